@@ -1,0 +1,12 @@
+#pragma once
+// Texts shown to the user in German, English or French.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// 0 German, 1 English, 2 French.
+extern uint8_t CurrentLanguage;
+
+// Looks a German key up in the built-in table and returns the text of the current language;
+// "???" when the key is missing or the language number is out of range.
+std::string Translate(std::string_view germanKey);
