@@ -1,0 +1,20 @@
+#include "core/Bauteil.h"
+
+TBauteil::TBauteil() = default;
+TBauteil::~TBauteil() = default;
+
+void TBauteil::Paint(TCanvas&) {}
+void TBauteil::SetSelected(bool b) { Selected = b ? 1 : 0; }
+bool TBauteil::IsSelected() const { return Selected != 0; }
+bool TBauteil::HitTest(TPoint, TCanvas&) { return false; }
+std::optional<TPoint> TBauteil::HitPinTip(TPoint) { return std::nullopt; }
+bool TBauteil::HitPinArea(TPoint, TCanvas&) { return false; }
+void TBauteil::MoveBy(int, int) {}
+TRect TBauteil::GetBounds() { return TRect{}; }
+void TBauteil::SaveToStream(TStream&, TWriter& writer) { writer.WriteInteger(DataVersion); }
+void TBauteil::LoadFromStream(TStream&, TReader& reader, uint8_t) { DataVersion = reader.ReadInteger(); }
+void TBauteil::TimerTick() {}
+int TBauteil::EditProperties() { return mrNone; }
+std::string TBauteil::GetHint() { return std::string(); }
+void TBauteil::SaveState(TIniFile&, const std::string&) {}
+void TBauteil::LoadState(TIniFile&, const std::string&, int) {}

@@ -1,0 +1,65 @@
+#pragma once
+// Root of everything that lies on a board: blocks, macros, macro connectors, wire segments, pin
+// stubs and text labels.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/Canvas.h"
+#include "core/Geometry.h"
+#include "services/ValueStream.h"
+
+class TPlatine;
+class TIniFile;
+
+// Modal results of property dialogs.
+enum : int { mrNone = 0, mrOK = 1, mrCancel = 2 };
+
+class TBauteil {
+public:
+  TBauteil();
+  virtual ~TBauteil();
+  TBauteil(const TBauteil&) = delete;
+  TBauteil& operator=(const TBauteil&) = delete;
+
+  // Class name as registered; the key of the object in every stream.
+  virtual std::string_view ClassName() const { return "TBauteil"; }
+
+  int X = 0, Y = 0;             // board units; for blocks the top-left corner of the body
+  TPlatine* Board = nullptr;    // owning board; for a macro its inner board
+  uint8_t Selected = 0;
+  int DataVersion = 0;          // record version of the class; first value of every record
+  int PinPitchUnit = 20;
+  uint8_t WantsTimerTick = 0;   // TimerTick every 50 ms while running
+  uint8_t HasProperties = 0;    // the object has a properties dialog
+  uint8_t ShowPinStates = 0;    // live pin/wire states (copied from the board at start)
+  uint8_t ShowStateMarkers = 0; // live block states
+  uint8_t PinStatesDirty = 0;   // a pin stub of this block changed its live state
+  uint8_t LiveStateDirty = 0;
+  uint8_t Monochrome = 0;       // draw black on white (printing)
+  int HelpContext = 0;
+  void* TreeNode = nullptr;     // node in the object list dialog, owned by that dialog
+
+  virtual void Paint(TCanvas& canvas);
+  virtual void SetSelected(bool b);
+  virtual bool IsSelected() const;
+  // Point in device pixels of the canvas the board painted on.
+  virtual bool HitTest(TPoint p, TCanvas& canvas);
+  // Pin stubs: the pin tip within reach of p (board units).
+  virtual std::optional<TPoint> HitPinTip(TPoint p);
+  // Pin stubs of standard blocks: p (board units) lies where the pin meets the body.
+  virtual bool HitPinArea(TPoint p, TCanvas& canvas);
+  virtual void MoveBy(int dx, int dy);
+  // Board units.
+  virtual TRect GetBounds();
+  virtual void SaveToStream(TStream& stream, TWriter& writer);
+  virtual void LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion);
+  virtual void TimerTick();
+  // Result: modal result, mrOK = 1.
+  virtual int EditProperties();
+  virtual std::string GetHint();
+  // Retained state: the object writes its run state into section base + "." + designator.
+  virtual void SaveState(TIniFile& ini, const std::string& sectionBase);
+  virtual void LoadState(TIniFile& ini, const std::string& sectionBase, int mode);
+};

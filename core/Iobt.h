@@ -1,0 +1,160 @@
+#pragma once
+// A block: a board item with input and output pins, a symbol body of fixed pin geometry, a
+// designator, a user label, a front-panel element link and the simulation operations.
+//
+// Construction note: C++ constructors dispatch virtual calls to the class being constructed, so
+// every concrete block sets its pin counts (SetInputCount/SetOutputCount, which call its own
+// NameInputs/NameOutputs and UpdateGeometry) in its own constructor; a class that overrides
+// GetWidth and keeps the counts of its base calls UpdateGeometry at the end of its constructor.
+// The label starts as the type name: it is taken from GetTypeName on first use unless set before.
+#include <cassert>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/Bauteil.h"
+#include "core/BauteilPin.h"
+
+class TFP_Element;
+
+// Set while a library page is read: block labels stored in the page are dropped.
+extern bool LoadingLibrary;
+
+class TIOBauteil : public TBauteil {
+public:
+  TIOBauteil();
+  ~TIOBauteil() override;
+  std::string_view ClassName() const override { return "TIOBauteil"; }
+
+  using TPinsEvent = std::function<void(TIOBauteil& sender)>;
+
+  TFP_Element* Element = nullptr;  // set by SetElement
+  std::string Label;               // read it through GetLabel (it starts as the type name)
+  int InputCount = 0, OutputCount = 0;
+  TRect BodyRect;                  // computed by UpdateGeometry
+  std::vector<TBauteilPin> Inputs, Outputs;  // replaced as a whole when a count changes
+  std::string ElementClassName;    // class of the front-panel element wanted, empty for none (20)
+  std::string DesignatorPrefix;    // for example "ZBIN" (10)
+  int Number = 0;                  // designator number; never saved
+  TPinsEvent OnPinsChanged;        // after a pin count really changed
+  TPinsEvent OnPinsChanging;       // before every pin count change request
+  uint8_t Mirrored = 0;            // inputs on the right, outputs on the left
+  uint8_t SkipCalculate = 0;       // the step skips this block
+  uint8_t RuntimeEditable = 0;     // properties may be edited while running
+
+  // ---- simulation ----
+  virtual void Calculate();
+  virtual void SimStart();
+  virtual void SetInputCount(int n);
+  virtual void SetOutputCount(int n);
+  virtual void NameInputs();
+  virtual void NameOutputs();
+  virtual void SimStop();     // base: SimStart
+  virtual void SimPrepare();  // entering the evaluation list, before nets are bound
+  virtual int GetWidth();
+  virtual void SetNumber(int n);
+  virtual std::string GetTypeName();
+  virtual std::string GetLabel();
+  virtual void SetLabel(const std::string& text);
+  virtual void SetElement(TFP_Element* element);
+
+  // ---- hooks of neighbouring subsystems the board calls; the base does nothing ----
+  // Hardware block: the device (and each of its ports) calls `rootBoard->SimStep()` while it
+  // busy-waits; nil removes the callback.
+  virtual void SetIdleBoard(TPlatine* rootBoard);
+  // Hardware block: the device's preparation, after the evaluation lists are built.
+  virtual void PrepareHardware();
+  // DDE server block: the board's name became its topic; registered items are dropped.
+  virtual void DdeSetBoardName(const std::string& boardName);
+  // DDE server block: register its items again.
+  virtual void DdeRefreshItems();
+  // DDE client block: open its link on the shared conversation at simulation start.
+  virtual void DdeLink();
+  // DDE client block: the conversation is gone (simulation stopped).
+  virtual void DdeUnlink();
+  // After the board gave the block a new designator number (window captions, sub-panel names).
+  virtual void Renumbered();
+  // Jump blocks answer true (the board collects them for jump targets).
+  virtual bool IsJumpBlock() const;
+
+  // ---- TBauteil ----
+  void SetSelected(bool b) override;
+  bool HitTest(TPoint p, TCanvas& canvas) override;
+  void MoveBy(int dx, int dy) override;
+  TRect GetBounds() override;
+  void SaveToStream(TStream& stream, TWriter& writer) override;
+  void LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion) override;
+  std::string GetHint() override;
+
+  // ---- pin values, by 0-based index; allocation-free except for text sources ----
+  bool GetDigitalInput(int i) const {
+    const TBauteilPin* p = InputAt(i);
+    if (!p) return false;
+    const TBauteilPin* s = p->SourcePin;
+    if (!s) return !p->Inverted;
+    return (SourceValue(*s) >= 2.5L) != (p->Inverted != 0);
+  }
+  Extended GetAnalogInput(int i) const {
+    const TBauteilPin* p = InputAt(i);
+    if (!p) return 0;
+    Extended v = p->SourcePin ? SourceValue(*p->SourcePin) : 0.0L;
+    return p->Inverted ? -v : v;
+  }
+  // 0..65535, rounded half to even.
+  int GetInputWord(int i) const;
+  Extended GetInputLevel(int i) const;
+  std::string GetInputText(int i) const;
+  void GetInputText(int i, std::string& text) const { text = GetInputText(i); }
+
+  void SetDigitalOutput(int i, bool b) {
+    TBauteilPin* o = OutputAt(i);
+    if (!o) return;
+    Extended level = (b != (o->Inverted != 0)) ? 5.0L : 0.0L;
+    if (o->WiredOutputs.size() <= 1)
+      o->Value = level;
+    else
+      WiredOr(*o, level);
+  }
+  void SetAnalogOutput(int i, Extended x) {
+    TBauteilPin* o = OutputAt(i);
+    if (!o) return;
+    Extended v = o->Inverted ? -x : x;
+    if (o->WiredOutputs.size() <= 1)
+      o->Value = v;
+    else
+      WiredSum(*o, v);
+  }
+  void SetOutputLevel(int i, Extended x);
+  void SetOutputText(int i, const std::string& text);
+
+  // ---- geometry and drawing helpers ----
+  void UpdateGeometry();
+  void SetMirrored(bool b);
+  void DrawVerticalTitle(TCanvas& canvas, const std::string& text, TColor color);
+  void TextOutRotated(TCanvas& canvas, int x, const std::string& text, int angle, int y);
+  // Retained-state section of the block: base + "." + prefix + number (MAIN.ZBIN1).
+  std::string StateSection(const std::string& base) const;
+
+protected:
+  // Pin access outside the lists is a programming error: caught in debug builds, harmless
+  // (nothing read, nothing written) in release builds.
+  const TBauteilPin* InputAt(int i) const {
+    assert(i >= 0 && (size_t)i < Inputs.size());
+    return (size_t)i < Inputs.size() ? &Inputs[(size_t)i] : nullptr;
+  }
+  TBauteilPin* OutputAt(int i) {
+    assert(i >= 0 && (size_t)i < Outputs.size());
+    return (size_t)i < Outputs.size() ? &Outputs[(size_t)i] : nullptr;
+  }
+  // The value an input reads from its source: the number of a text source's text.
+  static Extended SourceValue(const TBauteilPin& s) {
+    return s.IsTextual() ? TextSourceValue(s) : s.Value;
+  }
+  static Extended TextSourceValue(const TBauteilPin& s);
+  static void WiredOr(TBauteilPin& o, Extended level);
+  static void WiredSum(TBauteilPin& o, Extended v);
+
+private:
+  bool labelSet_ = false;
+};

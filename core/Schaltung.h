@@ -1,0 +1,164 @@
+#pragma once
+// One board: the main circuit or the inner circuit of a macro. It owns its items (blocks,
+// macros, wire segments, pin stubs, text labels) in one list whose order is both z-order and
+// evaluation order, prepares a running circuit from the drawing (evaluation lists, net numbers,
+// input bindings, wired outputs) and runs the simulation step. Boards form a tree: every macro
+// on a board owns an inner board.
+#include <cstdint>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "core/Bauteil.h"
+#include "core/BoardObserver.h"
+#include "core/ElementHost.h"
+#include "core/ProgressSink.h"
+
+class TIOBauteil;
+class TSegment;
+class TText;
+class TBTPin;
+class TBauteilPin;
+class MacroBlock;
+class TIniFile;
+
+// Steps counted in the last second (kept by the main window's rate display).
+extern int StepRate;
+// The simulation runs.
+extern bool SimRunning;
+// The project has unsaved changes.
+extern bool ProjectModified;
+
+class TPlatine {
+public:
+  TPlatine();
+  // Deletes every item through DeleteItem, so the host hears of every block.
+  virtual ~TPlatine();
+  TPlatine(const TPlatine&) = delete;
+  TPlatine& operator=(const TPlatine&) = delete;
+
+  std::vector<TBauteil*> Items;  // owned; z-order and evaluation order
+  std::string BoardName = "MAIN";
+  TPlatine* RootBoard = this;       // the main board; the main board points to itself
+  TPlatine* OuterBoard = nullptr;   // inner board: the board its macro sits on
+  MacroBlock* OwnerMacro = nullptr; // inner board: its macro
+
+  // Rebuilt at every simulation start; not kept up to date while editing.
+  std::vector<TIOBauteil*> EvalList;  // blocks (macros and connectors included), item order
+  std::vector<TBauteil*> TickList;    // objects with WantsTimerTick, item order
+  std::vector<MacroBlock*> MacroList; // macros, item order
+  std::vector<TSegment*> SegmentList; // wires and pin stubs, item order
+
+  int StepCounter = 0;         // steps since start; only the root board counts
+  uint8_t ShowWireStates = 0;  // root's flag is read
+  uint8_t ShowBlockStates = 0; // root's flag is read
+  uint8_t ShowGrid = 1;        // root's flag is read
+  uint8_t Running = 0;         // set on the root board while the simulation runs
+  std::vector<TIOBauteil*> JumpList;
+
+  // Seams to the window that shows the board, the main window's element handling and the
+  // progress window. Inner boards use their root's progress window.
+  BoardObserver* Observer = nullptr;
+  ElementHost* Host = &HeadlessElementHost::Instance();
+  ProgressSink* Progress = nullptr;
+
+  // ---- items ----
+  // Appends an item the board now owns; it gets this board as its Board (a macro keeps its
+  // inner board there).
+  void AddItem(TBauteil* item);
+  // Links a macro on this board with its inner board (the main window owns inner boards).
+  void LinkInnerBoard(MacroBlock& macro, TPlatine& inner);
+  // Removes and frees one item: a block's host is told first, its pin stubs go with it; then
+  // its class is renumbered, the board name re-applied and DDE servers registered again.
+  // Refused (std::logic_error) while a simulation step runs.
+  void DeleteItem(TBauteil* item);
+  int IndexOf(const TBauteil* item) const;
+
+  // Pin stubs: one zero-length segment at every pin tip of a block or macro.
+  void CreatePinStubs(TIOBauteil& block);
+  void RemovePinStubs(TIOBauteil& block);
+  // A new wire segment from a to b with ordered end points, appended to the items.
+  TSegment* AddSegment(TPoint a, TPoint b);
+  TSegment* LastSegment = nullptr;
+
+  void InvalidateObject(TBauteil& item);
+  void RepaintItem(TBauteil& item);
+  bool IsVisible() const { return Observer && Observer->IsVisible(*this); }
+  bool IsInnerBoard() const { return OwnerMacro != nullptr; }
+
+  // ---- simulation ----
+  // On the root board: everything before the first step, ending with SimStart of every block.
+  void PrepareSimulation();
+  void StartBlocks();
+  void StopSimulation();
+  // One step of the board and its inner boards. Allocates nothing; may nest (a waiting device
+  // calls the root's step from inside a Calculate).
+  void SimStep();
+  // Every 50 ms while running: periodic ticks and the live display.
+  void DisplayTick();
+  void SetShowWireStates(bool b);
+  void SetShowBlockStates(bool b);
+  // Steps currently running on the tree (more than 1 while nested).
+  int StepDepth() const { return RootBoard->stepDepth_; }
+
+  // Preparation steps, public for the main window and tests.
+  void BuildSimLists();
+  void NumberNets();
+  void BindSources();
+  void LinkDdeClients();
+  void ClearWiredOutputs();
+  void BuildWiredOutputs();
+  // Blocks of the whole tree from this board down: item order, each macro replaced by the
+  // blocks of its inner board, connectors and macros left out.
+  void CollectBlocks(std::vector<TIOBauteil*>& out) const;
+  // First output, in CollectBlocks order from the root, whose stub carries net n; nil if none.
+  TBauteilPin* FindNetDriver(int n) const;
+  void RefreshWireStates();
+  void PaintLiveStates();
+
+  // ---- names, numbers, retained state ----
+  void SetBoardName(const std::string& name);
+  void RefreshDdeServers();
+  // Numbers the blocks of exactly this class 1, 2, ... in item order.
+  void RenumberClass(const std::type_info& cls);
+  void SaveBlockStates(TIniFile& ini);
+  void LoadBlockStates(TIniFile& ini, int mode);
+  void CollectJumpBlocks();
+
+  // ---- macro connectors ----
+  static TBTPin* FindMacroPin(const TPlatine* board, int n);
+  std::string MacroPinName(int n) const;
+  int MacroPinCount() const;
+
+  // ---- circuit stream (its own unit) ----
+  void SaveCircuit(TStream& stream, TWriter& writer, bool selectedOnly);
+  void LoadCircuit(TStream& stream, TReader& reader, uint8_t fileVersion);
+  void WriteMacroPanel(MacroBlock& macro, TStream& stream, TWriter& writer);
+  void ReadMacroPanel(MacroBlock& macro, TStream& stream, TReader& reader);
+  bool LibraryPage = false;  // writing a library page: no element data behind blocks
+
+  // Print settings, the trailer of file streams.
+  TPoint PrintOffset{0, 0};
+  TPoint PreviewOffset{0, 0};
+  int PrintSizePosition = 120;
+  Extended PrintScale = 0.5;
+  std::string PrintHeadline;
+  bool PrintBlackWhite = true;
+  bool PrintCentred = true;
+  bool PrintBackground = false;
+  int PrinterIndex = -1;
+  int PrintOrientation = 0;
+  std::vector<std::string> PrintLines;
+
+private:
+  struct NetBuilder;
+  void AppendFlat(std::vector<TIOBauteil*>& flat);
+  void StepRange();
+  void AfterStepDisplay();
+
+  // Root board: every block of the tree in step order (each board's EvalList, then its inner
+  // boards in MacroList order, depth first); each board steps its own contiguous range.
+  std::vector<TIOBauteil*> flatEval_;
+  size_t flatBegin_ = 0, flatEnd_ = 0;
+  int stepDepth_ = 0;
+};
