@@ -14,7 +14,7 @@ TRect TBauteil::GetBounds() { return TRect{}; }
 void TBauteil::SaveToStream(TStream&, TWriter& writer) { writer.WriteInteger(DataVersion); }
 void TBauteil::LoadFromStream(TStream&, TReader& reader, uint8_t) { DataVersion = reader.ReadInteger(); }
 void TBauteil::TimerTick() {}
-int TBauteil::EditProperties() { return mrNone; }
+int TBauteil::EditProperties() { return 0; }
 std::string TBauteil::GetHint() { return std::string(); }
 void TBauteil::SaveState(TIniFile&, const std::string&) {}
 void TBauteil::LoadState(TIniFile&, const std::string&, int) {}

@@ -13,9 +13,6 @@
 class TPlatine;
 class TIniFile;
 
-// Modal results of property dialogs.
-enum : int { mrNone = 0, mrOK = 1, mrCancel = 2 };
-
 class TBauteil {
 public:
   TBauteil();
@@ -56,7 +53,7 @@ public:
   virtual void SaveToStream(TStream& stream, TWriter& writer);
   virtual void LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion);
   virtual void TimerTick();
-  // Result: modal result, mrOK = 1.
+  // Result: the dialog's modal result, 1 = OK (0 when nothing was shown).
   virtual int EditProperties();
   virtual std::string GetHint();
   // Retained state: the object writes its run state into section base + "." + designator.

@@ -10,11 +10,12 @@
 
 #include "core/Geometry.h"
 
-// Colours are 24-bit $BBGGRR values (red in the low byte).
-using TColor = uint32_t;
+// Colours are 24-bit $00BBGGRR values (red in the low byte); negative values name system
+// colours. Same alias as services/Globals.h.
+using TColor = int32_t;
 
 constexpr TColor RGB(int r, int g, int b) {
-  return (TColor)(r & 0xFF) | ((TColor)(g & 0xFF) << 8) | ((TColor)(b & 0xFF) << 16);
+  return (TColor)((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
 }
 constexpr int GetRValue(TColor c) { return (int)(c & 0xFF); }
 constexpr int GetGValue(TColor c) { return (int)((c >> 8) & 0xFF); }
@@ -37,9 +38,6 @@ enum class TPenStyle : uint8_t { psSolid, psDash, psDot, psDashDot, psDashDotDot
 enum class TPenMode : uint8_t { pmCopy, pmXor, pmNotXor, pmNot };
 enum class TBrushStyle : uint8_t { bsSolid, bsClear };
 
-// Font style bits, in the order the text label record stores them.
-enum TFontStyle : uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
-
 struct TPen {
   TColor Color = clBlack;
   int Width = 1;
@@ -59,7 +57,7 @@ struct TBrush {
 struct TFont {
   std::string Name = "Arial";
   int Height = -11;
-  uint8_t Style = 0;  // TFontStyle bits
+  uint8_t Style = 0;  // bit 0 bold, 1 italic, 2 underline, 3 strike-out (TFontStyleBit)
   TColor Color = clBlack;
   int Escapement = 0;
   friend bool operator==(const TFont&, const TFont&) = default;
