@@ -1,0 +1,214 @@
+#include "platform/Paths.h"
+
+#include <dirent.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "platform/Cp1252.h"
+
+namespace paths {
+namespace {
+
+// Code points of a UTF-8 name, case-folded for the letters Windows-1252 can hold.
+std::u32string Fold(std::string_view utf8) {
+  std::u32string out;
+  for (size_t i = 0; i < utf8.size();) {
+    unsigned char c = utf8[i];
+    char32_t cp;
+    int n;
+    if (c < 0x80) { cp = c; n = 1; }
+    else if ((c >> 5) == 6) { cp = c & 0x1F; n = 2; }
+    else if ((c >> 4) == 14) { cp = c & 0x0F; n = 3; }
+    else if ((c >> 3) == 30) { cp = c & 0x07; n = 4; }
+    else { cp = 0xFFFD; n = 1; }
+    if (i + n > utf8.size()) { cp = 0xFFFD; n = 1; }
+    for (int k = 1; k < n && cp != 0xFFFD; ++k) {
+      unsigned char d = utf8[i + k];
+      if ((d >> 6) != 2) { cp = 0xFFFD; n = 1; break; }
+      cp = (cp << 6) | (d & 0x3F);
+    }
+    i += n;
+    if ((cp >= 'A' && cp <= 'Z') || (cp >= 0xC0 && cp <= 0xDE && cp != 0xD7)) cp += 0x20;
+    else if (cp == 0x160 || cp == 0x152 || cp == 0x17D) cp += 1;
+    else if (cp == 0x178) cp = 0xFF;
+    out.push_back(cp);
+  }
+  return out;
+}
+
+bool Exists(const std::string& native) {
+  struct stat st;
+  return ::stat(native.c_str(), &st) == 0;
+}
+
+// Name in `dir` that equals `name` but for letter case; empty when there is none. Of several
+// candidates the smallest is taken so the answer does not depend on directory order.
+std::string FindCaseInsensitive(const std::string& dir, const std::string& name) {
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return {};
+  std::u32string want = Fold(name);
+  std::string best;
+  while (dirent* e = ::readdir(d)) {
+    std::string_view n = e->d_name;
+    if (n == "." || n == "..") continue;
+    if (Fold(n) == want && (best.empty() || n < best)) best = n;
+  }
+  ::closedir(d);
+  return best;
+}
+
+std::string EnvOr(const char* name, const std::string& fallback) {
+  const char* v = std::getenv(name);
+  return (v && *v == '/') ? std::string(v) : fallback;
+}
+
+std::string HomeDir() {
+  if (const char* h = std::getenv("HOME"); h && *h) return h;
+  if (passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
+  return "/tmp";
+}
+
+std::string WithSlash(std::string s) {
+  if (s.empty() || s.back() != '/') s += '/';
+  return s;
+}
+
+std::string JoinStored(std::string_view dir, std::string_view relative) {
+  std::string s(dir);
+  if (!s.empty() && s.back() != '/' && s.back() != '\\') s += '/';
+  s += relative;
+  return s;
+}
+
+// True when a file may be created or replaced at `native`: the nearest existing folder on its
+// way (the parent, for an existing file, since saves replace by rename) accepts writes.
+bool Writable(const std::string& native) {
+  std::filesystem::path p(native);
+  if (Exists(native) && ::access(native.c_str(), W_OK) != 0) return false;
+  std::filesystem::path dir = p.parent_path();
+  while (!dir.empty() && !Exists(dir.string())) {
+    if (dir == dir.parent_path()) break;
+    dir = dir.parent_path();
+  }
+  std::string d = dir.empty() ? "." : dir.string();
+  return ::access(d.c_str(), W_OK) == 0;
+}
+
+}  // namespace
+
+std::string ToNative(std::string_view stored) {
+  std::string s = cp1252::ToUtf8(stored);
+  std::replace(s.begin(), s.end(), '\\', '/');
+  if (s.size() >= 2 && s[1] == ':' && ((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z')))
+    s.erase(0, 2);
+  if (s.empty()) return s;
+  bool absolute = s[0] == '/';
+  bool trailing = s.back() == '/';
+  std::vector<std::string> parts;
+  for (size_t i = 0; i < s.size();) {
+    size_t j = s.find('/', i);
+    if (j == std::string::npos) j = s.size();
+    if (j > i) parts.emplace_back(s.substr(i, j - i));
+    i = j + 1;
+  }
+  std::string cur = absolute ? "/" : "";
+  bool resolving = true;  // stop looking once a component is missing
+  for (size_t k = 0; k < parts.size(); ++k) {
+    std::string part = parts[k];
+    if (resolving && part != "." && part != "..") {
+      if (!Exists(cur + part)) {
+        std::string found = FindCaseInsensitive(cur.empty() ? "." : cur, part);
+        if (found.empty()) resolving = false;
+        else part = found;
+      }
+    }
+    cur += part;
+    if (k + 1 < parts.size()) cur += '/';
+  }
+  if (trailing && (cur.empty() || cur.back() != '/')) cur += '/';
+  return cur;
+}
+
+std::string FromNative(std::string_view native) { return cp1252::FromUtf8(native); }
+
+bool FileExists(std::string_view stored) {
+  if (stored.empty()) return false;
+  struct stat st;
+  return ::stat(ToNative(stored).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool DirectoryExists(std::string_view stored) {
+  if (stored.empty()) return false;
+  struct stat st;
+  return ::stat(ToNative(stored).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string ExtractFileName(std::string_view path) {
+  size_t p = path.find_last_of("\\/:");
+  return std::string(p == std::string_view::npos ? path : path.substr(p + 1));
+}
+
+std::string ExtractFilePath(std::string_view path) {
+  size_t p = path.find_last_of("\\/:");
+  return p == std::string_view::npos ? std::string() : std::string(path.substr(0, p + 1));
+}
+
+std::string IncludeTrailingSeparator(std::string dir) {
+  if (dir.empty() || (dir.back() != '/' && dir.back() != '\\')) dir += '/';
+  return dir;
+}
+
+std::string ExecutableDir() {
+  std::error_code ec;
+  auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return WithSlash(std::filesystem::current_path(ec).string());
+  return WithSlash(p.parent_path().string());
+}
+
+std::string UserFolderPath(UserFolder kind) {
+  std::string base = kind == UserFolder::Config ? EnvOr("XDG_CONFIG_HOME", HomeDir() + "/.config")
+                                                : EnvOr("XDG_DATA_HOME", HomeDir() + "/.local/share");
+  return WithSlash(base) + "quandrel/";
+}
+
+std::string SharedDataFolder() {
+  const char* v = std::getenv("XDG_DATA_DIRS");
+  std::string first;
+  if (v && *v) {
+    std::string_view s = v;
+    first = std::string(s.substr(0, s.find(':')));
+  }
+  if (first.empty() || first[0] != '/') first = "/usr/local/share";
+  return WithSlash(first);
+}
+
+std::string BesideProgramForWrite(std::string_view programDir, std::string_view relative,
+                                  UserFolder kind) {
+  std::string inProgram = ToNative(JoinStored(programDir, relative));
+  if (Writable(inProgram)) return inProgram;
+  return ToNative(FromNative(UserFolderPath(kind)) + std::string(relative));
+}
+
+std::string BesideProgramForRead(std::string_view programDir, std::string_view relative,
+                                 UserFolder kind) {
+  std::string inProgram = ToNative(JoinStored(programDir, relative));
+  if (Writable(inProgram)) return inProgram;
+  std::string user = ToNative(FromNative(UserFolderPath(kind)) + std::string(relative));
+  return Exists(user) ? user : inProgram;
+}
+
+bool CreateParentFolders(const std::string& nativeFile) {
+  std::filesystem::path dir = std::filesystem::path(nativeFile).parent_path();
+  if (dir.empty()) return true;
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  return !ec && std::filesystem::is_directory(dir, ec);
+}
+
+}  // namespace paths

@@ -1,0 +1,49 @@
+#pragma once
+// Stored paths to native paths. Paths in records and settings use "\" or "/", any letter case and
+// maybe a drive letter; on Linux each component is looked up case-insensitively once.
+// Stored paths are Windows-1252; native paths are UTF-8 with "/".
+#include <string>
+#include <string_view>
+
+namespace paths {
+
+// The native path of a stored path: separators made "/", a drive letter dropped, and every
+// component that exists in another letter case replaced by the existing name. Components that
+// do not exist are kept as written, so the result also names files still to be created.
+std::string ToNative(std::string_view stored);
+// Native (UTF-8) path to a stored-form (Windows-1252) string.
+std::string FromNative(std::string_view native);
+
+bool FileExists(std::string_view stored);       // a regular file (or link to one)
+bool DirectoryExists(std::string_view stored);
+
+// The part after the last "\", "/" or ":".
+std::string ExtractFileName(std::string_view path);
+// Everything up to and including the last "\", "/" or ":".
+std::string ExtractFilePath(std::string_view path);
+// `dir` with a trailing "/" added when it ends in neither "/" nor "\".
+std::string IncludeTrailingSeparator(std::string dir);
+
+// Folder of the running executable (native, with a trailing "/").
+std::string ExecutableDir();
+
+enum class UserFolder { Config, Data };
+// $XDG_CONFIG_HOME or ~/.config, $XDG_DATA_HOME or ~/.local/share; then "/quandrel/".
+std::string UserFolderPath(UserFolder kind);
+// First folder of $XDG_DATA_DIRS (default /usr/local/share/), with a trailing "/".
+std::string SharedDataFolder();
+
+// Where a file that belongs beside the program is written: inside `programDir` when the file (or
+// the nearest existing folder on its way) is writable, else in the user folder of `kind`, with the
+// same relative path. Returns a native path.
+std::string BesideProgramForWrite(std::string_view programDir, std::string_view relative,
+                                  UserFolder kind = UserFolder::Config);
+// Where such a file is read from: the user folder's copy when it exists and the program folder
+// is not writable, else the program folder's. Returns a native path.
+std::string BesideProgramForRead(std::string_view programDir, std::string_view relative,
+                                 UserFolder kind = UserFolder::Config);
+
+// Creates the folders on the way to a native file path; false when that fails.
+bool CreateParentFolders(const std::string& nativeFile);
+
+}  // namespace paths

@@ -1,0 +1,268 @@
+#include "services/Helpers.h"
+
+#include <charconv>
+#include <cmath>
+#include <mutex>
+
+#include "platform/Locale.h"
+#include "platform/Paths.h"
+#include "platform/Process.h"
+#include "services/DecimalText.h"
+#include "services/Formats.h"
+
+namespace {
+
+std::string Hex2(unsigned v) {
+  static const char* hex = "0123456789ABCDEF";
+  return {hex[(v >> 4) & 15], hex[v & 15]};
+}
+
+// Days since 1970-01-01 to a civil date (proleptic Gregorian).
+void CivilFromDays(int64_t z, int& y, int& m, int& d) {
+  z += 719468;
+  int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  int64_t doe = z - era * 146097;
+  int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  int64_t yy = yoe + era * 400;
+  int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  int64_t mp = (5 * doy + 2) / 153;
+  d = int(doy - (153 * mp + 2) / 5 + 1);
+  m = int(mp < 10 ? mp + 3 : mp - 9);
+  y = int(yy + (m <= 2));
+}
+
+constexpr int64_t kDelphiEpochToUnixDays = 25569;  // 1899-12-30 .. 1970-01-01
+constexpr int64_t kSecondsPerDay = 86400;
+// Dates are written for years 1..9999 only, as the date-time type holds no others.
+constexpr double kMaxSeconds = 3.2e11;
+
+int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+// Whole seconds since 1899-12-30 of StartDate (days) + `secs`, rounding StartDate to the second.
+bool EpochSeconds(TDateTime startDate, int64_t secs, int64_t& out) {
+  if (!std::isfinite(startDate) || std::fabs(startDate) > 3.0e6) return false;
+  out = (int64_t)std::llround(startDate * kSecondsPerDay) + secs;
+  return true;
+}
+
+struct THelpBinding {
+  std::mutex m;
+  THelpHandler handler;
+};
+THelpBinding& Help() {
+  static THelpBinding h;
+  return h;
+}
+
+}  // namespace
+
+std::string ValueToText(Extended value) { return LocalizeDecimalSeparator(GeneralText(value, 8, 4)); }
+
+Extended TextToValue(std::string_view text) { return TextToFloat(text); }
+
+std::string MakeValidFileName(std::string text) {
+  for (char& c : text)
+    switch (c) {
+      case '"': case '*': case '/': case ':': case '<': case '>': case '?': case '\\': case '|':
+        c = '_';
+        break;
+      default: break;
+    }
+  return text;
+}
+
+std::string ColorToHtml(TColor colour) {
+  uint32_t c = colour < 0 ? 0xD8E9ECu : uint32_t(colour);
+  return "#" + Hex2(c & 0xFF) + Hex2((c >> 8) & 0xFF) + Hex2((c >> 16) & 0xFF);
+}
+
+std::string SecondsToTimeText(bool trimZeros, TDateTime startDate, double seconds) {
+  if (!(seconds >= 0) || seconds > kMaxSeconds) return {};
+  int64_t s = (int64_t)std::floor(seconds);
+  int ms = (int)std::lround((seconds - double(s)) * 1000.0);
+  if (ms >= 1000) {
+    ms = 0;
+    ++s;
+  }
+  int64_t total;
+  if (!EpochSeconds(startDate, s, total)) return {};
+  int64_t day = FloorDiv(total, kSecondsPerDay);
+  int64_t tod = total - day * kSecondsPerDay;
+  int y, mo, d;
+  CivilFromDays(day - kDelphiEpochToUnixDays, y, mo, d);
+  std::string text = FormatDateTimePattern(LocaleInfo().LongTimeFormat, y, mo, d, int(tod / 3600),
+                                           int(tod / 60 % 60), int(tod % 60));
+  std::string msText = std::to_string(ms);
+  msText.insert(0, 3 - msText.size(), '0');
+  if (trimZeros) {
+    while (!msText.empty() && msText.back() == '0') msText.pop_back();
+  }
+  if (!msText.empty()) text += "," + msText;
+  return text;
+}
+
+std::string SecondsToDateText(TDateTime startDate, double seconds) {
+  if (!(seconds >= 0) || seconds > kMaxSeconds) return {};
+  int64_t total;
+  if (!EpochSeconds(startDate, (int64_t)std::trunc(seconds), total)) return {};
+  int y, mo, d;
+  CivilFromDays(FloorDiv(total, kSecondsPerDay) - kDelphiEpochToUnixDays, y, mo, d);
+  if (y < 1 || y > 9999) return {};
+  return FormatDateTimePattern(LocaleInfo().ShortDateFormat, y, mo, d, 0, 0, 0);
+}
+
+std::string FormatDuration(double seconds) {
+  if (!std::isfinite(seconds)) return GeneralText(seconds, 15, 0);
+  // Whole seconds and milliseconds from one rounding, so 59.9996 s reads 1:00, not 59.
+  std::string fixed = FixedText(std::fabs(seconds), 3);
+  size_t point = fixed.find('.');
+  uint64_t n = UINT64_MAX;
+  std::from_chars(fixed.data(), fixed.data() + point, n);  // saturates on absurd values below
+  if (point > 19) n = UINT64_MAX;
+  std::string ms = fixed.substr(point + 1);
+  std::string text;
+  if (n > 86399) {
+    text += std::to_string(n / 86400) + "d ";
+    n %= 86400;
+  }
+  if (n >= 3600) {
+    text += std::to_string(n / 3600) + "h ";
+    n %= 3600;
+  }
+  if (n >= 60) {
+    if (!text.empty() && n / 60 < 10) text += "0";
+    text += std::to_string(n / 60) + ":";
+    n %= 60;
+  }
+  if (!text.empty() && n < 10) text += "0";
+  text += std::to_string(n);
+  if (seconds < 0) text.insert(0, "-");
+  if (ms != "000") text += "." + ms;
+  return text;
+}
+
+std::string FindDataFile(const std::string& name) {
+  std::string file = paths::ExtractFileName(name);
+  std::string result = name;
+  if (!file.empty()) {
+    if (!ProjectDir.empty()) {
+      std::string inProject = paths::IncludeTrailingSeparator(ProjectDir) + file;
+      if (paths::FileExists(inProject)) result = inProject;
+    }
+    std::string inData = paths::IncludeTrailingSeparator(ProgramDir) + "Data/" + file;
+    if (paths::FileExists(inData)) result = inData;
+  }
+  if (paths::FileExists(result)) return paths::FromNative(paths::ToNative(result));
+  if (!name.empty()) return paths::IncludeTrailingSeparator(ProgramDir) + "Data/" + file;
+  return result;
+}
+
+std::string GetWebServerFolder() {
+  return paths::FromNative(paths::SharedDataFolder()) + "QDWebServer10/";
+}
+
+std::string ProgramSettingsFile(std::string_view relative) {
+  return paths::BesideProgramForWrite(ProgramDir, relative, paths::UserFolder::Config);
+}
+
+std::string FindProgramSettingsFile(std::string_view relative) {
+  return paths::BesideProgramForRead(ProgramDir, relative, paths::UserFolder::Config);
+}
+
+// ---- help ----
+
+void LoadHelpBinding() {
+  // Help files are compiled HTML help; a viewer program on the PATH takes the place of the
+  // system's help library. It opens the file; jumping to a topic number is up to the viewer.
+  for (const char* viewer : {"kchmviewer", "xchm"}) {
+    std::string exe = process::FindOnPath(viewer);
+    if (exe.empty()) continue;
+    SetHelpHandler([exe](const std::string& file, int command, intptr_t data) -> intptr_t {
+      std::string native = paths::ToNative(file);
+      if (!paths::FileExists(file)) return 0;
+      return process::SpawnDetached({exe, native}) ? 1 : 0;
+    });
+    return;
+  }
+}
+
+void SetHelpHandler(THelpHandler handler) {
+  std::lock_guard<std::mutex> l(Help().m);
+  Help().handler = std::move(handler);
+}
+
+void FreeHelpBinding() { SetHelpHandler({}); }
+
+bool HtmlHelpAvailable() {
+  std::lock_guard<std::mutex> l(Help().m);
+  return bool(Help().handler);
+}
+
+intptr_t CallHtmlHelp(const std::string& file, int command, intptr_t data) {
+  THelpHandler h;
+  {
+    std::lock_guard<std::mutex> l(Help().m);
+    h = Help().handler;
+  }
+  return h ? h(file, command, data) : 0;
+}
+
+void ShowHelpTopic(int context) {
+  if (!HtmlHelpAvailable()) return;
+  CallHtmlHelp(paths::IncludeTrailingSeparator(ProgramDir) + "Quandrel40.CHM", HH_HELP_CONTEXT, context);
+}
+
+// ---- byte notation ----
+
+uint8_t HexByteValue(std::string_view text) {
+  unsigned v = 0;
+  int n = 0;
+  for (char c : text) {
+    int d;
+    if (c >= '0' && c <= '9') d = c - '0';
+    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    else continue;
+    v = v * 16 + unsigned(d);
+    if (++n == 2) break;
+  }
+  return uint8_t(v);
+}
+
+uint8_t DecByteValue(std::string_view text) {
+  unsigned v = 0;
+  for (char c : text)
+    if (c >= '0' && c <= '9') v = std::min(v * 10 + unsigned(c - '0'), 256u);  // saturates
+  return v <= 255 ? uint8_t(v) : 0;
+}
+
+int ParseByteSequence(std::string_view s, TByteBuffer& buffer) {
+  int j = 0;
+  auto put = [&](uint8_t b) {
+    if (j < kMaxByteSequence) buffer[size_t(j++)] = b;
+  };
+  size_t i = 0, n = s.size();
+  while (i < n) {
+    if (s[i] == ' ') {
+      ++i;
+    } else if (s[i] == '"') {
+      for (++i; i < n && s[i] != '"'; ++i) put(uint8_t(s[i]));
+      if (i < n) ++i;  // closing quote
+    } else {
+      bool hex = s[i] == '$';
+      size_t start = hex ? i + 1 : i;
+      i = start;
+      while (i < n && s[i] != ' ') ++i;
+      std::string_view token = s.substr(start, i - start);
+      put(hex ? HexByteValue(token) : DecByteValue(token));
+    }
+  }
+  buffer[size_t(j)] = 0;
+  return j;
+}
+
+std::string ParseByteSequence(std::string_view notation) {
+  TByteBuffer b;
+  int n = ParseByteSequence(notation, b);
+  return std::string(reinterpret_cast<const char*>(b.data()), size_t(n));
+}
