@@ -1,0 +1,369 @@
+#include "services/PropsFake.h"
+
+#include <stdexcept>
+
+namespace {
+
+std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+
+void RequireUsable(const TProp& r) {
+  if (!r.Visible())
+    throw std::logic_error("property row " + Quoted(r.Caption()) + " is not shown");
+  if (!r.Enabled())
+    throw std::logic_error("property row " + Quoted(r.Caption()) + " is disabled");
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string s;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i) s += "\r\n";
+    s += lines[i];
+  }
+  return s;
+}
+
+TScriptedPropDialog::TShownRow Snapshot(const TProp& r) {
+  TScriptedPropDialog::TShownRow s;
+  s.Kind = r.Kind();
+  s.Caption = r.Caption();
+  s.Width = r.Width();
+  s.Height = r.Height();
+  s.Visible = r.Visible();
+  s.Enabled = r.Enabled();
+  switch (r.Kind()) {
+    case TPropKind::Color: s.Number = static_cast<const TColorProp&>(r).Value(); break;
+    case TPropKind::FontName: {
+      auto& f = static_cast<const TFontNameProp&>(r);
+      s.Text = f.FontName();
+      s.Number = f.FontSize();
+      break;
+    }
+    case TPropKind::FontStyle: s.Number = static_cast<const TFontStyleProp&>(r).Style(); break;
+    case TPropKind::Hotkey: {
+      auto& h = static_cast<const THotkeyProp&>(r);
+      s.Items = h.ActionNames();
+      s.Index = h.KeyIndex();
+      s.Number = h.ActionIndex();
+      s.Checked = h.Ctrl();
+      break;
+    }
+    case TPropKind::Combo:
+    case TPropKind::ImageCombo: {
+      auto& c = static_cast<const TComboProp&>(r);
+      s.Items = c.Items();
+      s.Index = c.ItemIndex();
+      break;
+    }
+    case TPropKind::EditCombo: {
+      auto& c = static_cast<const TEditComboProp&>(r);
+      s.Items = c.Items();
+      s.Text = c.Text();
+      break;
+    }
+    case TPropKind::Caption: s.Caption = static_cast<const TCaptionProp&>(r).Title(); break;
+    case TPropKind::Edit: s.Text = static_cast<const TEditProp&>(r).Text(); break;
+    case TPropKind::Memo: s.Text = Joined(static_cast<const TMemoProp&>(r).Lines()); break;
+    case TPropKind::Check: s.Checked = static_cast<const TCheckProp&>(r).Checked(); break;
+    case TPropKind::File:
+    case TPropKind::SaveFile: s.Text = static_cast<const TFileProp&>(r).Text(); break;
+    case TPropKind::Spin: {
+      auto& p = static_cast<const TSpinProp&>(r);
+      s.Number = p.Value();
+      s.Min = p.Min();
+      s.Max = p.Max();
+      break;
+    }
+    case TPropKind::Range: {
+      auto& p = static_cast<const TRangeProp&>(r);
+      s.Text = p.Lower();
+      s.Text2 = p.Upper();
+      break;
+    }
+    case TPropKind::DayTime: {
+      auto& p = static_cast<const TDayTimeProp&>(r);
+      s.Number = p.Hour() * 3600 + p.Minute() * 60 + p.Second();
+      break;
+    }
+    case TPropKind::Format: s.Text = static_cast<const TFormatProp&>(r).Label(); break;
+    case TPropKind::Sync: s.Text = static_cast<const TSyncProp&>(r).Text(); break;
+    case TPropKind::Frame: s.Text = static_cast<const TFrameProp&>(r).Label(); break;
+    case TPropKind::Dialog: break;
+  }
+  return s;
+}
+
+}  // namespace
+
+// ---- script ----
+
+TScriptedPropDialog& TScriptedPropDialog::Queue(TStep step) {
+  Root().pending_.push_back(std::move(step));
+  return *this;
+}
+
+TScriptedPropDialog& TScriptedPropDialog::SetText(const std::string& caption,
+                                                  const std::string& text) {
+  return Queue([caption, text](TScriptedPropDialog& d) {
+    TProp& r = d.Row(caption);
+    RequireUsable(r);
+    if (auto* e = dynamic_cast<TEditProp*>(&r)) return e->SetText(text);
+    if (auto* e = dynamic_cast<TEditComboProp*>(&r)) return e->SetText(text);
+    if (auto* e = dynamic_cast<TFileProp*>(&r)) return e->SetText(text);
+    d.WrongKind(r);
+  });
+}
+
+TScriptedPropDialog& TScriptedPropDialog::SetLines(const std::string& caption,
+                                                   const std::vector<std::string>& lines) {
+  return Queue([caption, lines](TScriptedPropDialog& d) {
+    auto& r = d.Row<TMemoProp>(caption);
+    RequireUsable(r);
+    r.SetLines(lines);
+  });
+}
+
+TScriptedPropDialog& TScriptedPropDialog::SetIndex(const std::string& caption, int index) {
+  return Queue([caption, index](TScriptedPropDialog& d) {
+    auto& r = d.Row<TComboProp>(caption);
+    RequireUsable(r);
+    if (index < -1 || index >= (int)r.Items().size())
+      throw std::logic_error("combo row " + Quoted(caption) + " has no entry " +
+                             std::to_string(index));
+    r.SetItemIndex(index);
+  });
+}
+
+TScriptedPropDialog& TScriptedPropDialog::Choose(const std::string& caption,
+                                                 const std::string& item) {
+  return Queue([caption, item](TScriptedPropDialog& d) {
+    auto& r = d.Row<TComboProp>(caption);
+    RequireUsable(r);
+    const auto& items = r.Items();
+    for (size_t i = 0; i < items.size(); ++i)
+      if (items[i] == item) return r.SetItemIndex((int)i);
+    throw std::logic_error("combo row " + Quoted(caption) + " has no entry " + Quoted(item));
+  });
+}
+
+TScriptedPropDialog& TScriptedPropDialog::SetChecked(const std::string& caption, bool checked) {
+  return Queue([caption, checked](TScriptedPropDialog& d) {
+    auto& r = d.Row<TCheckProp>(caption);
+    RequireUsable(r);
+    r.SetChecked(checked);
+  });
+}
+
+TScriptedPropDialog& TScriptedPropDialog::SetSpin(const std::string& caption, int value) {
+  return Queue([caption, value](TScriptedPropDialog& d) {
+    auto& r = d.Row<TSpinProp>(caption);
+    RequireUsable(r);
+    r.SetValue(value);
+  });
+}
+
+TScriptedPropDialog& TScriptedPropDialog::SetRange(const std::string& caption,
+                                                   const std::string& lower,
+                                                   const std::string& upper) {
+  return Queue([caption, lower, upper](TScriptedPropDialog& d) {
+    auto& r = d.Row<TRangeProp>(caption);
+    RequireUsable(r);
+    r.SetLower(lower);
+    r.SetUpper(upper);
+  });
+}
+
+TScriptedPropDialog& TScriptedPropDialog::SetDayTime(const std::string& caption, int hour,
+                                                     int minute, int second) {
+  return Queue([=](TScriptedPropDialog& d) {
+    auto& r = d.Row<TDayTimeProp>(caption);
+    RequireUsable(r);
+    r.SetTime(hour, minute, second);
+  });
+}
+
+TScriptedPropDialog& TScriptedPropDialog::PickColor(const std::string& caption, TColor color) {
+  return Queue([caption, color](TScriptedPropDialog& d) {
+    auto& r = d.Row<TColorProp>(caption);
+    RequireUsable(r);
+    r.SetValue(color);
+  });
+}
+
+TScriptedPropDialog& TScriptedPropDialog::SetFont(const std::string& caption,
+                                                  const std::string& name, int size) {
+  return Queue([caption, name, size](TScriptedPropDialog& d) {
+    auto& r = d.Row<TFontNameProp>(caption);
+    RequireUsable(r);
+    r.SetFont(name, size);
+  });
+}
+
+TScriptedPropDialog& TScriptedPropDialog::SetFontStyle(const std::string& caption, uint8_t style) {
+  return Queue([caption, style](TScriptedPropDialog& d) {
+    auto& r = d.Row<TFontStyleProp>(caption);
+    RequireUsable(r);
+    r.SetStyle(style);
+  });
+}
+
+TScriptedPropDialog& TScriptedPropDialog::SetHotkey(const std::string& caption, int keyIndex,
+                                                    bool ctrl, bool alt, bool shift, int action) {
+  return Queue([=](TScriptedPropDialog& d) {
+    auto& r = d.Row<THotkeyProp>(caption);
+    RequireUsable(r);
+    r.SetKeyIndex(keyIndex);
+    r.SetModifiers(ctrl, alt, shift);
+    r.SetActionIndex(action);
+  });
+}
+
+TScriptedPropDialog& TScriptedPropDialog::EditFormat(const std::string& caption,
+                                                     const TFormat& format) {
+  return Queue([caption, format](TScriptedPropDialog& d) {
+    auto& r = d.Row<TFormatProp>(caption);
+    RequireUsable(r);
+    r.SetFormat(format);
+  });
+}
+
+TScriptedPropDialog& TScriptedPropDialog::EditSync(const std::string& caption,
+                                                   const std::string& bytes) {
+  return Queue([caption, bytes](TScriptedPropDialog& d) {
+    auto& r = d.Row<TSyncProp>(caption);
+    RequireUsable(r);
+    r.SetFromDialog(bytes);
+  });
+}
+
+TScriptedPropDialog& TScriptedPropDialog::EditFrame(const std::string& caption,
+                                                    const std::string& prefix,
+                                                    const std::string& suffix) {
+  return Queue([caption, prefix, suffix](TScriptedPropDialog& d) {
+    auto& r = d.Row<TFrameProp>(caption);
+    RequireUsable(r);
+    r.SetFromDialog(prefix, suffix);
+  });
+}
+
+TScriptedPropDialog& TScriptedPropDialog::RunDialog(const std::string& caption) {
+  return Queue([caption](TScriptedPropDialog& d) {
+    auto& r = d.Row<TDialogProp>(caption);
+    RequireUsable(r);
+    r.Run();
+  });
+}
+
+TScriptedPropDialog& TScriptedPropDialog::ToggleSection(const std::string& caption) {
+  return Queue([caption](TScriptedPropDialog& d) {
+    auto& r = d.Row<TCaptionProp>(caption);
+    if (!r.Visible()) RequireUsable(r);
+    d.Sheet().ToggleSection(r);
+  });
+}
+
+TScriptedPropDialog& TScriptedPropDialog::PressPinButton() {
+  return Queue([](TScriptedPropDialog& d) {
+    if (!d.PinButtonVisible()) throw std::logic_error("the pin button is not shown");
+    if (d.OnPinButton) d.OnPinButton(d);
+  });
+}
+
+TScriptedPropDialog& TScriptedPropDialog::Do(TStep step) { return Queue(std::move(step)); }
+
+void TScriptedPropDialog::Ok() {
+  TScriptedPropDialog& root = Root();
+  root.scripts_.push_back({std::move(root.pending_), mrOk});
+  root.pending_.clear();
+}
+
+void TScriptedPropDialog::Cancel() {
+  TScriptedPropDialog& root = Root();
+  root.scripts_.push_back({std::move(root.pending_), mrCancel});
+  root.pending_.clear();
+}
+
+size_t TScriptedPropDialog::PendingScripts() const { return Root().scripts_.size(); }
+
+// ---- rows ----
+
+std::string TScriptedPropDialog::RowList() const {
+  std::string s;
+  for (const auto& r : const_cast<TScriptedPropDialog*>(this)->Sheet().Rows()) {
+    s += s.empty() ? "" : ", ";
+    s += Quoted(r->Caption()) + " (" + PropKindName(r->Kind()) + ")";
+  }
+  return s.empty() ? "no rows" : s;
+}
+
+TProp& TScriptedPropDialog::Row(const std::string& caption) {
+  if (TProp* r = Sheet().Find(caption)) return *r;
+  throw std::logic_error("no property row " + Quoted(caption) + "; rows: " + RowList());
+}
+
+void TScriptedPropDialog::WrongKind(const TProp& row) const {
+  throw std::logic_error("property row " + Quoted(row.Caption()) + " is a " +
+                         PropKindName(row.Kind()) + " row; rows: " + RowList());
+}
+
+// ---- showing ----
+
+const TScriptedPropDialog::TShownRow& TScriptedPropDialog::TShown::Row(
+    const std::string& caption) const {
+  for (const auto& r : Rows)
+    if (r.Caption == caption) return r;
+  throw std::logic_error("the dialog " + Quoted(Caption) + " showed no row " + Quoted(caption));
+}
+
+bool TScriptedPropDialog::TShown::Has(const std::string& caption) const {
+  for (const auto& r : Rows)
+    if (r.Caption == caption) return true;
+  return false;
+}
+
+const std::vector<TScriptedPropDialog::TShown>& TScriptedPropDialog::Shown() const {
+  return Root().shown_;
+}
+
+const TScriptedPropDialog::TShown& TScriptedPropDialog::LastShown() const {
+  if (Shown().empty()) throw std::logic_error("the property dialog was never shown");
+  return Shown().back();
+}
+
+std::unique_ptr<TScriptedPropDialog> TScriptedPropDialog::NewChild() {
+  auto child = std::make_unique<TScriptedPropDialog>();
+  child->source_ = &Root();
+  return child;
+}
+
+int TScriptedPropDialog::Execute() {
+  TScriptedPropDialog& root = Root();
+  TShown shown;
+  shown.Caption = PropDialogTitle(Caption());
+  shown.HelpContext = HelpContext();
+  shown.PinButton = PinButtonVisible();
+  shown.HelpButton = HelpButtonShown();
+  FitToSheet();
+  for (const auto& r : Sheet().Rows()) shown.Rows.push_back(Snapshot(*r));
+  if (root.scripts_.empty())
+    throw std::logic_error("property dialog " + Quoted(shown.Caption) +
+                           " shown without a script; rows: " + RowList());
+  TScript script = std::move(root.scripts_.front());
+  root.scripts_.pop_front();
+  shown.Result = script.Result;
+  root.shown_.push_back(shown);
+  size_t record = root.shown_.size() - 1;
+  for (auto& step : script.Steps) step(*this);
+  return root.shown_[record].Result;
+}
+
+// ---- scope ----
+
+TDefaultDlgScope::TDefaultDlgScope(TScriptedPropDialog& dialog)
+    : oldDialog_(SetDefault_Dlg(&dialog)),
+      oldFactory_(SetPropDialogFactory(
+          [&dialog]() -> std::unique_ptr<TPropDialog> { return dialog.NewChild(); })) {}
+
+TDefaultDlgScope::~TDefaultDlgScope() {
+  SetDefault_Dlg(oldDialog_);
+  SetPropDialogFactory(std::move(oldFactory_));
+}
