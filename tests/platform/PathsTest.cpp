@@ -1,0 +1,200 @@
+#include "platform/Paths.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/Cp1252.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class PathsTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "qdpathsXXXXXX").string();
+    root_ = ::mkdtemp(tmpl.data());
+    fs::permissions(root_, fs::perms(0755));
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ec);
+    for (auto& e : fs::recursive_directory_iterator(root_, ec))
+      fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(root_, ec);
+  }
+  // Creates a file (or a folder when the name ends in "/") given in UTF-8.
+  std::string Make(const std::string& rel) {
+    fs::path p = fs::path(root_) / rel;
+    if (rel.back() == '/') {
+      fs::create_directories(p);
+      std::string dir = p.string();
+      dir.pop_back();
+      return dir;
+    } else {
+      fs::create_directories(p.parent_path());
+      std::ofstream(p) << "x";
+    }
+    return p.string();
+  }
+  std::string root_;
+};
+
+TEST_F(PathsTest, StoredPathsResolveInAnyCase) {
+  std::string file = Make("Data/Sounds/Tone.wav");
+  EXPECT_EQ(paths::ToNative(root_ + "\\DATA\\sounds\\TONE.WAV"), file);
+  EXPECT_EQ(paths::ToNative(root_ + "/data/Sounds/tone.wav"), file);
+  EXPECT_TRUE(paths::FileExists(root_ + "\\data\\SOUNDS\\tone.WAV"));
+  EXPECT_FALSE(paths::FileExists(root_ + "\\data\\SOUNDS"));
+  EXPECT_TRUE(paths::DirectoryExists(root_ + "\\data\\SOUNDS\\"));
+  EXPECT_FALSE(paths::DirectoryExists(""));
+  EXPECT_FALSE(paths::FileExists(""));
+}
+
+TEST_F(PathsTest, DriveLettersAreDropped) {
+  // "C:\..." names the root; our temporary folder stands in for a stored absolute path.
+  std::string file = Make("x/Tone.wav");
+  EXPECT_EQ(paths::ToNative("C:" + root_ + "\\X\\tone.wav"), file);
+  EXPECT_EQ(paths::ToNative("c:\\"), "/");
+}
+
+TEST_F(PathsTest, MissingPartsAreKeptAsWritten) {
+  Make("Settings/");
+  EXPECT_EQ(paths::ToNative(root_ + "\\SETTINGS\\New\\Colors.dat"), root_ + "/Settings/New/Colors.dat");
+  EXPECT_EQ(paths::ToNative(root_ + "\\settings\\"), root_ + "/Settings/");
+  EXPECT_EQ(paths::ToNative(""), "");
+  EXPECT_EQ(paths::ToNative("relative\\name.txt"), "relative/name.txt");
+}
+
+TEST_F(PathsTest, ExactNamesWinAndChoicesAreStable) {
+  Make("data/");
+  Make("Data/");
+  Make("DATA/");
+  EXPECT_EQ(paths::ToNative(root_ + "/data"), root_ + "/data");
+  EXPECT_EQ(paths::ToNative(root_ + "/Data"), root_ + "/Data");
+  EXPECT_EQ(paths::ToNative(root_ + "/dATA"), root_ + "/DATA");  // smallest of the candidates
+}
+
+TEST_F(PathsTest, WindowsNamesMapToUtf8Files) {
+  std::string file = Make("Zähler/Überlauf.txt");
+  EXPECT_EQ(paths::ToNative(root_ + "\\Z\xC4HLER\\\xFC" "berlauf.TXT"), file);
+  EXPECT_EQ(paths::FromNative(file), root_ + "/Z\xE4hler/\xDC" "berlauf.txt");
+}
+
+TEST(PathNamesTest, FileNameAndFolderParts) {
+  EXPECT_EQ(paths::ExtractFileName("C:\\x\\tone.wav"), "tone.wav");
+  EXPECT_EQ(paths::ExtractFileName("/a/b/c.txt"), "c.txt");
+  EXPECT_EQ(paths::ExtractFileName("C:tone.wav"), "tone.wav");
+  EXPECT_EQ(paths::ExtractFileName("tone.wav"), "tone.wav");
+  EXPECT_EQ(paths::ExtractFileName("C:\\x\\"), "");
+  EXPECT_EQ(paths::ExtractFilePath("C:\\x\\tone.wav"), "C:\\x\\");
+  EXPECT_EQ(paths::ExtractFilePath("tone.wav"), "");
+  EXPECT_EQ(paths::IncludeTrailingSeparator("/a"), "/a/");
+  EXPECT_EQ(paths::IncludeTrailingSeparator("C:\\a\\"), "C:\\a\\");
+  EXPECT_EQ(paths::IncludeTrailingSeparator(""), "/");
+}
+
+TEST(PathNamesTest, ExecutableFolder) {
+  std::string dir = paths::ExecutableDir();
+  ASSERT_FALSE(dir.empty());
+  EXPECT_EQ(dir.back(), '/');
+  EXPECT_TRUE(fs::is_directory(dir));
+}
+
+class EnvGuard {
+public:
+  EnvGuard(const char* name, const char* value) : name_(name) {
+    if (const char* v = std::getenv(name)) saved_ = v, had_ = true;
+    value ? ::setenv(name, value, 1) : ::unsetenv(name);
+  }
+  ~EnvGuard() { had_ ? ::setenv(name_, saved_.c_str(), 1) : ::unsetenv(name_); }
+
+private:
+  const char* name_;
+  std::string saved_;
+  bool had_ = false;
+};
+
+TEST(PathNamesTest, UserFoldersFollowXdg) {
+  {
+    EnvGuard c("XDG_CONFIG_HOME", "/cfg/home");
+    EnvGuard d("XDG_DATA_HOME", "/data/home");
+    EXPECT_EQ(paths::UserFolderPath(paths::UserFolder::Config), "/cfg/home/quandrel/");
+    EXPECT_EQ(paths::UserFolderPath(paths::UserFolder::Data), "/data/home/quandrel/");
+  }
+  {
+    EnvGuard c("XDG_CONFIG_HOME", "relative/ignored");
+    EnvGuard h("HOME", "/home/user");
+    EXPECT_EQ(paths::UserFolderPath(paths::UserFolder::Config), "/home/user/.config/quandrel/");
+  }
+  {
+    EnvGuard d("XDG_DATA_DIRS", "/opt/share:/usr/share");
+    EXPECT_EQ(paths::SharedDataFolder(), "/opt/share/");
+  }
+  {
+    EnvGuard d("XDG_DATA_DIRS", nullptr);
+    EXPECT_EQ(paths::SharedDataFolder(), "/usr/local/share/");
+  }
+}
+
+TEST_F(PathsTest, WritableProgramFolderHoldsTheSettings) {
+  std::string prog = Make("prog/");
+  EnvGuard c("XDG_CONFIG_HOME", (root_ + "/cfg").c_str());
+  EXPECT_EQ(paths::BesideProgramForWrite(prog, "Settings\\Colors.dat"), prog + "/Settings/Colors.dat");
+  EXPECT_EQ(paths::BesideProgramForRead(prog + "/", "Settings\\Colors.dat"), prog + "/Settings/Colors.dat");
+}
+
+// Runs `check` as a user who may not write the program folder: as root that takes dropping to
+// "nobody" in a child process, otherwise taking the write permission away is enough.
+template <class F>
+void AsReadOnlyUser(const std::string& prog, F check) {
+  if (::geteuid() == 0) {
+    EXPECT_EXIT(
+        {
+          if (::setgid(65534) != 0 || ::setuid(65534) != 0) std::_Exit(3);
+          std::_Exit(check() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+  } else {
+    fs::permissions(prog, fs::perms(0555));
+    EXPECT_TRUE(check());
+    fs::permissions(prog, fs::perms(0755));
+  }
+}
+
+TEST_F(PathsTest, ReadOnlyProgramFolderSendsSettingsToXdg) {
+  std::string prog = Make("prog/");
+  Make("prog/Settings/Speed.ini");
+  Make("cfg/");
+  fs::permissions(root_ + "/cfg", fs::perms(0777));
+  std::string cfg = root_ + "/cfg";
+  EnvGuard c("XDG_CONFIG_HOME", cfg.c_str());
+  AsReadOnlyUser(prog, [&] {
+    bool ok = paths::BesideProgramForWrite(prog, "Settings\\Colors.dat") ==
+              cfg + "/quandrel/Settings/Colors.dat";
+    // The shipped file is read until the user has a copy of their own.
+    ok = ok && paths::BesideProgramForRead(prog, "Settings\\SPEED.INI") == prog + "/Settings/Speed.ini";
+    fs::create_directories(cfg + "/quandrel/settings");
+    std::ofstream(cfg + "/quandrel/settings/speed.ini") << "y";
+    ok = ok && paths::BesideProgramForRead(prog, "Settings\\SPEED.INI") ==
+                   cfg + "/quandrel/settings/speed.ini";
+    ok = ok && paths::BesideProgramForWrite(prog, "Settings\\Speed.ini") ==
+                   cfg + "/quandrel/settings/speed.ini";
+    return ok;
+  });
+}
+
+TEST_F(PathsTest, CreateParentFolders) {
+  std::string f = root_ + "/a/b/c/file.txt";
+  EXPECT_TRUE(paths::CreateParentFolders(f));
+  EXPECT_TRUE(fs::is_directory(root_ + "/a/b/c"));
+  Make("plain");
+  EXPECT_FALSE(paths::CreateParentFolders(root_ + "/plain/sub/file.txt"));
+}
+
+}  // namespace
