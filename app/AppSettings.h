@@ -1,0 +1,61 @@
+#pragma once
+// The program's own settings files "Settings\QUANDREL.INI" and "Settings\SPEED.INI": every key
+// with its default, and where the files live (beside the program when that folder is writable,
+// else in the user's configuration folder).
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "services/IniFile.h"
+
+inline constexpr const char* kMainSettingsFile = "Settings\\QUANDREL.INI";
+inline constexpr const char* kSpeedSettingsFile = "Settings\\SPEED.INI";
+inline constexpr const char* kHardwareLinksFile = "Settings\\HardwareLinks.ini";
+
+// Opens a settings file named relative to the program folder. The object writes to the place a
+// write goes to; when that file does not exist yet but a copy beside the program does (program
+// folder read-only), its keys are taken over so that nothing is lost on the first write.
+std::unique_ptr<TIniFile> OpenProgramSettings(std::string_view relative);
+// Writes the file back, creating its folder; false (with `error` set) when that failed.
+bool SaveProgramSettings(TIniFile& ini, std::string& error);
+
+struct TWindowRect {
+  int X = 0, Y = 0, W = 0, H = 0;
+};
+
+// Section OPTIONS, HAUPTFENSTER and DIRECTORIES of QUANDREL.INI.
+struct TMainSettings {
+  // OPTIONS
+  bool Raster = false;
+  bool FPGridVisible = false;
+  int FPGridColor = 0xC0C0C0;
+  int FPGrid = 16;
+  bool UpdateInfo = false;
+  bool TextOnly = false;
+  bool ComponentHint = true;
+  bool Hint = true;
+  // Written only: the front-panel window at close.
+  bool FPMax = false;
+  TWindowRect FP;
+  // HAUPTFENSTER
+  bool MainMax = true;
+  TWindowRect Main;  // the window's own geometry unless the file holds it
+  // DIRECTORIES (stored paths)
+  std::string Macros;
+  std::string Projects;
+
+  // Reads every key; `current` is the main window's present geometry and `projectDir` the
+  // present project folder (the defaults of the keys that are missing).
+  void Read(const TIniFile& ini, const std::string& programDir, const TWindowRect& current,
+            const std::string& projectDir);
+  // Writes the keys in the order the file has always had them.
+  void Write(TIniFile& ini) const;
+};
+
+// DIRECTORIES MACROS when it is missing: the TTL macro folder when it exists, else the program
+// folder.
+std::string DefaultMacroFolder(const std::string& programDir);
+
+// SPEED.INI: Speed / Fast, default true.
+bool ReadFastMode(const TIniFile& ini);
+void WriteFastMode(TIniFile& ini, bool fast);

@@ -1,0 +1,161 @@
+#include "app/ProjectFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/RecentFiles.h"
+#include "platform/Paths.h"
+#include "services/Globals.h"
+
+namespace {
+
+std::string SystemError(const std::string& path, const char* what, int err) {
+  return path + " " + what + ": " + std::strerror(err);
+}
+
+std::mt19937& SharedRng() {
+  static std::mt19937 rng{std::random_device{}()};
+  return rng;
+}
+
+}  // namespace
+
+void WriteFileHeader(TWriter& writer, bool randomPrefix) {
+  WriteFileHeader(writer, randomPrefix, SharedRng());
+}
+
+void WriteFileHeader(TWriter& writer, bool randomPrefix, std::mt19937& rng) {
+  if (randomPrefix) {
+    std::uniform_int_distribution<int32_t> dist(0, kRandomPrefixLimit - 1);
+    for (int i = 0; i < kRandomPrefixCount; ++i) writer.WriteInteger(dist(rng));
+  }
+  const uint8_t header[5] = {kEditionByte, (uint8_t)(kEditionCode & 0xFF),
+                             (uint8_t)(kEditionCode >> 8), kProjectFileVersion, 0};
+  writer.Write(header, sizeof header);
+}
+
+uint8_t ReadFileHeader(TReader& reader, bool randomPrefix) {
+  if (randomPrefix)
+    for (int i = 0; i < kRandomPrefixCount; ++i) reader.ReadInteger();
+  uint8_t header[5];
+  reader.Read(header, sizeof header);
+  return header[3];
+}
+
+bool WriteFileAtomic(const std::string& nativePath, const std::vector<uint8_t>& bytes,
+                     std::string& error) {
+  // Replace the file a symbolic link names, keeping the link.
+  std::string target = nativePath;
+  if (char* real = ::realpath(nativePath.c_str(), nullptr)) {
+    target = real;
+    std::free(real);
+  }
+  struct stat st {};
+  bool exists = ::stat(target.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) {
+    error = SystemError(nativePath, "cannot be written", EISDIR);
+    return false;
+  }
+  std::string tmp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    tmp = target + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(attempt);
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    error = SystemError(nativePath, "cannot be written", errno);
+    return false;
+  }
+  int err = 0;
+  size_t done = 0;
+  while (done < bytes.size() && err == 0) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno != EINTR) err = errno;
+    } else {
+      done += (size_t)n;
+    }
+  }
+  if (err == 0 && exists && ::fchmod(fd, st.st_mode & 07777) != 0) err = errno;
+  if (err == 0 && ::fsync(fd) != 0) err = errno;
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err == 0 && ::rename(tmp.c_str(), target.c_str()) != 0) err = errno;
+  if (err != 0) {
+    ::unlink(tmp.c_str());
+    error = SystemError(nativePath, "cannot be written", err);
+    return false;
+  }
+  error.clear();
+  return true;
+}
+
+bool ReadWholeFile(const std::string& nativePath, std::vector<uint8_t>& bytes, std::string& error) {
+  bytes.clear();
+  int fd = ::open(nativePath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = SystemError(nativePath, "cannot be opened", errno);
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    error = SystemError(nativePath, "cannot be opened", EISDIR);
+    return false;
+  }
+  if (st.st_size > 0) bytes.reserve((size_t)st.st_size);
+  uint8_t buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int e = errno;
+      ::close(fd);
+      error = SystemError(nativePath, "cannot be read", e);
+      return false;
+    }
+    if (n == 0) break;
+    bytes.insert(bytes.end(), buf, buf + n);
+  }
+  ::close(fd);
+  error.clear();
+  return true;
+}
+
+std::vector<uint8_t> ProjectToBytes(ProjectContent& content, bool macroFile, bool randomPrefix) {
+  TMemoryStream stream;
+  {
+    TWriter writer(stream, kProjectBufferSize);
+    WriteFileHeader(writer, randomPrefix);
+    content.Write(stream, writer, macroFile);
+  }
+  return std::move(stream.Bytes());
+}
+
+uint8_t ProjectFromBytes(ProjectContent& content, const std::vector<uint8_t>& bytes,
+                         bool randomPrefix) {
+  TMemoryStream stream(bytes);
+  TReader reader(stream, kProjectBufferSize);
+  uint8_t version = ReadFileHeader(reader, randomPrefix);
+  content.Read(stream, reader, version);
+  return version;
+}
+
+std::string ProjectBaseName(const std::string& projectFile) {
+  std::string name = paths::ExtractFileName(projectFile);
+  size_t dot = name.rfind('.');
+  if (dot != std::string::npos) name.erase(dot);
+  return UpperCase1252(name);
+}
+
+std::string ProjectSettingsFile(const std::string& projectFile) {
+  if (projectFile.empty())
+    return paths::BesideProgramForWrite(ProgramDir, "UNSAVED_Default.set");
+  return paths::ToNative(paths::ExtractFilePath(projectFile) + ProjectBaseName(projectFile) +
+                         "_Default.set");
+}

@@ -1,0 +1,200 @@
+#include "app/ProjectSession.h"
+
+#include <filesystem>
+
+#include "app/AppSettings.h"
+#include "app/AppStart.h"
+#include "core/Iobt.h"
+#include "platform/Paths.h"
+#include "services/Globals.h"
+#include "services/IniFile.h"
+#include "services/Translate.h"
+
+namespace {
+
+// Language-indexed texts fall back to German outside 0..2.
+const char* ByLanguage(const char* de, const char* en, const char* fr) {
+  switch (CurrentLanguage) {
+    case 1: return en;
+    case 2: return fr;
+    default: return de;
+  }
+}
+
+bool IsMacroFileName(const std::string& name) {
+  return name.size() >= 4 && UpperCase1252(name.substr(name.size() - 4)) == ".MAK";
+}
+
+std::string WithoutTrailingSeparator(std::string dir) {
+  while (dir.size() > 1 && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
+  return dir;
+}
+
+}  // namespace
+
+ProjectSession::ProjectSession(ProjectContent& content, AppPrompt& prompt)
+    : content_(content), prompt_(prompt) {}
+
+std::string ProjectSession::Caption() const {
+  std::string caption = kProgramTitle;
+  if (!ProjectFile.empty()) caption += " - [" + LowerCase1252(ProjectFile) + "]";
+  return caption;
+}
+
+void ProjectSession::SetProjectName(const std::string& name) {
+  ProjectFile = name;
+  if (OnCaptionChanged) OnCaptionChanged(Caption());
+}
+
+std::string ProjectSession::SaveQuestionText() {
+  return ByLanguage("M\xF6" "chten Sie die aktuelle Schaltung speichern?", "Save changes?",
+                    "Sauvegarder modifications ?");
+}
+
+bool ProjectSession::QuerySaveChanges() {
+  if (StandaloneMode || content_.IsEmpty()) return true;
+  switch (prompt_.AskYesNoCancel("Quandrel", SaveQuestionText())) {
+    case TPromptAnswer::Yes: return Save();
+    case TPromptAnswer::No: return true;
+    case TPromptAnswer::Cancel: break;
+  }
+  return false;
+}
+
+void ProjectSession::NewProject() {
+  content_.Clear();
+  SetProjectName("");
+}
+
+bool ProjectSession::NewCommand() {
+  if (!QuerySaveChanges()) return false;
+  NewProject();
+  return true;
+}
+
+bool ProjectSession::SaveProjectFile(const std::string& fileName) {
+  bool macro = IsMacroFileName(fileName);
+  std::string error;
+  std::vector<uint8_t> bytes;
+  try {
+    bytes = ProjectToBytes(content_, macro, RandomPrefix);
+  } catch (const std::exception& e) {
+    prompt_.ShowError(e.what());
+    return false;
+  }
+  std::string native = paths::ToNative(fileName);
+  if (!WriteFileAtomic(native, bytes, error)) {
+    prompt_.ShowError(paths::FromNative(error));
+    return false;
+  }
+  SetProjectName(fileName);
+  AddRecentFile(fileName);
+  if (macro) MacroFolder = paths::ExtractFilePath(fileName);
+  return true;
+}
+
+bool ProjectSession::OpenProjectFile(const std::string& fileName) {
+  if (!QuerySaveChanges()) return false;
+  if (OnBeforeOpen) OnBeforeOpen();
+
+  std::string name = fileName;
+  std::string folder = WithoutTrailingSeparator(paths::ExtractFilePath(name));
+  if (folder.empty()) {
+    std::error_code ec;
+    folder = paths::FromNative(std::filesystem::current_path(ec).string());
+    name = folder + "/" + name;
+  }
+  std::string nativeFolder = paths::ToNative(folder);
+  std::error_code ec;
+  std::filesystem::current_path(nativeFolder, ec);  // relative file names in blocks
+
+  NewProject();
+  Loading = true;
+  if (!LoadingLibrary) ProjectDir = folder;
+
+  std::string error;
+  std::vector<uint8_t> bytes;
+  bool ok = ReadWholeFile(paths::ToNative(name), bytes, error);
+  if (!ok) {
+    error = paths::FromNative(error);
+  } else {
+    SetProjectName(name);
+    try {
+      FileVersion = ProjectFromBytes(content_, bytes, RandomPrefix);
+    } catch (const std::exception& e) {
+      ok = false;
+      error = name + ": " + e.what();
+    }
+  }
+  Loading = false;
+  if (!ok) {
+    // Nothing half-read stays bound to the file's name.
+    NewProject();
+    if (OnAfterOpen) OnAfterOpen(false);
+    prompt_.ShowError(error);
+    return false;
+  }
+  AddRecentFile(name);
+  if (OnAfterOpen) OnAfterOpen(true);
+  return true;
+}
+
+bool ProjectSession::Save() {
+  if (!ProjectFile.empty()) return SaveProjectFile(ProjectFile);
+  return SaveAs();
+}
+
+bool ProjectSession::SaveAs() {
+  std::string name = "*.prj";
+  if (!prompt_.ChooseSaveFile(
+          ByLanguage("Projekt speichern", "Save project", "Sauvegarder projet"),
+          ByLanguage("Projektdatei|*.prj", "Project|*.prj", "Projet|*.prj"), ProjectDir, name))
+    return false;
+  if (!SaveProjectFile(name)) return false;
+  ProjectDir = WithoutTrailingSeparator(paths::ExtractFilePath(name));
+  if (OnSavedAs) OnSavedAs(name);
+  return true;
+}
+
+bool ProjectSession::OpenWithDialog(const std::string& folder) {
+  std::string name = "*.prj";
+  if (!prompt_.ChooseOpenFile("",
+                              ByLanguage("Projektdatei|*.prj|Makro|*.mak",
+                                         "Project|*.prj|Macro|*.mak", "Projet|*.prj|Macro|*.mak"),
+                              folder, name))
+    return false;
+  return OpenProjectFile(name);
+}
+
+bool ProjectSession::OpenCommand() { return OpenWithDialog(ProjectDir); }
+
+bool ProjectSession::ExamplesCommand() {
+  return OpenWithDialog(paths::IncludeTrailingSeparator(ProgramDir) +
+                        ByLanguage("Beispiele", "Examples", "Exemples"));
+}
+
+bool ProjectSession::OpenRecent(int index) {
+  if (index < 0 || index >= (int)Recent.Files.size() || !Recent.Shown(index)) return false;
+  return OpenProjectFile(Recent.Files[(size_t)index]);
+}
+
+void ProjectSession::AddRecentFile(const std::string& fileName) {
+  if (StandaloneMode) return;
+  if (Recent.Add(fileName)) WriteRecentFiles();
+}
+
+void ProjectSession::ReadRecentFiles() {
+  if (Settings) Recent.Read(*Settings);
+  WriteRecentFiles();
+}
+
+void ProjectSession::WriteRecentFiles() {
+  if (!StandaloneMode && Settings) {
+    Recent.Write(*Settings);
+    // Stored at once so that the list survives a crash; a failure is reported at close, when
+    // the settings are written again.
+    std::string error;
+    if (Settings->Modified()) SaveProgramSettings(*Settings, error);
+  }
+  if (OnRecentChanged) OnRecentChanged();
+}

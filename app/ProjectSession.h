@@ -1,0 +1,78 @@
+#pragma once
+// The file side of the main window: the open project's name, new / open / save / save as, the
+// save question, recent files and the caption. It works on a ProjectContent (the boards and the
+// front panels) and asks through an AppPrompt, so it runs without widgets.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "app/AppPrompt.h"
+#include "app/ProjectFile.h"
+#include "app/RecentFiles.h"
+
+class TIniFile;
+
+class ProjectSession {
+public:
+  ProjectSession(ProjectContent& content, AppPrompt& prompt);
+
+  // QUANDREL.INI, for the recent files (may be null: nothing is stored).
+  TIniFile* Settings = nullptr;
+
+  std::string ProjectFile;  // stored form; empty for an unsaved project
+  TRecentFiles Recent;
+  uint8_t FileVersion = kProjectFileVersion;
+  bool RandomPrefix = false;  // "comp.mod": the header carries the random prefix
+  bool Loading = false;
+  std::string MacroFolder;    // folder of the last macro file saved
+
+  // The window caption changed (project name set).
+  std::function<void(const std::string& caption)> OnCaptionChanged;
+  // The recent-file list changed.
+  std::function<void()> OnRecentChanged;
+  // Save as wrote a new project file: panel settings and retained state are written under the
+  // new name too.
+  std::function<void(const std::string& projectFile)> OnSavedAs;
+  // Before an open reads (the front panel closes) and after it ended (shown again); the
+  // argument says whether the project was read.
+  std::function<void()> OnBeforeOpen;
+  std::function<void(bool ok)> OnAfterOpen;
+
+  // "Quandrel 4.0", with " - [name in lower case]" when a project is named.
+  std::string Caption() const;
+  void SetProjectName(const std::string& name);
+
+  // True when nothing stands in the way of discarding the project: a standalone program, an
+  // empty main board, the answer No, or Yes followed by a successful save. False for Cancel
+  // and for a save that was cancelled or failed.
+  bool QuerySaveChanges();
+  void NewProject();
+  // New command: asks first.
+  bool NewCommand();
+  // Writes the project (or, for a ".mak" name, the macro layout) atomically. A failure is
+  // reported and changes neither the file nor the project name.
+  bool SaveProjectFile(const std::string& fileName);
+  // Asks, clears, reads. A file that cannot be read is reported and leaves a new, empty
+  // project without a name.
+  bool OpenProjectFile(const std::string& fileName);
+  // Save: to the project's file, or Save as when it has none.
+  bool Save();
+  bool SaveAs();
+  // Open command: asks for a file in ProjectDir (Examples: in the examples folder).
+  bool OpenCommand();
+  bool ExamplesCommand();
+  // Recent file 0..3.
+  bool OpenRecent(int index);
+
+  void AddRecentFile(const std::string& fileName);
+  void ReadRecentFiles();
+  void WriteRecentFiles();
+
+  // The save question in the current language.
+  static std::string SaveQuestionText();
+
+private:
+  bool OpenWithDialog(const std::string& folder);
+  ProjectContent& content_;
+  AppPrompt& prompt_;
+};
