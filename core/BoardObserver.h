@@ -6,6 +6,7 @@
 #include "core/Geometry.h"
 
 class TBauteil;
+class TCanvas;
 class TPlatine;
 
 class BoardObserver {
@@ -15,6 +16,10 @@ public:
   virtual bool IsVisible(const TPlatine& board) const { return false; }
   // Repaint one item now (the object repaint message).
   virtual void RepaintObject(TPlatine& board, TBauteil& item) {}
+  // A canvas mapped for the board to paint on at once (live pin and block states), or nil when
+  // the board is not shown; valid until EndDirectPaint.
+  virtual TCanvas* BeginDirectPaint(TPlatine& board) { return nullptr; }
+  virtual void EndDirectPaint(TPlatine& board) {}
   // Mark an area (board units) for repainting.
   virtual void InvalidateRect(TPlatine& board, const TRect& r) {}
   // Let pending paint and window messages run (preparation keeps its progress window painted).

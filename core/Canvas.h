@@ -33,6 +33,11 @@ constexpr TColor clYellow = RGB(255, 255, 0);
 constexpr TColor clBlue = RGB(0, 0, 255);
 constexpr TColor clWhite = RGB(255, 255, 255);
 
+// The board's logical palette (4 entries): 1 board background, 2 grid and body brush, 3 body
+// brush of blocks that own a front-panel element.
+constexpr TColor BoardPalette[4] = {RGB(230, 240, 248), RGB(255, 255, 246), RGB(230, 230, 230),
+                                    RGB(220, 220, 250)};
+
 enum class TPenStyle : uint8_t { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear };
 // pmXor and pmNotXor draw figures that a second identical call removes again.
 enum class TPenMode : uint8_t { pmCopy, pmXor, pmNotXor, pmNot };

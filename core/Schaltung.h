@@ -100,6 +100,12 @@ public:
   void SetShowBlockStates(bool b);
   // Steps currently running on the tree (more than 1 while nested).
   int StepDepth() const { return RootBoard->stepDepth_; }
+  // The tree was prepared and nothing was edited since (SimStep does nothing otherwise).
+  bool IsPrepared() const { return RootBoard->prepared_; }
+  // An edit (deleted item, changed pin count) makes the preparation stale: every binding of the
+  // tree is cleared, so inputs read open and nothing points into freed pins, and steps do
+  // nothing until the next PrepareSimulation.
+  void InvalidateSimulation();
 
   // Preparation steps, public for the main window and tests.
   void BuildSimLists();
@@ -153,12 +159,17 @@ public:
 private:
   struct NetBuilder;
   void AppendFlat(std::vector<TIOBauteil*>& flat);
-  void StepRange();
   void AfterStepDisplay();
+  void ClearSimState();
+  void SetRootRecursive(TPlatine* root);
+  void RemoveItemAt(size_t index);
+  TPlatine& Root() const { return *RootBoard; }
 
   // Root board: every block of the tree in step order (each board's EvalList, then its inner
   // boards in MacroList order, depth first); each board steps its own contiguous range.
   std::vector<TIOBauteil*> flatEval_;
   size_t flatBegin_ = 0, flatEnd_ = 0;
   int stepDepth_ = 0;
+  bool prepared_ = false;
+  std::vector<TBauteilPin*> netDrivers_;  // preparation only: driver of each net number
 };

@@ -1,0 +1,71 @@
+#include "core/Bt_pin.h"
+
+#include "services/Props.h"
+#include "services/Translate.h"
+
+TBTPin::TBTPin() {
+  SetInputCount(1);
+  SetOutputCount(0);
+  ElementClassName.clear();
+  DesignatorPrefix = "Pin";
+  HasProperties = 1;
+  HelpContext = 18520;
+}
+
+void TBTPin::Paint(TCanvas& canvas) {
+  TGrundBT::Paint(canvas);
+  canvas.Font.Name = "ARIAL";
+  canvas.Font.Height = 26;
+  canvas.Font.Style = 0;
+  canvas.Font.Color = Selected ? clRed : clBlack;
+  canvas.Brush.Style = TBrushStyle::bsClear;
+  int cx = BodyRect.Left + BodyRect.Width() / 2;
+  int cy = BodyRect.Top + BodyRect.Height() / 2;
+  canvas.TextOut(cx - canvas.TextWidth(PinName) / 2, cy - 24, PinName);
+}
+
+void TBTPin::SaveToStream(TStream& stream, TWriter& writer) {
+  TIOBauteil::SaveToStream(stream, writer);
+  writer.WriteString(PinName);
+}
+
+void TBTPin::LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion) {
+  TIOBauteil::LoadFromStream(stream, reader, fileVersion);
+  PinName = reader.ReadString().substr(0, 5);
+}
+
+int TBTPin::EditProperties() {
+  TPropDialog& dlg = Default_Dlg();
+  dlg.SetCaption(GetTypeName());
+  dlg.SetHelpContext(HelpContext);
+  std::string name = PinName;
+  dlg.Sheet().AddEditProp(Translate("Bezeichnung"), name, 5, 64);
+  int result = dlg.ShowModal();
+  PinName = name.substr(0, 5);
+  if (OnNameChanged) OnNameChanged(*this);
+  return result;
+}
+
+std::string TBTPin::GetHint() {
+  std::string hint = TIOBauteil::GetHint();
+  if (!PinName.empty()) hint += "\r" + PinName;
+  return hint;
+}
+
+void TBTPin::Calculate() {}
+
+void TBTPin::NameInputs() {
+  for (TBauteilPin& p : Inputs) p.Name.clear();
+}
+
+void TBTPin::NameOutputs() {}
+
+std::string TBTPin::GetTypeName() {
+  switch (CurrentLanguage) {
+    case 1: return "Macro pin";
+    case 2: return "Broche macro";
+    default: return "Pin (Makros)";
+  }
+}
+
+void TBTPin::PaintLiveState(TCanvas&) {}

@@ -1,0 +1,320 @@
+#include "core/Iobt.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/Schaltung.h"
+#include "core/Segment.h"
+#include "services/Helpers.h"
+
+bool LoadingLibrary = false;
+
+TIOBauteil::TIOBauteil() {
+  ElementClassName.clear();
+  SetElement(nullptr);
+  X = 300;
+  Y = 300;
+  UpdateGeometry();
+  SetNumber(0);
+  SetMirrored(false);
+  SkipCalculate = 0;
+  HelpContext = 1000;
+}
+
+TIOBauteil::~TIOBauteil() = default;
+
+void TIOBauteil::Calculate() {}
+void TIOBauteil::SimStart() {}
+void TIOBauteil::NameInputs() {}
+void TIOBauteil::NameOutputs() {}
+void TIOBauteil::SimStop() { SimStart(); }
+void TIOBauteil::SimPrepare() {}
+void TIOBauteil::SetNumber(int n) { Number = n; }
+std::string TIOBauteil::GetTypeName() { return std::string(); }
+void TIOBauteil::SetElement(TFP_Element* element) { Element = element; }
+
+void TIOBauteil::SetIdleBoard(TPlatine*) {}
+void TIOBauteil::PrepareHardware() {}
+void TIOBauteil::DdeSetBoardName(const std::string&) {}
+void TIOBauteil::DdeRefreshItems() {}
+void TIOBauteil::DdeLink() {}
+void TIOBauteil::DdeUnlink() {}
+void TIOBauteil::Renumbered() {}
+bool TIOBauteil::IsJumpBlock() const { return false; }
+
+std::string TIOBauteil::GetLabel() {
+  if (!labelSet_) SetLabel(GetTypeName());
+  return Label;
+}
+
+void TIOBauteil::SetLabel(const std::string& text) {
+  Label = text;
+  std::replace(Label.begin(), Label.end(), '\r', ' ');
+  labelSet_ = true;
+}
+
+namespace {
+// A fresh pin list of n pins named prefix + index.
+std::vector<TBauteilPin> MakePins(int n, const char* prefix) {
+  std::vector<TBauteilPin> pins((size_t)n);
+  for (int i = 0; i < n; ++i) pins[(size_t)i].Name = prefix + std::to_string(i);
+  return pins;
+}
+}  // namespace
+
+void TIOBauteil::SetInputCount(int n) {
+  if (OnPinsChanging) OnPinsChanging(*this);
+  if (n < 0) n = 0;
+  if (n == InputCount) return;
+  // Bindings into the old pins would dangle.
+  if (Board) Board->InvalidateSimulation();
+  InputCount = n;
+  Inputs = MakePins(n, "E");
+  NameInputs();
+  UpdateGeometry();
+  if (OnPinsChanged) OnPinsChanged(*this);
+}
+
+void TIOBauteil::SetOutputCount(int n) {
+  if (OnPinsChanging) OnPinsChanging(*this);
+  if (n < 0) n = 0;
+  if (n == OutputCount) return;
+  if (Board) Board->InvalidateSimulation();
+  OutputCount = n;
+  Outputs = MakePins(n, "A");
+  NameOutputs();
+  UpdateGeometry();
+  if (OnPinsChanged) OnPinsChanged(*this);
+}
+
+int TIOBauteil::GetWidth() {
+  int m = std::max(InputCount, OutputCount);
+  if (m < 5) return 100;
+  if (m <= 8) return 140;
+  return 160;
+}
+
+void TIOBauteil::UpdateGeometry() {
+  int m = std::max(InputCount, OutputCount);
+  if (m == 0) m = 1;
+  BodyRect = TRect{X, Y, X + GetWidth(), Y + 40 * (m + 1)};
+  auto place = [&](std::vector<TBauteilPin>& pins, bool isInput) {
+    int n = (int)pins.size();
+    if (n == 0) return;
+    int r = (int)RoundHalfEven(2.0L * (m + 1) / (n + 1));
+    int p = r * PinPitchUnit;
+    bool left = isInput != (Mirrored != 0);
+    int tipX = left ? BodyRect.Left - 40 : BodyRect.Right + 40;
+    // Listed top-down: inputs unmirrored, outputs mirrored. Otherwise bottom-up.
+    bool topDown = isInput ? !Mirrored : (Mirrored != 0);
+    for (int k = 0; k < n; ++k) {
+      TBauteilPin& pin = pins[(size_t)(topDown ? k : n - 1 - k)];
+      pin.X = tipX;
+      pin.Y = Y + p + 40 * k;
+      pin.Length = 40;
+    }
+  };
+  place(Inputs, true);
+  place(Outputs, false);
+}
+
+void TIOBauteil::SetMirrored(bool b) {
+  Mirrored = b ? 1 : 0;
+  UpdateGeometry();
+}
+
+TRect TIOBauteil::GetBounds() {
+  TRect r{BodyRect.Left - 8, BodyRect.Top - 8, BodyRect.Right + 8, BodyRect.Bottom + 8};
+  // A side with pins reaches 40 for the pins and 28 for their names beyond the body.
+  bool leftPins = Mirrored ? OutputCount > 0 : InputCount > 0;
+  bool rightPins = Mirrored ? InputCount > 0 : OutputCount > 0;
+  if (leftPins || (InputCount == 0 && OutputCount == 0)) r.Left = BodyRect.Left - 68;
+  if (rightPins) r.Right = BodyRect.Right + 68;
+  return r;
+}
+
+bool TIOBauteil::HitTest(TPoint p, TCanvas& canvas) {
+  return canvas.LogicalToDevice(GetBounds()).Contains(p);
+}
+
+void TIOBauteil::MoveBy(int dx, int dy) {
+  X += dx;
+  Y += dy;
+  UpdateGeometry();
+}
+
+void TIOBauteil::SetSelected(bool b) {
+  TBauteil::SetSelected(b);
+  // Stubs are selected and repainted with their block.
+  auto mark = [&](std::vector<TBauteilPin>& pins) {
+    for (TBauteilPin& pin : pins) {
+      TSegment* stub = pin.Stub;
+      if (!stub) continue;
+      stub->SetSelected(b);
+      if (stub->Board) stub->Board->RepaintItem(*stub);
+    }
+  };
+  mark(Inputs);
+  mark(Outputs);
+}
+
+namespace {
+// Counts of pins stored in a record: each needs at least its inversion flag byte.
+constexpr int kMaxPinsPerSide = 4096;
+
+int ReadPinCount(TReader& reader, uint8_t fileVersion) {
+  int n = reader.ReadInteger();
+  if (n < 0 || n > kMaxPinsPerSide) throw EReadError(kInvalidValueMsg);
+  if (fileVersion >= 3 && n > reader.BytesLeft()) throw EReadError(kStreamReadMsg);
+  return n;
+}
+}  // namespace
+
+void TIOBauteil::SaveToStream(TStream& stream, TWriter& writer) {
+  TBauteil::SaveToStream(stream, writer);
+  writer.WriteInteger(X);
+  writer.WriteInteger(Y);
+  writer.WriteInteger(InputCount);
+  writer.WriteInteger(OutputCount);
+  writer.WriteBoolean(Mirrored != 0);
+  for (const TBauteilPin& p : Inputs) writer.WriteBoolean(p.Inverted != 0);
+  for (const TBauteilPin& p : Outputs) writer.WriteBoolean(p.Inverted != 0);
+  writer.WriteBoolean(RuntimeEditable != 0);
+  writer.WriteString(GetLabel());
+}
+
+void TIOBauteil::LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion) {
+  TBauteil::LoadFromStream(stream, reader, fileVersion);
+  X = reader.ReadInteger();
+  Y = reader.ReadInteger();
+  int nIn = ReadPinCount(reader, fileVersion);
+  int nOut = ReadPinCount(reader, fileVersion);
+  SetInputCount(nIn);
+  SetOutputCount(nOut);
+  SetMirrored(reader.ReadBoolean());
+  if (fileVersion < 3) {
+    for (TBauteilPin& p : Inputs) p.Inverted = 0;
+    for (TBauteilPin& p : Outputs) p.Inverted = 0;
+  } else {
+    for (TBauteilPin& p : Inputs) p.Inverted = reader.ReadBoolean() ? 1 : 0;
+    for (TBauteilPin& p : Outputs) p.Inverted = reader.ReadBoolean() ? 1 : 0;
+  }
+  if (fileVersion < 40) {
+    RuntimeEditable = 0;
+    SetLabel(GetTypeName());
+  } else {
+    RuntimeEditable = reader.ReadBoolean() ? 1 : 0;
+    std::string label = reader.ReadString();
+    if (!LoadingLibrary) SetLabel(label);
+  }
+  UpdateGeometry();
+}
+
+std::string TIOBauteil::GetHint() {
+  std::string text;
+  if (!DesignatorPrefix.empty()) text += DesignatorPrefix + " " + std::to_string(Number) + "\r";
+  std::string typeName = GetTypeName();
+  std::string label = GetLabel();
+  if (label != typeName) text += label + "\r";
+  text += typeName;
+  return text;
+}
+
+std::string TIOBauteil::StateSection(const std::string& base) const {
+  return base + "." + DesignatorPrefix + std::to_string(Number);
+}
+
+// ---- pin values ----
+
+Extended TIOBauteil::TextSourceValue(const TBauteilPin& s) { return TextToValue(s.StrValue); }
+
+int TIOBauteil::GetInputWord(int i) const {
+  Extended v = GetAnalogInput(i);
+  if (!(v >= 0)) return 0;
+  if (v > 65535) return 65535;
+  return (int)RoundHalfEven(v);
+}
+
+Extended TIOBauteil::GetInputLevel(int i) const {
+  const TBauteilPin* p = InputAt(i);
+  if (!p) return 0;
+  if (!p->SourcePin) return p->Inverted ? 0.0L : 5.0L;
+  Extended v = SourceValue(*p->SourcePin);
+  if (!p->Inverted) return v;
+  return v > 2.5L ? 0.0L : 5.0L;
+}
+
+std::string TIOBauteil::GetInputText(int i) const {
+  const TBauteilPin* p = InputAt(i);
+  if (!p || !p->SourcePin) return std::string();
+  const TBauteilPin& s = *p->SourcePin;
+  if (s.IsTextual()) return s.StrValue;
+  return ValueToText(s.Value);
+}
+
+void TIOBauteil::WiredOr(TBauteilPin& o, Extended level) {
+  o.OwnValue = level;
+  bool high = false;
+  for (const TBauteilPin* w : o.WiredOutputs) high |= w->OwnValue > 2.5L;
+  Extended net = high ? 5.0L : 0.0L;
+  o.Value = net;
+  for (TBauteilPin* w : o.WiredOutputs) w->Value = net;
+}
+
+void TIOBauteil::WiredSum(TBauteilPin& o, Extended v) {
+  o.OwnValue = v;
+  Extended net = 0;
+  for (const TBauteilPin* w : o.WiredOutputs) net += w->OwnValue;
+  o.Value = net;
+  for (TBauteilPin* w : o.WiredOutputs) w->Value = net;
+}
+
+void TIOBauteil::SetOutputLevel(int i, Extended x) {
+  TBauteilPin* o = OutputAt(i);
+  if (!o) return;
+  Extended v = x;
+  if (o->Inverted) v = x == 5.0L ? 0.0L : x == 0.0L ? 5.0L : -x;
+  if (o->WiredOutputs.size() <= 1)
+    o->Value = v;
+  else
+    WiredSum(*o, v);
+}
+
+void TIOBauteil::SetOutputText(int i, const std::string& text) {
+  TBauteilPin* o = OutputAt(i);
+  if (o) o->SetStrValue(text);
+}
+
+void TBauteilPin::SetStrValue(const std::string& text) {
+  StrValue = text;
+  Value = text == "True" ? 5.0L : TextToValue(text);
+}
+
+// ---- drawing helpers ----
+
+void TIOBauteil::DrawVerticalTitle(TCanvas& canvas, const std::string& text, TColor color) {
+  canvas.Font.Name = "ARIAL";
+  canvas.Font.Height = 32;
+  int cx = BodyRect.Left + BodyRect.Width() / 2;
+  int cy = BodyRect.Top + BodyRect.Height() / 2 - 10;
+  canvas.Brush.Style = TBrushStyle::bsClear;
+  int room = BodyRect.Height() - 75;
+  while (canvas.TextWidth(text) > room && canvas.Font.Height > 5) canvas.Font.Height -= 1;
+  canvas.Font.Height -= 1;
+  canvas.Font.Color = Selected ? clRed : color;
+  TSize ext = canvas.TextExtent(text);
+  if (ext.cx <= room) TextOutRotated(canvas, cx - ext.cy / 2, text, 90, cy + ext.cx / 2);
+}
+
+void TIOBauteil::TextOutRotated(TCanvas& canvas, int x, const std::string& text, int angle, int y) {
+  TFont old = canvas.Font;
+  TFont turned;
+  turned.Name = "Arial";
+  turned.Height = old.Height;
+  turned.Color = old.Color;
+  turned.Style = 0;
+  turned.Escapement = angle * 10;
+  canvas.Font = turned;
+  canvas.TextOut(x, y, text);
+  canvas.Font = old;
+}

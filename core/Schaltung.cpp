@@ -1,0 +1,748 @@
+#include "core/Schaltung.h"
+
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+#include <unordered_map>
+
+#include "core/BT_Textlabel.h"
+#include "core/Bt_pin.h"
+#include "core/GrundBT.h"
+#include "core/MacroBlock.h"
+#include "core/Segment.h"
+#include "services/Translate.h"
+
+int StepRate = 0;
+bool SimRunning = false;
+bool ProjectModified = false;
+
+namespace {
+MacroBlock* AsMacro(TBauteil* item) { return dynamic_cast<MacroBlock*>(item); }
+TBTPin* AsConnector(TBauteil* item) { return dynamic_cast<TBTPin*>(item); }
+TIOBauteil* AsBlock(TBauteil* item) { return dynamic_cast<TIOBauteil*>(item); }
+TSegment* AsSegment(TBauteil* item) { return dynamic_cast<TSegment*>(item); }
+
+// Keeps the step depth right even when a Calculate throws.
+struct DepthGuard {
+  int& depth;
+  explicit DepthGuard(int& d) : depth(d) { ++depth; }
+  ~DepthGuard() { --depth; }
+};
+
+const char* PreparingCaption() {
+  switch (CurrentLanguage) {
+    case 1: return "Preparing... ";
+    case 2: return "Pr\xE9paration... ";
+    default: return "Schaltung vorbereiten... ";
+  }
+}
+}  // namespace
+
+TPlatine::TPlatine() = default;
+
+TPlatine::~TPlatine() {
+  // The host hears of every block; numbering and names no longer matter.
+  for (TBauteil* item : Items)
+    if (TIOBauteil* b = AsBlock(item)) Host->BlockRemoving(*this, *b);
+  for (TBauteil* item : Items) delete item;
+  Items.clear();
+}
+
+// ---------------------------------------------------------------- items
+
+void TPlatine::AddItem(TBauteil* item) {
+  if (!item) return;
+  if (!AsMacro(item)) item->Board = this;
+  Items.push_back(item);
+}
+
+void TPlatine::SetRootRecursive(TPlatine* root) {
+  RootBoard = root;
+  for (TBauteil* item : Items)
+    if (MacroBlock* m = AsMacro(item))
+      if (TPlatine* inner = m->InnerBoard(); inner && inner != this) inner->SetRootRecursive(root);
+}
+
+void TPlatine::LinkInnerBoard(MacroBlock& macro, TPlatine& inner) {
+  macro.Board = &inner;
+  inner.OuterBoard = this;
+  inner.OwnerMacro = &macro;
+  inner.SetRootRecursive(RootBoard);
+}
+
+int TPlatine::IndexOf(const TBauteil* item) const {
+  auto it = std::find(Items.begin(), Items.end(), item);
+  return it == Items.end() ? -1 : (int)(it - Items.begin());
+}
+
+void TPlatine::RemoveItemAt(size_t index) {
+  TBauteil* item = Items[index];
+  Items.erase(Items.begin() + (std::ptrdiff_t)index);
+  if (item == LastSegment) LastSegment = nullptr;
+  if (TSegment* s = AsSegment(item))
+    if (TBauteilPin* pin = s->Pin(); pin && pin->Stub == s) pin->Stub = nullptr;
+  delete item;
+}
+
+void TPlatine::DeleteItem(TBauteil* item) {
+  int index = IndexOf(item);
+  if (index < 0) return;
+  if (StepDepth() > 0) throw std::logic_error("an item was deleted during a simulation step");
+  InvalidateSimulation();
+  const std::type_info& cls = typeid(*item);
+  TRect bounds = item->GetBounds();
+  if (TIOBauteil* block = AsBlock(item)) {
+    Host->BlockRemoving(*this, *block);
+    // Its stubs would point to a freed block.
+    RemovePinStubs(*block);
+    index = IndexOf(item);
+  }
+  RemoveItemAt((size_t)index);
+  if (Observer) Observer->InvalidateRect(*this, bounds);
+  RenumberClass(cls);
+  SetBoardName(BoardName);
+  RefreshDdeServers();
+}
+
+void TPlatine::CreatePinStubs(TIOBauteil& block) {
+  auto make = [&](std::vector<TBauteilPin>& pins, bool isInput) {
+    for (size_t i = 0; i < pins.size(); ++i) {
+      TPoint tip{pins[i].X, pins[i].Y};
+      TSegment* s = AddSegment(tip, tip);
+      s->OwnerBlock = &block;
+      s->IsInput = isInput ? 1 : 0;
+      s->PinIndex = (int)i;
+      s->Selected = 1;
+      pins[i].Stub = s;
+    }
+  };
+  make(block.Inputs, true);
+  make(block.Outputs, false);
+}
+
+void TPlatine::RemovePinStubs(TIOBauteil& block) {
+  for (size_t i = Items.size(); i-- > 0;) {
+    TSegment* s = AsSegment(Items[i]);
+    if (s && s->OwnerBlock == &block) {
+      TRect bounds = s->GetBounds();
+      RemoveItemAt(i);
+      if (Observer) Observer->InvalidateRect(*this, bounds);
+    }
+  }
+}
+
+TSegment* TPlatine::AddSegment(TPoint a, TPoint b) {
+  TSegment* s = new TSegment(a.X, a.Y, b.X, b.Y);
+  s->Normalize();
+  AddItem(s);
+  RepaintItem(*s);
+  LastSegment = s;
+  return s;
+}
+
+void TPlatine::InvalidateObject(TBauteil& item) {
+  if (Observer) Observer->InvalidateRect(*this, item.GetBounds());
+}
+
+void TPlatine::RepaintItem(TBauteil& item) {
+  if (Observer) Observer->RepaintObject(*this, item);
+}
+
+// ---------------------------------------------------------------- preparation
+
+void TPlatine::ClearSimState() {
+  for (TBauteil* item : Items) {
+    if (TIOBauteil* b = AsBlock(item)) {
+      for (TBauteilPin& p : b->Inputs) p.SourcePin = nullptr;
+      for (TBauteilPin& p : b->Outputs) p.WiredOutputs.clear();
+      if (MacroBlock* m = AsMacro(item)) {
+        m->InputSources.clear();
+        m->OutputSources.clear();
+        if (TPlatine* inner = m->InnerBoard(); inner && inner != this) inner->ClearSimState();
+      }
+    } else if (TSegment* s = AsSegment(item)) {
+      s->DriverPin = nullptr;
+    }
+  }
+  EvalList.clear();
+  TickList.clear();
+  MacroList.clear();
+  SegmentList.clear();
+}
+
+void TPlatine::InvalidateSimulation() {
+  TPlatine& root = Root();
+  if (!root.prepared_) return;
+  root.prepared_ = false;
+  root.ClearSimState();
+  // The flat list is left alone while a step walks it; the walk stops at the flag.
+  if (root.stepDepth_ == 0) root.flatEval_.clear();
+}
+
+void TPlatine::BuildSimLists() {
+  TPlatine& root = Root();
+  for (TBauteil* item : Items)
+    if (TSegment* s = AsSegment(item)) s->NetNumber = 0;
+  EvalList.clear();
+  TickList.clear();
+  MacroList.clear();
+  SegmentList.clear();
+  size_t visited = 0;
+  for (TBauteil* item : Items) {
+    if (TIOBauteil* b = AsBlock(item)) {
+      b->SetIdleBoard(&root);
+      EvalList.push_back(b);
+      b->SimPrepare();
+    }
+    if (item->WantsTimerTick) TickList.push_back(item);
+    if (MacroBlock* m = AsMacro(item)) {
+      MacroList.push_back(m);
+      m->InputSources.assign(m->Inputs.size(), nullptr);
+      m->OutputSources.assign(m->Outputs.size(), nullptr);
+    }
+    if (TSegment* s = AsSegment(item)) {
+      s->SimIndex = (int)SegmentList.size();
+      SegmentList.push_back(s);
+      s->DriverPin = nullptr;
+    }
+    item->ShowPinStates = root.ShowWireStates;
+    item->PinStatesDirty = 0;
+    // Keep the progress window painted, without handing the loop to the user for every item.
+    if ((++visited & 0xFF) == 0 && root.Observer) root.Observer->ProcessMessages();
+  }
+  for (TIOBauteil* b : EvalList) b->PrepareHardware();
+  for (MacroBlock* m : MacroList)
+    if (TPlatine* inner = m->InnerBoard(); inner && inner != this) inner->BuildSimLists();
+}
+
+// Net numbering over every board of the tree. The flood follows the specified recursive order
+// exactly (an explicit stack keeps deep wiring off the call stack); segment ends are found
+// through a sorted index of end points instead of a scan of the whole board.
+struct TPlatine::NetBuilder {
+  struct BoardData {
+    TPlatine* board = nullptr;
+    std::vector<std::pair<uint64_t, int>> ends;  // end point key -> segment index, sorted
+    std::vector<TBTPin*> connectorOfSeg;          // the connector whose pin stub it is
+    std::unordered_map<int, TBTPin*> firstConnector;  // connector number -> first connector
+    int carryingNet = 0;
+    std::vector<TBTPin*> carrying;                // connectors whose stub carries carryingNet
+  };
+  struct Frame {
+    BoardData* bd;
+    int seg;
+    int phase = 0;
+    size_t k = 0;
+    std::vector<int> nbrs;
+  };
+
+  std::vector<std::unique_ptr<BoardData>> boards;
+  std::unordered_map<const TPlatine*, BoardData*> byBoard;
+  std::vector<Frame> stack;
+  int counter = 0;
+
+  static uint64_t Key(int x, int y) { return ((uint64_t)(uint32_t)x << 32) | (uint32_t)y; }
+
+  void Index(TPlatine& b) {
+    auto d = std::make_unique<BoardData>();
+    d->board = &b;
+    const auto& segs = b.SegmentList;
+    d->ends.reserve(segs.size() * 2);
+    d->connectorOfSeg.assign(segs.size(), nullptr);
+    for (size_t i = 0; i < segs.size(); ++i) {
+      TSegment* s = segs[i];
+      d->ends.emplace_back(Key(s->x1, s->y1), (int)i);
+      if (s->x2 != s->x1 || s->y2 != s->y1) d->ends.emplace_back(Key(s->x2, s->y2), (int)i);
+      if (TBTPin* c = AsConnector(s->OwnerBlock); c && !c->Inputs.empty() && c->Inputs[0].Stub == s)
+        d->connectorOfSeg[i] = c;
+    }
+    std::sort(d->ends.begin(), d->ends.end());
+    // The first connector of each number in item order (FindMacroPin).
+    for (TBauteil* item : b.Items)
+      if (TBTPin* c = AsConnector(item)) d->firstConnector.emplace(c->Number, c);
+    byBoard[&b] = d.get();
+    boards.push_back(std::move(d));
+    for (MacroBlock* m : b.MacroList)
+      if (TPlatine* inner = m->InnerBoard(); inner && inner != &b) Index(*inner);
+  }
+
+  BoardData* Data(const TPlatine* b) {
+    auto it = byBoard.find(b);
+    return it == byBoard.end() ? nullptr : it->second;
+  }
+
+  // Other segments of the board sharing an end point with segment q, in list order.
+  void Neighbours(BoardData& d, int q, std::vector<int>& out) {
+    TSegment* s = d.board->SegmentList[(size_t)q];
+    out.clear();
+    for (uint64_t key : {Key(s->x1, s->y1), Key(s->x2, s->y2)}) {
+      auto lo = std::lower_bound(d.ends.begin(), d.ends.end(), std::make_pair(key, INT32_MIN));
+      for (auto it = lo; it != d.ends.end() && it->first == key; ++it)
+        if (it->second != q) out.push_back(it->second);
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+  }
+
+  // Step 1 of the flood: mark and enter the segment unless it already carries v.
+  void Enter(BoardData& d, int q, int v) {
+    TSegment* s = d.board->SegmentList[(size_t)q];
+    if (s->NetNumber == v) return;
+    s->NetNumber = v;
+    if (TBTPin* c = d.connectorOfSeg[(size_t)q]) {
+      if (d.carryingNet != v) {
+        d.carryingNet = v;
+        d.carrying.clear();
+      }
+      d.carrying.push_back(c);
+    }
+    Frame f{&d, q, 0, 0, {}};
+    Neighbours(d, q, f.nbrs);
+    stack.push_back(std::move(f));
+  }
+
+  // Enters segment s of board b when it is one of that board's listed segments.
+  void EnterSegment(TPlatine* b, TSegment* s, int v) {
+    BoardData* d = Data(b);
+    if (!d || !s || s->SimIndex < 0 || (size_t)s->SimIndex >= b->SegmentList.size() ||
+        b->SegmentList[(size_t)s->SimIndex] != s)
+      return;
+    Enter(*d, s->SimIndex, v);
+  }
+
+  void Flood(BoardData& start, int q, int v) {
+    Enter(start, q, v);
+    while (!stack.empty()) {
+      size_t top = stack.size() - 1;
+      BoardData& d = *stack[top].bd;
+      TPlatine& B = *d.board;
+      int qi = stack[top].seg;
+      TSegment* qs = B.SegmentList[(size_t)qi];
+      if (stack[top].phase == 0) {
+        // 2. every other segment sharing an end point
+        if (stack[top].k < stack[top].nbrs.size()) {
+          int s = stack[top].nbrs[stack[top].k++];
+          Enter(d, s, v);
+          continue;
+        }
+        stack[top].phase = 1;
+        // 3. a macro pin whose stub is q continues at its connector inside the macro
+        if (MacroBlock* m = AsMacro(qs->OwnerBlock)) {
+          TPlatine* inner = m->InnerBoard();
+          TBauteilPin* pin = qs->Pin();
+          BoardData* id = inner ? Data(inner) : nullptr;
+          if (id && inner != &B && inner->OuterBoard == &B && pin && pin->Stub == qs) {
+            int p = qs->IsInput ? qs->PinIndex + 1 : m->InputCount + qs->PinIndex + 1;
+            auto found = id->firstConnector.find(p);
+            TBTPin* c = found == id->firstConnector.end() ? nullptr : found->second;
+            if (c && !c->Inputs.empty() && c->Inputs[0].Stub && c->Inputs[0].Stub->NetNumber == 0) {
+              EnterSegment(inner, c->Inputs[0].Stub, v);
+              continue;
+            }
+          }
+        }
+      }
+      if (stack[top].phase == 1) {
+        stack[top].phase = 2;
+        stack[top].k = 0;
+      }
+      // 4. on an inner board, connectors already carrying v continue at their macro pins outside
+      MacroBlock* owner = B.OwnerMacro;
+      TPlatine* outer = B.OuterBoard;
+      bool pushed = false;
+      if (owner && outer && d.carryingNet == v) {
+        while (stack[top].k < d.carrying.size()) {
+          TBTPin* c = d.carrying[stack[top].k++];
+          TSegment* cs = c->Inputs.empty() ? nullptr : c->Inputs[0].Stub;
+          if (!cs || cs == qs || cs->NetNumber != v) continue;
+          int p = c->Number;
+          TBauteilPin* pin = nullptr;
+          if (p >= 1 && p <= owner->InputCount)
+            pin = &owner->Inputs[(size_t)(p - 1)];
+          else if (p > owner->InputCount && p - owner->InputCount - 1 < owner->OutputCount)
+            pin = &owner->Outputs[(size_t)(p - owner->InputCount - 1)];
+          if (pin && pin->Stub && pin->Stub->NetNumber == 0) {
+            EnterSegment(outer, pin->Stub, v);
+            pushed = true;
+            break;
+          }
+        }
+      }
+      if (pushed) continue;
+      stack.pop_back();
+    }
+  }
+
+  void NumberBoard(TPlatine& b) {
+    BoardData* d = Data(&b);
+    if (!d) return;
+    for (size_t i = 0; i < b.SegmentList.size(); ++i)
+      if (b.SegmentList[i]->NetNumber == 0) Flood(*d, (int)i, ++counter);
+    for (MacroBlock* m : b.MacroList) {
+      TPlatine* inner = m->InnerBoard();
+      if (!inner || inner == &b) continue;
+      if (ProgressSink* p = b.Root().Progress) p->SetCaption(m->GetTypeName());
+      NumberBoard(*inner);
+    }
+  }
+};
+
+void TPlatine::NumberNets() {
+  NetBuilder nb;
+  nb.Index(*this);
+  nb.NumberBoard(*this);
+  // Driver of every net: the first output, in block collection order from the root. The root
+  // keeps the table until the inputs are bound.
+  std::vector<TIOBauteil*> blocks;
+  TPlatine& root = Root();
+  root.CollectBlocks(blocks);
+  std::vector<TBauteilPin*>& drivers = root.netDrivers_;
+  drivers.assign((size_t)nb.counter + 1, nullptr);
+  for (TIOBauteil* b : blocks)
+    for (TBauteilPin& o : b->Outputs)
+      if (o.Stub && o.Stub->NetNumber > 0 && o.Stub->NetNumber <= nb.counter &&
+          !drivers[(size_t)o.Stub->NetNumber])
+        drivers[(size_t)o.Stub->NetNumber] = &o;
+}
+
+void TPlatine::CollectBlocks(std::vector<TIOBauteil*>& out) const {
+  for (TBauteil* item : Items) {
+    if (MacroBlock* m = AsMacro(item)) {
+      if (TPlatine* inner = m->InnerBoard(); inner && inner != this) inner->CollectBlocks(out);
+    } else if (AsConnector(item)) {
+      continue;
+    } else if (TIOBauteil* b = AsBlock(item)) {
+      out.push_back(b);
+    }
+  }
+}
+
+TBauteilPin* TPlatine::FindNetDriver(int n) const {
+  std::vector<TIOBauteil*> blocks;
+  Root().CollectBlocks(blocks);
+  for (TIOBauteil* b : blocks)
+    for (TBauteilPin& o : b->Outputs)
+      if (o.Stub && o.Stub->NetNumber == n) return &o;
+  return nullptr;
+}
+
+void TPlatine::BindSources() {
+  TPlatine& root = Root();
+  const std::vector<TBauteilPin*>& drivers = root.netDrivers_;
+  auto driverOf = [&](const TSegment* stub) -> TBauteilPin* {
+    if (!stub || stub->NetNumber <= 0) return nullptr;
+    if ((size_t)stub->NetNumber < drivers.size()) return drivers[(size_t)stub->NetNumber];
+    return FindNetDriver(stub->NetNumber);
+  };
+  if (root.Progress) {
+    std::string caption = PreparingCaption();
+    if (OwnerMacro) caption += OwnerMacro->GetTypeName();
+    root.Progress->SetCaption(caption);
+  }
+  for (TIOBauteil* b : EvalList) {
+    if (MacroBlock* m = AsMacro(b)) {
+      m->InputSources.assign(m->Inputs.size(), nullptr);
+      m->OutputSources.assign(m->Outputs.size(), nullptr);
+      for (size_t i = 0; i < m->Inputs.size(); ++i) m->InputSources[i] = driverOf(m->Inputs[i].Stub);
+      for (size_t k = 0; k < m->Outputs.size(); ++k) m->OutputSources[k] = driverOf(m->Outputs[k].Stub);
+    } else if (!AsConnector(b)) {
+      for (TBauteilPin& in : b->Inputs) in.SourcePin = driverOf(in.Stub);
+    }
+  }
+  size_t n = SegmentList.size();
+  for (size_t i = 0; i < n; ++i) {
+    TSegment* s = SegmentList[i];
+    if (!s->DriverPin) s->DriverPin = driverOf(s);
+    if (root.Progress && n > 0 && (i & 0xFF) == 0) root.Progress->SetPosition((int)(i * 100 / n));
+  }
+  for (MacroBlock* m : MacroList)
+    if (TPlatine* inner = m->InnerBoard(); inner && inner != this) inner->BindSources();
+}
+
+void TPlatine::LinkDdeClients() {
+  for (TIOBauteil* b : EvalList) b->DdeLink();
+  for (MacroBlock* m : MacroList)
+    if (TPlatine* inner = m->InnerBoard(); inner && inner != this) inner->LinkDdeClients();
+}
+
+void TPlatine::ClearWiredOutputs() {
+  for (TIOBauteil* b : EvalList)
+    if (!AsConnector(b))
+      for (TBauteilPin& o : b->Outputs) o.WiredOutputs.clear();
+  for (MacroBlock* m : MacroList)
+    if (TPlatine* inner = m->InnerBoard(); inner && inner != this) inner->ClearWiredOutputs();
+}
+
+void TPlatine::BuildWiredOutputs() {
+  std::vector<TIOBauteil*> blocks;
+  CollectBlocks(blocks);
+  // Outputs of each net in collection order.
+  std::vector<std::pair<int, TBauteilPin*>> byNet;
+  for (TIOBauteil* b : blocks)
+    for (TBauteilPin& o : b->Outputs) {
+      if (o.Stub && o.Stub->NetNumber > 0)
+        byNet.emplace_back(o.Stub->NetNumber, &o);
+      else if (o.WiredOutputs.empty())
+        o.WiredOutputs.push_back(&o);  // no stub: alone
+    }
+  std::stable_sort(byNet.begin(), byNet.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (size_t i = 0; i < byNet.size();) {
+    size_t j = i;
+    while (j < byNet.size() && byNet[j].first == byNet[i].first) ++j;
+    for (size_t q = i; q < j; ++q) {
+      std::vector<TBauteilPin*>& w = byNet[q].second->WiredOutputs;
+      for (size_t s = i; s < j; ++s)
+        if (std::find(w.begin(), w.end(), byNet[s].second) == w.end()) w.push_back(byNet[s].second);
+    }
+    i = j;
+  }
+}
+
+void TPlatine::AppendFlat(std::vector<TIOBauteil*>& flat) {
+  flatBegin_ = flat.size();
+  flat.insert(flat.end(), EvalList.begin(), EvalList.end());
+  for (MacroBlock* m : MacroList)
+    if (TPlatine* inner = m->InnerBoard(); inner && inner != this) inner->AppendFlat(flat);
+  flatEnd_ = flat.size();
+}
+
+void TPlatine::PrepareSimulation() {
+  if (this != RootBoard) {
+    RootBoard->PrepareSimulation();
+    return;
+  }
+  if (StepDepth() > 0) throw std::logic_error("the simulation was prepared during a step");
+  TPlatine& root = *this;
+  root.prepared_ = false;
+  if (Progress) {
+    Progress->SetPosition(0);
+    Progress->SetCaption("Start...");
+    Progress->Show();
+  }
+  if (Observer) Observer->ProcessMessages();
+  for (TBauteil* item : Items) item->SetSelected(false);
+  BuildSimLists();
+  for (TSegment* s : SegmentList) s->NetNumber = 0;
+  NumberNets();
+  BindSources();
+  netDrivers_ = std::vector<TBauteilPin*>();
+  LinkDdeClients();
+  ClearWiredOutputs();
+  BuildWiredOutputs();
+  root.flatEval_.clear();
+  root.AppendFlat(root.flatEval_);
+  root.prepared_ = true;
+  StartBlocks();
+  if (Progress) Progress->Close();
+}
+
+// ---------------------------------------------------------------- running
+
+void TPlatine::StartBlocks() {
+  for (TIOBauteil* b : EvalList) b->SimStart();
+  for (MacroBlock* m : MacroList)
+    if (TPlatine* inner = m->InnerBoard(); inner && inner != this) inner->StartBlocks();
+}
+
+void TPlatine::StopSimulation() {
+  for (TBauteil* item : Items)
+    if (TIOBauteil* b = AsBlock(item)) {
+      b->SimStop();
+      b->SetIdleBoard(nullptr);
+    }
+  for (TBauteil* item : Items)
+    if (MacroBlock* m = AsMacro(item))
+      if (TPlatine* inner = m->InnerBoard(); inner && inner != this) inner->StopSimulation();
+  for (TBauteil* item : Items)
+    if (TIOBauteil* b = AsBlock(item)) b->DdeUnlink();
+}
+
+void TPlatine::SimStep() {
+  TPlatine& root = Root();
+  if (!root.prepared_) return;
+  if (this == &root) ++StepCounter;
+  {
+    DepthGuard guard(root.stepDepth_);
+    // No iterator survives a Calculate: a nested step walks the same list with its own index,
+    // and an edit inside a Calculate stops the walk through the flag.
+    TIOBauteil* const* list = root.flatEval_.data();
+    for (size_t i = flatBegin_; i < flatEnd_ && root.prepared_; ++i) {
+      TIOBauteil* b = list[i];
+      if (!b->SkipCalculate) b->Calculate();
+    }
+  }
+  if (!root.prepared_) {
+    if (root.stepDepth_ == 0) root.flatEval_.clear();
+    return;
+  }
+  if ((root.ShowWireStates || root.ShowBlockStates) && StepRate > 60) AfterStepDisplay();
+}
+
+// Live display after a step, each board after its inner boards as the nested steps did it.
+void TPlatine::AfterStepDisplay() {
+  TPlatine& root = Root();
+  for (MacroBlock* m : MacroList)
+    if (TPlatine* inner = m->InnerBoard(); inner && inner != this) inner->AfterStepDisplay();
+  if (!IsVisible()) return;
+  int every = StepRate / 57;
+  if (every <= 0 || StepCounter % every != 0) return;
+  if (root.ShowWireStates) RefreshWireStates();
+  if (root.ShowBlockStates) PaintLiveStates();
+}
+
+void TPlatine::DisplayTick() {
+  TPlatine& root = Root();
+  for (size_t i = 0; i < TickList.size(); ++i) TickList[i]->TimerTick();
+  for (size_t i = 0; i < MacroList.size(); ++i)
+    if (TPlatine* inner = MacroList[i]->InnerBoard(); inner && inner != this) inner->DisplayTick();
+  if (IsVisible()) {
+    if (root.ShowWireStates) RefreshWireStates();
+    if (root.ShowBlockStates) PaintLiveStates();
+  }
+}
+
+void TPlatine::RefreshWireStates() {
+  for (TSegment* s : SegmentList) {
+    uint8_t high = (!s->DriverPin || s->DriverPin->Value >= 2.5L) ? 1 : 0;
+    if (high == s->LastHigh) continue;
+    s->LastHigh = high;
+    RepaintItem(*s);
+    if (s->OwnerBlock) {
+      s->OwnerBlock->PinStatesDirty = 1;
+      s->OwnerBlock->LiveStateDirty = 1;
+    }
+  }
+  if (Observer) Observer->ProcessMessages();
+  TCanvas* canvas = Observer ? Observer->BeginDirectPaint(*this) : nullptr;
+  for (TIOBauteil* b : EvalList) {
+    if (!b->PinStatesDirty) continue;
+    if (canvas) {
+      if (MacroBlock* m = AsMacro(b))
+        m->PaintPinStates(*canvas);
+      else if (TGrundBT* g = dynamic_cast<TGrundBT*>(b))
+        g->PaintPinStates(*canvas);
+    }
+    b->PinStatesDirty = 0;
+  }
+  if (canvas) Observer->EndDirectPaint(*this);
+}
+
+void TPlatine::PaintLiveStates() {
+  TCanvas* canvas = Observer ? Observer->BeginDirectPaint(*this) : nullptr;
+  for (TIOBauteil* b : EvalList) {
+    if (canvas) {
+      if (MacroBlock* m = AsMacro(b))
+        m->PaintPinMarks(*canvas);
+      else if (TGrundBT* g = dynamic_cast<TGrundBT*>(b))
+        g->PaintLiveState(*canvas);
+    }
+    b->LiveStateDirty = 0;
+  }
+  if (canvas) Observer->EndDirectPaint(*this);
+}
+
+void TPlatine::SetShowWireStates(bool b) {
+  for (TBauteil* item : Items) {
+    item->PinStatesDirty = 0;
+    item->ShowPinStates = b ? 1 : 0;
+    if (IsVisible()) RepaintItem(*item);
+  }
+  for (TBauteil* item : Items)
+    if (MacroBlock* m = AsMacro(item))
+      if (TPlatine* inner = m->InnerBoard(); inner && inner != this) inner->SetShowWireStates(b);
+}
+
+void TPlatine::SetShowBlockStates(bool b) {
+  for (TBauteil* item : Items) {
+    item->LiveStateDirty = 0;
+    item->ShowStateMarkers = b ? 1 : 0;
+    if (IsVisible()) InvalidateObject(*item);
+  }
+  for (TBauteil* item : Items)
+    if (MacroBlock* m = AsMacro(item))
+      if (TPlatine* inner = m->InnerBoard(); inner && inner != this) inner->SetShowBlockStates(b);
+}
+
+// ---------------------------------------------------------------- names and numbers
+
+void TPlatine::SetBoardName(const std::string& name) {
+  BoardName = name;
+  for (TBauteil* item : Items) {
+    TIOBauteil* b = AsBlock(item);
+    if (!b) continue;
+    if (MacroBlock* m = AsMacro(b)) {
+      if (TPlatine* inner = m->InnerBoard(); inner && inner != this)
+        inner->SetBoardName(name + "_" + m->DesignatorPrefix + std::to_string(m->Number));
+    }
+    b->DdeSetBoardName(name);
+  }
+}
+
+void TPlatine::RefreshDdeServers() {
+  if (IsInnerBoard() && BoardName == "MAIN") return;
+  for (TBauteil* item : Items) {
+    TIOBauteil* b = AsBlock(item);
+    if (!b) continue;
+    b->DdeRefreshItems();
+    if (MacroBlock* m = AsMacro(b))
+      if (TPlatine* inner = m->InnerBoard(); inner && inner != this) inner->RefreshDdeServers();
+  }
+}
+
+void TPlatine::RenumberClass(const std::type_info& cls) {
+  int n = 0;
+  for (TBauteil* item : Items) {
+    if (typeid(*item) != cls) continue;
+    TIOBauteil* b = AsBlock(item);
+    if (!b) continue;
+    b->SetNumber(++n);
+    InvalidateObject(*b);
+    b->Renumbered();
+    if (b->Element) Host->NameElement(*b, b->DesignatorPrefix + std::to_string(b->Number));
+  }
+}
+
+void TPlatine::SaveBlockStates(TIniFile& ini) {
+  for (TBauteil* item : Items) {
+    if (MacroBlock* m = AsMacro(item)) {
+      if (TPlatine* inner = m->InnerBoard(); inner && inner != this) inner->SaveBlockStates(ini);
+    } else {
+      item->SaveState(ini, BoardName);
+    }
+  }
+}
+
+void TPlatine::LoadBlockStates(TIniFile& ini, int mode) {
+  for (TBauteil* item : Items) {
+    if (MacroBlock* m = AsMacro(item)) {
+      if (TPlatine* inner = m->InnerBoard(); inner && inner != this) inner->LoadBlockStates(ini, mode);
+    } else {
+      item->LoadState(ini, BoardName, mode);
+    }
+  }
+}
+
+void TPlatine::CollectJumpBlocks() {
+  JumpList.clear();
+  for (TBauteil* item : Items)
+    if (TIOBauteil* b = AsBlock(item); b && b->IsJumpBlock()) JumpList.push_back(b);
+}
+
+TBTPin* TPlatine::FindMacroPin(const TPlatine* board, int n) {
+  if (!board) return nullptr;
+  for (TBauteil* item : board->Items)
+    if (TBTPin* c = AsConnector(item); c && c->Number == n) return c;
+  return nullptr;
+}
+
+std::string TPlatine::MacroPinName(int n) const {
+  TBTPin* c = FindMacroPin(this, n);
+  return c ? c->PinName : std::string();
+}
+
+int TPlatine::MacroPinCount() const {
+  int n = 0;
+  for (TBauteil* item : Items)
+    if (AsConnector(item)) ++n;
+  return n;
+}

@@ -1,0 +1,94 @@
+#include "core/Segment.h"
+
+#include <cstdlib>
+#include <utility>
+
+#include "core/Iobt.h"
+#include "core/MacroBlock.h"
+
+TSegment::TSegment() = default;
+
+TSegment::TSegment(int ax1, int ay1, int ax2, int ay2) : x1(ax1), y1(ay1), x2(ax2), y2(ay2) {}
+
+TBauteilPin* TSegment::Pin() const {
+  if (!OwnerBlock || PinIndex < 0) return nullptr;
+  std::vector<TBauteilPin>& pins = IsInput ? OwnerBlock->Inputs : OwnerBlock->Outputs;
+  return (size_t)PinIndex < pins.size() ? &pins[(size_t)PinIndex] : nullptr;
+}
+
+void TSegment::Paint(TCanvas& canvas) {
+  if (IsPinStub()) return;
+  TColor color = (Selected || (ShowPinStates && LastHigh)) ? clRed : clBlack;
+  canvas.Pen.Style = TPenStyle::psSolid;
+  canvas.Pen.Width = 3;
+  canvas.Pen.Color = color;
+  canvas.MoveTo(x1, y1);
+  canvas.LineTo(x2, y2);
+  canvas.Pen.Width = 1;
+  canvas.Brush.Style = TBrushStyle::bsSolid;
+  canvas.Brush.Color = color;
+  if (DotAtStart) canvas.Ellipse(TRect{x1 - 6, y1 - 6, x1 + 7, y1 + 7});
+  if (DotAtEnd) canvas.Ellipse(TRect{x2 - 6, y2 - 6, x2 + 7, y2 + 7});
+}
+
+TRect TSegment::GetBounds() { return TRect{x1 - 8, y1 - 8, x2 + 8, y2 + 8}; }
+
+bool TSegment::HitTest(TPoint p, TCanvas& canvas) {
+  return canvas.LogicalToDevice(GetBounds()).Contains(p);
+}
+
+std::optional<TPoint> TSegment::HitPinTip(TPoint p) {
+  if (!IsPinStub()) return std::nullopt;
+  TPoint tip = IsInput ? StartPoint() : EndPoint();
+  if (std::abs(p.X - tip.X) <= 10 && std::abs(p.Y - tip.Y) <= 10) return tip;
+  return std::nullopt;
+}
+
+bool TSegment::HitPinArea(TPoint p, TCanvas&) {
+  // Only pins of standard blocks can be inverted by a click where they meet the body.
+  if (!IsPinStub() || dynamic_cast<MacroBlock*>(OwnerBlock)) return false;
+  bool left = IsInput ? !OwnerBlock->Mirrored : OwnerBlock->Mirrored != 0;
+  TPoint c = left ? TPoint{OwnerBlock->BodyRect.Left, y1} : TPoint{OwnerBlock->BodyRect.Right, y2};
+  return std::abs(p.X - c.X) <= 10 && std::abs(p.Y - c.Y) <= 10;
+}
+
+void TSegment::MoveBy(int dx, int dy) {
+  x1 += dx;
+  x2 += dx;
+  y1 += dy;
+  y2 += dy;
+}
+
+void TSegment::SaveToStream(TStream& stream, TWriter& writer) {
+  TBauteil::SaveToStream(stream, writer);
+  writer.WriteInteger(x1);
+  writer.WriteInteger(y1);
+  writer.WriteInteger(x2);
+  writer.WriteInteger(y2);
+  writer.WriteBoolean(DotAtStart != 0);
+  writer.WriteBoolean(DotAtEnd != 0);
+}
+
+void TSegment::LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion) {
+  TBauteil::LoadFromStream(stream, reader, fileVersion);
+  x1 = reader.ReadInteger();
+  y1 = reader.ReadInteger();
+  x2 = reader.ReadInteger();
+  y2 = reader.ReadInteger();
+  DotAtStart = reader.ReadBoolean() ? 1 : 0;
+  DotAtEnd = reader.ReadBoolean() ? 1 : 0;
+}
+
+void TSegment::Normalize() {
+  bool horizontal = y1 == y2;
+  bool vertical = x1 == x2;
+  if ((horizontal && x2 < x1) || (vertical && y2 < y1)) {
+    std::swap(x1, x2);
+    std::swap(y1, y2);
+  }
+}
+
+bool TSegment::ContainsInner(TPoint p) const {
+  if (IsVertical()) return p.X == x1 && y1 < p.Y && p.Y < y2;
+  return p.Y == y1 && x1 < p.X && p.X < x2;
+}
