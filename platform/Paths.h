@@ -47,3 +47,13 @@ std::string BesideProgramForRead(std::string_view programDir, std::string_view r
 bool CreateParentFolders(const std::string& nativeFile);
 
 }  // namespace paths
+
+namespace paths {
+
+// Replaces the native file with `bytes`: written to a temporary file in the same folder, flushed,
+// then renamed over it, so a failure keeps the old file. Creates missing folders. False on failure.
+bool WriteFileAtomic(const std::string& nativeFile, const std::string& bytes);
+// The whole file; false when it cannot be read.
+bool ReadFile(const std::string& nativeFile, std::string& bytes);
+
+}  // namespace paths

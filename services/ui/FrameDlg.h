@@ -18,6 +18,11 @@ public:
   QPlainTextEdit *Memo1, *MonitorMemo;
   QPushButton *Button1, *Button2;  // Cancel, OK
 
+  // Puts the stored notations into the edits. `Prefix` and `Suffix` hold them exactly until the
+  // user edits a field; after OK they are the result.
+  void SetNotations(const std::string& prefix, const std::string& suffix);
+  std::string Prefix, Suffix;  // Windows-1252
+
 protected:
   void showEvent(QShowEvent* e) override;
 

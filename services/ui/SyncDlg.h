@@ -18,6 +18,10 @@ public:
   QPlainTextEdit *Memo1, *MonitorMemo;
   QPushButton *Button1, *Button2;  // Cancel, OK
 
+  // Puts the stored notation into the edit; `Sync` holds it exactly until the user edits it.
+  void SetNotation(const std::string& sync);
+  std::string Sync;  // Windows-1252
+
 protected:
   void showEvent(QShowEvent* e) override;
 
