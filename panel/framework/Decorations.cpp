@@ -1,0 +1,714 @@
+#include "panel/framework/Decorations.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "platform/Paths.h"
+#include "services/Helpers.h"
+#include "services/Props.h"
+#include "services/Translate.h"
+
+namespace {
+
+[[noreturn]] void Invalid() { throw EReadError(kInvalidValueMsg); }
+
+// Screen resolution the point sizes of fonts are converted with.
+constexpr int kPixelsPerInch = 96;
+
+// a * b / c rounded half away from zero.
+int MulDiv(int a, int b, int c) {
+  long long p = (long long)a * b;
+  long long q = p / c, r = p % c;
+  if (2 * std::llabs(r) >= std::llabs((long long)c)) q += ((p < 0) != (c < 0)) ? -1 : 1;
+  return (int)q;
+}
+
+int FontSizeFromHeight(int height) { return -MulDiv(height, 72, kPixelsPerInch); }
+int FontHeightFromSize(int size) { return -MulDiv(size, kPixelsPerInch, 72); }
+
+int ClampSK(int v) { return std::clamp(v, 1, 100); }
+
+// Reads the raw client size that most decoration records carry.
+void ReadRawSize(TReader& r, int& w, int& h) {
+  w = rawrec::ReadInt16(r);
+  h = rawrec::ReadInt16(r);
+}
+
+void WriteRawSize(TWriter& w, const TPanelControl& c) {
+  rawrec::WriteInt16(w, std::clamp(c.ClientWidth(), 0, 32767));
+  rawrec::WriteInt16(w, std::clamp(c.ClientHeight(), 0, 32767));
+}
+
+// The shared dialog prepared for a decoration: caption, no help topic.
+TPropDialog& DecorationDialog(const std::string& caption) {
+  TPropDialog& d = Default_Dlg();
+  d.SetCaption(caption);
+  d.SetHelpContext(0);
+  return d;
+}
+
+// Outline of a rectangle with corners rounded by quarter ellipses of size ew x eh (the corner
+// figure of a rounded rectangle), as a polygon.
+std::vector<TPoint> RoundRectPoints(const TRect& r, int ew, int eh) {
+  std::vector<TPoint> pts;
+  double rx = std::min(ew, r.Width()) / 2.0, ry = std::min(eh, r.Height()) / 2.0;
+  if (rx < 1 || ry < 1) {
+    pts = {{r.Left, r.Top}, {r.Right - 1, r.Top}, {r.Right - 1, r.Bottom - 1}, {r.Left, r.Bottom - 1}};
+    return pts;
+  }
+  const int steps = 8;
+  struct Corner {
+    double cx, cy, a0;
+  };
+  const double pi = 3.14159265358979323846;
+  // Right and bottom edges are exclusive, as with Rectangle.
+  double l = r.Left, t = r.Top, rr = r.Right - 1, b = r.Bottom - 1;
+  Corner corners[4] = {{rr - rx, t + ry, -pi / 2},
+                       {rr - rx, b - ry, 0},
+                       {l + rx, b - ry, pi / 2},
+                       {l + rx, t + ry, pi}};
+  for (const Corner& c : corners)
+    for (int i = 0; i <= steps; ++i) {
+      double a = c.a0 + (pi / 2) * i / steps;
+      pts.push_back(TPoint{(int)std::lround(c.cx + rx * std::cos(a)),
+                           (int)std::lround(c.cy + ry * std::sin(a))});
+    }
+  return pts;
+}
+
+}  // namespace
+
+// =============================================================================================
+// TBeschriftung
+
+TBeschriftung::TBeschriftung() {
+  SetColor(PanelColor);
+  Font.Name = "Arial";
+  Font.Height = FontHeightFromSize(9);
+  Font.Style = 0;
+  Font.Color = clBlack;
+  SetBounds(Left(), Top(), 60, 20);
+  BackgroundFollowsPanel = true;
+  WebTitle = false;
+}
+
+void TBeschriftung::SetLabelText(const std::string& text) {
+  std::string t = text.substr(0, kMaxText);
+  if (t == LabelText) return;
+  LabelText = t;
+  Invalidate();
+}
+
+void TBeschriftung::SetAlignment(TAlignment a) {
+  if (a == Alignment) return;
+  Alignment = a;
+  Invalidate();
+}
+
+void TBeschriftung::Paint(TCanvas& canvas) {
+  TFP_Element::Paint(canvas);
+  int fw = FrameWidth();
+  TCanvasExtras* x = CanvasExtras(canvas);
+  if (x) x->SetClipRect(TRect{fw, fw, Width() - fw, Height() - fw});
+  canvas.Brush.Style = TBrushStyle::bsClear;
+  canvas.Font = Font;
+  TSize ext = canvas.TextExtent(LabelText);
+  int y = (Height() - ext.cy) / 2;
+  int tx;
+  switch (Alignment) {
+    case taRightJustify: tx = Width() - fw - ext.cx; break;
+    case taCenter: tx = (Width() - ext.cx) / 2; break;
+    default: tx = fw; break;
+  }
+  canvas.TextOut(tx, y, LabelText);
+  if (x) x->ResetClip();
+}
+
+void TBeschriftung::WriteElementData(TStream& stream, TWriter& w) {
+  TFP_Element::WriteElementData(stream, w);
+  rawrec::WriteShortString(w, Font.Name, 32);
+  rawrec::WriteInt16(w, std::clamp(Font.Height, -32768, 32767));
+  rawrec::WriteByte(w, Font.Style & 0x0F);
+  rawrec::WriteInt32(w, Font.Color);
+  rawrec::WriteInt32(w, (int32_t)Alignment);
+  rawrec::WriteShortString(w, LabelText, kMaxText + 1);
+  WriteRawSize(w, *this);
+}
+
+void TBeschriftung::ReadElementData(TStream& stream, TReader& r, uint8_t fileVersion) {
+  TFP_Element::ReadElementData(stream, r, fileVersion);
+  std::string name = rawrec::ReadShortString(r, 32);
+  int height = rawrec::ReadInt16(r);
+  uint8_t style = rawrec::ReadByte(r) & 0x0F;
+  TColor color = rawrec::ReadInt32(r);
+  int32_t align = rawrec::ReadInt32(r);
+  std::string text = rawrec::ReadShortString(r, kMaxText + 1);
+  int w, h;
+  ReadRawSize(r, w, h);
+  Font.Name = name;
+  Font.Height = height;
+  Font.Style = style;
+  Font.Color = color;
+  if (fileVersion >= 3 && align >= 0 && align <= 2) Alignment = (TAlignment)align;
+  LabelText = text;
+  SetBounds(Left(), Top(), w, h);
+  Invalidate();
+}
+
+int TBeschriftung::EditProperties() {
+  TPropDialog& d = DecorationDialog(Translate("Text"));
+  TPropSheet& s = d.Sheet();
+  std::string text = LabelText;
+  std::string fontName = Font.Name;
+  int fontSize = FontSizeFromHeight(Font.Height);
+  uint8_t style = Font.Style;
+  TColor color = Font.Color;
+  TColor background = HintergrundFarbe;
+  // List order: left, centre, right.
+  int align = Alignment == taCenter ? 1 : Alignment == taRightJustify ? 2 : 0;
+  s.AddEditProp(Translate("Text"), text, kMaxText, 190);
+  s.AddFontNameProp(Translate("Schriftart"), fontName, fontSize);
+  s.AddFontStyleProp(Translate("Stil"), style);
+  s.AddColorProp(Translate("Farbe"), color);
+  if (OffersBackgroundRow()) s.AddColorProp(Translate("Hintergrund"), background);
+  s.AddComboProp(Translate("Ausrichtung"), align,
+                 {Translate("Links"), Translate("Mitte"), Translate("Rechts")}, 80);
+  AddRuntimeEditableRow(s);
+  int result = d.ShowModal();
+  // The rows were bound to copies: after Cancel these are the old values.
+  LabelText = text.substr(0, kMaxText);
+  if (fontName != Font.Name || fontSize != FontSizeFromHeight(Font.Height)) {
+    Font.Name = fontName;
+    Font.Height = FontHeightFromSize(fontSize);
+  }
+  Font.Style = style & 0x0F;
+  Font.Color = color;
+  HintergrundFarbe = background;
+  if (align == 0) Alignment = taLeftJustify;
+  else if (align == 1) Alignment = taCenter;
+  else if (align == 2) Alignment = taRightJustify;
+  Invalidate();
+  return result;
+}
+
+// =============================================================================================
+// TRahmen
+
+TRahmen::TRahmen() { BackgroundFollowsPanel = true; }
+
+void TRahmen::SetBevelShape(TBevelShape s) {
+  if (s == FrameBevel.Shape) return;
+  FrameBevel.Shape = s;
+  Invalidate();
+}
+
+void TRahmen::SetBevelStyle(TBevelStyle s) {
+  if (s == FrameBevel.Style) return;
+  FrameBevel.Style = s;
+  Invalidate();
+}
+
+void TRahmen::Paint(TCanvas& canvas) {
+  TFP_Element::Paint(canvas);
+  const int fw = FrameWidth();
+  const int w = Width() - 2 * fw, h = Height() - 2 * fw;
+  TColor c1 = FrameBevel.Style == bsLowered ? clBtnShadow : clBtnHighlight;
+  TColor c2 = FrameBevel.Style == bsLowered ? clBtnHighlight : clBtnShadow;
+  canvas.Pen = TPen{c1, 1};
+  auto bevelRect = [&](TRect r, TColor a, TColor b) {
+    r = TRect{r.Left + fw, r.Top + fw, r.Right + fw, r.Bottom + fw};
+    canvas.Pen.Color = a;
+    TPoint first[3] = {{r.Left, r.Bottom}, {r.Left, r.Top}, {r.Right, r.Top}};
+    canvas.Polyline(first, 3);
+    canvas.Pen.Color = b;
+    TPoint second[3] = {{r.Right, r.Top}, {r.Right, r.Bottom}, {r.Left, r.Bottom}};
+    canvas.Polyline(second, 3);
+  };
+  auto bevelLine = [&](TColor c, int x1, int y1, int x2, int y2) {
+    canvas.Pen.Color = c;
+    canvas.Line(x1 + fw, y1 + fw, x2 + fw, y2 + fw);
+  };
+  switch (FrameBevel.Shape) {
+    case bsBox: bevelRect(TRect{0, 0, w - 1, h - 1}, c1, c2); break;
+    case bsFrame:
+      bevelRect(TRect{1, 1, w - 1, h - 1}, c2, c2);
+      bevelRect(TRect{0, 0, w - 2, h - 2}, c1, c1);
+      break;
+    case bsTopLine:
+      bevelLine(c1, 0, 0, w, 0);
+      bevelLine(c2, 0, 1, w, 1);
+      break;
+    case bsBottomLine:
+      bevelLine(c1, 0, h - 2, w, h - 2);
+      bevelLine(c2, 0, h - 1, w, h - 1);
+      break;
+    case bsLeftLine:
+      bevelLine(c1, 0, 0, 0, h);
+      bevelLine(c2, 1, 0, 1, h);
+      break;
+    case bsRightLine:
+      bevelLine(c1, w - 2, 0, w - 2, h);
+      bevelLine(c2, w - 1, 0, w - 1, h);
+      break;
+  }
+}
+
+void TRahmen::WriteElementData(TStream& stream, TWriter& w) {
+  TFP_Element::WriteElementData(stream, w);
+  WriteRawSize(w, *this);
+  rawrec::WriteByte(w, FrameBevel.Shape);
+  rawrec::WriteByte(w, FrameBevel.Style);
+}
+
+void TRahmen::ReadElementData(TStream& stream, TReader& r, uint8_t fileVersion) {
+  TFP_Element::ReadElementData(stream, r, fileVersion);
+  int w, h;
+  ReadRawSize(r, w, h);
+  uint8_t shape = rawrec::ReadByte(r);
+  uint8_t style = rawrec::ReadByte(r);
+  if (shape > bsRightLine || style > bsRaised) Invalid();
+  SetBounds(Left(), Top(), w, h);
+  SetBevelShape((TBevelShape)shape);
+  SetBevelStyle((TBevelStyle)style);
+}
+
+int TRahmen::EditProperties() {
+  TPropDialog& d = DecorationDialog(Translate("Rahmen"));
+  TPropSheet& s = d.Sheet();
+  // List order of "Stil": frame, box, left, right, top, bottom line.
+  static constexpr TBevelShape kShapes[6] = {bsFrame, bsBox, bsLeftLine, bsRightLine, bsTopLine,
+                                             bsBottomLine};
+  int shape = (int)(std::find(kShapes, kShapes + 6, FrameBevel.Shape) - kShapes);
+  int line = FrameBevel.Style == bsRaised ? 0 : 1;
+  std::string lineWord = Translate("Linie") + " ";
+  s.AddComboProp(Translate("Stil"), shape,
+                 {Translate("Rahmen"), Translate("Panel"), lineWord + Translate("Links"),
+                  lineWord + Translate("Rechts"), lineWord + Translate("Oben"),
+                  lineWord + Translate("Unten")},
+                 130);
+  s.AddComboProp(Translate("Linie"), line, {Translate("Erh\xF6hung"), Translate("Vertiefung")}, 130);
+  AddRuntimeEditableRow(s);
+  int result = d.ShowModal();
+  if (result == mrOk) {
+    if (shape >= 0 && shape < 6) SetBevelShape(kShapes[shape]);
+    if (line == 0) SetBevelStyle(bsRaised);
+    else if (line == 1) SetBevelStyle(bsLowered);
+    Invalidate();
+  }
+  return result;
+}
+
+// =============================================================================================
+// TFlaeche
+
+TFlaeche::TFlaeche() = default;
+
+void TFlaeche::SetShape(TShapeType s) {
+  if (s == ShapeControl.Shape) return;
+  ShapeControl.Shape = s;
+  Invalidate();
+}
+
+void TFlaeche::SetPen(TColor color, int width) {
+  width = std::max(width, 0);
+  if (color == ShapeControl.PenColor && width == ShapeControl.PenWidth) return;
+  ShapeControl.PenColor = color;
+  ShapeControl.PenWidth = width;
+  Invalidate();
+}
+
+void TFlaeche::SetBrushColor(TColor color) {
+  if (color == ShapeControl.BrushColor) return;
+  ShapeControl.BrushColor = color;
+  Invalidate();
+}
+
+void TFlaeche::Paint(TCanvas& canvas) {
+  TFP_Element::Paint(canvas);
+  const int fw = FrameWidth();
+  const int pw = ShapeControl.PenWidth;
+  canvas.Pen = TPen{ShapeControl.PenColor, pw};
+  canvas.Brush = TBrush{ShapeControl.BrushColor, TBrushStyle::bsSolid};
+  int x = pw / 2, y = x;
+  int w = Width() - 2 * fw - pw + 1, h = Height() - 2 * fw - pw + 1;
+  if (pw == 0) {
+    --w;
+    --h;
+  }
+  int side = std::min(w, h);
+  TShapeType t = ShapeControl.Shape;
+  if (t == stSquare || t == stRoundSquare || t == stCircle) {
+    x += (w - side) / 2;
+    y += (h - side) / 2;
+    w = h = side;
+  }
+  TRect r{fw + x, fw + y, fw + x + w, fw + y + h};
+  switch (t) {
+    case stRectangle:
+    case stSquare: canvas.Rectangle(r); break;
+    case stRoundRect:
+    case stRoundSquare: {
+      std::vector<TPoint> pts = RoundRectPoints(r, side / 4, side / 4);
+      canvas.Polygon(pts.data(), (int)pts.size());
+      break;
+    }
+    case stEllipse:
+    case stCircle: canvas.Ellipse(r); break;
+  }
+}
+
+void TFlaeche::WriteElementData(TStream& stream, TWriter& w) {
+  TFP_Element::WriteElementData(stream, w);
+  rawrec::WriteByte(w, ShapeControl.Shape);
+  rawrec::WriteInt32(w, ShapeControl.BrushColor);
+  rawrec::WriteInt32(w, ShapeControl.PenColor);
+  rawrec::WriteInt16(w, std::clamp(ShapeControl.PenWidth, 0, 32767));
+  WriteRawSize(w, *this);
+}
+
+void TFlaeche::ReadElementData(TStream& stream, TReader& r, uint8_t fileVersion) {
+  TFP_Element::ReadElementData(stream, r, fileVersion);
+  uint8_t shape = rawrec::ReadByte(r);
+  TColor fill = rawrec::ReadInt32(r);
+  TColor pen = rawrec::ReadInt32(r);
+  int penWidth = rawrec::ReadInt16(r);
+  int w, h;
+  ReadRawSize(r, w, h);
+  if (shape > stCircle || penWidth < 0) Invalid();
+  SetShape((TShapeType)shape);
+  SetBrushColor(fill);
+  SetPen(pen, penWidth);
+  SetBounds(Left(), Top(), w, h);
+}
+
+int TFlaeche::EditProperties() {
+  TPropDialog& d = DecorationDialog(Translate("Fl\xE4""che"));
+  TPropSheet& s = d.Sheet();
+  // List order of "Stil": circle, ellipse, rectangle, rounded rectangle, square, rounded square.
+  static constexpr TShapeType kShapes[6] = {stCircle, stEllipse, stRectangle, stRoundRect, stSquare,
+                                            stRoundSquare};
+  int shape = (int)(std::find(kShapes, kShapes + 6, ShapeControl.Shape) - kShapes);
+  int penWidth = ShapeControl.PenWidth;
+  TColor penColor = ShapeControl.PenColor;
+  TColor fill = ShapeControl.BrushColor;
+  s.AddComboProp(Translate("Stil"), shape,
+                 {Translate("Kreis"), Translate("Ellipse"), Translate("Rechteck"),
+                  Translate("Rechteck, abgerundet"), Translate("Quadrat"),
+                  Translate("Quadrat, abgerundet")},
+                 130);
+  s.AddSpinProp(Translate("Stiftbreite"), penWidth, 0, 20, 64);
+  s.AddColorProp(Translate("Stiftfarbe"), penColor);
+  s.AddColorProp(Translate("F\xFCllfarbe"), fill);
+  AddRuntimeEditableRow(s);
+  int result = d.ShowModal();
+  if (shape >= 0 && shape < 6) SetShape(kShapes[shape]);
+  SetPen(penColor, penWidth);
+  SetBrushColor(fill);
+  Invalidate();
+  return result;
+}
+
+// =============================================================================================
+// TLogo
+
+TLogo::TLogo() {
+  SetHint("Bitmap");
+  ShowPlaceholder();
+}
+
+void TLogo::SizeToPicture() {
+  int fw = FrameWidth();
+  SetBounds(Left(), Top(), LogoImage.Width + 2 * fw, LogoImage.Height + 2 * fw);
+}
+
+void TLogo::ShowPlaceholder() {
+  LogoImage.Clear();
+  LogoImage.Kind = TPicture::Placeholder;
+  LogoImage.Width = kPlaceholderSize;
+  LogoImage.Height = kPlaceholderSize;
+  SizeToPicture();
+  Invalidate();
+}
+
+void TLogo::LoadPicture() {
+  PictureFile = FindDataFile(PictureFile);
+  int w = 0, h = 0;
+  if (!PictureFile.empty() && paths::FileExists(PictureFile)) {
+    std::string native = paths::ToNative(PictureFile);
+    // A file that is no readable picture shows the placeholder, as a missing one does.
+    if (ReadPictureSize(native, w, h)) {
+      LogoImage.Clear();
+      LogoImage.Kind = TPicture::File;
+      LogoImage.NativePath = native;
+      LogoImage.Width = w;
+      LogoImage.Height = h;
+      Invalidate();
+      return;
+    }
+  }
+  ShowPlaceholder();
+}
+
+void TLogo::Paint(TCanvas& canvas) {
+  TFP_Element::Paint(canvas);
+  TRect r = InnerRect();
+  if (r.IsEmpty()) return;
+  if (LogoImage.Kind == TPicture::Placeholder) {
+    // The 40 x 40 placeholder stretched over the inner area.
+    canvas.Pen = TPen{clBlack, 1};
+    canvas.Brush = TBrush{clWhite, TBrushStyle::bsSolid};
+    canvas.Rectangle(r);
+    canvas.Line(r.Left, r.Top, r.Right, r.Bottom);
+    canvas.Line(r.Left, r.Bottom, r.Right, r.Top);
+  } else if (LogoImage.Kind == TPicture::File) {
+    if (TCanvasExtras* x = CanvasExtras(canvas)) x->StretchDraw(r, LogoImage);
+  }
+}
+
+void TLogo::WriteElementData(TStream& stream, TWriter& w) {
+  TFP_Element::WriteElementData(stream, w);
+  rawrec::WriteShortString(w, PictureFile, kMaxFileName + 1);
+  WriteRawSize(w, *this);
+}
+
+void TLogo::ReadElementData(TStream& stream, TReader& r, uint8_t fileVersion) {
+  TFP_Element::ReadElementData(stream, r, fileVersion);
+  std::string file = rawrec::ReadShortString(r, kMaxFileName + 1);
+  int w, h;
+  ReadRawSize(r, w, h);
+  PictureFile = file;
+  if (w != 0 && h != 0) LoadPicture();
+}
+
+int TLogo::EditProperties() {
+  TPropDialog& d = DecorationDialog(Hint());
+  TPropSheet& s = d.Sheet();
+  std::string file = PictureFile;
+  bool oneToOne = false;
+  // "Bitmap" is the same word in every language and has no entry in the translation table, where
+  // it would show as "???".
+  s.AddFileProp("Bitmap", file, kMaxFileName, 300,
+                "Bitmap (*.bmp)|*.bmp|Bitmap (*.gif)|*.gif|Bitmap (*.jpg)|*.jpg", "BMP");
+  s.AddCheckProp(Translate("Gr\xF6sse") + " 1:1", oneToOne);
+  AddRuntimeEditableRow(s);
+  int result = d.ShowModal();
+  if (result == mrOk) {
+    PictureFile = file.substr(0, kMaxFileName);
+    LoadPicture();
+    if (oneToOne) SizeToPicture();
+    Invalidate();
+  }
+  return result;
+}
+
+void TLogo::EditFrameAndBackground() {
+  TFP_Element::EditFrameAndBackground();
+  SizeToPicture();
+  Invalidate();
+}
+
+namespace {
+
+bool ReadAll(const std::string& path, std::vector<uint8_t>& head, size_t max) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  head.resize(max);
+  size_t n = std::fread(head.data(), 1, max, f);
+  std::fclose(f);
+  head.resize(n);
+  return true;
+}
+
+unsigned U16LE(const uint8_t* p) { return p[0] | (p[1] << 8); }
+unsigned U16BE(const uint8_t* p) { return (p[0] << 8) | p[1]; }
+int32_t S32LE(const uint8_t* p) {
+  return (int32_t)((uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) |
+                   ((uint32_t)p[3] << 24));
+}
+
+bool JpegSize(const std::string& path, int& w, int& h) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  bool ok = false;
+  auto get = [&]() { return std::fgetc(f); };
+  if (get() == 0xFF && get() == 0xD8) {
+    for (;;) {
+      int c = get();
+      if (c == EOF) break;
+      if (c != 0xFF) continue;
+      int marker;
+      do marker = get();
+      while (marker == 0xFF);
+      if (marker == EOF) break;
+      if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;
+      if (marker == 0xD9 || marker == 0xDA) break;
+      int hi = get(), lo = get();
+      if (hi == EOF || lo == EOF) break;
+      int len = (hi << 8) | lo;
+      if (len < 2) break;
+      bool sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
+                 marker != 0xCC;
+      if (sof) {
+        uint8_t b[5];
+        if (std::fread(b, 1, 5, f) != 5) break;
+        h = (int)U16BE(b + 1);
+        w = (int)U16BE(b + 3);
+        ok = w > 0 && h > 0;
+        break;
+      }
+      if (std::fseek(f, len - 2, SEEK_CUR) != 0) break;
+    }
+  }
+  std::fclose(f);
+  return ok;
+}
+
+}  // namespace
+
+bool ReadPictureSize(const std::string& nativePath, int& width, int& height) {
+  std::vector<uint8_t> b;
+  if (!ReadAll(nativePath, b, 32)) return false;
+  if (b.size() >= 26 && b[0] == 'B' && b[1] == 'M') {
+    uint32_t header = (uint32_t)S32LE(&b[14]);
+    int w, h;
+    if (header == 12) {  // OS/2 core header: 16-bit sizes
+      w = (int)U16LE(&b[18]);
+      h = (int)U16LE(&b[20]);
+    } else {
+      w = S32LE(&b[18]);
+      h = S32LE(&b[22]);
+      if (h < 0 && h != INT32_MIN) h = -h;  // top-down bitmap
+    }
+    if (w <= 0 || h <= 0 || w > 32767 || h > 32767) return false;
+    width = w;
+    height = h;
+    return true;
+  }
+  if (b.size() >= 10 && b[0] == 'G' && b[1] == 'I' && b[2] == 'F' && b[3] == '8') {
+    int w = (int)U16LE(&b[6]), h = (int)U16LE(&b[8]);
+    if (w <= 0 || h <= 0) return false;
+    width = w;
+    height = h;
+    return true;
+  }
+  if (b.size() >= 2 && b[0] == 0xFF && b[1] == 0xD8) {
+    int w = 0, h = 0;
+    if (!JpegSize(nativePath, w, h) || w > 32767 || h > 32767) return false;
+    width = w;
+    height = h;
+    return true;
+  }
+  return false;
+}
+
+// =============================================================================================
+// TSkale
+
+TSkale::TSkale() { SetBounds(Left(), Top(), 200, 30); }
+
+void TSkale::SetSKTeile(int v) {
+  SKTeile = ClampSK(v);
+  Invalidate();
+}
+
+void TSkale::SetSKGrossSchritt(int v) {
+  SKGrossSchritt = ClampSK(v);
+  Invalidate();
+}
+
+void TSkale::SetSKGrossStart(int v) {
+  SKGrossStart = ClampSK(v);
+  Invalidate();
+}
+
+void TSkale::SetSKOrientierung(TOrientierung o) {
+  if (o == SKOrientierung) return;
+  SKOrientierung = o;
+  Invalidate();
+}
+
+void TSkale::Paint(TCanvas& canvas) {
+  TFP_Element::Paint(canvas);
+  const int fw = FrameWidth();
+  const int w = Width(), h = Height();
+  const int n = std::max(SKTeile, 1);
+  const int step = std::max(SKGrossSchritt, 1);
+  canvas.Pen = TPen{ScaleColor, 1};
+  const bool upright = SKOrientierung == rechts || SKOrientierung == links;
+  for (int i = 1; i <= n + 1; ++i) {
+    int y = fw + ((h - 2 * fw - 1) * (i - 1)) / n;
+    int x = fw + ((w - 2 * fw - 1) * (i - 1)) / n;
+    if (i >= SKGrossStart && (i - SKGrossStart) % step == 0) {
+      if (upright) canvas.Line(fw, y, w - fw, y);
+      else canvas.Line(x, fw, x, h - fw);
+    }
+    switch (SKOrientierung) {
+      case rechts: canvas.Line(fw, y, w / 2, y); break;
+      case links: canvas.Line(w - fw, y, w / 2, y); break;
+      case oben: canvas.Line(x, h - fw, x, h / 2); break;
+      case unten: canvas.Line(x, fw, x, h / 2); break;
+    }
+  }
+}
+
+void TSkale::WriteElementData(TStream& stream, TWriter& w) {
+  TFP_Element::WriteElementData(stream, w);
+  rawrec::WriteInt16(w, SKTeile);
+  rawrec::WriteInt16(w, SKGrossStart);
+  rawrec::WriteInt16(w, SKGrossSchritt);
+  rawrec::WriteByte(w, SKOrientierung);
+  WriteRawSize(w, *this);
+  w.WriteInteger((int32_t)ScaleColor);
+}
+
+void TSkale::ReadElementData(TStream& stream, TReader& r, uint8_t fileVersion) {
+  TFP_Element::ReadElementData(stream, r, fileVersion);
+  int teile = rawrec::ReadInt16(r);
+  int start = rawrec::ReadInt16(r);
+  int schritt = rawrec::ReadInt16(r);
+  uint8_t orient = rawrec::ReadByte(r);
+  int w, h;
+  ReadRawSize(r, w, h);
+  if (orient > unten) Invalid();
+  TColor color = ScaleColor;
+  if (fileVersion >= 40) color = r.ReadInteger();
+  SetSKTeile(teile);
+  SetSKGrossStart(start);
+  SetSKGrossSchritt(schritt);
+  SetSKOrientierung((TOrientierung)orient);
+  SetBounds(Left(), Top(), w, h);
+  ScaleColor = color;
+  Invalidate();
+}
+
+int TSkale::EditProperties() {
+  TPropDialog& d = DecorationDialog(Translate("Skale"));
+  TPropSheet& s = d.Sheet();
+  int orient = SKOrientierung;
+  int teile = SKTeile, schritt = SKGrossSchritt, start = SKGrossStart;
+  TColor color = ScaleColor;
+  TColor background = HintergrundFarbe;
+  s.AddComboProp(Translate("Orientierung"), orient,
+                 {Translate("Rechts"), Translate("Links"), Translate("Auf"), Translate("Ab")}, 120);
+  s.AddSpinProp(Translate("Teilungen"), teile, 1, 100, 64);
+  s.AddSpinProp(Translate("Abstand"), schritt, 1, 100, 64);
+  s.AddSpinProp(Translate("Start"), start, 1, 100, 64);
+  s.AddColorProp(Translate("Farbe"), color);
+  if (OffersBackgroundRow()) s.AddColorProp(Translate("Hintergrund"), background);
+  AddRuntimeEditableRow(s);
+  int result = d.ShowModal();
+  SetSKTeile(teile);
+  SetSKGrossSchritt(schritt);
+  SetSKGrossStart(start);
+  ScaleColor = color;
+  HintergrundFarbe = background;
+  if (orient >= rechts && orient <= unten) {
+    auto upright = [](int o) { return o == rechts || o == links; };
+    if (upright(orient) != upright(SKOrientierung)) SetBounds(Left(), Top(), Height(), Width());
+    SetSKOrientierung((TOrientierung)orient);
+  }
+  Invalidate();
+  return result;
+}

@@ -1,0 +1,48 @@
+#pragma once
+// The classes of front-panel elements by name. Project streams store an element as its class name
+// and record; the design and the main window create elements from such names here. Names are
+// looked up without regard to letter case; registering a name twice keeps the first entry.
+//
+// Views are registered by the same names on the widget side (panel/framework/ui/FP_ElementView.h).
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "panel/framework/FP_Element.h"
+
+using TElementFactory = std::function<std::unique_ptr<TFP_Element>()>;
+
+// Registers an element class; a name already registered changes nothing.
+void RegisterElementClass(const std::string& className, TElementFactory factory);
+bool IsElementClassRegistered(std::string_view className);
+// A new element of the class; throws EReadError ("Klasse <name> nicht gefunden") for a name that
+// is not registered.
+std::unique_ptr<TFP_Element> CreateElementByName(std::string_view className);
+// The registered names as registered, in registration order.
+std::vector<std::string> RegisteredElementClasses();
+
+// The designer's own decorations: label, shape, frame, bitmap, scale.
+inline constexpr std::array<const char*, 5> DecorationClassNames = {
+    "TBeschriftung", "TFlaeche", "TRahmen", "TLogo", "TSkale"};
+// Exact comparison of the class name, as the design tells decorations from other elements.
+bool IsDecorationClass(std::string_view className);
+void RegisterDecorationClasses();
+
+// The display, recorder and instrument elements whose classes the front-panel window registers by
+// name when it is created. Their library registers each one with `RegisterElementClass` from its
+// own registration function, which it adds here with `AddElementRegistration`; until then a stream
+// naming one of them fails to read like any unknown class.
+inline constexpr std::array<const char*, 14> DisplayElementClassNames = {
+    "TLEDBAR",     "TMeter",      "TCounter",   "TFPGraf",     "TNumDisplay",
+    "TTDisplay",   "TLEDDisplay", "THexDisplay", "TTabelle",    "TFPXY",
+    "TPLampe",     "T7Segment",   "TFP_Analyser", "TFP_Scope"};
+bool IsDisplayElementClass(std::string_view className);
+
+// Registration functions of element libraries (decorations, operating elements, displays). The
+// front-panel window calls `RegisterAllElementClasses` once when it is created; every function
+// added runs once, in the order added.
+void AddElementRegistration(std::function<void()> registration);
+void RegisterAllElementClasses();

@@ -1,0 +1,640 @@
+#include "panel/framework/FP_Element.h"
+
+#include <algorithm>
+#include <clocale>
+#include <cstdlib>
+#include <locale.h>
+#include <stdexcept>
+
+#include "services/Helpers.h"
+#include "services/Props.h"
+#include "services/Translate.h"
+
+TColor PanelColor = kDefaultPanelColor;
+TPanelControl* ParkingPanel = nullptr;
+TDefaultElementPos DefaultElementPos;
+
+namespace {
+
+// Record values beyond these are taken for corruption: no element has a border or bevel
+// this wide, and the sums in FrameWidth stay far from overflowing.
+constexpr int kMaxFrameValue = 0xFFFF;
+// Panel pages are numbered from 0; the record stores the number - 10000 (negative).
+constexpr int kPanelOffset = 10000;
+
+[[noreturn]] void Invalid() { throw EReadError(kInvalidValueMsg); }
+
+TBevelCut BevelFromRecord(int32_t v) {
+  if (v < 0 || v > 2) Invalid();
+  return (TBevelCut)v;
+}
+
+int FrameValueFromRecord(int32_t v) {
+  if (v < 0 || v > kMaxFrameValue) Invalid();
+  return v;
+}
+
+std::vector<std::string> ReadLines(TReader& r) {
+  int32_t n = r.ReadInteger();
+  // Every line takes at least its tag and length byte.
+  if (n < 0 || n > r.BytesLeft() / 2) Invalid();
+  std::vector<std::string> lines;
+  lines.reserve(n);
+  for (int32_t i = 0; i < n; ++i) lines.push_back(r.ReadString());
+  return lines;
+}
+
+void WriteLines(TWriter& w, const std::vector<std::string>& lines) {
+  w.WriteInteger((int32_t)lines.size());
+  for (const auto& l : lines) w.WriteString(l);
+}
+
+TPanelDlg* gPanelDlg = nullptr;
+
+locale_t CLocale() {
+  static locale_t loc = newlocale(LC_NUMERIC_MASK, "C", (locale_t)0);
+  return loc;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Painting helpers
+
+TCanvasExtras* CanvasExtras(TCanvas& canvas) { return dynamic_cast<TCanvasExtras*>(&canvas); }
+
+void Frame3D(TCanvas& canvas, TRect& r, TColor topColor, TColor bottomColor, int width) {
+  canvas.Pen.Width = 1;
+  canvas.Pen.Style = TPenStyle::psSolid;
+  canvas.Pen.Mode = TPenMode::pmCopy;
+  r.Bottom -= 1;
+  r.Right -= 1;
+  while (width > 0) {
+    --width;
+    TPoint topLeft{r.Left, r.Top}, topRight{r.Right, r.Top};
+    TPoint bottomLeft{r.Left, r.Bottom}, bottomRight{r.Right, r.Bottom};
+    canvas.Pen.Color = topColor;
+    TPoint first[3] = {bottomLeft, topLeft, topRight};
+    canvas.Polyline(first, 3);
+    canvas.Pen.Color = bottomColor;
+    bottomLeft.X -= 1;
+    TPoint second[3] = {topRight, bottomRight, bottomLeft};
+    canvas.Polyline(second, 3);
+    r.Left += 1;
+    r.Top += 1;
+    r.Right -= 1;
+    r.Bottom -= 1;
+  }
+  r.Bottom += 1;
+  r.Right += 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TPanelControl
+
+TPanelControl::TPanelControl() = default;
+
+TPanelControl::~TPanelControl() {
+  Notify(TControlChange::Destroying);
+  observers_.clear();
+  for (TPanelControl* c : children_) {
+    c->parent_ = nullptr;
+    c->Notify(TControlChange::Parent);
+  }
+  children_.clear();
+  if (parent_) {
+    auto& s = parent_->children_;
+    s.erase(std::remove(s.begin(), s.end(), this), s.end());
+    parent_->Notify(TControlChange::ChildrenChanged);
+    parent_ = nullptr;
+  }
+}
+
+void TPanelControl::StoreBounds(int left, int top, int width, int height) {
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  if (left == left_ && top == top_ && width == width_ && height == height_) return;
+  left_ = left;
+  top_ = top;
+  width_ = width;
+  height_ = height;
+  Notify(TControlChange::Bounds);
+}
+
+void TPanelControl::SetBounds(int left, int top, int width, int height) {
+  StoreBounds(left, top, width, height);
+}
+
+bool TPanelControl::IsAncestorOf(const TPanelControl* other) const {
+  for (const TPanelControl* p = other ? other->parent_ : nullptr; p; p = p->parent_)
+    if (p == this) return true;
+  return false;
+}
+
+void TPanelControl::SetParent(TPanelControl* parent) {
+  if (parent == parent_) return;
+  // A control cannot hold itself.
+  if (parent == this || IsAncestorOf(parent)) throw std::logic_error("control parent cycle");
+  if (parent_) {
+    auto& s = parent_->children_;
+    s.erase(std::remove(s.begin(), s.end(), this), s.end());
+    parent_->Notify(TControlChange::ChildrenChanged);
+  }
+  parent_ = parent;
+  if (parent_) parent_->children_.push_back(this);
+  Notify(TControlChange::Parent);
+  if (parent_) parent_->Notify(TControlChange::ChildrenChanged);
+}
+
+void TPanelControl::BringToFront() {
+  if (!parent_) return;
+  auto& s = parent_->children_;
+  auto it = std::find(s.begin(), s.end(), this);
+  if (it == s.end() || it + 1 == s.end()) return;
+  s.erase(it);
+  s.push_back(this);
+  parent_->Notify(TControlChange::ChildrenChanged);
+}
+
+void TPanelControl::SendToBack() {
+  if (!parent_) return;
+  auto& s = parent_->children_;
+  auto it = std::find(s.begin(), s.end(), this);
+  if (it == s.end() || it == s.begin()) return;
+  s.erase(it);
+  s.insert(s.begin(), this);
+  parent_->Notify(TControlChange::ChildrenChanged);
+}
+
+void TPanelControl::PlaceBehind(const TPanelControl& sibling) {
+  if (!parent_ || sibling.parent_ != parent_ || &sibling == this) return;
+  auto& s = parent_->children_;
+  s.erase(std::remove(s.begin(), s.end(), this), s.end());
+  auto at = std::find(s.begin(), s.end(), &sibling);
+  s.insert(at, this);
+  parent_->Notify(TControlChange::ChildrenChanged);
+}
+
+TPoint TPanelControl::ClientToAncestor(TPoint p, const TPanelControl* ancestor) const {
+  for (const TPanelControl* c = this; c && c != ancestor; c = c->parent_) {
+    if (!c->parent_ && ancestor) break;
+    if (!c->parent_) break;
+    p.X += c->left_;
+    p.Y += c->top_;
+  }
+  return p;
+}
+
+void TPanelControl::SetVisible(bool v) {
+  if (v == visible_) return;
+  visible_ = v;
+  Notify(TControlChange::Visible);
+}
+
+void TPanelControl::SetEnabled(bool v) {
+  if (v == enabled_) return;
+  enabled_ = v;
+  Notify(TControlChange::Enabled);
+}
+
+bool TPanelControl::Showing() const {
+  for (const TPanelControl* c = this; c; c = c->parent_)
+    if (!c->visible_) return false;
+  return true;
+}
+
+void TPanelControl::SetColor(TColor c) {
+  if (c == color_) return;
+  color_ = c;
+  Invalidate();
+}
+
+void TPanelControl::SetBorderWidth(int v) {
+  v = std::max(v, 0);
+  if (v == borderWidth_) return;
+  borderWidth_ = v;
+  Invalidate();
+}
+
+void TPanelControl::SetBevelWidth(int v) {
+  v = std::max(v, 0);
+  if (v == bevelWidth_) return;
+  bevelWidth_ = v;
+  Invalidate();
+}
+
+void TPanelControl::SetBevelInner(TBevelCut v) {
+  if (v == bevelInner_) return;
+  bevelInner_ = v;
+  Invalidate();
+}
+
+void TPanelControl::SetBevelOuter(TBevelCut v) {
+  if (v == bevelOuter_) return;
+  bevelOuter_ = v;
+  Invalidate();
+}
+
+void TPanelControl::SetHint(const std::string& hint) {
+  if (hint == hint_) return;
+  hint_ = hint;
+  Notify(TControlChange::Hint);
+}
+
+void TPanelControl::SetShowHint(bool v) {
+  parentShowHint_ = false;
+  if (v == showHint_) return;
+  showHint_ = v;
+  Notify(TControlChange::Hint);
+}
+
+void TPanelControl::SetParentShowHint(bool v) {
+  if (v == parentShowHint_) return;
+  parentShowHint_ = v;
+  Notify(TControlChange::Hint);
+}
+
+bool TPanelControl::EffectiveShowHint() const {
+  const TPanelControl* c = this;
+  while (c->parentShowHint_ && c->parent_) c = c->parent_;
+  return c->showHint_;
+}
+
+void TPanelControl::SetCursor(TCursor c) {
+  if (c == cursor_) return;
+  cursor_ = c;
+  Notify(TControlChange::Cursor);
+}
+
+void TPanelControl::Invalidate() { Notify(TControlChange::Invalidate); }
+
+void TPanelControl::Paint(TCanvas& canvas) {
+  TRect r = ClientRect();
+  if (bevelOuter_ != bvNone) {
+    bool lowered = bevelOuter_ == bvLowered;
+    Frame3D(canvas, r, lowered ? clBtnShadow : clBtnHighlight, lowered ? clBtnHighlight : clBtnShadow,
+            bevelWidth_);
+  }
+  Frame3D(canvas, r, color_, color_, borderWidth_);
+  if (bevelInner_ != bvNone) {
+    bool lowered = bevelInner_ == bvLowered;
+    Frame3D(canvas, r, lowered ? clBtnShadow : clBtnHighlight, lowered ? clBtnHighlight : clBtnShadow,
+            bevelWidth_);
+  }
+  canvas.Brush.Color = color_;
+  canvas.Brush.Style = TBrushStyle::bsSolid;
+  if (!r.IsEmpty()) canvas.FillRect(r);
+}
+
+void TPanelControl::SetFocus() { Notify(TControlChange::SetFocus); }
+
+void TPanelControl::FocusChanged(bool focused) { focused_ = focused; }
+
+void TPanelControl::AddObserver(TControlObserver* o) {
+  if (o && std::find(observers_.begin(), observers_.end(), o) == observers_.end())
+    observers_.push_back(o);
+}
+
+void TPanelControl::RemoveObserver(TControlObserver* o) {
+  auto it = std::find(observers_.begin(), observers_.end(), o);
+  if (it == observers_.end()) return;
+  if (notifying_) {
+    *it = nullptr;  // compacted after the notification
+    observersDirty_ = true;
+  } else {
+    observers_.erase(it);
+  }
+}
+
+void TPanelControl::Notify(TControlChange change) {
+  ++notifying_;
+  // Observers added during the notification hear the next one.
+  size_t n = observers_.size();
+  for (size_t i = 0; i < n && i < observers_.size(); ++i)
+    if (TControlObserver* o = observers_[i]) o->ControlChanged(*this, change);
+  if (--notifying_ == 0 && observersDirty_) {
+    observers_.erase(std::remove(observers_.begin(), observers_.end(), nullptr), observers_.end());
+    observersDirty_ = false;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The frame and background dialog
+
+TPanelDlg& PanelDlg() {
+  if (!gPanelDlg) throw std::logic_error("no frame and background dialog installed");
+  return *gPanelDlg;
+}
+
+TPanelDlg* SetPanelDlg(TPanelDlg* dialog) {
+  TPanelDlg* old = gPanelDlg;
+  gPanelDlg = dialog;
+  return old;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TFP_Element
+
+TFP_Element::TFP_Element() {
+  SetBevelInner(bvNone);
+  SetBevelOuter(bvNone);
+  SetBevelWidth(1);
+  SetBorderWidth(0);
+  HintergrundFarbe = PanelColor;
+  StoreColor(PanelColor);
+  if (DefaultElementPos.X < 32) DefaultElementPos.X = 32;
+  if (DefaultElementPos.Y < 32) DefaultElementPos.Y = 32;
+  StoreBounds(DefaultElementPos.X, DefaultElementPos.Y, Width(), Height());
+  NextDefaultPosition();
+  TFP_Element::SetBisteTransparent(false);
+  TabStop = false;
+  SetParentShowHint(true);
+  DoubleBuffered = false;
+}
+
+TFP_Element::~TFP_Element() = default;
+
+void TFP_Element::NextDefaultPosition() {
+  DefaultElementPos.X += 32;
+  if (DefaultElementPos.X > 160) {
+    DefaultElementPos.X = 32;
+    DefaultElementPos.Y += 32;
+  }
+  if (DefaultElementPos.Y > 160) {
+    DefaultElementPos.X = 32;
+    DefaultElementPos.Y = 32;
+  }
+}
+
+int TFP_Element::FrameWidth() const {
+  int fw = BorderWidth();
+  if (BevelOuter() != bvNone) fw += BevelWidth();
+  if (BevelInner() != bvNone) fw += BevelWidth();
+  return fw;
+}
+
+TRect TFP_Element::InnerRect() const {
+  int fw = FrameWidth();
+  return TRect{fw, fw, Width() - fw, Height() - fw};
+}
+
+std::string TFP_Element::FormatValue(Extended value) { return ValueToText(value); }
+
+Extended TFP_Element::ParseValue(const std::string& text) {
+  std::string s = text;
+  size_t comma = s.find(',');
+  if (comma != std::string::npos) s[comma] = '.';
+  // Hexadecimal and the words inf/nan are not decimal numbers.
+  size_t i = 0;
+  while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+  size_t j = i;
+  if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
+  if (j >= s.size() || !((s[j] >= '0' && s[j] <= '9') || s[j] == '.')) return 0;
+  if (s.compare(j, 2, "0x") == 0 || s.compare(j, 2, "0X") == 0) return 0;
+  return strtold_l(s.c_str() + i, nullptr, CLocale());
+}
+
+void TFP_Element::PaintFocusMark(TCanvas& canvas) {
+  canvas.Pen = TPen{clRed, 1};
+  canvas.Brush = TBrush{clRed, TBrushStyle::bsSolid};
+  TPoint pts[3] = {{3, 0}, {5, 5}, {0, 3}};
+  canvas.Polygon(pts, 3);
+}
+
+void TFP_Element::ApplyAspectRatio() {
+  Extended r = AspectRatio();
+  if (r <= 0) return;
+  int f = 2 * FrameWidth();
+  SetWidth((int)RoundHalfEven((Extended)(Height() - f) * r) + f);
+}
+
+void TFP_Element::Paint(TCanvas& canvas) {
+  if (GetBisteTransparent() && Parent() != ParkingPanel) {
+    if (TCanvasExtras* x = CanvasExtras(canvas); x && BackgroundBitmap.Kind != TPicture::None)
+      x->StretchDraw(TRect{0, 0, BackgroundBitmap.Width, BackgroundBitmap.Height}, BackgroundBitmap);
+    return;
+  }
+  if (FrameFollowsPanel && Color() != PanelColor) StoreColor(PanelColor);
+  TPanelControl::Paint(canvas);
+  TColor fill = BackgroundFollowsPanel ? PanelColor : HintergrundFarbe;
+  SetHintergrundFarbe(fill);
+  canvas.Brush = TBrush{fill, TBrushStyle::bsSolid};
+  canvas.Pen = TPen{fill, 0};
+  canvas.Rectangle(InnerRect());
+}
+
+void TFP_Element::WriteElementData(TStream& stream, TWriter& w) {
+  w.WriteInteger((int32_t)ZIndex);
+  w.WriteBoolean(GetBisteTransparent());
+  // A panel number of 10000 or more would turn the item positive and the reader would skip the
+  // size that follows; page numbers stay far below that, so it is held inside the range.
+  int nr = std::clamp(FrontplattenNR, 0, kPanelOffset - 1);
+  w.WriteInteger((int32_t)(nr - kPanelOffset));
+  rawrec::WriteInt16(w, std::clamp(ClientWidth(), 0, 32767));
+  rawrec::WriteInt16(w, std::clamp(ClientHeight(), 0, 32767));
+  w.WriteString(Hint());
+  w.WriteBoolean(RuntimeEditable);
+  w.WriteInteger((int32_t)BorderWidth());
+  w.WriteInteger((int32_t)BevelWidth());
+  w.WriteInteger((int32_t)BevelInner());
+  w.WriteInteger((int32_t)BevelOuter());
+  w.WriteInteger((int32_t)HintergrundFarbe);
+  w.WriteInteger((int32_t)Color());
+  w.WriteBoolean(FrameFollowsPanel);
+  w.WriteBoolean(BackgroundFollowsPanel);
+  for (const auto& hk : Hotkeys) hk->SaveToStream(w);
+  w.WriteInteger((int32_t)WebSortOrder);
+  w.WriteBoolean(IsPublished());
+  w.WriteBoolean(WebTitle);
+  WriteLines(w, HtmlHeader);
+  WriteLines(w, HtmlFooter);
+}
+
+void TFP_Element::ReadElementData(TStream& stream, TReader& r, uint8_t fileVersion) {
+  ZIndex = r.ReadInteger();
+  SetBisteTransparent(r.ReadBoolean());
+  if (fileVersion < 3) return;
+  int32_t panel = r.ReadInteger();
+  if (panel < 0) {
+    if (panel + kPanelOffset < 0) Invalid();
+    SetFrontplattenNR(panel + kPanelOffset);
+    int w = rawrec::ReadInt16(r);
+    int h = rawrec::ReadInt16(r);
+    SetBounds(Left(), Top(), w, h);
+  } else {
+    SetFrontplattenNR(panel);
+  }
+  SetHint(r.ReadString());
+  RuntimeEditable = r.ReadBoolean();
+  if (fileVersion < 40) return;
+  SetBorderWidth(FrameValueFromRecord(r.ReadInteger()));
+  SetBevelWidth(FrameValueFromRecord(r.ReadInteger()));
+  SetBevelInner(BevelFromRecord(r.ReadInteger()));
+  SetBevelOuter(BevelFromRecord(r.ReadInteger()));
+  HintergrundFarbe = r.ReadInteger();
+  SetColor(r.ReadInteger());
+  FrameFollowsPanel = r.ReadBoolean();
+  BackgroundFollowsPanel = r.ReadBoolean();
+  for (auto& hk : Hotkeys) hk->LoadFromStream(r);
+  if (fileVersion < 43) {
+    WebSortOrder = ZIndex;
+    return;
+  }
+  WebSortOrder = r.ReadInteger();
+  WebPublish = r.ReadBoolean();
+  WebTitle = r.ReadBoolean();
+  std::vector<std::string> header = ReadLines(r);
+  std::vector<std::string> footer = ReadLines(r);
+  HtmlHeader = std::move(header);
+  HtmlFooter = std::move(footer);
+}
+
+int TFP_Element::EditProperties() { return mrNone; }
+
+void TFP_Element::EditFrameAndBackground() {
+  TPanelDlg& dlg = PanelDlg();
+  std::string oldCaption = dlg.Caption();
+  struct Restore {
+    TPanelDlg& d;
+    std::string c;
+    ~Restore() { d.SetCaption(c); }
+  } restore{dlg, oldCaption};
+  dlg.SetCaption(oldCaption + " - " + Hint() + " " + ElementName);
+  TPanelDlgValues v;
+  v.Transparent = GetBisteTransparent();
+  v.BevelInner = BevelInner();
+  v.BevelOuter = BevelOuter();
+  v.BorderWidth = BorderWidth();
+  v.BevelWidth = BevelWidth();
+  v.FrameColor = Color();
+  v.BackgroundColor = HintergrundFarbe;
+  v.FrameAdapt = FrameFollowsPanel;
+  v.BackgroundAdapt = BackgroundFollowsPanel;
+  if (dlg.Execute(v) == mrOk) {
+    SetBisteTransparent(v.Transparent);
+    SetBevelInner((TBevelCut)std::clamp(v.BevelInner, 0, 2));
+    SetBevelOuter((TBevelCut)std::clamp(v.BevelOuter, 0, 2));
+    SetBorderWidth(std::clamp(v.BorderWidth, 0, kMaxFrameValue));
+    SetBevelWidth(std::clamp(v.BevelWidth, 0, kMaxFrameValue));
+    BackgroundFollowsPanel = v.BackgroundAdapt;
+    SetHintergrundFarbe(v.BackgroundColor);
+    FrameFollowsPanel = v.FrameAdapt;
+    SetColor(v.FrameColor);
+  }
+  Invalidate();
+}
+
+void TFP_Element::CaptureBackground() {
+  BackgroundBitmap.Clear();
+  BackgroundBitmap.Kind = TPicture::Captured;
+  BackgroundBitmap.Width = Width();
+  BackgroundBitmap.Height = Height();
+  Notify(TControlChange::CaptureBackground);
+}
+
+void TFP_Element::SetBisteTransparent(bool v) { transparent_ = v; }
+
+bool TFP_Element::GetBisteTransparent() const { return transparent_; }
+
+void TFP_Element::SetFrontplattenNR(int nr) { FrontplattenNR = nr; }
+
+bool TFP_Element::SetQualifiedName(const std::string& prefix, const std::string& wanted) {
+  QualifiedName = prefix + "." + ElementName;
+  return QualifiedName == wanted;
+}
+
+void TFP_Element::SetHintergrundFarbe(TColor c) {
+  if (c == HintergrundFarbe) return;
+  HintergrundFarbe = c;
+  Invalidate();
+  SetColor(c);
+}
+
+void TFP_Element::HotkeyDown(uint16_t key, TShiftState shift) {
+  for (auto& hk : Hotkeys) hk->KeyDown(key, shift);
+}
+
+void TFP_Element::HotkeyUp(uint16_t key, TShiftState shift) {
+  for (auto& hk : Hotkeys) hk->KeyUp(key);
+}
+
+void TFP_Element::FocusChanged(bool focused) {
+  TPanelControl::FocusChanged(focused);
+  Invalidate();
+}
+
+void TFP_Element::Click() {
+  if (Enabled() && Visible()) SetFocus();
+}
+
+void TFP_Element::DblClick() {
+  if (userEdit || RuntimeEditable) {
+    EditProperties();
+    Invalidate();
+  }
+}
+
+void TFP_Element::AddHotkeyRows(TPropSheet& sheet) {
+  for (size_t i = 0; i < Hotkeys.size(); ++i)
+    sheet.AddHotkeyProp(Translate("Hotkey") + " " + std::to_string(i + 1), *Hotkeys[i],
+                        HotkeyActions.get());
+}
+
+void TFP_Element::AddRuntimeEditableRow(TPropSheet& sheet) {
+  if (userEdit) sheet.AddCheckProp(Translate("Zur Laufzeit einstellbar"), RuntimeEditable);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Raw record items
+
+namespace rawrec {
+
+void WriteInt16(TWriter& w, int v) {
+  uint8_t b[2] = {(uint8_t)(v & 0xFF), (uint8_t)((v >> 8) & 0xFF)};
+  w.Write(b, 2);
+}
+
+int ReadInt16(TReader& r) {
+  uint8_t b[2];
+  r.Read(b, 2);
+  return (int16_t)(uint16_t)(b[0] | (b[1] << 8));
+}
+
+void WriteInt32(TWriter& w, int32_t v) {
+  uint32_t u = (uint32_t)v;
+  uint8_t b[4] = {(uint8_t)u, (uint8_t)(u >> 8), (uint8_t)(u >> 16), (uint8_t)(u >> 24)};
+  w.Write(b, 4);
+}
+
+int32_t ReadInt32(TReader& r) {
+  uint8_t b[4];
+  r.Read(b, 4);
+  return (int32_t)((uint32_t)b[0] | ((uint32_t)b[1] << 8) | ((uint32_t)b[2] << 16) |
+                   ((uint32_t)b[3] << 24));
+}
+
+void WriteByte(TWriter& w, uint8_t v) { w.Write(&v, 1); }
+
+uint8_t ReadByte(TReader& r) {
+  uint8_t b;
+  r.Read(&b, 1);
+  return b;
+}
+
+void WriteShortString(TWriter& w, const std::string& s, int fieldBytes) {
+  std::vector<uint8_t> buf((size_t)fieldBytes, 0);
+  size_t n = std::min(s.size(), (size_t)(fieldBytes - 1));
+  buf[0] = (uint8_t)n;
+  std::copy(s.begin(), s.begin() + (std::ptrdiff_t)n, buf.begin() + 1);
+  w.Write(buf.data(), buf.size());
+}
+
+std::string ReadShortString(TReader& r, int fieldBytes) {
+  std::vector<uint8_t> buf((size_t)fieldBytes);
+  r.Read(buf.data(), buf.size());
+  size_t n = buf[0];
+  if (n > (size_t)(fieldBytes - 1)) Invalid();
+  return std::string(buf.begin() + 1, buf.begin() + 1 + (std::ptrdiff_t)n);
+}
+
+}  // namespace rawrec

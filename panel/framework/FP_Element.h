@@ -1,0 +1,392 @@
+#pragma once
+// The model of every front-panel element, without any widget.
+//
+// `TPanelControl` is the part of a panel control the designer works with: bounds, parent and
+// window order in a tree of controls, visibility, bevels, border, colour and hint. Front-panel
+// elements, the design surface, selection frames and the parking panel are such controls; their
+// views (panel/framework/ui) follow the tree and repaint when told to.
+//
+// `TFP_Element` adds what every element has in common: the element record in the project stream,
+// frame and background that can follow the panel colour, fake transparency, hotkeys, sections in
+// settings files, presets and the names that tie an element to its block.
+//
+// Everything runs on the GUI thread. Views listen through `TControlObserver`; the model never
+// calls a view directly.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/Canvas.h"
+#include "services/Hotkey.h"
+#include "services/ValueStream.h"
+
+class TIniFile;
+class TIOBauteil;
+class TDesign;
+class TPropSheet;
+class TPanelControl;
+
+// ---- globals of the front panel (the front-panel window sets them) ----
+
+inline constexpr TColor kDefaultPanelColor = 0xD8E9EC;  // 14215660
+// The front-panel colour.
+extern TColor PanelColor;
+// The hidden, disabled panel that holds the elements of the panel pages not shown; null until the
+// window makes one.
+extern TPanelControl* ParkingPanel;
+// Where the next new element is placed; both start at 0 and are raised to 32 on use.
+struct TDefaultElementPos {
+  int X = 0, Y = 0;
+};
+extern TDefaultElementPos DefaultElementPos;
+
+// Colours of the 3-D edges of bevels.
+inline constexpr TColor clBtnHighlight = clWhite;
+inline constexpr TColor clBtnShadow = RGB(0xAC, 0xA8, 0x99);
+
+// ---- the control tree ----
+
+// Bevel of a panel edge; the values are those of the records (0 none, 1 lowered, 2 raised).
+enum TBevelCut : uint8_t { bvNone = 0, bvLowered = 1, bvRaised = 2 };
+// Text alignment; the values are those of the records.
+enum TAlignment : uint8_t { taLeftJustify = 0, taRightJustify = 1, taCenter = 2 };
+enum TMouseButton : uint8_t { mbLeft = 0, mbRight = 1, mbMiddle = 2 };
+// Mouse cursor shapes a control asks its view for.
+enum TCursor : uint8_t { crDefault, crSizeNWSE, crSizeWE, crSizeNESW, crSizeNS, crHandPoint, crCross };
+
+// What changed in a control. The control's observers hear it; `ChildrenChanged` goes to the
+// parent when a child joined, left or was restacked.
+enum class TControlChange : uint8_t {
+  Invalidate,         // the face must be painted again
+  Bounds,             // Left, Top, Width or Height
+  Parent,             // the control has another parent (or none)
+  ChildrenChanged,    // children added, removed or restacked
+  Visible,
+  Enabled,
+  Hint,               // hint text or ShowHint
+  Cursor,
+  SetFocus,           // the control asks for the keyboard focus
+  CaptureBackground,  // copy what lies behind the control into its background picture
+  Destroying          // the control is being freed: drop every pointer to it
+};
+
+class TControlObserver {
+public:
+  virtual ~TControlObserver() = default;
+  virtual void ControlChanged(TPanelControl& control, TControlChange change) = 0;
+};
+
+// A picture shown by an element: a picture file, the placeholder cross or a copy of the screen
+// under a transparent element. The model knows the kind and the size; the view decodes the file or
+// takes the screen copy and keeps its pixels in `Pixels`.
+struct TPicture {
+  enum TKind : uint8_t { None, File, Placeholder, Captured };
+  TKind Kind = None;
+  int Width = 0, Height = 0;
+  std::string NativePath;        // File: the picture file
+  std::shared_ptr<void> Pixels;  // the view's pixels (File after first use, Captured)
+  void Clear() { *this = TPicture{}; }
+};
+
+// Painting that the plain canvas lacks. The element views' canvas implements it beside `TCanvas`;
+// element paint code reaches it through `CanvasExtras`, which is null on a canvas without it.
+class TCanvasExtras {
+public:
+  virtual ~TCanvasExtras() = default;
+  // Only pixels inside `r` are painted until `ResetClip`.
+  virtual void SetClipRect(const TRect& r) = 0;
+  virtual void ResetClip() = 0;
+  // The picture stretched to `dest`; a picture without pixels the view can get draws nothing.
+  virtual void StretchDraw(const TRect& dest, TPicture& picture) = 0;
+};
+TCanvasExtras* CanvasExtras(TCanvas& canvas);
+
+// Draws `width` nested 1-pixel rectangles just inside `r`, top and left edges in `topColor`,
+// bottom and right ones in `bottomColor`; `r` shrinks by `width` on every side.
+void Frame3D(TCanvas& canvas, TRect& r, TColor topColor, TColor bottomColor, int width);
+
+class TPanelControl {
+public:
+  // A panel of 185 x 41 at (0, 0), no bevels, border 0, bevel width 1, visible, enabled.
+  TPanelControl();
+  // Tells the observers, leaves the parent and leaves the children without a parent.
+  virtual ~TPanelControl();
+  TPanelControl(const TPanelControl&) = delete;
+  TPanelControl& operator=(const TPanelControl&) = delete;
+
+  // The stream name of the class ("TPanel" for a bare panel).
+  virtual std::string_view ClassName() const { return "TPanel"; }
+
+  // ---- bounds, in the parent's client coordinates; client area = whole control ----
+  int Left() const { return left_; }
+  int Top() const { return top_; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  int ClientWidth() const { return width_; }
+  int ClientHeight() const { return height_; }
+  TRect BoundsRect() const { return TRect{left_, top_, left_ + width_, top_ + height_}; }
+  TRect ClientRect() const { return TRect{0, 0, width_, height_}; }
+  // Classes with size rules override this and may change the values; a negative size counts as 0.
+  virtual void SetBounds(int left, int top, int width, int height);
+  void SetLeft(int v) { SetBounds(v, top_, width_, height_); }
+  void SetTop(int v) { SetBounds(left_, v, width_, height_); }
+  void SetWidth(int v) { SetBounds(left_, top_, v, height_); }
+  void SetHeight(int v) { SetBounds(left_, top_, width_, v); }
+
+  // ---- the tree ----
+  TPanelControl* Parent() const { return parent_; }
+  // Leaves the old parent and becomes the topmost child of the new one (null: no parent).
+  void SetParent(TPanelControl* parent);
+  // Children in window order: the last one is on top.
+  const std::vector<TPanelControl*>& Children() const { return children_; }
+  void BringToFront();
+  void SendToBack();
+  // Directly behind `sibling` in window order (the same parent; otherwise nothing happens).
+  void PlaceBehind(const TPanelControl& sibling);
+  // `p` in this control's client coordinates, converted to the client coordinates of `ancestor`
+  // (null: of the root of the tree).
+  TPoint ClientToAncestor(TPoint p, const TPanelControl* ancestor = nullptr) const;
+  bool IsAncestorOf(const TPanelControl* other) const;
+
+  bool Visible() const { return visible_; }
+  void SetVisible(bool v);
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool v);
+  // Visible and every parent visible.
+  bool Showing() const;
+
+  // ---- the panel's look ----
+  TColor Color() const { return color_; }
+  void SetColor(TColor c);  // repaints when it changes
+  int BorderWidth() const { return borderWidth_; }
+  void SetBorderWidth(int v);
+  int BevelWidth() const { return bevelWidth_; }
+  void SetBevelWidth(int v);
+  TBevelCut BevelInner() const { return bevelInner_; }
+  void SetBevelInner(TBevelCut v);
+  TBevelCut BevelOuter() const { return bevelOuter_; }
+  void SetBevelOuter(TBevelCut v);
+
+  // Caption text shown as hint.
+  const std::string& Hint() const { return hint_; }
+  void SetHint(const std::string& hint);
+  bool ShowHint() const { return showHint_; }
+  void SetShowHint(bool v);
+  bool ParentShowHint() const { return parentShowHint_; }
+  void SetParentShowHint(bool v);
+  // ShowHint, or the parent's effective value while ParentShowHint is set.
+  bool EffectiveShowHint() const;
+  bool TabStop = false;
+  bool DoubleBuffered = false;
+
+  TCursor Cursor() const { return cursor_; }
+  void SetCursor(TCursor c);
+
+  // ---- painting ----
+  // Asks the view to paint the control again.
+  void Invalidate();
+  // The panel: outer bevel, border in `Color`, inner bevel, the rest filled with `Color`.
+  virtual void Paint(TCanvas& canvas);
+
+  // ---- input, called by the view; the base does nothing ----
+  virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y) {}
+  virtual void MouseMove(TShiftState shift, int x, int y) {}
+  virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y) {}
+  // A press and release of the left button on the control.
+  virtual void Click() {}
+  virtual void DblClick() {}
+  // `key` is a virtual key code; setting it to 0 swallows the key.
+  virtual void KeyDown(uint16_t& key, TShiftState shift) {}
+  virtual void KeyUp(uint16_t& key, TShiftState shift) {}
+  // A typed character (Windows-1252).
+  virtual void KeyPress(char& key) {}
+
+  // ---- keyboard focus ----
+  bool Focused() const { return focused_; }
+  // Asks the view for the focus; `Focused` follows when the view gets it.
+  void SetFocus();
+  // The view tells the control that it got or lost the focus.
+  virtual void FocusChanged(bool focused);
+
+  // ---- observers ----
+  void AddObserver(TControlObserver* o);
+  void RemoveObserver(TControlObserver* o);
+  void Notify(TControlChange change);
+
+protected:
+  // Stores bounds without size rules; notifies when anything changed.
+  void StoreBounds(int left, int top, int width, int height);
+  // Sets the colour without asking for a repaint (used while painting).
+  void StoreColor(TColor c) { color_ = c; }
+
+private:
+  int left_ = 0, top_ = 0, width_ = 185, height_ = 41;
+  TPanelControl* parent_ = nullptr;
+  std::vector<TPanelControl*> children_;
+  bool visible_ = true, enabled_ = true;
+  TColor color_ = kDefaultPanelColor;
+  int borderWidth_ = 0, bevelWidth_ = 1;
+  TBevelCut bevelInner_ = bvNone, bevelOuter_ = bvNone;
+  std::string hint_;
+  bool showHint_ = false, parentShowHint_ = true;
+  TCursor cursor_ = crDefault;
+  bool focused_ = false;
+  std::vector<TControlObserver*> observers_;
+  int notifying_ = 0;
+  bool observersDirty_ = false;
+};
+
+// ---- the frame and background dialog ----
+
+// The values the dialog edits. Bevels 0 none, 1 lowered, 2 raised.
+struct TPanelDlgValues {
+  bool Transparent = false;
+  int BevelInner = 0, BevelOuter = 0;
+  int BorderWidth = 0, BevelWidth = 1;
+  TColor FrameColor = 0, BackgroundColor = 0;
+  bool FrameAdapt = true;       // "an Frontplatte anpassen" of the frame colour
+  bool BackgroundAdapt = false;  // the same of the background colour
+};
+
+// The dialog "Rahmen & Hintergrund". `Execute` shows it with `values`, lets the user edit them and
+// returns the modal result (mrOk = 1, mrCancel = 2); on OK `values` holds the user's choice.
+class TPanelDlg {
+public:
+  virtual ~TPanelDlg() = default;
+  virtual std::string Caption() const = 0;
+  virtual void SetCaption(const std::string& caption) = 0;
+  virtual int Execute(TPanelDlgValues& values) = 0;
+};
+// The installed dialog; asking before one is installed is a programming error (std::logic_error).
+TPanelDlg& PanelDlg();
+// Installs the dialog (null: none); returns the one installed before.
+TPanelDlg* SetPanelDlg(TPanelDlg* dialog);
+
+// ---- the element ----
+
+class TFP_Element : public TPanelControl {
+public:
+  // The constructor of every element class: see the field defaults; placed at
+  // `DefaultElementPos` (each coordinate raised to 32 first), which then advances.
+  TFP_Element();
+  ~TFP_Element() override;
+
+  std::string_view ClassName() const override { return "TFP_Element"; }
+
+  // ---- fields, in declared order ----
+  std::string QualifiedName;     // prefix + "." + ElementName, as last set by SetQualifiedName
+  bool WebPublish = true;
+  int FrontplattenNR = 0;        // panel page (0-based); set through SetFrontplattenNR
+  TColor HintergrundFarbe = 0;   // background of the inner area; set through SetHintergrundFarbe
+  bool RuntimeEditable = false;  // properties editable while the simulation runs
+  bool userEdit = false;         // edit mode; set by the design
+  std::string ElementName;       // designator of the owning block, empty for decorations
+  int ZIndex = 0;                // 1-based place in the design's stacking order
+  TPicture BackgroundBitmap;     // what lies under the element, drawn when transparent
+  TDesign* Design = nullptr;     // the design of a block's element or of a sub-panel
+  bool FrameFollowsPanel = true;
+  bool BackgroundFollowsPanel = false;
+  std::vector<std::unique_ptr<THotkey>> Hotkeys;  // created by the element class
+  // Action names offered for the hotkeys (first " ---"); created by the element class.
+  std::unique_ptr<std::vector<std::string>> HotkeyActions;
+  TIOBauteil* Block = nullptr;   // the owning block; null for decorations and designs
+  int WebSortOrder = 0;
+  bool WebTitle = true;
+  std::vector<std::string> HtmlHeader;
+  std::vector<std::string> HtmlFooter;
+
+  // ---- virtual operations every element class may override ----
+  void Paint(TCanvas& canvas) override;
+  // Writes the element record; classes append their own items after calling it.
+  virtual void WriteElementData(TStream& stream, TWriter& writer);
+  // Reads the element record written with `fileVersion` (255: record copied in memory, all
+  // items); classes read their own items after it. Throws EReadError on a broken record.
+  virtual void ReadElementData(TStream& stream, TReader& reader, uint8_t fileVersion);
+  // Fills the shared property dialog and shows it; the modal result. Base: nothing, mrNone.
+  virtual int EditProperties();
+  // The frame and background dialog.
+  virtual void EditFrameAndBackground();
+  // Copies what lies under the element into `BackgroundBitmap` (the view does the copying).
+  virtual void CaptureBackground();
+  virtual void SetBisteTransparent(bool v);
+  virtual bool GetBisteTransparent() const;
+  // Sets the run-time value to the configured preset. Base: nothing.
+  virtual void ApplyPreset() {}
+  // Clears recorded contents. Base: nothing.
+  virtual void ResetContents() {}
+  // Whether the sizer may change the width / height. Base: true.
+  virtual bool GetBisteHSkalierbar() const { return true; }
+  virtual bool GetBisteVSkalierbar() const { return true; }
+  virtual void SetFrontplattenNR(int nr);
+  // Writes the run-time values into the section `SettingsSection(prefix)`. Base: nothing.
+  virtual void SaveSettings(TIniFile& ini, const std::string& prefix) {}
+  // Check only: whether all keys exist, nothing changed. Otherwise reads the keys (with defaults),
+  // applies them as a user input would and returns true. Base: true, nothing read.
+  virtual bool LoadSettings(TIniFile& ini, const std::string& prefix, bool checkOnly) { return true; }
+  // QualifiedName := prefix + "." + ElementName; whether that equals `wanted`.
+  virtual bool SetQualifiedName(const std::string& prefix, const std::string& wanted);
+  // Width/height ratio the sizer keeps (0 = free). Base 0.
+  virtual Extended AspectRatio() const { return 0; }
+  // When different: store, repaint, and set `Color` to the same value.
+  virtual void SetHintergrundFarbe(TColor c);
+  // Passed to every hotkey in list order.
+  virtual void HotkeyDown(uint16_t key, TShiftState shift);
+  virtual void HotkeyUp(uint16_t key, TShiftState shift);
+  // Whether the element is shown on the web page. Base: WebPublish.
+  virtual bool IsPublished() const { return WebPublish; }
+
+  // Focus gained or lost: repaint (the focus mark comes and goes).
+  void FocusChanged(bool focused) override;
+  // Takes the keyboard focus when enabled and visible.
+  void Click() override;
+  // In edit mode or when editable at run time: EditProperties and repaint.
+  void DblClick() override;
+
+  // ---- shared, non-virtual ----
+  // BorderWidth + BevelWidth per bevel that is not none.
+  int FrameWidth() const;
+  // The inner area (FW, FW)..(Width - FW, Height - FW).
+  TRect InnerRect() const;
+  // General format, 8 significant digits, at least 4 exponent digits, locale decimal separator.
+  static std::string FormatValue(Extended value);
+  // The first "," becomes "."; then the decimal number at the start of the text (0 when none).
+  static Extended ParseValue(const std::string& text);
+  // The red focus triangle in the top-left corner.
+  void PaintFocusMark(TCanvas& canvas);
+  // Advances DefaultElementPos by 32, in rows of 5 up to 160, then back to (32, 32).
+  static void NextDefaultPosition();
+  // Width := (Height - 2 FW) x AspectRatio, rounded half to even, + 2 FW (nothing when free).
+  void ApplyAspectRatio();
+  // prefix + "." + ElementName: the section of this element's settings.
+  std::string SettingsSection(const std::string& prefix) const { return prefix + "." + ElementName; }
+
+  // ---- helpers for element classes ----
+  // One row per hotkey, captioned Translate("Hotkey") + " " + number, with HotkeyActions.
+  void AddHotkeyRows(TPropSheet& sheet);
+  // "Zur Laufzeit einstellbar" bound to RuntimeEditable, when userEdit is set.
+  void AddRuntimeEditableRow(TPropSheet& sheet);
+  // The colour row "Hintergrund" is offered only when the background does not follow the panel
+  // and the element is not transparent.
+  bool OffersBackgroundRow() const { return !BackgroundFollowsPanel && !GetBisteTransparent(); }
+
+private:
+  bool transparent_ = false;
+};
+
+// ---- raw record items (without a value tag, little-endian) ----
+namespace rawrec {
+void WriteInt16(TWriter& w, int v);
+int ReadInt16(TReader& r);  // sign-extended
+void WriteInt32(TWriter& w, int32_t v);
+int32_t ReadInt32(TReader& r);
+void WriteByte(TWriter& w, uint8_t v);
+uint8_t ReadByte(TReader& r);
+// A short string in a fixed field of `fieldBytes` bytes: length byte, text, zeros. Longer text is
+// cut to fieldBytes - 1 characters.
+void WriteShortString(TWriter& w, const std::string& s, int fieldBytes);
+// Throws EReadError when the length byte exceeds the field.
+std::string ReadShortString(TReader& r, int fieldBytes);
+}  // namespace rawrec

@@ -1,0 +1,103 @@
+#pragma once
+// Widgets of panel controls and front-panel elements.
+//
+// A `TControlView` shows one `TPanelControl` model: its geometry, visibility, enabled state, hint,
+// cursor, parent and window order follow the model; painting goes through the model's `Paint` on a
+// canvas over QPainter; mouse and key events go to the model's input handlers. When the model's
+// children change, the view creates views for new children (through the view factory below) and
+// restacks them in the model's window order, so a design's view follows its elements and sizers
+// without further code. A view dies with its model (or with its parent widget).
+//
+// `TFP_ElementView` is the base view of every element: it adds the focus hand-over, click and
+// double click, and the background copy of transparent elements. Element classes whose view only
+// paints need no view class of their own.
+#include <QWidget>
+#include <functional>
+#include <string>
+
+#include "core/ui/QtCanvas.h"
+#include "panel/framework/FP_Element.h"
+
+// The canvas element views paint on: QtCanvas with clipping and pictures.
+class TElementCanvas : public QtCanvas, public TCanvasExtras {
+public:
+  explicit TElementCanvas(QPainter& painter) : QtCanvas(painter) {}
+  void SetClipRect(const TRect& r) override;
+  void ResetClip() override;
+  // File pictures are decoded on first use and kept in the picture; a file that cannot be
+  // decoded draws nothing.
+  void StretchDraw(const TRect& dest, TPicture& picture) override;
+};
+
+class TControlView : public QWidget, public TControlObserver {
+  Q_OBJECT
+public:
+  // Creates the views of the model's children too.
+  TControlView(TPanelControl& model, QWidget* parent);
+  ~TControlView() override;
+
+  // Null once the model is gone.
+  TPanelControl* Model() const { return model_; }
+  // The live view of a model, or null.
+  static TControlView* ViewOf(const TPanelControl* model);
+
+  void ControlChanged(TPanelControl& control, TControlChange change) override;
+  // Views for children that have none, then every child view stacked in model order.
+  void SyncChildren();
+
+protected:
+  void paintEvent(QPaintEvent* e) override;
+  // Paints the model; views that draw more (widgets of their own) override it.
+  virtual void PaintModel(QPainter& painter);
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void keyReleaseEvent(QKeyEvent* e) override;
+  void focusInEvent(QFocusEvent* e) override;
+  void focusOutEvent(QFocusEvent* e) override;
+  // Copies the pixels under the control into the model's background picture (transparent
+  // elements); the base grabs the parent with this view hidden.
+  virtual void CaptureBackground();
+
+  // Geometry, visibility, enabled state, hint and cursor from the model.
+  void ApplyModelState();
+
+private:
+  void FollowParent();
+  TPanelControl* model_;
+  bool pressInside_ = false;
+};
+
+class TFP_ElementView : public TControlView {
+  Q_OBJECT
+public:
+  TFP_ElementView(TFP_Element& model, QWidget* parent);
+  // Null once the model is gone.
+  TFP_Element* Element() const;
+};
+
+// ---- the view factory ----
+
+using TControlViewFactory = std::function<TControlView*(TPanelControl& model, QWidget* parent)>;
+// Registers the view of a model class by its class name (letter case does not matter); a second
+// registration of a name replaces the first.
+void RegisterControlView(const std::string& className, TControlViewFactory factory);
+// The registered view of the model's class; else a `TFP_ElementView` for an element and a
+// `TControlView` for any other control.
+TControlView* CreateControlView(TPanelControl& model, QWidget* parent);
+
+// ---- key and mouse state as the models take them ----
+
+// Windows virtual key code of a Qt key (letters and digits by their character, F1.. as 112..,
+// arrows 37..40, ...); 0 for keys without one.
+uint16_t VirtualKeyFromQt(int qtKey);
+TShiftState ShiftStateFromQt(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons);
+
+// ---- colours and text at the edge ----
+QColor ToQColor(TColor c);
+TColor FromQColor(const QColor& c);
+// Windows-1252 model text to QString and back.
+QString ToQString(const std::string& cp1252);
+std::string FromQString(const QString& s);
