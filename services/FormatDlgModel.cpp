@@ -112,9 +112,9 @@ void TFormatDlgModel::LoadFormat(const TFormat& f) {
   Plus = f.ShowPlus;
   Prefix = f.Prefix;
   Suffix = f.Suffix;
-  // Showing the dialog checks the button of each set notation, the last one staying chosen.
-  for (O o : kNotations)
-    if (Options.Has(o)) ChooseNotation(o);
+  // The dialog keeps one notation; of several (a broken record) it is the one the number text
+  // uses.
+  if (auto n = Notation()) ChooseNotation(*n);
   Zero = Options.Has(O::NoZero);
 }
 
