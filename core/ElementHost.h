@@ -4,6 +4,7 @@
 // block's element placement to write, a block removed, a macro's inner circuit to read, an
 // element to rename). The front-panel layer implements them; HeadlessElementHost serves
 // programs and tests without front panels.
+#include <stdexcept>
 #include <string>
 
 #include "services/ValueStream.h"
@@ -33,6 +34,29 @@ public:
   virtual void MacroRead(MacroBlock& macro, TStream& stream, TReader& reader, TPlatine& board) = 0;
   // The block's element takes the name `name` (designator prefix + number) after renumbering.
   virtual void NameElement(TIOBauteil& block, const std::string& name) = 0;
+
+  // The macro panel section around a macro's inner circuit: the sub-panel's placement.
+  struct MacroPanelPlacement {
+    int ZIndex = 0;
+    bool Transparent = false;
+    int Left = 0, Top = 0, Width = 0, Height = 0;
+    int Page = 0;
+  };
+  // Before a macro's panel section is written: the host deselects the sub-panel in its parent
+  // design, renumbers the z-order of the sub-panel's elements and returns its placement.
+  // Without front panels there is no sub-panel to write.
+  virtual MacroPanelPlacement PrepareMacroPanelWrite(MacroBlock& macro) {
+    throw std::runtime_error("A macro's sub-panel cannot be written without front panels");
+  }
+  // The sub-panel's design part, written behind the inner circuit.
+  virtual void WriteMacroDesign(MacroBlock& macro, TStream& stream, TWriter& writer) {
+    throw std::runtime_error("A macro's sub-panel cannot be written without front panels");
+  }
+  // After MacroRead: the stored placement goes to the sub-panel. `layout` is the section's
+  // marker, -2 or -1, or 0 for the oldest layout, which stores only the bounds; the page counts
+  // only when `fromFile`. Without front panels there is no sub-panel to place.
+  virtual void ApplyMacroPanel(MacroBlock& macro, const MacroPanelPlacement& placement,
+                               int layout, bool fromFile) {}
 };
 
 // Without front panels blocks own no elements: the host writes HasElement = False and

@@ -1,0 +1,286 @@
+#include "core/CircuitStream.h"
+
+#include <memory>
+#include <typeinfo>
+
+#include "core/BT_Textlabel.h"
+#include "core/ClassRegistry.h"
+#include "core/Iobt.h"
+#include "core/MacroBlock.h"
+#include "core/Schaltung.h"
+#include "core/Segment.h"
+#include "services/Translate.h"
+
+namespace {
+
+// Every item needs at least its class name (2 bytes) and its DataVersion (2 bytes): a count that
+// promises more items than the bytes left can hold is a damaged stream.
+constexpr int64_t kMinItemBytes = 4;
+// A string takes at least its tag and length byte.
+constexpr int64_t kMinStringBytes = 2;
+
+const char* ReadingCaption() {
+  switch (CurrentLanguage) {
+    case 1: return "Reading... ";
+    case 2: return "Lecture... ";
+    default: return "\xD6" "ffnen... ";
+  }
+}
+
+// A count read from the stream: not negative and not more entries than the bytes left can hold.
+int CheckedCount(TReader& reader, int64_t minEntryBytes) {
+  int n = reader.ReadInteger();
+  if (n < 0) throw EReadError(kInvalidValueMsg);
+  if ((int64_t)n > reader.BytesLeft() / minEntryBytes) throw EReadError(kStreamReadMsg);
+  return n;
+}
+
+void AttachMacroHooks(TPlatine& board, MacroBlock& macro) {
+  macro.OnReadPanel = [&board](MacroBlock& m, TStream& s, TReader& r) { board.ReadMacroPanel(m, s, r); };
+  macro.OnWritePanel = [&board](MacroBlock& m, TStream& s, TWriter& w) { board.WriteMacroPanel(m, s, w); };
+}
+
+void AttachLabelRepaint(TPlatine& board, TText& label) {
+  label.OnNeuZeichnen = [&board](TText& t) { board.RepaintItem(t); };
+}
+
+// Closes the main board's progress window however the read ends.
+struct ProgressCloser {
+  ProgressSink* sink;
+  ~ProgressCloser() {
+    if (sink) sink->Close();
+  }
+};
+
+}  // namespace
+
+bool IsFileStream(const TStream& stream) {
+  return dynamic_cast<const TFileStream*>(&stream) != nullptr ||
+         dynamic_cast<const TFileImageStream*>(&stream) != nullptr;
+}
+
+// ---------------------------------------------------------------- writing
+
+void TPlatine::SaveCircuit(TStream& stream, TWriter& writer, bool selectedOnly) {
+  std::vector<TBauteil*> out;
+  for (TBauteil* item : Items) {
+    if (TSegment* s = dynamic_cast<TSegment*>(item); s && s->IsPinStub()) continue;
+    if (selectedOnly && !item->IsSelected()) continue;
+    out.push_back(item);
+  }
+  writer.WriteInteger((int32_t)out.size());
+  for (TBauteil* item : out) {
+    writer.WriteString(std::string(item->ClassName()));
+    if (MacroBlock* m = dynamic_cast<MacroBlock*>(item)) AttachMacroHooks(*this, *m);
+    item->SaveToStream(stream, writer);
+    if (TIOBauteil* block = dynamic_cast<TIOBauteil*>(item); block && !LibraryPage)
+      Host->WriteElement(*this, *block, stream, writer);
+  }
+  if (!IsFileStream(stream)) return;
+  writer.WriteInteger(PrintOffset.X);
+  writer.WriteInteger(PrintOffset.Y);
+  writer.WriteInteger(PreviewOffset.X);
+  writer.WriteInteger(PreviewOffset.Y);
+  writer.WriteInteger(PrintSizePosition);
+  writer.WriteFloat(PrintScale);
+  writer.WriteString(PrintHeadline);
+  writer.WriteBoolean(PrintBlackWhite);
+  writer.WriteBoolean(PrintCentred);
+  writer.WriteBoolean(PrintBackground);
+  writer.WriteInteger(PrinterIndex);
+  writer.WriteInteger(PrintOrientation);
+  writer.WriteInteger((int32_t)PrintLines.size());
+  for (const std::string& line : PrintLines) writer.WriteString(line);
+}
+
+void TPlatine::WriteMacroPanel(MacroBlock& macro, TStream& stream, TWriter& writer) {
+  ElementHost::MacroPanelPlacement p = Host->PrepareMacroPanelWrite(macro);
+  writer.WriteInteger(-2);
+  writer.WriteInteger(p.ZIndex);
+  writer.WriteBoolean(p.Transparent);
+  writer.WriteInteger(p.Left);
+  writer.WriteInteger(p.Top);
+  writer.WriteInteger(p.Width);
+  writer.WriteInteger(p.Height);
+  writer.WriteInteger(p.Page);
+  TPlatine* inner = macro.InnerBoard();
+  if (inner && inner != this) {
+    inner->SaveCircuit(stream, writer, false);
+  } else {
+    // A macro that never got an inner board is written with an empty one, so that the section
+    // stays readable.
+    TPlatine empty;
+    empty.Host = Host;
+    empty.SaveCircuit(stream, writer, false);
+  }
+  Host->WriteMacroDesign(macro, stream, writer);
+}
+
+// ---------------------------------------------------------------- reading
+
+void TPlatine::ReadMacroPanel(MacroBlock& macro, TStream& stream, TReader& reader) {
+  ElementHost::MacroPanelPlacement p;
+  int layout = reader.ReadInteger();
+  if (layout == -2 || layout == -1) {
+    p.ZIndex = reader.ReadInteger();
+    p.Transparent = reader.ReadBoolean();
+    p.Left = reader.ReadInteger();
+    p.Top = reader.ReadInteger();
+    p.Width = reader.ReadInteger();
+    p.Height = reader.ReadInteger();
+    if (layout == -2) p.Page = reader.ReadInteger();
+  } else {
+    // Older files: the first value is already the sub-panel's Left.
+    p.Left = layout;
+    p.Top = reader.ReadInteger();
+    p.Width = reader.ReadInteger();
+    p.Height = reader.ReadInteger();
+    layout = 0;
+  }
+  Host->MacroRead(macro, stream, reader, *this);
+  Host->ApplyMacroPanel(macro, p, layout, IsFileStream(stream));
+}
+
+void TPlatine::LoadCircuit(TStream& stream, TReader& reader, uint8_t fileVersion) {
+  const bool file = IsFileStream(stream);
+  const bool inner = IsInnerBoard();
+  std::string caption = ReadingCaption();
+  ProgressSink* progress = inner ? nullptr : Progress;
+  if (inner) {
+    if (ProgressSink* p = RootBoard ? RootBoard->Progress : nullptr)
+      p->SetCaption(caption + OwnerMacro->GetTypeName());
+  } else if (progress) {
+    progress->SetPosition(0);
+    progress->SetCaption(caption);
+    if (file) progress->Show();
+  }
+  ProgressCloser closer{progress};
+
+  if (stream.Size() > 1) {
+    int n = CheckedCount(reader, kMinItemBytes);
+    for (int i = 1; i <= n; ++i) {
+      if (progress) progress->SetPosition((int)RoundHalfEven((long double)i * 100 / n));
+      std::string name = reader.ReadString();
+      std::unique_ptr<TBauteil> object = CreateObjectByName(name);
+      object->Board = this;
+      MacroBlock* macro = dynamic_cast<MacroBlock*>(object.get());
+      if (macro) AttachMacroHooks(*this, *macro);
+      TIOBauteil* block = dynamic_cast<TIOBauteil*>(object.get());
+      try {
+        object->LoadFromStream(stream, reader, fileVersion);
+      } catch (...) {
+        // The host may already hold a half-read macro's inner board and sub-panel.
+        if (block) Host->BlockRemoving(*this, *block);
+        throw;
+      }
+      TBauteil* item = object.release();
+      AddItem(item);
+      if (block) {
+        CreatePinStubs(*block);
+        RenumberClass(typeid(*block));
+        SetBoardName(BoardName);
+        RefreshDdeServers();
+        Host->BlockRead(*this, *block, stream, reader, fileVersion);
+        if (macro) AttachMacroHooks(*this, *macro);
+      }
+      if (TText* label = dynamic_cast<TText*>(item)) AttachLabelRepaint(*this, *label);
+      item->SetSelected(true);
+    }
+  }
+
+  if (file && fileVersion >= 40) {
+    TPoint printOffset, previewOffset;
+    printOffset.X = reader.ReadInteger();
+    printOffset.Y = reader.ReadInteger();
+    previewOffset.X = reader.ReadInteger();
+    previewOffset.Y = reader.ReadInteger();
+    int sizePosition = reader.ReadInteger();
+    Extended scale = reader.ReadFloat();
+    std::string headline = reader.ReadString();
+    bool blackWhite = reader.ReadBoolean();
+    bool centred = reader.ReadBoolean();
+    bool background = reader.ReadBoolean();
+    int printerIndex = reader.ReadInteger();
+    int orientation = reader.ReadInteger();
+    int k = CheckedCount(reader, kMinStringBytes);
+    std::vector<std::string> lines;
+    lines.reserve((size_t)k);
+    for (int i = 0; i < k; ++i) lines.push_back(reader.ReadString());
+    PrintOffset = printOffset;
+    PreviewOffset = previewOffset;
+    PrintSizePosition = sizePosition;
+    PrintScale = scale;
+    PrintHeadline = std::move(headline);
+    PrintBlackWhite = blackWhite;
+    PrintCentred = centred;
+    PrintBackground = background;
+    PrinterIndex = printerIndex;
+    PrintOrientation = orientation;
+    PrintLines = std::move(lines);
+  }
+}
+
+// ---------------------------------------------------------------- clipboard
+
+void CopyToClipboard(TPlatine& board, TMemoryStream& clipboard) {
+  clipboard.Clear();
+  try {
+    TWriter writer(clipboard, kClipboardBufferSize);
+    board.SaveCircuit(clipboard, writer, true);
+  } catch (...) {
+    clipboard.Clear();
+    throw;
+  }
+  clipboard.Seek(0);
+  if (board.Observer) board.Observer->ToolsChanged(board);
+}
+
+std::vector<TBauteil*> InsertCircuit(TPlatine& board, TStream& stream, uint8_t fileVersion) {
+  std::vector<TBauteil*> added;
+  if (stream.Size() < 3) return added;
+
+  // Read into a board of its own; when reading fails its destructor frees what was read and the
+  // host hears of every block (elements, inner boards), so the target board never sees them.
+  TPlatine scratch;
+  scratch.Host = board.Host;
+  scratch.BoardName = board.BoardName;
+  try {
+    TReader reader(stream, kClipboardBufferSize);
+    scratch.LoadCircuit(stream, reader, fileVersion);
+  } catch (...) {
+    stream.Seek(0);
+    throw;
+  }
+  stream.Seek(0);
+  if (scratch.Items.empty()) return added;
+
+  for (TBauteil* item : board.Items) item->SetSelected(false);
+  added.swap(scratch.Items);
+  scratch.LastSegment = nullptr;
+  std::vector<const std::type_info*> classes;
+  for (TBauteil* item : added) {
+    if (MacroBlock* m = dynamic_cast<MacroBlock*>(item)) {
+      TPlatine* inner = m->InnerBoard();
+      if (inner && inner != &scratch)
+        board.LinkInnerBoard(*m, *inner);
+      else
+        m->Board = &board;
+      AttachMacroHooks(board, *m);
+    }
+    board.AddItem(item);
+    if (TText* label = dynamic_cast<TText*>(item)) AttachLabelRepaint(board, *label);
+    if (TIOBauteil* block = dynamic_cast<TIOBauteil*>(item)) {
+      const std::type_info* cls = &typeid(*block);
+      bool seen = false;
+      for (const std::type_info* c : classes) seen = seen || *c == *cls;
+      if (!seen) classes.push_back(cls);
+    }
+  }
+  // An edit: a prepared simulation no longer matches the board.
+  board.InvalidateSimulation();
+  for (const std::type_info* cls : classes) board.RenumberClass(*cls);
+  board.SetBoardName(board.BoardName);
+  board.RefreshDdeServers();
+  ProjectModified = true;
+  return added;
+}

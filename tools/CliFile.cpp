@@ -1,0 +1,129 @@
+#include "tools/CliFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include "core/CircuitStream.h"
+#include "core/Schaltung.h"
+#include "services/ValueStream.h"
+
+namespace {
+constexpr size_t kHeaderSize = 5;
+constexpr size_t kBufferSize = 2000;
+}  // namespace
+
+bool LooksLikeProject(const std::vector<uint8_t>& bytes) {
+  return bytes.size() > kHeaderSize && bytes[0] == 2 && bytes[1] == 0 && bytes[2] == 0 &&
+         bytes[4] == 0;
+}
+
+CircuitFile ReadCircuitFile(const std::vector<uint8_t>& bytes, TPlatine& board) {
+  CircuitFile file;
+  file.Project = LooksLikeProject(bytes);
+  if (file.Project) {
+    TFileImageStream stream(bytes);
+    TReader reader(stream, kBufferSize);
+    file.Header.resize(kHeaderSize);
+    reader.Read(file.Header.data(), kHeaderSize);
+    file.FileVersion = file.Header[3];
+    file.CircuitBegin = kHeaderSize;
+    board.LoadCircuit(stream, reader, file.FileVersion);
+    file.CircuitEnd = (size_t)reader.Position();
+    file.PanelSections.assign(bytes.begin() + (std::ptrdiff_t)file.CircuitEnd, bytes.end());
+    return file;
+  }
+  TMemoryStream stream(bytes);
+  TReader reader(stream, kBufferSize);
+  file.FileVersion = kCircuitFileVersion;
+  board.LoadCircuit(stream, reader, file.FileVersion);
+  file.CircuitEnd = (size_t)reader.Position();
+  if (file.CircuitEnd != bytes.size())
+    throw EReadError(std::to_string(bytes.size() - file.CircuitEnd) +
+                     " bytes follow the circuit stream");
+  return file;
+}
+
+std::vector<uint8_t> WriteCircuitFile(const CircuitFile& file, TPlatine& board) {
+  if (file.Project) {
+    if (file.FileVersion != kCircuitFileVersion)
+      throw std::runtime_error("a file of version " + std::to_string(file.FileVersion) +
+                               " cannot be re-saved: its front-panel sections would stay in the "
+                               "old layout");
+    TFileImageStream stream;
+    {
+      TWriter writer(stream, kBufferSize);
+      writer.Write(file.Header.data(), file.Header.size());
+      board.SaveCircuit(stream, writer, false);
+      writer.Write(file.PanelSections.data(), file.PanelSections.size());
+    }
+    return stream.Bytes();
+  }
+  TMemoryStream stream;
+  {
+    TWriter writer(stream, kBufferSize);
+    board.SaveCircuit(stream, writer, false);
+  }
+  return stream.Bytes();
+}
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
+  bytes.clear();
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  uint8_t buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = std::strerror(errno);
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    bytes.insert(bytes.end(), buf, buf + n);
+  }
+  ::close(fd);
+  return true;
+}
+
+bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
+  std::string tmp = path + ".XXXXXX";
+  int fd = ::mkstemp(tmp.data());
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  int err = 0;
+  size_t done = 0;
+  while (done < bytes.size() && err == 0) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno != EINTR) err = errno;
+    } else {
+      done += (size_t)n;
+    }
+  }
+  // mkstemp creates the file for the owner only; a saved file gets the usual permissions.
+  if (err == 0) {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (::fchmod(fd, 0666 & ~mask) != 0) err = errno;
+  }
+  if (err == 0 && ::fsync(fd) != 0) err = errno;
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err == 0 && ::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
+  if (err != 0) {
+    ::unlink(tmp.c_str());
+    error = std::strerror(err);
+    return false;
+  }
+  return true;
+}
