@@ -15,6 +15,8 @@
 #include <QToolButton>
 
 #include "services/Formats.h"
+#include "services/Globals.h"
+#include "services/Helpers.h"
 #include "services/Hotkey.h"
 #include "services/Translate.h"
 #include "services/ui/DefaultDlg.h"
@@ -208,6 +210,35 @@ TEST_F(DefaultDlg, ShowsTheCaptionFocusesTheFirstEditorAndHidesThePinButtonOnClo
   EXPECT_TRUE(editFocused);
   EXPECT_FALSE(dlg.PinButtonVisible());
   EXPECT_TRUE(dlg.PinBtn->isHidden());
+}
+
+TEST_F(DefaultDlg, TitleBarHelpOpensTheHelpTopicOfTheContext) {
+  bool savedMode = StandaloneMode;
+  StandaloneMode = false;
+  std::vector<intptr_t> topics;
+  SetHelpHandler([&](const std::string&, int command, intptr_t data) -> intptr_t {
+    if (command == HH_HELP_CONTEXT) topics.push_back(data);
+    return 1;
+  });
+  TDefault_Dlg dlg;
+  bool b = false;
+  dlg.Sheet().AddCheckProp("B", b);
+  dlg.SetHelpContext(18030);
+  bool helpButton = false;
+  ShowWith(dlg, [&] {
+    helpButton = dlg.windowFlags() & Qt::WindowContextHelpButtonHint;
+    QEvent whatsThis(QEvent::EnterWhatsThisMode);
+    QApplication::sendEvent(&dlg, &whatsThis);
+  });
+  EXPECT_TRUE(helpButton);
+  EXPECT_EQ(topics, std::vector<intptr_t>{18030});
+
+  StandaloneMode = true;
+  dlg.Sheet().AddCheckProp("B", b);
+  ShowWith(dlg, [&] { helpButton = dlg.windowFlags() & Qt::WindowContextHelpButtonHint; });
+  EXPECT_FALSE(helpButton);
+  StandaloneMode = savedMode;
+  SetHelpHandler(nullptr);
 }
 
 TEST_F(DefaultDlg, ButtonsFollowTheLanguage) {
