@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "services/LocaleGuard.h"
@@ -156,6 +157,14 @@ TEST_F(FindDataFileTest, SettingsFilesGoBesideTheProgramWhenWritable) {
   std::string existing = dir_.Touch("prog/settings/COLORS.DAT");
   EXPECT_EQ(ProgramSettingsFile("Settings\\Colors.dat"), existing);
   EXPECT_EQ(FindProgramSettingsFile("Settings\\Colors.dat"), existing);
+}
+
+TEST(WebServerFolderTest, SharedDataFolderOfTheWebServer) {
+  const char* old = std::getenv("XDG_DATA_DIRS");
+  std::string saved = old ? old : "";
+  ::setenv("XDG_DATA_DIRS", "/srv/share:/usr/share", 1);
+  EXPECT_EQ(GetWebServerFolder(), "/srv/share/QDWebServer10/");
+  old ? ::setenv("XDG_DATA_DIRS", saved.c_str(), 1) : ::unsetenv("XDG_DATA_DIRS");
 }
 
 TEST(HelpTest, TopicsGoToTheBoundViewer) {
