@@ -1,0 +1,310 @@
+#include "blocks/logic/BT_FlipFlops.h"
+
+#include <cstring>
+
+#include "blocks/logic/LogicCommon.h"
+#include "services/IniFile.h"
+
+using logic::ByLanguage;
+
+// ---- common ----
+
+void TFlipFlopBlock::NameOutputs() {
+  if (Outputs.size() >= 2) {
+    Outputs[0].SetName("/Q");
+    Outputs[1].SetName("Q");
+  }
+}
+
+void TFlipFlopBlock::Init(int inputs, const char* prefixDe, const char* prefixEn,
+                          const char* prefixFr, int helpContext) {
+  SetInputCount(inputs);
+  SetOutputCount(2);
+  ElementClassName.clear();
+  // A prefix that is the same in every language does not depend on the language number.
+  if (!std::strcmp(prefixDe, prefixEn) && !std::strcmp(prefixEn, prefixFr))
+    DesignatorPrefix = prefixDe;
+  else
+    DesignatorPrefix = ByLanguage(prefixDe, prefixEn, prefixFr);
+  HelpContext = helpContext;
+}
+
+namespace {
+void NamePins(std::vector<TBauteilPin>& pins, std::initializer_list<const char*> names) {
+  size_t i = 0;
+  for (const char* n : names) {
+    if (i >= pins.size()) break;
+    pins[i++].SetName(n);
+  }
+}
+}  // namespace
+
+// ---- D master-slave ----
+
+TBTDFFF::TBTDFFF() { Init(4, "DF", "D-MS", "D-MS", 18325); }
+
+void TBTDFFF::NameInputs() { NamePins(Inputs, {"/S", "1D", "|C1", "/R"}); }
+
+std::string TBTDFFF::GetTypeName() {
+  return ByLanguage("D-FF\r(flankengest.)", "D-FF\r(master-slave)", "D-FF\r(ma\xEEtre-esclave)");
+}
+
+void TBTDFFF::SimStart() {
+  QState = 0;
+  MasterState = 0;
+  DriveQ(false);
+}
+
+void TBTDFFF::Calculate() {
+  bool s = GetDigitalInput(0), d = GetDigitalInput(1), c = GetDigitalInput(2),
+       r = GetDigitalInput(3);
+  uint8_t next = QState;
+  if (!s) next = 1;
+  if (!r) next = 0;
+  if (s && r) {
+    if (!c && PrevClock)
+      next = MasterState;
+    else if (c && !PrevClock)
+      MasterState = d ? 1 : 0;
+  }
+  if (next != QState) {
+    QState = next;
+    DriveQ(next);
+  }
+  PrevClock = c ? 1 : 0;
+}
+
+void TBTDFFF::SaveState(TIniFile& ini, const std::string& section) {
+  std::string s = StateSection(section);
+  ini.WriteBool(s, "Q", QState != 0);
+  ini.WriteBool(s, "Qinternal", MasterState != 0);
+}
+
+void TBTDFFF::LoadState(TIniFile& ini, const std::string& section, int) {
+  std::string s = StateSection(section);
+  QState = ini.ReadBool(s, "Q", false) ? 1 : 0;
+  MasterState = ini.ReadBool(s, "Qinternal", false) ? 1 : 0;
+  DriveQ(QState != 0);
+}
+
+void TBTDFFF::Paint(TCanvas& canvas) {
+  TGrundBT::Paint(canvas);
+  PaintClockMark(canvas, 2);
+}
+
+// ---- D latch ----
+
+TBTDFFZ::TBTDFFZ() { Init(2, "DZ", "DL", "LT", 18320); }
+
+void TBTDFFZ::NameInputs() { NamePins(Inputs, {"1D", "C1"}); }
+
+std::string TBTDFFZ::GetTypeName() {
+  return ByLanguage("D-FF\r(zustandsgest.)", "D-FF\r(transparent latch)",
+                    "Latch D-FF\r(transparent)");
+}
+
+void TBTDFFZ::SimStart() {
+  QState = 1;
+  DriveQ(true);
+}
+
+void TBTDFFZ::Calculate() {
+  if (GetDigitalInput(1)) QState = GetDigitalInput(0) ? 1 : 0;
+  DriveQ(QState != 0);
+}
+
+void TBTDFFZ::SaveState(TIniFile& ini, const std::string& section) {
+  ini.WriteBool(StateSection(section), "Q", QState != 0);
+}
+
+void TBTDFFZ::LoadState(TIniFile& ini, const std::string& section, int) {
+  QState = ini.ReadBool(StateSection(section), "Q", true) ? 1 : 0;
+}
+
+void TBTDFFZ::Paint(TCanvas& canvas) { TGrundBT::Paint(canvas); }
+
+// ---- JK master-slave ----
+
+TBTJKFF::TBTJKFF() { Init(5, "JK", "JK", "JK", 18315); }
+
+void TBTJKFF::NameInputs() { NamePins(Inputs, {"/S", "1J", "|C1", "1K", "/R"}); }
+
+std::string TBTJKFF::GetTypeName() {
+  return ByLanguage("JK-FlipFlop\r(master-slave)", "JK-FF\r(master-slave)",
+                    "JK-FF\r(ma\xEEtre-esclave)");
+}
+
+void TBTJKFF::SimStart() {
+  QState = 1;
+  JMaster = 0;
+  KMaster = 0;
+  DriveQ(true);
+}
+
+void TBTJKFF::Calculate() {
+  bool s = GetDigitalInput(0), j = GetDigitalInput(1), c = GetDigitalInput(2),
+       k = GetDigitalInput(3), r = GetDigitalInput(4);
+  uint8_t next = QState;
+  if (!s) next = 1;
+  if (!r) next = 0;
+  if (s && r) {
+    if (!c && PrevClock) {
+      if (JMaster && !KMaster)
+        next = 1;
+      else if (!JMaster && KMaster)
+        next = 0;
+      else if (JMaster && KMaster)
+        next = QState ? 0 : 1;
+    } else if (c && !PrevClock) {
+      JMaster = j ? 1 : 0;
+      KMaster = k ? 1 : 0;
+    }
+  }
+  if (next != QState) DriveQ(next != 0);
+  QState = next;
+  PrevClock = c ? 1 : 0;
+}
+
+void TBTJKFF::SaveState(TIniFile& ini, const std::string& section) {
+  std::string s = StateSection(section);
+  ini.WriteBool(s, "Q", QState != 0);
+  ini.WriteBool(s, "J1internal", JMaster != 0);
+  ini.WriteBool(s, "K1internal", KMaster != 0);
+}
+
+void TBTJKFF::LoadState(TIniFile& ini, const std::string& section, int) {
+  std::string s = StateSection(section);
+  QState = ini.ReadBool(s, "Q", true) ? 1 : 0;
+  JMaster = ini.ReadBool(s, "J1internal", false) ? 1 : 0;
+  KMaster = ini.ReadBool(s, "K1internal", false) ? 1 : 0;
+  DriveQ(QState != 0);
+}
+
+void TBTJKFF::Paint(TCanvas& canvas) {
+  TGrundBT::Paint(canvas);
+  PaintClockMark(canvas, 2);
+}
+
+// ---- RS master-slave ----
+
+TBTRSFFF::TBTRSFFF() { Init(5, "RSF", "RS-MS", "RS-MS", 18310); }
+
+void TBTRSFFF::NameInputs() { NamePins(Inputs, {"/S", "1S", "|C1", "1R", "/R"}); }
+
+std::string TBTRSFFF::GetTypeName() {
+  return ByLanguage("RS-FF\r(flankengest.)", "RS-FF\r(master-slave)",
+                    "RS-FF\r(ma\xEEtre-esclave)");
+}
+
+void TBTRSFFF::SimStart() {
+  QState = 1;
+  MasterState = 1;
+  DriveQ(true);
+}
+
+void TBTRSFFF::Calculate() {
+  bool ns = GetDigitalInput(0), s = GetDigitalInput(1), c = GetDigitalInput(2),
+       r = GetDigitalInput(3), nr = GetDigitalInput(4);
+  uint8_t next = QState;
+  // The asynchronous inputs load the master too.
+  if (!ns) {
+    MasterState = 1;
+    next = 1;
+  }
+  if (!nr) {
+    MasterState = 0;
+    next = 0;
+  }
+  if (ns && nr) {
+    if (!c && PrevClock) {
+      next = MasterState;
+    } else if (c && !PrevClock) {
+      if (s) MasterState = 1;
+      if (r) MasterState = 0;
+    }
+  }
+  if (next != QState) DriveQ(next != 0);
+  QState = next;
+  PrevClock = c ? 1 : 0;
+}
+
+void TBTRSFFF::SaveState(TIniFile& ini, const std::string& section) {
+  std::string s = StateSection(section);
+  ini.WriteBool(s, "Q", QState != 0);
+  ini.WriteBool(s, "Qinternal", MasterState != 0);
+}
+
+void TBTRSFFF::LoadState(TIniFile& ini, const std::string& section, int) {
+  std::string s = StateSection(section);
+  QState = ini.ReadBool(s, "Q", true) ? 1 : 0;
+  MasterState = ini.ReadBool(s, "Qinternal", true) ? 1 : 0;
+  DriveQ(QState != 0);
+}
+
+void TBTRSFFF::Paint(TCanvas& canvas) {
+  TGrundBT::Paint(canvas);
+  PaintClockMark(canvas, 2);
+}
+
+// ---- clocked RS latch ----
+
+TBTRSFFZ::TBTRSFFZ() { Init(3, "RSZ", "RSC", "RSC", 18305); }
+
+void TBTRSFFZ::NameInputs() { NamePins(Inputs, {"1S", "C1", "1R"}); }
+
+std::string TBTRSFFZ::GetTypeName() {
+  return ByLanguage("RS-FF\r(zustandsgest.)", "RS-FF\rwith clock", "RS-FF\ravec horloge");
+}
+
+void TBTRSFFZ::SimStart() {
+  QState = 1;
+  DriveQ(true);
+}
+
+void TBTRSFFZ::Calculate() {
+  bool s = GetDigitalInput(0), c = GetDigitalInput(1), r = GetDigitalInput(2);
+  if (c) {
+    if (s && !r) QState = 1;
+    if (r && !s) QState = 0;
+  }
+  DriveQ(QState != 0);
+}
+
+void TBTRSFFZ::SaveState(TIniFile& ini, const std::string& section) {
+  ini.WriteBool(StateSection(section), "Q", QState != 0);
+}
+
+void TBTRSFFZ::LoadState(TIniFile& ini, const std::string& section, int) {
+  QState = ini.ReadBool(StateSection(section), "Q", true) ? 1 : 0;
+}
+
+void TBTRSFFZ::Paint(TCanvas& canvas) { TGrundBT::Paint(canvas); }
+
+// ---- RS latch ----
+
+TBTRSFF::TBTRSFF() { Init(2, "RS", "RS", "RS", 18300); }
+
+void TBTRSFF::NameInputs() { NamePins(Inputs, {"S", "R"}); }
+
+std::string TBTRSFF::GetTypeName() { return ByLanguage("RS-FlipFlop", "RS-FF", "RS-FF"); }
+
+void TBTRSFF::SimStart() {
+  QState = 0;
+  DriveQ(false);
+}
+
+void TBTRSFF::Calculate() {
+  if (GetDigitalInput(0)) QState = 1;
+  if (GetDigitalInput(1)) QState = 0;
+  DriveQ(QState != 0);
+}
+
+void TBTRSFF::SaveState(TIniFile& ini, const std::string& section) {
+  ini.WriteBool(StateSection(section), "Q", QState != 0);
+}
+
+void TBTRSFF::LoadState(TIniFile& ini, const std::string& section, int) {
+  QState = ini.ReadBool(StateSection(section), "Q", false) ? 1 : 0;
+}
+
+void TBTRSFF::Paint(TCanvas& canvas) { TGrundBT::Paint(canvas); }

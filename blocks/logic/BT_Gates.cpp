@@ -1,0 +1,209 @@
+#include "blocks/logic/BT_Gates.h"
+
+#include <vector>
+
+#include "services/Props.h"
+#include "services/Translate.h"
+
+namespace {
+// Draws text in the symbol colour with a clear brush; the brush is solid again afterwards.
+void SymbolText(TCanvas& canvas, TColor color, int height, int x, int y, const char* text) {
+  canvas.Font.Name = "ARIAL";
+  canvas.Font.Height = height;
+  canvas.Font.Style = 0;
+  canvas.Font.Escapement = 0;
+  canvas.Font.Color = color;
+  canvas.Brush.Style = TBrushStyle::bsClear;
+  canvas.TextOut(x, y, text);
+  canvas.Brush.Style = TBrushStyle::bsSolid;
+}
+
+int CentreX(const TRect& r) { return r.Left + r.Width() / 2; }
+int CentreY(const TRect& r) { return r.Top + r.Height() / 2; }
+}  // namespace
+
+// ---- multi-input gates ----
+
+TMultiInputGate::TMultiInputGate(const char* prefix, int helpContext) {
+  SetInputCount(MinInputs);
+  SetOutputCount(1);
+  ElementClassName.clear();
+  DesignatorPrefix = prefix;
+  HasProperties = 1;
+  HelpContext = helpContext;
+}
+
+void TMultiInputGate::NameInputs() {
+  for (TBauteilPin& p : Inputs) p.Name.clear();
+}
+
+void TMultiInputGate::NameOutputs() {
+  for (TBauteilPin& p : Outputs) p.Name.clear();
+}
+
+int TMultiInputGate::EditProperties() {
+  std::vector<std::string> items;
+  for (int n = MinInputs; n <= MaxInputs; ++n) items.push_back(std::to_string(n));
+  TPropDialog& dlg = Default_Dlg();
+  dlg.SetCaption(GetTypeName());
+  dlg.SetHelpContext(HelpContext);
+  int index = InputCount - MinInputs;
+  dlg.Sheet().AddComboProp(Translate("Eing\xE4nge"), index, items, 64);
+  int result = dlg.ShowModal();
+  // Cancel changes nothing: the pins (and their inversion flags) stay as they are.
+  if (result == mrOk && index >= 0 && index <= MaxInputs - MinInputs)
+    SetInputCount(index + MinInputs);
+  return result;
+}
+
+void TMultiInputGate::PaintNegationStroke(TCanvas& canvas) {
+  int cy = CentreY(BodyRect);
+  canvas.Pen.Style = TPenStyle::psSolid;
+  canvas.Pen.Width = 3;
+  canvas.Pen.Color = SymbolColor();
+  if (Mirrored) {
+    canvas.MoveTo(BodyRect.Left - 17, cy);
+    canvas.LineTo(BodyRect.Left, cy - 16);
+  } else {
+    canvas.MoveTo(BodyRect.Right + 16, cy);
+    canvas.LineTo(BodyRect.Right, cy - 16);
+  }
+}
+
+void TMultiInputGate::PaintOrSign(TCanvas& canvas) {
+  int cx = CentreX(BodyRect), cy = CentreY(BodyRect);
+  TColor c = SymbolColor();
+  SymbolText(canvas, c, 60, cx - 5, cy - 30, "1");
+  SymbolText(canvas, c, 40, cx - 28, cy - 28, ">");
+  SymbolText(canvas, c, 40, cx - 28, cy - 10, "=");
+}
+
+TBTAnd::TBTAnd() : TMultiInputGate("AND", 18235) {}
+TBTNand::TBTNand() : TMultiInputGate("NAND", 18240) {}
+TBTOr::TBTOr() : TMultiInputGate("OR", 18245) {}
+TBTNor::TBTNor() : TMultiInputGate("NOR", 18250) {}
+TBTExor::TBTExor() : TMultiInputGate("EXOR", 18255) {}
+
+void TBTAnd::Paint(TCanvas& canvas) {
+  TGrundBT::Paint(canvas);
+  SymbolText(canvas, SymbolColor(), 60, CentreX(BodyRect) - 20, CentreY(BodyRect) - 30, "&");
+}
+
+void TBTNand::Paint(TCanvas& canvas) {
+  TGrundBT::Paint(canvas);
+  SymbolText(canvas, SymbolColor(), 60, CentreX(BodyRect) - 20, CentreY(BodyRect) - 30, "&");
+  PaintNegationStroke(canvas);
+}
+
+void TBTOr::Paint(TCanvas& canvas) {
+  TGrundBT::Paint(canvas);
+  PaintOrSign(canvas);
+}
+
+void TBTNor::Paint(TCanvas& canvas) {
+  TGrundBT::Paint(canvas);
+  PaintOrSign(canvas);
+  PaintNegationStroke(canvas);
+}
+
+void TBTExor::Paint(TCanvas& canvas) {
+  TGrundBT::Paint(canvas);
+  int cx = CentreX(BodyRect), cy = CentreY(BodyRect);
+  SymbolText(canvas, SymbolColor(), 60, cx - 5, cy - 30, "1");
+  SymbolText(canvas, SymbolColor(), 40, cx - 28, cy - 20, "=");
+}
+
+// ---- inverter ----
+
+TBTInverter::TBTInverter() {
+  SetInputCount(1);
+  SetOutputCount(1);
+  ElementClassName.clear();
+  DesignatorPrefix = "INV";
+  HelpContext = 18230;
+}
+
+void TBTInverter::NameInputs() {
+  for (TBauteilPin& p : Inputs) p.Name.clear();
+}
+
+void TBTInverter::NameOutputs() {
+  for (TBauteilPin& p : Outputs) p.Name.clear();
+}
+
+std::string TBTInverter::GetTypeName() {
+  switch (CurrentLanguage) {
+    case 0: return "Inverter";
+    case 1: return "Inverter";
+    case 2: return "Inverseur";
+    default: return std::string();
+  }
+}
+
+void TBTInverter::Paint(TCanvas& canvas) {
+  TGrundBT::Paint(canvas);
+  TColor c = Selected ? clRed : clBlack;
+  int cx = CentreX(BodyRect), cy = CentreY(BodyRect);
+  SymbolText(canvas, c, 48, cx - 10, cy - 34, "1");
+  canvas.Pen.Style = TPenStyle::psSolid;
+  canvas.Pen.Width = 3;
+  canvas.Pen.Color = c;
+  if (Mirrored) {
+    canvas.MoveTo(BodyRect.Left - 17, cy);
+    canvas.LineTo(BodyRect.Left, cy - 16);
+  } else {
+    canvas.MoveTo(BodyRect.Right + 16, cy);
+    canvas.LineTo(BodyRect.Right, cy - 16);
+  }
+}
+
+// ---- constants ----
+
+TBTVcc::TBTVcc() {
+  SetInputCount(0);
+  SetOutputCount(1);
+  ElementClassName.clear();
+  DesignatorPrefix.clear();
+  HelpContext = 18530;
+}
+
+void TBTVcc::NameOutputs() {
+  for (TBauteilPin& p : Outputs) p.Name.clear();
+}
+
+void TBTVcc::Paint(TCanvas& canvas) {
+  TGrundBT::Paint(canvas);
+  SymbolText(canvas, Selected ? clRed : clBlack, 80, CentreX(BodyRect) - 22,
+             CentreY(BodyRect) - 38, "+");
+}
+
+TBTMasse::TBTMasse() {
+  SetInputCount(0);
+  SetOutputCount(1);
+  ElementClassName.clear();
+  DesignatorPrefix.clear();
+  HelpContext = 18525;
+}
+
+void TBTMasse::NameOutputs() {
+  for (TBauteilPin& p : Outputs) p.Name.clear();
+}
+
+std::string TBTMasse::GetTypeName() {
+  switch (CurrentLanguage) {
+    case 0: return "Masse";
+    case 1: return "Ground";
+    case 2: return "Masse";
+    default: return std::string();
+  }
+}
+
+void TBTMasse::Paint(TCanvas& canvas) {
+  TGrundBT::Paint(canvas);
+  TColor c = Selected ? clRed : clBlack;
+  int cx = CentreX(BodyRect), cy = CentreY(BodyRect);
+  canvas.Brush.Style = TBrushStyle::bsSolid;
+  canvas.Brush.Color = c;
+  canvas.FillRect(TRect{cx - 3, cy - 24, cx + 3, cy + 6});
+  canvas.FillRect(TRect{cx - 25, cy + 6, cx + 25, cy + 22});
+}
