@@ -409,7 +409,7 @@ void TFP_Element::ApplyAspectRatio() {
 }
 
 void TFP_Element::Paint(TCanvas& canvas) {
-  if (GetBisteTransparent() && Parent() != ParkingPanel) {
+  if (GetBisteTransparent() && !(ParkingPanel && Parent() == ParkingPanel)) {
     if (TCanvasExtras* x = CanvasExtras(canvas); x && BackgroundBitmap.Kind != TPicture::None)
       x->StretchDraw(TRect{0, 0, BackgroundBitmap.Width, BackgroundBitmap.Height}, BackgroundBitmap);
     return;

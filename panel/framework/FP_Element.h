@@ -21,12 +21,12 @@
 
 #include "core/Canvas.h"
 #include "services/Hotkey.h"
+#include "services/Props.h"  // modal results of the dialogs, the property sheet
 #include "services/ValueStream.h"
 
 class TIniFile;
 class TIOBauteil;
 class TDesign;
-class TPropSheet;
 class TPanelControl;
 
 // ---- globals of the front panel (the front-panel window sets them) ----

@@ -1,0 +1,347 @@
+#include "panel/framework/ui/FP_ElementView.h"
+
+#include <QFocusEvent>
+#include <QHash>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QPointer>
+#include <map>
+
+#include "core/ui/QtCanvas.h"
+#include "platform/Cp1252.h"
+
+namespace {
+
+QHash<const TPanelControl*, TControlView*>& Views() {
+  static QHash<const TPanelControl*, TControlView*> views;
+  return views;
+}
+
+std::string UpperName(const std::string& s) {
+  std::string u = s;
+  for (char& c : u)
+    if (c >= 'a' && c <= 'z') c = char(c - 32);
+  return u;
+}
+
+std::map<std::string, TControlViewFactory>& ViewFactories() {
+  static std::map<std::string, TControlViewFactory> f;
+  return f;
+}
+
+Qt::CursorShape ToQtCursor(TCursor c) {
+  switch (c) {
+    case crSizeNWSE: return Qt::SizeFDiagCursor;
+    case crSizeWE: return Qt::SizeHorCursor;
+    case crSizeNESW: return Qt::SizeBDiagCursor;
+    case crSizeNS: return Qt::SizeVerCursor;
+    case crHandPoint: return Qt::PointingHandCursor;
+    case crCross: return Qt::CrossCursor;
+    default: return Qt::ArrowCursor;
+  }
+}
+
+TMouseButton ToMouseButton(Qt::MouseButton b) {
+  switch (b) {
+    case Qt::RightButton: return mbRight;
+    case Qt::MiddleButton: return mbMiddle;
+    default: return mbLeft;
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TElementCanvas
+
+void TElementCanvas::SetClipRect(const TRect& r) {
+  TRect d = TCanvas::LogicalToDevice(r);
+  Painter().setClipRect(QRect(d.Left, d.Top, d.Right - d.Left, d.Bottom - d.Top));
+}
+
+void TElementCanvas::ResetClip() { Painter().setClipping(false); }
+
+void TElementCanvas::StretchDraw(const TRect& dest, TPicture& picture) {
+  if (picture.Kind == TPicture::File && !picture.Pixels && !picture.NativePath.empty()) {
+    QImage img(QString::fromStdString(picture.NativePath));
+    // An unreadable file is tried only once.
+    picture.Pixels = std::make_shared<QImage>(img);
+  }
+  auto* img = static_cast<QImage*>(picture.Pixels.get());
+  if (!img || img->isNull()) return;
+  TRect d = TCanvas::LogicalToDevice(dest);
+  Painter().drawImage(QRect(d.Left, d.Top, d.Right - d.Left, d.Bottom - d.Top), *img);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TControlView
+
+TControlView::TControlView(TPanelControl& model, QWidget* parent) : QWidget(parent), model_(&model) {
+  Views().insert(&model, this);
+  model.AddObserver(this);
+  setFocusPolicy(Qt::NoFocus);
+  ApplyModelState();
+  SyncChildren();
+}
+
+TControlView::~TControlView() {
+  if (model_) {
+    model_->RemoveObserver(this);
+    if (Views().value(model_) == this) Views().remove(model_);
+  }
+}
+
+TControlView* TControlView::ViewOf(const TPanelControl* model) {
+  return model ? Views().value(model, nullptr) : nullptr;
+}
+
+void TControlView::ApplyModelState() {
+  if (!model_) return;
+  setGeometry(model_->Left(), model_->Top(), model_->Width(), model_->Height());
+  // Input of a disabled control goes to the control under it, as the designer needs: elements
+  // are disabled while the panel is edited so that the design gets the mouse.
+  setAttribute(Qt::WA_TransparentForMouseEvents, !model_->Enabled());
+  setToolTip(model_->EffectiveShowHint() ? ToQString(model_->Hint()) : QString());
+  setCursor(ToQtCursor(model_->Cursor()));
+  TPanelControl* mp = model_->Parent();
+  bool onScreen = !mp || ViewOf(mp) != nullptr;
+  setVisible(model_->Visible() && onScreen);
+}
+
+void TControlView::SyncChildren() {
+  if (!model_) return;
+  for (TPanelControl* child : model_->Children()) {
+    TControlView* v = ViewOf(child);
+    if (!v) {
+      v = CreateControlView(*child, this);
+    } else if (v->parentWidget() != this) {
+      v->setParent(this);
+      v->ApplyModelState();
+    }
+  }
+  // Window order: the last child on top.
+  for (TPanelControl* child : model_->Children())
+    if (TControlView* v = ViewOf(child)) v->raise();
+}
+
+void TControlView::FollowParent() {
+  TPanelControl* mp = model_->Parent();
+  if (TControlView* pv = ViewOf(mp)) {
+    pv->SyncChildren();
+    return;
+  }
+  // A parent that is not on the screen (the parking panel without a view) hides the control; a
+  // control without a parent keeps the widget it was given.
+  if (mp) hide();
+}
+
+void TControlView::ControlChanged(TPanelControl& control, TControlChange change) {
+  if (&control != model_) return;
+  switch (change) {
+    case TControlChange::Invalidate: update(); break;
+    case TControlChange::Bounds:
+      setGeometry(model_->Left(), model_->Top(), model_->Width(), model_->Height());
+      break;
+    case TControlChange::Parent: FollowParent(); break;
+    case TControlChange::ChildrenChanged: SyncChildren(); break;
+    case TControlChange::Visible:
+    case TControlChange::Enabled:
+    case TControlChange::Hint:
+    case TControlChange::Cursor: ApplyModelState(); break;
+    case TControlChange::SetFocus:
+      if (model_->Enabled()) setFocus(Qt::OtherFocusReason);
+      break;
+    case TControlChange::CaptureBackground: CaptureBackground(); break;
+    case TControlChange::Destroying:
+      Views().remove(model_);
+      model_ = nullptr;
+      hide();
+      deleteLater();
+      break;
+  }
+}
+
+void TControlView::paintEvent(QPaintEvent*) {
+  if (!model_) return;
+  QPainter p(this);
+  PaintModel(p);
+}
+
+void TControlView::PaintModel(QPainter& painter) {
+  TElementCanvas canvas(painter);
+  model_->Paint(canvas);
+}
+
+void TControlView::CaptureBackground() {
+  auto* element = dynamic_cast<TFP_Element*>(model_);
+  if (!element) return;
+  QWidget* top = window();
+  // What the screen shows under the control: the window drawn without this control.
+  bool wasVisible = isVisible();
+  if (wasVisible) hide();
+  QPoint origin = mapTo(top, QPoint(0, 0));
+  QImage img;
+  if (top != this) img = top->grab(QRect(origin, QSize(width(), height()))).toImage();
+  if (wasVisible) show();
+  if (!model_) return;
+  element->BackgroundBitmap.Kind = TPicture::Captured;
+  element->BackgroundBitmap.Width = img.isNull() ? 0 : img.width();
+  element->BackgroundBitmap.Height = img.isNull() ? 0 : img.height();
+  element->BackgroundBitmap.Pixels = img.isNull() ? nullptr : std::make_shared<QImage>(img);
+  update();
+}
+
+void TControlView::mousePressEvent(QMouseEvent* e) {
+  if (!model_) return;
+  QPointer<TControlView> self(this);
+  QPoint pos = e->position().toPoint();
+  pressInside_ = e->button() == Qt::LeftButton;
+  model_->MouseDown(ToMouseButton(e->button()), ShiftStateFromQt(e->modifiers(), e->buttons()),
+                    pos.x(), pos.y());
+  if (self) e->accept();
+}
+
+void TControlView::mouseMoveEvent(QMouseEvent* e) {
+  if (!model_) return;
+  QPoint pos = e->position().toPoint();
+  model_->MouseMove(ShiftStateFromQt(e->modifiers(), e->buttons()), pos.x(), pos.y());
+}
+
+void TControlView::mouseReleaseEvent(QMouseEvent* e) {
+  if (!model_) return;
+  QPointer<TControlView> self(this);
+  QPoint pos = e->position().toPoint();
+  bool click = e->button() == Qt::LeftButton && pressInside_ && rect().contains(pos);
+  if (e->button() == Qt::LeftButton) pressInside_ = false;
+  model_->MouseUp(ToMouseButton(e->button()), ShiftStateFromQt(e->modifiers(), e->buttons()),
+                  pos.x(), pos.y());
+  if (click && self && model_) model_->Click();
+}
+
+void TControlView::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (!model_) return;
+  QPointer<TControlView> self(this);
+  QPoint pos = e->position().toPoint();
+  pressInside_ = e->button() == Qt::LeftButton;
+  if (e->button() == Qt::LeftButton) model_->DblClick();
+  if (self && model_)
+    model_->MouseDown(ToMouseButton(e->button()),
+                      ShiftStateFromQt(e->modifiers(), e->buttons()) | ssDouble, pos.x(), pos.y());
+}
+
+void TControlView::keyPressEvent(QKeyEvent* e) {
+  if (!model_) return;
+  QPointer<TControlView> self(this);
+  uint16_t key = VirtualKeyFromQt(e->key());
+  TShiftState shift = ShiftStateFromQt(e->modifiers(), Qt::NoButton);
+  if (key) model_->KeyDown(key, shift);
+  if (!self || !model_) return;
+  std::string text = cp1252::FromUtf8(e->text().toUtf8().toStdString());
+  for (char c : text) {
+    if (!self || !model_) return;
+    char k = c;
+    if ((unsigned char)k >= 32 || k == '\r' || k == '\b' || k == 27) model_->KeyPress(k);
+  }
+}
+
+void TControlView::keyReleaseEvent(QKeyEvent* e) {
+  if (!model_ || e->isAutoRepeat()) return;
+  uint16_t key = VirtualKeyFromQt(e->key());
+  if (key) model_->KeyUp(key, ShiftStateFromQt(e->modifiers(), Qt::NoButton));
+}
+
+void TControlView::focusInEvent(QFocusEvent* e) {
+  QWidget::focusInEvent(e);
+  if (model_) model_->FocusChanged(true);
+}
+
+void TControlView::focusOutEvent(QFocusEvent* e) {
+  QWidget::focusOutEvent(e);
+  if (model_) model_->FocusChanged(false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TFP_ElementView
+
+TFP_ElementView::TFP_ElementView(TFP_Element& model, QWidget* parent) : TControlView(model, parent) {}
+
+TFP_Element* TFP_ElementView::Element() const { return static_cast<TFP_Element*>(Model()); }
+
+// ---------------------------------------------------------------------------------------------
+// Factory
+
+void RegisterControlView(const std::string& className, TControlViewFactory factory) {
+  ViewFactories()[UpperName(className)] = std::move(factory);
+}
+
+TControlView* CreateControlView(TPanelControl& model, QWidget* parent) {
+  auto it = ViewFactories().find(UpperName(std::string(model.ClassName())));
+  if (it != ViewFactories().end() && it->second) {
+    if (TControlView* v = it->second(model, parent)) return v;
+  }
+  if (auto* e = dynamic_cast<TFP_Element*>(&model)) return new TFP_ElementView(*e, parent);
+  return new TControlView(model, parent);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keys, colours, text
+
+uint16_t VirtualKeyFromQt(int k) {
+  if (k >= Qt::Key_A && k <= Qt::Key_Z) return (uint16_t)k;
+  if (k >= Qt::Key_0 && k <= Qt::Key_9) return (uint16_t)k;
+  if (k >= Qt::Key_F1 && k <= Qt::Key_F24) return (uint16_t)(112 + (k - Qt::Key_F1));
+  switch (k) {
+    case Qt::Key_Space: return 32;
+    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return 9;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 13;
+    case Qt::Key_Shift: return 16;
+    case Qt::Key_Control: return 17;
+    case Qt::Key_Alt: return 18;
+    case Qt::Key_Pause: return 19;
+    case Qt::Key_CapsLock: return 20;
+    case Qt::Key_Escape: return 27;
+    case Qt::Key_PageUp: return 33;
+    case Qt::Key_PageDown: return 34;
+    case Qt::Key_End: return 35;
+    case Qt::Key_Home: return 36;
+    case Qt::Key_Left: return 37;
+    case Qt::Key_Up: return 38;
+    case Qt::Key_Right: return 39;
+    case Qt::Key_Down: return 40;
+    case Qt::Key_Print: return 44;
+    case Qt::Key_Insert: return 45;
+    case Qt::Key_Delete: return 46;
+    case Qt::Key_Asterisk: return 106;
+    case Qt::Key_Plus: return 107;
+    case Qt::Key_Minus: return 109;
+    case Qt::Key_Period: return 190;
+    case Qt::Key_Comma: return 188;
+    case Qt::Key_Slash: return 111;
+    default: return 0;
+  }
+}
+
+TShiftState ShiftStateFromQt(Qt::KeyboardModifiers m, Qt::MouseButtons b) {
+  TShiftState s = 0;
+  if (m & Qt::ShiftModifier) s |= ssShift;
+  if (m & Qt::AltModifier) s |= ssAlt;
+  if (m & Qt::ControlModifier) s |= ssCtrl;
+  if (b & Qt::LeftButton) s |= ssLeft;
+  if (b & Qt::RightButton) s |= ssRight;
+  if (b & Qt::MiddleButton) s |= ssMiddle;
+  return s;
+}
+
+QColor ToQColor(TColor c) { return QtCanvas::ToQColor(c); }
+
+TColor FromQColor(const QColor& c) { return RGB(c.red(), c.green(), c.blue()); }
+
+QString ToQString(const std::string& s) { return QString::fromUtf8(cp1252::ToUtf8(s).c_str()); }
+
+std::string FromQString(const QString& s) { return cp1252::FromUtf8(s.toUtf8().toStdString()); }
