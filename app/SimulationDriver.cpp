@@ -1,0 +1,208 @@
+#include "app/SimulationDriver.h"
+
+#include <QString>
+#include <exception>
+
+#include "app/AppSettings.h"
+#include "app/ProjectFile.h"
+#include "app/StepRate.h"
+#include "core/Schaltung.h"
+#include "platform/Paths.h"
+#include "services/IniFile.h"
+
+SimulationDriver::SimulationDriver(TPlatine& mainBoard, SimulationHost& host, QObject* parent)
+    : QObject(parent), board_(mainBoard), host_(host) {
+  fastTimer_.setInterval(0);
+  connect(&fastTimer_, &QTimer::timeout, this, &SimulationDriver::FastSlice);
+  slowTimer_.setInterval(kSlowIntervalMs);
+  slowTimer_.setTimerType(Qt::PreciseTimer);
+  connect(&slowTimer_, &QTimer::timeout, this, &SimulationDriver::SlowTick);
+  tickTimer_.setInterval(kTickIntervalMs);
+  tickTimer_.setTimerType(Qt::PreciseTimer);
+  connect(&tickTimer_, &QTimer::timeout, this, &SimulationDriver::ServiceTick);
+}
+
+SimulationDriver::~SimulationDriver() = default;
+
+bool SimulationDriver::Running() const { return SimRunning; }
+
+void SimulationDriver::UpdateStepTimers() {
+  bool run = SimRunning && !Closing;
+  if (run && fastMode_) {
+    slowTimer_.stop();
+    if (!fastTimer_.isActive()) fastTimer_.start();
+  } else if (run) {
+    fastTimer_.stop();
+    if (!slowTimer_.isActive()) slowTimer_.start();
+  } else {
+    fastTimer_.stop();
+    slowTimer_.stop();
+  }
+}
+
+void SimulationDriver::SetFastMode(bool fast) {
+  fastMode_ = fast;
+  UpdateStepTimers();
+}
+
+void SimulationDriver::StartSimulation() {
+  host_.BeforeStart();
+  if (SimRunning) return;
+  host_.SetStatus("Start...");
+  host_.SetBusyCursor(true);
+  try {
+    board_.PrepareSimulation();
+  } catch (const std::exception& e) {
+    host_.SetBusyCursor(false);
+    host_.SetStatus("---");
+    host_.ReportError(e.what());
+    return;
+  }
+  StepRate = 0;
+  host_.SetBusyCursor(false);
+  host_.EnterRunMode();
+  board_.StepCounter = 0;
+  rateTicks_ = 0;
+  stopPosted_ = false;
+  ++runNumber_;
+  tickTimer_.start();
+  SimRunning = true;
+  board_.Running = 1;
+  host_.RepaintBoard();
+  if (host_.PanelAutoSave())
+    host_.LoadPanelSettings(ProjectFile);
+  else
+    host_.ApplyPresets();
+  LoadProjectSettings(ProjectFile);
+  host_.RunModeEntered();
+  UpdateStepTimers();
+  emit RunningChanged(true);
+}
+
+void SimulationDriver::StopSimulation() {
+  slowTimer_.stop();
+  if (!SimRunning) return;
+  if (board_.StepDepth() > 0 || inSlice_) {
+    RequestStop();
+    return;
+  }
+  fastTimer_.stop();
+  tickTimer_.stop();
+  SimRunning = false;
+  if (host_.PanelAutoSave()) host_.SavePanelSettings(ProjectFile);
+  std::string error;
+  if (!SaveProjectSettings(ProjectFile, error)) host_.ReportError(error);
+  host_.LeaveRunMode();
+  host_.SetStatus("---");
+  if (board_.ShowWireStates) {
+    // The drawing goes off; the switch stays for the next run.
+    uint8_t keep = board_.ShowWireStates;
+    board_.SetShowWireStates(false);
+    board_.ShowWireStates = keep;
+  }
+  board_.StopSimulation();
+  board_.Running = 0;
+  host_.RepaintBoard();
+  if (!host_.PanelAutoSave()) host_.ApplyPresets();
+  host_.RunModeLeft();
+  emit RunningChanged(false);
+}
+
+void SimulationDriver::RequestStop() {
+  if (stopPosted_) return;
+  stopPosted_ = true;
+  // A stop posted for one run never ends the next one.
+  unsigned run = runNumber_;
+  QMetaObject::invokeMethod(
+      this,
+      [this, run] {
+        if (run != runNumber_) return;
+        stopPosted_ = false;
+        StopSimulation();
+      },
+      Qt::QueuedConnection);
+}
+
+void SimulationDriver::Fail(const std::exception& e) {
+  std::string what = e.what();
+  RequestStop();
+  host_.ReportError(what);
+}
+
+void SimulationDriver::FastSlice() {
+  if (inSlice_ || Closing || !SimRunning || !fastMode_) return;
+  if (host_.ModalDialogRunning()) {
+    // Wait for the dialog without spinning.
+    fastTimer_.setInterval(10);
+    return;
+  }
+  fastTimer_.setInterval(0);
+  inSlice_ = true;
+  try {
+    for (int i = 0; i < kStepsPerSlice && SimRunning && fastMode_ && !stopPosted_; ++i)
+      board_.SimStep();
+  } catch (const std::exception& e) {
+    inSlice_ = false;
+    Fail(e);
+    return;
+  }
+  inSlice_ = false;
+}
+
+void SimulationDriver::SlowTick() {
+  if (slowTickBusy_ || Closing) return;
+  if (!SimRunning || fastMode_ || stopPosted_ || host_.ModalDialogRunning()) return;
+  slowTickBusy_ = true;
+  inSlice_ = true;
+  try {
+    board_.SimStep();
+  } catch (const std::exception& e) {
+    inSlice_ = false;
+    slowTickBusy_ = false;
+    Fail(e);
+    return;
+  }
+  inSlice_ = false;
+  slowTickBusy_ = false;
+}
+
+void SimulationDriver::ServiceTick() {
+  if (Closing || !SimRunning) return;
+  if (++rateTicks_ >= kTicksPerRate) {
+    int n = board_.StepCounter;
+    StepRate = n;
+    std::string text = StepRateText(n);
+    host_.SetStatus(text);
+    emit StepRateShown(QString::fromStdString(text));
+    rateTicks_ = 0;
+    board_.StepCounter = 0;
+  }
+  try {
+    board_.DisplayTick();
+  } catch (const std::exception& e) {
+    Fail(e);
+    return;
+  }
+  host_.UpdatePinHint();
+}
+
+bool SimulationDriver::SaveProjectSettings(const std::string& projectFile, std::string& error) {
+  std::string path = ProjectSettingsFile(projectFile);
+  TIniFile ini(path);
+  board_.SaveBlockStates(ini);
+  if (!ini.Modified()) return true;
+  if (!paths::CreateParentFolders(path)) {
+    error = "Cannot create the folder of " + path;
+    return false;
+  }
+  if (!ini.UpdateFile()) {
+    error = ini.LastError();
+    return false;
+  }
+  return true;
+}
+
+void SimulationDriver::LoadProjectSettings(const std::string& projectFile) {
+  TIniFile ini(ProjectSettingsFile(projectFile));
+  board_.LoadBlockStates(ini, 0);
+}

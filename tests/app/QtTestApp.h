@@ -1,0 +1,26 @@
+#pragma once
+// One QApplication for every test of this binary (widgets need it, timers need an event loop).
+#include <QApplication>
+#include <QElapsedTimer>
+#include <functional>
+
+inline QApplication& TestApp() {
+  static int argc = 1;
+  static char name[] = "test_app";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
+}
+
+// Lets the event loop run until `done` holds; false when it did not within `limitMs` (a limit
+// against hanging, not a measurement).
+inline bool RunEventsUntil(const std::function<bool()>& done, int limitMs = 20000) {
+  TestApp();
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > limitMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  return true;
+}

@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <filesystem>
+
+#include "AppFixtures.h"
+#include "QtTestApp.h"
+#include "app/ProjectFile.h"
+#include "app/SimulationDriver.h"
+#include "core/GrundBT.h"
+#include "core/Schaltung.h"
+#include "platform/Locale.h"
+#include "services/Globals.h"
+#include "services/IniFile.h"
+
+namespace {
+
+// Counts its steps and runs a scripted action in each; keeps a counter as retained state.
+class TCountBlock : public TGrundBT {
+public:
+  TCountBlock() {
+    SetOutputCount(1);
+    DesignatorPrefix = "CNT";
+  }
+  std::string_view ClassName() const override { return "TCountBlock"; }
+  std::string GetTypeName() override { return "Count"; }
+  std::function<void(int)> Script;
+  int Calls = 0, Starts = 0, Stops = 0;
+  int Retained = 0;
+  void Calculate() override {
+    ++Calls;
+    if (Script) Script(Calls);
+  }
+  void SimStart() override { ++Starts; }
+  void SimStop() override { ++Stops; }
+  void SaveState(TIniFile& ini, const std::string& base) override {
+    ini.WriteInteger(StateSection(base), "Count", Calls);
+  }
+  void LoadState(TIniFile& ini, const std::string& base, int) override {
+    Retained = ini.ReadInteger(StateSection(base), "Count", -1);
+  }
+};
+
+class FakeHost : public SimulationHost {
+public:
+  std::vector<std::string> Log;
+  std::string Status;
+  bool AutoSave = false;
+  bool Modal = false;
+  int PinHints = 0;
+  std::vector<std::string> Errors;
+
+  void BeforeStart() override { Log.push_back("before"); }
+  void SetStatus(const std::string& text) override {
+    Status = text;
+    Log.push_back("status " + text);
+  }
+  void SetBusyCursor(bool) override {}
+  void EnterRunMode() override { Log.push_back("enter"); }
+  void RepaintBoard() override {}
+  bool PanelAutoSave() const override { return AutoSave; }
+  void LoadPanelSettings(const std::string& f) override { Log.push_back("load panel " + f); }
+  void SavePanelSettings(const std::string& f) override { Log.push_back("save panel " + f); }
+  void ApplyPresets() override { Log.push_back("presets"); }
+  void RunModeEntered() override { Log.push_back("entered"); }
+  void LeaveRunMode() override { Log.push_back("leave"); }
+  void RunModeLeft() override { Log.push_back("left"); }
+  void UpdatePinHint() override { ++PinHints; }
+  bool ModalDialogRunning() const override { return Modal; }
+  void ReportError(const std::string& text) override { Errors.push_back(text); }
+};
+
+class DriverTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    TestApp();
+    savedProgramDir_ = ProgramDir;
+    ProgramDir = dir.Path() + "/";
+    first = new TCountBlock;
+    second = new TCountBlock;
+    board.AddItem(first);
+    board.AddItem(second);
+    board.RenumberClass(typeid(TCountBlock));
+    driver.ProjectFile = dir.File("proj.prj");
+  }
+  void TearDown() override {
+    if (SimRunning) driver.StopSimulation();
+    RunEventsUntil([] { return !SimRunning; });
+    ProgramDir = savedProgramDir_;
+  }
+
+  TempDir dir;
+  TPlatine board;
+  TCountBlock* first = nullptr;
+  TCountBlock* second = nullptr;
+  FakeHost host;
+  SimulationDriver driver{board, host};
+
+private:
+  std::string savedProgramDir_;
+};
+
+}  // namespace
+
+TEST_F(DriverTest, StartAndStopSequences) {
+  driver.StartSimulation();
+  EXPECT_TRUE(SimRunning);
+  EXPECT_TRUE(driver.Running());
+  EXPECT_EQ(board.Running, 1);
+  EXPECT_EQ(first->Starts, 1);
+  EXPECT_EQ(host.Log, (std::vector<std::string>{"before", "status Start...", "enter", "presets",
+                                                "entered"}));
+  EXPECT_TRUE(driver.FastTimer().isActive());
+  EXPECT_FALSE(driver.SlowTimer().isActive());
+  EXPECT_TRUE(driver.TickTimer().isActive());
+
+  // A second start only repeats the backup step.
+  host.Log.clear();
+  driver.StartSimulation();
+  EXPECT_EQ(host.Log, std::vector<std::string>{"before"});
+  EXPECT_EQ(first->Starts, 1);
+
+  ASSERT_TRUE(RunEventsUntil([&] { return first->Calls >= 100; }));
+  host.Log.clear();
+  driver.StopSimulation();
+  EXPECT_FALSE(SimRunning);
+  EXPECT_EQ(board.Running, 0);
+  EXPECT_EQ(first->Stops, 1);
+  EXPECT_EQ(host.Log, (std::vector<std::string>{"leave", "status ---", "presets", "left"}));
+  EXPECT_FALSE(driver.FastTimer().isActive());
+  EXPECT_FALSE(driver.TickTimer().isActive());
+  // A stop while not running does nothing more.
+  host.Log.clear();
+  driver.StopSimulation();
+  EXPECT_TRUE(host.Log.empty());
+}
+
+TEST_F(DriverTest, AutoSaveRestoresAndSavesThePanelSettingsInsteadOfPresets) {
+  host.AutoSave = true;
+  driver.StartSimulation();
+  driver.StopSimulation();
+  std::string f = dir.File("proj.prj");
+  EXPECT_EQ(host.Log, (std::vector<std::string>{"before", "status Start...", "enter",
+                                                "load panel " + f, "entered", "save panel " + f,
+                                                "leave", "status ---", "left"}));
+}
+
+TEST_F(DriverTest, FastModeReturnsToTheEventLoopEverySeventeenSteps) {
+  driver.StartSimulation();
+  std::vector<int> seen;
+  // Posted calls run between slices, never inside one.
+  std::function<void()> probe = [&] {
+    seen.push_back(board.StepCounter);
+    if (seen.size() < 50) QMetaObject::invokeMethod(&driver, probe, Qt::QueuedConnection);
+  };
+  QMetaObject::invokeMethod(&driver, probe, Qt::QueuedConnection);
+  ASSERT_TRUE(RunEventsUntil([&] { return seen.size() >= 50; }));
+  for (int n : seen) EXPECT_EQ(n % SimulationDriver::kStepsPerSlice, 0) << n;
+  EXPECT_GT(seen.back(), 0);
+  // Every block ran in every step.
+  EXPECT_EQ(first->Calls, second->Calls);
+}
+
+TEST_F(DriverTest, NoStepsWhileAModalDialogRuns) {
+  driver.StartSimulation();
+  ASSERT_TRUE(RunEventsUntil([&] { return first->Calls > 0; }));
+  host.Modal = true;
+  int before = first->Calls;
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  EXPECT_EQ(first->Calls, before);
+  host.Modal = false;
+  ASSERT_TRUE(RunEventsUntil([&] { return first->Calls > before; }));
+}
+
+TEST_F(DriverTest, SlowModeStepsFromTheMillisecondTimerAndSwitchesBack) {
+  driver.SetFastMode(false);
+  driver.StartSimulation();
+  EXPECT_FALSE(driver.FastTimer().isActive());
+  EXPECT_TRUE(driver.SlowTimer().isActive());
+  ASSERT_TRUE(RunEventsUntil([&] { return first->Calls >= 3; }));
+  driver.SetFastMode(true);
+  EXPECT_TRUE(driver.FastTimer().isActive());
+  EXPECT_FALSE(driver.SlowTimer().isActive());
+  int before = first->Calls;
+  ASSERT_TRUE(RunEventsUntil([&] { return first->Calls > before + 1000; }));
+  driver.SetFastMode(false);
+  EXPECT_TRUE(driver.SlowTimer().isActive());
+  EXPECT_FALSE(driver.FastTimer().isActive());
+}
+
+TEST_F(DriverTest, AStopFromInsideAStepRunsAfterTheStep) {
+  first->Script = [&](int call) {
+    if (call == 5) driver.StopSimulation();
+  };
+  driver.StartSimulation();
+  ASSERT_TRUE(RunEventsUntil([&] { return !SimRunning; }));
+  // The step that asked went to its end, and no further step ran.
+  EXPECT_EQ(first->Calls, 5);
+  EXPECT_EQ(second->Calls, 5);
+  EXPECT_EQ(first->Stops, 1);
+  EXPECT_FALSE(driver.FastTimer().isActive());
+}
+
+TEST_F(DriverTest, AnErrorInAStepEndsTheRunAndIsReported) {
+  first->Script = [&](int call) {
+    if (call == 3) throw std::runtime_error("block failed");
+  };
+  driver.StartSimulation();
+  ASSERT_TRUE(RunEventsUntil([&] { return !SimRunning; }));
+  ASSERT_EQ(host.Errors.size(), 1u);
+  EXPECT_EQ(host.Errors[0], "block failed");
+  EXPECT_EQ(second->Calls, 2);
+}
+
+TEST_F(DriverTest, RateDisplayOncePerTwentyTicks) {
+  SetLocaleInfo(TLocaleInfo{});
+  driver.SetFastMode(false);
+  driver.StartSimulation();
+  // The ticks are driven by hand here; the step timer may add a step or two meanwhile.
+  for (int i = 0; i < 19; ++i) driver.ServiceTick();
+  EXPECT_EQ(host.Status, "Start...");
+  EXPECT_EQ(host.PinHints, 19);
+  board.StepCounter = 12345;
+  driver.ServiceTick();
+  EXPECT_EQ(host.Status, "12.3 kHz");
+  EXPECT_EQ(StepRate, 12345);
+  EXPECT_EQ(board.StepCounter, 0);
+  EXPECT_EQ(driver.RateTicks(), 0);
+  for (int i = 0; i < 19; ++i) driver.ServiceTick();
+  board.StepCounter = 9999;
+  driver.ServiceTick();
+  EXPECT_EQ(host.Status, "9999 Hz");
+  // Nothing while closing or stopped.
+  driver.Closing = true;
+  driver.ServiceTick();
+  EXPECT_EQ(driver.RateTicks(), 0);
+  driver.Closing = false;
+}
+
+TEST_F(DriverTest, RetainedStateGoesToTheProjectSettingsFile) {
+  driver.StartSimulation();
+  EXPECT_EQ(first->Retained, -1);
+  ASSERT_TRUE(RunEventsUntil([&] { return first->Calls >= 40; }));
+  driver.StopSimulation();
+  int calls = first->Calls;
+  TIniFile ini(dir.File("PROJ_Default.set"));
+  EXPECT_EQ(ini.ReadInteger("MAIN.CNT1", "Count", 0), calls);
+  EXPECT_EQ(ini.ReadInteger("MAIN.CNT2", "Count", 0), second->Calls);
+  driver.StartSimulation();
+  EXPECT_EQ(first->Retained, calls);
+  driver.StopSimulation();
+  // Without a project the state goes beside the program.
+  driver.ProjectFile.clear();
+  driver.StartSimulation();
+  driver.StopSimulation();
+  EXPECT_TRUE(std::filesystem::exists(dir.File("UNSAVED_Default.set")));
+}
