@@ -175,6 +175,9 @@ void TPlatine::LoadCircuit(TStream& stream, TReader& reader, uint8_t fileVersion
       }
       TBauteil* item = object.release();
       AddItem(item);
+      // Selected at once, so that an item whose element part fails to read stays selected like
+      // every other item read before the error.
+      item->SetSelected(true);
       if (block) {
         CreatePinStubs(*block);
         RenumberClass(typeid(*block));
@@ -184,7 +187,6 @@ void TPlatine::LoadCircuit(TStream& stream, TReader& reader, uint8_t fileVersion
         if (macro) AttachMacroHooks(*this, *macro);
       }
       if (TText* label = dynamic_cast<TText*>(item)) AttachLabelRepaint(*this, *label);
-      item->SetSelected(true);
     }
   }
 
