@@ -1,0 +1,72 @@
+// The class table: every block is created by its registered name and survives a circuit stream
+// through a real board (class name, pin count, inversions, label, retained nothing else).
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "LogicBoard.h"
+#include "blocks/logic/BT_Gates.h"
+#include "blocks/logic/LogicClasses.h"
+#include "core/CircuitStream.h"
+#include "core/ClassRegistry.h"
+#include "core/Iobt.h"
+
+TEST(LogicClasses, EveryNameCreatesItsOwnClass) {
+  TCircuitClassRegistry registry;
+  RegisterLogicClasses(registry);
+  EXPECT_EQ(registry.Count(), 22u);
+  std::set<std::string> names;
+  for (const TCircuitClassEntry& e : LogicClassTable()) {
+    std::unique_ptr<TBauteil> obj = registry.Create(e.Name);
+    ASSERT_NE(obj, nullptr);
+    EXPECT_EQ(obj->ClassName(), e.Name);
+    auto* block = dynamic_cast<TGrundBT*>(obj.get());
+    ASSERT_NE(block, nullptr) << e.Name;
+    EXPECT_EQ(block->X, 300);
+    EXPECT_EQ(block->Y, 300);
+    names.insert(e.Name);
+  }
+  EXPECT_EQ(names.size(), 22u);
+}
+
+TEST(LogicClasses, BlocksTravelThroughTheCircuitStream) {
+  // Readers look names up in the program's registry.
+  TCircuitClassRegistry& registry = CircuitClasses();
+  RegisterCoreClasses(registry);
+  RegisterLogicClasses(registry);
+  LogicBoard lb;
+  for (const TCircuitClassEntry& e : LogicClassTable()) {
+    std::unique_ptr<TBauteil> obj = registry.Create(e.Name);
+    auto* b = static_cast<TIOBauteil*>(obj.release());
+    b->MoveBy(100, 40);
+    if (b->InputCount > 0) b->Inputs.back().Inverted = 1;
+    b->Outputs[0].Inverted = 1;
+    b->SetLabel(std::string("L ") + e.Name);
+    lb.Board.AddItem(b);
+    lb.Board.CreatePinStubs(*b);
+  }
+  TMemoryStream ms;
+  {
+    TWriter w(ms);
+    lb.Board.SaveCircuit(ms, w, false);
+  }
+  ms.Seek(0);
+  TPlatine loaded;
+  {
+    TReader r(ms);
+    loaded.LoadCircuit(ms, r, kCircuitFileVersion);
+  }
+  std::vector<TIOBauteil*> blocks;
+  for (TBauteil* item : loaded.Items)
+    if (auto* b = dynamic_cast<TIOBauteil*>(item)) blocks.push_back(b);
+  ASSERT_EQ(blocks.size(), LogicClassTable().size());
+  size_t i = 0;
+  for (const TCircuitClassEntry& e : LogicClassTable()) {
+    TIOBauteil* b = blocks[i++];
+    EXPECT_EQ(b->ClassName(), e.Name);
+    EXPECT_EQ(b->X, 400);
+    EXPECT_EQ(b->GetLabel(), std::string("L ") + e.Name);
+    EXPECT_EQ(b->Outputs[0].Inverted, 1);
+    if (b->InputCount > 0) EXPECT_EQ(b->Inputs.back().Inverted, 1) << e.Name;
+  }
+}
