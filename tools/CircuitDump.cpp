@@ -223,8 +223,13 @@ std::vector<std::string> RecordNames(TBauteil& object, uint8_t version) {
   } else if (TIOBauteil* b = dynamic_cast<TIOBauteil*>(&object)) {
     names.insert(names.end(), {"X", "Y", "InputCount", "OutputCount", "Mirrored"});
     if (version >= 3) {
-      for (const TBauteilPin& p : b->Inputs) names.push_back("Inverted " + cp1252::ToUtf8(p.Name));
-      for (const TBauteilPin& p : b->Outputs) names.push_back("Inverted " + cp1252::ToUtf8(p.Name));
+      auto pinNames = [&](const std::vector<TBauteilPin>& pins, const char* side) {
+        for (size_t i = 0; i < pins.size(); ++i)
+          names.push_back("Inverted " + (pins[i].Name.empty() ? side + std::to_string(i)
+                                                                : cp1252::ToUtf8(pins[i].Name)));
+      };
+      pinNames(b->Inputs, "input ");
+      pinNames(b->Outputs, "output ");
     }
     if (version >= 40) names.insert(names.end(), {"RuntimeEditable", "Label"});
   }
