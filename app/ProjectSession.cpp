@@ -104,9 +104,7 @@ bool ProjectSession::OpenProjectFile(const std::string& fileName) {
     folder = paths::FromNative(std::filesystem::current_path(ec).string());
     name = folder + "/" + name;
   }
-  std::string nativeFolder = paths::ToNative(folder);
-  std::error_code ec;
-  std::filesystem::current_path(nativeFolder, ec);  // relative file names in blocks
+  // The process's current folder stays: blocks find their files through ProjectDir.
 
   NewProject();
   Loading = true;
