@@ -1,0 +1,104 @@
+// Speed of logic blocks in the simulation step.
+//
+//   BM_GatesAndCounters   10,000 blocks: 1,000 4-bit counters on one clock, each feeding a row
+//                         of nine gates; items = block evaluations.
+//   BM_NetlistStep/N      the gate-level benchmark netlist (N two-input gates, N/10 master-slave
+//                         D flip-flops, one clock); items = gate evaluations (N per step).
+//
+//   bench_logic --steps N   only N steps of the 10,000-gate netlist (for profilers)
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+
+#include "blocks/logic/BT_Counters.h"
+#include "blocks/logic/BT_Gates.h"
+#include "core/Schaltung.h"
+#include "core/Segment.h"
+#include "tests/blocks/logic/GateNetlist.h"
+
+namespace {
+
+constexpr int kCounters = 1000;
+constexpr int kGatesPerCounter = 9;
+
+void Wire(TPlatine& board, TBauteilPin& from, TBauteilPin& to) {
+  board.AddSegment(TPoint{from.X, from.Y}, TPoint{to.X, to.Y});
+  from.Connected = to.Connected = 1;
+}
+
+// Blocks in evaluation order: the clock, then per counter the counter and its gates.
+int BuildGatesAndCounters(TPlatine& board) {
+  int placed = 0;
+  auto place = [&](TIOBauteil* b) {
+    b->MoveBy(100 + (placed % 100) * 220 - b->X, 100 + (placed / 100) * 280 - b->Y);
+    ++placed;
+    board.AddItem(b);
+    board.CreatePinStubs(*b);
+    return b;
+  };
+  auto* clock = static_cast<TBTInverter*>(place(new TBTInverter));
+  Wire(board, clock->Outputs[0], clock->Inputs[0]);
+  for (int c = 0; c < kCounters; ++c) {
+    auto* counter = static_cast<TBTCNT4*>(place(new TBTCNT4));
+    Wire(board, clock->Outputs[0], counter->Inputs[0]);
+    TBauteilPin* prev = &counter->Outputs[4];  // Q0
+    for (int g = 0; g < kGatesPerCounter; ++g) {
+      TIOBauteil* gate;
+      switch (g % 4) {
+        case 0: gate = new TBTExor; break;
+        case 1: gate = new TBTNand; break;
+        case 2: gate = new TBTAnd; break;
+        default: gate = new TBTOr; break;
+      }
+      place(gate);
+      Wire(board, *prev, gate->Inputs[0]);
+      Wire(board, counter->Outputs[(size_t)(1 + g % 4)], gate->Inputs[1]);
+      prev = &gate->Outputs[0];
+    }
+  }
+  return placed;
+}
+
+void BM_GatesAndCounters(benchmark::State& state) {
+  TPlatine board;
+  int blocks = BuildGatesAndCounters(board);
+  board.PrepareSimulation();
+  for (auto _ : state) board.SimStep();
+  state.SetItemsProcessed(state.iterations() * blocks);
+  state.counters["blocks"] = blocks;
+}
+BENCHMARK(BM_GatesAndCounters)->Unit(benchmark::kMicrosecond);
+
+void BM_NetlistStep(benchmark::State& state) {
+  netlist::Netlist net = netlist::Generate((int)state.range(0));
+  TPlatine board;
+  netlist::Build(board, net);
+  board.PrepareSimulation();
+  for (auto _ : state) board.SimStep();
+  state.SetItemsProcessed(state.iterations() * net.n);
+  state.counters["gates"] = net.n;
+  state.counters["flip_flops"] = net.r;
+}
+BENCHMARK(BM_NetlistStep)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--steps") == 0) {
+    int steps = std::atoi(argv[2]);
+    netlist::Netlist net = netlist::Generate(10000);
+    TPlatine board;
+    netlist::Build(board, net);
+    board.PrepareSimulation();
+    for (int i = 0; i < steps; ++i) board.SimStep();
+    std::cout << steps << " steps of " << net.n << " gates\n";
+    return 0;
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
