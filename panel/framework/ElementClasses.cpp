@@ -54,7 +54,7 @@ bool IsElementClassRegistered(std::string_view className) { return Find(classNam
 
 std::unique_ptr<TFP_Element> CreateElementByName(std::string_view className) {
   const TEntry* e = Find(className);
-  if (!e) throw EReadError("Klasse " + std::string(className) + " nicht gefunden");
+  if (!e) throw EClassNotFound(className);
   return e->Factory();
 }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/ClassRegistry.h"  // EClassNotFound
 #include "panel/framework/FP_Element.h"
 
 using TElementFactory = std::function<std::unique_ptr<TFP_Element>()>;
@@ -18,8 +19,8 @@ using TElementFactory = std::function<std::unique_ptr<TFP_Element>()>;
 // Registers an element class; a name already registered changes nothing.
 void RegisterElementClass(const std::string& className, TElementFactory factory);
 bool IsElementClassRegistered(std::string_view className);
-// A new element of the class; throws EReadError ("Klasse <name> nicht gefunden") for a name that
-// is not registered.
+// A new element of the class; EClassNotFound (a read error, "Klasse <name> nicht gefunden") for a
+// name that is not registered.
 std::unique_ptr<TFP_Element> CreateElementByName(std::string_view className);
 // The registered names as registered, in registration order.
 std::vector<std::string> RegisteredElementClasses();
