@@ -7,6 +7,7 @@
 #include "CircuitStreamTestSupport.h"
 #include "core/BT_Textlabel.h"
 #include "core/Segment.h"
+#include "services/Translate.h"
 
 namespace {
 
@@ -385,6 +386,48 @@ TEST_F(CircuitStreamTest, FailedPasteAddsNothingAndFreesWhatItRead) {
   TMemoryStream empty(Bytes{2, 0});
   EXPECT_TRUE(InsertCircuit(board, empty, kCircuitFileVersion).empty());
   EXPECT_EQ(board.Items, itemsBefore);
+}
+
+struct ProgressLog : ProgressSink {
+  std::vector<std::string> calls;
+  void Show() override { calls.push_back("show"); }
+  void SetCaption(const std::string& c) override { calls.push_back("caption " + c); }
+  void SetPosition(int p) override { calls.push_back("pos " + std::to_string(p)); }
+  void Close() override { calls.push_back("close"); }
+};
+
+TEST_F(CircuitStreamTest, ReadingAFileShowsProgressPerItem) {
+  TPlatine source;
+  for (int i = 0; i < 3; ++i) source.AddSegment({0, 20 * i}, {100, 20 * i});
+  Bytes bytes = SaveBytes(source, false, true);
+  struct Case {
+    uint8_t language;
+    bool file;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {0, true, {"pos 0", "caption \xD6" "ffnen... ", "show", "pos 33", "pos 67", "pos 100", "close"}},
+      {1, true, {"pos 0", "caption Reading... ", "show", "pos 33", "pos 67", "pos 100", "close"}},
+      {2, false, {"pos 0", "caption Lecture... ", "pos 33", "pos 67", "pos 100", "close"}},
+  };
+  uint8_t language = CurrentLanguage;
+  for (const Case& c : cases) {
+    CurrentLanguage = c.language;
+    ProgressLog log;
+    TPlatine board;
+    board.Progress = &log;
+    Bytes data = c.file ? bytes : SaveBytes(source);
+    LoadBytes(board, data, c.file);
+    EXPECT_EQ(log.calls, c.calls);
+  }
+  CurrentLanguage = language;
+
+  // A failed read closes the window too.
+  ProgressLog log;
+  TPlatine board;
+  board.Progress = &log;
+  EXPECT_THROW(LoadBytes(board, Bytes(bytes.begin(), bytes.begin() + 20), true), EReadError);
+  ASSERT_FALSE(log.calls.empty());
+  EXPECT_EQ(log.calls.back(), "close");
 }
 
 TEST_F(CircuitStreamTest, RealBoardsRoundTripByteForByte) {
