@@ -369,6 +369,11 @@ bool DumpCircuitFile(const std::vector<uint8_t>& bytes, std::ostream& out, std::
   if (pos < end) {
     p.Text(pos, 0, project ? "front-panel sections (by tags):" : "after the items (by tags):");
     p.Walk(pos, end, 1);
+    if (!project) {
+      // A clipboard stream ends after its items; the other commands refuse such a file too.
+      error = std::to_string(end - pos) + " bytes follow the circuit stream";
+      return false;
+    }
   }
   return true;
 }

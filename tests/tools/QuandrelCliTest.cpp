@@ -231,6 +231,16 @@ TEST_F(QuandrelCli, DumpOfADamagedFileShowsWhatItCanAndFails) {
   EXPECT_NE(r.out.find("item 3 of 4: TSegment"), std::string::npos);
   EXPECT_NE(r.out.find("# read error: Stream-Lesefehler"), std::string::npos);
   EXPECT_NE(r.out.find("not readable as items"), std::string::npos);
+
+  // Bytes behind the last item are listed, and the file is refused like the other commands do.
+  bytes = CoreStream();
+  bytes.push_back(9);
+  WriteBytes(Path("long.qdc"), bytes);
+  r = Cli({"dump", Path("long.qdc")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("after the items"), std::string::npos);
+  EXPECT_NE(r.out.find("Boolean True"), std::string::npos);
+  EXPECT_NE(r.err.find("1 bytes follow the circuit stream"), std::string::npos);
 }
 
 TEST_F(QuandrelCli, ResaveWritesTheSameBytesThroughARename) {
