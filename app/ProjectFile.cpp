@@ -47,7 +47,7 @@ uint8_t ReadFileHeader(TReader& reader, bool randomPrefix) {
   return header[3];
 }
 
-bool WriteFileAtomic(const std::string& nativePath, const std::vector<uint8_t>& bytes,
+bool WriteBytesAtomic(const std::string& nativePath, const std::vector<uint8_t>& bytes,
                      std::string& error) {
   // Replace the file a symbolic link names, keeping the link.
   std::string target = nativePath;
@@ -95,7 +95,7 @@ bool WriteFileAtomic(const std::string& nativePath, const std::vector<uint8_t>& 
   return true;
 }
 
-bool ReadWholeFile(const std::string& nativePath, std::vector<uint8_t>& bytes, std::string& error) {
+bool ReadFileBytes(const std::string& nativePath, std::vector<uint8_t>& bytes, std::string& error) {
   bytes.clear();
   int fd = ::open(nativePath.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {

@@ -25,10 +25,10 @@ uint8_t ReadFileHeader(TReader& reader, bool randomPrefix);
 
 // Writes `bytes` to `nativePath` through a temporary file in the same folder and a rename, so an
 // old file survives a failed write. False with `error` set on failure.
-bool WriteFileAtomic(const std::string& nativePath, const std::vector<uint8_t>& bytes,
+bool WriteBytesAtomic(const std::string& nativePath, const std::vector<uint8_t>& bytes,
                      std::string& error);
 // Reads a whole file; false with `error` set when it cannot be read.
-bool ReadWholeFile(const std::string& nativePath, std::vector<uint8_t>& bytes, std::string& error);
+bool ReadFileBytes(const std::string& nativePath, std::vector<uint8_t>& bytes, std::string& error);
 
 // The contents of a project as the file holds them after the header.
 class ProjectContent {

@@ -83,7 +83,7 @@ bool ProjectSession::SaveProjectFile(const std::string& fileName) {
     return false;
   }
   std::string native = paths::ToNative(fileName);
-  if (!WriteFileAtomic(native, bytes, error)) {
+  if (!WriteBytesAtomic(native, bytes, error)) {
     prompt_.ShowError(paths::FromNative(error));
     return false;
   }
@@ -112,7 +112,7 @@ bool ProjectSession::OpenProjectFile(const std::string& fileName) {
 
   std::string error;
   std::vector<uint8_t> bytes;
-  bool ok = ReadWholeFile(paths::ToNative(name), bytes, error);
+  bool ok = ReadFileBytes(paths::ToNative(name), bytes, error);
   if (!ok) {
     error = paths::FromNative(error);
   } else {

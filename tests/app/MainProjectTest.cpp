@@ -204,9 +204,9 @@ TEST_F(MainProjectTest, AProjectThatFailsHalfWayLeavesNothingBehind) {
   ASSERT_TRUE(session.SaveProjectFile(dir.File("h.prj")));
   std::vector<uint8_t> bytes;
   std::string error;
-  ASSERT_TRUE(ReadWholeFile(dir.File("h.prj"), bytes, error));
+  ASSERT_TRUE(ReadFileBytes(dir.File("h.prj"), bytes, error));
   bytes.resize(bytes.size() * 2 / 3);  // cut in the middle of the circuit
-  ASSERT_TRUE(WriteFileAtomic(dir.File("cut.prj"), bytes, error));
+  ASSERT_TRUE(WriteBytesAtomic(dir.File("cut.prj"), bytes, error));
   prompt.Answers = {TPromptAnswer::No};
   EXPECT_FALSE(session.OpenProjectFile(dir.File("cut.prj")));
   EXPECT_TRUE(board.Items.empty());
@@ -225,7 +225,7 @@ TEST_F(MainProjectTest, AProjectNamingAnUnknownClassFailsWithItsName) {
     w.WriteString("TBTNoSuchBlock");
   }
   std::string error;
-  ASSERT_TRUE(WriteFileAtomic(dir.File("u.prj"), s.Bytes(), error));
+  ASSERT_TRUE(WriteBytesAtomic(dir.File("u.prj"), s.Bytes(), error));
   EXPECT_FALSE(session.OpenProjectFile(dir.File("u.prj")));
   ASSERT_EQ(prompt.Errors.size(), 1u);
   EXPECT_NE(prompt.Errors[0].find("TBTNoSuchBlock"), std::string::npos) << prompt.Errors[0];

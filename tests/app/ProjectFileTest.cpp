@@ -86,21 +86,21 @@ TEST(AtomicWrite, ReplacesTheFileOrKeepsTheOldOne) {
   TempDir dir;
   std::string f = dir.File("p.prj");
   std::string error;
-  ASSERT_TRUE(WriteFileAtomic(f, Bytes({1, 2, 3}), error)) << error;
-  ASSERT_TRUE(WriteFileAtomic(f, Bytes({4, 5}), error)) << error;
+  ASSERT_TRUE(WriteBytesAtomic(f, Bytes({1, 2, 3}), error)) << error;
+  ASSERT_TRUE(WriteBytesAtomic(f, Bytes({4, 5}), error)) << error;
   std::vector<uint8_t> back;
-  ASSERT_TRUE(ReadWholeFile(f, back, error));
+  ASSERT_TRUE(ReadFileBytes(f, back, error));
   EXPECT_EQ(back, Bytes({4, 5}));
   // A folder in the way, or a missing folder, fails with a message and leaves no litter.
   std::filesystem::create_directory(dir.File("sub"));
-  EXPECT_FALSE(WriteFileAtomic(dir.File("sub"), Bytes({1}), error));
+  EXPECT_FALSE(WriteBytesAtomic(dir.File("sub"), Bytes({1}), error));
   EXPECT_FALSE(error.empty());
-  EXPECT_FALSE(WriteFileAtomic(dir.File("missing/p.prj"), Bytes({1}), error));
+  EXPECT_FALSE(WriteBytesAtomic(dir.File("missing/p.prj"), Bytes({1}), error));
   size_t entries = 0;
   for (auto& e : std::filesystem::directory_iterator(dir.Path())) (void)e, ++entries;
   EXPECT_EQ(entries, 2u);  // p.prj and sub
-  EXPECT_FALSE(ReadWholeFile(dir.File("nothing.prj"), back, error));
-  EXPECT_FALSE(ReadWholeFile(dir.Path(), back, error));
+  EXPECT_FALSE(ReadFileBytes(dir.File("nothing.prj"), back, error));
+  EXPECT_FALSE(ReadFileBytes(dir.Path(), back, error));
 }
 
 TEST(ProjectSettingsFileName, FolderPlusUpperCaseBaseName) {

@@ -35,7 +35,7 @@ protected:
   std::vector<uint8_t> FileBytes(const std::string& path) {
     std::vector<uint8_t> b;
     std::string e;
-    ReadWholeFile(path, b, e);
+    ReadFileBytes(path, b, e);
     return b;
   }
 

@@ -1,0 +1,170 @@
+// Project files and the simulation driver.
+//
+//   BM_SaveProject/N     writing the project of the N-gate benchmark netlist (N two-input gates,
+//                        N/10 flip-flops, wires) to a file; items = blocks
+//   BM_OpenProject/N     reading it back into an emptied project; items = blocks
+//   BM_FastModeSteps/N   the simulation driver in fast mode (17-step slices from a zero-delay
+//                        timer, back to the event loop after each); items = steps, so items/s is
+//                        the step rate the program shows. N = 0 is an empty project.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <filesystem>
+#include <unistd.h>
+
+#include "app/ClassRegistration.h"
+#include "app/MainProject.h"
+#include "app/ProjectSession.h"
+#include "app/SimulationDriver.h"
+#include "core/Schaltung.h"
+#include "panel/framework/Design.h"
+#include "services/Globals.h"
+#include "tests/blocks/logic/GateNetlist.h"
+
+namespace {
+
+// The front-panel window's record as a new project has it (a title and nothing else); the
+// benchmark measures the circuit and design sections.
+class BenchWindow : public PanelWindowRecord {
+public:
+  void WriteToProject(TStream&, TWriter& w) override { w.WriteString("Frontplatte"); }
+  void ReadFromProject(TStream&, TReader& r, uint8_t) override { r.ReadString(); }
+  void ResetForNewProject() override {}
+};
+
+class SilentPrompt : public AppPrompt {
+public:
+  TPromptAnswer AskYesNoCancel(const std::string&, const std::string&) override {
+    return TPromptAnswer::No;
+  }
+  void ShowError(const std::string& text) override { error = text; }
+  void ShowWarning(const std::string&) override {}
+  bool ChooseOpenFile(const std::string&, const std::string&, const std::string&,
+                      std::string&) override {
+    return false;
+  }
+  bool ChooseSaveFile(const std::string&, const std::string&, const std::string&,
+                      std::string&) override {
+    return false;
+  }
+  std::string error;
+};
+
+class IdleHost : public SimulationHost {
+public:
+  void BeforeStart() override {}
+  void SetStatus(const std::string&) override {}
+  void SetBusyCursor(bool) override {}
+  void EnterRunMode() override {}
+  void RepaintBoard() override {}
+  bool PanelAutoSave() const override { return false; }
+  void LoadPanelSettings(const std::string&) override {}
+  void SavePanelSettings(const std::string&) override {}
+  void ApplyPresets() override {}
+  void RunModeEntered() override {}
+  void LeaveRunMode() override {}
+  void RunModeLeft() override {}
+  void UpdatePinHint() override {}
+  bool ModalDialogRunning() const override { return false; }
+  void ReportError(const std::string&) override {}
+};
+
+struct BenchProject {
+  TPlatine board;
+  TDesign design;
+  BenchWindow window;
+  MainProject project{board, design};
+  SilentPrompt prompt;
+  ProjectSession session{project, prompt};
+  BenchProject() { project.Window = &window; }
+};
+
+std::string TempFolder() {
+  static std::string dir = [] {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "qd_bench_XXXXXX").string();
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    std::string d = mkdtemp(buf.data());
+    ProgramDir = d + "/";
+    return d;
+  }();
+  return dir;
+}
+
+int BlockCount(const TPlatine& board) {
+  int n = 0;
+  for (TBauteil* i : board.Items) n += dynamic_cast<TIOBauteil*>(i) != nullptr;
+  return n;
+}
+
+void BM_SaveProject(benchmark::State& state) {
+  BenchProject p;
+  netlist::Build(p.board, netlist::Generate((int)state.range(0)));
+  std::string file = TempFolder() + "/save.prj";
+  for (auto _ : state)
+    if (!p.session.SaveProjectFile(file)) state.SkipWithError(p.prompt.error.c_str());
+  state.SetItemsProcessed(state.iterations() * BlockCount(p.board));
+  state.counters["bytes"] = (double)std::filesystem::file_size(file);
+}
+BENCHMARK(BM_SaveProject)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_OpenProject(benchmark::State& state) {
+  std::string file = TempFolder() + "/open.prj";
+  int blocks = 0;
+  {
+    BenchProject p;
+    netlist::Build(p.board, netlist::Generate((int)state.range(0)));
+    blocks = BlockCount(p.board);
+    p.session.SaveProjectFile(file);
+  }
+  BenchProject p;
+  for (auto _ : state) {
+    state.PauseTiming();
+    p.session.NewProject();
+    state.ResumeTiming();
+    if (!p.session.OpenProjectFile(file)) state.SkipWithError(p.prompt.error.c_str());
+  }
+  if (BlockCount(p.board) != blocks) state.SkipWithError("blocks lost on the way");
+  state.SetItemsProcessed(state.iterations() * blocks);
+}
+BENCHMARK(BM_OpenProject)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_FastModeSteps(benchmark::State& state) {
+  TempFolder();
+  TPlatine board;
+  if (state.range(0) > 0) netlist::Build(board, netlist::Generate((int)state.range(0)));
+  IdleHost host;
+  SimulationDriver driver(board, host);
+  driver.ProjectFile = TempFolder() + "/steps.prj";
+  driver.StartSimulation();
+  // The rate display resets the counter once a second; a smaller value means it did.
+  long long steps = 0;
+  int last = board.StepCounter;
+  const int perIteration = 17 * 100;
+  for (auto _ : state) {
+    long long goal = steps + perIteration;
+    while (steps < goal) {
+      QCoreApplication::processEvents();
+      int now = board.StepCounter;
+      steps += now >= last ? now - last : now;
+      last = now;
+    }
+  }
+  driver.StopSimulation();
+  state.SetItemsProcessed(steps);
+  state.counters["shown_rate"] = StepRate;
+}
+BENCHMARK(BM_FastModeSteps)->Arg(0)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  RegisterAllClasses();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::filesystem::remove_all(TempFolder());
+  return 0;
+}
