@@ -18,3 +18,10 @@ int TBauteil::EditProperties() { return 0; }
 std::string TBauteil::GetHint() { return std::string(); }
 void TBauteil::SaveState(TIniFile&, const std::string&) {}
 void TBauteil::LoadState(TIniFile&, const std::string&, int) {}
+
+int ReadBoardCoordinate(TReader& reader) {
+  constexpr int kLimit = 1 << 24;  // far beyond the 20000-unit board, far below overflow
+  int v = reader.ReadInteger();
+  if (v < -kLimit || v > kLimit) throw EReadError(kInvalidValueMsg);
+  return v;
+}

@@ -10,6 +10,10 @@
 #include "core/Geometry.h"
 #include "services/ValueStream.h"
 
+// Reads a stored board coordinate; values far outside any board are a corrupt record, and would
+// overflow the geometry computed from them.
+int ReadBoardCoordinate(TReader& reader);
+
 class TPlatine;
 class TIniFile;
 

@@ -185,8 +185,8 @@ void TIOBauteil::SaveToStream(TStream& stream, TWriter& writer) {
 
 void TIOBauteil::LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion) {
   TBauteil::LoadFromStream(stream, reader, fileVersion);
-  X = reader.ReadInteger();
-  Y = reader.ReadInteger();
+  X = ReadBoardCoordinate(reader);
+  Y = ReadBoardCoordinate(reader);
   int nIn = ReadPinCount(reader, fileVersion);
   int nOut = ReadPinCount(reader, fileVersion);
   SetInputCount(nIn);

@@ -71,10 +71,10 @@ void TSegment::SaveToStream(TStream& stream, TWriter& writer) {
 
 void TSegment::LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion) {
   TBauteil::LoadFromStream(stream, reader, fileVersion);
-  x1 = reader.ReadInteger();
-  y1 = reader.ReadInteger();
-  x2 = reader.ReadInteger();
-  y2 = reader.ReadInteger();
+  x1 = ReadBoardCoordinate(reader);
+  y1 = ReadBoardCoordinate(reader);
+  x2 = ReadBoardCoordinate(reader);
+  y2 = ReadBoardCoordinate(reader);
   DotAtStart = reader.ReadBoolean() ? 1 : 0;
   DotAtEnd = reader.ReadBoolean() ? 1 : 0;
 }

@@ -150,3 +150,21 @@ TEST_F(CircuitStreamFuzzTest, DamagedStreamsLoadedDirectlyLeaveNoHalfReadObjects
 }
 
 }  // namespace
+
+namespace {
+// Positions far outside the board are corrupt records, not geometry to compute with.
+TEST_F(CircuitStreamFuzzTest, CoordinatesFarOutsideTheBoardAreReadErrors) {
+  const int far[] = {INT32_MAX - 10, INT32_MIN + 10, (1 << 24) + 1};
+  for (int v : far) {
+    TPlatine source;
+    source.Host = &host;
+    auto* b = Place(source, new TBufferBlock, 100, 100);
+    b->X = v;
+    Wire(source, TPoint{0, 0}, TPoint{v, 0});
+    Bytes bytes = SaveBytes(source, false, false);
+    bool failed = false;
+    InsertDamaged(bytes, false, failed);
+    EXPECT_TRUE(failed) << v;
+  }
+}
+}  // namespace
