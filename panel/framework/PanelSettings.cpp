@@ -1,0 +1,226 @@
+#include "panel/framework/PanelSettings.h"
+
+#include "panel/framework/FrontplModel.h"
+#include "platform/Paths.h"
+#include "services/Globals.h"
+#include "services/IniFile.h"
+#include "services/Translate.h"
+
+namespace {
+
+const char* const Q = kSettingsSection;
+
+int Lang() { return CurrentLanguage <= 2 ? CurrentLanguage : 0; }
+
+const char* ByLang(const char* de, const char* en, const char* fr) {
+  switch (Lang()) {
+    case 1: return en;
+    case 2: return fr;
+    default: return de;
+  }
+}
+
+bool SameText(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = char(x - 32);
+    if (y >= 'a' && y <= 'z') y = char(y - 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+std::string Upper1252(std::string s) {
+  for (char& ch : s) {
+    unsigned char c = (unsigned char)ch;
+    if (c >= 'a' && c <= 'z') c -= 32;
+    else if (c >= 0xE0 && c <= 0xFE && c != 0xF7) c -= 32;
+    else if (c == 0x9A || c == 0x9C || c == 0x9E) c -= 16;
+    else if (c == 0xFF) c = 0x9F;
+    ch = (char)c;
+  }
+  return s;
+}
+
+std::string SettingsFileFor(const std::string& projectPath, bool forWrite) {
+  if (projectPath.empty())
+    return forWrite ? paths::BesideProgramForWrite(ProgramDir, "UNSAVED_Default.set")
+                    : paths::BesideProgramForRead(ProgramDir, "UNSAVED_Default.set");
+  return DefaultSettingsFile(projectPath);
+}
+
+}  // namespace
+
+std::string PanelProjectBaseName(const std::string& projectPath) {
+  std::string name = paths::ExtractFileName(projectPath);
+  size_t dot = name.rfind('.');
+  if (dot != std::string::npos) name.erase(dot);
+  return Upper1252(name);
+}
+
+std::string DefaultSettingsFile(const std::string& projectPath) {
+  if (projectPath.empty()) return paths::BesideProgramForWrite(ProgramDir, "UNSAVED_Default.set");
+  return paths::ToNative(paths::ExtractFilePath(projectPath) + PanelProjectBaseName(projectPath) +
+                         "_Default.set");
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void TFrontplatteModel::WriteWindowSettings(TIniFile& ini) {
+  ini.WriteBool(Q, "InternalBtn", InternalBtnOption);
+  ini.WriteBool(Q, "OpenBtn", OpenBtnOption);
+  ini.WriteBool(Q, "SaveBtn", SaveBtnOption);
+  ini.WriteBool(Q, "HelpBtn", HelpBtnOption);
+  ini.WriteBool(Q, "ToolTitel", SmallTitle);
+  ini.WriteInteger(Q, "ToolbarMode", ToolbarMode);
+  ini.WriteBool(Q, "Skalierbar", Sizeable);
+  ini.WriteBool(Q, "AutoSave", AutoSave);
+  ini.WriteString(Q, "HelpFile", HelpFile);
+  ini.WriteBool(Q, "ShowHint", ShowHint);
+  ini.WriteBool(Q, "HintBtn", HintBtnOption);
+  ini.WriteBool(Q, "PrintBtn", PrintBtnOption);
+  ini.WriteBool(Q, "CopyBtn", CopyBtnOption);
+  ini.WriteString(Q, "IconFile", IconFile);
+  ini.WriteBool(Q, "HWBtn", HWBtnOption);
+  ini.WriteInteger(Q, "Color", PanelColor);
+  ini.WriteBool(Q, "FullScreen", FullScreen);
+  ini.WriteInteger(Q, "Window state", WindowState);
+  if (WindowState == wsNormal) {
+    ini.WriteInteger(Q, "Left", WindowBounds.Left);
+    ini.WriteInteger(Q, "Top", WindowBounds.Top);
+    ini.WriteInteger(Q, "Width", WindowBounds.Width);
+    ini.WriteInteger(Q, "Height", WindowBounds.Height);
+  }
+}
+
+void TFrontplatteModel::ReadWindowSettings(TIniFile& ini) {
+  InternalBtnOption = ini.ReadBool(Q, "InternalBtn", false);
+  OpenBtnOption = ini.ReadBool(Q, "OpenBtn", false);
+  SaveBtnOption = ini.ReadBool(Q, "SaveBtn", false);
+  HelpBtnOption = ini.ReadBool(Q, "HelpBtn", false);
+  SmallTitle = ini.ReadBool(Q, "ToolTitel", false);
+  int toolbar = ini.ReadInteger(Q, "ToolbarMode", 1);
+  ToolbarMode = toolbar >= 0 && toolbar <= 2 ? toolbar : 1;
+  Sizeable = ini.ReadBool(Q, "Skalierbar", false);
+  AutoSave = ini.ReadBool(Q, "AutoSave", false);
+  HelpFile = ini.ReadString(Q, "HelpFile", "");
+  ShowHint = ini.ReadBool(Q, "ShowHint", false);
+  HintBtnDown = ShowHint;
+  HintBtnOption = ini.ReadBool(Q, "HintBtn", false);
+  PrintBtnOption = ini.ReadBool(Q, "PrintBtn", false);
+  CopyBtnOption = ini.ReadBool(Q, "CopyBtn", false);
+  SetIcon(ini.ReadString(Q, "IconFile", ""));
+  HWBtnOption = ini.ReadBool(Q, "HWBtn", false);
+  PanelColor = ini.ReadInteger(Q, "Color", kDefaultPanelColor);
+  if (OnOptionsChanged) OnOptionsChanged();
+  if (!SettingListLoading) {
+    FullScreen = ini.ReadBool(Q, "FullScreen", false);
+    TWindowBounds b{ini.ReadInteger(Q, "Left", 10), ini.ReadInteger(Q, "Top", 10),
+                    ini.ReadInteger(Q, "Width", 600), ini.ReadInteger(Q, "Height", 400)};
+    if (!FullScreen) NormalBounds = b;
+    WindowState = wsNormal;
+    WindowBounds = b;
+    int state = ini.ReadInteger(Q, "Window state", 0);
+    WindowState = state >= 0 && state <= 2 ? state : wsNormal;
+    if (OnGeometryChanged) OnGeometryChanged();
+  }
+  SetRunMode(RunMode);
+}
+
+bool TFrontplatteModel::SaveDefaultSettings(const std::string& projectPath) {
+  TIniFile ini(SettingsFileFor(projectPath, true));
+  WriteWindowSettings(ini);
+  RootDesign->SaveSettings(ini, kSettingsPrefix);
+  if (!paths::CreateParentFolders(ini.FileName()) || !ini.UpdateFile()) {
+    SettingsError = ini.LastError();
+    return false;
+  }
+  SettingsError.clear();
+  return true;
+}
+
+bool TFrontplatteModel::SaveDefaultWindowSettings(const std::string& projectPath) {
+  TIniFile ini(SettingsFileFor(projectPath, true));
+  WriteWindowSettings(ini);
+  if (!paths::CreateParentFolders(ini.FileName()) || !ini.UpdateFile()) {
+    SettingsError = ini.LastError();
+    return false;
+  }
+  SettingsError.clear();
+  return true;
+}
+
+void TFrontplatteModel::LoadDefaultSettings(const std::string& projectPath) {
+  TIniFile ini(SettingsFileFor(projectPath, false));
+  ReadWindowSettings(ini);
+  RootDesign->LoadSettings(ini, kSettingsPrefix, false);
+}
+
+std::string TFrontplatteModel::ProposedSettingsFileName() const {
+  if (!LastSettingsFile.empty()) return LastSettingsFile;
+  std::string base = ProjectFile.empty()
+                         ? std::string(ByLang("Neues_Projekt", "New_project", "Nouveau_projet"))
+                         : PanelProjectBaseName(ProjectFile);
+  return base + ".EST";
+}
+
+bool TFrontplatteModel::SaveSettingsFile(const std::string& nativePath) {
+  TIniFile ini(nativePath);
+  for (const std::string& s : ini.Sections()) ini.EraseSection(s);
+  ini.WriteString(Q, "Project", PanelProjectBaseName(ProjectFile));
+  WriteWindowSettings(ini);
+  RootDesign->SaveSettings(ini, kSettingsPrefix);
+  if (!ini.UpdateFile()) {
+    SettingsError = ini.LastError();
+    PanelMessageBox(Caption, SettingsError, TPromptIcon::Warning, TPromptButtons::Ok);
+    return false;
+  }
+  SettingsError.clear();
+  return true;
+}
+
+bool TFrontplatteModel::LoadSettingsFile(const std::string& nativePath) {
+  TIniFile ini(nativePath);
+  if (ini.ReadString(Q, "Project", "ERROR") == "ERROR") {
+    PanelMessageBox(Caption,
+                    ByLang("Diese Datei enth\xE4lt keine g\xFCltigen Einstellungen!",
+                           "No valid setting found in this file!",
+                           "Aucun r\xE9glage valide trouv\xE9 dans ce fichier !"),
+                    TPromptIcon::Warning, TPromptButtons::Ok);
+    return false;
+  }
+  LastSettingsFile = nativePath;
+  bool match = true;
+  for (const std::string& s : ini.Sections()) {
+    if (SameText(s, Q)) continue;
+    if (!RootDesign->SetQualifiedName(kSettingsPrefix, s)) match = false;
+  }
+  if (match && !RootDesign->LoadSettings(ini, kSettingsPrefix, true)) match = false;
+  if (!match) {
+    int answer = PanelMessageBox(
+        ByLang("Warnung", "Warning", "Warning"),
+        ByLang("Die Einstellungsdatei stimmt nicht mit dem Projekt \xFC" "berein.\r"
+               "Das Laden kann zu unerwarteten Einstellungen f\xFChren.\r\r"
+               "M\xF6" "chten Sie die Einstellung trotzdem laden?",
+               "The setting in this file does not match the project.\r"
+               "Unexpected settings can occur.\r\rLoad setting file anyway?",
+               "Les r\xE9glages de ce fichier ne correspondent pas \xE0 ce fichier.\r"
+               "Des r\xE9glages inappropri\xE9s peuvent survenir.\r\r"
+               "Charger tout de m\xEAme les r\xE9glages ?"),
+        TPromptIcon::Warning, TPromptButtons::YesNo);
+    if (answer != mrYes) return false;
+  }
+  ReadWindowSettings(ini);
+  RootDesign->LoadSettings(ini, kSettingsPrefix, false);
+  if (!match) {
+    PanelMessageBox(ByLang("Hinweis", "Information", "Information"),
+                    ByLang("Bitte \xFC" "berpr\xFC" "fen Sie die Einstellungen und\r"
+                           "speichern Sie die Einstellungsdatei neu ab.",
+                           "Please verify all settings and \rsave the setting file again.",
+                           "V\xE9rifiez s\xB4il vous plait tous les r\xE9glages et \r"
+                           "sauvegardez \xE0 nouveau le fichier des r\xE9glages."),
+                    TPromptIcon::None, TPromptButtons::Ok);
+  }
+  return true;
+}
