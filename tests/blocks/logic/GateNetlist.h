@@ -7,7 +7,6 @@
 // Board order: flip-flops, then the gates in topological order, then the clock, so that after
 // 2k + 1 steps the flip-flops hold the state after k rising clock edges.
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -242,9 +241,7 @@ struct Board {
   }
 };
 
-// `makeGate` (optional) creates the gate of a kind instead of the library classes.
-inline Board Build(TPlatine& board, const Netlist& net,
-                   const std::function<TMultiInputGate*(Kind)>& makeGate = nullptr) {
+inline Board Build(TPlatine& board, const Netlist& net) {
   Board out;
   int placed = 0;
   auto place = [&](TIOBauteil* b) {
@@ -260,8 +257,7 @@ inline Board Build(TPlatine& board, const Netlist& net,
     out.ffs.push_back(ff);
   }
   for (const Gate& g : net.gates) {
-    TMultiInputGate* gate = makeGate ? makeGate(g.kind)
-                            : g.kind == AND ? static_cast<TMultiInputGate*>(new TBTAnd)
+    TMultiInputGate* gate = g.kind == AND ? static_cast<TMultiInputGate*>(new TBTAnd)
                             : g.kind == OR ? static_cast<TMultiInputGate*>(new TBTOr)
                             : g.kind == XOR ? static_cast<TMultiInputGate*>(new TBTExor)
                                             : static_cast<TMultiInputGate*>(new TBTNand);
