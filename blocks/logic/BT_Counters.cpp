@@ -10,8 +10,9 @@ constexpr int kHelpCounters = 24000;
 enum { kCK, kRST, kUD, kENT, kENP, kLD, kD0 };
 }  // namespace
 
-TCounterBlock::TCounterBlock(int bits, int32_t maximum, bool loadable, const char* prefix)
-    : bits_(bits), maximum_(maximum), loadable_(loadable) {
+TCounterBlock::TCounterBlock(int bits, int32_t maximum, bool loadable, bool retained,
+                             const char* prefix)
+    : bits_(bits), maximum_(maximum), loadable_(loadable), retained_(retained) {
   ElementClassName.clear();
   DesignatorPrefix = prefix;
   HelpContext = kHelpCounters;
@@ -76,11 +77,13 @@ void TCounterBlock::Calculate() {
   PrevClock = ck ? 1 : 0;
 }
 
-void TCounterBlock::SaveCount(TIniFile& ini, const std::string& section) {
-  ini.WriteInteger(StateSection(section), "Z", CounterValue);
+void TCounterBlock::SaveState(TIniFile& ini, const std::string& section) {
+  if (retained_) ini.WriteInteger(StateSection(section), "Z", CounterValue);
 }
 
-void TCounterBlock::LoadCount(TIniFile& ini, const std::string& section) {
+// The stored count is taken without a range check; the outputs show its low bits.
+void TCounterBlock::LoadState(TIniFile& ini, const std::string& section, int) {
+  if (!retained_) return;
   CounterValue = ini.ReadInteger(StateSection(section), "Z", 0);
   DriveCount(CounterValue);
 }
@@ -103,14 +106,14 @@ void SetPins(T& c) {
 }
 }  // namespace
 
-TBTCNT4::TBTCNT4() : TCounterBlock(4, 15, false, "ZBIN") { SetPins(*this); }
-TBTCNT8::TBTCNT8() : TCounterBlock(8, 255, false, "Z8BIN") { SetPins(*this); }
-TBTCNT16::TBTCNT16() : TCounterBlock(16, 65535, false, "Z16BIN") { SetPins(*this); }
-TBTCNT4D::TBTCNT4D() : TCounterBlock(4, 9, false, "ZDEK") { SetPins(*this); }
-TBTCNTL::TBTCNTL() : TCounterBlock(4, 15, true, "ZBINL") { SetPins(*this); }
-TBTCNTL8::TBTCNTL8() : TCounterBlock(8, 255, true, "Z8BINL") { SetPins(*this); }
-TBTCNTL16::TBTCNTL16() : TCounterBlock(16, 65535, true, "Z16BINL") { SetPins(*this); }
-TBTCNTLD::TBTCNTLD() : TCounterBlock(4, 9, true, "ZDEKL") { SetPins(*this); }
+TBTCNT4::TBTCNT4() : TCounterBlock(4, 15, false, true, "ZBIN") { SetPins(*this); }
+TBTCNT8::TBTCNT8() : TCounterBlock(8, 255, false, true, "Z8BIN") { SetPins(*this); }
+TBTCNT16::TBTCNT16() : TCounterBlock(16, 65535, false, true, "Z16BIN") { SetPins(*this); }
+TBTCNT4D::TBTCNT4D() : TCounterBlock(4, 9, false, true, "ZDEK") { SetPins(*this); }
+TBTCNTL::TBTCNTL() : TCounterBlock(4, 15, true, false, "ZBINL") { SetPins(*this); }
+TBTCNTL8::TBTCNTL8() : TCounterBlock(8, 255, true, true, "Z8BINL") { SetPins(*this); }
+TBTCNTL16::TBTCNTL16() : TCounterBlock(16, 65535, true, true, "Z16BINL") { SetPins(*this); }
+TBTCNTLD::TBTCNTLD() : TCounterBlock(4, 9, true, true, "ZDEKL") { SetPins(*this); }
 
 std::string TBTCNT4::GetTypeName() {
   return ByLanguage("4-bit Z\xE4hler", "Counter\r(4 bit)", "Compteur\r4 bits");

@@ -23,56 +23,105 @@ public:
   bool Loadable() const { return loadable_; }
 
   void Paint(TCanvas& canvas) override;
+  // The count "Z" of the classes that keep it across runs (all but the loadable 4-bit one).
+  void SaveState(TIniFile& ini, const std::string& section) override;
+  void LoadState(TIniFile& ini, const std::string& section, int mode) override;
   void Calculate() override;
   void SimStart() override;
   void NameInputs() override;
   void NameOutputs() override;
 
 protected:
-  TCounterBlock(int bits, int32_t maximum, bool loadable, const char* prefix);
+  TCounterBlock(int bits, int32_t maximum, bool loadable, bool retained, const char* prefix);
   // The vertical title of the current language.
   virtual std::string Title() = 0;
   // Drives "Q0".."Q(n-1)" with the low n bits of v, bit 0 first.
   void DriveCount(int64_t v);
-  // Retained count "Z" (the classes that keep their count across runs).
-  void SaveCount(TIniFile& ini, const std::string& section);
-  void LoadCount(TIniFile& ini, const std::string& section);
 
 private:
   int bits_;
   int32_t maximum_;
   bool loadable_;
+  bool retained_;
 };
 
-#define QD_COUNTER_CLASS(Name, Retained)                                          \
-  class Name : public TCounterBlock {                                           \
-  public:                                                                       \
-    Name();                                                                     \
-    std::string_view ClassName() const override { return #Name; }               \
-    std::string GetTypeName() override;                                         \
-    QD_COUNTER_STATE_##Retained                                                 \
-  protected:                                                                    \
-    std::string Title() override;                                              \
-  };
-#define QD_COUNTER_STATE_1                                                        \
-  void SaveState(TIniFile& ini, const std::string& section) override {          \
-    SaveCount(ini, section);                                                    \
-  }                                                                             \
-  void LoadState(TIniFile& ini, const std::string& section, int) override {     \
-    LoadCount(ini, section);                                                    \
-  }
-#define QD_COUNTER_STATE_0
+class TBTCNT4 : public TCounterBlock {
+public:
+  TBTCNT4();
+  std::string_view ClassName() const override { return "TBTCNT4"; }
+  std::string GetTypeName() override;
 
-QD_COUNTER_CLASS(TBTCNT4, 1)
-QD_COUNTER_CLASS(TBTCNT8, 1)
-QD_COUNTER_CLASS(TBTCNT16, 1)
-QD_COUNTER_CLASS(TBTCNT4D, 1)
-// The loadable 4-bit counter starts every run at 0: it keeps no state.
-QD_COUNTER_CLASS(TBTCNTL, 0)
-QD_COUNTER_CLASS(TBTCNTL8, 1)
-QD_COUNTER_CLASS(TBTCNTL16, 1)
-QD_COUNTER_CLASS(TBTCNTLD, 1)
+protected:
+  std::string Title() override;
+};
 
-#undef QD_COUNTER_CLASS
-#undef QD_COUNTER_STATE_1
-#undef QD_COUNTER_STATE_0
+class TBTCNT8 : public TCounterBlock {
+public:
+  TBTCNT8();
+  std::string_view ClassName() const override { return "TBTCNT8"; }
+  std::string GetTypeName() override;
+
+protected:
+  std::string Title() override;
+};
+
+class TBTCNT16 : public TCounterBlock {
+public:
+  TBTCNT16();
+  std::string_view ClassName() const override { return "TBTCNT16"; }
+  std::string GetTypeName() override;
+
+protected:
+  std::string Title() override;
+};
+
+class TBTCNT4D : public TCounterBlock {
+public:
+  TBTCNT4D();
+  std::string_view ClassName() const override { return "TBTCNT4D"; }
+  std::string GetTypeName() override;
+
+protected:
+  std::string Title() override;
+};
+
+// The loadable 4-bit counter keeps no state: it starts every run at 0.
+class TBTCNTL : public TCounterBlock {
+public:
+  TBTCNTL();
+  std::string_view ClassName() const override { return "TBTCNTL"; }
+  std::string GetTypeName() override;
+
+protected:
+  std::string Title() override;
+};
+
+class TBTCNTL8 : public TCounterBlock {
+public:
+  TBTCNTL8();
+  std::string_view ClassName() const override { return "TBTCNTL8"; }
+  std::string GetTypeName() override;
+
+protected:
+  std::string Title() override;
+};
+
+class TBTCNTL16 : public TCounterBlock {
+public:
+  TBTCNTL16();
+  std::string_view ClassName() const override { return "TBTCNTL16"; }
+  std::string GetTypeName() override;
+
+protected:
+  std::string Title() override;
+};
+
+class TBTCNTLD : public TCounterBlock {
+public:
+  TBTCNTLD();
+  std::string_view ClassName() const override { return "TBTCNTLD"; }
+  std::string GetTypeName() override;
+
+protected:
+  std::string Title() override;
+};
