@@ -1,0 +1,104 @@
+#pragma once
+// The front-panel window: the design shown in a scroll box, the panel pages as tabs, the tool
+// bar of run mode, the grid and alignment tools of edit mode, the hint box, the panel's keys, the
+// settings-file dialogs and the clipboard copy. What it knows and decides lives in its
+// `TFrontplatteModel`; this widget shows it and carries out what needs widgets.
+//
+// The main window creates it once, right after itself:
+//   auto* fp = new TFrontplatte();              // registers the element classes and views
+//   fp->Model().OnCloseRequest = ...;            // Esc, closing while running
+//   fp->Model().OnF9 = ...; OnHardware, OnConfig, OnCloseQueryStandalone, OnHotkeyBlocks
+//   fp->Model().ProjectFile = path;              // kept current by the main window
+// Simulation start:  fp->Model().SetRunMode(true);  fp->Model().ShowDesign(*ShownDesign); show
+// Simulation stop:   fp->Model().SetRunMode(false); fp->Model().ShowDesign(...)
+// Project file:      RootDesign->SaveDesign(...), then Model().WriteToProject(...); reading in
+//                    the same order with LoadDesign and ReadFromProject.
+#include <QImage>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "panel/framework/FrontplModel.h"
+
+class QButtonGroup;
+class QFrame;
+class QMenu;
+class QScrollArea;
+class QTabBar;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class TControlView;
+class TPanelDlgForm;
+
+class TFrontplatte : public QWidget {
+  Q_OBJECT
+public:
+  explicit TFrontplatte(QWidget* parent = nullptr);
+  ~TFrontplatte() override;
+
+  TFrontplatteModel& Model() { return *model_; }
+
+  // ---- components ----
+  QWidget* NewToolPanel;
+  QTabBar* TabControl1;
+  QFrame* Splitter1;
+  QToolBar* ToolBar1;
+  QToolButton *OpenBtn, *SaveBtn, *PrintBtn, *CopyBtn, *InternalBtn, *HWBtn, *DlgBtn, *HintBtn,
+      *HelpBtn;
+  QScrollArea* ScrollBox;
+  QWidget* Statusbar;
+  QToolButton *SB_Raster, *SB_R4, *SB_R8, *SB_R16, *SB_R32, *SB_ZeichneRaster;
+  QToolButton *SB_Left, *SB_Up, *SB_Down, *SB_Right;
+  QToolButton *ar_Links_Btn, *ar_Rechts_Btn, *ar_Oben_Btn, *ar_Unten_Btn, *SpeedButton3,
+      *SpeedButton4, *GridColorBtn;
+  QMenu* FPopup;
+  QTimer* Timer1;
+
+  // Printing lies outside this window: the owner prints the snapshot it is given (the print
+  // button and F5 with the preview, the activation message without).
+  std::function<void(const QImage& snapshot, bool preview)> OnPrint;
+
+  // The window's client image with the tool panel collapsed.
+  QImage Snapshot();
+  void CopyBtnClick();
+  void PrintBtnClick(bool preview = true);
+  void SaveBtnClick();
+  void OpenBtnClick();
+  // The file dialogs (tests replace them): the chosen native path, empty when cancelled.
+  std::function<std::string(const std::string& proposed)> AskSaveFile;
+  std::function<std::string()> AskOpenFile;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+  void moveEvent(QMoveEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void changeEvent(QEvent* e) override;
+
+private:
+  void BuildToolPanel();
+  void BuildStatusbar();
+  void SetCaptions();
+  void ApplyToolState();
+  void ApplyGeometry();
+  void ApplyOptions();
+  void SyncTabs();
+  void StoreGeometry();
+  void ScrollBoxResized();
+  void GridChanged();
+  void TimerTick();
+  void ShowTabPopup(const QPoint& pos);
+  bool HandleKey(QKeyEvent* e, bool down);
+
+  std::unique_ptr<TFrontplatteModel> model_;
+  TControlView* scrollView_ = nullptr;
+  QButtonGroup* sizeGroup_ = nullptr;
+  std::unique_ptr<TPanelDlgForm> panelDlg_;
+  TPanelDlg* oldPanelDlg_ = nullptr;
+  bool applying_ = false;
+  bool syncingTabs_ = false;
+  bool firstResizeAfterShow_ = false;
+  int borderKey_ = -1;
+};
