@@ -7,6 +7,7 @@
 #include "AppFixtures.h"
 #include "app/AppSettings.h"
 #include "app/AppStart.h"
+#include "app/DriverLibraries.h"
 #include "services/Globals.h"
 
 namespace {
@@ -167,4 +168,21 @@ TEST(Startup, CommandLineIsJoinedAndRunIsTakenOut) {
     EXPECT_EQ(cl.Project, c.project);
     EXPECT_EQ(cl.AutoStart, c.autoStart) << c.project;
   }
+}
+
+TEST(DriverLibraries, UnloadsInTheFixedOrderAndHidOnlyAfterSetup) {
+  std::vector<std::string> calls;
+  for (const char* name : {"UnloadWasco", "UnloadCbw32", "UnloadIowKit"})
+    RegisterLibraryUnload(name, [&calls, name] { calls.push_back(name); });
+  UnloadVendorLibraries();
+  EXPECT_EQ(calls, (std::vector<std::string>{"UnloadCbw32", "UnloadIowKit", "UnloadWasco"}));
+
+  EXPECT_FALSE(LoadHidEntryPoints());  // nothing registered: nothing loaded
+  bool hidAsked = false;
+  RegisterHidEntryPoints([] { return false; }, [&] { return hidAsked = true; }, [] {});
+  EXPECT_FALSE(LoadHidEntryPoints());
+  EXPECT_FALSE(hidAsked);
+  RegisterHidEntryPoints([] { return true; }, [&] { return hidAsked = true; }, [] {});
+  EXPECT_TRUE(LoadHidEntryPoints());
+  EXPECT_TRUE(hidAsked);
 }

@@ -1,0 +1,781 @@
+#include "app/Main.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QScreen>
+#include <QStatusBar>
+#include <QToolBar>
+#include <filesystem>
+
+#include "app/AppStart.h"
+#include "app/BoardView.h"
+#include "app/ClassRegistration.h"
+#include "app/DriverLibraries.h"
+#include "app/RecentFiles.h"
+#include "core/GrundBT.h"
+#include "core/Iobt.h"
+#include "core/Schaltung.h"
+#include "panel/framework/Design.h"
+#include "panel/framework/FrontplModel.h"
+#include "panel/framework/Sizer.h"
+#include "platform/Cp1252.h"
+#include "platform/Paths.h"
+#include "services/Globals.h"
+#include "services/Helpers.h"
+#include "services/IniFile.h"
+#include "services/Translate.h"
+
+// ---------------------------------------------------------------------------------------------
+// The front-panel window's part of the project file and of a new project.
+
+class FrontPanelAdapter : public PanelWindowRecord {
+public:
+  explicit FrontPanelAdapter(TFrontplatteModel& model) : model_(model) {}
+  void WriteToProject(TStream& stream, TWriter& writer) override {
+    model_.WriteToProject(stream, writer);
+  }
+  void ReadFromProject(TStream& stream, TReader& reader, uint8_t fileVersion) override {
+    model_.ReadFromProject(stream, reader, fileVersion);
+  }
+  void ResetForNewProject() override {
+    TDesign& root = *model_.RootDesign;
+    model_.ClearElements();
+    switch (CurrentLanguage) {
+      case 1: model_.SetTitle("Front panel"); break;
+      case 2: model_.SetTitle("Panneau de contr\xF4le"); break;
+      default: model_.SetTitle("Frontplatte"); break;
+    }
+    model_.ShowDesign(root);
+    model_.Tabs.Clear();
+    model_.Tabs.Add(root.DefaultPanelName());
+    model_.Tabs.SetTabIndex(0);
+    model_.Tabs.Change();
+    // The options as a new window has them, with the automatic settings on.
+    model_.SaveBtnOption = true;
+    model_.OpenBtnOption = true;
+    model_.HelpBtnOption = false;
+    model_.DlgBtnOption = true;
+    model_.SmallTitle = false;
+    model_.Sizeable = false;
+    model_.AutoSave = true;
+    model_.HintBtnOption = false;
+    model_.PrintBtnOption = true;
+    model_.CopyBtnOption = true;
+    model_.HWBtnOption = false;
+    model_.InternalBtnOption = false;
+    model_.HelpFile.clear();
+    model_.IconFile.clear();
+    model_.FullScreen = false;
+    model_.ToolbarMode = 0;
+    model_.SetRunMode(false);
+    model_.LastSettingsFile.clear();
+    model_.SetWebPublishMode(0);
+    if (model_.OnOptionsChanged) model_.OnOptionsChanged();
+  }
+
+private:
+  TFrontplatteModel& model_;
+};
+
+// ---------------------------------------------------------------------------------------------
+
+TForm1::PanelWindowFactory TForm1::CreatePanelWindow;
+
+namespace {
+
+const char* ByLanguage(const char* de, const char* en, const char* fr) {
+  switch (CurrentLanguage) {
+    case 1: return en;
+    case 2: return fr;
+    default: return de;
+  }
+}
+
+std::string FromQt(const QString& s) { return cp1252::FromUtf8(s.toStdString()); }
+
+// "Text|*.ext|Text|*.ext" to the file dialog's "Text (*.ext);;Text (*.ext)".
+QString QtFilter(const QString& filter) {
+  QStringList parts = filter.split('|');
+  QStringList out;
+  for (int i = 0; i + 1 < parts.size(); i += 2) out << parts[i] + " (" + parts[i + 1] + ")";
+  return out.join(";;");
+}
+
+}  // namespace
+
+QString TForm1::Qt1252(const std::string& s) const {
+  return QString::fromUtf8(cp1252::ToUtf8(s).c_str());
+}
+
+bool TForm1::StandaloneProgram() const { return StandaloneMode; }
+
+TForm1::TForm1(const TStartup& startup, AppPrompt* prompt)
+    : QMainWindow(nullptr), prompt_(prompt), startup_(startup) {
+  setObjectName("TFORM1");
+  GradientEnabled = true;
+
+  if (!startup_.ExecutablePath.empty()) {
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::absolute(startup_.ExecutablePath, ec);
+    ProgramDir = paths::IncludeTrailingSeparator(paths::FromNative(exe.parent_path().string()));
+  }
+  // Language, then the mode the executable's name decides.
+  CurrentLanguage = (uint8_t)LoadLanguage(paths::ToNative(ProgramDir));
+  StandaloneMode = IsStandaloneExecutable(startup_.ExecutablePath);
+  if (StandaloneMode && paths::FileExists("ICON.ICO"))
+    QApplication::setWindowIcon(QIcon(QString::fromStdString(paths::ToNative("ICON.ICO"))));
+
+  HardwareLinks = OpenProgramSettings(kHardwareLinksFile);
+  Settings = OpenProgramSettings(kMainSettingsFile);
+
+  RegisterAllClasses();
+
+  // The front panel comes before the boards: blocks create their elements on its design.
+  if (CreatePanelWindow) panelWindow_ = CreatePanelWindow(panel_);
+  if (!panel_) {
+    ownPanel_ = std::make_unique<TFrontplatteModel>();
+    panel_ = ownPanel_.get();
+  }
+  panelRecord_ = std::make_unique<FrontPanelAdapter>(*panel_);
+  MainBoard = std::make_unique<TPlatine>();
+  ActiveBoard = MainBoard.get();
+  Boards.push_back(MainBoard.get());
+  project_ = std::make_unique<MainProject>(*MainBoard, *panel_->RootDesign);
+  project_->Window = panelRecord_.get();
+  session_ = std::make_unique<ProjectSession>(*project_, *this);
+  session_->Settings = Settings.get();
+  driver_ = std::make_unique<SimulationDriver>(*MainBoard, *this, this);
+  LibraryFolder = ProgramDir + "EXP_BIBO\\";
+
+  view_ = new BoardView(this);
+  view_->setObjectName("PlatineScrollbox");
+  view_->SetBoard(MainBoard.get());
+  view_->OnHoverPin = [this](TBauteilPin* pin, QPoint pos) { SetHoverPin(pin, pos); };
+  setCentralWidget(view_);
+
+  status_ = new QLabel("---", this);
+  status_->setObjectName("Status");
+  status_->setMinimumWidth(120);
+  statusBar()->addWidget(status_);
+
+  hintBox_ = new QLabel(this);
+  hintBox_->setObjectName("HintBox");
+  hintBox_->setFrameStyle(QFrame::Box);
+  hintBox_->setAutoFillBackground(true);
+  hintBox_->setStyleSheet("background: #FFFFE1; padding: 2px;");
+  hintBox_->hide();
+
+  CreateActions();
+  CreateMenus();
+  CreateToolBars();
+  TranslateMainWindow();
+
+  session_->OnCaptionChanged = [this](const std::string& caption) {
+    setWindowTitle(Qt1252(caption));
+    panel_->ProjectFile = session_->ProjectFile;
+    if (StandaloneMode) QApplication::setApplicationDisplayName(Qt1252(panel_->Title));
+  };
+  session_->OnRecentChanged = [this] { UpdateRecentMenu(); };
+  session_->OnSavedAs = [this](const std::string& file) {
+    if (panel_->AutoSave && !panel_->SaveDefaultSettings(file)) ShowWarning(panel_->SettingsError);
+    std::string error;
+    if (!driver_->SaveProjectSettings(file, error)) ShowWarning(error);
+  };
+  session_->OnBeforeOpen = [this] {
+    SetPanelVisible(false);
+    view_->hide();
+  };
+  session_->OnAfterOpen = [this](bool ok) {
+    if (ok && !LoadingLibrary) panel_->CheckeFrontplattenNummern();
+    view_->ZoomToItems();
+    view_->show();
+    view_->viewport()->update();
+    if (!LoadingLibrary && !StandaloneMode) {
+      SetPanelVisible(true);
+      panel_->ShownDesign->RefreshTransparency();
+    }
+  };
+
+  session_->SetProjectName("");
+  SimRunning = false;
+  session_->ReadRecentFiles();
+  SB_Stop->setChecked(true);
+  ProjectDir = ProgramDir;
+  LoadingLibrary = false;
+  StartArmed = false;
+  LoadHidEntryPoints();
+
+  speedSettings_ = OpenProgramSettings(kSpeedSettingsFile);
+  bool fast = ReadFastMode(*speedSettings_);
+  cbSpeed->setCurrentIndex(fast ? 0 : 1);
+  driver_->SetFastMode(fast);
+
+  closeTimer_.setSingleShot(true);
+  closeTimer_.setInterval(1000);
+  connect(&closeTimer_, &QTimer::timeout, this, [this] {
+    driver_->Closing = false;
+    close();
+  });
+  connect(driver_.get(), &SimulationDriver::RunningChanged, this, [this](bool running) {
+    SB_Start->setChecked(running);
+    SB_Stop->setChecked(!running);
+  });
+
+  panel_->OnCloseRequest = [this](uint16_t&) { StopByKey(); };
+  panel_->OnF9 = [this](uint16_t&) { StartByKey(); };
+  resize(1000, 700);
+}
+
+TForm1::~TForm1() {
+  if (!destroyed_) FormDestroy();
+  // Blocks first (they only point at their elements), then the panel that owns the elements.
+  driver_.reset();
+  session_.reset();
+  project_.reset();
+  MainBoard.reset();
+  delete panelWindow_.data();
+  ownPanel_.reset();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Menus and tool bars
+
+void TForm1::CreateActions() {
+  auto make = [this](const char* name, const char* text, QKeySequence key = {}) {
+    auto* a = new QAction(QString::fromUtf8(text), this);
+    a->setObjectName(name);
+    if (!key.isEmpty()) a->setShortcut(key);
+    return a;
+  };
+  DateiNeuBtn = make("DateiNeuBtn", "&Neu", QKeySequence("Ctrl+N"));
+  ffnen2 = make("ffnen2", "Ö&ffnen...", QKeySequence("Ctrl+L"));
+  Speichern1 = make("Speichern1", "&Speichern", QKeySequence("Ctrl+S"));
+  Speichernals1 = make("Speichernals1", "Speichern &unter...");
+  Beispiele1 = make("Beispiele1", "&Beispiele...", QKeySequence("Ctrl+B"));
+  Beenden1 = make("Beenden1", "&Beenden");
+  for (int i = 0; i < 4; ++i) {
+    History[i] = make(("History" + std::to_string(i + 1)).c_str(), "");
+    connect(History[i], &QAction::triggered, this, [this, i] { session_->OpenRecent(i); });
+  }
+  Raster = make("Raster", "&Raster", QKeySequence("Ctrl+G"));
+  Raster->setCheckable(true);
+  Hinweistexte = make("Hinweistexte", "&Hinweistexte");
+  Hinweistexte->setCheckable(true);
+  Hinweistexte->setChecked(true);
+  FPAnzeigen = make("FPAnzeigen", "Frontplatte &anzeigen", QKeySequence(Qt::Key_F12));
+
+  connect(DateiNeuBtn, &QAction::triggered, this, [this] { session_->NewCommand(); });
+  connect(ffnen2, &QAction::triggered, this, [this] { session_->OpenCommand(); });
+  connect(Speichern1, &QAction::triggered, this, [this] { session_->Save(); });
+  connect(Speichernals1, &QAction::triggered, this, [this] { session_->SaveAs(); });
+  connect(Beispiele1, &QAction::triggered, this, [this] { session_->ExamplesCommand(); });
+  connect(Beenden1, &QAction::triggered, this, &QWidget::close);
+  connect(Raster, &QAction::toggled, this, [this](bool on) {
+    MainBoard->ShowGrid = on ? 1 : 0;
+    if (SB_Raster) SB_Raster->setChecked(on);
+    view_->viewport()->update();
+  });
+  connect(Hinweistexte, &QAction::toggled, this, [this](bool on) {
+    Options.Hint = on;
+    setToolTipDuration(on ? -1 : 0);
+  });
+  connect(FPAnzeigen, &QAction::triggered, this, &TForm1::ShowFrontPanel);
+
+  SB_Start = make("SB_Start", "Start");
+  SB_Start->setToolTip("Start (F9)");
+  SB_Stop = make("SB_Stop", "Stop");
+  SB_Stop->setToolTip("Stop (ESC)");
+  runGroup_ = new QActionGroup(this);
+  runGroup_->setExclusive(true);
+  for (QAction* a : {SB_Start, SB_Stop}) {
+    a->setCheckable(true);
+    runGroup_->addAction(a);
+  }
+  // The click returns before the run begins: the start follows from the event loop.
+  connect(SB_Start, &QAction::triggered, this, [this] {
+    StartArmed = true;
+    QMetaObject::invokeMethod(this, [this] {
+      if (StartArmed) StartSimulation();
+    }, Qt::QueuedConnection);
+  });
+  connect(SB_Stop, &QAction::triggered, this, &TForm1::SB_StopClick);
+  SB_HILO = make("SB_HILO", "Hi/Lo");
+  SB_HILO->setToolTip(Qt1252("Leitungszustand anzeigen"));
+  SB_HILO->setCheckable(true);
+  connect(SB_HILO, &QAction::toggled, this, [this](bool on) {
+    MainBoard->ShowWireStates = on ? 1 : 0;
+    if (SimRunning) {
+      MainBoard->SetShowWireStates(on);
+      RaisePanel();
+    }
+  });
+  SB_Status = make("SB_Status", "Status");
+  SB_Status->setToolTip(Qt1252("Bauteilzustand anzeigen"));
+  SB_Status->setCheckable(true);
+  connect(SB_Status, &QAction::toggled, this, [this](bool on) {
+    MainBoard->ShowBlockStates = on ? 1 : 0;
+    MainBoard->SetShowBlockStates(on);
+    RaisePanel();
+  });
+  SB_Front = make("SB_Front", "FP");
+  SB_Front->setToolTip(Qt1252("Frontplatte anzeigen (F12)"));
+  connect(SB_Front, &QAction::triggered, this, &TForm1::ShowFrontPanel);
+
+  ToolButton1 = make("ToolButton1", "Neu");
+  ToolButton2 = make("ToolButton2", "Laden");
+  ToolButton3 = make("ToolButton3", "Speichern");
+  connect(ToolButton1, &QAction::triggered, DateiNeuBtn, &QAction::trigger);
+  connect(ToolButton2, &QAction::triggered, ffnen2, &QAction::trigger);
+  connect(ToolButton3, &QAction::triggered, Speichern1, &QAction::trigger);
+  SB_Raster = make("SB_Raster", "Raster");
+  SB_Raster->setCheckable(true);
+  connect(SB_Raster, &QAction::toggled, Raster, &QAction::setChecked);
+
+  // F9 and Escape while the main window is active.
+  auto* f9 = new QAction(this);
+  f9->setShortcut(Qt::Key_F9);
+  connect(f9, &QAction::triggered, this, &TForm1::StartByKey);
+  auto* esc = new QAction(this);
+  esc->setShortcut(Qt::Key_Escape);
+  connect(esc, &QAction::triggered, this, &TForm1::StopByKey);
+  addAction(f9);
+  addAction(esc);
+}
+
+void TForm1::CreateMenus() {
+  Datei1 = menuBar()->addMenu("&Datei");
+  Datei1->setObjectName("Datei1");
+  Datei1->addActions({DateiNeuBtn, ffnen2, Speichern1, Speichernals1, Beispiele1});
+  HistoryTrenner = Datei1->addSeparator();
+  HistoryTrenner->setObjectName("HistoryTrenner");
+  for (QAction* h : History) Datei1->addAction(h);
+  Datei1->addSeparator();
+  Datei1->addAction(Beenden1);
+  connect(Datei1, &QMenu::aboutToShow, this, &TForm1::UpdateFileMenu);
+
+  Frontplatte1 = menuBar()->addMenu("F&rontplatte");
+  Frontplatte1->setObjectName("Frontplatte1");
+  Frontplatte1->addAction(FPAnzeigen);
+
+  Option = menuBar()->addMenu("&Optionen");
+  Option->setObjectName("Option");
+  Option->addActions({Raster, Hinweistexte});
+  UpdateRecentMenu();
+}
+
+void TForm1::CreateToolBars() {
+  ToolBar1 = addToolBar("ToolBar1");
+  ToolBar1->setObjectName("ToolBar1");
+  ToolBar1->addActions({ToolButton1, ToolButton2, ToolButton3});
+  ToolBar1->addSeparator();
+  ToolBar1->addAction(SB_Raster);
+
+  SimToolBar = addToolBar("Simulation");
+  SimToolBar->setObjectName("SimToolBar");
+  SimToolBar->addActions({SB_Start, SB_Stop});
+  cbSpeed = new QComboBox(this);
+  cbSpeed->setObjectName("cbSpeed");
+  cbSpeed->addItems({"Fast", "Slow"});
+  SimToolBar->addWidget(cbSpeed);
+  SimToolBar->addActions({SB_HILO, SB_Status, SB_Front});
+  connect(cbSpeed, qOverload<int>(&QComboBox::activated), this, &TForm1::cbSpeedChange);
+}
+
+void TForm1::TranslateMainWindow() {
+  if (CurrentLanguage != 1 && CurrentLanguage != 2) return;
+  bool en = CurrentLanguage == 1;
+  auto set = [](QObject* o, const char* e, const char* f, bool english) {
+    QString t = QString::fromUtf8(english ? e : f);
+    if (auto* a = qobject_cast<QAction*>(o)) a->setText(t);
+    if (auto* m = qobject_cast<QMenu*>(o)) m->setTitle(t);
+  };
+  set(Datei1, "&File", "&Fichier", en);
+  set(DateiNeuBtn, "&New", "&Nouveau", en);
+  set(ffnen2, "&Open...", "&Ouvrir...", en);
+  set(Speichern1, "&Save", "&Enregistrer", en);
+  set(Speichernals1, "Save &as...", "Enregistrer &sous...", en);
+  set(Beispiele1, "&Examples...", "&Exemples...", en);
+  set(Beenden1, "E&xit", "&Quitter", en);
+  set(Frontplatte1, "F&ront panel", "&Panneau de contrôle", en);
+  set(FPAnzeigen, "&Show front panel", "&Afficher le panneau", en);
+  set(Option, "&Options", "&Options", en);
+  set(Raster, "&Grid", "&Grille", en);
+  set(Hinweistexte, "&Hints", "&Bulles d'aide", en);
+  SB_Start->setToolTip(en ? "Start (F9)" : QString::fromUtf8("Début (F9)"));
+  SB_Stop->setToolTip(en ? "Stop (ESC)" : "Fin (ESC)");
+  if (!en) {
+    cbSpeed->setItemText(0, "Rapide");
+    cbSpeed->setItemText(1, "Lente");
+  }
+}
+
+void TForm1::UpdateRecentMenu() {
+  for (int i = 0; i < 4; ++i) History[i]->setText(Qt1252(session_ ? session_->Recent.Caption(i) : ""));
+  UpdateFileMenu();
+}
+
+void TForm1::UpdateFileMenu() {
+  if (!session_) return;
+  for (int i = 0; i < 4; ++i) History[i]->setVisible(session_->Recent.Shown(i));
+  HistoryTrenner->setVisible(session_->Recent.Shown(0));
+  bool mainShown = ActiveBoard == MainBoard.get();
+  Speichern1->setEnabled(mainShown);
+  Speichernals1->setEnabled(mainShown);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Showing the window
+
+void TForm1::ApplySettings() {
+  Options.Read(*Settings, ProgramDir, TWindowRect{x(), y(), width(), height()}, ProjectDir);
+  MacroFolder = Options.Macros;
+  ProjectDir = Options.Projects;
+  if (StandaloneMode) return;
+  Raster->setChecked(Options.Raster);
+  MainBoard->ShowGrid = Options.Raster ? 1 : 0;
+  GridVisible = Options.FPGridVisible;
+  GridColor = Options.FPGridColor;
+  GridSize = Options.FPGrid;
+  Hinweistexte->setChecked(Options.Hint);
+  if (Options.MainMax)
+    setWindowState(windowState() | Qt::WindowMaximized);
+  else
+    setGeometry(Options.Main.X, Options.Main.Y, Options.Main.W, Options.Main.H);
+}
+
+void TForm1::FormShow() {
+  if (panelWindow_) panelWindow_->hide();
+  project_->CurrentDesign = panel_->RootDesign.get();
+  UndoHook = [] {};
+  ApplySettings();
+
+  if (StandaloneMode) {
+    std::string comp = ProgramDir + "comp.mod";
+    bool ok = paths::FileExists(comp);
+    if (ok) {
+      session_->RandomPrefix = true;
+      ok = session_->OpenProjectFile(comp);
+      session_->RandomPrefix = false;
+    }
+    if (!ok) {
+      // Nothing to run: the program ends.
+      QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+      return;
+    }
+    panel_->OnCloseQueryStandalone = [this] { CloseFromPanel(); };
+    SetPanelVisible(true);
+    StartSimulation();
+    return;
+  }
+
+  show();
+  TCommandLine cl = ParseCommandLine(startup_.Params);
+  AutoStart = cl.AutoStart;
+  if (!cl.Project.empty()) session_->OpenProjectFile(cl.Project);
+  SetPanelVisible(true);
+  panel_->ShownDesign->RefreshTransparency();
+  if (AutoStart) StartByKey();
+}
+
+void TForm1::SetPanelVisible(bool visible) {
+  if (!panelWindow_) return;
+  panelWindow_->setVisible(visible);
+}
+
+void TForm1::RaisePanel() {
+  if (!panelWindow_) return;
+  panelWindow_->raise();
+}
+
+void TForm1::ShowFrontPanel() {
+  SetPanelVisible(true);
+  if (panelWindow_) {
+    panelWindow_->raise();
+    panelWindow_->activateWindow();
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Simulation
+
+void TForm1::StartSimulation() {
+  StartArmed = false;
+  driver_->StartSimulation();
+}
+
+void TForm1::StartByKey() {
+  if (SimRunning) return;
+  SB_Start->setChecked(true);
+  StartSimulation();
+}
+
+void TForm1::StopByKey() {
+  if (!SimRunning) return;
+  SB_StopClick();
+  SB_Stop->setChecked(true);
+}
+
+void TForm1::SB_StopClick() { driver_->StopSimulation(); }
+
+void TForm1::cbSpeedChange(int index) {
+  bool fast = index == 0;
+  WriteFastMode(*speedSettings_, fast);
+  std::string error;
+  if (!SaveProgramSettings(*speedSettings_, error)) ShowWarning(error);
+  driver_->SetFastMode(fast);
+}
+
+void TForm1::SetEditingEnabled(bool running) {
+  bool on = !running;
+  ToolBar1->setEnabled(on);
+  menuBar()->setEnabled(on);
+  view_->setEnabled(true);  // the board stays visible and scrollable; it takes no edits here
+  for (QAction* a : {DateiNeuBtn, ffnen2, Speichern1, Speichernals1, Beispiele1, Raster})
+    a->setEnabled(on);
+}
+
+void TForm1::BeforeStart() {
+  panel_->NormalBounds = panel_->WindowBounds;
+  if (!StandaloneMode && !SimRunning) {
+    // The backup goes through the normal save; the window keeps naming the real project.
+    std::string previous = session_->ProjectFile;
+    std::string backup = paths::FromNative(
+        paths::BesideProgramForWrite(ProgramDir, "Backup.prj", paths::UserFolder::Data));
+    paths::CreateParentFolders(paths::ToNative(backup));
+    AppPrompt* keep = prompt_;
+    struct Quiet : AppPrompt {
+      std::string error;
+      TPromptAnswer AskYesNoCancel(const std::string&, const std::string&) override {
+        return TPromptAnswer::No;
+      }
+      void ShowError(const std::string& t) override { error = t; }
+      void ShowWarning(const std::string& t) override { error = t; }
+      bool ChooseOpenFile(const std::string&, const std::string&, const std::string&,
+                          std::string&) override { return false; }
+      bool ChooseSaveFile(const std::string&, const std::string&, const std::string&,
+                          std::string&) override { return false; }
+    } quiet;
+    prompt_ = &quiet;
+    bool saved = session_->SaveProjectFile(backup);
+    prompt_ = keep;
+    session_->SetProjectName(previous);
+    // A failed backup is reported; the start goes on.
+    if (!saved) ShowWarning(quiet.error);
+  }
+  driver_->ProjectFile = session_->ProjectFile;
+}
+
+void TForm1::SetStatus(const std::string& text) {
+  status_->setText(Qt1252(text));
+  status_->repaint();
+}
+
+void TForm1::SetBusyCursor(bool busy) {
+  if (busy) {
+    if (busy_++ == 0) QApplication::setOverrideCursor(Qt::WaitCursor);
+  } else if (busy_ > 0 && --busy_ == 0) {
+    QApplication::restoreOverrideCursor();
+  }
+}
+
+void TForm1::EnterRunMode() {
+  project_->CurrentDesign->Deselect(-1);
+  project_->CurrentDesign->RestoreZOrder();
+  panel_->SetRunMode(true);
+  SetEditingEnabled(true);
+  SetPanelVisible(true);
+}
+
+void TForm1::RepaintBoard() { view_->viewport()->update(); }
+
+bool TForm1::PanelAutoSave() const { return panel_->AutoSave; }
+
+void TForm1::LoadPanelSettings(const std::string& projectFile) {
+  panel_->LoadDefaultSettings(projectFile);
+}
+
+void TForm1::SavePanelSettings(const std::string& projectFile) {
+  if (!panel_->SaveDefaultSettings(projectFile)) ShowWarning(panel_->SettingsError);
+}
+
+void TForm1::ApplyPresets() { panel_->RootDesign->ApplyPreset(); }
+
+void TForm1::RunModeEntered() {
+  SetPanelVisible(true);
+  project_->CurrentDesign->RefreshTransparency();
+  if (panelWindow_) panelWindow_->update();
+}
+
+void TForm1::LeaveRunMode() {
+  panel_->SetRunMode(false);
+  if (!StandaloneMode) SetEditingEnabled(false);
+}
+
+void TForm1::RunModeLeft() {
+  panel_->ShowDesign(*project_->CurrentDesign);
+  panel_->SetWebPublishMode(panel_->WebPublishMode);
+  RaisePanel();
+}
+
+void TForm1::SetHoverPin(TBauteilPin* pin, QPoint viewPos) {
+  HoverPin = pin;
+  if (pin) {
+    QPoint p = view_->mapTo(this, viewPos) + QPoint(22, -6);
+    hintBox_->move(p);
+  }
+  if (!SimRunning) hintBox_->hide();
+}
+
+void TForm1::UpdatePinHint() {
+  if (!HoverPin) {
+    if (hintBox_->isVisible()) hintBox_->hide();
+    return;
+  }
+  // An input shows what its driver carries.
+  const TBauteilPin& from = HoverPin->SourcePin ? *HoverPin->SourcePin : *HoverPin;
+  std::string value = !HoverPin->Name.empty() && HoverPin->Name[0] == '$'
+                          ? from.GetStrValue()
+                          : ValueToText(from.Value);
+  hintBox_->setText(Qt1252(HoverPin->Name + " = " + value));
+  hintBox_->adjustSize();
+  if (!hintBox_->isVisible()) {
+    hintBox_->show();
+    hintBox_->raise();
+  }
+}
+
+bool TForm1::ModalDialogRunning() const { return QApplication::activeModalWidget() != nullptr; }
+
+void TForm1::ReportError(const std::string& text) { ShowError(text); }
+
+// ---------------------------------------------------------------------------------------------
+// Questions
+
+TPromptAnswer TForm1::AskYesNoCancel(const std::string& caption, const std::string& text) {
+  if (prompt_) return prompt_->AskYesNoCancel(caption, text);
+  auto r = QMessageBox::question(nullptr, Qt1252(caption), Qt1252(text),
+                                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+  return r == QMessageBox::Yes ? TPromptAnswer::Yes
+         : r == QMessageBox::No ? TPromptAnswer::No
+                                : TPromptAnswer::Cancel;
+}
+
+void TForm1::ShowError(const std::string& text) {
+  if (prompt_) return prompt_->ShowError(text);
+  QMessageBox::critical(this, "Quandrel", Qt1252(text));
+}
+
+void TForm1::ShowWarning(const std::string& text) {
+  if (prompt_) return prompt_->ShowWarning(text);
+  QMessageBox::warning(this, "Quandrel", Qt1252(text));
+}
+
+bool TForm1::ChooseOpenFile(const std::string& title, const std::string& filter,
+                            const std::string& folder, std::string& fileName) {
+  if (prompt_) return prompt_->ChooseOpenFile(title, filter, folder, fileName);
+  QString f = QFileDialog::getOpenFileName(this, Qt1252(title),
+                                           QString::fromStdString(paths::ToNative(folder)),
+                                           QtFilter(Qt1252(filter)));
+  if (f.isEmpty()) return false;
+  fileName = FromQt(f);
+  return true;
+}
+
+bool TForm1::ChooseSaveFile(const std::string& title, const std::string& filter,
+                            const std::string& folder, std::string& fileName) {
+  if (prompt_) return prompt_->ChooseSaveFile(title, filter, folder, fileName);
+  QFileDialog dlg(this, Qt1252(title), QString::fromStdString(paths::ToNative(folder)),
+                  QtFilter(Qt1252(filter)));
+  dlg.setAcceptMode(QFileDialog::AcceptSave);
+  dlg.setDefaultSuffix("prj");
+  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
+  fileName = FromQt(dlg.selectedFiles().first());
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Closing
+
+void TForm1::CloseFromPanel() { close(); }
+
+bool TForm1::FormCloseQuery() {
+  if (!closeTimer_.isActive() && !SimRunning && !session_->QuerySaveChanges()) return false;
+  project_->CurrentDesign = panel_->RootDesign.get();
+  if (SimRunning) {
+    // Stop first; the close comes again when the stop is through.
+    SB_StopClick();
+    driver_->Closing = true;
+    closeTimer_.start();
+    return false;
+  }
+  if (closeTimer_.isActive()) return false;
+  SimRunning = false;
+  if (StandaloneMode && panel_->AutoSave) {
+    // The panel's state goes back into the program's own project.
+    session_->RandomPrefix = true;
+    StandaloneMode = false;
+    session_->SaveProjectFile(ProgramDir + "comp.mod");
+    StandaloneMode = true;
+    session_->RandomPrefix = false;
+  }
+  UnloadHidEntryPoints();
+  if (!StandaloneMode) {
+    session_->NewProject();
+    WriteSettings();
+  }
+  return true;
+}
+
+void TForm1::WriteSettings() {
+  Options.Raster = MainBoard->ShowGrid != 0;
+  Options.FPGridVisible = GridVisible;
+  Options.FPGridColor = GridColor;
+  Options.FPGrid = GridSize;
+  Options.Hint = Hinweistexte->isChecked();
+  Options.FPMax = panel_->WindowState == wsMaximized;
+  Options.FP = TWindowRect{panel_->WindowBounds.Left, panel_->WindowBounds.Top,
+                           panel_->WindowBounds.Width, panel_->WindowBounds.Height};
+  Options.MainMax = isMaximized();
+  QRect g = isMaximized() ? normalGeometry() : geometry();
+  Options.Main = TWindowRect{g.x(), g.y(), g.width(), g.height()};
+  Options.Macros = MacroFolder;
+  Options.Projects = ProjectDir;
+  Options.Write(*Settings);
+  session_->Recent.Write(*Settings);
+  std::string error;
+  if (!SaveProgramSettings(*Settings, error)) ShowWarning(error);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  if (destroyed_) {
+    event->accept();
+    return;
+  }
+  if (!FormCloseQuery()) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+  if (panelWindow_) panelWindow_->hide();
+  FormDestroy();
+  emit Closed();
+}
+
+void TForm1::FormDestroy() {
+  if (destroyed_) return;
+  destroyed_ = true;
+  if (SimRunning) driver_->StopSimulation();
+  UnloadVendorLibraries();
+  view_->SetBoard(nullptr);
+  // The panel window goes before the boards whose blocks point at its elements are freed.
+  if (panelWindow_) panelWindow_->hide();
+}

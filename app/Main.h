@@ -1,0 +1,172 @@
+#pragma once
+// The main window: owner of the boards, the front panel's model, the settings and the project.
+// It starts the program (language, standalone mode, settings, class registry, the main board),
+// opens a project named on the command line, drives the simulation and, when closed, asks to
+// save and writes its settings back. A standalone program (the executable under another name)
+// never shows it: it loads "comp.mod", starts at once and ends with its front panel.
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/AppPrompt.h"
+#include "app/AppSettings.h"
+#include "app/MainProject.h"
+#include "app/ProjectSession.h"
+#include "app/SimulationDriver.h"
+#include "services/ValueStream.h"
+
+class QAction;
+class QActionGroup;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QToolBar;
+class BoardView;
+class TPlatine;
+class TIniFile;
+class TFrontplatteModel;
+class TBauteilPin;
+class FrontPanelAdapter;
+
+// How the program was started.
+struct TStartup {
+  std::string ExecutablePath;       // decides standalone mode
+  std::vector<std::string> Params;  // command-line parameters without the program name
+};
+
+class TForm1 : public QMainWindow, public SimulationHost, public AppPrompt {
+  Q_OBJECT
+public:
+  // Creates the front-panel window and hands out its model; without a factory the main window
+  // keeps a model of its own and shows no panel window (tests, headless use).
+  using PanelWindowFactory = std::function<QWidget*(TFrontplatteModel*& model)>;
+  static PanelWindowFactory CreatePanelWindow;
+
+  // FormCreate. `prompt` answers the questions instead of message boxes and file dialogs (tests).
+  explicit TForm1(const TStartup& startup, AppPrompt* prompt = nullptr);
+  ~TForm1() override;
+
+  // FormShow: settings, the command line, the front panel; a standalone program loads and
+  // starts its project (and closes when it cannot). Call once after construction.
+  void FormShow();
+
+  // ---- fields of the main window ----
+  std::unique_ptr<TPlatine> MainBoard;
+  TPlatine* ActiveBoard = nullptr;
+  std::vector<TPlatine*> Boards;
+  TMemoryStream ClipboardStream;
+  std::unique_ptr<TIniFile> Settings;
+  std::unique_ptr<TIniFile> HardwareLinks;
+  TMainSettings Options;
+  std::string MacroFolder;
+  std::string LibraryFolder;
+  bool AutoStart = false;
+  bool StartArmed = false;
+  TBauteilPin* HoverPin = nullptr;
+
+  TFrontplatteModel& FrontPanel() { return *panel_; }
+  MainProject& Project() { return *project_; }
+  ProjectSession& Session() { return *session_; }
+  SimulationDriver& Driver() { return *driver_; }
+  BoardView& View() { return *view_; }
+  QWidget* PanelWindow() const { return panelWindow_; }
+  QLabel* StatusLabel() const { return status_; }
+  QLabel* HintBox() const { return hintBox_; }
+  bool StandaloneProgram() const;
+  // The close was put off until the running simulation has stopped.
+  bool ClosePending() const { return closeTimer_.isActive(); }
+
+  // ---- commands ----
+  void StartSimulation();
+  void StartByKey();
+  void StopByKey();
+  void SB_StopClick();
+  void cbSpeedChange(int index);
+  void ShowFrontPanel();
+  // The editing controls (menus, edit tool bar, boards) on or off.
+  void SetEditingEnabled(bool running);
+
+  // ---- SimulationHost ----
+  void BeforeStart() override;
+  void SetStatus(const std::string& text) override;
+  void SetBusyCursor(bool busy) override;
+  void EnterRunMode() override;
+  void RepaintBoard() override;
+  bool PanelAutoSave() const override;
+  void LoadPanelSettings(const std::string& projectFile) override;
+  void SavePanelSettings(const std::string& projectFile) override;
+  void ApplyPresets() override;
+  void RunModeEntered() override;
+  void LeaveRunMode() override;
+  void RunModeLeft() override;
+  void UpdatePinHint() override;
+  bool ModalDialogRunning() const override;
+  void ReportError(const std::string& text) override;
+
+  // ---- AppPrompt (message boxes and file dialogs, or the injected prompt) ----
+  TPromptAnswer AskYesNoCancel(const std::string& caption, const std::string& text) override;
+  void ShowError(const std::string& text) override;
+  void ShowWarning(const std::string& text) override;
+  bool ChooseOpenFile(const std::string& title, const std::string& filter,
+                      const std::string& folder, std::string& fileName) override;
+  bool ChooseSaveFile(const std::string& title, const std::string& filter,
+                      const std::string& folder, std::string& fileName) override;
+
+signals:
+  // The close was accepted and the program's data is gone (the event loop may end).
+  void Closed();
+
+protected:
+  void closeEvent(QCloseEvent* event) override;
+
+private:
+  void CreateActions();
+  void CreateMenus();
+  void CreateToolBars();
+  void TranslateMainWindow();
+  void ApplySettings();
+  void WriteSettings();
+  void UpdateRecentMenu();
+  void UpdateFileMenu();
+  void SetPanelVisible(bool visible);
+  void RaisePanel();
+  void CloseFromPanel();
+  bool FormCloseQuery();
+  void FormDestroy();
+  void SetHoverPin(TBauteilPin* pin, QPoint viewPos);
+  QString Qt1252(const std::string& s) const;
+
+  AppPrompt* prompt_ = nullptr;  // injected, or nil for the widget prompt
+  TStartup startup_;
+  std::unique_ptr<TFrontplatteModel> ownPanel_;
+  TFrontplatteModel* panel_ = nullptr;
+  std::unique_ptr<FrontPanelAdapter> panelRecord_;
+  std::unique_ptr<MainProject> project_;
+  std::unique_ptr<ProjectSession> session_;
+  std::unique_ptr<SimulationDriver> driver_;
+  std::unique_ptr<TIniFile> speedSettings_;
+  QPointer<QWidget> panelWindow_;
+  BoardView* view_ = nullptr;
+  QLabel* status_ = nullptr;
+  QLabel* hintBox_ = nullptr;
+  QTimer closeTimer_;
+  bool destroyed_ = false;
+  int busy_ = 0;
+
+  // Components by their names.
+  QMenu *Datei1 = nullptr, *Option = nullptr, *Frontplatte1 = nullptr;
+  QAction *DateiNeuBtn = nullptr, *ffnen2 = nullptr, *Speichern1 = nullptr,
+          *Speichernals1 = nullptr, *Beispiele1 = nullptr, *HistoryTrenner = nullptr,
+          *Beenden1 = nullptr, *Raster = nullptr, *Hinweistexte = nullptr, *FPAnzeigen = nullptr;
+  QAction* History[4] = {};
+  QToolBar *ToolBar1 = nullptr, *SimToolBar = nullptr;
+  QAction *ToolButton1 = nullptr, *ToolButton2 = nullptr, *ToolButton3 = nullptr;
+  QAction *SB_Start = nullptr, *SB_Stop = nullptr, *SB_HILO = nullptr, *SB_Status = nullptr,
+          *SB_Front = nullptr, *SB_Raster = nullptr;
+  QActionGroup* runGroup_ = nullptr;
+  QComboBox* cbSpeed = nullptr;
+};

@@ -1,0 +1,22 @@
+// The program: the main window comes first, then the front panel; the main window decides when
+// the program ends.
+#include <QApplication>
+
+#include "app/AppStart.h"
+#include "app/Main.h"
+#include "platform/Paths.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(kProgramTitle);
+  app.setQuitOnLastWindowClosed(false);
+
+  TStartup startup;
+  startup.ExecutablePath = QCoreApplication::applicationFilePath().toStdString();
+  for (int i = 1; i < argc; ++i) startup.Params.push_back(paths::FromNative(argv[i]));
+
+  TForm1 form(startup);
+  QObject::connect(&form, &TForm1::Closed, &app, &QCoreApplication::quit);
+  form.FormShow();
+  return app.exec();
+}
