@@ -174,9 +174,24 @@ void QtCanvas::ApplyPen() {
 
 void QtCanvas::ApplyBrush() { painter_.setBrush(CurrentBrush()); }
 
+namespace {
+// Lines stop one device pixel short of their end point and rectangles leave out their right and
+// bottom edge, so shapes drawn edge to edge do not overlap: the convention every caller assumes.
+QPointF ShortenedEnd(QPointF a, QPointF b, double sx, double sy) {
+  double steps = std::max(std::fabs((b.x() - a.x()) * sx), std::fabs((b.y() - a.y()) * sy));
+  if (steps < 1.0) return a;
+  return a + (b - a) * ((steps - 1.0) / steps);
+}
+}  // namespace
+
 void QtCanvas::Line(int x1, int y1, int x2, int y2) {
   ApplyPen();
-  painter_.drawLine(QPointF(x1, y1), QPointF(x2, y2));
+  QPointF a(x1, y1);
+  QPointF e = ShortenedEnd(a, QPointF(x2, y2), std::fabs(ScaleX()), std::fabs(ScaleY()));
+  if (e == a)
+    painter_.drawPoint(a);
+  else
+    painter_.drawLine(a, e);
 }
 
 void QtCanvas::Polyline(const TPoint* pts, int n) {
@@ -184,6 +199,7 @@ void QtCanvas::Polyline(const TPoint* pts, int n) {
   ApplyPen();
   std::vector<QPointF> q((size_t)n);
   for (int i = 0; i < n; ++i) q[(size_t)i] = QPointF(pts[i].X, pts[i].Y);
+  q[(size_t)n - 1] = ShortenedEnd(q[(size_t)n - 2], q[(size_t)n - 1], std::fabs(ScaleX()), std::fabs(ScaleY()));
   painter_.drawPolyline(q.data(), n);
 }
 
@@ -196,16 +212,23 @@ void QtCanvas::Polygon(const TPoint* pts, int n) {
   painter_.drawPolygon(q.data(), n, Qt::OddEvenFill);
 }
 
+QRectF QtCanvas::OutlineRect(const TRect& r) const {
+  // An outline runs along the inner pixels; the right and bottom edge stay outside.
+  double px = 1.0 / std::max(1e-9, std::fabs(ScaleX())), py = 1.0 / std::max(1e-9, std::fabs(ScaleY()));
+  if (Pen.Style == TPenStyle::psClear) px = py = 0;
+  return QRectF(r.Left, r.Top, std::max(0.0, r.Width() - px), std::max(0.0, r.Height() - py));
+}
+
 void QtCanvas::Rectangle(const TRect& r) {
   ApplyPen();
   ApplyBrush();
-  painter_.drawRect(QRectF(r.Left, r.Top, r.Width(), r.Height()));
+  painter_.drawRect(OutlineRect(r));
 }
 
 void QtCanvas::Ellipse(const TRect& r) {
   ApplyPen();
   ApplyBrush();
-  painter_.drawEllipse(QRectF(r.Left, r.Top, r.Width(), r.Height()));
+  painter_.drawEllipse(OutlineRect(r));
 }
 
 void QtCanvas::FillRect(const TRect& r) {

@@ -47,6 +47,7 @@ public:
   QFont CurrentFont() const;
 
 private:
+  QRectF OutlineRect(const TRect& r) const;
   void ApplyPen();
   void ApplyBrush();
   void ApplyPenMode();

@@ -181,7 +181,7 @@ TEST_F(GrundBTPaint, InversionCirclesOnTheBodyEdge) {
   EXPECT_TRUE(IsColor(img, Body().Left - 4, InY(2), clWhite, 0)) << "white inside, over the pin";
   EXPECT_TRUE(IsColor(img, Body().Left - 10, InY(2), clRed, 0)) << "red ring, radius 10";
   EXPECT_TRUE(IsColor(img, Body().Left, InY(2) - 10, clRed, 0));
-  EXPECT_TRUE(IsColor(img, Body().Right + 10, OutY(1), clRed, 0));
+  EXPECT_TRUE(IsColor(img, Body().Right + 9, OutY(1), clRed, 0)) << "the box leaves out its right edge";
   EXPECT_TRUE(IsColor(img, Body().Right + 4, OutY(1), clWhite, 0));
   EXPECT_TRUE(IsColor(img, Body().Left - 4, InY(0), clSilver, 0)) << "uninverted pin";
 }

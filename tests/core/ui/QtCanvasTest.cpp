@@ -153,3 +153,29 @@ TEST_F(QtCanvasTest, ThinPensStayOnePixelWideAtSmallZoom) {
   EXPECT_TRUE(IsColor(img, 40, 16, clBlack, 0));
   EXPECT_TRUE(IsColor(img, 40, 18, kBackground, 0));
 }
+
+// Shapes drawn edge to edge must not overlap: lines stop one pixel short, outlines leave out the
+// right and bottom edge of their rectangle.
+TEST_F(QtCanvasTest, LinesAndOutlinesLeaveOutTheirEnd) {
+  QImage img = Render(40, 40, [](QtCanvas& c) {
+    c.Pen.Color = clRed;
+    c.Pen.Width = 1;
+    c.Line(2, 2, 12, 2);
+    c.Line(2, 5, 2, 15);
+    const TPoint pts[] = {{20, 2}, {30, 2}, {30, 12}};
+    c.Polyline(pts, 3);
+    c.Brush.Style = TBrushStyle::bsClear;
+    c.Pen.Color = clBlue;
+    c.Rectangle(TRect{10, 20, 20, 30});
+  });
+  EXPECT_TRUE(IsColor(img, 11, 2, clRed, 0));
+  EXPECT_TRUE(IsColor(img, 12, 2, kBackground, 0));
+  EXPECT_TRUE(IsColor(img, 2, 14, clRed, 0));
+  EXPECT_TRUE(IsColor(img, 2, 15, kBackground, 0));
+  EXPECT_TRUE(IsColor(img, 30, 11, clRed, 0));
+  EXPECT_TRUE(IsColor(img, 30, 12, kBackground, 0));
+  EXPECT_TRUE(IsColor(img, 19, 25, clBlue, 0));
+  EXPECT_TRUE(IsColor(img, 20, 25, kBackground, 0));
+  EXPECT_TRUE(IsColor(img, 15, 29, clBlue, 0));
+  EXPECT_TRUE(IsColor(img, 15, 30, kBackground, 0));
+}
