@@ -27,6 +27,7 @@
 #include "panel/framework/Design.h"
 #include "panel/framework/FrontplModel.h"
 #include "panel/framework/Sizer.h"
+#include "panel/framework/ui/Frontpl.h"
 #include "platform/Cp1252.h"
 #include "platform/Paths.h"
 #include "services/Globals.h"
@@ -88,7 +89,11 @@ private:
 
 // ---------------------------------------------------------------------------------------------
 
-TForm1::PanelWindowFactory TForm1::CreatePanelWindow;
+TForm1::PanelWindowFactory TForm1::CreatePanelWindow = [](TFrontplatteModel*& model) -> QWidget* {
+  auto* window = new TFrontplatte();
+  model = &window->Model();
+  return window;
+};
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "app/RecentFiles.h"
+#include "core/CircuitStream.h"
 #include "platform/Paths.h"
 #include "services/Globals.h"
 
@@ -128,7 +129,8 @@ bool ReadFileBytes(const std::string& nativePath, std::vector<uint8_t>& bytes, s
 }
 
 std::vector<uint8_t> ProjectToBytes(ProjectContent& content, bool macroFile, bool randomPrefix) {
-  TMemoryStream stream;
+  // The bytes stand for the file: the circuit writes its print trailer into them.
+  TFileImageStream stream;
   {
     TWriter writer(stream, kProjectBufferSize);
     WriteFileHeader(writer, randomPrefix);
@@ -139,7 +141,7 @@ std::vector<uint8_t> ProjectToBytes(ProjectContent& content, bool macroFile, boo
 
 uint8_t ProjectFromBytes(ProjectContent& content, const std::vector<uint8_t>& bytes,
                          bool randomPrefix) {
-  TMemoryStream stream(bytes);
+  TFileImageStream stream(bytes);
   TReader reader(stream, kProjectBufferSize);
   uint8_t version = ReadFileHeader(reader, randomPrefix);
   content.Read(stream, reader, version);

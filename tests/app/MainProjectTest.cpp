@@ -72,8 +72,7 @@ protected:
   template <class T>
   T& Place(int x, int y) {
     T* b = new T;
-    b->X = x;
-    b->Y = y;
+    b->MoveBy(x - b->X, y - b->Y);
     board.AddItem(b);
     board.CreatePinStubs(*b);
     board.RenumberClass(typeid(T));
@@ -113,7 +112,11 @@ TEST_F(MainProjectTest, GatesDecorationsAndWindowRoundTrip) {
   auto& label = static_cast<TBeschriftung&>(design.CreateElement("TBeschriftung"));
   label.SetLabelText("Anlage 1");
   window.Title = "Meine Anlage";
+  board.PrintHeadline = "Kopfzeile";
+  board.PrintLines = {"Zeile 1"};
   ASSERT_TRUE(session.SaveProjectFile(dir.File("p.prj"))) << prompt.Errors.at(0);
+  board.PrintHeadline.clear();
+  board.PrintLines.clear();
 
   prompt.Answers = {TPromptAnswer::No};
   ASSERT_TRUE(session.OpenProjectFile(dir.File("p.prj")));
@@ -126,6 +129,9 @@ TEST_F(MainProjectTest, GatesDecorationsAndWindowRoundTrip) {
   EXPECT_EQ(static_cast<TBeschriftung*>(design.Elements()[0])->LabelText, "Anlage 1");
   EXPECT_EQ(window.Title, "Meine Anlage");
   EXPECT_GE(window.Resets, 1);
+  // A project file carries the board's print settings behind its items.
+  EXPECT_EQ(board.PrintHeadline, "Kopfzeile");
+  EXPECT_EQ(board.PrintLines, std::vector<std::string>{"Zeile 1"});
 }
 
 TEST_F(MainProjectTest, BlockElementsAreCreatedLinkedAndPlacedOnRead) {

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QToolBar>
+#include <cstdlib>
 #include <filesystem>
 
 #include "AppFixtures.h"
@@ -45,7 +46,7 @@ protected:
   }
   void PlaceGate(TForm1& f, int x) {
     auto* g = new TBTAnd;
-    g->X = x;
+    g->MoveBy(x - g->X, 0);
     f.MainBoard->AddItem(g);
     f.MainBoard->CreatePinStubs(*g);
     f.MainBoard->RenumberClass(typeid(TBTAnd));
@@ -262,4 +263,24 @@ TEST_F(MainWindowTest, OpenRunStopSaveClose) {
   prompt.Answers = {TPromptAnswer::No};
   EXPECT_TRUE(f.close());
   EXPECT_TRUE(prompt.Errors.empty());
+}
+
+TEST_F(MainWindowTest, TheStoredProjectsOpenAndRun) {
+  // Every project kept in the test data opens; a file that silently stops being read fails.
+  std::string folder = std::string(getenv("QD_TEST_DATA") ? getenv("QD_TEST_DATA") : "") + "/app";
+  ASSERT_TRUE(std::filesystem::is_directory(folder)) << folder;
+  int opened = 0;
+  TForm1& f = Make();
+  f.FormShow();
+  for (const auto& e : std::filesystem::directory_iterator(folder)) {
+    if (e.path().extension() != ".prj") continue;
+    prompt.Answers = {TPromptAnswer::No};
+    ASSERT_TRUE(f.Session().OpenProjectFile(e.path().string())) << e.path();
+    EXPECT_FALSE(f.MainBoard->Items.empty());
+    f.StartByKey();
+    ASSERT_TRUE(RunEventsUntil([&] { return f.MainBoard->StepCounter > 100; }));
+    f.StopByKey();
+    ++opened;
+  }
+  EXPECT_EQ(opened, 1);
 }
