@@ -134,6 +134,7 @@ TFrontplatteModel::TFrontplatteModel() {
   RegisterFrontPanelClasses();
   PanelColor = kDefaultPanelColor;
   ScrollBox.SetColor(PanelColor);
+  ScrollBox.SetShowHint(ShowHint);
   ScrollBox.SetBounds(0, 0, WindowBounds.Width, WindowBounds.Height);
 
   RootDesign = std::make_unique<TDesign>();
