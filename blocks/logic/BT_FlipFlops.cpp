@@ -1,7 +1,5 @@
 #include "blocks/logic/BT_FlipFlops.h"
 
-#include <cstring>
-
 #include "blocks/logic/LogicCommon.h"
 #include "services/IniFile.h"
 
@@ -21,11 +19,7 @@ void TFlipFlopBlock::Init(int inputs, const char* prefixDe, const char* prefixEn
   SetInputCount(inputs);
   SetOutputCount(2);
   ElementClassName.clear();
-  // A prefix that is the same in every language does not depend on the language number.
-  if (!std::strcmp(prefixDe, prefixEn) && !std::strcmp(prefixEn, prefixFr))
-    DesignatorPrefix = prefixDe;
-  else
-    DesignatorPrefix = ByLanguage(prefixDe, prefixEn, prefixFr);
+  DesignatorPrefix = ByLanguage(prefixDe, prefixEn, prefixFr);
   HelpContext = helpContext;
 }
 

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "blocks/logic/LogicCommon.h"
 #include "services/Props.h"
 #include "services/Translate.h"
 
@@ -132,12 +133,7 @@ void TBTInverter::NameOutputs() {
 }
 
 std::string TBTInverter::GetTypeName() {
-  switch (CurrentLanguage) {
-    case 0: return "Inverter";
-    case 1: return "Inverter";
-    case 2: return "Inverseur";
-    default: return std::string();
-  }
+  return logic::ByLanguage("Inverter", "Inverter", "Inverseur");
 }
 
 void TBTInverter::Paint(TCanvas& canvas) {
@@ -189,14 +185,7 @@ void TBTMasse::NameOutputs() {
   for (TBauteilPin& p : Outputs) p.Name.clear();
 }
 
-std::string TBTMasse::GetTypeName() {
-  switch (CurrentLanguage) {
-    case 0: return "Masse";
-    case 1: return "Ground";
-    case 2: return "Masse";
-    default: return std::string();
-  }
-}
+std::string TBTMasse::GetTypeName() { return logic::ByLanguage("Masse", "Ground", "Masse"); }
 
 void TBTMasse::Paint(TCanvas& canvas) {
   TGrundBT::Paint(canvas);

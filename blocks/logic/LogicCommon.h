@@ -6,14 +6,14 @@
 
 namespace logic {
 
-// The text of the current language; any other language value gives `other`.
-inline std::string ByLanguage(const char* de, const char* en, const char* fr,
-                              const char* other = "") {
+// The text of the current language. Any other language number falls back to German, so no block
+// is left without a type name or designator prefix (an empty prefix would give every such block
+// the same retained-state section).
+inline std::string ByLanguage(const char* de, const char* en, const char* fr) {
   switch (CurrentLanguage) {
-    case 0: return de;
     case 1: return en;
     case 2: return fr;
-    default: return other;
+    default: return de;
   }
 }
 

@@ -387,6 +387,11 @@ TEST(Counters, ClassTable) {
       EXPECT_EQ(title->font.Escapement, 900);
       EXPECT_EQ(title->font.Color, clBlack);
     }
+    CurrentLanguage = 9;  // any other number: German
+    EXPECT_EQ(c->GetTypeName(), r.type[0]);
+    RecordingCanvas canvas;
+    c->Paint(canvas);
+    EXPECT_NE(canvas.FindText(r.title[0]), nullptr) << k.name;
   }
   CurrentLanguage = saved;
 }

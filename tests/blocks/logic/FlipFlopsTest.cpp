@@ -268,6 +268,61 @@ TEST(FlipFlopState, KeysAndDefaults) {
   CurrentLanguage = saved;
 }
 
+// Every class restores every retained field through the file; the master-slave ones drive their
+// outputs from it at once, the latches only in their next step. A language number outside 0..2
+// gives the German prefixes, so the sections of different classes stay apart.
+TEST(FlipFlopState, EveryClassRestoresItsFieldsThroughTheFile) {
+  uint8_t saved = CurrentLanguage;
+  for (uint8_t lang : {0, 5}) {
+    CurrentLanguage = lang;
+    TempIni tmp;
+    LogicBoard lb;
+    TBTDFFF& d = lb.Add<TBTDFFF>();
+    TBTDFFZ& dz = lb.Add<TBTDFFZ>();
+    TBTJKFF& jk = lb.Add<TBTJKFF>();
+    TBTRSFFF& rsf = lb.Add<TBTRSFFF>();
+    TBTRSFFZ& rsz = lb.Add<TBTRSFFZ>();
+    TBTRSFF& rs = lb.Add<TBTRSFF>();
+    {
+      TIniFile ini(tmp.Path());
+      lb.Start(ini);
+      // Every field the opposite of its start value.
+      d.QState = 1;
+      d.MasterState = 1;
+      dz.QState = 0;
+      jk.QState = 0;
+      jk.JMaster = 1;
+      jk.KMaster = 1;
+      rsf.QState = 0;
+      rsf.MasterState = 0;
+      rsz.QState = 0;
+      rs.QState = 1;
+      lb.Stop(ini);
+      ASSERT_TRUE(ini.UpdateFile()) << ini.LastError();
+    }
+    TIniFile ini(tmp.Path());
+    lb.Start(ini);
+    struct Row {
+      TFlipFlopBlock* ff;
+      int q;         // restored QState
+      bool drivenQ;  // Q output right after the start
+    };
+    const Row rows[] = {{&d, 1, true},   {&dz, 0, true},  {&jk, 0, false},
+                        {&rsf, 0, false}, {&rsz, 0, true}, {&rs, 1, false}};
+    for (const Row& r : rows) {
+      EXPECT_EQ(r.ff->QState, r.q) << r.ff->ClassName() << " language " << (int)lang;
+      EXPECT_EQ(Out(*r.ff, 1), r.drivenQ) << r.ff->ClassName() << " language " << (int)lang;
+      EXPECT_EQ(Out(*r.ff, 0), !r.drivenQ) << r.ff->ClassName();
+    }
+    EXPECT_EQ(d.MasterState, 1);
+    EXPECT_EQ(jk.JMaster, 1);
+    EXPECT_EQ(jk.KMaster, 1);
+    EXPECT_EQ(rsf.MasterState, 0);
+    lb.Stop();
+  }
+  CurrentLanguage = saved;
+}
+
 TEST(FlipFlopState, FallingEdgeInTheFirstStepOfTheNextRun) {
   TempIni tmp;
   Wired<TBTDFFF> w;
@@ -330,13 +385,11 @@ TEST(FlipFlops, ClassTable) {
       EXPECT_EQ(b->HelpContext, r.help);
       EXPECT_EQ(b->HasProperties, 0);
     }
-    // Another language number: prefixes that depend on it stay empty.
+    // Another language number: German prefix and type name.
     CurrentLanguage = 9;
     std::unique_ptr<TFlipFlopBlock> b(r.make());
-    std::string same = r.prefix[0] == std::string(r.prefix[1]) && r.prefix[1] == std::string(r.prefix[2])
-                           ? r.prefix[0]
-                           : "";
-    EXPECT_EQ(b->DesignatorPrefix, same);
+    EXPECT_EQ(b->DesignatorPrefix, r.prefix[0]);
+    EXPECT_EQ(b->GetTypeName(), r.type[0]);
   }
   CurrentLanguage = saved;
 }

@@ -233,12 +233,9 @@ TEST(Gates, ClassTableValues) {
       CurrentLanguage = lang;
       EXPECT_EQ(b.GetTypeName(), names[lang]);
     }
-    // The gates keep their name for any language value; the others leave the text unset.
+    // Any other language number gives the German name.
     CurrentLanguage = 7;
-    if (r.props || std::string(r.typeDe) == "Vcc (+5V)")
-      EXPECT_EQ(b.GetTypeName(), r.typeDe);
-    else
-      EXPECT_EQ(b.GetTypeName(), "");
+    EXPECT_EQ(b.GetTypeName(), r.typeDe);
   }
   CurrentLanguage = saved;
 }
