@@ -20,6 +20,7 @@
 #include "app/BoardView.h"
 #include "app/ClassRegistration.h"
 #include "app/DriverLibraries.h"
+#include "app/HeadlessProject.h"
 #include "app/RecentFiles.h"
 #include "core/GrundBT.h"
 #include "core/Iobt.h"
@@ -34,58 +35,6 @@
 #include "services/Helpers.h"
 #include "services/IniFile.h"
 #include "services/Translate.h"
-
-// ---------------------------------------------------------------------------------------------
-// The front-panel window's part of the project file and of a new project.
-
-class FrontPanelAdapter : public PanelWindowRecord {
-public:
-  explicit FrontPanelAdapter(TFrontplatteModel& model) : model_(model) {}
-  void WriteToProject(TStream& stream, TWriter& writer) override {
-    model_.WriteToProject(stream, writer);
-  }
-  void ReadFromProject(TStream& stream, TReader& reader, uint8_t fileVersion) override {
-    model_.ReadFromProject(stream, reader, fileVersion);
-  }
-  void ResetForNewProject() override {
-    TDesign& root = *model_.RootDesign;
-    model_.ClearElements();
-    switch (CurrentLanguage) {
-      case 1: model_.SetTitle("Front panel"); break;
-      case 2: model_.SetTitle("Panneau de contr\xF4le"); break;
-      default: model_.SetTitle("Frontplatte"); break;
-    }
-    model_.ShowDesign(root);
-    model_.Tabs.Clear();
-    model_.Tabs.Add(root.DefaultPanelName());
-    model_.Tabs.SetTabIndex(0);
-    model_.Tabs.Change();
-    // The options as a new window has them, with the automatic settings on.
-    model_.SaveBtnOption = true;
-    model_.OpenBtnOption = true;
-    model_.HelpBtnOption = false;
-    model_.DlgBtnOption = true;
-    model_.SmallTitle = false;
-    model_.Sizeable = false;
-    model_.AutoSave = true;
-    model_.HintBtnOption = false;
-    model_.PrintBtnOption = true;
-    model_.CopyBtnOption = true;
-    model_.HWBtnOption = false;
-    model_.InternalBtnOption = false;
-    model_.HelpFile.clear();
-    model_.IconFile.clear();
-    model_.FullScreen = false;
-    model_.ToolbarMode = 0;
-    model_.SetRunMode(false);
-    model_.LastSettingsFile.clear();
-    model_.SetWebPublishMode(0);
-    if (model_.OnOptionsChanged) model_.OnOptionsChanged();
-  }
-
-private:
-  TFrontplatteModel& model_;
-};
 
 // ---------------------------------------------------------------------------------------------
 
@@ -150,7 +99,7 @@ TForm1::TForm1(const TStartup& startup, AppPrompt* prompt)
     ownPanel_ = std::make_unique<TFrontplatteModel>();
     panel_ = ownPanel_.get();
   }
-  panelRecord_ = std::make_unique<FrontPanelAdapter>(*panel_);
+  panelRecord_ = std::make_unique<FrontPanelRecord>(*panel_);
   MainBoard = std::make_unique<TPlatine>();
   ActiveBoard = MainBoard.get();
   Boards.push_back(MainBoard.get());

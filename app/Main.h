@@ -30,7 +30,7 @@ class TPlatine;
 class TIniFile;
 class TFrontplatteModel;
 class TBauteilPin;
-class FrontPanelAdapter;
+class FrontPanelRecord;
 
 // How the program was started.
 struct TStartup {
@@ -144,7 +144,7 @@ private:
   TStartup startup_;
   std::unique_ptr<TFrontplatteModel> ownPanel_;
   TFrontplatteModel* panel_ = nullptr;
-  std::unique_ptr<FrontPanelAdapter> panelRecord_;
+  std::unique_ptr<FrontPanelRecord> panelRecord_;
   std::unique_ptr<MainProject> project_;
   std::unique_ptr<ProjectSession> session_;
   std::unique_ptr<SimulationDriver> driver_;

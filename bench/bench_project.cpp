@@ -13,42 +13,13 @@
 #include <unistd.h>
 
 #include "app/ClassRegistration.h"
-#include "app/MainProject.h"
-#include "app/ProjectSession.h"
+#include "app/HeadlessProject.h"
 #include "app/SimulationDriver.h"
 #include "core/Schaltung.h"
-#include "panel/framework/Design.h"
 #include "services/Globals.h"
 #include "tests/blocks/logic/GateNetlist.h"
 
 namespace {
-
-// The front-panel window's record as a new project has it (a title and nothing else); the
-// benchmark measures the circuit and design sections.
-class BenchWindow : public PanelWindowRecord {
-public:
-  void WriteToProject(TStream&, TWriter& w) override { w.WriteString("Frontplatte"); }
-  void ReadFromProject(TStream&, TReader& r, uint8_t) override { r.ReadString(); }
-  void ResetForNewProject() override {}
-};
-
-class SilentPrompt : public AppPrompt {
-public:
-  TPromptAnswer AskYesNoCancel(const std::string&, const std::string&) override {
-    return TPromptAnswer::No;
-  }
-  void ShowError(const std::string& text) override { error = text; }
-  void ShowWarning(const std::string&) override {}
-  bool ChooseOpenFile(const std::string&, const std::string&, const std::string&,
-                      std::string&) override {
-    return false;
-  }
-  bool ChooseSaveFile(const std::string&, const std::string&, const std::string&,
-                      std::string&) override {
-    return false;
-  }
-  std::string error;
-};
 
 class IdleHost : public SimulationHost {
 public:
@@ -67,16 +38,6 @@ public:
   void UpdatePinHint() override {}
   bool ModalDialogRunning() const override { return false; }
   void ReportError(const std::string&) override {}
-};
-
-struct BenchProject {
-  TPlatine board;
-  TDesign design;
-  BenchWindow window;
-  MainProject project{board, design};
-  SilentPrompt prompt;
-  ProjectSession session{project, prompt};
-  BenchProject() { project.Window = &window; }
 };
 
 std::string TempFolder() {
@@ -98,12 +59,12 @@ int BlockCount(const TPlatine& board) {
 }
 
 void BM_SaveProject(benchmark::State& state) {
-  BenchProject p;
-  netlist::Build(p.board, netlist::Generate((int)state.range(0)));
+  HeadlessProject p;
+  netlist::Build(p.Board, netlist::Generate((int)state.range(0)));
   std::string file = TempFolder() + "/save.prj";
   for (auto _ : state)
-    if (!p.session.SaveProjectFile(file)) state.SkipWithError(p.prompt.error.c_str());
-  state.SetItemsProcessed(state.iterations() * BlockCount(p.board));
+    if (!p.Save(file)) state.SkipWithError(p.Error.c_str());
+  state.SetItemsProcessed(state.iterations() * BlockCount(p.Board));
   state.counters["bytes"] = (double)std::filesystem::file_size(file);
 }
 BENCHMARK(BM_SaveProject)->Arg(10000)->Unit(benchmark::kMillisecond);
@@ -112,19 +73,19 @@ void BM_OpenProject(benchmark::State& state) {
   std::string file = TempFolder() + "/open.prj";
   int blocks = 0;
   {
-    BenchProject p;
-    netlist::Build(p.board, netlist::Generate((int)state.range(0)));
-    blocks = BlockCount(p.board);
-    p.session.SaveProjectFile(file);
+    HeadlessProject p;
+    netlist::Build(p.Board, netlist::Generate((int)state.range(0)));
+    blocks = BlockCount(p.Board);
+    p.Save(file);
   }
-  BenchProject p;
+  HeadlessProject p;
   for (auto _ : state) {
     state.PauseTiming();
-    p.session.NewProject();
+    p.Session.NewProject();
     state.ResumeTiming();
-    if (!p.session.OpenProjectFile(file)) state.SkipWithError(p.prompt.error.c_str());
+    if (!p.Open(file)) state.SkipWithError(p.Error.c_str());
   }
-  if (BlockCount(p.board) != blocks) state.SkipWithError("blocks lost on the way");
+  if (BlockCount(p.Board) != blocks) state.SkipWithError("blocks lost on the way");
   state.SetItemsProcessed(state.iterations() * blocks);
 }
 BENCHMARK(BM_OpenProject)->Arg(10000)->Unit(benchmark::kMillisecond);

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "AppFixtures.h"
 #include "app/ClassRegistration.h"
+#include "app/HeadlessProject.h"
 #include "app/MainProject.h"
 #include "app/ProjectSession.h"
 #include "blocks/logic/BT_Gates.h"
@@ -235,4 +238,19 @@ TEST_F(MainProjectTest, AProjectNamingAnUnknownClassFailsWithItsName) {
   EXPECT_FALSE(session.OpenProjectFile(dir.File("u.prj")));
   ASSERT_EQ(prompt.Errors.size(), 1u);
   EXPECT_NE(prompt.Errors[0].find("TBTNoSuchBlock"), std::string::npos) << prompt.Errors[0];
+}
+
+TEST(HeadlessProjectTest, AStoredProjectReadsAndWritesBackByteForByte) {
+  std::string fixture = std::string(getenv("QD_TEST_DATA") ? getenv("QD_TEST_DATA") : "") +
+                        "/app/gates.prj";
+  TempDir dir;
+  std::vector<uint8_t> original, again;
+  std::string error;
+  ASSERT_TRUE(ReadFileBytes(fixture, original, error)) << error;
+  HeadlessProject p;
+  ASSERT_TRUE(p.Open(fixture)) << p.Error;
+  EXPECT_EQ(p.Board.Items.size(), 3u + 15u + 4u);  // blocks, their pin stubs, wires
+  ASSERT_TRUE(p.Save(dir.File("again.prj"))) << p.Error;
+  ASSERT_TRUE(ReadFileBytes(dir.File("again.prj"), again, error));
+  EXPECT_EQ(again, original);
 }
