@@ -151,6 +151,35 @@ TEST_F(GrundBTPaint, PinNamesWithOverlineAndClockArrow) {
             0);
 }
 
+TEST_F(GrundBTPaint, MirroredNamesStandRightWithTheirMarks) {
+  block.SetMirrored(true);
+  for (TBauteilPin& p : block.Inputs) p.Connected = 1;
+  QImage img = Paint();
+  const int x = Body().Right + 6;
+  // Inputs run bottom-up on the right: "/CLR" lowest, "|CLK" above it.
+  ASSERT_EQ(InY(0), 220);
+  ASSERT_EQ(InY(1), 180);
+  EXPECT_TRUE(IsColor(img, Body().Right + 20, InY(1), clBlack, 0)) << "pin line right of the body";
+  // "/CLR": no shift on the right; the overline starts 3 units in.
+  {
+    int y = InY(0) - 26 - 1;
+    EXPECT_TRUE(IsColor(img, x + 5, y, clMaroon, 0)) << "overline";
+    EXPECT_TRUE(IsColor(img, x + NameWidth("CLR") - 4, y, clMaroon, 0));
+    EXPECT_TRUE(IsColor(img, x + 5, y - 4, kBackground, 0));
+  }
+  // "|CLK": the arrow at m = X + 4, the text from X + 12.
+  {
+    int y = InY(1) - 26;
+    int m = x + 4;
+    int h = NameHeight("CLK") - 16;
+    EXPECT_TRUE(IsColor(img, m + 3, y + 7 + h / 2, clMaroon, 0)) << "arrow shaft";
+    EXPECT_TRUE(IsColor(img, m + 3, y + h + 6, clMaroon, 0)) << "arrow head";
+    EXPECT_TRUE(IsColor(img, m + 3, y + 2, kBackground, 0)) << "above the shaft";
+    EXPECT_TRUE(IsColor(img, m - 3, y + 7 + h / 2, kBackground, 0)) << "left of the shaft";
+    EXPECT_GT(CountColor(img, x + 12, y, x + 12 + NameWidth("CLK"), InY(1), clMaroon), 20);
+  }
+}
+
 TEST_F(GrundBTPaint, SelectedNamesAreRedButTheDesignatorStaysGray) {
   block.SetSelected(true);
   QImage img = Paint();
@@ -216,6 +245,18 @@ TEST_F(GrundBTPaint, StateMarkersPointInTheSignalDirection) {
     EXPECT_TRUE(IsColor(img, Body().Left - 3, InY(0), clSilver, 0)) << "not running: all low";
     EXPECT_TRUE(IsColor(img, Body().Right + 3, OutY(1), clSilver, 0));
   }
+}
+
+// Inversion circles come after the body and the state markers after the circles.
+TEST_F(GrundBTPaint, MarkersOverInversionCirclesOverTheBody) {
+  RunningScope run(true);
+  block.ShowStateMarkers = 1;
+  block.Inputs[0].Inverted = 1;
+  QImage img = Paint();
+  const int e = Body().Left, y = InY(0);
+  EXPECT_TRUE(IsColor(img, e + 3, y - 6, clWhite, 0)) << "circle over the gradient";
+  EXPECT_TRUE(IsColor(img, e - 3, y, clLime, 0)) << "marker over the circle";
+  EXPECT_TRUE(IsColor(img, e + 2, y, clLime, 0));
 }
 
 TEST_F(GrundBTPaint, MirroredMarkersPointLeft) {
