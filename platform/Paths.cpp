@@ -135,6 +135,14 @@ std::string ToNative(std::string_view stored) {
   return cur;
 }
 
+std::string FindInFolder(const std::string& dir, std::string_view name) {
+  std::string folder = dir.empty() ? std::string() : WithSlash(dir);
+  std::string exact = folder + std::string(name);
+  if (name.empty() || Exists(exact)) return exact;
+  std::string found = FindCaseInsensitive(folder.empty() ? "." : folder, std::string(name));
+  return found.empty() ? exact : folder + found;
+}
+
 std::string FromNative(std::string_view native) { return cp1252::FromUtf8(native); }
 
 bool FileExists(std::string_view stored) {

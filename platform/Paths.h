@@ -14,6 +14,11 @@ std::string ToNative(std::string_view stored);
 // Native (UTF-8) path to a stored-form (Windows-1252) string.
 std::string FromNative(std::string_view native);
 
+// The native path of the entry of the native folder `dir` named `name` (UTF-8) apart from letter
+// case: the exact spelling when it exists, else the first other spelling in name order, else
+// `name` as written. For files the program reads from a known folder, whatever case they got.
+std::string FindInFolder(const std::string& dir, std::string_view name);
+
 bool FileExists(std::string_view stored);       // a regular file (or link to one)
 bool DirectoryExists(std::string_view stored);
 

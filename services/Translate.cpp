@@ -1,24 +1,22 @@
 #include "services/Translate.h"
 
-#include "services/IniFile.h"
-
 #include <iterator>
-#include <dirent.h>
-#include <unistd.h>
+
+#include "platform/Paths.h"
+#include "services/IniFile.h"
 
 uint8_t CurrentLanguage = 0;
 
 namespace {
 
-// One row: the German key and its English and French texts.
-struct TTranslation {
+struct TRow {
   const char* German;
   const char* English;
   const char* French;
 };
 
 // Order matters: some German keys occur twice and the first row wins.
-constexpr TTranslation TranslationTable[] = {
+constexpr TRow kRows[] = {
     {"Abfolgen", "Sequences", "S\xE9quences"},
     {"Bearbeiten", "Edit", "\xC9""diter"},
     {"Eing\xE4nge", "Inputs", "Entr\xE9""es"},
@@ -294,51 +292,48 @@ constexpr TTranslation TranslationTable[] = {
     {"Kupfaer", "Copper", "Cuivre"},
 };
 
-static_assert(std::size(TranslationTable) == 273);
+static_assert(std::size(kRows) == 273);
 
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; }
-
-// The name of an entry of `dir` that equals `name` apart from letter case (the file is written by
-// hand or copied from a system where case does not matter); `name` itself when there is none.
-std::string FindNoCase(const std::string& dir, const std::string& name) {
-  std::string found = name;
-  if (DIR* d = ::opendir(dir.empty() ? "." : dir.c_str())) {
-    while (dirent* e = ::readdir(d)) {
-      const char* n = e->d_name;
-      size_t i = 0;
-      while (n[i] && i < name.size() && AsciiLower(n[i]) == AsciiLower(name[i])) ++i;
-      if (n[i] == 0 && i == name.size()) {
-        found = n;
-        if (found == name) break;  // the exact spelling wins over other spellings
-      }
-    }
-    ::closedir(d);
-  }
-  return found;
+std::vector<TTranslation>& Table() {
+  static std::vector<TTranslation> table;
+  return table;
 }
 
-std::string ExecutableDir() {
-  std::string buf(4096, '\0');
-  ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
-  if (n <= 0 || (size_t)n >= buf.size()) return ".";
-  buf.resize((size_t)n);
-  size_t slash = buf.rfind('/');
-  return slash == std::string::npos ? "." : buf.substr(0, slash == 0 ? 1 : slash);
-}
+// Whether the table has been built since the start or the last `DoneTranslations`.
+bool built = false;
 
 }  // namespace
 
+void InitTranslations() {
+  Table().clear();
+  Table().reserve(std::size(kRows));
+  built = true;
+  for (const TRow& r : kRows) AddTranslation(r.German, r.English, r.French);
+}
+
+void AddTranslation(std::string_view german, std::string_view english, std::string_view french) {
+  if (!built) InitTranslations();  // rows are added behind the built-in ones
+  Table().push_back({std::string(german), std::string(english), std::string(french)});
+}
+
+void DoneTranslations() {
+  Table().clear();
+  Table().shrink_to_fit();
+  built = false;
+}
+
+const std::vector<TTranslation>& TranslationTable() { return Table(); }
+
 int32_t LoadLanguage(const std::string& programDir) {
-  std::string dir = programDir;
-  if (!dir.empty() && dir.back() != '/') dir += '/';
-  TIniFile ini(dir + FindNoCase(programDir, "SPRACHE.INI"));
+  TIniFile ini(paths::FindInFolder(programDir, "SPRACHE.INI"));
   return ini.ReadInteger("Sprache", "Sprache", 0);
 }
 
-int32_t LoadLanguage() { return LoadLanguage(ExecutableDir()); }
+int32_t LoadLanguage() { return LoadLanguage(paths::ExecutableDir()); }
 
 std::string Translate(std::string_view germanKey) {
-  for (const TTranslation& row : TranslationTable) {
+  if (!built) InitTranslations();
+  for (const TTranslation& row : Table()) {
     if (germanKey != row.German) continue;
     switch (CurrentLanguage) {
       case 0: return row.German;

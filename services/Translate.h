@@ -3,12 +3,33 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // 0 German, 1 English, 2 French.
 extern uint8_t CurrentLanguage;
 
-// Looks a German key up in the built-in table and returns the text of the current language;
-// "???" when the key is missing or the language number is out of range.
+// One row of the translation table: the German key and its English and French texts.
+struct TTranslation {
+  std::string German;
+  std::string English;
+  std::string French;
+};
+
+// Builds the translation table with its built-in rows (an existing table is replaced). The main
+// window calls it first thing at start; `Translate` builds the table itself when nobody did, so
+// code running without the main window (tools, tests) sees the same texts.
+void InitTranslations();
+// Appends one row (copies of the three texts) behind the rows already there (behind the built-in
+// rows when the table was not built yet).
+void AddTranslation(std::string_view german, std::string_view english, std::string_view french);
+// Frees every row; the main window calls it when it is destroyed.
+void DoneTranslations();
+// The rows in lookup order (empty before `InitTranslations` and after `DoneTranslations`).
+const std::vector<TTranslation>& TranslationTable();
+
+// Looks a German key up in the table (exact, case-sensitive; the first matching row wins) and
+// returns the text of the current language; "???" when the key is missing or the language number
+// is out of range.
 std::string Translate(std::string_view germanKey);
 
 // The language number stored in "SPRACHE.INI" (section and key "Sprache") beside the program,

@@ -80,6 +80,18 @@ TEST_F(PathsTest, ExactNamesWinAndChoicesAreStable) {
   EXPECT_EQ(paths::ToNative(root_ + "/dATA"), root_ + "/DATA");  // smallest of the candidates
 }
 
+TEST_F(PathsTest, OneNameInAKnownFolderInAnyCase) {
+  // The folder itself is native and taken as it is, even in a folder name outside Windows-1252.
+  std::string dir = Make("\xE4\xBD\xA0/");
+  EXPECT_EQ(paths::FindInFolder(dir, "SPRACHE.INI"), dir + "/SPRACHE.INI");  // none: as written
+  Make("\xE4\xBD\xA0/sprache.ini");
+  EXPECT_EQ(paths::FindInFolder(dir, "SPRACHE.INI"), dir + "/sprache.ini");
+  EXPECT_EQ(paths::FindInFolder(dir + "/", "Sprache.Ini"), dir + "/sprache.ini");
+  Make("\xE4\xBD\xA0/SPRACHE.INI");
+  EXPECT_EQ(paths::FindInFolder(dir, "SPRACHE.INI"), dir + "/SPRACHE.INI");  // the exact one wins
+  EXPECT_EQ(paths::FindInFolder(dir, "Sprache.ini"), dir + "/SPRACHE.INI");  // smallest other one
+}
+
 TEST_F(PathsTest, WindowsNamesMapToUtf8Files) {
   std::string file = Make("Zähler/Überlauf.txt");
   EXPECT_EQ(paths::ToNative(root_ + "\\Z\xC4HLER\\\xFC" "berlauf.TXT"), file);
