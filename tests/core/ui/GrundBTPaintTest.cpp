@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "PaintFixture.h"
+#include "core/Bt_pin.h"
 #include "core/GrundBT.h"
 #include "core/Schaltung.h"
 
@@ -223,6 +224,16 @@ TEST_F(GrundBTPaint, LivePinStates) {
   EXPECT_TRUE(IsColor(img, 180, InY(0), clRed, 0)) << "an open input reads high";
   EXPECT_TRUE(IsColor(img, 320, OutY(1), clRed, 0)) << "high output";
   EXPECT_TRUE(IsColor(img, 320, OutY(0), clBlack, 0)) << "low output";
+}
+
+TEST_F(GrundBTPaint, MacroConnectorInputAlwaysShowsLow) {
+  RunningScope run(true);
+  TBTPin pin;
+  pin.MoveBy(200 - pin.X, 100 - pin.Y);
+  pin.ShowPinStates = 1;
+  QImage img = Render(500, 320, [&](QtCanvas& c) { pin.Paint(c); });
+  EXPECT_TRUE(IsColor(img, pin.BodyRect.Left - 20, pin.Inputs[0].Y, clBlack, 0))
+      << "an open input of any other block shows high";
 }
 
 TEST_F(GrundBTPaint, StateMarkersPointInTheSignalDirection) {
