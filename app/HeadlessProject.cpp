@@ -46,6 +46,17 @@ void FrontPanelRecord::ResetForNewProject() {
   if (model_.OnOptionsChanged) model_.OnOptionsChanged();
 }
 
+void KeepFrontPanelOnScreen(TFrontplatteModel& panel) {
+  TWindowBounds b = panel.WindowBounds;
+  if (b.Left < 0) b.Left = 0;
+  if (b.Top < 0) b.Top = 0;
+  if (b.Left + b.Width > panel.ScreenSize.cx) b.Left -= b.Left + b.Width - panel.ScreenSize.cx;
+  if (b.Top + b.Height > panel.ScreenSize.cy) b.Top -= b.Top + b.Height - panel.ScreenSize.cy;
+  if (b == panel.WindowBounds) return;
+  panel.WindowBounds = b;
+  if (panel.OnGeometryChanged) panel.OnGeometryChanged();
+}
+
 HeadlessProject::HeadlessProject() {
   RegisterAllClasses();
   Project.Window = &Record;

@@ -23,6 +23,10 @@ private:
   TFrontplatteModel& model_;
 };
 
+// After a project's front-panel section is read: a negative left or top becomes 0, and a
+// window reaching beyond the screen moves left or up by the overhang.
+void KeepFrontPanelOnScreen(TFrontplatteModel& panel);
+
 class HeadlessProject : private AppPrompt {
 public:
   // Registers every class; one instance at a time (the front-panel model is the program's one).

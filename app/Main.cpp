@@ -149,7 +149,11 @@ TForm1::TForm1(const TStartup& startup, AppPrompt* prompt)
     view_->hide();
   };
   session_->OnAfterOpen = [this](bool ok) {
-    if (ok && !LoadingLibrary) panel_->CheckeFrontplattenNummern();
+    if (ok && !LoadingLibrary) {
+      panel_->CheckeFrontplattenNummern();
+      KeepFrontPanelOnScreen(*panel_);
+    }
+    if (ok) KeepFormsOnScreen();
     view_->ZoomToItems();
     view_->show();
     view_->viewport()->update();
@@ -438,6 +442,18 @@ void TForm1::FormShow() {
   SetPanelVisible(true);
   panel_->ShownDesign->RefreshTransparency();
   if (AutoStart) StartByKey();
+}
+
+void TForm1::KeepFormsOnScreen() {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  QSize size = screen->size();
+  int next = 50;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (!w->isWindow() || (w->x() <= size.width() && w->y() <= size.height())) continue;
+    w->move(next, next);
+    next += 20;
+  }
 }
 
 void TForm1::SetPanelVisible(bool visible) {

@@ -133,6 +133,8 @@ private:
   void UpdateRecentMenu();
   void UpdateFileMenu();
   void SetPanelVisible(bool visible);
+  // Every window placed beyond the screen comes back to (50, 50), (70, 70), ...
+  void KeepFormsOnScreen();
   void RaisePanel();
   void CloseFromPanel();
   bool FormCloseQuery();

@@ -254,3 +254,23 @@ TEST(HeadlessProjectTest, AStoredProjectReadsAndWritesBackByteForByte) {
   ASSERT_TRUE(ReadFileBytes(dir.File("again.prj"), again, error));
   EXPECT_EQ(again, original);
 }
+
+TEST(HeadlessProjectTest, TheFrontPanelIsKeptOnTheScreen) {
+  HeadlessProject p;
+  p.Panel.ScreenSize = TSize{1024, 768};
+  int changes = 0;
+  p.Panel.OnGeometryChanged = [&] { ++changes; };
+  struct Case {
+    TWindowBounds in, out;
+  } cases[] = {
+      {{-5, -7, 300, 200}, {0, 0, 300, 200}},
+      {{900, 700, 300, 200}, {724, 568, 300, 200}},
+      {{10, 10, 300, 200}, {10, 10, 300, 200}},
+  };
+  for (const Case& c : cases) {
+    p.Panel.WindowBounds = c.in;
+    KeepFrontPanelOnScreen(p.Panel);
+    EXPECT_EQ(p.Panel.WindowBounds, c.out);
+  }
+  EXPECT_EQ(changes, 2);
+}
