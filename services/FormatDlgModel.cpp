@@ -162,3 +162,37 @@ TFormatDlgTexts FormatDlgTexts() {
   }
   return t;
 }
+
+TFormat_DlgTexts Format_DlgTexts() {
+  TFormat_DlgTexts t{"Zahlenwert formatieren", "Komma &fest:", "&Komma",
+                     "&wissenschaftliche Exponentialdarstellung", "Vorkomma", "Nachkomma", "Stellen",
+                     "f\xFChrende &Nullen unterdr\xFC" "cken", "Bereich", "&OK", "&Abbrechen"};
+  if (CurrentLanguage == 1) t.Caption = "Format value";
+  else if (CurrentLanguage == 2) t.Caption = "Valeur format";
+  return t;
+}
+
+namespace {
+
+// The form has no prefix, suffix or plus sign: the examples show the bare number.
+TFormatDlgModel Bare(const TFormatDlgModel& m) {
+  TFormatDlgModel b = m;
+  b.Plus = false;
+  b.Prefix.clear();
+  b.Suffix.clear();
+  return b;
+}
+
+}  // namespace
+
+std::string Format_DlgMinExample(const TFormatDlgModel& m) {
+  auto n = m.Notation();
+  if (n == O::Expo) return "-1.234567890E+/-99";
+  return n == O::Fixed || n == O::Float ? Bare(m).MinExample() : std::string();
+}
+
+std::string Format_DlgMaxExample(const TFormatDlgModel& m) {
+  auto n = m.Notation();
+  if (n == O::Expo) return " 1.234567890E+/-99";
+  return n == O::Fixed || n == O::Float ? Bare(m).MaxExample() : std::string();
+}

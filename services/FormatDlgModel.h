@@ -62,3 +62,15 @@ struct TFormatDlgTexts {
 TFormatDlgTexts FormatDlgTexts();
 
 inline constexpr int kFormatDlgHelpContext = 18030;
+
+// The reduced number format form (fixed, float and exponential only; no prefix, suffix or plus
+// sign): its texts in the current language, German for a language number outside 0..2.
+struct TFormat_DlgTexts {
+  std::string Caption, FixedBtn, FloatBtn, ExpBtn, VKLabel, NKLabel, StellenLabel, Zero, RangeGroup;
+  std::string OK, Cancel;
+};
+TFormat_DlgTexts Format_DlgTexts();
+// Its two range examples: those of the format dialog for `Fixed` and `Float`, fixed texts for
+// `Expo`; empty while no notation is chosen.
+std::string Format_DlgMinExample(const TFormatDlgModel& m);
+std::string Format_DlgMaxExample(const TFormatDlgModel& m);

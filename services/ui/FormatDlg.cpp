@@ -215,3 +215,111 @@ bool EditFormat(TFormat& f, const std::string& caption, QWidget* parent) {
   dlg.StoreFormat(f);
   return true;
 }
+
+TFormat_Dlg::TFormat_Dlg(QWidget* parent) : QDialog(parent) {
+  TFormat_DlgTexts t = Format_DlgTexts();
+  setWindowTitle(Q(t.Caption));
+  auto* group = new QGroupBox(this);
+  FixedBtn = new QRadioButton(Q(t.FixedBtn), group);
+  FloatBtn = new QRadioButton(Q(t.FloatBtn), group);
+  ExpBtn = new QRadioButton(Q(t.ExpBtn), group);
+  VK = Spin(model_.VK, group);
+  NK = Spin(model_.NK, group);
+  fStellen = Spin(model_.Stellen, group);
+  Zero = new QCheckBox(Q(t.Zero), group);
+  auto* g = new QGridLayout(group);
+  g->addWidget(FixedBtn, 0, 0);
+  g->addWidget(new QLabel(Q(t.VKLabel), group), 0, 1);
+  g->addWidget(VK, 0, 2);
+  g->addWidget(new QLabel(Q(t.NKLabel), group), 0, 3);
+  g->addWidget(NK, 0, 4);
+  g->addWidget(Zero, 1, 1, 1, 4);
+  g->addWidget(FloatBtn, 2, 0);
+  g->addWidget(new QLabel(Q(t.StellenLabel), group), 2, 1);
+  g->addWidget(fStellen, 2, 2);
+  g->addWidget(ExpBtn, 3, 0, 1, 5);
+
+  auto* range = new QGroupBox(Q(t.RangeGroup), this);
+  von = new QLabel(range);
+  bis = new QLabel(range);
+  auto* r = new QVBoxLayout(range);
+  r->addWidget(von);
+  r->addWidget(bis);
+
+  Button1 = new QPushButton(Q(t.OK), this);
+  Button2 = new QPushButton(Q(t.Cancel), this);
+  Button1->setDefault(true);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(Button1);
+  buttons->addWidget(Button2);
+  auto* main = new QVBoxLayout(this);
+  main->addWidget(group);
+  main->addWidget(range);
+  main->addLayout(buttons);
+  connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
+  connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+
+  auto notation = [this](QRadioButton* b, TFormatOption o) {
+    connect(b, &QRadioButton::toggled, this, [this, o](bool on) {
+      if (!on || updating_) return;
+      model_.ChooseNotation(o);
+      Refresh();
+    });
+  };
+  notation(FixedBtn, TFormatOption::Fixed);
+  notation(FloatBtn, TFormatOption::Float);
+  notation(ExpBtn, TFormatOption::Expo);
+  auto spin = [this](QSpinBox* b, TDlgSpin TFormatDlgModel::*field) {
+    connect(b, &QSpinBox::valueChanged, this, [this, field](int v) {
+      if (updating_) return;
+      (model_.*field).Edit(v);
+      Refresh();
+    });
+  };
+  spin(VK, &TFormatDlgModel::VK);
+  spin(NK, &TFormatDlgModel::NK);
+  spin(fStellen, &TFormatDlgModel::Stellen);
+  connect(Zero, &QCheckBox::toggled, this, [this](bool on) {
+    if (updating_) return;
+    model_.SetZero(on);
+    Refresh();
+  });
+  FromModel();
+}
+
+void TFormat_Dlg::LoadFormat(const TFormat& f) {
+  model_.LoadFormat(f);
+  FromModel();
+}
+
+void TFormat_Dlg::StoreFormat(TFormat& f) const { model_.StoreFormat(f); }
+
+void TFormat_Dlg::FromModel() {
+  updating_ = true;
+  auto o = model_.Notation();
+  QRadioButton* chosen = o == TFormatOption::Fixed ? FixedBtn
+                         : o == TFormatOption::Float ? FloatBtn
+                         : o == TFormatOption::Expo  ? ExpBtn
+                                                     : nullptr;
+  for (QRadioButton* b : {FixedBtn, FloatBtn, ExpBtn}) {
+    b->setAutoExclusive(false);
+    b->setChecked(b == chosen);
+    b->setAutoExclusive(true);
+  }
+  VK->setValue(model_.VK.Value);
+  NK->setValue(model_.NK.Value);
+  fStellen->setValue(model_.Stellen.Value);
+  Zero->setChecked(model_.Zero);
+  updating_ = false;
+  Refresh();
+}
+
+void TFormat_Dlg::Refresh() {
+  Zero->setEnabled(model_.ZeroEnabled());
+  VK->setEnabled(model_.DigitsEnabled());
+  NK->setEnabled(model_.DigitsEnabled());
+  fStellen->setEnabled(model_.StellenEnabled());
+  von->setText(Q(Format_DlgMinExample(model_)));
+  bis->setText(Q(Format_DlgMaxExample(model_)));
+}

@@ -51,3 +51,30 @@ private:
 // Runs the dialog on `f` as the property sheet's format row does: captioned `caption`
 // (Windows-1252); on OK `f` is changed and true returned, on Cancel `f` stays as it was.
 bool EditFormat(TFormat& f, const std::string& caption, QWidget* parent = nullptr);
+
+// The reduced number format form: fixed, float or exponential notation with their digit counts
+// and the leading-zero box, and two range examples. It is created with the other dialogs at
+// start; no command of the program opens it.
+class TFormat_Dlg : public QDialog {
+  Q_OBJECT
+public:
+  explicit TFormat_Dlg(QWidget* parent = nullptr);
+
+  // The same caller contract as `TFormatDlg` (prefix, suffix and plus sign pass through as they
+  // were loaded).
+  void LoadFormat(const TFormat& f);
+  void StoreFormat(TFormat& f) const;
+  const TFormatDlgModel& Model() const { return model_; }
+
+  QRadioButton *FixedBtn, *FloatBtn, *ExpBtn;
+  QSpinBox *VK, *NK, *fStellen;
+  QCheckBox* Zero;
+  QLabel *von, *bis;
+  QPushButton *Button1, *Button2;  // OK, Cancel
+
+private:
+  void FromModel();
+  void Refresh();
+  TFormatDlgModel model_;
+  bool updating_ = false;
+};

@@ -216,3 +216,75 @@ TEST_F(FormatDlgTest, ContextHelpOpensTopic18030) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FormatDlgTest, ReducedFormOffersThreeNotationsWithRangeExamples) {
+  for (uint8_t lang : {0, 1, 2}) {
+    CurrentLanguage = lang;
+    TFormat_Dlg d;
+    EXPECT_EQ(d.windowTitle(), (QStringList{"Zahlenwert formatieren", "Format value", "Valeur format"}[lang]));
+    EXPECT_EQ(d.FixedBtn->text(), "Komma &fest:");
+    EXPECT_EQ(d.FloatBtn->text(), "&Komma");
+    EXPECT_EQ(d.ExpBtn->text(), "&wissenschaftliche Exponentialdarstellung");
+    EXPECT_EQ(d.Button2->text(), "&Abbrechen");
+    EXPECT_TRUE(Texts(&d).contains("Bereich"));
+  }
+  CurrentLanguage = 0;
+  TFormat_Dlg d;
+  EXPECT_EQ(d.NK->value(), 2);
+  EXPECT_EQ(d.VK->value(), 4);
+  EXPECT_EQ(d.fStellen->value(), 4);
+  EXPECT_EQ(std::make_pair(d.VK->minimum(), d.VK->maximum()), std::make_pair(1, 12));
+  EXPECT_EQ(std::make_pair(d.NK->minimum(), d.NK->maximum()), std::make_pair(0, 12));
+  EXPECT_EQ(std::make_pair(d.fStellen->minimum(), d.fStellen->maximum()), std::make_pair(2, 12));
+
+  struct Step {
+    QAbstractButton* press;
+    QString von, bis;
+    bool fixedControls;
+  } steps[] = {
+      {d.ExpBtn, "-1.234567890E+/-99", " 1.234567890E+/-99", false},
+      {d.Zero, "-1.234567890E+/-99", " 1.234567890E+/-99", false},  // disabled: no effect
+      {d.FixedBtn, "0000,01", "9999,99", true},
+      {d.Zero, "0,01", "9999,99", true},
+      {d.FloatBtn, "0,001", "9999", false},
+      {d.FixedBtn, "0,01", "9999,99", true},  // NoZero survived the switching
+  };
+  for (const Step& s : steps) {
+    Click(s.press);
+    EXPECT_EQ(d.von->text(), s.von);
+    EXPECT_EQ(d.bis->text(), s.bis);
+    EXPECT_EQ(d.VK->isEnabled(), s.fixedControls);
+    EXPECT_EQ(d.Zero->isEnabled(), s.fixedControls);
+    EXPECT_EQ(d.fStellen->isEnabled(), !s.fixedControls);
+  }
+  EXPECT_EQ(d.Model().Options, (TFormatOptions{O::Fixed, O::NoZero}));
+}
+
+TEST_F(FormatDlgTest, ReducedFormKeepsWhatItDoesNotShow) {
+  TFormat f;
+  f.Options = {O::Float};
+  f.Digits = 7;
+  f.Decimals = 9;
+  f.Prefix = "p";
+  f.Suffix = "s";
+  f.ShowPlus = true;
+  TFormat_Dlg d;
+  d.LoadFormat(f);
+  EXPECT_TRUE(d.FloatBtn->isChecked());
+  EXPECT_EQ(d.fStellen->value(), 7);
+  EXPECT_EQ(d.bis->text(), "9999999") << "no prefix, suffix or sign in the examples";
+  Click(d.FixedBtn);
+  d.NK->setValue(3);
+  TFormat out = f;
+  d.StoreFormat(out);
+  EXPECT_EQ(out.Options, (TFormatOptions{O::Fixed}));
+  EXPECT_EQ(out.Digits, 4);
+  EXPECT_EQ(out.Decimals, 3);
+  EXPECT_EQ(out.Prefix, "p");
+  EXPECT_EQ(out.Suffix, "s");
+  EXPECT_TRUE(out.ShowPlus);
+}
+
+}  // namespace
