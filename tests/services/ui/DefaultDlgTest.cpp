@@ -4,6 +4,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QColorDialog>
+#include <QFontComboBox>
+#include <QPlainTextEdit>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,10 +21,13 @@
 #include "services/Globals.h"
 #include "services/Helpers.h"
 #include "services/Hotkey.h"
+#include "services/TempDir.h"
 #include "services/Translate.h"
 #include "services/ui/DefaultDlg.h"
+#include "services/ui/FrameDlg.h"
 #include "services/ui/Props.h"
 #include "services/ui/QtApp.h"
+#include "services/ui/SyncDlg.h"
 
 namespace {
 
@@ -270,6 +276,68 @@ TEST_F(DefaultDlg, ButtonsKeepTheirDistanceToTheRightEdge) {
   EXPECT_EQ(dlg.width() - (dlg.Button1->x() + dlg.Button1->width()), 91);
   EXPECT_EQ(dlg.Panel1->height(), 47);
   EXPECT_EQ(dlg.PinBtn->geometry(), QRect(5, 19, 24, 24));
+}
+
+TEST_F(DefaultDlg, EveryOtherRowKindWritesOnOkAndItsOwnDialogsWriteAtOnce) {
+  TempDir dir;  // the colour chooser keeps its custom colours beside the program
+  const std::string savedProgram = ProgramDir;
+  ProgramDir = dir.Path() + "/";
+  for (bool ok : {false, true}) {
+    SCOPED_TRACE(ok ? "OK" : "Cancel");
+    TDefault_Dlg dlg;
+    TColor color = 0x0000FF;
+    std::string font = "Arial", unit = "V", sound = "a.wav", table = "out.csv";
+    std::string sync = "13", prefix = "$02", suffix = "$03";
+    int size = 10;
+    dlg.Sheet().AddColorProp("Farbe", color);
+    dlg.Sheet().AddFontNameProp("Schriftart", font, size);
+    dlg.Sheet().AddEditComboProp("Einheit", unit, {"V", "mV"}, 60);
+    dlg.Sheet().AddFileProp("Datei", sound, 200, 150, "Wave|*.wav", "wav");
+    dlg.Sheet().AddSaveFileProp("Export", table, 200, 150, "CSV|*.csv", "csv");
+    dlg.Sheet().AddSyncProp("Synchron", sync);
+    dlg.Sheet().AddFrameProp("Rahmen", prefix, suffix);
+    int result = ShowWith(dlg, [&] {
+      auto* box = dlg.SheetBox;
+      WhenModal<QColorDialog>([](QColorDialog* d) {
+        d->setCurrentColor(QColor(0x10, 0x20, 0x30));
+        d->accept();
+      });
+      static_cast<TColorPropEditor*>(box->Editor("Farbe"))->ColorBtn->click();
+      static_cast<TFontNamePropEditor*>(box->Editor("Schriftart"))->SizeCombo->setCurrentText("14");
+      static_cast<TEditComboPropEditor*>(box->Editor("Einheit"))->Combo->setEditText("mV");
+      static_cast<TFilePropEditor*>(box->Editor("Datei"))->Edit->setText("b.wav");
+      static_cast<TFilePropEditor*>(box->Editor("Export"))->Edit->setText("x.csv");
+      WhenModal<TSync_Dlg>([](TSync_Dlg* d) {
+        EXPECT_EQ(d->windowTitle(), "Synchron");
+        d->SynchronEdit->setFocus();
+        QTest::keyClicks(d->SynchronEdit, " 10");
+        d->Button2->click();
+      });
+      static_cast<TLabelPropEditor*>(box->Editor("Synchron"))->ChangeBtn->click();
+      auto* frame = static_cast<TLabelPropEditor*>(box->Editor("Rahmen"));
+      WhenModal<TFrame_Dlg>([](TFrame_Dlg* d) {
+        d->PrefixEdit->setFocus();
+        QTest::keyClicks(d->PrefixEdit, " 1");
+        d->Button2->click();
+      });
+      QTest::mouseClick(frame->Label, Qt::LeftButton);
+      EXPECT_EQ(frame->Label->text(), "$02 1 // $03");
+      EXPECT_EQ(static_cast<TLabelPropEditor*>(box->Editor("Synchron"))->Label->text(), "13 10");
+      QTest::mouseClick(ok ? dlg.OKBtn : dlg.Button1, Qt::LeftButton);
+    });
+    EXPECT_EQ(result, ok ? mrOk : mrCancel);
+    EXPECT_EQ(color, ok ? 0x302010 : 0x0000FF);
+    EXPECT_EQ(font, "Arial") << "a font the user did not pick keeps its name";
+    EXPECT_EQ(size, ok ? 14 : 10);
+    EXPECT_EQ(unit, ok ? "mV" : "V");
+    EXPECT_EQ(sound, ok ? "b.wav" : "a.wav");
+    EXPECT_EQ(table, ok ? "x.csv" : "out.csv");
+    // Confirmed in their own dialogs: written at once, whatever the sheet's result.
+    EXPECT_EQ(sync, "13 10");
+    EXPECT_EQ(prefix, "$02 1");
+    EXPECT_EQ(suffix, "$03");
+  }
+  ProgramDir = savedProgram;
 }
 
 }  // namespace
