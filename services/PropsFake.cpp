@@ -1,5 +1,7 @@
 #include "services/PropsFake.h"
 
+#include "services/FormatDlgModel.h"
+
 #include <stdexcept>
 
 namespace {
@@ -222,7 +224,12 @@ TScriptedPropDialog& TScriptedPropDialog::EditFormat(const std::string& caption,
   return Queue([caption, format](TScriptedPropDialog& d) {
     auto& r = d.Row<TFormatProp>(caption);
     RequireUsable(r);
-    r.SetFormat(format);
+    // Through the dialog's caller contract, as the real dialog would take it back.
+    TFormatDlgModel dialog;
+    dialog.LoadFormat(format);
+    TFormat edited = r.Format();
+    dialog.StoreFormat(edited);
+    r.SetFormat(edited);
   });
 }
 

@@ -47,7 +47,8 @@ public:
   // keyIndex into `HotkeyKeyNames`; action -1: none.
   TScriptedPropDialog& SetHotkey(const std::string& caption, int keyIndex, bool ctrl, bool alt,
                                  bool shift, int action);
-  // The format dialog of a format row confirmed with `format` (the bound format changes at once).
+  // The format dialog of a format row confirmed with `format` (the bound format changes at once,
+  // by the dialog's rules: `Decimals` only under `Fixed`, `Digits` not under `Unformatted`).
   TScriptedPropDialog& EditFormat(const std::string& caption, const TFormat& format);
   // The sync dialog of a sync row confirmed with `bytes`.
   TScriptedPropDialog& EditSync(const std::string& caption, const std::string& bytes);

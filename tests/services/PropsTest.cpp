@@ -160,6 +160,18 @@ TEST(PropSheet, DialogRowsWriteAtOnceEvenWhenTheSheetIsCancelled) {
   EXPECT_EQ(dlg.ShowModal(), mrCancel);
   EXPECT_EQ(fmt, hex);
   EXPECT_EQ(sync, "$0A");
+
+  // The format dialog hands back only what it shows for the chosen notation.
+  TFormat unformatted;
+  unformatted.Options = TFormatOptions{TFormatOption::Unformatted};
+  unformatted.Digits = 9;
+  unformatted.Decimals = 7;
+  dlg.Sheet().AddFormatProp("Format", fmt);
+  dlg.EditFormat("Format", unformatted).Ok();
+  dlg.ShowModal();
+  EXPECT_EQ(fmt.Options, unformatted.Options);
+  EXPECT_EQ(fmt.Digits, 4);
+  EXPECT_EQ(fmt.Decimals, 2);
   EXPECT_EQ(prefix, "STX");
   EXPECT_EQ(suffix, "ETX");
 }
