@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QToolButton>
 #include <filesystem>
 
 #include "app/AppStart.h"
@@ -403,6 +404,26 @@ void TForm1::ApplySettings() {
   GridVisible = Options.FPGridVisible;
   GridColor = Options.FPGridColor;
   GridSize = Options.FPGrid;
+  if (auto* fp = qobject_cast<TFrontplatte*>(panelWindow_.data())) {
+    // The buttons follow the stored values; a size no button has releases the grid button and
+    // the size stays as stored.
+    QToolButton* sizeButton = GridSize == 4    ? fp->SB_R4
+                              : GridSize == 8  ? fp->SB_R8
+                              : GridSize == 16 ? fp->SB_R16
+                              : GridSize == 32 ? fp->SB_R32
+                                               : nullptr;
+    for (QToolButton* b : {fp->SB_Raster, fp->SB_ZeichneRaster, fp->SB_R4, fp->SB_R8, fp->SB_R16,
+                           fp->SB_R32})
+      b->blockSignals(true);
+    fp->SB_ZeichneRaster->setChecked(GridVisible);
+    fp->SB_Raster->setChecked(sizeButton != nullptr);
+    if (sizeButton) sizeButton->setChecked(true);
+    for (QToolButton* b : {fp->SB_R4, fp->SB_R8, fp->SB_R16, fp->SB_R32, fp->SB_ZeichneRaster})
+      b->setEnabled(sizeButton != nullptr);
+    for (QToolButton* b : {fp->SB_Raster, fp->SB_ZeichneRaster, fp->SB_R4, fp->SB_R8, fp->SB_R16,
+                           fp->SB_R32})
+      b->blockSignals(false);
+  }
   Hinweistexte->setChecked(Options.Hint);
   if (Options.MainMax)
     setWindowState(windowState() | Qt::WindowMaximized);

@@ -10,6 +10,7 @@
 
 #include "app/RecentFiles.h"
 #include "core/CircuitStream.h"
+#include "panel/framework/PanelSettings.h"
 #include "platform/Paths.h"
 #include "services/Globals.h"
 
@@ -156,8 +157,6 @@ std::string ProjectBaseName(const std::string& projectFile) {
 }
 
 std::string ProjectSettingsFile(const std::string& projectFile) {
-  if (projectFile.empty())
-    return paths::BesideProgramForWrite(ProgramDir, "UNSAVED_Default.set");
-  return paths::ToNative(paths::ExtractFilePath(projectFile) + ProjectBaseName(projectFile) +
-                         "_Default.set");
+  // The front panel's automatic settings share the file.
+  return DefaultSettingsFile(projectFile);
 }

@@ -16,6 +16,9 @@
 #include "blocks/logic/BT_Gates.h"
 #include "core/Schaltung.h"
 #include "panel/framework/FrontplModel.h"
+#include "panel/framework/Sizer.h"
+#include "panel/framework/ui/Frontpl.h"
+#include <QToolButton>
 #include "services/Globals.h"
 #include "services/IniFile.h"
 
@@ -283,4 +286,29 @@ TEST_F(MainWindowTest, TheStoredProjectsOpenAndRun) {
     ++opened;
   }
   EXPECT_EQ(opened, 1);
+}
+
+TEST_F(MainWindowTest, StoredSettingsReachTheBoardAndThePanelGrid) {
+  {
+    std::filesystem::create_directories(dir.File("Settings"));
+    TIniFile ini(dir.File("Settings/QUANDREL.INI"));
+    ini.WriteBool("OPTIONS", "RASTER", true);
+    ini.WriteInteger("OPTIONS", "FPGrid", 10);
+    ini.WriteBool("OPTIONS", "FPGridVisible", true);
+    ini.WriteBool("HAUPTFENSTER", "MAX", false);
+    ini.WriteString("DIRECTORIES", "PROJECTS", "/data/projekte");
+    ASSERT_TRUE(ini.UpdateFile());
+  }
+  TForm1& f = Make();
+  f.FormShow();
+  EXPECT_EQ(f.MainBoard->ShowGrid, 1);
+  EXPECT_TRUE(Act("Raster")->isChecked());
+  EXPECT_EQ(GridSize, 10);
+  EXPECT_TRUE(GridVisible);
+  EXPECT_EQ(ProjectDir, "/data/projekte");
+  auto* fp = qobject_cast<TFrontplatte*>(f.PanelWindow());
+  ASSERT_NE(fp, nullptr);
+  EXPECT_FALSE(fp->SB_Raster->isChecked());  // no button for 10
+  EXPECT_TRUE(fp->SB_ZeichneRaster->isChecked());
+  EXPECT_TRUE(f.PanelWindow()->isVisible());
 }
