@@ -40,6 +40,10 @@ void AttachMacroHooks(TPlatine& board, MacroBlock& macro) {
   macro.OnWritePanel = [&board](MacroBlock& m, TStream& s, TWriter& w) { board.WriteMacroPanel(m, s, w); };
 }
 
+void AttachPinsHandler(TPlatine& board, TIOBauteil& block) {
+  block.OnPinsChanged = [&board](TIOBauteil& b) { board.PinsChangedHandler(b); };
+}
+
 void AttachLabelRepaint(TPlatine& board, TText& label) {
   label.OnNeuZeichnen = [&board](TText& t) { board.RepaintItem(t); };
 }
@@ -184,6 +188,7 @@ void TPlatine::LoadCircuit(TStream& stream, TReader& reader, uint8_t fileVersion
         SetBoardName(BoardName);
         RefreshDdeServers();
         Host->BlockRead(*this, *block, stream, reader, fileVersion);
+        AttachPinsHandler(*this, *block);
         if (macro) AttachMacroHooks(*this, *macro);
       }
       if (TText* label = dynamic_cast<TText*>(item)) AttachLabelRepaint(*this, *label);
@@ -272,6 +277,7 @@ std::vector<TBauteil*> InsertCircuit(TPlatine& board, TStream& stream, uint8_t f
     board.AddItem(item);
     if (TText* label = dynamic_cast<TText*>(item)) AttachLabelRepaint(board, *label);
     if (TIOBauteil* block = dynamic_cast<TIOBauteil*>(item)) {
+      AttachPinsHandler(board, *block);
       const std::type_info* cls = &typeid(*block);
       bool seen = false;
       for (const std::type_info* c : classes) seen = seen || *c == *cls;

@@ -131,6 +131,17 @@ void TPlatine::RemovePinStubs(TIOBauteil& block) {
   }
 }
 
+void TPlatine::PinsChangedHandler(TIOBauteil& block) {
+  if (IndexOf(&block) < 0) return;
+  RemovePinStubs(block);
+  CreatePinStubs(block);
+  // A macro's own area is enough; a block's pin names may reach anywhere near it.
+  if (AsMacro(&block))
+    InvalidateObject(block);
+  else if (Observer)
+    Observer->InvalidateRect(*this, TRect{0, 0, kBoardUnits, kBoardUnits});
+}
+
 TSegment* TPlatine::AddSegment(TPoint a, TPoint b) {
   TSegment* s = new TSegment(a.X, a.Y, b.X, b.Y);
   s->Normalize();
@@ -519,20 +530,31 @@ void TPlatine::PrepareSimulation() {
     Progress->SetCaption("Start...");
     Progress->Show();
   }
-  if (Observer) Observer->ProcessMessages();
-  for (TBauteil* item : Items) item->SetSelected(false);
-  BuildSimLists();
-  for (TSegment* s : SegmentList) s->NetNumber = 0;
-  NumberNets();
-  BindSources();
-  netDrivers_ = std::vector<TBauteilPin*>();
-  LinkDdeClients();
-  ClearWiredOutputs();
-  BuildWiredOutputs();
-  root.flatEval_.clear();
-  root.AppendFlat(root.flatEval_);
-  root.prepared_ = true;
-  StartBlocks();
+  try {
+    if (Observer) Observer->ProcessMessages();
+    for (TBauteil* item : Items) item->SetSelected(false);
+    BuildSimLists();
+    for (TSegment* s : SegmentList) s->NetNumber = 0;
+    NumberNets();
+    BindSources();
+    netDrivers_ = std::vector<TBauteilPin*>();
+    LinkDdeClients();
+    ClearWiredOutputs();
+    BuildWiredOutputs();
+    root.flatEval_.clear();
+    root.AppendFlat(root.flatEval_);
+    root.prepared_ = true;
+    StartBlocks();
+  } catch (...) {
+    // A block that failed to prepare or start leaves no half-built lists behind: later edits
+    // would not clear them, and the display tick would walk freed items.
+    root.prepared_ = false;
+    root.ClearSimState();
+    root.flatEval_.clear();
+    netDrivers_ = std::vector<TBauteilPin*>();
+    if (Progress) Progress->Close();
+    throw;
+  }
   if (Progress) Progress->Close();
 }
 
@@ -592,6 +614,8 @@ void TPlatine::AfterStepDisplay() {
 
 void TPlatine::DisplayTick() {
   TPlatine& root = Root();
+  // The lists are valid only while the preparation matches the board.
+  if (!root.prepared_) return;
   for (size_t i = 0; i < TickList.size(); ++i) TickList[i]->TimerTick();
   for (size_t i = 0; i < MacroList.size(); ++i)
     if (TPlatine* inner = MacroList[i]->InnerBoard(); inner && inner != this) inner->DisplayTick();

@@ -22,6 +22,9 @@ class TBauteilPin;
 class MacroBlock;
 class TIniFile;
 
+// A board is this many units wide and high.
+inline constexpr int kBoardUnits = 20000;
+
 // Steps counted in the last second (kept by the main window's rate display).
 extern int StepRate;
 // The simulation runs.
@@ -79,6 +82,9 @@ public:
   void RemovePinStubs(TIOBauteil& block);
   // A new wire segment from a to b with ordered end points, appended to the items.
   TSegment* AddSegment(TPoint a, TPoint b);
+  // OnPinsChanged of every block the board reads: the block's pins were replaced, so its old
+  // stubs stand at tips that no longer exist; it gets fresh stubs at its new pin tips.
+  void PinsChangedHandler(TIOBauteil& block);
   TSegment* LastSegment = nullptr;
 
   void InvalidateObject(TBauteil& item);

@@ -352,6 +352,39 @@ TEST_F(CircuitStreamTest, PastingTwiceNumbersAfterTheExistingBlocks) {
   EXPECT_EQ(first->Number, 1);
 }
 
+TEST_F(CircuitStreamTest, ChangedPinCountsGiveLoadedAndPastedBlocksNewStubs) {
+  TPlatine source;
+  Place(source, new TScriptBlock(1, 1), 100, 100)->SetSelected(true);
+  TMemoryStream clip;
+  CopyToClipboard(source, clip);
+  for (bool paste : {false, true}) {
+    SCOPED_TRACE(paste ? "pasted" : "loaded");
+    TPlatine board;
+    if (paste)
+      InsertCircuit(board, clip, kCircuitFileVersion);
+    else
+      LoadBytes(board, clip.Bytes());
+    auto* b = dynamic_cast<TScriptBlock*>(RealItems(board).at(0));
+    ASSERT_NE(b, nullptr);
+    b->SetInputCount(3);  // as a properties dialog does
+    int stubs = 0;
+    for (TBauteil* item : board.Items)
+      if (auto* s = dynamic_cast<TSegment*>(item); s && s->OwnerBlock == b) ++stubs;
+    EXPECT_EQ(stubs, 4);
+    for (auto* pins : {&b->Inputs, &b->Outputs})
+      for (TBauteilPin& pin : *pins) {
+        ASSERT_NE(pin.Stub, nullptr);
+        EXPECT_EQ(pin.Stub->Pin(), &pin);
+        EXPECT_EQ(pin.Stub->StartPoint(), Point(pin.X, pin.Y));
+      }
+    // A wire to a new input connects.
+    auto* src = Place(board, new TConstBlock(true), 100, 800);
+    Wire(board, OutTip(*src, 0), InTip(*b, 2));
+    board.PrepareSimulation();
+    EXPECT_EQ(b->Inputs[2].SourcePin, &src->Outputs[0]);
+  }
+}
+
 TEST_F(CircuitStreamTest, FailedPasteAddsNothingAndFreesWhatItRead) {
   TestPanelHost host;
   TPlatine board;

@@ -1,6 +1,8 @@
 // Nets, bindings, wired outputs and the step, through real boards.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "TestBlocks.h"
 
 namespace {
@@ -223,4 +225,43 @@ TEST_F(Board, DisplayTickAndLiveStateThrottle) {
   EXPECT_GT(obs.repaints, 0);
   StepRate = 0;
   board.Observer = nullptr;
+}
+
+namespace {
+class TTicker : public TScriptBlock {
+public:
+  int Ticks = 0;
+  void TimerTick() override { ++Ticks; }
+};
+class TFailingStart : public TScriptBlock {
+public:
+  void SimStart() override { throw std::runtime_error("device missing"); }
+};
+}  // namespace
+
+TEST_F(Board, AFailedPreparationLeavesNoListsBehind) {
+  struct Progress : ProgressSink {
+    bool open = false;
+    void Show() override { open = true; }
+    void Close() override { open = false; }
+  } progress;
+  board.Progress = &progress;
+  auto* ticker = Place(board, new TTicker, 100, 100);
+  ticker->WantsTimerTick = 1;
+  auto* p = Place(board, new TProbeBlock(), 600, 100);
+  Wire(board, OutTip(*ticker, 0), InTip(*p, 0));
+  Place(board, new TFailingStart, 100, 400);
+  EXPECT_THROW(board.PrepareSimulation(), std::runtime_error);
+  EXPECT_FALSE(progress.open);
+  EXPECT_FALSE(board.IsPrepared());
+  EXPECT_TRUE(board.EvalList.empty());
+  EXPECT_TRUE(board.TickList.empty());
+  EXPECT_TRUE(board.SegmentList.empty());
+  EXPECT_EQ(p->Inputs[0].SourcePin, nullptr);
+  // An edit after the failure, then the main window's timers: nothing walks the freed block.
+  board.DeleteItem(ticker);
+  board.DisplayTick();
+  board.SimStep();
+  EXPECT_EQ(p->Seen.size(), 0u);
+  board.Progress = nullptr;
 }

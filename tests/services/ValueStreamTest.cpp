@@ -101,6 +101,20 @@ TEST(ValueStream, ExtendedRoundTripIsBitExact) {
   }
 }
 
+TEST(ValueStream, EveryCodePageCharacterSurvivesTheUtf8Tag) {
+  std::string all;
+  for (int c = 1; c < 256; ++c) all.push_back((char)c);
+  TMemoryStream m(Written([&](TWriter& w) {
+    w.WriteString(all);
+    for (int c = 0x80; c < 256; ++c) w.WriteChar((char)c);
+  }));
+  ASSERT_EQ(m.Bytes()[0], 0x14);
+  TReader r(m);
+  EXPECT_EQ(r.ReadString(), all);
+  for (int c = 0x80; c < 256; ++c) EXPECT_EQ((unsigned char)r.ReadChar(), c);
+  EXPECT_EQ(r.BytesLeft(), 0);
+}
+
 TEST(ValueStream, ReadFloatAcceptsIntegersAndDoubles) {
   TMemoryStream m(Bytes{0x02, 0xFE, 0x03, 0x10, 0x27, 0x13, 0, 0, 0, 0, 0, 1, 0, 0,
                         0x15, 0, 0, 0, 0, 0, 0, 0xF8, 0x3F});
@@ -170,6 +184,12 @@ TEST(ValueStream, Buffering) {
   EXPECT_EQ(m.Size(), 0);  // not yet passed to the stream
   delete w;
   EXPECT_EQ(m.Size(), 7);
+  {  // A full buffer goes to the stream at once; the rest waits for the writer to be freed.
+    TMemoryStream full;
+    TWriter small(full, 16);
+    small.Write(std::string(20, 'x').data(), 20);
+    EXPECT_EQ(full.Size(), 16);
+  }
 
   // A freed reader leaves the stream right behind the last value it handed out.
   m.Seek(0);
