@@ -111,16 +111,15 @@ void SimulationDriver::StopSimulation() {
 void SimulationDriver::RequestStop() {
   if (stopPosted_) return;
   stopPosted_ = true;
-  // A stop posted for one run never ends the next one.
+  // A stop posted for one run never ends the next one. While a step is still on the stack (a
+  // dialog opened inside it runs its own event loop) the request waits a little before it
+  // looks again, instead of spinning.
   unsigned run = runNumber_;
-  QMetaObject::invokeMethod(
-      this,
-      [this, run] {
-        if (run != runNumber_) return;
-        stopPosted_ = false;
-        StopSimulation();
-      },
-      Qt::QueuedConnection);
+  QTimer::singleShot(board_.StepDepth() > 0 ? 10 : 0, this, [this, run] {
+    if (run != runNumber_) return;
+    stopPosted_ = false;
+    StopSimulation();
+  });
 }
 
 void SimulationDriver::Fail(const std::exception& e) {

@@ -255,3 +255,21 @@ TEST_F(DriverTest, RetainedStateGoesToTheProjectSettingsFile) {
   driver.StopSimulation();
   EXPECT_TRUE(std::filesystem::exists(dir.File("UNSAVED_Default.set")));
 }
+
+TEST_F(DriverTest, AStopWaitsForAStepThatRunsItsOwnEventLoop) {
+  bool runningInside = false;
+  first->Script = [&](int call) {
+    if (call != 5) return;
+    driver.StopSimulation();
+    // A dialog inside the step: its event loop delivers the posted stop, which must wait.
+    host.Modal = true;
+    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    host.Modal = false;
+    runningInside = SimRunning;
+  };
+  driver.StartSimulation();
+  ASSERT_TRUE(RunEventsUntil([&] { return !SimRunning; }));
+  EXPECT_TRUE(runningInside);
+  EXPECT_EQ(second->Calls, 5);
+  EXPECT_EQ(first->Stops, 1);
+}
