@@ -277,8 +277,11 @@ TEST_F(MainWindowTest, TheStoredProjectsOpenAndRun) {
   f.FormShow();
   for (const auto& e : std::filesystem::directory_iterator(folder)) {
     if (e.path().extension() != ".prj") continue;
+    // A copy: a run writes its settings file beside the project.
+    std::string copy = dir.File(e.path().filename().string());
+    std::filesystem::copy_file(e.path(), copy, std::filesystem::copy_options::overwrite_existing);
     prompt.Answers = {TPromptAnswer::No};
-    ASSERT_TRUE(f.Session().OpenProjectFile(e.path().string())) << e.path();
+    ASSERT_TRUE(f.Session().OpenProjectFile(copy)) << e.path();
     EXPECT_FALSE(f.MainBoard->Items.empty());
     f.StartByKey();
     ASSERT_TRUE(RunEventsUntil([&] { return f.MainBoard->StepCounter > 100; }));
