@@ -1,16 +1,22 @@
 #include "tools/CircuitDump.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 
+#include "app/HeadlessProject.h"
+#include "app/ProjectFile.h"
 #include "core/BT_Textlabel.h"
 #include "core/CircuitStream.h"
 #include "core/ClassRegistry.h"
-#include "core/ElementHost.h"
 #include "core/Iobt.h"
 #include "core/Schaltung.h"
 #include "core/Segment.h"
+#include "panel/framework/Design.h"
+#include "panel/framework/FP_Element.h"
+#include "panel/framework/WindowRecord.h"
 #include "platform/Cp1252.h"
 #include "services/ValueStream.h"
 #include "tools/CliFile.h"
@@ -158,15 +164,22 @@ public:
     out_ << head << std::string((size_t)indent * 2, ' ') << text << '\n';
   }
 
-  // Bytes without tags, 16 to a line.
-  void Raw(size_t off, size_t n, int indent, const std::string& label) {
+  // Bytes without tags, 16 to a line; with `text`, followed by their printable ASCII characters
+  // (others shown as '.').
+  void Raw(size_t off, size_t n, int indent, const std::string& label, bool text = false) {
     for (size_t done = 0; done < n; done += 16) {
       size_t k = std::min<size_t>(16, n - done);
-      std::string hex;
+      std::string hex, chars;
       for (size_t i = 0; i < k; ++i) {
+        uint8_t b = bytes_[off + done + i];
         char h[4];
-        std::snprintf(h, sizeof h, "%02X ", bytes_[off + done + i]);
+        std::snprintf(h, sizeof h, "%02X ", b);
         hex += h;
+        chars += b >= 0x20 && b < 0x7F ? (char)b : '.';
+      }
+      if (text) {
+        hex.resize(16 * 3, ' ');
+        hex += " |" + chars + "|";
       }
       char head[16];
       std::snprintf(head, sizeof head, "%06zX  ", off + done);
@@ -208,12 +221,6 @@ public:
 private:
   const std::vector<uint8_t>& bytes_;
   std::ostream& out_;
-};
-
-struct ItemInfo {
-  size_t begin = 0, nameEnd = 0, recordEnd = 0, end = 0;
-  std::string className;
-  std::unique_ptr<TBauteil> object;
 };
 
 std::vector<std::string> RecordNames(TBauteil& object, uint8_t version) {
@@ -258,116 +265,464 @@ void DumpTextRecord(Printer& p, const std::vector<uint8_t>& bytes, size_t pos, s
   p.Line(pos + 43, 2, 51, "ShortString[50] " + shortString(pos + 43, 50), "text");
 }
 
-}  // namespace
+// ---- fields of known layout -----------------------------------------------------------------
 
-bool DumpCircuitFile(const std::vector<uint8_t>& bytes, std::ostream& out, std::string& error) {
-  error.clear();
-  const bool project = LooksLikeProject(bytes);
-  uint8_t version = project ? bytes[3] : kCircuitFileVersion;
+enum class Kind {
+  Tagged,       // one tagged value
+  Int16,        // 2 raw bytes
+  Colour32,     // 4 raw bytes, $BBGGRR
+  Title50,      // length byte and 50 character bytes
+  Lines,        // tagged count, then as many tagged strings
+  PanelNumber,  // tagged integer; a negative one is followed by two raw Int16 (width, height)
+};
 
-  // Find the items' boundaries by reading them as the board would (without a board).
-  std::unique_ptr<TMemoryStream> stream = project ? std::make_unique<TFileImageStream>(bytes)
-                                                  : std::make_unique<TMemoryStream>(bytes);
-  TPlatine scratch;
-  std::vector<ItemInfo> items;
-  size_t countPos = project ? kHeaderSize : 0;
-  size_t failPos = 0;
-  int declared = 0;
-  bool failed = false;
-  size_t itemsEnd = countPos;
-  {
-    TReader reader(*stream, 2000);
-    try {
-      if (project) {
-        uint8_t header[kHeaderSize];
-        reader.Read(header, kHeaderSize);
+struct Field {
+  Kind kind;
+  std::string name;
+};
+
+// Lists `fields` from pos; returns where the last field listed ends. A field that cannot be
+// read there ends the listing: its bytes up to end are shown raw and `complete` turns false.
+size_t ListFields(Printer& p, const std::vector<uint8_t>& bytes, size_t pos, size_t end,
+                  int indent, const std::vector<Field>& fields, bool& complete) {
+  complete = true;
+  auto raw = [&](size_t n, const std::string& text, const std::string& name) {
+    if (end - pos < n) return false;
+    p.Line(pos, indent, n, text, name);
+    pos += n;
+    return true;
+  };
+  auto fail = [&] {
+    if (pos < end) p.Raw(pos, end - pos, indent, "(no value of the expected kind)");
+    complete = false;
+    return end;
+  };
+  auto int16At = [&](size_t at) { return std::to_string(LoadSigned(&bytes[at], 2)); };
+  for (const Field& f : fields) {
+    if (pos >= end) return fail();
+    switch (f.kind) {
+      case Kind::Tagged: {
+        Value v;
+        if (!ParseValue(bytes, pos, end, v)) return fail();
+        p.Line(pos, indent, v.size, v.text, f.name);
+        pos += v.size;
+        break;
       }
-      if (stream->Size() > 1) {
-        declared = reader.ReadInteger();
-        if (declared < 0 || (int64_t)declared > reader.BytesLeft() / 4)
-          throw EReadError(declared < 0 ? kInvalidValueMsg : kStreamReadMsg);
+      case Kind::Int16:
+        if (end - pos < 2 || !raw(2, "Int16 " + int16At(pos), f.name)) return fail();
+        break;
+      case Kind::Colour32: {
+        if (end - pos < 4) return fail();
+        char colour[16];
+        std::snprintf(colour, sizeof colour, "$%08X", LoadU32(&bytes[pos]));
+        raw(4, std::string("Colour ") + colour, f.name);
+        break;
       }
-      for (int i = 0; i < declared; ++i) {
-        ItemInfo info;
-        info.begin = (size_t)reader.Position();
-        failPos = info.begin;
-        info.className = reader.ReadString();
-        info.nameEnd = (size_t)reader.Position();
-        info.object = CreateObjectByName(info.className);
-        info.object->Board = &scratch;
-        info.object->LoadFromStream(*stream, reader, version);
-        info.recordEnd = (size_t)reader.Position();
-        if (TIOBauteil* b = dynamic_cast<TIOBauteil*>(info.object.get()))
-          HeadlessElementHost::Instance().BlockRead(scratch, *b, *stream, reader, version);
-        info.end = (size_t)reader.Position();
-        items.push_back(std::move(info));
+      case Kind::Title50: {
+        if (end - pos < 51) return fail();
+        size_t n = std::min<size_t>(bytes[pos], 50);
+        raw(51, "ShortString[50] " + Quote(std::string_view((const char*)&bytes[pos + 1], n)),
+            f.name);
+        break;
       }
-      itemsEnd = (size_t)reader.Position();
-    } catch (const std::exception& e) {
-      failed = true;
-      error = e.what();
-      if (items.empty() && failPos == 0) failPos = countPos;
+      case Kind::Lines: {
+        Value count;
+        if (!ParseValue(bytes, pos, end, count) || !count.isInteger) return fail();
+        p.Line(pos, indent, count.size, count.text, f.name + " count");
+        pos += count.size;
+        for (int64_t i = 0; i < count.integer; ++i) {
+          Value v;
+          if (!ParseValue(bytes, pos, end, v)) return fail();
+          p.Line(pos, indent, v.size, v.text, f.name + " " + std::to_string(i));
+          pos += v.size;
+        }
+        break;
+      }
+      case Kind::PanelNumber: {
+        Value v;
+        if (!ParseValue(bytes, pos, end, v) || !v.isInteger) return fail();
+        p.Line(pos, indent, v.size, v.text, f.name);
+        pos += v.size;
+        if (v.integer < 0) {
+          if (end - pos < 4) return fail();
+          raw(2, "Int16 " + int16At(pos), "ClientWidth");
+          raw(2, "Int16 " + int16At(pos), "ClientHeight");
+        }
+        break;
+      }
     }
   }
+  return pos;
+}
+
+void AddLines(std::vector<Field>& f, std::initializer_list<const char*> names,
+              Kind kind = Kind::Tagged) {
+  for (const char* n : names) f.push_back({kind, n});
+}
+
+// The print settings behind the items of a file stream.
+std::vector<Field> PrintTrailerFields() {
+  std::vector<Field> f;
+  AddLines(f, {"PrintOffset X", "PrintOffset Y", "PreviewOffset X", "PreviewOffset Y",
+               "PrintSizePosition", "PrintScale", "PrintHeadline", "PrintBlackWhite",
+               "PrintCentred", "PrintBackground", "PrinterIndex", "PrintOrientation"});
+  f.push_back({Kind::Lines, "PrintLines"});
+  return f;
+}
+
+// The record every front-panel element starts with; its class's own fields follow.
+std::vector<Field> ElementCommonFields(uint8_t version, size_t hotkeys) {
+  std::vector<Field> f;
+  AddLines(f, {"ZIndex", "Transparent"});
+  if (version < 3) return f;
+  f.push_back({Kind::PanelNumber, "PanelNumber - 10000"});
+  AddLines(f, {"Hint", "RuntimeEditable"});
+  if (version < 40) return f;
+  AddLines(f, {"BorderWidth", "BevelWidth", "BevelInner", "BevelOuter", "BackgroundColour",
+               "Color", "FrameFollowsPanel", "BackgroundFollowsPanel"});
+  for (size_t i = 0; i < hotkeys; ++i) {
+    std::string k = "Hotkey " + std::to_string(i + 1) + " ";
+    for (const char* part : {"Key", "Shift", "Ctrl", "Alt", "Action"})
+      f.push_back({Kind::Tagged, k + part});
+  }
+  if (version < 43) return f;
+  AddLines(f, {"WebSortOrder", "WebPublish", "WebTitle"});
+  f.push_back({Kind::Lines, "HtmlHeader"});
+  f.push_back({Kind::Lines, "HtmlFooter"});
+  return f;
+}
+
+// The design's own settings behind its decorations.
+std::vector<Field> DesignSettingsFields(uint8_t version) {
+  std::vector<Field> f;
+  if (version < 40) return f;
+  AddLines(f, {"BorderWidth", "BevelWidth", "BevelInner", "BevelOuter", "BackgroundColour",
+               "Color", "FrameFollowsPanel", "BackgroundFollowsPanel"});
+  if (version < 43) return f;
+  AddLines(f, {"WebSortOrder", "WebPublish", "WebTitle"});
+  f.push_back({Kind::Lines, "HtmlHeader"});
+  f.push_back({Kind::Lines, "HtmlFooter"});
+  return f;
+}
+
+// The front-panel window's record.
+std::vector<Field> WindowRecordFields(uint8_t version) {
+  std::vector<Field> f;
+  AddLines(f, {"Left", "Top", "Width", "Height"}, Kind::Int16);
+  f.push_back({Kind::Title50, "Title"});
+  if (version < 3) return f;
+  f.push_back({Kind::Lines, "Tabs"});
+  AddLines(f, {"TabIndex", "DlgBtn", "OpenBtn", "SaveBtn", "HelpBtn", "SmallTitle", "Sizeable",
+               "AutoSave", "HelpFile", "ShowHint", "HintBtn", "PrintBtn", "CopyBtn", "IconFile",
+               "HWBtn"});
+  f.push_back({Kind::Colour32, "PanelColor"});
+  if (version < 40) return f;
+  AddLines(f, {"InternalBtn", "PrintOffset X", "PrintOffset Y", "PreviewOffset X",
+               "PreviewOffset Y", "PrintZoom", "PrintScale", "PrintHeadline", "PrintBlackWhite",
+               "PrintCentre", "PrintBackground", "PrinterIndex", "PrintOrientation"});
+  f.push_back({Kind::Lines, "PrintComment"});
+  f.push_back({Kind::Tagged, "ToolbarMode"});
+  if (version < 43) return f;
+  AddLines(f, {"WebServerPath", "WebPublishMode", "WebRefreshSeconds"});
+  if (version < 44) return f;
+  AddLines(f, {"WindowState", "FullScreen"});
+  return f;
+}
+
+// ---- where the parts of a file lie ----------------------------------------------------------
+
+// An element's placement as it follows its block or its class name: Left, Top, the element's
+// record.
+struct ElementPart {
+  size_t begin = 0, end = 0;
+  size_t hotkeys = 0;
+};
+
+struct ItemInfo {
+  size_t begin = 0, nameEnd = 0, recordEnd = 0, end = 0;
+  std::string className;
+  std::unique_ptr<TBauteil> object;
+  bool hasElement = false;
+  ElementPart element;
+};
+
+struct DecorationInfo {
+  size_t begin = 0, nameEnd = 0;
+  std::string className;
+  ElementPart element;
+};
+
+struct Layout {
+  size_t countPos = 0;
+  int declared = 0;
+  std::vector<ItemInfo> items;
+  size_t itemsEnd = 0;
+  bool itemsDone = false;
+  size_t trailerEnd = 0;
+  bool trailerDone = false;
+  size_t designBegin = 0;
+  int decorationsDeclared = 0;
+  std::vector<DecorationInfo> decorations;
+  size_t settingsBegin = 0, designEnd = 0;
+  bool designDone = false;
+  size_t windowBegin = 0, windowEnd = 0;
+  bool windowDone = false;
+  bool failed = false;
+  std::string error;
+  size_t failFrom = 0;  // start of the part that could not be read
+};
+
+void ReadPrintTrailer(TReader& r) {
+  for (int i = 0; i < 5; ++i) r.ReadInteger();
+  r.ReadFloat();
+  r.ReadString();
+  for (int i = 0; i < 3; ++i) r.ReadBoolean();
+  r.ReadInteger();
+  r.ReadInteger();
+  int n = r.ReadInteger();
+  if (n < 0 || n > r.BytesLeft() / 2) throw EReadError(kInvalidValueMsg);
+  for (int i = 0; i < n; ++i) r.ReadString();
+}
+
+void ReadDesignSettings(TReader& r, uint8_t version) {
+  if (version < 40) return;
+  for (int i = 0; i < 6; ++i) r.ReadInteger();
+  r.ReadBoolean();
+  r.ReadBoolean();
+  if (version < 43) return;
+  r.ReadInteger();
+  r.ReadBoolean();
+  r.ReadBoolean();
+  for (int k = 0; k < 2; ++k) {
+    int n = r.ReadInteger();
+    if (n < 0 || n > r.BytesLeft() / 2) throw EReadError(kInvalidValueMsg);
+    for (int i = 0; i < n; ++i) r.ReadString();
+  }
+}
+
+// Reads the file part by part as the program does, with its element host and front-panel
+// design, noting where each part lies. Stops at the first part that cannot be read.
+void Locate(const std::vector<uint8_t>& bytes, bool project, uint8_t version,
+            HeadlessProject& hp, TPlatine& scratch, Layout& at) {
+  std::unique_ptr<TMemoryStream> stream = project ? std::make_unique<TFileImageStream>(bytes)
+                                                  : std::make_unique<TMemoryStream>(bytes);
+  TReader reader(*stream, 2000);
+  auto here = [&] { return (size_t)reader.Position(); };
+  at.countPos = project ? kHeaderSize : 0;
+  at.failFrom = at.countPos;
+  try {
+    if (project) {
+      uint8_t header[kHeaderSize];
+      reader.Read(header, kHeaderSize);
+    }
+    if (stream->Size() > 1) {
+      at.declared = reader.ReadInteger();
+      if (at.declared < 0 || (int64_t)at.declared > reader.BytesLeft() / 4)
+        throw EReadError(at.declared < 0 ? kInvalidValueMsg : kStreamReadMsg);
+    }
+    at.failFrom = here();
+    for (int i = 0; i < at.declared; ++i) {
+      ItemInfo info;
+      info.begin = here();
+      at.failFrom = info.begin;
+      info.className = reader.ReadString();
+      info.nameEnd = here();
+      info.object = CreateObjectByName(info.className);
+      info.object->Board = &scratch;
+      info.object->LoadFromStream(*stream, reader, version);
+      info.recordEnd = here();
+      TIOBauteil* b = dynamic_cast<TIOBauteil*>(info.object.get());
+      if (b) {
+        // Kept before the host reads on, so that an element it created is removed again.
+        at.items.push_back(std::move(info));
+        hp.Project.BlockRead(scratch, *b, *stream, reader, version);
+        ItemInfo& kept = at.items.back();
+        kept.end = here();
+        if (b->Element) {
+          kept.hasElement = kept.end > kept.recordEnd + 1;
+          kept.element = {kept.recordEnd + 1, kept.end, b->Element->Hotkeys.size()};
+        }
+      } else {
+        info.end = here();
+        at.items.push_back(std::move(info));
+      }
+    }
+    at.itemsEnd = here();
+    at.itemsDone = true;
+    if (!project) return;
+
+    at.failFrom = here();
+    if (version >= 40) ReadPrintTrailer(reader);
+    at.trailerEnd = here();
+    at.trailerDone = true;
+
+    TDesign& root = *hp.Panel.RootDesign;
+    at.designBegin = at.failFrom = here();
+    at.decorationsDeclared = reader.ReadInteger();
+    if (at.decorationsDeclared < 0 || at.decorationsDeclared > reader.BytesLeft() / 4)
+      throw EReadError(kInvalidValueMsg);
+    for (int i = 0; i < at.decorationsDeclared; ++i) {
+      DecorationInfo d;
+      d.begin = at.failFrom = here();
+      d.className = reader.ReadString();
+      d.nameEnd = here();
+      TFP_Element& e = root.CreateElement(d.className);
+      root.ReadElementPlacement(e, *stream, version, reader);
+      d.element = {d.nameEnd, here(), e.Hotkeys.size()};
+      at.decorations.push_back(d);
+    }
+    at.settingsBegin = at.failFrom = here();
+    ReadDesignSettings(reader, version);
+    at.designEnd = here();
+    at.designDone = true;
+
+    at.windowBegin = at.failFrom = here();
+    TWindowRecord rec;
+    ReadWindowRecord(rec, reader, version);
+    at.windowEnd = here();
+    at.windowDone = true;
+  } catch (const std::exception& e) {
+    at.failed = true;
+    at.error = e.what();
+  }
+}
+
+// Left, Top, the common element record and the class's own fields (by tags).
+void DumpElementPart(Printer& p, const std::vector<uint8_t>& bytes, const ElementPart& e,
+                     uint8_t version, int indent) {
+  bool complete = false;
+  size_t pos = ListFields(p, bytes, e.begin, e.end, indent,
+                          {{Kind::Tagged, "Left"}, {Kind::Tagged, "Top"}}, complete);
+  if (!complete) return;
+  pos = ListFields(p, bytes, pos, e.end, indent, ElementCommonFields(version, e.hotkeys), complete);
+  if (!complete || pos >= e.end) return;
+  // The classes' own fields are mostly raw (short strings, colours, sizes): shown as bytes.
+  p.Text(pos, indent, "class fields:");
+  p.Raw(pos, e.end - pos, indent + 1, "", true);
+}
+
+}  // namespace
+
+bool DumpCircuitFile(const std::vector<uint8_t>& bytes, HeadlessProject& hp, std::ostream& out,
+                     std::string& error) {
+  error.clear();
+  const bool project = LooksLikeProject(bytes);
+  const uint8_t version = project ? bytes[3] : kCircuitFileVersion;
+
+  // A project file is judged by the program's own reading; the listing below only shows it.
+  bool readOk = true;
+  if (project) {
+    hp.Session.NewProject();
+    try {
+      ProjectFromBytes(hp.Project, bytes, false);
+    } catch (const std::exception& e) {
+      readOk = false;
+      error = e.what();
+    }
+    hp.Session.NewProject();
+  }
+
+  TPlatine scratch;
+  scratch.Host = &hp.Project;
+  Layout at;
+  Locate(bytes, project, version, hp, scratch, at);
+  if (!project && at.failed) {
+    readOk = false;
+    error = at.error;
+  }
+  struct Cleanup {
+    HeadlessProject& hp;
+    TPlatine& scratch;
+    Layout& at;
+    ~Cleanup() {
+      // Elements go with their blocks, then the decorations with the project.
+      for (ItemInfo& it : at.items)
+        if (TIOBauteil* b = dynamic_cast<TIOBauteil*>(it.object.get()))
+          hp.Project.BlockRemoving(scratch, *b);
+      at.items.clear();
+      hp.Session.NewProject();
+    }
+  } cleanup{hp, scratch, at};
 
   Printer p(bytes, out);
   out << "# " << (project ? "project file" : "circuit stream") << ", " << bytes.size()
       << " bytes, file version " << (int)version << '\n';
-  if (project) {
-    p.Line(0, 0, kHeaderSize, "Header", "file version " + std::to_string(version));
-  }
-  size_t end = bytes.size();
-  if (bytes.size() <= 1 + countPos) {
-    if (bytes.size() > countPos) p.Raw(countPos, bytes.size() - countPos, 0, "(too short for a count)");
+  if (project) p.Line(0, 0, kHeaderSize, "Header", "file version " + std::to_string(version));
+  const size_t end = bytes.size();
+  if (bytes.size() <= 1 + at.countPos) {
+    if (bytes.size() > at.countPos)
+      p.Raw(at.countPos, bytes.size() - at.countPos, 0, "(too short for a count)");
     out << "# no items\n";
-    return !failed;
+    if (!readOk) out << "# read error: " << cp1252::ToUtf8(error) << '\n';
+    return readOk;
   }
-  size_t pos = countPos;
-  Value count;
-  if (!failed || failPos > countPos) pos += p.One(pos, end, 0, "item count", &count);
 
-  for (size_t i = 0; i < items.size(); ++i) {
-    ItemInfo& it = items[i];
-    p.Text(it.begin, 0, "item " + std::to_string(i + 1) + " of " + std::to_string(declared) + ": " +
-                            cp1252::ToUtf8(it.className));
+  // Everything up to where the reading stopped, part by part.
+  if (!at.failed || at.failFrom > at.countPos) p.One(at.countPos, end, 0, "item count");
+  for (size_t i = 0; i < at.items.size(); ++i) {
+    ItemInfo& it = at.items[i];
+    if (at.failed && !at.itemsDone && i + 1 == at.items.size() && it.end == 0) break;
+    p.Text(it.begin, 0, "item " + std::to_string(i + 1) + " of " + std::to_string(at.declared) +
+                            ": " + cp1252::ToUtf8(it.className));
     p.One(it.begin, it.nameEnd, 1, "class name");
     if (dynamic_cast<TText*>(it.object.get())) {
       DumpTextRecord(p, bytes, it.nameEnd, it.recordEnd);
     } else {
       p.Walk(it.nameEnd, it.recordEnd, 1, RecordNames(*it.object, version));
     }
-    if (it.end > it.recordEnd) p.Walk(it.recordEnd, it.end, 1, {"HasElement"});
-    pos = it.end;
+    if (it.end > it.recordEnd) {
+      p.One(it.recordEnd, it.end, 1, "HasElement");
+      if (it.hasElement) {
+        p.Text(it.element.begin, 1, "front-panel element");
+        DumpElementPart(p, bytes, it.element, version, 2);
+      }
+    }
+  }
+  if (at.trailerDone && version >= 40) {
+    p.Text(at.itemsEnd, 0, "print settings");
+    bool complete;
+    ListFields(p, bytes, at.itemsEnd, at.trailerEnd, 1, PrintTrailerFields(), complete);
+  }
+  if (at.designBegin > 0 && (at.designDone || at.failFrom > at.designBegin)) {
+    p.Text(at.designBegin, 0, "front-panel design");
+    p.One(at.designBegin, end, 1, "decoration count");
+    for (size_t i = 0; i < at.decorations.size(); ++i) {
+      const DecorationInfo& d = at.decorations[i];
+      p.Text(d.begin, 1, "decoration " + std::to_string(i + 1) + " of " +
+                             std::to_string(at.decorationsDeclared) + ": " +
+                             cp1252::ToUtf8(d.className));
+      p.One(d.begin, d.nameEnd, 2, "class name");
+      DumpElementPart(p, bytes, d.element, version, 2);
+    }
+    if (at.designDone && at.designEnd > at.settingsBegin) {
+      p.Text(at.settingsBegin, 1, "design settings");
+      bool complete;
+      ListFields(p, bytes, at.settingsBegin, at.designEnd, 2, DesignSettingsFields(version),
+                 complete);
+    }
+  }
+  if (at.windowDone) {
+    p.Text(at.windowBegin, 0, "front-panel window");
+    bool complete;
+    ListFields(p, bytes, at.windowBegin, at.windowEnd, 1, WindowRecordFields(version), complete);
   }
 
-  if (failed) {
-    out << "# read error: " << cp1252::ToUtf8(error) << '\n';
-    size_t from = std::max(pos, failPos);
-    if (from < end) {
-      p.Text(from, 0, "not readable as items (by tags):");
-      p.Walk(from, end, 1);
+  if (at.failed) {
+    // The program's message; a listing that stopped on a file the program reads says so.
+    out << (readOk ? "# listing stopped: " : "# read error: ")
+        << cp1252::ToUtf8(readOk ? at.error : error) << '\n';
+    if (at.failFrom < end) {
+      p.Text(at.failFrom, 0,
+             at.itemsDone ? "not readable (by tags):" : "not readable as items (by tags):");
+      p.Walk(at.failFrom, end, 1);
     }
-    return false;
+    return readOk;
   }
 
-  pos = itemsEnd;
-  if (project && version >= 40 && pos < end) {
-    p.Text(pos, 0, "print settings");
-    static const char* const names[] = {
-        "PrintOffset X", "PrintOffset Y", "PreviewOffset X", "PreviewOffset Y",
-        "PrintSizePosition", "PrintScale", "PrintHeadline", "PrintBlackWhite", "PrintCentred",
-        "PrintBackground", "PrinterIndex", "PrintOrientation", "PrintLines count"};
-    Value v;
-    for (const char* name : names) {
-      if (pos >= end) break;
-      pos += p.One(pos, end, 1, name, &v);
-    }
-    int64_t lines = v.isInteger ? v.integer : 0;
-    for (int64_t i = 0; i < lines && pos < end; ++i)
-      pos += p.One(pos, end, 1, "PrintLines " + std::to_string(i));
-  }
+  size_t pos = project ? at.windowEnd : at.itemsEnd;
   if (pos < end) {
-    p.Text(pos, 0, project ? "front-panel sections (by tags):" : "after the items (by tags):");
+    p.Text(pos, 0, project ? "after the front-panel window, not read (by tags):"
+                           : "after the items (by tags):");
     p.Walk(pos, end, 1);
     if (!project) {
       // A clipboard stream ends after its items; the other commands refuse such a file too.
@@ -375,5 +730,6 @@ bool DumpCircuitFile(const std::vector<uint8_t>& bytes, std::ostream& out, std::
       return false;
     }
   }
-  return true;
+  if (!readOk) out << "# read error: " << cp1252::ToUtf8(error) << '\n';
+  return readOk;
 }

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <stdexcept>
 
 #include "core/CircuitStream.h"
 #include "core/Schaltung.h"
@@ -22,47 +21,16 @@ bool LooksLikeProject(const std::vector<uint8_t>& bytes) {
          bytes[4] == 0;
 }
 
-CircuitFile ReadCircuitFile(const std::vector<uint8_t>& bytes, TPlatine& board) {
-  CircuitFile file;
-  file.Project = LooksLikeProject(bytes);
-  if (file.Project) {
-    TFileImageStream stream(bytes);
-    TReader reader(stream, kBufferSize);
-    file.Header.resize(kHeaderSize);
-    reader.Read(file.Header.data(), kHeaderSize);
-    file.FileVersion = file.Header[3];
-    file.CircuitBegin = kHeaderSize;
-    board.LoadCircuit(stream, reader, file.FileVersion);
-    file.CircuitEnd = (size_t)reader.Position();
-    file.PanelSections.assign(bytes.begin() + (std::ptrdiff_t)file.CircuitEnd, bytes.end());
-    return file;
-  }
+void ReadCircuitStream(const std::vector<uint8_t>& bytes, TPlatine& board) {
   TMemoryStream stream(bytes);
   TReader reader(stream, kBufferSize);
-  file.FileVersion = kCircuitFileVersion;
-  board.LoadCircuit(stream, reader, file.FileVersion);
-  file.CircuitEnd = (size_t)reader.Position();
-  if (file.CircuitEnd != bytes.size())
-    throw EReadError(std::to_string(bytes.size() - file.CircuitEnd) +
-                     " bytes follow the circuit stream");
-  return file;
+  board.LoadCircuit(stream, reader, kCircuitFileVersion);
+  size_t end = (size_t)reader.Position();
+  if (end != bytes.size())
+    throw EReadError(std::to_string(bytes.size() - end) + " bytes follow the circuit stream");
 }
 
-std::vector<uint8_t> WriteCircuitFile(const CircuitFile& file, TPlatine& board) {
-  if (file.Project) {
-    if (file.FileVersion != kCircuitFileVersion)
-      throw std::runtime_error("a file of version " + std::to_string(file.FileVersion) +
-                               " cannot be re-saved: its front-panel sections would stay in the "
-                               "old layout");
-    TFileImageStream stream;
-    {
-      TWriter writer(stream, kBufferSize);
-      writer.Write(file.Header.data(), file.Header.size());
-      board.SaveCircuit(stream, writer, false);
-      writer.Write(file.PanelSections.data(), file.PanelSections.size());
-    }
-    return stream.Bytes();
-  }
+std::vector<uint8_t> WriteCircuitStream(TPlatine& board) {
   TMemoryStream stream;
   {
     TWriter writer(stream, kBufferSize);

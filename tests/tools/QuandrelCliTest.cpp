@@ -1,5 +1,6 @@
-// quandrel-cli from the outside: files written here with the core, the program run on them, its
-// output and exit status checked.
+// quandrel-cli from the outside: circuit streams written here with the core and projects written
+// with the program's own project code, the program run on them, its output and exit status
+// checked.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -14,8 +15,13 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "app/ClassRegistration.h"
+#include "app/HeadlessProject.h"
+#include "blocks/logic/BT_Counters.h"
+#include "blocks/logic/BT_Gates.h"
 #include "core/BT_Textlabel.h"
 #include "core/Bt_pin.h"
 #include "core/CircuitStream.h"
@@ -23,10 +29,8 @@
 #include "core/GrundBT.h"
 #include "core/Schaltung.h"
 #include "core/Segment.h"
-#ifdef QD_WITH_BLOCKS_LOGIC
-#include "blocks/logic/BT_Gates.h"
-#include "blocks/logic/LogicClasses.h"
-#endif
+#include "panel/framework/Decorations.h"
+#include "panel/framework/Design.h"
 
 extern char** environ;
 
@@ -59,10 +63,7 @@ void WriteBytes(const std::string& path, const Bytes& bytes) {
 class QuandrelCli : public ::testing::Test {
 protected:
   void SetUp() override {
-    RegisterCoreClasses();
-#ifdef QD_WITH_BLOCKS_LOGIC
-    RegisterLogicClasses();
-#endif
+    RegisterAllClasses();
     const char* base = std::getenv("TMPDIR");
     std::string tmpl = std::string(base && *base ? base : "/tmp") + "/quandrel-cli-test-XXXXXX";
     ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
@@ -106,9 +107,18 @@ protected:
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
+    // Without any display: a Qt application object would abort the program here.
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e) {
+      std::string_view v(*e);
+      if (!v.starts_with("DISPLAY=") && !v.starts_with("WAYLAND_DISPLAY=") &&
+          !v.starts_with("QT_QPA_PLATFORM="))
+        env.push_back(*e);
+    }
+    env.push_back(nullptr);
     pid_t pid = 0;
     CliRun run;
-    int rc = posix_spawn(&pid, QD_CLI_PATH, &fa, nullptr, argv.data(), environ);
+    int rc = posix_spawn(&pid, QD_CLI_PATH, &fa, nullptr, argv.data(), env.data());
     posix_spawn_file_actions_destroy(&fa);
     if (rc != 0) {
       run.err = "spawn failed";
@@ -301,7 +311,6 @@ TEST_F(QuandrelCli, SimPrintsEveryBlockWithItsOutputs) {
   EXPECT_EQ(r.out, "MAIN.1 0 0\n");
 }
 
-#ifdef QD_WITH_BLOCKS_LOGIC
 // A ground block through an inverter into an AND gate, and an inverter fed back onto itself.
 Bytes LogicStream() {
   TPlatine board;
@@ -338,87 +347,288 @@ TEST_F(QuandrelCli, SimRunsLogicBlocksForTheGivenSteps) {
   ASSERT_EQ(resave.status, 0) << resave.err;
   EXPECT_EQ(ReadBytes(Path("logic2.qdc")), ReadBytes(Path("logic.qdc")));
 }
-#endif
+// ---- project files ---------------------------------------------------------------------------
 
-// Project files: header, circuit with print trailer, then front-panel sections kept as bytes.
-TEST_F(QuandrelCli, ProjectFilesKeepHeaderTrailerAndPanelSections) {
-  TPlatine board;
-  Put(board, new TGrundBT, 100, 100)->SetOutputCount(1);
-  board.PrintHeadline = "Kopf";
-  TFileImageStream s;
-  {
-    TWriter w(s, kClipboardBufferSize);
-    const uint8_t header[5] = {2, 0, 0, 44, 0};
-    w.Write(header, 5);
-    board.SaveCircuit(s, w, false);
-    w.WriteInteger(0);   // stands for the design section
-    w.WriteString("panel");
+std::string DataFile(const std::string& name) {
+  const char* data = std::getenv("QD_TEST_DATA");
+  return std::string(data && *data ? data : QD_TEST_DATA_DIR) + "/" + name;
+}
+
+// tests/data/app/gates.prj, saved by the program: an inverter whose input is wired to its own
+// output (so it toggles every step, high after odd steps) drives the clock of a 4-bit counter,
+// which counts falling edges and whose "/RCO" shows one step late that the count was 15; an
+// AND gate is wired to the counter's Q0 and Q1. `start` is a count restored at the start.
+std::string GatesAfter(long steps, int start = 0) {
+  auto level = [](bool high) { return high ? " 5" : " 0"; };
+  auto count = [&](long n) { return (int)((start + n / 2) % 16); };
+  int c = count(steps);
+  bool rco = steps >= 1 && count(steps - 1) == 15;
+  std::string out = std::string("MAIN.INV1") + level(steps % 2 == 1) + "\n";
+  out += std::string("MAIN.ZBIN1") + level(rco);
+  for (int bit = 3; bit >= 0; --bit) out += level((c >> bit) & 1);
+  out += std::string("\nMAIN.AND1") + level((c & 3) == 3) + "\n";
+  return out;
+}
+
+TEST_F(QuandrelCli, AStoredProjectResavesByteForByteAndRunsItsCircuit) {
+  Bytes original = ReadBytes(DataFile("app/gates.prj"));
+  ASSERT_FALSE(original.empty());
+  WriteBytes(Path("gates.prj"), original);
+
+  CliRun r = Cli({"resave", Path("gates.prj"), Path("again.prj")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadBytes(Path("again.prj")), original);
+  r = Cli({"resave", Path("gates.prj"), Path("gates.prj")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadBytes(Path("gates.prj")), original);
+  // An output folder that does not exist is reported, nothing is written.
+  r = Cli({"resave", Path("gates.prj"), Path("missing/out.prj")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("missing/out.prj"), std::string::npos) << r.err;
+
+  for (long steps : {0L, 1L, 2L, 3L, 6L, 7L, 10L, 30L, 31L, 32L, 33L, 100L}) {
+    r = Cli({"sim", Path("gates.prj"), std::to_string(steps)});
+    ASSERT_EQ(r.status, 0) << steps << ": " << r.err;
+    EXPECT_EQ(r.out, GatesAfter(steps)) << steps;
   }
-  WriteBytes(Path("p.prj"), s.Bytes());
+  // Neither command leaves anything else behind (no temporary, no settings file, no backup).
+  EXPECT_EQ(Files(), (std::vector<std::string>{"again.prj", "gates.prj"}));
+}
 
-  CliRun dump = Cli({"dump", Path("p.prj")});
-  ASSERT_EQ(dump.status, 0) << dump.err;
-  for (const char* e : {"# project file", "file version 44", "print settings", "String \"Kopf\"",
-                        "PrintHeadline", "PrintLines count", "front-panel sections",
-                        "String \"panel\""})
-    EXPECT_NE(dump.out.find(e), std::string::npos) << e << "\n" << dump.out;
+TEST_F(QuandrelCli, SimStartsAProjectFromItsRetainedStates) {
+  WriteBytes(Path("gates.prj"), ReadBytes(DataFile("app/gates.prj")));
+  const std::string settings = "[MAIN.ZBIN1]\r\nZ=14\r\n";
+  WriteBytes(Path("GATES_Default.set"), Bytes(settings.begin(), settings.end()));
+  for (long steps : {0L, 2L, 3L, 4L, 5L}) {
+    CliRun r = Cli({"sim", Path("gates.prj"), std::to_string(steps)});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, GatesAfter(steps, 14)) << steps;
+  }
+  // The run's end writes nothing back.
+  EXPECT_EQ(ReadText(Path("GATES_Default.set")), settings);
+  EXPECT_EQ(Files(), (std::vector<std::string>{"GATES_Default.set", "gates.prj"}));
+}
 
-  CliRun resave = Cli({"resave", Path("p.prj"), Path("q.prj")});
-  ASSERT_EQ(resave.status, 0) << resave.err;
-  EXPECT_EQ(ReadBytes(Path("q.prj")), s.Bytes());
+TEST_F(QuandrelCli, DumpShowsTheProjectsFrontPanelSections) {
+  WriteBytes(Path("gates.prj"), ReadBytes(DataFile("app/gates.prj")));
+  CliRun r = Cli({"dump", Path("gates.prj")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const char* expected[] = {
+      "# project file, 481 bytes, file version 44",
+      "item 2 of 7: TBTCNT4",
+      "String \"4-bit Z\xC3\xA4hler\" (UTF-8)",
+      "print settings",
+      "PrintLines count",
+      "front-panel design",
+      "decoration count",
+      "design settings",
+      "BevelWidth",
+      "HtmlFooter count",
+      "front-panel window",
+      "Int16 600                          Width",
+      "ShortString[50] \"Frontplatte\"      Title",
+      "String \"Frontplatte 1\"             Tabs 0",
+      "Colour $00D8E9EC                   PanelColor",
+      "WebServerPath",
+      "Boolean False                      FullScreen",
+  };
+  for (const char* e : expected) EXPECT_NE(r.out.find(e), std::string::npos) << e << "\n" << r.out;
+  EXPECT_EQ(r.out.find("raw "), std::string::npos) << r.out;  // every byte has its place
 
-  CliRun sim = Cli({"sim", Path("p.prj"), "1"});
-  EXPECT_EQ(sim.status, 0);
-  EXPECT_EQ(sim.out, "MAIN.1 0\n");
+  // Bytes behind the window record are not read by the program: listed, and no error.
+  Bytes longer = ReadBytes(Path("gates.prj"));
+  longer.push_back(9);
+  WriteBytes(Path("long.prj"), longer);
+  r = Cli({"dump", Path("long.prj")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("after the front-panel window, not read"), std::string::npos);
+  EXPECT_EQ(Cli({"sim", Path("long.prj"), "1"}).status, 0);
+}
 
-  // Older versions are read, but their panel sections cannot be written in the current layout.
-  Bytes old = s.Bytes();
+TEST_F(QuandrelCli, AnOlderProjectIsReadAndResavedInTheCurrentVersion) {
+  // Version 43 lacks the window state and the full-screen flag at the end of the window record.
+  Bytes current = ReadBytes(DataFile("app/gates.prj"));
+  ASSERT_GE(current.size(), 3u);
+  Bytes old(current.begin(), current.end() - 3);
+  ASSERT_EQ(Bytes(current.end() - 3, current.end()), (Bytes{2, 0, 8}));
   old[3] = 43;
   WriteBytes(Path("old.prj"), old);
-  EXPECT_EQ(Cli({"sim", Path("old.prj"), "1"}).status, 0);
-  CliRun refused = Cli({"resave", Path("old.prj"), Path("r.prj")});
-  EXPECT_EQ(refused.status, 1);
-  EXPECT_NE(refused.err.find("version 43"), std::string::npos);
+
+  CliRun dump = Cli({"dump", Path("old.prj")});
+  EXPECT_EQ(dump.status, 0) << dump.err;
+  EXPECT_NE(dump.out.find("file version 43"), std::string::npos);
+  EXPECT_NE(dump.out.find("WebRefreshSeconds"), std::string::npos);
+  EXPECT_EQ(dump.out.find("WindowState"), std::string::npos);
+  CliRun sim = Cli({"sim", Path("old.prj"), "6"});
+  EXPECT_EQ(sim.status, 0) << sim.err;
+  EXPECT_EQ(sim.out, GatesAfter(6));
+  CliRun resave = Cli({"resave", Path("old.prj"), Path("new.prj")});
+  ASSERT_EQ(resave.status, 0) << resave.err;
+  EXPECT_EQ(ReadBytes(Path("new.prj")), current);
+}
+
+TEST_F(QuandrelCli, DamagedProjectsAreRefusedWithTheReadError) {
+  const Bytes good = ReadBytes(DataFile("app/gates.prj"));
+  ASSERT_EQ(good.size(), 481u);
+  // Offsets of the stored project (see `dump`): the first class name, the design's decoration
+  // count and inner bevel, the window title's length byte.
+  ASSERT_EQ(good[0x0A], 'B');
+  ASSERT_EQ(good[0x10B], 0x00);
+  ASSERT_EQ(good[0x111], 0x00);
+  ASSERT_EQ(good[0x130], 0x0B);
+  auto cut = [&](size_t n) { return Bytes(good.begin(), good.begin() + (std::ptrdiff_t)n); };
+  auto flip = [&](size_t at, uint8_t mask) {
+    Bytes b = good;
+    b[at] ^= mask;
+    return b;
+  };
+  const char* const kTruncated = "Stream-Lesefehler";
+  const char* const kInvalid = "Ung\xC3\xBCltiger Eigenschaftswert";
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    const char* message;
+  } cases[] = {
+      {"cut in the circuit", cut(0x40), kTruncated},
+      {"cut in the print settings", cut(0xF8), kTruncated},
+      {"cut in the design", cut(0x115), kTruncated},
+      {"cut in the window title", cut(0x140), kTruncated},
+      {"last byte missing", cut(good.size() - 1), kTruncated},
+      {"class name changed", flip(0x0A, 0x01), "Klasse TCTInverter nicht gefunden"},
+      {"decoration count too large", flip(0x10B, 0x70), kInvalid},
+      {"bevel out of range", flip(0x111, 0x07), kInvalid},
+      {"title longer than its field", flip(0x130, 0xFF), kInvalid},
+  };
+  for (const Case& c : cases) {
+    WriteBytes(Path("bad.prj"), c.bytes);
+    for (const char* cmd : {"dump", "resave", "sim"}) {
+      std::vector<std::string> args{cmd, Path("bad.prj")};
+      if (std::string(cmd) == "resave") args.push_back(Path("out.prj"));
+      if (std::string(cmd) == "sim") args.push_back("3");
+      CliRun r = Cli(args);
+      EXPECT_EQ(r.status, 1) << c.what << ", " << cmd;
+      EXPECT_NE(r.err.find("bad.prj: " + std::string(c.message)), std::string::npos)
+          << c.what << ", " << cmd << ": " << r.err;
+      if (std::string(cmd) == "dump")
+        EXPECT_NE(r.out.find("# read error: " + std::string(c.message)), std::string::npos)
+            << c.what << "\n" << r.out;
+      else
+        EXPECT_TRUE(r.out.empty()) << c.what << ", " << cmd;
+    }
+    EXPECT_EQ(Files(), std::vector<std::string>{"bad.prj"}) << c.what;
+  }
+}
+
+// A project with decorations on its front panel (no registered block class owns an element),
+// written by the program's own project code.
+TEST_F(QuandrelCli, AProjectWithDecorationsRoundTrips) {
+  {
+    HeadlessProject p;
+    auto* gnd = Put(p.Board, new TBTMasse, 100, 100);
+    auto* inv = Put(p.Board, new TBTInverter, 400, 100);
+    p.Board.AddSegment({gnd->Outputs[0].X, gnd->Outputs[0].Y},
+                       {inv->Inputs[0].X, inv->Inputs[0].Y});
+    TDesign& d = *p.Panel.RootDesign;
+    auto& label = dynamic_cast<TBeschriftung&>(d.CreateElement("TBeschriftung"));
+    label.SetLabelText("Z\xE4hlerstand");
+    label.SetBounds(20, 30, 120, 20);
+    auto& frame = dynamic_cast<TRahmen&>(d.CreateElement("TRahmen"));
+    frame.SetBevelShape(bsFrame);
+    frame.SetBounds(10, 10, 300, 200);
+    auto& shape = dynamic_cast<TFlaeche&>(d.CreateElement("TFlaeche"));
+    shape.SetShape(stCircle);
+    shape.SetBounds(200, 40, 50, 50);
+    auto& scale = dynamic_cast<TSkale&>(d.CreateElement("TSkale"));
+    scale.SetSKTeile(10);
+    scale.SetBounds(20, 120, 200, 30);
+    p.Panel.SetTitle("Anlage");
+    ASSERT_TRUE(p.Save(Path("deco.prj"))) << p.Error;
+  }
+  CliRun r = Cli({"resave", Path("deco.prj"), Path("deco2.prj")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadBytes(Path("deco2.prj")), ReadBytes(Path("deco.prj")));
+  {
+    HeadlessProject p;
+    ASSERT_TRUE(p.Open(Path("deco2.prj"))) << p.Error;
+    const auto& elements = p.Panel.RootDesign->Elements();
+    ASSERT_EQ(elements.size(), 4u);
+    auto* label = dynamic_cast<TBeschriftung*>(elements[0]);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->LabelText, "Z\xE4hlerstand");
+    EXPECT_EQ(p.Panel.Title, "Anlage");
+  }
+
+  r = Cli({"dump", Path("deco.prj")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* e : {"decoration count", "decoration 1 of 4: TBeschriftung",
+                        "decoration 2 of 4: TRahmen", "decoration 3 of 4: TFlaeche",
+                        "decoration 4 of 4: TSkale", "Integer 200                        Left",
+                        "PanelNumber - 10000", "ClientWidth", "HtmlFooter count", "class fields",
+                        "|.Arial",
+                        "ShortString[50] \"Anlage\""})
+    EXPECT_NE(r.out.find(e), std::string::npos) << e << "\n" << r.out;
+
+  r = Cli({"sim", Path("deco.prj"), "1"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "MAIN.1 0\nMAIN.INV1 5\n");
 }
 
 // Fixtures kept in the repository: each must still be read and re-saved byte for byte.
+// circuits/core-items.prj predates front-panel reading: eight values stand in for its
+// front-panel sections, so it is refused like any damaged project until it is rewritten.
 TEST_F(QuandrelCli, StoredFixturesResaveUnchanged) {
-  const char* data = std::getenv("QD_TEST_DATA");
-  std::string folder = std::string(data && *data ? data : QD_TEST_DATA_DIR) + "/circuits";
+  const std::vector<std::string> standIns = {"circuits/core-items.prj"};
   std::vector<std::string> names;
-  if (DIR* d = ::opendir(folder.c_str())) {
-    while (dirent* e = ::readdir(d)) {
-      std::string n = e->d_name;
-      if (n.size() > 4 && (n.ends_with(".qdc") || n.ends_with(".prj"))) names.push_back(n);
+  for (const char* folder : {"circuits", "app"}) {
+    if (DIR* d = ::opendir(DataFile(folder).c_str())) {
+      while (dirent* e = ::readdir(d)) {
+        std::string n = e->d_name;
+        if (n.size() > 4 && (n.ends_with(".qdc") || n.ends_with(".prj")))
+          names.push_back(std::string(folder) + "/" + n);
+      }
+      ::closedir(d);
     }
-    ::closedir(d);
   }
   std::sort(names.begin(), names.end());
   // Counting them makes a fixture that silently stops being found fail the run.
-  EXPECT_EQ(names.size(), 2u);
+  EXPECT_EQ(names.size(), 3u);
   for (const std::string& n : names) {
-    CliRun r = Cli({"resave", folder + "/" + n, Path(n)});
+    const std::string out = Path("out" + n.substr(n.size() - 4));
+    CliRun r = Cli({"resave", DataFile(n), out});
+    bool standIn = std::find(standIns.begin(), standIns.end(), n) != standIns.end();
+    if (standIn) {
+      EXPECT_EQ(r.status, 1) << n;
+      EXPECT_NE(r.err.find("Ung\xC3\xBCltiger Eigenschaftswert"), std::string::npos) << r.err;
+      continue;
+    }
     EXPECT_EQ(r.status, 0) << n << ": " << r.err;
-    EXPECT_EQ(ReadBytes(Path(n)), ReadBytes(folder + "/" + n)) << n;
-    EXPECT_EQ(Cli({"dump", folder + "/" + n}).status, 0) << n;
+    EXPECT_EQ(ReadBytes(out), ReadBytes(DataFile(n))) << n;
+    EXPECT_EQ(Cli({"dump", DataFile(n)}).status, 0) << n;
   }
 }
 
 // Damaged files never crash the program: each run ends with status 0 or 1.
 TEST_F(QuandrelCli, DamagedFilesNeverCrashTheProgram) {
-  Bytes good = CoreStream();
-  for (uint32_t seed = 1; seed <= 60; ++seed) {
-    std::mt19937 rng(seed);
-    Bytes bytes = good;
-    if (seed % 3 == 0) bytes.resize(rng() % bytes.size());
-    for (int k = 0; k < 2 && !bytes.empty(); ++k) bytes[rng() % bytes.size()] ^= (uint8_t)(1 + rng() % 255);
-    WriteBytes(Path("f.qdc"), bytes);
-    for (const char* cmd : {"dump", "sim"}) {
-      std::vector<std::string> args{cmd, Path("f.qdc")};
-      if (std::string(cmd) == "sim") args.push_back("2");
-      CliRun r = Cli(args);
-      EXPECT_TRUE(r.status == 0 || r.status == 1) << cmd << " seed " << seed << " status " << r.status
-                                                  << "\n" << r.err;
+  struct Input {
+    const char* name;
+    Bytes good;
+  } inputs[] = {{"f.qdc", CoreStream()}, {"f.prj", ReadBytes(DataFile("app/gates.prj"))}};
+  for (const Input& in : inputs) {
+    ASSERT_FALSE(in.good.empty());
+    for (uint32_t seed = 1; seed <= 60; ++seed) {
+      std::mt19937 rng(seed);
+      Bytes bytes = in.good;
+      if (seed % 3 == 0) bytes.resize(rng() % bytes.size());
+      for (int k = 0; k < 2 && !bytes.empty(); ++k)
+        bytes[rng() % bytes.size()] ^= (uint8_t)(1 + rng() % 255);
+      WriteBytes(Path(in.name), bytes);
+      for (const char* cmd : {"dump", "sim"}) {
+        std::vector<std::string> args{cmd, Path(in.name)};
+        if (std::string(cmd) == "sim") args.push_back("2");
+        CliRun r = Cli(args);
+        EXPECT_TRUE(r.status == 0 || r.status == 1)
+            << in.name << " " << cmd << " seed " << seed << " status " << r.status << "\n" << r.err;
+      }
     }
   }
 }
