@@ -29,19 +29,20 @@ public:
 
   using TPinsEvent = std::function<void(TIOBauteil& sender)>;
 
+  // What every step reads comes first, so that it shares the cache lines of the object's start.
+  uint8_t SkipCalculate = 0;       // the step skips this block
+  uint8_t Mirrored = 0;            // inputs on the right, outputs on the left
+  uint8_t RuntimeEditable = 0;     // properties may be edited while running
+  int InputCount = 0, OutputCount = 0;
+  std::vector<TBauteilPin> Inputs, Outputs;  // replaced as a whole when a count changes
   TFP_Element* Element = nullptr;  // set by SetElement
   std::string Label;               // read it through GetLabel (it starts as the type name)
-  int InputCount = 0, OutputCount = 0;
   TRect BodyRect;                  // computed by UpdateGeometry
-  std::vector<TBauteilPin> Inputs, Outputs;  // replaced as a whole when a count changes
   std::string ElementClassName;    // class of the front-panel element wanted, empty for none (20)
   std::string DesignatorPrefix;    // for example "ZBIN" (10)
   int Number = 0;                  // designator number; never saved
   TPinsEvent OnPinsChanged;        // after a pin count really changed
   TPinsEvent OnPinsChanging;       // before every pin count change request
-  uint8_t Mirrored = 0;            // inputs on the right, outputs on the left
-  uint8_t SkipCalculate = 0;       // the step skips this block
-  uint8_t RuntimeEditable = 0;     // properties may be edited while running
 
   // ---- simulation ----
   virtual void Calculate();

@@ -208,6 +208,27 @@ TEST(IobtPins, TextSourcesAndTexts) {
   EXPECT_EQ(open.dst.GetInputText(0), "");
 }
 
+TEST(IobtPins, NamesHoldTenCharactersAndDollarMakesAStringPin) {
+  const struct {
+    std::string in, out;
+    bool textual;
+  } cases[] = {
+      {"", "", false},           {"$", "$", true},
+      {"$TEXT", "$TEXT", true},  {"x$", "x$", false},
+      {"/RCO", "/RCO", false},   {"ABCDEFGHIJ", "ABCDEFGHIJ", false},
+      {"ABCDEFGHIJKL", "ABCDEFGHIJ", false},
+  };
+  for (const auto& c : cases) {
+    TBauteilPin p;
+    p.Name = c.in;
+    EXPECT_EQ(p.Name, c.out) << c.in;
+    EXPECT_EQ(p.Name.size(), c.out.size()) << c.in;
+    EXPECT_EQ(p.IsTextual(), c.textual) << c.in;
+    p.SetName(c.in);
+    EXPECT_EQ(std::string(p.Name), c.out) << c.in;
+  }
+}
+
 TEST(IobtPins, WritingOutputsAlone) {
   TScriptBlock b(2, 0);
   b.Outputs[1].Inverted = 1;
