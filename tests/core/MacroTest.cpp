@@ -122,6 +122,41 @@ TEST_F(MacroBoard, NetsReachThroughTwoLevelsInBothDirections) {
   EXPECT_EQ(in2.BoardName, "MAIN_MCR1_MCR1");
 }
 
+TEST(MacroNets, FirstDriverAndWiredOutputsFollowTheCollectionOrderAcrossMacros) {
+  // An output inside a macro and one outside drive the same net: the block collection puts the
+  // macro's inner blocks where the macro stands in the item order.
+  for (bool macroFirst : {true, false}) {
+    SCOPED_TRACE(macroFirst ? "macro first" : "outer block first");
+    TPlatine main;
+    TConstBlock* outer = nullptr;
+    if (!macroFirst) outer = Place(main, new TConstBlock(false), 100, 600);
+    auto* m = PlaceMacro(main, 1, 1, 100, 100);
+    if (macroFirst) outer = Place(main, new TConstBlock(false), 100, 600);
+    auto* probe = Place(main, new TProbeBlock(), 1100, 100);
+    Wire(main, OutTip(*m, 0), InTip(*probe, 0));
+    Wire(main, OutTip(*outer, 0), OutTip(*m, 0));
+    PlaceConnector(m->Inner(), 1, 100, 400);
+    auto* c2 = PlaceConnector(m->Inner(), 2, 600, 100);
+    auto* inner = Place(m->Inner(), new TConstBlock(true), 100, 100);
+    Wire(m->Inner(), OutTip(*inner, 0), InTip(*c2, 0));
+    main.PrepareSimulation();
+    TBauteilPin* in = &inner->Outputs[0];
+    TBauteilPin* out = &outer->Outputs[0];
+    TBauteilPin* first = macroFirst ? in : out;
+    EXPECT_EQ(probe->Inputs[0].SourcePin, first);
+    EXPECT_EQ(m->OutputSources[0], first);
+    std::vector<TBauteilPin*> wired = macroFirst ? std::vector<TBauteilPin*>{in, out}
+                                                 : std::vector<TBauteilPin*>{out, in};
+    EXPECT_EQ(in->WiredOutputs, wired);
+    EXPECT_EQ(out->WiredOutputs, wired);
+    // Wired OR across the border: the inner high wins over the outer low.
+    main.SimStep();
+    main.SimStep();
+    EXPECT_EQ(probe->Seen, std::vector<long double>{5.0L});
+    EXPECT_EQ(out->Value, 5.0L);
+  }
+}
+
 TEST_F(MacroBoard, BoardNamesFollowRenumberingAfterADelete) {
   auto* m1 = PlaceMacro(main, 1, 1, 100, 100);
   auto* m2 = PlaceMacro(main, 1, 1, 100, 600);
