@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "core/CircuitStream.h"
 #include "core/Schaltung.h"
 #include "panel/framework/ElementClasses.h"
 #include "services/Globals.h"
@@ -565,7 +566,8 @@ void TDesign::ReadElementPlacement(TFP_Element& element, TStream& stream, uint8_
   int top = reader.ReadInteger();
   element.SetBounds(left, top, element.Width(), element.Height());
   element.ReadElementData(stream, reader, fileVersion);
-  if (!dynamic_cast<TFileStream*>(&stream)) element.SetFrontplattenNR(FrontplattenNR);
+  // A project file read into memory stands for the file as much as the file itself does.
+  if (!IsFileStream(stream)) element.SetFrontplattenNR(FrontplattenNR);
 }
 
 void TDesign::SaveDesign(TStream& stream, TWriter& w) {

@@ -72,15 +72,6 @@ void TDesignView::OverlayChanged() {
   overlay_->update();
 }
 
-void TDesignView::ControlChanged(TPanelControl& control, TControlChange change) {
-  TFP_ElementView::ControlChanged(control, change);
-  if (change != TControlChange::ChildrenChanged || &control != Model()) return;
-  // An element that comes back from the parking panel finds its widget still here, hidden.
-  for (TPanelControl* child : control.Children())
-    if (TControlView* v = ViewOf(child); v && v->parentWidget() == this && v->isHidden() == child->Visible())
-      v->setVisible(child->Visible());
-}
-
 void TDesignView::resizeEvent(QResizeEvent* e) {
   TFP_ElementView::resizeEvent(e);
   overlay_->setGeometry(rect());

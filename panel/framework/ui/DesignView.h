@@ -18,8 +18,6 @@ public:
   // Null once the model is gone.
   TDesign* Design() const;
 
-  void ControlChanged(TPanelControl& control, TControlChange change) override;
-
   // The popup menu as it opens now (entries with the command in their data); for tests.
   QMenu* BuildPopupMenu(QWidget* parent);
 

@@ -131,6 +131,9 @@ void TControlView::FollowParent() {
   TPanelControl* mp = model_->Parent();
   if (TControlView* pv = ViewOf(mp)) {
     pv->SyncChildren();
+    // The widget may already sit in the parent's view (a control coming back from the parking
+    // panel to the control it left): its state is taken from the model again all the same.
+    ApplyModelState();
     return;
   }
   // A parent that is not on the screen (the parking panel without a view) hides the control; a

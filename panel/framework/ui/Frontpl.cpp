@@ -99,7 +99,7 @@ TFrontplatte::TFrontplatte(QWidget* parent) : QWidget(parent, Qt::Window) {
   layout->addWidget(Statusbar);
   Timer1 = new QTimer(this);
   Timer1->setInterval(1000);
-  connect(Timer1, &QTimer::timeout, this, [this] { TimerTick(); });
+  connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
   Timer1->start();
 
   model_ = std::make_unique<TFrontplatteModel>();
@@ -510,8 +510,14 @@ void TFrontplatte::GridChanged() {
   model_->ShownDesign->RefreshTransparency();
 }
 
-void TFrontplatte::TimerTick() {
-  if (!model_ || model_->ToolbarMode == 0) return;
+void TFrontplatte::Timer1Timer() {
+  if (!model_) return;
+  if (model_->ToolbarMode == 0) {
+    // The open tool bar stays open, also after a snapshot collapsed it.
+    NewToolPanel->setFixedHeight(25);
+    Statusbar->setFixedHeight(24);
+    return;
+  }
   QPoint c = QCursor::pos();
   QRect tool(NewToolPanel->mapToGlobal(QPoint(0, 0)), NewToolPanel->size());
   tool.setTop(tool.top() - 5);

@@ -65,6 +65,8 @@ public:
   void PrintBtnClick(bool preview = true);
   void SaveBtnClick();
   void OpenBtnClick();
+  // A tick of the tool-bar collapse timer.
+  void Timer1Timer();
   // The file dialogs (tests replace them): the chosen native path, empty when cancelled.
   std::function<std::string(const std::string& proposed)> AskSaveFile;
   std::function<std::string()> AskOpenFile;
@@ -88,7 +90,6 @@ private:
   void StoreGeometry();
   void ScrollBoxResized();
   void GridChanged();
-  void TimerTick();
   void ShowTabPopup(const QPoint& pos);
   bool HandleKey(QKeyEvent* e, bool down);
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "DesignTestSupport.h"
+#include "core/CircuitStream.h"
 #include "panel/framework/Decorations.h"
 #include "panel/framework/RecordingCanvas.h"
 
@@ -438,6 +439,14 @@ TEST_F(DesignFixture, PastedElementTakesTheDesignsPageALoadedOneKeepsItsOwn) {
   }
   EXPECT_EQ(loaded.FrontplattenNR, 3);
   std::remove(path.c_str());
+  // A project file read into memory first is a file too (projects are opened that way).
+  auto& fromImage = Add(0, 0, 1, 1);
+  TFileImageStream image(ms.Bytes());
+  {
+    TReader r(image);
+    design->ReadElementPlacement(fromImage, image, 44, r);
+  }
+  EXPECT_EQ(fromImage.FrontplattenNR, 3);
 }
 
 TEST_F(DesignFixture, BrokenDesignStreamsAreReadErrors) {

@@ -109,6 +109,19 @@ TEST_F(ViewTest, ViewsFollowTheModelTree) {
   EXPECT_TRUE(vb->isHidden());
   b.SetParent(&root);
   EXPECT_FALSE(vb->isHidden());
+  // Parked and back to the same parent: the widget never changed its parent, and what changed
+  // while it was parked shows.
+  b.SetParent(&parking);
+  EXPECT_TRUE(vb->isHidden());
+  b.SetBounds(5, 6, 20, 10);
+  b.SetParent(&root);
+  EXPECT_EQ(vb->parentWidget(), rootView);
+  EXPECT_FALSE(vb->isHidden());
+  EXPECT_EQ(vb->geometry(), QRect(5, 6, 20, 10));
+  b.SetVisible(false);
+  b.SetParent(&parking);
+  b.SetParent(&root);
+  EXPECT_TRUE(vb->isHidden());
 
   a.reset();
   DeleteLater();

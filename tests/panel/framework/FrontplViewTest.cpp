@@ -155,3 +155,12 @@ TEST_F(FrontplViewFixture, WindowRecordCarriesTheGeometry) {
 }
 
 }  // namespace
+
+TEST_F(FrontplViewFixture, OpenToolBarComesBackAfterASnapshot) {
+  auto& m = win->Model();
+  m.ToolbarMode = 0;
+  win->Snapshot();
+  EXPECT_EQ(win->NewToolPanel->height(), 2);
+  win->Timer1Timer();
+  EXPECT_EQ(win->NewToolPanel->maximumHeight(), 25);
+}
