@@ -2,7 +2,9 @@
 // stream and what the design passes on to its children.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <filesystem>
 
 #include "DesignTestSupport.h"
@@ -606,6 +608,92 @@ TEST_F(DesignFixture, GridIsPaintedOnTheRootDesignOnly) {
   RecordingCanvas e;
   design->Paint(e);
   EXPECT_TRUE(e.Of("Line").empty());
+}
+
+// Hears captures and visibility changes of the controls it watches.
+class CaptureLog : public TControlObserver {
+public:
+  std::vector<std::string> Log;
+  std::map<const TPanelControl*, std::string> Names;
+  void Watch(TPanelControl& c, const std::string& name) {
+    Names[&c] = name;
+    c.AddObserver(this);
+  }
+  void ControlChanged(TPanelControl& c, TControlChange change) override {
+    if (change == TControlChange::CaptureBackground)
+      Log.push_back("capture " + Names[&c] + (c.Visible() ? " shown" : " hidden"));
+    else if (change == TControlChange::Visible)
+      Log.push_back((c.Visible() ? "show " : "hide ") + Names[&c]);
+  }
+};
+
+TEST_F(DesignFixture, TransparencyRefreshCapturesWhatLiesBehindHiddenElements) {
+  std::vector<std::string> hints;
+  ShowPanelHint = [&](const std::string& t) { hints.push_back(t); };
+  auto& a = Add(10, 10, 40, 30);
+  auto& b = Add(100, 10, 40, 30);
+  auto& c = Add(200, 10, 40, 30);
+  auto& other = Add(10, 100, 40, 30);
+  for (TestElement* e : {&a, &b, &other}) e->SetBisteTransparent(true);
+  other.SetFrontplattenNR(1);
+  design->SetAktiveFrontplatte(0);
+  Select(b);
+  CaptureLog log;
+  log.Watch(a, "a");
+  log.Watch(*design->SizerOf(b), "frame b");
+  log.Watch(b, "b");
+  log.Watch(c, "c");
+  log.Watch(other, "other");
+  design->ResizePending = true;
+  design->RefreshTransparency();
+  // Each transparent element (a selected one with its frame) is hidden while what lies behind
+  // it is copied; one parked on another page stays hidden. Opaque elements are left alone.
+  EXPECT_EQ(log.Log, (std::vector<std::string>{"hide a", "hide frame b", "hide other",
+                                                "capture a hidden", "show a", "capture b shown",
+                                                "show frame b", "capture other hidden"}));
+  EXPECT_FALSE(design->ResizePending);
+  EXPECT_EQ(hints, (std::vector<std::string>{""}));
+  EXPECT_EQ(a.BackgroundBitmap.Kind, TPicture::Captured);
+  EXPECT_EQ(a.BackgroundBitmap.Width, 40);
+  EXPECT_EQ(c.BackgroundBitmap.Kind, TPicture::None);
+
+  // A mouse move after the window was resized refreshes once.
+  log.Log.clear();
+  design->ResizePending = true;
+  design->MouseMove(0, 300, 200);
+  design->MouseMove(0, 301, 200);
+  EXPECT_EQ(std::count(log.Log.begin(), log.Log.end(), "capture a hidden"), 1);
+}
+
+TEST_F(DesignFixture, ElementsBoundsDeselectAndFrameDialogOfTheSelection) {
+  TRect none = design->GetElementsBounds();
+  EXPECT_TRUE(none.IsEmpty());
+  auto& a = Add(10, 20, 40, 30);
+  auto& b = Add(100, 5, 40, 30);
+  Select(a);
+  EXPECT_EQ(design->GetElementsBounds(), (TRect{10, 5, 140, 50}));
+  EXPECT_TRUE(design->Sizers().empty());
+
+  // The frame dialog of a selected element: its aspect ratio and frame follow the new frame
+  // width.
+  struct Dlg : TPanelDlg {
+    std::string c = "Rahmen & Hintergrund";
+    std::string Caption() const override { return c; }
+    void SetCaption(const std::string& x) override { c = x; }
+    int Execute(TPanelDlgValues& v) override {
+      v.BorderWidth = 5;
+      return mrOk;
+    }
+  } dlg;
+  TPanelDlg* old = SetPanelDlg(&dlg);
+  b.Ratio = 2;
+  Select(b);
+  design->RunMenuCommand(dcFrameAndBackground);
+  EXPECT_EQ(b.BorderWidth(), 5);
+  EXPECT_EQ(b.Width(), (30 - 10) * 2 + 10);
+  EXPECT_EQ(design->SizerOf(b)->Width(), b.Width() + 12);
+  EXPECT_EQ(Rect(b), (TRect{100, 5, 150, 35}));
+  SetPanelDlg(old);
 }
 
 TEST_F(DesignFixture, HoverHintShowsHintAndName) {
