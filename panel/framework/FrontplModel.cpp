@@ -665,3 +665,34 @@ bool TFrontplatteModel::ToolPanelExpandsOnEnter() const {
 }
 
 double TFrontplatteModel::PrintScaleForZoom(int pos) { return std::pow(10.0, (200 - pos) / 100.0) / 10.0; }
+
+namespace {
+int RoundPrint(double x) { return (int)RoundHalfEven((Extended)x); }
+}  // namespace
+
+TFrontplatteModel::TPrintPlacement TFrontplatteModel::PrinterPlacement(TSize page, TSize window) const {
+  TPrintPlacement p;
+  // An empty window has nothing to scale by.
+  if (window.cx <= 0 || window.cy <= 0) return p;
+  p.Scale = std::min((double)page.cx / window.cx, (double)page.cy / window.cy) * PrintScale;
+  p.Offset = PrintOffset;
+  return p;
+}
+
+TFrontplatteModel::TPrintPlacement TFrontplatteModel::PreviewPlacement(TSize box, TSize window,
+                                                                       TSize picture) {
+  TPrintPlacement p;
+  if (window.cx <= 0 || window.cy <= 0) return p;
+  const double s = std::min((double)box.cy / window.cy, (double)box.cx / window.cx) * PrintScale;
+  p.Scale = s;
+  if (!(s > 0)) return p;
+  TPoint o{RoundPrint(PreviewOffset.X / s), RoundPrint(PreviewOffset.Y / s)};
+  if (PrintCentre) {
+    o.X = RoundPrint(box.cx / 2.0 / s - picture.cx / 2.0);
+    o.Y = RoundPrint(box.cy / 2.0 / s - picture.cy / 2.0);
+    PreviewOffset = TPoint{RoundPrint(s * o.X), RoundPrint(s * o.Y)};
+  }
+  PrintOffset = o;
+  p.Offset = o;
+  return p;
+}

@@ -209,6 +209,19 @@ public:
   bool ToolPanelExpandsOnEnter() const;
   static double PrintScaleForZoom(int scrollPosition);
 
+  // ---- where the printout of a snapshot goes (DrawPrintout) ----
+  // Scale s and picture offset (ox, oy) in picture pixels; the picture is drawn at (s x ox,
+  // s x oy) with s times its size, the headline above it and the comment lines below it.
+  struct TPrintPlacement {
+    double Scale = 1.0;
+    TPoint Offset;
+  };
+  // On a printer page of `page` device pixels for a window of `window` pixels: `PrintOffset`.
+  TPrintPlacement PrinterPlacement(TSize page, TSize window) const;
+  // In the preview's paint box: `PreviewOffset` / s, or the centre of the box when `PrintCentre`
+  // is set (then `PreviewOffset` follows); `PrintOffset` takes the offset.
+  TPrintPlacement PreviewPlacement(TSize paintBox, TSize window, TSize picture);
+
   // ---- the window record in the project stream (WindowRecord.cpp) ----
   void WriteToProject(TStream& stream, TWriter& writer);
   // Throws EReadError for a broken record; the window is unchanged then.

@@ -15,6 +15,9 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -24,6 +27,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "panel/framework/ui/DesignView.h"
 #include "panel/framework/ui/PanelDlg.h"
@@ -551,7 +555,73 @@ void TFrontplatte::CopyBtnClick() {
 
 void TFrontplatte::PrintBtnClick(bool preview) {
   QImage img = Snapshot();
+  if (!preview) {
+    PrintSnapshot(img);
+    return;
+  }
   if (OnPrint) OnPrint(img, preview);
+}
+
+bool TFrontplatte::PrintSnapshot(const QImage& snapshot, QPrinter* given) {
+  if (!model_) return false;
+  std::unique_ptr<QPrinter> own;
+  QPrinter* printer = given;
+  if (!printer) {
+    own = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer = own.get();
+    const QList<QPrinterInfo> printers = QPrinterInfo::availablePrinters();
+    const int index = model_->PrinterIndex;
+    if (index >= 0 && index < printers.size()) printer->setPrinterName(printers[index].printerName());
+    // Without any printer there is nothing to print on (the file printer would need a name).
+    if (printer->outputFormat() == QPrinter::PdfFormat && printer->outputFileName().isEmpty())
+      return false;
+  }
+  printer->setPageOrientation(model_->PrintOrientation == 1 ? QPageLayout::Landscape
+                                                            : QPageLayout::Portrait);
+  printer->setDocName("FPL");
+  QPainter painter;
+  if (!painter.begin(printer)) return false;
+  const QRect page = printer->pageLayout().paintRectPixels(printer->resolution());
+  DrawPrintout(painter, snapshot, page.size(), false);
+  return painter.end();
+}
+
+void TFrontplatte::DrawPrintout(QPainter& painter, const QImage& snapshot, QSize device,
+                                bool preview) {
+  if (!model_) return;
+  const TSize window{width(), height()};
+  const TSize picture{snapshot.width(), snapshot.height()};
+  TFrontplatteModel::TPrintPlacement place;
+  if (preview) {
+    painter.fillRect(QRect(QPoint(0, 0), device), Qt::white);
+    place = model_->PreviewPlacement(TSize{device.width(), device.height()}, window, picture);
+  } else {
+    place = model_->PrinterPlacement(TSize{device.width(), device.height()}, window);
+  }
+  const double s = place.Scale;
+  const double ox = place.Offset.X, oy = place.Offset.Y;
+  auto round = [](double x) { return (int)std::lround(x); };
+  painter.save();
+  painter.drawImage(QRect(round(s * ox), round(s * oy), round(s * picture.cx), round(s * picture.cy)),
+                    snapshot);
+  painter.setPen(Qt::black);
+  QFont headline("Arial");
+  headline.setBold(true);
+  headline.setPixelSize(std::max(1, round(s * 20)));
+  painter.setFont(headline);
+  QFontMetrics hm(headline, painter.device());
+  const QString head = ToQString(model_->PrintHeadline);
+  painter.drawText(round(picture.cx * s / 2 - hm.horizontalAdvance(head) / 2.0 + s * ox),
+                   round(s * oy - 1.5 * hm.height()) + hm.ascent(), head);
+  QFont comment("Arial");
+  comment.setPixelSize(std::max(1, round(s * 12)));
+  painter.setFont(comment);
+  QFontMetrics cm(comment, painter.device());
+  for (size_t i = 0; i < model_->PrintComment.size(); ++i)
+    painter.drawText(round(ox * s),
+                     round(s * (picture.cy + oy) + (double)(i + 1) * cm.height()) + cm.ascent(),
+                     ToQString(model_->PrintComment[i]));
+  painter.restore();
 }
 
 void TFrontplatte::SaveBtnClick() {

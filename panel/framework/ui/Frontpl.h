@@ -23,6 +23,8 @@
 class QButtonGroup;
 class QFrame;
 class QMenu;
+class QPainter;
+class QPrinter;
 class QScrollArea;
 class QTabBar;
 class QTimer;
@@ -62,7 +64,16 @@ public:
   // The window's client image with the tool panel collapsed.
   QImage Snapshot();
   void CopyBtnClick();
+  // With preview the snapshot goes to `OnPrint` (the preview dialog lives there); without, it
+  // is printed at once (`PrintSnapshot`).
   void PrintBtnClick(bool preview = true);
+  // Prints the snapshot on the printer of `PrinterIndex` (the default printer when the index is
+  // beyond the installed ones) in `PrintOrientation`, document "FPL"; `printer` replaces that
+  // choice (tests print to a file). False when the printer could not be used.
+  bool PrintSnapshot(const QImage& snapshot, QPrinter* printer = nullptr);
+  // The snapshot with its headline and comment lines on a printer page of `device` pixels, or
+  // (preview) in the preview's paint box of that size, which is filled white first.
+  void DrawPrintout(QPainter& painter, const QImage& snapshot, QSize device, bool preview);
   void SaveBtnClick();
   void OpenBtnClick();
   // A tick of the tool-bar collapse timer.

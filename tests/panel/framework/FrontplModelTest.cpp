@@ -283,6 +283,32 @@ TEST_F(FrontplFixture, ToolBarCollapsingAndPrintScale) {
   EXPECT_DOUBLE_EQ(TFrontplatteModel::PrintScaleForZoom(200), 0.1);
 }
 
+TEST_F(FrontplFixture, PrintoutPlacement) {
+  // Printer: the page over the window, times the print scale; the stored print offset.
+  w->PrintScale = 0.5;
+  w->PrintOffset = TPoint{7, 9};
+  auto p = w->PrinterPlacement(TSize{2400, 1800}, TSize{600, 400});
+  EXPECT_DOUBLE_EQ(p.Scale, 2.0);
+  EXPECT_EQ(p.Offset, (TPoint{7, 9}));
+  EXPECT_DOUBLE_EQ(w->PrinterPlacement(TSize{100, 100}, TSize{0, 0}).Scale, 1.0);
+
+  // Preview, centred: the picture in the middle of the box; both offsets follow.
+  w->PrintScale = 1.0;
+  w->PrintCentre = true;
+  p = w->PreviewPlacement(TSize{300, 300}, TSize{600, 400}, TSize{580, 380});
+  EXPECT_DOUBLE_EQ(p.Scale, 0.5);
+  EXPECT_EQ(p.Offset, (TPoint{10, 110}));  // 300 / 2 / 0.5 - 580 / 2, 300 - 380 / 2
+  EXPECT_EQ(w->PrintOffset, (TPoint{10, 110}));
+  EXPECT_EQ(w->PreviewOffset, (TPoint{5, 55}));
+  // Not centred: the preview offset in preview pixels gives the picture offset.
+  w->PrintCentre = false;
+  w->PreviewOffset = TPoint{21, -4};
+  p = w->PreviewPlacement(TSize{300, 300}, TSize{600, 400}, TSize{580, 380});
+  EXPECT_EQ(p.Offset, (TPoint{42, -8}));
+  EXPECT_EQ(w->PrintOffset, (TPoint{42, -8}));
+  EXPECT_EQ(w->PreviewOffset, (TPoint{21, -4}));
+}
+
 TEST_F(FrontplFixture, PropertyDialogAppliesOnOkOnly) {
   TScriptedPropDialog dlg;
   TDefaultDlgScope scope(dlg);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPainter>
+#include <QPrinter>
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QTabBar>
@@ -163,4 +165,47 @@ TEST_F(FrontplViewFixture, OpenToolBarComesBackAfterASnapshot) {
   EXPECT_EQ(win->NewToolPanel->height(), 2);
   win->Timer1Timer();
   EXPECT_EQ(win->NewToolPanel->maximumHeight(), 25);
+}
+
+TEST_F(FrontplViewFixture, PrintoutPutsPictureHeadlineAndCommentOnThePage) {
+  auto& m = win->Model();
+  win->resize(600, 400);
+  QImage snap(100, 50, QImage::Format_RGB32);
+  snap.fill(Qt::red);
+  m.PrintOffset = TPoint{10, 40};
+  m.PrintHeadline = "Pumpe";
+  m.PrintComment = {"Zeile eins", "Zeile zwei"};
+  QImage page(1200, 800, QImage::Format_RGB32);
+  page.fill(Qt::white);
+  {
+    QPainter p(&page);
+    win->DrawPrintout(p, snap, page.size(), false);
+  }
+  // Scale 2: the picture at (20, 80), 200 x 100.
+  EXPECT_EQ(page.pixelColor(21, 81), QColor(Qt::red));
+  EXPECT_EQ(page.pixelColor(218, 178), QColor(Qt::red));
+  EXPECT_EQ(page.pixelColor(19, 81), QColor(Qt::white));
+  EXPECT_EQ(page.pixelColor(221, 181), QColor(Qt::white));
+  auto darkIn = [&](QRect r) {
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x)
+        if (page.pixelColor(x, y).lightness() < 100) return true;
+    return false;
+  };
+  EXPECT_TRUE(darkIn(QRect(20, 0, 200, 80)));    // headline above the picture
+  EXPECT_TRUE(darkIn(QRect(20, 181, 400, 120)));  // comment below it
+  EXPECT_FALSE(darkIn(QRect(600, 0, 600, 800)));
+
+  // Printed to a file printer: one page.
+  std::string pdf = testing::TempDir() + "frontpl_print.pdf";
+  std::filesystem::remove(pdf);
+  QPrinter printer(QPrinter::ScreenResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(QString::fromStdString(pdf));
+  m.PrintOrientation = 1;
+  EXPECT_TRUE(win->PrintSnapshot(snap, &printer));
+  EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Landscape);
+  EXPECT_EQ(printer.docName(), "FPL");
+  EXPECT_GT(std::filesystem::file_size(pdf), 0u);
+  std::filesystem::remove(pdf);
 }
