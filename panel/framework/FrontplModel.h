@@ -119,7 +119,7 @@ public:
   TSize ScreenSize{1024, 768};
   // The project's path, kept by the main window (empty: not saved yet).
   std::string ProjectFile;
-  // The last settings file loaded (the open dialog's file name).
+  // The file name the open dialog holds (the last settings file chosen there).
   std::string LastSettingsFile;
 
   TPanelControl ScrollBox;   // holds the design shown and the hint box

@@ -190,7 +190,6 @@ bool TFrontplatteModel::LoadSettingsFile(const std::string& nativePath) {
                     TPromptIcon::Warning, TPromptButtons::Ok);
     return false;
   }
-  LastSettingsFile = nativePath;
   bool match = true;
   for (const std::string& s : ini.Sections()) {
     if (SameText(s, Q)) continue;

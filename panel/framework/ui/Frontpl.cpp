@@ -633,7 +633,11 @@ void TFrontplatte::SaveBtnClick() {
 void TFrontplatte::OpenBtnClick() {
   if (!model_ || !AskOpenFile) return;
   std::string path = AskOpenFile();
-  if (!path.empty()) model_->LoadSettingsFile(path);
+  if (path.empty()) return;
+  // The open dialog keeps the chosen name, loaded or not; the setting-list element's loads do not
+  // change it.
+  model_->LastSettingsFile = path;
+  model_->LoadSettingsFile(path);
 }
 
 // ---------------------------------------------------------------------------------------------

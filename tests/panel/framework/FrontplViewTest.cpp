@@ -139,6 +139,9 @@ TEST_F(FrontplViewFixture, F2SavesASettingsFileInRunMode) {
   win->AskOpenFile = [&] { return path; };
   Key(Qt::Key_F3);
   EXPECT_EQ(e.Value, 4);
+  // The file chosen in the open dialog is the name the save dialog proposes next.
+  Key(Qt::Key_F2);
+  EXPECT_EQ(proposed, path);
   std::filesystem::remove(path);
 }
 
@@ -155,8 +158,6 @@ TEST_F(FrontplViewFixture, WindowRecordCarriesTheGeometry) {
   QCoreApplication::processEvents();
   EXPECT_EQ(win->size(), QSize(520, 330));
 }
-
-}  // namespace
 
 TEST_F(FrontplViewFixture, OpenToolBarComesBackAfterASnapshot) {
   auto& m = win->Model();
@@ -209,3 +210,5 @@ TEST_F(FrontplViewFixture, PrintoutPutsPictureHeadlineAndCommentOnThePage) {
   EXPECT_GT(std::filesystem::file_size(pdf), 0u);
   std::filesystem::remove(pdf);
 }
+
+}  // namespace

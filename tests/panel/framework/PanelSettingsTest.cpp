@@ -102,7 +102,9 @@ TEST_F(PanelSettingsFixture, EstFileHoldsProjectWindowAndElements) {
   EXPECT_EQ(num->Value, 42);
   EXPECT_EQ(w->ToolbarMode, 2);
   EXPECT_EQ(w->NormalBounds, (TWindowBounds{11, 22, 333, 444}));
-  EXPECT_EQ(w->LastSettingsFile, File("a.EST"));
+  // Only the window's open dialog sets the name proposed for saving.
+  EXPECT_TRUE(w->LastSettingsFile.empty());
+  w->LastSettingsFile = File("a.EST");
   EXPECT_EQ(w->ProposedSettingsFileName(), File("a.EST"));
 }
 
