@@ -15,6 +15,8 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
+#include <algorithm>
 #include <filesystem>
 
 #include "app/AppStart.h"
@@ -22,10 +24,12 @@
 #include "app/ClassRegistration.h"
 #include "app/DriverLibraries.h"
 #include "app/HeadlessProject.h"
+#include "app/MainTexts.h"
 #include "app/RecentFiles.h"
 #include "core/GrundBT.h"
 #include "core/Iobt.h"
 #include "core/Schaltung.h"
+#include "core/Segment.h"
 #include "panel/framework/Design.h"
 #include "panel/framework/FrontplModel.h"
 #include "panel/framework/Sizer.h"
@@ -36,6 +40,9 @@
 #include "services/Helpers.h"
 #include "services/IniFile.h"
 #include "services/Translate.h"
+#include "services/ui/DefaultDlg.h"
+#include "services/ui/FormatDlg.h"
+#include "services/ui/LanguageDlg.h"
 
 // ---------------------------------------------------------------------------------------------
 
@@ -46,14 +53,6 @@ TForm1::PanelWindowFactory TForm1::CreatePanelWindow = [](TFrontplatteModel*& mo
 };
 
 namespace {
-
-const char* ByLanguage(const char* de, const char* en, const char* fr) {
-  switch (CurrentLanguage) {
-    case 1: return en;
-    case 2: return fr;
-    default: return de;
-  }
-}
 
 std::string FromQt(const QString& s) { return cp1252::FromUtf8(s.toStdString()); }
 
@@ -73,9 +72,12 @@ QString TForm1::Qt1252(const std::string& s) const {
 
 bool TForm1::StandaloneProgram() const { return StandaloneMode; }
 
+const std::string& TForm1::MacroFolder() const { return session_->MacroFolder; }
+
 TForm1::TForm1(const TStartup& startup, AppPrompt* prompt)
     : QMainWindow(nullptr), prompt_(prompt), startup_(startup) {
   setObjectName("TFORM1");
+  InitTranslations();
   GradientEnabled = true;
 
   if (!startup_.ExecutablePath.empty()) {
@@ -88,6 +90,8 @@ TForm1::TForm1(const TStartup& startup, AppPrompt* prompt)
   StandaloneMode = IsStandaloneExecutable(startup_.ExecutablePath);
   if (StandaloneMode && paths::FileExists("ICON.ICO"))
     QApplication::setWindowIcon(QIcon(QString::fromStdString(paths::ToNative("ICON.ICO"))));
+  WebServerPath = ProgramDir + "QDWebServer\\QDWebServer10.exe";
+  WebRefreshSeconds = 5;
 
   HardwareLinks = OpenProgramSettings(kHardwareLinksFile);
   Settings = OpenProgramSettings(kMainSettingsFile);
@@ -133,11 +137,12 @@ TForm1::TForm1(const TStartup& startup, AppPrompt* prompt)
   CreateMenus();
   CreateToolBars();
   TranslateMainWindow();
+  CreateDialogs();
+  qApp->installEventFilter(this);
 
   session_->OnCaptionChanged = [this](const std::string& caption) {
     setWindowTitle(Qt1252(caption));
     panel_->ProjectFile = session_->ProjectFile;
-    if (StandaloneMode) QApplication::setApplicationDisplayName(Qt1252(panel_->Title));
   };
   session_->OnRecentChanged = [this] { UpdateRecentMenu(); };
   session_->OnSavedAs = [this](const std::string& file) {
@@ -155,6 +160,9 @@ TForm1::TForm1(const TStartup& startup, AppPrompt* prompt)
       KeepFrontPanelOnScreen(*panel_);
     }
     if (ok) KeepFormsOnScreen();
+    // A standalone program goes by its front panel's title.
+    if (ok && !LoadingLibrary && StandaloneMode)
+      QApplication::setApplicationDisplayName(Qt1252(panel_->Title));
     view_->ZoomToItems();
     view_->show();
     view_->viewport()->update();
@@ -196,6 +204,11 @@ TForm1::TForm1(const TStartup& startup, AppPrompt* prompt)
 
 TForm1::~TForm1() {
   if (!destroyed_) FormDestroy();
+  qApp->removeEventFilter(this);
+  // Back to the dialogs installed before, unless someone else replaced ours meanwhile.
+  TPropDialog* installed = SetDefault_Dlg(previousPropDialog_);
+  if (installed != defaultDlg_) SetDefault_Dlg(installed);
+  SetPropDialogFactory(std::move(previousPropFactory_));
   // Blocks first (they only point at their elements), then the panel that owns the elements.
   driver_.reset();
   session_.reset();
@@ -209,35 +222,82 @@ TForm1::~TForm1() {
 // Menus and tool bars
 
 void TForm1::CreateActions() {
-  auto make = [this](const char* name, const char* text, QKeySequence key = {}) {
-    auto* a = new QAction(QString::fromUtf8(text), this);
+  // German texts from the text table; `TranslateMainWindow` sets the current language's.
+  auto make = [this](const char* name, QKeySequence key = {}) {
+    const TMainWindowText* row = FindMainWindowText(name);
+    auto* a = new QAction(row ? Qt1252(row->German) : QString(), this);
     a->setObjectName(name);
     if (!key.isEmpty()) a->setShortcut(key);
     return a;
   };
-  DateiNeuBtn = make("DateiNeuBtn", "&Neu", QKeySequence("Ctrl+N"));
-  ffnen2 = make("ffnen2", "Ö&ffnen...", QKeySequence("Ctrl+L"));
-  Speichern1 = make("Speichern1", "&Speichern", QKeySequence("Ctrl+S"));
-  Speichernals1 = make("Speichernals1", "Speichern &unter...");
-  Beispiele1 = make("Beispiele1", "&Beispiele...", QKeySequence("Ctrl+B"));
-  Beenden1 = make("Beenden1", "&Beenden");
+  // A command of a later part of the program: in its menu with its caption, never enabled.
+  auto later = [this, &make](const char* name, QKeySequence key = {}) {
+    QAction* a = make(name, key);
+    a->setEnabled(false);
+    notYetBuilt_.push_back(a);
+    return a;
+  };
+
+  // File
+  DateiNeuBtn = make("DateiNeuBtn", QKeySequence("Ctrl+N"));
+  ffnen2 = make("ffnen2", QKeySequence("Ctrl+L"));
+  Speichern1 = make("Speichern1", QKeySequence("Ctrl+S"));
+  Speichernals1 = make("Speichernals1");
+  Beispiele1 = make("Beispiele1", QKeySequence("Ctrl+B"));
+  Makroimportieren1 = later("Makroimportieren1", QKeySequence("Ctrl+J"));
+  MakroSpeichern1 = later("MakroSpeichern1", QKeySequence("Ctrl+M"));
+  Compilieren = later("Compilieren");
+  Drucken1 = later("Drucken1", QKeySequence("Ctrl+P"));
+  Beenden1 = make("Beenden1");
   for (int i = 0; i < 4; ++i) {
-    History[i] = make(("History" + std::to_string(i + 1)).c_str(), "");
+    History[i] = make(("History" + std::to_string(i + 1)).c_str());
     connect(History[i], &QAction::triggered, this, [this, i] { session_->OpenRecent(i); });
   }
-  Raster = make("Raster", "&Raster", QKeySequence("Ctrl+G"));
-  Raster->setCheckable(true);
-  Hinweistexte = make("Hinweistexte", "&Hinweistexte");
-  Hinweistexte->setCheckable(true);
-  Hinweistexte->setChecked(true);
-  FPAnzeigen = make("FPAnzeigen", "Frontplatte &anzeigen", QKeySequence(Qt::Key_F12));
-
   connect(DateiNeuBtn, &QAction::triggered, this, [this] { session_->NewCommand(); });
   connect(ffnen2, &QAction::triggered, this, [this] { session_->OpenCommand(); });
   connect(Speichern1, &QAction::triggered, this, [this] { session_->Save(); });
   connect(Speichernals1, &QAction::triggered, this, [this] { session_->SaveAs(); });
   connect(Beispiele1, &QAction::triggered, this, [this] { session_->ExamplesCommand(); });
   connect(Beenden1, &QAction::triggered, this, &QWidget::close);
+
+  // Edit: the board's editing commands.
+  Ausschneiden1 = later("Ausschneiden1", QKeySequence("Ctrl+X"));
+  Kopieren1 = later("Kopieren1", QKeySequence("Ctrl+C"));
+  Einfgen1 = later("Einfgen1", QKeySequence("Ctrl+V"));
+  Duplizieren1 = later("Duplizieren1", QKeySequence("Ctrl+D"));
+  Allesauswhlen1 = later("Allesauswhlen1", QKeySequence("Ctrl+A"));
+  Lschen1 = later("Lschen1", QKeySequence(Qt::Key_Delete));
+  Nachvornesetzen1 = later("Nachvornesetzen1", QKeySequence("Shift+PgUp"));
+  Nachhintensetzen1 = later("Nachhintensetzen1", QKeySequence("Shift+PgDown"));
+  Aufrumen1 = later("Aufrumen1", QKeySequence("Ctrl+Del"));
+
+  // Front panel
+  Eigenschaften1 = make("Eigenschaften1", QKeySequence("Ctrl+F"));
+  FPAnzeigen = make("FPAnzeigen", QKeySequence(Qt::Key_F12));
+  NeueFrontplatteerzeugen1 = make("NeueFrontplatteerzeugen1", QKeySequence("Ctrl+O"));
+  Lschen3 = make("Lschen3");
+  Drucken2 = later("Drucken2");  // the printout comes with the print preview
+  Zwischenablage1 = make("Zwischenablage1");
+  connect(Eigenschaften1, &QAction::triggered, this, [this] { panel_->SetupDialog(); });
+  connect(FPAnzeigen, &QAction::triggered, this, &TForm1::ShowFrontPanel);
+  connect(NeueFrontplatteerzeugen1, &QAction::triggered, this, [this] {
+    panel_->NewPage();
+    ShowFrontPanel();
+  });
+  connect(Lschen3, &QAction::triggered, this, [this] {
+    if (panel_->Tabs.Count() > 1) panel_->DeletePage();
+  });
+  connect(Zwischenablage1, &QAction::triggered, this, [this] {
+    if (auto* fp = qobject_cast<TFrontplatte*>(panelWindow_.data())) fp->CopyBtnClick();
+  });
+
+  // Options
+  Raster = make("Raster", QKeySequence("Ctrl+G"));
+  Raster->setCheckable(true);
+  Stueckliste = later("Stueckliste");
+  Hinweistexte = make("Hinweistexte");
+  Hinweistexte->setCheckable(true);
+  Hinweistexte->setChecked(true);
   connect(Raster, &QAction::toggled, this, [this](bool on) {
     MainBoard->ShowGrid = on ? 1 : 0;
     if (SB_Raster) SB_Raster->setChecked(on);
@@ -245,14 +305,30 @@ void TForm1::CreateActions() {
   });
   connect(Hinweistexte, &QAction::toggled, this, [this](bool on) {
     Options.Hint = on;
-    setToolTipDuration(on ? -1 : 0);
+    if (!on) QToolTip::hideText();
   });
-  connect(FPAnzeigen, &QAction::triggered, this, &TForm1::ShowFrontPanel);
 
-  SB_Start = make("SB_Start", "Start");
-  SB_Start->setToolTip("Start (F9)");
-  SB_Stop = make("SB_Stop", "Stop");
-  SB_Stop->setToolTip("Stop (ESC)");
+  // Configuration: object list and hardware dialog.
+  Anwendung1 = later("Anwendung1", QKeySequence("Ctrl+I"));
+  Hardware2 = later("Hardware2", QKeySequence("Ctrl+H"));
+
+  // Window: the macro windows.
+  naechstes1 = later("naechstes1", QKeySequence("Ctrl+Tab"));
+  Makrofensterschliessen1 = later("Makrofensterschliessen1", QKeySequence("Ctrl+F4"));
+
+  // Help
+  Index = make("Index");
+  Index->setShortcuts({QKeySequence("Ctrl+F1"), QKeySequence(Qt::Key_F1)});
+  connect(Index, &QAction::triggered, this, &TForm1::ShowHelpIndex);
+  UntersttzeHardware1 = later("UntersttzeHardware1");
+  InternetUpdate1 = later("InternetUpdate1");
+  Info = later("Info");
+
+  // Simulation
+  SB_Start = make("SB_Start");
+  SB_Start->setText("Start");
+  SB_Stop = make("SB_Stop");
+  SB_Stop->setText("Stop");
   runGroup_ = new QActionGroup(this);
   runGroup_->setExclusive(true);
   for (QAction* a : {SB_Start, SB_Stop}) {
@@ -267,8 +343,8 @@ void TForm1::CreateActions() {
     }, Qt::QueuedConnection);
   });
   connect(SB_Stop, &QAction::triggered, this, &TForm1::SB_StopClick);
-  SB_HILO = make("SB_HILO", "Hi/Lo");
-  SB_HILO->setToolTip(Qt1252("Leitungszustand anzeigen"));
+  SB_HILO = make("SB_HILO");
+  SB_HILO->setText("Hi/Lo");
   SB_HILO->setCheckable(true);
   connect(SB_HILO, &QAction::toggled, this, [this](bool on) {
     MainBoard->ShowWireStates = on ? 1 : 0;
@@ -277,27 +353,37 @@ void TForm1::CreateActions() {
       RaisePanel();
     }
   });
-  SB_Status = make("SB_Status", "Status");
-  SB_Status->setToolTip(Qt1252("Bauteilzustand anzeigen"));
+  SB_Status = make("SB_Status");
+  SB_Status->setText("Status");
   SB_Status->setCheckable(true);
   connect(SB_Status, &QAction::toggled, this, [this](bool on) {
     MainBoard->ShowBlockStates = on ? 1 : 0;
     MainBoard->SetShowBlockStates(on);
     RaisePanel();
   });
-  SB_Front = make("SB_Front", "FP");
-  SB_Front->setToolTip(Qt1252("Frontplatte anzeigen (F12)"));
+  SB_Front = make("SB_Front");
+  SB_Front->setText("FP");
   connect(SB_Front, &QAction::triggered, this, &TForm1::ShowFrontPanel);
 
-  ToolButton1 = make("ToolButton1", "Neu");
-  ToolButton2 = make("ToolButton2", "Laden");
-  ToolButton3 = make("ToolButton3", "Speichern");
+  // Edit tool bar
+  ToolButton1 = make("ToolButton1");
+  ToolButton2 = make("ToolButton2");
+  ToolButton3 = make("ToolButton3");
   connect(ToolButton1, &QAction::triggered, DateiNeuBtn, &QAction::trigger);
   connect(ToolButton2, &QAction::triggered, ffnen2, &QAction::trigger);
   connect(ToolButton3, &QAction::triggered, Speichern1, &QAction::trigger);
-  SB_Raster = make("SB_Raster", "Raster");
+  SB_Raster = make("SB_Raster");
   SB_Raster->setCheckable(true);
   connect(SB_Raster, &QAction::toggled, Raster, &QAction::setChecked);
+  tb_Frontplatte = make("tb_Frontplatte");
+  tb_Frontplatte->setText("FP...");
+  connect(tb_Frontplatte, &QAction::triggered, Eigenschaften1, &QAction::trigger);
+  // The switch of the board's component hints (stored as OPTIONS COMPONENTHINT).
+  HintBtn = make("HintBtn");
+  HintBtn->setText("?");
+  HintBtn->setCheckable(true);
+  HintBtn->setChecked(true);
+  connect(HintBtn, &QAction::toggled, this, [this](bool on) { Options.ComponentHint = on; });
 
   // F9 and Escape while the main window is active.
   auto* f9 = new QAction(this);
@@ -308,12 +394,28 @@ void TForm1::CreateActions() {
   connect(esc, &QAction::triggered, this, &TForm1::StopByKey);
   addAction(f9);
   addAction(esc);
+  // F12 works in both states, whatever the menu bar's state.
+  addAction(FPAnzeigen);
 }
 
 void TForm1::CreateMenus() {
-  Datei1 = menuBar()->addMenu("&Datei");
-  Datei1->setObjectName("Datei1");
+  auto menu = [this](const char* name) {
+    const TMainWindowText* row = FindMainWindowText(name);
+    QMenu* m = menuBar()->addMenu(row ? Qt1252(row->German) : QString());
+    m->setObjectName(name);
+    return m;
+  };
+  Datei1 = menu("Datei1");
   Datei1->addActions({DateiNeuBtn, ffnen2, Speichern1, Speichernals1, Beispiele1});
+  Datei1->addSeparator();
+  Datei1->addActions({Makroimportieren1, MakroSpeichern1});
+  N3 = Datei1->addSeparator();
+  N3->setObjectName("N3");
+  N3->setVisible(false);
+  Compilieren->setVisible(false);
+  Datei1->addAction(Compilieren);
+  Datei1->addSeparator();
+  Datei1->addAction(Drucken1);
   HistoryTrenner = Datei1->addSeparator();
   HistoryTrenner->setObjectName("HistoryTrenner");
   for (QAction* h : History) Datei1->addAction(h);
@@ -321,13 +423,39 @@ void TForm1::CreateMenus() {
   Datei1->addAction(Beenden1);
   connect(Datei1, &QMenu::aboutToShow, this, &TForm1::UpdateFileMenu);
 
-  Frontplatte1 = menuBar()->addMenu("F&rontplatte");
-  Frontplatte1->setObjectName("Frontplatte1");
-  Frontplatte1->addAction(FPAnzeigen);
+  Bearbeiten1 = menu("Bearbeiten1");
+  Bearbeiten1->addActions({Ausschneiden1, Kopieren1, Einfgen1, Duplizieren1, Allesauswhlen1,
+                           Lschen1});
+  Bearbeiten1->addSeparator();
+  Bearbeiten1->addActions({Nachvornesetzen1, Nachhintensetzen1});
+  Bearbeiten1->addSeparator();
+  Bearbeiten1->addAction(Aufrumen1);
 
-  Option = menuBar()->addMenu("&Optionen");
-  Option->setObjectName("Option");
-  Option->addActions({Raster, Hinweistexte});
+  Frontplatte1 = menu("Frontplatte1");
+  Frontplatte1->addActions({Eigenschaften1, FPAnzeigen});
+  Frontplatte1->addSeparator();
+  Frontplatte1->addActions({NeueFrontplatteerzeugen1, Lschen3});
+  Frontplatte1->addSeparator();
+  Frontplatte1->addActions({Drucken2, Zwischenablage1});
+  connect(Frontplatte1, &QMenu::aboutToShow, this, &TForm1::UpdateFrontPanelMenu);
+
+  Option = menu("Option");
+  Option->addActions({Raster, Stueckliste, Hinweistexte});
+  connect(Option, &QMenu::aboutToShow, this, [this] {
+    Raster->setChecked(MainBoard->ShowGrid != 0);
+    Hinweistexte->setChecked(Options.Hint);
+  });
+
+  Konfiguration1 = menu("Konfiguration1");
+  Konfiguration1->addActions({Anwendung1, Hardware2});
+
+  Fenster1 = menu("Fenster1");
+  Fenster1->addActions({naechstes1, Makrofensterschliessen1});
+
+  Hilfe1 = menu("Hilfe1");
+  Hilfe1->addActions({Index, UntersttzeHardware1, InternetUpdate1});
+  Hilfe1->addSeparator();
+  Hilfe1->addAction(Info);
   UpdateRecentMenu();
 }
 
@@ -336,7 +464,7 @@ void TForm1::CreateToolBars() {
   ToolBar1->setObjectName("ToolBar1");
   ToolBar1->addActions({ToolButton1, ToolButton2, ToolButton3});
   ToolBar1->addSeparator();
-  ToolBar1->addAction(SB_Raster);
+  ToolBar1->addActions({SB_Raster, tb_Frontplatte, HintBtn});
 
   SimToolBar = addToolBar("Simulation");
   SimToolBar->setObjectName("SimToolBar");
@@ -349,32 +477,36 @@ void TForm1::CreateToolBars() {
   connect(cbSpeed, qOverload<int>(&QComboBox::activated), this, &TForm1::cbSpeedChange);
 }
 
+void TForm1::CreateDialogs() {
+  // The shared property dialog (also for fresh ones), the language form and the reduced format
+  // form; the other dialogs are made when first needed.
+  defaultDlg_ = new TDefault_Dlg(this);
+  defaultDlg_->setObjectName("Default_Dlg");
+  previousPropDialog_ = SetDefault_Dlg(defaultDlg_);
+  previousPropFactory_ = SetPropDialogFactory([] { return std::make_unique<TDefault_Dlg>(); });
+  dlgSprache_ = new TDlgSprache(this);
+  dlgSprache_->setObjectName("DlgSprache");
+  formatDlg_ = new TFormat_Dlg(this);
+  formatDlg_->setObjectName("Format_Dlg");
+}
+
 void TForm1::TranslateMainWindow() {
-  if (CurrentLanguage != 1 && CurrentLanguage != 2) return;
-  bool en = CurrentLanguage == 1;
-  auto set = [](QObject* o, const char* e, const char* f, bool english) {
-    QString t = QString::fromUtf8(english ? e : f);
-    if (auto* a = qobject_cast<QAction*>(o)) a->setText(t);
-    if (auto* m = qobject_cast<QMenu*>(o)) m->setTitle(t);
-  };
-  set(Datei1, "&File", "&Fichier", en);
-  set(DateiNeuBtn, "&New", "&Nouveau", en);
-  set(ffnen2, "&Open...", "&Ouvrir...", en);
-  set(Speichern1, "&Save", "&Enregistrer", en);
-  set(Speichernals1, "Save &as...", "Enregistrer &sous...", en);
-  set(Beispiele1, "&Examples...", "&Exemples...", en);
-  set(Beenden1, "E&xit", "&Quitter", en);
-  set(Frontplatte1, "F&ront panel", "&Panneau de contrôle", en);
-  set(FPAnzeigen, "&Show front panel", "&Afficher le panneau", en);
-  set(Option, "&Options", "&Options", en);
-  set(Raster, "&Grid", "&Grille", en);
-  set(Hinweistexte, "&Hints", "&Bulles d'aide", en);
-  SB_Start->setToolTip(en ? "Start (F9)" : QString::fromUtf8("Début (F9)"));
-  SB_Stop->setToolTip(en ? "Stop (ESC)" : "Fin (ESC)");
-  if (!en) {
-    cbSpeed->setItemText(0, "Rapide");
-    cbSpeed->setItemText(1, "Lente");
+  for (const TMainWindowText& row : MainWindowTexts()) {
+    QString text = Qt1252(MainWindowText(row));
+    if (auto* m = findChild<QMenu*>(row.Name)) {
+      m->setTitle(text);
+    } else if (auto* a = findChild<QAction*>(row.Name)) {
+      if (row.What != TMainWindowText::Hint) a->setText(text);
+      if (row.What != TMainWindowText::Caption) a->setToolTip(text);
+    }
   }
+  // In every language from the translation table.
+  Anwendung1->setText(Qt1252(ConfigurationCaption("Anwendung")));
+  Hardware2->setText(Qt1252(ConfigurationCaption("Hardware")));
+  tb_Frontplatte->setToolTip(Qt1252(ConfigurationHint("Frontplatte")));
+  // Only French names the speeds in its own words.
+  cbSpeed->setItemText(0, CurrentLanguage == 2 ? "Rapide" : "Fast");
+  cbSpeed->setItemText(1, CurrentLanguage == 2 ? "Lente" : "Slow");
 }
 
 void TForm1::UpdateRecentMenu() {
@@ -391,12 +523,44 @@ void TForm1::UpdateFileMenu() {
   Speichernals1->setEnabled(mainShown);
 }
 
+void TForm1::UpdateFrontPanelMenu() {
+  bool rootShown = panel_->ShownDesign == panel_->RootDesign.get();
+  NeueFrontplatteerzeugen1->setEnabled(rootShown);
+  Eigenschaften1->setEnabled(rootShown);
+  Lschen3->setEnabled(panel_->Tabs.Count() > 1);
+}
+
+void TForm1::ShowHelpIndex() {
+  // One block selected: its help topic; otherwise the help file's start page.
+  TIOBauteil* block = nullptr;
+  int selected = 0;
+  for (TBauteil* item : ActiveBoard->Items) {
+    if (!item->IsSelected() || dynamic_cast<TSegment*>(item)) continue;
+    ++selected;
+    block = dynamic_cast<TIOBauteil*>(item);
+  }
+  if (selected == 1 && block) {
+    ShowHelpTopic(block->HelpContext);
+    return;
+  }
+  if (HtmlHelpAvailable())
+    CallHtmlHelp(paths::IncludeTrailingSeparator(ProgramDir) + "Quandrel40.CHM", 1, 0);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::ToolTip && !Options.Hint) {
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (w && w->window() == this) return true;
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Showing the window
 
 void TForm1::ApplySettings() {
   Options.Read(*Settings, ProgramDir, TWindowRect{x(), y(), width(), height()}, ProjectDir);
-  MacroFolder = Options.Macros;
+  session_->MacroFolder = Options.Macros;
   ProjectDir = Options.Projects;
   if (StandaloneMode) return;
   Raster->setChecked(Options.Raster);
@@ -425,6 +589,7 @@ void TForm1::ApplySettings() {
       b->blockSignals(false);
   }
   Hinweistexte->setChecked(Options.Hint);
+  HintBtn->setChecked(Options.ComponentHint);
   if (Options.MainMax)
     setWindowState(windowState() | Qt::WindowMaximized);
   else
@@ -456,6 +621,9 @@ void TForm1::FormShow() {
     return;
   }
 
+  // The builder's command belongs to the development program.
+  Compilieren->setVisible(true);
+  N3->setVisible(true);
   show();
   TCommandLine cl = ParseCommandLine(startup_.Params);
   AutoStart = cl.AutoStart;
@@ -528,16 +696,24 @@ void TForm1::cbSpeedChange(int index) {
 void TForm1::SetEditingEnabled(bool running) {
   bool on = !running;
   ToolBar1->setEnabled(on);
-  menuBar()->setEnabled(on);
+  // Every top-level menu, and its items so that their shortcuts rest too; showing the front
+  // panel (F12) and help (F1) stay.
+  for (QMenu* m : {Datei1, Bearbeiten1, Frontplatte1, Option, Konfiguration1, Fenster1, Hilfe1}) {
+    m->menuAction()->setEnabled(on);
+    for (QAction* a : m->actions()) {
+      if (a->isSeparator() || a == FPAnzeigen || a == Index) continue;
+      if (std::find(notYetBuilt_.begin(), notYetBuilt_.end(), a) != notYetBuilt_.end()) continue;
+      a->setEnabled(on);
+    }
+  }
   view_->setEnabled(true);  // the board stays visible and scrollable; it takes no edits here
-  for (QAction* a : {DateiNeuBtn, ffnen2, Speichern1, Speichernals1, Beispiele1, Raster})
-    a->setEnabled(on);
 }
 
 void TForm1::BeforeStart() {
   panel_->NormalBounds = panel_->WindowBounds;
-  if (!StandaloneMode && !SimRunning) {
-    // The backup goes through the normal save; the window keeps naming the real project.
+  if (!StandaloneMode) {
+    // The backup goes through the normal save (also when a start comes while running); the
+    // window keeps naming the real project.
     std::string previous = session_->ProjectFile;
     std::string backup = paths::FromNative(
         paths::BesideProgramForWrite(ProgramDir, "Backup.prj", paths::UserFolder::Data));
@@ -722,6 +898,7 @@ bool TForm1::FormCloseQuery() {
   if (!StandaloneMode) {
     session_->NewProject();
     WriteSettings();
+    FreeHelpBinding();
   }
   return true;
 }
@@ -738,7 +915,7 @@ void TForm1::WriteSettings() {
   Options.MainMax = isMaximized();
   QRect g = isMaximized() ? normalGeometry() : geometry();
   Options.Main = TWindowRect{g.x(), g.y(), g.width(), g.height()};
-  Options.Macros = MacroFolder;
+  Options.Macros = session_->MacroFolder;
   Options.Projects = ProjectDir;
   Options.Write(*Settings);
   session_->Recent.Write(*Settings);
@@ -766,6 +943,8 @@ void TForm1::FormDestroy() {
   destroyed_ = true;
   if (SimRunning) driver_->StopSimulation();
   UnloadVendorLibraries();
+  HardwareLinks.reset();
+  DoneTranslations();
   view_->SetBoard(nullptr);
   // The panel window goes before the boards whose blocks point at its elements are freed.
   if (panelWindow_) panelWindow_->hide();

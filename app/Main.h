@@ -38,6 +38,11 @@ struct TStartup {
   std::vector<std::string> Params;  // command-line parameters without the program name
 };
 
+class TDefault_Dlg;
+class TDlgSprache;
+class TFormat_Dlg;
+class TPropDialog;
+
 class TForm1 : public QMainWindow, public SimulationHost, public AppPrompt {
   Q_OBJECT
 public:
@@ -62,7 +67,6 @@ public:
   std::unique_ptr<TIniFile> Settings;
   std::unique_ptr<TIniFile> HardwareLinks;
   TMainSettings Options;
-  std::string MacroFolder;
   std::string LibraryFolder;
   bool AutoStart = false;
   bool StartArmed = false;
@@ -76,6 +80,12 @@ public:
   QWidget* PanelWindow() const { return panelWindow_; }
   QLabel* StatusLabel() const { return status_; }
   QLabel* HintBox() const { return hintBox_; }
+  // The folder of the macro page (DIRECTORIES MACROS; the folder of the last macro file saved).
+  const std::string& MacroFolder() const;
+  // Dialogs created with the main window.
+  TDefault_Dlg* PropertyDialog() const { return defaultDlg_; }
+  TDlgSprache* LanguageDialog() const { return dlgSprache_; }
+  TFormat_Dlg* ReducedFormatDialog() const { return formatDlg_; }
   bool StandaloneProgram() const;
   // The close was put off until the running simulation has stopped.
   bool ClosePending() const { return closeTimer_.isActive(); }
@@ -122,12 +132,17 @@ signals:
 
 protected:
   void closeEvent(QCloseEvent* event) override;
+  // Swallows the tool tips of the main window's controls while hints are off.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   void CreateActions();
   void CreateMenus();
   void CreateToolBars();
+  void CreateDialogs();
   void TranslateMainWindow();
+  void UpdateFrontPanelMenu();
+  void ShowHelpIndex();
   void ApplySettings();
   void WriteSettings();
   void UpdateRecentMenu();
@@ -158,15 +173,35 @@ private:
   QTimer closeTimer_;
   bool destroyed_ = false;
   int busy_ = 0;
+  TDefault_Dlg* defaultDlg_ = nullptr;
+  TDlgSprache* dlgSprache_ = nullptr;
+  TFormat_Dlg* formatDlg_ = nullptr;
+  TPropDialog* previousPropDialog_ = nullptr;
+  std::function<std::unique_ptr<TPropDialog>()> previousPropFactory_;
+  // Menu items whose commands come with later parts of the program: shown, never enabled.
+  std::vector<QAction*> notYetBuilt_;
 
   // Components by their names.
-  QMenu *Datei1 = nullptr, *Option = nullptr, *Frontplatte1 = nullptr;
+  QMenu *Datei1 = nullptr, *Bearbeiten1 = nullptr, *Frontplatte1 = nullptr, *Option = nullptr,
+        *Konfiguration1 = nullptr, *Fenster1 = nullptr, *Hilfe1 = nullptr;
   QAction *DateiNeuBtn = nullptr, *ffnen2 = nullptr, *Speichern1 = nullptr,
-          *Speichernals1 = nullptr, *Beispiele1 = nullptr, *HistoryTrenner = nullptr,
-          *Beenden1 = nullptr, *Raster = nullptr, *Hinweistexte = nullptr, *FPAnzeigen = nullptr;
+          *Speichernals1 = nullptr, *Beispiele1 = nullptr, *Makroimportieren1 = nullptr,
+          *MakroSpeichern1 = nullptr, *N3 = nullptr, *Compilieren = nullptr, *Drucken1 = nullptr,
+          *HistoryTrenner = nullptr, *Beenden1 = nullptr;
+  QAction *Ausschneiden1 = nullptr, *Kopieren1 = nullptr, *Einfgen1 = nullptr,
+          *Duplizieren1 = nullptr, *Allesauswhlen1 = nullptr, *Lschen1 = nullptr,
+          *Nachvornesetzen1 = nullptr, *Nachhintensetzen1 = nullptr, *Aufrumen1 = nullptr;
+  QAction *Eigenschaften1 = nullptr, *FPAnzeigen = nullptr, *NeueFrontplatteerzeugen1 = nullptr,
+          *Lschen3 = nullptr, *Drucken2 = nullptr, *Zwischenablage1 = nullptr;
+  QAction *Raster = nullptr, *Stueckliste = nullptr, *Hinweistexte = nullptr;
+  QAction *Anwendung1 = nullptr, *Hardware2 = nullptr;
+  QAction *naechstes1 = nullptr, *Makrofensterschliessen1 = nullptr;
+  QAction *Index = nullptr, *UntersttzeHardware1 = nullptr, *InternetUpdate1 = nullptr,
+          *Info = nullptr;
   QAction* History[4] = {};
   QToolBar *ToolBar1 = nullptr, *SimToolBar = nullptr;
-  QAction *ToolButton1 = nullptr, *ToolButton2 = nullptr, *ToolButton3 = nullptr;
+  QAction *ToolButton1 = nullptr, *ToolButton2 = nullptr, *ToolButton3 = nullptr,
+          *tb_Frontplatte = nullptr, *HintBtn = nullptr;
   QAction *SB_Start = nullptr, *SB_Stop = nullptr, *SB_HILO = nullptr, *SB_Status = nullptr,
           *SB_Front = nullptr, *SB_Raster = nullptr;
   QActionGroup* runGroup_ = nullptr;

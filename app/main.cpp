@@ -5,9 +5,12 @@
 #include "app/AppStart.h"
 #include "app/Main.h"
 #include "platform/Paths.h"
+#include "services/Helpers.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  // Help is bound before any window exists; without a viewer help calls do nothing.
+  LoadHelpBinding();
   QApplication::setApplicationName(kProgramTitle);
   app.setQuitOnLastWindowClosed(false);
 

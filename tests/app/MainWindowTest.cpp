@@ -8,6 +8,7 @@
 #include <QToolBar>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 
 #include "AppFixtures.h"
 #include "QtTestApp.h"
@@ -19,8 +20,19 @@
 #include "panel/framework/Sizer.h"
 #include "panel/framework/ui/Frontpl.h"
 #include <QToolButton>
+#include <QHelpEvent>
+#include <QTimer>
+#include <QToolTip>
+#include <QtTest/QTest>
+#include "platform/Cp1252.h"
 #include "services/Globals.h"
+#include "services/Helpers.h"
 #include "services/IniFile.h"
+#include "services/Props.h"
+#include "services/Translate.h"
+#include "services/ui/DefaultDlg.h"
+#include "services/ui/FormatDlg.h"
+#include "services/ui/LanguageDlg.h"
 
 namespace {
 
@@ -34,6 +46,7 @@ protected:
   }
   void TearDown() override {
     form.reset();
+    CurrentLanguage = 0;
     SimRunning = false;
     StandaloneMode = false;
     ProgramDir = savedProgramDir_;
@@ -55,6 +68,16 @@ protected:
     f.MainBoard->RenumberClass(typeid(TBTAnd));
   }
   QAction* Act(const char* name) { return form->findChild<QAction*>(name); }
+  QMenu* Menu(const char* name) { return form->findChild<QMenu*>(name); }
+  // The text as the model keeps it (Windows-1252).
+  static std::string Text(const QString& s) { return cp1252::FromUtf8(s.toStdString()); }
+  void WriteSettings(const std::string& file, const std::string& section, const std::string& key,
+                     const std::string& value) {
+    std::filesystem::create_directories(std::filesystem::path(dir.File(file)).parent_path());
+    TIniFile ini(dir.File(file));
+    ini.WriteString(section, key, value);
+    ASSERT_TRUE(ini.UpdateFile());
+  }
 
   TempDir dir;
   ScriptedPrompt prompt;
@@ -104,6 +127,18 @@ TEST_F(MainWindowTest, StartAndStopSwitchTheRunState) {
   EXPECT_EQ(f.Session().ProjectFile, "");
   ASSERT_TRUE(RunEventsUntil([&] { return f.StatusLabel()->text().endsWith("Hz"); }));
   EXPECT_GT(StepRate, 0);
+  for (const char* menu : {"Datei1", "Bearbeiten1", "Option", "Hilfe1"})
+    EXPECT_FALSE(Menu(menu)->menuAction()->isEnabled()) << menu;
+  // F12 still shows the front panel.
+  f.PanelWindow()->hide();
+  QApplication::setActiveWindow(&f);
+  QTest::keyClick(&f, Qt::Key_F12);
+  EXPECT_TRUE(f.PanelWindow()->isVisible());
+  // A second start while running only makes the backup again.
+  std::filesystem::remove(dir.File("Backup.prj"));
+  f.StartSimulation();
+  EXPECT_TRUE(std::filesystem::exists(dir.File("Backup.prj")));
+  EXPECT_TRUE(SimRunning);
 
   f.StopByKey();
   EXPECT_FALSE(SimRunning);
@@ -111,6 +146,9 @@ TEST_F(MainWindowTest, StartAndStopSwitchTheRunState) {
   EXPECT_EQ(f.StatusLabel()->text(), "---");
   EXPECT_TRUE(f.findChild<QToolBar*>("ToolBar1")->isEnabled());
   EXPECT_FALSE(f.FrontPanel().RunMode);
+  EXPECT_TRUE(Menu("Datei1")->menuAction()->isEnabled());
+  EXPECT_TRUE(Act("Raster")->isEnabled());
+  EXPECT_FALSE(Act("Drucken1")->isEnabled());  // printing comes later
   // Escape while editing does nothing.
   f.StopByKey();
   EXPECT_FALSE(SimRunning);
@@ -140,6 +178,10 @@ TEST_F(MainWindowTest, ClosingAsksToSaveAndWritesTheSettings) {
   EXPECT_EQ(prompt.Questions.size(), 1u);
   EXPECT_FALSE(f.MainBoard->Items.empty());
 
+  // A macro file saved names the macro folder kept in the settings.
+  std::filesystem::create_directories(dir.File("makros"));
+  ASSERT_TRUE(f.Session().SaveProjectFile(dir.File("makros/teil.mak")));
+  f.Session().SetProjectName("");
   prompt.Answers = {TPromptAnswer::Yes};
   prompt.SaveNames = {dir.File("closing.prj")};
   EXPECT_TRUE(f.close());
@@ -149,6 +191,7 @@ TEST_F(MainWindowTest, ClosingAsksToSaveAndWritesTheSettings) {
   EXPECT_TRUE(ini.ValueExists("HAUPTFENSTER", "W"));
   EXPECT_TRUE(ini.ValueExists("OPTIONS", "FPGrid"));
   EXPECT_EQ(ini.ReadString("History", "D1", ""), dir.File("closing.prj"));
+  EXPECT_EQ(ini.ReadString("DIRECTORIES", "MACROS", ""), dir.File("makros/"));
 }
 
 TEST_F(MainWindowTest, AnEmptyBoardClosesWithoutAQuestion) {
@@ -212,6 +255,7 @@ TEST_F(MainWindowTest, AStandaloneProgramRunsItsProjectAtOnceWithoutTheMainWindo
     TForm1& dev = Make();
     dev.FormShow();
     PlaceGate(dev, 100);
+    dev.FrontPanel().SetTitle("Steuerung Halle \xFC");
     dev.Session().RandomPrefix = true;
     ASSERT_TRUE(dev.Session().SaveProjectFile(dir.File("comp.mod")));
     dev.Session().RandomPrefix = false;
@@ -226,6 +270,8 @@ TEST_F(MainWindowTest, AStandaloneProgramRunsItsProjectAtOnceWithoutTheMainWindo
   EXPECT_TRUE(SimRunning);
   EXPECT_FALSE(f.isVisible());
   EXPECT_EQ(f.MainBoard->Items.size(), 4u);
+  // The program goes by its front panel's title.
+  EXPECT_EQ(Text(QApplication::applicationDisplayName()), "Steuerung Halle \xFC");
   // No backup in a standalone program.
   EXPECT_FALSE(std::filesystem::exists(dir.File("Backup.prj")));
   QSignalSpy closed(&f, &TForm1::Closed);
@@ -314,4 +360,171 @@ TEST_F(MainWindowTest, StoredSettingsReachTheBoardAndThePanelGrid) {
   EXPECT_FALSE(fp->SB_Raster->isChecked());  // no button for 10
   EXPECT_TRUE(fp->SB_ZeichneRaster->isChecked());
   EXPECT_TRUE(f.PanelWindow()->isVisible());
+}
+
+TEST_F(MainWindowTest, MenusInTheLanguageOfTheLanguageFile) {
+  // Every menu and item of the main window, with the texts the language must show.
+  const char* const kTranslated[] = {
+      "Datei1", "DateiNeuBtn", "ffnen2", "Speichern1", "Speichernals1", "Beispiele1",
+      "Makroimportieren1", "MakroSpeichern1", "Drucken1", "Beenden1", "Compilieren",
+      "Bearbeiten1", "Ausschneiden1", "Kopieren1", "Einfgen1", "Duplizieren1", "Allesauswhlen1",
+      "Lschen1", "Nachvornesetzen1", "Nachhintensetzen1", "Aufrumen1", "Frontplatte1",
+      "Eigenschaften1", "FPAnzeigen", "NeueFrontplatteerzeugen1", "Lschen3", "Drucken2",
+      "Zwischenablage1", "Option", "Raster", "Stueckliste", "Hinweistexte", "Konfiguration1",
+      "Fenster1", "naechstes1", "Makrofensterschliessen1", "Index", "UntersttzeHardware1"};
+  struct Case {
+    int language;
+    const char* clean;      // Aufrumen1
+    const char* contents;   // Index
+    const char* start;      // SB_Start hint
+    const char* stop;       // SB_Stop hint
+    const char* update;     // InternetUpdate1
+    const char* fast;       // cbSpeed item 0
+    const char* hardware;   // Hardware2
+    const char* config;     // tb_Frontplatte hint
+  } cases[] = {
+      {0, "Au&fr\xE4umen", "&Hilfethemen...", "Start (F9)", "Stop (ESC)", "Internet &Update...",
+       "Fast", "&Hardware...", "Konfiguration: Frontplatte..."},
+      {1, "&Clean up", "&Contents", "Start (F9)", "Stop (ESC)", "Internet &Update...", "Fast",
+       "&Hardware...", "Configuration: Front panel..."},
+      {2, "&\xC9" "claircir", "&Contenu", "D\xE9" "but (F9)", "Fin (ESC)",
+       "Mise \xE0 jour &Internet...", "Rapide", "&Mat\xE9riel...", "Configuration: Face avant..."},
+  };
+  std::map<std::string, std::string> german;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    WriteSettings("SPRACHE.INI", "Sprache", "Sprache", std::to_string(c.language));
+    TForm1& f = Make();
+    EXPECT_EQ(CurrentLanguage, c.language);
+    for (const char* name : kTranslated) {
+      QMenu* m = Menu(name);
+      QAction* a = m ? m->menuAction() : Act(name);
+      ASSERT_NE(a, nullptr) << name;
+      std::string text = Text(a->text());
+      EXPECT_FALSE(text.empty()) << name;
+      if (c.language == 0) german[name] = text;
+      else EXPECT_NE(text, german[name]) << name << " keeps its German caption";
+    }
+    EXPECT_EQ(Text(Act("Aufrumen1")->text()), c.clean);
+    EXPECT_EQ(Text(Act("Index")->text()), c.contents);
+    EXPECT_EQ(Text(Act("SB_Start")->toolTip()), c.start);
+    EXPECT_EQ(Text(Act("SB_Stop")->toolTip()), c.stop);
+    EXPECT_EQ(Text(Act("InternetUpdate1")->text()), c.update);
+    EXPECT_EQ(Text(f.findChild<QComboBox*>("cbSpeed")->itemText(0)), c.fast);
+    EXPECT_EQ(Text(Act("Hardware2")->text()), c.hardware);
+    EXPECT_EQ(Text(Act("tb_Frontplatte")->toolTip()), c.config);
+    // The shortcuts of the form.
+    EXPECT_EQ(Act("Makroimportieren1")->shortcut(), QKeySequence("Ctrl+J"));
+    EXPECT_EQ(Act("Eigenschaften1")->shortcut(), QKeySequence("Ctrl+F"));
+    EXPECT_EQ(Act("naechstes1")->shortcut(), QKeySequence("Ctrl+Tab"));
+    form.reset();
+  }
+}
+
+TEST_F(MainWindowTest, DialogsAndTranslationsLiveAsLongAsTheWindow) {
+  DoneTranslations();
+  TForm1& f = Make();
+  EXPECT_FALSE(TranslationTable().empty());
+  EXPECT_NE(f.findChild<TDlgSprache*>(), nullptr);
+  EXPECT_NE(f.findChild<TFormat_Dlg*>(), nullptr);
+  EXPECT_EQ(&Default_Dlg(), static_cast<TPropDialog*>(f.PropertyDialog()));
+  EXPECT_EQ(WebServerPath, dir.File("QDWebServer\\QDWebServer10.exe"));
+  EXPECT_EQ(WebRefreshSeconds, 5);
+  f.FormShow();
+  // The front panel's properties run in the shared dialog (Cancel here).
+  QTimer::singleShot(0, [] {
+    if (QWidget* w = QApplication::activeModalWidget()) static_cast<QDialog*>(w)->reject();
+  });
+  Act("Eigenschaften1")->trigger();
+  EXPECT_FALSE(f.PropertyDialog()->isVisible());
+  EXPECT_TRUE(f.close());
+  EXPECT_TRUE(TranslationTable().empty());
+  form.reset();
+  EXPECT_THROW(Default_Dlg(), std::logic_error);
+}
+
+TEST_F(MainWindowTest, TheFrontPanelMenuAddsAndDeletesPanels) {
+  TForm1& f = Make();
+  f.FormShow();
+  QMetaObject::invokeMethod(Menu("Frontplatte1"), "aboutToShow");
+  EXPECT_FALSE(Act("Lschen3")->isEnabled());
+  EXPECT_TRUE(Act("NeueFrontplatteerzeugen1")->isEnabled());
+  Act("NeueFrontplatteerzeugen1")->trigger();
+  EXPECT_EQ(f.FrontPanel().Tabs.Count(), 2);
+  QMetaObject::invokeMethod(Menu("Frontplatte1"), "aboutToShow");
+  EXPECT_TRUE(Act("Lschen3")->isEnabled());
+  Act("Lschen3")->trigger();
+  EXPECT_EQ(f.FrontPanel().Tabs.Count(), 1);
+  // Commands of later parts of the program are there and stay off.
+  for (const char* name : {"Drucken2", "Kopieren1", "Anwendung1", "Info"})
+    EXPECT_FALSE(Act(name)->isEnabled()) << name;
+}
+
+TEST_F(MainWindowTest, HelpShowsTheSelectedBlocksTopicElseTheContents) {
+  std::vector<std::pair<int, intptr_t>> calls;
+  std::string file;
+  SetHelpHandler([&](const std::string& f, int command, intptr_t data) -> intptr_t {
+    file = f;
+    calls.push_back({command, data});
+    return 1;
+  });
+  TForm1& f = Make();
+  f.FormShow();
+  PlaceGate(f, 100);
+  Act("Index")->trigger();
+  auto* gate = f.MainBoard->Items.front();
+  gate->HelpContext = 1234;
+  gate->SetSelected(true);
+  Act("Index")->trigger();
+  SetHelpHandler({});
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0], (std::pair<int, intptr_t>{1, 0}));
+  EXPECT_EQ(calls[1], (std::pair<int, intptr_t>{HH_HELP_CONTEXT, 1234}));
+  EXPECT_EQ(file, dir.File("Quandrel40.CHM"));
+}
+
+TEST_F(MainWindowTest, PinHintShowsTextOfStringPinsAndNumbersOfOthers) {
+  TForm1& f = Make();
+  f.FormShow();
+  TBauteilPin driver, input, text;
+  driver.Name = "Q";
+  driver.Value = 2.5;
+  input.Name = "A";
+  input.SourcePin = &driver;  // an input shows what drives it
+  text.Name = "$TXT";
+  text.SetStrValue("Hallo");
+  struct Case {
+    TBauteilPin* pin;
+    std::string shown;
+  } cases[] = {{&driver, "Q = " + ValueToText(2.5)},
+               {&input, "A = " + ValueToText(2.5)},
+               {&text, "$TXT = Hallo"}};
+  for (const Case& c : cases) {
+    f.HoverPin = c.pin;
+    f.UpdatePinHint();
+    EXPECT_EQ(Text(f.HintBox()->text()), c.shown);
+    EXPECT_TRUE(f.HintBox()->isVisible());
+  }
+  f.HoverPin = nullptr;
+  f.UpdatePinHint();
+  EXPECT_FALSE(f.HintBox()->isVisible());
+}
+
+TEST_F(MainWindowTest, HintsOffSilenceTheToolTipsOfTheMainWindow) {
+  WriteSettings("Settings/QUANDREL.INI", "OPTIONS", "HINT", "0");
+  TForm1& f = Make();
+  f.FormShow();
+  QWidget* button = f.findChild<QToolBar*>("ToolBar1")->widgetForAction(Act("ToolButton1"));
+  ASSERT_NE(button, nullptr);
+  auto tip = [&] {
+    QToolTip::hideText();
+    QHelpEvent e(QEvent::ToolTip, QPoint(2, 2), button->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(button, &e);
+    return QToolTip::isVisible();
+  };
+  EXPECT_FALSE(Act("Hinweistexte")->isChecked());
+  EXPECT_FALSE(tip());
+  Act("Hinweistexte")->trigger();
+  EXPECT_TRUE(tip());
+  QToolTip::hideText();
 }
