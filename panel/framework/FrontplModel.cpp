@@ -10,6 +10,7 @@
 #include "services/Globals.h"
 #include "services/Helpers.h"
 #include "services/Props.h"
+#include "services/PropsLink.h"
 #include "services/Translate.h"
 
 std::string RootDesignName;
@@ -442,7 +443,15 @@ void TFrontplatteModel::HelpBtnClick() {
   }
   std::string local = ProgramDir + paths::ExtractFileName(HelpFile);
   if (!HelpFile.empty() && paths::FileExists(local)) HelpFile = local;
-  if (!HelpFile.empty()) shell::Shell().Open(paths::ToNative(HelpFile));
+  if (HelpFile.empty()) return;
+  // The help file comes with the project: a document or web address opens at once, anything
+  // that could run (a program, a script) only after the user agreed.
+  OpenLink(HelpFile, [this](const std::string& target) {
+    return PanelMessageBox(Caption,
+                           ByLang("Soll \"", "Open \"", "Ouvrir \xAB ") + cp1252::FromUtf8(target) +
+                               ByLang("\" ge\xF6" "ffnet werden?", "\"?", " \xBB ?"),
+                           TPromptIcon::Question, TPromptButtons::YesNo) == mrYes;
+  });
 }
 
 void TFrontplatteModel::Nudge(uint16_t key) {

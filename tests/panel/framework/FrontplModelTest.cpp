@@ -4,7 +4,11 @@
 
 #include "DesignTestSupport.h"
 #include "panel/framework/FrontplModel.h"
+#include "platform/Shell.h"
 #include "services/PropsFake.h"
+
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -307,6 +311,54 @@ TEST_F(FrontplFixture, PrintoutPlacement) {
   EXPECT_EQ(p.Offset, (TPoint{42, -8}));
   EXPECT_EQ(w->PrintOffset, (TPoint{42, -8}));
   EXPECT_EQ(w->PreviewOffset, (TPoint{21, -4}));
+}
+
+TEST_F(FrontplFixture, HelpButtonOpensDocumentsAndAsksBeforePrograms) {
+  namespace fs = std::filesystem;
+  std::string programDir = ProgramDir;
+  std::string dir = testing::TempDir() + "frontpl_help/";
+  fs::create_directories(dir);
+  ProgramDir = dir;
+  std::ofstream(dir + "manual.pdf") << "%PDF";
+  std::ofstream(dir + "tool.sh") << "#!/bin/sh\n";
+  fs::permissions(dir + "tool.sh", fs::perms::owner_all);
+  shell::TRecordingShell rec;
+  shell::TShell* oldShell = shell::SetShell(&rec);
+  std::vector<std::string> asked;
+  int answer = mrNo;
+  PanelPrompt = [&](const std::string&, const std::string& text, TPromptIcon, TPromptButtons) {
+    asked.push_back(text);
+    return answer;
+  };
+  struct Case {
+    std::string HelpFile;
+    int Answer;
+    std::vector<std::string> Opened;
+    size_t Asked;
+  };
+  const Case cases[] = {
+      // A stored path whose file lies in the program folder is taken from there.
+      {"C:\\Hilfe\\manual.pdf", mrNo, {dir + "manual.pdf"}, 0},
+      {"http://example.org/hilfe.htm", mrNo, {"http://example.org/hilfe.htm"}, 0},
+      {"tool.sh", mrNo, {}, 1},
+      {"tool.sh", mrYes, {dir + "tool.sh"}, 1},
+      {"", mrYes, {}, 0},
+  };
+  w->HelpBtnOption = true;
+  Run(true);
+  for (const Case& c : cases) {
+    rec.Opened.clear();
+    asked.clear();
+    answer = c.Answer;
+    w->HelpFile = c.HelpFile;
+    w->ToolClick(TPanelTool::Help);
+    EXPECT_EQ(rec.Opened, c.Opened) << c.HelpFile;
+    EXPECT_EQ(asked.size(), c.Asked) << c.HelpFile;
+    if (c.Asked && !asked.empty()) EXPECT_EQ(asked[0], "Soll \"" + dir + "tool.sh\" ge\xF6" "ffnet werden?");
+  }
+  shell::SetShell(oldShell);
+  ProgramDir = programDir;
+  fs::remove_all(dir);
 }
 
 TEST_F(FrontplFixture, PropertyDialogAppliesOnOkOnly) {
