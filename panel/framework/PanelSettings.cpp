@@ -152,8 +152,12 @@ bool TFrontplatteModel::SaveDefaultWindowSettings(const std::string& projectPath
 }
 
 void TFrontplatteModel::LoadDefaultSettings(const std::string& projectPath) {
-  TIniFile ini(SettingsFileFor(projectPath, false));
-  ReadWindowSettings(ini);
+  const std::string file = SettingsFileFor(projectPath, false);
+  TIniFile ini(file);
+  // Without the file nothing was remembered yet: the window keeps the options of its project
+  // record instead of taking the defaults of every key (which would switch automatic saving off
+  // and hide the tool buttons). Keys missing from an existing file still take their defaults.
+  if (paths::FileExists(file)) ReadWindowSettings(ini);
   RootDesign->LoadSettings(ini, kSettingsPrefix, false);
 }
 

@@ -202,13 +202,32 @@ TEST_F(PanelSettingsFixture, DefaultFileKeepsTheBlockStatesAndReadsWithDefaults)
   EXPECT_EQ(again.ReadInteger("Quandrel", "ToolbarMode", 0), 2);
   EXPECT_EQ(again.ReadInteger("MainModul.Frontplatte.SW1", "Value", 0), 3);
 
-  // A project without a settings file: the window takes the defaults of the keys.
+  // A file without window keys: the window takes the defaults of the keys.
+  Put(File("ALT_Default.set"), "[MAIN.ZBIN1]\r\nCount=12\r\n");
   w->OpenBtnOption = true;
-  w->LoadDefaultSettings(File("Neu.prj"));
+  PanelColor = 0x123456;
+  w->LoadDefaultSettings(File("Alt.prj"));
   EXPECT_FALSE(w->OpenBtnOption);
+  EXPECT_FALSE(w->AutoSave);
   EXPECT_EQ(w->ToolbarMode, 1);
   EXPECT_EQ(PanelColor, kDefaultPanelColor);
   EXPECT_EQ(w->NormalBounds, (TWindowBounds{10, 10, 600, 400}));
+
+  // A project without a settings file keeps its window options; the elements read defaults.
+  w->OpenBtnOption = true;
+  w->AutoSave = true;
+  w->ToolbarMode = 2;
+  PanelColor = 0x123456;
+  w->NormalBounds = TWindowBounds{1, 2, 300, 200};
+  sw->Value = 5;
+  w->LoadDefaultSettings(File("Neu.prj"));
+  EXPECT_TRUE(w->OpenBtnOption);
+  EXPECT_TRUE(w->AutoSave);
+  EXPECT_EQ(w->ToolbarMode, 2);
+  EXPECT_EQ(PanelColor, 0x123456);
+  EXPECT_EQ(w->NormalBounds, (TWindowBounds{1, 2, 300, 200}));
+  EXPECT_EQ(sw->Value, 0);
+  EXPECT_FALSE(std::filesystem::exists(File("NEU_Default.set")));
 }
 
 TEST_F(PanelSettingsFixture, SettingListLoadingKeepsTheGeometry) {
