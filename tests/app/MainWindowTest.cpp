@@ -256,6 +256,7 @@ TEST_F(MainWindowTest, AStandaloneProgramRunsItsProjectAtOnceWithoutTheMainWindo
     dev.FormShow();
     PlaceGate(dev, 100);
     dev.FrontPanel().SetTitle("Steuerung Halle \xFC");
+    dev.FrontPanel().AutoSave = true;
     dev.Session().RandomPrefix = true;
     ASSERT_TRUE(dev.Session().SaveProjectFile(dir.File("comp.mod")));
     dev.Session().RandomPrefix = false;
@@ -274,10 +275,26 @@ TEST_F(MainWindowTest, AStandaloneProgramRunsItsProjectAtOnceWithoutTheMainWindo
   EXPECT_EQ(Text(QApplication::applicationDisplayName()), "Steuerung Halle \xFC");
   // No backup in a standalone program.
   EXPECT_FALSE(std::filesystem::exists(dir.File("Backup.prj")));
+  // Closing the front panel ends the program; with automatic settings on, the program's own
+  // project is written back with its random prefix.
+  ASSERT_TRUE(f.FrontPanel().AutoSave);
+  std::filesystem::remove(dir.File("comp.mod"));
   QSignalSpy closed(&f, &TForm1::Closed);
-  f.close();
+  EXPECT_FALSE(f.FrontPanel().CloseQuery());
   ASSERT_TRUE(RunEventsUntil([&] { return closed.count() == 1; }));
   EXPECT_TRUE(prompt.Questions.empty());
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(ReadFileBytes(dir.File("comp.mod"), bytes, error)) << error;
+  TMemoryStream stream(bytes);
+  TReader reader(stream);
+  for (int i = 0; i < kRandomPrefixCount; ++i) {
+    int32_t n = reader.ReadInteger();
+    EXPECT_TRUE(n >= 0 && n < kRandomPrefixLimit) << n;
+  }
+  uint8_t header[5];
+  reader.Read(header, 5);
+  EXPECT_EQ(std::vector<uint8_t>(header, header + 5), (std::vector<uint8_t>{2, 0, 0, 44, 0}));
 }
 
 TEST_F(MainWindowTest, AStandaloneProgramWithoutItsProjectEnds) {
