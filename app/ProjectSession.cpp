@@ -87,9 +87,13 @@ bool ProjectSession::SaveProjectFile(const std::string& fileName) {
     prompt_.ShowError(paths::FromNative(error));
     return false;
   }
+  if (macro) {
+    // A macro file is not the project: name, caption and recent list stay.
+    MacroFolder = paths::ExtractFilePath(fileName);
+    return true;
+  }
   SetProjectName(fileName);
   AddRecentFile(fileName);
-  if (macro) MacroFolder = paths::ExtractFilePath(fileName);
   return true;
 }
 

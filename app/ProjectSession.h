@@ -50,7 +50,8 @@ public:
   // New command: asks first.
   bool NewCommand();
   // Writes the project (or, for a ".mak" name, the macro layout) atomically. A failure is
-  // reported and changes neither the file nor the project name.
+  // reported and changes neither the file nor the project name. A macro file leaves the
+  // project's name, caption and recent list as they were and only moves the macro folder.
   bool SaveProjectFile(const std::string& fileName);
   // Asks, clears, reads. A file that cannot be read is reported and leaves a new, empty
   // project without a name.

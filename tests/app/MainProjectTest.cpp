@@ -14,6 +14,7 @@
 #include "panel/framework/Design.h"
 #include "panel/framework/ElementClasses.h"
 #include "services/Globals.h"
+#include "services/Translate.h"
 
 namespace {
 
@@ -273,4 +274,29 @@ TEST(HeadlessProjectTest, TheFrontPanelIsKeptOnTheScreen) {
     EXPECT_EQ(p.Panel.WindowBounds, c.out);
   }
   EXPECT_EQ(changes, 2);
+}
+
+TEST(HeadlessProjectTest, ANewProjectResetsTheFrontPanelInTheCurrentLanguage) {
+  HeadlessProject p;
+  struct Case {
+    uint8_t language;
+    const char* title;
+  } cases[] = {{0, "Frontplatte"}, {1, "Front panel"}, {2, "Panneau de contr\xF4le"},
+               {7, "Frontplatte"}};
+  for (const Case& c : cases) {
+    CurrentLanguage = c.language;
+    p.Panel.SetTitle("Anlage");
+    p.Panel.AutoSave = false;
+    p.Panel.NewPage();
+    p.Panel.SetWebPublishMode(2);
+    p.Session.NewProject();
+    EXPECT_EQ(p.Panel.Title, c.title) << int(c.language);
+    EXPECT_EQ(p.Panel.Tabs.Count(), 1);
+    EXPECT_EQ(p.Panel.Tabs.Tabs[0], std::string(c.title) + " 1");
+    EXPECT_TRUE(p.Panel.AutoSave);
+    EXPECT_FALSE(p.Panel.RunMode);
+    EXPECT_EQ(p.Panel.WebPublishMode, 0);
+    EXPECT_EQ(p.Session.ProjectFile, "");
+  }
+  CurrentLanguage = 0;
 }

@@ -180,13 +180,21 @@ TEST_F(SessionTest, AFailedSaveKeepsTheOldFileAndName) {
   EXPECT_EQ(FileBytes(f), before);
 }
 
-TEST_F(SessionTest, MacroFileNamesGetTheMacroLayout) {
+TEST_F(SessionTest, MacroFileNamesGetTheMacroLayoutAndLeaveTheProjectAsItWas) {
   content.Items = {4};
-  ASSERT_TRUE(session.SaveProjectFile(dir.File("m.MAK")));
-  EXPECT_TRUE(content.LastWriteWasMacro);
-  EXPECT_EQ(session.MacroFolder, dir.Path() + "/");
-  EXPECT_TRUE(session.Recent.Files[0].empty());  // only projects are listed
   ASSERT_TRUE(session.SaveProjectFile(dir.File("p.prj")));
+  EXPECT_FALSE(content.LastWriteWasMacro);
+  std::string projectCaption = caption;
+  std::filesystem::create_directory(dir.File("mak"));
+  ASSERT_TRUE(session.SaveProjectFile(dir.File("mak/m.MAK")));
+  EXPECT_TRUE(content.LastWriteWasMacro);
+  EXPECT_EQ(session.MacroFolder, dir.File("mak/"));
+  EXPECT_EQ(session.ProjectFile, dir.File("p.prj"));
+  EXPECT_EQ(caption, projectCaption);
+  EXPECT_EQ(session.Recent.Files[0], dir.File("p.prj"));
+  EXPECT_TRUE(session.Recent.Files[1].empty());
+  // A later Save writes the project.
+  ASSERT_TRUE(session.Save());
   EXPECT_FALSE(content.LastWriteWasMacro);
 }
 
