@@ -361,7 +361,8 @@ TEST_F(MainWindowTest, StoredSettingsReachTheBoardAndThePanelGrid) {
     ini.WriteBool("OPTIONS", "RASTER", true);
     ini.WriteInteger("OPTIONS", "FPGrid", 10);
     ini.WriteBool("OPTIONS", "FPGridVisible", true);
-    ini.WriteBool("HAUPTFENSTER", "MAX", false);
+    ini.WriteBool("HAUPTFENSTER", "MAX", false);  // without X, Y, W, H
+    ini.WriteBool("OPTIONS", "COMPONENTHINT", false);
     ini.WriteString("DIRECTORIES", "PROJECTS", "/data/projekte");
     ASSERT_TRUE(ini.UpdateFile());
   }
@@ -372,6 +373,9 @@ TEST_F(MainWindowTest, StoredSettingsReachTheBoardAndThePanelGrid) {
   EXPECT_EQ(GridSize, 10);
   EXPECT_TRUE(GridVisible);
   EXPECT_EQ(ProjectDir, "/data/projekte");
+  EXPECT_FALSE(f.isMaximized());
+  EXPECT_EQ(f.size(), QSize(1000, 700));  // the designed size stays
+  EXPECT_FALSE(Act("HintBtn")->isChecked());
   auto* fp = qobject_cast<TFrontplatte*>(f.PanelWindow());
   ASSERT_NE(fp, nullptr);
   EXPECT_FALSE(fp->SB_Raster->isChecked());  // no button for 10
@@ -544,4 +548,19 @@ TEST_F(MainWindowTest, HintsOffSilenceTheToolTipsOfTheMainWindow) {
   Act("Hinweistexte")->trigger();
   EXPECT_TRUE(tip());
   QToolTip::hideText();
+}
+
+TEST_F(MainWindowTest, AFailedBackupWarnsAndTheStartGoesOn) {
+  TForm1& f = Make();
+  f.FormShow();
+  PlaceGate(f, 100);
+  ASSERT_TRUE(f.Session().SaveProjectFile(dir.File("echt.prj")));
+  // A folder in the backup's place cannot be replaced by a file.
+  std::filesystem::create_directory(dir.File("Backup.prj"));
+  f.StartByKey();
+  EXPECT_TRUE(SimRunning);
+  ASSERT_EQ(prompt.Warnings.size(), 1u);
+  EXPECT_NE(prompt.Warnings[0].find("Backup.prj"), std::string::npos) << prompt.Warnings[0];
+  EXPECT_EQ(f.Session().ProjectFile, dir.File("echt.prj"));
+  f.StopByKey();
 }
