@@ -548,6 +548,10 @@ void TForm1::ShowHelpIndex() {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  // The front panel's hint box goes when the cursor leaves the front-panel window.
+  if (event->type() == QEvent::Leave && watched == panelWindow_.data() &&
+      panel_->HintBox.Visible())
+    panel_->HintBox.SetVisible(false);
   if (event->type() == QEvent::ToolTip && !Options.Hint) {
     auto* w = qobject_cast<QWidget*>(watched);
     if (w && w->window() == this) return true;

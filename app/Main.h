@@ -132,7 +132,8 @@ signals:
 
 protected:
   void closeEvent(QCloseEvent* event) override;
-  // Swallows the tool tips of the main window's controls while hints are off.
+  // Swallows the tool tips of the main window's controls while hints are off; hides the front
+  // panel's hint box when the cursor leaves the front-panel window.
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -548,6 +548,11 @@ TEST_F(MainWindowTest, HintsOffSilenceTheToolTipsOfTheMainWindow) {
   Act("Hinweistexte")->trigger();
   EXPECT_TRUE(tip());
   QToolTip::hideText();
+  // The front panel's own hint box goes when the cursor leaves its window.
+  f.FrontPanel().HintBox.SetVisible(true);
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(f.PanelWindow(), &leave);
+  EXPECT_FALSE(f.FrontPanel().HintBox.Visible());
 }
 
 TEST_F(MainWindowTest, AFailedBackupWarnsAndTheStartGoesOn) {
