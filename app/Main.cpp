@@ -227,6 +227,8 @@ void TForm1::CreateActions() {
     const TMainWindowText* row = FindMainWindowText(name);
     auto* a = new QAction(row ? Qt1252(row->German) : QString(), this);
     a->setObjectName(name);
+    // Holding a shortcut runs its command once.
+    a->setAutoRepeat(false);
     if (!key.isEmpty()) a->setShortcut(key);
     return a;
   };
