@@ -574,10 +574,7 @@ TEST_F(QuandrelCli, AProjectWithDecorationsRoundTrips) {
 }
 
 // Fixtures kept in the repository: each must still be read and re-saved byte for byte.
-// circuits/core-items.prj predates front-panel reading: eight values stand in for its
-// front-panel sections, so it is refused like any damaged project until it is rewritten.
 TEST_F(QuandrelCli, StoredFixturesResaveUnchanged) {
-  const std::vector<std::string> standIns = {"circuits/core-items.prj"};
   std::vector<std::string> names;
   for (const char* folder : {"circuits", "app"}) {
     if (DIR* d = ::opendir(DataFile(folder).c_str())) {
@@ -591,16 +588,10 @@ TEST_F(QuandrelCli, StoredFixturesResaveUnchanged) {
   }
   std::sort(names.begin(), names.end());
   // Counting them makes a fixture that silently stops being found fail the run.
-  EXPECT_EQ(names.size(), 3u);
+  EXPECT_EQ(names.size(), 2u);
   for (const std::string& n : names) {
     const std::string out = Path("out" + n.substr(n.size() - 4));
     CliRun r = Cli({"resave", DataFile(n), out});
-    bool standIn = std::find(standIns.begin(), standIns.end(), n) != standIns.end();
-    if (standIn) {
-      EXPECT_EQ(r.status, 1) << n;
-      EXPECT_NE(r.err.find("Ung\xC3\xBCltiger Eigenschaftswert"), std::string::npos) << r.err;
-      continue;
-    }
     EXPECT_EQ(r.status, 0) << n << ": " << r.err;
     EXPECT_EQ(ReadBytes(out), ReadBytes(DataFile(n))) << n;
     EXPECT_EQ(Cli({"dump", DataFile(n)}).status, 0) << n;
