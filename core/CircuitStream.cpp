@@ -1,5 +1,6 @@
 #include "core/CircuitStream.h"
 
+#include <algorithm>
 #include <memory>
 #include <typeinfo>
 
@@ -47,6 +48,38 @@ void AttachPinsHandler(TPlatine& board, TIOBauteil& block) {
 void AttachLabelRepaint(TPlatine& board, TText& label) {
   label.OnNeuZeichnen = [&board](TText& t) { board.RepaintItem(t); };
 }
+
+// Every block read is followed by the renumbering of its class, the board name applied again and
+// the DDE servers registered again, so that the host sees the block's number when it creates the
+// block's element. Reading only appends: once a class was renumbered in this read, the blocks
+// numbered before keep their numbers and names, so only the new block needs them, and a big file
+// reads in linear time.
+class AppendedBlockNumbering {
+public:
+  explicit AppendedBlockNumbering(TPlatine& board) : board_(board) {}
+
+  void Add(TIOBauteil& block) {
+    const std::type_info& cls = typeid(block);
+    auto it = std::find_if(counts_.begin(), counts_.end(),
+                           [&](const std::pair<const std::type_info*, int>& c) { return *c.first == cls; });
+    if (it == counts_.end()) {
+      // The first of its class in this read: blocks read earlier may change their numbers (and
+      // macros the names of their inner boards).
+      board_.RenumberClass(cls);
+      counts_.emplace_back(&cls, block.Number);
+      board_.SetBoardName(board_.BoardName);
+      board_.RefreshDdeServers();
+    } else {
+      board_.SetBlockNumber(block, ++it->second);
+      board_.ApplyBoardName(block);
+      board_.RefreshDdeServer(block);
+    }
+  }
+
+private:
+  TPlatine& board_;
+  std::vector<std::pair<const std::type_info*, int>> counts_;
+};
 
 // Closes the main board's progress window however the read ends.
 struct ProgressCloser {
@@ -161,6 +194,7 @@ void TPlatine::LoadCircuit(TStream& stream, TReader& reader, uint8_t fileVersion
   ProgressCloser closer{progress};
 
   if (stream.Size() > 1) {
+    AppendedBlockNumbering numbering(*this);
     int n = CheckedCount(reader, kMinItemBytes);
     for (int i = 1; i <= n; ++i) {
       if (progress) progress->SetPosition((int)RoundHalfEven((long double)i * 100 / n));
@@ -184,9 +218,7 @@ void TPlatine::LoadCircuit(TStream& stream, TReader& reader, uint8_t fileVersion
       item->SetSelected(true);
       if (block) {
         CreatePinStubs(*block);
-        RenumberClass(typeid(*block));
-        SetBoardName(BoardName);
-        RefreshDdeServers();
+        numbering.Add(*block);
         Host->BlockRead(*this, *block, stream, reader, fileVersion);
         AttachPinsHandler(*this, *block);
         if (macro) AttachMacroHooks(*this, *macro);

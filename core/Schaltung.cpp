@@ -691,39 +691,43 @@ void TPlatine::SetShowBlockStates(bool b) {
 
 void TPlatine::SetBoardName(const std::string& name) {
   BoardName = name;
-  for (TBauteil* item : Items) {
-    TIOBauteil* b = AsBlock(item);
-    if (!b) continue;
-    if (MacroBlock* m = AsMacro(b)) {
-      if (TPlatine* inner = m->InnerBoard(); inner && inner != this)
-        inner->SetBoardName(name + "_" + m->DesignatorPrefix + std::to_string(m->Number));
-    }
-    b->DdeSetBoardName(name);
+  for (TBauteil* item : Items)
+    if (TIOBauteil* b = AsBlock(item)) ApplyBoardName(*b);
+}
+
+void TPlatine::ApplyBoardName(TIOBauteil& block) {
+  if (MacroBlock* m = AsMacro(&block)) {
+    if (TPlatine* inner = m->InnerBoard(); inner && inner != this)
+      inner->SetBoardName(BoardName + "_" + m->DesignatorPrefix + std::to_string(m->Number));
   }
+  block.DdeSetBoardName(BoardName);
 }
 
 void TPlatine::RefreshDdeServers() {
+  for (TBauteil* item : Items)
+    if (TIOBauteil* b = AsBlock(item)) RefreshDdeServer(*b);
+}
+
+void TPlatine::RefreshDdeServer(TIOBauteil& block) {
   if (IsInnerBoard() && BoardName == "MAIN") return;
-  for (TBauteil* item : Items) {
-    TIOBauteil* b = AsBlock(item);
-    if (!b) continue;
-    b->DdeRefreshItems();
-    if (MacroBlock* m = AsMacro(b))
-      if (TPlatine* inner = m->InnerBoard(); inner && inner != this) inner->RefreshDdeServers();
-  }
+  block.DdeRefreshItems();
+  if (MacroBlock* m = AsMacro(&block))
+    if (TPlatine* inner = m->InnerBoard(); inner && inner != this) inner->RefreshDdeServers();
 }
 
 void TPlatine::RenumberClass(const std::type_info& cls) {
   int n = 0;
   for (TBauteil* item : Items) {
     if (typeid(*item) != cls) continue;
-    TIOBauteil* b = AsBlock(item);
-    if (!b) continue;
-    b->SetNumber(++n);
-    InvalidateObject(*b);
-    b->Renumbered();
-    if (b->Element) Host->NameElement(*b, b->DesignatorPrefix + std::to_string(b->Number));
+    if (TIOBauteil* b = AsBlock(item)) SetBlockNumber(*b, ++n);
   }
+}
+
+void TPlatine::SetBlockNumber(TIOBauteil& block, int n) {
+  block.SetNumber(n);
+  InvalidateObject(block);
+  block.Renumbered();
+  if (block.Element) Host->NameElement(block, block.DesignatorPrefix + std::to_string(block.Number));
 }
 
 void TPlatine::SaveBlockStates(TIniFile& ini) {

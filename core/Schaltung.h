@@ -133,6 +133,10 @@ public:
   void RefreshDdeServers();
   // Numbers the blocks of exactly this class 1, 2, ... in item order.
   void RenumberClass(const std::type_info& cls);
+  // One block's part of RenumberClass, SetBoardName and RefreshDdeServers.
+  void SetBlockNumber(TIOBauteil& block, int n);
+  void ApplyBoardName(TIOBauteil& block);
+  void RefreshDdeServer(TIOBauteil& block);
   void SaveBlockStates(TIniFile& ini);
   void LoadBlockStates(TIniFile& ini, int mode);
   void CollectJumpBlocks();

@@ -273,6 +273,83 @@ TEST_F(CircuitStreamTest, LoadingAppendsSelectsNumbersAndCreatesStubs) {
   EXPECT_EQ(obs.repaints, repaints + 1);
 }
 
+namespace {
+// A DDE server as the board sees it: its topic is the board name; renaming drops its items.
+class TDdeServerBlock : public TGrundBT {
+public:
+  TDdeServerBlock() {
+    SetOutputCount(1);
+    DesignatorPrefix = "DDE";
+  }
+  std::string_view ClassName() const override { return "TDdeServerBlock"; }
+  std::string Topic;
+  bool Registered = false;
+  void DdeSetBoardName(const std::string& name) override {
+    Topic = name;
+    Registered = false;
+  }
+  void DdeRefreshItems() override { Registered = true; }
+};
+
+// Records each block's number and, for macros, the inner board's name when its element would be
+// created.
+struct NumberLog : TestPanelHost {
+  std::vector<std::string> seen;
+  void BlockRead(TPlatine& b, TIOBauteil& block, TStream& s, TReader& r, uint8_t v) override {
+    std::string entry = std::string(block.ClassName()) + " " + std::to_string(block.Number);
+    if (auto* m = dynamic_cast<MacroBlock*>(&block)) entry += " " + m->InnerBoard()->BoardName;
+    seen.push_back(entry);
+    TestPanelHost::BlockRead(b, block, s, r, v);
+  }
+};
+}  // namespace
+
+TEST_F(CircuitStreamTest, ReadBlocksAreNumberedAndNamedAsAfterEveryItem) {
+  static const TCircuitClassEntry dde[] = {{"TDdeServerBlock", &Construct<TDdeServerBlock>}};
+  CircuitClasses().Register(dde);
+  NumberLog host;
+  TPlatine source;
+  source.Host = &host;
+  Place(source, new TBufferBlock, 100, 100);
+  Place(source, new TProbeBlock, 100, 300);
+  Place(source, new TBufferBlock, 100, 500);
+  TStreamMacro* sm = host.AddMacro(source, "M");
+  auto* innerDde = Place(*sm->InnerBoard(), new TDdeServerBlock, 100, 100);
+  Place(source, new TDdeServerBlock, 100, 700);
+  Place(source, new TProbeBlock, 100, 900);
+  Bytes bytes = SaveBytes(source);
+  innerDde->Topic.clear();
+
+  // The board's own blocks were never numbered: reading numbers them too.
+  TPlatine board;
+  board.Host = &host;
+  auto* old = Place(board, new TBufferBlock, 600, 100);
+  TStreamMacro* oldMacro = host.AddMacro(board, "OLD");
+  auto* oldDde = Place(board, new TDdeServerBlock, 600, 500);
+  host.seen.clear();
+  LoadBytes(board, bytes);
+  EXPECT_EQ(host.seen, (std::vector<std::string>{"TBufferBlock 2", "TProbeBlock 1", "TBufferBlock 3",
+                                                 "TDdeServerBlock 1", "TStreamMacro 2 MAIN_MCR2",
+                                                 "TDdeServerBlock 2", "TProbeBlock 2"}));
+  EXPECT_EQ(old->Number, 1);
+  EXPECT_EQ(oldMacro->Number, 1);
+  EXPECT_EQ(oldMacro->InnerBoard()->BoardName, "MAIN_MCR1");
+  EXPECT_EQ(oldDde->Number, 1);
+  // Every DDE server of the tree has its board's name as topic and its items registered.
+  TPlatine* newInner = host.InnerBoards.back().get();
+  ASSERT_EQ(newInner->OuterBoard, &board);
+  std::vector<TDdeServerBlock*> servers;
+  for (TPlatine* b : {&board, newInner})
+    for (TBauteil* item : b->Items)
+      if (auto* d = dynamic_cast<TDdeServerBlock*>(item)) servers.push_back(d);
+  ASSERT_EQ(servers.size(), 3u);
+  for (TDdeServerBlock* d : servers) {
+    EXPECT_EQ(d->Topic, d->Board->BoardName);
+    EXPECT_TRUE(d->Registered);
+  }
+  EXPECT_EQ(servers.back()->Topic, "MAIN_MCR2");
+}
+
 TEST_F(CircuitStreamTest, UnknownClassStopsTheLoadKeepingWhatWasRead) {
   TPlatine source;
   Place(source, new TBufferBlock);
