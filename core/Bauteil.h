@@ -19,6 +19,10 @@ class TIniFile;
 
 class TBauteil {
 public:
+  // The kind of item, for the board's walks over all its items: a dynamic_cast compares class
+  // names and costs far more than such a walk itself.
+  enum class TItemKind : uint8_t { Other, Block, Macro, Connector, Segment };
+
   TBauteil();
   virtual ~TBauteil();
   TBauteil(const TBauteil&) = delete;
@@ -30,6 +34,11 @@ public:
   int X = 0, Y = 0;             // board units; for blocks the top-left corner of the body
   TPlatine* Board = nullptr;    // owning board; for a macro its inner board
   uint8_t Selected = 0;
+
+protected:
+  TItemKind itemKind_ = TItemKind::Other;  // set by the constructor of each kind
+
+public:
   int DataVersion = 0;          // record version of the class; first value of every record
   int PinPitchUnit = 20;
   uint8_t WantsTimerTick = 0;   // TimerTick every 50 ms while running
@@ -63,4 +72,11 @@ public:
   // Retained state: the object writes its run state into section base + "." + designator.
   virtual void SaveState(TIniFile& ini, const std::string& sectionBase);
   virtual void LoadState(TIniFile& ini, const std::string& sectionBase, int mode);
+
+  TItemKind ItemKind() const { return itemKind_; }
+  // A block (TIOBauteil): standard blocks, macros and macro connectors.
+  bool IsBlockItem() const {
+    return itemKind_ == TItemKind::Block || itemKind_ == TItemKind::Macro ||
+           itemKind_ == TItemKind::Connector;
+  }
 };

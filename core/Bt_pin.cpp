@@ -4,6 +4,7 @@
 #include "services/Translate.h"
 
 TBTPin::TBTPin() {
+  itemKind_ = TItemKind::Connector;
   SetInputCount(1);
   SetOutputCount(0);
   ElementClassName.clear();

@@ -10,6 +10,7 @@
 bool LoadingLibrary = false;
 
 TIOBauteil::TIOBauteil() {
+  itemKind_ = TItemKind::Block;
   ElementClassName.clear();
   SetElement(nullptr);
   X = 300;

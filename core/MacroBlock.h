@@ -8,6 +8,8 @@
 
 class MacroBlock : public TIOBauteil {
 public:
+  MacroBlock() { itemKind_ = TItemKind::Macro; }
+
   // The Board field of a macro points to its inner board.
   TPlatine* InnerBoard() const { return Board; }
 

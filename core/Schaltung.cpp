@@ -17,10 +17,19 @@ bool SimRunning = false;
 bool ProjectModified = false;
 
 namespace {
-MacroBlock* AsMacro(TBauteil* item) { return dynamic_cast<MacroBlock*>(item); }
-TBTPin* AsConnector(TBauteil* item) { return dynamic_cast<TBTPin*>(item); }
-TIOBauteil* AsBlock(TBauteil* item) { return dynamic_cast<TIOBauteil*>(item); }
-TSegment* AsSegment(TBauteil* item) { return dynamic_cast<TSegment*>(item); }
+using TItemKind = TBauteil::TItemKind;
+MacroBlock* AsMacro(TBauteil* item) {
+  return item && item->ItemKind() == TItemKind::Macro ? static_cast<MacroBlock*>(item) : nullptr;
+}
+TBTPin* AsConnector(TBauteil* item) {
+  return item && item->ItemKind() == TItemKind::Connector ? static_cast<TBTPin*>(item) : nullptr;
+}
+TIOBauteil* AsBlock(TBauteil* item) {
+  return item && item->IsBlockItem() ? static_cast<TIOBauteil*>(item) : nullptr;
+}
+TSegment* AsSegment(TBauteil* item) {
+  return item && item->ItemKind() == TItemKind::Segment ? static_cast<TSegment*>(item) : nullptr;
+}
 
 // Keeps the step depth right even when a Calculate throws.
 struct DepthGuard {
@@ -71,8 +80,9 @@ void TPlatine::LinkInnerBoard(MacroBlock& macro, TPlatine& inner) {
 }
 
 int TPlatine::IndexOf(const TBauteil* item) const {
-  auto it = std::find(Items.begin(), Items.end(), item);
-  return it == Items.end() ? -1 : (int)(it - Items.begin());
+  // Items are unique; the newest are the likeliest to be asked for (deleting from the back).
+  auto it = std::find(Items.rbegin(), Items.rend(), item);
+  return it == Items.rend() ? -1 : (int)(Items.rend() - it) - 1;
 }
 
 void TPlatine::RemoveItemAt(size_t index) {
@@ -91,7 +101,8 @@ void TPlatine::DeleteItem(TBauteil* item) {
   InvalidateSimulation();
   const std::type_info& cls = typeid(*item);
   TRect bounds = item->GetBounds();
-  if (TIOBauteil* block = AsBlock(item)) {
+  TIOBauteil* block = AsBlock(item);
+  if (block) {
     Host->BlockRemoving(*this, *block);
     // Its stubs would point to a freed block.
     RemovePinStubs(*block);
@@ -99,6 +110,10 @@ void TPlatine::DeleteItem(TBauteil* item) {
   }
   RemoveItemAt((size_t)index);
   if (Observer) Observer->InvalidateRect(*this, bounds);
+  // Only a block's deletion changes designator numbers (and a macro's the names of inner
+  // boards); after a wire or a label, renumbering and re-applying the names would change
+  // nothing, and a board being emptied item by item would walk all its items for each.
+  if (!block) return;
   RenumberClass(cls);
   SetBoardName(BoardName);
   RefreshDdeServers();
@@ -718,8 +733,8 @@ void TPlatine::RefreshDdeServer(TIOBauteil& block) {
 void TPlatine::RenumberClass(const std::type_info& cls) {
   int n = 0;
   for (TBauteil* item : Items) {
-    if (typeid(*item) != cls) continue;
-    if (TIOBauteil* b = AsBlock(item)) SetBlockNumber(*b, ++n);
+    TIOBauteil* b = AsBlock(item);
+    if (b && typeid(*b) == cls) SetBlockNumber(*b, ++n);
   }
 }
 

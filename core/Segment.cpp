@@ -6,9 +6,11 @@
 #include "core/Iobt.h"
 #include "core/MacroBlock.h"
 
-TSegment::TSegment() = default;
+TSegment::TSegment() { itemKind_ = TItemKind::Segment; }
 
-TSegment::TSegment(int ax1, int ay1, int ax2, int ay2) : x1(ax1), y1(ay1), x2(ax2), y2(ay2) {}
+TSegment::TSegment(int ax1, int ay1, int ax2, int ay2) : x1(ax1), y1(ay1), x2(ax2), y2(ay2) {
+  itemKind_ = TItemKind::Segment;
+}
 
 TBauteilPin* TSegment::Pin() const {
   if (!OwnerBlock || PinIndex < 0) return nullptr;

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "TestBlocks.h"
+#include "core/BT_Textlabel.h"
 
 namespace {
 
@@ -264,4 +265,30 @@ TEST_F(Board, AFailedPreparationLeavesNoListsBehind) {
   board.SimStep();
   EXPECT_EQ(p->Seen.size(), 0u);
   board.Progress = nullptr;
+}
+
+TEST(ItemKinds, AgreeWithTheClassOfEveryItem) {
+  // The board walks its items by their kind instead of dynamic_cast: the kind must tell exactly
+  // what the cast would.
+  TPlatine board;
+  std::vector<std::unique_ptr<TBauteil>> items;
+  items.emplace_back(new TBauteil);
+  items.emplace_back(new TIOBauteil);
+  items.emplace_back(new TGrundBT);
+  items.emplace_back(new TScriptBlock(1, 1));
+  items.emplace_back(new TSegment);
+  items.emplace_back(new TSegment(0, 0, 20, 0));
+  items.emplace_back(new TBTPin);
+  items.emplace_back(new TText);
+  items.emplace_back(new TTestMacro(board, 1, 1));
+  board.Items.clear();  // the macro stays owned here
+  for (const auto& item : items) {
+    SCOPED_TRACE(std::string(item->ClassName()));
+    using K = TBauteil::TItemKind;
+    K kind = item->ItemKind();
+    EXPECT_EQ(item->IsBlockItem(), dynamic_cast<TIOBauteil*>(item.get()) != nullptr);
+    EXPECT_EQ(kind == K::Macro, dynamic_cast<MacroBlock*>(item.get()) != nullptr);
+    EXPECT_EQ(kind == K::Connector, dynamic_cast<TBTPin*>(item.get()) != nullptr);
+    EXPECT_EQ(kind == K::Segment, dynamic_cast<TSegment*>(item.get()) != nullptr);
+  }
 }
