@@ -50,46 +50,8 @@ uint8_t ReadFileHeader(TReader& reader, bool randomPrefix) {
 }
 
 bool WriteBytesAtomic(const std::string& nativePath, const std::vector<uint8_t>& bytes,
-                     std::string& error) {
-  // Replace the file a symbolic link names, keeping the link.
-  std::string target = nativePath;
-  if (char* real = ::realpath(nativePath.c_str(), nullptr)) {
-    target = real;
-    std::free(real);
-  }
-  struct stat st {};
-  bool exists = ::stat(target.c_str(), &st) == 0;
-  if (exists && S_ISDIR(st.st_mode)) {
-    error = SystemError(nativePath, "cannot be written", EISDIR);
-    return false;
-  }
-  std::string tmp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    tmp = target + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(attempt);
-    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) {
-    error = SystemError(nativePath, "cannot be written", errno);
-    return false;
-  }
-  int err = 0;
-  size_t done = 0;
-  while (done < bytes.size() && err == 0) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno != EINTR) err = errno;
-    } else {
-      done += (size_t)n;
-    }
-  }
-  if (err == 0 && exists && ::fchmod(fd, st.st_mode & 07777) != 0) err = errno;
-  if (err == 0 && ::fsync(fd) != 0) err = errno;
-  if (::close(fd) != 0 && err == 0) err = errno;
-  if (err == 0 && ::rename(tmp.c_str(), target.c_str()) != 0) err = errno;
-  if (err != 0) {
-    ::unlink(tmp.c_str());
+                      std::string& error) {
+  if (int err = paths::ReplaceFileAtomic(nativePath, bytes.data(), bytes.size())) {
     error = SystemError(nativePath, "cannot be written", err);
     return false;
   }

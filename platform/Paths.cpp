@@ -229,28 +229,45 @@ bool CreateParentFolders(const std::string& nativeFile) {
 
 namespace paths {
 
-bool WriteFileAtomic(const std::string& nativeFile, const std::string& bytes) {
-  if (!CreateParentFolders(nativeFile)) return false;
+int ReplaceFileAtomic(const std::string& nativeFile, const void* data, size_t size) {
+  std::string target = nativeFile;
+  if (char* real = ::realpath(nativeFile.c_str(), nullptr)) {
+    target = real;
+    std::free(real);
+  }
+  struct stat st {};
+  bool exists = ::stat(target.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) return EISDIR;
   std::string tmp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    tmp = nativeFile + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(attempt);
+    tmp = target + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(attempt);
     fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return false;
+    if (fd < 0 && errno != EEXIST) break;
   }
-  if (fd < 0) return false;
-  bool ok = true;
-  for (size_t done = 0; ok && done < bytes.size();) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else done += size_t(n);
+  if (fd < 0) return errno;
+  int err = 0;
+  const char* bytes = static_cast<const char*>(data);
+  size_t done = 0;
+  while (done < size && err == 0) {
+    ssize_t n = ::write(fd, bytes + done, size - done);
+    if (n < 0) {
+      if (errno != EINTR) err = errno;
+    } else {
+      done += (size_t)n;
+    }
   }
-  ok = ::fsync(fd) == 0 && ok;
-  ok = ::close(fd) == 0 && ok;
-  if (ok) ok = ::rename(tmp.c_str(), nativeFile.c_str()) == 0;
-  if (!ok) ::unlink(tmp.c_str());
-  return ok;
+  if (err == 0 && exists && ::fchmod(fd, st.st_mode & 07777) != 0) err = errno;
+  if (err == 0 && ::fsync(fd) != 0) err = errno;
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err == 0 && ::rename(tmp.c_str(), target.c_str()) != 0) err = errno;
+  if (err != 0) ::unlink(tmp.c_str());
+  return err;
+}
+
+bool WriteFileAtomic(const std::string& nativeFile, const std::string& bytes) {
+  if (!CreateParentFolders(nativeFile)) return false;
+  return ReplaceFileAtomic(nativeFile, bytes.data(), bytes.size()) == 0;
 }
 
 bool ReadFile(const std::string& nativeFile, std::string& bytes) {

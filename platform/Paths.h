@@ -55,8 +55,12 @@ bool CreateParentFolders(const std::string& nativeFile);
 
 namespace paths {
 
-// Replaces the native file with `bytes`: written to a temporary file in the same folder, flushed,
-// then renamed over it, so a failure keeps the old file. Creates missing folders. False on failure.
+// Replaces the native file with the bytes: written to a temporary file in the same folder,
+// flushed, then renamed over it, so a failure keeps the old file. A symbolic link keeps naming
+// the file and an existing file keeps its permissions. Returns 0 or the errno of the failure
+// (EISDIR for a folder); missing folders are a failure.
+int ReplaceFileAtomic(const std::string& nativeFile, const void* data, size_t size);
+// The same after creating missing folders; false on failure.
 bool WriteFileAtomic(const std::string& nativeFile, const std::string& bytes);
 // The whole file; false when it cannot be read.
 bool ReadFile(const std::string& nativeFile, std::string& bytes);

@@ -1,5 +1,7 @@
 #include "services/IniFile.h"
 
+#include "platform/Paths.h"
+
 #include "platform/Cp1252.h"
 
 #include <algorithm>
@@ -315,43 +317,8 @@ std::string TIniFile::Serialize() const {
 }
 
 bool TIniFile::UpdateFile() {
-  // Write through a symbolic link to the file it names, so the link survives.
-  std::string target = path_;
-  if (char* real = ::realpath(path_.c_str(), nullptr)) {
-    target = real;
-    std::free(real);
-  }
-  struct stat st {};
-  bool exists = ::stat(target.c_str(), &st) == 0;
-
   const std::string data = Serialize();
-  std::string tmp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    tmp = target + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(attempt);
-    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) {
-    error_ = SystemError(path_, "cannot be written", errno);
-    return false;
-  }
-  int err = 0;
-  size_t done = 0;
-  while (done < data.size() && err == 0) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno != EINTR) err = errno;
-    } else {
-      done += (size_t)n;
-    }
-  }
-  if (err == 0 && exists && ::fchmod(fd, st.st_mode & 07777) != 0) err = errno;
-  if (err == 0 && ::fsync(fd) != 0) err = errno;
-  if (::close(fd) != 0 && err == 0) err = errno;
-  if (err == 0 && ::rename(tmp.c_str(), target.c_str()) != 0) err = errno;
-  if (err != 0) {
-    ::unlink(tmp.c_str());
+  if (int err = paths::ReplaceFileAtomic(path_, data.data(), data.size())) {
     error_ = SystemError(path_, "cannot be written", err);
     return false;
   }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/CircuitStream.h"
+#include "platform/Paths.h"
 #include "core/Schaltung.h"
 #include "services/ValueStream.h"
 
@@ -63,33 +64,7 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::st
 }
 
 bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
-  std::string tmp = path + ".XXXXXX";
-  int fd = ::mkstemp(tmp.data());
-  if (fd < 0) {
-    error = std::strerror(errno);
-    return false;
-  }
-  int err = 0;
-  size_t done = 0;
-  while (done < bytes.size() && err == 0) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno != EINTR) err = errno;
-    } else {
-      done += (size_t)n;
-    }
-  }
-  // mkstemp creates the file for the owner only; a saved file gets the usual permissions.
-  if (err == 0) {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    if (::fchmod(fd, 0666 & ~mask) != 0) err = errno;
-  }
-  if (err == 0 && ::fsync(fd) != 0) err = errno;
-  if (::close(fd) != 0 && err == 0) err = errno;
-  if (err == 0 && ::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
-  if (err != 0) {
-    ::unlink(tmp.c_str());
+  if (int err = paths::ReplaceFileAtomic(path, bytes.data(), bytes.size())) {
     error = std::strerror(err);
     return false;
   }
