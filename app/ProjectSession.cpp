@@ -13,13 +13,6 @@
 namespace {
 
 // Language-indexed texts fall back to German outside 0..2.
-const char* ByLanguage(const char* de, const char* en, const char* fr) {
-  switch (CurrentLanguage) {
-    case 1: return en;
-    case 2: return fr;
-    default: return de;
-  }
-}
 
 bool IsMacroFileName(const std::string& name) {
   return name.size() >= 4 && UpperCase1252(name.substr(name.size() - 4)) == ".MAK";

@@ -344,3 +344,11 @@ std::string Translate(std::string_view germanKey) {
   }
   return "???";
 }
+
+const char* ByLanguage(const char* de, const char* en, const char* fr) {
+  switch (CurrentLanguage) {
+    case 1: return en;
+    case 2: return fr;
+    default: return de;
+  }
+}

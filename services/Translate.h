@@ -38,3 +38,7 @@ std::string Translate(std::string_view germanKey);
 int32_t LoadLanguage();
 // The same for the file in `programDir` (a native folder path).
 int32_t LoadLanguage(const std::string& programDir);
+
+// Picks the text of the current language among three given ones; German for a language number
+// outside 0..2.
+const char* ByLanguage(const char* de, const char* en, const char* fr);

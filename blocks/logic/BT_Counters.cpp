@@ -3,8 +3,6 @@
 #include "blocks/logic/LogicCommon.h"
 #include "services/IniFile.h"
 
-using logic::ByLanguage;
-
 namespace {
 constexpr int kHelpCounters = 24000;
 enum { kCK, kRST, kUD, kENT, kENP, kLD, kD0 };

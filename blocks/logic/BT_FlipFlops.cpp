@@ -3,8 +3,6 @@
 #include "blocks/logic/LogicCommon.h"
 #include "services/IniFile.h"
 
-using logic::ByLanguage;
-
 // ---- common ----
 
 void TFlipFlopBlock::NameOutputs() {

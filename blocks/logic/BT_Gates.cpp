@@ -133,7 +133,7 @@ void TBTInverter::NameOutputs() {
 }
 
 std::string TBTInverter::GetTypeName() {
-  return logic::ByLanguage("Inverter", "Inverter", "Inverseur");
+  return ByLanguage("Inverter", "Inverter", "Inverseur");
 }
 
 void TBTInverter::Paint(TCanvas& canvas) {
@@ -185,7 +185,7 @@ void TBTMasse::NameOutputs() {
   for (TBauteilPin& p : Outputs) p.Name.clear();
 }
 
-std::string TBTMasse::GetTypeName() { return logic::ByLanguage("Masse", "Ground", "Masse"); }
+std::string TBTMasse::GetTypeName() { return ByLanguage("Masse", "Ground", "Masse"); }
 
 void TBTMasse::Paint(TCanvas& canvas) {
   TGrundBT::Paint(canvas);

@@ -25,13 +25,6 @@ constexpr int M = kSizerMargin;
 
 int Lang() { return CurrentLanguage <= 2 ? CurrentLanguage : 0; }
 
-const char* ByLang(const char* de, const char* en, const char* fr) {
-  switch (Lang()) {
-    case 1: return en;
-    case 2: return fr;
-    default: return de;
-  }
-}
 
 int Nearest(Extended x) { return (int)RoundHalfEven(x); }
 
@@ -46,20 +39,6 @@ bool ContainsInclusive(const TRect& r, TPoint p) {
   return p.X >= r.Left && p.X <= r.Right && p.Y >= r.Top && p.Y <= r.Bottom;
 }
 
-std::vector<std::string> ReadLines(TReader& r) {
-  int32_t n = r.ReadInteger();
-  // Every line takes at least its tag and length byte.
-  if (n < 0 || n > r.BytesLeft() / 2) Invalid();
-  std::vector<std::string> lines;
-  lines.reserve(n);
-  for (int32_t i = 0; i < n; ++i) lines.push_back(r.ReadString());
-  return lines;
-}
-
-void WriteLines(TWriter& w, const std::vector<std::string>& lines) {
-  w.WriteInteger((int32_t)lines.size());
-  for (const auto& l : lines) w.WriteString(l);
-}
 
 TBevelCut BevelFromRecord(int32_t v) {
   if (v < 0 || v > 2) Invalid();
@@ -538,7 +517,7 @@ void TDesign::MoveSelectionToPanel(int n) {
 
 std::string TDesign::DefaultPanelName() const {
   int tabs = TabControl ? TabControl->Count() : 0;
-  return std::string(ByLang("Frontplatte ", "Front panel ", "Panneau de contr\xF4le ")) +
+  return std::string(ByLanguage("Frontplatte ", "Front panel ", "Panneau de contr\xF4le ")) +
          std::to_string(tabs + 1);
 }
 
@@ -590,8 +569,8 @@ void TDesign::SaveDesign(TStream& stream, TWriter& w) {
   w.WriteInteger((int32_t)WebSortOrder);
   w.WriteBoolean(IsPublished());
   w.WriteBoolean(WebTitle);
-  WriteLines(w, HtmlHeader);
-  WriteLines(w, HtmlFooter);
+  rawrec::WriteLines(w, HtmlHeader);
+  rawrec::WriteLines(w, HtmlFooter);
 }
 
 void TDesign::LoadDesign(TStream& stream, TReader& r, uint8_t fileVersion) {
@@ -632,8 +611,8 @@ void TDesign::LoadDesign(TStream& stream, TReader& r, uint8_t fileVersion) {
   WebSortOrder = r.ReadInteger();
   WebPublish = r.ReadBoolean();
   WebTitle = r.ReadBoolean();
-  HtmlHeader = ReadLines(r);
-  HtmlFooter = ReadLines(r);
+  HtmlHeader = rawrec::ReadLines(r);
+  HtmlFooter = rawrec::ReadLines(r);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -777,7 +756,7 @@ std::vector<TDesignMenuItem> TDesign::PopupMenuItems() const {
   auto add = [&](int cmd, const char* de, const char* en, const char* fr, bool enabled) {
     TDesignMenuItem it;
     it.Command = cmd;
-    it.Caption = ByLang(de, en, fr);
+    it.Caption = ByLanguage(de, en, fr);
     it.Enabled = enabled;
     m.push_back(it);
   };
@@ -811,7 +790,7 @@ std::vector<TDesignMenuItem> TDesign::PopupMenuItems() const {
     sub.Name = "FPLSUB";
     TDesignMenuItem first;
     first.Command = dcMoveToPanel;
-    first.Caption = ByLang("Neue Frontplatte hinzuf\xFCgen", "Add new front panel",
+    first.Caption = ByLanguage("Neue Frontplatte hinzuf\xFCgen", "Add new front panel",
                            "Ajouter nouveau panneau de contr\xF4le");
     first.Tag = -2;
     sub.Items.push_back(first);

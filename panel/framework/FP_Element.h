@@ -22,6 +22,7 @@
 #include "core/Canvas.h"
 #include "services/Hotkey.h"
 #include "services/Props.h"  // modal results of the dialogs, the property sheet
+#include "services/RawRecord.h"
 #include "services/ValueStream.h"
 
 class TIniFile;
@@ -377,16 +378,4 @@ private:
 };
 
 // ---- raw record items (without a value tag, little-endian) ----
-namespace rawrec {
-void WriteInt16(TWriter& w, int v);
-int ReadInt16(TReader& r);  // sign-extended
-void WriteInt32(TWriter& w, int32_t v);
-int32_t ReadInt32(TReader& r);
-void WriteByte(TWriter& w, uint8_t v);
-uint8_t ReadByte(TReader& r);
-// A short string in a fixed field of `fieldBytes` bytes: length byte, text, zeros. Longer text is
-// cut to fieldBytes - 1 characters.
-void WriteShortString(TWriter& w, const std::string& s, int fieldBytes);
-// Throws EReadError when the length byte exceeds the field.
-std::string ReadShortString(TReader& r, int fieldBytes);
-}  // namespace rawrec
+// Raw record fields: services/RawRecord.h.

@@ -29,13 +29,6 @@ constexpr uint16_t VK_F1 = 112, VK_F9 = 120;
 
 int Lang() { return CurrentLanguage <= 2 ? CurrentLanguage : 0; }
 
-const char* ByLang(const char* de, const char* en, const char* fr) {
-  switch (Lang()) {
-    case 1: return en;
-    case 2: return fr;
-    default: return de;
-  }
-}
 
 std::string Upper1252(std::string s) {
   for (char& ch : s) {
@@ -129,7 +122,7 @@ TFrontplatteModel::TFrontplatteModel() {
   GridSize = 16;
   GridVisible = false;
   GridColor = 0x808080;
-  Title = ByLang("Frontplatte", "Front panel", "Panneau de contr\xF4le");
+  Title = ByLanguage("Frontplatte", "Front panel", "Panneau de contr\xF4le");
   WebServerPath = ProgramDir + "QDWebServer\\QDWebServer10.exe";
 
   RegisterFrontPanelClasses();
@@ -342,9 +335,9 @@ bool TFrontplatteModel::DeletePage() {
   if (idx < 0 || Tabs.Count() < 2) return false;
   for (TFP_Element* e : RootDesign->Elements())
     if (e->FrontplattenNR == idx) {
-      PanelMessageBox(ByLang("Frontplatte l\xF6schen", "Delete front panel",
+      PanelMessageBox(ByLanguage("Frontplatte l\xF6schen", "Delete front panel",
                              "Effacer panneau de contr\xF4le"),
-                      ByLang("Es k\xF6nnen nur leere Frontplatten gel\xF6scht werden!",
+                      ByLanguage("Es k\xF6nnen nur leere Frontplatten gel\xF6scht werden!",
                              "Only empty front panels can be deleted!",
                              "Seuls les panneaux de contr\xF4le vides peuvent \xEAtre effac\xE9s !"),
                       TPromptIcon::None, TPromptButtons::Ok);
@@ -448,8 +441,8 @@ void TFrontplatteModel::HelpBtnClick() {
   // that could run (a program, a script) only after the user agreed.
   OpenLink(HelpFile, [this](const std::string& target) {
     return PanelMessageBox(Caption,
-                           ByLang("Soll \"", "Open \"", "Ouvrir \xAB ") + cp1252::FromUtf8(target) +
-                               ByLang("\" ge\xF6" "ffnet werden?", "\"?", " \xBB ?"),
+                           ByLanguage("Soll \"", "Open \"", "Ouvrir \xAB ") + cp1252::FromUtf8(target) +
+                               ByLanguage("\" ge\xF6" "ffnet werden?", "\"?", " \xBB ?"),
                            TPromptIcon::Question, TPromptButtons::YesNo) == mrYes;
   });
 }
@@ -568,7 +561,7 @@ bool TFrontplatteModel::SetupDialog() {
   sheet.AddCheckProp(Tr("Zwischenablage"), copyBtn);
   sheet.AddCheckProp(Tr("Hilfe"), helpBtn);
   sheet.AddFileProp(Tr("Datei") + " [" + Tr("Hilfe") + "]", helpFile, 0, 180,
-                    ByLang("Hilfedateien (*.HLP;*.CHM)|*.HLP;*.CHM|Textdateien (*.TXT;*.RTF)|*.TXT;*.RTF|"
+                    ByLanguage("Hilfedateien (*.HLP;*.CHM)|*.HLP;*.CHM|Textdateien (*.TXT;*.RTF)|*.TXT;*.RTF|"
                            "Word-Dokumente (*.DOC;*.WRI)|*.DOC;*.WRI|HTML-Dokumente (*.HTM)|*.HTM|"
                            "Acrobat-Dateien (*.PDF)|*.PDF|Alle Dateien (*.*)|*.*",
                            "Help files (*.HLP;*.CHM)|*.HLP;*.CHM|Text files (*.TXT;*.RTF)|*.TXT;*.RTF|"

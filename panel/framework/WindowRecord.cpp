@@ -1,5 +1,7 @@
 #include "panel/framework/WindowRecord.h"
 
+#include "services/RawRecord.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -9,60 +11,21 @@ namespace {
 
 [[noreturn]] void Invalid() { throw EReadError(kInvalidValueMsg); }
 
-std::vector<std::string> ReadLines(TReader& r) {
-  int32_t n = r.ReadInteger();
-  // Every line takes at least its tag and length byte.
-  if (n < 0 || n > r.BytesLeft() / 2) Invalid();
-  std::vector<std::string> lines;
-  lines.reserve(n);
-  for (int32_t i = 0; i < n; ++i) lines.push_back(r.ReadString());
-  return lines;
-}
-
-void WriteLines(TWriter& w, const std::vector<std::string>& lines) {
-  w.WriteInteger((int32_t)lines.size());
-  for (const auto& l : lines) w.WriteString(l);
-}
-
-void WriteRaw16(TWriter& w, int v) {
-  v = std::clamp(v, -32768, 32767);
-  uint8_t b[2] = {(uint8_t)(v & 0xFF), (uint8_t)((v >> 8) & 0xFF)};
-  w.Write(b, 2);
-}
-
-int ReadRaw16(TReader& r) {
-  uint8_t b[2];
-  r.Read(b, 2);
-  return (int16_t)(uint16_t)(b[0] | (b[1] << 8));
-}
-
-void WriteRaw32(TWriter& w, int32_t v) {
-  uint32_t u = (uint32_t)v;
-  uint8_t b[4] = {(uint8_t)u, (uint8_t)(u >> 8), (uint8_t)(u >> 16), (uint8_t)(u >> 24)};
-  w.Write(b, 4);
-}
-
-int32_t ReadRaw32(TReader& r) {
-  uint8_t b[4];
-  r.Read(b, 4);
-  return (int32_t)((uint32_t)b[0] | ((uint32_t)b[1] << 8) | ((uint32_t)b[2] << 16) |
-                   ((uint32_t)b[3] << 24));
-}
 
 }  // namespace
 
 void WriteWindowRecord(const TWindowRecord& rec, TWriter& w) {
-  WriteRaw16(w, rec.Left);
-  WriteRaw16(w, rec.Top);
-  WriteRaw16(w, rec.Width);
-  WriteRaw16(w, rec.Height);
+  rawrec::WriteInt16(w, rec.Left);
+  rawrec::WriteInt16(w, rec.Top);
+  rawrec::WriteInt16(w, rec.Width);
+  rawrec::WriteInt16(w, rec.Height);
   // The title in a fixed field: length byte and 50 character bytes.
   uint8_t title[1 + kMaxTitleLength] = {};
   size_t n = std::min(rec.Title.size(), (size_t)kMaxTitleLength);
   title[0] = (uint8_t)n;
   std::copy(rec.Title.begin(), rec.Title.begin() + n, title + 1);
   w.Write(title, sizeof title);
-  WriteLines(w, rec.Tabs);
+  rawrec::WriteLines(w, rec.Tabs);
   w.WriteInteger((int32_t)rec.TabIndex);
   w.WriteBoolean(rec.DlgBtn);
   w.WriteBoolean(rec.OpenBtn);
@@ -78,7 +41,7 @@ void WriteWindowRecord(const TWindowRecord& rec, TWriter& w) {
   w.WriteBoolean(rec.CopyBtn);
   w.WriteString(rec.IconFile);
   w.WriteBoolean(rec.HWBtn);
-  WriteRaw32(w, rec.PanelColor);
+  rawrec::WriteInt32(w, rec.PanelColor);
   w.WriteBoolean(rec.InternalBtn);
   w.WriteInteger((int32_t)rec.PrintOffset.X);
   w.WriteInteger((int32_t)rec.PrintOffset.Y);
@@ -92,7 +55,7 @@ void WriteWindowRecord(const TWindowRecord& rec, TWriter& w) {
   w.WriteBoolean(rec.PrintBackground);
   w.WriteInteger((int32_t)rec.PrinterIndex);
   w.WriteInteger((int32_t)rec.PrintOrientation);
-  WriteLines(w, rec.PrintComment);
+  rawrec::WriteLines(w, rec.PrintComment);
   w.WriteInteger((int32_t)rec.ToolbarMode);
   w.WriteString(rec.WebServerPath);
   w.WriteInteger((int32_t)rec.WebPublishMode);
@@ -102,10 +65,10 @@ void WriteWindowRecord(const TWindowRecord& rec, TWriter& w) {
 }
 
 void ReadWindowRecord(TWindowRecord& rec, TReader& r, uint8_t v) {
-  rec.Left = ReadRaw16(r);
-  rec.Top = ReadRaw16(r);
-  rec.Width = ReadRaw16(r);
-  rec.Height = ReadRaw16(r);
+  rec.Left = rawrec::ReadInt16(r);
+  rec.Top = rawrec::ReadInt16(r);
+  rec.Width = rawrec::ReadInt16(r);
+  rec.Height = rawrec::ReadInt16(r);
   uint8_t title[1 + kMaxTitleLength];
   r.Read(title, sizeof title);
   if (title[0] > kMaxTitleLength) Invalid();
@@ -124,7 +87,7 @@ void ReadWindowRecord(TWindowRecord& rec, TReader& r, uint8_t v) {
     rec.PanelColor = 0xD8E9EC;
     return;
   }
-  rec.Tabs = ReadLines(r);
+  rec.Tabs = rawrec::ReadLines(r);
   rec.TabIndex = r.ReadInteger();
   rec.DlgBtn = r.ReadBoolean();
   rec.OpenBtn = r.ReadBoolean();
@@ -140,7 +103,7 @@ void ReadWindowRecord(TWindowRecord& rec, TReader& r, uint8_t v) {
   rec.CopyBtn = r.ReadBoolean();
   rec.IconFile = r.ReadString();
   rec.HWBtn = r.ReadBoolean();
-  rec.PanelColor = ReadRaw32(r);
+  rec.PanelColor = rawrec::ReadInt32(r);
   if (v < 40) {
     rec.InternalBtn = false;
     return;
@@ -158,7 +121,7 @@ void ReadWindowRecord(TWindowRecord& rec, TReader& r, uint8_t v) {
   rec.PrintBackground = r.ReadBoolean();
   rec.PrinterIndex = r.ReadInteger();
   rec.PrintOrientation = r.ReadInteger();
-  rec.PrintComment = ReadLines(r);
+  rec.PrintComment = rawrec::ReadLines(r);
   rec.ToolbarMode = r.ReadInteger();
   if (v < 43) {
     rec.WebServerPath = ProgramDir + "QDWebServer\\QDWebServer10.exe";
