@@ -53,3 +53,12 @@ TEST(Allocation, SimStepAllocatesNothing) {
   EXPECT_EQ(g_allocations.load() - before, 0);
   EXPECT_GE(sum, 0);
 }
+
+// The counter itself must see allocations, or every test above would pass for nothing.
+TEST(Allocation, TheCounterSeesAllocations) {
+  long before = g_allocations.load();
+  volatile size_t n = 16;
+  std::vector<int>* v = new std::vector<int>(n);
+  EXPECT_GT(g_allocations.load(), before);
+  delete v;
+}
