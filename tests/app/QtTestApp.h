@@ -4,13 +4,8 @@
 #include <QElapsedTimer>
 #include <functional>
 
-inline QApplication& TestApp() {
-  static int argc = 1;
-  static char name[] = "test_app";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
+#include "support/QtApp.h"
+
 
 // Lets the event loop run until `done` holds; false when it did not within `limitMs` (a limit
 // against hanging, not a measurement).

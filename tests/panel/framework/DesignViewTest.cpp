@@ -2,6 +2,8 @@
 // and drags reach the models through the widgets and the frames follow.
 #include <gtest/gtest.h>
 
+#include "support/QtApp.h"
+
 #include <QApplication>
 #include <QMenu>
 #include <QTest>
@@ -12,18 +14,10 @@
 
 namespace {
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "test_panel_framework";
-  static char* argv[] = {name, nullptr};
-  if (!qApp) new QApplication(argc, argv);
-  return *static_cast<QApplication*>(QCoreApplication::instance());
-}
-
 class DesignViewFixture : public DesignFixture {
 protected:
   void SetUp() override {
-    App();
+    TestApp();
     DesignFixture::SetUp();
     RegisterDesignViews();
     EnsureParkingPanel();

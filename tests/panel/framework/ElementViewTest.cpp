@@ -2,6 +2,8 @@
 // pass input on, and the frame and background dialog.
 #include <gtest/gtest.h>
 
+#include "support/QtApp.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,14 +25,6 @@
 #include "services/Translate.h"
 
 namespace {
-
-QApplication& App() {
-  static int argc = 1;
-  static char arg0[] = "test_panel_framework";
-  static char* argv[] = {arg0, nullptr};
-  if (!qApp) new QApplication(argc, argv);
-  return *static_cast<QApplication*>(QCoreApplication::instance());
-}
 
 void DeleteLater() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
@@ -61,7 +55,7 @@ public:
 class ViewTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    App();
+    TestApp();
     PanelColor = kDefaultPanelColor;
     DefaultElementPos = {};
     host = new QWidget;
@@ -281,7 +275,7 @@ TEST(VirtualKeys, FromQtKeys) {
 class PanelDlgTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    App();
+    TestApp();
     PanelColor = kDefaultPanelColor;
   }
   void TearDown() override { CurrentLanguage = 0; }

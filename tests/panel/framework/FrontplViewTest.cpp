@@ -2,6 +2,8 @@
 // buttons.
 #include <gtest/gtest.h>
 
+#include "support/QtApp.h"
+
 #include <QApplication>
 #include <QPainter>
 #include <QPrinter>
@@ -18,18 +20,10 @@
 
 namespace {
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "test_panel_framework";
-  static char* argv[] = {name, nullptr};
-  if (!qApp) new QApplication(argc, argv);
-  return *static_cast<QApplication*>(QCoreApplication::instance());
-}
-
 class FrontplViewFixture : public DesignGlobalsFixture {
 protected:
   void SetUp() override {
-    App();
+    TestApp();
     DesignGlobalsFixture::SetUp();
     win = std::make_unique<TFrontplatte>();
     win->resize(600, 400);

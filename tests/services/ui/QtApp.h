@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/QtApp.h"
+
 // Readable QString values in test failures.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -19,13 +21,7 @@ inline void Click(QAbstractButton* b) {
   QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, QPoint(4, b->height() / 2));
 }
 
-inline QApplication* EnsureQApp() {
-  static int argc = 1;
-  static char name[] = "test_services_ui";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = qApp ? nullptr : new QApplication(argc, argv);
-  return app ? app : static_cast<QApplication*>(QApplication::instance());
-}
+inline QApplication* EnsureQApp() { return &TestApp(); }
 
 // Runs `act` on the modal dialog as soon as the event loop of its exec() runs.
 template <class Dlg>
