@@ -1,5 +1,9 @@
 #include "services/ui/FormatDlg.h"
 
+#include <functional>
+#include <initializer_list>
+#include <utility>
+
 #include <QCheckBox>
 #include <QEvent>
 #include <QGridLayout>
@@ -23,6 +27,38 @@ QSpinBox* Spin(const TDlgSpin& s, QWidget* parent) {
   return b;
 }
 
+}  // namespace
+
+namespace {
+// Both format forms pass their notation buttons, digit spins and leading-zero box to the same
+// model; changes made while the form fills itself (`updating`) are not edits.
+void WireFormatControls(QDialog* dlg, TFormatDlgModel& model, const bool& updating,
+                        std::initializer_list<std::pair<QRadioButton*, TFormatOption>> notations,
+                        QSpinBox* vk, QSpinBox* nk, QSpinBox* stellen, QCheckBox* zero,
+                        std::function<void()> refresh) {
+  for (const auto& [button, option] : notations) {
+    QObject::connect(button, &QRadioButton::toggled, dlg, [&model, &updating, refresh, o = option](bool on) {
+      if (!on || updating) return;
+      model.ChooseNotation(o);
+      refresh();
+    });
+  }
+  auto spin = [&](QSpinBox* b, TDlgSpin TFormatDlgModel::*field) {
+    QObject::connect(b, &QSpinBox::valueChanged, dlg, [&model, &updating, refresh, field](int v) {
+      if (updating) return;
+      (model.*field).Edit(v);
+      refresh();
+    });
+  };
+  spin(vk, &TFormatDlgModel::VK);
+  spin(nk, &TFormatDlgModel::NK);
+  spin(stellen, &TFormatDlgModel::Stellen);
+  QObject::connect(zero, &QCheckBox::toggled, dlg, [&model, &updating, refresh](bool on) {
+    if (updating) return;
+    model.SetZero(on);
+    refresh();
+  });
+}
 }  // namespace
 
 TFormatDlg::TFormatDlg(QWidget* parent) : QDialog(parent) {
@@ -97,34 +133,13 @@ TFormatDlg::TFormatDlg(QWidget* parent) : QDialog(parent) {
   connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
   connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 
-  auto notation = [this](QRadioButton* b, TFormatOption o) {
-    connect(b, &QRadioButton::toggled, this, [this, o](bool on) {
-      if (!on || updating_) return;
-      model_.ChooseNotation(o);
-      Refresh();
-    });
-  };
-  notation(FixedBtn, TFormatOption::Fixed);
-  notation(FloatBtn, TFormatOption::Float);
-  notation(HexBtn, TFormatOption::Hexadecimal);
-  notation(BinBtn, TFormatOption::Binary);
-  notation(ExpBtn, TFormatOption::Expo);
-  notation(UnformBtn, TFormatOption::Unformatted);
-  auto spin = [this](QSpinBox* b, TDlgSpin TFormatDlgModel::*field) {
-    connect(b, &QSpinBox::valueChanged, this, [this, field](int v) {
-      if (updating_) return;
-      (model_.*field).Edit(v);
-      Refresh();
-    });
-  };
-  spin(VK, &TFormatDlgModel::VK);
-  spin(NK, &TFormatDlgModel::NK);
-  spin(fStellen, &TFormatDlgModel::Stellen);
-  connect(Zero, &QCheckBox::toggled, this, [this](bool on) {
-    if (updating_) return;
-    model_.SetZero(on);
-    Refresh();
-  });
+  WireFormatControls(this, model_, updating_, {{FixedBtn, TFormatOption::Fixed},
+                                              {FloatBtn, TFormatOption::Float},
+                                              {HexBtn, TFormatOption::Hexadecimal},
+                                              {BinBtn, TFormatOption::Binary},
+                                              {ExpBtn, TFormatOption::Expo},
+                                              {UnformBtn, TFormatOption::Unformatted}},
+                     VK, NK, fStellen, Zero, [this] { Refresh(); });
   connect(cbPlus, &QCheckBox::clicked, this, [this](bool on) {
     model_.SetPlus(on);
     Refresh();
@@ -260,31 +275,10 @@ TFormat_Dlg::TFormat_Dlg(QWidget* parent) : QDialog(parent) {
   connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
   connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 
-  auto notation = [this](QRadioButton* b, TFormatOption o) {
-    connect(b, &QRadioButton::toggled, this, [this, o](bool on) {
-      if (!on || updating_) return;
-      model_.ChooseNotation(o);
-      Refresh();
-    });
-  };
-  notation(FixedBtn, TFormatOption::Fixed);
-  notation(FloatBtn, TFormatOption::Float);
-  notation(ExpBtn, TFormatOption::Expo);
-  auto spin = [this](QSpinBox* b, TDlgSpin TFormatDlgModel::*field) {
-    connect(b, &QSpinBox::valueChanged, this, [this, field](int v) {
-      if (updating_) return;
-      (model_.*field).Edit(v);
-      Refresh();
-    });
-  };
-  spin(VK, &TFormatDlgModel::VK);
-  spin(NK, &TFormatDlgModel::NK);
-  spin(fStellen, &TFormatDlgModel::Stellen);
-  connect(Zero, &QCheckBox::toggled, this, [this](bool on) {
-    if (updating_) return;
-    model_.SetZero(on);
-    Refresh();
-  });
+  WireFormatControls(this, model_, updating_, {{FixedBtn, TFormatOption::Fixed},
+                                              {FloatBtn, TFormatOption::Float},
+                                              {ExpBtn, TFormatOption::Expo}},
+                     VK, NK, fStellen, Zero, [this] { Refresh(); });
   FromModel();
 }
 
