@@ -3,11 +3,14 @@
 // through the program's own project code (HeadlessProject): the front-panel elements are models
 // without views, and no display is needed.
 #include <cerrno>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,7 @@
 #include "core/Schaltung.h"
 #include "panel/framework/Design.h"
 #include "platform/Cp1252.h"
+#include "platform/TimeSource.h"
 #include "services/Globals.h"
 #include "services/IniFile.h"
 #include "tools/CircuitDump.h"
@@ -33,8 +37,14 @@ const char* const kUsage =
     "\n"
     "  dump FILE          list the values of FILE, one per line with its offset\n"
     "  resave IN OUT      read IN and write it to OUT (a temporary file, then a rename)\n"
-    "  sim FILE STEPS     prepare the circuit of FILE, run STEPS steps and print one line per\n"
+    "  sim FILE STEPS [--step-time MS]\n"
+    "                     prepare the circuit of FILE, run STEPS steps and print one line per\n"
     "                     block: BOARD.DESIGNATOR followed by its output values\n"
+    "    --step-time MS   run on simulated time instead of the real clock: every step moves\n"
+    "                     time on by MS milliseconds (a decimal number above 0, such as 1 or\n"
+    "                     0.5), and the blocks' 50 ms tick runs whenever 50 ms of simulated\n"
+    "                     time have passed; the results do not depend on the machine's speed\n"
+    "                     and random blocks repeat from run to run\n"
     "  --help             this text\n"
     "\n"
     "FILE is a project or macro file (recognised by its header 02 00 00 vv 00), read and\n"
@@ -91,6 +101,20 @@ int Resave(HeadlessProject& p, const std::string& in, const std::string& out) {
   return kExitOk;
 }
 
+// Milliseconds per step, as nanoseconds: a finite decimal above 0, at most a day.
+bool ParseStepTime(const std::string& text, std::chrono::nanoseconds& step) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  double ms = std::strtod(text.c_str(), &end);
+  if (errno != 0 || *end != '\0' || !std::isfinite(ms) || ms <= 0 || ms > 86'400'000.0)
+    return false;
+  long long ns = std::llround(ms * 1e6);
+  if (ns < 1) return false;
+  step = std::chrono::nanoseconds(ns);
+  return true;
+}
+
 bool ParseSteps(const char* text, long long& steps) {
   if (!*text) return false;
   char* end = nullptr;
@@ -119,8 +143,15 @@ void PrintBlocks(TPlatine& board) {
 // The start and stop sequences of the program's simulation driver without its windows and
 // timers: prepare, front panel in run mode, panel settings or presets, retained states, the
 // steps, then the stop without saving anything.
-int Run(HeadlessProject& p, const std::string& path, long long steps, bool project) {
+// Without a step time the real clock runs and the tick follows it.
+int Run(HeadlessProject& p, const std::string& path, long long steps, bool project,
+        std::chrono::nanoseconds stepTime) {
+  using namespace std::chrono;
+  constexpr nanoseconds kTick = milliseconds(50);
   TPlatine& board = p.Board;
+  timing::ManualTimeSource manual;
+  std::optional<timing::ScopedTimeSource> simulated;
+  if (stepTime.count() > 0) simulated.emplace(manual);
   try {
     board.PrepareSimulation();
   } catch (const std::exception& e) {
@@ -144,7 +175,25 @@ int Run(HeadlessProject& p, const std::string& path, long long steps, bool proje
 
   int status = kExitOk;
   try {
-    for (long long i = 0; i < steps; ++i) board.SimStep();
+    if (simulated) {
+      nanoseconds sinceTick{0};
+      for (long long i = 0; i < steps; ++i) {
+        manual.Advance(stepTime);
+        board.SimStep();
+        for (sinceTick += stepTime; sinceTick >= kTick; sinceTick -= kTick) board.DisplayTick();
+      }
+    } else {
+      timing::TimeSource& clock = timing::Time();
+      uint64_t lastTick = clock.TickCount();
+      for (long long i = 0; i < steps; ++i) {
+        board.SimStep();
+        uint64_t now = clock.TickCount();
+        if (now - lastTick >= 50) {
+          lastTick = now;
+          board.DisplayTick();
+        }
+      }
+    }
     PrintBlocks(board);
   } catch (const std::exception& e) {
     status = Fail(path, e.what());
@@ -157,7 +206,8 @@ int Run(HeadlessProject& p, const std::string& path, long long steps, bool proje
   return status;
 }
 
-int Sim(HeadlessProject& p, const std::string& path, long long steps) {
+int Sim(HeadlessProject& p, const std::string& path, long long steps,
+        std::chrono::nanoseconds stepTime) {
   std::vector<uint8_t> bytes;
   std::string error;
   if (!ReadWholeFile(path, bytes, error)) return Fail(path, error);
@@ -171,7 +221,7 @@ int Sim(HeadlessProject& p, const std::string& path, long long steps) {
       return Fail(path, e.what());
     }
   }
-  return Run(p, path, steps, project);
+  return Run(p, path, steps, project, stepTime);
 }
 
 }  // namespace
@@ -185,6 +235,18 @@ int main(int argc, char** argv) {
     return kExitOk;
   }
   long long steps = 0;
+  std::chrono::nanoseconds stepTime{0};
+  if (cmd == "sim") {
+    // The option may stand anywhere after the command.
+    for (size_t i = 1; i < args.size(); ++i) {
+      if (args[i] != "--step-time") continue;
+      if (i + 1 >= args.size()) return Usage("--step-time needs a number of milliseconds");
+      if (!ParseStepTime(args[i + 1], stepTime))
+        return Usage("--step-time MS must be a number of milliseconds above 0");
+      args.erase(args.begin() + (long)i, args.begin() + (long)i + 2);
+      break;
+    }
+  }
   if (cmd == "dump") {
     if (args.size() != 2) return Usage("dump takes one file");
   } else if (cmd == "resave") {
@@ -200,7 +262,7 @@ int main(int argc, char** argv) {
     HeadlessProject project;
     if (cmd == "dump") return Dump(project, args[1]);
     if (cmd == "resave") return Resave(project, args[1], args[2]);
-    return Sim(project, args[1], steps);
+    return Sim(project, args[1], steps, stepTime);
   } catch (const std::exception& e) {
     return Fail(e.what());
   }

@@ -180,7 +180,7 @@ TEST_F(QuandrelCli, HelpAndWrongArguments) {
   CliRun help = Cli({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("usage: quandrel-cli", 0), 0u);
-  for (const char* word : {"dump FILE", "resave IN OUT", "sim FILE STEPS"})
+  for (const char* word : {"dump FILE", "resave IN OUT", "sim FILE STEPS", "--step-time MS"})
     EXPECT_NE(help.out.find(word), std::string::npos) << word;
 
   WriteBytes(Path("c.qdc"), CoreStream());
@@ -194,6 +194,13 @@ TEST_F(QuandrelCli, HelpAndWrongArguments) {
       {"sim", Path("c.qdc"), "-1"},
       {"sim", Path("c.qdc"), "12x"},
       {"sim", Path("c.qdc"), ""},
+      {"sim", Path("c.qdc"), "3", "--step-time"},
+      {"sim", Path("c.qdc"), "3", "--step-time", "0"},
+      {"sim", Path("c.qdc"), "3", "--step-time", "-1"},
+      {"sim", Path("c.qdc"), "3", "--step-time", "1ms"},
+      {"sim", Path("c.qdc"), "3", "--step-time", "nan"},
+      {"sim", Path("c.qdc"), "--step-time", "1"},
+      {"dump", Path("c.qdc"), "--step-time", "1"},
   };
   for (const auto& args : wrong) {
     CliRun r = Cli(args);
@@ -339,6 +346,13 @@ TEST_F(QuandrelCli, SimRunsLogicBlocksForTheGivenSteps) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "MAIN.1 0\nMAIN.INV1 5\nMAIN.AND1 5\nMAIN.INV2 5\n");
   r = Cli({"sim", Path("logic.qdc"), "4"});
+  EXPECT_EQ(r.out, "MAIN.1 0\nMAIN.INV1 5\nMAIN.AND1 5\nMAIN.INV2 0\n");
+  // Simulated time changes nothing for blocks that do not read it; the option may stand
+  // before or after the step count.
+  r = Cli({"sim", Path("logic.qdc"), "4", "--step-time", "0.5"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "MAIN.1 0\nMAIN.INV1 5\nMAIN.AND1 5\nMAIN.INV2 0\n");
+  r = Cli({"sim", "--step-time", "20", Path("logic.qdc"), "4"});
   EXPECT_EQ(r.out, "MAIN.1 0\nMAIN.INV1 5\nMAIN.AND1 5\nMAIN.INV2 0\n");
   r = Cli({"sim", Path("logic.qdc"), "0"});
   EXPECT_EQ(r.status, 0);
