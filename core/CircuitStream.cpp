@@ -59,14 +59,14 @@ public:
   explicit AppendedBlockNumbering(TPlatine& board) : board_(board) {}
 
   void Add(TIOBauteil& block) {
-    const std::type_info& cls = typeid(block);
+    const void* cls = block.NumberingKey();
     auto it = std::find_if(counts_.begin(), counts_.end(),
-                           [&](const std::pair<const std::type_info*, int>& c) { return *c.first == cls; });
+                           [&](const std::pair<const void*, int>& c) { return c.first == cls; });
     if (it == counts_.end()) {
       // The first of its class in this read: blocks read earlier may change their numbers (and
       // macros the names of their inner boards).
       board_.RenumberClass(cls);
-      counts_.emplace_back(&cls, block.Number);
+      counts_.emplace_back(cls, block.Number);
       board_.SetBoardName(board_.BoardName);
       board_.RefreshDdeServers();
     } else {
@@ -78,7 +78,7 @@ public:
 
 private:
   TPlatine& board_;
-  std::vector<std::pair<const std::type_info*, int>> counts_;
+  std::vector<std::pair<const void*, int>> counts_;
 };
 
 // Closes the main board's progress window however the read ends.
@@ -296,7 +296,7 @@ std::vector<TBauteil*> InsertCircuit(TPlatine& board, TStream& stream, uint8_t f
   for (TBauteil* item : board.Items) item->SetSelected(false);
   added.swap(scratch.Items);
   scratch.LastSegment = nullptr;
-  std::vector<const std::type_info*> classes;
+  std::vector<const void*> classes;
   for (TBauteil* item : added) {
     if (MacroBlock* m = dynamic_cast<MacroBlock*>(item)) {
       TPlatine* inner = m->InnerBoard();
@@ -310,15 +310,15 @@ std::vector<TBauteil*> InsertCircuit(TPlatine& board, TStream& stream, uint8_t f
     if (TText* label = dynamic_cast<TText*>(item)) AttachLabelRepaint(board, *label);
     if (TIOBauteil* block = dynamic_cast<TIOBauteil*>(item)) {
       AttachPinsHandler(board, *block);
-      const std::type_info* cls = &typeid(*block);
+      const void* cls = block->NumberingKey();
       bool seen = false;
-      for (const std::type_info* c : classes) seen = seen || *c == *cls;
+      for (const void* c : classes) seen = seen || c == cls;
       if (!seen) classes.push_back(cls);
     }
   }
   // An edit: a prepared simulation no longer matches the board.
   board.InvalidateSimulation();
-  for (const std::type_info* cls : classes) board.RenumberClass(*cls);
+  for (const void* cls : classes) board.RenumberClass(cls);
   board.SetBoardName(board.BoardName);
   board.RefreshDdeServers();
   ProjectModified = true;

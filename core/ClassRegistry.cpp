@@ -17,15 +17,20 @@ TCircuitClassRegistry& CircuitClasses() {
   return registry;
 }
 
-std::span<const TCircuitClassEntry> CoreClassTable() {
-  static const std::array<TCircuitClassEntry, 6> table{{
-      {"TBauteil", &Construct<TBauteil>},
-      {"TIOBauteil", &Construct<TIOBauteil>},
-      {"TSegment", &Construct<TSegment>},
-      {"TGrundBT", &Construct<TGrundBT>},
-      {"TText", &Construct<TText>},
-      {"TBTPin", &Construct<TBTPin>},
-  }};
+namespace {
+constexpr TBlockClass kBauteilRow{
+    .Name = "TBauteil", .Kind = TClassKind::Item, .Create = &Construct<TBauteil>};
+constexpr TBlockClass kSegmentRow{
+    .Name = "TSegment", .Kind = TClassKind::Item, .Create = &Construct<TSegment>};
+constexpr TBlockClass kTextRow{
+    .Name = "TText", .Kind = TClassKind::Item, .Create = &Construct<TText>};
+constexpr TBlockClass kPinRow{
+    .Name = "TBTPin", .Kind = TClassKind::Item, .Create = &Construct<TBTPin>};
+}  // namespace
+
+std::span<const TBlockClass* const> CoreClassTable() {
+  static const TBlockClass* const table[] = {&kBauteilRow,  &TIOBauteil::Row, &kSegmentRow,
+                                             &TGrundBT::Row, &kTextRow,        &kPinRow};
   return table;
 }
 

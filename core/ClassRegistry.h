@@ -3,10 +3,11 @@
 // its record; readers turn the name back into an object through this table. The names are keys
 // of the file formats, so they are registered exactly as the classes report them in ClassName().
 //
-// Each library that brings classes keeps a table of {name, factory} rows and registers it once
-// at program start (the registrations are explicit: static libraries drop unreferenced
-// self-registering objects).
+// Each library that brings classes keeps a table of pointers to its classes' description rows
+// (core/BlockClass.h) and registers it once at program start (the registrations are explicit:
+// static libraries drop unreferenced self-registering objects).
 #include <cstddef>
+#include <deque>
 #include <map>
 #include <memory>
 #include <span>
@@ -14,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/BlockClass.h"
+#include "platform/Cp1252.h"
 #include "services/ValueStream.h"  // EReadError
 
 class TBauteil;
@@ -29,9 +32,14 @@ private:
   std::string className_;
 };
 
-// One table of classes sharing a base. Names are looked up without regard to letter case;
-// registering a name again changes nothing.
-template <class Base>
+// One table of classes sharing a base, holding each class's description row. Names are looked
+// up without regard to letter case; registering a name again changes nothing.
+//
+// `Row` is the description row of the kind (TBlockClass for circuit classes, TElementClass for
+// front-panel elements); it has at least `const char* Name`, `Create` (a factory of Base) and
+// `Info()` (the common TClassInfo). Rows are static data: the registry keeps pointers to them.
+// Classes registered by name and factory alone get a row of their own, owned by the registry.
+template <class Base, class Row>
 class TClassRegistry {
 public:
   using Factory = std::unique_ptr<Base> (*)();
@@ -42,10 +50,22 @@ public:
   };
 
   // Returns false when the name was already registered (the first registration stays).
-  bool Register(std::string_view name, Factory factory) {
-    if (name.empty() || !factory) return false;
-    auto [it, added] = table_.try_emplace(Key(name), Slot{std::string(name), factory});
+  bool Register(const Row& row) {
+    if (!row.Name || !*row.Name || !row.Create) return false;
+    auto [it, added] = table_.try_emplace(Key(row.Name), &row);
+    if (added) order_.push_back(&row);
     return added;
+  }
+  void Register(std::span<const Row* const> rows) {
+    for (const Row* r : rows) Register(*r);
+  }
+  bool Register(std::string_view name, Factory factory) {
+    if (name.empty() || !factory || IsRegistered(name)) return false;
+    names_.emplace_back(name);
+    Row& row = owned_.emplace_back();
+    row.Name = names_.back().c_str();
+    row.Create = factory;
+    return Register(row);
   }
   void Register(std::span<const Entry> entries) {
     for (const Entry& e : entries) Register(e.Name, e.Create);
@@ -53,14 +73,18 @@ public:
 
   bool IsRegistered(std::string_view name) const { return table_.count(Key(name)) != 0; }
   // Nil when the name is not registered.
-  Factory Find(std::string_view name) const {
+  const Row* FindRow(std::string_view name) const {
     auto it = table_.find(Key(name));
-    return it == table_.end() ? nullptr : it->second.factory;
+    return it == table_.end() ? nullptr : it->second;
+  }
+  Factory Find(std::string_view name) const {
+    const Row* r = FindRow(name);
+    return r ? r->Create : nullptr;
   }
   // The name as it was registered; empty when it is not.
   std::string RegisteredName(std::string_view name) const {
-    auto it = table_.find(Key(name));
-    return it == table_.end() ? std::string() : it->second.name;
+    const Row* r = FindRow(name);
+    return r ? std::string(r->Name) : std::string();
   }
   // A new object of the named class; EClassNotFound when the name is not registered.
   std::unique_ptr<Base> Create(std::string_view name) const {
@@ -72,42 +96,31 @@ public:
   std::vector<std::string> Names() const {
     std::vector<std::string> out;
     out.reserve(table_.size());
-    for (const auto& [key, slot] : table_) out.push_back(slot.name);
+    for (const auto& [key, row] : table_) out.push_back(row->Name);
     return out;
   }
+  // The rows in registration order.
+  const std::vector<const Row*>& Rows() const { return order_; }
   size_t Count() const { return table_.size(); }
 
-  // Upper-case ASCII key: class names are identifiers.
-  static std::string Key(std::string_view name) {
-    std::string k(name);
-    for (char& c : k)
-      if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return k;
-  }
+  static std::string Key(std::string_view name) { return cp1252::Upper(name); }
 
 private:
-  struct Slot {
-    std::string name;
-    Factory factory;
-  };
-  std::map<std::string, Slot> table_;
+  std::map<std::string, const Row*> table_;
+  std::vector<const Row*> order_;
+  std::deque<Row> owned_;
+  std::deque<std::string> names_;
 };
 
-// The virtual constructor of T as a factory of its base.
-template <class T, class Base = TBauteil>
-std::unique_ptr<Base> Construct() {
-  return std::make_unique<T>();
-}
-
 // Circuit objects: TBauteil and every descendant (blocks, macros, connectors, wires, labels).
-using TCircuitClassRegistry = TClassRegistry<TBauteil>;
+using TCircuitClassRegistry = TClassRegistry<TBauteil, TBlockClass>;
 using TCircuitClassEntry = TCircuitClassRegistry::Entry;
 
 // The program's one table of circuit classes; stream readers look names up here.
 TCircuitClassRegistry& CircuitClasses();
 
 // The circuit classes of the core: TBauteil, TIOBauteil, TSegment, TGrundBT, TText, TBTPin.
-std::span<const TCircuitClassEntry> CoreClassTable();
+std::span<const TBlockClass* const> CoreClassTable();
 void RegisterCoreClasses(TCircuitClassRegistry& registry = CircuitClasses());
 
 // The hardware subsystem's part in name lookup. Without a hardware library both are nil: no

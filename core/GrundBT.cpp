@@ -7,7 +7,14 @@
 
 bool GradientEnabled = true;
 
-TGrundBT::TGrundBT() = default;
+const TBlockClass TGrundBT::Row{
+    .Name = "TGrundBT",
+    .Kind = TClassKind::Item,
+    .Create = &Construct<TGrundBT>,
+};
+
+TGrundBT::TGrundBT() : TIOBauteil(Row, false) {}
+TGrundBT::TGrundBT(const TBlockClass& row) : TIOBauteil(row) {}
 
 namespace {
 constexpr uint8_t kItalic = 2;  // font style bit

@@ -5,8 +5,10 @@
 
 class TGrundBT : public TIOBauteil {
 public:
+  static const TBlockClass Row;
+
   TGrundBT();
-  std::string_view ClassName() const override { return "TGrundBT"; }
+  explicit TGrundBT(const TBlockClass& row);
 
   TColor BodyColor1 = RGB(250, 250, 250);  // left edge of the body
   TColor BodyColor2 = RGB(224, 224, 224);  // right edge

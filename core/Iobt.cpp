@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "core/Schaltung.h"
 #include "core/Segment.h"
@@ -9,7 +10,16 @@
 
 bool LoadingLibrary = false;
 
-TIOBauteil::TIOBauteil() {
+const TBlockClass TIOBauteil::Row{
+    .Name = "TIOBauteil",
+    .Kind = TClassKind::Item,
+    .Create = &Construct<TIOBauteil>,
+};
+
+TIOBauteil::TIOBauteil() : TIOBauteil(Row, false) {}
+TIOBauteil::TIOBauteil(const TBlockClass& row) : TIOBauteil(row, true) {}
+
+TIOBauteil::TIOBauteil(const TBlockClass& row, bool ownRow) : class_(&row), ownRow_(ownRow) {
   itemKind_ = TItemKind::Block;
   ElementClassName.clear();
   SetElement(nullptr);
@@ -19,19 +29,28 @@ TIOBauteil::TIOBauteil() {
   SetNumber(0);
   SetMirrored(false);
   SkipCalculate = 0;
-  HelpContext = 1000;
+  HelpContext = row.HelpContext;
+  HasProperties = row.HasProperties ? 1 : 0;
+  if (row.ElementClass) ElementClassName = row.ElementClass;
+  DesignatorPrefix = row.Prefix.Get();
+  SetInputCount(row.Inputs);
+  SetOutputCount(row.Outputs);
+}
+
+const void* TIOBauteil::NumberingKey() const {
+  return ownRow_ ? static_cast<const void*>(class_) : static_cast<const void*>(&typeid(*this));
 }
 
 TIOBauteil::~TIOBauteil() = default;
 
 void TIOBauteil::Calculate() {}
 void TIOBauteil::SimStart() {}
-void TIOBauteil::NameInputs() {}
-void TIOBauteil::NameOutputs() {}
+void TIOBauteil::NameInputs() { class_->InputNames.Apply(Inputs); }
+void TIOBauteil::NameOutputs() { class_->OutputNames.Apply(Outputs); }
 void TIOBauteil::SimStop() { SimStart(); }
 void TIOBauteil::SimPrepare() {}
 void TIOBauteil::SetNumber(int n) { Number = n; }
-std::string TIOBauteil::GetTypeName() { return std::string(); }
+std::string TIOBauteil::GetTypeName() { return class_->TypeName.Get(); }
 void TIOBauteil::SetElement(TFP_Element* element) { Element = element; }
 
 void TIOBauteil::SetIdleBoard(TPlatine*) {}

@@ -2,10 +2,14 @@
 // A block: a board item with input and output pins, a symbol body of fixed pin geometry, a
 // designator, a user label, a front-panel element link and the simulation operations.
 //
-// Construction note: C++ constructors dispatch virtual calls to the class being constructed, so
-// every concrete block sets its pin counts (SetInputCount/SetOutputCount, which call its own
-// NameInputs/NameOutputs and UpdateGeometry) in its own constructor; a class that overrides
-// GetWidth and keeps the counts of its base calls UpdateGeometry at the end of its constructor.
+// A block class is described by its row (core/BlockClass.h), handed to the constructor: class
+// name, type name, designator prefix, pin counts and names, help context and element class come
+// from it, so a class keeps only its behaviour.
+//
+// Construction note: C++ constructors dispatch virtual calls to the class being constructed. The
+// row's pin counts and names are applied by this constructor; a class that overrides
+// NameInputs/NameOutputs or GetWidth sets its counts (or calls UpdateGeometry) again at the end
+// of its own constructor.
 // The label starts as the type name: it is taken from GetTypeName on first use unless set before.
 #include <cassert>
 #include <cstdint>
@@ -15,6 +19,7 @@
 
 #include "core/Bauteil.h"
 #include "core/BauteilPin.h"
+#include "core/BlockClass.h"
 
 class TFP_Element;
 
@@ -23,9 +28,18 @@ extern bool LoadingLibrary;
 
 class TIOBauteil : public TBauteil {
 public:
+  static const TBlockClass Row;
+
   TIOBauteil();
+  explicit TIOBauteil(const TBlockClass& row);
   ~TIOBauteil() override;
-  std::string_view ClassName() const override { return "TIOBauteil"; }
+  std::string_view ClassName() const override { return class_->Name; }
+
+  // The description row of the block's class.
+  const TBlockClass& Class() const { return *class_; }
+  // Blocks with the same key are numbered together: the row of a class that has its own, else
+  // the C++ class.
+  const void* NumberingKey() const;
 
   using TPinsEvent = std::function<void(TIOBauteil& sender)>;
 
@@ -138,6 +152,10 @@ public:
   std::string StateSection(const std::string& base) const;
 
 protected:
+  // `ownRow`: the row describes exactly this class (false for the base classes' own rows when a
+  // class without a row derives from them).
+  TIOBauteil(const TBlockClass& row, bool ownRow);
+
   // Pin access outside the lists is a programming error: caught in debug builds, harmless
   // (nothing read, nothing written) in release builds.
   const TBauteilPin* InputAt(int i) const {
@@ -157,5 +175,7 @@ protected:
   static void WiredSum(TBauteilPin& o, Extended v);
 
 private:
+  const TBlockClass* class_;
+  bool ownRow_;
   bool labelSet_ = false;
 };

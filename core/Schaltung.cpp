@@ -99,9 +99,9 @@ void TPlatine::DeleteItem(TBauteil* item) {
   if (index < 0) return;
   if (StepDepth() > 0) throw std::logic_error("an item was deleted during a simulation step");
   InvalidateSimulation();
-  const std::type_info& cls = typeid(*item);
   TRect bounds = item->GetBounds();
   TIOBauteil* block = AsBlock(item);
+  const void* key = block ? block->NumberingKey() : nullptr;
   if (block) {
     Host->BlockRemoving(*this, *block);
     // Its stubs would point to a freed block.
@@ -114,7 +114,7 @@ void TPlatine::DeleteItem(TBauteil* item) {
   // boards); after a wire or a label, renumbering and re-applying the names would change
   // nothing, and a board being emptied item by item would walk all its items for each.
   if (!block) return;
-  RenumberClass(cls);
+  RenumberClass(key);
   SetBoardName(BoardName);
   RefreshDdeServers();
 }
@@ -729,6 +729,16 @@ void TPlatine::RefreshDdeServer(TIOBauteil& block) {
   if (MacroBlock* m = AsMacro(&block))
     if (TPlatine* inner = m->InnerBoard(); inner && inner != this) inner->RefreshDdeServers();
 }
+
+void TPlatine::RenumberClass(const void* numberingKey) {
+  int n = 0;
+  for (TBauteil* item : Items) {
+    TIOBauteil* b = AsBlock(item);
+    if (b && b->NumberingKey() == numberingKey) SetBlockNumber(*b, ++n);
+  }
+}
+
+void TPlatine::RenumberClass(const TIOBauteil& sample) { RenumberClass(sample.NumberingKey()); }
 
 void TPlatine::RenumberClass(const std::type_info& cls) {
   int n = 0;

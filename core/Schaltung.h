@@ -131,7 +131,10 @@ public:
   // ---- names, numbers, retained state ----
   void SetBoardName(const std::string& name);
   void RefreshDdeServers();
-  // Numbers the blocks of exactly this class 1, 2, ... in item order.
+  // Numbers the blocks of one class (one TIOBauteil::NumberingKey) 1, 2, ... in item order.
+  void RenumberClass(const void* numberingKey);
+  void RenumberClass(const TIOBauteil& sample);
+  // Numbers the blocks of exactly this C++ class.
   void RenumberClass(const std::type_info& cls);
   // One block's part of RenumberClass, SetBoardName and RefreshDdeServers.
   void SetBlockNumber(TIOBauteil& block, int n);

@@ -94,3 +94,20 @@ std::string FromUtf16(const char16_t* units, size_t n) {
 }
 
 } // namespace cp1252
+
+namespace cp1252 {
+
+std::string Upper(std::string_view s) {
+  std::string u(s);
+  for (char& c : u) c = (char)UpperChar((unsigned char)c);
+  return u;
+}
+
+bool SameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (UpperChar((unsigned char)a[i]) != UpperChar((unsigned char)b[i])) return false;
+  return true;
+}
+
+}  // namespace cp1252

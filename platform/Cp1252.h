@@ -18,3 +18,25 @@ std::string FromUtf8(std::string_view u);
 std::string FromUtf16(const char16_t* units, size_t n);
 
 } // namespace cp1252
+
+namespace cp1252 {
+
+// Upper case of one Windows-1252 character: ASCII, the Latin-1 letters and the code page's extra
+// pairs (š, œ, ž, ÿ). Names compare by it as they do in the files' home system.
+constexpr unsigned char UpperChar(unsigned char c) {
+  if (c >= 'a' && c <= 'z') return (unsigned char)(c - 32);
+  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return (unsigned char)(c - 32);
+  switch (c) {
+    case 0x9A: return 0x8A;
+    case 0x9C: return 0x8C;
+    case 0x9E: return 0x8E;
+    case 0xFF: return 0x9F;
+    default: return c;
+  }
+}
+// Upper case of Windows-1252 text.
+std::string Upper(std::string_view s);
+// Equal without regard to letter case.
+bool SameText(std::string_view a, std::string_view b);
+
+}  // namespace cp1252

@@ -10,14 +10,26 @@
 
 #include "core/GrundBT.h"
 
-// The behaviour the eight counters share; each class fixes width, maximum, load path, names and
-// whether the count is retained.
+// The row of a counter: width, maximum, load path, whether the count is retained and the vertical
+// title.
+struct TCounterClass : TBlockClass {
+  int Bits = 4;
+  int32_t Maximum = 15;
+  bool Loadable = false;
+  bool Retained = true;
+  TText3 Title;
+};
+
+// The behaviour the eight counters share; each class is one row.
 class TCounterBlock : public TGrundBT {
 public:
   int32_t CounterValue = 0;  // retained as "Z"
   uint8_t RcoState = 0;      // carry of the previous step, driven to "/RCO" one step later
   uint8_t PrevClock = 0;
 
+  explicit TCounterBlock(const TCounterClass& row);
+
+  const TCounterClass& Counter() const { return static_cast<const TCounterClass&>(Class()); }
   int Bits() const { return bits_; }
   int32_t Maximum() const { return maximum_; }
   bool Loadable() const { return loadable_; }
@@ -28,100 +40,33 @@ public:
   void LoadState(TIniFile& ini, const std::string& section, int mode) override;
   void Calculate() override;
   void SimStart() override;
-  void NameInputs() override;
-  void NameOutputs() override;
 
 protected:
-  TCounterBlock(int bits, int32_t maximum, bool loadable, bool retained, const char* prefix);
-  // The vertical title of the current language.
-  virtual std::string Title() = 0;
   // Drives "Q0".."Q(n-1)" with the low n bits of v, bit 0 first.
   void DriveCount(int64_t v);
 
 private:
+  // The row's values the step reads, kept beside the state.
   int bits_;
   int32_t maximum_;
   bool loadable_;
-  bool retained_;
 };
 
-class TBTCNT4 : public TCounterBlock {
-public:
-  TBTCNT4();
-  std::string_view ClassName() const override { return "TBTCNT4"; }
-  std::string GetTypeName() override;
+#define QD_COUNTER_CLASS(T)                       \
+  class T : public TCounterBlock {                \
+  public:                                         \
+    static const TCounterClass Row;               \
+    T() : TCounterBlock(Row) {}                   \
+  }
 
-protected:
-  std::string Title() override;
-};
-
-class TBTCNT8 : public TCounterBlock {
-public:
-  TBTCNT8();
-  std::string_view ClassName() const override { return "TBTCNT8"; }
-  std::string GetTypeName() override;
-
-protected:
-  std::string Title() override;
-};
-
-class TBTCNT16 : public TCounterBlock {
-public:
-  TBTCNT16();
-  std::string_view ClassName() const override { return "TBTCNT16"; }
-  std::string GetTypeName() override;
-
-protected:
-  std::string Title() override;
-};
-
-class TBTCNT4D : public TCounterBlock {
-public:
-  TBTCNT4D();
-  std::string_view ClassName() const override { return "TBTCNT4D"; }
-  std::string GetTypeName() override;
-
-protected:
-  std::string Title() override;
-};
-
+QD_COUNTER_CLASS(TBTCNT4);
+QD_COUNTER_CLASS(TBTCNT8);
+QD_COUNTER_CLASS(TBTCNT16);
+QD_COUNTER_CLASS(TBTCNT4D);
 // The loadable 4-bit counter keeps no state: it starts every run at 0.
-class TBTCNTL : public TCounterBlock {
-public:
-  TBTCNTL();
-  std::string_view ClassName() const override { return "TBTCNTL"; }
-  std::string GetTypeName() override;
+QD_COUNTER_CLASS(TBTCNTL);
+QD_COUNTER_CLASS(TBTCNTL8);
+QD_COUNTER_CLASS(TBTCNTL16);
+QD_COUNTER_CLASS(TBTCNTLD);
 
-protected:
-  std::string Title() override;
-};
-
-class TBTCNTL8 : public TCounterBlock {
-public:
-  TBTCNTL8();
-  std::string_view ClassName() const override { return "TBTCNTL8"; }
-  std::string GetTypeName() override;
-
-protected:
-  std::string Title() override;
-};
-
-class TBTCNTL16 : public TCounterBlock {
-public:
-  TBTCNTL16();
-  std::string_view ClassName() const override { return "TBTCNTL16"; }
-  std::string GetTypeName() override;
-
-protected:
-  std::string Title() override;
-};
-
-class TBTCNTLD : public TCounterBlock {
-public:
-  TBTCNTLD();
-  std::string_view ClassName() const override { return "TBTCNTLD"; }
-  std::string GetTypeName() override;
-
-protected:
-  std::string Title() override;
-};
+#undef QD_COUNTER_CLASS

@@ -3,43 +3,55 @@
 #include "blocks/logic/LogicCommon.h"
 #include "services/IniFile.h"
 
-// ---- common ----
-
-void TFlipFlopBlock::NameOutputs() {
-  if (Outputs.size() >= 2) {
-    Outputs[0].SetName("/Q");
-    Outputs[1].SetName("Q");
-  }
-}
-
-void TFlipFlopBlock::Init(int inputs, const char* prefixDe, const char* prefixEn,
-                          const char* prefixFr, int helpContext) {
-  SetInputCount(inputs);
-  SetOutputCount(2);
-  ElementClassName.clear();
-  DesignatorPrefix = ByLanguage(prefixDe, prefixEn, prefixFr);
-  HelpContext = helpContext;
-}
+// ---- rows ----
 
 namespace {
-void NamePins(std::vector<TBauteilPin>& pins, std::initializer_list<const char*> names) {
-  size_t i = 0;
-  for (const char* n : names) {
-    if (i >= pins.size()) break;
-    pins[i++].SetName(n);
-  }
+constexpr const char* kQOutputs[] = {"/Q", "Q"};
+constexpr const char* kDffInputs[] = {"/S", "1D", "|C1", "/R"};
+constexpr const char* kDLatchInputs[] = {"1D", "C1"};
+constexpr const char* kJkInputs[] = {"/S", "1J", "|C1", "1K", "/R"};
+constexpr const char* kRsffInputs[] = {"/S", "1S", "|C1", "1R", "/R"};
+constexpr const char* kRsLatchInputs[] = {"1S", "C1", "1R"};
+constexpr const char* kRsInputs[] = {"S", "R"};
+
+template <class T>
+constexpr TBlockClass FlipFlopRow(const char* name, TText3 type, TText3 prefix,
+                                  std::span<const char* const> inputs, int helpContext) {
+  return TBlockClass{
+      .Name = name,
+      .TypeName = type,
+      .Prefix = prefix,
+      .Inputs = (int)inputs.size(),
+      .Outputs = 2,
+      .InputNames = PinList(inputs),
+      .OutputNames = PinList(kQOutputs),
+      .HelpContext = helpContext,
+      .Create = &Construct<T>,
+  };
 }
 }  // namespace
 
+const TBlockClass TBTDFFF::Row = FlipFlopRow<TBTDFFF>(
+    "TBTDFFF", {"D-FF\r(flankengest.)", "D-FF\r(master-slave)", "D-FF\r(ma\xEEtre-esclave)"},
+    {"DF", "D-MS", "D-MS"}, kDffInputs, 18325);
+const TBlockClass TBTDFFZ::Row = FlipFlopRow<TBTDFFZ>(
+    "TBTDFFZ",
+    {"D-FF\r(zustandsgest.)", "D-FF\r(transparent latch)", "Latch D-FF\r(transparent)"},
+    {"DZ", "DL", "LT"}, kDLatchInputs, 18320);
+const TBlockClass TBTJKFF::Row = FlipFlopRow<TBTJKFF>(
+    "TBTJKFF",
+    {"JK-FlipFlop\r(master-slave)", "JK-FF\r(master-slave)", "JK-FF\r(ma\xEEtre-esclave)"},
+    {"JK"}, kJkInputs, 18315);
+const TBlockClass TBTRSFFF::Row = FlipFlopRow<TBTRSFFF>(
+    "TBTRSFFF", {"RS-FF\r(flankengest.)", "RS-FF\r(master-slave)", "RS-FF\r(ma\xEEtre-esclave)"},
+    {"RSF", "RS-MS", "RS-MS"}, kRsffInputs, 18310);
+const TBlockClass TBTRSFFZ::Row = FlipFlopRow<TBTRSFFZ>(
+    "TBTRSFFZ", {"RS-FF\r(zustandsgest.)", "RS-FF\rwith clock", "RS-FF\ravec horloge"},
+    {"RSZ", "RSC", "RSC"}, kRsLatchInputs, 18305);
+const TBlockClass TBTRSFF::Row = FlipFlopRow<TBTRSFF>("TBTRSFF", {"RS-FlipFlop", "RS-FF", "RS-FF"},
+                                                      {"RS"}, kRsInputs, 18300);
+
 // ---- D master-slave ----
-
-TBTDFFF::TBTDFFF() { Init(4, "DF", "D-MS", "D-MS", 18325); }
-
-void TBTDFFF::NameInputs() { NamePins(Inputs, {"/S", "1D", "|C1", "/R"}); }
-
-std::string TBTDFFF::GetTypeName() {
-  return ByLanguage("D-FF\r(flankengest.)", "D-FF\r(master-slave)", "D-FF\r(ma\xEEtre-esclave)");
-}
 
 void TBTDFFF::SimStart() {
   QState = 0;
@@ -86,15 +98,6 @@ void TBTDFFF::Paint(TCanvas& canvas) {
 
 // ---- D latch ----
 
-TBTDFFZ::TBTDFFZ() { Init(2, "DZ", "DL", "LT", 18320); }
-
-void TBTDFFZ::NameInputs() { NamePins(Inputs, {"1D", "C1"}); }
-
-std::string TBTDFFZ::GetTypeName() {
-  return ByLanguage("D-FF\r(zustandsgest.)", "D-FF\r(transparent latch)",
-                    "Latch D-FF\r(transparent)");
-}
-
 void TBTDFFZ::SimStart() {
   QState = 1;
   DriveQ(true);
@@ -116,15 +119,6 @@ void TBTDFFZ::LoadState(TIniFile& ini, const std::string& section, int) {
 void TBTDFFZ::Paint(TCanvas& canvas) { TGrundBT::Paint(canvas); }
 
 // ---- JK master-slave ----
-
-TBTJKFF::TBTJKFF() { Init(5, "JK", "JK", "JK", 18315); }
-
-void TBTJKFF::NameInputs() { NamePins(Inputs, {"/S", "1J", "|C1", "1K", "/R"}); }
-
-std::string TBTJKFF::GetTypeName() {
-  return ByLanguage("JK-FlipFlop\r(master-slave)", "JK-FF\r(master-slave)",
-                    "JK-FF\r(ma\xEEtre-esclave)");
-}
 
 void TBTJKFF::SimStart() {
   QState = 1;
@@ -179,15 +173,6 @@ void TBTJKFF::Paint(TCanvas& canvas) {
 
 // ---- RS master-slave ----
 
-TBTRSFFF::TBTRSFFF() { Init(5, "RSF", "RS-MS", "RS-MS", 18310); }
-
-void TBTRSFFF::NameInputs() { NamePins(Inputs, {"/S", "1S", "|C1", "1R", "/R"}); }
-
-std::string TBTRSFFF::GetTypeName() {
-  return ByLanguage("RS-FF\r(flankengest.)", "RS-FF\r(master-slave)",
-                    "RS-FF\r(ma\xEEtre-esclave)");
-}
-
 void TBTRSFFF::SimStart() {
   QState = 1;
   MasterState = 1;
@@ -240,14 +225,6 @@ void TBTRSFFF::Paint(TCanvas& canvas) {
 
 // ---- clocked RS latch ----
 
-TBTRSFFZ::TBTRSFFZ() { Init(3, "RSZ", "RSC", "RSC", 18305); }
-
-void TBTRSFFZ::NameInputs() { NamePins(Inputs, {"1S", "C1", "1R"}); }
-
-std::string TBTRSFFZ::GetTypeName() {
-  return ByLanguage("RS-FF\r(zustandsgest.)", "RS-FF\rwith clock", "RS-FF\ravec horloge");
-}
-
 void TBTRSFFZ::SimStart() {
   QState = 1;
   DriveQ(true);
@@ -273,12 +250,6 @@ void TBTRSFFZ::LoadState(TIniFile& ini, const std::string& section, int) {
 void TBTRSFFZ::Paint(TCanvas& canvas) { TGrundBT::Paint(canvas); }
 
 // ---- RS latch ----
-
-TBTRSFF::TBTRSFF() { Init(2, "RS", "RS", "RS", 18300); }
-
-void TBTRSFF::NameInputs() { NamePins(Inputs, {"S", "R"}); }
-
-std::string TBTRSFF::GetTypeName() { return ByLanguage("RS-FlipFlop", "RS-FF", "RS-FF"); }
 
 void TBTRSFF::SimStart() {
   QState = 0;

@@ -23,24 +23,63 @@ int CentreX(const TRect& r) { return r.Left + r.Width() / 2; }
 int CentreY(const TRect& r) { return r.Top + r.Height() / 2; }
 }  // namespace
 
+// ---- rows ----
+
+namespace {
+template <class T>
+constexpr TBlockClass GateRow(const char* name, const char* type, int helpContext) {
+  return TBlockClass{
+      .Name = name,
+      .TypeName = {type},
+      .Prefix = {type},
+      .Inputs = TMultiInputGate::MinInputs,
+      .Outputs = 1,
+      .InputNames = kBlankPins,
+      .OutputNames = kBlankPins,
+      .HelpContext = helpContext,
+      .HasProperties = true,
+      .Create = &Construct<T>,
+  };
+}
+}  // namespace
+
+const TBlockClass TBTAnd::Row = GateRow<TBTAnd>("TBTAnd", "AND", 18235);
+const TBlockClass TBTNand::Row = GateRow<TBTNand>("TBTNand", "NAND", 18240);
+const TBlockClass TBTOr::Row = GateRow<TBTOr>("TBTOr", "OR", 18245);
+const TBlockClass TBTNor::Row = GateRow<TBTNor>("TBTNor", "NOR", 18250);
+const TBlockClass TBTExor::Row = GateRow<TBTExor>("TBTExor", "EXOR", 18255);
+
+const TBlockClass TBTInverter::Row{
+    .Name = "TBTInverter",
+    .TypeName = {"Inverter", "Inverter", "Inverseur"},
+    .Prefix = {"INV"},
+    .Inputs = 1,
+    .Outputs = 1,
+    .InputNames = kBlankPins,
+    .OutputNames = kBlankPins,
+    .HelpContext = 18230,
+    .Create = &Construct<TBTInverter>,
+};
+
+const TBlockClass TBTVcc::Row{
+    .Name = "TBTVcc",
+    .TypeName = {"Vcc (+5V)"},
+    .Outputs = 1,
+    .OutputNames = kBlankPins,
+    .HelpContext = 18530,
+    .Create = &Construct<TBTVcc>,
+};
+
+const TBlockClass TBTMasse::Row{
+    .Name = "TBTMasse",
+    .TypeName = {"Masse", "Ground", "Masse"},
+    .Outputs = 1,
+    .OutputNames = kBlankPins,
+    .HelpContext = 18525,
+    .Create = &Construct<TBTMasse>,
+};
+
 // ---- multi-input gates ----
-
-TMultiInputGate::TMultiInputGate(const char* prefix, int helpContext) {
-  SetInputCount(MinInputs);
-  SetOutputCount(1);
-  ElementClassName.clear();
-  DesignatorPrefix = prefix;
-  HasProperties = 1;
-  HelpContext = helpContext;
-}
-
-void TMultiInputGate::NameInputs() {
-  for (TBauteilPin& p : Inputs) p.Name.clear();
-}
-
-void TMultiInputGate::NameOutputs() {
-  for (TBauteilPin& p : Outputs) p.Name.clear();
-}
 
 int TMultiInputGate::EditProperties() {
   std::vector<std::string> items;
@@ -79,12 +118,6 @@ void TMultiInputGate::PaintOrSign(TCanvas& canvas) {
   SymbolText(canvas, c, 40, cx - 28, cy - 10, "=");
 }
 
-TBTAnd::TBTAnd() : TMultiInputGate("AND", 18235) {}
-TBTNand::TBTNand() : TMultiInputGate("NAND", 18240) {}
-TBTOr::TBTOr() : TMultiInputGate("OR", 18245) {}
-TBTNor::TBTNor() : TMultiInputGate("NOR", 18250) {}
-TBTExor::TBTExor() : TMultiInputGate("EXOR", 18255) {}
-
 void TBTAnd::Paint(TCanvas& canvas) {
   TGrundBT::Paint(canvas);
   SymbolText(canvas, SymbolColor(), 60, CentreX(BodyRect) - 20, CentreY(BodyRect) - 30, "&");
@@ -116,26 +149,6 @@ void TBTExor::Paint(TCanvas& canvas) {
 
 // ---- inverter ----
 
-TBTInverter::TBTInverter() {
-  SetInputCount(1);
-  SetOutputCount(1);
-  ElementClassName.clear();
-  DesignatorPrefix = "INV";
-  HelpContext = 18230;
-}
-
-void TBTInverter::NameInputs() {
-  for (TBauteilPin& p : Inputs) p.Name.clear();
-}
-
-void TBTInverter::NameOutputs() {
-  for (TBauteilPin& p : Outputs) p.Name.clear();
-}
-
-std::string TBTInverter::GetTypeName() {
-  return ByLanguage("Inverter", "Inverter", "Inverseur");
-}
-
 void TBTInverter::Paint(TCanvas& canvas) {
   TGrundBT::Paint(canvas);
   TColor c = Selected ? clRed : clBlack;
@@ -155,37 +168,11 @@ void TBTInverter::Paint(TCanvas& canvas) {
 
 // ---- constants ----
 
-TBTVcc::TBTVcc() {
-  SetInputCount(0);
-  SetOutputCount(1);
-  ElementClassName.clear();
-  DesignatorPrefix.clear();
-  HelpContext = 18530;
-}
-
-void TBTVcc::NameOutputs() {
-  for (TBauteilPin& p : Outputs) p.Name.clear();
-}
-
 void TBTVcc::Paint(TCanvas& canvas) {
   TGrundBT::Paint(canvas);
   SymbolText(canvas, Selected ? clRed : clBlack, 80, CentreX(BodyRect) - 22,
              CentreY(BodyRect) - 38, "+");
 }
-
-TBTMasse::TBTMasse() {
-  SetInputCount(0);
-  SetOutputCount(1);
-  ElementClassName.clear();
-  DesignatorPrefix.clear();
-  HelpContext = 18525;
-}
-
-void TBTMasse::NameOutputs() {
-  for (TBauteilPin& p : Outputs) p.Name.clear();
-}
-
-std::string TBTMasse::GetTypeName() { return ByLanguage("Masse", "Ground", "Masse"); }
 
 void TBTMasse::Paint(TCanvas& canvas) {
   TGrundBT::Paint(canvas);

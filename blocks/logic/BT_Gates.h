@@ -12,13 +12,11 @@ public:
   static constexpr int MinInputs = 2;
   static constexpr int MaxInputs = 16;
 
-  void NameInputs() override;
-  void NameOutputs() override;
   // The input-count dialog: a combo of "2" .. "16". Applied only on OK.
   int EditProperties() override;
 
 protected:
-  TMultiInputGate(const char* prefix, int helpContext);
+  using TGrundBT::TGrundBT;
   // Number of inputs that read true, all inputs read in index order.
   int CountTrueInputs() const {
     int n = 0;
@@ -35,83 +33,69 @@ protected:
 
 class TBTAnd : public TMultiInputGate {
 public:
-  TBTAnd();
-  std::string_view ClassName() const override { return "TBTAnd"; }
+  static const TBlockClass Row;
+  TBTAnd() : TMultiInputGate(Row) {}
   void Paint(TCanvas& canvas) override;
   void Calculate() override { SetDigitalOutput(0, CountTrueInputs() == InputCount); }
-  std::string GetTypeName() override { return "AND"; }
 };
 
 class TBTNand : public TMultiInputGate {
 public:
-  TBTNand();
-  std::string_view ClassName() const override { return "TBTNand"; }
+  static const TBlockClass Row;
+  TBTNand() : TMultiInputGate(Row) {}
   void Paint(TCanvas& canvas) override;
   void Calculate() override { SetDigitalOutput(0, CountTrueInputs() != InputCount); }
-  std::string GetTypeName() override { return "NAND"; }
 };
 
 class TBTOr : public TMultiInputGate {
 public:
-  TBTOr();
-  std::string_view ClassName() const override { return "TBTOr"; }
+  static const TBlockClass Row;
+  TBTOr() : TMultiInputGate(Row) {}
   void Paint(TCanvas& canvas) override;
   void Calculate() override { SetDigitalOutput(0, CountTrueInputs() != 0); }
-  std::string GetTypeName() override { return "OR"; }
 };
 
 class TBTNor : public TMultiInputGate {
 public:
-  TBTNor();
-  std::string_view ClassName() const override { return "TBTNor"; }
+  static const TBlockClass Row;
+  TBTNor() : TMultiInputGate(Row) {}
   void Paint(TCanvas& canvas) override;
   void Calculate() override { SetDigitalOutput(0, CountTrueInputs() == 0); }
-  std::string GetTypeName() override { return "NOR"; }
 };
 
 // Odd parity: with more than two inputs true for an odd number of true inputs.
 class TBTExor : public TMultiInputGate {
 public:
-  TBTExor();
-  std::string_view ClassName() const override { return "TBTExor"; }
+  static const TBlockClass Row;
+  TBTExor() : TMultiInputGate(Row) {}
   void Paint(TCanvas& canvas) override;
   void Calculate() override { SetDigitalOutput(0, (CountTrueInputs() & 1) != 0); }
-  std::string GetTypeName() override { return "EXOR"; }
 };
 
 class TBTInverter : public TGrundBT {
 public:
-  TBTInverter();
-  std::string_view ClassName() const override { return "TBTInverter"; }
+  static const TBlockClass Row;
+  TBTInverter() : TGrundBT(Row) {}
   void Paint(TCanvas& canvas) override;
   void Calculate() override { SetDigitalOutput(0, !GetDigitalInput(0)); }
-  void NameInputs() override;
-  void NameOutputs() override;
-  std::string GetTypeName() override;
 };
 
 // Logic high for the whole run.
 class TBTVcc : public TGrundBT {
 public:
-  TBTVcc();
-  std::string_view ClassName() const override { return "TBTVcc"; }
+  static const TBlockClass Row;
+  TBTVcc() : TGrundBT(Row) {}
   void Paint(TCanvas& canvas) override;
   void Calculate() override {}
   void SimStart() override { SetDigitalOutput(0, true); }
-  void NameInputs() override {}
-  void NameOutputs() override;
-  std::string GetTypeName() override { return "Vcc (+5V)"; }
 };
 
 // Logic low for the whole run.
 class TBTMasse : public TGrundBT {
 public:
-  TBTMasse();
-  std::string_view ClassName() const override { return "TBTMasse"; }
+  static const TBlockClass Row;
+  TBTMasse() : TGrundBT(Row) {}
   void Paint(TCanvas& canvas) override;
   void Calculate() override {}
   void SimStart() override { SetDigitalOutput(0, false); }
-  void NameInputs() override {}
-  void NameOutputs() override;
-  std::string GetTypeName() override;
 };

@@ -5,21 +5,15 @@
 #include "blocks/logic/BT_Gates.h"
 
 namespace {
-const TCircuitClassEntry kClasses[] = {
-    {"TBTAnd", &Construct<TBTAnd>},       {"TBTNand", &Construct<TBTNand>},
-    {"TBTOr", &Construct<TBTOr>},         {"TBTNor", &Construct<TBTNor>},
-    {"TBTExor", &Construct<TBTExor>},     {"TBTInverter", &Construct<TBTInverter>},
-    {"TBTVcc", &Construct<TBTVcc>},       {"TBTMasse", &Construct<TBTMasse>},
-    {"TBTDFFF", &Construct<TBTDFFF>},     {"TBTDFFZ", &Construct<TBTDFFZ>},
-    {"TBTJKFF", &Construct<TBTJKFF>},     {"TBTRSFFF", &Construct<TBTRSFFF>},
-    {"TBTRSFFZ", &Construct<TBTRSFFZ>},   {"TBTRSFF", &Construct<TBTRSFF>},
-    {"TBTCNT4", &Construct<TBTCNT4>},     {"TBTCNT8", &Construct<TBTCNT8>},
-    {"TBTCNT16", &Construct<TBTCNT16>},   {"TBTCNT4D", &Construct<TBTCNT4D>},
-    {"TBTCNTL", &Construct<TBTCNTL>},     {"TBTCNTL8", &Construct<TBTCNTL8>},
-    {"TBTCNTL16", &Construct<TBTCNTL16>}, {"TBTCNTLD", &Construct<TBTCNTLD>},
+const TBlockClass* const kClasses[] = {
+    &TBTAnd::Row,   &TBTNand::Row,    &TBTOr::Row,     &TBTNor::Row,     &TBTExor::Row,
+    &TBTInverter::Row, &TBTVcc::Row,  &TBTMasse::Row,  &TBTDFFF::Row,    &TBTDFFZ::Row,
+    &TBTJKFF::Row,  &TBTRSFFF::Row,   &TBTRSFFZ::Row,  &TBTRSFF::Row,    &TBTCNT4::Row,
+    &TBTCNT8::Row,  &TBTCNT16::Row,   &TBTCNT4D::Row,  &TBTCNTL::Row,    &TBTCNTL8::Row,
+    &TBTCNTL16::Row, &TBTCNTLD::Row,
 };
 }  // namespace
 
-std::span<const TCircuitClassEntry> LogicClassTable() { return kClasses; }
+std::span<const TBlockClass* const> LogicClassTable() { return kClasses; }
 
 void RegisterLogicClasses(TCircuitClassRegistry& registry) { registry.Register(LogicClassTable()); }

@@ -1,10 +1,10 @@
 #pragma once
-// The block classes of this library by their registered names (the names are keys of every
+// The block classes of this library by their description rows (the names are keys of every
 // circuit stream, library page and clipboard record).
 #include <span>
 
 #include "core/ClassRegistry.h"
 
 // Gates, constants, flip-flops and counters, in library order.
-std::span<const TCircuitClassEntry> LogicClassTable();
+std::span<const TBlockClass* const> LogicClassTable();
 void RegisterLogicClasses(TCircuitClassRegistry& registry = CircuitClasses());

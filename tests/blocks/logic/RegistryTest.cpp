@@ -16,15 +16,15 @@ TEST(LogicClasses, EveryNameCreatesItsOwnClass) {
   RegisterLogicClasses(registry);
   EXPECT_EQ(registry.Count(), 22u);
   std::set<std::string> names;
-  for (const TCircuitClassEntry& e : LogicClassTable()) {
-    std::unique_ptr<TBauteil> obj = registry.Create(e.Name);
+  for (const TBlockClass* e : LogicClassTable()) {
+    std::unique_ptr<TBauteil> obj = registry.Create(e->Name);
     ASSERT_NE(obj, nullptr);
-    EXPECT_EQ(obj->ClassName(), e.Name);
+    EXPECT_EQ(obj->ClassName(), e->Name);
     auto* block = dynamic_cast<TGrundBT*>(obj.get());
-    ASSERT_NE(block, nullptr) << e.Name;
+    ASSERT_NE(block, nullptr) << e->Name;
     EXPECT_EQ(block->X, 300);
     EXPECT_EQ(block->Y, 300);
-    names.insert(e.Name);
+    names.insert(e->Name);
   }
   EXPECT_EQ(names.size(), 22u);
 }
@@ -35,13 +35,13 @@ TEST(LogicClasses, BlocksTravelThroughTheCircuitStream) {
   RegisterCoreClasses(registry);
   RegisterLogicClasses(registry);
   LogicBoard lb;
-  for (const TCircuitClassEntry& e : LogicClassTable()) {
-    std::unique_ptr<TBauteil> obj = registry.Create(e.Name);
+  for (const TBlockClass* e : LogicClassTable()) {
+    std::unique_ptr<TBauteil> obj = registry.Create(e->Name);
     auto* b = static_cast<TIOBauteil*>(obj.release());
     b->MoveBy(100, 40);
     if (b->InputCount > 0) b->Inputs.back().Inverted = 1;
     b->Outputs[0].Inverted = 1;
-    b->SetLabel(std::string("L ") + e.Name);
+    b->SetLabel(std::string("L ") + e->Name);
     lb.Board.AddItem(b);
     lb.Board.CreatePinStubs(*b);
   }
@@ -61,12 +61,12 @@ TEST(LogicClasses, BlocksTravelThroughTheCircuitStream) {
     if (auto* b = dynamic_cast<TIOBauteil*>(item)) blocks.push_back(b);
   ASSERT_EQ(blocks.size(), LogicClassTable().size());
   size_t i = 0;
-  for (const TCircuitClassEntry& e : LogicClassTable()) {
+  for (const TBlockClass* e : LogicClassTable()) {
     TIOBauteil* b = blocks[i++];
-    EXPECT_EQ(b->ClassName(), e.Name);
+    EXPECT_EQ(b->ClassName(), e->Name);
     EXPECT_EQ(b->X, 400);
-    EXPECT_EQ(b->GetLabel(), std::string("L ") + e.Name);
+    EXPECT_EQ(b->GetLabel(), std::string("L ") + e->Name);
     EXPECT_EQ(b->Outputs[0].Inverted, 1);
-    if (b->InputCount > 0) EXPECT_EQ(b->Inputs.back().Inverted, 1) << e.Name;
+    if (b->InputCount > 0) EXPECT_EQ(b->Inputs.back().Inverted, 1) << e->Name;
   }
 }
