@@ -1,9 +1,13 @@
 #include "app/ClassRegistration.h"
 
+#include "blocks/analog/AnalogClasses.h"
 #include "blocks/logic/LogicClasses.h"
 #include "panel/framework/ElementClasses.h"
 
-void RegisterBlockClasses(TCircuitClassRegistry& registry) { RegisterLogicClasses(registry); }
+void RegisterBlockClasses(TCircuitClassRegistry& registry) {
+  RegisterLogicClasses(registry);
+  RegisterAnalogClasses(registry);
+}
 
 void RegisterAllClasses() {
   // The base classes first, as every stream of the circuit core may name them.

@@ -1,5 +1,7 @@
 #include "app/Main.h"
 
+#include "services/UserPrompt.h"
+
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -209,6 +211,7 @@ TForm1::~TForm1() {
   TPropDialog* installed = SetDefault_Dlg(previousPropDialog_);
   if (installed != defaultDlg_) SetDefault_Dlg(installed);
   SetPropDialogFactory(std::move(previousPropFactory_));
+  SetUserPrompt(std::move(previousUserPrompt_));
   // Blocks first (they only point at their elements), then the panel that owns the elements.
   driver_.reset();
   session_.reset();
@@ -486,6 +489,15 @@ void TForm1::CreateDialogs() {
   defaultDlg_->setObjectName("Default_Dlg");
   previousPropDialog_ = SetDefault_Dlg(defaultDlg_);
   previousPropFactory_ = SetPropDialogFactory([] { return std::make_unique<TDefault_Dlg>(); });
+  // Message boxes of the blocks' dialogs (a value that cannot be taken, a question).
+  previousUserPrompt_ = SetUserPrompt([this](const std::string& text, TUserPromptKind kind) {
+    QString t = Qt1252(text);
+    if (kind == TUserPromptKind::Question)
+      return QMessageBox::question(QApplication::activeWindow(), "Quandrel", t,
+                                   QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    QMessageBox::warning(QApplication::activeWindow(), "Quandrel", t);
+    return false;
+  });
   dlgSprache_ = new TDlgSprache(this);
   dlgSprache_->setObjectName("DlgSprache");
   formatDlg_ = new TFormat_Dlg(this);

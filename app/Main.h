@@ -1,4 +1,5 @@
 #pragma once
+#include "services/UserPrompt.h"
 // The main window: owner of the boards, the front panel's model, the settings and the project.
 // It starts the program (language, standalone mode, settings, class registry, the main board),
 // opens a project named on the command line, drives the simulation and, when closed, asks to
@@ -178,6 +179,7 @@ private:
   TDlgSprache* dlgSprache_ = nullptr;
   TFormat_Dlg* formatDlg_ = nullptr;
   TPropDialog* previousPropDialog_ = nullptr;
+  std::function<bool(const std::string&, TUserPromptKind)> previousUserPrompt_;
   std::function<std::unique_ptr<TPropDialog>()> previousPropFactory_;
   // Menu items whose commands come with later parts of the program: shown, never enabled.
   std::vector<QAction*> notYetBuilt_;

@@ -1,0 +1,9 @@
+#pragma once
+// The analog block classes by their registered names (keys of every circuit stream, library page
+// and clipboard record).
+#include <span>
+
+#include "core/ClassRegistry.h"
+
+std::span<const TCircuitClassEntry> AnalogClassTable();
+void RegisterAnalogClasses(TCircuitClassRegistry& registry = CircuitClasses());

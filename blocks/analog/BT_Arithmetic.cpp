@@ -1,0 +1,430 @@
+#include "blocks/analog/BT_Arithmetic.h"
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "services/Helpers.h"
+#include "services/Props.h"
+#include "services/Translate.h"
+
+using namespace analog;
+
+namespace {
+std::vector<std::string> InputCountItems(int from, int to) {
+  std::vector<std::string> items;
+  for (int n = from; n <= to; ++n) items.push_back(std::to_string(n));
+  return items;
+}
+
+void NamePins(std::vector<TBauteilPin>& pins, std::initializer_list<const char*> names) {
+  size_t i = 0;
+  for (const char* n : names) {
+    if (i >= pins.size()) break;
+    pins[i++].Name = n;
+  }
+  for (; i < pins.size(); ++i) pins[i].Name.clear();
+}
+
+// A triangle pointing to the outputs (to the left when mirrored), `width` wide, centred.
+void Triangle(TCanvas& canvas, const TIOBauteil& b, int width, int cx, int cy) {
+  int h = width / 2;
+  int tip = b.Mirrored ? cx - width / 2 : cx + width / 2;
+  int base = b.Mirrored ? cx + width / 2 : cx - width / 2;
+  TPoint pts[3] = {{base, cy - h}, {tip, cy}, {base, cy + h}};
+  canvas.Pen.Style = TPenStyle::psSolid;
+  canvas.Pen.Width = 2;
+  canvas.Pen.Color = GlyphColor(b);
+  canvas.Brush.Style = TBrushStyle::bsClear;
+  canvas.Polygon(pts, 3);
+  canvas.Brush.Style = TBrushStyle::bsSolid;
+}
+}  // namespace
+
+// ---- base ----
+
+TAnalogBlock::TAnalogBlock(const char* prefix, int helpContext) {
+  ElementClassName.clear();
+  DesignatorPrefix = prefix;
+  HelpContext = helpContext;
+}
+
+TPropDialog& TAnalogBlock::BeginDialog(const std::string& caption) {
+  TPropDialog& dlg = Default_Dlg();
+  dlg.SetCaption(caption);
+  dlg.SetHelpContext(HelpContext);
+  return dlg;
+}
+
+// ---- operators ----
+
+TAnalogOperator::TAnalogOperator(const char* prefix, int helpContext, const char* sign)
+    : TAnalogBlock(prefix, helpContext), sign_(sign) {
+  SetInputCount(MinInputs);
+  SetOutputCount(1);
+  HasProperties = 1;
+}
+
+void TAnalogOperator::NameInputs() {
+  for (size_t i = 0; i < Inputs.size(); ++i) Inputs[i].Name = "E" + std::to_string(i);
+}
+
+void TAnalogOperator::NameOutputs() { NamePins(Outputs, {"A"}); }
+
+int TAnalogOperator::EditProperties() {
+  TPropDialog& dlg = BeginDialog(GetTypeName());
+  int index = InputCount - MinInputs;
+  dlg.Sheet().AddComboProp(Translate("Eing\xE4nge"), index, InputCountItems(MinInputs, MaxInputs),
+                           64);
+  int result = dlg.ShowModal();
+  if (result == mrOk && index >= 0 && index <= MaxInputs - MinInputs)
+    SetInputCount(index + MinInputs);
+  return result;
+}
+
+void TAnalogOperator::Paint(TCanvas& canvas) {
+  TGrundBT::Paint(canvas);
+  GlyphText(canvas, GlyphColor(*this), 80, CentreX(BodyRect) - 20, CentreY(BodyRect) - 50, sign_);
+}
+
+std::string TBTAdd::GetTypeName() { return ByLanguage("Addierer", "Addition", "Addition"); }
+std::string TBTSub::GetTypeName() {
+  return ByLanguage("Subtrahierer", "Subtraction", "Soustraction");
+}
+std::string TBTMul::GetTypeName() {
+  return ByLanguage("Multiplizierer", "Multiplication", "Multiplication");
+}
+std::string TBTDiv::GetTypeName() { return ByLanguage("Dividierer", "Division", "Division"); }
+
+// ---- one setting ----
+
+int TSettingBlock::EditProperties() {
+  TPropDialog& dlg = BeginDialog(GetLabel());
+  TNumberFields numbers;
+  numbers.Add(dlg.Sheet(), SettingCaption(), Setting());
+  std::string label = GetLabel();
+  bool runtime = RuntimeEditable != 0;
+  AddOptionsSection(dlg.Sheet(), label, runtime);
+  int result = dlg.ShowModal();
+  if (result == mrOk && numbers.Check()) {
+    numbers.Store();
+    SetLabel(label);
+    RuntimeEditable = runtime ? 1 : 0;
+  }
+  return result;
+}
+
+std::string TSettingBlock::GetHint() {
+  return TAnalogBlock::GetHint() + "\r= " + ValueToText(Setting());
+}
+
+TBTOffset::TBTOffset() : TSettingBlock("BIAS", 18407) {
+  SetInputCount(1);
+  SetOutputCount(1);
+  HasProperties = 1;
+}
+
+void TBTOffset::NameInputs() { NamePins(Inputs, {"x"}); }
+void TBTOffset::NameOutputs() { NamePins(Outputs, {"y"}); }
+
+void TBTOffset::Paint(TCanvas& canvas) {
+  TGrundBT::Paint(canvas);
+  std::string text = (Offset >= 0 ? "+" : "") + ShortNumber(Offset, 3);
+  CentredText(canvas, GlyphColor(*this), 25, CentreX(BodyRect), CentreY(BodyRect) - 14, text);
+}
+
+void TBTOffset::SaveToStream(TStream& stream, TWriter& writer) {
+  TSettingBlock::SaveToStream(stream, writer);
+  writer.WriteFloat(Offset);
+}
+
+void TBTOffset::LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion) {
+  TSettingBlock::LoadFromStream(stream, reader, fileVersion);
+  Offset = reader.ReadFloat();
+}
+
+TBTGain::TBTGain() : TSettingBlock("GAIN", 18406) {
+  SetInputCount(1);
+  SetOutputCount(1);
+  HasProperties = 1;
+}
+
+std::string TBTGain::GetTypeName() { return Translate("Verst\xE4rkung"); }
+std::string TBTGain::SettingCaption() { return Translate("Verst\xE4rkung"); }
+void TBTGain::NameInputs() { NamePins(Inputs, {}); }
+void TBTGain::NameOutputs() { NamePins(Outputs, {}); }
+
+void TBTGain::Paint(TCanvas& canvas) {
+  TGrundBT::Paint(canvas);
+  int cx = CentreX(BodyRect), cy = CentreY(BodyRect);
+  Triangle(canvas, *this, 24, cx, cy + 8);
+  CentredText(canvas, GlyphColor(*this), 25, cx, BodyRect.Top + 14, ShortNumber(Gain, 3));
+}
+
+void TBTGain::SaveToStream(TStream& stream, TWriter& writer) {
+  TSettingBlock::SaveToStream(stream, writer);
+  writer.WriteFloat(Gain);
+}
+
+void TBTGain::LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion) {
+  TSettingBlock::LoadFromStream(stream, reader, fileVersion);
+  Gain = reader.ReadFloat();
+}
+
+// ---- amplifier ----
+
+TBTVerstaerker::TBTVerstaerker() : TAnalogBlock("AMP", 18405) {
+  SetInputCount(3);
+  SetOutputCount(1);
+}
+
+std::string TBTVerstaerker::GetTypeName() {
+  return ByLanguage("Verst\xE4rker", "Amplifier", "Amplificateur");
+}
+void TBTVerstaerker::NameInputs() { NamePins(Inputs, {"In", "A", "Off"}); }
+void TBTVerstaerker::NameOutputs() { NamePins(Outputs, {"Out"}); }
+
+void TBTVerstaerker::Paint(TCanvas& canvas) {
+  TGrundBT::Paint(canvas);
+  Triangle(canvas, *this, 60, CentreX(BodyRect), CentreY(BodyRect));
+}
+
+// ---- fixed value ----
+
+TBTFest::TBTFest() : TSettingBlock(ByLanguage("FW", "FV", "VF"), 18440) {
+  SetInputCount(0);
+  SetOutputCount(1);
+  HasProperties = 1;
+}
+
+std::string TBTFest::GetTypeName() { return ByLanguage("Festwert", "Fixed value", "Valeur fixe"); }
+std::string TBTFest::SettingCaption() { return Translate("Wert"); }
+void TBTFest::NameOutputs() { NamePins(Outputs, {}); }
+
+void TBTFest::Paint(TCanvas& canvas) {
+  TGrundBT::Paint(canvas);
+  CentredText(canvas, GlyphColor(*this), 30, CentreX(BodyRect), CentreY(BodyRect),
+              ShortNumber(Value, 3));
+}
+
+void TBTFest::SaveToStream(TStream& stream, TWriter& writer) {
+  TSettingBlock::SaveToStream(stream, writer);
+  uint8_t raw[10];
+  ExtendedToBytes(Value, raw);
+  writer.Write(raw, sizeof raw);
+}
+
+void TBTFest::LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion) {
+  TSettingBlock::LoadFromStream(stream, reader, fileVersion);
+  uint8_t raw[10];
+  reader.Read(raw, sizeof raw);
+  Value = BytesToExtended(raw);
+}
+
+// ---- polynomial ----
+
+TBTPolynom::TBTPolynom() : TAnalogBlock("Poly", 18496) {
+  SetInputCount(3);
+  SetOutputCount(1);
+  HasProperties = 1;
+}
+
+std::string TBTPolynom::GetTypeName() {
+  return ByLanguage("Polynom", "Polynomial", "Polynomial");
+}
+
+void TBTPolynom::NameInputs() {
+  for (size_t i = 0; i < Inputs.size(); ++i)
+    Inputs[i].Name = i == 0 ? std::string("X") : "C" + std::to_string(i - 1);
+}
+
+void TBTPolynom::NameOutputs() { NamePins(Outputs, {"Y"}); }
+
+void TBTPolynom::Calculate() {
+  const int n = InputCount - 2;
+  const Extended x = GetAnalogInput(0);
+  Extended y = 0;
+  for (int k = 0; k <= n; ++k) {
+    Extended p;
+    if (!Power(x, k, p)) {
+      SetAnalogOutput(0, kLimit99);
+      return;
+    }
+    y += GetAnalogInput(k + 1) * p;
+  }
+  SetAnalogOutput(0, std::isfinite(y) ? y : kLimit99);
+}
+
+int TBTPolynom::EditProperties() {
+  TPropDialog& dlg = BeginDialog(GetTypeName());
+  int n = InputCount - 2;
+  dlg.Sheet().AddSpinProp("n-Polynom", n, 0, MaxDegree, 80);
+  int result = dlg.ShowModal();
+  if (result == mrOk && n >= 0 && n <= MaxDegree) SetInputCount(n + 2);
+  return result;
+}
+
+void TBTPolynom::Paint(TCanvas& canvas) {
+  TGrundBT::Paint(canvas);
+  CentredText(canvas, GlyphColor(*this), 30, CentreX(BodyRect), CentreY(BodyRect), "Poly");
+}
+
+// ---- math ----
+
+namespace {
+struct TMathFunction {
+  const char* Name;
+  const char* In[2];
+  const char* Out[2];
+};
+const TMathFunction kMath[TBTMath::FunctionCount] = {
+    {"sin", {"x"}, {"y"}},        {"cos", {"x"}, {"y"}},        {"tan", {"x"}, {"y"}},
+    {"cotan", {"x"}, {"y"}},      {"pi", {}, {"y"}},            {"2*pi", {}, {"y"}},
+    {"pi/2", {}, {"y"}},          {"deg", {"x"}, {"y"}},        {"rad", {"x"}, {"y"}},
+    {"arcsin", {"x"}, {"y"}},     {"arccos", {"x"}, {"y"}},     {"arctan", {"x"}, {"y"}},
+    {"sinh", {"x"}, {"y"}},       {"cosh", {"x"}, {"y"}},       {"tanh", {"x"}, {"y"}},
+    {"arcsinh", {"x"}, {"y"}},    {"arccosh", {"x"}, {"y"}},    {"arctanh", {"x"}, {"y"}},
+    {"ln", {"x"}, {"y"}},         {"lg10", {"x"}, {"y"}},       {"lg2", {"x"}, {"y"}},
+    {"exp", {"x"}, {"y"}},        {"exp10", {"x"}, {"y"}},      {"exp2", {"x"}, {"y"}},
+    {"x^y", {"x", "y"}, {"y"}},   {"e", {}, {"y"}},             {"1/x", {"x"}, {"y"}},
+    {"rt2", {"x"}, {"y"}},        {"rt", {"x", "y"}, {"y"}},    {"abs", {"x"}, {"y"}},
+    {"int", {"x"}, {"y"}},        {"frac", {"x"}, {"y"}},       {"pol", {"x", "y"}, {"w", "r"}},
+    {"cart", {"r", "w"}, {"y", "x"}}, {"comp", {"x", "y"}, {"L", "H"}}, {"signum", {"x"}, {"y"}},
+};
+
+int Count(const char* const (&names)[2]) { return (names[0] ? 1 : 0) + (names[1] ? 1 : 0); }
+
+constexpr Extended kPi = std::numbers::pi_v<long double>;
+}  // namespace
+
+const char* TBTMath::FunctionName(int index) {
+  return index >= 0 && index < FunctionCount ? kMath[index].Name : "";
+}
+
+TBTMath::TBTMath() : TAnalogBlock("MATH", 18495) {
+  HasProperties = 1;
+  SetFunction(0);
+}
+
+void TBTMath::SetFunction(int index) {
+  if (index < 0 || index >= FunctionCount) index = 0;
+  FunctionIndex = index;
+  SetInputCount(Count(kMath[index].In));
+  SetOutputCount(Count(kMath[index].Out));
+}
+
+void TBTMath::NameInputs() {
+  const TMathFunction& f = kMath[FunctionIndex];
+  for (size_t i = 0; i < Inputs.size(); ++i) Inputs[i].Name = (i < 2 && f.In[i]) ? f.In[i] : "";
+}
+
+void TBTMath::NameOutputs() {
+  const TMathFunction& f = kMath[FunctionIndex];
+  for (size_t i = 0; i < Outputs.size(); ++i)
+    Outputs[i].Name = (i < 2 && f.Out[i]) ? f.Out[i] : "";
+}
+
+void TBTMath::Calculate() {
+  const Extended x = InputCount > 0 ? GetAnalogInput(0) : 0;
+  const Extended y2 = InputCount > 1 ? GetAnalogInput(1) : 0;
+  Extended r = 0, r1 = 0;
+  bool ok = true;
+  switch (FunctionIndex) {
+    case 0: r = std::sin(x); break;
+    case 1: r = std::cos(x); break;
+    case 2: r = std::tan(x); break;
+    case 3: {
+      Extended s = std::sin(x);
+      ok = s != 0;
+      if (ok) r = std::cos(x) / s;
+      break;
+    }
+    case 4: r = kPi; break;
+    case 5: r = 2 * kPi; break;
+    case 6: r = kPi / 2; break;
+    case 7: r = x * 57.295779513082320877L; break;
+    case 8: r = x * 0.017453292519943295769L; break;
+    case 9: ok = x >= -1 && x <= 1; if (ok) r = std::asin(x); break;
+    case 10: ok = x >= -1 && x <= 1; if (ok) r = std::acos(x); break;
+    case 11: r = std::atan(x); break;
+    case 12: r = std::sinh(x); break;
+    case 13: r = std::cosh(x); break;
+    case 14: r = std::tanh(x); break;
+    case 15: r = std::asinh(x); break;
+    case 16: ok = x >= 1; if (ok) r = std::acosh(x); break;
+    case 17: ok = x > -1 && x < 1; if (ok) r = std::atanh(x); break;
+    case 18: ok = x > 0; if (ok) r = std::log(x); break;
+    case 19: ok = x > 0; if (ok) r = std::log10(x); break;
+    case 20: ok = x > 0; if (ok) r = std::log2(x); break;
+    case 21: r = std::exp(x); break;
+    case 22: ok = Power(10, x, r); break;
+    case 23: ok = Power(2, x, r); break;
+    case 24: ok = Power(x, y2, r); break;
+    case 25: r = std::exp(1.0L); break;
+    case 26: ok = x != 0; if (ok) r = 1 / x; break;
+    case 27: ok = x >= 0; if (ok) r = std::sqrt(x); break;
+    case 28: ok = y2 != 0 && Power(x, 1 / y2, r); break;
+    case 29: r = std::fabs(x); break;
+    case 30: r = std::floor(x); break;
+    case 31: r = x - std::trunc(x); break;
+    case 32: {
+      // Radius on output 1, angle in [0, 2 pi) on output 0.
+      r1 = (x == 0 && y2 == 0) ? 0 : std::sqrt(x * x + y2 * y2);
+      if (x > 0)
+        r = std::atan(y2 / x) + (y2 < 0 ? 2 * kPi : 0);
+      else if (x < 0)
+        r = std::atan(y2 / x) + kPi;
+      else
+        r = y2 > 0 ? kPi / 2 : (y2 < 0 ? 3 * kPi / 2 : 0);
+      break;
+    }
+    case 33: r = x * std::sin(y2); r1 = x * std::cos(y2); break;
+    case 34: r = std::min(x, y2); r1 = std::max(x, y2); break;
+    case 35: r = x > 0 ? 1 : (x < 0 ? -1 : 0); break;
+    default: ok = false; break;
+  }
+  // A failed computation leaves the outputs as they are.
+  if (!ok || !std::isfinite(r) || (OutputCount > 1 && !std::isfinite(r1))) return;
+  if (OutputCount > 1) SetAnalogOutput(1, r1);
+  SetAnalogOutput(0, r);
+}
+
+int TBTMath::EditProperties() {
+  TPropDialog& dlg = BeginDialog(GetTypeName());
+  std::vector<std::string> names;
+  for (int i = 0; i < FunctionCount; ++i) names.emplace_back(kMath[i].Name);
+  int index = FunctionIndex;
+  dlg.Sheet().AddComboProp(Translate("Funktion"), index, names, 80);
+  int result = dlg.ShowModal();
+  if (result == mrOk && index >= 0 && index < FunctionCount) {
+    SetFunction(index);
+    NameInputs();
+    NameOutputs();
+  }
+  return result;
+}
+
+void TBTMath::Paint(TCanvas& canvas) {
+  TGrundBT::Paint(canvas);
+  CentredText(canvas, GlyphColor(*this), 30, CentreX(BodyRect), CentreY(BodyRect),
+              FunctionName(FunctionIndex));
+}
+
+std::string TBTMath::GetHint() { return TAnalogBlock::GetHint() + "\r" + FunctionName(FunctionIndex); }
+
+void TBTMath::SaveToStream(TStream& stream, TWriter& writer) {
+  TAnalogBlock::SaveToStream(stream, writer);
+  writer.WriteInteger((int32_t)FunctionIndex);
+}
+
+void TBTMath::LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion) {
+  TAnalogBlock::LoadFromStream(stream, reader, fileVersion);
+  int32_t index = reader.ReadInteger();
+  if (index < 0 || index >= FunctionCount)
+    throw EReadError("Math block: function number " + std::to_string(index) + " is not known");
+  // The pins stay as the record has them; only their names follow the function.
+  FunctionIndex = index;
+  NameInputs();
+  NameOutputs();
+  UpdateGeometry();
+}

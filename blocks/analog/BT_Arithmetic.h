@@ -1,0 +1,216 @@
+#pragma once
+// Arithmetic blocks: the four operators with 2 to 16 inputs, offset, gain, amplifier, fixed
+// value, polynomial and the math-function block.
+#include <string>
+
+#include "blocks/analog/AnalogCommon.h"
+#include "core/GrundBT.h"
+
+class TPropDialog;
+
+// The base of the analog blocks: prefix and help context, no element.
+class TAnalogBlock : public TGrundBT {
+protected:
+  TAnalogBlock(const char* prefix, int helpContext);
+  // The shared dialog with this caption and the block's help context.
+  TPropDialog& BeginDialog(const std::string& caption);
+};
+
+// Adder, subtractor, multiplier and divider: inputs "E0".., output "A", the input-count dialog.
+class TAnalogOperator : public TAnalogBlock {
+public:
+  static constexpr int MinInputs = 2;
+  static constexpr int MaxInputs = 16;
+  void NameInputs() override;
+  void NameOutputs() override;
+  void SimStart() override { SetAnalogOutput(0, 0); }
+  int EditProperties() override;
+  void Paint(TCanvas& canvas) override;
+
+protected:
+  TAnalogOperator(const char* prefix, int helpContext, const char* sign);
+  const char* sign_;
+};
+
+class TBTAdd : public TAnalogOperator {
+public:
+  TBTAdd() : TAnalogOperator("ADD", 18465, "+") {}
+  std::string_view ClassName() const override { return "TBTAdd"; }
+  std::string GetTypeName() override;
+  void Calculate() override {
+    Extended s = 0;
+    for (int i = 0; i < InputCount; ++i) s += GetAnalogInput(i);
+    SetAnalogOutput(0, s);
+  }
+};
+
+class TBTSub : public TAnalogOperator {
+public:
+  TBTSub() : TAnalogOperator("SUB", 18470, "-") {}
+  std::string_view ClassName() const override { return "TBTSub"; }
+  std::string GetTypeName() override;
+  void Calculate() override {
+    Extended s = GetAnalogInput(0);
+    for (int i = 1; i < InputCount; ++i) s -= GetAnalogInput(i);
+    SetAnalogOutput(0, s);
+  }
+};
+
+class TBTMul : public TAnalogOperator {
+public:
+  TBTMul() : TAnalogOperator("MUL", 18475, "*") {}
+  std::string_view ClassName() const override { return "TBTMul"; }
+  std::string GetTypeName() override;
+  void Calculate() override {
+    Extended s = GetAnalogInput(0);
+    for (int i = 1; i < InputCount; ++i) s *= GetAnalogInput(i);
+    SetAnalogOutput(0, s);
+  }
+};
+
+// A zero divisor drives 1e12 and ends the step.
+class TBTDiv : public TAnalogOperator {
+public:
+  TBTDiv() : TAnalogOperator("DIV", 18480, "/") {}
+  std::string_view ClassName() const override { return "TBTDiv"; }
+  std::string GetTypeName() override;
+  void Calculate() override {
+    Extended q = GetAnalogInput(0);
+    for (int i = 1; i < InputCount; ++i) {
+      Extended d = GetAnalogInput(i);
+      if (d == 0) {
+        SetAnalogOutput(0, analog::kLimit12);
+        return;
+      }
+      q /= d;
+    }
+    SetAnalogOutput(0, q);
+  }
+};
+
+// Blocks with one number setting, the options section and the "= value" hint line.
+class TSettingBlock : public TAnalogBlock {
+public:
+  int EditProperties() override;
+  std::string GetHint() override;
+
+protected:
+  TSettingBlock(const char* prefix, int helpContext) : TAnalogBlock(prefix, helpContext) {}
+  virtual std::string SettingCaption() = 0;
+  virtual Extended& Setting() = 0;
+};
+
+class TBTOffset : public TSettingBlock {
+public:
+  TBTOffset();
+  std::string_view ClassName() const override { return "TBTOffset"; }
+  std::string GetTypeName() override { return "Offset"; }
+  void NameInputs() override;
+  void NameOutputs() override;
+  void SimStart() override { SetAnalogOutput(0, 0); }
+  void Calculate() override { SetAnalogOutput(0, GetAnalogInput(0) + Offset); }
+  void Paint(TCanvas& canvas) override;
+  void SaveToStream(TStream& stream, TWriter& writer) override;
+  void LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion) override;
+
+  Extended Offset = 0;
+
+protected:
+  std::string SettingCaption() override { return "Offset"; }
+  Extended& Setting() override { return Offset; }
+};
+
+class TBTGain : public TSettingBlock {
+public:
+  TBTGain();
+  std::string_view ClassName() const override { return "TBTGain"; }
+  std::string GetTypeName() override;
+  void NameInputs() override;
+  void NameOutputs() override;
+  void SimStart() override { SetAnalogOutput(0, 0); }
+  void Calculate() override { SetAnalogOutput(0, GetAnalogInput(0) * Gain); }
+  void Paint(TCanvas& canvas) override;
+  void SaveToStream(TStream& stream, TWriter& writer) override;
+  void LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion) override;
+
+  Extended Gain = 1.0L;
+
+protected:
+  std::string SettingCaption() override;
+  Extended& Setting() override { return Gain; }
+};
+
+// Out = Off + In x A, with In, Off and Out held within 1e20 and A within 1e12.
+class TBTVerstaerker : public TAnalogBlock {
+public:
+  TBTVerstaerker();
+  std::string_view ClassName() const override { return "TBTVerstaerker"; }
+  std::string GetTypeName() override;
+  void NameInputs() override;
+  void NameOutputs() override;
+  void SimStart() override { SetAnalogOutput(0, 0); }
+  void Calculate() override {
+    using analog::Clamp;
+    Extended out = Clamp(GetAnalogInput(2), analog::kLimit20) +
+                   Clamp(GetAnalogInput(0), analog::kLimit20) *
+                       Clamp(GetAnalogInput(1), analog::kLimit12);
+    SetAnalogOutput(0, Clamp(out, analog::kLimit20));
+  }
+  void Paint(TCanvas& canvas) override;
+};
+
+// Drives its value at start; the prefix follows the language at creation.
+class TBTFest : public TSettingBlock {
+public:
+  TBTFest();
+  std::string_view ClassName() const override { return "TBTFest"; }
+  std::string GetTypeName() override;
+  void NameInputs() override {}
+  void NameOutputs() override;
+  void SimStart() override { SetAnalogOutput(0, Value); }
+  void Calculate() override {}
+  void Paint(TCanvas& canvas) override;
+  void SaveToStream(TStream& stream, TWriter& writer) override;
+  void LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion) override;
+
+  Extended Value = 1.0L;
+
+protected:
+  std::string SettingCaption() override;
+  Extended& Setting() override { return Value; }
+};
+
+// Y = sum of Ck X^k for k = 0..n, n = inputs - 2; a failed computation drives 1e99.
+class TBTPolynom : public TAnalogBlock {
+public:
+  static constexpr int MaxDegree = 15;
+  TBTPolynom();
+  std::string_view ClassName() const override { return "TBTPolynom"; }
+  std::string GetTypeName() override;
+  void NameInputs() override;
+  void NameOutputs() override;
+  void Calculate() override;
+  int EditProperties() override;
+  void Paint(TCanvas& canvas) override;
+};
+
+class TBTMath : public TAnalogBlock {
+public:
+  static constexpr int FunctionCount = 36;
+  TBTMath();
+  std::string_view ClassName() const override { return "TBTMath"; }
+  std::string GetTypeName() override { return "Math"; }
+  void NameInputs() override;
+  void NameOutputs() override;
+  void Calculate() override;
+  int EditProperties() override;
+  void Paint(TCanvas& canvas) override;
+  std::string GetHint() override;
+  void SaveToStream(TStream& stream, TWriter& writer) override;
+  void LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion) override;
+
+  // Stores the index and sets the pin counts of the function (names follow).
+  void SetFunction(int index);
+  int FunctionIndex = 0;
+  static const char* FunctionName(int index);
+};
