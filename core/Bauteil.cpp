@@ -1,5 +1,7 @@
 #include "core/Bauteil.h"
 
+#include "services/RecordFields.h"
+
 TBauteil::TBauteil() = default;
 TBauteil::~TBauteil() = default;
 
@@ -11,8 +13,11 @@ std::optional<TPoint> TBauteil::HitPinTip(TPoint) { return std::nullopt; }
 bool TBauteil::HitPinArea(TPoint, TCanvas&) { return false; }
 void TBauteil::MoveBy(int, int) {}
 TRect TBauteil::GetBounds() { return TRect{}; }
-void TBauteil::SaveToStream(TStream&, TWriter& writer) { writer.WriteInteger(DataVersion); }
-void TBauteil::LoadFromStream(TStream&, TReader& reader, uint8_t) { DataVersion = reader.ReadInteger(); }
+void TBauteil::SaveToStream(TStream&, TWriter& writer) { WriteRecord(*this, writer); }
+void TBauteil::LoadFromStream(TStream&, TReader& reader, uint8_t fileVersion) {
+  ReadRecord(*this, reader, fileVersion);
+}
+void TBauteil::RecordFields(TRecordFields& f) { f.Integer("DataVersion", DataVersion); }
 void TBauteil::TimerTick() {}
 int TBauteil::EditProperties() { return 0; }
 std::string TBauteil::GetHint() { return std::string(); }

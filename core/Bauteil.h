@@ -16,6 +16,7 @@ int ReadBoardCoordinate(TReader& reader);
 
 class TPlatine;
 class TIniFile;
+class TRecordFields;
 
 class TBauteil {
 public:
@@ -63,8 +64,12 @@ public:
   virtual void MoveBy(int dx, int dy);
   // Board units.
   virtual TRect GetBounds();
+  // The record: by default the field list RecordFields, written, read or listed. A class either
+  // declares its fields in RecordFields or (for a record no field list can say) overrides these.
   virtual void SaveToStream(TStream& stream, TWriter& writer);
   virtual void LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion);
+  // The record's fields in stream order (services/RecordFields.h); base: "DataVersion".
+  virtual void RecordFields(TRecordFields& f);
   virtual void TimerTick();
   // Result: the dialog's modal result, 1 = OK (0 when nothing was shown).
   virtual int EditProperties();

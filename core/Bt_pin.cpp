@@ -1,5 +1,7 @@
 #include "core/Bt_pin.h"
 
+#include "services/RecordFields.h"
+
 #include "services/Props.h"
 #include "services/Translate.h"
 
@@ -25,14 +27,10 @@ void TBTPin::Paint(TCanvas& canvas) {
   canvas.TextOut(cx - canvas.TextWidth(PinName) / 2, cy - 24, PinName);
 }
 
-void TBTPin::SaveToStream(TStream& stream, TWriter& writer) {
-  TIOBauteil::SaveToStream(stream, writer);
-  writer.WriteString(PinName);
-}
-
-void TBTPin::LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion) {
-  TIOBauteil::LoadFromStream(stream, reader, fileVersion);
-  PinName = reader.ReadString().substr(0, 5);
+void TBTPin::RecordFields(TRecordFields& f) {
+  TIOBauteil::RecordFields(f);
+  f.String("PinName", PinName);
+  if (f.Reading()) PinName = PinName.substr(0, 5);
 }
 
 int TBTPin::EditProperties() {

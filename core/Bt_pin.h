@@ -15,8 +15,7 @@ public:
   std::string PinName;         // name of the macro pin (at most 5 characters)
 
   void Paint(TCanvas& canvas) override;
-  void SaveToStream(TStream& stream, TWriter& writer) override;
-  void LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion) override;
+  void RecordFields(TRecordFields& f) override;
   int EditProperties() override;
   std::string GetHint() override;
   void Calculate() override;

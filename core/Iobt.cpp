@@ -6,7 +6,10 @@
 
 #include "core/Schaltung.h"
 #include "core/Segment.h"
+#include "platform/Cp1252.h"
 #include "services/Helpers.h"
+#include "services/RecordFields.h"
+#include "services/StateFields.h"
 
 bool LoadingLibrary = false;
 
@@ -181,53 +184,70 @@ void TIOBauteil::SetSelected(bool b) {
 namespace {
 // Counts of pins stored in a record: each needs at least its inversion flag byte.
 constexpr int kMaxPinsPerSide = 4096;
+// Stored board coordinates far outside any board are a corrupt record.
+constexpr TRange kBoardCoordinate = TRange::Check(-(1 << 24), 1 << 24);
 
-int ReadPinCount(TReader& reader, uint8_t fileVersion) {
-  int n = reader.ReadInteger();
-  if (n < 0 || n > kMaxPinsPerSide) throw EReadError(kInvalidValueMsg);
-  if (fileVersion >= 3 && n > reader.BytesLeft()) throw EReadError(kStreamReadMsg);
-  return n;
+void CheckPinCount(TRecordFields& f, int n) {
+  if (f.Reading() && f.Since(3) && n > f.Reader().BytesLeft()) throw EReadError(kStreamReadMsg);
+}
+
+std::string InversionName(const TBauteilPin& pin, const char* side, size_t i) {
+  return "Inverted " + (pin.Name.empty() ? side + std::to_string(i) : cp1252::ToUtf8(pin.Name));
 }
 }  // namespace
 
-void TIOBauteil::SaveToStream(TStream& stream, TWriter& writer) {
-  TBauteil::SaveToStream(stream, writer);
-  writer.WriteInteger(X);
-  writer.WriteInteger(Y);
-  writer.WriteInteger(InputCount);
-  writer.WriteInteger(OutputCount);
-  writer.WriteBoolean(Mirrored != 0);
-  for (const TBauteilPin& p : Inputs) writer.WriteBoolean(p.Inverted != 0);
-  for (const TBauteilPin& p : Outputs) writer.WriteBoolean(p.Inverted != 0);
-  writer.WriteBoolean(RuntimeEditable != 0);
-  writer.WriteString(GetLabel());
-}
-
-void TIOBauteil::LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion) {
-  TBauteil::LoadFromStream(stream, reader, fileVersion);
-  X = ReadBoardCoordinate(reader);
-  Y = ReadBoardCoordinate(reader);
-  int nIn = ReadPinCount(reader, fileVersion);
-  int nOut = ReadPinCount(reader, fileVersion);
-  SetInputCount(nIn);
-  SetOutputCount(nOut);
-  SetMirrored(reader.ReadBoolean());
-  if (fileVersion < 3) {
+void TIOBauteil::RecordFields(TRecordFields& f) {
+  TBauteil::RecordFields(f);
+  f.Integer("X", X, kBoardCoordinate);
+  f.Integer("Y", Y, kBoardCoordinate);
+  int nIn = InputCount, nOut = OutputCount;
+  f.Integer("InputCount", nIn, TRange::Check(0, kMaxPinsPerSide));
+  CheckPinCount(f, nIn);
+  f.Integer("OutputCount", nOut, TRange::Check(0, kMaxPinsPerSide));
+  CheckPinCount(f, nOut);
+  if (f.Reading()) {
+    SetInputCount(nIn);
+    SetOutputCount(nOut);
+  }
+  bool mirrored = Mirrored != 0;
+  f.Boolean("Mirrored", mirrored);
+  if (f.Reading()) SetMirrored(mirrored);
+  if (f.Since(3)) {
+    std::string name;  // built for listings only
+    for (size_t i = 0; i < Inputs.size(); ++i) {
+      if (f.Listing()) name = InversionName(Inputs[i], "input ", i);
+      f.Boolean(name, Inputs[i].Inverted);
+    }
+    for (size_t i = 0; i < Outputs.size(); ++i) {
+      if (f.Listing()) name = InversionName(Outputs[i], "output ", i);
+      f.Boolean(name, Outputs[i].Inverted);
+    }
+  } else if (f.Reading()) {
     for (TBauteilPin& p : Inputs) p.Inverted = 0;
     for (TBauteilPin& p : Outputs) p.Inverted = 0;
-  } else {
-    for (TBauteilPin& p : Inputs) p.Inverted = reader.ReadBoolean() ? 1 : 0;
-    for (TBauteilPin& p : Outputs) p.Inverted = reader.ReadBoolean() ? 1 : 0;
   }
-  if (fileVersion < 40) {
+  if (f.Since(40)) {
+    f.Boolean("RuntimeEditable", RuntimeEditable);
+    std::string label = f.Writing() ? GetLabel() : std::string();
+    f.String("Label", label);
+    if (f.Reading() && !LoadingLibrary) SetLabel(label);
+  } else if (f.Reading()) {
     RuntimeEditable = 0;
     SetLabel(GetTypeName());
-  } else {
-    RuntimeEditable = reader.ReadBoolean() ? 1 : 0;
-    std::string label = reader.ReadString();
-    if (!LoadingLibrary) SetLabel(label);
   }
-  UpdateGeometry();
+  if (f.Reading()) UpdateGeometry();
+}
+
+void TIOBauteil::StateFields(TStateFields&) {}
+
+void TIOBauteil::SaveState(TIniFile& ini, const std::string& sectionBase) {
+  TStateFields s(ini, StateSection(sectionBase), false);
+  StateFields(s);
+}
+
+void TIOBauteil::LoadState(TIniFile& ini, const std::string& sectionBase, int mode) {
+  TStateFields s(ini, StateSection(sectionBase), true, mode);
+  StateFields(s);
 }
 
 std::string TIOBauteil::GetHint() {

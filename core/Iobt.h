@@ -22,6 +22,7 @@
 #include "core/BlockClass.h"
 
 class TFP_Element;
+class TStateFields;
 
 // Set while a library page is read: block labels stored in the page are dropped.
 extern bool LoadingLibrary;
@@ -98,9 +99,13 @@ public:
   bool HitTest(TPoint p, TCanvas& canvas) override;
   void MoveBy(int dx, int dy) override;
   TRect GetBounds() override;
-  void SaveToStream(TStream& stream, TWriter& writer) override;
-  void LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion) override;
+  void RecordFields(TRecordFields& f) override;
   std::string GetHint() override;
+  // Retained state: the fields of StateFields in the block's section (StateSection).
+  void SaveState(TIniFile& ini, const std::string& sectionBase) override;
+  void LoadState(TIniFile& ini, const std::string& sectionBase, int mode) override;
+  // The retained-state keys of the class (services/StateFields.h); base: none.
+  virtual void StateFields(TStateFields& s);
 
   // ---- pin values, by 0-based index; allocation-free except for text sources ----
   bool GetDigitalInput(int i) const {

@@ -1,5 +1,7 @@
 #include "core/Segment.h"
 
+#include "services/RecordFields.h"
+
 #include <cstdlib>
 #include <utility>
 
@@ -61,24 +63,15 @@ void TSegment::MoveBy(int dx, int dy) {
   y2 += dy;
 }
 
-void TSegment::SaveToStream(TStream& stream, TWriter& writer) {
-  TBauteil::SaveToStream(stream, writer);
-  writer.WriteInteger(x1);
-  writer.WriteInteger(y1);
-  writer.WriteInteger(x2);
-  writer.WriteInteger(y2);
-  writer.WriteBoolean(DotAtStart != 0);
-  writer.WriteBoolean(DotAtEnd != 0);
-}
-
-void TSegment::LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion) {
-  TBauteil::LoadFromStream(stream, reader, fileVersion);
-  x1 = ReadBoardCoordinate(reader);
-  y1 = ReadBoardCoordinate(reader);
-  x2 = ReadBoardCoordinate(reader);
-  y2 = ReadBoardCoordinate(reader);
-  DotAtStart = reader.ReadBoolean() ? 1 : 0;
-  DotAtEnd = reader.ReadBoolean() ? 1 : 0;
+void TSegment::RecordFields(TRecordFields& f) {
+  constexpr TRange kCoordinate = TRange::Check(-(1 << 24), 1 << 24);
+  TBauteil::RecordFields(f);
+  f.Integer("x1", x1, kCoordinate);
+  f.Integer("y1", y1, kCoordinate);
+  f.Integer("x2", x2, kCoordinate);
+  f.Integer("y2", y2, kCoordinate);
+  f.Boolean("DotAtStart", DotAtStart);
+  f.Boolean("DotAtEnd", DotAtEnd);
 }
 
 void TSegment::Normalize() {

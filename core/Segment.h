@@ -33,8 +33,7 @@ public:
   bool HitPinArea(TPoint p, TCanvas& canvas) override;
   void MoveBy(int dx, int dy) override;
   TRect GetBounds() override;
-  void SaveToStream(TStream& stream, TWriter& writer) override;
-  void LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion) override;
+  void RecordFields(TRecordFields& f) override;
 
   // Orders the end points: x1 < x2 for horizontal, y1 < y2 for vertical segments.
   void Normalize();

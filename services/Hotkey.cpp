@@ -1,5 +1,7 @@
 #include "services/Hotkey.h"
 
+#include "services/RecordFields.h"
+
 #include "services/Translate.h"
 
 namespace {
@@ -18,6 +20,27 @@ void THotkey::KeyUp(uint16_t key) {
   if (Key == 0 || !Pressed || key != Key) return;
   Pressed = false;
   if (OnKeyUp) OnKeyUp(this);
+}
+
+void THotkey::RecordFields(TRecordFields& f, std::string_view namePrefix) {
+  std::string prefix(namePrefix);
+  auto name = [&](const char* part) { return f.Listing() ? prefix + part : std::string(); };
+  int32_t key = Key;
+  bool shift = (Shift & ssShift) != 0, ctrl = (Shift & ssCtrl) != 0, alt = (Shift & ssAlt) != 0;
+  int32_t action = Action;
+  f.Integer(name("Key"), key, TRange::Check(0, 65535));
+  f.Boolean(name("Shift"), shift);
+  f.Boolean(name("Ctrl"), ctrl);
+  f.Boolean(name("Alt"), alt);
+  f.Integer(name("Action"), action);
+  if (!f.Reading()) return;
+  TShiftState state = 0;
+  if (shift) state |= ssShift;
+  if (ctrl) state |= ssCtrl;
+  if (alt) state |= ssAlt;
+  Key = uint16_t(key);
+  Shift = state & kModifiers;
+  Action = action;
 }
 
 void THotkey::SaveToStream(TWriter& writer) const {

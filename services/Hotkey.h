@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+class TRecordFields;
 
 // Modifier and mouse-button state of a key or mouse event, one bit each.
 using TShiftState = uint8_t;
@@ -42,6 +45,8 @@ public:
   void KeyUp(uint16_t key);
 
   // Record: Integer Key, Boolean Shift, Boolean Ctrl, Boolean Alt, Integer Action.
+  // The hotkey's fields in a record; `namePrefix` goes before each field's name in listings.
+  void RecordFields(TRecordFields& f, std::string_view namePrefix = {});
   void SaveToStream(TWriter& writer) const;
   // Throws EReadError for a key outside 0..65535 or a broken record; the hotkey is then unchanged.
   void LoadFromStream(TReader& reader);

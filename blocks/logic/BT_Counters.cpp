@@ -1,7 +1,7 @@
 #include "blocks/logic/BT_Counters.h"
 
 #include "blocks/logic/LogicCommon.h"
-#include "services/IniFile.h"
+#include "services/StateFields.h"
 
 namespace {
 constexpr int kHelpCounters = 24000;
@@ -51,15 +51,11 @@ void TCounterBlock::Calculate() {
   PrevClock = ck ? 1 : 0;
 }
 
-void TCounterBlock::SaveState(TIniFile& ini, const std::string& section) {
-  if (Counter().Retained) ini.WriteInteger(StateSection(section), "Z", CounterValue);
-}
-
 // The stored count is taken without a range check; the outputs show its low bits.
-void TCounterBlock::LoadState(TIniFile& ini, const std::string& section, int) {
+void TCounterBlock::StateFields(TStateFields& s) {
   if (!Counter().Retained) return;
-  CounterValue = ini.ReadInteger(StateSection(section), "Z", 0);
-  DriveCount(CounterValue);
+  s.Integer("Z", CounterValue, 0);
+  if (s.Loading()) DriveCount(CounterValue);
 }
 
 void TCounterBlock::Paint(TCanvas& canvas) {

@@ -36,8 +36,7 @@ public:
 
   void Paint(TCanvas& canvas) override;
   // The count "Z" of the classes that keep it across runs (all but the loadable 4-bit one).
-  void SaveState(TIniFile& ini, const std::string& section) override;
-  void LoadState(TIniFile& ini, const std::string& section, int mode) override;
+  void StateFields(TStateFields& s) override;
   void Calculate() override;
   void SimStart() override;
 

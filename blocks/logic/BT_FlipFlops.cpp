@@ -1,7 +1,7 @@
 #include "blocks/logic/BT_FlipFlops.h"
 
 #include "blocks/logic/LogicCommon.h"
-#include "services/IniFile.h"
+#include "services/StateFields.h"
 
 // ---- rows ----
 
@@ -78,17 +78,10 @@ void TBTDFFF::Calculate() {
   PrevClock = c ? 1 : 0;
 }
 
-void TBTDFFF::SaveState(TIniFile& ini, const std::string& section) {
-  std::string s = StateSection(section);
-  ini.WriteBool(s, "Q", QState != 0);
-  ini.WriteBool(s, "Qinternal", MasterState != 0);
-}
-
-void TBTDFFF::LoadState(TIniFile& ini, const std::string& section, int) {
-  std::string s = StateSection(section);
-  QState = ini.ReadBool(s, "Q", false) ? 1 : 0;
-  MasterState = ini.ReadBool(s, "Qinternal", false) ? 1 : 0;
-  DriveQ(QState != 0);
+void TBTDFFF::StateFields(TStateFields& s) {
+  s.Bool("Q", QState, false);
+  s.Bool("Qinternal", MasterState, false);
+  if (s.Loading()) DriveQ(QState != 0);
 }
 
 void TBTDFFF::Paint(TCanvas& canvas) {
@@ -108,13 +101,7 @@ void TBTDFFZ::Calculate() {
   DriveQ(QState != 0);
 }
 
-void TBTDFFZ::SaveState(TIniFile& ini, const std::string& section) {
-  ini.WriteBool(StateSection(section), "Q", QState != 0);
-}
-
-void TBTDFFZ::LoadState(TIniFile& ini, const std::string& section, int) {
-  QState = ini.ReadBool(StateSection(section), "Q", true) ? 1 : 0;
-}
+void TBTDFFZ::StateFields(TStateFields& s) { s.Bool("Q", QState, true); }
 
 void TBTDFFZ::Paint(TCanvas& canvas) { TGrundBT::Paint(canvas); }
 
@@ -151,19 +138,11 @@ void TBTJKFF::Calculate() {
   PrevClock = c ? 1 : 0;
 }
 
-void TBTJKFF::SaveState(TIniFile& ini, const std::string& section) {
-  std::string s = StateSection(section);
-  ini.WriteBool(s, "Q", QState != 0);
-  ini.WriteBool(s, "J1internal", JMaster != 0);
-  ini.WriteBool(s, "K1internal", KMaster != 0);
-}
-
-void TBTJKFF::LoadState(TIniFile& ini, const std::string& section, int) {
-  std::string s = StateSection(section);
-  QState = ini.ReadBool(s, "Q", true) ? 1 : 0;
-  JMaster = ini.ReadBool(s, "J1internal", false) ? 1 : 0;
-  KMaster = ini.ReadBool(s, "K1internal", false) ? 1 : 0;
-  DriveQ(QState != 0);
+void TBTJKFF::StateFields(TStateFields& s) {
+  s.Bool("Q", QState, true);
+  s.Bool("J1internal", JMaster, false);
+  s.Bool("K1internal", KMaster, false);
+  if (s.Loading()) DriveQ(QState != 0);
 }
 
 void TBTJKFF::Paint(TCanvas& canvas) {
@@ -205,17 +184,10 @@ void TBTRSFFF::Calculate() {
   PrevClock = c ? 1 : 0;
 }
 
-void TBTRSFFF::SaveState(TIniFile& ini, const std::string& section) {
-  std::string s = StateSection(section);
-  ini.WriteBool(s, "Q", QState != 0);
-  ini.WriteBool(s, "Qinternal", MasterState != 0);
-}
-
-void TBTRSFFF::LoadState(TIniFile& ini, const std::string& section, int) {
-  std::string s = StateSection(section);
-  QState = ini.ReadBool(s, "Q", true) ? 1 : 0;
-  MasterState = ini.ReadBool(s, "Qinternal", true) ? 1 : 0;
-  DriveQ(QState != 0);
+void TBTRSFFF::StateFields(TStateFields& s) {
+  s.Bool("Q", QState, true);
+  s.Bool("Qinternal", MasterState, true);
+  if (s.Loading()) DriveQ(QState != 0);
 }
 
 void TBTRSFFF::Paint(TCanvas& canvas) {
@@ -239,13 +211,7 @@ void TBTRSFFZ::Calculate() {
   DriveQ(QState != 0);
 }
 
-void TBTRSFFZ::SaveState(TIniFile& ini, const std::string& section) {
-  ini.WriteBool(StateSection(section), "Q", QState != 0);
-}
-
-void TBTRSFFZ::LoadState(TIniFile& ini, const std::string& section, int) {
-  QState = ini.ReadBool(StateSection(section), "Q", true) ? 1 : 0;
-}
+void TBTRSFFZ::StateFields(TStateFields& s) { s.Bool("Q", QState, true); }
 
 void TBTRSFFZ::Paint(TCanvas& canvas) { TGrundBT::Paint(canvas); }
 
@@ -262,12 +228,6 @@ void TBTRSFF::Calculate() {
   DriveQ(QState != 0);
 }
 
-void TBTRSFF::SaveState(TIniFile& ini, const std::string& section) {
-  ini.WriteBool(StateSection(section), "Q", QState != 0);
-}
-
-void TBTRSFF::LoadState(TIniFile& ini, const std::string& section, int) {
-  QState = ini.ReadBool(StateSection(section), "Q", false) ? 1 : 0;
-}
+void TBTRSFF::StateFields(TStateFields& s) { s.Bool("Q", QState, false); }
 
 void TBTRSFF::Paint(TCanvas& canvas) { TGrundBT::Paint(canvas); }

@@ -29,8 +29,7 @@ public:
   static const TBlockClass Row;
   TBTDFFF() : TFlipFlopBlock(Row) {}
   void Paint(TCanvas& canvas) override;
-  void SaveState(TIniFile& ini, const std::string& section) override;
-  void LoadState(TIniFile& ini, const std::string& section, int mode) override;
+  void StateFields(TStateFields& s) override;
   void Calculate() override;
   void SimStart() override;
 };
@@ -41,8 +40,7 @@ public:
   static const TBlockClass Row;
   TBTDFFZ() : TFlipFlopBlock(Row) {}
   void Paint(TCanvas& canvas) override;
-  void SaveState(TIniFile& ini, const std::string& section) override;
-  void LoadState(TIniFile& ini, const std::string& section, int mode) override;
+  void StateFields(TStateFields& s) override;
   void Calculate() override;
   void SimStart() override;
 };
@@ -56,8 +54,7 @@ public:
   static const TBlockClass Row;
   TBTJKFF() : TFlipFlopBlock(Row) {}
   void Paint(TCanvas& canvas) override;
-  void SaveState(TIniFile& ini, const std::string& section) override;
-  void LoadState(TIniFile& ini, const std::string& section, int mode) override;
+  void StateFields(TStateFields& s) override;
   void Calculate() override;
   void SimStart() override;
 };
@@ -71,8 +68,7 @@ public:
   static const TBlockClass Row;
   TBTRSFFF() : TFlipFlopBlock(Row) {}
   void Paint(TCanvas& canvas) override;
-  void SaveState(TIniFile& ini, const std::string& section) override;
-  void LoadState(TIniFile& ini, const std::string& section, int mode) override;
+  void StateFields(TStateFields& s) override;
   void Calculate() override;
   void SimStart() override;
 };
@@ -83,8 +79,7 @@ public:
   static const TBlockClass Row;
   TBTRSFFZ() : TFlipFlopBlock(Row) {}
   void Paint(TCanvas& canvas) override;
-  void SaveState(TIniFile& ini, const std::string& section) override;
-  void LoadState(TIniFile& ini, const std::string& section, int mode) override;
+  void StateFields(TStateFields& s) override;
   void Calculate() override;
   void SimStart() override;
 };
@@ -95,8 +90,7 @@ public:
   static const TBlockClass Row;
   TBTRSFF() : TFlipFlopBlock(Row) {}
   void Paint(TCanvas& canvas) override;
-  void SaveState(TIniFile& ini, const std::string& section) override;
-  void LoadState(TIniFile& ini, const std::string& section, int mode) override;
+  void StateFields(TStateFields& s) override;
   void Calculate() override;
   void SimStart() override;
 };

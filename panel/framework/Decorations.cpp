@@ -31,14 +31,12 @@ int FontHeightFromSize(int size) { return -MulDiv(size, kPixelsPerInch, 72); }
 int ClampSK(int v) { return std::clamp(v, 1, 100); }
 
 // Reads the raw client size that most decoration records carry.
-void ReadRawSize(TReader& r, int& w, int& h) {
-  w = rawrec::ReadInt16(r);
-  h = rawrec::ReadInt16(r);
-}
-
-void WriteRawSize(TWriter& w, const TPanelControl& c) {
-  rawrec::WriteInt16(w, std::clamp(c.ClientWidth(), 0, 32767));
-  rawrec::WriteInt16(w, std::clamp(c.ClientHeight(), 0, 32767));
+// The element's size as the decorations store it; read into w and h, applied by the caller.
+void SizeFields(TRecordFields& f, const TPanelControl& c, int& w, int& h) {
+  w = std::clamp(c.ClientWidth(), 0, 32767);
+  h = std::clamp(c.ClientHeight(), 0, 32767);
+  f.RawInt16("ClientWidth", w);
+  f.RawInt16("ClientHeight", h);
 }
 
 // The shared dialog prepared for a decoration: caption, no help topic.
@@ -126,32 +124,26 @@ void TBeschriftung::Paint(TCanvas& canvas) {
   if (x) x->ResetClip();
 }
 
-void TBeschriftung::WriteElementData(TStream& stream, TWriter& w) {
-  TFP_Element::WriteElementData(stream, w);
-  rawrec::WriteShortString(w, Font.Name, 32);
-  rawrec::WriteInt16(w, std::clamp(Font.Height, -32768, 32767));
-  rawrec::WriteByte(w, Font.Style & 0x0F);
-  rawrec::WriteInt32(w, Font.Color);
-  rawrec::WriteInt32(w, (int32_t)Alignment);
-  rawrec::WriteShortString(w, LabelText, kMaxText + 1);
-  WriteRawSize(w, *this);
-}
-
-void TBeschriftung::ReadElementData(TStream& stream, TReader& r, uint8_t fileVersion) {
-  TFP_Element::ReadElementData(stream, r, fileVersion);
-  std::string name = rawrec::ReadShortString(r, 32);
-  int height = rawrec::ReadInt16(r);
-  uint8_t style = rawrec::ReadByte(r) & 0x0F;
-  TColor color = rawrec::ReadInt32(r);
-  int32_t align = rawrec::ReadInt32(r);
-  std::string text = rawrec::ReadShortString(r, kMaxText + 1);
+void TBeschriftung::RecordFields(TRecordFields& f) {
+  TFP_Element::RecordFields(f);
+  std::string name = Font.Name, text = LabelText;
+  int height = Font.Height, style = Font.Style & 0x0F;
+  TColor color = Font.Color;
+  int32_t align = Alignment;
+  f.ShortString("Font.Name", name, 31);
+  f.RawInt16("Font.Height", height);
+  f.RawByte("Font.Style", style);
+  f.RawColour("Font.Color", color);
+  f.RawInt32("Alignment", align);
+  f.ShortString("LabelText", text, kMaxText);
   int w, h;
-  ReadRawSize(r, w, h);
+  SizeFields(f, *this, w, h);
+  if (!f.Reading()) return;
   Font.Name = name;
   Font.Height = height;
-  Font.Style = style;
+  Font.Style = (uint8_t)(style & 0x0F);
   Font.Color = color;
-  if (fileVersion >= 3 && align >= 0 && align <= 2) Alignment = (TAlignment)align;
+  if (f.Since(3) && align >= 0 && align <= 2) Alignment = (TAlignment)align;
   LabelText = text;
   SetBounds(Left(), Top(), w, h);
   Invalidate();
@@ -255,19 +247,14 @@ void TRahmen::Paint(TCanvas& canvas) {
   }
 }
 
-void TRahmen::WriteElementData(TStream& stream, TWriter& w) {
-  TFP_Element::WriteElementData(stream, w);
-  WriteRawSize(w, *this);
-  rawrec::WriteByte(w, FrameBevel.Shape);
-  rawrec::WriteByte(w, FrameBevel.Style);
-}
-
-void TRahmen::ReadElementData(TStream& stream, TReader& r, uint8_t fileVersion) {
-  TFP_Element::ReadElementData(stream, r, fileVersion);
+void TRahmen::RecordFields(TRecordFields& f) {
+  TFP_Element::RecordFields(f);
   int w, h;
-  ReadRawSize(r, w, h);
-  uint8_t shape = rawrec::ReadByte(r);
-  uint8_t style = rawrec::ReadByte(r);
+  SizeFields(f, *this, w, h);
+  int shape = FrameBevel.Shape, style = FrameBevel.Style;
+  f.RawByte("FrameBevel.Shape", shape);
+  f.RawByte("FrameBevel.Style", style);
+  if (!f.Reading()) return;
   if (shape > bsRightLine || style > bsRaised) Invalid();
   SetBounds(Left(), Top(), w, h);
   SetBevelShape((TBevelShape)shape);
@@ -359,23 +346,18 @@ void TFlaeche::Paint(TCanvas& canvas) {
   }
 }
 
-void TFlaeche::WriteElementData(TStream& stream, TWriter& w) {
-  TFP_Element::WriteElementData(stream, w);
-  rawrec::WriteByte(w, ShapeControl.Shape);
-  rawrec::WriteInt32(w, ShapeControl.BrushColor);
-  rawrec::WriteInt32(w, ShapeControl.PenColor);
-  rawrec::WriteInt16(w, std::clamp(ShapeControl.PenWidth, 0, 32767));
-  WriteRawSize(w, *this);
-}
-
-void TFlaeche::ReadElementData(TStream& stream, TReader& r, uint8_t fileVersion) {
-  TFP_Element::ReadElementData(stream, r, fileVersion);
-  uint8_t shape = rawrec::ReadByte(r);
-  TColor fill = rawrec::ReadInt32(r);
-  TColor pen = rawrec::ReadInt32(r);
-  int penWidth = rawrec::ReadInt16(r);
+void TFlaeche::RecordFields(TRecordFields& f) {
+  TFP_Element::RecordFields(f);
+  int shape = ShapeControl.Shape;
+  TColor fill = ShapeControl.BrushColor, pen = ShapeControl.PenColor;
+  int penWidth = std::clamp(ShapeControl.PenWidth, 0, 32767);
+  f.RawByte("Shape", shape);
+  f.RawColour("BrushColor", fill);
+  f.RawColour("PenColor", pen);
+  f.RawInt16("PenWidth", penWidth);
   int w, h;
-  ReadRawSize(r, w, h);
+  SizeFields(f, *this, w, h);
+  if (!f.Reading()) return;
   if (shape > stCircle || penWidth < 0) Invalid();
   SetShape((TShapeType)shape);
   SetBrushColor(fill);
@@ -467,17 +449,13 @@ void TLogo::Paint(TCanvas& canvas) {
   }
 }
 
-void TLogo::WriteElementData(TStream& stream, TWriter& w) {
-  TFP_Element::WriteElementData(stream, w);
-  rawrec::WriteShortString(w, PictureFile, kMaxFileName + 1);
-  WriteRawSize(w, *this);
-}
-
-void TLogo::ReadElementData(TStream& stream, TReader& r, uint8_t fileVersion) {
-  TFP_Element::ReadElementData(stream, r, fileVersion);
-  std::string file = rawrec::ReadShortString(r, kMaxFileName + 1);
+void TLogo::RecordFields(TRecordFields& f) {
+  TFP_Element::RecordFields(f);
+  std::string file = PictureFile;
+  f.ShortString("PictureFile", file, kMaxFileName);
   int w, h;
-  ReadRawSize(r, w, h);
+  SizeFields(f, *this, w, h);
+  if (!f.Reading()) return;
   PictureFile = file;
   if (w != 0 && h != 0) LoadPicture();
 }
@@ -653,27 +631,19 @@ void TSkale::Paint(TCanvas& canvas) {
   }
 }
 
-void TSkale::WriteElementData(TStream& stream, TWriter& w) {
-  TFP_Element::WriteElementData(stream, w);
-  rawrec::WriteInt16(w, SKTeile);
-  rawrec::WriteInt16(w, SKGrossStart);
-  rawrec::WriteInt16(w, SKGrossSchritt);
-  rawrec::WriteByte(w, SKOrientierung);
-  WriteRawSize(w, *this);
-  w.WriteInteger((int32_t)ScaleColor);
-}
-
-void TSkale::ReadElementData(TStream& stream, TReader& r, uint8_t fileVersion) {
-  TFP_Element::ReadElementData(stream, r, fileVersion);
-  int teile = rawrec::ReadInt16(r);
-  int start = rawrec::ReadInt16(r);
-  int schritt = rawrec::ReadInt16(r);
-  uint8_t orient = rawrec::ReadByte(r);
+void TSkale::RecordFields(TRecordFields& f) {
+  TFP_Element::RecordFields(f);
+  int teile = SKTeile, start = SKGrossStart, schritt = SKGrossSchritt, orient = SKOrientierung;
+  f.RawInt16("SKTeile", teile);
+  f.RawInt16("SKGrossStart", start);
+  f.RawInt16("SKGrossSchritt", schritt);
+  f.RawByte("SKOrientierung", orient);
   int w, h;
-  ReadRawSize(r, w, h);
-  if (orient > unten) Invalid();
+  SizeFields(f, *this, w, h);
+  if (f.Reading() && orient > unten) Invalid();
   TColor color = ScaleColor;
-  if (fileVersion >= 40) color = r.ReadInteger();
+  if (f.Since(40)) f.Integer("ScaleColor", color);
+  if (!f.Reading()) return;
   SetSKTeile(teile);
   SetSKGrossStart(start);
   SetSKGrossSchritt(schritt);

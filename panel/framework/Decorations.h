@@ -30,8 +30,7 @@ public:
   void SetAlignment(TAlignment a);             // repaints
 
   void Paint(TCanvas& canvas) override;
-  void WriteElementData(TStream& stream, TWriter& writer) override;
-  void ReadElementData(TStream& stream, TReader& reader, uint8_t fileVersion) override;
+  void RecordFields(TRecordFields& f) override;
   int EditProperties() override;
   bool IsPublished() const override { return false; }
 };
@@ -59,8 +58,7 @@ public:
   void SetBevelStyle(TBevelStyle s);
 
   void Paint(TCanvas& canvas) override;
-  void WriteElementData(TStream& stream, TWriter& writer) override;
-  void ReadElementData(TStream& stream, TReader& reader, uint8_t fileVersion) override;
+  void RecordFields(TRecordFields& f) override;
   int EditProperties() override;
   bool IsPublished() const override { return false; }
 };
@@ -90,8 +88,7 @@ public:
   void SetBrushColor(TColor color);
 
   void Paint(TCanvas& canvas) override;
-  void WriteElementData(TStream& stream, TWriter& writer) override;
-  void ReadElementData(TStream& stream, TReader& reader, uint8_t fileVersion) override;
+  void RecordFields(TRecordFields& f) override;
   int EditProperties() override;
   bool IsPublished() const override { return false; }
 };
@@ -119,8 +116,7 @@ public:
   void SizeToPicture();
 
   void Paint(TCanvas& canvas) override;
-  void WriteElementData(TStream& stream, TWriter& writer) override;
-  void ReadElementData(TStream& stream, TReader& reader, uint8_t fileVersion) override;
+  void RecordFields(TRecordFields& f) override;
   int EditProperties() override;
   void EditFrameAndBackground() override;
 };
@@ -152,8 +148,7 @@ public:
   void SetSKOrientierung(TOrientierung o);
 
   void Paint(TCanvas& canvas) override;
-  void WriteElementData(TStream& stream, TWriter& writer) override;
-  void ReadElementData(TStream& stream, TReader& reader, uint8_t fileVersion) override;
+  void RecordFields(TRecordFields& f) override;
   int EditProperties() override;
   bool IsPublished() const override { return false; }
 };

@@ -24,15 +24,6 @@ constexpr int kPanelOffset = 10000;
 
 [[noreturn]] void Invalid() { throw EReadError(kInvalidValueMsg); }
 
-TBevelCut BevelFromRecord(int32_t v) {
-  if (v < 0 || v > 2) Invalid();
-  return (TBevelCut)v;
-}
-
-int FrameValueFromRecord(int32_t v) {
-  if (v < 0 || v > kMaxFrameValue) Invalid();
-  return v;
-}
 
 
 TPanelDlg* gPanelDlg = nullptr;
@@ -409,70 +400,75 @@ void TFP_Element::Paint(TCanvas& canvas) {
   canvas.Rectangle(InnerRect());
 }
 
-void TFP_Element::WriteElementData(TStream& stream, TWriter& w) {
-  w.WriteInteger((int32_t)ZIndex);
-  w.WriteBoolean(GetBisteTransparent());
-  // A panel number of 10000 or more would turn the item positive and the reader would skip the
-  // size that follows; page numbers stay far below that, so it is held inside the range.
-  int nr = std::clamp(FrontplattenNR, 0, kPanelOffset - 1);
-  w.WriteInteger((int32_t)(nr - kPanelOffset));
-  rawrec::WriteInt16(w, std::clamp(ClientWidth(), 0, 32767));
-  rawrec::WriteInt16(w, std::clamp(ClientHeight(), 0, 32767));
-  w.WriteString(Hint());
-  w.WriteBoolean(RuntimeEditable);
-  w.WriteInteger((int32_t)BorderWidth());
-  w.WriteInteger((int32_t)BevelWidth());
-  w.WriteInteger((int32_t)BevelInner());
-  w.WriteInteger((int32_t)BevelOuter());
-  w.WriteInteger((int32_t)HintergrundFarbe);
-  w.WriteInteger((int32_t)Color());
-  w.WriteBoolean(FrameFollowsPanel);
-  w.WriteBoolean(BackgroundFollowsPanel);
-  for (const auto& hk : Hotkeys) hk->SaveToStream(w);
-  w.WriteInteger((int32_t)WebSortOrder);
-  w.WriteBoolean(IsPublished());
-  w.WriteBoolean(WebTitle);
-  rawrec::WriteLines(w, HtmlHeader);
-  rawrec::WriteLines(w, HtmlFooter);
+void TFP_Element::WriteElementData(TStream&, TWriter& w) { WriteRecord(*this, w); }
+
+void TFP_Element::ReadElementData(TStream&, TReader& r, uint8_t fileVersion) {
+  ReadRecord(*this, r, fileVersion);
 }
 
-void TFP_Element::ReadElementData(TStream& stream, TReader& r, uint8_t fileVersion) {
-  ZIndex = r.ReadInteger();
-  SetBisteTransparent(r.ReadBoolean());
-  if (fileVersion < 3) return;
-  int32_t panel = r.ReadInteger();
+void TFP_Element::RecordFields(TRecordFields& f) {
+  f.Integer("ZIndex", ZIndex);
+  bool transparent = GetBisteTransparent();
+  f.Boolean("Transparent", transparent);
+  if (f.Reading()) SetBisteTransparent(transparent);
+  if (!f.Since(3)) return;
+  // A panel number of 10000 or more would turn the item positive and the reader would skip the
+  // size that follows; page numbers stay far below that, so it is held inside the range.
+  int32_t panel = std::clamp(FrontplattenNR, 0, kPanelOffset - 1) - kPanelOffset;
+  f.Integer("PanelNumber - 10000", panel);
   if (panel < 0) {
-    if (panel + kPanelOffset < 0) Invalid();
-    SetFrontplattenNR(panel + kPanelOffset);
-    int w = rawrec::ReadInt16(r);
-    int h = rawrec::ReadInt16(r);
-    SetBounds(Left(), Top(), w, h);
-  } else {
+    if (f.Reading()) {
+      if (panel + kPanelOffset < 0) Invalid();
+      SetFrontplattenNR(panel + kPanelOffset);
+    }
+    int w = std::clamp(ClientWidth(), 0, 32767), h = std::clamp(ClientHeight(), 0, 32767);
+    f.RawInt16("ClientWidth", w);
+    f.RawInt16("ClientHeight", h);
+    if (f.Reading()) SetBounds(Left(), Top(), w, h);
+  } else if (f.Reading()) {
     SetFrontplattenNR(panel);
   }
-  SetHint(r.ReadString());
-  RuntimeEditable = r.ReadBoolean();
-  if (fileVersion < 40) return;
-  SetBorderWidth(FrameValueFromRecord(r.ReadInteger()));
-  SetBevelWidth(FrameValueFromRecord(r.ReadInteger()));
-  SetBevelInner(BevelFromRecord(r.ReadInteger()));
-  SetBevelOuter(BevelFromRecord(r.ReadInteger()));
-  HintergrundFarbe = r.ReadInteger();
-  SetColor(r.ReadInteger());
-  FrameFollowsPanel = r.ReadBoolean();
-  BackgroundFollowsPanel = r.ReadBoolean();
-  for (auto& hk : Hotkeys) hk->LoadFromStream(r);
-  if (fileVersion < 43) {
-    WebSortOrder = ZIndex;
+  std::string hint = Hint();
+  f.String("Hint", hint);
+  if (f.Reading()) SetHint(hint);
+  f.Boolean("RuntimeEditable", RuntimeEditable);
+  if (!f.Since(40)) return;
+  constexpr TRange kFrameValue = TRange::Check(0, kMaxFrameValue);
+  constexpr TRange kBevel = TRange::Check(0, 2);
+  int32_t border = BorderWidth(), bevelWidth = BevelWidth(), inner = BevelInner(),
+          outer = BevelOuter();
+  f.Integer("BorderWidth", border, kFrameValue);
+  if (f.Reading()) SetBorderWidth(border);
+  f.Integer("BevelWidth", bevelWidth, kFrameValue);
+  if (f.Reading()) SetBevelWidth(bevelWidth);
+  f.Integer("BevelInner", inner, kBevel);
+  if (f.Reading()) SetBevelInner((TBevelCut)inner);
+  f.Integer("BevelOuter", outer, kBevel);
+  if (f.Reading()) SetBevelOuter((TBevelCut)outer);
+  f.Integer("BackgroundColour", HintergrundFarbe);
+  int32_t color = Color();
+  f.Integer("Color", color);
+  if (f.Reading()) SetColor(color);
+  f.Boolean("FrameFollowsPanel", FrameFollowsPanel);
+  f.Boolean("BackgroundFollowsPanel", BackgroundFollowsPanel);
+  for (size_t i = 0; i < Hotkeys.size(); ++i)
+    Hotkeys[i]->RecordFields(f, f.Listing() ? "Hotkey " + std::to_string(i + 1) + " " : "");
+  if (!f.Since(43)) {
+    if (f.Reading()) WebSortOrder = ZIndex;
     return;
   }
-  WebSortOrder = r.ReadInteger();
-  WebPublish = r.ReadBoolean();
-  WebTitle = r.ReadBoolean();
-  std::vector<std::string> header = rawrec::ReadLines(r);
-  std::vector<std::string> footer = rawrec::ReadLines(r);
-  HtmlHeader = std::move(header);
-  HtmlFooter = std::move(footer);
+  f.Integer("WebSortOrder", WebSortOrder);
+  bool publish = f.Writing() ? IsPublished() : WebPublish;
+  f.Boolean("WebPublish", publish);
+  if (f.Reading()) WebPublish = publish;
+  f.Boolean("WebTitle", WebTitle);
+  std::vector<std::string> header = HtmlHeader, footer = HtmlFooter;
+  f.Lines("HtmlHeader", header);
+  f.Lines("HtmlFooter", footer);
+  if (f.Reading()) {
+    HtmlHeader = std::move(header);
+    HtmlFooter = std::move(footer);
+  }
 }
 
 int TFP_Element::EditProperties() { return mrNone; }

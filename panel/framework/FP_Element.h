@@ -23,6 +23,7 @@
 #include "services/Hotkey.h"
 #include "services/Props.h"  // modal results of the dialogs, the property sheet
 #include "services/RawRecord.h"
+#include "services/RecordFields.h"
 #include "services/ValueStream.h"
 
 class TIniFile;
@@ -301,11 +302,14 @@ public:
 
   // ---- virtual operations every element class may override ----
   void Paint(TCanvas& canvas) override;
-  // Writes the element record; classes append their own items after calling it.
+  // Writes the element record: the fields of RecordFields.
   virtual void WriteElementData(TStream& stream, TWriter& writer);
   // Reads the element record written with `fileVersion` (255: record copied in memory, all
-  // items); classes read their own items after it. Throws EReadError on a broken record.
+  // items). Throws EReadError on a broken record.
   virtual void ReadElementData(TStream& stream, TReader& reader, uint8_t fileVersion);
+  // The element record's fields in stream order (services/RecordFields.h): the common record
+  // here, then each class's own fields after calling its base.
+  virtual void RecordFields(TRecordFields& f);
   // Fills the shared property dialog and shows it; the modal result. Base: nothing, mrNone.
   virtual int EditProperties();
   // The frame and background dialog.
