@@ -3,89 +3,127 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 
+#include "core/Iobt.h"
 #include "core/Schaltung.h"
 #include "core/Segment.h"
-#include "core/Iobt.h"
 #include "core/ui/QtCanvas.h"
 
 namespace {
 
 // Background of the working area while editing and while the simulation runs.
 const QColor kEditBackground(255, 255, 255);
-const QColor kRunBackground(230, 240, 248);
+const QColor kRunBackground(234, 236, 239);
 const QColor kGridColor(200, 200, 200);
+
+TBoardButton ButtonOf(Qt::MouseButton b) {
+  switch (b) {
+    case Qt::RightButton: return TBoardButton::mbRight;
+    case Qt::MiddleButton: return TBoardButton::mbMiddle;
+    default: return TBoardButton::mbLeft;
+  }
+}
+
+TShiftState ShiftOf(Qt::KeyboardModifiers m) {
+  return TShiftState(((m & Qt::ShiftModifier) ? ssShift : 0) | ((m & Qt::ControlModifier) ? ssCtrl : 0));
+}
+
+TPoint Pt(QPoint p) { return TPoint{p.x(), p.y()}; }
 
 }  // namespace
 
 BoardView::BoardView(QWidget* parent) : QAbstractScrollArea(parent) {
   viewport()->setMouseTracking(true);
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
-  UpdateScrollBars();
+  autoScroll_.setInterval(20);
+  connect(&autoScroll_, &QTimer::timeout, this, [this] {
+    if (!editor_ || !editor_->AutoScrollEnabled || !editor_->AutoScrollDirection) return;
+    editor_->AutoScrollTick();
+    // The items follow the mouse while the board scrolls under it.
+    editor_->MouseMove(0, Pt(lastPos_));
+  });
+  autoScroll_.start();
+  SyncScrollBars();
 }
 
 BoardView::~BoardView() {
   if (board_ && board_->Observer == this) board_->Observer = nullptr;
 }
 
+BoardEditor& BoardView::EditorOf(TPlatine& board) {
+  auto& slot = editors_[&board];
+  if (!slot) {
+    slot = std::make_unique<BoardEditor>(board);
+    slot->Clipboard = Clipboard;
+    slot->AskYesNo = [this](const std::string& c, const std::string& t) { return AskYesNo && AskYesNo(c, t); };
+    TPlatine* b = &board;
+    slot->OnConnectorsChanged = [this, b] {
+      if (OnConnectorsChanged) OnConnectorsChanged(*b);
+    };
+    slot->OnPopupRequest = [this] {
+      if (OnPopupRequest) OnPopupRequest(QCursor::pos());
+    };
+    slot->ViewWidth = viewport()->width();
+    slot->ViewHeight = viewport()->height();
+  }
+  return *slot;
+}
+
+void BoardView::ForgetBoard(TPlatine* board) {
+  if (board == board_) SetBoard(nullptr);
+  editors_.erase(board);
+}
+
 void BoardView::SetBoard(TPlatine* board) {
   if (board_ && board_->Observer == this) board_->Observer = nullptr;
   board_ = board;
+  editor_ = board ? &EditorOf(*board) : nullptr;
   if (board_) board_->Observer = this;
+  SyncScrollBars();
+  ApplyCursor();
   viewport()->update();
 }
 
-int BoardView::PixelsPer254() const { return (int)std::lround(zoom_ * 16); }
+double BoardView::Zoom() const { return editor_ ? editor_->Zoom : 5.0; }
+
+int BoardView::PixelsPer254() const { return (int)std::lround(Zoom() * 16); }
 
 void BoardView::SetZoom(double zoom) {
-  zoom_ = std::clamp(zoom, 0.5, 20.0);
-  UpdateScrollBars();
+  if (!editor_) return;
+  editor_->SetZoom(zoom);
+  SyncScrollBars();
   viewport()->update();
 }
 
 void BoardView::ZoomAll() {
-  double z = std::min(viewport()->width() * 15.0 / kBoardUnits,
-                      viewport()->height() * 15.0 / kBoardUnits);
-  SetZoom(z);
-  horizontalScrollBar()->setValue(0);
-  verticalScrollBar()->setValue(0);
+  if (!editor_) return;
+  editor_->ZoomAll();
+  SyncScrollBars();
 }
 
 void BoardView::ZoomToItems() {
-  if (!board_ || board_->Items.empty()) return;
-  TRect bounds = board_->Items.front()->GetBounds();
-  for (TBauteil* item : board_->Items) {
-    TRect r = item->GetBounds();
-    bounds.Left = std::min(bounds.Left, r.Left);
-    bounds.Top = std::min(bounds.Top, r.Top);
-    bounds.Right = std::max(bounds.Right, r.Right);
-    bounds.Bottom = std::max(bounds.Bottom, r.Bottom);
-  }
-  double w = std::max(1, bounds.Right - bounds.Left) * PixelsPer254() / 254.0;
-  double h = std::max(1, bounds.Bottom - bounds.Top) * PixelsPer254() / 254.0;
-  SetZoom(std::min((viewport()->width() - 30) / w, (viewport()->height() - 30) / h) * zoom_);
-  TPoint centre{(bounds.Left + bounds.Right) / 2, (bounds.Top + bounds.Bottom) / 2};
-  int r = PixelsPer254();
-  horizontalScrollBar()->setValue((int)((int64_t)centre.X * r / 254) - viewport()->width() / 2);
-  verticalScrollBar()->setValue((int)((int64_t)centre.Y * r / 254) - viewport()->height() / 2);
+  if (!editor_) return;
+  editor_->ViewWidth = viewport()->width();
+  editor_->ViewHeight = viewport()->height();
+  editor_->ZoomToItems(false);
+  SyncScrollBars();
 }
 
 TPoint BoardView::Origin() const {
-  return TPoint{-horizontalScrollBar()->value(), -verticalScrollBar()->value()};
+  return editor_ ? TPoint{-editor_->ScrollX, -editor_->ScrollY} : TPoint{0, 0};
 }
 
 QPoint BoardView::BoardToView(TPoint p) const {
-  int r = PixelsPer254();
-  TPoint o = Origin();
-  return QPoint((int)std::lround(p.X * r / 254.0) + o.X, (int)std::lround(p.Y * r / 254.0) + o.Y);
+  if (!editor_) return QPoint(p.X, p.Y);
+  TPoint d = editor_->BoardToDevice(p);
+  return QPoint(d.X, d.Y);
 }
 
 TPoint BoardView::ViewToBoard(QPoint p) const {
-  int r = PixelsPer254();
-  TPoint o = Origin();
-  return TPoint{(int)std::lround((p.x() - o.X) * 254.0 / r), (int)std::lround((p.y() - o.Y) * 254.0 / r)};
+  return editor_ ? editor_->DeviceToBoard(Pt(p)) : Pt(p);
 }
 
 QRect BoardView::ViewRect(const TRect& r) const {
@@ -94,14 +132,36 @@ QRect BoardView::ViewRect(const TRect& r) const {
   return QRect(a, b).normalized().adjusted(-3, -3, 3, 3);
 }
 
-void BoardView::UpdateScrollBars() {
-  int size = (int)((int64_t)PixelsPer254() * kBoardUnits / 254);
+void BoardView::SyncScrollBars() {
+  syncing_ = true;
+  int size = editor_ ? editor_->ControlSize() : 0;
   horizontalScrollBar()->setRange(0, std::max(0, size - viewport()->width()));
   verticalScrollBar()->setRange(0, std::max(0, size - viewport()->height()));
   horizontalScrollBar()->setPageStep(viewport()->width());
   verticalScrollBar()->setPageStep(viewport()->height());
   horizontalScrollBar()->setSingleStep(20);
   verticalScrollBar()->setSingleStep(20);
+  if (editor_) {
+    horizontalScrollBar()->setValue(editor_->ScrollX);
+    verticalScrollBar()->setValue(editor_->ScrollY);
+  }
+  syncing_ = false;
+}
+
+void BoardView::ApplyCursor() {
+  if (!editor_) {
+    viewport()->unsetCursor();
+    return;
+  }
+  switch (editor_->Cursor) {
+    case TBoardCursor::Zoom: viewport()->setCursor(Qt::CrossCursor); break;
+    case TBoardCursor::Hand: viewport()->setCursor(Qt::ClosedHandCursor); break;
+    case TBoardCursor::Connect: viewport()->setCursor(Qt::PointingHandCursor); break;
+    case TBoardCursor::Text: viewport()->setCursor(Qt::IBeamCursor); break;
+    case TBoardCursor::Invert: viewport()->setCursor(Qt::WhatsThisCursor); break;
+    case TBoardCursor::None: viewport()->setCursor(Qt::BlankCursor); break;
+    default: viewport()->setCursor(Qt::ArrowCursor); break;
+  }
 }
 
 void BoardView::paintEvent(QPaintEvent* event) {
@@ -112,15 +172,18 @@ void BoardView::paintEvent(QPaintEvent* event) {
   QtCanvas canvas(painter);
   canvas.SetBoardMapping(PixelsPer254(), Origin());
   if (!running && board_->RootBoard->ShowGrid) {
-    // Grid points every 20 units, or every 40 when they would come closer than 8 pixels.
+    // Grid lines every 20 units, doubled while neighbours would be closer than 10 pixels.
     int step = kGridUnits;
-    while (step * PixelsPer254() / 254.0 < 8) step *= 2;
+    while (step * PixelsPer254() / 254.0 < 10) step *= 2;
     TPoint tl = ViewToBoard(event->rect().topLeft());
     TPoint br = ViewToBoard(event->rect().bottomRight());
     painter.setPen(kGridColor);
-    for (int y = std::max(0, tl.Y / step * step); y <= std::min(br.Y + step, kBoardUnits); y += step)
-      for (int x = std::max(0, tl.X / step * step); x <= std::min(br.X + step, kBoardUnits); x += step)
-        painter.drawPoint(BoardToView(TPoint{x, y}));
+    int x0 = std::max(0, tl.X / step * step), x1 = std::min(br.X + step, kBoardUnits);
+    int y0 = std::max(0, tl.Y / step * step), y1 = std::min(br.Y + step, kBoardUnits);
+    for (int y = y0; y <= y1; y += step)
+      painter.drawLine(BoardToView({x0, y}), BoardToView({x1, y}));
+    for (int x = x0; x <= x1; x += step)
+      painter.drawLine(BoardToView({x, y0}), BoardToView({x, y1}));
   }
   QRect dirty = event->rect();
   for (TBauteil* item : board_->Items) {
@@ -129,38 +192,123 @@ void BoardView::paintEvent(QPaintEvent* event) {
     item->Paint(canvas);
     painter.restore();
   }
+  if (!editor_) return;
+  // The editor's transient figures.
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  if (editor_->RubberRect) {
+    painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(ViewRect(*editor_->RubberRect).adjusted(3, 3, -3, -3));
+  }
+  if (editor_->RubberBandActive) {
+    painter.setPen(QPen(Qt::red, std::max(1, 3 * PixelsPer254() / 254)));
+    for (const auto& g : editor_->RubberBandPoints)
+      painter.drawLine(BoardToView(g.Start), BoardToView(g.End));
+  }
+  if (editor_->Mode == TPlatineMode::pmWire) {
+    if (editor_->WireInProgress) {
+      painter.setPen(QPen(QColor(0, 0, 160), std::max(1, 5 * PixelsPer254() / 254)));
+      painter.drawLine(BoardToView(editor_->DragStart), BoardToView(editor_->WireEnd));
+    }
+    if (!editor_->AutoScrollDirection) {
+      QPoint c = BoardToView(editor_->Crosshair);
+      painter.setPen(QPen(QColor(128, 128, 128), 1));
+      painter.drawLine(c.x() - 12, c.y(), c.x() + 12, c.y());
+      painter.drawLine(c.x(), c.y() - 12, c.x(), c.y() + 12);
+    }
+  }
 }
 
 void BoardView::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
-  UpdateScrollBars();
+  for (auto& [b, e] : editors_) {
+    e->ViewWidth = viewport()->width();
+    e->ViewHeight = viewport()->height();
+  }
+  SyncScrollBars();
 }
 
-void BoardView::scrollContentsBy(int, int) { viewport()->update(); }
+void BoardView::scrollContentsBy(int, int) {
+  if (editor_ && !syncing_) {
+    editor_->ScrollX = horizontalScrollBar()->value();
+    editor_->ScrollY = verticalScrollBar()->value();
+  }
+  viewport()->update();
+}
+
+void BoardView::mousePressEvent(QMouseEvent* event) {
+  if (!editor_ || !isEnabled()) return;
+  setFocus();
+  lastPos_ = event->position().toPoint();
+  editor_->MouseDown(ButtonOf(event->button()), ShiftOf(event->modifiers()), Pt(lastPos_));
+  SyncScrollBars();
+  ApplyCursor();
+  viewport()->update();
+}
 
 void BoardView::mouseMoveEvent(QMouseEvent* event) {
   QAbstractScrollArea::mouseMoveEvent(event);
-  if (!board_ || !OnHoverPin) return;
+  if (!board_) return;
+  lastPos_ = event->position().toPoint();
+  if (editor_ && !board_->RootBoard->Running) {
+    editor_->MouseMove(ShiftOf(event->modifiers()), Pt(lastPos_));
+    ApplyCursor();
+  }
+  UpdateHoverPin(lastPos_);
+}
+
+void BoardView::UpdateHoverPin(QPoint pos) {
+  if (!OnHoverPin) return;
   // The last pin stub in item order whose hit test contains the point.
   TBauteilPin* hover = nullptr;
   QImage scratch(1, 1, QImage::Format_RGB32);
   QPainter painter(&scratch);
   QtCanvas canvas(painter);
   canvas.SetBoardMapping(PixelsPer254(), Origin());
-  TPoint p{event->position().toPoint().x(), event->position().toPoint().y()};
+  TPoint p = Pt(pos);
   for (TBauteil* item : board_->Items) {
-    auto* seg = dynamic_cast<TSegment*>(item);
-    if (!seg || !seg->IsPinStub() || !seg->HitTest(p, canvas)) continue;
-    TIOBauteil* block = seg->OwnerBlock;
-    auto& pins = seg->IsInput ? block->Inputs : block->Outputs;
-    if (seg->PinIndex >= 0 && (size_t)seg->PinIndex < pins.size()) hover = &pins[(size_t)seg->PinIndex];
+    if (item->ItemKind() != TBauteil::TItemKind::Segment) continue;
+    auto* seg = static_cast<TSegment*>(item);
+    if (!seg->IsPinStub() || !seg->HitTest(p, canvas)) continue;
+    if (TBauteilPin* pin = seg->Pin()) hover = pin;
   }
-  OnHoverPin(hover, event->position().toPoint());
+  OnHoverPin(hover, pos);
+}
+
+void BoardView::mouseReleaseEvent(QMouseEvent* event) {
+  if (!editor_ || !isEnabled()) return;
+  lastPos_ = event->position().toPoint();
+  editor_->MouseUp(ButtonOf(event->button()), ShiftOf(event->modifiers()), Pt(lastPos_));
+  SyncScrollBars();
+  ApplyCursor();
+  viewport()->update();
+}
+
+void BoardView::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (!editor_ || !isEnabled()) return;
+  lastPos_ = event->position().toPoint();
+  if (event->button() == Qt::LeftButton) editor_->DoubleClick(Pt(lastPos_));
+  // The second press of a double click is a press of its own unless it opened a dialog.
+  if (editor_->SkipNextMouseDown)
+    editor_->SkipNextMouseDown = false;
+  else
+    editor_->MouseDown(ButtonOf(event->button()), ShiftOf(event->modifiers()), Pt(lastPos_));
+  viewport()->update();
+}
+
+void BoardView::wheelEvent(QWheelEvent* event) {
+  if (!editor_) return;
+  if (event->angleDelta().y() == 0) return;
+  editor_->ZoomWheel(event->angleDelta().y() > 0, Pt(event->position().toPoint()));
+  SyncScrollBars();
+  viewport()->update();
+  event->accept();
 }
 
 void BoardView::leaveEvent(QEvent* event) {
   QAbstractScrollArea::leaveEvent(event);
   if (OnHoverPin) OnHoverPin(nullptr, QPoint());
+  if (OnHint) OnHint(std::string(), QPoint());
 }
 
 bool BoardView::IsVisible(const TPlatine& board) const { return &board == board_ && isVisible(); }
@@ -174,5 +322,21 @@ void BoardView::InvalidateRect(TPlatine& board, const TRect& r) {
 }
 
 void BoardView::Changed(TPlatine& board) {
-  if (&board == board_) viewport()->update();
+  if (&board != board_) return;
+  SyncScrollBars();
+  viewport()->update();
+}
+
+void BoardView::ToolsChanged(TPlatine& board) {
+  if (&board == board_ && OnToolsChanged) OnToolsChanged();
+}
+
+void BoardView::ModeChanged(TPlatine& board) {
+  if (&board != board_) return;
+  ApplyCursor();
+  if (OnToolsChanged) OnToolsChanged();
+}
+
+void BoardView::ShowHint(const std::string& text) {
+  if (OnHint) OnHint(text, lastPos_);
 }

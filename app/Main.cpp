@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
@@ -31,6 +32,9 @@
 #include "core/GrundBT.h"
 #include "core/Iobt.h"
 #include "core/Schaltung.h"
+#include "core/Wiring.h"
+#include "core/CircuitStream.h"
+#include "core/BoardEditor.h"
 #include "core/Segment.h"
 #include "panel/framework/Design.h"
 #include "panel/framework/FrontplModel.h"
@@ -119,8 +123,15 @@ TForm1::TForm1(const TStartup& startup, AppPrompt* prompt)
 
   view_ = new BoardView(this);
   view_->setObjectName("PlatineScrollbox");
-  view_->SetBoard(MainBoard.get());
   view_->OnHoverPin = [this](TBauteilPin* pin, QPoint pos) { SetHoverPin(pin, pos); };
+  view_->Clipboard = &ClipboardStream;
+  view_->SetBoard(MainBoard.get());
+  view_->AskYesNo = [this](const std::string& caption, const std::string& text) {
+    return AskYesNoCancel(caption, text) == TPromptAnswer::Yes;
+  };
+  view_->OnToolsChanged = [this] { UpdateEditButtons(); };
+  view_->OnPopupRequest = [this](QPoint global) { ShowBoardPopup(global); };
+  view_->OnHint = [this](const std::string& text, QPoint pos) { ShowBoardHint(text, pos); };
   setCentralWidget(view_);
 
   status_ = new QLabel("---", this);
@@ -139,6 +150,7 @@ TForm1::TForm1(const TStartup& startup, AppPrompt* prompt)
   CreateMenus();
   CreateToolBars();
   TranslateMainWindow();
+  UpdateEditButtons();
   CreateDialogs();
   qApp->installEventFilter(this);
 
@@ -161,7 +173,12 @@ TForm1::TForm1(const TStartup& startup, AppPrompt* prompt)
       panel_->CheckeFrontplattenNummern();
       KeepFrontPanelOnScreen(*panel_);
     }
-    if (ok) KeepFormsOnScreen();
+    if (ok) {
+      // The program keeps its wiring normalised; files of other origins get it on opening.
+      NormalizeAll(*project_->ActiveBoard);
+      for (TBauteil* item : project_->ActiveBoard->Items) item->SetSelected(false);
+      KeepFormsOnScreen();
+    }
     // A standalone program goes by its front panel's title.
     if (ok && !LoadingLibrary && StandaloneMode)
       QApplication::setApplicationDisplayName(Qt1252(panel_->Title));
@@ -266,15 +283,106 @@ void TForm1::CreateActions() {
   connect(Beenden1, &QAction::triggered, this, &QWidget::close);
 
   // Edit: the board's editing commands.
-  Ausschneiden1 = later("Ausschneiden1", QKeySequence("Ctrl+X"));
-  Kopieren1 = later("Kopieren1", QKeySequence("Ctrl+C"));
-  Einfgen1 = later("Einfgen1", QKeySequence("Ctrl+V"));
-  Duplizieren1 = later("Duplizieren1", QKeySequence("Ctrl+D"));
-  Allesauswhlen1 = later("Allesauswhlen1", QKeySequence("Ctrl+A"));
-  Lschen1 = later("Lschen1", QKeySequence(Qt::Key_Delete));
-  Nachvornesetzen1 = later("Nachvornesetzen1", QKeySequence("Shift+PgUp"));
-  Nachhintensetzen1 = later("Nachhintensetzen1", QKeySequence("Shift+PgDown"));
-  Aufrumen1 = later("Aufrumen1", QKeySequence("Ctrl+Del"));
+  Ausschneiden1 = make("Ausschneiden1", QKeySequence("Ctrl+X"));
+  Kopieren1 = make("Kopieren1", QKeySequence("Ctrl+C"));
+  Einfgen1 = make("Einfgen1", QKeySequence("Ctrl+V"));
+  Duplizieren1 = make("Duplizieren1", QKeySequence("Ctrl+D"));
+  Allesauswhlen1 = make("Allesauswhlen1", QKeySequence("Ctrl+A"));
+  Lschen1 = make("Lschen1", QKeySequence(Qt::Key_Delete));
+  Nachvornesetzen1 = make("Nachvornesetzen1", QKeySequence("Shift+PgUp"));
+  Nachhintensetzen1 = make("Nachhintensetzen1", QKeySequence("Shift+PgDown"));
+  Aufrumen1 = make("Aufrumen1", QKeySequence("Ctrl+Del"));
+  auto edit = [this](QAction* a, std::function<void(BoardEditor&)> f) {
+    connect(a, &QAction::triggered, this, [this, f] {
+      if (SimRunning || !view_->Editor()) return;
+      f(*view_->Editor());
+      UpdateEditButtons();
+      view_->viewport()->update();
+    });
+  };
+  edit(Ausschneiden1, [](BoardEditor& e) { e.Cut(); });
+  edit(Kopieren1, [](BoardEditor& e) { e.Copy(); });
+  edit(Einfgen1, [this](BoardEditor& e) { PasteInto(e, ClipboardStream); });
+  edit(Duplizieren1, [this](BoardEditor& e) {
+    e.Copy();
+    PasteInto(e, ClipboardStream);
+    MainBoard->SetShowBlockStates(MainBoard->ShowBlockStates != 0);
+  });
+  edit(Allesauswhlen1, [](BoardEditor& e) { e.SelectAll(true); });
+  edit(Lschen1, [](BoardEditor& e) { e.DeleteSelected(); });
+  edit(Nachvornesetzen1, [](BoardEditor& e) { e.BringToFront(); });
+  edit(Nachhintensetzen1, [](BoardEditor& e) { e.SendToBack(); });
+  edit(Aufrumen1, [](BoardEditor& e) { e.TidyUp(); });
+
+  // Board popup menu
+  Ausschneiden2 = make("Ausschneiden2");
+  Kopieren = make("Kopieren");
+  Einfgen = make("Einfgen");
+  Duplizieren = make("Duplizieren");
+  Lschen2 = make("Lschen2");
+  NachVorn = make("NachVorn");
+  NachHinten = make("NachHinten");
+  Tauschen = make("Tauschen");
+  Eigenschaften = make("Eigenschaften");
+  Bearbeiten2 = make("Bearbeiten2");
+  for (auto [from, to] : {std::pair{Ausschneiden2, Ausschneiden1}, {Kopieren, Kopieren1},
+                          {Einfgen, Einfgen1}, {Duplizieren, Duplizieren1}, {Lschen2, Lschen1},
+                          {NachVorn, Nachvornesetzen1}, {NachHinten, Nachhintensetzen1}})
+    connect(from, &QAction::triggered, to, &QAction::trigger);
+  edit(Tauschen, [](BoardEditor& e) { e.MirrorSelected(); });
+  edit(Eigenschaften, [](BoardEditor& e) { e.EditSelectedProperties(); });
+  connect(Bearbeiten2, &QAction::triggered, this, [this] {
+    if (!SimRunning && OnOpenMacroRequest) OnOpenMacroRequest();
+  });
+
+  // Edit tool bar: clipboard, modes, text tool, zoom.
+  ToolButton6 = make("ToolButton6");
+  ToolButton7 = make("ToolButton7");
+  ToolButton8 = make("ToolButton8");
+  ToolButton12 = make("ToolButton12");
+  ToolButton9 = make("ToolButton9");
+  for (auto [from, to] : {std::pair{ToolButton6, Ausschneiden1}, {ToolButton7, Kopieren1},
+                          {ToolButton8, Einfgen1}, {ToolButton12, Duplizieren1}, {ToolButton9, Lschen1}})
+    connect(from, &QAction::triggered, to, &QAction::trigger);
+  ToolButton6->setText("X");
+  ToolButton7->setText("C");
+  ToolButton8->setText("V");
+  ToolButton12->setText("D");
+  ToolButton9->setText("Del");
+  StandardBtn = make("StandardBtn");
+  LineBtn = make("LineBtn");
+  ZoomBtn = make("ZoomBtn");
+  StandardBtn->setText("\xE2\x86\x96");  // arrow
+  LineBtn->setText("\xE2\x94\x94");      // wire corner
+  ZoomBtn->setText("\xF0\x9F\x94\x8D");  // magnifier
+  modeGroup_ = new QActionGroup(this);
+  for (QAction* a : {StandardBtn, LineBtn, ZoomBtn}) {
+    a->setCheckable(true);
+    modeGroup_->addAction(a);
+  }
+  StandardBtn->setChecked(true);
+  connect(StandardBtn, &QAction::triggered, this, [this] { SetBoardModes(TPlatineMode::pmSelect); });
+  connect(LineBtn, &QAction::triggered, this, [this] { SetBoardModes(TPlatineMode::pmWire); });
+  connect(ZoomBtn, &QAction::triggered, this, [this] { SetBoardModes(TPlatineMode::pmZoom); });
+  ToolButton15 = make("ToolButton15");
+  ToolButton15->setText("T");
+  edit(ToolButton15, [](BoardEditor& e) { e.SetMode(TPlatineMode::pmText); });
+  tb_ZoomPlus = make("tb_ZoomPlus");
+  tb_ZoomMinus = make("tb_ZoomMinus");
+  tb_ZoomAll = make("tb_ZoomAll");
+  tb_ZoomObjects = make("tb_ZoomObjects");
+  tb_ZoomMarked = make("tb_ZoomMarked");
+  tb_ZoomPlus->setText("+");
+  tb_ZoomMinus->setText("-");
+  tb_ZoomAll->setText("[ ]");
+  tb_ZoomObjects->setText("[*]");
+  tb_ZoomMarked->setText("[#]");
+  auto centre = [this] { return TPoint{view_->viewport()->width() / 2, view_->viewport()->height() / 2}; };
+  edit(tb_ZoomPlus, [centre](BoardEditor& e) { e.ZoomInAt(centre()); });
+  edit(tb_ZoomMinus, [centre](BoardEditor& e) { e.ZoomOutAt(centre()); });
+  edit(tb_ZoomAll, [](BoardEditor& e) { e.ZoomAll(); });
+  edit(tb_ZoomObjects, [](BoardEditor& e) { e.ZoomToItems(false); });
+  edit(tb_ZoomMarked, [](BoardEditor& e) { e.ZoomToItems(true); });
 
   // Front panel
   Eigenschaften1 = make("Eigenschaften1", QKeySequence("Ctrl+F"));
@@ -429,6 +537,7 @@ void TForm1::CreateMenus() {
   connect(Datei1, &QMenu::aboutToShow, this, &TForm1::UpdateFileMenu);
 
   Bearbeiten1 = menu("Bearbeiten1");
+  connect(Bearbeiten1, &QMenu::aboutToShow, this, &TForm1::UpdateEditButtons);
   Bearbeiten1->addActions({Ausschneiden1, Kopieren1, Einfgen1, Duplizieren1, Allesauswhlen1,
                            Lschen1});
   Bearbeiten1->addSeparator();
@@ -470,6 +579,20 @@ void TForm1::CreateToolBars() {
   ToolBar1->addActions({ToolButton1, ToolButton2, ToolButton3});
   ToolBar1->addSeparator();
   ToolBar1->addActions({SB_Raster, tb_Frontplatte, HintBtn});
+  ToolBar1->addSeparator();
+  ToolBar1->addActions({ToolButton6, ToolButton7, ToolButton8, ToolButton12, ToolButton9});
+  ToolBar1->addSeparator();
+  ToolBar1->addActions({StandardBtn, LineBtn, ZoomBtn, ToolButton15});
+  ToolBar1->addSeparator();
+  ToolBar1->addActions({tb_ZoomPlus, tb_ZoomMinus, tb_ZoomAll, tb_ZoomObjects, tb_ZoomMarked});
+
+  BauteilMenu = new QMenu(this);
+  BauteilMenu->setObjectName("BauteilMenu");
+  BauteilMenu->addActions({Ausschneiden2, Kopieren, Einfgen, Duplizieren, Lschen2});
+  BauteilMenu->addSeparator();
+  BauteilMenu->addActions({NachVorn, NachHinten, Tauschen});
+  BauteilMenu->addSeparator();
+  BauteilMenu->addActions({Eigenschaften, Bearbeiten2});
 
   SimToolBar = addToolBar("Simulation");
   SimToolBar->setObjectName("SimToolBar");
@@ -711,6 +834,78 @@ void TForm1::cbSpeedChange(int index) {
   driver_->SetFastMode(fast);
 }
 
+void TForm1::PasteInto(BoardEditor& editor, TStream& stream) {
+  try {
+    editor.InsertFromStream(stream, kCircuitFileVersion);
+  } catch (const std::exception& e) {
+    ShowError(e.what());
+  }
+  project_->CurrentDesign->BringToFront();
+}
+
+void TForm1::SetBoardModes(TPlatineMode mode) {
+  for (TPlatine* b : Boards) {
+    BoardEditor& e = view_->EditorOf(*b);
+    e.SetMode(mode);
+    e.SavedMode = e.Mode;
+  }
+  view_->viewport()->update();
+}
+
+void TForm1::UpdateEditButtons() {
+  BoardEditor* e = view_ ? view_->Editor() : nullptr;
+  if (!e || !ToolButton6) return;
+  bool running = SimRunning;
+  bool sel = !running && e->HasSelection();
+  bool clip = !running && e->ClipboardHasData();
+  bool items = !running && !e->Board.Items.empty();
+  for (QAction* a : {ToolButton6, ToolButton7, ToolButton9, ToolButton12, tb_ZoomMarked, Ausschneiden1,
+                     Duplizieren1, Kopieren1, Lschen1, Nachvornesetzen1, Nachhintensetzen1})
+    a->setEnabled(sel);
+  ToolButton8->setEnabled(clip);
+  Einfgen1->setEnabled(clip);
+  tb_ZoomObjects->setEnabled(items);
+  Allesauswhlen1->setEnabled(items);
+  Aufrumen1->setEnabled(items);
+  // Mode buttons follow the shown board.
+  if (e->Mode == TPlatineMode::pmZoom) ZoomBtn->setChecked(true);
+  if (e->Mode == TPlatineMode::pmSelect) StandardBtn->setChecked(true);
+  if (e->Mode == TPlatineMode::pmWire) LineBtn->setChecked(true);
+}
+
+void TForm1::ShowBoardPopup(QPoint global) {
+  BoardEditor* e = view_->Editor();
+  if (!e || SimRunning) return;
+  bool sel = e->HasSelection();
+  for (QAction* a : {Ausschneiden2, Duplizieren, Kopieren, Lschen2, NachVorn, NachHinten}) a->setEnabled(sel);
+  Einfgen->setEnabled(e->ClipboardHasData());
+  Eigenschaften->setEnabled(e->CanEditProperties());
+  Tauschen->setEnabled(e->SingleBlockSelected());
+  Bearbeiten2->setEnabled(e->SingleMacroSelected());
+  if (OnBoardPopup) {
+    OnBoardPopup(BauteilMenu);
+    return;
+  }
+  BauteilMenu->popup(global);
+}
+
+void TForm1::ShowBoardHint(const std::string& text, QPoint viewPos) {
+  if (text.empty() || !Options.ComponentHint) {
+    if (!HoverPin) hintBox_->hide();
+    return;
+  }
+  QString t = Qt1252(text).replace('\r', '\n');
+  if (hintBox_->text() != t) {
+    hintBox_->setText(t);
+    hintBox_->adjustSize();
+  }
+  QPoint p = view_->mapTo(this, viewPos);
+  int x = std::min(p.x(), width() - hintBox_->width() - 10);
+  hintBox_->move(std::max(0, x), std::max(0, p.y() - hintBox_->height() - 5));
+  hintBox_->show();
+  hintBox_->raise();
+}
+
 void TForm1::SetEditingEnabled(bool running) {
   bool on = !running;
   ToolBar1->setEnabled(on);
@@ -725,6 +920,7 @@ void TForm1::SetEditingEnabled(bool running) {
     }
   }
   view_->setEnabled(true);  // the board stays visible and scrollable; it takes no edits here
+  UpdateEditButtons();
 }
 
 void TForm1::BeforeStart() {

@@ -27,6 +27,8 @@ class QLabel;
 class QMenu;
 class QToolBar;
 class BoardView;
+class BoardEditor;
+enum class TPlatineMode;
 class TPlatine;
 class TIniFile;
 class TFrontplatteModel;
@@ -100,6 +102,18 @@ public:
   void ShowFrontPanel();
   // The editing controls (menus, edit tool bar, boards) on or off.
   void SetEditingEnabled(bool running);
+  // Edit commands and tool buttons after a selection, mode or clipboard change.
+  void UpdateEditButtons();
+  // Every open board gets the mode of the pressed mode button.
+  void SetBoardModes(TPlatineMode mode);
+  // Reads a circuit stream onto the board, hanging on the mouse; a read error is reported.
+  void PasteInto(BoardEditor& editor, TStream& stream);
+  // The board's popup menu at a screen position.
+  void ShowBoardPopup(QPoint global);
+  // Instead of opening the popup (tests): receives the prepared menu.
+  std::function<void(QMenu* menu)> OnBoardPopup;
+  // "Makro bearbeiten": the macro windows open the selected macro.
+  std::function<void()> OnOpenMacroRequest;
 
   // ---- SimulationHost ----
   void BeforeStart() override;
@@ -157,6 +171,7 @@ private:
   bool FormCloseQuery();
   void FormDestroy();
   void SetHoverPin(TBauteilPin* pin, QPoint viewPos);
+  void ShowBoardHint(const std::string& text, QPoint viewPos);
   QString Qt1252(const std::string& s) const;
 
   AppPrompt* prompt_ = nullptr;  // injected, or nil for the widget prompt
@@ -208,5 +223,15 @@ private:
   QAction *SB_Start = nullptr, *SB_Stop = nullptr, *SB_HILO = nullptr, *SB_Status = nullptr,
           *SB_Front = nullptr, *SB_Raster = nullptr;
   QActionGroup* runGroup_ = nullptr;
+  QActionGroup* modeGroup_ = nullptr;
+  QMenu* BauteilMenu = nullptr;
+  QAction *Ausschneiden2 = nullptr, *Kopieren = nullptr, *Einfgen = nullptr, *Duplizieren = nullptr,
+          *Lschen2 = nullptr, *NachVorn = nullptr, *NachHinten = nullptr, *Tauschen = nullptr,
+          *Eigenschaften = nullptr, *Bearbeiten2 = nullptr;
+  QAction *ToolButton6 = nullptr, *ToolButton7 = nullptr, *ToolButton8 = nullptr,
+          *ToolButton12 = nullptr, *ToolButton9 = nullptr, *ToolButton15 = nullptr;
+  QAction *StandardBtn = nullptr, *LineBtn = nullptr, *ZoomBtn = nullptr;
+  QAction *tb_ZoomPlus = nullptr, *tb_ZoomMinus = nullptr, *tb_ZoomAll = nullptr,
+          *tb_ZoomObjects = nullptr, *tb_ZoomMarked = nullptr;
   QComboBox* cbSpeed = nullptr;
 };

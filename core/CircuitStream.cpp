@@ -43,6 +43,7 @@ void AttachMacroHooks(TPlatine& board, MacroBlock& macro) {
 
 void AttachPinsHandler(TPlatine& board, TIOBauteil& block) {
   block.OnPinsChanged = [&board](TIOBauteil& b) { board.PinsChangedHandler(b); };
+  block.OnPinsChanging = [&board](TIOBauteil& b) { board.PinsChangingHandler(b); };
 }
 
 void AttachLabelRepaint(TPlatine& board, TText& label) {
@@ -323,4 +324,25 @@ std::vector<TBauteil*> InsertCircuit(TPlatine& board, TStream& stream, uint8_t f
   board.RefreshDdeServers();
   ProjectModified = true;
   return added;
+}
+
+void WritePickStream(TBauteil& item, TMemoryStream& stream) {
+  stream.Clear();
+  int x = item.X, y = item.Y;
+  item.X = 0;
+  item.Y = 0;
+  try {
+    TWriter writer(stream, kClipboardBufferSize);
+    writer.WriteInteger(1);
+    writer.WriteString(std::string(item.ClassName()));
+    item.SaveToStream(stream, writer);
+    writer.WriteBoolean(false);
+  } catch (...) {
+    item.X = x;
+    item.Y = y;
+    throw;
+  }
+  item.X = x;
+  item.Y = y;
+  stream.Seek(0);
 }

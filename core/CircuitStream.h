@@ -44,4 +44,9 @@ void CopyToClipboard(TPlatine& board, TMemoryStream& clipboard);
 // existing blocks of their classes; the project is marked modified. A stream below 3 bytes is an
 // empty clipboard and inserts nothing. The stream is left at position 0 either way, so the same
 // contents can be inserted again. Returns the new items (pin stubs included), in item order.
+// A one-item circuit stream of `item` as picking it from the library gives it: Integer 1, the
+// class name, its record written at position (0, 0), Boolean False (no element part). The
+// stream is emptied first and left at position 0.
+void WritePickStream(TBauteil& item, TMemoryStream& stream);
+
 std::vector<TBauteil*> InsertCircuit(TPlatine& board, TStream& stream, uint8_t fileVersion);

@@ -10,6 +10,7 @@
 #include "core/GrundBT.h"
 #include "core/MacroBlock.h"
 #include "core/Segment.h"
+#include "core/Wiring.h"
 #include "services/Translate.h"
 
 int StepRate = 0;
@@ -150,11 +151,20 @@ void TPlatine::PinsChangedHandler(TIOBauteil& block) {
   if (IndexOf(&block) < 0) return;
   RemovePinStubs(block);
   CreatePinStubs(block);
+  NormalizeSelection(*this);
+  // The new stubs follow their block's selection again.
+  for (std::vector<TBauteilPin>* pins : {&block.Inputs, &block.Outputs})
+    for (TBauteilPin& p : *pins)
+      if (p.Stub) p.Stub->Selected = block.Selected;
   // A macro's own area is enough; a block's pin names may reach anywhere near it.
   if (AsMacro(&block))
     InvalidateObject(block);
   else if (Observer)
     Observer->InvalidateRect(*this, TRect{0, 0, kBoardUnits, kBoardUnits});
+}
+
+void TPlatine::PinsChangingHandler(TIOBauteil& block) {
+  if (IndexOf(&block) >= 0) DetachSelection(*this);
 }
 
 TSegment* TPlatine::AddSegment(TPoint a, TPoint b) {

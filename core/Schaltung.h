@@ -85,6 +85,8 @@ public:
   // OnPinsChanged of every block the board reads: the block's pins were replaced, so its old
   // stubs stand at tips that no longer exist; it gets fresh stubs at its new pin tips.
   void PinsChangedHandler(TIOBauteil& block);
+  // OnPinsChanging: the wiring lets go of the selection before pins change.
+  void PinsChangingHandler(TIOBauteil& block);
   TSegment* LastSegment = nullptr;
 
   void InvalidateObject(TBauteil& item);

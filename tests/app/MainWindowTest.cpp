@@ -477,7 +477,7 @@ TEST_F(MainWindowTest, TheFrontPanelMenuAddsAndDeletesPanels) {
   Act("Lschen3")->trigger();
   EXPECT_EQ(f.FrontPanel().Tabs.Count(), 1);
   // Commands of later parts of the program are there and stay off.
-  for (const char* name : {"Drucken2", "Kopieren1", "Anwendung1", "Info"})
+  for (const char* name : {"Drucken2", "Anwendung1", "Info"})
     EXPECT_FALSE(Act(name)->isEnabled()) << name;
 }
 

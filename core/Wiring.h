@@ -1,0 +1,27 @@
+#pragma once
+// Keeps a board's wiring normalised. Connectivity is purely geometric (segments that share an
+// end point are one net), so after every edit collinear wires that meet are merged, a wire on
+// which another segment ends is split there, points where more than two segment ends meet get
+// a junction dot, and every pin knows whether a wire reaches its stub.
+//
+// The passes work on the segments an edit concerns: merge, split, dots, then connect pins (the
+// whole board after reading a file: merge, dots, split, connect). They use point and line
+// indexes, so a board of many thousand segments normalises in linear time per pass.
+#include "core/Geometry.h"
+
+class TPlatine;
+class TSegment;
+
+// Draws a wire from a to b and normalises it with every unselected segment it touches.
+TSegment* AddWire(TPlatine& board, TPoint a, TPoint b);
+// After a move, a mirror, a pin change or a properties change: the selected segments with
+// every unselected segment touching them.
+void NormalizeSelection(TPlatine& board);
+// After opening a file or restoring a circuit: every segment of the board.
+void NormalizeAll(TPlatine& board);
+// Before the selection moves, before pins change, before deleting: the remaining wiring is
+// shown as if the selection were gone (dots and pin connections of what is left).
+void DetachSelection(TPlatine& board);
+
+// Two segments touch when an end of one equals an end of the other or lies strictly inside it.
+bool SegmentsTouch(const TSegment& a, const TSegment& b);

@@ -1,0 +1,238 @@
+// The board editor driven as the view drives it: mouse positions in pixels, zoom, selection,
+// moving, wires, z-order, tidy up, paste.
+#include <gtest/gtest.h>
+
+#include "core/BoardEditor.h"
+#include "core/CircuitStream.h"
+#include "core/Wiring.h"
+#include "CircuitStreamTestSupport.h"
+#include "TestBlocks.h"
+
+namespace {
+
+struct EditorFixture : ::testing::Test {
+  TPlatine board;
+  BoardEditor ed{board};
+  TMemoryStream clipboard;
+
+  void SetUp() override {
+    RegisterStreamTestClasses();
+    ed.Clipboard = &clipboard;
+    ed.ViewWidth = 800;
+    ed.ViewHeight = 600;
+  }
+  TBufferBlock* Place(int x, int y) {
+    auto* b = new TBufferBlock;
+    b->X = x;
+    b->Y = y;
+    b->UpdateGeometry();
+    board.AddItem(b);
+    board.CreatePinStubs(*b);
+    b->SetSelected(false);
+    return b;
+  }
+  // Pixels of a board point at the current mapping.
+  TPoint Px(TPoint b) { return ed.BoardToDevice(b); }
+  void Click(TPoint b, TBoardButton button = TBoardButton::mbLeft, TShiftState s = 0) {
+    ed.MouseDown(button, s, Px(b));
+    ed.MouseUp(button, s, Px(b));
+  }
+  int WireCount() {
+    int n = 0;
+    for (TBauteil* i : board.Items)
+      if (auto* s = dynamic_cast<TSegment*>(i); s && !s->IsPinStub()) ++n;
+    return n;
+  }
+};
+
+}  // namespace
+
+TEST_F(EditorFixture, ZoomMappingAndLimits) {
+  EXPECT_EQ(ed.PixelsPer254(), 80);
+  ed.SetZoom(30);
+  EXPECT_EQ(ed.Zoom, 20.0);
+  ed.SetZoom(0.1);
+  EXPECT_EQ(ed.Zoom, 0.5);
+  ed.SetZoom(5);
+  EXPECT_EQ(ed.ControlSize(), 80 * 20000 / 254);
+  EXPECT_EQ(BoardEditor::SnapToGrid({30, 50}), (TPoint{40, 40}));  // halves to the even multiple
+  EXPECT_EQ(BoardEditor::SnapToGrid({10, 11}), (TPoint{0, 20}));
+  ed.ZoomInAt({400, 300});
+  EXPECT_DOUBLE_EQ(ed.Zoom, 7.0);
+  ed.ZoomOutAt({400, 300});
+  EXPECT_DOUBLE_EQ(ed.Zoom, 5.0);
+}
+
+TEST_F(EditorFixture, PinTipStartsAnLShapedWireAndRightClickEndsIt) {
+  TBufferBlock* a = Place(400, 400);
+  TBufferBlock* b = Place(1000, 800);
+  TPoint from{a->Outputs[0].X, a->Outputs[0].Y};
+  TPoint to{b->Inputs[0].X, b->Inputs[0].Y};
+  ed.MouseDown(TBoardButton::mbLeft, 0, Px(from));
+  EXPECT_EQ(ed.Mode, TPlatineMode::pmWire);
+  EXPECT_TRUE(ed.WireInProgress);
+  // Horizontal first (the mouse moved further sideways), then down to the input.
+  TPoint corner{to.X, from.Y};
+  ed.MouseMove(0, Px({to.X, from.Y + 20}));
+  ed.MouseDown(TBoardButton::mbLeft, 0, Px({to.X, from.Y + 20}));
+  ed.MouseDown(TBoardButton::mbLeft, 0, Px(to));
+  ed.MouseDown(TBoardButton::mbRight, 0, Px(to));
+  EXPECT_FALSE(ed.WireInProgress);
+  EXPECT_EQ(ed.Mode, TPlatineMode::pmWire);
+  EXPECT_EQ(WireCount(), 2);
+  EXPECT_EQ(a->Outputs[0].Connected, 1);
+  EXPECT_EQ(b->Inputs[0].Connected, 1);
+  bool hasCorner = false;
+  for (TBauteil* i : board.Items)
+    if (auto* s = dynamic_cast<TSegment*>(i); s && !s->IsPinStub())
+      hasCorner = hasCorner || s->EndPoint() == corner || s->StartPoint() == corner;
+  EXPECT_TRUE(hasCorner);
+  // A second right click leaves wire mode.
+  ed.MouseDown(TBoardButton::mbRight, 0, Px(to));
+  EXPECT_EQ(ed.Mode, TPlatineMode::pmSelect);
+  // The net runs from a's output to b's input.
+  a->Outputs[0].Value = 0;
+  board.PrepareSimulation();
+  board.SimStep();
+  EXPECT_EQ(b->Inputs[0].SourcePin, &a->Outputs[0]);
+}
+
+TEST_F(EditorFixture, ClickOnPinWhereItMeetsTheBodyTogglesInversion) {
+  TBufferBlock* a = Place(400, 400);
+  TPoint body{a->BodyRect.Left, a->Inputs[0].Y};
+  Click(body);
+  EXPECT_EQ(a->Inputs[0].Inverted, 1);
+  EXPECT_EQ(ed.Mode, TPlatineMode::pmSelect);
+  Click(body);
+  EXPECT_EQ(a->Inputs[0].Inverted, 0);
+}
+
+TEST_F(EditorFixture, DragMovesOnTheGridAndStopsAtTheBoardEdge) {
+  TBufferBlock* a = Place(200, 400);
+  TPoint grab{a->BodyRect.Left + 10, a->BodyRect.Top + 10};
+  ed.MouseDown(TBoardButton::mbLeft, 0, Px(grab));
+  EXPECT_TRUE(a->Selected);
+  ed.MouseMove(0, Px({grab.X + 47, grab.Y + 3}));
+  EXPECT_EQ(a->X, 240);  // 47 units snap to two grid steps
+  EXPECT_EQ(a->Y, 400);
+  // Far to the left: the step that would cross 0 is ignored.
+  ed.MouseMove(0, Px({grab.X - 1000, grab.Y}));
+  EXPECT_EQ(a->X, 240);
+  EXPECT_GE(a->GetBounds().Left, 0);
+  ed.MouseUp(TBoardButton::mbLeft, 0, Px({grab.X - 1000, grab.Y}));
+  EXPECT_FALSE(ed.Dragging);
+  EXPECT_TRUE(ProjectModified);
+}
+
+TEST_F(EditorFixture, MovedBlockDragsRubberBandsThatBecomeWires) {
+  TBufferBlock* a = Place(400, 400);
+  TPoint in{a->Inputs[0].X, a->Inputs[0].Y};
+  AddWire(board, {in.X - 200, in.Y}, in);
+  ASSERT_EQ(a->Inputs[0].Connected, 1);
+  TPoint grab{a->BodyRect.Left + 10, a->BodyRect.Top + 10};
+  ed.MouseDown(TBoardButton::mbLeft, 0, Px(grab));
+  ASSERT_TRUE(ed.RubberBandActive);
+  ed.MouseMove(0, Px({grab.X + 200, grab.Y}));
+  ed.MouseUp(TBoardButton::mbLeft, 0, Px({grab.X + 200, grab.Y}));
+  // The band along the row became wire and merged with the old one.
+  EXPECT_EQ(WireCount(), 1);
+  EXPECT_EQ(a->Inputs[0].Connected, 1);
+}
+
+TEST_F(EditorFixture, ClickSelectsTheUpperOfOverlappingBlocksAndRubberBandSelectsByBounds) {
+  TBufferBlock* lower = Place(400, 400);
+  TBufferBlock* upper = Place(420, 420);
+  Click({upper->BodyRect.Left + 5, upper->BodyRect.Top + 5});
+  EXPECT_TRUE(upper->Selected);
+  EXPECT_FALSE(lower->Selected);
+  // A rectangle from empty board that touches both selects both.
+  ed.MouseDown(TBoardButton::mbLeft, 0, Px({2000, 2000}));
+  EXPECT_FALSE(upper->Selected);
+  ed.MouseMove(0, Px({lower->BodyRect.Right, lower->BodyRect.Bottom}));
+  ed.MouseUp(TBoardButton::mbLeft, 0, Px({lower->BodyRect.Right, lower->BodyRect.Bottom}));
+  EXPECT_TRUE(upper->Selected);
+  EXPECT_TRUE(lower->Selected);
+  EXPECT_EQ(ed.SelectedCount(), 2);
+}
+
+TEST_F(EditorFixture, ZOrderCommands) {
+  TBufferBlock* a = Place(0, 0);
+  TBufferBlock* b = Place(400, 0);
+  TBufferBlock* c = Place(800, 0);
+  auto blocks = [&] {
+    std::vector<TBauteil*> v;
+    for (TBauteil* i : board.Items)
+      if (dynamic_cast<TIOBauteil*>(i)) v.push_back(i);
+    return v;
+  };
+  b->SetSelected(true);
+  c->SetSelected(true);
+  ed.SendToBack();
+  EXPECT_EQ(blocks(), (std::vector<TBauteil*>{c, b, a}));
+  ed.BringToFront();
+  EXPECT_EQ(blocks(), (std::vector<TBauteil*>{a, c, b}));
+}
+
+TEST_F(EditorFixture, TidyUpSelectsDeadEndsOnly) {
+  TBufferBlock* a = Place(400, 400);
+  TBufferBlock* b = Place(1000, 400);
+  TPoint out{a->Outputs[0].X, a->Outputs[0].Y}, in{b->Inputs[0].X, b->Inputs[0].Y};
+  AddWire(board, out, in);  // connects two blocks
+  ed.TidyUp();
+  EXPECT_FALSE(ed.HasSelection());
+  // A stub hanging from a block, ending nowhere, and a zero-length wire.
+  TPoint ain{a->Inputs[0].X, a->Inputs[0].Y};
+  AddWire(board, ain, {ain.X - 100, ain.Y});
+  AddWire(board, {ain.X - 100, ain.Y}, {ain.X - 100, ain.Y + 200});
+  board.AddSegment({3000, 3000}, {3000, 3000});
+  int before = WireCount();
+  ed.TidyUp();
+  EXPECT_EQ(WireCount(), before - 1);  // the zero-length wire is gone
+  int selected = 0;
+  for (TBauteil* i : board.Items)
+    if (auto* s = dynamic_cast<TSegment*>(i); s && !s->IsPinStub() && s->Selected) ++selected;
+  EXPECT_EQ(selected, 2);  // the whole dead chain
+  ed.DeleteSelected();
+  EXPECT_EQ(WireCount(), 1);
+  EXPECT_EQ(a->Inputs[0].Connected, 0);
+}
+
+TEST_F(EditorFixture, PastedItemsFollowTheMouseAndARightClickDropsThem) {
+  TBufferBlock* a = Place(400, 400);
+  a->SetSelected(true);
+  ed.Copy();
+  ASSERT_TRUE(ed.ClipboardHasData());
+  size_t items = board.Items.size();
+  ed.Paste();
+  EXPECT_EQ(ed.Mode, TPlatineMode::pmInsert);
+  EXPECT_GT(board.Items.size(), items);
+  auto* pasted = dynamic_cast<TBufferBlock*>(board.Items[items]);
+  ASSERT_TRUE(pasted);
+  EXPECT_EQ(pasted->Number, 2);
+  EXPECT_FALSE(a->Selected);
+  int x0 = pasted->X;
+  ed.MouseMove(0, Px({ed.DeviceToBoard(ed.DragStart).X + 400, ed.DeviceToBoard(ed.DragStart).Y}));
+  EXPECT_EQ(pasted->X, x0 + 400);
+  ed.MouseDown(TBoardButton::mbRight, 0, {10, 10});
+  EXPECT_EQ(ed.Mode, TPlatineMode::pmSelect);
+  EXPECT_EQ(board.Items.size(), items);
+  // Paste again and drop with the left button.
+  ed.Paste();
+  ed.MouseMove(0, Px({ed.DeviceToBoard(ed.DragStart).X + 600, ed.DeviceToBoard(ed.DragStart).Y}));
+  ed.MouseUp(TBoardButton::mbLeft, 0, {10, 10});
+  EXPECT_EQ(ed.Mode, TPlatineMode::pmSelect);
+  EXPECT_GT(board.Items.size(), items);
+}
+
+TEST_F(EditorFixture, MirrorRebuildsStubsAndReconnects) {
+  TBufferBlock* a = Place(400, 400);
+  TPoint in{a->Inputs[0].X, a->Inputs[0].Y};
+  AddWire(board, {in.X - 200, in.Y}, in);
+  ASSERT_EQ(a->Inputs[0].Connected, 1);
+  a->SetSelected(true);
+  ed.MirrorSelected();
+  EXPECT_EQ(a->Mirrored, 1);
+  EXPECT_EQ(a->Inputs[0].Connected, 0);  // the input now lies on the right
+  ed.MirrorSelected();
+  EXPECT_EQ(a->Inputs[0].Connected, 1);
+}
