@@ -3,21 +3,14 @@
 #include "blocks/analog/BT_Arithmetic.h"
 
 namespace {
-const TCircuitClassEntry kClasses[] = {
-    {"TBTAdd", &Construct<TBTAdd>},
-    {"TBTSub", &Construct<TBTSub>},
-    {"TBTMul", &Construct<TBTMul>},
-    {"TBTDiv", &Construct<TBTDiv>},
-    {"TBTOffset", &Construct<TBTOffset>},
-    {"TBTGain", &Construct<TBTGain>},
-    {"TBTVerstaerker", &Construct<TBTVerstaerker>},
-    {"TBTFest", &Construct<TBTFest>},
-    {"TBTPolynom", &Construct<TBTPolynom>},
-    {"TBTMath", &Construct<TBTMath>},
+const TBlockClass* const kClasses[] = {
+    &TBTAdd::Row,    &TBTSub::Row,         &TBTMul::Row,  &TBTDiv::Row,
+    &TBTOffset::Row, &TBTGain::Row,        &TBTVerstaerker::Row,
+    &TBTFest::Row,   &TBTPolynom::Row,     &TBTMath::Row,
 };
 }  // namespace
 
-std::span<const TCircuitClassEntry> AnalogClassTable() { return kClasses; }
+std::span<const TBlockClass* const> AnalogClassTable() { return kClasses; }
 
 void RegisterAnalogClasses(TCircuitClassRegistry& registry) {
   registry.Register(AnalogClassTable());

@@ -5,5 +5,5 @@
 
 #include "core/ClassRegistry.h"
 
-std::span<const TCircuitClassEntry> AnalogClassTable();
+std::span<const TBlockClass* const> AnalogClassTable();
 void RegisterAnalogClasses(TCircuitClassRegistry& registry = CircuitClasses());

@@ -17,15 +17,6 @@ std::vector<std::string> InputCountItems(int from, int to) {
   return items;
 }
 
-void NamePins(std::vector<TBauteilPin>& pins, std::initializer_list<const char*> names) {
-  size_t i = 0;
-  for (const char* n : names) {
-    if (i >= pins.size()) break;
-    pins[i++].Name = n;
-  }
-  for (; i < pins.size(); ++i) pins[i].Name.clear();
-}
-
 // A triangle pointing to the outputs (to the left when mirrored), `width` wide, centred.
 void Triangle(TCanvas& canvas, const TIOBauteil& b, int width, int cx, int cy) {
   int h = width / 2;
@@ -41,13 +32,118 @@ void Triangle(TCanvas& canvas, const TIOBauteil& b, int width, int cx, int cy) {
 }
 }  // namespace
 
-// ---- base ----
+// ---- rows ----
 
-TAnalogBlock::TAnalogBlock(const char* prefix, int helpContext) {
-  ElementClassName.clear();
-  DesignatorPrefix = prefix;
-  HelpContext = helpContext;
+namespace {
+constexpr const char* kA[] = {"A"};
+constexpr const char* kX[] = {"x"};
+constexpr const char* kY[] = {"y"};
+constexpr const char* kAmpIn[] = {"In", "A", "Off"};
+constexpr const char* kOut[] = {"Out"};
+constexpr const char* kPolyX[] = {"X"};
+constexpr const char* kPolyY[] = {"Y"};
+
+template <class T>
+constexpr TBlockClass OperatorRow(const char* name, TText3 type, const char* prefix, int help) {
+  return TBlockClass{
+      .Name = name,
+      .TypeName = type,
+      .Prefix = {prefix},
+      .Inputs = TAnalogOperator::MinInputs,
+      .Outputs = 1,
+      .InputNames = PinList({}, "E"),
+      .OutputNames = PinList(kA),
+      .HelpContext = help,
+      .HasProperties = true,
+      .Create = &Construct<T>,
+  };
 }
+}  // namespace
+
+const TBlockClass TBTAdd::Row =
+    OperatorRow<TBTAdd>("TBTAdd", {"Addierer", "Addition", "Addition"}, "ADD", 18465);
+const TBlockClass TBTSub::Row =
+    OperatorRow<TBTSub>("TBTSub", {"Subtrahierer", "Subtraction", "Soustraction"}, "SUB", 18470);
+const TBlockClass TBTMul::Row = OperatorRow<TBTMul>(
+    "TBTMul", {"Multiplizierer", "Multiplication", "Multiplication"}, "MUL", 18475);
+const TBlockClass TBTDiv::Row =
+    OperatorRow<TBTDiv>("TBTDiv", {"Dividierer", "Division", "Division"}, "DIV", 18480);
+
+const TBlockClass TBTOffset::Row{
+    .Name = "TBTOffset",
+    .TypeName = {"Offset"},
+    .Prefix = {"BIAS"},
+    .Inputs = 1,
+    .Outputs = 1,
+    .InputNames = PinList(kX),
+    .OutputNames = PinList(kY),
+    .HelpContext = 18407,
+    .HasProperties = true,
+    .Create = &Construct<TBTOffset>,
+};
+
+const TBlockClass TBTGain::Row{
+    .Name = "TBTGain",
+    .TypeName = {"Verst\xE4rkung", "Gain", "Gain"},
+    .Prefix = {"GAIN"},
+    .Inputs = 1,
+    .Outputs = 1,
+    .InputNames = kBlankPins,
+    .OutputNames = kBlankPins,
+    .HelpContext = 18406,
+    .HasProperties = true,
+    .Create = &Construct<TBTGain>,
+};
+
+const TBlockClass TBTVerstaerker::Row{
+    .Name = "TBTVerstaerker",
+    .TypeName = {"Verst\xE4rker", "Amplifier", "Amplificateur"},
+    .Prefix = {"AMP"},
+    .Inputs = 3,
+    .Outputs = 1,
+    .InputNames = PinList(kAmpIn),
+    .OutputNames = PinList(kOut),
+    .HelpContext = 18405,
+    .Create = &Construct<TBTVerstaerker>,
+};
+
+const TBlockClass TBTFest::Row{
+    .Name = "TBTFest",
+    .TypeName = {"Festwert", "Fixed value", "Valeur fixe"},
+    .Prefix = {"FW", "FV", "VF"},
+    .Inputs = 0,
+    .Outputs = 1,
+    .OutputNames = kBlankPins,
+    .HelpContext = 18440,
+    .HasProperties = true,
+    .Create = &Construct<TBTFest>,
+};
+
+const TBlockClass TBTPolynom::Row{
+    .Name = "TBTPolynom",
+    .TypeName = {"Polynom", "Polynomial", "Polynomial"},
+    .Prefix = {"Poly"},
+    .Inputs = 3,
+    .Outputs = 1,
+    .InputNames = PinList(kPolyX, "C"),
+    .OutputNames = PinList(kPolyY),
+    .HelpContext = 18496,
+    .HasProperties = true,
+    .Create = &Construct<TBTPolynom>,
+};
+
+const TBlockClass TBTMath::Row{
+    .Name = "TBTMath",
+    .TypeName = {"Math"},
+    .Prefix = {"MATH"},
+    .Inputs = 1,
+    .Outputs = 1,
+    .HelpContext = 18495,
+    .HasProperties = true,
+    .Create = &Construct<TBTMath>,
+};
+
+// ---- base ----
 
 TPropDialog& TAnalogBlock::BeginDialog(const std::string& caption) {
   TPropDialog& dlg = Default_Dlg();
@@ -57,19 +153,6 @@ TPropDialog& TAnalogBlock::BeginDialog(const std::string& caption) {
 }
 
 // ---- operators ----
-
-TAnalogOperator::TAnalogOperator(const char* prefix, int helpContext, const char* sign)
-    : TAnalogBlock(prefix, helpContext), sign_(sign) {
-  SetInputCount(MinInputs);
-  SetOutputCount(1);
-  HasProperties = 1;
-}
-
-void TAnalogOperator::NameInputs() {
-  for (size_t i = 0; i < Inputs.size(); ++i) Inputs[i].Name = "E" + std::to_string(i);
-}
-
-void TAnalogOperator::NameOutputs() { NamePins(Outputs, {"A"}); }
 
 int TAnalogOperator::EditProperties() {
   TPropDialog& dlg = BeginDialog(GetTypeName());
@@ -87,14 +170,6 @@ void TAnalogOperator::Paint(TCanvas& canvas) {
   GlyphText(canvas, GlyphColor(*this), 80, CentreX(BodyRect) - 20, CentreY(BodyRect) - 50, sign_);
 }
 
-std::string TBTAdd::GetTypeName() { return ByLanguage("Addierer", "Addition", "Addition"); }
-std::string TBTSub::GetTypeName() {
-  return ByLanguage("Subtrahierer", "Subtraction", "Soustraction");
-}
-std::string TBTMul::GetTypeName() {
-  return ByLanguage("Multiplizierer", "Multiplication", "Multiplication");
-}
-std::string TBTDiv::GetTypeName() { return ByLanguage("Dividierer", "Division", "Division"); }
 
 // ---- one setting ----
 
@@ -118,14 +193,6 @@ std::string TSettingBlock::GetHint() {
   return TAnalogBlock::GetHint() + "\r= " + ValueToText(Setting());
 }
 
-TBTOffset::TBTOffset() : TSettingBlock("BIAS", 18407) {
-  SetInputCount(1);
-  SetOutputCount(1);
-  HasProperties = 1;
-}
-
-void TBTOffset::NameInputs() { NamePins(Inputs, {"x"}); }
-void TBTOffset::NameOutputs() { NamePins(Outputs, {"y"}); }
 
 void TBTOffset::Paint(TCanvas& canvas) {
   TGrundBT::Paint(canvas);
@@ -143,16 +210,7 @@ void TBTOffset::LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVer
   Offset = reader.ReadFloat();
 }
 
-TBTGain::TBTGain() : TSettingBlock("GAIN", 18406) {
-  SetInputCount(1);
-  SetOutputCount(1);
-  HasProperties = 1;
-}
-
-std::string TBTGain::GetTypeName() { return Translate("Verst\xE4rkung"); }
 std::string TBTGain::SettingCaption() { return Translate("Verst\xE4rkung"); }
-void TBTGain::NameInputs() { NamePins(Inputs, {}); }
-void TBTGain::NameOutputs() { NamePins(Outputs, {}); }
 
 void TBTGain::Paint(TCanvas& canvas) {
   TGrundBT::Paint(canvas);
@@ -173,16 +231,6 @@ void TBTGain::LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersi
 
 // ---- amplifier ----
 
-TBTVerstaerker::TBTVerstaerker() : TAnalogBlock("AMP", 18405) {
-  SetInputCount(3);
-  SetOutputCount(1);
-}
-
-std::string TBTVerstaerker::GetTypeName() {
-  return ByLanguage("Verst\xE4rker", "Amplifier", "Amplificateur");
-}
-void TBTVerstaerker::NameInputs() { NamePins(Inputs, {"In", "A", "Off"}); }
-void TBTVerstaerker::NameOutputs() { NamePins(Outputs, {"Out"}); }
 
 void TBTVerstaerker::Paint(TCanvas& canvas) {
   TGrundBT::Paint(canvas);
@@ -191,15 +239,7 @@ void TBTVerstaerker::Paint(TCanvas& canvas) {
 
 // ---- fixed value ----
 
-TBTFest::TBTFest() : TSettingBlock(ByLanguage("FW", "FV", "VF"), 18440) {
-  SetInputCount(0);
-  SetOutputCount(1);
-  HasProperties = 1;
-}
-
-std::string TBTFest::GetTypeName() { return ByLanguage("Festwert", "Fixed value", "Valeur fixe"); }
 std::string TBTFest::SettingCaption() { return Translate("Wert"); }
-void TBTFest::NameOutputs() { NamePins(Outputs, {}); }
 
 void TBTFest::Paint(TCanvas& canvas) {
   TGrundBT::Paint(canvas);
@@ -223,22 +263,6 @@ void TBTFest::LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersi
 
 // ---- polynomial ----
 
-TBTPolynom::TBTPolynom() : TAnalogBlock("Poly", 18496) {
-  SetInputCount(3);
-  SetOutputCount(1);
-  HasProperties = 1;
-}
-
-std::string TBTPolynom::GetTypeName() {
-  return ByLanguage("Polynom", "Polynomial", "Polynomial");
-}
-
-void TBTPolynom::NameInputs() {
-  for (size_t i = 0; i < Inputs.size(); ++i)
-    Inputs[i].Name = i == 0 ? std::string("X") : "C" + std::to_string(i - 1);
-}
-
-void TBTPolynom::NameOutputs() { NamePins(Outputs, {"Y"}); }
 
 void TBTPolynom::Calculate() {
   const int n = InputCount - 2;
@@ -301,9 +325,10 @@ const char* TBTMath::FunctionName(int index) {
   return index >= 0 && index < FunctionCount ? kMath[index].Name : "";
 }
 
-TBTMath::TBTMath() : TAnalogBlock("MATH", 18495) {
-  HasProperties = 1;
+TBTMath::TBTMath() : TAnalogBlock(Row) {
   SetFunction(0);
+  NameInputs();
+  NameOutputs();
 }
 
 void TBTMath::SetFunction(int index) {

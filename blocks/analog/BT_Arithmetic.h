@@ -11,7 +11,7 @@ class TPropDialog;
 // The base of the analog blocks: prefix and help context, no element.
 class TAnalogBlock : public TGrundBT {
 protected:
-  TAnalogBlock(const char* prefix, int helpContext);
+  explicit TAnalogBlock(const TBlockClass& row) : TGrundBT(row) {}
   // The shared dialog with this caption and the block's help context.
   TPropDialog& BeginDialog(const std::string& caption);
 };
@@ -21,22 +21,19 @@ class TAnalogOperator : public TAnalogBlock {
 public:
   static constexpr int MinInputs = 2;
   static constexpr int MaxInputs = 16;
-  void NameInputs() override;
-  void NameOutputs() override;
   void SimStart() override { SetAnalogOutput(0, 0); }
   int EditProperties() override;
   void Paint(TCanvas& canvas) override;
 
 protected:
-  TAnalogOperator(const char* prefix, int helpContext, const char* sign);
+  TAnalogOperator(const TBlockClass& row, const char* sign) : TAnalogBlock(row), sign_(sign) {}
   const char* sign_;
 };
 
 class TBTAdd : public TAnalogOperator {
 public:
-  TBTAdd() : TAnalogOperator("ADD", 18465, "+") {}
-  std::string_view ClassName() const override { return "TBTAdd"; }
-  std::string GetTypeName() override;
+  static const TBlockClass Row;
+  TBTAdd() : TAnalogOperator(Row, "+") {}
   void Calculate() override {
     Extended s = 0;
     for (int i = 0; i < InputCount; ++i) s += GetAnalogInput(i);
@@ -46,9 +43,8 @@ public:
 
 class TBTSub : public TAnalogOperator {
 public:
-  TBTSub() : TAnalogOperator("SUB", 18470, "-") {}
-  std::string_view ClassName() const override { return "TBTSub"; }
-  std::string GetTypeName() override;
+  static const TBlockClass Row;
+  TBTSub() : TAnalogOperator(Row, "-") {}
   void Calculate() override {
     Extended s = GetAnalogInput(0);
     for (int i = 1; i < InputCount; ++i) s -= GetAnalogInput(i);
@@ -58,9 +54,8 @@ public:
 
 class TBTMul : public TAnalogOperator {
 public:
-  TBTMul() : TAnalogOperator("MUL", 18475, "*") {}
-  std::string_view ClassName() const override { return "TBTMul"; }
-  std::string GetTypeName() override;
+  static const TBlockClass Row;
+  TBTMul() : TAnalogOperator(Row, "*") {}
   void Calculate() override {
     Extended s = GetAnalogInput(0);
     for (int i = 1; i < InputCount; ++i) s *= GetAnalogInput(i);
@@ -71,9 +66,8 @@ public:
 // A zero divisor drives 1e12 and ends the step.
 class TBTDiv : public TAnalogOperator {
 public:
-  TBTDiv() : TAnalogOperator("DIV", 18480, "/") {}
-  std::string_view ClassName() const override { return "TBTDiv"; }
-  std::string GetTypeName() override;
+  static const TBlockClass Row;
+  TBTDiv() : TAnalogOperator(Row, "/") {}
   void Calculate() override {
     Extended q = GetAnalogInput(0);
     for (int i = 1; i < InputCount; ++i) {
@@ -95,18 +89,15 @@ public:
   std::string GetHint() override;
 
 protected:
-  TSettingBlock(const char* prefix, int helpContext) : TAnalogBlock(prefix, helpContext) {}
+  using TAnalogBlock::TAnalogBlock;
   virtual std::string SettingCaption() = 0;
   virtual Extended& Setting() = 0;
 };
 
 class TBTOffset : public TSettingBlock {
 public:
-  TBTOffset();
-  std::string_view ClassName() const override { return "TBTOffset"; }
-  std::string GetTypeName() override { return "Offset"; }
-  void NameInputs() override;
-  void NameOutputs() override;
+  static const TBlockClass Row;
+  TBTOffset() : TSettingBlock(Row) {}
   void SimStart() override { SetAnalogOutput(0, 0); }
   void Calculate() override { SetAnalogOutput(0, GetAnalogInput(0) + Offset); }
   void Paint(TCanvas& canvas) override;
@@ -122,11 +113,8 @@ protected:
 
 class TBTGain : public TSettingBlock {
 public:
-  TBTGain();
-  std::string_view ClassName() const override { return "TBTGain"; }
-  std::string GetTypeName() override;
-  void NameInputs() override;
-  void NameOutputs() override;
+  static const TBlockClass Row;
+  TBTGain() : TSettingBlock(Row) {}
   void SimStart() override { SetAnalogOutput(0, 0); }
   void Calculate() override { SetAnalogOutput(0, GetAnalogInput(0) * Gain); }
   void Paint(TCanvas& canvas) override;
@@ -143,11 +131,8 @@ protected:
 // Out = Off + In x A, with In, Off and Out held within 1e20 and A within 1e12.
 class TBTVerstaerker : public TAnalogBlock {
 public:
-  TBTVerstaerker();
-  std::string_view ClassName() const override { return "TBTVerstaerker"; }
-  std::string GetTypeName() override;
-  void NameInputs() override;
-  void NameOutputs() override;
+  static const TBlockClass Row;
+  TBTVerstaerker() : TAnalogBlock(Row) {}
   void SimStart() override { SetAnalogOutput(0, 0); }
   void Calculate() override {
     using analog::Clamp;
@@ -162,11 +147,8 @@ public:
 // Drives its value at start; the prefix follows the language at creation.
 class TBTFest : public TSettingBlock {
 public:
-  TBTFest();
-  std::string_view ClassName() const override { return "TBTFest"; }
-  std::string GetTypeName() override;
-  void NameInputs() override {}
-  void NameOutputs() override;
+  static const TBlockClass Row;
+  TBTFest() : TSettingBlock(Row) {}
   void SimStart() override { SetAnalogOutput(0, Value); }
   void Calculate() override {}
   void Paint(TCanvas& canvas) override;
@@ -184,11 +166,8 @@ protected:
 class TBTPolynom : public TAnalogBlock {
 public:
   static constexpr int MaxDegree = 15;
-  TBTPolynom();
-  std::string_view ClassName() const override { return "TBTPolynom"; }
-  std::string GetTypeName() override;
-  void NameInputs() override;
-  void NameOutputs() override;
+  static const TBlockClass Row;
+  TBTPolynom() : TAnalogBlock(Row) {}
   void Calculate() override;
   int EditProperties() override;
   void Paint(TCanvas& canvas) override;
@@ -197,9 +176,8 @@ public:
 class TBTMath : public TAnalogBlock {
 public:
   static constexpr int FunctionCount = 36;
+  static const TBlockClass Row;
   TBTMath();
-  std::string_view ClassName() const override { return "TBTMath"; }
-  std::string GetTypeName() override { return "Math"; }
   void NameInputs() override;
   void NameOutputs() override;
   void Calculate() override;
