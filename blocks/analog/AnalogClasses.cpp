@@ -1,12 +1,17 @@
 #include "blocks/analog/AnalogClasses.h"
 
 #include "blocks/analog/BT_Arithmetic.h"
+#include "blocks/analog/BT_SignalShaping.h"
 
 namespace {
 const TBlockClass* const kClasses[] = {
     &TBTAdd::Row,    &TBTSub::Row,         &TBTMul::Row,  &TBTDiv::Row,
     &TBTOffset::Row, &TBTGain::Row,        &TBTVerstaerker::Row,
     &TBTFest::Row,   &TBTPolynom::Row,     &TBTMath::Row,
+    &TBTLimiter::Row, &TBT_Totzone::Row,   &TBT_Spiel::Row, &TBTTrigger::Row,
+    &TBTRangeCheck::Row, &TBTAnalogVgl::Row, &TBTRelais::Row, &TBTRelais_2::Row,
+    &TBTSample::Row, &TBT_AnalogDelay::Row, &TBT_Inkretment::Row, &TBTRandom::Row,
+    &TBTMittelwert::Row,
 };
 }  // namespace
 

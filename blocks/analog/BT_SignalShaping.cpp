@@ -1,0 +1,657 @@
+#include "blocks/analog/BT_SignalShaping.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/Schaltung.h"
+#include "services/Helpers.h"
+#include "services/IniFile.h"
+#include "services/Props.h"
+#include "services/Translate.h"
+
+using namespace analog;
+
+// ---- rows ----
+
+namespace {
+constexpr const char* kLimIn[] = {"EN", "IN", "LiH", "LiL"};
+constexpr const char* kLimOut[] = {"ClpL", "ClpH", "A"};
+constexpr const char* kDznIn[] = {"X", "XL", "XH"};
+constexpr const char* kY[] = {"Y"};
+constexpr const char* kHysIn[] = {"X", "HYS"};
+constexpr const char* kE[] = {"E"};
+constexpr const char* kA[] = {"A"};
+constexpr const char* kRgcIn[] = {"XH", "X", "XL"};
+constexpr const char* kRgcOut[] = {"OL", "OK", "OH"};
+constexpr const char* kVglIn[] = {"A", "B"};
+constexpr const char* kVglOut[] = {"A<B", "A=B", "A>B"};
+constexpr const char* kRelIn[] = {"E0", "E1", "SEL"};
+constexpr const char* kRel2In[] = {"E", "SEL"};
+constexpr const char* kRel2Out[] = {"A1", "A0"};
+constexpr const char* kShIn[] = {"E", "/Hld"};
+constexpr const char* kAdlIn[] = {"IN", "|CLK"};
+constexpr const char* kAdlOut[] = {"OUT"};
+constexpr const char* kIncIn[] = {"INC", "U/D", "|CLK", "/RST", "SET"};
+constexpr const char* kZ[] = {"Z"};
+
+const char* const kMeanPeriods[TBTMittelwert::PeriodCount] = {
+    "0.1 s", "0.2 s", "0.5 s", "1 s", "2 s", "5 s", "10 s",
+    "30 s",  "1 min", "2 min", "5 min", "10 min", "20 min", "30 min"};
+// The mean value's list is the sample-period list from 100 ms on.
+constexpr int kMeanFirstPeriod = 7;
+}  // namespace
+
+const TBlockClass TBTLimiter::Row{
+    .Name = "TBTLimiter",
+    .TypeName = {"Begrenzer\rLimiter", "Limiter", "Limiteur"},
+    .Prefix = {"LIM"},
+    .Inputs = 4,
+    .Outputs = 3,
+    .InputNames = PinList(kLimIn),
+    .OutputNames = PinList(kLimOut),
+    .HelpContext = 18450,
+    .Create = &Construct<TBTLimiter>,
+};
+
+const TBlockClass TBT_Totzone::Row{
+    .Name = "TBT_Totzone",
+    .TypeName = {"Totzone", "Dead zone", "Zone morte"},
+    .Prefix = {"DZN-"},
+    .Inputs = 3,
+    .Outputs = 1,
+    .InputNames = PinList(kDznIn),
+    .OutputNames = PinList(kY),
+    .HelpContext = 18429,
+    .Create = &Construct<TBT_Totzone>,
+};
+
+const TBlockClass TBT_Spiel::Row{
+    .Name = "TBT_Spiel",
+    .TypeName = {"Spiel", "Play", "Lecture"},
+    .Prefix = {"HYS-"},
+    .Inputs = 2,
+    .Outputs = 1,
+    .InputNames = PinList(kHysIn),
+    .OutputNames = PinList(kY),
+    .HelpContext = 18428,
+    .Create = &Construct<TBT_Spiel>,
+};
+
+const TBlockClass TBTTrigger::Row{
+    .Name = "TBTTrigger",
+    .TypeName = {"Trigger"},
+    .Prefix = {"TRG"},
+    .Inputs = 1,
+    .Outputs = 1,
+    .InputNames = PinList(kE),
+    .OutputNames = PinList(kA),
+    .HelpContext = 18415,
+    .HasProperties = true,
+    .Create = &Construct<TBTTrigger>,
+};
+
+const TBlockClass TBTRangeCheck::Row{
+    .Name = "TBTRangeCheck",
+    .TypeName = {"Bereichspr\xFC""fung", "Range check", "Testeur de limites"},
+    .Prefix = {"RGC"},
+    .Inputs = 3,
+    .Outputs = 3,
+    .InputNames = PinList(kRgcIn),
+    .OutputNames = PinList(kRgcOut),
+    .HelpContext = 18416,
+    .Create = &Construct<TBTRangeCheck>,
+};
+
+const TBlockClass TBTAnalogVgl::Row{
+    .Name = "TBTAnalogVgl",
+    .TypeName = {"Analog-\rVergleicher", "Analogue\rcomparator", "Comparateur\ranalogique"},
+    .Prefix = {"AVG", "ACP", "CPA"},
+    .Inputs = 2,
+    .Outputs = 3,
+    .InputNames = PinList(kVglIn),
+    .OutputNames = PinList(kVglOut),
+    .HelpContext = 18430,
+    .Create = &Construct<TBTAnalogVgl>,
+};
+
+const TBlockClass TBTRelais::Row{
+    .Name = "TBTRelais",
+    .TypeName = {"Relais\r2 Eing\xE4nge", "Relay\r2 Inputs", "Relais\r2 entr\xE9""es"},
+    .Prefix = {"REL"},
+    .Inputs = 3,
+    .Outputs = 1,
+    .InputNames = PinList(kRelIn),
+    .OutputNames = PinList(kA),
+    .HelpContext = 18420,
+    .Create = &Construct<TBTRelais>,
+};
+
+const TBlockClass TBTRelais_2::Row{
+    .Name = "TBTRelais_2",
+    .TypeName = {"Relais\r2 Ausg\xE4nge", "Relay\r2 Outputs", "Relais\r2 sorties"},
+    .Prefix = {"REL"},
+    .Inputs = 2,
+    .Outputs = 2,
+    .InputNames = PinList(kRel2In),
+    .OutputNames = PinList(kRel2Out),
+    .HelpContext = 18422,
+    .Create = &Construct<TBTRelais_2>,
+};
+
+const TBlockClass TBTSample::Row{
+    .Name = "TBTSample",
+    .TypeName = {"Sample & Hold", "Sample & Hold", "Echantilloneur\rbloqueur"},
+    .Prefix = {"S&H"},
+    .Inputs = 2,
+    .Outputs = 1,
+    .InputNames = PinList(kShIn),
+    .OutputNames = PinList(kA),
+    .HelpContext = 18425,
+    .Create = &Construct<TBTSample>,
+};
+
+const TBlockClass TBT_AnalogDelay::Row{
+    .Name = "TBT_AnalogDelay",
+    .TypeName = {"Analogverz\xF6gerung", "Analogue delay", "D\xE9lai analogique"},
+    .Prefix = {"ADL"},
+    .Inputs = 2,
+    .Outputs = 1,
+    .InputNames = PinList(kAdlIn),
+    .OutputNames = PinList(kAdlOut),
+    .HelpContext = 18427,
+    .HasProperties = true,
+    .Create = &Construct<TBT_AnalogDelay>,
+};
+
+const TBlockClass TBT_Inkretment::Row{
+    .Name = "TBT_Inkretment",
+    .TypeName = {"Inkrementation", "Incrementation", "Incr\xE9mentation"},
+    .Prefix = {"INC"},
+    .Inputs = 5,
+    .Outputs = 1,
+    .InputNames = PinList(kIncIn),
+    .OutputNames = PinList(kZ),
+    .HelpContext = 18426,
+    .Create = &Construct<TBT_Inkretment>,
+};
+
+const TBlockClass TBTRandom::Row{
+    .Name = "TBTRandom",
+    .TypeName = {"Random\rZufallswert", "Random", "Al\xE9""atoire"},
+    .Prefix = {"RND"},
+    .Inputs = 0,
+    .Outputs = 1,
+    .OutputNames = PinList(kA),
+    .HelpContext = 18545,
+    .HasProperties = true,
+    .Create = &Construct<TBTRandom>,
+};
+
+const TBlockClass TBTMittelwert::Row{
+    .Name = "TBTMittelwert",
+    .TypeName = {"Mittelwert", "Mean value", "Valeur moyenne"},
+    .Prefix = {"MW", "MV", "VM"},
+    .Inputs = 1,
+    .Outputs = 1,
+    .InputNames = PinList(kE),
+    .OutputNames = PinList(kA),
+    .HelpContext = 18435,
+    .HasProperties = true,
+    .Create = &Construct<TBTMittelwert>,
+};
+
+// ---- drawing helpers ----
+
+namespace {
+void Line(TCanvas& c, TColor color, int width, int x1, int y1, int x2, int y2) {
+  c.Pen.Style = TPenStyle::psSolid;
+  c.Pen.Width = width;
+  c.Pen.Color = color;
+  c.MoveTo(x1, y1);
+  c.LineTo(x2, y2);
+}
+
+// Black axes through the centre and a red characteristic through the given points (offsets
+// from the centre).
+void Characteristic(TCanvas& c, const TRect& body, std::initializer_list<TPoint> pts) {
+  int cx = CentreX(body), cy = CentreY(body);
+  Line(c, clBlack, 1, cx - 30, cy, cx + 30, cy);
+  Line(c, clBlack, 1, cx, cy - 30, cx, cy + 30);
+  std::vector<TPoint> p;
+  for (TPoint q : pts) p.push_back(TPoint{cx + q.X, cy + q.Y});
+  c.Pen.Color = clRed;
+  c.Pen.Width = 2;
+  c.Polyline(p.data(), (int)p.size());
+}
+
+// A contact lever in a frame: common pin on the left, the lever to `up` or down.
+void Relay(TCanvas& c, const TIOBauteil& b, bool twoOutputs) {
+  const TRect& r = b.BodyRect;
+  int cx = CentreX(r), cy = CentreY(r);
+  TColor color = GlyphColor(b);
+  c.Pen.Color = color;
+  c.Pen.Width = 1;
+  c.Brush.Style = TBrushStyle::bsClear;
+  c.Rectangle(TRect{cx - 25, cy - 25, cx + 25, cy + 25});
+  c.Brush.Style = TBrushStyle::bsSolid;
+  if (twoOutputs) {
+    Line(c, color, 2, cx - 20, cy, cx + 15, cy - 12);
+    Line(c, color, 1, cx + 15, cy - 15, cx + 25, cy - 15);
+    Line(c, color, 1, cx + 15, cy + 15, cx + 25, cy + 15);
+  } else {
+    Line(c, color, 2, cx + 20, cy, cx - 15, cy - 12);
+    Line(c, color, 1, cx - 25, cy - 15, cx - 15, cy - 15);
+    Line(c, color, 1, cx - 25, cy + 15, cx - 15, cy + 15);
+  }
+}
+}  // namespace
+
+// ---- limiter, dead zone, backlash ----
+
+void TBTLimiter::SimStart() {
+  SetAnalogOutput(0, 0);
+  SetDigitalOutput(1, false);
+  SetDigitalOutput(2, false);
+}
+
+void TBTLimiter::Calculate() {
+  const bool en = GetDigitalInput(0);
+  const Extended x = GetAnalogInput(1), hi = GetAnalogInput(2), lo = GetAnalogInput(3);
+  const bool over = en && x > hi;
+  const bool under = en && x < lo;
+  Extended a = x;
+  if (over) a = hi;
+  if (under) a = lo;
+  SetAnalogOutput(2, a);
+  SetDigitalOutput(1, over);
+  SetDigitalOutput(0, under);
+}
+
+void TBTLimiter::Paint(TCanvas& canvas) {
+  TGrundBT::Paint(canvas);
+  Characteristic(canvas, BodyRect, {{-30, 15}, {-15, 15}, {15, -15}, {30, -15}});
+}
+
+void TBT_Totzone::Calculate() {
+  const Extended x = GetAnalogInput(0), xl = GetAnalogInput(1), xh = GetAnalogInput(2);
+  Extended y;
+  if (xl < xh)
+    y = x >= xh ? x - xh : (x < xl ? x - xl : 0);
+  else
+    y = x - xl;
+  SetAnalogOutput(0, y);
+}
+
+void TBT_Totzone::Paint(TCanvas& canvas) {
+  TGrundBT::Paint(canvas);
+  Characteristic(canvas, BodyRect, {{-30, 20}, {-10, 0}, {10, 0}, {30, -20}});
+}
+
+void TBT_Spiel::Calculate() {
+  const Extended x = GetAnalogInput(0), h = GetAnalogInput(1);
+  // The band takes the current width around its centre first.
+  const Extended c = LLimit + (HLimit - LLimit) / 2;
+  LLimit = c - h / 2;
+  HLimit = c + h / 2;
+  if (x > HLimit) {
+    HLimit = x;
+    LLimit = x - h;
+    Output = x - h / 2;
+    SetAnalogOutput(0, Output);
+  }
+  if (x < LLimit) {
+    LLimit = x;
+    HLimit = x + h;
+    Output = x + h / 2;
+    SetAnalogOutput(0, Output);
+  }
+}
+
+void TBT_Spiel::Paint(TCanvas& canvas) {
+  TGrundBT::Paint(canvas);
+  int cx = CentreX(BodyRect), cy = CentreY(BodyRect);
+  TColor color = GlyphColor(*this);
+  Line(canvas, color, 2, cx - 25, cy + 20, cx + 5, cy - 20);
+  Line(canvas, color, 2, cx - 5, cy + 20, cx + 25, cy - 20);
+  for (int i = -2; i <= 2; ++i) Line(canvas, color, 1, cx - 15 + 3 * i, cy + 8 * i, cx + 5 + 3 * i, cy + 8 * i);
+}
+
+void TBT_Spiel::SaveState(TIniFile& ini, const std::string& section) {
+  const std::string s = StateSection(section);
+  ini.WriteFloat(s, "Output", (double)Output);
+  ini.WriteFloat(s, "HLimit", (double)HLimit);
+  ini.WriteFloat(s, "LLimit", (double)LLimit);
+}
+
+void TBT_Spiel::LoadState(TIniFile& ini, const std::string& section, int) {
+  const std::string s = StateSection(section);
+  Output = ini.ReadFloat(s, "Output", 0);
+  HLimit = ini.ReadFloat(s, "HLimit", 0);
+  LLimit = ini.ReadFloat(s, "LLimit", 0);
+  SetAnalogOutput(0, Output);
+}
+
+// ---- trigger ----
+
+void TBTTrigger::Paint(TCanvas& canvas) {
+  TGrundBT::Paint(canvas);
+  int cx = CentreX(BodyRect), cy = CentreY(BodyRect);
+  TPoint pts[4] = {{cx - 15, cy + 15}, {cx - 15, cy - 15}, {cx + 15, cy - 15}, {cx + 15, cy + 15}};
+  canvas.Pen.Color = GlyphColor(*this);
+  canvas.Pen.Width = 1;
+  canvas.Brush.Style = TBrushStyle::bsSolid;
+  canvas.Brush.Color = GlyphColor(*this);
+  canvas.Polygon(pts, 4);
+  Line(canvas, GlyphColor(*this), 2, cx - 30, cy + 15, cx + 30, cy + 15);
+}
+
+int TBTTrigger::EditProperties() {
+  TPropDialog& dlg = BeginDialog(GetLabel());
+  TNumberFields numbers;
+  numbers.Add(dlg.Sheet(), Translate("Schwelle"), Threshold);
+  std::string label = GetLabel();
+  bool runtime = RuntimeEditable != 0;
+  AddOptionsSection(dlg.Sheet(), label, runtime);
+  int result = dlg.ShowModal();
+  if (result == mrOk && numbers.Check()) {
+    numbers.Store();
+    SetLabel(label);
+    RuntimeEditable = runtime ? 1 : 0;
+  }
+  return result;
+}
+
+std::string TBTTrigger::GetHint() { return TAnalogBlock::GetHint() + "\r= " + ValueToText(Threshold); }
+
+void TBTTrigger::SaveToStream(TStream& stream, TWriter& writer) {
+  TAnalogBlock::SaveToStream(stream, writer);
+  uint8_t raw[10];
+  ExtendedToBytes(Threshold, raw);
+  writer.Write(raw, sizeof raw);
+}
+
+void TBTTrigger::LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion) {
+  TAnalogBlock::LoadFromStream(stream, reader, fileVersion);
+  uint8_t raw[10];
+  reader.Read(raw, sizeof raw);
+  Threshold = BytesToExtended(raw);
+}
+
+// ---- range check, comparator, relays, sample and hold ----
+
+void TBTRangeCheck::Paint(TCanvas& canvas) {
+  TGrundBT::Paint(canvas);
+  int cx = CentreX(BodyRect), cy = CentreY(BodyRect);
+  canvas.Brush.Style = TBrushStyle::bsSolid;
+  canvas.Brush.Color = RGB(192, 192, 192);
+  canvas.FillRect(TRect{cx - 30, cy - 10, cx + 30, cy + 10});
+  Line(canvas, clBlue, 2, cx - 30, cy + 20, cx + 30, cy + 20);
+  Line(canvas, clGreen, 2, cx - 30, cy, cx + 30, cy);
+  Line(canvas, clRed, 2, cx - 30, cy - 20, cx + 30, cy - 20);
+}
+
+void TBTAnalogVgl::Paint(TCanvas& canvas) {
+  TGrundBT::Paint(canvas);
+  DrawVerticalTitle(canvas, CurrentLanguage == 0 ? "Vergl." : "Comp.", clBlack);
+}
+
+void TBTRelais::Paint(TCanvas& canvas) {
+  TGrundBT::Paint(canvas);
+  Relay(canvas, *this, false);
+}
+
+void TBTRelais_2::Paint(TCanvas& canvas) {
+  TGrundBT::Paint(canvas);
+  Relay(canvas, *this, true);
+}
+
+void TBTSample::Paint(TCanvas& canvas) {
+  TGrundBT::Paint(canvas);
+  CentredText(canvas, GlyphColor(*this), 40, CentreX(BodyRect), CentreY(BodyRect), "S&H");
+}
+
+void TBTSample::SaveState(TIniFile& ini, const std::string& section) {
+  ini.WriteFloat(StateSection(section), "Hold", (double)Hold);
+}
+
+void TBTSample::LoadState(TIniFile& ini, const std::string& section, int) {
+  Hold = ini.ReadFloat(StateSection(section), "Hold", 0);
+  SetAnalogOutput(0, Hold);
+}
+
+// ---- analog delay ----
+
+TBT_AnalogDelay::TBT_AnalogDelay() : TAnalogBlock(Row) { RebuildLine(DelayLength); }
+
+void TBT_AnalogDelay::RebuildLine(int length) {
+  DelayLength = std::clamp(length, 1, MaxLength);
+  DelayCells.assign((size_t)DelayLength, 0.0L);
+  DelayIndex = 0;
+}
+
+void TBT_AnalogDelay::SimStart() {
+  std::fill(DelayCells.begin(), DelayCells.end(), 0.0L);
+  DelayIndex = 0;
+}
+
+void TBT_AnalogDelay::Paint(TCanvas& canvas) {
+  TGrundBT::Paint(canvas);
+  PaintClockMark(canvas, 1);
+  DrawVerticalTitle(canvas, "ADL", clBlack);
+}
+
+int TBT_AnalogDelay::EditProperties() {
+  TPropDialog& dlg = BeginDialog(GetLabel());
+  int length = DelayLength;
+  dlg.Sheet().AddSpinProp(Translate("Verz\xF6gerung") + " [x CLK]", length, 1, MaxLength, 64);
+  std::string label = GetLabel();
+  bool runtime = RuntimeEditable != 0;
+  AddOptionsSection(dlg.Sheet(), label, runtime);
+  int result = dlg.ShowModal();
+  if (result == mrOk) {
+    RebuildLine(length);
+    SetLabel(label);
+    RuntimeEditable = runtime ? 1 : 0;
+  }
+  return result;
+}
+
+void TBT_AnalogDelay::SaveToStream(TStream& stream, TWriter& writer) {
+  TAnalogBlock::SaveToStream(stream, writer);
+  writer.WriteInteger((int32_t)DelayLength);
+}
+
+void TBT_AnalogDelay::LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion) {
+  TAnalogBlock::LoadFromStream(stream, reader, fileVersion);
+  int32_t length = reader.ReadInteger();
+  if (length < 1 || length > MaxLength)
+    throw EReadError("Analog delay: length " + std::to_string(length) + " outside 1..1000");
+  RebuildLine(length);
+}
+
+// ---- increment ----
+
+void TBT_Inkretment::Paint(TCanvas& canvas) {
+  TGrundBT::Paint(canvas);
+  PaintClockMark(canvas, 2);
+  DrawVerticalTitle(canvas, "INC", clBlack);
+}
+
+void TBT_Inkretment::SaveState(TIniFile& ini, const std::string& section) {
+  ini.WriteFloat(StateSection(section), "Z", (double)Z);
+}
+
+void TBT_Inkretment::LoadState(TIniFile& ini, const std::string& section, int) {
+  Z = ini.ReadFloat(StateSection(section), "Z", 0);
+}
+
+// ---- random ----
+
+int TBTRandom::BitCount(int rangeMax) {
+  int b = 1;
+  for (int v = rangeMax; v > 1; v /= 2) ++b;
+  return b;
+}
+
+void TBTRandom::NameOutputs() {
+  if (!DigitalMode) {
+    for (TBauteilPin& p : Outputs) p.Name = "A";
+    return;
+  }
+  const int b = (int)Outputs.size();
+  for (int i = 0; i < b; ++i) Outputs[(size_t)i].Name = "B" + std::to_string(b - 1 - i);
+}
+
+void TBTRandom::SimStart() {
+  rng_.Reseed(timing::Time().RandomSeed());
+  RandomStepCount = 0;
+}
+
+void TBTRandom::Calculate() {
+  if (++RandomStepCount < 5) return;
+  RandomStepCount = 0;
+  if (!DigitalMode) {
+    const Extended width = std::fabs((Extended)RangeMax - (Extended)RangeMin);
+    const Extended v = (Extended)rng_.NextDouble() * width + (Extended)RangeMin;
+    SetAnalogOutput(0, (Extended)(double)v);
+    return;
+  }
+  // An empty range counts as one value.
+  int64_t m = std::llabs((int64_t)RangeMax - RangeMin + 1);
+  if (m == 0) m = 1;
+  const int64_t v = (int64_t)rng_.Below((uint64_t)m) + RangeMin;
+  const int b = OutputCount;
+  for (int i = 0; i < b; ++i) SetDigitalOutput(i, ((uint64_t)v >> (b - 1 - i)) & 1);
+}
+
+void TBTRandom::Paint(TCanvas& canvas) {
+  TGrundBT::Paint(canvas);
+  CentredText(canvas, GlyphColor(*this), 40, CentreX(BodyRect), CentreY(BodyRect), "?");
+}
+
+int TBTRandom::EditProperties() {
+  TPropDialog& dlg = BeginDialog(GetTypeName());
+  int mode = DigitalMode ? 1 : 0;
+  int lo = RangeMin, hi = RangeMax;
+  dlg.Sheet().AddComboProp(Translate("Ausgang"), mode, {Translate("Analog"), Translate("Digital")},
+                           90);
+  dlg.Sheet().AddSpinProp(Translate("Bereich") + " [min]", lo, -RangeLimit, RangeLimit, 64);
+  dlg.Sheet().AddSpinProp(Translate("Bereich") + " [max]", hi, -RangeLimit, RangeLimit, 64);
+  int result = dlg.ShowModal();
+  if (result == mrOk) {
+    DigitalMode = mode == 1;
+    RangeMin = std::clamp(lo, -RangeLimit, RangeLimit);
+    RangeMax = std::clamp(hi, -RangeLimit, RangeLimit);
+    SetOutputCount(DigitalMode ? BitCount(RangeMax) : 1);
+    NameOutputs();
+  }
+  return result;
+}
+
+std::string TBTRandom::GetHint() {
+  std::string text = TAnalogBlock::GetHint() + "\r";
+  if (DigitalMode) return text + "digital";
+  return text + std::to_string(RangeMin) + "..." + std::to_string(RangeMax);
+}
+
+void TBTRandom::SaveToStream(TStream& stream, TWriter& writer) {
+  TAnalogBlock::SaveToStream(stream, writer);
+  writer.WriteBoolean(DigitalMode);
+  writer.WriteInteger((int32_t)RangeMin);
+  writer.WriteInteger((int32_t)RangeMax);
+}
+
+void TBTRandom::LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion) {
+  TAnalogBlock::LoadFromStream(stream, reader, fileVersion);
+  DigitalMode = reader.ReadBoolean();
+  RangeMin = reader.ReadInteger();
+  RangeMax = reader.ReadInteger();
+  NameOutputs();
+}
+
+// ---- mean value ----
+
+TBTMittelwert::TBTMittelwert() : TAnalogBlock(Row) {
+  WantsTimerTick = 1;
+  SetPeriodIndex(0);
+}
+
+void TBTMittelwert::SetPeriodIndex(int index) {
+  MeanPeriodIndex = std::clamp(index, 0, PeriodCount - 1);
+  MeanPeriod = SamplePeriodTable()[(size_t)(MeanPeriodIndex + kMeanFirstPeriod)].Stored;
+  TicksPerSample = (int)RoundHalfEven(Real48ToExtended(MeanPeriod) * 20);
+}
+
+void TBTMittelwert::SimStart() {
+  SetAnalogOutput(0, GetAnalogInput(0));
+  TickCounter = TicksPerSample - 1;
+  Filling = 1;
+  SampleIndex = 0;
+  Samples.fill(0);
+}
+
+void TBTMittelwert::TimerTick() {
+  if (++TickCounter != TicksPerSample) return;
+  Samples[(size_t)++SampleIndex] = GetAnalogInput(0);
+  const int n = Filling ? SampleIndex : SampleCount;
+  Extended sum = 0;
+  for (int i = 1; i <= n; ++i) sum += Samples[(size_t)i];
+  SetAnalogOutput(0, sum / n);
+  if (SampleIndex >= SampleCount) {
+    Filling = 0;
+    SampleIndex = 0;
+  }
+  TickCounter = 0;
+}
+
+void TBTMittelwert::Paint(TCanvas& canvas) {
+  TGrundBT::Paint(canvas);
+  CentredText(canvas, GlyphColor(*this), 40, CentreX(BodyRect), CentreY(BodyRect),
+              ByLanguage("MW", "MV", "VM"));
+}
+
+int TBTMittelwert::EditProperties() {
+  TPropDialog& dlg = BeginDialog(GetLabel());
+  int index = MeanPeriodIndex;
+  int count = SampleCount;
+  dlg.Sheet().AddComboProp(Translate("Abtastrate"), index,
+                           std::vector<std::string>(kMeanPeriods, kMeanPeriods + PeriodCount), 64);
+  dlg.Sheet().AddSpinProp(Translate("Anzahl der Messwerte zur Bildung des Mittelwertes"), count, 2,
+                          MaxSamples, 64);
+  std::string label = GetLabel();
+  bool runtime = RuntimeEditable != 0;
+  AddOptionsSection(dlg.Sheet(), label, runtime);
+  int result = dlg.ShowModal();
+  if (result == mrOk) {
+    SetPeriodIndex(index);
+    SampleCount = std::clamp(count, 2, MaxSamples);
+    SetLabel(label);
+    RuntimeEditable = runtime ? 1 : 0;
+    // The average starts again.
+    SimStart();
+  }
+  return result;
+}
+
+void TBTMittelwert::SaveToStream(TStream& stream, TWriter& writer) {
+  TAnalogBlock::SaveToStream(stream, writer);
+  WriteReal48(writer, MeanPeriod);
+  uint8_t idx[2] = {(uint8_t)(MeanPeriodIndex & 0xFF), (uint8_t)((MeanPeriodIndex >> 8) & 0xFF)};
+  writer.Write(idx, 2);
+  writer.WriteInteger((int32_t)SampleCount);
+}
+
+void TBTMittelwert::LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion) {
+  TAnalogBlock::LoadFromStream(stream, reader, fileVersion);
+  MeanPeriod = ReadReal48(reader);
+  uint8_t idx[2];
+  reader.Read(idx, 2);
+  MeanPeriodIndex = idx[0] | (idx[1] << 8);
+  int32_t count = reader.ReadInteger();
+  if (count < 2 || count > MaxSamples)
+    throw EReadError("Mean value: " + std::to_string(count) + " samples outside 2..1000");
+  SampleCount = count;
+  // The period as stored decides the ticks; at least one tick per sample.
+  Extended ticks = Real48ToExtended(MeanPeriod) * 20;
+  TicksPerSample = ticks >= 1 && ticks <= 65535 ? (int)RoundHalfEven(ticks) : (ticks > 65535 ? 65535 : 1);
+}
