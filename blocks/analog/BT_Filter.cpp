@@ -1,0 +1,56 @@
+#include "blocks/analog/BT_Filter.h"
+
+#include <cmath>
+
+#include "platform/TimeSource.h"
+
+namespace {
+constexpr long double kTwoPi = 2.0L * 3.14159265358979323846264338327950288L;
+
+Extended Clamp(Extended v, Extended limit) {
+  if (v > limit) return limit;
+  if (v < -limit) return -limit;
+  return v;
+}
+}  // namespace
+
+Extended TFilter::Process(Extended x) {
+  if (!Enabled) return x;
+  timing::TimeSource& t = timing::Time();
+  int64_t now = t.Counter();
+  Extended k = (Extended)(now - LastCount) / (Extended)t.Frequency() * Omega;
+  LastCount = now;
+  // A negative k (a time base that went backwards, a negative corner frequency from a file)
+  // would push the stages away from their input; such a step leaves them where they are.
+  Extended gain = k > 0 ? -std::expm1(-k) : 0.0L;
+  Extended input = x;
+  for (Extended& s : Stages) {
+    s = Clamp(s + gain * (input - s), kStageLimit);
+    input = s;
+  }
+  return Stages[3];
+}
+
+void TFilter::Reset() {
+  LastCount = timing::Time().Counter();
+  for (Extended& s : Stages) s = 0;
+}
+
+Extended TFilter::CornerFrequency() const { return Omega / kTwoPi; }
+void TFilter::SetCornerFrequency(Extended fo) { Omega = fo * 2.0L * (kTwoPi / 2.0L); }
+
+void TFilter::WriteTo(TWriter& w) const {
+  w.WriteInteger(FilterKind);
+  w.WriteBoolean(Enabled);
+  w.WriteFloat(Omega);
+  w.WriteInteger(FilterMode);
+  w.WriteInteger(StageCount);
+}
+
+void TFilter::ReadFrom(TReader& r) {
+  FilterKind = r.ReadInteger();
+  Enabled = r.ReadBoolean();
+  Omega = r.ReadFloat();
+  FilterMode = r.ReadInteger();
+  StageCount = r.ReadInteger();
+}

@@ -1,0 +1,350 @@
+#include "blocks/analog/BT_Transfer.h"
+
+#include <cmath>
+
+#include "services/Globals.h"
+#include "services/IniFile.h"
+#include "services/Props.h"
+#include "services/Translate.h"
+
+namespace {
+constexpr long double kPT1Limit = 1e12L, kPT2Limit = 1e20L;
+
+void NamePins(std::vector<TBauteilPin>& pins, std::initializer_list<const char*> names) {
+  size_t i = 0;
+  for (const char* n : names)
+    if (i < pins.size()) pins[i++].SetName(n);
+}
+
+void SymbolText(TCanvas& canvas, const TIOBauteil& b, int height, const char* text) {
+  canvas.Font.Name = "ARIAL";
+  canvas.Font.Height = height;
+  canvas.Font.Style = 0;
+  canvas.Font.Escapement = 0;
+  canvas.Font.Color = b.Selected ? clRed : clBlack;
+  canvas.Brush.Style = TBrushStyle::bsClear;
+  TSize ext = canvas.TextExtent(text);
+  int cx = b.BodyRect.Left + b.BodyRect.Width() / 2, cy = b.BodyRect.Top + b.BodyRect.Height() / 2;
+  canvas.TextOut(cx - ext.cx / 2, cy - ext.cy / 2, text);
+  canvas.Brush.Style = TBrushStyle::bsSolid;
+}
+}  // namespace
+
+// ---- shared ----
+
+TTransferBlock::TTransferBlock(TFilterUse filter) : filter_(filter) {
+  ElementClassName.clear();
+  HasProperties = 1;
+}
+
+int TTransferBlock::EditProperties() {
+  TPropDialog& dlg = Default_Dlg();
+  dlg.SetCaption(GetLabel());
+  dlg.SetHelpContext(HelpContext);
+  TPropSheet& sheet = dlg.Sheet();
+  int index = SamplePeriodIndex;
+  AddSamplePeriodRow(sheet, index);
+  bool enabled = Filter.Enabled;
+  const long double shownFo = Filter.CornerFrequency();
+  long double fo = shownFo;
+  if (filter_ != TFilterUse::None) AddFilterRows(sheet, enabled, fo);
+  std::string label = GetLabel();
+  bool runtime = RuntimeEditable != 0;
+  AddOptionRows(sheet, label, runtime);
+  int result = dlg.ShowModal();
+  if (result != mrOk) return result;
+  SetSamplePeriodIndex(index);
+  if (filter_ != TFilterUse::None) {
+    Filter.Enabled = enabled;
+    if (fo != shownFo) Filter.SetCornerFrequency(fo);
+  }
+  SetLabel(label);
+  RuntimeEditable = runtime ? 1 : 0;
+  return result;
+}
+
+void TTransferBlock::SaveToStream(TStream& stream, TWriter& writer) {
+  TGrundBT::SaveToStream(stream, writer);
+  WriteSamplePeriod(writer);
+  if (filter_ == TFilterUse::Stored) Filter.WriteTo(writer);
+}
+
+void TTransferBlock::LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion) {
+  TGrundBT::LoadFromStream(stream, reader, fileVersion);
+  ReadSamplePeriod(reader, fileVersion);
+  if (filter_ == TFilterUse::Stored && fileVersion >= 40) Filter.ReadFrom(reader);
+}
+
+// ---- PT1 ----
+
+TBTPT1::TBTPT1() : TTransferBlock(TFilterUse::None) {
+  SetInputCount(4);
+  SetOutputCount(1);
+  DesignatorPrefix = "PT1-";
+  HelpContext = 18838;
+}
+std::string TBTPT1::GetTypeName() { return "PT1"; }
+void TBTPT1::NameInputs() { NamePins(Inputs, {"X", "P", "1/T1", "/RST"}); }
+void TBTPT1::NameOutputs() { NamePins(Outputs, {"Y"}); }
+
+void TBTPT1::SimStart() {
+  LastSampleCount = Now();
+  LagState = 0;
+  SetAnalogOutput(0, 0);
+}
+
+void TBTPT1::Calculate() {
+  int64_t now = Now();
+  if (!GetDigitalInput(3)) {
+    LagState = 0;
+    SetAnalogOutput(0, 0);
+    LastSampleCount = now;
+    return;
+  }
+  Extended x = GetAnalogInput(0), p = GetAnalogInput(1), w = GetAnalogInput(2);
+  Extended dt = Seconds(now - LastSampleCount);
+  if (Sampled()) {
+    if (dt < SamplePeriod) return;
+    LagState = LagState + SamplePeriod * (x - LagState) * w;
+    SetAnalogOutput(0, p * LagState);
+    NextGridPoint(LastSampleCount);
+  } else {
+    LagState = Clamp(LagState + dt * (x - LagState) * w, kPT1Limit);
+    SetAnalogOutput(0, p * LagState);
+    LastSampleCount = now;
+  }
+}
+
+void TBTPT1::SaveState(TIniFile& ini, const std::string& section) {
+  ini.WriteFloat(StateSection(section), "Value", (double)LagState);
+}
+void TBTPT1::LoadState(TIniFile& ini, const std::string& section, int) {
+  LagState = ini.ReadFloat(StateSection(section), "Value", 0);
+  SetAnalogOutput(0, LagState);
+}
+
+void TBTPT1::Paint(TCanvas& canvas) {
+  TGrundBT::Paint(canvas);
+  PaintResponseSketch(canvas, *this,
+                      {-34, 18, -28, 0, -20, -14, -10, -26, 0, -34, 12, -40, 24, -43, 34, -44});
+}
+
+// ---- PT2 ----
+
+TBTPT2::TBTPT2() : TTransferBlock(TFilterUse::None) {
+  SetInputCount(5);
+  SetOutputCount(1);
+  DesignatorPrefix = "PT2-";
+  HelpContext = 18841;
+}
+std::string TBTPT2::GetTypeName() { return "PT2"; }
+void TBTPT2::NameInputs() { NamePins(Inputs, {"X", "P", "1/T", "D", "/RST"}); }
+void TBTPT2::NameOutputs() { NamePins(Outputs, {"Y"}); }
+
+void TBTPT2::SimStart() {
+  LastSampleCount = Now();
+  LagRate = LagState = 0;
+  SetAnalogOutput(0, 0);
+}
+
+// The rate is updated first; the state moves with the new rate.
+void TBTPT2::Calculate() {
+  int64_t now = Now();
+  if (!GetDigitalInput(4)) {
+    LagRate = LagState = 0;
+    SetAnalogOutput(0, 0);
+    LastSampleCount = now;
+    return;
+  }
+  Extended x = GetAnalogInput(0), p = GetAnalogInput(1), w = GetAnalogInput(2),
+           d = GetAnalogInput(3);
+  Extended dt = Seconds(now - LastSampleCount);
+  if (Sampled()) {
+    if (dt < SamplePeriod) return;
+    Extended h = SamplePeriod;
+    LagRate = Clamp(LagRate + h * (p * x - LagState - 2 * d * LagRate) * w, kPT2Limit);
+    LagState = Clamp(LagState + h * LagRate * w, kPT2Limit);
+    SetAnalogOutput(0, LagState);
+    NextGridPoint(LastSampleCount);
+  } else {
+    LagRate = LagRate + (p * x - LagState - 2 * d * LagRate) * dt * w;
+    LagState = LagState + dt * LagRate * w;
+    SetAnalogOutput(0, LagState);
+    LastSampleCount = now;
+  }
+}
+
+void TBTPT2::SaveState(TIniFile& ini, const std::string& section) {
+  std::string s = StateSection(section);
+  ini.WriteFloat(s, "Value1", (double)LagRate);
+  ini.WriteFloat(s, "Value2", (double)LagState);
+}
+void TBTPT2::LoadState(TIniFile& ini, const std::string& section, int) {
+  std::string s = StateSection(section);
+  LagRate = ini.ReadFloat(s, "Value1", 0);
+  LagState = ini.ReadFloat(s, "Value2", 0);
+  SetAnalogOutput(0, LagState);
+}
+
+void TBTPT2::Paint(TCanvas& canvas) {
+  TGrundBT::Paint(canvas);
+  PaintResponseSketch(canvas, *this,
+                      {-34, 18, -24, -20, -16, -44, -8, -40, 0, -26, 8, -20, 16, -26, 24, -30,
+                       34, -28});
+}
+
+// ---- DT1 ----
+
+TBTDT1::TBTDT1() : TTransferBlock(TFilterUse::Unstored) {
+  SetInputCount(3);
+  SetOutputCount(1);
+  DesignatorPrefix = "DT1-";
+  HelpContext = 18842;
+}
+std::string TBTDT1::GetTypeName() { return "DT1"; }
+void TBTDT1::NameInputs() { NamePins(Inputs, {"X", "KD", "T1"}); }
+void TBTDT1::NameOutputs() { NamePins(Outputs, {"Y"}); }
+
+void TBTDT1::SimStart() {
+  LastSampleCount = Now();
+  LagState = 0;
+  SetAnalogOutput(0, 0);
+  Filter.Reset();
+}
+
+// Backward Euler on the filtered input, always with the measured dt. A step in which no time
+// passed, or in which T1 + dt is 0, has no defined result: the sample is not due yet.
+void TBTDT1::Calculate() {
+  int64_t now = Now();
+  Extended x = GetAnalogInput(0), kd = GetAnalogInput(1), t1 = GetAnalogInput(2);
+  Extended xf = Filter.Process(x);
+  Extended dt = Seconds(now - LastSampleCount);
+  if (dt < SamplePeriod || dt <= 0 || t1 + dt == 0) return;
+  LagState = (LagState * t1 + (xf - LastFilteredInput) * kd) / (t1 + dt);
+  SetAnalogOutput(0, LagState);
+  LastFilteredInput = xf;
+  LastSampleCount = now;
+}
+
+void TBTDT1::SaveState(TIniFile& ini, const std::string& section) {
+  ini.WriteFloat(StateSection(section), "Value", (double)LagState);
+}
+void TBTDT1::LoadState(TIniFile& ini, const std::string& section, int) {
+  LagState = ini.ReadFloat(StateSection(section), "Value", 0);
+  SetAnalogOutput(0, LagState);
+}
+
+void TBTDT1::Paint(TCanvas& canvas) {
+  TGrundBT::Paint(canvas);
+  PaintResponseSketch(canvas, *this,
+                      {-34, 18, -28, 18, -28, -46, -20, -20, -10, -4, 0, 6, 14, 13, 34, 17});
+}
+
+// ---- integrator ----
+
+TBTIntegrierer::TBTIntegrierer() : TTransferBlock(TFilterUse::None) {
+  SetInputCount(2);
+  SetOutputCount(1);
+  DesignatorPrefix = "INT";
+  HelpContext = 18485;
+}
+std::string TBTIntegrierer::GetTypeName() {
+  return ByLanguage("Integrierer", "Integral", "Int\xE9grale");
+}
+void TBTIntegrierer::NameInputs() { NamePins(Inputs, {"E", "/RST"}); }
+void TBTIntegrierer::NameOutputs() { NamePins(Outputs, {"A"}); }
+
+void TBTIntegrierer::SimStart() {
+  LastSampleCount = Now();
+  Integral = 0;
+  SetAnalogOutput(0, 0);
+}
+
+void TBTIntegrierer::Calculate() {
+  int64_t now = Now();
+  if (!GetDigitalInput(1)) {
+    Integral = 0;
+    SetAnalogOutput(0, 0);
+    LastSampleCount = now;
+    return;
+  }
+  Extended e = GetAnalogInput(0);
+  if (Sampled()) {
+    if (Seconds(now - LastSampleCount) < SamplePeriod) return;
+    Integral += e * SamplePeriod;
+    SetAnalogOutput(0, Integral);
+    NextGridPoint(LastSampleCount);
+  } else {
+    Integral += e * Seconds(now - LastSampleCount);
+    SetAnalogOutput(0, Integral);
+    LastSampleCount = now;
+  }
+}
+
+void TBTIntegrierer::SaveState(TIniFile& ini, const std::string& section) {
+  ini.WriteFloat(StateSection(section), "Value", (double)Integral);
+}
+void TBTIntegrierer::LoadState(TIniFile& ini, const std::string& section, int) {
+  Integral = ini.ReadFloat(StateSection(section), "Value", 0);
+  SetAnalogOutput(0, Integral);
+}
+
+void TBTIntegrierer::Paint(TCanvas& canvas) {
+  TGrundBT::Paint(canvas);
+  SymbolText(canvas, *this, 50, "d(+)");
+}
+
+// ---- differentiator ----
+
+TBTDifferenzierer::TBTDifferenzierer() : TTransferBlock(TFilterUse::Stored) {
+  SetInputCount(2);
+  SetOutputCount(1);
+  DesignatorPrefix = "DIF";
+  HelpContext = 18490;
+}
+std::string TBTDifferenzierer::GetTypeName() {
+  return ByLanguage("Differenzierer", "Differential", "Diff\xE9rentiel");
+}
+void TBTDifferenzierer::NameInputs() { NamePins(Inputs, {"X", "/RST"}); }
+void TBTDifferenzierer::NameOutputs() { NamePins(Outputs, {"Y"}); }
+
+void TBTDifferenzierer::SimStart() {
+  GridOrigin = Now();
+  SampleNumber = 1;
+  LastFilteredInput = 0;
+  SetAnalogOutput(0, 0);
+  Filter.Reset();
+}
+
+void TBTDifferenzierer::Calculate() {
+  if (!GetDigitalInput(1)) {
+    SimStart();
+    return;
+  }
+  int64_t now = Now();
+  Extended x = GetAnalogInput(0);
+  Extended t = Seconds(now - GridOrigin);
+  Extended xf = Filter.Process(x);
+  if (Sampled()) {
+    Extended h = SamplePeriod;
+    if (t < SampleNumber * h) return;
+    SetAnalogOutput(0, (xf - LastFilteredInput) / h);
+    LastFilteredInput = xf;
+    ++SampleNumber;
+    // Keeps the numbers small: the origin moves on by 1000 periods after every 1000th sample.
+    if (SampleNumber > 1000) {
+      GridOrigin += std::llround(h * 1000 * (Extended)CounterFrequency());
+      SampleNumber -= 1000;
+    }
+  } else {
+    if (t <= 0) return;  // no time passed: the derivative is not due
+    SetAnalogOutput(0, (xf - LastFilteredInput) / t);
+    LastFilteredInput = xf;
+    GridOrigin = now;
+  }
+}
+
+void TBTDifferenzierer::Paint(TCanvas& canvas) {
+  TGrundBT::Paint(canvas);
+  SymbolText(canvas, *this, 44, "dx/dt");
+}
