@@ -1,12 +1,14 @@
 #include "app/ClassRegistration.h"
 
 #include "blocks/analog/AnalogClasses.h"
+#include "blocks/analog/ControlClasses.h"
 #include "blocks/logic/LogicClasses.h"
 #include "panel/framework/ElementClasses.h"
 
 void RegisterBlockClasses(TCircuitClassRegistry& registry) {
   RegisterLogicClasses(registry);
   RegisterAnalogClasses(registry);
+  RegisterControlClasses(registry);
 }
 
 void RegisterAllClasses() {

@@ -6,30 +6,87 @@
 #include "services/Translate.h"
 
 namespace {
-constexpr int kHelpP = 18844, kHelpPI = 18847, kHelpPD = 18850, kHelpPID = 18853, kHelp2P = 18856;
-
-void NamePins(std::vector<TBauteilPin>& pins, std::initializer_list<const char*> names) {
-  size_t i = 0;
-  for (const char* n : names)
-    if (i < pins.size()) pins[i++].SetName(n);
-}
+constexpr const char* kYOut[] = {"Y"};
+constexpr const char* kPIn[] = {"X+", "X-", "KP"};
+constexpr const char* kPIIn[] = {"X+", "X-", "KP", "KI", "/RST"};
+constexpr const char* kPDIn[] = {"X+", "X-", "KP", "KD"};
+constexpr const char* kPIDIn[] = {"X+", "X-", "KP", "KI", "KD", "/RST"};
+constexpr const char* k2PIn[] = {"X+", "X-", "HYS"};
+constexpr const char* k2POut[] = {"ON"};
 }  // namespace
+
+const TBlockClass TBT_P_Regler::Row{
+    .Name = "TBT_P_Regler",
+    .TypeName = {"P-Regler", "P controller", "Contr\xF4leur-P"},
+    .LibraryPage = kControlLibraryPage,
+    .Prefix = {"P-"},
+    .Inputs = 3,
+    .Outputs = 1,
+    .InputNames = PinList(kPIn),
+    .OutputNames = PinList(kYOut),
+    .HelpContext = 18844,
+    .Create = &Construct<TBT_P_Regler>,
+};
+
+const TBlockClass TBT_PI_Regler::Row{
+    .Name = "TBT_PI_Regler",
+    .TypeName = {"PI-Regler", "PI controller", "Contr\xF4leur-PI"},
+    .LibraryPage = kControlLibraryPage,
+    .Prefix = {"PI-"},
+    .Inputs = 5,
+    .Outputs = 1,
+    .InputNames = PinList(kPIIn),
+    .OutputNames = PinList(kYOut),
+    .HelpContext = 18847,
+    .HasProperties = true,
+    .Create = &Construct<TBT_PI_Regler>,
+};
+
+const TBlockClass TBT_PD_Regler::Row{
+    .Name = "TBT_PD_Regler",
+    .TypeName = {"PD-Regler", "PD controller", "Contr\xF4leur-PD"},
+    .LibraryPage = kControlLibraryPage,
+    .Prefix = {"PD-"},
+    .Inputs = 4,
+    .Outputs = 1,
+    .InputNames = PinList(kPDIn),
+    .OutputNames = PinList(kYOut),
+    .HelpContext = 18850,
+    .HasProperties = true,
+    .Create = &Construct<TBT_PD_Regler>,
+};
+
+const TBlockClass TBT_PID_Regler::Row{
+    .Name = "TBT_PID_Regler",
+    .TypeName = {"PID-Regler", "PID controller", "Contr\xF4leur-PID"},
+    .LibraryPage = kControlLibraryPage,
+    .Prefix = {"PID-"},
+    .Inputs = 6,
+    .Outputs = 1,
+    .InputNames = PinList(kPIDIn),
+    .OutputNames = PinList(kYOut),
+    .HelpContext = 18853,
+    .HasProperties = true,
+    .Create = &Construct<TBT_PID_Regler>,
+};
+
+const TBlockClass TBT_2_Punkt_Regler::Row{
+    .Name = "TBT_2_Punkt_Regler",
+    .TypeName = {"2-Punkt-Regler", "Two-position\rcontroller", "Contr\xF4leur\rdeux-positions"},
+    .LibraryPage = kControlLibraryPage,
+    .Prefix = {"2HYS-"},
+    .Inputs = 3,
+    .Outputs = 1,
+    .InputNames = PinList(k2PIn),
+    .OutputNames = PinList(k2POut),
+    .HelpContext = 18856,
+    .Create = &Construct<TBT_2_Punkt_Regler>,
+};
 
 // ---- P ----
 
-TBT_P_Regler::TBT_P_Regler() {
-  SetInputCount(3);
-  SetOutputCount(1);
-  ElementClassName.clear();
-  DesignatorPrefix = "P-";
-  HelpContext = kHelpP;
-}
+TBT_P_Regler::TBT_P_Regler() : TGrundBT(Row) {}
 
-std::string TBT_P_Regler::GetTypeName() {
-  return ByLanguage("P-Regler", "P controller", "Contr\xF4leur-P");
-}
-void TBT_P_Regler::NameInputs() { NamePins(Inputs, {"X+", "X-", "KP"}); }
-void TBT_P_Regler::NameOutputs() { NamePins(Outputs, {"Y"}); }
 
 void TBT_P_Regler::Calculate() {
   SetAnalogOutput(0, GetAnalogInput(2) * (GetAnalogInput(0) - GetAnalogInput(1)));
@@ -42,13 +99,9 @@ void TBT_P_Regler::Paint(TCanvas& canvas) {
 
 // ---- shared by PI, PD, PID ----
 
-TSampledController::TSampledController(bool integral, bool filter)
-    : integral_(integral), filter_(filter) {
-  ElementClassName.clear();
-  HasProperties = 1;
-}
+TSampledController::TSampledController(const TBlockClass& row, bool integral, bool filter)
+    : TSampledBlock(row), integral_(integral), filter_(filter) {}
 
-void TSampledController::NameOutputs() { NamePins(Outputs, {"Y"}); }
 
 int TSampledController::EditProperties() {
   TPropDialog& dlg = Default_Dlg();
@@ -109,17 +162,8 @@ void TSampledController::LoadFromStream(TStream& stream, TReader& reader, uint8_
 
 // ---- PI ----
 
-TBT_PI_Regler::TBT_PI_Regler() : TSampledController(true, false) {
-  SetInputCount(5);
-  SetOutputCount(1);
-  DesignatorPrefix = "PI-";
-  HelpContext = kHelpPI;
-}
+TBT_PI_Regler::TBT_PI_Regler() : TSampledController(Row, true, false) {}
 
-std::string TBT_PI_Regler::GetTypeName() {
-  return ByLanguage("PI-Regler", "PI controller", "Contr\xF4leur-PI");
-}
-void TBT_PI_Regler::NameInputs() { NamePins(Inputs, {"X+", "X-", "KP", "KI", "/RST"}); }
 
 void TBT_PI_Regler::SimStart() {
   LastSampleCount = LastSampleTime = Now();
@@ -166,17 +210,8 @@ void TBT_PI_Regler::Paint(TCanvas& canvas) {
 
 // ---- PD ----
 
-TBT_PD_Regler::TBT_PD_Regler() : TSampledController(false, true) {
-  SetInputCount(4);
-  SetOutputCount(1);
-  DesignatorPrefix = "PD-";
-  HelpContext = kHelpPD;
-}
+TBT_PD_Regler::TBT_PD_Regler() : TSampledController(Row, false, true) {}
 
-std::string TBT_PD_Regler::GetTypeName() {
-  return ByLanguage("PD-Regler", "PD controller", "Contr\xF4leur-PD");
-}
-void TBT_PD_Regler::NameInputs() { NamePins(Inputs, {"X+", "X-", "KP", "KD"}); }
 
 void TBT_PD_Regler::SimStart() {
   LastSampleCount = Now();
@@ -204,17 +239,8 @@ void TBT_PD_Regler::Paint(TCanvas& canvas) {
 
 // ---- PID ----
 
-TBT_PID_Regler::TBT_PID_Regler() : TSampledController(true, true) {
-  SetInputCount(6);
-  SetOutputCount(1);
-  DesignatorPrefix = "PID-";
-  HelpContext = kHelpPID;
-}
+TBT_PID_Regler::TBT_PID_Regler() : TSampledController(Row, true, true) {}
 
-std::string TBT_PID_Regler::GetTypeName() {
-  return ByLanguage("PID-Regler", "PID controller", "Contr\xF4leur-PID");
-}
-void TBT_PID_Regler::NameInputs() { NamePins(Inputs, {"X+", "X-", "KP", "KI", "KD", "/RST"}); }
 
 // Start and reset both restart the time base, so the first sample after either measures its dt
 // from that moment.
@@ -256,20 +282,8 @@ void TBT_PID_Regler::Paint(TCanvas& canvas) {
 
 // ---- two-point ----
 
-TBT_2_Punkt_Regler::TBT_2_Punkt_Regler() {
-  SetInputCount(3);
-  SetOutputCount(1);
-  ElementClassName.clear();
-  DesignatorPrefix = "2HYS-";
-  HelpContext = kHelp2P;
-}
+TBT_2_Punkt_Regler::TBT_2_Punkt_Regler() : TGrundBT(Row) {}
 
-std::string TBT_2_Punkt_Regler::GetTypeName() {
-  return ByLanguage("2-Punkt-Regler", "Two-position\rcontroller",
-                    "Contr\xF4leur\rdeux-positions");
-}
-void TBT_2_Punkt_Regler::NameInputs() { NamePins(Inputs, {"X+", "X-", "HYS"}); }
-void TBT_2_Punkt_Regler::NameOutputs() { NamePins(Outputs, {"ON"}); }
 
 void TBT_2_Punkt_Regler::Calculate() {
   Extended xp = GetAnalogInput(0), xm = GetAnalogInput(1), h = GetAnalogInput(2) / 2;

@@ -12,10 +12,7 @@
 class TBT_P_Regler : public TGrundBT {
 public:
   TBT_P_Regler();
-  std::string_view ClassName() const override { return "TBT_P_Regler"; }
-  std::string GetTypeName() override;
-  void NameInputs() override;
-  void NameOutputs() override;
+  static const TBlockClass Row;
   void Paint(TCanvas& canvas) override;
   void Calculate() override;
 };
@@ -30,10 +27,9 @@ public:
   int EditProperties() override;
   void SaveToStream(TStream& stream, TWriter& writer) override;
   void LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion) override;
-  void NameOutputs() override;
 
 protected:
-  TSampledController(bool integral, bool filter);
+  TSampledController(const TBlockClass& row, bool integral, bool filter);
   TFilter* OwnFilter() { return filter_ ? &Filter : nullptr; }
   TFilter Filter;  // PD and PID
 
@@ -44,14 +40,12 @@ private:
 class TBT_PI_Regler : public TSampledController {
 public:
   TBT_PI_Regler();
-  std::string_view ClassName() const override { return "TBT_PI_Regler"; }
+  static const TBlockClass Row;
 
   Extended Integral = 0;
   int64_t LastSampleCount = 0;  // the sample grid
   int64_t LastSampleTime = 0;   // the counter at the last sample taken
 
-  std::string GetTypeName() override;
-  void NameInputs() override;
   void Paint(TCanvas& canvas) override;
   void SimStart() override;
   void Calculate() override;
@@ -62,14 +56,12 @@ public:
 class TBT_PD_Regler : public TSampledController {
 public:
   TBT_PD_Regler();
-  std::string_view ClassName() const override { return "TBT_PD_Regler"; }
+  static const TBlockClass Row;
 
   Extended LastFilteredError = 0;
   int64_t LastSampleCount = 0;
   TFilter& GetFilter() { return Filter; }
 
-  std::string GetTypeName() override;
-  void NameInputs() override;
   void Paint(TCanvas& canvas) override;
   void SimStart() override;
   void Calculate() override;
@@ -78,15 +70,13 @@ public:
 class TBT_PID_Regler : public TSampledController {
 public:
   TBT_PID_Regler();
-  std::string_view ClassName() const override { return "TBT_PID_Regler"; }
+  static const TBlockClass Row;
 
   Extended Integral = 0;
   Extended LastFilteredError = 0;
   int64_t LastSampleCount = 0;
   TFilter& GetFilter() { return Filter; }
 
-  std::string GetTypeName() override;
-  void NameInputs() override;
   void Paint(TCanvas& canvas) override;
   void SimStart() override;
   void Calculate() override;
@@ -100,13 +90,10 @@ private:
 class TBT_2_Punkt_Regler : public TGrundBT {
 public:
   TBT_2_Punkt_Regler();
-  std::string_view ClassName() const override { return "TBT_2_Punkt_Regler"; }
+  static const TBlockClass Row;
 
   uint8_t HysteresisState = 0;
 
-  std::string GetTypeName() override;
-  void NameInputs() override;
-  void NameOutputs() override;
   void Paint(TCanvas& canvas) override;
   void Calculate() override;
   void SaveState(TIniFile& ini, const std::string& section) override;

@@ -12,7 +12,7 @@
 #include "services/RawRecord.h"
 #include "services/Translate.h"
 
-TSampledBlock::TSampledBlock() { SetSamplePeriodIndex(0); }
+TSampledBlock::TSampledBlock(const TBlockClass& row) : TGrundBT(row) { SetSamplePeriodIndex(0); }
 
 void TSampledBlock::SetSamplePeriodIndex(int index) {
   if (index < 0 || index >= SamplePeriodCount()) return;

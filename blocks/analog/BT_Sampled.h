@@ -11,9 +11,12 @@
 class TFilter;
 class TPropSheet;
 
+// The library page that offers the controllers and transfer elements.
+inline constexpr const char* kControlLibraryPage = "Regler.bib";
+
 class TSampledBlock : public TGrundBT {
 public:
-  TSampledBlock();
+  explicit TSampledBlock(const TBlockClass& row);
 
   int SamplePeriodIndex = 0;  // position in the period list
   Extended SamplePeriod = -1; // seconds, from the stored bytes; -1 ("Max") every step

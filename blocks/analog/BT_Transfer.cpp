@@ -10,10 +10,30 @@
 namespace {
 constexpr long double kPT1Limit = 1e12L, kPT2Limit = 1e20L;
 
-void NamePins(std::vector<TBauteilPin>& pins, std::initializer_list<const char*> names) {
-  size_t i = 0;
-  for (const char* n : names)
-    if (i < pins.size()) pins[i++].SetName(n);
+constexpr const char* kPT1In[] = {"X", "P", "1/T1", "/RST"};
+constexpr const char* kPT2In[] = {"X", "P", "1/T", "D", "/RST"};
+constexpr const char* kDT1In[] = {"X", "KD", "T1"};
+constexpr const char* kIntIn[] = {"E", "/RST"};
+constexpr const char* kDifIn[] = {"X", "/RST"};
+constexpr const char* kY[] = {"Y"};
+constexpr const char* kA[] = {"A"};
+
+template <class T>
+constexpr TBlockClass TransferRow(const char* name, TText3 type, const char* prefix, int inputs,
+                                  TPinNames in, TPinNames out, int help) {
+  return TBlockClass{
+      .Name = name,
+      .TypeName = type,
+      .LibraryPage = kControlLibraryPage,
+      .Prefix = {prefix},
+      .Inputs = inputs,
+      .Outputs = 1,
+      .InputNames = in,
+      .OutputNames = out,
+      .HelpContext = help,
+      .HasProperties = true,
+      .Create = &Construct<T>,
+  };
 }
 
 void SymbolText(TCanvas& canvas, const TIOBauteil& b, int height, const char* text) {
@@ -30,12 +50,23 @@ void SymbolText(TCanvas& canvas, const TIOBauteil& b, int height, const char* te
 }
 }  // namespace
 
+const TBlockClass TBTPT1::Row =
+    TransferRow<TBTPT1>("TBTPT1", {"PT1"}, "PT1-", 4, PinList(kPT1In), PinList(kY), 18838);
+const TBlockClass TBTPT2::Row =
+    TransferRow<TBTPT2>("TBTPT2", {"PT2"}, "PT2-", 5, PinList(kPT2In), PinList(kY), 18841);
+const TBlockClass TBTDT1::Row =
+    TransferRow<TBTDT1>("TBTDT1", {"DT1"}, "DT1-", 3, PinList(kDT1In), PinList(kY), 18842);
+const TBlockClass TBTIntegrierer::Row = TransferRow<TBTIntegrierer>(
+    "TBTIntegrierer", {"Integrierer", "Integral", "Int\xE9grale"}, "INT", 2, PinList(kIntIn),
+    PinList(kA), 18485);
+const TBlockClass TBTDifferenzierer::Row = TransferRow<TBTDifferenzierer>(
+    "TBTDifferenzierer", {"Differenzierer", "Differential", "Diff\xE9rentiel"}, "DIF", 2,
+    PinList(kDifIn), PinList(kY), 18490);
+
 // ---- shared ----
 
-TTransferBlock::TTransferBlock(TFilterUse filter) : filter_(filter) {
-  ElementClassName.clear();
-  HasProperties = 1;
-}
+TTransferBlock::TTransferBlock(const TBlockClass& row, TFilterUse filter)
+    : TSampledBlock(row), filter_(filter) {}
 
 int TTransferBlock::EditProperties() {
   TPropDialog& dlg = Default_Dlg();
@@ -77,15 +108,7 @@ void TTransferBlock::LoadFromStream(TStream& stream, TReader& reader, uint8_t fi
 
 // ---- PT1 ----
 
-TBTPT1::TBTPT1() : TTransferBlock(TFilterUse::None) {
-  SetInputCount(4);
-  SetOutputCount(1);
-  DesignatorPrefix = "PT1-";
-  HelpContext = 18838;
-}
-std::string TBTPT1::GetTypeName() { return "PT1"; }
-void TBTPT1::NameInputs() { NamePins(Inputs, {"X", "P", "1/T1", "/RST"}); }
-void TBTPT1::NameOutputs() { NamePins(Outputs, {"Y"}); }
+TBTPT1::TBTPT1() : TTransferBlock(Row, TFilterUse::None) {}
 
 void TBTPT1::SimStart() {
   LastSampleCount = Now();
@@ -131,15 +154,7 @@ void TBTPT1::Paint(TCanvas& canvas) {
 
 // ---- PT2 ----
 
-TBTPT2::TBTPT2() : TTransferBlock(TFilterUse::None) {
-  SetInputCount(5);
-  SetOutputCount(1);
-  DesignatorPrefix = "PT2-";
-  HelpContext = 18841;
-}
-std::string TBTPT2::GetTypeName() { return "PT2"; }
-void TBTPT2::NameInputs() { NamePins(Inputs, {"X", "P", "1/T", "D", "/RST"}); }
-void TBTPT2::NameOutputs() { NamePins(Outputs, {"Y"}); }
+TBTPT2::TBTPT2() : TTransferBlock(Row, TFilterUse::None) {}
 
 void TBTPT2::SimStart() {
   LastSampleCount = Now();
@@ -195,15 +210,7 @@ void TBTPT2::Paint(TCanvas& canvas) {
 
 // ---- DT1 ----
 
-TBTDT1::TBTDT1() : TTransferBlock(TFilterUse::Unstored) {
-  SetInputCount(3);
-  SetOutputCount(1);
-  DesignatorPrefix = "DT1-";
-  HelpContext = 18842;
-}
-std::string TBTDT1::GetTypeName() { return "DT1"; }
-void TBTDT1::NameInputs() { NamePins(Inputs, {"X", "KD", "T1"}); }
-void TBTDT1::NameOutputs() { NamePins(Outputs, {"Y"}); }
+TBTDT1::TBTDT1() : TTransferBlock(Row, TFilterUse::Unstored) {}
 
 void TBTDT1::SimStart() {
   LastSampleCount = Now();
@@ -242,17 +249,7 @@ void TBTDT1::Paint(TCanvas& canvas) {
 
 // ---- integrator ----
 
-TBTIntegrierer::TBTIntegrierer() : TTransferBlock(TFilterUse::None) {
-  SetInputCount(2);
-  SetOutputCount(1);
-  DesignatorPrefix = "INT";
-  HelpContext = 18485;
-}
-std::string TBTIntegrierer::GetTypeName() {
-  return ByLanguage("Integrierer", "Integral", "Int\xE9grale");
-}
-void TBTIntegrierer::NameInputs() { NamePins(Inputs, {"E", "/RST"}); }
-void TBTIntegrierer::NameOutputs() { NamePins(Outputs, {"A"}); }
+TBTIntegrierer::TBTIntegrierer() : TTransferBlock(Row, TFilterUse::None) {}
 
 void TBTIntegrierer::SimStart() {
   LastSampleCount = Now();
@@ -296,17 +293,7 @@ void TBTIntegrierer::Paint(TCanvas& canvas) {
 
 // ---- differentiator ----
 
-TBTDifferenzierer::TBTDifferenzierer() : TTransferBlock(TFilterUse::Stored) {
-  SetInputCount(2);
-  SetOutputCount(1);
-  DesignatorPrefix = "DIF";
-  HelpContext = 18490;
-}
-std::string TBTDifferenzierer::GetTypeName() {
-  return ByLanguage("Differenzierer", "Differential", "Diff\xE9rentiel");
-}
-void TBTDifferenzierer::NameInputs() { NamePins(Inputs, {"X", "/RST"}); }
-void TBTDifferenzierer::NameOutputs() { NamePins(Outputs, {"Y"}); }
+TBTDifferenzierer::TBTDifferenzierer() : TTransferBlock(Row, TFilterUse::Stored) {}
 
 void TBTDifferenzierer::SimStart() {
   GridOrigin = Now();

@@ -20,7 +20,7 @@ public:
 
 protected:
   enum class TFilterUse { None, Unstored, Stored };
-  explicit TTransferBlock(TFilterUse filter);
+  TTransferBlock(const TBlockClass& row, TFilterUse filter);
   TFilter Filter;  // DT1 and differentiator
   // The grid moves on by one period.
   void NextGridPoint(int64_t& stamp) const { stamp += PeriodTicks(); }
@@ -32,13 +32,10 @@ private:
 class TBTPT1 : public TTransferBlock {
 public:
   TBTPT1();
-  std::string_view ClassName() const override { return "TBTPT1"; }
+  static const TBlockClass Row;
   Extended LagState = 0;
   int64_t LastSampleCount = 0;
 
-  std::string GetTypeName() override;
-  void NameInputs() override;
-  void NameOutputs() override;
   void Paint(TCanvas& canvas) override;
   void SimStart() override;
   void Calculate() override;
@@ -49,14 +46,11 @@ public:
 class TBTPT2 : public TTransferBlock {
 public:
   TBTPT2();
-  std::string_view ClassName() const override { return "TBTPT2"; }
+  static const TBlockClass Row;
   Extended LagRate = 0;
   Extended LagState = 0;
   int64_t LastSampleCount = 0;
 
-  std::string GetTypeName() override;
-  void NameInputs() override;
-  void NameOutputs() override;
   void Paint(TCanvas& canvas) override;
   void SimStart() override;
   void Calculate() override;
@@ -67,14 +61,11 @@ public:
 class TBTDT1 : public TTransferBlock {
 public:
   TBTDT1();
-  std::string_view ClassName() const override { return "TBTDT1"; }
+  static const TBlockClass Row;
   Extended LagState = 0;
   Extended LastFilteredInput = 0;
   int64_t LastSampleCount = 0;
 
-  std::string GetTypeName() override;
-  void NameInputs() override;
-  void NameOutputs() override;
   void Paint(TCanvas& canvas) override;
   void SimStart() override;
   void Calculate() override;
@@ -85,13 +76,10 @@ public:
 class TBTIntegrierer : public TTransferBlock {
 public:
   TBTIntegrierer();
-  std::string_view ClassName() const override { return "TBTIntegrierer"; }
+  static const TBlockClass Row;
   Extended Integral = 0;
   int64_t LastSampleCount = 0;
 
-  std::string GetTypeName() override;
-  void NameInputs() override;
-  void NameOutputs() override;
   void Paint(TCanvas& canvas) override;
   void SimStart() override;
   void Calculate() override;
@@ -102,14 +90,11 @@ public:
 class TBTDifferenzierer : public TTransferBlock {
 public:
   TBTDifferenzierer();
-  std::string_view ClassName() const override { return "TBTDifferenzierer"; }
+  static const TBlockClass Row;
   Extended LastFilteredInput = 0;
   int32_t SampleNumber = 0;
   int64_t GridOrigin = 0;
 
-  std::string GetTypeName() override;
-  void NameInputs() override;
-  void NameOutputs() override;
   void Paint(TCanvas& canvas) override;
   void SimStart() override;
   void Calculate() override;
