@@ -1,8 +1,8 @@
 #include "blocks/analog/BT_Controllers.h"
 
-#include "services/Helpers.h"
-#include "services/IniFile.h"
 #include "services/Props.h"
+#include "services/RecordFields.h"
+#include "services/StateFields.h"
 #include "services/Translate.h"
 
 namespace {
@@ -104,34 +104,31 @@ TSampledController::TSampledController(const TBlockClass& row, bool integral, bo
 
 
 int TSampledController::EditProperties() {
-  TPropDialog& dlg = Default_Dlg();
-  dlg.SetCaption(GetLabel());
-  dlg.SetHelpContext(HelpContext);
+  TPropDialog& dlg = BeginDialog();
   TPropSheet& sheet = dlg.Sheet();
+  analog::TNumberFields numbers;
   int index = SamplePeriodIndex;
   AddSamplePeriodRow(sheet, index);
   sheet.AddCaptionProp(Translate("Ausgang"));
-  const std::string shownMin = ValueToText(OutputMin), shownMax = ValueToText(OutputMax);
-  std::string minText = shownMin, maxText = shownMax;
-  sheet.AddRangeProp(Translate("Grenze") + " [min/max]", minText, maxText);
-  long double init = InitValue;
+  Extended outMin = OutputMin, outMax = OutputMax, init = InitValue;
+  numbers.AddRange(sheet, Translate("Grenze") + " [min/max]", outMin, outMax);
   if (integral_) {
     sheet.AddCaptionProp("Integration");
-    sheet.AddNumberProp("Init", init, 64);
+    numbers.Add(sheet, "Init", init);
   }
   bool enabled = Filter.Enabled;
-  const long double shownFo = Filter.CornerFrequency();
-  long double fo = shownFo;
-  if (filter_) AddFilterRows(sheet, enabled, fo);
+  const Extended shownFo = Filter.CornerFrequency();
+  Extended fo = shownFo;
+  if (filter_) AddFilterRows(sheet, numbers, enabled, fo);
   std::string label = GetLabel();
   bool runtime = RuntimeEditable != 0;
-  AddOptionRows(sheet, label, runtime);
+  analog::AddOptionsSection(sheet, label, runtime);
   int result = dlg.ShowModal();
-  if (result != mrOk) return result;
+  if (result != mrOk || !numbers.Check()) return result;
+  numbers.Store();
   SetSamplePeriodIndex(index);
-  // A limit the user left as shown keeps its exact value.
-  if (minText != shownMin) OutputMin = TextToValue(minText);
-  if (maxText != shownMax) OutputMax = TextToValue(maxText);
+  OutputMin = outMin;
+  OutputMax = outMax;
   InitValue = init;
   if (filter_) {
     Filter.Enabled = enabled;
@@ -142,22 +139,13 @@ int TSampledController::EditProperties() {
   return result;
 }
 
-void TSampledController::SaveToStream(TStream& stream, TWriter& writer) {
-  TGrundBT::SaveToStream(stream, writer);
-  WriteSamplePeriod(writer);
-  writer.WriteFloat(OutputMin);
-  writer.WriteFloat(OutputMax);
-  if (integral_) writer.WriteFloat(InitValue);
-  if (filter_) Filter.WriteTo(writer);
-}
-
-void TSampledController::LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion) {
-  TGrundBT::LoadFromStream(stream, reader, fileVersion);
-  ReadSamplePeriod(reader, fileVersion);
-  OutputMin = reader.ReadFloat();
-  OutputMax = reader.ReadFloat();
-  if (integral_) InitValue = reader.ReadFloat();
-  if (filter_) Filter.ReadFrom(reader);
+void TSampledController::RecordFields(TRecordFields& f) {
+  TGrundBT::RecordFields(f);
+  SamplePeriodFields(f);
+  f.Float("OutputMin", OutputMin);
+  f.Float("OutputMax", OutputMax);
+  if (integral_) f.Float("InitValue", InitValue);
+  if (filter_) f.Group("Filter", [&] { Filter.RecordFields(f); });
 }
 
 // ---- PI ----
@@ -196,11 +184,10 @@ void TBT_PI_Regler::Calculate() {
   }
 }
 
-void TBT_PI_Regler::SaveState(TIniFile& ini, const std::string& section) {
-  ini.WriteFloat(StateSection(section), "Value", (double)Integral);
-}
-void TBT_PI_Regler::LoadState(TIniFile& ini, const std::string& section, int) {
-  Integral = ini.ReadFloat(StateSection(section), "Value", 0);
+void TBT_PI_Regler::StateFields(TStateFields& s) {
+  double v = (double)Integral;
+  s.Float("Value", v, 0);
+  if (s.Loading()) Integral = v;
 }
 
 void TBT_PI_Regler::Paint(TCanvas& canvas) {
@@ -268,11 +255,10 @@ void TBT_PID_Regler::Calculate() {
   LastSampleCount = now;
 }
 
-void TBT_PID_Regler::SaveState(TIniFile& ini, const std::string& section) {
-  ini.WriteFloat(StateSection(section), "Value", (double)Integral);
-}
-void TBT_PID_Regler::LoadState(TIniFile& ini, const std::string& section, int) {
-  Integral = ini.ReadFloat(StateSection(section), "Value", 0);
+void TBT_PID_Regler::StateFields(TStateFields& s) {
+  double v = (double)Integral;
+  s.Float("Value", v, 0);
+  if (s.Loading()) Integral = v;
 }
 
 void TBT_PID_Regler::Paint(TCanvas& canvas) {
@@ -296,12 +282,9 @@ void TBT_2_Punkt_Regler::Calculate() {
   }
 }
 
-void TBT_2_Punkt_Regler::SaveState(TIniFile& ini, const std::string& section) {
-  ini.WriteBool(StateSection(section), "Status", HysteresisState != 0);
-}
-void TBT_2_Punkt_Regler::LoadState(TIniFile& ini, const std::string& section, int) {
-  HysteresisState = ini.ReadBool(StateSection(section), "Status", false) ? 1 : 0;
-  SetDigitalOutput(0, HysteresisState != 0);
+void TBT_2_Punkt_Regler::StateFields(TStateFields& s) {
+  s.Bool("Status", HysteresisState, false);
+  if (s.Loading()) SetDigitalOutput(0, HysteresisState != 0);
 }
 
 void TBT_2_Punkt_Regler::Paint(TCanvas& canvas) {

@@ -25,8 +25,7 @@ public:
   Extended InitValue = 0;  // PI and PID
 
   int EditProperties() override;
-  void SaveToStream(TStream& stream, TWriter& writer) override;
-  void LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion) override;
+  void RecordFields(TRecordFields& f) override;
 
 protected:
   TSampledController(const TBlockClass& row, bool integral, bool filter);
@@ -49,8 +48,7 @@ public:
   void Paint(TCanvas& canvas) override;
   void SimStart() override;
   void Calculate() override;
-  void SaveState(TIniFile& ini, const std::string& section) override;
-  void LoadState(TIniFile& ini, const std::string& section, int mode) override;
+  void StateFields(TStateFields& s) override;
 };
 
 class TBT_PD_Regler : public TSampledController {
@@ -80,8 +78,7 @@ public:
   void Paint(TCanvas& canvas) override;
   void SimStart() override;
   void Calculate() override;
-  void SaveState(TIniFile& ini, const std::string& section) override;
-  void LoadState(TIniFile& ini, const std::string& section, int mode) override;
+  void StateFields(TStateFields& s) override;
 
 private:
   void Restart();
@@ -96,6 +93,5 @@ public:
 
   void Paint(TCanvas& canvas) override;
   void Calculate() override;
-  void SaveState(TIniFile& ini, const std::string& section) override;
-  void LoadState(TIniFile& ini, const std::string& section, int mode) override;
+  void StateFields(TStateFields& s) override;
 };

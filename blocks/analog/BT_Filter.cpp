@@ -2,16 +2,14 @@
 
 #include <cmath>
 
+#include "blocks/analog/AnalogCommon.h"
+
 #include "platform/TimeSource.h"
+#include "services/RecordFields.h"
 
 namespace {
 constexpr long double kTwoPi = 2.0L * 3.14159265358979323846264338327950288L;
 
-Extended Clamp(Extended v, Extended limit) {
-  if (v > limit) return limit;
-  if (v < -limit) return -limit;
-  return v;
-}
 }  // namespace
 
 Extended TFilter::Process(Extended x) {
@@ -25,7 +23,7 @@ Extended TFilter::Process(Extended x) {
   Extended gain = k > 0 ? -std::expm1(-k) : 0.0L;
   Extended input = x;
   for (Extended& s : Stages) {
-    s = Clamp(s + gain * (input - s), kStageLimit);
+    s = analog::Clamp(s + gain * (input - s), kStageLimit);
     input = s;
   }
   return Stages[3];
@@ -39,18 +37,10 @@ void TFilter::Reset() {
 Extended TFilter::CornerFrequency() const { return Omega / kTwoPi; }
 void TFilter::SetCornerFrequency(Extended fo) { Omega = fo * 2.0L * (kTwoPi / 2.0L); }
 
-void TFilter::WriteTo(TWriter& w) const {
-  w.WriteInteger(FilterKind);
-  w.WriteBoolean(Enabled);
-  w.WriteFloat(Omega);
-  w.WriteInteger(FilterMode);
-  w.WriteInteger(StageCount);
-}
-
-void TFilter::ReadFrom(TReader& r) {
-  FilterKind = r.ReadInteger();
-  Enabled = r.ReadBoolean();
-  Omega = r.ReadFloat();
-  FilterMode = r.ReadInteger();
-  StageCount = r.ReadInteger();
+void TFilter::RecordFields(TRecordFields& f) {
+  f.Integer("FilterKind", FilterKind);
+  f.Boolean("Enabled", Enabled);
+  f.Float("Omega", Omega);
+  f.Integer("FilterMode", FilterMode);
+  f.Integer("StageCount", StageCount);
 }

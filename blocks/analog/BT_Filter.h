@@ -5,6 +5,8 @@
 
 #include "services/ValueStream.h"
 
+class TRecordFields;
+
 class TFilter {
 public:
   static constexpr long double kStageLimit = 1e20L;
@@ -28,6 +30,6 @@ public:
   Extended CornerFrequency() const;
   void SetCornerFrequency(Extended fo);
 
-  void WriteTo(TWriter& w) const;
-  void ReadFrom(TReader& r);
+  // The filter record: kind, enabled, omega, mode, stage count, all tagged.
+  void RecordFields(TRecordFields& f);
 };

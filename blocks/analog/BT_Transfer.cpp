@@ -2,13 +2,13 @@
 
 #include <cmath>
 
-#include "services/Globals.h"
-#include "services/IniFile.h"
 #include "services/Props.h"
+#include "services/RecordFields.h"
+#include "services/StateFields.h"
 #include "services/Translate.h"
 
 namespace {
-constexpr long double kPT1Limit = 1e12L, kPT2Limit = 1e20L;
+constexpr Extended kPT1Limit = analog::kLimit12, kPT2Limit = analog::kLimit20;
 
 constexpr const char* kPT1In[] = {"X", "P", "1/T1", "/RST"};
 constexpr const char* kPT2In[] = {"X", "P", "1/T", "D", "/RST"};
@@ -36,18 +36,6 @@ constexpr TBlockClass TransferRow(const char* name, TText3 type, const char* pre
   };
 }
 
-void SymbolText(TCanvas& canvas, const TIOBauteil& b, int height, const char* text) {
-  canvas.Font.Name = "ARIAL";
-  canvas.Font.Height = height;
-  canvas.Font.Style = 0;
-  canvas.Font.Escapement = 0;
-  canvas.Font.Color = b.Selected ? clRed : clBlack;
-  canvas.Brush.Style = TBrushStyle::bsClear;
-  TSize ext = canvas.TextExtent(text);
-  int cx = b.BodyRect.Left + b.BodyRect.Width() / 2, cy = b.BodyRect.Top + b.BodyRect.Height() / 2;
-  canvas.TextOut(cx - ext.cx / 2, cy - ext.cy / 2, text);
-  canvas.Brush.Style = TBrushStyle::bsSolid;
-}
 }  // namespace
 
 const TBlockClass TBTPT1::Row =
@@ -69,21 +57,21 @@ TTransferBlock::TTransferBlock(const TBlockClass& row, TFilterUse filter)
     : TSampledBlock(row), filter_(filter) {}
 
 int TTransferBlock::EditProperties() {
-  TPropDialog& dlg = Default_Dlg();
-  dlg.SetCaption(GetLabel());
-  dlg.SetHelpContext(HelpContext);
+  TPropDialog& dlg = BeginDialog();
   TPropSheet& sheet = dlg.Sheet();
+  analog::TNumberFields numbers;
   int index = SamplePeriodIndex;
   AddSamplePeriodRow(sheet, index);
   bool enabled = Filter.Enabled;
-  const long double shownFo = Filter.CornerFrequency();
-  long double fo = shownFo;
-  if (filter_ != TFilterUse::None) AddFilterRows(sheet, enabled, fo);
+  const Extended shownFo = Filter.CornerFrequency();
+  Extended fo = shownFo;
+  if (filter_ != TFilterUse::None) AddFilterRows(sheet, numbers, enabled, fo);
   std::string label = GetLabel();
   bool runtime = RuntimeEditable != 0;
-  AddOptionRows(sheet, label, runtime);
+  analog::AddOptionsSection(sheet, label, runtime);
   int result = dlg.ShowModal();
-  if (result != mrOk) return result;
+  if (result != mrOk || !numbers.Check()) return result;
+  numbers.Store();
   SetSamplePeriodIndex(index);
   if (filter_ != TFilterUse::None) {
     Filter.Enabled = enabled;
@@ -94,16 +82,12 @@ int TTransferBlock::EditProperties() {
   return result;
 }
 
-void TTransferBlock::SaveToStream(TStream& stream, TWriter& writer) {
-  TGrundBT::SaveToStream(stream, writer);
-  WriteSamplePeriod(writer);
-  if (filter_ == TFilterUse::Stored) Filter.WriteTo(writer);
-}
-
-void TTransferBlock::LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion) {
-  TGrundBT::LoadFromStream(stream, reader, fileVersion);
-  ReadSamplePeriod(reader, fileVersion);
-  if (filter_ == TFilterUse::Stored && fileVersion >= 40) Filter.ReadFrom(reader);
+void TTransferBlock::RecordFields(TRecordFields& f) {
+  TGrundBT::RecordFields(f);
+  SamplePeriodFields(f);
+  // The differentiator always writes its filter; files before version 40 lack it.
+  if (filter_ == TFilterUse::Stored && (f.Writing() || f.Since(40)))
+    f.Group("Filter", [&] { Filter.RecordFields(f); });
 }
 
 // ---- PT1 ----
@@ -132,18 +116,18 @@ void TBTPT1::Calculate() {
     SetAnalogOutput(0, p * LagState);
     NextGridPoint(LastSampleCount);
   } else {
-    LagState = Clamp(LagState + dt * (x - LagState) * w, kPT1Limit);
+    LagState = analog::Clamp(LagState + dt * (x - LagState) * w, kPT1Limit);
     SetAnalogOutput(0, p * LagState);
     LastSampleCount = now;
   }
 }
 
-void TBTPT1::SaveState(TIniFile& ini, const std::string& section) {
-  ini.WriteFloat(StateSection(section), "Value", (double)LagState);
-}
-void TBTPT1::LoadState(TIniFile& ini, const std::string& section, int) {
-  LagState = ini.ReadFloat(StateSection(section), "Value", 0);
-  SetAnalogOutput(0, LagState);
+void TBTPT1::StateFields(TStateFields& s) {
+  double v = (double)LagState;
+  s.Float("Value", v, 0);
+  if (!s.Loading()) return;
+  LagState = v;
+  SetAnalogOutput(0, LagState);  // unscaled until the next step
 }
 
 void TBTPT1::Paint(TCanvas& canvas) {
@@ -177,8 +161,8 @@ void TBTPT2::Calculate() {
   if (Sampled()) {
     if (dt < SamplePeriod) return;
     Extended h = SamplePeriod;
-    LagRate = Clamp(LagRate + h * (p * x - LagState - 2 * d * LagRate) * w, kPT2Limit);
-    LagState = Clamp(LagState + h * LagRate * w, kPT2Limit);
+    LagRate = analog::Clamp(LagRate + h * (p * x - LagState - 2 * d * LagRate) * w, kPT2Limit);
+    LagState = analog::Clamp(LagState + h * LagRate * w, kPT2Limit);
     SetAnalogOutput(0, LagState);
     NextGridPoint(LastSampleCount);
   } else {
@@ -189,15 +173,13 @@ void TBTPT2::Calculate() {
   }
 }
 
-void TBTPT2::SaveState(TIniFile& ini, const std::string& section) {
-  std::string s = StateSection(section);
-  ini.WriteFloat(s, "Value1", (double)LagRate);
-  ini.WriteFloat(s, "Value2", (double)LagState);
-}
-void TBTPT2::LoadState(TIniFile& ini, const std::string& section, int) {
-  std::string s = StateSection(section);
-  LagRate = ini.ReadFloat(s, "Value1", 0);
-  LagState = ini.ReadFloat(s, "Value2", 0);
+void TBTPT2::StateFields(TStateFields& s) {
+  double rate = (double)LagRate, state = (double)LagState;
+  s.Float("Value1", rate, 0);
+  s.Float("Value2", state, 0);
+  if (!s.Loading()) return;
+  LagRate = rate;
+  LagState = state;
   SetAnalogOutput(0, LagState);
 }
 
@@ -233,11 +215,11 @@ void TBTDT1::Calculate() {
   LastSampleCount = now;
 }
 
-void TBTDT1::SaveState(TIniFile& ini, const std::string& section) {
-  ini.WriteFloat(StateSection(section), "Value", (double)LagState);
-}
-void TBTDT1::LoadState(TIniFile& ini, const std::string& section, int) {
-  LagState = ini.ReadFloat(StateSection(section), "Value", 0);
+void TBTDT1::StateFields(TStateFields& s) {
+  double v = (double)LagState;
+  s.Float("Value", v, 0);
+  if (!s.Loading()) return;
+  LagState = v;
   SetAnalogOutput(0, LagState);
 }
 
@@ -278,17 +260,18 @@ void TBTIntegrierer::Calculate() {
   }
 }
 
-void TBTIntegrierer::SaveState(TIniFile& ini, const std::string& section) {
-  ini.WriteFloat(StateSection(section), "Value", (double)Integral);
-}
-void TBTIntegrierer::LoadState(TIniFile& ini, const std::string& section, int) {
-  Integral = ini.ReadFloat(StateSection(section), "Value", 0);
+void TBTIntegrierer::StateFields(TStateFields& s) {
+  double v = (double)Integral;
+  s.Float("Value", v, 0);
+  if (!s.Loading()) return;
+  Integral = v;
   SetAnalogOutput(0, Integral);
 }
 
 void TBTIntegrierer::Paint(TCanvas& canvas) {
   TGrundBT::Paint(canvas);
-  SymbolText(canvas, *this, 50, "d(+)");
+  analog::CentredText(canvas, analog::GlyphColor(*this), 50, analog::CentreX(BodyRect),
+                      analog::CentreY(BodyRect), "d(+)");
 }
 
 // ---- differentiator ----
@@ -333,5 +316,6 @@ void TBTDifferenzierer::Calculate() {
 
 void TBTDifferenzierer::Paint(TCanvas& canvas) {
   TGrundBT::Paint(canvas);
-  SymbolText(canvas, *this, 44, "dx/dt");
+  analog::CentredText(canvas, analog::GlyphColor(*this), 44, analog::CentreX(BodyRect),
+                      analog::CentreY(BodyRect), "dx/dt");
 }

@@ -14,8 +14,7 @@
 class TTransferBlock : public TSampledBlock {
 public:
   int EditProperties() override;
-  void SaveToStream(TStream& stream, TWriter& writer) override;
-  void LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion) override;
+  void RecordFields(TRecordFields& f) override;
   TFilter& GetFilter() { return Filter; }
 
 protected:
@@ -39,8 +38,7 @@ public:
   void Paint(TCanvas& canvas) override;
   void SimStart() override;
   void Calculate() override;
-  void SaveState(TIniFile& ini, const std::string& section) override;
-  void LoadState(TIniFile& ini, const std::string& section, int mode) override;
+  void StateFields(TStateFields& s) override;
 };
 
 class TBTPT2 : public TTransferBlock {
@@ -54,8 +52,7 @@ public:
   void Paint(TCanvas& canvas) override;
   void SimStart() override;
   void Calculate() override;
-  void SaveState(TIniFile& ini, const std::string& section) override;
-  void LoadState(TIniFile& ini, const std::string& section, int mode) override;
+  void StateFields(TStateFields& s) override;
 };
 
 class TBTDT1 : public TTransferBlock {
@@ -69,8 +66,7 @@ public:
   void Paint(TCanvas& canvas) override;
   void SimStart() override;
   void Calculate() override;
-  void SaveState(TIniFile& ini, const std::string& section) override;
-  void LoadState(TIniFile& ini, const std::string& section, int mode) override;
+  void StateFields(TStateFields& s) override;
 };
 
 class TBTIntegrierer : public TTransferBlock {
@@ -83,8 +79,7 @@ public:
   void Paint(TCanvas& canvas) override;
   void SimStart() override;
   void Calculate() override;
-  void SaveState(TIniFile& ini, const std::string& section) override;
-  void LoadState(TIniFile& ini, const std::string& section, int mode) override;
+  void StateFields(TStateFields& s) override;
 };
 
 class TBTDifferenzierer : public TTransferBlock {

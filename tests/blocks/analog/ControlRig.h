@@ -1,36 +1,18 @@
 #pragma once
-// A real board on the manual time source for the time-based blocks: a value source first (so the
-// blocks read this step's values), the blocks under test wired to it, and steps that move time on
-// before they run.
-#include <cmath>
-#include <string>
-#include <vector>
+// The analog test board with what the time-based tests need besides: the value source wired to
+// chosen inputs, and steps after whole counter ticks or given times.
+#include <chrono>
+#include <initializer_list>
 
-#include "blocks/logic/LogicBoard.h"
-#include "core/GrundBT.h"
-#include "platform/TimeSource.h"
-#include "services/ValueStream.h"
-
-// Drives output i with Values[i].
-class TValueSource : public TGrundBT {
-public:
-  explicit TValueSource(int outputs) : Values((size_t)outputs, 0.0L) {
-    SetOutputCount(outputs);
-    DesignatorPrefix = "VAL";
-  }
-  std::vector<Extended> Values;
-  void Calculate() override {
-    for (int i = 0; i < OutputCount; ++i) SetAnalogOutput(i, Values[(size_t)i]);
-  }
-};
+#include "AnalogBoard.h"
+#include "services/RecordFields.h"
 
 struct ControlRig {
-  timing::ManualTimeSource Clock;
-  timing::ScopedTimeSource Use{Clock};
-  LogicBoard Lb;
+  AnalogBoard Lb;
+  timing::ManualTimeSource& Clock = Lb.Clock;
   TValueSource* Src = nullptr;
 
-  explicit ControlRig(int sourceOutputs = 8) { Src = &Lb.Add<TValueSource>(sourceOutputs); }
+  explicit ControlRig(int sourceOutputs = 8) { Src = &Lb.Source(sourceOutputs); }
 
   template <class T, class... A>
   T& Add(A&&... args) {
@@ -42,7 +24,7 @@ struct ControlRig {
   }
   void Set(int output, Extended v) { Src->Values[(size_t)output] = v; }
   void Start() { Lb.Start(); }
-  // Time moves on by `seconds`, then one step runs.
+  // Time moves on, then one step runs.
   void StepAfter(double seconds) {
     Clock.AdvanceSeconds(seconds);
     Lb.Step();
@@ -61,4 +43,27 @@ struct ControlRig {
   double Now() const { return std::chrono::duration<double>(Clock.Elapsed()).count(); }
 };
 
-inline Extended OutValue(const TIOBauteil& b, int i = 0) { return b.Outputs[(size_t)i].Value; }
+// Size of the block record of the base class, and the bytes the class adds behind it.
+inline size_t BaseRecordSize(TGrundBT& b) {
+  TMemoryStream ms;
+  {
+    TWriter w(ms);
+    TRecordFields f(w);
+    b.TGrundBT::RecordFields(f);
+  }
+  return ms.Bytes().size();
+}
+inline std::vector<uint8_t> OwnFields(TGrundBT& b) {
+  std::vector<uint8_t> all = RecordBytes(b);
+  return std::vector<uint8_t>(all.begin() + (long)BaseRecordSize(b), all.end());
+}
+// Bytes a writer function produces.
+template <class F>
+std::vector<uint8_t> Written(F f) {
+  TMemoryStream ms;
+  {
+    TWriter w(ms);
+    f(w);
+  }
+  return ms.Bytes();
+}

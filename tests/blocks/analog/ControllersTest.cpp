@@ -30,7 +30,7 @@ TEST(PController, DrivesGainTimesError) {
     rig.Set(1, c.xm);
     rig.Set(2, c.kp);
     rig.StepAfterMs(1);
-    EXPECT_EQ(OutValue(p), c.y);
+    EXPECT_EQ(Out(p), c.y);
   }
 }
 
@@ -54,12 +54,12 @@ TEST(PIController, HeldInResetDrivesErrorPlusInitValue) {
   b.rig.Start();
   for (int i = 0; i < 5; ++i) {
     b.rig.StepAfterMs(10);
-    EXPECT_EQ(OutValue(b.pi), 5 + 3);
+    EXPECT_EQ(Out(b.pi), 5 + 3);
   }
   b.rig.Set(4, 5);  // released with KI = 0: the integral stays at the init value
   for (int i = 0; i < 5; ++i) b.rig.StepAfterMs(10);
   EXPECT_EQ(b.pi.Integral, 3);
-  EXPECT_EQ(OutValue(b.pi), 8);
+  EXPECT_EQ(Out(b.pi), 8);
 }
 
 // With KP = 0, KI = 1 and an error of 1 the output is the integrated time: it must equal the real
@@ -87,8 +87,8 @@ TEST(PIController, IntegratesRealElapsedTimeOnAGridOfWholePeriods) {
     double limit = c.samples.back() + 1e-9;
     while (b.rig.Now() + c.step < limit) {
       b.rig.StepAfter(c.step);
-      if (OutValue(b.pi) != last) {
-        last = OutValue(b.pi);
+      if (Out(b.pi) != last) {
+        last = Out(b.pi);
         seen.push_back(b.rig.Now());
         EXPECT_NEAR((double)last, (double)b.rig.CounterSeconds(), 1e-9) << "period " << c.periodIndex;
       }
@@ -122,8 +122,8 @@ TEST(PIDController, NeverLeavesItsLimitsAndItsIntegralStaysInside) {
     b.rig.Set(0, (i / 300) % 2 ? -40 : 40);
     b.rig.Set(1, std::sin(i * 0.01L));
     b.rig.StepAfter(0.001 + (i % 7) * 0.0003);
-    ASSERT_GE(OutValue(b.pid), 0) << i;
-    ASSERT_LE(OutValue(b.pid), 10) << i;
+    ASSERT_GE(Out(b.pid), 0) << i;
+    ASSERT_LE(Out(b.pid), 10) << i;
     ASSERT_GE(b.pid.Integral, 0) << i;
     ASSERT_LE(b.pid.Integral, 10) << i;
   }
@@ -148,8 +148,8 @@ TEST(PIDController, ClosedLoopWithAPT1PlantSettlesAtTheSetpoint) {
   rig.Set(6, 5);    // plant time constant 0.2 s
   rig.Start();
   for (int i = 0; i < 20000; ++i) rig.StepAfterMs(1);
-  EXPECT_NEAR((double)OutValue(plant), 4.0, 1e-4);
-  EXPECT_NEAR((double)OutValue(pid), 2.0, 1e-3);
+  EXPECT_NEAR((double)Out(plant), 4.0, 1e-4);
+  EXPECT_NEAR((double)Out(pid), 2.0, 1e-3);
 }
 
 TEST(PIDController, FirstSampleAfterStartAndAfterResetMeasuresFromThatMoment) {
@@ -179,15 +179,15 @@ TEST(PDAndPID, NoTimePassedMeansNoSample) {
   b.rig.Set(4, 1);
   b.rig.Start();
   b.rig.StepAfterMs(1);
-  Extended pidOut = OutValue(b.pid), pdOut = OutValue(pd);
+  Extended pidOut = Out(b.pid), pdOut = Out(pd);
   b.rig.Set(0, 2);  // a jump of the error with no time passing
   for (int i = 0; i < 3; ++i) b.rig.Lb.Step();
-  EXPECT_EQ(OutValue(b.pid), pidOut);
-  EXPECT_EQ(OutValue(pd), pdOut);
+  EXPECT_EQ(Out(b.pid), pidOut);
+  EXPECT_EQ(Out(pd), pdOut);
   EXPECT_TRUE(std::isfinite((double)b.pid.Integral));
   b.rig.StepAfterCounts(1000);  // the next real sample sees the whole change over its dt
   Extended dt = 1000.0L / b.rig.Clock.Frequency();
-  EXPECT_NEAR((double)OutValue(pd), (double)(2 + 1 / dt), 1e-9);
+  EXPECT_NEAR((double)Out(pd), (double)(2 + 1 / dt), 1e-9);
 }
 
 // Filter off: the derivative is the unfiltered error's slope.
@@ -202,7 +202,7 @@ TEST(PDController, DerivativeOfARampIsItsSlopeTimesKD) {
     rig.Clock.AdvanceCounts(1000 + 37 * (i % 5));
     rig.Set(0, 3 * rig.CounterSeconds());
     rig.Lb.Step();
-    EXPECT_NEAR((double)OutValue(pd), 6.0, 1e-9) << i;
+    EXPECT_NEAR((double)Out(pd), 6.0, 1e-9) << i;
   }
 }
 
@@ -216,7 +216,7 @@ TEST(PDController, OutputIsLimitedMinimumWinningOverMaximum) {
   pd.OutputMax = -5;
   rig.Start();
   rig.StepAfterMs(5);
-  EXPECT_EQ(OutValue(pd), 5);
+  EXPECT_EQ(Out(pd), 5);
 }
 
 TEST(TwoPointController, SwitchesWithHysteresis) {
@@ -232,7 +232,7 @@ TEST(TwoPointController, SwitchesWithHysteresis) {
   for (const Case& s : seq) {
     rig.Set(1, s.xm);
     rig.StepAfterMs(1);
-    EXPECT_EQ(Out(c, 0), s.on) << "X- = " << (double)s.xm;
+    EXPECT_EQ(High(c, 0), s.on) << "X- = " << (double)s.xm;
   }
 }
 
@@ -306,37 +306,6 @@ TEST(ControllerDialog, PIHasNoFilterRowsPDNoIntegrationAndRunningHidesOptions) {
 
 // ---- records and retained state ----
 
-std::vector<uint8_t> RecordOf(TIOBauteil& b) {
-  TMemoryStream ms;
-  {
-    TWriter w(ms);
-    b.SaveToStream(ms, w);
-  }
-  return ms.Bytes();
-}
-
-// The bytes behind the block record of the base class.
-template <class T>
-std::vector<uint8_t> OwnFields(T& b) {
-  std::vector<uint8_t> all = RecordOf(b);
-  TMemoryStream ms;
-  {
-    TWriter w(ms);
-    b.TGrundBT::SaveToStream(ms, w);
-  }
-  return std::vector<uint8_t>(all.begin() + (long)ms.Bytes().size(), all.end());
-}
-
-template <class F>
-std::vector<uint8_t> Written(F f) {
-  TMemoryStream ms;
-  {
-    TWriter w(ms);
-    f(w);
-  }
-  return ms.Bytes();
-}
-
 TEST(ControllerRecords, FieldsInOrderAndBackByteForByte) {
   TBT_PID_Regler pid;
   pid.SetSamplePeriodIndex(20);
@@ -361,7 +330,7 @@ TEST(ControllerRecords, FieldsInOrderAndBackByteForByte) {
   });
   EXPECT_EQ(OwnFields(pid), expected);
 
-  std::vector<uint8_t> bytes = RecordOf(pid);
+  std::vector<uint8_t> bytes = RecordBytes(pid);
   TMemoryStream ms(bytes);
   TReader r(ms);
   TBT_PID_Regler back;
@@ -371,7 +340,7 @@ TEST(ControllerRecords, FieldsInOrderAndBackByteForByte) {
   EXPECT_EQ(back.OutputMin, -3.5L);
   EXPECT_EQ(back.InitValue, 0.125L);
   EXPECT_TRUE(back.GetFilter().Enabled);
-  EXPECT_EQ(RecordOf(back), bytes);
+  EXPECT_EQ(RecordBytes(back), bytes);
 }
 
 TEST(ControllerRecords, PIAndPDCarryTheirOwnFieldSets) {
@@ -416,7 +385,7 @@ TEST(ControllerState, IntegralAndSwitchStateSurviveARestart) {
     rig.Lb.Start(ini);
     rig.StepAfterCounts(2 * rig.Clock.Frequency());
     EXPECT_EQ(pi.Integral, 3);
-    EXPECT_TRUE(Out(two, 0));
+    EXPECT_TRUE(High(two, 0));
     rig.Lb.Stop(ini);
     EXPECT_EQ(ini.ReadString("MAIN.PI-1", "Value", ""), "3");
     EXPECT_TRUE(ini.ReadBool("MAIN.2HYS-1", "Status", false));
@@ -426,7 +395,7 @@ TEST(ControllerState, IntegralAndSwitchStateSurviveARestart) {
   auto& two = rig.Add<TBT_2_Punkt_Regler>();
   rig.Lb.Start(ini);
   EXPECT_EQ(pi.Integral, 3);
-  EXPECT_TRUE(Out(two, 0));
+  EXPECT_TRUE(High(two, 0));
   fs::remove(file);
 }
 

@@ -98,7 +98,7 @@ TEST(PT1, StepResponseMatchesTheExponentialForSmallSteps) {
   for (int i = 0; i < 5000; ++i) {
     b.rig.StepAfterCounts(358);  // 0.1 ms
     double t = (double)b.rig.CounterSeconds();
-    worst = std::max(worst, std::abs((double)OutValue(b.pt1) - 2 * (1 - std::exp(-10 * t))));
+    worst = std::max(worst, std::abs((double)Out(b.pt1) - 2 * (1 - std::exp(-10 * t))));
   }
   EXPECT_LT(worst, 1e-3);
 }
@@ -114,8 +114,8 @@ TEST(PT1, SampledFollowsItsRecurrenceOnTheGrid) {
   Extended prev = 0;
   for (int i = 0; i < 400; ++i) {
     b.rig.StepAfterMs(1);
-    if (OutValue(b.pt1) == prev) continue;
-    prev = OutValue(b.pt1);
+    if (Out(b.pt1) == prev) continue;
+    prev = Out(b.pt1);
     ++k;
     ASSERT_NEAR((double)prev, (double)(1 - std::pow(1 - h * 10, (Extended)k)), 1e-15) << i;
   }
@@ -126,7 +126,7 @@ TEST(PT1, MaxFormIsHeldAtItsLimit) {
   Pt1Bench b(1e15L, 1, 1000);
   b.rig.Start();
   for (int i = 0; i < 5; ++i) b.rig.StepAfter(1);
-  EXPECT_EQ(OutValue(b.pt1), 1e12L);
+  EXPECT_EQ(Out(b.pt1), 1e12L);
 }
 
 // ---- PT2 ----
@@ -146,8 +146,8 @@ TEST(PT2, StepResponseMatchesTheDampedOscillation) {
     rig.StepAfterCounts(358);
     double t = (double)rig.CounterSeconds();
     double y = 1 - std::exp(-d * w * t) * (std::cos(wd * t) + d / std::sqrt(1 - d * d) * std::sin(wd * t));
-    worst = std::max(worst, std::abs((double)OutValue(pt2) - y));
-    peak = std::max(peak, (double)OutValue(pt2));
+    worst = std::max(worst, std::abs((double)Out(pt2) - y));
+    peak = std::max(peak, (double)Out(pt2));
   }
   EXPECT_LT(worst, 5e-3);
   EXPECT_NEAR(peak, 1 + std::exp(-kPi * d / std::sqrt(1 - d * d)), 5e-3);  // 73 % overshoot
@@ -170,7 +170,7 @@ TEST(PT2, SampledRecurrenceUpdatesTheRateFirst) {
     v = v + h * (p * x - y - 2 * d * v) * w;
     y = y + h * v * w;
     rig.StepAfterMs(50);
-    ASSERT_EQ(OutValue(pt2), y) << k;
+    ASSERT_EQ(Out(pt2), y) << k;
   }
 }
 
@@ -188,7 +188,7 @@ TEST(DT1, WithoutLagIsThePureDerivative) {
     rig.Clock.AdvanceCounts(1000 + 111 * i);
     rig.Set(0, 3 * rig.CounterSeconds());
     rig.Lb.Step();
-    if (i > 0) EXPECT_NEAR((double)OutValue(dt1), 6.0, 1e-9);
+    if (i > 0) EXPECT_NEAR((double)Out(dt1), 6.0, 1e-9);
   }
 }
 
@@ -206,7 +206,7 @@ TEST(DT1, RampResponseRisesToKDTimesSlope) {
     double t = (double)rig.CounterSeconds();
     rig.Set(0, 4 * t);
     rig.Lb.Step();
-    worst = std::max(worst, std::abs((double)OutValue(dt1) - 2 * (1 - std::exp(-t / 0.1))));
+    worst = std::max(worst, std::abs((double)Out(dt1) - 2 * (1 - std::exp(-t / 0.1))));
   }
   EXPECT_LT(worst, 5e-3);
 }
@@ -219,14 +219,14 @@ TEST(DT1, NoTimeOrNegativeLagEqualToDtIsNotDue) {
   rig.Start();
   rig.Set(0, 5);
   rig.Lb.Step();  // no time passed
-  EXPECT_EQ(OutValue(dt1), 0);
+  EXPECT_EQ(Out(dt1), 0);
   rig.Set(2, -1.0L * 1000 / rig.Clock.Frequency());
   rig.StepAfterCounts(1000);  // T1 + dt = 0
-  EXPECT_EQ(OutValue(dt1), 0);
+  EXPECT_EQ(Out(dt1), 0);
   rig.Set(2, 0);
   rig.StepAfterCounts(1000);
-  EXPECT_TRUE(std::isfinite((double)OutValue(dt1)));
-  EXPECT_GT(OutValue(dt1), 0);
+  EXPECT_TRUE(std::isfinite((double)Out(dt1)));
+  EXPECT_GT(Out(dt1), 0);
 }
 
 // ---- integrator ----
@@ -243,10 +243,10 @@ TEST(Integrator, MaxIntegratesMeasuredTimeSampledAddsWholePeriods) {
   rig.Clock.AdvanceMs(5);
   for (int i = 0; i < 100; ++i) {
     rig.StepAfterMs(10);
-    if ((i + 1) % 10 == 0) EXPECT_NEAR((double)OutValue(slow), 0.2 * ((i + 1) / 10), 1e-12);
+    if ((i + 1) % 10 == 0) EXPECT_NEAR((double)Out(slow), 0.2 * ((i + 1) / 10), 1e-12);
   }
-  EXPECT_NEAR((double)OutValue(fast), 2.01, 1e-6);
-  EXPECT_NEAR((double)OutValue(slow), 2.0, 1e-12);
+  EXPECT_NEAR((double)Out(fast), 2.01, 1e-6);
+  EXPECT_NEAR((double)Out(slow), 2.0, 1e-12);
 }
 
 TEST(TransferElements, ResetHoldsEveryOneAtZero) {
@@ -270,7 +270,7 @@ TEST(TransferElements, ResetHoldsEveryOneAtZero) {
     rig.Set(0, i);
     rig.StepAfterMs(7);
     for (TIOBauteil* b : {(TIOBauteil*)&pt1, (TIOBauteil*)&pt2, (TIOBauteil*)&in, (TIOBauteil*)&dif})
-      ASSERT_EQ(OutValue(*b), 0) << b->ClassName();
+      ASSERT_EQ(Out(*b), 0) << b->ClassName();
   }
 }
 
@@ -291,7 +291,7 @@ TEST(Differentiator, RampGivesItsSlopeAtEverySampleAcrossTheReanchoring) {
     if (dif.SampleNumber == number) continue;
     number = dif.SampleNumber;
     ++samples;
-    if (samples > 1) ASSERT_NEAR((double)OutValue(dif), 1.0, 1e-3) << "sample " << samples;
+    if (samples > 1) ASSERT_NEAR((double)Out(dif), 1.0, 1e-3) << "sample " << samples;
   }
   EXPECT_GE(samples, 1055);
   EXPECT_LE(dif.SampleNumber, 1000);
@@ -305,54 +305,30 @@ TEST(Differentiator, MaxDividesByMeasuredTimeAndSkipsZeroTime) {
   rig.Clock.AdvanceCounts(2000);
   rig.Set(0, 4 * rig.CounterSeconds());
   rig.Lb.Step();
-  EXPECT_NEAR((double)OutValue(dif), 4.0, 1e-9);
+  EXPECT_NEAR((double)Out(dif), 4.0, 1e-9);
   rig.Set(0, 100);
   rig.Lb.Step();
-  EXPECT_NEAR((double)OutValue(dif), 4.0, 1e-9);
+  EXPECT_NEAR((double)Out(dif), 4.0, 1e-9);
 }
 
 // ---- records ----
 
-std::vector<uint8_t> RecordOf(TIOBauteil& b) {
-  TMemoryStream ms;
-  {
-    TWriter w(ms);
-    b.SaveToStream(ms, w);
-  }
-  return ms.Bytes();
-}
-
 // The block record as a file of an older version holds it: no inversions before 3, no run-time
 // flag and label before 40.
-std::vector<uint8_t> OldBaseRecord(TGrundBT& b, int version) {
+std::vector<uint8_t> OldBaseRecord(TGrundBT& b, uint8_t version) {
   TMemoryStream ms;
   {
     TWriter w(ms);
-    b.TBauteil::SaveToStream(ms, w);
-    w.WriteInteger(b.X);
-    w.WriteInteger(b.Y);
-    w.WriteInteger(b.InputCount);
-    w.WriteInteger(b.OutputCount);
-    w.WriteBoolean(false);
-    if (version >= 3)
-      for (int i = 0; i < b.InputCount + b.OutputCount; ++i) w.WriteBoolean(false);
+    TRecordFields f(w, version);
+    b.TGrundBT::RecordFields(f);
   }
   return ms.Bytes();
-}
-
-size_t BaseRecordSize(TGrundBT& b) {
-  TMemoryStream ms;
-  {
-    TWriter w(ms);
-    b.TGrundBT::SaveToStream(ms, w);
-  }
-  return ms.Bytes().size();
 }
 
 TEST(TransferRecords, PeriodBytesThenIndexAndOldVersionsShiftTheIndex) {
   TBTPT1 pt1;
   pt1.SetSamplePeriodIndex(3);
-  std::vector<uint8_t> bytes = RecordOf(pt1);
+  std::vector<uint8_t> bytes = RecordBytes(pt1);
   size_t base = BaseRecordSize(pt1);
   const std::vector<uint8_t> own = {0x79, 0x71, 0x3D, 0x0A, 0xD7, 0x23, 3, 0};
   ASSERT_EQ(bytes.size(), base + 8);
@@ -363,7 +339,7 @@ TEST(TransferRecords, PeriodBytesThenIndexAndOldVersionsShiftTheIndex) {
     TBTPT1 back;
     back.LoadFromStream(ms, r, 44);
     EXPECT_EQ(back.SamplePeriodIndex, 3);
-    EXPECT_EQ(RecordOf(back), bytes);
+    EXPECT_EQ(RecordBytes(back), bytes);
   }
   {
     // Version 2 counted from a shorter list: stored 3 is "1 s"; the period bytes stay as stored.
@@ -381,7 +357,7 @@ TEST(TransferRecords, PeriodBytesThenIndexAndOldVersionsShiftTheIndex) {
 TEST(TransferRecords, DifferentiatorReadsItsFilterFromVersion40DT1StoresNone) {
   TBTDifferenzierer dif;
   dif.GetFilter().Enabled = true;
-  std::vector<uint8_t> bytes = RecordOf(dif);
+  std::vector<uint8_t> bytes = RecordBytes(dif);
   {
     TMemoryStream ms(bytes);
     TReader r(ms);
@@ -403,7 +379,7 @@ TEST(TransferRecords, DifferentiatorReadsItsFilterFromVersion40DT1StoresNone) {
   }
   TBTDT1 dt1;
   dt1.GetFilter().Enabled = true;
-  EXPECT_EQ(RecordOf(dt1).size(), BaseRecordSize(dt1) + 8);
+  EXPECT_EQ(RecordBytes(dt1).size(), BaseRecordSize(dt1) + 8);
 }
 
 TEST(TransferDialog, FilterRowsOnlyWhereThereIsAFilter) {
@@ -442,10 +418,10 @@ TEST(TransferState, LagsAndIntegralAreRetained) {
   auto& in = rig.Add<TBTIntegrierer>();
   rig.Lb.Start(ini);
   EXPECT_EQ(pt1.LagState, 0.5L);
-  EXPECT_EQ(OutValue(pt1), 0.5L);  // unscaled until the next step
+  EXPECT_EQ(Out(pt1), 0.5L);  // unscaled until the next step
   EXPECT_EQ(pt2.LagRate, 0.25L);
-  EXPECT_EQ(OutValue(pt2), 0.75L);
-  EXPECT_EQ(OutValue(in), 4);
+  EXPECT_EQ(Out(pt2), 0.75L);
+  EXPECT_EQ(Out(in), 4);
   rig.Lb.Stop(ini);
   fs::remove(file);
 }
