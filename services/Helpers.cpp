@@ -266,3 +266,20 @@ std::string ParseByteSequence(std::string_view notation) {
   int n = ParseByteSequence(notation, b);
   return std::string(reinterpret_cast<const char*>(b.data()), size_t(n));
 }
+
+uint16_t HexToWord(std::string_view text) {
+  uint16_t v = 0;
+  int weight = 0;
+  for (size_t i = text.size(); i > 0 && weight < 16; --i, weight += 4) {
+    char c = text[i - 1];
+    int d = 0;
+    if (c >= '0' && c <= '9')
+      d = c - '0';
+    else if (c >= 'A' && c <= 'F')
+      d = c - 'A' + 10;
+    else if (c >= 'a' && c <= 'f')
+      d = c - 'a' + 10;
+    v = uint16_t(v | (d << weight));
+  }
+  return v;
+}

@@ -66,6 +66,9 @@ int ParseByteSequence(std::string_view notation, TByteBuffer& buffer);
 // Convenience: the bytes as a string.
 std::string ParseByteSequence(std::string_view notation);
 uint8_t HexByteValue(std::string_view text);
+// A 16-bit value from hexadecimal text, read backwards from its last character: only the last
+// four characters count, and any character but 0-9, A-F (in either case) counts as 0. Never fails.
+uint16_t HexToWord(std::string_view text);
 uint8_t DecByteValue(std::string_view text);
 inline uint8_t HighNibble(uint8_t b) { return b >> 4; }
 inline uint8_t LowNibble(uint8_t b) { return b & 0x0F; }

@@ -1,0 +1,261 @@
+#include "blocks/logic/BT_Jumps.h"
+
+#include <vector>
+
+#include "blocks/logic/DigitalBus.h"
+#include "core/Schaltung.h"
+#include "core/SimulationControl.h"
+#include "platform/Locale.h"
+#include "services/DecimalText.h"
+#include "services/Props.h"
+#include "services/Translate.h"
+
+namespace {
+constexpr int kHelpJump = 18532;
+constexpr int kHelpTestPoint = 18531;
+constexpr int kHelpStop = 18570;
+constexpr TColor kGrey = RGB(128, 128, 128);
+
+int CentreX(const TRect& r) { return r.Left + r.Width() / 2; }
+int CentreY(const TRect& r) { return r.Top + r.Height() / 2; }
+
+// The bounds of a block whose drawing is 20 units shorter at the top and at the bottom.
+TRect Shrunk(TRect r) {
+  r.Top += 20;
+  r.Bottom -= 20;
+  return r;
+}
+
+// The arrow of the jump and the jump target, and the label on its shaft.
+void PaintArrow(TIOBauteil& b, TCanvas& canvas) {
+  const TRect& r = b.BodyRect;
+  const int L = r.Left, T = r.Top, R = r.Right, B = r.Bottom, cy = CentreY(r);
+  auto x = [&](int v) { return b.Mirrored ? L + R - v : v; };
+  canvas.Pen.Width = 3;
+  canvas.Pen.Style = TPenStyle::psSolid;
+  canvas.Pen.Color = logic::SymbolColor(b);
+  canvas.Brush.Style = TBrushStyle::bsSolid;
+  const TPoint points[5] = {{x(L), T + 20}, {x(R - 15), T + 20}, {x(R), cy}, {x(R - 15), B - 20},
+                            {x(L), B - 20}};
+  canvas.Polygon(points, 5);
+  canvas.Font.Name = "ARIAL";
+  canvas.Font.Height = 25;
+  canvas.Font.Style = 0;
+  canvas.Font.Escapement = 0;
+  canvas.Font.Color = clBlack;
+  const std::string label = b.GetLabel();
+  const int shaftLeft = b.Mirrored ? L + 15 : L;
+  const int shaftWidth = R - L - 15;
+  const int w = canvas.TextWidth(label);
+  canvas.Brush.Style = TBrushStyle::bsClear;
+  canvas.TextOut(shaftLeft + (shaftWidth - w) / 2, cy - 12, label);
+  canvas.Brush.Style = TBrushStyle::bsSolid;
+}
+}  // namespace
+
+// ---- jump ----
+
+TBTJump::TBTJump() {
+  SetInputCount(1);
+  SetOutputCount(0);
+  ElementClassName.clear();
+  DesignatorPrefix = "JMP";
+  HasProperties = 1;
+  HelpContext = kHelpJump;
+}
+
+std::string TBTJump::GetTypeName() { return Translate("Sprung"); }
+
+void TBTJump::NameInputs() {
+  for (TBauteilPin& p : Inputs) p.SetName("");
+}
+void TBTJump::NameOutputs() {}
+
+
+void TBTJump::Calculate() { GetInputText(0, Text); }
+
+TRect TBTJump::GetBounds() { return Shrunk(TGrundBT::GetBounds()); }
+
+void TBTJump::Paint(TCanvas& canvas) {
+  for (const TBauteilPin& p : Inputs) PaintPin(canvas, p, true);
+  PaintArrow(*this, canvas);
+}
+
+int TBTJump::EditProperties() {
+  TPropDialog& dlg = Default_Dlg();
+  dlg.SetCaption(Translate("Sprung"));
+  dlg.SetHelpContext(HelpContext);
+  std::string name = GetLabel();
+  dlg.Sheet().AddEditProp(Translate("Name"), name, 6, 80);
+  int result = dlg.ShowModal();
+  if (result == mrOk && name != GetLabel()) SetLabel(name);
+  return result;
+}
+
+// ---- jump target ----
+
+TBTJumpTarget::TBTJumpTarget() {
+  SetInputCount(0);
+  SetOutputCount(1);
+  ElementClassName.clear();
+  DesignatorPrefix = "JMPT";
+  HasProperties = 1;
+  HelpContext = kHelpJump;
+  SetLabel("?");
+}
+
+std::string TBTJumpTarget::GetTypeName() {
+  return Translate("Sprung") + " (" + Translate("Ziel") + ")";
+}
+
+void TBTJumpTarget::NameInputs() {}
+void TBTJumpTarget::NameOutputs() {
+  for (TBauteilPin& p : Outputs) p.SetName("$");
+}
+
+void TBTJumpTarget::SimStart() {
+  Source = nullptr;
+  if (!Board) return;
+  Board->CollectJumpBlocks();
+  const std::string label = GetLabel();
+  for (TIOBauteil* j : Board->JumpList)
+    if (j->GetLabel() == label) Source = static_cast<TBTJump*>(j);
+}
+
+void TBTJumpTarget::Calculate() {
+  if (Source) SetOutputText(0, Source->Text);
+}
+
+TRect TBTJumpTarget::GetBounds() { return Shrunk(TGrundBT::GetBounds()); }
+
+void TBTJumpTarget::Paint(TCanvas& canvas) {
+  // The "$" of the text output is not written.
+  for (const TBauteilPin& p : Outputs) {
+    TBauteilPin shown;
+    shown.X = p.X;
+    shown.Y = p.Y;
+    shown.Length = p.Length;
+    shown.Connected = p.Connected;
+    PaintPin(canvas, shown, false);
+  }
+  PaintArrow(*this, canvas);
+}
+
+int TBTJumpTarget::EditProperties() {
+  std::vector<std::string> labels;
+  if (Board) {
+    Board->CollectJumpBlocks();
+    for (TIOBauteil* j : Board->JumpList) labels.push_back(j->GetLabel());
+  }
+  int index = -1;
+  const std::string label = GetLabel();
+  for (size_t i = 0; i < labels.size(); ++i)
+    if (labels[i] == label) {
+      index = (int)i;
+      break;
+    }
+  TPropDialog& dlg = Default_Dlg();
+  dlg.SetCaption(GetTypeName());
+  dlg.SetHelpContext(HelpContext);
+  dlg.Sheet().AddComboProp(Translate("Sprung"), index, labels, 100);
+  int result = dlg.ShowModal();
+  if (result == mrOk)
+    SetLabel(index >= 0 && (size_t)index < labels.size() ? labels[(size_t)index] : std::string("?"));
+  return result;
+}
+
+// ---- test point ----
+
+TBTTestpunkt::TBTTestpunkt() {
+  SetInputCount(1);
+  SetOutputCount(0);
+  ElementClassName.clear();
+  DesignatorPrefix = "TP";
+  HelpContext = kHelpTestPoint;
+}
+
+std::string TBTTestpunkt::GetTypeName() { return "Test"; }
+
+void TBTTestpunkt::NameInputs() {
+  for (TBauteilPin& p : Inputs) p.SetName("");
+}
+void TBTTestpunkt::NameOutputs() {}
+
+void TBTTestpunkt::Calculate() { Value = GetAnalogInput(0); }
+
+void TBTTestpunkt::SimStart() {
+  ShownValue = Value - 1;
+  TGrundBT::SimStart();
+}
+
+bool TBTTestpunkt::ShowsLiveValue() const { return ShowStateMarkers && SimRunning; }
+
+std::string TBTTestpunkt::ShownText() const {
+  if (!ShowsLiveValue()) return "TEST";
+  std::string text = GeneralText(Value, 3, 0);
+  const char sep = LocaleInfo().DecimalSeparator;
+  for (char& c : text)
+    if (c == '.') c = sep;
+  return text;
+}
+
+void TBTTestpunkt::PaintLiveState(TCanvas& canvas) {
+  if (ShowsLiveValue() && Value != ShownValue) {
+    ShownValue = Value;
+    if (Board) Board->InvalidateObject(*this);
+  }
+  TGrundBT::PaintLiveState(canvas);
+}
+
+TRect TBTTestpunkt::GetBounds() { return Shrunk(TGrundBT::GetBounds()); }
+
+void TBTTestpunkt::Paint(TCanvas& canvas) {
+  for (const TBauteilPin& p : Inputs) PaintPin(canvas, p, true);
+  const bool live = ShowsLiveValue();
+  const TColor textColor = live ? clRed : kGrey;
+  canvas.Pen.Width = 3;
+  canvas.Pen.Style = TPenStyle::psSolid;
+  canvas.Pen.Color = Selected || live ? clRed : clBlack;
+  canvas.Brush.Style = TBrushStyle::bsClear;
+  canvas.Rectangle(TRect{BodyRect.Left, BodyRect.Top + 20, BodyRect.Right, BodyRect.Bottom - 20});
+  canvas.Font.Name = "ARIAL";
+  canvas.Font.Height = 25;
+  canvas.Font.Style = 0;
+  canvas.Font.Escapement = 0;
+  canvas.Font.Color = textColor;
+  const std::string text = ShownText();
+  const int w = canvas.TextWidth(text);
+  canvas.TextOut(CentreX(BodyRect) - w / 2, CentreY(BodyRect) - 12, text);
+  canvas.Brush.Style = TBrushStyle::bsSolid;
+}
+
+// ---- simulation stop ----
+
+TBTStop::TBTStop() {
+  SetInputCount(1);
+  SetOutputCount(0);
+  ElementClassName.clear();
+  DesignatorPrefix = "Stp";
+  HelpContext = kHelpStop;
+}
+
+std::string TBTStop::GetTypeName() { return "Simulation\rStop"; }
+
+void TBTStop::NameInputs() {
+  for (TBauteilPin& p : Inputs) p.SetName("|Stp");
+}
+void TBTStop::NameOutputs() {}
+
+void TBTStop::SimStart() { PrevInput = 0; }
+
+void TBTStop::Calculate() {
+  const bool in = GetDigitalInput(0);
+  if (PrevInput && !in) RequestSimulationStop();
+  PrevInput = in ? 1 : 0;
+}
+
+void TBTStop::Paint(TCanvas& canvas) {
+  TGrundBT::Paint(canvas);
+  logic::SymbolText(canvas, logic::SymbolColor(*this), 35, CentreX(BodyRect) - 40,
+                    CentreY(BodyRect) - 34, "STOP");
+}

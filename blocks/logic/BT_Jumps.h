@@ -1,0 +1,79 @@
+#pragma once
+// Utility blocks: a named jump that carries its input to jump targets on the same board without
+// a wire, the jump target, a test point that shows the live value of its net, and the block that
+// ends the run when its input falls.
+#include <cstdint>
+#include <string>
+
+#include "core/GrundBT.h"
+
+// The jump's name is its label (at most 6 characters through the dialog).
+class TBTJump : public TGrundBT {
+public:
+  std::string Text;  // the input's text in the latest step
+
+  TBTJump();
+  std::string_view ClassName() const override { return "TBTJump"; }
+  std::string GetTypeName() override;
+  bool IsJumpBlock() const override { return true; }
+  void Paint(TCanvas& canvas) override;
+  TRect GetBounds() override;
+  int EditProperties() override;
+  void Calculate() override;
+  void NameInputs() override;
+  void NameOutputs() override;
+};
+
+// Follows the last jump of its board whose label equals its own; its label names that jump
+// ("?" for a new target).
+class TBTJumpTarget : public TGrundBT {
+public:
+  TBTJump* Source = nullptr;  // found at start; not stored
+
+  TBTJumpTarget();
+  std::string_view ClassName() const override { return "TBTJumpTarget"; }
+  std::string GetTypeName() override;
+  void Paint(TCanvas& canvas) override;
+  TRect GetBounds() override;
+  int EditProperties() override;
+  void Calculate() override;
+  void SimStart() override;
+  void NameInputs() override;
+  void NameOutputs() override;
+};
+
+class TBTTestpunkt : public TGrundBT {
+public:
+  Extended Value = 0;       // the input in the latest step
+  Extended ShownValue = 0;  // the value drawn last
+
+  TBTTestpunkt();
+  std::string_view ClassName() const override { return "TBTTestpunkt"; }
+  std::string GetTypeName() override;
+  void Paint(TCanvas& canvas) override;
+  void PaintLiveState(TCanvas& canvas) override;
+  TRect GetBounds() override;
+  void Calculate() override;
+  void SimStart() override;
+  void NameInputs() override;
+  void NameOutputs() override;
+  // What the block shows: the value with 3 significant digits while live states are shown and
+  // the simulation runs, else "TEST".
+  std::string ShownText() const;
+  bool ShowsLiveValue() const;
+};
+
+// A falling edge at "|Stp" asks the simulation to stop after the current step.
+class TBTStop : public TGrundBT {
+public:
+  uint8_t PrevInput = 0;
+
+  TBTStop();
+  std::string_view ClassName() const override { return "TBTStop"; }
+  std::string GetTypeName() override;
+  void Paint(TCanvas& canvas) override;
+  void Calculate() override;
+  void SimStart() override;
+  void NameInputs() override;
+  void NameOutputs() override;
+};

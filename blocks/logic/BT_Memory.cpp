@@ -1,0 +1,212 @@
+#include "blocks/logic/BT_Memory.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "blocks/logic/DigitalBus.h"
+#include "blocks/logic/MemoryFile.h"
+#include "core/Schaltung.h"
+#include "core/SimulationControl.h"
+#include "platform/Paths.h"
+#include "services/Props.h"
+#include "services/Translate.h"
+
+namespace {
+constexpr int kMinBits = 8, kMaxBits = 16;
+constexpr int kRamExtra = 9;  // "Di0".."Di7", "|R/W"
+}  // namespace
+
+TMemoryBlock::TMemoryBlock(int extraInputs, int defaultBits, const char* prefix, int helpContext)
+    : extraInputs_(extraInputs) {
+  ElementClassName.clear();
+  DesignatorPrefix = prefix;
+  HasProperties = 1;
+  HelpContext = helpContext;
+  (void)defaultBits;
+}
+
+int TMemoryBlock::AddressBits() const {
+  return std::clamp(InputCount - extraInputs_, kMinBits, kMaxBits);
+}
+
+void TMemoryBlock::SetInputCount(int n) {
+  TGrundBT::SetInputCount(n);
+  // Bytes beyond the old size start as zeros.
+  Data.resize((size_t)MemorySize(), 0);
+}
+
+void TMemoryBlock::NameOutputs() {
+  for (int k = 0; k < (int)Outputs.size(); ++k) Outputs[(size_t)k].SetName("D" + std::to_string(7 - k));
+}
+
+void TMemoryBlock::CheckCounts() const {
+  const int bits = InputCount - extraInputs_;
+  if (bits < kMinBits || bits > kMaxBits || OutputCount != 8) throw EReadError(kInvalidValueMsg);
+}
+
+void TMemoryBlock::DriveByte(int value) {
+  for (int i = 0; i < 8; ++i) SetDigitalOutput(7 - i, ((value >> i) & 1) != 0);
+}
+
+void TMemoryBlock::ResetRunState() { LastValue = -1; }
+
+void TMemoryBlock::SimStart() {
+  ResetRunState();
+  if (!AutoLoad) return;
+  TMemoryFileResult r = ReadMemoryFile(FileName, Data.data(), MemorySize());
+  if (!r.Ok) {
+    // The contents stay as far as the file was read; nothing of a missing file.
+    ReportSimulationWarning(DesignatorPrefix + std::to_string(Number) + ": " + r.Error);
+  }
+}
+
+void TMemoryBlock::SimStop() { ResetRunState(); }
+
+std::string TMemoryBlock::GetHint() {
+  std::string text = TGrundBT::GetHint() + "\r" + std::to_string(MemorySize()) + " Bytes";
+  const std::string file = paths::ExtractFileName(FileName);
+  if (AutoLoad && !file.empty()) text += "\r" + file;
+  return text;
+}
+
+void TMemoryBlock::Paint(TCanvas& canvas) {
+  TGrundBT::Paint(canvas);
+  DrawVerticalTitle(canvas, GetTypeName(), clBlack);
+}
+
+int TMemoryBlock::EditProperties() {
+  THexEditorModel m;
+  const bool full = !SimRunning && !StandaloneMode;
+  m.Size = MemorySize();
+  m.AutoLoad = AutoLoad;
+  m.FileName = FileName;
+  m.Caption = GetLabel();
+  m.HelpContext = HelpContext;
+  m.FullEdit = full;
+  m.RuntimeEdit = RuntimeEditable != 0;
+  std::copy(Data.begin(), Data.begin() + MemorySize(), m.Work.begin());
+  m.SetViewMode(ViewMode <= 2 ? THexEditorModel::View(ViewMode) : THexEditorModel::Hex);
+  const int result = RunHexEditor(m);
+  if (result != mrOk) return result;
+  if (full) {
+    RuntimeEditable = m.RuntimeEdit ? 1 : 0;
+    const int bits = kMinBits + m.SizeIndex();
+    if (bits != AddressBits()) SetInputCount(bits + extraInputs_);
+  }
+  AutoLoad = m.AutoLoad;
+  FileName = m.FileName;
+  std::copy(m.Work.begin(), m.Work.begin() + MemorySize(), Data.begin());
+  ViewMode = (uint8_t)m.ViewMode();
+  return result;
+}
+
+// ---- ROM ----
+
+TBTROM::TBTROM() : TMemoryBlock(0, 10, "ROM", 18390) {
+  SetInputCount(10);
+  SetOutputCount(8);
+}
+
+void TBTROM::NameInputs() {
+  for (int i = 0; i < (int)Inputs.size(); ++i) Inputs[(size_t)i].SetName("A" + std::to_string(i));
+}
+
+void TBTROM::Calculate() {
+  const uint32_t address = logic::ReadBus(*this, 0, AddressBits());
+  const int value = Data[address];
+  if (value == LastValue) return;
+  DriveByte(value);
+  LastValue = value;
+}
+
+void TBTROM::SaveToStream(TStream& stream, TWriter& writer) {
+  TGrundBT::SaveToStream(stream, writer);
+  writer.Write(Data.data(), (size_t)MemorySize());
+  writer.WriteBoolean(AutoLoad);
+  writer.WriteString(FileName);
+}
+
+void TBTROM::LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion) {
+  TGrundBT::LoadFromStream(stream, reader, fileVersion);
+  CheckCounts();
+  if (reader.BytesLeft() < MemorySize()) throw EReadError(kStreamReadMsg);
+  reader.Read(Data.data(), (size_t)MemorySize());
+  if (fileVersion > 1) {
+    AutoLoad = reader.ReadBoolean();
+    FileName = reader.ReadString();
+  }
+}
+
+// ---- RAM ----
+
+TBTRAM::TBTRAM() : TMemoryBlock(kRamExtra, 8, "RAM", 18385) {
+  SetInputCount(8 + kRamExtra);
+  SetOutputCount(8);
+}
+
+void TBTRAM::NameInputs() {
+  const int n = (int)Inputs.size() - kRamExtra;
+  for (int i = 0; i < (int)Inputs.size(); ++i) {
+    std::string name;
+    if (i < n)
+      name = "A" + std::to_string(i);
+    else if (i < n + 8)
+      name = "Di" + std::to_string(i - n);
+    else
+      name = "|R/W";
+    Inputs[(size_t)i].SetName(name);
+  }
+}
+
+void TBTRAM::SimStart() {
+  recordContents_ = Data;
+  TMemoryBlock::SimStart();
+  PrevReadWrite = 0;
+}
+
+void TBTRAM::SimStop() {
+  TMemoryBlock::SimStop();
+  if (recordContents_.size() == Data.size()) Data.swap(recordContents_);
+  recordContents_.clear();
+  recordContents_.shrink_to_fit();
+}
+
+// Contents edited while running are the new contents of the record.
+int TBTRAM::EditProperties() {
+  const int result = TMemoryBlock::EditProperties();
+  if (result == mrOk && !recordContents_.empty()) recordContents_ = Data;
+  return result;
+}
+
+void TBTRAM::Calculate() {
+  const int n = AddressBits();
+  const bool read = GetDigitalInput(n + 8);
+  const uint32_t address = logic::ReadBus(*this, 0, n);
+  if (read) {
+    const int value = Data[address];
+    if (value != LastValue) {
+      DriveByte(value);
+      LastValue = value;
+    }
+  } else if (PrevReadWrite) {
+    Data[address] = (uint8_t)logic::ReadBus(*this, n, 8);
+  }
+  PrevReadWrite = read ? 1 : 0;
+}
+
+void TBTRAM::SaveToStream(TStream& stream, TWriter& writer) {
+  TGrundBT::SaveToStream(stream, writer);
+  writer.WriteBoolean(AutoLoad);
+  writer.WriteString(FileName);
+  writer.Write(Data.data(), (size_t)MemorySize());
+}
+
+void TBTRAM::LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion) {
+  TGrundBT::LoadFromStream(stream, reader, fileVersion);
+  CheckCounts();
+  if (fileVersion <= 1) return;
+  AutoLoad = reader.ReadBoolean();
+  FileName = reader.ReadString();
+  if (reader.BytesLeft() < MemorySize()) throw EReadError(kStreamReadMsg);
+  reader.Read(Data.data(), (size_t)MemorySize());
+}

@@ -1,0 +1,104 @@
+#pragma once
+// Routing blocks: multiplexers with 2, 4, 8 and 16 data inputs, demultiplexers with 2, 4, 8 and
+// 16 outputs, the bus driver with 2 to 16 channels and the address decoder.
+//
+// Multiplexer: inputs "EN", "S0".., "D0"..; outputs 0 "/Q", 1 "Q".
+// Demultiplexer: inputs "EN", "S0"..; outputs "Q(n-1)" .. "Q0".
+// Bus driver: inputs "D0".."D(n-1)", "EN"; outputs "D(n-1)" .. "D0".
+// Address decoder: inputs "A0".."A(m-1)"; output "CS".
+#include <cstdint>
+#include <string>
+
+#include "core/GrundBT.h"
+
+struct TMuxRow {
+  const char* ClassName;
+  const char* Prefix;
+  int SelectBits;           // channels = 2^SelectBits
+  const char* TypeName[3];  // German, English, French
+  const char* Title;
+};
+
+// Both families: a multiplexer drives both outputs in every step; a demultiplexer drives only when
+// the selection changed.
+class TMuxBlock : public TGrundBT {
+public:
+  TMuxBlock(const TMuxRow& row, bool demux);
+  const TMuxRow& Row() const { return row_; }
+  int Channels() const { return 1 << row_.SelectBits; }
+
+  int32_t LastSelect = 0;  // demultiplexers: the selection driven last, -1 none
+
+  std::string_view ClassName() const override { return row_.ClassName; }
+  std::string GetTypeName() override;
+  void Paint(TCanvas& canvas) override;
+  void Calculate() override;
+  void SimStart() override;
+  void NameInputs() override;
+  void NameOutputs() override;
+
+private:
+  const TMuxRow& row_;
+  bool demux_;
+};
+
+class TMultiplexerBlock : public TMuxBlock {
+public:
+  explicit TMultiplexerBlock(const TMuxRow& row) : TMuxBlock(row, false) {}
+};
+class TDemultiplexerBlock : public TMuxBlock {
+public:
+  explicit TDemultiplexerBlock(const TMuxRow& row) : TMuxBlock(row, true) {}
+};
+
+extern const TMuxRow kMultiplexerRows[4];
+extern const TMuxRow kDemultiplexerRows[4];
+
+// The channel-count choice of the bus driver and the address decoder: index 0..3 stand for 2, 4,
+// 8, 16; any count but 2, 4 and 16 shows as index 2.
+int ChannelIndexOf(int count);
+int ChannelsOfIndex(int index);
+
+class TBTBustreiber : public TGrundBT {
+public:
+  TBTBustreiber();
+  std::string_view ClassName() const override { return "TBTBustreiber"; }
+  int Channels() const { return InputCount - 1; }
+  // Sets n channels: n + 1 inputs and n outputs, named anew.
+  void SetChannels(int n);
+
+  std::string GetTypeName() override;
+  void Paint(TCanvas& canvas) override;
+  int EditProperties() override;
+  void Calculate() override;
+  void SimStart() override;
+  void NameInputs() override;
+  void NameOutputs() override;
+
+private:
+  void Release();
+};
+
+class TBTAdressdekoder : public TGrundBT {
+public:
+  int32_t AddressFrom = 0, AddressTo = 0;
+
+  TBTAdressdekoder();
+  std::string_view ClassName() const override { return "TBTAdressdekoder"; }
+  void SetAddressInputs(int m);
+
+  std::string GetTypeName() override;
+  void Paint(TCanvas& canvas) override;
+  // The block record, then AddressFrom and AddressTo as raw little-endian 32-bit integers.
+  void SaveToStream(TStream& stream, TWriter& writer) override;
+  void LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion) override;
+  int EditProperties() override;
+  // The block's hint, then the range as "h0010 - h001F".
+  std::string GetHint() override;
+  void Calculate() override;
+  void NameInputs() override;
+  void NameOutputs() override;
+};
+
+// At least four upper-case hexadecimal digits.
+std::string HexAddressText(int32_t v);

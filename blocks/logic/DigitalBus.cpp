@@ -1,0 +1,33 @@
+#include "blocks/logic/DigitalBus.h"
+
+#include "services/Translate.h"
+
+namespace logic {
+
+std::string TitleByLanguage(const char* de, const char* en, const char* fr) {
+  switch (CurrentLanguage) {
+    case 0: return de;
+    case 1: return en;
+    case 2: return fr;
+    default: return std::string();
+  }
+}
+
+void SymbolText(TCanvas& canvas, TColor color, int height, int x, int y, const std::string& text) {
+  canvas.Font.Name = "ARIAL";
+  canvas.Font.Height = height;
+  canvas.Font.Style = 0;
+  canvas.Font.Escapement = 0;
+  canvas.Font.Color = color;
+  canvas.Brush.Style = TBrushStyle::bsClear;
+  canvas.TextOut(x, y, text);
+  canvas.Brush.Style = TBrushStyle::bsSolid;
+}
+
+}  // namespace logic
+
+namespace logic {
+void RequirePinCounts(const TIOBauteil& b, int inputs, int outputs) {
+  if (b.InputCount != inputs || b.OutputCount != outputs) throw EReadError(kInvalidValueMsg);
+}
+}  // namespace logic
