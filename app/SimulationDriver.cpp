@@ -20,9 +20,16 @@ SimulationDriver::SimulationDriver(TPlatine& mainBoard, SimulationHost& host, QO
   tickTimer_.setInterval(kTickIntervalMs);
   tickTimer_.setTimerType(Qt::PreciseTimer);
   connect(&tickTimer_, &QTimer::timeout, this, &SimulationDriver::ServiceTick);
+  previousControl_ = SetSimulationControl(this);
 }
 
-SimulationDriver::~SimulationDriver() = default;
+SimulationDriver::~SimulationDriver() {
+  if (CurrentSimulationControl() == this) SetSimulationControl(previousControl_);
+}
+
+void SimulationDriver::ReportWarning(const std::string& text) {
+  QTimer::singleShot(0, this, [this, text] { host_.ReportError(text); });
+}
 
 bool SimulationDriver::Running() const { return SimRunning; }
 

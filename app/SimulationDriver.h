@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <string>
 
+#include "core/SimulationControl.h"
+
 class TPlatine;
 
 // What the driver needs of the main window and the front-panel window.
@@ -46,7 +48,8 @@ public:
   virtual void ReportError(const std::string& text) = 0;
 };
 
-class SimulationDriver : public QObject {
+// While it exists it is the simulation control blocks ask (stop block, memory files).
+class SimulationDriver : public QObject, public SimulationControl {
   Q_OBJECT
 public:
   static constexpr int kStepsPerSlice = 17;
@@ -73,7 +76,9 @@ public:
   // runs after the step.
   void StopSimulation();
   // The same, always posted: for blocks that stop the simulation.
-  void RequestStop();
+  void RequestStop() override;
+  // A block's warning, shown after the current step or start sequence; the run goes on.
+  void ReportWarning(const std::string& text) override;
 
   // Writes or reads the blocks' retained state of the main board into the project's settings
   // file.
@@ -106,5 +111,6 @@ private:
   bool slowTickBusy_ = false;
   bool stopPosted_ = false;
   unsigned runNumber_ = 0;
+  SimulationControl* previousControl_ = nullptr;
   int rateTicks_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <mutex>
 
 #include "platform/Locale.h"
@@ -56,7 +57,17 @@ THelpBinding& Help() {
 
 }  // namespace
 
-std::string ValueToText(Extended value) { return LocalizeDecimalSeparator(GeneralText(value, 8, 4)); }
+std::string ValueToText(Extended value) {
+  // Whole numbers of up to 8 digits read the same in every form and need no decimal expansion,
+  // so the step's common case (logic levels, counts) stays free of heap allocations.
+  if (value == 0) return "0";
+  if (value == std::trunc(value) && value > -1e8L && value < 1e8L) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%lld", (long long)value);
+    return buf;
+  }
+  return LocalizeDecimalSeparator(GeneralText(value, 8, 4));
+}
 
 Extended TextToValue(std::string_view text) { return TextToFloat(text); }
 

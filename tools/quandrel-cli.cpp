@@ -18,6 +18,7 @@
 #include "app/ProjectFile.h"
 #include "core/Iobt.h"
 #include "core/Schaltung.h"
+#include "core/SimulationControl.h"
 #include "panel/framework/Design.h"
 #include "platform/Cp1252.h"
 #include "platform/TimeSource.h"
@@ -140,6 +141,21 @@ void PrintBlocks(TPlatine& board) {
   std::cout.flush();
 }
 
+// A stop asked for by a block ends the run after its step; warnings go to the error output.
+class CliControl : public SimulationControl {
+public:
+  CliControl() { previous_ = SetSimulationControl(this); }
+  ~CliControl() override { SetSimulationControl(previous_); }
+  bool StopRequested = false;
+  void RequestStop() override { StopRequested = true; }
+  void ReportWarning(const std::string& text) override {
+    std::cerr << "quandrel-cli: warning: " << cp1252::ToUtf8(text) << '\n';
+  }
+
+private:
+  SimulationControl* previous_;
+};
+
 // The start and stop sequences of the program's simulation driver without its windows and
 // timers: prepare, front panel in run mode, panel settings or presets, retained states, the
 // steps, then the stop without saving anything.
@@ -152,6 +168,7 @@ int Run(HeadlessProject& p, const std::string& path, long long steps, bool proje
   timing::ManualTimeSource manual;
   std::optional<timing::ScopedTimeSource> simulated;
   if (stepTime.count() > 0) simulated.emplace(manual);
+  CliControl control;
   try {
     board.PrepareSimulation();
   } catch (const std::exception& e) {
@@ -177,7 +194,7 @@ int Run(HeadlessProject& p, const std::string& path, long long steps, bool proje
   try {
     if (simulated) {
       nanoseconds sinceTick{0};
-      for (long long i = 0; i < steps; ++i) {
+      for (long long i = 0; i < steps && !control.StopRequested; ++i) {
         manual.Advance(stepTime);
         board.SimStep();
         for (sinceTick += stepTime; sinceTick >= kTick; sinceTick -= kTick) board.DisplayTick();
@@ -185,7 +202,7 @@ int Run(HeadlessProject& p, const std::string& path, long long steps, bool proje
     } else {
       timing::TimeSource& clock = timing::Time();
       uint64_t lastTick = clock.TickCount();
-      for (long long i = 0; i < steps; ++i) {
+      for (long long i = 0; i < steps && !control.StopRequested; ++i) {
         board.SimStep();
         uint64_t now = clock.TickCount();
         if (now - lastTick >= 50) {

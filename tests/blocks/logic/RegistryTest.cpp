@@ -14,7 +14,7 @@
 TEST(LogicClasses, EveryNameCreatesItsOwnClass) {
   TCircuitClassRegistry registry;
   RegisterLogicClasses(registry);
-  EXPECT_EQ(registry.Count(), 22u);
+  EXPECT_EQ(registry.Count(), 59u);
   std::set<std::string> names;
   for (const TBlockClass* e : LogicClassTable()) {
     std::unique_ptr<TBauteil> obj = registry.Create(e->Name);
@@ -26,7 +26,7 @@ TEST(LogicClasses, EveryNameCreatesItsOwnClass) {
     EXPECT_EQ(block->Y, 300);
     names.insert(e->Name);
   }
-  EXPECT_EQ(names.size(), 22u);
+  EXPECT_EQ(names.size(), 59u);
 }
 
 TEST(LogicClasses, BlocksTravelThroughTheCircuitStream) {
@@ -40,7 +40,7 @@ TEST(LogicClasses, BlocksTravelThroughTheCircuitStream) {
     auto* b = static_cast<TIOBauteil*>(obj.release());
     b->MoveBy(100, 40);
     if (b->InputCount > 0) b->Inputs.back().Inverted = 1;
-    b->Outputs[0].Inverted = 1;
+    if (b->OutputCount > 0) b->Outputs[0].Inverted = 1;
     b->SetLabel(std::string("L ") + e->Name);
     lb.Board.AddItem(b);
     lb.Board.CreatePinStubs(*b);
@@ -66,7 +66,7 @@ TEST(LogicClasses, BlocksTravelThroughTheCircuitStream) {
     EXPECT_EQ(b->ClassName(), e->Name);
     EXPECT_EQ(b->X, 400);
     EXPECT_EQ(b->GetLabel(), std::string("L ") + e->Name);
-    EXPECT_EQ(b->Outputs[0].Inverted, 1);
+    if (b->OutputCount > 0) EXPECT_EQ(b->Outputs[0].Inverted, 1) << e->Name;
     if (b->InputCount > 0) EXPECT_EQ(b->Inputs.back().Inverted, 1) << e->Name;
   }
 }

@@ -11,6 +11,8 @@
 #include "../GateNetlist.h"
 #include "../LogicBoard.h"
 #include "blocks/logic/BT_Counters.h"
+#include "blocks/logic/LogicClasses.h"
+#include "core/ClassRegistry.h"
 
 
 TEST(LogicAllocation, NetlistStepsAllocateNothing) {
@@ -49,4 +51,40 @@ TEST(LogicAllocation, CounterAndFlipFlopStepsAllocateNothing) {
     lb.Step();
   }
   EXPECT_EQ(g_allocations.load() - before, 0);
+}
+
+// One block of every class of the registers, routing, arithmetic, memory and jump families, each
+// input driven by a source output that changes from step to step.
+TEST(LogicAllocation, EveryFurtherBlockStepsWithoutAllocating) {
+  TCircuitClassRegistry registry;
+  RegisterLogicClasses(registry);
+  LogicBoard lb;
+  TLevelSource& src = lb.Source(8);
+  const char* const names[] = {
+      "TBTREG2_T", "TBTREG4_T", "TBTREG8_T", "TBTREG16_T", "TBTREG2", "TBTREG4", "TBTREG8",
+      "TBTREG16", "TBTSREG", "TBTSREG8", "TBTSREG16", "TBTSREGL", "TBTSREGL8", "TBTSREGL16",
+      "TBTMUX2", "TBTMUX4", "TBTMUX8", "TBTMUX16", "TBTDMUX2", "TBTDMUX4", "TBTDMUX8",
+      "TBTDMUX16", "TBTBustreiber", "TBTAdressdekoder", "TBTADD2", "TBTADD4", "TBTADD8",
+      "TBTVGL4", "TBTVGL8", "TBTBCDDekoder", "TBTSeg7Decoder", "TBTROM", "TBTRAM", "TBTJump",
+      "TBTJumpTarget", "TBTTestpunkt", "TBTStop"};
+  int x = 1000;
+  for (const char* name : names) {
+    auto* b = static_cast<TIOBauteil*>(registry.Create(name).release());
+    b->MoveBy(x - b->X, 300 - b->Y);
+    x += 400;
+    if (std::string_view(name) == "TBTJump" || std::string_view(name) == "TBTJumpTarget")
+      b->SetLabel("J");
+    lb.Board.AddItem(b);
+    lb.Board.CreatePinStubs(*b);
+    for (int i = 0; i < b->InputCount; ++i) lb.Wire(src, (i * 3 + x / 400) % 8, *b, i);
+  }
+  lb.Start();
+  lb.Step(2);
+  long before = g_allocations.load();
+  for (int i = 0; i < 400; ++i) {
+    for (int k = 0; k < 8; ++k) src.Levels[(size_t)k] = ((i >> k) ^ (i * 7 >> k)) & 1;
+    lb.Step();
+  }
+  EXPECT_EQ(g_allocations.load() - before, 0);
+  lb.Stop();
 }
