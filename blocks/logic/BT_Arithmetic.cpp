@@ -1,5 +1,7 @@
 #include "blocks/logic/BT_Arithmetic.h"
 
+#include <memory>
+#include <span>
 #include <vector>
 
 #include "blocks/logic/DigitalBus.h"
@@ -12,65 +14,98 @@ constexpr int kHelpBcd = 18350;
 constexpr int kHelpSeg7 = 18355;
 }  // namespace
 
+namespace {
+constexpr const char* kAdd2In[] = {"A0", "A1", "B0", "B1", "C0"};
+constexpr const char* kAdd4In[] = {"A0", "A1", "A2", "A3", "B0", "B1", "B2", "B3", "C0"};
+constexpr const char* kAdd8In[] = {"A0", "A1", "A2", "A3", "A4", "A5", "A6", "A7", "B0",
+                                   "B1", "B2", "B3", "B4", "B5", "B6", "B7", "C0"};
+constexpr const char* kCarry2[] = {"C2"};
+constexpr const char* kCarry4[] = {"C4"};
+constexpr const char* kCarry8[] = {"C8"};
+constexpr const char* kCmp4In[] = {"A0", "A1", "A2", "A3", "B0", "B1", "B2", "B3",
+                                   "A<B", "A>B", "A=B"};
+constexpr const char* kCmp8In[] = {"A0", "A1", "A2", "A3", "A4", "A5", "A6", "A7", "B0", "B1",
+                                   "B2", "B3", "B4", "B5", "B6", "B7", "A<B", "A>B", "A=B"};
+constexpr const char* kCmpOut[] = {"A=B", "A>B", "A<B"};
+
+template <class T, const TArithmeticRow* Rows, int I>
+std::unique_ptr<TBauteil> MakeArithmetic() {
+  return MakeBlock<T>(Rows[I]);
+}
+
+constexpr TArithmeticRow AdderRow(const char* name, const char* prefix, int bits, TText3 type,
+                                  TText3 title, std::span<const char* const> inputs,
+                                  std::span<const char* const> carry, TBlockClass::Factory make) {
+  TArithmeticRow row;
+  row.Name = name;
+  row.TypeName = type;
+  row.Prefix = {prefix};
+  row.Bits = bits;
+  row.Title = title;
+  row.Inputs = 2 * bits + 1;
+  row.Outputs = bits + 1;
+  row.InputNames = PinList(inputs);
+  row.OutputNames = PinList(carry, "S", true);
+  row.HelpContext = kHelpAdder;
+  row.Create = make;
+  return row;
+}
+
+constexpr TArithmeticRow ComparatorRow(const char* name, int bits, TText3 type, TText3 title,
+                                       std::span<const char* const> inputs,
+                                       TBlockClass::Factory make) {
+  TArithmeticRow row;
+  row.Name = name;
+  row.TypeName = type;
+  // Chosen by the language when the block is created; not stored.
+  row.Prefix = {"VGL", "CMP", "CMP"};
+  row.Bits = bits;
+  row.Title = title;
+  row.Inputs = 2 * bits + 3;
+  row.Outputs = 3;
+  row.InputNames = PinList(inputs);
+  row.OutputNames = PinList(kCmpOut);
+  row.HelpContext = kHelpComparator;
+  row.Create = make;
+  return row;
+}
+}  // namespace
+
 const TArithmeticRow kAdderRows[3] = {
-    {"TBTADD2", "2ADD", 2,
-     {"2-bit-Volladdierer", "Full adder (2 bit)", "Additionneur\rcomplet 2 bits"},
-     {"Addierer (2)", "Full Adder", "Additionneur"}},
-    {"TBTADD4", "4ADD", 4,
-     {"4-bit-Volladdierer", "Full adder (4 bit)", "Additionneur\rcomplet 4 bits"},
-     {"Addierer (4)", "Full adder (4)", "Additionneur (4)"}},
-    {"TBTADD8", "8ADD", 8,
-     {"8-bit-Volladdierer", "Full adder (8 bit)", "Additionneur\rcomplet 8 bits"},
-     {"Addierer (8)", "Full Adder (8)", "Additionneur (8)"}},
+    AdderRow("TBTADD2", "2ADD", 2,
+             {"2-bit-Volladdierer", "Full adder (2 bit)", "Additionneur\rcomplet 2 bits"},
+             {"Addierer (2)", "Full Adder", "Additionneur"}, kAdd2In, kCarry2,
+             &MakeArithmetic<TAdderBlock, kAdderRows, 0>),
+    AdderRow("TBTADD4", "4ADD", 4,
+             {"4-bit-Volladdierer", "Full adder (4 bit)", "Additionneur\rcomplet 4 bits"},
+             {"Addierer (4)", "Full adder (4)", "Additionneur (4)"}, kAdd4In, kCarry4,
+             &MakeArithmetic<TAdderBlock, kAdderRows, 1>),
+    AdderRow("TBTADD8", "8ADD", 8,
+             {"8-bit-Volladdierer", "Full adder (8 bit)", "Additionneur\rcomplet 8 bits"},
+             {"Addierer (8)", "Full Adder (8)", "Additionneur (8)"}, kAdd8In, kCarry8,
+             &MakeArithmetic<TAdderBlock, kAdderRows, 2>),
 };
 
 const TArithmeticRow kComparatorRows[2] = {
-    {"TBTVGL4", "", 4, {"4-bit Vergleicher", "Comparator (4 bit)", "Comparateur\r4 bits"},
-     {"Vergleicher (4)", "Comparator (4)", "Comparateur (4)"}},
-    {"TBTVGL8", "", 8, {"8-bit Vergleicher", "Comparator (8 bit)", "Comparateur\r8 bits"},
-     {"Vergleicher (8)", "Comparator (8)", "Comparateur (8)"}},
+    ComparatorRow("TBTVGL4", 4, {"4-bit Vergleicher", "Comparator (4 bit)", "Comparateur\r4 bits"},
+                  {"Vergleicher (4)", "Comparator (4)", "Comparateur (4)"}, kCmp4In,
+                  &MakeArithmetic<TComparatorBlock, kComparatorRows, 0>),
+    ComparatorRow("TBTVGL8", 8, {"8-bit Vergleicher", "Comparator (8 bit)", "Comparateur\r8 bits"},
+                  {"Vergleicher (8)", "Comparator (8)", "Comparateur (8)"}, kCmp8In,
+                  &MakeArithmetic<TComparatorBlock, kComparatorRows, 1>),
 };
 
 namespace {
-std::string TypeNameOf(const TArithmeticRow& row) {
-  return ByLanguage(row.TypeName[0], row.TypeName[1], row.TypeName[2]);
-}
-std::string TitleOf(const TArithmeticRow& row) {
-  return logic::TitleByLanguage(row.Title[0], row.Title[1], row.Title[2]);
-}
-// "A0".., then "B0".. .
-void NameOperands(std::vector<TBauteilPin>& pins, int bits) {
-  for (int i = 0; i < 2 * bits && i < (int)pins.size(); ++i)
-    pins[(size_t)i].SetName((i < bits ? "A" : "B") + std::to_string(i % bits));
-}
+std::string TitleOf(const TArithmeticRow& row) { return logic::TitleOf(row.Title); }
 }  // namespace
 
 // ---- adders ----
 
-TAdderBlock::TAdderBlock(const TArithmeticRow& row) : row_(row) {
-  SetInputCount(2 * row.Bits + 1);
-  SetOutputCount(row.Bits + 1);
-  ElementClassName.clear();
-  DesignatorPrefix = row.Prefix;
-  HelpContext = kHelpAdder;
-}
-
-std::string TAdderBlock::GetTypeName() { return TypeNameOf(row_); }
-
-void TAdderBlock::NameInputs() {
-  NameOperands(Inputs, row_.Bits);
-  if ((int)Inputs.size() > 2 * row_.Bits) Inputs[(size_t)(2 * row_.Bits)].SetName("C0");
-}
-
-void TAdderBlock::NameOutputs() {
-  const int n = row_.Bits;
-  for (int k = 0; k < (int)Outputs.size(); ++k)
-    Outputs[(size_t)k].SetName(k == 0 ? "C" + std::to_string(n) : "S" + std::to_string(n - k));
-}
+TAdderBlock::TAdderBlock(const TArithmeticRow& row) : TGrundBT(row), bits_(row.Bits) {}
 
 // Output 0 is the carry (bit n), then the sum bits from n-1 down: the word high bit first.
 void TAdderBlock::Calculate() {
-  const int n = row_.Bits;
+  const int n = bits_;
   const uint32_t a = logic::ReadBus(*this, 0, n), b = logic::ReadBus(*this, n, n);
   const uint32_t sum = a + b + (GetDigitalInput(2 * n) ? 1 : 0);
   logic::DriveWordHighFirst(*this, 0, n + 1, sum);
@@ -82,45 +117,19 @@ void TAdderBlock::SimStart() {
 
 void TAdderBlock::Paint(TCanvas& canvas) {
   TGrundBT::Paint(canvas);
-  logic::DrawTitle(*this, canvas, TitleOf(row_));
+  logic::DrawTitle(*this, canvas, TitleOf(Arithmetic()));
 }
 
 // ---- comparators ----
 
-const char* ComparatorPrefix() {
-  switch (CurrentLanguage) {
-    case 0: return "VGL";
-    case 1:
-    case 2: return "CMP";
-    default: return "";
-  }
-}
-
-TComparatorBlock::TComparatorBlock(const TArithmeticRow& row) : row_(row) {
-  SetInputCount(2 * row.Bits + 3);
-  SetOutputCount(3);
-  ElementClassName.clear();
-  DesignatorPrefix = ComparatorPrefix();
-  HelpContext = kHelpComparator;
-}
-
-std::string TComparatorBlock::GetTypeName() { return TypeNameOf(row_); }
-
-void TComparatorBlock::NameInputs() {
-  static const char* const cascade[] = {"A<B", "A>B", "A=B"};
-  NameOperands(Inputs, row_.Bits);
-  for (int i = 0; i < 3; ++i)
-    if (2 * row_.Bits + i < (int)Inputs.size()) Inputs[(size_t)(2 * row_.Bits + i)].SetName(cascade[i]);
-}
-
-void TComparatorBlock::NameOutputs() {
-  static const char* const names[] = {"A=B", "A>B", "A<B"};
-  for (int k = 0; k < (int)Outputs.size() && k < 3; ++k) Outputs[(size_t)k].SetName(names[k]);
+TComparatorBlock::TComparatorBlock(const TArithmeticRow& row) : TGrundBT(row), bits_(row.Bits) {
+  // No prefix under a language number outside 0..2.
+  if (CurrentLanguage > 2) DesignatorPrefix.clear();
 }
 
 void TComparatorBlock::Calculate() {
   enum { kEq, kGt, kLt };
-  const int n = row_.Bits;
+  const int n = bits_;
   const uint32_t a = logic::ReadBus(*this, 0, n), b = logic::ReadBus(*this, n, n);
   const bool inLt = GetDigitalInput(2 * n), inGt = GetDigitalInput(2 * n + 1),
              inEq = GetDigitalInput(2 * n + 2);
@@ -146,31 +155,22 @@ void TComparatorBlock::SimStart() {
 
 void TComparatorBlock::Paint(TCanvas& canvas) {
   TGrundBT::Paint(canvas);
-  logic::DrawTitle(*this, canvas, TitleOf(row_));
+  logic::DrawTitle(*this, canvas, TitleOf(Arithmetic()));
 }
 
 // ---- BCD decoder ----
 
-TBTBCDDekoder::TBTBCDDekoder() {
-  SetInputCount(4);
-  SetOutputCount(10);
-  ElementClassName.clear();
-  DesignatorPrefix = "BCD";
-  HelpContext = kHelpBcd;
-}
-
-std::string TBTBCDDekoder::GetTypeName() {
-  return ByLanguage("BCD-Dekoder", "BCD Decoder", "D\xE9""codeur BCD");
-}
-
-void TBTBCDDekoder::NameInputs() {
-  for (int i = 0; i < (int)Inputs.size(); ++i) Inputs[(size_t)i].SetName("B" + std::to_string(i));
-}
-
-void TBTBCDDekoder::NameOutputs() {
-  const int n = (int)Outputs.size();
-  for (int k = 0; k < n; ++k) Outputs[(size_t)k].SetName("D" + std::to_string(n - 1 - k));
-}
+const TBlockClass TBTBCDDekoder::Row{
+    .Name = "TBTBCDDekoder",
+    .TypeName = {"BCD-Dekoder", "BCD Decoder", "D\xE9""codeur BCD"},
+    .Prefix = {"BCD"},
+    .Inputs = 4,
+    .Outputs = 10,
+    .InputNames = PinList({}, "B"),
+    .OutputNames = PinList({}, "D", true),
+    .HelpContext = kHelpBcd,
+    .Create = &Construct<TBTBCDDekoder>,
+};
 
 void TBTBCDDekoder::Calculate() {
   const int v = (int)logic::ReadBus(*this, 0, 4);
@@ -206,26 +206,21 @@ uint8_t Seg7Pattern(int v) {
   return v >= 0 && v < 16 ? kPatterns[v] : 0;
 }
 
-TBTSeg7Decoder::TBTSeg7Decoder() {
-  SetInputCount(4);
-  SetOutputCount(7);
-  ElementClassName.clear();
-  DesignatorPrefix = "7SDEC";
-  HelpContext = kHelpSeg7;
+namespace {
+constexpr const char* kSegments[] = {"g", "f", "e", "d", "c", "b", "a"};
 }
 
-std::string TBTSeg7Decoder::GetTypeName() {
-  return ByLanguage("7-Segment-\rDekoder", "7-Segment\rDecoder", "D\xE9""codeur\r7 segments");
-}
-
-void TBTSeg7Decoder::NameInputs() {
-  for (int i = 0; i < (int)Inputs.size(); ++i) Inputs[(size_t)i].SetName("S" + std::to_string(i));
-}
-
-void TBTSeg7Decoder::NameOutputs() {
-  static const char* const names[] = {"g", "f", "e", "d", "c", "b", "a"};
-  for (int k = 0; k < (int)Outputs.size() && k < 7; ++k) Outputs[(size_t)k].SetName(names[k]);
-}
+const TBlockClass TBTSeg7Decoder::Row{
+    .Name = "TBTSeg7Decoder",
+    .TypeName = {"7-Segment-\rDekoder", "7-Segment\rDecoder", "D\xE9""codeur\r7 segments"},
+    .Prefix = {"7SDEC"},
+    .Inputs = 4,
+    .Outputs = 7,
+    .InputNames = PinList({}, "S"),
+    .OutputNames = PinList(kSegments),
+    .HelpContext = kHelpSeg7,
+    .Create = &Construct<TBTSeg7Decoder>,
+};
 
 void TBTSeg7Decoder::Calculate() {
   const int v = (int)logic::ReadBus(*this, 0, 4);

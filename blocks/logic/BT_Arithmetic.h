@@ -11,75 +11,59 @@
 
 #include "core/GrundBT.h"
 
-struct TArithmeticRow {
-  const char* ClassName;
-  const char* Prefix;  // the comparators' prefix depends on the language instead
-  int Bits;
-  const char* TypeName[3];
-  const char* Title[3];
+struct TArithmeticRow : TBlockClass {
+  int Bits = 4;
+  TText3 Title;
 };
 
 class TAdderBlock : public TGrundBT {
 public:
   explicit TAdderBlock(const TArithmeticRow& row);
-  int Bits() const { return row_.Bits; }
-  std::string_view ClassName() const override { return row_.ClassName; }
-  std::string GetTypeName() override;
+  const TArithmeticRow& Arithmetic() const { return static_cast<const TArithmeticRow&>(Class()); }
+  int Bits() const { return bits_; }
   void Paint(TCanvas& canvas) override;
   void Calculate() override;
   void SimStart() override;
-  void NameInputs() override;
-  void NameOutputs() override;
 
 private:
-  const TArithmeticRow& row_;
+  int bits_;
 };
 
 class TComparatorBlock : public TGrundBT {
 public:
   explicit TComparatorBlock(const TArithmeticRow& row);
-  int Bits() const { return row_.Bits; }
-  std::string_view ClassName() const override { return row_.ClassName; }
-  std::string GetTypeName() override;
+  const TArithmeticRow& Arithmetic() const { return static_cast<const TArithmeticRow&>(Class()); }
+  int Bits() const { return bits_; }
   void Paint(TCanvas& canvas) override;
   void Calculate() override;
   void SimStart() override;
-  void NameInputs() override;
-  void NameOutputs() override;
 
 private:
-  const TArithmeticRow& row_;
+  int bits_;
 };
 
 extern const TArithmeticRow kAdderRows[3];
 extern const TArithmeticRow kComparatorRows[2];
-// "VGL" under German, "CMP" under English or French, empty otherwise.
-const char* ComparatorPrefix();
+
 
 class TBTBCDDekoder : public TGrundBT {
 public:
-  TBTBCDDekoder();
-  std::string_view ClassName() const override { return "TBTBCDDekoder"; }
-  std::string GetTypeName() override;
+  static const TBlockClass Row;
+  TBTBCDDekoder() : TGrundBT(Row) {}
   void Paint(TCanvas& canvas) override;
   void Calculate() override;
   void SimStart() override;
-  void NameInputs() override;
-  void NameOutputs() override;
 };
 
 class TBTSeg7Decoder : public TGrundBT {
 public:
   int32_t LastValue = 0;  // the input decoded last, -1 none
 
-  TBTSeg7Decoder();
-  std::string_view ClassName() const override { return "TBTSeg7Decoder"; }
-  std::string GetTypeName() override;
+  static const TBlockClass Row;
+  TBTSeg7Decoder() : TGrundBT(Row) {}
   void Paint(TCanvas& canvas) override;
   void Calculate() override;
   void SimStart() override;
-  void NameInputs() override;
-  void NameOutputs() override;
 };
 
 // Segments lit for v = 0..15, bit 0 = a .. bit 6 = g (6 and 9 with their tails, 10..15 blank).

@@ -55,22 +55,25 @@ void PaintArrow(TIOBauteil& b, TCanvas& canvas) {
 
 // ---- jump ----
 
-TBTJump::TBTJump() {
-  SetInputCount(1);
-  SetOutputCount(0);
-  ElementClassName.clear();
-  DesignatorPrefix = "JMP";
-  HasProperties = 1;
-  HelpContext = kHelpJump;
-}
+namespace {
+constexpr const char* kTextOutput[] = {"$"};
+constexpr const char* kStopInput[] = {"|Stp"};
+}  // namespace
 
-std::string TBTJump::GetTypeName() { return Translate("Sprung"); }
+const TBlockClass TBTJump::Row{
+    .Name = "TBTJump",
+    .TypeName = {"Sprung", "Jump", "Report"},
+    .Prefix = {"JMP"},
+    .Inputs = 1,
+    .Outputs = 0,
+    .InputNames = kBlankPins,
+    .OutputNames = kBlankPins,
+    .HelpContext = kHelpJump,
+    .HasProperties = true,
+    .Create = &Construct<TBTJump>,
+};
 
-void TBTJump::NameInputs() {
-  for (TBauteilPin& p : Inputs) p.SetName("");
-}
-void TBTJump::NameOutputs() {}
-
+TBTJump::TBTJump() : TGrundBT(Row) {}
 
 void TBTJump::Calculate() { GetInputText(0, Text); }
 
@@ -94,24 +97,19 @@ int TBTJump::EditProperties() {
 
 // ---- jump target ----
 
-TBTJumpTarget::TBTJumpTarget() {
-  SetInputCount(0);
-  SetOutputCount(1);
-  ElementClassName.clear();
-  DesignatorPrefix = "JMPT";
-  HasProperties = 1;
-  HelpContext = kHelpJump;
-  SetLabel("?");
-}
+const TBlockClass TBTJumpTarget::Row{
+    .Name = "TBTJumpTarget",
+    .TypeName = {"Sprung (Ziel)", "Jump (Destination)", "Report (Destination)"},
+    .Prefix = {"JMPT"},
+    .Inputs = 0,
+    .Outputs = 1,
+    .OutputNames = PinList(kTextOutput),
+    .HelpContext = kHelpJump,
+    .HasProperties = true,
+    .Create = &Construct<TBTJumpTarget>,
+};
 
-std::string TBTJumpTarget::GetTypeName() {
-  return Translate("Sprung") + " (" + Translate("Ziel") + ")";
-}
-
-void TBTJumpTarget::NameInputs() {}
-void TBTJumpTarget::NameOutputs() {
-  for (TBauteilPin& p : Outputs) p.SetName("$");
-}
+TBTJumpTarget::TBTJumpTarget() : TGrundBT(Row) { SetLabel("?"); }
 
 void TBTJumpTarget::SimStart() {
   Source = nullptr;
@@ -166,20 +164,19 @@ int TBTJumpTarget::EditProperties() {
 
 // ---- test point ----
 
-TBTTestpunkt::TBTTestpunkt() {
-  SetInputCount(1);
-  SetOutputCount(0);
-  ElementClassName.clear();
-  DesignatorPrefix = "TP";
-  HelpContext = kHelpTestPoint;
-}
+const TBlockClass TBTTestpunkt::Row{
+    .Name = "TBTTestpunkt",
+    .TypeName = {"Test"},
+    .Prefix = {"TP"},
+    .Inputs = 1,
+    .Outputs = 0,
+    .InputNames = kBlankPins,
+    .OutputNames = kBlankPins,
+    .HelpContext = kHelpTestPoint,
+    .Create = &Construct<TBTTestpunkt>,
+};
 
-std::string TBTTestpunkt::GetTypeName() { return "Test"; }
-
-void TBTTestpunkt::NameInputs() {
-  for (TBauteilPin& p : Inputs) p.SetName("");
-}
-void TBTTestpunkt::NameOutputs() {}
+TBTTestpunkt::TBTTestpunkt() : TGrundBT(Row) {}
 
 void TBTTestpunkt::Calculate() { Value = GetAnalogInput(0); }
 
@@ -231,20 +228,19 @@ void TBTTestpunkt::Paint(TCanvas& canvas) {
 
 // ---- simulation stop ----
 
-TBTStop::TBTStop() {
-  SetInputCount(1);
-  SetOutputCount(0);
-  ElementClassName.clear();
-  DesignatorPrefix = "Stp";
-  HelpContext = kHelpStop;
-}
+const TBlockClass TBTStop::Row{
+    .Name = "TBTStop",
+    .TypeName = {"Simulation\rStop"},
+    .Prefix = {"Stp"},
+    .Inputs = 1,
+    .Outputs = 0,
+    .InputNames = PinList(kStopInput),
+    .OutputNames = kBlankPins,
+    .HelpContext = kHelpStop,
+    .Create = &Construct<TBTStop>,
+};
 
-std::string TBTStop::GetTypeName() { return "Simulation\rStop"; }
-
-void TBTStop::NameInputs() {
-  for (TBauteilPin& p : Inputs) p.SetName("|Stp");
-}
-void TBTStop::NameOutputs() {}
+TBTStop::TBTStop() : TGrundBT(Row) {}
 
 void TBTStop::SimStart() { PrevInput = 0; }
 

@@ -12,16 +12,13 @@ class TBTJump : public TGrundBT {
 public:
   std::string Text;  // the input's text in the latest step
 
+  static const TBlockClass Row;
   TBTJump();
-  std::string_view ClassName() const override { return "TBTJump"; }
-  std::string GetTypeName() override;
   bool IsJumpBlock() const override { return true; }
   void Paint(TCanvas& canvas) override;
   TRect GetBounds() override;
   int EditProperties() override;
   void Calculate() override;
-  void NameInputs() override;
-  void NameOutputs() override;
 };
 
 // Follows the last jump of its board whose label equals its own; its label names that jump
@@ -30,16 +27,13 @@ class TBTJumpTarget : public TGrundBT {
 public:
   TBTJump* Source = nullptr;  // found at start; not stored
 
+  static const TBlockClass Row;
   TBTJumpTarget();
-  std::string_view ClassName() const override { return "TBTJumpTarget"; }
-  std::string GetTypeName() override;
   void Paint(TCanvas& canvas) override;
   TRect GetBounds() override;
   int EditProperties() override;
   void Calculate() override;
   void SimStart() override;
-  void NameInputs() override;
-  void NameOutputs() override;
 };
 
 class TBTTestpunkt : public TGrundBT {
@@ -47,16 +41,13 @@ public:
   Extended Value = 0;       // the input in the latest step
   Extended ShownValue = 0;  // the value drawn last
 
+  static const TBlockClass Row;
   TBTTestpunkt();
-  std::string_view ClassName() const override { return "TBTTestpunkt"; }
-  std::string GetTypeName() override;
   void Paint(TCanvas& canvas) override;
   void PaintLiveState(TCanvas& canvas) override;
   TRect GetBounds() override;
   void Calculate() override;
   void SimStart() override;
-  void NameInputs() override;
-  void NameOutputs() override;
   // What the block shows: the value with 3 significant digits while live states are shown and
   // the simulation runs, else "TEST".
   std::string ShownText() const;
@@ -68,12 +59,9 @@ class TBTStop : public TGrundBT {
 public:
   uint8_t PrevInput = 0;
 
+  static const TBlockClass Row;
   TBTStop();
-  std::string_view ClassName() const override { return "TBTStop"; }
-  std::string GetTypeName() override;
   void Paint(TCanvas& canvas) override;
   void Calculate() override;
   void SimStart() override;
-  void NameInputs() override;
-  void NameOutputs() override;
 };

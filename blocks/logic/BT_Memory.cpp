@@ -16,13 +16,9 @@ constexpr int kMinBits = 8, kMaxBits = 16;
 constexpr int kRamExtra = 9;  // "Di0".."Di7", "|R/W"
 }  // namespace
 
-TMemoryBlock::TMemoryBlock(int extraInputs, int defaultBits, const char* prefix, int helpContext)
-    : extraInputs_(extraInputs) {
-  ElementClassName.clear();
-  DesignatorPrefix = prefix;
-  HasProperties = 1;
-  HelpContext = helpContext;
-  (void)defaultBits;
+TMemoryBlock::TMemoryBlock(const TBlockClass& row, int extraInputs)
+    : TGrundBT(row), extraInputs_(extraInputs) {
+  Data.resize((size_t)MemorySize(), 0);
 }
 
 int TMemoryBlock::AddressBits() const {
@@ -33,10 +29,6 @@ void TMemoryBlock::SetInputCount(int n) {
   TGrundBT::SetInputCount(n);
   // Bytes beyond the old size start as zeros.
   Data.resize((size_t)MemorySize(), 0);
-}
-
-void TMemoryBlock::NameOutputs() {
-  for (int k = 0; k < (int)Outputs.size(); ++k) Outputs[(size_t)k].SetName("D" + std::to_string(7 - k));
 }
 
 void TMemoryBlock::CheckCounts() const {
@@ -102,14 +94,20 @@ int TMemoryBlock::EditProperties() {
 
 // ---- ROM ----
 
-TBTROM::TBTROM() : TMemoryBlock(0, 10, "ROM", 18390) {
-  SetInputCount(10);
-  SetOutputCount(8);
-}
+const TBlockClass TBTROM::Row{
+    .Name = "TBTROM",
+    .TypeName = {"ROM"},
+    .Prefix = {"ROM"},
+    .Inputs = 10,
+    .Outputs = 8,
+    .InputNames = PinList({}, "A"),
+    .OutputNames = PinList({}, "D", true),
+    .HelpContext = 18390,
+    .HasProperties = true,
+    .Create = &Construct<TBTROM>,
+};
 
-void TBTROM::NameInputs() {
-  for (int i = 0; i < (int)Inputs.size(); ++i) Inputs[(size_t)i].SetName("A" + std::to_string(i));
-}
+TBTROM::TBTROM() : TMemoryBlock(Row, 0) {}
 
 void TBTROM::Calculate() {
   const uint32_t address = logic::ReadBus(*this, 0, AddressBits());
@@ -139,10 +137,19 @@ void TBTROM::LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersio
 
 // ---- RAM ----
 
-TBTRAM::TBTRAM() : TMemoryBlock(kRamExtra, 8, "RAM", 18385) {
-  SetInputCount(8 + kRamExtra);
-  SetOutputCount(8);
-}
+const TBlockClass TBTRAM::Row{
+    .Name = "TBTRAM",
+    .TypeName = {"RAM"},
+    .Prefix = {"RAM"},
+    .Inputs = 8 + kRamExtra,
+    .Outputs = 8,
+    .OutputNames = PinList({}, "D", true),
+    .HelpContext = 18385,
+    .HasProperties = true,
+    .Create = &Construct<TBTRAM>,
+};
+
+TBTRAM::TBTRAM() : TMemoryBlock(Row, kRamExtra) { NameInputs(); }
 
 void TBTRAM::NameInputs() {
   const int n = (int)Inputs.size() - kRamExtra;

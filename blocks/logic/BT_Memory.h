@@ -25,7 +25,6 @@ public:
   int MemorySize() const { return 1 << AddressBits(); }
 
   void SetInputCount(int n) override;
-  void NameOutputs() override;
   void Paint(TCanvas& canvas) override;
   std::string GetHint() override;
   int EditProperties() override;
@@ -37,7 +36,7 @@ public:
 
 protected:
   // Inputs besides the address inputs (0 for the ROM, 9 for the RAM).
-  TMemoryBlock(int extraInputs, int defaultBits, const char* prefix, int helpContext);
+  TMemoryBlock(const TBlockClass& row, int extraInputs);
   void ResetRunState();
   void DriveByte(int value);
   // The record's pin counts must fit the memory sizes.
@@ -49,10 +48,8 @@ private:
 
 class TBTROM : public TMemoryBlock {
 public:
+  static const TBlockClass Row;
   TBTROM();
-  std::string_view ClassName() const override { return "TBTROM"; }
-  std::string GetTypeName() override { return "ROM"; }
-  void NameInputs() override;
   // Record: the block record, 2^n raw bytes, AutoLoad, FileName (the last two from version 2 on).
   void SaveToStream(TStream& stream, TWriter& writer) override;
   void LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion) override;
@@ -63,9 +60,9 @@ class TBTRAM : public TMemoryBlock {
 public:
   uint8_t PrevReadWrite = 0;
 
+  static const TBlockClass Row;
   TBTRAM();
-  std::string_view ClassName() const override { return "TBTRAM"; }
-  std::string GetTypeName() override { return "RAM"; }
+  // "A0".."A(n-1)", "Di0".."Di7", "|R/W".
   void NameInputs() override;
   // Record: the block record, AutoLoad, FileName, 2^n raw bytes (none of them before version 2).
   void SaveToStream(TStream& stream, TWriter& writer) override;

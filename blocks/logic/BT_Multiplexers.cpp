@@ -1,6 +1,8 @@
 #include "blocks/logic/BT_Multiplexers.h"
 
 #include <cstdio>
+#include <memory>
+#include <span>
 #include <vector>
 
 #include "blocks/logic/DigitalBus.h"
@@ -16,75 +18,85 @@ constexpr int kHelpBusDriver = 18360;
 constexpr int kHelpAddressDecoder = 18365;
 }  // namespace
 
+namespace {
+constexpr const char* kMux2In[] = {"EN", "S0", "D0", "D1"};
+constexpr const char* kMux4In[] = {"EN", "S0", "S1", "D0", "D1", "D2", "D3"};
+constexpr const char* kMux8In[] = {"EN", "S0", "S1", "S2", "D0", "D1", "D2", "D3", "D4", "D5",
+                                   "D6", "D7"};
+constexpr const char* kMux16In[] = {"EN", "S0", "S1", "S2", "S3", "D0", "D1", "D2", "D3", "D4",
+                                    "D5", "D6", "D7", "D8", "D9", "D10", "D11", "D12", "D13",
+                                    "D14", "D15"};
+constexpr const char* kMuxOut[] = {"/Q", "Q"};
+constexpr const char* kEnable[] = {"EN"};
+
+template <const TMuxRow* Rows, int I>
+std::unique_ptr<TBauteil> MakeMux() {
+  return MakeBlock<TMuxBlock>(Rows[I]);
+}
+
+constexpr TMuxRow MuxRow(const char* name, const char* prefix, int selectBits, bool demux,
+                         TText3 type, const char* title, std::span<const char* const> inputs,
+                         TBlockClass::Factory make) {
+  TMuxRow row;
+  row.Name = name;
+  row.TypeName = type;
+  row.Prefix = {prefix};
+  row.SelectBits = selectBits;
+  row.Demux = demux;
+  row.Title = title;
+  const int channels = 1 << selectBits;
+  row.Inputs = 1 + selectBits + (demux ? 0 : channels);
+  row.Outputs = demux ? channels : 2;
+  row.InputNames = demux ? PinList(kEnable, "S") : PinList(inputs);
+  row.OutputNames = demux ? PinList({}, "Q", true) : PinList(kMuxOut);
+  row.HelpContext = kHelpMux;
+  row.Create = make;
+  return row;
+}
+}  // namespace
+
 const TMuxRow kMultiplexerRows[4] = {
-    {"TBTMUX2", "2MUX", 1, {"2-Kanal\rMultiplexer", "2-Channel\rMultiplexer", "Multiplexeur\r2 canaux"},
-     "Mux (2)"},
-    {"TBTMUX4", "4MUX", 2, {"4-Kanal\rMultiplexer", "4-Channel\rMultiplexer", "Multiplexeur\r4 canaux"},
-     "Mux (4)"},
-    {"TBTMUX8", "8MUX", 3, {"8-Kanal\rMultiplexer", "8-Channel\rMultiplexer", "Multplixeur\r8 canaux"},
-     "Mux (8)"},
-    {"TBTMUX16", "16MUX", 4,
-     {"16-Kanal\rMultiplexer", "16-Channel\rMultiplexer", "Multiplexeur\r16 canaux"}, "Mux (16)"},
+    MuxRow("TBTMUX2", "2MUX", 1, false,
+           {"2-Kanal\rMultiplexer", "2-Channel\rMultiplexer", "Multiplexeur\r2 canaux"}, "Mux (2)",
+           kMux2In, &MakeMux<kMultiplexerRows, 0>),
+    MuxRow("TBTMUX4", "4MUX", 2, false,
+           {"4-Kanal\rMultiplexer", "4-Channel\rMultiplexer", "Multiplexeur\r4 canaux"}, "Mux (4)",
+           kMux4In, &MakeMux<kMultiplexerRows, 1>),
+    MuxRow("TBTMUX8", "8MUX", 3, false,
+           {"8-Kanal\rMultiplexer", "8-Channel\rMultiplexer", "Multplixeur\r8 canaux"}, "Mux (8)",
+           kMux8In, &MakeMux<kMultiplexerRows, 2>),
+    MuxRow("TBTMUX16", "16MUX", 4, false,
+           {"16-Kanal\rMultiplexer", "16-Channel\rMultiplexer", "Multiplexeur\r16 canaux"},
+           "Mux (16)", kMux16In, &MakeMux<kMultiplexerRows, 3>),
 };
 
 const TMuxRow kDemultiplexerRows[4] = {
-    {"TBTDMUX2", "2DMX", 1,
-     {"2-Kanal\rDemultiplexer", "2-Channel\rDemultiplexer", "D\xE9multiplexeur\r2 canaux"}, "DMux"},
-    {"TBTDMUX4", "4DMX", 2,
-     {"4-Kanal\rDemultiplexer", "4-Channel\rDemultiplexer", "D\xE9multiplexeur\r4 canaux"},
-     "DMux (4)"},
-    {"TBTDMUX8", "8DMX", 3,
-     {"8-Kanal\rDemultiplexer", "8-Channel\rDemultiplexer", "D\xE9multiplexeur\r8 canaux"},
-     "DMux (8)"},
-    {"TBTDMUX16", "16DMX", 4,
-     {"16-Kanal\rDemultiplexer", "16-Channel\rDemultiplexer", "D\xE9multiplexeur\r16 canaux"},
-     "DMux (16)"},
+    MuxRow("TBTDMUX2", "2DMX", 1, true,
+           {"2-Kanal\rDemultiplexer", "2-Channel\rDemultiplexer", "D\xE9multiplexeur\r2 canaux"},
+           "DMux", {}, &MakeMux<kDemultiplexerRows, 0>),
+    MuxRow("TBTDMUX4", "4DMX", 2, true,
+           {"4-Kanal\rDemultiplexer", "4-Channel\rDemultiplexer", "D\xE9multiplexeur\r4 canaux"},
+           "DMux (4)", {}, &MakeMux<kDemultiplexerRows, 1>),
+    MuxRow("TBTDMUX8", "8DMX", 3, true,
+           {"8-Kanal\rDemultiplexer", "8-Channel\rDemultiplexer", "D\xE9multiplexeur\r8 canaux"},
+           "DMux (8)", {}, &MakeMux<kDemultiplexerRows, 2>),
+    MuxRow("TBTDMUX16", "16DMX", 4, true,
+           {"16-Kanal\rDemultiplexer", "16-Channel\rDemultiplexer",
+            "D\xE9multiplexeur\r16 canaux"},
+           "DMux (16)", {}, &MakeMux<kDemultiplexerRows, 3>),
 };
 
 // ---- multiplexers and demultiplexers ----
 
-TMuxBlock::TMuxBlock(const TMuxRow& row, bool demux) : row_(row), demux_(demux) {
-  const int channels = 1 << row.SelectBits;
-  SetInputCount(1 + row.SelectBits + (demux ? 0 : channels));
-  SetOutputCount(demux ? channels : 2);
-  ElementClassName.clear();
-  DesignatorPrefix = row.Prefix;
-  HelpContext = kHelpMux;
-}
-
-std::string TMuxBlock::GetTypeName() {
-  return ByLanguage(row_.TypeName[0], row_.TypeName[1], row_.TypeName[2]);
-}
-
-void TMuxBlock::NameInputs() {
-  for (int i = 0; i < (int)Inputs.size(); ++i) {
-    std::string name;
-    if (i == 0)
-      name = "EN";
-    else if (i <= row_.SelectBits)
-      name = "S" + std::to_string(i - 1);
-    else
-      name = "D" + std::to_string(i - 1 - row_.SelectBits);
-    Inputs[(size_t)i].SetName(name);
-  }
-}
-
-void TMuxBlock::NameOutputs() {
-  const int n = (int)Outputs.size();
-  for (int k = 0; k < n; ++k) {
-    if (demux_)
-      Outputs[(size_t)k].SetName("Q" + std::to_string(n - 1 - k));
-    else
-      Outputs[(size_t)k].SetName(k == 0 ? "/Q" : "Q");
-  }
-}
+TMuxBlock::TMuxBlock(const TMuxRow& row)
+    : TGrundBT(row), selectBits_(row.SelectBits), demux_(row.Demux) {}
 
 void TMuxBlock::Calculate() {
   const bool en = GetDigitalInput(0);
-  const int s = (int)logic::ReadBus(*this, 1, row_.SelectBits);
+  const int s = (int)logic::ReadBus(*this, 1, selectBits_);
   if (!demux_) {
     if (en) {
-      const int d = 1 + row_.SelectBits + s;
+      const int d = 1 + selectBits_ + s;
       SetDigitalOutput(1, GetDigitalInput(d));
       SetDigitalOutput(0, !GetDigitalInput(d));
     } else {
@@ -112,7 +124,7 @@ void TMuxBlock::SimStart() {
 
 void TMuxBlock::Paint(TCanvas& canvas) {
   TGrundBT::Paint(canvas);
-  DrawVerticalTitle(canvas, row_.Title, clBlack);
+  DrawVerticalTitle(canvas, Mux().Title, clBlack);
 }
 
 // ---- channel counts ----
@@ -134,18 +146,19 @@ std::vector<std::string> ChannelItems() { return {"2", "4", "8", "16"}; }
 
 // ---- bus driver ----
 
-TBTBustreiber::TBTBustreiber() {
-  SetInputCount(9);
-  SetOutputCount(8);
-  ElementClassName.clear();
-  DesignatorPrefix = "DBus";
-  HasProperties = 1;
-  HelpContext = kHelpBusDriver;
-}
+const TBlockClass TBTBustreiber::Row{
+    .Name = "TBTBustreiber",
+    .TypeName = {"Bustreiber\rdigital", "Digital bus\rdriver", "Driver\rbus digital"},
+    .Prefix = {"DBus"},
+    .Inputs = 9,
+    .Outputs = 8,
+    .OutputNames = PinList({}, "D", true),
+    .HelpContext = kHelpBusDriver,
+    .HasProperties = true,
+    .Create = &Construct<TBTBustreiber>,
+};
 
-std::string TBTBustreiber::GetTypeName() {
-  return ByLanguage("Bustreiber\rdigital", "Digital bus\rdriver", "Driver\rbus digital");
-}
+TBTBustreiber::TBTBustreiber() : TGrundBT(Row) { NameInputs(); }
 
 void TBTBustreiber::SetChannels(int n) {
   SetInputCount(n + 1);
@@ -158,11 +171,6 @@ void TBTBustreiber::NameInputs() {
   const int n = (int)Inputs.size() - 1;
   for (int i = 0; i < (int)Inputs.size(); ++i)
     Inputs[(size_t)i].SetName(i < n ? "D" + std::to_string(i) : std::string("EN"));
-}
-
-void TBTBustreiber::NameOutputs() {
-  const int n = (int)Outputs.size();
-  for (int k = 0; k < n; ++k) Outputs[(size_t)k].SetName("D" + std::to_string(n - 1 - k));
 }
 
 // Every output pin is driven with its own inversion flag as level, so it carries 0.0 and adds
@@ -213,32 +221,28 @@ std::string HexAddressText(int32_t v) {
   return buf;
 }
 
-TBTAdressdekoder::TBTAdressdekoder() {
-  SetInputCount(8);
-  SetOutputCount(1);
-  ElementClassName.clear();
-  DesignatorPrefix = "ADEC";
-  HasProperties = 1;
-  HelpContext = kHelpAddressDecoder;
+namespace {
+constexpr const char* kChipSelect[] = {"CS"};
 }
 
-std::string TBTAdressdekoder::GetTypeName() {
-  return ByLanguage("Adressdekoder", "Address decoder", "D\xE9""codeur\rd\xB4""adresses");
-}
+const TBlockClass TBTAdressdekoder::Row{
+    .Name = "TBTAdressdekoder",
+    .TypeName = {"Adressdekoder", "Address decoder", "D\xE9""codeur\rd\xB4""adresses"},
+    .Prefix = {"ADEC"},
+    .Inputs = 8,
+    .Outputs = 1,
+    .InputNames = PinList({}, "A"),
+    .OutputNames = PinList(kChipSelect),
+    .HelpContext = kHelpAddressDecoder,
+    .HasProperties = true,
+    .Create = &Construct<TBTAdressdekoder>,
+};
 
 void TBTAdressdekoder::SetAddressInputs(int m) {
   SetInputCount(m);
   SetOutputCount(1);
   NameInputs();
   NameOutputs();
-}
-
-void TBTAdressdekoder::NameInputs() {
-  for (int i = 0; i < (int)Inputs.size(); ++i) Inputs[(size_t)i].SetName("A" + std::to_string(i));
-}
-
-void TBTAdressdekoder::NameOutputs() {
-  for (TBauteilPin& p : Outputs) p.SetName("CS");
 }
 
 void TBTAdressdekoder::Calculate() {

@@ -11,44 +11,29 @@
 
 #include "core/GrundBT.h"
 
-struct TMuxRow {
-  const char* ClassName;
-  const char* Prefix;
-  int SelectBits;           // channels = 2^SelectBits
-  const char* TypeName[3];  // German, English, French
-  const char* Title;
+struct TMuxRow : TBlockClass {
+  int SelectBits = 1;  // channels = 2^SelectBits
+  bool Demux = false;
+  const char* Title = "";
 };
 
 // Both families: a multiplexer drives both outputs in every step; a demultiplexer drives only when
 // the selection changed.
 class TMuxBlock : public TGrundBT {
 public:
-  TMuxBlock(const TMuxRow& row, bool demux);
-  const TMuxRow& Row() const { return row_; }
-  int Channels() const { return 1 << row_.SelectBits; }
+  explicit TMuxBlock(const TMuxRow& row);
+  const TMuxRow& Mux() const { return static_cast<const TMuxRow&>(Class()); }
+  int Channels() const { return 1 << selectBits_; }
 
   int32_t LastSelect = 0;  // demultiplexers: the selection driven last, -1 none
 
-  std::string_view ClassName() const override { return row_.ClassName; }
-  std::string GetTypeName() override;
   void Paint(TCanvas& canvas) override;
   void Calculate() override;
   void SimStart() override;
-  void NameInputs() override;
-  void NameOutputs() override;
 
 private:
-  const TMuxRow& row_;
+  int selectBits_;
   bool demux_;
-};
-
-class TMultiplexerBlock : public TMuxBlock {
-public:
-  explicit TMultiplexerBlock(const TMuxRow& row) : TMuxBlock(row, false) {}
-};
-class TDemultiplexerBlock : public TMuxBlock {
-public:
-  explicit TDemultiplexerBlock(const TMuxRow& row) : TMuxBlock(row, true) {}
 };
 
 extern const TMuxRow kMultiplexerRows[4];
@@ -61,19 +46,18 @@ int ChannelsOfIndex(int index);
 
 class TBTBustreiber : public TGrundBT {
 public:
+  static const TBlockClass Row;
   TBTBustreiber();
-  std::string_view ClassName() const override { return "TBTBustreiber"; }
   int Channels() const { return InputCount - 1; }
   // Sets n channels: n + 1 inputs and n outputs, named anew.
   void SetChannels(int n);
 
-  std::string GetTypeName() override;
   void Paint(TCanvas& canvas) override;
   int EditProperties() override;
   void Calculate() override;
   void SimStart() override;
+  // "D0".."D(n-1)", then "EN".
   void NameInputs() override;
-  void NameOutputs() override;
 
 private:
   void Release();
@@ -83,11 +67,10 @@ class TBTAdressdekoder : public TGrundBT {
 public:
   int32_t AddressFrom = 0, AddressTo = 0;
 
-  TBTAdressdekoder();
-  std::string_view ClassName() const override { return "TBTAdressdekoder"; }
+  static const TBlockClass Row;
+  TBTAdressdekoder() : TGrundBT(Row) {}
   void SetAddressInputs(int m);
 
-  std::string GetTypeName() override;
   void Paint(TCanvas& canvas) override;
   // The block record, then AddressFrom and AddressTo as raw little-endian 32-bit integers.
   void SaveToStream(TStream& stream, TWriter& writer) override;
@@ -96,8 +79,6 @@ public:
   // The block's hint, then the range as "h0010 - h001F".
   std::string GetHint() override;
   void Calculate() override;
-  void NameInputs() override;
-  void NameOutputs() override;
 };
 
 // At least four upper-case hexadecimal digits.

@@ -1,5 +1,8 @@
 #include "blocks/logic/BT_Registers.h"
 
+#include <memory>
+#include <span>
+
 #include "blocks/logic/DigitalBus.h"
 #include "services/IniFile.h"
 #include "services/Translate.h"
@@ -9,100 +12,108 @@ constexpr int kHelpRegisters = 25000;
 constexpr int kHelpShift = 26000;
 }  // namespace
 
+namespace {
+constexpr const char* kLatchInputs[] = {"/RST", "CK"};
+constexpr const char* kEdgeInputs[] = {"/RST", "|CK"};
+constexpr const char* kShiftInputs[] = {"|CK", "/RST", "L/R", "DL", "DR", "/LD"};
+constexpr std::span<const char* const> kShiftFixed(kShiftInputs, 5);
+
+template <int I>
+std::unique_ptr<TBauteil> MakeRegister() {
+  return MakeBlock<TRegisterBlock>(kRegisterRows[I]);
+}
+
+constexpr TRegisterRow RegisterRow(const char* name, const char* prefix, TRegisterRow::TMode mode,
+                                   int bits, TText3 type, TText3 title, TBlockClass::Factory make) {
+  TRegisterRow row;
+  row.Name = name;
+  row.TypeName = type;
+  row.Prefix = {prefix};
+  row.Mode = mode;
+  row.Bits = bits;
+  row.Title = title;
+  switch (mode) {
+    case TRegisterRow::Latch:
+      row.Inputs = 2 + bits;
+      row.InputNames = PinList(kLatchInputs, "D");
+      break;
+    case TRegisterRow::Edge:
+      row.Inputs = 2 + bits;
+      row.InputNames = PinList(kEdgeInputs, "D");
+      break;
+    case TRegisterRow::Shift:
+      row.Inputs = 5;
+      row.InputNames = PinList(kShiftFixed);
+      break;
+    case TRegisterRow::ShiftLoad:
+      row.Inputs = 6 + bits;
+      row.InputNames = PinList(kShiftInputs, "D");
+      break;
+  }
+  row.Outputs = bits;
+  row.OutputNames = PinList({}, "Q", true);
+  row.HelpContext = mode == TRegisterRow::Latch || mode == TRegisterRow::Edge ? kHelpRegisters
+                                                                                : kHelpShift;
+  row.Create = make;
+  return row;
+}
+}  // namespace
+
 const TRegisterRow kRegisterRows[14] = {
-    {"TBTREG2_T", "2LAT", TRegisterRow::Latch, 2,
-     {"2-bit Latch", "Latch (2-bit)", "Latch (2 bits)"}, {"Latch (2)", "Latch (2)", "Latch (2)"}},
-    {"TBTREG4_T", "4LAT", TRegisterRow::Latch, 4,
-     {"4-bit Latch", "Latch (4-bit)", "Latch 4 bits"}, {"Latch (4)", "Latch (4)", "Latch (4)"}},
-    {"TBTREG8_T", "8LAT", TRegisterRow::Latch, 8,
-     {"8-bit Latch", "Latch (8-bit)", "Latch 8 bits"}, {"Latch (8)", "Latch (8)", "Latch (8)"}},
-    {"TBTREG16_T", "16LAT", TRegisterRow::Latch, 16,
-     {"16-bit Latch", "Latch (16-bit)", "Latch (16 bits)"},
-     {"Latch (16)", "Latch (16)", "Latch (16)"}},
-    {"TBTREG2", "2REG", TRegisterRow::Edge, 2,
-     {"2-bit Register", "Register (2 bit)", "Registre (2 bits)"},
-     {"Regist.(2)", "Regist.(2)", "Regist.(2)"}},
-    {"TBTREG4", "4REG", TRegisterRow::Edge, 4,
-     {"4-bit Register", "Register (4 bit)", "Registre (4 bits)"},
-     {"Register (4)", "Register (4)", "Register (4)"}},
-    {"TBTREG8", "8REG", TRegisterRow::Edge, 8,
-     {"8-bit Register", "Register (8 bit)", "Registre 8 bits"},
-     {"Register (8)", "Register (8)", "Registre (8)"}},
-    {"TBTREG16", "16REG", TRegisterRow::Edge, 16,
-     {"16-bit Register", "Register (16 bit)", "Registre 16 bits"},
-     {"Register (16)", "Register (16)", "Registre (16)"}},
-    {"TBTSREG", "SR-", TRegisterRow::Shift, 4,
-     {"Schieberegister\r(4 bit)", "Shift register\r(4 bit)", "Reg. \xE0 d\xE9""calage\r(4)"},
-     {"Shift (4)", "Shift (4)", "Shift (4)"}},
-    {"TBTSREG8", "SR8-", TRegisterRow::Shift, 8,
-     {"Schieberegister\r(8 bit)", "Shift register\r(8 bit)", "Reg. \xE0 d\xE9""calage\r(8)"},
-     {"Shift (8)", "Shift (8)", "Shift (8)"}},
-    {"TBTSREG16", "SR16-", TRegisterRow::Shift, 16,
-     {"Schieberegister\r(16 bit)", "Shift register\r(16 bit)", "Reg. \xE0 d\xE9""calage\r(16)"},
-     {"Shift (16)", "Shift (16)", "Shift (16)"}},
-    {"TBTSREGL", "SRL-", TRegisterRow::ShiftLoad, 4,
-     {"Schieberegister\r(4 bit, ladbar)", "Shift register\rwith load (4 bit)",
-      "Reg. \xE0 d\xE9""calage\ravec charg. (4)"},
-     {"Shift (4)", "Shift (4)", "Shift (4)"}},
-    {"TBTSREGL8", "SRL8-", TRegisterRow::ShiftLoad, 8,
-     {"Schieberegister\r(8 bit, ladbar)", "Shift register\rwith load (8 bit)",
-      "Reg. \xE0 d\xE9""calage\ravec charg.(8)"},
-     {"Shift (8)", "Shift (8)", "Shift (8)"}},
-    {"TBTSREGL16", "SRL16-", TRegisterRow::ShiftLoad, 16,
-     {"Schieberegister\r(16 Bit, ladbar)", "Shift register\rwith load (16 bit)",
-      "Reg. \xE0 d\xE9""calage\ravec charg. (16)"},
-     {"Shift (16)", "Shift (16)", "Shift (16)"}},
+    RegisterRow("TBTREG2_T", "2LAT", TRegisterRow::Latch, 2,
+                {"2-bit Latch", "Latch (2-bit)", "Latch (2 bits)"}, {"Latch (2)"}, &MakeRegister<0>),
+    RegisterRow("TBTREG4_T", "4LAT", TRegisterRow::Latch, 4,
+                {"4-bit Latch", "Latch (4-bit)", "Latch 4 bits"}, {"Latch (4)"}, &MakeRegister<1>),
+    RegisterRow("TBTREG8_T", "8LAT", TRegisterRow::Latch, 8,
+                {"8-bit Latch", "Latch (8-bit)", "Latch 8 bits"}, {"Latch (8)"}, &MakeRegister<2>),
+    RegisterRow("TBTREG16_T", "16LAT", TRegisterRow::Latch, 16,
+                {"16-bit Latch", "Latch (16-bit)", "Latch (16 bits)"}, {"Latch (16)"},
+                &MakeRegister<3>),
+    RegisterRow("TBTREG2", "2REG", TRegisterRow::Edge, 2,
+                {"2-bit Register", "Register (2 bit)", "Registre (2 bits)"}, {"Regist.(2)"},
+                &MakeRegister<4>),
+    RegisterRow("TBTREG4", "4REG", TRegisterRow::Edge, 4,
+                {"4-bit Register", "Register (4 bit)", "Registre (4 bits)"}, {"Register (4)"},
+                &MakeRegister<5>),
+    RegisterRow("TBTREG8", "8REG", TRegisterRow::Edge, 8,
+                {"8-bit Register", "Register (8 bit)", "Registre 8 bits"},
+                {"Register (8)", "Register (8)", "Registre (8)"}, &MakeRegister<6>),
+    RegisterRow("TBTREG16", "16REG", TRegisterRow::Edge, 16,
+                {"16-bit Register", "Register (16 bit)", "Registre 16 bits"},
+                {"Register (16)", "Register (16)", "Registre (16)"}, &MakeRegister<7>),
+    RegisterRow("TBTSREG", "SR-", TRegisterRow::Shift, 4,
+                {"Schieberegister\r(4 bit)", "Shift register\r(4 bit)", "Reg. \xE0 d\xE9""calage\r(4)"},
+                {"Shift (4)"}, &MakeRegister<8>),
+    RegisterRow("TBTSREG8", "SR8-", TRegisterRow::Shift, 8,
+                {"Schieberegister\r(8 bit)", "Shift register\r(8 bit)", "Reg. \xE0 d\xE9""calage\r(8)"},
+                {"Shift (8)"}, &MakeRegister<9>),
+    RegisterRow("TBTSREG16", "SR16-", TRegisterRow::Shift, 16,
+                {"Schieberegister\r(16 bit)", "Shift register\r(16 bit)",
+                 "Reg. \xE0 d\xE9""calage\r(16)"},
+                {"Shift (16)"}, &MakeRegister<10>),
+    RegisterRow("TBTSREGL", "SRL-", TRegisterRow::ShiftLoad, 4,
+                {"Schieberegister\r(4 bit, ladbar)", "Shift register\rwith load (4 bit)",
+                 "Reg. \xE0 d\xE9""calage\ravec charg. (4)"},
+                {"Shift (4)"}, &MakeRegister<11>),
+    RegisterRow("TBTSREGL8", "SRL8-", TRegisterRow::ShiftLoad, 8,
+                {"Schieberegister\r(8 bit, ladbar)", "Shift register\rwith load (8 bit)",
+                 "Reg. \xE0 d\xE9""calage\ravec charg.(8)"},
+                {"Shift (8)"}, &MakeRegister<12>),
+    RegisterRow("TBTSREGL16", "SRL16-", TRegisterRow::ShiftLoad, 16,
+                {"Schieberegister\r(16 Bit, ladbar)", "Shift register\rwith load (16 bit)",
+                 "Reg. \xE0 d\xE9""calage\ravec charg. (16)"},
+                {"Shift (16)"}, &MakeRegister<13>),
 };
 
-TRegisterBlock::TRegisterBlock(const TRegisterRow& row) : row_(row) {
-  const bool shift = row.kind == TRegisterRow::Shift || row.kind == TRegisterRow::ShiftLoad;
-  SetInputCount(shift ? (row.kind == TRegisterRow::ShiftLoad ? 6 + row.Bits : 5) : 2 + row.Bits);
-  SetOutputCount(row.Bits);
-  ElementClassName.clear();
-  DesignatorPrefix = row.Prefix;
-  HelpContext = shift ? kHelpShift : kHelpRegisters;
-}
+TRegisterBlock::TRegisterBlock(const TRegisterRow& row)
+    : TGrundBT(row), mode_(row.Mode), bits_(row.Bits) {}
 
-std::string TRegisterBlock::GetTypeName() {
-  return ByLanguage(row_.TypeName[0], row_.TypeName[1], row_.TypeName[2]);
-}
-
-int TRegisterBlock::DataInput() const {
-  switch (row_.kind) {
-    case TRegisterRow::ShiftLoad: return 6;
-    case TRegisterRow::Shift: return (int)Inputs.size();  // no data inputs
-    default: return 2;
-  }
-}
-
-void TRegisterBlock::NameInputs() {
-  static const char* const shiftNames[] = {"|CK", "/RST", "L/R", "DL", "DR", "/LD"};
-  const int first = DataInput();
-  for (int i = 0; i < (int)Inputs.size(); ++i) {
-    std::string name;
-    if (i >= first)
-      name = "D" + std::to_string(i - first);
-    else if (row_.kind == TRegisterRow::Shift || row_.kind == TRegisterRow::ShiftLoad)
-      name = shiftNames[i];
-    else if (i == 0)
-      name = "/RST";
-    else
-      name = row_.kind == TRegisterRow::Latch ? "CK" : "|CK";
-    Inputs[(size_t)i].SetName(name);
-  }
-}
-
-void TRegisterBlock::NameOutputs() {
-  const int n = (int)Outputs.size();
-  for (int k = 0; k < n; ++k) Outputs[(size_t)k].SetName("Q" + std::to_string(n - 1 - k));
-}
-
-void TRegisterBlock::Show(uint32_t v) { logic::DriveWordHighFirst(*this, 0, row_.Bits, v); }
+void TRegisterBlock::Show(uint32_t v) { logic::DriveWordHighFirst(*this, 0, bits_, v); }
 
 void TRegisterBlock::Calculate() {
-  const int n = row_.Bits;
+  const int n = bits_;
   uint32_t next;
-  switch (row_.kind) {
+  switch (mode_) {
     case TRegisterRow::Latch: {
       const bool rst = GetDigitalInput(0), ck = GetDigitalInput(1);
       if (!rst)
@@ -127,7 +138,7 @@ void TRegisterBlock::Calculate() {
       break;
     }
     default: {
-      const bool loadable = row_.kind == TRegisterRow::ShiftLoad;
+      const bool loadable = mode_ == TRegisterRow::ShiftLoad;
       const bool ck = GetDigitalInput(0), rst = GetDigitalInput(1), left = GetDigitalInput(2),
                  dl = GetDigitalInput(3), dr = GetDigitalInput(4);
       const bool ld = loadable ? GetDigitalInput(5) : true;
@@ -168,21 +179,21 @@ void TRegisterBlock::SimStart() {
 void TRegisterBlock::SaveState(TIniFile& ini, const std::string& section) {
   const std::string s = StateSection(section);
   ini.WriteInteger(s, "State", State);
-  if (row_.kind == TRegisterRow::Edge) ini.WriteInteger(s, "StateInternal", StateInternal);
+  if (mode_ == TRegisterRow::Edge) ini.WriteInteger(s, "StateInternal", StateInternal);
 }
 
 // A stored value is taken as it is: the outputs show its low n bits.
 void TRegisterBlock::LoadState(TIniFile& ini, const std::string& section, int) {
   const std::string s = StateSection(section);
   State = ini.ReadInteger(s, "State", 0);
-  if (row_.kind == TRegisterRow::Edge) StateInternal = ini.ReadInteger(s, "StateInternal", 0);
+  if (mode_ == TRegisterRow::Edge) StateInternal = ini.ReadInteger(s, "StateInternal", 0);
   Show((uint32_t)State);
 }
 
 void TRegisterBlock::Paint(TCanvas& canvas) {
   TGrundBT::Paint(canvas);
-  if (row_.kind == TRegisterRow::Edge) PaintClockMark(canvas, 1);
-  if (row_.kind == TRegisterRow::Shift || row_.kind == TRegisterRow::ShiftLoad)
+  if (mode_ == TRegisterRow::Edge) PaintClockMark(canvas, 1);
+  if (mode_ == TRegisterRow::Shift || mode_ == TRegisterRow::ShiftLoad)
     PaintClockMark(canvas, 0);
-  logic::DrawTitle(*this, canvas, logic::TitleByLanguage(row_.Title[0], row_.Title[1], row_.Title[2]));
+  logic::DrawTitle(*this, canvas, logic::TitleOf(Register().Title));
 }

@@ -12,15 +12,12 @@
 
 #include "core/GrundBT.h"
 
-// What distinguishes one class of a family from another.
-struct TRegisterRow {
-  enum Kind : uint8_t { Latch, Edge, Shift, ShiftLoad };
-  const char* ClassName;
-  const char* Prefix;
-  Kind kind;
-  int Bits;
-  const char* TypeName[3];  // German, English, French
-  const char* Title[3];
+// The row of one class of the three families: its kind, width and vertical title.
+struct TRegisterRow : TBlockClass {
+  enum TMode : uint8_t { Latch, Edge, Shift, ShiftLoad };
+  TMode Mode = Latch;
+  int Bits = 4;
+  TText3 Title;
 };
 
 class TRegisterBlock : public TGrundBT {
@@ -32,23 +29,20 @@ public:
   int32_t LoadValue = 0;
 
   explicit TRegisterBlock(const TRegisterRow& row);
-  const TRegisterRow& Row() const { return row_; }
-  int Bits() const { return row_.Bits; }
+  const TRegisterRow& Register() const { return static_cast<const TRegisterRow&>(Class()); }
+  int Bits() const { return bits_; }
 
-  std::string_view ClassName() const override { return row_.ClassName; }
-  std::string GetTypeName() override;
   void Paint(TCanvas& canvas) override;
   void SaveState(TIniFile& ini, const std::string& section) override;
   void LoadState(TIniFile& ini, const std::string& section, int mode) override;
   void Calculate() override;
   void SimStart() override;
-  void NameInputs() override;
-  void NameOutputs() override;
 
 private:
-  int DataInput() const;
   void Show(uint32_t v);
-  const TRegisterRow& row_;
+  // The row's values the step reads, kept beside the state.
+  TRegisterRow::TMode mode_;
+  int bits_;
 };
 
 // The fourteen classes in library order: latches, edge registers, shift registers, loadable

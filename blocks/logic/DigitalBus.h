@@ -6,6 +6,7 @@
 
 #include "core/Iobt.h"
 #include "services/Globals.h"
+#include "services/Translate.h"
 
 namespace logic {
 
@@ -27,6 +28,9 @@ inline TColor SymbolColor(const TBauteil& b) { return b.Selected ? clRed : clBla
 
 // A title of the current language; empty (nothing drawn) for a language outside 0..2.
 std::string TitleByLanguage(const char* de, const char* en, const char* fr);
+inline std::string TitleOf(const TText3& t) {
+  return CurrentLanguage <= 2 ? std::string(t.Get(CurrentLanguage)) : std::string();
+}
 
 // Draws a title in black unless it is empty.
 inline void DrawTitle(TIOBauteil& b, TCanvas& canvas, const std::string& title) {

@@ -5,6 +5,7 @@
 
 #include "core/ClassRegistry.h"
 
-// Gates, constants, flip-flops and counters, in library order.
+// Gates, constants, flip-flops, counters, registers, routing, arithmetic, memories and jumps,
+// in library order.
 std::span<const TBlockClass* const> LogicClassTable();
 void RegisterLogicClasses(TCircuitClassRegistry& registry = CircuitClasses());

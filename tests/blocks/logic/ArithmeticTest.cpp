@@ -6,14 +6,14 @@
 #include <string>
 
 #include "BlockBench.h"
-#include "MakeBlock.h"
+#include "NewBlock.h"
 #include "blocks/logic/BT_Arithmetic.h"
 #include "services/Translate.h"
 
 namespace {
 
 TEST(Adders, EverySumOfTwoBitOperandsAndCarry) {
-  BlockBench t(MakeBlock("TBTADD2"));
+  BlockBench t(NewBlock("TBTADD2"));
   t.Start();
   for (unsigned a = 0; a < 4; ++a)
     for (unsigned b = 0; b < 4; ++b)
@@ -27,7 +27,7 @@ TEST(Adders, EverySumOfTwoBitOperandsAndCarry) {
 }
 
 TEST(Adders, FourBitOverflowAndOpenInputs) {
-  BlockBench t(MakeBlock("TBTADD4"));
+  BlockBench t(NewBlock("TBTADD4"));
   t.Start();
   t.Run({
       // A0..A3 B0..B3 C0    C4 S3..S0
@@ -36,7 +36,7 @@ TEST(Adders, FourBitOverflowAndOpenInputs) {
       {"1010" "0101" "0", "01111"},   // 5 + 10
   });
   // Nothing wired: every input reads high, 15 + 15 + 1 = 31.
-  BlockBench open(MakeBlock("TBTADD4"), {0});
+  BlockBench open(NewBlock("TBTADD4"), {0});
   open.Set(0, true);
   open.Start();
   open.Step();
@@ -44,7 +44,7 @@ TEST(Adders, FourBitOverflowAndOpenInputs) {
 }
 
 TEST(Adders, EightBitSamples) {
-  BlockBench t(MakeBlock("TBTADD8"));
+  BlockBench t(NewBlock("TBTADD8"));
   t.Start();
   const unsigned cases[][3] = {{200, 100, 0}, {255, 255, 1}, {0, 0, 0}, {128, 127, 1}, {17, 3, 1}};
   for (const auto& c : cases) {
@@ -57,7 +57,7 @@ TEST(Adders, EightBitSamples) {
 }
 
 TEST(Comparators, MagnitudeAndTheCascadeTableForEqualOperands) {
-  BlockBench t(MakeBlock("TBTVGL4"));
+  BlockBench t(NewBlock("TBTVGL4"));
   t.Start();
   t.Run({
       // A0..A3 B0..B3 A<B A>B A=B     A=B A>B A<B
@@ -75,7 +75,7 @@ TEST(Comparators, MagnitudeAndTheCascadeTableForEqualOperands) {
 TEST(Comparators, EightBitWithOpenCascadeReportsEquality) {
   std::vector<int> wired;
   for (int i = 0; i < 16; ++i) wired.push_back(i);
-  BlockBench t(MakeBlock("TBTVGL8"), wired);
+  BlockBench t(NewBlock("TBTVGL8"), wired);
   t.Start();
   for (unsigned a : {0u, 77u, 255u}) {
     t.SetBus(0, 8, a);
@@ -93,14 +93,14 @@ TEST(Comparators, PrefixFollowsTheLanguageAtCreation) {
   const char* want[] = {"VGL", "CMP", "CMP", ""};
   for (uint8_t lang = 0; lang < 4; ++lang) {
     CurrentLanguage = lang;
-    std::unique_ptr<TIOBauteil> b(MakeBlock("TBTVGL8"));
+    std::unique_ptr<TIOBauteil> b(NewBlock("TBTVGL8"));
     EXPECT_EQ(b->DesignatorPrefix, want[lang]) << int(lang);
   }
   CurrentLanguage = keep;
 }
 
 TEST(BcdDecoder, OneOfTenAndBlankAboveNine) {
-  BlockBench t(MakeBlock("TBTBCDDekoder"));
+  BlockBench t(NewBlock("TBTBCDDekoder"));
   t.Start();
   EXPECT_EQ(t.Outs(), "1111111111");  // every output high after the start
   for (unsigned v = 0; v < 16; ++v) {
@@ -119,7 +119,7 @@ TEST(Seg7Decoder, GlyphsWithTailsAndBlankCodes) {
   const char* glyphs[16] = {"0111111", "0000110", "1011011", "1001111", "1100110", "1101101",
                             "1111101", "0000111", "1111111", "1101111", "0000000", "0000000",
                             "0000000", "0000000", "0000000", "0000000"};
-  BlockBench t(MakeBlock("TBTSeg7Decoder"));
+  BlockBench t(NewBlock("TBTSeg7Decoder"));
   t.Start();
   EXPECT_EQ(t.Outs(), "1111111");
   for (unsigned v = 0; v < 16; ++v) {
@@ -130,7 +130,7 @@ TEST(Seg7Decoder, GlyphsWithTailsAndBlankCodes) {
 }
 
 TEST(Seg7Decoder, DrivesOnlyWhenTheValueChanges) {
-  TIOBauteil* b = MakeBlock("TBTSeg7Decoder");
+  TIOBauteil* b = NewBlock("TBTSeg7Decoder");
   BlockBench t(b);
   t.Start();
   t.SetBus(0, 4, 1);
@@ -143,7 +143,7 @@ TEST(Seg7Decoder, DrivesOnlyWhenTheValueChanges) {
   t.Step();
   EXPECT_EQ(t.Outs(), "0000111");
   // Unconnected inputs read 15: every segment off after the first step.
-  BlockBench open(MakeBlock("TBTSeg7Decoder"), {0});
+  BlockBench open(NewBlock("TBTSeg7Decoder"), {0});
   open.Set(0, true);
   open.Start();
   EXPECT_EQ(open.Outs(), "1111111");
@@ -171,7 +171,7 @@ TEST(Arithmetic, FamilyTables) {
   uint8_t keep = CurrentLanguage;
   CurrentLanguage = 0;
   for (const Want& w : rows) {
-    std::unique_ptr<TIOBauteil> b(MakeBlock(w.name));
+    std::unique_ptr<TIOBauteil> b(NewBlock(w.name));
     ASSERT_TRUE(b) << w.name;
     EXPECT_EQ(b->DesignatorPrefix, w.prefix);
     EXPECT_EQ(b->InputCount, w.in) << w.name;
@@ -181,11 +181,11 @@ TEST(Arithmetic, FamilyTables) {
     EXPECT_EQ(std::string(b->Outputs.front().Name), w.firstOut) << w.name;
     EXPECT_EQ(std::string(b->Outputs.back().Name), w.lastOut) << w.name;
   }
-  std::unique_ptr<TIOBauteil> cmp(MakeBlock("TBTVGL4"));
+  std::unique_ptr<TIOBauteil> cmp(NewBlock("TBTVGL4"));
   EXPECT_EQ(std::string(cmp->Inputs[8].Name), "A<B");
   EXPECT_EQ(std::string(cmp->Inputs[9].Name), "A>B");
   CurrentLanguage = 2;
-  EXPECT_EQ(std::unique_ptr<TIOBauteil>(MakeBlock("TBTSeg7Decoder"))->GetTypeName(),
+  EXPECT_EQ(std::unique_ptr<TIOBauteil>(NewBlock("TBTSeg7Decoder"))->GetTypeName(),
             "D\xE9""codeur\r7 segments");
   CurrentLanguage = keep;
 }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "BlockBench.h"
-#include "MakeBlock.h"
+#include "NewBlock.h"
 #include "blocks/logic/BT_Jumps.h"
 #include "core/RecordingCanvas.h"
 #include "core/SimulationControl.h"
@@ -204,7 +204,7 @@ private:
 
 TEST(StopBlock, AsksForTheStopOnAFallingEdgeOnly) {
   RecordingControl control;
-  BlockBench t(MakeBlock("TBTStop"));
+  BlockBench t(NewBlock("TBTStop"));
   t.Start();
   t.Run({{"0", ""}, {"1", ""}, {"1", ""}});
   EXPECT_EQ(control.stops, 0);  // no edge from the start's low level
@@ -231,7 +231,7 @@ TEST(Jumps, FamilyTable) {
               {"TBTTestpunkt", "TP", 1, 0, 18531, 0},
               {"TBTStop", "Stp", 1, 0, 18570, 0}};
   for (const Want& w : rows) {
-    std::unique_ptr<TIOBauteil> b(MakeBlock(w.name));
+    std::unique_ptr<TIOBauteil> b(NewBlock(w.name));
     ASSERT_TRUE(b) << w.name;
     EXPECT_EQ(b->DesignatorPrefix, w.prefix);
     EXPECT_EQ(b->InputCount, w.in);
@@ -241,10 +241,10 @@ TEST(Jumps, FamilyTable) {
   }
   uint8_t keep = CurrentLanguage;
   CurrentLanguage = 1;
-  EXPECT_EQ(std::unique_ptr<TIOBauteil>(MakeBlock("TBTJumpTarget"))->GetTypeName(),
+  EXPECT_EQ(std::unique_ptr<TIOBauteil>(NewBlock("TBTJumpTarget"))->GetTypeName(),
             "Jump (Destination)");
   CurrentLanguage = keep;
-  std::unique_ptr<TIOBauteil> stop(MakeBlock("TBTStop"));
+  std::unique_ptr<TIOBauteil> stop(NewBlock("TBTStop"));
   EXPECT_EQ(std::string(stop->Inputs[0].Name), "|Stp");
   EXPECT_EQ(stop->GetTypeName(), "Simulation\rStop");
 }

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "BlockBench.h"
-#include "MakeBlock.h"
+#include "NewBlock.h"
 #include "blocks/logic/BT_Memory.h"
 #include "blocks/logic/MemoryFile.h"
 #include "core/CircuitStream.h"
@@ -70,7 +70,7 @@ struct ScriptedEditor {
 };
 
 TEST(Rom, AddressedByteOnTheOutputs) {
-  auto* rom = MakeBlock<TBTROM>("TBTROM");
+  auto* rom = NewBlock<TBTROM>("TBTROM");
   rom->SetInputCount(8);
   rom->Data[5] = 0xA5;
   rom->Data[255] = 0x3C;
@@ -109,7 +109,7 @@ TEST(Rom, HintAndDefaults) {
 
 // RAM inputs: A0..A7, Di0..Di7, |R/W.
 TEST(Ram, WritesOnTheFallingEdgeOfReadWriteAndShowsAfterIt) {
-  auto* ram = MakeBlock<TBTRAM>("TBTRAM");
+  auto* ram = NewBlock<TBTRAM>("TBTRAM");
   ram->Data[3] = 0x11;
   BlockBench t(ram);
   t.Start();
@@ -128,7 +128,7 @@ TEST(Ram, WritesOnTheFallingEdgeOfReadWriteAndShowsAfterIt) {
 
 TEST(Memories, RecordsRoundTripByteForByte) {
   for (const char* name : {"TBTROM", "TBTRAM"}) {
-    std::unique_ptr<TMemoryBlock> m(MakeBlock<TMemoryBlock>(name));
+    std::unique_ptr<TMemoryBlock> m(NewBlock<TMemoryBlock>(name));
     m->SetInputCount(m->InputCount + 1);  // twice the default size
     for (int i = 0; i < m->MemorySize(); ++i) m->Data[(size_t)i] = uint8_t(i * 7);
     m->AutoLoad = true;
@@ -139,7 +139,7 @@ TEST(Memories, RecordsRoundTripByteForByte) {
       m->SaveToStream(ms, w);
     }
     ms.Seek(0);
-    std::unique_ptr<TMemoryBlock> back(MakeBlock<TMemoryBlock>(name));
+    std::unique_ptr<TMemoryBlock> back(NewBlock<TMemoryBlock>(name));
     {
       TReader r(ms);
       back->LoadFromStream(ms, r, kCircuitFileVersion);
@@ -251,7 +251,7 @@ TEST(Memories, AutoLoadAtStartFillsTheWholeSizeAndTheRestIsZero) {
     text += "\r\n";
   }
   const std::string big = dir.File("big.hex", text);
-  auto* rom = MakeBlock<TBTROM>("TBTROM");
+  auto* rom = NewBlock<TBTROM>("TBTROM");
   rom->SetInputCount(16);
   rom->AutoLoad = true;
   rom->FileName = big;
@@ -261,7 +261,7 @@ TEST(Memories, AutoLoadAtStartFillsTheWholeSizeAndTheRestIsZero) {
   EXPECT_EQ(rom->Data[0x1234], 0x34);
 
   const std::string small = dir.File("small.hex", "01\r\n02\r\n");
-  auto* r2 = MakeBlock<TBTROM>("TBTROM");
+  auto* r2 = NewBlock<TBTROM>("TBTROM");
   r2->Data.assign(r2->Data.size(), 0x77);
   r2->AutoLoad = true;
   r2->FileName = small;
@@ -276,7 +276,7 @@ TEST(Memories, AutoLoadAtStartFillsTheWholeSizeAndTheRestIsZero) {
 TEST(Memories, MissingFileIsReportedOnceLeavesZerosAndStopDoesNotReload) {
   Warnings w;
   TempDir dir;
-  auto* rom = MakeBlock<TBTROM>("TBTROM");
+  auto* rom = NewBlock<TBTROM>("TBTROM");
   rom->Data.assign(rom->Data.size(), 0x77);
   rom->AutoLoad = true;
   rom->FileName = (dir.path / "missing.hex").string();

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "BlockBench.h"
-#include "MakeBlock.h"
+#include "NewBlock.h"
 #include "blocks/logic/BT_Multiplexers.h"
 #include "core/CircuitStream.h"
 #include "services/Helpers.h"
@@ -18,7 +18,7 @@
 namespace {
 
 TEST(Multiplexers, SelectedDataInputAndItsNegationWhileEnabled) {
-  BlockBench t(MakeBlock("TBTMUX4"));
+  BlockBench t(NewBlock("TBTMUX4"));
   t.Start();
   EXPECT_EQ(t.Outs(), "10");  // after the start: "/Q" high, "Q" low
   t.Run({
@@ -32,7 +32,7 @@ TEST(Multiplexers, SelectedDataInputAndItsNegationWhileEnabled) {
 }
 
 TEST(Multiplexers, OpenEnableAndEveryChannelOfSixteen) {
-  TIOBauteil* b = MakeBlock("TBTMUX16");
+  TIOBauteil* b = NewBlock("TBTMUX16");
   std::vector<int> wired;
   for (int i = 1; i < 21; ++i) wired.push_back(i);  // EN stays open: reads high
   BlockBench t(b, wired);
@@ -49,7 +49,7 @@ TEST(Multiplexers, OpenEnableAndEveryChannelOfSixteen) {
 }
 
 TEST(Demultiplexers, OneOutputOfTheSelectionAndNothingDrivenWithoutChange) {
-  TIOBauteil* b = MakeBlock("TBTDMUX8");
+  TIOBauteil* b = NewBlock("TBTDMUX8");
   BlockBench t(b);
   t.Start();
   EXPECT_EQ(t.Outs(), "00000000");
@@ -70,14 +70,14 @@ TEST(Demultiplexers, OneOutputOfTheSelectionAndNothingDrivenWithoutChange) {
 }
 
 TEST(Demultiplexers, TwoChannelNamesAndStart) {
-  std::unique_ptr<TIOBauteil> b(MakeBlock("TBTDMUX2"));
+  std::unique_ptr<TIOBauteil> b(NewBlock("TBTDMUX2"));
   EXPECT_EQ(std::string(b->Outputs[0].Name), "Q1");
   EXPECT_EQ(std::string(b->Outputs[1].Name), "Q0");
   EXPECT_EQ(std::string(b->Inputs[1].Name), "S0");
 }
 
 TEST(BusDriver, PassesWhileEnabledAndCarriesZeroWhenReleased) {
-  auto* b = MakeBlock<TBTBustreiber>("TBTBustreiber");
+  auto* b = NewBlock<TBTBustreiber>("TBTBustreiber");
   b->SetChannels(4);
   b->Outputs[1].Inverted = 1;  // "D2" inverted
   BlockBench t(b);
@@ -155,7 +155,7 @@ TEST(HexToWord, LastFourCharactersAndNonDigitsAsZero) {
 }
 
 TEST(AddressDecoder, ChipSelectInsideTheRangeOnly) {
-  auto* d = MakeBlock<TBTAdressdekoder>("TBTAdressdekoder");
+  auto* d = NewBlock<TBTAdressdekoder>("TBTAdressdekoder");
   d->AddressFrom = 0x10;
   d->AddressTo = 0x1F;
   BlockBench t(d);
@@ -176,7 +176,7 @@ TEST(AddressDecoder, RangeTravelsInTheRecordAndShowsInTheHint) {
   RegisterCoreClasses(CircuitClasses());
   RegisterLogicClasses(CircuitClasses());
   TPlatine board;
-  auto* d = MakeBlock<TBTAdressdekoder>("TBTAdressdekoder");
+  auto* d = NewBlock<TBTAdressdekoder>("TBTAdressdekoder");
   d->SetAddressInputs(16);
   d->AddressFrom = 0x10;
   d->AddressTo = 0x1F;
@@ -270,7 +270,7 @@ TEST(Multiplexers, FamilyTables) {
       {"TBTAdressdekoder", "ADEC", 8, 1, 18365, "A7", "CS"},
   };
   for (const Want& w : rows) {
-    std::unique_ptr<TIOBauteil> b(MakeBlock(w.name));
+    std::unique_ptr<TIOBauteil> b(NewBlock(w.name));
     ASSERT_TRUE(b) << w.name;
     EXPECT_EQ(b->DesignatorPrefix, w.prefix);
     EXPECT_EQ(b->InputCount, w.in) << w.name;
@@ -282,8 +282,8 @@ TEST(Multiplexers, FamilyTables) {
   }
   uint8_t keep = CurrentLanguage;
   CurrentLanguage = 2;
-  EXPECT_EQ(std::unique_ptr<TIOBauteil>(MakeBlock("TBTMUX8"))->GetTypeName(), "Multplixeur\r8 canaux");
-  EXPECT_EQ(std::unique_ptr<TIOBauteil>(MakeBlock("TBTAdressdekoder"))->GetTypeName(),
+  EXPECT_EQ(std::unique_ptr<TIOBauteil>(NewBlock("TBTMUX8"))->GetTypeName(), "Multplixeur\r8 canaux");
+  EXPECT_EQ(std::unique_ptr<TIOBauteil>(NewBlock("TBTAdressdekoder"))->GetTypeName(),
             "D\xE9""codeur\rd\xB4""adresses");
   CurrentLanguage = keep;
 }

@@ -8,14 +8,14 @@
 #include <string>
 
 #include "BlockBench.h"
-#include "MakeBlock.h"
+#include "NewBlock.h"
 #include "blocks/logic/BT_Registers.h"
 #include "services/IniFile.h"
 #include "services/Translate.h"
 
 namespace {
 
-TRegisterBlock* Reg(const char* name) { return MakeBlock<TRegisterBlock>(name); }
+TRegisterBlock* Reg(const char* name) { return NewBlock<TRegisterBlock>(name); }
 
 // Latch / register inputs: "/RST", "CK", "D0".."D3". Outputs "Q3".."Q0".
 TEST(Registers, LatchFollowsWhileClockHighFreezesWhileLowAndResetWins) {

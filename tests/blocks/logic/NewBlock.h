@@ -18,7 +18,7 @@ inline const TCircuitClassRegistry& LogicRegistry() {
 
 // A new block of the named class (the caller owns it).
 template <class T = TIOBauteil>
-T* MakeBlock(std::string_view className) {
+T* NewBlock(std::string_view className) {
   std::unique_ptr<TBauteil> obj = LogicRegistry().Create(className);
   T* b = dynamic_cast<T*>(obj.get());
   if (b) obj.release();
