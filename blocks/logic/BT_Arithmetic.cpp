@@ -101,7 +101,8 @@ std::string TitleOf(const TArithmeticRow& row) { return logic::TitleOf(row.Title
 
 // ---- adders ----
 
-TAdderBlock::TAdderBlock(const TArithmeticRow& row) : TGrundBT(row), bits_(row.Bits) {}
+TAdderBlock::TAdderBlock(const TArithmeticRow& row)
+    : TFixedPinBlock(row), bits_(row.Bits) {}
 
 // Output 0 is the carry (bit n), then the sum bits from n-1 down: the word high bit first.
 void TAdderBlock::Calculate() {
@@ -122,7 +123,8 @@ void TAdderBlock::Paint(TCanvas& canvas) {
 
 // ---- comparators ----
 
-TComparatorBlock::TComparatorBlock(const TArithmeticRow& row) : TGrundBT(row), bits_(row.Bits) {
+TComparatorBlock::TComparatorBlock(const TArithmeticRow& row)
+    : TFixedPinBlock(row), bits_(row.Bits) {
   // No prefix under a language number outside 0..2.
   if (CurrentLanguage > 2) DesignatorPrefix.clear();
 }

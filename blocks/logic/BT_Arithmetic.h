@@ -9,14 +9,14 @@
 #include <cstdint>
 #include <string>
 
-#include "core/GrundBT.h"
+#include "blocks/logic/FixedPinBlock.h"
 
 struct TArithmeticRow : TBlockClass {
   int Bits = 4;
   TText3 Title;
 };
 
-class TAdderBlock : public TGrundBT {
+class TAdderBlock : public TFixedPinBlock {
 public:
   explicit TAdderBlock(const TArithmeticRow& row);
   const TArithmeticRow& Arithmetic() const { return static_cast<const TArithmeticRow&>(Class()); }
@@ -29,7 +29,7 @@ private:
   int bits_;
 };
 
-class TComparatorBlock : public TGrundBT {
+class TComparatorBlock : public TFixedPinBlock {
 public:
   explicit TComparatorBlock(const TArithmeticRow& row);
   const TArithmeticRow& Arithmetic() const { return static_cast<const TArithmeticRow&>(Class()); }
@@ -46,21 +46,21 @@ extern const TArithmeticRow kAdderRows[3];
 extern const TArithmeticRow kComparatorRows[2];
 
 
-class TBTBCDDekoder : public TGrundBT {
+class TBTBCDDekoder : public TFixedPinBlock {
 public:
   static const TBlockClass Row;
-  TBTBCDDekoder() : TGrundBT(Row) {}
+  TBTBCDDekoder() : TFixedPinBlock(Row) {}
   void Paint(TCanvas& canvas) override;
   void Calculate() override;
   void SimStart() override;
 };
 
-class TBTSeg7Decoder : public TGrundBT {
+class TBTSeg7Decoder : public TFixedPinBlock {
 public:
   int32_t LastValue = 0;  // the input decoded last, -1 none
 
   static const TBlockClass Row;
-  TBTSeg7Decoder() : TGrundBT(Row) {}
+  TBTSeg7Decoder() : TFixedPinBlock(Row) {}
   void Paint(TCanvas& canvas) override;
   void Calculate() override;
   void SimStart() override;

@@ -73,7 +73,7 @@ const TBlockClass TBTJump::Row{
     .Create = &Construct<TBTJump>,
 };
 
-TBTJump::TBTJump() : TGrundBT(Row) {}
+TBTJump::TBTJump() : TFixedPinBlock(Row) {}
 
 void TBTJump::Calculate() { GetInputText(0, Text); }
 
@@ -109,7 +109,7 @@ const TBlockClass TBTJumpTarget::Row{
     .Create = &Construct<TBTJumpTarget>,
 };
 
-TBTJumpTarget::TBTJumpTarget() : TGrundBT(Row) { SetLabel("?"); }
+TBTJumpTarget::TBTJumpTarget() : TFixedPinBlock(Row) { SetLabel("?"); }
 
 void TBTJumpTarget::SimStart() {
   Source = nullptr;
@@ -176,7 +176,7 @@ const TBlockClass TBTTestpunkt::Row{
     .Create = &Construct<TBTTestpunkt>,
 };
 
-TBTTestpunkt::TBTTestpunkt() : TGrundBT(Row) {}
+TBTTestpunkt::TBTTestpunkt() : TFixedPinBlock(Row) {}
 
 void TBTTestpunkt::Calculate() { Value = GetAnalogInput(0); }
 
@@ -240,7 +240,7 @@ const TBlockClass TBTStop::Row{
     .Create = &Construct<TBTStop>,
 };
 
-TBTStop::TBTStop() : TGrundBT(Row) {}
+TBTStop::TBTStop() : TFixedPinBlock(Row) {}
 
 void TBTStop::SimStart() { PrevInput = 0; }
 

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string>
 
-#include "core/GrundBT.h"
+#include "blocks/logic/FixedPinBlock.h"
 
 // The jump's name is its label (at most 6 characters through the dialog).
-class TBTJump : public TGrundBT {
+class TBTJump : public TFixedPinBlock {
 public:
   std::string Text;  // the input's text in the latest step
 
@@ -23,7 +23,7 @@ public:
 
 // Follows the last jump of its board whose label equals its own; its label names that jump
 // ("?" for a new target).
-class TBTJumpTarget : public TGrundBT {
+class TBTJumpTarget : public TFixedPinBlock {
 public:
   TBTJump* Source = nullptr;  // found at start; not stored
 
@@ -36,7 +36,7 @@ public:
   void SimStart() override;
 };
 
-class TBTTestpunkt : public TGrundBT {
+class TBTTestpunkt : public TFixedPinBlock {
 public:
   Extended Value = 0;       // the input in the latest step
   Extended ShownValue = 0;  // the value drawn last
@@ -55,7 +55,7 @@ public:
 };
 
 // A falling edge at "|Stp" asks the simulation to stop after the current step.
-class TBTStop : public TGrundBT {
+class TBTStop : public TFixedPinBlock {
 public:
   uint8_t PrevInput = 0;
 

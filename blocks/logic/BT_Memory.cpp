@@ -9,6 +9,7 @@
 #include "core/SimulationControl.h"
 #include "platform/Paths.h"
 #include "services/Props.h"
+#include "services/RecordFields.h"
 #include "services/Translate.h"
 
 namespace {
@@ -34,6 +35,18 @@ void TMemoryBlock::SetInputCount(int n) {
 void TMemoryBlock::CheckCounts() const {
   const int bits = InputCount - extraInputs_;
   if (bits < kMinBits || bits > kMaxBits || OutputCount != 8) throw EReadError(kInvalidValueMsg);
+}
+
+void TMemoryBlock::DataField(TRecordFields& f) {
+  f.Part("Data", [&] {
+    const size_t n = (size_t)MemorySize();
+    if (f.Writing()) {
+      f.Writer().Write(Data.data(), n);
+      return;
+    }
+    if (f.Reader().BytesLeft() < (int64_t)n) throw EReadError(kStreamReadMsg);
+    f.Reader().Read(Data.data(), n);
+  });
 }
 
 void TMemoryBlock::DriveByte(int value) {
@@ -117,21 +130,13 @@ void TBTROM::Calculate() {
   LastValue = value;
 }
 
-void TBTROM::SaveToStream(TStream& stream, TWriter& writer) {
-  TGrundBT::SaveToStream(stream, writer);
-  writer.Write(Data.data(), (size_t)MemorySize());
-  writer.WriteBoolean(AutoLoad);
-  writer.WriteString(FileName);
-}
-
-void TBTROM::LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion) {
-  TGrundBT::LoadFromStream(stream, reader, fileVersion);
-  CheckCounts();
-  if (reader.BytesLeft() < MemorySize()) throw EReadError(kStreamReadMsg);
-  reader.Read(Data.data(), (size_t)MemorySize());
-  if (fileVersion > 1) {
-    AutoLoad = reader.ReadBoolean();
-    FileName = reader.ReadString();
+void TBTROM::RecordFields(TRecordFields& f) {
+  TGrundBT::RecordFields(f);
+  if (f.Reading()) CheckCounts();
+  DataField(f);
+  if (f.Since(2)) {
+    f.Boolean("AutoLoad", AutoLoad);
+    f.String("FileName", FileName);
   }
 }
 
@@ -201,19 +206,11 @@ void TBTRAM::Calculate() {
   PrevReadWrite = read ? 1 : 0;
 }
 
-void TBTRAM::SaveToStream(TStream& stream, TWriter& writer) {
-  TGrundBT::SaveToStream(stream, writer);
-  writer.WriteBoolean(AutoLoad);
-  writer.WriteString(FileName);
-  writer.Write(Data.data(), (size_t)MemorySize());
-}
-
-void TBTRAM::LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion) {
-  TGrundBT::LoadFromStream(stream, reader, fileVersion);
-  CheckCounts();
-  if (fileVersion <= 1) return;
-  AutoLoad = reader.ReadBoolean();
-  FileName = reader.ReadString();
-  if (reader.BytesLeft() < MemorySize()) throw EReadError(kStreamReadMsg);
-  reader.Read(Data.data(), (size_t)MemorySize());
+void TBTRAM::RecordFields(TRecordFields& f) {
+  TGrundBT::RecordFields(f);
+  if (f.Reading()) CheckCounts();
+  if (!f.Since(2)) return;
+  f.Boolean("AutoLoad", AutoLoad);
+  f.String("FileName", FileName);
+  DataField(f);
 }

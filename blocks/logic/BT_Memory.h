@@ -41,6 +41,8 @@ protected:
   void DriveByte(int value);
   // The record's pin counts must fit the memory sizes.
   void CheckCounts() const;
+  // The contents as raw bytes, address 0 first.
+  void DataField(TRecordFields& f);
 
 private:
   int extraInputs_;
@@ -51,8 +53,7 @@ public:
   static const TBlockClass Row;
   TBTROM();
   // Record: the block record, 2^n raw bytes, AutoLoad, FileName (the last two from version 2 on).
-  void SaveToStream(TStream& stream, TWriter& writer) override;
-  void LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion) override;
+  void RecordFields(TRecordFields& f) override;
   void Calculate() override;
 };
 
@@ -65,8 +66,7 @@ public:
   // "A0".."A(n-1)", "Di0".."Di7", "|R/W".
   void NameInputs() override;
   // Record: the block record, AutoLoad, FileName, 2^n raw bytes (none of them before version 2).
-  void SaveToStream(TStream& stream, TWriter& writer) override;
-  void LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion) override;
+  void RecordFields(TRecordFields& f) override;
   void Calculate() override;
   // Each run starts from the contents of the record (or of the file): what the circuit wrote is
   // dropped at the stop.

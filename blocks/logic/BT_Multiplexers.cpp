@@ -8,7 +8,7 @@
 #include "blocks/logic/DigitalBus.h"
 #include "services/Helpers.h"
 #include "services/Props.h"
-#include "services/RawRecord.h"
+#include "services/RecordFields.h"
 #include "core/Schaltung.h"
 #include "services/Translate.h"
 
@@ -89,7 +89,7 @@ const TMuxRow kDemultiplexerRows[4] = {
 // ---- multiplexers and demultiplexers ----
 
 TMuxBlock::TMuxBlock(const TMuxRow& row)
-    : TGrundBT(row), selectBits_(row.SelectBits), demux_(row.Demux) {}
+    : TFixedPinBlock(row), selectBits_(row.SelectBits), demux_(row.Demux) {}
 
 void TMuxBlock::Calculate() {
   const bool en = GetDigitalInput(0);
@@ -165,6 +165,12 @@ void TBTBustreiber::SetChannels(int n) {
   SetOutputCount(n);
   NameInputs();
   NameOutputs();
+}
+
+void TBTBustreiber::RecordFields(TRecordFields& f) {
+  TGrundBT::RecordFields(f);
+  if (f.Reading() && (OutputCount < 1 || InputCount != OutputCount + 1))
+    throw EReadError(kInvalidValueMsg);
 }
 
 void TBTBustreiber::NameInputs() {
@@ -250,16 +256,12 @@ void TBTAdressdekoder::Calculate() {
   SetDigitalOutput(0, AddressFrom <= v && v <= AddressTo);
 }
 
-void TBTAdressdekoder::SaveToStream(TStream& stream, TWriter& writer) {
-  TGrundBT::SaveToStream(stream, writer);
-  rawrec::WriteInt32(writer, AddressFrom);
-  rawrec::WriteInt32(writer, AddressTo);
-}
-
-void TBTAdressdekoder::LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion) {
-  TGrundBT::LoadFromStream(stream, reader, fileVersion);
-  AddressFrom = rawrec::ReadInt32(reader);
-  AddressTo = rawrec::ReadInt32(reader);
+void TBTAdressdekoder::RecordFields(TRecordFields& f) {
+  TGrundBT::RecordFields(f);
+  if (f.Reading() && (InputCount < 1 || InputCount > 16 || OutputCount != 1))
+    throw EReadError(kInvalidValueMsg);
+  f.RawInt32("AddressFrom", AddressFrom);
+  f.RawInt32("AddressTo", AddressTo);
 }
 
 std::string TBTAdressdekoder::GetHint() {

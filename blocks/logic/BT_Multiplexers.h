@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/GrundBT.h"
+#include "blocks/logic/FixedPinBlock.h"
 
 struct TMuxRow : TBlockClass {
   int SelectBits = 1;  // channels = 2^SelectBits
@@ -19,7 +19,7 @@ struct TMuxRow : TBlockClass {
 
 // Both families: a multiplexer drives both outputs in every step; a demultiplexer drives only when
 // the selection changed.
-class TMuxBlock : public TGrundBT {
+class TMuxBlock : public TFixedPinBlock {
 public:
   explicit TMuxBlock(const TMuxRow& row);
   const TMuxRow& Mux() const { return static_cast<const TMuxRow&>(Class()); }
@@ -58,6 +58,8 @@ public:
   void SimStart() override;
   // "D0".."D(n-1)", then "EN".
   void NameInputs() override;
+  // n + 1 inputs for n outputs.
+  void RecordFields(TRecordFields& f) override;
 
 private:
   void Release();
@@ -73,8 +75,7 @@ public:
 
   void Paint(TCanvas& canvas) override;
   // The block record, then AddressFrom and AddressTo as raw little-endian 32-bit integers.
-  void SaveToStream(TStream& stream, TWriter& writer) override;
-  void LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion) override;
+  void RecordFields(TRecordFields& f) override;
   int EditProperties() override;
   // The block's hint, then the range as "h0010 - h001F".
   std::string GetHint() override;

@@ -4,7 +4,7 @@
 #include <span>
 
 #include "blocks/logic/DigitalBus.h"
-#include "services/IniFile.h"
+#include "services/StateFields.h"
 #include "services/Translate.h"
 
 namespace {
@@ -106,7 +106,7 @@ const TRegisterRow kRegisterRows[14] = {
 };
 
 TRegisterBlock::TRegisterBlock(const TRegisterRow& row)
-    : TGrundBT(row), mode_(row.Mode), bits_(row.Bits) {}
+    : TFixedPinBlock(row), mode_(row.Mode), bits_(row.Bits) {}
 
 void TRegisterBlock::Show(uint32_t v) { logic::DriveWordHighFirst(*this, 0, bits_, v); }
 
@@ -176,18 +176,11 @@ void TRegisterBlock::SimStart() {
   LoadValue = 0;
 }
 
-void TRegisterBlock::SaveState(TIniFile& ini, const std::string& section) {
-  const std::string s = StateSection(section);
-  ini.WriteInteger(s, "State", State);
-  if (mode_ == TRegisterRow::Edge) ini.WriteInteger(s, "StateInternal", StateInternal);
-}
-
 // A stored value is taken as it is: the outputs show its low n bits.
-void TRegisterBlock::LoadState(TIniFile& ini, const std::string& section, int) {
-  const std::string s = StateSection(section);
-  State = ini.ReadInteger(s, "State", 0);
-  if (mode_ == TRegisterRow::Edge) StateInternal = ini.ReadInteger(s, "StateInternal", 0);
-  Show((uint32_t)State);
+void TRegisterBlock::StateFields(TStateFields& s) {
+  s.Integer("State", State, 0);
+  if (mode_ == TRegisterRow::Edge) s.Integer("StateInternal", StateInternal, 0);
+  if (s.Loading()) Show((uint32_t)State);
 }
 
 void TRegisterBlock::Paint(TCanvas& canvas) {

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/GrundBT.h"
+#include "blocks/logic/FixedPinBlock.h"
 
 // The row of one class of the three families: its kind, width and vertical title.
 struct TRegisterRow : TBlockClass {
@@ -20,7 +20,7 @@ struct TRegisterRow : TBlockClass {
   TText3 Title;
 };
 
-class TRegisterBlock : public TGrundBT {
+class TRegisterBlock : public TFixedPinBlock {
 public:
   int32_t State = 0;          // retained as "State"
   int32_t StateInternal = 0;  // master stage of the edge registers, retained as "StateInternal"
@@ -33,8 +33,8 @@ public:
   int Bits() const { return bits_; }
 
   void Paint(TCanvas& canvas) override;
-  void SaveState(TIniFile& ini, const std::string& section) override;
-  void LoadState(TIniFile& ini, const std::string& section, int mode) override;
+  // "State" (and "StateInternal" for the edge registers); restoring shows the state.
+  void StateFields(TStateFields& s) override;
   void Calculate() override;
   void SimStart() override;
 
