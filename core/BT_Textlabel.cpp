@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "services/Props.h"
+#include "services/RecordFields.h"
 #include "services/Translate.h"
 
 TText::TText() {
@@ -46,64 +47,22 @@ void TText::MoveBy(int dx, int dy) {
   Y += dy;
 }
 
-namespace {
-// A ShortString field: length byte and the full capacity of character bytes (unused ones 0).
-void WriteShortString(TWriter& w, const std::string& s, size_t capacity) {
-  std::vector<uint8_t> buf(capacity + 1, 0);
-  size_t n = std::min(s.size(), capacity);
-  buf[0] = (uint8_t)n;
-  std::memcpy(buf.data() + 1, s.data(), n);
-  w.Write(buf.data(), buf.size());
-}
-
-std::string ReadShortString(TReader& r, size_t capacity) {
-  std::vector<uint8_t> buf(capacity + 1);
-  r.Read(buf.data(), buf.size());
-  if (buf[0] > capacity) throw EReadError(kInvalidValueMsg);
-  return std::string(reinterpret_cast<const char*>(buf.data() + 1), buf[0]);
-}
-
-void WriteRaw16(TWriter& w, int v) {
-  uint16_t u = (uint16_t)(int16_t)v;
-  uint8_t b[2] = {(uint8_t)(u & 0xFF), (uint8_t)(u >> 8)};
-  w.Write(b, 2);
-}
-
-int ReadRaw16(TReader& r) {
-  uint8_t b[2];
-  r.Read(b, 2);
-  return (int16_t)(uint16_t)(b[0] | (b[1] << 8));
-}
-}  // namespace
-
-void TText::SaveToStream(TStream& stream, TWriter& writer) {
-  TBauteil::SaveToStream(stream, writer);
-  WriteShortString(writer, Font.Name, MaxFontNameLength);
-  WriteRaw16(writer, Font.Height);
-  uint8_t style = Font.Style & 0x0F;
-  writer.Write(&style, 1);
-  uint32_t c = (uint32_t)Font.Color;
-  uint8_t cb[4] = {(uint8_t)c, (uint8_t)(c >> 8), (uint8_t)(c >> 16), (uint8_t)(c >> 24)};
-  writer.Write(cb, 4);
-  WriteRaw16(writer, X);
-  WriteRaw16(writer, Y);
-  WriteShortString(writer, Text, MaxTextLength);
-}
-
-void TText::LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion) {
-  TBauteil::LoadFromStream(stream, reader, fileVersion);
-  Font.Name = ReadShortString(reader, MaxFontNameLength);
-  Font.Height = ReadRaw16(reader);
-  uint8_t style;
-  reader.Read(&style, 1);
-  Font.Style = style & 0x0F;
-  uint8_t cb[4];
-  reader.Read(cb, 4);
-  Font.Color = (TColor)((uint32_t)cb[0] | ((uint32_t)cb[1] << 8) | ((uint32_t)cb[2] << 16) |
-                        ((uint32_t)cb[3] << 24));
-  X = ReadRaw16(reader);
-  Y = ReadRaw16(reader);
-  Text = ReadShortString(reader, MaxTextLength);
+// One tagged integer, then fixed-width fields; the 16-bit ones keep the low bits of the value.
+void TText::RecordFields(TRecordFields& f) {
+  TBauteil::RecordFields(f);
+  int height = Font.Height, style = Font.Style & 0x0F, x = X, y = Y;
+  f.ShortString("font name", Font.Name, MaxFontNameLength);
+  f.RawInt16("font height", height, TRange::Wrap16());
+  f.RawByte("font style", style);
+  f.RawColour("font colour", Font.Color);
+  f.RawInt16("X", x, TRange::Wrap16());
+  f.RawInt16("Y", y, TRange::Wrap16());
+  f.ShortString("text", Text, MaxTextLength);
+  if (!f.Reading()) return;
+  Font.Height = height;
+  Font.Style = (uint8_t)(style & 0x0F);
+  X = x;
+  Y = y;
 }
 
 int TText::EditProperties() {

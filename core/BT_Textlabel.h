@@ -22,8 +22,7 @@ public:
   std::optional<TPoint> HitPinTip(TPoint p) override;
   void MoveBy(int dx, int dy) override;
   TRect GetBounds() override;
-  void SaveToStream(TStream& stream, TWriter& writer) override;
-  void LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion) override;
+  void RecordFields(TRecordFields& f) override;
   int EditProperties() override;
   std::string GetHint() override;
 };

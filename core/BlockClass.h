@@ -64,6 +64,11 @@ struct TPinNames {
   // Numbers behind the list count up from 0 (false) or down to 0 at the last pin (true).
   bool Descending = false;
 
+  constexpr TPinNames() = default;
+  constexpr TPinNames(TRule rule, std::span<const char* const> names = {},
+                      const char* then = nullptr, bool descending = false)
+      : Rule(rule), Names(names), Then(then), Descending(descending) {}
+
   void Apply(std::vector<TBauteilPin>& pins) const;
 };
 

@@ -14,6 +14,10 @@ struct TText3 {
   const char* En = nullptr;
   const char* Fr = nullptr;
 
+  constexpr TText3() = default;
+  constexpr TText3(const char* de, const char* en = nullptr, const char* fr = nullptr)
+      : De(de), En(en), Fr(fr) {}
+
   // The text of language 0..2; German for any other number; "" when there is none.
   constexpr const char* Get(int language) const {
     const char* t = language == 1 ? En : language == 2 ? Fr : De;

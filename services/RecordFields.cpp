@@ -63,6 +63,8 @@ int64_t TRecordFields::Apply(int64_t v, const TRange& range) const {
     case TRange::Check_:
       if (Reading() && (v < range.Min || v > range.Max)) Invalid();
       return v;
+    case TRange::Wrap16_:
+      return (int16_t)(uint16_t)v;
   }
   return v;
 }

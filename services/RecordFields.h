@@ -41,11 +41,13 @@
 inline constexpr uint8_t kNewestRecordVersion = 44;
 
 struct TRange {
-  enum TBreach : uint8_t { None, Clamp_, Check_ };
+  enum TBreach : uint8_t { None, Clamp_, Check_, Wrap16_ };
   int64_t Min = 0, Max = 0;
   TBreach OnBreach = None;
   static constexpr TRange Clamp(int64_t lo, int64_t hi) { return TRange{lo, hi, Clamp_}; }
   static constexpr TRange Check(int64_t lo, int64_t hi) { return TRange{lo, hi, Check_}; }
+  // Written as its low 16 bits (records whose writers never held the value in range).
+  static constexpr TRange Wrap16() { return TRange{0, 0, Wrap16_}; }
 };
 
 enum class TFieldKind : uint8_t {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 
@@ -15,9 +16,11 @@
 #include "core/Schaltung.h"
 #include "core/Segment.h"
 #include "panel/framework/Design.h"
+#include "panel/framework/ElementClasses.h"
 #include "panel/framework/FP_Element.h"
 #include "panel/framework/WindowRecord.h"
 #include "platform/Cp1252.h"
+#include "services/RecordFields.h"
 #include "services/ValueStream.h"
 #include "tools/CliFile.h"
 
@@ -223,46 +226,88 @@ private:
   std::ostream& out_;
 };
 
-std::vector<std::string> RecordNames(TBauteil& object, uint8_t version) {
-  std::vector<std::string> names{"DataVersion"};
-  if (dynamic_cast<TSegment*>(&object)) {
-    names.insert(names.end(), {"x1", "y1", "x2", "y2", "DotAtStart", "DotAtEnd"});
-  } else if (TIOBauteil* b = dynamic_cast<TIOBauteil*>(&object)) {
-    names.insert(names.end(), {"X", "Y", "InputCount", "OutputCount", "Mirrored"});
-    if (version >= 3) {
-      auto pinNames = [&](const std::vector<TBauteilPin>& pins, const char* side) {
-        for (size_t i = 0; i < pins.size(); ++i)
-          names.push_back("Inverted " + (pins[i].Name.empty() ? side + std::to_string(i)
-                                                                : cp1252::ToUtf8(pins[i].Name)));
-      };
-      pinNames(b->Inputs, "input ");
-      pinNames(b->Outputs, "output ");
+// ---- records from their field lists ----------------------------------------------------------
+
+// The text of one listed field as the bytes hold it.
+std::string FieldText(const std::vector<uint8_t>& bytes, const TFieldSpan& f) {
+  const uint8_t* b = bytes.data() + f.Begin;
+  char buf[64];
+  switch (f.Kind) {
+    case TFieldKind::Tagged: {
+      Value v;
+      if (ParseValue(bytes, (size_t)f.Begin, (size_t)f.End, v)) return v.text;
+      return "?";
     }
-    if (version >= 40) names.insert(names.end(), {"RuntimeEditable", "Label"});
+    case TFieldKind::RawByte: return "Byte " + std::to_string(b[0]);
+    case TFieldKind::RawInt16: return "Int16 " + std::to_string(LoadSigned(b, 2));
+    case TFieldKind::RawInt32: return "Int32 " + std::to_string(LoadSigned(b, 4));
+    case TFieldKind::RawColour:
+      std::snprintf(buf, sizeof buf, "Colour $%08X", LoadU32(b));
+      return buf;
+    case TFieldKind::RawDouble: {
+      double d;
+      std::memcpy(&d, b, 8);
+      return "Double " + FormatFloat(d);
+    }
+    case TFieldKind::RawReal48: {
+      TMemoryStream ms(std::vector<uint8_t>(b, b + 6));
+      TReader r(ms);
+      TRecordFields rf(r, kCircuitFileVersion);
+      double d = 0;
+      rf.RawReal48("", d);
+      return "Real48 " + FormatFloat(d);
+    }
+    case TFieldKind::RawExtended: return "Extended " + FormatFloat(BytesToExtended(b));
+    case TFieldKind::ShortString: {
+      size_t n = std::min<size_t>(b[0], (size_t)f.Capacity);
+      return "ShortString[" + std::to_string(f.Capacity) + "] " +
+             Quote(std::string_view((const char*)b + 1, n));
+    }
+    case TFieldKind::Group:
+    case TFieldKind::Part: break;
   }
-  return names;
+  return std::string();
 }
 
-// The text label's record: one tagged Integer, then fixed-width fields.
-void DumpTextRecord(Printer& p, const std::vector<uint8_t>& bytes, size_t pos, size_t end) {
-  pos += p.One(pos, end, 2, "DataVersion");
-  if (end - pos != 94) {
-    p.Raw(pos, end - pos, 2, "(unexpected label layout)");
+// Lists the record of `object` lying in bytes [begin, end) from the object's field list, read
+// as file version `version`. `list` runs the field list over a reader. What the list does not
+// cover is shown by tags.
+// `heading` goes before the first field that begins at `from` or later.
+void ListRecord(Printer& p, const std::vector<uint8_t>& bytes, size_t begin, size_t end,
+                int indent, uint8_t version,
+                const std::function<void(TRecordFields&)>& list, size_t from = 0,
+                const std::string& heading = {}) {
+  bool headed = false;
+  TMemoryStream ms(std::vector<uint8_t>(bytes.begin(), bytes.begin() + (std::ptrdiff_t)end));
+  ms.Seek((int64_t)begin);
+  size_t pos = begin;
+  try {
+    TReader reader(ms);
+    TRecordFields f(reader, version, [&](const TFieldSpan& s) {
+      int at = indent + s.Depth;
+      if (s.Kind == TFieldKind::Group) {
+        p.Text((size_t)s.Begin, at, std::string(s.Name));
+      } else if (s.Kind == TFieldKind::Part) {
+        if (s.End > s.Begin) p.Raw((size_t)s.Begin, (size_t)(s.End - s.Begin), at, std::string(s.Name));
+      } else {
+        size_t n = (size_t)(s.End - s.Begin);
+        if (!heading.empty() && !headed && (size_t)s.Begin >= from) {
+          p.Text((size_t)s.Begin, indent, heading);
+          headed = true;
+        }
+        p.Line((size_t)s.Begin, at, n, FieldText(bytes, s), std::string(s.Name));
+        // A fixed-width text field also shows its bytes and characters.
+        if (s.Kind == TFieldKind::ShortString && n > kHexShown)
+          p.Raw((size_t)s.Begin, n, at + 1, "", true);
+      }
+      pos = (size_t)s.End;
+    });
+    list(f);
+  } catch (const std::exception&) {
+    if (pos < end) p.Raw(pos, end - pos, indent, "(no value of the expected kind)");
     return;
   }
-  auto shortString = [&](size_t at, size_t capacity) {
-    size_t n = std::min<size_t>(bytes[at], capacity);
-    return Quote(std::string_view((const char*)bytes.data() + at + 1, n));
-  };
-  p.Line(pos, 2, 32, "ShortString[31] " + shortString(pos, 31), "font name");
-  p.Line(pos + 32, 2, 2, "Int16 " + std::to_string(LoadSigned(&bytes[pos + 32], 2)), "font height");
-  p.Line(pos + 34, 2, 1, "Byte " + std::to_string(bytes[pos + 34]), "font style");
-  char colour[16];
-  std::snprintf(colour, sizeof colour, "$%08X", LoadU32(&bytes[pos + 35]));
-  p.Line(pos + 35, 2, 4, std::string("Colour ") + colour, "font colour");
-  p.Line(pos + 39, 2, 2, "Int16 " + std::to_string(LoadSigned(&bytes[pos + 39], 2)), "X");
-  p.Line(pos + 41, 2, 2, "Int16 " + std::to_string(LoadSigned(&bytes[pos + 41], 2)), "Y");
-  p.Line(pos + 43, 2, 51, "ShortString[50] " + shortString(pos + 43, 50), "text");
+  if (pos < end) p.Walk(pos, end, indent);
 }
 
 // ---- fields of known layout -----------------------------------------------------------------
@@ -370,28 +415,6 @@ std::vector<Field> PrintTrailerFields() {
   return f;
 }
 
-// The record every front-panel element starts with; its class's own fields follow.
-std::vector<Field> ElementCommonFields(uint8_t version, size_t hotkeys) {
-  std::vector<Field> f;
-  AddLines(f, {"ZIndex", "Transparent"});
-  if (version < 3) return f;
-  f.push_back({Kind::PanelNumber, "PanelNumber - 10000"});
-  AddLines(f, {"Hint", "RuntimeEditable"});
-  if (version < 40) return f;
-  AddLines(f, {"BorderWidth", "BevelWidth", "BevelInner", "BevelOuter", "BackgroundColour",
-               "Color", "FrameFollowsPanel", "BackgroundFollowsPanel"});
-  for (size_t i = 0; i < hotkeys; ++i) {
-    std::string k = "Hotkey " + std::to_string(i + 1) + " ";
-    for (const char* part : {"Key", "Shift", "Ctrl", "Alt", "Action"})
-      f.push_back({Kind::Tagged, k + part});
-  }
-  if (version < 43) return f;
-  AddLines(f, {"WebSortOrder", "WebPublish", "WebTitle"});
-  f.push_back({Kind::Lines, "HtmlHeader"});
-  f.push_back({Kind::Lines, "HtmlFooter"});
-  return f;
-}
-
 // The design's own settings behind its decorations.
 std::vector<Field> DesignSettingsFields(uint8_t version) {
   std::vector<Field> f;
@@ -435,7 +458,7 @@ std::vector<Field> WindowRecordFields(uint8_t version) {
 // record.
 struct ElementPart {
   size_t begin = 0, end = 0;
-  size_t hotkeys = 0;
+  std::string className;
 };
 
 struct ItemInfo {
@@ -540,7 +563,7 @@ void Locate(const std::vector<uint8_t>& bytes, bool project, uint8_t version,
         kept.end = here();
         if (b->Element) {
           kept.hasElement = kept.end > kept.recordEnd + 1;
-          kept.element = {kept.recordEnd + 1, kept.end, b->Element->Hotkeys.size()};
+          kept.element = {kept.recordEnd + 1, kept.end, std::string(b->Element->ClassName())};
         }
       } else {
         info.end = here();
@@ -568,7 +591,7 @@ void Locate(const std::vector<uint8_t>& bytes, bool project, uint8_t version,
       d.nameEnd = here();
       TFP_Element& e = root.CreateElement(d.className);
       root.ReadElementPlacement(e, *stream, version, reader);
-      d.element = {d.nameEnd, here(), e.Hotkeys.size()};
+      d.element = {d.nameEnd, here(), std::string(e.ClassName())};
       at.decorations.push_back(d);
     }
     at.settingsBegin = at.failFrom = here();
@@ -587,18 +610,28 @@ void Locate(const std::vector<uint8_t>& bytes, bool project, uint8_t version,
   }
 }
 
-// Left, Top, the common element record and the class's own fields (by tags).
+// Left, Top, then the element's record from its class's field list.
 void DumpElementPart(Printer& p, const std::vector<uint8_t>& bytes, const ElementPart& e,
                      uint8_t version, int indent) {
   bool complete = false;
   size_t pos = ListFields(p, bytes, e.begin, e.end, indent,
                           {{Kind::Tagged, "Left"}, {Kind::Tagged, "Top"}}, complete);
   if (!complete) return;
-  pos = ListFields(p, bytes, pos, e.end, indent, ElementCommonFields(version, e.hotkeys), complete);
-  if (!complete || pos >= e.end) return;
-  // The classes' own fields are mostly raw (short strings, colours, sizes): shown as bytes.
-  p.Text(pos, indent, "class fields:");
-  p.Raw(pos, e.end - pos, indent + 1, "", true);
+  // The common record, then the class's own fields under a heading.
+  size_t classFrom = e.end;
+  try {
+    std::unique_ptr<TFP_Element> common = CreateElementByName(e.className);
+    TMemoryStream ms(std::vector<uint8_t>(bytes.begin(), bytes.begin() + (std::ptrdiff_t)e.end));
+    ms.Seek((int64_t)pos);
+    TReader reader(ms);
+    TRecordFields f(reader, version);
+    common->TFP_Element::RecordFields(f);
+    classFrom = (size_t)reader.Position();
+  } catch (const std::exception&) {
+  }
+  std::unique_ptr<TFP_Element> element = CreateElementByName(e.className);
+  ListRecord(p, bytes, pos, e.end, indent, version,
+             [&](TRecordFields& f) { element->RecordFields(f); }, classFrom, "class fields:");
 }
 
 }  // namespace
@@ -665,10 +698,10 @@ bool DumpCircuitFile(const std::vector<uint8_t>& bytes, HeadlessProject& hp, std
     p.Text(it.begin, 0, "item " + std::to_string(i + 1) + " of " + std::to_string(at.declared) +
                             ": " + cp1252::ToUtf8(it.className));
     p.One(it.begin, it.nameEnd, 1, "class name");
-    if (dynamic_cast<TText*>(it.object.get())) {
-      DumpTextRecord(p, bytes, it.nameEnd, it.recordEnd);
-    } else {
-      p.Walk(it.nameEnd, it.recordEnd, 1, RecordNames(*it.object, version));
+    {
+      std::unique_ptr<TBauteil> fresh = CreateObjectByName(it.className);
+      ListRecord(p, bytes, it.nameEnd, it.recordEnd, 1, version,
+                 [&](TRecordFields& f) { fresh->RecordFields(f); });
     }
     if (it.end > it.recordEnd) {
       p.One(it.recordEnd, it.end, 1, "HasElement");
