@@ -1,6 +1,12 @@
 #include "app/MainProject.h"
 
+#include <algorithm>
 #include <stdexcept>
+
+#include "core/BT_Makro.h"
+#include "core/CircuitStream.h"
+#include "core/Wiring.h"
+#include "platform/Paths.h"
 
 #include "core/Iobt.h"
 #include "core/Schaltung.h"
@@ -14,6 +20,13 @@ MainProject::MainProject(TPlatine& mainBoard, TDesign& rootDesign)
 }
 
 MainProject::~MainProject() {
+  // Inner boards first: their blocks still reach their elements through this host.
+  while (!InnerBoards.empty()) {
+    std::unique_ptr<TPlatine> b = std::move(InnerBoards.back());
+    InnerBoards.pop_back();
+    if (b->OwnerMacro) b->OwnerMacro->Board = b->OuterBoard;
+    b.reset();
+  }
   if (MainBoard.Host == this) MainBoard.Host = &HeadlessElementHost::Instance();
 }
 
@@ -65,6 +78,7 @@ void MainProject::Write(TStream& stream, TWriter& writer, bool macroFile) {
 
 void MainProject::Read(TStream& stream, TReader& reader, uint8_t fileVersion) {
   if (!Window) throw std::logic_error("the project cannot be read without its front-panel window");
+  fileVersion_ = fileVersion;
   ActiveBoard->LoadCircuit(stream, reader, fileVersion);
   if (!LoadingLibrary) {
     RootDesign.LoadDesign(stream, reader, fileVersion);
@@ -104,6 +118,26 @@ void MainProject::WriteElement(TPlatine& board, TIOBauteil& block, TStream& stre
 }
 
 void MainProject::BlockRemoving(TPlatine& board, TIOBauteil& block) {
+  if (auto* m = dynamic_cast<TMakro*>(&block)) {
+    TPlatine* inner = m->InnerBoard();
+    if (inner && inner != &board) {
+      auto it = std::find_if(InnerBoards.begin(), InnerBoards.end(),
+                             [&](const std::unique_ptr<TPlatine>& b) { return b.get() == inner; });
+      if (it != InnerBoards.end()) {
+        if (OnInnerBoardRemoving) OnInnerBoardRemoving(*inner);
+        std::unique_ptr<TPlatine> gone = std::move(*it);
+        InnerBoards.erase(it);
+        if (ActiveBoard == gone.get()) ActiveBoard = &MainBoard;
+        gone.reset();  // its blocks, elements and inner macros go with it
+      }
+    }
+    m->Board = &board;
+    if (TDesign* sub = m->SubPanel) {
+      m->SubPanel = nullptr;
+      if (CurrentDesign == sub) CurrentDesign = &RootDesign;
+      if (TDesign* parent = m->ParentDesign) parent->DeleteElement(*sub);
+    }
+  }
   TFP_Element* element = block.Element;
   if (!element) return;
   block.SetElement(nullptr);
@@ -111,10 +145,165 @@ void MainProject::BlockRemoving(TPlatine& board, TIOBauteil& block) {
   if (element->Design) element->Design->DeleteElement(*element);
 }
 
-void MainProject::MacroRead(MacroBlock& macro, TStream& stream, TReader& reader, TPlatine& board) {
-  HeadlessElementHost::Instance().MacroRead(macro, stream, reader, board);
-}
 
 void MainProject::NameElement(TIOBauteil& block, const std::string& name) {
   if (block.Element) block.Element->ElementName = name;
+}
+
+// ---------------------------------------------------------------- macros
+
+namespace {
+// Keeps the current design and the nesting depth right however a macro read ends.
+struct MacroReadScope {
+  TDesign*& current;
+  TDesign* saved;
+  int& depth;
+  MacroReadScope(TDesign*& c, TDesign* now, int& d) : current(c), saved(c), depth(d) {
+    current = now;
+    ++depth;
+  }
+  ~MacroReadScope() {
+    current = saved;
+    --depth;
+  }
+};
+
+std::string MacroNameFromFile(const std::string& fileName) {
+  std::string base = paths::ExtractFileName(fileName);
+  size_t dot = base.rfind('.');
+  if (dot != std::string::npos) base = base.substr(0, dot);
+  return base.substr(0, 10);
+}
+}  // namespace
+
+void MainProject::UpdateMacroPins(TMakro& macro) {
+  TPlatine* inner = macro.InnerBoard();
+  if (!inner || inner->OwnerMacro != &macro) return;
+  macro.SetPinCount(inner->MacroPinCount());
+  for (int p = 1; p <= macro.PinCount; ++p) macro.SetMacroPinName(p, inner->MacroPinName(p));
+}
+
+TMakro* MainProject::LoadMacro(TMakro* macro, TStream& stream, const std::string& fileName,
+                               uint8_t fileVersion, TPlatine& parent, TReader& reader) {
+  if (macroDepth_ >= kMaxMacroDepth) throw EReadError("Makros zu tief verschachtelt");
+  std::unique_ptr<TMakro> created;
+  if (!macro) {
+    created = std::make_unique<TMakro>();
+    macro = created.get();
+    if (!fileName.empty()) macro->MacroName = MacroNameFromFile(fileName);
+  }
+  TDesign& parentDesign = *CurrentDesign;
+  auto& sub = static_cast<TDesign&>(parentDesign.CreateElement("TDesign"));
+  macro->SubPanel = &sub;
+  macro->ParentDesign = &parentDesign;
+  sub.Design = &parentDesign;
+  sub.FrontplattenNR = RootDesign.AktiveFrontplatte();
+  auto inner = std::make_unique<TPlatine>();
+  inner->Host = this;
+  TPlatine& innerRef = *inner;
+  InnerBoards.push_back(std::move(inner));
+  parent.LinkInnerBoard(*macro, innerRef);
+  try {
+    MacroReadScope scope(CurrentDesign, &sub, macroDepth_);
+    innerRef.LoadCircuit(stream, reader, fileVersion);
+    sub.LoadDesign(stream, reader, fileVersion);
+    TRect b = sub.GetElementsBounds();
+    sub.SetBounds(sub.Left(), sub.Top(), b.Width() + 12, b.Height() + 12);
+    sub.RestoreZOrder();
+  } catch (...) {
+    if (created) {
+      BlockRemoving(parent, *macro);
+    }
+    throw;
+  }
+  for (TBauteil* item : innerRef.Items) item->SetSelected(false);
+  if (NormalizeMacros) NormalizeAll(innerRef);
+  UpdateMacroPins(*macro);
+  if (OnMacroCreated) OnMacroCreated(*macro);
+  if (created) {
+    AppendNewItem(parent, created.release());
+  }
+  sub.ElementName = "Makro " + std::to_string(macro->Number) + ": " + macro->MacroName;
+  sub.SetVisible(!IsEmptyDesign(sub));
+  return macro;
+}
+
+void MainProject::MacroRead(MacroBlock& macro, TStream& stream, TReader& reader, TPlatine& board) {
+  auto* m = dynamic_cast<TMakro*>(&macro);
+  if (!m) {
+    HeadlessElementHost::Instance().MacroRead(macro, stream, reader, board);
+    return;
+  }
+  // Clipboard and library streams carry the current layout.
+  LoadMacro(m, stream, std::string(), IsFileStream(stream) ? fileVersion_ : kCircuitFileVersion,
+            board, reader);
+}
+
+TMakro* MainProject::ImportMacroFile(const std::string& fileName, TPlatine& board) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  if (!ReadFileBytes(paths::ToNative(fileName), bytes, error)) throw EReadError(error);
+  TFileImageStream stream(std::move(bytes));
+  TReader reader(stream, kProjectBufferSize);
+  uint8_t version = ReadFileHeader(reader, false);
+  uint8_t saved = fileVersion_;
+  fileVersion_ = version;
+  try {
+    TMakro* m = LoadMacro(nullptr, stream, fileName, version, board, reader);
+    fileVersion_ = saved;
+    return m;
+  } catch (...) {
+    fileVersion_ = saved;
+    throw;
+  }
+}
+
+void MainProject::UpdateMacroPanels(TPlatine& board) {
+  for (TPlatine* b = &board; b && b->OwnerMacro; b = b->OuterBoard) {
+    auto* m = dynamic_cast<TMakro*>(b->OwnerMacro);
+    if (m && m->SubPanel) m->SubPanel->SetVisible(!IsEmptyDesign(*m->SubPanel));
+  }
+}
+
+ElementHost::MacroPanelPlacement MainProject::PrepareMacroPanelWrite(MacroBlock& macro) {
+  MacroPanelPlacement p;
+  auto* m = dynamic_cast<TMakro*>(&macro);
+  if (!m || !m->SubPanel) return p;
+  TDesign& sub = *m->SubPanel;
+  if (m->ParentDesign) m->ParentDesign->DeselectElement(sub);
+  sub.RenumberZOrder();
+  p.ZIndex = sub.ZIndex;
+  p.Transparent = sub.GetBisteTransparent();
+  p.Left = sub.Left();
+  p.Top = sub.Top();
+  p.Width = sub.Width();
+  p.Height = sub.Height();
+  p.Page = sub.FrontplattenNR;
+  return p;
+}
+
+void MainProject::WriteMacroDesign(MacroBlock& macro, TStream& stream, TWriter& writer) {
+  auto* m = dynamic_cast<TMakro*>(&macro);
+  if (m && m->SubPanel) {
+    m->SubPanel->SaveDesign(stream, writer);
+    return;
+  }
+  // A macro without sub-panel writes an empty design part, so that the section stays readable.
+  TDesign empty;
+  empty.SaveDesign(stream, writer);
+}
+
+void MainProject::ApplyMacroPanel(MacroBlock& macro, const MacroPanelPlacement& p, int layout,
+                                  bool fromFile) {
+  auto* m = dynamic_cast<TMakro*>(&macro);
+  if (!m || !m->SubPanel) return;
+  TDesign& sub = *m->SubPanel;
+  if (layout != 0) {
+    sub.ZIndex = p.ZIndex;
+    if (m->ParentDesign) m->ParentDesign->RestoreZOrder();
+    sub.SetBisteTransparent(p.Transparent);
+    if (fromFile) sub.FrontplattenNR = p.Page;
+  }
+  sub.SetBounds(p.Left, p.Top, p.Width, p.Height);
+  sub.RefreshTransparency();
 }

@@ -5,6 +5,8 @@
 // boards' element host: it creates a block's front-panel element when the block is read and
 // writes the element's placement behind the block's record.
 #include <functional>
+#include <memory>
+#include <vector>
 #include <string>
 
 #include "app/ProjectFile.h"
@@ -14,6 +16,7 @@ class TPlatine;
 class TDesign;
 class TFP_Element;
 class TIOBauteil;
+class TMakro;
 
 // The front-panel window's part of a project.
 class PanelWindowRecord {
@@ -55,6 +58,40 @@ public:
   void MacroRead(MacroBlock& macro, TStream& stream, TReader& reader, TPlatine& board) override;
   void NameElement(TIOBauteil& block, const std::string& name) override;
 
+  MacroPanelPlacement PrepareMacroPanelWrite(MacroBlock& macro) override;
+  void WriteMacroDesign(MacroBlock& macro, TStream& stream, TWriter& writer) override;
+  void ApplyMacroPanel(MacroBlock& macro, const MacroPanelPlacement& placement, int layout,
+                       bool fromFile) override;
+
   // Deletes every item of a board (blocks take their elements with them).
   static void DeleteAllItems(TPlatine& board);
+
+  // ---- macros ----
+  // The inner boards of every macro of the project; the project owns them.
+  std::vector<std::unique_ptr<TPlatine>> InnerBoards;
+  // Inner boards read from now on get their wiring normalised (the editor; tools keep files
+  // exactly as stored).
+  bool NormalizeMacros = false;
+  // A macro got its inner board and sub-panel (the main window binds its requests).
+  std::function<void(TMakro& macro)> OnMacroCreated;
+  // An inner board is about to be freed with its macro (the main window closes its tab).
+  std::function<void(TPlatine& inner)> OnInnerBoardRemoving;
+  // Builds or fills a macro from a stream positioned at its inner circuit: sub-panel on the
+  // current design, inner board read with the sub-panel current, pins from the connectors.
+  // Without `macro` a new one named after `fileName` is made and appended to `parent`.
+  TMakro* LoadMacro(TMakro* macro, TStream& stream, const std::string& fileName,
+                    uint8_t fileVersion, TPlatine& parent, TReader& reader);
+  // Reads a macro file as one new macro on `board`. A damaged file adds nothing: the error is
+  // thrown on (EReadError, or the registry's error).
+  TMakro* ImportMacroFile(const std::string& fileName, TPlatine& board);
+  // The macro's pin count and names follow the connectors of its inner board.
+  static void UpdateMacroPins(TMakro& macro);
+  // A macro's sub-panel is shown exactly when it holds elements, up to the main board.
+  void UpdateMacroPanels(TPlatine& board);
+  // Macro files nest macros inside macros; deeper than this is a damaged file.
+  static constexpr int kMaxMacroDepth = 32;
+
+private:
+  uint8_t fileVersion_ = 44;  // version of the file being read (inner circuits of file streams)
+  int macroDepth_ = 0;
 };

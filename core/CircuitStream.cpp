@@ -4,7 +4,9 @@
 #include <memory>
 #include <typeinfo>
 
+#include "core/BT_Makro.h"
 #include "core/BT_Textlabel.h"
+#include "core/Bt_pin.h"
 #include "core/ClassRegistry.h"
 #include "core/Iobt.h"
 #include "core/MacroBlock.h"
@@ -44,6 +46,15 @@ void AttachMacroHooks(TPlatine& board, MacroBlock& macro) {
 void AttachPinsHandler(TPlatine& board, TIOBauteil& block) {
   block.OnPinsChanged = [&board](TIOBauteil& b) { board.PinsChangedHandler(b); };
   block.OnPinsChanging = [&board](TIOBauteil& b) { board.PinsChangingHandler(b); };
+  // A connector's new name goes to the macro pin it stands for.
+  if (block.ItemKind() == TBauteil::TItemKind::Connector)
+    static_cast<TBTPin&>(block).OnNameChanged = [&board](TBTPin& c) {
+      board.InvalidateObject(c);
+      if (auto* m = dynamic_cast<TMakro*>(board.OwnerMacro)) {
+        m->SetMacroPinName(c.Number, c.PinName);
+        if (board.OuterBoard) board.OuterBoard->InvalidateObject(*m);
+      }
+    };
 }
 
 void AttachLabelRepaint(TPlatine& board, TText& label) {
@@ -345,4 +356,19 @@ void WritePickStream(TBauteil& item, TMemoryStream& stream) {
   item.X = x;
   item.Y = y;
   stream.Seek(0);
+}
+
+void AppendNewItem(TPlatine& board, TBauteil* item) {
+  board.AddItem(item);
+  if (TText* label = dynamic_cast<TText*>(item)) AttachLabelRepaint(board, *label);
+  TIOBauteil* block = dynamic_cast<TIOBauteil*>(item);
+  if (!block) return;
+  if (MacroBlock* m = dynamic_cast<MacroBlock*>(item)) AttachMacroHooks(board, *m);
+  board.CreatePinStubs(*block);
+  AttachPinsHandler(board, *block);
+  board.InvalidateSimulation();
+  board.RenumberClass(*block);
+  board.SetBoardName(board.BoardName);
+  board.RefreshDdeServers();
+  ProjectModified = true;
 }

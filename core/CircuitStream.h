@@ -49,4 +49,8 @@ void CopyToClipboard(TPlatine& board, TMemoryStream& clipboard);
 // stream is emptied first and left at position 0.
 void WritePickStream(TBauteil& item, TMemoryStream& stream);
 
+// Appends an item made outside a stream (an imported macro) as reading would: the board's hooks,
+// pin stubs, the next number of its class and the board name.
+void AppendNewItem(TPlatine& board, TBauteil* item);
+
 std::vector<TBauteil*> InsertCircuit(TPlatine& board, TStream& stream, uint8_t fileVersion);

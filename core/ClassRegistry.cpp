@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "core/BT_Makro.h"
 #include "core/BT_Textlabel.h"
 #include "core/Bauteil.h"
 #include "core/Bt_pin.h"
@@ -30,7 +31,8 @@ constexpr TBlockClass kPinRow{
 
 std::span<const TBlockClass* const> CoreClassTable() {
   static const TBlockClass* const table[] = {&kBauteilRow,  &TIOBauteil::Row, &kSegmentRow,
-                                             &TGrundBT::Row, &kTextRow,        &kPinRow};
+                                             &TGrundBT::Row, &kTextRow,        &kPinRow,
+                                             &TMakro::Row};
   return table;
 }
 

@@ -9,6 +9,7 @@
 class MacroBlock : public TIOBauteil {
 public:
   MacroBlock() { itemKind_ = TItemKind::Macro; }
+  explicit MacroBlock(const TBlockClass& row) : TIOBauteil(row) { itemKind_ = TItemKind::Macro; }
 
   // The Board field of a macro points to its inner board.
   TPlatine* InnerBoard() const { return Board; }
