@@ -1,6 +1,7 @@
 #include "blocks/analog/AnalogClasses.h"
 
 #include "blocks/analog/BT_Arithmetic.h"
+#include "blocks/analog/BT_Converters.h"
 #include "blocks/analog/BT_SignalShaping.h"
 
 namespace {
@@ -12,6 +13,7 @@ const TBlockClass* const kClasses[] = {
     &TBTRangeCheck::Row, &TBTAnalogVgl::Row, &TBTRelais::Row, &TBTRelais_2::Row,
     &TBTSample::Row, &TBT_AnalogDelay::Row, &TBT_Inkretment::Row, &TBTRandom::Row,
     &TBTMittelwert::Row,
+    &TBTADC::Row,    &TBTDAC::Row,         &TBTAnalogMux::Row, &TBTAnalogDemux::Row,
 };
 }  // namespace
 

@@ -1,0 +1,249 @@
+#include "blocks/analog/BT_Converters.h"
+
+#include <cstdio>
+
+#include "core/Schaltung.h"
+#include "services/Globals.h"
+#include "services/Helpers.h"
+#include "services/Props.h"
+#include "services/Translate.h"
+
+using namespace analog;
+
+// ---- rows ----
+
+namespace {
+constexpr const char* kE[] = {"E"};
+constexpr const char* kA[] = {"A"};
+constexpr const char* kEnable[] = {"EN"};
+constexpr const char* kEnableIn[] = {"EN", "IN"};
+}  // namespace
+
+const TBlockClass TBTADC::Row{
+    .Name = "TBTADC",
+    .TypeName = {"A/D-Wandler", "ADC", "Convertisseur\rA/N"},
+    .Prefix = {"ADC"},
+    .Inputs = 1,
+    .Outputs = 8,
+    .InputNames = PinList(kE),
+    .OutputNames = PinList({}, "D", true),
+    .HelpContext = 18395,
+    .HasProperties = true,
+    .Create = &Construct<TBTADC>,
+};
+
+const TBlockClass TBTDAC::Row{
+    .Name = "TBTDAC",
+    .TypeName = {"D/A-Wandler", "DAC", "Convertisseur\rN/A"},
+    .Prefix = {"DAC"},
+    .Inputs = 8,
+    .Outputs = 1,
+    .InputNames = PinList({}, "D"),
+    .OutputNames = PinList(kA),
+    .HelpContext = 18400,
+    .HasProperties = true,
+    .Create = &Construct<TBTDAC>,
+};
+
+const TBlockClass TBTAnalogMux::Row{
+    .Name = "TBTAnalogMux",
+    .TypeName = {"Multiplexer\ranalog", "Analogue\rMultiplexer", "Multipl\xE9xeur\ranalogique"},
+    .Prefix = {"AMUX"},
+    .Inputs = 12,
+    .Outputs = 1,
+    .InputNames = PinList(kEnable),
+    .OutputNames = PinList(kA),
+    .HelpContext = 18455,
+    .HasProperties = true,
+    .Create = &Construct<TBTAnalogMux>,
+};
+
+const TBlockClass TBTAnalogDemux::Row{
+    .Name = "TBTAnalogDemux",
+    .TypeName = {"Demultiplexer\ranalog", "Analogue\rDemultiplexer",
+                 "D\xE9multiplexeur\ranalogique"},
+    .Prefix = {"ADMX"},
+    .Inputs = 5,
+    .Outputs = 8,
+    .InputNames = PinList(kEnableIn),
+    .OutputNames = PinList({}, "A", true),
+    .HelpContext = 18460,
+    .HasProperties = true,
+    .Create = &Construct<TBTAnalogDemux>,
+};
+
+// ---- converters ----
+
+void TConverter::SimStart() {
+  const int n = Bits();
+  ScaleStep = (ScaleMax - ScaleMin) / (Extended)((1 << n) - 1);
+}
+
+int TConverter::EditProperties() {
+  TPropDialog& dlg = BeginDialog(GetLabel());
+  int n = Bits();
+  const bool editing = !SimRunning && !StandaloneMode;
+  if (editing) dlg.Sheet().AddSpinProp(Translate("Aufl\xF6sung") + " [bit]", n, MinBits, MaxBits, 64);
+  TNumberFields numbers;
+  numbers.AddRange(dlg.Sheet(), Translate("Bereich") + " [min/max]", ScaleMin, ScaleMax);
+  std::string label = GetLabel();
+  bool runtime = RuntimeEditable != 0;
+  AddOptionsSection(dlg.Sheet(), label, runtime);
+  int result = dlg.ShowModal();
+  if (result == mrOk && numbers.Check()) {
+    numbers.Store();
+    SetLabel(label);
+    RuntimeEditable = runtime ? 1 : 0;
+    if (editing && n >= MinBits && n <= MaxBits) SetBits(n);
+  }
+  return result;
+}
+
+std::string TConverter::GetHint() {
+  char last[16];
+  std::snprintf(last, sizeof last, "%04Xh", (1u << Bits()) - 1);
+  return TAnalogBlock::GetHint() + "\r" + ValueToText(ScaleMin) + " ... " + ValueToText(ScaleMax) +
+         "\r0000h ... " + last;
+}
+
+void TConverter::SaveToStream(TStream& stream, TWriter& writer) {
+  TAnalogBlock::SaveToStream(stream, writer);
+  uint8_t raw[10];
+  ExtendedToBytes(ScaleMin, raw);
+  writer.Write(raw, sizeof raw);
+  ExtendedToBytes(ScaleMax, raw);
+  writer.Write(raw, sizeof raw);
+}
+
+void TConverter::LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion) {
+  TAnalogBlock::LoadFromStream(stream, reader, fileVersion);
+  const int n = Bits();
+  if (n < MinBits || n > MaxBits)
+    throw EReadError("Converter: resolution " + std::to_string(n) + " outside 2..16 bits");
+  uint8_t raw[10];
+  reader.Read(raw, sizeof raw);
+  ScaleMin = BytesToExtended(raw);
+  reader.Read(raw, sizeof raw);
+  ScaleMax = BytesToExtended(raw);
+}
+
+void TConverter::PaintTitle(TCanvas& canvas, const char* de, const char* fr) {
+  TGrundBT::Paint(canvas);
+  CentredText(canvas, GlyphColor(*this), 50, CentreX(BodyRect), CentreY(BodyRect),
+              CurrentLanguage == 2 ? fr : de);
+}
+
+// ---- multiplexers ----
+
+void TAnalogMuxBase::UpdateSize() {
+  channels_ = ChannelsFor(InputCount);
+  selects_ = 0;
+  while ((1 << selects_) < channels_) ++selects_;
+}
+
+int TAnalogMuxBase::EditProperties() {
+  TPropDialog& dlg = BeginDialog(DesignatorPrefix);
+  int index = 2;
+  for (int i = 0; i < 4; ++i)
+    if (Sizes[i] == channels_) index = i;
+  dlg.Sheet().AddComboProp(Translate("Kan\xE4le"), index, {"2", "4", "8", "16"}, 64);
+  int result = dlg.ShowModal();
+  if (result == mrOk && index >= 0 && index < 4) SetChannelCount(Sizes[index]);
+  return result;
+}
+
+void TAnalogMuxBase::LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion) {
+  TAnalogBlock::LoadFromStream(stream, reader, fileVersion);
+  if (ChannelsFor(InputCount) == 0)
+    throw EReadError("Analog multiplexer: " + std::to_string(InputCount) +
+                     " inputs fit no channel count");
+  UpdateSize();
+  NameInputs();
+  NameOutputs();
+}
+
+TBTAnalogMux::TBTAnalogMux() : TAnalogMuxBase(Row) {
+  UpdateSize();
+  NameInputs();
+}
+
+int TBTAnalogMux::ChannelsFor(int inputs) const {
+  for (int m : Sizes) {
+    int k = 0;
+    while ((1 << k) < m) ++k;
+    if (1 + k + m == inputs) return m;
+  }
+  return 0;
+}
+
+void TBTAnalogMux::NameInputs() {
+  const int m = ChannelsFor(InputCount);
+  int k = 0;
+  while ((1 << k) < m) ++k;
+  for (int i = 0; i < InputCount; ++i) {
+    TBauteilPin& p = Inputs[(size_t)i];
+    if (i == 0)
+      p.Name = "EN";
+    else if (i <= k)
+      p.Name = "S" + std::to_string(i - 1);
+    else
+      p.Name = "I" + std::to_string(i - 1 - k);
+  }
+}
+
+void TBTAnalogMux::SetChannelCount(int m) {
+  int k = 0;
+  while ((1 << k) < m) ++k;
+  SetInputCount(1 + k + m);
+  SetOutputCount(1);
+  UpdateSize();
+  NameInputs();
+  NameOutputs();
+}
+
+void TBTAnalogMux::Paint(TCanvas& canvas) {
+  TGrundBT::Paint(canvas);
+  DrawVerticalTitle(canvas, "AMUX", clBlack);
+}
+
+TBTAnalogDemux::TBTAnalogDemux() : TAnalogMuxBase(Row) {
+  firstSelect_ = 2;
+  UpdateSize();
+  NameInputs();
+}
+
+int TBTAnalogDemux::ChannelsFor(int inputs) const {
+  return inputs >= 3 && inputs <= 6 ? 1 << (inputs - 2) : 0;
+}
+
+void TBTAnalogDemux::NameInputs() {
+  for (int i = 0; i < InputCount; ++i)
+    Inputs[(size_t)i].Name = i == 0 ? std::string("EN") : i == 1 ? std::string("IN")
+                                                                 : "S" + std::to_string(i - 2);
+}
+
+void TBTAnalogDemux::NameOutputs() {
+  const int m = OutputCount;
+  for (int i = 0; i < m; ++i) Outputs[(size_t)i].Name = "A" + std::to_string(m - 1 - i);
+}
+
+void TBTAnalogDemux::SetChannelCount(int m) {
+  int k = 0;
+  while ((1 << k) < m) ++k;
+  SetInputCount(2 + k);
+  SetOutputCount(m);
+  UpdateSize();
+  NameInputs();
+  NameOutputs();
+}
+
+void TBTAnalogDemux::SimStart() {
+  for (int i = 0; i < OutputCount; ++i) SetAnalogOutput(i, 0);
+  LastValue = 0;
+  LastSelection = -1;
+}
+
+void TBTAnalogDemux::Paint(TCanvas& canvas) {
+  TGrundBT::Paint(canvas);
+  DrawVerticalTitle(canvas, "ADMX", clBlack);
+}
