@@ -2,6 +2,7 @@
 
 #include "blocks/analog/BT_Arithmetic.h"
 #include "blocks/analog/BT_Converters.h"
+#include "blocks/analog/BT_Formel.h"
 #include "blocks/analog/BT_SignalShaping.h"
 
 namespace {
@@ -14,6 +15,7 @@ const TBlockClass* const kClasses[] = {
     &TBTSample::Row, &TBT_AnalogDelay::Row, &TBT_Inkretment::Row, &TBTRandom::Row,
     &TBTMittelwert::Row,
     &TBTADC::Row,    &TBTDAC::Row,         &TBTAnalogMux::Row, &TBTAnalogDemux::Row,
+    &TBTFormel::Row,
 };
 }  // namespace
 
