@@ -20,6 +20,9 @@
 #include "core/Schaltung.h"
 #include "core/SimulationControl.h"
 #include "panel/framework/Design.h"
+#include "panel/framework/ElementClasses.h"
+#include "core/ClassRegistry.h"
+#include "services/Translate.h"
 #include "platform/Cp1252.h"
 #include "platform/TimeSource.h"
 #include "services/Globals.h"
@@ -46,6 +49,11 @@ const char* const kUsage =
     "                     0.5), and the blocks' 50 ms tick runs whenever 50 ms of simulated\n"
     "                     time have passed; the results do not depend on the machine's speed\n"
     "                     and random blocks repeat from run to run\n"
+    "  classes [--lang N] list every registered class, one a line: class name, kind (block,\n"
+    "                     element, device, or item for wires, labels and base classes), type\n"
+    "                     name and library page where it has one, separated by tabs; --lang\n"
+    "                     chooses the language of the type names (0 German, 1 English,\n"
+    "                     2 French)\n"
     "  --help             this text\n"
     "\n"
     "FILE is a project or macro file (recognised by its header 02 00 00 vv 00), read and\n"
@@ -243,6 +251,23 @@ int Sim(HeadlessProject& p, const std::string& path, long long steps,
 
 }  // namespace
 
+void PrintClass(const TClassInfo& c) {
+  std::string type = c.TypeName.Get();
+  for (char& ch : type)
+    if (ch == '\r' || ch == '\n') ch = ' ';
+  std::cout << c.Name << '\t' << ClassKindName(c.Kind) << '\t' << cp1252::ToUtf8(type);
+  if (c.LibraryPage) std::cout << '\t' << cp1252::ToUtf8(c.LibraryPage);
+  std::cout << '\n';
+}
+
+// Circuit classes, then element classes, each in registration order.
+int Classes(int language) {
+  if (language >= 0) CurrentLanguage = (uint8_t)language;
+  for (const TBlockClass* row : CircuitClasses().Rows()) PrintClass(row->Info());
+  for (const TElementClass* row : ElementClasses().Rows()) PrintClass(row->Info());
+  return kExitOk;
+}
+
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return Usage("no command given");
@@ -264,7 +289,14 @@ int main(int argc, char** argv) {
       break;
     }
   }
-  if (cmd == "dump") {
+  int language = -1;
+  if (cmd == "classes") {
+    if (args.size() == 3 && args[1] == "--lang" && args[2].size() == 1 && args[2][0] >= '0' &&
+        args[2][0] <= '2')
+      language = args[2][0] - '0';
+    else if (args.size() != 1)
+      return Usage("classes takes only --lang 0, 1 or 2");
+  } else if (cmd == "dump") {
     if (args.size() != 2) return Usage("dump takes one file");
   } else if (cmd == "resave") {
     if (args.size() != 3) return Usage("resave takes an input and an output file");
@@ -277,6 +309,7 @@ int main(int argc, char** argv) {
   try {
     // Every class registered, the front-panel model without widgets: no display is needed.
     HeadlessProject project;
+    if (cmd == "classes") return Classes(language);
     if (cmd == "dump") return Dump(project, args[1]);
     if (cmd == "resave") return Resave(project, args[1], args[2]);
     return Sim(project, args[1], steps, stepTime);

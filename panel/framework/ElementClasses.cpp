@@ -3,18 +3,9 @@
 #include <algorithm>
 
 #include "panel/framework/Decorations.h"
+#include "platform/Cp1252.h"
 
 namespace {
-
-struct TEntry {
-  std::string Name;
-  TElementFactory Factory;
-};
-
-std::vector<TEntry>& Registry() {
-  static std::vector<TEntry> r;
-  return r;
-}
 
 struct TRegistration {
   std::function<void()> Fn;
@@ -26,41 +17,42 @@ std::vector<TRegistration>& Registrations() {
   return r;
 }
 
-bool SameText(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = char(x - 32);
-    if (y >= 'a' && y <= 'z') y = char(y - 32);
-    if (x != y) return false;
-  }
-  return true;
+template <class T>
+std::unique_ptr<TFP_Element> Make() {
+  return std::make_unique<T>();
 }
 
-const TEntry* Find(std::string_view name) {
-  for (const auto& e : Registry())
-    if (SameText(e.Name, name)) return &e;
-  return nullptr;
-}
+constexpr TElementClass kDecorations[] = {
+    {.Name = "TBeschriftung", .TypeName = {"Text", "Text", "Texte"},
+     .Create = &Make<TBeschriftung>},
+    {.Name = "TFlaeche", .TypeName = {"Fl\xE4""che", "Area", "Surface"}, .Create = &Make<TFlaeche>},
+    {.Name = "TRahmen", .TypeName = {"Rahmen", "Frame", "Cadre"}, .Create = &Make<TRahmen>},
+    {.Name = "TLogo", .TypeName = {"Bitmap"}, .Create = &Make<TLogo>},
+    {.Name = "TSkale", .TypeName = {"Skale", "Scale", "\xC9""chelle"}, .Create = &Make<TSkale>},
+};
 
 }  // namespace
 
-void RegisterElementClass(const std::string& className, TElementFactory factory) {
-  if (className.empty() || !factory || Find(className)) return;
-  Registry().push_back(TEntry{className, std::move(factory)});
+TElementClassRegistry& ElementClasses() {
+  static TElementClassRegistry registry;
+  return registry;
 }
 
-bool IsElementClassRegistered(std::string_view className) { return Find(className) != nullptr; }
+void RegisterElementClass(const std::string& className, TElementFactory factory) {
+  ElementClasses().Register(className, factory);
+}
+
+bool IsElementClassRegistered(std::string_view className) {
+  return ElementClasses().IsRegistered(className);
+}
 
 std::unique_ptr<TFP_Element> CreateElementByName(std::string_view className) {
-  const TEntry* e = Find(className);
-  if (!e) throw EClassNotFound(className);
-  return e->Factory();
+  return ElementClasses().Create(className);
 }
 
 std::vector<std::string> RegisteredElementClasses() {
   std::vector<std::string> names;
-  for (const auto& e : Registry()) names.push_back(e.Name);
+  for (const TElementClass* row : ElementClasses().Rows()) names.push_back(row->Name);
   return names;
 }
 
@@ -70,16 +62,12 @@ bool IsDecorationClass(std::string_view className) {
 }
 
 void RegisterDecorationClasses() {
-  RegisterElementClass("TBeschriftung", [] { return std::make_unique<TBeschriftung>(); });
-  RegisterElementClass("TFlaeche", [] { return std::make_unique<TFlaeche>(); });
-  RegisterElementClass("TRahmen", [] { return std::make_unique<TRahmen>(); });
-  RegisterElementClass("TLogo", [] { return std::make_unique<TLogo>(); });
-  RegisterElementClass("TSkale", [] { return std::make_unique<TSkale>(); });
+  for (const TElementClass& row : kDecorations) ElementClasses().Register(row);
 }
 
 bool IsDisplayElementClass(std::string_view className) {
   for (const char* n : DisplayElementClassNames)
-    if (SameText(n, className)) return true;
+    if (cp1252::SameText(n, className)) return true;
   return false;
 }
 

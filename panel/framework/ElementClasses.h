@@ -9,15 +9,42 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "core/ClassRegistry.h"  // EClassNotFound
 #include "panel/framework/FP_Element.h"
 
-using TElementFactory = std::function<std::unique_ptr<TFP_Element>()>;
+using TElementFactory = std::unique_ptr<TFP_Element> (*)();
 
-// Registers an element class; a name already registered changes nothing.
+// The description row of an element class (core/ClassInfo.h for the common part).
+//
+//   const TElementClass TSchalter::Row{
+//       .Name = "TSchalter", .TypeName = {"Schalter", "Switch", "Interrupteur"},
+//       .Create = [] { return std::unique_ptr<TFP_Element>(new TSchalter); }};
+//   ElementClasses().Register(TSchalter::Row);   // from the library's registration function
+struct TElementClass {
+  const char* Name = nullptr;
+  TClassKind Kind = TClassKind::Element;
+  TText3 TypeName;
+  const char* LibraryPage = nullptr;
+  TElementFactory Create = nullptr;
+
+  TClassInfo Info() const { return TClassInfo{Name, Kind, TypeName, LibraryPage}; }
+};
+
+using TElementClassRegistry = TClassRegistry<TFP_Element, TElementClass>;
+// The program's one table of element classes.
+TElementClassRegistry& ElementClasses();
+
+// Registers an element class by name and factory; a name already registered changes nothing.
 void RegisterElementClass(const std::string& className, TElementFactory factory);
+// The same with a captureless lambda that makes an element of a derived class.
+template <class F>
+  requires(!std::is_convertible_v<F, TElementFactory>)
+void RegisterElementClass(const std::string& className, F) {
+  RegisterElementClass(className, +[]() -> std::unique_ptr<TFP_Element> { return F{}(); });
+}
 bool IsElementClassRegistered(std::string_view className);
 // A new element of the class; EClassNotFound (a read error, "Klasse <name> nicht gefunden") for a
 // name that is not registered.
