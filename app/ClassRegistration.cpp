@@ -3,12 +3,14 @@
 #include "blocks/analog/AnalogClasses.h"
 #include "blocks/analog/ControlClasses.h"
 #include "blocks/logic/LogicClasses.h"
+#include "blocks/logic/TimingClasses.h"
 #include "panel/framework/ElementClasses.h"
 
 void RegisterBlockClasses(TCircuitClassRegistry& registry) {
   RegisterLogicClasses(registry);
   RegisterAnalogClasses(registry);
   RegisterControlClasses(registry);
+  RegisterTimingClasses(registry);
 }
 
 void RegisterAllClasses() {

@@ -115,7 +115,9 @@ TEST(PulseGenerator, PeriodAndDutyCycleFromItsTimes) {
       rising += h && !prev;
       prev = h;
     }
-    if (c.tl >= 0) EXPECT_NEAR(high / 100000.0, c.duty, 0.002) << (double)c.th;
+    if (c.tl >= 0) {
+      EXPECT_NEAR(high / 100000.0, c.duty, 0.002) << (double)c.th;
+    }
     EXPECT_NEAR(rising, c.risingPer100s, 1) << (double)c.th;
   }
 }
@@ -188,7 +190,8 @@ TEST(SignalGenerator, SquareIsHighTheFirstHalfAndZeroFrequencyRunsAtOneMillihert
   rig.Start();
   for (int i = 1; i < 1000; ++i) {
     rig.StepAfterMs(1);
-    if (i % 500 != 0) ASSERT_EQ(Out(g, 3), i % 1000 < 500 ? 5 : -5) << i;
+    if (i % 500 == 0) continue;  // the sine crosses 0 there
+    ASSERT_EQ(Out(g, 3), i % 1000 < 500 ? 5 : -5) << i;
   }
   rig.StepAfter(249);  // 250 s into a 1000 s period: the sine's top
   EXPECT_NEAR((double)Out(slow, 4), 5.0, 1e-6);
