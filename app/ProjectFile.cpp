@@ -17,7 +17,7 @@
 namespace {
 
 std::string SystemError(const std::string& path, const char* what, int err) {
-  return path + " " + what + ": " + std::strerror(err);
+  return path + " " + what + ": " + paths::FileErrorText(err);
 }
 
 std::mt19937& SharedRng() {
@@ -60,33 +60,14 @@ bool WriteBytesAtomic(const std::string& nativePath, const std::vector<uint8_t>&
 }
 
 bool ReadFileBytes(const std::string& nativePath, std::vector<uint8_t>& bytes, std::string& error) {
-  bytes.clear();
-  int fd = ::open(nativePath.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error = SystemError(nativePath, "cannot be opened", errno);
+  if (int err = paths::ReadRegularFile(nativePath, bytes)) {
+    error = SystemError(nativePath, err == ENOENT || err == EISDIR || err == EACCES ||
+                                            err == paths::kNotRegularFile
+                                        ? "cannot be opened"
+                                        : "cannot be read",
+                        err);
     return false;
   }
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    error = SystemError(nativePath, "cannot be opened", EISDIR);
-    return false;
-  }
-  if (st.st_size > 0) bytes.reserve((size_t)st.st_size);
-  uint8_t buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int e = errno;
-      ::close(fd);
-      error = SystemError(nativePath, "cannot be read", e);
-      return false;
-    }
-    if (n == 0) break;
-    bytes.insert(bytes.end(), buf, buf + n);
-  }
-  ::close(fd);
   error.clear();
   return true;
 }

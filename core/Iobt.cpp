@@ -56,6 +56,12 @@ void TIOBauteil::SetNumber(int n) { Number = n; }
 std::string TIOBauteil::GetTypeName() { return class_->TypeName.Get(); }
 void TIOBauteil::SetElement(TFP_Element* element) { Element = element; }
 
+bool TIOBauteil::AcceptsPinCounts(int inputs, int outputs) const {
+  std::string_view cls = ClassName();
+  if (cls == "TIOBauteil" || cls == "TGrundBT") return true;
+  return inputs == InputCount && outputs == OutputCount;
+}
+
 void TIOBauteil::SetIdleBoard(TPlatine*) {}
 void TIOBauteil::PrepareHardware() {}
 void TIOBauteil::DdeSetBoardName(const std::string&) {}
@@ -206,6 +212,8 @@ void TIOBauteil::RecordFields(TRecordFields& f) {
   f.Integer("OutputCount", nOut, TRange::Check(0, kMaxPinsPerSide));
   CheckPinCount(f, nOut);
   if (f.Reading()) {
+    // Steps read pins by index without a check: counts the class cannot have never get that far.
+    if (!AcceptsPinCounts(nIn, nOut)) throw EReadError(kInvalidValueMsg);
     SetInputCount(nIn);
     SetOutputCount(nOut);
   }

@@ -74,6 +74,10 @@ public:
   virtual std::string GetLabel();
   virtual void SetLabel(const std::string& text);
   virtual void SetElement(TFP_Element* element);
+  // Pin counts a stored record may give this class; a record with others is a read error. By
+  // default exactly the counts the constructor gave (the two base classes take any); a class whose
+  // counts vary (inputs of a gate, size of a multiplexer) overrides it.
+  virtual bool AcceptsPinCounts(int inputs, int outputs) const;
 
   // ---- hooks of neighbouring subsystems the board calls; the base does nothing ----
   // Hardware block: the device (and each of its ports) calls `rootBoard->SimStep()` while it

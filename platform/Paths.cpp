@@ -222,12 +222,116 @@ bool CreateParentFolders(const std::string& nativeFile) {
 }  // namespace paths
 
 #include <fcntl.h>
+#include <signal.h>
 
 #include <cerrno>
-#include <fstream>
-#include <sstream>
+#include <cstring>
 
 namespace paths {
+
+std::string FileErrorText(int err) {
+  if (err == kNotRegularFile) return "not a regular file";
+  if (err == kFileTooLarge) return "file too large";
+  return std::strerror(err);
+}
+
+namespace {
+
+// Temporary files of a save of `target` are named target + ".tmp" + process id + "_" + attempt.
+std::string TempPrefix(const std::string& target) { return target + ".tmp"; }
+
+// Removes the temporary files of `target` whose save no longer runs: their process is gone (a
+// save killed midway), or it is this process, which saves one file at a time.
+void RemoveStaleTemporaries(const std::string& target) {
+  std::filesystem::path t(target);
+  std::string dir = t.has_parent_path() ? t.parent_path().string() : std::string(".");
+  std::string prefix = t.filename().string() + ".tmp";
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  std::vector<std::string> stale;
+  while (dirent* e = ::readdir(d)) {
+    std::string_view name(e->d_name);
+    if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) continue;
+    std::string_view rest = name.substr(prefix.size());
+    size_t bar = rest.find('_');
+    if (bar == 0 || bar == std::string_view::npos || bar + 1 == rest.size()) continue;
+    auto digits = [](std::string_view v) {
+      return std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (!digits(rest.substr(0, bar)) || !digits(rest.substr(bar + 1)) || bar > 9) continue;
+    pid_t pid = (pid_t)std::stol(std::string(rest.substr(0, bar)));
+    bool gone = pid == ::getpid() || (::kill(pid, 0) != 0 && errno == ESRCH);
+    if (gone) stale.push_back(dir + "/" + std::string(name));
+  }
+  ::closedir(d);
+  for (const std::string& f : stale) {
+    struct stat st {};
+    if (::lstat(f.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(f.c_str());
+  }
+}
+
+// After a rename the folder entry itself must reach the disk.
+void SyncFolderOf(const std::string& target) {
+  std::filesystem::path t(target);
+  std::string dir = t.has_parent_path() ? t.parent_path().string() : std::string(".");
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+template <class Bytes>
+int ReadRegular(const std::string& nativeFile, Bytes& bytes, size_t limit) {
+  bytes.clear();
+  // Non-blocking, so a FIFO without a writer does not hold the open.
+  int fd = ::open(nativeFile.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return errno;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    int e = errno;
+    ::close(fd);
+    return e;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile;
+  }
+  if ((uint64_t)st.st_size > limit) {
+    ::close(fd);
+    return kFileTooLarge;
+  }
+  if (st.st_size > 0) bytes.reserve((size_t)st.st_size);
+  uint8_t buf[65536];
+  int err = 0;
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      err = errno;
+      break;
+    }
+    if (n == 0) break;
+    // A file that grows while it is read stops at the limit too.
+    if (bytes.size() + (size_t)n > limit) {
+      err = kFileTooLarge;
+      break;
+    }
+    bytes.insert(bytes.end(), buf, buf + n);
+  }
+  ::close(fd);
+  if (err) bytes.clear();
+  return err;
+}
+
+}  // namespace
+
+int ReadRegularFile(const std::string& nativeFile, std::string& bytes, size_t limit) {
+  return ReadRegular(nativeFile, bytes, limit);
+}
+
+int ReadRegularFile(const std::string& nativeFile, std::vector<uint8_t>& bytes, size_t limit) {
+  return ReadRegular(nativeFile, bytes, limit);
+}
 
 int ReplaceFileAtomic(const std::string& nativeFile, const void* data, size_t size) {
   std::string target = nativeFile;
@@ -238,10 +342,13 @@ int ReplaceFileAtomic(const std::string& nativeFile, const void* data, size_t si
   struct stat st {};
   bool exists = ::stat(target.c_str(), &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) return EISDIR;
+  // A rename would put a plain file in place of the device or pipe.
+  if (exists && !S_ISREG(st.st_mode)) return kNotRegularFile;
+  RemoveStaleTemporaries(target);
   std::string tmp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    tmp = target + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(attempt);
+    tmp = TempPrefix(target) + std::to_string(::getpid()) + "_" + std::to_string(attempt);
     fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) break;
   }
@@ -261,7 +368,10 @@ int ReplaceFileAtomic(const std::string& nativeFile, const void* data, size_t si
   if (err == 0 && ::fsync(fd) != 0) err = errno;
   if (::close(fd) != 0 && err == 0) err = errno;
   if (err == 0 && ::rename(tmp.c_str(), target.c_str()) != 0) err = errno;
-  if (err != 0) ::unlink(tmp.c_str());
+  if (err != 0)
+    ::unlink(tmp.c_str());
+  else
+    SyncFolderOf(target);
   return err;
 }
 
@@ -271,12 +381,9 @@ bool WriteFileAtomic(const std::string& nativeFile, const std::string& bytes) {
 }
 
 bool ReadFile(const std::string& nativeFile, std::string& bytes) {
-  std::ifstream in(nativeFile, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) return false;
-  bytes = ss.str();
+  std::string read;
+  if (ReadRegularFile(nativeFile, read) != 0) return false;
+  bytes = std::move(read);
   return true;
 }
 

@@ -2,8 +2,11 @@
 // Stored paths to native paths. Paths in records and settings use "\" or "/", any letter case and
 // maybe a drive letter; on Linux each component is looked up case-insensitively once.
 // Stored paths are Windows-1252; native paths are UTF-8 with "/".
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace paths {
 
@@ -55,13 +58,31 @@ bool CreateParentFolders(const std::string& nativeFile);
 
 namespace paths {
 
+// Failures of the file functions beside the errno values.
+inline constexpr int kNotRegularFile = 100001;  // a device, a pipe or a socket
+inline constexpr int kFileTooLarge = 100002;    // longer than the limit of the reader
+// What a failure code of these functions means, for messages.
+std::string FileErrorText(int err);
+
 // Replaces the native file with the bytes: written to a temporary file in the same folder,
-// flushed, then renamed over it, so a failure keeps the old file. A symbolic link keeps naming
-// the file and an existing file keeps its permissions. Returns 0 or the errno of the failure
-// (EISDIR for a folder); missing folders are a failure.
+// flushed, then renamed over it, so a failure keeps the old file; the folder is flushed after
+// the rename. Temporary files a save of the same file left behind when it was killed go first.
+// A symbolic link keeps naming the file and an existing file keeps its permissions. Returns 0
+// or the errno of the failure (EISDIR for a folder, kNotRegularFile for a device, pipe or
+// socket, which are never replaced); missing folders are a failure.
 int ReplaceFileAtomic(const std::string& nativeFile, const void* data, size_t size);
 // The same after creating missing folders; false on failure.
 bool WriteFileAtomic(const std::string& nativeFile, const std::string& bytes);
+
+// Files the program reads whole are at most this long.
+inline constexpr size_t kMaxReadFileSize = size_t(1) << 30;
+// Reads a whole regular file of at most `limit` bytes. Returns 0 or the failure: an errno of
+// opening or reading (ENOENT when it does not exist, EISDIR for a folder), kNotRegularFile for
+// anything but a regular file (opened without waiting for a writer), kFileTooLarge.
+int ReadRegularFile(const std::string& nativeFile, std::string& bytes,
+                    size_t limit = kMaxReadFileSize);
+int ReadRegularFile(const std::string& nativeFile, std::vector<uint8_t>& bytes,
+                    size_t limit = kMaxReadFileSize);
 // The whole file; false when it cannot be read.
 bool ReadFile(const std::string& nativeFile, std::string& bytes);
 

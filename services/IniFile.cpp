@@ -51,32 +51,22 @@ bool HasLineBreak(std::string_view s) {
 }
 
 std::string SystemError(const std::string& path, const char* what, int err) {
-  return cp1252::FromUtf8(path) + ": " + what + " (" + std::strerror(err) + ")";
+  return cp1252::FromUtf8(path) + ": " + what + " (" + paths::FileErrorText(err) + ")";
 }
 
 }  // namespace
 
 TIniFile::TIniFile(std::string nativePath) : path_(std::move(nativePath)) {
   sections_.push_back(Section{});  // lines before the first header
-  int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno != ENOENT) error_ = SystemError(path_, "cannot be opened", errno);
+  std::string text;
+  if (int err = paths::ReadRegularFile(path_, text)) {
+    if (err != ENOENT)
+      error_ = SystemError(path_, err == EISDIR || err == EACCES || err == paths::kNotRegularFile
+                                      ? "cannot be opened"
+                                      : "cannot be read",
+                           err);
     return;
   }
-  std::string text;
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error_ = SystemError(path_, "cannot be read", errno);
-      text.clear();
-      break;
-    }
-    if (n == 0) break;
-    text.append(buf, (size_t)n);
-  }
-  ::close(fd);
   // A file saved by a modern editor with a UTF-8 signature is UTF-8: bring it to Windows-1252.
   if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0)
     text = cp1252::FromUtf8(std::string_view(text).substr(3));

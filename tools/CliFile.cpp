@@ -23,6 +23,9 @@ bool LooksLikeProject(const std::vector<uint8_t>& bytes) {
 }
 
 void ReadCircuitStream(const std::vector<uint8_t>& bytes, TPlatine& board) {
+  // Shorter than a project's header: a project file cut off (an empty circuit stream is only in
+  // memory, never a file of its own).
+  if (bytes.size() < kHeaderSize) throw EReadError(kStreamReadMsg);
   TMemoryStream stream(bytes);
   TReader reader(stream, kBufferSize);
   board.LoadCircuit(stream, reader, kCircuitFileVersion);
@@ -41,31 +44,16 @@ std::vector<uint8_t> WriteCircuitStream(TPlatine& board) {
 }
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
-  bytes.clear();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error = std::strerror(errno);
+  if (int err = paths::ReadRegularFile(path, bytes)) {
+    error = paths::FileErrorText(err);
     return false;
   }
-  uint8_t buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = std::strerror(errno);
-      ::close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    bytes.insert(bytes.end(), buf, buf + n);
-  }
-  ::close(fd);
   return true;
 }
 
 bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
   if (int err = paths::ReplaceFileAtomic(path, bytes.data(), bytes.size())) {
-    error = std::strerror(err);
+    error = paths::FileErrorText(err);
     return false;
   }
   return true;

@@ -14,7 +14,8 @@ class TPlatine;
 bool LooksLikeProject(const std::vector<uint8_t>& bytes);
 
 // Reads the circuit stream `bytes` onto `board` (which gets the items read so far when reading
-// fails) as a paste reads it, with version 44. Bytes behind the stream are an error. Throws
+// fails) as a paste reads it, with version 44. Bytes behind the stream are an error, and so is a
+// file shorter than a project header. Throws
 // EReadError and EClassNotFound with the reader's message.
 void ReadCircuitStream(const std::vector<uint8_t>& bytes, TPlatine& board);
 // All items of `board` as a circuit stream.

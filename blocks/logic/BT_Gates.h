@@ -14,6 +14,9 @@ public:
 
   // The input-count dialog: a combo of "2" .. "16". Applied only on OK.
   int EditProperties() override;
+  bool AcceptsPinCounts(int inputs, int outputs) const override {
+    return inputs >= MinInputs && inputs <= MaxInputs && outputs == 1;
+  }
 
 protected:
   using TGrundBT::TGrundBT;

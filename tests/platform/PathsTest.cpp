@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -207,6 +208,63 @@ TEST_F(PathsTest, CreateParentFolders) {
   EXPECT_TRUE(fs::is_directory(root_ + "/a/b/c"));
   Make("plain");
   EXPECT_FALSE(paths::CreateParentFolders(root_ + "/plain/sub/file.txt"));
+}
+
+
+// The process id of a child that has exited: no process has it (until the system reuses it).
+pid_t DeadPid() {
+  pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  ::waitpid(pid, nullptr, 0);
+  return pid;
+}
+
+TEST_F(PathsTest, ReadingTakesOnlyRegularFilesUpToTheLimit) {
+  std::string f = Make("data.bin");
+  std::string bytes;
+  ASSERT_EQ(paths::ReadRegularFile(f, bytes), 0);
+  EXPECT_EQ(bytes, "x");
+  EXPECT_EQ(paths::ReadRegularFile(f, bytes, 0), paths::kFileTooLarge);
+  EXPECT_TRUE(bytes.empty());
+  EXPECT_EQ(paths::ReadRegularFile(root_ + "/none", bytes), ENOENT);
+  EXPECT_EQ(paths::ReadRegularFile(root_, bytes), EISDIR);
+  // Devices and pipes are refused at once: /dev/zero never ends, a FIFO without a writer would
+  // hold the open forever.
+  EXPECT_EQ(paths::ReadRegularFile("/dev/zero", bytes), paths::kNotRegularFile);
+  std::string fifo = root_ + "/fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(paths::ReadRegularFile(fifo, bytes), paths::kNotRegularFile);
+  EXPECT_FALSE(paths::ReadFile("/dev/zero", bytes));
+  EXPECT_EQ(paths::FileErrorText(paths::kNotRegularFile), "not a regular file");
+}
+
+TEST_F(PathsTest, SavingRefusesPipesAndClearsTemporariesOfKilledSaves) {
+  std::string fifo = root_ + "/out.prj";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(paths::ReplaceFileAtomic(fifo, "abc", 3), paths::kNotRegularFile);
+  struct stat st {};
+  ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  ::unlink(fifo.c_str());
+
+  // Left by a save that was killed, by this process earlier, by a save still running, and files
+  // of other targets or only looking alike.
+  std::string target = root_ + "/p.prj";
+  const std::string dead = root_ + "/p.prj.tmp" + std::to_string(DeadPid()) + "_0";
+  const std::string own = root_ + "/p.prj.tmp" + std::to_string(::getpid()) + "_3";
+  const std::string running = root_ + "/p.prj.tmp" + std::to_string(::getppid()) + "_0";
+  const std::string other = root_ + "/q.prj.tmp" + std::to_string(DeadPid()) + "_0";
+  const std::string alike = root_ + "/p.prj.tmpnotes";
+  for (const std::string& f : {dead, own, running, other, alike}) std::ofstream(f) << "old";
+  ASSERT_EQ(paths::ReplaceFileAtomic(target, "new", 3), 0);
+  EXPECT_FALSE(fs::exists(dead));
+  EXPECT_FALSE(fs::exists(own));
+  EXPECT_TRUE(fs::exists(running));
+  EXPECT_TRUE(fs::exists(other));
+  EXPECT_TRUE(fs::exists(alike));
+  std::string bytes;
+  ASSERT_TRUE(paths::ReadFile(target, bytes));
+  EXPECT_EQ(bytes, "new");
 }
 
 }  // namespace

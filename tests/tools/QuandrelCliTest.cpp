@@ -639,3 +639,36 @@ TEST_F(QuandrelCli, DamagedFilesNeverCrashTheProgram) {
 }
 
 }  // namespace
+
+TEST_F(QuandrelCli, FilesTooShortDevicesAndPipesAreRefused) {
+  // A file shorter than a project header is a cut-off file, never an empty project.
+  for (Bytes bytes : {Bytes{}, Bytes{2}, Bytes{2, 0}}) {
+    WriteBytes(Path("short.prj"), bytes);
+    for (const char* cmd : {"sim", "resave"}) {
+      std::vector<std::string> args{cmd, Path("short.prj")};
+      args.push_back(std::string(cmd) == "sim" ? "3" : Path("out.prj"));
+      CliRun r = Cli(args);
+      EXPECT_EQ(r.status, 1) << cmd << " " << bytes.size();
+      EXPECT_NE(r.err.find("short.prj: Stream-Lesefehler"), std::string::npos) << r.err;
+      EXPECT_TRUE(r.out.empty());
+    }
+    EXPECT_EQ(Files(), std::vector<std::string>{"short.prj"});
+  }
+
+  // Endless devices and pipes are not read; nothing replaces a pipe.
+  CliRun r = Cli({"sim", "/dev/zero", "1"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("/dev/zero: not a regular file"), std::string::npos) << r.err;
+  const std::string fifo = Path("pipe.prj");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  r = Cli({"sim", fifo, "1"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("not a regular file"), std::string::npos) << r.err;
+  WriteBytes(Path("in.qdc"), CoreStream());
+  r = Cli({"resave", Path("in.qdc"), fifo});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("pipe.prj: not a regular file"), std::string::npos) << r.err;
+  struct stat st {};
+  ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}

@@ -70,3 +70,54 @@ TEST(LogicClasses, BlocksTravelThroughTheCircuitStream) {
     if (b->InputCount > 0) EXPECT_EQ(b->Inputs.back().Inverted, 1) << e->Name;
   }
 }
+
+namespace {
+// Writes one block of class `name` whose pin counts were forced to (inputs, outputs), and reads
+// it back; true when reading succeeds.
+bool ReadsWithCounts(const char* name, int inputs, int outputs) {
+  TCircuitClassRegistry& registry = CircuitClasses();
+  RegisterCoreClasses(registry);
+  RegisterLogicClasses(registry);
+  TPlatine board;
+  auto* b = static_cast<TIOBauteil*>(registry.Create(name).release());
+  board.AddItem(b);
+  b->SetInputCount(inputs);
+  b->SetOutputCount(outputs);
+  TMemoryStream ms;
+  {
+    TWriter w(ms);
+    board.SaveCircuit(ms, w, false);
+  }
+  ms.Seek(0);
+  TPlatine loaded;
+  try {
+    TReader r(ms);
+    loaded.LoadCircuit(ms, r, kCircuitFileVersion);
+  } catch (const EReadError& e) {
+    EXPECT_EQ(std::string(e.what()), kInvalidValueMsg) << name;
+    return false;
+  }
+  return true;
+}
+}  // namespace
+
+TEST(LogicClasses, RecordsWithPinCountsTheClassCannotHaveAreReadErrors) {
+  RegisterCoreClasses(CircuitClasses());
+  RegisterLogicClasses(CircuitClasses());
+  for (const TCircuitClassEntry& e : LogicClassTable()) {
+    SCOPED_TRACE(e.Name);
+    std::unique_ptr<TBauteil> obj = CircuitClasses().Create(e.Name);
+    auto* b = static_cast<TIOBauteil*>(obj.get());
+    const int in = b->InputCount, out = b->OutputCount;
+    EXPECT_TRUE(ReadsWithCounts(e.Name, in, out));
+    EXPECT_FALSE(ReadsWithCounts(e.Name, in, out + 1));
+    EXPECT_FALSE(ReadsWithCounts(e.Name, in + 1, 0));
+    if (in > 0) EXPECT_FALSE(ReadsWithCounts(e.Name, in - 1, out));
+    if (dynamic_cast<TMultiInputGate*>(b)) {
+      EXPECT_TRUE(ReadsWithCounts(e.Name, 16, 1));
+      EXPECT_FALSE(ReadsWithCounts(e.Name, 17, 1));
+    } else {
+      EXPECT_FALSE(ReadsWithCounts(e.Name, in + 1, out));
+    }
+  }
+}
