@@ -104,7 +104,8 @@ bool ReadsWithCounts(const char* name, int inputs, int outputs) {
 TEST(LogicClasses, RecordsWithPinCountsTheClassCannotHaveAreReadErrors) {
   RegisterCoreClasses(CircuitClasses());
   RegisterLogicClasses(CircuitClasses());
-  for (const TCircuitClassEntry& e : LogicClassTable()) {
+  for (const TBlockClass* row : LogicClassTable()) {
+    const TBlockClass& e = *row;
     SCOPED_TRACE(e.Name);
     std::unique_ptr<TBauteil> obj = CircuitClasses().Create(e.Name);
     auto* b = static_cast<TIOBauteil*>(obj.get());
@@ -112,7 +113,9 @@ TEST(LogicClasses, RecordsWithPinCountsTheClassCannotHaveAreReadErrors) {
     EXPECT_TRUE(ReadsWithCounts(e.Name, in, out));
     EXPECT_FALSE(ReadsWithCounts(e.Name, in, out + 1));
     EXPECT_FALSE(ReadsWithCounts(e.Name, in + 1, 0));
-    if (in > 0) EXPECT_FALSE(ReadsWithCounts(e.Name, in - 1, out));
+    if (in > 0) {
+      EXPECT_FALSE(ReadsWithCounts(e.Name, in - 1, out));
+    }
     if (dynamic_cast<TMultiInputGate*>(b)) {
       EXPECT_TRUE(ReadsWithCounts(e.Name, 16, 1));
       EXPECT_FALSE(ReadsWithCounts(e.Name, 17, 1));
