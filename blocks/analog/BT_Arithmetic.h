@@ -21,6 +21,9 @@ class TAnalogOperator : public TAnalogBlock {
 public:
   static constexpr int MinInputs = 2;
   static constexpr int MaxInputs = 16;
+  bool AcceptsPinCounts(int inputs, int outputs) const override {
+    return inputs >= MinInputs && inputs <= MaxInputs && outputs == 1;
+  }
   void SimStart() override { SetAnalogOutput(0, 0); }
   int EditProperties() override;
   void Paint(TCanvas& canvas) override;
@@ -168,6 +171,9 @@ public:
   static constexpr int MaxDegree = 15;
   static const TBlockClass Row;
   TBTPolynom() : TAnalogBlock(Row) {}
+  bool AcceptsPinCounts(int inputs, int outputs) const override {
+    return inputs >= 2 && inputs <= MaxDegree + 2 && outputs == 1;
+  }
   void Calculate() override;
   int EditProperties() override;
   void Paint(TCanvas& canvas) override;
@@ -178,6 +184,10 @@ public:
   static constexpr int FunctionCount = 36;
   static const TBlockClass Row;
   TBTMath();
+  // The record keeps its counts whatever its function; any function has 0..2 inputs, 1..2 outputs.
+  bool AcceptsPinCounts(int inputs, int outputs) const override {
+    return inputs >= 0 && inputs <= 2 && outputs >= 1 && outputs <= 2;
+  }
   void NameInputs() override;
   void NameOutputs() override;
   void Calculate() override;
