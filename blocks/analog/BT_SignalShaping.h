@@ -183,6 +183,10 @@ public:
   static const TBlockClass Row;
   static constexpr int RangeLimit = 99999;
   TBTRandom() : TAnalogBlock(Row) {}
+  // One analog output, or one output per bit of the range.
+  bool AcceptsPinCounts(int inputs, int outputs) const override {
+    return inputs == InputCount && outputs >= 1 && outputs <= BitCount(RangeLimit);
+  }
   void NameOutputs() override;
   void SimStart() override;
   void Calculate() override;
