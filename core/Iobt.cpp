@@ -56,11 +56,7 @@ void TIOBauteil::SetNumber(int n) { Number = n; }
 std::string TIOBauteil::GetTypeName() { return class_->TypeName.Get(); }
 void TIOBauteil::SetElement(TFP_Element* element) { Element = element; }
 
-bool TIOBauteil::AcceptsPinCounts(int inputs, int outputs) const {
-  std::string_view cls = ClassName();
-  if (cls == "TIOBauteil" || cls == "TGrundBT") return true;
-  return inputs == InputCount && outputs == OutputCount;
-}
+bool TIOBauteil::AcceptsPinCounts(int, int) const { return true; }
 
 void TIOBauteil::SetIdleBoard(TPlatine*) {}
 void TIOBauteil::PrepareHardware() {}

@@ -74,9 +74,9 @@ public:
   virtual std::string GetLabel();
   virtual void SetLabel(const std::string& text);
   virtual void SetElement(TFP_Element* element);
-  // Pin counts a stored record may give this class; a record with others is a read error. By
-  // default exactly the counts the constructor gave (the two base classes take any); a class whose
-  // counts vary (inputs of a gate, size of a multiplexer) overrides it.
+  // Pin counts a stored record may give this class; a record with others is a read error. The
+  // base takes any; a class whose step relies on its pins says which (blocks/logic/FixedPinBlock.h
+  // for the counts of the row, a range for gates and operators).
   virtual bool AcceptsPinCounts(int inputs, int outputs) const;
 
   // ---- hooks of neighbouring subsystems the board calls; the base does nothing ----

@@ -13,8 +13,6 @@ public:
 
   // The Board field of a macro points to its inner board.
   TPlatine* InnerBoard() const { return Board; }
-  // A macro has as many pins as its inner board has connectors.
-  bool AcceptsPinCounts(int, int) const override { return true; }
 
   // One entry per input and per output, replaced at every simulation start; nil = no driver.
   std::vector<TBauteilPin*> InputSources;

@@ -9,7 +9,7 @@ enum { kCK, kRST, kUD, kENT, kENP, kLD, kD0 };
 }  // namespace
 
 TCounterBlock::TCounterBlock(const TCounterClass& row)
-    : TGrundBT(row), bits_(row.Bits), maximum_(row.Maximum), loadable_(row.Loadable) {}
+    : TFixedPinBlock(row), bits_(row.Bits), maximum_(row.Maximum), loadable_(row.Loadable) {}
 
 void TCounterBlock::DriveCount(int64_t v) {
   for (int b = 0; b < Bits(); ++b) SetDigitalOutput(Bits() - b, ((v >> b) & 1) != 0);

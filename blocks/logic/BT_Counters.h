@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "blocks/logic/FixedPinBlock.h"
 #include "core/GrundBT.h"
 
 // The row of a counter: width, maximum, load path, whether the count is retained and the vertical
@@ -21,7 +22,7 @@ struct TCounterClass : TBlockClass {
 };
 
 // The behaviour the eight counters share; each class is one row.
-class TCounterBlock : public TGrundBT {
+class TCounterBlock : public TFixedPinBlock {
 public:
   int32_t CounterValue = 0;  // retained as "Z"
   uint8_t RcoState = 0;      // carry of the previous step, driven to "/RCO" one step later

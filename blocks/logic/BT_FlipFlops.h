@@ -4,15 +4,16 @@
 #include <cstdint>
 #include <string>
 
+#include "blocks/logic/FixedPinBlock.h"
 #include "core/GrundBT.h"
 
 // The part every flip-flop shares: the two outputs and driving them from one level.
-class TFlipFlopBlock : public TGrundBT {
+class TFlipFlopBlock : public TFixedPinBlock {
 public:
   uint8_t QState = 0;  // stored output level
 
 protected:
-  using TGrundBT::TGrundBT;
+  using TFixedPinBlock::TFixedPinBlock;
   // "Q" := q, then "/Q" := not q.
   void DriveQ(bool q) {
     SetDigitalOutput(1, q);

@@ -3,6 +3,7 @@
 // sources Vcc and ground.
 #include <string>
 
+#include "blocks/logic/FixedPinBlock.h"
 #include "core/GrundBT.h"
 
 // The common part of the five multi-input gates: unnamed pins, the input-count dialog and the
@@ -75,29 +76,29 @@ public:
   void Calculate() override { SetDigitalOutput(0, (CountTrueInputs() & 1) != 0); }
 };
 
-class TBTInverter : public TGrundBT {
+class TBTInverter : public TFixedPinBlock {
 public:
   static const TBlockClass Row;
-  TBTInverter() : TGrundBT(Row) {}
+  TBTInverter() : TFixedPinBlock(Row) {}
   void Paint(TCanvas& canvas) override;
   void Calculate() override { SetDigitalOutput(0, !GetDigitalInput(0)); }
 };
 
 // Logic high for the whole run.
-class TBTVcc : public TGrundBT {
+class TBTVcc : public TFixedPinBlock {
 public:
   static const TBlockClass Row;
-  TBTVcc() : TGrundBT(Row) {}
+  TBTVcc() : TFixedPinBlock(Row) {}
   void Paint(TCanvas& canvas) override;
   void Calculate() override {}
   void SimStart() override { SetDigitalOutput(0, true); }
 };
 
 // Logic low for the whole run.
-class TBTMasse : public TGrundBT {
+class TBTMasse : public TFixedPinBlock {
 public:
   static const TBlockClass Row;
-  TBTMasse() : TGrundBT(Row) {}
+  TBTMasse() : TFixedPinBlock(Row) {}
   void Paint(TCanvas& canvas) override;
   void Calculate() override {}
   void SimStart() override { SetDigitalOutput(0, false); }

@@ -21,7 +21,6 @@ public:
     SetOutputCount(outputs);
   }
   std::string_view ClassName() const override { return "TScriptBlock"; }
-  bool AcceptsPinCounts(int, int) const override { return true; }  // any counts
   std::string GetTypeName() override { return "Script"; }
 
   // Called in every Calculate with this block and the number of the call (from 1).
@@ -43,7 +42,6 @@ class TConstBlock : public TGrundBT {
 public:
   explicit TConstBlock(bool high = true, int outputs = 1) : High(high) { SetOutputCount(outputs); }
   std::string_view ClassName() const override { return "TConstBlock"; }
-  bool AcceptsPinCounts(int, int) const override { return true; }  // any counts
   std::string GetTypeName() override { return "Const"; }
   bool High;
   void Calculate() override {
@@ -72,7 +70,6 @@ public:
     DesignatorPrefix = "PRB";
   }
   std::string_view ClassName() const override { return "TProbeBlock"; }
-  bool AcceptsPinCounts(int, int) const override { return true; }  // any counts
   std::string GetTypeName() override { return "Probe"; }
   std::vector<long double> Seen;
   void Calculate() override {

@@ -6,6 +6,7 @@
 
 #include "LogicBoard.h"
 #include "blocks/logic/BT_Gates.h"
+#include "blocks/logic/FixedPinBlock.h"
 #include "blocks/logic/LogicClasses.h"
 #include "core/CircuitStream.h"
 #include "core/ClassRegistry.h"
@@ -104,23 +105,29 @@ bool ReadsWithCounts(const char* name, int inputs, int outputs) {
 TEST(LogicClasses, RecordsWithPinCountsTheClassCannotHaveAreReadErrors) {
   RegisterCoreClasses(CircuitClasses());
   RegisterLogicClasses(CircuitClasses());
+  int fixed = 0, gates = 0;
   for (const TBlockClass* row : LogicClassTable()) {
     const TBlockClass& e = *row;
     SCOPED_TRACE(e.Name);
     std::unique_ptr<TBauteil> obj = CircuitClasses().Create(e.Name);
     auto* b = static_cast<TIOBauteil*>(obj.get());
     const int in = b->InputCount, out = b->OutputCount;
+    const bool gate = dynamic_cast<TMultiInputGate*>(b) != nullptr;
+    if (!gate && !dynamic_cast<TFixedPinBlock*>(b)) continue;  // sizes of their own
+    ++(gate ? gates : fixed);
     EXPECT_TRUE(ReadsWithCounts(e.Name, in, out));
     EXPECT_FALSE(ReadsWithCounts(e.Name, in, out + 1));
     EXPECT_FALSE(ReadsWithCounts(e.Name, in + 1, 0));
     if (in > 0) {
       EXPECT_FALSE(ReadsWithCounts(e.Name, in - 1, out));
     }
-    if (dynamic_cast<TMultiInputGate*>(b)) {
+    if (gate) {
       EXPECT_TRUE(ReadsWithCounts(e.Name, 16, 1));
       EXPECT_FALSE(ReadsWithCounts(e.Name, 17, 1));
     } else {
       EXPECT_FALSE(ReadsWithCounts(e.Name, in + 1, out));
     }
   }
+  EXPECT_EQ(gates, 5);
+  EXPECT_GE(fixed, 17);  // inverter, constants, flip-flops, counters at least
 }
