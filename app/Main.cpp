@@ -1,6 +1,7 @@
 #include "app/Main.h"
 
 #include "services/UserPrompt.h"
+#include "blocks/logic/ui/HexEditor.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -229,6 +230,7 @@ TForm1::~TForm1() {
   if (installed != defaultDlg_) SetDefault_Dlg(installed);
   SetPropDialogFactory(std::move(previousPropFactory_));
   SetUserPrompt(std::move(previousUserPrompt_));
+  SetHexEditorRunner(std::move(previousHexEditor_));
   // Blocks first (they only point at their elements), then the panel that owns the elements.
   driver_.reset();
   session_.reset();
@@ -613,6 +615,8 @@ void TForm1::CreateDialogs() {
   previousPropDialog_ = SetDefault_Dlg(defaultDlg_);
   previousPropFactory_ = SetPropDialogFactory([] { return std::make_unique<TDefault_Dlg>(); });
   // Message boxes of the blocks' dialogs (a value that cannot be taken, a question).
+  // The memory contents editor of the ROM and RAM blocks.
+  previousHexEditor_ = SetHexEditorRunner(&RunHexEditorDialog);
   previousUserPrompt_ = SetUserPrompt([this](const std::string& text, TUserPromptKind kind) {
     QString t = Qt1252(text);
     if (kind == TUserPromptKind::Question)

@@ -31,6 +31,7 @@ class BoardEditor;
 enum class TPlatineMode;
 class TPlatine;
 class TIniFile;
+class THexEditorModel;
 class TFrontplatteModel;
 class TBauteilPin;
 class FrontPanelRecord;
@@ -195,6 +196,7 @@ private:
   TFormat_Dlg* formatDlg_ = nullptr;
   TPropDialog* previousPropDialog_ = nullptr;
   std::function<bool(const std::string&, TUserPromptKind)> previousUserPrompt_;
+  std::function<int(THexEditorModel&)> previousHexEditor_;
   std::function<std::unique_ptr<TPropDialog>()> previousPropFactory_;
   // Menu items whose commands come with later parts of the program: shown, never enabled.
   std::vector<QAction*> notYetBuilt_;
