@@ -2,6 +2,10 @@
 //
 //   BM_GatesAndCounters   10,000 blocks: 1,000 4-bit counters on one clock, each feeding a row
 //                         of nine gates; items = block evaluations.
+//   BM_FamilyBlocks       10,000 blocks drawn in turn from the registers, shift registers,
+//                         multiplexers, demultiplexers, bus driver, address decoder, adders,
+//                         comparators, decoders, memories, jumps, test points and stop blocks,
+//                         fed by 8-bit counters on one clock; items = block evaluations.
 //   BM_NetlistStep/N      the gate-level benchmark netlist (N two-input gates, N/10 master-slave
 //                         D flip-flops, one clock); items = gate evaluations (N per step).
 //
@@ -11,9 +15,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <iterator>
+#include <string>
 
 #include "blocks/logic/BT_Counters.h"
 #include "blocks/logic/BT_Gates.h"
+#include "blocks/logic/LogicClasses.h"
+#include "core/ClassRegistry.h"
 #include "core/Schaltung.h"
 #include "core/Segment.h"
 #include "tests/blocks/logic/GateNetlist.h"
@@ -70,6 +78,60 @@ void BM_GatesAndCounters(benchmark::State& state) {
   state.counters["blocks"] = blocks;
 }
 BENCHMARK(BM_GatesAndCounters)->Unit(benchmark::kMicrosecond);
+
+// The classes of the further families, in the order they are placed.
+constexpr const char* kFamilyClasses[] = {
+    "TBTREG2_T", "TBTREG4_T", "TBTREG8_T", "TBTREG16_T", "TBTREG2", "TBTREG4", "TBTREG8",
+    "TBTREG16", "TBTSREG", "TBTSREG8", "TBTSREG16", "TBTSREGL", "TBTSREGL8", "TBTSREGL16",
+    "TBTMUX2", "TBTMUX4", "TBTMUX8", "TBTMUX16", "TBTDMUX2", "TBTDMUX4", "TBTDMUX8",
+    "TBTDMUX16", "TBTBustreiber", "TBTAdressdekoder", "TBTADD2", "TBTADD4", "TBTADD8",
+    "TBTVGL4", "TBTVGL8", "TBTBCDDekoder", "TBTSeg7Decoder", "TBTROM", "TBTRAM", "TBTJump",
+    "TBTJumpTarget", "TBTTestpunkt", "TBTStop"};
+constexpr int kFamilyBlocks = 10000;
+
+int BuildFamilyBoard(TPlatine& board) {
+  TCircuitClassRegistry registry;
+  RegisterLogicClasses(registry);
+  int placed = 0;
+  auto place = [&](TIOBauteil* b) {
+    b->MoveBy(100 + (placed % 100) * 400 - b->X, 100 + (placed / 100) * 900 - b->Y);
+    ++placed;
+    board.AddItem(b);
+    board.CreatePinStubs(*b);
+    return b;
+  };
+  auto* clock = static_cast<TBTInverter*>(place(new TBTInverter));
+  Wire(board, clock->Outputs[0], clock->Inputs[0]);
+  TBTCNT8* counter = nullptr;
+  const int n = (int)std::size(kFamilyClasses);
+  for (int k = 0; placed < kFamilyBlocks; ++k) {
+    if (k % n == 0) {
+      counter = static_cast<TBTCNT8*>(place(new TBTCNT8));
+      Wire(board, clock->Outputs[0], counter->Inputs[0]);
+    }
+    auto* b = static_cast<TIOBauteil*>(registry.Create(kFamilyClasses[k % n]).release());
+    if (b->IsJumpBlock() || b->ClassName() == std::string_view("TBTJumpTarget"))
+      b->SetLabel("J" + std::to_string(k / n));
+    place(b);
+    // Inputs from the counter's Q outputs, so every block sees changing levels.
+    for (int i = 0; i < b->InputCount; ++i)
+      Wire(board, counter->Outputs[(size_t)(1 + (i + k) % 8)], b->Inputs[(size_t)i]);
+  }
+  return placed;
+}
+
+void BM_FamilyBlocks(benchmark::State& state) {
+  TPlatine board;
+  int blocks = BuildFamilyBoard(board);
+  board.PrepareSimulation();
+  SimRunning = true;
+  for (auto _ : state) board.SimStep();
+  SimRunning = false;
+  board.StopSimulation();
+  state.SetItemsProcessed(state.iterations() * blocks);
+  state.counters["blocks"] = blocks;
+}
+BENCHMARK(BM_FamilyBlocks)->Unit(benchmark::kMicrosecond);
 
 void BM_NetlistStep(benchmark::State& state) {
   netlist::Netlist net = netlist::Generate((int)state.range(0));

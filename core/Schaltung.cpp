@@ -247,6 +247,8 @@ void TPlatine::BuildSimLists() {
     if ((++visited & 0xFF) == 0 && root.Observer) root.Observer->ProcessMessages();
   }
   for (TIOBauteil* b : EvalList) b->PrepareHardware();
+  // Once per board, for the jump targets' start (each would otherwise walk every item).
+  CollectJumpBlocks();
   for (MacroBlock* m : MacroList)
     if (TPlatine* inner = m->InnerBoard(); inner && inner != this) inner->BuildSimLists();
 }

@@ -57,7 +57,7 @@ public:
   uint8_t ShowBlockStates = 0; // root's flag is read
   uint8_t ShowGrid = 1;        // root's flag is read
   uint8_t Running = 0;         // set on the root board while the simulation runs
-  std::vector<TIOBauteil*> JumpList;
+  std::vector<TIOBauteil*> JumpList;  // its own jump blocks, item order; rebuilt at every start
 
   // Seams to the window that shows the board, the main window's element handling and the
   // progress window. Inner boards use their root's progress window.

@@ -114,11 +114,13 @@ TBTJumpTarget::TBTJumpTarget() : TFixedPinBlock(Row) { SetLabel("?"); }
 void TBTJumpTarget::SimStart() {
   Source = nullptr;
   if (!Board) return;
-  Board->CollectJumpBlocks();
+  // The board collected its jumps when it built its lists for this start.
   const std::string label = GetLabel();
   for (TIOBauteil* j : Board->JumpList)
     if (j->GetLabel() == label) Source = static_cast<TBTJump*>(j);
 }
+
+void TBTJumpTarget::SimStop() { Source = nullptr; }
 
 void TBTJumpTarget::Calculate() {
   if (Source) SetOutputText(0, Source->Text);

@@ -34,6 +34,8 @@ public:
   int EditProperties() override;
   void Calculate() override;
   void SimStart() override;
+  // Back to editing: no source (the jump list is not walked again).
+  void SimStop() override;
 };
 
 class TBTTestpunkt : public TFixedPinBlock {
