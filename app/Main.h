@@ -28,6 +28,8 @@ class QMenu;
 class QToolBar;
 class BoardView;
 class BoardEditor;
+class TMakro;
+class QTabBar;
 enum class TPlatineMode;
 class TPlatine;
 class TIniFile;
@@ -113,8 +115,19 @@ public:
   void ShowBoardPopup(QPoint global);
   // Instead of opening the popup (tests): receives the prepared menu.
   std::function<void(QMenu* menu)> OnBoardPopup;
-  // "Makro bearbeiten": the macro windows open the selected macro.
-  std::function<void()> OnOpenMacroRequest;
+  // ---- macro windows and files ----
+  // Shows a macro's inner board as a tab (selects its tab when open).
+  void OpenMacroWindow(TMakro& macro);
+  // The board of tab `index` becomes the active board; its design is shown on the front panel.
+  void ShowBoardTab(int index);
+  void Makrofensterschliessen1Click();
+  void MakroSpeichern1Click();
+  void Makroimportieren1Click();
+  void MacroNameChanged(TMakro& macro);
+  // Reads a macro file as a new macro on `board`; attached, it hangs on the mouse. A read error
+  // is reported and adds nothing.
+  TMakro* ImportMacroFile(const std::string& fileName, bool attachToCursor, TPlatine& board);
+  QTabBar* BoardTabs() const { return TabSet; }
 
   // ---- SimulationHost ----
   void BeforeStart() override;
@@ -173,6 +186,10 @@ private:
   void FormDestroy();
   void SetHoverPin(TBauteilPin* pin, QPoint viewPos);
   void ShowBoardHint(const std::string& text, QPoint viewPos);
+  std::string MainTabCaption() const;
+  void RemoveBoardTab(int index);
+  // An inner board goes with its macro: its tab (and those of macros inside it) close.
+  void CloseBoardTab(TPlatine& inner);
   QString Qt1252(const std::string& s) const;
 
   AppPrompt* prompt_ = nullptr;  // injected, or nil for the widget prompt
@@ -227,6 +244,8 @@ private:
   QActionGroup* runGroup_ = nullptr;
   QActionGroup* modeGroup_ = nullptr;
   QMenu* BauteilMenu = nullptr;
+  QTabBar* TabSet = nullptr;
+  bool switchingTabs_ = false;
   QAction *Ausschneiden2 = nullptr, *Kopieren = nullptr, *Einfgen = nullptr, *Duplizieren = nullptr,
           *Lschen2 = nullptr, *NachVorn = nullptr, *NachHinten = nullptr, *Tauschen = nullptr,
           *Eigenschaften = nullptr, *Bearbeiten2 = nullptr;

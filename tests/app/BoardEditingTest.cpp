@@ -14,6 +14,9 @@
 #include "app/Main.h"
 #include "blocks/logic/BT_Gates.h"
 #include "core/BoardEditor.h"
+#include "core/BT_Makro.h"
+#include "core/Bt_pin.h"
+#include <QTabBar>
 #include "core/CircuitStream.h"
 #include "core/Schaltung.h"
 #include "core/Segment.h"
@@ -169,4 +172,100 @@ TEST_F(BoardEditingTest, ModeButtonsZoomAndLimits) {
   EXPECT_EQ(View().Zoom(), 20.0);
   Act("tb_ZoomAll")->trigger();
   EXPECT_EQ(View().horizontalScrollBar()->value(), 0);
+}
+
+TEST_F(BoardEditingTest, WrapACircuitInAMacroImportItTwiceOpenItsWindowAndRunIt) {
+  View().SetZoom(5);
+  // The circuit of the macro: connector -> inverter -> connector, drawn with the mouse.
+  TBTPin* in = Drop<TBTPin>({400, 600});
+  TBTInverter* inv = Drop<TBTInverter>({900, 600});
+  TBTPin* out = Drop<TBTPin>({1400, 600});
+  ASSERT_TRUE(in && inv && out);
+  auto wire = [&](TPoint a, TPoint b) {
+    QTest::mouseMove(Port(), At(a));
+    QTest::mouseClick(Port(), Qt::LeftButton, {}, At(a));
+    QTest::mouseMove(Port(), At({b.X, a.Y}));
+    QTest::mouseClick(Port(), Qt::LeftButton, {}, At({b.X, a.Y}));
+    if (b.Y != a.Y) {
+      QTest::mouseMove(Port(), At(b));
+      QTest::mouseClick(Port(), Qt::LeftButton, {}, At(b));
+    }
+    QTest::mouseClick(Port(), Qt::RightButton, {}, At(b));
+    QTest::mouseClick(Port(), Qt::RightButton, {}, At(b));
+  };
+  wire({in->Inputs[0].X, in->Inputs[0].Y}, {inv->Inputs[0].X, inv->Inputs[0].Y});
+  wire({inv->Outputs[0].X, inv->Outputs[0].Y}, {out->Inputs[0].X, out->Inputs[0].Y});
+  EXPECT_EQ(inv->Inputs[0].Connected, 1);
+  EXPECT_EQ(out->Inputs[0].Connected, 1);
+
+  std::string mak = dir.File("not.mak");
+  prompt.SaveNames.push_back(mak);
+  Act("MakroSpeichern1")->trigger();
+  ASSERT_TRUE(std::filesystem::exists(mak));
+  EXPECT_EQ(form->Session().ProjectFile, "");  // saving a macro leaves the project's name
+
+  prompt.Answers.push_back(TPromptAnswer::No);
+  Act("DateiNeuBtn")->trigger();
+  ASSERT_TRUE(form->MainBoard->Items.empty());
+  // Without connectors there is nothing to save as a macro.
+  Act("MakroSpeichern1")->trigger();
+  EXPECT_EQ(prompt.Warnings.size(), 1u);
+
+  // Import it twice; each hangs on the mouse until a click places it.
+  auto import = [&](TPoint where) {
+    prompt.OpenNames.push_back(mak);
+    Act("Makroimportieren1")->trigger();
+    EXPECT_EQ(Ed().Mode, TPlatineMode::pmInsert);
+    TPoint start = Ed().DeviceToBoard(Ed().DragStart);
+    QTest::mouseMove(Port(), At(start));
+    QTest::mouseMove(Port(), At(where));
+    QTest::mouseClick(Port(), Qt::LeftButton, {}, At(where));
+  };
+  import({800, 800});
+  import({1600, 800});
+  std::vector<TMakro*> macros;
+  for (TBauteil* i : form->MainBoard->Items)
+    if (auto* m = dynamic_cast<TMakro*>(i)) macros.push_back(m);
+  ASSERT_EQ(macros.size(), 2u);
+  EXPECT_EQ(macros[1]->InnerBoard()->BoardName, "MAIN_MCR2");
+  EXPECT_EQ(macros[0]->MacroName, "not");
+  TBTVcc* vcc = Drop<TBTVcc>({200, 2000});
+  ASSERT_TRUE(vcc);
+  wire({vcc->Outputs[0].X, vcc->Outputs[0].Y}, {macros[0]->Inputs[0].X, macros[0]->Inputs[0].Y});
+  wire({macros[0]->Outputs[0].X, macros[0]->Outputs[0].Y}, {macros[1]->Inputs[0].X, macros[1]->Inputs[0].Y});
+  EXPECT_EQ(macros[1]->Inputs[0].Connected, 1);
+
+  // "Makro bearbeiten" opens the macro's inner board as a tab; Ctrl+F4 closes it.
+  QMenu* shown = nullptr;
+  form->OnBoardPopup = [&](QMenu* m) { shown = m; };
+  QPoint body = At({macros[0]->BodyRect.Left + 10, macros[0]->BodyRect.Top + 30});
+  QTest::mouseClick(Port(), Qt::RightButton, {}, body);
+  ASSERT_TRUE(shown);
+  ASSERT_TRUE(Act("Bearbeiten2")->isEnabled());
+  Act("Bearbeiten2")->trigger();
+  EXPECT_EQ(form->BoardTabs()->count(), 2);
+  EXPECT_EQ(form->ActiveBoard, macros[0]->InnerBoard());
+  EXPECT_EQ(View().Board(), macros[0]->InnerBoard());
+  Act("Makrofensterschliessen1")->trigger();
+  EXPECT_EQ(form->BoardTabs()->count(), 1);
+  EXPECT_EQ(form->ActiveBoard, form->MainBoard.get());
+
+  // Run: high -> not -> not gives high at the second macro's output net.
+  form->MainBoard->PrepareSimulation();
+  form->MainBoard->SimStep();
+  form->MainBoard->SimStep();
+  ASSERT_TRUE(macros[1]->OutputSources.size() == 1 && macros[1]->OutputSources[0]);
+  EXPECT_GE(macros[1]->OutputSources[0]->Value, 2.5L);
+  EXPECT_LT(macros[0]->OutputSources[0]->Value, 2.5L);
+  form->MainBoard->StopSimulation();
+
+  // Deleting a macro whose window is open closes its tab.
+  Act("StandardBtn")->trigger();
+  form->OpenMacroWindow(*macros[1]);
+  EXPECT_EQ(form->BoardTabs()->count(), 2);
+  form->ShowBoardTab(0);
+  Ed().SelectAll(false);
+  Ed().SelectItem(*macros[1], true);
+  Ed().DeleteSelected();
+  EXPECT_EQ(form->BoardTabs()->count(), 1);
 }
