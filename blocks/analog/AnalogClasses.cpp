@@ -3,6 +3,7 @@
 #include "blocks/analog/BT_Arithmetic.h"
 #include "blocks/analog/BT_Converters.h"
 #include "blocks/analog/BT_Formel.h"
+#include "blocks/analog/BT_Korrekturtabelle.h"
 #include "blocks/analog/BT_SignalShaping.h"
 
 namespace {
@@ -15,7 +16,7 @@ const TBlockClass* const kClasses[] = {
     &TBTSample::Row, &TBT_AnalogDelay::Row, &TBT_Inkretment::Row, &TBTRandom::Row,
     &TBTMittelwert::Row,
     &TBTADC::Row,    &TBTDAC::Row,         &TBTAnalogMux::Row, &TBTAnalogDemux::Row,
-    &TBTFormel::Row,
+    &TBTFormel::Row, &TBTKorrekturtabelle::Row,
 };
 }  // namespace
 
