@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "services/Helpers.h"
+#include "services/RecordFields.h"
 #include "services/Props.h"
 #include "services/Translate.h"
 
@@ -200,16 +201,6 @@ void TBTOffset::Paint(TCanvas& canvas) {
   CentredText(canvas, GlyphColor(*this), 25, CentreX(BodyRect), CentreY(BodyRect) - 14, text);
 }
 
-void TBTOffset::SaveToStream(TStream& stream, TWriter& writer) {
-  TSettingBlock::SaveToStream(stream, writer);
-  writer.WriteFloat(Offset);
-}
-
-void TBTOffset::LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion) {
-  TSettingBlock::LoadFromStream(stream, reader, fileVersion);
-  Offset = reader.ReadFloat();
-}
-
 std::string TBTGain::SettingCaption() { return Translate("Verst\xE4rkung"); }
 
 void TBTGain::Paint(TCanvas& canvas) {
@@ -217,16 +208,6 @@ void TBTGain::Paint(TCanvas& canvas) {
   int cx = CentreX(BodyRect), cy = CentreY(BodyRect);
   Triangle(canvas, *this, 24, cx, cy + 8);
   CentredText(canvas, GlyphColor(*this), 25, cx, BodyRect.Top + 14, ShortNumber(Gain, 3));
-}
-
-void TBTGain::SaveToStream(TStream& stream, TWriter& writer) {
-  TSettingBlock::SaveToStream(stream, writer);
-  writer.WriteFloat(Gain);
-}
-
-void TBTGain::LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion) {
-  TSettingBlock::LoadFromStream(stream, reader, fileVersion);
-  Gain = reader.ReadFloat();
 }
 
 // ---- amplifier ----
@@ -245,20 +226,6 @@ void TBTFest::Paint(TCanvas& canvas) {
   TGrundBT::Paint(canvas);
   CentredText(canvas, GlyphColor(*this), 30, CentreX(BodyRect), CentreY(BodyRect),
               ShortNumber(Value, 3));
-}
-
-void TBTFest::SaveToStream(TStream& stream, TWriter& writer) {
-  TSettingBlock::SaveToStream(stream, writer);
-  uint8_t raw[10];
-  ExtendedToBytes(Value, raw);
-  writer.Write(raw, sizeof raw);
-}
-
-void TBTFest::LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion) {
-  TSettingBlock::LoadFromStream(stream, reader, fileVersion);
-  uint8_t raw[10];
-  reader.Read(raw, sizeof raw);
-  Value = BytesToExtended(raw);
 }
 
 // ---- polynomial ----
@@ -437,19 +404,30 @@ void TBTMath::Paint(TCanvas& canvas) {
 
 std::string TBTMath::GetHint() { return TAnalogBlock::GetHint() + "\r" + FunctionName(FunctionIndex); }
 
-void TBTMath::SaveToStream(TStream& stream, TWriter& writer) {
-  TAnalogBlock::SaveToStream(stream, writer);
-  writer.WriteInteger((int32_t)FunctionIndex);
+
+// ---- records ----
+
+void TBTOffset::RecordFields(TRecordFields& f) {
+  TSettingBlock::RecordFields(f);
+  f.Float("Offset", Offset);
 }
 
-void TBTMath::LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion) {
-  TAnalogBlock::LoadFromStream(stream, reader, fileVersion);
-  int32_t index = reader.ReadInteger();
-  if (index < 0 || index >= FunctionCount)
-    throw EReadError("Math block: function number " + std::to_string(index) + " is not known");
+void TBTGain::RecordFields(TRecordFields& f) {
+  TSettingBlock::RecordFields(f);
+  f.Float("Gain", Gain);
+}
+
+void TBTFest::RecordFields(TRecordFields& f) {
+  TSettingBlock::RecordFields(f);
+  f.RawExtended("Value", Value);
+}
+
+void TBTMath::RecordFields(TRecordFields& f) {
+  TAnalogBlock::RecordFields(f);
+  f.Integer("FunctionIndex", FunctionIndex, TRange::Check(0, FunctionCount - 1));
   // The pins stay as the record has them; only their names follow the function.
-  FunctionIndex = index;
-  NameInputs();
-  NameOutputs();
-  UpdateGeometry();
+  if (f.Reading()) {
+    NameInputs();
+    NameOutputs();
+  }
 }

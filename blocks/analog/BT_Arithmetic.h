@@ -104,8 +104,7 @@ public:
   void SimStart() override { SetAnalogOutput(0, 0); }
   void Calculate() override { SetAnalogOutput(0, GetAnalogInput(0) + Offset); }
   void Paint(TCanvas& canvas) override;
-  void SaveToStream(TStream& stream, TWriter& writer) override;
-  void LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion) override;
+  void RecordFields(TRecordFields& f) override;
 
   Extended Offset = 0;
 
@@ -121,8 +120,7 @@ public:
   void SimStart() override { SetAnalogOutput(0, 0); }
   void Calculate() override { SetAnalogOutput(0, GetAnalogInput(0) * Gain); }
   void Paint(TCanvas& canvas) override;
-  void SaveToStream(TStream& stream, TWriter& writer) override;
-  void LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion) override;
+  void RecordFields(TRecordFields& f) override;
 
   Extended Gain = 1.0L;
 
@@ -155,8 +153,7 @@ public:
   void SimStart() override { SetAnalogOutput(0, Value); }
   void Calculate() override {}
   void Paint(TCanvas& canvas) override;
-  void SaveToStream(TStream& stream, TWriter& writer) override;
-  void LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion) override;
+  void RecordFields(TRecordFields& f) override;
 
   Extended Value = 1.0L;
 
@@ -194,8 +191,7 @@ public:
   int EditProperties() override;
   void Paint(TCanvas& canvas) override;
   std::string GetHint() override;
-  void SaveToStream(TStream& stream, TWriter& writer) override;
-  void LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion) override;
+  void RecordFields(TRecordFields& f) override;
 
   // Stores the index and sets the pin counts of the function (names follow).
   void SetFunction(int index);

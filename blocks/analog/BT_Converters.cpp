@@ -6,6 +6,7 @@
 #include "services/Globals.h"
 #include "services/Helpers.h"
 #include "services/Props.h"
+#include "services/RecordFields.h"
 #include "services/Translate.h"
 
 using namespace analog;
@@ -106,27 +107,6 @@ std::string TConverter::GetHint() {
          "\r0000h ... " + last;
 }
 
-void TConverter::SaveToStream(TStream& stream, TWriter& writer) {
-  TAnalogBlock::SaveToStream(stream, writer);
-  uint8_t raw[10];
-  ExtendedToBytes(ScaleMin, raw);
-  writer.Write(raw, sizeof raw);
-  ExtendedToBytes(ScaleMax, raw);
-  writer.Write(raw, sizeof raw);
-}
-
-void TConverter::LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion) {
-  TAnalogBlock::LoadFromStream(stream, reader, fileVersion);
-  const int n = Bits();
-  if (n < MinBits || n > MaxBits)
-    throw EReadError("Converter: resolution " + std::to_string(n) + " outside 2..16 bits");
-  uint8_t raw[10];
-  reader.Read(raw, sizeof raw);
-  ScaleMin = BytesToExtended(raw);
-  reader.Read(raw, sizeof raw);
-  ScaleMax = BytesToExtended(raw);
-}
-
 void TConverter::PaintTitle(TCanvas& canvas, const char* de, const char* fr) {
   TGrundBT::Paint(canvas);
   CentredText(canvas, GlyphColor(*this), 50, CentreX(BodyRect), CentreY(BodyRect),
@@ -150,16 +130,6 @@ int TAnalogMuxBase::EditProperties() {
   int result = dlg.ShowModal();
   if (result == mrOk && index >= 0 && index < 4) SetChannelCount(Sizes[index]);
   return result;
-}
-
-void TAnalogMuxBase::LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion) {
-  TAnalogBlock::LoadFromStream(stream, reader, fileVersion);
-  if (ChannelsFor(InputCount) == 0)
-    throw EReadError("Analog multiplexer: " + std::to_string(InputCount) +
-                     " inputs fit no channel count");
-  UpdateSize();
-  NameInputs();
-  NameOutputs();
 }
 
 TBTAnalogMux::TBTAnalogMux() : TAnalogMuxBase(Row) {
@@ -246,4 +216,25 @@ void TBTAnalogDemux::SimStart() {
 void TBTAnalogDemux::Paint(TCanvas& canvas) {
   TGrundBT::Paint(canvas);
   DrawVerticalTitle(canvas, "ADMX", clBlack);
+}
+
+// ---- records ----
+
+void TConverter::RecordFields(TRecordFields& f) {
+  TAnalogBlock::RecordFields(f);
+  if (f.Reading() && (Bits() < MinBits || Bits() > MaxBits))
+    throw EReadError("Converter: resolution " + std::to_string(Bits()) + " outside 2..16 bits");
+  f.RawExtended("ScaleMin", ScaleMin);
+  f.RawExtended("ScaleMax", ScaleMax);
+}
+
+void TAnalogMuxBase::RecordFields(TRecordFields& f) {
+  TAnalogBlock::RecordFields(f);
+  if (!f.Reading()) return;
+  if (ChannelsFor(InputCount) == 0)
+    throw EReadError("Analog multiplexer: " + std::to_string(InputCount) +
+                     " inputs fit no channel count");
+  UpdateSize();
+  NameInputs();
+  NameOutputs();
 }

@@ -10,8 +10,7 @@ public:
   static constexpr int MaxBits = 16;
   int EditProperties() override;
   std::string GetHint() override;
-  void SaveToStream(TStream& stream, TWriter& writer) override;
-  void LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion) override;
+  void RecordFields(TRecordFields& f) override;
   void SimStart() override;
   // The resolution: outputs of the A/D, inputs of the D/A converter.
   virtual int Bits() const = 0;
@@ -64,7 +63,7 @@ class TAnalogMuxBase : public TAnalogBlock {
 public:
   static constexpr int Sizes[4] = {2, 4, 8, 16};
   int EditProperties() override;
-  void LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion) override;
+  void RecordFields(TRecordFields& f) override;
   // Pin counts of m channels (2, 4, 8 or 16), then every pin named anew.
   virtual void SetChannelCount(int m) = 0;
   int Channels() const { return channels_; }

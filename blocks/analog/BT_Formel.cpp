@@ -9,6 +9,7 @@
 #include "core/Schaltung.h"
 #include "services/Globals.h"
 #include "services/Props.h"
+#include "services/RecordFields.h"
 #include "services/Translate.h"
 
 using namespace analog;
@@ -131,13 +132,9 @@ std::string TBTFormel::GetHint() {
   return hint;
 }
 
-void TBTFormel::SaveToStream(TStream& stream, TWriter& writer) {
-  TAnalogBlock::SaveToStream(stream, writer);
-  writer.WriteString(Formula);
-}
 
-void TBTFormel::LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion) {
-  TAnalogBlock::LoadFromStream(stream, reader, fileVersion);
-  Formula = reader.ReadString();
-  LastEvaluated.clear();
+void TBTFormel::RecordFields(TRecordFields& f) {
+  TAnalogBlock::RecordFields(f);
+  f.String("Formula", Formula);
+  if (f.Reading()) LastEvaluated.clear();
 }

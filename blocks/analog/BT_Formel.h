@@ -14,8 +14,7 @@ public:
   void Paint(TCanvas& canvas) override;
   int EditProperties() override;
   std::string GetHint() override;
-  void SaveToStream(TStream& stream, TWriter& writer) override;
-  void LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion) override;
+  void RecordFields(TRecordFields& f) override;
 
   // The text of this step: the formula with every input name "E<n>" (not the exponent of a
   // number such as 1E3) replaced by the input's value in parentheses, signs normalised.

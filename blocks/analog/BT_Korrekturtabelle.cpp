@@ -8,6 +8,7 @@
 #include "services/Globals.h"
 #include "services/Helpers.h"
 #include "services/Props.h"
+#include "services/RecordFields.h"
 #include "services/Translate.h"
 #include "services/UserPrompt.h"
 
@@ -77,25 +78,37 @@ Extended TKorrekturwerte::CorrectionLookup(Extended x) const {
   return segment(lo, hi);
 }
 
-void TKorrekturwerte::SaveToStream(TWriter& writer) const {
-  writer.WriteInteger((int32_t)points_.size());
-  for (const TKorrekturwert& p : points_) {
-    writer.WriteFloat(p.Input);
-    writer.WriteFloat(p.Output);
+void TKorrekturwerte::RecordFields(TRecordFields& f) {
+  int32_t count = Count();
+  f.Integer("Count", count);
+  std::vector<TKorrekturwert> read;
+  if (f.Reading()) {
+    // Every point takes two tagged floats of 11 bytes.
+    if (count < 0 || (int64_t)count * 22 > f.Reader().BytesLeft())
+      throw EReadError("Correction table: " + std::to_string(count) + " points do not fit");
+    read.resize((size_t)count);
+  }
+  std::vector<TKorrekturwert>& points = f.Reading() ? read : points_;
+  for (int32_t i = 0; i < count; ++i)
+    f.Group(f.Listing() ? "Point " + std::to_string(i + 1) : std::string(), [&] {
+      f.Float("Input", points[(size_t)i].Input);
+      f.Float("Output", points[(size_t)i].Output);
+    });
+  if (f.Reading()) {
+    // Added one by one, sorted after each.
+    points_.clear();
+    for (const TKorrekturwert& p : read) Add(p.Input, p.Output);
   }
 }
 
+void TKorrekturwerte::SaveToStream(TWriter& writer) {
+  TRecordFields f(writer);
+  RecordFields(f);
+}
+
 void TKorrekturwerte::LoadFromStream(TReader& reader) {
-  const int32_t count = reader.ReadInteger();
-  // Every point takes two tagged floats of 11 bytes.
-  if (count < 0 || (int64_t)count * 22 > reader.BytesLeft())
-    throw EReadError("Correction table: " + std::to_string(count) + " points do not fit");
-  points_.clear();
-  for (int32_t i = 0; i < count; ++i) {
-    const Extended in = reader.ReadFloat();
-    const Extended out = reader.ReadFloat();
-    Add(in, out);
-  }
+  TRecordFields f(reader, kNewestRecordVersion);
+  RecordFields(f);
 }
 
 // ---- the dialog model ----
@@ -260,12 +273,8 @@ int TBTKorrekturtabelle::EditProperties() {
   return result;
 }
 
-void TBTKorrekturtabelle::SaveToStream(TStream& stream, TWriter& writer) {
-  TAnalogBlock::SaveToStream(stream, writer);
-  Table.SaveToStream(writer);
-}
 
-void TBTKorrekturtabelle::LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion) {
-  TAnalogBlock::LoadFromStream(stream, reader, fileVersion);
-  Table.LoadFromStream(reader);
+void TBTKorrekturtabelle::RecordFields(TRecordFields& f) {
+  TAnalogBlock::RecordFields(f);
+  f.Group("Table", [&] { Table.RecordFields(f); });
 }

@@ -8,6 +8,8 @@
 
 #include "blocks/analog/BT_Arithmetic.h"
 
+class TRecordFields;
+
 struct TKorrekturwert {
   Extended Input = 0;
   Extended Output = 0;
@@ -31,8 +33,10 @@ public:
   void CopyFrom(const TKorrekturwerte& other) { points_ = other.points_; }
   // The output for x: the segment around x, or the first or last segment beyond the table.
   Extended CorrectionLookup(Extended x) const;
-  void SaveToStream(TWriter& writer) const;
-  // A count that the bytes left cannot hold is a read error.
+  // The table record: the count, then input and output of every point (tagged floats). Reading
+  // adds the points one by one; a count that the bytes left cannot hold is a read error.
+  void RecordFields(TRecordFields& f);
+  void SaveToStream(TWriter& writer);
   void LoadFromStream(TReader& reader);
 
   int Count() const { return (int)points_.size(); }
@@ -118,8 +122,7 @@ public:
   void Calculate() override { SetAnalogOutput(0, Table.CorrectionLookup(GetAnalogInput(0))); }
   void Paint(TCanvas& canvas) override;
   int EditProperties() override;
-  void SaveToStream(TStream& stream, TWriter& writer) override;
-  void LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion) override;
+  void RecordFields(TRecordFields& f) override;
 
   TKorrekturwerte Table;
 };

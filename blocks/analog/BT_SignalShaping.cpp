@@ -7,6 +7,8 @@
 #include "services/Helpers.h"
 #include "services/IniFile.h"
 #include "services/Props.h"
+#include "services/RecordFields.h"
+#include "services/StateFields.h"
 #include "services/Translate.h"
 
 using namespace analog;
@@ -316,21 +318,6 @@ void TBT_Spiel::Paint(TCanvas& canvas) {
   for (int i = -2; i <= 2; ++i) Line(canvas, color, 1, cx - 15 + 3 * i, cy + 8 * i, cx + 5 + 3 * i, cy + 8 * i);
 }
 
-void TBT_Spiel::SaveState(TIniFile& ini, const std::string& section) {
-  const std::string s = StateSection(section);
-  ini.WriteFloat(s, "Output", (double)Output);
-  ini.WriteFloat(s, "HLimit", (double)HLimit);
-  ini.WriteFloat(s, "LLimit", (double)LLimit);
-}
-
-void TBT_Spiel::LoadState(TIniFile& ini, const std::string& section, int) {
-  const std::string s = StateSection(section);
-  Output = ini.ReadFloat(s, "Output", 0);
-  HLimit = ini.ReadFloat(s, "HLimit", 0);
-  LLimit = ini.ReadFloat(s, "LLimit", 0);
-  SetAnalogOutput(0, Output);
-}
-
 // ---- trigger ----
 
 void TBTTrigger::Paint(TCanvas& canvas) {
@@ -363,20 +350,6 @@ int TBTTrigger::EditProperties() {
 
 std::string TBTTrigger::GetHint() { return TAnalogBlock::GetHint() + "\r= " + ValueToText(Threshold); }
 
-void TBTTrigger::SaveToStream(TStream& stream, TWriter& writer) {
-  TAnalogBlock::SaveToStream(stream, writer);
-  uint8_t raw[10];
-  ExtendedToBytes(Threshold, raw);
-  writer.Write(raw, sizeof raw);
-}
-
-void TBTTrigger::LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion) {
-  TAnalogBlock::LoadFromStream(stream, reader, fileVersion);
-  uint8_t raw[10];
-  reader.Read(raw, sizeof raw);
-  Threshold = BytesToExtended(raw);
-}
-
 // ---- range check, comparator, relays, sample and hold ----
 
 void TBTRangeCheck::Paint(TCanvas& canvas) {
@@ -408,15 +381,6 @@ void TBTRelais_2::Paint(TCanvas& canvas) {
 void TBTSample::Paint(TCanvas& canvas) {
   TGrundBT::Paint(canvas);
   CentredText(canvas, GlyphColor(*this), 40, CentreX(BodyRect), CentreY(BodyRect), "S&H");
-}
-
-void TBTSample::SaveState(TIniFile& ini, const std::string& section) {
-  ini.WriteFloat(StateSection(section), "Hold", (double)Hold);
-}
-
-void TBTSample::LoadState(TIniFile& ini, const std::string& section, int) {
-  Hold = ini.ReadFloat(StateSection(section), "Hold", 0);
-  SetAnalogOutput(0, Hold);
 }
 
 // ---- analog delay ----
@@ -456,33 +420,12 @@ int TBT_AnalogDelay::EditProperties() {
   return result;
 }
 
-void TBT_AnalogDelay::SaveToStream(TStream& stream, TWriter& writer) {
-  TAnalogBlock::SaveToStream(stream, writer);
-  writer.WriteInteger((int32_t)DelayLength);
-}
-
-void TBT_AnalogDelay::LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion) {
-  TAnalogBlock::LoadFromStream(stream, reader, fileVersion);
-  int32_t length = reader.ReadInteger();
-  if (length < 1 || length > MaxLength)
-    throw EReadError("Analog delay: length " + std::to_string(length) + " outside 1..1000");
-  RebuildLine(length);
-}
-
 // ---- increment ----
 
 void TBT_Inkretment::Paint(TCanvas& canvas) {
   TGrundBT::Paint(canvas);
   PaintClockMark(canvas, 2);
   DrawVerticalTitle(canvas, "INC", clBlack);
-}
-
-void TBT_Inkretment::SaveState(TIniFile& ini, const std::string& section) {
-  ini.WriteFloat(StateSection(section), "Z", (double)Z);
-}
-
-void TBT_Inkretment::LoadState(TIniFile& ini, const std::string& section, int) {
-  Z = ini.ReadFloat(StateSection(section), "Z", 0);
 }
 
 // ---- random ----
@@ -554,21 +497,6 @@ std::string TBTRandom::GetHint() {
   return text + std::to_string(RangeMin) + "..." + std::to_string(RangeMax);
 }
 
-void TBTRandom::SaveToStream(TStream& stream, TWriter& writer) {
-  TAnalogBlock::SaveToStream(stream, writer);
-  writer.WriteBoolean(DigitalMode);
-  writer.WriteInteger((int32_t)RangeMin);
-  writer.WriteInteger((int32_t)RangeMax);
-}
-
-void TBTRandom::LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion) {
-  TAnalogBlock::LoadFromStream(stream, reader, fileVersion);
-  DigitalMode = reader.ReadBoolean();
-  RangeMin = reader.ReadInteger();
-  RangeMax = reader.ReadInteger();
-  NameOutputs();
-}
-
 // ---- mean value ----
 
 TBTMittelwert::TBTMittelwert() : TAnalogBlock(Row) {
@@ -633,25 +561,65 @@ int TBTMittelwert::EditProperties() {
   return result;
 }
 
-void TBTMittelwert::SaveToStream(TStream& stream, TWriter& writer) {
-  TAnalogBlock::SaveToStream(stream, writer);
-  WriteReal48(writer, MeanPeriod);
-  uint8_t idx[2] = {(uint8_t)(MeanPeriodIndex & 0xFF), (uint8_t)((MeanPeriodIndex >> 8) & 0xFF)};
-  writer.Write(idx, 2);
-  writer.WriteInteger((int32_t)SampleCount);
+
+// ---- records and retained state ----
+
+namespace {
+// Extended state kept as a float key.
+void FloatKey(TStateFields& s, std::string_view key, Extended& v) {
+  double d = (double)v;
+  s.Float(key, d, 0);
+  if (s.Loading()) v = d;
+}
+}  // namespace
+
+void TBT_Spiel::StateFields(TStateFields& s) {
+  FloatKey(s, "Output", Output);
+  FloatKey(s, "HLimit", HLimit);
+  FloatKey(s, "LLimit", LLimit);
+  if (s.Loading()) SetAnalogOutput(0, Output);
 }
 
-void TBTMittelwert::LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion) {
-  TAnalogBlock::LoadFromStream(stream, reader, fileVersion);
-  MeanPeriod = ReadReal48(reader);
-  uint8_t idx[2];
-  reader.Read(idx, 2);
-  MeanPeriodIndex = idx[0] | (idx[1] << 8);
-  int32_t count = reader.ReadInteger();
-  if (count < 2 || count > MaxSamples)
-    throw EReadError("Mean value: " + std::to_string(count) + " samples outside 2..1000");
-  SampleCount = count;
-  // The period as stored decides the ticks; at least one tick per sample.
-  Extended ticks = Real48ToExtended(MeanPeriod) * 20;
-  TicksPerSample = ticks >= 1 && ticks <= 65535 ? (int)RoundHalfEven(ticks) : (ticks > 65535 ? 65535 : 1);
+void TBTSample::StateFields(TStateFields& s) {
+  FloatKey(s, "Hold", Hold);
+  if (s.Loading()) SetAnalogOutput(0, Hold);
+}
+
+void TBT_Inkretment::StateFields(TStateFields& s) { FloatKey(s, "Z", Z); }
+
+void TBTTrigger::RecordFields(TRecordFields& f) {
+  TAnalogBlock::RecordFields(f);
+  f.RawExtended("Threshold", Threshold);
+}
+
+void TBT_AnalogDelay::RecordFields(TRecordFields& f) {
+  TAnalogBlock::RecordFields(f);
+  int32_t length = DelayLength;
+  f.Integer("DelayLength", length, TRange::Check(1, MaxLength));
+  if (f.Reading()) RebuildLine(length);
+}
+
+void TBTRandom::RecordFields(TRecordFields& f) {
+  TAnalogBlock::RecordFields(f);
+  f.Boolean("DigitalMode", DigitalMode);
+  f.Integer("RangeMin", RangeMin);
+  f.Integer("RangeMax", RangeMax);
+  if (f.Reading()) NameOutputs();
+}
+
+void TBTMittelwert::RecordFields(TRecordFields& f) {
+  TAnalogBlock::RecordFields(f);
+  f.Part("MeanPeriod", [&] {
+    if (f.Writing())
+      WriteReal48(f.Writer(), MeanPeriod);
+    else
+      MeanPeriod = ReadReal48(f.Reader());
+  });
+  f.RawInt16("MeanPeriodIndex", MeanPeriodIndex);
+  f.Integer("SampleCount", SampleCount, TRange::Check(2, MaxSamples));
+  if (f.Reading()) {
+    // The period as stored decides the ticks; at least one tick per sample.
+    const Extended ticks = Real48ToExtended(MeanPeriod) * 20;
+    TicksPerSample = ticks > 65535 ? 65535 : (ticks >= 1 ? (int)RoundHalfEven(ticks) : 1);
+  }
 }

@@ -34,8 +34,7 @@ public:
   TBT_Spiel() : TAnalogBlock(Row) {}
   void Calculate() override;
   void Paint(TCanvas& canvas) override;
-  void SaveState(TIniFile& ini, const std::string& section) override;
-  void LoadState(TIniFile& ini, const std::string& section, int mode) override;
+  void StateFields(TStateFields& s) override;
 
   Extended HLimit = 0, LLimit = 0, Output = 0;
 };
@@ -49,8 +48,7 @@ public:
   void Paint(TCanvas& canvas) override;
   int EditProperties() override;
   std::string GetHint() override;
-  void SaveToStream(TStream& stream, TWriter& writer) override;
-  void LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion) override;
+  void RecordFields(TRecordFields& f) override;
 
   Extended Threshold = 0;
 };
@@ -120,8 +118,7 @@ public:
     SetAnalogOutput(0, Hold);
   }
   void Paint(TCanvas& canvas) override;
-  void SaveState(TIniFile& ini, const std::string& section) override;
-  void LoadState(TIniFile& ini, const std::string& section, int mode) override;
+  void StateFields(TStateFields& s) override;
 
   Extended Hold = 0;
 };
@@ -144,8 +141,7 @@ public:
   }
   void Paint(TCanvas& canvas) override;
   int EditProperties() override;
-  void SaveToStream(TStream& stream, TWriter& writer) override;
-  void LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion) override;
+  void RecordFields(TRecordFields& f) override;
   // New zeroed cells of the given length (held to 1..1000).
   void RebuildLine(int length);
 
@@ -170,8 +166,7 @@ public:
     PrevClock = clk ? 1 : 0;
   }
   void Paint(TCanvas& canvas) override;
-  void SaveState(TIniFile& ini, const std::string& section) override;
-  void LoadState(TIniFile& ini, const std::string& section, int mode) override;
+  void StateFields(TStateFields& s) override;
 
   uint8_t PrevClock = 0;
   Extended Z = 0;
@@ -193,8 +188,7 @@ public:
   void Paint(TCanvas& canvas) override;
   int EditProperties() override;
   std::string GetHint() override;
-  void SaveToStream(TStream& stream, TWriter& writer) override;
-  void LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion) override;
+  void RecordFields(TRecordFields& f) override;
   // Bits of the digital outputs for a range up to `rangeMax`.
   static int BitCount(int rangeMax);
 
@@ -218,8 +212,7 @@ public:
   void TimerTick() override;
   void Paint(TCanvas& canvas) override;
   int EditProperties() override;
-  void SaveToStream(TStream& stream, TWriter& writer) override;
-  void LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion) override;
+  void RecordFields(TRecordFields& f) override;
   // Period and ticks per sample of list entry `index` (0 = 0.1 s .. 13 = 30 min).
   void SetPeriodIndex(int index);
 
