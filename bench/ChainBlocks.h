@@ -52,3 +52,24 @@ inline void BuildChainBoard(TPlatine& board, int chains, int length) {
     }
   }
 }
+
+// One toggling block and `fanout` inverters whose inputs are wired to one point beside it: every
+// wire segment ends at that point, so its net has `fanout` + 1 segments meeting there.
+inline void BuildStarBoard(TPlatine& board, int fanout) {
+  TIOBauteil* head = new TToggleHead;
+  head->X = 60;
+  head->Y = 40;
+  head->UpdateGeometry();
+  board.AddItem(head);
+  board.CreatePinStubs(*head);
+  const TPoint hub{head->Outputs[0].X, head->Outputs[0].Y};
+  for (int k = 0; k < fanout; ++k) {
+    TIOBauteil* b = new TChainInverter;
+    b->X = 400 + 200 * (k % 80);
+    b->Y = 40 + 200 * (k / 80);
+    b->UpdateGeometry();
+    board.AddItem(b);
+    board.CreatePinStubs(*b);
+    board.AddSegment(hub, {b->Inputs[0].X, b->Inputs[0].Y});
+  }
+}

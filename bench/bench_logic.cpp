@@ -8,6 +8,7 @@
 //                         fed by 8-bit counters on one clock; items = block evaluations.
 //   BM_NetlistStep/N      the gate-level benchmark netlist (N two-input gates, N/10 master-slave
 //                         D flip-flops, one clock); items = gate evaluations (N per step).
+//   BM_NetlistPrepare/N   preparing that board for a run; items = gates
 //
 //   bench_logic --steps N   only N steps of the 10,000-gate netlist (for profilers)
 #include <benchmark/benchmark.h>
@@ -143,7 +144,17 @@ void BM_NetlistStep(benchmark::State& state) {
   state.counters["gates"] = net.n;
   state.counters["flip_flops"] = net.r;
 }
-BENCHMARK(BM_NetlistStep)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NetlistStep)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// Preparing the netlist board (nets, bindings, evaluation lists, block starts).
+void BM_NetlistPrepare(benchmark::State& state) {
+  netlist::Netlist net = netlist::Generate((int)state.range(0));
+  TPlatine board;
+  netlist::Build(board, net);
+  for (auto _ : state) board.PrepareSimulation();
+  state.SetItemsProcessed(state.iterations() * net.n);
+}
+BENCHMARK(BM_NetlistPrepare)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

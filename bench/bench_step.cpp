@@ -1,6 +1,7 @@
 // Speed of the simulation step and of the net preparation on a board of 10,000 blocks.
 //
 //   bench_step                          Google Benchmark run
+//   BM_PrepareStar/N: preparing a board whose N wire segments all end at one point
 //   bench_step --steps N                only N steps after preparing (for callgrind:
 //     valgrind --tool=callgrind --toggle-collect='TPlatine::SimStep()' bench_step --steps 200
 //     then instructions per block-step = Ir / (N * 10000))
@@ -35,6 +36,15 @@ void BM_PrepareSimulation(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kBlocks);
 }
 BENCHMARK(BM_PrepareSimulation)->Unit(benchmark::kMillisecond);
+
+// Many wire segments on one point: the whole preparation.
+void BM_PrepareStar(benchmark::State& state) {
+  TPlatine board;
+  BuildStarBoard(board, (int)state.range(0));
+  for (auto _ : state) board.PrepareSimulation();
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_PrepareStar)->Arg(1000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 void BM_BuildBoard(benchmark::State& state) {
   for (auto _ : state) {

@@ -257,9 +257,19 @@ void TPlatine::BuildSimLists() {
 // exactly (an explicit stack keeps deep wiring off the call stack); segment ends are found
 // through a sorted index of end points instead of a scan of the whole board.
 struct TPlatine::NetBuilder {
+  // The flood visits segments in the order of a depth-first walk that takes, at each segment, the
+  // other segments sharing an end point in segment order. Instead of listing those neighbours
+  // for every segment entered (quadratic where many segments meet at one point), each point keeps
+  // its segments in order with skip links over the ones the current flood already entered, so a
+  // walk resumes at the next one not yet entered.
   struct BoardData {
     TPlatine* board = nullptr;
     std::vector<std::pair<uint64_t, int>> ends;  // end point key -> segment index, sorted
+    std::vector<int> pointOfEnd;                  // ends[j] lies on point pointOfEnd[j]
+    std::vector<int> pointBegin;                  // point p: ends[pointBegin[p] .. pointBegin[p + 1])
+    std::vector<int> skip;                        // ends[j] entered: the next position to look at
+    std::vector<int> stamp;                       // flood for which a point's skip links hold
+    std::vector<int> endOf;                       // segment i: its ends at 2i and 2i + 1, -1 = none
     std::vector<TBTPin*> connectorOfSeg;          // the connector whose pin stub it is
     std::unordered_map<int, TBTPin*> firstConnector;  // connector number -> first connector
     int carryingNet = 0;
@@ -270,7 +280,7 @@ struct TPlatine::NetBuilder {
     int seg;
     int phase = 0;
     size_t k = 0;
-    std::vector<int> nbrs;
+    int at[2] = {-1, -1};  // next position in the end lists of the segment's two points
   };
 
   std::vector<std::unique_ptr<BoardData>> boards;
@@ -294,6 +304,18 @@ struct TPlatine::NetBuilder {
         d->connectorOfSeg[i] = c;
     }
     std::sort(d->ends.begin(), d->ends.end());
+    const size_t n = d->ends.size();
+    d->pointOfEnd.resize(n);
+    d->skip.resize(n);
+    d->endOf.assign(segs.size() * 2, -1);
+    for (size_t j = 0; j < n; ++j) {
+      if (j == 0 || d->ends[j].first != d->ends[j - 1].first) d->pointBegin.push_back((int)j);
+      d->pointOfEnd[j] = (int)d->pointBegin.size() - 1;
+      int* slot = &d->endOf[(size_t)d->ends[j].second * 2];
+      slot[slot[0] < 0 ? 0 : 1] = (int)j;
+    }
+    d->stamp.assign(d->pointBegin.size(), 0);
+    d->pointBegin.push_back((int)n);
     // The first connector of each number in item order (FindMacroPin).
     for (TBauteil* item : b.Items)
       if (TBTPin* c = AsConnector(item)) d->firstConnector.emplace(c->Number, c);
@@ -308,17 +330,27 @@ struct TPlatine::NetBuilder {
     return it == byBoard.end() ? nullptr : it->second;
   }
 
-  // Other segments of the board sharing an end point with segment q, in list order.
-  void Neighbours(BoardData& d, int q, std::vector<int>& out) {
-    TSegment* s = d.board->SegmentList[(size_t)q];
-    out.clear();
-    for (uint64_t key : {Key(s->x1, s->y1), Key(s->x2, s->y2)}) {
-      auto lo = std::lower_bound(d.ends.begin(), d.ends.end(), std::make_pair(key, INT32_MIN));
-      for (auto it = lo; it != d.ends.end() && it->first == key; ++it)
-        if (it->second != q) out.push_back(it->second);
+  // Skip links of point p for flood v, made when v first looks at the point.
+  void Touch(BoardData& d, int p, int v) {
+    if (d.stamp[(size_t)p] == v) return;
+    d.stamp[(size_t)p] = v;
+    for (int j = d.pointBegin[(size_t)p]; j < d.pointBegin[(size_t)p + 1]; ++j) {
+      const TSegment* s = d.board->SegmentList[(size_t)d.ends[(size_t)j].second];
+      d.skip[(size_t)j] = s->NetNumber == v ? j + 1 : j;
     }
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
+  }
+
+  // The first position from j on at point p whose segment flood v has not entered; the point's
+  // end when there is none.
+  int NextOpen(BoardData& d, int p, int j, int v) {
+    Touch(d, p, v);
+    const int end = d.pointBegin[(size_t)p + 1];
+    while (j < end && d.skip[(size_t)j] != j) {
+      int next = d.skip[(size_t)j];
+      if (next < end) d.skip[(size_t)j] = d.skip[(size_t)next];  // path halving
+      j = next;
+    }
+    return j;
   }
 
   // Step 1 of the flood: mark and enter the segment unless it already carries v.
@@ -326,6 +358,14 @@ struct TPlatine::NetBuilder {
     TSegment* s = d.board->SegmentList[(size_t)q];
     if (s->NetNumber == v) return;
     s->NetNumber = v;
+    Frame f{&d, q};
+    for (int e = 0; e < 2; ++e) {
+      int j = d.endOf[(size_t)q * 2 + (size_t)e];
+      if (j < 0) continue;
+      int p = d.pointOfEnd[(size_t)j];
+      if (d.stamp[(size_t)p] == v) d.skip[(size_t)j] = j + 1;
+      f.at[e] = d.pointBegin[(size_t)p];
+    }
     if (TBTPin* c = d.connectorOfSeg[(size_t)q]) {
       if (d.carryingNet != v) {
         d.carryingNet = v;
@@ -333,9 +373,27 @@ struct TPlatine::NetBuilder {
       }
       d.carrying.push_back(c);
     }
-    Frame f{&d, q, 0, 0, {}};
-    Neighbours(d, q, f.nbrs);
-    stack.push_back(std::move(f));
+    stack.push_back(f);
+  }
+
+  // The next segment of frame f sharing an end point with it, in segment order, that flood v has
+  // not entered; -1 when there is none.
+  int NextNeighbour(Frame& f, int v) {
+    BoardData& d = *f.bd;
+    int best = -1, pos[2] = {-1, -1};
+    for (int e = 0; e < 2; ++e) {
+      if (f.at[e] < 0) continue;
+      int p = d.pointOfEnd[(size_t)d.endOf[(size_t)f.seg * 2 + (size_t)e]];
+      int j = NextOpen(d, p, f.at[e], v);
+      f.at[e] = j;
+      if (j >= d.pointBegin[(size_t)p + 1]) continue;
+      pos[e] = j;
+      int s = d.ends[(size_t)j].second;
+      if (best < 0 || s < best) best = s;
+    }
+    for (int e = 0; e < 2; ++e)
+      if (pos[e] >= 0 && d.ends[(size_t)pos[e]].second == best) f.at[e] = pos[e] + 1;
+    return best;
   }
 
   // Enters segment s of board b when it is one of that board's listed segments.
@@ -357,8 +415,7 @@ struct TPlatine::NetBuilder {
       TSegment* qs = B.SegmentList[(size_t)qi];
       if (stack[top].phase == 0) {
         // 2. every other segment sharing an end point
-        if (stack[top].k < stack[top].nbrs.size()) {
-          int s = stack[top].nbrs[stack[top].k++];
+        if (int s = NextNeighbour(stack[top], v); s >= 0) {
           Enter(d, s, v);
           continue;
         }
@@ -529,6 +586,12 @@ void TPlatine::BuildWiredOutputs() {
     while (j < byNet.size() && byNet[j].first == byNet[i].first) ++j;
     for (size_t q = i; q < j; ++q) {
       std::vector<TBauteilPin*>& w = byNet[q].second->WiredOutputs;
+      if (w.empty()) {
+        // The outputs of a net are distinct pins: no search needed.
+        w.reserve(j - i);
+        for (size_t s = i; s < j; ++s) w.push_back(byNet[s].second);
+        continue;
+      }
       for (size_t s = i; s < j; ++s)
         if (std::find(w.begin(), w.end(), byNet[s].second) == w.end()) w.push_back(byNet[s].second);
     }

@@ -68,7 +68,8 @@ void Snapshot(TPlatine& B, std::vector<int>& nets) {
 
 struct Generator {
   std::mt19937 rng;
-  explicit Generator(unsigned seed) : rng(seed) {}
+  int hubs = 0;  // > 0: most wires start at one of the first `hubs` points, so many meet there
+  explicit Generator(unsigned seed, int hubPoints = 0) : rng(seed), hubs(hubPoints) {}
   int Uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
 
   std::vector<TPoint> Points(TPlatine& b) {
@@ -96,11 +97,12 @@ struct Generator {
       }
     }
     // Macros get connectors for most of their pins, some twice.
-    int wires = Uniform(4, 14);
+    int wires = hubs > 0 ? Uniform(10, 40) : Uniform(4, 14);
     for (int i = 0; i < wires; ++i) {
       std::vector<TPoint> pts = Points(b);
       if (pts.size() < 2) break;
       TPoint a = pts[(size_t)Uniform(0, (int)pts.size() - 1)];
+      if (hubs > 0 && Uniform(0, 3) > 0) a = pts[(size_t)Uniform(0, std::min(hubs, (int)pts.size()) - 1)];
       TPoint c = pts[(size_t)Uniform(0, (int)pts.size() - 1)];
       if (Uniform(0, 4) == 0) c = TPoint{a.X + 20 * Uniform(-5, 5), a.Y};
       Wire(b, a, c);
@@ -110,11 +112,14 @@ struct Generator {
 
 }  // namespace
 
-TEST(NetReference, RandomBoardsBindLikeTheSpecifiedAlgorithm) {
+class NetReference : public ::testing::TestWithParam<int> {};
+
+// Plain random wiring, and wiring where many segments meet at a few points.
+TEST_P(NetReference, RandomBoardsBindLikeTheSpecifiedAlgorithm) {
   int checkedInputs = 0, crossings = 0;
   for (unsigned seed = 1; seed <= 300; ++seed) {
     SCOPED_TRACE(seed);
-    Generator g(seed);
+    Generator g(seed, GetParam());
     TPlatine main;
     g.Fill(main, 0, 0);
     main.PrepareSimulation();
@@ -154,3 +159,5 @@ TEST(NetReference, RandomBoardsBindLikeTheSpecifiedAlgorithm) {
   EXPECT_GT(checkedInputs, 1000);
   EXPECT_GT(crossings, 50);
 }
+
+INSTANTIATE_TEST_SUITE_P(Wiring, NetReference, ::testing::Values(0, 2));
