@@ -47,6 +47,7 @@ constexpr TArithmeticRow AdderRow(const char* name, const char* prefix, int bits
   row.InputNames = PinList(inputs);
   row.OutputNames = PinList(carry, "S", true);
   row.HelpContext = kHelpAdder;
+  row.LibraryPage = "arithm.bib";
   row.Create = make;
   return row;
 }
@@ -66,6 +67,7 @@ constexpr TArithmeticRow ComparatorRow(const char* name, int bits, TText3 type, 
   row.InputNames = PinList(inputs);
   row.OutputNames = PinList(kCmpOut);
   row.HelpContext = kHelpComparator;
+  row.LibraryPage = "arithm.bib";
   row.Create = make;
   return row;
 }
@@ -165,6 +167,7 @@ void TComparatorBlock::Paint(TCanvas& canvas) {
 const TBlockClass TBTBCDDekoder::Row{
     .Name = "TBTBCDDekoder",
     .TypeName = {"BCD-Dekoder", "BCD Decoder", "D\xE9""codeur BCD"},
+    .LibraryPage = "dekoder.bib",
     .Prefix = {"BCD"},
     .Inputs = 4,
     .Outputs = 10,
@@ -215,6 +218,7 @@ constexpr const char* kSegments[] = {"g", "f", "e", "d", "c", "b", "a"};
 const TBlockClass TBTSeg7Decoder::Row{
     .Name = "TBTSeg7Decoder",
     .TypeName = {"7-Segment-\rDekoder", "7-Segment\rDecoder", "D\xE9""codeur\r7 segments"},
+    .LibraryPage = "dekoder.bib",
     .Prefix = {"7SDEC"},
     .Inputs = 4,
     .Outputs = 7,

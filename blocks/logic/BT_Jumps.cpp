@@ -63,6 +63,7 @@ constexpr const char* kStopInput[] = {"|Stp"};
 const TBlockClass TBTJump::Row{
     .Name = "TBTJump",
     .TypeName = {"Sprung", "Jump", "Report"},
+    .LibraryPage = "diverses.bib",
     .Prefix = {"JMP"},
     .Inputs = 1,
     .Outputs = 0,
@@ -100,6 +101,7 @@ int TBTJump::EditProperties() {
 const TBlockClass TBTJumpTarget::Row{
     .Name = "TBTJumpTarget",
     .TypeName = {"Sprung (Ziel)", "Jump (Destination)", "Report (Destination)"},
+    .LibraryPage = "diverses.bib",
     .Prefix = {"JMPT"},
     .Inputs = 0,
     .Outputs = 1,
@@ -169,6 +171,7 @@ int TBTJumpTarget::EditProperties() {
 const TBlockClass TBTTestpunkt::Row{
     .Name = "TBTTestpunkt",
     .TypeName = {"Test"},
+    .LibraryPage = "Masse.bib",
     .Prefix = {"TP"},
     .Inputs = 1,
     .Outputs = 0,
@@ -233,6 +236,7 @@ void TBTTestpunkt::Paint(TCanvas& canvas) {
 const TBlockClass TBTStop::Row{
     .Name = "TBTStop",
     .TypeName = {"Simulation\rStop"},
+    .LibraryPage = "diverses.bib",
     .Prefix = {"Stp"},
     .Inputs = 1,
     .Outputs = 0,

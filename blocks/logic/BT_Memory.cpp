@@ -32,9 +32,9 @@ void TMemoryBlock::SetInputCount(int n) {
   Data.resize((size_t)MemorySize(), 0);
 }
 
-void TMemoryBlock::CheckCounts() const {
-  const int bits = InputCount - extraInputs_;
-  if (bits < kMinBits || bits > kMaxBits || OutputCount != 8) throw EReadError(kInvalidValueMsg);
+bool TMemoryBlock::AcceptsPinCounts(int inputs, int outputs) const {
+  const int bits = inputs - extraInputs_;
+  return bits >= kMinBits && bits <= kMaxBits && outputs == 8;
 }
 
 void TMemoryBlock::DataField(TRecordFields& f) {
@@ -110,6 +110,7 @@ int TMemoryBlock::EditProperties() {
 const TBlockClass TBTROM::Row{
     .Name = "TBTROM",
     .TypeName = {"ROM"},
+    .LibraryPage = "ramrom.bib",
     .Prefix = {"ROM"},
     .Inputs = 10,
     .Outputs = 8,
@@ -132,7 +133,6 @@ void TBTROM::Calculate() {
 
 void TBTROM::RecordFields(TRecordFields& f) {
   TGrundBT::RecordFields(f);
-  if (f.Reading()) CheckCounts();
   DataField(f);
   if (f.Since(2)) {
     f.Boolean("AutoLoad", AutoLoad);
@@ -145,6 +145,7 @@ void TBTROM::RecordFields(TRecordFields& f) {
 const TBlockClass TBTRAM::Row{
     .Name = "TBTRAM",
     .TypeName = {"RAM"},
+    .LibraryPage = "ramrom.bib",
     .Prefix = {"RAM"},
     .Inputs = 8 + kRamExtra,
     .Outputs = 8,
@@ -208,7 +209,6 @@ void TBTRAM::Calculate() {
 
 void TBTRAM::RecordFields(TRecordFields& f) {
   TGrundBT::RecordFields(f);
-  if (f.Reading()) CheckCounts();
   if (!f.Since(2)) return;
   f.Boolean("AutoLoad", AutoLoad);
   f.String("FileName", FileName);

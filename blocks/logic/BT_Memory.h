@@ -25,6 +25,8 @@ public:
   int MemorySize() const { return 1 << AddressBits(); }
 
   void SetInputCount(int n) override;
+  // 8..16 address inputs (and the RAM's nine more), eight outputs.
+  bool AcceptsPinCounts(int inputs, int outputs) const override;
   void Paint(TCanvas& canvas) override;
   std::string GetHint() override;
   int EditProperties() override;
@@ -39,8 +41,7 @@ protected:
   TMemoryBlock(const TBlockClass& row, int extraInputs);
   void ResetRunState();
   void DriveByte(int value);
-  // The record's pin counts must fit the memory sizes.
-  void CheckCounts() const;
+
   // The contents as raw bytes, address 0 first.
   void DataField(TRecordFields& f);
 

@@ -50,6 +50,7 @@ constexpr TMuxRow MuxRow(const char* name, const char* prefix, int selectBits, b
   row.InputNames = demux ? PinList(kEnable, "S") : PinList(inputs);
   row.OutputNames = demux ? PinList({}, "Q", true) : PinList(kMuxOut);
   row.HelpContext = kHelpMux;
+  row.LibraryPage = "mux.bib";
   row.Create = make;
   return row;
 }
@@ -149,6 +150,7 @@ std::vector<std::string> ChannelItems() { return {"2", "4", "8", "16"}; }
 const TBlockClass TBTBustreiber::Row{
     .Name = "TBTBustreiber",
     .TypeName = {"Bustreiber\rdigital", "Digital bus\rdriver", "Driver\rbus digital"},
+    .LibraryPage = "digital.bib",
     .Prefix = {"DBus"},
     .Inputs = 9,
     .Outputs = 8,
@@ -167,10 +169,8 @@ void TBTBustreiber::SetChannels(int n) {
   NameOutputs();
 }
 
-void TBTBustreiber::RecordFields(TRecordFields& f) {
-  TGrundBT::RecordFields(f);
-  if (f.Reading() && (OutputCount < 1 || InputCount != OutputCount + 1))
-    throw EReadError(kInvalidValueMsg);
+bool TBTBustreiber::AcceptsPinCounts(int inputs, int outputs) const {
+  return outputs >= 1 && outputs <= 16 && inputs == outputs + 1;
 }
 
 void TBTBustreiber::NameInputs() {
@@ -234,6 +234,7 @@ constexpr const char* kChipSelect[] = {"CS"};
 const TBlockClass TBTAdressdekoder::Row{
     .Name = "TBTAdressdekoder",
     .TypeName = {"Adressdekoder", "Address decoder", "D\xE9""codeur\rd\xB4""adresses"},
+    .LibraryPage = "dekoder.bib",
     .Prefix = {"ADEC"},
     .Inputs = 8,
     .Outputs = 1,
@@ -258,10 +259,12 @@ void TBTAdressdekoder::Calculate() {
 
 void TBTAdressdekoder::RecordFields(TRecordFields& f) {
   TGrundBT::RecordFields(f);
-  if (f.Reading() && (InputCount < 1 || InputCount > 16 || OutputCount != 1))
-    throw EReadError(kInvalidValueMsg);
   f.RawInt32("AddressFrom", AddressFrom);
   f.RawInt32("AddressTo", AddressTo);
+}
+
+bool TBTAdressdekoder::AcceptsPinCounts(int inputs, int outputs) const {
+  return inputs >= 1 && inputs <= 16 && outputs == 1;
 }
 
 std::string TBTAdressdekoder::GetHint() {

@@ -58,8 +58,8 @@ public:
   void SimStart() override;
   // "D0".."D(n-1)", then "EN".
   void NameInputs() override;
-  // n + 1 inputs for n outputs.
-  void RecordFields(TRecordFields& f) override;
+  // n + 1 inputs for n = 1..16 outputs.
+  bool AcceptsPinCounts(int inputs, int outputs) const override;
 
 private:
   void Release();
@@ -76,6 +76,8 @@ public:
   void Paint(TCanvas& canvas) override;
   // The block record, then AddressFrom and AddressTo as raw little-endian 32-bit integers.
   void RecordFields(TRecordFields& f) override;
+  // 1..16 address inputs, one output.
+  bool AcceptsPinCounts(int inputs, int outputs) const override;
   int EditProperties() override;
   // The block's hint, then the range as "h0010 - h001F".
   std::string GetHint() override;

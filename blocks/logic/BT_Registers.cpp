@@ -54,6 +54,8 @@ constexpr TRegisterRow RegisterRow(const char* name, const char* prefix, TRegist
   row.OutputNames = PinList({}, "Q", true);
   row.HelpContext = mode == TRegisterRow::Latch || mode == TRegisterRow::Edge ? kHelpRegisters
                                                                                 : kHelpShift;
+  row.LibraryPage = mode == TRegisterRow::Latch || mode == TRegisterRow::Edge ? "register.bib"
+                                                                               : "schieber.bib";
   row.Create = make;
   return row;
 }
