@@ -361,6 +361,55 @@ TEST_F(QuandrelCli, SimRunsLogicBlocksForTheGivenSteps) {
   ASSERT_EQ(resave.status, 0) << resave.err;
   EXPECT_EQ(ReadBytes(Path("logic2.qdc")), ReadBytes(Path("logic.qdc")));
 }
+// A stop block on an oscillator: its input falls in the second step, and the run ends after it.
+TEST_F(QuandrelCli, AStopBlockEndsTheRunAfterItsStep) {
+  TPlatine board;
+  auto* osc = Put(board, new TBTInverter, 400, 100);
+  auto* stop = static_cast<TIOBauteil*>(CircuitClasses().Create("TBTStop").release());
+  Put(board, stop, 800, 100);
+  board.AddSegment({osc->Inputs[0].X, osc->Inputs[0].Y}, {osc->Outputs[0].X, osc->Outputs[0].Y});
+  board.AddSegment({osc->Outputs[0].X, osc->Outputs[0].Y}, {stop->Inputs[0].X, stop->Inputs[0].Y});
+  WriteBytes(Path("stop.qdc"), ClipboardBytes(board));
+  CliRun r = Cli({"sim", Path("stop.qdc"), "101"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "MAIN.INV1 0\nMAIN.Stp1\n");
+}
+
+// One block of every register, routing, arithmetic, memory and jump class: read, run and resaved
+// byte for byte.
+TEST_F(QuandrelCli, FurtherLogicBlocksRunAndResaveUnchanged) {
+  const char* const names[] = {
+      "TBTREG2_T", "TBTREG4_T", "TBTREG8_T", "TBTREG16_T", "TBTREG2", "TBTREG4", "TBTREG8",
+      "TBTREG16", "TBTSREG", "TBTSREG8", "TBTSREG16", "TBTSREGL", "TBTSREGL8", "TBTSREGL16",
+      "TBTMUX2", "TBTMUX4", "TBTMUX8", "TBTMUX16", "TBTDMUX2", "TBTDMUX4", "TBTDMUX8",
+      "TBTDMUX16", "TBTBustreiber", "TBTAdressdekoder", "TBTADD2", "TBTADD4", "TBTADD8",
+      "TBTVGL4", "TBTVGL8", "TBTBCDDekoder", "TBTSeg7Decoder", "TBTROM", "TBTRAM", "TBTJump",
+      "TBTJumpTarget", "TBTTestpunkt", "TBTStop"};
+  TPlatine board;
+  int x = 200;
+  for (const char* name : names) {
+    auto* b = static_cast<TIOBauteil*>(CircuitClasses().Create(name).release());
+    ASSERT_NE(b, nullptr) << name;
+    Put(board, b, x, 200);
+    x += 500;
+  }
+  WriteBytes(Path("family.qdc"), ClipboardBytes(board));
+  CliRun r = Cli({"sim", Path("family.qdc"), "2"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  // Open inputs read high: the 4-bit adder shows 15 + 15 + 1, the 7-segment decoder (input 15)
+  // is dark, the 4-channel multiplexer passes D3.
+  EXPECT_NE(r.out.find("MAIN.4ADD1 5 5 5 5 5\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("MAIN.7SDEC1 0 0 0 0 0 0 0\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("MAIN.4MUX1 0 5\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("MAIN.JMPT1 0\n"), std::string::npos) << r.out;
+  CliRun resave = Cli({"resave", Path("family.qdc"), Path("family2.qdc")});
+  ASSERT_EQ(resave.status, 0) << resave.err;
+  EXPECT_EQ(ReadBytes(Path("family2.qdc")), ReadBytes(Path("family.qdc")));
+  CliRun dump = Cli({"dump", Path("family.qdc")});
+  EXPECT_EQ(dump.status, 0) << dump.err;
+  EXPECT_NE(dump.out.find("AddressFrom"), std::string::npos);
+}
+
 // ---- project files ---------------------------------------------------------------------------
 
 std::string DataFile(const std::string& name) {
