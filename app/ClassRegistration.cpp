@@ -4,6 +4,9 @@
 #include "blocks/analog/ControlClasses.h"
 #include "blocks/logic/LogicClasses.h"
 #include "blocks/logic/TimingClasses.h"
+#include "drivers/port/PortDrivers.h"
+#include "hardware/BT_Hardware.h"
+#include "hardware/DeviceClass.h"
 #include "panel/framework/ElementClasses.h"
 
 void RegisterBlockClasses(TCircuitClassRegistry& registry) {
@@ -18,4 +21,8 @@ void RegisterAllClasses() {
   RegisterCoreClasses(CircuitClasses());
   RegisterBlockClasses(CircuitClasses());
   RegisterAllElementClasses();
+  RegisterHardwareClasses();
+  RegisterDeviceClasses(DeviceClasses());
 }
+
+void RegisterDeviceClasses(TDeviceClassRegistry& registry) { RegisterPortDrivers(registry); }

@@ -3,8 +3,11 @@
 // block classes of every block library, then the front-panel element classes. Stream readers,
 // the library browser and the developer create button find classes by name only through them.
 #include "core/ClassRegistry.h"
+#include "hardware/DeviceClass.h"
 
 // The block classes of all block libraries that are part of the program.
 void RegisterBlockClasses(TCircuitClassRegistry& registry = CircuitClasses());
-// Core classes, block classes and element classes. Safe to call more than once.
+// The device classes of every driver family (the hardware block's devices).
+void RegisterDeviceClasses(TDeviceClassRegistry& registry = DeviceClasses());
+// Core classes, block classes, device classes and element classes. Safe to call more than once.
 void RegisterAllClasses();

@@ -1,0 +1,19 @@
+#include "hardware/DeviceClass.h"
+
+#include "hardware/Io_ports.h"
+
+TDeviceClassRegistry& DeviceClasses() {
+  static TDeviceClassRegistry registry;
+  return registry;
+}
+
+const TDeviceClass& BaseDeviceClass() {
+  static const TDeviceClass row{
+      .Name = "TIOInterface",
+      .TypeName = {"Hardware"},
+      .Prefix = "HW",
+      .Label = {"Interface"},
+      .DeviceName = {"Hardware"},
+  };
+  return row;
+}

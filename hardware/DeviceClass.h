@@ -1,0 +1,64 @@
+#pragma once
+// The description row of a device class, and the one registry of devices.
+//
+//   // Io_lpt.h
+//   class TLPTInterface : public TIOInterface {
+//   public:
+//     static const TDeviceClass Row;
+//     TLPTInterface();                     // builds its ports: TIOInterface(Row)
+//     ...
+//   };
+//
+//   // Io_lpt.cpp
+//   const TDeviceClass TLPTInterface::Row{
+//       .Name = "TLPTInterface",          // the key of the device record, spelled only here
+//       .TypeName = {"LPT-Port", "LPT port", "Port LPT"},  // library caption (BiboName)
+//       .Prefix = "LPT",                  // designator prefix of its block (Praefix)
+//       .HelpContext = 18750,
+//       .Create = &ConstructDevice<TLPTInterface>,
+//   };
+//
+// `Label` (the text drawn on the block, Beschriftung) and `DeviceName` (the device's default
+// name) default to the type name. The old single-device block names that map to a device come
+// from the hardware block's fixed table (`LegacyBlockNames`).
+//
+// A family registers its rows once at program start (drivers/port/PortDrivers.h and the like,
+// called by app/ClassRegistration.cpp).
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/ClassInfo.h"
+#include "core/ClassRegistry.h"
+
+class TIOInterface;
+
+struct TDeviceClass {
+  using Factory = std::unique_ptr<TIOInterface> (*)();
+
+  const char* Name = nullptr;
+  TClassKind Kind = TClassKind::Device;
+  TText3 TypeName;                 // BiboName: library caption ("\r" breaks the line)
+  const char* LibraryPage = nullptr;
+  const char* Prefix = "HW";       // Praefix (the block keeps 10 characters)
+  TText3 Label;                    // Beschriftung (40 characters); empty: the type name
+  TText3 DeviceName;               // Name of a new device; empty: the type name
+  int HelpContext = 35500;
+  Factory Create = nullptr;
+
+  TClassInfo Info() const { return TClassInfo{Name, Kind, TypeName, LibraryPage}; }
+};
+
+template <class T>
+std::unique_ptr<TIOInterface> ConstructDevice() {
+  return std::make_unique<T>();
+}
+
+using TDeviceClassRegistry = TClassRegistry<TIOInterface, TDeviceClass>;
+
+// The program's devices by class name.
+TDeviceClassRegistry& DeviceClasses();
+
+// The bare interface's row ("TIOInterface"; texts "Hardware" / "Interface").
+const TDeviceClass& BaseDeviceClass();

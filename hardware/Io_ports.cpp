@@ -1,0 +1,756 @@
+#include "hardware/Io_ports.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <cstdio>
+
+#include "core/Geometry.h"  // RoundHalfEven
+#include "hardware/DRV_NT40.h"
+#include "hardware/DeviceClass.h"
+#include "hardware/HardwareClock.h"
+#include "hardware/Pin_edit.h"
+#include "platform/PortIo.h"
+#include "services/IniFile.h"
+#include "services/Props.h"
+#include "services/Translate.h"
+
+bool KeepPortPins = false;
+std::function<void()> ProcessPendingMessages;
+
+namespace {
+constexpr const char* kNoPin = "Pin nicht vorhanden!";
+// Channels a port record may announce: each needs at least a dozen bytes.
+constexpr int kMaxChannels = 65536;
+constexpr int64_t kMinPinRecordBytes = 12;
+
+std::vector<std::string>& BoardNameList() {
+  static std::vector<std::string> names;
+  return names;
+}
+
+TWarningSink& WarningSink() {
+  static TWarningSink sink;
+  return sink;
+}
+}  // namespace
+
+// ---- utilities ----------------------------------------------------------------------------
+
+std::string HexWord(Word value) { return portio::Hex4(value); }
+
+Word HexToWord(std::string_view text) {
+  unsigned sum = 0;
+  size_t n = text.size();
+  for (size_t k = 0; k < 4 && k < n; ++k) {
+    char c = text[n - 1 - k];
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    unsigned digit = 0;
+    if (c >= '0' && c <= '9') digit = unsigned(c - '0');
+    else if (c >= 'A' && c <= 'F') digit = unsigned(c - 'A' + 10);
+    sum += digit << (4 * k);
+  }
+  return Word(sum & 0xFFFF);
+}
+
+Extended RoundSignificant(int digits, Extended x) {
+  if (digits < 1 || digits > 11 || x == 0) return x;
+  Extended scale = 1;
+  while (std::fabs(x) < 1) {
+    x *= 10;
+    scale *= 10;
+  }
+  while (std::fabs(x) >= 10) {
+    x /= 10;
+    scale /= 10;
+  }
+  Extended p = std::pow(10.0L, (Extended)(digits - 1));
+  return (Extended)RoundHalfEven(x * p) / p / scale;
+}
+
+void Crc16Update(uint8_t data, Word& crc) {
+  for (int i = 0; i < 8; ++i) {
+    if ((data ^ crc) & 1)
+      crc = Word((crc >> 1) ^ 0xA001);
+    else
+      crc = Word(crc >> 1);
+    data >>= 1;
+  }
+}
+
+std::string DriverMissingText() {
+  switch (CurrentLanguage) {
+    case 1:
+      return "This device needs a device driver.\rInstall the software delivered from the device "
+             "manufacturer.";
+    case 2: return "Installez le logiciel depuis le CD livr\xE9 avec le module.";
+    default:
+      return "F\xFCr dieses Ger\xE4t ist der Treiber des Herstellers erforderlich.\rInstallieren "
+             "Sie die Software des Ger\xE4teherstellers";
+  }
+}
+
+void ShowDriverMissing(const std::string& caption) {
+  if (WarningSink()) WarningSink()(caption, DriverMissingText());
+}
+
+TWarningSink SetDriverWarningSink(TWarningSink sink) {
+  TWarningSink old = std::move(WarningSink());
+  WarningSink() = std::move(sink);
+  return old;
+}
+
+const std::vector<std::string>& BoardNames() { return BoardNameList(); }
+bool BoardNamesBuilt() { return !BoardNameList().empty(); }
+
+// ---- TPin ---------------------------------------------------------------------------------
+
+void TPin::Assign(const TPin& s) {
+  Name = s.Name;
+  ShortName = s.ShortName;
+  RangeMin = s.RangeMin;
+  RangeMax = s.RangeMax;
+  RangeEditable = s.RangeEditable;
+  RawMin = s.RawMin;
+  RawMax = s.RawMax;
+  Factor = s.Factor;
+  Offset = s.Offset;
+  IsOutput = s.IsOutput;
+  Options = s.Options;
+  Settings = s.Settings;
+}
+
+Word TPin::GetRaw() const {
+  Extended a = (GetValue() - RangeMin) / Resolution() + RawMin;
+  if (a > RawMax) return RawMax;
+  if (a < RawMin) return RawMin;
+  if (std::isnan(a)) return 0;
+  return Word(RoundHalfEven(a));
+}
+
+void TPin::SetRaw(Word raw) {
+  Stamp = hwclock::Counter();
+  Value = Resolution() * ((Extended)raw - RawMin) + RangeMin;
+}
+
+void TPin::SetValue(Extended x) {
+  Stamp = hwclock::Counter();
+  Value = x;
+  size_t len = HistoryLength > 0 ? (size_t)HistoryLength : 0;
+  while (History.size() < len) History.push_back(x);
+  while (History.size() > len) History.erase(History.begin());
+  if (!History.empty()) {
+    std::rotate(History.begin(), History.end() - 1, History.end());
+    History.front() = x;
+  }
+}
+
+Extended TPin::GetValue() const {
+  if (History.size() != 3) return Value;
+  Extended a = History[0], b = History[1], c = History[2];
+  // The middle of three.
+  return std::max(std::min(a, b), std::min(std::max(a, b), c));
+}
+
+int64_t TPin::GetRounded() const { return RoundHalfEven(GetValue()); }
+
+std::string VersionedName(std::string& name, int version) {
+  std::replace(name.begin(), name.end(), '^', ' ');
+  return name + "^" + std::to_string(version);
+}
+
+void SplitVersionedName(const std::string& field, std::string& name, int& version) {
+  size_t caret = field.find('^');
+  if (caret == std::string::npos) {
+    name = field;
+    version = 0;
+    return;
+  }
+  name = field.substr(0, caret);
+  std::string digits = field.substr(caret + 1);
+  // A decimal integer, as the conversion of the stored text requires.
+  size_t i = 0;
+  if (i < digits.size() && (digits[i] == '-' || digits[i] == '+')) ++i;
+  bool ok = i < digits.size() && digits.size() - i <= 9;
+  for (size_t k = i; ok && k < digits.size(); ++k) ok = digits[k] >= '0' && digits[k] <= '9';
+  if (!ok) throw EReadError("'" + digits + "' ist kein g\xFCltiger Integerwert");
+  version = std::stoi(digits);
+}
+
+void TPin::Write(TStream&, TWriter& w) {
+  w.WriteString(VersionedName(Name, Version));
+  w.WriteString(ShortName);
+  w.WriteInteger(PortIndex);
+  w.WriteInteger(PinIndex);
+  w.WriteFloat(RangeMin);
+  w.WriteFloat(RangeMax);
+  w.WriteBoolean(RangeEditable);
+  w.WriteFloat(GetValue());
+  w.WriteInteger((int32_t)RawMin);
+  w.WriteInteger((int32_t)RawMax);
+  w.WriteFloat(Factor);
+  w.WriteFloat(Offset);
+  w.WriteInteger((int32_t)IsOutput);
+  for (uint8_t o : Options) w.WriteInteger((int32_t)o);
+  for (int32_t s : Settings) w.WriteInteger(s);
+}
+
+void TPin::Read(TStream&, TReader& r, bool full) {
+  std::string name;
+  int version = 0;
+  SplitVersionedName(r.ReadString(), name, version);
+  std::string shortName = r.ReadString();
+  if (full) {
+    Name = name;
+    ShortName = shortName;
+  }
+  PortIndex = r.ReadInteger();
+  PinIndex = r.ReadInteger();
+  RangeMin = r.ReadFloat();
+  RangeMax = r.ReadFloat();
+  RangeEditable = r.ReadBoolean();
+  SetValue(r.ReadFloat());
+  RawMin = Word(r.ReadInteger());
+  RawMax = Word(r.ReadInteger());
+  if (version >= 1) {
+    Factor = r.ReadFloat();
+    Offset = r.ReadFloat();
+    IsOutput = uint8_t(r.ReadInteger());
+    for (uint8_t& o : Options) o = uint8_t(r.ReadInteger());
+    for (int32_t& s : Settings) s = r.ReadInteger();
+  } else {
+    Factor = 1.0L;
+    Offset = 0;
+    IsOutput = 0;
+    Options.fill(0);
+    Settings.fill(0);
+  }
+}
+
+// ---- TIOPort ------------------------------------------------------------------------------
+
+TIOPort::TIOPort() { SetIsInput(false); }
+
+TIOPort::~TIOPort() { TIOPort::ClearPins(); }
+
+TPin* TIOPort::PinAt(int index) const {
+  assert(index >= 0 && (size_t)index < Pins.size());
+  return index >= 0 && (size_t)index < Pins.size() ? Pins[(size_t)index].get() : nullptr;
+}
+
+int TIOPort::PinCount() const { return (int)Pins.size(); }
+void TIOPort::MachEsJetzt() {}
+
+void TIOPort::SetPinValue(int index, Extended x) {
+  if (TPin* p = PinAt(index)) p->SetValue(x);
+}
+
+void TIOPort::SetPinString(int index, const std::string& text) {
+  if (TPin* p = PinAt(index)) p->Text = text;
+}
+
+Extended TIOPort::GetPinValue(int index) {
+  TPin* p = PinAt(index);
+  return p ? p->GetValue() : 0;
+}
+
+Extended TIOPort::GetInputValue(int index) {
+  if (index < 0 || index >= PinCount() || (size_t)index >= Pins.size()) return 0;
+  return Pins[(size_t)index]->GetValue();
+}
+
+std::string TIOPort::GetInputString(int index) {
+  if (index < 0 || index >= PinCount() || (size_t)index >= Pins.size()) return std::string();
+  return Pins[(size_t)index]->Text;
+}
+
+int64_t TIOPort::GetInputStamp(int index) {
+  if (index < 0 || index >= PinCount() || (size_t)index >= Pins.size()) return 0;
+  return Pins[(size_t)index]->Stamp;
+}
+
+void TIOPort::ResetPins() {
+  for (int i = 0; i < (int)Pins.size(); ++i) SetPinValue(i, 0);
+}
+
+void TIOPort::setKonfigData() { UpdateInfo(); }
+void TIOPort::getKonfigData() {}
+
+void TIOPort::writeToStream(TStream& stream, TWriter& w) {
+  w.WriteString(VersionedName(Name, StreamVersion));
+  w.WriteInteger((int32_t)BaseAddress);
+  w.WriteBoolean(IsInput != 0);
+  w.WriteInteger((int32_t)Pins.size());
+  for (auto& p : Pins) p->Write(stream, w);
+}
+
+void TIOPort::readFromStream(TStream& stream, TReader& r) {
+  std::string name;
+  int version = 0;
+  SplitVersionedName(r.ReadString(), name, version);
+  ReadVersion = version;
+  if (ReadsStoredName()) Name = name;
+  BaseAddress = Word(r.ReadInteger());
+  SetIsInput(r.ReadBoolean());
+  int n = r.ReadInteger();
+  if (n < 0 || n > kMaxChannels) throw EReadError(kInvalidValueMsg);
+  if ((int64_t)n > r.BytesLeft() / kMinPinRecordBytes) throw EReadError(kStreamReadMsg);
+  if ((int)Pins.size() == n && KeepPortPins) {
+    for (auto& p : Pins) p->Read(stream, r, false);
+  } else {
+    ClearPins();
+    for (int i = 0; i < n; ++i) {
+      auto p = std::make_unique<TPin>();
+      p->Read(stream, r, true);
+      Pins.push_back(std::move(p));
+    }
+  }
+  if (ReadVersion < 1)
+    for (auto& p : Pins) p->IsOutput = IsInput ? 0 : 1;
+}
+
+void TIOPort::ClearPins() { Pins.clear(); }
+
+void TIOPort::SimStart() {
+  CountUsedPins();
+  Running = 1;
+  IntervalElapsed(0);
+}
+
+void TIOPort::SimStop() { Running = 0; }
+void TIOPort::PrepareHardware() {}
+
+void TIOPort::UpdateInfo() {
+  Info.clear();
+  if (BaseAddress > 254)
+    Info.push_back(Name + ": " + HexWord(BaseAddress));
+  else
+    Info.push_back(Name + ": keine");
+}
+
+void TIOPort::Trigger() {}
+int TIOPort::SetPortAccess() { return 0; }
+
+void TIOPort::SetPinUsed(int index, bool used) {
+  if (TPin* p = PinAt(index)) p->Used = used;
+}
+
+void TIOPort::SetInputUsed(int index, bool used) {
+  if (index >= 0 && index < PinCount() && (size_t)index < Pins.size())
+    Pins[(size_t)index]->Used = used;
+}
+
+void TIOPort::SetIsInput(bool value) {
+  IsInput = value ? 1 : 0;
+  for (auto& p : Pins) p->IsOutput = value ? 0 : 1;
+}
+
+TPin& TIOPort::AddPin(const std::string& name, const std::string& shortName, Extended rangeMin,
+                      Extended rangeMax, bool rangeEditable) {
+  auto p = std::make_unique<TPin>();
+  p->Name = name;
+  p->ShortName = shortName;
+  p->RangeMin = rangeMin;
+  p->RangeMax = rangeMax;
+  p->RangeEditable = rangeEditable;
+  p->RawMin = 0;
+  p->RawMax = 255;
+  p->SetValue(0);
+  Pins.push_back(std::move(p));
+  return *Pins.back();
+}
+
+int TIOPort::CountUsedPins() {
+  if (Running) return UsedPinCount;
+  UsedPinCount = 0;
+  for (auto& p : Pins) {
+    if (p->Used) ++UsedPinCount;
+    else if (p->IsOutput == 0) p->SetValue(0);
+  }
+  return UsedPinCount;
+}
+
+void TIOPort::Delay(double ms) {
+  struct BusyGuard {
+    uint8_t& busy;
+    explicit BusyGuard(uint8_t& b) : busy(b) { busy = 1; }
+    ~BusyGuard() { busy = 0; }
+  } guard(Busy);
+  int64_t freq = hwclock::Frequency();
+  double wait = std::fabs(ms);
+  if (freq != 0) {
+    int64_t start = hwclock::Counter();
+    for (;;) {
+      double elapsed = double(hwclock::Counter() - start) / double(freq) * 1000.0;
+      if (elapsed >= wait || Running == 0) break;
+      if (ms > 0) {
+        if (OnIdle) OnIdle();
+        if (!NoMessages && ProcessPendingMessages) ProcessPendingMessages();
+      }
+    }
+  } else {
+    uint64_t start = hwclock::TickCount();
+    for (;;) {
+      double elapsed = double(hwclock::TickCount() - start);
+      if (elapsed >= wait || Running == 0) break;
+      if (OnIdle) OnIdle();
+      if (!NoMessages && ProcessPendingMessages) ProcessPendingMessages();
+    }
+  }
+}
+
+void TIOPort::SetPinsFromBits16(Word bits) { SetPinsFromBits32((int32_t)bits); }
+
+void TIOPort::SetPinsFromBits32(int32_t bits) {
+  int64_t now = hwclock::Counter();
+  uint32_t b = (uint32_t)bits;
+  for (size_t i = 0; i < Pins.size(); ++i) {
+    Pins[i]->Value = (b >> (i % 32)) & 1 ? 5.0L : 0.0L;
+    Pins[i]->Stamp = now;
+  }
+}
+
+Word TIOPort::GetPinBits16() const { return Word(GetPinBits32() & 0xFFFF); }
+
+int32_t TIOPort::GetPinBits32() const {
+  uint32_t bits = 0;
+  for (size_t i = 0; i < Pins.size() && i < 32; ++i)
+    if (Pins[i]->GetValue() > 2.5L) bits |= 1u << i;
+  return (int32_t)bits;
+}
+
+bool TIOPort::IntervalElapsed(uint32_t ms) {
+  int64_t now = hwclock::Counter();
+  if (now < IntervalMark) IntervalMark = now;
+  int64_t freq = hwclock::Frequency();
+  // counts / freq > ms / 1000, in integers.
+  bool due = freq > 0 && (long double)(now - IntervalMark) * 1000.0L > (long double)ms * freq;
+  if (due) IntervalMark = now;
+  return due;
+}
+
+// ---- standard ports -----------------------------------------------------------------------
+
+namespace {
+void AddBits(TIOPort& port, const char* shortPrefix) {
+  for (int i = 0; i < 8; ++i)
+    port.AddPin("Bit " + std::to_string(i), shortPrefix + std::to_string(i), 0, 5.0L, false);
+}
+}  // namespace
+
+TDOutPort::TDOutPort() {
+  AddBits(*this, "DO");
+  SetIsInput(false);
+  Name = ByLanguage("Digitalausg\xE4nge", "Digital outputs", "Sorties digitales");
+}
+
+TDInPort::TDInPort() {
+  AddBits(*this, "DI");
+  SetIsInput(true);
+  Name = ByLanguage("Digitaleing\xE4nge", "Digital inputs", "Entr\xE9" "es digitales");
+}
+
+TAOutPort::TAOutPort() {
+  SetIsInput(false);
+  Name = ByLanguage("Analogausg\xE4nge", "Analogue outputs", "Sorties analogiques");
+}
+
+TAInPort::TAInPort() {
+  SetIsInput(true);
+  Name = ByLanguage("Analogeing\xE4nge", "Analogue inputs", "Entr\xE9" "es analogiques");
+}
+
+// ---- TIOInterface -------------------------------------------------------------------------
+
+TIOInterface::TIOInterface() : TIOInterface(BaseDeviceClass()) {}
+
+TIOInterface::TIOInterface(const TDeviceClass& row) : class_(&row) {
+  const TText3& name = row.DeviceName.Empty() ? row.TypeName : row.DeviceName;
+  Name = name.Get();
+  HelpContext = row.HelpContext;
+}
+
+TIOInterface::~TIOInterface() { ClearSubPorts(); }
+
+std::string_view TIOInterface::ClassName() const { return class_->Name; }
+
+int TIOInterface::PinCount() const {
+  int n = 0;
+  for (const auto& p : Ports) n += (int)p->Pins.size();
+  return n;
+}
+
+void TIOInterface::MachEsJetzt() {
+  for (size_t i = 0; i < Ports.size(); ++i) {
+    for (const auto& p : Ports)
+      if (p->Busy) return;
+    Ports[i]->MachEsJetzt();
+  }
+}
+
+void TIOInterface::SetPinValue(int index, Extended x) {
+  if (TPin* c = PinAt(index)) Ports[(size_t)c->PortIndex]->SetPinValue(c->PinIndex, x);
+}
+
+void TIOInterface::SetPinString(int index, const std::string& text) {
+  if (TPin* c = PinAt(index)) Ports[(size_t)c->PortIndex]->SetPinString(c->PinIndex, text);
+}
+
+Extended TIOInterface::GetPinValue(int index) {
+  TPin* c = PinAt(index);
+  return c ? Ports[(size_t)c->PortIndex]->GetPinValue(c->PinIndex) : 0;
+}
+
+Extended TIOInterface::GetInputValue(int index) {
+  int f = OutputCount + index;
+  if (index < 0 || f < 0 || (size_t)f >= Pins.size()) return 0;
+  const TPin& c = *Pins[(size_t)f];
+  return Ports[(size_t)c.PortIndex]->GetInputValue(c.PinIndex);
+}
+
+std::string TIOInterface::GetInputString(int index) {
+  int f = OutputCount + index;
+  if (index < 0 || f < 0 || (size_t)f >= Pins.size()) return std::string();
+  const TPin& c = *Pins[(size_t)f];
+  return Ports[(size_t)c.PortIndex]->GetInputString(c.PinIndex);
+}
+
+int64_t TIOInterface::GetInputStamp(int index) {
+  int f = OutputCount + index;
+  if (index < 0 || f < 0 || (size_t)f >= Pins.size()) return 0;
+  const TPin& c = *Pins[(size_t)f];
+  return Ports[(size_t)c.PortIndex]->GetInputStamp(c.PinIndex);
+}
+
+void TIOInterface::ResetPins() {
+  for (auto& p : Ports) p->ResetPins();
+}
+
+void TIOInterface::setKonfigData() { konfigSnapshot_.reset(); }
+
+void TIOInterface::TakeSnapshot() {
+  konfigSnapshot_ = std::make_unique<TMemoryStream>();
+  {
+    TWriter w(*konfigSnapshot_, 2000);
+    writeToStream(*konfigSnapshot_, w);
+    w.FlushBuffer();
+  }
+  konfigSnapshot_->Seek(0);
+}
+
+void TIOInterface::getKonfigData() {
+  TakeSnapshot();
+  KonfigAddress = BaseAddress;
+  KonfigAddressText = HexWord(BaseAddress);
+  if (BoardNameList().empty())
+    for (int i = 0; i < 128; ++i) BoardNameList().push_back("Board #" + std::to_string(i));
+}
+
+void TIOInterface::writeToStream(TStream& stream, TWriter& w) {
+  TIOPort::writeToStream(stream, w);
+  for (auto& p : Ports) p->writeToStream(stream, w);
+}
+
+void TIOInterface::readFromStream(TStream& stream, TReader& r) {
+  TIOPort::readFromStream(stream, r);
+  for (auto& p : Ports) p->readFromStream(stream, r);
+  RebuildPinList();
+}
+
+void TIOInterface::SimStart() {
+  inert_ = false;
+  fault_.clear();
+  NT40.DeviceOpen();
+  NT40.TakeGrants();
+  SetPortAccess();
+  NT40.ActivateIopm();
+  // The ports this device asked for, and who serves them.
+  accessText_.clear();
+  std::vector<std::pair<Word, Word>> grants = NT40.TakeGrants();
+  std::string backend, missing;
+  for (auto [first, last] : grants) {
+    for (uint32_t p = first; p <= last; ++p) {
+      std::string b = portio::Current().BackendOf(Word(p));
+      if (b.empty()) {
+        if (missing.empty()) missing = HexWord(first) + "h-" + HexWord(last) + "h";
+      } else if (backend.empty()) {
+        backend = b;
+      }
+    }
+  }
+  if (!grants.empty()) {
+    if (missing.empty()) {
+      accessText_ = backend;
+    } else {
+      std::string why = portio::Current().Problem();
+      accessText_ = ByLanguage("keiner", "none", "aucun") + std::string(why.empty() ? "" : " (" + why + ")");
+      SetInert(ByLanguage("Kein Zugriff auf die Ports ", "No access to ports ",
+                          "Pas d'acc\xE8s aux ports ") +
+               missing + (why.empty() ? std::string() : " (" + why + ")"));
+    }
+  }
+  Running = 1;
+  for (auto& p : Ports) p->SimStart();
+}
+
+void TIOInterface::SimStop() {
+  Running = 0;
+  NT40.DeviceClose();
+  OnIdle = nullptr;
+  for (auto& p : Ports) {
+    p->SimStop();
+    p->OnIdle = nullptr;
+  }
+}
+
+void TIOInterface::UpdateInfo() {
+  Info.clear();
+  for (auto& p : Ports) {
+    p->UpdateInfo();
+    Info.insert(Info.end(), p->Info.begin(), p->Info.end());
+  }
+  AddPortAccessInfo();
+}
+
+void TIOInterface::AddPortAccessInfo() {
+  if (!accessText_.empty())
+    Info.push_back(ByLanguage("Portzugriff: ", "Port access: ", "Acc\xE8s aux ports : ") +
+                   accessText_);
+}
+
+void TIOInterface::Trigger() {
+  for (auto& p : Ports) p->Trigger();
+}
+
+void TIOInterface::SetPinUsed(int index, bool used) {
+  if (TPin* c = PinAt(index)) Ports[(size_t)c->PortIndex]->SetPinUsed(c->PinIndex, used);
+}
+
+void TIOInterface::SetInputUsed(int index, bool used) {
+  int f = OutputCount + index;
+  if (index < 0 || f < 0 || (size_t)f >= Pins.size()) return;
+  const TPin& c = *Pins[(size_t)f];
+  Ports[(size_t)c.PortIndex]->SetInputUsed(c.PinIndex, used);
+}
+
+std::string TIOInterface::GetInputName(int index) {
+  int f = OutputCount + index;
+  if (index < 0 || f < 0 || (size_t)f >= Pins.size()) return kNoPin;
+  return Pins[(size_t)f]->Name;
+}
+
+std::string TIOInterface::GetPinName(int index) {
+  if (index < 0 || (size_t)index >= Pins.size()) return kNoPin;
+  return Pins[(size_t)index]->Name;
+}
+
+std::string TIOInterface::GetInputShortName(int index) {
+  int f = OutputCount + index;
+  if (index < 0 || f < 0 || (size_t)f >= Pins.size()) return kNoPin;
+  return Pins[(size_t)f]->ShortName;
+}
+
+std::string TIOInterface::GetPinShortName(int index) {
+  if (index < 0 || (size_t)index >= Pins.size()) return kNoPin;
+  return Pins[(size_t)index]->ShortName;
+}
+
+void TIOInterface::RebuildPinList() {
+  ClearPins();
+  OutputCount = 0;
+  for (int pass = 1; pass >= 0; --pass) {
+    for (size_t pi = 0; pi < Ports.size(); ++pi) {
+      const auto& chans = Ports[pi]->Pins;
+      for (size_t ci = 0; ci < chans.size(); ++ci) {
+        if (chans[ci]->IsOutput != pass) continue;
+        auto copy = std::make_unique<TPin>();
+        copy->Assign(*chans[ci]);
+        copy->PortIndex = (int)pi;
+        copy->PinIndex = (int)ci;
+        Pins.push_back(std::move(copy));
+        if (pass == 1) ++OutputCount;
+      }
+    }
+  }
+}
+
+int TIOInterface::ShowKonfigDialog() {
+  int result = KonfigDialog ? KonfigDialog->ShowModal() : mrCancel;
+  if (result != mrOk) RestoreKonfig();
+  return result;
+}
+
+std::unique_ptr<TPropDialog> TIOInterface::CreateKonfigDialog() {
+  std::unique_ptr<TPropDialog> dlg = NewPropDialog();
+  dlg->SetHelpContext(0);
+  dlg->SetCaption(Name);
+  dlg->SetPinButtonVisible(true);
+  dlg->OnPinButton = [](TPropDialog& d) { ShowPinPortDialog(d.Caption()); };
+  return dlg;
+}
+
+void TIOInterface::RestoreKonfig() {
+  if (konfigSnapshot_) {
+    std::unique_ptr<TMemoryStream> snapshot = std::move(konfigSnapshot_);
+    snapshot->Seek(0);
+    TReader r(*snapshot, 2000);
+    readFromStream(*snapshot, r);
+  }
+  RebuildPinList();
+}
+
+void TIOInterface::PropagateBaseAddress() {
+  for (auto& p : Ports) p->BaseAddress = BaseAddress;
+}
+
+void TIOInterface::ClearSubPorts() {
+  ClearPins();
+  while (!Ports.empty()) Ports.pop_back();
+}
+
+void TIOInterface::WriteIni(TIniFile& ini, const std::string& section) {
+  ini.WriteString(section, "Name", Name);
+  ini.WriteString(section, "Basisadresse", HexWord(BaseAddress));
+}
+
+void TIOInterface::ReadIni(TIniFile& ini, const std::string& section) {
+  BaseAddress = HexToWord(ini.ReadString(section, "Basisadresse", "0000"));
+  PropagateBaseAddress();
+}
+
+std::string TIOInterface::Praefix() { return class_->Prefix ? class_->Prefix : "HW"; }
+std::string TIOInterface::BiboName() { return class_->TypeName.Get(); }
+std::string TIOInterface::Beschriftung() {
+  return (class_->Label.Empty() ? class_->TypeName : class_->Label).Get();
+}
+
+int TIOInterface::InputPinCount() {
+  RebuildPinList();
+  return PinCount() - OutputCount;
+}
+
+TPropSheet& TIOInterface::KonfigSheet() {
+  if (!KonfigDialog) throw std::logic_error("no configuration dialog is open");
+  return KonfigDialog->Sheet();
+}
+
+void TIOInterface::SetPinEditorPorts(std::vector<TIOPort*> ports) {
+  if (ports.empty())
+    for (auto& p : Ports) ports.push_back(p.get());
+  PinPortDlg().PinEdit.SetPortliste(std::move(ports));
+}
+
+void TIOInterface::ReportFault(const std::string& text) {
+  if (fault_.empty()) fault_ = text;
+}
+
+std::string TIOInterface::TakeFault() {
+  std::string f;
+  f.swap(fault_);
+  return f;
+}
+
+void TIOInterface::SetInert(const std::string& reason) {
+  inert_ = true;
+  ReportFault(reason);
+}

@@ -1,0 +1,343 @@
+#pragma once
+// The hardware model: a device (`TIOInterface`) owns ports (`TIOPort`) that own channels (`TPin`).
+//
+// Writing a device driver
+// -----------------------
+// A driver is a `TIOInterface` subclass described by one `TDeviceClass` row (hardware/DeviceClass.h:
+// class name = file key, prefix, texts in three languages, help context, factory). Its constructor
+// builds its ports and nothing else:
+//
+//   TMyDevice::TMyDevice() : TIOInterface(Row) {
+//     auto& out = AddPort<TDOutPort>();          // or a port class of its own
+//     auto& in = AddPort<TMyInPort>();
+//     RebuildPinList();                          // the flattened list the block sees
+//     PropagateBaseAddress();
+//   }
+//
+// and overrides only what its device does differently:
+//   - `MachEsJetzt` of its ports (or of the device): one step of device I/O; wait only through
+//     `Delay`, which keeps the circuit stepping;
+//   - `getKonfigData` (call the base first, then add rows to `KonfigSheet()` and give the pin
+//     editor its ports with `SetPinEditorPorts()`) and `setKonfigData` (read the rows' variables
+//     back, then call the base);
+//   - `SetPortAccess` (register drivers: `NT40.GrantPortRange` of their register block);
+//   - `writeToStream` / `readFromStream` when its record has fields of its own (call the base
+//     first; test `ReadVersion` for fields of later layouts);
+//   - `UpdateInfo`, `WriteIni` / `ReadIni` when its Part gives other lines or keys.
+// Everything else is done here once: the record with its versioned names, the configuration
+// snapshot that Cancel restores (so no driver writes its own undo), the flattening of channels
+// into the block's pin list, the routing of block pins to port channels, used flags, the
+// busy wait, start and stop with the port-I/O permission service, and faults (`ReportFault`:
+// the hardware block shows the text once per run on the status line, D44).
+//
+// Devices are registered by their rows in `DeviceClasses()` (hardware/DeviceClass.h); the
+// hardware block creates them from the class name stored in its record.
+//
+// Everything here runs on the GUI thread.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "services/ValueStream.h"
+
+class TPropDialog;
+class TPropSheet;
+class TIniFile;
+struct TDeviceClass;
+
+using Word = uint16_t;
+
+// ---- utilities of every driver ------------------------------------------------------------
+
+// Hex text (the last four characters; any other character counts 0 in its place) as a Word.
+Word HexToWord(std::string_view text);
+// x rounded to `digits` significant digits (1..11; other digits, or x = 0, give x).
+Extended RoundSignificant(int digits, Extended x);
+// Folds one byte into a CRC-16 with the reflected polynomial $A001 (Modbus RTU starts at $FFFF).
+void Crc16Update(uint8_t data, Word& crc);
+// Warning that the vendor's driver is missing, titled `caption`.
+void ShowDriverMissing(const std::string& caption);
+// The text ShowDriverMissing shows in the current language.
+std::string DriverMissingText();
+// Where ShowDriverMissing shows its warning (title, text); the application installs its message
+// box, tests a recorder. Without one the warning goes nowhere.
+using TWarningSink = std::function<void(const std::string& title, const std::string& text)>;
+TWarningSink SetDriverWarningSink(TWarningSink sink);
+
+// Four-digit upper-case hex ("0378").
+std::string HexWord(Word value);
+
+// ---- globals -----------------------------------------------------------------------------
+
+// Set by the library browser while a library page is read: a port record with as many channels
+// as the port has keeps the channels' names.
+extern bool KeepPortPins;
+// "Board #0" .. "Board #127", built by the first device configuration.
+const std::vector<std::string>& BoardNames();
+bool BoardNamesBuilt();
+// Lets pending window messages run inside a busy wait; the application installs it, headless
+// code runs without.
+extern std::function<void()> ProcessPendingMessages;
+
+// ---- one channel -------------------------------------------------------------------------
+
+class TPin {
+public:
+  TPin() = default;
+
+  int Version = 1;
+  std::string Name;       // long name, shown in the pin editor ("Bit 0")
+  std::string ShortName;  // drawn on the block ("DO0"); "$" string channel, "|" edge, "/" low
+  std::string Text;       // value of a "$" channel
+  int PortIndex = 0;      // flattened copies: the owning port's index in the device
+  int PinIndex = 0;       // flattened copies: the channel's index in its port
+  Extended RangeMin = 0, RangeMax = 0;
+  bool RangeEditable = false;
+  Extended Value = 0;
+  // Driver-private: last value, logic state and text sent to the device; never touched here.
+  Extended LastValue = 0;
+  uint8_t LastState = 0;
+  std::string LastText;
+  Word RawMin = 0, RawMax = 0;
+  Extended Factor = 1.0L, Offset = 0;
+  uint8_t IsOutput = 0;   // 1: the device outputs it (a block input feeds it)
+  std::array<uint8_t, 3> Options{};
+  std::array<int32_t, 11> Settings{};
+  std::vector<Extended> History;  // newest first
+  int HistoryLength = 0;          // 3: GetValue is the median of the last three writes
+  bool Used = false;              // its block pin is wired
+  int64_t Stamp = 0;              // counter reading of the last SetValue / SetRaw
+
+  // Copies the description and configuration (not the value, text, indexes, history, used flag,
+  // stamp or the driver-private fields).
+  void Assign(const TPin& source);
+  Extended Resolution() const { return (RangeMax - RangeMin) / ((Extended)RawMax - RawMin); }
+  Word GetRaw() const;
+  void SetRaw(Word raw);
+  void SetValue(Extended x);
+  Extended GetValue() const;
+  void SetBool(bool b) { SetValue(b ? 5.0L : 0.0L); }
+  bool GetBool() const { return GetValue() > 2.5L; }
+  int64_t GetRounded() const;
+
+  // The pin record. Reading with `full` false reads the stored names and drops them.
+  void Write(TStream& stream, TWriter& writer);
+  void Read(TStream& stream, TReader& reader, bool full);
+};
+
+// Splits a stored name field at the first "^": name part and layout version (0 without "^").
+// A version that is no decimal integer is a read error.
+void SplitVersionedName(const std::string& field, std::string& name, int& version);
+// The name as it is stored: every "^" made a blank (in `name` itself), then "^" + version.
+std::string VersionedName(std::string& name, int version);
+
+// ---- a port: a group of channels -----------------------------------------------------------
+
+class TIOPort {
+public:
+  TIOPort();
+  virtual ~TIOPort();
+  TIOPort(const TIOPort&) = delete;
+  TIOPort& operator=(const TIOPort&) = delete;
+
+  uint8_t IsInput = 0;         // set through SetIsInput
+  uint8_t StandaloneMode = 0;  // set by the block before the dialog is built
+  uint8_t RuntimeMode = 0;     // the same: the simulation runs
+  std::vector<std::string> Info;
+  std::vector<std::unique_ptr<TPin>> Pins;
+  Word BaseAddress = 0;        // port base, COM number, device index...; 0 = none
+  std::string Name;
+  uint8_t Running = 0;         // between SimStart and SimStop
+  uint8_t Busy = 0;            // inside Delay
+  std::function<void()> OnIdle;  // the board's step while the simulation runs
+  uint8_t NoMessages = 0;      // Delay does not let window messages run
+  int StreamVersion = 1;       // layout version written after "^"; drivers raise it
+  int ReadVersion = 0;         // layout version of the last record read
+  int64_t IntervalMark = 0;
+  int UsedPinCount = 0;
+
+  // ---- the virtual operations, in the order of the model ----
+  virtual int PinCount() const;
+  virtual void MachEsJetzt();
+  // Unguarded: the index must be valid (checked in debug builds, ignored otherwise).
+  virtual void SetPinValue(int index, Extended x);
+  virtual void SetPinString(int index, const std::string& text);
+  virtual Extended GetPinValue(int index);
+  // Guarded: 0, empty or stamp 0 outside the list.
+  virtual Extended GetInputValue(int index);
+  virtual std::string GetInputString(int index);
+  virtual int64_t GetInputStamp(int index);
+  virtual void ResetPins();
+  virtual void setKonfigData();
+  virtual void getKonfigData();
+  virtual void writeToStream(TStream& stream, TWriter& writer);
+  virtual void readFromStream(TStream& stream, TReader& reader);
+  virtual void ClearPins();
+  virtual void SimStart();
+  virtual void SimStop();
+  virtual void PrepareHardware();
+  virtual void UpdateInfo();
+  virtual void Trigger();
+  virtual int SetPortAccess();
+  virtual void SetPinUsed(int index, bool used);
+  virtual void SetInputUsed(int index, bool used);
+  // Devices whose name is the user's choice (a meter, a connection) take the stored name when a
+  // record is read; every other port keeps the name its constructor gave.
+  virtual bool ReadsStoredName() const { return false; }
+
+  // ---- the rest ----
+  void SetIsInput(bool value);
+  // Appends a channel (value 0, stamped; raw range 0..255; direction not set) and returns it.
+  TPin& AddPin(const std::string& name, const std::string& shortName, Extended rangeMin,
+               Extended rangeMax, bool rangeEditable);
+  int CountUsedPins();
+  // Busy wait of |ms| milliseconds. ms > 0 keeps the circuit stepping (OnIdle) and lets window
+  // messages run; ms < 0 only waits. Returns at once when the port is not running, and ends
+  // when the simulation stops.
+  void Delay(double ms);
+  void SetPinsFromBits16(Word bits);
+  void SetPinsFromBits32(int32_t bits);
+  Word GetPinBits16() const;
+  int32_t GetPinBits32() const;
+  // True (and the mark moved to now) when more than ms milliseconds passed since the mark.
+  bool IntervalElapsed(uint32_t ms);
+
+protected:
+  // The channel at a flattened or port index; nil outside (a debug build stops there).
+  TPin* PinAt(int index) const;
+};
+
+// ---- the standard ports --------------------------------------------------------------------
+
+// Eight digital outputs "Bit 0".."Bit 7" / "DO0".."DO7", 0..5.0.
+class TDOutPort : public TIOPort {
+public:
+  TDOutPort();
+};
+// Eight digital inputs "Bit 0".."Bit 7" / "DI0".."DI7".
+class TDInPort : public TIOPort {
+public:
+  TDInPort();
+};
+// Analogue outputs and inputs; the driver adds the channels.
+class TAOutPort : public TIOPort {
+public:
+  TAOutPort();
+};
+class TAInPort : public TIOPort {
+public:
+  TAInPort();
+};
+
+// ---- a device ------------------------------------------------------------------------------
+
+class TIOInterface : public TIOPort {
+public:
+  // A device of the given class row (hardware/DeviceClass.h): its name, texts and help context
+  // come from the row.
+  explicit TIOInterface(const TDeviceClass& row);
+  // The bare interface (the block made from "TBTHardware" names it before its record is read).
+  TIOInterface();
+  ~TIOInterface() override;
+
+  const TDeviceClass& Class() const { return *class_; }
+  // The class name: the key of the device in the hardware block's record.
+  std::string_view ClassName() const;
+
+  std::string KonfigAddressText;  // BaseAddress as four hex digits, bound to address rows
+  int KonfigAddress = 0;
+  std::vector<std::unique_ptr<TIOPort>> Ports;
+  int OutputCount = 8;            // flattened entries the device outputs = block inputs
+  int HelpContext = 35500;
+  // The configuration dialog while it exists (made by CreateKonfigDialog, freed by the block).
+  std::unique_ptr<TPropDialog> KonfigDialog;
+
+  // ---- TIOPort ----
+  int PinCount() const override;
+  void MachEsJetzt() override;
+  void SetPinValue(int index, Extended x) override;
+  void SetPinString(int index, const std::string& text) override;
+  Extended GetPinValue(int index) override;
+  Extended GetInputValue(int index) override;
+  std::string GetInputString(int index) override;
+  int64_t GetInputStamp(int index) override;
+  void ResetPins() override;
+  void setKonfigData() override;
+  void getKonfigData() override;
+  void writeToStream(TStream& stream, TWriter& writer) override;
+  void readFromStream(TStream& stream, TReader& reader) override;
+  void SimStart() override;
+  void SimStop() override;
+  void UpdateInfo() override;
+  void Trigger() override;
+  void SetPinUsed(int index, bool used) override;
+  void SetInputUsed(int index, bool used) override;
+
+  // ---- added by the device ----
+  virtual std::string GetInputName(int index);
+  virtual std::string GetPinName(int index);
+  virtual std::string GetInputShortName(int index);
+  virtual std::string GetPinShortName(int index);
+  virtual void RebuildPinList();
+  virtual int ShowKonfigDialog();
+  virtual std::unique_ptr<TPropDialog> CreateKonfigDialog();
+  virtual void RestoreKonfig();
+  virtual void PropagateBaseAddress();
+  virtual void ClearSubPorts();
+  virtual void WriteIni(TIniFile& ini, const std::string& section);
+  virtual void ReadIni(TIniFile& ini, const std::string& section);
+  // Before the block names its inputs: a device whose input count depends on its mode (the COM
+  // blocks' receiving modes) sets OutputCount here.
+  virtual void PrepareInputNaming() {}
+  virtual std::string Praefix();
+  virtual std::string BiboName();
+  virtual std::string Beschriftung();
+
+  int InputPinCount();
+
+  // Appends a new port of class P (constructed with `args`) to Ports and returns it.
+  template <class P, class... A>
+  P& AddPort(A&&... args) {
+    auto port = std::make_unique<P>(std::forward<A>(args)...);
+    P& ref = *port;
+    Ports.push_back(std::move(port));
+    return ref;
+  }
+
+  // ---- what drivers use in their dialog ----
+  // The rows of the open configuration dialog.
+  TPropSheet& KonfigSheet();
+  // The pin editor of the pin dialog shows these ports (all of the device's when empty).
+  void SetPinEditorPorts(std::vector<TIOPort*> ports = {});
+  bool HasKonfigSnapshot() const { return konfigSnapshot_ != nullptr; }
+
+  // ---- faults (D44) ----
+  // Records a fault for the block to show on the status line; the first one of a run counts.
+  void ReportFault(const std::string& text);
+  // The recorded fault, cleared; empty when none.
+  std::string TakeFault();
+  bool HasFault() const { return !fault_.empty(); }
+  // The device cannot reach its hardware in this run (its ports could not be enabled): the
+  // hardware block does not step it. Cleared at every start.
+  bool Inert() const { return inert_; }
+  void SetInert(const std::string& reason);
+  // The port-I/O back end that served the device's ports at its last start, or why none did
+  // (empty when it asked for no ports).
+  const std::string& PortAccessText() const { return accessText_; }
+
+protected:
+  // Adds the line naming the port-I/O back end to Info (when the device asked for ports).
+  void AddPortAccessInfo();
+
+private:
+  void TakeSnapshot();
+  const TDeviceClass* class_;
+  std::unique_ptr<TMemoryStream> konfigSnapshot_;
+  std::string fault_;
+  bool inert_ = false;
+  std::string accessText_;
+};

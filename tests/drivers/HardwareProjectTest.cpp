@@ -1,0 +1,286 @@
+// Hardware blocks in projects, and every registered device run through the same paths.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
+#include "app/ClassRegistration.h"
+#include "app/HeadlessProject.h"
+#include "core/CircuitStreamTestSupport.h"
+#include "drivers/DriverHarness.h"
+#include "drivers/port/Io_lpt.h"
+#include "hardware/BT_Hardware.h"
+#include "hardware/DeviceClass.h"
+#include "services/IniFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TempFolder {
+  fs::path path;
+  TempFolder() {
+    path = fs::temp_directory_path() / ("qd-hw-" + std::to_string(::getpid()));
+    fs::create_directories(path);
+  }
+  ~TempFolder() { fs::remove_all(path); }
+  std::string File(const std::string& name) const { return (path / name).string(); }
+};
+
+std::vector<uint8_t> ReadAll(const std::string& file) {
+  std::ifstream f(file, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
+}
+
+void WriteAll(const std::string& file, const std::vector<uint8_t>& bytes) {
+  std::ofstream f(file, std::ios::binary);
+  f.write((const char*)bytes.data(), (std::streamsize)bytes.size());
+}
+
+// Replaces the first occurrence of a text of the same length in the bytes.
+bool Patch(std::vector<uint8_t>& bytes, const std::string& from, const std::string& to) {
+  auto it = std::search(bytes.begin(), bytes.end(), from.begin(), from.end());
+  if (it == bytes.end() || from.size() != to.size()) return false;
+  std::copy(to.begin(), to.end(), it);
+  return true;
+}
+
+TBTHardware* AddLpt(TPlatine& board, Word base, const std::string& name) {
+  auto* block = new TBTHardware(std::make_unique<TLPTInterface>());
+  block->Device->BaseAddress = base;
+  block->Device->PropagateBaseAddress();
+  Place(board, block, 2000, 400);
+  board.RenumberClass(*block);
+  if (!name.empty()) block->SetLabel(name);
+  return block;
+}
+
+TBTHardware* OnlyHardwareBlock(TPlatine& board) {
+  TBTHardware* found = nullptr;
+  for (TBauteil* item : board.Items)
+    if (auto* hw = dynamic_cast<TBTHardware*>(item)) found = hw;
+  return found;
+}
+
+}  // namespace
+
+TEST(HardwareProject, SavesLoadsAndResavesByteForByte) {
+  TempFolder t;
+  std::vector<uint8_t> first;
+  {
+    HeadlessProject p;
+    AddLpt(p.Board, 0x278, "Drucker");
+    ASSERT_TRUE(p.Save(t.File("a.prj"))) << p.Error;
+    first = ReadAll(t.File("a.prj"));
+  }
+  HeadlessProject q;
+  ASSERT_TRUE(q.Open(t.File("a.prj"))) << q.Error;
+  TBTHardware* hw = OnlyHardwareBlock(q.Board);
+  ASSERT_NE(hw, nullptr);
+  ASSERT_NE(hw->Device, nullptr);
+  EXPECT_EQ(hw->Device->ClassName(), "TLPTInterface");
+  EXPECT_EQ(hw->Device->BaseAddress, 0x278);
+  EXPECT_EQ(hw->Device->Ports[1]->BaseAddress, 0x278);
+  EXPECT_EQ(hw->Device->Name, "Drucker");  // the user's name comes back
+  EXPECT_EQ(hw->InputCount, 11);
+  EXPECT_EQ(hw->OutputCount, 5);
+  EXPECT_EQ(hw->DesignatorPrefix, "LPT");
+  EXPECT_EQ(hw->Number, 1);
+  EXPECT_EQ(hw->GetHint().substr(hw->GetHint().rfind('\r') + 1), "Port 0278h ( 632 )");
+  ASSERT_TRUE(q.Save(t.File("b.prj"))) << q.Error;
+  EXPECT_EQ(ReadAll(t.File("b.prj")), first);
+}
+
+TEST(HardwareProject, UnknownDeviceClassFailsTheWholeLoadNamingTheClass) {
+  TempFolder t;
+  {
+    HeadlessProject p;
+    AddLpt(p.Board, 0x378, "");
+    ASSERT_TRUE(p.Save(t.File("a.prj")));
+  }
+  std::vector<uint8_t> bytes = ReadAll(t.File("a.prj"));
+  ASSERT_TRUE(Patch(bytes, "TLPTInterface", "TXPTInterface"));
+  WriteAll(t.File("bad.prj"), bytes);
+  HeadlessProject q;
+  EXPECT_FALSE(q.Open(t.File("bad.prj")));
+  EXPECT_NE(q.Error.find("TXPTInterface"), std::string::npos) << q.Error;
+  EXPECT_EQ(OnlyHardwareBlock(q.Board), nullptr);
+  EXPECT_TRUE(q.Session.ProjectFile.empty());
+}
+
+namespace {
+struct LegacyStreams : ::testing::Test {
+  void SetUp() override {
+    RegisterAllClasses();
+  }
+  // A circuit stream with one item stored under an old block name: the block record, then the
+  // device record directly.
+  std::vector<uint8_t> OldStream(const std::string& blockName, TIOInterface& device) {
+    TMemoryStream s;
+    {
+      TWriter w(s);
+      w.WriteInteger(1);  // item count
+      w.WriteString(blockName);
+      TGrundBT plain;
+      plain.SetInputCount(device.OutputCount);
+      plain.SetOutputCount(device.InputPinCount());
+      plain.SaveToStream(s, w);
+      device.writeToStream(s, w);
+      w.WriteBoolean(false);  // no element
+    }
+    return s.Bytes();
+  }
+};
+}  // namespace
+
+TEST_F(LegacyStreams, OldLptBlockNameInAnyCaseReadsAsHardwareBlock) {
+  for (const char* name : {"TBTLPT", "tbtlpt"}) {
+    TLPTInterface device;
+    device.BaseAddress = 0x3BC;
+    std::vector<uint8_t> bytes = OldStream(name, device);
+    TPlatine board;
+    LoadBytes(board, bytes);
+    TBTHardware* hw = OnlyHardwareBlock(board);
+    ASSERT_NE(hw, nullptr) << name;
+    EXPECT_EQ(hw->Device->ClassName(), "TLPTInterface");
+    EXPECT_EQ(hw->Device->BaseAddress, 0x3BC);
+    EXPECT_EQ(hw->InputCount, 11);
+    EXPECT_EQ(hw->ClassName(), "TBTHardware");  // saved under the current name from now on
+  }
+}
+
+TEST_F(LegacyStreams, OldNameOfADeviceNotBuiltNamesTheDeviceClass) {
+  EXPECT_EQ(LegacyHardwareClass("TBTChip8255"), "T8255Interface");
+  EXPECT_EQ(LegacyHardwareClass("tbtchip8255"), "T8255Interface");
+  EXPECT_EQ(LegacyHardwareClass("TBTAnd"), "");
+  EXPECT_EQ(LegacyHardwareClass("TBTHardware"), "TIOInterface");
+  TLPTInterface device;
+  std::vector<uint8_t> bytes = OldStream("TBTChip8255", device);
+  TPlatine board;
+  try {
+    LoadBytes(board, bytes);
+    FAIL() << "read without error";
+  } catch (const EClassNotFound& e) {
+    EXPECT_EQ(e.ClassName(), "T8255Interface");
+  }
+  EXPECT_EQ(LegacyHardwareTable().size(), 75u);
+  EXPECT_EQ(LegacyBlockNames("TLPTInterface"), std::vector<std::string>{"TBTLPT"});
+  // The names are unique whatever their letter case.
+  std::set<std::string> keys;
+  for (const auto& row : LegacyHardwareTable()) keys.insert(cp1252::Upper(row.BlockName));
+  EXPECT_EQ(keys.size(), 75u);
+}
+
+TEST(HardwareBlock, PinsMapInReverseAndOpenInputsDriveHigh) {
+  DriverHarness h(std::make_unique<TLPTInterface>(), /*wired=*/false);
+  h.Block->Inputs[1].Inverted = 1;  // an open inverted input drives 0
+  h.Start();
+  h.Step();
+  TIOInterface& d = h.Device();
+  EXPECT_EQ(d.GetPinValue(0), 5.0L);
+  EXPECT_EQ(d.GetPinValue(1), 0.0L);
+  // Device input 4 (BSY) on block output 0.
+  d.Ports[1]->Pins[4]->SetValue(3.0L);
+  d.Ports[1]->Pins[0]->SetValue(1.0L);
+  h.Block->Calculate();
+  EXPECT_EQ(h.Out(0), 3.0L);
+  EXPECT_EQ(h.Out(4), 1.0L);
+}
+
+TEST(HardwareBlock, RenamingTheBlockRenamesTheDeviceInTheHardwareIni) {
+  TempFolder t;
+  TPlatine board;
+  TBTHardware* hw = AddLpt(board, 0x378, "");
+  EXPECT_EQ(hw->GetLabel(), "LPT-Port");
+  hw->SetLabel("Ampel");
+  EXPECT_EQ(hw->Device->Name, "Ampel");
+  TIniFile ini(t.File("HARDWARE.INI"));
+  int counter = 1;
+  WriteHardwareIni(board, ini, counter);
+  EXPECT_EQ(ini.ReadString("1.LPT1", "Name", ""), "Ampel");
+  EXPECT_EQ(ini.ReadString("1.LPT1", "Basisadresse", ""), "0378");
+
+  // Reading it back sets the address (not the name).
+  ini.WriteString("1.LPT1", "Basisadresse", "278");
+  ini.WriteString("1.LPT1", "Name", "Anders");
+  counter = 1;
+  ReadHardwareIni(board, ini, counter);
+  EXPECT_EQ(hw->Device->BaseAddress, 0x278);
+  EXPECT_EQ(hw->Device->Ports[0]->BaseAddress, 0x278);
+  EXPECT_EQ(hw->Device->Name, "Ampel");
+}
+
+TEST(HardwareBlock, IniSectionsCountMacrosDepthFirst) {
+  TempFolder t;
+  TPlatine board;
+  AddLpt(board, 0x378, "");
+  TTestMacro* m1 = PlaceMacro(board, 1, 1, 200, 2000);
+  AddLpt(m1->Inner(), 0x278, "");
+  TTestMacro* m2 = PlaceMacro(board, 1, 1, 200, 4000);
+  AddLpt(m2->Inner(), 0x3BC, "");
+  TIniFile ini(t.File("HARDWARE.INI"));
+  int counter = 1;
+  WriteHardwareIni(board, ini, counter);
+  EXPECT_EQ(counter, 3);
+  EXPECT_EQ(ini.ReadString("1.LPT1", "Basisadresse", ""), "0378");
+  EXPECT_EQ(ini.ReadString("2.LPT1", "Basisadresse", ""), "0278");
+  EXPECT_EQ(ini.ReadString("3.LPT1", "Basisadresse", ""), "03BC");
+}
+
+TEST(HardwareBlock, DeviceFaultsShowOnceAndTheStepGoesOn) {
+  struct TFaultyPort : TDOutPort {
+    int steps = 0;
+    void MachEsJetzt() override {
+      ++steps;
+      throw std::runtime_error("Zeit\xFC" "berschreitung");
+    }
+  };
+  DriverHarness h(std::make_unique<TLPTInterface>());
+  auto& faulty = h.Device().AddPort<TFaultyPort>();
+  h.Device().RebuildPinList();
+  h.Start();
+  h.Step(4);
+  EXPECT_EQ(faulty.steps, 4);
+  ASSERT_EQ(h.Status.size(), 1u);
+  EXPECT_EQ(h.Status[0], "LPT1 (LPT-Port): Zeit\xFC" "berschreitung");
+  EXPECT_EQ(h.Board.StepCounter, 4);
+}
+
+// ---- every registered device ----
+
+TEST(DeviceSweep, EveryDeviceIsCountedCreatedRecordedAndRunWithoutHardware) {
+  RegisterAllClasses();
+  // A device that drops out of the registration fails here.
+  EXPECT_EQ(DeviceClasses().Count(), 1u);
+  for (const TDeviceClass* row : DeviceClasses().Rows()) {
+    SCOPED_TRACE(row->Name);
+    EXPECT_EQ(row->Kind, TClassKind::Device);
+    for (int lang = 0; lang < 3; ++lang) EXPECT_STRNE(row->TypeName.Get(lang), "");
+    std::unique_ptr<TIOInterface> device = row->Create();
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->ClassName(), row->Name);
+    EXPECT_EQ(&device->Class(), row);
+
+    // Round trip inside a block on a board, byte for byte.
+    TPlatine board;
+    auto* block = new TBTHardware(std::move(device));
+    Place(board, block, 2000, 400);
+    board.RenumberClass(*block);
+    std::vector<uint8_t> bytes = SaveBytes(board);
+    TPlatine again;
+    LoadBytes(again, bytes);
+    EXPECT_EQ(SaveBytes(again), bytes);
+
+    // No hardware: every port missing, the device configured at an address.
+    DriverHarness h(row->Create());
+    h.Io.MarkMissing(0, 0xFFFF);
+    h.Device().BaseAddress = 0x378;
+    h.Device().PropagateBaseAddress();
+    h.Start();
+    h.Step(3);
+    h.Stop();
+    EXPECT_LE(h.Status.size(), 2u);
+  }
+}
