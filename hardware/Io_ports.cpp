@@ -39,20 +39,6 @@ TWarningSink& WarningSink() {
 
 std::string HexWord(Word value) { return portio::Hex4(value); }
 
-Word HexToWord(std::string_view text) {
-  unsigned sum = 0;
-  size_t n = text.size();
-  for (size_t k = 0; k < 4 && k < n; ++k) {
-    char c = text[n - 1 - k];
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    unsigned digit = 0;
-    if (c >= '0' && c <= '9') digit = unsigned(c - '0');
-    else if (c >= 'A' && c <= 'F') digit = unsigned(c - 'A' + 10);
-    sum += digit << (4 * k);
-  }
-  return Word(sum & 0xFFFF);
-}
-
 Extended RoundSignificant(int digits, Extended x) {
   if (digits < 1 || digits > 11 || x == 0) return x;
   Extended scale = 1;

@@ -42,6 +42,7 @@
 #include <string_view>
 #include <vector>
 
+#include "services/Helpers.h"  // HexToWord
 #include "services/ValueStream.h"
 
 class TPropDialog;
@@ -53,8 +54,7 @@ using Word = uint16_t;
 
 // ---- utilities of every driver ------------------------------------------------------------
 
-// Hex text (the last four characters; any other character counts 0 in its place) as a Word.
-Word HexToWord(std::string_view text);
+// HexToWord (address texts) is in services/Helpers.h.
 // x rounded to `digits` significant digits (1..11; other digits, or x = 0, give x).
 Extended RoundSignificant(int digits, Extended x);
 // Folds one byte into a CRC-16 with the reflected polynomial $A001 (Modbus RTU starts at $FFFF).

@@ -227,16 +227,6 @@ TEST(Channel, MalformedVersionIsAReadError) {
   }
 }
 
-TEST(HardwareUtilities, HexToWord) {
-  struct Case {
-    const char* text;
-    Word value;
-  } cases[] = {{"", 0},        {"378", 0x378}, {"$378", 0x378}, {"0x378", 0x378},
-               {"378h", 0x3780}, {"12345", 0x2345}, {"ffff", 0xFFFF}, {"3bc", 0x3BC},
-               {"Z1", 0x01}};
-  for (const Case& c : cases) EXPECT_EQ(HexToWord(c.text), c.value) << c.text;
-}
-
 TEST(HardwareUtilities, RoundSignificant) {
   EXPECT_NEAR((double)RoundSignificant(3, 0.0012345L), 0.00123, 1e-15);
   EXPECT_NEAR((double)RoundSignificant(2, 12345.0L), 12000.0, 1e-9);
