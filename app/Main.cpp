@@ -1,6 +1,7 @@
 #include "app/Main.h"
 
 #include "services/UserPrompt.h"
+#include "blocks/analog/ui/KorrekturtabelleDlg.h"
 #include "blocks/logic/ui/HexEditor.h"
 
 #include <QAction>
@@ -261,6 +262,7 @@ TForm1::~TForm1() {
   SetPropDialogFactory(std::move(previousPropFactory_));
   SetUserPrompt(std::move(previousUserPrompt_));
   SetHexEditorRunner(std::move(previousHexEditor_));
+  SetCorrectionDialogRunner(std::move(previousCorrectionDialog_));
   // Blocks first (they only point at their elements), then the panel that owns the elements.
   driver_.reset();
   session_.reset();
@@ -659,9 +661,10 @@ void TForm1::CreateDialogs() {
   defaultDlg_->setObjectName("Default_Dlg");
   previousPropDialog_ = SetDefault_Dlg(defaultDlg_);
   previousPropFactory_ = SetPropDialogFactory([] { return std::make_unique<TDefault_Dlg>(); });
-  // Message boxes of the blocks' dialogs (a value that cannot be taken, a question).
-  // The memory contents editor of the ROM and RAM blocks.
+  // The memory contents editor of the ROM and RAM blocks, the correction table's dialog.
   previousHexEditor_ = SetHexEditorRunner(&RunHexEditorDialog);
+  previousCorrectionDialog_ = SetCorrectionDialogRunner(&RunCorrectionTableDialog);
+  // Message boxes of the blocks' dialogs (a value that cannot be taken, a question).
   previousUserPrompt_ = SetUserPrompt([this](const std::string& text, TUserPromptKind kind) {
     QString t = Qt1252(text);
     if (kind == TUserPromptKind::Question)

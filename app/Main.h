@@ -34,6 +34,7 @@ enum class TPlatineMode;
 class TPlatine;
 class TIniFile;
 class THexEditorModel;
+class TKorrekturtabelleDlg;
 class TFrontplatteModel;
 class TBauteilPin;
 class FrontPanelRecord;
@@ -214,6 +215,7 @@ private:
   TPropDialog* previousPropDialog_ = nullptr;
   std::function<bool(const std::string&, TUserPromptKind)> previousUserPrompt_;
   std::function<int(THexEditorModel&)> previousHexEditor_;
+  std::function<int(TKorrekturtabelleDlg&)> previousCorrectionDialog_;
   std::function<std::unique_ptr<TPropDialog>()> previousPropFactory_;
   // Menu items whose commands come with later parts of the program: shown, never enabled.
   std::vector<QAction*> notYetBuilt_;
