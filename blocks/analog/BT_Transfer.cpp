@@ -85,8 +85,8 @@ int TTransferBlock::EditProperties() {
 void TTransferBlock::RecordFields(TRecordFields& f) {
   TGrundBT::RecordFields(f);
   SamplePeriodFields(f);
-  // The differentiator always writes its filter; files before version 40 lack it.
-  if (filter_ == TFilterUse::Stored && (f.Writing() || f.Since(40)))
+  // The differentiator's filter: files before version 40 lack it (the program writes the newest).
+  if (filter_ == TFilterUse::Stored && f.Since(40))
     f.Group("Filter", [&] { Filter.RecordFields(f); });
 }
 

@@ -1,0 +1,245 @@
+// Every registered class, from the one registry: created, painted (plain, mirrored, selected),
+// its record round-tripped byte for byte at every version threshold and listed field by field,
+// its properties dialog cancelled (nothing changes) and confirmed, its texts present in all three
+// languages. A class is covered the moment it is registered; the count makes a class that
+// silently drops out of the registration fail the run.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/ClassRegistration.h"
+#include "core/ClassRegistry.h"
+#include "core/Iobt.h"
+#include "core/RecordingCanvas.h"
+#include "panel/framework/ElementClasses.h"
+#include "panel/framework/FP_Element.h"
+#include "services/PropsFake.h"
+#include "services/RecordFields.h"
+#include "services/Translate.h"
+
+namespace {
+
+// Circuit classes and element classes the program registers. Adding or removing a class changes
+// this number on purpose.
+constexpr size_t kRegisteredCircuitClasses = 104;
+constexpr size_t kRegisteredElementClasses = 5;
+
+// The versions at which records gain fields.
+constexpr uint8_t kVersions[] = {2, 3, 40, 43, kNewestRecordVersion};
+
+struct Sample {
+  std::string name;
+  bool element = false;
+};
+
+// The classes the program registers, taken once before any test adds classes of its own.
+const std::vector<Sample>& AllClasses() {
+  static const std::vector<Sample> all = [] {
+    RegisterAllClasses();
+    std::vector<Sample> out;
+    for (const TBlockClass* row : CircuitClasses().Rows()) out.push_back({row->Name, false});
+    for (const TElementClass* row : ElementClasses().Rows()) out.push_back({row->Name, true});
+    return out;
+  }();
+  return all;
+}
+
+// A created object of either registry, with its record functions.
+struct Object {
+  std::unique_ptr<TBauteil> item;
+  std::unique_ptr<TFP_Element> element;
+
+  explicit Object(const Sample& s) {
+    if (s.element)
+      element = ElementClasses().Create(s.name);
+    else
+      item = CircuitClasses().Create(s.name);
+  }
+  void Fields(TRecordFields& f) {
+    if (element)
+      element->RecordFields(f);
+    else
+      item->RecordFields(f);
+  }
+  std::vector<uint8_t> Write(uint8_t version) {
+    TMemoryStream ms;
+    {
+      TWriter w(ms);
+      TRecordFields f(w, version);
+      Fields(f);
+    }
+    return ms.Bytes();
+  }
+  // The whole record as the streams write it.
+  std::vector<uint8_t> Save() {
+    TMemoryStream ms;
+    {
+      TWriter w(ms);
+      if (element)
+        element->WriteElementData(ms, w);
+      else
+        item->SaveToStream(ms, w);
+    }
+    return ms.Bytes();
+  }
+  int Edit() { return element ? element->EditProperties() : item->EditProperties(); }
+};
+
+class ClassSweep : public ::testing::TestWithParam<Sample> {};
+
+TEST_P(ClassSweep, PaintsPlainMirroredAndSelected) {
+  Object o(GetParam());
+  RecordingCanvas canvas;
+  if (o.element) {
+    o.element->Paint(canvas);
+    o.element->SetBisteTransparent(true);
+    o.element->Paint(canvas);
+    return;
+  }
+  o.item->Paint(canvas);
+  if (auto* b = dynamic_cast<TIOBauteil*>(o.item.get())) {
+    size_t plain = canvas.Calls.size();
+    b->SetMirrored(true);
+    b->Paint(canvas);
+    b->SetSelected(true);
+    b->Paint(canvas);
+    // A block draws something, and mirrored and selected it draws at least as much.
+    if (GetParam().name != "TIOBauteil") {
+      EXPECT_GT(plain, 0u);
+      EXPECT_GE(canvas.Calls.size(), 3 * plain);
+    }
+  }
+}
+
+TEST_P(ClassSweep, RecordRoundTripsAtEveryVersionAndIsListedField_by_field) {
+  for (uint8_t v : kVersions) {
+    SCOPED_TRACE("version " + std::to_string(v));
+    Object a(GetParam());
+    std::vector<uint8_t> bytes = a.Write(v);
+    Object b(GetParam());
+    TMemoryStream in(bytes);
+    {
+      TReader r(in);
+      TRecordFields f(r, v);
+      b.Fields(f);
+      EXPECT_EQ(r.Position(), (int64_t)bytes.size()) << "the reader leaves bytes unread";
+    }
+    EXPECT_EQ(b.Write(v), bytes);
+
+    // The listing covers every byte, field after field.
+    Object c(GetParam());
+    TMemoryStream ls(bytes);
+    int64_t next = 0;
+    bool contiguous = true;
+    {
+      TReader r(ls);
+      TRecordFields f(r, v, [&](const TFieldSpan& s) {
+        if (s.Kind == TFieldKind::Group) return;
+        contiguous = contiguous && s.Begin == next;
+        next = s.End;
+      });
+      c.Fields(f);
+    }
+    EXPECT_TRUE(contiguous);
+    EXPECT_EQ(next, (int64_t)bytes.size());
+  }
+}
+
+TEST_P(ClassSweep, SavedRecordReadsBackUnchanged) {
+  Object a(GetParam());
+  std::vector<uint8_t> saved = a.Save();
+  Object b(GetParam());
+  TMemoryStream in(saved);
+  {
+    TReader r(in);
+    if (b.element)
+      b.element->ReadElementData(in, r, kNewestRecordVersion);
+    else
+      b.item->LoadFromStream(in, r, kNewestRecordVersion);
+  }
+  EXPECT_EQ(b.Save(), saved);
+}
+
+TEST_P(ClassSweep, PropertiesCancelChangesNothingAndOkKeepsARecord) {
+  Object o(GetParam());
+  TScriptedPropDialog dlg;
+  TDefaultDlgScope use(dlg);
+  std::vector<uint8_t> before = o.Save();
+  dlg.Cancel();
+  o.Edit();
+  EXPECT_EQ(o.Save(), before);
+  for (const auto& shown : dlg.Shown()) {
+    EXPECT_EQ(shown.Caption.find("???"), std::string::npos) << shown.Caption;
+    for (const auto& row : shown.Rows) EXPECT_EQ(row.Caption.find("???"), std::string::npos);
+  }
+
+  dlg.Ok();
+  o.Edit();
+  std::vector<uint8_t> after = o.Save();
+  Object back(GetParam());
+  TMemoryStream in(after);
+  {
+    TReader r(in);
+    if (back.element)
+      back.element->ReadElementData(in, r, kNewestRecordVersion);
+    else
+      back.item->LoadFromStream(in, r, kNewestRecordVersion);
+  }
+  EXPECT_EQ(back.Save(), after);
+}
+
+TEST_P(ClassSweep, TextsExistInAllThreeLanguages) {
+  const uint8_t saved = CurrentLanguage;
+  for (uint8_t lang = 0; lang <= 2; ++lang) {
+    CurrentLanguage = lang;
+    SCOPED_TRACE("language " + std::to_string(lang));
+    Object o(GetParam());
+    if (o.item) {
+      const TBlockClass* row = CircuitClasses().FindRow(GetParam().name);
+      ASSERT_NE(row, nullptr);
+      if (row->Kind == TClassKind::Block) EXPECT_FALSE(std::string(row->TypeName.Get()).empty());
+      if (auto* b = dynamic_cast<TIOBauteil*>(o.item.get())) {
+        EXPECT_EQ(b->GetTypeName().find("???"), std::string::npos);
+        EXPECT_EQ(b->GetHint().find("???"), std::string::npos);
+      }
+    } else {
+      const TElementClass* row = ElementClasses().FindRow(GetParam().name);
+      ASSERT_NE(row, nullptr);
+      if (row->Kind == TClassKind::Element) EXPECT_FALSE(std::string(row->TypeName.Get()).empty());
+    }
+    {
+      TScriptedPropDialog dlg;
+      TDefaultDlgScope use(dlg);
+      dlg.Cancel();
+      o.Edit();
+      for (const auto& shown : dlg.Shown()) {
+        EXPECT_EQ(shown.Caption.find("???"), std::string::npos) << shown.Caption;
+        for (const auto& row : shown.Rows)
+          EXPECT_EQ(row.Caption.find("???"), std::string::npos) << row.Caption;
+      }
+    }
+  }
+  CurrentLanguage = saved;
+}
+
+std::string SampleName(const ::testing::TestParamInfo<Sample>& info) {
+  std::string n = info.param.name;
+  for (char& c : n)
+    if (!isalnum((unsigned char)c)) c = '_';
+  return n;
+}
+
+INSTANTIATE_TEST_SUITE_P(Registered, ClassSweep, ::testing::ValuesIn(AllClasses()), SampleName);
+
+TEST(ClassSweepCount, EveryClassIsRegistered) {
+  size_t circuit = 0, elements = 0;
+  for (const Sample& s : AllClasses()) ++(s.element ? elements : circuit);
+  EXPECT_EQ(circuit, kRegisteredCircuitClasses)
+      << "a circuit class was added or dropped: update kRegisteredCircuitClasses";
+  EXPECT_EQ(elements, kRegisteredElementClasses)
+      << "an element class was added or dropped: update kRegisteredElementClasses";
+}
+
+}  // namespace
