@@ -23,7 +23,7 @@ namespace {
 
 // Circuit classes and element classes the program registers. Adding or removing a class changes
 // this number on purpose.
-constexpr size_t kRegisteredCircuitClasses = 104;
+constexpr size_t kRegisteredCircuitClasses = 116;
 constexpr size_t kRegisteredElementClasses = 5;
 
 // The versions at which records gain fields.
@@ -237,9 +237,11 @@ TEST(ClassSweepCount, EveryClassIsRegistered) {
   size_t circuit = 0, elements = 0;
   for (const Sample& s : AllClasses()) ++(s.element ? elements : circuit);
   EXPECT_EQ(circuit, kRegisteredCircuitClasses)
-      << "a circuit class was added or dropped: update kRegisteredCircuitClasses";
+      << "a circuit class was added or dropped: update kRegisteredCircuitClasses in "
+         "tests/app/ClassSweepTest.cpp";
   EXPECT_EQ(elements, kRegisteredElementClasses)
-      << "an element class was added or dropped: update kRegisteredElementClasses";
+      << "an element class was added or dropped: update kRegisteredElementClasses in "
+         "tests/app/ClassSweepTest.cpp";
 }
 
 }  // namespace
