@@ -1,0 +1,320 @@
+#include "app/LibraryPages.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "app/ProjectFile.h"
+#include "core/ClassRegistry.h"
+#include "core/Iobt.h"
+#include "platform/Cp1252.h"
+#include "services/Translate.h"
+
+namespace {
+
+struct PageRow {
+  const char* De;
+  const char* En;  // nil: the German name in every language
+  const char* Fr;
+  const char* File;
+  int Group;
+};
+
+// Non-ASCII letters as Windows-1252 escapes.
+const PageRow kPages[kLibraryPageCount] = {
+    {"Bedienung digital", "Digital controls", "Commandes digitales", "bedien_d.bib", 0},
+    {"Bedienung analog", "Analogue controls", "Commandes analogiques", "bedien_a.bib", 0},
+    {"Gatter", "Gates", "Portes", "gatter.bib", 1},
+    {"Flipflops", "Flip-flops", "Flip-flops", "flipflop.bib", 1},
+    {"Z\xE4hler", "Counter", "Compteurs", "zaehler.bib", 1},
+    {"Register", "Register", "Registres", "register.bib", 1},
+    {"Schieberegister", "Shift register", "Reg. \xE0 d\xE9" "calage", "schieber.bib", 1},
+    {"Multiplexer", "Multiplexer", "Multiplexeurs", "mux.bib", 1},
+    {"Arithmetik", "Arithmetic", "Arithm\xE9tique", "arithm.bib", 1},
+    {"Ram && Rom", "RAM && ROM", "RAM && ROM", "ramrom.bib", 1},
+    {"Zeitgeber", "Timer", "Timers", "timer.bib", 1},
+    {"Diverses", "Miscellaneous", "Divers", "diverses.bib", 3},
+    {"Allgemein, PC", "Miscellaneous", "PC g\xE9n\xE9ral", "hardware.bib", 4},
+    {"Berechnung", "Calculation", "Calcul", "Math.bib", 2},
+    {"AD/DA-Wandler", "AD/DA", "AN/NA", "wandler.bib", 1},
+    {"Sonstige", "Miscellaneous", "Divers", "analog.bib", 2},
+    {"Anzeigen", "Displays", "Afficheurs", "anzeigen.bib", 0},
+    {"Digitales", "Logic", "Logique", "digital.bib", 1},
+    {"Kolter", nullptr, nullptr, "kolter.bib", 4},
+    {"ELV", nullptr, nullptr, "elv.bib", 4},
+    {"ModulBus", nullptr, nullptr, "modulbus.bib", 4},
+    {"RS-232", nullptr, nullptr, "com.bib", 4},
+    {"Uhren", "Clocks", "Horloges", "uhren.bib", 0},
+    {"Dekoder", "Decoder", "D\xE9" "codeur", "dekoder.bib", 1},
+    {"Multimeter", "Multimeter", "Multim\xE8tres", "dmm.bib", 4},
+    {"Relaiskarten", "Relay cards", "Cartes Relais", "relais.bib", 4},
+    {"Portzugriffe", "Port access", "Port d\xB4" "acc\xE8s", "ports.bib", 4},
+    {"Digitales", "Logic", "Logique", "digital.bib", 1},
+    {"BMC", nullptr, nullptr, "bmc.bib", 4},
+    {"Meilhaus", nullptr, nullptr, "meilhaus.bib", 4},
+    {"Phidgets", nullptr, nullptr, "phidgets.bib", 4},
+    {"LabJack", nullptr, nullptr, "labjack.bib", 4},
+    {"Hygrosens", nullptr, nullptr, "Hygrosens.bib", 4},
+    {"fischertechnik", nullptr, nullptr, "fischertechnik.bib", 4},
+    {"Regler", "Controllers", "Controlleurs", "Regler.bib", 2},
+    {"Strings", "Strings", "Cha\xEEne", "Strings.bib", 3},
+    {"Schreiber", "Plots", "Plots", "Schreiber.bib", 0},
+    {"Dateizugriff", "File access", "Fichers", "Files.bib", 3},
+    {"DDE", nullptr, nullptr, "DDE.bib", 3},
+    {"Hotkeys", nullptr, nullptr, "Hotkeys.bib", 3},  // named by the translation table
+    {"Conrad", nullptr, nullptr, "Conrad.bib", 4},
+    {"Velleman", nullptr, nullptr, "Velleman.bib", 4},
+    {"OPC", nullptr, nullptr, "OPC.bib", 4},
+    {"MIDI", nullptr, nullptr, "MIDI.bib", 4},
+    {"Vergleicher", "Comparators", "Comparateurs", "Vergleicher.bib", 2},
+    {"Verst\xE4rker", "Amplifiers", "Amplificateurs", "Verstaerker.bib", 2},
+    {"Multiplexer", "Multiplexer", "Multiplexeurs", "AMUX.bib", 2},
+    {"Quellen", "Sources", "Sources", "Quellen.bib", 2},
+    {"Plus,Masse,Test", "Vcc,Ground,Test", "Vcc,Ground,Test", "Masse.bib", 3},
+    {"Andere Hersteller", "Other manufacturers", "Autres fabricants", "HW_Andere.bib", 4},
+    {"Data Translation", nullptr, nullptr, "DataTranslation.bib", 4},
+    {"Modbus/TCP", nullptr, nullptr, "ModbusTCP.bib", 4},
+    {"Modbus/RTU", nullptr, nullptr, "ModbusRTU.bib", 4},
+    {"Brixel", nullptr, nullptr, "Brixel.bib", 4},
+    {"Code Mercenaries", nullptr, nullptr, "CodeMercs.bib", 4},
+    {"Toradex", nullptr, nullptr, "Toradex.bib", 4},
+    {"H-TRONIC", nullptr, nullptr, "Htronic.bib", 4},
+};
+constexpr int kHotkeysRow = 39;
+
+// The page menu as AddLibraryPageMenuItem builds it: a negative number is a separator of group -n.
+const int kMenuOrder[] = {16, 1,  0,  36, 22, 14, 8,  23, 3,  2,  7,  9,  5,  6,  10, 4,  48, 37, 38, 39,
+                          35, -3, 11, 13, 46, 47, 34, 44, 45, -2, 15, 12, 43, 52, 51, 24, 42, 26, 25, 21,
+                          -4, 53, 28, 54, 40, 50, 19, 33, 56, 32, 18, 31, 29, 20, 30, 55, 41, -4, 49};
+
+struct PageClasses {
+  const char* File;
+  std::vector<const char*> Classes;
+};
+
+// What each page offers, in order. Classes that are not registered in this build are left out
+// when the pages are made.
+const PageClasses kPageClasses[] = {
+    {"gatter.bib", {"TBTAnd", "TBTNand", "TBTOr", "TBTNor", "TBTExor", "TBTInverter"}},
+    {"flipflop.bib", {"TBTRSFF", "TBTRSFFZ", "TBTRSFFF", "TBTDFFZ", "TBTDFFF", "TBTJKFF"}},
+    {"zaehler.bib",
+     {"TBTCNT4", "TBTCNT8", "TBTCNT16", "TBTCNT4D", "TBTCNTL", "TBTCNTL8", "TBTCNTL16", "TBTCNTLD"}},
+    {"register.bib",
+     {"TBTREG2", "TBTREG4", "TBTREG8", "TBTREG16", "TBTREG2_T", "TBTREG4_T", "TBTREG8_T", "TBTREG16_T"}},
+    {"schieber.bib", {"TBTSREG", "TBTSREG8", "TBTSREG16", "TBTSREGL", "TBTSREGL8", "TBTSREGL16"}},
+    {"mux.bib",
+     {"TBTMUX2", "TBTMUX4", "TBTMUX8", "TBTMUX16", "TBTDMUX2", "TBTDMUX4", "TBTDMUX8", "TBTDMUX16",
+      "TBTBustreiber", "TBTAdressdekoder"}},
+    {"arithm.bib", {"TBTADD2", "TBTADD4", "TBTADD8", "TBTVGL4", "TBTVGL8"}},
+    {"ramrom.bib", {"TBTRAM", "TBTROM"}},
+    {"timer.bib",
+     {"TBTHiTakt", "TBTTaktgeber_ES", "TBTVCO", "TBTMonoFlop", "TBTMonoFlopDyn", "TBTOnOffDelay",
+      "TBTVerzoegerung", "TBTPowerOnReset", "TBTFreqCount"}},
+    {"dekoder.bib", {"TBTBCDDekoder", "TBTSeg7Decoder"}},
+    {"wandler.bib", {"TBTADC", "TBTDAC"}},
+    {"Masse.bib", {"TBTVcc", "TBTMasse", "TBTTestpunkt", "TBTStop", "TBTJump", "TBTJumpTarget"}},
+    {"diverses.bib", {"TBTPin", "TBT_I2C_Master", "TBTRandom"}},
+    {"Math.bib",
+     {"TBTAdd", "TBTSub", "TBTMul", "TBTDiv", "TBTFormel", "TBTMath", "TBTPolynom",
+      "TBTKorrekturtabelle"}},
+    {"analog.bib",
+     {"TBTIntegrierer", "TBTDifferenzierer", "TBTPT1", "TBTPT2", "TBTDT1", "TBTLimiter", "TBT_Totzone",
+      "TBT_Spiel", "TBTMittelwert", "TBT_AnalogDelay", "TBT_Inkretment", "TBTSample", "TBTRangeCheck"}},
+    {"Regler.bib",
+     {"TBT_P_Regler", "TBT_PI_Regler", "TBT_PD_Regler", "TBT_PID_Regler", "TBT_2_Punkt_Regler"}},
+    {"Vergleicher.bib", {"TBTAnalogVgl", "TBTTrigger"}},
+    {"Verstaerker.bib", {"TBTVerstaerker", "TBTGain", "TBTOffset", "TBTFest"}},
+    {"AMUX.bib", {"TBTAnalogMux", "TBTAnalogDemux", "TBTRelais", "TBTRelais_2"}},
+    {"Quellen.bib", {"TBTFktGenerator", "TBTRampenGenerator", "TBTPulse"}},
+    {"anzeigen.bib",
+     {"TBTLed", "TBTDuoLED", "TBTRGB_LED", "TBTLampe", "TBTLedBar", "TBTLeuchtbalken", "TBTNumDisplay",
+      "TBTLEDDisplay", "TBTTextDisplay", "TBTHexDisplay", "TBT7Segment", "TBTCounter", "TBTZeiger"}},
+    {"bedien_d.bib", {"TBTTaster", "TBTSchalter", "TBTHexInput", "TBTNumEingabe", "TBTTastatur",
+                      "TBTAuswahlliste", "TBTSetliste"}},
+    {"bedien_a.bib",
+     {"TBTPoti", "TBTSlider", "TBTDPoti", "TBTDSlider", "TBTRaendel", "TBTJoyst", "TBTAnalogSchalter",
+      "TBTAnalogSchalter2", "TBTAnalogTaster", "TBTAnalogTaster2"}},
+    {"Schreiber.bib", {"TBTGraf", "TBTXY", "TBTTabelle", "TBT_Scope", "TBT_Analyser", "TBTStiftplotter"}},
+    {"uhren.bib",
+     {"TBTSysTime", "TBTSysDate", "TBTStopUhr", "TBTSchaltUhr", "TBTTagesSchaltuhr", "TBTWochenSchaltuhr",
+      "TBTTaktgeber"}},
+    {"Strings.bib",
+     {"TBTStrDisplay", "TBTStrPlus", "TBTStrCopy", "TBTStrReplace", "TBTStrCompare", "TBTStrChr",
+      "TBTStrASCII", "TBTStrInsert", "TBTStrLength", "TBTStrPos", "TBTStrTrim", "TBTStrUpper",
+      "TBTStrIndex", "TBTStrDelete", "TBTStrBuffer", "TBTStrMux", "TBTStrHold", "TBTStrEdit",
+      "TBTStrInfo", "TBTStrFormat", "TBTStrParts", "TBT_Str_Fest", "TBT_Str_Value"}},
+    {"Files.bib", {"TBTFileRead", "TBTFileReadLine", "TBTFileWrite", "TBTMesswertRecorder", "TBTSampler"}},
+    {"DDE.bib", {"TBT_DDE_Server", "TBT_DDE_Client", "TBT_DDE_Client_Poke"}},
+    {"Hotkeys.bib", {"TBTHotkey_Senden", "TBTHotkey_Empfangen"}},
+};
+
+}  // namespace
+
+std::vector<TBiboPage> InitLibraryPages() {
+  std::vector<TBiboPage> out;
+  out.reserve(kLibraryPageCount);
+  for (int i = 0; i < kLibraryPageCount; ++i) {
+    const PageRow& r = kPages[i];
+    const char* name = r.De;
+    if (CurrentLanguage == 1 && r.En) name = r.En;
+    if (CurrentLanguage == 2 && r.Fr) name = r.Fr;
+    std::string n = i == kHotkeysRow ? Translate("Hotkeys") : std::string(name);
+    out.push_back(TBiboPage{n.substr(0, 30), r.File, r.Group});
+  }
+  return out;
+}
+
+std::string LibraryGroupName(int group) {
+  switch (group) {
+    case 0: return ByLanguage("Frontplattenelemente", "Control elements", "El\xE9ments de commande");
+    case 1: return ByLanguage("Logikbauteile", "Logic components", "Composants logiques");
+    case 2: return ByLanguage("Analoges", "Analogue", "Analogique");
+    case 3: return ByLanguage("Diverses", "Miscellaneous", "Divers");
+    default: return ByLanguage("Hardware", "Hardware components", "Composants Hardware");
+  }
+}
+
+std::vector<std::vector<int>> LibraryPageMenu() {
+  std::vector<std::vector<int>> groups(kLibraryGroupCount);
+  for (int n : kMenuOrder) {
+    if (n < 0)
+      groups[(size_t)-n].push_back(-1);
+    else
+      groups[(size_t)kPages[n].Group].push_back(n);
+  }
+  return groups;
+}
+
+namespace {
+// Group and position of a row in the menu; -1, -1 when it is in none.
+void FindPage(const std::vector<std::vector<int>>& menu, int row, int& group, int& item) {
+  group = item = -1;
+  for (size_t g = 0; g < menu.size(); ++g)
+    for (size_t j = 0; j < menu[g].size(); ++j)
+      if (row >= 0 && menu[g][j] == row) {
+        group = (int)g;
+        item = (int)j;
+        return;
+      }
+}
+}  // namespace
+
+int NextLibraryPage(int current) {
+  auto menu = LibraryPageMenu();
+  int i, j;
+  FindPage(menu, current, i, j);
+  if (i < 0) i = 0;
+  int n = (int)menu[(size_t)i].size();
+  if (j < n - 1) {
+    ++j;
+    if (menu[(size_t)i][(size_t)j] < 0) ++j;
+    if (j < n) return menu[(size_t)i][(size_t)j];
+  }
+  do {
+    i = (i + 1) % kLibraryGroupCount;
+  } while (menu[(size_t)i].empty());
+  return menu[(size_t)i][0];
+}
+
+int PreviousLibraryPage(int current) {
+  auto menu = LibraryPageMenu();
+  int i, j;
+  FindPage(menu, current, i, j);
+  if (i < 0) i = 0;
+  if (j >= 1) {
+    --j;
+    if (menu[(size_t)i][(size_t)j] < 0) --j;
+    if (j >= 0) return menu[(size_t)i][(size_t)j];
+  }
+  do {
+    i = (i + kLibraryGroupCount - 1) % kLibraryGroupCount;
+  } while (menu[(size_t)i].empty());
+  return menu[(size_t)i].back();
+}
+
+std::vector<std::string> LibraryPageClasses(const std::string& fileName) {
+  std::vector<std::string> out;
+  for (const PageClasses& p : kPageClasses)
+    if (cp1252::SameText(p.File, fileName))
+      for (const char* c : p.Classes) out.push_back(c);
+  return out;
+}
+
+std::vector<uint8_t> WriteLibraryPage(const std::vector<TBauteil*>& items) {
+  TMemoryStream stream;
+  {
+    TWriter writer(stream, kProjectBufferSize);
+    WriteFileHeader(writer, false);
+    writer.WriteInteger((int32_t)items.size());
+    for (TBauteil* item : items) {
+      writer.WriteString(std::string(item->ClassName()));
+      item->SaveToStream(stream, writer);
+    }
+  }
+  return stream.Bytes();
+}
+
+void ReadLibraryPage(const std::vector<uint8_t>& bytes, std::vector<std::unique_ptr<TBauteil>>& items) {
+  items.clear();
+  if (bytes.size() <= 1) return;
+  TMemoryStream stream(bytes);
+  TReader reader(stream, kProjectBufferSize);
+  uint8_t version = ReadFileHeader(reader, false);
+  int n = reader.ReadInteger();
+  // Every item needs its class name and at least its record's first value.
+  if (n < 0 || (int64_t)n > reader.BytesLeft() / 4) throw EReadError(kStreamReadMsg);
+  struct LibraryFlag {
+    bool saved = LoadingLibrary;
+    LibraryFlag() { LoadingLibrary = true; }
+    ~LibraryFlag() { LoadingLibrary = saved; }
+  } flag;
+  for (int i = 0; i < n; ++i) {
+    std::string name = reader.ReadString();
+    std::unique_ptr<TBauteil> item = CreateObjectByName(name);
+    item->LoadFromStream(stream, reader, version);
+    items.push_back(std::move(item));
+  }
+}
+
+void TQuickFindIndex::Add(TBauteil& item) {
+  auto* block = dynamic_cast<TIOBauteil*>(&item);
+  if (!block) return;
+  std::string title = block->GetTypeName();
+  if (size_t cr = title.find('\r'); cr != std::string::npos) title[cr] = ' ';
+  for (const std::string& t : Titles)
+    if (cp1252::SameText(t, title)) return;
+  Titles.push_back(title);
+  Keys.push_back(std::string(item.ClassName()));
+}
+
+std::vector<std::string> TQuickFindIndex::Search(const std::string& text) const {
+  // Each blank ends a word: a leading blank or two in a row give an empty word, which matches
+  // nothing; a trailing blank adds nothing.
+  std::vector<std::string> words;
+  std::string w;
+  for (char c : text) {
+    if (c == ' ') {
+      words.push_back(w);
+      w.clear();
+    } else {
+      w += c;
+    }
+  }
+  if (!w.empty()) words.push_back(w);
+  std::vector<std::string> out;
+  if (words.empty()) return out;
+  for (const std::string& t : Titles) {
+    std::string up = cp1252::Upper(t);
+    bool all = std::all_of(words.begin(), words.end(), [&](const std::string& word) {
+      return !word.empty() && up.find(cp1252::Upper(word)) != std::string::npos;
+    });
+    if (all) out.push_back(t);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::string TQuickFindIndex::KeyOf(const std::string& title) const {
+  for (size_t i = 0; i < Titles.size(); ++i)
+    if (Titles[i] == title) return Keys[i];
+  return std::string();
+}

@@ -1,0 +1,55 @@
+#pragma once
+// The library's pages: the table of 57 pages in five groups, the page menu's order, paging that
+// wraps across groups, the ".bib" page files (header, count, class names and sample records)
+// and the quick-find index over all pages. No widgets: the library column shows what this reads.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "services/ValueStream.h"
+
+class TBauteil;
+
+struct TBiboPage {
+  std::string Name;      // caption in the current language (at most 30 characters)
+  std::string FileName;  // relative to the library folder (at most 20 characters)
+  int Group = 0;         // 0..4
+};
+
+inline constexpr int kLibraryPageCount = 57;
+inline constexpr int kLibraryGroupCount = 5;
+// The page shown at start ("Anzeigen").
+inline constexpr int kStartPage = 16;
+
+// InitLibraryPages: every row in the current language.
+std::vector<TBiboPage> InitLibraryPages();
+// Captions of the five groups in the current language.
+std::string LibraryGroupName(int group);
+// The page menu: per group the row numbers in menu order, -1 for a separator.
+std::vector<std::vector<int>> LibraryPageMenu();
+// Next and previous page from row `current` (or -1 for none, as on the macro page): separators
+// are skipped, the last item of the last group is followed by the first of the first group.
+int NextLibraryPage(int current);
+int PreviousLibraryPage(int current);
+
+// The classes a page offers, in order (data delivered with the program); a class whose
+// description row names the page is offered there too, after these.
+std::vector<std::string> LibraryPageClasses(const std::string& fileName);
+
+// A page file: the 5 header bytes, the item count, then per item its class name and record
+// (no element parts). `LoadingLibrary` is set while the records are read.
+std::vector<uint8_t> WriteLibraryPage(const std::vector<TBauteil*>& items);
+// Reads a page: items in order. A stream of 0 or 1 byte is an empty page. A damaged page or an
+// unknown class throws (EReadError, EClassNotFound) after `items` received what was read before.
+void ReadLibraryPage(const std::vector<uint8_t>& bytes, std::vector<std::unique_ptr<TBauteil>>& items);
+
+// Quick find: one title per distinct type name (letter case ignored), with the class to create.
+struct TQuickFindIndex {
+  std::vector<std::string> Titles;
+  std::vector<std::string> Keys;
+  void Add(TBauteil& item);
+  // Every title holding all words of `text` (split at each blank), upper case compared, sorted.
+  std::vector<std::string> Search(const std::string& text) const;
+  // The key of a title (exact match), empty when none.
+  std::string KeyOf(const std::string& title) const;
+};

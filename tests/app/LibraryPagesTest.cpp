@@ -1,0 +1,170 @@
+// The library's page table, paging, page files as shipped and as built, pick streams and quick find.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "app/ClassRegistration.h"
+#include "app/LibraryPages.h"
+#include "app/ProjectFile.h"
+#include "blocks/logic/BT_Gates.h"
+#include "core/Bauteil.h"
+#include "core/CircuitStream.h"
+#include "core/ClassRegistry.h"
+#include "core/Iobt.h"
+#include "platform/Cp1252.h"
+#include "services/Translate.h"
+
+namespace {
+std::vector<std::string> PageFiles(const std::string& folder) {
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    if (e.path().extension() == ".bib") out.push_back(e.path().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+std::vector<std::string> ClassesOf(const std::string& file) {
+  std::vector<uint8_t> bytes;
+  std::string err;
+  EXPECT_TRUE(ReadFileBytes(file, bytes, err)) << err;
+  std::vector<std::unique_ptr<TBauteil>> items;
+  ReadLibraryPage(bytes, items);
+  std::vector<std::string> out;
+  for (auto& i : items) out.push_back(std::string(i->ClassName()));
+  return out;
+}
+}  // namespace
+
+TEST(LibraryPages, TableGroupsAndLanguages) {
+  CurrentLanguage = 0;
+  auto pages = InitLibraryPages();
+  ASSERT_EQ(pages.size(), 57u);
+  EXPECT_EQ(pages[16].Name, "Anzeigen");
+  EXPECT_EQ(pages[16].FileName, "anzeigen.bib");
+  EXPECT_EQ(pages[4].Name, "Z\xE4hler");
+  EXPECT_EQ(pages[39].Name, Translate("Hotkeys"));
+  EXPECT_EQ(pages[17].FileName, pages[27].FileName);
+  CurrentLanguage = 1;
+  pages = InitLibraryPages();
+  EXPECT_EQ(pages[2].Name, "Gates");
+  EXPECT_EQ(pages[18].Name, "Kolter");
+  CurrentLanguage = 2;
+  EXPECT_EQ(InitLibraryPages()[13].Name, "Calcul");
+  CurrentLanguage = 0;
+  auto menu = LibraryPageMenu();
+  ASSERT_EQ(menu.size(), 5u);
+  EXPECT_EQ(menu[0].front(), 16);
+  EXPECT_EQ(menu[4].back(), 49);
+  // Rows 17 and 27 are in no menu.
+  for (auto& g : menu)
+    for (int n : g) EXPECT_TRUE(n != 17 && n != 27);
+  for (size_t g = 0; g < menu.size(); ++g)
+    for (int n : menu[g])
+      if (n >= 0) EXPECT_EQ(pages[(size_t)n].Group, (int)g) << n;
+}
+
+TEST(LibraryPages, PagingWrapsAcrossGroupsAndSkipsSeparators) {
+  auto menu = LibraryPageMenu();
+  EXPECT_EQ(NextLibraryPage(49), menu[0].front());    // last of group 4 -> first of group 0
+  EXPECT_EQ(PreviousLibraryPage(16), 49);             // first of group 0 -> last of group 4
+  EXPECT_EQ(NextLibraryPage(35), 11);                 // over the separator of group 3
+  EXPECT_EQ(PreviousLibraryPage(11), 35);
+  EXPECT_EQ(NextLibraryPage(16), 1);
+  EXPECT_EQ(NextLibraryPage(menu[0].back()), menu[1].front());
+  EXPECT_EQ(NextLibraryPage(-1), 16);  // from the macro page: the first page of group 0
+  EXPECT_EQ(PreviousLibraryPage(-1), 49);
+}
+
+TEST(LibraryPages, ShippedPagesListOnlyRegisteredClassesAndTheBuildKeepsThem) {
+  RegisterAllClasses();
+  std::string shipped = std::string(QD_SOURCE_DIR) + "/data/EXP_BIBO";
+  std::string built = std::string(QD_BUILD_DIR) + "/app/EXP_BIBO";
+  auto files = PageFiles(shipped);
+  EXPECT_EQ(files.size(), 56u);  // 57 rows, two of them the same page
+  int classes = 0;
+  for (const std::string& f : files) {
+    std::vector<std::string> mine = ClassesOf(f);
+    std::string name = std::filesystem::path(f).filename().string();
+    std::set<std::string> inBuild;
+    for (auto& c : ClassesOf(built + "/" + name)) inBuild.insert(c);
+    for (const std::string& c : mine) {
+      EXPECT_TRUE(CircuitClasses().IsRegistered(c)) << name << ": " << c;
+      EXPECT_TRUE(inBuild.count(c)) << name << " lost " << c;
+    }
+    classes += (int)mine.size();
+  }
+  EXPECT_GE(classes, 40);
+  for (const char* c : {"TBTAnd", "TBTInverter"}) {
+    auto gates = ClassesOf(shipped + "/gatter.bib");
+    EXPECT_NE(std::find(gates.begin(), gates.end(), c), gates.end());
+  }
+}
+
+TEST(LibraryPages, PageBytesPickStreamAndDamage) {
+  RegisterAllClasses();
+  TBTAnd gate;
+  gate.MoveBy(500, 700);
+  std::vector<uint8_t> page = WriteLibraryPage({&gate});
+  ASSERT_GE(page.size(), 5u);
+  EXPECT_EQ(std::vector<uint8_t>(page.begin(), page.begin() + 5), (std::vector<uint8_t>{2, 0, 0, 44, 0}));
+  std::vector<std::unique_ptr<TBauteil>> items;
+  ReadLibraryPage(page, items);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0]->ClassName(), "TBTAnd");
+  // 0 or 1 byte: an empty page.
+  ReadLibraryPage({}, items);
+  EXPECT_TRUE(items.empty());
+  ReadLibraryPage({2}, items);
+  EXPECT_TRUE(items.empty());
+  // A cut page is a read error; an unknown class stops the read after the items before it.
+  std::vector<uint8_t> cut(page.begin(), page.end() - 3);
+  EXPECT_THROW(ReadLibraryPage(cut, items), EReadError);
+  TBTInverter inv;
+  std::vector<uint8_t> two = WriteLibraryPage({&gate, &inv});
+  std::string key = "TBTInverter";
+  auto at = std::search(two.begin(), two.end(), key.begin(), key.end());
+  ASSERT_NE(at, two.end());
+  *(at + 3) = 'X';
+  EXPECT_THROW(ReadLibraryPage(two, items), EClassNotFound);
+  EXPECT_EQ(items.size(), 1u);
+
+  // The pick stream: integer 1, the class name, the record at (0, 0), no element part.
+  TMemoryStream pick;
+  WritePickStream(gate, pick);
+  TMemoryStream expected;
+  {
+    TWriter w(expected);
+    w.WriteInteger(1);
+    w.WriteString("TBTAnd");
+    int x = gate.X, y = gate.Y;
+    gate.X = gate.Y = 0;
+    gate.SaveToStream(expected, w);
+    gate.X = x;
+    gate.Y = y;
+    w.WriteBoolean(false);
+  }
+  EXPECT_EQ(pick.Bytes(), expected.Bytes());
+  EXPECT_EQ(gate.X, 800);  // the sample keeps its place
+}
+
+TEST(LibraryPages, QuickFindMatchesEveryWordIgnoringCase) {
+  RegisterAllClasses();
+  TQuickFindIndex index;
+  for (const char* c : {"TBTAnd", "TBTNand", "TBTOr", "TBTADD2", "TBTADD4", "TBTAnd"})
+    if (CircuitClasses().IsRegistered(c)) {
+      auto obj = CircuitClasses().Create(c);
+      index.Add(*obj);
+    }
+  int ands = 0;
+  for (const auto& t : index.Titles) ands += cp1252::SameText(t, "AND");
+  EXPECT_EQ(ands, 1);  // one title per type name
+  for (const std::string& t : index.Search("and 2")) {
+    std::string up = cp1252::Upper(t);
+    EXPECT_NE(up.find("AND"), std::string::npos);
+    EXPECT_NE(up.find('2'), std::string::npos);
+  }
+  EXPECT_TRUE(index.Search("and  2").empty());
+  EXPECT_TRUE(index.Search(" and").empty());
+  EXPECT_FALSE(index.Search("nand").empty());
+  EXPECT_EQ(index.KeyOf(index.Search("nand").front()), "TBTNand");
+}
