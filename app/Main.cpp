@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTabBar>
+#include <QSplitter>
 #include <QVBoxLayout>
 #include <QMessageBox>
 #include <QScreen>
@@ -28,6 +29,8 @@
 
 #include "app/AppStart.h"
 #include "app/BoardView.h"
+#include "app/Bibo.h"
+#include "app/LibraryPages.h"
 #include "app/ClassRegistration.h"
 #include "app/DriverLibraries.h"
 #include "app/HeadlessProject.h"
@@ -150,7 +153,14 @@ TForm1::TForm1(const TStartup& startup, AppPrompt* prompt)
   column->addWidget(view_, 1);
   column->addWidget(TabSet);
   view_->setParent(central);
-  setCentralWidget(central);
+  auto* split = new QSplitter(Qt::Horizontal, this);
+  split->setObjectName("Splitter1");
+  CreateLibrary(split);
+  split->addWidget(P_Bibo);
+  split->addWidget(central);
+  split->setStretchFactor(1, 1);
+  split->setSizes({190, 800});
+  setCentralWidget(split);
   connect(TabSet, &QTabBar::currentChanged, this, [this](int index) {
     if (switchingTabs_ || index < 0) return;
     ProjectModified = true;
@@ -817,6 +827,8 @@ void TForm1::FormShow() {
   // The builder's command belongs to the development program.
   Compilieren->setVisible(true);
   N3->setVisible(true);
+  BuildQuickFindIndex();
+  ShowLibraryPage(kStartPage);
   show();
   TCommandLine cl = ParseCommandLine(startup_.Params);
   AutoStart = cl.AutoStart;
@@ -1121,6 +1133,7 @@ void TForm1::SetEditingEnabled(bool running) {
     }
   }
   view_->setEnabled(true);  // the board stays visible and scrollable; it takes no edits here
+  if (P_Bibo) P_Bibo->setEnabled(on);
   UpdateEditButtons();
 }
 

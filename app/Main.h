@@ -30,6 +30,13 @@ class BoardView;
 class BoardEditor;
 class TMakro;
 class QTabBar;
+class TBibo;
+class QLineEdit;
+class QListWidget;
+class QCheckBox;
+class QToolButton;
+struct TQuickFindIndex;
+struct TBiboPage;
 enum class TPlatineMode;
 class TPlatine;
 class TIniFile;
@@ -129,6 +136,24 @@ public:
   // is reported and adds nothing.
   TMakro* ImportMacroFile(const std::string& fileName, bool attachToCursor, TPlatine& board);
   QTabBar* BoardTabs() const { return TabSet; }
+
+  // ---- library column ----
+  TBibo* Library() const { return bibo_; }
+  // Shows page `row` of the page table (the start page without one).
+  void ShowLibraryPage(int row = 16);
+  // The row shown, -1 on the macro page.
+  int LibraryRow() const { return libraryRow_; }
+  void SB_BiboPlusClick();
+  void SB_BiboMinusClick();
+  // The macro page: one entry per macro file of the macro folder.
+  void MakroClick();
+  // Deletes the macro file of the last macro clicked on the macro page (after asking).
+  void Del1Click();
+  void BuildQuickFindIndex();
+  // The titles quick find lists for a text.
+  std::vector<std::string> QuickFind(const std::string& text) const;
+  // Creates the block of a quick-find title, hanging on the mouse on the active board.
+  void SearchAddClick(const std::string& title);
 
   // ---- SimulationHost ----
   void BeforeStart() override;
@@ -247,6 +272,24 @@ private:
   QActionGroup* modeGroup_ = nullptr;
   QMenu* BauteilMenu = nullptr;
   QTabBar* TabSet = nullptr;
+  void CreateLibrary(QWidget* parent);
+  void TranslateLibrary();
+  TBibo* bibo_ = nullptr;
+  QWidget* P_Bibo = nullptr;
+  QToolButton* BiboButton = nullptr;
+  QMenu* PopupBibo = nullptr;
+  QAction* Del1 = nullptr;
+  QAction* Makros1 = nullptr;
+  QCheckBox* cb_NurText = nullptr;
+  QLineEdit* MakroPathEdit = nullptr;
+  QWidget* SearchPanel = nullptr;
+  QLineEdit* SearchEdit = nullptr;
+  QListWidget* SearchResultListbox = nullptr;
+  int libraryRow_ = 16;
+  TMakro* macroToDelete_ = nullptr;
+  std::string macroToDeleteFile_;
+  std::unique_ptr<TQuickFindIndex> quickFind_;
+  std::vector<TBiboPage> libraryPages_;
   bool switchingTabs_ = false;
   QAction *Ausschneiden2 = nullptr, *Kopieren = nullptr, *Einfgen = nullptr, *Duplizieren = nullptr,
           *Lschen2 = nullptr, *NachVorn = nullptr, *NachHinten = nullptr, *Tauschen = nullptr,

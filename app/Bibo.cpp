@@ -1,0 +1,177 @@
+#include "app/Bibo.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "app/LibraryPages.h"
+#include "app/ProjectFile.h"
+#include "core/BT_Makro.h"
+#include "core/CircuitStream.h"
+#include "core/Iobt.h"
+#include "core/ui/QtCanvas.h"
+#include "services/Helpers.h"
+
+TBibo::TBibo(QWidget* parent) : QWidget(parent) { setMinimumWidth(40); }
+
+TBibo::~TBibo() = default;
+
+int TBibo::PixelsPer254() const { return (int)std::lround(Zoom * 16); }
+
+bool TBibo::LoadPage(const std::string& nativeFile) {
+  FileName = nativeFile;
+  PickedMacro = nullptr;
+  Items.clear();
+  std::vector<uint8_t> bytes;
+  std::string error;
+  // A page that is not installed shows as an empty page; only a damaged one is reported.
+  if (!std::filesystem::exists(nativeFile)) {
+    Relayout();
+    return true;
+  }
+  bool ok = ReadFileBytes(nativeFile, bytes, error);
+  if (ok) {
+    try {
+      ReadLibraryPage(bytes, Items);
+    } catch (const std::exception& e) {
+      error = e.what();
+      ok = false;
+    }
+  }
+  Relayout();
+  if (!ok && OnError) OnError(error);
+  return ok;
+}
+
+void TBibo::SetItems(std::vector<std::unique_ptr<TBauteil>> items) {
+  PickedMacro = nullptr;
+  Items = std::move(items);
+  Relayout();
+}
+
+void TBibo::LayoutBlock(TBauteil& item) {
+  auto* block = dynamic_cast<TIOBauteil*>(&item);
+  TRect b = item.GetBounds();
+  int w = b.Right - b.Left;
+  int x = PageWidth / 2 - w / 2 + 20;
+  if (block && block->InputCount > 0 && block->OutputCount > 0) x += 30;
+  if (block) {
+    block->MoveBy(x - block->X, LayoutY - block->Y);
+  } else {
+    item.MoveBy(x - item.X, LayoutY - item.Y);
+  }
+  if (TextOnly) {
+    LayoutY += 99;
+    RowBottoms.push_back(LayoutY);
+  } else {
+    LayoutY += (b.Bottom - b.Top) + 75;
+    RowBottoms.push_back(LayoutY);
+    LayoutY += 45;
+  }
+  // Library symbols show no open-pin marks.
+  if (block) {
+    for (TBauteilPin& p : block->Inputs) p.Connected = 1;
+    for (TBauteilPin& p : block->Outputs) p.Connected = 1;
+  }
+}
+
+void TBibo::Relayout() {
+  RowBottoms.clear();
+  PageWidth = std::max(40, width() * 254 / std::max(1, PixelsPer254()));
+  LayoutY = TextOnly ? 0 : 20;
+  for (auto& item : Items) LayoutBlock(*item);
+  if (!Silent) {
+    int h = (int)((int64_t)LayoutY * PixelsPer254() / 254) + 10;
+    QWidget* p = parentWidget();
+    setMinimumHeight(std::max(h, p ? p->height() : 0));
+    resize(width(), std::max(h, p ? p->height() : 0));
+    update();
+  }
+}
+
+int TBibo::BlockAt(int, int y) const {
+  for (size_t i = 0; i < RowBottoms.size(); ++i)
+    if (RowBottoms[i] > y) return (int)i;
+  return -1;
+}
+
+bool TBibo::HitHelpBox(int x, int y) const {
+  for (int bottom : RowBottoms)
+    if (x >= 0 && x < 45 && y >= bottom - 45 && y < bottom) return true;
+  return false;
+}
+
+void TBibo::paintEvent(QPaintEvent*) {
+  if (Silent) return;
+  QPainter painter(this);
+  QLinearGradient g(0, 0, 0, height());
+  g.setColorAt(0, isEnabled() ? QColor(0xFA, 0xFA, 0xFF) : QColor(0xC0, 0xC0, 0xC0));
+  g.setColorAt(1, isEnabled() ? QColor(0xE4, 0xE4, 0xE8) : QColor(0xC0, 0xC0, 0xC0));
+  painter.fillRect(rect(), g);
+  QtCanvas canvas(painter);
+  canvas.SetBoardMapping(PixelsPer254());
+  for (size_t i = 0; i < Items.size() && i < RowBottoms.size(); ++i) {
+    TBauteil& item = *Items[i];
+    TColor textColor = TextOnly ? clBlack : 0x808080;
+    if (!TextOnly) {
+      painter.save();
+      item.Paint(canvas);
+      painter.restore();
+    }
+    int y = RowBottoms[i] + (TextOnly ? 0 : 4);
+    canvas.Pen.Color = 0x808080;
+    canvas.Pen.Width = 3;
+    canvas.Pen.Style = TPenStyle::psSolid;
+    canvas.Line(0, y, PageWidth, y);
+    std::string name;
+    if (auto* b = dynamic_cast<TIOBauteil*>(&item)) name = b->GetTypeName();
+    canvas.Font.Name = "ARIAL";
+    canvas.Font.Height = 44;
+    canvas.Font.Style = 0;
+    canvas.Font.Color = textColor;
+    canvas.Brush.Style = TBrushStyle::bsClear;
+    size_t cr = name.find('\r');
+    if (cr == std::string::npos) {
+      canvas.TextOut((PageWidth - canvas.TextWidth(name) - 40) / 2, y - 70, name);
+    } else {
+      std::string a = name.substr(0, cr), b = name.substr(cr + 1, 250);
+      canvas.TextOut((PageWidth - canvas.TextWidth(a) - 40) / 2, y - 85, a);
+      canvas.TextOut((PageWidth - canvas.TextWidth(b) - 40) / 2, y - 50, b);
+    }
+    canvas.Pen.Width = 1;
+    canvas.Pen.Color = 0x808080;
+    canvas.Rectangle(TRect{0, y - 45, 45, y});
+    canvas.Font.Style = 3;  // bold italic
+    canvas.Font.Color = 0x808080;
+    canvas.TextOut(14, y - 45, "?");
+  }
+}
+
+void TBibo::PickAt(QPoint pos, Qt::MouseButton button) {
+  int r = PixelsPer254();
+  int x = pos.x() * 254 / r, y = pos.y() * 254 / r;
+  int i = BlockAt(x, y);
+  if (i < 0) {
+    PickedMacro = nullptr;
+    return;
+  }
+  TBauteil& item = *Items[(size_t)i];
+  if (HitHelpBox(x, y)) {
+    if (auto* b = dynamic_cast<TIOBauteil*>(&item)) ShowHelpTopic(b->HelpContext);
+    return;
+  }
+  auto* macro = dynamic_cast<TMakro*>(&item);
+  PickedMacro = macro;
+  if (button != Qt::LeftButton) return;
+  if (macro) {
+    if (OnPickMacro) OnPickMacro(*macro);
+    return;
+  }
+  TMemoryStream pick;
+  WritePickStream(item, pick);
+  if (OnPickBlock) OnPickBlock(pick);
+}
+
+void TBibo::mousePressEvent(QMouseEvent* event) { PickAt(event->position().toPoint(), event->button()); }

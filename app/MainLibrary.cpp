@@ -1,0 +1,295 @@
+// The main window's library column: page button and menu, paging, names-only mode, the macro
+// page and quick find.
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <filesystem>
+
+#include "app/Bibo.h"
+#include "app/BoardView.h"
+#include "app/LibraryPages.h"
+#include "app/Main.h"
+#include "core/BT_Makro.h"
+#include "core/BoardEditor.h"
+#include "core/CircuitStream.h"
+#include "core/ClassRegistry.h"
+#include "core/Schaltung.h"
+#include "panel/framework/Design.h"
+#include "panel/framework/FrontplModel.h"
+#include "platform/Cp1252.h"
+#include "platform/Paths.h"
+#include "services/Globals.h"
+#include "services/Translate.h"
+
+namespace {
+QString Q(const std::string& s) { return QString::fromStdString(cp1252::ToUtf8(s)); }
+}  // namespace
+
+void TForm1::CreateLibrary(QWidget* parent) {
+  P_Bibo = new QWidget(parent);
+  P_Bibo->setObjectName("P_Bibo");
+  auto* column = new QVBoxLayout(P_Bibo);
+  column->setContentsMargins(2, 2, 2, 2);
+  column->setSpacing(2);
+  auto* row = new QHBoxLayout;
+  BiboButton = new QToolButton(P_Bibo);
+  BiboButton->setObjectName("BiboButton");
+  BiboButton->setPopupMode(QToolButton::InstantPopup);
+  BiboButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  BiboButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  auto* minus = new QToolButton(P_Bibo);
+  minus->setObjectName("sb_BiboMinus");
+  minus->setText("<");
+  auto* plus = new QToolButton(P_Bibo);
+  plus->setObjectName("sb_BiboPlus");
+  plus->setText(">");
+  auto* search = new QToolButton(P_Bibo);
+  search->setObjectName("SearchBtn");
+  search->setText("?");
+  row->addWidget(BiboButton, 1);
+  row->addWidget(minus);
+  row->addWidget(plus);
+  row->addWidget(search);
+  column->addLayout(row);
+  cb_NurText = new QCheckBox(P_Bibo);
+  cb_NurText->setObjectName("cb_NurText");
+  column->addWidget(cb_NurText);
+  MakroPathEdit = new QLineEdit(P_Bibo);
+  MakroPathEdit->setObjectName("MakroPathEdit");
+  MakroPathEdit->hide();
+  column->addWidget(MakroPathEdit);
+  SearchPanel = new QWidget(P_Bibo);
+  SearchPanel->setObjectName("SearchPanel");
+  auto* sp = new QVBoxLayout(SearchPanel);
+  sp->setContentsMargins(0, 0, 0, 0);
+  SearchEdit = new QLineEdit(SearchPanel);
+  SearchEdit->setObjectName("SearchEdit");
+  SearchResultListbox = new QListWidget(SearchPanel);
+  SearchResultListbox->setObjectName("SearchResultListbox");
+  SearchResultListbox->setMaximumHeight(160);
+  sp->addWidget(SearchEdit);
+  sp->addWidget(SearchResultListbox);
+  SearchPanel->hide();
+  column->addWidget(SearchPanel);
+  auto* scroll = new QScrollArea(P_Bibo);
+  scroll->setObjectName("SB_Bibliothek");
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  bibo_ = new TBibo(scroll);
+  bibo_->setObjectName("Bibo");
+  scroll->setWidget(bibo_);
+  column->addWidget(scroll, 1);
+  P_Bibo->setMinimumWidth(150);
+  P_Bibo->resize(190, P_Bibo->height());
+
+  PopupBibo = new QMenu(BiboButton);
+  PopupBibo->setObjectName("PopupBibo");
+  BiboButton->setMenu(PopupBibo);
+  Makros1 = new QAction(this);
+  Makros1->setObjectName("Makros1");
+  Del1 = new QAction(this);
+  Del1->setObjectName("Del1");
+  connect(Makros1, &QAction::triggered, this, &TForm1::MakroClick);
+  connect(Del1, &QAction::triggered, this, &TForm1::Del1Click);
+  connect(PopupBibo, &QMenu::aboutToShow, this, [this] {
+    macroToDelete_ = bibo_->PickedMacro;
+    bibo_->PickedMacro = nullptr;
+    if (macroToDelete_) {
+      macroToDeleteFile_ = macroToDelete_->FileName;
+      Del1->setText(Q(std::string(ByLanguage("Makro l\xF6schen: ", "Delete macro: ", "Effacer macro: ")) +
+                      macroToDelete_->GetTypeName()));
+    }
+    Del1->setVisible(macroToDelete_ != nullptr);
+  });
+  connect(minus, &QToolButton::clicked, this, &TForm1::SB_BiboMinusClick);
+  connect(plus, &QToolButton::clicked, this, &TForm1::SB_BiboPlusClick);
+  connect(cb_NurText, &QCheckBox::toggled, this, [this](bool on) {
+    bibo_->TextOnly = on;
+    bibo_->Relayout();
+  });
+  connect(search, &QToolButton::clicked, this, [this] {
+    SearchPanel->setVisible(!SearchPanel->isVisible());
+    if (SearchPanel->isVisible()) SearchEdit->setFocus();
+  });
+  connect(SearchEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
+    SearchResultListbox->clear();
+    for (const std::string& t : QuickFind(cp1252::FromUtf8(text.toStdString()))) SearchResultListbox->addItem(Q(t));
+  });
+  connect(SearchResultListbox, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+    SearchAddClick(cp1252::FromUtf8(item->text().toStdString()));
+  });
+  connect(MakroPathEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
+    if (!MakroPathEdit->isVisible()) return;
+    std::string folder = cp1252::FromUtf8(text.toStdString());
+    if (!paths::DirectoryExists(folder)) return;
+    session_->MacroFolder = paths::IncludeTrailingSeparator(folder);
+    MakroClick();
+  });
+
+  bibo_->OnPickBlock = [this](TMemoryStream& pick) {
+    if (SimRunning) return;
+    BoardEditor& e = view_->EditorOf(*ActiveBoard);
+    e.OpenHwPropsAfterInsert = true;
+    PasteInto(e, pick);
+  };
+  bibo_->OnPickMacro = [this](TMakro& macro) {
+    if (SimRunning) return;
+    ImportMacroFile(macro.FileName, true, *ActiveBoard);
+  };
+  bibo_->OnError = [this](const std::string& error) { ShowError(error); };
+  bibo_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(bibo_, &QWidget::customContextMenuRequested, this,
+          [this](QPoint pos) { PopupBibo->popup(bibo_->mapToGlobal(pos)); });
+  TranslateLibrary();
+}
+
+void TForm1::TranslateLibrary() {
+  libraryPages_ = InitLibraryPages();
+  PopupBibo->clear();
+  auto menu = LibraryPageMenu();
+  for (size_t g = 0; g < menu.size(); ++g) {
+    QMenu* sub = PopupBibo->addMenu(Q(LibraryGroupName((int)g)));
+    for (int n : menu[g]) {
+      if (n < 0) {
+        sub->addSeparator();
+        continue;
+      }
+      QAction* a = sub->addAction(Q(libraryPages_[(size_t)n].Name));
+      connect(a, &QAction::triggered, this, [this, n] { ShowLibraryPage(n); });
+    }
+  }
+  PopupBibo->addSeparator();
+  Makros1->setText(Q(ByLanguage("Makros", "Macros", "Macros")));
+  PopupBibo->addAction(Makros1);
+  PopupBibo->addSeparator();
+  PopupBibo->addAction(Del1);
+  Del1->setVisible(false);
+  cb_NurText->setText(Q(ByLanguage("Nur Text", "Text only", "Texte seul")));
+  findChild<QToolButton*>("sb_BiboPlus")->setToolTip(Q(ByLanguage("N\xE4" "chste Seite", "Next page", "Page suivante")));
+  findChild<QToolButton*>("sb_BiboMinus")
+      ->setToolTip(Q(ByLanguage("Vorherige Seite", "Previous page", "Page pr\xE9" "c\xE9" "dente")));
+  findChild<QToolButton*>("SearchBtn")->setToolTip(Q(ByLanguage("Schnell finden...", "Quick find...", "Recherche rapide...")));
+}
+
+void TForm1::ShowLibraryPage(int row) {
+  if (row < 0 || row >= (int)libraryPages_.size()) row = 16;
+  MakroPathEdit->hide();
+  libraryRow_ = row;
+  const TBiboPage& page = libraryPages_[(size_t)row];
+  BiboButton->setText(Q(page.Name));
+  bibo_->LoadPage(paths::ToNative(LibraryFolder + page.FileName));
+  if (auto* scroll = findChild<QScrollArea*>("SB_Bibliothek")) scroll->verticalScrollBar()->setValue(0);
+}
+
+void TForm1::SB_BiboPlusClick() { ShowLibraryPage(NextLibraryPage(libraryRow_)); }
+void TForm1::SB_BiboMinusClick() { ShowLibraryPage(PreviousLibraryPage(libraryRow_)); }
+
+void TForm1::MakroClick() {
+  std::string folder = session_->MacroFolder;
+  if (folder.empty() || !paths::DirectoryExists(folder)) {
+    folder = ProgramDir;
+    if (paths::DirectoryExists(ProgramDir + "MAKROS")) folder = ProgramDir + "Makros\\";
+  }
+  folder = paths::IncludeTrailingSeparator(folder);
+  session_->MacroFolder = folder;
+  libraryRow_ = -1;
+  BiboButton->setText(Q(ByLanguage("Makros", "Macros", "Macros")));
+  std::vector<std::string> files;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(paths::ToNative(folder), ec)) {
+    std::string name = e.path().filename().string();
+    if (name.size() > 4 && cp1252::SameText(name.substr(name.size() - 4), ".mak")) files.push_back(name);
+  }
+  std::sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
+    return cp1252::Upper(a) < cp1252::Upper(b);
+  });
+  // Each file is read as a macro on a board of its own; the page shows a macro of that name
+  // and those pins, which a pick imports from the file again.
+  std::vector<std::unique_ptr<TBauteil>> items;
+  TPlatine temp;
+  temp.Host = &Project();
+  TDesign* current = Project().CurrentDesign;
+  Project().CurrentDesign = panel_->RootDesign.get();
+  for (const std::string& f : files) {
+    TMakro* read = nullptr;
+    try {
+      read = Project().ImportMacroFile(folder + f, temp);
+    } catch (const std::exception&) {
+      continue;  // a damaged file is not offered
+    }
+    auto shown = std::make_unique<TMakro>();
+    std::string base = f.substr(0, f.size() - 4);
+    shown->MacroName = base.substr(0, 10);
+    shown->FileName = folder + f;
+    shown->SetPinCount(read->PinCount);
+    for (int p = 1; p <= read->PinCount; ++p) shown->SetMacroPinName(p, read->InnerBoard()->MacroPinName(p));
+    items.push_back(std::move(shown));
+  }
+  MainProject::DeleteAllItems(temp);
+  Project().CurrentDesign = current;
+  bibo_->SetItems(std::move(items));
+  MakroPathEdit->blockSignals(true);
+  MakroPathEdit->setText(Q(folder));
+  MakroPathEdit->setToolTip(Q(folder));
+  MakroPathEdit->blockSignals(false);
+  MakroPathEdit->show();
+}
+
+void TForm1::Del1Click() {
+  if (!macroToDelete_) return;
+  std::string name = macroToDelete_->GetTypeName();
+  std::string file = macroToDeleteFile_;
+  macroToDelete_ = nullptr;
+  std::string text = std::string(ByLanguage("M\xF6" "chten Sie das Makro ", "OK to delete macro ",
+                                            "OK pour effacer la macro ")) +
+                     "\"" + name + "\"" + ByLanguage(" wirklich l\xF6schen?", " ?", " ?");
+  if (AskYesNoCancel(ByLanguage("Makro l\xF6schen", "Delete macro", "Effacer macro"), text) != TPromptAnswer::Yes)
+    return;
+  std::error_code ec;
+  std::filesystem::remove(paths::ToNative(file), ec);
+  MakroClick();
+}
+
+void TForm1::BuildQuickFindIndex() {
+  quickFind_ = std::make_unique<TQuickFindIndex>();
+  for (const TBiboPage& page : libraryPages_) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!ReadFileBytes(paths::ToNative(LibraryFolder + page.FileName), bytes, error)) continue;
+    std::vector<std::unique_ptr<TBauteil>> items;
+    try {
+      ReadLibraryPage(bytes, items);
+    } catch (const std::exception&) {
+      // What was read before the damage is indexed.
+    }
+    for (auto& item : items) quickFind_->Add(*item);
+  }
+}
+
+std::vector<std::string> TForm1::QuickFind(const std::string& text) const {
+  return quickFind_ ? quickFind_->Search(text) : std::vector<std::string>();
+}
+
+void TForm1::SearchAddClick(const std::string& title) {
+  if (!quickFind_ || SimRunning) return;
+  std::string key = quickFind_->KeyOf(title);
+  if (key.empty()) return;
+  BoardEditor& e = view_->EditorOf(*ActiveBoard);
+  e.SelectAll(false);
+  std::unique_ptr<TBauteil> obj;
+  try {
+    obj = CreateObjectByName(key);
+  } catch (const std::exception& ex) {
+    ShowError(ex.what());
+    return;
+  }
+  TMemoryStream pick;
+  WritePickStream(*obj, pick);
+  PasteInto(e, pick);
+}

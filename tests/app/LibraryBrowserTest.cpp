@@ -1,0 +1,152 @@
+// The library column of the real main window: pages shown and paged, blocks picked onto the
+// board with the mouse, names-only mode, quick find, the macro page and a damaged page.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QScrollArea>
+#include <QtTest/QTest>
+#include <filesystem>
+#include <fstream>
+
+#include "AppFixtures.h"
+#include "QtTestApp.h"
+#include "app/Bibo.h"
+#include "app/BoardView.h"
+#include "app/LibraryPages.h"
+#include "app/Main.h"
+#include "blocks/logic/BT_Gates.h"
+#include "core/BT_Makro.h"
+#include "core/BoardEditor.h"
+#include "core/Bt_pin.h"
+#include "core/Iobt.h"
+#include "core/Schaltung.h"
+#include "services/Globals.h"
+
+namespace {
+
+class LibraryBrowserTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    TestApp();
+    saved_ = ProgramDir;
+    StandaloneMode = false;
+    std::filesystem::copy(std::string(QD_SOURCE_DIR) + "/data/EXP_BIBO", dir.File("EXP_BIBO"));
+    TStartup s;
+    s.ExecutablePath = dir.File("quandrel40");
+    form = std::make_unique<TForm1>(s, &prompt);
+    form->FormShow();
+    form->resize(1100, 750);
+    form->show();
+    QCoreApplication::processEvents();
+  }
+  void TearDown() override {
+    form.reset();
+    SimRunning = false;
+    ProgramDir = saved_;
+  }
+  TBibo& Bibo() { return *form->Library(); }
+  // Pixel position of row i of the library (the middle of its picture).
+  QPoint Row(int i) {
+    int r = Bibo().PixelsPer254();
+    int bottom = Bibo().RowBottoms.at((size_t)i);
+    int top = i == 0 ? 0 : Bibo().RowBottoms[(size_t)i - 1];
+    return QPoint(Bibo().width() / 2, ((top + bottom) / 2) * r / 254);
+  }
+  BoardEditor& Ed() { return *form->View().Editor(); }
+  QWidget* Port() { return form->View().viewport(); }
+  int Count(const char* cls) {
+    int n = 0;
+    for (TBauteil* i : form->MainBoard->Items) n += i->ClassName() == cls;
+    return n;
+  }
+
+  TempDir dir;
+  ScriptedPrompt prompt;
+  std::unique_ptr<TForm1> form;
+  std::string saved_;
+};
+
+}  // namespace
+
+TEST_F(LibraryBrowserTest, PickABlockFromAPageAndDropItOnTheBoard) {
+  EXPECT_EQ(form->LibraryRow(), kStartPage);
+  form->ShowLibraryPage(2);  // gates
+  ASSERT_GE(Bibo().Items.size(), 6u);
+  EXPECT_EQ(Bibo().Items[0]->ClassName(), "TBTAnd");
+  QTest::mouseClick(&Bibo(), Qt::LeftButton, {}, Row(0));
+  EXPECT_EQ(Ed().Mode, TPlatineMode::pmInsert);
+  QPoint where(400, 300);
+  TPoint start = Ed().DeviceToBoard(Ed().DragStart);
+  QTest::mouseMove(Port(), form->View().BoardToView(start));
+  QTest::mouseMove(Port(), where);
+  QTest::mouseClick(Port(), Qt::LeftButton, {}, where);
+  EXPECT_EQ(Ed().Mode, TPlatineMode::pmSelect);
+  EXPECT_EQ(Count("TBTAnd"), 1);
+  // The help box of a row picks nothing.
+  int r = Bibo().PixelsPer254();
+  QTest::mouseClick(&Bibo(), Qt::LeftButton, {}, QPoint(10 * r / 254, (Bibo().RowBottoms[1] - 10) * r / 254));
+  EXPECT_EQ(Ed().Mode, TPlatineMode::pmSelect);
+
+  // Paging and names only.
+  form->SB_BiboPlusClick();
+  EXPECT_EQ(form->LibraryRow(), NextLibraryPage(2));
+  form->SB_BiboMinusClick();
+  EXPECT_EQ(form->LibraryRow(), 2);
+  form->findChild<QCheckBox*>("cb_NurText")->setChecked(true);
+  ASSERT_GE(Bibo().RowBottoms.size(), 2u);
+  EXPECT_EQ(Bibo().RowBottoms[1] - Bibo().RowBottoms[0], 99);
+}
+
+TEST_F(LibraryBrowserTest, QuickFindAddsTheBlockAndADamagedPageAddsNothing) {
+  auto found = form->QuickFind("inv");
+  ASSERT_FALSE(found.empty());
+  form->SearchAddClick(found.front());
+  EXPECT_EQ(Ed().Mode, TPlatineMode::pmInsert);
+  QTest::mouseMove(Port(), QPoint(300, 300));
+  QTest::mouseClick(Port(), Qt::LeftButton, {}, QPoint(300, 300));
+  EXPECT_EQ(Count("TBTInverter"), 1);
+
+  // A cut page: the error is shown, the board is unchanged.
+  std::string page = dir.File("EXP_BIBO/gatter.bib");
+  auto size = std::filesystem::file_size(page);
+  std::filesystem::resize_file(page, size - 5);
+  size_t items = form->MainBoard->Items.size();
+  form->ShowLibraryPage(2);
+  EXPECT_EQ(prompt.Errors.size(), 1u);
+  EXPECT_EQ(form->MainBoard->Items.size(), items);
+}
+
+TEST_F(LibraryBrowserTest, TheMacroPageImportsAMacroAtTheMouse) {
+  // A macro file in the macro folder: one connector in, one out, wired together.
+  std::filesystem::create_directories(dir.File("Makros"));
+  {
+    auto* p1 = new TBTPin;
+    auto* p2 = new TBTPin;
+    p2->MoveBy(400, 0);
+    TPlatine& board = *form->MainBoard;
+    for (TIOBauteil* p : {static_cast<TIOBauteil*>(p1), static_cast<TIOBauteil*>(p2)}) {
+      board.AddItem(p);
+      board.CreatePinStubs(*p);
+      board.RenumberClass(*p);
+    }
+    prompt.SaveNames.push_back(dir.File("Makros/pass.mak"));
+    form->MakroSpeichern1Click();
+    prompt.Answers.push_back(TPromptAnswer::No);
+    form->findChild<QAction*>("DateiNeuBtn")->trigger();
+  }
+  form->MakroClick();
+  EXPECT_EQ(form->LibraryRow(), -1);
+  ASSERT_EQ(Bibo().Items.size(), 1u);
+  auto* shown = dynamic_cast<TMakro*>(Bibo().Items[0].get());
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->MacroName, "pass");
+  EXPECT_EQ(shown->PinCount, 2);
+  QTest::mouseClick(&Bibo(), Qt::LeftButton, {}, Row(0));
+  EXPECT_EQ(Ed().Mode, TPlatineMode::pmInsert);
+  QTest::mouseMove(Port(), QPoint(300, 300));
+  QTest::mouseClick(Port(), Qt::LeftButton, {}, QPoint(300, 300));
+  EXPECT_EQ(Count("TMakro"), 1);
+  EXPECT_TRUE(prompt.Errors.empty());
+}
