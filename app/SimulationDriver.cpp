@@ -1,7 +1,9 @@
 #include "app/SimulationDriver.h"
 
 #include <QString>
+#include <algorithm>
 #include <exception>
+#include <vector>
 
 #include "app/AppSettings.h"
 #include "app/ProjectFile.h"
@@ -20,11 +22,20 @@ SimulationDriver::SimulationDriver(TPlatine& mainBoard, SimulationHost& host, QO
   tickTimer_.setInterval(kTickIntervalMs);
   tickTimer_.setTimerType(Qt::PreciseTimer);
   connect(&tickTimer_, &QTimer::timeout, this, &SimulationDriver::ServiceTick);
-  previousControl_ = SetSimulationControl(this);
+  LiveDrivers().push_back(this);
+  SetSimulationControl(this);
 }
 
 SimulationDriver::~SimulationDriver() {
-  if (CurrentSimulationControl() == this) SetSimulationControl(previousControl_);
+  std::vector<SimulationDriver*>& live = LiveDrivers();
+  live.erase(std::remove(live.begin(), live.end(), this), live.end());
+  // The newest driver still alive takes over; none is left dangling.
+  if (CurrentSimulationControl() == this) SetSimulationControl(live.empty() ? nullptr : live.back());
+}
+
+std::vector<SimulationDriver*>& SimulationDriver::LiveDrivers() {
+  static std::vector<SimulationDriver*> live;
+  return live;
 }
 
 void SimulationDriver::ReportWarning(const std::string& text) {

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QTimer>
 #include <string>
+#include <vector>
 
 #include "core/SimulationControl.h"
 
@@ -111,6 +112,6 @@ private:
   bool slowTickBusy_ = false;
   bool stopPosted_ = false;
   unsigned runNumber_ = 0;
-  SimulationControl* previousControl_ = nullptr;
+  static std::vector<SimulationDriver*>& LiveDrivers();
   int rateTicks_ = 0;
 };

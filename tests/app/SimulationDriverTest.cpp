@@ -9,6 +9,7 @@
 #include "app/SimulationDriver.h"
 #include "core/GrundBT.h"
 #include "core/Schaltung.h"
+#include "core/SimulationControl.h"
 #include "platform/Locale.h"
 #include "services/Globals.h"
 #include "services/IniFile.h"
@@ -199,6 +200,21 @@ TEST_F(DriverTest, AStopFromInsideAStepRunsAfterTheStep) {
   EXPECT_EQ(second->Calls, 5);
   EXPECT_EQ(first->Stops, 1);
   EXPECT_FALSE(driver.FastTimer().isActive());
+}
+
+// What the stop block and the memories use: the driver is the simulation control while it lives.
+TEST_F(DriverTest, BlocksAskForTheStopAndWarnThroughTheSimulationControl) {
+  EXPECT_EQ(CurrentSimulationControl(), &driver);
+  first->Script = [&](int call) {
+    if (call == 2) ReportSimulationWarning("memory file missing");
+    if (call == 6) RequestSimulationStop();
+  };
+  driver.StartSimulation();
+  ASSERT_TRUE(RunEventsUntil([&] { return !SimRunning; }));
+  EXPECT_EQ(first->Calls, 6);
+  EXPECT_EQ(second->Calls, 6);  // the step that asked ran to its end
+  ASSERT_EQ(host.Errors.size(), 1u);
+  EXPECT_EQ(host.Errors[0], "memory file missing");
 }
 
 TEST_F(DriverTest, AnErrorInAStepEndsTheRunAndIsReported) {
