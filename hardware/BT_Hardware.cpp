@@ -11,6 +11,7 @@
 #include "services/Globals.h"
 #include "services/IniFile.h"
 #include "services/Props.h"
+#include "services/RecordFields.h"
 #include "services/Translate.h"
 
 namespace {
@@ -193,33 +194,31 @@ void TBTHardware::PaintPinState(TCanvas& canvas, const TBauteilPin& pin, bool is
   PaintStateMarker(canvas, pin, isInput, high);
 }
 
-void TBTHardware::SaveToStream(TStream& stream, TWriter& writer) {
-  TGrundBT::SaveToStream(stream, writer);
-  if (!Device) throw std::logic_error("a hardware block without device cannot be saved");
-  writer.WriteString(std::string(Device->ClassName()));
-  Device->writeToStream(stream, writer);
-}
-
-void TBTHardware::LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion) {
-  TGrundBT::LoadFromStream(stream, reader, fileVersion);
-  bool labelRead = fileVersion >= 40 && !LoadingLibrary;
-  std::string label = Label;
-  if (!Device) {
-    std::string cls = reader.ReadString();
-    std::unique_ptr<TIOInterface> device = DeviceClasses().Create(cls);
-    Device = std::move(device);
+void TBTHardware::RecordFields(TRecordFields& f) {
+  if (f.Writing() && !Device) throw std::logic_error("a hardware block without device cannot be saved");
+  TGrundBT::RecordFields(f);
+  bool labelRead = f.Reading() && f.Since(40) && !LoadingLibrary;
+  if (f.Writing()) {
+    std::string cls(Device->ClassName());
+    f.String("DeviceClass", cls);
+  } else if (!Device) {
+    std::string cls;
+    f.String("DeviceClass", cls);
+    Device = DeviceClasses().Create(cls);
     DesignatorPrefix = Device->Praefix().substr(0, kPrefixChars);
     BlockLabel = Device->Beschriftung().substr(0, kLabelChars);
     // The stored label is the device's name: a name the user gave comes back (a default name
     // stays in the language of this program).
-    if (labelRead && !IsDefaultDeviceName(Device->Class(), label)) Device->Name = label;
+    if (labelRead && !IsDefaultDeviceName(Device->Class(), Label)) Device->Name = Label;
   }
-  Device->readFromStream(stream, reader);
-  SetInputCount(Device->OutputCount);
-  SetOutputCount(Device->InputPinCount());
-  NameInputs();
-  NameOutputs();
-  HelpContext = Device->HelpContext;
+  f.Group("Device", [&] { Device->RecordFields(f); });
+  if (f.Reading()) {
+    SetInputCount(Device->OutputCount);
+    SetOutputCount(Device->InputPinCount());
+    NameInputs();
+    NameOutputs();
+    HelpContext = Device->HelpContext;
+  }
 }
 
 int TBTHardware::EditProperties() {

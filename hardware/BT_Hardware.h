@@ -44,8 +44,8 @@ public:
 
   // ---- TBauteil / TIOBauteil / TGrundBT ----
   void Paint(TCanvas& canvas) override;
-  void SaveToStream(TStream& stream, TWriter& writer) override;
-  void LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion) override;
+  // Block record, device class name (not in records of old block names), device record.
+  void RecordFields(TRecordFields& f) override;
   int EditProperties() override;
   std::string GetHint() override;
   void Calculate() override;

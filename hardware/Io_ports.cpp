@@ -13,6 +13,7 @@
 #include "platform/PortIo.h"
 #include "services/IniFile.h"
 #include "services/Props.h"
+#include "services/RecordFields.h"
 #include "services/Translate.h"
 
 bool KeepPortPins = false;
@@ -163,54 +164,56 @@ void SplitVersionedName(const std::string& field, std::string& name, int& versio
   version = std::stoi(digits);
 }
 
-void TPin::Write(TStream&, TWriter& w) {
-  w.WriteString(VersionedName(Name, Version));
-  w.WriteString(ShortName);
-  w.WriteInteger(PortIndex);
-  w.WriteInteger(PinIndex);
-  w.WriteFloat(RangeMin);
-  w.WriteFloat(RangeMax);
-  w.WriteBoolean(RangeEditable);
-  w.WriteFloat(GetValue());
-  w.WriteInteger((int32_t)RawMin);
-  w.WriteInteger((int32_t)RawMax);
-  w.WriteFloat(Factor);
-  w.WriteFloat(Offset);
-  w.WriteInteger((int32_t)IsOutput);
-  for (uint8_t o : Options) w.WriteInteger((int32_t)o);
-  for (int32_t s : Settings) w.WriteInteger(s);
-}
-
-void TPin::Read(TStream&, TReader& r, bool full) {
+void TPin::RecordFields(TRecordFields& f, bool full) {
+  std::string field = f.Writing() ? VersionedName(Name, Version) : std::string();
+  f.String("Name", field);
   std::string name;
-  int version = 0;
-  SplitVersionedName(r.ReadString(), name, version);
-  std::string shortName = r.ReadString();
-  if (full) {
+  int version = Version;
+  if (f.Reading()) SplitVersionedName(field, name, version);
+  std::string shortName = ShortName;
+  f.String("ShortName", shortName);
+  if (f.Reading() && full) {
     Name = name;
     ShortName = shortName;
   }
-  PortIndex = r.ReadInteger();
-  PinIndex = r.ReadInteger();
-  RangeMin = r.ReadFloat();
-  RangeMax = r.ReadFloat();
-  RangeEditable = r.ReadBoolean();
-  SetValue(r.ReadFloat());
-  RawMin = Word(r.ReadInteger());
-  RawMax = Word(r.ReadInteger());
+  f.Integer("PortIndex", PortIndex);
+  f.Integer("PinIndex", PinIndex);
+  f.Float("RangeMin", RangeMin);
+  f.Float("RangeMax", RangeMax);
+  f.Boolean("RangeEditable", RangeEditable);
+  Extended value = f.Writing() ? GetValue() : 0;
+  f.Float("Value", value);
+  if (f.Reading()) SetValue(value);
+  f.Integer("RawMin", RawMin);
+  f.Integer("RawMax", RawMax);
   if (version >= 1) {
-    Factor = r.ReadFloat();
-    Offset = r.ReadFloat();
-    IsOutput = uint8_t(r.ReadInteger());
-    for (uint8_t& o : Options) o = uint8_t(r.ReadInteger());
-    for (int32_t& s : Settings) s = r.ReadInteger();
-  } else {
+    f.Float("Factor", Factor);
+    f.Float("Offset", Offset);
+    f.Integer("IsOutput", IsOutput);
+    static const char* const kOptions[] = {"Option 0", "Option 1", "Option 2"};
+    for (size_t i = 0; i < Options.size(); ++i) f.Integer(kOptions[i], Options[i]);
+    std::string settingName;
+    for (size_t i = 0; i < Settings.size(); ++i) {
+      if (f.Listing()) settingName = "Setting " + std::to_string(i);
+      f.Integer(settingName, Settings[i]);
+    }
+  } else if (f.Reading()) {
     Factor = 1.0L;
     Offset = 0;
     IsOutput = 0;
     Options.fill(0);
     Settings.fill(0);
   }
+}
+
+void TPin::Write(TStream&, TWriter& w) {
+  TRecordFields f(w);
+  RecordFields(f, true);
+}
+
+void TPin::Read(TStream&, TReader& r, bool full) {
+  TRecordFields f(r, kNewestRecordVersion);
+  RecordFields(f, full);
 }
 
 // ---- TIOPort ------------------------------------------------------------------------------
@@ -262,37 +265,49 @@ void TIOPort::ResetPins() {
 void TIOPort::setKonfigData() { UpdateInfo(); }
 void TIOPort::getKonfigData() {}
 
-void TIOPort::writeToStream(TStream& stream, TWriter& w) {
-  w.WriteString(VersionedName(Name, StreamVersion));
-  w.WriteInteger((int32_t)BaseAddress);
-  w.WriteBoolean(IsInput != 0);
-  w.WriteInteger((int32_t)Pins.size());
-  for (auto& p : Pins) p->Write(stream, w);
-}
-
-void TIOPort::readFromStream(TStream& stream, TReader& r) {
-  std::string name;
-  int version = 0;
-  SplitVersionedName(r.ReadString(), name, version);
-  ReadVersion = version;
-  if (ReadsStoredName()) Name = name;
-  BaseAddress = Word(r.ReadInteger());
-  SetIsInput(r.ReadBoolean());
-  int n = r.ReadInteger();
-  if (n < 0 || n > kMaxChannels) throw EReadError(kInvalidValueMsg);
-  if ((int64_t)n > r.BytesLeft() / kMinPinRecordBytes) throw EReadError(kStreamReadMsg);
-  if ((int)Pins.size() == n && KeepPortPins) {
-    for (auto& p : Pins) p->Read(stream, r, false);
-  } else {
-    ClearPins();
-    for (int i = 0; i < n; ++i) {
-      auto p = std::make_unique<TPin>();
-      p->Read(stream, r, true);
-      Pins.push_back(std::move(p));
+void TIOPort::RecordFields(TRecordFields& f) {
+  std::string field = f.Writing() ? VersionedName(Name, StreamVersion) : std::string();
+  f.String("Name", field);
+  if (f.Reading()) {
+    std::string name;
+    int version = 0;
+    SplitVersionedName(field, name, version);
+    ReadVersion = version;
+    if (ReadsStoredName()) Name = name;
+  }
+  f.Integer("BaseAddress", BaseAddress);
+  bool isInput = IsInput != 0;
+  f.Boolean("IsInput", isInput);
+  if (f.Reading()) SetIsInput(isInput);
+  int n = (int)Pins.size();
+  f.Integer("PinCount", n, TRange::Check(0, kMaxChannels));
+  bool full = true;
+  if (f.Reading()) {
+    if ((int64_t)n > f.Reader().BytesLeft() / kMinPinRecordBytes) throw EReadError(kStreamReadMsg);
+    if ((int)Pins.size() == n && KeepPortPins) {
+      full = false;
+    } else {
+      ClearPins();
+      for (int i = 0; i < n; ++i) Pins.push_back(std::make_unique<TPin>());
     }
   }
-  if (ReadVersion < 1)
+  std::string group;
+  for (size_t i = 0; i < Pins.size(); ++i) {
+    if (f.Listing()) group = "Pin " + std::to_string(i);
+    f.Group(group, [&] { Pins[i]->RecordFields(f, full); });
+  }
+  if (f.Reading() && ReadVersion < 1)
     for (auto& p : Pins) p->IsOutput = IsInput ? 0 : 1;
+}
+
+void TIOPort::writeToStream(TStream&, TWriter& w) {
+  TRecordFields f(w);
+  RecordFields(f);
+}
+
+void TIOPort::readFromStream(TStream&, TReader& r) {
+  TRecordFields f(r, kNewestRecordVersion);
+  RecordFields(f);
 }
 
 void TIOPort::ClearPins() { Pins.clear(); }
@@ -532,15 +547,14 @@ void TIOInterface::getKonfigData() {
     for (int i = 0; i < 128; ++i) BoardNameList().push_back("Board #" + std::to_string(i));
 }
 
-void TIOInterface::writeToStream(TStream& stream, TWriter& w) {
-  TIOPort::writeToStream(stream, w);
-  for (auto& p : Ports) p->writeToStream(stream, w);
-}
-
-void TIOInterface::readFromStream(TStream& stream, TReader& r) {
-  TIOPort::readFromStream(stream, r);
-  for (auto& p : Ports) p->readFromStream(stream, r);
-  RebuildPinList();
+void TIOInterface::RecordFields(TRecordFields& f) {
+  TIOPort::RecordFields(f);
+  std::string group;
+  for (size_t i = 0; i < Ports.size(); ++i) {
+    if (f.Listing()) group = "Port " + std::to_string(i);
+    f.Group(group, [&] { Ports[i]->RecordFields(f); });
+  }
+  if (f.Reading()) RebuildPinList();
 }
 
 void TIOInterface::SimStart() {

@@ -21,8 +21,8 @@
 //     editor its ports with `SetPinEditorPorts()`) and `setKonfigData` (read the rows' variables
 //     back, then call the base);
 //   - `SetPortAccess` (register drivers: `NT40.GrantPortRange` of their register block);
-//   - `writeToStream` / `readFromStream` when its record has fields of its own (call the base
-//     first; test `ReadVersion` for fields of later layouts);
+//   - `RecordFields` when its record has fields of its own (call the base first; test
+//     `ReadVersion` for fields of later layouts; apply what was read when `f.Reading()`);
 //   - `UpdateInfo`, `WriteIni` / `ReadIni` when its Part gives other lines or keys.
 // Everything else is done here once: the record with its versioned names, the configuration
 // snapshot that Cancel restores (so no driver writes its own undo), the flattening of channels
@@ -48,6 +48,7 @@
 class TPropDialog;
 class TPropSheet;
 class TIniFile;
+class TRecordFields;
 struct TDeviceClass;
 
 using Word = uint16_t;
@@ -125,6 +126,7 @@ public:
   int64_t GetRounded() const;
 
   // The pin record. Reading with `full` false reads the stored names and drops them.
+  void RecordFields(TRecordFields& f, bool full = true);
   void Write(TStream& stream, TWriter& writer);
   void Read(TStream& stream, TReader& reader, bool full);
 };
@@ -174,8 +176,12 @@ public:
   virtual void ResetPins();
   virtual void setKonfigData();
   virtual void getKonfigData();
-  virtual void writeToStream(TStream& stream, TWriter& writer);
-  virtual void readFromStream(TStream& stream, TReader& reader);
+  // The record as a field list (services/RecordFields.h): written, read, listed by the dump and
+  // taken as the configuration snapshot. Drivers override this (base first) for fields of their
+  // own; writeToStream and readFromStream run it.
+  virtual void RecordFields(TRecordFields& f);
+  void writeToStream(TStream& stream, TWriter& writer);
+  void readFromStream(TStream& stream, TReader& reader);
   virtual void ClearPins();
   virtual void SimStart();
   virtual void SimStop();
@@ -268,8 +274,7 @@ public:
   void ResetPins() override;
   void setKonfigData() override;
   void getKonfigData() override;
-  void writeToStream(TStream& stream, TWriter& writer) override;
-  void readFromStream(TStream& stream, TReader& reader) override;
+  void RecordFields(TRecordFields& f) override;
   void SimStart() override;
   void SimStop() override;
   void UpdateInfo() override;

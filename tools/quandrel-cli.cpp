@@ -19,6 +19,8 @@
 #include "core/Iobt.h"
 #include "core/Schaltung.h"
 #include "core/SimulationControl.h"
+#include "hardware/BT_Hardware.h"
+#include "hardware/DeviceClass.h"
 #include "panel/framework/Design.h"
 #include "panel/framework/ElementClasses.h"
 #include "core/ClassRegistry.h"
@@ -233,6 +235,9 @@ int Run(HeadlessProject& p, const std::string& path, long long steps, bool proje
 
 int Sim(HeadlessProject& p, const std::string& path, long long steps,
         std::chrono::nanoseconds stepTime) {
+  // What hardware blocks show on the status line (a device that cannot reach its hardware).
+  SetHardwareStatusSink(
+      [](const std::string& text) { std::cerr << "quandrel-cli: " << cp1252::ToUtf8(text) << '\n'; });
   std::vector<uint8_t> bytes;
   std::string error;
   if (!ReadWholeFile(path, bytes, error)) return Fail(path, error);
@@ -260,11 +265,12 @@ void PrintClass(const TClassInfo& c) {
   std::cout << '\n';
 }
 
-// Circuit classes, then element classes, each in registration order.
+// Circuit classes, then element classes, then device classes, each in registration order.
 int Classes(int language) {
   if (language >= 0) CurrentLanguage = (uint8_t)language;
   for (const TBlockClass* row : CircuitClasses().Rows()) PrintClass(row->Info());
   for (const TElementClass* row : ElementClasses().Rows()) PrintClass(row->Info());
+  for (const TDeviceClass* row : DeviceClasses().Rows()) PrintClass(row->Info());
   return kExitOk;
 }
 

@@ -2,6 +2,7 @@
 
 #include "hardware/DRV_NT40.h"
 #include "services/Props.h"
+#include "services/RecordFields.h"
 #include "services/Translate.h"
 
 namespace {
@@ -38,9 +39,10 @@ void TLPTInterfaceDOutPort::MachEsJetzt() {
   WriteIoPort8(Word(BaseAddress + 2), control);
 }
 
-void TLPTInterfaceDOutPort::readFromStream(TStream& stream, TReader& reader) {
-  TDOutPort::readFromStream(stream, reader);
-  std::erase_if(Pins, [](const std::unique_ptr<TPin>& p) { return p->ShortName == "STR"; });
+void TLPTInterfaceDOutPort::RecordFields(TRecordFields& f) {
+  TDOutPort::RecordFields(f);
+  if (f.Reading())
+    std::erase_if(Pins, [](const std::unique_ptr<TPin>& p) { return p->ShortName == "STR"; });
 }
 
 // ---- input port ----

@@ -13,8 +13,8 @@ class TLPTInterfaceDOutPort : public TDOutPort {
 public:
   TLPTInterfaceDOutPort();
   void MachEsJetzt() override;
-  // Drops a strobe channel ("STR") of an older layout.
-  void readFromStream(TStream& stream, TReader& reader) override;
+  // Drops a strobe channel ("STR") of an older layout when reading.
+  void RecordFields(TRecordFields& f) override;
 };
 
 // ERR (status bit 3), SLT (4), PE (5), ACK (6), BSY (7, inverted).

@@ -29,6 +29,8 @@
 #include "core/GrundBT.h"
 #include "core/Schaltung.h"
 #include "core/Segment.h"
+#include "hardware/BT_Hardware.h"
+#include "hardware/DeviceClass.h"
 #include "panel/framework/Decorations.h"
 #include "panel/framework/Design.h"
 
@@ -720,4 +722,26 @@ TEST_F(QuandrelCli, FilesTooShortDevicesAndPipesAreRefused) {
   struct stat st {};
   ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+TEST_F(QuandrelCli, HardwareBlocksRunResaveAndDumpWithTheirDevices) {
+  TPlatine board;
+  std::unique_ptr<TIOInterface> lpt = DeviceClasses().Create("TLPTInterface");
+  auto* block = Put(board, new TBTHardware(std::move(lpt)), 400, 200);
+  block->SetLabel("Drucker");
+  WriteBytes(Path("hw.qdc"), ClipboardBytes(board));
+  CliRun r = Cli({"sim", Path("hw.qdc"), "2"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  // No port address: the device touches nothing and its inputs read 0.
+  EXPECT_NE(r.out.find("MAIN.LPT1 0 0 0 0 0\n"), std::string::npos) << r.out;
+  CliRun resave = Cli({"resave", Path("hw.qdc"), Path("hw2.qdc")});
+  ASSERT_EQ(resave.status, 0) << resave.err;
+  EXPECT_EQ(ReadBytes(Path("hw2.qdc")), ReadBytes(Path("hw.qdc")));
+  CliRun dump = Cli({"dump", Path("hw.qdc")});
+  EXPECT_EQ(dump.status, 0) << dump.err;
+  for (const char* field : {"DeviceClass", "\"TLPTInterface\"", "BaseAddress", "\"Pin 2  - DATA 0^1\"",
+                            "RawMax", "Setting 10", "\"Drucker\""})
+    EXPECT_NE(dump.out.find(field), std::string::npos) << field;
+  CliRun classes = Cli({"classes", "--lang", "1"});
+  EXPECT_NE(classes.out.find("TLPTInterface\tdevice\tLPT port\n"), std::string::npos) << classes.out;
 }
