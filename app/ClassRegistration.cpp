@@ -4,6 +4,9 @@
 #include "blocks/analog/ControlClasses.h"
 #include "blocks/logic/LogicClasses.h"
 #include "blocks/logic/TimingClasses.h"
+#include "blocks/panel/PanelBlockClasses.h"
+#include "panel/controls/ControlClasses.h"
+#include "panel/displays/DisplayClasses.h"
 #include "drivers/port/PortDrivers.h"
 #include "hardware/BT_Hardware.h"
 #include "hardware/DeviceClass.h"
@@ -14,12 +17,19 @@ void RegisterBlockClasses(TCircuitClassRegistry& registry) {
   RegisterAnalogClasses(registry);
   RegisterControlClasses(registry);
   RegisterTimingClasses(registry);
+  RegisterPanelBlockClasses(registry);
 }
 
 void RegisterAllClasses() {
   // The base classes first, as every stream of the circuit core may name them.
   RegisterCoreClasses(CircuitClasses());
   RegisterBlockClasses(CircuitClasses());
+  static bool added = false;
+  if (!added) {
+    added = true;
+    AddElementRegistration(RegisterControlElementClasses);
+    AddElementRegistration(RegisterDisplayElementClasses);
+  }
   RegisterAllElementClasses();
   RegisterHardwareClasses();
   RegisterDeviceClasses(DeviceClasses());

@@ -30,6 +30,7 @@ class TIniFile;
 class TIOBauteil;
 class TDesign;
 class TPanelControl;
+class TBitmap;
 
 // ---- globals of the front panel (the front-panel window sets them) ----
 
@@ -103,6 +104,10 @@ public:
   virtual void ResetClip() = 0;
   // The picture stretched to `dest`; a picture without pixels the view can get draws nothing.
   virtual void StretchDraw(const TRect& dest, TPicture& picture) = 0;
+  // A bitmap the model composed, at (x, y) in its own size or stretched to `dest`; the pixels of
+  // its transparent colour are left out when it is transparent.
+  virtual void DrawBitmap(int x, int y, const TBitmap& bitmap) {}
+  virtual void StretchBitmap(const TRect& dest, const TBitmap& bitmap) {}
 };
 TCanvasExtras* CanvasExtras(TCanvas& canvas);
 
@@ -197,6 +202,8 @@ public:
   virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y) {}
   virtual void MouseMove(TShiftState shift, int x, int y) {}
   virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y) {}
+  // A turn of the mouse wheel over the control: `delta` > 0 away from the user (up).
+  virtual void MouseWheel(TShiftState shift, int delta, int x, int y) {}
   // A press and release of the left button on the control.
   virtual void Click() {}
   virtual void DblClick() {}

@@ -1,0 +1,98 @@
+#pragma once
+// Blocks that light something on a front panel from circuit signals: a panel LED (which can also
+// report mouse actions on it back into the circuit), a two-colour LED, an RGB LED, a plastic
+// lamp whose colour follows a voltage, and one seven-segment digit driven segment by segment.
+#include "blocks/panel/BT_Front.h"
+
+class TPLED;
+class TPLampe;
+class T7Segment;
+
+class TBTLed : public TBTFront {
+public:
+  TBTLed();
+  std::string_view ClassName() const override { return "TBTLed"; }
+  std::string GetTypeName() override;
+  void NameInputs() override;
+  void NameOutputs() override;
+  void SimStart() override;
+  void Calculate() override;
+  // One check row "Sensorausgänge": three outputs "S", "R", "L" or none.
+  int EditProperties() override;
+  void Paint(TCanvas& canvas) override;
+  void PaintLiveState(TCanvas& canvas) override;
+  TPLED* Led() const;
+
+protected:
+  TBTLed(int inputs);
+  void PaintLed(TCanvas& canvas);
+  // What the symbol shows: the element's colour while states are shown, grey otherwise.
+  TColor SymbolColor() const;
+  uint8_t driven_ = 0;
+  TColor drawnColor_ = -1;
+};
+
+class TBTDuoLED : public TBTLed {
+public:
+  TBTDuoLED();
+  std::string_view ClassName() const override { return "TBTDuoLED"; }
+  std::string GetTypeName() override;
+  void NameInputs() override;
+  void NameOutputs() override {}
+  void SimStart() override;
+  void Calculate() override;
+  int EditProperties() override { return 0; }
+
+private:
+  uint8_t status_ = 0;
+};
+
+class TBTRGB_LED : public TBTLed {
+public:
+  TBTRGB_LED();
+  std::string_view ClassName() const override { return "TBTRGB_LED"; }
+  std::string GetTypeName() override;
+  void NameInputs() override;
+  void NameOutputs() override {}
+  void SimStart() override {}
+  void Calculate() override;
+  int EditProperties() override { return 0; }
+  // 5.0 gives 255; held within 0..255 (NaN gives 0), rounded half to even.
+  static int Channel(Extended v);
+};
+
+class TBTLampe : public TBTFront {
+public:
+  TBTLampe();
+  std::string_view ClassName() const override { return "TBTLampe"; }
+  std::string GetTypeName() override;
+  void NameInputs() override;
+  void Calculate() override;
+  void Paint(TCanvas& canvas) override;
+  void PaintLiveState(TCanvas& canvas) override;
+  TPLampe* Lamp() const;
+
+private:
+  void PaintLamp(TCanvas& canvas);
+  TColor drawnColor_ = -1;
+};
+
+class TBT7Segment : public TBTFront {
+public:
+  TBT7Segment();
+  std::string_view ClassName() const override { return "TBT7Segment"; }
+  std::string GetTypeName() override;
+  void NameInputs() override;
+  void SimStart() override;
+  void Calculate() override;
+  void Paint(TCanvas& canvas) override;
+  void PaintLiveState(TCanvas& canvas) override;
+  T7Segment* Digit() const;
+  // The segments read from the inputs, bit 0 = a .. bit 6 = g.
+  int InputMask() const;
+
+private:
+  void PaintSegments(TCanvas& canvas);
+  int mask_ = 0;
+  uint8_t drawnMask_ = 0;
+};

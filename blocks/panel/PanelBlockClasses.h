@@ -1,0 +1,8 @@
+#pragma once
+// The panel-bound blocks of this library, registered by class name.
+#include <span>
+
+#include "core/ClassRegistry.h"
+
+std::span<const TCircuitClassEntry> PanelBlockClassTable();
+void RegisterPanelBlockClasses(TCircuitClassRegistry& registry = CircuitClasses());

@@ -1,0 +1,223 @@
+#include "panel/displays/FP_7Segment.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "services/Props.h"
+#include "services/RawRecord.h"
+#include "services/Translate.h"
+
+namespace {
+
+// Lit segments of the digits 0..9, bit 0 = a .. bit 6 = g.
+constexpr uint8_t kDigitSegments[10] = {
+    0x3F,  // a b c d e f
+    0x06,  // b c
+    0x5B,  // a b d e g
+    0x4F,  // a b c d g
+    0x66,  // b c f g
+    0x6D,  // a c d f g
+    0x7D,  // a c d e f g
+    0x07,  // a b c
+    0x7F,  // a b c d e f g
+    0x6F,  // a b c d f g
+};
+
+// Drawing order of the segments: a, f, b, g, e, c, d.
+constexpr int kDrawOrder[7] = {0, 5, 1, 6, 4, 2, 3};
+
+[[noreturn]] void Invalid() { throw EReadError(kInvalidValueMsg); }
+
+}  // namespace
+
+// =============================================================================================
+// TLcdDisplay
+
+TLcdDisplay::TLcdDisplay() {
+  StoreBounds(Left(), Top(), 168, 36);
+  BisteSeg7 = false;
+  PrepareDigits();
+  BisteSeg7 = true;
+}
+
+void TLcdDisplay::SetNumDigits(int v) {
+  numDigits_ = v;
+  Invalidate();
+}
+void TLcdDisplay::SetValue(int v) {
+  value_ = v;
+  Invalidate();
+}
+void TLcdDisplay::SetDigitHeight(int v) {
+  digitHeight_ = v;
+  PrepareDigits();
+  Invalidate();
+}
+void TLcdDisplay::SetDigitWidth(int v) {
+  digitWidth_ = v;
+  PrepareDigits();
+  Invalidate();
+}
+void TLcdDisplay::SetDigitLineWidth(int v) {
+  lineWidth_ = v;
+  PrepareDigits();
+  Invalidate();
+}
+void TLcdDisplay::SetLightOnColor(TColor c) {
+  lightOn_ = c;
+  PrepareDigits();
+  Invalidate();
+}
+void TLcdDisplay::SetLightOffColor(TColor c) {
+  lightOff_ = c;
+  PrepareDigits();
+  Invalidate();
+}
+void TLcdDisplay::SetBackgroundColor(TColor c) {
+  background_ = c;
+  PrepareDigits();
+}
+void TLcdDisplay::SetSeg(int i, bool v) {
+  if (i < 0 || i > 6 || Seg[(size_t)i] == v) return;
+  Seg[(size_t)i] = v;
+  PrepareDigits();
+}
+
+std::vector<TPoint> TLcdDisplay::SegmentPoints(int i) const {
+  const int H = digitHeight_, W = digitWidth_, L = lineWidth_;
+  const int h = H / 2, l = L / 2;
+  switch (i) {
+    case 0: return {{0, 0}, {W - 1, 0}, {W - L, L - 1}, {L - 1, L - 1}};
+    case 5: return {{0, 0}, {L - 1, L - 1}, {L - 1, h - l}, {0, h}};
+    case 1: return {{W - 1, 0}, {W - 1, h}, {W - L, h - l}, {W - L, L - 1}};
+    case 6: return {{0, h}, {L - 1, h - l}, {W - L, h - l}, {W - 1, h}, {W - L, h + l}, {L - 1, h + l}};
+    case 4: return {{0, h}, {L - 1, h + l}, {L - 1, H - L}, {0, H - 1}};
+    case 2: return {{W - 1, h}, {W - 1, H - 1}, {W - L, H - L}, {W - L, h + l}};
+    case 3: return {{0, H - 1}, {L - 1, H - L}, {W - L, H - L}, {W - 1, H - 1}};
+    default: return {};
+  }
+}
+
+void TLcdDisplay::PrepareDigits() {
+  ++prepareCount_;
+  int count = BisteSeg7 ? 1 : 10;
+  for (int d = 0; d < count; ++d)
+    for (int s = 0; s < 7; ++s) {
+      bool lit = BisteSeg7 ? Seg[(size_t)s] : ((kDigitSegments[d] >> s) & 1) != 0;
+      segmentColors_[(size_t)d][(size_t)s] = lit ? lightOn_ : lightOff_;
+    }
+  int w = std::max(0, digitWidth_), h = std::max(0, digitHeight_);
+  for (int d = 0; d < count; ++d) {
+    TBitmap& bmp = digits_[(size_t)d];
+    bmp.SetSize(w, h, background_);
+    for (int k : kDrawOrder) DrawPolygon(bmp, SegmentPoints(k), background_, segmentColors_[(size_t)d][(size_t)k]);
+  }
+}
+
+const TBitmap& TLcdDisplay::Compose() {
+  int n = std::max(1, numDigits_);
+  char text[64];
+  std::snprintf(text, sizeof text, "%*.*d", n, n, value_);
+  compose_.SetSize(Width(), Height(), background_);
+  int cw = Width() / n;
+  int y = (Height() - digitHeight_) / 2;
+  int x = (cw - digitWidth_) / 2;
+  for (int i = 0; i < n && text[i]; ++i, x += cw) {
+    char c = text[i];
+    if (c < '0' || c > '9') continue;
+    const TBitmap& digit = digits_[(size_t)(c - '0')];
+    for (int dy = 0; dy < digit.Height(); ++dy)
+      for (int dx = 0; dx < digit.Width(); ++dx) compose_.SetPixel(x + dx, y + dy, digit.Pixel(dx, dy));
+  }
+  compose_.Transparent = true;
+  compose_.TransparentColor = compose_.Empty() ? background_ : compose_.ColorAt(0, compose_.Height() - 1);
+  compose_.Touch();
+  return compose_;
+}
+
+void TLcdDisplay::Paint(TCanvas& canvas) {
+  if (TCanvasExtras* x = CanvasExtras(canvas)) x->DrawBitmap(0, 0, Compose());
+}
+
+// =============================================================================================
+// T7Segment
+
+T7Segment::T7Segment() : lcd_(std::make_unique<TLcdDisplay>()) {
+  SetHint(ByLanguage("7-Segment-Anzeige", "7 segment display", "Afficheur 7 segments"));
+  SetBevelInner(bvNone);
+  SetBevelOuter(bvNone);
+  SetBevelWidth(1);
+  BackgroundFollowsPanel = false;
+  HintergrundFarbe = clBlack;
+  SetColor(clBlack);
+  lcd_->SetParent(this);
+  lcd_->SetNumDigits(1);
+  lcd_->SetBackgroundColor(clBlack);
+  lcd_->SetEnabled(false);
+  SetBounds(Left(), Top(), 32, 64);
+}
+
+T7Segment::~T7Segment() = default;
+
+void T7Segment::SetBounds(int left, int top, int width, int height) {
+  TFP_Element::SetBounds(left, top, std::max(width, 10), std::max(height, 16));
+  Resized();
+}
+
+void T7Segment::Resized() {
+  if (!lcd_) return;
+  TRect r = InnerRect();
+  lcd_->SetBounds(r.Left, r.Top, std::max(0, r.Width()), std::max(0, r.Height()));
+  int fw = FrameWidth();
+  lcd_->SetDigitHeight(Height() - 2 * fw - 4);
+  lcd_->SetDigitWidth(Width() - 2 * fw - 4);
+  lcd_->SetDigitLineWidth((Height() - 2 * fw) / 10 + 2);
+}
+
+void T7Segment::SetHintergrundFarbe(TColor c) {
+  if (lcd_ && lcd_->BackgroundColor() != c) lcd_->SetBackgroundColor(c);
+  TFP_Element::SetHintergrundFarbe(c);
+}
+
+void T7Segment::WriteElementData(TStream& stream, TWriter& w) {
+  TFP_Element::WriteElementData(stream, w);
+  w.WriteInteger((int32_t)Width());
+  w.WriteInteger((int32_t)Height());
+  rawrec::WriteInt32(w, lcd_->LightOnColor());
+  rawrec::WriteInt32(w, lcd_->LightOffColor());
+}
+
+void T7Segment::ReadElementData(TStream& stream, TReader& r, uint8_t fileVersion) {
+  TFP_Element::ReadElementData(stream, r, fileVersion);
+  int w = r.ReadInteger();
+  int h = r.ReadInteger();
+  TColor on = rawrec::ReadInt32(r);
+  TColor off = rawrec::ReadInt32(r);
+  if (w < 0 || h < 0 || w > 32767 || h > 32767) Invalid();
+  SetBounds(Left(), Top(), w, h);
+  lcd_->SetLightOnColor(on);
+  lcd_->SetLightOffColor(off);
+  Invalidate();
+}
+
+int T7Segment::EditProperties() {
+  TPropDialog& d = Default_Dlg();
+  d.SetCaption(Hint());
+  d.SetHelpContext(18045);
+  TPropSheet& s = d.Sheet();
+  TColor on = lcd_->LightOnColor(), off = lcd_->LightOffColor();
+  std::string hint = Hint();
+  s.AddColorProp("Segment [H]", on);
+  s.AddColorProp("Segment [L]", off);
+  s.AddEditProp(Translate("Hinweistext"), hint, 0, 190);
+  AddRuntimeEditableRow(s);
+  int result = d.ShowModal();
+  if (result == mrOk) {
+    SetHint(hint);
+    // Composed at once, so the dialog's colours show without waiting for a segment change.
+    lcd_->SetLightOnColor(on);
+    lcd_->SetLightOffColor(off);
+    Invalidate();
+  }
+  return result;
+}

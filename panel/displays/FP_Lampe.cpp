@@ -1,0 +1,169 @@
+#include "panel/displays/FP_Lampe.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "services/Props.h"
+#include "services/RawRecord.h"
+#include "services/Translate.h"
+
+namespace {
+constexpr int kMinSide = 16;
+[[noreturn]] void Invalid() { throw EReadError(kInvalidValueMsg); }
+int Nearest(long double x) { return (int)RoundHalfEven(x); }
+}  // namespace
+
+TPLampe::TPLampe() : led_(std::make_unique<TIAgaloLED>()) {
+  SetHint(ByLanguage("Plastiklampe", "Plastic lamp", "Lampe plastique"));
+  led_->SetParent(this);
+  led_->SetLedPlasticDepth(1);
+  led_->SetEnabled(false);
+  BaseColor = led_->LedPlasticColor();
+  SetBounds(Left(), Top(), 32, 32);
+}
+
+TPLampe::~TPLampe() = default;
+
+void TPLampe::AlignLed() {
+  if (!aligned_ || !led_) return;
+  TRect r = InnerRect();
+  led_->SetBounds(r.Left, r.Top, r.Width(), r.Height());
+}
+
+void TPLampe::SetBounds(int left, int top, int width, int height) {
+  TFP_Element::SetBounds(left, top, std::max(width, kMinSide), std::max(height, kMinSide));
+  AlignLed();
+}
+
+TColor TPLampe::LampColor(TColor base, Extended u, Extended n) {
+  int r = GetRValue(base), g = GetGValue(base), b = GetBValue(base);
+  // Without a positive nominal voltage there is no ratio: the lamp shows its base colour.
+  if (!(n > 0)) return base;
+  if (u <= n) {
+    Extended f = u / n;
+    if (f < 0.5L) f = 0.3L;
+    auto ch = [f](int c) { return std::max(0, Nearest(c * f)); };
+    return RGB(ch(r), ch(g), ch(b));
+  }
+  int h = std::min({255 - r, 255 - g, 255 - b});
+  Extended e = (u - n) / n;
+  auto ch = [h, e](int c) { return std::min(255, Nearest(h * e + c)); };
+  return RGB(ch(r), ch(g), ch(b));
+}
+
+void TPLampe::SetIstSpannung(Extended u) {
+  u = std::fabs(u);
+  if (u > 2 * NennSpannung) u = 2 * NennSpannung;
+  if (!(u >= 0)) u = 0;
+  if (u == LastVoltage) return;
+  LastVoltage = u;
+  IstSpannung = u;
+  Eingeschaltet = true;
+  led_->StoreLedOn(true);
+  led_->SetLedPlasticColor(LampColor(BaseColor, u, NennSpannung));
+  led_->Invalidate();
+}
+
+void TPLampe::SetNennSpannung(Extended u) {
+  NennSpannung = u;
+  SetIstSpannung(u);
+  led_->Invalidate();
+}
+
+void TPLampe::SetEingeschaltet(bool v) {
+  if (v == Eingeschaltet) return;
+  Eingeschaltet = v;
+  led_->StoreLedOn(v);
+  led_->Invalidate();
+}
+
+void TPLampe::Paint(TCanvas& canvas) {
+  TFP_Element::Paint(canvas);
+  // The lamp face paints itself above the element.
+  led_->Invalidate();
+}
+
+void TPLampe::WriteElementData(TStream& stream, TWriter& w) {
+  TFP_Element::WriteElementData(stream, w);
+  w.WriteInteger((int32_t)Width());
+  w.WriteInteger((int32_t)Height());
+  rawrec::WriteInt32(w, BaseColor);
+  rawrec::WriteByte(w, led_->LedClass());
+  w.WriteInteger((int32_t)led_->Angle());
+  w.WriteInteger((int32_t)led_->OuterBorderDepth());
+  rawrec::WriteByte(w, led_->OuterBorderStyle());
+  w.WriteFloat(NennSpannung);
+}
+
+void TPLampe::ReadElementData(TStream& stream, TReader& r, uint8_t fileVersion) {
+  aligned_ = false;
+  TFP_Element::ReadElementData(stream, r, fileVersion);
+  int w = r.ReadInteger();
+  int h = r.ReadInteger();
+  TColor base = rawrec::ReadInt32(r);
+  uint8_t cls = rawrec::ReadByte(r);
+  int angle = r.ReadInteger();
+  int depth = r.ReadInteger();
+  uint8_t style = rawrec::ReadByte(r);
+  if (cls > ialcTrapezium || style > iablsNone || w < 0 || h < 0 || w > 32767 || h > 32767)
+    Invalid();
+  Extended nominal = NennSpannung;
+  bool hasNominal = fileVersion >= 3;
+  if (hasNominal) nominal = r.ReadFloat();
+  BaseColor = base;
+  SetBounds(Left(), Top(), w, h);
+  led_->SetLedClass((TIALedClass)cls);
+  led_->SetAngle(angle);
+  led_->SetOuterBorderDepth(depth);
+  led_->SetOuterBorderStyle((TIABorderLedStyle)style);
+  aligned_ = true;
+  AlignLed();
+  if (hasNominal) SetNennSpannung(nominal);
+  Invalidate();
+}
+
+int TPLampe::EditProperties() {
+  TPropDialog& d = Default_Dlg();
+  d.SetCaption(Hint());
+  d.SetHelpContext(18015);
+  TPropSheet& s = d.Sheet();
+  std::string voltage = FormatValue(NennSpannung);
+  TColor color = BaseColor;
+  int shape = led_->LedClass();
+  int angle = led_->Angle();
+  int turn = angle / 900;
+  while (turn < 0) turn += 4;
+  int style = led_->OuterBorderStyle();
+  int depth = led_->OuterBorderDepth();
+  std::string hint = Hint();
+  s.AddEditProp(Translate("Spannung") + " [V]", voltage, 0, 64);
+  s.AddColorProp(Translate("Farbe"), color);
+  s.AddComboProp(Translate("Form"), shape,
+                 {Translate("Rechteck"), Translate("Kreis"), Translate("Raute"),
+                  Translate("Halbkreis"), Translate("Dreieck"), Translate("Trapez")},
+                 120);
+  s.AddComboProp(Translate("Drehung"), turn, {"0\xB0", "90\xB0", "180\xB0", "270\xB0"}, 64);
+  s.AddCaptionProp(Translate("Rand"));
+  s.AddComboProp(Translate("Stil"), style,
+                 {Translate("Erh\xF6hung"), Translate("Vertiefung"), Translate("Kein")}, 120);
+  s.AddSpinProp(Translate("Breite"), depth, 0, 6, 64);
+  s.AddCaptionProp(Translate("Optionen"));
+  s.AddEditProp(Translate("Hinweistext"), hint, 0, 190);
+  AddRuntimeEditableRow(s);
+  int result = d.ShowModal();
+  if (result != mrOk) return result;
+  SetHint(hint);
+  BaseColor = color;
+  led_->SetOuterBorderDepth(depth);
+  // Twice, so that the colour is applied again even when the voltage stays.
+  SetNennSpannung(ParseValue(voltage) + 1);
+  SetNennSpannung(NennSpannung - 1);
+  aligned_ = false;
+  if (shape >= 0 && shape <= ialcTrapezium) led_->SetLedClass((TIALedClass)shape);
+  if (turn >= 0 && turn <= 3) led_->SetAngle(turn * 900);
+  if (style >= 0 && style <= iablsNone) led_->SetOuterBorderStyle((TIABorderLedStyle)style);
+  aligned_ = true;
+  AlignLed();
+  Invalidate();
+  return result;
+}
