@@ -13,33 +13,70 @@ namespace {
 constexpr TColor kGrey = RGB(128, 128, 128);
 
 TPoint Centre(const TRect& r) { return TPoint{r.Left + r.Width() / 2, r.Top + (r.Height() - 30) / 2}; }
+constexpr const char* kSensorOutputs[] = {"S", "R", "L"};
+constexpr const char* kDuoInputs[] = {"L1", "L2"};
+constexpr const char* kRgbInputs[] = {"R", "G", "B"};
+constexpr const char* kSegmentInputs[] = {"a", "b", "c", "d", "e", "f", "g"};
 }  // namespace
+
+const TBlockClass TBTLed::Row{
+    .Name = "TBTLed",
+    .TypeName = {"LED", "LED", "Led"},
+    .Prefix = {"LED"},
+    .Inputs = 1, .Outputs = 0,
+    .InputNames = kBlankPins, .OutputNames = PinList(kSensorOutputs),
+    .HelpContext = 18005,
+    .ElementClass = "TPLed",
+    .HasProperties = true,
+    .Create = &Construct<TBTLed>,
+};
+
+const TBlockClass TBTDuoLED::Row{
+    .Name = "TBTDuoLED",
+    .TypeName = {"Duo-LED", "Duo-LED", "Led double"},
+    .Prefix = {"DLED"},
+    .Inputs = 2, .Outputs = 0,
+    .InputNames = PinList(kDuoInputs), .OutputNames = kBlankPins,
+    .HelpContext = 18010,
+    .ElementClass = "TDuoLED",
+    .Create = &Construct<TBTDuoLED>,
+};
+
+const TBlockClass TBTRGB_LED::Row{
+    .Name = "TBTRGB_LED",
+    .TypeName = {"RGB-LED", "RGB-LED", "Led RGB"},
+    .Prefix = {"RGB"},
+    .Inputs = 3, .Outputs = 0,
+    .InputNames = PinList(kRgbInputs), .OutputNames = kBlankPins,
+    .HelpContext = 18012,
+    .ElementClass = "TRGBLED",
+    .Create = &Construct<TBTRGB_LED>,
+};
+
+const TBlockClass TBTLampe::Row{
+    .Name = "TBTLampe",
+    .TypeName = {"Plastikleuchte", "Plastic lamp", "Lampe plastique"},
+    .Prefix = {"LA"},
+    .Inputs = 1, .Outputs = 0,
+    .InputNames = kBlankPins, .OutputNames = kBlankPins,
+    .HelpContext = 18015,
+    .ElementClass = "TPLampe",
+    .Create = &Construct<TBTLampe>,
+};
+
+const TBlockClass TBT7Segment::Row{
+    .Name = "TBT7Segment",
+    .TypeName = {"7-Segment-\rAnzeige", "7-Segment \rDisplay", "Afficheur \r7 segments"},
+    .Prefix = {"7Seg"},
+    .Inputs = 7, .Outputs = 0,
+    .InputNames = PinList(kSegmentInputs), .OutputNames = kBlankPins,
+    .HelpContext = 18045,
+    .ElementClass = "T7Segment",
+    .Create = &Construct<TBT7Segment>,
+};
 
 // =============================================================================================
 // TBTLed
-
-TBTLed::TBTLed() : TBTLed(1) {
-  DesignatorPrefix = "LED";
-  HelpContext = 18005;
-  HasProperties = 1;
-  ElementClassName = "TPLed";
-}
-
-TBTLed::TBTLed(int inputs) {
-  SetInputCount(inputs);
-  SetOutputCount(0);
-}
-
-std::string TBTLed::GetTypeName() { return ByLanguage("LED", "LED", "Led"); }
-
-void TBTLed::NameInputs() {
-  for (TBauteilPin& p : Inputs) p.Name.clear();
-}
-
-void TBTLed::NameOutputs() {
-  static const char* names[3] = {"S", "R", "L"};
-  for (size_t i = 0; i < Outputs.size() && i < 3; ++i) Outputs[i].Name = names[i];
-}
 
 TPLED* TBTLed::Led() const { return dynamic_cast<TPLED*>(Element); }
 
@@ -106,24 +143,6 @@ void TBTLed::PaintLiveState(TCanvas& canvas) {
 // =============================================================================================
 // TBTDuoLED
 
-TBTDuoLED::TBTDuoLED() : TBTLed(2) {
-  DesignatorPrefix = "DLED";
-  HelpContext = 18010;
-  HasProperties = 0;
-  ElementClassName = "TDuoLED";
-  // The base constructor named the pins as its own.
-  NameInputs();
-}
-
-std::string TBTDuoLED::GetTypeName() { return ByLanguage("Duo-LED", "Duo-LED", "Led double"); }
-
-void TBTDuoLED::NameInputs() {
-  if (Inputs.size() == 2) {
-    Inputs[0].Name = "L1";
-    Inputs[1].Name = "L2";
-  }
-}
-
 void TBTDuoLED::SimStart() {
   if (TPLED* led = Led()) led->SetEingeschaltet(false);
   status_ = 0;
@@ -141,21 +160,6 @@ void TBTDuoLED::Calculate() {
 // =============================================================================================
 // TBTRGB_LED
 
-TBTRGB_LED::TBTRGB_LED() : TBTLed(3) {
-  DesignatorPrefix = "RGB";
-  HelpContext = 18012;
-  HasProperties = 0;
-  ElementClassName = "TRGBLED";
-  NameInputs();
-}
-
-std::string TBTRGB_LED::GetTypeName() { return ByLanguage("RGB-LED", "RGB-LED", "Led RGB"); }
-
-void TBTRGB_LED::NameInputs() {
-  static const char* names[3] = {"R", "G", "B"};
-  for (size_t i = 0; i < Inputs.size() && i < 3; ++i) Inputs[i].Name = names[i];
-}
-
 int TBTRGB_LED::Channel(Extended v) {
   Extended c = v / 5 * 255;
   if (!(c >= 0)) return 0;
@@ -172,20 +176,6 @@ void TBTRGB_LED::Calculate() {
 
 // =============================================================================================
 // TBTLampe
-
-TBTLampe::TBTLampe() {
-  SetInputCount(1);
-  SetOutputCount(0);
-  DesignatorPrefix = "LA";
-  HelpContext = 18015;
-  ElementClassName = "TPLampe";
-}
-
-std::string TBTLampe::GetTypeName() { return ByLanguage("Plastikleuchte", "Plastic lamp", "Lampe plastique"); }
-
-void TBTLampe::NameInputs() {
-  for (TBauteilPin& p : Inputs) p.Name.clear();
-}
 
 TPLampe* TBTLampe::Lamp() const { return dynamic_cast<TPLampe*>(Element); }
 
@@ -221,23 +211,6 @@ void TBTLampe::PaintLiveState(TCanvas& canvas) {
 
 // =============================================================================================
 // TBT7Segment
-
-TBT7Segment::TBT7Segment() {
-  SetInputCount(7);
-  SetOutputCount(0);
-  DesignatorPrefix = "7Seg";
-  HelpContext = 18045;
-  ElementClassName = "T7Segment";
-}
-
-std::string TBT7Segment::GetTypeName() {
-  return ByLanguage("7-Segment-\rAnzeige", "7-Segment \rDisplay", "Afficheur \r7 segments");
-}
-
-void TBT7Segment::NameInputs() {
-  static const char* names[7] = {"a", "b", "c", "d", "e", "f", "g"};
-  for (size_t i = 0; i < Inputs.size() && i < 7; ++i) Inputs[i].Name = names[i];
-}
 
 T7Segment* TBT7Segment::Digit() const { return dynamic_cast<T7Segment*>(Element); }
 

@@ -10,11 +10,8 @@ class T7Segment;
 
 class TBTLed : public TBTFront {
 public:
-  TBTLed();
-  std::string_view ClassName() const override { return "TBTLed"; }
-  std::string GetTypeName() override;
-  void NameInputs() override;
-  void NameOutputs() override;
+  static const TBlockClass Row;
+  TBTLed() : TBTLed(Row) {}
   void SimStart() override;
   void Calculate() override;
   // One check row "Sensorausgänge": three outputs "S", "R", "L" or none.
@@ -24,7 +21,7 @@ public:
   TPLED* Led() const;
 
 protected:
-  TBTLed(int inputs);
+  explicit TBTLed(const TBlockClass& row) : TBTFront(row) {}
   void PaintLed(TCanvas& canvas);
   // What the symbol shows: the element's colour while states are shown, grey otherwise.
   TColor SymbolColor() const;
@@ -34,11 +31,8 @@ protected:
 
 class TBTDuoLED : public TBTLed {
 public:
-  TBTDuoLED();
-  std::string_view ClassName() const override { return "TBTDuoLED"; }
-  std::string GetTypeName() override;
-  void NameInputs() override;
-  void NameOutputs() override {}
+  static const TBlockClass Row;
+  TBTDuoLED() : TBTLed(Row) {}
   void SimStart() override;
   void Calculate() override;
   int EditProperties() override { return 0; }
@@ -49,11 +43,8 @@ private:
 
 class TBTRGB_LED : public TBTLed {
 public:
-  TBTRGB_LED();
-  std::string_view ClassName() const override { return "TBTRGB_LED"; }
-  std::string GetTypeName() override;
-  void NameInputs() override;
-  void NameOutputs() override {}
+  static const TBlockClass Row;
+  TBTRGB_LED() : TBTLed(Row) {}
   void SimStart() override {}
   void Calculate() override;
   int EditProperties() override { return 0; }
@@ -63,10 +54,8 @@ public:
 
 class TBTLampe : public TBTFront {
 public:
-  TBTLampe();
-  std::string_view ClassName() const override { return "TBTLampe"; }
-  std::string GetTypeName() override;
-  void NameInputs() override;
+  static const TBlockClass Row;
+  TBTLampe() : TBTFront(Row) {}
   void Calculate() override;
   void Paint(TCanvas& canvas) override;
   void PaintLiveState(TCanvas& canvas) override;
@@ -79,10 +68,8 @@ private:
 
 class TBT7Segment : public TBTFront {
 public:
-  TBT7Segment();
-  std::string_view ClassName() const override { return "TBT7Segment"; }
-  std::string GetTypeName() override;
-  void NameInputs() override;
+  static const TBlockClass Row;
+  TBT7Segment() : TBTFront(Row) {}
   void SimStart() override;
   void Calculate() override;
   void Paint(TCanvas& canvas) override;

@@ -3,24 +3,82 @@
 #include "panel/controls/FP_Schalter.h"
 #include "services/Translate.h"
 
+namespace {
+constexpr const char* kChangeoverInputs[] = {"E0", "E1"};
+// Output 0 carries the input while the element is on.
+constexpr const char* kDistributorOutputs[] = {"A1", "A0"};
+}  // namespace
+
+const TBlockClass TBTSchalter::Row{
+    .Name = "TBTSchalter",
+    .TypeName = {"Schalter\rlogisch", "Switch", "Interrupteur"},
+    .Prefix = {"S", "SW", "IN"},
+    .Inputs = 0, .Outputs = 1,
+    .InputNames = kBlankPins, .OutputNames = kBlankPins,
+    .HelpContext = 18100,
+    .ElementClass = "TSchalter",
+    .Create = &Construct<TBTSchalter>,
+};
+
+const TBlockClass TBTTaster::Row{
+    .Name = "TBTTaster",
+    .TypeName = {"Taster\rlogisch", "Push button", "Boutton-poussoir"},
+    .Prefix = {"T", "PB", "BP"},
+    .Inputs = 0, .Outputs = 1,
+    .InputNames = kBlankPins, .OutputNames = kBlankPins,
+    .HelpContext = 18105,
+    .ElementClass = "TSchalter",
+    .Create = &Construct<TBTTaster>,
+};
+
+const TBlockClass TBTAnalogSchalter::Row{
+    .Name = "TBTAnalogSchalter",
+    .TypeName = {"Schalter\r2 Eing\xE4nge", "Switch\r2 inputs", "Commutateur\r2 Entr\xE9" "es"},
+    .Prefix = {"SB", "SWB", "CM"},
+    .Inputs = 2, .Outputs = 1,
+    .InputNames = PinList(kChangeoverInputs), .OutputNames = kBlankPins,
+    .HelpContext = 18165,
+    .ElementClass = "TSchalter",
+    .Create = &Construct<TBTAnalogSchalter>,
+};
+
+const TBlockClass TBTAnalogTaster::Row{
+    .Name = "TBTAnalogTaster",
+    .TypeName = {"Taster\r2 Eing\xE4nge", "Push button\r2 inputs", "Bouton-poussoir\r2 Entr\xE9" "es"},
+    .Prefix = {"TB", "PBB", "BP"},
+    .Inputs = 2, .Outputs = 1,
+    .InputNames = PinList(kChangeoverInputs), .OutputNames = kBlankPins,
+    .HelpContext = 18165,
+    .ElementClass = "TSchalter",
+    .Create = &Construct<TBTAnalogTaster>,
+};
+
+const TBlockClass TBTAnalogSchalter2::Row{
+    .Name = "TBTAnalogSchalter2",
+    .TypeName = {"Schalter\r2 Ausg\xE4nge", "Switch\r2 outputs", "Interrupteur\r2 Sorties"},
+    .Prefix = {"SA", "SWA", "INA"},
+    .Inputs = 1, .Outputs = 2,
+    .InputNames = kBlankPins, .OutputNames = PinList(kDistributorOutputs),
+    .HelpContext = 18170,
+    .ElementClass = "TSchalter",
+    .Create = &Construct<TBTAnalogSchalter2>,
+};
+
+const TBlockClass TBTAnalogTaster2::Row{
+    .Name = "TBTAnalogTaster2",
+    .TypeName = {"Taster\r2 Ausg\xE4nge", "Push button\r2 outputs", "Bouton-poussoir\r2 Sorties"},
+    .Prefix = {"TA", "PBA", "PBA"},
+    .Inputs = 1, .Outputs = 2,
+    .InputNames = kBlankPins, .OutputNames = PinList(kDistributorOutputs),
+    .HelpContext = 18170,
+    .ElementClass = "TSchalter",
+    .Create = &Construct<TBTAnalogTaster2>,
+};
+
 // ---- common part ----
 
-TSwitchBlockBase::TSwitchBlockBase(bool pushButton, bool logic) : pushButton_(pushButton), logic_(logic) {
-  ElementClassName = "TSchalter";
-}
-
-void TSwitchBlockBase::NameInputs() {
-  if (Inputs.size() == 2) {
-    Inputs[0].Name = "E0";
-    Inputs[1].Name = "E1";
-  } else {
-    for (TBauteilPin& p : Inputs) p.Name.clear();
-  }
-}
-
-void TSwitchBlockBase::NameOutputs() {
-  for (TBauteilPin& p : Outputs) p.Name.clear();
-}
+TSwitchBlockBase::TSwitchBlockBase(const TBlockClass& row, bool pushButton, bool logic)
+    : TBTFront(row), pushButton_(pushButton), logic_(logic) {}
 
 TSchalter* TSwitchBlockBase::Switch() const { return dynamic_cast<TSchalter*>(Element); }
 
@@ -76,22 +134,6 @@ void TSwitchBlockBase::PaintLiveState(TCanvas& canvas) {
 
 // ---- logic switch and push button ----
 
-TBTSchalter::TBTSchalter() : TBTSchalter(false) {}
-
-TBTSchalter::TBTSchalter(bool pushButton) : TSwitchBlockBase(pushButton, true) {
-  SetInputCount(0);
-  SetOutputCount(1);
-  if (pushButton) {
-    DesignatorPrefix = PrefixByLanguage("T", "PB", "BP");
-    HelpContext = 18105;
-  } else {
-    DesignatorPrefix = PrefixByLanguage("S", "SW", "IN");
-    HelpContext = 18100;
-  }
-}
-
-std::string TBTSchalter::GetTypeName() { return ByLanguage("Schalter\rlogisch", "Switch", "Interrupteur"); }
-
 void TBTSchalter::SimStart() {
   TSchalter* s = Switch();
   if (!s) return;
@@ -107,57 +149,11 @@ void TBTSchalter::Calculate() {
   driven_ = s->GetEingeschaltet() ? 1 : 0;
 }
 
-TBTTaster::TBTTaster() : TBTSchalter(true) {}
-
-std::string TBTTaster::GetTypeName() {
-  return ByLanguage("Taster\rlogisch", "Push button", "Boutton-poussoir");
-}
-
 // ---- analog changeover ----
-
-TBTAnalogSchalter::TBTAnalogSchalter() : TBTAnalogSchalter(false) {}
-
-TBTAnalogSchalter::TBTAnalogSchalter(bool pushButton) : TSwitchBlockBase(pushButton, false) {
-  SetInputCount(2);
-  SetOutputCount(1);
-  DesignatorPrefix = pushButton ? PrefixByLanguage("TB", "PBB", "BP") : PrefixByLanguage("SB", "SWB", "CM");
-  HelpContext = 18165;
-}
-
-std::string TBTAnalogSchalter::GetTypeName() {
-  return ByLanguage("Schalter\r2 Eing\xE4nge", "Switch\r2 inputs", "Commutateur\r2 Entr\xE9" "es");
-}
 
 void TBTAnalogSchalter::Calculate() { SetAnalogOutput(0, GetAnalogInput(ElementOn() ? 1 : 0)); }
 
-TBTAnalogTaster::TBTAnalogTaster() : TBTAnalogSchalter(true) {}
-
-std::string TBTAnalogTaster::GetTypeName() {
-  return ByLanguage("Taster\r2 Eing\xE4nge", "Push button\r2 inputs", "Bouton-poussoir\r2 Entr\xE9" "es");
-}
-
 // ---- analog distributor ----
-
-TBTAnalogSchalter2::TBTAnalogSchalter2() : TBTAnalogSchalter2(false) {}
-
-TBTAnalogSchalter2::TBTAnalogSchalter2(bool pushButton) : TSwitchBlockBase(pushButton, false) {
-  SetInputCount(1);
-  SetOutputCount(2);
-  DesignatorPrefix = pushButton ? PrefixByLanguage("TA", "PBA", "PBA") : PrefixByLanguage("SA", "SWA", "INA");
-  HelpContext = 18170;
-}
-
-void TBTAnalogSchalter2::NameOutputs() {
-  // Output 0 carries the input while the element is on.
-  if (Outputs.size() == 2) {
-    Outputs[0].Name = "A1";
-    Outputs[1].Name = "A0";
-  }
-}
-
-std::string TBTAnalogSchalter2::GetTypeName() {
-  return ByLanguage("Schalter\r2 Ausg\xE4nge", "Switch\r2 outputs", "Interrupteur\r2 Sorties");
-}
 
 void TBTAnalogSchalter2::Calculate() {
   Extended v = GetAnalogInput(0);
@@ -166,8 +162,3 @@ void TBTAnalogSchalter2::Calculate() {
   SetAnalogOutput(1, on ? 0.0L : v);
 }
 
-TBTAnalogTaster2::TBTAnalogTaster2() : TBTAnalogSchalter2(true) {}
-
-std::string TBTAnalogTaster2::GetTypeName() {
-  return ByLanguage("Taster\r2 Ausg\xE4nge", "Push button\r2 outputs", "Bouton-poussoir\r2 Sorties");
-}

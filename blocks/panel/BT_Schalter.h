@@ -10,15 +10,13 @@ class TSchalter;
 // What the six share: the element, the contact symbol and the state last drawn.
 class TSwitchBlockBase : public TBTFront {
 public:
-  void NameInputs() override;
-  void NameOutputs() override;
   void Paint(TCanvas& canvas) override;
   void PaintLiveState(TCanvas& canvas) override;
   // The linked switch element, or null.
   TSchalter* Switch() const;
 
 protected:
-  TSwitchBlockBase(bool pushButton, bool logic);
+  TSwitchBlockBase(const TBlockClass& row, bool pushButton, bool logic);
   // The element's state, false without an element.
   bool ElementOn() const;
   void PaintContact(TCanvas& canvas);
@@ -29,59 +27,52 @@ protected:
 
 class TBTSchalter : public TSwitchBlockBase {
 public:
-  TBTSchalter();
-  std::string_view ClassName() const override { return "TBTSchalter"; }
-  std::string GetTypeName() override;
+  static const TBlockClass Row;
+  TBTSchalter() : TBTSchalter(Row, false) {}
   void SimStart() override;
   void Calculate() override;
 
 protected:
-  TBTSchalter(bool pushButton);
+  TBTSchalter(const TBlockClass& row, bool pushButton) : TSwitchBlockBase(row, pushButton, true) {}
   uint8_t driven_ = 0;
 };
 
 class TBTTaster : public TBTSchalter {
 public:
-  TBTTaster();
-  std::string_view ClassName() const override { return "TBTTaster"; }
-  std::string GetTypeName() override;
+  static const TBlockClass Row;
+  TBTTaster() : TBTSchalter(Row, true) {}
 };
 
 // Output := E1 while the element is on, else E0.
 class TBTAnalogSchalter : public TSwitchBlockBase {
 public:
-  TBTAnalogSchalter();
-  std::string_view ClassName() const override { return "TBTAnalogSchalter"; }
-  std::string GetTypeName() override;
+  static const TBlockClass Row;
+  TBTAnalogSchalter() : TBTAnalogSchalter(Row, false) {}
   void Calculate() override;
 
 protected:
-  explicit TBTAnalogSchalter(bool pushButton);
+  TBTAnalogSchalter(const TBlockClass& row, bool pushButton) : TSwitchBlockBase(row, pushButton, false) {}
 };
 
 class TBTAnalogTaster : public TBTAnalogSchalter {
 public:
-  TBTAnalogTaster();
-  std::string_view ClassName() const override { return "TBTAnalogTaster"; }
-  std::string GetTypeName() override;
+  static const TBlockClass Row;
+  TBTAnalogTaster() : TBTAnalogSchalter(Row, true) {}
 };
 
 // The input goes to "A1" while the element is on, to "A0" while it is off; the other output 0.
 class TBTAnalogSchalter2 : public TSwitchBlockBase {
 public:
-  TBTAnalogSchalter2();
-  std::string_view ClassName() const override { return "TBTAnalogSchalter2"; }
-  std::string GetTypeName() override;
-  void NameOutputs() override;
+  static const TBlockClass Row;
+  TBTAnalogSchalter2() : TBTAnalogSchalter2(Row, false) {}
   void Calculate() override;
 
 protected:
-  explicit TBTAnalogSchalter2(bool pushButton);
+  TBTAnalogSchalter2(const TBlockClass& row, bool pushButton) : TSwitchBlockBase(row, pushButton, false) {}
 };
 
 class TBTAnalogTaster2 : public TBTAnalogSchalter2 {
 public:
-  TBTAnalogTaster2();
-  std::string_view ClassName() const override { return "TBTAnalogTaster2"; }
-  std::string GetTypeName() override;
+  static const TBlockClass Row;
+  TBTAnalogTaster2() : TBTAnalogSchalter2(Row, true) {}
 };

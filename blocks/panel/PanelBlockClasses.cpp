@@ -4,21 +4,14 @@
 #include "blocks/panel/BT_Schalter.h"
 
 namespace {
-const TCircuitClassEntry kClasses[] = {
-    {"TBTSchalter", &Construct<TBTSchalter>},
-    {"TBTTaster", &Construct<TBTTaster>},
-    {"TBTAnalogSchalter", &Construct<TBTAnalogSchalter>},
-    {"TBTAnalogTaster", &Construct<TBTAnalogTaster>},
-    {"TBTAnalogSchalter2", &Construct<TBTAnalogSchalter2>},
-    {"TBTAnalogTaster2", &Construct<TBTAnalogTaster2>},
-    {"TBTLed", &Construct<TBTLed>},
-    {"TBTDuoLED", &Construct<TBTDuoLED>},
-    {"TBTRGB_LED", &Construct<TBTRGB_LED>},
-    {"TBTLampe", &Construct<TBTLampe>},
-    {"TBT7Segment", &Construct<TBT7Segment>},
+const TBlockClass* const kClasses[] = {
+    &TBTSchalter::Row,        &TBTTaster::Row,      &TBTAnalogSchalter::Row,
+    &TBTAnalogTaster::Row,    &TBTAnalogSchalter2::Row, &TBTAnalogTaster2::Row,
+    &TBTLed::Row,             &TBTDuoLED::Row,      &TBTRGB_LED::Row,
+    &TBTLampe::Row,           &TBT7Segment::Row,
 };
 }  // namespace
 
-std::span<const TCircuitClassEntry> PanelBlockClassTable() { return kClasses; }
+std::span<const TBlockClass* const> PanelBlockClassTable() { return kClasses; }
 
 void RegisterPanelBlockClasses(TCircuitClassRegistry& registry) { registry.Register(PanelBlockClassTable()); }

@@ -4,5 +4,5 @@
 
 #include "core/ClassRegistry.h"
 
-std::span<const TCircuitClassEntry> PanelBlockClassTable();
+std::span<const TBlockClass* const> PanelBlockClassTable();
 void RegisterPanelBlockClasses(TCircuitClassRegistry& registry = CircuitClasses());

@@ -13,20 +13,6 @@ namespace {
 constexpr TColor kUnlit = RGB(128, 128, 128);
 constexpr TColor kSegment = RGB(192, 192, 192);
 
-[[noreturn]] void Invalid() { throw EReadError(kInvalidValueMsg); }
-
-void WriteDouble(TWriter& w, double d) {
-  uint8_t b[8];
-  std::memcpy(b, &d, 8);
-  w.Write(b, 8);
-}
-double ReadDouble(TReader& r) {
-  uint8_t b[8];
-  r.Read(b, 8);
-  double d;
-  std::memcpy(&d, b, 8);
-  return d;
-}
 
 }  // namespace
 
@@ -187,37 +173,29 @@ void TLeuchtbalken::SetBounds(int left, int top, int width, int height) {
   SetWert(Wert);
 }
 
-void TLeuchtbalken::WriteElementData(TStream& stream, TWriter& w) {
-  TFP_Element::WriteElementData(stream, w);
-  w.WriteInteger((int32_t)Width());
-  w.WriteInteger((int32_t)Height());
-  rawrec::WriteInt32(w, BarColor2);
-  rawrec::WriteInt32(w, BarColor3);
-  rawrec::WriteInt32(w, BarColor4);
-  rawrec::WriteInt32(w, BarColor1);
-  rawrec::WriteInt16(w, Threshold1);
-  rawrec::WriteInt16(w, Threshold2);
-  rawrec::WriteInt16(w, Threshold3);
-  rawrec::WriteByte(w, LEDModus);
-  rawrec::WriteInt16(w, attack_);
-  rawrec::WriteInt16(w, decay_);
-  rawrec::WriteByte(w, LEDOrientation);
-  WriteDouble(w, Von);
-  WriteDouble(w, Bis);
-}
-
-void TLeuchtbalken::ReadElementData(TStream& stream, TReader& r, uint8_t fileVersion) {
-  TFP_Element::ReadElementData(stream, r, fileVersion);
-  int w = r.ReadInteger();
-  int h = r.ReadInteger();
-  TColor c2 = rawrec::ReadInt32(r), c3 = rawrec::ReadInt32(r), c4 = rawrec::ReadInt32(r),
-         c1 = rawrec::ReadInt32(r);
-  int t1 = rawrec::ReadInt16(r), t2 = rawrec::ReadInt16(r), t3 = rawrec::ReadInt16(r);
-  uint8_t mode = rawrec::ReadByte(r);
-  int attack = (uint16_t)rawrec::ReadInt16(r), decay = (uint16_t)rawrec::ReadInt16(r);
-  uint8_t orientation = rawrec::ReadByte(r);
-  double von = ReadDouble(r), bis = ReadDouble(r);
-  if (mode > Punkt || orientation > LBlinks || w < 0 || h < 0 || w > 32767 || h > 32767) Invalid();
+void TLeuchtbalken::RecordFields(TRecordFields& f) {
+  TFP_Element::RecordFields(f);
+  int32_t w = Width(), h = Height();
+  f.Integer("Width", w, TRange::Check(0, 32767));
+  f.Integer("Height", h, TRange::Check(0, 32767));
+  TColor c2 = BarColor2, c3 = BarColor3, c4 = BarColor4, c1 = BarColor1;
+  f.RawColour("BarColor2", c2);
+  f.RawColour("BarColor3", c3);
+  f.RawColour("BarColor4", c4);
+  f.RawColour("BarColor1", c1);
+  int t1 = Threshold1, t2 = Threshold2, t3 = Threshold3;
+  f.RawInt16("Threshold1", t1);
+  f.RawInt16("Threshold2", t2);
+  f.RawInt16("Threshold3", t3);
+  int mode = LEDModus, attack = attack_, decay = decay_, orientation = LEDOrientation;
+  f.RawByte("LEDModus", mode, TRange::Check(Balken, Punkt));
+  f.RawInt16("LEDAttack", attack);
+  f.RawInt16("LEDDecay", decay);
+  f.RawByte("LEDOrientation", orientation, TRange::Check(LBoben, LBlinks));
+  double von = Von, bis = Bis;
+  f.RawDouble("Von", von);
+  f.RawDouble("Bis", bis);
+  if (!f.Reading()) return;
   BarColor2 = c2, BarColor3 = c3, BarColor4 = c4, BarColor1 = c1;
   Threshold1 = t1, Threshold2 = t2, Threshold3 = t3;
   LEDModus = (TModus)mode;
@@ -227,8 +205,9 @@ void TLeuchtbalken::ReadElementData(TStream& stream, TReader& r, uint8_t fileVer
   resizing_ = true;
   TFP_Element::SetBounds(Left(), Top(), w, h);
   resizing_ = false;
-  SetLEDAttack(attack);
-  SetLEDDecay(decay);
+  // Times are unsigned 16-bit values.
+  SetLEDAttack((uint16_t)attack);
+  SetLEDDecay((uint16_t)decay);
   SetWert(Wert);
 }
 

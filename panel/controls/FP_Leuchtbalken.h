@@ -50,8 +50,7 @@ public:
 
   void Paint(TCanvas& canvas) override;
   void SetBounds(int left, int top, int width, int height) override;
-  void WriteElementData(TStream& stream, TWriter& writer) override;
-  void ReadElementData(TStream& stream, TReader& reader, uint8_t fileVersion) override;
+  void RecordFields(TRecordFields& f) override;
   int EditProperties() override;
 
 private:

@@ -21,7 +21,6 @@ int MulDiv(int a, int b, int c) {
 int FontSizeFromHeight(int height) { return -MulDiv(height, 72, kPixelsPerInch); }
 int FontHeightFromSize(int size) { return -MulDiv(size, kPixelsPerInch, 72); }
 
-[[noreturn]] void Invalid() { throw EReadError(kInvalidValueMsg); }
 
 }  // namespace
 
@@ -141,49 +140,45 @@ void TPLED::MouseMove(TShiftState shift, int x, int y) {
   }
 }
 
-void TPLED::WriteElementData(TStream& stream, TWriter& w) {
-  TFP_Element::WriteElementData(stream, w);
-  rawrec::WriteInt32(w, LEDColor1);
-  rawrec::WriteInt32(w, Color());
-  rawrec::WriteByte(w, LEDShape);
-  rawrec::WriteInt16(w, 0);
-  rawrec::WriteInt32(w, LEDColor2);
-  rawrec::WriteInt32(w, LEDColor3);
-  w.WriteString(LEDText);
-  w.WriteString(Font.Name);
-  w.WriteInteger((int32_t)Font.Height);
-  w.WriteBoolean(Font.Style & 1);
-  w.WriteBoolean(Font.Style & 2);
-  w.WriteBoolean(Font.Style & 4);
-  w.WriteBoolean(Font.Style & 8);
-  w.WriteInteger((int32_t)Font.Color);
-}
-
-void TPLED::ReadElementData(TStream& stream, TReader& r, uint8_t fileVersion) {
-  TFP_Element::ReadElementData(stream, r, fileVersion);
-  TColor c1 = rawrec::ReadInt32(r);
-  TColor panel = rawrec::ReadInt32(r);
-  uint8_t shape = rawrec::ReadByte(r);
-  int oldSize = rawrec::ReadInt16(r);
-  if (shape > 6) Invalid();
-  LEDColor1 = c1;
-  if (panel >= 0) SetColor(panel);
-  LEDShape = shape;
-  if (fileVersion >= 3) {
-    LEDColor2 = rawrec::ReadInt32(r);
-    LEDColor3 = rawrec::ReadInt32(r);
+void TPLED::RecordFields(TRecordFields& f) {
+  TFP_Element::RecordFields(f);
+  TColor c1 = LEDColor1, panel = Color(), c2 = LEDColor2, c3 = LEDColor3;
+  int shape = LEDShape, oldSize = 0;
+  f.RawColour("LEDColor1", c1);
+  f.RawColour("Color", panel);
+  f.RawByte("LEDShape", shape, TRange::Check(0, 6));
+  f.RawInt16("OldSize", oldSize);
+  if (f.Since(3)) {
+    f.RawColour("LEDColor2", c2);
+    f.RawColour("LEDColor3", c3);
   }
-  if (fileVersion >= 40) {
-    LEDText = r.ReadString();
-    TFont f = Font;
-    f.Name = r.ReadString();
-    f.Height = r.ReadInteger();
-    uint8_t style = 0;
-    for (int bit = 0; bit < 4; ++bit)
-      if (r.ReadBoolean()) style |= (uint8_t)(1 << bit);
-    f.Style = style;
-    f.Color = r.ReadInteger();
-    Font = f;
+  std::string text = LEDText;
+  TFont font = Font;
+  bool bold = font.Style & 1, italic = font.Style & 2, underline = font.Style & 4, strike = font.Style & 8;
+  int32_t height = font.Height, colour = font.Color;
+  if (f.Since(40)) {
+    f.String("LEDText", text);
+    f.String("Font.Name", font.Name);
+    f.Integer("Font.Height", height);
+    f.Boolean("Font.Bold", bold);
+    f.Boolean("Font.Italic", italic);
+    f.Boolean("Font.Underline", underline);
+    f.Boolean("Font.StrikeOut", strike);
+    f.Integer("Font.Color", colour);
+  }
+  if (!f.Reading()) return;
+  LEDColor1 = c1;
+  // A system colour (negative) is not taken.
+  if (panel >= 0) SetColor(panel);
+  LEDShape = (uint8_t)shape;
+  LEDColor2 = c2;
+  LEDColor3 = c3;
+  if (f.Since(40)) {
+    LEDText = text;
+    font.Height = height;
+    font.Color = colour;
+    font.Style = (uint8_t)((bold ? 1 : 0) | (italic ? 2 : 0) | (underline ? 4 : 0) | (strike ? 8 : 0));
+    Font = font;
   } else if (oldSize > 0) {
     // Old records size the LED by its shape.
     int s = oldSize;

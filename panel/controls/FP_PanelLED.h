@@ -50,8 +50,7 @@ public:
   void MouseMove(TShiftState shift, int x, int y) override;
   void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
   Extended AspectRatio() const override { return LEDShape == 0 ? 1.0L : 0.0L; }
-  void WriteElementData(TStream& stream, TWriter& writer) override;
-  void ReadElementData(TStream& stream, TReader& reader, uint8_t fileVersion) override;
+  void RecordFields(TRecordFields& f) override;
   int EditProperties() override;
 
 private:

@@ -20,9 +20,7 @@ constexpr int kWebPressMs = 250;
 
 TSchalterDlg* gDlg = nullptr;
 
-[[noreturn]] void Invalid() { throw EReadError(kInvalidValueMsg); }
 
-uint8_t FontStyleByte(const TFont& f) { return f.Style & 0x0F; }
 
 }  // namespace
 
@@ -309,106 +307,107 @@ bool TSchalter::LoadSettings(TIniFile& ini, const std::string& prefix, bool chec
   return true;
 }
 
-void TSchalter::WriteElementData(TStream& stream, TWriter& w) {
-  TFP_Element::WriteElementData(stream, w);
-  rawrec::WriteByte(w, Farbe);
-  rawrec::WriteByte(w, Typ);
-  w.WriteBoolean(DefaultOn);
-  w.WriteBoolean(FaceKind == fkGradientButton);
-  w.WriteString(button_->Caption());
-  // A latched button holds its two colours exchanged: the record keeps them in their own order.
-  bool swapped = button_->Latched();
-  rawrec::WriteInt32(w, swapped ? button_->EndColor() : button_->BeginColor());
-  rawrec::WriteInt32(w, swapped ? button_->BeginColor() : button_->EndColor());
-  rawrec::WriteByte(w, button_->GradientStyle());
-  rawrec::WriteByte(w, button_->TextStyle());
-  w.WriteInteger((int32_t)Width());
-  w.WriteInteger((int32_t)Height());
-  const TFont& f = button_->Font();
-  rawrec::WriteShortString(w, f.Name, 32);
-  rawrec::WriteInt16(w, f.Height);
-  rawrec::WriteByte(w, FontStyleByte(f));
-  rawrec::WriteInt32(w, f.Color);
-  rawrec::WriteInt16(w, FaceKind);
-  rawrec::WriteByte(w, Rotation);
-  if (FaceKind == fkUserPictures) {
-    WriteBmpToStream(w, OnPicture);
-    WriteBmpToStream(w, OffPicture);
-  } else if (FaceKind == fkPlasticLamp) {
-    rawrec::WriteInt32(w, lamp_->LedPlasticColor());
-    rawrec::WriteByte(w, lamp_->LedClass());
-    w.WriteInteger((int32_t)lamp_->Angle());
-    w.WriteInteger((int32_t)lamp_->OuterBorderDepth());
-  }
-}
-
-void TSchalter::ReadElementData(TStream& stream, TReader& r, uint8_t fileVersion) {
-  TFP_Element::ReadElementData(stream, r, fileVersion);
-  uint8_t colour = rawrec::ReadByte(r);
-  uint8_t type = rawrec::ReadByte(r);
-  bool defaultOn = r.ReadBoolean();
-  if (colour > blau || type > Drucktaster) Invalid();
-  Farbe = (TFarbe)colour;
-  DefaultOn = defaultOn;
-  SetFarbe(Farbe);
-  SetTyp((TSchalterTyp)type);
-  SetEingeschaltet(DefaultOn);
-  if (fileVersion >= 2) {
-    if (r.ReadBoolean()) FaceKind = fkGradientButton;
-    std::string caption = r.ReadString();
-    TColor first = rawrec::ReadInt32(r);
-    TColor second = rawrec::ReadInt32(r);
-    uint8_t gradient = rawrec::ReadByte(r);
-    uint8_t text = rawrec::ReadByte(r);
-    int w = r.ReadInteger();
-    int h = r.ReadInteger();
-    TFont font = button_->Font();
-    font.Name = rawrec::ReadShortString(r, 32);
-    font.Height = rawrec::ReadInt16(r);
-    font.Style = rawrec::ReadByte(r) & 0x0F;
-    font.Color = rawrec::ReadInt32(r);
-    if (gradient > gsHorizCenter || text > tsInset || w < 0 || h < 0 || w > 32767 || h > 32767)
-      Invalid();
-    button_->SetCaption(caption);
-    // The button is not latched yet: the colours go in their own order, and showing the state
-    // at the end exchanges them as a latched button holds them.
-    button_->SetBeginColor(first);
-    button_->SetEndColor(second);
-    button_->SetGradientStyle((TGradientStyle)gradient);
-    button_->SetTextStyle((TTextStyle)text);
-    SetBounds(Left(), Top(), w, h);
-    button_->SetVisible(FaceKind == fkGradientButton);
-    button_->SetTxtHiliteClr(first);
-    button_->SetTxtShadowClr(second);
-    button_->SetFont(font);
-  }
-  if (fileVersion >= 3) {
-    int kind = rawrec::ReadInt16(r);
-    uint8_t rotation = rawrec::ReadByte(r);
-    if (kind < fkSwitchPicture || kind > fkPlasticLamp || rotation > 3) Invalid();
-    FaceKind = (int16_t)kind;
-    Rotation = rotation;
+void TSchalter::RecordFields(TRecordFields& f) {
+  TFP_Element::RecordFields(f);
+  int colour = Farbe, type = Typ;
+  bool defaultOn = DefaultOn;
+  f.RawByte("Farbe", colour, TRange::Check(schwarz, blau));
+  f.RawByte("Typ", type, TRange::Check(Kippschalter, Drucktaster));
+  f.Boolean("DefaultOn", defaultOn);
+  if (f.Reading()) {
+    Farbe = (TFarbe)colour;
+    DefaultOn = defaultOn;
     SetFarbe(Farbe);
-    if (FaceKind == fkUserPictures) {
-      ReadBmpFromStream(r, OnPicture);
-      ReadBmpFromStream(r, OffPicture);
-      SetBisteTransparent(GetBisteTransparent());
-    } else if (FaceKind == fkPlasticLamp) {
-      TColor colour = rawrec::ReadInt32(r);
-      uint8_t cls = rawrec::ReadByte(r);
-      int angle = r.ReadInteger();
-      int depth = r.ReadInteger();
-      if (cls > ialcTrapezium) Invalid();
-      lampAligned_ = false;
-      lamp_->SetLedPlasticColor(colour);
-      lamp_->SetLedClass((TIALedClass)cls);
-      lamp_->SetAngle(angle);
-      lamp_->SetOuterBorderDepth(depth);
-      lampAligned_ = true;
-      AlignFaces();
-    }
-    SetFaceVisibility();
+    SetTyp((TSchalterTyp)type);
+    SetEingeschaltet(DefaultOn);
   }
+  if (f.Since(2)) {
+    bool button = FaceKind == fkGradientButton;
+    f.Boolean("FaceKind = 1", button);
+    if (f.Reading() && button) FaceKind = fkGradientButton;
+    std::string caption = button_->Caption();
+    f.String("Button.Caption", caption);
+    // A latched button holds its two colours exchanged; the record keeps them in their own
+    // order, and reading gives them to the button unlatched (showing the state at the end
+    // latches it again).
+    bool swapped = button_->Latched();
+    TColor first = swapped ? button_->EndColor() : button_->BeginColor();
+    TColor second = swapped ? button_->BeginColor() : button_->EndColor();
+    f.RawColour("Button.BeginColor", first);
+    f.RawColour("Button.EndColor", second);
+    int gradient = button_->GradientStyle(), text = button_->TextStyle();
+    f.RawByte("Button.GradientStyle", gradient, TRange::Check(gsHorizontal, gsHorizCenter));
+    f.RawByte("Button.TextStyle", text, TRange::Check(tsNormal, tsInset));
+    int32_t w = Width(), h = Height();
+    f.Integer("Width", w, TRange::Check(0, 32767));
+    f.Integer("Height", h, TRange::Check(0, 32767));
+    TFont font = button_->Font();
+    int height = font.Height, style = font.Style & 0x0F;
+    TColor fontColour = font.Color;
+    f.ShortString("Button.Font.Name", font.Name, 31);
+    f.RawInt16("Button.Font.Height", height);
+    f.RawByte("Button.Font.Style", style);
+    f.RawColour("Button.Font.Color", fontColour);
+    if (f.Reading()) {
+      button_->SetCaption(caption);
+      button_->SetBeginColor(first);
+      button_->SetEndColor(second);
+      button_->SetGradientStyle((TGradientStyle)gradient);
+      button_->SetTextStyle((TTextStyle)text);
+      SetBounds(Left(), Top(), w, h);
+      button_->SetVisible(FaceKind == fkGradientButton);
+      button_->SetTxtHiliteClr(first);
+      button_->SetTxtShadowClr(second);
+      font.Height = height;
+      font.Style = (uint8_t)(style & 0x0F);
+      font.Color = fontColour;
+      button_->SetFont(font);
+    }
+  }
+  if (f.Since(3)) {
+    int kind = FaceKind, rotation = Rotation;
+    f.RawInt16("FaceKind", kind, TRange::Check(fkSwitchPicture, fkPlasticLamp));
+    f.RawByte("Rotation", rotation, TRange::Check(0, 3));
+    if (f.Reading()) {
+      FaceKind = (int16_t)kind;
+      Rotation = (uint8_t)rotation;
+      SetFarbe(Farbe);
+    }
+    if (FaceKind == fkUserPictures) {
+      f.Part("OnPicture", [&] {
+        if (f.Writing())
+          WriteBmpToStream(f.Writer(), OnPicture);
+        else
+          ReadBmpFromStream(f.Reader(), OnPicture);
+      });
+      f.Part("OffPicture", [&] {
+        if (f.Writing())
+          WriteBmpToStream(f.Writer(), OffPicture);
+        else
+          ReadBmpFromStream(f.Reader(), OffPicture);
+      });
+      if (f.Reading()) SetBisteTransparent(GetBisteTransparent());
+    } else if (FaceKind == fkPlasticLamp) {
+      TColor lampColour = lamp_->LedPlasticColor();
+      int cls = lamp_->LedClass();
+      int32_t angle = lamp_->Angle(), depth = lamp_->OuterBorderDepth();
+      f.RawColour("Lamp.LedPlasticColor", lampColour);
+      f.RawByte("Lamp.LedClass", cls, TRange::Check(ialcRect, ialcTrapezium));
+      f.Integer("Lamp.Angle", angle);
+      f.Integer("Lamp.OuterBorderDepth", depth);
+      if (f.Reading()) {
+        lampAligned_ = false;
+        lamp_->SetLedPlasticColor(lampColour);
+        lamp_->SetLedClass((TIALedClass)cls);
+        lamp_->SetAngle(angle);
+        lamp_->SetOuterBorderDepth(depth);
+        lampAligned_ = true;
+        AlignFaces();
+      }
+    }
+    if (f.Reading()) SetFaceVisibility();
+  }
+  if (!f.Reading()) return;
   // Every face shows the state afresh.
   SetEingeschaltet(!state_);
   SetEingeschaltet(!state_);

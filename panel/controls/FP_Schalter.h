@@ -90,8 +90,7 @@ public:
   void ApplyPreset() override;
   void SaveSettings(TIniFile& ini, const std::string& prefix) override;
   bool LoadSettings(TIniFile& ini, const std::string& prefix, bool checkOnly) override;
-  void WriteElementData(TStream& stream, TWriter& writer) override;
-  void ReadElementData(TStream& stream, TReader& reader, uint8_t fileVersion) override;
+  void RecordFields(TRecordFields& f) override;
   void SetBounds(int left, int top, int width, int height) override;
 
   // The dialog's values from the element, and the element from confirmed values.

@@ -26,7 +26,6 @@ constexpr uint8_t kDigitSegments[10] = {
 // Drawing order of the segments: a, f, b, g, e, c, d.
 constexpr int kDrawOrder[7] = {0, 5, 1, 6, 4, 2, 3};
 
-[[noreturn]] void Invalid() { throw EReadError(kInvalidValueMsg); }
 
 }  // namespace
 
@@ -179,21 +178,15 @@ void T7Segment::SetHintergrundFarbe(TColor c) {
   TFP_Element::SetHintergrundFarbe(c);
 }
 
-void T7Segment::WriteElementData(TStream& stream, TWriter& w) {
-  TFP_Element::WriteElementData(stream, w);
-  w.WriteInteger((int32_t)Width());
-  w.WriteInteger((int32_t)Height());
-  rawrec::WriteInt32(w, lcd_->LightOnColor());
-  rawrec::WriteInt32(w, lcd_->LightOffColor());
-}
-
-void T7Segment::ReadElementData(TStream& stream, TReader& r, uint8_t fileVersion) {
-  TFP_Element::ReadElementData(stream, r, fileVersion);
-  int w = r.ReadInteger();
-  int h = r.ReadInteger();
-  TColor on = rawrec::ReadInt32(r);
-  TColor off = rawrec::ReadInt32(r);
-  if (w < 0 || h < 0 || w > 32767 || h > 32767) Invalid();
+void T7Segment::RecordFields(TRecordFields& f) {
+  TFP_Element::RecordFields(f);
+  int32_t w = Width(), h = Height();
+  f.Integer("Width", w, TRange::Check(0, 32767));
+  f.Integer("Height", h, TRange::Check(0, 32767));
+  TColor on = lcd_->LightOnColor(), off = lcd_->LightOffColor();
+  f.RawColour("LightOnColor", on);
+  f.RawColour("LightOffColor", off);
+  if (!f.Reading()) return;
   SetBounds(Left(), Top(), w, h);
   lcd_->SetLightOnColor(on);
   lcd_->SetLightOffColor(off);

@@ -88,8 +88,7 @@ public:
   // At least 10 wide and 16 high; the digit follows the inner size.
   void SetBounds(int left, int top, int width, int height) override;
   void SetHintergrundFarbe(TColor c) override;
-  void WriteElementData(TStream& stream, TWriter& writer) override;
-  void ReadElementData(TStream& stream, TReader& reader, uint8_t fileVersion) override;
+  void RecordFields(TRecordFields& f) override;
   int EditProperties() override;
 
 private:

@@ -9,7 +9,6 @@
 
 namespace {
 constexpr int kMinSide = 16;
-[[noreturn]] void Invalid() { throw EReadError(kInvalidValueMsg); }
 int Nearest(long double x) { return (int)RoundHalfEven(x); }
 }  // namespace
 
@@ -83,33 +82,24 @@ void TPLampe::Paint(TCanvas& canvas) {
   led_->Invalidate();
 }
 
-void TPLampe::WriteElementData(TStream& stream, TWriter& w) {
-  TFP_Element::WriteElementData(stream, w);
-  w.WriteInteger((int32_t)Width());
-  w.WriteInteger((int32_t)Height());
-  rawrec::WriteInt32(w, BaseColor);
-  rawrec::WriteByte(w, led_->LedClass());
-  w.WriteInteger((int32_t)led_->Angle());
-  w.WriteInteger((int32_t)led_->OuterBorderDepth());
-  rawrec::WriteByte(w, led_->OuterBorderStyle());
-  w.WriteFloat(NennSpannung);
-}
-
-void TPLampe::ReadElementData(TStream& stream, TReader& r, uint8_t fileVersion) {
-  aligned_ = false;
-  TFP_Element::ReadElementData(stream, r, fileVersion);
-  int w = r.ReadInteger();
-  int h = r.ReadInteger();
-  TColor base = rawrec::ReadInt32(r);
-  uint8_t cls = rawrec::ReadByte(r);
-  int angle = r.ReadInteger();
-  int depth = r.ReadInteger();
-  uint8_t style = rawrec::ReadByte(r);
-  if (cls > ialcTrapezium || style > iablsNone || w < 0 || h < 0 || w > 32767 || h > 32767)
-    Invalid();
+void TPLampe::RecordFields(TRecordFields& f) {
+  // The face leaves its alignment while the record is applied.
+  if (f.Reading()) aligned_ = false;
+  TFP_Element::RecordFields(f);
+  int32_t w = Width(), h = Height();
+  f.Integer("Width", w, TRange::Check(0, 32767));
+  f.Integer("Height", h, TRange::Check(0, 32767));
+  TColor base = BaseColor;
+  f.RawColour("BaseColor", base);
+  int cls = led_->LedClass(), style = led_->OuterBorderStyle();
+  int32_t angle = led_->Angle(), depth = led_->OuterBorderDepth();
+  f.RawByte("LedClass", cls, TRange::Check(ialcRect, ialcTrapezium));
+  f.Integer("Angle", angle);
+  f.Integer("OuterBorderDepth", depth);
+  f.RawByte("OuterBorderStyle", style, TRange::Check(iablsUp, iablsNone));
   Extended nominal = NennSpannung;
-  bool hasNominal = fileVersion >= 3;
-  if (hasNominal) nominal = r.ReadFloat();
+  if (f.Since(3)) f.Float("NennSpannung", nominal);
+  if (!f.Reading()) return;
   BaseColor = base;
   SetBounds(Left(), Top(), w, h);
   led_->SetLedClass((TIALedClass)cls);
@@ -118,7 +108,7 @@ void TPLampe::ReadElementData(TStream& stream, TReader& r, uint8_t fileVersion) 
   led_->SetOuterBorderStyle((TIABorderLedStyle)style);
   aligned_ = true;
   AlignLed();
-  if (hasNominal) SetNennSpannung(nominal);
+  if (f.Since(3)) SetNennSpannung(nominal);
   Invalidate();
 }
 
