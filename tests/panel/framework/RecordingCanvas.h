@@ -7,7 +7,7 @@
 
 struct TDrawCall {
   std::string Op;  // "Line", "Polyline", "Polygon", "Rectangle", "Ellipse", "FillRect", "Text",
-                   // "Clip", "ResetClip", "Picture"
+                   // "Clip", "ResetClip", "Picture", "Bitmap", "StretchBitmap"
   TRect R;         // Line: (x1, y1, x2, y2); rect calls: the rect; Text: (x, y, 0, 0)
   std::vector<TPoint> Pts;
   std::string Text;
@@ -15,6 +15,7 @@ struct TDrawCall {
   TBrush Brush;
   TFont Font;
   const TPicture* Picture = nullptr;
+  const TBitmap* Bitmap = nullptr;  // "Bitmap" (R: x, y), "StretchBitmap" (R: the destination)
 };
 
 class RecordingCanvas : public TCanvas, public TCanvasExtras {
@@ -42,6 +43,14 @@ public:
   void StretchDraw(const TRect& dest, TPicture& picture) override {
     Add("Picture", dest);
     Calls.back().Picture = &picture;
+  }
+  void DrawBitmap(int x, int y, const TBitmap& bitmap) override {
+    Add("Bitmap", TRect{x, y, 0, 0});
+    Calls.back().Bitmap = &bitmap;
+  }
+  void StretchBitmap(const TRect& dest, const TBitmap& bitmap) override {
+    Add("StretchBitmap", dest);
+    Calls.back().Bitmap = &bitmap;
   }
 
   std::vector<TDrawCall> Of(const std::string& op) const {

@@ -1,0 +1,43 @@
+#pragma once
+// Shared set-up of the display element tests: the element globals reset, and a record round
+// trip through a memory stream.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "panel/framework/FP_Element.h"
+#include "services/ValueStream.h"
+
+class DisplayTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    PanelColor = kDefaultPanelColor;
+    DefaultElementPos = {};
+  }
+};
+
+// The element record as written by this build.
+inline std::vector<uint8_t> RecordOf(TFP_Element& e) {
+  TMemoryStream ms;
+  {
+    TWriter w(ms);
+    e.WriteElementData(ms, w);
+  }
+  return ms.Bytes();
+}
+
+// The element record as a writer of file version `version` writes it.
+inline std::vector<uint8_t> RecordOf(TFP_Element& e, uint8_t version) {
+  TMemoryStream ms;
+  {
+    TWriter w(ms);
+    WriteRecord(e, w, version);
+  }
+  return ms.Bytes();
+}
+
+inline void ReadRecordInto(TFP_Element& e, const std::vector<uint8_t>& bytes, uint8_t version = 44) {
+  TMemoryStream ms(bytes);
+  TReader r(ms);
+  e.ReadElementData(ms, r, version);
+}
