@@ -1,4 +1,5 @@
 #include "app/Main.h"
+#include "panel/controls/ui/ControlViews.h"
 
 #include "services/UserPrompt.h"
 #include "blocks/analog/ui/KorrekturtabelleDlg.h"
@@ -111,6 +112,7 @@ TForm1::TForm1(const TStartup& startup, AppPrompt* prompt)
   Settings = OpenProgramSettings(kMainSettingsFile);
 
   RegisterAllClasses();
+  RegisterControlViews();
 
   // The front panel comes before the boards: blocks create their elements on its design.
   if (CreatePanelWindow) panelWindow_ = CreatePanelWindow(panel_);

@@ -6,6 +6,7 @@
 #include <locale.h>
 #include <stdexcept>
 
+#include "core/Iobt.h"
 #include "services/Helpers.h"
 #include "services/Props.h"
 #include "services/Translate.h"
@@ -329,7 +330,11 @@ TFP_Element::TFP_Element() {
   DoubleBuffered = false;
 }
 
-TFP_Element::~TFP_Element() = default;
+TFP_Element::~TFP_Element() {
+  // An element deleted before its block leaves the block without an element, not with a
+  // dangling one.
+  if (Block && Block->Element == this) Block->SetElement(nullptr);
+}
 
 void TFP_Element::NextDefaultPosition() {
   DefaultElementPos.X += 32;

@@ -5,12 +5,14 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
 #include <map>
 
 #include "core/ui/QtCanvas.h"
+#include "panel/framework/Bitmap.h"
 #include "platform/Cp1252.h"
 
 namespace {
@@ -74,6 +76,34 @@ void TElementCanvas::StretchDraw(const TRect& dest, TPicture& picture) {
   if (!img || img->isNull()) return;
   TRect d = TCanvas::LogicalToDevice(dest);
   Painter().drawImage(QRect(d.Left, d.Top, d.Right - d.Left, d.Bottom - d.Top), *img);
+}
+
+QImage ToQImage(const TBitmap& bitmap) {
+  if (bitmap.Empty()) return QImage();
+  QImage img(reinterpret_cast<const uchar*>(bitmap.Bits()), bitmap.Width(), bitmap.Height(),
+             bitmap.Width() * 4, QImage::Format_RGB32);
+  if (!bitmap.Transparent) return img.copy();
+  QImage out = img.convertToFormat(QImage::Format_ARGB32);
+  uint32_t key = PixelOf(bitmap.TransparentColor);
+  for (int y = 0; y < out.height(); ++y) {
+    auto* line = reinterpret_cast<uint32_t*>(out.scanLine(y));
+    for (int x = 0; x < out.width(); ++x)
+      if ((line[x] | 0xFF000000u) == key) line[x] = 0;
+  }
+  return out;
+}
+
+void TElementCanvas::DrawBitmap(int x, int y, const TBitmap& bitmap) {
+  if (bitmap.Empty()) return;
+  TPoint d = LogicalToDevice(TPoint{x, y});
+  Painter().drawImage(QPoint(d.X, d.Y), ToQImage(bitmap));
+}
+
+void TElementCanvas::StretchBitmap(const TRect& dest, const TBitmap& bitmap) {
+  if (bitmap.Empty()) return;
+  TRect d = TCanvas::LogicalToDevice(dest);
+  Painter().setRenderHint(QPainter::SmoothPixmapTransform, true);
+  Painter().drawImage(QRect(d.Left, d.Top, d.Right - d.Left, d.Bottom - d.Top), ToQImage(bitmap));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -254,6 +284,15 @@ void TControlView::keyReleaseEvent(QKeyEvent* e) {
   if (!model_ || e->isAutoRepeat()) return;
   uint16_t key = VirtualKeyFromQt(e->key());
   if (key) model_->KeyUp(key, ShiftStateFromQt(e->modifiers(), Qt::NoButton));
+}
+
+void TControlView::wheelEvent(QWheelEvent* e) {
+  if (!model_) return;
+  QPoint pos = e->position().toPoint();
+  int delta = e->angleDelta().y();
+  if (delta != 0)
+    model_->MouseWheel(ShiftStateFromQt(e->modifiers(), e->buttons()), delta, pos.x(), pos.y());
+  e->accept();
 }
 
 void TControlView::focusInEvent(QFocusEvent* e) {

@@ -27,7 +27,12 @@ public:
   // File pictures are decoded on first use and kept in the picture; a file that cannot be
   // decoded draws nothing.
   void StretchDraw(const TRect& dest, TPicture& picture) override;
+  void DrawBitmap(int x, int y, const TBitmap& bitmap) override;
+  void StretchBitmap(const TRect& dest, const TBitmap& bitmap) override;
 };
+
+// The bitmap as an image; the pixels of its transparent colour are clear when it is transparent.
+QImage ToQImage(const TBitmap& bitmap);
 
 class TControlView : public QWidget, public TControlObserver {
   Q_OBJECT
@@ -55,6 +60,7 @@ protected:
   void mouseDoubleClickEvent(QMouseEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void keyReleaseEvent(QKeyEvent* e) override;
+  void wheelEvent(QWheelEvent* e) override;
   void focusInEvent(QFocusEvent* e) override;
   void focusOutEvent(QFocusEvent* e) override;
   // Copies the pixels under the control into the model's background picture (transparent

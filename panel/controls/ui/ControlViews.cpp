@@ -1,0 +1,66 @@
+#include "panel/controls/ui/ControlViews.h"
+
+#include "panel/controls/FP_Leuchtbalken.h"
+#include "panel/controls/FP_PanelLED.h"
+#include "panel/displays/ui/DisplayViews.h"
+
+TPLEDView::TPLEDView(TPLED& model, QWidget* parent) : TFP_ElementView(model, parent) {
+  setMouseTracking(true);
+}
+
+void TPLEDView::leaveEvent(QEvent* e) {
+  QWidget::leaveEvent(e);
+  // The pointer left: a move outside the LED.
+  if (TFP_Element* m = Element()) m->MouseMove(0, -1, -1);
+}
+
+TLeuchtbalkenView::TLeuchtbalkenView(TLeuchtbalken& model, QWidget* parent)
+    : TFP_ElementView(model, parent) {
+  attack_.setTimerType(Qt::PreciseTimer);
+  decay_.setTimerType(Qt::PreciseTimer);
+  connect(&attack_, &QTimer::timeout, this, [this] {
+    if (auto* bar = static_cast<TLeuchtbalken*>(Element())) bar->AttackTick();
+  });
+  connect(&decay_, &QTimer::timeout, this, [this] {
+    if (auto* bar = static_cast<TLeuchtbalken*>(Element())) bar->DecayTick();
+  });
+  SyncTimers();
+}
+
+void TLeuchtbalkenView::SyncTimers() {
+  auto* bar = static_cast<TLeuchtbalken*>(Element());
+  if (!bar) {
+    attack_.stop();
+    decay_.stop();
+    return;
+  }
+  // A timer of interval 0 does not tick.
+  auto sync = [](QTimer& t, int ms) {
+    if (ms <= 0) {
+      t.stop();
+    } else if (!t.isActive() || t.interval() != ms) {
+      t.start(ms);
+    }
+  };
+  sync(attack_, bar->GetLEDAttack());
+  sync(decay_, bar->GetLEDDecay());
+}
+
+void TLeuchtbalkenView::ControlChanged(TPanelControl& control, TControlChange change) {
+  TFP_ElementView::ControlChanged(control, change);
+  SyncTimers();
+}
+
+void RegisterControlViews() {
+  RegisterDisplayViews();
+  RegisterControlView("TPLED", [](TPanelControl& m, QWidget* parent) -> TControlView* {
+    return new TPLEDView(static_cast<TPLED&>(m), parent);
+  });
+  for (const char* name : {"TDuoLED", "TRGBLED"})
+    RegisterControlView(name, [](TPanelControl& m, QWidget* parent) -> TControlView* {
+      return new TPLEDView(static_cast<TPLED&>(m), parent);
+    });
+  RegisterControlView("TLeuchtbalken", [](TPanelControl& m, QWidget* parent) -> TControlView* {
+    return new TLeuchtbalkenView(static_cast<TLeuchtbalken&>(m), parent);
+  });
+}

@@ -1,0 +1,34 @@
+#pragma once
+// Views of the operating and panel elements that need more than painting: the panel LED follows
+// the pointer (hover and held buttons), the light bar runs its attack and decay timers.
+#include <QTimer>
+
+#include "panel/framework/ui/FP_ElementView.h"
+
+class TPLED;
+class TLeuchtbalken;
+
+class TPLEDView : public TFP_ElementView {
+  Q_OBJECT
+public:
+  TPLEDView(TPLED& model, QWidget* parent);
+
+protected:
+  void leaveEvent(QEvent* e) override;
+};
+
+class TLeuchtbalkenView : public TFP_ElementView {
+  Q_OBJECT
+public:
+  TLeuchtbalkenView(TLeuchtbalken& model, QWidget* parent);
+  void ControlChanged(TPanelControl& control, TControlChange change) override;
+  QTimer& AttackTimer() { return attack_; }
+  QTimer& DecayTimer() { return decay_; }
+
+private:
+  void SyncTimers();
+  QTimer attack_, decay_;
+};
+
+// Registers the views of this library's classes by class name (the lamp control's view too).
+void RegisterControlViews();

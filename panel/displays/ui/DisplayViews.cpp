@@ -1,0 +1,99 @@
+#include "panel/displays/ui/DisplayViews.h"
+
+#include <QPainter>
+#include <QPolygon>
+#include <QRegion>
+
+#include "panel/displays/IAgaloLED.h"
+
+// The glow: a widget beside the lamp in its parent, as large as the lamp plus the glow's reach,
+// that adds the halo to what lies under it. It takes no mouse input.
+class TIAgaloLEDView::Halo : public QWidget {
+public:
+  Halo(TIAgaloLEDView* lamp, QWidget* parent) : QWidget(parent), lamp_(lamp) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+  }
+  QImage Under;  // what the parent shows there, without the halo
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    auto* led = lamp_ ? static_cast<TIAgaloLED*>(lamp_->Model()) : nullptr;
+    if (!led || Under.isNull()) return;
+    TBitmap area(Under.width(), Under.height());
+    QImage rgb = Under.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < rgb.height(); ++y) {
+      auto* line = reinterpret_cast<const uint32_t*>(rgb.constScanLine(y));
+      for (int x = 0; x < rgb.width(); ++x) area.SetPixel(x, y, line[x]);
+    }
+    led->ApplyGlow(area);
+    QImage glow = ToQImage(area);
+    // Only the halo around the lamp is drawn; the lamp paints itself on top.
+    QPainter p(this);
+    p.drawImage(0, 0, glow);
+  }
+
+private:
+  TIAgaloLEDView* lamp_;
+};
+
+TIAgaloLEDView::TIAgaloLEDView(TIAgaloLED& model, QWidget* parent) : TControlView(model, parent) {
+  UpdateShape();
+}
+
+TIAgaloLEDView::~TIAgaloLEDView() { delete halo_; }
+
+void TIAgaloLEDView::UpdateShape() {
+  auto* led = static_cast<TIAgaloLED*>(Model());
+  if (!led) return;
+  QPolygon poly;
+  for (TPoint p : led->OuterPoints()) poly << QPoint(p.X, p.Y);
+  if (poly.size() >= 3)
+    setMask(QRegion(poly, Qt::OddEvenFill));
+  else
+    clearMask();
+}
+
+void TIAgaloLEDView::UpdateGlow() {
+  auto* led = static_cast<TIAgaloLED*>(Model());
+  bool show = led && led->LedOn() && led->GaloON() && led->GaloSize() > 0 && parentWidget() &&
+              isVisible();
+  if (!show) {
+    if (halo_) halo_->hide();
+    return;
+  }
+  int s = led->GaloSize();
+  QRect r = geometry().adjusted(-s, -s, s, s);
+  if (!halo_) halo_ = new Halo(this, parentWidget());
+  halo_->hide();
+  halo_->Under = parentWidget()->grab(r).toImage();
+  halo_->setGeometry(r);
+  halo_->show();
+  halo_->stackUnder(this);
+  halo_->update();
+}
+
+void TIAgaloLEDView::ControlChanged(TPanelControl& control, TControlChange change) {
+  TControlView::ControlChanged(control, change);
+  if (!Model()) {
+    if (halo_) halo_->hide();
+    return;
+  }
+  if (change == TControlChange::Bounds) UpdateShape();
+  if (change == TControlChange::Invalidate || change == TControlChange::Bounds ||
+      change == TControlChange::Visible)
+    UpdateGlow();
+}
+
+void TIAgaloLEDView::paintEvent(QPaintEvent* e) { TControlView::paintEvent(e); }
+
+void TIAgaloLEDView::moveEvent(QMoveEvent* e) {
+  QWidget::moveEvent(e);
+  if (halo_ && halo_->isVisible()) UpdateGlow();
+}
+
+void RegisterDisplayViews() {
+  RegisterControlView("TIAgaloLED", [](TPanelControl& m, QWidget* parent) -> TControlView* {
+    return new TIAgaloLEDView(static_cast<TIAgaloLED&>(m), parent);
+  });
+}
