@@ -5,10 +5,26 @@
 #include "panel/controls/FP_Schalter.h"
 #include "panel/framework/ElementClasses.h"
 
+namespace {
+
+template <class T>
+std::unique_ptr<TFP_Element> Make() {
+  return std::make_unique<T>();
+}
+
+const TElementClass kSchalter{.Name = "TSchalter",
+                              .TypeName = {"Schalter", "Switch", "Interrupteur"},
+                              .Create = &Make<TSchalter>};
+const TElementClass kPLED{.Name = "TPLED", .TypeName = {"LED"}, .Create = &Make<TPLED>};
+const TElementClass kDuoLED{.Name = "TDuoLED", .TypeName = {"Duo-LED"}, .Create = &Make<TDuoLED>};
+const TElementClass kRGBLED{.Name = "TRGBLED", .TypeName = {"RGB-LED"}, .Create = &Make<TRGBLED>};
+const TElementClass kLeuchtbalken{.Name = "TLeuchtbalken",
+                                  .TypeName = {"Leuchtbalken", "Luminous row", "Rampe lumineuse"},
+                                  .Create = &Make<TLeuchtbalken>};
+
+}  // namespace
+
 void RegisterControlElementClasses() {
-  RegisterElementClass("TSchalter", [] { return std::make_unique<TSchalter>(); });
-  RegisterElementClass("TPLED", [] { return std::make_unique<TPLED>(); });
-  RegisterElementClass("TDuoLED", [] { return std::make_unique<TDuoLED>(); });
-  RegisterElementClass("TRGBLED", [] { return std::make_unique<TRGBLED>(); });
-  RegisterElementClass("TLeuchtbalken", [] { return std::make_unique<TLeuchtbalken>(); });
+  for (const TElementClass* row : {&kSchalter, &kPLED, &kDuoLED, &kRGBLED, &kLeuchtbalken})
+    ElementClasses().Register(*row);
 }

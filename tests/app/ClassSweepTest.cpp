@@ -25,7 +25,7 @@ namespace {
 // the registration fails the run. Raise the numbers with every class added (while several
 // libraries grow at once, a number below the total keeps their changes apart).
 constexpr size_t kRegisteredCircuitClasses = 117;
-constexpr size_t kRegisteredElementClasses = 5;
+constexpr size_t kRegisteredElementClasses = 12;
 
 // The versions at which records gain fields.
 constexpr uint8_t kVersions[] = {2, 3, 40, 43, kNewestRecordVersion};
