@@ -63,7 +63,7 @@ constexpr const char* kStopInput[] = {"|Stp"};
 const TBlockClass TBTJump::Row{
     .Name = "TBTJump",
     .TypeName = {"Sprung", "Jump", "Report"},
-    .LibraryPage = "diverses.bib",
+    .LibraryPage = "Masse.bib",
     .Prefix = {"JMP"},
     .Inputs = 1,
     .Outputs = 0,
@@ -101,7 +101,7 @@ int TBTJump::EditProperties() {
 const TBlockClass TBTJumpTarget::Row{
     .Name = "TBTJumpTarget",
     .TypeName = {"Sprung (Ziel)", "Jump (Destination)", "Report (Destination)"},
-    .LibraryPage = "diverses.bib",
+    .LibraryPage = "Masse.bib",
     .Prefix = {"JMPT"},
     .Inputs = 0,
     .Outputs = 1,
@@ -236,7 +236,7 @@ void TBTTestpunkt::Paint(TCanvas& canvas) {
 const TBlockClass TBTStop::Row{
     .Name = "TBTStop",
     .TypeName = {"Simulation\rStop"},
-    .LibraryPage = "diverses.bib",
+    .LibraryPage = "Masse.bib",
     .Prefix = {"Stp"},
     .Inputs = 1,
     .Outputs = 0,

@@ -150,7 +150,7 @@ std::vector<std::string> ChannelItems() { return {"2", "4", "8", "16"}; }
 const TBlockClass TBTBustreiber::Row{
     .Name = "TBTBustreiber",
     .TypeName = {"Bustreiber\rdigital", "Digital bus\rdriver", "Driver\rbus digital"},
-    .LibraryPage = "digital.bib",
+    .LibraryPage = "mux.bib",
     .Prefix = {"DBus"},
     .Inputs = 9,
     .Outputs = 8,
@@ -234,7 +234,7 @@ constexpr const char* kChipSelect[] = {"CS"};
 const TBlockClass TBTAdressdekoder::Row{
     .Name = "TBTAdressdekoder",
     .TypeName = {"Adressdekoder", "Address decoder", "D\xE9""codeur\rd\xB4""adresses"},
-    .LibraryPage = "dekoder.bib",
+    .LibraryPage = "mux.bib",
     .Prefix = {"ADEC"},
     .Inputs = 8,
     .Outputs = 1,
