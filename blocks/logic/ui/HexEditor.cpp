@@ -97,8 +97,11 @@ THexEditor::THexEditor(THexEditorModel& model, QWidget* parent)
   connect(HexGrid, &QTableView::doubleClicked, this, &THexEditor::CellDoubleClicked);
   grid_->OnInvalid = [this](const QModelIndex& index, const std::string& caption,
                             const std::string& text) {
-    // The warning after the editor closed, then the cell is edited again.
+    // The warning after the editor closed, then the cell is edited again; until then the
+    // dialog does not close.
+    invalidPending_ = true;
     QTimer::singleShot(0, this, [this, index, caption, text] {
+      invalidPending_ = false;
       if (Tell) Tell(caption, text, true);
       HexGrid->setCurrentIndex(index);
       HexGrid->edit(index);
@@ -284,6 +287,7 @@ void THexEditor::Save() {
 }
 
 void THexEditor::done(int result) {
+  if (result == QDialog::Accepted && invalidPending_) return;
   if (result == QDialog::Accepted) {
     model_.AutoLoad = CB_AutoLoad->isChecked();
     model_.FileName = FromQ(E_Datei->text());

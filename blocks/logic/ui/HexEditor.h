@@ -86,6 +86,7 @@ private:
   THexGridModel* grid_;
   QGroupBox *viewGroup_ = nullptr, *fileGroup_ = nullptr;
   QLabel *label1_ = nullptr, *label2_ = nullptr;
+  bool invalidPending_ = false;  // a refused cell waits for its warning
 };
 
 // Runs the dialog modally over the model, parented to the active window (the runner the

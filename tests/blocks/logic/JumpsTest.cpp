@@ -11,6 +11,7 @@
 #include "NewBlock.h"
 #include "blocks/logic/BT_Jumps.h"
 #include "core/RecordingCanvas.h"
+#include "core/TestBlocks.h"
 #include "core/SimulationControl.h"
 #include "services/Helpers.h"
 #include "services/PropsFake.h"
@@ -117,6 +118,28 @@ TEST(Jumps, TargetBeforeItsJumpIsAStepLateAndUnknownNamesKeepTheOutput) {
   EXPECT_EQ(t.Outputs[0].StrValue, "1");  // the jump's text of the step before
   EXPECT_EQ(none.Source, nullptr);
   EXPECT_EQ(none.Outputs[0].Value, 1.5L);
+}
+
+TEST(Jumps, JumpsAndTargetsStayOnTheirOwnBoard) {
+  TPlatine main;
+  auto* outerJump = Place(main, new TBTJump, 300, 300);
+  outerJump->SetLabel("A");
+  auto* outerTarget = Place(main, new TBTJumpTarget, 700, 300);
+  outerTarget->SetLabel("B");
+  auto* macro = new TTestMacro(main, 0, 0);
+  TPlatine& inner = macro->Inner();
+  auto* innerTarget = Place(inner, new TBTJumpTarget, 300, 300);
+  innerTarget->SetLabel("A");
+  auto* innerJump = Place(inner, new TBTJump, 700, 300);
+  innerJump->SetLabel("B");
+  auto* innerOwn = Place(inner, new TBTJumpTarget, 1100, 300);
+  innerOwn->SetLabel("B");
+  main.PrepareSimulation();
+  EXPECT_EQ(outerTarget->Source, nullptr);
+  EXPECT_EQ(innerTarget->Source, nullptr);
+  EXPECT_EQ(innerOwn->Source, innerJump);
+  main.StopSimulation();
+  EXPECT_EQ(innerOwn->Source, nullptr);
 }
 
 TEST(Jumps, NamesAreMatchedExactly) {

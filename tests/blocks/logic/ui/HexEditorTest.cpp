@@ -69,6 +69,9 @@ TEST(HexEditorDialog, RefusedCellWarnsAndKeepsTheByte) {
   EXPECT_EQ(e.model.Work[0], 0x7F);
   EXPECT_EQ(grid->index(0, 1).data().toString(), "7F");
   EXPECT_FALSE(grid->setData(grid->index(0, 2), "zz", Qt::EditRole));
+  // OK right after a refused cell does not close the dialog.
+  e.dlg->Button1->click();
+  EXPECT_TRUE(e.dlg->isVisible());
   QApplication::processEvents();
   ASSERT_EQ(e.told.size(), 1u);
   EXPECT_EQ(e.model.Work[1], 0);
