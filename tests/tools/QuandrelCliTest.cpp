@@ -20,6 +20,9 @@
 
 #include "app/ClassRegistration.h"
 #include "app/HeadlessProject.h"
+#include "blocks/analog/BT_Arithmetic.h"
+#include "blocks/analog/BT_Formel.h"
+#include "blocks/analog/BT_SignalShaping.h"
 #include "blocks/logic/BT_Counters.h"
 #include "blocks/logic/BT_Gates.h"
 #include "core/BT_Textlabel.h"
@@ -744,4 +747,42 @@ TEST_F(QuandrelCli, HardwareBlocksRunResaveAndDumpWithTheirDevices) {
     EXPECT_NE(dump.out.find(field), std::string::npos) << field;
   CliRun classes = Cli({"classes", "--lang", "1"});
   EXPECT_NE(classes.out.find("TLPTInterface\tdevice\tLPT port\n"), std::string::npos) << classes.out;
+}
+
+// Time-based blocks from outside the program: on simulated step time the mean value samples on
+// the 50 ms tick of simulated time, and a random source repeats from run to run.
+TEST_F(QuandrelCli, SimulatedStepTimeDrivesTheTickAndRepeats) {
+  TPlatine board;
+  auto* fw = Put(board, new TBTFest, 100, 100);
+  fw->Value = 2;
+  auto* frm = Put(board, new TBTFormel, 500, 100);
+  frm->Formula = "E0*3+1";
+  auto* rnd = Put(board, new TBTRandom, 100, 600);
+  rnd->RangeMax = 1000;
+  auto* mean = Put(board, new TBTMittelwert, 500, 600);
+  auto link = [&](TBauteilPin& a, TBauteilPin& b) {
+    board.AddSegment({a.X, a.Y}, {b.X, a.Y});
+    if (a.Y != b.Y) board.AddSegment({b.X, a.Y}, {b.X, b.Y});
+  };
+  link(fw->Outputs[0], frm->Inputs[0]);
+  link(rnd->Outputs[0], mean->Inputs[0]);
+  WriteBytes(Path("analog.qdc"), ClipboardBytes(board));
+
+  auto meanOf = [](const std::string& out) {
+    size_t p = out.find("MAIN.MW1 ");
+    return p == std::string::npos ? std::string("?") : out.substr(p + 9, out.find('\n', p) - p - 9);
+  };
+  // 40 steps of 1 ms: no tick yet, the mean keeps its start value.
+  CliRun shortRun = Cli({"sim", Path("analog.qdc"), "40", "--step-time", "1"});
+  ASSERT_EQ(shortRun.status, 0) << shortRun.err;
+  EXPECT_NE(shortRun.out.find("MAIN.FRM1 7\n"), std::string::npos) << shortRun.out;
+  EXPECT_EQ(meanOf(shortRun.out), "0");
+  // 40 steps of 10 ms: eight ticks, four samples.
+  CliRun longRun = Cli({"sim", Path("analog.qdc"), "40", "--step-time", "10"});
+  ASSERT_EQ(longRun.status, 0) << longRun.err;
+  EXPECT_NE(meanOf(longRun.out), "0") << longRun.out;
+  EXPECT_EQ(Cli({"sim", Path("analog.qdc"), "40", "--step-time", "10"}).out, longRun.out);
+  CliRun resave = Cli({"resave", Path("analog.qdc"), Path("analog2.qdc")});
+  ASSERT_EQ(resave.status, 0) << resave.err;
+  EXPECT_EQ(ReadBytes(Path("analog2.qdc")), ReadBytes(Path("analog.qdc")));
 }
