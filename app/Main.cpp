@@ -37,6 +37,7 @@
 #include "app/HeadlessProject.h"
 #include "app/MainTexts.h"
 #include "app/RecentFiles.h"
+#include "blocks/logic/ui/I2CDlg.h"
 #include "core/GrundBT.h"
 #include "core/Iobt.h"
 #include "core/Schaltung.h"
@@ -275,6 +276,7 @@ TForm1::~TForm1() {
   SetUserPrompt(std::move(previousUserPrompt_));
   SetHexEditorRunner(std::move(previousHexEditor_));
   SetCorrectionDialogRunner(std::move(previousCorrectionDialog_));
+  SetI2CDialogFactory(std::move(previousI2CFactory_));
   // Blocks first (they only point at their elements), then the panel that owns the elements.
   driver_.reset();
   session_.reset();
@@ -676,6 +678,9 @@ void TForm1::CreateDialogs() {
   // The memory contents editor of the ROM and RAM blocks, the correction table's dialog.
   previousHexEditor_ = SetHexEditorRunner(&RunHexEditorDialog);
   previousCorrectionDialog_ = SetCorrectionDialogRunner(&RunCorrectionTableDialog);
+  // The I2C master's program form, made for each showing.
+  previousI2CFactory_ = SetI2CDialogFactory(
+      [] { return std::make_unique<TI2CDlgForm>(QApplication::activeWindow()); });
   // Message boxes of the blocks' dialogs (a value that cannot be taken, a question).
   previousUserPrompt_ = SetUserPrompt([this](const std::string& text, TUserPromptKind kind) {
     QString t = Qt1252(text);

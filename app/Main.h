@@ -15,6 +15,7 @@
 
 #include "app/AppPrompt.h"
 #include "app/AppSettings.h"
+#include "blocks/logic/BT_I2C_Master.h"
 #include "app/MainProject.h"
 #include "app/ProjectSession.h"
 #include "app/SimulationDriver.h"
@@ -241,6 +242,7 @@ private:
   std::function<bool(const std::string&, TUserPromptKind)> previousUserPrompt_;
   std::function<int(THexEditorModel&)> previousHexEditor_;
   std::function<int(TKorrekturtabelleDlg&)> previousCorrectionDialog_;
+  TI2CDialogFactory previousI2CFactory_;
   std::function<std::unique_ptr<TPropDialog>()> previousPropFactory_;
   // Menu items whose commands come with later parts of the program: shown, never enabled.
   std::vector<QAction*> notYetBuilt_;
