@@ -58,6 +58,65 @@ void TIOBauteil::SetElement(TFP_Element* element) { Element = element; }
 
 bool TIOBauteil::AcceptsPinCounts(int, int) const { return true; }
 
+// ---- compiled evaluation ----
+
+const Extended pinlevel::kOpenLevel = 5.0L;
+
+bool TIOBauteil::CompileEntry(TEvalEntry&) { return false; }
+
+void TIOBauteil::RecompileEntry() {
+  TEvalEntry* e = SkipCalculate.Entry();
+  if (!e) return;
+  TEvalEntry fresh;
+  if (!(Board && Board->RootBoard->CompileEvaluation && CompileEntry(fresh))) {
+    fresh = TEvalEntry();
+    fresh.call.block = this;
+    fresh.call.fn = nullptr;
+  }
+  *e = fresh;
+  SkipCalculate.Attach(e);
+}
+
+const Extended* TIOBauteil::LevelSource(int i, bool& inverted) const {
+  const TBauteilPin& p = Inputs[(size_t)i];
+  inverted = p.Inverted != 0;
+  if (!p.SourcePin) return &pinlevel::kOpenLevel;
+  if (p.SourcePin->IsTextual()) return nullptr;
+  return &p.SourcePin->Value;
+}
+
+Extended* TIOBauteil::LevelTarget(int i, bool& inverted) {
+  TBauteilPin& o = Outputs[(size_t)i];
+  inverted = o.Inverted != 0;
+  if (o.WiredOutputs.size() > 1) return nullptr;
+  return &o.Value;
+}
+
+bool TIOBauteil::CompileTable(TEvalEntry& entry,
+                              bool (*result)(unsigned levels, const TIOBauteil& self)) {
+  const int n = (int)Inputs.size();
+  if (n < 1 || n > 2 || Outputs.size() != 1) return false;
+  bool inv[2] = {false, false}, outInv = false;
+  const Extended* src[2] = {nullptr, nullptr};
+  for (int k = 0; k < n; ++k)
+    if (!(src[k] = LevelSource(k, inv[k]))) return false;
+  Extended* out = LevelTarget(0, outInv);
+  if (!out) return false;
+  // Bit `raw` of the table: the output level when input k's source carries level bit k of raw.
+  unsigned table = 0;
+  for (unsigned raw = 0; raw < (1u << n); ++raw) {
+    unsigned levels = 0;
+    for (int k = 0; k < n; ++k) levels |= (((raw >> k) & 1u) ^ (inv[k] ? 1u : 0u)) << k;
+    if (result(levels, *this) != outInv) table |= 1u << raw;
+  }
+  entry.Kind = n == 1 ? TEvalEntry::Table1 : TEvalEntry::Table2;
+  entry.Table = (uint16_t)table;
+  entry.gate.a = src[0];
+  entry.gate.b = n == 2 ? src[1] : src[0];
+  entry.gate.out = out;
+  return true;
+}
+
 void TIOBauteil::SetIdleBoard(TPlatine*) {}
 void TIOBauteil::PrepareHardware() {}
 void TIOBauteil::DdeSetBoardName(const std::string&) {}

@@ -20,6 +20,7 @@
 #include "core/Bauteil.h"
 #include "core/BauteilPin.h"
 #include "core/BlockClass.h"
+#include "core/EvalEntry.h"
 
 class TFP_Element;
 class TStateFields;
@@ -45,7 +46,7 @@ public:
   using TPinsEvent = std::function<void(TIOBauteil& sender)>;
 
   // What every step reads comes first, so that it shares the cache lines of the object's start.
-  uint8_t SkipCalculate = 0;       // the step skips this block
+  TSkipFlag SkipCalculate;         // the step skips this block
   uint8_t Mirrored = 0;            // inputs on the right, outputs on the left
   uint8_t RuntimeEditable = 0;     // properties may be edited while running
   int InputCount = 0, OutputCount = 0;
@@ -111,13 +112,20 @@ public:
   // The retained-state keys of the class (services/StateFields.h); base: none.
   virtual void StateFields(TStateFields& s);
 
+  // ---- compiled evaluation ----
+  // At preparation, after the nets are bound: describes this block's step as an entry of the
+  // board's evaluation list (core/EvalEntry.h) and returns true, or returns false to be stepped
+  // through Calculate (the base). An entry must do exactly what Calculate does.
+  virtual bool CompileEntry(TEvalEntry& entry);
+  // After an inversion flag changed while the simulation is prepared: the block's entry is made
+  // again from its pins.
+  void RecompileEntry();
+
   // ---- pin values, by 0-based index; allocation-free except for text sources ----
   bool GetDigitalInput(int i) const {
     const TBauteilPin* p = InputAt(i);
     if (!p) return false;
-    const TBauteilPin* s = p->SourcePin;
-    if (!s) return !p->Inverted;
-    return (SourceValue(*s) >= 2.5L) != (p->Inverted != 0);
+    return ReadDigital(*p);
   }
   Extended GetAnalogInput(int i) const {
     const TBauteilPin* p = InputAt(i);
@@ -134,11 +142,7 @@ public:
   void SetDigitalOutput(int i, bool b) {
     TBauteilPin* o = OutputAt(i);
     if (!o) return;
-    Extended level = (b != (o->Inverted != 0)) ? 5.0L : 0.0L;
-    if (o->WiredOutputs.size() <= 1)
-      o->Value = level;
-    else
-      WiredOr(*o, level);
+    WriteDigital(*o, b);
   }
   void SetAnalogOutput(int i, Extended x) {
     TBauteilPin* o = OutputAt(i);
@@ -175,6 +179,40 @@ protected:
     assert(i >= 0 && (size_t)i < Outputs.size());
     return (size_t)i < Outputs.size() ? &Outputs[(size_t)i] : nullptr;
   }
+  // Pin access of blocks whose counts their class guarantees (blocks/logic/FixedPinBlock.h): no
+  // check in release builds.
+  bool DigitalInput(int i) const {
+    assert(i >= 0 && (size_t)i < Inputs.size());
+    return ReadDigital(Inputs[(size_t)i]);
+  }
+  void DigitalOutput(int i, bool b) {
+    assert(i >= 0 && (size_t)i < Outputs.size());
+    WriteDigital(Outputs[(size_t)i], b);
+  }
+  static bool ReadDigital(const TBauteilPin& p) {
+    const TBauteilPin* s = p.SourcePin;
+    if (!s) return !p.Inverted;
+    bool high = s->IsTextual() ? TextSourceValue(*s) >= 2.5L : pinlevel::IsHigh(s->Value);
+    return high != (p.Inverted != 0);
+  }
+  static void WriteDigital(TBauteilPin& o, bool b) {
+    unsigned level = (unsigned)b ^ (o.Inverted != 0);
+    if (o.WiredOutputs.size() <= 1)
+      pinlevel::Store(o.Value, level);
+    else
+      WiredOr(o, level ? 5.0L : 0.0L);
+  }
+  // For CompileEntry: the value input i reads as its level (a fixed high one when it is open),
+  // with its inversion; nil when it reads a text source.
+  const Extended* LevelSource(int i, bool& inverted) const;
+  // For CompileEntry: the value output i drives as its level, with its inversion; nil when the
+  // output shares its net with others (wired OR).
+  Extended* LevelTarget(int i, bool& inverted);
+  // A table entry for a block with one output that is a function of its 1 or 2 inputs:
+  // `result(levels)` gets the levels as the block reads them (bit k = input k). False when the
+  // pins do not allow it.
+  bool CompileTable(TEvalEntry& entry, bool (*result)(unsigned levels, const TIOBauteil& self));
+
   // The value an input reads from its source: the number of a text source's text.
   static Extended SourceValue(const TBauteilPin& s) {
     return s.IsTextual() ? TextSourceValue(s) : s.Value;

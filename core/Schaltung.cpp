@@ -189,6 +189,7 @@ void TPlatine::RepaintItem(TBauteil& item) {
 void TPlatine::ClearSimState() {
   for (TBauteil* item : Items) {
     if (TIOBauteil* b = AsBlock(item)) {
+      b->SkipCalculate.Attach(nullptr);
       for (TBauteilPin& p : b->Inputs) p.SourcePin = nullptr;
       for (TBauteilPin& p : b->Outputs) p.WiredOutputs.clear();
       if (MacroBlock* m = AsMacro(item)) {
@@ -212,7 +213,10 @@ void TPlatine::InvalidateSimulation() {
   root.prepared_ = false;
   root.ClearSimState();
   // The flat list is left alone while a step walks it; the walk stops at the flag.
-  if (root.stepDepth_ == 0) root.flatEval_.clear();
+  if (root.stepDepth_ == 0) {
+    root.flatEval_.clear();
+    root.entries_.clear();
+  }
 }
 
 void TPlatine::BuildSimLists() {
@@ -633,6 +637,7 @@ void TPlatine::PrepareSimulation() {
     BuildWiredOutputs();
     root.flatEval_.clear();
     root.AppendFlat(root.flatEval_);
+    root.CompileEntries();
     root.prepared_ = true;
     StartBlocks();
   } catch (...) {
@@ -641,6 +646,7 @@ void TPlatine::PrepareSimulation() {
     root.prepared_ = false;
     root.ClearSimState();
     root.flatEval_.clear();
+    root.entries_.clear();
     netDrivers_ = std::vector<TBauteilPin*>();
     if (Progress) Progress->Close();
     throw;
@@ -669,22 +675,61 @@ void TPlatine::StopSimulation() {
     if (TIOBauteil* b = AsBlock(item)) b->DdeUnlink();
 }
 
+void TPlatine::CompileEntries() {
+  entries_.assign(flatEval_.size(), TEvalEntry());
+  for (size_t i = 0; i < flatEval_.size(); ++i) {
+    TIOBauteil* b = flatEval_[i];
+    TEvalEntry& e = entries_[i];
+    if (!(CompileEvaluation && b->CompileEntry(e))) {
+      e = TEvalEntry();
+      e.call.block = b;
+      e.call.fn = nullptr;
+    }
+    b->SkipCalculate.Attach(&e);
+  }
+}
+
 void TPlatine::SimStep() {
   TPlatine& root = Root();
   if (!root.prepared_) return;
   if (this == &root) ++StepCounter;
   {
     DepthGuard guard(root.stepDepth_);
-    // No iterator survives a Calculate: a nested step walks the same list with its own index,
-    // and an edit inside a Calculate stops the walk through the flag.
-    TIOBauteil* const* list = root.flatEval_.data();
-    for (size_t i = flatBegin_; i < flatEnd_ && root.prepared_; ++i) {
-      TIOBauteil* b = list[i];
-      if (!b->SkipCalculate) b->Calculate();
+    // No iterator survives a Calculate: a nested step walks the same entries with its own index,
+    // and an edit inside a Calculate stops the walk through the flag. Table entries call nothing,
+    // so nothing can change between them.
+    const TEvalEntry* entries = root.entries_.data();
+    for (size_t i = flatBegin_; i < flatEnd_; ++i) {
+      const TEvalEntry& e = entries[i];
+      if (e.Skip) continue;
+      switch (e.Kind) {
+        case TEvalEntry::Table2: {
+          unsigned x = pinlevel::IsHigh(*e.gate.a), y = pinlevel::IsHigh(*e.gate.b);
+          pinlevel::Store(*e.gate.out, (e.Table >> (x | (y << 1))) & 1u);
+          break;
+        }
+        case TEvalEntry::Table1:
+          pinlevel::Store(*e.gate.out, (e.Table >> pinlevel::IsHigh(*e.gate.a)) & 1u);
+          break;
+        case TEvalEntry::Nothing:
+          break;
+        case TEvalEntry::Kernel:
+          e.call.fn(*e.call.block);
+          if (!root.prepared_) goto stopped;
+          break;
+        default:
+          e.call.block->Calculate();
+          if (!root.prepared_) goto stopped;
+          break;
+      }
     }
+  stopped:;
   }
   if (!root.prepared_) {
-    if (root.stepDepth_ == 0) root.flatEval_.clear();
+    if (root.stepDepth_ == 0) {
+      root.flatEval_.clear();
+      root.entries_.clear();
+    }
     return;
   }
   if ((root.ShowWireStates || root.ShowBlockStates) && StepRate > 60) AfterStepDisplay();

@@ -12,6 +12,7 @@
 #include "core/Bauteil.h"
 #include "core/BoardObserver.h"
 #include "core/ElementHost.h"
+#include "core/EvalEntry.h"
 #include "core/ProgressSink.h"
 
 class TIOBauteil;
@@ -57,6 +58,9 @@ public:
   uint8_t ShowBlockStates = 0; // root's flag is read
   uint8_t ShowGrid = 1;        // root's flag is read
   uint8_t Running = 0;         // set on the root board while the simulation runs
+  // Root's flag is read at preparation: blocks hand the step compiled entries (false: every
+  // block is stepped through its Calculate, for comparisons).
+  bool CompileEvaluation = true;
   std::vector<TIOBauteil*> JumpList;  // its own jump blocks, item order; rebuilt at every start
 
   // Seams to the window that shows the board, the main window's element handling and the
@@ -183,6 +187,9 @@ private:
   // Root board: every block of the tree in step order (each board's EvalList, then its inner
   // boards in MacroList order, depth first); each board steps its own contiguous range.
   std::vector<TIOBauteil*> flatEval_;
+  // Root board: one entry per block of flatEval_, at the same index; what the step walks.
+  std::vector<TEvalEntry> entries_;
+  void CompileEntries();
   size_t flatBegin_ = 0, flatEnd_ = 0;
   int stepDepth_ = 0;
   bool prepared_ = false;

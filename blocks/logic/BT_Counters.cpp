@@ -12,19 +12,19 @@ TCounterBlock::TCounterBlock(const TCounterClass& row)
     : TFixedPinBlock(row), bits_(row.Bits), maximum_(row.Maximum), loadable_(row.Loadable) {}
 
 void TCounterBlock::DriveCount(int64_t v) {
-  for (int b = 0; b < Bits(); ++b) SetDigitalOutput(Bits() - b, ((v >> b) & 1) != 0);
+  for (int b = 0; b < Bits(); ++b) DigitalOutput(Bits() - b, ((v >> b) & 1) != 0);
 }
 
 void TCounterBlock::SimStart() {
-  for (int k = 0; k < OutputCount; ++k) SetDigitalOutput(k, false);
+  for (int k = 0; k < OutputCount; ++k) DigitalOutput(k, false);
   CounterValue = 0;
   RcoState = 0;
 }
 
 void TCounterBlock::Calculate() {
-  bool ck = GetDigitalInput(kCK), rst = GetDigitalInput(kRST), up = GetDigitalInput(kUD),
-       ent = GetDigitalInput(kENT), enp = GetDigitalInput(kENP);
-  bool ld = Loadable() ? GetDigitalInput(kLD) : true;
+  bool ck = DigitalInput(kCK), rst = DigitalInput(kRST), up = DigitalInput(kUD),
+       ent = DigitalInput(kENT), enp = DigitalInput(kENP);
+  bool ld = Loadable() ? DigitalInput(kLD) : true;
   // 64 bits: a retained count may lie anywhere in 32 bits and still must step without overflow.
   int64_t next;
   if (!rst) {
@@ -39,14 +39,14 @@ void TCounterBlock::Calculate() {
     if (!ld) {
       next = 0;
       for (int b = 0; b < Bits(); ++b)
-        if (GetDigitalInput(kD0 + b)) next |= int64_t(1) << b;
+        if (DigitalInput(kD0 + b)) next |= int64_t(1) << b;
     }
   }
   if (next != CounterValue) {
     DriveCount(next);
     CounterValue = (int32_t)next;
   }
-  SetDigitalOutput(0, RcoState != 0);
+  DigitalOutput(0, RcoState != 0);
   RcoState = (ent && (up ? next == Maximum() : next == 0)) ? 1 : 0;
   PrevClock = ck ? 1 : 0;
 }

@@ -39,6 +39,7 @@ public:
   // The count "Z" of the classes that keep it across runs (all but the loadable 4-bit one).
   void StateFields(TStateFields& s) override;
   void Calculate() override;
+  bool CompileEntry(TEvalEntry& entry) override { return CompileKernel(entry, *this); }
   void SimStart() override;
 
 protected:

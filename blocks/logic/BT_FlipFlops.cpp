@@ -60,8 +60,8 @@ void TBTDFFF::SimStart() {
 }
 
 void TBTDFFF::Calculate() {
-  bool s = GetDigitalInput(0), d = GetDigitalInput(1), c = GetDigitalInput(2),
-       r = GetDigitalInput(3);
+  bool s = DigitalInput(0), d = DigitalInput(1), c = DigitalInput(2),
+       r = DigitalInput(3);
   uint8_t next = QState;
   if (!s) next = 1;
   if (!r) next = 0;
@@ -97,7 +97,7 @@ void TBTDFFZ::SimStart() {
 }
 
 void TBTDFFZ::Calculate() {
-  if (GetDigitalInput(1)) QState = GetDigitalInput(0) ? 1 : 0;
+  if (DigitalInput(1)) QState = DigitalInput(0) ? 1 : 0;
   DriveQ(QState != 0);
 }
 
@@ -115,8 +115,8 @@ void TBTJKFF::SimStart() {
 }
 
 void TBTJKFF::Calculate() {
-  bool s = GetDigitalInput(0), j = GetDigitalInput(1), c = GetDigitalInput(2),
-       k = GetDigitalInput(3), r = GetDigitalInput(4);
+  bool s = DigitalInput(0), j = DigitalInput(1), c = DigitalInput(2),
+       k = DigitalInput(3), r = DigitalInput(4);
   uint8_t next = QState;
   if (!s) next = 1;
   if (!r) next = 0;
@@ -159,8 +159,8 @@ void TBTRSFFF::SimStart() {
 }
 
 void TBTRSFFF::Calculate() {
-  bool ns = GetDigitalInput(0), s = GetDigitalInput(1), c = GetDigitalInput(2),
-       r = GetDigitalInput(3), nr = GetDigitalInput(4);
+  bool ns = DigitalInput(0), s = DigitalInput(1), c = DigitalInput(2),
+       r = DigitalInput(3), nr = DigitalInput(4);
   uint8_t next = QState;
   // The asynchronous inputs load the master too.
   if (!ns) {
@@ -203,7 +203,7 @@ void TBTRSFFZ::SimStart() {
 }
 
 void TBTRSFFZ::Calculate() {
-  bool s = GetDigitalInput(0), c = GetDigitalInput(1), r = GetDigitalInput(2);
+  bool s = DigitalInput(0), c = DigitalInput(1), r = DigitalInput(2);
   if (c) {
     if (s && !r) QState = 1;
     if (r && !s) QState = 0;
@@ -223,8 +223,8 @@ void TBTRSFF::SimStart() {
 }
 
 void TBTRSFF::Calculate() {
-  if (GetDigitalInput(0)) QState = 1;
-  if (GetDigitalInput(1)) QState = 0;
+  if (DigitalInput(0)) QState = 1;
+  if (DigitalInput(1)) QState = 0;
   DriveQ(QState != 0);
 }
 

@@ -16,8 +16,8 @@ protected:
   using TFixedPinBlock::TFixedPinBlock;
   // "Q" := q, then "/Q" := not q.
   void DriveQ(bool q) {
-    SetDigitalOutput(1, q);
-    SetDigitalOutput(0, !q);
+    DigitalOutput(1, q);
+    DigitalOutput(0, !q);
   }
 };
 
@@ -32,6 +32,7 @@ public:
   void Paint(TCanvas& canvas) override;
   void StateFields(TStateFields& s) override;
   void Calculate() override;
+  bool CompileEntry(TEvalEntry& entry) override { return CompileKernel(entry, *this); }
   void SimStart() override;
 };
 
@@ -43,6 +44,7 @@ public:
   void Paint(TCanvas& canvas) override;
   void StateFields(TStateFields& s) override;
   void Calculate() override;
+  bool CompileEntry(TEvalEntry& entry) override { return CompileKernel(entry, *this); }
   void SimStart() override;
 };
 
@@ -57,6 +59,7 @@ public:
   void Paint(TCanvas& canvas) override;
   void StateFields(TStateFields& s) override;
   void Calculate() override;
+  bool CompileEntry(TEvalEntry& entry) override { return CompileKernel(entry, *this); }
   void SimStart() override;
 };
 
@@ -71,6 +74,7 @@ public:
   void Paint(TCanvas& canvas) override;
   void StateFields(TStateFields& s) override;
   void Calculate() override;
+  bool CompileEntry(TEvalEntry& entry) override { return CompileKernel(entry, *this); }
   void SimStart() override;
 };
 
@@ -82,6 +86,7 @@ public:
   void Paint(TCanvas& canvas) override;
   void StateFields(TStateFields& s) override;
   void Calculate() override;
+  bool CompileEntry(TEvalEntry& entry) override { return CompileKernel(entry, *this); }
   void SimStart() override;
 };
 
@@ -93,5 +98,6 @@ public:
   void Paint(TCanvas& canvas) override;
   void StateFields(TStateFields& s) override;
   void Calculate() override;
+  bool CompileEntry(TEvalEntry& entry) override { return CompileKernel(entry, *this); }
   void SimStart() override;
 };

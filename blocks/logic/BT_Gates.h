@@ -1,13 +1,14 @@
 #pragma once
 // Gates with 2 to 16 inputs (AND, NAND, OR, NOR, EXOR), the inverter and the two constant
 // sources Vcc and ground.
+#include <bit>
 #include <string>
 
 #include "blocks/logic/FixedPinBlock.h"
 #include "core/GrundBT.h"
 
-// The common part of the five multi-input gates: unnamed pins, the input-count dialog and the
-// count of inputs that read true. Adds no virtual operation.
+// The common part of the five multi-input gates: unnamed pins, the input-count dialog, the count
+// of inputs that read true, and the truth-table entry of a gate with two inputs.
 class TMultiInputGate : public TGrundBT {
 public:
   static constexpr int MinInputs = 2;
@@ -25,8 +26,15 @@ protected:
   int CountTrueInputs() const {
     int n = 0;
     const int count = (int)Inputs.size();
-    for (int i = 0; i < count; ++i) n += GetDigitalInput(i) ? 1 : 0;
+    for (int i = 0; i < count; ++i) n += DigitalInput(i) ? 1 : 0;
     return n;
+  }
+  // The entry of a gate whose output is Result(true inputs, inputs).
+  template <bool (*Result)(int trueInputs, int inputs)>
+  bool CompileGate(TEvalEntry& entry) {
+    return CompileTable(entry, [](unsigned levels, const TIOBauteil& self) {
+      return Result(std::popcount(levels), self.InputCount);
+    });
   }
   // Colour of the symbol: red while selected.
   TColor SymbolColor() const { return Selected ? clRed : clBlack; }
@@ -40,7 +48,9 @@ public:
   static const TBlockClass Row;
   TBTAnd() : TMultiInputGate(Row) {}
   void Paint(TCanvas& canvas) override;
-  void Calculate() override { SetDigitalOutput(0, CountTrueInputs() == InputCount); }
+  static bool Result(int n, int count) { return n == count; }
+  void Calculate() override { DigitalOutput(0, Result(CountTrueInputs(), InputCount)); }
+  bool CompileEntry(TEvalEntry& entry) override { return CompileGate<Result>(entry); }
 };
 
 class TBTNand : public TMultiInputGate {
@@ -48,7 +58,9 @@ public:
   static const TBlockClass Row;
   TBTNand() : TMultiInputGate(Row) {}
   void Paint(TCanvas& canvas) override;
-  void Calculate() override { SetDigitalOutput(0, CountTrueInputs() != InputCount); }
+  static bool Result(int n, int count) { return n != count; }
+  void Calculate() override { DigitalOutput(0, Result(CountTrueInputs(), InputCount)); }
+  bool CompileEntry(TEvalEntry& entry) override { return CompileGate<Result>(entry); }
 };
 
 class TBTOr : public TMultiInputGate {
@@ -56,7 +68,9 @@ public:
   static const TBlockClass Row;
   TBTOr() : TMultiInputGate(Row) {}
   void Paint(TCanvas& canvas) override;
-  void Calculate() override { SetDigitalOutput(0, CountTrueInputs() != 0); }
+  static bool Result(int n, int count) { return n != 0; }
+  void Calculate() override { DigitalOutput(0, Result(CountTrueInputs(), InputCount)); }
+  bool CompileEntry(TEvalEntry& entry) override { return CompileGate<Result>(entry); }
 };
 
 class TBTNor : public TMultiInputGate {
@@ -64,7 +78,9 @@ public:
   static const TBlockClass Row;
   TBTNor() : TMultiInputGate(Row) {}
   void Paint(TCanvas& canvas) override;
-  void Calculate() override { SetDigitalOutput(0, CountTrueInputs() == 0); }
+  static bool Result(int n, int count) { return n == 0; }
+  void Calculate() override { DigitalOutput(0, Result(CountTrueInputs(), InputCount)); }
+  bool CompileEntry(TEvalEntry& entry) override { return CompileGate<Result>(entry); }
 };
 
 // Odd parity: with more than two inputs true for an odd number of true inputs.
@@ -73,7 +89,9 @@ public:
   static const TBlockClass Row;
   TBTExor() : TMultiInputGate(Row) {}
   void Paint(TCanvas& canvas) override;
-  void Calculate() override { SetDigitalOutput(0, (CountTrueInputs() & 1) != 0); }
+  static bool Result(int n, int count) { return (n & 1) != 0; }
+  void Calculate() override { DigitalOutput(0, Result(CountTrueInputs(), InputCount)); }
+  bool CompileEntry(TEvalEntry& entry) override { return CompileGate<Result>(entry); }
 };
 
 class TBTInverter : public TFixedPinBlock {
@@ -81,7 +99,10 @@ public:
   static const TBlockClass Row;
   TBTInverter() : TFixedPinBlock(Row) {}
   void Paint(TCanvas& canvas) override;
-  void Calculate() override { SetDigitalOutput(0, !GetDigitalInput(0)); }
+  void Calculate() override { DigitalOutput(0, !DigitalInput(0)); }
+  bool CompileEntry(TEvalEntry& entry) override {
+    return CompileTable(entry, [](unsigned levels, const TIOBauteil&) { return levels == 0; });
+  }
 };
 
 // Logic high for the whole run.
@@ -91,6 +112,10 @@ public:
   TBTVcc() : TFixedPinBlock(Row) {}
   void Paint(TCanvas& canvas) override;
   void Calculate() override {}
+  bool CompileEntry(TEvalEntry& entry) override {
+    entry.Kind = TEvalEntry::Nothing;
+    return true;
+  }
   void SimStart() override { SetDigitalOutput(0, true); }
 };
 
@@ -101,5 +126,9 @@ public:
   TBTMasse() : TFixedPinBlock(Row) {}
   void Paint(TCanvas& canvas) override;
   void Calculate() override {}
+  bool CompileEntry(TEvalEntry& entry) override {
+    entry.Kind = TEvalEntry::Nothing;
+    return true;
+  }
   void SimStart() override { SetDigitalOutput(0, false); }
 };

@@ -1,0 +1,98 @@
+#pragma once
+// Logic levels read and written as integers on the stored 80-bit pin value, and the compiled
+// evaluation entry the board's step walks.
+#include <cstdint>
+#include <cstring>
+
+#include "services/ValueStream.h"  // Extended
+
+class TIOBauteil;
+
+namespace pinlevel {
+
+// The x87 80-bit layout: 8 bytes of mantissa with an explicit integer bit, then 2 bytes of sign
+// and biased exponent. 2.5 = {0xA000000000000000, 0x4000}, 5.0 = {0xA000000000000000, 0x4001},
+// +inf = {0x8000000000000000, 0x7FFF}. Read as one unsigned key (exponent above mantissa),
+// "value >= 2.5" is "2.5 <= key <= +inf": negative values (sign bit set) and NaNs lie above +inf.
+// Encodings the FPU does not accept as numbers (unnormals, pseudo-infinities, pseudo-NaNs, all
+// with the integer bit clear) compare unordered on the FPU, so they read low here as well; a
+// pseudo-denormal is tiny and reads low either way.
+inline bool IsHigh(const Extended& v) {
+  uint64_t m;
+  uint16_t se;
+  std::memcpy(&m, &v, 8);
+  std::memcpy(&se, reinterpret_cast<const char*>(&v) + 8, 2);
+  using u128 = unsigned __int128;
+  const u128 key = (u128(se) << 64) | m;
+  constexpr u128 lo = (u128(0x4000) << 64) | 0xA000000000000000ull;
+  constexpr u128 hi = (u128(0x7FFF) << 64) | 0x8000000000000000ull;
+  return (key - lo <= hi - lo) & (m >> 63);
+}
+
+// Stores 5.0 (high != 0) or 0.0, exactly the bytes the FPU stores for them.
+inline void Store(Extended& v, unsigned high) {
+  static constexpr uint64_t kMantissa[2] = {0, 0xA000000000000000ull};
+  static constexpr uint16_t kExponent[2] = {0, 0x4001};
+  high = high != 0;
+  std::memcpy(&v, &kMantissa[high], 8);
+  std::memcpy(reinterpret_cast<char*>(&v) + 8, &kExponent[high], 2);
+}
+
+// What an open input reads: high.
+extern const Extended kOpenLevel;
+
+}  // namespace pinlevel
+
+// One block's part of the step, laid out contiguously in evaluation order. A block that can
+// describe its step as a truth table over its inputs' levels hands the board a table entry with
+// the addresses it reads and writes; one whose step is a fixed function gets a kernel entry; any
+// other keeps its virtual Calculate.
+struct TEvalEntry {
+  enum TKind : uint8_t {
+    Calculate,  // call.block->Calculate()
+    Nothing,    // the step does nothing (constants)
+    Table1,     // out := bit (level of a) of Table
+    Table2,     // out := bit (level of a + 2 * level of b) of Table
+    Kernel,     // call.fn(*call.block)
+  };
+  uint8_t Kind = Calculate;
+  uint8_t Skip = 0;    // the block's SkipCalculate
+  uint16_t Table = 0;  // output levels by input levels, inversions folded in
+  union {
+    struct {
+      const Extended* a;
+      const Extended* b;
+      Extended* out;
+    } gate;
+    struct {
+      TIOBauteil* block;
+      void (*fn)(TIOBauteil& block);
+    } call;
+  };
+  TEvalEntry() : gate{nullptr, nullptr, nullptr} {}
+};
+
+// The block's SkipCalculate: a byte, copied into the block's evaluation entry while the
+// simulation is prepared, so the step reads it beside the entry.
+class TSkipFlag {
+public:
+  TSkipFlag() = default;
+  TSkipFlag(const TSkipFlag&) = delete;
+  TSkipFlag& operator=(const TSkipFlag&) = delete;
+  TSkipFlag& operator=(uint8_t v) {
+    value_ = v;
+    if (entry_) entry_->Skip = v;
+    return *this;
+  }
+  operator uint8_t() const { return value_; }
+  // The board's entry of the block, nil when not prepared.
+  TEvalEntry* Entry() const { return entry_; }
+  void Attach(TEvalEntry* entry) {
+    entry_ = entry;
+    if (entry_) entry_->Skip = value_;
+  }
+
+private:
+  uint8_t value_ = 0;
+  TEvalEntry* entry_ = nullptr;
+};
