@@ -66,12 +66,50 @@ private:
   char chars_[Capacity] = {};  // unused characters are 0
 };
 
+// A pin's number value. It lives in the pin until the simulation is prepared; then the board
+// keeps the values of all outputs side by side in evaluation order (what a step reads lies close
+// together) and the pin refers to its place there. Reads and writes look like those of an
+// Extended; a copy is a value of its own.
+class TPinValue {
+public:
+  TPinValue() = default;
+  TPinValue(Extended v) : own_(v) {}
+  TPinValue(const TPinValue& other) { std::memcpy(&own_, other.home_, sizeof(Extended)); }
+  TPinValue& operator=(const TPinValue& other) {
+    std::memmove(home_, other.home_, sizeof(Extended));
+    return *this;
+  }
+  TPinValue& operator=(Extended v) {
+    *home_ = v;
+    return *this;
+  }
+  operator Extended() const { return *home_; }
+  Extended Get() const { return *home_; }
+  TPinValue& operator+=(Extended v) { *home_ += v; return *this; }
+  TPinValue& operator-=(Extended v) { *home_ -= v; return *this; }
+
+  // Where the value is stored now.
+  Extended& Ref() { return *home_; }
+  const Extended& Ref() const { return *home_; }
+  // Moves the value, bytes unchanged, to `slot`; nil brings it back into the pin.
+  void Rehome(Extended* slot) {
+    Extended* to = slot ? slot : &own_;
+    if (to != home_) std::memcpy(to, home_, sizeof(Extended));
+    home_ = to;
+  }
+  bool IsHomed() const { return home_ != &own_; }
+
+private:
+  Extended own_ = 0;
+  Extended* home_ = &own_;
+};
+
 // The fields every step reads and writes come first and share one cache line: an input reads
 // its SourcePin and Inverted flag, then the source's Value and name; an output checks Inverted
 // and WiredOutputs and writes Value.
 class alignas(64) TBauteilPin {
 public:
-  Extended Value = 0;       // outputs: the net value
+  TPinValue Value = 0;      // outputs: the net value
   TBauteilPin* SourcePin = nullptr;  // inputs only: the output driving the net; nil = open
   // Outputs only: every output on the same net, this one included; filled at simulation start.
   std::vector<TBauteilPin*> WiredOutputs;

@@ -82,14 +82,14 @@ const Extended* TIOBauteil::LevelSource(int i, bool& inverted) const {
   inverted = p.Inverted != 0;
   if (!p.SourcePin) return &pinlevel::kOpenLevel;
   if (p.SourcePin->IsTextual()) return nullptr;
-  return &p.SourcePin->Value;
+  return &p.SourcePin->Value.Ref();
 }
 
 Extended* TIOBauteil::LevelTarget(int i, bool& inverted) {
   TBauteilPin& o = Outputs[(size_t)i];
   inverted = o.Inverted != 0;
   if (o.WiredOutputs.size() > 1) return nullptr;
-  return &o.Value;
+  return &o.Value.Ref();
 }
 
 bool TIOBauteil::CompileTable(TEvalEntry& entry,

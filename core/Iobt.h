@@ -192,13 +192,13 @@ protected:
   static bool ReadDigital(const TBauteilPin& p) {
     const TBauteilPin* s = p.SourcePin;
     if (!s) return !p.Inverted;
-    bool high = s->IsTextual() ? TextSourceValue(*s) >= 2.5L : pinlevel::IsHigh(s->Value);
+    bool high = s->IsTextual() ? TextSourceValue(*s) >= 2.5L : pinlevel::IsHigh(s->Value.Ref());
     return high != (p.Inverted != 0);
   }
   static void WriteDigital(TBauteilPin& o, bool b) {
     unsigned level = (unsigned)b ^ (o.Inverted != 0);
     if (o.WiredOutputs.size() <= 1)
-      pinlevel::Store(o.Value, level);
+      pinlevel::Store(o.Value.Ref(), level);
     else
       WiredOr(o, level ? 5.0L : 0.0L);
   }
@@ -215,7 +215,7 @@ protected:
 
   // The value an input reads from its source: the number of a text source's text.
   static Extended SourceValue(const TBauteilPin& s) {
-    return s.IsTextual() ? TextSourceValue(s) : s.Value;
+    return s.IsTextual() ? TextSourceValue(s) : s.Value.Get();
   }
   static Extended TextSourceValue(const TBauteilPin& s);
   static void WiredOr(TBauteilPin& o, Extended level);

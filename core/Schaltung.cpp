@@ -190,6 +190,7 @@ void TPlatine::ClearSimState() {
   for (TBauteil* item : Items) {
     if (TIOBauteil* b = AsBlock(item)) {
       b->SkipCalculate.Attach(nullptr);
+      for (TBauteilPin& p : b->Outputs) p.Value.Rehome(nullptr);
       for (TBauteilPin& p : b->Inputs) p.SourcePin = nullptr;
       for (TBauteilPin& p : b->Outputs) p.WiredOutputs.clear();
       if (MacroBlock* m = AsMacro(item)) {
@@ -216,6 +217,7 @@ void TPlatine::InvalidateSimulation() {
   if (root.stepDepth_ == 0) {
     root.flatEval_.clear();
     root.entries_.clear();
+    root.values_ = std::vector<Extended>();
   }
 }
 
@@ -647,6 +649,7 @@ void TPlatine::PrepareSimulation() {
     root.ClearSimState();
     root.flatEval_.clear();
     root.entries_.clear();
+    root.values_ = std::vector<Extended>();
     netDrivers_ = std::vector<TBauteilPin*>();
     if (Progress) Progress->Close();
     throw;
@@ -676,6 +679,14 @@ void TPlatine::StopSimulation() {
 }
 
 void TPlatine::CompileEntries() {
+  // Output values side by side in step order; a value moves with its bytes unchanged.
+  size_t outputs = 0;
+  for (TIOBauteil* b : flatEval_) outputs += b->Outputs.size();
+  std::vector<Extended> values(outputs);
+  size_t k = 0;
+  for (TIOBauteil* b : flatEval_)
+    for (TBauteilPin& o : b->Outputs) o.Value.Rehome(&values[k++]);
+  values_.swap(values);
   entries_.assign(flatEval_.size(), TEvalEntry());
   for (size_t i = 0; i < flatEval_.size(); ++i) {
     TIOBauteil* b = flatEval_[i];
@@ -729,6 +740,7 @@ void TPlatine::SimStep() {
     if (root.stepDepth_ == 0) {
       root.flatEval_.clear();
       root.entries_.clear();
+      root.values_ = std::vector<Extended>();
     }
     return;
   }

@@ -189,6 +189,9 @@ private:
   std::vector<TIOBauteil*> flatEval_;
   // Root board: one entry per block of flatEval_, at the same index; what the step walks.
   std::vector<TEvalEntry> entries_;
+  // Root board: the values of the outputs of flatEval_'s blocks, in that order (the pins refer
+  // to them while the simulation is prepared).
+  std::vector<Extended> values_;
   void CompileEntries();
   size_t flatBegin_ = 0, flatEnd_ = 0;
   int stepDepth_ = 0;

@@ -143,7 +143,7 @@ void PrintBlocks(TPlatine& board) {
     line = cp1252::ToUtf8(b->StateSection(boardName));
     for (const TBauteilPin& o : b->Outputs) {
       char buf[64];
-      std::snprintf(buf, sizeof buf, " %.10Lg", o.Value);
+      std::snprintf(buf, sizeof buf, " %.10Lg", o.Value.Get());
       line += buf;
     }
     std::cout << line << '\n';

@@ -59,9 +59,9 @@ void TBTDFFF::SimStart() {
   DriveQ(false);
 }
 
-void TBTDFFF::Calculate() {
-  bool s = DigitalInput(0), d = DigitalInput(1), c = DigitalInput(2),
-       r = DigitalInput(3);
+template <class Pins>
+void TBTDFFF::Step(Pins& pins) {
+  bool s = pins.Get(0), d = pins.Get(1), c = pins.Get(2), r = pins.Get(3);
   uint8_t next = QState;
   if (!s) next = 1;
   if (!r) next = 0;
@@ -73,9 +73,31 @@ void TBTDFFF::Calculate() {
   }
   if (next != QState) {
     QState = next;
-    DriveQ(next);
+    pins.Set(1, next);  // "Q" first, as DriveQ
+    pins.Set(0, !next);
   }
   PrevClock = c ? 1 : 0;
+}
+
+void TBTDFFF::Calculate() {
+  struct Pins {
+    TBTDFFF& b;
+    bool Get(int i) const { return b.DigitalInput(i); }
+    void Set(int i, bool level) { b.DigitalOutput(i, level); }
+  } pins{*this};
+  Step(pins);
+}
+
+bool TBTDFFF::CompileEntry(TEvalEntry& entry) {
+  if (typeid(*this) != typeid(TBTDFFF)) return false;
+  if (!ResolvePins(levels_)) return CompileKernel(entry, *this);
+  entry.Kind = TEvalEntry::Kernel;
+  entry.call.block = this;
+  entry.call.fn = [](TIOBauteil& b) {
+    auto& ff = static_cast<TBTDFFF&>(b);
+    ff.Step(ff.levels_);
+  };
+  return true;
 }
 
 void TBTDFFF::StateFields(TStateFields& s) {

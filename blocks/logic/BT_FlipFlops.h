@@ -32,8 +32,14 @@ public:
   void Paint(TCanvas& canvas) override;
   void StateFields(TStateFields& s) override;
   void Calculate() override;
-  bool CompileEntry(TEvalEntry& entry) override { return CompileKernel(entry, *this); }
+  bool CompileEntry(TEvalEntry& entry) override;
   void SimStart() override;
+
+private:
+  // Calculate on pins given as Get(i) and Set(i, level).
+  template <class Pins>
+  void Step(Pins& pins);
+  TLevelPins<4, 2> levels_{};  // valid while an entry of the board uses them
 };
 
 // Transparent D latch: inputs "1D", "C1".

@@ -5,6 +5,18 @@
 
 #include "core/GrundBT.h"
 
+// The levels a compiled kernel reads and writes: the addresses of its inputs' source values and
+// of its outputs' values with their inversions, resolved at preparation.
+template <int In, int Out>
+struct TLevelPins {
+  const Extended* src[In];
+  Extended* dst[Out];
+  uint8_t inv[In];
+  uint8_t outInv[Out];
+  bool Get(int i) const { return pinlevel::IsHigh(*src[i]) != (inv[i] != 0); }
+  void Set(int i, bool b) { pinlevel::Store(*dst[i], (unsigned)b ^ outInv[i]); }
+};
+
 class TFixedPinBlock : public TGrundBT {
 public:
   using TGrundBT::TGrundBT;
@@ -13,6 +25,23 @@ public:
   }
 
 protected:
+  // Fills `pins` from the bound pins; false when an input reads a text source or an output
+  // shares its net (the kernel must then go through the pins).
+  template <int In, int Out>
+  bool ResolvePins(TLevelPins<In, Out>& pins) {
+    if ((int)Inputs.size() != In || (int)Outputs.size() != Out) return false;
+    for (int i = 0; i < In; ++i) {
+      bool inv = false;
+      if (!(pins.src[i] = LevelSource(i, inv))) return false;
+      pins.inv[i] = inv;
+    }
+    for (int i = 0; i < Out; ++i) {
+      bool inv = false;
+      if (!(pins.dst[i] = LevelTarget(i, inv))) return false;
+      pins.outInv[i] = inv;
+    }
+    return true;
+  }
   // A kernel entry that runs T's own Calculate without the virtual call (none for a class
   // derived from T, whose Calculate may differ).
   template <class T>
