@@ -1,5 +1,6 @@
 #include "app/Main.h"
 #include "panel/controls/ui/ControlViews.h"
+#include "panel/controls/ui/SchalterDlg.h"
 
 #include "services/UserPrompt.h"
 #include "blocks/analog/ui/KorrekturtabelleDlg.h"
@@ -273,6 +274,7 @@ TForm1::~TForm1() {
   TPropDialog* installed = SetDefault_Dlg(previousPropDialog_);
   if (installed != defaultDlg_) SetDefault_Dlg(installed);
   SetPropDialogFactory(std::move(previousPropFactory_));
+  if (SchalterDlg() == &SchalterDlgRunner()) SetSchalterDlg(previousSchalterDlg_);
   SetUserPrompt(std::move(previousUserPrompt_));
   SetHexEditorRunner(std::move(previousHexEditor_));
   SetCorrectionDialogRunner(std::move(previousCorrectionDialog_));
@@ -694,6 +696,8 @@ void TForm1::CreateDialogs() {
   dlgSprache_->setObjectName("DlgSprache");
   formatDlg_ = new TFormat_Dlg(this);
   formatDlg_->setObjectName("Format_Dlg");
+  // The switch element's own dialog form.
+  previousSchalterDlg_ = SetSchalterDlg(&SchalterDlgRunner());
 }
 
 void TForm1::TranslateMainWindow() {

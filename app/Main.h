@@ -238,6 +238,7 @@ private:
   TDefault_Dlg* defaultDlg_ = nullptr;
   TDlgSprache* dlgSprache_ = nullptr;
   TFormat_Dlg* formatDlg_ = nullptr;
+  class TSchalterDlg* previousSchalterDlg_ = nullptr;
   TPropDialog* previousPropDialog_ = nullptr;
   std::function<bool(const std::string&, TUserPromptKind)> previousUserPrompt_;
   std::function<int(THexEditorModel&)> previousHexEditor_;

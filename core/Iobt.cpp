@@ -44,7 +44,11 @@ const void* TIOBauteil::NumberingKey() const {
   return ownRow_ ? static_cast<const void*>(class_) : static_cast<const void*>(&typeid(*this));
 }
 
-TIOBauteil::~TIOBauteil() = default;
+void (*ElementOwnerGone)(TFP_Element* element, const TIOBauteil* block) = nullptr;
+
+TIOBauteil::~TIOBauteil() {
+  if (Element && ElementOwnerGone) ElementOwnerGone(Element, this);
+}
 
 void TIOBauteil::Calculate() {}
 void TIOBauteil::SimStart() {}

@@ -23,10 +23,15 @@
 #include "core/EvalEntry.h"
 
 class TFP_Element;
+class TIOBauteil;
 class TStateFields;
 
 // Set while a library page is read: block labels stored in the page are dropped.
 extern bool LoadingLibrary;
+
+// Called when a block that still has an element is destroyed, so the element forgets its block
+// (the front-panel layer installs it; the core cannot reach into elements).
+extern void (*ElementOwnerGone)(TFP_Element* element, const TIOBauteil* block);
 
 class TIOBauteil : public TBauteil {
 public:

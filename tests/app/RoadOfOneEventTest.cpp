@@ -1,0 +1,160 @@
+// The road of one event through the real main window, as a user takes it: a switch and an LED
+// picked from the library and dropped on the board, wired through an AND gate with the mouse,
+// Start, a click on the switch on the front panel, and the LED lights. Also how blocks and their
+// elements come and go together.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QtTest/QTest>
+#include <filesystem>
+
+#include "AppFixtures.h"
+#include "QtTestApp.h"
+#include "app/BoardView.h"
+#include "app/Main.h"
+#include "blocks/logic/BT_Gates.h"
+#include "blocks/panel/BT_LED.h"
+#include "blocks/panel/BT_Schalter.h"
+#include "core/BoardEditor.h"
+#include "core/CircuitStream.h"
+#include "core/Schaltung.h"
+#include "core/Segment.h"
+#include "panel/controls/FP_PanelLED.h"
+#include "panel/controls/FP_Schalter.h"
+#include "panel/framework/Design.h"
+#include "panel/framework/FrontplModel.h"
+#include "panel/framework/ui/FP_ElementView.h"
+#include "services/Globals.h"
+
+namespace {
+
+class RoadOfOneEventTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    TestApp();
+    saved_ = ProgramDir;
+    StandaloneMode = false;
+    TStartup s;
+    s.ExecutablePath = dir.File("quandrel40");
+    form = std::make_unique<TForm1>(s, &prompt);
+    form->FormShow();
+    form->resize(1000, 700);
+    form->show();
+    QCoreApplication::processEvents();
+  }
+  void TearDown() override {
+    if (SimRunning) form->StopByKey();
+    form.reset();
+    SimRunning = false;
+    ProgramDir = saved_;
+  }
+  BoardView& View() { return form->View(); }
+  QWidget* Port() { return View().viewport(); }
+  BoardEditor& Ed() { return *View().Editor(); }
+  QPoint At(TPoint b) { return View().BoardToView(b); }
+  TDesign& Root() { return *form->FrontPanel().RootDesign; }
+
+  template <class T>
+  T* Drop(TPoint where) {
+    T sample;
+    TMemoryStream pick;
+    WritePickStream(sample, pick);
+    size_t before = form->MainBoard->Items.size();
+    form->PasteInto(Ed(), pick);
+    auto* block = dynamic_cast<T*>(form->MainBoard->Items.at(before));
+    TPoint start = Ed().DeviceToBoard(Ed().DragStart);
+    QPoint target = At(where);
+    QTest::mouseMove(Port(), At(start));
+    QTest::mouseMove(Port(), target);
+    QTest::mouseClick(Port(), Qt::LeftButton, {}, target);
+    return block;
+  }
+  // A wire from an output tip to an input tip in clicks: an L of two segments.
+  void Wire(const TBauteilPin& out, const TBauteilPin& in) {
+    TPoint from{out.X, out.Y}, to{in.X, in.Y};
+    QTest::mouseMove(Port(), At(from));
+    QTest::mousePress(Port(), Qt::LeftButton, {}, At(from));
+    QTest::mouseRelease(Port(), Qt::LeftButton, {}, At(from));
+    QPoint corner = At({to.X, from.Y});
+    QTest::mouseMove(Port(), corner);
+    QTest::mouseClick(Port(), Qt::LeftButton, {}, corner);
+    QTest::mouseMove(Port(), At(to));
+    QTest::mouseClick(Port(), Qt::LeftButton, {}, At(to));
+    QTest::mouseClick(Port(), Qt::RightButton, {}, At(to));
+    QTest::mouseClick(Port(), Qt::RightButton, {}, At(to));
+  }
+
+  TempDir dir;
+  ScriptedPrompt prompt;
+  std::unique_ptr<TForm1> form;
+  std::string saved_;
+};
+
+}  // namespace
+
+TEST_F(RoadOfOneEventTest, FlippingTheSwitchOnThePanelLightsTheLedInTheNextStep) {
+  View().SetZoom(5);
+  auto* sw = Drop<TBTSchalter>({400, 400});
+  auto* gate = Drop<TBTAnd>({900, 500});
+  auto* led = Drop<TBTLed>({1400, 500});
+  ASSERT_TRUE(sw && gate && led);
+  // Each block got its element on the panel, named after the block.
+  auto* s = dynamic_cast<TSchalter*>(sw->Element);
+  auto* l = dynamic_cast<TPLED*>(led->Element);
+  ASSERT_TRUE(s && l);
+  EXPECT_EQ(s->ElementName, "S1");
+  EXPECT_EQ(l->ElementName, "LED1");
+  EXPECT_EQ(s->Block, sw);
+  EXPECT_GE(Root().IndexOfElement(s), 0);
+  Wire(sw->Outputs[0], gate->Inputs[0]);
+  Wire(gate->Outputs[0], led->Inputs[0]);
+  Wire(sw->Outputs[0], gate->Inputs[1]);
+  ASSERT_TRUE(gate->Inputs[0].Connected && gate->Inputs[1].Connected && led->Inputs[0].Connected);
+
+  form->StartByKey();
+  ASSERT_TRUE(SimRunning);
+  EXPECT_FALSE(l->Eingeschaltet);
+  TControlView* view = TControlView::ViewOf(s);
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(view->isVisible());
+  QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(s->Width() / 2, s->Height() / 2));
+  EXPECT_TRUE(s->Eingeschaltet());
+  ASSERT_TRUE(RunEventsUntil([&] { return l->Eingeschaltet; }));
+  EXPECT_EQ(gate->Outputs[0].Value, 5.0L);
+  QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(s->Width() / 2, s->Height() / 2));
+  ASSERT_TRUE(RunEventsUntil([&] { return !l->Eingeschaltet; }));
+  form->StopByKey();
+  EXPECT_FALSE(l->Eingeschaltet);
+}
+
+TEST_F(RoadOfOneEventTest, DeletingABlockOrItsElementFirstLeavesNoDanglingLink) {
+  View().SetZoom(5);
+  auto* first = Drop<TBTLed>({400, 400});
+  auto* second = Drop<TBTLed>({900, 400});
+  ASSERT_TRUE(first && second && first->Element && second->Element);
+  EXPECT_EQ(second->Element->ElementName, "LED2");
+  // The block first: its element goes with it, and the later block and element become LED1.
+  TFP_Element* gone = first->Element;
+  Ed().SelectAll(false);
+  Ed().SelectItem(*first, true);
+  Ed().DeleteSelected();
+  EXPECT_LT(Root().IndexOfElement(gone), 0);
+  EXPECT_EQ(second->Number, 1);
+  EXPECT_EQ(second->Element->ElementName, "LED1");
+  // The element first: the block forgets it and steps, paints and hints without it.
+  Root().DeleteElement(*second->Element);
+  EXPECT_EQ(second->Element, nullptr);
+  EXPECT_EQ(second->GetHint().find('"'), std::string::npos);
+  form->StartByKey();
+  QCoreApplication::processEvents();
+  form->StopByKey();
+  Ed().SelectItem(*second, true);
+  Ed().DeleteSelected();
+  for (TBauteil* item : form->MainBoard->Items) EXPECT_EQ(dynamic_cast<TBTLed*>(item), nullptr);
+  // A push-button block makes its element a push button.
+  auto* pb = Drop<TBTTaster>({400, 900});
+  auto* s = dynamic_cast<TSchalter*>(pb->Element);
+  ASSERT_NE(s, nullptr);
+  EXPECT_TRUE(s->Taster);
+  EXPECT_EQ(s->Typ, Druckschalter);
+}
