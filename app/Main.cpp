@@ -131,6 +131,13 @@ TForm1::TForm1(const TStartup& startup, AppPrompt* prompt)
   session_ = std::make_unique<ProjectSession>(*project_, *this);
   session_->Settings = Settings.get();
   driver_ = std::make_unique<SimulationDriver>(*MainBoard, *this, this);
+  // A stop block acts as closing the front panel: the run ends, a standalone program closes.
+  driver_->OnEndRequest = [this] {
+    if (StandaloneMode)
+      CloseFromPanel();
+    else
+      StopByKey();
+  };
   LibraryFolder = ProgramDir + "EXP_BIBO\\";
 
   view_ = new BoardView(this);

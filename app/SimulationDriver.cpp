@@ -38,6 +38,17 @@ std::vector<SimulationDriver*>& SimulationDriver::LiveDrivers() {
   return live;
 }
 
+void SimulationDriver::RequestEnd() {
+  if (!OnEndRequest) {
+    RequestStop();
+    return;
+  }
+  unsigned run = runNumber_;
+  QTimer::singleShot(0, this, [this, run] {
+    if (run == runNumber_ && SimRunning && OnEndRequest) OnEndRequest();
+  });
+}
+
 void SimulationDriver::ReportWarning(const std::string& text) {
   QTimer::singleShot(0, this, [this, text] { host_.ReportError(text); });
 }

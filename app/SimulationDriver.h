@@ -5,6 +5,7 @@
 // Steps pause while a modal dialog runs. A stop asked for from inside a step runs after it.
 #include <QObject>
 #include <QTimer>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,10 @@ public:
   void StopSimulation();
   // The same, always posted: for blocks that stop the simulation.
   void RequestStop() override;
+  // The stop block's request, posted: OnEndRequest when set (the main window closes a standalone
+  // program or stops the run as closing the front panel does), else the stop.
+  void RequestEnd() override;
+  std::function<void()> OnEndRequest;
   // A block's warning, shown after the current step or start sequence; the run goes on.
   void ReportWarning(const std::string& text) override;
 

@@ -16,6 +16,10 @@ void RequestSimulationStop() {
   if (g_control) g_control->RequestStop();
 }
 
+void RequestSimulationEnd() {
+  if (g_control) g_control->RequestEnd();
+}
+
 void ReportSimulationWarning(const std::string& text) {
   if (g_control) g_control->ReportWarning(text);
 }

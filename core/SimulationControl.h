@@ -9,6 +9,9 @@ public:
   virtual ~SimulationControl() = default;
   // Posted: the stop runs after the step that asked for it, never inside it.
   virtual void RequestStop() = 0;
+  // What the stop block asks: the run ends after the current step, and a standalone program
+  // closes (as closing the front panel does). By default just the stop.
+  virtual void RequestEnd() { RequestStop(); }
   // A problem worth telling the user (a memory file that cannot be read); the run goes on.
   virtual void ReportWarning(const std::string& text) = 0;
 };
@@ -20,4 +23,5 @@ SimulationControl* SetSimulationControl(SimulationControl* control);
 
 // Shortcuts that do nothing without a control.
 void RequestSimulationStop();
+void RequestSimulationEnd();
 void ReportSimulationWarning(const std::string& text);

@@ -252,7 +252,7 @@ void TBTStop::SimStart() { PrevInput = 0; }
 
 void TBTStop::Calculate() {
   const bool in = GetDigitalInput(0);
-  if (PrevInput && !in) RequestSimulationStop();
+  if (PrevInput && !in) RequestSimulationEnd();
   PrevInput = in ? 1 : 0;
 }
 

@@ -56,7 +56,7 @@ public:
   bool ShowsLiveValue() const;
 };
 
-// A falling edge at "|Stp" asks the simulation to stop after the current step.
+// A falling edge at "|Stp" ends the run after the current step (a standalone program closes).
 class TBTStop : public TFixedPinBlock {
 public:
   uint8_t PrevInput = 0;

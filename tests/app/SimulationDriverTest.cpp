@@ -217,6 +217,31 @@ TEST_F(DriverTest, BlocksAskForTheStopAndWarnThroughTheSimulationControl) {
   EXPECT_EQ(host.Errors[0], "memory file missing");
 }
 
+TEST_F(DriverTest, TheEndRequestRunsAfterTheStepThatAskedForIt) {
+  int ends = 0, callsAtEnd = 0;
+  driver.OnEndRequest = [&] {
+    ++ends;
+    callsAtEnd = second->Calls;
+    driver.StopSimulation();
+  };
+  first->Script = [&](int call) {
+    if (call == 4) RequestSimulationEnd();
+  };
+  driver.StartSimulation();
+  ASSERT_TRUE(RunEventsUntil([&] { return !SimRunning; }));
+  EXPECT_EQ(ends, 1);
+  EXPECT_GE(callsAtEnd, 4);  // the asking step ran to its end first
+  // Without a handler the request is the stop itself.
+  driver.OnEndRequest = nullptr;
+  first->Calls = second->Calls = 0;
+  first->Script = [&](int call) {
+    if (call == 3) RequestSimulationEnd();
+  };
+  driver.StartSimulation();
+  ASSERT_TRUE(RunEventsUntil([&] { return !SimRunning; }));
+  EXPECT_EQ(second->Calls, 3);
+}
+
 TEST_F(DriverTest, AnErrorInAStepEndsTheRunAndIsReported) {
   first->Script = [&](int call) {
     if (call == 3) throw std::runtime_error("block failed");

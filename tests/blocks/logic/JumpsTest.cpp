@@ -216,9 +216,10 @@ class RecordingControl : public SimulationControl {
 public:
   RecordingControl() { old_ = SetSimulationControl(this); }
   ~RecordingControl() override { SetSimulationControl(old_); }
-  int stops = 0;
+  int stops = 0, ends = 0;
   std::vector<std::string> warnings;
   void RequestStop() override { ++stops; }
+  void RequestEnd() override { ++ends; }
   void ReportWarning(const std::string& text) override { warnings.push_back(text); }
 
 private:
@@ -230,17 +231,18 @@ TEST(StopBlock, AsksForTheStopOnAFallingEdgeOnly) {
   BlockBench t(NewBlock("TBTStop"));
   t.Start();
   t.Run({{"0", ""}, {"1", ""}, {"1", ""}});
-  EXPECT_EQ(control.stops, 0);  // no edge from the start's low level
+  EXPECT_EQ(control.ends, 0);  // no edge from the start's low level
   t.Run({{"0", ""}});
-  EXPECT_EQ(control.stops, 1);
+  EXPECT_EQ(control.ends, 1);
   t.Run({{"0", ""}, {"1", ""}});
-  EXPECT_EQ(control.stops, 1);
+  EXPECT_EQ(control.ends, 1);
+  EXPECT_EQ(control.stops, 0);
   // Unconnected: reads high, never stops.
   LogicBoard open;
   open.Add<TBTStop>();
   open.Start();
   open.Step(5);
-  EXPECT_EQ(control.stops, 1);
+  EXPECT_EQ(control.ends, 1);
 }
 
 TEST(Jumps, FamilyTable) {
