@@ -38,6 +38,9 @@ int main(int argc, char** argv) {
     std::vector<TBauteil*> items;
     for (const std::string& n : names) {
       if (!reg.IsRegistered(n)) continue;
+      // A class whose description names another page is offered there only.
+      const TBlockClass* row = reg.FindRow(n);
+      if (row && row->LibraryPage && !cp1252::SameText(row->LibraryPage, page.FileName)) continue;
       samples.push_back(reg.Create(n));
       items.push_back(samples.back().get());
     }
