@@ -81,15 +81,18 @@ TEST(LibraryPages, ShippedPagesListOnlyRegisteredClassesAndTheBuildKeepsThem) {
   std::string built = std::string(QD_BUILD_DIR) + "/app/EXP_BIBO";
   auto files = PageFiles(shipped);
   EXPECT_EQ(files.size(), 56u);  // 57 rows, two of them the same page
+  // The build makes every page again; a class may move to the page its description names.
+  std::set<std::string> inBuild;
+  for (const std::string& f : PageFiles(built))
+    for (auto& c : ClassesOf(f)) inBuild.insert(c);
+  EXPECT_EQ(PageFiles(built).size(), files.size());
   int classes = 0;
   for (const std::string& f : files) {
     std::vector<std::string> mine = ClassesOf(f);
     std::string name = std::filesystem::path(f).filename().string();
-    std::set<std::string> inBuild;
-    for (auto& c : ClassesOf(built + "/" + name)) inBuild.insert(c);
     for (const std::string& c : mine) {
       EXPECT_TRUE(CircuitClasses().IsRegistered(c)) << name << ": " << c;
-      EXPECT_TRUE(inBuild.count(c)) << name << " lost " << c;
+      EXPECT_TRUE(inBuild.count(c)) << "the built pages lost " << c;
     }
     classes += (int)mine.size();
   }
