@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -21,8 +22,12 @@
 #include "app/ClassRegistration.h"
 #include "app/HeadlessProject.h"
 #include "blocks/analog/BT_Arithmetic.h"
+#include "blocks/analog/BT_Controllers.h"
+#include "blocks/analog/BT_Generators.h"
+#include "blocks/analog/BT_Transfer.h"
 #include "blocks/analog/BT_Formel.h"
 #include "blocks/analog/BT_SignalShaping.h"
+#include "blocks/logic/BT_Clocks.h"
 #include "blocks/logic/BT_Counters.h"
 #include "blocks/logic/BT_Gates.h"
 #include "core/BT_Textlabel.h"
@@ -785,4 +790,120 @@ TEST_F(QuandrelCli, SimulatedStepTimeDrivesTheTickAndRepeats) {
   CliRun resave = Cli({"resave", Path("analog.qdc"), Path("analog2.qdc")});
   ASSERT_EQ(resave.status, 0) << resave.err;
   EXPECT_EQ(ReadBytes(Path("analog2.qdc")), ReadBytes(Path("analog.qdc")));
+}
+
+// ---- control and timing blocks on simulated time ----
+
+// The numbers `sim` printed for one block, empty when the block is missing.
+std::vector<double> Outputs(const std::string& out, const std::string& designator) {
+  std::vector<double> v;
+  size_t p = out.find("MAIN." + designator + " ");
+  if (p == std::string::npos) return v;
+  std::istringstream line(out.substr(p, out.find('\n', p) - p));
+  std::string name;
+  line >> name;
+  double x;
+  while (line >> x) v.push_back(x);
+  return v;
+}
+
+// One wire from an output to an input (two segments when they are not level).
+void Link(TPlatine& board, TBauteilPin& a, TBauteilPin& b) {
+  board.AddSegment({a.X, a.Y}, {b.X, a.Y});
+  if (a.Y != b.Y) board.AddSegment({b.X, a.Y}, {b.X, b.Y});
+}
+
+TEST_F(QuandrelCli, ControllersAndTransferElementsRunOnSimulatedTime) {
+  TPlatine board;
+  auto* two = Put(board, new TBTFest, 100, 100);
+  two->Value = 2;
+  auto* p = Put(board, new TBT_P_Regler, 600, 100);
+  auto* in = Put(board, new TBTIntegrierer, 600, 700);
+  auto* pt1 = Put(board, new TBTPT1, 1200, 100);
+  auto* pi = Put(board, new TBT_PI_Regler, 1200, 900);
+  pi->SetSamplePeriodIndex(7);  // 100 ms
+  Link(board, two->Outputs[0], p->Inputs[0]);
+  Link(board, two->Outputs[0], p->Inputs[2]);
+  Link(board, two->Outputs[0], in->Inputs[0]);
+  for (int i : {0, 1, 2}) Link(board, two->Outputs[0], pt1->Inputs[(size_t)i]);
+  Link(board, two->Outputs[0], pi->Inputs[0]);
+  Link(board, two->Outputs[0], pi->Inputs[3]);
+  WriteBytes(Path("control.qdc"), ClipboardBytes(board));
+
+  CliRun r = Cli({"sim", Path("control.qdc"), "100", "--step-time", "10"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Outputs(r.out, "P-1"), std::vector<double>{4}) << r.out;
+  // One second of E = 2.
+  ASSERT_EQ(Outputs(r.out, "INT1").size(), 1u) << r.out;
+  EXPECT_NEAR(Outputs(r.out, "INT1")[0], 2.0, 1e-6);
+  // PT1 with X = 2, P = 2, 1/T1 = 2 in 10 ms steps: 4 (1 - 0.98^100) within the step error.
+  ASSERT_EQ(Outputs(r.out, "PT1-1").size(), 1u);
+  EXPECT_NEAR(Outputs(r.out, "PT1-1")[0], 4 * (1 - std::exp(-2.0)), 0.02);
+  // PI, KI = 2, e = 2, 100 ms grid: the integral of the time sampled so far (0.9 s or 1.0 s).
+  ASSERT_EQ(Outputs(r.out, "PI-1").size(), 1u);
+  EXPECT_NEAR(Outputs(r.out, "PI-1")[0], 4.0, 0.41);
+  EXPECT_EQ(Cli({"sim", Path("control.qdc"), "100", "--step-time", "10"}).out, r.out);
+}
+
+TEST_F(QuandrelCli, GeneratorsAndClocksRunOnSimulatedTime) {
+  TPlatine board;
+  auto* one = Put(board, new TBTFest, 100, 100);  // 1.0
+  auto* sg = Put(board, new TBTFktGenerator, 600, 100);
+  auto* slow = Put(board, new TBTTaktgeber_ES, 600, 800);
+  auto* fast = Put(board, new TBTHiTakt, 1200, 100);
+  auto* fc = Put(board, new TBTFreqCount, 1700, 100);
+  Link(board, one->Outputs[0], sg->Inputs[0]);
+  Link(board, one->Outputs[0], sg->Inputs[1]);
+  Link(board, one->Outputs[0], slow->Inputs[0]);
+  Link(board, fast->Outputs[0], fc->Inputs[0]);
+  WriteBytes(Path("timing.qdc"), ClipboardBytes(board));
+
+  // 1.25 s in steps of 0.25 ms: the 1 kHz clock changes every other step.
+  CliRun r = Cli({"sim", Path("timing.qdc"), "5000", "--step-time", "0.25"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  // 1 Hz, amplitude 1, at 0.25 s into the second period: DWN, RUP, TRI, REC, SIN.
+  std::vector<double> w = Outputs(r.out, "SG1");
+  ASSERT_EQ(w.size(), 5u) << r.out;
+  const double expected[] = {0.5, -0.5, 0, 1, 1};
+  for (int i = 0; i < 5; ++i) EXPECT_NEAR(w[(size_t)i], expected[i], 1e-5) << i;
+  ASSERT_EQ(Outputs(r.out, "FC1").size(), 1u);
+  EXPECT_NEAR(Outputs(r.out, "FC1")[0], 1000, 1);
+  // The slow clock at 1.0 on "f": a change every 10 ticks of 50 ms. Both clocks are "G1" (each
+  // class counts its own); the slow one comes first in item order. 25 ticks: two changes.
+  EXPECT_EQ(Outputs(r.out, "G1"), std::vector<double>{0}) << r.out;
+  CliRun mid = Cli({"sim", Path("timing.qdc"), "3000", "--step-time", "0.25"});
+  ASSERT_EQ(mid.status, 0) << mid.err;
+  // 0.75 s: 15 ticks, one change.
+  EXPECT_EQ(Outputs(mid.out, "G1"), std::vector<double>{5}) << mid.out;
+}
+
+TEST_F(QuandrelCli, EveryControlAndTimingClassRunsResavesAndDumps) {
+  const char* const names[] = {
+      "TBT_P_Regler", "TBT_PI_Regler", "TBT_PD_Regler", "TBT_PID_Regler", "TBT_2_Punkt_Regler",
+      "TBTPT1", "TBTPT2", "TBTDT1", "TBTIntegrierer", "TBTDifferenzierer", "TBTRampenGenerator",
+      "TBTPulse", "TBTFktGenerator", "TBTHiTakt", "TBTVCO", "TBTTaktgeber_ES", "TBTFreqCount",
+      "TBTMonoFlop", "TBTMonoFlopDyn", "TBTOnOffDelay", "TBTPowerOnReset", "TBTVerzoegerung",
+      "TBT_I2C_Master"};
+  TPlatine board;
+  int x = 200;
+  for (const char* name : names) {
+    auto* b = static_cast<TIOBauteil*>(CircuitClasses().Create(name).release());
+    ASSERT_NE(b, nullptr) << name;
+    Put(board, b, x, 200);
+    x += 500;
+  }
+  WriteBytes(Path("ctl.qdc"), ClipboardBytes(board));
+  CliRun r = Cli({"sim", Path("ctl.qdc"), "50", "--step-time", "5"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  // Open inputs: the monoflop rests, the I2C master idles with its lines released.
+  EXPECT_NE(r.out.find("MAIN.MF1 5 0\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("MAIN.I2CM1 0 0 0 0 0\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("MAIN.PON1 5\n"), std::string::npos) << r.out;
+  CliRun resave = Cli({"resave", Path("ctl.qdc"), Path("ctl2.qdc")});
+  ASSERT_EQ(resave.status, 0) << resave.err;
+  EXPECT_EQ(ReadBytes(Path("ctl2.qdc")), ReadBytes(Path("ctl.qdc")));
+  CliRun dump = Cli({"dump", Path("ctl.qdc")});
+  EXPECT_EQ(dump.status, 0) << dump.err;
+  for (const char* field : {"SamplePeriodIndex", "OutputMax", "Omega", "DurationTicks", "StepCount"})
+    EXPECT_NE(dump.out.find(field), std::string::npos) << field;
 }
