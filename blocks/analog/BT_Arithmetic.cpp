@@ -49,6 +49,7 @@ constexpr TBlockClass OperatorRow(const char* name, TText3 type, const char* pre
   return TBlockClass{
       .Name = name,
       .TypeName = type,
+      .LibraryPage = "Math.bib",
       .Prefix = {prefix},
       .Inputs = TAnalogOperator::MinInputs,
       .Outputs = 1,
@@ -73,6 +74,7 @@ const TBlockClass TBTDiv::Row =
 const TBlockClass TBTOffset::Row{
     .Name = "TBTOffset",
     .TypeName = {"Offset"},
+    .LibraryPage = "Verstaerker.bib",
     .Prefix = {"BIAS"},
     .Inputs = 1,
     .Outputs = 1,
@@ -86,6 +88,7 @@ const TBlockClass TBTOffset::Row{
 const TBlockClass TBTGain::Row{
     .Name = "TBTGain",
     .TypeName = {"Verst\xE4rkung", "Gain", "Gain"},
+    .LibraryPage = "Verstaerker.bib",
     .Prefix = {"GAIN"},
     .Inputs = 1,
     .Outputs = 1,
@@ -99,6 +102,7 @@ const TBlockClass TBTGain::Row{
 const TBlockClass TBTVerstaerker::Row{
     .Name = "TBTVerstaerker",
     .TypeName = {"Verst\xE4rker", "Amplifier", "Amplificateur"},
+    .LibraryPage = "Verstaerker.bib",
     .Prefix = {"AMP"},
     .Inputs = 3,
     .Outputs = 1,
@@ -111,6 +115,7 @@ const TBlockClass TBTVerstaerker::Row{
 const TBlockClass TBTFest::Row{
     .Name = "TBTFest",
     .TypeName = {"Festwert", "Fixed value", "Valeur fixe"},
+    .LibraryPage = "Quellen.bib",
     .Prefix = {"FW", "FV", "VF"},
     .Inputs = 0,
     .Outputs = 1,
@@ -123,6 +128,7 @@ const TBlockClass TBTFest::Row{
 const TBlockClass TBTPolynom::Row{
     .Name = "TBTPolynom",
     .TypeName = {"Polynom", "Polynomial", "Polynomial"},
+    .LibraryPage = "Math.bib",
     .Prefix = {"Poly"},
     .Inputs = 3,
     .Outputs = 1,
@@ -136,6 +142,7 @@ const TBlockClass TBTPolynom::Row{
 const TBlockClass TBTMath::Row{
     .Name = "TBTMath",
     .TypeName = {"Math"},
+    .LibraryPage = "Math.bib",
     .Prefix = {"MATH"},
     .Inputs = 1,
     .Outputs = 1,

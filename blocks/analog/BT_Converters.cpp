@@ -23,6 +23,7 @@ constexpr const char* kEnableIn[] = {"EN", "IN"};
 const TBlockClass TBTADC::Row{
     .Name = "TBTADC",
     .TypeName = {"A/D-Wandler", "ADC", "Convertisseur\rA/N"},
+    .LibraryPage = "wandler.bib",
     .Prefix = {"ADC"},
     .Inputs = 1,
     .Outputs = 8,
@@ -36,6 +37,7 @@ const TBlockClass TBTADC::Row{
 const TBlockClass TBTDAC::Row{
     .Name = "TBTDAC",
     .TypeName = {"D/A-Wandler", "DAC", "Convertisseur\rN/A"},
+    .LibraryPage = "wandler.bib",
     .Prefix = {"DAC"},
     .Inputs = 8,
     .Outputs = 1,
@@ -49,6 +51,7 @@ const TBlockClass TBTDAC::Row{
 const TBlockClass TBTAnalogMux::Row{
     .Name = "TBTAnalogMux",
     .TypeName = {"Multiplexer\ranalog", "Analogue\rMultiplexer", "Multipl\xE9xeur\ranalogique"},
+    .LibraryPage = "AMUX.bib",
     .Prefix = {"AMUX"},
     .Inputs = 12,
     .Outputs = 1,
@@ -63,6 +66,7 @@ const TBlockClass TBTAnalogDemux::Row{
     .Name = "TBTAnalogDemux",
     .TypeName = {"Demultiplexer\ranalog", "Analogue\rDemultiplexer",
                  "D\xE9multiplexeur\ranalogique"},
+    .LibraryPage = "AMUX.bib",
     .Prefix = {"ADMX"},
     .Inputs = 5,
     .Outputs = 8,

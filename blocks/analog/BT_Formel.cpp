@@ -35,6 +35,7 @@ int NumberInto(char* buf, size_t size, long double v) {
 const TBlockClass TBTFormel::Row{
     .Name = "TBTFormel",
     .TypeName = {"Formel\runiversell", "Formula", "Formule"},
+    .LibraryPage = "Math.bib",
     .Prefix = {"FRM"},
     .Inputs = 1,
     .Outputs = 1,

@@ -241,6 +241,7 @@ constexpr const char* kA[] = {"A"};
 const TBlockClass TBTKorrekturtabelle::Row{
     .Name = "TBTKorrekturtabelle",
     .TypeName = {"Korrekturtabelle", "Correction table", "Table de\rcorrection"},
+    .LibraryPage = "Math.bib",
     .Prefix = {"KT", "CT", "TC"},
     .Inputs = 1,
     .Outputs = 1,

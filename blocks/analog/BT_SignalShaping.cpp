@@ -46,6 +46,7 @@ constexpr int kMeanFirstPeriod = 7;
 const TBlockClass TBTLimiter::Row{
     .Name = "TBTLimiter",
     .TypeName = {"Begrenzer\rLimiter", "Limiter", "Limiteur"},
+    .LibraryPage = "analog.bib",
     .Prefix = {"LIM"},
     .Inputs = 4,
     .Outputs = 3,
@@ -58,6 +59,7 @@ const TBlockClass TBTLimiter::Row{
 const TBlockClass TBT_Totzone::Row{
     .Name = "TBT_Totzone",
     .TypeName = {"Totzone", "Dead zone", "Zone morte"},
+    .LibraryPage = "analog.bib",
     .Prefix = {"DZN-"},
     .Inputs = 3,
     .Outputs = 1,
@@ -70,6 +72,7 @@ const TBlockClass TBT_Totzone::Row{
 const TBlockClass TBT_Spiel::Row{
     .Name = "TBT_Spiel",
     .TypeName = {"Spiel", "Play", "Lecture"},
+    .LibraryPage = "analog.bib",
     .Prefix = {"HYS-"},
     .Inputs = 2,
     .Outputs = 1,
@@ -82,6 +85,7 @@ const TBlockClass TBT_Spiel::Row{
 const TBlockClass TBTTrigger::Row{
     .Name = "TBTTrigger",
     .TypeName = {"Trigger"},
+    .LibraryPage = "Vergleicher.bib",
     .Prefix = {"TRG"},
     .Inputs = 1,
     .Outputs = 1,
@@ -95,6 +99,7 @@ const TBlockClass TBTTrigger::Row{
 const TBlockClass TBTRangeCheck::Row{
     .Name = "TBTRangeCheck",
     .TypeName = {"Bereichspr\xFC""fung", "Range check", "Testeur de limites"},
+    .LibraryPage = "Vergleicher.bib",
     .Prefix = {"RGC"},
     .Inputs = 3,
     .Outputs = 3,
@@ -107,6 +112,7 @@ const TBlockClass TBTRangeCheck::Row{
 const TBlockClass TBTAnalogVgl::Row{
     .Name = "TBTAnalogVgl",
     .TypeName = {"Analog-\rVergleicher", "Analogue\rcomparator", "Comparateur\ranalogique"},
+    .LibraryPage = "Vergleicher.bib",
     .Prefix = {"AVG", "ACP", "CPA"},
     .Inputs = 2,
     .Outputs = 3,
@@ -119,6 +125,7 @@ const TBlockClass TBTAnalogVgl::Row{
 const TBlockClass TBTRelais::Row{
     .Name = "TBTRelais",
     .TypeName = {"Relais\r2 Eing\xE4nge", "Relay\r2 Inputs", "Relais\r2 entr\xE9""es"},
+    .LibraryPage = "AMUX.bib",
     .Prefix = {"REL"},
     .Inputs = 3,
     .Outputs = 1,
@@ -131,6 +138,7 @@ const TBlockClass TBTRelais::Row{
 const TBlockClass TBTRelais_2::Row{
     .Name = "TBTRelais_2",
     .TypeName = {"Relais\r2 Ausg\xE4nge", "Relay\r2 Outputs", "Relais\r2 sorties"},
+    .LibraryPage = "AMUX.bib",
     .Prefix = {"REL"},
     .Inputs = 2,
     .Outputs = 2,
@@ -143,6 +151,7 @@ const TBlockClass TBTRelais_2::Row{
 const TBlockClass TBTSample::Row{
     .Name = "TBTSample",
     .TypeName = {"Sample & Hold", "Sample & Hold", "Echantilloneur\rbloqueur"},
+    .LibraryPage = "analog.bib",
     .Prefix = {"S&H"},
     .Inputs = 2,
     .Outputs = 1,
@@ -155,6 +164,7 @@ const TBlockClass TBTSample::Row{
 const TBlockClass TBT_AnalogDelay::Row{
     .Name = "TBT_AnalogDelay",
     .TypeName = {"Analogverz\xF6gerung", "Analogue delay", "D\xE9lai analogique"},
+    .LibraryPage = "analog.bib",
     .Prefix = {"ADL"},
     .Inputs = 2,
     .Outputs = 1,
@@ -168,6 +178,7 @@ const TBlockClass TBT_AnalogDelay::Row{
 const TBlockClass TBT_Inkretment::Row{
     .Name = "TBT_Inkretment",
     .TypeName = {"Inkrementation", "Incrementation", "Incr\xE9mentation"},
+    .LibraryPage = "analog.bib",
     .Prefix = {"INC"},
     .Inputs = 5,
     .Outputs = 1,
@@ -180,6 +191,7 @@ const TBlockClass TBT_Inkretment::Row{
 const TBlockClass TBTRandom::Row{
     .Name = "TBTRandom",
     .TypeName = {"Random\rZufallswert", "Random", "Al\xE9""atoire"},
+    .LibraryPage = "Quellen.bib",
     .Prefix = {"RND"},
     .Inputs = 0,
     .Outputs = 1,
@@ -192,6 +204,7 @@ const TBlockClass TBTRandom::Row{
 const TBlockClass TBTMittelwert::Row{
     .Name = "TBTMittelwert",
     .TypeName = {"Mittelwert", "Mean value", "Valeur moyenne"},
+    .LibraryPage = "analog.bib",
     .Prefix = {"MW", "MV", "VM"},
     .Inputs = 1,
     .Outputs = 1,

@@ -790,6 +790,11 @@ TEST_F(QuandrelCli, SimulatedStepTimeDrivesTheTickAndRepeats) {
   CliRun resave = Cli({"resave", Path("analog.qdc"), Path("analog2.qdc")});
   ASSERT_EQ(resave.status, 0) << resave.err;
   EXPECT_EQ(ReadBytes(Path("analog2.qdc")), ReadBytes(Path("analog.qdc")));
+  CliRun dump = Cli({"dump", Path("analog.qdc")});
+  EXPECT_EQ(dump.status, 0) << dump.err;
+  for (const char* field : {"\"E0*3+1\"", "Formula", "MeanPeriod", "MeanPeriodIndex", "SampleCount",
+                            "DigitalMode", "RangeMax", "Value"})
+    EXPECT_NE(dump.out.find(field), std::string::npos) << field << "\n" << dump.out;
 }
 
 // ---- control and timing blocks on simulated time ----
