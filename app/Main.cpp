@@ -871,6 +871,33 @@ void TForm1::KeepFormsOnScreen() {
 void TForm1::SetPanelVisible(bool visible) {
   if (!panelWindow_) return;
   panelWindow_->setVisible(visible);
+  if (visible) KeepPanelClearOfMenus();
+}
+
+void TForm1::KeepPanelClearOfMenus() {
+  if (!panelWindow_ || !panelWindow_->isVisible() || panelWindow_->isMaximized()) return;
+  QRect panel = panelWindow_->frameGeometry();
+  // A panel that lies on no screen comes back to the primary one.
+  bool onScreen = false;
+  for (QScreen* s : QGuiApplication::screens()) onScreen |= s->availableGeometry().intersects(panel);
+  if (!onScreen) {
+    if (QScreen* s = QGuiApplication::primaryScreen()) {
+      QRect a = s->availableGeometry();
+      panelWindow_->move(a.left() + 50, a.top() + 50);
+      panel = panelWindow_->frameGeometry();
+    }
+  }
+  // The main window's menu bar and the tool bars at its top, on the screen.
+  if (!isVisible() || StandaloneMode) return;
+  QRect menus;
+  if (QWidget* bar = menuWidget(); bar && bar->isVisible())
+    menus = QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size());
+  for (QToolBar* tb : findChildren<QToolBar*>())
+    if (tb->isVisible() && toolBarArea(tb) == Qt::TopToolBarArea)
+      menus |= QRect(tb->mapToGlobal(QPoint(0, 0)), tb->size());
+  if (menus.isNull() || !panel.intersects(menus)) return;
+  // Only down, below the tool bars; the stored size stays.
+  panelWindow_->move(panel.left(), menus.bottom() + 1);
 }
 
 void TForm1::RaisePanel() {

@@ -205,6 +205,9 @@ private:
   void UpdateRecentMenu();
   void UpdateFileMenu();
   void SetPanelVisible(bool visible);
+  // Moves a shown front panel that covers the main window's menu bar or tool bars below them,
+  // and one that lies on no screen onto the primary screen.
+  void KeepPanelClearOfMenus();
   // Every window placed beyond the screen comes back to (50, 50), (70, 70), ...
   void KeepFormsOnScreen();
   void RaisePanel();

@@ -168,6 +168,9 @@ void TSchalter::Capture(bool on) { captured_ = on; }
 // ---- user operation ----
 
 void TSchalter::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  // The view hands the second press of a double click over twice, as a press and as the double
+  // click: it operates the switch once.
+  if (shift & ssDouble) return;
   if (Enabled() && Visible()) SetFocus();
   if (button != mbLeft) return;
   if (Taster) {
@@ -258,13 +261,13 @@ void TSchalter::Paint(TCanvas& canvas) {
       }
       break;
     }
-    case fkGradientButton: button_->Invalidate(); break;
+    case fkGradientButton: break;  // the button face is a child control and paints itself
     case fkUserPictures: {
       const TBitmap& pic = state_ ? OnPicture : OffPicture;
       if (x && !pic.Empty()) x->StretchBitmap(r, pic);
       break;
     }
-    case fkPlasticLamp: lamp_->Invalidate(); break;
+    case fkPlasticLamp: break;  // so is the lamp face
     default: break;
   }
   if (Focused()) PaintFocusMark(canvas);

@@ -77,9 +77,8 @@ void TPLampe::SetEingeschaltet(bool v) {
 }
 
 void TPLampe::Paint(TCanvas& canvas) {
+  // The lamp face is a child control: it paints itself above the element.
   TFP_Element::Paint(canvas);
-  // The lamp face paints itself above the element.
-  led_->Invalidate();
 }
 
 void TPLampe::RecordFields(TRecordFields& f) {

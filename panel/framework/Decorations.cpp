@@ -96,6 +96,7 @@ void TBeschriftung::SetLabelText(const std::string& text) {
   std::string t = text.substr(0, kMaxText);
   if (t == LabelText) return;
   LabelText = t;
+  GrowToText();
   Invalidate();
 }
 
@@ -181,8 +182,19 @@ int TBeschriftung::EditProperties() {
   if (align == 0) Alignment = taLeftJustify;
   else if (align == 1) Alignment = taCenter;
   else if (align == 2) Alignment = taRightJustify;
+  if (result == mrOk) GrowToText();
   Invalidate();
   return result;
+}
+
+void TBeschriftung::GrowToText() {
+  if (!MeasureElementText) return;
+  TSize ext = MeasureElementText(Font, LabelText);
+  int fw = FrameWidth();
+  // A longer text widens the label (it never shrinks: the user may have made it wider).
+  int w = std::max(Width(), ext.cx + 2 * fw + 2);
+  int h = std::max(Height(), ext.cy + 2 * fw);
+  if (w != Width() || h != Height()) SetBounds(Left(), Top(), w, h);
 }
 
 // =============================================================================================

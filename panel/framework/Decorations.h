@@ -27,6 +27,8 @@ public:
   TFont Font;                      // Height in pixels as in the record (negative: character height)
 
   void SetLabelText(const std::string& text);  // cut to kMaxText; repaints
+  // Widens (and heightens) the label so that its text fits, when the text is measurable.
+  void GrowToText();
   void SetAlignment(TAlignment a);             // repaints
 
   void Paint(TCanvas& canvas) override;

@@ -330,6 +330,8 @@ TFP_Element::TFP_Element() {
   DoubleBuffered = false;
 }
 
+std::function<TSize(const TFont& font, const std::string& text)> MeasureElementText;
+
 namespace {
 // A block destroyed before its element: the element keeps no pointer to it.
 const bool kOwnerHookInstalled = [] {

@@ -111,6 +111,10 @@ public:
 };
 TCanvasExtras* CanvasExtras(TCanvas& canvas);
 
+// The extent of a text in a font as the views draw it; the widget side installs it (without it,
+// elements that size themselves to a text keep their size).
+extern std::function<TSize(const TFont& font, const std::string& text)> MeasureElementText;
+
 // Draws `width` nested 1-pixel rectangles just inside `r`, top and left edges in `topColor`,
 // bottom and right ones in `bottomColor`; `r` shrinks by `width` on every side.
 void Frame3D(TCanvas& canvas, TRect& r, TColor topColor, TColor bottomColor, int width);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QScreen>
+#include <cstdlib>
 #include <QtTest/QTest>
 #include <filesystem>
 
@@ -121,7 +123,19 @@ TEST_F(RoadOfOneEventTest, FlippingTheSwitchOnThePanelLightsTheLedInTheNextStep)
   EXPECT_TRUE(s->Eingeschaltet());
   ASSERT_TRUE(RunEventsUntil([&] { return l->Eingeschaltet; }));
   EXPECT_EQ(gate->Outputs[0].Value, 5.0L);
+  // Pictures of both windows for a look, when asked for.
+  if (const char* shots = std::getenv("QD_SCREENSHOT_DIR")) {
+    RunEventsUntil([] { return false; }, 300);
+    form->grab().save(QString(shots) + "/road-main.png");
+    form->PanelWindow()->grab().save(QString(shots) + "/road-panel.png");
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+      screen->grabWindow(0).save(QString(shots) + "/road-screen.png");
+  }
+  // On a real display the second click comes as late as a user's would (the offscreen platform
+  // of the test run needs no pause).
+  if (QGuiApplication::platformName() != "offscreen") QTest::qWait(QApplication::doubleClickInterval() + 50);
   QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(s->Width() / 2, s->Height() / 2));
+  EXPECT_FALSE(s->Eingeschaltet());
   ASSERT_TRUE(RunEventsUntil([&] { return !l->Eingeschaltet; }));
   form->StopByKey();
   EXPECT_FALSE(l->Eingeschaltet);

@@ -82,14 +82,27 @@ void TIAgaloLEDView::ControlChanged(TPanelControl& control, TControlChange chang
   if (change == TControlChange::Bounds) UpdateShape();
   if (change == TControlChange::Invalidate || change == TControlChange::Bounds ||
       change == TControlChange::Visible)
-    UpdateGlow();
+    ScheduleGlow();
+}
+
+void TIAgaloLEDView::ScheduleGlow() {
+  // The halo copies what its parent shows: never from inside a paint, so after the events.
+  if (glowPending_) return;
+  glowPending_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        glowPending_ = false;
+        UpdateGlow();
+      },
+      Qt::QueuedConnection);
 }
 
 void TIAgaloLEDView::paintEvent(QPaintEvent* e) { TControlView::paintEvent(e); }
 
 void TIAgaloLEDView::moveEvent(QMoveEvent* e) {
   QWidget::moveEvent(e);
-  if (halo_ && halo_->isVisible()) UpdateGlow();
+  if (halo_ && halo_->isVisible()) ScheduleGlow();
 }
 
 void RegisterDisplayViews() {

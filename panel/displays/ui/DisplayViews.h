@@ -19,7 +19,9 @@ protected:
 private:
   void UpdateShape();
   void UpdateGlow();
+  void ScheduleGlow();
   class Halo;
+  bool glowPending_ = false;
   Halo* halo_ = nullptr;
 };
 

@@ -84,6 +84,35 @@ int ShowPanelPrompt(const std::string& caption, const std::string& text, TPrompt
 
 }  // namespace
 
+namespace {
+
+// The icon of an alignment button: the line the selection is aligned to and two boxes against it
+// (0 left, 1 right, 2 top, 3 bottom, 4 horizontal centre, 5 vertical centre).
+QIcon AlignIcon(int kind) {
+  QPixmap pm(16, 16);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(90, 110, 160));
+  QRect a, b;
+  QLine line;
+  switch (kind) {
+    case 0: a = {3, 3, 10, 4}, b = {3, 9, 6, 4}, line = {1, 1, 1, 14}; break;
+    case 1: a = {2, 3, 10, 4}, b = {6, 9, 6, 4}, line = {14, 1, 14, 14}; break;
+    case 2: a = {3, 3, 4, 10}, b = {9, 3, 4, 6}, line = {1, 1, 14, 1}; break;
+    case 3: a = {3, 2, 4, 10}, b = {9, 6, 4, 6}, line = {1, 14, 14, 14}; break;
+    case 4: a = {3, 3, 10, 4}, b = {5, 9, 6, 4}, line = {8, 0, 8, 15}; break;
+    default: a = {3, 3, 4, 10}, b = {9, 5, 4, 6}, line = {0, 8, 15, 8}; break;
+  }
+  p.drawRect(a);
+  p.drawRect(b);
+  p.setPen(QPen(Qt::black, 1, kind >= 4 ? Qt::DashLine : Qt::SolidLine));
+  p.drawLine(line);
+  return QIcon(pm);
+}
+
+}  // namespace
+
 TFrontplatte::TFrontplatte(QWidget* parent) : QWidget(parent, Qt::Window) {
   RegisterDesignViews();
   if (!PanelPrompt) PanelPrompt = ShowPanelPrompt;
@@ -296,15 +325,19 @@ void TFrontplatte::BuildStatusbar() {
   SB_Right = Tool(Statusbar, QString::fromUtf8("\u2192"), 4);
   for (QToolButton* b : {SB_Left, SB_Up, SB_Down, SB_Right}) h->addWidget(b);
   h->addSpacing(8);
-  ar_Links_Btn = Tool(Statusbar, QString::fromUtf8("\u23B8"), 0);
-  ar_Rechts_Btn = Tool(Statusbar, QString::fromUtf8("\u23B9"), 1);
-  ar_Oben_Btn = Tool(Statusbar, QString::fromUtf8("\u23BA"), 2);
-  ar_Unten_Btn = Tool(Statusbar, QString::fromUtf8("\u23BD"), 3);
-  SpeedButton3 = Tool(Statusbar, QString::fromUtf8("\u2503"), 4);
-  SpeedButton4 = Tool(Statusbar, QString::fromUtf8("\u2501"), 5);
+  // Drawn icons: the characters of alignment marks are in no font every machine has.
+  ar_Links_Btn = Tool(Statusbar, QString(), 0);
+  ar_Rechts_Btn = Tool(Statusbar, QString(), 1);
+  ar_Oben_Btn = Tool(Statusbar, QString(), 2);
+  ar_Unten_Btn = Tool(Statusbar, QString(), 3);
+  SpeedButton3 = Tool(Statusbar, QString(), 4);
+  SpeedButton4 = Tool(Statusbar, QString(), 5);
+  int kind = 0;
   for (QToolButton* b : {ar_Links_Btn, ar_Rechts_Btn, ar_Oben_Btn, ar_Unten_Btn, SpeedButton3,
-                         SpeedButton4})
+                         SpeedButton4}) {
+    b->setIcon(AlignIcon(kind++));
     h->addWidget(b);
+  }
   h->addSpacing(8);
   GridColorBtn = Tool(Statusbar, QString(), 0);
   h->addWidget(GridColorBtn);
