@@ -1,5 +1,9 @@
 #include "core/CircuitStream.h"
 
+#include <climits>
+
+#include "services/RecordFields.h"
+
 #include <algorithm>
 #include <memory>
 #include <typeinfo>
@@ -126,20 +130,8 @@ void TPlatine::SaveCircuit(TStream& stream, TWriter& writer, bool selectedOnly) 
       Host->WriteElement(*this, *block, stream, writer);
   }
   if (!IsFileStream(stream)) return;
-  writer.WriteInteger(PrintOffset.X);
-  writer.WriteInteger(PrintOffset.Y);
-  writer.WriteInteger(PreviewOffset.X);
-  writer.WriteInteger(PreviewOffset.Y);
-  writer.WriteInteger(PrintSizePosition);
-  writer.WriteFloat(PrintScale);
-  writer.WriteString(PrintHeadline);
-  writer.WriteBoolean(PrintBlackWhite);
-  writer.WriteBoolean(PrintCentred);
-  writer.WriteBoolean(PrintBackground);
-  writer.WriteInteger(PrinterIndex);
-  writer.WriteInteger(PrintOrientation);
-  writer.WriteInteger((int32_t)PrintLines.size());
-  for (const std::string& line : PrintLines) writer.WriteString(line);
+  TRecordFields f(writer);
+  PrintFields(f);
 }
 
 void TPlatine::WriteMacroPanel(MacroBlock& macro, TStream& stream, TWriter& writer) {
@@ -240,35 +232,54 @@ void TPlatine::LoadCircuit(TStream& stream, TReader& reader, uint8_t fileVersion
   }
 
   if (file && fileVersion >= 40) {
-    TPoint printOffset, previewOffset;
-    printOffset.X = reader.ReadInteger();
-    printOffset.Y = reader.ReadInteger();
-    previewOffset.X = reader.ReadInteger();
-    previewOffset.Y = reader.ReadInteger();
-    int sizePosition = reader.ReadInteger();
-    Extended scale = reader.ReadFloat();
-    std::string headline = reader.ReadString();
-    bool blackWhite = reader.ReadBoolean();
-    bool centred = reader.ReadBoolean();
-    bool background = reader.ReadBoolean();
-    int printerIndex = reader.ReadInteger();
-    int orientation = reader.ReadInteger();
-    int k = CheckedCount(reader, kMinStringBytes);
-    std::vector<std::string> lines;
-    lines.reserve((size_t)k);
-    for (int i = 0; i < k; ++i) lines.push_back(reader.ReadString());
-    PrintOffset = printOffset;
-    PreviewOffset = previewOffset;
-    PrintSizePosition = sizePosition;
-    PrintScale = scale;
-    PrintHeadline = std::move(headline);
-    PrintBlackWhite = blackWhite;
-    PrintCentred = centred;
-    PrintBackground = background;
-    PrinterIndex = printerIndex;
-    PrintOrientation = orientation;
-    PrintLines = std::move(lines);
+    TRecordFields f(reader, fileVersion);
+    PrintFields(f);
   }
+}
+
+// Read into copies: a broken trailer leaves the settings as they were.
+void TPlatine::PrintFields(TRecordFields& f) {
+  TPoint printOffset = PrintOffset, previewOffset = PreviewOffset;
+  int sizePosition = PrintSizePosition, printerIndex = PrinterIndex, orientation = PrintOrientation;
+  Extended scale = PrintScale;
+  std::string headline = PrintHeadline;
+  bool blackWhite = PrintBlackWhite, centred = PrintCentred, background = PrintBackground;
+  f.Integer("PrintOffset X", printOffset.X);
+  f.Integer("PrintOffset Y", printOffset.Y);
+  f.Integer("PreviewOffset X", previewOffset.X);
+  f.Integer("PreviewOffset Y", previewOffset.Y);
+  f.Integer("PrintSizePosition", sizePosition);
+  f.Float("PrintScale", scale);
+  f.String("PrintHeadline", headline);
+  f.Boolean("PrintBlackWhite", blackWhite);
+  f.Boolean("PrintCentred", centred);
+  f.Boolean("PrintBackground", background);
+  f.Integer("PrinterIndex", printerIndex);
+  f.Integer("PrintOrientation", orientation);
+  int32_t n = (int32_t)PrintLines.size();
+  f.Integer("PrintLines count", n, TRange::Check(0, INT32_MAX));
+  if (f.Reading() && (int64_t)n > f.Reader().BytesLeft() / kMinStringBytes)
+    throw EReadError(kStreamReadMsg);
+  std::vector<std::string> lines;
+  if (f.Writing()) lines = PrintLines;
+  lines.resize((size_t)n);
+  std::string name;
+  for (int32_t i = 0; i < n; ++i) {
+    if (f.Listing()) name = "PrintLines " + std::to_string(i);
+    f.String(name, lines[(size_t)i]);
+  }
+  if (!f.Reading()) return;
+  PrintOffset = printOffset;
+  PreviewOffset = previewOffset;
+  PrintSizePosition = sizePosition;
+  PrintScale = scale;
+  PrintHeadline = std::move(headline);
+  PrintBlackWhite = blackWhite;
+  PrintCentred = centred;
+  PrintBackground = background;
+  PrinterIndex = printerIndex;
+  PrintOrientation = orientation;
+  PrintLines = std::move(lines);
 }
 
 // ---------------------------------------------------------------- clipboard

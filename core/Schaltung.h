@@ -22,6 +22,7 @@ class TBTPin;
 class TBauteilPin;
 class MacroBlock;
 class TIniFile;
+class TRecordFields;
 
 // A board is this many units wide and high.
 inline constexpr int kBoardUnits = 20000;
@@ -174,6 +175,8 @@ public:
   int PrinterIndex = -1;
   int PrintOrientation = 0;
   std::vector<std::string> PrintLines;
+  // The print settings as a file stream stores them behind the items (from version 40 on).
+  void PrintFields(TRecordFields& f);
 
 private:
   struct NetBuilder;

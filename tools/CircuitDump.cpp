@@ -273,10 +273,12 @@ std::string FieldText(const std::vector<uint8_t>& bytes, const TFieldSpan& f) {
 // as file version `version`. `list` runs the field list over a reader. What the list does not
 // cover is shown by tags.
 // `heading` goes before the first field that begins at `from` or later.
-void ListRecord(Printer& p, const std::vector<uint8_t>& bytes, size_t begin, size_t end,
+// Returns false when the list could not be read to its end. With `walkRest`, bytes behind the
+// list up to `end` are shown by tags.
+bool ListRecord(Printer& p, const std::vector<uint8_t>& bytes, size_t begin, size_t end,
                 int indent, uint8_t version,
                 const std::function<void(TRecordFields&)>& list, size_t from = 0,
-                const std::string& heading = {}) {
+                const std::string& heading = {}, bool walkRest = true) {
   bool headed = false;
   TMemoryStream ms(std::vector<uint8_t>(bytes.begin(), bytes.begin() + (std::ptrdiff_t)end));
   ms.Seek((int64_t)begin);
@@ -296,8 +298,9 @@ void ListRecord(Printer& p, const std::vector<uint8_t>& bytes, size_t begin, siz
           headed = true;
         }
         p.Line((size_t)s.Begin, at, n, FieldText(bytes, s), std::string(s.Name));
-        // A fixed-width text field also shows its bytes and characters.
-        if (s.Kind == TFieldKind::ShortString && n > kHexShown)
+        // A fixed-width text field among an element's class fields also shows its bytes and
+        // characters, as the class fields were shown before they had names.
+        if (headed && s.Kind == TFieldKind::ShortString && n > kHexShown)
           p.Raw((size_t)s.Begin, n, at + 1, "", true);
       }
       pos = (size_t)s.End;
@@ -305,151 +308,10 @@ void ListRecord(Printer& p, const std::vector<uint8_t>& bytes, size_t begin, siz
     list(f);
   } catch (const std::exception&) {
     if (pos < end) p.Raw(pos, end - pos, indent, "(no value of the expected kind)");
-    return;
+    return false;
   }
-  if (pos < end) p.Walk(pos, end, indent);
-}
-
-// ---- fields of known layout -----------------------------------------------------------------
-
-enum class Kind {
-  Tagged,       // one tagged value
-  Int16,        // 2 raw bytes
-  Colour32,     // 4 raw bytes, $BBGGRR
-  Title50,      // length byte and 50 character bytes
-  Lines,        // tagged count, then as many tagged strings
-  PanelNumber,  // tagged integer; a negative one is followed by two raw Int16 (width, height)
-};
-
-struct Field {
-  Kind kind;
-  std::string name;
-};
-
-// Lists `fields` from pos; returns where the last field listed ends. A field that cannot be
-// read there ends the listing: its bytes up to end are shown raw and `complete` turns false.
-size_t ListFields(Printer& p, const std::vector<uint8_t>& bytes, size_t pos, size_t end,
-                  int indent, const std::vector<Field>& fields, bool& complete) {
-  complete = true;
-  auto raw = [&](size_t n, const std::string& text, const std::string& name) {
-    if (end - pos < n) return false;
-    p.Line(pos, indent, n, text, name);
-    pos += n;
-    return true;
-  };
-  auto fail = [&] {
-    if (pos < end) p.Raw(pos, end - pos, indent, "(no value of the expected kind)");
-    complete = false;
-    return end;
-  };
-  auto int16At = [&](size_t at) { return std::to_string(LoadSigned(&bytes[at], 2)); };
-  for (const Field& f : fields) {
-    if (pos >= end) return fail();
-    switch (f.kind) {
-      case Kind::Tagged: {
-        Value v;
-        if (!ParseValue(bytes, pos, end, v)) return fail();
-        p.Line(pos, indent, v.size, v.text, f.name);
-        pos += v.size;
-        break;
-      }
-      case Kind::Int16:
-        if (end - pos < 2 || !raw(2, "Int16 " + int16At(pos), f.name)) return fail();
-        break;
-      case Kind::Colour32: {
-        if (end - pos < 4) return fail();
-        char colour[16];
-        std::snprintf(colour, sizeof colour, "$%08X", LoadU32(&bytes[pos]));
-        raw(4, std::string("Colour ") + colour, f.name);
-        break;
-      }
-      case Kind::Title50: {
-        if (end - pos < 51) return fail();
-        size_t n = std::min<size_t>(bytes[pos], 50);
-        raw(51, "ShortString[50] " + Quote(std::string_view((const char*)&bytes[pos + 1], n)),
-            f.name);
-        break;
-      }
-      case Kind::Lines: {
-        Value count;
-        if (!ParseValue(bytes, pos, end, count) || !count.isInteger) return fail();
-        p.Line(pos, indent, count.size, count.text, f.name + " count");
-        pos += count.size;
-        for (int64_t i = 0; i < count.integer; ++i) {
-          Value v;
-          if (!ParseValue(bytes, pos, end, v)) return fail();
-          p.Line(pos, indent, v.size, v.text, f.name + " " + std::to_string(i));
-          pos += v.size;
-        }
-        break;
-      }
-      case Kind::PanelNumber: {
-        Value v;
-        if (!ParseValue(bytes, pos, end, v) || !v.isInteger) return fail();
-        p.Line(pos, indent, v.size, v.text, f.name);
-        pos += v.size;
-        if (v.integer < 0) {
-          if (end - pos < 4) return fail();
-          raw(2, "Int16 " + int16At(pos), "ClientWidth");
-          raw(2, "Int16 " + int16At(pos), "ClientHeight");
-        }
-        break;
-      }
-    }
-  }
-  return pos;
-}
-
-void AddLines(std::vector<Field>& f, std::initializer_list<const char*> names,
-              Kind kind = Kind::Tagged) {
-  for (const char* n : names) f.push_back({kind, n});
-}
-
-// The print settings behind the items of a file stream.
-std::vector<Field> PrintTrailerFields() {
-  std::vector<Field> f;
-  AddLines(f, {"PrintOffset X", "PrintOffset Y", "PreviewOffset X", "PreviewOffset Y",
-               "PrintSizePosition", "PrintScale", "PrintHeadline", "PrintBlackWhite",
-               "PrintCentred", "PrintBackground", "PrinterIndex", "PrintOrientation"});
-  f.push_back({Kind::Lines, "PrintLines"});
-  return f;
-}
-
-// The design's own settings behind its decorations.
-std::vector<Field> DesignSettingsFields(uint8_t version) {
-  std::vector<Field> f;
-  if (version < 40) return f;
-  AddLines(f, {"BorderWidth", "BevelWidth", "BevelInner", "BevelOuter", "BackgroundColour",
-               "Color", "FrameFollowsPanel", "BackgroundFollowsPanel"});
-  if (version < 43) return f;
-  AddLines(f, {"WebSortOrder", "WebPublish", "WebTitle"});
-  f.push_back({Kind::Lines, "HtmlHeader"});
-  f.push_back({Kind::Lines, "HtmlFooter"});
-  return f;
-}
-
-// The front-panel window's record.
-std::vector<Field> WindowRecordFields(uint8_t version) {
-  std::vector<Field> f;
-  AddLines(f, {"Left", "Top", "Width", "Height"}, Kind::Int16);
-  f.push_back({Kind::Title50, "Title"});
-  if (version < 3) return f;
-  f.push_back({Kind::Lines, "Tabs"});
-  AddLines(f, {"TabIndex", "DlgBtn", "OpenBtn", "SaveBtn", "HelpBtn", "SmallTitle", "Sizeable",
-               "AutoSave", "HelpFile", "ShowHint", "HintBtn", "PrintBtn", "CopyBtn", "IconFile",
-               "HWBtn"});
-  f.push_back({Kind::Colour32, "PanelColor"});
-  if (version < 40) return f;
-  AddLines(f, {"InternalBtn", "PrintOffset X", "PrintOffset Y", "PreviewOffset X",
-               "PreviewOffset Y", "PrintZoom", "PrintScale", "PrintHeadline", "PrintBlackWhite",
-               "PrintCentre", "PrintBackground", "PrinterIndex", "PrintOrientation"});
-  f.push_back({Kind::Lines, "PrintComment"});
-  f.push_back({Kind::Tagged, "ToolbarMode"});
-  if (version < 43) return f;
-  AddLines(f, {"WebServerPath", "WebPublishMode", "WebRefreshSeconds"});
-  if (version < 44) return f;
-  AddLines(f, {"WindowState", "FullScreen"});
-  return f;
+  if (walkRest && pos < end) p.Walk(pos, end, indent);
+  return true;
 }
 
 // ---- where the parts of a file lie ----------------------------------------------------------
@@ -495,32 +357,16 @@ struct Layout {
   size_t failFrom = 0;  // start of the part that could not be read
 };
 
-void ReadPrintTrailer(TReader& r) {
-  for (int i = 0; i < 5; ++i) r.ReadInteger();
-  r.ReadFloat();
-  r.ReadString();
-  for (int i = 0; i < 3; ++i) r.ReadBoolean();
-  r.ReadInteger();
-  r.ReadInteger();
-  int n = r.ReadInteger();
-  if (n < 0 || n > r.BytesLeft() / 2) throw EReadError(kInvalidValueMsg);
-  for (int i = 0; i < n; ++i) r.ReadString();
+void ReadPrintTrailer(TReader& r, uint8_t version) {
+  TPlatine settings;
+  TRecordFields f(r, version);
+  settings.PrintFields(f);
 }
 
 void ReadDesignSettings(TReader& r, uint8_t version) {
-  if (version < 40) return;
-  for (int i = 0; i < 6; ++i) r.ReadInteger();
-  r.ReadBoolean();
-  r.ReadBoolean();
-  if (version < 43) return;
-  r.ReadInteger();
-  r.ReadBoolean();
-  r.ReadBoolean();
-  for (int k = 0; k < 2; ++k) {
-    int n = r.ReadInteger();
-    if (n < 0 || n > r.BytesLeft() / 2) throw EReadError(kInvalidValueMsg);
-    for (int i = 0; i < n; ++i) r.ReadString();
-  }
+  TDesign settings;
+  TRecordFields f(r, version);
+  settings.SettingsFields(f);
 }
 
 // Reads the file part by part as the program does, with its element host and front-panel
@@ -575,7 +421,7 @@ void Locate(const std::vector<uint8_t>& bytes, bool project, uint8_t version,
     if (!project) return;
 
     at.failFrom = here();
-    if (version >= 40) ReadPrintTrailer(reader);
+    if (version >= 40) ReadPrintTrailer(reader, version);
     at.trailerEnd = here();
     at.trailerDone = true;
 
@@ -613,10 +459,15 @@ void Locate(const std::vector<uint8_t>& bytes, bool project, uint8_t version,
 // Left, Top, then the element's record from its class's field list.
 void DumpElementPart(Printer& p, const std::vector<uint8_t>& bytes, const ElementPart& e,
                      uint8_t version, int indent) {
-  bool complete = false;
-  size_t pos = ListFields(p, bytes, e.begin, e.end, indent,
-                          {{Kind::Tagged, "Left"}, {Kind::Tagged, "Top"}}, complete);
-  if (!complete) return;
+  // The design stores the placement before the record.
+  size_t pos = e.begin;
+  bool placed = ListRecord(p, bytes, e.begin, e.end, indent, version, [&](TRecordFields& f) {
+    int32_t left = 0, top = 0;
+    f.Integer("Left", left);
+    f.Integer("Top", top);
+    pos = (size_t)f.Reader().Position();
+  }, 0, {}, false);
+  if (!placed) return;
   // The common record, then the class's own fields under a heading.
   size_t classFrom = e.end;
   try {
@@ -713,8 +564,9 @@ bool DumpCircuitFile(const std::vector<uint8_t>& bytes, HeadlessProject& hp, std
   }
   if (at.trailerDone && version >= 40) {
     p.Text(at.itemsEnd, 0, "print settings");
-    bool complete;
-    ListFields(p, bytes, at.itemsEnd, at.trailerEnd, 1, PrintTrailerFields(), complete);
+    TPlatine settings;
+    ListRecord(p, bytes, at.itemsEnd, at.trailerEnd, 1, version,
+               [&](TRecordFields& f) { settings.PrintFields(f); });
   }
   if (at.designBegin > 0 && (at.designDone || at.failFrom > at.designBegin)) {
     p.Text(at.designBegin, 0, "front-panel design");
@@ -729,15 +581,16 @@ bool DumpCircuitFile(const std::vector<uint8_t>& bytes, HeadlessProject& hp, std
     }
     if (at.designDone && at.designEnd > at.settingsBegin) {
       p.Text(at.settingsBegin, 1, "design settings");
-      bool complete;
-      ListFields(p, bytes, at.settingsBegin, at.designEnd, 2, DesignSettingsFields(version),
-                 complete);
+      TDesign settings;
+      ListRecord(p, bytes, at.settingsBegin, at.designEnd, 2, version,
+                 [&](TRecordFields& f) { settings.SettingsFields(f); });
     }
   }
   if (at.windowDone) {
     p.Text(at.windowBegin, 0, "front-panel window");
-    bool complete;
-    ListFields(p, bytes, at.windowBegin, at.windowEnd, 1, WindowRecordFields(version), complete);
+    TWindowRecord rec;
+    ListRecord(p, bytes, at.windowBegin, at.windowEnd, 1, version,
+               [&](TRecordFields& f) { WindowRecordFields(rec, f); });
   }
 
   if (at.failed) {

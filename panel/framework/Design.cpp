@@ -40,16 +40,6 @@ bool ContainsInclusive(const TRect& r, TPoint p) {
 }
 
 
-TBevelCut BevelFromRecord(int32_t v) {
-  if (v < 0 || v > 2) Invalid();
-  return (TBevelCut)v;
-}
-
-int FrameValueFromRecord(int32_t v) {
-  if (v < 0 || v > 0xFFFF) Invalid();
-  return v;
-}
-
 TPanelControl* gOwnParking = nullptr;
 
 }  // namespace
@@ -558,19 +548,12 @@ void TDesign::SaveDesign(TStream& stream, TWriter& w) {
     w.WriteString(std::string(e->ClassName()));
     WriteElementPlacement(*e, stream, w);
   }
-  w.WriteInteger((int32_t)BorderWidth());
-  w.WriteInteger((int32_t)BevelWidth());
-  w.WriteInteger((int32_t)BevelInner());
-  w.WriteInteger((int32_t)BevelOuter());
-  w.WriteInteger((int32_t)HintergrundFarbe);
-  w.WriteInteger((int32_t)Color());
-  w.WriteBoolean(FrameFollowsPanel);
-  w.WriteBoolean(BackgroundFollowsPanel);
-  w.WriteInteger((int32_t)WebSortOrder);
-  w.WriteBoolean(IsPublished());
-  w.WriteBoolean(WebTitle);
-  rawrec::WriteLines(w, HtmlHeader);
-  rawrec::WriteLines(w, HtmlFooter);
+  TRecordFields f(w);
+  SettingsFields(f);
+}
+
+void TDesign::SettingsFields(TRecordFields& f) {
+  if (f.Since(40)) FrameAndWebFields(f);
 }
 
 void TDesign::LoadDesign(TStream& stream, TReader& r, uint8_t fileVersion) {
@@ -587,32 +570,8 @@ void TDesign::LoadDesign(TStream& stream, TReader& r, uint8_t fileVersion) {
       throw;
     }
   }
-  if (fileVersion < 40) return;
-  int border = FrameValueFromRecord(r.ReadInteger());
-  int bevel = FrameValueFromRecord(r.ReadInteger());
-  TBevelCut inner = BevelFromRecord(r.ReadInteger());
-  TBevelCut outer = BevelFromRecord(r.ReadInteger());
-  TColor background = r.ReadInteger();
-  TColor color = r.ReadInteger();
-  SetBorderWidth(border);
-  SetBevelWidth(bevel);
-  SetBevelInner(inner);
-  SetBevelOuter(outer);
-  HintergrundFarbe = background;
-  SetColor(color);
-  FrameFollowsPanel = r.ReadBoolean();
-  BackgroundFollowsPanel = r.ReadBoolean();
-  if (fileVersion < 43) {
-    WebSortOrder = ZIndex;
-    return;
-  }
-  HtmlHeader.clear();
-  HtmlFooter.clear();
-  WebSortOrder = r.ReadInteger();
-  WebPublish = r.ReadBoolean();
-  WebTitle = r.ReadBoolean();
-  HtmlHeader = rawrec::ReadLines(r);
-  HtmlFooter = rawrec::ReadLines(r);
+  TRecordFields f(r, fileVersion);
+  SettingsFields(f);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -195,6 +195,8 @@ public:
   void SaveDesign(TStream& stream, TWriter& writer);
   // Throws EReadError for a broken stream; the decorations read before the error stay.
   void LoadDesign(TStream& stream, TReader& reader, uint8_t fileVersion);
+  // The design's own settings behind its decorations (from version 40 on).
+  void SettingsFields(TRecordFields& f);
 
   // ---- mouse on the surface ----
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;

@@ -450,6 +450,10 @@ void TFP_Element::RecordFields(TRecordFields& f) {
   if (f.Reading()) SetHint(hint);
   f.Boolean("RuntimeEditable", RuntimeEditable);
   if (!f.Since(40)) return;
+  FrameAndWebFields(f);
+}
+
+void TFP_Element::FrameAndWebFields(TRecordFields& f) {
   constexpr TRange kFrameValue = TRange::Check(0, kMaxFrameValue);
   constexpr TRange kBevel = TRange::Check(0, 2);
   int32_t border = BorderWidth(), bevelWidth = BevelWidth(), inner = BevelInner(),

@@ -321,6 +321,8 @@ public:
   // The element record's fields in stream order (services/RecordFields.h): the common record
   // here, then each class's own fields after calling its base.
   virtual void RecordFields(TRecordFields& f);
+  // The record's part from version 40 on: frame, colours, hotkeys, then (from 43) the web items.
+  void FrameAndWebFields(TRecordFields& f);
   // Fills the shared property dialog and shows it; the modal result. Base: nothing, mrNone.
   virtual int EditProperties();
   // The frame and background dialog.

@@ -1,5 +1,7 @@
 #include "panel/framework/WindowRecord.h"
 
+#include "services/RecordFields.h"
+
 #include "services/RawRecord.h"
 
 #include <algorithm>
@@ -14,67 +16,14 @@ namespace {
 
 }  // namespace
 
-void WriteWindowRecord(const TWindowRecord& rec, TWriter& w) {
-  rawrec::WriteInt16(w, rec.Left);
-  rawrec::WriteInt16(w, rec.Top);
-  rawrec::WriteInt16(w, rec.Width);
-  rawrec::WriteInt16(w, rec.Height);
-  // The title in a fixed field: length byte and 50 character bytes.
-  uint8_t title[1 + kMaxTitleLength] = {};
-  size_t n = std::min(rec.Title.size(), (size_t)kMaxTitleLength);
-  title[0] = (uint8_t)n;
-  std::copy(rec.Title.begin(), rec.Title.begin() + n, title + 1);
-  w.Write(title, sizeof title);
-  rawrec::WriteLines(w, rec.Tabs);
-  w.WriteInteger((int32_t)rec.TabIndex);
-  w.WriteBoolean(rec.DlgBtn);
-  w.WriteBoolean(rec.OpenBtn);
-  w.WriteBoolean(rec.SaveBtn);
-  w.WriteBoolean(rec.HelpBtn);
-  w.WriteBoolean(rec.SmallTitle);
-  w.WriteBoolean(rec.Sizeable);
-  w.WriteBoolean(rec.AutoSave);
-  w.WriteString(rec.HelpFile);
-  w.WriteBoolean(rec.ShowHint);
-  w.WriteBoolean(rec.HintBtn);
-  w.WriteBoolean(rec.PrintBtn);
-  w.WriteBoolean(rec.CopyBtn);
-  w.WriteString(rec.IconFile);
-  w.WriteBoolean(rec.HWBtn);
-  rawrec::WriteInt32(w, rec.PanelColor);
-  w.WriteBoolean(rec.InternalBtn);
-  w.WriteInteger((int32_t)rec.PrintOffset.X);
-  w.WriteInteger((int32_t)rec.PrintOffset.Y);
-  w.WriteInteger((int32_t)rec.PreviewOffset.X);
-  w.WriteInteger((int32_t)rec.PreviewOffset.Y);
-  w.WriteInteger((int32_t)rec.PrintZoom);
-  w.WriteFloat(rec.PrintScale);
-  w.WriteString(rec.PrintHeadline);
-  w.WriteBoolean(rec.PrintBlackWhite);
-  w.WriteBoolean(rec.PrintCentre);
-  w.WriteBoolean(rec.PrintBackground);
-  w.WriteInteger((int32_t)rec.PrinterIndex);
-  w.WriteInteger((int32_t)rec.PrintOrientation);
-  rawrec::WriteLines(w, rec.PrintComment);
-  w.WriteInteger((int32_t)rec.ToolbarMode);
-  w.WriteString(rec.WebServerPath);
-  w.WriteInteger((int32_t)rec.WebPublishMode);
-  w.WriteInteger((int32_t)rec.WebRefreshSeconds);
-  w.WriteInteger((int32_t)rec.WindowState);
-  w.WriteBoolean(rec.FullScreen);
-}
-
-void ReadWindowRecord(TWindowRecord& rec, TReader& r, uint8_t v) {
-  rec.Left = rawrec::ReadInt16(r);
-  rec.Top = rawrec::ReadInt16(r);
-  rec.Width = rawrec::ReadInt16(r);
-  rec.Height = rawrec::ReadInt16(r);
-  uint8_t title[1 + kMaxTitleLength];
-  r.Read(title, sizeof title);
-  if (title[0] > kMaxTitleLength) Invalid();
-  rec.Title.assign((const char*)title + 1, title[0]);
-
-  if (v < 3) {
+void WindowRecordFields(TWindowRecord& rec, TRecordFields& f) {
+  f.RawInt16("Left", rec.Left);
+  f.RawInt16("Top", rec.Top);
+  f.RawInt16("Width", rec.Width);
+  f.RawInt16("Height", rec.Height);
+  f.ShortString("Title", rec.Title, kMaxTitleLength);
+  if (!f.Since(3)) {
+    if (!f.Reading()) return;
     rec.Tabs.clear();  // one default tab is made when the record is applied
     rec.TabIndex = 0;
     rec.DlgBtn = rec.OpenBtn = rec.SaveBtn = rec.HelpBtn = rec.SmallTitle = false;
@@ -87,43 +36,44 @@ void ReadWindowRecord(TWindowRecord& rec, TReader& r, uint8_t v) {
     rec.PanelColor = 0xD8E9EC;
     return;
   }
-  rec.Tabs = rawrec::ReadLines(r);
-  rec.TabIndex = r.ReadInteger();
-  rec.DlgBtn = r.ReadBoolean();
-  rec.OpenBtn = r.ReadBoolean();
-  rec.SaveBtn = r.ReadBoolean();
-  rec.HelpBtn = r.ReadBoolean();
-  rec.SmallTitle = r.ReadBoolean();
-  rec.Sizeable = r.ReadBoolean();
-  rec.AutoSave = r.ReadBoolean();
-  rec.HelpFile = r.ReadString();
-  rec.ShowHint = r.ReadBoolean();
-  rec.HintBtn = r.ReadBoolean();
-  rec.PrintBtn = r.ReadBoolean();
-  rec.CopyBtn = r.ReadBoolean();
-  rec.IconFile = r.ReadString();
-  rec.HWBtn = r.ReadBoolean();
-  rec.PanelColor = rawrec::ReadInt32(r);
-  if (v < 40) {
-    rec.InternalBtn = false;
+  f.Lines("Tabs", rec.Tabs);
+  f.Integer("TabIndex", rec.TabIndex);
+  f.Boolean("DlgBtn", rec.DlgBtn);
+  f.Boolean("OpenBtn", rec.OpenBtn);
+  f.Boolean("SaveBtn", rec.SaveBtn);
+  f.Boolean("HelpBtn", rec.HelpBtn);
+  f.Boolean("SmallTitle", rec.SmallTitle);
+  f.Boolean("Sizeable", rec.Sizeable);
+  f.Boolean("AutoSave", rec.AutoSave);
+  f.String("HelpFile", rec.HelpFile);
+  f.Boolean("ShowHint", rec.ShowHint);
+  f.Boolean("HintBtn", rec.HintBtn);
+  f.Boolean("PrintBtn", rec.PrintBtn);
+  f.Boolean("CopyBtn", rec.CopyBtn);
+  f.String("IconFile", rec.IconFile);
+  f.Boolean("HWBtn", rec.HWBtn);
+  f.RawColour("PanelColor", rec.PanelColor);
+  if (!f.Since(40)) {
+    if (f.Reading()) rec.InternalBtn = false;
     return;
   }
-  rec.InternalBtn = r.ReadBoolean();
-  rec.PrintOffset.X = r.ReadInteger();
-  rec.PrintOffset.Y = r.ReadInteger();
-  rec.PreviewOffset.X = r.ReadInteger();
-  rec.PreviewOffset.Y = r.ReadInteger();
-  rec.PrintZoom = r.ReadInteger();
-  rec.PrintScale = r.ReadFloat();
-  rec.PrintHeadline = r.ReadString();
-  rec.PrintBlackWhite = r.ReadBoolean();
-  rec.PrintCentre = r.ReadBoolean();
-  rec.PrintBackground = r.ReadBoolean();
-  rec.PrinterIndex = r.ReadInteger();
-  rec.PrintOrientation = r.ReadInteger();
-  rec.PrintComment = rawrec::ReadLines(r);
-  rec.ToolbarMode = r.ReadInteger();
-  if (v < 43) {
+  f.Boolean("InternalBtn", rec.InternalBtn);
+  f.Integer("PrintOffset X", rec.PrintOffset.X);
+  f.Integer("PrintOffset Y", rec.PrintOffset.Y);
+  f.Integer("PreviewOffset X", rec.PreviewOffset.X);
+  f.Integer("PreviewOffset Y", rec.PreviewOffset.Y);
+  f.Integer("PrintZoom", rec.PrintZoom);
+  f.Float("PrintScale", rec.PrintScale);
+  f.String("PrintHeadline", rec.PrintHeadline);
+  f.Boolean("PrintBlackWhite", rec.PrintBlackWhite);
+  f.Boolean("PrintCentre", rec.PrintCentre);
+  f.Boolean("PrintBackground", rec.PrintBackground);
+  f.Integer("PrinterIndex", rec.PrinterIndex);
+  f.Integer("PrintOrientation", rec.PrintOrientation);
+  f.Lines("PrintComment", rec.PrintComment);
+  f.Integer("ToolbarMode", rec.ToolbarMode);
+  if (!f.Since(43)) {
+    if (!f.Reading()) return;
     rec.WebServerPath = ProgramDir + "QDWebServer\\QDWebServer10.exe";
     rec.WebPublishMode = 0;
     rec.WebRefreshSeconds = 5;
@@ -131,16 +81,28 @@ void ReadWindowRecord(TWindowRecord& rec, TReader& r, uint8_t v) {
     rec.FullScreen = false;
     return;
   }
-  rec.WebServerPath = r.ReadString();
-  rec.WebPublishMode = r.ReadInteger();
-  rec.WebRefreshSeconds = r.ReadInteger();
-  if (v < 44) {
+  f.String("WebServerPath", rec.WebServerPath);
+  f.Integer("WebPublishMode", rec.WebPublishMode);
+  f.Integer("WebRefreshSeconds", rec.WebRefreshSeconds);
+  if (!f.Since(44)) {
+    if (!f.Reading()) return;
     rec.WindowState = 0;
     rec.FullScreen = false;
     return;
   }
-  rec.WindowState = r.ReadInteger();
-  rec.FullScreen = r.ReadBoolean();
+  f.Integer("WindowState", rec.WindowState);
+  f.Boolean("FullScreen", rec.FullScreen);
+}
+
+void WriteWindowRecord(const TWindowRecord& rec, TWriter& w) {
+  TWindowRecord copy = rec;
+  TRecordFields f(w);
+  WindowRecordFields(copy, f);
+}
+
+void ReadWindowRecord(TWindowRecord& rec, TReader& r, uint8_t v) {
+  TRecordFields f(r, v);
+  WindowRecordFields(rec, f);
 }
 
 TWindowRecord CaptureWindowRecord(const TFrontplatteModel& w) {

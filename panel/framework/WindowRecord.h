@@ -12,6 +12,7 @@
 #include "services/ValueStream.h"
 
 class TFrontplatteModel;
+class TRecordFields;
 
 inline constexpr int kMaxTitleLength = 50;
 
@@ -43,6 +44,9 @@ struct TWindowRecord {
   bool FullScreen = false;
 };
 
+// The record's items in stream order (services/RecordFields.h); reading fills in the defaults of
+// the items an old version lacks.
+void WindowRecordFields(TWindowRecord& rec, TRecordFields& f);
 // All 44 items.
 void WriteWindowRecord(const TWindowRecord& rec, TWriter& writer);
 // Reads the items the version has into `rec`; items the version lacks keep what `rec` held
