@@ -11,8 +11,14 @@
 //   BM_NetlistPrepare/N   preparing that board for a run; items = gates
 //
 //   bench_logic --steps N   only N steps of the 10,000-gate netlist (for profilers)
+//   bench_logic --memory N  resident memory of the N-gate netlist board: built, prepared, and the
+//                           peak while preparing (run once per N, a fresh process each)
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -158,7 +164,36 @@ BENCHMARK(BM_NetlistPrepare)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisec
 
 }  // namespace
 
+// Resident set size now and at its peak, in bytes.
+long ResidentBytes() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return resident * sysconf(_SC_PAGESIZE);
+}
+long PeakResidentBytes() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss * 1024L;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--memory") == 0) {
+    const int n = std::atoi(argv[2]);
+    netlist::Netlist net = netlist::Generate(n);
+    const long base = ResidentBytes(), basePeak = PeakResidentBytes();
+    TPlatine board;
+    netlist::Build(board, net);
+    const long built = ResidentBytes();
+    board.PrepareSimulation();
+    board.SimStep();
+    const long prepared = ResidentBytes(), peak = PeakResidentBytes();
+    std::printf("gates %d built %ld prepared %ld peak %ld (bytes above the netlist; peak from %ld)\n",
+                n, built - base, prepared - base, peak - base, basePeak - base);
+    return 0;
+  }
   if (argc == 3 && std::strcmp(argv[1], "--steps") == 0) {
     int steps = std::atoi(argv[2]);
     netlist::Netlist net = netlist::Generate(10000);

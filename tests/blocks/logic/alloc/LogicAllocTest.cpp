@@ -20,6 +20,11 @@ TEST(LogicAllocation, NetlistStepsAllocateNothing) {
   TPlatine board;
   netlist::Board nb = netlist::Build(board, net);
   board.PrepareSimulation();
+  // The steps below walk compiled entries: truth tables for the gates, kernels for the
+  // flip-flops.
+  ASSERT_NE(nb.gates[0]->SkipCalculate.Entry(), nullptr);
+  EXPECT_EQ(nb.gates[0]->SkipCalculate.Entry()->Kind, TEvalEntry::Table2);
+  EXPECT_EQ(nb.ffs[0]->SkipCalculate.Entry()->Kind, TEvalEntry::Kernel);
   board.SimStep();
   long before = g_allocations.load();
   for (int i = 0; i < 200; ++i) board.SimStep();
