@@ -47,6 +47,10 @@
 #include "core/BoardEditor.h"
 #include "core/BT_Makro.h"
 #include "core/Segment.h"
+#include "hardware/BT_Hardware.h"
+#include "hardware/DRV_NT40.h"
+#include "hardware/Pin_edit.h"
+#include "hardware/ui/PinEditView.h"
 #include "panel/framework/Design.h"
 #include "panel/framework/FrontplModel.h"
 #include "panel/framework/Sizer.h"
@@ -115,6 +119,7 @@ TForm1::TForm1(const TStartup& startup, AppPrompt* prompt)
 
   RegisterAllClasses();
   RegisterControlViews();
+  InstallPortDriver();
 
   // The front panel comes before the boards: blocks create their elements on its design.
   if (CreatePanelWindow) panelWindow_ = CreatePanelWindow(panel_);
@@ -286,6 +291,10 @@ TForm1::~TForm1() {
   SetHexEditorRunner(std::move(previousHexEditor_));
   SetCorrectionDialogRunner(std::move(previousCorrectionDialog_));
   SetI2CDialogFactory(std::move(previousI2CFactory_));
+  SetPinDialogRunner(std::move(previousPinDialog_));
+  SetDriverWarningSink(std::move(previousDriverWarning_));
+  SetHardwareStatusSink(std::move(previousHardwareStatus_));
+  ProcessPendingMessages = nullptr;
   // Blocks first (they only point at their elements), then the panel that owns the elements.
   driver_.reset();
   session_.reset();
@@ -690,6 +699,16 @@ void TForm1::CreateDialogs() {
   // The I2C master's program form, made for each showing.
   previousI2CFactory_ = SetI2CDialogFactory(
       [] { return std::make_unique<TI2CDlgForm>(QApplication::activeWindow()); });
+  // The hardware blocks' part: the pin dialog of device dialogs, the warning of a missing vendor
+  // driver, device faults on the status line, window messages inside a device's busy wait.
+  PinPortDlg().FormCreate();
+  previousPinDialog_ = SetPinDialogRunner(&RunPinPortDlg);
+  previousDriverWarning_ = SetDriverWarningSink([this](const std::string& title, const std::string& text) {
+    if (prompt_) return prompt_->ShowWarning(text);
+    QMessageBox::warning(QApplication::activeWindow(), Qt1252(title), Qt1252(text));
+  });
+  previousHardwareStatus_ = SetHardwareStatusSink([this](const std::string& text) { SetStatus(text); });
+  ProcessPendingMessages = [] { QCoreApplication::processEvents(); };
   // Message boxes of the blocks' dialogs (a value that cannot be taken, a question).
   previousUserPrompt_ = SetUserPrompt([this](const std::string& text, TUserPromptKind kind) {
     QString t = Qt1252(text);
@@ -1211,6 +1230,12 @@ void TForm1::BeforeStart() {
     // A failed backup is reported; the start goes on.
     if (!saved) ShowWarning(quiet.error);
   }
+  if (StandaloneMode) {
+    // A standalone program takes its devices' settings from the file its builder wrote.
+    TIniFile ini(FindProgramSettingsFile("Settings\\HARDWARE.INI"));
+    int counter = 1;
+    ReadHardwareIni(*MainBoard, ini, counter);
+  }
   driver_->ProjectFile = session_->ProjectFile;
 }
 
@@ -1416,6 +1441,7 @@ void TForm1::FormDestroy() {
   destroyed_ = true;
   if (SimRunning) driver_->StopSimulation();
   UnloadVendorLibraries();
+  RemovePortDriver();
   HardwareLinks.reset();
   DoneTranslations();
   view_->SetBoard(nullptr);

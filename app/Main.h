@@ -43,6 +43,7 @@ class TPlatine;
 class TIniFile;
 class THexEditorModel;
 class TKorrekturtabelleDlg;
+class TPinPortDlg;
 class TFrontplatteModel;
 class TBauteilPin;
 class FrontPanelRecord;
@@ -247,6 +248,9 @@ private:
   std::function<int(THexEditorModel&)> previousHexEditor_;
   std::function<int(TKorrekturtabelleDlg&)> previousCorrectionDialog_;
   TI2CDialogFactory previousI2CFactory_;
+  std::function<int(TPinPortDlg&)> previousPinDialog_;
+  std::function<void(const std::string&, const std::string&)> previousDriverWarning_;
+  std::function<void(const std::string&)> previousHardwareStatus_;
   std::function<std::unique_ptr<TPropDialog>()> previousPropFactory_;
   // Menu items whose commands come with later parts of the program: shown, never enabled.
   std::vector<QAction*> notYetBuilt_;

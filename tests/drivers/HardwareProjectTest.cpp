@@ -284,3 +284,32 @@ TEST(DeviceSweep, EveryDeviceIsCountedCreatedRecordedAndRunWithoutHardware) {
     EXPECT_LE(h.Status.size(), 2u);
   }
 }
+
+// A device that waits keeps the circuit stepping: the board's step runs inside the wait, the
+// waiting device is not stepped again, and the wait ends with the simulation.
+TEST(HardwareBlock, BusyWaitRunsNestedStepsWithoutReenteringTheDevice) {
+  struct TWaitingPort : TDOutPort {
+    int steps = 0;
+    void MachEsJetzt() override {
+      ++steps;
+      Delay(5);
+    }
+  };
+  DriverHarness h(std::make_unique<TLPTInterface>(), /*wired=*/false);
+  auto& waiting = h.Device().AddPort<TWaitingPort>();
+  h.Device().RebuildPinList();
+  // Another block on the board: every step of the board advances the clock by 1 ms.
+  auto* ticker = new TScriptBlock(1);
+  int tickerSteps = 0;
+  ticker->Script = [&](TScriptBlock&, int) {
+    ++tickerSteps;
+    h.Clock.AdvanceMs(1);
+  };
+  Place(h.Board, ticker, 400, 2000);
+  h.Start();
+  h.Step();
+  EXPECT_EQ(waiting.steps, 1);
+  EXPECT_GE(tickerSteps, 5);  // the outer step and the nested ones
+  EXPECT_EQ(h.Board.StepDepth(), 0);
+  EXPECT_EQ(waiting.Busy, 0);
+}
