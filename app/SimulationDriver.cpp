@@ -43,9 +43,14 @@ void SimulationDriver::RequestEnd() {
     RequestStop();
     return;
   }
+  if (endPosted_) return;
+  // No further step runs until the handler had its turn.
+  endPosted_ = true;
   unsigned run = runNumber_;
-  QTimer::singleShot(0, this, [this, run] {
-    if (run == runNumber_ && SimRunning && OnEndRequest) OnEndRequest();
+  QTimer::singleShot(board_.StepDepth() > 0 ? 10 : 0, this, [this, run] {
+    if (run != runNumber_) return;
+    endPosted_ = false;
+    if (SimRunning && OnEndRequest) OnEndRequest();
   });
 }
 
@@ -93,6 +98,7 @@ void SimulationDriver::StartSimulation() {
   board_.StepCounter = 0;
   rateTicks_ = 0;
   stopPosted_ = false;
+  endPosted_ = false;
   ++runNumber_;
   tickTimer_.start();
   SimRunning = true;
@@ -167,7 +173,8 @@ void SimulationDriver::FastSlice() {
   fastTimer_.setInterval(0);
   inSlice_ = true;
   try {
-    for (int i = 0; i < kStepsPerSlice && SimRunning && fastMode_ && !stopPosted_; ++i)
+    for (int i = 0; i < kStepsPerSlice && SimRunning && fastMode_ && !stopPosted_ && !endPosted_;
+         ++i)
       board_.SimStep();
   } catch (const std::exception& e) {
     inSlice_ = false;
@@ -179,7 +186,7 @@ void SimulationDriver::FastSlice() {
 
 void SimulationDriver::SlowTick() {
   if (slowTickBusy_ || Closing) return;
-  if (!SimRunning || fastMode_ || stopPosted_ || host_.ModalDialogRunning()) return;
+  if (!SimRunning || fastMode_ || stopPosted_ || endPosted_ || host_.ModalDialogRunning()) return;
   slowTickBusy_ = true;
   inSlice_ = true;
   try {

@@ -116,6 +116,7 @@ private:
   bool inSlice_ = false;
   bool slowTickBusy_ = false;
   bool stopPosted_ = false;
+  bool endPosted_ = false;
   unsigned runNumber_ = 0;
   static std::vector<SimulationDriver*>& LiveDrivers();
   int rateTicks_ = 0;

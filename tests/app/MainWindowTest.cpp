@@ -17,6 +17,7 @@
 #include "blocks/logic/BT_Gates.h"
 #include "core/Schaltung.h"
 #include "panel/framework/FrontplModel.h"
+#include "blocks/logic/BT_Jumps.h"
 #include "panel/framework/Sizer.h"
 #include "panel/framework/ui/Frontpl.h"
 #include <QToolButton>
@@ -66,6 +67,23 @@ protected:
     f.MainBoard->AddItem(g);
     f.MainBoard->CreatePinStubs(*g);
     f.MainBoard->RenumberClass(typeid(TBTAnd));
+  }
+  // An inverter wired to itself and to a stop block: the stop block sees its first falling
+  // edge in the second step.
+  void PlaceOscillatorAndStop(TForm1& f) {
+    auto* osc = new TBTInverter;
+    osc->MoveBy(400 - osc->X, 100 - osc->Y);
+    f.MainBoard->AddItem(osc);
+    f.MainBoard->CreatePinStubs(*osc);
+    auto* stop = new TBTStop;
+    stop->MoveBy(800 - stop->X, 100 - stop->Y);
+    f.MainBoard->AddItem(stop);
+    f.MainBoard->CreatePinStubs(*stop);
+    f.MainBoard->AddSegment({osc->Inputs[0].X, osc->Inputs[0].Y}, {osc->Outputs[0].X, osc->Outputs[0].Y});
+    f.MainBoard->AddSegment({osc->Outputs[0].X, osc->Outputs[0].Y},
+                            {stop->Inputs[0].X, stop->Inputs[0].Y});
+    f.MainBoard->RenumberClass(typeid(TBTInverter));
+    f.MainBoard->RenumberClass(typeid(TBTStop));
   }
   QAction* Act(const char* name) { return form->findChild<QAction*>(name); }
   QMenu* Menu(const char* name) { return form->findChild<QMenu*>(name); }
@@ -152,6 +170,18 @@ TEST_F(MainWindowTest, StartAndStopSwitchTheRunState) {
   // Escape while editing does nothing.
   f.StopByKey();
   EXPECT_FALSE(SimRunning);
+}
+
+TEST_F(MainWindowTest, AStopBlockEndsTheRunLikeTheStopButton) {
+  TForm1& f = Make();
+  f.FormShow();
+  PlaceOscillatorAndStop(f);
+  f.StartByKey();
+  EXPECT_TRUE(SimRunning);
+  ASSERT_TRUE(RunEventsUntil([] { return !SimRunning; }));
+  EXPECT_LE(f.MainBoard->StepCounter, 2);
+  EXPECT_FALSE(f.FrontPanel().RunMode);
+  EXPECT_TRUE(f.isVisible());  // the development program stays
 }
 
 TEST_F(MainWindowTest, SpeedComboIsStoredAndSwitchesTheMode) {
@@ -295,6 +325,24 @@ TEST_F(MainWindowTest, AStandaloneProgramRunsItsProjectAtOnceWithoutTheMainWindo
   uint8_t header[5];
   reader.Read(header, 5);
   EXPECT_EQ(std::vector<uint8_t>(header, header + 5), (std::vector<uint8_t>{2, 0, 0, 44, 0}));
+}
+
+TEST_F(MainWindowTest, AStopBlockClosesAStandaloneProgram) {
+  {
+    TForm1& dev = Make();
+    dev.FormShow();
+    PlaceOscillatorAndStop(dev);
+    ASSERT_TRUE(dev.Session().SaveProjectFile(dir.File("comp.mod")));
+    prompt.Answers = {TPromptAnswer::No};
+    ASSERT_TRUE(dev.close());
+  }
+  form.reset();
+  TForm1& f = Make("Steuerung");
+  QSignalSpy closed(&f, &TForm1::Closed);
+  f.FormShow();
+  EXPECT_TRUE(StandaloneMode);
+  ASSERT_TRUE(RunEventsUntil([&] { return closed.count() == 1; }));
+  EXPECT_FALSE(SimRunning);
 }
 
 TEST_F(MainWindowTest, AStandaloneProgramWithoutItsProjectEnds) {

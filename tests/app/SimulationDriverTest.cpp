@@ -230,7 +230,7 @@ TEST_F(DriverTest, TheEndRequestRunsAfterTheStepThatAskedForIt) {
   driver.StartSimulation();
   ASSERT_TRUE(RunEventsUntil([&] { return !SimRunning; }));
   EXPECT_EQ(ends, 1);
-  EXPECT_GE(callsAtEnd, 4);  // the asking step ran to its end first
+  EXPECT_EQ(callsAtEnd, 4);  // the asking step ran to its end, and no step after it
   // Without a handler the request is the stop itself.
   driver.OnEndRequest = nullptr;
   first->Calls = second->Calls = 0;
