@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
+#include <QCursor>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTabBar>
@@ -1076,7 +1077,8 @@ void TForm1::MakroSpeichern1Click() {
                       ByLanguage("Makro|*.mak", "Macro|*.mak", "Macro|*.mak"), MacroFolder(), name))
     return;
   if (name.size() < 4 || UpperCase1252(name.substr(name.size() - 4)) != ".MAK") name += ".mak";
-  session_->SaveProjectFile(name);
+  // The macro folder follows the file; a shown macro page is made again.
+  if (session_->SaveProjectFile(name) && LibraryRow() < 0) MakroClick();
 }
 
 void TForm1::Makroimportieren1Click() {
@@ -1117,6 +1119,9 @@ void TForm1::PasteInto(BoardEditor& editor, TStream& stream) {
   } catch (const std::exception& e) {
     ShowError(e.what());
   }
+  // The inserted items follow the mouse from the middle of the visible board.
+  if (editor.Mode == TPlatineMode::pmInsert && view_->isVisible())
+    QCursor::setPos(view_->viewport()->mapToGlobal(view_->viewport()->rect().center()));
   project_->CurrentDesign->BringToFront();
 }
 

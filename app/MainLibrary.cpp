@@ -57,6 +57,24 @@ void TForm1::CreateLibrary(QWidget* parent) {
   row->addWidget(plus);
   row->addWidget(search);
   column->addLayout(row);
+  // Hides and shows the library column.
+  auto* close = new QToolButton(P_Bibo);
+  close->setObjectName("CloseBibo");
+  close->setText("<<<");
+  row->addWidget(close);
+  connect(close, &QToolButton::clicked, this, [this, close] {
+    QWidget* page = findChild<QWidget*>("SB_Bibliothek");
+    bool shown = page && page->isVisible();
+    for (QWidget* w : {static_cast<QWidget*>(page), static_cast<QWidget*>(cb_NurText),
+                       static_cast<QWidget*>(BiboButton)})
+      if (w) w->setVisible(!shown);
+    for (const char* n : {"sb_BiboMinus", "sb_BiboPlus", "SearchBtn"})
+      if (auto* b = findChild<QToolButton*>(n)) b->setVisible(!shown);
+    SearchPanel->setVisible(false);
+    close->setText(shown ? ">>>" : "<<<");
+    P_Bibo->setMinimumWidth(shown ? 0 : 150);
+    P_Bibo->setMaximumWidth(shown ? close->sizeHint().width() + 6 : QWIDGETSIZE_MAX);
+  });
   cb_NurText = new QCheckBox(P_Bibo);
   cb_NurText->setObjectName("cb_NurText");
   column->addWidget(cb_NurText);

@@ -233,7 +233,8 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(out);
   std::filesystem::path scratch = std::filesystem::temp_directory_path() / ("qd_examples_" + std::to_string(::getpid()));
   std::filesystem::create_directories(scratch);
-  ProgramDir = scratch.string() + "/";
+  // No folder of this machine goes into the projects (the web-server path follows it).
+  ProgramDir.clear();
   int failures = 0;
   {
     HeadlessProject p;
