@@ -88,8 +88,8 @@ void TBTFormel::Substitute() {
 void TBTFormel::Calculate() {
   Substitute();
   if (Substituted.empty() || Substituted == LastEvaluated) return;
-  const std::string result = formula::EvaluateFormula(Substituted);
-  SetAnalogOutput(0, result == formula::kError ? 0 : formula::TextNumber(result));
+  long double value;
+  SetAnalogOutput(0, formula::EvaluateFormulaValue(Substituted, value) ? value : 0);
   LastEvaluated = Substituted;
 }
 

@@ -19,6 +19,9 @@ inline constexpr const char* kError = "#";
 // LN or LOG of a value not above 0, a division by 0, a negative base with a non-whole exponent,
 // unbalanced parentheses and an overflow give "#".
 std::string EvaluateFormula(std::string text);
+// The same as a value (the value of the 15-digit result text); false for the error result. Its
+// texts live in one reused arena, so a simulation step that evaluates takes nothing from the heap.
+bool EvaluateFormulaValue(std::string_view text, long double& value);
 
 // " 1.50000000000000E+0000": blank or "-", 15 significant digits, four exponent digits.
 // Non-finite values give "#".

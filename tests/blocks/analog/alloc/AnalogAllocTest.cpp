@@ -21,9 +21,10 @@ TEST(AnalogAllocation, EveryClassStepsWithoutAllocating) {
     ab.Board.CreatePinStubs(*b);
     blocks.push_back(b);
     if (auto* f = dynamic_cast<TBTFormel*>(b)) {
-      // The formula reads no input: its text stays the same from step to step.
-      f->Formula = "2*SIN(1)+3";
-      continue;
+      // Its inputs change in every step: every step evaluates a new text.
+      f->SetInputCount(3);
+      ab.Board.CreatePinStubs(*f);
+      f->Formula = "E0*SIN(E1)+LOG(ABS(E2)+1)^2-(E0-E1)/(E2*E2+1)";
     }
     ab.WireAll(src, *b);
   }
