@@ -14,7 +14,7 @@ class TPropSheet;
 class TPropDialog;
 class TRecordFields;
 
-// The library page that offers the controllers and transfer elements.
+// The library page that offers the controllers.
 inline constexpr const char* kControlLibraryPage = "Regler.bib";
 
 class TSampledBlock : public TGrundBT {

@@ -24,7 +24,7 @@ constexpr TBlockClass TransferRow(const char* name, TText3 type, const char* pre
   return TBlockClass{
       .Name = name,
       .TypeName = type,
-      .LibraryPage = kControlLibraryPage,
+      .LibraryPage = "analog.bib",
       .Prefix = {prefix},
       .Inputs = inputs,
       .Outputs = 1,

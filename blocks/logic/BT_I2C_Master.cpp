@@ -106,7 +106,7 @@ void TI2CProgramEditor::Command(int tag) {
 const TBlockClass TBT_I2C_Master::Row{
     .Name = "TBT_I2C_Master",
     .TypeName = {kTitle},
-    .LibraryPage = "digital.bib",
+    .LibraryPage = "diverses.bib",
     .Prefix = {"I2CM"},
     .Inputs = 6,
     .Outputs = 5,
