@@ -22,6 +22,7 @@ constexpr const char* kSegmentInputs[] = {"a", "b", "c", "d", "e", "f", "g"};
 const TBlockClass TBTLed::Row{
     .Name = "TBTLed",
     .TypeName = {"LED", "LED", "Led"},
+    .LibraryPage = "anzeigen.bib",
     .Prefix = {"LED"},
     .Inputs = 1, .Outputs = 0,
     .InputNames = kBlankPins, .OutputNames = PinList(kSensorOutputs),
@@ -34,6 +35,7 @@ const TBlockClass TBTLed::Row{
 const TBlockClass TBTDuoLED::Row{
     .Name = "TBTDuoLED",
     .TypeName = {"Duo-LED", "Duo-LED", "Led double"},
+    .LibraryPage = "anzeigen.bib",
     .Prefix = {"DLED"},
     .Inputs = 2, .Outputs = 0,
     .InputNames = PinList(kDuoInputs), .OutputNames = kBlankPins,
@@ -45,6 +47,7 @@ const TBlockClass TBTDuoLED::Row{
 const TBlockClass TBTRGB_LED::Row{
     .Name = "TBTRGB_LED",
     .TypeName = {"RGB-LED", "RGB-LED", "Led RGB"},
+    .LibraryPage = "anzeigen.bib",
     .Prefix = {"RGB"},
     .Inputs = 3, .Outputs = 0,
     .InputNames = PinList(kRgbInputs), .OutputNames = kBlankPins,
@@ -56,6 +59,7 @@ const TBlockClass TBTRGB_LED::Row{
 const TBlockClass TBTLampe::Row{
     .Name = "TBTLampe",
     .TypeName = {"Plastikleuchte", "Plastic lamp", "Lampe plastique"},
+    .LibraryPage = "anzeigen.bib",
     .Prefix = {"LA"},
     .Inputs = 1, .Outputs = 0,
     .InputNames = kBlankPins, .OutputNames = kBlankPins,
@@ -67,6 +71,7 @@ const TBlockClass TBTLampe::Row{
 const TBlockClass TBT7Segment::Row{
     .Name = "TBT7Segment",
     .TypeName = {"7-Segment-\rAnzeige", "7-Segment \rDisplay", "Afficheur \r7 segments"},
+    .LibraryPage = "anzeigen.bib",
     .Prefix = {"7Seg"},
     .Inputs = 7, .Outputs = 0,
     .InputNames = PinList(kSegmentInputs), .OutputNames = kBlankPins,

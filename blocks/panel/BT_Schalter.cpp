@@ -12,6 +12,7 @@ constexpr const char* kDistributorOutputs[] = {"A1", "A0"};
 const TBlockClass TBTSchalter::Row{
     .Name = "TBTSchalter",
     .TypeName = {"Schalter\rlogisch", "Switch", "Interrupteur"},
+    .LibraryPage = "bedien_d.bib",
     .Prefix = {"S", "SW", "IN"},
     .Inputs = 0, .Outputs = 1,
     .InputNames = kBlankPins, .OutputNames = kBlankPins,
@@ -23,6 +24,7 @@ const TBlockClass TBTSchalter::Row{
 const TBlockClass TBTTaster::Row{
     .Name = "TBTTaster",
     .TypeName = {"Taster\rlogisch", "Push button", "Boutton-poussoir"},
+    .LibraryPage = "bedien_d.bib",
     .Prefix = {"T", "PB", "BP"},
     .Inputs = 0, .Outputs = 1,
     .InputNames = kBlankPins, .OutputNames = kBlankPins,
@@ -34,6 +36,7 @@ const TBlockClass TBTTaster::Row{
 const TBlockClass TBTAnalogSchalter::Row{
     .Name = "TBTAnalogSchalter",
     .TypeName = {"Schalter\r2 Eing\xE4nge", "Switch\r2 inputs", "Commutateur\r2 Entr\xE9" "es"},
+    .LibraryPage = "bedien_a.bib",
     .Prefix = {"SB", "SWB", "CM"},
     .Inputs = 2, .Outputs = 1,
     .InputNames = PinList(kChangeoverInputs), .OutputNames = kBlankPins,
@@ -45,6 +48,7 @@ const TBlockClass TBTAnalogSchalter::Row{
 const TBlockClass TBTAnalogTaster::Row{
     .Name = "TBTAnalogTaster",
     .TypeName = {"Taster\r2 Eing\xE4nge", "Push button\r2 inputs", "Bouton-poussoir\r2 Entr\xE9" "es"},
+    .LibraryPage = "bedien_a.bib",
     .Prefix = {"TB", "PBB", "BP"},
     .Inputs = 2, .Outputs = 1,
     .InputNames = PinList(kChangeoverInputs), .OutputNames = kBlankPins,
@@ -56,6 +60,7 @@ const TBlockClass TBTAnalogTaster::Row{
 const TBlockClass TBTAnalogSchalter2::Row{
     .Name = "TBTAnalogSchalter2",
     .TypeName = {"Schalter\r2 Ausg\xE4nge", "Switch\r2 outputs", "Interrupteur\r2 Sorties"},
+    .LibraryPage = "bedien_a.bib",
     .Prefix = {"SA", "SWA", "INA"},
     .Inputs = 1, .Outputs = 2,
     .InputNames = kBlankPins, .OutputNames = PinList(kDistributorOutputs),
@@ -67,6 +72,7 @@ const TBlockClass TBTAnalogSchalter2::Row{
 const TBlockClass TBTAnalogTaster2::Row{
     .Name = "TBTAnalogTaster2",
     .TypeName = {"Taster\r2 Ausg\xE4nge", "Push button\r2 outputs", "Bouton-poussoir\r2 Sorties"},
+    .LibraryPage = "bedien_a.bib",
     .Prefix = {"TA", "PBA", "PBA"},
     .Inputs = 1, .Outputs = 2,
     .InputNames = kBlankPins, .OutputNames = PinList(kDistributorOutputs),

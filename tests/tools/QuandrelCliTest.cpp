@@ -32,6 +32,8 @@
 #include "blocks/logic/BT_Gates.h"
 #include "core/BT_Textlabel.h"
 #include "core/Bt_pin.h"
+#include "panel/controls/FP_Schalter.h"
+#include "panel/framework/Design.h"
 #include "core/CircuitStream.h"
 #include "core/ClassRegistry.h"
 #include "core/GrundBT.h"
@@ -911,4 +913,52 @@ TEST_F(QuandrelCli, EveryControlAndTimingClassRunsResavesAndDumps) {
   EXPECT_EQ(dump.status, 0) << dump.err;
   for (const char* field : {"SamplePeriodIndex", "OutputMax", "Omega", "DurationTicks", "StepCount"})
     EXPECT_NE(dump.out.find(field), std::string::npos) << field;
+}
+
+// Panel-bound blocks with their elements: saved by the program's project code, resaved byte for
+// byte, dumped and run by the tool, and read back with every element linked to its block.
+TEST_F(QuandrelCli, PanelBoundBlocksWithTheirElementsRoundTrip) {
+  const char* classes[] = {"TBTSchalter", "TBTTaster",  "TBTAnalogSchalter", "TBTAnalogTaster",
+                           "TBTAnalogSchalter2", "TBTAnalogTaster2", "TBTLed", "TBTDuoLED",
+                           "TBTRGB_LED", "TBTLampe", "TBT7Segment"};
+  {
+    HeadlessProject p;
+    int x = 100;
+    for (const char* name : classes) {
+      auto* block = dynamic_cast<TIOBauteil*>(CircuitClasses().Create(name).release());
+      ASSERT_NE(block, nullptr) << name;
+      Put(p.Board, block, x, 100);
+      x += 300;
+      TFP_Element& e = p.Panel.RootDesign->CreateElement(block->ElementClassName);
+      e.ElementName = block->DesignatorPrefix + std::to_string(block->Number);
+      e.Design = p.Panel.RootDesign.get();
+      block->SetElement(&e);
+      e.Block = block;
+    }
+    ASSERT_TRUE(p.Save(Path("panel.prj"))) << p.Error;
+  }
+  CliRun r = Cli({"resave", Path("panel.prj"), Path("panel2.prj")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadBytes(Path("panel2.prj")), ReadBytes(Path("panel.prj")));
+  r = Cli({"dump", Path("panel.prj")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* field : {"TBTSchalter", "TBTTaster", "TBTLed", "TBTLampe", "TBT7Segment"})
+    EXPECT_NE(r.out.find(field), std::string::npos) << field;
+  r = Cli({"sim", Path("panel.prj"), "2"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("MAIN.S1 0"), std::string::npos) << r.out;
+  HeadlessProject q;
+  ASSERT_TRUE(q.Open(Path("panel.prj"))) << q.Error;
+  int linked = 0;
+  for (TBauteil* item : q.Board.Items)
+    if (auto* b = dynamic_cast<TIOBauteil*>(item); b && !b->ElementClassName.empty()) {
+      ASSERT_NE(b->Element, nullptr) << b->ClassName();
+      EXPECT_EQ(b->Element->Block, b);
+      ++linked;
+    }
+  EXPECT_EQ(linked, 11);
+  // The push-button blocks made their elements push buttons when they were read.
+  for (TBauteil* item : q.Board.Items)
+    if (auto* b = dynamic_cast<TIOBauteil*>(item); b && b->ClassName() == std::string_view("TBTTaster"))
+      EXPECT_TRUE(dynamic_cast<TSchalter*>(b->Element)->Taster);
 }
