@@ -7,7 +7,10 @@
 #include "blocks/panel/PanelBlockClasses.h"
 #include "panel/controls/ControlClasses.h"
 #include "panel/displays/DisplayClasses.h"
+#include "app/DriverLibraries.h"
 #include "drivers/port/PortDrivers.h"
+#include "drivers/vendor/VendorDrivers.h"
+#include "drivers/vendor/VendorLibraries.h"
 #include "hardware/BT_Hardware.h"
 #include "hardware/DeviceClass.h"
 #include "panel/framework/ElementClasses.h"
@@ -35,4 +38,9 @@ void RegisterAllClasses() {
   RegisterDeviceClasses(DeviceClasses());
 }
 
-void RegisterDeviceClasses(TDeviceClassRegistry& registry) { RegisterPortDrivers(registry); }
+void RegisterDeviceClasses(TDeviceClassRegistry& registry) {
+  RegisterPortDrivers(registry);
+  RegisterVendorDrivers(registry);
+  // The vendor libraries the main window frees when it goes, under their unload names.
+  ForEachProgramEndUnload(RegisterLibraryUnload);
+}

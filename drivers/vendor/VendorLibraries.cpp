@@ -1,0 +1,370 @@
+#include "drivers/vendor/VendorLibraries.h"
+
+#include <array>
+
+#include "hardware/Io_ports.h"  // ShowDriverMissing
+#include "platform/Cp1252.h"
+#include "platform/Paths.h"
+
+namespace {
+
+#define E(n) TEntryName{n}
+const TEntryName kPhidget[] = {
+    E("CPhidget_getDeviceType"), E("CPhidget_getDeviceVersion"), E("CPhidget_getSerialNumber"),
+    E("CPhidgetInterfaceKit_read"), E("CPhidgetInterfaceKit_open"), E("CPhidgetInterfaceKit_close"),
+    E("CPhidgetInterfaceKit_getInputState"), E("CPhidgetInterfaceKit_getOutputState"),
+    E("CPhidgetInterfaceKit_setOutputState"), E("CPhidgetInterfaceKit_getNumOutputs"),
+    E("CPhidgetInterfaceKit_getNumInputs"), E("CPhidgetInterfaceKit_getNumSensors"),
+    E("CPhidgetInterfaceKit_getSensorValue"), E("CPhidgetInterfaceKit_getSensorRawValue"),
+    E("CPhidgetInterfaceKit_getSensorNormalizeMinimum"),
+    E("CPhidgetInterfaceKit_setSensorNormalizeMinimum"),
+    E("CPhidgetInterfaceKit_getSensorNormalizeMaximum"),
+    E("CPhidgetInterfaceKit_setSensorNormalizeMaximum"),
+    E("CPhidgetInterfaceKit_getSensorChangeTrigger"), E("CPhidgetInterfaceKit_setSensorChangeTrigger"),
+    E("CPhidgetInterfaceKit_set_OnSensorChange_Handler"),
+    E("CPhidgetInterfaceKit_set_OnInputChange_Handler"), E("CPhidgetTemperatureSensor_open"),
+    E("CPhidgetTemperatureSensor_read"), E("CPhidgetTemperatureSensor_getNumTemperatureInputs"),
+    E("CPhidgetTemperatureSensor_getTemperature"), E("CPhidgetAccelerometer_open"),
+    E("CPhidgetAccelerometer_read"), E("CPhidgetAccelerometer_getNumAxis"),
+    E("CPhidgetAccelerometer_getAcceleration"), E("CPhidgetRFID_open"), E("CPhidgetRFID_read"),
+    E("CPhidgetRFID_getLastTag"), E("CPhidgetRFID_setOutputState"), E("CPhidgetEncoder_open"),
+    E("CPhidgetEncoder_read"), E("CPhidgetEncoder_getEncoderPosition"),
+    E("CPhidgetEncoder_setEncoderPosition"), E("CPhidgetServo_open"),
+    E("CPhidgetServo_getMotorPosition"), E("CPhidgetServo_setMotorPosition")};
+const TEntryName kIowKit[] = {
+    E("IowKitOpenDevice"), E("IowKitCloseDevice"), E("IowKitWrite"), E("IowKitRead"),
+    E("IowKitReadNonBlocking"), E("IowKitReadImmediate"), E("IowKitGetNumDevs"),
+    E("IowKitGetDeviceHandle"), E("IowKitSetLegacyOpenMode"), E("IowKitGetProductId"),
+    E("IowKitGetRevision"), E("IowKitGetThreadHandle"), E("IowKitGetSerialNumber"),
+    E("IowKitSetTimeout"), E("IowKitSetWriteTimeout"), E("IowKitCancelIo"), E("IowKitVersion")};
+const TEntryName kQLib[] = {E("QAPIExtOpenCard"), E("QAPIExtCloseCard"), E("QAPIExtWriteDO8"),
+                            E("QAPIExtReadDI8")};
+const TEntryName kK8D[] = {
+    E("ReadADchannel"), E("OutputDACchannel"), E("OutputDAchannel"), E("ReadIOchip"),
+    E("IOoutput"), E("ConfigAllIOasOutput"), E("Start_K8000"), E("Stop_K8000"),
+    E("SelectI2CprinterPort"), E("SetI2CprinterPortAddress"), E("ClearIOchannel"),
+    E("SetIOchannel")};
+const TEntryName kK8055[] = {
+    E("OpenDevice"), E("CloseDevice"), E("ReadAllAnalog"), E("ReadAllDigital"),
+    E("OutputAllAnalog"), E("WriteAllDigital"), E("ReadCounter"), E("ResetCounter"),
+    E("SetCounterDebounceTime")};
+const TEntryName kFtLib[] = {
+    E("InitFtLib"), E("CloseFtLib"), E("InitFtUsbDeviceList"),
+    TEntryName{"GetAnzFtUsbDevice", "GetNumFtUsbDevice"}, E("GetFtUsbDeviceHandle"),
+    E("OpenFtUsbDevice"), E("CloseFtDevice"), E("StartFtTransferArea"), E("StopFtTransferArea"),
+    E("GetFtTransferAreaAddress"), TEntryName{"SetDistanceSensorMode", "SetFtDistanceSensorMode"},
+    E("GetFtShortNameStrg"), E("GetFtLongNameStrg")};
+const TEntryName kLabJack[] = {E("OpenLabJack"), E("eGet"), E("ePut"),
+                               E("AddRequest"), E("GoOne"), E("GetResult")};
+const TEntryName kWasco[] = {
+    E("wasco_getBoardInfo"), E("wasco_openBoard"), E("wasco_readAnalogInp"),
+    E("wasco_setChannelProperties"), E("wasco_writeAnalogOut"), E("wasco_writeAnalogOutEx"),
+    E("wasco_inportB"), E("wasco_inportW"), E("wasco_inportD"), E("wasco_outportB"),
+    E("wasco_outportW"), E("wasco_outportD")};
+const TEntryName kCbw32[] = {
+    E("cbSetConfig"), E("cbAIn"), E("cbVIn"), E("cbAOut"), E("cbDBitIn"), E("cbDBitOut"),
+    E("cbDConfigBit"), E("cbDConfigPort"), E("cbDIn"), E("cbDOut"), E("cbCLoad32"), E("cbCIn32"),
+    E("cbTIn"), E("cbAInScan"), E("cbDInScan"), E("cbStopBackground"), E("cbWinBufToArray"),
+    E("cbWinArrayToBuf"), E("cbWinBufAlloc"), E("cbWinBufFree"), E("cbGetStatus"),
+    E("cbToEngUnits"), E("cbFromEngUnits")};
+const TEntryName kME1000[] = {E("me1000DIGetLong"), E("me1000DOSetLong"),
+                              E("me1000DIOSetPortDirection")};
+const TEntryName kME1400Cnt[] = {E("me1400CntWrite"), E("me1400CntRead"), E("me1400CntInitSrc")};
+const TEntryName kME4000Cnt[] = {E("me4000CntWrite"), E("me4000CntRead")};
+const TEntryName kME8100Cnt[] = {E("me8100CntWrite"), E("me8100CntRead")};
+const TEntryName kME8100[] = {
+    E("me8100EnableInt"), E("me8100DisableInt"), E("me8100DIGetWord"), E("me8100DOSetWord"),
+    E("me8100SetSinkSourceMode"), E("me8100DIOSetTristateON"), E("me8100DIOSetTristateOFF")};
+const TEntryName kME1400[] = {E("me1400EnableInt"), E("me1400DisableInt"),
+                              E("me1400DIOSetPortDirection"), E("me1400DIGetByte"),
+                              E("me1400DOSetByte")};
+const TEntryName kME9x[] = {E("me94DisableInt"), E("me96DisableInt"), E("me94DIGetByte"),
+                            E("me96DIGetByte"), E("me95DOSetByte"), E("me96DOSetByte")};
+const TEntryName kME630[] = {E("_me630DIGetTTLByte"), E("_me630DIGetOptoByte"),
+                             E("_me630DOSetRelayWord"), E("_me630DIGetRelayWord")};
+const TEntryName kME4000[] = {E("me4000AISingle"), E("me4000AIDigitToVolt"),
+                              E("me4000AOVoltToDigit"), E("me4000AOSingle"),
+                              E("me4000DIOConfig"), E("me4000DIOGetByte"), E("me4000DIOSetByte")};
+const TEntryName kUSB8IOADD[] = {E("OpenDevice"), E("CloseDevice"), E("SetDeviceEnabled"),
+                                 E("SetDeviceDisabled"), E("PB_ReadByte"), E("GetDeviceError"),
+                                 E("I2C_ReadBlock"), E("I2C_WriteBlock")};
+const TEntryName kUSB32IO[] = {E("OpenDevice"), E("CloseDevice"), E("SetDeviceEnabled"),
+                               E("SetDeviceDisabled"), E("PB_WriteBlockInc"),
+                               E("PB_ReadBlockInc"), E("GetDeviceError")};
+const TEntryName kUSB8IO[] = {E("OpenDevice"), E("CloseDevice"), E("SetDeviceEnabled"),
+                              E("SetDeviceDisabled"), E("PB_ReadByte"), E("GetDeviceError")};
+const TEntryName kUAD8[] = {E("FT_Open"), E("FT_Close"), E("FT_SetBaudRate"),
+                            E("FT_SetDataCharacteristics"), E("FT_Write"), E("FT_Read"),
+                            E("FT_GetQueueStatus"), E("FT_ListDevices")};
+const TEntryName kFTD2XX[] = {
+    E("FT_ListDevices"), E("FT_ListDevices"), E("FT_Open"), E("FT_OpenEx"), E("FT_OpenEx"),
+    E("FT_Close"), E("FT_Read"), E("FT_Write"), E("FT_ResetDevice"), E("FT_SetBaudRate"),
+    E("FT_SetDivisor"), E("FT_SetDataCharacteristics"), E("FT_SetFlowControl"), E("FT_SetDtr"),
+    E("FT_ClrDtr"), E("FT_SetRts"), E("FT_ClrRts"), E("FT_GetModemStatus"), E("FT_SetChars"),
+    E("FT_Purge"), E("FT_SetTimeouts"), E("FT_GetQueueStatus"), E("FT_SetBreakOn"),
+    E("FT_SetBreakOff"), E("FT_GetStatus"), E("FT_SetEventNotification"), E("FT_GetDeviceInfo"),
+    E("FT_SetResetPipeRetryCount"), E("FT_StopInTask"), E("FT_RestartInTask"), E("FT_ResetPort"),
+    E("FT_CyclePort"), E("FT_CreateDeviceInfoList"), E("FT_GetDeviceInfoList"),
+    E("FT_GetDeviceInfoDetail"), E("FT_GetDriverVersion"), E("FT_GetLibraryVersion"),
+    E("FT_EE_Read"), E("FT_EE_Program"), E("FT_ReadEE"), E("FT_WriteEE"), E("FT_EraseEE"),
+    E("FT_EE_UARead"), E("FT_EE_UAWrite"), E("FT_EE_UASize"), E("FT_GetLatencyTimer"),
+    E("FT_SetLatencyTimer"), E("FT_GetBitMode"), E("FT_SetBitMode"), E("FT_SetUSBParameters")};
+const TEntryName kCH341[] = {
+    E("CH341OpenDevice"), E("CH341CloseDevice"), E("CH341MemWriteAddr0"), E("CH341MemWriteAddr1"),
+    E("CH341MemReadAddr0"), E("CH341MemReadAddr1"), E("CH341EppReadData"), E("CH341EppWriteData"),
+    E("CH341EppReadAddr"), E("CH341EppWriteAddr"), E("CH341EppSetAddr"), E("CH341GetStatus"),
+    E("CH341GetInput"), E("CH341SetOutput"), E("CH341Set_D5_D0"), E("CH341StreamI2C"),
+    E("CH341ReadI2C"), E("CH341WriteI2C"), E("CH341ReadEEPROM"), E("CH341WriteEEPROM"),
+    E("CH341SetStream"), E("CH341BitStreamSPI"), E("CH341StreamSPI4"), E("CH341StreamSPI3")};
+const TEntryName kEasyBus[] = {E("EBOpenCom"), E("EBCloseCom"), E("EBTransmit"), E("GetType"),
+                               E("GetUnit")};
+const TEntryName kUOut9[] = {E("CH341OpenDevice"), E("CH341CloseDevice"), E("CH341SetOutput")};
+const TEntryName kK8061[] = {E("OpenDevice"), E("CloseDevices"), E("ReadAllAnalog"),
+                             E("ReadAllDigital"), E("OutputAllAnalog"), E("OutputAllDigital"),
+                             E("OutputPWM")};
+const TEntryName kOpenLayers[] = {
+    E("olDaEnumBoards"), E("olDaInitialize"), E("olDaTerminate"), E("olDaGetDASS"),
+    E("olDaReleaseDASS"), E("olDaGetSingleValue"), E("olDaPutSingleValue"), E("olDaSetDataFlow"),
+    E("olDaConfig"), E("olDaSetChannelListEntry"), E("olDaSetChannelListSize"), E("olDaSetRange"),
+    E("olDaGetRange"), E("olDaSetChannelRange"), E("olDaGetChannelRange"),
+    E("olDaSetChannelType"), E("olDaGetChannelType"), E("olDaGetEncoding"),
+    E("olDaGetResolution"), E("olDaSetCTMode"), E("olDaSetClockSource"), E("olDaSetGateType"),
+    E("olDaSetCascadeMode"), E("olDaSetPulseType"), E("olDaSetMeasureStartEdge"),
+    E("olDaSetMeasureStopEdge"), E("olDaSetClockFrequency"), E("olDaSetPulseWidth"),
+    E("olDaReadEvents"), E("olDaStart"), E("olDaStop")};
+const TEntryName kUIO88[] = {
+    E("FT_OpenEx"), E("FT_Close"), E("FT_SetBaudRate"), E("FT_SetDataCharacteristics"),
+    E("FT_SetFlowControl"), E("FT_SetTimeouts"), E("FT_Write"), E("FT_Read"), E("FT_Purge"),
+    E("FT_ListDevices"), E("FT_ListDevices"), E("FT_SetChars")};
+#undef E
+
+using F = TLibraryFolder;
+using R = TLibraryFreed;
+// In the order of TVendorLib.
+const TVendorLibraryRow kRows[] = {
+    {"phidget20.dll", "DLL_Phidgets", "LoadPhidget20", nullptr, F::Search, kPhidget, R::Never},
+    {"iowkit.dll", "DLL_IOWarrior", "LoadIowKit", "UnloadIowKit", F::Search, kIowKit, R::ProgramEnd},
+    {"QLIB32.dll", "QLIB", "LoadQLib", nullptr, F::Search, kQLib, R::Never},
+    {"K8D.dll", "DLL_Velleman_K8D", "LoadK8D", nullptr, F::Search, kK8D, R::Never},
+    {"K8055D.dll", "DLL_Velleman_K8055d", "LoadK8055D", nullptr, F::Search, kK8055, R::Never},
+    {"FTLib.dll", "DLL_Fischertechnik_RoboInterface", "LoadFtLib", nullptr, F::Search, kFtLib,
+     R::Never},
+    {"LabJackUD.dll", "DLL_LabJack_U3", "LoadLabJackUD", nullptr, F::Search, kLabJack, R::Never},
+    {"Wasco.dll", "DLL_wasco", "LoadWasco", "UnloadWasco", F::Search, kWasco, R::ProgramEnd},
+    {"cbw32.dll", "UniLab", "LoadCbw32", "UnloadCbw32", F::Search, kCbw32, R::ProgramEnd},
+    {"ME1000.dll", "me1000dll", "LoadME1000", nullptr, F::Search, kME1000, R::Never},
+    {"ME1400.dll", "me8254dll", "LoadME8254Counter", nullptr, F::Search, kME1400Cnt, R::Never},
+    {"ME4000.dll", "me8254dll", "LoadME8254Counter", nullptr, F::Search, kME4000Cnt, R::Never},
+    {"ME8100.dll", "me8254dll", "LoadME8254Counter", nullptr, F::Search, kME8100Cnt, R::Never},
+    {"ME8100.dll", "me8100dll", "LoadME8100", "UnloadME8100", F::Search, kME8100, R::ProgramEnd},
+    {"ME1400.dll", "me1400dll", "LoadME1400", "UnloadME1400", F::Search, kME1400, R::ProgramEnd},
+    {"ME9x_32.dll", "me9xDLL", "LoadME9x", "UnloadME9x", F::Search, kME9x, R::ProgramEnd},
+    {"ME630.dll", "me630DLL", "LoadME630", "UnloadME630", F::Search, kME630, R::ProgramEnd},
+    {"ME4000.dll", "me4000dll", "LoadME4000", "UnloadME4000", F::Search, kME4000, R::ProgramEnd},
+    {"USB8IOADD.DLL", "DLL_HygroSens_USB_8841", "LoadUSB8IOADD", nullptr, F::ProgramFolder,
+     kUSB8IOADD, R::Never, false, 0x400},
+    {"USB32IO.DLL", "DLL_HygroSens_USB_32In_32Out", "LoadUSB32IO", "UnloadUSB32IO",
+     F::ProgramFolder, kUSB32IO, R::ProgramEnd, false, 0x200},
+    {"USB8IO.DLL", "DLL_HygroSens_USB_Relaiskarte", "LoadUSB8IO", "UnloadUSB8IO",
+     F::ProgramFolder, kUSB8IO, R::ProgramEnd, false, 0x100},
+    {"FTD2XX.dll", "DLL_ELV_UAD8", "LoadUAD8D2xx", nullptr, F::Search, kUAD8, R::Never},
+    {"FTD2XX.DLL", "DLL_FTDI_D2XX", "LoadFTD2XX", nullptr, F::Search, kFTD2XX, R::Never},
+    {"CH341DLL.dll", "DLL_CH341A", "LoadCH341", nullptr, F::Search, kCH341, R::Never},
+    {"B32E.drv", "DLL_EasyBus", "LoadEasyBus", nullptr, F::ProgramFolder, kEasyBus, R::Never},
+    {"UOUT9DLL.dll", "DLL_USBOUT9", "LoadUOut9", nullptr, F::Search, kUOut9, R::Never},
+    {"K8061.dll", "DLL_Velleman_K8061", "LoadK8061", "UnloadK8061", F::Search, kK8061,
+     R::SimulationStop},
+    {"Oldaapi32.dll", "DLL_DataTranslation", "LoadOpenLayers", nullptr, F::Search, kOpenLayers,
+     R::Never},
+    {"UIO88.DLL", "IO_ELV_UIO88", "LoadUIO88", nullptr, F::ProgramFolder, kUIO88, R::Never, true},
+};
+static_assert(std::size(kRows) == size_t(TVendorLib::Count));
+
+// The IO-Warrior unit opens its device while loading and closes it before freeing.
+using TIowKitOpen = void* (*)();
+using TIowKitClose = void (*)(void*);
+
+std::array<std::unique_ptr<TVendorLibrary>, size_t(TVendorLib::Count)>& Libraries() {
+  static std::array<std::unique_ptr<TVendorLibrary>, size_t(TVendorLib::Count)> libs = [] {
+    std::array<std::unique_ptr<TVendorLibrary>, size_t(TVendorLib::Count)> a;
+    for (size_t i = 0; i < a.size(); ++i) a[i] = std::make_unique<TVendorLibrary>(kRows[i]);
+    TVendorLibrary& iow = *a[size_t(TVendorLib::IowKit)];
+    iow.AfterLoad = [](TVendorLibrary& lib) {
+      if (auto open = lib.Get<TIowKitOpen>(0)) lib.DeviceHandle = open();
+    };
+    iow.BeforeUnload = [](TVendorLibrary& lib) {
+      if (auto close = lib.Get<TIowKitClose>(1)) close(lib.DeviceHandle);
+      lib.DeviceHandle = nullptr;
+    };
+    return a;
+  }();
+  return libs;
+}
+
+std::string FolderFor(const TVendorLibraryRow& row) {
+  return row.Folder == TLibraryFolder::ProgramFolder ? paths::ExecutableDir() : std::string();
+}
+
+}  // namespace
+
+TVendorLibrary::TVendorLibrary(const TVendorLibraryRow& row)
+    : row_(&row), entries_(row.Entries.size(), nullptr) {}
+
+TVendorLibrary::~TVendorLibrary() {
+  // The process is ending: the library goes with it. Closing it here could run its teardown
+  // after the objects it relies on are gone.
+}
+
+int TVendorLibrary::IndexOf(std::string_view name) const {
+  for (size_t i = 0; i < row_->Entries.size(); ++i)
+    if (name == row_->Entries[i].Name) return int(i);
+  return -1;
+}
+
+void TVendorLibrary::FetchEntries() {
+  for (size_t i = 0; i < row_->Entries.size(); ++i) {
+    const TEntryName& e = row_->Entries[i];
+    void* p = dynlib::Symbol(handle_, e.Name);
+    if (!p && e.Alternative) p = dynlib::Symbol(handle_, e.Alternative);
+    entries_[i] = p;
+  }
+}
+
+bool TVendorLibrary::Load() {
+  if (row_->RefetchAlways) {
+    if (!handle_) {
+      tried_.clear();
+      handle_ = dynlib::OpenMapped(row_->File, FolderFor(*row_), &tried_);
+      if (handle_) ++loadCount_;
+    }
+    if (handle_) FetchEntries();
+    return handle_ != nullptr;
+  }
+  if (loaded_) return true;
+  tried_.clear();
+  handle_ = dynlib::OpenMapped(row_->File, FolderFor(*row_), &tried_);
+  if (!handle_) return false;
+  loadedFrom_ = tried_.empty() ? std::string() : tried_.back();
+  ++loadCount_;
+  FetchEntries();
+  if (AfterLoad) AfterLoad(*this);
+  loaded_ = true;
+  return true;
+}
+
+void TVendorLibrary::Unload() {
+  if (!loaded_) return;
+  if (BeforeUnload) BeforeUnload(*this);
+  dynlib::Close(handle_);
+  handle_ = nullptr;
+  std::fill(entries_.begin(), entries_.end(), nullptr);
+  loaded_ = false;
+}
+
+std::span<const TVendorLibraryRow> VendorLibraryRows() { return kRows; }
+
+TVendorLibrary& VendorLibrary(TVendorLib lib) { return *Libraries()[size_t(lib)]; }
+
+TVendorLibrary* FindVendorLibrary(std::string_view name) {
+  for (auto& lib : Libraries()) {
+    const TVendorLibraryRow& r = lib->Row();
+    if (cp1252::SameText(r.LoadName, name) || (r.UnloadName && cp1252::SameText(r.UnloadName, name)))
+      return lib.get();
+  }
+  for (auto& lib : Libraries())
+    if (cp1252::SameText(lib->Row().File, name)) return lib.get();
+  return nullptr;
+}
+
+bool LoadME8254Counter(int cardType) {
+  static constexpr TVendorLib kByType[] = {TVendorLib::ME1400Counter, TVendorLib::ME4000Counter,
+                                           TVendorLib::ME8100Counter};
+  if (cardType < 0 || cardType > 2) return false;
+  return VendorLibrary(kByType[cardType]).Load();
+}
+
+void LoadUIO88() { VendorLibrary(TVendorLib::UIO88).Load(); }
+
+int FindEzUsbBoard(TVendorLibrary& lib, int boardNumber) {
+  using TOpen = int32_t (*)(int32_t index, const char* name, int32_t a, int32_t b);
+  using TError = int32_t (*)(int32_t index);
+  using TClose = int32_t (*)(int32_t index);
+  auto open = lib.Get<TOpen>(size_t(lib.IndexOf("OpenDevice")));
+  auto error = lib.Get<TError>(size_t(lib.IndexOf("GetDeviceError")));
+  auto close = lib.Get<TClose>(size_t(lib.IndexOf("CloseDevice")));
+  if (!open || !error || !close || lib.Row().EzUsbIdBase == 0) return 255;
+  for (int32_t index = 0; index <= 31; ++index) {
+    uint16_t id = uint16_t(open(index, "EZUSB", 0, 0) & 0xFFFF);
+    if (error(index) != 0) continue;  // no board there: nothing to close
+    close(index);
+    if (id == uint16_t(lib.Row().EzUsbIdBase + boardNumber)) return index;
+  }
+  return 255;
+}
+
+bool RequireDeviceLibrary(TVendorLibrary& lib, const std::string& deviceName) {
+  bool loaded = lib.Load();
+  if (!loaded) ShowDriverMissing(deviceName);
+  return loaded;
+}
+
+void ForEachProgramEndUnload(
+    const std::function<void(const std::string& name, std::function<void()> unload)>& f) {
+  for (auto& lib : Libraries()) {
+    const TVendorLibraryRow& r = lib->Row();
+    if (r.Freed != TLibraryFreed::ProgramEnd || !r.UnloadName) continue;
+    TVendorLibrary* p = lib.get();
+    f(r.UnloadName, [p] { p->Unload(); });
+  }
+}
+
+// ---- LIBADX ----
+
+namespace {
+TControlFactory& ControlFactory() {
+  static TControlFactory factory;  // no control exists on this platform
+  return factory;
+}
+}  // namespace
+
+TLibadxManager& TLibadxManager::Instance() {
+  static TLibadxManager* manager = new TLibadxManager;  // never freed, as drivers may outlive it
+  return *manager;
+}
+
+void TLibadxManager::SetControlFactory(TControlFactory factory) {
+  ControlFactory() = std::move(factory);
+}
+
+TDispatchControl* TLibadxManager::AcquireControl(const std::string& deviceName) {
+  for (Entry& e : entries_)
+    if (e.Name == deviceName) {
+      ++e.UseCount;
+      return e.Control.get();
+    }
+  entries_.push_back(Entry{deviceName, nullptr, 1});
+  Entry& e = entries_.back();
+  try {
+    if (ControlFactory()) e.Control = ControlFactory()();
+  } catch (...) {
+    e.Control.reset();
+  }
+  if (e.Control) e.Control->Invoke(1, {deviceName});
+  return e.Control.get();
+}
+
+void TLibadxManager::ReleaseControl(const std::string& deviceName) {
+  for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+    if (it->Name != deviceName) continue;
+    if (--it->UseCount > 0) return;
+    if (it->Control) it->Control->Invoke(2, {});
+    entries_.erase(it);
+    return;
+  }
+}
+
+int TLibadxManager::UseCount(const std::string& deviceName) const {
+  for (const Entry& e : entries_)
+    if (e.Name == deviceName) return e.UseCount;
+  return 0;
+}

@@ -1,0 +1,48 @@
+#pragma once
+// A library map in a temporary folder, naming the stand-in libraries built beside the tests, as
+// a user would name the libraries they installed. Every loader is unloaded afterwards, so each
+// test starts with nothing loaded.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "drivers/vendor/VendorLibraries.h"
+#include "platform/DynLib.h"
+
+class VendorLibraryMap : public ::testing::Test {
+protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("qd-vendor-" + std::to_string(getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_);
+    dynlib::SetLibraryMapFile((dir_ / "Libraries.ini").string());
+    UnloadAll();
+  }
+  void TearDown() override {
+    UnloadAll();
+    dynlib::SetLibraryMapFile({});
+    std::filesystem::remove_all(dir_);
+  }
+  // Writes the map: one "Windows name=file" line each.
+  void Map(std::initializer_list<std::pair<const char*, std::string>> rows) {
+    std::ofstream out(dir_ / "Libraries.ini");
+    out << "; user's library map\n[Libraries]\n";
+    for (auto& [name, file] : rows) out << name << " = " << file << "\n";
+  }
+  static void UnloadAll() {
+    for (int i = 0; i < int(TVendorLib::Count); ++i) VendorLibrary(TVendorLib(i)).Unload();
+  }
+  // The stand-in's own scripting functions (the same loaded copy the driver uses).
+  template <class F>
+  static F Fake(const char* file, const char* name) {
+    void* h = dlopen(file, RTLD_NOW | RTLD_NOLOAD);
+    if (!h) h = dlopen(file, RTLD_NOW);
+    return reinterpret_cast<F>(dlsym(h, name));
+  }
+  std::filesystem::path dir_;
+};

@@ -1,0 +1,155 @@
+#include <algorithm>
+#include <set>
+#include <vector>
+
+#include "VendorFixture.h"
+
+using VendorLibraryTest = VendorLibraryMap;
+
+TEST_F(VendorLibraryTest, MissingLibraryLoadsOnceItIsMappedAndOnlyOnce) {
+  TVendorLibrary& lib = VendorLibrary(TVendorLib::K8055D);
+  EXPECT_FALSE(lib.Load());
+  EXPECT_FALSE(lib.LibraryLoaded());
+  for (size_t i = 0; i < lib.EntryCount(); ++i) EXPECT_EQ(lib.Entry(i), nullptr);
+  // Every file tried is named, starting with the Linux names of the board's library.
+  const auto& tried = lib.Tried();
+  EXPECT_NE(std::find(tried.begin(), tried.end(), "libk8055d.so"), tried.end());
+  EXPECT_NE(std::find(tried.begin(), tried.end(), "libk8055.so.0"), tried.end());
+
+  Map({{"K8055D.DLL", FAKE_K8055}});  // any case of the Windows name
+  EXPECT_TRUE(lib.Load());
+  EXPECT_EQ(lib.LoadedFrom(), FAKE_K8055);
+  EXPECT_NE(lib.Entry(0), nullptr);   // OpenDevice
+  EXPECT_EQ(lib.Entry(8), nullptr);   // SetCounterDebounceTime: not exported by the stand-in
+  EXPECT_TRUE(lib.Load());
+  EXPECT_EQ(lib.LoadCount(), 1);
+
+  lib.Unload();
+  EXPECT_FALSE(lib.LibraryLoaded());
+  EXPECT_EQ(lib.Entry(0), nullptr);
+  lib.Unload();  // a second unload does nothing
+}
+
+TEST_F(VendorLibraryTest, AlternativeNamesAreFetchedWhenTheFirstIsMissing) {
+  Map({{"FTLib.dll", FAKE_FTLIB}});
+  TVendorLibrary& lib = VendorLibrary(TVendorLib::FtLib);
+  ASSERT_TRUE(lib.Load());
+  void* h = dlopen(FAKE_FTLIB, RTLD_NOW | RTLD_NOLOAD);
+  EXPECT_EQ(lib.Entry(size_t(lib.IndexOf("GetAnzFtUsbDevice"))), dlsym(h, "GetNumFtUsbDevice"));
+  EXPECT_EQ(lib.Entry(size_t(lib.IndexOf("SetDistanceSensorMode"))),
+            dlsym(h, "SetFtDistanceSensorMode"));
+  EXPECT_EQ(lib.Entry(size_t(lib.IndexOf("CloseFtLib"))), nullptr);
+}
+
+TEST_F(VendorLibraryTest, EntryListsKeepTheirCountsAndDoubledPointers) {
+  struct Row {
+    TVendorLib lib;
+    size_t entries;
+  } rows[] = {{TVendorLib::Phidget20, 41}, {TVendorLib::IowKit, 17}, {TVendorLib::K8055D, 9},
+              {TVendorLib::FtLib, 13},     {TVendorLib::Cbw32, 23},  {TVendorLib::FTD2XX, 50},
+              {TVendorLib::CH341, 24},     {TVendorLib::OpenLayers, 31}, {TVendorLib::UIO88, 12},
+              {TVendorLib::ME1400Counter, 3}, {TVendorLib::ME4000Counter, 2}};
+  for (const Row& r : rows)
+    EXPECT_EQ(VendorLibrary(r.lib).EntryCount(), r.entries) << VendorLibrary(r.lib).Row().File;
+  EXPECT_EQ(FindVendorLibrary("LoadK8055D"), &VendorLibrary(TVendorLib::K8055D));
+  EXPECT_EQ(FindVendorLibrary("unloadwasco"), &VendorLibrary(TVendorLib::Wasco));
+  EXPECT_EQ(FindVendorLibrary("nothing.dll"), nullptr);
+}
+
+TEST_F(VendorLibraryTest, ProgramEndUnloadsAreTheFixedSet) {
+  std::set<std::string> names;
+  ForEachProgramEndUnload([&](const std::string& n, std::function<void()>) { names.insert(n); });
+  EXPECT_EQ(names, (std::set<std::string>{"UnloadCbw32", "UnloadME4000", "UnloadME630",
+                                          "UnloadME9x", "UnloadIowKit", "UnloadME1400",
+                                          "UnloadME8100", "UnloadUSB8IO", "UnloadUSB32IO",
+                                          "UnloadWasco"}));
+  // Nothing was loaded, so running them touches nothing (no IO-Warrior opened or closed).
+  ForEachProgramEndUnload([](const std::string&, std::function<void()> u) { u(); });
+  EXPECT_EQ(VendorLibrary(TVendorLib::IowKit).DeviceHandle, nullptr);
+}
+
+TEST_F(VendorLibraryTest, CounterLibraryByCardType) {
+  EXPECT_FALSE(LoadME8254Counter(3));
+  EXPECT_FALSE(LoadME8254Counter(-1));
+  Map({{"ME4000.dll", FAKE_FTLIB}});  // any loadable file stands in
+  EXPECT_FALSE(LoadME8254Counter(0));
+  EXPECT_TRUE(LoadME8254Counter(1));
+  // The counter set has its own handle: the card unit of the same file is still not loaded.
+  EXPECT_FALSE(VendorLibrary(TVendorLib::ME4000).LibraryLoaded());
+}
+
+TEST_F(VendorLibraryTest, RefetchingLoaderKeepsNoFlag) {
+  LoadUIO88();
+  EXPECT_FALSE(VendorLibrary(TVendorLib::UIO88).LibraryLoaded());
+  Map({{"UIO88.DLL", FAKE_FTLIB}});
+  LoadUIO88();
+  LoadUIO88();
+  EXPECT_EQ(VendorLibrary(TVendorLib::UIO88).LoadCount(), 1);
+}
+
+TEST_F(VendorLibraryTest, FindEzUsbBoardCountsFromTheUnitsIdentifierBase) {
+  Map({{"USB8IOADD.DLL", FAKE_EZUSB}, {"USB8IO.DLL", FAKE_EZUSB}});
+  TVendorLibrary& add = VendorLibrary(TVendorLib::USB8IOADD);
+  TVendorLibrary& relay = VendorLibrary(TVendorLib::USB8IO);
+  ASSERT_TRUE(add.Load());
+  ASSERT_TRUE(relay.Load());
+  EXPECT_EQ(FindEzUsbBoard(add, 1), 255);  // no board answers
+  auto setBoard = Fake<void (*)(int32_t, int32_t)>(FAKE_EZUSB, "Fake_SetBoard");
+  setBoard(2, 0x401);
+  setBoard(0, 0x402);
+  setBoard(5, 0x101);
+  EXPECT_EQ(FindEzUsbBoard(add, 1), 2);
+  EXPECT_EQ(FindEzUsbBoard(add, 2), 0);
+  EXPECT_EQ(FindEzUsbBoard(relay, 1), 5);
+  EXPECT_EQ(FindEzUsbBoard(add, 7), 255);
+}
+
+namespace {
+struct FakeControl : TDispatchControl {
+  std::vector<int>* calls;
+  explicit FakeControl(std::vector<int>* c) : calls(c) {}
+  int64_t Invoke(int dispId, const std::vector<std::string>&) override {
+    calls->push_back(dispId);
+    return 1;
+  }
+};
+}  // namespace
+
+TEST_F(VendorLibraryTest, LibadxControlIsSharedPerDeviceName) {
+  std::vector<int> calls;
+  int made = 0;
+  TLibadxManager::SetControlFactory([&] {
+    ++made;
+    return std::make_unique<FakeControl>(&calls);
+  });
+  TLibadxManager& m = TLibadxManager::Instance();
+  TDispatchControl* a = m.AcquireControl("AD1");
+  TDispatchControl* b = m.AcquireControl("AD1");
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(made, 1);
+  m.ReleaseControl("AD1");
+  EXPECT_EQ(calls, (std::vector<int>{1}));
+  m.ReleaseControl("AD1");
+  EXPECT_EQ(calls, (std::vector<int>{1, 2}));
+  EXPECT_EQ(m.UseCount("AD1"), 0);
+  m.ReleaseControl("unknown");  // ignored
+
+  // No control on this platform: the entry stays, the caller gets nil.
+  TLibadxManager::SetControlFactory([]() -> std::unique_ptr<TDispatchControl> {
+    throw std::runtime_error("no control");
+  });
+  EXPECT_EQ(m.AcquireControl("AD2"), nullptr);
+  EXPECT_EQ(m.UseCount("AD2"), 1);
+  m.ReleaseControl("AD2");
+  TLibadxManager::SetControlFactory({});
+}
+
+TEST(DynLibTest, CandidatesPutTheFolderBeforeRelativeNames) {
+  dynlib::SetLibraryMapFile("/nonexistent/Libraries.ini");
+  auto c = dynlib::Candidates("USB8IO.DLL", "/opt/prog/");
+  ASSERT_FALSE(c.empty());
+  EXPECT_EQ(c.back(), "/opt/prog/libusb8io.so");
+  auto k = dynlib::Candidates("k8055d.dll");
+  EXPECT_EQ(k.front(), "libk8055d.so");
+  dynlib::SetLibraryMapFile({});
+}
