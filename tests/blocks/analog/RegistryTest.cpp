@@ -10,6 +10,8 @@
 #include "core/CircuitStream.h"
 #include "core/ClassRegistry.h"
 #include "core/RecordingCanvas.h"
+#include "services/Props.h"
+#include "services/RecordFields.h"
 #include "services/Translate.h"
 
 namespace {
@@ -95,5 +97,53 @@ TEST(AnalogClasses, BlocksTravelThroughTheCircuitStream) {
     EXPECT_EQ(b->Outputs[0].Inverted, 1);
     EXPECT_EQ(RecordBytes(*b), records[i]) << e->Name;
     ++i;
+  }
+}
+
+// A record cut anywhere is a read error, never a crash or a half-read block that steps wrongly.
+TEST(AnalogClasses, TruncatedRecordsAreReadErrors) {
+  for (const TBlockClass* e : AnalogClassTable()) {
+    std::unique_ptr<TBauteil> obj = e->Create();
+    const std::vector<uint8_t> rec = RecordBytes(*obj);
+    for (size_t n = 0; n < rec.size(); ++n) {
+      TMemoryStream ms(std::vector<uint8_t>(rec.begin(), rec.begin() + (long)n));
+      TReader r(ms);
+      std::unique_ptr<TBauteil> copy = e->Create();
+      EXPECT_THROW(copy->LoadFromStream(ms, r, kCircuitFileVersion), EReadError)
+          << e->Name << " cut at " << n;
+    }
+  }
+}
+
+// Records of older file versions (before the label and the run-time flag, before the pin
+// inversions) read back with the class's own fields in place.
+TEST(AnalogClasses, OlderFileVersionsReadTheirOwnFields) {
+  for (uint8_t version : {uint8_t(2), uint8_t(39)}) {
+    for (const TBlockClass* e : AnalogClassTable()) {
+      std::unique_ptr<TBauteil> obj = e->Create();
+      TMemoryStream ms;
+      {
+        TWriter w(ms);
+        TRecordFields f(w, version);
+        obj->RecordFields(f);
+      }
+      const std::vector<uint8_t> old = ms.Bytes();
+      ms.Seek(0);
+      std::unique_ptr<TBauteil> copy = e->Create();
+      {
+        TReader r(ms);
+        ASSERT_NO_THROW(copy->LoadFromStream(ms, r, version)) << e->Name;
+        EXPECT_EQ(r.BytesLeft(), 0) << e->Name;
+      }
+      auto* b = static_cast<TIOBauteil*>(copy.get());
+      EXPECT_EQ(b->GetLabel(), PropDialogTitle(b->GetTypeName())) << e->Name;
+      TMemoryStream again;
+      {
+        TWriter w(again);
+        TRecordFields f(w, version);
+        copy->RecordFields(f);
+      }
+      EXPECT_EQ(again.Bytes(), old) << e->Name << " version " << (int)version;
+    }
   }
 }
