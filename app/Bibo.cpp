@@ -2,6 +2,9 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -175,3 +178,21 @@ void TBibo::PickAt(QPoint pos, Qt::MouseButton button) {
 }
 
 void TBibo::mousePressEvent(QMouseEvent* event) { PickAt(event->position().toPoint(), event->button()); }
+
+void TBibo::wheelEvent(QWheelEvent* event) {
+  int dy = event->angleDelta().y();
+  if (dy == 0) return;
+  event->accept();
+  if (event->buttons() & Qt::MiddleButton) {
+    if (OnWheelPage) OnWheelPage(dy < 0);
+    return;
+  }
+  // A tenth of the scroll range per turn.
+  for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+    if (auto* area = qobject_cast<QScrollArea*>(w)) {
+      QScrollBar* bar = area->verticalScrollBar();
+      int step = std::max(1, (bar->maximum() - bar->minimum()) / 10);
+      bar->setValue(bar->value() + (dy < 0 ? step : -step));
+      return;
+    }
+}

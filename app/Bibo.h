@@ -34,6 +34,8 @@ public:
   std::function<void(TMakro& macro)> OnPickMacro;
   // A page could not be read (the items read before the error stay shown).
   std::function<void(const std::string& error)> OnError;
+  // The wheel turned while the middle button is held: next (down) or previous (up) page.
+  std::function<void(bool next)> OnWheelPage;
 
   // Reads the page file (native path); false with the error reported when it cannot be read.
   bool LoadPage(const std::string& nativeFile);
@@ -50,6 +52,7 @@ public:
 protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
 
 private:
   void LayoutBlock(TBauteil& block);

@@ -161,6 +161,7 @@ void TForm1::CreateLibrary(QWidget* parent) {
     ImportMacroFile(macro.FileName, true, *ActiveBoard);
   };
   bibo_->OnError = [this](const std::string& error) { ShowError(error); };
+  bibo_->OnWheelPage = [this](bool next) { next ? SB_BiboPlusClick() : SB_BiboMinusClick(); };
   bibo_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(bibo_, &QWidget::customContextMenuRequested, this,
           [this](QPoint pos) { PopupBibo->popup(bibo_->mapToGlobal(pos)); });

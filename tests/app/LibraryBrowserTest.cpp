@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QScrollArea>
+#include <QWheelEvent>
 #include <QtTest/QTest>
 #include <filesystem>
 #include <fstream>
@@ -93,6 +94,15 @@ TEST_F(LibraryBrowserTest, PickABlockFromAPageAndDropItOnTheBoard) {
   form->SB_BiboPlusClick();
   EXPECT_EQ(form->LibraryRow(), NextLibraryPage(2));
   form->SB_BiboMinusClick();
+  EXPECT_EQ(form->LibraryRow(), 2);
+  // The wheel pages while the middle button is held.
+  QWheelEvent down(QPointF(20, 20), Bibo().mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, -120),
+                   Qt::MiddleButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(&Bibo(), &down);
+  EXPECT_EQ(form->LibraryRow(), NextLibraryPage(2));
+  QWheelEvent up(QPointF(20, 20), Bibo().mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, 120),
+                 Qt::MiddleButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(&Bibo(), &up);
   EXPECT_EQ(form->LibraryRow(), 2);
   form->findChild<QCheckBox*>("cb_NurText")->setChecked(true);
   ASSERT_GE(Bibo().RowBottoms.size(), 2u);

@@ -5,6 +5,8 @@
 #include "core/BoardEditor.h"
 #include "core/CircuitStream.h"
 #include "core/Wiring.h"
+#include "services/PropsFake.h"
+#include "services/Translate.h"
 #include "CircuitStreamTestSupport.h"
 #include "TestBlocks.h"
 
@@ -235,4 +237,43 @@ TEST_F(EditorFixture, MirrorRebuildsStubsAndReconnects) {
   EXPECT_EQ(a->Inputs[0].Connected, 0);  // the input now lies on the right
   ed.MirrorSelected();
   EXPECT_EQ(a->Inputs[0].Connected, 1);
+}
+
+TEST_F(EditorFixture, DoubleClickEditsPropertiesAndCanApplyThemToEverySelectedItem) {
+  TScriptedPropDialog dlg;
+  TDefaultDlgScope use(dlg);
+  auto place = [&](int x) {
+    auto* c = new TBTPin;
+    c->MoveBy(x - c->X, 400 - c->Y);
+    board.AddItem(c);
+    board.CreatePinStubs(*c);
+    return c;
+  };
+  TBTPin* a = place(400);
+  TBTPin* b = place(1000);
+  int asked = 0;
+  bool answer = true;
+  ed.AskYesNo = [&](const std::string&, const std::string&) {
+    ++asked;
+    return answer;
+  };
+  ed.SelectAll(true);
+  ASSERT_TRUE(ed.CanEditProperties());
+  dlg.SetText(Translate("Bezeichnung"), "CLK").Ok();
+  ed.DoubleClick(Px({a->BodyRect.Left + 5, a->BodyRect.Top + 5}));
+  EXPECT_TRUE(ed.SkipNextMouseDown);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(a->PinName, "CLK");
+  EXPECT_EQ(b->PinName, "CLK");  // the record copied, the place kept
+  EXPECT_EQ(b->X, 1000);
+  EXPECT_NE(a->X, b->X);
+  answer = false;
+  dlg.SetText(Translate("Bezeichnung"), "RST").Ok();
+  ed.EditSelectedProperties();
+  EXPECT_EQ(a->PinName, "RST");
+  EXPECT_EQ(b->PinName, "CLK");
+  // A block of another class in the selection stops the shared dialog.
+  TBufferBlock* other = Place(2000, 400);
+  other->SetSelected(true);
+  EXPECT_FALSE(ed.CanEditProperties());
 }
