@@ -22,20 +22,22 @@ inline bool IsHigh(const Extended& v) {
   uint16_t se;
   std::memcpy(&m, &v, 8);
   std::memcpy(&se, reinterpret_cast<const char*>(&v) + 8, 2);
-  using u128 = unsigned __int128;
-  const u128 key = (u128(se) << 64) | m;
-  constexpr u128 lo = (u128(0x4000) << 64) | 0xA000000000000000ull;
-  constexpr u128 hi = (u128(0x7FFF) << 64) | 0x8000000000000000ull;
-  return (key - lo <= hi - lo) & (m >> 63);
+  // The key in 64 bits: exponent, then the mantissa's upper 48 bits, its lower 16 folded into
+  // the last bit. Both bounds have those 16 bits zero (and 2.5's upper part ends in a zero bit),
+  // so the comparison is exact.
+  const uint64_t key = ((uint64_t)se << 48) | (m >> 16) | (uint64_t)((m & 0xFFFFu) != 0);
+  constexpr uint64_t lo = (uint64_t(0x4000) << 48) | (0xA000000000000000ull >> 16);
+  constexpr uint64_t hi = (uint64_t(0x7FFF) << 48) | (0x8000000000000000ull >> 16);
+  return (key - lo <= hi - lo) & (bool)(m >> 63);
 }
 
 // Stores 5.0 (high != 0) or 0.0, exactly the bytes the FPU stores for them.
 inline void Store(Extended& v, unsigned high) {
-  static constexpr uint64_t kMantissa[2] = {0, 0xA000000000000000ull};
-  static constexpr uint16_t kExponent[2] = {0, 0x4001};
-  high = high != 0;
-  std::memcpy(&v, &kMantissa[high], 8);
-  std::memcpy(reinterpret_cast<char*>(&v) + 8, &kExponent[high], 2);
+  const uint64_t all = 0 - (uint64_t)(high != 0);
+  const uint64_t m = all & 0xA000000000000000ull;
+  const uint16_t se = (uint16_t)(all & 0x4001u);
+  std::memcpy(&v, &m, 8);
+  std::memcpy(reinterpret_cast<char*>(&v) + 8, &se, 2);
 }
 
 // What an open input reads: high.

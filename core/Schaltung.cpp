@@ -710,15 +710,16 @@ void TPlatine::SimStep() {
     // and an edit inside a Calculate stops the walk through the flag. Table entries call nothing,
     // so nothing can change between them.
     const TEvalEntry* entries = root.entries_.data();
-    for (size_t i = flatBegin_; i < flatEnd_; ++i) {
+    const size_t end = flatEnd_;
+    for (size_t i = flatBegin_; i < end; ++i) {
       const TEvalEntry& e = entries[i];
       if (e.Skip) continue;
+      if (e.Kind == TEvalEntry::Table2) {
+        unsigned x = pinlevel::IsHigh(*e.gate.a), y = pinlevel::IsHigh(*e.gate.b);
+        pinlevel::Store(*e.gate.out, (e.Table >> (x | (y << 1))) & 1u);
+        continue;
+      }
       switch (e.Kind) {
-        case TEvalEntry::Table2: {
-          unsigned x = pinlevel::IsHigh(*e.gate.a), y = pinlevel::IsHigh(*e.gate.b);
-          pinlevel::Store(*e.gate.out, (e.Table >> (x | (y << 1))) & 1u);
-          break;
-        }
         case TEvalEntry::Table1:
           pinlevel::Store(*e.gate.out, (e.Table >> pinlevel::IsHigh(*e.gate.a)) & 1u);
           break;
