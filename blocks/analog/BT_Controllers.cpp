@@ -104,38 +104,21 @@ TSampledController::TSampledController(const TBlockClass& row, bool integral, bo
 
 
 int TSampledController::EditProperties() {
-  TPropDialog& dlg = BeginDialog();
-  TPropSheet& sheet = dlg.Sheet();
-  analog::TNumberFields numbers;
-  int index = SamplePeriodIndex;
-  AddSamplePeriodRow(sheet, index);
-  sheet.AddCaptionProp(Translate("Ausgang"));
+  TSampledDialog dlg(*this);
+  dlg.Sheet().AddCaptionProp(Translate("Ausgang"));
   Extended outMin = OutputMin, outMax = OutputMax, init = InitValue;
-  numbers.AddRange(sheet, Translate("Grenze") + " [min/max]", outMin, outMax);
+  dlg.Numbers.AddRange(dlg.Sheet(), Translate("Grenze") + " [min/max]", outMin, outMax);
   if (integral_) {
-    sheet.AddCaptionProp("Integration");
-    numbers.Add(sheet, "Init", init);
+    dlg.Sheet().AddCaptionProp("Integration");
+    dlg.Numbers.Add(dlg.Sheet(), "Init", init);
   }
-  bool enabled = Filter.Enabled;
-  const Extended shownFo = Filter.CornerFrequency();
-  Extended fo = shownFo;
-  if (filter_) AddFilterRows(sheet, numbers, enabled, fo);
-  std::string label = GetLabel();
-  bool runtime = RuntimeEditable != 0;
-  analog::AddOptionsSection(sheet, label, runtime);
-  int result = dlg.ShowModal();
-  if (result != mrOk || !numbers.Check()) return result;
-  numbers.Store();
-  SetSamplePeriodIndex(index);
-  OutputMin = outMin;
-  OutputMax = outMax;
-  InitValue = init;
-  if (filter_) {
-    Filter.Enabled = enabled;
-    if (fo != shownFo) Filter.SetCornerFrequency(fo);
+  if (filter_) dlg.AddFilterRows(Filter);
+  int result = dlg.Show();
+  if (dlg.Applied) {
+    OutputMin = outMin;
+    OutputMax = outMax;
+    InitValue = init;
   }
-  SetLabel(label);
-  RuntimeEditable = runtime ? 1 : 0;
   return result;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "blocks/analog/BT_Filter.h"
 #include "core/Schaltung.h"
 #include "platform/TimeSource.h"
 #include "services/Props.h"
@@ -32,22 +33,39 @@ void TSampledBlock::SamplePeriodFields(TRecordFields& f) {
   if (f.Reading()) SamplePeriodIndex = stored + shift;
 }
 
-TPropDialog& TSampledBlock::BeginDialog() {
-  TPropDialog& dlg = Default_Dlg();
-  dlg.SetCaption(GetLabel());
-  dlg.SetHelpContext(HelpContext);
-  return dlg;
+TSampledDialog::TSampledDialog(TSampledBlock& block)
+    : block_(block), dlg_(Default_Dlg()), sheet_(dlg_.Sheet()), index_(block.SamplePeriodIndex) {
+  dlg_.SetCaption(block.GetLabel());
+  dlg_.SetHelpContext(block.HelpContext);
+  sheet_.AddComboProp(Translate("Abtastrate"), index_, analog::SamplePeriodTexts(), 64);
 }
 
-void TSampledBlock::AddSamplePeriodRow(TPropSheet& sheet, int& index) {
-  sheet.AddComboProp(Translate("Abtastrate"), index, analog::SamplePeriodTexts(), 64);
+void TSampledDialog::AddFilterRows(TFilter& filter) {
+  filter_ = &filter;
+  enabled_ = filter.Enabled;
+  shownFo_ = fo_ = filter.CornerFrequency();
+  sheet_.AddCaptionProp(Translate("Filter"));
+  sheet_.AddCheckProp(Translate("Aktivieren"), enabled_);
+  Numbers.Add(sheet_, Translate("Filter") + " fo [Hz]", fo_);
 }
 
-void TSampledBlock::AddFilterRows(TPropSheet& sheet, analog::TNumberFields& numbers,
-                                  bool& enabled, Extended& fo) {
-  sheet.AddCaptionProp(Translate("Filter"));
-  sheet.AddCheckProp(Translate("Aktivieren"), enabled);
-  numbers.Add(sheet, Translate("Filter") + " fo [Hz]", fo);
+int TSampledDialog::Show() {
+  std::string label = block_.GetLabel();
+  bool runtime = block_.RuntimeEditable != 0;
+  analog::AddOptionsSection(sheet_, label, runtime);
+  int result = dlg_.ShowModal();
+  if (result != mrOk || !Numbers.Check()) return result;
+  Numbers.Store();
+  block_.SetSamplePeriodIndex(index_);
+  if (filter_) {
+    filter_->Enabled = enabled_;
+    // An untouched corner frequency keeps its exact omega.
+    if (fo_ != shownFo_) filter_->SetCornerFrequency(fo_);
+  }
+  block_.SetLabel(label);
+  block_.RuntimeEditable = runtime ? 1 : 0;
+  Applied = true;
+  return result;
 }
 
 int64_t TSampledBlock::Now() { return timing::Time().Counter(); }

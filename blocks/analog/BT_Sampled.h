@@ -35,12 +35,7 @@ protected:
   // version 3 count the index 7 lower.
   void SamplePeriodFields(TRecordFields& f);
 
-  // The shared dialog with the block's label as caption and its help context.
-  TPropDialog& BeginDialog();
-  void AddSamplePeriodRow(TPropSheet& sheet, int& index);
-  // Caption "Filter", check "Aktivieren", number row "Filter fo [Hz]".
-  void AddFilterRows(TPropSheet& sheet, analog::TNumberFields& numbers, bool& enabled,
-                     Extended& fo);
+  friend class TSampledDialog;
 
   // The counter now, its frequency, and counts as seconds.
   static int64_t Now();
@@ -48,6 +43,31 @@ protected:
   static int64_t CounterFrequency();
   // The period in whole counter ticks, rounded to nearest.
   int64_t PeriodTicks() const;
+};
+
+// The dialog every sampled block shows: the shared property dialog with the block's label as
+// caption, the period row first, the block's own rows, the filter rows where it has a filter, and
+// the options last. After OK (and number texts that are numbers) the period, the filter, the label
+// and the run-time flag are applied and `Applied` tells the block to take its own values.
+class TSampledDialog {
+public:
+  explicit TSampledDialog(TSampledBlock& block);
+  TPropSheet& Sheet() { return sheet_; }
+  analog::TNumberFields Numbers;
+  // Caption "Filter", check "Aktivieren", number row "Filter fo [Hz]".
+  void AddFilterRows(TFilter& filter);
+  // Adds the options, shows the dialog and applies it on OK; the modal result.
+  int Show();
+  bool Applied = false;
+
+private:
+  TSampledBlock& block_;
+  TPropDialog& dlg_;
+  TPropSheet& sheet_;
+  int index_;
+  TFilter* filter_ = nullptr;
+  bool enabled_ = false;
+  Extended shownFo_ = 0, fo_ = 0;
 };
 
 // Limits v to [min, max], testing the maximum first: with min above max the minimum wins.

@@ -57,29 +57,9 @@ TTransferBlock::TTransferBlock(const TBlockClass& row, TFilterUse filter)
     : TSampledBlock(row), filter_(filter) {}
 
 int TTransferBlock::EditProperties() {
-  TPropDialog& dlg = BeginDialog();
-  TPropSheet& sheet = dlg.Sheet();
-  analog::TNumberFields numbers;
-  int index = SamplePeriodIndex;
-  AddSamplePeriodRow(sheet, index);
-  bool enabled = Filter.Enabled;
-  const Extended shownFo = Filter.CornerFrequency();
-  Extended fo = shownFo;
-  if (filter_ != TFilterUse::None) AddFilterRows(sheet, numbers, enabled, fo);
-  std::string label = GetLabel();
-  bool runtime = RuntimeEditable != 0;
-  analog::AddOptionsSection(sheet, label, runtime);
-  int result = dlg.ShowModal();
-  if (result != mrOk || !numbers.Check()) return result;
-  numbers.Store();
-  SetSamplePeriodIndex(index);
-  if (filter_ != TFilterUse::None) {
-    Filter.Enabled = enabled;
-    if (fo != shownFo) Filter.SetCornerFrequency(fo);
-  }
-  SetLabel(label);
-  RuntimeEditable = runtime ? 1 : 0;
-  return result;
+  TSampledDialog dlg(*this);
+  if (filter_ != TFilterUse::None) dlg.AddFilterRows(Filter);
+  return dlg.Show();
 }
 
 void TTransferBlock::RecordFields(TRecordFields& f) {

@@ -13,6 +13,7 @@
 #include "services/IniFile.h"
 #include "services/PropsFake.h"
 #include "services/Translate.h"
+#include "services/UserPrompt.h"
 
 namespace {
 
@@ -284,6 +285,26 @@ TEST(ControllerDialog, RowsInOrderOkAppliesCancelChangesNothing) {
   EXPECT_NEAR((double)pid.GetFilter().Omega, 2 * M_PI * 50, 1e-9);
   EXPECT_EQ(pid.GetLabel(), "Loop");
   CurrentLanguage = 0;
+}
+
+TEST(ControllerDialog, ATextThatIsNoNumberIsReportedAndChangesNothing) {
+  TScriptedPropDialog dlg;
+  TDefaultDlgScope use(dlg);
+  std::vector<std::string> messages;
+  TUserPrompt old = SetUserPrompt([&](const std::string& text, TUserPromptKind) {
+    messages.push_back(text);
+    return false;
+  });
+  TBT_PD_Regler pd;
+  dlg.SetIndex("Abtastrate", 5).SetRange("Grenze [min/max]", "-1", "zehn").SetChecked("Aktivieren", true)
+      .Ok();
+  pd.EditProperties();
+  SetUserPrompt(old);
+  EXPECT_EQ(messages.size(), 1u);
+  EXPECT_EQ(pd.SamplePeriodIndex, 0);
+  EXPECT_EQ(pd.OutputMin, -1e12L);
+  EXPECT_EQ(pd.OutputMax, 1e12L);
+  EXPECT_FALSE(pd.GetFilter().Enabled);
 }
 
 TEST(ControllerDialog, PIHasNoFilterRowsPDNoIntegrationAndRunningHidesOptions) {
