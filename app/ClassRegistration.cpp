@@ -11,6 +11,7 @@
 #include "drivers/port/PortDrivers.h"
 #include "drivers/vendor/VendorDrivers.h"
 #include "drivers/vendor/VendorLibraries.h"
+#include "platform/Hid.h"
 #include "hardware/BT_Hardware.h"
 #include "hardware/DeviceClass.h"
 #include "panel/framework/ElementClasses.h"
@@ -43,4 +44,8 @@ void RegisterDeviceClasses(TDeviceClassRegistry& registry) {
   RegisterVendorDrivers(registry);
   // The vendor libraries the main window frees when it goes, under their unload names.
   ForEachProgramEndUnload(RegisterLibraryUnload);
+  // The HID library, loaded at start for the HID devices (one library does both parts here).
+  RegisterHidEntryPoints([] { return hid::Current().Init(); },
+                         [] { return hid::Current().Available(); },
+                         [] { hid::Current().Exit(); });
 }

@@ -756,6 +756,32 @@ TEST_F(QuandrelCli, HardwareBlocksRunResaveAndDumpWithTheirDevices) {
   EXPECT_NE(classes.out.find("TLPTInterface\tdevice\tLPT port\n"), std::string::npos) << classes.out;
 }
 
+#ifdef QD_FAKE_K8055
+// A K8055 board through a library the user installed and named in the library map beside the
+// program: the tool loads it as the program does and the block's outputs carry the board's
+// readings (AI1 raw 51, AI2 raw 255, DI1/DI3/DI5 set, counters 7 and 9).
+TEST_F(QuandrelCli, K8055BoardRunsOnTheMappedLibrary) {
+  TPlatine board;
+  Put(board, new TBTHardware(DeviceClasses().Create("TK8055")), 400, 200);
+  WriteBytes(Path("k8055.qdc"), ClipboardBytes(board));
+  const std::string settings = std::string(QD_CLI_PATH).substr(0, std::string(QD_CLI_PATH).rfind('/')) + "/Settings";
+  mkdir(settings.c_str(), 0755);
+  const std::string map = settings + "/Libraries.ini";
+  std::ofstream(map) << "[Libraries]\nK8055D.dll=" << QD_FAKE_K8055 << "\n";
+  CliRun r = Cli({"sim", Path("k8055.qdc"), "3"});
+  std::remove(map.c_str());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("MAIN.UIO1 9 7 5 0 5 0 5 5 1\n"), std::string::npos) << r.out;
+  // Without the library the board stays idle: its outputs keep 0 and the run goes on.
+  r = Cli({"sim", Path("k8055.qdc"), "3"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("MAIN.UIO1 0 0 0 0 0 0 0 0 0\n"), std::string::npos) << r.out;
+  CliRun resave = Cli({"resave", Path("k8055.qdc"), Path("k8055b.qdc")});
+  ASSERT_EQ(resave.status, 0) << resave.err;
+  EXPECT_EQ(ReadBytes(Path("k8055b.qdc")), ReadBytes(Path("k8055.qdc")));
+}
+#endif
+
 // Time-based blocks from outside the program: on simulated step time the mean value samples on
 // the 50 ms tick of simulated time, and a random source repeats from run to run.
 TEST_F(QuandrelCli, SimulatedStepTimeDrivesTheTickAndRepeats) {

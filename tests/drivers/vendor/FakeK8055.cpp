@@ -6,9 +6,10 @@
 
 namespace {
 std::string g_log;
-int32_t g_analog[2] = {0, 0};
-int32_t g_digital = 0;
-int32_t g_counter[2] = {0, 0};
+// What a board with nothing scripted answers (a project run from the command line sees these).
+int32_t g_analog[2] = {51, 255};
+int32_t g_digital = 0b10101;
+int32_t g_counter[2] = {7, 9};
 void Log(const std::string& s) { g_log += s + ";"; }
 }  // namespace
 
