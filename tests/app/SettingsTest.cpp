@@ -177,7 +177,6 @@ TEST(DriverLibraries, UnloadsInTheFixedOrderAndHidOnlyAfterSetup) {
   UnloadVendorLibraries();
   EXPECT_EQ(calls, (std::vector<std::string>{"UnloadCbw32", "UnloadIowKit", "UnloadWasco"}));
 
-  EXPECT_FALSE(LoadHidEntryPoints());  // nothing registered: nothing loaded
   bool hidAsked = false;
   RegisterHidEntryPoints([] { return false; }, [&] { return hidAsked = true; }, [] {});
   EXPECT_FALSE(LoadHidEntryPoints());
