@@ -12,7 +12,9 @@
 
 #include "AppFixtures.h"
 #include "QtTestApp.h"
+#include "app/Bibo.h"
 #include "app/BoardView.h"
+#include "app/LibraryPages.h"
 #include "app/Main.h"
 #include "blocks/logic/BT_Gates.h"
 #include "blocks/panel/BT_LED.h"
@@ -36,6 +38,8 @@ protected:
     TestApp();
     saved_ = ProgramDir;
     StandaloneMode = false;
+    // The library pages as shipped, beside the program.
+    std::filesystem::copy(std::string(QD_SOURCE_DIR) + "/data/EXP_BIBO", dir.File("EXP_BIBO"));
     TStartup s;
     s.ExecutablePath = dir.File("quandrel40");
     form = std::make_unique<TForm1>(s, &prompt);
@@ -56,13 +60,29 @@ protected:
   QPoint At(TPoint b) { return View().BoardToView(b); }
   TDesign& Root() { return *form->FrontPanel().RootDesign; }
 
+  // Picks a block of class T from its library page with the mouse and drops it at `where`.
   template <class T>
   T* Drop(TPoint where) {
-    T sample;
-    TMemoryStream pick;
-    WritePickStream(sample, pick);
+    TBibo& bibo = *form->Library();
+    QCoreApplication::processEvents();
+    int page = -1;
+    std::vector<TBiboPage> pages = InitLibraryPages();
+    for (int i = 0; i < (int)pages.size() && page < 0; ++i)
+      if (pages[(size_t)i].FileName == (T::Row.LibraryPage ? T::Row.LibraryPage : "gatter.bib")) page = i;
+    EXPECT_GE(page, 0) << T::Row.Name;
+    form->ShowLibraryPage(page);
+    int row = -1;
+    for (size_t i = 0; i < bibo.Items.size(); ++i)
+      if (bibo.Items[i]->ClassName() == T::Row.Name) row = (int)i;
+    EXPECT_GE(row, 0) << T::Row.Name << " is not on its page";
+    if (row < 0) return nullptr;
+    int r = bibo.PixelsPer254();
+    int bottom = bibo.RowBottoms.at((size_t)row);
+    int top = row == 0 ? 0 : bibo.RowBottoms[(size_t)row - 1];
     size_t before = form->MainBoard->Items.size();
-    form->PasteInto(Ed(), pick);
+    QTest::mouseClick(&bibo, Qt::LeftButton, {}, QPoint(bibo.width() / 2, ((top + bottom) / 2) * r / 254));
+    EXPECT_EQ(Ed().Mode, TPlatineMode::pmInsert);
+    if (form->MainBoard->Items.size() <= before) return nullptr;
     auto* block = dynamic_cast<T*>(form->MainBoard->Items.at(before));
     TPoint start = Ed().DeviceToBoard(Ed().DragStart);
     QPoint target = At(where);
