@@ -224,6 +224,10 @@ TMakro* MainProject::LoadMacro(TMakro* macro, TStream& stream, const std::string
   for (TBauteil* item : innerRef.Items) item->SetSelected(false);
   if (NormalizeMacros) NormalizeAll(innerRef);
   UpdateMacroPins(*macro);
+  // After renumbering the sub-panel is named by type name, number and macro name.
+  macro->OnRenumbered = [](TMakro& m) {
+    if (m.SubPanel) m.SubPanel->ElementName = m.GetTypeName() + " " + std::to_string(m.Number) + ": " + m.MacroName;
+  };
   if (OnMacroCreated) OnMacroCreated(*macro);
   if (created) {
     AppendNewItem(parent, created.release());

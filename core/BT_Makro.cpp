@@ -174,3 +174,7 @@ void TMakro::PaintPinStates(TCanvas& canvas) {
   for (size_t k = 0; k < Outputs.size(); ++k)
     line(Outputs[k], k < OutputSources.size() ? OutputSources[k] : nullptr, false);
 }
+
+void TMakro::Renumbered() {
+  if (OnRenumbered) OnRenumbered(*this);
+}

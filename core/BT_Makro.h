@@ -20,6 +20,7 @@ public:
   using TMacroEvent = std::function<void(TMakro& macro)>;
   TMacroEvent OnOpenRequest;   // open the macro's window
   TMacroEvent OnNameChanged;   // after the properties dialog (also after Cancel)
+  TMacroEvent OnRenumbered;    // the board gave the macro a new number (its sub-panel's name)
 
   int PinCount = 0;              // always even once set
   TDesign* SubPanel = nullptr;   // the sub-panel holding the inner blocks' elements
@@ -41,6 +42,7 @@ public:
   void RecordFields(TRecordFields& f) override;
   void PaintPinMarks(TCanvas& canvas) override;
   void PaintPinStates(TCanvas& canvas) override;
+  void Renumbered() override;
 
 private:
   void PaintPinMark(TCanvas& canvas, const TBauteilPin& pin, bool isInput, bool high);

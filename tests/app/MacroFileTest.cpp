@@ -90,6 +90,10 @@ TEST_F(MacroFixture, AMacroUsedTwiceCarriesSignalsAcrossItsBordersAndRoundTrips)
   EXPECT_EQ(m1->Inputs[0].Name, "IN");
   EXPECT_EQ(m1->Outputs[0].Name, "OUT");
   EXPECT_EQ(m2->Number, 2);
+  ASSERT_TRUE(m2->SubPanel);
+  EXPECT_EQ(m2->SubPanel->ElementName, "Makro 2: inv");  // as read
+  b.RenumberClass(*m2);
+  EXPECT_EQ(m2->SubPanel->ElementName, "inv 2: inv");  // after renumbering
   EXPECT_EQ(m1->InnerBoard()->BoardName, "MAIN_MCR1");
   EXPECT_EQ(m2->InnerBoard()->BoardName, "MAIN_MCR2");
   // Ground -> inv -> inv -> AND input: the AND reads low; one inverter alone gives high.
