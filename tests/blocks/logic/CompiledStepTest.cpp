@@ -277,4 +277,24 @@ TEST(CompiledStep, ValuesGoBackIntoThePinsWhenThePreparationEnds) {
   EXPECT_EQ(inv.Outputs[0].Value, 0.0L);
 }
 
+TEST(CompiledStep, AnyEncodingKeepsItsBytesThroughTheBoardsValueArray) {
+  // An unnormal (the FPU reads it as invalid, so low) and a pseudo-infinity.
+  for (uint16_t se : {uint16_t(0x4001), uint16_t(0x7FFF)}) {
+    LogicBoard lb;
+    TScriptBlock& src = lb.Add<TScriptBlock>(1, 0);
+    TBTInverter& inv = lb.Add<TBTInverter>();
+    lb.Wire(src, 0, inv, 0);
+    const Extended odd = FromBytes(se == 0x4001 ? 0x2000000000000000ull : 0, se);
+    std::memcpy(&src.Outputs[0].Value.Ref(), &odd, 10);
+    lb.Start();
+    EXPECT_TRUE(src.Outputs[0].Value.IsHomed());
+    EXPECT_EQ(std::memcmp(&src.Outputs[0].Value.Ref(), &odd, 10), 0);
+    lb.Step();
+    EXPECT_EQ(inv.Outputs[0].Value, 5.0L);  // read low, inverted
+    lb.Board.InvalidateSimulation();
+    EXPECT_FALSE(src.Outputs[0].Value.IsHomed());
+    EXPECT_EQ(std::memcmp(&src.Outputs[0].Value.Ref(), &odd, 10), 0);
+  }
+}
+
 }  // namespace
