@@ -1,5 +1,6 @@
 #include "blocks/panel/PanelBlockClasses.h"
 
+#include "blocks/panel/BT_InputBlocks.h"
 #include "blocks/panel/BT_LED.h"
 #include "blocks/panel/BT_Schalter.h"
 
@@ -9,6 +10,8 @@ const TBlockClass* const kClasses[] = {
     &TBTAnalogTaster::Row,    &TBTAnalogSchalter2::Row, &TBTAnalogTaster2::Row,
     &TBTLed::Row,             &TBTDuoLED::Row,      &TBTRGB_LED::Row,
     &TBTLampe::Row,           &TBT7Segment::Row,
+    &TBTSlider::Row,          &TBTDSlider::Row,     &TBTPoti::Row,
+    &TBTDPoti::Row,
 };
 }  // namespace
 

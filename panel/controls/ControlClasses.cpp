@@ -2,6 +2,8 @@
 
 #include "panel/controls/FP_Leuchtbalken.h"
 #include "panel/controls/FP_PanelLED.h"
+#include "panel/controls/FP_Poti.h"
+#include "panel/controls/FP_Slider.h"
 #include "panel/controls/FP_Schalter.h"
 #include "panel/framework/ElementClasses.h"
 
@@ -22,9 +24,23 @@ const TElementClass kLeuchtbalken{.Name = "TLeuchtbalken",
                                   .TypeName = {"Leuchtbalken", "Luminous row", "Rampe lumineuse"},
                                   .Create = &Make<TLeuchtbalken>};
 
+const TElementClass kSlider{.Name = "TSlider",
+                            .TypeName = {"Einsteller", "Adjustor", "Ajusteur"},
+                            .Create = &Make<TSlider>};
+const TElementClass kDSlider{.Name = "TDSlider",
+                             .TypeName = {"Einsteller", "Adjustor", "Ajusteur"},
+                             .Create = &Make<TDSlider>};
+const TElementClass kPoti{.Name = "TPoti",
+                          .TypeName = {"Potentiometer", "Potentiometer", "Potentiom\xE8tre"},
+                          .Create = &Make<TPoti>};
+const TElementClass kDPoti{.Name = "TDPoti",
+                           .TypeName = {"Potentiometer", "Potentiometer", "Potentiom\xE8tre"},
+                           .Create = &Make<TDPoti>};
+
 }  // namespace
 
 void RegisterControlElementClasses() {
-  for (const TElementClass* row : {&kSchalter, &kPLED, &kDuoLED, &kRGBLED, &kLeuchtbalken})
+  for (const TElementClass* row : {&kSchalter, &kPLED, &kDuoLED, &kRGBLED, &kLeuchtbalken,
+                                   &kSlider, &kDSlider, &kPoti, &kDPoti})
     ElementClasses().Register(*row);
 }

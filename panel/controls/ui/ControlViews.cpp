@@ -1,8 +1,12 @@
 #include "panel/controls/ui/ControlViews.h"
 
+#include <QCursor>
+#include <QGuiApplication>
+
 #include "panel/controls/FP_Leuchtbalken.h"
 #include "panel/controls/FP_PanelLED.h"
 #include "panel/displays/ui/DisplayViews.h"
+#include "platform/Pointer.h"
 
 TPLEDView::TPLEDView(TPLED& model, QWidget* parent) : TFP_ElementView(model, parent) {
   setMouseTracking(true);
@@ -53,6 +57,16 @@ void TLeuchtbalkenView::ControlChanged(TPanelControl& control, TControlChange ch
 
 void RegisterControlViews() {
   RegisterDisplayViews();
+  // The pot puts the pointer back where its drag began; Wayland does not let a program move it.
+  TPointerSeam& seam = PointerSeam();
+  seam.Position = [] {
+    QPoint p = QCursor::pos();
+    return TScreenPoint{p.x(), p.y()};
+  };
+  seam.MoveTo = [](TScreenPoint p) {
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return;
+    QCursor::setPos(p.X, p.Y);
+  };
   RegisterControlView("TPLED", [](TPanelControl& m, QWidget* parent) -> TControlView* {
     return new TPLEDView(static_cast<TPLED&>(m), parent);
   });

@@ -1,0 +1,156 @@
+#include "blocks/panel/BT_InputBlocks.h"
+
+#include "core/Geometry.h"
+#include "panel/controls/FP_Poti.h"
+#include "panel/controls/FP_Slider.h"
+
+namespace {
+constexpr const char* kBits[] = {"D7", "D6", "D5", "D4", "D3", "D2", "D1", "D0"};
+// Driven first so that the element's first value always differs.
+constexpr double kUnset = 1.0E-8;
+}  // namespace
+
+const TBlockClass TBTSlider::Row{
+    .Name = "TBTSlider",
+    .TypeName = {"Einsteller analog\r(Schieber)", "Adjustor analogue\r(Slider)", "Ajusteur analog.\r(Curseur)"},
+    .LibraryPage = "bedien_a.bib",
+    .Prefix = {"SR"},
+    .Inputs = 0, .Outputs = 1,
+    .InputNames = kBlankPins, .OutputNames = kBlankPins,
+    .HelpContext = 18155,
+    .ElementClass = "TSlider",
+    .Create = &Construct<TBTSlider>,
+};
+
+const TBlockClass TBTDSlider::Row{
+    .Name = "TBTDSlider",
+    .TypeName = {"Einsteller digital\r(Schieber)", "Slider (digital)", "Curseur (digital)"},
+    .LibraryPage = "bedien_a.bib",
+    .Prefix = {"DSR"},
+    .Inputs = 0, .Outputs = 8,
+    .InputNames = kBlankPins, .OutputNames = PinList(kBits),
+    .HelpContext = 18115,
+    .ElementClass = "TDSlider",
+    .Create = &Construct<TBTDSlider>,
+};
+
+const TBlockClass TBTPoti::Row{
+    .Name = "TBTPoti",
+    .TypeName = {"Einsteller analog\r(Potentiometer)", "Adjustor analogue\r(Potentiometer)",
+                 "Ajusteur analog.\r(Potentiom\xE8tre)"},
+    .LibraryPage = "bedien_a.bib",
+    .Prefix = {"PT"},
+    .Inputs = 0, .Outputs = 1,
+    .InputNames = kBlankPins, .OutputNames = kBlankPins,
+    .HelpContext = 18150,
+    .ElementClass = "TPoti",
+    .Create = &Construct<TBTPoti>,
+};
+
+const TBlockClass TBTDPoti::Row{
+    .Name = "TBTDPoti",
+    .TypeName = {"Einsteller digital\r(Potentiometer)", "Adjustor digital\r(Potentiometer)",
+                 "Ajusteur digital\r(Potentiom\xE8tre)"},
+    .LibraryPage = "bedien_a.bib",
+    .Prefix = {"DPT"},
+    .Inputs = 0, .Outputs = 8,
+    .InputNames = kBlankPins, .OutputNames = PinList(kBits),
+    .HelpContext = 18110,
+    .ElementClass = "TDPoti",
+    .Create = &Construct<TBTDPoti>,
+};
+
+// ---- common ----
+
+void TInputBlockBase::DriveBits(int v) {
+  for (int k = 0; k < 8 && k < (int)Outputs.size(); ++k) SetDigitalOutput(k, (v >> (7 - k)) & 1);
+}
+
+void TInputBlockBase::Paint(TCanvas& canvas) {
+  TBTFront::Paint(canvas);
+  const TRect& b = BodyRect;
+  int cx = b.Left + b.Width() / 2, top = b.Top + 8, bottom = b.Bottom - 34;
+  if (bottom < top + 10) bottom = top + 10;
+  TColor pen = SymbolPen();
+  canvas.Pen = TPen{pen, 1};
+  if (pot_) {
+    int r = std::min(b.Width() / 2 - 8, (bottom - top) / 2);
+    if (r < 4) r = 4;
+    int cy = (top + bottom) / 2;
+    canvas.Brush = TBrush{RGB(192, 192, 192), TBrushStyle::bsSolid};
+    canvas.Ellipse(TRect{cx - r, cy - r, cx + r, cy + r});
+    canvas.Pen.Width = 2;
+    canvas.Line(cx, cy, cx + r / 2, cy - r / 2);
+  } else {
+    canvas.Brush = TBrush{RGB(128, 128, 128), TBrushStyle::bsSolid};
+    canvas.FillRect(TRect{cx - 2, top, cx + 2, bottom});
+    canvas.Brush = TBrush{RGB(220, 220, 220), TBrushStyle::bsSolid};
+    int ky = (top + bottom) / 2;
+    canvas.Rectangle(TRect{cx - 10, ky - 4, cx + 10, ky + 4});
+  }
+  if (digital_) {
+    canvas.Brush.Style = TBrushStyle::bsClear;
+    canvas.Font.Color = pen;
+    std::string text = "h00...hFF";
+    TSize ext = canvas.TextExtent(text);
+    canvas.TextOut(cx - ext.cx / 2, bottom + 2, text);
+  }
+}
+
+// ---- analog slider ----
+
+TSlider* TBTSlider::Slider() const { return dynamic_cast<TSlider*>(Element); }
+
+void TBTSlider::SimStart() { driven_ = kUnset; }
+
+void TBTSlider::Calculate() {
+  TSlider* s = Slider();
+  if (!s) return;
+  double w = (double)s->GetWert();
+  if (w == driven_) return;
+  SetAnalogOutput(0, w);
+  driven_ = w;
+}
+
+// ---- digital slider ----
+
+TSlider* TBTDSlider::Slider() const { return dynamic_cast<TSlider*>(Element); }
+
+void TBTDSlider::SimStart() { driven_ = -1; }
+
+void TBTDSlider::Calculate() {
+  TSlider* s = Slider();
+  if (!s) return;
+  int a = (int)RoundHalfEven(s->GetWert());
+  if (a == driven_) return;
+  DriveBits(a);
+  driven_ = a;
+}
+
+// ---- analog pot ----
+
+TPoti* TBTPoti::Poti() const { return dynamic_cast<TPoti*>(Element); }
+
+void TBTPoti::SimStart() { driven_ = kUnset; }
+
+void TBTPoti::Calculate() {
+  TPoti* p = Poti();
+  if (!p) return;
+  double w = p->GetWert();
+  if (w == driven_) return;
+  SetAnalogOutput(0, w);
+  driven_ = w;
+}
+
+// ---- digital pot ----
+
+TPoti* TBTDPoti::Poti() const { return dynamic_cast<TPoti*>(Element); }
+
+void TBTDPoti::Calculate() {
+  TPoti* p = Poti();
+  if (!p) return;
+  int a = (int)RoundHalfEven(p->GetWert());
+  if (a == driven_) return;
+  DriveBits(a);
+  driven_ = a;
+}

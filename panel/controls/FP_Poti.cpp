@@ -1,0 +1,434 @@
+#include "panel/controls/FP_Poti.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/Geometry.h"
+#include "panel/framework/Design.h"
+#include "services/IniFile.h"
+#include "services/Props.h"
+#include "services/Translate.h"
+
+namespace {
+
+constexpr uint16_t kPageUp = 33, kPageDown = 34, kEnd = 35, kHome = 36;
+constexpr double kPi = 3.14159265358979323846;
+
+int Round(double x) { return (int)RoundHalfEven(x); }
+
+// Strict decimal number: the whole text (blanks around it aside) must be one number.
+bool ParseNumber(const std::string& text, double& out) {
+  std::string s = text;
+  s.erase(0, s.find_first_not_of(" \t"));
+  s.erase(s.find_last_not_of(" \t") + 1);
+  if (s.empty()) return false;
+  for (char c : s)
+    if (!((c >= '0' && c <= '9') || c == '.' || c == ',' || c == '-' || c == '+' || c == 'e' || c == 'E'))
+      return false;
+  out = (double)TFP_Element::ParseValue(s);
+  std::string canon = s;
+  std::replace(canon.begin(), canon.end(), ',', '.');
+  char* end = nullptr;
+  std::strtod(canon.c_str(), &end);
+  return end && *end == 0 && std::isfinite(out);
+}
+
+}  // namespace
+
+TPoti::TPoti() {
+  SetBevelOuter(bvNone);
+  SetBevelWidth(1);
+  SetBorderWidth(2);
+  SetBounds(Left(), Top(), 48, 48);
+  SetBisteDigital(false);
+  BackgroundFollowsPanel = true;
+  SetCursor(crHandPoint);
+  SetHint(ByLanguage("Potentiometer", "Potentiometer", "Potentiom\xE8tre"));
+  TabStop = true;
+  for (int i = 0; i < 10; ++i) {
+    auto h = std::make_unique<THotkey>();
+    h->OnKeyDown = [this](THotkey* k) { HotkeyPressed(k); };
+    Hotkeys.push_back(std::move(h));
+  }
+  HotkeyActions = std::make_unique<std::vector<std::string>>(
+      std::vector<std::string>{" ---", "= MIN", "= MAX", "= CTR", "= RST", "= INC", "= DEC"});
+  UpdateValue();
+}
+
+void TPoti::SetBisteDigital(bool v) {
+  BisteDigital = v;
+  if (!v) return;
+  SetMinValue(0);
+  SetMaxValue(255);
+  SetStepCount(255);
+  UpdateValue();
+}
+
+void TPoti::UpdateValue() {
+  double n = StepCount, k = Step, d = MaxValue - MinValue;
+  switch (ValueCharacteristic) {
+    case 1: value_ = MinValue + d / n * ((std::pow(10.0, k / n) - 1) * n / 9); break;
+    case 2: value_ = MinValue + d / n * (n - (std::pow(10.0, (n - k) / n) - 1) * n / 9); break;
+    default: value_ = MinValue + d / n * k; break;
+  }
+}
+
+void TPoti::SetWert(double x) {
+  if (std::fabs(MinValue - MaxValue) < 1e-6) return;
+  if (std::isnan(x)) return;
+  if (MinValue < MaxValue) {
+    x = std::clamp(x, MinValue, MaxValue);
+    UpdateValue();
+    while (value_ < x && Step < StepCount) {
+      ++Step;
+      UpdateValue();
+    }
+    while (value_ > x && Step > 0) {
+      --Step;
+      UpdateValue();
+    }
+  } else {
+    x = std::clamp(x, MaxValue, MinValue);
+    UpdateValue();
+    while (value_ > x && Step < StepCount) {
+      ++Step;
+      UpdateValue();
+    }
+    while (value_ < x && Step > 0) {
+      --Step;
+      UpdateValue();
+    }
+  }
+  StepChanged();
+}
+
+void TPoti::SetStepCount(int n) {
+  StepCount = std::clamp(n, 10, 1000);
+  Step = std::min(Step, StepCount);
+}
+
+void TPoti::SetMinValue(double x) {
+  if (std::fabs(x - MaxValue) < 1e-16) return;
+  MinValue = x;
+  UpdateValue();
+  Invalidate();
+}
+
+void TPoti::SetMaxValue(double x) {
+  if (std::fabs(x - MinValue) < 1e-16) return;
+  MaxValue = x;
+  UpdateValue();
+  Invalidate();
+}
+
+void TPoti::SetCharacteristic(int c) {
+  ValueCharacteristic = (uint8_t)c;
+  UpdateValue();
+}
+
+void TPoti::StepChanged() {
+  UpdateValue();
+  Invalidate();
+}
+
+void TPoti::HandleWebAction(int code) {
+  Step = std::clamp(Round(StepCount * (code * 10.0 - 1000) / 100), 0, StepCount);
+  StepChanged();
+}
+
+void TPoti::HotkeyPressed(THotkey* hotkey) {
+  switch (hotkey->Action) {
+    case 1: Step = 0; break;
+    case 2: Step = StepCount; break;
+    case 3: Step = StepCount / 2; break;
+    case 4: SetWert(PresetValue); break;
+    case 5: Step = std::min(Step + 1, StepCount); break;
+    case 6: Step = std::max(Step - 1, 0); break;
+    default: return;
+  }
+  StepChanged();
+}
+
+// ---- user operation ----
+
+void TPoti::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  if (button == mbLeft) {
+    if (SkipNextPress) {
+      SkipNextPress = false;
+    } else {
+      lastX_ = x;
+      lastY_ = y;
+      dragging_ = true;
+      dragStart_ = PointerPosition();
+      DetentHold = 0;
+      Invalidate();
+    }
+  }
+  if (Enabled() && Visible()) SetFocus();
+}
+
+void TPoti::MouseMove(TShiftState shift, int x, int y) {
+  if (!dragging_) return;
+  if (DetentHold > 0) {
+    --DetentHold;
+    lastX_ = x;
+    lastY_ = y;
+    return;
+  }
+  int e = std::clamp(Step + (x - lastX_) - (y - lastY_), 0, StepCount);
+  int g = StepCount / 2;
+  if (CentreDetent && ((e >= g && Step < g) || (e <= g && Step > g))) {
+    e = g;
+    DetentHold = 15;
+  }
+  Step = e;
+  lastX_ = x;
+  lastY_ = y;
+  StepChanged();
+}
+
+void TPoti::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+  if (button != mbLeft || !dragging_) return;
+  dragging_ = false;
+  MovePointer(dragStart_);
+}
+
+void TPoti::MouseWheel(TShiftState shift, int delta, int x, int y) {
+  if (delta > 0) Step = std::min(Step + 1, StepCount);
+  if (delta < 0) Step = std::max(Step - 1, 0);
+  if (delta != 0) StepChanged();
+}
+
+void TPoti::KeyDown(uint16_t& key, TShiftState shift) {
+  switch (key) {
+    case kPageUp: Step = std::min(Step + 1, StepCount); break;
+    case kPageDown: Step = std::max(Step - 1, 0); break;
+    case kEnd: Step = StepCount; break;
+    case kHome: Step = 0; break;
+    default: break;
+  }
+  StepChanged();
+}
+
+// ---- painting ----
+
+TPoint TPoti::MarkerCentre() const {
+  double half = StepCount / 2.0;
+  double a = (Step - half) / half * 2.4 - 1.6;
+  int fw = FrameWidth(), w = Width(), h = Height();
+  return TPoint{Round(std::cos(a) * (w - fw) / 5.0 + w / 2.0), Round(std::sin(a) * (h - fw) / 5.0 + h / 2.0)};
+}
+
+std::vector<TPoti::TTick> TPoti::ScaleTicks() const {
+  std::vector<TTick> ticks;
+  if (ScaleCharacteristic == 0) return ticks;
+  int fw = FrameWidth(), c = Band();
+  int cx = Width() / 2, cy = Height() / 2;
+  int r = Round((Height() - 2 * fw) / 2.0 - c);
+  auto tick = [&](double p, bool isLong) {
+    int t = isLong ? c : c / 2;
+    ticks.push_back({TPoint{cx + Round(std::sin(p) * (r + t)), cy + Round(std::cos(p) * (r + t))}, isLong});
+  };
+  tick(kPi + 2.4, ScaleStart == 1);
+  int n = ScaleDivisions, counter = 0;
+  for (int j = 0; j <= n; ++j) {
+    double g = n > 0 ? std::log10(1 + 9.0 * j / n) : 0, lin = n > 0 ? (double)j / n : 0;
+    double p = ScaleCharacteristic == 1   ? kPi + 2.4 - 4.8 * lin
+               : ScaleCharacteristic == 2 ? kPi + 2.4 - 4.8 * g
+                                          : kPi - 2.4 + 4.8 * g;
+    ++counter;
+    bool isLong = ScaleStart >= 1 && (j + 1 == ScaleStart || (j + 1 > ScaleStart && counter >= ScaleSpacing));
+    if (isLong) counter = 0;
+    tick(p, isLong);
+  }
+  return ticks;
+}
+
+TColor TPoti::KnobColor(int style) {
+  static const TColor colours[10] = {
+      RGB(200, 200, 205), RGB(128, 128, 128), RGB(40, 70, 180),  RGB(40, 150, 60),  RGB(190, 40, 40),
+      RGB(220, 200, 40),  RGB(90, 120, 200),  RGB(90, 170, 110), RGB(200, 90, 90), RGB(220, 210, 110)};
+  return colours[std::clamp(style, 0, 9)];
+}
+
+std::vector<std::string> TPoti::KnobStyleNames() {
+  const char* material[10] = {"Metallisch", "Plastik", "Plastik", "Plastik", "Plastik",
+                              "Plastik", "Metallisch", "Metallisch", "Metallisch", "Metallisch"};
+  const char* colour[10] = {"Silber", "Grau", "Blau", "Gr\xFCn", "Rot", "Gelb", "Blau", "Gr\xFCn", "Rot", "Gelb"};
+  std::vector<std::string> names;
+  for (int i = 0; i < 10; ++i) names.push_back(Translate(material[i]) + " " + Translate(colour[i]));
+  return names;
+}
+
+void TPoti::Paint(TCanvas& canvas) {
+  TFP_Element::Paint(canvas);
+  int fw = FrameWidth(), c = Band();
+  TRect k{fw + c + 2, fw + c + 2, Width() - fw - c - 1, Height() - fw - c - 1};
+  TPoint centre{Width() / 2, Height() / 2};
+  canvas.Pen = TPen{ScaleColor, 1};
+  for (const TTick& t : ScaleTicks()) canvas.Line(centre.X, centre.Y, t.End.X, t.End.Y);
+  // The knob face, drawn by the program: a disc in the style's colour with a highlight; the
+  // metallic styles get a brighter ring.
+  TColor face = KnobColor(KnobStyle);
+  bool metallic = KnobStyle == 0 || KnobStyle >= 6;
+  canvas.Pen = TPen{RGB(64, 64, 64), 1};
+  canvas.Brush = TBrush{face, TBrushStyle::bsSolid};
+  canvas.Ellipse(k);
+  if (metallic && k.Width() > 8) {
+    canvas.Pen = TPen{clWhite, 1};
+    canvas.Brush.Style = TBrushStyle::bsClear;
+    canvas.Ellipse(TRect{k.Left + 3, k.Top + 3, k.Right - 3, k.Bottom - 3});
+  }
+  canvas.Pen = TPen{RGB(192, 192, 192), Focused() ? 2 : 1};
+  canvas.Brush.Style = TBrushStyle::bsClear;
+  canvas.Ellipse(TRect{k.Left, k.Top, k.Right - 1, k.Bottom - 1});
+  if (Focused()) PaintFocusMark(canvas);
+  TPoint m = MarkerCentre();
+  int r = MarkerRadius();
+  TRect dot{m.X - r, m.Y - r, m.X + r, m.Y + r};
+  canvas.Pen = TPen{MarkerColor, 1};
+  canvas.Brush = TBrush{MarkerColor, TBrushStyle::bsSolid};
+  canvas.Ellipse(dot);
+  canvas.Brush.Style = TBrushStyle::bsClear;
+  canvas.Pen = TPen{clWhite, 1};
+  canvas.Line(dot.Left, dot.Bottom - 1, dot.Left, dot.Top);
+  canvas.Line(dot.Left, dot.Top, dot.Right, dot.Top);
+  canvas.Pen = TPen{clBlack, 1};
+  canvas.Line(dot.Right, dot.Top, dot.Right, dot.Bottom);
+  canvas.Line(dot.Right, dot.Bottom, dot.Left, dot.Bottom);
+}
+
+// ---- settings and record ----
+
+void TPoti::SaveSettings(TIniFile& ini, const std::string& prefix) {
+  ini.WriteFloat(SettingsSection(prefix), "Value", value_);
+}
+
+bool TPoti::LoadSettings(TIniFile& ini, const std::string& prefix, bool checkOnly) {
+  std::string section = SettingsSection(prefix);
+  if (checkOnly) return ini.ValueExists(section, "Value");
+  // SetWert clamps a stored value outside the current range.
+  SetWert(ini.ReadFloat(section, "Value", PresetValue));
+  return true;
+}
+
+void TPoti::RecordFields(TRecordFields& f) {
+  TFP_Element::RecordFields(f);
+  TColor marker = MarkerColor, scale = ScaleColor;
+  double minV = MinValue, maxV = MaxValue, preset = PresetValue;
+  int steps = StepCount, valueChar = ValueCharacteristic;
+  int32_t knob = KnobStyle, scaleChar = ScaleCharacteristic, divisions = ScaleDivisions,
+          start = ScaleStart, spacing = ScaleSpacing, width = Width(), height = Height();
+  bool detent = CentreDetent;
+  f.RawColour("MarkerColor", marker);
+  f.RawDouble("MinValue", minV);
+  f.RawDouble("MaxValue", maxV);
+  f.RawInt16("StepCount", steps);
+  f.RawByte("ValueCharacteristic", valueChar);
+  f.RawDouble("PresetValue", preset);
+  if (f.Since(3)) {
+    f.Integer("KnobStyle", knob, TRange::Clamp(0, 9));
+    f.RawColour("ScaleColor", scale);
+    f.Integer("ScaleCharacteristic", scaleChar, TRange::Clamp(0, 3));
+    f.Integer("ScaleDivisions", divisions);
+    f.Integer("ScaleStart", start);
+    f.Integer("ScaleSpacing", spacing);
+    f.Integer("Width", width);
+    f.Integer("Height", height);
+    f.Boolean("CentreDetent", detent);
+  }
+  if (!f.Reading()) return;
+  MarkerColor = marker;
+  PresetValue = preset;
+  SetMinValue(minV);
+  SetMaxValue(maxV);
+  SetStepCount(steps);
+  SetCharacteristic(std::clamp(valueChar, 0, 2));
+  if (!f.Since(3)) {
+    SetBounds(Left(), Top(), 40, 40);
+  } else {
+    KnobStyle = knob;
+    ScaleColor = scale;
+    ScaleCharacteristic = (uint8_t)scaleChar;
+    ScaleDivisions = divisions;
+    ScaleStart = start;
+    ScaleSpacing = spacing;
+    CentreDetent = detent;
+    SetBounds(Left(), Top(), width, height);
+  }
+  ApplyPreset();
+}
+
+// ---- properties ----
+
+int TPoti::EditProperties() {
+  TPropDialog& d = Default_Dlg();
+  d.SetCaption(Hint());
+  d.SetHelpContext(BisteDigital ? 18110 : 18150);
+  TPropSheet& s = d.Sheet();
+  std::string minText = FormatValue(MinValue), maxText = FormatValue(MaxValue),
+              presetText = FormatValue(PresetValue), hint = Hint();
+  int steps = StepCount, valueChar = ValueCharacteristic, knob = KnobStyle, scaleChar = ScaleCharacteristic,
+      divisions = ScaleDivisions, spacing = ScaleSpacing, start = ScaleStart;
+  TColor marker = MarkerColor, scale = ScaleColor, background = HintergrundFarbe;
+  bool detent = CentreDetent;
+  std::string log = Translate("Logarithmisch") + " ";
+  if (!BisteDigital) s.AddRangeProp(Translate("Bereich"), minText, maxText);
+  s.AddEditProp(Translate("Vorgabe"), presetText, 0, 64);
+  if (!BisteDigital) s.AddSpinProp(Translate("Aufl\xF6sung"), steps, 10, 1000, 64);
+  s.AddComboProp(Translate("Charakteristik"), valueChar,
+                 {Translate("Linear"), log + Translate("Rechts"), log + Translate("Links")}, 120);
+  s.AddCaptionProp(Translate("Knopf"));
+  s.AddComboProp(Translate("Knopf") + " ", knob, KnobStyleNames(), 120);
+  s.AddColorProp(Translate("Zeiger"), marker);
+  s.AddCheckProp(Translate("Mittelstellung einrastend"), detent);
+  s.AddCaptionProp(Translate("Skale"));
+  s.AddColorProp(Translate("Farbe"), scale);
+  s.AddSpinProp(Translate("Teilungen"), divisions, 1, 100, 64);
+  s.AddSpinProp(Translate("Abstand"), spacing, 1, 100, 64);
+  s.AddSpinProp(Translate("Start"), start, 1, 100, 64);
+  s.AddComboProp(Translate("Charakteristik") + " ", scaleChar,
+                 {Translate("Keine"), Translate("Linear"), log + Translate("Auf"), log + Translate("Ab")}, 120);
+  s.AddCaptionProp(Translate("Hotkeys"));
+  AddHotkeyRows(s);
+  s.AddCaptionProp(Translate("Optionen"));
+  if (OffersBackgroundRow()) s.AddColorProp(Translate("Hintergrund"), background);
+  s.AddEditProp(Translate("Hinweistext"), hint, 0, 190);
+  AddRuntimeEditableRow(s);
+  int result = d.ShowModal();
+  // The second press of the double click that opened the dialog starts no drag.
+  dragging_ = false;
+  SkipNextPress = true;
+  if (result != mrOk) return result;
+  double minV = MinValue, maxV = MaxValue, preset = PresetValue;
+  std::string bad;
+  bool refused = true;
+  if (!BisteDigital && !ParseNumber(minText, minV)) bad = minText;
+  else if (!BisteDigital && !ParseNumber(maxText, maxV)) bad = maxText;
+  else if (!ParseNumber(presetText, preset)) bad = presetText;
+  else if (std::fabs(minV - maxV) < 1e-6) bad = maxText;
+  else refused = false;
+  if (refused) {
+    PanelMessageBox(Hint(), "'" + bad + "' " + Translate("ist kein g\xFCltiger Wert"), TPromptIcon::Warning,
+                    TPromptButtons::Ok);
+    return mrCancel;
+  }
+  MinValue = minV;
+  MaxValue = maxV;
+  PresetValue = preset;
+  SetStepCount(steps);
+  SetCharacteristic(std::clamp(valueChar, 0, 2));
+  KnobStyle = std::clamp(knob, 0, 9);
+  MarkerColor = marker;
+  CentreDetent = detent;
+  ScaleColor = scale;
+  ScaleDivisions = divisions;
+  ScaleSpacing = spacing;
+  ScaleStart = start;
+  ScaleCharacteristic = (uint8_t)std::clamp(scaleChar, 0, 3);
+  if (OffersBackgroundRow()) SetHintergrundFarbe(background);
+  SetHint(hint);
+  if (userEdit) ApplyPreset();
+  StepChanged();
+  return result;
+}

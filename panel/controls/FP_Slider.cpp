@@ -1,0 +1,454 @@
+#include "panel/controls/FP_Slider.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "core/Geometry.h"
+#include "core/GrundBT.h"
+#include "panel/framework/Design.h"
+#include "services/IniFile.h"
+#include "services/Props.h"
+#include "services/Translate.h"
+
+namespace {
+
+constexpr uint16_t kPageUp = 33, kPageDown = 34, kEnd = 35, kHome = 36;
+constexpr TColor kKnobEnd = RGB(128, 128, 128);
+
+int Round(Extended x) { return (int)RoundHalfEven(x); }
+
+// A whole number of the 16-bit range, or false.
+bool ParseInt16(const std::string& text, int16_t& out) {
+  std::string s = text;
+  s.erase(0, s.find_first_not_of(" \t"));
+  s.erase(s.find_last_not_of(" \t") + 1);
+  if (s.empty()) return false;
+  char* end = nullptr;
+  long v = std::strtol(s.c_str(), &end, 10);
+  if (*end != 0 || v < -32768 || v > 32767) return false;
+  out = (int16_t)v;
+  return true;
+}
+
+}  // namespace
+
+TSlider::TSlider() {
+  SetBevelOuter(bvNone);
+  SetBevelWidth(1);
+  SetBorderWidth(2);
+  BackgroundFollowsPanel = true;
+  TabStop = true;
+  SetCursor(crHandPoint);
+  SetHint(ByLanguage("Einsteller", "Adjustor", "Ajusteur"));
+  for (int i = 0; i < 10; ++i) {
+    auto h = std::make_unique<THotkey>();
+    h->OnKeyDown = [this](THotkey* k) { HotkeyPressed(k); };
+    Hotkeys.push_back(std::move(h));
+  }
+  HotkeyActions = std::make_unique<std::vector<std::string>>(
+      std::vector<std::string>{" ---", "= MIN", "= MAX", "= CTR", "= RST", "= INC", "= DEC"});
+  SetBounds(Left(), Top(), 32, 160);
+  ApplyPreset();
+  SetStellung(minPos_);
+}
+
+void TSlider::SetBisteDigital(bool v) {
+  BisteDigital = v;
+  if (!v) return;
+  Extended keep = GetWert();
+  MaxWert = 255;
+  MinWert = 0;
+  GanzWert = true;
+  SetWert(keep);
+}
+
+// ---- geometry ----
+
+void TSlider::UpdateGeometry() {
+  int fw = FrameWidth(), l = TrackLength(), t = Across();
+  minPos_ = fw + 9;
+  maxPos_ = l - fw - 9;
+  int a0 = t / 2 - 2, a1 = t / 2 + 1, b0 = fw + 3, b1 = l - fw - 4;
+  groove_ = Senkrecht ? TRect{a0, b0, a1, b1} : TRect{b0, a0, b1, a1};
+}
+
+void TSlider::PlaceKnobAcross() {
+  if (Senkrecht)
+    knobLeft_ = Round((Width() - knobW_) / 2.0L);
+  else
+    knobTop_ = Round((Height() - knobH_) / 2.0L);
+}
+
+void TSlider::SetBounds(int left, int top, int width, int height) {
+  bool resized = width != Width() || height != Height();
+  if (!resized || inGeometry_) {
+    TFP_Element::SetBounds(left, top, width, height);
+    return;
+  }
+  // A resize keeps the value and centres the knob across the track.
+  Extended keep = maxPos_ > minPos_ ? GetWert() : PositionToValue(minPos_);
+  bool first = maxPos_ <= minPos_;
+  inGeometry_ = true;
+  TFP_Element::SetBounds(left, top, width, height);
+  inGeometry_ = false;
+  UpdateGeometry();
+  PlaceKnobAcross();
+  if (first)
+    SetStellung(minPos_);
+  else
+    SetWert(keep);
+  Invalidate();
+}
+
+void TSlider::SetStellung(int position) {
+  int p = std::max(std::min(position, maxPos_), minPos_);
+  if (Senkrecht)
+    knobTop_ = Height() - p - knobH_ / 2;
+  else
+    knobLeft_ = p - knobW_ / 2;
+  Invalidate();
+}
+
+int TSlider::GetStellung() const {
+  return Senkrecht ? Height() - knobTop_ - knobH_ / 2 : knobLeft_ + knobW_ / 2;
+}
+
+int TSlider::ValueToPosition(Extended x) const {
+  if (GanzWert) x = RoundHalfEven(x);
+  Extended d = (Extended)MaxWert - MinWert;
+  int s = maxPos_ - minPos_;
+  // An empty range has one value: the low end.
+  if (d == 0) return minPos_;
+  Extended t;
+  switch (ValueCharacteristic) {
+    case 1: t = std::log10(1 + 9 * (x - MinWert) / d); break;
+    case 2: t = 1 - std::log10(1 + 9 * (MaxWert - x) / d); break;
+    default: t = (x - MinWert) / d; break;
+  }
+  // Values outside the range (and the logarithm's undefined side) go to the nearer end.
+  if (std::isnan(t)) t = (x - MinWert) / d < 0.5L ? 0 : 1;
+  t = std::clamp(t, (Extended)-1, (Extended)2);
+  return Round(t * s + minPos_);
+}
+
+Extended TSlider::PositionToValue(int p) const {
+  int s = maxPos_ - minPos_;
+  Extended d = (Extended)MaxWert - MinWert;
+  Extended t = s != 0 ? (Extended)(p - minPos_) / s : 0;
+  Extended v;
+  switch (ValueCharacteristic) {
+    case 1: v = MinWert + d * (std::pow(10.0L, t) - 1) / 9; break;
+    case 2: v = MaxWert - d * (std::pow(10.0L, 1 - t) - 1) / 9; break;
+    default: v = MinWert + t * d; break;
+  }
+  if (GanzWert) v = RoundHalfEven(v);
+  return v;
+}
+
+void TSlider::SetMaxWert(int16_t v) {
+  MaxWert = v;
+  Invalidate();
+}
+
+void TSlider::SetMinWert(int16_t v) {
+  MinWert = v;
+  Invalidate();
+}
+
+void TSlider::SetSkalenFarbe(TColor c) {
+  SkalenFarbe = c;
+  Invalidate();
+}
+
+void TSlider::SetSenkrecht(bool v) {
+  if (v == Senkrecht) return;
+  Extended keep = GetWert();
+  inGeometry_ = true;
+  TFP_Element::SetBounds(Left(), Top(), Height(), Width());
+  inGeometry_ = false;
+  if (v) {
+    knobW_ = 26;
+    knobH_ = 10;
+  } else {
+    knobW_ = 10;
+    knobH_ = 26;
+  }
+  Senkrecht = v;
+  UpdateGeometry();
+  PlaceKnobAcross();
+  SetWert(keep);
+  Invalidate();
+}
+
+// ---- steps ----
+
+void TSlider::StepBy(int direction) {
+  int d = (int)MaxWert - MinWert;
+  if (GanzWert && std::abs(maxPos_ - minPos_) > std::abs(d))
+    SetWert(GetWert() + direction);
+  else
+    SetStellung(GetStellung() + direction);
+}
+
+void TSlider::HotkeyPressed(THotkey* hotkey) {
+  switch (hotkey->Action) {
+    case 1: SetStellung(minPos_); break;
+    case 2: SetStellung(maxPos_); break;
+    case 3: SetStellung(minPos_ + (maxPos_ - minPos_) / 2); break;
+    case 4: SetWert(PresetValue); break;
+    case 5: StepBy(1); break;
+    case 6: StepBy(-1); break;
+    default: break;
+  }
+}
+
+void TSlider::HandleWebAction(int code) {
+  SetStellung(Round((Extended)(maxPos_ - minPos_) / 20 * (code - 100) + minPos_));
+}
+
+// ---- user operation ----
+
+void TSlider::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  // Only the knob is dragged.
+  if (!KnobRect().Contains(TPoint{x, y})) return;
+  if (button == mbLeft) Dragging = true;
+  if (Enabled() && Visible()) SetFocus();
+  DetentHold = 0;
+}
+
+void TSlider::MouseMove(TShiftState shift, int x, int y) {
+  if (DetentHold > 0) {
+    --DetentHold;
+    return;
+  }
+  if (!Dragging) return;
+  int old = GetStellung();
+  int c = Senkrecht ? Height() - y : x;
+  int m = minPos_ + (maxPos_ - minPos_) / 2;
+  if (CentreDetent && ((c >= m && old < m) || (c <= m && old > m))) {
+    DetentHold = 10;
+    c = m;
+  }
+  // Through the value, so that whole values snap the knob to their positions.
+  SetStellung(ValueToPosition(PositionToValue(c)));
+}
+
+void TSlider::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+  if (!Dragging && !KnobRect().Contains(TPoint{x, y})) return;
+  if (Enabled() && Visible()) SetFocus();
+  if (button == mbLeft) Dragging = false;
+}
+
+void TSlider::MouseWheel(TShiftState shift, int delta, int x, int y) {
+  if (delta > 0) StepBy(1);
+  if (delta < 0) StepBy(-1);
+}
+
+void TSlider::KeyDown(uint16_t& key, TShiftState shift) {
+  switch (key) {
+    case kPageUp: StepBy(1); break;
+    case kPageDown: StepBy(-1); break;
+    case kEnd: SetStellung(maxPos_); break;
+    case kHome: SetStellung(minPos_); break;
+    default: break;
+  }
+}
+
+// ---- painting ----
+
+std::vector<TSlider::TTick> TSlider::ScaleTicks() const {
+  std::vector<TTick> ticks;
+  int n = ScaleDivisions;
+  if (ScaleCharacteristic == 0 || n < 0) return ticks;
+  int fw = FrameWidth();
+  Extended a, b;
+  if (Senkrecht) {
+    a = Height() - fw - 9;
+    b = fw + 9;
+  } else {
+    a = fw + 9;
+    b = Width() - fw - 9;
+  }
+  int counter = 0;
+  for (int j = 0; j <= n; ++j) {
+    Extended g = n > 0 ? std::log10(1 + 9.0L * j / n) : 0;
+    Extended lin = n > 0 ? (Extended)j / n : 0;
+    int at;
+    switch (ScaleCharacteristic) {
+      case 1: at = Senkrecht ? Round(a + lin * (b - a)) : Round(b + lin * (a - b)); break;
+      case 2: at = Round(a + g * (b - a)); break;
+      default: at = Round(b - g * (b - a)); break;
+    }
+    ++counter;
+    bool isLong = false;
+    if (ScaleStart >= 1 && (j + 1 == ScaleStart || (j + 1 > ScaleStart && counter >= ScaleSpacing)))
+      isLong = true;
+    if (isLong) counter = 0;
+    ticks.push_back({at, isLong});
+  }
+  return ticks;
+}
+
+void TSlider::Paint(TCanvas& canvas) {
+  TFP_Element::Paint(canvas);
+  int fw = FrameWidth();
+  int f = Across() - fw - 1;
+  canvas.Pen = TPen{SkalenFarbe, 1};
+  for (const TTick& t : ScaleTicks()) {
+    int from = t.Long ? fw + 1 : fw + f / 6 + 1, to = t.Long ? f : f - f / 6;
+    if (Senkrecht)
+      canvas.Line(from, t.At, to, t.At);
+    else
+      canvas.Line(t.At, from, t.At, to);
+  }
+  const TRect& g = groove_;
+  canvas.Pen = TPen{clBlack, 1};
+  canvas.Brush = TBrush{Focused() ? RGB(128, 128, 128) : RGB(192, 192, 192), TBrushStyle::bsSolid};
+  canvas.FillRect(g);
+  canvas.Line(g.Left, g.Bottom - 1, g.Left, g.Top);
+  canvas.Line(g.Left, g.Top, g.Right, g.Top);
+  canvas.Pen = TPen{clWhite, 1};
+  canvas.Line(g.Right - 1, g.Top, g.Right - 1, g.Bottom);
+  canvas.Line(g.Left, g.Bottom - 1, g.Right, g.Bottom - 1);
+  // The knob: a raised panel, its gradient across its short side.
+  TRect k = KnobRect();
+  GradientRect(canvas, k, clWhite, GradientEnabled, !Senkrecht, kKnobEnd);
+  TRect bevel = k;
+  Frame3D(canvas, bevel, clWhite, kKnobEnd, 2);
+  if (Focused()) PaintFocusMark(canvas);
+}
+
+// ---- settings and record ----
+
+void TSlider::SaveSettings(TIniFile& ini, const std::string& prefix) {
+  ini.WriteFloat(SettingsSection(prefix), "Value", (double)GetWert());
+}
+
+bool TSlider::LoadSettings(TIniFile& ini, const std::string& prefix, bool checkOnly) {
+  std::string section = SettingsSection(prefix);
+  if (checkOnly) return ini.ValueExists(section, "Value");
+  // SetStellung clamps a stored value outside the current range to its end.
+  SetWert(ini.ReadFloat(section, "Value", PresetValue));
+  return true;
+}
+
+void TSlider::RecordFields(TRecordFields& f) {
+  TFP_Element::RecordFields(f);
+  TColor scale = SkalenFarbe, background = HintergrundFarbe;
+  bool whole = GanzWert, upright = Senkrecht, detent = CentreDetent;
+  int maxV = MaxWert, minV = MinWert, height = Height(), width = Width();
+  int32_t preset = PresetValue, valueChar = ValueCharacteristic, scaleChar = ScaleCharacteristic,
+          divisions = ScaleDivisions, start = ScaleStart, spacing = ScaleSpacing;
+  int wholeByte = whole ? 1 : 0, uprightByte = upright ? 1 : 0;
+  f.RawColour("SkalenFarbe", scale);
+  f.RawColour("HintergrundFarbe", background);
+  f.RawByte("GanzWert", wholeByte);
+  f.RawInt16("MaxWert", maxV);
+  f.RawInt16("MinWert", minV);
+  f.RawByte("Senkrecht", uprightByte);
+  f.RawInt16("Height", height);
+  f.RawInt16("Width", width);
+  f.Integer("PresetValue", preset, TRange::Clamp(-32768, 32767));
+  if (f.Since(3)) {
+    f.Integer("ValueCharacteristic", valueChar, TRange::Clamp(0, 2));
+    f.Integer("ScaleCharacteristic", scaleChar, TRange::Clamp(0, 3));
+    f.Integer("ScaleDivisions", divisions, TRange::Clamp(-32768, 32767));
+    f.Integer("ScaleStart", start, TRange::Clamp(-32768, 32767));
+    f.Integer("ScaleSpacing", spacing, TRange::Clamp(-32768, 32767));
+    f.Boolean("CentreDetent", detent);
+  }
+  if (!f.Reading()) return;
+  GanzWert = wholeByte != 0;
+  PresetValue = (int16_t)preset;
+  if (f.Since(3)) {
+    ValueCharacteristic = (uint8_t)valueChar;
+    ScaleCharacteristic = (uint8_t)scaleChar;
+    ScaleDivisions = (int16_t)divisions;
+    ScaleStart = (int16_t)start;
+    ScaleSpacing = (int16_t)spacing;
+    CentreDetent = detent;
+  }
+  SetSkalenFarbe(scale);
+  SetHintergrundFarbe(background);
+  SetMaxWert((int16_t)maxV);
+  SetMinWert((int16_t)minV);
+  SetSenkrecht(uprightByte != 0);
+  SetBounds(Left(), Top(), width, height);
+  UpdateGeometry();
+  PlaceKnobAcross();
+  ApplyPreset();
+}
+
+// ---- properties ----
+
+int TSlider::EditProperties() {
+  TPropDialog& d = Default_Dlg();
+  d.SetCaption(Hint());
+  d.SetHelpContext(BisteDigital ? 18115 : 18155);
+  TPropSheet& s = d.Sheet();
+  std::string minText = std::to_string(MinWert), maxText = std::to_string(MaxWert),
+              presetText = std::to_string(PresetValue), hint = Hint();
+  bool whole = GanzWert, upright = Senkrecht, detent = CentreDetent;
+  int valueChar = ValueCharacteristic, scaleChar = ScaleCharacteristic, divisions = ScaleDivisions,
+      spacing = ScaleSpacing, start = ScaleStart;
+  TColor scale = SkalenFarbe, background = HintergrundFarbe;
+  std::string log = Translate("Logarithmisch") + " ";
+  if (!BisteDigital) s.AddRangeProp(Translate("Bereich"), minText, maxText);
+  s.AddCheckProp(Translate("Ganze Werte"), whole);
+  s.AddEditProp(Translate("Vorgabe"), presetText, 0, 64);
+  s.AddComboProp(Translate("Charakteristik"), valueChar,
+                 {Translate("Linear"), log + Translate("Auf"), log + Translate("Ab")}, 120);
+  s.AddCheckProp(Translate("Senkrecht"), upright);
+  s.AddCaptionProp(Translate("Knopf"));
+  s.AddCheckProp(Translate("Mittelstellung einrastend"), detent);
+  s.AddCaptionProp(Translate("Skale"));
+  s.AddColorProp(Translate("Farbe"), scale);
+  s.AddSpinProp(Translate("Teilungen"), divisions, 1, 100, 64);
+  s.AddSpinProp(Translate("Abstand"), spacing, 1, 100, 64);
+  s.AddSpinProp(Translate("Start"), start, 1, 100, 64);
+  s.AddComboProp(Translate("Charakteristik") + " ", scaleChar,
+                 {Translate("Keine"), Translate("Linear"), log + Translate("Auf"), log + Translate("Ab")}, 120);
+  s.AddCaptionProp(Translate("Hotkeys"));
+  AddHotkeyRows(s);
+  s.AddCaptionProp(Translate("Optionen"));
+  if (OffersBackgroundRow()) s.AddColorProp(Translate("Hintergrund"), background);
+  s.AddEditProp(Translate("Hinweistext"), hint, 0, 190);
+  AddRuntimeEditableRow(s);
+  int result = d.ShowModal();
+  if (result != mrOk) return result;
+  // Every number is checked before anything is taken over.
+  int16_t minV = MinWert, maxV = MaxWert, preset = 0;
+  std::string bad;
+  bool refused = true;
+  if (!BisteDigital && !ParseInt16(minText, minV)) bad = minText;
+  else if (!BisteDigital && !ParseInt16(maxText, maxV)) bad = maxText;
+  else if (!ParseInt16(presetText, preset)) bad = presetText;
+  else if (minV == maxV) bad = maxText;
+  else refused = false;
+  if (refused) {
+    PanelMessageBox(Hint(),
+                    "'" + bad + "' " + Translate("ist kein g\xFCltiger Wert") + " (-32768 .. 32767, " +
+                        Translate("Bereich") + " > 0)",
+                    TPromptIcon::Warning, TPromptButtons::Ok);
+    return mrCancel;
+  }
+  ValueCharacteristic = (uint8_t)std::clamp(valueChar, 0, 2);
+  ScaleCharacteristic = (uint8_t)std::clamp(scaleChar, 0, 3);
+  GanzWert = whole;
+  MinWert = minV;
+  MaxWert = maxV;
+  PresetValue = (int16_t)std::clamp<int>(preset, std::min(minV, maxV), std::max(minV, maxV));
+  CentreDetent = detent;
+  ScaleDivisions = (int16_t)divisions;
+  ScaleSpacing = (int16_t)spacing;
+  ScaleStart = (int16_t)start;
+  SkalenFarbe = scale;
+  if (OffersBackgroundRow()) SetHintergrundFarbe(background);
+  SetHint(hint);
+  if (userEdit) ApplyPreset();
+  SetSenkrecht(upright);
+  UpdateGeometry();
+  Invalidate();
+  return result;
+}
