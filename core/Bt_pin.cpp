@@ -5,15 +5,18 @@
 #include "services/Props.h"
 #include "services/Translate.h"
 
-TBTPin::TBTPin() {
-  itemKind_ = TItemKind::Connector;
-  SetInputCount(1);
-  SetOutputCount(0);
-  ElementClassName.clear();
-  DesignatorPrefix = "Pin";
-  HasProperties = 1;
-  HelpContext = 18520;
-}
+const TBlockClass TBTPin::Row{
+    .Name = "TBTPin",
+    .TypeName = {"Pin (Makros)", "Macro pin", "Broche macro"},
+    .Prefix = {"Pin"},
+    .Inputs = 1,
+    .InputNames = kBlankPins,
+    .HelpContext = 18520,
+    .HasProperties = true,
+    .Create = &Construct<TBTPin>,
+};
+
+TBTPin::TBTPin() : TGrundBT(Row) { itemKind_ = TItemKind::Connector; }
 
 void TBTPin::Paint(TCanvas& canvas) {
   TGrundBT::Paint(canvas);
@@ -52,19 +55,5 @@ std::string TBTPin::GetHint() {
 }
 
 void TBTPin::Calculate() {}
-
-void TBTPin::NameInputs() {
-  for (TBauteilPin& p : Inputs) p.Name.clear();
-}
-
-void TBTPin::NameOutputs() {}
-
-std::string TBTPin::GetTypeName() {
-  switch (CurrentLanguage) {
-    case 1: return "Macro pin";
-    case 2: return "Broche macro";
-    default: return "Pin (Makros)";
-  }
-}
 
 void TBTPin::PaintLiveState(TCanvas&) {}

@@ -7,8 +7,8 @@
 
 class TBTPin : public TGrundBT {
 public:
+  static const TBlockClass Row;
   TBTPin();
-  std::string_view ClassName() const override { return "TBTPin"; }
 
   using TNotifyEvent = std::function<void(TBTPin& sender)>;
   TNotifyEvent OnNameChanged;  // after the properties dialog; the board copies the name
@@ -19,8 +19,5 @@ public:
   int EditProperties() override;
   std::string GetHint() override;
   void Calculate() override;
-  void NameInputs() override;
-  void NameOutputs() override;
-  std::string GetTypeName() override;
   void PaintLiveState(TCanvas& canvas) override;
 };

@@ -25,13 +25,11 @@ constexpr TBlockClass kSegmentRow{
     .Name = "TSegment", .Kind = TClassKind::Item, .Create = &Construct<TSegment>};
 constexpr TBlockClass kTextRow{
     .Name = "TText", .Kind = TClassKind::Item, .Create = &Construct<TText>};
-constexpr TBlockClass kPinRow{
-    .Name = "TBTPin", .Kind = TClassKind::Item, .Create = &Construct<TBTPin>};
 }  // namespace
 
 std::span<const TBlockClass* const> CoreClassTable() {
   static const TBlockClass* const table[] = {&kBauteilRow,  &TIOBauteil::Row, &kSegmentRow,
-                                             &TGrundBT::Row, &kTextRow,        &kPinRow,
+                                             &TGrundBT::Row, &kTextRow,        &TBTPin::Row,
                                              &TMakro::Row};
   return table;
 }

@@ -103,6 +103,12 @@ std::string Upper(std::string_view s) {
   return u;
 }
 
+std::string Lower(std::string_view s) {
+  std::string l(s);
+  for (char& c : l) c = (char)LowerChar((unsigned char)c);
+  return l;
+}
+
 bool SameText(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)

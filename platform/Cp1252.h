@@ -34,8 +34,21 @@ constexpr unsigned char UpperChar(unsigned char c) {
     default: return c;
   }
 }
-// Upper case of Windows-1252 text.
+// Lower case of one Windows-1252 character (the inverse of UpperChar).
+constexpr unsigned char LowerChar(unsigned char c) {
+  if (c >= 'A' && c <= 'Z') return (unsigned char)(c + 32);
+  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return (unsigned char)(c + 32);
+  switch (c) {
+    case 0x8A: return 0x9A;
+    case 0x8C: return 0x9C;
+    case 0x8E: return 0x9E;
+    case 0x9F: return 0xFF;
+    default: return c;
+  }
+}
+// Upper and lower case of Windows-1252 text.
 std::string Upper(std::string_view s);
+std::string Lower(std::string_view s);
 // Equal without regard to letter case.
 bool SameText(std::string_view a, std::string_view b);
 

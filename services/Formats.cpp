@@ -1,5 +1,7 @@
 #include "services/Formats.h"
 
+#include "platform/Cp1252.h"
+
 #include <locale.h>
 
 #include <algorithm>
@@ -210,9 +212,7 @@ Extended TextToFloat(std::string_view text) {
     int32_t v;
     if (HexInteger(text, v)) return v;
   }
-  std::string up(text);
-  for (char& c : up)
-    if (c >= 'a' && c <= 'z') c = char(c - 32);
+  std::string up = cp1252::Upper(text);
   if (up.find("TRUE") != std::string::npos) return 5.0;
   if (up.find("FALSE") != std::string::npos) return 0;
   std::string s;

@@ -25,26 +25,7 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-// Upper case of a Windows-1252 letter (ASCII, the Latin-1 letters and the few extra pairs of the
-// code page), so that names compare as they do in the files' home system.
-unsigned char FoldCase(unsigned char c) {
-  if (c >= 'a' && c <= 'z') return c - 32;
-  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 32;
-  switch (c) {
-    case 0x9A: return 0x8A;  // š
-    case 0x9C: return 0x8C;  // œ
-    case 0x9E: return 0x8E;  // ž
-    case 0xFF: return 0x9F;  // ÿ
-    default: return c;
-  }
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (FoldCase((unsigned char)a[i]) != FoldCase((unsigned char)b[i])) return false;
-  return true;
-}
+bool SameName(std::string_view a, std::string_view b) { return cp1252::SameText(a, b); }
 
 bool HasLineBreak(std::string_view s) {
   return s.find('\r') != std::string_view::npos || s.find('\n') != std::string_view::npos;

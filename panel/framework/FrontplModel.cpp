@@ -30,18 +30,6 @@ constexpr uint16_t VK_F1 = 112, VK_F9 = 120;
 int Lang() { return CurrentLanguage <= 2 ? CurrentLanguage : 0; }
 
 
-std::string Upper1252(std::string s) {
-  for (char& ch : s) {
-    unsigned char c = (unsigned char)ch;
-    if (c >= 'a' && c <= 'z') c -= 32;
-    else if (c >= 0xE0 && c <= 0xFE && c != 0xF7) c -= 32;
-    else if (c == 0x9A || c == 0x9C || c == 0x9E) c -= 16;
-    else if (c == 0xFF) c = 0x9F;
-    ch = (char)c;
-  }
-  return s;
-}
-
 // A key the translation table lacks is shown in German rather than as "???".
 std::string Tr(const char* key) {
   std::string t = Translate(key);
@@ -278,7 +266,7 @@ void TFrontplatteModel::ShowDesign(TDesign& d) {
     d.OnProperties = [this](TDesign&) { SetupDialog(); };
     Caption = Title;
   } else {
-    Caption = Upper1252(d.ElementName);
+    Caption = cp1252::Upper(d.ElementName);
   }
   if (OnCaptionChanged) OnCaptionChanged();
   TabsVisible = Tabs.Count() > 1 && &d == RootDesign.get();

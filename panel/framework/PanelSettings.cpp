@@ -1,5 +1,7 @@
 #include "panel/framework/PanelSettings.h"
 
+#include "platform/Cp1252.h"
+
 #include "panel/framework/FrontplModel.h"
 #include "platform/Paths.h"
 #include "services/Globals.h"
@@ -20,29 +22,6 @@ const char* ByLang(const char* de, const char* en, const char* fr) {
   }
 }
 
-bool SameText(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = char(x - 32);
-    if (y >= 'a' && y <= 'z') y = char(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
-std::string Upper1252(std::string s) {
-  for (char& ch : s) {
-    unsigned char c = (unsigned char)ch;
-    if (c >= 'a' && c <= 'z') c -= 32;
-    else if (c >= 0xE0 && c <= 0xFE && c != 0xF7) c -= 32;
-    else if (c == 0x9A || c == 0x9C || c == 0x9E) c -= 16;
-    else if (c == 0xFF) c = 0x9F;
-    ch = (char)c;
-  }
-  return s;
-}
-
 std::string SettingsFileFor(const std::string& projectPath, bool forWrite) {
   if (projectPath.empty())
     return forWrite ? paths::BesideProgramForWrite(ProgramDir, "UNSAVED_Default.set")
@@ -56,7 +35,7 @@ std::string PanelProjectBaseName(const std::string& projectPath) {
   std::string name = paths::ExtractFileName(projectPath);
   size_t dot = name.rfind('.');
   if (dot != std::string::npos) name.erase(dot);
-  return Upper1252(name);
+  return cp1252::Upper(name);
 }
 
 std::string DefaultSettingsFile(const std::string& projectPath) {
@@ -196,7 +175,7 @@ bool TFrontplatteModel::LoadSettingsFile(const std::string& nativePath) {
   }
   bool match = true;
   for (const std::string& s : ini.Sections()) {
-    if (SameText(s, Q)) continue;
+    if (cp1252::SameText(s, Q)) continue;
     if (!RootDesign->SetQualifiedName(kSettingsPrefix, s)) match = false;
   }
   if (match && !RootDesign->LoadSettings(ini, kSettingsPrefix, true)) match = false;

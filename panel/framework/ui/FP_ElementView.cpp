@@ -22,13 +22,6 @@ QHash<const TPanelControl*, TControlView*>& Views() {
   return views;
 }
 
-std::string UpperName(const std::string& s) {
-  std::string u = s;
-  for (char& c : u)
-    if (c >= 'a' && c <= 'z') c = char(c - 32);
-  return u;
-}
-
 std::map<std::string, TControlViewFactory>& ViewFactories() {
   static std::map<std::string, TControlViewFactory> f;
   return f;
@@ -330,11 +323,11 @@ TFP_Element* TFP_ElementView::Element() const { return static_cast<TFP_Element*>
 // Factory
 
 void RegisterControlView(const std::string& className, TControlViewFactory factory) {
-  ViewFactories()[UpperName(className)] = std::move(factory);
+  ViewFactories()[cp1252::Upper(className)] = std::move(factory);
 }
 
 TControlView* CreateControlView(TPanelControl& model, QWidget* parent) {
-  auto it = ViewFactories().find(UpperName(std::string(model.ClassName())));
+  auto it = ViewFactories().find(cp1252::Upper(std::string(model.ClassName())));
   if (it != ViewFactories().end() && it->second) {
     if (TControlView* v = it->second(model, parent)) return v;
   }
