@@ -74,10 +74,12 @@ int64_t TRecordFields::Apply(int64_t v, const TRange& range) const {
   do {                                                \
     if (writer_) {                                    \
       writeStmt;                                      \
+    } else if (!sink_) {                              \
+      readStmt;                                       \
     } else {                                          \
       int64_t begin_ = reader_->Position();           \
       readStmt;                                       \
-      if (sink_) Report(begin_, reader_->Position(), kind, name, ##__VA_ARGS__); \
+      Report(begin_, reader_->Position(), kind, name, ##__VA_ARGS__); \
     }                                                 \
   } while (0)
 
