@@ -210,18 +210,8 @@ void AddOptionsSection(TPropSheet& sheet, std::string& label, bool& runtimeEdita
 
 // ---- drawing ----
 
-int CentreX(const TRect& r) { return r.Left + r.Width() / 2; }
-int CentreY(const TRect& r) { return r.Top + r.Height() / 2; }
-
 void GlyphText(TCanvas& canvas, TColor color, int height, int x, int y, const std::string& text) {
-  canvas.Font.Name = "ARIAL";
-  canvas.Font.Height = height;
-  canvas.Font.Style = 0;
-  canvas.Font.Escapement = 0;
-  canvas.Font.Color = color;
-  canvas.Brush.Style = TBrushStyle::bsClear;
-  canvas.TextOut(x, y, text);
-  canvas.Brush.Style = TBrushStyle::bsSolid;
+  blockdraw::Text(canvas, color, height, x, y, text);
 }
 
 void CentredText(TCanvas& canvas, TColor color, int height, int cx, int cy,

@@ -8,6 +8,7 @@
 #include <vector>
 #include <string>
 
+#include "blocks/BlockDrawing.h"
 #include "core/GrundBT.h"
 #include "services/ValueStream.h"
 
@@ -90,8 +91,8 @@ void GlyphText(TCanvas& canvas, TColor color, int height, int x, int y, const st
 // The same, centred on (cx, cy).
 void CentredText(TCanvas& canvas, TColor color, int height, int cx, int cy,
                  const std::string& text);
-int CentreX(const TRect& r);
-int CentreY(const TRect& r);
+using blockdraw::CentreX;
+using blockdraw::CentreY;
 // "1.23", "-4.5E6": general format with `digits` significant digits.
 std::string ShortNumber(Extended v, int digits);
 

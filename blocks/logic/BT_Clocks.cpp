@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "blocks/BlockDrawing.h"
 #include "blocks/analog/AnalogCommon.h"
 #include "platform/TimeSource.h"
 #include "services/DecimalText.h"
@@ -27,8 +28,8 @@ int64_t Now() { return timing::Time().Counter(); }
 Extended CounterFrequency() { return (Extended)timing::Time().Frequency(); }
 Extended Seconds(int64_t counts) { return (Extended)counts / CounterFrequency(); }
 
-int CentreX(const TRect& r) { return r.Left + r.Width() / 2; }
-int CentreY(const TRect& r) { return r.Top + r.Height() / 2; }
+using blockdraw::CentreX;
+using blockdraw::CentreY;
 
 void PolyLine(TCanvas& canvas, const TIOBauteil& b, std::initializer_list<int> xy) {
   TPoint pts[16];

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "blocks/BlockDrawing.h"
 #include "blocks/logic/DigitalBus.h"
 #include "core/Schaltung.h"
 #include "core/SimulationControl.h"
@@ -16,8 +17,8 @@ constexpr int kHelpTestPoint = 18531;
 constexpr int kHelpStop = 18570;
 constexpr TColor kGrey = RGB(128, 128, 128);
 
-int CentreX(const TRect& r) { return r.Left + r.Width() / 2; }
-int CentreY(const TRect& r) { return r.Top + r.Height() / 2; }
+using blockdraw::CentreX;
+using blockdraw::CentreY;
 
 // The bounds of a block whose drawing is 20 units shorter at the top and at the bottom.
 TRect Shrunk(TRect r) {

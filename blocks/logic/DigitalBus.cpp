@@ -1,5 +1,6 @@
 #include "blocks/logic/DigitalBus.h"
 
+#include "blocks/BlockDrawing.h"
 #include "services/Translate.h"
 
 namespace logic {
@@ -14,14 +15,7 @@ std::string TitleByLanguage(const char* de, const char* en, const char* fr) {
 }
 
 void SymbolText(TCanvas& canvas, TColor color, int height, int x, int y, const std::string& text) {
-  canvas.Font.Name = "ARIAL";
-  canvas.Font.Height = height;
-  canvas.Font.Style = 0;
-  canvas.Font.Escapement = 0;
-  canvas.Font.Color = color;
-  canvas.Brush.Style = TBrushStyle::bsClear;
-  canvas.TextOut(x, y, text);
-  canvas.Brush.Style = TBrushStyle::bsSolid;
+  blockdraw::Text(canvas, color, height, x, y, text);
 }
 
 }  // namespace logic
