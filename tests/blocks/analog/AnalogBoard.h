@@ -14,6 +14,8 @@
 #include "services/IniFile.h"
 #include "services/ValueStream.h"
 
+#include "../BoardRig.h"
+
 // Drives each output with the value the test puts into `Values`.
 class TValueSource : public TGrundBT {
 public:
@@ -29,68 +31,29 @@ public:
   }
 };
 
-class AnalogBoard {
+class AnalogBoard : public BoardRig {
 public:
-  TPlatine Board;
   timing::ManualTimeSource Clock;
 
   AnalogBoard() : guard_(Clock) {}
   ~AnalogBoard() { SimRunning = false; }
 
-  template <class T, class... A>
-  T& Add(A&&... args) {
-    T* b = new T(std::forward<A>(args)...);
-    b->MoveBy(nextX_ - b->X, 300 - b->Y);
-    nextX_ += 400;
-    Board.AddItem(b);
-    Board.CreatePinStubs(*b);
-    Board.RenumberClass(typeid(*b));
-    return *b;
-  }
   TValueSource& Source(int n) { return Add<TValueSource>(n); }
 
-  void Wire(TBauteilPin& from, TBauteilPin& to) {
-    Board.AddSegment(TPoint{from.X, from.Y}, TPoint{to.X, to.Y});
-    from.Connected = 1;
-    to.Connected = 1;
-  }
-  void Wire(TIOBauteil& src, int out, TIOBauteil& dst, int in) {
-    Wire(src.Outputs[(size_t)out], dst.Inputs[(size_t)in]);
-  }
   // Source outputs 0.. to the block's inputs 0..
   void WireAll(TValueSource& src, TIOBauteil& dst) {
     for (int i = 0; i < dst.InputCount && i < src.OutputCount; ++i) Wire(src, i, dst, i);
   }
 
-  void Start() {
-    Board.PrepareSimulation();
-    SimRunning = true;
-  }
-  void Start(TIniFile& ini) {
-    Start();
-    Board.LoadBlockStates(ini, 0);
-  }
-  void Step(int n = 1) {
-    for (int i = 0; i < n; ++i) Board.SimStep();
-  }
   // Moves time on by ms and steps once.
   void StepAfter(double ms) {
     Clock.AdvanceSeconds(ms / 1000.0);
     Board.SimStep();
   }
   void Tick() { Board.DisplayTick(); }
-  void Stop(TIniFile& ini) {
-    Board.SaveBlockStates(ini);
-    Stop();
-  }
-  void Stop() {
-    Board.StopSimulation();
-    SimRunning = false;
-  }
 
 private:
   timing::ScopedTimeSource guard_;
-  int nextX_ = 200;
 };
 
 inline Extended Out(const TIOBauteil& b, int i = 0) { return b.Outputs[(size_t)i].Value; }

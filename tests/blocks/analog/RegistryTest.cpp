@@ -74,20 +74,8 @@ TEST(AnalogClasses, BlocksTravelThroughTheCircuitStream) {
     ab.Board.CreatePinStubs(*b);
     records.push_back(RecordBytes(*b));
   }
-  TMemoryStream ms;
-  {
-    TWriter w(ms);
-    ab.Board.SaveCircuit(ms, w, false);
-  }
-  ms.Seek(0);
   TPlatine loaded;
-  {
-    TReader r(ms);
-    loaded.LoadCircuit(ms, r, kCircuitFileVersion);
-  }
-  std::vector<TIOBauteil*> blocks;
-  for (TBauteil* item : loaded.Items)
-    if (auto* b = dynamic_cast<TIOBauteil*>(item)) blocks.push_back(b);
+  const std::vector<TIOBauteil*> blocks = ReloadedBlocks(ab.Board, loaded);
   ASSERT_EQ(blocks.size(), AnalogClassTable().size());
   size_t i = 0;
   for (const TBlockClass* e : AnalogClassTable()) {

@@ -46,20 +46,8 @@ TEST(LogicClasses, BlocksTravelThroughTheCircuitStream) {
     lb.Board.AddItem(b);
     lb.Board.CreatePinStubs(*b);
   }
-  TMemoryStream ms;
-  {
-    TWriter w(ms);
-    lb.Board.SaveCircuit(ms, w, false);
-  }
-  ms.Seek(0);
   TPlatine loaded;
-  {
-    TReader r(ms);
-    loaded.LoadCircuit(ms, r, kCircuitFileVersion);
-  }
-  std::vector<TIOBauteil*> blocks;
-  for (TBauteil* item : loaded.Items)
-    if (auto* b = dynamic_cast<TIOBauteil*>(item)) blocks.push_back(b);
+  const std::vector<TIOBauteil*> blocks = ReloadedBlocks(lb.Board, loaded);
   ASSERT_EQ(blocks.size(), LogicClassTable().size());
   size_t i = 0;
   for (const TBlockClass* e : LogicClassTable()) {
