@@ -1,11 +1,13 @@
 #include "blocks/panel/BT_InputBlocks.h"
 
 #include "core/Geometry.h"
+#include "panel/controls/FP_HexInput.h"
 #include "panel/controls/FP_Poti.h"
 #include "panel/controls/FP_Slider.h"
 
 namespace {
 constexpr const char* kBits[] = {"D7", "D6", "D5", "D4", "D3", "D2", "D1", "D0"};
+constexpr const char* kHexOutputs[] = {"D3", "D2", "D1", "D0", "$"};
 // Driven first so that the element's first value always differs.
 constexpr double kUnset = 1.0E-8;
 }  // namespace
@@ -58,6 +60,18 @@ const TBlockClass TBTDPoti::Row{
     .HelpContext = 18110,
     .ElementClass = "TDPoti",
     .Create = &Construct<TBTDPoti>,
+};
+
+const TBlockClass TBTHexInput::Row{
+    .Name = "TBTHexInput",
+    .TypeName = {"Einsteller\rhexadezimal", "HEX selector", "S\xE9lecteur HEX"},
+    .LibraryPage = "bedien_d.bib",
+    .Prefix = {"HI"},
+    .Inputs = 0, .Outputs = 5,
+    .InputNames = kBlankPins, .OutputNames = PinList(kHexOutputs),
+    .HelpContext = 18120,
+    .ElementClass = "THexInput",
+    .Create = &Construct<TBTHexInput>,
 };
 
 // ---- common ----
@@ -153,4 +167,38 @@ void TBTDPoti::Calculate() {
   if (a == driven_) return;
   DriveBits(a);
   driven_ = a;
+}
+
+// ---- hex selector ----
+
+THexInput* TBTHexInput::Selector() const { return dynamic_cast<THexInput*>(Element); }
+
+void TBTHexInput::Calculate() {
+  THexInput* h = Selector();
+  if (!h) return;
+  int v = h->Stand;
+  if (v == driven_) return;
+  if (Outputs.size() > 4) SetOutputText(4, std::string(1, "0123456789ABCDEF"[v & 15]));
+  for (int k = 0; k < 4 && k < (int)Outputs.size(); ++k) SetDigitalOutput(k, (v >> (3 - k)) & 1);
+  driven_ = v;
+}
+
+void TBTHexInput::Paint(TCanvas& canvas) {
+  TBTFront::Paint(canvas);
+  const TRect& b = BodyRect;
+  int cx = b.Left + b.Width() / 2;
+  canvas.Brush.Style = TBrushStyle::bsClear;
+  canvas.Font.Color = SymbolPen();
+  TSize ext = canvas.TextExtent("HEX");
+  canvas.TextOut(cx - ext.cx / 2, b.Top + 4, "HEX");
+  canvas.Font.Color = RGB(192, 192, 192);
+  ext = canvas.TextExtent("F");
+  int y = b.Top + 8 + ext.cy;
+  canvas.TextOut(cx - ext.cx / 2, y, "F");
+  y += ext.cy + 2;
+  canvas.Pen = TPen{clBlack, 1};
+  canvas.Brush = TBrush{RGB(0, 0, 0x80), TBrushStyle::bsSolid};
+  canvas.Rectangle(TRect{cx - 10, y, cx - 2, y + 6});
+  canvas.Brush = TBrush{RGB(0x80, 0, 0), TBrushStyle::bsSolid};
+  canvas.Rectangle(TRect{cx + 2, y, cx + 10, y + 6});
 }

@@ -6,6 +6,7 @@
 
 class TSlider;
 class TPoti;
+class THexInput;
 
 // The symbol of a slider or pot block: a picture of its element.
 class TInputBlockBase : public TBTFront {
@@ -65,4 +66,18 @@ public:
 
 private:
   int driven_ = -1;
+};
+
+// Four bits "D3" .. "D0" of the selector's digit, and the digit as text on "$" when the block
+// has five outputs. The memory starts at 0 when the block is made and is not reset at start.
+class TBTHexInput : public TBTFront {
+public:
+  static const TBlockClass Row;
+  TBTHexInput() : TBTFront(Row) {}
+  THexInput* Selector() const;
+  void Calculate() override;
+  void Paint(TCanvas& canvas) override;
+
+private:
+  int driven_ = 0;
 };

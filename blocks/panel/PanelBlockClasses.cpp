@@ -11,7 +11,7 @@ const TBlockClass* const kClasses[] = {
     &TBTLed::Row,             &TBTDuoLED::Row,      &TBTRGB_LED::Row,
     &TBTLampe::Row,           &TBT7Segment::Row,
     &TBTSlider::Row,          &TBTDSlider::Row,     &TBTPoti::Row,
-    &TBTDPoti::Row,
+    &TBTDPoti::Row,           &TBTHexInput::Row,
 };
 }  // namespace
 

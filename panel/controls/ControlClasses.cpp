@@ -1,5 +1,6 @@
 #include "panel/controls/ControlClasses.h"
 
+#include "panel/controls/FP_HexInput.h"
 #include "panel/controls/FP_Leuchtbalken.h"
 #include "panel/controls/FP_PanelLED.h"
 #include "panel/controls/FP_Poti.h"
@@ -37,10 +38,14 @@ const TElementClass kDPoti{.Name = "TDPoti",
                            .TypeName = {"Potentiometer", "Potentiometer", "Potentiom\xE8tre"},
                            .Create = &Make<TDPoti>};
 
+const TElementClass kHexInput{.Name = "THexInput",
+                              .TypeName = {"Einsteller (HEX)", "HEX selector", "S\xE9lecteur HEX"},
+                              .Create = &Make<THexInput>};
+
 }  // namespace
 
 void RegisterControlElementClasses() {
   for (const TElementClass* row : {&kSchalter, &kPLED, &kDuoLED, &kRGBLED, &kLeuchtbalken,
-                                   &kSlider, &kDSlider, &kPoti, &kDPoti})
+                                   &kSlider, &kDSlider, &kPoti, &kDPoti, &kHexInput})
     ElementClasses().Register(*row);
 }

@@ -119,3 +119,26 @@ TEST(InputBlocks, BlocksWithoutElementsDriveNothing) {
 }
 
 }  // namespace
+
+#include "panel/controls/FP_HexInput.h"
+
+namespace {
+
+TEST(InputBlocks, HexSelectorDrivesFourBitsAndItsDigitOnlyWhenMoved) {
+  InputBoard b;
+  auto& hb = b.Add<TBTHexInput>();
+  auto& h = b.Link<THexInput>(hb);
+  EXPECT_EQ(hb.Outputs[0].Name, "D3");
+  EXPECT_EQ(hb.Outputs[4].Name, "$");
+  b.Start();
+  b.Step();
+  EXPECT_EQ(hb.Outputs[4].StrValue, "");  // at 0 nothing is driven
+  h.SetStand(10);
+  b.Step();
+  const bool bits[4] = {1, 0, 1, 0};
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(hb.Outputs[k].Value, bits[k] ? 5.0L : 0.0L) << k;
+  EXPECT_EQ(hb.Outputs[4].StrValue, "A");
+  b.Stop();
+}
+
+}  // namespace
