@@ -12,6 +12,10 @@
 #include "drivers/vendor/VendorDrivers.h"
 #include "drivers/vendor/VendorLibraries.h"
 #include "platform/Hid.h"
+#include "drivers/serial/SerialDrivers.h"
+#include "comm/DRV_Com.h"
+
+#include <QCoreApplication>
 #include "hardware/BT_Hardware.h"
 #include "hardware/DeviceClass.h"
 #include "panel/framework/ElementClasses.h"
@@ -48,4 +52,11 @@ void RegisterDeviceClasses(TDeviceClassRegistry& registry) {
   RegisterHidEntryPoints([] { return hid::Current().Init(); },
                          [] { return hid::Current().Available(); },
                          [] { hid::Current().Exit(); });
+  RegisterSerialDrivers(registry);
+  // Serial line events reach the GUI thread through its event queue (the program and the tool
+  // both run one); without an application object they wait for the next poll.
+  SetCommEventPoster([](std::function<void()> call) {
+    if (QCoreApplication* app = QCoreApplication::instance())
+      QMetaObject::invokeMethod(app, std::move(call), Qt::QueuedConnection);
+  });
 }

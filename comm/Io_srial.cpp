@@ -1,0 +1,216 @@
+#include "comm/Io_srial.h"
+
+#include "services/IniFile.h"
+#include "services/Props.h"
+#include "services/Translate.h"
+
+// ---- the table -------------------------------------------------------------------------------
+
+std::shared_ptr<TCate> TSharedComTable::Acquire(int n, bool* created) {
+  if (created) *created = false;
+  if (n < 0 || n > kMaxComNumber) return nullptr;
+  auto p = entries_[n].lock();
+  if (!p) {
+    p = std::make_shared<TCate>();
+    entries_[n] = p;
+    if (created) *created = true;
+  }
+  return p;
+}
+
+std::shared_ptr<TCate> TSharedComTable::Find(int n) const {
+  return n < 0 || n > kMaxComNumber ? nullptr : entries_[n].lock();
+}
+
+long TSharedComTable::Users(int n) const {
+  return n < 0 || n > kMaxComNumber ? 0 : entries_[n].use_count();
+}
+
+void TSharedComTable::CloseAll() {
+  for (auto& e : entries_)
+    if (auto p = e.lock()) p->SetPort(NoPort);
+}
+
+TSharedComTable& SharedComTable() {
+  static TSharedComTable table;
+  return table;
+}
+
+// ---- ports -----------------------------------------------------------------------------------
+
+TSerialDOutPort::TSerialDOutPort() {
+  Name = ByLanguage("8-Bit Digital Ausgang", "8 bit digital output", "Sortie digitale 8 bits");
+  for (int i = 0; i < 8; ++i) AddPin("Bit " + std::to_string(i), "DO" + std::to_string(i), 0, 5.0L, false);
+  SetIsInput(false);
+}
+
+TSerialDInPort::TSerialDInPort() {
+  Name = ByLanguage("8-Bit Digitaleingang", "8 bit digital input", "Entr\xE9" "e digitale 8 bits");
+  for (int i = 0; i < 8; ++i) AddPin("Bit " + std::to_string(i), "DI" + std::to_string(i), 0, 5.0L, false);
+  SetIsInput(true);
+}
+
+const std::vector<std::string>& SerialBaudNames() {
+  static const std::vector<std::string> v{"110",   "300",   "600",   "1200",   "2400",
+                                          "4800",  "9600",  "14400", "19200",  "38400",
+                                          "56000", "57600", "115200", "128000", "256000"};
+  return v;
+}
+const std::vector<std::string>& SerialParityNames() {
+  static const std::vector<std::string> v{"None", "Odd", "Even", "Mark", "Space"};
+  return v;
+}
+const std::vector<std::string>& SerialDatabitNames() {
+  static const std::vector<std::string> v{"4", "5", "6", "7", "8"};
+  return v;
+}
+const std::vector<std::string>& SerialStopbitNames() {
+  static const std::vector<std::string> v{"1", "1,5", "2"};
+  return v;
+}
+int SerialDialogBaud = 6, SerialDialogParity = 0, SerialDialogDatabits = 4, SerialDialogStopbits = 0;
+
+// ---- the device ------------------------------------------------------------------------------
+
+TSerialInterface::TSerialInterface(const TDeviceClass& row) : TIOInterface(row) {}
+
+TSerialInterface::~TSerialInterface() = default;
+
+TCate& TSerialInterface::CommOf() {
+  if (!comm_ || comm_ != SharedComTable().Find(ComNumber)) {
+    bool created = false;
+    comm_ = SharedComTable().Acquire(ComNumber, &created);
+    if (created) {
+      comm_->SetReadBufferSize(16000);
+      InitComm();
+    }
+  }
+  return *comm_;
+}
+
+void TSerialInterface::SelectCom(int n) {
+  if (n < 0 || n > kMaxComNumber || n == ComNumber) return;
+  std::shared_ptr<TCate> old = comm_ ? comm_ : SharedComTable().Find(ComNumber);
+  bool created = false;
+  auto next = SharedComTable().Acquire(n, &created);
+  ComNumber = n;
+  BaseAddress = (Word)n;
+  comm_ = next;
+  if (created) {
+    next->SetReadBufferSize(16000);
+    InitComm();
+  }
+  if (old) {
+    next->SetBaudRate(old->BaudRate());
+    next->SetParity(old->Parity());
+    next->SetDatabits(old->Databits());
+    next->SetStopbits(old->Stopbits());
+    // The old number's object stays with the devices still on it and goes with the last one.
+  }
+}
+
+void TSerialInterface::InitComm() {
+  TCate& c = *comm_;
+  if (c.Port() != NoPort) c.SetPort(NoPort);
+}
+
+void TSerialInterface::PropagateBaseAddress() {
+  TCate& c = CommOf();
+  for (auto& p : Ports)
+    if (auto* s = dynamic_cast<TSerialPort*>(p.get())) s->Comm = &c;
+  for (auto& p : Ports) p->BaseAddress = BaseAddress;
+}
+
+void TSerialInterface::SimStart() {
+  TCate& c = CommOf();
+  if (!c.IsOpen()) InitComm();
+  PropagateBaseAddress();
+  std::string problem;
+  if (ComNumber > 0 && (c.Port() != ComNumber || !c.IsOpen())) {
+    try {
+      c.SetPort((uint8_t)ComNumber);
+      if (!c.IsOpen()) problem = c.OpenProblem();
+    } catch (const ECommError& e) {
+      problem = "COM" + std::to_string(ComNumber) + " (" + c.OpenPath() + "): " + e.what();
+      if (c.Port() != NoPort) c.SetPort(NoPort);
+    }
+  }
+  TIOInterface::SimStart();
+  if (!problem.empty()) SetInert(problem);
+}
+
+void TSerialInterface::SimStop() {
+  TIOInterface::SimStop();
+  TCate& c = CommOf();
+  c.PurgeInput();
+  c.PurgeOutput();
+  if (c.Port() != NoPort) c.SetPort(NoPort);
+}
+
+void TSerialInterface::ResetPins() {
+  PropagateBaseAddress();
+  TCate& c = CommOf();
+  uint8_t port = c.Port();
+  if (port != NoPort) c.SetPort(NoPort);
+  PropagateBaseAddress();
+  if (port != c.Port()) c.SetPort(port);
+  PropagateBaseAddress();
+  uint8_t b;
+  while (c.PendingInput() > 0) c.ReceiveBytes(&b, 1);
+  TIOInterface::ResetPins();
+}
+
+void TSerialInterface::getKonfigData() {
+  TIOInterface::getKonfigData();
+  TCate& c = CommOf();
+  SerialDialogBaud = (int)c.BaudRate();
+  SerialDialogParity = (int)c.Parity();
+  SerialDialogDatabits = (int)c.Databits();
+  SerialDialogStopbits = (int)c.Stopbits();
+  DialogCom = ComNumber;
+  // Each choice shows the COM number and the device it opens.
+  ComNames.clear();
+  ComNames.push_back(Translate("Kein"));
+  for (int i = 1; i <= 30; ++i) {
+    std::string path = serial::ComDevicePath(i);
+    ComNames.push_back("COM " + std::to_string(i) + (path.empty() ? "" : "  " + path));
+  }
+  SetPinEditorPorts();
+  KonfigSheet().AddComboProp("COM", DialogCom, ComNames, 90);
+}
+
+void TSerialInterface::AddLineSettingRows() {
+  TPropSheet& sheet = KonfigSheet();
+  sheet.AddComboProp("Baud", SerialDialogBaud, SerialBaudNames(), 90);
+  sheet.AddComboProp("Data", SerialDialogDatabits, SerialDatabitNames(), 90);
+  sheet.AddComboProp("Parity", SerialDialogParity, SerialParityNames(), 90);
+  sheet.AddComboProp("Stop", SerialDialogStopbits, SerialStopbitNames(), 90);
+}
+
+void TSerialInterface::setKonfigData() {
+  TIOInterface::setKonfigData();
+  SelectCom(DialogCom);
+  TCate& c = CommOf();
+  c.SetBaudRate((TBaudRate)std::clamp(SerialDialogBaud, 0, 14));
+  c.SetDatabits((TDataBits)std::clamp(SerialDialogDatabits, 0, 4));
+  c.SetParity((TParity)std::clamp(SerialDialogParity, 0, 4));
+  c.SetStopbits((TStopBits)std::clamp(SerialDialogStopbits, 0, 2));
+  RebuildPinList();
+}
+
+void TSerialInterface::UpdateInfo() {
+  Info.clear();
+  if (ComNumber > 0)
+    Info.push_back(Name + ": Com " + std::to_string(ComNumber));
+  else
+    Info.push_back(Name + ": keine");
+}
+
+void TSerialInterface::WriteIni(TIniFile& ini, const std::string& section) {
+  ini.WriteString(section, "Name", Name);
+  ini.WriteInteger(section, "COM", ComNumber);
+}
+
+void TSerialInterface::ReadIni(TIniFile& ini, const std::string& section) {
+  SelectCom(ini.ReadInteger(section, "COM", 0));
+}

@@ -1,0 +1,103 @@
+#include "drivers/serial/Io_K8056.h"
+
+#include <algorithm>
+
+#include "services/Props.h"
+#include "services/RecordFields.h"
+#include "services/Translate.h"
+
+const TDeviceClass TK8056::Row{
+    .Name = "TK8056",
+    .TypeName = {"Velleman K8056\rRelaiskarte", "Velleman K8056\rRelay card", "Carte relais\rVelleman K8056"},
+    .Prefix = "VREL",
+    .Label = {"Velleman K8056", "Velleman K8056", "Velleman K8056"},
+    .DeviceName = {"Velleman K8056", "Velleman K8056", "Velleman K8056"},
+    .HelpContext = 37000,
+    .Create = &ConstructDevice<TK8056>,
+};
+
+std::array<uint8_t, 5> K8056Frame(uint8_t address, uint8_t mask) {
+  std::array<uint8_t, 5> f{0x0D, address, 0x42, mask, 0};
+  f[4] = uint8_t(256 - (0x0D + address + 0x42 + mask) % 256);
+  return f;
+}
+
+TK8056OutPort::TK8056OutPort() {
+  Name = ByLanguage("Relais", "Relays", "Relais");
+  ClearPins();
+  for (int i = 0; i < 8; ++i)
+    AddPin(ByLanguage("Relais ", "Relay ", "Relais ") + std::to_string(i + 1), "R" + std::to_string(i + 1), 0,
+           5.0L, false);
+  SetIsInput(false);
+}
+
+void TK8056OutPort::MachEsJetzt() {
+  if (!Comm || Comm->Port() == NoPort) return;
+  uint8_t bits = uint8_t(GetPinBits16() & 0xFF);
+  uint8_t mask = 0;
+  for (int i = 0; i < 8; ++i)
+    if (bits & (1 << i)) mask |= uint8_t(0x80 >> i);
+  if (mask == LastMask) return;
+  Comm->SetBaudRate(TBaudRate::b2400);
+  auto frame = K8056Frame(CardAddress, mask);
+  Comm->SendBytes(frame.data(), (int)frame.size());
+  LastMask = mask;
+  Delay(400);
+}
+
+TK8056::TK8056() : TSerialInterface(Row) {
+  AddPort<TK8056OutPort>();
+  SetKartenAdresse(1);
+  OutputCount = 8;
+  RebuildPinList();
+  BaseAddress = 0;
+  PropagateBaseAddress();
+  HelpContext = 37000;
+}
+
+void TK8056::SetKartenAdresse(int address) {
+  address_ = std::clamp(address, 1, 255);
+  OutPort().CardAddress = uint8_t(address_);
+}
+
+void TK8056::InitComm() {
+  TCate& c = CommOf();
+  if (c.Port() != NoPort) c.SetPort(NoPort);
+  c.SetBaudRate(TBaudRate::b2400);
+  c.SetDatabits(TDataBits::_8);
+  c.Multimeter = false;
+  c.DuvorERO = false;
+  c.SetParity(TParity::None);
+  c.SetStopbits(TStopBits::_1);
+}
+
+void TK8056::getKonfigData() {
+  TSerialInterface::getKonfigData();
+  SetPinEditorPorts();
+  KonfigCardAddress = address_;
+  KonfigSheet().AddSpinProp(Translate("Adresse") + " (" + Translate("Karte") + ")", KonfigCardAddress, 1, 255, 90);
+}
+
+void TK8056::setKonfigData() {
+  TSerialInterface::setKonfigData();
+  SetKartenAdresse(KonfigCardAddress);
+  PropagateBaseAddress();
+}
+
+void TK8056::RecordFields(TRecordFields& f) {
+  int32_t address = address_;
+  f.Integer("KartenAdresse", address);
+  TSerialInterface::RecordFields(f);
+  int32_t com = ComNumber;
+  f.Integer("COM", com);
+  if (f.Reading()) {
+    SetKartenAdresse(address);
+    SelectCom(com);
+    PropagateBaseAddress();
+  }
+}
+
+void TK8056::SimStart() {
+  SetKartenAdresse(address_);
+  TSerialInterface::SimStart();
+}
