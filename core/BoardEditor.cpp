@@ -274,13 +274,17 @@ void BoardEditor::EditSelectedProperties() {
       TWriter w(record);
       edited->SaveToStream(record, w);
     }
+    // The targets are taken first: renewing a block's pin stubs deletes segments, so the item
+    // list must not be walked while it changes.
+    std::vector<TBauteil*> targets;
     bool after = false;
-    for (TBauteil* i : std::vector<TBauteil*>(Board.Items)) {
-      if (i == edited) {
+    for (TBauteil* i : Board.Items) {
+      if (i == edited)
         after = true;
-        continue;
-      }
-      if (!after || !i->Selected || AsSegment(i)) continue;
+      else if (after && i->Selected && !AsSegment(i))
+        targets.push_back(i);
+    }
+    for (TBauteil* i : targets) {
       int x = i->X, y = i->Y;
       record.Seek(0);
       TReader r(record);
