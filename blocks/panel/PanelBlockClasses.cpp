@@ -2,6 +2,7 @@
 
 #include "blocks/panel/BT_InputBlocks.h"
 #include "blocks/panel/BT_LED.h"
+#include "blocks/panel/BT_NumDisplay.h"
 #include "blocks/panel/BT_Schalter.h"
 
 namespace {
@@ -12,6 +13,7 @@ const TBlockClass* const kClasses[] = {
     &TBTLampe::Row,           &TBT7Segment::Row,
     &TBTSlider::Row,          &TBTDSlider::Row,     &TBTPoti::Row,
     &TBTDPoti::Row,           &TBTHexInput::Row,
+    &TBTNumDisplay::Row,      &TBTHexDisplay::Row,
 };
 }  // namespace
 

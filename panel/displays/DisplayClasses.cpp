@@ -2,6 +2,7 @@
 
 #include "panel/displays/FP_7Segment.h"
 #include "panel/displays/FP_Lampe.h"
+#include "panel/displays/FP_NumDisplay.h"
 #include "panel/framework/ElementClasses.h"
 
 namespace {
@@ -19,9 +20,22 @@ const TElementClass k7Segment{
     .TypeName = {"7-Segment-Anzeige", "7 segment display", "Afficheur 7 segments"},
     .Create = &Make<T7Segment>};
 
+const TElementClass kNumDisplay{.Name = "TNumDisplay",
+                                .TypeName = {"Anzeige", "Display", "Afficheur"},
+                                .Create = &Make<TNumDisplay>};
+const TElementClass kTDisplay{.Name = "TTDisplay",
+                              .TypeName = {"Text-Display", "Text display", "Afficheur texte"},
+                              .Create = &Make<TTDisplay>};
+const TElementClass kHexDisplay{.Name = "THexDisplay",
+                                .TypeName = {"HEX-Display", "HEX display", "Afficheur HEX"},
+                                .Create = &Make<THexDisplay>};
+
 }  // namespace
 
 void RegisterDisplayElementClasses() {
   ElementClasses().Register(kLampe);
   ElementClasses().Register(k7Segment);
+  ElementClasses().Register(kNumDisplay);
+  ElementClasses().Register(kTDisplay);
+  ElementClasses().Register(kHexDisplay);
 }

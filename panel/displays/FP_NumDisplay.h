@@ -1,0 +1,102 @@
+#pragma once
+// Value displays driven by display blocks.
+//
+// `TNumDisplay` shows a formatted number and a unit, every character in a fixed-width cell so the
+// text does not jump while digits change; optionally with an automatic SI prefix. A change of
+// value marks only the cells whose character changed (`DirtyRects`). In text mode the same
+// class shows a free text (`TTDisplay`). `THexDisplay` shows one hexadecimal digit.
+#include <string>
+#include <vector>
+
+#include "panel/framework/FP_Element.h"
+#include "services/Formats.h"
+
+class TNumDisplay : public TFP_Element {
+public:
+  // 160 x 32, grey background, bold 20-pixel Arial, format Float 6.2, unit "V".
+  TNumDisplay();
+  std::string_view ClassName() const override { return "TNumDisplay"; }
+
+  // ---- fields, in declared order ----
+  std::string NDEinheit = "V";
+  double NDValue = 0;
+  std::string LastText;
+  std::string LastUnit;
+  bool NDEingeschaltet = true;
+  int CellWidth = 0;
+  std::string NDUserText;
+  bool FontAutoSize = false;
+  bool AutoRange = false;
+  double ScaledValue = 0;
+  std::string PrefixedUnit;
+  bool LedDrawsText = false;
+  std::string DisplayText = " 0,00000";
+  int16_t NDVorKomma = 6;
+  int16_t NDNachKomma = 2;
+  bool TextMode = false;
+  TFormat Format;
+  TFont Font;
+  int Alignment = 2;  // 0 left, 1 right, 2 centre (the record's numbering)
+
+  double GetNDValue() const { return NDValue; }
+  void SetNDValue(double v);
+  void SetNDEinheit(const std::string& unit);
+  void SetNDFormat(TFormatOptions options);
+  void SetNDVorKomma(int n);
+  void SetNDNachKomma(int n);
+  void SetNDEingeschaltet(bool v);
+  void SetNDUserText(const std::string& text);
+
+  void MeasureDigitCell();
+  void ApplyAutoRange();
+  void UpdateText();
+  // The unit shown after the digits: with the prefix while AutoRange is on.
+  const std::string& ShownUnit() const { return AutoRange ? PrefixedUnit : NDEinheit; }
+
+  // Areas marked for repainting since the last `ClearDirty` (views repaint them on the next turn
+  // of the event loop).
+  const std::vector<TRect>& DirtyRects() const { return dirty_; }
+  void ClearDirty() { dirty_.clear(); }
+
+  void SetBounds(int left, int top, int width, int height) override;
+  void Paint(TCanvas& canvas) override;
+  void RecordFields(TRecordFields& f) override;
+  int EditProperties() override;
+  void SetBisteTransparent(bool v) override;
+  void SetHintergrundFarbe(TColor c) override;
+
+protected:
+  void InvalidateArea(const TRect& r);
+  int TextWidthOf(const std::string& text) const;
+
+private:
+  std::vector<TRect> dirty_;
+};
+
+// The text display: a numeric display in text mode.
+class TTDisplay : public TNumDisplay {
+public:
+  TTDisplay();
+  std::string_view ClassName() const override { return "TTDisplay"; }
+};
+
+class THexDisplay : public TFP_Element {
+public:
+  // 21 x 26, black, green digit 0.
+  THexDisplay();
+  std::string_view ClassName() const override { return "THexDisplay"; }
+
+  int Stand = 0;
+  TColor ZeichenFarbe = 0x00FF00;
+  char Glyph = '0';
+
+  void SetStand(int v);
+  void SetZeichenFarbe(TColor c);
+
+  void Paint(TCanvas& canvas) override;
+  void RecordFields(TRecordFields& f) override;
+  int EditProperties() override;
+  bool GetBisteHSkalierbar() const override { return true; }
+  bool GetBisteVSkalierbar() const override { return true; }
+  Extended AspectRatio() const override { return 0; }
+};
