@@ -4,38 +4,12 @@
 
 #include <memory>
 
-#include "blocks/logic/LogicBoard.h"
+#include "PanelBoard.h"
 #include "blocks/panel/BT_NumDisplay.h"
 #include "core/RecordingCanvas.h"
 #include "panel/displays/FP_NumDisplay.h"
 
 namespace {
-
-class TLevel : public TGrundBT {
-public:
-  TLevel() { SetOutputCount(1); }
-  Extended Value = 0;
-  void Calculate() override { SetAnalogOutput(0, Value); }
-};
-
-class DisplayBoard : public LogicBoard {
-public:
-  ~DisplayBoard() {
-    for (auto& e : elements_) e->Block = nullptr;
-  }
-  template <class E>
-  E& Link(TIOBauteil& block) {
-    auto e = std::make_unique<E>();
-    E& ref = *e;
-    block.SetElement(&ref);
-    ref.Block = &block;
-    elements_.push_back(std::move(e));
-    return ref;
-  }
-
-private:
-  std::vector<std::unique_ptr<TFP_Element>> elements_;
-};
 
 TEST(DisplayBlocks, RowsGivePinsPrefixesAndElements) {
   TBTNumDisplay nd;
@@ -51,7 +25,7 @@ TEST(DisplayBlocks, RowsGivePinsPrefixesAndElements) {
 }
 
 TEST(DisplayBlocks, NumericDisplayFollowsItsInputOnlyOnChange) {
-  DisplayBoard b;
+  PanelBoard b;
   auto& level = b.Add<TLevel>();
   auto& nd = b.Add<TBTNumDisplay>();
   auto& d = b.Link<TNumDisplay>(nd);
@@ -78,7 +52,7 @@ TEST(DisplayBlocks, NumericDisplayFollowsItsInputOnlyOnChange) {
 }
 
 TEST(DisplayBlocks, HexDisplayShowsTheCodeAndAnOpenBoardShowsF) {
-  DisplayBoard b;
+  PanelBoard b;
   auto& hd = b.Add<TBTHexDisplay>();
   auto& h = b.Link<THexDisplay>(hd);
   b.Start();

@@ -4,31 +4,13 @@
 
 #include <memory>
 
-#include "blocks/logic/LogicBoard.h"
+#include "PanelBoard.h"
 #include "blocks/panel/BT_InputBlocks.h"
 #include "panel/controls/FP_Poti.h"
 #include "panel/controls/FP_Slider.h"
 
 namespace {
 
-class InputBoard : public LogicBoard {
-public:
-  ~InputBoard() {
-    for (auto& e : elements_) e->Block = nullptr;
-  }
-  template <class E>
-  E& Link(TIOBauteil& block) {
-    auto e = std::make_unique<E>();
-    E& ref = *e;
-    block.SetElement(&ref);
-    ref.Block = &block;
-    elements_.push_back(std::move(e));
-    return ref;
-  }
-
-private:
-  std::vector<std::unique_ptr<TFP_Element>> elements_;
-};
 
 // Reads its analog input every step.
 class TProbe : public TGrundBT {
@@ -64,7 +46,7 @@ TEST(InputBlocks, RowsGiveNamesPinsPrefixesAndElements) {
 }
 
 TEST(InputBlocks, AnalogSliderAndPotFeedTheNextStep) {
-  InputBoard b;
+  PanelBoard b;
   auto& sb = b.Add<TBTSlider>();
   auto& pb = b.Add<TBTPoti>();
   auto& sp = b.Add<TProbe>();
@@ -88,7 +70,7 @@ TEST(InputBlocks, AnalogSliderAndPotFeedTheNextStep) {
 }
 
 TEST(InputBlocks, DigitalSliderAndPotDriveEightBits) {
-  InputBoard b;
+  PanelBoard b;
   auto& sb = b.Add<TBTDSlider>();
   auto& pb = b.Add<TBTDPoti>();
   auto& s = b.Link<TDSlider>(sb);
@@ -125,7 +107,7 @@ TEST(InputBlocks, BlocksWithoutElementsDriveNothing) {
 namespace {
 
 TEST(InputBlocks, HexSelectorDrivesFourBitsAndItsDigitOnlyWhenMoved) {
-  InputBoard b;
+  PanelBoard b;
   auto& hb = b.Add<TBTHexInput>();
   auto& h = b.Link<THexInput>(hb);
   EXPECT_EQ(hb.Outputs[0].Name, "D3");
