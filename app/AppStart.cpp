@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cctype>
 
+#include "app/AppSettings.h"
 #include "platform/Paths.h"
+#include "services/IniFile.h"
+#include <cstdlib>
 
 namespace {
 
@@ -41,4 +44,32 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& params) {
   }
   result.Project = joined;
   return result;
+}
+
+int LanguageOfLocale(const std::string& localeName) {
+  std::string l = Lower(localeName.substr(0, 2));
+  if (l == "de") return 0;
+  if (l == "fr") return 2;
+  return 1;
+}
+
+std::string DesktopLocaleName() {
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* v = std::getenv(name);
+    if (v && *v) return v;
+  }
+  return "C";
+}
+
+int StartLanguage(const std::string& localeName) {
+  std::unique_ptr<TIniFile> ini = OpenProgramSettings("SPRACHE.INI");
+  if (ini->SectionExists("Sprache") && ini->ValueExists("Sprache", "Sprache"))
+    return ini->ReadInteger("Sprache", "Sprache", 0);
+  if (localeName.empty()) return 0;
+  int language = LanguageOfLocale(localeName);
+  ini->WriteInteger("Sprache", "Sprache", language);
+  // A folder that takes no file costs only the choice being made again next time.
+  std::string error;
+  SaveProgramSettings(*ini, error);
+  return language;
 }

@@ -18,3 +18,15 @@ struct TCommandLine {
 // The parameters (without the program name) joined with one blank, stopping at the first empty
 // one; the first " /RUN" in any letter case is taken out and asks for an automatic start.
 TCommandLine ParseCommandLine(const std::vector<std::string>& params);
+
+// The language number at start. "SPRACHE.INI" beside the program holds it; a first start
+// without that file takes it from the desktop's locale name (`localeName` as in LANG:
+// "de_DE.UTF-8" German, "fr..." French, anything else English) and writes the file, so that
+// the choice stays until the user edits it. An empty `localeName` (no desktop asked, as in
+// tests) leaves German and writes nothing.
+int StartLanguage(const std::string& localeName);
+// The locale name the desktop's messages follow: LC_ALL, LC_MESSAGES, then LANG; "C" when
+// none is set.
+std::string DesktopLocaleName();
+// 0 German, 1 English, 2 French for a locale name.
+int LanguageOfLocale(const std::string& localeName);

@@ -19,6 +19,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTabBar>
+#include <QTranslator>
+#include <QLibraryInfo>
 #include <QSplitter>
 #include <QVBoxLayout>
 #include <QMessageBox>
@@ -38,6 +40,7 @@
 #include "app/DriverLibraries.h"
 #include "app/HeadlessProject.h"
 #include "app/MainTexts.h"
+#include "app/ToolIcons.h"
 #include "app/RecentFiles.h"
 #include "blocks/logic/ui/I2CDlg.h"
 #include "core/GrundBT.h"
@@ -92,6 +95,24 @@ QString TForm1::Qt1252(const std::string& s) const {
   return QString::fromUtf8(cp1252::ToUtf8(s).c_str());
 }
 
+void TForm1::InstallQtTranslations() {
+  // Qt's own buttons and dialogs speak the chosen language (Debian's Qt translations).
+  if (qtTranslator_) {
+    QCoreApplication::removeTranslator(qtTranslator_);
+    delete qtTranslator_;
+    qtTranslator_ = nullptr;
+  }
+  const char* name = CurrentLanguage == 0 ? "qtbase_de" : CurrentLanguage == 2 ? "qtbase_fr" : nullptr;
+  if (!name) return;
+  auto* t = new QTranslator(this);
+  if (t->load(name, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(t);
+    qtTranslator_ = t;
+  } else {
+    delete t;
+  }
+}
+
 bool TForm1::StandaloneProgram() const { return StandaloneMode; }
 
 const std::string& TForm1::MacroFolder() const { return session_->MacroFolder; }
@@ -108,7 +129,8 @@ TForm1::TForm1(const TStartup& startup, AppPrompt* prompt)
     ProgramDir = paths::IncludeTrailingSeparator(paths::FromNative(exe.parent_path().string()));
   }
   // Language, then the mode the executable's name decides.
-  CurrentLanguage = (uint8_t)LoadLanguage(paths::ToNative(ProgramDir));
+  CurrentLanguage = (uint8_t)StartLanguage(startup_.LocaleName);
+  InstallQtTranslations();
   StandaloneMode = IsStandaloneExecutable(startup_.ExecutablePath);
   if (StandaloneMode && paths::FileExists("ICON.ICO"))
     QApplication::setWindowIcon(QIcon(QString::fromStdString(paths::ToNative("ICON.ICO"))));
@@ -283,6 +305,7 @@ TForm1::TForm1(const TStartup& startup, AppPrompt* prompt)
 TForm1::~TForm1() {
   if (!destroyed_) FormDestroy();
   qApp->removeEventFilter(this);
+  if (qtTranslator_) QCoreApplication::removeTranslator(qtTranslator_);
   // Back to the dialogs installed before, unless someone else replaced ours meanwhile.
   TPropDialog* installed = SetDefault_Dlg(previousPropDialog_);
   if (installed != defaultDlg_) SetDefault_Dlg(installed);
@@ -553,7 +576,7 @@ void TForm1::CreateActions() {
     RaisePanel();
   });
   SB_Front = make("SB_Front");
-  SB_Front->setText("FP");
+  SB_Front->setIcon(ShowPanelIcon());
   connect(SB_Front, &QAction::triggered, this, &TForm1::ShowFrontPanel);
 
   // Edit tool bar
@@ -567,7 +590,7 @@ void TForm1::CreateActions() {
   SB_Raster->setCheckable(true);
   connect(SB_Raster, &QAction::toggled, Raster, &QAction::setChecked);
   tb_Frontplatte = make("tb_Frontplatte");
-  tb_Frontplatte->setText("FP...");
+  tb_Frontplatte->setIcon(PanelPropertiesIcon());
   connect(tb_Frontplatte, &QAction::triggered, Eigenschaften1, &QAction::trigger);
   // The switch of the board's component hints (stored as OPTIONS COMPONENTHINT).
   HintBtn = make("HintBtn");
@@ -741,6 +764,12 @@ void TForm1::TranslateMainWindow() {
   Anwendung1->setText(Qt1252(ConfigurationCaption("Anwendung")));
   Hardware2->setText(Qt1252(ConfigurationCaption("Hardware")));
   tb_Frontplatte->setToolTip(Qt1252(ConfigurationHint("Frontplatte")));
+  // The two front-panel buttons: one shows the window, the other opens its properties.
+  SB_Front->setText(Qt1252(ByLanguage("Frontplatte anzeigen", "Show front panel",
+                                      "Afficher le panneau de contr\xF4le")));
+  tb_Frontplatte->setText(Qt1252(ByLanguage("Frontplatte: Eigenschaften...",
+                                            "Front panel: properties...",
+                                            "Panneau de contr\xF4le : propri\xE9t\xE9s...")));
   // Only French names the speeds in its own words.
   cbSpeed->setItemText(0, CurrentLanguage == 2 ? "Rapide" : "Fast");
   cbSpeed->setItemText(1, CurrentLanguage == 2 ? "Lente" : "Slow");
@@ -1209,31 +1238,14 @@ void TForm1::SetEditingEnabled(bool running) {
 void TForm1::BeforeStart() {
   panel_->NormalBounds = panel_->WindowBounds;
   if (!StandaloneMode) {
-    // The backup goes through the normal save (also when a start comes while running); the
-    // window keeps naming the real project.
-    std::string previous = session_->ProjectFile;
+    // The backup is a copy: the window keeps naming the real project and the recent list
+    // does not learn the backup's name.
     std::string backup = paths::FromNative(
         paths::BesideProgramForWrite(ProgramDir, "Backup.prj", paths::UserFolder::Data));
     paths::CreateParentFolders(paths::ToNative(backup));
-    AppPrompt* keep = prompt_;
-    struct Quiet : AppPrompt {
-      std::string error;
-      TPromptAnswer AskYesNoCancel(const std::string&, const std::string&) override {
-        return TPromptAnswer::No;
-      }
-      void ShowError(const std::string& t) override { error = t; }
-      void ShowWarning(const std::string& t) override { error = t; }
-      bool ChooseOpenFile(const std::string&, const std::string&, const std::string&,
-                          std::string&) override { return false; }
-      bool ChooseSaveFile(const std::string&, const std::string&, const std::string&,
-                          std::string&) override { return false; }
-    } quiet;
-    prompt_ = &quiet;
-    bool saved = session_->SaveProjectFile(backup);
-    prompt_ = keep;
-    session_->SetProjectName(previous);
+    std::string error;
     // A failed backup is reported; the start goes on.
-    if (!saved) ShowWarning(quiet.error);
+    if (!session_->WriteProjectCopy(backup, error)) ShowWarning(error);
   }
   if (StandaloneMode) {
     // A standalone program takes its devices' settings from the file its builder wrote.

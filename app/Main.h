@@ -52,6 +52,9 @@ class FrontPanelRecord;
 struct TStartup {
   std::string ExecutablePath;       // decides standalone mode
   std::vector<std::string> Params;  // command-line parameters without the program name
+  // The desktop's locale name; it chooses the language when "SPRACHE.INI" is missing. Empty:
+  // German without that file, and nothing is written.
+  std::string LocaleName;
 };
 
 class TDefault_Dlg;
@@ -194,6 +197,8 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+  void InstallQtTranslations();
+  class QTranslator* qtTranslator_ = nullptr;
   void CreateActions();
   void CreateMenus();
   void CreateToolBars();

@@ -90,6 +90,21 @@ bool ProjectSession::SaveProjectFile(const std::string& fileName) {
   return true;
 }
 
+bool ProjectSession::WriteProjectCopy(const std::string& fileName, std::string& error) {
+  std::vector<uint8_t> bytes;
+  try {
+    bytes = ProjectToBytes(content_, false, RandomPrefix);
+  } catch (const std::exception& e) {
+    error = e.what();
+    return false;
+  }
+  if (!WriteBytesAtomic(paths::ToNative(fileName), bytes, error)) {
+    error = paths::FromNative(error);
+    return false;
+  }
+  return true;
+}
+
 bool ProjectSession::OpenProjectFile(const std::string& fileName) {
   if (!QuerySaveChanges()) return false;
   if (OnBeforeOpen) OnBeforeOpen();

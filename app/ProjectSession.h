@@ -53,6 +53,10 @@ public:
   // reported and changes neither the file nor the project name. A macro file leaves the
   // project's name, caption and recent list as they were and only moves the macro folder.
   bool SaveProjectFile(const std::string& fileName);
+  // Writes the project atomically under another name (the start's backup, a standalone
+  // program's "comp.mod"): the project keeps its name and the recent list stays as it was.
+  // False with `error` set when it could not be written.
+  bool WriteProjectCopy(const std::string& fileName, std::string& error);
   // Asks, clears, reads. A file that cannot be read is reported and leaves a new, empty
   // project without a name.
   bool OpenProjectFile(const std::string& fileName);

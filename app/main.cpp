@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
 
   TStartup startup;
   startup.ExecutablePath = QCoreApplication::applicationFilePath().toStdString();
+  startup.LocaleName = DesktopLocaleName();
   for (int i = 1; i < argc; ++i) startup.Params.push_back(paths::FromNative(argv[i]));
 
   TForm1 form(startup);

@@ -1,4 +1,5 @@
 #include "tools/CircuitDump.h"
+#include "tools/CliFile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -504,13 +505,24 @@ bool DumpCircuitFile(const std::vector<uint8_t>& bytes, HeadlessProject& hp, std
       error = e.what();
     }
     hp.Session.NewProject();
+  } else {
+    // A circuit stream likewise, as resave reads it (a file too short for its item count is no
+    // circuit stream).
+    hp.Session.NewProject();
+    try {
+      ReadCircuitStream(bytes, hp.Board);
+    } catch (const std::exception& e) {
+      readOk = false;
+      error = e.what();
+    }
+    hp.Session.NewProject();
   }
 
   TPlatine scratch;
   scratch.Host = &hp.Project;
   Layout at;
   Locate(bytes, project, version, hp, scratch, at);
-  if (!project && at.failed) {
+  if (!project && at.failed && readOk) {
     readOk = false;
     error = at.error;
   }

@@ -143,6 +143,9 @@ TEST_F(MainWindowTest, StartAndStopSwitchTheRunState) {
   // The backup was written beside the program; the window still names no project.
   EXPECT_TRUE(std::filesystem::exists(dir.File("Backup.prj")));
   EXPECT_EQ(f.Session().ProjectFile, "");
+  // The backup is no file the user opened: the recent list does not show it.
+  for (const std::string& recent : f.Session().Recent.Files)
+    EXPECT_EQ(recent.find("Backup"), std::string::npos) << recent;
   ASSERT_TRUE(RunEventsUntil([&] { return f.StatusLabel()->text().endsWith("Hz"); }));
   EXPECT_GT(StepRate, 0);
   for (const char* menu : {"Datei1", "Bearbeiten1", "Option", "Hilfe1"})
@@ -603,6 +606,43 @@ TEST_F(MainWindowTest, HintsOffSilenceTheToolTipsOfTheMainWindow) {
   EXPECT_FALSE(f.FrontPanel().HintBox.Visible());
 }
 
+TEST_F(MainWindowTest, TheFirstStartTakesTheLanguageFromTheDesktopAndKeepsIt) {
+  struct Case {
+    const char* locale;
+    int language;
+  } cases[] = {{"de_DE.UTF-8", 0}, {"de_AT", 0}, {"fr_FR.UTF-8", 2}, {"fr_CA", 2},
+               {"en_GB.UTF-8", 1}, {"nl_NL", 1}, {"C", 1}, {"C.UTF-8", 1}, {"POSIX", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    std::filesystem::remove(dir.File("SPRACHE.INI"));
+    TStartup s;
+    s.ExecutablePath = dir.File("quandrel40");
+    s.LocaleName = c.locale;
+    form = std::make_unique<TForm1>(s, &prompt);
+    EXPECT_EQ(CurrentLanguage, c.language);
+    ASSERT_TRUE(std::filesystem::exists(dir.File("SPRACHE.INI")));
+    EXPECT_EQ(TIniFile(dir.File("SPRACHE.INI")).ReadInteger("Sprache", "Sprache", -1), c.language);
+    form.reset();
+  }
+  // The written file decides from then on, whatever the desktop says; Qt's own dialog buttons
+  // follow the chosen language.
+  WriteSettings("SPRACHE.INI", "Sprache", "Sprache", "0");
+  TStartup s;
+  s.ExecutablePath = dir.File("quandrel40");
+  s.LocaleName = "fr_FR.UTF-8";
+  form = std::make_unique<TForm1>(s, &prompt);
+  EXPECT_EQ(CurrentLanguage, 0);
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Abbrechen");
+  form.reset();
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancel");
+  // Without a desktop to ask (embedded, tests): German, and no file is written.
+  std::filesystem::remove(dir.File("SPRACHE.INI"));
+  TForm1& f = Make();
+  EXPECT_EQ(CurrentLanguage, 0);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("SPRACHE.INI")));
+  (void)f;
+}
+
 TEST_F(MainWindowTest, AFailedBackupWarnsAndTheStartGoesOn) {
   TForm1& f = Make();
   f.FormShow();
@@ -615,5 +655,6 @@ TEST_F(MainWindowTest, AFailedBackupWarnsAndTheStartGoesOn) {
   ASSERT_EQ(prompt.Warnings.size(), 1u);
   EXPECT_NE(prompt.Warnings[0].find("Backup.prj"), std::string::npos) << prompt.Warnings[0];
   EXPECT_EQ(f.Session().ProjectFile, dir.File("echt.prj"));
+  EXPECT_EQ(f.Session().Recent.Files.at(0), dir.File("echt.prj"));
   f.StopByKey();
 }

@@ -705,16 +705,24 @@ TEST_F(QuandrelCli, FilesTooShortDevicesAndPipesAreRefused) {
   // A file shorter than a project header is a cut-off file, never an empty project.
   for (Bytes bytes : {Bytes{}, Bytes{2}, Bytes{2, 0}}) {
     WriteBytes(Path("short.prj"), bytes);
-    for (const char* cmd : {"sim", "resave"}) {
+    for (const char* cmd : {"sim", "resave", "dump"}) {
       std::vector<std::string> args{cmd, Path("short.prj")};
-      args.push_back(std::string(cmd) == "sim" ? "3" : Path("out.prj"));
+      if (std::string(cmd) != "dump") args.push_back(std::string(cmd) == "sim" ? "3" : Path("out.prj"));
       CliRun r = Cli(args);
       EXPECT_EQ(r.status, 1) << cmd << " " << bytes.size();
       EXPECT_NE(r.err.find("short.prj: Stream-Lesefehler"), std::string::npos) << r.err;
-      EXPECT_TRUE(r.out.empty());
+      // The dump still lists what it found.
+      if (std::string(cmd) != "dump") EXPECT_TRUE(r.out.empty());
     }
     EXPECT_EQ(Files(), std::vector<std::string>{"short.prj"});
   }
+
+  // A text file is neither a project nor a circuit stream: the dump fails with the read error.
+  std::ofstream(Path("notes.txt")) << "not a circuit at all\n";
+  CliRun text = Cli({"dump", Path("notes.txt")});
+  EXPECT_EQ(text.status, 1);
+  EXPECT_NE(text.err.find("notes.txt: "), std::string::npos) << text.err;
+  std::remove(Path("notes.txt").c_str());
 
   // Endless devices and pipes are not read; nothing replaces a pipe.
   CliRun r = Cli({"sim", "/dev/zero", "1"});
