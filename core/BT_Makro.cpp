@@ -53,10 +53,9 @@ int TMakro::EditProperties() {
   TPropDialog& dlg = Default_Dlg();
   dlg.SetCaption(GetTypeName());
   dlg.SetHelpContext(HelpContext);
-  std::string name = MacroName;
-  dlg.Sheet().AddEditProp(Translate("Bezeichnung"), name, 10, 64);
+  dlg.Sheet().AddEditProp(Translate("Bezeichnung"), MacroName, 10, 64);
   int result = dlg.ShowModal();
-  MacroName = name.substr(0, 10);
+  MacroName = MacroName.substr(0, 10);
   if (OnNameChanged) OnNameChanged(*this);
   return result;
 }

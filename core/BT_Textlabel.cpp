@@ -69,26 +69,21 @@ int TText::EditProperties() {
   TPropDialog& dlg = Default_Dlg();
   dlg.SetCaption(Translate("Text"));
   dlg.SetHelpContext(0);
-  std::string text = Text;
   std::string fontName = Font.Name;
   // The dialog shows the height as the font's size.
   int size = Font.Height < 0 ? -Font.Height : Font.Height;
-  uint8_t style = Font.Style;
-  TColor color = Font.Color;
   TPropSheet& sheet = dlg.Sheet();
-  sheet.AddEditProp(Translate("Text"), text, (int)MaxTextLength, 190);
+  sheet.AddEditProp(Translate("Text"), Text, (int)MaxTextLength, 190);
   sheet.AddCaptionProp(Translate("Schriftart"));
   sheet.AddFontNameProp(Translate("Name"), fontName, size);
-  sheet.AddFontStyleProp(Translate("Stil"), style);
-  sheet.AddColorProp(Translate("Farbe"), color);
+  sheet.AddFontStyleProp(Translate("Stil"), Font.Style);
+  sheet.AddColorProp(Translate("Farbe"), Font.Color);
   int result = dlg.ShowModal();
   // Cancel changes nothing (not even the sign of the height).
   if (result == mrOk) {
     Font.Name = fontName.substr(0, MaxFontNameLength);
     Font.Height = size;
-    Font.Style = style & 0x0F;
-    Font.Color = color;
-    Text = text.substr(0, MaxTextLength);
+    Text = Text.substr(0, MaxTextLength);
   }
   if (OnNeuZeichnen) OnNeuZeichnen(*this);
   return result;

@@ -40,10 +40,9 @@ int TBTPin::EditProperties() {
   TPropDialog& dlg = Default_Dlg();
   dlg.SetCaption(GetTypeName());
   dlg.SetHelpContext(HelpContext);
-  std::string name = PinName;
-  dlg.Sheet().AddEditProp(Translate("Bezeichnung"), name, 5, 64);
+  dlg.Sheet().AddEditProp(Translate("Bezeichnung"), PinName, 5, 64);
   int result = dlg.ShowModal();
-  PinName = name.substr(0, 5);
+  PinName = PinName.substr(0, 5);
   if (OnNameChanged) OnNameChanged(*this);
   return result;
 }

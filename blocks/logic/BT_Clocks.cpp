@@ -238,14 +238,10 @@ void TBTHiTakt::Calculate() {
 
 int TBTHiTakt::EditProperties() {
   TPropDialog& dlg = BeginDialog(*this);
-  int f = Frequency;
-  dlg.Sheet().AddSpinProp(Translate("Frequenz") + " [Hz]", f, 1, 1000, 64);
+  dlg.Sheet().AddSpinProp(Translate("Frequenz") + " [Hz]", Frequency, 1, 1000, 64);
   TOptions options(*this, dlg.Sheet());
   int result = dlg.ShowModal();
-  if (result == mrOk) {
-    Frequency = f;
-    options.Apply(*this);
-  }
+  if (result == mrOk) options.Apply(*this);
   return result;
 }
 
@@ -479,14 +475,10 @@ void TBTMonoFlopDyn::Paint(TCanvas& canvas) {
 
 int TBTMonoFlopDyn::EditProperties() {
   TPropDialog& dlg = BeginDialog(*this);
-  bool retrigger = Retrigger;
-  dlg.Sheet().AddCheckProp("Retrigger", retrigger);
+  dlg.Sheet().AddCheckProp("Retrigger", Retrigger);
   TOptions options(*this, dlg.Sheet());
   int result = dlg.ShowModal();
-  if (result == mrOk) {
-    Retrigger = retrigger;
-    options.Apply(*this);
-  }
+  if (result == mrOk) options.Apply(*this);
   return result;
 }
 
@@ -538,16 +530,11 @@ void TBTOnOffDelay::TimerTick() {
 
 int TBTOnOffDelay::EditProperties() {
   TPropDialog& dlg = BeginDialog(*this);
-  int on = OnDelay, off = OffDelay;
-  dlg.Sheet().AddSpinProp(Translate("Einschaltverz\xF6gerung") + " [x 50ms]", on, 0, 9999, 64);
-  dlg.Sheet().AddSpinProp(Translate("Ausschaltverz\xF6gerung") + " [x 50ms]", off, 0, 9999, 64);
+  dlg.Sheet().AddSpinProp(Translate("Einschaltverz\xF6gerung") + " [x 50ms]", OnDelay, 0, 9999, 64);
+  dlg.Sheet().AddSpinProp(Translate("Ausschaltverz\xF6gerung") + " [x 50ms]", OffDelay, 0, 9999, 64);
   TOptions options(*this, dlg.Sheet());
   int result = dlg.ShowModal();
-  if (result == mrOk) {
-    OnDelay = on;
-    OffDelay = off;
-    options.Apply(*this);
-  }
+  if (result == mrOk) options.Apply(*this);
   return result;
 }
 
@@ -616,14 +603,10 @@ void TBTVerzoegerung::Calculate() {
 
 int TBTVerzoegerung::EditProperties() {
   TPropDialog& dlg = BeginDialog(*this);
-  int steps = Steps;
-  dlg.Sheet().AddSpinProp(Translate("Systemtakte"), steps, 1, kMaxSteps, 64);
+  dlg.Sheet().AddSpinProp(Translate("Systemtakte"), Steps, 1, kMaxSteps, 64);
   TOptions options(*this, dlg.Sheet());
   int result = dlg.ShowModal();
-  if (result == mrOk) {
-    Steps = steps;
-    options.Apply(*this);
-  }
+  if (result == mrOk) options.Apply(*this);
   return result;
 }
 

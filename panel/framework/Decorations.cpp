@@ -153,36 +153,32 @@ void TBeschriftung::RecordFields(TRecordFields& f) {
 int TBeschriftung::EditProperties() {
   TPropDialog& d = DecorationDialog(Translate("Text"));
   TPropSheet& s = d.Sheet();
-  std::string text = LabelText;
+  // Plain rows edit the fields themselves (written on OK only); the font size and the alignment
+  // are shown differently from how they are kept.
   std::string fontName = Font.Name;
   int fontSize = FontSizeFromHeight(Font.Height);
-  uint8_t style = Font.Style;
-  TColor color = Font.Color;
-  TColor background = HintergrundFarbe;
   // List order: left, centre, right.
   int align = Alignment == taCenter ? 1 : Alignment == taRightJustify ? 2 : 0;
-  s.AddEditProp(Translate("Text"), text, kMaxText, 190);
+  s.AddEditProp(Translate("Text"), LabelText, kMaxText, 190);
   s.AddFontNameProp(Translate("Schriftart"), fontName, fontSize);
-  s.AddFontStyleProp(Translate("Stil"), style);
-  s.AddColorProp(Translate("Farbe"), color);
-  if (OffersBackgroundRow()) s.AddColorProp(Translate("Hintergrund"), background);
+  s.AddFontStyleProp(Translate("Stil"), Font.Style);
+  s.AddColorProp(Translate("Farbe"), Font.Color);
+  if (OffersBackgroundRow()) s.AddColorProp(Translate("Hintergrund"), HintergrundFarbe);
   s.AddComboProp(Translate("Ausrichtung"), align,
                  {Translate("Links"), Translate("Mitte"), Translate("Rechts")}, 80);
   AddRuntimeEditableRow(s);
   int result = d.ShowModal();
-  // The rows were bound to copies: after Cancel these are the old values.
-  LabelText = text.substr(0, kMaxText);
-  if (fontName != Font.Name || fontSize != FontSizeFromHeight(Font.Height)) {
-    Font.Name = fontName;
-    Font.Height = FontHeightFromSize(fontSize);
+  if (result == mrOk) {
+    LabelText = LabelText.substr(0, kMaxText);
+    if (fontName != Font.Name || fontSize != FontSizeFromHeight(Font.Height)) {
+      Font.Name = fontName;
+      Font.Height = FontHeightFromSize(fontSize);
+    }
+    if (align == 0) Alignment = taLeftJustify;
+    else if (align == 1) Alignment = taCenter;
+    else if (align == 2) Alignment = taRightJustify;
+    GrowToText();
   }
-  Font.Style = style & 0x0F;
-  Font.Color = color;
-  HintergrundFarbe = background;
-  if (align == 0) Alignment = taLeftJustify;
-  else if (align == 1) Alignment = taCenter;
-  else if (align == 2) Alignment = taRightJustify;
-  if (result == mrOk) GrowToText();
   Invalidate();
   return result;
 }
@@ -383,6 +379,7 @@ int TFlaeche::EditProperties() {
   // List order of "Stil": circle, ellipse, rectangle, rounded rectangle, square, rounded square.
   static constexpr TShapeType kShapes[6] = {stCircle, stEllipse, stRectangle, stRoundRect, stSquare,
                                             stRoundSquare};
+  // Copies: the shape, pen and brush are set through their setters, which repaint.
   int shape = (int)(std::find(kShapes, kShapes + 6, ShapeControl.Shape) - kShapes);
   int penWidth = ShapeControl.PenWidth;
   TColor penColor = ShapeControl.PenColor;
@@ -397,9 +394,11 @@ int TFlaeche::EditProperties() {
   s.AddColorProp(Translate("F\xFCllfarbe"), fill);
   AddRuntimeEditableRow(s);
   int result = d.ShowModal();
-  if (shape >= 0 && shape < 6) SetShape(kShapes[shape]);
-  SetPen(penColor, penWidth);
-  SetBrushColor(fill);
+  if (result == mrOk) {
+    if (shape >= 0 && shape < 6) SetShape(kShapes[shape]);
+    SetPen(penColor, penWidth);
+    SetBrushColor(fill);
+  }
   Invalidate();
   return result;
 }
@@ -475,17 +474,16 @@ void TLogo::RecordFields(TRecordFields& f) {
 int TLogo::EditProperties() {
   TPropDialog& d = DecorationDialog(Hint());
   TPropSheet& s = d.Sheet();
-  std::string file = PictureFile;
   bool oneToOne = false;
   // "Bitmap" is the same word in every language and has no entry in the translation table, where
   // it would show as "???".
-  s.AddFileProp("Bitmap", file, kMaxFileName, 300,
+  s.AddFileProp("Bitmap", PictureFile, kMaxFileName, 300,
                 "Bitmap (*.bmp)|*.bmp|Bitmap (*.gif)|*.gif|Bitmap (*.jpg)|*.jpg", "BMP");
   s.AddCheckProp(Translate("Gr\xF6sse") + " 1:1", oneToOne);
   AddRuntimeEditableRow(s);
   int result = d.ShowModal();
   if (result == mrOk) {
-    PictureFile = file.substr(0, kMaxFileName);
+    PictureFile = PictureFile.substr(0, kMaxFileName);
     LoadPicture();
     if (oneToOne) SizeToPicture();
     Invalidate();
@@ -668,28 +666,27 @@ void TSkale::RecordFields(TRecordFields& f) {
 int TSkale::EditProperties() {
   TPropDialog& d = DecorationDialog(Translate("Skale"));
   TPropSheet& s = d.Sheet();
+  // Copies for the rows whose setters hold the values in range and lay the scale out again.
   int orient = SKOrientierung;
   int teile = SKTeile, schritt = SKGrossSchritt, start = SKGrossStart;
-  TColor color = ScaleColor;
-  TColor background = HintergrundFarbe;
   s.AddComboProp(Translate("Orientierung"), orient,
                  {Translate("Rechts"), Translate("Links"), Translate("Auf"), Translate("Ab")}, 120);
   s.AddSpinProp(Translate("Teilungen"), teile, 1, 100, 64);
   s.AddSpinProp(Translate("Abstand"), schritt, 1, 100, 64);
   s.AddSpinProp(Translate("Start"), start, 1, 100, 64);
-  s.AddColorProp(Translate("Farbe"), color);
-  if (OffersBackgroundRow()) s.AddColorProp(Translate("Hintergrund"), background);
+  s.AddColorProp(Translate("Farbe"), ScaleColor);
+  if (OffersBackgroundRow()) s.AddColorProp(Translate("Hintergrund"), HintergrundFarbe);
   AddRuntimeEditableRow(s);
   int result = d.ShowModal();
-  SetSKTeile(teile);
-  SetSKGrossSchritt(schritt);
-  SetSKGrossStart(start);
-  ScaleColor = color;
-  HintergrundFarbe = background;
-  if (orient >= rechts && orient <= unten) {
-    auto upright = [](int o) { return o == rechts || o == links; };
-    if (upright(orient) != upright(SKOrientierung)) SetBounds(Left(), Top(), Height(), Width());
-    SetSKOrientierung((TOrientierung)orient);
+  if (result == mrOk) {
+    SetSKTeile(teile);
+    SetSKGrossSchritt(schritt);
+    SetSKGrossStart(start);
+    if (orient >= rechts && orient <= unten) {
+      auto upright = [](int o) { return o == rechts || o == links; };
+      if (upright(orient) != upright(SKOrientierung)) SetBounds(Left(), Top(), Height(), Width());
+      SetSKOrientierung((TOrientierung)orient);
+    }
   }
   Invalidate();
   return result;
