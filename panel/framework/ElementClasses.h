@@ -3,7 +3,8 @@
 // and record; the design and the main window create elements from such names here. Names are
 // looked up without regard to letter case; registering a name twice keeps the first entry.
 //
-// Views are registered by the same names on the widget side (panel/framework/ui/FP_ElementView.h).
+// An element's view is carried in its row too: the widget library of the element fills the row's
+// `View` when it registers its views (panel/framework/ui/FP_ElementView.h, `SetElementView`).
 #include <array>
 #include <functional>
 #include <memory>
@@ -17,6 +18,11 @@
 
 using TElementFactory = std::unique_ptr<TFP_Element> (*)();
 
+// Widgets stay out of this library: the view types are only named here.
+class QWidget;
+class TControlView;
+using TElementViewFactory = TControlView* (*)(TFP_Element& model, QWidget* parent);
+
 // The description row of an element class (core/ClassInfo.h for the common part).
 //
 //   const TElementClass TSchalter::Row{
@@ -29,6 +35,8 @@ struct TElementClass {
   TText3 TypeName;
   const char* LibraryPage = nullptr;
   TElementFactory Create = nullptr;
+  // The element's own view, filled by its widget library at start; nil: the base element view.
+  mutable TElementViewFactory View = nullptr;
 
   TClassInfo Info() const { return TClassInfo{Name, Kind, TypeName, LibraryPage}; }
 };

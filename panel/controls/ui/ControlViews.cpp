@@ -3,6 +3,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 
+#include "panel/controls/ControlClasses.h"
 #include "panel/controls/FP_Leuchtbalken.h"
 #include "panel/controls/FP_PanelLED.h"
 #include "panel/displays/ui/DisplayViews.h"
@@ -67,14 +68,8 @@ void RegisterControlViews() {
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return;
     QCursor::setPos(p.X, p.Y);
   };
-  RegisterControlView("TPLED", [](TPanelControl& m, QWidget* parent) -> TControlView* {
-    return new TPLEDView(static_cast<TPLED&>(m), parent);
-  });
-  for (const char* name : {"TDuoLED", "TRGBLED"})
-    RegisterControlView(name, [](TPanelControl& m, QWidget* parent) -> TControlView* {
-      return new TPLEDView(static_cast<TPLED&>(m), parent);
-    });
-  RegisterControlView("TLeuchtbalken", [](TPanelControl& m, QWidget* parent) -> TControlView* {
-    return new TLeuchtbalkenView(static_cast<TLeuchtbalken&>(m), parent);
-  });
+  RegisterControlElementClasses();
+  for (const char* name : {"TPLED", "TDuoLED", "TRGBLED"})
+    SetElementView(name, &MakeElementView<TPLEDView, TPLED>);
+  SetElementView("TLeuchtbalken", &MakeElementView<TLeuchtbalkenView, TLeuchtbalken>);
 }

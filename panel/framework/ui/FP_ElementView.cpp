@@ -10,6 +10,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <map>
+#include <stdexcept>
 
 #include "core/ui/QtCanvas.h"
 #include "panel/framework/Bitmap.h"
@@ -322,16 +323,30 @@ TFP_Element* TFP_ElementView::Element() const { return static_cast<TFP_Element*>
 // ---------------------------------------------------------------------------------------------
 // Factory
 
+void SetElementView(std::string_view className, TElementViewFactory factory) {
+  const TElementClass* row = ElementClasses().FindRow(className);
+  if (!row)
+    throw std::logic_error("view for an element class that is not registered: " +
+                           std::string(className));
+  row->View = factory;
+}
+
 void RegisterControlView(const std::string& className, TControlViewFactory factory) {
   ViewFactories()[cp1252::Upper(className)] = std::move(factory);
 }
 
 TControlView* CreateControlView(TPanelControl& model, QWidget* parent) {
+  auto* element = dynamic_cast<TFP_Element*>(&model);
+  if (element) {
+    const TElementClass* row = ElementClasses().FindRow(model.ClassName());
+    if (row && row->View)
+      if (TControlView* v = row->View(*element, parent)) return v;
+  }
   auto it = ViewFactories().find(cp1252::Upper(std::string(model.ClassName())));
   if (it != ViewFactories().end() && it->second) {
     if (TControlView* v = it->second(model, parent)) return v;
   }
-  if (auto* e = dynamic_cast<TFP_Element*>(&model)) return new TFP_ElementView(*e, parent);
+  if (element) return new TFP_ElementView(*element, parent);
   return new TControlView(model, parent);
 }
 

@@ -14,8 +14,10 @@
 #include <QWidget>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "core/ui/QtCanvas.h"
+#include "panel/framework/ElementClasses.h"
 #include "panel/framework/FP_Element.h"
 
 // The canvas element views paint on: QtCanvas with clipping and pictures.
@@ -86,12 +88,26 @@ public:
 
 // ---- the view factory ----
 
+// Element views live in the element's description row (`TElementClass::View`). A widget library
+// fills the rows of its classes once, from its registration function, after the classes are
+// registered:
+//   SetElementView("TPLED", &MakeElementView<TPLEDView, TPLED>);
+// The class name is looked up without regard to letter case; a second call replaces the view;
+// nil goes back to the base view. A name that is not a registered element class is a programming
+// error (std::logic_error).
+void SetElementView(std::string_view className, TElementViewFactory factory);
+template <class View, class Model>
+TControlView* MakeElementView(TFP_Element& model, QWidget* parent) {
+  return new View(static_cast<Model&>(model), parent);
+}
+
+// Controls that are not element classes (the design, the selection frame, parts an element
+// builds of its own) have no row: their views are registered by class name.
 using TControlViewFactory = std::function<TControlView*(TPanelControl& model, QWidget* parent)>;
-// Registers the view of a model class by its class name (letter case does not matter); a second
-// registration of a name replaces the first.
+// Letter case does not matter; a second registration of a name replaces the first.
 void RegisterControlView(const std::string& className, TControlViewFactory factory);
-// The registered view of the model's class; else a `TFP_ElementView` for an element and a
-// `TControlView` for any other control.
+// An element's view from its row; else the view registered for the control's class; else a
+// `TFP_ElementView` for an element and a `TControlView` for any other control.
 TControlView* CreateControlView(TPanelControl& model, QWidget* parent);
 
 // ---- key and mouse state as the models take them ----

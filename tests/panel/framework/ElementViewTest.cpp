@@ -246,8 +246,9 @@ TEST_F(ViewTest, ViewFactoryByClassName) {
   struct MarkedView : TFP_ElementView {
     using TFP_ElementView::TFP_ElementView;
   };
-  RegisterControlView("tskale", [](TPanelControl& m, QWidget* p) -> TControlView* {
-    return new MarkedView(static_cast<TFP_Element&>(m), p);
+  RegisterDecorationClasses();
+  SetElementView("tskale", [](TFP_Element& m, QWidget* p) -> TControlView* {
+    return new MarkedView(m, p);
   });
   TSkale s;
   s.SetParent(&root);
@@ -255,7 +256,8 @@ TEST_F(ViewTest, ViewFactoryByClassName) {
   TRahmen r;
   r.SetParent(&root);
   EXPECT_FALSE(dynamic_cast<MarkedView*>(TControlView::ViewOf(&r)));
-  RegisterControlView("TSkale", nullptr);
+  SetElementView("TSkale", nullptr);
+  EXPECT_THROW(SetElementView("TNoSuchElement", nullptr), std::logic_error);
 }
 
 TEST(VirtualKeys, FromQtKeys) {
