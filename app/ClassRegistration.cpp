@@ -12,6 +12,8 @@
 #include "drivers/vendor/VendorDrivers.h"
 #include "drivers/vendor/VendorLibraries.h"
 #include "platform/Hid.h"
+#include "comm/Io_com.h"
+#include "drivers/meters/Io_dmm.h"
 #include "drivers/serial/SerialDrivers.h"
 #include "comm/DRV_Com.h"
 
@@ -52,6 +54,8 @@ void RegisterDeviceClasses(TDeviceClassRegistry& registry) {
   RegisterHidEntryPoints([] { return hid::Current().Init(); },
                          [] { return hid::Current().Available(); },
                          [] { hid::Current().Exit(); });
+  RegisterComBlocks(registry);
+  RegisterMeterDrivers(registry);
   RegisterSerialDrivers(registry);
   // Serial line events reach the GUI thread through its event queue (the program and the tool
   // both run one); without an application object they wait for the next poll.

@@ -253,7 +253,7 @@ TEST(HardwareBlock, DeviceFaultsShowOnceAndTheStepGoesOn) {
 TEST(DeviceSweep, EveryDeviceIsCountedCreatedRecordedAndRunWithoutHardware) {
   RegisterAllClasses();
   // A device that drops out of the registration fails here.
-  EXPECT_EQ(DeviceClasses().Count(), 3u);
+  EXPECT_EQ(DeviceClasses().Count(), 12u);
   for (const TDeviceClass* row : DeviceClasses().Rows()) {
     SCOPED_TRACE(row->Name);
     EXPECT_EQ(row->Kind, TClassKind::Device);

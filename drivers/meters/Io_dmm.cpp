@@ -1,0 +1,191 @@
+#include "drivers/meters/Io_dmm.h"
+
+#include <algorithm>
+
+#include "platform/TimeSource.h"
+#include "services/Props.h"
+#include "services/RecordFields.h"
+#include "services/Translate.h"
+
+namespace {
+
+const TMeterName kNames[] = {
+    {"M 3610 D", 0},   {"M 3640 D", 0},     {"M 3650 D", 0},    {"M 3830", 0},     {"M 3850", 0},
+    {"M 4650 CR", 0},  {"MS 9150", 0},      {"MS 9160", 0},     {"Protek 506", 2}, {"M 3860 M", 1},
+    {"M 4660", 1},     {"GDM 703", 3},      {"GDM 705", 3},     {"ME-22", 4},      {"ME-32", 5},
+    {"VC 350 (alt)", 6}, {"VC 630", 7},     {"VC 650", 7},      {"VC 670", 7},     {"VC 350 (neu)", 8},
+    {"MXD 4660A", 1},  {"M 3850 M", 1},     {"ME-42", 11},      {"VC 635", 13},    {"VC 655", 13},
+    {"VC 675", 13},    {"GDM 704", 3},      {"VC 820", 14},     {"VC 840", 14},    {"VC 608", 15},
+    {"DMM 750", 19},   {"DT 4000 ZC", 20},  {"MAS-345", 11},    {"DVM 345 DI", 11}, {"UT60E", 14},
+    {"VC 920", 21},    {"VC 960", 21},      {"LX 1108", 22},    {"MS-1280", 23},   {"VC 940", 21},
+    {"VA18B", 24},     {"Benning MM10", 26},
+};
+
+}  // namespace
+
+std::span<const TMeterName> DmmMeterNames() { return kNames; }
+
+const TDeviceClass TDMMInterface::Row{
+    .Name = "TDMMInterface",
+    .TypeName = {"Multimeter\r(COM)", "Multimeter\r(COM)", "Multim\xE8tre\r(COM)"},
+    .Prefix = "DMM",
+    .Label = {"DMM", "DMM", "DMM"},
+    .DeviceName = {"M 3610 D", "M 3610 D", "M 3610 D"},
+    .HelpContext = 36000,
+    .Create = &ConstructDevice<TDMMInterface>,
+};
+
+// ---- the port --------------------------------------------------------------------------------
+
+TDMMInPort::TDMMInPort() {
+  Name = ByLanguage("DMM-Kan\xE4le", "DMM channels", "Canaux DMM");
+  SetIsInput(true);
+}
+
+void TDMMInPort::RebuildChannels() {
+  ClearPins();
+  if (Parser)
+    for (int i = 0; i < Parser->KanalAnz(); ++i)
+      AddPin(Parser->ChannelNames[(size_t)i], Parser->ChannelShortNames[(size_t)i], 0, 5.0L, true);
+  AddPin("Error", "ERR", 0, 5.0L, true);
+  SetIsInput(true);
+}
+
+Extended TDMMInPort::GetInputValue(int index) {
+  if (!Parser) return 0;
+  int n = Parser->KanalAnz();
+  if (index >= 0 && index < n) return Parser->GetChannelValue(index + 1);
+  if (index == n)
+    return !Parser->DataValid || Parser->DisplayText.find("O.L") != std::string::npos ? 5.0L : 0.0L;
+  return 0;
+}
+
+int64_t TDMMInPort::GetInputStamp(int) { return timing::Time().Counter(); }
+
+// ---- the device ------------------------------------------------------------------------------
+
+TDMMInterface::TDMMInterface() : TSerialInterface(Row) {
+  FillDeviceNames(DeviceNames);
+  auto& port = AddPort<TDMMInPort>();
+  port.Parser = CreateMeterParser(0);
+  Name = "M 3610 D";
+  port.RebuildChannels();
+  OutputCount = 0;
+  RebuildPinList();
+  PropagateBaseAddress();
+  HelpContext = 36000;
+}
+
+TDMMInterface::~TDMMInterface() {
+  if (Ports.empty()) return;
+  if (auto& p = InPort().Parser) {
+    p->CollectTimer.SetEnabled(false);
+    p->Watchdog.SetEnabled(false);
+    p.reset();
+  }
+}
+
+void TDMMInterface::FillDeviceNames(std::vector<std::string>& list) {
+  list.clear();
+  for (const auto& n : kNames) list.push_back(n.Name);
+}
+
+int TDMMInterface::DeviceTypeOfName(const std::string& name) {
+  for (const auto& n : kNames)
+    if (name == n.Name) return n.Type;
+  return 0;
+}
+
+std::unique_ptr<TSerialMultimeter> TDMMInterface::CreateMeterParser(int type) {
+  const TMeterType& row = MeterTypeRow(type);
+  if (row.Create) return row.Create(row.Type);
+  return std::make_unique<TSerialMultimeter>(row.Type);
+}
+
+void TDMMInterface::SetMeterType(int type) {
+  MeterType = type;
+  TDMMInPort& port = InPort();
+  if (port.Parser) port.Parser->SetComPort(0);
+  port.Parser.reset();
+  port.Parser = CreateMeterParser(type);
+  port.RebuildChannels();
+}
+
+void TDMMInterface::PropagateBaseAddress() {
+  TSerialInterface::PropagateBaseAddress();
+  // The parser's line opens only for a run; in the editor it stays closed.
+  if (Running && InPort().Parser) Parser().SetComPort(ComNumber);
+}
+
+void TDMMInterface::SimStart() {
+  TSerialMultimeter& p = Parser();
+  p.Watchdog.SetEnabled(false);
+  p.Watchdog.SetEnabled(true);
+  // The serial base's start would open the shared port object of the COM number, which the
+  // parser's own line holds instead.
+  TIOInterface::SimStart();
+  PropagateBaseAddress();
+  if (!p.OpenProblem().empty()) ReportFault(p.OpenProblem());
+}
+
+void TDMMInterface::SimStop() {
+  TIOInterface::SimStop();
+  TSerialMultimeter& p = Parser();
+  p.Watchdog.SetEnabled(false);
+  p.CollectTimer.SetEnabled(false);
+  p.SetComPort(0);
+}
+
+void TDMMInterface::MachEsJetzt() {
+  if (InPort().Parser) Parser().Service();
+}
+
+void TDMMInterface::getKonfigData() {
+  if (SortedNames.empty()) {
+    SortedNames = DeviceNames;
+    std::sort(SortedNames.begin(), SortedNames.end());
+  }
+  auto it = std::find(SortedNames.begin(), SortedNames.end(), Name);
+  if (it != SortedNames.end()) KonfigDeviceIndex = (int)(it - SortedNames.begin());
+  // The meter row comes first, then the serial base's rows.
+  if (!StandaloneMode && !RuntimeMode)
+    KonfigSheet().AddComboProp(Translate("Ger\xE4t"), KonfigDeviceIndex, SortedNames, 120);
+  TSerialInterface::getKonfigData();
+  KonfigDialog->SetCaption(BiboName());
+  KonfigDialog->SetPinButtonVisible(false);
+}
+
+void TDMMInterface::setKonfigData() {
+  TSerialInterface::setKonfigData();
+  if (SortedNames.empty()) {
+    SortedNames = DeviceNames;
+    std::sort(SortedNames.begin(), SortedNames.end());
+  }
+  if (!StandaloneMode && !RuntimeMode && KonfigDeviceIndex >= 0 &&
+      (size_t)KonfigDeviceIndex < SortedNames.size()) {
+    Name = SortedNames[(size_t)KonfigDeviceIndex];
+    SetMeterType(DeviceTypeOfName(Name));
+  } else {
+    SetMeterType(MeterType);
+  }
+  RebuildPinList();
+  if (Running) PropagateBaseAddress();
+}
+
+void TDMMInterface::RecordFields(TRecordFields& f) {
+  TSerialInterface::RecordFields(f);
+  int32_t type = MeterType, com = ComNumber;
+  f.Integer("MeterType", type);
+  f.Integer("COM", com);
+  if (f.Reading()) {
+    // The name decides; the stored type is not used.
+    SetMeterType(DeviceTypeOfName(Name));
+    RebuildPinList();
+    SelectCom(com);
+  }
+}
+
+void RegisterMeterDrivers(TDeviceClassRegistry& registry) {
+  static const TDeviceClass* const rows[] = {&TDMMInterface::Row};
+  registry.Register(rows);
+}

@@ -1,0 +1,61 @@
+#pragma once
+// The meter device: the user picks a meter by name and the COM port it hangs on; the name
+// chooses the meter type and with it the protocol parser, whose channels (plus "Error") become
+// the block's outputs. The parser holds its own line; the shared port object of the COM number
+// is never opened for a meter. The line is open only while the simulation runs.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "comm/Io_srial.h"
+#include "drivers/meters/Mm_srial.h"
+
+class TDMMInPort : public TSerialPort {
+public:
+  TDMMInPort();
+  std::unique_ptr<TSerialMultimeter> Parser;
+  // The parser's channels, then "Error".
+  void RebuildChannels();
+  Extended GetInputValue(int index) override;
+  int64_t GetInputStamp(int index) override;
+};
+
+struct TMeterName {
+  const char* Name;
+  int Type;
+};
+
+class TDMMInterface : public TSerialInterface {
+public:
+  static const TDeviceClass Row;
+  TDMMInterface();
+  ~TDMMInterface() override;
+
+  int MeterType = 0;
+  std::vector<std::string> SortedNames;
+  int KonfigDeviceIndex = 0;
+  std::vector<std::string> DeviceNames;
+
+  virtual int DeviceTypeOfName(const std::string& name);
+  virtual std::unique_ptr<TSerialMultimeter> CreateMeterParser(int type);
+  virtual void FillDeviceNames(std::vector<std::string>& list);
+  void SetMeterType(int type);
+
+  TDMMInPort& InPort() { return static_cast<TDMMInPort&>(*Ports.at(0)); }
+  TSerialMultimeter& Parser() { return *InPort().Parser; }
+
+  bool ReadsStoredName() const override { return true; }
+  void getKonfigData() override;
+  void setKonfigData() override;
+  void RecordFields(TRecordFields& f) override;
+  void SimStart() override;
+  void SimStop() override;
+  void MachEsJetzt() override;
+  void PropagateBaseAddress() override;
+  void ResetPins() override {}
+};
+
+// The meter names of the device in list order, with their types.
+std::span<const TMeterName> DmmMeterNames();
+
+void RegisterMeterDrivers(TDeviceClassRegistry& registry);

@@ -1,0 +1,167 @@
+#include "drivers/meters/Mm_srial.h"
+
+#include <array>
+
+#include "drivers/meters/Mm_ascii.h"
+#include "platform/TimeSource.h"
+
+namespace {
+
+using B = TBaudRate;
+using D = TDataBits;
+using P = TParity;
+using S = TStopBits;
+using A = TMeterAcquisition;
+
+template <class T>
+std::unique_ptr<TSerialMultimeter> Make(int type) {
+  return std::make_unique<T>(type);
+}
+
+// Types whose parsers live elsewhere have no factory here yet: they get the framework alone.
+const std::array<TMeterType, 27> kTypes{{
+    {.Type = 0, .ParserName = "TMetex", .Create = &Make<TMetex>, .Baud = B::b1200, .Data = D::_7,
+     .Stop = S::_2, .Channels = 2, .Overrange = true, .Acquisition = A::RequestAfterFrame, .Request = "D"},
+    {.Type = 1, .ParserName = "TMetex", .Create = &Make<TMetex>, .Baud = B::b9600, .Data = D::_7,
+     .Stop = S::_2, .Channels = 5, .Overrange = true, .Acquisition = A::RequestAfterFrame, .Request = "D"},
+    {.Type = 2, .ParserName = "TPR506", .Create = &Make<TPR506>, .Baud = B::b1200, .Data = D::_7,
+     .Stop = S::_2, .Channels = 2, .Overrange = true, .Acquisition = A::RequestAfterFrame, .Request = "D"},
+    {.Type = 3, .ParserName = "TGDM70x", .Baud = B::b9600, .DuvorERO = true, .Buffers = 2048, .Channels = 2,
+     .WatchdogMs = 10, .Acquisition = A::Polled},
+    {.Type = 4, .ParserName = "TME32", .Create = &Make<TME32>, .Baud = B::b2400, .Data = D::_7, .Stop = S::_2,
+     .Channels = 2, .Overrange = true, .Acquisition = A::DelayedRequest, .Request = "D"},
+    {.Type = 5, .ParserName = "TME32", .Create = &Make<TME32>, .Baud = B::b600, .Data = D::_7, .Stop = S::_2,
+     .Channels = 2, .Overrange = true, .CollectMs = 400, .Acquisition = A::DelayedRequest, .Request = "D"},
+    {.Type = 6, .ParserName = "TVC350", .Create = &Make<TVC350>, .Baud = B::b1200, .Channels = 2,
+     .Overrange = true, .Acquisition = A::RequestAfterFrame, .Request = std::string_view("\xE0\xFF", 2)},
+    {.Type = 7, .ParserName = "TVC6x0", .Create = &Make<TVC6x0>, .Baud = B::b4800, .Data = D::_7,
+     .Stop = S::_2, .Channels = 1, .Acquisition = A::RequestAfterFrame, .Request = "D"},
+    {.Type = 8, .ParserName = "TVC350", .Create = &Make<TVC350>, .Baud = B::b1200, .Channels = 2,
+     .Overrange = true, .Acquisition = A::RequestAfterFrame, .Request = std::string_view("\xE0\x0D", 2)},
+    {.Type = 9, .ParserName = "TAnemometer8903", .Baud = B::b2400, .Channels = 2, .WatchdogMs = 3000},
+    {.Type = 10, .ParserName = "THygrometer8711", .Baud = B::b1200, .Data = D::_7, .Channels = 2,
+     .CollectMs = 300, .WatchdogMs = 3000},
+    {.Type = 11, .ParserName = "TME32", .Create = &Make<TME32>, .Baud = B::b600, .Data = D::_7, .Stop = S::_2,
+     .Channels = 2, .Overrange = true, .CollectMs = 400, .Acquisition = A::DelayedRequest, .Request = "D"},
+    {.Type = 12, .ParserName = "TSartoriusWaage", .Baud = B::b1200, .Data = D::_7, .Parity = P::Odd,
+     .Channels = 2, .Acquisition = A::RequestAfterFrame, .Request = "\x1BP\r\n"},
+    {.Type = 13, .ParserName = "TVC6x5", .Create = &Make<TVC6x5>, .Baud = B::b2400, .Channels = 1,
+     .Acquisition = A::OwnReceive},
+    {.Type = 14, .ParserName = "TVC8x0", .Baud = B::b2400, .Channels = 1},
+    {.Type = 15, .ParserName = "THC608", .Baud = B::b9600, .Data = D::_7, .Channels = 1,
+     .Acquisition = A::OwnReceive},
+    {.Type = 16, .ParserName = "TThermometer8851", .Baud = B::b2400, .Channels = 1},
+    {.Type = 17, .ParserName = "TManometer82xxx", .Baud = B::b2400, .Channels = 1},
+    {.Type = 18, .ParserName = "TThermometer8851", .Baud = B::b2400, .Channels = 2},
+    {.Type = 19, .ParserName = "TGDM70x", .Baud = B::b9600, .Buffers = 2048, .Channels = 2, .WatchdogMs = 10,
+     .Acquisition = A::Polled},
+    {.Type = 20, .ParserName = "TDT_4000ZC", .Baud = B::b2400, .Channels = 1, .WatchdogMs = 3000,
+     .Acquisition = A::OwnReceive},
+    {.Type = 21, .ParserName = "TVC9x0", .Baud = B::b2400, .Channels = 1},
+    {.Type = 22, .ParserName = "TLX1108", .Baud = B::b9600, .Buffers = 2048, .Channels = 4},
+    {.Type = 23, .ParserName = "TMetexMS1280", .Baud = B::b9600, .Channels = 3, .Overrange = true,
+     .Acquisition = A::OwnReceive, .Request = "D"},
+    {.Type = 24, .ParserName = "TVA18B", .Baud = B::b2400, .Channels = 1, .WatchdogMs = 300,
+     .Acquisition = A::Polled},
+    {.Type = 25, .ParserName = "TDPM8xx", .Baud = B::b2400, .Data = D::_7, .Parity = P::Odd, .Channels = 1,
+     .WatchdogMs = 300, .Acquisition = A::Polled},
+    {.Type = 26, .ParserName = "TBenningMM10", .Baud = B::b19200, .Channels = 1, .WatchdogMs = 300,
+     .Acquisition = A::Polled},
+}};
+
+}  // namespace
+
+std::span<const TMeterType> MeterTypeTable() { return kTypes; }
+
+const TMeterType& MeterTypeRow(int type) {
+  return type >= 0 && (size_t)type < kTypes.size() ? kTypes[(size_t)type] : kTypes[0];
+}
+
+TSerialMultimeter::TSerialMultimeter(int type) : row_(&MeterTypeRow(type)) {
+  Port = std::make_unique<TCate>();
+  TCate& c = *Port;
+  c.SetReadBufferSize(row_->Buffers);
+  c.SetWriteBufferSize(row_->Buffers);
+  c.Multimeter = !row_->DuvorERO;
+  c.DuvorERO = row_->DuvorERO;
+  c.SetParity(row_->Parity);
+  c.SetBaudRate(row_->Baud);
+  c.SetDatabits(row_->Data);
+  c.SetStopbits(row_->Stop);
+  if (row_->Acquisition != TMeterAcquisition::Polled) c.OnRxChar = [this](TCustomComm&, int) { RxChar(); };
+  Watchdog.Interval = row_->WatchdogMs;
+  Watchdog.OnTimer = [this] { FrameWatchdog(); };
+  Watchdog.SetEnabled(true);
+  SetKanalAnz(row_->Channels);
+  if (row_->Overrange) NameChannel(KanalAnz(), "Overrange", "OL");
+  DataValid = false;
+  CollectTimer.Interval = row_->CollectMs;
+  CollectTimer.Resolution = 10;
+  CollectTimer.OnTimer = [this] { CollectFrame(); };
+}
+
+TSerialMultimeter::~TSerialMultimeter() {
+  Watchdog.SetEnabled(false);
+  CollectTimer.SetEnabled(false);
+  if (Port) Port->SetPort(NoPort);
+}
+
+void TSerialMultimeter::SetComPort(int n) {
+  openProblem_.clear();
+  Port->SetPort((uint8_t)n);
+  if (n != 0 && !Port->IsOpen()) openProblem_ = Port->OpenProblem();
+  ComNumber = n;
+  SendRequest();
+}
+
+void TSerialMultimeter::ParseFrame() {
+  if (!Values.empty()) Values[0] = 0;
+}
+
+void TSerialMultimeter::SendRequest() {
+  const auto& r = row_->Request;
+  if (!r.empty()) Port->SendBytes(r.data(), (int)r.size());
+}
+
+void TSerialMultimeter::FrameWatchdog() {
+  if (FrameSeen) {
+    FrameSeen = false;
+    SilentTicks = 0;
+    return;
+  }
+  SendRequest();
+  if (SilentTicks < 2) ++SilentTicks;
+  if (SilentTicks == 2) ZeroValues();
+  DataValid = false;
+}
+
+std::string TSerialMultimeter::ReadPort(int max) {
+  std::string bytes((size_t)max, '\0');
+  int n = Port->ReceiveBytes(bytes.data(), max);
+  bytes.resize((size_t)(n > 0 ? n : 0));
+  return bytes;
+}
+
+void TSerialMultimeter::RxChar() {
+  DataValid = true;
+  if (CollectTimer.Enabled()) return;
+  std::string first = ReadPort(99);
+  Frame = first.substr(0, first.find('\0'));
+  CollectTimer.SetEnabled(true);
+}
+
+void TSerialMultimeter::CollectFrame() {
+  Frame += ReadPort(99);
+  FrameSeen = true;
+  ParseFrame();
+  CollectTimer.SetEnabled(false);
+  SendRequest();
+}
+
+void TSerialMultimeter::Service() {
+  Port->DispatchPending();
+  uint64_t now = timing::Time().TickCount();
+  CollectTimer.Service(now);
+  Watchdog.Service(now);
+  ServiceOwnTimers(now);
+}
