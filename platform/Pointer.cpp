@@ -14,3 +14,8 @@ void MovePointer(TScreenPoint p) {
   auto& s = PointerSeam();
   if (s.MoveTo) s.MoveTo(p);
 }
+
+void ShowPointer(bool visible) {
+  auto& s = PointerSeam();
+  if (s.SetVisible) s.SetVisible(visible);
+}

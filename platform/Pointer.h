@@ -11,9 +11,12 @@ struct TScreenPoint {
 struct TPointerSeam {
   std::function<TScreenPoint()> Position;
   std::function<void(TScreenPoint)> MoveTo;
+  // Hides (false) or shows (true) the pointer, for drags that move it invisibly.
+  std::function<void(bool)> SetVisible;
 };
 
 // The installed seam; empty functions mean "cannot".
 TPointerSeam& PointerSeam();
 TScreenPoint PointerPosition();
 void MovePointer(TScreenPoint p);
+void ShowPointer(bool visible);

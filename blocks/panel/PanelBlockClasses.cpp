@@ -3,6 +3,7 @@
 #include "blocks/panel/BT_InputBlocks.h"
 #include "blocks/panel/BT_LED.h"
 #include "blocks/panel/BT_NumDisplay.h"
+#include "blocks/panel/BT_PanelInputs.h"
 #include "blocks/panel/BT_Schalter.h"
 
 namespace {
@@ -13,6 +14,8 @@ const TBlockClass* const kClasses[] = {
     &TBTLampe::Row,           &TBT7Segment::Row,
     &TBTSlider::Row,          &TBTDSlider::Row,     &TBTPoti::Row,
     &TBTDPoti::Row,           &TBTHexInput::Row,
+    &TBTNumEingabe::Row,      &TBTRaendel::Row,     &TBTJoyst::Row,
+    &TBTTastatur::Row,        &TBTAuswahlliste::Row, &TBTSetliste::Row,
     &TBTNumDisplay::Row,      &TBTHexDisplay::Row,
 };
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/Geometry.h"
+#include "panel/controls/EntryCheck.h"
 #include "panel/framework/Design.h"
 #include "services/IniFile.h"
 #include "services/Props.h"
@@ -15,23 +16,6 @@ constexpr uint16_t kPageUp = 33, kPageDown = 34, kEnd = 35, kHome = 36;
 constexpr double kPi = 3.14159265358979323846;
 
 int Round(double x) { return (int)RoundHalfEven(x); }
-
-// Strict decimal number: the whole text (blanks around it aside) must be one number.
-bool ParseNumber(const std::string& text, double& out) {
-  std::string s = text;
-  s.erase(0, s.find_first_not_of(" \t"));
-  s.erase(s.find_last_not_of(" \t") + 1);
-  if (s.empty()) return false;
-  for (char c : s)
-    if (!((c >= '0' && c <= '9') || c == '.' || c == ',' || c == '-' || c == '+' || c == 'e' || c == 'E'))
-      return false;
-  out = (double)TFP_Element::ParseValue(s);
-  std::string canon = s;
-  std::replace(canon.begin(), canon.end(), ',', '.');
-  char* end = nullptr;
-  std::strtod(canon.c_str(), &end);
-  return end && *end == 0 && std::isfinite(out);
-}
 
 }  // namespace
 
@@ -395,6 +379,7 @@ int TPoti::EditProperties() {
   if (OffersBackgroundRow()) s.AddColorProp(Translate("Hintergrund"), background);
   s.AddEditProp(Translate("Hinweistext"), hint, 0, 190);
   AddRuntimeEditableRow(s);
+  TDialogRowsBackup backup(*this);
   int result = d.ShowModal();
   // The second press of the double click that opened the dialog starts no drag.
   dragging_ = false;
@@ -403,14 +388,14 @@ int TPoti::EditProperties() {
   double minV = MinValue, maxV = MaxValue, preset = PresetValue;
   std::string bad;
   bool refused = true;
-  if (!BisteDigital && !ParseNumber(minText, minV)) bad = minText;
-  else if (!BisteDigital && !ParseNumber(maxText, maxV)) bad = maxText;
-  else if (!ParseNumber(presetText, preset)) bad = presetText;
+  if (!BisteDigital && !ParseNumberEntry(minText, minV)) bad = minText;
+  else if (!BisteDigital && !ParseNumberEntry(maxText, maxV)) bad = maxText;
+  else if (!ParseNumberEntry(presetText, preset)) bad = presetText;
   else if (std::fabs(minV - maxV) < 1e-6) bad = maxText;
   else refused = false;
   if (refused) {
-    PanelMessageBox(Hint(), "'" + bad + "' " + Translate("ist kein g\xFCltiger Wert"), TPromptIcon::Warning,
-                    TPromptButtons::Ok);
+    backup.Restore();
+    RefuseEntry(Hint(), bad);
     return mrCancel;
   }
   MinValue = minV;

@@ -6,6 +6,7 @@
 
 #include "core/Geometry.h"
 #include "core/GrundBT.h"
+#include "panel/controls/EntryCheck.h"
 #include "panel/framework/Design.h"
 #include "services/IniFile.h"
 #include "services/Props.h"
@@ -415,6 +416,7 @@ int TSlider::EditProperties() {
   if (OffersBackgroundRow()) s.AddColorProp(Translate("Hintergrund"), background);
   s.AddEditProp(Translate("Hinweistext"), hint, 0, 190);
   AddRuntimeEditableRow(s);
+  TDialogRowsBackup backup(*this);
   int result = d.ShowModal();
   if (result != mrOk) return result;
   // Every number is checked before anything is taken over.
@@ -427,6 +429,7 @@ int TSlider::EditProperties() {
   else if (minV == maxV) bad = maxText;
   else refused = false;
   if (refused) {
+    backup.Restore();
     PanelMessageBox(Hint(),
                     "'" + bad + "' " + Translate("ist kein g\xFCltiger Wert") + " (-32768 .. 32767, " +
                         Translate("Bereich") + " > 0)",

@@ -1,5 +1,6 @@
 #include "panel/controls/ui/ControlViews.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
 
@@ -7,6 +8,7 @@
 #include "panel/controls/FP_Leuchtbalken.h"
 #include "panel/controls/FP_PanelLED.h"
 #include "panel/displays/ui/DisplayViews.h"
+#include "platform/Beep.h"
 #include "platform/Pointer.h"
 
 TPLEDView::TPLEDView(TPLED& model, QWidget* parent) : TFP_ElementView(model, parent) {
@@ -68,6 +70,13 @@ void RegisterControlViews() {
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return;
     QCursor::setPos(p.X, p.Y);
   };
+  seam.SetVisible = [](bool visible) {
+    if (!visible)
+      QGuiApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
+    else if (QGuiApplication::overrideCursor())
+      QGuiApplication::restoreOverrideCursor();
+  };
+  BeepSeam() = [] { QApplication::beep(); };
   RegisterControlElementClasses();
   for (const char* name : {"TPLED", "TDuoLED", "TRGBLED"})
     SetElementView(name, &MakeElementView<TPLEDView, TPLED>);

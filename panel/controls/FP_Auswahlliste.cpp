@@ -1,0 +1,182 @@
+#include "panel/controls/FP_Auswahlliste.h"
+
+#include <algorithm>
+
+#include "panel/controls/FP_Setliste.h"
+#include "services/IniFile.h"
+#include "services/Props.h"
+#include "services/Translate.h"
+
+std::function<int(TAuswahlliste& list)> ChooseFromDropDown;
+
+namespace {
+constexpr uint16_t kUp = 38, kDown = 40;
+}
+
+TAuswahlliste::TAuswahlliste() {
+  SetHintergrundFarbe(0);
+  SetHint(ByLanguage("Auswahlliste", "Selection", "S\xE9lection"));
+  TabStop = true;
+  for (int i = 0; i < 10; ++i) {
+    auto h = std::make_unique<THotkey>();
+    h->OnKeyDown = [this](THotkey* k) { HotkeyPressed(k); };
+    Hotkeys.push_back(std::move(h));
+  }
+  HotkeyActions = std::make_unique<std::vector<std::string>>(
+      std::vector<std::string>{" ---", "= MIN", "= MAX", "= RST", "= INC", "= DEC"});
+  SetBounds(Left(), Top(), 96, 21);
+}
+
+std::string TAuswahlliste::Text() const {
+  return index_ >= 0 && index_ < (int)Items.size() ? Items[(size_t)index_] : std::string();
+}
+
+void TAuswahlliste::SelectIndex(int index) {
+  index_ = index >= 0 && index < (int)Items.size() ? index : -1;
+  SelectedIndex = index_;
+  Invalidate();
+}
+
+void TAuswahlliste::SetZeichenFarbe(TColor c) {
+  ZeichenFarbe = c;
+  Invalidate();
+}
+
+void TAuswahlliste::ApplyWebSubmit(const std::string& text) {
+  int index = 0;
+  if (ParseIndexText(text, index)) SelectIndex(index);
+}
+
+void TAuswahlliste::HotkeyPressed(THotkey* hotkey) {
+  int n = (int)Items.size();
+  switch (hotkey->Action) {
+    case 1: SelectIndex(0); break;
+    case 2: SelectIndex(n - 1); break;
+    case 3: SelectIndex(PresetIndex); break;
+    // Past the last item the selection stays on it.
+    case 4: SelectIndex(std::min(index_ + 1, n - 1)); break;
+    case 5:
+      if (index_ > 0) SelectIndex(index_ - 1);
+      break;
+    default: break;
+  }
+}
+
+void TAuswahlliste::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  if (Enabled() && Visible()) SetFocus();
+  if (button != mbLeft || (shift & ssDouble) || !ChooseFromDropDown) return;
+  int chosen = ChooseFromDropDown(*this);
+  if (chosen >= 0) SelectIndex(chosen);
+}
+
+void TAuswahlliste::MouseWheel(TShiftState shift, int delta, int x, int y) {
+  int n = (int)Items.size();
+  if (n == 0) return;
+  if (delta < 0) SelectIndex(std::min(n - 1, index_ + 1));
+  if (delta > 0) SelectIndex(std::max(0, index_ - 1));
+}
+
+void TAuswahlliste::KeyDown(uint16_t& key, TShiftState shift) {
+  int n = (int)Items.size();
+  if (n == 0) return;
+  if (key == kDown) SelectIndex(std::min(n - 1, index_ + 1));
+  if (key == kUp) SelectIndex(std::max(0, index_ - 1));
+}
+
+void TAuswahlliste::Paint(TCanvas& canvas) {
+  TFP_Element::Paint(canvas);
+  DropDownCount = 16;
+  TRect r = InnerRect();
+  if (r.IsEmpty()) return;
+  int bw = std::min(r.Width(), 16);
+  TRect button{r.Right - bw, r.Top, r.Right, r.Bottom};
+  canvas.Brush = TBrush{HintergrundFarbe, TBrushStyle::bsSolid};
+  canvas.FillRect(TRect{r.Left, r.Top, button.Left, r.Bottom});
+  canvas.Font.Name = "Arial";
+  canvas.Font.Height = -11;
+  canvas.Font.Style = 0;
+  canvas.Font.Color = Focused() ? clWhite : ZeichenFarbe;
+  std::string text = Text();
+  TSize ext = canvas.TextExtent(text.empty() ? std::string("A") : text);
+  if (Focused()) {
+    canvas.Brush = TBrush{RGB(0, 120, 215), TBrushStyle::bsSolid};
+    canvas.FillRect(TRect{r.Left + 1, r.Top + 1, button.Left - 1, r.Bottom - 1});
+  }
+  canvas.Brush.Style = TBrushStyle::bsClear;
+  canvas.TextOut(r.Left + 3, r.Top + (r.Height() - ext.cy) / 2, text);
+  // The drop-down button.
+  canvas.Pen = TPen{clBtnShadow, 1};
+  canvas.Brush = TBrush{RGB(212, 208, 200), TBrushStyle::bsSolid};
+  canvas.Rectangle(button);
+  int mx = button.Left + bw / 2, my = button.Top + button.Height() / 2;
+  TPoint arrow[3] = {{mx - 4, my - 2}, {mx + 4, my - 2}, {mx, my + 2}};
+  canvas.Pen = TPen{clBlack, 1};
+  canvas.Brush = TBrush{clBlack, TBrushStyle::bsSolid};
+  canvas.Polygon(arrow, 3);
+}
+
+int TAuswahlliste::EditProperties() {
+  TPropDialog& d = Default_Dlg();
+  d.SetCaption(Hint());
+  d.SetHelpContext(18125);
+  TPropSheet& s = d.Sheet();
+  TColor text = ZeichenFarbe, background = HintergrundFarbe;
+  int preset = PresetIndex;
+  std::vector<std::string> items = Items;
+  std::string hint = Hint();
+  bool offersBackground = OffersBackgroundRow();
+  s.AddColorProp(Translate("Farbe"), text);
+  if (offersBackground) s.AddColorProp(Translate("Hintergrund"), background);
+  s.AddSpinProp(Translate("Vorgabe"), preset, 0, 15, 64);
+  s.AddCaptionProp(Translate("Text"));
+  s.AddMemoProp(Translate("Text"), items, 250, 150);
+  s.AddCaptionProp(Translate("Hotkeys"));
+  AddHotkeyRows(s);
+  s.AddCaptionProp(Translate("Optionen"));
+  s.AddEditProp(Translate("Hinweistext"), hint, 0, 190);
+  AddRuntimeEditableRow(s);
+  int result = d.ShowModal();
+  if (result == mrOk) {
+    ZeichenFarbe = text;
+    if (offersBackground) SetHintergrundFarbe(background);
+    PresetIndex = std::clamp(preset, 0, 15);
+    Items = items;
+    SetHint(hint);
+    // The selection stays when its item is still there.
+    SelectIndex(index_);
+  }
+  SetZeichenFarbe(ZeichenFarbe);
+  if (OnItemsChanged) OnItemsChanged(this);
+  return result;
+}
+
+void TAuswahlliste::SaveSettings(TIniFile& ini, const std::string& prefix) {
+  ini.WriteInteger(SettingsSection(prefix), "Value", index_);
+}
+
+bool TAuswahlliste::LoadSettings(TIniFile& ini, const std::string& prefix, bool checkOnly) {
+  std::string section = SettingsSection(prefix);
+  if (checkOnly) return ini.ValueExists(section, "Value");
+  int index = ini.ReadInteger(section, "Value", PresetIndex);
+  // An index the items no longer reach is held at the last one; -1 stays "none".
+  if (index >= (int)Items.size()) index = (int)Items.size() - 1;
+  SelectIndex(index);
+  return true;
+}
+
+void TAuswahlliste::RecordFields(TRecordFields& f) {
+  TFP_Element::RecordFields(f);
+  std::vector<std::string> items = Items;
+  TColor text = ZeichenFarbe, background = HintergrundFarbe;
+  int32_t preset = PresetIndex;
+  f.Lines("Items", items);
+  f.RawColour("ZeichenFarbe", text);
+  f.RawColour("HintergrundFarbe", background);
+  f.Integer("PresetIndex", preset);
+  if (!f.Reading()) return;
+  Items = std::move(items);
+  PresetIndex = preset;
+  SetHintergrundFarbe(background);
+  SelectIndex(PresetIndex);
+  SetZeichenFarbe(text);
+}

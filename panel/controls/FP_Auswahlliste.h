@@ -1,0 +1,52 @@
+#pragma once
+// The selection list: a drop-down list of texts the user writes in the properties dialog. The
+// selection list block outputs the chosen text and its index.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "panel/framework/FP_Element.h"
+
+class TAuswahlliste;
+// Shows the drop-down list of the element and returns the entry the user chose (-1: none). The
+// widget side installs it; without it a click changes nothing (keys and the wheel still do).
+extern std::function<int(TAuswahlliste& list)> ChooseFromDropDown;
+
+class TAuswahlliste : public TFP_Element {
+public:
+  // 96 x 21, green text on black, ten hotkeys, no items.
+  TAuswahlliste();
+  std::string_view ClassName() const override { return "TAuswahlliste"; }
+
+  TColor ZeichenFarbe = RGB(0, 255, 0);
+  int PresetIndex = 0;
+  // The texts offered, the combo's selection (-1: none) and the index the block reads.
+  std::vector<std::string> Items;
+  int SelectedIndex = -1;
+  int DropDownCount = 16;
+  // Set by the block; fired after every run of the properties dialog.
+  std::function<void(TFP_Element*)> OnItemsChanged;
+
+  int ItemIndex() const { return index_; }
+  // The selected text, empty without a selection.
+  std::string Text() const;
+  // Selects an entry; an index outside the items selects none. SelectedIndex follows.
+  void SelectIndex(int index);
+  void SetZeichenFarbe(TColor c);
+  void ApplyWebSubmit(const std::string& text);
+
+  void ApplyPreset() override { SelectIndex(PresetIndex); }
+  bool GetBisteVSkalierbar() const override { return false; }
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseWheel(TShiftState shift, int delta, int x, int y) override;
+  void KeyDown(uint16_t& key, TShiftState shift) override;
+  void Paint(TCanvas& canvas) override;
+  int EditProperties() override;
+  void SaveSettings(TIniFile& ini, const std::string& prefix) override;
+  bool LoadSettings(TIniFile& ini, const std::string& prefix, bool checkOnly) override;
+  void RecordFields(TRecordFields& f) override;
+
+private:
+  void HotkeyPressed(THotkey* hotkey);
+  int index_ = -1;
+};

@@ -1,0 +1,184 @@
+#include "panel/controls/FP_Raendel.h"
+
+#include <utility>
+
+#include "core/GrundBT.h"
+#include "services/Props.h"
+#include "services/Translate.h"
+
+namespace {
+constexpr uint16_t kPageUp = 33, kPageDown = 34, kEnd = 35, kHome = 36;
+}
+
+TFPRaendel::TFPRaendel() {
+  SetBevelOuter(bvLowered);
+  SetBevelInner(bvNone);
+  SetBevelWidth(1);
+  SetBorderWidth(1);
+  FrameFollowsPanel = false;
+  BackgroundFollowsPanel = false;
+  SetHintergrundFarbe(RGB(128, 128, 128));
+  SetColor(0);
+  SetHint(ByLanguage("Einstellrad", "Thumbwheel", "Molette"));
+  TabStop = true;
+  SetCursor(crHandPoint);
+  for (int i = 0; i < 10; ++i) {
+    auto h = std::make_unique<THotkey>();
+    h->OnKeyDown = [this](THotkey* k) {
+      if (k->Action == 1) StepUp();
+      if (k->Action == 2) StepDown();
+    };
+    Hotkeys.push_back(std::move(h));
+  }
+  HotkeyActions = std::make_unique<std::vector<std::string>>(std::vector<std::string>{" ---", "= INC", "= DEC"});
+  SetBounds(Left(), Top(), 16, 32);
+}
+
+void TFPRaendel::PhaseUp() {
+  if (++Phase >= LineSpacing) Phase = 0;
+  Invalidate();
+}
+
+void TFPRaendel::PhaseDown() {
+  if (--Phase < 1) Phase = LineSpacing;
+  Invalidate();
+}
+
+void TFPRaendel::StepUp() {
+  WheelEvents.push_back(TWheelEvent{true});
+  Horizontal ? PhaseUp() : PhaseDown();
+}
+
+void TFPRaendel::StepDown() {
+  WheelEvents.push_back(TWheelEvent{false});
+  Horizontal ? PhaseDown() : PhaseUp();
+}
+
+void TFPRaendel::HandleWebAction(int code) {
+  if (code == 4) StepUp();
+  if (code == 5) StepDown();
+}
+
+void TFPRaendel::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  if (button != mbLeft) return;
+  ShowPointer(false);
+  Captured = true;
+  if (SkipNextMouseDown) {
+    SkipNextMouseDown = false;
+    return;
+  }
+  if (Enabled() && Visible()) SetFocus();
+  Dragging = true;
+  LastMouseX = x;
+  LastMouseY = y;
+  pressPoint_ = PointerPosition();
+}
+
+void TFPRaendel::MouseMove(TShiftState shift, int x, int y) {
+  if (!Dragging) return;
+  // One step per move, however far the pointer went.
+  if (Horizontal) {
+    if (x < LastMouseX) StepDown();
+    else if (x > LastMouseX) StepUp();
+  } else {
+    if (y < LastMouseY) StepUp();
+    else if (y > LastMouseY) StepDown();
+  }
+  LastMouseX = x;
+  LastMouseY = y;
+}
+
+void TFPRaendel::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+  if (button != mbLeft || !Captured) return;
+  if (Enabled() && Visible()) SetFocus();
+  bool dragged = Dragging;
+  Dragging = Captured = false;
+  // The pointer comes back where the drag began.
+  if (dragged) MovePointer(pressPoint_);
+  ShowPointer(true);
+}
+
+void TFPRaendel::MouseWheel(TShiftState shift, int delta, int x, int y) {
+  if (delta > 0) StepUp();
+  if (delta < 0) StepDown();
+}
+
+void TFPRaendel::KeyDown(uint16_t& key, TShiftState shift) {
+  if (key == kPageUp || key == kHome) StepUp();
+  if (key == kPageDown || key == kEnd) StepDown();
+}
+
+void TFPRaendel::Paint(TCanvas& canvas) {
+  TFP_Element::Paint(canvas);
+  int f = FrameWidth(), w = Width(), h = Height();
+  LineSpacing = 4;
+  if (!GetBisteTransparent()) {
+    // Lit in the middle.
+    TColor light = ScaleColor(HintergrundFarbe, 1.8);
+    if (Horizontal) {
+      canvas.GradientFill(TRect{f, f, w / 2, h - f}, HintergrundFarbe, light, true);
+      canvas.GradientFill(TRect{w / 2, f, w - f, h - f}, light, HintergrundFarbe, true);
+    } else {
+      canvas.GradientFill(TRect{f, f, w - f, h / 2}, HintergrundFarbe, light, false);
+      canvas.GradientFill(TRect{f, h / 2, w - f, h - f}, light, HintergrundFarbe, false);
+    }
+  }
+  canvas.Pen = TPen{KnurlColor, 1};
+  int extent = Horizontal ? w - 2 * f : h - 2 * f;
+  for (int i = 0; i <= extent / LineSpacing; ++i) {
+    int p = i * LineSpacing + Phase;
+    if (p >= extent) break;
+    if (Horizontal)
+      canvas.Line(f + p, f, f + p, h - f);
+    else
+      canvas.Line(f, f + p, w - f, f + p);
+  }
+  if (Focused()) PaintFocusMark(canvas);
+}
+
+int TFPRaendel::EditProperties() {
+  SkipNextMouseDown = true;
+  TPropDialog& d = Default_Dlg();
+  d.SetCaption(Hint());
+  d.SetHelpContext(18135);
+  TPropSheet& s = d.Sheet();
+  TColor knurl = KnurlColor, wheel = HintergrundFarbe;
+  bool horizontal = Horizontal, offersWheel = OffersBackgroundRow();
+  std::string hint = Hint();
+  s.AddColorProp(Translate("R\xE4ndelung"), knurl);
+  if (offersWheel) s.AddColorProp(Translate("Rad"), wheel);
+  s.AddCheckProp(Translate("Waagerecht"), horizontal);
+  s.AddCaptionProp(Translate("Hotkeys"));
+  AddHotkeyRows(s);
+  s.AddCaptionProp(Translate("Optionen"));
+  s.AddEditProp(Translate("Hinweistext"), hint, 0, 190);
+  AddRuntimeEditableRow(s);
+  int result = d.ShowModal();
+  if (result != mrOk) return result;
+  KnurlColor = knurl;
+  if (offersWheel) SetHintergrundFarbe(wheel);
+  SetHint(hint);
+  if (horizontal != Horizontal) {
+    Horizontal = horizontal;
+    SetBounds(Left(), Top(), Height(), Width());
+  }
+  Invalidate();
+  return result;
+}
+
+void TFPRaendel::RecordFields(TRecordFields& f) {
+  TFP_Element::RecordFields(f);
+  // The height comes first.
+  int height = Height(), width = Width();
+  int32_t knurl = KnurlColor;
+  bool horizontal = Horizontal;
+  f.RawInt16("Height", height);
+  f.RawInt16("Width", width);
+  f.Integer("KnurlColor", knurl);
+  f.Boolean("Horizontal", horizontal);
+  if (!f.Reading()) return;
+  KnurlColor = knurl;
+  Horizontal = horizontal;
+  SetBounds(Left(), Top(), width, height);
+  Invalidate();
+}

@@ -1,0 +1,227 @@
+#include "panel/controls/FP_Setliste.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "panel/framework/FrontplModel.h"
+#include "platform/Cp1252.h"
+#include "platform/Paths.h"
+#include "services/Globals.h"
+#include "services/IniFile.h"
+#include "services/Props.h"
+#include "services/Translate.h"
+
+namespace {
+constexpr uint16_t kUp = 38, kDown = 40;
+}
+
+bool ParseIndexText(const std::string& text, int& out) {
+  std::string s = text;
+  s.erase(0, s.find_first_not_of(" \t"));
+  s.erase(s.find_last_not_of(" \t") + 1);
+  if (s.empty() || s.size() > 10) return false;
+  char* end = nullptr;
+  long v = std::strtol(s.c_str(), &end, 10);
+  if (!end || *end != 0 || v < -2147483647L || v > 2147483647L) return false;
+  out = (int)v;
+  return true;
+}
+
+TSetliste::TSetliste() {
+  SetHintergrundFarbe(0);
+  SetHint(ByLanguage("Setliste", "Setlist", "Liste de r\xE9glages"));
+  TabStop = true;
+  for (int i = 0; i < 10; ++i) {
+    auto h = std::make_unique<THotkey>();
+    h->OnKeyDown = [this](THotkey* k) { HotkeyPressed(k); };
+    Hotkeys.push_back(std::move(h));
+  }
+  HotkeyActions = std::make_unique<std::vector<std::string>>(
+      std::vector<std::string>{" ---", "= MIN", "= MAX", "= RST", "= INC", "= DEC"});
+  SetBounds(Left(), Top(), 96, 128);
+}
+
+std::string TSetliste::SelectedText() const {
+  return index_ >= 0 && index_ < (int)items_.size() ? items_[(size_t)index_] : std::string();
+}
+
+void TSetliste::SelectIndex(int index) {
+  index_ = index >= 0 && index < (int)items_.size() ? index : -1;
+  // The selected entry stays in sight.
+  int rows = std::max(1, (Height() - 2 * FrameWidth()) / std::max(1, itemHeight_));
+  if (index_ >= 0 && index_ < topIndex_) topIndex_ = index_;
+  if (index_ >= topIndex_ + rows) topIndex_ = index_ - rows + 1;
+  Invalidate();
+}
+
+void TSetliste::RefreshFileList() {
+  items_.clear();
+  files_.clear();
+  index_ = -1;
+  topIndex_ = 0;
+  std::string dir = paths::ToNative(ProjectDir);
+  if (dir.empty()) dir = ".";
+  std::error_code ec;
+  std::vector<std::pair<std::string, std::string>> found;
+  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code fileEc;
+    if (!it->is_regular_file(fileEc)) continue;
+    const std::filesystem::path& p = it->path();
+    std::string ext = p.extension().string();
+    std::string stem = p.stem().string();
+    // A file named only ".EST" has no name to show and is no settings file of its own.
+    if (stem.empty() || stem[0] == '.' || !cp1252::SameText(ext, ".est")) continue;
+    found.emplace_back(paths::FromNative(stem), p.string());
+  }
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+    std::string la = cp1252::Lower(a.first), lb = cp1252::Lower(b.first);
+    return la != lb ? la < lb : a.first < b.first;
+  });
+  for (auto& [name, path] : found) {
+    items_.push_back(name);
+    files_.push_back(path);
+  }
+  Invalidate();
+}
+
+void TSetliste::ApplySelectedFile() {
+  int index = index_;
+  // Without a selection there is no file to load.
+  if (index < 0 || index >= (int)files_.size()) return;
+  std::string file = files_[(size_t)index];
+  if (FrontPanelWindow) {
+    SettingListLoading = true;
+    FrontPanelWindow->LoadSettingsFile(file);
+    SettingListLoading = false;
+  }
+  RefreshFileList();
+  SelectIndex(index);
+}
+
+void TSetliste::ApplyWebSubmit(const std::string& text) {
+  int index = 0;
+  if (!ParseIndexText(text, index)) return;
+  SelectIndex(index);
+  ApplySelectedFile();
+}
+
+void TSetliste::HotkeyPressed(THotkey* hotkey) {
+  int n = (int)items_.size();
+  switch (hotkey->Action) {
+    case 1: SelectIndex(0); break;
+    case 2: SelectIndex(n - 1); break;
+    case 3: SelectIndex(PresetIndex); break;
+    case 4: SelectIndex(std::min(index_ + 1, n - 1)); break;
+    case 5:
+      if (index_ > 0) SelectIndex(index_ - 1);
+      break;
+    default: break;
+  }
+  ApplySelectedFile();
+}
+
+void TSetliste::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  if (Enabled() && Visible()) SetFocus();
+  if (button != mbLeft || (shift & ssDouble)) return;
+  int f = FrameWidth();
+  if (y < f) return;
+  int row = topIndex_ + (y - f) / std::max(1, itemHeight_);
+  if (row >= (int)items_.size()) return;
+  SelectIndex(row);
+  ApplySelectedFile();
+}
+
+void TSetliste::KeyDown(uint16_t& key, TShiftState shift) {
+  int n = (int)items_.size();
+  if (n == 0) return;
+  if (key == kUp) SelectIndex(std::max(0, index_ - 1));
+  else if (key == kDown) SelectIndex(std::min(n - 1, index_ + 1));
+  else return;
+  ApplySelectedFile();
+}
+
+void TSetliste::FocusChanged(bool focused) {
+  TFP_Element::FocusChanged(focused);
+  if (!focused) SelectIndex(-1);
+}
+
+void TSetliste::SetHintergrundFarbe(TColor c) {
+  if (c == HintergrundFarbe) return;
+  TFP_Element::SetHintergrundFarbe(c);
+  ListColor = c;
+}
+
+void TSetliste::Paint(TCanvas& canvas) {
+  TFP_Element::Paint(canvas);
+  TRect r = InnerRect();
+  if (r.IsEmpty()) return;
+  canvas.Brush = TBrush{ListColor, TBrushStyle::bsSolid};
+  canvas.FillRect(r);
+  canvas.Font.Name = "Arial";
+  canvas.Font.Height = -11;
+  canvas.Font.Style = 0;
+  itemHeight_ = std::max(1, canvas.TextExtent("Ag").cy + 1);
+  int y = r.Top;
+  for (size_t i = (size_t)std::max(0, topIndex_); i < items_.size() && y < r.Bottom; ++i, y += itemHeight_) {
+    bool selected = (int)i == index_;
+    if (selected) {
+      canvas.Brush = TBrush{RGB(0, 120, 215), TBrushStyle::bsSolid};
+      canvas.FillRect(TRect{r.Left, y, r.Right, std::min(r.Bottom, y + itemHeight_)});
+    }
+    canvas.Brush.Style = TBrushStyle::bsClear;
+    canvas.Font.Color = selected ? clWhite : ListFontColor;
+    canvas.TextOut(r.Left + 2, y, items_[i]);
+  }
+  if (Focused()) PaintFocusMark(canvas);
+}
+
+int TSetliste::EditProperties() {
+  TPropDialog& d = Default_Dlg();
+  d.SetCaption(Hint());
+  d.SetHelpContext(18140);
+  TPropSheet& s = d.Sheet();
+  TColor text = ListFontColor, background = HintergrundFarbe;
+  std::string hint = Hint();
+  bool offersBackground = OffersBackgroundRow();
+  s.AddColorProp(Translate("Text"), text);
+  if (offersBackground) s.AddColorProp(Translate("Hintergrund"), background);
+  s.AddCaptionProp(Translate("Hotkeys"));
+  AddHotkeyRows(s);
+  s.AddCaptionProp(Translate("Optionen"));
+  s.AddEditProp(Translate("Hinweistext"), hint, 0, 190);
+  AddRuntimeEditableRow(s);
+  int result = d.ShowModal();
+  if (result == mrOk) {
+    ListFontColor = text;
+    if (offersBackground) SetHintergrundFarbe(background);
+    SetHint(hint);
+  }
+  Invalidate();
+  return result;
+}
+
+void TSetliste::SaveSettings(TIniFile& ini, const std::string& prefix) {
+  ini.WriteInteger(SettingsSection(prefix), "Index", index_);
+}
+
+bool TSetliste::LoadSettings(TIniFile& ini, const std::string& prefix, bool checkOnly) {
+  std::string section = SettingsSection(prefix);
+  if (checkOnly) return ini.ValueExists(section, "Index");
+  // Only the selection: no file is loaded. An index beyond the listing changes nothing.
+  int index = ini.ReadInteger(section, "Index", PresetIndex);
+  if (index >= -1 && index < (int)items_.size()) SelectIndex(index);
+  return true;
+}
+
+void TSetliste::RecordFields(TRecordFields& f) {
+  TFP_Element::RecordFields(f);
+  int32_t color = ListFontColor, preset = PresetIndex;
+  f.Integer("ListFontColor", color);
+  f.Integer("PresetIndex", preset);
+  if (!f.Reading()) return;
+  ListFontColor = color;
+  PresetIndex = preset;
+  SelectIndex(PresetIndex);
+}

@@ -1,0 +1,58 @@
+#pragma once
+// The setting list: the settings files ("*.EST") of the project folder; choosing an entry loads
+// that file into the front panel at once. The set list block outputs the chosen name and index.
+#include <string>
+#include <vector>
+
+#include "panel/framework/FP_Element.h"
+
+class TSetliste : public TFP_Element {
+public:
+  // 96 x 128, green names on black, ten hotkeys.
+  TSetliste();
+  std::string_view ClassName() const override { return "TSetliste"; }
+
+  int PresetIndex = 0;
+  TColor ListFontColor = RGB(0, 255, 0);
+  TColor ListColor = 0;
+
+  // The names shown (file names without extension) and the selected one (-1: none).
+  const std::vector<std::string>& Items() const { return items_; }
+  int ItemIndex() const { return index_; }
+  // The selected name, or an empty text when nothing is selected.
+  std::string SelectedText() const;
+  // Selects an entry without loading anything; an index outside the listing selects none.
+  void SelectIndex(int index);
+
+  // Lists the settings files of the project folder again, whatever the letter case of their
+  // extension, sorted by name; the selection is cleared.
+  void RefreshFileList();
+  // Loads the selected entry's file into the front panel (nothing without a selection) and lists
+  // the folder again, keeping the selection.
+  void ApplySelectedFile();
+  // An entry chosen on the web page (its index as text); a text that is no index does nothing.
+  void ApplyWebSubmit(const std::string& text);
+  // Height of one entry in pixels.
+  int ItemHeight() const { return itemHeight_; }
+
+  void ApplyPreset() override { SelectIndex(PresetIndex); }
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void KeyDown(uint16_t& key, TShiftState shift) override;
+  void FocusChanged(bool focused) override;
+  void Paint(TCanvas& canvas) override;
+  int EditProperties() override;
+  void SetHintergrundFarbe(TColor c) override;
+  void SaveSettings(TIniFile& ini, const std::string& prefix) override;
+  bool LoadSettings(TIniFile& ini, const std::string& prefix, bool checkOnly) override;
+  void RecordFields(TRecordFields& f) override;
+
+private:
+  void HotkeyPressed(THotkey* hotkey);
+  std::vector<std::string> items_, files_;  // shown names, native paths
+  int index_ = -1;
+  int itemHeight_ = 14;
+  int topIndex_ = 0;
+};
+
+// Parses a whole decimal integer (blanks around it allowed).
+bool ParseIndexText(const std::string& text, int& out);
