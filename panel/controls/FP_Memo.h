@@ -47,7 +47,11 @@ public:
   void RecordFields(TRecordFields& f) override;
 
 protected:
-  void ApplyStoredMemoColor(TColor c) override { SetHintergrundFarbe(c); }
+  void ApplyStoredMemoColor(TColor c) override {
+    TFP_Element::SetHintergrundFarbe(c);
+    MemoColor = c;
+    Invalidate();
+  }
 };
 
 class TASCII_Display : public TMemoElement {

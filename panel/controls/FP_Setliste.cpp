@@ -147,17 +147,11 @@ void TSetliste::FocusChanged(bool focused) {
   if (!focused) SelectIndex(-1);
 }
 
-void TSetliste::SetHintergrundFarbe(TColor c) {
-  if (c == HintergrundFarbe) return;
-  TFP_Element::SetHintergrundFarbe(c);
-  ListColor = c;
-}
-
 void TSetliste::Paint(TCanvas& canvas) {
   TFP_Element::Paint(canvas);
   TRect r = InnerRect();
   if (r.IsEmpty()) return;
-  canvas.Brush = TBrush{ListColor, TBrushStyle::bsSolid};
+  canvas.Brush = TBrush{HintergrundFarbe, TBrushStyle::bsSolid};
   canvas.FillRect(r);
   canvas.Font.Name = "Arial";
   canvas.Font.Height = -11;

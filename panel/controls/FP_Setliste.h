@@ -14,7 +14,6 @@ public:
 
   int PresetIndex = 0;
   TColor ListFontColor = RGB(0, 255, 0);
-  TColor ListColor = 0;
 
   // The names shown (file names without extension) and the selected one (-1: none).
   const std::vector<std::string>& Items() const { return items_; }
@@ -41,7 +40,6 @@ public:
   void FocusChanged(bool focused) override;
   void Paint(TCanvas& canvas) override;
   int EditProperties() override;
-  void SetHintergrundFarbe(TColor c) override;
   void SaveSettings(TIniFile& ini, const std::string& prefix) override;
   bool LoadSettings(TIniFile& ini, const std::string& prefix, bool checkOnly) override;
   void RecordFields(TRecordFields& f) override;

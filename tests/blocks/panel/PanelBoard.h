@@ -19,7 +19,10 @@ public:
 class PanelBoard : public LogicBoard {
 public:
   ~PanelBoard() {
-    for (auto& e : elements_) e->Block = nullptr;
+    for (auto& e : elements_) {
+      if (e->Block && e->Block->Element == e.get()) e->Block->SetElement(nullptr);
+      e->Block = nullptr;
+    }
   }
   // The block's element, created and linked both ways.
   template <class E>
