@@ -1,5 +1,7 @@
 #include "app/BoardView.h"
 
+#include <QCursor>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -65,6 +67,12 @@ BoardEditor& BoardView::EditorOf(TPlatine& board) {
     };
     slot->OnPopupRequest = [this] {
       if (OnPopupRequest) OnPopupRequest(QCursor::pos());
+    };
+    slot->OnMoveMouse = [this, b](TPoint px) {
+      if (b == board_) MovePointer(QPoint(px.X, px.Y));
+    };
+    slot->OnConfineMouse = [this, b](bool on) {
+      if (on && b == board_) KeepPointerInside();
     };
     slot->ViewWidth = viewport()->width();
     slot->ViewHeight = viewport()->height();
@@ -246,10 +254,37 @@ void BoardView::mousePressEvent(QMouseEvent* event) {
   viewport()->update();
 }
 
+bool BoardView::PointerMovable() {
+  // Wayland does not let a program move the pointer.
+  return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+void BoardView::MovePointer(QPoint viewPos) {
+  if (!isVisible() || !PointerMovable()) return;
+  QCursor::setPos(viewport()->mapToGlobal(viewPos));
+}
+
+QPoint BoardView::Confined(QPoint viewPos) const {
+  QRect r = viewport()->rect();
+  return QPoint(std::clamp(viewPos.x(), r.left(), r.right()), std::clamp(viewPos.y(), r.top(), r.bottom()));
+}
+
+void BoardView::KeepPointerInside() {
+  if (!editor_ || !editor_->MouseConfined || !isVisible()) return;
+  QPoint pos = viewport()->mapFromGlobal(QCursor::pos());
+  QPoint inside = Confined(pos);
+  if (inside != pos) MovePointer(inside);
+}
+
 void BoardView::mouseMoveEvent(QMouseEvent* event) {
   QAbstractScrollArea::mouseMoveEvent(event);
   if (!board_) return;
   lastPos_ = event->position().toPoint();
+  // A drag keeps the pointer on the visible board: it is put back at the edge it crossed.
+  if (editor_ && editor_->MouseConfined && lastPos_ != Confined(lastPos_) && PointerMovable()) {
+    lastPos_ = Confined(lastPos_);
+    MovePointer(lastPos_);
+  }
   if (editor_ && !board_->RootBoard->Running) {
     editor_->MouseMove(ShiftOf(event->modifiers()), Pt(lastPos_));
     ApplyCursor();
@@ -307,6 +342,7 @@ void BoardView::wheelEvent(QWheelEvent* event) {
 
 void BoardView::leaveEvent(QEvent* event) {
   QAbstractScrollArea::leaveEvent(event);
+  KeepPointerInside();
   if (OnHoverPin) OnHoverPin(nullptr, QPoint());
   if (OnHint) OnHint(std::string(), QPoint());
 }

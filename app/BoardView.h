@@ -84,6 +84,11 @@ private:
   QRect ViewRect(const TRect& r) const;
   TPoint Origin() const;
   void UpdateHoverPin(QPoint pos);
+  // Mouse confinement during drags, and putting the pointer where the editor asks.
+  static bool PointerMovable();
+  void MovePointer(QPoint viewPos);
+  QPoint Confined(QPoint viewPos) const;
+  void KeepPointerInside();
 
   TPlatine* board_ = nullptr;
   BoardEditor* editor_ = nullptr;

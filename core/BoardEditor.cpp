@@ -143,6 +143,9 @@ void BoardEditor::ZoomWheel(bool up, TPoint px) {
   CentreOn(b);
   Invalidate();
   Changed();
+  // The pointer stays on the board point it was over.
+  LastMouse = BoardToDevice(b);
+  if (OnMoveMouse) OnMoveMouse(LastMouse);
 }
 
 // ---------------------------------------------------------------- queries
@@ -391,6 +394,7 @@ void BoardEditor::InsertFromStream(TStream& stream, uint8_t fileVersion) {
   if (added.empty()) return;
   ProjectModified = true;
   SavedMode = Mode;
+  SavedCursor = Cursor;
   Mode = TPlatineMode::pmInsert;
   Cursor = TBoardCursor::Hand;
   TRect b;
@@ -398,8 +402,11 @@ void BoardEditor::InsertFromStream(TStream& stream, uint8_t fileVersion) {
   DragStart = BoardToDevice(TPoint{(b.Left + b.Right) / 2, (b.Top + b.Bottom) / 2});
   Dragging = true;
   MovedFlag = false;
+  ConfineMouse(true);
   AutoScrollEnabled = !OpenHwPropsAfterInsert;
+  // The items follow the mouse from the middle of the visible board.
   LastMouse = TPoint{ViewWidth / 2, ViewHeight / 2};
+  if (OnMoveMouse) OnMoveMouse(LastMouse);
   for (TBauteil* i : added)
     if (!IsStub(i)) {
       i->SetSelected(false);
@@ -552,6 +559,7 @@ void BoardEditor::StartDrag(TPoint px) {
   Dragging = true;
   MovedFlag = false;
   BuildRubberBands();
+  ConfineMouse(true);
   AutoScrollEnabled = true;
 }
 
@@ -590,6 +598,7 @@ void BoardEditor::WirePress(TBoardButton button, TPoint px) {
       SelectAll(false);
       WireInProgress = true;
       Dragging = true;
+      ConfineMouse(true);
       AutoScrollEnabled = true;
       DragStart = SnapToGrid(p);
       WireEnd = DragStart;
@@ -605,6 +614,7 @@ void BoardEditor::WirePress(TBoardButton button, TPoint px) {
     if (WireInProgress) {
       WireInProgress = false;
       Dragging = false;
+      ConfineMouse(false);
       AutoScrollEnabled = false;
     } else {
       Mode = TPlatineMode::pmSelect;
@@ -723,10 +733,21 @@ void BoardEditor::DragEnd(TBoardButton button) {
   }
   if (MovedFlag) ProjectModified = true;
   MovedFlag = false;
+  bool openHwProps = false;
   if (Mode == TPlatineMode::pmInsert) {
     Mode = SavedMode;
-    Cursor = TBoardCursor::Default;
+    Cursor = SavedCursor;
     ModeChanged();
+    // A hardware block taken from the library asks for its device settings once it lies on the
+    // board (the dialog needs the mouse free).
+    if (OpenHwPropsAfterInsert && button == TBoardButton::mbLeft) {
+      ConfineMouse(false);
+      // The last item that is not a wire (the block's pin stubs and split wires follow it).
+      TBauteil* last = nullptr;
+      for (auto it = Board.Items.rbegin(); it != Board.Items.rend() && !last; ++it)
+        if (!AsSegment(*it)) last = *it;
+      openHwProps = last && last->ClassName() == "TBTHardware";
+    }
   }
   RubberBandActive = false;
   RubberBandPoints.clear();
@@ -734,7 +755,15 @@ void BoardEditor::DragEnd(TBoardButton button) {
   AutoScrollEnabled = false;
   OpenHwPropsAfterInsert = false;
   UndoPending = true;
+  ConfineMouse(false);
   Invalidate();
+  if (openHwProps) EditSelectedProperties();
+}
+
+void BoardEditor::ConfineMouse(bool on) {
+  if (MouseConfined == on) return;
+  MouseConfined = on;
+  if (OnConfineMouse) OnConfineMouse(on);
 }
 
 void BoardEditor::FinishZoomRect(TPoint px) {

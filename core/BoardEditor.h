@@ -62,6 +62,7 @@ public:
   // ---- state ----
   TPlatineMode Mode = TPlatineMode::pmSelect;
   TPlatineMode SavedMode = TPlatineMode::pmSelect;
+  TBoardCursor SavedCursor = TBoardCursor::Default;
   bool Dragging = false;
   TPoint DragStart{};      // pixels; in wire mode the wire's start (board units)
   TPoint WireEnd{};        // corner of the wire being drawn
@@ -83,6 +84,8 @@ public:
   TPoint Crosshair{};      // grid point under the mouse in wire mode
   TPoint LastMouse{};      // pixels
   TBoardCursor Cursor = TBoardCursor::Default;
+  // During drags the mouse stays inside the visible board (the view keeps it there).
+  bool MouseConfined = false;
 
   // The main window's clipboard stream (shared by all boards).
   TMemoryStream* Clipboard = nullptr;
@@ -93,6 +96,10 @@ public:
   std::function<bool(const std::string& caption, const std::string& text)> AskYesNo;
   // A connector was inserted or deleted on this board (the macro's pins follow).
   std::function<void()> OnConnectorsChanged;
+  // The mouse confinement starts (true) or ends (false).
+  std::function<void(bool confined)> OnConfineMouse;
+  // Puts the mouse pointer at a position in pixels of the visible area.
+  std::function<void(TPoint px)> OnMoveMouse;
 
   // ---- queries ----
   bool HasSelection() const;
@@ -151,6 +158,7 @@ private:
   void UpdateCursor(TPoint b);
   void UpdateAutoScroll(TPoint px);
   void UpdateHint(TPoint px);
+  void ConfineMouse(bool on);
   TSegment* PinTipAt(TPoint b, TPoint* tip = nullptr);
   TSegment* PinAreaAt(TPoint b);
 

@@ -277,3 +277,55 @@ TEST_F(EditorFixture, DoubleClickEditsPropertiesAndCanApplyThemToEverySelectedIt
   other->SetSelected(true);
   EXPECT_FALSE(ed.CanEditProperties());
 }
+
+TEST_F(EditorFixture, DragsConfineTheMouseAndTheWheelKeepsThePointerOnItsBoardPoint) {
+  std::vector<bool> confine;
+  std::vector<TPoint> moves;
+  ed.OnConfineMouse = [&](bool on) { confine.push_back(on); };
+  ed.OnMoveMouse = [&](TPoint px) { moves.push_back(px); };
+  TBufferBlock* a = Place(400, 400);
+  TPoint body{(a->BodyRect.Left + a->BodyRect.Right) / 2, (a->BodyRect.Top + a->BodyRect.Bottom) / 2};
+  // Moving a block: confined from the press to the release.
+  ed.MouseDown(TBoardButton::mbLeft, 0, Px(body));
+  EXPECT_TRUE(ed.MouseConfined);
+  ed.MouseUp(TBoardButton::mbLeft, 0, Px(body));
+  EXPECT_FALSE(ed.MouseConfined);
+  // Drawing a wire: from its first point until the right click ends it.
+  ed.SetMode(TPlatineMode::pmWire);
+  ed.MouseDown(TBoardButton::mbLeft, 0, Px({2000, 2000}));
+  EXPECT_TRUE(ed.MouseConfined);
+  ed.MouseDown(TBoardButton::mbLeft, 0, Px({2400, 2000}));
+  EXPECT_TRUE(ed.MouseConfined);
+  ed.MouseDown(TBoardButton::mbRight, 0, Px({2400, 2000}));
+  EXPECT_FALSE(ed.MouseConfined);
+  ed.MouseDown(TBoardButton::mbRight, 0, Px({2400, 2000}));
+  // A rubber-band rectangle does not confine.
+  ed.MouseDown(TBoardButton::mbLeft, 0, Px({5000, 5000}));
+  EXPECT_FALSE(ed.MouseConfined);
+  ed.MouseUp(TBoardButton::mbLeft, 0, Px({5100, 5100}));
+  EXPECT_EQ(confine, (std::vector<bool>{true, false, true, false}));
+  // Pasted items: confined, and the pointer goes to the middle of the visible board.
+  EXPECT_TRUE(moves.empty());
+  a->SetSelected(true);
+  ed.Copy();
+  ed.Paste();
+  EXPECT_TRUE(ed.MouseConfined);
+  ASSERT_EQ(moves.size(), 1u);
+  EXPECT_EQ(moves.back(), (TPoint{400, 300}));
+  ed.MouseUp(TBoardButton::mbLeft, 0, {400, 300});
+  EXPECT_FALSE(ed.MouseConfined);
+  EXPECT_EQ(ed.Cursor, TBoardCursor::Default);  // the cursor of before the paste
+  // The wheel zooms about the board point under the mouse and puts the pointer back on it.
+  ed.ScrollTo(2000, 2000);
+  TPoint px{300, 200};
+  TPoint b = ed.DeviceToBoard(px);
+  ed.ZoomWheel(true, px);
+  ASSERT_EQ(moves.size(), 2u);
+  EXPECT_EQ(moves.back(), ed.BoardToDevice(b));
+  EXPECT_NEAR(ed.DeviceToBoard(moves.back()).X, b.X, 5);
+  EXPECT_NEAR(ed.DeviceToBoard(moves.back()).Y, b.Y, 5);
+  // Not in wire mode (the wheel does not zoom there).
+  ed.SetMode(TPlatineMode::pmWire);
+  ed.ZoomWheel(true, px);
+  EXPECT_EQ(moves.size(), 2u);
+}
