@@ -15,6 +15,7 @@
 #include "core/CircuitStream.h"
 #include "core/Iobt.h"
 #include "core/ui/QtCanvas.h"
+#include "hardware/BT_Hardware.h"
 #include "services/Helpers.h"
 
 TBibo::TBibo(QWidget* parent) : QWidget(parent) { setMinimumWidth(40); }
@@ -106,6 +107,12 @@ bool TBibo::HitHelpBox(int x, int y) const {
   return false;
 }
 
+bool TBibo::HitInfoBox(int x, int y) const {
+  for (int bottom : RowBottoms)
+    if (x >= 0 && x < 45 && y >= bottom - 90 && y < bottom - 45) return true;
+  return false;
+}
+
 void TBibo::paintEvent(QPaintEvent*) {
   if (Silent) return;
   QPainter painter(this);
@@ -149,6 +156,10 @@ void TBibo::paintEvent(QPaintEvent*) {
     canvas.Font.Style = 3;  // bold italic
     canvas.Font.Color = 0x808080;
     canvas.TextOut(14, y - 45, "?");
+    if (dynamic_cast<TBTHardware*>(&item)) {
+      canvas.Rectangle(TRect{0, y - 90, 45, y - 45});
+      canvas.TextOut(20, y - 90, "i");
+    }
   }
 }
 
@@ -164,6 +175,12 @@ void TBibo::PickAt(QPoint pos, Qt::MouseButton button) {
   if (HitHelpBox(x, y)) {
     if (auto* b = dynamic_cast<TIOBauteil*>(&item)) ShowHelpTopic(b->HelpContext);
     return;
+  }
+  if (HitInfoBox(x, y)) {
+    if (auto* hw = dynamic_cast<TBTHardware*>(&item)) {
+      if (OnInfo) OnInfo(*hw);
+      return;
+    }
   }
   auto* macro = dynamic_cast<TMakro*>(&item);
   PickedMacro = macro;

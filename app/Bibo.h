@@ -1,7 +1,8 @@
 #pragma once
 // The library column's page view: one page's sample blocks laid out in one column, each drawn
-// with its type name and a "?" help box. A click hands the block to the board as a one-item
-// circuit stream (or, on the macro page, the macro's file).
+// with its type name, a "?" help box and, for hardware blocks, an "i" box for the manufacturer's
+// information. A click hands the block to the board as a one-item circuit stream (or, on the
+// macro page, the macro's file).
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "services/ValueStream.h"
 
 class TBauteil;
+class TBTHardware;
 class TMakro;
 
 class TBibo : public QWidget {
@@ -32,6 +34,8 @@ public:
   // A block was picked with the left button: its pick stream (valid during the call).
   std::function<void(TMemoryStream& pick)> OnPickBlock;
   std::function<void(TMakro& macro)> OnPickMacro;
+  // The information box of a hardware block was clicked.
+  std::function<void(TBTHardware& block)> OnInfo;
   // A page could not be read (the items read before the error stay shown).
   std::function<void(const std::string& error)> OnError;
   // The wheel turned while the middle button is held: next (down) or previous (up) page.
@@ -46,6 +50,8 @@ public:
   // The item whose row holds the logical point, or -1.
   int BlockAt(int x, int y) const;
   bool HitHelpBox(int x, int y) const;
+  // The point lies in the information box of a row (drawn for hardware blocks only).
+  bool HitInfoBox(int x, int y) const;
   // Picks the item at a pixel position as a click does.
   void PickAt(QPoint pos, Qt::MouseButton button);
 

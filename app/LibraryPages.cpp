@@ -6,6 +6,8 @@
 #include "app/ProjectFile.h"
 #include "core/ClassRegistry.h"
 #include "core/Iobt.h"
+#include "hardware/BT_Hardware.h"
+#include "hardware/DeviceClass.h"
 #include "platform/Cp1252.h"
 #include "services/Translate.h"
 
@@ -145,7 +147,13 @@ const PageClasses kPageClasses[] = {
     {"Files.bib", {"TBTFileRead", "TBTFileReadLine", "TBTFileWrite", "TBTMesswertRecorder", "TBTSampler"}},
     {"DDE.bib", {"TBT_DDE_Server", "TBT_DDE_Client", "TBT_DDE_Client_Poke"}},
     {"Hotkeys.bib", {"TBTHotkey_Senden", "TBTHotkey_Empfangen"}},
+    // Devices, offered as hardware blocks.
+    {"ports.bib", {"TLPTInterface"}},
+    {"Velleman.bib", {"TK8055", "TK8056"}},
+    {"relais.bib", {"TK8056"}},
 };
+
+constexpr const char kHardwareKey[] = "Hardware";
 
 }  // namespace
 
@@ -253,6 +261,41 @@ std::vector<uint8_t> WriteLibraryPage(const std::vector<TBauteil*>& items) {
   return stream.Bytes();
 }
 
+std::vector<std::unique_ptr<TBauteil>> MakeLibraryPageSamples(const std::string& fileName) {
+  const TCircuitClassRegistry& blocks = CircuitClasses();
+  const TDeviceClassRegistry& devices = DeviceClasses();
+  std::vector<std::string> names = LibraryPageClasses(fileName);
+  auto add = [&](const char* name, const char* page) {
+    if (!page || !cp1252::SameText(page, fileName)) return;
+    for (const std::string& n : names)
+      if (cp1252::SameText(n, name)) return;
+    names.push_back(name);
+  };
+  for (const TBlockClass* row : blocks.Rows()) add(row->Name, row->LibraryPage);
+  for (const TDeviceClass* row : devices.Rows()) add(row->Name, row->LibraryPage);
+  std::vector<std::unique_ptr<TBauteil>> out;
+  for (const std::string& n : names) {
+    // A class whose description names another page is offered there only.
+    if (const TBlockClass* row = blocks.FindRow(n)) {
+      if (!row->LibraryPage || cp1252::SameText(row->LibraryPage, fileName)) out.push_back(blocks.Create(n));
+    } else if (const TDeviceClass* dev = devices.FindRow(n)) {
+      if (!dev->LibraryPage || cp1252::SameText(dev->LibraryPage, fileName))
+        out.push_back(std::make_unique<TBTHardware>(devices.Create(n)));
+    }
+  }
+  return out;
+}
+
+std::unique_ptr<TBauteil> CreateQuickFindObject(const std::string& key) {
+  const size_t n = sizeof(kHardwareKey) - 1;
+  if (key.size() > n && key.compare(0, n, kHardwareKey) == 0) {
+    std::string device = key.substr(n);
+    if (!DeviceClasses().IsRegistered(device)) throw EClassNotFound(device);
+    return std::make_unique<TBTHardware>(DeviceClasses().Create(device));
+  }
+  return CreateObjectByName(key);
+}
+
 void ReadLibraryPage(const std::vector<uint8_t>& bytes, std::vector<std::unique_ptr<TBauteil>>& items) {
   items.clear();
   if (bytes.size() <= 1) return;
@@ -262,11 +305,14 @@ void ReadLibraryPage(const std::vector<uint8_t>& bytes, std::vector<std::unique_
   int n = reader.ReadInteger();
   // Every item needs its class name and at least its record's first value.
   if (n < 0 || (int64_t)n > reader.BytesLeft() / 4) throw EReadError(kStreamReadMsg);
-  struct LibraryFlag {
-    bool saved = LoadingLibrary;
-    LibraryFlag() { LoadingLibrary = true; }
-    ~LibraryFlag() { LoadingLibrary = saved; }
-  } flag;
+  struct LibraryFlags {
+    bool saved = LoadingLibrary, savedPins = KeepPortPins;
+    LibraryFlags() { LoadingLibrary = KeepPortPins = true; }
+    ~LibraryFlags() {
+      LoadingLibrary = saved;
+      KeepPortPins = savedPins;
+    }
+  } flags;
   for (int i = 0; i < n; ++i) {
     std::string name = reader.ReadString();
     std::unique_ptr<TBauteil> item = CreateObjectByName(name);
@@ -283,7 +329,11 @@ void TQuickFindIndex::Add(TBauteil& item) {
   for (const std::string& t : Titles)
     if (cp1252::SameText(t, title)) return;
   Titles.push_back(title);
-  Keys.push_back(std::string(item.ClassName()));
+  auto* hw = dynamic_cast<TBTHardware*>(&item);
+  if (hw && hw->Device)
+    Keys.push_back(kHardwareKey + std::string(hw->Device->ClassName()));
+  else
+    Keys.push_back(std::string(item.ClassName()));
 }
 
 std::vector<std::string> TQuickFindIndex::Search(const std::string& text) const {

@@ -36,14 +36,25 @@ int PreviousLibraryPage(int current);
 // description row names the page is offered there too, after these.
 std::vector<std::string> LibraryPageClasses(const std::string& fileName);
 
+// One sample of every class the page offers that this build registers, in page order: block
+// classes, and device classes as a hardware block holding a new device of the class.
+std::vector<std::unique_ptr<TBauteil>> MakeLibraryPageSamples(const std::string& fileName);
+
+// The object a quick-find key stands for: "Hardware" + a device class name gives a hardware
+// block with a new device of that class, any other key names a circuit class. EClassNotFound
+// for a name that is not registered.
+std::unique_ptr<TBauteil> CreateQuickFindObject(const std::string& key);
+
 // A page file: the 5 header bytes, the item count, then per item its class name and record
-// (no element parts). `LoadingLibrary` is set while the records are read.
+// (no element parts). `LoadingLibrary` and `KeepPortPins` are set while the records are read, so
+// devices keep the pins the page gives them.
 std::vector<uint8_t> WriteLibraryPage(const std::vector<TBauteil*>& items);
 // Reads a page: items in order. A stream of 0 or 1 byte is an empty page. A damaged page or an
 // unknown class throws (EReadError, EClassNotFound) after `items` received what was read before.
 void ReadLibraryPage(const std::vector<uint8_t>& bytes, std::vector<std::unique_ptr<TBauteil>>& items);
 
-// Quick find: one title per distinct type name (letter case ignored), with the class to create.
+// Quick find: one title per distinct type name (letter case ignored), with the class to create
+// ("Hardware" + the device's class name for a hardware block).
 struct TQuickFindIndex {
   std::vector<std::string> Titles;
   std::vector<std::string> Keys;

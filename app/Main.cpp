@@ -54,6 +54,7 @@
 #include "hardware/BT_Hardware.h"
 #include "hardware/DRV_NT40.h"
 #include "hardware/Pin_edit.h"
+#include "hardware/ui/Dlg_Hersteller.h"
 #include "hardware/ui/PinEditView.h"
 #include "panel/framework/Design.h"
 #include "panel/framework/FrontplModel.h"
@@ -417,12 +418,23 @@ void TForm1::CreateActions() {
   Tauschen = make("Tauschen");
   Eigenschaften = make("Eigenschaften");
   Bearbeiten2 = make("Bearbeiten2");
+  Hilfe2 = make("Hilfe2");
+  HerstellerDatenblattVertrieb1 = make("HerstellerDatenblattVertrieb1");
   for (auto [from, to] : {std::pair{Ausschneiden2, Ausschneiden1}, {Kopieren, Kopieren1},
                           {Einfgen, Einfgen1}, {Duplizieren, Duplizieren1}, {Lschen2, Lschen1},
                           {NachVorn, Nachvornesetzen1}, {NachHinten, Nachhintensetzen1}})
     connect(from, &QAction::triggered, to, &QAction::trigger);
   edit(Tauschen, [](BoardEditor& e) { e.MirrorSelected(); });
   edit(Eigenschaften, [](BoardEditor& e) { e.EditSelectedProperties(); });
+  connect(Hilfe2, &QAction::triggered, this, [this] {
+    BoardEditor* e = view_->Editor();
+    if (auto* b = dynamic_cast<TIOBauteil*>(e ? e->SingleSelectedItem() : nullptr)) ShowHelpTopic(b->HelpContext);
+  });
+  connect(HerstellerDatenblattVertrieb1, &QAction::triggered, this, [this] {
+    BoardEditor* e = view_->Editor();
+    auto* hw = dynamic_cast<TBTHardware*>(e ? e->SingleSelectedItem() : nullptr);
+    if (hw && hw->Device) ShowManufacturerInfo(*hw->Device, HardwareLinks.get(), this);
+  });
   connect(Bearbeiten2, &QAction::triggered, this, [this] {
     if (SimRunning) return;
     for (TBauteil* i : ActiveBoard->Items)
@@ -634,6 +646,7 @@ void TForm1::CreateMenus() {
   HistoryTrenner->setObjectName("HistoryTrenner");
   for (QAction* h : History) Datei1->addAction(h);
   Datei1->addSeparator();
+  Datei1->addActions({SaveBibo1, LoadBibo1});
   Datei1->addAction(Beenden1);
   connect(Datei1, &QMenu::aboutToShow, this, &TForm1::UpdateFileMenu);
 
@@ -698,6 +711,8 @@ void TForm1::CreateToolBars() {
   BauteilMenu->addActions({NachVorn, NachHinten, Tauschen});
   BauteilMenu->addSeparator();
   BauteilMenu->addActions({Eigenschaften, Bearbeiten2});
+  BauteilMenu->addSeparator();
+  BauteilMenu->addActions({Hilfe2, HerstellerDatenblattVertrieb1});
 
   SimToolBar = addToolBar("Simulation");
   SimToolBar->setObjectName("SimToolBar");
@@ -1076,6 +1091,7 @@ void TForm1::MacroNameChanged(TMakro& macro) {
   view_->viewport()->update();
   for (size_t i = 1; i < Boards.size(); ++i)
     if (Boards[i] == macro.InnerBoard()) TabSet->setTabText((int)i, Qt1252(" " + macro.MacroName + " "));
+  MainProject::TitleSubPanel(macro);
 }
 
 void TForm1::MakroSpeichern1Click() {
@@ -1148,9 +1164,6 @@ void TForm1::PasteInto(BoardEditor& editor, TStream& stream) {
   } catch (const std::exception& e) {
     ShowError(e.what());
   }
-  // The inserted items follow the mouse from the middle of the visible board.
-  if (editor.Mode == TPlatineMode::pmInsert && view_->isVisible())
-    QCursor::setPos(view_->viewport()->mapToGlobal(view_->viewport()->rect().center()));
   project_->CurrentDesign->BringToFront();
 }
 
@@ -1193,6 +1206,16 @@ void TForm1::ShowBoardPopup(QPoint global) {
   Eigenschaften->setEnabled(e->CanEditProperties());
   Tauschen->setEnabled(e->SingleBlockSelected());
   Bearbeiten2->setEnabled(e->SingleMacroSelected());
+  // Help and manufacturer information for one selected block.
+  TBauteil* one = e->SingleSelectedItem();
+  auto* block = one && one->ItemKind() != TBauteil::TItemKind::Segment ? dynamic_cast<TIOBauteil*>(one) : nullptr;
+  Hilfe2->setVisible(block != nullptr);
+  HerstellerDatenblattVertrieb1->setVisible(dynamic_cast<TBTHardware*>(block) != nullptr);
+  if (block) {
+    std::string name = block->GetTypeName();
+    std::replace(name.begin(), name.end(), '\r', ' ');
+    Hilfe2->setText(Qt1252(ByLanguage("Hilfe zu \xB4", "Help for \xB4", "Aide pour \xB4") + name + "\xB4"));
+  }
   if (OnBoardPopup) {
     OnBoardPopup(BauteilMenu);
     return;

@@ -300,6 +300,12 @@ private:
   QWidget* SearchPanel = nullptr;
   QLineEdit* SearchEdit = nullptr;
   QListWidget* SearchResultListbox = nullptr;
+  QMenu* SearchPopup = nullptr;
+  QAction* SearchAdd = nullptr;
+  // Developer commands: write the main board as a library page, read a page for editing.
+  QAction *SaveBibo1 = nullptr, *LoadBibo1 = nullptr;
+  void SaveBibo1Click();
+  void LoadBibo1Click();
   int libraryRow_ = 16;
   TMakro* macroToDelete_ = nullptr;
   std::string macroToDeleteFile_;
@@ -308,7 +314,8 @@ private:
   bool switchingTabs_ = false;
   QAction *Ausschneiden2 = nullptr, *Kopieren = nullptr, *Einfgen = nullptr, *Duplizieren = nullptr,
           *Lschen2 = nullptr, *NachVorn = nullptr, *NachHinten = nullptr, *Tauschen = nullptr,
-          *Eigenschaften = nullptr, *Bearbeiten2 = nullptr;
+          *Eigenschaften = nullptr, *Bearbeiten2 = nullptr, *Hilfe2 = nullptr,
+          *HerstellerDatenblattVertrieb1 = nullptr;
   QAction *ToolButton6 = nullptr, *ToolButton7 = nullptr, *ToolButton8 = nullptr,
           *ToolButton12 = nullptr, *ToolButton9 = nullptr, *ToolButton15 = nullptr;
   QAction *StandardBtn = nullptr, *LineBtn = nullptr, *ZoomBtn = nullptr;

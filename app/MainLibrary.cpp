@@ -15,11 +15,15 @@
 #include "app/BoardView.h"
 #include "app/LibraryPages.h"
 #include "app/Main.h"
+#include "app/MainTexts.h"
+#include "app/ProjectFile.h"
 #include "core/BT_Makro.h"
 #include "core/BoardEditor.h"
 #include "core/CircuitStream.h"
 #include "core/ClassRegistry.h"
 #include "core/Schaltung.h"
+#include "hardware/BT_Hardware.h"
+#include "hardware/ui/Dlg_Hersteller.h"
 #include "panel/framework/Design.h"
 #include "panel/framework/FrontplModel.h"
 #include "platform/Cp1252.h"
@@ -142,6 +146,32 @@ void TForm1::CreateLibrary(QWidget* parent) {
   connect(SearchResultListbox, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
     SearchAddClick(cp1252::FromUtf8(item->text().toStdString()));
   });
+  auto action = [this](const char* name) {
+    const TMainWindowText* row = FindMainWindowText(name);
+    auto* a = new QAction(row ? Q(row->German) : QString(), this);
+    a->setObjectName(name);
+    return a;
+  };
+  SearchPopup = new QMenu(SearchResultListbox);
+  SearchPopup->setObjectName("SearchPopup");
+  SearchAdd = action("SearchAdd");
+  SearchPopup->addAction(SearchAdd);
+  SearchResultListbox->setContextMenuPolicy(Qt::CustomContextMenu);
+  // The popup adds the selected result; without a selection its item is grey.
+  connect(SearchPopup, &QMenu::aboutToShow, this,
+          [this] { SearchAdd->setEnabled(SearchResultListbox->currentItem() != nullptr); });
+  connect(SearchResultListbox, &QWidget::customContextMenuRequested, this,
+          [this](QPoint pos) { SearchPopup->popup(SearchResultListbox->viewport()->mapToGlobal(pos)); });
+  connect(SearchAdd, &QAction::triggered, this, [this] {
+    if (QListWidgetItem* item = SearchResultListbox->currentItem())
+      SearchAddClick(cp1252::FromUtf8(item->text().toStdString()));
+  });
+  SaveBibo1 = action("SaveBibo1");
+  LoadBibo1 = action("LoadBibo1");
+  SaveBibo1->setVisible(false);
+  LoadBibo1->setVisible(false);
+  connect(SaveBibo1, &QAction::triggered, this, &TForm1::SaveBibo1Click);
+  connect(LoadBibo1, &QAction::triggered, this, &TForm1::LoadBibo1Click);
   connect(MakroPathEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
     if (!MakroPathEdit->isVisible()) return;
     std::string folder = cp1252::FromUtf8(text.toStdString());
@@ -161,6 +191,9 @@ void TForm1::CreateLibrary(QWidget* parent) {
     ImportMacroFile(macro.FileName, true, *ActiveBoard);
   };
   bibo_->OnError = [this](const std::string& error) { ShowError(error); };
+  bibo_->OnInfo = [this](TBTHardware& block) {
+    if (block.Device) ShowManufacturerInfo(*block.Device, HardwareLinks.get(), this);
+  };
   bibo_->OnWheelPage = [this](bool next) { next ? SB_BiboPlusClick() : SB_BiboMinusClick(); };
   bibo_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(bibo_, &QWidget::customContextMenuRequested, this,
@@ -303,7 +336,7 @@ void TForm1::SearchAddClick(const std::string& title) {
   e.SelectAll(false);
   std::unique_ptr<TBauteil> obj;
   try {
-    obj = CreateObjectByName(key);
+    obj = CreateQuickFindObject(key);
   } catch (const std::exception& ex) {
     ShowError(ex.what());
     return;
@@ -311,4 +344,34 @@ void TForm1::SearchAddClick(const std::string& title) {
   TMemoryStream pick;
   WritePickStream(*obj, pick);
   PasteInto(e, pick);
+}
+
+void TForm1::SaveBibo1Click() {
+  std::string name = "*.bib";
+  if (!ChooseSaveFile("SaveBibo", "Bibliothek|*.bib", LibraryFolder, name)) return;
+  if (name.size() < 4 || cp1252::Upper(name.substr(name.size() - 4)) != ".BIB") name += ".bib";
+  // The page is the project written without element parts; the project keeps its name (a page
+  // is not the project).
+  std::vector<uint8_t> bytes;
+  MainBoard->LibraryPage = true;
+  try {
+    bytes = ProjectToBytes(*project_, false, false);
+  } catch (const std::exception& e) {
+    MainBoard->LibraryPage = false;
+    ShowError(e.what());
+    return;
+  }
+  MainBoard->LibraryPage = false;
+  std::string error;
+  if (!WriteBytesAtomic(paths::ToNative(name), bytes, error)) ShowError(paths::FromNative(error));
+}
+
+void TForm1::LoadBibo1Click() {
+  std::string name = "*.bib";
+  if (!ChooseOpenFile("LoadBibo", "Bibliothek|*.bib", LibraryFolder, name)) return;
+  // The page's samples come onto the main board for editing: no panel or window sections, and
+  // the project folder stays.
+  LoadingLibrary = true;
+  session_->OpenProjectFile(name);
+  LoadingLibrary = false;
 }

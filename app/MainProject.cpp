@@ -194,6 +194,10 @@ void MainProject::UpdateMacroPins(TMakro& macro) {
   for (int p = 1; p <= macro.PinCount; ++p) macro.SetMacroPinName(p, inner->MacroPinName(p));
 }
 
+void MainProject::TitleSubPanel(TMakro& macro) {
+  if (macro.SubPanel) macro.SubPanel->SetHint(("Makro: " + macro.MacroName).substr(0, 17));
+}
+
 TMakro* MainProject::LoadMacro(TMakro* macro, TStream& stream, const std::string& fileName,
                                uint8_t fileVersion, TPlatine& parent, TReader& reader) {
   if (macroDepth_ >= kMaxMacroDepth) throw EReadError("Makros zu tief verschachtelt");
@@ -239,6 +243,7 @@ TMakro* MainProject::LoadMacro(TMakro* macro, TStream& stream, const std::string
     AppendNewItem(parent, created.release());
   }
   sub.ElementName = "Makro " + std::to_string(macro->Number) + ": " + macro->MacroName;
+  TitleSubPanel(*macro);
   sub.SetVisible(!IsEmptyDesign(sub));
   return macro;
 }

@@ -86,6 +86,8 @@ public:
   TMakro* ImportMacroFile(const std::string& fileName, TPlatine& board);
   // The macro's pin count and names follow the connectors of its inner board.
   static void UpdateMacroPins(TMakro& macro);
+  // The sub-panel's title: "Makro: " + the macro's name, 17 characters at most.
+  static void TitleSubPanel(TMakro& macro);
   // A macro's sub-panel is shown exactly when it holds elements, up to the main board.
   void UpdateMacroPanels(TPlatine& board);
   // Macro files nest macros inside macros; deeper than this is a damaged file.

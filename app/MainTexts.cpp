@@ -80,6 +80,15 @@ const TMainWindowText kTexts[] = {
     {"Tauschen", K::Caption, "&Drehen", "&Flip", "&Rotation"},
     {"Eigenschaften", K::Caption, "&Eigenschaften", "&Properties", "&Propri\xE9t\xE9s"},
     {"Bearbeiten2", K::Caption, "&Makro bearbeiten", "&Edit macro", "&Editer la macro"},
+    // The help item takes the selected block's type name when the menu opens.
+    {"Hilfe2", K::Caption, "Hilfe zu", "Help for", "Aide pour"},
+    {"HerstellerDatenblattVertrieb1", K::Caption, "Weitere Informationen...", "More information...",
+     "Plus d\xB4informations..."},
+    // Quick-find popup
+    {"SearchAdd", K::Caption, "Zum Projekt hinzuf\xFCgen", "Add to project", "Ajouter au projet"},
+    // Developer commands, hidden: the same in every language.
+    {"SaveBibo1", K::Caption, "SaveBibo", "SaveBibo", "SaveBibo"},
+    {"LoadBibo1", K::Caption, "LoadBibo", "LoadBibo", "LoadBibo"},
     // Edit tool buttons
     {"ToolButton6", K::Hint, "Ausschneiden", "Cut", "Couper"},
     {"ToolButton7", K::Hint, "Kopieren", "Copy", "Copier"},

@@ -146,7 +146,16 @@ void TPlatine::WriteMacroPanel(MacroBlock& macro, TStream& stream, TWriter& writ
   writer.WriteInteger(p.Page);
   TPlatine* inner = macro.InnerBoard();
   if (inner && inner != this) {
-    inner->SaveCircuit(stream, writer, false);
+    // A library page is read without element parts, inside macros too.
+    bool library = inner->LibraryPage;
+    inner->LibraryPage = library || LibraryPage;
+    try {
+      inner->SaveCircuit(stream, writer, false);
+    } catch (...) {
+      inner->LibraryPage = library;
+      throw;
+    }
+    inner->LibraryPage = library;
   } else {
     // A macro that never got an inner board is written with an empty one, so that the section
     // stays readable.

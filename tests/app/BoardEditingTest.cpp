@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCursor>
+#include <QMouseEvent>
 #include <QApplication>
 #include <QMenu>
 #include <QScrollBar>
@@ -20,7 +22,13 @@
 #include "core/CircuitStream.h"
 #include "core/Schaltung.h"
 #include "core/Segment.h"
+#include "hardware/BT_Hardware.h"
+#include "hardware/DeviceClass.h"
+#include "panel/framework/Design.h"
+#include "platform/Cp1252.h"
 #include "services/Globals.h"
+#include "services/PropsFake.h"
+#include "services/Translate.h"
 
 namespace {
 
@@ -229,6 +237,19 @@ TEST_F(BoardEditingTest, WrapACircuitInAMacroImportItTwiceOpenItsWindowAndRunIt)
   ASSERT_EQ(macros.size(), 2u);
   EXPECT_EQ(macros[1]->InnerBoard()->BoardName, "MAIN_MCR2");
   EXPECT_EQ(macros[0]->MacroName, "not");
+  ASSERT_TRUE(macros[0]->SubPanel);
+  EXPECT_EQ(macros[0]->SubPanel->Hint(), "Makro: not");
+  {
+    // Renamed in its dialog, the sub-panel's title follows (17 characters at most).
+    TScriptedPropDialog dlg;
+    TDefaultDlgScope use(dlg);
+    dlg.SetText(Translate("Bezeichnung"), "invert1234").Ok();
+    macros[0]->EditProperties();
+    EXPECT_EQ(macros[0]->SubPanel->Hint(), "Makro: invert1234");
+    dlg.SetText(Translate("Bezeichnung"), "not").Ok();
+    macros[0]->EditProperties();
+    EXPECT_EQ(macros[0]->SubPanel->Hint(), "Makro: not");
+  }
   TBTVcc* vcc = Drop<TBTVcc>({200, 2000});
   ASSERT_TRUE(vcc);
   wire({vcc->Outputs[0].X, vcc->Outputs[0].Y}, {macros[0]->Inputs[0].X, macros[0]->Inputs[0].Y});
@@ -268,4 +289,64 @@ TEST_F(BoardEditingTest, WrapACircuitInAMacroImportItTwiceOpenItsWindowAndRunIt)
   Ed().SelectItem(*macros[1], true);
   Ed().DeleteSelected();
   EXPECT_EQ(form->BoardTabs()->count(), 1);
+}
+
+TEST_F(BoardEditingTest, PopupOffersHelpAndManufacturerForOneBlockAndDragsKeepThePointerOnTheBoard) {
+  View().SetZoom(5);
+  TBTAnd* gate = Drop<TBTAnd>({800, 800});
+  ASSERT_TRUE(gate);
+  QMenu* shown = nullptr;
+  form->OnBoardPopup = [&](QMenu* m) { shown = m; };
+  QPoint body = At({gate->BodyRect.Left + 10, gate->BodyRect.Top + 10});
+  QTest::mouseClick(Port(), Qt::RightButton, {}, body);
+  ASSERT_TRUE(shown);
+  std::string name = gate->GetTypeName();
+  std::replace(name.begin(), name.end(), '\r', ' ');
+  EXPECT_TRUE(Act("Hilfe2")->isVisible());
+  EXPECT_EQ(Act("Hilfe2")->text().toStdString(), cp1252::ToUtf8("Hilfe zu \xB4" + name + "\xB4"));
+  EXPECT_FALSE(Act("HerstellerDatenblattVertrieb1")->isVisible());
+  // Two blocks selected: neither item.
+  TBTInverter* inv = Drop<TBTInverter>({1600, 800});
+  ASSERT_TRUE(inv);
+  Ed().SelectAll(true);
+  shown = nullptr;
+  QTest::mouseClick(Port(), Qt::RightButton, {}, At({inv->BodyRect.Left + 10, inv->BodyRect.Top + 10}));
+  ASSERT_TRUE(shown);
+  EXPECT_FALSE(Act("Hilfe2")->isVisible());
+  EXPECT_FALSE(Act("HerstellerDatenblattVertrieb1")->isVisible());
+  // A hardware block: its manufacturer's information too.
+  TScriptedPropDialog props;
+  TDefaultDlgScope use(props);
+  TBTHardware sample(DeviceClasses().Create("TK8055"));
+  TMemoryStream pick;
+  WritePickStream(sample, pick);
+  form->PasteInto(Ed(), pick);
+  QTest::mouseMove(Port(), QPoint(200, 200));
+  QTest::mouseClick(Port(), Qt::LeftButton, {}, QPoint(200, 200));
+  TBTHardware* hw = nullptr;
+  for (TBauteil* i : form->MainBoard->Items)
+    if (auto* h = dynamic_cast<TBTHardware*>(i)) hw = h;
+  ASSERT_TRUE(hw);
+  Ed().SelectAll(false);
+  Ed().SelectItem(*hw, true);
+  shown = nullptr;
+  QTest::mouseClick(Port(), Qt::RightButton, {}, At({hw->BodyRect.Left + 10, hw->BodyRect.Top + 10}));
+  ASSERT_TRUE(shown);
+  EXPECT_TRUE(Act("Hilfe2")->isVisible());
+  EXPECT_TRUE(Act("HerstellerDatenblattVertrieb1")->isVisible());
+
+  // Dragging the gate out of the board's window puts the pointer back at the window's edge.
+  Ed().SelectAll(false);
+  QPoint grip = At({gate->BodyRect.Left + 10, gate->BodyRect.Top + 10});
+  QTest::mousePress(Port(), Qt::LeftButton, {}, grip);
+  ASSERT_TRUE(Ed().MouseConfined);
+  QMouseEvent away(QEvent::MouseMove, QPointF(Port()->width() + 300, grip.y()),
+                   Port()->mapToGlobal(QPointF(Port()->width() + 300, grip.y())), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(Port(), &away);
+  QPoint inside = Port()->mapFromGlobal(QCursor::pos());
+  EXPECT_TRUE(Port()->rect().contains(inside)) << inside.x() << "," << inside.y();
+  EXPECT_EQ(inside.x(), Port()->width() - 1);
+  QTest::mouseRelease(Port(), Qt::LeftButton, {}, inside);
+  EXPECT_FALSE(Ed().MouseConfined);
 }

@@ -5,6 +5,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QTimer>
+#include <QToolButton>
 #include <QScrollArea>
 #include <QWheelEvent>
 #include <QtTest/QTest>
@@ -23,6 +28,15 @@
 #include "core/Bt_pin.h"
 #include "core/Iobt.h"
 #include "core/Schaltung.h"
+#include "hardware/BT_Hardware.h"
+#include "hardware/ManufacturerLinks.h"
+#include "hardware/ui/Dlg_Hersteller.h"
+#include "app/ProjectFile.h"
+#include "app/ProjectSession.h"
+#include "platform/Cp1252.h"
+#include "platform/Shell.h"
+#include "services/IniFile.h"
+#include "services/PropsFake.h"
 #include "services/Globals.h"
 
 namespace {
@@ -158,5 +172,118 @@ TEST_F(LibraryBrowserTest, TheMacroPageImportsAMacroAtTheMouse) {
   QTest::mouseMove(Port(), QPoint(300, 300));
   QTest::mouseClick(Port(), Qt::LeftButton, {}, QPoint(300, 300));
   EXPECT_EQ(Count("TMakro"), 1);
+  EXPECT_TRUE(prompt.Errors.empty());
+}
+
+TEST_F(LibraryBrowserTest, HardwareEntriesShowTheirManufacturerAndOpenTheirDeviceAfterTheDrop) {
+  shell::TRecordingShell browser;
+  shell::TShell* before = shell::SetShell(&browser);
+  int page = -1;
+  std::vector<TBiboPage> pages = InitLibraryPages();
+  for (int i = 0; i < (int)pages.size(); ++i)
+    if (pages[(size_t)i].FileName == "Velleman.bib") page = i;
+  ASSERT_GE(page, 0);
+  form->ShowLibraryPage(page);
+  ASSERT_FALSE(Bibo().Items.empty());
+  auto* hw = dynamic_cast<TBTHardware*>(Bibo().Items[0].get());
+  ASSERT_TRUE(hw && hw->Device);
+  std::string device(hw->Device->ClassName());
+  ASSERT_TRUE(form->HardwareLinks);
+  form->HardwareLinks->WriteString(device, "Link2", "https://example.com/board");
+
+  // The "i" box: the manufacturer's links; the first one set opens; edited links are kept.
+  int r = Bibo().PixelsPer254();
+  int bottom = Bibo().RowBottoms[0] + 4;
+  QPoint info(20 * r / 254, (bottom - 70) * r / 254);
+  QString caption;
+  QTimer::singleShot(0, [&] {
+    auto* dlg = qobject_cast<THerstellerDlg*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(dlg);
+    caption = dlg->windowTitle();
+    EXPECT_EQ(dlg->LinkEdits[1]->text(), "https://example.com/board");
+    dlg->LinkEdits[2]->setText("https://example.com/shop");
+    dlg->close();
+  });
+  QTest::mouseClick(&Bibo(), Qt::LeftButton, {}, info);
+  EXPECT_EQ(caption.toStdString(), ManufacturerCaption(*hw->Device));
+  EXPECT_EQ(browser.Opened, (std::vector<std::string>{"https://example.com/board"}));
+  EXPECT_EQ(form->HardwareLinks->ReadString(device, "Link3", ""), "https://example.com/shop");
+  EXPECT_EQ(Ed().Mode, TPlatineMode::pmSelect);  // the info box picks nothing
+
+  // A pick of the block itself; dropped, it opens its device's properties.
+  TScriptedPropDialog props;
+  TDefaultDlgScope use(props);
+  props.Cancel();
+  QTest::mouseClick(&Bibo(), Qt::LeftButton, {}, Row(0));
+  ASSERT_EQ(Ed().Mode, TPlatineMode::pmInsert);
+  QTest::mouseMove(Port(), QPoint(300, 300));
+  QTest::mouseClick(Port(), Qt::LeftButton, {}, QPoint(300, 300));
+  EXPECT_EQ(props.ShowCount(), 1u);
+  EXPECT_EQ(Count("TBTHardware"), 1);
+
+  // Quick find knows it by its device; the popup's command adds the selected result.
+  form->findChild<QToolButton*>("SearchBtn")->click();
+  auto* edit = form->findChild<QLineEdit*>("SearchEdit");
+  auto* list = form->findChild<QListWidget*>("SearchResultListbox");
+  auto* add = form->findChild<QAction*>("SearchAdd");
+  auto* popup = form->findChild<QMenu*>("SearchPopup");
+  ASSERT_TRUE(edit && list && add && popup);
+  std::string title = hw->GetTypeName();
+  std::replace(title.begin(), title.end(), '\r', ' ');
+  edit->setText(QString::fromStdString(cp1252::ToUtf8(title)));
+  ASSERT_GE(list->count(), 1);
+  list->setCurrentItem(nullptr);
+  emit popup->aboutToShow();
+  EXPECT_FALSE(add->isEnabled());
+  list->setCurrentRow(0);
+  emit popup->aboutToShow();
+  EXPECT_TRUE(add->isEnabled());
+  props.Cancel();
+  add->trigger();
+  ASSERT_EQ(Ed().Mode, TPlatineMode::pmInsert);
+  QTest::mouseMove(Port(), QPoint(400, 300));
+  QTest::mouseClick(Port(), Qt::LeftButton, {}, QPoint(400, 300));
+  EXPECT_EQ(Count("TBTHardware"), 2);
+  auto* made = dynamic_cast<TBTHardware*>(form->MainBoard->Items.empty() ? nullptr : [&]() -> TBauteil* {
+    TBauteil* last = nullptr;
+    for (TBauteil* i : form->MainBoard->Items)
+      if (i->ClassName() == "TBTHardware") last = i;
+    return last;
+  }());
+  ASSERT_TRUE(made && made->Device);
+  EXPECT_EQ(made->Device->ClassName(), device);
+  EXPECT_EQ(props.ShowCount(), 1u);  // quick find does not open the device dialog
+  shell::SetShell(before);
+}
+
+TEST_F(LibraryBrowserTest, DeveloperCommandsWriteTheBoardAsAPageAndReadOneForEditing) {
+  form->ShowLibraryPage(2);
+  QTest::mouseClick(&Bibo(), Qt::LeftButton, {}, Row(0));
+  QTest::mouseMove(Port(), QPoint(300, 300));
+  QTest::mouseClick(Port(), Qt::LeftButton, {}, QPoint(300, 300));
+  ASSERT_EQ(Count("TBTAnd"), 1);
+  std::string projectName = form->Session().ProjectFile;
+  std::string page = dir.File("mine.bib");
+  prompt.SaveNames.push_back(dir.File("mine"));
+  form->findChild<QAction*>("SaveBibo1")->trigger();
+  // A page, read as the library reads it; the project keeps its name.
+  std::vector<uint8_t> bytes;
+  std::string err;
+  ASSERT_TRUE(ReadFileBytes(page, bytes, err)) << err;
+  std::vector<std::unique_ptr<TBauteil>> items;
+  ReadLibraryPage(bytes, items);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0]->ClassName(), "TBTAnd");
+  EXPECT_EQ(form->Session().ProjectFile, projectName);
+
+  std::string projectDir = ProjectDir;
+  prompt.Answers.push_back(TPromptAnswer::No);
+  form->findChild<QAction*>("DateiNeuBtn")->trigger();
+  ASSERT_EQ(Count("TBTAnd"), 0);
+  prompt.OpenNames.push_back(page);
+  form->findChild<QAction*>("LoadBibo1")->trigger();
+  EXPECT_EQ(Count("TBTAnd"), 1);
+  EXPECT_EQ(ProjectDir, projectDir);
+  EXPECT_FALSE(LoadingLibrary);
   EXPECT_TRUE(prompt.Errors.empty());
 }

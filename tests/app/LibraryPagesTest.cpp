@@ -11,7 +11,12 @@
 #include "core/Bauteil.h"
 #include "core/CircuitStream.h"
 #include "core/ClassRegistry.h"
+#include "core/BoardEditor.h"
 #include "core/Iobt.h"
+#include "core/Schaltung.h"
+#include "hardware/BT_Hardware.h"
+#include "hardware/DeviceClass.h"
+#include "services/PropsFake.h"
 #include "platform/Cp1252.h"
 #include "services/Translate.h"
 
@@ -91,7 +96,7 @@ TEST(LibraryPages, ShippedPagesListOnlyRegisteredClassesAndTheBuildKeepsThem) {
     std::vector<std::string> mine = ClassesOf(f);
     std::string name = std::filesystem::path(f).filename().string();
     for (const std::string& c : mine) {
-      EXPECT_TRUE(CircuitClasses().IsRegistered(c)) << name << ": " << c;
+      EXPECT_NO_THROW(CreateObjectByName(c)) << name << ": " << c;
       EXPECT_TRUE(inBuild.count(c)) << "the built pages lost " << c;
     }
     classes += (int)mine.size();
@@ -170,4 +175,79 @@ TEST(LibraryPages, QuickFindMatchesEveryWordIgnoringCase) {
   EXPECT_TRUE(index.Search(" and").empty());
   EXPECT_FALSE(index.Search("nand").empty());
   EXPECT_EQ(index.KeyOf(index.Search("nand").front()), "TBTNand");
+}
+
+TEST(LibraryPages, DevicesAreOfferedAsHardwareBlocksAndFoundByTheirDeviceKey) {
+  RegisterAllClasses();
+  // A device class listed for a page, as the page samples and as the shipped page hold it.
+  auto devicesOf = [](std::vector<std::unique_ptr<TBauteil>>& items) {
+    std::vector<std::string> out;
+    for (auto& i : items)
+      if (auto* hw = dynamic_cast<TBTHardware*>(i.get())) {
+        EXPECT_TRUE(hw->Device);
+        if (hw->Device) out.push_back(std::string(hw->Device->ClassName()));
+      }
+    return out;
+  };
+  auto samples = MakeLibraryPageSamples("Velleman.bib");
+  std::vector<std::string> made = devicesOf(samples);
+  EXPECT_NE(std::find(made.begin(), made.end(), "TK8055"), made.end());
+  std::vector<uint8_t> bytes;
+  std::string err;
+  ASSERT_TRUE(ReadFileBytes(std::string(QD_SOURCE_DIR) + "/data/EXP_BIBO/Velleman.bib", bytes, err)) << err;
+  std::vector<std::unique_ptr<TBauteil>> shipped;
+  ReadLibraryPage(bytes, shipped);
+  EXPECT_EQ(devicesOf(shipped), made);
+
+  // Quick find keys a hardware block by "Hardware" + its device class and makes it again.
+  TQuickFindIndex index;
+  for (auto& i : samples) index.Add(*i);
+  ASSERT_FALSE(index.Titles.empty());
+  std::string key = index.KeyOf(index.Titles.front());
+  EXPECT_EQ(key, "Hardware" + made.front());
+  std::unique_ptr<TBauteil> again = CreateQuickFindObject(key);
+  auto* hw = dynamic_cast<TBTHardware*>(again.get());
+  ASSERT_TRUE(hw && hw->Device);
+  EXPECT_EQ(hw->Device->ClassName(), made.front());
+  EXPECT_EQ(CreateQuickFindObject("TBTAnd")->ClassName(), "TBTAnd");
+  EXPECT_THROW(CreateQuickFindObject("HardwareTNoSuchDevice"), EClassNotFound);
+  EXPECT_THROW(CreateQuickFindObject("TNoSuchBlock"), EClassNotFound);
+}
+
+TEST(LibraryPages, AHardwareBlockDroppedFromTheLibraryOpensItsProperties) {
+  RegisterAllClasses();
+  TPlatine board;
+  BoardEditor ed(board);
+  std::vector<bool> confined;
+  ed.OnConfineMouse = [&](bool on) { confined.push_back(on); };
+  TScriptedPropDialog dlg;
+  TDefaultDlgScope use(dlg);
+  auto pick = [&](TBauteil& sample) {
+    TMemoryStream stream;
+    WritePickStream(sample, stream);
+    stream.Seek(0);
+    ed.OpenHwPropsAfterInsert = true;
+    ed.InsertFromStream(stream, kCircuitFileVersion);
+  };
+  TBTHardware sample(DeviceClasses().Create("TK8055"));
+  pick(sample);
+  ASSERT_EQ(ed.Mode, TPlatineMode::pmInsert);
+  EXPECT_FALSE(ed.AutoScrollEnabled);  // a library pick does not scroll the board
+  EXPECT_TRUE(ed.MouseConfined);
+  // Dropped with the left button: the mouse is free again and the device dialog opens.
+  dlg.Cancel();
+  ed.MouseUp(TBoardButton::mbLeft, 0, {100, 100});
+  EXPECT_EQ(dlg.ShowCount(), 1u);
+  EXPECT_FALSE(ed.MouseConfined);
+  EXPECT_FALSE(ed.OpenHwPropsAfterInsert);
+  EXPECT_EQ(confined, (std::vector<bool>{true, false}));
+  // Discarded with the right button, or a block of another kind: no dialog (the dialog has no
+  // script and would throw).
+  pick(sample);
+  EXPECT_NO_THROW(ed.MouseDown(TBoardButton::mbRight, 0, {100, 100}));
+  TBTAnd gate;
+  pick(gate);
+  EXPECT_NO_THROW(ed.MouseUp(TBoardButton::mbLeft, 0, {100, 100}));
+  EXPECT_EQ(dlg.ShowCount(), 1u);
+  EXPECT_EQ(ed.Mode, TPlatineMode::pmSelect);
 }
