@@ -1,6 +1,7 @@
 #include "app/Main.h"
 #include "panel/controls/ui/ControlViews.h"
 #include "panel/controls/ui/SchalterDlg.h"
+#include "panel/recorders/ui/RecorderViews.h"
 
 #include "services/UserPrompt.h"
 #include "blocks/analog/ui/KorrekturtabelleDlg.h"
@@ -143,6 +144,7 @@ TForm1::TForm1(const TStartup& startup, AppPrompt* prompt)
 
   RegisterAllClasses();
   RegisterControlViews();
+  RegisterRecorderViews();
   InstallPortDriver();
 
   // The front panel comes before the boards: blocks create their elements on its design.
