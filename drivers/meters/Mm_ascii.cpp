@@ -22,9 +22,9 @@ void MeterSymbols(std::string& text) {
 
 TMetex::TMetex(int type) : TSerialMultimeter(type) {}
 
-void TMetex::ParseFrame() {
+bool TMetex::ParseFrame() {
   int n = KanalAnz();
-  if (n < 2 || Frame.size() != (size_t)(n - 1) * 14) return;
+  if (n < 2 || Frame.size() != (size_t)(n - 1) * 14) return false;
   double factor = 1;
   double& overrange = Values[(size_t)n - 1];
   for (int i = 0; i <= n - 2; ++i) {
@@ -42,11 +42,12 @@ void TMetex::ParseFrame() {
       Values[(size_t)i] = DecimalValue(number) * factor;
     }
   }
+  return true;
 }
 
-void TVC6x0::ParseFrame() {
+bool TVC6x0::ParseFrame() {
   int n = KanalAnz();
-  if (n < 1 || Frame.size() != (size_t)n * 14) return;
+  if (n < 1 || Frame.size() != (size_t)n * 14) return false;
   double factor = 1;
   for (int i = 0; i < n; ++i) {
     std::string display = Frame.substr(0, 14);
@@ -62,6 +63,7 @@ void TVC6x0::ParseFrame() {
     if (!unit.empty()) factor = UnitPrefixFactor(unit);
     Values[(size_t)i] = DecimalValue(number) * factor;
   }
+  return true;
 }
 
 // ---- TME32 -----------------------------------------------------------------------------------
@@ -85,8 +87,8 @@ void TME32::ServiceOwnTimers(uint64_t nowMs) { RequestTimer.Service(nowMs); }
 
 // ---- TPR506 ----------------------------------------------------------------------------------
 
-void TPR506::ParseFrame() {
-  if (Frame.size() <= 5) return;
+bool TPR506::ParseFrame() {
+  if (Frame.size() <= 5) return false;
   std::string s = Frame;
   if (size_t b = s.find(' '); b != std::string::npos) s.erase(0, b + 1);  // the function word
   std::string number, rest;
@@ -115,6 +117,7 @@ void TPR506::ParseFrame() {
     overrange = 0;
     Values[0] = value * UnitPrefixFactor(unit);
   }
+  return true;
 }
 
 // ---- TVC350 ----------------------------------------------------------------------------------
@@ -125,14 +128,14 @@ void TVC350::SendRequest() {
   TSerialMultimeter::SendRequest();
 }
 
-void TVC350::ParseFrame() {
+bool TVC350::ParseFrame() {
   double& overrange = Values[1];
   if (Overload(Frame)) {
     overrange = 5.0;
-    return;
+    return true;
   }
   overrange = 0;
-  if (Frame.size() <= 11 || (Frame[10] != ' ' && Frame[10] != 'z')) return;
+  if (Frame.size() <= 11 || (Frame[10] != ' ' && Frame[10] != 'z')) return false;
   std::string line = Frame.substr(0, 11);
   std::string display = line;
   MeterSymbols(display);
@@ -140,11 +143,12 @@ void TVC350::ParseFrame() {
   std::string unit = TrimText(line.substr(8, 3));
   std::string number = TrimText(line.substr(0, 8));
   for (unsigned char c : number)
-    if (c != '-' && c != '.' && !std::isdigit(c)) return;
+    if (c != '-' && c != '.' && !std::isdigit(c)) return false;
   for (unsigned char c : unit)
-    if (c != ' ' && c != 0xEA && c != 0xF8 && !std::isalpha(c)) return;
+    if (c != ' ' && c != 0xEA && c != 0xF8 && !std::isalpha(c)) return false;
   double factor = unit.empty() ? 1 : UnitPrefixFactor(unit);
   Values[0] = DecimalValue(number) * factor;
+  return true;
 }
 
 // ---- TVC6x5 ----------------------------------------------------------------------------------
@@ -157,15 +161,18 @@ void TVC6x5::RxChar() {
     if (Frame.size() > kMaxLine) Frame.erase(0, Frame.size() - kMaxLine);
     return;
   }
-  DataValid = true;
-  FrameSeen = true;
-  ParseFrame();
+  // Only a line that decodes counts as data from the meter.
+  bool accepted = ParseFrame();
+  if (accepted) {
+    DataValid = true;
+    FrameSeen = true;
+  }
   Frame.clear();
 }
 
-void TVC6x5::ParseFrame() {
+bool TVC6x5::ParseFrame() {
   size_t cr = Frame.find('\r');
-  if (cr == std::string::npos || cr == 0 || cr > 14) return;
+  if (cr == std::string::npos || cr == 0 || cr > 14) return false;
   std::string line = Frame.substr(0, cr);
   std::string display = line;
   MeterSymbols(display);
@@ -178,4 +185,5 @@ void TVC6x5::ParseFrame() {
   for (char c : number)
     if (c != ' ') digits.push_back(c == '+' ? ' ' : c);
   Values[0] = DecimalValue(digits) * UnitPrefixFactor(unit);
+  return true;
 }

@@ -15,13 +15,13 @@
 class TMetex : public TSerialMultimeter {
 public:
   explicit TMetex(int type);
-  void ParseFrame() override;
+  bool ParseFrame() override;
 };
 
 class TVC6x0 : public TMetex {
 public:
   explicit TVC6x0(int type) : TMetex(type) {}
-  void ParseFrame() override;
+  bool ParseFrame() override;
 };
 
 class TME32 : public TMetex {
@@ -37,7 +37,7 @@ protected:
 class TPR506 : public TSerialMultimeter {
 public:
   explicit TPR506(int type) : TSerialMultimeter(type) {}
-  void ParseFrame() override;
+  bool ParseFrame() override;
 };
 
 class TVC350 : public TSerialMultimeter {
@@ -45,12 +45,12 @@ public:
   explicit TVC350(int type) : TSerialMultimeter(type), MeterType(type) {}
   int MeterType;
   void SendRequest() override;
-  void ParseFrame() override;
+  bool ParseFrame() override;
 };
 
 class TVC6x5 : public TSerialMultimeter {
 public:
   explicit TVC6x5(int type) : TSerialMultimeter(type) {}
   void RxChar() override;
-  void ParseFrame() override;
+  bool ParseFrame() override;
 };

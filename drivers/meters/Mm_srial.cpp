@@ -114,8 +114,9 @@ void TSerialMultimeter::SetComPort(int n) {
   SendRequest();
 }
 
-void TSerialMultimeter::ParseFrame() {
+bool TSerialMultimeter::ParseFrame() {
   if (!Values.empty()) Values[0] = 0;
+  return false;
 }
 
 void TSerialMultimeter::SendRequest() {
@@ -143,7 +144,6 @@ std::string TSerialMultimeter::ReadPort(int max) {
 }
 
 void TSerialMultimeter::RxChar() {
-  DataValid = true;
   if (CollectTimer.Enabled()) return;
   std::string first = ReadPort(99);
   Frame = first.substr(0, first.find('\0'));
@@ -152,8 +152,12 @@ void TSerialMultimeter::RxChar() {
 
 void TSerialMultimeter::CollectFrame() {
   Frame += ReadPort(99);
-  FrameSeen = true;
-  ParseFrame();
+  // Bytes that do not decode (noise, a wrong baud rate) are no data: the watchdog then raises
+  // "Error" as for a silent meter.
+  if (ParseFrame()) {
+    FrameSeen = true;
+    DataValid = true;
+  }
   CollectTimer.SetEnabled(false);
   SendRequest();
 }

@@ -65,8 +65,9 @@ public:
 
   // Closes the line and opens COM n (none for 0), then asks for data.
   virtual void SetComPort(int n);
-  // Decodes Frame; the base sets channel 1 to 0.
-  virtual void ParseFrame();
+  // Decodes Frame; true when the frame fitted the meter's layout (the base sets channel 1 to 0
+  // and decodes nothing).
+  virtual bool ParseFrame();
   // Writes the row's request bytes (nothing for meters that send on their own).
   virtual void SendRequest();
   virtual void FrameWatchdog();

@@ -331,6 +331,11 @@ TEST(DmmDevice, SplitFramesGarbageAndOverload) {
     rig.Frame();
     EXPECT_EQ(rig.Channel(0), (long double)-1.234) << n;
   }
+  // Garbage is no data: a watchdog interval of it raises "Error" as silence does.
+  rig.h->Clock.AdvanceMs(2000);
+  rig.h->Step();
+  EXPECT_EQ(rig.Error(), 5.0L);
+  EXPECT_EQ(rig.Channel(0), (long double)-1.234);
   // Bytes beyond one frame wait for the next; frames after the garbage are read again.
   rig.Line().Feed(B(Line14("DC", "1", "V")));
   rig.Frame();
