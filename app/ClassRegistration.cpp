@@ -7,6 +7,7 @@
 #include "blocks/panel/PanelBlockClasses.h"
 #include "panel/controls/ControlClasses.h"
 #include "panel/displays/DisplayClasses.h"
+#include "panel/instruments/InstrumentClasses.h"
 #include "app/DriverLibraries.h"
 #include "drivers/port/PortDrivers.h"
 #include "drivers/vendor/VendorDrivers.h"
@@ -39,6 +40,7 @@ void RegisterAllClasses() {
     added = true;
     AddElementRegistration(RegisterControlElementClasses);
     AddElementRegistration(RegisterDisplayElementClasses);
+    AddElementRegistration(RegisterInstrumentElementClasses);
   }
   RegisterAllElementClasses();
   RegisterHardwareClasses();

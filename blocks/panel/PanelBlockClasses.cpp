@@ -4,6 +4,8 @@
 #include "blocks/panel/BT_LED.h"
 #include "blocks/panel/BT_NumDisplay.h"
 #include "blocks/panel/BT_PanelInputs.h"
+#include "blocks/panel/BT_Logikanalyser.h"
+#include "blocks/panel/BT_Oszillograph.h"
 #include "blocks/panel/BT_Schalter.h"
 
 namespace {
@@ -17,6 +19,7 @@ const TBlockClass* const kClasses[] = {
     &TBTNumEingabe::Row,      &TBTRaendel::Row,     &TBTJoyst::Row,
     &TBTTastatur::Row,        &TBTAuswahlliste::Row, &TBTSetliste::Row,
     &TBTNumDisplay::Row,      &TBTHexDisplay::Row,
+    &TBT_Scope::Row,          &TBT_Analyser::Row,
 };
 }  // namespace
 

@@ -1,0 +1,236 @@
+#include "blocks/panel/BT_Oszillograph.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/Geometry.h"
+#include "panel/instruments/FP_Oszillograph.h"
+#include "panel/instruments/Oszillograph.h"
+#include "platform/TimeSource.h"
+#include "services/Translate.h"
+
+namespace {
+constexpr const char* kScopeInputs[] = {"A", "B", "Trg"};
+}  // namespace
+
+const TBlockClass TBT_Scope::Row{
+    .Name = "TBT_Scope",
+    .TypeName = {"2-Kanal-Scope", "2-Channel-Scope", "Oscilloscope\r2 canaux"},
+    .LibraryPage = "Schreiber.bib",
+    .Prefix = {"SCP"},
+    .Inputs = 3, .Outputs = 0,
+    .InputNames = PinList(kScopeInputs), .OutputNames = kBlankPins,
+    .HelpContext = 18075,
+    .ElementClass = "TFP_Scope",
+    .HasProperties = false,
+    .Create = &Construct<TBT_Scope>,
+};
+
+TBT_Scope::TBT_Scope() : TBTFront(Row) {}
+
+TBT_Scope::~TBT_Scope() = default;
+
+TFP_Scope* TBT_Scope::Scope() const { return dynamic_cast<TFP_Scope*>(Element); }
+
+void TBT_Scope::UpdateFormCaption() {
+  if (!form_) return;
+  form_->Caption = std::string(ByLanguage("2-Kanal-Scope [", "2-Channel-Scope [", "Oscilloscope 2 canaux [")) +
+                   std::to_string(Number) + "]";
+}
+
+void TBT_Scope::ApplyToForm() {
+  TOscillograph* f = form_.get();
+  if (!f) return;
+  f->SetBounds(FormLeft, FormTop, FormWidth, FormHeight);
+  auto pick = [](TFormList& l, int i) { l.ItemIndex = i >= 0 && i <= l.Last() ? i : -1; };
+  pick(f->CB_TimeBase, TimebaseIndex);
+  f->SetTriggerIndex(TriggerIndex);
+  f->SetTriggerPositiv(TriggerPositiv);
+  f->TriggerLevel = (double)TriggerLevel;
+  pick(f->RangeACombo, RangeAIndex);
+  pick(f->RangeBCombo, RangeBIndex);
+  f->SetFarbStil((TFarbStil)std::clamp(FarbStil, 0, 2));
+  f->SetRangeA(TOscillograph::RangeFromIndex(f->RangeACombo.ItemIndex));
+  f->SetRangeB(TOscillograph::RangeFromIndex(f->RangeBCombo.ItemIndex));
+  f->PageOriginX = PageOriginX;
+  f->PageOriginY = PageOriginY;
+  f->PreviewOffsetX = PreviewOffsetX;
+  f->PreviewOffsetY = PreviewOffsetY;
+  f->PrintZoomPos = PrintZoomPos;
+  f->PrintZoom = (double)PrintZoom;
+  f->PrintHeadline = PrintHeadline;
+  f->PrintBlackWhite = PrintBlackWhite;
+  f->PrintCentre = PrintCentre;
+  f->PrintBackground = PrintBackground;
+  f->PrinterIndex = PrinterIndex;
+  f->PrintOrientation = PrintOrientation;
+  f->PrintComment = PrintComment;
+}
+
+void TBT_Scope::SetElement(TFP_Element* element) {
+  if (TFP_Scope* old = Scope())
+    if (old != element && old->ScopeForm == form_.get()) old->SetScopeForm(nullptr);
+  TBTFront::SetElement(element);
+  if (!element) {
+    form_.reset();
+    return;
+  }
+  if (!form_) {
+    form_ = std::make_unique<TOscillograph>();
+    UpdateFormCaption();
+    ApplyToForm();
+  }
+  if (TFP_Scope* s = Scope()) {
+    s->SetScopeForm(form_.get());
+    form_->OnDisplayDblClick = [s] { s->DblClick(); };
+  }
+}
+
+void TBT_Scope::Renumbered() { UpdateFormCaption(); }
+
+void TBT_Scope::RecordFields(TRecordFields& f) {
+  TBTFront::RecordFields(f);
+  if (f.Writing()) {
+    if (TOscillograph* o = form_.get()) {
+      FormLeft = o->Left(), FormTop = o->Top(), FormWidth = o->Width(), FormHeight = o->Height();
+      TimebaseIndex = o->CB_TimeBase.ItemIndex;
+      TriggerIndex = o->GetTriggerIndex();
+      TriggerPositiv = o->TriggerPositiv;
+      TriggerLevel = o->TriggerLevel;
+      RangeAIndex = o->RangeACombo.ItemIndex;
+      RangeBIndex = o->RangeBCombo.ItemIndex;
+      FarbStil = o->FarbStil;
+      PageOriginX = o->PageOriginX, PageOriginY = o->PageOriginY;
+      PreviewOffsetX = o->PreviewOffsetX, PreviewOffsetY = o->PreviewOffsetY;
+      PrintZoomPos = o->PrintZoomPos;
+      PrintZoom = o->PrintZoom;
+      PrintHeadline = o->PrintHeadline;
+      PrintBlackWhite = o->PrintBlackWhite, PrintCentre = o->PrintCentre;
+      PrintBackground = o->PrintBackground;
+      PrinterIndex = o->PrinterIndex, PrintOrientation = o->PrintOrientation;
+      PrintComment = o->PrintComment;
+    } else {
+      // What a block held by the library carries.
+      FormLeft = 10, FormTop = 10, FormWidth = 100, FormHeight = 100;
+      TimebaseIndex = 5, TriggerIndex = 5, TriggerPositiv = true, TriggerLevel = 0.0001L;
+      RangeAIndex = 21, RangeBIndex = 21, FarbStil = 0;
+      PageOriginX = PageOriginY = PreviewOffsetX = PreviewOffsetY = 0;
+      PrintZoomPos = 120, PrintZoom = 0.5L, PrintHeadline.clear();
+      PrintBlackWhite = false, PrintCentre = true, PrintBackground = false;
+      PrinterIndex = -1, PrintOrientation = 0;
+      PrintComment.clear();
+    }
+  }
+  f.Integer("FormLeft", FormLeft);
+  f.Integer("FormTop", FormTop);
+  f.Integer("FormWidth", FormWidth);
+  f.Integer("FormHeight", FormHeight);
+  f.Integer("TimebaseIndex", TimebaseIndex);
+  f.Integer("TriggerIndex", TriggerIndex);
+  f.Boolean("TriggerPositiv", TriggerPositiv);
+  f.Float("TriggerLevel", TriggerLevel);
+  f.Integer("RangeAIndex", RangeAIndex);
+  f.Integer("RangeBIndex", RangeBIndex);
+  f.Integer("FarbStil", FarbStil);
+  if (f.Since(40)) {
+    f.Integer("PageOriginX", PageOriginX);
+    f.Integer("PageOriginY", PageOriginY);
+    f.Integer("PreviewOffsetX", PreviewOffsetX);
+    f.Integer("PreviewOffsetY", PreviewOffsetY);
+    f.Integer("PrintZoomPos", PrintZoomPos);
+    f.Float("PrintZoom", PrintZoom);
+    f.String("PrintHeadline", PrintHeadline);
+    f.Boolean("PrintBlackWhite", PrintBlackWhite);
+    f.Boolean("PrintCentre", PrintCentre);
+    f.Boolean("PrintBackground", PrintBackground);
+    f.Integer("PrinterIndex", PrinterIndex);
+    f.Integer("PrintOrientation", PrintOrientation);
+    f.Lines("PrintComment", PrintComment);
+  }
+  if (f.Reading() && form_) ApplyToForm();
+}
+
+void TBT_Scope::SimStart() {
+  SampleIndex = 0;
+  SampleStamp = timing::Time().Counter();
+  TOscillograph* f = form_.get();
+  if (!f) return;
+  f->SetAufnahme(false);
+  for (int i = 0; i <= 100; ++i) {
+    f->SetSample(i, 0, false, 0);
+    f->SetSample(i, 1, false, 0);
+  }
+}
+
+void TBT_Scope::Calculate() {
+  TOscillograph* f = form_.get();
+  if (!f) return;
+  Extended a = GetAnalogInput(0), b = GetAnalogInput(1);
+  if (!f->Aufnahme) {
+    bool trigger;
+    int t = f->GetTriggerIndex() & 0x7F;
+    Extended level = f->TriggerLevel;
+    switch (t) {
+      case 0: trigger = true; break;
+      case 1: trigger = f->ManualTrigger; break;
+      case 2:
+      case 3:
+      case 4: {
+        Extended v = t == 2 ? a : t == 3 ? b : GetAnalogInput(2);
+        if (f->TriggerPositiv)
+          trigger = v >= level && LastTriggerValue < level;
+        else
+          trigger = v <= level && LastTriggerValue >= level;
+        LastTriggerValue = v;
+        break;
+      }
+      default: trigger = true;
+    }
+    if (trigger) {
+      CaptureMs = f->TimebaseMs();
+      f->SetAufnahme(true);
+      f->ManualTrigger = false;
+      SampleIndex = 0;
+      f->ChannelAOn = Inputs[0].Connected != 0;
+      f->ChannelBOn = Inputs[1].Connected != 0;
+    }
+  }
+  timing::TimeSource& time = timing::Time();
+  int64_t now = time.Counter();
+  if (!f->Aufnahme) {
+    SampleStamp = now;
+    return;
+  }
+  long double freq = (long double)time.Frequency();
+  long double interval = CaptureMs / 10000.0L;
+  if ((long double)(now - SampleStamp) / freq < interval) return;
+  SampleStamp += (int64_t)RoundHalfEven(interval * freq);
+  bool draw = CaptureMs > 20;
+  if (f->ChannelAOn) f->SetSample(SampleIndex, 0, draw, a);
+  if (f->ChannelBOn) f->SetSample(SampleIndex, 1, draw, b);
+  if (++SampleIndex >= 100) {
+    f->SetAufnahme(false);
+    SampleIndex = 0;
+    if (CaptureMs <= 20) f->Invalidate();
+  }
+}
+
+void TBT_Scope::Paint(TCanvas& canvas) {
+  TBTFront::Paint(canvas);
+  int cx = (BodyRect.Left + BodyRect.Right) / 2, cy = (BodyRect.Top + BodyRect.Bottom) / 2;
+  canvas.Pen = TPen{clBlack, 1};
+  canvas.Brush = TBrush{0x808080};
+  canvas.Rectangle(TRect{cx - 38, cy - 52, cx + 38, cy + 24});
+  canvas.Pen = TPen{clWhite, 1};
+  canvas.Line(cx - 36, cy - 14, cx + 36, cy - 14);
+  if (ShowStateMarkers && form_)
+    form_->PaintScreen(canvas, TRect{cx - 36, cy - 50, cx + 36, cy + 22}, false);
+}
+
+void TBT_Scope::PaintLiveState(TCanvas& canvas) {
+  if (form_) {
+    int cx = (BodyRect.Left + BodyRect.Right) / 2, cy = (BodyRect.Top + BodyRect.Bottom) / 2;
+    form_->PaintScreen(canvas, TRect{cx - 36, cy - 50, cx + 36, cy + 22}, false);
+  }
+  TBTFront::PaintLiveState(canvas);
+}

@@ -1,0 +1,275 @@
+#include "panel/instruments/FP_Analyser.h"
+
+#include <algorithm>
+
+#include "core/Geometry.h"
+#include "panel/instruments/Logikanalyser.h"
+#include "services/IniFile.h"
+#include "services/Translate.h"
+
+TFP_Analyser::TFP_Analyser() {
+  SetBevelOuter(bvLowered);
+  SetBevelWidth(1);
+  HintergrundFarbe = clBlack;
+  for (int i = 0; i < 10; ++i) {
+    auto h = std::make_unique<THotkey>();
+    h->OnKeyDown = [this](THotkey* k) { HotkeyAction(k); };
+    h->OnKeyUp = [this](THotkey* k) { HotkeyRelease(k); };
+    Hotkeys.push_back(std::move(h));
+  }
+  HotkeyActions = std::make_unique<std::vector<std::string>>(std::vector<std::string>{
+      " ---", "= T+", "= T-", "= SYS", "= TME", "= EXT", "= TGD", "= TGS", "= TRG", "= PRT"});
+  SetBounds(Left(), Top(), 320, 192);
+}
+
+void TFP_Analyser::SetAnalyserForm(TMyAnalyser* form) {
+  AnalyserForm = form;
+  if (!form) return;
+  form->SetParent(this);
+  form->DisplayColor = HintergrundFarbe;
+  form->SetBounds(0, 0, ClientWidth(), ClientHeight());
+}
+
+void TFP_Analyser::SetBounds(int left, int top, int width, int height) {
+  TFP_Element::SetBounds(left, top, width, height);
+  if (AnalyserForm) AnalyserForm->SetBounds(0, 0, ClientWidth(), ClientHeight());
+}
+
+void TFP_Analyser::SetHintergrundFarbe(TColor c) {
+  if (AnalyserForm) {
+    AnalyserForm->DisplayColor = c;
+    AnalyserForm->Invalidate();
+    for (TKanalDisplay* d : AnalyserForm->ChannelDisplays) d->Invalidate();
+    for (TLabel_D* l : AnalyserForm->ChannelLabels) l->Invalidate();
+  }
+  TFP_Element::SetHintergrundFarbe(c);
+}
+
+void TFP_Analyser::RunAction(int action) {
+  TMyAnalyser* f = AnalyserForm;
+  if (!f) return;
+  TFormList* clock = f->RB_System.Checked ? &f->CB_Systemtakt : f->RB_Time.Checked ? &f->CB_TimeBase : nullptr;
+  switch (action) {
+    case 1:
+      if (clock && clock->ItemIndex < clock->Last()) ++clock->ItemIndex;
+      break;
+    case 2:
+      if (clock && clock->ItemIndex > 0) --clock->ItemIndex;
+      break;
+    case 3: f->RB_SystemClick(); break;
+    case 4: f->RB_TimeClick(); break;
+    case 5: f->RB_ExtClick(); break;
+    case 6: f->TriggerBtnClick(); break;
+    case 7: {
+      int i = f->TriggerCombo.ItemIndex + 1;
+      f->TriggerCombo.ItemIndex = i > f->TriggerCombo.Last() ? 0 : i;
+      f->TriggerComboChange();
+      break;
+    }
+    case 8: f->SB_StartClick(); break;
+    default: break;
+  }
+  f->Invalidate();
+}
+
+void TFP_Analyser::HotkeyAction(THotkey* hotkey) {
+  if (hotkey) RunAction(hotkey->Action);
+}
+
+void TFP_Analyser::HotkeyRelease(THotkey* hotkey) {
+  if (hotkey && hotkey->Action == 9 && AnalyserForm) AnalyserForm->PrintNow();
+}
+
+void TFP_Analyser::RecordFields(TRecordFields& f) {
+  TFP_Element::RecordFields(f);
+  if (!f.Since(3)) {
+    if (f.Reading()) SetBounds(Left(), Top(), 400, 300);
+    return;
+  }
+  int w = std::clamp(ClientWidth(), 0, 32767), h = std::clamp(ClientHeight(), 0, 32767);
+  f.RawInt16("ClientWidth", w);
+  f.RawInt16("ClientHeight", h);
+  if (f.Reading()) SetBounds(Left(), Top(), w, h);
+}
+
+int TFP_Analyser::EditProperties() {
+  TPropDialog& d = Default_Dlg();
+  d.SetCaption(Hint());
+  d.SetHelpContext(0);
+  TPropSheet& s = d.Sheet();
+  TMyAnalyser* form = AnalyserForm;
+  std::string names[8];
+  TColor colors[8];
+  for (int n = 0; n < 8; ++n) {
+    names[n] = form ? form->ChannelLabels[(size_t)n]->Caption : std::string();
+    colors[n] = form ? form->ChannelDisplays[(size_t)n]->TraceColor : 0x00FF00;
+  }
+  TColor back = HintergrundFarbe;
+  std::string hint = Hint();
+  s.AddCaptionProp(Translate("Name"));
+  for (int n = 0; n < 8; ++n) s.AddEditProp(Translate("Kanal") + " " + std::to_string(n), names[n], 0, 100);
+  s.AddCaptionProp(Translate("Farbe"));
+  for (int n = 0; n < 8; ++n) s.AddColorProp(Translate("Kanal") + " " + std::to_string(n), colors[n]);
+  if (!BackgroundFollowsPanel && !GetBisteTransparent()) s.AddColorProp(Translate("Hintergrund"), back);
+  s.AddCaptionProp(Translate("Hotkeys"));
+  AddHotkeyRows(s);
+  s.AddCaptionProp(Translate("Optionen"));
+  s.AddEditProp(Translate("Hinweistext"), hint, 0, 200);
+  AddRuntimeEditableRow(s);
+  int result = d.ShowModal();
+  if (result == mrOk) {
+    SetHint(hint);
+    SetHintergrundFarbe(back);
+    if (form) {
+      for (int n = 0; n < 8; ++n) {
+        TKanalDisplay* disp = form->ChannelDisplays[(size_t)n];
+        TLabel_D* label = form->ChannelLabels[(size_t)n];
+        disp->TraceColor = colors[n];
+        label->Caption = names[n];
+        label->Font.Color = disp->TraceColor;
+        disp->Invalidate();
+        label->Invalidate();
+      }
+    }
+  }
+  Invalidate();
+  return result;
+}
+
+void TFP_Analyser::SaveSettings(TIniFile& ini, const std::string& prefix) {
+  TMyAnalyser* f = AnalyserForm;
+  if (!f) return;
+  std::string s = SettingsSection(prefix);
+  ini.WriteBool(s, "TriggerPositiv", f->TriggerPositiv);
+  ini.WriteBool(s, "ToolsVisible", f->ToolsVisible);
+  ini.WriteInteger(s, "TriggerSignal", f->GetTriggerIndex());
+  ini.WriteBool(s, "SysClock", f->RB_System.Checked);
+  ini.WriteBool(s, "TimeClock", f->RB_Time.Checked);
+  ini.WriteBool(s, "ExtClock", f->RB_Ext.Checked);
+  ini.WriteInteger(s, "SysClockIndex", f->CB_Systemtakt.ItemIndex);
+  ini.WriteInteger(s, "TimeClockIndex", f->CB_TimeBase.ItemIndex);
+  for (int n = 0; n < 8; ++n) ini.WriteString(s, "ChName" + std::to_string(n), f->ChannelLabels[(size_t)n]->Caption);
+  for (int n = 0; n < 8; ++n)
+    ini.WriteInteger(s, "ChColour" + std::to_string(n), f->ChannelDisplays[(size_t)n]->TraceColor);
+}
+
+bool TFP_Analyser::LoadSettings(TIniFile& ini, const std::string& prefix, bool checkOnly) {
+  std::string s = SettingsSection(prefix);
+  if (checkOnly) {
+    for (const char* k : {"TriggerPositiv", "ToolsVisible", "TriggerSignal", "SysClock", "TimeClock", "ExtClock",
+                          "SysClockIndex", "TimeClockIndex"})
+      if (!ini.ValueExists(s, k)) return false;
+    for (int n = 0; n < 8; ++n)
+      if (!ini.ValueExists(s, "ChName" + std::to_string(n)) || !ini.ValueExists(s, "ChColour" + std::to_string(n)))
+        return false;
+    return true;
+  }
+  TMyAnalyser* f = AnalyserForm;
+  if (!f) return true;
+  f->SetTriggerPositiv(ini.ReadBool(s, "TriggerPositiv", f->TriggerPositiv));
+  f->SetToolsVisible(ini.ReadBool(s, "ToolsVisible", f->ToolsVisible));
+  f->SetTriggerIndex(ini.ReadInteger(s, "TriggerSignal", f->GetTriggerIndex()));
+  bool sys = ini.ReadBool(s, "SysClock", f->RB_System.Checked);
+  bool time = ini.ReadBool(s, "TimeClock", f->RB_Time.Checked);
+  bool ext = ini.ReadBool(s, "ExtClock", f->RB_Ext.Checked);
+  // Checking one radio button unchecks the others: the last one checked wins.
+  f->SelectClock(ext ? 2 : time ? 1 : 0);
+  (void)sys;
+  auto pick = [](TFormList& l, int i) { l.ItemIndex = i >= 0 && i <= l.Last() ? i : -1; };
+  pick(f->CB_Systemtakt, ini.ReadInteger(s, "SysClockIndex", f->CB_Systemtakt.ItemIndex));
+  pick(f->CB_TimeBase, ini.ReadInteger(s, "TimeClockIndex", f->CB_TimeBase.ItemIndex));
+  for (int n = 0; n < 8; ++n) {
+    TLabel_D* l = f->ChannelLabels[(size_t)n];
+    l->Caption = ini.ReadString(s, "ChName" + std::to_string(n), l->Caption);
+    l->Invalidate();
+    TKanalDisplay* d = f->ChannelDisplays[(size_t)n];
+    d->TraceColor = ini.ReadInteger(s, "ChColour" + std::to_string(n), d->TraceColor);
+    d->Invalidate();
+  }
+  f->FillTriggerCombo();
+  return true;
+}
+
+// ---- web ----
+
+std::string TFP_Analyser::GetWebName() const {
+  size_t dot = QualifiedName.find('.');
+  return dot == std::string::npos ? QualifiedName : QualifiedName.substr(dot + 1);
+}
+
+std::vector<std::string> TFP_Analyser::WriteHtmlPage(const TWebContext& web) {
+  std::vector<std::string> lines;
+  TMyAnalyser* f = AnalyserForm;
+  if (!RuntimeEditable || !f) return lines;
+  std::string field = "Client" + std::to_string(web.ClientNo) + ".FPL" + std::to_string(FrontplattenNR) + "." +
+                      GetWebName();
+  lines.push_back("<b>" + HtmlEscape(Hint()) + "</b>");
+  lines.push_back("</BR>");
+  lines.push_back("<form action=\"" + HtmlEscape(web.PageBase) + "/Submit\">");
+  WriteHtmlSelect(lines, f->TriggerCombo, 'T', field);
+  lines.push_back("<select style=\"width:" +
+                  std::to_string((int)RoundHalfEven(1.5L * f->TriggerCombo.Bounds.Width())) + "px;\" name=\"" +
+                  HtmlEscape(field) + "\">");
+  int mode = f->ClockMode();
+  const char* const modes[] = {"Sys", "Time", "Ext"};
+  for (int k = 0; k < 3; ++k)
+    lines.push_back("<option VALUE=\"K" + std::to_string(k) + "\"" + (k == mode ? "selected" : "") + ">" + modes[k]);
+  lines.push_back("</select> Clock mode</BR>");
+  WriteHtmlSelect(lines, f->CB_Systemtakt, 'S', field);
+  WriteHtmlSelect(lines, f->CB_TimeBase, 'I', field);
+  lines.push_back("<HR>");
+  lines.push_back("</BR>");
+  lines.push_back("<input type=\"submit\" value=\"" + HtmlEscape(Translate("Absenden")) + "\">");
+  lines.push_back("</form>");
+  return lines;
+}
+
+std::vector<std::string> TFP_Analyser::WriteHtmlExtra(const TWebContext& web) {
+  std::vector<std::string> lines;
+  std::string web_name = GetWebName();
+  std::string name = web_name;
+  std::replace(name.begin(), name.end(), ':', ' ');
+  lines.push_back("<img src=\"\\TempFiles\\" + HtmlEscape(name) + ".jpg\" border=\"0\" alt=\"" + HtmlEscape(Hint()) +
+                  "\" usemap=\"#" + HtmlEscape(name) + "\">");
+  lines.push_back("<map name=\"" + HtmlEscape(name) + "\">");
+  if (TMyAnalyser* f = AnalyserForm) {
+    if (f->GetTriggerIndex() == 0)
+      lines.push_back(HtmlAreaRect(web, web_name, 6, f->SB_Start.Bounds, f->SB_Start.Hint));
+    if (f->ToolsVisible) lines.push_back(HtmlAreaRect(web, web_name, 4, f->TriggerBtn.Bounds, f->TriggerBtn.Hint));
+    lines.push_back(HtmlAreaRect(web, web_name, 16, f->ToolBtn.Bounds, f->ToolBtn.Hint));
+  }
+  lines.push_back(HtmlAreaRect(web, web_name, 1, ClientRect(), Hint()));
+  lines.push_back("</map>");
+  return lines;
+}
+
+bool TFP_Analyser::HandleWebAction(int code) {
+  TMyAnalyser* f = AnalyserForm;
+  if (!f) return false;
+  switch (code) {
+    case 4: f->TriggerBtnClick(); return true;
+    case 6: f->SB_StartClick(); return true;
+    case 16: f->ToolBtnClick(); return true;
+    default: return false;
+  }
+}
+
+void TFP_Analyser::ApplyWebSubmit(const std::string& text) {
+  TMyAnalyser* f = AnalyserForm;
+  if (!f || text.empty()) return;
+  int n = WebValueNumber(text);
+  auto pick = [n](TFormList& l) { l.ItemIndex = n >= 0 && n <= l.Last() ? n : -1; };
+  switch (text[0]) {
+    case 'I': pick(f->CB_TimeBase); break;
+    case 'K':
+      if (n == 0) f->RB_SystemClick();
+      if (n == 1) f->RB_TimeClick();
+      if (n == 2) f->RB_ExtClick();
+      break;
+    case 'S': pick(f->CB_Systemtakt); break;
+    case 'T': pick(f->TriggerCombo); f->TriggerComboChange(); break;
+    default: break;
+  }
+  Invalidate();
+  f->Invalidate();
+}

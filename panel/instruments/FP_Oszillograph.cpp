@@ -1,0 +1,233 @@
+#include "panel/instruments/FP_Oszillograph.h"
+
+#include <algorithm>
+
+#include "core/Geometry.h"
+#include "panel/instruments/Oszillograph.h"
+#include "services/IniFile.h"
+#include "services/Translate.h"
+
+TFP_Scope::TFP_Scope() {
+  SetBevelOuter(bvLowered);
+  SetBevelWidth(1);
+  SetHint(ByLanguage("2-Kanal-Scope", "2-Channel-Scope", "Oscilloscope\r2 canaux"));
+  for (int i = 0; i < 10; ++i) {
+    auto h = std::make_unique<THotkey>();
+    h->OnKeyDown = [this](THotkey* k) { HotkeyAction(k); };
+    h->OnKeyUp = [this](THotkey* k) { HotkeyRelease(k); };
+    Hotkeys.push_back(std::move(h));
+  }
+  HotkeyActions = std::make_unique<std::vector<std::string>>(std::vector<std::string>{
+      " ---", "= A+", "= A-", "= B+", "= B-", "= T+", "= T-", "= TGS", "= TGD", "= TRG", "= PRT"});
+  SetBounds(Left(), Top(), 320, 192);
+}
+
+void TFP_Scope::SetScopeForm(TOscillograph* form) {
+  ScopeForm = form;
+  if (!form) return;
+  form->SetParent(this);
+  form->SetBounds(0, 0, ClientWidth(), ClientHeight());
+}
+
+void TFP_Scope::SetBounds(int left, int top, int width, int height) {
+  TFP_Element::SetBounds(left, top, width, height);
+  if (ScopeForm) ScopeForm->SetBounds(0, 0, ClientWidth(), ClientHeight());
+}
+
+void TFP_Scope::RunAction(int action) {
+  TOscillograph* f = ScopeForm;
+  if (!f) return;
+  switch (action) {
+    case 1:
+      if (f->RangeACombo.ItemIndex > 0) --f->RangeACombo.ItemIndex;
+      f->RangeAComboChange();
+      break;
+    case 2:
+      if (f->RangeACombo.ItemIndex < f->RangeACombo.Last()) ++f->RangeACombo.ItemIndex;
+      f->RangeAComboChange();
+      break;
+    case 3:
+      if (f->RangeBCombo.ItemIndex > 0) --f->RangeBCombo.ItemIndex;
+      f->RangeBComboChange();
+      break;
+    case 4:
+      if (f->RangeBCombo.ItemIndex < f->RangeBCombo.Last()) ++f->RangeBCombo.ItemIndex;
+      f->RangeBComboChange();
+      break;
+    case 5:
+      if (f->CB_TimeBase.ItemIndex > 0) --f->CB_TimeBase.ItemIndex;
+      f->CB_TimeBaseChange();
+      break;
+    case 6:
+      if (f->CB_TimeBase.ItemIndex < f->CB_TimeBase.Last()) ++f->CB_TimeBase.ItemIndex;
+      f->CB_TimeBaseChange();
+      break;
+    case 7: {
+      int i = f->TriggerCombo.ItemIndex + 1;
+      f->TriggerCombo.ItemIndex = i > f->TriggerCombo.Last() ? 0 : i;
+      f->TriggerComboChange();
+      break;
+    }
+    case 8: f->TriggerBtnClick(); break;
+    case 9: f->SB_StartClick(); break;
+    default: break;
+  }
+  f->Invalidate();
+}
+
+void TFP_Scope::HotkeyAction(THotkey* hotkey) {
+  if (hotkey) RunAction(hotkey->Action);
+}
+
+void TFP_Scope::HotkeyRelease(THotkey* hotkey) {
+  if (hotkey && hotkey->Action == 10 && ScopeForm) ScopeForm->PrintNow();
+}
+
+void TFP_Scope::RecordFields(TRecordFields& f) {
+  TFP_Element::RecordFields(f);
+  int w = std::clamp(ClientWidth(), 0, 32767), h = std::clamp(ClientHeight(), 0, 32767);
+  f.RawInt16("ClientWidth", w);
+  f.RawInt16("ClientHeight", h);
+  if (f.Reading()) SetBounds(Left(), Top(), w, h);
+}
+
+int TFP_Scope::EditProperties() {
+  TPropDialog& d = Default_Dlg();
+  d.SetCaption(Hint());
+  d.SetHelpContext(0);
+  TPropSheet& s = d.Sheet();
+  int style = ScopeForm ? (int)ScopeForm->FarbStil : 0;
+  std::string hint = Hint();
+  s.AddCaptionProp(Translate("Farbe"));
+  s.AddComboProp(Translate("Anzeige"), style, {Translate("Blau"), Translate("Gr\xFCn"), Translate("Gelb")}, 80);
+  s.AddCaptionProp(Translate("Hotkeys"));
+  AddHotkeyRows(s);
+  s.AddCaptionProp(Translate("Optionen"));
+  s.AddEditProp(Translate("Hinweistext"), hint, 0, 200);
+  AddRuntimeEditableRow(s);
+  int result = d.ShowModal();
+  if (result == mrOk) {
+    SetHint(hint);
+    if (ScopeForm) ScopeForm->SetFarbStil((TFarbStil)std::clamp(style, 0, 2));
+  }
+  Invalidate();
+  return result;
+}
+
+namespace {
+const char* const kScopeKeys[] = {"TimebaseIndex", "TriggerSignal", "TriggerPositiv", "RangeAIndex",
+                                  "RangeBIndex",   "ToolsVisible",  "Triggervoltage"};
+}  // namespace
+
+void TFP_Scope::SaveSettings(TIniFile& ini, const std::string& prefix) {
+  TOscillograph* f = ScopeForm;
+  if (!f) return;
+  std::string s = SettingsSection(prefix);
+  ini.WriteInteger(s, "TimebaseIndex", f->CB_TimeBase.ItemIndex);
+  ini.WriteInteger(s, "TriggerSignal", f->GetTriggerIndex());
+  ini.WriteBool(s, "TriggerPositiv", f->TriggerPositiv);
+  ini.WriteInteger(s, "RangeAIndex", f->RangeACombo.ItemIndex);
+  ini.WriteInteger(s, "RangeBIndex", f->RangeBCombo.ItemIndex);
+  ini.WriteBool(s, "ToolsVisible", f->ToolsVisible);
+  ini.WriteFloat(s, "Triggervoltage", f->TriggerLevel);
+}
+
+bool TFP_Scope::LoadSettings(TIniFile& ini, const std::string& prefix, bool checkOnly) {
+  std::string s = SettingsSection(prefix);
+  if (checkOnly) {
+    for (const char* k : kScopeKeys)
+      if (!ini.ValueExists(s, k)) return false;
+    return true;
+  }
+  TOscillograph* f = ScopeForm;
+  if (!f) return true;
+  auto pick = [](TFormList& l, int i) { l.ItemIndex = i >= 0 && i <= l.Last() ? i : -1; };
+  pick(f->CB_TimeBase, ini.ReadInteger(s, "TimebaseIndex", f->CB_TimeBase.ItemIndex));
+  f->SetTriggerIndex(ini.ReadInteger(s, "TriggerSignal", f->GetTriggerIndex()));
+  f->SetTriggerPositiv(ini.ReadBool(s, "TriggerPositiv", f->TriggerPositiv));
+  pick(f->RangeACombo, ini.ReadInteger(s, "RangeAIndex", f->RangeACombo.ItemIndex));
+  pick(f->RangeBCombo, ini.ReadInteger(s, "RangeBIndex", f->RangeBCombo.ItemIndex));
+  f->SetToolsVisible(ini.ReadBool(s, "ToolsVisible", f->ToolsVisible));
+  f->TriggerLevel = ini.ReadFloat(s, "Triggervoltage", f->TriggerLevel);
+  f->SetRangeA(TOscillograph::RangeFromIndex(f->RangeACombo.ItemIndex));
+  f->SetRangeB(TOscillograph::RangeFromIndex(f->RangeBCombo.ItemIndex));
+  return true;
+}
+
+// ---- web ----
+
+std::string TFP_Scope::GetWebName() const {
+  size_t dot = QualifiedName.find('.');
+  return dot == std::string::npos ? QualifiedName : QualifiedName.substr(dot + 1);
+}
+
+std::vector<std::string> TFP_Scope::WriteHtmlPage(const TWebContext& web) {
+  std::vector<std::string> lines;
+  TOscillograph* f = ScopeForm;
+  if (!RuntimeEditable || !f) return lines;
+  std::string field = "Client" + std::to_string(web.ClientNo) + ".FPL" + std::to_string(FrontplattenNR) + "." +
+                      GetWebName();
+  lines.push_back("<b>" + HtmlEscape(Hint()) + "</b>");
+  lines.push_back("</BR>");
+  lines.push_back("<form action=\"" + HtmlEscape(web.PageBase) + "/Submit\">");
+  WriteHtmlSelect(lines, f->TriggerCombo, 'T', field);
+  lines.push_back("<input style=\"width:" +
+                  std::to_string((int)RoundHalfEven(1.5L * f->TriggerCombo.Bounds.Width())) + "px;\" name=\"" +
+                  HtmlEscape(field) + "\" type=\"text\" size=\"30\" maxlength=\"30\" Value=\"" +
+                  HtmlEscape(FormatValue(f->TriggerLevel)) + "\"> " + HtmlEscape(f->SchwelleBtn.Hint) + "</BR>");
+  WriteHtmlSelect(lines, f->CB_TimeBase, 'I', field);
+  lines.push_back("<HR>");
+  WriteHtmlSelect(lines, f->RangeACombo, 'A', field);
+  WriteHtmlSelect(lines, f->RangeBCombo, 'B', field);
+  lines.push_back("<HR>");
+  lines.push_back("</BR>");
+  lines.push_back("<input type=\"submit\" value=\"" + HtmlEscape(Translate("Absenden")) + "\">");
+  lines.push_back("</form>");
+  return lines;
+}
+
+std::vector<std::string> TFP_Scope::WriteHtmlExtra(const TWebContext& web) {
+  std::vector<std::string> lines;
+  std::string web_name = GetWebName();
+  std::string name = web_name;
+  std::replace(name.begin(), name.end(), ':', ' ');
+  lines.push_back("<img src=\"\\TempFiles\\" + HtmlEscape(name) + ".jpg\" border=\"0\" alt=\"" + HtmlEscape(Hint()) +
+                  "\" usemap=\"#" + HtmlEscape(name) + "\">");
+  lines.push_back("<map name=\"" + HtmlEscape(name) + "\">");
+  if (TOscillograph* f = ScopeForm) {
+    if (f->GetTriggerIndex() == 1)
+      lines.push_back(HtmlAreaRect(web, web_name, 6, f->SB_Start.Bounds, f->SB_Start.Hint));
+    if (f->ToolsVisible) lines.push_back(HtmlAreaRect(web, web_name, 4, f->TriggerBtn.Bounds, f->TriggerBtn.Hint));
+    lines.push_back(HtmlAreaRect(web, web_name, 16, f->ToolBtn.Bounds, f->ToolBtn.Hint));
+  }
+  lines.push_back(HtmlAreaRect(web, web_name, 1, ClientRect(), Hint()));
+  lines.push_back("</map>");
+  return lines;
+}
+
+bool TFP_Scope::HandleWebAction(int code) {
+  TOscillograph* f = ScopeForm;
+  if (!f) return false;
+  switch (code) {
+    case 4: f->TriggerBtnClick(); return true;
+    case 6: f->SB_StartClick(); return true;
+    case 16: f->ToolBtnClick(); return true;
+    default: return false;
+  }
+}
+
+void TFP_Scope::ApplyWebSubmit(const std::string& text) {
+  TOscillograph* f = ScopeForm;
+  if (!f || text.empty()) return;
+  int n = WebValueNumber(text);
+  auto pick = [n](TFormList& l) { l.ItemIndex = n >= 0 && n <= l.Last() ? n : -1; };
+  switch (text[0]) {
+    case 'A': pick(f->RangeACombo); f->RangeAComboChange(); break;
+    case 'B': pick(f->RangeBCombo); f->RangeBComboChange(); break;
+    case 'I': pick(f->CB_TimeBase); f->CB_TimeBaseChange(); break;
+    case 'T': pick(f->TriggerCombo); f->TriggerComboChange(); break;
+    default: f->TriggerLevel = (double)ParseValue(text);
+  }
+  Invalidate();
+  f->Invalidate();
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The front-panel element that holds the oscilloscope: an empty framed area the scope form
+// fills, with its size in the record, ten hotkeys that operate the scope, the run-time settings
+// in the panel settings files and a web page with an image map and a settings form.
+#include <string>
+#include <vector>
+
+#include "panel/framework/FP_Element.h"
+#include "panel/instruments/InstrumentForm.h"
+
+class TOscillograph;
+
+class TFP_Scope : public TFP_Element {
+public:
+  // 320 x 192, lowered outer bevel, ten hotkeys.
+  TFP_Scope();
+  std::string_view ClassName() const override { return "TFP_Scope"; }
+
+  // The docked form (not owned; the block frees it); null for an element without a block.
+  TOscillograph* ScopeForm = nullptr;
+  // Docks `form` filling the client area (null: none).
+  void SetScopeForm(TOscillograph* form);
+
+  void HotkeyAction(THotkey* hotkey);
+  void HotkeyRelease(THotkey* hotkey);
+  // Runs one hotkey action on the form (the key-down actions 1..9).
+  void RunAction(int action);
+
+  void SetBounds(int left, int top, int width, int height) override;
+  void RecordFields(TRecordFields& f) override;
+  int EditProperties() override;
+  void SaveSettings(TIniFile& ini, const std::string& prefix) override;
+  bool LoadSettings(TIniFile& ini, const std::string& prefix, bool checkOnly) override;
+
+  // ---- web ----
+  std::string GetWebName() const;
+  // The detail page (the settings form when the element may be adjusted at run time; otherwise
+  // empty: the panel block is written instead).
+  std::vector<std::string> WriteHtmlPage(const TWebContext& web);
+  std::vector<std::string> WriteHtmlBody(const TWebContext& web) { return WriteHtmlExtra(web); }
+  std::vector<std::string> WriteHtmlExtra(const TWebContext& web);
+  // 4 slope, 6 manual trigger, 16 tool panel; true when the code was the scope's own.
+  bool HandleWebAction(int code);
+  void ApplyWebSubmit(const std::string& text);
+};

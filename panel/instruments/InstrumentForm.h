@@ -1,0 +1,182 @@
+#pragma once
+// What the oscilloscope and logic-analyser forms share: their operating controls as plain models
+// (drop-down lists, speed buttons, group boxes) that the form paints and its view overlays with
+// widgets, the print settings with the page scale and origin rules, a canvas that maps page
+// units, and the small HTML helpers of their web pages.
+//
+// A form is a panel control docked into its front-panel element: the block creates it, the
+// element holds it as its only child, aligned to the whole client area.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/Canvas.h"
+#include "panel/framework/FP_Element.h"
+
+// A drop-down list of a form: entries, selection (-1: none) and place.
+struct TFormList {
+  std::vector<std::string> Items;
+  int ItemIndex = -1;
+  TRect Bounds;
+  bool Visible = true;
+  bool Enabled = true;
+  std::string Hint;
+  // Index of the last entry (-1 for an empty list).
+  int Last() const { return (int)Items.size() - 1; }
+  // The selected entry, or empty.
+  std::string Text() const {
+    return ItemIndex >= 0 && ItemIndex < (int)Items.size() ? Items[(size_t)ItemIndex] : std::string();
+  }
+};
+
+// A flat speed button with a glyph the form draws.
+struct TFormButton {
+  TRect Bounds;
+  bool Visible = true;
+  std::string Hint;
+  int Glyph = 0;  // image index of the button's image list
+};
+
+// A group box: a frame with a caption.
+struct TFormGroup {
+  TRect Bounds;
+  bool Visible = true;
+  std::string Caption;
+};
+
+// A radio button or check box.
+struct TFormCheck {
+  TRect Bounds;
+  bool Visible = true;
+  bool Checked = false;
+  std::string Caption;
+};
+
+// Page scale and origin of a printed or previewed page: one logical unit is one form pixel.
+struct TPageMapping {
+  float Scale = 1;  // page units per form pixel
+  int OriginX = 0, OriginY = 0;
+};
+
+// A canvas that draws in form pixels on a canvas in page units: a point p lands at
+// round((p + origin) x scale); pen widths and font heights scale with it.
+class TMappedCanvas : public TCanvas {
+public:
+  TMappedCanvas(TCanvas& target, const TPageMapping& map) : target_(target), map_(map) {}
+  void Line(int x1, int y1, int x2, int y2) override;
+  void Polyline(const TPoint* pts, int n) override;
+  void Polygon(const TPoint* pts, int n) override;
+  void Rectangle(const TRect& r) override;
+  void Ellipse(const TRect& r) override;
+  void FillRect(const TRect& r) override;
+  void GradientFill(const TRect& r, TColor c1, TColor c2, bool horizontal) override;
+  void TextOut(int x, int y, std::string_view text) override;
+  TSize TextExtent(std::string_view text) override;
+  TPoint LogicalToDevice(TPoint p) const override;
+  TRect ClipRect() const override;
+  TPoint Map(TPoint p) const;
+  TRect Map(const TRect& r) const;
+
+private:
+  void Sync();
+  TCanvas& target_;
+  TPageMapping map_;
+};
+
+// The printer the forms print on; the widget side installs one (QPrinter). Without one, printing
+// does nothing.
+class TFormPrinter {
+public:
+  virtual ~TFormPrinter() = default;
+  virtual int PrinterCount() = 0;
+  // Prints one page on printer `index` (out of range: the default printer) in `orientation`
+  // (0 portrait, 1 landscape): `paint` draws on the page canvas of the given size in its units.
+  virtual bool PrintPage(const std::string& title, int index, int orientation,
+                         const std::function<void(TCanvas& page, int width, int height)>& paint) = 0;
+};
+TFormPrinter* FormPrinter();
+TFormPrinter* SetFormPrinter(TFormPrinter* printer);
+
+class TInstrumentForm;
+// The print preview of a form: shows it modally and returns 6 (print), 1 (OK) or 2 (cancel);
+// the widget side installs it. Without one the preview is not shown (cancel).
+using TFormPreview = std::function<int(TInstrumentForm& form)>;
+TFormPreview& FormPreview();
+
+class TInstrumentForm : public TPanelControl {
+public:
+  TInstrumentForm();
+
+  std::string Caption;
+
+  // ---- print settings ----
+  double PrintZoom = 1.0;
+  std::vector<std::string> PrintComment;
+  std::string PrintHeadline;
+  int PrintZoomPos = 100;
+  bool PrintBlackWhite = false, PrintCentre = false;
+  int PrinterIndex = -1;
+  int PrintOrientation = 0;
+  bool PrintBackground = false;
+  int PageOriginX = 0, PageOriginY = 0;
+  int PreviewOffsetX = 0, PreviewOffsetY = 0;
+  // Drawing origin in force while a page is drawn.
+  int DrawOriginX = 0, DrawOriginY = 0;
+
+  // PrintZoom := 10^((200 - zoom position) / 100) / 10.
+  void ZoomChanged();
+  static double ZoomFromPosition(int pos);
+  // Mapping of the page on a printer page of `pageW` x `pageH` units.
+  TPageMapping PrinterMapping(int pageW, int pageH) const;
+  // Mapping of the page on a preview of `pw` x `ph` pixels; with the centre box ticked the
+  // picture is centred and the drag offset follows; stores the origin in PageOriginX/Y.
+  TPageMapping PreviewMapping(int pw, int ph, bool centre);
+  // The page in form pixels (the mapping is already applied by the canvas).
+  virtual void PaintPage(TCanvas& canvas, bool blackWhite, bool background) = 0;
+  // The page on the preview canvas of `pw` x `ph`, white first.
+  void PaintPreview(TCanvas& canvas, int pw, int ph, bool blackWhite, bool background, bool centre);
+  // Prints at once with the stored settings.
+  void PrintNow();
+  // Opens the preview; unless cancelled the dialog's choices were stored by it; prints on 6.
+  void PrintBtnClick();
+  virtual std::string PrintTitle() const = 0;
+
+  // ---- layout of the screen and the tool panel ----
+  // The width of the tool panel on the right.
+  int ToolPanelWidth = 112;
+  // The screen: the client area left of the tool panel.
+  TRect DisplayRect() const { return TRect{0, 0, std::max(0, Width() - ToolPanelWidth), Height()}; }
+
+  // Called when the user double-clicks the screen (the element's properties while editing).
+  std::function<void()> OnDisplayDblClick;
+
+  void DblClick() override;
+
+protected:
+  // The tool panel background, the groups and the buttons; the lists are drawn as boxes.
+  void PaintToolPanel(TCanvas& canvas, const std::vector<const TFormGroup*>& groups,
+                      const std::vector<const TFormButton*>& buttons,
+                      const std::vector<const TFormList*>& lists,
+                      const std::vector<const TFormCheck*>& checks);
+  virtual void PaintButtonGlyph(TCanvas& canvas, const TFormButton& b) {}
+};
+
+// ---- web helpers ----
+// Where a web page is written for: the web link's page base (put before "/Submit" and
+// "/Details?") and the number of the client served (part of form field names).
+struct TWebContext {
+  std::string PageBase;
+  int ClientNo = 0;
+};
+// Text put into HTML: &, <, >, " escaped, CR and LF removed.
+std::string HtmlEscape(const std::string& text);
+// One select list: "<select ... name=...>" with one option per entry valued letter + index, the
+// selected one marked, then "</select> " + hint + "</BR>".
+void WriteHtmlSelect(std::vector<std::string>& lines, const TFormList& list, char letter,
+                     const std::string& fieldName);
+// One image-map area over `r` with a details link of `action`.
+std::string HtmlAreaRect(const TWebContext& web, const std::string& webName, int action,
+                         const TRect& r, const std::string& text);
+// The number after the first character of a web form value (0 when it does not convert).
+int WebValueNumber(const std::string& text);
