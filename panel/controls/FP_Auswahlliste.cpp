@@ -129,7 +129,8 @@ int TAuswahlliste::EditProperties() {
   if (offersBackground) s.AddColorProp(Translate("Hintergrund"), background);
   s.AddSpinProp(Translate("Vorgabe"), preset, 0, 15, 64);
   s.AddCaptionProp(Translate("Text"));
-  s.AddMemoProp(Translate("Text"), items, 250, 150);
+  // The memo row under the section of the same name.
+  s.AddMemoProp(Translate("Text") + " ", items, 250, 150);
   s.AddCaptionProp(Translate("Hotkeys"));
   AddHotkeyRows(s);
   s.AddCaptionProp(Translate("Optionen"));

@@ -28,8 +28,8 @@ TFPJoystick::TFPJoystick() {
   TabStop = true;
   for (int i = 0; i < 10; ++i) {
     auto h = std::make_unique<THotkey>();
-    h->OnKeyDown = [this](THotkey* k) { HotkeyDown(k); };
-    h->OnKeyUp = [this](THotkey* k) { HotkeyUp(k); };
+    h->OnKeyDown = [this](THotkey* k) { StickKeyDown(k); };
+    h->OnKeyUp = [this](THotkey* k) { StickKeyUp(k); };
     Hotkeys.push_back(std::move(h));
   }
   HotkeyActions = std::make_unique<std::vector<std::string>>(std::vector<std::string>{
@@ -98,14 +98,14 @@ void TFPJoystick::HandleWebAction(int code) {
   SetPosition(TPoint{(k % 5 - 2) * 50, -(k / 5 - 2) * 50});
 }
 
-void TFPJoystick::HotkeyDown(THotkey* hotkey) {
+void TFPJoystick::StickKeyDown(THotkey* hotkey) {
   int a = hotkey->Action;
   if (a == 1) SetPosition(TPoint{0, 0});
   if (a == 2) ApplyPreset();
   if (a >= 3 && a <= 10) SetPosition(kDirections[a - 3]);
 }
 
-void TFPJoystick::HotkeyUp(THotkey* hotkey) {
+void TFPJoystick::StickKeyUp(THotkey* hotkey) {
   int a = hotkey->Action;
   if ((a == 1 || (a >= 3 && a <= 10)) && AutoReturn) ApplyPreset();
 }

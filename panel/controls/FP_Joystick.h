@@ -55,8 +55,8 @@ private:
   void PlaceKnob(int x, int y);
   TPoint KnobPixel() const;
   TPoint PixelToAxes(TPoint p) const;
-  void HotkeyDown(THotkey* hotkey);
-  void HotkeyUp(THotkey* hotkey);
+  void StickKeyDown(THotkey* hotkey);
+  void StickKeyUp(THotkey* hotkey);
   int knobLeft_ = 0, knobTop_ = 0;
   TRect hLine_{}, vLine_{};
   bool webMovePending_ = false;
