@@ -192,3 +192,60 @@ TEST_F(RoadOfOneEventTest, DeletingABlockOrItsElementFirstLeavesNoDanglingLink) 
   EXPECT_TRUE(s->Taster);
   EXPECT_EQ(s->Typ, Druckschalter);
 }
+
+#include "blocks/logic/BT_Jumps.h"
+#include "blocks/panel/BT_InputBlocks.h"
+#include "blocks/panel/BT_PanelInputs.h"
+#include "panel/controls/FP_NumEingabe.h"
+#include "panel/controls/FP_Slider.h"
+
+TEST_F(RoadOfOneEventTest, DraggingASliderOnTheRunningPanelFeedsTheWiredTestPoint) {
+  View().SetZoom(5);
+  auto* sb = Drop<TBTSlider>({400, 400});
+  auto* tp = Drop<TBTTestpunkt>({1200, 400});
+  ASSERT_TRUE(sb && tp);
+  auto* s = dynamic_cast<TSlider*>(sb->Element);
+  ASSERT_NE(s, nullptr);
+  Wire(sb->Outputs[0], tp->Inputs[0]);
+  ASSERT_TRUE(tp->Inputs[0].Connected);
+  form->StartByKey();
+  ASSERT_TRUE(SimRunning);
+  ASSERT_TRUE(RunEventsUntil([&] { return tp->Value == s->GetWert(); }));
+  Extended before = tp->Value;
+  TControlView* view = TControlView::ViewOf(s);
+  ASSERT_TRUE(view && view->isVisible());
+  TRect k = s->KnobRect();
+  QPoint knob((k.Left + k.Right) / 2, (k.Top + k.Bottom) / 2);
+  QPoint end = s->Senkrecht ? QPoint(knob.x(), 0) : QPoint(s->Width() - 1, knob.y());
+  QTest::mousePress(view, Qt::LeftButton, {}, knob);
+  QTest::mouseMove(view, (knob + end) / 2);
+  QTest::mouseMove(view, end);
+  QTest::mouseRelease(view, Qt::LeftButton, {}, end);
+  ASSERT_NE(s->GetWert(), before);
+  ASSERT_TRUE(RunEventsUntil([&] { return tp->Value == s->GetWert(); }));
+  EXPECT_EQ(tp->Value, s->GetWert());
+  form->StopByKey();
+}
+
+TEST_F(RoadOfOneEventTest, ANumberTypedIntoTheRunningPanelReachesTheWiredTestPoint) {
+  View().SetZoom(5);
+  auto* nb = Drop<TBTNumEingabe>({400, 400});
+  auto* tp = Drop<TBTTestpunkt>({1200, 400});
+  ASSERT_TRUE(nb && tp);
+  auto* n = dynamic_cast<TNumEingabe*>(nb->Element);
+  ASSERT_NE(n, nullptr);
+  Wire(nb->Outputs[0], tp->Inputs[0]);
+  form->StartByKey();
+  ASSERT_TRUE(SimRunning);
+  TControlView* view = TControlView::ViewOf(n);
+  ASSERT_TRUE(view && view->isVisible());
+  QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(10, n->Height() / 2));
+  QTest::keyClicks(view, "42,5");
+  // Typed, not yet taken over.
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(tp->Value, 0);
+  QTest::keyClick(view, Qt::Key_Return);
+  EXPECT_EQ(n->CurrentValue, 42.5);
+  ASSERT_TRUE(RunEventsUntil([&] { return tp->Value == 42.5L; }));
+  form->StopByKey();
+}
