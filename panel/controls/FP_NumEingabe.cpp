@@ -20,6 +20,8 @@ TNumEingabe::TNumEingabe() {
   SetBounds(Left(), Top(), 96, 21);
   ShowValue();
   ShowAccepted();
+  // The edit shows the accepted value 0.
+  Accepted = true;
 }
 
 void TNumEingabe::ShowValue() { SetEditText(" " + FormatValue(CurrentValue)); }

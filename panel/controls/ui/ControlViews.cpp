@@ -3,12 +3,15 @@
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QMenu>
 
 #include "panel/controls/ControlClasses.h"
+#include "panel/controls/FP_Auswahlliste.h"
 #include "panel/controls/FP_Leuchtbalken.h"
 #include "panel/controls/FP_PanelLED.h"
 #include "panel/displays/ui/DisplayViews.h"
 #include "platform/Beep.h"
+#include "platform/Cp1252.h"
 #include "platform/Pointer.h"
 
 TPLEDView::TPLEDView(TPLED& model, QWidget* parent) : TFP_ElementView(model, parent) {
@@ -77,6 +80,21 @@ void RegisterControlViews() {
       QGuiApplication::restoreOverrideCursor();
   };
   BeepSeam() = [] { QApplication::beep(); };
+  // The selection list drops its items down under the element, as a combo box does.
+  ChooseFromDropDown = [](TAuswahlliste& list) {
+    TControlView* view = TControlView::ViewOf(&list);
+    if (!view || list.Items.empty()) return -1;
+    QMenu menu(view);
+    for (size_t i = 0; i < list.Items.size(); ++i) {
+      QAction* a = menu.addAction(QString::fromStdString(cp1252::ToUtf8(list.Items[i])));
+      a->setData((int)i);
+      a->setCheckable(true);
+      a->setChecked((int)i == list.ItemIndex());
+    }
+    menu.setMinimumWidth(view->width());
+    QAction* chosen = menu.exec(view->mapToGlobal(QPoint(0, view->height())));
+    return chosen ? chosen->data().toInt() : -1;
+  };
   RegisterControlElementClasses();
   for (const char* name : {"TPLED", "TDuoLED", "TRGBLED"})
     SetElementView(name, &MakeElementView<TPLEDView, TPLED>);
