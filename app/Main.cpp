@@ -42,6 +42,8 @@
 #include "app/HeadlessProject.h"
 #include "app/MainTexts.h"
 #include "app/ToolIcons.h"
+#include "app/CompilerDlg.h"
+#include "app/StandaloneBuilder.h"
 #include "app/RecentFiles.h"
 #include "blocks/logic/ui/I2CDlg.h"
 #include "core/GrundBT.h"
@@ -363,7 +365,11 @@ void TForm1::CreateActions() {
   MakroSpeichern1 = make("MakroSpeichern1", QKeySequence("Ctrl+M"));
   connect(Makroimportieren1, &QAction::triggered, this, &TForm1::Makroimportieren1Click);
   connect(MakroSpeichern1, &QAction::triggered, this, &TForm1::MakroSpeichern1Click);
-  Compilieren = later("Compilieren");
+  Compilieren = make("Compilieren");
+  connect(Compilieren, &QAction::triggered, this, &TForm1::CompilierenClick);
+  tb_Compile = make("tb_Compile");
+  tb_Compile->setIcon(CompileIcon());
+  connect(tb_Compile, &QAction::triggered, Compilieren, &QAction::trigger);
   Drucken1 = later("Drucken1", QKeySequence("Ctrl+P"));
   Beenden1 = make("Beenden1");
   for (int i = 0; i < 4; ++i) {
@@ -700,6 +706,9 @@ void TForm1::CreateToolBars() {
   ToolBar1->addSeparator();
   ToolBar1->addActions({SB_Raster, tb_Frontplatte, HintBtn});
   ToolBar1->addSeparator();
+  ToolBar1->addAction(tb_Compile);
+  tb_Compile->setVisible(false);
+  ToolBar1->addSeparator();
   ToolBar1->addActions({ToolButton6, ToolButton7, ToolButton8, ToolButton12, ToolButton9});
   ToolBar1->addSeparator();
   ToolBar1->addActions({StandardBtn, LineBtn, ZoomBtn, ToolButton15});
@@ -910,6 +919,7 @@ void TForm1::FormShow() {
 
   // The builder's command belongs to the development program.
   Compilieren->setVisible(true);
+  tb_Compile->setVisible(true);
   N3->setVisible(true);
   BuildQuickFindIndex();
   ShowLibraryPage(kStartPage);
@@ -920,6 +930,23 @@ void TForm1::FormShow() {
   SetPanelVisible(true);
   panel_->ShownDesign->RefreshTransparency();
   if (AutoStart) StartByKey();
+}
+
+void TForm1::CompilierenClick() {
+  if (SimRunning) return;
+  StandaloneBuilder builder(*session_, *MainBoard, *panel_);
+  builder.ExecutablePath = startup_.ExecutablePath;
+  std::string projectFile = session_->ProjectFile;
+  if (ProjectDir.empty()) ProjectDir = ProgramDir;
+  TCompiler dlg(builder, this);
+  dlg.DefaultFolderName = StandaloneBuilder::DefaultFolderName(projectFile);
+  dlg.CompilePath->setText(Qt1252(StandaloneBuilder::ProposedFolder(ProjectDir, projectFile)));
+  dlg.FileEdit->setText(Qt1252(StandaloneBuilder::ProposedExecutableName(projectFile)));
+  if (OnCompilerDialog) {
+    OnCompilerDialog(dlg);
+    return;
+  }
+  dlg.exec();
 }
 
 void TForm1::KeepFormsOnScreen() {
@@ -1433,6 +1460,19 @@ bool TForm1::FormCloseQuery() {
     session_->SaveProjectFile(ProgramDir + "comp.mod");
     StandaloneMode = true;
     session_->RandomPrefix = false;
+  }
+  if (StandaloneMode) {
+    // The devices' settings as they stand now, read again at the next start.
+    std::string file = ProgramSettingsFile("Settings\\HARDWARE.INI");
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
+    TIniFile ini(file);
+    int counter = 1;
+    WriteHardwareIni(*MainBoard, ini, counter);
+    if (ini.Modified()) {
+      paths::CreateParentFolders(file);
+      ini.UpdateFile();
+    }
   }
   UnloadHidEntryPoints();
   if (!StandaloneMode) {

@@ -110,6 +110,10 @@ public:
   bool ClosePending() const { return closeTimer_.isActive(); }
 
   // ---- commands ----
+  // The standalone program builder's dialog.
+  void CompilierenClick();
+  // Instead of showing the builder modally (tests): receives the prepared dialog.
+  std::function<void(class TCompiler& dlg)> OnCompilerDialog;
   void StartSimulation();
   void StartByKey();
   void StopByKey();
@@ -266,7 +270,7 @@ private:
   QAction *DateiNeuBtn = nullptr, *ffnen2 = nullptr, *Speichern1 = nullptr,
           *Speichernals1 = nullptr, *Beispiele1 = nullptr, *Makroimportieren1 = nullptr,
           *MakroSpeichern1 = nullptr, *N3 = nullptr, *Compilieren = nullptr, *Drucken1 = nullptr,
-          *HistoryTrenner = nullptr, *Beenden1 = nullptr;
+          *HistoryTrenner = nullptr, *Beenden1 = nullptr, *tb_Compile = nullptr;
   QAction *Ausschneiden1 = nullptr, *Kopieren1 = nullptr, *Einfgen1 = nullptr,
           *Duplizieren1 = nullptr, *Allesauswhlen1 = nullptr, *Lschen1 = nullptr,
           *Nachvornesetzen1 = nullptr, *Nachhintensetzen1 = nullptr, *Aufrumen1 = nullptr;

@@ -119,6 +119,7 @@ const TMainWindowText kTexts[] = {
      "Afficher l'\xE9tat des composants"},
     {"SB_Front", K::Hint, "Frontplatte anzeigen (F12)", "Show front panel (F12)",
      "Afficher le panneau de contr\xF4le (F12)"},
+    {"tb_Compile", K::Hint, "Compilieren...", "Compile...", "Compiler..."},
     {"HintBtn", K::Hint, "Bauteilhinweise anzeigen", "Show component hints",
      "Afficher les commentaires des composants"},
 };

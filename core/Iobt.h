@@ -103,6 +103,9 @@ public:
   virtual void Renumbered();
   // Jump blocks answer true (the board collects them for jump targets).
   virtual bool IsJumpBlock() const;
+  // The files the block reads while it runs (stored paths), which a standalone program needs
+  // beside it. Base: none.
+  virtual std::vector<std::string> DataFiles() const { return {}; }
 
   // ---- TBauteil ----
   void SetSelected(bool b) override;

@@ -46,6 +46,8 @@ struct TDeviceClass {
   TText3 DeviceName;               // Name of a new device; empty: the type name
   int HelpContext = 35500;
   Factory Create = nullptr;
+  // Driver libraries a standalone program needs beside it, taken from the program folder.
+  std::vector<const char*> DriverFiles = {};
 
   TClassInfo Info() const { return TClassInfo{Name, Kind, TypeName, LibraryPage}; }
 };

@@ -214,3 +214,8 @@ void TBTRAM::RecordFields(TRecordFields& f) {
   f.String("FileName", FileName);
   DataField(f);
 }
+
+std::vector<std::string> TMemoryBlock::DataFiles() const {
+  if (!AutoLoad) return {};
+  return {FileName};
+}

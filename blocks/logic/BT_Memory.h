@@ -35,6 +35,8 @@ public:
   void SimStart() override;
   // Back to editing: nothing is loaded again.
   void SimStop() override;
+  // The contents file when it is loaded at the start.
+  std::vector<std::string> DataFiles() const override;
 
 protected:
   // Inputs besides the address inputs (0 for the ROM, 9 for the RAM).

@@ -163,6 +163,7 @@ const TDeviceClass TK8055::Row{
     .Label = {"Velleman K8055"},
     .DeviceName = {"Velleman K8055"},
     .Create = &ConstructDevice<TK8055>,
+    .DriverFiles = {"K8055D.DLL"},
 };
 
 TK8055::TK8055() : TIOInterface(Row) {

@@ -106,6 +106,7 @@ public:
   std::string_view ClassName() const override { return "TLogo"; }
 
   std::string PictureFile;  // stored path (Windows-1252, "\" or "/")
+  std::vector<std::string> DataFiles() const override { return {PictureFile}; }
   TPicture LogoImage;       // stretched over the inner area
 
   // PictureFile := FindDataFile(PictureFile); loads the file when it exists and is a BMP, GIF or

@@ -355,6 +355,9 @@ public:
   virtual void HotkeyUp(uint16_t key, TShiftState shift);
   // Whether the element is shown on the web page. Base: WebPublish.
   virtual bool IsPublished() const { return WebPublish; }
+  // The files the element shows or reads (stored paths), which a standalone program needs
+  // beside it. Base: none.
+  virtual std::vector<std::string> DataFiles() const { return {}; }
 
   // Focus gained or lost: repaint (the focus mark comes and goes).
   void FocusChanged(bool focused) override;
