@@ -42,6 +42,7 @@
 #include "app/HeadlessProject.h"
 #include "app/MainTexts.h"
 #include "app/ToolIcons.h"
+#include "app/Objektliste.h"
 #include "app/CompilerDlg.h"
 #include "app/StandaloneBuilder.h"
 #include "app/RecentFiles.h"
@@ -304,6 +305,7 @@ TForm1::TForm1(const TStartup& startup, AppPrompt* prompt)
 
   panel_->OnCloseRequest = [this](uint16_t&) { StopByKey(); };
   panel_->OnF9 = [this](uint16_t&) { StartByKey(); };
+  panel_->OnConfig = [this] { ObjectListFromPanel(); };
   resize(1000, 700);
 }
 
@@ -539,8 +541,14 @@ void TForm1::CreateActions() {
   });
 
   // Configuration: object list and hardware dialog.
-  Anwendung1 = later("Anwendung1", QKeySequence("Ctrl+I"));
+  Anwendung1 = make("Anwendung1", QKeySequence("Ctrl+I"));
+  connect(Anwendung1, &QAction::triggered, this, &TForm1::Anwendung1Click);
+  tb_Config = make("tb_Config");
+  tb_Config->setIcon(ObjectListIcon());
+  connect(tb_Config, &QAction::triggered, Anwendung1, &QAction::trigger);
   Hardware2 = later("Hardware2", QKeySequence("Ctrl+H"));
+  tb_ConfigHW = later("tb_ConfigHW");
+  tb_ConfigHW->setIcon(HardwareIcon());
 
   // Window: the macro windows.
   naechstes1 = make("naechstes1", QKeySequence("Ctrl+Tab"));
@@ -706,7 +714,7 @@ void TForm1::CreateToolBars() {
   ToolBar1->addSeparator();
   ToolBar1->addActions({SB_Raster, tb_Frontplatte, HintBtn});
   ToolBar1->addSeparator();
-  ToolBar1->addAction(tb_Compile);
+  ToolBar1->addActions({tb_Config, tb_ConfigHW, tb_Compile});
   tb_Compile->setVisible(false);
   ToolBar1->addSeparator();
   ToolBar1->addActions({ToolButton6, ToolButton7, ToolButton8, ToolButton12, ToolButton9});
@@ -790,6 +798,8 @@ void TForm1::TranslateMainWindow() {
   Anwendung1->setText(Qt1252(ConfigurationCaption("Anwendung")));
   Hardware2->setText(Qt1252(ConfigurationCaption("Hardware")));
   tb_Frontplatte->setToolTip(Qt1252(ConfigurationHint("Frontplatte")));
+  tb_Config->setToolTip(Qt1252(ConfigurationHint("Anwendung")));
+  tb_ConfigHW->setToolTip(Qt1252(ConfigurationHint("Hardware")));
   // The two front-panel buttons: one shows the window, the other opens its properties.
   SB_Front->setText(Qt1252(ByLanguage("Frontplatte anzeigen", "Show front panel",
                                       "Afficher le panneau de contr\xF4le")));
@@ -930,6 +940,31 @@ void TForm1::FormShow() {
   SetPanelVisible(true);
   panel_->ShownDesign->RefreshTransparency();
   if (AutoStart) StartByKey();
+}
+
+void TForm1::Anwendung1Click() {
+  auto* list = ObjectList();
+  list->Clear();
+  list->Fill(*ActiveBoard, [this](int page) {
+    return page >= 0 && page < panel_->Tabs.Count() ? panel_->Tabs.Tabs[(size_t)page] : std::string();
+  });
+  if (OnObjectList) {
+    OnObjectList(*list);
+    return;
+  }
+  list->exec();
+}
+
+void TForm1::ObjectListFromPanel() {
+  // From the running front panel: the blocks stop while their properties change.
+  MainBoard->StopSimulation();
+  Anwendung1Click();
+  MainBoard->StartBlocks();
+}
+
+TObjektliste* TForm1::ObjectList() {
+  if (!objectList_) objectList_ = new TObjektliste(this);
+  return objectList_;
 }
 
 void TForm1::CompilierenClick() {

@@ -110,6 +110,13 @@ public:
   bool ClosePending() const { return closeTimer_.isActive(); }
 
   // ---- commands ----
+  // The object list of the active board, shown modally; from the front panel's configuration
+  // button the blocks stop meanwhile.
+  void Anwendung1Click();
+  void ObjectListFromPanel();
+  class TObjektliste* ObjectList();
+  // Instead of showing the object list modally (tests).
+  std::function<void(class TObjektliste& list)> OnObjectList;
   // The standalone program builder's dialog.
   void CompilierenClick();
   // Instead of showing the builder modally (tests): receives the prepared dialog.
@@ -277,7 +284,8 @@ private:
   QAction *Eigenschaften1 = nullptr, *FPAnzeigen = nullptr, *NeueFrontplatteerzeugen1 = nullptr,
           *Lschen3 = nullptr, *Drucken2 = nullptr, *Zwischenablage1 = nullptr;
   QAction *Raster = nullptr, *Stueckliste = nullptr, *Hinweistexte = nullptr;
-  QAction *Anwendung1 = nullptr, *Hardware2 = nullptr;
+  QAction *Anwendung1 = nullptr, *Hardware2 = nullptr, *tb_Config = nullptr, *tb_ConfigHW = nullptr;
+  class TObjektliste* objectList_ = nullptr;
   QAction *naechstes1 = nullptr, *Makrofensterschliessen1 = nullptr;
   QAction *Index = nullptr, *UntersttzeHardware1 = nullptr, *InternetUpdate1 = nullptr,
           *Info = nullptr;
