@@ -151,6 +151,10 @@ const PageClasses kPageClasses[] = {
     {"ports.bib", {"TLPTInterface"}},
     {"Velleman.bib", {"TK8055", "TK8056"}},
     {"relais.bib", {"TK8056"}},
+    {"com.bib",
+     {"TComByteSenden", "TComBytefolgeSenden", "TComZahlSenden", "TComStringSenden", "TComByteEmpfangen",
+      "TComZahlEmpfangen", "TComStringEmpfangen", "TComControl"}},
+    {"dmm.bib", {"TDMMInterface"}},
 };
 
 constexpr const char kHardwareKey[] = "Hardware";

@@ -1,4 +1,5 @@
 #include "app/Main.h"
+#include "comm/ui/ByteDlgView.h"
 #include "panel/controls/ui/ControlViews.h"
 #include "panel/controls/ui/SchalterDlg.h"
 #include "panel/recorders/ui/RecorderViews.h"
@@ -325,6 +326,7 @@ TForm1::~TForm1() {
   SetPinDialogRunner(std::move(previousPinDialog_));
   SetDriverWarningSink(std::move(previousDriverWarning_));
   SetHardwareStatusSink(std::move(previousHardwareStatus_));
+  SetByteDlgView(std::move(previousByteDlgView_));
   ProcessPendingMessages = nullptr;
   // Blocks first (they only point at their elements), then the panel that owns the elements.
   driver_.reset();
@@ -766,6 +768,7 @@ void TForm1::CreateDialogs() {
     QMessageBox::warning(QApplication::activeWindow(), Qt1252(title), Qt1252(text));
   });
   previousHardwareStatus_ = SetHardwareStatusSink([this](const std::string& text) { SetStatus(text); });
+  previousByteDlgView_ = SetByteDlgView(&TByteDlgView::Run);
   ProcessPendingMessages = [] { QCoreApplication::processEvents(); };
   // Message boxes of the blocks' dialogs (a value that cannot be taken, a question).
   previousUserPrompt_ = SetUserPrompt([this](const std::string& text, TUserPromptKind kind) {

@@ -21,6 +21,7 @@
 #include "app/SimulationDriver.h"
 #include "services/ValueStream.h"
 
+class TByte_Dlg;
 class QAction;
 class QActionGroup;
 class QComboBox;
@@ -267,6 +268,7 @@ private:
   std::function<int(TPinPortDlg&)> previousPinDialog_;
   std::function<void(const std::string&, const std::string&)> previousDriverWarning_;
   std::function<void(const std::string&)> previousHardwareStatus_;
+  std::function<int(TByte_Dlg&)> previousByteDlgView_;
   std::function<std::unique_ptr<TPropDialog>()> previousPropFactory_;
   // Menu items whose commands come with later parts of the program: shown, never enabled.
   std::vector<QAction*> notYetBuilt_;

@@ -6,8 +6,8 @@
 #include "services/Translate.h"
 
 namespace {
-TByteDlgView& View() {
-  static TByteDlgView view;
+TByteDlgRunner& View() {
+  static TByteDlgRunner view;
   return view;
 }
 }  // namespace
@@ -69,8 +69,8 @@ TByte_Dlg& Byte_Dlg() {
   return dialog;
 }
 
-TByteDlgView SetByteDlgView(TByteDlgView view) {
-  TByteDlgView old = std::move(View());
+TByteDlgRunner SetByteDlgView(TByteDlgRunner view) {
+  TByteDlgRunner old = std::move(View());
   View() = std::move(view);
   return old;
 }

@@ -35,5 +35,5 @@ TByte_Dlg& Byte_Dlg();
 
 // The view runs the dialog modally and returns its result (mrOk / mrCancel); it edits column 1
 // of the grid in place. Returns the previous view.
-using TByteDlgView = std::function<int(TByte_Dlg&)>;
-TByteDlgView SetByteDlgView(TByteDlgView view);
+using TByteDlgRunner = std::function<int(TByte_Dlg&)>;
+TByteDlgRunner SetByteDlgView(TByteDlgRunner view);
