@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QScreen>
 #include <cstdlib>
 #include <QtTest/QTest>
@@ -59,6 +60,16 @@ protected:
   BoardEditor& Ed() { return *View().Editor(); }
   QPoint At(TPoint b) { return View().BoardToView(b); }
   TDesign& Root() { return *form->FrontPanel().RootDesign; }
+  // The pointer arrives over the board at `p`. The move is handed to the board directly:
+  // QTest moves the real pointer when no button is held, and on a real display that move
+  // reaches whichever window lies under the pointer (the front-panel window may cover the
+  // board), and only after the clicks the test sends directly.
+  void MoveTo(QPoint p) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(p), Port()->mapToGlobal(QPointF(p)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(Port(), &move);
+    EXPECT_EQ(Ed().LastMouse, (TPoint{p.x(), p.y()}));
+  }
 
   // Picks a block of class T from its library page with the mouse and drops it at `where`.
   template <class T>
@@ -84,23 +95,32 @@ protected:
     EXPECT_EQ(Ed().Mode, TPlatineMode::pmInsert);
     if (form->MainBoard->Items.size() <= before) return nullptr;
     auto* block = dynamic_cast<T*>(form->MainBoard->Items.at(before));
+    // The pick put the pointer in the middle of the board; on a real display that move comes
+    // back from the window system a little later and may move the block first.
+    if (QGuiApplication::platformName() != "offscreen") QTest::qWait(100);
     TPoint start = Ed().DeviceToBoard(Ed().DragStart);
     QPoint target = At(where);
-    QTest::mouseMove(Port(), At(start));
-    QTest::mouseMove(Port(), target);
+    MoveTo(At(start));
+    MoveTo(target);
     QTest::mouseClick(Port(), Qt::LeftButton, {}, target);
+    // The block lies where it was dropped (its body's middle at the grid point nearest to it).
+    if (block) {
+      TRect b = block->GetBounds();
+      EXPECT_NEAR((b.Left + b.Right) / 2, where.X, 40) << T::Row.Name;
+      EXPECT_NEAR((b.Top + b.Bottom) / 2, where.Y, 40) << T::Row.Name;
+    }
     return block;
   }
   // A wire from an output tip to an input tip in clicks: an L of two segments.
   void Wire(const TBauteilPin& out, const TBauteilPin& in) {
     TPoint from{out.X, out.Y}, to{in.X, in.Y};
-    QTest::mouseMove(Port(), At(from));
+    MoveTo(At(from));
     QTest::mousePress(Port(), Qt::LeftButton, {}, At(from));
     QTest::mouseRelease(Port(), Qt::LeftButton, {}, At(from));
     QPoint corner = At({to.X, from.Y});
-    QTest::mouseMove(Port(), corner);
+    MoveTo(corner);
     QTest::mouseClick(Port(), Qt::LeftButton, {}, corner);
-    QTest::mouseMove(Port(), At(to));
+    MoveTo(At(to));
     QTest::mouseClick(Port(), Qt::LeftButton, {}, At(to));
     QTest::mouseClick(Port(), Qt::RightButton, {}, At(to));
     QTest::mouseClick(Port(), Qt::RightButton, {}, At(to));
