@@ -11,6 +11,13 @@
 inline constexpr const char* kMainSettingsFile = "Settings\\QUANDREL.INI";
 inline constexpr const char* kSpeedSettingsFile = "Settings\\SPEED.INI";
 inline constexpr const char* kHardwareLinksFile = "Settings\\HardwareLinks.ini";
+// QUANDREL.INI section INTERNET: the publisher's pages and the update folder (HTTPS only), with
+// a CA file to trust for a self-hosted update server (empty: the system's).
+inline constexpr const char* kInternetSection = "INTERNET";
+inline constexpr const char* kDefaultHomePage = "https://quandrel.example.org/";
+inline constexpr const char* kDefaultSupportPage = "https://quandrel.example.org/forum/";
+inline constexpr const char* kDefaultUpdateFolder = "https://quandrel.example.org/UPDATE/";
+inline constexpr const char* kUpdateFileName = "Quandrel40(Update).exe";
 
 // Opens a settings file named relative to the program folder. The object writes to the place a
 // write goes to; when that file does not exist yet but a copy beside the program does (program

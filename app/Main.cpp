@@ -43,6 +43,12 @@
 #include "app/HeadlessProject.h"
 #include "app/MainTexts.h"
 #include "app/ToolIcons.h"
+#include "app/IUpdater.h"
+#include "platform/DynLib.h"
+#include "platform/Shell.h"
+#include "app/InfoDlg.h"
+#include "app/PartsList.h"
+#include "app/SList.h"
 #include "app/Objektliste.h"
 #include "app/CompilerDlg.h"
 #include "app/StandaloneBuilder.h"
@@ -143,6 +149,14 @@ TForm1::TForm1(const TStartup& startup, AppPrompt* prompt)
   WebServerPath = ProgramDir + "QDWebServer\\QDWebServer10.exe";
   WebRefreshSeconds = 5;
 
+  if (!StandaloneMode) {
+    // The title picture while the program comes up; FormShow takes it away.
+    splash_ = new TInfoDlg(this);
+    splash_->MakeSplash();
+    splash_->LoadTitle(paths::FindInFolder(paths::ToNative(ProgramDir), "TITEL.BMP"));
+    splash_->show();
+    splash_->repaint();
+  }
   HardwareLinks = OpenProgramSettings(kHardwareLinksFile);
   Settings = OpenProgramSettings(kMainSettingsFile);
 
@@ -528,7 +542,11 @@ void TForm1::CreateActions() {
   // Options
   Raster = make("Raster", QKeySequence("Ctrl+G"));
   Raster->setCheckable(true);
-  Stueckliste = later("Stueckliste");
+  Stueckliste = make("Stueckliste");
+  connect(Stueckliste, &QAction::triggered, this, &TForm1::SB_SListClick);
+  ToolButton17 = make("ToolButton17");
+  ToolButton17->setIcon(PartsListIcon());
+  connect(ToolButton17, &QAction::triggered, Stueckliste, &QAction::trigger);
   Hinweistexte = make("Hinweistexte");
   Hinweistexte->setCheckable(true);
   Hinweistexte->setChecked(true);
@@ -539,6 +557,8 @@ void TForm1::CreateActions() {
   });
   connect(Hinweistexte, &QAction::toggled, this, [this](bool on) {
     Options.Hint = on;
+    // The parts-list window follows the main window's hints.
+    if (sList_) sList_->setToolTipDuration(on ? -1 : 1);
     if (!on) QToolTip::hideText();
   });
 
@@ -564,9 +584,19 @@ void TForm1::CreateActions() {
   Index = make("Index");
   Index->setShortcuts({QKeySequence("Ctrl+F1"), QKeySequence(Qt::Key_F1)});
   connect(Index, &QAction::triggered, this, &TForm1::ShowHelpIndex);
-  UntersttzeHardware1 = later("UntersttzeHardware1");
-  InternetUpdate1 = later("InternetUpdate1");
-  Info = later("Info");
+  UntersttzeHardware1 = make("UntersttzeHardware1");
+  connect(UntersttzeHardware1, &QAction::triggered, this, &TForm1::UntersttzeHardware1Click);
+  InternetUpdate1 = make("InternetUpdate1");
+  connect(InternetUpdate1, &QAction::triggered, this, &TForm1::InternetUpdate1Click);
+  Forum = make("Forum");
+  connect(Forum, &QAction::triggered, this, [this] {
+    std::string page = Settings->ReadString(kInternetSection, "SupportPage", kDefaultSupportPage);
+    if (!shell::Shell().Open(page))
+      ShowError(ByLanguage("Die Seite kann nicht ge\xF6" "ffnet werden: ", "Cannot open the page: ",
+                           "Impossible d'ouvrir la page : ") + page);
+  });
+  Info = make("Info");
+  connect(Info, &QAction::triggered, this, &TForm1::InfoClick);
 
   // Simulation
   SB_Start = make("SB_Start");
@@ -703,7 +733,7 @@ void TForm1::CreateMenus() {
   });
 
   Hilfe1 = menu("Hilfe1");
-  Hilfe1->addActions({Index, UntersttzeHardware1, InternetUpdate1});
+  Hilfe1->addActions({Index, UntersttzeHardware1, InternetUpdate1, Forum});
   Hilfe1->addSeparator();
   Hilfe1->addAction(Info);
   UpdateRecentMenu();
@@ -716,7 +746,7 @@ void TForm1::CreateToolBars() {
   ToolBar1->addSeparator();
   ToolBar1->addActions({SB_Raster, tb_Frontplatte, HintBtn});
   ToolBar1->addSeparator();
-  ToolBar1->addActions({tb_Config, tb_ConfigHW, tb_Compile});
+  ToolBar1->addActions({tb_Config, tb_ConfigHW, tb_Compile, ToolButton17});
   tb_Compile->setVisible(false);
   ToolBar1->addSeparator();
   ToolBar1->addActions({ToolButton6, ToolButton7, ToolButton8, ToolButton12, ToolButton9});
@@ -936,6 +966,11 @@ void TForm1::FormShow() {
   N3->setVisible(true);
   BuildQuickFindIndex();
   ShowLibraryPage(kStartPage);
+  if (splash_) {
+    splash_->close();
+    splash_->deleteLater();
+    splash_ = nullptr;
+  }
   show();
   TCommandLine cl = ParseCommandLine(startup_.Params);
   AutoStart = cl.AutoStart;
@@ -943,6 +978,89 @@ void TForm1::FormShow() {
   SetPanelVisible(true);
   panel_->ShownDesign->RefreshTransparency();
   if (AutoStart) StartByKey();
+  if (Options.UpdateInfo) CheckUpdateAtStart();
+}
+
+TSList* TForm1::PartsListWindow() {
+  if (!sList_) {
+    sList_ = new TSList(this);
+    sList_->OnRefresh = [this](TSList&) { SB_SListClick(); };
+  }
+  return sList_;
+}
+
+void TForm1::SB_SListClick() {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  TSList* list = PartsListWindow();
+  list->show();
+  list->raise();
+  std::vector<std::string> lines{ByLanguage("St\xFC" "ckliste", "Components list", "Liste de composants"), ""};
+  PartsListBuilder builder(InitLibraryPages(), paths::ToNative(LibraryFolder));
+  builder.DetailedMacros = list->CB_Makros->isChecked();
+  builder.GroupHeadlines = list->CB_Gruppen->isChecked();
+  builder.Build(*ActiveBoard, 0, lines);
+  list->SetLines(lines);
+  QApplication::restoreOverrideCursor();
+}
+
+void TForm1::InfoClick() {
+  TInfoDlg dlg(this);
+  dlg.HomePage = Settings->ReadString(kInternetSection, "HomePage", kDefaultHomePage);
+  dlg.LoadTitle(paths::FindInFolder(paths::ToNative(ProgramDir), "titel.bmp"));
+  if (OnInfoDialog) {
+    OnInfoDialog(dlg);
+    return;
+  }
+  dlg.exec();
+}
+
+void TForm1::UntersttzeHardware1Click() {
+  // The list of supported hardware lives in a library of its own, called with this edition's
+  // flags; without it nothing is called and the user hears why.
+  std::vector<std::string> tried;
+  dynlib::Handle lib = dynlib::OpenMapped("DLL_Hardware.DLL", paths::ToNative(ProgramDir), &tried);
+  using TShowHardware = void (*)(bool, bool, bool, int);
+  auto show = lib ? reinterpret_cast<TShowHardware>(dynlib::Symbol(lib, "ShowHardware")) : nullptr;
+  if (show) show(true, false, false, 0);
+  if (lib) dynlib::Close(lib);
+  if (!show)
+    ShowError(ByLanguage("Die Liste der unterst\xFCtzten Hardware ist nicht installiert (DLL_Hardware).",
+                         "The list of supported hardware is not installed (DLL_Hardware).",
+                         "La liste du mat\xE9riel support\xE9 n'est pas install\xE9" "e (DLL_Hardware)."));
+}
+
+void TForm1::PrepareUpdater(TIUpdater& dlg) {
+  dlg.Check.FolderUrl = Settings->ReadString(kInternetSection, "UpdateFolder", kDefaultUpdateFolder);
+  if (!dlg.Check.FolderUrl.empty() && dlg.Check.FolderUrl.back() != '/') dlg.Check.FolderUrl += '/';
+  dlg.Check.CaFile = paths::ToNative(Settings->ReadString(kInternetSection, "UpdateCaFile", ""));
+  dlg.Check.ProgramFile = startup_.ExecutablePath;
+  dlg.Check.ReadProgramDate();
+  dlg.L_PrgDatum->setText(Qt1252(dlg.Check.ProgramDate.ShortDate()));
+  dlg.cb_Auto->setVisible(true);
+  dlg.cb_Auto->setChecked(Options.UpdateInfo);
+  dlg.Check.UpdateFileName = kUpdateFileName;
+  dlg.CloseMainWindow = [this] { close(); };
+}
+
+void TForm1::InternetUpdate1Click() {
+  if (StandaloneMode) return;
+  TIUpdater dlg(this);
+  PrepareUpdater(dlg);
+  if (OnUpdateDialog) OnUpdateDialog(dlg);
+  else dlg.exec();
+  Options.UpdateInfo = dlg.cb_Auto->isChecked();
+}
+
+void TForm1::CheckUpdateAtStart() {
+  if (StandaloneMode) return;
+  TIUpdater dlg(this);
+  PrepareUpdater(dlg);
+  if (dlg.UpdateAvailable()) {
+    dlg.B_SucheUpdatesClick();
+    if (OnUpdateDialog) OnUpdateDialog(dlg);
+    else dlg.exec();
+  }
+  Options.UpdateInfo = dlg.cb_Auto->isChecked();
 }
 
 void TForm1::Anwendung1Click() {

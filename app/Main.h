@@ -111,6 +111,20 @@ public:
   bool ClosePending() const { return closeTimer_.isActive(); }
 
   // ---- commands ----
+  // The parts list of the active board in its window (also when a check box there changes).
+  void SB_SListClick();
+  class TSList* PartsListWindow();
+  // The about box; instead of showing it modally (tests): receives it.
+  void InfoClick();
+  std::function<void(class TInfoDlg& dlg)> OnInfoDialog;
+  // The list of supported hardware (a library outside the program).
+  void UntersttzeHardware1Click();
+  // The update dialog, and the check at start when OPTIONS UpdateInfo is set.
+  void InternetUpdate1Click();
+  void CheckUpdateAtStart();
+  void PrepareUpdater(class TIUpdater& dlg);
+  // Instead of showing the update dialog modally (tests).
+  std::function<void(class TIUpdater& dlg)> OnUpdateDialog;
   // The object list of the active board, shown modally; from the front panel's configuration
   // button the blocks stop meanwhile.
   void Anwendung1Click();
@@ -288,7 +302,11 @@ private:
   QAction *Raster = nullptr, *Stueckliste = nullptr, *Hinweistexte = nullptr;
   QAction *Anwendung1 = nullptr, *Hardware2 = nullptr, *tb_Config = nullptr, *tb_ConfigHW = nullptr;
   class TObjektliste* objectList_ = nullptr;
+  class TSList* sList_ = nullptr;
+  class TInfoDlg* splash_ = nullptr;
+  QAction* ToolButton17 = nullptr;
   QAction *naechstes1 = nullptr, *Makrofensterschliessen1 = nullptr;
+  QAction* Forum = nullptr;
   QAction *Index = nullptr, *UntersttzeHardware1 = nullptr, *InternetUpdate1 = nullptr,
           *Info = nullptr;
   QAction* History[4] = {};

@@ -67,6 +67,7 @@ const TMainWindowText kTexts[] = {
     // English keeps the German caption.
     {"InternetUpdate1", K::Caption, "Internet &Update...", "Internet &Update...",
      "Mise \xE0 jour &Internet..."},
+    {"Forum", K::Caption, "&Support-Forum...", "&Support forum...", "&Forum d'assistance..."},
     {"Info", K::Caption, "I&nfo...", "I&nfo...", "I&nfo..."},
     // Board popup menu
     {"Ausschneiden2", K::Caption, "&Ausschneiden", "Cu&t", "&Couper"},
@@ -119,6 +120,7 @@ const TMainWindowText kTexts[] = {
      "Afficher l'\xE9tat des composants"},
     {"SB_Front", K::Hint, "Frontplatte anzeigen (F12)", "Show front panel (F12)",
      "Afficher le panneau de contr\xF4le (F12)"},
+    {"ToolButton17", K::Hint, "St\xFC" "ckliste", "Components list", "Liste de composants"},
     {"tb_Compile", K::Hint, "Compilieren...", "Compile...", "Compiler..."},
     {"HintBtn", K::Hint, "Bauteilhinweise anzeigen", "Show component hints",
      "Afficher les commentaires des composants"},

@@ -14,6 +14,11 @@
 #include "QtTestApp.h"
 #include "app/Main.h"
 #include "app/RecentFiles.h"
+#include "app/IUpdater.h"
+#include "app/InfoDlg.h"
+#include "app/SList.h"
+#include "platform/Shell.h"
+#include <QCheckBox>
 #include "blocks/logic/BT_Gates.h"
 #include "core/Schaltung.h"
 #include "panel/framework/FrontplModel.h"
@@ -657,4 +662,60 @@ TEST_F(MainWindowTest, AFailedBackupWarnsAndTheStartGoesOn) {
   EXPECT_EQ(f.Session().ProjectFile, dir.File("echt.prj"));
   EXPECT_EQ(f.Session().Recent.Files.at(0), dir.File("echt.prj"));
   f.StopByKey();
+}
+
+TEST_F(MainWindowTest, HelpMenuPartsListAndAboutBoxCommands) {
+  // The library pages as shipped, beside the program: the parts list counts by them.
+  std::filesystem::copy(std::string(QD_SOURCE_DIR) + "/data/EXP_BIBO", dir.File("EXP_BIBO"));
+  TForm1& f = Make();
+  f.FormShow();
+  PlaceGate(f, 100);
+  PlaceGate(f, 600);
+  // The parts list in its window, headed and counted.
+  Act("ToolButton17")->trigger();
+  TSList* list = f.PartsListWindow();
+  ASSERT_TRUE(list->isVisible());
+  std::vector<std::string> lines = list->Lines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "St\xFC" "ckliste");
+  EXPECT_EQ(lines[1], "");
+  EXPECT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines.back().substr(0, 3), "2x ");
+  // A tick in the window composes it again.
+  list->CB_Gruppen->click();
+  EXPECT_GT(list->Lines().size(), lines.size());
+
+  // The about box with the home page of the settings.
+  WriteSettings("Settings/QUANDREL.INI", "INTERNET", "HomePage", "https://example.org/q");
+  f.Settings = std::make_unique<TIniFile>(dir.File("Settings/QUANDREL.INI"));
+  std::string shown;
+  f.OnInfoDialog = [&](TInfoDlg& dlg) { shown = dlg.HomePage; };
+  Act("Info")->trigger();
+  EXPECT_EQ(shown, "https://example.org/q");
+
+  // The update dialog on the folder of the settings, for this edition's update file.
+  f.Settings->WriteString("INTERNET", "UpdateFolder", "https://127.0.0.1:1/UPDATE");
+  f.Options.UpdateInfo = true;
+  std::string folder, file;
+  f.OnUpdateDialog = [&](TIUpdater& dlg) {
+    folder = dlg.Check.FolderUrl;
+    file = dlg.Check.UpdateFileName;
+    EXPECT_TRUE(dlg.cb_Auto->isVisibleTo(&dlg));
+    EXPECT_TRUE(dlg.cb_Auto->isChecked());
+    dlg.cb_Auto->setChecked(false);
+  };
+  Act("InternetUpdate1")->trigger();
+  EXPECT_EQ(folder, "https://127.0.0.1:1/UPDATE/");
+  EXPECT_EQ(file, "Quandrel40(Update).exe");
+  EXPECT_FALSE(f.Options.UpdateInfo);
+
+  // The support page through the shell; the hardware list library is not installed: a message.
+  shell::TRecordingShell recording;
+  shell::TShell* before = shell::SetShell(&recording);
+  Act("Forum")->trigger();
+  shell::SetShell(before);
+  ASSERT_EQ(recording.Opened.size(), 1u);
+  Act("UntersttzeHardware1")->trigger();
+  ASSERT_EQ(prompt.Errors.size(), 1u);
+  EXPECT_NE(prompt.Errors[0].find("DLL_Hardware"), std::string::npos);
 }
