@@ -93,12 +93,10 @@ void TCustomComm::OpenPort() {
   auto device = serial::CreateSerialPort();
   device->SetQueueLimit((size_t)readBuffer_);
   std::weak_ptr<Shared> weak = shared_;
-  device->SetNotify([weak](const uint8_t* data, size_t count) {
+  // Both port threads only mark the events and post one dispatch to the GUI thread.
+  auto mark = [weak](uint32_t bits) {
     auto s = weak.lock();
     if (!s) return;
-    uint32_t bits = EV_RXCHAR;
-    char evt = (char)s->evtChar.load();
-    if (std::memchr(data, evt, count)) bits |= EV_RXFLAG;
     bits &= s->events.load();
     if (!bits) return;
     s->mask.fetch_or(bits);
@@ -108,6 +106,24 @@ void TCustomComm::OpenPort() {
       Poster()([weak] {
         if (auto t = weak.lock(); t && t->owner) t->owner->DispatchPending();
       });
+  };
+  device->SetNotify([weak, mark](const uint8_t* data, size_t count) {
+    auto s = weak.lock();
+    if (!s) return;
+    uint32_t bits = EV_RXCHAR;
+    char evt = (char)s->evtChar.load();
+    if (std::memchr(data, evt, count)) bits |= EV_RXFLAG;
+    mark(bits);
+  });
+  device->SetModemNotify([mark](int changed) {
+    uint32_t bits = 0;
+    if (changed & serial::kCts) bits |= EV_CTS;
+    if (changed & serial::kDsr) bits |= EV_DSR;
+    if (changed & serial::kRing) bits |= EV_RING;
+    if (changed & serial::kCarrier) bits |= EV_RLSD;
+    if (changed & serial::kBreak) bits |= EV_BREAK;
+    if (changed & serial::kLineError) bits |= EV_ERR;
+    mark(bits);
   });
   int err = device->Open(openPath_);
   if (err != 0) {

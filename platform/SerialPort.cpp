@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <thread>
 #include <filesystem>
 #include <set>
 
 #include <fcntl.h>
+#include <linux/serial.h>
+#include <pthread.h>
+#include <signal.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -26,6 +30,13 @@ int SerialPort::Open(const std::string& path) {
   open_ = true;
   stop_ = false;
   thread_ = std::thread([this] { ReceiveLoop(); });
+  if (modemNotify_) {
+    modemDone_ = false;
+    modemThread_ = std::thread([this] {
+      ModemLoop();
+      modemDone_ = true;
+    });
+  }
   return 0;
 }
 
@@ -34,6 +45,13 @@ void SerialPort::Close() {
   stop_ = true;
   Wake();
   if (thread_.joinable()) thread_.join();
+  if (modemThread_.joinable()) {
+    while (!modemDone_) {
+      WakeModemLoop(modemThread_);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    modemThread_.join();
+  }
   CloseDevice();
   open_ = false;
   std::lock_guard lock(mutex_);
@@ -83,6 +101,12 @@ void SerialPort::SetNotify(std::function<void(const uint8_t*, size_t)> notify) {
 bool SerialPort::QueueFull() const {
   std::lock_guard lock(mutex_);
   return queue_.size() >= limit_;
+}
+
+void SerialPort::SetModemNotify(std::function<void(int)> notify) { modemNotify_ = std::move(notify); }
+
+void SerialPort::DeliverModemChange(int changed) {
+  if (changed && modemNotify_) modemNotify_(changed);
 }
 
 void SerialPort::Deliver(const uint8_t* data, size_t count) {
@@ -177,12 +201,69 @@ void TermiosSerialPort::ReceiveLoop() {
     if (fds[0].revents & POLLIN) {
       ssize_t n = ::read(fd_, buffer, sizeof buffer);
       if (n > 0) Deliver(buffer, (size_t)n);
+      if (WantsModemChanges()) DeliverModemChange(CountedLineEvents());
     } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
       // The other side went away (a pty whose peer closed): wait for a wake instead of spinning.
       pollfd w{wake_[0], POLLIN, 0};
       ::poll(&w, 1, -1);
     }
   }
+}
+
+namespace {
+// The signal that ends a watch thread blocked in TIOCMIWAIT; its handler does nothing, the
+// interrupted wait returns EINTR.
+int WatchWakeSignal() {
+  static const int sig = [] {
+    int s = SIGRTMIN + 5;
+    struct sigaction sa {};
+    sa.sa_handler = [](int) {};
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;  // no restart: the wait must return
+    sigaction(s, &sa, nullptr);
+    return s;
+  }();
+  return sig;
+}
+}  // namespace
+
+int TermiosSerialPort::CountedLineEvents() {
+  serial_icounter_struct c{};
+  if (ioctl(fd_, TIOCGICOUNT, &c) != 0) return 0;
+  int errors = c.frame + c.overrun + c.parity + c.buf_overrun;
+  int changed = 0;
+  if (breaks_ >= 0 && c.brk != breaks_) changed |= kBreak;
+  if (errors_ >= 0 && errors != errors_) changed |= kLineError;
+  breaks_ = c.brk;
+  errors_ = errors;
+  return changed;
+}
+
+void TermiosSerialPort::ModemLoop() {
+  int lines = 0;
+  if (ioctl(fd_, TIOCMGET, &lines) != 0) return;  // no modem lines: nothing to watch
+  WatchWakeSignal();
+  CountedLineEvents();
+  while (!Stopping()) {
+    if (ioctl(fd_, TIOCMIWAIT, TIOCM_CTS | TIOCM_DSR | TIOCM_RNG | TIOCM_CD) != 0) {
+      if (errno == EINTR) continue;
+      return;  // the driver cannot wait for line changes
+    }
+    int now = 0;
+    if (ioctl(fd_, TIOCMGET, &now) != 0) return;
+    int changed = 0;
+    int diff = now ^ lines;
+    if (diff & TIOCM_CTS) changed |= kCts;
+    if (diff & TIOCM_DSR) changed |= kDsr;
+    if (diff & TIOCM_RNG) changed |= kRing;
+    if (diff & TIOCM_CD) changed |= kCarrier;
+    lines = now;
+    DeliverModemChange(changed | CountedLineEvents());
+  }
+}
+
+void TermiosSerialPort::WakeModemLoop(std::thread& watcher) {
+  pthread_kill(watcher.native_handle(), WatchWakeSignal());
 }
 
 int TermiosSerialPort::Apply(const LineSettings& s) {
@@ -288,6 +369,12 @@ void TermiosSerialPort::DiscardDeviceInput() {
 FakeSerialPort::~FakeSerialPort() { Close(); }
 
 void FakeSerialPort::Feed(const std::vector<uint8_t>& bytes) { Deliver(bytes.data(), bytes.size()); }
+
+void FakeSerialPort::ChangeModemLines(int bits) {
+  int changed = (bits ^ ModemLines) & (kCts | kDsr | kRing | kCarrier);
+  ModemLines = bits;
+  DeliverModemChange(changed);
+}
 
 int FakeSerialPort::Apply(const LineSettings& settings) {
   Settings = settings;

@@ -46,8 +46,9 @@ struct LineSettings {
   bool RtsOn = false;
 };
 
-// Modem-line bits of GetModemLines.
-enum ModemBit : int { kCts = 1, kDsr = 2, kRing = 4, kCarrier = 8 };
+// Modem-line bits of GetModemLines; the modem notify also reports a received break and line
+// errors (framing, parity, overrun).
+enum ModemBit : int { kCts = 1, kDsr = 2, kRing = 4, kCarrier = 8, kBreak = 16, kLineError = 32 };
 
 class SerialPort {
 public:
@@ -90,6 +91,10 @@ public:
   void SetQueueLimit(size_t bytes);
   // Called on the receive thread after bytes were queued. Set it before Open.
   void SetNotify(std::function<void(const uint8_t* data, size_t count)> notify);
+  // Called on a port thread with the ModemBit set of what changed (lines that changed, a break,
+  // line errors). Set it before Open. A device that has modem lines gets a watch thread that
+  // blocks until a line changes; a device without them (a pseudo-terminal) gets none.
+  void SetModemNotify(std::function<void(int changed)> notify);
 
 protected:
   // Back-end open / close of the device; 0 or errno.
@@ -103,13 +108,23 @@ protected:
   bool Stopping() const { return stop_; }
   bool QueueFull() const;
   void Deliver(const uint8_t* data, size_t count);
+  void DeliverModemChange(int changed);
+  bool WantsModemChanges() const { return (bool)modemNotify_; }
+  // Watch thread body: block until a modem line changes or `Stopping()`, report changes with
+  // DeliverModemChange; return at once when the device has no modem lines.
+  virtual void ModemLoop() {}
+  // Ends a ModemLoop blocked in its wait (called by Close until the loop has returned).
+  virtual void WakeModemLoop(std::thread& watcher) {}
 
 private:
   mutable std::mutex mutex_;
   std::deque<uint8_t> queue_;
   size_t limit_ = 16000;
   std::function<void(const uint8_t*, size_t)> notify_;
+  std::function<void(int)> modemNotify_;
   std::thread thread_;
+  std::thread modemThread_;
+  std::atomic<bool> modemDone_{true};
   bool open_ = false;
   std::atomic<bool> stop_{false};
   std::string path_;
@@ -133,9 +148,14 @@ protected:
   void ReceiveLoop() override;
   void DiscardDeviceInput() override;
   void Wake() override;
+  void ModemLoop() override;
+  void WakeModemLoop(std::thread& watcher) override;
 
 private:
   int SetModemBit(int bit, bool on);
+  // Breaks and line errors counted by the driver since the last call (ModemBit set).
+  int CountedLineEvents();
+  int breaks_ = -1, errors_ = -1;
   int fd_ = -1;
   int wake_[2] = {-1, -1};
 };
@@ -156,6 +176,11 @@ public:
 
   // Bytes arriving from the line (queued and notified as the receive thread would).
   void Feed(const std::vector<uint8_t>& bytes);
+  // The peer changes its modem lines (ModemBit set of the new state), sends a break or causes
+  // a line error: notified as the watch thread would.
+  void ChangeModemLines(int bits);
+  void SignalBreak() { DeliverModemChange(kBreak); }
+  void SignalLineError() { DeliverModemChange(kLineError); }
 
   int Apply(const LineSettings& settings) override;
   int Write(const uint8_t* data, int count, int timeoutMs) override;

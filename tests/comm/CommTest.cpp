@@ -212,3 +212,58 @@ TEST(Comm, LineSettingsReachTheDevice) {
   serial::SetSerialPortFactory(std::move(old));
   serial::ClearComPathOverrides();
 }
+
+TEST(Comm, ModemLineChangesBreaksAndErrorsBecomeEventsOnTheGuiThread) {
+  auto old = serial::SetSerialPortFactory([] { return std::make_unique<serial::FakeSerialPort>(); });
+  serial::SetComPathOverride(2, "fake");
+  PostedQueue posted;
+  TCate c;
+  std::vector<std::string> seen;
+  c.OnCts = [&](TCustomComm&) { seen.push_back("cts"); };
+  c.OnDsr = [&](TCustomComm&) { seen.push_back("dsr"); };
+  c.OnRing = [&](TCustomComm&) { seen.push_back("ring"); };
+  c.OnRlsd = [&](TCustomComm&) { seen.push_back("rlsd"); };
+  c.OnBreak = [&](TCustomComm&) { seen.push_back("break"); };
+  c.OnErr = [&](TCustomComm&, int) { seen.push_back("err"); };
+  c.SetPort(2);
+  ASSERT_TRUE(c.IsOpen());
+  auto& f = dynamic_cast<serial::FakeSerialPort&>(*c.Device());
+  f.ChangeModemLines(serial::kCts | serial::kCarrier);
+  ASSERT_TRUE(posted.RunOne());
+  EXPECT_EQ(seen, (std::vector<std::string>{"cts", "rlsd"}));
+  seen.clear();
+  f.ChangeModemLines(serial::kCts | serial::kCarrier);  // nothing changed: no event
+  f.ChangeModemLines(serial::kDsr | serial::kRing | serial::kCarrier);
+  f.SignalBreak();
+  f.SignalLineError();
+  ASSERT_TRUE(posted.RunOne());  // one dispatch for everything marked meanwhile
+  EXPECT_EQ(seen, (std::vector<std::string>{"break", "cts", "dsr", "err", "ring"}));
+  EXPECT_TRUE(posted.calls.empty());
+  c.SetPort(NoPort);
+
+  // Events left out of the mask are not raised.
+  seen.clear();
+  c.SetEvents(EV_RXCHAR | EV_CTS);
+  c.SetPort(2);
+  auto& g = dynamic_cast<serial::FakeSerialPort&>(*c.Device());
+  g.ChangeModemLines(serial::kDsr);
+  g.ChangeModemLines(serial::kDsr | serial::kCts);
+  ASSERT_TRUE(posted.RunOne());
+  EXPECT_EQ(seen, (std::vector<std::string>{"cts"}));
+  c.SetPort(NoPort);
+  serial::SetSerialPortFactory(std::move(old));
+  serial::ClearComPathOverrides();
+}
+
+TEST(Comm, PtyWithoutModemLinesOpensAndClosesWithItsWatchQuickly) {
+  Pty pty;
+  serial::SetComPathOverride(5, pty.path);
+  TCate c;
+  c.OnCts = [](TCustomComm&) {};
+  for (int i = 0; i < 20; ++i) {
+    c.SetPort(5);
+    ASSERT_TRUE(c.IsOpen());
+    c.SetPort(NoPort);
+  }
+  serial::ClearComPathOverrides();
+}
