@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/Geometry.h"
+#include "panel/framework/PreviewDlg.h"
 
 // ============================================================================================
 // TMappedCanvas
@@ -87,25 +88,6 @@ TPoint TMappedCanvas::LogicalToDevice(TPoint p) const { return target_.LogicalTo
 TRect TMappedCanvas::ClipRect() const { return target_.ClipRect(); }
 
 // ============================================================================================
-// printer and preview seams
-
-namespace {
-TFormPrinter* gPrinter = nullptr;
-}  // namespace
-
-TFormPrinter* FormPrinter() { return gPrinter; }
-TFormPrinter* SetFormPrinter(TFormPrinter* printer) {
-  TFormPrinter* old = gPrinter;
-  gPrinter = printer;
-  return old;
-}
-
-TFormPreview& FormPreview() {
-  static TFormPreview preview;
-  return preview;
-}
-
-// ============================================================================================
 // TInstrumentForm
 
 TInstrumentForm::TInstrumentForm() {
@@ -165,12 +147,22 @@ void TInstrumentForm::PaintPreview(TCanvas& canvas, int pw, int ph, bool blackWh
   PaintPage(mapped, blackWhite, background);
 }
 
+namespace {
+// Selects the stored printer when it still exists (else the default one) and the orientation.
+TPrinterSeam* ChoosePrinter(int index, int orientation) {
+  TPrinterSeam* printer = Printer();
+  if (!printer) return nullptr;
+  printer->SetPrinterIndex(index >= 0 && index < printer->PrinterCount() ? index : -1);
+  printer->SetOrientation(orientation);
+  return printer;
+}
+}  // namespace
+
 void TInstrumentForm::PrintNow() {
-  TFormPrinter* printer = FormPrinter();
+  TPrinterSeam* printer = ChoosePrinter(PrinterIndex, PrintOrientation);
   if (!printer) return;
-  int index = PrinterIndex < printer->PrinterCount() ? PrinterIndex : -1;
-  printer->PrintPage(PrintTitle(), index, PrintOrientation, [this](TCanvas& page, int w, int h) {
-    TPageMapping m = PrinterMapping(w, h);
+  printer->PrintPage(PrintTitle(), [this](TCanvas& page, TSize size) {
+    TPageMapping m = PrinterMapping(size.cx, size.cy);
     DrawOriginX = m.OriginX;
     DrawOriginY = m.OriginY;
     TMappedCanvas mapped(page, m);
@@ -178,12 +170,53 @@ void TInstrumentForm::PrintNow() {
   });
 }
 
+void TInstrumentForm::ApplyPrintText(const std::string& headline, const std::vector<std::string>& lines) {
+  PrintHeadline = headline;
+  PrintComment = lines;
+}
+
 void TInstrumentForm::PrintBtnClick() {
+  TPrinterSeam* printer = ChoosePrinter(PrinterIndex, PrintOrientation);
+  TPreviewDlgModel dlg;
+  dlg.SetHeadline(PrintHeadline);
+  dlg.CommentLines = PrintComment;
+  dlg.Centre = PrintCentre;
+  dlg.Mono = PrintBlackWhite;
+  dlg.Background = PrintBackground;
+  dlg.ZoomPos = PrintZoomPos;
+  dlg.PictureOffset = TPoint{PreviewOffsetX, PreviewOffsetY};
+  dlg.OnPaint = [this, &dlg](TCanvas& canvas, TSize box) {
+    PreviewOffsetX = dlg.PictureOffset.X;
+    PreviewOffsetY = dlg.PictureOffset.Y;
+    PaintPreview(canvas, box.cx, box.cy, dlg.Mono, dlg.Background, dlg.Centre);
+    dlg.PictureOffset = TPoint{PreviewOffsetX, PreviewOffsetY};
+  };
+  dlg.OnBeschriftungChange = [this, &dlg] { ApplyPrintText(dlg.Headline, dlg.CommentLines); };
+  dlg.OnZoomChange = [this, &dlg] {
+    PrintZoomPos = dlg.ZoomPos;
+    ZoomChanged();
+  };
+  int savedPos = PrintZoomPos;
   ZoomChanged();
-  TFormPreview& preview = FormPreview();
-  if (!preview) return;
-  int result = preview(*this);
-  if (result == 6) PrintNow();
+  int result = RunPreviewDlg(dlg);
+  if (result == kPreviewCancel) {
+    PrintZoomPos = savedPos;
+    ZoomChanged();
+  } else {
+    if (printer) {
+      PrintOrientation = printer->Orientation();
+      PrinterIndex = printer->PrinterIndex();
+    }
+    PrintCentre = dlg.Centre;
+    PrintBlackWhite = dlg.Mono;
+    PrintBackground = dlg.Background;
+    PrintZoomPos = dlg.ZoomPos;
+    ZoomChanged();
+    ApplyPrintText(dlg.Headline, dlg.CommentLines);
+    PreviewOffsetX = dlg.PictureOffset.X;
+    PreviewOffsetY = dlg.PictureOffset.Y;
+  }
+  if (result == kPreviewPrint) PrintNow();
 }
 
 void TInstrumentForm::DblClick() {

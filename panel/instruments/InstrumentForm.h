@@ -84,26 +84,6 @@ private:
   TPageMapping map_;
 };
 
-// The printer the forms print on; the widget side installs one (QPrinter). Without one, printing
-// does nothing.
-class TFormPrinter {
-public:
-  virtual ~TFormPrinter() = default;
-  virtual int PrinterCount() = 0;
-  // Prints one page on printer `index` (out of range: the default printer) in `orientation`
-  // (0 portrait, 1 landscape): `paint` draws on the page canvas of the given size in its units.
-  virtual bool PrintPage(const std::string& title, int index, int orientation,
-                         const std::function<void(TCanvas& page, int width, int height)>& paint) = 0;
-};
-TFormPrinter* FormPrinter();
-TFormPrinter* SetFormPrinter(TFormPrinter* printer);
-
-class TInstrumentForm;
-// The print preview of a form: shows it modally and returns 6 (print), 1 (OK) or 2 (cancel);
-// the widget side installs it. Without one the preview is not shown (cancel).
-using TFormPreview = std::function<int(TInstrumentForm& form)>;
-TFormPreview& FormPreview();
-
 class TInstrumentForm : public TPanelControl {
 public:
   TInstrumentForm();
@@ -138,8 +118,11 @@ public:
   void PaintPreview(TCanvas& canvas, int pw, int ph, bool blackWhite, bool background, bool centre);
   // Prints at once with the stored settings.
   void PrintNow();
-  // Opens the preview; unless cancelled the dialog's choices were stored by it; prints on 6.
+  // Opens the shared print preview with the stored settings; unless cancelled its choices are
+  // stored back; its print button prints at once.
   void PrintBtnClick();
+  // The inscription dialog's headline and lines become the print texts.
+  void ApplyPrintText(const std::string& headline, const std::vector<std::string>& lines);
   virtual std::string PrintTitle() const = 0;
 
   // ---- layout of the screen and the tool panel ----
