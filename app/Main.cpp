@@ -3,6 +3,7 @@
 #include "panel/controls/ui/ControlViews.h"
 #include "panel/controls/ui/SchalterDlg.h"
 #include "panel/recorders/ui/RecorderViews.h"
+#include "panel/instruments/ui/InstrumentViews.h"
 
 #include "services/UserPrompt.h"
 #include "blocks/analog/ui/KorrekturtabelleDlg.h"
@@ -163,6 +164,7 @@ TForm1::TForm1(const TStartup& startup, AppPrompt* prompt)
   RegisterAllClasses();
   RegisterControlViews();
   RegisterRecorderViews();
+  RegisterInstrumentViews();
   InstallPortDriver();
 
   // The front panel comes before the boards: blocks create their elements on its design.

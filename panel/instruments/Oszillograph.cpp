@@ -214,7 +214,7 @@ void TOscillograph::PaintScreen(TCanvas& canvas, const TRect& r, bool withGrid) 
   canvas.Brush = TBrush{screen};
   canvas.FillRect(r);
   if (withGrid) PaintGridStrip(canvas, 0, r.Width(), r.Width(), r.Height());
-  canvas.Pen = TPen{TraceColor(FarbStil), 0};
+  canvas.Pen = TPen{TraceColor(FarbStil), 1};
   if (ChannelAOn) PaintTrace(canvas, 0, r.Left, r.Top, r.Width(), r.Height(), 100);
   if (ChannelBOn) PaintTrace(canvas, 1, r.Left, r.Top, r.Width(), r.Height(), 100);
   if (clip) clip->ResetClip();

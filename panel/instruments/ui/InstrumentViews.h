@@ -1,0 +1,73 @@
+#pragma once
+// Views of the oscilloscope and logic-analyser forms: the form paints its screen and tool panel
+// itself; the view lays real drop-down lists over the list boxes of the tool panel, repaints only
+// the strip a live sample changed (scope) or the progress bar (analyser), and shows the
+// analyser's time cursor as an overlay line above the channel displays.
+#include <QComboBox>
+#include <functional>
+#include <vector>
+
+#include "panel/framework/ui/FP_ElementView.h"
+#include "panel/instruments/InstrumentForm.h"
+
+class TOscillograph;
+class TMyAnalyser;
+
+class TInstrumentFormView : public TControlView {
+  Q_OBJECT
+public:
+  TInstrumentFormView(TInstrumentForm& model, QWidget* parent);
+  ~TInstrumentFormView() override;
+  void ControlChanged(TPanelControl& control, TControlChange change) override;
+  // The drop-down list laid over `list`, or null.
+  QComboBox* ComboOf(const TFormList& list) const;
+  // The analyser's time cursor line, or null.
+  QWidget* CursorLine() const { return cursor_; }
+
+protected:
+  struct Bound {
+    TFormList* List;
+    std::function<void()> Changed;
+    QComboBox* Box = nullptr;
+  };
+  void Bind(TFormList& list, std::function<void()> changed);
+  void AddCursorLine();
+  // Lists, cursor and the repaint of the changed area.
+  void SyncWidgets();
+  // The area to repaint after a change (empty: all), taken once.
+  virtual TRect TakeDirtyArea() = 0;
+  virtual bool CursorShown(int& x) const { return false; }
+
+private:
+  std::vector<Bound> bound_;
+  QWidget* cursor_ = nullptr;
+  bool syncing_ = false;
+};
+
+class TOscillographView : public TInstrumentFormView {
+  Q_OBJECT
+public:
+  TOscillographView(TOscillograph& model, QWidget* parent);
+
+protected:
+  TRect TakeDirtyArea() override;
+
+private:
+  TOscillograph* scope_;
+};
+
+class TMyAnalyserView : public TInstrumentFormView {
+  Q_OBJECT
+public:
+  TMyAnalyserView(TMyAnalyser& model, QWidget* parent);
+
+protected:
+  TRect TakeDirtyArea() override;
+  bool CursorShown(int& x) const override;
+
+private:
+  TMyAnalyser* analyser_;
+};
+
+// Registers the views of the instrument forms by class name.
+void RegisterInstrumentViews();

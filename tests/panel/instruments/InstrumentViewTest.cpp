@@ -1,0 +1,107 @@
+// The instrument forms on the offscreen platform, docked in their elements: the screen colours
+// and traces at the pixels the layout gives, the drop-down lists over the tool panel, the
+// analyser's cursor overlay.
+#include <gtest/gtest.h>
+
+#include "support/QtApp.h"
+
+#include <QComboBox>
+#include <QImage>
+#include <cstdlib>
+
+#include "panel/instruments/FP_Analyser.h"
+#include "panel/instruments/FP_Oszillograph.h"
+#include "panel/instruments/Logikanalyser.h"
+#include "panel/instruments/Oszillograph.h"
+#include "panel/instruments/ui/InstrumentViews.h"
+
+namespace {
+
+QImage Grab(QWidget* w) {
+  QCoreApplication::processEvents();
+  QImage img = w->grab().toImage();
+  if (const char* dir = std::getenv("QD_SHOT_DIR"))
+    img.save(QString(dir) + "/" + QString::fromStdString(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".png");
+  return img;
+}
+
+TEST(InstrumentViews, ScopeScreenTraceAndLists) {
+  TestApp();
+  RegisterInstrumentViews();
+  TFP_Scope element;
+  element.SetBounds(0, 0, 320, 192);
+  TOscillograph form;
+  element.SetScopeForm(&form);
+  TControlView* view = CreateControlView(element, nullptr);
+  view->show();
+  form.ChannelAOn = true;
+  form.RangeACombo.ItemIndex = 18;
+  form.RangeAComboChange();  // 1 V/div
+  for (int i = 0; i <= 100; ++i) form.SetSample(i, 0, false, 1.0);
+  form.Invalidate();
+  QImage img = Grab(view);
+  TRect d = form.DisplayRect();
+  const int fw = 0;  // the form covers the whole element
+  // Off the grid: the navy screen; the trace one division above the middle.
+  QColor screen = img.pixelColor(fw + 3, fw + 3);
+  EXPECT_EQ(screen, QColor(0, 0, 0x80));
+  int row = d.Height() / 2 - d.Height() / 10;
+  EXPECT_EQ(img.pixelColor(fw + 33, fw + row), QColor(0, 0xFF, 0xFF));
+  // The lists sit over the tool panel with the form's entries.
+  auto* tv = qobject_cast<TInstrumentFormView*>(TControlView::ViewOf(&form));
+  ASSERT_NE(tv, nullptr);
+  QComboBox* range = tv->ComboOf(form.RangeACombo);
+  ASSERT_NE(range, nullptr);
+  EXPECT_EQ(range->count(), 34);
+  EXPECT_EQ(range->currentText(), "1 V");
+  EXPECT_TRUE(range->isVisible());
+  // A choice in the list runs the form's handler.
+  QComboBox* tb = tv->ComboOf(form.CB_TimeBase);
+  form.SetAufnahme(true);
+  tb->activated(4);
+  EXPECT_EQ(form.CB_TimeBase.ItemIndex, 4);
+  EXPECT_FALSE(form.Aufnahme);
+  form.ToolBtnClick();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(range->isVisible());
+  delete view;
+  element.SetScopeForm(nullptr);
+}
+
+TEST(InstrumentViews, AnalyserTracesAndCursorOverlay) {
+  TestApp();
+  RegisterInstrumentViews();
+  TFP_Analyser element;
+  element.SetBounds(0, 0, 400, 300);
+  TMyAnalyser form;
+  element.SetAnalyserForm(&form);
+  TControlView* view = CreateControlView(element, nullptr);
+  view->show();
+  for (int i = 0; i < 100; ++i) form.StoreSample(i, i < 50 ? 0x01 : 0);
+  form.RepaintChannels();
+  QImage img = Grab(view);
+  const int fw = 0;  // the form covers the whole element
+  TKanalDisplay& d0 = *form.ChannelDisplays[0];
+  TKanalDisplay& d1 = *form.ChannelDisplays[1];
+  // Channel 0 high at first (row 0), channel 1 low (bottom row), both green.
+  EXPECT_EQ(img.pixelColor(fw + d0.Left() + 20, fw + d0.Top()), QColor(0, 0xFF, 0));
+  EXPECT_EQ(img.pixelColor(fw + d1.Left() + 20, fw + d1.Top() + d1.Height() - 1), QColor(0, 0xFF, 0));
+  EXPECT_EQ(img.pixelColor(fw + d1.Left() + 20, fw + d1.Top()), QColor(0, 0, 0));
+
+  auto* tv = qobject_cast<TInstrumentFormView*>(TControlView::ViewOf(&form));
+  ASSERT_NE(tv, nullptr);
+  ASSERT_NE(tv->CursorLine(), nullptr);
+  EXPECT_FALSE(tv->CursorLine()->isVisible());
+  form.PB_DisplayMouseDown(mbRight, 120);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(tv->CursorLine()->isVisible());
+  EXPECT_EQ(tv->CursorLine()->x(), 120);
+  form.PB_DisplayMouseMove(150);
+  EXPECT_EQ(tv->CursorLine()->x(), 150);
+  form.PB_DisplayMouseUp(mbRight, 150);
+  EXPECT_FALSE(tv->CursorLine()->isVisible());
+  delete view;
+  element.SetAnalyserForm(nullptr);
+}
+
+}  // namespace
