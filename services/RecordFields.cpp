@@ -8,6 +8,7 @@
 
 namespace {
 [[noreturn]] void Invalid() { throw EReadError(kInvalidValueMsg); }
+}  // namespace
 
 // 6-byte real: exponent byte (bias 129, 0 = zero), then 39 mantissa bits with the sign on top.
 void DoubleToReal48(double d, uint8_t out[6]) {
@@ -39,7 +40,12 @@ double Real48ToDouble(const uint8_t in[6]) {
   double v = std::ldexp(m, in[0] - 129);
   return negative ? -v : v;
 }
-}  // namespace
+
+double RoundToReal48(double d) {
+  uint8_t b[6];
+  DoubleToReal48(d, b);
+  return Real48ToDouble(b);
+}
 
 TRecordFields::TRecordFields(TWriter& writer, uint8_t version) : writer_(&writer), version_(version) {}
 

@@ -37,6 +37,13 @@
 
 #include "services/ValueStream.h"
 
+// The 6-byte real of the records: exponent byte (bias 129, 0 = zero), 39 fraction bits, sign on
+// top of the last byte. A value that cannot be held becomes 0; RoundToReal48 is the value as
+// the format holds it.
+void DoubleToReal48(double d, uint8_t out[6]);
+double Real48ToDouble(const uint8_t in[6]);
+double RoundToReal48(double d);
+
 // The newest file version: what a writer writes.
 inline constexpr uint8_t kNewestRecordVersion = 44;
 

@@ -7,6 +7,7 @@
 #include "blocks/panel/BT_Logikanalyser.h"
 #include "blocks/panel/BT_Oszillograph.h"
 #include "blocks/panel/BT_Schalter.h"
+#include "blocks/panel/BT_XY_Schreiber.h"
 
 namespace {
 const TBlockClass* const kClasses[] = {
@@ -19,7 +20,7 @@ const TBlockClass* const kClasses[] = {
     &TBTNumEingabe::Row,      &TBTRaendel::Row,     &TBTJoyst::Row,
     &TBTTastatur::Row,        &TBTAuswahlliste::Row, &TBTSetliste::Row,
     &TBTNumDisplay::Row,      &TBTHexDisplay::Row,
-    &TBT_Scope::Row,          &TBT_Analyser::Row,
+    &TBT_Scope::Row,          &TBT_Analyser::Row,   &TBTXY::Row,
 };
 }  // namespace
 

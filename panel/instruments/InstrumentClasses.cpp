@@ -3,6 +3,7 @@
 #include "panel/framework/ElementClasses.h"
 #include "panel/instruments/FP_Analyser.h"
 #include "panel/instruments/FP_Oszillograph.h"
+#include "panel/instruments/FP_XY_Schreiber.h"
 
 namespace {
 
@@ -19,9 +20,14 @@ const TElementClass kAnalyser{.Name = "TFP_Analyser",
                               .TypeName = {"8-Kanal-Analyser", "Logic analyser", "Analyseur logique"},
                               .Create = &Make<TFP_Analyser>};
 
+const TElementClass kXY{.Name = "TFPXY",
+                        .TypeName = {"XY-Schreiber", "XY-Plotter", "Plotteur-XY"},
+                        .Create = &Make<TFPXY>};
+
 }  // namespace
 
 void RegisterInstrumentElementClasses() {
   ElementClasses().Register(kScope);
   ElementClasses().Register(kAnalyser);
+  ElementClasses().Register(kXY);
 }

@@ -11,6 +11,8 @@
 #include "blocks/logic/LogicBoard.h"
 #include "blocks/panel/BT_Logikanalyser.h"
 #include "blocks/panel/BT_Oszillograph.h"
+#include "blocks/panel/BT_XY_Schreiber.h"
+#include "panel/instruments/FP_XY_Schreiber.h"
 #include "core/RecordingCanvas.h"
 #include "panel/instruments/FP_Analyser.h"
 #include "panel/instruments/FP_Oszillograph.h"
@@ -428,6 +430,69 @@ TEST(AnalyserBlock, SettingsBlockBytesAndRecordRoundTrip) {
   *pos = 31;
   TBT_Analyser broken;
   EXPECT_THROW(ReadBlockRecord(broken, def), EReadError);
+}
+
+// ---- XY plotter ----
+
+TEST(XYBlock, FallingEdgesAddAndResetAndTheMarkerFollows) {
+  PanelBoard b;
+  TLevel& x = b.Add<TLevel>();
+  TLevel& y = b.Add<TLevel>();
+  TLevelSource& edges = b.Source(2);
+  TBTXY& xy = b.Add<TBTXY>();
+  TFPXY& plot = b.Link<TFPXY>(xy);
+  EXPECT_EQ(xy.Inputs[2].Name, "|Add");
+  EXPECT_EQ(xy.Inputs[3].Name, "|RST");
+  b.Wire(x, 0, xy, 0);
+  b.Wire(y, 0, xy, 1);
+  b.Wire(edges, 0, xy, 2);
+  b.Wire(edges, 1, xy, 3);
+  b.Start();
+  // "|Add" 1, 0, 0, 1, 0: two points, each at a change from 1 to 0.
+  Extended xs[] = {1, 2, 3, 4, 5};
+  bool adds[] = {true, false, false, true, false};
+  for (int i = 0; i < 5; ++i) {
+    x.Value = xs[i];
+    y.Value = xs[i] * 2;
+    edges.Levels[0] = adds[i];
+    b.Step(2);
+  }
+  ASSERT_EQ(plot.Chart.Curves[0]->Points.size(), 2u);
+  EXPECT_EQ(plot.Chart.Curves[0]->Points[0]->X, 2);
+  EXPECT_EQ(plot.Chart.Curves[0]->Points[1]->Y, 10);
+  // The hotkey "= ADD" adds the current point too.
+  x.Value = -7;
+  b.Step(2);
+  ASSERT_TRUE(plot.OnAdd);
+  plot.OnAdd(plot, nullptr);
+  EXPECT_EQ(plot.Chart.Curves[0]->Points.size(), 3u);
+  // Outside the x range: not added, but the marker still moves.
+  x.Value = 50;
+  b.Step(2);
+  xy.TimerTick();
+  EXPECT_EQ(plot.CursorMarker.Left(), plot.Chart.Raster.XToPixel(50) - 2);
+  // A reset and an add in one step leave exactly the new point.
+  x.Value = 1;
+  edges.Levels[0] = true;
+  edges.Levels[1] = true;
+  b.Step(2);
+  edges.Levels[0] = false;
+  edges.Levels[1] = false;
+  b.Step(2);
+  EXPECT_EQ(plot.Chart.Curves[0]->Points.size(), 1u);
+  b.Stop();
+  EXPECT_EQ(plot.Chart.Curves[0]->Points.size(), 1u);  // stopping keeps the points
+}
+
+TEST(XYBlock, AnOldRecordWithThreeInputsGetsTheResetInput) {
+  TBTXY xy;
+  xy.SetInputCount(3);
+  auto bytes = BlockRecord(xy);
+  TBTXY back;
+  ReadBlockRecord(back, bytes);
+  EXPECT_EQ(back.InputCount, 4);
+  EXPECT_EQ(back.Inputs[3].Name, "|RST");
+  EXPECT_EQ(back.Inputs[2].Name, "|Add");
 }
 
 }  // namespace
