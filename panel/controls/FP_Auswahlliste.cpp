@@ -1,8 +1,11 @@
 #include "panel/controls/FP_Auswahlliste.h"
 
+#include "panel/framework/WebPublish.h"
+
 #include <algorithm>
 
 #include "panel/controls/FP_Setliste.h"
+#include "services/Helpers.h"
 #include "services/IniFile.h"
 #include "services/Props.h"
 #include "services/Translate.h"
@@ -180,4 +183,24 @@ void TAuswahlliste::RecordFields(TRecordFields& f) {
   SetHintergrundFarbe(background);
   SelectIndex(PresetIndex);
   SetZeichenFarbe(text);
+}
+
+// ---- web ----
+
+void TAuswahlliste::WriteHtmlPage(THtmlLines& lines) {
+  WriteHtmlTitleRow(*this, lines);
+  lines.push_back("</BR>");
+  lines.push_back("<form style=\"display:inline;\" action=\"" + WebLinkPrefix + "/Submit\"> ");
+  lines.push_back("<select style=\"width:" + std::to_string(InnerRect().Width()) + "px; color:" +
+                  ColorToHtml(ZeichenFarbe) + ";BACKGROUND-COLOR:" + ColorToHtml(HintergrundFarbe) + " \" name=\"" +
+                  FormFieldName(*this) + "\" Value=" + Text() + ">");
+  for (size_t i = 0; i < Items.size(); ++i)
+    lines.push_back("<option VALUE=\"" + std::to_string(i) + ((int)i == index_ ? "\"selected>" : "\">") + Items[i]);
+  lines.push_back("</select>");
+  lines.push_back("<input type=\"submit\" value=\"" + Translate("Absenden") + "\">");
+  lines.push_back("</form>");
+}
+
+void TAuswahlliste::WriteHtmlExtra(THtmlLines& lines) {
+  WriteHtmlImageMap(*this, lines, {HtmlAreaRect(*this, 1, ClientRect(), Hint())});
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "panel/framework/FP_Element.h"
+#include "panel/framework/WebPublish.h"
 
 class TAuswahlliste;
 // Shows the drop-down list of the element and returns the entry the user chose (-1: none). The
@@ -34,6 +35,10 @@ public:
   void SelectIndex(int index);
   void SetZeichenFarbe(TColor c);
   void ApplyWebSubmit(const std::string& text);
+  // The web page's pieces: the detail page, the block on a panel page and the picture's map.
+  void WriteHtmlPage(THtmlLines& lines);
+  void WriteHtmlBody(THtmlLines& lines) { WriteHtmlExtra(lines); }
+  void WriteHtmlExtra(THtmlLines& lines);
 
   void ApplyPreset() override { SelectIndex(PresetIndex); }
   bool GetBisteVSkalierbar() const override { return false; }

@@ -1,5 +1,7 @@
 #include "panel/controls/FP_HexInput.h"
 
+#include "panel/framework/WebPublish.h"
+
 #include <algorithm>
 
 #include "services/IniFile.h"
@@ -192,4 +194,18 @@ int THexInput::EditProperties() {
   SetHint(hint);
   Invalidate();
   return result;
+}
+
+// ---- web ----
+
+void THexInput::WriteHtmlPage(THtmlLines& lines) {
+  THtmlLines extra;
+  WriteHtmlExtra(extra);
+  WriteHtmlMapPage(*this, lines, extra);
+}
+
+void THexInput::WriteHtmlExtra(THtmlLines& lines) {
+  WriteHtmlImageMap(*this, lines,
+                    {HtmlAreaRect(*this, 4, plus_, "+"), HtmlAreaRect(*this, 5, minus_, "-"),
+                     HtmlAreaRect(*this, 0, ClientRect(), Hint())});
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "panel/framework/FP_Element.h"
+#include "panel/framework/WebPublish.h"
 
 class THexInput : public TFP_Element {
 public:
@@ -24,6 +25,10 @@ public:
   TRect MinusRect() const { return minus_; }
   TRect PlusRect() const { return plus_; }
   void HandleWebAction(int code);
+  // The web page's pieces: the detail page, the block on a panel page and the picture's map.
+  void WriteHtmlPage(THtmlLines& lines);
+  void WriteHtmlBody(THtmlLines& lines) { WriteHtmlExtra(lines); }
+  void WriteHtmlExtra(THtmlLines& lines);
   // The digit a value shows, or the one shown before for values above 15.
   char DigitOf(int v) const;
 

@@ -1,5 +1,7 @@
 #include "panel/controls/FP_Joystick.h"
 
+#include "panel/framework/WebPublish.h"
+
 #include <algorithm>
 
 #include "core/Geometry.h"
@@ -249,4 +251,25 @@ void TFPJoystick::RecordFields(TRecordFields& f) {
   SetBounds(Left(), Top(), width, height);
   ComputeLimits();
   ApplyPreset();
+}
+
+// ---- web ----
+
+void TFPJoystick::WriteHtmlPage(THtmlLines& lines) {
+  THtmlLines extra;
+  WriteHtmlExtra(extra);
+  WriteHtmlMapPage(*this, lines, extra);
+}
+
+void TFPJoystick::WriteHtmlExtra(THtmlLines& lines) {
+  // A 5 x 5 grid: the top row moves to Y = 100, the left column to X = -100.
+  THtmlLines areas;
+  int w = Width(), h = Height();
+  for (int r = 0; r < 5; ++r)
+    for (int c = 0; c < 5; ++c)
+      areas.push_back(HtmlAreaRect(*this, 100 + 5 * r + c,
+                                   TRect{Round(c * w / 5.0), Round(r * h / 5.0), Round((c + 1) * w / 5.0),
+                                         Round((r + 1) * h / 5.0)},
+                                   ""));
+  WriteHtmlImageMap(*this, lines, areas);
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "panel/framework/FP_Element.h"
+#include "panel/framework/WebPublish.h"
 
 class TFPJoystick : public TFP_Element {
 public:
@@ -28,6 +29,10 @@ public:
   // (with AutoReturn) once 251 ms have passed; the value read then is still the web position.
   TPoint GetPosition();
   void HandleWebAction(int code);
+  // The web page's pieces: the detail page, the block on a panel page and the picture's map.
+  void WriteHtmlPage(THtmlLines& lines);
+  void WriteHtmlBody(THtmlLines& lines) { WriteHtmlExtra(lines); }
+  void WriteHtmlExtra(THtmlLines& lines);
   // The knob and the crosshair in element coordinates.
   TRect KnobRect() const { return TRect{knobLeft_, knobTop_, knobLeft_ + kKnobSize, knobTop_ + kKnobSize}; }
   TRect HorizontalLine() const { return hLine_; }

@@ -1,6 +1,10 @@
 #include "panel/controls/FP_LineEdit.h"
 
+#include "panel/framework/WebPublish.h"
+
 #include <algorithm>
+
+#include "services/Translate.h"
 
 namespace {
 constexpr uint16_t kTab = 9, kReturn = 13, kShift = 16, kControl = 17, kMenu = 18, kEnd = 35, kHome = 36,
@@ -146,4 +150,20 @@ void TLineEditElement::BaseRecord(TRecordFields& f) {
   if (older && f.Writing()) SetBevelWidth(BevelWidth() + 1);
   TFP_Element::RecordFields(f);
   if (older && (f.Writing() || f.Reading())) SetBevelWidth(BevelWidth() - 1);
+}
+
+// ---- web ----
+
+void TLineEditElement::WriteHtmlPage(THtmlLines& lines) {
+  WriteHtmlTitleRow(*this, lines);
+  lines.push_back("</BR>");
+  lines.push_back("<form action=\"" + WebLinkPrefix + "/Submit\">");
+  lines.push_back("<input style=\"width:" + std::to_string(Width()) + "px;\" name=\"" + FormFieldName(*this) +
+                  "\" type=\"text\" size=\"30\" maxlength=\"30\" Value=\"" + text_ + "\">");
+  lines.push_back("<input type=\"submit\" value=\"" + Translate("Absenden") + "\">");
+  lines.push_back("</form>");
+}
+
+void TLineEditElement::WriteHtmlExtra(THtmlLines& lines) {
+  WriteHtmlImageMap(*this, lines, {HtmlAreaRect(*this, 1, ClientRect(), Hint())});
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "panel/framework/FP_Element.h"
+#include "panel/framework/WebPublish.h"
 
 class TLineEditElement : public TFP_Element {
 public:
@@ -25,6 +26,10 @@ public:
 
   // Takes the edit text over and fires `OnSetWert`.
   virtual void AcceptInput() = 0;
+  // The web page's pieces: the detail page, the block on a panel page and the picture's map.
+  void WriteHtmlPage(THtmlLines& lines);
+  void WriteHtmlBody(THtmlLines& lines) { WriteHtmlExtra(lines); }
+  void WriteHtmlExtra(THtmlLines& lines);
 
   // The edit field and the accept button in element coordinates.
   TRect EditRect() const;

@@ -212,3 +212,9 @@ void TASCII_Display::RecordFields(TRecordFields& f) {
   TFP_Element::RecordFields(f);
   MemoRecord(f);
 }
+
+void TASCII_Display::WriteHtmlPage(THtmlLines& lines) {
+  WriteHtmlTitleRow(*this, lines);
+  for (const std::string& line : Lines) lines.push_back(line + "</BR>");
+  lines.push_back("</BR>");
+}

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "panel/framework/FP_Element.h"
+#include "panel/framework/WebPublish.h"
 
 // A multi-line text over the element's inner area in its own font and colour.
 class TMemoElement : public TFP_Element {
@@ -64,6 +65,8 @@ public:
   // One received character: 7 beeps, 8 removes the last character of the line, 10 is ignored,
   // 13 starts a new line (the first one goes beyond 500 lines), 18 clears; others are appended.
   void AddChar(uint8_t code);
+  // The detail page: the title row, then every line.
+  void WriteHtmlPage(THtmlLines& lines);
   void SetHintergrundFarbe(TColor c) override;
   void RecordFields(TRecordFields& f) override;
 

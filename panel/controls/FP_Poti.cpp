@@ -1,5 +1,7 @@
 #include "panel/controls/FP_Poti.h"
 
+#include "panel/framework/WebPublish.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -416,4 +418,27 @@ int TPoti::EditProperties() {
   if (userEdit) ApplyPreset();
   StepChanged();
   return result;
+}
+
+// ---- web ----
+
+void TPoti::WriteHtmlPage(THtmlLines& lines) {
+  THtmlLines extra;
+  WriteHtmlExtra(extra);
+  WriteHtmlMapPage(*this, lines, extra);
+}
+
+void TPoti::WriteHtmlExtra(THtmlLines& lines) {
+  // Eleven triangles from the centre to the rim, 0 % to 100 % around the scale.
+  static constexpr TPoint kRim[12] = {{20, 100}, {0, 70},  {0, 50},  {0, 30},  {10, 0},   {40, 0},
+                                      {60, 0},   {90, 0},  {100, 30}, {100, 50}, {100, 70}, {80, 100}};
+  auto px = [this](TPoint pct) {
+    return TPoint{Round(pct.X / 100.0 * Width()), Round(pct.Y / 100.0 * Height())};
+  };
+  THtmlLines areas;
+  for (int i = 0; i <= 10; ++i) {
+    TPoint tri[3] = {px({50, 50}), px(kRim[i]), px(kRim[i + 1])};
+    areas.push_back(HtmlAreaPoly(*this, 100 + i, tri, std::to_string(i * 10) + "%"));
+  }
+  WriteHtmlImageMap(*this, lines, areas);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "panel/framework/FP_Element.h"
+#include "panel/framework/WebPublish.h"
 #include "platform/Pointer.h"
 
 class TPoti : public TFP_Element {
@@ -46,6 +47,10 @@ public:
   void SetCharacteristic(int c);
   void StepChanged();
   void HandleWebAction(int code);
+  // The web page's pieces: the detail page, the block on a panel page and the picture's map.
+  void WriteHtmlPage(THtmlLines& lines);
+  void WriteHtmlBody(THtmlLines& lines) { WriteHtmlExtra(lines); }
+  void WriteHtmlExtra(THtmlLines& lines);
   bool Dragging() const { return dragging_; }
 
   // Where the marker dot's centre lies for the current step, and its radius.

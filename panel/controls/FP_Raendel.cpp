@@ -1,5 +1,7 @@
 #include "panel/controls/FP_Raendel.h"
 
+#include "panel/framework/WebPublish.h"
+
 #include <utility>
 
 #include "core/GrundBT.h"
@@ -181,4 +183,19 @@ void TFPRaendel::RecordFields(TRecordFields& f) {
   Horizontal = horizontal;
   SetBounds(Left(), Top(), width, height);
   Invalidate();
+}
+
+// ---- web ----
+
+void TFPRaendel::WriteHtmlPage(THtmlLines& lines) {
+  THtmlLines extra;
+  WriteHtmlExtra(extra);
+  WriteHtmlMapPage(*this, lines, extra);
+}
+
+void TFPRaendel::WriteHtmlExtra(THtmlLines& lines) {
+  int w = Width(), h = Height();
+  TRect up = Horizontal ? TRect{w / 2, 0, w, h} : TRect{0, 0, w, h / 2};
+  TRect down = Horizontal ? TRect{0, 0, w / 2, h} : TRect{0, h / 2, w, h};
+  WriteHtmlImageMap(*this, lines, {HtmlAreaRect(*this, 4, up, "UP"), HtmlAreaRect(*this, 5, down, "DOWN")});
 }

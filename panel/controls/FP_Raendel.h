@@ -4,6 +4,7 @@
 #include <deque>
 
 #include "panel/framework/FP_Element.h"
+#include "panel/framework/WebPublish.h"
 #include "platform/Pointer.h"
 
 struct TWheelEvent {
@@ -31,6 +32,10 @@ public:
   void StepUp();
   void StepDown();
   void HandleWebAction(int code);
+  // The web page's pieces: the detail page, the block on a panel page and the picture's map.
+  void WriteHtmlPage(THtmlLines& lines);
+  void WriteHtmlBody(THtmlLines& lines) { WriteHtmlExtra(lines); }
+  void WriteHtmlExtra(THtmlLines& lines);
 
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void MouseMove(TShiftState shift, int x, int y) override;

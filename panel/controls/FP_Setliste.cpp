@@ -1,5 +1,7 @@
 #include "panel/controls/FP_Setliste.h"
 
+#include "panel/framework/WebPublish.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -8,7 +10,9 @@
 #include "panel/framework/FrontplModel.h"
 #include "platform/Cp1252.h"
 #include "platform/Paths.h"
+#include "core/Geometry.h"
 #include "services/Globals.h"
+#include "services/Helpers.h"
 #include "services/IniFile.h"
 #include "services/Props.h"
 #include "services/Translate.h"
@@ -218,4 +222,26 @@ void TSetliste::RecordFields(TRecordFields& f) {
   ListFontColor = color;
   PresetIndex = preset;
   SelectIndex(PresetIndex);
+}
+
+// ---- web ----
+
+void TSetliste::WriteHtmlPage(THtmlLines& lines) {
+  WriteHtmlTitleRow(*this, lines);
+  lines.push_back("</BR>");
+  lines.push_back("<form style=\"display:inline;\" action=\"" + WebLinkPrefix + "/Submit\">");
+  int width = (int)RoundHalfEven(1.5L * InnerRect().Width());
+  lines.push_back("<select style=\"width:" + std::to_string(width) + "px; color:" + ColorToHtml(ListFontColor) +
+                  ";BACKGROUND-COLOR:" + ColorToHtml(HintergrundFarbe) + " \" name=\"" + FormFieldName(*this) +
+                  "\">");
+  for (size_t i = 0; i < items_.size(); ++i)
+    lines.push_back("<option VALUE=\"" + std::to_string(i) + ((int)i == index_ ? "\"selected>" : "\">") +
+                    items_[i]);
+  lines.push_back("</select>");
+  lines.push_back("<input type=\"submit\" value=\"" + Translate("Absenden") + "\">");
+  lines.push_back("</form>");
+}
+
+void TSetliste::WriteHtmlExtra(THtmlLines& lines) {
+  WriteHtmlImageMap(*this, lines, {HtmlAreaRect(*this, 1, ClientRect(), Hint())});
 }

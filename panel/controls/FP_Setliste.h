@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "panel/framework/FP_Element.h"
+#include "panel/framework/WebPublish.h"
 
 class TSetliste : public TFP_Element {
 public:
@@ -31,6 +32,10 @@ public:
   void ApplySelectedFile();
   // An entry chosen on the web page (its index as text); a text that is no index does nothing.
   void ApplyWebSubmit(const std::string& text);
+  // The web page's pieces: the detail page, the block on a panel page and the picture's map.
+  void WriteHtmlPage(THtmlLines& lines);
+  void WriteHtmlBody(THtmlLines& lines) { WriteHtmlExtra(lines); }
+  void WriteHtmlExtra(THtmlLines& lines);
   // Height of one entry in pixels.
   int ItemHeight() const { return itemHeight_; }
 

@@ -1,5 +1,7 @@
 #include "panel/controls/FP_Slider.h"
 
+#include "panel/framework/WebPublish.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -454,4 +456,24 @@ int TSlider::EditProperties() {
   UpdateGeometry();
   Invalidate();
   return result;
+}
+
+// ---- web ----
+
+void TSlider::WriteHtmlPage(THtmlLines& lines) {
+  THtmlLines extra;
+  WriteHtmlExtra(extra);
+  WriteHtmlMapPage(*this, lines, extra);
+}
+
+void TSlider::WriteHtmlExtra(THtmlLines& lines) {
+  // 21 bands over the track, 0 % at the low end.
+  THtmlLines areas;
+  int s = maxPos_ - minPos_;
+  for (int i = 0; i <= 20; ++i) {
+    TRect r = Senkrecht ? TRect{0, maxPos_ - Round((i + 1) * (Extended)s / 21), Width(), maxPos_ - Round(i * (Extended)s / 21)}
+                        : TRect{minPos_ + Round(i * (Extended)s / 21), 0, minPos_ + Round((i + 1) * (Extended)s / 21), Height()};
+    areas.push_back(HtmlAreaRect(*this, 100 + i, r, std::to_string(Round(i / 20.0L * 100)) + "%"));
+  }
+  WriteHtmlImageMap(*this, lines, areas);
 }

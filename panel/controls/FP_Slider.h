@@ -7,6 +7,7 @@
 #include <string>
 
 #include "panel/framework/FP_Element.h"
+#include "panel/framework/WebPublish.h"
 
 class TSlider : public TFP_Element {
 public:
@@ -63,6 +64,10 @@ public:
   // else one pixel.
   void StepBy(int direction);
   void HandleWebAction(int code);
+  // The web page's pieces: the detail page, the block on a panel page and the picture's map.
+  void WriteHtmlPage(THtmlLines& lines);
+  void WriteHtmlBody(THtmlLines& lines) { WriteHtmlExtra(lines); }
+  void WriteHtmlExtra(THtmlLines& lines);
 
   // ---- user operation ----
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;

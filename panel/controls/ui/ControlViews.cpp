@@ -7,11 +7,13 @@
 
 #include "panel/controls/ControlClasses.h"
 #include "panel/controls/FP_Auswahlliste.h"
+#include "panel/framework/WebPublish.h"
 #include "panel/controls/FP_Leuchtbalken.h"
 #include "panel/controls/FP_PanelLED.h"
 #include "panel/displays/ui/DisplayViews.h"
 #include "platform/Beep.h"
 #include "platform/Cp1252.h"
+#include "platform/Paths.h"
 #include "platform/Pointer.h"
 
 TPLEDView::TPLEDView(TPLED& model, QWidget* parent) : TFP_ElementView(model, parent) {
@@ -80,6 +82,12 @@ void RegisterControlViews() {
       QGuiApplication::restoreOverrideCursor();
   };
   BeepSeam() = [] { QApplication::beep(); };
+  // Snapshots for the web pages: the element as its view paints it.
+  SaveElementJpeg = [](TFP_Element& e, const std::string& nativePath) {
+    TControlView* view = TControlView::ViewOf(&e);
+    if (!view || !paths::CreateParentFolders(nativePath)) return;
+    view->grab().toImage().save(QString::fromStdString(nativePath), "JPG");
+  };
   // The selection list drops its items down under the element, as a combo box does.
   ChooseFromDropDown = [](TAuswahlliste& list) {
     TControlView* view = TControlView::ViewOf(&list);
