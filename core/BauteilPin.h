@@ -1,8 +1,12 @@
 #pragma once
 // One pin of a block: its tip, name, inversion, values and, once the simulation is prepared,
 // where its net is driven from.
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -11,6 +15,7 @@
 #include "services/ValueStream.h"  // Extended
 
 class TSegment;
+class TBauteilPin;
 
 // A pin name: at most 10 characters, kept inside the pin so that telling a string pin ("$")
 // from a number pin reads the same cache line as the pin's value. Longer texts are cut; a name
@@ -104,24 +109,171 @@ private:
   Extended* home_ = &own_;
 };
 
-// The fields every step reads and writes come first and share one cache line: an input reads
-// its SourcePin and Inverted flag, then the source's Value and name; an output checks Inverted
-// and WiredOutputs and writes Value.
-class alignas(64) TBauteilPin {
+// The text of a string pin ("$" name). Most pins never carry one, so it is kept out of line:
+// reads of a pin without text give the empty string.
+class TPinText {
 public:
-  TPinValue Value = 0;      // outputs: the net value
+  TPinText() = default;
+  TPinText(const TPinText& other) { *this = other; }
+  TPinText(TPinText&&) noexcept = default;
+  TPinText& operator=(const TPinText& other) {
+    if (this != &other) {
+      if (other.text_) *this = *other.text_;
+      else if (text_) text_->clear();
+    }
+    return *this;
+  }
+  TPinText& operator=(TPinText&&) noexcept = default;
+  TPinText& operator=(const std::string& text) {
+    // Once made, the string is kept (and its capacity reused) for the pin's later texts.
+    if (text_) *text_ = text;
+    else if (!text.empty()) text_ = std::make_unique<std::string>(text);
+    return *this;
+  }
+  TPinText& operator=(const char* text) { return *this = std::string(text); }
+
+  // Makes the string now, so that storing a short text later allocates nothing (simulation
+  // start does this for every text pin: steps allocate nothing).
+  void Make() {
+    if (!text_) text_ = std::make_unique<std::string>();
+  }
+
+  const std::string& str() const { return text_ ? *text_ : Empty(); }
+  operator const std::string&() const { return str(); }
+  operator std::string_view() const { return str(); }
+  bool empty() const { return str().empty(); }
+  size_t size() const { return str().size(); }
+  const char* c_str() const { return str().c_str(); }
+
+  friend bool operator==(const TPinText& a, const std::string& b) { return a.str() == b; }
+  friend bool operator==(const TPinText& a, const char* b) { return a.str() == b; }
+  friend bool operator==(const TPinText& a, const TPinText& b) { return a.str() == b.str(); }
+  friend std::ostream& operator<<(std::ostream& os, const TPinText& t) { return os << t.str(); }
+
+private:
+  static const std::string& Empty() {
+    static const std::string empty;
+    return empty;
+  }
+  std::unique_ptr<std::string> text_;
+};
+
+// The outputs sharing one net (wired OR / wired sum), this one included, with what this output
+// drives onto it; filled at simulation start. An output alone on its net (nearly all) keeps its
+// one entry inline, so listing it allocates nothing.
+class TWiredOutputs {
+public:
+  using value_type = TBauteilPin*;
+  using iterator = TBauteilPin**;
+  using const_iterator = TBauteilPin* const*;
+
+  TWiredOutputs() = default;
+  TWiredOutputs(std::initializer_list<TBauteilPin*> pins) { assign(pins.begin(), pins.end()); }
+  TWiredOutputs(const TWiredOutputs& other) { assign(other.begin(), other.end()); }
+  TWiredOutputs(TWiredOutputs&& other) noexcept : v_(other.v_) { other.v_ = nullptr; }
+  TWiredOutputs& operator=(const TWiredOutputs& other) {
+    if (this != &other) assign(other.begin(), other.end());
+    return *this;
+  }
+  TWiredOutputs& operator=(TWiredOutputs&& other) noexcept {
+    if (this != &other) {
+      clear();
+      v_ = other.v_;
+      other.v_ = nullptr;
+    }
+    return *this;
+  }
+  TWiredOutputs& operator=(std::initializer_list<TBauteilPin*> pins) {
+    assign(pins.begin(), pins.end());
+    return *this;
+  }
+  ~TWiredOutputs() { clear(); }
+
+  size_t size() const { return !v_ ? 0 : IsList() ? List()->size : 1; }
+  bool empty() const { return !v_; }
+  iterator begin() { return IsList() ? List()->pins : &v_; }
+  iterator end() { return begin() + size(); }
+  const_iterator begin() const { return const_cast<TWiredOutputs*>(this)->begin(); }
+  const_iterator end() const { return begin() + size(); }
+  TBauteilPin* operator[](size_t i) const { return begin()[i]; }
+
+  void clear() {
+    if (IsList()) ::operator delete(List());
+    v_ = nullptr;
+  }
+  // Room for n outputs without further allocation.
+  void reserve(size_t n) {
+    if (n > 1 && (!IsList() || List()->capacity < n)) Grow(n);
+  }
+  // `pin` is never nil.
+  void push_back(TBauteilPin* pin) {
+    const size_t n = size();
+    if (n == 0) {
+      v_ = pin;
+      return;
+    }
+    if (!IsList() || List()->capacity == n) Grow(n < 4 ? 4 : n * 2);
+    List()->pins[List()->size++] = pin;
+  }
+  template <class It>
+  void assign(It first, It last) {
+    clear();
+    reserve((size_t)(last - first));
+    for (; first != last; ++first) push_back(*first);
+  }
+  operator std::vector<TBauteilPin*>() const { return {begin(), end()}; }
+
+  // What this output drives onto a shared net (0 until it drove anything in this run).
+  Extended OwnValue() const { return IsList() ? List()->own : 0.0L; }
+  void SetOwnValue(Extended v) {
+    if (!IsList()) Grow(size() < 2 ? 2 : size());
+    List()->own = v;
+  }
+
+  friend bool operator==(const TWiredOutputs& a, const std::vector<TBauteilPin*>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+  }
+  friend bool operator==(const TWiredOutputs& a, const TWiredOutputs& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+  }
+
+private:
+  struct Heap {
+    Extended own;
+    uint32_t size, capacity;
+    TBauteilPin* pins[1];  // `capacity` of them
+  };
+  // The one pin (pins are aligned, so its low bit is clear) or a Heap tagged with the low bit.
+  bool IsList() const { return (reinterpret_cast<uintptr_t>(v_) & 1u) != 0; }
+  Heap* List() const { return reinterpret_cast<Heap*>(reinterpret_cast<uintptr_t>(v_) & ~uintptr_t(1)); }
+  void Grow(size_t capacity) {
+    void* raw = ::operator new(offsetof(Heap, pins) + capacity * sizeof(TBauteilPin*));
+    Heap* h = static_cast<Heap*>(raw);
+    h->own = OwnValue();
+    h->size = (uint32_t)size();
+    h->capacity = (uint32_t)capacity;
+    std::copy(begin(), end(), h->pins);
+    if (IsList()) ::operator delete(List());
+    v_ = reinterpret_cast<TBauteilPin*>(reinterpret_cast<uintptr_t>(h) | 1u);
+  }
+  TBauteilPin* v_ = nullptr;
+};
+
+// A pin: what every step reads (value, source, wiring, name and inversion) comes first, the
+// editor's fields after it; rarely used parts (text, what a wired output drives) are out of line.
+class TBauteilPin {
+public:
+  [[no_unique_address]] TPinValue Value = 0;  // outputs: the net value
   TBauteilPin* SourcePin = nullptr;  // inputs only: the output driving the net; nil = open
   // Outputs only: every output on the same net, this one included; filled at simulation start.
-  std::vector<TBauteilPin*> WiredOutputs;
+  TWiredOutputs WiredOutputs;
   TPinName Name;            // at most 10 characters
   uint8_t Inverted = 0;
   uint8_t Connected = 0;    // a wire ends at the stub (kept by the editor)
   int Length = 40;
-
-  Extended OwnValue = 0;    // outputs only: what this output drives when it shares its net
-  std::string StrValue;     // text value of a string pin ("$" name)
   TSegment* Stub = nullptr; // pin stub at the tip, owned by the board
   int X = 0, Y = 0;         // tip, board units
+  TPinText StrValue;        // text value of a string pin ("$" name)
 
   static constexpr size_t MaxNameLength = TPinName::Capacity;
 
@@ -132,4 +284,6 @@ public:
   const std::string& GetStrValue() const { return StrValue; }
   // The name, cut to its 10 characters.
   void SetName(const std::string& name) { Name = name; }
+  // Outputs on a shared net: what this output drives (the net carries the OR or sum of them).
+  Extended GetOwnValue() const { return WiredOutputs.OwnValue(); }
 };

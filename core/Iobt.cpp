@@ -360,18 +360,18 @@ std::string TIOBauteil::GetInputText(int i) const {
 }
 
 void TIOBauteil::WiredOr(TBauteilPin& o, Extended level) {
-  o.OwnValue = level;
+  o.WiredOutputs.SetOwnValue(level);
   bool high = false;
-  for (const TBauteilPin* w : o.WiredOutputs) high |= w->OwnValue > 2.5L;
+  for (const TBauteilPin* w : o.WiredOutputs) high |= w->GetOwnValue() > 2.5L;
   Extended net = high ? 5.0L : 0.0L;
   o.Value = net;
   for (TBauteilPin* w : o.WiredOutputs) w->Value = net;
 }
 
 void TIOBauteil::WiredSum(TBauteilPin& o, Extended v) {
-  o.OwnValue = v;
+  o.WiredOutputs.SetOwnValue(v);
   Extended net = 0;
-  for (const TBauteilPin* w : o.WiredOutputs) net += w->OwnValue;
+  for (const TBauteilPin* w : o.WiredOutputs) net += w->GetOwnValue();
   o.Value = net;
   for (TBauteilPin* w : o.WiredOutputs) w->Value = net;
 }

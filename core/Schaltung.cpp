@@ -235,6 +235,9 @@ void TPlatine::BuildSimLists() {
       b->SetIdleBoard(&root);
       EvalList.push_back(b);
       b->SimPrepare();
+      for (std::vector<TBauteilPin>* pins : {&b->Inputs, &b->Outputs})
+        for (TBauteilPin& p : *pins)
+          if (p.IsTextual()) p.StrValue.Make();
     }
     if (item->WantsTimerTick) TickList.push_back(item);
     if (MacroBlock* m = AsMacro(item)) {
@@ -591,7 +594,7 @@ void TPlatine::BuildWiredOutputs() {
     size_t j = i;
     while (j < byNet.size() && byNet[j].first == byNet[i].first) ++j;
     for (size_t q = i; q < j; ++q) {
-      std::vector<TBauteilPin*>& w = byNet[q].second->WiredOutputs;
+      TWiredOutputs& w = byNet[q].second->WiredOutputs;
       if (w.empty()) {
         // The outputs of a net are distinct pins: no search needed.
         w.reserve(j - i);

@@ -236,7 +236,7 @@ TEST(IobtPins, WritingOutputsAlone) {
   b.SetDigitalOutput(1, true);
   EXPECT_EQ(b.Outputs[0].Value, 5.0L);
   EXPECT_EQ(b.Outputs[1].Value, 0.0L);
-  EXPECT_EQ(b.Outputs[0].OwnValue, 0.0L);  // alone: own value untouched
+  EXPECT_EQ(b.Outputs[0].GetOwnValue(), 0.0L);  // alone: own value untouched
   b.SetAnalogOutput(1, 1.5L);
   EXPECT_EQ(b.Outputs[1].Value, -1.5L);
   // Level: an inverted output swaps exactly 0 and 5 and negates anything else.
@@ -278,7 +278,7 @@ TEST(IobtPins, WiredOrAndSum) {
   b.SetDigitalOutput(0, false);
   EXPECT_EQ(pa.Value, 5.0L);
   b.SetOutputLevel(0, 5.0L);  // inverted level: 0
-  EXPECT_EQ(pb.OwnValue, 0.0L);
+  EXPECT_EQ(pb.GetOwnValue(), 0.0L);
 }
 
 #ifdef NDEBUG

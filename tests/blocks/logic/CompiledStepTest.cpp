@@ -205,7 +205,7 @@ struct RandomBoard {
     std::vector<uint8_t> bytes;
     for (TIOBauteil* blk : all)
       for (auto& o : blk->Outputs) {
-        const Extended v = o.Value.Get(), own = o.OwnValue;
+        const Extended v = o.Value.Get(), own = o.GetOwnValue();
         bytes.insert(bytes.end(), (const uint8_t*)&v, (const uint8_t*)&v + 10);
         bytes.insert(bytes.end(), (const uint8_t*)&own, (const uint8_t*)&own + 10);
       }
