@@ -32,16 +32,19 @@ public:
   // Class name as registered; the key of the object in every stream.
   virtual std::string_view ClassName() const { return "TBauteil"; }
 
-  int X = 0, Y = 0;             // board units; for blocks the top-left corner of the body
+  // Fields are ordered so that the object has no holes and its small flags come last: the
+  // classes derived from it place their own small fields right behind them.
   TPlatine* Board = nullptr;    // owning board; for a macro its inner board
+  int X = 0, Y = 0;             // board units; for blocks the top-left corner of the body
+  int DataVersion = 0;          // record version of the class; first value of every record
+  int PinPitchUnit = 20;
+  int HelpContext = 0;
   uint8_t Selected = 0;
 
 protected:
   TItemKind itemKind_ = TItemKind::Other;  // set by the constructor of each kind
 
 public:
-  int DataVersion = 0;          // record version of the class; first value of every record
-  int PinPitchUnit = 20;
   uint8_t WantsTimerTick = 0;   // TimerTick every 50 ms while running
   uint8_t HasProperties = 0;    // the object has a properties dialog
   uint8_t ShowPinStates = 0;    // live pin/wire states (copied from the board at start)
@@ -49,8 +52,8 @@ public:
   uint8_t PinStatesDirty = 0;   // a pin stub of this block changed its live state
   uint8_t LiveStateDirty = 0;
   uint8_t Monochrome = 0;       // draw black on white (printing)
-  int HelpContext = 0;
-  void* TreeNode = nullptr;     // node in the object list dialog, owned by that dialog
+  // An object list dialog keeps its own map from objects to its nodes: a pointer here in every
+  // item (most of them wire segments and pin stubs) would cost more than the dialog's map.
 
   virtual void Paint(TCanvas& canvas);
   virtual void SetSelected(bool b);

@@ -95,6 +95,6 @@ public:
   }
 
 private:
-  uint8_t value_ = 0;
   TEvalEntry* entry_ = nullptr;
+  uint8_t value_ = 0;  // last, so that a block's small fields may follow it closely
 };

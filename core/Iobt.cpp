@@ -22,7 +22,7 @@ const TBlockClass TIOBauteil::Row{
 TIOBauteil::TIOBauteil() : TIOBauteil(Row, false) {}
 TIOBauteil::TIOBauteil(const TBlockClass& row) : TIOBauteil(row, true) {}
 
-TIOBauteil::TIOBauteil(const TBlockClass& row, bool ownRow) : class_(&row), ownRow_(ownRow) {
+TIOBauteil::TIOBauteil(const TBlockClass& row, bool ownRow) : ownRow_(ownRow), class_(&row) {
   itemKind_ = TItemKind::Block;
   ElementClassName.clear();
   SetElement(nullptr);

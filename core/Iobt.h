@@ -50,18 +50,30 @@ public:
 
   using TPinsEvent = std::function<void(TIOBauteil& sender)>;
 
-  // What every step reads comes first, so that it shares the cache lines of the object's start.
-  TSkipFlag SkipCalculate;         // the step skips this block
+  // What every step reads comes first, so that it shares the cache lines of the object's start;
+  // the small fields fill the room behind the base's flags and the skip flag.
   uint8_t Mirrored = 0;            // inputs on the right, outputs on the left
   uint8_t RuntimeEditable = 0;     // properties may be edited while running
+  [[no_unique_address]] TSkipFlag SkipCalculate;  // the step skips this block
+
+private:
+  bool ownRow_;
+  bool labelSet_ = false;
+
+public:
   int InputCount = 0, OutputCount = 0;
+  int Number = 0;                  // designator number; never saved
   std::vector<TBauteilPin> Inputs, Outputs;  // replaced as a whole when a count changes
   TFP_Element* Element = nullptr;  // set by SetElement
-  std::string Label;               // read it through GetLabel (it starts as the type name)
+
+private:
+  const TBlockClass* class_;
+
+public:
   TRect BodyRect;                  // computed by UpdateGeometry
+  std::string Label;               // read it through GetLabel (it starts as the type name)
   std::string ElementClassName;    // class of the front-panel element wanted, empty for none (20)
   std::string DesignatorPrefix;    // for example "ZBIN" (10)
-  int Number = 0;                  // designator number; never saved
   TPinsEvent OnPinsChanged;        // after a pin count really changed
   TPinsEvent OnPinsChanging;       // before every pin count change request
 
@@ -228,9 +240,4 @@ protected:
   static Extended TextSourceValue(const TBauteilPin& s);
   static void WiredOr(TBauteilPin& o, Extended level);
   static void WiredSum(TBauteilPin& o, Extended v);
-
-private:
-  const TBlockClass* class_;
-  bool ownRow_;
-  bool labelSet_ = false;
 };

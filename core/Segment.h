@@ -12,16 +12,19 @@ public:
   TSegment(int ax1, int ay1, int ax2, int ay2);
   std::string_view ClassName() const override { return "TSegment"; }
 
-  int x1 = 0, y1 = 0, x2 = 10, y2 = 10;
-  int NetNumber = 0;                // assigned at simulation start, 0 = not numbered
+  // The flags first: they fill the room behind the base's own flags.
   uint8_t DotAtEnd = 0;             // junction dot at (x2, y2)
   uint8_t DotAtStart = 0;           // junction dot at (x1, y1)
-  int DotRadius = 6;
-  TIOBauteil* OwnerBlock = nullptr; // pin stub: the block whose pin it marks; nil for a wire
   uint8_t IsInput = 0;              // pin stub of an input (1) or an output (0)
-  int PinIndex = 0;
-  TBauteilPin* DriverPin = nullptr; // output driving the net, cached at simulation start
   uint8_t LastHigh = 0;             // live level last shown
+  int x1 = 0, y1 = 0, x2 = 10, y2 = 10;
+  int NetNumber = 0;                // assigned at simulation start, 0 = not numbered
+  int PinIndex = 0;
+  // Position in the board's SegmentList while the simulation is prepared.
+  int SimIndex = -1;
+  TIOBauteil* OwnerBlock = nullptr; // pin stub: the block whose pin it marks; nil for a wire
+  TBauteilPin* DriverPin = nullptr; // output driving the net, cached at simulation start
+  static constexpr int DotRadius = 6;
 
   bool IsPinStub() const { return OwnerBlock != nullptr; }
   // The pin this stub marks, nil for a wire or a stale index.
@@ -42,7 +45,4 @@ public:
   bool ContainsInner(TPoint p) const;
   TPoint StartPoint() const { return TPoint{x1, y1}; }
   TPoint EndPoint() const { return TPoint{x2, y2}; }
-
-  // Position in the board's SegmentList while the simulation is prepared.
-  int SimIndex = -1;
 };
