@@ -12,9 +12,11 @@
 //
 //   bench_logic --steps N   only N steps of the 10,000-gate netlist (for profilers)
 //   bench_logic --memory N  resident memory of the N-gate netlist board: built, prepared, and the
-//                           peak while preparing (run once per N, a fresh process each)
+//                           peak while preparing (run once per N, a fresh process each); and the
+//                           bytes allocated and not freed (built, prepared)
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -173,6 +175,12 @@ long ResidentBytes() {
   }
   return resident * sysconf(_SC_PAGESIZE);
 }
+// Bytes the allocator has handed out and not taken back (what RSS holds besides freed memory the
+// allocator keeps for reuse).
+long AllocatedBytes() {
+  struct mallinfo2 m = mallinfo2();
+  return (long)(m.uordblks + m.hblkhd);
+}
 long PeakResidentBytes() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
@@ -183,15 +191,17 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--memory") == 0) {
     const int n = std::atoi(argv[2]);
     netlist::Netlist net = netlist::Generate(n);
-    const long base = ResidentBytes(), basePeak = PeakResidentBytes();
+    const long base = ResidentBytes(), basePeak = PeakResidentBytes(), baseAlloc = AllocatedBytes();
     TPlatine board;
     netlist::Build(board, net);
-    const long built = ResidentBytes();
+    const long built = ResidentBytes(), builtAlloc = AllocatedBytes();
     board.PrepareSimulation();
     board.SimStep();
-    const long prepared = ResidentBytes(), peak = PeakResidentBytes();
-    std::printf("gates %d built %ld prepared %ld peak %ld (bytes above the netlist; peak from %ld)\n",
-                n, built - base, prepared - base, peak - base, basePeak - base);
+    const long prepared = ResidentBytes(), peak = PeakResidentBytes(), preparedAlloc = AllocatedBytes();
+    std::printf("gates %d built %ld prepared %ld peak %ld (bytes above the netlist; peak from %ld); "
+                "allocated: built %ld prepared %ld\n",
+                n, built - base, prepared - base, peak - base, basePeak - base, builtAlloc - baseAlloc,
+                preparedAlloc - baseAlloc);
     return 0;
   }
   if (argc == 3 && std::strcmp(argv[1], "--steps") == 0) {

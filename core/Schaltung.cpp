@@ -225,10 +225,18 @@ void TPlatine::BuildSimLists() {
   TPlatine& root = Root();
   for (TBauteil* item : Items)
     if (TSegment* s = AsSegment(item)) s->NetNumber = 0;
-  EvalList.clear();
+  // The lists are kept while running: exactly as long as needed.
+  size_t blocks = 0, segments = 0;
+  for (TBauteil* item : Items) {
+    blocks += AsBlock(item) ? 1 : 0;
+    segments += AsSegment(item) ? 1 : 0;
+  }
+  EvalList = std::vector<TIOBauteil*>();
+  EvalList.reserve(blocks);
+  SegmentList = std::vector<TSegment*>();
+  SegmentList.reserve(segments);
   TickList.clear();
   MacroList.clear();
-  SegmentList.clear();
   size_t visited = 0;
   for (TBauteil* item : Items) {
     if (TIOBauteil* b = AsBlock(item)) {
@@ -642,6 +650,7 @@ void TPlatine::PrepareSimulation() {
     BuildWiredOutputs();
     root.flatEval_.clear();
     root.AppendFlat(root.flatEval_);
+    root.flatEval_.shrink_to_fit();
     root.CompileEntries();
     root.prepared_ = true;
     StartBlocks();
