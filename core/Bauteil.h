@@ -35,6 +35,7 @@ public:
   // Fields are ordered so that the object has no holes and its small flags come last: the
   // classes derived from it place their own small fields right behind them.
   TPlatine* Board = nullptr;    // owning board; for a macro its inner board
+  void* TreeNode = nullptr;     // node in the object list dialog, owned by that dialog
   int X = 0, Y = 0;             // board units; for blocks the top-left corner of the body
   int DataVersion = 0;          // record version of the class; first value of every record
   int PinPitchUnit = 20;
@@ -52,8 +53,6 @@ public:
   uint8_t PinStatesDirty = 0;   // a pin stub of this block changed its live state
   uint8_t LiveStateDirty = 0;
   uint8_t Monochrome = 0;       // draw black on white (printing)
-  // An object list dialog keeps its own map from objects to its nodes: a pointer here in every
-  // item (most of them wire segments and pin stubs) would cost more than the dialog's map.
 
   virtual void Paint(TCanvas& canvas);
   virtual void SetSelected(bool b);
