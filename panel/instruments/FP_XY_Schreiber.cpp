@@ -100,6 +100,8 @@ void TFPXY::ResetXYPlot() {
   Buckets.assign((size_t)std::max(0, n), ChartPoint{});
   SetColumns.assign((size_t)std::max(0, n), nullptr);
   for (int i = 0; i < n; ++i) Buckets[(size_t)i] = ChartPoint{ColumnToX(i), 0};
+  // Room for every column, so adding points never allocates.
+  if (!Chart.Curves.empty()) Chart.Curves[0]->Points.reserve((size_t)std::max(0, n));
   Chart.Raster.ClearAnnotations();
   RebuildCurve();
   Chart.SetZoomRange(XRangeLow, XRangeHigh, YRangeLow, YRangeHigh);
