@@ -248,10 +248,25 @@ void BoardView::mousePressEvent(QMouseEvent* event) {
   if (!editor_ || !isEnabled()) return;
   setFocus();
   lastPos_ = event->position().toPoint();
+  // The scroll area beyond the board: a right click zooms out by 1.4 and brings the clicked
+  // point to the middle.
+  if (event->button() == Qt::RightButton && OutsideBoard(lastPos_)) {
+    TPoint b = editor_->DeviceToBoard(Pt(lastPos_));
+    editor_->SetZoom(editor_->Zoom / 1.4);
+    editor_->CentreOn(b);
+    SyncScrollBars();
+    viewport()->update();
+    return;
+  }
   editor_->MouseDown(ButtonOf(event->button()), ShiftOf(event->modifiers()), Pt(lastPos_));
   SyncScrollBars();
   ApplyCursor();
   viewport()->update();
+}
+
+bool BoardView::OutsideBoard(QPoint viewPos) const {
+  int size = editor_->ControlSize();
+  return viewPos.x() + editor_->ScrollX >= size || viewPos.y() + editor_->ScrollY >= size;
 }
 
 bool BoardView::PointerMovable() {

@@ -19,6 +19,8 @@ class TBauteilPin;
 class BoardView : public QAbstractScrollArea, public BoardObserver {
   Q_OBJECT
 public:
+  // Whether a viewport point lies beyond the board's 20000 x 20000 units.
+  bool OutsideBoard(QPoint viewPos) const;
   static constexpr int kBoardUnits = 20000;
   static constexpr int kGridUnits = 20;
 

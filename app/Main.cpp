@@ -44,6 +44,8 @@
 #include "app/HeadlessProject.h"
 #include "app/MainTexts.h"
 #include "app/ToolIcons.h"
+#include "app/BoardPrint.h"
+#include "panel/framework/PreviewDlg.h"
 #include "app/IUpdater.h"
 #include "platform/DynLib.h"
 #include "platform/Shell.h"
@@ -336,6 +338,7 @@ TForm1::~TForm1() {
   SetPropDialogFactory(std::move(previousPropFactory_));
   if (SchalterDlg() == &SchalterDlgRunner()) SetSchalterDlg(previousSchalterDlg_);
   SetUserPrompt(std::move(previousUserPrompt_));
+  SetHelpFailureSink(std::move(previousHelpSink_));
   SetHexEditorRunner(std::move(previousHexEditor_));
   SetCorrectionDialogRunner(std::move(previousCorrectionDialog_));
   SetI2CDialogFactory(std::move(previousI2CFactory_));
@@ -390,7 +393,11 @@ void TForm1::CreateActions() {
   tb_Compile = make("tb_Compile");
   tb_Compile->setIcon(CompileIcon());
   connect(tb_Compile, &QAction::triggered, Compilieren, &QAction::trigger);
-  Drucken1 = later("Drucken1", QKeySequence("Ctrl+P"));
+  Drucken1 = make("Drucken1", QKeySequence("Ctrl+P"));
+  connect(Drucken1, &QAction::triggered, this, &TForm1::Drucken1Click);
+  ToolButton4 = make("ToolButton4");
+  ToolButton4->setIcon(PrintIcon());
+  connect(ToolButton4, &QAction::triggered, Drucken1, &QAction::trigger);
   Beenden1 = make("Beenden1");
   for (int i = 0; i < 4; ++i) {
     History[i] = make(("History" + std::to_string(i + 1)).c_str());
@@ -526,7 +533,12 @@ void TForm1::CreateActions() {
   FPAnzeigen = make("FPAnzeigen", QKeySequence(Qt::Key_F12));
   NeueFrontplatteerzeugen1 = make("NeueFrontplatteerzeugen1", QKeySequence("Ctrl+O"));
   Lschen3 = make("Lschen3");
-  Drucken2 = later("Drucken2");  // the printout comes with the print preview
+  // The front panel's printout through its preview, once the panel window offers one.
+  Drucken2 = make("Drucken2");
+  connect(Drucken2, &QAction::triggered, this, [this] {
+    if (auto* fp = qobject_cast<TFrontplatte*>(panelWindow_.data()); fp && fp->OnPrint)
+      fp->PrintBtnClick(true);
+  });
   Zwischenablage1 = make("Zwischenablage1");
   connect(Eigenschaften1, &QAction::triggered, this, [this] { panel_->SetupDialog(); });
   connect(FPAnzeigen, &QAction::triggered, this, &TForm1::ShowFrontPanel);
@@ -710,6 +722,7 @@ void TForm1::CreateMenus() {
   Bearbeiten1->addAction(Aufrumen1);
 
   Frontplatte1 = menu("Frontplatte1");
+  Frontplatte1->setToolTipsVisible(true);
   Frontplatte1->addActions({Eigenschaften1, FPAnzeigen});
   Frontplatte1->addSeparator();
   Frontplatte1->addActions({NeueFrontplatteerzeugen1, Lschen3});
@@ -725,6 +738,7 @@ void TForm1::CreateMenus() {
   });
 
   Konfiguration1 = menu("Konfiguration1");
+  Konfiguration1->setToolTipsVisible(true);
   Konfiguration1->addActions({Anwendung1, Hardware2});
 
   Fenster1 = menu("Fenster1");
@@ -744,7 +758,7 @@ void TForm1::CreateMenus() {
 void TForm1::CreateToolBars() {
   ToolBar1 = addToolBar("ToolBar1");
   ToolBar1->setObjectName("ToolBar1");
-  ToolBar1->addActions({ToolButton1, ToolButton2, ToolButton3});
+  ToolBar1->addActions({ToolButton1, ToolButton2, ToolButton3, ToolButton4});
   ToolBar1->addSeparator();
   ToolBar1->addActions({SB_Raster, tb_Frontplatte, HintBtn});
   ToolBar1->addSeparator();
@@ -803,6 +817,8 @@ void TForm1::CreateDialogs() {
   previousByteDlgView_ = SetByteDlgView(&TByteDlgView::Run);
   ProcessPendingMessages = [] { QCoreApplication::processEvents(); };
   // Message boxes of the blocks' dialogs (a value that cannot be taken, a question).
+  // Help that cannot be shown says why.
+  previousHelpSink_ = SetHelpFailureSink([this](const std::string& text) { ShowError(text); });
   previousUserPrompt_ = SetUserPrompt([this](const std::string& text, TUserPromptKind kind) {
     QString t = Qt1252(text);
     if (kind == TUserPromptKind::Question)
@@ -841,9 +857,21 @@ void TForm1::TranslateMainWindow() {
   tb_Frontplatte->setText(Qt1252(ByLanguage("Frontplatte: Eigenschaften...",
                                             "Front panel: properties...",
                                             "Panneau de contr\xF4le : propri\xE9t\xE9s...")));
+  // Commands of parts still missing say so in their hints (menus show their items' hints).
+  for (QAction* a : notYetBuilt_) {
+    QString hint = a->toolTip().isEmpty() || a->toolTip() == a->text() ? QString() : a->toolTip() + "\n";
+    a->setToolTip(hint + Qt1252(NotYetText()));
+    a->setStatusTip(Qt1252(NotYetText()));
+  }
   // Only French names the speeds in its own words.
   cbSpeed->setItemText(0, CurrentLanguage == 2 ? "Rapide" : "Fast");
   cbSpeed->setItemText(1, CurrentLanguage == 2 ? "Lente" : "Slow");
+}
+
+std::string TForm1::NotYetText() const {
+  return ByLanguage("Noch nicht verf\xFC" "gbar: dieser Teil des Programms fehlt noch.",
+                    "Not available yet: this part of the program is still missing.",
+                    "Pas encore disponible : cette partie du programme manque encore.");
 }
 
 void TForm1::UpdateRecentMenu() {
@@ -861,6 +889,10 @@ void TForm1::UpdateFileMenu() {
 }
 
 void TForm1::UpdateFrontPanelMenu() {
+  auto* fp = qobject_cast<TFrontplatte*>(panelWindow_.data());
+  bool printable = fp && fp->OnPrint;
+  Drucken2->setEnabled(printable && !SimRunning);
+  Drucken2->setToolTip(printable ? QString() : Qt1252(NotYetText()));
   bool rootShown = panel_->ShownDesign == panel_->RootDesign.get();
   NeueFrontplatteerzeugen1->setEnabled(rootShown);
   Eigenschaften1->setEnabled(rootShown);
@@ -880,8 +912,7 @@ void TForm1::ShowHelpIndex() {
     ShowHelpTopic(block->HelpContext);
     return;
   }
-  if (HtmlHelpAvailable())
-    CallHtmlHelp(paths::IncludeTrailingSeparator(ProgramDir) + "Quandrel40.CHM", 1, 0);
+  ShowHelpContents();
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
@@ -981,6 +1012,97 @@ void TForm1::FormShow() {
   panel_->ShownDesign->RefreshTransparency();
   if (AutoStart) StartByKey();
   if (Options.UpdateInfo) CheckUpdateAtStart();
+}
+
+void TForm1::Drucken1Click() {
+  if (SimRunning || !view_->Editor()) return;
+  TPlatine& b = *ActiveBoard;
+  BoardEditor& e = *view_->Editor();
+  e.SelectAll(false);
+  view_->viewport()->update();
+  TPrinterSeam* printer = Printer();
+  if (!printer) {
+    ShowError(ByLanguage("Es ist kein Drucker eingerichtet.", "No printer is set up.",
+                         "Aucune imprimante n'est install\xE9" "e."));
+    return;
+  }
+  printer->SetPrinterIndex(b.PrinterIndex < printer->PrinterCount() ? b.PrinterIndex : -1);
+  printer->SetOrientation(b.PrintOrientation);
+
+  TPreviewDlgModel m;
+  m.SetHeadline(b.PrintHeadline);
+  m.CommentLines = b.PrintLines;
+  m.Centre = b.PrintCentred;
+  m.Mono = b.PrintBlackWhite;
+  m.Background = b.PrintBackground;
+  m.ZoomPos = std::clamp(b.PrintSizePosition, 0, 200);
+  m.PictureOffset = b.PreviewOffset;
+  m.ShowBackground = false;
+  m.ShowInscription = false;
+  const int r = e.PixelsPer254();
+  const int size = e.ControlSize();
+  // All items, in board pixels.
+  TRect bounds{0, 0, 0, 0};
+  bool any = false;
+  for (TBauteil* item : b.Items) {
+    TRect ib = item->GetBounds();
+    bounds = any ? TRect{std::min(bounds.Left, ib.Left), std::min(bounds.Top, ib.Top),
+                         std::max(bounds.Right, ib.Right), std::max(bounds.Bottom, ib.Bottom)}
+                 : ib;
+    any = true;
+  }
+  auto px = [r](int u) { return (int)std::lround(u * (double)r / 254.0); };
+  TRect boundsPx{px(bounds.Left), px(bounds.Top), px(bounds.Right), px(bounds.Bottom)};
+  b.PrintScale = BoardPrintScale(m.ZoomPos);
+  m.OnZoomChange = [&] { b.PrintScale = BoardPrintScale(m.ZoomPos); };
+  m.OnBeschriftungChange = [&] {
+    b.PrintHeadline = m.Headline;
+    b.PrintLines = m.CommentLines;
+  };
+  m.OnPaint = [&](TCanvas& canvas, TSize box) {
+    canvas.Brush.Color = 0xFFFFFF;
+    canvas.Brush.Style = TBrushStyle::bsSolid;
+    canvas.FillRect(TRect{0, 0, box.cx, box.cy});
+    TBoardPrintPlacement place =
+        PreviewPlacement(box, size, b.PrintScale, m.Centre, boundsPx, m.PictureOffset);
+    b.PrintOffset = place.Offset;
+    PaintBoardPrint(canvas, b, r, place, m.Mono);
+  };
+  // Cancel keeps everything as it was, also what the dialog's callbacks stored meanwhile.
+  const TPoint keptOffset = b.PrintOffset;
+  const Extended keptScale = b.PrintScale;
+  const std::string keptHeadline = b.PrintHeadline;
+  const std::vector<std::string> keptLines = b.PrintLines;
+  int result = RunPreviewDlg(m);
+  if (result == kPreviewCancel) {
+    b.PrintOffset = keptOffset;
+    b.PrintScale = keptScale;
+    b.PrintHeadline = keptHeadline;
+    b.PrintLines = keptLines;
+  } else {
+    b.PrintOrientation = printer->Orientation();
+    b.PrinterIndex = printer->PrinterIndex();
+    b.PrintCentred = m.Centre;
+    b.PrintBlackWhite = m.Mono;
+    b.PrintBackground = m.Background;
+    b.PrintSizePosition = m.ZoomPos;
+    b.PrintHeadline = m.Headline;
+    b.PrintLines = m.CommentLines;
+    b.PreviewOffset = m.PictureOffset;
+    ProjectModified = true;
+  }
+  if (result == kPreviewPrint) {
+    printer->SetPrinterIndex(b.PrinterIndex < printer->PrinterCount() ? b.PrinterIndex : -1);
+    printer->SetOrientation(b.PrintOrientation);
+    bool ok = printer->PrintPage("Quandrel", [&](TCanvas& canvas, TSize page) {
+      PaintBoardPrint(canvas, b, r, PrinterPlacement(page, size, b.PrintScale, b.PrintOffset),
+                      b.PrintBlackWhite);
+    });
+    if (!ok)
+      ShowError(ByLanguage("Das Drucken ist fehlgeschlagen.", "Printing failed.",
+                           "L'impression a \xE9" "chou\xE9."));
+  }
+  view_->viewport()->update();
 }
 
 TSList* TForm1::PartsListWindow() {

@@ -111,6 +111,8 @@ public:
   bool ClosePending() const { return closeTimer_.isActive(); }
 
   // ---- commands ----
+  // Prints the active board through the print preview.
+  void Drucken1Click();
   // The parts list of the active board in its window (also when a check box there changes).
   void SB_SListClick();
   class TSList* PartsListWindow();
@@ -224,6 +226,8 @@ protected:
 
 private:
   void InstallQtTranslations();
+  // The hint of a command whose part of the program is still missing.
+  std::string NotYetText() const;
   class QTranslator* qtTranslator_ = nullptr;
   void CreateActions();
   void CreateMenus();
@@ -282,6 +286,7 @@ private:
   std::function<int(TPinPortDlg&)> previousPinDialog_;
   std::function<void(const std::string&, const std::string&)> previousDriverWarning_;
   std::function<void(const std::string&)> previousHardwareStatus_;
+  std::function<void(const std::string&)> previousHelpSink_;
   std::function<int(TByte_Dlg&)> previousByteDlgView_;
   std::function<std::unique_ptr<TPropDialog>()> previousPropFactory_;
   // Menu items whose commands come with later parts of the program: shown, never enabled.
@@ -305,6 +310,7 @@ private:
   class TSList* sList_ = nullptr;
   class TInfoDlg* splash_ = nullptr;
   QAction* ToolButton17 = nullptr;
+  QAction* ToolButton4 = nullptr;
   QAction *naechstes1 = nullptr, *Makrofensterschliessen1 = nullptr;
   QAction* Forum = nullptr;
   QAction *Index = nullptr, *UntersttzeHardware1 = nullptr, *InternetUpdate1 = nullptr,

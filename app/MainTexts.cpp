@@ -121,6 +121,7 @@ const TMainWindowText kTexts[] = {
     {"SB_Front", K::Hint, "Frontplatte anzeigen (F12)", "Show front panel (F12)",
      "Afficher le panneau de contr\xF4le (F12)"},
     {"ToolButton17", K::Hint, "St\xFC" "ckliste", "Components list", "Liste de composants"},
+    {"ToolButton4", K::Hint, "Drucken", "Print", "Imprimer"},
     {"tb_Compile", K::Hint, "Compilieren...", "Compile...", "Compiler..."},
     {"HintBtn", K::Hint, "Bauteilhinweise anzeigen", "Show component hints",
      "Afficher les commentaires des composants"},

@@ -10,6 +10,7 @@
 #include "platform/Process.h"
 #include "services/DecimalText.h"
 #include "services/Formats.h"
+#include "services/Translate.h"
 
 namespace {
 
@@ -185,7 +186,8 @@ std::string FindProgramSettingsFile(std::string_view relative) {
 void LoadHelpBinding() {
   // Help files are compiled HTML help; a viewer program on the PATH takes the place of the
   // system's help library. It opens the file; jumping to a topic number is up to the viewer.
-  for (const char* viewer : {"kchmviewer", "xchm"}) {
+  // The desktop's own choice comes last: it opens the file at its start page.
+  for (const char* viewer : {"kchmviewer", "xchm", "xdg-open"}) {
     std::string exe = process::FindOnPath(viewer);
     if (exe.empty()) continue;
     SetHelpHandler([exe](const std::string& file, int command, intptr_t data) -> intptr_t {
@@ -218,10 +220,43 @@ intptr_t CallHtmlHelp(const std::string& file, int command, intptr_t data) {
   return h ? h(file, command, data) : 0;
 }
 
-void ShowHelpTopic(int context) {
-  if (!HtmlHelpAvailable()) return;
-  CallHtmlHelp(paths::IncludeTrailingSeparator(ProgramDir) + "Quandrel40.CHM", HH_HELP_CONTEXT, context);
+namespace {
+
+THelpFailureSink& HelpFailureSink() {
+  static THelpFailureSink sink;
+  return sink;
 }
+
+void OpenHelp(int command, intptr_t data) {
+  const std::string file = paths::IncludeTrailingSeparator(ProgramDir) + "Quandrel40.CHM";
+  THelpFailureSink& sink = HelpFailureSink();
+  if (!HtmlHelpAvailable()) {
+    if (sink)
+      sink(ByLanguage("Es ist kein Programm zum Anzeigen der Hilfe installiert (kchmviewer, xchm oder xdg-open).",
+                      "No program to show the help is installed (kchmviewer, xchm or xdg-open).",
+                      "Aucun programme pour afficher l'aide n'est install\xE9 (kchmviewer, xchm ou xdg-open)."));
+    return;
+  }
+  if (CallHtmlHelp(file, command, data) != 0 || !sink) return;
+  if (!paths::FileExists(file))
+    sink(ByLanguage("Die Hilfedatei ist nicht vorhanden: ", "The help file does not exist: ",
+                    "Le fichier d'aide n'existe pas : ") + file);
+  else
+    sink(ByLanguage("Die Hilfe konnte nicht ge\xF6" "ffnet werden: ", "The help could not be opened: ",
+                    "L'aide n'a pas pu \xEAtre ouverte : ") + file);
+}
+
+}  // namespace
+
+THelpFailureSink SetHelpFailureSink(THelpFailureSink sink) {
+  THelpFailureSink previous = std::move(HelpFailureSink());
+  HelpFailureSink() = std::move(sink);
+  return previous;
+}
+
+void ShowHelpTopic(int context) { OpenHelp(HH_HELP_CONTEXT, context); }
+
+void ShowHelpContents() { OpenHelp(HH_DISPLAY_TOC, 0); }
 
 // ---- byte notation ----
 

@@ -53,8 +53,16 @@ void SetHelpHandler(THelpHandler handler);
 void FreeHelpBinding();
 bool HtmlHelpAvailable();
 intptr_t CallHtmlHelp(const std::string& file, int command, intptr_t data);
-// Opens ProgramDir + "Quandrel40.CHM" at the topic of `context`; nothing when help is unavailable.
+// Opens ProgramDir + "Quandrel40.CHM" at the topic of `context` (the viewer decides whether it
+// can jump there, else it shows the start page). Without a viewer, without the help file or when
+// the viewer could not be started, the failure sink (when installed) gets the reason.
 void ShowHelpTopic(int context);
+// The help file at its start page (its contents), with the same failure reports.
+inline constexpr int HH_DISPLAY_TOC = 1;
+void ShowHelpContents();
+// Where help failures go (the main window's message box); empty: nowhere. Returns the previous.
+using THelpFailureSink = std::function<void(const std::string& message)>;
+THelpFailureSink SetHelpFailureSink(THelpFailureSink sink);
 
 // ---- byte notation ----
 // Up to 255 bytes and a terminating zero.

@@ -30,6 +30,9 @@ public:
   TPoint PictureOffset{0, 0};
   bool Dragging = false;
   TPoint LastMouse{0, 0};
+  // Owners without a background or an inscription hide those controls.
+  bool ShowBackground = true;
+  bool ShowInscription = true;
 
   // ---- events ----
   // Draw the print-out into the paint box: `box` is its size in pixels.

@@ -14,6 +14,9 @@
 #include "QtTestApp.h"
 #include "app/Main.h"
 #include "app/RecentFiles.h"
+#include "app/BoardView.h"
+#include "core/BoardEditor.h"
+#include <fstream>
 #include "app/IUpdater.h"
 #include "app/InfoDlg.h"
 #include "app/SList.h"
@@ -174,7 +177,7 @@ TEST_F(MainWindowTest, StartAndStopSwitchTheRunState) {
   EXPECT_FALSE(f.FrontPanel().RunMode);
   EXPECT_TRUE(Menu("Datei1")->menuAction()->isEnabled());
   EXPECT_TRUE(Act("Raster")->isEnabled());
-  EXPECT_FALSE(Act("Drucken1")->isEnabled());  // printing comes later
+  EXPECT_TRUE(Act("Drucken1")->isEnabled());
   // Escape while editing does nothing.
   f.StopByKey();
   EXPECT_FALSE(SimRunning);
@@ -558,6 +561,46 @@ TEST_F(MainWindowTest, HelpShowsTheSelectedBlocksTopicElseTheContents) {
   EXPECT_EQ(calls[0], (std::pair<int, intptr_t>{1, 0}));
   EXPECT_EQ(calls[1], (std::pair<int, intptr_t>{HH_HELP_CONTEXT, 1234}));
   EXPECT_EQ(file, dir.File("Quandrel40.CHM"));
+
+  // Help that cannot be shown says why: no viewer; a viewer but no help file; a viewer that
+  // fails on an existing file.
+  prompt.Errors.clear();
+  gate->SetSelected(false);
+  Act("Index")->trigger();
+  SetHelpHandler([](const std::string&, int, intptr_t) -> intptr_t { return 0; });
+  Act("Index")->trigger();
+  std::ofstream(dir.File("Quandrel40.CHM")) << "ITSF";
+  Act("Index")->trigger();
+  SetHelpHandler({});
+  ASSERT_EQ(prompt.Errors.size(), 3u);
+  EXPECT_NE(prompt.Errors[0].find("kein Programm zum Anzeigen der Hilfe"), std::string::npos) << prompt.Errors[0];
+  EXPECT_NE(prompt.Errors[1].find("Die Hilfedatei ist nicht vorhanden"), std::string::npos) << prompt.Errors[1];
+  EXPECT_NE(prompt.Errors[2].find("Die Hilfe konnte nicht ge\xF6" "ffnet werden"), std::string::npos) << prompt.Errors[2];
+}
+
+TEST_F(MainWindowTest, ARightClickBesideTheBoardZoomsOutAndCommandsStillMissingSaySo) {
+  TForm1& f = Make();
+  f.FormShow();
+  f.resize(1600, 1100);
+  f.show();
+  QCoreApplication::processEvents();
+  BoardView& view = f.View();
+  // Wider than the board at this zoom, so that the area beside it shows.
+  view.setFixedSize(1300, 900);
+  QCoreApplication::processEvents();
+  view.SetZoom(0.7);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(view.OutsideBoard(QPoint(view.viewport()->width() - 3, 5)))
+      << view.viewport()->width() << " " << view.Editor()->ControlSize();
+  QTest::mouseClick(view.viewport(), Qt::RightButton, {}, QPoint(view.viewport()->width() - 3, 5));
+  EXPECT_LT(view.Editor()->Zoom, 0.7);
+  // Inside the board a right click stays the editor's.
+  view.SetZoom(5);
+  EXPECT_FALSE(view.OutsideBoard(QPoint(5, 5)));
+  // The hardware dialog's command stays off and its hint says why.
+  EXPECT_FALSE(Act("Hardware2")->isEnabled());
+  EXPECT_NE(Text(Act("Hardware2")->toolTip()).find("Noch nicht verf\xFC" "gbar"), std::string::npos);
+  EXPECT_NE(Text(Act("tb_ConfigHW")->toolTip()).find("Noch nicht verf\xFC" "gbar"), std::string::npos);
 }
 
 TEST_F(MainWindowTest, PinHintShowsTextOfStringPinsAndNumbersOfOthers) {

@@ -116,6 +116,8 @@ TPreviewDlg::TPreviewDlg(TPreviewDlgModel& model, QWidget* parent) : QDialog(par
   side->addWidget(CB_SW);
   side->addWidget(CB_Mitte);
   side->addWidget(cb_Hintergrund);
+  cb_Hintergrund->setVisible(model_.ShowBackground);
+  textBtn->setVisible(model_.ShowInscription);
   auto* cancel = new QPushButton(Q(t.Cancel));
   auto* ok = new QPushButton(Q(t.Ok));
   auto* print = new QPushButton(Q(t.Print));
