@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "platform/Paths.h"
+#include "platform/SerialPort.h"
 #include "services/Globals.h"
 #include "services/Helpers.h"
 
@@ -92,6 +93,13 @@ void TMainSettings::Write(TIniFile& ini) const {
   ini.WriteInteger("HAUPTFENSTER", "H", Main.H);
   ini.WriteString("DIRECTORIES", "MACROS", Macros);
   ini.WriteString("DIRECTORIES", "PROJECTS", Projects);
+}
+
+void ApplyComPortSettings(const TIniFile& ini) {
+  for (int n = 1; n <= 31; ++n) {
+    std::string path = ini.ReadString(kSerialSection, "COM" + std::to_string(n), "");
+    serial::SetComPathOverride(n, path);
+  }
 }
 
 bool ReadFastMode(const TIniFile& ini) { return ini.ReadBool("Speed", "Fast", true); }

@@ -63,6 +63,12 @@ struct TMainSettings {
 // folder.
 std::string DefaultMacroFolder(const std::string& programDir);
 
+// QUANDREL.INI section SERIAL: keys "COM1" .. "COM31" name the device a COM number opens
+// (for example COM1=/dev/ttyUSB0), in place of the devices found on the machine.
+inline constexpr const char* kSerialSection = "SERIAL";
+// Applies the section's keys (a missing or empty key keeps the device found for that number).
+void ApplyComPortSettings(const TIniFile& ini);
+
 // SPEED.INI: Speed / Fast, default true.
 bool ReadFastMode(const TIniFile& ini);
 void WriteFastMode(TIniFile& ini, bool fast);

@@ -162,6 +162,7 @@ TForm1::TForm1(const TStartup& startup, AppPrompt* prompt)
   }
   HardwareLinks = OpenProgramSettings(kHardwareLinksFile);
   Settings = OpenProgramSettings(kMainSettingsFile);
+  ApplyComPortSettings(*Settings);
 
   RegisterAllClasses();
   RegisterControlViews();

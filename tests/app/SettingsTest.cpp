@@ -8,6 +8,7 @@
 #include "app/AppSettings.h"
 #include "app/AppStart.h"
 #include "app/DriverLibraries.h"
+#include "platform/SerialPort.h"
 #include "services/Globals.h"
 
 namespace {
@@ -184,4 +185,16 @@ TEST(DriverLibraries, UnloadsInTheFixedOrderAndHidOnlyAfterSetup) {
   RegisterHidEntryPoints([] { return true; }, [&] { return hidAsked = true; }, [] {});
   EXPECT_TRUE(LoadHidEntryPoints());
   EXPECT_TRUE(hidAsked);
+}
+
+TEST(SerialSettings, ComNumbersOpenTheDevicesTheSettingsName) {
+  TempDir dir;
+  TIniFile ini(dir.File("QUANDREL.INI"));
+  std::string found4 = serial::ComDevicePath(4);
+  ini.WriteString(kSerialSection, "COM3", "/dev/ttyUSB9");
+  ini.WriteString(kSerialSection, "COM4", "");
+  ApplyComPortSettings(ini);
+  EXPECT_EQ(serial::ComDevicePath(3), "/dev/ttyUSB9");
+  EXPECT_EQ(serial::ComDevicePath(4), found4);  // empty: the device found stays
+  serial::ClearComPathOverrides();
 }
