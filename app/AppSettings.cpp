@@ -98,7 +98,7 @@ void TMainSettings::Write(TIniFile& ini) const {
 void ApplyComPortSettings(const TIniFile& ini) {
   for (int n = 1; n <= 31; ++n) {
     std::string path = ini.ReadString(kSerialSection, "COM" + std::to_string(n), "");
-    serial::SetComPathOverride(n, path);
+    if (!path.empty()) serial::SetComPathOverride(n, path);
   }
 }
 

@@ -66,7 +66,7 @@ std::string DefaultMacroFolder(const std::string& programDir);
 // QUANDREL.INI section SERIAL: keys "COM1" .. "COM31" name the device a COM number opens
 // (for example COM1=/dev/ttyUSB0), in place of the devices found on the machine.
 inline constexpr const char* kSerialSection = "SERIAL";
-// Applies the section's keys (a missing or empty key keeps the device found for that number).
+// Applies the section's keys; a missing or empty key leaves that number as it is.
 void ApplyComPortSettings(const TIniFile& ini);
 
 // SPEED.INI: Speed / Fast, default true.
