@@ -20,13 +20,7 @@ TAuswahlliste::TAuswahlliste() {
   SetHintergrundFarbe(0);
   SetHint(ByLanguage("Auswahlliste", "Selection", "S\xE9lection"));
   TabStop = true;
-  for (int i = 0; i < 10; ++i) {
-    auto h = std::make_unique<THotkey>();
-    h->OnKeyDown = [this](THotkey* k) { HotkeyPressed(k); };
-    Hotkeys.push_back(std::move(h));
-  }
-  HotkeyActions = std::make_unique<std::vector<std::string>>(
-      std::vector<std::string>{" ---", "= MIN", "= MAX", "= RST", "= INC", "= DEC"});
+  MakeHotkeys(10, {" ---", "= MIN", "= MAX", "= RST", "= INC", "= DEC"}, [this](THotkey* k) { HotkeyPressed(k); });
   SetBounds(Left(), Top(), 96, 21);
 }
 
@@ -51,18 +45,7 @@ void TAuswahlliste::ApplyWebSubmit(const std::string& text) {
 }
 
 void TAuswahlliste::HotkeyPressed(THotkey* hotkey) {
-  int n = (int)Items.size();
-  switch (hotkey->Action) {
-    case 1: SelectIndex(0); break;
-    case 2: SelectIndex(n - 1); break;
-    case 3: SelectIndex(PresetIndex); break;
-    // Past the last item the selection stays on it.
-    case 4: SelectIndex(std::min(index_ + 1, n - 1)); break;
-    case 5:
-      if (index_ > 0) SelectIndex(index_ - 1);
-      break;
-    default: break;
-  }
+  SelectIndex(ListHotkeyIndex(hotkey->Action, index_, (int)Items.size(), PresetIndex));
 }
 
 void TAuswahlliste::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
@@ -188,17 +171,8 @@ void TAuswahlliste::RecordFields(TRecordFields& f) {
 // ---- web ----
 
 void TAuswahlliste::WriteHtmlPage(THtmlLines& lines) {
-  WriteHtmlTitleRow(*this, lines);
-  lines.push_back("</BR>");
-  lines.push_back("<form style=\"display:inline;\" action=\"" + WebLinkPrefix + "/Submit\"> ");
-  lines.push_back("<select style=\"width:" + std::to_string(InnerRect().Width()) + "px; color:" +
-                  ColorToHtml(ZeichenFarbe) + ";BACKGROUND-COLOR:" + ColorToHtml(HintergrundFarbe) + " \" name=\"" +
-                  FormFieldName(*this) + "\" Value=" + Text() + ">");
-  for (size_t i = 0; i < Items.size(); ++i)
-    lines.push_back("<option VALUE=\"" + std::to_string(i) + ((int)i == index_ ? "\"selected>" : "\">") + Items[i]);
-  lines.push_back("</select>");
-  lines.push_back("<input type=\"submit\" value=\"" + Translate("Absenden") + "\">");
-  lines.push_back("</form>");
+  WriteHtmlListForm(*this, lines, "<form style=\"display:inline;\" action=\"" + WebLinkPrefix + "/Submit\"> ",
+                    InnerRect().Width(), ZeichenFarbe, "\" Value=" + Text() + ">", Items, index_);
 }
 
 void TAuswahlliste::WriteHtmlExtra(THtmlLines& lines) {

@@ -21,13 +21,7 @@ THexInput::THexInput() {
   SetHintergrundFarbe(0);
   SetHint(ByLanguage("Einsteller (HEX)", "HEX selector", "S\xE9lecteur HEX"));
   TabStop = true;
-  for (int i = 0; i < 10; ++i) {
-    auto h = std::make_unique<THotkey>();
-    h->OnKeyDown = [this](THotkey* k) { HotkeyPressed(k); };
-    Hotkeys.push_back(std::move(h));
-  }
-  HotkeyActions = std::make_unique<std::vector<std::string>>(
-      std::vector<std::string>{" ---", "= MIN", "= MAX", "= RST", "= INC", "= DEC"});
+  MakeHotkeys(10, {" ---", "= MIN", "= MAX", "= RST", "= INC", "= DEC"}, [this](THotkey* k) { HotkeyPressed(k); });
   SetBounds(Left(), Top(), 27, 41);
 }
 

@@ -28,14 +28,8 @@ TFPJoystick::TFPJoystick() {
   SetHintergrundFarbe(0);
   SetHint("Joystick");
   TabStop = true;
-  for (int i = 0; i < 10; ++i) {
-    auto h = std::make_unique<THotkey>();
-    h->OnKeyDown = [this](THotkey* k) { StickKeyDown(k); };
-    h->OnKeyUp = [this](THotkey* k) { StickKeyUp(k); };
-    Hotkeys.push_back(std::move(h));
-  }
-  HotkeyActions = std::make_unique<std::vector<std::string>>(std::vector<std::string>{
-      " ---", "= NUL", "= RST", "= N", "= NW", "= W", "= SW", "= S", "= SE", "= E", "= NE"});
+  MakeHotkeys(10, {" ---", "= NUL", "= RST", "= N", "= NW", "= W", "= SW", "= S", "= SE", "= E", "= NE"},
+              [this](THotkey* k) { StickKeyDown(k); }, [this](THotkey* k) { StickKeyUp(k); });
   SetBounds(Left(), Top(), 96, 96);
 }
 

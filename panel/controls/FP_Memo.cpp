@@ -7,21 +7,11 @@
 #include "services/Props.h"
 #include "services/Translate.h"
 
-namespace {
-void AddClearHotkeys(TFP_Element& e, std::function<void(THotkey*)> pressed) {
-  for (int i = 0; i < 5; ++i) {
-    auto h = std::make_unique<THotkey>();
-    h->OnKeyDown = pressed;
-    e.Hotkeys.push_back(std::move(h));
-  }
-  e.HotkeyActions = std::make_unique<std::vector<std::string>>(std::vector<std::string>{" ---", "= CLR"});
-}
-}  // namespace
 
 // ---- memo ----
 
 TMemoElement::TMemoElement() {
-  AddClearHotkeys(*this, [this](THotkey* k) {
+  MakeHotkeys(5, {" ---", "= CLR"}, [this](THotkey* k) {
     if (k->Action == 1) ClearLines();
   });
 }

@@ -11,12 +11,7 @@ TNumEingabe::TNumEingabe() {
   SetBorderWidth(0);
   SetHintergrundFarbe(0);
   SetHint(ByLanguage("Numerische Eingabe", "Numeric input", "Entr\xE9" "e num\xE9rique"));
-  for (int i = 0; i < 5; ++i) {
-    auto h = std::make_unique<THotkey>();
-    h->OnKeyDown = [this](THotkey* k) { HotkeyPressed(k); };
-    Hotkeys.push_back(std::move(h));
-  }
-  HotkeyActions = std::make_unique<std::vector<std::string>>(std::vector<std::string>{" ---", "= NUL", "= RST"});
+  MakeHotkeys(5, {" ---", "= NUL", "= RST"}, [this](THotkey* k) { HotkeyPressed(k); });
   SetBounds(Left(), Top(), 96, 21);
   ShowValue();
   ShowAccepted();

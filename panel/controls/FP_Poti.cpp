@@ -31,13 +31,7 @@ TPoti::TPoti() {
   SetCursor(crHandPoint);
   SetHint(ByLanguage("Potentiometer", "Potentiometer", "Potentiom\xE8tre"));
   TabStop = true;
-  for (int i = 0; i < 10; ++i) {
-    auto h = std::make_unique<THotkey>();
-    h->OnKeyDown = [this](THotkey* k) { HotkeyPressed(k); };
-    Hotkeys.push_back(std::move(h));
-  }
-  HotkeyActions = std::make_unique<std::vector<std::string>>(
-      std::vector<std::string>{" ---", "= MIN", "= MAX", "= CTR", "= RST", "= INC", "= DEC"});
+  MakeHotkeys(10, {" ---", "= MIN", "= MAX", "= CTR", "= RST", "= INC", "= DEC"}, [this](THotkey* k) { HotkeyPressed(k); });
   UpdateValue();
 }
 

@@ -24,15 +24,10 @@ TFPRaendel::TFPRaendel() {
   SetHint(ByLanguage("Einstellrad", "Thumbwheel", "Molette"));
   TabStop = true;
   SetCursor(crHandPoint);
-  for (int i = 0; i < 10; ++i) {
-    auto h = std::make_unique<THotkey>();
-    h->OnKeyDown = [this](THotkey* k) {
-      if (k->Action == 1) StepUp();
-      if (k->Action == 2) StepDown();
-    };
-    Hotkeys.push_back(std::move(h));
-  }
-  HotkeyActions = std::make_unique<std::vector<std::string>>(std::vector<std::string>{" ---", "= INC", "= DEC"});
+  MakeHotkeys(10, {" ---", "= INC", "= DEC"}, [this](THotkey* k) {
+    if (k->Action == 1) StepUp();
+    if (k->Action == 2) StepDown();
+  });
   SetBounds(Left(), Top(), 16, 32);
 }
 

@@ -33,17 +33,22 @@ bool ParseIndexText(const std::string& text, int& out) {
   return true;
 }
 
+int ListHotkeyIndex(int action, int index, int count, int preset) {
+  switch (action) {
+    case 1: return 0;
+    case 2: return count - 1;
+    case 3: return preset;
+    case 4: return std::min(index + 1, count - 1);
+    case 5: return index > 0 ? index - 1 : index;
+    default: return index;
+  }
+}
+
 TSetliste::TSetliste() {
   SetHintergrundFarbe(0);
   SetHint(ByLanguage("Setliste", "Setlist", "Liste de r\xE9glages"));
   TabStop = true;
-  for (int i = 0; i < 10; ++i) {
-    auto h = std::make_unique<THotkey>();
-    h->OnKeyDown = [this](THotkey* k) { HotkeyPressed(k); };
-    Hotkeys.push_back(std::move(h));
-  }
-  HotkeyActions = std::make_unique<std::vector<std::string>>(
-      std::vector<std::string>{" ---", "= MIN", "= MAX", "= RST", "= INC", "= DEC"});
+  MakeHotkeys(10, {" ---", "= MIN", "= MAX", "= RST", "= INC", "= DEC"}, [this](THotkey* k) { HotkeyPressed(k); });
   SetBounds(Left(), Top(), 96, 128);
 }
 
@@ -112,17 +117,9 @@ void TSetliste::ApplyWebSubmit(const std::string& text) {
 }
 
 void TSetliste::HotkeyPressed(THotkey* hotkey) {
-  int n = (int)items_.size();
-  switch (hotkey->Action) {
-    case 1: SelectIndex(0); break;
-    case 2: SelectIndex(n - 1); break;
-    case 3: SelectIndex(PresetIndex); break;
-    case 4: SelectIndex(std::min(index_ + 1, n - 1)); break;
-    case 5:
-      if (index_ > 0) SelectIndex(index_ - 1);
-      break;
-    default: break;
-  }
+  int index = ListHotkeyIndex(hotkey->Action, index_, (int)items_.size(), PresetIndex);
+  if (index != index_) SelectIndex(index);
+  // Every action loads the selected file, also none.
   ApplySelectedFile();
 }
 
@@ -226,20 +223,23 @@ void TSetliste::RecordFields(TRecordFields& f) {
 
 // ---- web ----
 
-void TSetliste::WriteHtmlPage(THtmlLines& lines) {
-  WriteHtmlTitleRow(*this, lines);
+void WriteHtmlListForm(TFP_Element& e, THtmlLines& lines, const std::string& formLine, int width, TColor font,
+                       const std::string& tagEnd, const std::vector<std::string>& items, int index) {
+  WriteHtmlTitleRow(e, lines);
   lines.push_back("</BR>");
-  lines.push_back("<form style=\"display:inline;\" action=\"" + WebLinkPrefix + "/Submit\">");
-  int width = (int)RoundHalfEven(1.5L * InnerRect().Width());
-  lines.push_back("<select style=\"width:" + std::to_string(width) + "px; color:" + ColorToHtml(ListFontColor) +
-                  ";BACKGROUND-COLOR:" + ColorToHtml(HintergrundFarbe) + " \" name=\"" + FormFieldName(*this) +
-                  "\">");
-  for (size_t i = 0; i < items_.size(); ++i)
-    lines.push_back("<option VALUE=\"" + std::to_string(i) + ((int)i == index_ ? "\"selected>" : "\">") +
-                    items_[i]);
+  lines.push_back(formLine);
+  lines.push_back("<select style=\"width:" + std::to_string(width) + "px; color:" + ColorToHtml(font) +
+                  ";BACKGROUND-COLOR:" + ColorToHtml(e.HintergrundFarbe) + " \" name=\"" + FormFieldName(e) + tagEnd);
+  for (size_t i = 0; i < items.size(); ++i)
+    lines.push_back("<option VALUE=\"" + std::to_string(i) + ((int)i == index ? "\"selected>" : "\">") + items[i]);
   lines.push_back("</select>");
   lines.push_back("<input type=\"submit\" value=\"" + Translate("Absenden") + "\">");
   lines.push_back("</form>");
+}
+
+void TSetliste::WriteHtmlPage(THtmlLines& lines) {
+  WriteHtmlListForm(*this, lines, "<form style=\"display:inline;\" action=\"" + WebLinkPrefix + "/Submit\">",
+                    (int)RoundHalfEven(1.5L * InnerRect().Width()), ListFontColor, "\">", items_, index_);
 }
 
 void TSetliste::WriteHtmlExtra(THtmlLines& lines) {

@@ -44,13 +44,8 @@ TSlider::TSlider() {
   TabStop = true;
   SetCursor(crHandPoint);
   SetHint(ByLanguage("Einsteller", "Adjustor", "Ajusteur"));
-  for (int i = 0; i < 10; ++i) {
-    auto h = std::make_unique<THotkey>();
-    h->OnKeyDown = [this](THotkey* k) { HotkeyPressed(k); };
-    Hotkeys.push_back(std::move(h));
-  }
-  HotkeyActions = std::make_unique<std::vector<std::string>>(
-      std::vector<std::string>{" ---", "= MIN", "= MAX", "= CTR", "= RST", "= INC", "= DEC"});
+  MakeHotkeys(10, {" ---", "= MIN", "= MAX", "= CTR", "= RST", "= INC", "= DEC"},
+              [this](THotkey* k) { HotkeyPressed(k); });
   SetBounds(Left(), Top(), 32, 160);
   ApplyPreset();
   SetStellung(minPos_);

@@ -10,12 +10,7 @@ TFP_Str_Edit::TFP_Str_Edit() {
   SetBorderWidth(0);
   SetHintergrundFarbe(0);
   SetHint(ByLanguage("Texteingabe", "Text input", "Entr\xE9" "e texte"));
-  for (int i = 0; i < 5; ++i) {
-    auto h = std::make_unique<THotkey>();
-    h->OnKeyDown = [this](THotkey* k) { HotkeyPressed(k); };
-    Hotkeys.push_back(std::move(h));
-  }
-  HotkeyActions = std::make_unique<std::vector<std::string>>(std::vector<std::string>{" ---", "= CLR", "= RST"});
+  MakeHotkeys(5, {" ---", "= CLR", "= RST"}, [this](THotkey* k) { HotkeyPressed(k); });
   SetBounds(Left(), Top(), 160, 21);
   ShowAccepted();
 }

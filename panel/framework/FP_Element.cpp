@@ -577,6 +577,17 @@ void TFP_Element::DblClick() {
   }
 }
 
+void TFP_Element::MakeHotkeys(int count, std::vector<std::string> actions, THotkey::TNotifyEvent onDown,
+                              THotkey::TNotifyEvent onUp) {
+  for (int i = 0; i < count; ++i) {
+    auto h = std::make_unique<THotkey>();
+    h->OnKeyDown = onDown;
+    h->OnKeyUp = onUp;
+    Hotkeys.push_back(std::move(h));
+  }
+  HotkeyActions = std::make_unique<std::vector<std::string>>(std::move(actions));
+}
+
 void TFP_Element::AddHotkeyRows(TPropSheet& sheet) {
   for (size_t i = 0; i < Hotkeys.size(); ++i)
     sheet.AddHotkeyProp(Translate("Hotkey") + " " + std::to_string(i + 1), *Hotkeys[i],

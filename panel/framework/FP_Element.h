@@ -385,6 +385,9 @@ public:
   std::string SettingsSection(const std::string& prefix) const { return prefix + "." + ElementName; }
 
   // ---- helpers for element classes ----
+  // `count` hotkeys that call `onDown` (and `onUp`), offering the action names `actions`.
+  void MakeHotkeys(int count, std::vector<std::string> actions, THotkey::TNotifyEvent onDown,
+                   THotkey::TNotifyEvent onUp = {});
   // One row per hotkey, captioned Translate("Hotkey") + " " + number, with HotkeyActions.
   void AddHotkeyRows(TPropSheet& sheet);
   // "Zur Laufzeit einstellbar" bound to RuntimeEditable, when userEdit is set.
