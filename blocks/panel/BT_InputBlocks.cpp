@@ -183,22 +183,48 @@ void TBTHexInput::Calculate() {
   driven_ = v;
 }
 
+char TBTHexInput::SymbolGlyph() const {
+  THexInput* h = Selector();
+  return ShowStateMarkers && h ? h->ShownDigit : 'F';
+}
+
+void TBTHexInput::PaintGlyph(TCanvas& canvas) {
+  const TRect& b = BodyRect;
+  int cx = b.Left + b.Width() / 2;
+  canvas.Font = TFont{};
+  TSize hex = canvas.TextExtent("HEX");
+  drawn_ = SymbolGlyph();
+  std::string glyph(1, drawn_);
+  TSize ext = canvas.TextExtent(glyph);
+  int y = b.Top + 8 + hex.cy;
+  // The cell is cleared first so that a narrower digit leaves nothing of the last one.
+  canvas.Brush = TBrush{CreateBodyBrush().Color, TBrushStyle::bsSolid};
+  TSize wide = canvas.TextExtent("W");
+  canvas.FillRect(TRect{cx - wide.cx / 2 - 1, y, cx + wide.cx / 2 + 1, y + ext.cy});
+  canvas.Brush.Style = TBrushStyle::bsClear;
+  canvas.Font.Color = ShowStateMarkers ? RGB(0, 255, 0) : RGB(192, 192, 192);
+  canvas.TextOut(cx - ext.cx / 2, y, glyph);
+}
+
 void TBTHexInput::Paint(TCanvas& canvas) {
   TBTFront::Paint(canvas);
   const TRect& b = BodyRect;
   int cx = b.Left + b.Width() / 2;
+  canvas.Font = TFont{};
   canvas.Brush.Style = TBrushStyle::bsClear;
   canvas.Font.Color = SymbolPen();
   TSize ext = canvas.TextExtent("HEX");
   canvas.TextOut(cx - ext.cx / 2, b.Top + 4, "HEX");
-  canvas.Font.Color = RGB(192, 192, 192);
-  ext = canvas.TextExtent("F");
-  int y = b.Top + 8 + ext.cy;
-  canvas.TextOut(cx - ext.cx / 2, y, "F");
-  y += ext.cy + 2;
+  PaintGlyph(canvas);
+  int y = b.Top + 8 + 2 * ext.cy + 2;
   canvas.Pen = TPen{clBlack, 1};
   canvas.Brush = TBrush{RGB(0, 0, 0x80), TBrushStyle::bsSolid};
   canvas.Rectangle(TRect{cx - 10, y, cx - 2, y + 6});
   canvas.Brush = TBrush{RGB(0x80, 0, 0), TBrushStyle::bsSolid};
   canvas.Rectangle(TRect{cx + 2, y, cx + 10, y + 6});
+}
+
+void TBTHexInput::PaintLiveState(TCanvas& canvas) {
+  if (SymbolGlyph() != drawn_) PaintGlyph(canvas);
+  TBTFront::PaintLiveState(canvas);
 }

@@ -77,7 +77,13 @@ public:
   THexInput* Selector() const;
   void Calculate() override;
   void Paint(TCanvas& canvas) override;
+  // Repaints the digit when the selector shows another one.
+  void PaintLiveState(TCanvas& canvas) override;
 
 private:
+  // The selector's digit while block states are shown, else "F".
+  char SymbolGlyph() const;
+  void PaintGlyph(TCanvas& canvas);
   int driven_ = 0;
+  char drawn_ = 0;
 };

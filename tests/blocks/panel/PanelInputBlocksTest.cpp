@@ -213,3 +213,40 @@ TEST(PanelInputBlocks, SetListWithoutSelectionDrivesAnEmptyNameAndMinusOne) {
 }
 
 }  // namespace
+
+#include "core/RecordingCanvas.h"
+#include "panel/controls/FP_HexInput.h"
+#include "blocks/panel/BT_InputBlocks.h"
+
+namespace {
+
+TEST(PanelInputBlocks, SymbolsShowTheElementsLiveTextAndDigit) {
+  PanelBoard b;
+  auto& hb = b.Add<TBTHexInput>();
+  auto& nb = b.Add<TBTNumEingabe>();
+  auto& h = b.Link<THexInput>(hb);
+  auto& n = b.Link<TNumEingabe>(nb);
+  h.SetStand(12);
+  RecordingCanvas element;
+  h.Paint(element);  // the selector draws "C"
+  n.SetEditText(" 3.14159");
+  RecordingCanvas off;
+  hb.Paint(off);
+  nb.Paint(off);
+  EXPECT_NE(off.FindText("F"), nullptr);
+  EXPECT_NE(off.FindText("1.234"), nullptr);
+  hb.ShowStateMarkers = nb.ShowStateMarkers = 1;
+  RecordingCanvas live;
+  hb.PaintLiveState(live);
+  nb.PaintLiveState(live);
+  const RecordingCanvas::Call* c = live.FindText("C");
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->font.Color, RGB(0, 255, 0));
+  EXPECT_NE(live.FindText(" 3.14"), nullptr);
+  // Unchanged: nothing painted again.
+  RecordingCanvas again;
+  hb.PaintLiveState(again);
+  EXPECT_EQ(again.FindText("C"), nullptr);
+}
+
+}  // namespace
