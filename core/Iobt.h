@@ -13,8 +13,12 @@
 // The label starts as the type name: it is taken from GetTypeName on first use unless set before.
 #include <cassert>
 #include <cstdint>
+#include <cstddef>
 #include <functional>
+#include <new>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "core/Bauteil.h"
@@ -25,6 +29,92 @@
 class TFP_Element;
 class TIOBauteil;
 class TStateFields;
+
+// A handler of a block's pin events, called with the block. A handler no bigger than a pointer
+// (a board's, which captures only the board) is kept inline, a bigger one on the heap: half the
+// size of a std::function in every block.
+class TPinsEvent {
+public:
+  TPinsEvent() = default;
+  TPinsEvent(std::nullptr_t) {}
+  template <class F, class = std::enable_if_t<!std::is_same_v<std::decay_t<F>, TPinsEvent> &&
+                                              !std::is_same_v<std::decay_t<F>, std::nullptr_t> &&
+                                              std::is_invocable_v<std::decay_t<F>&, TIOBauteil&>>>
+  TPinsEvent(F&& f) {
+    using T = std::decay_t<F>;
+    if constexpr (kInline<T>) {
+      new (&slot_) T(std::forward<F>(f));
+    } else {
+      slot_ = new T(std::forward<F>(f));
+    }
+    ops_ = &kOps<T>;
+  }
+  TPinsEvent(const TPinsEvent& other) {
+    if (other.ops_) other.ops_->copy(*this, other);
+  }
+  TPinsEvent(TPinsEvent&& other) noexcept : ops_(other.ops_), slot_(other.slot_) {
+    other.ops_ = nullptr;
+  }
+  TPinsEvent& operator=(const TPinsEvent& other) {
+    if (this != &other) *this = TPinsEvent(other);
+    return *this;
+  }
+  TPinsEvent& operator=(TPinsEvent&& other) noexcept {
+    if (this != &other) {
+      reset();
+      ops_ = other.ops_;
+      slot_ = other.slot_;
+      other.ops_ = nullptr;
+    }
+    return *this;
+  }
+  TPinsEvent& operator=(std::nullptr_t) {
+    reset();
+    return *this;
+  }
+  ~TPinsEvent() { reset(); }
+
+  explicit operator bool() const { return ops_ != nullptr; }
+  void operator()(TIOBauteil& sender) const { ops_->call(*this, sender); }
+
+private:
+  struct Ops {
+    void (*call)(const TPinsEvent& self, TIOBauteil& sender);
+    void (*copy)(TPinsEvent& to, const TPinsEvent& from);
+    void (*destroy)(TPinsEvent& self);
+  };
+  const Ops* ops_ = nullptr;
+  void* slot_ = nullptr;  // the handler itself, or where it lives
+
+  template <class T>
+  static constexpr bool kInline = sizeof(T) <= sizeof(void*) && alignof(T) <= alignof(void*) &&
+                                  std::is_trivially_copyable_v<T>;
+  template <class T>
+  T& Target() const {
+    if constexpr (kInline<T>)
+      return *std::launder(reinterpret_cast<T*>(const_cast<void**>(&slot_)));
+    else
+      return *static_cast<T*>(slot_);
+  }
+  template <class T>
+  static constexpr Ops kOps{
+      [](const TPinsEvent& self, TIOBauteil& sender) { self.Target<T>()(sender); },
+      [](TPinsEvent& to, const TPinsEvent& from) {
+        if constexpr (kInline<T>)
+          to.slot_ = from.slot_;
+        else
+          to.slot_ = new T(from.Target<T>());
+        to.ops_ = from.ops_;
+      },
+      [](TPinsEvent& self) {
+        if constexpr (!kInline<T>) delete &self.Target<T>();
+      },
+  };
+  void reset() {
+    if (ops_) ops_->destroy(*this);
+    ops_ = nullptr;
+  }
+};
 
 // Set while a library page is read: block labels stored in the page are dropped.
 extern bool LoadingLibrary;
@@ -48,7 +138,7 @@ public:
   // the C++ class.
   const void* NumberingKey() const;
 
-  using TPinsEvent = std::function<void(TIOBauteil& sender)>;
+  using TPinsEvent = ::TPinsEvent;
 
   // What every step reads comes first, so that it shares the cache lines of the object's start;
   // the small fields fill the room behind the base's flags and the skip flag.

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "core/RecordingCanvas.h"
 #include "services/Helpers.h"
@@ -87,6 +88,30 @@ TEST(IobtGeometry, CountChangeReplacesPinsAndFiresEvents) {
   EXPECT_EQ(changing, 2);
   EXPECT_EQ(changed, 1);
   EXPECT_EQ(b.Inputs[0].Inverted, 0);  // every pin of the side is new
+}
+
+// Handlers of any size: a board's (one pointer, kept inline) and bigger ones (on the heap), each
+// kept by copies and moves, destroyed exactly once, and removed by nil.
+TEST(IobtGeometry, PinsEventsKeepHandlersOfAnySize) {
+  TScriptBlock b = MakeBlock(1, 1);
+  auto log = std::make_shared<std::string>();
+  std::string tag = "big handler with a text of its own";
+  b.OnPinsChanged = [log, tag](TIOBauteil& sender) { *log += tag + ":" + std::to_string(sender.InputCount) + ";"; };
+  int small = 0;
+  b.OnPinsChanging = [&small](TIOBauteil&) { ++small; };
+  TIOBauteil::TPinsEvent copy = b.OnPinsChanged, moved = std::move(copy);
+  EXPECT_FALSE(copy);
+  b.SetInputCount(2);
+  moved(b);
+  EXPECT_EQ(*log, tag + ":2;" + tag + ":2;");
+  EXPECT_EQ(small, 1);
+  EXPECT_EQ(log.use_count(), 3);  // the block's handler and the moved copy
+  moved = nullptr;
+  b.OnPinsChanged = b.OnPinsChanging;
+  EXPECT_EQ(log.use_count(), 1);
+  b.SetInputCount(3);
+  EXPECT_EQ(small, 3);
+  EXPECT_EQ(*log, tag + ":2;" + tag + ":2;");
 }
 
 TEST(IobtGeometry, BoundsAndHitTest) {
