@@ -11,6 +11,7 @@
 #include "core/MacroBlock.h"
 #include "core/Segment.h"
 #include "core/Wiring.h"
+#include "platform/Memory.h"
 #include "services/Translate.h"
 
 int StepRate = 0;
@@ -38,6 +39,10 @@ struct DepthGuard {
   explicit DepthGuard(int& d) : depth(d) { ++depth; }
   ~DepthGuard() { --depth; }
 };
+
+// Circuits from this many blocks on hand their preparation's freed memory back (below, it is
+// little and soon reused).
+constexpr size_t kReleaseAfterBlocks = 5000;
 
 const char* PreparingCaption() {
   switch (CurrentLanguage) {
@@ -654,6 +659,10 @@ void TPlatine::PrepareSimulation() {
     root.CompileEntries();
     root.prepared_ = true;
     StartBlocks();
+    // The preparation's tables (net index, driver table, sorted wired outputs) are gone; for a
+    // large circuit their pages go back to the system instead of staying with the program for
+    // the whole run.
+    if (root.flatEval_.size() >= kReleaseAfterBlocks) memory::ReleaseFreed();
   } catch (...) {
     // A block that failed to prepare or start leaves no half-built lists behind: later edits
     // would not clear them, and the display tick would walk freed items.
