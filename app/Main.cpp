@@ -45,6 +45,7 @@
 #include "app/MainTexts.h"
 #include "app/ToolIcons.h"
 #include "app/BoardPrint.h"
+#include "core/ui/QtCanvas.h"
 #include "panel/framework/PreviewDlg.h"
 #include "app/IUpdater.h"
 #include "platform/DynLib.h"
@@ -326,6 +327,8 @@ TForm1::TForm1(const TStartup& startup, AppPrompt* prompt)
   panel_->OnCloseRequest = [this](uint16_t&) { StopByKey(); };
   panel_->OnF9 = [this](uint16_t&) { StartByKey(); };
   panel_->OnConfig = [this] { ObjectListFromPanel(); };
+  if (auto* fp = qobject_cast<TFrontplatte*>(panelWindow_.data()); fp && !fp->OnPrint)
+    fp->OnPrint = [this, fp](const QImage& snapshot, bool) { PrintPanelWithPreview(*fp, snapshot); };
   resize(1000, 700);
 }
 
@@ -572,8 +575,6 @@ void TForm1::CreateActions() {
   });
   connect(Hinweistexte, &QAction::toggled, this, [this](bool on) {
     Options.Hint = on;
-    // The parts-list window follows the main window's hints.
-    if (sList_) sList_->setToolTipDuration(on ? -1 : 1);
     if (!on) QToolTip::hideText();
   });
 
@@ -923,7 +924,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     panel_->HintBox.SetVisible(false);
   if (event->type() == QEvent::ToolTip && !Options.Hint) {
     auto* w = qobject_cast<QWidget*>(watched);
-    if (w && w->window() == this) return true;
+    // The parts-list window follows the main window's hints.
+    if (w && (w->window() == this || (sList_ && w->window() == sList_))) return true;
   }
   return QMainWindow::eventFilter(watched, event);
 }
@@ -1013,6 +1015,66 @@ void TForm1::FormShow() {
   panel_->ShownDesign->RefreshTransparency();
   if (AutoStart) StartByKey();
   if (Options.UpdateInfo) CheckUpdateAtStart();
+}
+
+void TForm1::PrintPanelWithPreview(TFrontplatte& fp, const QImage& snapshot) {
+  TFrontplatteModel& m = *panel_;
+  if (TPrinterSeam* printer = Printer()) {
+    printer->SetPrinterIndex(m.PrinterIndex < printer->PrinterCount() ? m.PrinterIndex : -1);
+    printer->SetOrientation(m.PrintOrientation);
+  }
+  TPreviewDlgModel d;
+  d.SetHeadline(m.PrintHeadline);
+  d.CommentLines = m.PrintComment;
+  d.Centre = m.PrintCentre;
+  d.Mono = m.PrintBlackWhite;
+  d.Background = m.PrintBackground;
+  d.ZoomPos = std::clamp(m.PrintZoom, 0, 200);
+  d.PictureOffset = m.PreviewOffset;
+  d.ShowBackground = false;
+  d.ShowMono = false;
+  // Cancel keeps what the callbacks store meanwhile from staying.
+  const double keptScale = m.PrintScale;
+  const TPoint keptPrint = m.PrintOffset, keptPreview = m.PreviewOffset;
+  const std::string keptHeadline = m.PrintHeadline;
+  const std::vector<std::string> keptComment = m.PrintComment;
+  m.PrintScale = BoardPrintScale(d.ZoomPos);
+  d.OnZoomChange = [&] { m.PrintScale = BoardPrintScale(d.ZoomPos); };
+  d.OnBeschriftungChange = [&] {
+    m.PrintHeadline = d.Headline;
+    m.PrintComment = d.CommentLines;
+  };
+  d.OnPaint = [&](TCanvas& canvas, TSize box) {
+    auto* qt = dynamic_cast<QtCanvas*>(&canvas);
+    if (!qt) return;
+    m.PrintCentre = d.Centre;
+    m.PreviewOffset = d.PictureOffset;
+    fp.DrawPrintout(qt->Painter(), snapshot, QSize(box.cx, box.cy), true);
+    d.PictureOffset = m.PreviewOffset;
+  };
+  int result = RunPreviewDlg(d);
+  if (result == kPreviewCancel) {
+    m.PrintScale = keptScale;
+    m.PrintOffset = keptPrint;
+    m.PreviewOffset = keptPreview;
+    m.PrintHeadline = keptHeadline;
+    m.PrintComment = keptComment;
+    return;
+  }
+  if (TPrinterSeam* printer = Printer()) {
+    m.PrintOrientation = printer->Orientation();
+    m.PrinterIndex = printer->PrinterIndex();
+  }
+  m.PrintCentre = d.Centre;
+  m.PrintBlackWhite = d.Mono;
+  m.PrintBackground = d.Background;
+  m.PrintZoom = d.ZoomPos;
+  m.PrintHeadline = d.Headline;
+  m.PrintComment = d.CommentLines;
+  m.PreviewOffset = d.PictureOffset;
+  if (result == kPreviewPrint && !fp.PrintSnapshot(snapshot))
+    ShowError(ByLanguage("Das Drucken ist fehlgeschlagen.", "Printing failed.",
+                         "L'impression a \xE9" "chou\xE9."));
 }
 
 void TForm1::Drucken1Click() {

@@ -111,6 +111,8 @@ public:
   bool ClosePending() const { return closeTimer_.isActive(); }
 
   // ---- commands ----
+  // The front panel's printout through the print preview (its print button and Drucken2).
+  void PrintPanelWithPreview(class TFrontplatte& fp, const class QImage& snapshot);
   // Prints the active board through the print preview.
   void Drucken1Click();
   // The parts list of the active board in its window (also when a check box there changes).

@@ -33,6 +33,7 @@ public:
   // Owners without a background or an inscription hide those controls.
   bool ShowBackground = true;
   bool ShowInscription = true;
+  bool ShowMono = true;
 
   // ---- events ----
   // Draw the print-out into the paint box: `box` is its size in pixels.

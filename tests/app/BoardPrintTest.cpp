@@ -12,6 +12,9 @@
 #include "app/Main.h"
 #include "blocks/logic/BT_Gates.h"
 #include "core/Schaltung.h"
+#include "panel/framework/FrontplModel.h"
+#include <QMenu>
+#include <QAction>
 #include "core/ui/QtCanvas.h"
 #include "panel/framework/PreviewDlg.h"
 #include "services/Globals.h"
@@ -142,4 +145,46 @@ TEST_F(BoardPrintTest, ThePreviewPrintsTheBoardAndKeepsItsSettings) {
   EXPECT_EQ(form->MainBoard->PrintSizePosition, 10);
   EXPECT_EQ(form->MainBoard->PrintHeadline, "Halle");
   EXPECT_NEAR((double)form->MainBoard->PrintScale, std::pow(10.0, 0.9), 1e-9);
+}
+
+TEST_F(BoardPrintTest, TheFrontPanelPrintsThroughThePreviewToo) {
+  QMetaObject::invokeMethod(form->findChild<QMenu*>("Frontplatte1"), "aboutToShow");
+  QAction* print = form->findChild<QAction*>("Drucken2");
+  ASSERT_TRUE(print->isEnabled());
+  TFrontplatteModel& panel = form->FrontPanel();
+  panel.PrintZoom = 100;
+  int painted = 0;
+  previousRunner = SetPreviewRunner([&](TPreviewDlgModel& m) {
+    // The panel print offers neither background nor black and white.
+    EXPECT_FALSE(m.ShowBackground);
+    EXPECT_FALSE(m.ShowMono);
+    EXPECT_TRUE(m.ShowInscription);
+    QImage box(200, 200, QImage::Format_RGB32);
+    box.fill(Qt::black);
+    QPainter p(&box);
+    QtCanvas canvas(p);
+    m.OnPaint(canvas, {200, 200});
+    p.end();
+    // The preview clears its box to white before it draws the panel.
+    if (qGray(box.pixel(0, 0)) > 200) ++painted;
+    m.ZoomPos = 50;
+    if (m.OnZoomChange) m.OnZoomChange();
+    m.Headline = "Anlage";
+    return kPreviewOk;
+  });
+  print->trigger();
+  EXPECT_EQ(painted, 1);
+  EXPECT_EQ(panel.PrintZoom, 50);
+  EXPECT_EQ(panel.PrintHeadline, "Anlage");
+  SetPreviewRunner([&](TPreviewDlgModel& m) {
+    m.ZoomPos = 150;
+    if (m.OnZoomChange) m.OnZoomChange();
+    m.Headline = "verworfen";
+    if (m.OnBeschriftungChange) m.OnBeschriftungChange();
+    return kPreviewCancel;
+  });
+  print->trigger();
+  EXPECT_EQ(panel.PrintZoom, 50);
+  EXPECT_EQ(panel.PrintHeadline, "Anlage");
+  EXPECT_NEAR(panel.PrintScale, BoardPrintScale(50), 1e-9);
 }

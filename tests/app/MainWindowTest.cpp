@@ -536,7 +536,7 @@ TEST_F(MainWindowTest, TheFrontPanelMenuAddsAndDeletesPanels) {
   Act("Lschen3")->trigger();
   EXPECT_EQ(f.FrontPanel().Tabs.Count(), 1);
   // Commands of later parts of the program are there and stay off.
-  for (const char* name : {"Drucken2", "Hardware2"})
+  for (const char* name : {"Hardware2"})
     EXPECT_FALSE(Act(name)->isEnabled()) << name;
 }
 

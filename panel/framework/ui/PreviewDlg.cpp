@@ -117,6 +117,7 @@ TPreviewDlg::TPreviewDlg(TPreviewDlgModel& model, QWidget* parent) : QDialog(par
   side->addWidget(CB_Mitte);
   side->addWidget(cb_Hintergrund);
   cb_Hintergrund->setVisible(model_.ShowBackground);
+  CB_SW->setVisible(model_.ShowMono);
   textBtn->setVisible(model_.ShowInscription);
   auto* cancel = new QPushButton(Q(t.Cancel));
   auto* ok = new QPushButton(Q(t.Ok));
