@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <QtTest/QTest>
 #include <filesystem>
+#include <set>
 
 #include "AppFixtures.h"
 #include "QtTestApp.h"
@@ -73,13 +74,15 @@ protected:
 
   // Picks a block of class T from its library page with the mouse and drops it at `where`.
   template <class T>
-  T* Drop(TPoint where) {
+  T* Drop(TPoint where, const char* pageFile = nullptr) {
     TBibo& bibo = *form->Library();
     QCoreApplication::processEvents();
     int page = -1;
     std::vector<TBiboPage> pages = InitLibraryPages();
     for (int i = 0; i < (int)pages.size() && page < 0; ++i)
-      if (pages[(size_t)i].FileName == (T::Row.LibraryPage ? T::Row.LibraryPage : "gatter.bib")) page = i;
+      if (pages[(size_t)i].FileName ==
+          (pageFile ? pageFile : T::Row.LibraryPage ? T::Row.LibraryPage : "gatter.bib"))
+        page = i;
     EXPECT_GE(page, 0) << T::Row.Name;
     form->ShowLibraryPage(page);
     int row = -1;
@@ -268,4 +271,108 @@ TEST_F(RoadOfOneEventTest, ANumberTypedIntoTheRunningPanelReachesTheWiredTestPoi
   EXPECT_EQ(n->CurrentValue, 42.5);
   ASSERT_TRUE(RunEventsUntil([&] { return tp->Value == 42.5L; }));
   form->StopByKey();
+}
+
+#include "blocks/analog/BT_Arithmetic.h"
+#include "blocks/analog/BT_Generators.h"
+#include "blocks/logic/BT_Clocks.h"
+#include "blocks/logic/BT_Counters.h"
+#include "blocks/panel/BT_Logikanalyser.h"
+#include "blocks/panel/BT_Oszillograph.h"
+#include "panel/instruments/FP_Analyser.h"
+#include "panel/instruments/FP_Oszillograph.h"
+#include "panel/instruments/Logikanalyser.h"
+#include "panel/instruments/Oszillograph.h"
+
+TEST_F(RoadOfOneEventTest, AGeneratorOnTheScopeAndACounterOnTheAnalyserRunInTheProgram) {
+  View().SetZoom(4);
+  auto* level = Drop<TBTFest>({300, 300}, "Verstaerker.bib");
+  auto* gen = Drop<TBTFktGenerator>({800, 400});
+  auto* scope = Drop<TBT_Scope>({1500, 400});
+  auto* clock = Drop<TBTHiTakt>({300, 1300}, "timer.bib");
+  auto* counter = Drop<TBTCNT4>({800, 1300}, "zaehler.bib");
+  auto* analyser = Drop<TBT_Analyser>({1500, 1500});
+  ASSERT_TRUE(level && gen && scope && clock && counter && analyser);
+  // Each instrument block got its element with the form docked in it.
+  auto* se = dynamic_cast<TFP_Scope*>(scope->Element);
+  auto* ae = dynamic_cast<TFP_Analyser*>(analyser->Element);
+  ASSERT_TRUE(se && ae);
+  ASSERT_NE(scope->ScopeForm(), nullptr);
+  EXPECT_EQ(se->ScopeForm, scope->ScopeForm());
+  EXPECT_EQ(ae->AnalyserForm, analyser->AnalyserForm());
+  EXPECT_EQ(se->ElementName, "SCP1");
+  EXPECT_EQ(ae->ElementName, "AN1");
+
+  // A wire in clicks that leaves the output to the right, turns at `midX` and enters the input
+  // from the left, so it touches no other pin tip on the way.
+  auto route = [&](const TBauteilPin& out, const TBauteilPin& in, int midX) {
+    TPoint from{out.X, out.Y}, to{in.X, in.Y};
+    MoveTo(At(from));
+    QTest::mousePress(Port(), Qt::LeftButton, {}, At(from));
+    QTest::mouseRelease(Port(), Qt::LeftButton, {}, At(from));
+    for (TPoint corner : {TPoint{midX, from.Y}, TPoint{midX, to.Y}, to}) {
+      MoveTo(At(corner));
+      QTest::mouseClick(Port(), Qt::LeftButton, {}, At(corner));
+    }
+    QTest::mouseClick(Port(), Qt::RightButton, {}, At(to));
+    QTest::mouseClick(Port(), Qt::RightButton, {}, At(to));
+  };
+  level->Value = 10;  // 10 Hz, 10 V
+  route(level->Outputs[0], gen->Inputs[0], gen->Inputs[0].X - 60);
+  route(level->Outputs[0], gen->Inputs[1], gen->Inputs[0].X - 100);
+  route(gen->Outputs[4], scope->Inputs[0], scope->Inputs[0].X - 60);  // SIN on channel A
+  route(clock->Outputs[0], counter->Inputs[0], counter->Inputs[0].X - 60);
+  for (int bit = 0; bit < 4; ++bit)
+    route(counter->Outputs[(size_t)(4 - bit)], analyser->Inputs[(size_t)bit], analyser->Inputs[0].X - 60 - 40 * bit);
+  ASSERT_TRUE(scope->Inputs[0].Connected && analyser->Inputs[3].Connected);
+
+  // New elements come one over the other; side by side as a user would place them.
+  se->SetBounds(10, 10, 400, 240);
+  ae->SetBounds(10, 260, 400, 240);
+  EXPECT_EQ(scope->ScopeForm()->Width(), 400);
+  TOscillograph& osc = *scope->ScopeForm();
+  osc.SetTriggerIndex(0);
+  osc.CB_TimeBase.ItemIndex = 5;  // 50 ms/div: drawn live
+  osc.RangeACombo.ItemIndex = 20;  // 5 V/div
+  osc.RangeAComboChange();
+  TMyAnalyser& an = *analyser->AnalyserForm();
+  an.SetTriggerIndex(1);  // loop
+  an.CB_Systemtakt.ItemIndex = 6;  // every 100th step
+
+  form->StartByKey();
+  ASSERT_TRUE(SimRunning);
+  TControlView* sv = TControlView::ViewOf(&osc);
+  ASSERT_TRUE(sv && sv->isVisible());
+  // The captured sine swings both ways (free-running: a new capture follows each one at once).
+  ASSERT_TRUE(RunEventsUntil(
+      [&] {
+        float lo = 0, hi = 0;
+        for (int i = 0; i < 100; ++i) lo = std::min(lo, osc.Samples[0][i]), hi = std::max(hi, osc.Samples[0][i]);
+        return lo < -5 && hi > 5;
+      },
+      5000));
+  EXPECT_TRUE(osc.ChannelAOn);
+  EXPECT_FALSE(osc.ChannelBOn);
+  // The counting bits: the samples (the clock is not in step with the sampling) show at least
+  // six different counts.
+  auto counts = [&] {
+    std::set<int> seen;
+    for (int i = 0; i < 100; ++i) {
+      int v = 0;
+      for (int bit = 0; bit < 4; ++bit) v |= an.ChannelDisplays[(size_t)bit]->Samples[i] << bit;
+      seen.insert(v);
+    }
+    return seen.size();
+  };
+  ASSERT_TRUE(RunEventsUntil([&] { return counts() >= 6; }, 5000));
+  // Unconnected data inputs read high.
+  EXPECT_EQ(an.ChannelDisplays[6]->Samples[0], 1);
+  if (const char* shots = std::getenv("QD_SCREENSHOT_DIR")) {
+    form->PanelWindow()->resize(640, 560);
+    RunEventsUntil([] { return false; }, 600);
+    form->PanelWindow()->grab().save(QString(shots) + "/instruments-panel.png");
+    form->grab().save(QString(shots) + "/instruments-main.png");
+  }
+  form->StopByKey();
+  EXPECT_FALSE(osc.Aufnahme);
 }

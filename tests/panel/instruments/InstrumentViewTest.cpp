@@ -12,7 +12,9 @@
 #include "panel/instruments/FP_Analyser.h"
 #include "panel/instruments/FP_Oszillograph.h"
 #include "panel/instruments/Logikanalyser.h"
+#include "panel/instruments/FP_XY_Schreiber.h"
 #include "panel/instruments/Oszillograph.h"
+#include "panel/recorders/ui/RecorderViews.h"
 #include "panel/instruments/ui/InstrumentViews.h"
 
 namespace {
@@ -102,6 +104,29 @@ TEST(InstrumentViews, AnalyserTracesAndCursorOverlay) {
   EXPECT_FALSE(tv->CursorLine()->isVisible());
   delete view;
   element.SetAnalyserForm(nullptr);
+}
+
+TEST(InstrumentViews, XYPlotterCurveAndMarker) {
+  TestApp();
+  RegisterRecorderViews();
+  TFPXY element;
+  element.SetBounds(0, 0, 320, 192);
+  TControlView* view = CreateControlView(element, nullptr);
+  view->show();
+  for (int i = -9; i <= 9; ++i) element.PlotXYPoint(i, 0.08 * i * i);
+  element.MoveCursorMarker(0, 0);
+  QImage img = Grab(view);
+  // The curve is red where it passes x = 5, y = 2.
+  TRaster& r = element.Chart.Raster;
+  QPoint origin = TControlView::ViewOf(&r)->mapTo(view, QPoint(0, 0));
+  int px = r.XToPixel(5), py = r.YToPixel(2);
+  bool red = false;
+  for (int dy = -2; dy <= 2; ++dy) red |= img.pixelColor(origin.x() + px, origin.y() + py + dy) == QColor(255, 0, 0);
+  EXPECT_TRUE(red);
+  // The yellow marker around (0, 0).
+  QPoint m = TControlView::ViewOf(&element.CursorMarker)->mapTo(view, QPoint(4, 4));
+  EXPECT_EQ(img.pixelColor(m), QColor(255, 255, 0));
+  delete view;
 }
 
 }  // namespace
