@@ -996,3 +996,33 @@ TEST_F(QuandrelCli, PanelBoundBlocksWithTheirElementsRoundTrip) {
     if (auto* b = dynamic_cast<TIOBauteil*>(item); b && b->ClassName() == std::string_view("TBTTaster"))
       EXPECT_TRUE(dynamic_cast<TSchalter*>(b->Element)->Taster);
 }
+
+// The serial devices without a COM port chosen: read, run (no line opens, the meter shows
+// "Error"), listed field by field and resaved byte for byte.
+TEST_F(QuandrelCli, SerialDevicesWithoutAPortRunAndRoundTrip) {
+  TPlatine board;
+  int x = 200, count = 0;
+  for (const TDeviceClass* row : DeviceClasses().Rows()) {
+    std::string name = row->Name;
+    if (name.rfind("TCom", 0) != 0 && name != "TDMMInterface" && name != "TK8056") continue;
+    Put(board, new TBTHardware(row->Create()), x, 400);
+    x += 600;
+    ++count;
+  }
+  ASSERT_EQ(count, 10);
+  WriteBytes(Path("serial.qdc"), ClipboardBytes(board));
+  CliRun r = Cli({"sim", Path("serial.qdc"), "3"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  // The meter's outputs from the top: "Error" (no data), "Overrange", the value.
+  size_t dmm = r.out.find("MAIN.DMM");
+  ASSERT_NE(dmm, std::string::npos) << r.out;
+  std::string line = r.out.substr(dmm, r.out.find('\n', dmm) - dmm);
+  EXPECT_EQ(line.substr(line.find(' ')), " 5 0 0") << line;
+  CliRun resave = Cli({"resave", Path("serial.qdc"), Path("serial2.qdc")});
+  ASSERT_EQ(resave.status, 0) << resave.err;
+  EXPECT_EQ(ReadBytes(Path("serial2.qdc")), ReadBytes(Path("serial.qdc")));
+  CliRun dump = Cli({"dump", Path("serial.qdc")});
+  ASSERT_EQ(dump.status, 0) << dump.err;
+  for (const char* field : {"SyncString", "PrefixText", "FormatMarker", "Sequence 255", "MeterType"})
+    EXPECT_NE(dump.out.find(field), std::string::npos) << field;
+}
