@@ -4,6 +4,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "services/Translate.h"
+
 ECommError::ECommError(const std::string& text, int code)
     : std::runtime_error(text + " (Error: " + std::to_string(code) + ") "), code_(code) {}
 
@@ -87,7 +89,10 @@ void TCustomComm::OpenPort() {
   int n = port_ & 0x7F;
   openPath_ = serial::ComDevicePath(n);
   if (openPath_.empty()) {
-    openProblem_ = "COM" + std::to_string(n) + ": no serial device is assigned to this port number.";
+    openProblem_ = "COM" + std::to_string(n) +
+                   ByLanguage(": dieser Nummer ist keine serielle Schnittstelle zugeordnet.",
+                              ": no serial device is assigned to this port number.",
+                              " : aucune interface s\xE9rie n'est attribu\xE9" "e \xE0 ce num\xE9ro.");
     return;
   }
   auto device = serial::CreateSerialPort();
@@ -127,12 +132,20 @@ void TCustomComm::OpenPort() {
   });
   int err = device->Open(openPath_);
   if (err != 0) {
-    openProblem_ = "COM" + std::to_string(n) + " (" + openPath_ + ") cannot be opened: " +
+    // The system's reason stays as the system gives it (errno text).
+    openProblem_ = "COM" + std::to_string(n) + " (" + openPath_ + ")" +
+                   ByLanguage(" l\xE4sst sich nicht \xF6" "ffnen: ", " cannot be opened: ",
+                              " ne peut pas \xEAtre ouvert : ") +
                    std::strerror(err) + ".";
     if (err == EACCES || err == EPERM)
-      openProblem_ += " Using serial ports usually needs membership of the group \"dialout\".";
+      openProblem_ += ByLanguage(
+          " F\xFCr serielle Schnittstellen ist meist die Mitgliedschaft in der Gruppe \"dialout\" n\xF6tig.",
+          " Using serial ports usually needs membership of the group \"dialout\".",
+          " L'acc\xE8s aux ports s\xE9rie demande le plus souvent l'appartenance au groupe \"dialout\".");
     else if (err == EBUSY)
-      openProblem_ += " Another program is using the port.";
+      openProblem_ += ByLanguage(" Ein anderes Programm benutzt die Schnittstelle.",
+                                 " Another program is using the port.",
+                                 " Un autre programme utilise le port.");
     return;
   }
   device_ = std::move(device);
