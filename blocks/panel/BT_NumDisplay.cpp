@@ -1,5 +1,8 @@
 #include "blocks/panel/BT_NumDisplay.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "panel/displays/FP_NumDisplay.h"
 
 namespace {
@@ -7,6 +10,7 @@ constexpr TColor kBoxGrey = RGB(128, 128, 128);
 constexpr TColor kLive = RGB(0, 255, 0);
 constexpr TColor kSilver = RGB(192, 192, 192);
 constexpr const char* kHexInputs[] = {"E0", "E1", "E2", "E3"};
+constexpr const char* kLedInputs[] = {"IN", "R", "G", "B", "EN"};
 
 // The display box in the body's upper part.
 TRect BoxOf(const TRect& b) {
@@ -24,6 +28,18 @@ const TBlockClass TBTNumDisplay::Row{
     .HelpContext = 18030,
     .ElementClass = "TNumDisplay",
     .Create = &Construct<TBTNumDisplay>,
+};
+
+const TBlockClass TBTLEDDisplay::Row{
+    .Name = "TBTLEDDisplay",
+    .TypeName = {"LED-Display", "LED display", "Afficheur\rnum\xE9rique LED"},
+    .LibraryPage = "anzeigen.bib",
+    .Prefix = {"LD"},
+    .Inputs = 5, .Outputs = 0,
+    .InputNames = PinList(kLedInputs), .OutputNames = kBlankPins,
+    .HelpContext = 18044,
+    .ElementClass = "TLEDDisplay",
+    .Create = &Construct<TBTLEDDisplay>,
 };
 
 const TBlockClass TBTHexDisplay::Row{
@@ -48,15 +64,43 @@ void TBTNumDisplay::SimStart() {
 }
 
 void TBTNumDisplay::Calculate() {
-  TNumDisplay* d = Display();
-  if (!d) return;
-  if (d->Format.Options.Has(TFormatOption::Unformatted)) {
-    std::string t = GetInputText(0);
-    if (t != d->NDUserText) d->SetNDUserText(t);
+  if (TNumDisplay* d = Display()) DriveValue(*d, 0);
+}
+
+void TBTNumDisplay::DriveValue(TNumDisplay& d, int in) {
+  if (d.Format.Options.Has(TFormatOption::Unformatted)) {
+    std::string t = GetInputText(in);
+    if (t != d.NDUserText) d.SetNDUserText(t);
     return;
   }
-  double v = (double)GetAnalogInput(0);
-  if (v != d->GetNDValue()) d->SetNDValue(v);
+  double v = (double)GetAnalogInput(in);
+  if (v != d.GetNDValue()) d.SetNDValue(v);
+}
+
+// =============================================================================================
+// TBTLEDDisplay
+
+TLEDDisplay* TBTLEDDisplay::LedDisplay() const { return dynamic_cast<TLEDDisplay*>(Element); }
+
+namespace {
+// A colour input's level as a colour byte: 5 V gives 255; below 0 (and NaN) 0.
+uint8_t ColourByte(Extended level) {
+  Extended c = level / 5 * 255;
+  if (!(c >= 0)) return 0;
+  return (uint8_t)RoundHalfEven(std::min<Extended>(c, 255));
+}
+}  // namespace
+
+void TBTLEDDisplay::Calculate() {
+  TLEDDisplay* d = LedDisplay();
+  if (!d) return;
+  d->LedRed = ColourByte(GetInputLevel(1));
+  d->LedGreen = ColourByte(GetInputLevel(2));
+  d->LedBlue = ColourByte(GetInputLevel(3));
+  TColor colour = d->LedRed + d->LedGreen * 256 + d->LedBlue * 65536;
+  if (colour != d->LedLabel().ActiveColor()) d->LedLabel().SetActiveColor(colour);
+  d->SetNDEingeschaltet(GetDigitalInput(4));
+  DriveValue(*d, 0);
 }
 
 std::string TBTNumDisplay::SymbolText() const {

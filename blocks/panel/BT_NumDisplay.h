@@ -6,6 +6,7 @@
 #include "blocks/panel/BT_Front.h"
 
 class TNumDisplay;
+class TLEDDisplay;
 class THexDisplay;
 
 class TBTNumDisplay : public TBTFront {
@@ -18,10 +19,24 @@ public:
   void PaintLiveState(TCanvas& canvas) override;
   TNumDisplay* Display() const;
 
+protected:
+  explicit TBTNumDisplay(const TBlockClass& row) : TBTFront(row) {}
+  // The numeric display's step with input `in` as the value.
+  void DriveValue(TNumDisplay& d, int in);
+
 private:
   void PaintText(TCanvas& canvas);
   std::string SymbolText() const;
   std::string drawn_;
+};
+
+// The numeric display shown in LED digits, with colour inputs "R", "G", "B" and an enable "EN".
+class TBTLEDDisplay : public TBTNumDisplay {
+public:
+  static const TBlockClass Row;
+  TBTLEDDisplay() : TBTNumDisplay(Row) {}
+  void Calculate() override;
+  TLEDDisplay* LedDisplay() const;
 };
 
 class TBTHexDisplay : public TBTFront {

@@ -1,13 +1,17 @@
 #include "blocks/panel/PanelBlockClasses.h"
 
+#include "blocks/panel/BT_Counter.h"
 #include "blocks/panel/BT_InputBlocks.h"
 #include "blocks/panel/BT_LED.h"
+#include "blocks/panel/BT_LEDbar.h"
 #include "blocks/panel/BT_NumDisplay.h"
 #include "blocks/panel/BT_PanelInputs.h"
 #include "blocks/panel/BT_Logikanalyser.h"
 #include "blocks/panel/BT_Oszillograph.h"
 #include "blocks/panel/BT_Schalter.h"
 #include "blocks/panel/BT_XY_Schreiber.h"
+#include "blocks/panel/BT_TextDisplay.h"
+#include "blocks/panel/BT_Zeigerinstrument.h"
 
 namespace {
 const TBlockClass* const kClasses[] = {
@@ -21,6 +25,9 @@ const TBlockClass* const kClasses[] = {
     &TBTTastatur::Row,        &TBTAuswahlliste::Row, &TBTSetliste::Row,
     &TBTNumDisplay::Row,      &TBTHexDisplay::Row,
     &TBT_Scope::Row,          &TBT_Analyser::Row,   &TBTXY::Row,
+    &TBTLEDDisplay::Row,      &TBTTextDisplay::Row, &TBTCounter::Row,
+    &TBTLeuchtbalken::Row,    &TBTLedBar::Row,      &TBTZeiger::Row,
+>>>>>>> e908543 (LED, counter, meter and LED bar displays with their blocks; text display and light bar blocks; areas of a control can be repainted alone)
 };
 }  // namespace
 

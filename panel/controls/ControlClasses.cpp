@@ -8,6 +8,7 @@
 #include "panel/controls/FP_Raendel.h"
 #include "panel/controls/FP_Setliste.h"
 #include "panel/controls/FP_String_Eingabe.h"
+#include "panel/controls/FP_LEDbar.h"
 #include "panel/controls/FP_Leuchtbalken.h"
 #include "panel/controls/FP_PanelLED.h"
 #include "panel/controls/FP_Poti.h"
@@ -70,12 +71,15 @@ const TElementClass kSetliste{.Name = "TSetliste",
 const TElementClass kAuswahlliste{.Name = "TAuswahlliste",
                                   .TypeName = {"Auswahlliste", "Selection", "S\xE9lection"},
                                   .Create = &Make<TAuswahlliste>};
+const TElementClass kLEDBAR{.Name = "TLEDBAR",
+                            .TypeName = {"LED-Bar", "LED bar", "Bargraph \xE0 leds"},
+                            .Create = &Make<TLEDBAR>};
 
 }  // namespace
 
 void RegisterControlElementClasses() {
   for (const TElementClass* row : {&kSchalter, &kPLED, &kDuoLED, &kRGBLED, &kLeuchtbalken,
                                    &kSlider, &kDSlider, &kPoti, &kDPoti, &kHexInput, &kNumEingabe, &kStrEdit, &kTastatur,
-                                   &kASCIIDisplay, &kRaendel, &kJoystick, &kSetliste, &kAuswahlliste})
+                                   &kASCIIDisplay, &kRaendel, &kJoystick, &kSetliste, &kAuswahlliste, &kLEDBAR})
     ElementClasses().Register(*row);
 }

@@ -1,8 +1,10 @@
 #include "panel/displays/DisplayClasses.h"
 
 #include "panel/displays/FP_7Segment.h"
+#include "panel/displays/FP_Counter.h"
 #include "panel/displays/FP_Lampe.h"
 #include "panel/displays/FP_NumDisplay.h"
+#include "panel/displays/FP_Zeigerinstrument.h"
 #include "panel/framework/ElementClasses.h"
 
 namespace {
@@ -26,6 +28,16 @@ const TElementClass kNumDisplay{.Name = "TNumDisplay",
 const TElementClass kTDisplay{.Name = "TTDisplay",
                               .TypeName = {"Text-Display", "Text display", "Afficheur texte"},
                               .Create = &Make<TTDisplay>};
+const TElementClass kLEDDisplay{
+    .Name = "TLEDDisplay",
+    .TypeName = {"LED-Display", "LED display", "Afficheur num\xE9rique LED"},
+    .Create = &Make<TLEDDisplay>};
+const TElementClass kCounter{.Name = "TCounter",
+                             .TypeName = {"Z\xE4hler", "Counter", "Compteur"},
+                             .Create = &Make<TCounter>};
+const TElementClass kMeter{.Name = "TMeter",
+                           .TypeName = {"Zeigerinstrument", "Meter", "Vum\xE8tre"},
+                           .Create = &Make<TMeter>};
 const TElementClass kHexDisplay{.Name = "THexDisplay",
                                 .TypeName = {"HEX-Display", "HEX display", "Afficheur HEX"},
                                 .Create = &Make<THexDisplay>};
@@ -38,4 +50,7 @@ void RegisterDisplayElementClasses() {
   ElementClasses().Register(kNumDisplay);
   ElementClasses().Register(kTDisplay);
   ElementClasses().Register(kHexDisplay);
+  ElementClasses().Register(kLEDDisplay);
+  ElementClasses().Register(kCounter);
+  ElementClasses().Register(kMeter);
 }

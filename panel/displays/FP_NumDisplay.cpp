@@ -10,6 +10,7 @@
 
 namespace {
 constexpr int kMaxDigits = 12;
+constexpr size_t kMaxDirty = 32;
 }  // namespace
 
 // ============================================================================================
@@ -68,8 +69,12 @@ void TNumDisplay::ApplyAutoRange() {
 }
 
 void TNumDisplay::InvalidateArea(const TRect& r) {
-  dirty_.push_back(r);
-  Invalidate();
+  // Nobody may clear the list (a headless run): past a few areas it stands for the whole face.
+  if (dirty_.size() < kMaxDirty)
+    dirty_.push_back(r);
+  else
+    dirty_.assign(1, ClientRect());
+  InvalidateRect(r);
 }
 
 void TNumDisplay::UpdateText() {
@@ -95,6 +100,7 @@ void TNumDisplay::UpdateText() {
   if (ShownUnit() != LastUnit) InvalidateArea(TRect{x, fw, Width() - fw - 1, Height() - fw - 1});
   LastText = DisplayText;
   LastUnit = ShownUnit();
+  TextChanged();
 }
 
 void TNumDisplay::SetNDValue(double v) {
@@ -137,6 +143,7 @@ void TNumDisplay::SetNDUserText(const std::string& text) {
   LastUnit = std::string(7, '\xA7');
   LastText.clear();
   Invalidate();
+  TextChanged();
 }
 
 void TNumDisplay::SetBisteTransparent(bool v) { TFP_Element::SetBisteTransparent(v); }
@@ -292,6 +299,134 @@ int TNumDisplay::EditProperties() {
 TTDisplay::TTDisplay() {
   TextMode = true;
   NDUserText = Translate("Text");
+}
+
+// ============================================================================================
+// TLEDDisplay
+
+TLEDDisplay::TLEDDisplay() : label_(std::make_unique<TLMDLEDLabel>()) {
+  TextMode = true;
+  LedDrawsText = true;
+  // The digit count beside the format follows it, so a saved display reads back the same.
+  Format.Digits = 4;
+  NDVorKomma = 4;
+  DisplayText = " 0,000";
+  label_->SetParent(this);
+  // Mouse input goes to the element (its double click opens the dialog).
+  label_->SetEnabled(false);
+  label_->SetTransparent(true);
+  label_->SetActiveColor(0xFFFFFF);
+  label_->SetInActiveColor(0x808080);
+  label_->SetVertsize(5);
+  label_->SetHorzsize(8);
+  label_->SetBorderInnerWidth(3);
+  label_->SetBorderColor(clBlack);
+  label_->SetBounds(0, 0, Width(), Height());
+  TextChanged();
+}
+
+TLEDDisplay::~TLEDDisplay() = default;
+
+void TLEDDisplay::SetBounds(int left, int top, int width, int height) {
+  TNumDisplay::SetBounds(left, top, width, height);
+  if (label_) label_->SetBounds(0, 0, Width(), Height());
+}
+
+std::string TLEDDisplay::LedCaption() const {
+  std::string text =
+      Format.Options.Has(TFormatOption::Unformatted) ? Format.FormatText(NDUserText) : DisplayText;
+  if (AutoRange) {
+    text += " " + PrefixedUnit;
+    // No prefix letter: one more blank keeps the digits in their places.
+    if (PrefixedUnit.size() == NDEinheit.size()) text += " ";
+  } else {
+    text += " " + NDEinheit;
+  }
+  for (char& c : text) {
+    if (c == ',') c = '.';
+    if (!NDEingeschaltet) c = ' ';
+  }
+  return text;
+}
+
+void TLEDDisplay::TextChanged() {
+  if (label_) label_->SetCaption(LedCaption());
+}
+
+void TLEDDisplay::Paint(TCanvas& canvas) {
+  TNumDisplay::Paint(canvas);
+  TextChanged();
+}
+
+void TLEDDisplay::SetBisteTransparent(bool v) {
+  TNumDisplay::SetBisteTransparent(v);
+  label_->SetTransparent(v);
+}
+
+void TLEDDisplay::SetHintergrundFarbe(TColor c) {
+  if (label_) {
+    if (label_->Color() != c) label_->SetColor(c);
+    if (label_->BorderColor() != c) label_->SetBorderColor(c);
+  }
+  TNumDisplay::SetHintergrundFarbe(c);
+}
+
+void TLEDDisplay::RecordFields(TRecordFields& f) {
+  TNumDisplay::RecordFields(f);
+  int32_t thick = label_->Thickness(), vert = label_->Vertsize(), horz = label_->Horzsize(),
+          inactive = label_->InActiveColor();
+  f.Integer("Thickness", thick);
+  f.Integer("Vertsize", vert);
+  f.Integer("Horzsize", horz);
+  f.Integer("InActiveColor", inactive);
+  if (!f.Reading()) return;
+  label_->SetThickness(thick);
+  label_->SetVertsize(vert);
+  label_->SetHorzsize(horz);
+  label_->SetInActiveColor(inactive);
+  TextChanged();
+}
+
+int TLEDDisplay::EditProperties() {
+  TPropDialog& d = Default_Dlg();
+  d.SetCaption(Hint());
+  d.SetHelpContext(18044);
+  TPropSheet& s = d.Sheet();
+  TColor inactive = label_->InActiveColor(), back = HintergrundFarbe;
+  int vert = label_->Vertsize(), horz = label_->Horzsize(), thick = label_->Thickness();
+  TFormat format = Format;
+  std::string unit = NDEinheit;
+  bool autoRange = AutoRange;
+  std::string hint = Hint();
+  s.AddCaptionProp(Translate("Farbe"));
+  s.AddColorProp(Translate("Inaktive Segmente"), inactive);
+  if (OffersBackgroundRow()) s.AddColorProp(Translate("Hintergrund"), back);
+  s.AddCaptionProp("LED");
+  s.AddSpinProp(Translate("H\xF6he"), vert, 1, 255, 64);
+  s.AddSpinProp(Translate("Breite"), horz, 1, 255, 64);
+  s.AddSpinProp(Translate("Dicke"), thick, 1, 255, 64);
+  s.AddCaptionProp(Translate("Anzeige"));
+  s.AddFormatProp(Translate("Format"), format);
+  s.AddEditProp(Translate("Einheit"), unit, 10, 64);
+  s.AddCheckProp("AutoRange", autoRange);
+  s.AddCaptionProp(Translate("Optionen"));
+  s.AddEditProp(Translate("Hinweistext"), hint, 0, 190);
+  AddRuntimeEditableRow(s);
+  int result = d.ShowModal();
+  if (result != mrOk) return result;
+  SetHintergrundFarbe(back);
+  SetHint(hint);
+  Format = format;
+  NDVorKomma = (int16_t)std::min<int>(Format.Digits, kMaxDigits);
+  NDNachKomma = (int16_t)std::min<int>(Format.Decimals, kMaxDigits);
+  AutoRange = autoRange;
+  SetNDEinheit(unit);
+  label_->SetVertsize(vert);
+  label_->SetHorzsize(horz);
+  label_->SetThickness(thick);
+  label_->SetInActiveColor(inactive);
+  Invalidate();
+  return result;
 }
 
 // ============================================================================================

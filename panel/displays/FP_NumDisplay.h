@@ -5,9 +5,11 @@
 // text does not jump while digits change; optionally with an automatic SI prefix. A change of
 // value marks only the cells whose character changed (`DirtyRects`). In text mode the same
 // class shows a free text (`TTDisplay`). `THexDisplay` shows one hexadecimal digit.
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "panel/displays/LEDLabel.h"
 #include "panel/framework/FP_Element.h"
 #include "services/Formats.h"
 
@@ -68,6 +70,8 @@ public:
 protected:
   void InvalidateArea(const TRect& r);
   int TextWidthOf(const std::string& text) const;
+  // After the text, the user text or the on/off state changed. Base: nothing.
+  virtual void TextChanged() {}
 
 private:
   std::vector<TRect> dirty_;
@@ -78,6 +82,36 @@ class TTDisplay : public TNumDisplay {
 public:
   TTDisplay();
   std::string_view ClassName() const override { return "TTDisplay"; }
+};
+
+// The same model shown in seven-segment LED digits by a child label that fills the element.
+class TLEDDisplay : public TNumDisplay {
+public:
+  // Text mode, four digits " 0,000", white segments on grey, inner border 3.
+  TLEDDisplay();
+  ~TLEDDisplay() override;
+  std::string_view ClassName() const override { return "TLEDDisplay"; }
+
+  TLMDLEDLabel& LedLabel() { return *label_; }
+  const TLMDLEDLabel& LedLabel() const { return *label_; }
+  // The active colour's components as the LED display block last set them.
+  uint8_t LedRed = 255, LedGreen = 255, LedBlue = 255;
+
+  // The label's caption for the current state (see `Paint`).
+  std::string LedCaption() const;
+
+  void SetBounds(int left, int top, int width, int height) override;
+  void Paint(TCanvas& canvas) override;
+  void RecordFields(TRecordFields& f) override;
+  int EditProperties() override;
+  void SetBisteTransparent(bool v) override;
+  void SetHintergrundFarbe(TColor c) override;
+
+protected:
+  void TextChanged() override;
+
+private:
+  std::unique_ptr<TLMDLEDLabel> label_;
 };
 
 class THexDisplay : public TFP_Element {

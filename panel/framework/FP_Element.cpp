@@ -246,6 +246,11 @@ void TPanelControl::SetCursor(TCursor c) {
 
 void TPanelControl::Invalidate() { Notify(TControlChange::Invalidate); }
 
+void TPanelControl::InvalidateRect(const TRect& r) {
+  invalidRect_ = r;
+  Notify(TControlChange::InvalidateRect);
+}
+
 void TPanelControl::Paint(TCanvas& canvas) {
   TRect r = ClientRect();
   if (bevelOuter_ != bvNone) {

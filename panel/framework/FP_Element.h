@@ -64,6 +64,7 @@ enum TCursor : uint8_t { crDefault, crSizeNWSE, crSizeWE, crSizeNESW, crSizeNS, 
 // parent when a child joined, left or was restacked.
 enum class TControlChange : uint8_t {
   Invalidate,         // the face must be painted again
+  InvalidateRect,     // only `InvalidRect()` of the face must be painted again
   Bounds,             // Left, Top, Width or Height
   Parent,             // the control has another parent (or none)
   ChildrenChanged,    // children added, removed or restacked
@@ -199,6 +200,10 @@ public:
   // ---- painting ----
   // Asks the view to paint the control again.
   void Invalidate();
+  // Asks the view to paint only `r` (client coordinates) again, on its next paint; the
+  // observers read the area from `InvalidRect` while they hear the change.
+  void InvalidateRect(const TRect& r);
+  const TRect& InvalidRect() const { return invalidRect_; }
   // The panel: outer bevel, border in `Color`, inner bevel, the rest filled with `Color`.
   virtual void Paint(TCanvas& canvas);
 
@@ -246,6 +251,7 @@ private:
   std::string hint_;
   bool showHint_ = false, parentShowHint_ = true;
   TCursor cursor_ = crDefault;
+  TRect invalidRect_{};
   bool focused_ = false;
   std::vector<TControlObserver*> observers_;
   int notifying_ = 0;

@@ -8,6 +8,7 @@
 #include "panel/controls/ControlClasses.h"
 #include "panel/controls/FP_Auswahlliste.h"
 #include "panel/framework/WebPublish.h"
+#include "panel/controls/FP_LEDbar.h"
 #include "panel/controls/FP_Leuchtbalken.h"
 #include "panel/controls/FP_PanelLED.h"
 #include "panel/displays/ui/DisplayViews.h"
@@ -63,6 +64,41 @@ void TLeuchtbalkenView::ControlChanged(TPanelControl& control, TControlChange ch
   SyncTimers();
 }
 
+TLEDBARView::TLEDBARView(TLEDBAR& model, QWidget* parent) : TFP_ElementView(model, parent) {
+  attack_.setTimerType(Qt::PreciseTimer);
+  decay_.setTimerType(Qt::PreciseTimer);
+  connect(&attack_, &QTimer::timeout, this, [this] {
+    if (auto* bar = static_cast<TLEDBAR*>(Element())) bar->AttackStep();
+  });
+  connect(&decay_, &QTimer::timeout, this, [this] {
+    if (auto* bar = static_cast<TLEDBAR*>(Element())) bar->DecayStep();
+  });
+  SyncTimers();
+}
+
+void TLEDBARView::SyncTimers() {
+  auto* bar = static_cast<TLEDBAR*>(Element());
+  if (!bar) {
+    attack_.stop();
+    decay_.stop();
+    return;
+  }
+  auto sync = [](QTimer& t, int ms) {
+    if (ms <= 0) {
+      t.stop();
+    } else if (!t.isActive() || t.interval() != ms) {
+      t.start(ms);
+    }
+  };
+  sync(attack_, bar->GetLEDAttack());
+  sync(decay_, bar->GetLEDDecay());
+}
+
+void TLEDBARView::ControlChanged(TPanelControl& control, TControlChange change) {
+  TFP_ElementView::ControlChanged(control, change);
+  if (change != TControlChange::InvalidateRect) SyncTimers();
+}
+
 void RegisterControlViews() {
   RegisterDisplayViews();
   // The pot puts the pointer back where its drag began; Wayland does not let a program move it.
@@ -107,4 +143,5 @@ void RegisterControlViews() {
   for (const char* name : {"TPLED", "TDuoLED", "TRGBLED"})
     SetElementView(name, &MakeElementView<TPLEDView, TPLED>);
   SetElementView("TLeuchtbalken", &MakeElementView<TLeuchtbalkenView, TLeuchtbalken>);
+  SetElementView("TLEDBAR", &MakeElementView<TLEDBARView, TLEDBAR>);
 }

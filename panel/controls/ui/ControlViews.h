@@ -7,6 +7,7 @@
 
 class TPLED;
 class TLeuchtbalken;
+class TLEDBAR;
 
 class TPLEDView : public TFP_ElementView {
   Q_OBJECT
@@ -21,6 +22,19 @@ class TLeuchtbalkenView : public TFP_ElementView {
   Q_OBJECT
 public:
   TLeuchtbalkenView(TLeuchtbalken& model, QWidget* parent);
+  void ControlChanged(TPanelControl& control, TControlChange change) override;
+  QTimer& AttackTimer() { return attack_; }
+  QTimer& DecayTimer() { return decay_; }
+
+private:
+  void SyncTimers();
+  QTimer attack_, decay_;
+};
+
+class TLEDBARView : public TFP_ElementView {
+  Q_OBJECT
+public:
+  TLEDBARView(TLEDBAR& model, QWidget* parent);
   void ControlChanged(TPanelControl& control, TControlChange change) override;
   QTimer& AttackTimer() { return attack_; }
   QTimer& DecayTimer() { return decay_; }

@@ -183,6 +183,11 @@ void TControlView::ControlChanged(TPanelControl& control, TControlChange change)
   if (&control != model_) return;
   switch (change) {
     case TControlChange::Invalidate: update(); break;
+    case TControlChange::InvalidateRect: {
+      const TRect& r = model_->InvalidRect();
+      update(QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top));
+      break;
+    }
     case TControlChange::Bounds:
       setGeometry(model_->Left(), model_->Top(), model_->Width(), model_->Height());
       break;
