@@ -71,3 +71,150 @@ TEST(DisplayBlocks, HexDisplayShowsTheCodeAndAnOpenBoardShowsF) {
 }
 
 }  // namespace
+
+#include "blocks/panel/BT_Counter.h"
+#include "blocks/panel/BT_LEDbar.h"
+#include "blocks/panel/BT_TextDisplay.h"
+#include "blocks/panel/BT_Zeigerinstrument.h"
+#include "panel/controls/FP_LEDbar.h"
+#include "panel/controls/FP_Leuchtbalken.h"
+#include "panel/displays/FP_Counter.h"
+#include "panel/displays/FP_Zeigerinstrument.h"
+#include "services/RecordFields.h"
+#include "services/Translate.h"
+
+namespace {
+
+TEST(DisplayBlocks, TextDisplayPicksItsTextByTheCode) {
+  PanelBoard b;
+  auto& src = b.Source(4);
+  auto& td = b.Add<TBTTextDisplay>();
+  auto& d = b.Link<TTDisplay>(td);
+  for (int i = 0; i < 4; ++i) b.Wire(src, i, td, i);
+  for (int i = 0; i < 16; ++i) td.Texts[(size_t)i] = "text " + std::to_string(i);
+  b.Start();
+  EXPECT_EQ(d.NDUserText, Translate("Text"));
+  src.Levels = {true, false, true, false};  // E0 and E2 high
+  b.Step();
+  EXPECT_EQ(d.NDUserText, "text 5");
+  b.Stop();
+  EXPECT_EQ(d.NDUserText, Translate("Text"));
+
+  // Unwired inputs read high: text 15.
+  PanelBoard open;
+  auto& td2 = open.Add<TBTTextDisplay>();
+  auto& d2 = open.Link<TTDisplay>(td2);
+  td2.Texts[15] = "fifteen";
+  open.Start();
+  open.Step();
+  EXPECT_EQ(d2.NDUserText, "fifteen");
+
+  // The record: 16 raw texts of 51 bytes after the block record.
+  TBTTextDisplay a;
+  a.Texts[3] = std::string(60, 'x');
+  TMemoryStream plain, with;
+  {
+    TBTTextDisplay empty;
+    TWriter w(plain);
+    empty.SaveToStream(plain, w);
+    TWriter w2(with);
+    a.SaveToStream(with, w2);
+  }
+  EXPECT_EQ(with.Bytes().size(), plain.Bytes().size());
+  TBTTextDisplay c;
+  TMemoryStream in(with.Bytes());
+  TReader r(in);
+  c.LoadFromStream(in, r, kNewestRecordVersion);
+  EXPECT_EQ(c.Texts[3], std::string(50, 'x'));
+}
+
+TEST(DisplayBlocks, CounterCountsFallingEdgesAndHoldsThePresetWhileReset) {
+  PanelBoard b;
+  auto& src = b.Source(3);
+  auto& co = b.Add<TBTCounter>();
+  auto& k = b.Link<TCounter>(co);
+  for (int i = 0; i < 3; ++i) b.Wire(src, i, co, i);
+  k.Ziffern().Preset = 40;
+  k.SetCZaehlerstand(7);
+  src.Levels = {false, false, true};
+  b.Start();
+  b.Step();
+  EXPECT_EQ(co.Outputs[0].Value, 7);
+  src.Levels = {true, false, true};  // rising edge of UP: nothing
+  b.Step();
+  EXPECT_EQ(k.GetCZaehlerstand(), 7);
+  src.Levels = {false, false, true};  // falling edge: counts
+  b.Step();
+  EXPECT_EQ(k.GetCZaehlerstand(), 8);
+  EXPECT_EQ(co.Outputs[0].Value, 8);
+  src.Levels = {true, true, true};
+  b.Step();
+  src.Levels = {false, false, true};  // both fall in one step
+  b.Step();
+  EXPECT_EQ(k.GetCZaehlerstand(), 8);
+  src.Levels = {true, false, false};  // reset low: the preset, edges ignored
+  b.Step();
+  src.Levels = {false, false, false};
+  b.Step();
+  EXPECT_EQ(k.GetCZaehlerstand(), 40);
+  EXPECT_EQ(co.Outputs[0].Value, 40);
+  b.Stop();
+  EXPECT_EQ(k.GetCZaehlerstand(), 40);  // the count stays after stop
+  co.SetOutputCount(4);
+  EXPECT_EQ(co.OutputCount, 1);
+}
+
+TEST(DisplayBlocks, LedDisplayTakesColourAndEnableFromItsInputs) {
+  PanelBoard b;
+  auto& r = b.Add<TLevel>();
+  auto& ld = b.Add<TBTLEDDisplay>();
+  auto& d = b.Link<TLEDDisplay>(ld);
+  b.Wire(r, 0, ld, 1);
+  r.Value = 2.5L;
+  b.Start();
+  b.Step();
+  EXPECT_EQ(d.LedRed, 128);  // 127.5 to the even neighbour
+  EXPECT_EQ(d.LedGreen, 255);
+  EXPECT_EQ(d.LedLabel().ActiveColor(), 128 + 255 * 256 + 255 * 65536);
+  r.Value = -3;
+  b.Step();
+  EXPECT_EQ(d.LedRed, 0);
+  r.Value = 99;
+  b.Step();
+  EXPECT_EQ(d.LedRed, 255);
+  EXPECT_TRUE(d.NDEingeschaltet);  // open EN reads high
+  EXPECT_EQ(ld.Inputs[4].Name, "EN");
+}
+
+TEST(DisplayBlocks, BarsAndMeterShowTheirMinimumUntilAValueArrives) {
+  PanelBoard b;
+  auto& v = b.Add<TLevel>();
+  auto& le = b.Add<TBTLeuchtbalken>();
+  auto& lb = b.Add<TBTLedBar>();
+  auto& mz = b.Add<TBTZeiger>();
+  auto& bar = b.Link<TLeuchtbalken>(le);
+  auto& leds = b.Link<TLEDBAR>(lb);
+  auto& meter = b.Link<TMeter>(mz);
+  b.Wire(v, 0, le, 0);
+  b.Wire(v, 0, lb, 0);
+  b.Wire(v, 0, mz, 0);
+  meter.SetMTraegheit(0);
+  leds.SetLEDProzent(100);
+  b.Start();
+  EXPECT_EQ(leds.GetLEDProzent(), 0);
+  for (int i = 1; i <= leds.LEDAnzahl; ++i) EXPECT_FALSE(leds.LedLit(i)) << i;  // no peak left
+  EXPECT_EQ(leds.GetLEDDecay(), 50);  // the timings come back
+  EXPECT_TRUE(leds.GetLEDPeakHold());
+  EXPECT_EQ(meter.GetMWert(), 0);
+  EXPECT_EQ(bar.LEDProzent, 0);
+  v.Value = 60;
+  b.Step();
+  EXPECT_EQ(leds.GetLEDProzent(), 60);
+  EXPECT_EQ(meter.GetMWert(), 60);
+  EXPECT_EQ(bar.LEDProzent, 60);
+  b.Stop();
+  EXPECT_EQ(leds.GetLEDProzent(), 0);
+  EXPECT_EQ(meter.GetMWert(), 0);
+}
+
+}  // namespace
