@@ -1,5 +1,6 @@
 #include "blocks/panel/PanelBlockClasses.h"
 
+#include "blocks/panel/BT_ASCII_Display.h"
 #include "blocks/panel/BT_Counter.h"
 #include "blocks/panel/BT_InputBlocks.h"
 #include "blocks/panel/BT_LED.h"
@@ -27,7 +28,7 @@ const TBlockClass* const kClasses[] = {
     &TBT_Scope::Row,          &TBT_Analyser::Row,   &TBTXY::Row,
     &TBTLEDDisplay::Row,      &TBTTextDisplay::Row, &TBTCounter::Row,
     &TBTLeuchtbalken::Row,    &TBTLedBar::Row,      &TBTZeiger::Row,
->>>>>>> e908543 (LED, counter, meter and LED bar displays with their blocks; text display and light bar blocks; areas of a control can be repainted alone)
+    &TBTASCII_Display::Row,
 };
 }  // namespace
 

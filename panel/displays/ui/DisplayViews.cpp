@@ -5,6 +5,8 @@
 #include <QRegion>
 
 #include "panel/displays/IAgaloLED.h"
+#include "panel/displays/Messwerk.h"
+#include "services/ui/Props.h"
 
 // The glow: a widget beside the lamp in its parent, as large as the lamp plus the glow's reach,
 // that adds the halo to what lies under it. It takes no mouse input.
@@ -105,7 +107,42 @@ void TIAgaloLEDView::moveEvent(QMoveEvent* e) {
   if (halo_ && halo_->isVisible()) ScheduleGlow();
 }
 
+TMesswerkView::TMesswerkView(tmesswerk& model, QWidget* parent) : TControlView(model, parent) {
+  connect(&inertia_, &QTimer::timeout, this, [this] {
+    if (auto* m = static_cast<tmesswerk*>(Model())) m->InertiaStep();
+  });
+  inertia_.start(50);
+}
+
+namespace {
+// One small picture per meter layout: the movement itself, drawn at 25 x 25 half way.
+QList<QPixmap> MeterLayoutPictures() {
+  QList<QPixmap> out;
+  for (int layout = 0; layout < 8; ++layout) {
+    tmesswerk m;
+    m.Layout = (uint8_t)layout;
+    m.SetBounds(0, 0, 25, 25);
+    m.ScaleDivisions = 4;
+    m.Inertia = 0;
+    m.TargetAngle = 3.14159265358979;
+    QImage img(25, 25, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+      QPainter p(&img);
+      TElementCanvas canvas(p);
+      m.Paint(canvas);
+    }
+    out.push_back(QPixmap::fromImage(img));
+  }
+  return out;
+}
+}  // namespace
+
 void RegisterDisplayViews() {
+  RegisterControlView("tmesswerk", [](TPanelControl& m, QWidget* parent) -> TControlView* {
+    return new TMesswerkView(static_cast<tmesswerk&>(m), parent);
+  });
+  TPropScrollbox::SetPictures("MeterBitmaps", MeterLayoutPictures());
   RegisterControlView("TIAgaloLED", [](TPanelControl& m, QWidget* parent) -> TControlView* {
     return new TIAgaloLEDView(static_cast<TIAgaloLED&>(m), parent);
   });

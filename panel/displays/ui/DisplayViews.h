@@ -1,6 +1,8 @@
 #pragma once
 // Views of the display elements' parts that need more than painting: the plastic lamp control is
 // shaped (clipped to its outer bevel) and spills its glow around it while lit.
+#include <QTimer>
+
 #include "panel/framework/ui/FP_ElementView.h"
 
 class TIAgaloLED;
@@ -25,5 +27,19 @@ private:
   Halo* halo_ = nullptr;
 };
 
-// Registers the views of this library's classes by class name.
+class tmesswerk;
+
+// The meter movement runs its 50 ms inertia timer; the timer lives as long as the view.
+class TMesswerkView : public TControlView {
+  Q_OBJECT
+public:
+  TMesswerkView(tmesswerk& model, QWidget* parent);
+  QTimer& InertiaTimer() { return inertia_; }
+
+private:
+  QTimer inertia_;
+};
+
+// Registers the views of this library's classes by class name, and the pictures of the meter
+// layouts for the property dialog ("MeterBitmaps").
 void RegisterDisplayViews();

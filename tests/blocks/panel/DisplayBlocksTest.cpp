@@ -218,3 +218,41 @@ TEST(DisplayBlocks, BarsAndMeterShowTheirMinimumUntilAValueArrives) {
 }
 
 }  // namespace
+
+#include "blocks/panel/BT_ASCII_Display.h"
+#include "panel/controls/FP_Memo.h"
+
+namespace {
+
+TEST(DisplayBlocks, AsciiTerminalLatchesOnTheRisingAndSendsOnTheFallingClock) {
+  PanelBoard b;
+  auto& src = b.Source(10);
+  auto& ad = b.Add<TBTASCII_Display>();
+  auto& d = b.Link<TASCII_Display>(ad);
+  for (int i = 0; i < 10; ++i) b.Wire(src, i, ad, i);
+  auto drive = [&](int byte, bool clk, bool clr) {
+    for (int i = 0; i < 8; ++i) src.Levels[(size_t)i] = (byte >> i) & 1;
+    src.Levels[8] = clk;
+    src.Levels[9] = clr;
+    b.Step();
+  };
+  b.Start();
+  drive('A', false, true);
+  drive('A', true, true);   // latched
+  drive('B', true, true);   // no edge: the latch keeps 'A'
+  EXPECT_EQ(ad.Latched(), 'A');
+  EXPECT_TRUE(d.Lines.empty() || d.Lines.back().empty());
+  drive('B', false, true);  // sent
+  ASSERT_FALSE(d.Lines.empty());
+  EXPECT_EQ(d.Lines.back(), "A");
+  drive(0, true, true);
+  drive(0, false, true);  // a latched 0 adds nothing
+  EXPECT_EQ(d.Lines.back(), "A");
+  drive('C', true, true);
+  drive('C', true, false);  // cleared: the latched byte is lost
+  drive('C', false, true);
+  EXPECT_TRUE(d.Lines.empty() || d.Lines.back().empty());
+  EXPECT_EQ(ad.Latched(), 0);
+}
+
+}  // namespace
