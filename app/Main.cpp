@@ -44,6 +44,8 @@
 #include "app/HeadlessProject.h"
 #include "app/MainTexts.h"
 #include "app/ToolIcons.h"
+#include "hardware/ui/DLG_Hardware.h"
+#include <QDir>
 #include "app/BoardPrint.h"
 #include "core/ui/QtCanvas.h"
 #include "panel/framework/PreviewDlg.h"
@@ -327,6 +329,7 @@ TForm1::TForm1(const TStartup& startup, AppPrompt* prompt)
   panel_->OnCloseRequest = [this](uint16_t&) { StopByKey(); };
   panel_->OnF9 = [this](uint16_t&) { StartByKey(); };
   panel_->OnConfig = [this] { ObjectListFromPanel(); };
+  panel_->OnHardware = [this] { HardwareDialogFromPanel(); };
   if (auto* fp = qobject_cast<TFrontplatte*>(panelWindow_.data()); fp && !fp->OnPrint)
     fp->OnPrint = [this, fp](const QImage& snapshot, bool) { PrintPanelWithPreview(*fp, snapshot); };
   resize(1000, 700);
@@ -584,8 +587,10 @@ void TForm1::CreateActions() {
   tb_Config = make("tb_Config");
   tb_Config->setIcon(ObjectListIcon());
   connect(tb_Config, &QAction::triggered, Anwendung1, &QAction::trigger);
-  Hardware2 = later("Hardware2", QKeySequence("Ctrl+H"));
-  tb_ConfigHW = later("tb_ConfigHW");
+  Hardware2 = make("Hardware2", QKeySequence("Ctrl+H"));
+  connect(Hardware2, &QAction::triggered, this, &TForm1::Hardwareverbindungen1Click);
+  tb_ConfigHW = make("tb_ConfigHW");
+  connect(tb_ConfigHW, &QAction::triggered, Hardware2, &QAction::trigger);
   tb_ConfigHW->setIcon(HardwareIcon());
 
   // Window: the macro windows.
@@ -1248,6 +1253,36 @@ void TForm1::CheckUpdateAtStart() {
     else dlg.exec();
   }
   Options.UpdateInfo = dlg.cb_Auto->isChecked();
+}
+
+void TForm1::Hardwareverbindungen1Click() {
+  // The dialog edits a temporary copy of the devices' settings, read back on OK.
+  std::string temp = QDir::tempPath().toStdString() + "/TEMP.INI";
+  std::error_code ec;
+  std::filesystem::remove(temp, ec);
+  {
+    TIniFile ini(temp);
+    int counter = 1;
+    WriteHardwareIni(*MainBoard, ini, counter);
+    ini.UpdateFile();
+  }
+  THardware_Dlg dlg(this);
+  dlg.LoadFromIni(temp);
+  int result = OnHardwareDialog ? OnHardwareDialog(dlg) : dlg.exec();
+  if (result == QDialog::Accepted) {
+    dlg.SaveToIni(temp);
+    TIniFile ini(temp);
+    int counter = 1;
+    ReadHardwareIni(*MainBoard, ini, counter);
+    ProjectModified = true;
+  }
+  std::filesystem::remove(temp, ec);
+}
+
+void TForm1::HardwareDialogFromPanel() {
+  MainBoard->StopSimulation();
+  Hardwareverbindungen1Click();
+  MainBoard->StartBlocks();
 }
 
 void TForm1::Anwendung1Click() {

@@ -129,6 +129,12 @@ public:
   void PrepareUpdater(class TIUpdater& dlg);
   // Instead of showing the update dialog modally (tests).
   std::function<void(class TIUpdater& dlg)> OnUpdateDialog;
+  // The hardware connections dialog on a temporary copy of the devices' settings; from the
+  // front panel the blocks stop meanwhile.
+  void Hardwareverbindungen1Click();
+  void HardwareDialogFromPanel();
+  // Instead of showing the hardware dialog modally (tests): its result.
+  std::function<int(class THardware_Dlg& dlg)> OnHardwareDialog;
   // The object list of the active board, shown modally; from the front panel's configuration
   // button the blocks stop meanwhile.
   void Anwendung1Click();

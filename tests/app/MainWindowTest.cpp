@@ -535,9 +535,6 @@ TEST_F(MainWindowTest, TheFrontPanelMenuAddsAndDeletesPanels) {
   EXPECT_TRUE(Act("Lschen3")->isEnabled());
   Act("Lschen3")->trigger();
   EXPECT_EQ(f.FrontPanel().Tabs.Count(), 1);
-  // Commands of later parts of the program are there and stay off.
-  for (const char* name : {"Hardware2"})
-    EXPECT_FALSE(Act(name)->isEnabled()) << name;
 }
 
 TEST_F(MainWindowTest, HelpShowsTheSelectedBlocksTopicElseTheContents) {
@@ -578,7 +575,7 @@ TEST_F(MainWindowTest, HelpShowsTheSelectedBlocksTopicElseTheContents) {
   EXPECT_NE(prompt.Errors[2].find("Die Hilfe konnte nicht ge\xF6" "ffnet werden"), std::string::npos) << prompt.Errors[2];
 }
 
-TEST_F(MainWindowTest, ARightClickBesideTheBoardZoomsOutAndCommandsStillMissingSaySo) {
+TEST_F(MainWindowTest, ARightClickBesideTheBoardZoomsOut) {
   TForm1& f = Make();
   f.FormShow();
   f.resize(1600, 1100);
@@ -597,10 +594,6 @@ TEST_F(MainWindowTest, ARightClickBesideTheBoardZoomsOutAndCommandsStillMissingS
   // Inside the board a right click stays the editor's.
   view.SetZoom(5);
   EXPECT_FALSE(view.OutsideBoard(QPoint(5, 5)));
-  // The hardware dialog's command stays off and its hint says why.
-  EXPECT_FALSE(Act("Hardware2")->isEnabled());
-  EXPECT_NE(Text(Act("Hardware2")->toolTip()).find("Noch nicht verf\xFC" "gbar"), std::string::npos);
-  EXPECT_NE(Text(Act("tb_ConfigHW")->toolTip()).find("Noch nicht verf\xFC" "gbar"), std::string::npos);
 }
 
 TEST_F(MainWindowTest, PinHintShowsTextOfStringPinsAndNumbersOfOthers) {
