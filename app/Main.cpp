@@ -377,13 +377,6 @@ void TForm1::CreateActions() {
     if (!key.isEmpty()) a->setShortcut(key);
     return a;
   };
-  // A command of a later part of the program: in its menu with its caption, never enabled.
-  auto later = [this, &make](const char* name, QKeySequence key = {}) {
-    QAction* a = make(name, key);
-    a->setEnabled(false);
-    notYetBuilt_.push_back(a);
-    return a;
-  };
 
   // File
   DateiNeuBtn = make("DateiNeuBtn", QKeySequence("Ctrl+N"));
@@ -864,12 +857,6 @@ void TForm1::TranslateMainWindow() {
   tb_Frontplatte->setText(Qt1252(ByLanguage("Frontplatte: Eigenschaften...",
                                             "Front panel: properties...",
                                             "Panneau de contr\xF4le : propri\xE9t\xE9s...")));
-  // Commands of parts still missing say so in their hints (menus show their items' hints).
-  for (QAction* a : notYetBuilt_) {
-    QString hint = a->toolTip().isEmpty() || a->toolTip() == a->text() ? QString() : a->toolTip() + "\n";
-    a->setToolTip(hint + Qt1252(NotYetText()));
-    a->setStatusTip(Qt1252(NotYetText()));
-  }
   // Only French names the speeds in its own words.
   cbSpeed->setItemText(0, CurrentLanguage == 2 ? "Rapide" : "Fast");
   cbSpeed->setItemText(1, CurrentLanguage == 2 ? "Lente" : "Slow");
@@ -1656,7 +1643,6 @@ void TForm1::SetEditingEnabled(bool running) {
     m->menuAction()->setEnabled(on);
     for (QAction* a : m->actions()) {
       if (a->isSeparator() || a == FPAnzeigen || a == Index) continue;
-      if (std::find(notYetBuilt_.begin(), notYetBuilt_.end(), a) != notYetBuilt_.end()) continue;
       a->setEnabled(on);
     }
   }

@@ -297,8 +297,6 @@ private:
   std::function<void(const std::string&)> previousHelpSink_;
   std::function<int(TByte_Dlg&)> previousByteDlgView_;
   std::function<std::unique_ptr<TPropDialog>()> previousPropFactory_;
-  // Menu items whose commands come with later parts of the program: shown, never enabled.
-  std::vector<QAction*> notYetBuilt_;
 
   // Components by their names.
   QMenu *Datei1 = nullptr, *Bearbeiten1 = nullptr, *Frontplatte1 = nullptr, *Option = nullptr,
