@@ -33,6 +33,11 @@ void THexInput::SetStand(int v) {
   Invalidate();
 }
 
+void THexInput::SetBisteTransparent(bool v) {
+  TFP_Element::SetBisteTransparent(v);
+  SetZeichenFarbe(ZeichenFarbe);
+}
+
 void THexInput::SetZeichenFarbe(TColor c) {
   ZeichenFarbe = c;
   Invalidate();
@@ -113,9 +118,12 @@ void THexInput::Paint(TCanvas& canvas) {
   // The buttons: raised faces with their captions.
   TColor caption = transparent ? ZeichenFarbe : clBlack;
   for (auto [r, text] : {std::pair{minus_, "-"}, std::pair{plus_, "+"}}) {
-    canvas.Pen = TPen{RGB(128, 128, 128), 1};
-    canvas.Brush = TBrush{RGB(212, 208, 200), TBrushStyle::bsSolid};
-    canvas.Rectangle(r);
+    // Flat buttons of a transparent selector show only their captions.
+    if (!transparent) {
+      canvas.Pen = TPen{RGB(128, 128, 128), 1};
+      canvas.Brush = TBrush{RGB(212, 208, 200), TBrushStyle::bsSolid};
+      canvas.Rectangle(r);
+    }
     canvas.Font.Height = r.Height();
     canvas.Font.Style = 1;
     canvas.Font.Color = caption;

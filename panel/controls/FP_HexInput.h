@@ -42,6 +42,8 @@ public:
   bool LoadSettings(TIniFile& ini, const std::string& prefix, bool checkOnly) override;
   void RecordFields(TRecordFields& f) override;
   void SetBounds(int left, int top, int width, int height) override;
+  // Transparent: flat buttons whose captions take the digit's colour.
+  void SetBisteTransparent(bool v) override;
 
 private:
   void HotkeyPressed(THotkey* hotkey);

@@ -89,3 +89,30 @@ TEST_F(HexInputTest, HotkeysSettingsAndRecords) {
 }
 
 }  // namespace
+
+#include "panel/framework/RecordingCanvas.h"
+
+namespace {
+
+const TDrawCall* FindText(const RecordingCanvas& c, const std::string& text) {
+  for (const auto& call : c.Calls)
+    if (call.Op == "Text" && call.Text == text) return &call;
+  return nullptr;
+}
+
+TEST_F(HexInputTest, ATransparentSelectorHasFlatButtonsInTheDigitsColour) {
+  THexInput h;
+  RecordingCanvas plain;
+  h.Paint(plain);
+  ASSERT_NE(FindText(plain, "+"), nullptr);
+  EXPECT_EQ(FindText(plain, "+")->Font.Color, clBlack);
+  EXPECT_GE(plain.Of("Rectangle").size(), 2u);
+  h.SetBisteTransparent(true);
+  RecordingCanvas flat;
+  h.Paint(flat);
+  ASSERT_NE(FindText(flat, "-"), nullptr);
+  EXPECT_EQ(FindText(flat, "-")->Font.Color, h.ZeichenFarbe);
+  EXPECT_TRUE(flat.Of("Rectangle").empty());
+}
+
+}  // namespace
