@@ -279,6 +279,8 @@ TEST_F(RoadOfOneEventTest, ANumberTypedIntoTheRunningPanelReachesTheWiredTestPoi
 #include "blocks/logic/BT_Counters.h"
 #include "blocks/panel/BT_Logikanalyser.h"
 #include "blocks/panel/BT_Oszillograph.h"
+#include "app/ProjectFile.h"
+#include "app/ProjectSession.h"
 #include "panel/instruments/FP_Analyser.h"
 #include "panel/instruments/FP_Oszillograph.h"
 #include "panel/instruments/Logikanalyser.h"
@@ -375,4 +377,23 @@ TEST_F(RoadOfOneEventTest, AGeneratorOnTheScopeAndACounterOnTheAnalyserRunInTheP
   }
   form->StopByKey();
   EXPECT_FALSE(osc.Aufnahme);
+
+  // Saved, opened again and saved once more: the same bytes, the forms back in their elements.
+  ASSERT_TRUE(form->Session().SaveProjectFile(dir.File("instruments.prj")));
+  prompt.Answers.push_back(TPromptAnswer::No);  // keep nothing more of the running one
+  ASSERT_TRUE(form->Session().OpenProjectFile(dir.File("instruments.prj")));
+  TBT_Scope* again = nullptr;
+  for (TBauteil* item : form->MainBoard->Items)
+    if (auto* s = dynamic_cast<TBT_Scope*>(item)) again = s;
+  ASSERT_NE(again, nullptr);
+  ASSERT_NE(again->ScopeForm(), nullptr);
+  EXPECT_EQ(again->ScopeForm()->CB_TimeBase.ItemIndex, 5);
+  EXPECT_EQ(again->ScopeForm()->RangeACombo.ItemIndex, 20);
+  EXPECT_EQ(dynamic_cast<TFP_Scope*>(again->Element)->ScopeForm, again->ScopeForm());
+  ASSERT_TRUE(form->Session().SaveProjectFile(dir.File("again.prj")));
+  std::vector<uint8_t> first, second;
+  std::string error;
+  ASSERT_TRUE(ReadFileBytes(dir.File("instruments.prj"), first, error)) << error;
+  ASSERT_TRUE(ReadFileBytes(dir.File("again.prj"), second, error)) << error;
+  EXPECT_EQ(first, second);
 }

@@ -1,7 +1,10 @@
 #include "panel/instruments/ui/InstrumentViews.h"
 
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QSignalBlocker>
 
+#include "panel/instruments/FP_XY_Schreiber.h"
 #include "panel/instruments/Logikanalyser.h"
 #include "panel/instruments/Oszillograph.h"
 
@@ -127,11 +130,33 @@ bool TMyAnalyserView::CursorShown(int& x) const {
   return analyser_->CursorShown;
 }
 
+// ---- XY plotter ----
+
+TFPXYView::TFPXYView(TFPXY& model, QWidget* parent) : TFP_ElementView(model, parent), xy_(&model) {}
+
+void TFPXYView::contextMenuEvent(QContextMenuEvent* e) {
+  if (!Element()) return;
+  QMenu menu(this);
+  for (const TFPXY::TMenuItem& item : xy_->PopupMenuItems()) {
+    if (item.Caption == "-") {
+      menu.addSeparator();
+      continue;
+    }
+    QAction* a = menu.addAction(ToQString(item.Caption));
+    a->setData(item.Tag);
+  }
+  QAction* chosen = menu.exec(e->globalPos());
+  if (chosen && Element()) xy_->MenuClick(chosen->data().toInt());
+}
+
 void RegisterInstrumentViews() {
   RegisterControlView("TOscillograph", [](TPanelControl& m, QWidget* parent) -> TControlView* {
     return new TOscillographView(static_cast<TOscillograph&>(m), parent);
   });
   RegisterControlView("TMyAnalyser", [](TPanelControl& m, QWidget* parent) -> TControlView* {
     return new TMyAnalyserView(static_cast<TMyAnalyser&>(m), parent);
+  });
+  RegisterControlView("TFPXY", [](TPanelControl& m, QWidget* parent) -> TControlView* {
+    return new TFPXYView(static_cast<TFPXY&>(m), parent);
   });
 }

@@ -12,6 +12,7 @@
 
 class TOscillograph;
 class TMyAnalyser;
+class TFPXY;
 
 class TInstrumentFormView : public TControlView {
   Q_OBJECT
@@ -69,5 +70,18 @@ private:
   TMyAnalyser* analyser_;
 };
 
-// Registers the views of the instrument forms by class name.
+// The XY plotter's element view: its pop-up menu on the right button.
+class TFPXYView : public TFP_ElementView {
+  Q_OBJECT
+public:
+  TFPXYView(TFPXY& model, QWidget* parent);
+
+protected:
+  void contextMenuEvent(QContextMenuEvent* e) override;
+
+private:
+  TFPXY* xy_;
+};
+
+// Registers the views of the instrument forms and the XY plotter by class name.
 void RegisterInstrumentViews();
