@@ -155,6 +155,8 @@ void TNumDisplay::SetHintergrundFarbe(TColor c) {
 }
 
 void TNumDisplay::Paint(TCanvas& canvas) {
+  // Only the cells inside the area being painted are drawn (a changed digit repaints one cell).
+  const TRect area = canvas.ClipRect();
   TFP_Element::Paint(canvas);
   int fw = FrameWidth();
   TRect inner{fw, fw, Width() - fw, Height() - fw};
@@ -180,12 +182,14 @@ void TNumDisplay::Paint(TCanvas& canvas) {
     canvas.TextOut(x, y, text);
   } else {
     int x = fw - CellWidth / 2;
+    // A glyph may reach into the next cell: a cell is drawn when it or its neighbour is painted.
+    auto needed = [&](int left, int right) { return right + CellWidth > area.Left && left - CellWidth < area.Right; };
     for (char c : DisplayText) {
       x += CellWidth;
       char s[2] = {c, 0};
-      canvas.TextOut(c == ',' || c == '.' ? x + CellWidth / 4 : x, y, s);
+      if (needed(x, x + CellWidth)) canvas.TextOut(c == ',' || c == '.' ? x + CellWidth / 4 : x, y, s);
     }
-    canvas.TextOut(x + 2 * CellWidth, y, ShownUnit());
+    if (needed(x + 2 * CellWidth, Width())) canvas.TextOut(x + 2 * CellWidth, y, ShownUnit());
   }
   if (clip) clip->ResetClip();
 }

@@ -64,7 +64,7 @@ void TLeuchtbalkenView::ControlChanged(TPanelControl& control, TControlChange ch
   SyncTimers();
 }
 
-TLEDBARView::TLEDBARView(TLEDBAR& model, QWidget* parent) : TFP_ElementView(model, parent) {
+TLEDBARView::TLEDBARView(TLEDBAR& model, QWidget* parent) : TPaced<TFP_ElementView>(model, parent) {
   attack_.setTimerType(Qt::PreciseTimer);
   decay_.setTimerType(Qt::PreciseTimer);
   connect(&attack_, &QTimer::timeout, this, [this] {
@@ -95,7 +95,7 @@ void TLEDBARView::SyncTimers() {
 }
 
 void TLEDBARView::ControlChanged(TPanelControl& control, TControlChange change) {
-  TFP_ElementView::ControlChanged(control, change);
+  TPaced<TFP_ElementView>::ControlChanged(control, change);
   if (change != TControlChange::InvalidateRect) SyncTimers();
 }
 

@@ -3,6 +3,7 @@
 // the pointer (hover and held buttons), the light bar runs its attack and decay timers.
 #include <QTimer>
 
+#include "panel/displays/ui/DisplayViews.h"
 #include "panel/framework/ui/FP_ElementView.h"
 
 class TPLED;
@@ -31,8 +32,7 @@ private:
   QTimer attack_, decay_;
 };
 
-class TLEDBARView : public TFP_ElementView {
-  Q_OBJECT
+class TLEDBARView : public TPaced<TFP_ElementView> {
 public:
   TLEDBARView(TLEDBAR& model, QWidget* parent);
   void ControlChanged(TPanelControl& control, TControlChange change) override;

@@ -2,8 +2,11 @@
 
 #include <QPainter>
 #include <QPolygon>
+#include <QHash>
 #include <QRegion>
+#include <QTimer>
 
+#include "panel/displays/DisplayClasses.h"
 #include "panel/displays/IAgaloLED.h"
 #include "panel/displays/Messwerk.h"
 #include "services/ui/Props.h"
@@ -107,7 +110,48 @@ void TIAgaloLEDView::moveEvent(QMoveEvent* e) {
   if (halo_ && halo_->isVisible()) ScheduleGlow();
 }
 
-TMesswerkView::TMesswerkView(tmesswerk& model, QWidget* parent) : TControlView(model, parent) {
+// ---------------------------------------------------------------------------------------------
+// TRepaintPacer
+
+int TRepaintPacer::IntervalMs = 20;
+
+namespace {
+struct PacerState {
+  QHash<QWidget*, QRegion> pending;
+  QTimer timer;
+  PacerState() {
+    timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer, &QTimer::timeout, [] { TRepaintPacer::Flush(); });
+  }
+};
+PacerState& Pacer() {
+  static PacerState* s = new PacerState;  // lives to the end: timers must not die after the app
+  return *s;
+}
+}  // namespace
+
+void TRepaintPacer::Mark(QWidget* view, const QRect& r) {
+  PacerState& p = Pacer();
+  QRegion& region = p.pending[view];
+  region += r.isEmpty() ? view->rect() : r;
+  if (!p.timer.isActive()) p.timer.start(IntervalMs);
+}
+
+void TRepaintPacer::Forget(QWidget* view) { Pacer().pending.remove(view); }
+
+void TRepaintPacer::Flush() {
+  PacerState& p = Pacer();
+  auto pending = std::move(p.pending);
+  p.pending.clear();
+  for (auto it = pending.begin(); it != pending.end(); ++it) it.key()->update(it.value());
+  if (p.pending.isEmpty()) p.timer.stop();
+}
+
+bool TRepaintPacer::Pending() { return !Pacer().pending.isEmpty(); }
+
+// ---------------------------------------------------------------------------------------------
+
+TMesswerkView::TMesswerkView(tmesswerk& model, QWidget* parent) : TPaced<TControlView>(model, parent) {
   connect(&inertia_, &QTimer::timeout, this, [this] {
     if (auto* m = static_cast<tmesswerk*>(Model())) m->InertiaStep();
   });
@@ -139,6 +183,16 @@ QList<QPixmap> MeterLayoutPictures() {
 }  // namespace
 
 void RegisterDisplayViews() {
+  RegisterDisplayElementClasses();
+  for (const char* name : {"TNumDisplay", "TTDisplay", "TLEDDisplay", "THexDisplay", "TCounter",
+                           "TMeter"})
+    SetElementView(name, [](TFP_Element& m, QWidget* parent) -> TControlView* {
+      return new TPaced<TFP_ElementView>(m, parent);
+    });
+  for (const char* name : {"TLMDLEDLabel", "TZiffern"})
+    RegisterControlView(name, [](TPanelControl& m, QWidget* parent) -> TControlView* {
+      return new TPaced<TControlView>(m, parent);
+    });
   RegisterControlView("tmesswerk", [](TPanelControl& m, QWidget* parent) -> TControlView* {
     return new TMesswerkView(static_cast<tmesswerk&>(m), parent);
   });
