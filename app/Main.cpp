@@ -1247,18 +1247,21 @@ void TForm1::Hardwareverbindungen1Click() {
   std::string temp = QDir::tempPath().toStdString() + "/TEMP.INI";
   std::error_code ec;
   std::filesystem::remove(temp, ec);
+  THardware_Dlg dlg(this);
   {
     TIniFile ini(temp);
     int counter = 1;
     WriteHardwareIni(*MainBoard, ini, counter);
+    // The file is only a hand-over: when it cannot be written the dialog still gets the values.
     ini.UpdateFile();
+    dlg.LoadFromIni(ini);
   }
-  THardware_Dlg dlg(this);
-  dlg.LoadFromIni(temp);
   int result = OnHardwareDialog ? OnHardwareDialog(dlg) : dlg.exec();
   if (result == QDialog::Accepted) {
-    dlg.SaveToIni(temp);
     TIniFile ini(temp);
+    dlg.SaveToIni(ini);
+    ini.UpdateFile();
+    // Read from the copy in memory, so that a temporary folder that takes no file loses nothing.
     int counter = 1;
     ReadHardwareIni(*MainBoard, ini, counter);
     ProjectModified = true;

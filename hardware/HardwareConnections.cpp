@@ -1,134 +1,232 @@
 #include "hardware/HardwareConnections.h"
 
-#include <cstdio>
-#include <stdexcept>
+#include <cctype>
+#include <charconv>
 
-#include "services/Helpers.h"
+#include "hardware/Io_ports.h"
+#include "platform/Joystick.h"
 #include "services/IniFile.h"
 #include "services/Props.h"
 #include "services/Translate.h"
+#include "services/UserPrompt.h"
 
 namespace {
 
-struct TKeyType {
-  const char* Key;
-  const char* Type;
-};
-// In the order a section's rows are listed.
-const TKeyType kKeys[] = {{"Basisadresse", "PORT"}, {"COM", "COM"},         {"LPT", "LPT"},
-                          {"Device", "ID"},         {"DeviceIndex", "ID"},  {"Joystick#", "JOYST"},
-                          {"MIDIIN", "MIDI IN"},    {"MIDIOUT", "MIDI OUT"}, {"ADDRESS", "ADDRESS"}};
-
-int Decimal(const std::string& text) {
-  size_t used = 0;
-  int v = 0;
-  try {
-    v = std::stoi(text, &used);
-  } catch (const std::exception&) {
-    used = 0;
-  }
-  if (used == 0 || used != text.size())
-    throw std::invalid_argument("'" + text + "' ist kein g\xFCltiger Integerwert");
-  return v;
+TMidiNameLister& MidiInLister() {
+  static TMidiNameLister lister;
+  return lister;
+}
+TMidiNameLister& MidiOutLister() {
+  static TMidiNameLister lister;
+  return lister;
 }
 
-std::string Hex4(uint16_t v) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%04X", v);
-  return buf;
+std::vector<std::string> WithNone(const TMidiNameLister& lister) {
+  std::vector<std::string> list{Translate("Kein")};
+  if (lister)
+    for (std::string& name : lister()) list.push_back(std::move(name));
+  return list;
+}
+
+bool IsHexType(const std::string& type) { return type == "PORT" || type == "ID"; }
+bool IsMidiType(const std::string& type) { return type == "MIDI IN" || type == "MIDI OUT"; }
+
+// A stored combo index: decimal digits only (blanks around are already gone).
+bool ParseIndex(const std::string& text, int& index) {
+  if (text.empty()) return false;
+  const char* end = text.data() + text.size();
+  auto r = std::from_chars(text.data(), end, index);
+  return r.ec == std::errc() && r.ptr == end && index >= 0;
+}
+
+bool IsHexText(const std::string& text) {
+  if (text.empty()) return false;
+  for (unsigned char c : text)
+    if (!std::isxdigit(c)) return false;
+  return true;
+}
+
+std::string Trimmed(const std::string& s) {
+  size_t b = s.find_first_not_of(" \t");
+  if (b == std::string::npos) return {};
+  size_t e = s.find_last_not_of(" \t");
+  return s.substr(b, e - b + 1);
+}
+
+std::vector<std::string> ChoicesFor(const std::string& type) {
+  std::vector<std::string> items{Translate("Kein")};
+  if (type == "COM") {
+    for (int i = 1; i <= 19; ++i) items.push_back("COM" + std::to_string(i));
+  } else if (type == "LPT") {
+    for (int i = 1; i <= 3; ++i) items.push_back("LPT" + std::to_string(i));
+  } else if (type == "JOYST") {
+    items = JoystickChoices();
+  } else if (type == "MIDI IN") {
+    items = MidiInChoices();
+  } else if (type == "MIDI OUT") {
+    items = MidiOutChoices();
+  }
+  return items;
 }
 
 }  // namespace
 
-std::vector<std::string> THardwareConnections::Titles() {
+const std::vector<THardwareKey>& HardwareKeys() {
+  static const std::vector<THardwareKey> keys = {
+      {"Basisadresse", "PORT"}, {"COM", "COM"},         {"LPT", "LPT"},
+      {"Device", "ID"},         {"DeviceIndex", "ID"},  {"Joystick#", "JOYST"},
+      {"MIDIIN", "MIDI IN"},    {"MIDIOUT", "MIDI OUT"}, {"ADDRESS", "ADDRESS"},
+  };
+  return keys;
+}
+
+void SetMidiDeviceListers(TMidiNameLister inputs, TMidiNameLister outputs) {
+  MidiInLister() = std::move(inputs);
+  MidiOutLister() = std::move(outputs);
+}
+
+std::vector<std::string> MidiInChoices() { return WithNone(MidiInLister()); }
+std::vector<std::string> MidiOutChoices() { return WithNone(MidiOutLister()); }
+
+std::vector<std::string> JoystickChoices() {
+  std::vector<std::string> list{Translate("Kein")};
+  for (int n : joystick::ReadableJoysticks()) list.push_back("Joystick #" + std::to_string(n + 1));
+  return list;
+}
+
+THardwareConnections::THardwareConnections() = default;
+
+std::array<std::string, 4> THardwareConnections::Titles() {
   return {ByLanguage("Bezeichnung", "Designation", "D\xE9signation"), ByLanguage("Name", "Name", "Nom"),
           ByLanguage("Verbindung", "Connection", "Connexion"), ByLanguage("Wert", "Value", "Valeur")};
 }
 
-void THardwareConnections::LoadFromIni(const std::string& nativeFile) {
-  TIniFile ini(nativeFile);
-  std::vector<std::string> sections = ini.Sections();
-  Rows.clear();
-  ListEnabled = !sections.empty();
-  if (sections.empty()) {
-    Rows.push_back({"-",
-                    ByLanguage("Projekt verwendet keine Hardware", "No hardware devices in project",
-                               "Aucun module mat\xE9riel dans le projet"),
-                    "-", "-"});
-    return;
+bool THardwareConnections::LoadFromIni(const std::string& nativePath, std::string& error) {
+  TIniFile ini(nativePath);
+  if (!ini.LastError().empty()) {
+    rows_.clear();
+    error = ini.LastError();
+    return false;
   }
-  for (const std::string& section : sections)
-    for (const TKeyType& k : kKeys)
-      if (ini.ValueExists(section, k.Key))
-        Rows.push_back({section, ini.ReadString(section, "Name", ""), k.Type, ini.ReadString(section, k.Key, "")});
-}
-
-void THardwareConnections::SaveToIni(const std::string& nativeFile) const {
-  TIniFile ini(nativeFile);
-  if (!ListEnabled) return;
-  for (const THardwareRow& row : Rows) {
-    for (const char* key : {"Basisadresse", "COM", "LPT", "Device", "DeviceIndex", "Joystick#"})
-      if (ini.ValueExists(row.Section, key)) ini.WriteString(row.Section, key, row.Value);
-    for (const TKeyType& k : {TKeyType{"MIDIOUT", "MIDI OUT"}, TKeyType{"MIDIIN", "MIDI IN"},
-                              TKeyType{"ADDRESS", "ADDRESS"}})
-      if (ini.ValueExists(row.Section, k.Key) && row.Type == k.Type) ini.WriteString(row.Section, k.Key, row.Value);
-  }
-  ini.UpdateFile();
-}
-
-std::string THardwareConnections::ShownValue(const THardwareRow& row) const {
-  const std::vector<std::string>* names =
-      row.Type == "MIDI IN" ? &MidiInNames : row.Type == "MIDI OUT" ? &MidiOutNames : nullptr;
-  if (names) {
-    try {
-      int i = Decimal(row.Value);
-      if (i >= 0 && i < (int)names->size()) return (*names)[(size_t)i];
-    } catch (const std::exception&) {
-    }
-  }
-  return row.Value;
-}
-
-bool THardwareConnections::CanChange(const std::vector<int>& selected, int& editRow) const {
-  if (!ListEnabled || selected.empty()) return false;
-  editRow = selected.front();
-  const std::string& type = Rows.at((size_t)editRow).Type;
-  for (int i : selected)
-    if (Rows.at((size_t)i).Type != type) return false;
+  LoadFromIni(ini);
   return true;
 }
 
-int THardwareConnections::Change(const std::vector<int>& selected) {
-  int editRow = 0;
-  if (!CanChange(selected, editRow)) return mrCancel;
-  const THardwareRow& first = Rows[(size_t)editRow];
-  const std::string type = first.Type;
-  TPropDialog& dlg = Default_Dlg();
-  dlg.SetHelpContext(0);
-  dlg.SetCaption(selected.size() == 1 ? first.Name : type);
-  std::string text = first.Value;
-  int index = 0;
-  bool combo = type == "COM" || type == "LPT" || type == "JOYST" || type == "MIDI IN" || type == "MIDI OUT";
-  if (combo) {
-    index = Decimal(first.Value);
-    std::vector<std::string> items{Translate("Kein")};
-    if (type == "COM")
-      for (int i = 1; i <= 19; ++i) items.push_back("COM" + std::to_string(i));
-    else if (type == "LPT")
-      for (int i = 1; i <= 3; ++i) items.push_back("LPT" + std::to_string(i));
-    else if (type == "MIDI IN")
-      items = MidiInNames.empty() ? items : MidiInNames;
-    else if (type == "MIDI OUT")
-      items = MidiOutNames.empty() ? items : MidiOutNames;
-    // Joysticks: none can be read on this system, "Kein" is the only choice.
-    if (index < 0 || index >= (int)items.size()) index = 0;
-    dlg.Sheet().AddComboProp(type, index, items, type == "COM" || type == "LPT" ? 120 : 200);
-  } else {
-    dlg.Sheet().AddEditProp(type, text, type == "ADDRESS" ? 15 : 4, 120);
+void THardwareConnections::LoadFromIni(const TIniFile& ini) {
+  rows_.clear();
+  for (const std::string& section : ini.Sections()) {
+    if (section.empty()) continue;
+    std::string name = ini.ReadString(section, "Name", "");
+    for (const THardwareKey& k : HardwareKeys())
+      if (ini.ValueExists(section, k.Key))
+        rows_.push_back({section, name, k.Type, ini.ReadString(section, k.Key, ""), k.Key});
   }
-  int result = dlg.ShowModal();
-  if (result != mrOk) return result;
-  std::string value = combo ? std::to_string(index) : type == "ADDRESS" ? text : Hex4(HexToWord(text));
-  for (int i : selected) Rows[(size_t)i].Value = value;
-  return result;
+}
+
+bool THardwareConnections::SaveToIni(const std::string& nativePath, std::string& error) const {
+  TIniFile ini(nativePath);
+  SaveToIni(ini);
+  if (ini.UpdateFile()) return true;
+  error = ini.LastError();
+  return false;
+}
+
+void THardwareConnections::SaveToIni(TIniFile& ini) const {
+  // Each value goes back under its own key: a device with several connection keys keeps them
+  // apart instead of getting one row's value under all of them.
+  for (const THardwareRow& row : rows_) ini.WriteString(row.Section, row.Key, row.Value);
+}
+
+std::vector<std::array<std::string, 4>> THardwareConnections::ListEntries() const {
+  std::vector<std::array<std::string, 4>> entries;
+  if (rows_.empty()) {
+    entries.push_back({"-",
+                       ByLanguage("Projekt verwendet keine Hardware", "No hardware devices in project",
+                                  "Aucun module mat\xE9riel dans le projet"),
+                       "-", "-"});
+    return entries;
+  }
+  std::vector<std::string> midiIn, midiOut;
+  bool listed = false;
+  for (const THardwareRow& row : rows_) {
+    std::string value = row.Value;
+    if (IsMidiType(row.Type)) {
+      if (!listed) {
+        midiIn = MidiInChoices();
+        midiOut = MidiOutChoices();
+        listed = true;
+      }
+      const std::vector<std::string>& names = row.Type == "MIDI IN" ? midiIn : midiOut;
+      int index = 0;
+      if (ParseIndex(row.Value, index) && index < (int)names.size()) value = names[(size_t)index];
+    }
+    entries.push_back({row.Section, row.Name, row.Type, value});
+  }
+  return entries;
+}
+
+THardwareConnections::TChangeState THardwareConnections::ChangeState(
+    const std::vector<int>& selected) const {
+  TChangeState state;
+  for (int i : selected) {
+    if (i < 0 || i >= (int)rows_.size()) continue;
+    if (state.EditRow < 0) {
+      state.EditRow = i;
+      state.Type = rows_[(size_t)i].Type;
+    } else if (rows_[(size_t)i].Type != state.Type) {
+      return {};
+    }
+  }
+  state.Enabled = state.EditRow >= 0;
+  return state;
+}
+
+bool THardwareConnections::Change(const std::vector<int>& selected, TPropDialog& dialog) {
+  TChangeState state = ChangeState(selected);
+  if (!state.Enabled) return false;
+  std::vector<int> rows;
+  for (int i : selected)
+    if (i >= 0 && i < (int)rows_.size()) rows.push_back(i);
+  const THardwareRow& first = rows_[(size_t)state.EditRow];
+  const std::string& type = state.Type;
+  bool combo = !IsHexType(type) && type != "ADDRESS";
+
+  int index = 0;
+  if (combo && !ParseIndex(first.Value, index)) {
+    ShowUserError(ByLanguage("Der gespeicherte Wert \"", "The stored value \"", "La valeur enregistr\xE9" "e \"") +
+                  first.Value +
+                  ByLanguage("\" ist keine Zahl: ", "\" is not a number: ", "\" n'est pas un nombre : ") +
+                  first.Section);
+    return false;
+  }
+  std::string text = first.Value;
+  for (;;) {
+    dialog.SetHelpContext(0);
+    dialog.SetCaption(rows.size() == 1 ? first.Name : type);
+    TPropSheet& sheet = dialog.Sheet();
+    if (combo) {
+      sheet.AddComboProp(type, index, ChoicesFor(type), type == "COM" || type == "LPT" ? 0 : 200);
+    } else {
+      sheet.AddEditProp(type, text, type == "ADDRESS" ? 15 : 4, 120);
+    }
+    if (dialog.ShowModal() != mrOk) return false;
+    if (combo) {
+      // No choice (a stored index the list does not hold, left as it was) changes nothing.
+      if (index < 0) return false;
+      break;
+    }
+    if (type == "ADDRESS" || IsHexText(Trimmed(text))) break;
+    ShowUserError(ByLanguage("Keine g\xFCltige Hexadezimalzahl: ", "Not a valid hexadecimal number: ",
+                             "Nombre hexad\xE9" "cimal non valide : ") +
+                  text);
+  }
+  std::string value;
+  if (combo)
+    value = std::to_string(index);
+  else if (IsHexType(type))
+    value = HexWord(HexToWord(Trimmed(text)));
+  else
+    value = text;
+  for (int i : rows) rows_[(size_t)i].Value = value;
+  return true;
 }

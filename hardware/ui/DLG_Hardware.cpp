@@ -6,29 +6,33 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <QWhatsThis>
-#include <stdexcept>
 
-#include "platform/Cp1252.h"
-#include "services/Globals.h"
-#include "services/Helpers.h"
 #include "services/Props.h"
 #include "services/Translate.h"
+#include "services/ui/DlgText.h"
 
 namespace {
-QString Q(const std::string& s) { return QString::fromStdString(cp1252::ToUtf8(s)); }
-}  // namespace
+constexpr int kHelpContext = 5600;
+}
 
 THardware_Dlg::THardware_Dlg(QWidget* parent) : QDialog(parent) {
   setObjectName("Hardware_Dlg");
-  setWindowTitle("Hardware");
-  setWindowFlag(Qt::WindowContextHelpButtonHint, !StandaloneMode);
+  setWindowTitle(Q(ByLanguage("Hardware", "Hardware", "Mat\xE9riel")));
+  SetupContextHelp(this, kHelpContext);
+
   NewGrid = new QTreeWidget(this);
   NewGrid->setObjectName("NewGrid");
-  NewGrid->setRootIsDecorated(false);
-  NewGrid->setAlternatingRowColors(true);
-  NewGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
   NewGrid->setColumnCount(4);
+  NewGrid->setRootIsDecorated(false);
+  NewGrid->setUniformRowHeights(true);
+  NewGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  NewGrid->setAlternatingRowColors(true);
+  NewGrid->setStyleSheet("QTreeWidget::item { height: 16px; border-right: 1px solid #d0d0d0; }");
+  static const int kWidths[4] = {90, 230, 70, 200};
+  for (int c = 0; c < 4; ++c) NewGrid->setColumnWidth(c, kWidths[c]);
+  connect(NewGrid, &QTreeWidget::itemSelectionChanged, this, &THardware_Dlg::UpdateChangeButton);
+  connect(NewGrid, &QTreeWidget::itemDoubleClicked, this, [this] { GridDblClick(); });
+
   OK_Btn = new QPushButton("&OK", this);
   OK_Btn->setObjectName("OK_Btn");
   OK_Btn->setDefault(true);
@@ -37,69 +41,100 @@ THardware_Dlg::THardware_Dlg(QWidget* parent) : QDialog(parent) {
   ChangeBtn = new QPushButton(Q(ByLanguage("&\xC4ndern...", "&Modify...", "&Modifier...")), this);
   ChangeBtn->setObjectName("ChangeBtn");
   ChangeBtn->setEnabled(false);
-  auto* column = new QVBoxLayout(this);
-  column->addWidget(NewGrid, 1);
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(ChangeBtn);
-  buttons->addStretch();
-  buttons->addWidget(OK_Btn);
-  buttons->addWidget(CancelBtn);
-  column->addLayout(buttons);
-  resize(581, 291);
   connect(OK_Btn, &QPushButton::clicked, this, &QDialog::accept);
   connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
   connect(ChangeBtn, &QPushButton::clicked, this, &THardware_Dlg::GridDblClick);
-  connect(NewGrid, &QTreeWidget::itemDoubleClicked, this, [this] { GridDblClick(); });
-  connect(NewGrid, &QTreeWidget::itemSelectionChanged, this, &THardware_Dlg::UpdateChangeButton);
-}
 
-void THardware_Dlg::LoadFromIni(const std::string& nativeFile) {
-  Model.LoadFromIni(nativeFile);
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(ChangeBtn);
+  buttons->addStretch(1);
+  buttons->addWidget(OK_Btn);
+  buttons->addWidget(CancelBtn);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(NewGrid, 1);
+  layout->addLayout(buttons);
+  resize(581, 291);
   RefreshList();
 }
 
-void THardware_Dlg::RefreshList() {
-  std::vector<int> keep = SelectedRows();
+bool THardware_Dlg::LoadFromIni(const std::string& nativePath) {
+  std::string error;
+  bool ok = model_.LoadFromIni(nativePath, error);
+  NewGrid->clear();  // another project's selection means nothing here
+  RefreshList();
+  if (!ok)
+    QMessageBox::warning(this, windowTitle(),
+                         Q(ByLanguage("Die Hardware-Einstellungen k\xF6nnen nicht gelesen werden: ",
+                                      "Cannot read the hardware settings: ",
+                                      "Impossible de lire les param\xE8tres du mat\xE9riel : ") +
+                           error));
+  return ok;
+}
+
+void THardware_Dlg::LoadFromIni(const TIniFile& ini) {
+  model_.LoadFromIni(ini);
   NewGrid->clear();
-  QStringList titles;
-  for (const std::string& t : THardwareConnections::Titles()) titles << Q(t);
-  NewGrid->setHeaderLabels(titles);
-  const int widths[] = {90, 230, 70, 200};
-  for (int i = 0; i < 4; ++i) NewGrid->setColumnWidth(i, widths[i]);
-  for (const THardwareRow& row : Model.Rows)
-    new QTreeWidgetItem(NewGrid, {Q(row.Section), Q(row.Name), Q(row.Type), Q(Model.ShownValue(row))});
-  for (int i : keep)
-    if (i < NewGrid->topLevelItemCount()) NewGrid->topLevelItem(i)->setSelected(true);
-  NewGrid->setEnabled(Model.ListEnabled);
+  RefreshList();
+}
+
+bool THardware_Dlg::SaveToIni(const std::string& nativePath) {
+  std::string error;
+  if (model_.SaveToIni(nativePath, error)) return true;
+  QMessageBox::warning(this, windowTitle(),
+                       Q(ByLanguage("Die Hardware-Einstellungen k\xF6nnen nicht gespeichert werden: ",
+                                    "Cannot save the hardware settings: ",
+                                    "Impossible d'enregistrer les param\xE8tres du mat\xE9riel : ") +
+                         error));
+  return false;
+}
+
+void THardware_Dlg::SaveToIni(TIniFile& ini) const { model_.SaveToIni(ini); }
+
+void THardware_Dlg::RefreshList() {
+  // Keep the selection over a refresh: the user may change the same devices again.
+  std::vector<int> selected = SelectedRows();
+  NewGrid->clear();
+  std::array<std::string, 4> titles = THardwareConnections::Titles();
+  QStringList header;
+  for (const std::string& t : titles) header << Q(t);
+  NewGrid->setHeaderLabels(header);
+  for (const auto& entry : model_.ListEntries()) {
+    auto* item = new QTreeWidgetItem(NewGrid);
+    for (int c = 0; c < 4; ++c) item->setText(c, Q(entry[(size_t)c]));
+  }
+  NewGrid->setEnabled(model_.ListEnabled());
+  if (model_.ListEnabled())
+    for (int i : selected)
+      if (QTreeWidgetItem* item = NewGrid->topLevelItem(i)) item->setSelected(true);
   UpdateChangeButton();
 }
 
 std::vector<int> THardware_Dlg::SelectedRows() const {
   std::vector<int> rows;
+  if (!model_.ListEnabled()) return rows;
   for (int i = 0; i < NewGrid->topLevelItemCount(); ++i)
     if (NewGrid->topLevelItem(i)->isSelected()) rows.push_back(i);
   return rows;
 }
 
 void THardware_Dlg::UpdateChangeButton() {
-  ChangeBtn->setEnabled(Model.CanChange(SelectedRows(), EditRow));
+  THardwareConnections::TChangeState state = model_.ChangeState(SelectedRows());
+  EditRow = state.EditRow;
+  ChangeBtn->setEnabled(state.Enabled);
 }
 
 void THardware_Dlg::GridDblClick() {
   if (!ChangeBtn->isEnabled()) return;
-  try {
-    if (Model.Change(SelectedRows()) == mrOk) RefreshList();
-  } catch (const std::exception& e) {
-    // The dialog stays open.
-    QMessageBox::critical(this, windowTitle(), Q(e.what()));
-  }
+  if (model_.Change(SelectedRows(), Default_Dlg())) RefreshList();
+  else UpdateChangeButton();
 }
 
-bool THardware_Dlg::event(QEvent* event) {
-  if (event->type() == QEvent::EnterWhatsThisMode) {
-    QWhatsThis::leaveWhatsThisMode();
-    ShowHelpTopic(5600);
-    return true;
-  }
-  return QDialog::event(event);
+void THardware_Dlg::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  UpdateChangeButton();
+}
+
+bool THardware_Dlg::event(QEvent* e) {
+  if (HandleContextHelp(e, kHelpContext)) return true;
+  return QDialog::event(e);
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The hardware connections dialog: the project's devices with their connection values; one or
-// several rows of one connection type are changed together.
+// The hardware connections dialog: every device of the project with its connection value in one
+// list; the user changes the value of one device, or of several devices of the same connection
+// type at once, and the main window reads the result back into the devices.
 #include <QDialog>
 #include <string>
 #include <vector>
@@ -10,24 +11,39 @@
 class QPushButton;
 class QTreeWidget;
 
-// No signals or slots of its own (connections go to lambdas and member functions).
 class THardware_Dlg : public QDialog {
+  Q_OBJECT
 public:
   explicit THardware_Dlg(QWidget* parent = nullptr);
 
-  THardwareConnections Model;
-  void LoadFromIni(const std::string& nativeFile);
-  void SaveToIni(const std::string& nativeFile) { Model.SaveToIni(nativeFile); }
-  void RefreshList();
-  void UpdateChangeButton();
-  // The change command (double click, ChangeBtn).
-  void GridDblClick();
-  std::vector<int> SelectedRows() const;
+  // False (after telling the user why) when the file cannot be read; the list then shows no
+  // devices.
+  bool LoadFromIni(const std::string& nativePath);
+  void LoadFromIni(const TIniFile& ini);
+  // False (after telling the user why) when the file cannot be written.
+  bool SaveToIni(const std::string& nativePath);
+  void SaveToIni(TIniFile& ini) const;
 
+  // The change command (double click or ChangeBtn) on the selected rows.
+  void GridDblClick();
+  void UpdateChangeButton();
+  void RefreshList();
+
+  // Rows of the table selected in the list, in list order.
+  std::vector<int> SelectedRows() const;
+  const THardwareConnections& Connections() const { return model_; }
+
+  QPushButton* OK_Btn = nullptr;
+  QPushButton* CancelBtn = nullptr;
+  QPushButton* ChangeBtn = nullptr;
   QTreeWidget* NewGrid = nullptr;
-  QPushButton *OK_Btn = nullptr, *CancelBtn = nullptr, *ChangeBtn = nullptr;
-  int EditRow = 0;
+  // The table row of the first selected entry (-1: none).
+  int EditRow = -1;
 
 protected:
-  bool event(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  bool event(QEvent* e) override;
+
+private:
+  THardwareConnections model_;
 };
