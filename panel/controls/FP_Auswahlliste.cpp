@@ -1,5 +1,6 @@
 #include "panel/controls/FP_Auswahlliste.h"
 
+#include "panel/controls/InputDialogRows.h"
 #include "panel/framework/WebPublish.h"
 
 #include <algorithm>
@@ -117,11 +118,7 @@ int TAuswahlliste::EditProperties() {
   s.AddCaptionProp(Translate("Text"));
   // The memo row under the section of the same name.
   s.AddMemoProp(Translate("Text") + " ", items, 250, 150);
-  s.AddCaptionProp(Translate("Hotkeys"));
-  AddHotkeyRows(s);
-  s.AddCaptionProp(Translate("Optionen"));
-  s.AddEditProp(Translate("Hinweistext"), hint, 0, 190);
-  AddRuntimeEditableRow(s);
+  AddHotkeyAndOptionRows(*this, s, hint);
   int result = d.ShowModal();
   if (result == mrOk) {
     ZeichenFarbe = text;

@@ -1,5 +1,6 @@
 #include "panel/controls/FP_HexInput.h"
 
+#include "panel/controls/InputDialogRows.h"
 #include "panel/framework/WebPublish.h"
 
 #include <algorithm>
@@ -182,11 +183,7 @@ int THexInput::EditProperties() {
   if (!BackgroundFollowsPanel) s.AddColorProp(Translate("Hintergrund"), background);
   s.AddComboProp(Translate("Bereich"), range, {"0..9", "0..15"}, 64);
   s.AddSpinProp(Translate("Vorgabe"), preset, 0, 15, 64);
-  s.AddCaptionProp(Translate("Hotkeys"));
-  AddHotkeyRows(s);
-  s.AddCaptionProp(Translate("Optionen"));
-  s.AddEditProp(Translate("Hinweistext"), hint, 0, 190);
-  AddRuntimeEditableRow(s);
+  AddHotkeyAndOptionRows(*this, s, hint);
   int result = d.ShowModal();
   if (result != mrOk) return result;
   SetZeichenFarbe(digit);

@@ -1,5 +1,6 @@
 #include "panel/controls/FP_Joystick.h"
 
+#include "panel/controls/InputDialogRows.h"
 #include "panel/framework/WebPublish.h"
 
 #include <algorithm>
@@ -190,11 +191,7 @@ int TFPJoystick::EditProperties() {
   s.AddSpinProp(Translate("Vorgabe") + " [Y]", py, -100, 100, 64);
   s.AddCheckProp(Translate("Mittelstellung einrastend"), snap);
   s.AddCheckProp(Translate("Automatische R\xFC" "ckstellung"), autoReturn);
-  s.AddCaptionProp(Translate("Hotkeys"));
-  AddHotkeyRows(s);
-  s.AddCaptionProp(Translate("Optionen"));
-  s.AddEditProp(Translate("Hinweistext"), hint, 0, 190);
-  AddRuntimeEditableRow(s);
+  AddHotkeyAndOptionRows(*this, s, hint);
   int result = d.ShowModal();
   if (result != mrOk) return result;
   KnobColor = knob;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "panel/controls/InputDialogRows.h"
 #include "platform/Beep.h"
 #include "services/IniFile.h"
 #include "services/Props.h"
@@ -77,11 +78,7 @@ int TMemoElement::EditProperties() {
   s.AddCaptionProp(Translate("Schriftart"));
   s.AddFontNameProp(Translate("Schriftart"), fontName, fontSize);
   s.AddFontStyleProp(Translate("Stil"), style);
-  s.AddCaptionProp(Translate("Hotkeys"));
-  AddHotkeyRows(s);
-  s.AddCaptionProp(Translate("Optionen"));
-  s.AddEditProp(Translate("Hinweistext"), hint, 0, 190);
-  AddRuntimeEditableRow(s);
+  AddHotkeyAndOptionRows(*this, s, hint);
   int result = d.ShowModal();
   if (result != mrOk) return result;
   MemoFont.Color = text;

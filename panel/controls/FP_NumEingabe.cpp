@@ -1,6 +1,7 @@
 #include "panel/controls/FP_NumEingabe.h"
 
 #include "panel/controls/EntryCheck.h"
+#include "panel/controls/InputDialogRows.h"
 #include "services/IniFile.h"
 #include "services/Props.h"
 #include "services/Translate.h"
@@ -101,11 +102,7 @@ int TNumEingabe::EditProperties() {
   s.AddColorProp(Translate("Farbe"), text);
   if (offersBackground) s.AddColorProp(Translate("Hintergrund"), background);
   s.AddEditProp(Translate("Vorgabe"), preset, 0, 64);
-  s.AddCaptionProp(Translate("Hotkeys"));
-  AddHotkeyRows(s);
-  s.AddCaptionProp(Translate("Optionen"));
-  s.AddEditProp(Translate("Hinweistext"), hint, 0, 190);
-  AddRuntimeEditableRow(s);
+  AddHotkeyAndOptionRows(*this, s, hint);
   TDialogRowsBackup backup(*this);
   int result = d.ShowModal();
   if (result != mrOk) return result;

@@ -1,5 +1,6 @@
 #include "panel/controls/FP_Raendel.h"
 
+#include "panel/controls/InputDialogRows.h"
 #include "panel/framework/WebPublish.h"
 
 #include <utility>
@@ -145,11 +146,7 @@ int TFPRaendel::EditProperties() {
   s.AddColorProp(Translate("R\xE4ndelung"), knurl);
   if (offersWheel) s.AddColorProp(Translate("Rad"), wheel);
   s.AddCheckProp(Translate("Waagerecht"), horizontal);
-  s.AddCaptionProp(Translate("Hotkeys"));
-  AddHotkeyRows(s);
-  s.AddCaptionProp(Translate("Optionen"));
-  s.AddEditProp(Translate("Hinweistext"), hint, 0, 190);
-  AddRuntimeEditableRow(s);
+  AddHotkeyAndOptionRows(*this, s, hint);
   int result = d.ShowModal();
   if (result != mrOk) return result;
   KnurlColor = knurl;

@@ -1,5 +1,6 @@
 #include "panel/controls/FP_Setliste.h"
 
+#include "panel/controls/InputDialogRows.h"
 #include "panel/framework/WebPublish.h"
 
 #include <algorithm>
@@ -182,11 +183,7 @@ int TSetliste::EditProperties() {
   bool offersBackground = OffersBackgroundRow();
   s.AddColorProp(Translate("Text"), text);
   if (offersBackground) s.AddColorProp(Translate("Hintergrund"), background);
-  s.AddCaptionProp(Translate("Hotkeys"));
-  AddHotkeyRows(s);
-  s.AddCaptionProp(Translate("Optionen"));
-  s.AddEditProp(Translate("Hinweistext"), hint, 0, 190);
-  AddRuntimeEditableRow(s);
+  AddHotkeyAndOptionRows(*this, s, hint);
   int result = d.ShowModal();
   if (result == mrOk) {
     ListFontColor = text;

@@ -1,5 +1,6 @@
 #include "panel/controls/FP_String_Eingabe.h"
 
+#include "panel/controls/InputDialogRows.h"
 #include "services/IniFile.h"
 #include "services/Props.h"
 #include "services/Translate.h"
@@ -87,11 +88,7 @@ int TFP_Str_Edit::EditProperties() {
   s.AddColorProp(Translate("Farbe"), text);
   if (offersBackground) s.AddColorProp(Translate("Hintergrund"), background);
   s.AddEditProp(Translate("Vorgabe"), preset, 0, 190);
-  s.AddCaptionProp(Translate("Hotkeys"));
-  AddHotkeyRows(s);
-  s.AddCaptionProp(Translate("Optionen"));
-  s.AddEditProp(Translate("Hinweistext"), hint, 0, 190);
-  AddRuntimeEditableRow(s);
+  AddHotkeyAndOptionRows(*this, s, hint);
   int result = d.ShowModal();
   if (result != mrOk) return result;
   // The new colours reach the edit at the next accept.
