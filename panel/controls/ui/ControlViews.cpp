@@ -17,6 +17,17 @@
 #include "platform/Paths.h"
 #include "platform/Pointer.h"
 
+namespace {
+// A timer of interval 0 does not tick.
+void SyncTimer(QTimer& t, int ms) {
+  if (ms <= 0) {
+    t.stop();
+  } else if (!t.isActive() || t.interval() != ms) {
+    t.start(ms);
+  }
+}
+}  // namespace
+
 TPLEDView::TPLEDView(TPLED& model, QWidget* parent) : TFP_ElementView(model, parent) {
   setMouseTracking(true);
 }
@@ -47,16 +58,8 @@ void TLeuchtbalkenView::SyncTimers() {
     decay_.stop();
     return;
   }
-  // A timer of interval 0 does not tick.
-  auto sync = [](QTimer& t, int ms) {
-    if (ms <= 0) {
-      t.stop();
-    } else if (!t.isActive() || t.interval() != ms) {
-      t.start(ms);
-    }
-  };
-  sync(attack_, bar->GetLEDAttack());
-  sync(decay_, bar->GetLEDDecay());
+  SyncTimer(attack_, bar->GetLEDAttack());
+  SyncTimer(decay_, bar->GetLEDDecay());
 }
 
 void TLeuchtbalkenView::ControlChanged(TPanelControl& control, TControlChange change) {
@@ -83,15 +86,8 @@ void TLEDBARView::SyncTimers() {
     decay_.stop();
     return;
   }
-  auto sync = [](QTimer& t, int ms) {
-    if (ms <= 0) {
-      t.stop();
-    } else if (!t.isActive() || t.interval() != ms) {
-      t.start(ms);
-    }
-  };
-  sync(attack_, bar->GetLEDAttack());
-  sync(decay_, bar->GetLEDDecay());
+  SyncTimer(attack_, bar->GetLEDAttack());
+  SyncTimer(decay_, bar->GetLEDDecay());
 }
 
 void TLEDBARView::ControlChanged(TPanelControl& control, TControlChange change) {
