@@ -11,15 +11,6 @@
 
 namespace {
 
-
-// Reads its analog input every step.
-class TProbe : public TGrundBT {
-public:
-  TProbe() { SetInputCount(1); }
-  Extended Seen = -1;
-  void Calculate() override { Seen = GetAnalogInput(0); }
-};
-
 TEST(InputBlocks, RowsGiveNamesPinsPrefixesAndElements) {
   struct {
     std::unique_ptr<TIOBauteil> block;

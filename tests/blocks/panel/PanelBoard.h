@@ -16,6 +16,14 @@ public:
   void Calculate() override { SetAnalogOutput(0, Value); }
 };
 
+// Reads its analog input every step.
+class TProbe : public TGrundBT {
+public:
+  TProbe() { SetInputCount(1); }
+  Extended Seen = -1;
+  void Calculate() override { Seen = GetAnalogInput(0); }
+};
+
 class PanelBoard : public LogicBoard {
 public:
   ~PanelBoard() {

@@ -14,14 +14,6 @@
 
 namespace {
 
-// Reads its analog input every step.
-class TProbe : public TGrundBT {
-public:
-  TProbe() { SetInputCount(1); }
-  Extended Seen = -1;
-  void Calculate() override { Seen = GetAnalogInput(0); }
-};
-
 std::vector<std::string> Names(const std::vector<TBauteilPin>& pins) {
   std::vector<std::string> out;
   for (auto& p : pins) out.push_back(p.Name);

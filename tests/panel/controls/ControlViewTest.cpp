@@ -3,6 +3,8 @@
 // the lamp control is shaped.
 #include <gtest/gtest.h>
 
+#include "ControlViewFixture.h"
+
 #include "support/QtApp.h"
 
 #include <QImage>
@@ -20,30 +22,7 @@
 
 namespace {
 
-class ControlViewTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    TestApp();
-    PanelColor = kDefaultPanelColor;
-    DefaultElementPos = {};
-    RegisterControlViews();
-    host.SetBounds(0, 0, 300, 300);
-    hostView = CreateControlView(host, nullptr);
-    hostView->show();
-  }
-  void TearDown() override { delete hostView; }
-  // The view of a model placed on the host panel.
-  TControlView* Place(TPanelControl& m, int x = 10, int y = 10) {
-    m.SetParent(&host);
-    m.SetBounds(x, y, m.Width(), m.Height());
-    QCoreApplication::processEvents();
-    return TControlView::ViewOf(&m);
-  }
-  static QColor At(QWidget* w, int x, int y) { return w->grab().toImage().pixelColor(x, y); }
-
-  TPanelControl host;
-  TControlView* hostView = nullptr;
-};
+class ControlViewTest : public ControlViewFixture {};
 
 TEST_F(ControlViewTest, SwitchShowsItsPictureAndTheMouseAndWheelOperateIt) {
   TSchalter s;

@@ -2,6 +2,8 @@
 // the wheel and a drag on the thumbwheel and the joystick, and the selection list's drop-down.
 #include <gtest/gtest.h>
 
+#include "ControlViewFixture.h"
+
 #include "support/QtApp.h"
 
 #include <QApplication>
@@ -19,31 +21,9 @@
 
 namespace {
 
-class InputViewsTest : public ::testing::Test {
+class InputViewsTest : public ControlViewFixture {
 protected:
-  void SetUp() override {
-    TestApp();
-    PanelColor = kDefaultPanelColor;
-    DefaultElementPos = {};
-    RegisterControlViews();
-    host.SetBounds(0, 0, 400, 300);
-    hostView = CreateControlView(host, nullptr);
-    hostView->show();
-  }
-  void TearDown() override { delete hostView; }
-  TControlView* Place(TPanelControl& m, int x, int y) {
-    m.SetParent(&host);
-    m.SetBounds(x, y, m.Width(), m.Height());
-    QCoreApplication::processEvents();
-    return TControlView::ViewOf(&m);
-  }
-  static void Wheel(QWidget* v, int delta, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QWheelEvent e(QPointF(5, 5), v->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, delta), Qt::NoButton, mods,
-                  Qt::NoScrollPhase, false);
-    QApplication::sendEvent(v, &e);
-  }
-  TPanelControl host;
-  TControlView* hostView = nullptr;
+  InputViewsTest() : ControlViewFixture(400) {}
 };
 
 TEST_F(InputViewsTest, TypingIntoTheNumericInputAndClickingElsewhereTakesTheNumberOver) {

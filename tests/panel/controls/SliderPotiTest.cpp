@@ -6,6 +6,7 @@
 
 #include "panel/controls/FP_Poti.h"
 #include "panel/controls/FP_Slider.h"
+#include "PromptCaptureTest.h"
 #include "panel/displays/DisplayTestSupport.h"
 #include "panel/framework/Design.h"
 #include "services/IniFile.h"
@@ -15,20 +16,7 @@ namespace {
 
 constexpr uint16_t kPageUp = 33, kPageDown = 34, kEnd = 35, kHome = 36;
 
-class SliderPotiTest : public DisplayTest {
-protected:
-  void SetUp() override {
-    DisplayTest::SetUp();
-    savedPrompt_ = PanelPrompt;
-    PanelPrompt = [this](const std::string&, const std::string& text, TPromptIcon, TPromptButtons) {
-      messages.push_back(text);
-      return mrOk;
-    };
-  }
-  void TearDown() override { PanelPrompt = savedPrompt_; }
-  std::vector<std::string> messages;
-  TPanelPrompt savedPrompt_;
-};
+class SliderPotiTest : public PromptCaptureTest {};
 
 void PressHotkeyAction(TFP_Element& e, int action) {
   THotkey& h = *e.Hotkeys[0];

@@ -2,6 +2,8 @@
 // step them, and what is painted follows.
 #include <gtest/gtest.h>
 
+#include "ControlViewFixture.h"
+
 #include "support/QtApp.h"
 
 #include <QApplication>
@@ -15,32 +17,7 @@
 
 namespace {
 
-class SliderPotiViewTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    TestApp();
-    PanelColor = kDefaultPanelColor;
-    DefaultElementPos = {};
-    RegisterControlViews();
-    host.SetBounds(0, 0, 300, 300);
-    hostView = CreateControlView(host, nullptr);
-    hostView->show();
-  }
-  void TearDown() override { delete hostView; }
-  TControlView* Place(TPanelControl& m) {
-    m.SetParent(&host);
-    m.SetBounds(10, 10, m.Width(), m.Height());
-    QCoreApplication::processEvents();
-    return TControlView::ViewOf(&m);
-  }
-  static void Wheel(QWidget* v, int delta) {
-    QWheelEvent e(QPointF(5, 5), v->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, delta), Qt::NoButton,
-                  Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(v, &e);
-  }
-  TPanelControl host;
-  TControlView* hostView = nullptr;
-};
+class SliderPotiViewTest : public ControlViewFixture {};
 
 TEST_F(SliderPotiViewTest, TheMouseDragsTheSliderKnobAndTheWheelAndKeysStepIt) {
   TSlider s;

@@ -5,6 +5,7 @@
 #include "panel/controls/FP_Memo.h"
 #include "panel/controls/FP_NumEingabe.h"
 #include "panel/controls/FP_String_Eingabe.h"
+#include "PromptCaptureTest.h"
 #include "panel/displays/DisplayTestSupport.h"
 #include "panel/framework/Design.h"
 #include "platform/Beep.h"
@@ -15,17 +16,8 @@ namespace {
 
 constexpr uint16_t kReturn = 13;
 
-class TextInputsTest : public DisplayTest {
+class TextInputsTest : public PromptCaptureTest {
 protected:
-  void SetUp() override {
-    DisplayTest::SetUp();
-    savedPrompt_ = PanelPrompt;
-    PanelPrompt = [this](const std::string&, const std::string& text, TPromptIcon, TPromptButtons) {
-      messages.push_back(text);
-      return mrOk;
-    };
-  }
-  void TearDown() override { PanelPrompt = savedPrompt_; }
   // Keys as the view delivers them: key down, then the character.
   static void Type(TFP_Element& e, const std::string& text) {
     for (char c : text) {
@@ -44,8 +36,6 @@ protected:
     char k = '\r';
     e.KeyPress(k);
   }
-  std::vector<std::string> messages;
-  TPanelPrompt savedPrompt_;
 };
 
 TEST_F(TextInputsTest, NumericInputAcceptsByReturnButtonAndFocusLoss) {

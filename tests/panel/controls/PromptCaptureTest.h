@@ -1,0 +1,22 @@
+#pragma once
+// A display test whose panel prompts are all answered "OK" and collected in `messages`.
+#include <string>
+#include <vector>
+
+#include "panel/displays/DisplayTestSupport.h"
+#include "panel/framework/Design.h"
+
+class PromptCaptureTest : public DisplayTest {
+protected:
+  void SetUp() override {
+    DisplayTest::SetUp();
+    savedPrompt_ = PanelPrompt;
+    PanelPrompt = [this](const std::string&, const std::string& text, TPromptIcon, TPromptButtons) {
+      messages.push_back(text);
+      return mrOk;
+    };
+  }
+  void TearDown() override { PanelPrompt = savedPrompt_; }
+  std::vector<std::string> messages;
+  TPanelPrompt savedPrompt_;
+};
