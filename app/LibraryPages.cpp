@@ -156,6 +156,8 @@ const PageClasses kPageClasses[] = {
      {"TComByteSenden", "TComBytefolgeSenden", "TComZahlSenden", "TComStringSenden", "TComByteEmpfangen",
       "TComZahlEmpfangen", "TComStringEmpfangen", "TComControl"}},
     {"dmm.bib", {"TDMMInterface"}},
+    {"Hygrosens.bib", {"THygrotecInterface"}},
+    {"HW_Andere.bib", {"TSartoriusInterface", "TTrumeter"}},
 };
 
 constexpr const char kHardwareKey[] = "Hardware";

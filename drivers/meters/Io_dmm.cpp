@@ -21,9 +21,16 @@ const TMeterName kNames[] = {
     {"VA18B", 24},     {"Benning MM10", 26},
 };
 
+const TMeterName kHygrotecNames[] = {
+    {"Hygrometer 8711", 10},   {"Anemometer 8903", 9},  {"Thermometer 8851", 16},
+    {"Manometer 82...", 17},   {"Anemometer 89...", 9}, {"Hygrometer 87...", 10},
+    {"Schallpegel 89...", 17}, {"pH/mV-Meter 86...", 17}, {"Thermometer 8856", 18},
+};
+
 }  // namespace
 
 std::span<const TMeterName> DmmMeterNames() { return kNames; }
+std::span<const TMeterName> HygrotecMeterNames() { return kHygrotecNames; }
 
 const TDeviceClass TDMMInterface::Row{
     .Name = "TDMMInterface",
@@ -64,7 +71,9 @@ int64_t TDMMInPort::GetInputStamp(int) { return timing::Time().Counter(); }
 
 // ---- the device ------------------------------------------------------------------------------
 
-TDMMInterface::TDMMInterface() : TSerialInterface(Row) {
+TDMMInterface::TDMMInterface() : TDMMInterface(Row) {}
+
+TDMMInterface::TDMMInterface(const TDeviceClass& row) : TSerialInterface(row) {
   FillDeviceNames(DeviceNames);
   auto& port = AddPort<TDMMInPort>();
   port.Parser = CreateMeterParser(0);
@@ -73,7 +82,15 @@ TDMMInterface::TDMMInterface() : TSerialInterface(Row) {
   OutputCount = 0;
   RebuildPinList();
   PropagateBaseAddress();
-  HelpContext = 36000;
+  HelpContext = row.HelpContext;
+}
+
+void TDMMInterface::BecomeVariant(std::string name, std::string portName, int type) {
+  FillDeviceNames(DeviceNames);
+  InPort().Name = std::move(portName);
+  Name = std::move(name);
+  SetMeterType(type);
+  RebuildPinList();
 }
 
 TDMMInterface::~TDMMInterface() {
@@ -151,7 +168,7 @@ void TDMMInterface::getKonfigData() {
   if (!StandaloneMode && !RuntimeMode)
     KonfigSheet().AddComboProp(Translate("Ger\xE4t"), KonfigDeviceIndex, SortedNames, 120);
   TSerialInterface::getKonfigData();
-  KonfigDialog->SetCaption(BiboName());
+  KonfigDialog->SetCaption(DialogCaption());
   KonfigDialog->SetPinButtonVisible(false);
 }
 
@@ -185,7 +202,73 @@ void TDMMInterface::RecordFields(TRecordFields& f) {
   }
 }
 
+// ---- the variants ---------------------------------------------------------------------------
+// Their meter types have no parser yet: such a meter decodes nothing and shows "Error".
+
+const TDeviceClass TSartoriusInterface::Row{
+    .Name = "TSartoriusInterface",
+    .TypeName = {"Sartorius-Waage", "Sartorius-Scales", "Balances Sartorius"},
+    .Prefix = "SAR",
+    .Label = {"SAR", "SAR", "SAR"},
+    .DeviceName = {"Sartorius-Waage", "Sartorius scale", "Balance Sartorius"},
+    .HelpContext = 18765,
+    .Create = &ConstructDevice<TSartoriusInterface>,
+};
+
+TSartoriusInterface::TSartoriusInterface() : TDMMInterface(Row) {
+  BecomeVariant(ByLanguage("Sartorius-Waage", "Sartorius scale", "Balance Sartorius"),
+                ByLanguage("Sartorius-Waage", "Sartorius scales", "Balances Sartorius"), 12);
+}
+
+int TSartoriusInterface::DeviceTypeOfName(const std::string&) { return 12; }
+
+void TSartoriusInterface::FillDeviceNames(std::vector<std::string>& list) {
+  list.assign({"Sartorius-Waage"});
+}
+
+const TDeviceClass THygrotecInterface::Row{
+    .Name = "THygrotecInterface",
+    .TypeName = {"HYGROSENS\rMessger\xE4te", "HYGROSENS\rmeter", "HYGROSENS\rvum\xE8tre"},
+    .Prefix = "HYG",
+    .Label = {"HYG", "HYG", "HYG"},
+    .DeviceName = {"Hygrometer 8711", "Hygrometer 8711", "Hygrometer 8711"},
+    .HelpContext = 36000,
+    .Create = &ConstructDevice<THygrotecInterface>,
+};
+
+THygrotecInterface::THygrotecInterface() : TDMMInterface(Row) {
+  BecomeVariant("Hygrometer 8711", ByLanguage("Kan\xE4le", "channels", "canaux"), 10);
+}
+
+int THygrotecInterface::DeviceTypeOfName(const std::string& name) {
+  for (const auto& n : kHygrotecNames)
+    if (name == n.Name) return n.Type;
+  return 10;
+}
+
+void THygrotecInterface::FillDeviceNames(std::vector<std::string>& list) {
+  list.clear();
+  for (const auto& n : kHygrotecNames) list.push_back(n.Name);
+}
+
+const TDeviceClass TTrumeter::Row{
+    .Name = "TTrumeter",
+    .TypeName = {"Trumeter\rpanel meter", "Trumeter\rpanel meter", "Trumeter\rpanel meter"},
+    .Prefix = "DPM",
+    .Label = {"DPM", "DPM", "DPM"},
+    .DeviceName = {"DPM822", "DPM822", "DPM822"},
+    .HelpContext = 36000,
+    .Create = &ConstructDevice<TTrumeter>,
+};
+
+TTrumeter::TTrumeter() : TDMMInterface(Row) { BecomeVariant("DPM822", "Trumeter", 25); }
+
+int TTrumeter::DeviceTypeOfName(const std::string&) { return 25; }
+
+void TTrumeter::FillDeviceNames(std::vector<std::string>& list) { list.assign({"DPM821", "DPM822"}); }
+
 void RegisterMeterDrivers(TDeviceClassRegistry& registry) {
-  static const TDeviceClass* const rows[] = {&TDMMInterface::Row};
+  static const TDeviceClass* const rows[] = {&TDMMInterface::Row, &TSartoriusInterface::Row,
+                                             &THygrotecInterface::Row, &TTrumeter::Row};
   registry.Register(rows);
 }

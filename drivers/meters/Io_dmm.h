@@ -30,6 +30,8 @@ public:
   static const TDeviceClass Row;
   TDMMInterface();
   ~TDMMInterface() override;
+  // The configuration dialog's caption.
+  virtual std::string DialogCaption() { return BiboName(); }
 
   int MeterType = 0;
   std::vector<std::string> SortedNames;
@@ -53,9 +55,43 @@ public:
   void MachEsJetzt() override;
   void PropagateBaseAddress() override;
   void ResetPins() override {}
+
+protected:
+  // For the variants: they fill their own list and pick their own meter once constructed.
+  explicit TDMMInterface(const TDeviceClass& row);
+  void BecomeVariant(std::string name, std::string portName, int type);
+};
+
+// Meter devices with a list of their own; the meter device's behaviour otherwise.
+class TSartoriusInterface : public TDMMInterface {
+public:
+  static const TDeviceClass Row;
+  TSartoriusInterface();
+  std::string DialogCaption() override { return "Sartorius"; }
+  int DeviceTypeOfName(const std::string& name) override;
+  void FillDeviceNames(std::vector<std::string>& list) override;
+};
+
+class THygrotecInterface : public TDMMInterface {
+public:
+  static const TDeviceClass Row;
+  THygrotecInterface();
+  std::string DialogCaption() override { return "Hygrosens"; }
+  int DeviceTypeOfName(const std::string& name) override;
+  void FillDeviceNames(std::vector<std::string>& list) override;
+};
+
+class TTrumeter : public TDMMInterface {
+public:
+  static const TDeviceClass Row;
+  TTrumeter();
+  std::string DialogCaption() override { return "Trumeter"; }
+  int DeviceTypeOfName(const std::string& name) override;
+  void FillDeviceNames(std::vector<std::string>& list) override;
 };
 
 // The meter names of the device in list order, with their types.
 std::span<const TMeterName> DmmMeterNames();
+std::span<const TMeterName> HygrotecMeterNames();
 
 void RegisterMeterDrivers(TDeviceClassRegistry& registry);

@@ -151,6 +151,26 @@ TEST_F(LegacyStreams, OldLptBlockNameInAnyCaseReadsAsHardwareBlock) {
   }
 }
 
+TEST_F(LegacyStreams, OldMeterBlockNamesLoadTheirMeterDevices) {
+  struct { const char* block; const char* cls; const char* name; } rows[] = {
+      {"TBTDMM", "TDMMInterface", "VC 820"},
+      {"TBTSartorius", "TSartoriusInterface", "Sartorius-Waage"},
+      {"TBTHygroTec", "THygrotecInterface", "Anemometer 8903"},
+  };
+  for (auto row : rows) {
+    SCOPED_TRACE(row.block);
+    std::unique_ptr<TIOInterface> device = DeviceClasses().FindRow(row.cls)->Create();
+    device->Name = row.name;
+    std::vector<uint8_t> bytes = OldStream(row.block, *device);
+    TPlatine board;
+    LoadBytes(board, bytes);
+    TBTHardware* hw = OnlyHardwareBlock(board);
+    ASSERT_NE(hw, nullptr);
+    EXPECT_EQ(hw->Device->ClassName(), row.cls);
+    EXPECT_EQ(hw->Device->Name, row.name);
+  }
+}
+
 TEST_F(LegacyStreams, OldNameOfADeviceNotBuiltNamesTheDeviceClass) {
   EXPECT_EQ(LegacyHardwareClass("TBTChip8255"), "T8255Interface");
   EXPECT_EQ(LegacyHardwareClass("tbtchip8255"), "T8255Interface");
@@ -253,7 +273,7 @@ TEST(HardwareBlock, DeviceFaultsShowOnceAndTheStepGoesOn) {
 TEST(DeviceSweep, EveryDeviceIsCountedCreatedRecordedAndRunWithoutHardware) {
   RegisterAllClasses();
   // A device that drops out of the registration fails here.
-  EXPECT_EQ(DeviceClasses().Count(), 12u);
+  EXPECT_EQ(DeviceClasses().Count(), 15u);
   for (const TDeviceClass* row : DeviceClasses().Rows()) {
     SCOPED_TRACE(row->Name);
     EXPECT_EQ(row->Kind, TClassKind::Device);
