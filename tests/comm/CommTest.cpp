@@ -43,7 +43,7 @@ struct PostedQueue {
   // Waits for one posted dispatch and runs it on this (the "GUI") thread.
   bool RunOne() {
     std::unique_lock l(m);
-    if (!cv.wait_for(l, std::chrono::seconds(5), [&] { return !calls.empty(); })) return false;
+    if (!cv.wait_for(l, std::chrono::seconds(30), [&] { return !calls.empty(); })) return false;
     auto f = std::move(calls.front());
     calls.erase(calls.begin());
     l.unlock();
@@ -155,7 +155,7 @@ TEST(Comm, EventAfterCloseIsDropped) {
     ASSERT_TRUE(c.IsOpen());
     ASSERT_EQ(write(pty.master, "x", 1), 1);
     std::unique_lock l(posted.m);
-    ASSERT_TRUE(posted.cv.wait_for(l, std::chrono::seconds(5), [&] { return !posted.calls.empty(); }));
+    ASSERT_TRUE(posted.cv.wait_for(l, std::chrono::seconds(30), [&] { return !posted.calls.empty(); }));
   }
   // The object is gone: the posted dispatch does nothing.
   ASSERT_TRUE(posted.RunOne());

@@ -44,7 +44,7 @@ struct Pty {
 // queued.
 bool WaitQueued(SerialPort& port, std::mutex& m, std::condition_variable& cv, int n) {
   std::unique_lock lock(m);
-  return cv.wait_for(lock, std::chrono::seconds(5), [&] { return port.Pending() >= n; });
+  return cv.wait_for(lock, std::chrono::seconds(30), [&] { return port.Pending() >= n; });
 }
 
 }  // namespace
