@@ -8,6 +8,7 @@
 #include "panel/controls/ControlClasses.h"
 #include "panel/displays/DisplayClasses.h"
 #include "panel/instruments/InstrumentClasses.h"
+#include "panel/recorders/RecorderClasses.h"
 #include "app/DriverLibraries.h"
 #include "drivers/port/PortDrivers.h"
 #include "drivers/vendor/VendorDrivers.h"
@@ -41,6 +42,7 @@ void RegisterAllClasses() {
     AddElementRegistration(RegisterControlElementClasses);
     AddElementRegistration(RegisterDisplayElementClasses);
     AddElementRegistration(RegisterInstrumentElementClasses);
+    AddElementRegistration(RegisterRecorderElementClasses);
   }
   RegisterAllElementClasses();
   RegisterHardwareClasses();

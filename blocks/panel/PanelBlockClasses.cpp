@@ -13,6 +13,7 @@
 #include "blocks/panel/BT_XY_Schreiber.h"
 #include "blocks/panel/BT_TextDisplay.h"
 #include "blocks/panel/BT_Zeigerinstrument.h"
+#include "blocks/panel/Bt_graf.h"
 
 namespace {
 const TBlockClass* const kClasses[] = {
@@ -29,6 +30,7 @@ const TBlockClass* const kClasses[] = {
     &TBTLEDDisplay::Row,      &TBTTextDisplay::Row, &TBTCounter::Row,
     &TBTLeuchtbalken::Row,    &TBTLedBar::Row,      &TBTZeiger::Row,
     &TBTASCII_Display::Row,
+    &TBTGraf::Row,
 };
 }  // namespace
 

@@ -1,0 +1,372 @@
+// The y(t) recorder's property dialog, element record, settings-file keys and web page.
+#include <algorithm>
+#include <cmath>
+
+#include "core/Geometry.h"
+#include "core/Iobt.h"
+#include "panel/recorders/FP_Yt_Schreiber.h"
+#include "services/Helpers.h"
+#include "services/IniFile.h"
+#include "services/Props.h"
+#include "services/RecordFields.h"
+#include "services/Translate.h"
+
+namespace {
+
+std::string Html(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\r':
+      case '\n': break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string Channel(int i) { return Translate("Kanal") + " " + std::to_string(i); }
+
+}  // namespace
+
+// ============================================================================ property dialog
+
+int TFPGraf::EditProperties() {
+  TPropDialog& d = Default_Dlg();
+  d.SetCaption(Hint());
+  d.SetHelpContext(0);
+  TPropSheet& s = d.Sheet();
+  std::string low = FormatValue(YRangeLow), high = FormatValue(YRangeHigh);
+  std::string unit = YUnit;
+  int timebase = TimebaseIndex;
+  int mode = std::clamp<int>((int)Chart.TimeMode - 1, 0, 1);
+  std::string window = FormatValue(TimeWindow);
+  std::array<TColor, 4> colors;
+  std::array<int, 4> pens;
+  for (int i = 0; i < 4; ++i) {
+    colors[(size_t)i] = Chart.Curves[(size_t)i]->Color;
+    pens[(size_t)i] = Chart.Curves[(size_t)i]->PenWidth;
+  }
+  TColor back = HintergrundFarbe, grid = Chart.Raster.GridColor, zero = Chart.Raster.ZeroLineColor;
+  TColor text = Chart.YUnitLabel.Font.Color;
+  std::string prefix = ExportPrefix, import = ImportFile, hint = Hint();
+  bool overwrite = OverwriteExport, soft = Chart.SoftScroll, autoZoom = Chart.AutoZoom;
+
+  s.AddCaptionProp(Translate("Bereich"));
+  s.AddRangeProp(Translate("Bereich"), low, high);
+  s.AddEditProp(Translate("Einheit"), unit, 10, 64);
+  s.AddCaptionProp(Translate("Zeitbasis"));
+  std::vector<std::string> names;
+  for (const TTimebase& t : TimebaseTable) names.push_back(t.Name);
+  s.AddComboProp(Translate("Abtastrate"), timebase, names, 120);
+  s.AddComboProp(Translate("Anzeige"), mode,
+                 {ByLanguage("Relativ", "Relative", "Relatif"), ByLanguage("Absolut", "Absolute", "Absolu")}, 120);
+  s.AddEditProp(Translate("Zeitfenster") + " [s]", window, 10, 64);
+  s.AddCaptionProp(Translate("Farbe"));
+  for (int i = 0; i < 4; ++i) s.AddColorProp(Channel(i + 1), colors[(size_t)i]);
+  s.AddCaptionProp(Translate("Stiftbreite"));
+  for (int i = 0; i < 4; ++i) s.AddSpinProp(Channel(i + 1), pens[(size_t)i], 0, 10, 64);
+  s.AddCaptionProp(Translate("Farbe"));
+  s.AddColorProp(Translate("Hintergrund"), back);
+  s.AddColorProp(Translate("Raster"), grid);
+  s.AddColorProp(Translate("Nulllinien"), zero);
+  s.AddColorProp(Translate("Text"), text);
+  s.AddCaptionProp(Translate("Export"));
+  s.AddEditProp(Translate("Dateipr\xE4" "fix"), prefix, 0, 120);
+  s.AddCheckProp(Translate("Datei \xFC" "berschreiben"), overwrite);
+  s.AddCaptionProp(Translate("Import"));
+  s.AddFileProp(Translate("Datei"), import, 0, 200, "Graph (*.GRF)|*.GRF", "GRF");
+  s.AddCaptionProp(Translate("Hotkeys"));
+  AddHotkeyRows(s);
+  s.AddCaptionProp(Translate("Optionen"));
+  s.AddCheckProp("Soft-Scrolling", soft);
+  s.AddCheckProp("Auto-Zoom", autoZoom);
+  s.AddEditProp(Translate("Hinweistext"), hint, 0, 200);
+  int result = d.ShowModal();
+  if (result != mrOk) return result;
+
+  Chart.SetTimeMode((TTimeMode)(mode + 1));
+  if (timebase != TimebaseIndex) {
+    TimebaseIndex = timebase;
+    ApplyTimebase();
+  }
+  YUnit = unit.substr(0, 10);
+  YRangeLow = (double)ParseValue(low);
+  YRangeHigh = (double)ParseValue(high);
+  TimeWindow = (double)ParseValue(window);
+  for (int i = 0; i < 4; ++i) {
+    Chart.Curves[(size_t)i]->Color = colors[(size_t)i];
+    Chart.Curves[(size_t)i]->PenWidth = pens[(size_t)i];
+  }
+  SetHintergrundFarbe(back);
+  Chart.Raster.GridColor = grid;
+  Chart.Raster.ZeroLineColor = zero;
+  ApplyTextColor(text);
+  ExportPrefix = prefix;
+  ImportFile = import;
+  OverwriteExport = overwrite;
+  Chart.SoftScroll = soft;
+  Chart.AutoZoom = autoZoom;
+  SetHint(hint);
+  Chart.YUnitLabel.SetCaption(YUnit);
+  ZoomReset();
+  return result;
+}
+
+// ============================================================================ element record
+
+void TFPGraf::RecordFields(TRecordFields& f) {
+  TFP_Element::RecordFields(f);
+  int w = ClientWidth(), h = ClientHeight();
+  double interval = SampleInterval, low = YRangeLow, high = YRangeHigh;
+  std::string unit = YUnit;
+  int soft = Chart.SoftScroll ? 1 : 0;
+  // Records before version 3 counted the timebase from 100 ms.
+  int index = TimebaseIndex;
+  if (f.Writing() && f.Version() < 3) index -= 6;
+  f.RawInt16("ClientWidth", w);
+  f.RawInt16("ClientHeight", h);
+  f.RawReal48("SampleInterval", interval);
+  f.RawReal48("YRangeLow", low);
+  f.RawReal48("YRangeHigh", high);
+  f.ShortString("YUnit", unit, 10);
+  f.RawByte("SoftScroll", soft);
+  f.RawInt16("TimebaseIndex", index, TRange::Wrap16());
+  if (f.Reading()) {
+    if (f.Version() < 3) index += 6;
+    YUnit = unit;
+    Chart.YUnitLabel.SetCaption(unit);
+    YRangeLow = low;
+    YRangeHigh = high;
+    Chart.SoftScroll = soft != 0;
+    TimebaseIndex = (int16_t)index;
+    ApplyTimebase();
+    // The stored interval stays until the next run takes the timebase's (so a resave keeps it).
+    SampleInterval = interval;
+    SetBounds(Left(), Top(), w, h);
+  }
+  if (!f.Since(40)) {
+    if (f.Reading()) ZoomReset();
+    return;
+  }
+  bool autoZoom = Chart.AutoZoom;
+  std::array<int32_t, 4> colors, pens;
+  for (size_t i = 0; i < 4; ++i) {
+    colors[i] = Chart.Curves[i]->Color;
+    pens[i] = Chart.Curves[i]->PenWidth;
+  }
+  int32_t grid = Chart.Raster.GridColor, zero = Chart.Raster.ZeroLineColor, text = Chart.YUnitLabel.Font.Color;
+  std::string prefix = ExportPrefix, import = ImportFile;
+  bool overwrite = OverwriteExport, controls = BedienteilSichtbar;
+  int32_t mode = (int32_t)Chart.TimeMode;
+  int32_t pox = Chart.PrintOffset.X, poy = Chart.PrintOffset.Y, vox = Chart.PreviewOffset.X, voy = Chart.PreviewOffset.Y;
+  int32_t zoomPos = Chart.PreviewZoomPos;
+  Extended zoom = Chart.PreviewZoom;
+  std::string headline = Chart.Headline;
+  bool mono = Chart.PrintMono, centred = Chart.PrintCentred, background = Chart.PrintBackground;
+  int32_t printer = Chart.PrinterIndex, orientation = Chart.PrintOrientation;
+  std::vector<std::string> comments = Chart.CommentLines;
+  f.Boolean("AutoZoom", autoZoom);
+  for (size_t i = 0; i < 4; ++i) f.Integer(f.Listing() ? "Color" + std::to_string(i + 1) : "Color", colors[i]);
+  f.Integer("GridColor", grid);
+  f.Integer("ZeroLineColor", zero);
+  f.Integer("TextColor", text);
+  for (size_t i = 0; i < 4; ++i) f.Integer("PenWidth", pens[i]);
+  f.String("ExportPrefix", prefix);
+  f.String("ImportFile", import);
+  f.Boolean("OverwriteExport", overwrite);
+  f.Boolean("BedienteilSichtbar", controls);
+  f.Integer("TimeMode", mode, TRange::Check(0, 2));
+  f.Integer("PrintOffset.X", pox);
+  f.Integer("PrintOffset.Y", poy);
+  f.Integer("PreviewOffset.X", vox);
+  f.Integer("PreviewOffset.Y", voy);
+  f.Integer("PreviewZoomPos", zoomPos);
+  f.Float("PreviewZoom", zoom);
+  f.String("Headline", headline);
+  f.Boolean("PrintMono", mono);
+  f.Boolean("PrintCentred", centred);
+  f.Boolean("PrintBackground", background);
+  f.Integer("PrinterIndex", printer);
+  f.Integer("PrintOrientation", orientation);
+  f.Lines("CommentLines", comments);
+  Extended window = TimeWindow;
+  if (f.Since(41)) f.Float("TimeWindow", window);
+  if (!f.Reading()) return;
+  Chart.AutoZoom = autoZoom;
+  for (size_t i = 0; i < 4; ++i) {
+    Chart.Curves[i]->Color = colors[i];
+    Chart.Curves[i]->PenWidth = pens[i];
+  }
+  Chart.Raster.GridColor = grid;
+  Chart.Raster.ZeroLineColor = zero;
+  ApplyTextColor(text);
+  ExportPrefix = prefix;
+  ImportFile = import.empty() ? import : FindDataFile(import);
+  OverwriteExport = overwrite;
+  SetBedienteilSichtbar(controls);
+  Chart.SetTimeMode((TTimeMode)mode);
+  Chart.PrintOffset = TPoint{pox, poy};
+  Chart.PreviewOffset = TPoint{vox, voy};
+  Chart.PreviewZoomPos = zoomPos;
+  Chart.PreviewZoom = (double)zoom;
+  Chart.Headline = headline;
+  Chart.PrintMono = mono;
+  Chart.PrintCentred = centred;
+  Chart.PrintBackground = background;
+  Chart.PrinterIndex = printer;
+  Chart.PrintOrientation = orientation;
+  Chart.CommentLines = comments;
+  if (f.Since(41)) TimeWindow = (double)window;
+  ZoomReset();
+}
+
+// ============================================================================ settings file
+
+void TFPGraf::SaveSettings(TIniFile& ini, const std::string& prefix) {
+  const std::string sec = SettingsSection(prefix);
+  ini.WriteFloat(sec, "yRangeLow", YRangeLow);
+  ini.WriteFloat(sec, "yRangeHigh", YRangeHigh);
+  ini.WriteString(sec, "yRangeUnit", YUnit);
+  ini.WriteInteger(sec, "TimebaseIndex", TimebaseIndex);
+  ini.WriteBool(sec, "Softscroll", Chart.SoftScroll);
+  ini.WriteBool(sec, "Autozoom", Chart.AutoZoom);
+  ini.WriteBool(sec, "Controls", BedienteilSichtbar);
+}
+
+bool TFPGraf::LoadSettings(TIniFile& ini, const std::string& prefix, bool checkOnly) {
+  const std::string sec = SettingsSection(prefix);
+  if (checkOnly) {
+    for (const char* k : {"yRangeLow", "yRangeHigh", "yRangeUnit", "TimebaseIndex", "Softscroll", "Autozoom", "Controls"})
+      if (!ini.ValueExists(sec, k)) return false;
+    return true;
+  }
+  if (LoadedFromFile) {
+    // A recording imported at preparation is not overridden.
+    LoadedFromFile = false;
+    return true;
+  }
+  YRangeLow = ini.ReadFloat(sec, "yRangeLow", YRangeLow);
+  YRangeHigh = ini.ReadFloat(sec, "yRangeHigh", YRangeHigh);
+  YUnit = ini.ReadString(sec, "yRangeUnit", YUnit).substr(0, 10);
+  TimebaseIndex = ini.ReadInteger(sec, "TimebaseIndex", TimebaseIndex);
+  Chart.SoftScroll = ini.ReadBool(sec, "Softscroll", Chart.SoftScroll);
+  Chart.AutoZoom = ini.ReadBool(sec, "Autozoom", Chart.AutoZoom);
+  SetBedienteilSichtbar(ini.ReadBool(sec, "Controls", BedienteilSichtbar));
+  ApplyTimebase();
+  Chart.YUnitLabel.SetCaption(YUnit);
+  Chart.SetZoomRange((double)Chart.Raster.XLow, (double)Chart.Raster.XHigh, YRangeLow, YRangeHigh);
+  RepaintAll();
+  return true;
+}
+
+// ============================================================================ web page
+
+std::string TFPGraf::WebName(const TRecorderWebContext& web) const {
+  std::string name = QualifiedName;
+  if (!web.RootDesignName.empty()) {
+    const std::string cut = web.RootDesignName + ".";
+    for (size_t p; (p = name.find(cut)) != std::string::npos;) name.erase(p, cut.size());
+  }
+  return name;
+}
+
+void TFPGraf::WriteHtmlExtra(std::vector<std::string>& lines, const TRecorderWebContext& web) {
+  std::string web_name = WebName(web);
+  std::string name = web_name;
+  std::replace(name.begin(), name.end(), ':', ' ');
+  const std::string hint = Html(Hint());
+  lines.push_back("<img src=\"\\TempFiles\\" + Html(name) + ".jpg\" border=\"0\" alt=\"" + hint + "\" usemap=\"#" +
+                  Html(name) + "\">");
+  lines.push_back("<map name=\"" + Html(name) + "\">");
+  auto area = [&](int action, const TPanelControl& c, const std::string& title) {
+    TPoint o = c.ClientToAncestor(TPoint{0, 0}, this);
+    std::string href = "HREF=\"/Details?ClientNo=" + std::to_string(web.ClientNo) + "&FPLNo=" +
+                       std::to_string(FrontplattenNR) + "&Control=" + Html(web_name) +
+                       "&Action=" + std::to_string(action) + "\"";
+    lines.push_back("<area shape=\"rect\" coords=\"" + std::to_string(o.X) + "," + std::to_string(o.Y) + "," +
+                    std::to_string(o.X + c.Width()) + "," + std::to_string(o.Y + c.Height()) + "\" " + href +
+                    "alt=\"" + Html(title) + "\" title=\"" + Html(title) + "\">");
+  };
+  if (BedienteilSichtbar) {
+    TYT_Control& b = ControlBar;
+    const std::pair<TChartButton*, int> areas[] = {
+        {&b.SB_Start, 6},  {&b.SB_Stop, 7},       {&b.SB_Play, 13},    {&b.SB_ZoomPlus, 4},
+        {&b.SB_ZoomMinus, 5}, {&b.sb_ZoomReset, 3}, {&b.SB_ZoomAll, 11}, {&b.sb_PagePlus, 10},
+        {&b.sb_PageMinus, 9}, {&b.sb_ZoomXPlus, 14}, {&b.sb_ZoomXMinus, 15}};
+    for (const auto& [button, code] : areas)
+      if (button->Visible()) area(code, *button, button->Hint());
+  }
+  area(16, ToggleButton, ToggleButton.Hint());
+  area(1, *this, Hint());
+  lines.push_back("</map>");
+}
+
+void TFPGraf::WriteHtmlPage(std::vector<std::string>& lines, const TRecorderWebContext& web) {
+  const std::string cell = "<th><div align=\"left\"><FONT SIZE=\"2\">";
+  lines.push_back(
+      "</BR><table border=\"0\" width=\"100%\" bgcolor=#CCCCCC><colgroup><col width=\"40\"><col width=\"100\">"
+      "<col width=\"150\"></colgroup><tr>");
+  if (web.SimRunning) {
+    lines.push_back(cell + "</div></th>");
+    lines.push_back(cell + "</div></th>");
+  } else {
+    lines.push_back(cell + Html(ElementName) + "</div></th>");
+    if (Block) lines.push_back(cell + Html(Block->GetLabel()) + "</div></th>");
+  }
+  lines.push_back(cell + Html(Hint()) + "</div></th>");
+  lines.push_back("</tr></table></BR>");
+  lines.push_back("</BR>");
+  lines.push_back("<form action=\"" + web.ServerAddress + "/Submit\">");
+  const TChartCombo& combo = ControlBar.TB_Combo;
+  lines.push_back("<select style=\"width:" + std::to_string(RoundHalfEven(combo.Width() * 1.5L)) +
+                  "px;\" name=\"Client" + std::to_string(web.ClientNo) + ".FPL" + std::to_string(FrontplattenNR) +
+                  "." + Html(WebName(web)) + "\">");
+  for (size_t i = 0; i < combo.Items.size(); ++i)
+    lines.push_back("<option VALUE=\"T" + std::to_string(i) + ((int)i == combo.ItemIndex ? "\"selected>" : "\">") +
+                    Html(combo.Items[i]));
+  std::string shown = combo.ItemIndex >= 0 && combo.ItemIndex < (int)combo.Items.size()
+                          ? combo.Items[(size_t)combo.ItemIndex]
+                          : std::string();
+  lines.push_back("</select> " + Html(shown) + "</BR>");
+  lines.push_back("</BR>");
+  lines.push_back("<input type=\"submit\" value=\"" + Html(Translate("Absenden")) + "\">");
+  lines.push_back("</form>");
+}
+
+void TFPGraf::HandleWebAction(int code) {
+  TYT_Control& b = ControlBar;
+  TChartButton* button = nullptr;
+  switch (code) {
+    case 3: button = &b.sb_ZoomReset; break;
+    case 4: button = &b.SB_ZoomPlus; break;
+    case 5: button = &b.SB_ZoomMinus; break;
+    case 6: button = &b.SB_Start; break;
+    case 7: button = &b.SB_Stop; break;
+    case 9: button = &b.sb_PageMinus; break;
+    case 10: button = &b.sb_PagePlus; break;
+    case 11: button = &b.SB_ZoomAll; break;
+    case 13: button = &b.SB_Play; break;
+    case 14: button = &b.sb_ZoomXPlus; break;
+    case 15: button = &b.sb_ZoomXMinus; break;
+    case 16: ToggleControlBar(); return;
+    default: return;  // 1: the snapshot is the framework's
+  }
+  ControlButtonClick(button->Tag);
+}
+
+void TFPGraf::ApplyWebSubmit(const std::string& text) {
+  if (text.empty() || text[0] != 'T') return;
+  int64_t index = 0;
+  const std::string rest = text.substr(1);
+  char* end = nullptr;
+  long v = std::strtol(rest.c_str(), &end, 10);
+  if (!rest.empty() && end && *end == 0) index = v;
+  if (index < 0 || index >= (int64_t)ControlBar.TB_Combo.Items.size()) index = 0;
+  ControlBar.TB_Combo.UserSelect((int)index);
+  Invalidate();
+}

@@ -1,0 +1,3 @@
+#pragma once
+// Registers the element classes of the recorder family.
+void RegisterRecorderElementClasses();
