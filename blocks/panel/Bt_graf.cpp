@@ -32,7 +32,7 @@ double NowAsDateTime() {
 const TBlockClass TBTGraf::Row{
     .Name = "TBTGraf",
     .TypeName = {"Y(t)-Schreiber", "Y(t)-plotter", "Plotteur Y(t)"},
-    .LibraryPage = "anzeigen.bib",
+    .LibraryPage = "Schreiber.bib",
     .Prefix = {"YT"},
     .Inputs = 6, .Outputs = 0,
     .HelpContext = 18065,

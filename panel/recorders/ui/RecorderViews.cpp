@@ -14,6 +14,7 @@
 
 #include "panel/framework/ui/PreviewDlg.h"
 #include "panel/recorders/ChartMath.h"
+#include "panel/recorders/ui/YtViews.h"
 #include "services/Formats.h"
 #include "services/Translate.h"
 #include "services/ui/QtTimers.h"
@@ -236,4 +237,5 @@ void RegisterRecorderViews() {
   });
   RegisterControlView("TXScale", TrackingView);
   RegisterControlView("TYScale", TrackingView);
+  RegisterYtViews();
 }
