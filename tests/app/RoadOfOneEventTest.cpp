@@ -18,9 +18,11 @@
 #include "app/BoardView.h"
 #include "app/LibraryPages.h"
 #include "app/Main.h"
+#include "blocks/analog/BT_Generators.h"
 #include "blocks/logic/BT_Gates.h"
 #include "blocks/panel/BT_LED.h"
 #include "blocks/panel/BT_Schalter.h"
+#include "blocks/panel/Bt_graf.h"
 #include "core/BoardEditor.h"
 #include "core/CircuitStream.h"
 #include "core/Schaltung.h"
@@ -30,6 +32,8 @@
 #include "panel/framework/Design.h"
 #include "panel/framework/FrontplModel.h"
 #include "panel/framework/ui/FP_ElementView.h"
+#include "panel/framework/ui/PreviewDlg.h"
+#include "panel/recorders/FP_Yt_Schreiber.h"
 #include "services/Globals.h"
 
 namespace {
@@ -396,4 +400,44 @@ TEST_F(RoadOfOneEventTest, AGeneratorOnTheScopeAndACounterOnTheAnalyserRunInTheP
   ASSERT_TRUE(ReadFileBytes(dir.File("instruments.prj"), first, error)) << error;
   ASSERT_TRUE(ReadFileBytes(dir.File("again.prj"), second, error)) << error;
   EXPECT_EQ(first, second);
+TEST_F(RoadOfOneEventTest, AGeneratorsSineIsRecordedOnTheRunningPanelAndPrintedToPdf) {
+  View().SetZoom(5);
+  auto* fs = Drop<TBTSlider>({300, 300});
+  auto* as = Drop<TBTSlider>({300, 800});
+  auto* gen = Drop<TBTFktGenerator>({900, 500});
+  auto* yt = Drop<TBTGraf>({1600, 500});
+  ASSERT_TRUE(fs && as && gen && yt);
+  auto* f = dynamic_cast<TSlider*>(fs->Element);
+  auto* a = dynamic_cast<TSlider*>(as->Element);
+  auto* g = dynamic_cast<TFPGraf*>(yt->Element);
+  ASSERT_TRUE(f && a && g);
+  EXPECT_EQ(g->ElementName, "YT1");
+  Wire(fs->Outputs[0], gen->Inputs[0]);
+  Wire(as->Outputs[0], gen->Inputs[1]);
+  Wire(gen->Outputs[4], yt->Inputs[2]);  // the sine into channel 1
+  ASSERT_TRUE(gen->Inputs[0].Connected && gen->Inputs[1].Connected && yt->Inputs[2].Connected);
+  form->StartByKey();
+  ASSERT_TRUE(SimRunning);
+  f->SetWert(2);
+  a->SetWert(100);
+  ASSERT_TRUE(RunEventsUntil([&] { return gen->Outputs[4].Value != 0; }));
+  g->ControlButtonClick(1);  // the record button
+  ASSERT_TRUE(yt->Running);
+  for (int i = 0; i < 100; ++i) {
+    g->SampleTimer.Fire();
+    QCoreApplication::processEvents();
+  }
+  g->ControlButtonClick(2);
+  EXPECT_FALSE(yt->Running);
+  ASSERT_GE(g->Channels[0].size(), 100u);
+  bool moved = false;
+  for (const ChartPoint& p : g->Channels[0]) moved = moved || p.Y != 0;
+  EXPECT_TRUE(moved);
+  std::string pdf = dir.File("recording.pdf");
+  SharedQtPrinter().OutputFile = pdf;
+  g->Chart.Print();
+  SharedQtPrinter().OutputFile.clear();
+  ASSERT_TRUE(std::filesystem::exists(pdf));
+  EXPECT_GT(std::filesystem::file_size(pdf), 1000u);
+  form->StopByKey();
 }
