@@ -18,11 +18,11 @@
 #include "app/BoardView.h"
 #include "app/LibraryPages.h"
 #include "app/Main.h"
-#include "blocks/analog/BT_Generators.h"
 #include "blocks/logic/BT_Gates.h"
 #include "blocks/panel/BT_LED.h"
 #include "blocks/panel/BT_Schalter.h"
 #include "blocks/panel/Bt_graf.h"
+#include "blocks/analog/BT_Generators.h"
 #include "core/BoardEditor.h"
 #include "core/CircuitStream.h"
 #include "core/Schaltung.h"
@@ -400,6 +400,8 @@ TEST_F(RoadOfOneEventTest, AGeneratorOnTheScopeAndACounterOnTheAnalyserRunInTheP
   ASSERT_TRUE(ReadFileBytes(dir.File("instruments.prj"), first, error)) << error;
   ASSERT_TRUE(ReadFileBytes(dir.File("again.prj"), second, error)) << error;
   EXPECT_EQ(first, second);
+}
+
 TEST_F(RoadOfOneEventTest, AGeneratorsSineIsRecordedOnTheRunningPanelAndPrintedToPdf) {
   View().SetZoom(5);
   auto* fs = Drop<TBTSlider>({300, 300});
