@@ -6,57 +6,22 @@
 //                                every step, eight gate outputs), I = 0 is the same project
 //                                without them. items = steps, so items/s is the step rate; compare
 //                                the two rows of one N.
-#include <benchmark/benchmark.h>
-
-#include <QCoreApplication>
 #include <filesystem>
 #include <memory>
-#include <unistd.h>
 
-#include "app/ClassRegistration.h"
-#include "app/SimulationDriver.h"
 #include "blocks/panel/BT_Logikanalyser.h"
 #include "blocks/panel/BT_Oszillograph.h"
+#include "bench/FastModeBench.h"
 #include "core/Schaltung.h"
 #include "panel/instruments/FP_Analyser.h"
 #include "panel/instruments/FP_Oszillograph.h"
 #include "panel/instruments/Logikanalyser.h"
 #include "panel/instruments/Oszillograph.h"
-#include "services/Globals.h"
 #include "tests/blocks/logic/GateNetlist.h"
 
 namespace {
 
-class IdleHost : public SimulationHost {
-public:
-  void BeforeStart() override {}
-  void SetStatus(const std::string&) override {}
-  void SetBusyCursor(bool) override {}
-  void EnterRunMode() override {}
-  void RepaintBoard() override {}
-  bool PanelAutoSave() const override { return false; }
-  void LoadPanelSettings(const std::string&) override {}
-  void SavePanelSettings(const std::string&) override {}
-  void ApplyPresets() override {}
-  void RunModeEntered() override {}
-  void LeaveRunMode() override {}
-  void RunModeLeft() override {}
-  void UpdatePinHint() override {}
-  bool ModalDialogRunning() const override { return false; }
-  void ReportError(const std::string&) override {}
-};
-
-std::string TempFolder() {
-  static std::string dir = [] {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "qd_bench_XXXXXX").string();
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    std::string d = mkdtemp(buf.data());
-    ProgramDir = d + "/";
-    return d;
-  }();
-  return dir;
-}
+using fastbench::TempFolder;
 
 // A wire from an output tip to an input tip; both pins are then connected, as the editor marks
 // them.
@@ -96,24 +61,7 @@ void BM_FastModeInstruments(benchmark::State& state) {
     Wire(board, net.gates[1]->Outputs[0], scope->Inputs[1]);
     for (int i = 0; i < 8; ++i) Wire(board, net.gates[(size_t)(2 + i)]->Outputs[0], analyser->Inputs[(size_t)i]);
   }
-  IdleHost host;
-  SimulationDriver driver(board, host);
-  driver.ProjectFile = TempFolder() + "/steps.prj";
-  driver.StartSimulation();
-  long long steps = 0;
-  int last = board.StepCounter;
-  const int perIteration = 17 * 100;
-  for (auto _ : state) {
-    long long goal = steps + perIteration;
-    while (steps < goal) {
-      QCoreApplication::processEvents();
-      int now = board.StepCounter;
-      steps += now >= last ? now - last : now;
-      last = now;
-    }
-  }
-  driver.StopSimulation();
-  state.SetItemsProcessed(steps);
+  fastbench::RunFastModeSteps(state, board);
   if (scope) {
     state.counters["scope_channels"] = scope->ScopeForm()->ChannelAOn + scope->ScopeForm()->ChannelBOn;
     scope->SetElement(nullptr);
@@ -129,13 +77,4 @@ BENCHMARK(BM_FastModeInstruments)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  RegisterAllClasses();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::filesystem::remove_all(TempFolder());
-  return 0;
-}
+int main(int argc, char** argv) { return fastbench::Main(argc, argv); }

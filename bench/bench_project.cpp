@@ -6,51 +6,16 @@
 //   BM_FastModeSteps/N   the simulation driver in fast mode (17-step slices from a zero-delay
 //                        timer, back to the event loop after each); items = steps, so items/s is
 //                        the step rate the program shows. N = 0 is an empty project.
-#include <benchmark/benchmark.h>
-
-#include <QCoreApplication>
 #include <filesystem>
-#include <unistd.h>
 
-#include "app/ClassRegistration.h"
 #include "app/HeadlessProject.h"
-#include "app/SimulationDriver.h"
+#include "bench/FastModeBench.h"
 #include "core/Schaltung.h"
-#include "services/Globals.h"
 #include "tests/blocks/logic/GateNetlist.h"
 
 namespace {
 
-class IdleHost : public SimulationHost {
-public:
-  void BeforeStart() override {}
-  void SetStatus(const std::string&) override {}
-  void SetBusyCursor(bool) override {}
-  void EnterRunMode() override {}
-  void RepaintBoard() override {}
-  bool PanelAutoSave() const override { return false; }
-  void LoadPanelSettings(const std::string&) override {}
-  void SavePanelSettings(const std::string&) override {}
-  void ApplyPresets() override {}
-  void RunModeEntered() override {}
-  void LeaveRunMode() override {}
-  void RunModeLeft() override {}
-  void UpdatePinHint() override {}
-  bool ModalDialogRunning() const override { return false; }
-  void ReportError(const std::string&) override {}
-};
-
-std::string TempFolder() {
-  static std::string dir = [] {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "qd_bench_XXXXXX").string();
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    std::string d = mkdtemp(buf.data());
-    ProgramDir = d + "/";
-    return d;
-  }();
-  return dir;
-}
+using fastbench::TempFolder;
 
 int BlockCount(const TPlatine& board) {
   int n = 0;
@@ -94,38 +59,11 @@ void BM_FastModeSteps(benchmark::State& state) {
   TempFolder();
   TPlatine board;
   if (state.range(0) > 0) netlist::Build(board, netlist::Generate((int)state.range(0)));
-  IdleHost host;
-  SimulationDriver driver(board, host);
-  driver.ProjectFile = TempFolder() + "/steps.prj";
-  driver.StartSimulation();
-  // The rate display resets the counter once a second; a smaller value means it did.
-  long long steps = 0;
-  int last = board.StepCounter;
-  const int perIteration = 17 * 100;
-  for (auto _ : state) {
-    long long goal = steps + perIteration;
-    while (steps < goal) {
-      QCoreApplication::processEvents();
-      int now = board.StepCounter;
-      steps += now >= last ? now - last : now;
-      last = now;
-    }
-  }
-  driver.StopSimulation();
-  state.SetItemsProcessed(steps);
+  fastbench::RunFastModeSteps(state, board);
   state.counters["shown_rate"] = StepRate;
 }
 BENCHMARK(BM_FastModeSteps)->Arg(0)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  RegisterAllClasses();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::filesystem::remove_all(TempFolder());
-  return 0;
-}
+int main(int argc, char** argv) { return fastbench::Main(argc, argv); }

@@ -110,19 +110,7 @@ void TBT_Analyser::ApplyToForm() {
   f->cb_FillClick();
   f->SetTriggerPositiv(TriggerPositiv);
   f->ArrangeChannels();
-  f->PageOriginX = PageOriginX;
-  f->PageOriginY = PageOriginY;
-  f->PreviewOffsetX = PreviewOffsetX;
-  f->PreviewOffsetY = PreviewOffsetY;
-  f->PrintZoomPos = PrintZoomPos;
-  f->PrintZoom = (double)PrintZoom;
-  f->PrintHeadline = PrintHeadline;
-  f->PrintBlackWhite = PrintBlackWhite;
-  f->PrintCentre = PrintCentre;
-  f->PrintBackground = PrintBackground;
-  f->PrinterIndex = PrinterIndex;
-  f->PrintOrientation = PrintOrientation;
-  f->PrintComment = PrintComment;
+  CopyPrintSettings(*this, *f);
 }
 
 void TBT_Analyser::SetElement(TFP_Element* element) {
@@ -151,11 +139,7 @@ void TBT_Analyser::RefreshFromForm() {
     Settings.SysIndex = 0, Settings.TimeIndex = 0, Settings.FormLeft = 40, Settings.FormTop = 40;
     TriggerIndex = 0, FormWidth = 400, FormHeight = 310, Fill = false;
     ChannelColors.fill(0x00FF00);
-    PageOriginX = PageOriginY = PreviewOffsetX = PreviewOffsetY = 0;
-    PrintZoomPos = 120, PrintZoom = 0.5L, PrintHeadline.clear();
-    PrintBlackWhite = false, PrintCentre = true, PrintBackground = false;
-    PrinterIndex = -1, PrintOrientation = 0;
-    PrintComment.clear();
+    ResetPrintSettings(*this);
     return;
   }
   for (size_t i = 0; i < 8; ++i) {
@@ -169,12 +153,7 @@ void TBT_Analyser::RefreshFromForm() {
   FormWidth = f->Width(), FormHeight = f->Height();
   TriggerIndex = f->GetTriggerIndex();
   Fill = f->cb_Fill.Checked;
-  PageOriginX = f->PageOriginX, PageOriginY = f->PageOriginY;
-  PreviewOffsetX = f->PreviewOffsetX, PreviewOffsetY = f->PreviewOffsetY;
-  PrintZoomPos = f->PrintZoomPos, PrintZoom = f->PrintZoom, PrintHeadline = f->PrintHeadline;
-  PrintBlackWhite = f->PrintBlackWhite, PrintCentre = f->PrintCentre, PrintBackground = f->PrintBackground;
-  PrinterIndex = f->PrinterIndex, PrintOrientation = f->PrintOrientation;
-  PrintComment = f->PrintComment;
+  CopyPrintSettings(*f, *this);
 }
 
 void TBT_Analyser::RecordFields(TRecordFields& f) {

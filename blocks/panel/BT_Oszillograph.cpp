@@ -52,19 +52,7 @@ void TBT_Scope::ApplyToForm() {
   f->SetFarbStil((TFarbStil)std::clamp(FarbStil, 0, 2));
   f->SetRangeA(TOscillograph::RangeFromIndex(f->RangeACombo.ItemIndex));
   f->SetRangeB(TOscillograph::RangeFromIndex(f->RangeBCombo.ItemIndex));
-  f->PageOriginX = PageOriginX;
-  f->PageOriginY = PageOriginY;
-  f->PreviewOffsetX = PreviewOffsetX;
-  f->PreviewOffsetY = PreviewOffsetY;
-  f->PrintZoomPos = PrintZoomPos;
-  f->PrintZoom = (double)PrintZoom;
-  f->PrintHeadline = PrintHeadline;
-  f->PrintBlackWhite = PrintBlackWhite;
-  f->PrintCentre = PrintCentre;
-  f->PrintBackground = PrintBackground;
-  f->PrinterIndex = PrinterIndex;
-  f->PrintOrientation = PrintOrientation;
-  f->PrintComment = PrintComment;
+  CopyPrintSettings(*this, *f);
 }
 
 void TBT_Scope::SetElement(TFP_Element* element) {
@@ -100,25 +88,13 @@ void TBT_Scope::RecordFields(TRecordFields& f) {
       RangeAIndex = o->RangeACombo.ItemIndex;
       RangeBIndex = o->RangeBCombo.ItemIndex;
       FarbStil = o->FarbStil;
-      PageOriginX = o->PageOriginX, PageOriginY = o->PageOriginY;
-      PreviewOffsetX = o->PreviewOffsetX, PreviewOffsetY = o->PreviewOffsetY;
-      PrintZoomPos = o->PrintZoomPos;
-      PrintZoom = o->PrintZoom;
-      PrintHeadline = o->PrintHeadline;
-      PrintBlackWhite = o->PrintBlackWhite, PrintCentre = o->PrintCentre;
-      PrintBackground = o->PrintBackground;
-      PrinterIndex = o->PrinterIndex, PrintOrientation = o->PrintOrientation;
-      PrintComment = o->PrintComment;
+      CopyPrintSettings(*o, *this);
     } else {
       // What a block held by the library carries.
       FormLeft = 10, FormTop = 10, FormWidth = 100, FormHeight = 100;
       TimebaseIndex = 5, TriggerIndex = 5, TriggerPositiv = true, TriggerLevel = 0.0001L;
       RangeAIndex = 21, RangeBIndex = 21, FarbStil = 0;
-      PageOriginX = PageOriginY = PreviewOffsetX = PreviewOffsetY = 0;
-      PrintZoomPos = 120, PrintZoom = 0.5L, PrintHeadline.clear();
-      PrintBlackWhite = false, PrintCentre = true, PrintBackground = false;
-      PrinterIndex = -1, PrintOrientation = 0;
-      PrintComment.clear();
+      ResetPrintSettings(*this);
     }
   }
   f.Integer("FormLeft", FormLeft);

@@ -192,20 +192,14 @@ bool TFP_Analyser::LoadSettings(TIniFile& ini, const std::string& prefix, bool c
 
 // ---- web ----
 
-std::string TFP_Analyser::GetWebName() const {
-  size_t dot = QualifiedName.find('.');
-  return dot == std::string::npos ? QualifiedName : QualifiedName.substr(dot + 1);
-}
+std::string TFP_Analyser::GetWebName() const { return InstrumentWebName(*this); }
 
 std::vector<std::string> TFP_Analyser::WriteHtmlPage(const TWebContext& web) {
   std::vector<std::string> lines;
   TMyAnalyser* f = AnalyserForm;
   if (!RuntimeEditable || !f) return lines;
-  std::string field = "Client" + std::to_string(web.ClientNo) + ".FPL" + std::to_string(FrontplattenNR) + "." +
-                      GetWebName();
-  lines.push_back("<b>" + HtmlEscape(Hint()) + "</b>");
-  lines.push_back("</BR>");
-  lines.push_back("<form action=\"" + HtmlEscape(web.PageBase) + "/Submit\">");
+  std::string field = InstrumentWebField(*this, web);
+  BeginInstrumentWebForm(lines, *this, web);
   WriteHtmlSelect(lines, f->TriggerCombo, 'T', field);
   lines.push_back("<select style=\"width:" +
                   std::to_string((int)RoundHalfEven(1.5L * f->TriggerCombo.Bounds.Width())) + "px;\" name=\"" +
@@ -217,42 +211,15 @@ std::vector<std::string> TFP_Analyser::WriteHtmlPage(const TWebContext& web) {
   lines.push_back("</select> Clock mode</BR>");
   WriteHtmlSelect(lines, f->CB_Systemtakt, 'S', field);
   WriteHtmlSelect(lines, f->CB_TimeBase, 'I', field);
-  lines.push_back("<HR>");
-  lines.push_back("</BR>");
-  lines.push_back("<input type=\"submit\" value=\"" + HtmlEscape(Translate("Absenden")) + "\">");
-  lines.push_back("</form>");
+  EndInstrumentWebForm(lines);
   return lines;
 }
 
 std::vector<std::string> TFP_Analyser::WriteHtmlExtra(const TWebContext& web) {
-  std::vector<std::string> lines;
-  std::string web_name = GetWebName();
-  std::string name = web_name;
-  std::replace(name.begin(), name.end(), ':', ' ');
-  lines.push_back("<img src=\"\\TempFiles\\" + HtmlEscape(name) + ".jpg\" border=\"0\" alt=\"" + HtmlEscape(Hint()) +
-                  "\" usemap=\"#" + HtmlEscape(name) + "\">");
-  lines.push_back("<map name=\"" + HtmlEscape(name) + "\">");
-  if (TMyAnalyser* f = AnalyserForm) {
-    if (f->GetTriggerIndex() == 0)
-      lines.push_back(HtmlAreaRect(web, web_name, 6, f->SB_Start.Bounds, f->SB_Start.Hint));
-    if (f->ToolsVisible) lines.push_back(HtmlAreaRect(web, web_name, 4, f->TriggerBtn.Bounds, f->TriggerBtn.Hint));
-    lines.push_back(HtmlAreaRect(web, web_name, 16, f->ToolBtn.Bounds, f->ToolBtn.Hint));
-  }
-  lines.push_back(HtmlAreaRect(web, web_name, 1, ClientRect(), Hint()));
-  lines.push_back("</map>");
-  return lines;
+  return InstrumentWebMap(*this, web, AnalyserForm, AnalyserForm && AnalyserForm->GetTriggerIndex() == 0);
 }
 
-bool TFP_Analyser::HandleWebAction(int code) {
-  TMyAnalyser* f = AnalyserForm;
-  if (!f) return false;
-  switch (code) {
-    case 4: f->TriggerBtnClick(); return true;
-    case 6: f->SB_StartClick(); return true;
-    case 16: f->ToolBtnClick(); return true;
-    default: return false;
-  }
-}
+bool TFP_Analyser::HandleWebAction(int code) { return InstrumentWebAction(AnalyserForm, code); }
 
 void TFP_Analyser::ApplyWebSubmit(const std::string& text) {
   TMyAnalyser* f = AnalyserForm;

@@ -137,6 +137,17 @@ void TFPXY::MoveCursorMarker(double x, double y) {
   CursorMarker.SetBounds(column - w / 2 + 2, row - h / 2 + 2, w, h);
 }
 
+void TFPXY::SetChartTextColor(TColor text) {
+  TFont font = Chart.XUnitLabel.Font;
+  font.Color = text;
+  Chart.XUnitLabel.SetFont(font);
+  font = Chart.YUnitLabel.Font;
+  font.Color = text;
+  Chart.YUnitLabel.SetFont(font);
+  Chart.XScale.TextColor = text;
+  Chart.YScale.TextColor = text;
+}
+
 void TFPXY::ApplyRanges() {
   Chart.SetZoomRange(XRangeLow, XRangeHigh, YRangeLow, YRangeHigh);
   Chart.PlotPanel.Invalidate();
@@ -238,14 +249,7 @@ void TFPXY::RecordFields(TRecordFields& f) {
   if (!f.Reading()) return;
   Chart.Raster.GridColor = grid;
   Chart.Raster.ZeroLineColor = zero;
-  TFont font = Chart.YUnitLabel.Font;
-  font.Color = text;
-  Chart.YUnitLabel.SetFont(font);
-  font = Chart.XUnitLabel.Font;
-  font.Color = text;
-  Chart.XUnitLabel.SetFont(font);
-  Chart.XScale.TextColor = text;
-  Chart.YScale.TextColor = text;
+  SetChartTextColor(text);
   Chart.PrintOffset = TPoint{pox, poy};
   Chart.PreviewOffset = TPoint{vox, voy};
   Chart.PreviewZoomPos = zoomPos;
@@ -297,14 +301,7 @@ int TFPXY::EditProperties() {
   XRangeHigh = RoundToReal48((double)ParseValue(xh));
   YRangeLow = RoundToReal48((double)ParseValue(yl));
   YRangeHigh = RoundToReal48((double)ParseValue(yh));
-  TFont font = Chart.XUnitLabel.Font;
-  font.Color = text;
-  Chart.XUnitLabel.SetFont(font);
-  font = Chart.YUnitLabel.Font;
-  font.Color = text;
-  Chart.YUnitLabel.SetFont(font);
-  Chart.XScale.TextColor = text;
-  Chart.YScale.TextColor = text;
+  SetChartTextColor(text);
   Chart.XUnitLabel.SetCaption(XRangeUnit);
   Chart.YUnitLabel.SetCaption(YRangeUnit);
   ApplyRanges();

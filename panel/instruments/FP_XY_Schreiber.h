@@ -50,6 +50,8 @@ public:
   void RebuildCurve();
   // Ranges to the chart (keeps the chart's range when it refuses them) and repaint.
   void ApplyRanges();
+  // The colour of the unit labels and both scales.
+  void SetChartTextColor(TColor text);
 
   void HotkeyAction(THotkey* hotkey);
   void HotkeyRelease(THotkey* hotkey);

@@ -6,6 +6,7 @@
 
 #include "core/Geometry.h"
 #include "panel/framework/PreviewDlg.h"
+#include "services/Translate.h"
 
 // ============================================================================================
 // TMappedCanvas
@@ -317,6 +318,29 @@ std::string HtmlAreaRect(const TWebContext& web, const std::string& webName, int
          std::to_string(r.Right) + "," + std::to_string(r.Bottom) + "\" href=\"" + HtmlEscape(web.PageBase) +
          "/Details?" + HtmlEscape(webName) + "&" + std::to_string(action) + "\" alt=\"" + HtmlEscape(text) +
          "\" title=\"" + HtmlEscape(text) + "\">";
+}
+
+std::string InstrumentWebName(const TFP_Element& e) {
+  size_t dot = e.QualifiedName.find('.');
+  return dot == std::string::npos ? e.QualifiedName : e.QualifiedName.substr(dot + 1);
+}
+
+std::string InstrumentWebField(const TFP_Element& e, const TWebContext& web) {
+  return "Client" + std::to_string(web.ClientNo) + ".FPL" + std::to_string(e.FrontplattenNR) + "." +
+         InstrumentWebName(e);
+}
+
+void BeginInstrumentWebForm(std::vector<std::string>& lines, const TFP_Element& e, const TWebContext& web) {
+  lines.push_back("<b>" + HtmlEscape(e.Hint()) + "</b>");
+  lines.push_back("</BR>");
+  lines.push_back("<form action=\"" + HtmlEscape(web.PageBase) + "/Submit\">");
+}
+
+void EndInstrumentWebForm(std::vector<std::string>& lines) {
+  lines.push_back("<HR>");
+  lines.push_back("</BR>");
+  lines.push_back("<input type=\"submit\" value=\"" + HtmlEscape(Translate("Absenden")) + "\">");
+  lines.push_back("</form>");
 }
 
 int WebValueNumber(const std::string& text) {

@@ -163,3 +163,71 @@ std::string HtmlAreaRect(const TWebContext& web, const std::string& webName, int
                          const TRect& r, const std::string& text);
 // The number after the first character of a web form value (0 when it does not convert).
 int WebValueNumber(const std::string& text);
+
+// ---- what the scope and the analyser share ----
+// The element's name without its panel prefix: the name its details links carry.
+std::string InstrumentWebName(const TFP_Element& e);
+// The form field name of the element for web client `web.ClientNo`.
+std::string InstrumentWebField(const TFP_Element& e, const TWebContext& web);
+// The settings form up to its first entry: the hint as headline and the form start.
+void BeginInstrumentWebForm(std::vector<std::string>& lines, const TFP_Element& e, const TWebContext& web);
+// The settings form's end: rule, break, the submit button.
+void EndInstrumentWebForm(std::vector<std::string>& lines);
+
+// The snapshot with its image map: manual trigger (when `startArea`), slope (while the tool
+// panel shows), tool panel, then the whole element.
+template <class Form>
+std::vector<std::string> InstrumentWebMap(const TFP_Element& e, const TWebContext& web, Form* f, bool startArea) {
+  std::vector<std::string> lines;
+  std::string web_name = InstrumentWebName(e);
+  std::string name = web_name;
+  for (char& c : name)
+    if (c == ':') c = ' ';
+  lines.push_back("<img src=\"\\TempFiles\\" + HtmlEscape(name) + ".jpg\" border=\"0\" alt=\"" +
+                  HtmlEscape(e.Hint()) + "\" usemap=\"#" + HtmlEscape(name) + "\">");
+  lines.push_back("<map name=\"" + HtmlEscape(name) + "\">");
+  if (f) {
+    if (startArea) lines.push_back(HtmlAreaRect(web, web_name, 6, f->SB_Start.Bounds, f->SB_Start.Hint));
+    if (f->ToolsVisible) lines.push_back(HtmlAreaRect(web, web_name, 4, f->TriggerBtn.Bounds, f->TriggerBtn.Hint));
+    lines.push_back(HtmlAreaRect(web, web_name, 16, f->ToolBtn.Bounds, f->ToolBtn.Hint));
+  }
+  lines.push_back(HtmlAreaRect(web, web_name, 1, e.ClientRect(), e.Hint()));
+  lines.push_back("</map>");
+  return lines;
+}
+
+// 4 slope, 6 manual trigger, 16 tool panel; true when the code was one of these.
+template <class Form>
+bool InstrumentWebAction(Form* f, int code) {
+  if (!f) return false;
+  switch (code) {
+    case 4: f->TriggerBtnClick(); return true;
+    case 6: f->SB_StartClick(); return true;
+    case 16: f->ToolBtnClick(); return true;
+    default: return false;
+  }
+}
+
+// The print settings a block stores for its form, copied either way (same names on both sides).
+template <class From, class To>
+void CopyPrintSettings(const From& from, To& to) {
+  to.PageOriginX = from.PageOriginX, to.PageOriginY = from.PageOriginY;
+  to.PreviewOffsetX = from.PreviewOffsetX, to.PreviewOffsetY = from.PreviewOffsetY;
+  to.PrintZoomPos = from.PrintZoomPos;
+  to.PrintZoom = static_cast<decltype(to.PrintZoom)>(from.PrintZoom);
+  to.PrintHeadline = from.PrintHeadline;
+  to.PrintBlackWhite = from.PrintBlackWhite, to.PrintCentre = from.PrintCentre;
+  to.PrintBackground = from.PrintBackground;
+  to.PrinterIndex = from.PrinterIndex, to.PrintOrientation = from.PrintOrientation;
+  to.PrintComment = from.PrintComment;
+}
+
+// The print settings of a block held by the library (no form).
+template <class Block>
+void ResetPrintSettings(Block& b) {
+  b.PageOriginX = b.PageOriginY = b.PreviewOffsetX = b.PreviewOffsetY = 0;
+  b.PrintZoomPos = 120, b.PrintZoom = 0.5L, b.PrintHeadline.clear();
+  b.PrintBlackWhite = false, b.PrintCentre = true, b.PrintBackground = false;
+  b.PrinterIndex = -1, b.PrintOrientation = 0;
+  b.PrintComment.clear();
+}
