@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "MainWindowRoad.h"
 #include "AppFixtures.h"
 #include "QtTestApp.h"
 #include "app/Bibo.h"
@@ -29,80 +30,7 @@
 
 namespace {
 
-class DisplayRoadTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    TestApp();
-    saved_ = ProgramDir;
-    StandaloneMode = false;
-    std::filesystem::copy(std::string(QD_SOURCE_DIR) + "/data/EXP_BIBO", dir.File("EXP_BIBO"));
-    TStartup s;
-    s.ExecutablePath = dir.File("quandrel40");
-    form = std::make_unique<TForm1>(s, &prompt);
-    form->FormShow();
-    form->resize(1000, 700);
-    form->show();
-    QCoreApplication::processEvents();
-  }
-  void TearDown() override {
-    if (SimRunning) form->StopByKey();
-    form.reset();
-    SimRunning = false;
-    ProgramDir = saved_;
-  }
-  BoardView& View() { return form->View(); }
-  QWidget* Port() { return View().viewport(); }
-  BoardEditor& Ed() { return *View().Editor(); }
-  QPoint At(TPoint b) { return View().BoardToView(b); }
-
-  template <class T>
-  T* Drop(TPoint where) {
-    TBibo& bibo = *form->Library();
-    QCoreApplication::processEvents();
-    int page = -1;
-    std::vector<TBiboPage> pages = InitLibraryPages();
-    for (int i = 0; i < (int)pages.size() && page < 0; ++i)
-      if (pages[(size_t)i].FileName == T::Row.LibraryPage) page = i;
-    EXPECT_GE(page, 0) << T::Row.Name;
-    form->ShowLibraryPage(page);
-    int row = -1;
-    for (size_t i = 0; i < bibo.Items.size(); ++i)
-      if (bibo.Items[i]->ClassName() == T::Row.Name) row = (int)i;
-    EXPECT_GE(row, 0) << T::Row.Name << " is not on its page";
-    if (row < 0) return nullptr;
-    int r = bibo.PixelsPer254();
-    int bottom = bibo.RowBottoms.at((size_t)row);
-    int top = row == 0 ? 0 : bibo.RowBottoms[(size_t)row - 1];
-    size_t before = form->MainBoard->Items.size();
-    QTest::mouseClick(&bibo, Qt::LeftButton, {}, QPoint(bibo.width() / 2, ((top + bottom) / 2) * r / 254));
-    if (form->MainBoard->Items.size() <= before) return nullptr;
-    auto* block = dynamic_cast<T*>(form->MainBoard->Items.at(before));
-    TPoint start = Ed().DeviceToBoard(Ed().DragStart);
-    QPoint target = At(where);
-    QTest::mouseMove(Port(), At(start));
-    QTest::mouseMove(Port(), target);
-    QTest::mouseClick(Port(), Qt::LeftButton, {}, target);
-    return block;
-  }
-  void Wire(const TBauteilPin& out, const TBauteilPin& in) {
-    TPoint from{out.X, out.Y}, to{in.X, in.Y};
-    QTest::mouseMove(Port(), At(from));
-    QTest::mousePress(Port(), Qt::LeftButton, {}, At(from));
-    QTest::mouseRelease(Port(), Qt::LeftButton, {}, At(from));
-    QPoint corner = At({to.X, from.Y});
-    QTest::mouseMove(Port(), corner);
-    QTest::mouseClick(Port(), Qt::LeftButton, {}, corner);
-    QTest::mouseMove(Port(), At(to));
-    QTest::mouseClick(Port(), Qt::LeftButton, {}, At(to));
-    QTest::mouseClick(Port(), Qt::RightButton, {}, At(to));
-    QTest::mouseClick(Port(), Qt::RightButton, {}, At(to));
-  }
-
-  TempDir dir;
-  ScriptedPrompt prompt;
-  std::unique_ptr<TForm1> form;
-  std::string saved_;
-};
+class DisplayRoadTest : public MainWindowRoad {};
 
 }  // namespace
 

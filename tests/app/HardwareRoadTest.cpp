@@ -6,6 +6,7 @@
 
 #include <QtTest/QTest>
 
+#include "MainWindowRoad.h"
 #include "AppFixtures.h"
 #include "QtTestApp.h"
 #include "app/BoardView.h"
@@ -25,32 +26,16 @@
 
 namespace {
 
-class HardwareRoadTest : public ::testing::Test {
+class HardwareRoadTest : public MainWindowRoad {
 protected:
   void SetUp() override {
-    TestApp();
     NT40.Reset();
-    saved_ = ProgramDir;
-    StandaloneMode = false;
-    TStartup s;
-    s.ExecutablePath = dir.File("quandrel40");
-    form = std::make_unique<TForm1>(s, &prompt);
-    form->FormShow();
-    form->resize(1000, 700);
-    form->show();
-    QCoreApplication::processEvents();
+    MainWindowRoad::SetUp();
   }
   void TearDown() override {
-    if (SimRunning) form->StopByKey();
-    form.reset();
-    SimRunning = false;
-    ProgramDir = saved_;
+    MainWindowRoad::TearDown();
     NT40.Reset();
   }
-  BoardView& View() { return form->View(); }
-  QWidget* Port() { return View().viewport(); }
-  BoardEditor& Ed() { return *View().Editor(); }
-  QPoint At(TPoint b) { return View().BoardToView(b); }
 
   // Picks `sample` as the library does and drops it at `where`.
   TIOBauteil* Drop(TBauteil& sample, TPoint where) {
@@ -60,31 +45,14 @@ protected:
     form->PasteInto(Ed(), pick);
     auto* block = dynamic_cast<TIOBauteil*>(form->MainBoard->Items.at(before));
     TPoint start = Ed().DeviceToBoard(Ed().DragStart);
-    QTest::mouseMove(Port(), At(start));
-    QTest::mouseMove(Port(), At(where));
+    MoveTo(At(start));
+    MoveTo(At(where));
     QTest::mouseClick(Port(), Qt::LeftButton, {}, At(where));
     return block;
-  }
-  void Wire(const TBauteilPin& out, const TBauteilPin& in) {
-    TPoint from{out.X, out.Y}, to{in.X, in.Y};
-    QTest::mouseMove(Port(), At(from));
-    QTest::mousePress(Port(), Qt::LeftButton, {}, At(from));
-    QTest::mouseRelease(Port(), Qt::LeftButton, {}, At(from));
-    QPoint corner = At({to.X, from.Y});
-    QTest::mouseMove(Port(), corner);
-    QTest::mouseClick(Port(), Qt::LeftButton, {}, corner);
-    QTest::mouseMove(Port(), At(to));
-    QTest::mouseClick(Port(), Qt::LeftButton, {}, At(to));
-    QTest::mouseClick(Port(), Qt::RightButton, {}, At(to));
-    QTest::mouseClick(Port(), Qt::RightButton, {}, At(to));
   }
 
   portio::FakePortIo io;
   portio::ScopedPortIo useIo{io};
-  TempDir dir;
-  ScriptedPrompt prompt;
-  std::unique_ptr<TForm1> form;
-  std::string saved_;
 };
 
 }  // namespace
