@@ -7,6 +7,7 @@
 
 #include "core/Geometry.h"
 #include "panel/controls/EntryCheck.h"
+#include "panel/controls/InputDialogRows.h"
 #include "panel/framework/Design.h"
 #include "services/IniFile.h"
 #include "services/Props.h"
@@ -362,19 +363,8 @@ int TPoti::EditProperties() {
   s.AddComboProp(Translate("Knopf") + " ", knob, KnobStyleNames(), 120);
   s.AddColorProp(Translate("Zeiger"), marker);
   s.AddCheckProp(Translate("Mittelstellung einrastend"), detent);
-  s.AddCaptionProp(Translate("Skale"));
-  s.AddColorProp(Translate("Farbe"), scale);
-  s.AddSpinProp(Translate("Teilungen"), divisions, 1, 100, 64);
-  s.AddSpinProp(Translate("Abstand"), spacing, 1, 100, 64);
-  s.AddSpinProp(Translate("Start"), start, 1, 100, 64);
-  s.AddComboProp(Translate("Charakteristik") + " ", scaleChar,
-                 {Translate("Keine"), Translate("Linear"), log + Translate("Auf"), log + Translate("Ab")}, 120);
-  s.AddCaptionProp(Translate("Hotkeys"));
-  AddHotkeyRows(s);
-  s.AddCaptionProp(Translate("Optionen"));
-  if (OffersBackgroundRow()) s.AddColorProp(Translate("Hintergrund"), background);
-  s.AddEditProp(Translate("Hinweistext"), hint, 0, 190);
-  AddRuntimeEditableRow(s);
+  AddScaleRows(s, scale, divisions, spacing, start, scaleChar);
+  AddHotkeyAndOptionRows(*this, s, hint, &background);
   TDialogRowsBackup backup(*this);
   int result = d.ShowModal();
   // The second press of the double click that opened the dialog starts no drag.
