@@ -136,8 +136,13 @@ std::string TIOBauteil::GetLabel() {
 }
 
 void TIOBauteil::SetLabel(const std::string& text) {
-  Label = text;
-  std::replace(Label.begin(), Label.end(), '\r', ' ');
+  if (text.find('\r') == std::string::npos) {
+    Label = text;
+  } else {
+    std::string label = text;
+    std::replace(label.begin(), label.end(), '\r', ' ');
+    Label = label;
+  }
   labelSet_ = true;
 }
 

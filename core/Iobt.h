@@ -25,6 +25,7 @@
 #include "core/BauteilPin.h"
 #include "core/BlockClass.h"
 #include "core/EvalEntry.h"
+#include "core/SharedText.h"
 
 class TFP_Element;
 class TIOBauteil;
@@ -161,9 +162,10 @@ private:
 
 public:
   TRect BodyRect;                  // computed by UpdateGeometry
-  std::string Label;               // read it through GetLabel (it starts as the type name)
-  std::string ElementClassName;    // class of the front-panel element wanted, empty for none (20)
-  std::string DesignatorPrefix;    // for example "ZBIN" (10)
+  // The texts are shared between blocks (most blocks of a class carry the same ones).
+  TSharedText Label;               // read it through GetLabel (it starts as the type name)
+  TSharedText ElementClassName;    // class of the front-panel element wanted, empty for none (20)
+  TSharedText DesignatorPrefix;    // for example "ZBIN" (10)
   TPinsEvent OnPinsChanged;        // after a pin count really changed
   TPinsEvent OnPinsChanging;       // before every pin count change request
 

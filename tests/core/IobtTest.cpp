@@ -345,6 +345,21 @@ TEST(IobtLabel, LabelStartsAsTypeNameAndHintLines) {
   EXPECT_EQ(plain.GetHint(), "Pump A\rScript");
 }
 
+// The block's texts: the label keeps what was set (a CR becomes a blank), and blocks of one class
+// share their prefix.
+TEST(IobtLabel, BlockTextsAreSharedBetweenBlocks) {
+  auto a = std::make_unique<TNamedBlock>(), b = std::make_unique<TNamedBlock>();
+  EXPECT_EQ(a->DesignatorPrefix, "ZBIN");
+  EXPECT_EQ(a->DesignatorPrefix.c_str(), b->DesignatorPrefix.c_str());
+  EXPECT_EQ(a->GetLabel(), b->GetLabel());
+  a->SetLabel("Pump\rA\r");
+  EXPECT_EQ(a->GetLabel(), "Pump A ");
+  EXPECT_EQ(b->GetLabel(), "Z\xE4hler (4 bit)");
+  a->DesignatorPrefix.clear();
+  EXPECT_TRUE(a->DesignatorPrefix.empty());
+  EXPECT_EQ(b->DesignatorPrefix, "ZBIN");
+}
+
 // ---- record ----
 
 namespace {
