@@ -75,38 +75,67 @@ private:
 // keeps the values of all outputs side by side in evaluation order (what a step reads lies close
 // together) and the pin refers to its place there. Reads and writes look like those of an
 // Extended; a copy is a value of its own.
-class TPinValue {
+//
+// The 10 bytes an Extended stores hold either the value itself or, while it lives on the board,
+// the address of its place there, so a prepared pin carries no unused copy. Only the 11 bytes up
+// to the flag belong to the value: the pin's next fields follow in the rest of its 16. The
+// compiler takes an Extended store for one of 16 bytes, so a value in the pin is written with
+// exactly its 10 bytes; a value on the board is a whole Extended of its own.
+class alignas(16) TPinValue {
 public:
-  TPinValue() = default;
-  TPinValue(Extended v) : own_(v) {}
-  TPinValue(const TPinValue& other) { std::memcpy(&own_, other.home_, sizeof(Extended)); }
+  TPinValue() { StoreOwn(0); }
+  TPinValue(Extended v) { StoreOwn(v); }
+  TPinValue(const TPinValue& other) { std::memcpy(bytes_, other.Where(), kValueBytes); }
   TPinValue& operator=(const TPinValue& other) {
-    std::memmove(home_, other.home_, sizeof(Extended));
+    std::memmove(Where(), other.Where(), kValueBytes);
     return *this;
   }
   TPinValue& operator=(Extended v) {
-    *home_ = v;
+    Store(v);
     return *this;
   }
-  operator Extended() const { return *home_; }
-  Extended Get() const { return *home_; }
-  TPinValue& operator+=(Extended v) { *home_ += v; return *this; }
-  TPinValue& operator-=(Extended v) { *home_ -= v; return *this; }
+  operator Extended() const { return *Where(); }
+  Extended Get() const { return *Where(); }
+  TPinValue& operator+=(Extended v) { Store(Get() + v); return *this; }
+  TPinValue& operator-=(Extended v) { Store(Get() - v); return *this; }
 
-  // Where the value is stored now.
-  Extended& Ref() { return *home_; }
-  const Extended& Ref() const { return *home_; }
+  // Where the value is stored now. While the value is in the pin (not homed), write through it
+  // only its 10 bytes (std::memcpy, pinlevel::Store), never an Extended assignment.
+  Extended& Ref() { return *Where(); }
+  const Extended& Ref() const { return *Where(); }
   // Moves the value, bytes unchanged, to `slot`; nil brings it back into the pin.
   void Rehome(Extended* slot) {
-    Extended* to = slot ? slot : &own_;
-    if (to != home_) std::memcpy(to, home_, sizeof(Extended));
-    home_ = to;
+    Extended* from = Where();
+    if (slot) {
+      if (slot != from) std::memcpy(slot, from, kValueBytes);
+      std::memcpy(bytes_, &slot, sizeof slot);
+      homed_ = 1;
+    } else if (homed_) {
+      std::memcpy(bytes_, from, kValueBytes);
+      homed_ = 0;
+    }
   }
-  bool IsHomed() const { return home_ != &own_; }
+  bool IsHomed() const { return homed_ != 0; }
 
 private:
-  Extended own_ = 0;
-  Extended* home_ = &own_;
+  static constexpr size_t kValueBytes = 10;  // what an Extended stores (the x87 format)
+  Extended* Home() const {
+    Extended* home;
+    std::memcpy(&home, bytes_, sizeof home);
+    return home;
+  }
+  Extended* Where() const {
+    return homed_ ? Home() : reinterpret_cast<Extended*>(const_cast<unsigned char*>(bytes_));
+  }
+  void StoreOwn(Extended v) { std::memcpy(bytes_, &v, kValueBytes); }
+  void Store(Extended v) {
+    if (homed_)
+      *Home() = v;
+    else
+      StoreOwn(v);
+  }
+  unsigned char bytes_[kValueBytes];  // the value, or its address on the board while homed
+  uint8_t homed_ = 0;
 };
 
 // The text of a string pin ("$" name). Most pins never carry one, so it is kept out of line:
@@ -259,21 +288,23 @@ private:
   TBauteilPin* v_ = nullptr;
 };
 
-// A pin: what every step reads (value, source, wiring, name and inversion) comes first, the
+// A pin: what every step reads (value, inversion, name, source, wiring) comes first, the
 // editor's fields after it; rarely used parts (text, what a wired output drives) are out of line.
+// 64 bytes: the value's flag, the inversion, the stub flag and the name fill the value's 16.
 class TBauteilPin {
 public:
   [[no_unique_address]] TPinValue Value = 0;  // outputs: the net value
+  uint8_t Inverted = 0;
+  uint8_t Connected = 0;    // a wire ends at the stub (kept by the editor)
+  TPinName Name;            // at most 10 characters
   TBauteilPin* SourcePin = nullptr;  // inputs only: the output driving the net; nil = open
   // Outputs only: every output on the same net, this one included; filled at simulation start.
   TWiredOutputs WiredOutputs;
-  TPinName Name;            // at most 10 characters
-  uint8_t Inverted = 0;
-  uint8_t Connected = 0;    // a wire ends at the stub (kept by the editor)
-  int Length = 40;
   TSegment* Stub = nullptr; // pin stub at the tip, owned by the board
   int X = 0, Y = 0;         // tip, board units
   TPinText StrValue;        // text value of a string pin ("$" name)
+  // The pin line from the tip to the body; every pin has the same.
+  static constexpr int Length = 40;
 
   static constexpr size_t MaxNameLength = TPinName::Capacity;
 
@@ -287,3 +318,6 @@ public:
   // Outputs on a shared net: what this output drives (the net carries the OR or sum of them).
   Extended GetOwnValue() const { return WiredOutputs.OwnValue(); }
 };
+
+// The layout above: one pin in 64 bytes, the value's flag and the small fields in its 16.
+static_assert(sizeof(TBauteilPin) == 64);

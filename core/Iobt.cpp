@@ -204,7 +204,6 @@ void TIOBauteil::UpdateGeometry() {
       TBauteilPin& pin = pins[(size_t)(topDown ? k : n - 1 - k)];
       pin.X = tipX;
       pin.Y = Y + p + 40 * k;
-      pin.Length = 40;
     }
   };
   place(Inputs, true);

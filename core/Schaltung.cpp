@@ -218,9 +218,8 @@ void TPlatine::InvalidateSimulation() {
   if (!root.prepared_) return;
   root.prepared_ = false;
   root.ClearSimState();
-  // The flat list is left alone while a step walks it; the walk stops at the flag.
+  // The entries are left alone while a step walks them; the walk stops at the flag.
   if (root.stepDepth_ == 0) {
-    root.flatEval_.clear();
     root.entries_.clear();
     root.values_ = std::vector<Extended>();
   }
@@ -284,15 +283,25 @@ struct TPlatine::NetBuilder {
   // for every segment entered (quadratic where many segments meet at one point), each point keeps
   // its segments in order with skip links over the ones the current flood already entered, so a
   // walk resumes at the next one not yet entered.
+  // A segment end: its point and its segment (12 bytes: the index is the preparation's peak).
+  struct End {
+    uint32_t x, y;
+    int seg;
+    bool operator<(const End& o) const {
+      return x != o.x ? x < o.x : y != o.y ? y < o.y : seg < o.seg;
+    }
+    bool SamePoint(const End& o) const { return x == o.x && y == o.y; }
+  };
   struct BoardData {
     TPlatine* board = nullptr;
-    std::vector<std::pair<uint64_t, int>> ends;  // end point key -> segment index, sorted
+    std::vector<End> ends;                        // sorted by point, then segment
     std::vector<int> pointOfEnd;                  // ends[j] lies on point pointOfEnd[j]
     std::vector<int> pointBegin;                  // point p: ends[pointBegin[p] .. pointBegin[p + 1])
     std::vector<int> skip;                        // ends[j] entered: the next position to look at
     std::vector<int> stamp;                       // flood for which a point's skip links hold
     std::vector<int> endOf;                       // segment i: its ends at 2i and 2i + 1, -1 = none
-    std::vector<TBTPin*> connectorOfSeg;          // the connector whose pin stub it is
+    // Segments that are a connector's pin stub, with their connector, by segment index (few).
+    std::vector<std::pair<int, TBTPin*>> connectorStubs;
     std::unordered_map<int, TBTPin*> firstConnector;  // connector number -> first connector
     int carryingNet = 0;
     std::vector<TBTPin*> carrying;                // connectors whose stub carries carryingNet
@@ -310,30 +319,32 @@ struct TPlatine::NetBuilder {
   std::vector<Frame> stack;
   int counter = 0;
 
-  static uint64_t Key(int x, int y) { return ((uint64_t)(uint32_t)x << 32) | (uint32_t)y; }
-
   void Index(TPlatine& b) {
     auto d = std::make_unique<BoardData>();
     d->board = &b;
     const auto& segs = b.SegmentList;
-    d->ends.reserve(segs.size() * 2);
-    d->connectorOfSeg.assign(segs.size(), nullptr);
+    size_t endCount = 0;
+    for (const TSegment* s : segs) endCount += (s->x2 != s->x1 || s->y2 != s->y1) ? 2 : 1;
+    d->ends.reserve(endCount);
     for (size_t i = 0; i < segs.size(); ++i) {
       TSegment* s = segs[i];
-      d->ends.emplace_back(Key(s->x1, s->y1), (int)i);
-      if (s->x2 != s->x1 || s->y2 != s->y1) d->ends.emplace_back(Key(s->x2, s->y2), (int)i);
+      d->ends.push_back(End{(uint32_t)s->x1, (uint32_t)s->y1, (int)i});
+      if (s->x2 != s->x1 || s->y2 != s->y1) d->ends.push_back(End{(uint32_t)s->x2, (uint32_t)s->y2, (int)i});
       if (TBTPin* c = AsConnector(s->OwnerBlock); c && !c->Inputs.empty() && c->Inputs[0].Stub == s)
-        d->connectorOfSeg[i] = c;
+        d->connectorStubs.emplace_back((int)i, c);
     }
     std::sort(d->ends.begin(), d->ends.end());
     const size_t n = d->ends.size();
+    size_t points = 0;
+    for (size_t j = 0; j < n; ++j) points += (j == 0 || !d->ends[j].SamePoint(d->ends[j - 1])) ? 1 : 0;
+    d->pointBegin.reserve(points + 1);
     d->pointOfEnd.resize(n);
     d->skip.resize(n);
     d->endOf.assign(segs.size() * 2, -1);
     for (size_t j = 0; j < n; ++j) {
-      if (j == 0 || d->ends[j].first != d->ends[j - 1].first) d->pointBegin.push_back((int)j);
+      if (j == 0 || !d->ends[j].SamePoint(d->ends[j - 1])) d->pointBegin.push_back((int)j);
       d->pointOfEnd[j] = (int)d->pointBegin.size() - 1;
-      int* slot = &d->endOf[(size_t)d->ends[j].second * 2];
+      int* slot = &d->endOf[(size_t)d->ends[j].seg * 2];
       slot[slot[0] < 0 ? 0 : 1] = (int)j;
     }
     d->stamp.assign(d->pointBegin.size(), 0);
@@ -357,7 +368,7 @@ struct TPlatine::NetBuilder {
     if (d.stamp[(size_t)p] == v) return;
     d.stamp[(size_t)p] = v;
     for (int j = d.pointBegin[(size_t)p]; j < d.pointBegin[(size_t)p + 1]; ++j) {
-      const TSegment* s = d.board->SegmentList[(size_t)d.ends[(size_t)j].second];
+      const TSegment* s = d.board->SegmentList[(size_t)d.ends[(size_t)j].seg];
       d.skip[(size_t)j] = s->NetNumber == v ? j + 1 : j;
     }
   }
@@ -375,6 +386,14 @@ struct TPlatine::NetBuilder {
     return j;
   }
 
+  // The connector whose pin stub segment q is; nil for nearly every segment.
+  static TBTPin* ConnectorOfStub(const BoardData& d, int q) {
+    if (d.connectorStubs.empty()) return nullptr;
+    auto it = std::lower_bound(d.connectorStubs.begin(), d.connectorStubs.end(), q,
+                               [](const std::pair<int, TBTPin*>& e, int v) { return e.first < v; });
+    return it != d.connectorStubs.end() && it->first == q ? it->second : nullptr;
+  }
+
   // Step 1 of the flood: mark and enter the segment unless it already carries v.
   void Enter(BoardData& d, int q, int v) {
     TSegment* s = d.board->SegmentList[(size_t)q];
@@ -388,7 +407,7 @@ struct TPlatine::NetBuilder {
       if (d.stamp[(size_t)p] == v) d.skip[(size_t)j] = j + 1;
       f.at[e] = d.pointBegin[(size_t)p];
     }
-    if (TBTPin* c = d.connectorOfSeg[(size_t)q]) {
+    if (TBTPin* c = ConnectorOfStub(d, q)) {
       if (d.carryingNet != v) {
         d.carryingNet = v;
         d.carrying.clear();
@@ -410,11 +429,11 @@ struct TPlatine::NetBuilder {
       f.at[e] = j;
       if (j >= d.pointBegin[(size_t)p + 1]) continue;
       pos[e] = j;
-      int s = d.ends[(size_t)j].second;
+      int s = d.ends[(size_t)j].seg;
       if (best < 0 || s < best) best = s;
     }
     for (int e = 0; e < 2; ++e)
-      if (pos[e] >= 0 && d.ends[(size_t)pos[e]].second == best) f.at[e] = pos[e] + 1;
+      if (pos[e] >= 0 && d.ends[(size_t)pos[e]].seg == best) f.at[e] = pos[e] + 1;
     return best;
   }
 
@@ -504,19 +523,24 @@ struct TPlatine::NetBuilder {
 };
 
 void TPlatine::NumberNets() {
-  NetBuilder nb;
-  nb.Index(*this);
-  nb.NumberBoard(*this);
+  int nets = 0;
+  {
+    // The flood's tables go before the driver table is made (they are the preparation's peak).
+    NetBuilder nb;
+    nb.Index(*this);
+    nb.NumberBoard(*this);
+    nets = nb.counter;
+  }
   // Driver of every net: the first output, in block collection order from the root. The root
   // keeps the table until the inputs are bound.
   std::vector<TIOBauteil*> blocks;
   TPlatine& root = Root();
   root.CollectBlocks(blocks);
   std::vector<TBauteilPin*>& drivers = root.netDrivers_;
-  drivers.assign((size_t)nb.counter + 1, nullptr);
+  drivers.assign((size_t)nets + 1, nullptr);
   for (TIOBauteil* b : blocks)
     for (TBauteilPin& o : b->Outputs)
-      if (o.Stub && o.Stub->NetNumber > 0 && o.Stub->NetNumber <= nb.counter &&
+      if (o.Stub && o.Stub->NetNumber > 0 && o.Stub->NetNumber <= nets &&
           !drivers[(size_t)o.Stub->NetNumber])
         drivers[(size_t)o.Stub->NetNumber] = &o;
 }
@@ -621,6 +645,13 @@ void TPlatine::BuildWiredOutputs() {
   }
 }
 
+size_t TPlatine::CountFlat() const {
+  size_t n = EvalList.size();
+  for (MacroBlock* m : MacroList)
+    if (TPlatine* inner = m->InnerBoard(); inner && inner != this) n += inner->CountFlat();
+  return n;
+}
+
 void TPlatine::AppendFlat(std::vector<TIOBauteil*>& flat) {
   flatBegin_ = flat.size();
   flat.insert(flat.end(), EvalList.begin(), EvalList.end());
@@ -653,22 +684,25 @@ void TPlatine::PrepareSimulation() {
     LinkDdeClients();
     ClearWiredOutputs();
     BuildWiredOutputs();
-    root.flatEval_.clear();
-    root.AppendFlat(root.flatEval_);
-    root.flatEval_.shrink_to_fit();
-    root.CompileEntries();
+    {
+      // Every block of the tree in step order, needed only to make the entries (the step walks
+      // the entries alone).
+      std::vector<TIOBauteil*> flat;
+      flat.reserve(root.CountFlat());
+      root.AppendFlat(flat);
+      root.CompileEntries(flat);
+    }
     root.prepared_ = true;
     StartBlocks();
     // The preparation's tables (net index, driver table, sorted wired outputs) are gone; for a
     // large circuit their pages go back to the system instead of staying with the program for
     // the whole run.
-    if (root.flatEval_.size() >= kReleaseAfterBlocks) memory::ReleaseFreed();
+    if (root.entries_.size() >= kReleaseAfterBlocks) memory::ReleaseFreed();
   } catch (...) {
     // A block that failed to prepare or start leaves no half-built lists behind: later edits
     // would not clear them, and the display tick would walk freed items.
     root.prepared_ = false;
     root.ClearSimState();
-    root.flatEval_.clear();
     root.entries_.clear();
     root.values_ = std::vector<Extended>();
     netDrivers_ = std::vector<TBauteilPin*>();
@@ -699,18 +733,19 @@ void TPlatine::StopSimulation() {
     if (TIOBauteil* b = AsBlock(item)) b->DdeUnlink();
 }
 
-void TPlatine::CompileEntries() {
+void TPlatine::CompileEntries(const std::vector<TIOBauteil*>& flat) {
   // Output values side by side in step order; a value moves with its bytes unchanged.
   size_t outputs = 0;
-  for (TIOBauteil* b : flatEval_) outputs += b->Outputs.size();
+  for (TIOBauteil* b : flat) outputs += b->Outputs.size();
   std::vector<Extended> values(outputs);
   size_t k = 0;
-  for (TIOBauteil* b : flatEval_)
+  for (TIOBauteil* b : flat)
     for (TBauteilPin& o : b->Outputs) o.Value.Rehome(&values[k++]);
   values_.swap(values);
-  entries_.assign(flatEval_.size(), TEvalEntry());
-  for (size_t i = 0; i < flatEval_.size(); ++i) {
-    TIOBauteil* b = flatEval_[i];
+  entries_ = std::vector<TEvalEntry>();
+  entries_.assign(flat.size(), TEvalEntry());
+  for (size_t i = 0; i < flat.size(); ++i) {
+    TIOBauteil* b = flat[i];
     TEvalEntry& e = entries_[i];
     if (!(CompileEvaluation && b->CompileEntry(e))) {
       e = TEvalEntry();
@@ -760,7 +795,6 @@ void TPlatine::SimStep() {
   }
   if (!root.prepared_) {
     if (root.stepDepth_ == 0) {
-      root.flatEval_.clear();
       root.entries_.clear();
       root.values_ = std::vector<Extended>();
     }

@@ -180,6 +180,9 @@ public:
 
 private:
   struct NetBuilder;
+  // Every block of the tree in step order (each board's EvalList, then its inner boards in
+  // MacroList order, depth first); each board notes its own contiguous range of it.
+  size_t CountFlat() const;
   void AppendFlat(std::vector<TIOBauteil*>& flat);
   void AfterStepDisplay();
   void ClearSimState();
@@ -187,15 +190,13 @@ private:
   void RemoveItemAt(size_t index);
   TPlatine& Root() const { return *RootBoard; }
 
-  // Root board: every block of the tree in step order (each board's EvalList, then its inner
-  // boards in MacroList order, depth first); each board steps its own contiguous range.
-  std::vector<TIOBauteil*> flatEval_;
-  // Root board: one entry per block of flatEval_, at the same index; what the step walks.
+  // Root board: one entry per block of the tree in step order (AppendFlat); what the step walks,
+  // each board its own range.
   std::vector<TEvalEntry> entries_;
-  // Root board: the values of the outputs of flatEval_'s blocks, in that order (the pins refer
-  // to them while the simulation is prepared).
+  // Root board: the values of the outputs of those blocks, in that order (the pins refer to them
+  // while the simulation is prepared).
   std::vector<Extended> values_;
-  void CompileEntries();
+  void CompileEntries(const std::vector<TIOBauteil*>& flat);
   size_t flatBegin_ = 0, flatEnd_ = 0;
   int stepDepth_ = 0;
   bool prepared_ = false;

@@ -137,7 +137,6 @@ void TBTJumpTarget::Paint(TCanvas& canvas) {
     TBauteilPin shown;
     shown.X = p.X;
     shown.Y = p.Y;
-    shown.Length = p.Length;
     shown.Connected = p.Connected;
     PaintPin(canvas, shown, false);
   }
