@@ -7,6 +7,8 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <string_view>
+#include <vector>
 
 #include "../../core/TestBlocks.h"
 #include "LogicBoard.h"
@@ -275,6 +277,62 @@ TEST(CompiledStep, ValuesGoBackIntoThePinsWhenThePreparationEnds) {
   EXPECT_FALSE(vcc.Outputs[0].Value.IsHomed());
   EXPECT_EQ(vcc.Outputs[0].Value, 5.0L);
   EXPECT_EQ(inv.Outputs[0].Value, 0.0L);
+}
+
+// The pin's small fields share the 16 bytes of its value: no way of writing the value, in the
+// pin or on the board, may touch them, and every way keeps the value's 10 bytes exactly.
+TEST(CompiledStep, WritingAPinValueLeavesTheFieldsBesideItAlone) {
+  const Extended odd = FromBytes(0x2000000000000001ull, 0xC001);  // an unnormal, negative
+  auto expectNeighbours = [](const TBauteilPin& p, const char* where) {
+    EXPECT_EQ(p.Inverted, 0xA5) << where;
+    EXPECT_EQ(p.Connected, 0x5A) << where;
+    EXPECT_EQ(p.Name, std::string_view("$123456789")) << where;
+  };
+  auto bytesOf = [](const TBauteilPin& p) {
+    uint8_t b[10];
+    std::memcpy(b, &p.Value.Ref(), 10);
+    return std::vector<uint8_t>(b, b + 10);
+  };
+  std::vector<Extended> slots(2, 0.0L);
+  for (int homed = 0; homed < 2; ++homed) {
+    TBauteilPin p, q;
+    p.Inverted = 0xA5;
+    p.Connected = 0x5A;
+    p.Name = "$123456789";
+    if (homed) p.Value.Rehome(&slots[1]);
+    EXPECT_EQ(p.Value.IsHomed(), homed != 0);
+    p.Value = 2.5L;
+    expectNeighbours(p, "assigned");
+    p.Value += 1.0L;
+    p.Value -= 0.5L;
+    EXPECT_EQ(p.Value, 3.0L);
+    expectNeighbours(p, "added");
+    std::memcpy(&q.Value.Ref(), &odd, 10);
+    p.Value = q.Value;
+    expectNeighbours(p, "copied");
+    EXPECT_EQ(bytesOf(p), bytesOf(q));
+    pinlevel::Store(p.Value.Ref(), 1);
+    EXPECT_EQ(p.Value, 5.0L);
+    expectNeighbours(p, "level");
+    std::memcpy(&p.Value.Ref(), &odd, 10);
+    // Into a slot, to another and back: the same bytes wherever the value is.
+    p.Value.Rehome(&slots[0]);
+    EXPECT_EQ(bytesOf(p), bytesOf(q));
+    p.Value.Rehome(&slots[1]);
+    EXPECT_EQ(bytesOf(p), bytesOf(q));
+    p.Value.Rehome(nullptr);
+    EXPECT_FALSE(p.Value.IsHomed());
+    EXPECT_EQ(bytesOf(p), bytesOf(q));
+    expectNeighbours(p, "rehomed");
+    // A copied pin holds a value of its own.
+    p.Value.Rehome(&slots[0]);
+    TBauteilPin c = p;
+    EXPECT_FALSE(c.Value.IsHomed());
+    EXPECT_EQ(bytesOf(c), bytesOf(q));
+    expectNeighbours(c, "pin copy");
+    c.Value = 1.0L;
+    EXPECT_EQ(bytesOf(p), bytesOf(q));
+  }
 }
 
 TEST(CompiledStep, AnyEncodingKeepsItsBytesThroughTheBoardsValueArray) {
