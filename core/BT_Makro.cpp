@@ -84,7 +84,7 @@ void TMakro::Paint(TCanvas& canvas) {
   canvas.Font.Style = kItalic;
   canvas.Pen.Style = TPenStyle::psSolid;
   canvas.Pen.Width = 3;
-  auto side = [&](std::vector<TBauteilPin>& pins, bool isInput) {
+  auto side = [&](TPinList& pins, bool isInput) {
     bool left = isInput != (Mirrored != 0);
     for (TBauteilPin& p : pins) {
       TColor line = Monochrome ? clBlack : Selected ? clRed : p.Connected ? clBlack : clSilver;

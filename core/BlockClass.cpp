@@ -1,6 +1,6 @@
 #include "core/BlockClass.h"
 
-#include "core/BauteilPin.h"
+#include "core/PinList.h"
 #include "services/Translate.h"
 
 const char* TText3::Get() const { return Get(CurrentLanguage); }
@@ -15,7 +15,7 @@ const char* ClassKindName(TClassKind kind) {
   return "item";
 }
 
-void TPinNames::Apply(std::vector<TBauteilPin>& pins) const {
+void TPinNames::Apply(TPinList& pins) const {
   switch (Rule) {
     case Numbered:
       return;

@@ -51,6 +51,7 @@
 
 class TBauteil;
 struct TBauteilPin;
+class TPinList;
 
 struct TPinNames {
   enum TRule : uint8_t {
@@ -69,7 +70,7 @@ struct TPinNames {
                       const char* then = nullptr, bool descending = false)
       : Rule(rule), Names(names), Then(then), Descending(descending) {}
 
-  void Apply(std::vector<TBauteilPin>& pins) const;
+  void Apply(TPinList& pins) const;
 };
 
 inline constexpr TPinNames kBlankPins{TPinNames::Blank};

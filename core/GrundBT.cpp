@@ -113,7 +113,7 @@ void TGrundBT::DrawPinName(TCanvas& canvas, int x, const std::string& name, int 
 }
 
 void TGrundBT::PaintInversionMark(TCanvas& canvas, int index, bool isInput) {
-  const std::vector<TBauteilPin>& pins = isInput ? Inputs : Outputs;
+  const TPinList& pins = isInput ? Inputs : Outputs;
   if (index < 0 || (size_t)index >= pins.size() || !pins[(size_t)index].Inverted) return;
   const TBauteilPin& pin = pins[(size_t)index];
   canvas.Pen.Width = 2;

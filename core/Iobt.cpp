@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <typeinfo>
 
 #include "core/Schaltung.h"
@@ -48,6 +49,7 @@ void (*ElementOwnerGone)(TFP_Element* element, const TIOBauteil* block) = nullpt
 
 TIOBauteil::~TIOBauteil() {
   if (Element && ElementOwnerGone) ElementOwnerGone(Element, this);
+  FreePins();
 }
 
 void TIOBauteil::Calculate() {}
@@ -146,14 +148,43 @@ void TIOBauteil::SetLabel(const std::string& text) {
   labelSet_ = true;
 }
 
-namespace {
-// A fresh pin list of n pins named prefix + index.
-std::vector<TBauteilPin> MakePins(int n, const char* prefix) {
-  std::vector<TBauteilPin> pins((size_t)n);
-  for (int i = 0; i < n; ++i) pins[(size_t)i].Name = prefix + std::to_string(i);
-  return pins;
+void TIOBauteil::ReplacePins(TPinList& side, int n, const char* prefix) {
+  const bool inputs = &side == &Inputs;
+  TPinList& other = inputs ? Outputs : Inputs;
+  const size_t nIn = inputs ? (size_t)n : Inputs.size_, nOut = inputs ? Outputs.size_ : (size_t)n;
+  std::allocator<TBauteilPin> alloc;
+  TBauteilPin* fresh = nIn + nOut ? alloc.allocate(nIn + nOut) : nullptr;
+  TBauteilPin* freshSide = inputs ? fresh : fresh + nIn;
+  TBauteilPin* freshOther = inputs ? fresh + nIn : fresh;
+  size_t made = 0;
+  try {
+    for (; made < (size_t)n; ++made) {
+      TBauteilPin* p = new (freshSide + made) TBauteilPin;
+      p->Name = prefix + std::to_string(made);
+    }
+  } catch (...) {
+    std::destroy_n(freshSide, made);
+    if (fresh) alloc.deallocate(fresh, nIn + nOut);
+    throw;
+  }
+  for (size_t i = 0; i < other.size_; ++i) new (freshOther + i) TBauteilPin(std::move(other.data_[i]));
+  FreePins();
+  Inputs.data_ = fresh;
+  Inputs.size_ = (uint32_t)nIn;
+  Outputs.data_ = fresh + nIn;
+  Outputs.size_ = (uint32_t)nOut;
+  if (!fresh) Outputs.data_ = nullptr;
 }
-}  // namespace
+
+void TIOBauteil::FreePins() {
+  const size_t total = Inputs.size_ + Outputs.size_;
+  if (!total) return;
+  TBauteilPin* start = Inputs.data_;
+  std::destroy_n(start, total);
+  std::allocator<TBauteilPin>().deallocate(start, total);
+  Inputs.data_ = Outputs.data_ = nullptr;
+  Inputs.size_ = Outputs.size_ = 0;
+}
 
 void TIOBauteil::SetInputCount(int n) {
   if (OnPinsChanging) OnPinsChanging(*this);
@@ -162,7 +193,7 @@ void TIOBauteil::SetInputCount(int n) {
   // Bindings into the old pins would dangle.
   if (Board) Board->InvalidateSimulation();
   InputCount = n;
-  Inputs = MakePins(n, "E");
+  ReplacePins(Inputs, n, "E");
   NameInputs();
   UpdateGeometry();
   if (OnPinsChanged) OnPinsChanged(*this);
@@ -174,7 +205,7 @@ void TIOBauteil::SetOutputCount(int n) {
   if (n == OutputCount) return;
   if (Board) Board->InvalidateSimulation();
   OutputCount = n;
-  Outputs = MakePins(n, "A");
+  ReplacePins(Outputs, n, "A");
   NameOutputs();
   UpdateGeometry();
   if (OnPinsChanged) OnPinsChanged(*this);
@@ -191,7 +222,7 @@ void TIOBauteil::UpdateGeometry() {
   int m = std::max(InputCount, OutputCount);
   if (m == 0) m = 1;
   BodyRect = TRect{X, Y, X + GetWidth(), Y + 40 * (m + 1)};
-  auto place = [&](std::vector<TBauteilPin>& pins, bool isInput) {
+  auto place = [&](TPinList& pins, bool isInput) {
     int n = (int)pins.size();
     if (n == 0) return;
     int r = (int)RoundHalfEven(2.0L * (m + 1) / (n + 1));
@@ -238,7 +269,7 @@ void TIOBauteil::MoveBy(int dx, int dy) {
 void TIOBauteil::SetSelected(bool b) {
   TBauteil::SetSelected(b);
   // Stubs are selected and repainted with their block.
-  auto mark = [&](std::vector<TBauteilPin>& pins) {
+  auto mark = [&](TPinList& pins) {
     for (TBauteilPin& pin : pins) {
       TSegment* stub = pin.Stub;
       if (!stub) continue;

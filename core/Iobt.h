@@ -25,6 +25,7 @@
 #include "core/BauteilPin.h"
 #include "core/BlockClass.h"
 #include "core/EvalEntry.h"
+#include "core/PinList.h"
 #include "core/SharedText.h"
 
 class TFP_Element;
@@ -152,13 +153,21 @@ private:
   bool labelSet_ = false;
 
 public:
-  int InputCount = 0, OutputCount = 0;
+  // Each pin list is replaced as a whole when its count changes (both lie in one allocation, so
+  // the pins of the other side move too). The counts fill the lists' padding.
+  int InputCount = 0;
+  [[no_unique_address]] TPinList Inputs;
+  int OutputCount = 0;
+  [[no_unique_address]] TPinList Outputs;
   int Number = 0;                  // designator number; never saved
-  std::vector<TBauteilPin> Inputs, Outputs;  // replaced as a whole when a count changes
   TFP_Element* Element = nullptr;  // set by SetElement
 
 private:
   const TBlockClass* class_;
+  // A fresh list of n pins named prefix + index for one side; the other side's pins move into
+  // the new allocation unchanged.
+  void ReplacePins(TPinList& side, int n, const char* prefix);
+  void FreePins();
 
 public:
   TRect BodyRect;                  // computed by UpdateGeometry

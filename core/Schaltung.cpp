@@ -126,7 +126,7 @@ void TPlatine::DeleteItem(TBauteil* item) {
 }
 
 void TPlatine::CreatePinStubs(TIOBauteil& block) {
-  auto make = [&](std::vector<TBauteilPin>& pins, bool isInput) {
+  auto make = [&](TPinList& pins, bool isInput) {
     for (size_t i = 0; i < pins.size(); ++i) {
       TPoint tip{pins[i].X, pins[i].Y};
       TSegment* s = AddSegment(tip, tip);
@@ -158,7 +158,7 @@ void TPlatine::PinsChangedHandler(TIOBauteil& block) {
   CreatePinStubs(block);
   NormalizeSelection(*this);
   // The new stubs follow their block's selection again.
-  for (std::vector<TBauteilPin>* pins : {&block.Inputs, &block.Outputs})
+  for (TPinList* pins : {&block.Inputs, &block.Outputs})
     for (TBauteilPin& p : *pins)
       if (p.Stub) p.Stub->Selected = block.Selected;
   // A macro's own area is enough; a block's pin names may reach anywhere near it.
@@ -247,7 +247,7 @@ void TPlatine::BuildSimLists() {
       b->SetIdleBoard(&root);
       EvalList.push_back(b);
       b->SimPrepare();
-      for (std::vector<TBauteilPin>* pins : {&b->Inputs, &b->Outputs})
+      for (TPinList* pins : {&b->Inputs, &b->Outputs})
         for (TBauteilPin& p : *pins)
           if (p.IsTextual()) p.StrValue.Make();
     }

@@ -16,7 +16,7 @@ TSegment::TSegment(int ax1, int ay1, int ax2, int ay2) : x1(ax1), y1(ay1), x2(ax
 
 TBauteilPin* TSegment::Pin() const {
   if (!OwnerBlock || PinIndex < 0) return nullptr;
-  std::vector<TBauteilPin>& pins = IsInput ? OwnerBlock->Inputs : OwnerBlock->Outputs;
+  TPinList& pins = IsInput ? OwnerBlock->Inputs : OwnerBlock->Outputs;
   return (size_t)PinIndex < pins.size() ? &pins[(size_t)PinIndex] : nullptr;
 }
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <stdexcept>
+#include <utility>
 
 #include "core/RecordingCanvas.h"
 #include "services/Helpers.h"
@@ -88,6 +90,68 @@ TEST(IobtGeometry, CountChangeReplacesPinsAndFiresEvents) {
   EXPECT_EQ(changing, 2);
   EXPECT_EQ(changed, 1);
   EXPECT_EQ(b.Inputs[0].Inverted, 0);  // every pin of the side is new
+}
+
+// Both pin lists lie in one allocation: a count change on one side makes that side's pins anew
+// and moves the other side's pins with everything they hold.
+TEST(IobtGeometry, CountChangeKeepsTheOtherSidesPins) {
+  TScriptBlock b = MakeBlock(2, 3);
+  for (size_t i = 0; i < 3; ++i) {
+    b.Outputs[i].Inverted = 1;
+    b.Outputs[i].Name = i == 2 ? std::string("$T") : "Q" + std::to_string(i);
+    if (i == 2) b.Outputs[i].SetStrValue("text of its own");
+    b.Outputs[i].Value = 1.5L + (Extended)i;
+  }
+  b.Inputs[1].Connected = 1;
+  struct Case {
+    int inputs, outputs;
+  };
+  for (Case c : {Case{5, 3}, Case{0, 3}, Case{0, 0}, Case{1, 0}, Case{4, 2}}) {
+    b.SetInputCount(c.inputs);
+    b.SetOutputCount(c.outputs);
+    ASSERT_EQ(b.Inputs.size(), (size_t)c.inputs);
+    ASSERT_EQ(b.Outputs.size(), (size_t)c.outputs);
+    EXPECT_EQ(b.Inputs.empty(), c.inputs == 0);
+    for (const TBauteilPin& p : b.Inputs) EXPECT_EQ(p.Inverted, 0);
+    if (c.outputs == 3) {
+      for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(b.Outputs[i].Inverted, 1);
+        EXPECT_EQ(b.Outputs[i].Value, 1.5L + (Extended)i);
+      }
+      EXPECT_EQ(b.Outputs.front().Name, "Q0");
+      EXPECT_EQ(b.Outputs.back().Name, "$T");
+      EXPECT_EQ(b.Outputs.back().GetStrValue(), "text of its own");
+    }
+    if (c.inputs > 0 && c.outputs > 0) EXPECT_EQ(&b.Outputs[0], &b.Inputs.back() + 1);
+  }
+  EXPECT_EQ(b.Inputs.front().Name, "E0");  // a fresh side, named by index
+  EXPECT_EQ(b.Outputs.back().Name, "A1");
+  EXPECT_EQ(b.Outputs.at(1).Name, "A1");
+  EXPECT_THROW((void)b.Outputs.at(2), std::out_of_range);
+  EXPECT_THROW((void)std::as_const(b).Inputs.at(4), std::out_of_range);
+}
+
+// On a board: after a count change every stub leads to its pin again, on both sides.
+TEST(IobtGeometry, StubsFollowThePinsOfBothSides) {
+  TPlatine board;
+  auto* b = new TScriptBlock(2, 1);
+  board.AddItem(b);
+  board.CreatePinStubs(*b);
+  b->OnPinsChanged = [&board](TIOBauteil& blk) { board.PinsChangedHandler(blk); };
+  for (int inputs : {3, 0, 2}) {
+    b->SetInputCount(inputs);
+    b->SetOutputCount(inputs + 1);
+    size_t stubs = 0;
+    for (TBauteil* item : board.Items)
+      if (auto* s = dynamic_cast<TSegment*>(item); s && s->IsPinStub()) {
+        ++stubs;
+        ASSERT_NE(s->Pin(), nullptr);
+        EXPECT_EQ(s->Pin()->Stub, s);
+      }
+    EXPECT_EQ(stubs, (size_t)(2 * inputs + 1));
+    for (const TPinList* side : {&b->Inputs, &b->Outputs})
+      for (const TBauteilPin& p : *side) EXPECT_EQ(p.Stub->Pin(), &p);
+  }
 }
 
 // Handlers of any size: a board's (one pointer, kept inline) and bigger ones (on the heap), each

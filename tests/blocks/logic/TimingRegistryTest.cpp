@@ -50,7 +50,7 @@ const Expected kClasses[] = {
      "ERR BSY $RD /SCL /SDA", 18757, false},
 };
 
-std::string Joined(const std::vector<TBauteilPin>& pins) {
+std::string Joined(const TPinList& pins) {
   std::string s;
   for (const TBauteilPin& p : pins) s += (s.empty() ? "" : " ") + p.Name.str();
   return s;

@@ -14,7 +14,7 @@
 
 namespace {
 
-std::vector<std::string> Names(const std::vector<TBauteilPin>& pins) {
+std::vector<std::string> Names(const TPinList& pins) {
   std::vector<std::string> out;
   for (auto& p : pins) out.push_back(p.Name);
   return out;
