@@ -283,9 +283,17 @@ struct TPlatine::NetBuilder {
   // for every segment entered (quadratic where many segments meet at one point), each point keeps
   // its segments in order with skip links over the ones the current flood already entered, so a
   // walk resumes at the next one not yet entered.
-  // A segment end: its point and its segment (12 bytes: the index is the preparation's peak).
+  // A segment end (12 bytes: the index is the preparation's peak). Sorted by its point's
+  // coordinates; once the points are numbered, the same bytes hold its point and skip link.
   struct End {
-    uint32_t x, y;
+    union {
+      uint32_t x;
+      int point;  // after indexing: the point it lies on
+    };
+    union {
+      uint32_t y;
+      int skip;  // after indexing, once entered: the next position to look at
+    };
     int seg;
     bool operator<(const End& o) const {
       return x != o.x ? x < o.x : y != o.y ? y < o.y : seg < o.seg;
@@ -295,9 +303,7 @@ struct TPlatine::NetBuilder {
   struct BoardData {
     TPlatine* board = nullptr;
     std::vector<End> ends;                        // sorted by point, then segment
-    std::vector<int> pointOfEnd;                  // ends[j] lies on point pointOfEnd[j]
     std::vector<int> pointBegin;                  // point p: ends[pointBegin[p] .. pointBegin[p + 1])
-    std::vector<int> skip;                        // ends[j] entered: the next position to look at
     std::vector<int> stamp;                       // flood for which a point's skip links hold
     std::vector<int> endOf;                       // segment i: its ends at 2i and 2i + 1, -1 = none
     // Segments that are a connector's pin stub, with their connector, by segment index (few).
@@ -338,13 +344,18 @@ struct TPlatine::NetBuilder {
     size_t points = 0;
     for (size_t j = 0; j < n; ++j) points += (j == 0 || !d->ends[j].SamePoint(d->ends[j - 1])) ? 1 : 0;
     d->pointBegin.reserve(points + 1);
-    d->pointOfEnd.resize(n);
-    d->skip.resize(n);
     d->endOf.assign(segs.size() * 2, -1);
+    uint32_t px = 0, py = 0;
     for (size_t j = 0; j < n; ++j) {
-      if (j == 0 || !d->ends[j].SamePoint(d->ends[j - 1])) d->pointBegin.push_back((int)j);
-      d->pointOfEnd[j] = (int)d->pointBegin.size() - 1;
-      int* slot = &d->endOf[(size_t)d->ends[j].seg * 2];
+      End& e = d->ends[j];
+      if (j == 0 || e.x != px || e.y != py) {
+        d->pointBegin.push_back((int)j);
+        px = e.x;
+        py = e.y;
+      }
+      e.point = (int)d->pointBegin.size() - 1;
+      e.skip = 0;
+      int* slot = &d->endOf[(size_t)e.seg * 2];
       slot[slot[0] < 0 ? 0 : 1] = (int)j;
     }
     d->stamp.assign(d->pointBegin.size(), 0);
@@ -369,7 +380,7 @@ struct TPlatine::NetBuilder {
     d.stamp[(size_t)p] = v;
     for (int j = d.pointBegin[(size_t)p]; j < d.pointBegin[(size_t)p + 1]; ++j) {
       const TSegment* s = d.board->SegmentList[(size_t)d.ends[(size_t)j].seg];
-      d.skip[(size_t)j] = s->NetNumber == v ? j + 1 : j;
+      d.ends[(size_t)j].skip = s->NetNumber == v ? j + 1 : j;
     }
   }
 
@@ -378,9 +389,9 @@ struct TPlatine::NetBuilder {
   int NextOpen(BoardData& d, int p, int j, int v) {
     Touch(d, p, v);
     const int end = d.pointBegin[(size_t)p + 1];
-    while (j < end && d.skip[(size_t)j] != j) {
-      int next = d.skip[(size_t)j];
-      if (next < end) d.skip[(size_t)j] = d.skip[(size_t)next];  // path halving
+    while (j < end && d.ends[(size_t)j].skip != j) {
+      int next = d.ends[(size_t)j].skip;
+      if (next < end) d.ends[(size_t)j].skip = d.ends[(size_t)next].skip;  // path halving
       j = next;
     }
     return j;
@@ -403,8 +414,8 @@ struct TPlatine::NetBuilder {
     for (int e = 0; e < 2; ++e) {
       int j = d.endOf[(size_t)q * 2 + (size_t)e];
       if (j < 0) continue;
-      int p = d.pointOfEnd[(size_t)j];
-      if (d.stamp[(size_t)p] == v) d.skip[(size_t)j] = j + 1;
+      int p = d.ends[(size_t)j].point;
+      if (d.stamp[(size_t)p] == v) d.ends[(size_t)j].skip = j + 1;
       f.at[e] = d.pointBegin[(size_t)p];
     }
     if (TBTPin* c = ConnectorOfStub(d, q)) {
@@ -424,7 +435,7 @@ struct TPlatine::NetBuilder {
     int best = -1, pos[2] = {-1, -1};
     for (int e = 0; e < 2; ++e) {
       if (f.at[e] < 0) continue;
-      int p = d.pointOfEnd[(size_t)d.endOf[(size_t)f.seg * 2 + (size_t)e]];
+      int p = d.ends[(size_t)d.endOf[(size_t)f.seg * 2 + (size_t)e]].point;
       int j = NextOpen(d, p, f.at[e], v);
       f.at[e] = j;
       if (j >= d.pointBegin[(size_t)p + 1]) continue;
