@@ -46,13 +46,15 @@ TBTGraf::TBTGraf() : TBTFront(Row) {
   NameOutputs();
 }
 
-TBTGraf::~TBTGraf() { SetElement(nullptr); }
+// The recorder may outlive the block: it keeps no callback into it. The link itself stays, so
+// the base tells the element that its block is gone.
+TBTGraf::~TBTGraf() { DetachRecorder(); }
 
 TFPGraf* TBTGraf::Recorder() const { return dynamic_cast<TFPGraf*>(Element); }
 
 std::string TBTGraf::GetTypeName() { return ByLanguage("Y(t)-Schreiber", "Y(t)-plotter", "Plotteur Y(t)"); }
 
-void TBTGraf::SetElement(TFP_Element* element) {
+void TBTGraf::DetachRecorder() {
   if (TFPGraf* old = Recorder()) {
     old->OnIntervalChanged = nullptr;
     old->OnRecord = nullptr;
@@ -61,6 +63,10 @@ void TBTGraf::SetElement(TFP_Element* element) {
     old->SampleTimer.SetEnabled(false);
     old->SampleTimer.OnTimer = nullptr;
   }
+}
+
+void TBTGraf::SetElement(TFP_Element* element) {
+  DetachRecorder();
   TBTFront::SetElement(element);
   if (TFPGraf* g = Recorder()) {
     g->OnIntervalChanged = [this] { IntervalChanged(); };

@@ -54,4 +54,6 @@ public:
 
 private:
   void StartTimer();
+  // The recorder's callbacks into this block and its sample timer are cleared.
+  void DetachRecorder();
 };

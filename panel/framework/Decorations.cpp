@@ -37,6 +37,7 @@ void SizeFields(TRecordFields& f, const TPanelControl& c, int& w, int& h) {
   h = std::clamp(c.ClientHeight(), 0, 32767);
   f.RawInt16("ClientWidth", w);
   f.RawInt16("ClientHeight", h);
+  if (f.Reading() && !ElementSizeAllowed(w, h)) throw EReadError(kInvalidValueMsg);
 }
 
 // The shared dialog prepared for a decoration: caption, no help topic.

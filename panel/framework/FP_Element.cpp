@@ -25,7 +25,8 @@ constexpr int kPanelOffset = 10000;
 
 [[noreturn]] void Invalid() { throw EReadError(kInvalidValueMsg); }
 
-
+constexpr int kMaxElementSide = 16384;
+constexpr int64_t kMaxElementPixels = int64_t(1) << 25;
 
 TPanelDlg* gPanelDlg = nullptr;
 
@@ -35,6 +36,11 @@ locale_t CLocale() {
 }
 
 }  // namespace
+
+bool ElementSizeAllowed(int width, int height) {
+  return width <= kMaxElementSide && height <= kMaxElementSide &&
+         (int64_t)std::max(width, 0) * std::max(height, 0) <= kMaxElementPixels;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Painting helpers
@@ -446,7 +452,10 @@ void TFP_Element::RecordFields(TRecordFields& f) {
     int w = std::clamp(ClientWidth(), 0, 32767), h = std::clamp(ClientHeight(), 0, 32767);
     f.RawInt16("ClientWidth", w);
     f.RawInt16("ClientHeight", h);
-    if (f.Reading()) SetBounds(Left(), Top(), w, h);
+    if (f.Reading()) {
+      if (!ElementSizeAllowed(w, h)) Invalid();
+      SetBounds(Left(), Top(), w, h);
+    }
   } else if (f.Reading()) {
     SetFrontplattenNR(panel);
   }

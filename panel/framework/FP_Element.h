@@ -120,6 +120,11 @@ extern std::function<TSize(const TFont& font, const std::string& text)> MeasureE
 // bottom and right ones in `bottomColor`; `r` shrinks by `width` on every side.
 void Frame3D(TCanvas& canvas, TRect& r, TColor topColor, TColor bottomColor, int width);
 
+// A stored element size: false for a side beyond 16384 pixels or more than 2^25 pixels in all
+// (four 4K screens side by side hold 33.2 million). Elements build their images at their
+// size, so a larger one in a record is taken for corruption rather than allocated.
+bool ElementSizeAllowed(int width, int height);
+
 class TPanelControl {
 public:
   // A panel of 185 x 41 at (0, 0), no bevels, border 0, bevel width 1, visible, enabled.

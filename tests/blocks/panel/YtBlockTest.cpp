@@ -246,3 +246,18 @@ TEST(YtBlock, PreparationImportsTheFileAndKeepsIt) {
 }
 
 }  // namespace
+
+// A board torn down before its front panel: the recorder keeps neither a link nor a callback
+// to the deleted block.
+TEST(YtBlock, ARecorderOutlivingItsBlockForgetsIt) {
+  TFPGraf g;
+  auto* yt = new TBTGraf;
+  yt->SetElement(&g);
+  g.Block = yt;
+  ASSERT_TRUE(g.OnRecord);
+  delete yt;
+  EXPECT_EQ(g.Block, nullptr);
+  EXPECT_FALSE(g.OnRecord);
+  EXPECT_FALSE(g.OnStop);
+  EXPECT_FALSE(g.SampleTimer.OnTimer);
+}

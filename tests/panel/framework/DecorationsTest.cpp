@@ -561,6 +561,13 @@ TEST_F(DecorationTest, BrokenDecorationRecordsAreReadErrors) {
       EXPECT_THROW(Read(*fresh, part, 44), EReadError) << e->ClassName() << " cut at " << n;
     }
   }
+  // A frame far larger than any screen (its own part starts with its size).
+  TRahmen big;
+  Bytes rec = Write(big);
+  const size_t own = rec.size() - OwnPart(big).size();
+  rec[own + 1] = 0x7F;  // width 32767 + low byte
+  TRahmen n;
+  EXPECT_THROW(Read(n, rec, 44), EReadError);
   // A short string longer than its field.
   Bytes bytes = Write(l);
   bytes[bytes.size() - 4 - 61] = 61;

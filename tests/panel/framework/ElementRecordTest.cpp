@@ -262,6 +262,36 @@ TEST_F(ElementTest, BrokenRecordsAreReadErrors) {
   EXPECT_THROW(Read(e, rec, 44), EReadError);
 }
 
+// Elements build their images at their size: a size no screen holds is corruption, never an
+// allocation of gigabytes.
+TEST_F(ElementTest, OversizedElementsAreReadErrors) {
+  struct Case {
+    int w, h;
+    bool ok;
+  } cases[] = {
+      {185, 41, true},      {16384, 2048, true},  {2048, 16384, true}, {5793, 5792, true},
+      {16385, 10, false},   {10, 16385, false},   {32767, 32767, false}, {8193, 4097, false},
+      {5793, 5793, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
+    Bytes rec = DefaultRecord();
+    rec[6] = (uint8_t)c.w;
+    rec[7] = (uint8_t)(c.w >> 8);
+    rec[8] = (uint8_t)c.h;
+    rec[9] = (uint8_t)(c.h >> 8);
+    TFP_Element e;
+    if (c.ok) {
+      EXPECT_EQ(Read(e, rec, 44), (int64_t)rec.size());
+      EXPECT_EQ(e.Width(), c.w);
+      EXPECT_EQ(e.Height(), c.h);
+      EXPECT_EQ(Write(e), rec);
+    } else {
+      EXPECT_THROW(Read(e, rec, 44), EReadError);
+    }
+  }
+}
+
 TEST_F(ElementTest, CopyInMemoryReadsEverything) {
   TFP_Element a;
   a.WebSortOrder = 12;
