@@ -39,9 +39,13 @@ inline bool IntersectsRect(const TRect& a, const TRect& b) {
 }
 
 // Nearest integer with halves going to the even neighbour (the rounding every record and
-// geometry rule of the program uses).
+// geometry rule of the program uses). A value beyond the 64-bit range holds at its end and NaN
+// gives 0: a damaged value read from a file never rounds to an arbitrary number.
 inline int64_t RoundHalfEven(long double x) {
+  if (x != x) return 0;
   long double f = x < 0 ? -x : x;
+  constexpr long double kMax = 9223372036854775807.0L;  // INT64_MAX, exact in 64 mantissa bits
+  if (f >= kMax) return x < 0 ? (f > kMax ? INT64_MIN : -INT64_MAX) : INT64_MAX;
   int64_t i = (int64_t)f;
   long double frac = f - (long double)i;
   if (frac > 0.5L || (frac == 0.5L && (i & 1))) ++i;

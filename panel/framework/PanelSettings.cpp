@@ -73,6 +73,15 @@ void TFrontplatteModel::WriteWindowSettings(TIniFile& ini) {
   }
 }
 
+namespace {
+// A window bound as the project record holds it (16 bits, no negative size); a value beyond is
+// a damaged file and reads as the default, so the next project save stores no wrapped number.
+int WindowBound(TIniFile& ini, const char* key, int def, int lo) {
+  int v = ini.ReadInteger(Q, key, def);
+  return v >= lo && v <= 32767 ? v : def;
+}
+}  // namespace
+
 void TFrontplatteModel::ReadWindowSettings(TIniFile& ini) {
   InternalBtnOption = ini.ReadBool(Q, "InternalBtn", false);
   OpenBtnOption = ini.ReadBool(Q, "OpenBtn", false);
@@ -95,8 +104,8 @@ void TFrontplatteModel::ReadWindowSettings(TIniFile& ini) {
   if (OnOptionsChanged) OnOptionsChanged();
   if (!SettingListLoading) {
     FullScreen = ini.ReadBool(Q, "FullScreen", false);
-    TWindowBounds b{ini.ReadInteger(Q, "Left", 10), ini.ReadInteger(Q, "Top", 10),
-                    ini.ReadInteger(Q, "Width", 600), ini.ReadInteger(Q, "Height", 400)};
+    TWindowBounds b{WindowBound(ini, "Left", 10, -32768), WindowBound(ini, "Top", 10, -32768),
+                    WindowBound(ini, "Width", 600, 0), WindowBound(ini, "Height", 400, 0)};
     if (!FullScreen) NormalBounds = b;
     WindowState = wsNormal;
     WindowBounds = b;

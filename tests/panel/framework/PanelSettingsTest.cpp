@@ -230,6 +230,28 @@ TEST_F(PanelSettingsFixture, DefaultFileKeepsTheBlockStatesAndReadsWithDefaults)
   EXPECT_FALSE(std::filesystem::exists(File("NEU_Default.set")));
 }
 
+// Window bounds the project record cannot hold (16 bits, no negative size) are damage: each
+// reads as its default, the others as stored.
+TEST_F(PanelSettingsFixture, WindowBoundsBeyondTheProjectRecordReadAsDefaults) {
+  struct Case {
+    const char* text;
+    TWindowBounds expected;
+  } cases[] = {
+      {"Left=-32768\r\nTop=32767\r\nWidth=0\r\nHeight=32767", {-32768, 32767, 0, 32767}},
+      {"Left=-32769\r\nTop=32768\r\nWidth=-1\r\nHeight=32768", {10, 10, 600, 400}},
+      {"Left=5\r\nTop=6\r\nWidth=2147483647\r\nHeight=-2147483648", {5, 6, 600, 400}},
+      {"Left=5\r\nTop=6\r\nWidth=99999999999\r\nHeight=NaN", {5, 6, 600, 400}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Put(File("w.EST"), std::string("[Quandrel]\r\nProject=x\r\n") + c.text + "\r\n");
+    TIniFile ini(File("w.EST"));
+    w->ReadWindowSettings(ini);
+    EXPECT_EQ(w->WindowBounds, c.expected);
+    EXPECT_EQ(w->NormalBounds, c.expected);
+  }
+}
+
 TEST_F(PanelSettingsFixture, SettingListLoadingKeepsTheGeometry) {
   w->WindowBounds = TWindowBounds{1, 2, 300, 200};
   ASSERT_TRUE(w->SaveSettingsFile(File("e.EST")));
