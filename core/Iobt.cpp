@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <typeinfo>
+#include <unordered_map>
 
 #include "core/Schaltung.h"
 #include "core/Segment.h"
@@ -39,6 +41,76 @@ TIOBauteil::TIOBauteil(const TBlockClass& row, bool ownRow) : ownRow_(ownRow), c
   DesignatorPrefix = row.Prefix.Get();
   SetInputCount(row.Inputs);
   SetOutputCount(row.Outputs);
+}
+
+// ---- pin events ----
+
+namespace {
+// Shared handler nodes by (ops, handler bytes). Blocks may be made on any thread, so the table
+// has a lock; it is never destroyed (blocks destroyed at exit still let go of their node).
+struct HandlerTable {
+  struct KeyHash {
+    size_t operator()(const std::pair<const void*, uint64_t>& k) const {
+      return std::hash<const void*>()(k.first) ^ (std::hash<uint64_t>()(k.second) * 0x9E3779B97F4A7C15ull);
+    }
+  };
+  std::mutex lock;
+  std::unordered_map<std::pair<const void*, uint64_t>, void*, KeyHash> nodes;
+};
+HandlerTable& Handlers() {
+  static HandlerTable* table = new HandlerTable;
+  return *table;
+}
+}  // namespace
+
+TPinsEvent::Node* TPinsEvent::Share(const Ops* ops, uint64_t key, const void* handler,
+                                    Node* (*make)(const void*)) {
+  HandlerTable& t = Handlers();
+  std::lock_guard<std::mutex> guard(t.lock);
+  void*& slot = t.nodes[{ops, key}];
+  Node* n = static_cast<Node*>(slot);
+  if (n) {
+    ++n->refs;
+    return n;
+  }
+  try {
+    n = make(handler);
+  } catch (...) {
+    t.nodes.erase({ops, key});
+    throw;
+  }
+  n->key = key;
+  slot = n;
+  return n;
+}
+
+TPinsEvent::Node* TPinsEvent::Copy(Node* n) {
+  if (!n) return nullptr;
+  if (n->ops->clone) return n->ops->clone(*n);
+  std::lock_guard<std::mutex> guard(Handlers().lock);
+  ++n->refs;
+  return n;
+}
+
+void TPinsEvent::Drop(Node* n) {
+  if (!n) return;
+  if (n->ops->clone) {
+    n->ops->destroy(n);
+    return;
+  }
+  HandlerTable& t = Handlers();
+  {
+    std::lock_guard<std::mutex> guard(t.lock);
+    if (--n->refs > 0) return;
+    t.nodes.erase({n->ops, n->key});
+  }
+  n->ops->destroy(n);
+}
+
+size_t TPinsEvent::SharedHandlers() {
+  HandlerTable& t = Handlers();
+  std::lock_guard<std::mutex> guard(t.lock);
+  return t.nodes.size();
 }
 
 const void* TIOBauteil::NumberingKey() const {

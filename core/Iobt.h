@@ -14,6 +14,7 @@
 #include <cassert>
 #include <cstdint>
 #include <cstddef>
+#include <cstring>
 #include <functional>
 #include <new>
 #include <string>
@@ -32,9 +33,10 @@ class TFP_Element;
 class TIOBauteil;
 class TStateFields;
 
-// A handler of a block's pin events, called with the block. A handler no bigger than a pointer
-// (a board's, which captures only the board) is kept inline, a bigger one on the heap: half the
-// size of a std::function in every block.
+// A handler of a block's pin events, called with the block; one pointer in the block. Handlers
+// that are small, plain values called without changing themselves (a board's, which captures only
+// the board) are shared: every block of a board points to one node. Others get a node of their
+// own, copied with the event as a std::function would be.
 class TPinsEvent {
 public:
   TPinsEvent() = default;
@@ -44,78 +46,80 @@ public:
                                               std::is_invocable_v<std::decay_t<F>&, TIOBauteil&>>>
   TPinsEvent(F&& f) {
     using T = std::decay_t<F>;
-    if constexpr (kInline<T>) {
-      new (&slot_) T(std::forward<F>(f));
+    if constexpr (kShared<T>) {
+      const T local(std::forward<F>(f));
+      uint64_t key = 0;
+      std::memcpy(&key, static_cast<const void*>(&local), sizeof(T));
+      node_ = Share(&kOps<T>, key, &local,
+                    [](const void* g) -> Node* { return new Holder<T>(&kOps<T>, *static_cast<const T*>(g)); });
     } else {
-      slot_ = new T(std::forward<F>(f));
+      node_ = new Holder<T>(&kOps<T>, std::forward<F>(f));
     }
-    ops_ = &kOps<T>;
   }
-  TPinsEvent(const TPinsEvent& other) {
-    if (other.ops_) other.ops_->copy(*this, other);
-  }
-  TPinsEvent(TPinsEvent&& other) noexcept : ops_(other.ops_), slot_(other.slot_) {
-    other.ops_ = nullptr;
-  }
+  TPinsEvent(const TPinsEvent& other) : node_(Copy(other.node_)) {}
+  TPinsEvent(TPinsEvent&& other) noexcept : node_(other.node_) { other.node_ = nullptr; }
   TPinsEvent& operator=(const TPinsEvent& other) {
     if (this != &other) *this = TPinsEvent(other);
     return *this;
   }
   TPinsEvent& operator=(TPinsEvent&& other) noexcept {
     if (this != &other) {
-      reset();
-      ops_ = other.ops_;
-      slot_ = other.slot_;
-      other.ops_ = nullptr;
+      Drop(node_);
+      node_ = other.node_;
+      other.node_ = nullptr;
     }
     return *this;
   }
   TPinsEvent& operator=(std::nullptr_t) {
-    reset();
+    Drop(node_);
+    node_ = nullptr;
     return *this;
   }
-  ~TPinsEvent() { reset(); }
+  ~TPinsEvent() { Drop(node_); }
 
-  explicit operator bool() const { return ops_ != nullptr; }
-  void operator()(TIOBauteil& sender) const { ops_->call(*this, sender); }
+  explicit operator bool() const { return node_ != nullptr; }
+  void operator()(TIOBauteil& sender) const { node_->ops->call(*node_, sender); }
+
+  // Shared handler nodes alive now (for tests).
+  static size_t SharedHandlers();
 
 private:
-  struct Ops {
-    void (*call)(const TPinsEvent& self, TIOBauteil& sender);
-    void (*copy)(TPinsEvent& to, const TPinsEvent& from);
-    void (*destroy)(TPinsEvent& self);
+  struct Ops;
+  struct Node {
+    const Ops* ops;
+    size_t refs = 1;    // shared nodes: their holders
+    uint64_t key = 0;   // shared nodes: the handler's bytes
   };
-  const Ops* ops_ = nullptr;
-  void* slot_ = nullptr;  // the handler itself, or where it lives
-
+  struct Ops {
+    void (*call)(const Node& node, TIOBauteil& sender);
+    Node* (*clone)(const Node& node);  // nil for shared nodes
+    void (*destroy)(Node* node);
+  };
   template <class T>
-  static constexpr bool kInline = sizeof(T) <= sizeof(void*) && alignof(T) <= alignof(void*) &&
-                                  std::is_trivially_copyable_v<T>;
+  struct Holder : Node {
+    template <class G>
+    Holder(const Ops* o, G&& g) : Node{o}, fn(std::forward<G>(g)) {}
+    mutable T fn;
+  };
+  // Shared: small, copied as plain bytes, and callable as a constant.
   template <class T>
-  T& Target() const {
-    if constexpr (kInline<T>)
-      return *std::launder(reinterpret_cast<T*>(const_cast<void**>(&slot_)));
-    else
-      return *static_cast<T*>(slot_);
-  }
+  static constexpr bool kShared = sizeof(T) <= sizeof(uint64_t) && std::is_trivially_copyable_v<T> &&
+                                  std::is_invocable_v<const T&, TIOBauteil&>;
   template <class T>
   static constexpr Ops kOps{
-      [](const TPinsEvent& self, TIOBauteil& sender) { self.Target<T>()(sender); },
-      [](TPinsEvent& to, const TPinsEvent& from) {
-        if constexpr (kInline<T>)
-          to.slot_ = from.slot_;
-        else
-          to.slot_ = new T(from.Target<T>());
-        to.ops_ = from.ops_;
-      },
-      [](TPinsEvent& self) {
-        if constexpr (!kInline<T>) delete &self.Target<T>();
-      },
+      [](const Node& n, TIOBauteil& sender) { static_cast<const Holder<T>&>(n).fn(sender); },
+      kShared<T> ? nullptr
+                 : +[](const Node& n) -> Node* {
+                     return new Holder<T>(n.ops, static_cast<const Holder<T>&>(n).fn);
+                   },
+      [](Node* n) { delete static_cast<Holder<T>*>(n); },
   };
-  void reset() {
-    if (ops_) ops_->destroy(*this);
-    ops_ = nullptr;
-  }
+  // The shared node of (ops, key), made by `make(handler)` when there is none yet.
+  static Node* Share(const Ops* ops, uint64_t key, const void* handler, Node* (*make)(const void*));
+  static Node* Copy(Node* n);
+  static void Drop(Node* n);
+
+  Node* node_ = nullptr;
 };
 
 // Set while a library page is read: block labels stored in the page are dropped.

@@ -178,6 +178,47 @@ TEST(IobtGeometry, PinsEventsKeepHandlersOfAnySize) {
   EXPECT_EQ(*log, tag + ":2;" + tag + ":2;");
 }
 
+// Small constant handlers are shared between blocks by their bytes: each block still calls its
+// own board's, and a handler that changes itself is copied as a std::function would be.
+TEST(IobtGeometry, PinsEventsShareEqualSmallHandlers) {
+  const size_t before = TIOBauteil::TPinsEvent::SharedHandlers();
+  std::vector<int> calls(2);
+  {
+    std::vector<std::unique_ptr<TScriptBlock>> blocks;
+    for (int k = 0; k < 6; ++k) {
+      blocks.push_back(std::make_unique<TScriptBlock>(1, 1));
+      int* counter = &calls[(size_t)(k % 2)];
+      blocks.back()->OnPinsChanged = [counter](TIOBauteil&) { ++*counter; };
+    }
+    EXPECT_EQ(TIOBauteil::TPinsEvent::SharedHandlers(), before + 2);
+    for (auto& b : blocks) b->SetInputCount(2);
+    EXPECT_EQ(calls, (std::vector<int>{3, 3}));
+    blocks[0]->OnPinsChanged = nullptr;
+    blocks[0]->SetInputCount(3);
+    blocks[1]->SetInputCount(3);
+    EXPECT_EQ(calls, (std::vector<int>{3, 4}));
+    TIOBauteil::TPinsEvent kept = blocks[1]->OnPinsChanged;
+    blocks.clear();
+    EXPECT_EQ(TIOBauteil::TPinsEvent::SharedHandlers(), before + 1);
+    TScriptBlock any(1, 1);
+    kept(any);
+    EXPECT_EQ(calls[1], 5);
+  }
+  EXPECT_EQ(TIOBauteil::TPinsEvent::SharedHandlers(), before);
+
+  // Small too, but it changes itself.
+  TIOBauteil::TPinsEvent counting = [n = 0](TIOBauteil& sender) mutable { sender.Number = ++n; };
+  TIOBauteil::TPinsEvent copy = counting;
+  TScriptBlock b(1, 1);
+  counting(b);
+  counting(b);
+  copy(b);
+  EXPECT_EQ(b.Number, 1);  // the copy counts on its own
+  counting(b);
+  EXPECT_EQ(b.Number, 3);
+  EXPECT_EQ(TIOBauteil::TPinsEvent::SharedHandlers(), before);
+}
+
 TEST(IobtGeometry, BoundsAndHitTest) {
   TScriptBlock both = MakeBlock(2, 1);
   both.X = 100;
