@@ -237,7 +237,7 @@ void TPlatine::BuildSimLists() {
   }
   EvalList = std::vector<TIOBauteil*>();
   EvalList.reserve(blocks);
-  SegmentList = std::vector<TSegment*>();
+  SegmentList.clear();
   SegmentList.reserve(segments);
   TickList.clear();
   MacroList.clear();

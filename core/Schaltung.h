@@ -11,6 +11,7 @@
 
 #include "core/Bauteil.h"
 #include "core/BoardObserver.h"
+#include "core/CompactPtrList.h"
 #include "core/ElementHost.h"
 #include "core/EvalEntry.h"
 #include "core/ProgressSink.h"
@@ -52,7 +53,8 @@ public:
   std::vector<TIOBauteil*> EvalList;  // blocks (macros and connectors included), item order
   std::vector<TBauteil*> TickList;    // objects with WantsTimerTick, item order
   std::vector<MacroBlock*> MacroList; // macros, item order
-  std::vector<TSegment*> SegmentList; // wires and pin stubs, item order
+  // Wires and pin stubs, item order; 4 bytes a segment (kept for the live wire states).
+  TCompactPtrList<TSegment> SegmentList;
 
   int StepCounter = 0;         // steps since start; only the root board counts
   uint8_t ShowWireStates = 0;  // root's flag is read
