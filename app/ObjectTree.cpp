@@ -52,7 +52,7 @@ void FillObjectTree(TPlatine& board, TObjectNode& parent,
       else
         node->Text = block->GetLabel() + " (" + Designator(*block) + ")";
       node->Block = block;
-      block->TreeNode = node.get();
+      block->SetTreeNode(node.get());
       parent.Children.push_back(std::move(node));
     }
     if (TFP_Element* e = block->Element; e && (e->RuntimeEditable || !SimRunning)) {
@@ -61,7 +61,7 @@ void FillObjectTree(TPlatine& board, TObjectNode& parent,
                    (pageCaption ? pageCaption(e->FrontplattenNR) : std::string()) + "->" +
                    e->Hint() + ")";
       node->Element = e;
-      block->TreeNode = node.get();
+      block->SetTreeNode(node.get());
       parent.Children.push_back(std::move(node));
     }
   }

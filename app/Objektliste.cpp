@@ -20,7 +20,7 @@ namespace {
 QString Q(const std::string& s) { return QString::fromStdString(cp1252::ToUtf8(s)); }
 
 void ForgetNodes(TObjectNode& node) {
-  if (node.Block) node.Block->TreeNode = nullptr;
+  if (node.Block) node.Block->SetTreeNode(nullptr);
   for (auto& child : node.Children) ForgetNodes(*child);
 }
 

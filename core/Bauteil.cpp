@@ -2,8 +2,36 @@
 
 #include "services/RecordFields.h"
 
+#include <unordered_map>
+
+namespace {
+
+// Object list nodes by item. Made on first use and never destroyed: items may go away after
+// the statics (a board held by a static).
+std::unordered_map<const TBauteil*, void*>* treeNodes = nullptr;
+
+}  // namespace
+
 TBauteil::TBauteil() = default;
-TBauteil::~TBauteil() = default;
+
+TBauteil::~TBauteil() {
+  if (treeNodes && !treeNodes->empty()) treeNodes->erase(this);
+}
+
+void* TBauteil::TreeNode() const {
+  if (!treeNodes) return nullptr;
+  auto it = treeNodes->find(this);
+  return it == treeNodes->end() ? nullptr : it->second;
+}
+
+void TBauteil::SetTreeNode(void* node) {
+  if (!node) {
+    if (treeNodes) treeNodes->erase(this);
+    return;
+  }
+  if (!treeNodes) treeNodes = new std::unordered_map<const TBauteil*, void*>;
+  (*treeNodes)[this] = node;
+}
 
 void TBauteil::Paint(TCanvas&) {}
 void TBauteil::SetSelected(bool b) { Selected = b ? 1 : 0; }

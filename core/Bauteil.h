@@ -3,6 +3,7 @@
 // stubs and text labels.
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,21 @@ int ReadBoardCoordinate(TReader& reader);
 class TPlatine;
 class TIniFile;
 class TRecordFields;
+
+// A help topic number, in two bytes: every topic of the program lies below 65536. A number that
+// does not fit is a programming error and throws at once, rather than showing another topic.
+class THelpTopic {
+public:
+  constexpr THelpTopic(int topic = 0) : topic_(Checked(topic)) {}
+  constexpr operator int() const { return topic_; }
+
+private:
+  static constexpr uint16_t Checked(int topic) {
+    if (topic < 0 || topic > 0xFFFF) throw std::out_of_range("help topic out of range");
+    return (uint16_t)topic;
+  }
+  uint16_t topic_;
+};
 
 class TBauteil {
 public:
@@ -35,11 +51,10 @@ public:
   // Fields are ordered so that the object has no holes and its small flags come last: the
   // classes derived from it place their own small fields right behind them.
   TPlatine* Board = nullptr;    // owning board; for a macro its inner board
-  void* TreeNode = nullptr;     // node in the object list dialog, owned by that dialog
   int X = 0, Y = 0;             // board units; for blocks the top-left corner of the body
   int DataVersion = 0;          // record version of the class; first value of every record
-  int PinPitchUnit = 20;
-  int HelpContext = 0;
+  static constexpr int PinPitchUnit = 20;  // unit of the pin pitch; the same for every item
+  THelpTopic HelpContext = 0;
   uint8_t Selected = 0;
 
 protected:
@@ -79,6 +94,12 @@ public:
   // Retained state: the object writes its run state into section base + "." + designator.
   virtual void SaveState(TIniFile& ini, const std::string& sectionBase);
   virtual void LoadState(TIniFile& ini, const std::string& sectionBase, int mode);
+
+  // Node of the object in the object list dialog, nil otherwise. Only that dialog sets it, and
+  // only while it lists the board, so the nodes live in a table of their own rather than in
+  // every item; an item that goes away leaves the table.
+  void* TreeNode() const;
+  void SetTreeNode(void* node);
 
   TItemKind ItemKind() const { return itemKind_; }
   // A block (TIOBauteil): standard blocks, macros and macro connectors.

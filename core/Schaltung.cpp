@@ -128,12 +128,11 @@ void TPlatine::DeleteItem(TBauteil* item) {
 void TPlatine::CreatePinStubs(TIOBauteil& block) {
   auto make = [&](TPinList& pins, bool isInput) {
     for (size_t i = 0; i < pins.size(); ++i) {
-      TPoint tip{pins[i].X, pins[i].Y};
-      TSegment* s = AddSegment(tip, tip);
-      s->OwnerBlock = &block;
-      s->IsInput = isInput ? 1 : 0;
-      s->PinIndex = (int)i;
+      TPinStub* s = new TPinStub(TPoint{pins[i].X, pins[i].Y}, block, isInput, (int)i);
       s->Selected = 1;
+      AddItem(s);
+      RepaintItem(*s);
+      LastSegment = s;
       pins[i].Stub = s;
     }
   };
@@ -144,7 +143,7 @@ void TPlatine::CreatePinStubs(TIOBauteil& block) {
 void TPlatine::RemovePinStubs(TIOBauteil& block) {
   for (size_t i = Items.size(); i-- > 0;) {
     TSegment* s = AsSegment(Items[i]);
-    if (s && s->OwnerBlock == &block) {
+    if (s && s->OwnerBlock() == &block) {
       TRect bounds = s->GetBounds();
       RemoveItemAt(i);
       if (Observer) Observer->InvalidateRect(*this, bounds);
@@ -258,7 +257,7 @@ void TPlatine::BuildSimLists() {
       m->OutputSources.assign(m->Outputs.size(), nullptr);
     }
     if (TSegment* s = AsSegment(item)) {
-      s->SimIndex = (int)SegmentList.size();
+      if (TPinStub* stub = s->AsPinStub()) stub->SimIndex = (int)SegmentList.size();
       SegmentList.push_back(s);
       s->DriverPin = nullptr;
     }
@@ -336,7 +335,7 @@ struct TPlatine::NetBuilder {
       TSegment* s = segs[i];
       d->ends.push_back(End{(uint32_t)s->x1, (uint32_t)s->y1, (int)i});
       if (s->x2 != s->x1 || s->y2 != s->y1) d->ends.push_back(End{(uint32_t)s->x2, (uint32_t)s->y2, (int)i});
-      if (TBTPin* c = AsConnector(s->OwnerBlock); c && !c->Inputs.empty() && c->Inputs[0].Stub == s)
+      if (TBTPin* c = AsConnector(s->OwnerBlock()); c && !c->Inputs.empty() && c->Inputs[0].Stub == s)
         d->connectorStubs.emplace_back((int)i, c);
     }
     std::sort(d->ends.begin(), d->ends.end());
@@ -448,13 +447,14 @@ struct TPlatine::NetBuilder {
     return best;
   }
 
-  // Enters segment s of board b when it is one of that board's listed segments.
+  // Enters pin stub s of board b when it is one of that board's listed segments.
   void EnterSegment(TPlatine* b, TSegment* s, int v) {
     BoardData* d = Data(b);
-    if (!d || !s || s->SimIndex < 0 || (size_t)s->SimIndex >= b->SegmentList.size() ||
-        b->SegmentList[(size_t)s->SimIndex] != s)
+    TPinStub* stub = s ? s->AsPinStub() : nullptr;
+    if (!d || !stub || stub->SimIndex < 0 || (size_t)stub->SimIndex >= b->SegmentList.size() ||
+        b->SegmentList[(size_t)stub->SimIndex] != s)
       return;
-    Enter(*d, s->SimIndex, v);
+    Enter(*d, stub->SimIndex, v);
   }
 
   void Flood(BoardData& start, int q, int v) {
@@ -473,12 +473,12 @@ struct TPlatine::NetBuilder {
         }
         stack[top].phase = 1;
         // 3. a macro pin whose stub is q continues at its connector inside the macro
-        if (MacroBlock* m = AsMacro(qs->OwnerBlock)) {
+        if (MacroBlock* m = AsMacro(qs->OwnerBlock())) {
           TPlatine* inner = m->InnerBoard();
           TBauteilPin* pin = qs->Pin();
           BoardData* id = inner ? Data(inner) : nullptr;
           if (id && inner != &B && inner->OuterBoard == &B && pin && pin->Stub == qs) {
-            int p = qs->IsInput ? qs->PinIndex + 1 : m->InputCount + qs->PinIndex + 1;
+            int p = qs->IsInput ? qs->PinIndex() + 1 : m->InputCount + qs->PinIndex() + 1;
             auto found = id->firstConnector.find(p);
             TBTPin* c = found == id->firstConnector.end() ? nullptr : found->second;
             if (c && !c->Inputs.empty() && c->Inputs[0].Stub && c->Inputs[0].Stub->NetNumber == 0) {
@@ -845,9 +845,9 @@ void TPlatine::RefreshWireStates() {
     if (high == s->LastHigh) continue;
     s->LastHigh = high;
     RepaintItem(*s);
-    if (s->OwnerBlock) {
-      s->OwnerBlock->PinStatesDirty = 1;
-      s->OwnerBlock->LiveStateDirty = 1;
+    if (TIOBauteil* owner = s->OwnerBlock()) {
+      owner->PinStatesDirty = 1;
+      owner->LiveStateDirty = 1;
     }
   }
   if (Observer) Observer->ProcessMessages();

@@ -6,7 +6,11 @@
 #include <utility>
 
 #include "core/Iobt.h"
+#include "core/ItemPool.h"
 #include "core/MacroBlock.h"
+
+// The pool hands out 8-byte aligned cells.
+static_assert(alignof(TPinStub) <= 8 && sizeof(TPinStub) <= itempool::kMaxSize);
 
 TSegment::TSegment() { itemKind_ = TItemKind::Segment; }
 
@@ -14,10 +18,23 @@ TSegment::TSegment(int ax1, int ay1, int ax2, int ay2) : x1(ax1), y1(ay1), x2(ax
   itemKind_ = TItemKind::Segment;
 }
 
+TSegment::TSegment(StubTag, TPoint tip) : pinStub_(1), x1(tip.X), y1(tip.Y), x2(tip.X), y2(tip.Y) {
+  itemKind_ = TItemKind::Segment;
+}
+
+TPinStub::TPinStub(TPoint tip, TIOBauteil& owner, bool isInput, int pinIndex)
+    : TSegment(StubTag{}, tip), Owner(&owner), Index(pinIndex) {
+  IsInput = isInput ? 1 : 0;
+}
+
+void* TSegment::operator new(std::size_t size) { return itempool::Allocate(size); }
+void TSegment::operator delete(void* p, std::size_t size) noexcept { itempool::Free(p, size); }
+
 TBauteilPin* TSegment::Pin() const {
-  if (!OwnerBlock || PinIndex < 0) return nullptr;
-  TPinList& pins = IsInput ? OwnerBlock->Inputs : OwnerBlock->Outputs;
-  return (size_t)PinIndex < pins.size() ? &pins[(size_t)PinIndex] : nullptr;
+  const TPinStub* stub = AsPinStub();
+  if (!stub || stub->Index < 0) return nullptr;
+  TPinList& pins = IsInput ? stub->Owner->Inputs : stub->Owner->Outputs;
+  return (size_t)stub->Index < pins.size() ? &pins[(size_t)stub->Index] : nullptr;
 }
 
 void TSegment::Paint(TCanvas& canvas) {
@@ -50,9 +67,10 @@ std::optional<TPoint> TSegment::HitPinTip(TPoint p) {
 
 bool TSegment::HitPinArea(TPoint p, TCanvas&) {
   // Only pins of standard blocks can be inverted by a click where they meet the body.
-  if (!IsPinStub() || dynamic_cast<MacroBlock*>(OwnerBlock)) return false;
-  bool left = IsInput ? !OwnerBlock->Mirrored : OwnerBlock->Mirrored != 0;
-  TPoint c = left ? TPoint{OwnerBlock->BodyRect.Left, y1} : TPoint{OwnerBlock->BodyRect.Right, y2};
+  TIOBauteil* owner = OwnerBlock();
+  if (!owner || dynamic_cast<MacroBlock*>(owner)) return false;
+  bool left = IsInput ? !owner->Mirrored : owner->Mirrored != 0;
+  TPoint c = left ? TPoint{owner->BodyRect.Left, y1} : TPoint{owner->BodyRect.Right, y2};
   return std::abs(p.X - c.X) <= 10 && std::abs(p.Y - c.Y) <= 10;
 }
 

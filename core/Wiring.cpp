@@ -292,7 +292,7 @@ private:
     TBauteilPin* pin = stub.Pin();
     if (!pin || pin->Connected == c) return;
     pin->Connected = c;
-    board_.InvalidateObject(*stub.OwnerBlock);
+    board_.InvalidateObject(*stub.OwnerBlock());
   }
 
   TPlatine& board_;
@@ -375,7 +375,7 @@ void DetachSelection(TPlatine& board) {
     if (s->IsPinStub())
       if (TBauteilPin* pin = s->Pin(); pin && pin->Connected) {
         pin->Connected = 0;
-        board.InvalidateObject(*s->OwnerBlock);
+        board.InvalidateObject(*s->OwnerBlock());
       }
   }
   n.Merge();

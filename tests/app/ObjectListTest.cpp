@@ -105,10 +105,10 @@ TEST_F(ObjectListTest, BlocksElementsAndMacrosAreListedByNameInTheirLevels) {
     if (c->IsMacro) macroNode = c.get();
   ASSERT_NE(macroNode, nullptr);
   EXPECT_EQ(macroNode->Children.size(), 2u);
-  EXPECT_EQ(first->TreeNode, root.Children[0].get());
+  EXPECT_EQ(first->TreeNode(), root.Children[0].get());
   EXPECT_EQ(root.Children[3]->Block, led);
   EXPECT_EQ(root.Children[4]->Element, led->Element);
-  EXPECT_EQ(led->TreeNode, root.Children[4].get());
+  EXPECT_EQ(led->TreeNode(), root.Children[4].get());
 }
 
 TEST_F(ObjectListTest, AMacroWithNothingListedIsLeftOutAndARunningCircuitOffersLess) {
@@ -168,7 +168,7 @@ TEST_F(ObjectListTest, TheDialogOpensTheBlocksPropertiesAndNothingForAMacro) {
   EXPECT_NO_THROW(list.VTreeDblClick(macroItem));
   EXPECT_EQ(dlg.Shown().size(), 1u);
   // Closing forgets the nodes the blocks point at.
-  EXPECT_NE(gate->TreeNode, nullptr);
+  EXPECT_NE(gate->TreeNode(), nullptr);
   list.Clear();
-  EXPECT_EQ(gate->TreeNode, nullptr);
+  EXPECT_EQ(gate->TreeNode(), nullptr);
 }

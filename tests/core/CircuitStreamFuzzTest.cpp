@@ -142,7 +142,7 @@ TEST_F(CircuitStreamFuzzTest, DamagedStreamsLoadedDirectlyLeaveNoHalfReadObjects
       for (TBauteil* item : board.Items) {
         EXPECT_TRUE(item->IsSelected());
         if (auto* s = dynamic_cast<TSegment*>(item); s && s->IsPinStub())
-          EXPECT_GE(board.IndexOf(s->OwnerBlock), 0);
+          EXPECT_GE(board.IndexOf(s->OwnerBlock()), 0);
       }
     }
     EXPECT_EQ(host.InnerBoards.size(), innerBoards) << "seed " << seed;

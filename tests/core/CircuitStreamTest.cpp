@@ -446,7 +446,7 @@ TEST_F(CircuitStreamTest, ChangedPinCountsGiveLoadedAndPastedBlocksNewStubs) {
     b->SetInputCount(3);  // as a properties dialog does
     int stubs = 0;
     for (TBauteil* item : board.Items)
-      if (auto* s = dynamic_cast<TSegment*>(item); s && s->OwnerBlock == b) ++stubs;
+      if (auto* s = dynamic_cast<TSegment*>(item); s && s->OwnerBlock() == b) ++stubs;
     EXPECT_EQ(stubs, 4);
     for (auto* pins : {&b->Inputs, &b->Outputs})
       for (TBauteilPin& pin : *pins) {

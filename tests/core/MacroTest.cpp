@@ -169,7 +169,7 @@ TEST_F(MacroBoard, BoardNamesFollowRenumberingAfterADelete) {
   EXPECT_EQ(m2->Inner().BoardName, "MAIN_MCR1");
   for (TBauteil* item : main.Items) {
     auto* s = dynamic_cast<TSegment*>(item);
-    ASSERT_TRUE(s == nullptr || s->OwnerBlock == m2);  // the deleted macro's stubs went with it
+    ASSERT_TRUE(s == nullptr || s->OwnerBlock() == m2);  // the deleted macro's stubs went with it
   }
 }
 

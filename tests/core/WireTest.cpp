@@ -132,6 +132,43 @@ TEST(Segment, SelectingABlockSelectsAndRepaintsItsStubs) {
   EXPECT_EQ(obs.repainted, (std::vector<TBauteil*>{b->Inputs[0].Stub, b->Outputs[0].Stub}));
 }
 
+TEST(Segment, StubsKnowTheirPinsAndWiresKnowNone) {
+  TPlatine board;
+  auto* b = Place(board, new TScriptBlock(2, 3), 300, 300);
+  TSegment* wire = board.AddSegment({100, 100}, {200, 100});
+  int stubs = 0;
+  for (TBauteil* item : board.Items) {
+    auto* s = dynamic_cast<TSegment*>(item);
+    if (!s || s == wire) continue;
+    ++stubs;
+    // A stub is a segment like any other to the board and the streams.
+    EXPECT_EQ(s->ClassName(), "TSegment");
+    EXPECT_EQ(s->ItemKind(), TBauteil::TItemKind::Segment);
+    ASSERT_TRUE(s->IsPinStub());
+    EXPECT_EQ(s->OwnerBlock(), b);
+    std::vector<TBauteilPin>& pins = s->IsInput ? b->Inputs : b->Outputs;
+    ASSERT_LT((size_t)s->PinIndex(), pins.size());
+    EXPECT_EQ(s->Pin(), &pins[(size_t)s->PinIndex()]);
+    EXPECT_EQ(pins[(size_t)s->PinIndex()].Stub, s);
+    EXPECT_EQ(s->StartPoint(), s->EndPoint());
+    EXPECT_TRUE(s->IsSelected());
+  }
+  EXPECT_EQ(stubs, 5);
+  EXPECT_FALSE(wire->IsPinStub());
+  EXPECT_EQ(wire->AsPinStub(), nullptr);
+  EXPECT_EQ(wire->OwnerBlock(), nullptr);
+  EXPECT_EQ(wire->PinIndex(), 0);
+  EXPECT_EQ(wire->Pin(), nullptr);
+  // Stubs made again after a pin count change point at the new pins.
+  b->SetInputCount(4);
+  board.PinsChangedHandler(*b);
+  for (size_t i = 0; i < b->Inputs.size(); ++i) {
+    ASSERT_NE(b->Inputs[i].Stub, nullptr);
+    EXPECT_EQ(b->Inputs[i].Stub->PinIndex(), (int)i);
+    EXPECT_EQ(b->Inputs[i].Stub->Pin(), &b->Inputs[i]);
+  }
+}
+
 // ---- text labels ----
 
 TEST(TextLabel, DefaultsHintAndPaint) {
