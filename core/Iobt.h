@@ -147,10 +147,11 @@ public:
   using TPinsEvent = ::TPinsEvent;
 
   // What every step reads comes first, so that it shares the cache lines of the object's start;
-  // the small fields fill the room behind the base's flags and the skip flag.
+  // the small fields fill the room behind the base's flags (one byte up to the skip flag's
+  // pointer) and behind the skip flag.
   uint8_t Mirrored = 0;            // inputs on the right, outputs on the left
-  uint8_t RuntimeEditable = 0;     // properties may be edited while running
   [[no_unique_address]] TSkipFlag SkipCalculate;  // the step skips this block
+  uint8_t RuntimeEditable = 0;     // properties may be edited while running
 
 private:
   bool ownRow_;
