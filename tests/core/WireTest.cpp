@@ -146,7 +146,7 @@ TEST(Segment, StubsKnowTheirPinsAndWiresKnowNone) {
     EXPECT_EQ(s->ItemKind(), TBauteil::TItemKind::Segment);
     ASSERT_TRUE(s->IsPinStub());
     EXPECT_EQ(s->OwnerBlock(), b);
-    std::vector<TBauteilPin>& pins = s->IsInput ? b->Inputs : b->Outputs;
+    TPinList& pins = s->IsInput ? b->Inputs : b->Outputs;
     ASSERT_LT((size_t)s->PinIndex(), pins.size());
     EXPECT_EQ(s->Pin(), &pins[(size_t)s->PinIndex()]);
     EXPECT_EQ(pins[(size_t)s->PinIndex()].Stub, s);
