@@ -7,6 +7,7 @@
 #include <typeinfo>
 #include <unordered_map>
 
+#include "core/PinPool.h"
 #include "core/Schaltung.h"
 #include "core/Segment.h"
 #include "platform/Cp1252.h"
@@ -224,8 +225,9 @@ void TIOBauteil::ReplacePins(TPinList& side, int n, const char* prefix) {
   const bool inputs = &side == &Inputs;
   TPinList& other = inputs ? Outputs : Inputs;
   const size_t nIn = inputs ? (size_t)n : Inputs.size_, nOut = inputs ? Outputs.size_ : (size_t)n;
-  std::allocator<TBauteilPin> alloc;
-  TBauteilPin* fresh = nIn + nOut ? alloc.allocate(nIn + nOut) : nullptr;
+  static_assert(alignof(TBauteilPin) <= 16);
+  const size_t bytes = (nIn + nOut) * sizeof(TBauteilPin);
+  TBauteilPin* fresh = bytes ? static_cast<TBauteilPin*>(pinpool::Allocate(bytes)) : nullptr;
   TBauteilPin* freshSide = inputs ? fresh : fresh + nIn;
   TBauteilPin* freshOther = inputs ? fresh + nIn : fresh;
   size_t made = 0;
@@ -236,7 +238,7 @@ void TIOBauteil::ReplacePins(TPinList& side, int n, const char* prefix) {
     }
   } catch (...) {
     std::destroy_n(freshSide, made);
-    if (fresh) alloc.deallocate(fresh, nIn + nOut);
+    if (fresh) pinpool::Free(fresh, bytes);
     throw;
   }
   for (size_t i = 0; i < other.size_; ++i) new (freshOther + i) TBauteilPin(std::move(other.data_[i]));
@@ -253,7 +255,7 @@ void TIOBauteil::FreePins() {
   if (!total) return;
   TBauteilPin* start = Inputs.data_;
   std::destroy_n(start, total);
-  std::allocator<TBauteilPin>().deallocate(start, total);
+  pinpool::Free(start, total * sizeof(TBauteilPin));
   Inputs.data_ = Outputs.data_ = nullptr;
   Inputs.size_ = Outputs.size_ = 0;
 }
