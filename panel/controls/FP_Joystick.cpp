@@ -229,6 +229,7 @@ void TFPJoystick::RecordFields(TRecordFields& f) {
   bool snap = CentreSnap, autoReturn = AutoReturn;
   f.RawInt16("Height", height);
   f.RawInt16("Width", width);
+  CheckElementSize(f, width, height);
   f.Integer("PresetPosition.X", px);
   f.Integer("PresetPosition.Y", py);
   f.Boolean("CentreSnap", snap);

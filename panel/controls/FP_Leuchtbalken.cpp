@@ -178,6 +178,7 @@ void TLeuchtbalken::RecordFields(TRecordFields& f) {
   int32_t w = Width(), h = Height();
   f.Integer("Width", w, TRange::Check(0, 32767));
   f.Integer("Height", h, TRange::Check(0, 32767));
+  CheckElementSize(f, w, h);
   TColor c2 = BarColor2, c3 = BarColor3, c4 = BarColor4, c1 = BarColor1;
   f.RawColour("BarColor2", c2);
   f.RawColour("BarColor3", c3);

@@ -46,6 +46,7 @@ void TMemoElement::MemoRecord(TRecordFields& f) {
   TColor fontColor = MemoFont.Color, memoColor = MemoColor;
   f.Integer("Width", width);
   f.Integer("Height", height);
+  CheckElementSize(f, width, height);
   f.String("FontName", fontName);
   f.Integer("FontHeight", fontHeight, TRange::Clamp(-32768, 32767));
   f.RawByte("FontStyle", style);

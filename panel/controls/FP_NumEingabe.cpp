@@ -78,6 +78,7 @@ void TNumEingabe::RecordFields(TRecordFields& f) {
   TColor background = HintergrundFarbe, text = TextColor;
   f.Integer("Width", width);
   f.Integer("Height", height);
+  CheckElementSize(f, width, height);
   f.RawDouble("PresetValue", preset);
   f.RawColour("HintergrundFarbe", background);
   f.RawColour("TextColor", text);

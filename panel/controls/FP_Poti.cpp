@@ -316,6 +316,7 @@ void TPoti::RecordFields(TRecordFields& f) {
     f.Integer("ScaleSpacing", spacing);
     f.Integer("Width", width);
     f.Integer("Height", height);
+    CheckElementSize(f, width, height);
     f.Boolean("CentreDetent", detent);
   }
   if (!f.Reading()) return;

@@ -168,6 +168,7 @@ void TFPRaendel::RecordFields(TRecordFields& f) {
   bool horizontal = Horizontal;
   f.RawInt16("Height", height);
   f.RawInt16("Width", width);
+  CheckElementSize(f, width, height);
   f.Integer("KnurlColor", knurl);
   f.Boolean("Horizontal", horizontal);
   if (!f.Reading()) return;

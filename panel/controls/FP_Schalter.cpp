@@ -344,6 +344,7 @@ void TSchalter::RecordFields(TRecordFields& f) {
     int32_t w = Width(), h = Height();
     f.Integer("Width", w, TRange::Check(0, 32767));
     f.Integer("Height", h, TRange::Check(0, 32767));
+    CheckElementSize(f, w, h);
     TFont font = button_->Font();
     int height = font.Height, style = font.Style & 0x0F;
     TColor fontColour = font.Color;

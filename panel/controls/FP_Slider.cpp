@@ -348,6 +348,7 @@ void TSlider::RecordFields(TRecordFields& f) {
   f.RawByte("Senkrecht", uprightByte);
   f.RawInt16("Height", height);
   f.RawInt16("Width", width);
+  CheckElementSize(f, width, height);
   f.Integer("PresetValue", preset, TRange::Clamp(-32768, 32767));
   if (f.Since(3)) {
     f.Integer("ValueCharacteristic", valueChar, TRange::Clamp(0, 2));

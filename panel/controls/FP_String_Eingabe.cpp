@@ -64,6 +64,7 @@ void TFP_Str_Edit::RecordFields(TRecordFields& f) {
   TColor background = HintergrundFarbe, text = TextColor;
   f.Integer("Width", width);
   f.Integer("Height", height);
+  CheckElementSize(f, width, height);
   f.String("PresetText", preset);
   f.RawColour("HintergrundFarbe", background);
   f.RawColour("TextColor", text);

@@ -183,6 +183,7 @@ void T7Segment::RecordFields(TRecordFields& f) {
   int32_t w = Width(), h = Height();
   f.Integer("Width", w, TRange::Check(0, 32767));
   f.Integer("Height", h, TRange::Check(0, 32767));
+  CheckElementSize(f, w, h);
   TColor on = lcd_->LightOnColor(), off = lcd_->LightOffColor();
   f.RawColour("LightOnColor", on);
   f.RawColour("LightOffColor", off);

@@ -182,6 +182,7 @@ void TCounter::RecordFields(TRecordFields& f) {
   f.RawInt32("Preset", preset);
   f.RawInt16("Height", h);
   f.RawInt16("Width", w);
+  CheckElementSize(f, w, h);
   if (f.Since(40)) f.Integer("DigitColor", color);
   if (!f.Reading()) return;
   if (!f.Since(40)) color = 0xFFFFFF;

@@ -88,6 +88,7 @@ void TPLampe::RecordFields(TRecordFields& f) {
   int32_t w = Width(), h = Height();
   f.Integer("Width", w, TRange::Check(0, 32767));
   f.Integer("Height", h, TRange::Check(0, 32767));
+  CheckElementSize(f, w, h);
   TColor base = BaseColor;
   f.RawColour("BaseColor", base);
   int cls = led_->LedClass(), style = led_->OuterBorderStyle();

@@ -215,6 +215,7 @@ void TNumDisplay::RecordFields(TRecordFields& f) {
   f.RawInt16("NDNachKomma", nach);
   f.RawInt16("ClientWidth", w);
   f.RawInt16("ClientHeight", h);
+  CheckElementSize(f, w, h);
   TFormat format = Format;
   int32_t align = Alignment;
   if (f.Since(40)) {

@@ -202,12 +202,14 @@ void TMeter::RecordFields(TRecordFields& f) {
   f.RawInt16("MajorStep", step);
   f.RawByte("FarbStil", style, TRange::Check(0, 2));
   f.RawInt16("Width", w);
+  CheckElementSize(f, w, h);
   if (f.Since(3)) {
     f.RawColour("InkColor", ink);
     f.RawColour("PointerColor", pointer);
     f.RawColour("MirrorColor", mirror);
     f.RawColour("FaceColor", face);
     f.Integer("Height", h);
+    CheckElementSize(f, w, h);
     f.Integer("Layout", layout, TRange::Check(0, 7));
     f.Integer("Characteristic", characteristic, TRange::Check(0, 2));
     f.Integer("ScaleMode", scale, TRange::Check(0, 3));

@@ -42,6 +42,10 @@ bool ElementSizeAllowed(int width, int height) {
          (int64_t)std::max(width, 0) * std::max(height, 0) <= kMaxElementPixels;
 }
 
+void CheckElementSize(const TRecordFields& f, int width, int height) {
+  if (f.Reading() && !ElementSizeAllowed(width, height)) Invalid();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Painting helpers
 
@@ -432,6 +436,9 @@ void TFP_Element::WriteElementData(TStream&, TWriter& w) { WriteRecord(*this, w)
 
 void TFP_Element::ReadElementData(TStream&, TReader& r, uint8_t fileVersion) {
   ReadRecord(*this, r, fileVersion);
+  // A class that sizes itself from other fields (a border, a picture) must not grow beyond what
+  // a record can hold either.
+  if (!ElementSizeAllowed(Width(), Height())) Invalid();
 }
 
 void TFP_Element::RecordFields(TRecordFields& f) {

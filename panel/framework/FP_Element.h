@@ -124,6 +124,8 @@ void Frame3D(TCanvas& canvas, TRect& r, TColor topColor, TColor bottomColor, int
 // (four 4K screens side by side hold 33.2 million). Elements build their images at their
 // size, so a larger one in a record is taken for corruption rather than allocated.
 bool ElementSizeAllowed(int width, int height);
+// Reading a record: the read error "Ungültiger Eigenschaftswert" for a size that is not allowed.
+void CheckElementSize(const TRecordFields& f, int width, int height);
 
 class TPanelControl {
 public:

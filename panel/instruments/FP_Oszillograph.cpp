@@ -88,6 +88,7 @@ void TFP_Scope::RecordFields(TRecordFields& f) {
   int w = std::clamp(ClientWidth(), 0, 32767), h = std::clamp(ClientHeight(), 0, 32767);
   f.RawInt16("ClientWidth", w);
   f.RawInt16("ClientHeight", h);
+  CheckElementSize(f, w, h);
   if (f.Reading()) SetBounds(Left(), Top(), w, h);
 }
 

@@ -207,6 +207,7 @@ void TFPXY::RecordFields(TRecordFields& f) {
   std::string yu = YRangeUnit, xu = XRangeUnit;
   f.RawInt16("ClientWidth", w);
   f.RawInt16("ClientHeight", h);
+  CheckElementSize(f, w, h);
   f.RawReal48("YRangeLow", yl);
   f.RawReal48("YRangeHigh", yh);
   f.ShortString("YRangeUnit", yu, kUnitChars);

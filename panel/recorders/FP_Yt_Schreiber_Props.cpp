@@ -130,6 +130,7 @@ void TFPGraf::RecordFields(TRecordFields& f) {
   if (f.Writing() && f.Version() < 3) index -= 6;
   f.RawInt16("ClientWidth", w);
   f.RawInt16("ClientHeight", h);
+  CheckElementSize(f, w, h);
   f.RawReal48("SampleInterval", interval);
   f.RawReal48("YRangeLow", low);
   f.RawReal48("YRangeHigh", high);

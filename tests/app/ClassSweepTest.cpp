@@ -163,6 +163,68 @@ TEST_P(ClassSweep, SavedRecordReadsBackUnchanged) {
   EXPECT_EQ(b.Save(), saved);
 }
 
+// Elements build their images at their size: every size field of a record (the base's and the
+// class's own) set to 32767 is a read error, and a record whose frame makes the element grow
+// beyond what may be stored (a border of 65535) reads as an error or as an allowed size.
+class ElementSweep : public ClassSweep {};
+
+TEST_P(ElementSweep, OversizedElementsAreReadErrors) {
+  Object a(GetParam());
+  const std::vector<uint8_t> bytes = a.Save();
+  struct Span {
+    int64_t begin, end;
+    TFieldKind kind;
+    std::string name;
+  };
+  std::vector<Span> spans;
+  {
+    Object b(GetParam());
+    TMemoryStream in(bytes);
+    TReader r(in);
+    TRecordFields f(r, kNewestRecordVersion, [&](const TFieldSpan& s) {
+      spans.push_back({s.Begin, s.End, s.Kind, std::string(s.Name)});
+    });
+    b.Fields(f);
+  }
+  auto patched = [&](const Span& s, std::vector<uint8_t> value) {
+    std::vector<uint8_t> out(bytes.begin(), bytes.begin() + s.begin);
+    out.insert(out.end(), value.begin(), value.end());
+    out.insert(out.end(), bytes.begin() + s.end, bytes.end());
+    return out;
+  };
+  auto read = [&](const std::vector<uint8_t>& data, Object& into) {
+    TMemoryStream in(data);
+    TReader r(in);
+    into.element->ReadElementData(in, r, kNewestRecordVersion);
+  };
+  int sizes = 0;
+  for (const Span& s : spans) {
+    SCOPED_TRACE(s.name + " at " + std::to_string(s.begin));
+    const bool raw = s.kind == TFieldKind::RawInt16, tagged = s.kind == TFieldKind::Tagged;
+    if (s.name.ends_with("Width") || s.name.ends_with("Height")) {
+      if (s.name != "Width" && s.name != "Height" && s.name != "ClientWidth" &&
+          s.name != "ClientHeight")
+        continue;
+      ASSERT_TRUE(raw || tagged);
+      ++sizes;
+      Object b(GetParam());
+      EXPECT_THROW(read(patched(s, raw ? std::vector<uint8_t>{0xFF, 0x7F}
+                                       : std::vector<uint8_t>{0x03, 0xFF, 0x7F}),
+                        b),
+                   EReadError);
+    } else if (s.name == "BorderWidth" && tagged) {
+      Object b(GetParam());
+      try {
+        read(patched(s, {0x04, 0xFF, 0xFF, 0x00, 0x00}), b);
+        EXPECT_TRUE(ElementSizeAllowed(b.element->Width(), b.element->Height()))
+            << b.element->Width() << " x " << b.element->Height();
+      } catch (const EReadError&) {
+      }
+    }
+  }
+  EXPECT_GE(sizes, 2);
+}
+
 TEST_P(ClassSweep, PropertiesCancelChangesNothingAndOkKeepsARecord) {
   Object o(GetParam());
   TScriptedPropDialog dlg;
@@ -233,6 +295,14 @@ std::string SampleName(const ::testing::TestParamInfo<Sample>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Registered, ClassSweep, ::testing::ValuesIn(AllClasses()), SampleName);
+
+std::vector<Sample> ElementClassSamples() {
+  std::vector<Sample> out;
+  for (const Sample& s : AllClasses())
+    if (s.element) out.push_back(s);
+  return out;
+}
+INSTANTIATE_TEST_SUITE_P(Registered, ElementSweep, ::testing::ValuesIn(ElementClassSamples()), SampleName);
 
 TEST(ClassSweepCount, EveryClassIsRegistered) {
   size_t circuit = 0, elements = 0;
