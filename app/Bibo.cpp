@@ -81,11 +81,15 @@ void TBibo::LayoutBlock(TBauteil& item) {
   }
 }
 
-void TBibo::Relayout() {
+void TBibo::LayoutRows() {
   RowBottoms.clear();
   PageWidth = std::max(40, width() * 254 / std::max(1, PixelsPer254()));
   LayoutY = TextOnly ? 0 : 20;
   for (auto& item : Items) LayoutBlock(*item);
+}
+
+void TBibo::Relayout() {
+  LayoutRows();
   if (!Silent) {
     int h = (int)((int64_t)LayoutY * PixelsPer254() / 254) + 10;
     QWidget* p = parentWidget();
@@ -120,6 +124,8 @@ void TBibo::paintEvent(QPaintEvent*) {
   g.setColorAt(0, isEnabled() ? QColor(0xFA, 0xFA, 0xFF) : QColor(0xC0, 0xC0, 0xC0));
   g.setColorAt(1, isEnabled() ? QColor(0xE4, 0xE4, 0xE8) : QColor(0xC0, 0xC0, 0xC0));
   painter.fillRect(rect(), g);
+  // The column may have been sized since the page was read: centre the rows in today's width.
+  LayoutRows();
   QtCanvas canvas(painter);
   canvas.SetBoardMapping(PixelsPer254());
   for (size_t i = 0; i < Items.size() && i < RowBottoms.size(); ++i) {

@@ -62,4 +62,6 @@ protected:
 
 private:
   void LayoutBlock(TBauteil& block);
+  // Lays the rows out for the current width; the height stays.
+  void LayoutRows();
 };

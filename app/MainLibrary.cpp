@@ -1,5 +1,6 @@
 // The main window's library column: page button and menu, paging, names-only mode, the macro
 // page and quick find.
+#include <algorithm>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -61,11 +62,11 @@ void TForm1::CreateLibrary(QWidget* parent) {
   row->addWidget(plus);
   row->addWidget(search);
   column->addLayout(row);
-  // Hides and shows the library column.
+  // Hides and shows the library column. It sits at the end of the names-only row, where it
+  // leaves the page button the room of the page names.
   auto* close = new QToolButton(P_Bibo);
   close->setObjectName("CloseBibo");
   close->setText("<<<");
-  row->addWidget(close);
   connect(close, &QToolButton::clicked, this, [this, close] {
     QWidget* page = findChild<QWidget*>("SB_Bibliothek");
     bool shown = page && page->isVisible();
@@ -81,7 +82,10 @@ void TForm1::CreateLibrary(QWidget* parent) {
   });
   cb_NurText = new QCheckBox(P_Bibo);
   cb_NurText->setObjectName("cb_NurText");
-  column->addWidget(cb_NurText);
+  auto* options = new QHBoxLayout;
+  options->addWidget(cb_NurText, 1);
+  options->addWidget(close);
+  column->addLayout(options);
   MakroPathEdit = new QLineEdit(P_Bibo);
   MakroPathEdit->setObjectName("MakroPathEdit");
   MakroPathEdit->hide();
@@ -227,6 +231,17 @@ void TForm1::TranslateLibrary() {
   findChild<QToolButton*>("sb_BiboMinus")
       ->setToolTip(Q(ByLanguage("Vorherige Seite", "Previous page", "Page pr\xE9" "c\xE9" "dente")));
   findChild<QToolButton*>("SearchBtn")->setToolTip(Q(ByLanguage("Schnell finden...", "Quick find...", "Recherche rapide...")));
+  // The page button shows every page name whole: the column is at least as wide as it needs.
+  const QString shown = BiboButton->text();
+  int widest = 0;
+  for (const TBiboPage& page : libraryPages_) {
+    BiboButton->setText(Q(page.Name));
+    widest = std::max(widest, BiboButton->sizeHint().width());
+  }
+  BiboButton->setText(Q(ByLanguage("Makros", "Macros", "Macros")));
+  widest = std::max(widest, BiboButton->sizeHint().width());
+  BiboButton->setText(shown);
+  BiboButton->setMinimumWidth(widest);
 }
 
 void TForm1::ShowLibraryPage(int row) {

@@ -382,8 +382,10 @@ THotkeyPropEditor::THotkeyPropEditor(THotkeyProp& row, QWidget* parent)
     t->setText(texts[i]);
     t->setCheckable(true);
     t->setAutoRaise(true);
-    t->setGeometry(x, 2, 25, 20);
-    x += 26;
+    // At least 25 wide, and as wide as the caption needs in the dialog's font.
+    int w = std::max(25, t->fontMetrics().horizontalAdvance(t->text()) + 6);
+    t->setGeometry(x, 2, w, 20);
+    x += w + 1;
     connect(t, &QToolButton::toggled, this, [this](bool) {
       if (loading_) return;
       static_cast<THotkeyProp&>(Row()).SetModifiers(CtrlBtn->isChecked(), AltBtn->isChecked(),
@@ -420,7 +422,8 @@ TComboPropEditor::TComboPropEditor(TComboProp& row, QWidget* parent) : TPropEdit
   Combo = new QComboBox(PropPanel);
   Combo->setMaxVisibleItems(20);
   Combo->addItems(ItemList(row.Items()));
-  Combo->setGeometry(4, 1, EditorWidth(row, 100), 20);
+  // The caller's width, widened where an entry would not fit in the dialog's font.
+  Combo->setGeometry(4, 1, std::max(EditorWidth(row, 100), Combo->sizeHint().width()), 20);
   connect(Combo, &QComboBox::currentIndexChanged, this, [this](int i) {
     if (!loading_) static_cast<TComboProp&>(Row()).SetItemIndex(i);
   });
@@ -537,7 +540,11 @@ TEditPropEditor::TEditPropEditor(TEditProp& row, QWidget* parent) : TPropEditor(
 void TEditPropEditor::Load() {
   auto& r = static_cast<TEditProp&>(Row());
   QString t = PropText(r.Text());
-  if (Edit->text() != t) Edit->setText(t);
+  if (Edit->text() != t) {
+    Edit->setText(t);
+    // Show the beginning of a text longer than the edit.
+    Edit->setCursorPosition(0);
+  }
   ChangeBtn->setVisible(r.LinkVisible());
   Layout();
 }
@@ -692,13 +699,23 @@ void TDayTimePropEditor::Load() {
 TLabelPropEditor::TLabelPropEditor(TProp& row, QWidget* parent, const QString& initialText)
     : TPropEditor(row, parent) {
   Label = new QLabel(initialText, PropPanel);
-  Label->setGeometry(4, 4, 64, 20);
+  // 64 wide, or as wide as the longest text the row shows (every format name for format rows).
+  int w = std::max(64, Label->fontMetrics().horizontalAdvance(initialText));
+  if (row.Kind() == TPropKind::Format)
+    for (int bit = 0; bit <= 6; ++bit) {
+      TFormatOptions o;
+      o.Set(TFormatOption(bit), true);
+      w = std::max(w, Label->fontMetrics().horizontalAdvance(PropText(FormatOptionName(o))));
+    }
+  Label->setGeometry(4, 4, w, 20);
   Label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   ChangeBtn->show();
   ClickRunsEditValue(PropPanel);
   ClickRunsEditValue(Label);
   Reload();
 }
+
+int TLabelPropEditor::ContentExtent() const { return TPropEditor::ContentExtent() + 20; }
 
 void TLabelPropEditor::Load() {
   switch (Row().Kind()) {
@@ -707,6 +724,8 @@ void TLabelPropEditor::Load() {
     case TPropKind::Frame: Label->setText(PropText(static_cast<TFrameProp&>(Row()).Label())); break;
     default: break;
   }
+  Label->resize(std::max(Label->width(), Label->fontMetrics().horizontalAdvance(Label->text())),
+                Label->height());
 }
 
 void TLabelPropEditor::EditValue() {

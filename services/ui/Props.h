@@ -272,6 +272,9 @@ public:
   TLabelPropEditor(TProp& row, QWidget* parent, const QString& initialText);
   QLabel* Label;
   void EditValue() override;
+  // The label and, beside it, the room of the "..." button (a label longer than the designed
+  // 64 pixels would reach under it otherwise).
+  int ContentExtent() const override;
 
 protected:
   void Load() override;

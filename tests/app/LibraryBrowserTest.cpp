@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QScrollArea>
+#include <QSplitter>
 #include <QWheelEvent>
 #include <QtTest/QTest>
 #include <filesystem>
@@ -286,4 +287,33 @@ TEST_F(LibraryBrowserTest, DeveloperCommandsWriteTheBoardAsAPageAndReadOneForEdi
   EXPECT_EQ(ProjectDir, projectDir);
   EXPECT_FALSE(LoadingLibrary);
   EXPECT_TRUE(prompt.Errors.empty());
+}
+
+TEST_F(LibraryBrowserTest, RowsAreCentredInTheColumnAsItIsShownAndResized) {
+  // The start page is read before the column has its width: painting centres the rows anew.
+  auto* split = form->findChild<QSplitter*>("Splitter1");
+  ASSERT_NE(split, nullptr);
+  for (int column : {190, 320}) {
+    split->setSizes({column, 1100 - column});
+    QCoreApplication::processEvents();
+    Bibo().grab();
+    ASSERT_FALSE(Bibo().Items.empty());
+    EXPECT_EQ(Bibo().PageWidth, Bibo().width() * 254 / Bibo().PixelsPer254()) << column;
+    for (auto& item : Bibo().Items) {
+      TRect b = item->GetBounds();
+      int middle = (b.Left + b.Right) / 2;
+      // Centred (blocks with pins on both sides sit 30 units to the right, and 20 more).
+      EXPECT_LT(std::abs(middle - Bibo().PageWidth / 2), 60) << item->ClassName() << " " << column;
+    }
+  }
+}
+
+TEST_F(LibraryBrowserTest, ThePageButtonShowsEveryPageNameWhole) {
+  auto* button = form->findChild<QToolButton*>("BiboButton");
+  ASSERT_NE(button, nullptr);
+  for (int row = 0; row < 57; ++row) {
+    form->ShowLibraryPage(row);
+    QCoreApplication::processEvents();
+    EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+  }
 }

@@ -1,6 +1,7 @@
 #include "blocks/logic/ui/HexEditor.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -15,6 +16,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -89,11 +91,25 @@ THexEditor::THexEditor(THexEditorModel& model, QWidget* parent)
   HexGrid->verticalHeader()->setDefaultSectionSize(16);
   HexGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   HexGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  HexGrid->setColumnWidth(0, 43);
-  for (int c = 1; c < THexEditorModel::kColumns; ++c) HexGrid->setColumnWidth(c, 26);
+  // Columns of 43 and 26 pixels, wider where the dialog's font needs more for an address, a
+  // value or a header ("bit 7" of the binary view).
+  const int margin = 2 * (HexGrid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, HexGrid) + 1) + 2;
+  const QFontMetrics cells(HexGrid->font()), heads(HexGrid->horizontalHeader()->font());
+  int addressWidth = 43;
+  for (const char* t : {"$0000", "$FFFF", "$8888", "65535"})
+    addressWidth = std::max(addressWidth, cells.horizontalAdvance(t) + margin);
+  int dataWidth = 26;
+  for (const char* t : {"00", "88", "255", "bit 7", "+7"})
+    dataWidth = std::max({dataWidth, cells.horizontalAdvance(t) + margin, heads.horizontalAdvance(t) + margin});
+  // A refilled grid gets its sections anew: the widths are set again after every reset.
+  auto sizeColumns = [this, addressWidth, dataWidth] {
+    HexGrid->setColumnWidth(0, addressWidth);
+    for (int c = 1; c < THexEditorModel::kColumns; ++c) HexGrid->setColumnWidth(c, dataWidth);
+  };
+  sizeColumns();
   HexGrid->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed |
                            QAbstractItemView::SelectedClicked);
-  HexGrid->setMinimumSize(43 + 8 * 26 + 24, 16 * 16);
+  HexGrid->setMinimumSize(addressWidth + 8 * dataWidth + 24, 16 * 16);
   connect(HexGrid, &QTableView::doubleClicked, this, &THexEditor::CellDoubleClicked);
   grid_->OnInvalid = [this](const QModelIndex& index, const std::string& caption,
                             const std::string& text) {
@@ -202,8 +218,9 @@ THexEditor::THexEditor(THexEditorModel& model, QWidget* parent)
   }
   L_Bin->setVisible(model.ViewMode() == THexEditorModel::Binary);
 
-  model.OnReset = [this] {
+  model.OnReset = [this, sizeColumns] {
     grid_->Reload();
+    sizeColumns();
     L_Bin->setVisible(model_.ViewMode() == THexEditorModel::Binary);
     ScrollToTop();
   };

@@ -113,7 +113,14 @@ TEST_F(PropsSheet, HotkeyRowOffersTheKeyListAndHidesTheActionsWithoutNames) {
   EXPECT_FALSE(withNames->ShiftBtn->isChecked());
   EXPECT_EQ(withNames->ActionCombo->currentIndex(), 1);
   EXPECT_TRUE(without->ActionCombo->isHidden());
-  EXPECT_EQ(without->ContentExtent(), 4 + 60 + 1 + 3 * 26 - 1);
+  // Toggles of 25 pixels, wider where their captions need it; none overlaps the next.
+  int toggles = 0;
+  for (QToolButton* t : {without->CtrlBtn, without->AltBtn, without->ShiftBtn}) {
+    EXPECT_GE(t->width(), std::max(25, t->fontMetrics().horizontalAdvance(t->text()) + 6));
+    EXPECT_EQ(t->x(), 4 + 60 + 1 + toggles);
+    toggles += t->width() + 1;
+  }
+  EXPECT_EQ(without->ContentExtent(), 4 + 60 + 1 + toggles - 1);
   EXPECT_EQ(withNames->ContentExtent(), without->ContentExtent() + 1 + 60);
 
   QTimer::singleShot(0, &dlg, [&] {
@@ -241,3 +248,31 @@ TEST_F(PropsSheet, ScrollBoxReportsScrollingAndLeavesWantedKeysToItsOwner) {
 }
 
 }  // namespace
+
+TEST_F(PropsSheet, EditorsShowTheirWholeTextsInTheDialogsFont) {
+  TDefault_Dlg dlg;
+  int index = 1;
+  std::string name = "Taktgenerator 1Hz...1kHz";
+  TFormat format;
+  format.Options = TFormatOptions{};
+  format.Options.Set(TFormatOption::Float, true);
+  dlg.Sheet().AddComboProp("Knopf", index, {"Grau", "Metallisch Silber"}, 20);
+  dlg.Sheet().AddEditProp("Name", name, 0, 60);
+  dlg.Sheet().AddFormatProp("Format", format);
+  dlg.FitToSheet();
+  auto& editors = dlg.SheetBox->Editors();
+  // A combo narrower than its entries is widened to them.
+  auto* combo = static_cast<TComboPropEditor*>(editors[0])->Combo;
+  EXPECT_GE(combo->width(), combo->sizeHint().width());
+  // A long text shows its beginning.
+  EXPECT_EQ(static_cast<TEditPropEditor*>(editors[1])->Edit->cursorPosition(), 0);
+  // A format label has room for every format name.
+  QLabel* label = static_cast<TLabelPropEditor*>(editors[2])->Label;
+  for (int bit = 0; bit <= 6; ++bit) {
+    TFormatOptions o;
+    o.Set(TFormatOption(bit), true);
+    EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(PropText(FormatOptionName(o))))
+        << bit;
+  }
+  EXPECT_LE(label->x() + label->width(), editors[2]->ChangeBtn->x());
+}

@@ -1,0 +1,261 @@
+// Every registered class's properties dialog, shown for real (offscreen) in each language:
+// every caption fits the control that shows it, every control lies inside its dialog and the
+// dialog lies on the screen. Nested dialogs are looked at the same way and cancelled.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QAbstractSpinBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QPixmap>
+#include <QTableView>
+#include <QHeaderView>
+#include <QToolButton>
+#include <QTimer>
+#include <QDialog>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AppFixtures.h"
+#include "QtTestApp.h"
+#include "app/Main.h"
+#include "app/ClassRegistration.h"
+#include "core/ClassRegistry.h"
+#include "core/Bauteil.h"
+#include "panel/framework/ElementClasses.h"
+#include "panel/framework/FP_Element.h"
+#include "services/Props.h"
+#include "services/Translate.h"
+#include "services/ui/DefaultDlg.h"
+
+namespace {
+
+struct Sample {
+  std::string name;
+  bool element = false;
+};
+
+const std::vector<Sample>& AllClasses() {
+  static const std::vector<Sample> all = [] {
+    RegisterAllClasses();
+    std::vector<Sample> out;
+    for (const TBlockClass* row : CircuitClasses().Rows()) out.push_back({row->Name, false});
+    for (const TElementClass* row : ElementClasses().Rows()) out.push_back({row->Name, true});
+    return out;
+  }();
+  return all;
+}
+
+QString Shown(QString text) {
+  // A single "&" marks the mnemonic and takes no room; "&&" shows one.
+  text.replace("&&", "\x01");
+  text.remove('&');
+  text.replace("\x01", "&");
+  return text;
+}
+
+// True when `w` lies in a scrolled area (its room is the area's contents, not the dialog).
+bool InScrollArea(QWidget* w, QWidget* top) {
+  for (QWidget* p = w->parentWidget(); p && p != top; p = p->parentWidget())
+    if (qobject_cast<QAbstractScrollArea*>(p)) return true;
+  return false;
+}
+
+// The faults of one shown dialog, one line each.
+std::vector<std::string> Faults(QWidget* dlg) {
+  std::vector<std::string> out;
+  auto name = [](QWidget* w) {
+    return std::string(w->metaObject()->className()) + " '" + w->objectName().toStdString() + "'";
+  };
+  QRect screen = dlg->screen() ? dlg->screen()->availableGeometry() : QRect();
+  if (!screen.isEmpty() && !screen.contains(dlg->frameGeometry()))
+    out.push_back("dialog " + std::to_string(dlg->x()) + "," + std::to_string(dlg->y()) + " " +
+                  std::to_string(dlg->width()) + "x" + std::to_string(dlg->height()) +
+                  " leaves the screen");
+  if (dlg->width() < 100 || dlg->height() < 60) out.push_back("dialog too small");
+  // Controls of one parent do not overlap.
+  for (QWidget* parent : dlg->findChildren<QWidget*>()) {
+    if (!parent->isVisibleTo(dlg) || qobject_cast<QAbstractScrollArea*>(parent)) continue;
+    std::vector<QWidget*> kids;
+    for (QObject* o : parent->children())
+      if (auto* k = qobject_cast<QWidget*>(o))
+        if (k->isVisibleTo(dlg) && !k->isWindow() && k->width() > 0 && k->height() > 0 &&
+            (qobject_cast<QLabel*>(k) || qobject_cast<QAbstractButton*>(k) ||
+             qobject_cast<QComboBox*>(k) || qobject_cast<QLineEdit*>(k) ||
+             qobject_cast<QAbstractSpinBox*>(k)))
+          kids.push_back(k);
+    for (size_t i = 0; i < kids.size(); ++i)
+      for (size_t j = i + 1; j < kids.size(); ++j)
+        if (kids[i]->geometry().intersects(kids[j]->geometry()))
+          out.push_back(name(kids[i]) + " overlaps " + name(kids[j]));
+  }
+  for (QWidget* w : dlg->findChildren<QWidget*>()) {
+    if (!w->isVisibleTo(dlg) || w->window() != dlg) continue;
+    if (!InScrollArea(w, dlg)) {
+      QRect r(w->mapTo(dlg, QPoint(0, 0)), w->size());
+      if (!dlg->rect().contains(r) && w->width() > 0 && w->height() > 0)
+        out.push_back(name(w) + " at " + std::to_string(r.x()) + "," + std::to_string(r.y()) +
+                      " " + std::to_string(r.width()) + "x" + std::to_string(r.height()) +
+                      " lies outside the dialog");
+    }
+    QString text;
+    int room = 0;
+    if (auto* l = qobject_cast<QLabel*>(w)) {
+      if (l->wordWrap() || l->textFormat() == Qt::RichText || l->text().contains('\n') ||
+          l->text().startsWith('<'))
+        continue;
+      text = Shown(l->text());
+      room = l->contentsRect().width() - 2 * std::max(0, l->margin()) - std::max(0, l->indent());
+    } else if (auto* c = qobject_cast<QCheckBox*>(w)) {
+      text = Shown(c->text());
+      if (text.trimmed().isEmpty()) continue;
+      room = c->width() - (c->sizeHint().width() - c->fontMetrics().horizontalAdvance(text));
+    } else if (auto* rb = qobject_cast<QRadioButton*>(w)) {
+      text = Shown(rb->text());
+      if (text.trimmed().isEmpty()) continue;
+      room = rb->width() - (rb->sizeHint().width() - rb->fontMetrics().horizontalAdvance(text));
+    } else if (auto* b = qobject_cast<QPushButton*>(w)) {
+      text = Shown(b->text());
+      if (text.isEmpty() || !b->icon().isNull()) continue;
+      room = b->width() - 4;
+    } else if (auto* tb = qobject_cast<QToolButton*>(w)) {
+      text = Shown(tb->text());
+      if (text.isEmpty() || tb->toolButtonStyle() == Qt::ToolButtonIconOnly ||
+          (!tb->icon().isNull() && tb->toolButtonStyle() != Qt::ToolButtonTextOnly))
+        continue;
+      room = tb->width() - 4;
+    } else if (auto* table = qobject_cast<QTableView*>(w)) {
+      // Headers and the first rows' cells fit their columns.
+      QAbstractItemModel* m = table->model();
+      if (!m) continue;
+      const int margin = 2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1);
+      for (int c = 0; c < m->columnCount(); ++c) {
+        if (table->isColumnHidden(c)) continue;
+        int room = table->columnWidth(c) - margin;
+        QString head = m->headerData(c, Qt::Horizontal).toString();
+        if (!table->horizontalHeader()->isHidden() &&
+            table->horizontalHeader()->fontMetrics().horizontalAdvance(head) > room)
+          out.push_back(name(w) + " header \"" + head.toStdString() + "\" does not fit its column");
+        for (int r = 0; r < std::min(m->rowCount(), 20); ++r) {
+          QString cell = m->data(m->index(r, c)).toString();
+          if (table->fontMetrics().horizontalAdvance(cell) > room)
+            out.push_back(name(w) + " cell \"" + cell.toStdString() + "\" does not fit its column of " + std::to_string(table->columnWidth(c)) + " (needs " + std::to_string(table->fontMetrics().horizontalAdvance(cell) + margin) + ")");
+        }
+      }
+      continue;
+    } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
+      text = Shown(g->title());
+      room = g->width() - 16;
+    } else if (auto* cb = qobject_cast<QComboBox*>(w)) {
+      // The chosen entry as the closed list shows it.
+      if (cb->isEditable() || cb->currentIndex() < 0) continue;
+      text = cb->currentText();
+      QStyleOptionComboBox opt;
+      opt.initFrom(cb);
+      opt.editable = false;
+      opt.frame = cb->hasFrame();
+      room = cb->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, cb)
+                 .width() - 2;
+      // Picture lists show their pictures; their texts are only the entries' numbers.
+      if (!cb->itemIcon(cb->currentIndex()).isNull()) continue;
+    } else {
+      continue;
+    }
+    if (text.isEmpty()) continue;
+    int need = w->fontMetrics().horizontalAdvance(text);
+    if (need > room)
+      out.push_back(name(w) + " \"" + text.toStdString() + "\" needs " + std::to_string(need) +
+                    " pixels, has " + std::to_string(room));
+  }
+  return out;
+}
+
+// One main window for the whole sweep: it installs the shared dialog and the runners of the
+// blocks' own dialogs.
+class DialogFitSweep : public ::testing::TestWithParam<Sample> {
+protected:
+  static void SetUpTestSuite() {
+    TestApp();
+    dir_ = new TempDir;
+    prompt_ = new ScriptedPrompt;
+    TStartup s;
+    s.ExecutablePath = dir_->File("quandrel40");
+    form_ = new TForm1(s, prompt_);
+  }
+  static void TearDownTestSuite() {
+    delete form_;
+    delete prompt_;
+    delete dir_;
+    CurrentLanguage = 0;
+  }
+  static TempDir* dir_;
+  static ScriptedPrompt* prompt_;
+  static TForm1* form_;
+};
+TempDir* DialogFitSweep::dir_ = nullptr;
+ScriptedPrompt* DialogFitSweep::prompt_ = nullptr;
+TForm1* DialogFitSweep::form_ = nullptr;
+
+TEST_P(DialogFitSweep, CaptionsFitAndControlsLieInsideTheDialogInEveryLanguage) {
+  const uint8_t saved = CurrentLanguage;
+  for (uint8_t lang = 0; lang <= 2; ++lang) {
+    CurrentLanguage = lang;
+    SCOPED_TRACE("language " + std::to_string(lang));
+    std::unique_ptr<TBauteil> item;
+    std::unique_ptr<TFP_Element> element;
+    if (GetParam().element)
+      element = ElementClasses().Create(GetParam().name);
+    else
+      item = CircuitClasses().Create(GetParam().name);
+    std::vector<std::string> faults;
+    int seen = 0;
+    QTimer look;
+    look.setInterval(1);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+      QWidget* top = QApplication::activeModalWidget();
+      if (!top || !top->isVisible()) return;
+      ++seen;
+      // QD_SWEEP_SHOTS=folder keeps a picture of every dialog for looking at them.
+      if (const char* shots = getenv("QD_SWEEP_SHOTS"))
+        top->grab().save(QString("%1/%2-%3-%4.png").arg(shots).arg(GetParam().name.c_str()).arg(lang).arg(seen));
+      for (const std::string& f : Faults(top))
+        faults.push_back(top->windowTitle().toStdString() + ": " + f);
+      if (auto* d = qobject_cast<QDialog*>(top))
+        d->reject();
+      else
+        top->close();
+    });
+    look.start();
+    if (element)
+      element->EditProperties();
+    else
+      item->EditProperties();
+    look.stop();
+    for (const std::string& f : faults) ADD_FAILURE() << f;
+    if (seen > 20) ADD_FAILURE() << seen << " dialogs in a row";
+  }
+  CurrentLanguage = saved;
+}
+
+std::string SampleName(const ::testing::TestParamInfo<Sample>& info) {
+  std::string n = info.param.name;
+  for (char& c : n)
+    if (!isalnum((unsigned char)c)) c = '_';
+  return n;
+}
+
+INSTANTIATE_TEST_SUITE_P(Registered, DialogFitSweep, ::testing::ValuesIn(AllClasses()),
+                         SampleName);
+
+}  // namespace
