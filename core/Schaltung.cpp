@@ -234,7 +234,7 @@ void TPlatine::BuildSimLists() {
     blocks += AsBlock(item) ? 1 : 0;
     segments += AsSegment(item) ? 1 : 0;
   }
-  EvalList = std::vector<TIOBauteil*>();
+  EvalList.clear();
   EvalList.reserve(blocks);
   SegmentList.clear();
   SegmentList.reserve(segments);
@@ -665,7 +665,7 @@ size_t TPlatine::CountFlat() const {
 
 void TPlatine::AppendFlat(std::vector<TIOBauteil*>& flat) {
   flatBegin_ = flat.size();
-  flat.insert(flat.end(), EvalList.begin(), EvalList.end());
+  for (TIOBauteil* b : EvalList) flat.push_back(b);
   for (MacroBlock* m : MacroList)
     if (TPlatine* inner = m->InnerBoard(); inner && inner != this) inner->AppendFlat(flat);
   flatEnd_ = flat.size();

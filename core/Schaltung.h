@@ -50,7 +50,8 @@ public:
   MacroBlock* OwnerMacro = nullptr; // inner board: its macro
 
   // Rebuilt at every simulation start; not kept up to date while editing.
-  std::vector<TIOBauteil*> EvalList;  // blocks (macros and connectors included), item order
+  // Blocks (macros and connectors included), item order.
+  TCompactPtrList<TIOBauteil> EvalList;
   std::vector<TBauteil*> TickList;    // objects with WantsTimerTick, item order
   std::vector<MacroBlock*> MacroList; // macros, item order
   // Wires and pin stubs, item order; 4 bytes a segment (kept for the live wire states).
