@@ -7,6 +7,7 @@
 #include <typeinfo>
 #include <unordered_map>
 
+#include "core/NodeIds.h"
 #include "core/PinPool.h"
 #include "core/Schaltung.h"
 #include "core/Segment.h"
@@ -47,8 +48,9 @@ TIOBauteil::TIOBauteil(const TBlockClass& row, bool ownRow) : ownRow_(ownRow), c
 // ---- pin events ----
 
 namespace {
-// Shared handler nodes by (ops, handler bytes). Blocks may be made on any thread, so the table
-// has a lock; it is never destroyed (blocks destroyed at exit still let go of their node).
+// Handler nodes by number, and the shared ones by (ops, handler bytes). Blocks may be made on any
+// thread, so the table has a lock; it is never destroyed (blocks destroyed at exit still let go
+// of their node).
 struct HandlerTable {
   struct KeyHash {
     size_t operator()(const std::pair<const void*, uint64_t>& k) const {
@@ -56,7 +58,8 @@ struct HandlerTable {
     }
   };
   std::mutex lock;
-  std::unordered_map<std::pair<const void*, uint64_t>, void*, KeyHash> nodes;
+  std::unordered_map<std::pair<const void*, uint64_t>, void*, KeyHash> shared;
+  TNodeIds ids;
 };
 HandlerTable& Handlers() {
   static HandlerTable* table = new HandlerTable;
@@ -64,46 +67,65 @@ HandlerTable& Handlers() {
 }
 }  // namespace
 
-TPinsEvent::Node* TPinsEvent::Share(const Ops* ops, uint64_t key, const void* handler,
-                                    Node* (*make)(const void*)) {
+const TPinsEvent::Node& TPinsEvent::NodeOf(uint32_t id) {
+  return *static_cast<const Node*>(Handlers().ids[id]);
+}
+
+uint32_t TPinsEvent::Share(const Ops* ops, uint64_t key, const void* handler,
+                           Node* (*make)(const void*)) {
   HandlerTable& t = Handlers();
   std::lock_guard<std::mutex> guard(t.lock);
-  void*& slot = t.nodes[{ops, key}];
-  Node* n = static_cast<Node*>(slot);
-  if (n) {
+  auto found = t.shared.find({ops, key});
+  if (found != t.shared.end()) {
+    Node* n = static_cast<Node*>(found->second);
     ++n->refs;
-    return n;
+    return n->id;
   }
+  Node* n = make(handler);
   try {
-    n = make(handler);
+    n->key = key;
+    n->id = t.ids.Add(n);
+    t.shared.emplace(std::make_pair(static_cast<const void*>(ops), key), n);
   } catch (...) {
-    t.nodes.erase({ops, key});
+    if (n->id) t.ids.Remove(n->id);
+    ops->destroy(n);
     throw;
   }
-  n->key = key;
-  slot = n;
-  return n;
+  return n->id;
 }
 
-TPinsEvent::Node* TPinsEvent::Copy(Node* n) {
-  if (!n) return nullptr;
-  if (n->ops->clone) return n->ops->clone(*n);
-  std::lock_guard<std::mutex> guard(Handlers().lock);
-  ++n->refs;
-  return n;
-}
-
-void TPinsEvent::Drop(Node* n) {
-  if (!n) return;
-  if (n->ops->clone) {
-    n->ops->destroy(n);
-    return;
-  }
+uint32_t TPinsEvent::Own(Node* n) {
   HandlerTable& t = Handlers();
+  std::lock_guard<std::mutex> guard(t.lock);
+  try {
+    n->id = t.ids.Add(n);
+  } catch (...) {
+    n->ops->destroy(n);
+    throw;
+  }
+  return n->id;
+}
+
+uint32_t TPinsEvent::Copy(uint32_t id) {
+  if (!id) return 0;
+  const Node& n = NodeOf(id);
+  if (n.ops->clone) return Own(n.ops->clone(n));
+  std::lock_guard<std::mutex> guard(Handlers().lock);
+  ++const_cast<Node&>(n).refs;
+  return id;
+}
+
+void TPinsEvent::Drop(uint32_t id) {
+  if (!id) return;
+  HandlerTable& t = Handlers();
+  Node* n = const_cast<Node*>(&NodeOf(id));
   {
     std::lock_guard<std::mutex> guard(t.lock);
-    if (--n->refs > 0) return;
-    t.nodes.erase({n->ops, n->key});
+    if (!n->ops->clone) {
+      if (--n->refs > 0) return;
+      t.shared.erase({n->ops, n->key});
+    }
+    t.ids.Remove(id);
   }
   n->ops->destroy(n);
 }
@@ -111,7 +133,7 @@ void TPinsEvent::Drop(Node* n) {
 size_t TPinsEvent::SharedHandlers() {
   HandlerTable& t = Handlers();
   std::lock_guard<std::mutex> guard(t.lock);
-  return t.nodes.size();
+  return t.shared.size();
 }
 
 const void* TIOBauteil::NumberingKey() const {

@@ -50,35 +50,38 @@ public:
       const T local(std::forward<F>(f));
       uint64_t key = 0;
       std::memcpy(&key, static_cast<const void*>(&local), sizeof(T));
-      node_ = Share(&kOps<T>, key, &local,
-                    [](const void* g) -> Node* { return new Holder<T>(&kOps<T>, *static_cast<const T*>(g)); });
+      id_ = Share(&kOps<T>, key, &local,
+                  [](const void* g) -> Node* { return new Holder<T>(&kOps<T>, *static_cast<const T*>(g)); });
     } else {
-      node_ = new Holder<T>(&kOps<T>, std::forward<F>(f));
+      id_ = Own(new Holder<T>(&kOps<T>, std::forward<F>(f)));
     }
   }
-  TPinsEvent(const TPinsEvent& other) : node_(Copy(other.node_)) {}
-  TPinsEvent(TPinsEvent&& other) noexcept : node_(other.node_) { other.node_ = nullptr; }
+  TPinsEvent(const TPinsEvent& other) : id_(Copy(other.id_)) {}
+  TPinsEvent(TPinsEvent&& other) noexcept : id_(other.id_) { other.id_ = 0; }
   TPinsEvent& operator=(const TPinsEvent& other) {
     if (this != &other) *this = TPinsEvent(other);
     return *this;
   }
   TPinsEvent& operator=(TPinsEvent&& other) noexcept {
     if (this != &other) {
-      Drop(node_);
-      node_ = other.node_;
-      other.node_ = nullptr;
+      Drop(id_);
+      id_ = other.id_;
+      other.id_ = 0;
     }
     return *this;
   }
   TPinsEvent& operator=(std::nullptr_t) {
-    Drop(node_);
-    node_ = nullptr;
+    Drop(id_);
+    id_ = 0;
     return *this;
   }
-  ~TPinsEvent() { Drop(node_); }
+  ~TPinsEvent() { Drop(id_); }
 
-  explicit operator bool() const { return node_ != nullptr; }
-  void operator()(TIOBauteil& sender) const { node_->ops->call(*node_, sender); }
+  explicit operator bool() const { return id_ != 0; }
+  void operator()(TIOBauteil& sender) const {
+    const Node& n = NodeOf(id_);
+    n.ops->call(n, sender);
+  }
 
   // Shared handler nodes alive now (for tests).
   static size_t SharedHandlers();
@@ -89,6 +92,7 @@ private:
     const Ops* ops;
     size_t refs = 1;    // shared nodes: their holders
     uint64_t key = 0;   // shared nodes: the handler's bytes
+    uint32_t id = 0;
   };
   struct Ops {
     void (*call)(const Node& node, TIOBauteil& sender);
@@ -114,12 +118,15 @@ private:
                    },
       [](Node* n) { delete static_cast<Holder<T>*>(n); },
   };
-  // The shared node of (ops, key), made by `make(handler)` when there is none yet.
-  static Node* Share(const Ops* ops, uint64_t key, const void* handler, Node* (*make)(const void*));
-  static Node* Copy(Node* n);
-  static void Drop(Node* n);
+  static const Node& NodeOf(uint32_t id);
+  // The number of the shared node of (ops, key), made by `make(handler)` when there is none yet.
+  static uint32_t Share(const Ops* ops, uint64_t key, const void* handler, Node* (*make)(const void*));
+  // A number for a node of its own (deleted when the number cannot be given).
+  static uint32_t Own(Node* n);
+  static uint32_t Copy(uint32_t id);
+  static void Drop(uint32_t id);
 
-  Node* node_ = nullptr;
+  uint32_t id_ = 0;
 };
 
 // Set while a library page is read: block labels stored in the page are dropped.

@@ -1,9 +1,10 @@
 #pragma once
-// A text field of one pointer. Equal texts share one string: a hundred thousand gates that all
+// A text field of four bytes (the number of a shared node). Equal texts share one string: a hundred thousand gates that all
 // carry the prefix "AND" and the label "AND" hold one "AND" between them. The empty text holds
 // nothing. Reads give a const std::string (or a string_view); the text is replaced only as a
 // whole, by assignment.
 #include <cstddef>
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -12,21 +13,21 @@ class TSharedText {
 public:
   TSharedText() = default;
   explicit TSharedText(std::string_view s) { Assign(s); }
-  TSharedText(const TSharedText& other) : node_(other.node_) { Retain(node_); }
-  TSharedText(TSharedText&& other) noexcept : node_(other.node_) { other.node_ = nullptr; }
+  TSharedText(const TSharedText& other) : id_(other.id_) { Retain(id_); }
+  TSharedText(TSharedText&& other) noexcept : id_(other.id_) { other.id_ = 0; }
   TSharedText& operator=(const TSharedText& other) {
-    if (node_ != other.node_) {
-      Retain(other.node_);
-      Release(node_);
-      node_ = other.node_;
+    if (id_ != other.id_) {
+      Retain(other.id_);
+      Release(id_);
+      id_ = other.id_;
     }
     return *this;
   }
   TSharedText& operator=(TSharedText&& other) noexcept {
     if (this != &other) {
-      Release(node_);
-      node_ = other.node_;
-      other.node_ = nullptr;
+      Release(id_);
+      id_ = other.id_;
+      other.id_ = 0;
     }
     return *this;
   }
@@ -36,14 +37,14 @@ public:
   }
   TSharedText& operator=(const std::string& s) { return *this = std::string_view(s); }
   TSharedText& operator=(const char* s) { return *this = std::string_view(s ? s : ""); }
-  ~TSharedText() { Release(node_); }
+  ~TSharedText() { Release(id_); }
 
-  const std::string& str() const { return node_ ? node_->text : Empty(); }
+  const std::string& str() const { return id_ ? Text(id_) : Empty(); }
   operator const std::string&() const { return str(); }
   operator std::string_view() const { return str(); }
   std::string_view view() const { return str(); }
 
-  bool empty() const { return node_ == nullptr; }
+  bool empty() const { return id_ == 0; }
   size_t size() const { return str().size(); }
   size_t length() const { return size(); }
   const char* c_str() const { return str().c_str(); }
@@ -53,12 +54,12 @@ public:
   std::string::const_iterator end() const { return str().end(); }
   std::string substr(size_t pos, size_t n = std::string::npos) const { return str().substr(pos, n); }
   void clear() {
-    Release(node_);
-    node_ = nullptr;
+    Release(id_);
+    id_ = 0;
   }
 
   friend bool operator==(const TSharedText& a, const TSharedText& b) {
-    return a.node_ == b.node_;  // equal texts are one node
+    return a.id_ == b.id_;  // equal texts are one node
   }
   friend bool operator==(const TSharedText& a, std::string_view b) { return a.view() == b; }
   friend bool operator==(const TSharedText& a, const std::string& b) { return a.str() == b; }
@@ -84,14 +85,11 @@ public:
   static size_t DistinctTexts();
 
 private:
-  struct Node {
-    std::string text;
-    size_t refs;
-  };
   static const std::string& Empty();
+  static const std::string& Text(uint32_t id);
   void Assign(std::string_view s);
-  static void Retain(Node* n);
-  static void Release(Node* n);
+  static void Retain(uint32_t id);
+  static void Release(uint32_t id);
 
-  Node* node_ = nullptr;
+  uint32_t id_ = 0;
 };
