@@ -37,9 +37,9 @@ public:
   }
 
 private:
-  static constexpr unsigned kBits = 13;
+  static constexpr unsigned kBits = 12;
   static constexpr uint32_t kMask = (1u << kBits) - 1;
-  static constexpr size_t kChunks = size_t(1) << 13;  // 2^26 numbers
+  static constexpr size_t kChunks = size_t(1) << 12;  // 2^24 numbers
   void** chunks_[kChunks] = {};
   uint32_t freeHead_ = 0;
   uint32_t next_ = 1;
