@@ -1,8 +1,9 @@
 #include "core/ItemPool.h"
 
-#include <cstdlib>
 #include <mutex>
 #include <new>
+
+#include "platform/Memory.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define QD_ITEMPOOL_OFF 1
@@ -17,7 +18,9 @@ namespace {
 
 constexpr std::size_t kStep = 8;
 constexpr std::size_t kClasses = kMaxSize / kStep;
-constexpr std::size_t kSlabBytes = 64 * 1024;
+// Slabs come straight from the system: carved from the general heap, they would sit between the
+// blocks and pins the step reads, which measurably slowed the step of some boards.
+constexpr std::size_t kSlabBytes = 1024 * 1024;
 
 struct FreeCell {
   FreeCell* next;
@@ -62,7 +65,7 @@ void* Allocate(std::size_t size) {
     }
     if (pool.tail[c] == nullptr || (std::size_t)(pool.tailEnd[c] - pool.tail[c]) < cell) {
       // Slabs are never given back; the rest of a slab too small for a cell is left unused.
-      char* slab = static_cast<char*>(std::malloc(kSlabBytes));
+      char* slab = static_cast<char*>(memory::AllocatePages(kSlabBytes));
       if (!slab) throw std::bad_alloc();
       pool.tail[c] = slab;
       pool.tailEnd[c] = slab + kSlabBytes;

@@ -1,9 +1,9 @@
 #pragma once
 // Storage for the board's most numerous small objects (wire segments and pin stubs): a free list
-// per size in 8-byte steps, carved from 64 KiB slabs. A large board holds hundreds of thousands
-// of them; the general allocator's chunk header and 16-byte rounding would add 8 to 16 bytes to
-// each. Freed objects go back to their list and are reused by the next of the same size; slabs
-// stay with the process.
+// per size in 8-byte steps, carved from 1 MiB slabs of system pages. A large board holds hundreds
+// of thousands of them; the general allocator's chunk header and 16-byte rounding would add 8 to
+// 16 bytes to each. Freed objects go back to their list and are reused by the next of the same
+// size; slabs stay with the process.
 //
 // Any thread may allocate and free (a lock guards the lists). Under AddressSanitizer every
 // request goes to the general allocator, so the sanitizer still sees use after free and

@@ -4,6 +4,7 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#include <sys/mman.h>
 
 namespace memory {
 
@@ -11,6 +12,11 @@ void ReleaseFreed() {
 #if defined(__GLIBC__)
   malloc_trim(0);
 #endif
+}
+
+void* AllocatePages(std::size_t bytes) {
+  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return p == MAP_FAILED ? nullptr : p;
 }
 
 }  // namespace memory
