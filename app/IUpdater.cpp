@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <algorithm>
 #include <stdexcept>
 
 #include "platform/Cp1252.h"
@@ -115,6 +116,26 @@ void TIUpdater::TranslateCaptions() {
   B_Beenden->setText(Q(ByLanguage("&Beenden", "&Close", "&Fermer")));
   cb_Auto->setText(Q(ByLanguage("Au&tomatisch benachrichtigen", "Au&tomatic notification",
                                 "&Information automatique")));
+  FitToCaptions();
+}
+
+void TIUpdater::FitToCaptions() {
+  // The designed form is 255 pixels wide; it grows by what the captions need beyond their room
+  // (the labels' column of 160 pixels, the check box's place beside "Beenden").
+  int labels = 0;
+  for (QLabel* l : {Label1, Label2, Label3})
+    labels = std::max(labels, l->fontMetrics().horizontalAdvance(l->text()));
+  int extra = std::max(0, labels + 4 - 160);
+  extra = std::max(extra, 8 + cb_Auto->sizeHint().width() + 6 - 174);
+  setFixedSize(255 + extra, 221);
+  Panel1->resize(241 + extra, Panel1->height());
+  for (QLabel* l : {Label1, Label2, Label3}) l->resize(160 + extra, l->height());
+  for (QLabel* l : {L_PrgDatum, L_UpdateDatum, L_UpdateSize}) l->move(168 + extra, l->y());
+  L_Status->resize(225 + extra, L_Status->height());
+  for (QPushButton* b : {B_SucheUpdates, B_Download}) b->resize(241 + extra, b->height());
+  ProgressBar->resize(161 + extra, ProgressBar->height());
+  for (QPushButton* b : {B_DownloadAbbruch, B_Beenden}) b->move(174 + extra, b->y());
+  cb_Auto->resize(160 + extra, cb_Auto->height());
 }
 
 void TIUpdater::ConnectMessage() {

@@ -30,6 +30,8 @@ public:
   std::function<void(int code)> Quit;
 
   void TranslateCaptions();
+  // Widens the form where the captions of the current language need more room.
+  void FitToCaptions();
   bool UpdateAvailable() { return Check.UpdateAvailable(); }
   void B_SucheUpdatesClick();
   void B_DownloadClick();

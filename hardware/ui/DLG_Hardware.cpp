@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "services/Props.h"
 #include "services/Translate.h"
@@ -98,6 +99,10 @@ void THardware_Dlg::RefreshList() {
   QStringList header;
   for (const std::string& t : titles) header << Q(t);
   NewGrid->setHeaderLabels(header);
+  // The designed widths, wider where a title of the current language needs more.
+  static const int kWidths[4] = {90, 230, 70, 200};
+  for (int c = 0; c < 4; ++c)
+    NewGrid->setColumnWidth(c, std::max(kWidths[c], NewGrid->header()->sectionSizeHint(c)));
   for (const auto& entry : model_.ListEntries()) {
     auto* item = new QTreeWidgetItem(NewGrid);
     for (int c = 0; c < 4; ++c) item->setText(c, Q(entry[(size_t)c]));

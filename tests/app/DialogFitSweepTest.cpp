@@ -19,11 +19,14 @@
 #include <QScreen>
 #include <QPixmap>
 #include <QTableView>
+#include <QTreeView>
 #include <QHeaderView>
 #include <QToolButton>
+#include <QMenu>
 #include <QTimer>
 #include <QDialog>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,6 +38,7 @@
 #include "core/Bauteil.h"
 #include "panel/framework/ElementClasses.h"
 #include "panel/framework/FP_Element.h"
+#include "services/IniFile.h"
 #include "services/Props.h"
 #include "services/Translate.h"
 #include "services/ui/DefaultDlg.h"
@@ -145,7 +149,7 @@ std::vector<std::string> Faults(QWidget* dlg) {
         int room = table->columnWidth(c) - margin;
         QString head = m->headerData(c, Qt::Horizontal).toString();
         if (!table->horizontalHeader()->isHidden() &&
-            table->horizontalHeader()->fontMetrics().horizontalAdvance(head) > room)
+            table->horizontalHeader()->sectionSizeHint(c) > table->columnWidth(c))
           out.push_back(name(w) + " header \"" + head.toStdString() + "\" does not fit its column");
         for (int r = 0; r < std::min(m->rowCount(), 20); ++r) {
           QString cell = m->data(m->index(r, c)).toString();
@@ -153,6 +157,14 @@ std::vector<std::string> Faults(QWidget* dlg) {
             out.push_back(name(w) + " cell \"" + cell.toStdString() + "\" does not fit its column of " + std::to_string(table->columnWidth(c)) + " (needs " + std::to_string(table->fontMetrics().horizontalAdvance(cell) + margin) + ")");
         }
       }
+      continue;
+    } else if (auto* tree = qobject_cast<QTreeView*>(w)) {
+      if (tree->isHeaderHidden() || !tree->model()) continue;
+      for (int c = 0; c < tree->model()->columnCount(); ++c)
+        if (!tree->isColumnHidden(c) && tree->header()->sectionSizeHint(c) > tree->columnWidth(c))
+          out.push_back(name(w) + " header \"" +
+                        tree->model()->headerData(c, Qt::Horizontal).toString().toStdString() +
+                        "\" does not fit its column");
       continue;
     } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
       text = Shown(g->title());
@@ -257,5 +269,87 @@ std::string SampleName(const ::testing::TestParamInfo<Sample>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Registered, DialogFitSweep, ::testing::ValuesIn(AllClasses()),
                          SampleName);
+
+}  // namespace
+
+namespace {
+
+// The main window's own dialogs and windows, opened from their menu items in each language.
+class MainDialogsFit : public ::testing::TestWithParam<const char*> {
+protected:
+  static void SetUpTestSuite() {
+    TestApp();
+    dir_ = new TempDir;
+    prompt_ = new ScriptedPrompt;
+  }
+  static void TearDownTestSuite() {
+    delete prompt_;
+    delete dir_;
+    CurrentLanguage = 0;
+  }
+  static TempDir* dir_;
+  static ScriptedPrompt* prompt_;
+};
+TempDir* MainDialogsFit::dir_ = nullptr;
+ScriptedPrompt* MainDialogsFit::prompt_ = nullptr;
+
+TEST_P(MainDialogsFit, CaptionsFitAndControlsLieInsideTheDialogInEveryLanguage) {
+  for (uint8_t lang = 0; lang <= 2; ++lang) {
+    SCOPED_TRACE("language " + std::to_string(lang));
+    {
+      TIniFile ini(dir_->File("SPRACHE.INI"));
+      ini.WriteString("Sprache", "Sprache", std::to_string(lang));
+      ASSERT_TRUE(ini.UpdateFile());
+    }
+    TStartup s;
+    s.ExecutablePath = dir_->File("quandrel40");
+    TForm1 form(s, prompt_);
+    form.FormShow();
+    form.resize(1100, 750);
+    form.show();
+    QCoreApplication::processEvents();
+    QAction* action = form.findChild<QAction*>(GetParam());
+    ASSERT_NE(action, nullptr) << GetParam();
+    std::set<QWidget*> before;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible()) before.insert(w);
+    std::vector<std::string> faults;
+    int seen = 0;
+    auto look = [&](QWidget* top) {
+      ++seen;
+      if (const char* shots = getenv("QD_SWEEP_SHOTS"))
+        top->grab().save(QString("%1/%2-%3-%4.png").arg(shots).arg(GetParam()).arg(lang).arg(seen));
+      for (const std::string& f : Faults(top))
+        faults.push_back(top->windowTitle().toStdString() + ": " + f);
+      if (auto* d = qobject_cast<QDialog*>(top))
+        d->reject();
+      else
+        top->close();
+    };
+    QTimer timer;
+    timer.setInterval(1);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      QWidget* top = QApplication::activeModalWidget();
+      if (top && top->isVisible()) look(top);
+    });
+    timer.start();
+    action->trigger();
+    QCoreApplication::processEvents();
+    timer.stop();
+    // Windows that stay open beside the main window.
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && !before.count(w) && !qobject_cast<QMenu*>(w)) look(w);
+    for (const std::string& f : faults) ADD_FAILURE() << f;
+    EXPECT_GT(seen, 0) << "no window came up";
+    prompt_->Errors.clear();
+    prompt_->Warnings.clear();
+  }
+  CurrentLanguage = 0;
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, MainDialogsFit,
+                         ::testing::Values("Info", "Stueckliste", "tb_Config", "tb_ConfigHW",
+                                           "tb_Frontplatte", "Compilieren",
+                                           "InternetUpdate1"));
 
 }  // namespace
