@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "core/Geometry.h"
 #include "panel/recorders/FP_Yt_Schreiber.h"
@@ -46,8 +47,24 @@ bool ParseGrfFloat(const std::string& line, double& out) {
   if (s == "-INF") return out = -INFINITY, true;
   const char* p = s.c_str();
   if (*p == '+') ++p;
-  auto r = std::from_chars(p, s.c_str() + s.size(), out);
-  return r.ec == std::errc() && r.ptr == s.c_str() + s.size();
+  const char* end = s.c_str() + s.size();
+  double v = 0;
+  auto r = std::from_chars(p, end, v);
+  if (r.ptr != end) return false;
+  if (r.ec == std::errc::result_out_of_range) {
+    // Fifteen digits round the largest values up past the double range (the largest one is
+    // written " 1.79769313486232E+0308"): such a value is the largest double of its sign, one
+    // too small for a double is zero.
+    size_t e = s.find_first_of("eE");
+    bool tiny = e != std::string::npos && e + 1 < s.size() && s[e + 1] == '-';
+    bool negative = *p == '-';
+    v = tiny ? 0.0 : std::numeric_limits<double>::max();
+    out = negative ? -v : v;
+    return true;
+  }
+  if (r.ec != std::errc()) return false;
+  out = v;
+  return true;
 }
 
 bool ParseGrfInt(const std::string& line, int64_t& out) {

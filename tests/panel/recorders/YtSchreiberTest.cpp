@@ -4,8 +4,10 @@
 // keys, the property dialog and the web page.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "panel/recorders/FP_Yt_Schreiber.h"
@@ -179,6 +181,25 @@ TEST_F(YtTest, GrfFloatForm) {
   double v = 0;
   ASSERT_TRUE(ParseGrfFloat(GrfFloat(0.1), v));
   EXPECT_DOUBLE_EQ(v, 0.1);
+  // Every value a recording holds reads back from its text, the ends of the range included
+  // (fifteen digits round the largest double up past the range).
+  constexpr double kMax = std::numeric_limits<double>::max();
+  constexpr double kTiny = std::numeric_limits<double>::denorm_min();
+  for (double x : {kMax, -kMax, kTiny, -kTiny, 1e308, -2.5e-310, 0.0}) {
+    SCOPED_TRACE(GrfFloat(x));
+    ASSERT_TRUE(ParseGrfFloat(GrfFloat(x), v));
+    EXPECT_NEAR(v, x, std::fabs(x) * 1e-14);
+  }
+  struct Case {
+    const char* text;
+    double value;
+  } beyond[] = {{"1.8E+0308", kMax}, {"-1E+0400", -kMax}, {"1E-0400", 0.0}, {"-1E-0400", -0.0}};
+  for (const Case& c : beyond) {
+    ASSERT_TRUE(ParseGrfFloat(c.text, v)) << c.text;
+    EXPECT_EQ(v, c.value) << c.text;
+    EXPECT_EQ(std::signbit(v), std::signbit(c.value)) << c.text;
+  }
+  EXPECT_FALSE(ParseGrfFloat("1E+0400x", v));
 }
 
 TEST_F(YtTest, ExportAndImportGiveTheSameRecording) {
