@@ -230,8 +230,9 @@ void TFPJoystick::RecordFields(TRecordFields& f) {
   f.RawInt16("Height", height);
   f.RawInt16("Width", width);
   CheckElementSize(f, width, height);
-  f.Integer("PresetPosition.X", px);
-  f.Integer("PresetPosition.Y", py);
+  // Axis units: the dialog and the settings hold -100..100.
+  f.Integer("PresetPosition.X", px, TRange::Check(-100, 100));
+  f.Integer("PresetPosition.Y", py, TRange::Check(-100, 100));
   f.Boolean("CentreSnap", snap);
   f.Boolean("AutoReturn", autoReturn);
   f.Integer("KnobColor", knob);

@@ -311,9 +311,10 @@ void TPoti::RecordFields(TRecordFields& f) {
     f.Integer("KnobStyle", knob, TRange::Clamp(0, 9));
     f.RawColour("ScaleColor", scale);
     f.Integer("ScaleCharacteristic", scaleChar, TRange::Clamp(0, 3));
-    f.Integer("ScaleDivisions", divisions);
-    f.Integer("ScaleStart", start);
-    f.Integer("ScaleSpacing", spacing);
+    // 16-bit values of the model, as the slider keeps them (a painted tick each).
+    f.Integer("ScaleDivisions", divisions, TRange::Clamp(-32768, 32767));
+    f.Integer("ScaleStart", start, TRange::Clamp(-32768, 32767));
+    f.Integer("ScaleSpacing", spacing, TRange::Clamp(-32768, 32767));
     f.Integer("Width", width);
     f.Integer("Height", height);
     CheckElementSize(f, width, height);

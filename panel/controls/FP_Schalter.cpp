@@ -398,7 +398,7 @@ void TSchalter::RecordFields(TRecordFields& f) {
       f.RawColour("Lamp.LedPlasticColor", lampColour);
       f.RawByte("Lamp.LedClass", cls, TRange::Check(ialcRect, ialcTrapezium));
       f.Integer("Lamp.Angle", angle);
-      f.Integer("Lamp.OuterBorderDepth", depth);
+      f.Integer("Lamp.OuterBorderDepth", depth, kStoredBorderDepth);
       if (f.Reading()) {
         lampAligned_ = false;
         lamp_->SetLedPlasticColor(lampColour);

@@ -95,7 +95,7 @@ void TPLampe::RecordFields(TRecordFields& f) {
   int32_t angle = led_->Angle(), depth = led_->OuterBorderDepth();
   f.RawByte("LedClass", cls, TRange::Check(ialcRect, ialcTrapezium));
   f.Integer("Angle", angle);
-  f.Integer("OuterBorderDepth", depth);
+  f.Integer("OuterBorderDepth", depth, kStoredBorderDepth);
   f.RawByte("OuterBorderStyle", style, TRange::Check(iablsUp, iablsNone));
   Extended nominal = NennSpannung;
   if (f.Since(3)) f.Float("NennSpannung", nominal);

@@ -22,6 +22,10 @@ enum TIAglSubstanceMode : uint8_t { iasmTile = 0, iasmStretch = 1 };
 using TIAglPoly = std::vector<TPoint>;
 using TIAxyPoly = std::vector<TPointF>;
 
+// The outer bevel as records store it: the dialogs set 0..6 (lamp) or 0..8 (switch face); the
+// lamp renders its frame that wide, so a stored value beyond 255 is taken for corruption.
+inline constexpr TRange kStoredBorderDepth = TRange::Check(0, 255);
+
 class TIAgaloLED : public TPanelControl {
 public:
   // 24 x 14, a red 22 x 12 rectangle face, outer bevel sunken 2 pixels, dark.

@@ -225,6 +225,58 @@ TEST_P(ElementSweep, OversizedElementsAreReadErrors) {
   EXPECT_GE(sizes, 2);
 }
 
+// Extreme numbers in any integer field of an element record (a damaged file): the record is a
+// read error, or the element reads, paints and is written again as it is read back.
+TEST_P(ElementSweep, ExtremeIntegersAreReadErrorsOrRoundTrip) {
+  Object a(GetParam());
+  const std::vector<uint8_t> bytes = a.Save();
+  std::vector<std::pair<int64_t, int64_t>> tagged, raw16;
+  {
+    Object b(GetParam());
+    TMemoryStream in(bytes);
+    TReader r(in);
+    TRecordFields f(r, kNewestRecordVersion, [&](const TFieldSpan& s) {
+      bool integer = s.Kind == TFieldKind::Tagged && s.End > s.Begin &&
+                     bytes[(size_t)s.Begin] >= 2 && bytes[(size_t)s.Begin] <= 4;
+      if (integer) tagged.push_back({s.Begin, s.End});
+      if (s.Kind == TFieldKind::RawInt16) raw16.push_back({s.Begin, s.End});
+    });
+    b.Fields(f);
+  }
+  auto trial = [&](std::pair<int64_t, int64_t> span, std::vector<uint8_t> value) {
+    std::vector<uint8_t> data(bytes.begin(), bytes.begin() + span.first);
+    data.insert(data.end(), value.begin(), value.end());
+    data.insert(data.end(), bytes.begin() + span.second, bytes.end());
+    Object b(GetParam());
+    try {
+      TMemoryStream in(data);
+      TReader r(in);
+      b.element->ReadElementData(in, r, kNewestRecordVersion);
+    } catch (const EReadError&) {
+      return;
+    }
+    RecordingCanvas canvas;
+    b.element->Paint(canvas);
+    std::vector<uint8_t> written = b.Save();
+    Object c(GetParam());
+    TMemoryStream in(written);
+    TReader r(in);
+    ASSERT_NO_THROW(c.element->ReadElementData(in, r, kNewestRecordVersion));
+    EXPECT_EQ(c.Save(), written);
+  };
+  for (auto span : tagged)
+    for (int32_t v : {INT32_MAX, INT32_MIN, 65535}) {
+      SCOPED_TRACE("integer at " + std::to_string(span.first) + " = " + std::to_string(v));
+      uint32_t u = (uint32_t)v;
+      trial(span, {0x04, uint8_t(u), uint8_t(u >> 8), uint8_t(u >> 16), uint8_t(u >> 24)});
+    }
+  for (auto span : raw16)
+    for (uint16_t v : {0x7FFF, 0x8000}) {
+      SCOPED_TRACE("raw 16 bits at " + std::to_string(span.first) + " = " + std::to_string(v));
+      trial(span, {uint8_t(v), uint8_t(v >> 8)});
+    }
+}
+
 TEST_P(ClassSweep, PropertiesCancelChangesNothingAndOkKeepsARecord) {
   Object o(GetParam());
   TScriptedPropDialog dlg;

@@ -162,6 +162,17 @@ TEST_F(MotionTest, JoystickSettingsRecordAndDialog) {
   EXPECT_EQ(back.GetPosition(), (TPoint{-60, 82}));
   EXPECT_TRUE(back.AutoReturn);
   EXPECT_EQ(back.KnobColor, 0x00AA00);
+  // A preset outside the axis range (a damaged file) is a read error.
+  for (TPoint preset : {TPoint{100, -100}, TPoint{101, 0}, TPoint{0, -101}, TPoint{INT32_MAX, 0},
+                        TPoint{0, INT32_MIN}}) {
+    j.PresetPosition = preset;
+    TFPJoystick other;
+    const bool inRange = preset.X >= -100 && preset.X <= 100 && preset.Y >= -100 && preset.Y <= 100;
+    if (inRange)
+      EXPECT_NO_THROW(ReadRecordInto(other, RecordOf(j))) << preset.X << ", " << preset.Y;
+    else
+      EXPECT_THROW(ReadRecordInto(other, RecordOf(j)), EReadError) << preset.X << ", " << preset.Y;
+  }
 
   TScriptedPropDialog dlg;
   TDefaultDlgScope use(dlg);

@@ -129,3 +129,32 @@ TEST_F(LampeTest, DialogAppliesOnOkOnly) {
 }
 
 }  // namespace
+
+// The lamp renders its frame as wide as its outer bevel: a stored bevel beyond what any dialog
+// sets (a damaged file) is a read error instead of an image of gigabytes.
+TEST(LampeRecord, AnOuterBevelBeyond255IsAReadError) {
+  for (int depth : {0, 8, 255, 256, 65535, INT32_MAX, -1}) {
+    TPLampe a;
+    a.Led().SetOuterBorderDepth(2);
+    std::vector<uint8_t> bytes = RecordOf(a);
+    // The bevel is the only tagged integer 2 after the colour and the class byte.
+    TPLampe probe;
+    probe.Led().SetOuterBorderDepth(7);
+    std::vector<uint8_t> other = RecordOf(probe);
+    size_t at = 0;
+    while (at < bytes.size() && bytes[at] == other[at]) ++at;
+    ASSERT_EQ(bytes[at - 1], 0x02);  // the tag of the small integer
+    std::vector<uint8_t> patched(bytes.begin(), bytes.begin() + (long)at - 1);
+    uint32_t u = (uint32_t)depth;
+    for (uint8_t b : {uint8_t(0x04), uint8_t(u), uint8_t(u >> 8), uint8_t(u >> 16), uint8_t(u >> 24)})
+      patched.push_back(b);
+    patched.insert(patched.end(), bytes.begin() + (long)at + 1, bytes.end());
+    TPLampe b;
+    if (depth >= 0 && depth <= 255) {
+      ReadRecordInto(b, patched);
+      EXPECT_EQ(b.Led().OuterBorderDepth(), depth);
+    } else {
+      EXPECT_THROW(ReadRecordInto(b, patched), EReadError) << depth;
+    }
+  }
+}
