@@ -768,6 +768,8 @@ int TQtPropForm::ShowModal() {
 TPropScrollbox::TPropScrollbox(TPropSheet& model, QWidget* parent)
     : TScrollBoxEx(parent), model_(&model) {
   setFrameShape(QFrame::NoFrame);
+  // The sheet itself is no tab stop: Tab goes from the last row straight to the buttons.
+  setFocusPolicy(Qt::NoFocus);
   setWidgetResizable(false);
   contents_ = new QWidget;
   contents_->resize(kPropMinRowWidth, 0);

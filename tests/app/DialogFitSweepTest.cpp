@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QPixmap>
 #include <QTableView>
 #include <QTreeView>
@@ -25,6 +26,7 @@
 #include <QMenu>
 #include <QTimer>
 #include <QDialog>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -41,7 +43,13 @@
 #include "services/IniFile.h"
 #include "services/Props.h"
 #include "services/Translate.h"
+#include "panel/framework/PreviewDlg.h"
+#include "panel/framework/ui/PreviewDlg.h"
 #include "services/ui/DefaultDlg.h"
+#include "services/ui/FormatDlg.h"
+#include "services/ui/FrameDlg.h"
+#include "services/ui/LanguageDlg.h"
+#include "services/ui/SyncDlg.h"
 
 namespace {
 
@@ -106,6 +114,9 @@ std::vector<std::string> Faults(QWidget* dlg) {
   }
   for (QWidget* w : dlg->findChildren<QWidget*>()) {
     if (!w->isVisibleTo(dlg) || w->window() != dlg) continue;
+    // A scroll box around other controls is no tab stop of its own (Tab would seem lost there).
+    if (qobject_cast<QScrollArea*>(w) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+      out.push_back(name(w) + " is a tab stop");
     if (!InScrollArea(w, dlg)) {
       QRect r(w->mapTo(dlg, QPoint(0, 0)), w->size());
       if (!dlg->rect().contains(r) && w->width() > 0 && w->height() > 0)
@@ -351,5 +362,50 @@ INSTANTIATE_TEST_SUITE_P(Commands, MainDialogsFit,
                          ::testing::Values("Info", "Stueckliste", "tb_Config", "tb_ConfigHW",
                                            "tb_Frontplatte", "Compilieren",
                                            "InternetUpdate1"));
+
+}  // namespace
+
+namespace {
+
+// The dialogs that rows and windows open on top: format, frame, sync, language, print preview
+// and its inscription, in each language (each dialog takes its captions when it is made).
+struct Nested {
+  const char* name;
+  std::function<std::unique_ptr<QDialog>()> make;
+};
+
+class NestedDialogsFit : public ::testing::TestWithParam<Nested> {};
+
+TEST_P(NestedDialogsFit, CaptionsFitAndControlsLieInsideTheDialogInEveryLanguage) {
+  TestApp();
+  for (uint8_t lang = 0; lang <= 2; ++lang) {
+    CurrentLanguage = lang;
+    SCOPED_TRACE("language " + std::to_string(lang));
+    std::unique_ptr<QDialog> dlg = GetParam().make();
+    dlg->show();
+    QCoreApplication::processEvents();
+    if (const char* shots = getenv("QD_SWEEP_SHOTS"))
+      dlg->grab().save(QString("%1/%2-%3.png").arg(shots).arg(GetParam().name).arg(lang));
+    for (const std::string& f : Faults(dlg.get())) ADD_FAILURE() << f;
+    dlg->reject();
+  }
+  CurrentLanguage = 0;
+}
+
+TPreviewDlgModel& PreviewModel() {
+  static TPreviewDlgModel model;
+  return model;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialogs, NestedDialogsFit,
+    ::testing::Values(Nested{"Format", [] { return std::unique_ptr<QDialog>(new TFormatDlg); }},
+                      Nested{"Format_reduced", [] { return std::unique_ptr<QDialog>(new TFormat_Dlg); }},
+                      Nested{"Frame", [] { return std::unique_ptr<QDialog>(new TFrame_Dlg); }},
+                      Nested{"Sync", [] { return std::unique_ptr<QDialog>(new TSync_Dlg); }},
+                      Nested{"Language", [] { return std::unique_ptr<QDialog>(new TDlgSprache); }},
+                      Nested{"Preview", [] { return std::unique_ptr<QDialog>(new TPreviewDlg(PreviewModel())); }},
+                      Nested{"Inscription", [] { return std::unique_ptr<QDialog>(new TprTextDlg); }}),
+    [](const ::testing::TestParamInfo<Nested>& info) { return std::string(info.param.name); });
 
 }  // namespace

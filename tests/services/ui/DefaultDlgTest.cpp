@@ -341,3 +341,32 @@ TEST_F(DefaultDlg, EveryOtherRowKindWritesOnOkAndItsOwnDialogsWriteAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(DefaultDlg, TabGoesThroughTheRowsInOrderThenOkAndCancel) {
+  TDefault_Dlg dlg;
+  bool on = false;
+  std::string text = "x";
+  int value = 1;
+  dlg.Sheet().AddCheckProp("A", on);
+  dlg.Sheet().AddEditProp("B", text, 0, 100);
+  dlg.Sheet().AddSpinProp("C", value, 0, 9, 60);
+  // Where the focus is after each Tab: a row's number, -1 for OK, -2 for Cancel, -3 elsewhere.
+  std::vector<int> order;
+  ShowWith(dlg, [&] {
+    QApplication::setActiveWindow(&dlg);
+    dlg.SheetBox->FocusFirstEditor();
+    auto& rows = dlg.SheetBox->Editors();
+    for (int i = 0; i < 6; ++i) {
+      QWidget* w = QApplication::focusWidget();
+      int at = w == dlg.OKBtn ? -1 : w == dlg.Button1 ? -2 : -3;
+      for (size_t r = 0; r < rows.size(); ++r)
+        if (w && rows[r]->isAncestorOf(w)) at = (int)r;
+      order.push_back(at);
+      if (!w) break;
+      QTest::keyClick(w, Qt::Key_Tab);
+    }
+  });
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, -1, -2, 0}));
+}
+}  // namespace
