@@ -431,8 +431,11 @@ void TLogo::LoadPicture() {
   int w = 0, h = 0;
   if (!PictureFile.empty() && paths::FileExists(PictureFile)) {
     std::string native = paths::ToNative(PictureFile);
-    // A file that is no readable picture shows the placeholder, as a missing one does.
-    if (ReadPictureSize(native, w, h)) {
+    // A file that is no readable picture shows the placeholder, as a missing one does; so does
+    // a picture larger than an element may be (sized to it, the logo's record could not be
+    // read back).
+    const int fw = FrameWidth();
+    if (ReadPictureSize(native, w, h) && ElementSizeAllowed(w + 2 * fw, h + 2 * fw)) {
       LogoImage.Clear();
       LogoImage.Kind = TPicture::File;
       LogoImage.NativePath = native;

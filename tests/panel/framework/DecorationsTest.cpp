@@ -406,6 +406,21 @@ TEST_F(DecorationTest, LogoLoadsPictureSizes) {
   l.PictureFile = Path("a.txt");
   l.LoadPicture();
   EXPECT_EQ(l.LogoImage.Kind, TPicture::Placeholder);
+  // A picture larger than an element may be shows the placeholder as well.
+  struct Size {
+    int w, h;
+    bool shown;
+  } sizes[] = {{16384, 8, true}, {4000, 4000, true}, {16385, 8, false}, {8, 16385, false},
+               {6000, 6000, false}};
+  for (const Size& s : sizes) {
+    Bytes gif = {'G', 'I', 'F', '8', '9', 'a', uint8_t(s.w), uint8_t(s.w >> 8), uint8_t(s.h),
+                 uint8_t(s.h >> 8), 0, 0, 0};
+    std::ofstream(Path("big.gif"), std::ios::binary).write((const char*)gif.data(), gif.size());
+    TLogo big;
+    big.PictureFile = Path("big.gif");
+    big.LoadPicture();
+    EXPECT_EQ(big.LogoImage.Kind, s.shown ? TPicture::File : TPicture::Placeholder) << s.w << " x " << s.h;
+  }
 }
 
 TEST_F(DecorationTest, LogoRecord) {
