@@ -219,7 +219,7 @@ public:
   ~TWiredOutputs() { clear(); }
 
   size_t size() const { return !v_ ? 0 : IsList() ? List()->size : 1; }
-  bool empty() const { return !v_; }
+  bool empty() const { return size() == 0; }
   iterator begin() { return IsList() ? List()->pins : &v_; }
   iterator end() { return begin() + size(); }
   const_iterator begin() const { return const_cast<TWiredOutputs*>(this)->begin(); }
@@ -237,7 +237,7 @@ public:
   // `pin` is never nil.
   void push_back(TBauteilPin* pin) {
     const size_t n = size();
-    if (n == 0) {
+    if (n == 0 && !IsList()) {  // a reserved list keeps its room
       v_ = pin;
       return;
     }

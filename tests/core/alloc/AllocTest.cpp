@@ -62,3 +62,28 @@ TEST(Allocation, TheCounterSeesAllocations) {
   EXPECT_GT(g_allocations.load(), before);
   delete v;
 }
+
+// A list of wired outputs is made once and kept: the reserved list is the one filled (it was
+// dropped and leaked by the first pin), and a reserved list holding nothing reads as empty.
+TEST(Allocation, WiredOutputsFillTheListTheyReserve) {
+  TBauteilPin a, b, c;
+  long before = g_allocations.load();
+  {
+    TWiredOutputs w;
+    w = {&a, &b, &c};
+    EXPECT_EQ(g_allocations.load() - before, 1);
+    ASSERT_EQ(w.size(), 3u);
+    EXPECT_EQ(w[0], &a);
+    EXPECT_EQ(w[2], &c);
+    w.SetOwnValue(2.5L);
+    EXPECT_EQ(w.OwnValue(), 2.5L);
+  }
+  TWiredOutputs r;
+  r.reserve(4);
+  EXPECT_TRUE(r.empty());
+  EXPECT_EQ(r.size(), 0u);
+  r.push_back(&a);
+  EXPECT_FALSE(r.empty());
+  EXPECT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0], &a);
+}
