@@ -957,10 +957,25 @@ void TForm1::ApplySettings() {
   }
   Hinweistexte->setChecked(Options.Hint);
   HintBtn->setChecked(Options.ComponentHint);
-  if (Options.MainMax)
+  if (Options.MainMax) {
     setWindowState(windowState() | Qt::WindowMaximized);
-  else
-    setGeometry(Options.Main.X, Options.Main.Y, Options.Main.W, Options.Main.H);
+  } else {
+    // A stored place on a screen that is gone, or a size too small to use, would leave the
+    // window out of reach: it comes back onto the primary screen at a usable size.
+    QRect stored(Options.Main.X, Options.Main.Y, std::max(Options.Main.W, 320),
+                 std::max(Options.Main.H, 240));
+    // On a screen: at least 100 pixels of its top edge (where the title bar is) are there.
+    bool onScreen = false;
+    QRect top(stored.x(), stored.y(), stored.width(), 30);
+    for (QScreen* s : QGuiApplication::screens()) {
+      QRect seen = s->availableGeometry().intersected(top);
+      onScreen |= seen.width() >= 100 && seen.height() >= 10;
+    }
+    if (!onScreen)
+      if (QScreen* s = QGuiApplication::primaryScreen())
+        stored.moveTopLeft(s->availableGeometry().topLeft() + QPoint(20, 20));
+    setGeometry(stored);
+  }
 }
 
 void TForm1::FormShow() {

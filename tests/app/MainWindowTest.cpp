@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
@@ -754,4 +756,31 @@ TEST_F(MainWindowTest, HelpMenuPartsListAndAboutBoxCommands) {
   Act("UntersttzeHardware1")->trigger();
   ASSERT_EQ(prompt.Errors.size(), 1u);
   EXPECT_NE(prompt.Errors[0].find("DLL_Hardware"), std::string::npos);
+}
+
+TEST_F(MainWindowTest, AStoredWindowPlaceOffEveryScreenComesBackAtAUsableSize) {
+  struct Case {
+    int x, y, w, h;
+    bool moved;
+  } cases[] = {{5000, 4000, 900, 600, true},   // the second monitor is gone
+               {-3000, 10, 900, 600, true},
+               {40, 30, 10, 5, false},          // a damaged size
+               {100, 80, 900, 600, false}};
+  for (const Case& c : cases) {
+    WriteSettings("Settings/QUANDREL.INI", "HAUPTFENSTER", "MAX", "0");
+    WriteSettings("Settings/QUANDREL.INI", "HAUPTFENSTER", "X", std::to_string(c.x));
+    WriteSettings("Settings/QUANDREL.INI", "HAUPTFENSTER", "Y", std::to_string(c.y));
+    WriteSettings("Settings/QUANDREL.INI", "HAUPTFENSTER", "W", std::to_string(c.w));
+    WriteSettings("Settings/QUANDREL.INI", "HAUPTFENSTER", "H", std::to_string(c.h));
+    TForm1& f = Make();
+    f.FormShow();
+    QRect g = f.geometry();
+    SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+    EXPECT_GE(g.width(), 320);
+    EXPECT_GE(g.height(), 240);
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().intersects(g));
+    if (!c.moved) EXPECT_EQ(g.topLeft(), QPoint(c.x, c.y));
+    if (c.w >= 320) EXPECT_EQ(g.size(), QSize(c.w, c.h));
+    form.reset();
+  }
 }
