@@ -910,6 +910,9 @@ void TForm1::ShowHelpIndex() {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == BiboButton && (event->type() == QEvent::Show || event->type() == QEvent::FontChange ||
+                                event->type() == QEvent::StyleChange))
+    FitLibraryColumn();
   // The front panel's hint box goes when the cursor leaves the front-panel window.
   if (event->type() == QEvent::Leave && watched == panelWindow_.data() &&
       panel_->HintBox.Visible())

@@ -267,6 +267,7 @@ private:
   QString Qt1252(const std::string& s) const;
 
   AppPrompt* prompt_ = nullptr;  // injected, or nil for the widget prompt
+  int libraryMinWidth_ = 150;  // the library column's least width in this language
   TStartup startup_;
   std::unique_ptr<TFrontplatteModel> ownPanel_;
   TFrontplatteModel* panel_ = nullptr;
@@ -333,6 +334,7 @@ private:
   QTabBar* TabSet = nullptr;
   void CreateLibrary(QWidget* parent);
   void TranslateLibrary();
+  void FitLibraryColumn();
   TBibo* bibo_ = nullptr;
   QWidget* P_Bibo = nullptr;
   QToolButton* BiboButton = nullptr;

@@ -77,7 +77,7 @@ void TForm1::CreateLibrary(QWidget* parent) {
       if (auto* b = findChild<QToolButton*>(n)) b->setVisible(!shown);
     SearchPanel->setVisible(false);
     close->setText(shown ? ">>>" : "<<<");
-    P_Bibo->setMinimumWidth(shown ? 0 : 150);
+    P_Bibo->setMinimumWidth(shown ? 0 : libraryMinWidth_);
     P_Bibo->setMaximumWidth(shown ? close->sizeHint().width() + 6 : QWIDGETSIZE_MAX);
   });
   cb_NurText = new QCheckBox(P_Bibo);
@@ -117,6 +117,7 @@ void TForm1::CreateLibrary(QWidget* parent) {
   PopupBibo = new QMenu(BiboButton);
   PopupBibo->setObjectName("PopupBibo");
   BiboButton->setMenu(PopupBibo);
+  BiboButton->installEventFilter(this);
   Makros1 = new QAction(this);
   Makros1->setObjectName("Makros1");
   Del1 = new QAction(this);
@@ -231,7 +232,12 @@ void TForm1::TranslateLibrary() {
   findChild<QToolButton*>("sb_BiboMinus")
       ->setToolTip(Q(ByLanguage("Vorherige Seite", "Previous page", "Page pr\xE9" "c\xE9" "dente")));
   findChild<QToolButton*>("SearchBtn")->setToolTip(Q(ByLanguage("Schnell finden...", "Quick find...", "Recherche rapide...")));
+  FitLibraryColumn();
+}
+
+void TForm1::FitLibraryColumn() {
   // The page button shows every page name whole: the column is at least as wide as it needs.
+  // Measured again once the button is shown, when it has its final font and style.
   const QString shown = BiboButton->text();
   int widest = 0;
   for (const TBiboPage& page : libraryPages_) {
@@ -242,6 +248,9 @@ void TForm1::TranslateLibrary() {
   widest = std::max(widest, BiboButton->sizeHint().width());
   BiboButton->setText(shown);
   BiboButton->setMinimumWidth(widest);
+  // The column is never narrower than its top row needs (the splitter keeps to this).
+  libraryMinWidth_ = std::max(150, P_Bibo->layout()->minimumSize().width());
+  P_Bibo->setMinimumWidth(libraryMinWidth_);
 }
 
 void TForm1::ShowLibraryPage(int row) {

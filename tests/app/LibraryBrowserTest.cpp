@@ -39,6 +39,7 @@
 #include "services/IniFile.h"
 #include "services/PropsFake.h"
 #include "services/Globals.h"
+#include "services/Translate.h"
 
 namespace {
 
@@ -309,11 +310,33 @@ TEST_F(LibraryBrowserTest, RowsAreCentredInTheColumnAsItIsShownAndResized) {
 }
 
 TEST_F(LibraryBrowserTest, ThePageButtonShowsEveryPageNameWhole) {
-  auto* button = form->findChild<QToolButton*>("BiboButton");
-  ASSERT_NE(button, nullptr);
-  for (int row = 0; row < 57; ++row) {
-    form->ShowLibraryPage(row);
-    QCoreApplication::processEvents();
-    EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+  for (int lang = 0; lang <= 2; ++lang) {
+    SCOPED_TRACE("language " + std::to_string(lang));
+    if (lang > 0) {
+      // A program started in this language.
+      form.reset();
+      {
+        TIniFile ini(dir.File("SPRACHE.INI"));
+        ini.WriteString("Sprache", "Sprache", std::to_string(lang));
+        ASSERT_TRUE(ini.UpdateFile());
+      }
+      TStartup s;
+      s.ExecutablePath = dir.File("quandrel40");
+      form = std::make_unique<TForm1>(s, &prompt);
+      form->FormShow();
+      form->resize(1100, 750);
+      form->show();
+      QCoreApplication::processEvents();
+    }
+    auto* button = form->findChild<QToolButton*>("BiboButton");
+    ASSERT_NE(button, nullptr);
+    // Even with the column dragged as narrow as it goes.
+    form->findChild<QSplitter*>("Splitter1")->setSizes({10, 1090});
+    for (int row = 0; row < 57; ++row) {
+      form->ShowLibraryPage(row);
+      QCoreApplication::processEvents();
+      EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+    }
   }
+  CurrentLanguage = 0;
 }
