@@ -38,6 +38,8 @@
 #include "app/ClassRegistration.h"
 #include "core/ClassRegistry.h"
 #include "core/Bauteil.h"
+#include "hardware/BT_Hardware.h"
+#include "hardware/DeviceClass.h"
 #include "panel/framework/ElementClasses.h"
 #include "panel/framework/FP_Element.h"
 #include "services/IniFile.h"
@@ -56,6 +58,7 @@ namespace {
 struct Sample {
   std::string name;
   bool element = false;
+  bool device = false;  // a hardware block holding this device
 };
 
 const std::vector<Sample>& AllClasses() {
@@ -64,6 +67,7 @@ const std::vector<Sample>& AllClasses() {
     std::vector<Sample> out;
     for (const TBlockClass* row : CircuitClasses().Rows()) out.push_back({row->Name, false});
     for (const TElementClass* row : ElementClasses().Rows()) out.push_back({row->Name, true});
+    for (const TDeviceClass* row : DeviceClasses().Rows()) out.push_back({row->Name, false, true});
     return out;
   }();
   return all;
@@ -239,6 +243,8 @@ TEST_P(DialogFitSweep, CaptionsFitAndControlsLieInsideTheDialogInEveryLanguage) 
     std::unique_ptr<TFP_Element> element;
     if (GetParam().element)
       element = ElementClasses().Create(GetParam().name);
+    else if (GetParam().device)
+      item = std::make_unique<TBTHardware>(DeviceClasses().Create(GetParam().name));
     else
       item = CircuitClasses().Create(GetParam().name);
     std::vector<std::string> faults;
@@ -272,7 +278,7 @@ TEST_P(DialogFitSweep, CaptionsFitAndControlsLieInsideTheDialogInEveryLanguage) 
 }
 
 std::string SampleName(const ::testing::TestParamInfo<Sample>& info) {
-  std::string n = info.param.name;
+  std::string n = (info.param.device ? "Hardware_" : "") + info.param.name;
   for (char& c : n)
     if (!isalnum((unsigned char)c)) c = '_';
   return n;
