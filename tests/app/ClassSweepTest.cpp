@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "RegisteredClasses.h"
 #include "app/ClassRegistration.h"
 #include "core/ClassRegistry.h"
 #include "core/Iobt.h"
@@ -30,18 +31,14 @@ constexpr size_t kRegisteredElementClasses = 28;
 // The versions at which records gain fields.
 constexpr uint8_t kVersions[] = {2, 3, 40, 43, kNewestRecordVersion};
 
-struct Sample {
-  std::string name;
-  bool element = false;
-};
+using Sample = RegisteredClass;
 
-// The classes the program registers, taken once before any test adds classes of its own.
+// The block and element classes the program registers (devices have sweeps of their own).
 const std::vector<Sample>& AllClasses() {
   static const std::vector<Sample> all = [] {
-    RegisterAllClasses();
     std::vector<Sample> out;
-    for (const TBlockClass* row : CircuitClasses().Rows()) out.push_back({row->Name, false});
-    for (const TElementClass* row : ElementClasses().Rows()) out.push_back({row->Name, true});
+    for (const Sample& s : RegisteredClasses())
+      if (!s.device) out.push_back(s);
     return out;
   }();
   return all;
@@ -339,14 +336,8 @@ TEST_P(ClassSweep, TextsExistInAllThreeLanguages) {
   CurrentLanguage = saved;
 }
 
-std::string SampleName(const ::testing::TestParamInfo<Sample>& info) {
-  std::string n = info.param.name;
-  for (char& c : n)
-    if (!isalnum((unsigned char)c)) c = '_';
-  return n;
-}
 
-INSTANTIATE_TEST_SUITE_P(Registered, ClassSweep, ::testing::ValuesIn(AllClasses()), SampleName);
+INSTANTIATE_TEST_SUITE_P(Registered, ClassSweep, ::testing::ValuesIn(AllClasses()), RegisteredClassName);
 
 std::vector<Sample> ElementClassSamples() {
   std::vector<Sample> out;
@@ -354,7 +345,7 @@ std::vector<Sample> ElementClassSamples() {
     if (s.element) out.push_back(s);
   return out;
 }
-INSTANTIATE_TEST_SUITE_P(Registered, ElementSweep, ::testing::ValuesIn(ElementClassSamples()), SampleName);
+INSTANTIATE_TEST_SUITE_P(Registered, ElementSweep, ::testing::ValuesIn(ElementClassSamples()), RegisteredClassName);
 
 TEST(ClassSweepCount, EveryClassIsRegistered) {
   size_t circuit = 0, elements = 0;

@@ -34,6 +34,7 @@
 
 #include "AppFixtures.h"
 #include "QtTestApp.h"
+#include "RegisteredClasses.h"
 #include "app/Main.h"
 #include "app/ClassRegistration.h"
 #include "core/ClassRegistry.h"
@@ -55,23 +56,9 @@
 
 namespace {
 
-struct Sample {
-  std::string name;
-  bool element = false;
-  bool device = false;  // a hardware block holding this device
-};
+using Sample = RegisteredClass;
 
-const std::vector<Sample>& AllClasses() {
-  static const std::vector<Sample> all = [] {
-    RegisterAllClasses();
-    std::vector<Sample> out;
-    for (const TBlockClass* row : CircuitClasses().Rows()) out.push_back({row->Name, false});
-    for (const TElementClass* row : ElementClasses().Rows()) out.push_back({row->Name, true});
-    for (const TDeviceClass* row : DeviceClasses().Rows()) out.push_back({row->Name, false, true});
-    return out;
-  }();
-  return all;
-}
+const std::vector<Sample>& AllClasses() { return RegisteredClasses(); }
 
 QString Shown(QString text) {
   // A single "&" marks the mnemonic and takes no room; "&&" shows one.
@@ -208,6 +195,20 @@ std::vector<std::string> Faults(QWidget* dlg) {
   return out;
 }
 
+// Looks at one shown dialog: keeps a picture of it when QD_SWEEP_SHOTS names a folder, notes its
+// faults under its title, and closes it.
+void LookAt(QWidget* top, const QString& name, int lang, int& seen, std::vector<std::string>& faults) {
+  ++seen;
+  if (const char* shots = getenv("QD_SWEEP_SHOTS"))
+    top->grab().save(QString("%1/%2-%3-%4.png").arg(shots).arg(name).arg(lang).arg(seen));
+  for (const std::string& f : Faults(top))
+    faults.push_back(top->windowTitle().toStdString() + ": " + f);
+  if (auto* d = qobject_cast<QDialog*>(top))
+    d->reject();
+  else
+    top->close();
+}
+
 // One main window for the whole sweep: it installs the shared dialog and the runners of the
 // blocks' own dialogs.
 class DialogFitSweep : public ::testing::TestWithParam<Sample> {
@@ -254,16 +255,7 @@ TEST_P(DialogFitSweep, CaptionsFitAndControlsLieInsideTheDialogInEveryLanguage) 
     QObject::connect(&look, &QTimer::timeout, [&] {
       QWidget* top = QApplication::activeModalWidget();
       if (!top || !top->isVisible()) return;
-      ++seen;
-      // QD_SWEEP_SHOTS=folder keeps a picture of every dialog for looking at them.
-      if (const char* shots = getenv("QD_SWEEP_SHOTS"))
-        top->grab().save(QString("%1/%2-%3-%4.png").arg(shots).arg(GetParam().name.c_str()).arg(lang).arg(seen));
-      for (const std::string& f : Faults(top))
-        faults.push_back(top->windowTitle().toStdString() + ": " + f);
-      if (auto* d = qobject_cast<QDialog*>(top))
-        d->reject();
-      else
-        top->close();
+      LookAt(top, GetParam().name.c_str(), lang, seen, faults);
     });
     look.start();
     if (element)
@@ -277,15 +269,9 @@ TEST_P(DialogFitSweep, CaptionsFitAndControlsLieInsideTheDialogInEveryLanguage) 
   CurrentLanguage = saved;
 }
 
-std::string SampleName(const ::testing::TestParamInfo<Sample>& info) {
-  std::string n = (info.param.device ? "Hardware_" : "") + info.param.name;
-  for (char& c : n)
-    if (!isalnum((unsigned char)c)) c = '_';
-  return n;
-}
 
 INSTANTIATE_TEST_SUITE_P(Registered, DialogFitSweep, ::testing::ValuesIn(AllClasses()),
-                         SampleName);
+                         RegisteredClassName);
 
 }  // namespace
 
@@ -332,17 +318,7 @@ TEST_P(MainDialogsFit, CaptionsFitAndControlsLieInsideTheDialogInEveryLanguage) 
       if (w->isVisible()) before.insert(w);
     std::vector<std::string> faults;
     int seen = 0;
-    auto look = [&](QWidget* top) {
-      ++seen;
-      if (const char* shots = getenv("QD_SWEEP_SHOTS"))
-        top->grab().save(QString("%1/%2-%3-%4.png").arg(shots).arg(GetParam()).arg(lang).arg(seen));
-      for (const std::string& f : Faults(top))
-        faults.push_back(top->windowTitle().toStdString() + ": " + f);
-      if (auto* d = qobject_cast<QDialog*>(top))
-        d->reject();
-      else
-        top->close();
-    };
+    auto look = [&](QWidget* top) { LookAt(top, GetParam(), lang, seen, faults); };
     QTimer timer;
     timer.setInterval(1);
     QObject::connect(&timer, &QTimer::timeout, [&] {

@@ -50,6 +50,10 @@ protected:
     saved_ = ProgramDir;
     StandaloneMode = false;
     std::filesystem::copy(std::string(QD_SOURCE_DIR) + "/data/EXP_BIBO", dir.File("EXP_BIBO"));
+    StartProgram();
+  }
+  // Starts the main window as the program does, in the language of SPRACHE.INI.
+  void StartProgram() {
     TStartup s;
     s.ExecutablePath = dir.File("quandrel40");
     form = std::make_unique<TForm1>(s, &prompt);
@@ -320,13 +324,7 @@ TEST_F(LibraryBrowserTest, ThePageButtonShowsEveryPageNameWhole) {
         ini.WriteString("Sprache", "Sprache", std::to_string(lang));
         ASSERT_TRUE(ini.UpdateFile());
       }
-      TStartup s;
-      s.ExecutablePath = dir.File("quandrel40");
-      form = std::make_unique<TForm1>(s, &prompt);
-      form->FormShow();
-      form->resize(1100, 750);
-      form->show();
-      QCoreApplication::processEvents();
+      StartProgram();
     }
     auto* button = form->findChild<QToolButton*>("BiboButton");
     ASSERT_NE(button, nullptr);
