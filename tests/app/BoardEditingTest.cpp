@@ -12,8 +12,8 @@
 
 #include "AppFixtures.h"
 #include "QtTestApp.h"
-#include "app/BoardView.h"
-#include "app/Main.h"
+#include "app/ui/BoardView.h"
+#include "app/ui/Main.h"
 #include "blocks/logic/BT_Gates.h"
 #include "core/BoardEditor.h"
 #include "core/BT_Makro.h"

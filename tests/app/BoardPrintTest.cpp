@@ -8,8 +8,8 @@
 
 #include "AppFixtures.h"
 #include "QtTestApp.h"
-#include "app/BoardPrint.h"
-#include "app/Main.h"
+#include "app/ui/BoardPrint.h"
+#include "app/ui/Main.h"
 #include "blocks/logic/BT_Gates.h"
 #include "core/Schaltung.h"
 #include "panel/framework/FrontplModel.h"

@@ -35,7 +35,7 @@
 #include "AppFixtures.h"
 #include "QtTestApp.h"
 #include "RegisteredClasses.h"
-#include "app/Main.h"
+#include "app/ui/Main.h"
 #include "app/ClassRegistration.h"
 #include "core/ClassRegistry.h"
 #include "core/Bauteil.h"

@@ -8,7 +8,7 @@
 
 #include "AppFixtures.h"
 #include "QtTestApp.h"
-#include "app/Main.h"
+#include "app/ui/Main.h"
 #include "panel/framework/ui/Frontpl.h"
 #include "services/Globals.h"
 

@@ -11,7 +11,7 @@
 
 #include "AppFixtures.h"
 #include "QtTestApp.h"
-#include "app/Main.h"
+#include "app/ui/Main.h"
 #include "core/CircuitStream.h"
 #include "core/Schaltung.h"
 #include "drivers/port/Io_lpt.h"

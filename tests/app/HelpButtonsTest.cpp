@@ -7,10 +7,10 @@
 
 #include "AppFixtures.h"
 #include "QtTestApp.h"
-#include "app/CompilerDlg.h"
+#include "app/ui/CompilerDlg.h"
 #include "app/HeadlessProject.h"
-#include "app/Objektliste.h"
-#include "app/SList.h"
+#include "app/ui/Objektliste.h"
+#include "app/ui/SList.h"
 #include "app/StandaloneBuilder.h"
 #include "services/Helpers.h"
 

@@ -19,10 +19,10 @@
 
 #include "AppFixtures.h"
 #include "QtTestApp.h"
-#include "app/Bibo.h"
-#include "app/BoardView.h"
+#include "app/ui/Bibo.h"
+#include "app/ui/BoardView.h"
 #include "app/LibraryPages.h"
-#include "app/Main.h"
+#include "app/ui/Main.h"
 #include "blocks/logic/BT_Gates.h"
 #include "core/BT_Makro.h"
 #include "core/BoardEditor.h"

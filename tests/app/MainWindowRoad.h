@@ -11,10 +11,10 @@
 
 #include "AppFixtures.h"
 #include "QtTestApp.h"
-#include "app/Bibo.h"
-#include "app/BoardView.h"
+#include "app/ui/Bibo.h"
+#include "app/ui/BoardView.h"
 #include "app/LibraryPages.h"
-#include "app/Main.h"
+#include "app/ui/Main.h"
 #include "core/BoardEditor.h"
 #include "core/Schaltung.h"
 #include "panel/framework/Design.h"

@@ -14,14 +14,14 @@
 
 #include "AppFixtures.h"
 #include "QtTestApp.h"
-#include "app/Main.h"
+#include "app/ui/Main.h"
 #include "app/RecentFiles.h"
-#include "app/BoardView.h"
+#include "app/ui/BoardView.h"
 #include "core/BoardEditor.h"
 #include <fstream>
-#include "app/IUpdater.h"
-#include "app/InfoDlg.h"
-#include "app/SList.h"
+#include "app/ui/IUpdater.h"
+#include "app/ui/InfoDlg.h"
+#include "app/ui/SList.h"
 #include "platform/Shell.h"
 #include <QCheckBox>
 #include "blocks/logic/BT_Gates.h"

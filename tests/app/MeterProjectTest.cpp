@@ -10,8 +10,8 @@
 
 #include "AppFixtures.h"
 #include "QtTestApp.h"
-#include "app/BoardView.h"
-#include "app/Main.h"
+#include "app/ui/BoardView.h"
+#include "app/ui/Main.h"
 #include "core/BoardEditor.h"
 #include "core/CircuitStream.h"
 #include "core/Schaltung.h"

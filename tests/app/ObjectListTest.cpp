@@ -8,7 +8,7 @@
 #include "QtTestApp.h"
 #include "app/HeadlessProject.h"
 #include "app/ObjectTree.h"
-#include "app/Objektliste.h"
+#include "app/ui/Objektliste.h"
 #include "blocks/logic/BT_Gates.h"
 #include "blocks/panel/BT_LED.h"
 #include "core/BT_Makro.h"

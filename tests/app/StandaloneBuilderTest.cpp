@@ -14,8 +14,8 @@
 
 #include "AppFixtures.h"
 #include "QtTestApp.h"
-#include "app/CompilerDlg.h"
-#include "app/Main.h"
+#include "app/ui/CompilerDlg.h"
+#include "app/ui/Main.h"
 #include "app/StandaloneBuilder.h"
 #include "blocks/logic/BT_Gates.h"
 #include "blocks/logic/BT_Jumps.h"

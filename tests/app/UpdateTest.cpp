@@ -13,7 +13,7 @@
 #include "AppFixtures.h"
 #include "QtTestApp.h"
 #include "app/HttpsFetch.h"
-#include "app/IUpdater.h"
+#include "app/ui/IUpdater.h"
 #include "app/UpdateCheck.h"
 #include "platform/Locale.h"
 #include "services/Globals.h"

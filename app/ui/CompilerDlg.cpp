@@ -1,4 +1,4 @@
-#include "app/CompilerDlg.h"
+#include "app/ui/CompilerDlg.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -1,4 +1,4 @@
-#include "app/SList.h"
+#include "app/ui/SList.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -19,7 +19,7 @@
 #include <sstream>
 
 #include "app/ProjectFile.h"
-#include "app/ToolIcons.h"
+#include "app/ui/ToolIcons.h"
 #include "platform/Cp1252.h"
 #include "services/Globals.h"
 #include "services/Helpers.h"

@@ -1,4 +1,4 @@
-#include "app/Bibo.h"
+#include "app/ui/Bibo.h"
 
 #include <QMouseEvent>
 #include <QPainter>

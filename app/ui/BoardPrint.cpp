@@ -1,4 +1,4 @@
-#include "app/BoardPrint.h"
+#include "app/ui/BoardPrint.h"
 
 #include <algorithm>
 #include <cmath>

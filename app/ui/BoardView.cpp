@@ -1,4 +1,4 @@
-#include "app/BoardView.h"
+#include "app/ui/BoardView.h"
 
 #include <QCursor>
 #include <QGuiApplication>

@@ -3,7 +3,7 @@
 #include <QApplication>
 
 #include "app/AppStart.h"
-#include "app/Main.h"
+#include "app/ui/Main.h"
 #include "platform/Paths.h"
 #include "services/Helpers.h"
 

@@ -1,4 +1,4 @@
-#include "app/Objektliste.h"
+#include "app/ui/Objektliste.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -1,4 +1,4 @@
-#include "app/InfoDlg.h"
+#include "app/ui/InfoDlg.h"
 
 #include <QEvent>
 #include <QFrame>

@@ -12,10 +12,10 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
-#include "app/Bibo.h"
-#include "app/BoardView.h"
+#include "app/ui/Bibo.h"
+#include "app/ui/BoardView.h"
 #include "app/LibraryPages.h"
-#include "app/Main.h"
+#include "app/ui/Main.h"
 #include "app/MainTexts.h"
 #include "app/ProjectFile.h"
 #include "core/BT_Makro.h"

@@ -1,4 +1,4 @@
-#include "app/IUpdater.h"
+#include "app/ui/IUpdater.h"
 
 #include <QApplication>
 #include <QCheckBox>
