@@ -25,6 +25,11 @@ TCommEventPoster& Poster() {
 }
 }  // namespace
 
+TCommTraffic& CommTraffic() {
+  static TCommTraffic traffic;
+  return traffic;
+}
+
 TCommEventPoster SetCommEventPoster(TCommEventPoster poster) {
   std::lock_guard lock(posterMutex);
   auto old = std::move(Poster());
@@ -113,6 +118,7 @@ void TCustomComm::OpenPort() {
       });
   };
   device->SetNotify([weak, mark](const uint8_t* data, size_t count) {
+    CommTraffic().Received += count;
     auto s = weak.lock();
     if (!s) return;
     uint32_t bits = EV_RXCHAR;
@@ -212,6 +218,7 @@ int TCustomComm::SendBytes(const void* buffer, int count) {
   if (!IsOpen() || count <= 0) return 0;
   int r = device_->Write(static_cast<const uint8_t*>(buffer), count, WriteTimeout);
   if (serial::SerialPort::IsWriteError(r)) RaiseCommError("Write error", serial::SerialPort::WriteError(r));
+  if (r > 0) CommTraffic().Sent += (uint64_t)r;
   if (r >= 0 && (events_ & EV_TXEMPTY)) shared_->mask.fetch_or(EV_TXEMPTY);
   return r;
 }

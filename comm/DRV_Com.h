@@ -58,6 +58,13 @@ std::string DeviceNameOf(uint8_t port);
 using TCommEventPoster = std::function<void(std::function<void()>)>;
 TCommEventPoster SetCommEventPoster(TCommEventPoster poster);
 
+// Bytes every port of the program has sent and received (any thread may read them). Whoever
+// runs the program on simulated time waits for a peer's answer through them.
+struct TCommTraffic {
+  std::atomic<uint64_t> Sent{0}, Received{0};
+};
+TCommTraffic& CommTraffic();
+
 class TCustomComm;
 
 class TCommEventChars {

@@ -18,6 +18,7 @@
 
 bool KeepPortPins = false;
 std::function<void()> ProcessPendingMessages;
+std::function<void()> BusyWaitTurn;
 
 namespace {
 constexpr const char* kNoPin = "Pin nicht vorhanden!";
@@ -388,6 +389,7 @@ void TIOPort::Delay(double ms) {
         if (OnIdle) OnIdle();
         if (!NoMessages && ProcessPendingMessages) ProcessPendingMessages();
       }
+      if (BusyWaitTurn) BusyWaitTurn();
     }
   } else {
     uint64_t start = hwclock::TickCount();
@@ -396,6 +398,7 @@ void TIOPort::Delay(double ms) {
       if (elapsed >= wait || Running == 0) break;
       if (OnIdle) OnIdle();
       if (!NoMessages && ProcessPendingMessages) ProcessPendingMessages();
+      if (BusyWaitTurn) BusyWaitTurn();
     }
   }
 }

@@ -83,6 +83,9 @@ bool BoardNamesBuilt();
 // Lets pending window messages run inside a busy wait; the application installs it, headless
 // code runs without.
 extern std::function<void()> ProcessPendingMessages;
+// Runs in every turn of a busy wait, after the nested step (also while window messages are off).
+// Whoever runs the circuit on simulated time moves its clock on here, so that a wait ends.
+extern std::function<void()> BusyWaitTurn;
 
 // ---- one channel -------------------------------------------------------------------------
 

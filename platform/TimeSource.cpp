@@ -1,6 +1,7 @@
 #include "platform/TimeSource.h"
 
 #include <cmath>
+#include <thread>
 
 namespace timing {
 
@@ -48,6 +49,10 @@ uint64_t SteadyTimeSource::RandomSeed() {
                ((uint64_t)std::chrono::system_clock::now().time_since_epoch().count() << 1) ^
                (++seedCalls_ * 0x9E3779B97F4A7C15ull);
   return SplitMix(x);
+}
+
+void SteadyTimeSource::Sleep(std::chrono::milliseconds d) {
+  if (d.count() > 0) std::this_thread::sleep_for(d);
 }
 
 // ---- manual ----

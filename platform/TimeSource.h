@@ -25,6 +25,8 @@ public:
   virtual WallTime WallClock() = 0;
   // A seed for a pseudo-random generator: different on every call of the real source.
   virtual uint64_t RandomSeed() = 0;
+  // Lets the given time pass: the real source sleeps, a manual one moves on by it.
+  virtual void Sleep(std::chrono::milliseconds d) = 0;
 };
 
 class SteadyTimeSource : public TimeSource {
@@ -35,6 +37,7 @@ public:
   uint64_t TickCount() override;
   WallTime WallClock() override;
   uint64_t RandomSeed() override;
+  void Sleep(std::chrono::milliseconds d) override;
 
 private:
   std::chrono::steady_clock::time_point start_;
@@ -55,6 +58,7 @@ public:
   WallTime WallClock() override;
   // Seed, Seed + 1, ...: repeatable runs.
   uint64_t RandomSeed() override { return Seed + seedCalls_++; }
+  void Sleep(std::chrono::milliseconds d) override { Advance(d); }
 
   // Moves every clock on by the given time (negative amounts are ignored).
   void Advance(std::chrono::nanoseconds d);

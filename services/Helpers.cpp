@@ -1,5 +1,7 @@
 #include "services/Helpers.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -173,11 +175,36 @@ std::string GetWebServerFolder() {
   return paths::FromNative(paths::SharedDataFolder()) + "QDWebServer10/";
 }
 
+namespace {
+std::string& SettingsFolderOverride() {
+  static std::string folder;
+  return folder;
+}
+// The file of the settings folder given instead of "Settings\..." beside the program; empty
+// when there is no such folder or the name is not one of its files.
+std::string InSettingsFolder(std::string_view relative) {
+  const std::string& folder = SettingsFolderOverride();
+  constexpr std::string_view kSettings = "settings";
+  if (folder.empty() || relative.size() <= kSettings.size() + 1) return std::string();
+  for (size_t i = 0; i < kSettings.size(); ++i)
+    if (std::tolower((unsigned char)relative[i]) != kSettings[i]) return std::string();
+  char sep = relative[kSettings.size()];
+  if (sep != '\\' && sep != '/') return std::string();
+  std::string name(relative.substr(kSettings.size() + 1));
+  std::replace(name.begin(), name.end(), '\\', '/');
+  return paths::FindInFolder(folder, name);
+}
+}  // namespace
+
+void SetProgramSettingsFolder(std::string nativeFolder) { SettingsFolderOverride() = std::move(nativeFolder); }
+
 std::string ProgramSettingsFile(std::string_view relative) {
+  if (std::string f = InSettingsFolder(relative); !f.empty()) return f;
   return paths::BesideProgramForWrite(ProgramDir, relative, paths::UserFolder::Config);
 }
 
 std::string FindProgramSettingsFile(std::string_view relative) {
+  if (std::string f = InSettingsFolder(relative); !f.empty()) return f;
   return paths::BesideProgramForRead(ProgramDir, relative, paths::UserFolder::Config);
 }
 

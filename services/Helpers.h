@@ -40,6 +40,9 @@ std::string GetWebServerFolder();
 std::string ProgramSettingsFile(std::string_view relative);
 // Native path to read such a file from: the written copy when there is one, else the program's.
 std::string FindProgramSettingsFile(std::string_view relative);
+// Makes a native folder the program's "Settings" folder: every "Settings\..." file above is then
+// read from and written to it (the file name in any letter case). Empty: beside the program again.
+void SetProgramSettingsFolder(std::string nativeFolder);
 
 // ---- help ----
 // The bound help viewer: (file, command, data) -> non-zero when it showed something.

@@ -12,7 +12,10 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "app/HeadlessProject.h"
 #include "app/ProjectFile.h"
@@ -28,7 +31,12 @@
 #include "platform/Cp1252.h"
 #include "platform/TimeSource.h"
 #include "services/Globals.h"
+#include "services/Helpers.h"
 #include "services/IniFile.h"
+#include "app/AppSettings.h"
+#include "comm/DRV_Com.h"
+#include "platform/DynLib.h"
+#include "platform/Paths.h"
 #include "tools/CircuitDump.h"
 #include "tools/CliFile.h"
 
@@ -43,14 +51,23 @@ const char* const kUsage =
     "\n"
     "  dump FILE          list the values of FILE, one per line with its offset\n"
     "  resave IN OUT      read IN and write it to OUT (a temporary file, then a rename)\n"
-    "  sim FILE STEPS [--step-time MS]\n"
+    "  sim FILE STEPS [--step-time MS] [--settings DIR]\n"
     "                     prepare the circuit of FILE, run STEPS steps and print one line per\n"
     "                     block: BOARD.DESIGNATOR followed by its output values\n"
     "    --step-time MS   run on simulated time instead of the real clock: every step moves\n"
     "                     time on by MS milliseconds (a decimal number above 0, such as 1 or\n"
     "                     0.5), and the blocks' 50 ms tick runs whenever 50 ms of simulated\n"
     "                     time have passed; the results do not depend on the machine's speed\n"
-    "                     and random blocks repeat from run to run\n"
+    "                     and random blocks repeat from run to run. A step inside a device's\n"
+    "                     busy wait counts as a step. After a step that sent bytes on a serial\n"
+    "                     line the run waits (real time) for the peer's answer: until its\n"
+    "                     bytes stopped coming for 5 ms, or 100 ms when none come\n"
+    "    --settings DIR   DIR is the program's settings folder: its QUANDREL.INI section\n"
+    "                     [SERIAL] maps COM numbers to devices (COM3=/dev/pts/4,\n"
+    "                     COM5=/dev/rfcomm0), its HARDWARE.INI, when there is one, sets the\n"
+    "                     devices' settings (COM numbers, addresses) as in a standalone\n"
+    "                     program, and its Libraries.ini maps vendor libraries; file names in\n"
+    "                     any letter case\n"
     "  classes [--lang N] list every registered class, one a line: class name, kind (block,\n"
     "                     element, device, or item for wires, labels and base classes), type\n"
     "                     name and library page where it has one, separated by tabs; --lang\n"
@@ -166,6 +183,29 @@ private:
   SimulationControl* previous_;
 };
 
+// On simulated time a peer on a serial line answers in no simulated time: after a step that sent
+// bytes, wait (real time) until its answer has come, so runs against a real peer repeat.
+void SettleSerialLines(uint64_t sentBefore) {
+  using namespace std::chrono;
+  TCommTraffic& t = CommTraffic();
+  if (t.Sent.load() == sentBefore) return;
+  auto start = steady_clock::now();
+  uint64_t received = t.Received.load();
+  auto lastChange = start;
+  bool answered = false;
+  for (;;) {
+    std::this_thread::sleep_for(microseconds(250));
+    auto now = steady_clock::now();
+    uint64_t r = t.Received.load();
+    if (r != received) {
+      received = r;
+      lastChange = now;
+      answered = true;
+    }
+    if (answered ? now - lastChange >= milliseconds(5) : now - start >= milliseconds(100)) return;
+  }
+}
+
 // The start and stop sequences of the program's simulation driver without its windows and
 // timers: prepare, front panel in run mode, panel settings or presets, retained states, the
 // steps, then the stop without saving anything.
@@ -178,6 +218,11 @@ int Run(HeadlessProject& p, const std::string& path, long long steps, bool proje
   timing::ManualTimeSource manual;
   std::optional<timing::ScopedTimeSource> simulated;
   if (stepTime.count() > 0) simulated.emplace(manual);
+  // A step nested in a device's busy wait moves simulated time on as any step does.
+  struct WaitTurn {
+    explicit WaitTurn(std::function<void()> f) { BusyWaitTurn = std::move(f); }
+    ~WaitTurn() { BusyWaitTurn = nullptr; }
+  } waitTurn(simulated ? std::function<void()>([&] { manual.Advance(stepTime); }) : nullptr);
   CliControl control;
   try {
     board.PrepareSimulation();
@@ -206,7 +251,9 @@ int Run(HeadlessProject& p, const std::string& path, long long steps, bool proje
       nanoseconds sinceTick{0};
       for (long long i = 0; i < steps && !control.StopRequested; ++i) {
         manual.Advance(stepTime);
+        uint64_t sent = CommTraffic().Sent.load();
         board.SimStep();
+        SettleSerialLines(sent);
         for (sinceTick += stepTime; sinceTick >= kTick; sinceTick -= kTick) board.DisplayTick();
       }
     } else {
@@ -233,11 +280,30 @@ int Run(HeadlessProject& p, const std::string& path, long long steps, bool proje
   return status;
 }
 
+// The settings of the folder given with --settings, before the project is read.
+void UseSettingsFolder(const std::string& dir) {
+  SetProgramSettingsFolder(dir);
+  TIniFile main(FindProgramSettingsFile(kMainSettingsFile));
+  ApplyComPortSettings(main);
+  dynlib::SetLibraryMapFile(FindProgramSettingsFile("Settings\\Libraries.ini"));
+}
+
+// HARDWARE.INI of that folder, once the project is read.
+void ApplyHardwareSettings(TPlatine& board) {
+  std::string file = FindProgramSettingsFile("Settings\\HARDWARE.INI");
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  TIniFile ini(file);
+  int counter = 1;
+  ReadHardwareIni(board, ini, counter);
+}
+
 int Sim(HeadlessProject& p, const std::string& path, long long steps,
-        std::chrono::nanoseconds stepTime) {
+        std::chrono::nanoseconds stepTime, const std::string& settings) {
   // What hardware blocks show on the status line (a device that cannot reach its hardware).
   SetHardwareStatusSink(
       [](const std::string& text) { std::cerr << "quandrel-cli: " << cp1252::ToUtf8(text) << '\n'; });
+  if (!settings.empty()) UseSettingsFolder(settings);
   std::vector<uint8_t> bytes;
   std::string error;
   if (!ReadWholeFile(path, bytes, error)) return Fail(path, error);
@@ -251,6 +317,7 @@ int Sim(HeadlessProject& p, const std::string& path, long long steps,
       return Fail(path, e.what());
     }
   }
+  if (!settings.empty()) ApplyHardwareSettings(p.Board);
   return Run(p, path, steps, project, stepTime);
 }
 
@@ -284,7 +351,18 @@ int main(int argc, char** argv) {
   }
   long long steps = 0;
   std::chrono::nanoseconds stepTime{0};
+  std::string settings;
   if (cmd == "sim") {
+    for (size_t i = 1; i < args.size(); ++i) {
+      if (args[i] != "--settings") continue;
+      if (i + 1 >= args.size()) return Usage("--settings needs a folder");
+      settings = args[i + 1];
+      struct stat st {};
+      if (::stat(settings.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return Fail(settings, "no such folder");
+      args.erase(args.begin() + (long)i, args.begin() + (long)i + 2);
+      break;
+    }
     // The option may stand anywhere after the command.
     for (size_t i = 1; i < args.size(); ++i) {
       if (args[i] != "--step-time") continue;
@@ -318,7 +396,7 @@ int main(int argc, char** argv) {
     if (cmd == "classes") return Classes(language);
     if (cmd == "dump") return Dump(project, args[1]);
     if (cmd == "resave") return Resave(project, args[1], args[2]);
-    return Sim(project, args[1], steps, stepTime);
+    return Sim(project, args[1], steps, stepTime, settings);
   } catch (const std::exception& e) {
     return Fail(e.what());
   }

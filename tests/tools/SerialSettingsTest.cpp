@@ -1,0 +1,152 @@
+// quandrel-cli sim with a settings folder: the COM map of its QUANDREL.INI points a project's
+// serial devices at a pseudo-terminal whose far end is the scripted responder; HARDWARE.INI
+// sets the devices' settings; a port that cannot be opened is named once and the run goes on.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/ClassRegistration.h"
+#include "app/HeadlessProject.h"
+#include "comm/Io_srial.h"
+#include "core/Schaltung.h"
+#include "hardware/BT_Hardware.h"
+#include "hardware/DeviceClass.h"
+#include "core/TestBlocks.h"
+#include "support/SerialResponder.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using namespace responder;
+
+namespace {
+
+struct CliResult {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string Slurp(const std::string& file) {
+  std::ifstream f(file, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+class CliSettings : public ::testing::Test {
+protected:
+  void SetUp() override {
+    RegisterAllClasses();
+    dir_ = fs::temp_directory_path() / ("qd-cli-serial-" + std::to_string(::getpid()));
+    fs::create_directories(dir_ / "settings");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string File(const std::string& name) const { return (dir_ / name).string(); }
+  std::string Settings() const { return (dir_ / "settings").string(); }
+  void WriteSetting(const std::string& name, const std::string& text) const {
+    std::ofstream(dir_ / "settings" / name) << text;
+  }
+
+  // A project with one hardware block of the device class on COM `com`.
+  std::string Project(const char* deviceClass, int com) {
+    HeadlessProject p;
+    auto* block = new TBTHardware(DeviceClasses().Create(deviceClass));
+    if (auto* s = dynamic_cast<TSerialInterface*>(block->Device.get())) s->SelectCom(com);
+    Place(p.Board, block, 2000, 400);
+    p.Board.RenumberClass(*block);
+    std::string file = File(std::string(deviceClass) + ".prj");
+    EXPECT_TRUE(p.Save(file)) << p.Error;
+    return file;
+  }
+
+  CliResult Cli(std::vector<std::string> args) {
+    std::string out = File(".out"), err = File(".err");
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    args.insert(args.begin(), QD_CLI_PATH);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    CliResult r;
+    if (posix_spawn(&pid, QD_CLI_PATH, &fa, nullptr, argv.data(), environ) == 0) {
+      int ws = 0;
+      ::waitpid(pid, &ws, 0);
+      r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
+    }
+    posix_spawn_file_actions_destroy(&fa);
+    r.out = Slurp(out);
+    r.err = Slurp(err);
+    return r;
+  }
+
+  fs::path dir_;
+};
+
+}  // namespace
+
+// The relay card's inputs are open (they read high): one frame switching all eight relays on,
+// then the card's 400 ms pause, run on simulated time.
+TEST_F(CliSettings, TheComMapPointsADeviceAtTheResponder) {
+  SerialResponder peer;
+  ASSERT_TRUE(peer.Ok());
+  peer.On(Hex("0D ?? 42 ?? ??"), Answer::Silence());
+  std::string project = Project("TK8056", 5);
+  WriteSetting("quandrel.ini", "[SERIAL]\nCOM5=" + peer.Path() + "\n");
+  CliResult r = Cli({"sim", project, "20", "--step-time", "1", "--settings", Settings()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  ASSERT_TRUE(peer.WaitForRequests(1));
+  EXPECT_EQ(peer.RequestLog(), std::vector<std::string>{"0D 01 42 FF B1"});
+  EXPECT_EQ(peer.Unmatched(), 0u);
+}
+
+TEST_F(CliSettings, HardwareIniChoosesTheComNumber) {
+  SerialResponder peer;
+  peer.On(Hex("0D ?? 42 ?? ??"), Answer::Silence());
+  std::string project = Project("TK8056", 0);
+  WriteSetting("QUANDREL.INI", "[SERIAL]\nCOM6=" + peer.Path() + "\n");
+  WriteSetting("HARDWARE.INI", "[1.VREL1]\nName=Velleman K8056\nCOM=6\n");
+  CliResult r = Cli({"sim", project, "5", "--settings", Settings(), "--step-time", "1"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_TRUE(peer.WaitForRequests(1));
+  EXPECT_EQ(peer.RequestLog(), std::vector<std::string>{"0D 01 42 FF B1"});
+  // The project itself is unchanged: it still names no COM port.
+  CliResult again = Cli({"sim", project, "5", "--step-time", "1"});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(peer.Requests().size(), 1u);
+}
+
+TEST_F(CliSettings, APortThatCannotBeOpenedIsNamedOnceAndTheRunGoesOn) {
+  std::string project = Project("TK8056", 7);
+  WriteSetting("QUANDREL.INI", "[SERIAL]\nCOM7=/nonexistent/rfcomm9\n");
+  CliResult r = Cli({"sim", project, "50", "--settings", Settings(), "--step-time", "1"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("MAIN.VREL1"), std::string::npos) << r.out;
+  std::istringstream lines(r.err);
+  std::vector<std::string> all;
+  for (std::string l; std::getline(lines, l);) all.push_back(l);
+  ASSERT_EQ(all.size(), 1u) << r.err;
+  EXPECT_NE(all[0].find("COM7"), std::string::npos) << all[0];
+  EXPECT_NE(all[0].find("/nonexistent/rfcomm9"), std::string::npos) << all[0];
+}
+
+TEST_F(CliSettings, AMissingFolderOrValueIsRefused) {
+  std::string project = Project("TK8056", 0);
+  EXPECT_EQ(Cli({"sim", project, "1", "--settings", File("nothing-here")}).status, 1);
+  EXPECT_EQ(Cli({"sim", project, "1", "--settings"}).status, 2);
+  CliResult help = Cli({"--help"});
+  EXPECT_NE(help.out.find("--settings DIR"), std::string::npos);
+  EXPECT_NE(help.out.find("[SERIAL]"), std::string::npos);
+}
