@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -81,6 +82,10 @@ public:
 
   // Writes the editor's value into the bound variable (OK of the dialog).
   virtual void WriteBack() {}
+
+  // The range of the field binding behind the row (the dialog sweep compares it with what the
+  // editor offers); unset for rows without a binding or a range.
+  std::optional<std::pair<int64_t, int64_t>> BoundRange;
 
   // For the widget sheet only: called after the value, caption, state or visibility changed.
   std::function<void(TProp&)> ViewRefresh;

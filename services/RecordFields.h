@@ -80,6 +80,9 @@ struct TFieldSpan {
   int Depth = 0;     // groups around the field
 };
 
+template <class C>
+struct TFieldTable;
+
 class TRecordFields {
 public:
   using TSink = std::function<void(const TFieldSpan&)>;
@@ -149,6 +152,10 @@ public:
     body();
     if (Listing()) Report(begin, Position(), TFieldKind::Part, name);
   }
+
+  // The fields of a binding table (services/FieldBinding.h): staged, checked, then set.
+  template <class C>
+  void Fields(C& object, const TFieldTable<C>& table);
 
   TWriter& Writer() { return *writer_; }
   TReader& Reader() { return *reader_; }

@@ -1,5 +1,7 @@
 #include "panel/controls/FP_Slider.h"
 
+#include "services/FieldBinding.h"
+
 #include "panel/framework/WebPublish.h"
 
 #include <algorithm>
@@ -332,52 +334,40 @@ bool TSlider::LoadSettings(TIniFile& ini, const std::string& prefix, bool checkO
   return true;
 }
 
+const TFieldTable<TSlider>& TSlider::Fields() {
+  using F = TFieldOf<TSlider>;
+  static const TFieldTable<TSlider> table{
+      {
+          F::RawColour("SkalenFarbe", &TSlider::SkalenFarbe, &TSlider::SetSkalenFarbe),
+          F::RawColour("HintergrundFarbe", &TSlider::HintergrundFarbe,
+                       &TSlider::SetHintergrundFarbe),
+          F::RawBool("GanzWert", &TSlider::GanzWert),
+          F::RawInt16("MaxWert", &TSlider::MaxWert, &TSlider::SetMaxWert),
+          F::RawInt16("MinWert", &TSlider::MinWert, &TSlider::SetMinWert),
+          F::RawBool("Senkrecht", &TSlider::Senkrecht, &TSlider::SetSenkrecht),
+          F::RawInt16("Height", &TSlider::Height),
+          F::RawInt16("Width", &TSlider::Width),
+          F::Integer("PresetValue", &TSlider::PresetValue).Clamp(-32768, 32767),
+          F::Integer("ValueCharacteristic", &TSlider::ValueCharacteristic).Clamp(0, 2).Since(3),
+          F::Integer("ScaleCharacteristic", &TSlider::ScaleCharacteristic).Clamp(0, 3).Since(3),
+          F::Integer("ScaleDivisions", &TSlider::ScaleDivisions).Clamp(-32768, 32767).Since(3),
+          F::Integer("ScaleStart", &TSlider::ScaleStart).Clamp(-32768, 32767).Since(3),
+          F::Integer("ScaleSpacing", &TSlider::ScaleSpacing).Clamp(-32768, 32767).Since(3),
+          F::Boolean("CentreDetent", &TSlider::CentreDetent).Since(3),
+      },
+      CheckStagedElementSize,
+      [](TSlider& s, const TStagedFields& staged) {
+        s.SetBounds(s.Left(), s.Top(), (int)staged.Int("Width"), (int)staged.Int("Height"));
+        s.UpdateGeometry();
+        s.PlaceKnobAcross();
+        s.ApplyPreset();
+      }};
+  return table;
+}
+
 void TSlider::RecordFields(TRecordFields& f) {
   TFP_Element::RecordFields(f);
-  TColor scale = SkalenFarbe, background = HintergrundFarbe;
-  bool whole = GanzWert, upright = Senkrecht, detent = CentreDetent;
-  int maxV = MaxWert, minV = MinWert, height = Height(), width = Width();
-  int32_t preset = PresetValue, valueChar = ValueCharacteristic, scaleChar = ScaleCharacteristic,
-          divisions = ScaleDivisions, start = ScaleStart, spacing = ScaleSpacing;
-  int wholeByte = whole ? 1 : 0, uprightByte = upright ? 1 : 0;
-  f.RawColour("SkalenFarbe", scale);
-  f.RawColour("HintergrundFarbe", background);
-  f.RawByte("GanzWert", wholeByte);
-  f.RawInt16("MaxWert", maxV);
-  f.RawInt16("MinWert", minV);
-  f.RawByte("Senkrecht", uprightByte);
-  f.RawInt16("Height", height);
-  f.RawInt16("Width", width);
-  CheckElementSize(f, width, height);
-  f.Integer("PresetValue", preset, TRange::Clamp(-32768, 32767));
-  if (f.Since(3)) {
-    f.Integer("ValueCharacteristic", valueChar, TRange::Clamp(0, 2));
-    f.Integer("ScaleCharacteristic", scaleChar, TRange::Clamp(0, 3));
-    f.Integer("ScaleDivisions", divisions, TRange::Clamp(-32768, 32767));
-    f.Integer("ScaleStart", start, TRange::Clamp(-32768, 32767));
-    f.Integer("ScaleSpacing", spacing, TRange::Clamp(-32768, 32767));
-    f.Boolean("CentreDetent", detent);
-  }
-  if (!f.Reading()) return;
-  GanzWert = wholeByte != 0;
-  PresetValue = (int16_t)preset;
-  if (f.Since(3)) {
-    ValueCharacteristic = (uint8_t)valueChar;
-    ScaleCharacteristic = (uint8_t)scaleChar;
-    ScaleDivisions = (int16_t)divisions;
-    ScaleStart = (int16_t)start;
-    ScaleSpacing = (int16_t)spacing;
-    CentreDetent = detent;
-  }
-  SetSkalenFarbe(scale);
-  SetHintergrundFarbe(background);
-  SetMaxWert((int16_t)maxV);
-  SetMinWert((int16_t)minV);
-  SetSenkrecht(uprightByte != 0);
-  SetBounds(Left(), Top(), width, height);
-  UpdateGeometry();
-  PlaceKnobAcross();
-  ApplyPreset();
+  f.Fields(*this, Fields());
 }
 
 // ---- properties ----

@@ -9,6 +9,9 @@
 #include "panel/framework/FP_Element.h"
 #include "panel/framework/WebPublish.h"
 
+template <class C>
+struct TFieldTable;
+
 class TSlider : public TFP_Element {
 public:
   // Upright, 32 x 160, border 2, range 0..255 in whole values, knob at the low end.
@@ -83,6 +86,7 @@ public:
   void SaveSettings(TIniFile& ini, const std::string& prefix) override;
   bool LoadSettings(TIniFile& ini, const std::string& prefix, bool checkOnly) override;
   void RecordFields(TRecordFields& f) override;
+  static const TFieldTable<TSlider>& Fields();
   void SetBounds(int left, int top, int width, int height) override;
 
 private:

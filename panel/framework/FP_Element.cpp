@@ -1,5 +1,7 @@
 #include "panel/framework/FP_Element.h"
 
+#include "services/FieldBinding.h"
+
 #include <algorithm>
 #include <clocale>
 #include <cstdlib>
@@ -44,6 +46,10 @@ bool ElementSizeAllowed(int width, int height) {
 
 void CheckElementSize(const TRecordFields& f, int width, int height) {
   if (f.Reading() && !ElementSizeAllowed(width, height)) Invalid();
+}
+
+void CheckStagedElementSize(const TStagedFields& staged, const TRecordFields& f) {
+  CheckElementSize(f, (int)staged.Int("Width"), (int)staged.Int("Height"));
 }
 
 // ---------------------------------------------------------------------------------------------

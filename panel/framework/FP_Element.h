@@ -126,6 +126,9 @@ void Frame3D(TCanvas& canvas, TRect& r, TColor topColor, TColor bottomColor, int
 bool ElementSizeAllowed(int width, int height);
 // Reading a record: the read error "Ungültiger Eigenschaftswert" for a size that is not allowed.
 void CheckElementSize(const TRecordFields& f, int width, int height);
+class TStagedFields;
+// The same for the staged fields "Width" and "Height" of a binding table.
+void CheckStagedElementSize(const TStagedFields& staged, const TRecordFields& f);
 
 class TPanelControl {
 public:

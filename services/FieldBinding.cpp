@@ -1,0 +1,257 @@
+#include "services/FieldBinding.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+
+#include "services/Translate.h"
+
+int64_t FieldInt(const TFieldValue& v) {
+  return std::visit(
+      [](const auto& x) -> int64_t {
+        using T = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<T, int64_t>) return x;
+        else if constexpr (std::is_same_v<T, bool>) return x ? 1 : 0;
+        else if constexpr (std::is_floating_point_v<T>) {
+          // Saturate: a value beyond the 64-bit range holds at its end, NaN gives 0.
+          if (!(x == x)) return 0;
+          if (x >= 9.2e18L) return INT64_MAX;
+          if (x <= -9.2e18L) return INT64_MIN;
+          return (int64_t)x;
+        } else return 0;
+      },
+      v);
+}
+
+long double FieldFloat(const TFieldValue& v) {
+  return std::visit(
+      [](const auto& x) -> long double {
+        using T = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<T, int64_t>) return (long double)x;
+        else if constexpr (std::is_same_v<T, bool>) return x ? 1 : 0;
+        else if constexpr (std::is_floating_point_v<T>) return (long double)x;
+        else return 0;
+      },
+      v);
+}
+
+TFieldValue FieldValueAs(TStreamKind kind, const TFieldValue& v) {
+  switch (kind) {
+    case TStreamKind::Integer:
+    case TStreamKind::RawByte:
+    case TStreamKind::RawInt16:
+    case TStreamKind::RawInt32:
+    case TStreamKind::RawColour:
+      return FieldInt(v);
+    case TStreamKind::Boolean:
+    case TStreamKind::RawBool:
+      if (auto* b = std::get_if<bool>(&v)) return *b;
+      return FieldInt(v) != 0;
+    case TStreamKind::Float:
+    case TStreamKind::RawExtended:
+      return (Extended)FieldFloat(v);
+    case TStreamKind::RawDouble:
+    case TStreamKind::RawReal48:
+      return (double)FieldFloat(v);
+    case TStreamKind::String:
+    case TStreamKind::ShortString:
+      if (auto* s = std::get_if<std::string>(&v)) return *s;
+      return std::string();
+    case TStreamKind::Lines:
+      if (auto* l = std::get_if<std::vector<std::string>>(&v)) return *l;
+      return std::vector<std::string>();
+    case TStreamKind::None:
+      return v;
+  }
+  return v;
+}
+
+void StreamField(TRecordFields& f, const TFieldInfo& info, TFieldValue& value) {
+  TFieldValue v = FieldValueAs(info.Kind, value);
+  const std::string_view name = info.Name;
+  auto asInt = [&]() -> int64_t& { return std::get<int64_t>(v); };
+  switch (info.Kind) {
+    case TStreamKind::Integer: {
+      int32_t x = (int32_t)std::clamp<int64_t>(asInt(), INT32_MIN, INT32_MAX);
+      f.Integer(name, x, info.Range);
+      asInt() = x;
+      break;
+    }
+    case TStreamKind::Boolean: f.Boolean(name, std::get<bool>(v)); break;
+    case TStreamKind::String: f.String(name, std::get<std::string>(v)); break;
+    case TStreamKind::Float: f.Float(name, std::get<Extended>(v)); break;
+    case TStreamKind::RawByte: {
+      int x = (int)asInt();
+      f.RawByte(name, x, info.Range);
+      asInt() = x;
+      break;
+    }
+    case TStreamKind::RawBool: {
+      int x = std::get<bool>(v) ? 1 : 0;
+      f.RawByte(name, x, info.Range);
+      v = x != 0;
+      break;
+    }
+    case TStreamKind::RawInt16: {
+      int x = (int)asInt();
+      f.RawInt16(name, x, info.Range);
+      asInt() = x;
+      break;
+    }
+    case TStreamKind::RawInt32: {
+      int32_t x = (int32_t)asInt();
+      f.RawInt32(name, x, info.Range);
+      asInt() = x;
+      break;
+    }
+    case TStreamKind::RawColour: {
+      int32_t x = (int32_t)asInt();
+      f.RawColour(name, x);
+      asInt() = x;
+      break;
+    }
+    case TStreamKind::RawDouble: f.RawDouble(name, std::get<double>(v)); break;
+    case TStreamKind::RawReal48: f.RawReal48(name, std::get<double>(v)); break;
+    case TStreamKind::RawExtended: f.RawExtended(name, std::get<Extended>(v)); break;
+    case TStreamKind::ShortString:
+      f.ShortString(name, std::get<std::string>(v), info.Capacity);
+      break;
+    case TStreamKind::Lines: f.Lines(name, std::get<std::vector<std::string>>(v)); break;
+    case TStreamKind::None: return;
+  }
+  value = std::move(v);
+}
+
+// ---- staged values ----
+
+const TFieldValue* TStagedFields::Find(std::string_view name) const {
+  for (const auto& [n, v] : values_)
+    if (n == name) return &v;
+  return nullptr;
+}
+
+int64_t TStagedFields::Int(std::string_view name, int64_t fallback) const {
+  const TFieldValue* v = Find(name);
+  return v ? FieldInt(*v) : fallback;
+}
+
+// ---- dialog rows ----
+
+namespace {
+std::string Caption(const TFieldRow& row) {
+  return row.TranslateCaption ? Translate(std::string(row.Caption)) : std::string(row.Caption);
+}
+
+bool ParseWhole(const std::string& text, int64_t& out) {
+  size_t a = text.find_first_not_of(" \t");
+  size_t b = text.find_last_not_of(" \t");
+  if (a == std::string::npos) return false;
+  std::string t = text.substr(a, b - a + 1);
+  errno = 0;
+  char* end = nullptr;
+  long long v = std::strtoll(t.c_str(), &end, 10);
+  if (errno == ERANGE || end == t.c_str() || *end != '\0') return false;
+  out = v;
+  return true;
+}
+
+int64_t Limited(int64_t v, const TRange& r) {
+  return r.OnBreach == TRange::Clamp_ ? std::clamp(v, r.Min, r.Max) : v;
+}
+}  // namespace
+
+TProp& AddFieldRow(TPropSheet& sheet, TRowStage& stage) {
+  const TFieldInfo& info = *stage.Info;
+  const TFieldRow& row = info.Row;
+  const std::string caption = Caption(row);
+  TProp* added = nullptr;
+  switch (row.Kind) {
+    case TRowKind::Int:
+      stage.Text = std::to_string(FieldInt(stage.Initial));
+      added = &sheet.AddEditProp(caption, stage.Text, row.MaxLength, row.Width);
+      break;
+    case TRowKind::Number:
+      stage.Number = FieldFloat(stage.Initial);
+      added = &sheet.AddNumberProp(caption, stage.Number, row.Width, row.MaxLength);
+      break;
+    case TRowKind::Text:
+      if (auto* s = std::get_if<std::string>(&stage.Initial)) stage.Text = *s;
+      added = &sheet.AddEditProp(caption, stage.Text, row.MaxLength, row.Width);
+      break;
+    case TRowKind::Check:
+      stage.Checked = FieldInt(stage.Initial) != 0;
+      added = &sheet.AddCheckProp(caption, stage.Checked);
+      break;
+    case TRowKind::Combo: {
+      stage.Index = (int)FieldInt(stage.Initial);
+      std::vector<std::string> items;
+      for (auto item : row.Items) items.push_back(Translate(std::string(item)));
+      added = &sheet.AddComboProp(caption, stage.Index, std::move(items), row.Width);
+      break;
+    }
+    case TRowKind::Spin:
+      stage.Index = (int)FieldInt(stage.Initial);
+      added = &sheet.AddSpinProp(caption, stage.Index, row.Min, row.Max, row.Width);
+      break;
+    case TRowKind::Colour:
+      stage.Colour = (TColor)FieldInt(stage.Initial);
+      added = &sheet.AddColorProp(caption, stage.Colour);
+      break;
+    case TRowKind::Memo:
+      if (auto* l = std::get_if<std::vector<std::string>>(&stage.Initial)) stage.Lines = *l;
+      added = &sheet.AddMemoProp(caption, stage.Lines, row.Width, row.Height);
+      break;
+    case TRowKind::None:
+      throw std::logic_error("field " + std::string(info.Name) + " has no dialog row");
+  }
+  if (info.Range.OnBreach == TRange::Clamp_ || info.Range.OnBreach == TRange::Check_)
+    added->BoundRange = std::make_pair(info.Range.Min, info.Range.Max);
+  stage.Row = added;
+  return *added;
+}
+
+bool RowValue(const TRowStage& stage, TFieldValue& out, std::string& refused) {
+  const TFieldInfo& info = *stage.Info;
+  const TRange& range = info.Range;
+  auto inRange = [&](int64_t v) {
+    return range.OnBreach != TRange::Check_ || (v >= range.Min && v <= range.Max);
+  };
+  switch (info.Row.Kind) {
+    case TRowKind::Int: {
+      // An untouched number keeps its value, even one a newer writer stored outside the range.
+      if (stage.Text == std::to_string(FieldInt(stage.Initial))) {
+        out = stage.Initial;
+        return true;
+      }
+      int64_t v = 0;
+      if (!ParseWhole(stage.Text, v) || !inRange(v)) {
+        refused = stage.Text;
+        return false;
+      }
+      out = Limited(v, range);
+      return true;
+    }
+    case TRowKind::Number: out = (Extended)stage.Number; return true;
+    case TRowKind::Text: out = stage.Text; return true;
+    case TRowKind::Check: out = stage.Checked; return true;
+    case TRowKind::Combo:
+    case TRowKind::Spin: {
+      int64_t v = stage.Index;
+      if (v == FieldInt(stage.Initial)) {
+        out = stage.Initial;
+        return true;
+      }
+      if (!inRange(v)) {
+        refused = std::to_string(v);
+        return false;
+      }
+      out = Limited(v, range);
+      return true;
+    }
+    case TRowKind::Colour: out = (int64_t)stage.Colour; return true;
+    case TRowKind::Memo: out = stage.Lines; return true;
+    case TRowKind::None: break;
+  }
+  out = stage.Initial;
+  return true;
+}

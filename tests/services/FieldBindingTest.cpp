@@ -1,0 +1,285 @@
+#include "services/FieldBinding.h"
+
+#include <gtest/gtest.h>
+
+#include "services/PropsFake.h"
+#include "services/ValueStream.h"
+
+namespace {
+
+enum class TShape : uint8_t { Round, Square, Star };
+
+// A class with one field of each accessor form; the setters log their order.
+class TSample {
+public:
+  int16_t Count = 7;
+  bool Upright = true;
+  TShape Shape = TShape::Square;
+  std::string Label = "lamp";
+  Extended Gain = 1.5L;
+  double Ratio = 0.25;
+  std::vector<std::string> Notes{"a", "b"};
+  int Width = 30, Height = 20;  // set together, after the others
+  std::vector<std::string> Log;
+
+  int Level() const { return level_; }
+  void SetLevel(int v) {
+    level_ = v;
+    Log.push_back("Level");
+  }
+  TColor Colour() const { return colour_; }
+  void SetColour(TColor c) {
+    colour_ = c;
+    Log.push_back("Colour");
+  }
+
+  static const TFieldTable<TSample>& Fields() {
+    using F = TFieldOf<TSample>;
+    static const TFieldTable<TSample> table{
+        {
+            F::RawInt16("Count", &TSample::Count).Check(0, 1000).IntRow("Anzahl"),
+            F::RawBool("Upright", &TSample::Upright).CheckRow("Senkrecht"),
+            F::Integer("Shape", &TSample::Shape).Clamp(0, 2).ComboRow("Form", {"Rund", "Eckig", "Stern"}),
+            F::String("Label", &TSample::Label).TextRow("Name", 20),
+            F::Float("Gain", &TSample::Gain).NumberRow("Faktor").Verbatim(),
+            F::RawReal48("Ratio", &TSample::Ratio),
+            F::Integer("Level", &TSample::Level, &TSample::SetLevel).Clamp(-5, 5).Since(40)
+                .SpinRow("Stufe", -5, 5).Verbatim(),
+            F::RawColour("Colour", &TSample::Colour, &TSample::SetColour),
+            F::Lines("Notes", &TSample::Notes).Since(43),
+            F::RawInt16("Width", [](const TSample& s) { return s.Width; }),
+            F::RawInt16("Height", [](const TSample& s) { return s.Height; }),
+        },
+        [](const TStagedFields& s, const TRecordFields&) {
+          if (s.Int("Width") * s.Int("Height") > 100000) throw EReadError("too large");
+        },
+        [](TSample& s, const TStagedFields& staged) {
+          s.Width = (int)staged.Int("Width");
+          s.Height = (int)staged.Int("Height");
+          s.Log.push_back("Size");
+        }};
+    return table;
+  }
+  void RecordFields(TRecordFields& f) { f.Fields(*this, Fields()); }
+
+private:
+  int level_ = 3;
+  TColor colour_ = 0x123456;
+};
+
+// The same record written field by field, as a hand-written record would.
+std::vector<uint8_t> HandWritten(const TSample& s, uint8_t version) {
+  TMemoryStream m;
+  TWriter w(m);
+  TRecordFields f(w, version);
+  int count = s.Count, upright = s.Upright ? 1 : 0, width = s.Width, height = s.Height;
+  int32_t shape = (int32_t)s.Shape, level = s.Level(), colour = s.Colour();
+  std::string label = s.Label;
+  Extended gain = s.Gain;
+  double ratio = s.Ratio;
+  std::vector<std::string> notes = s.Notes;
+  f.RawInt16("Count", count);
+  f.RawByte("Upright", upright);
+  f.Integer("Shape", shape);
+  f.String("Label", label);
+  f.Float("Gain", gain);
+  f.RawReal48("Ratio", ratio);
+  if (f.Since(40)) f.Integer("Level", level);
+  f.RawColour("Colour", colour);
+  if (f.Since(43)) f.Lines("Notes", notes);
+  f.RawInt16("Width", width);
+  f.RawInt16("Height", height);
+  w.FlushBuffer();
+  return m.Bytes();
+}
+
+std::vector<uint8_t> Written(TSample& s, uint8_t version = kNewestRecordVersion) {
+  TMemoryStream m;
+  TWriter w(m);
+  WriteRecord(s, w, version);
+  w.FlushBuffer();
+  return m.Bytes();
+}
+
+void Read(TSample& s, const std::vector<uint8_t>& bytes, uint8_t version = kNewestRecordVersion) {
+  TMemoryStream m(bytes);
+  TReader r(m);
+  ReadRecord(s, r, version);
+}
+
+}  // namespace
+
+TEST(FieldBinding, WritesTheBytesOfTheHandWrittenRecordInEveryVersion) {
+  TSample s;
+  s.Count = 999;
+  s.Shape = TShape::Star;
+  s.Label = "p\xE4nel";
+  for (uint8_t v : {uint8_t(3), uint8_t(40), uint8_t(43), kNewestRecordVersion})
+    EXPECT_EQ(Written(s, v), HandWritten(s, v)) << "version " << int(v);
+}
+
+TEST(FieldBinding, ReadsBackEveryFieldThenSetsInFieldOrderAndFinishes) {
+  TSample a;
+  a.Count = 12;
+  a.Upright = false;
+  a.Shape = TShape::Round;
+  a.Label = "valve";
+  a.Gain = -2.75L;
+  a.Ratio = 0.5;
+  a.SetLevel(-4);
+  a.SetColour(0x00FF00);
+  a.Notes = {"x"};
+  a.Width = 100;
+  a.Height = 40;
+  TSample b;
+  Read(b, Written(a));
+  EXPECT_EQ(b.Count, 12);
+  EXPECT_FALSE(b.Upright);
+  EXPECT_EQ(b.Shape, TShape::Round);
+  EXPECT_EQ(b.Label, "valve");
+  EXPECT_EQ(b.Gain, -2.75L);
+  EXPECT_EQ(b.Ratio, 0.5);
+  EXPECT_EQ(b.Level(), -4);
+  EXPECT_EQ(b.Colour(), 0x00FF00);
+  EXPECT_EQ(b.Notes, std::vector<std::string>{"x"});
+  EXPECT_EQ(b.Width, 100);
+  EXPECT_EQ(b.Height, 40);
+  EXPECT_EQ(b.Log, (std::vector<std::string>{"Level", "Colour", "Size"}));
+  EXPECT_EQ(Written(b), Written(a));
+}
+
+TEST(FieldBinding, OlderVersionsLackLaterFieldsWhichKeepTheirValues) {
+  TSample a;
+  a.SetLevel(-1);
+  std::vector<uint8_t> old = Written(a, 3);
+  TSample b;
+  Read(b, old, 3);
+  EXPECT_EQ(b.Level(), 3);
+  EXPECT_EQ(b.Notes, (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(FieldBinding, AFailedCheckIsAReadErrorAndChangesNothing) {
+  struct Case {
+    const char* what;
+    std::function<void(TSample&)> damage;
+  };
+  const Case cases[] = {
+      {"Check range breached", [](TSample& s) { s.Count = 2000; }},
+      {"record check refuses", [](TSample& s) { s.Width = s.Height = 1000; }},
+  };
+  for (const auto& c : cases) {
+    TSample bad;
+    c.damage(bad);
+    std::vector<uint8_t> bytes = Written(bad);
+    TSample target;
+    target.Label = "kept";
+    EXPECT_THROW(Read(target, bytes), EReadError) << c.what;
+    EXPECT_EQ(target.Label, "kept") << c.what;
+    EXPECT_EQ(target.Count, 7) << c.what;
+    EXPECT_TRUE(target.Log.empty()) << c.what;
+  }
+}
+
+TEST(FieldBinding, ClampHoldsValuesInRangeWhenWritingAndReading) {
+  TSample a;
+  a.SetLevel(50);
+  TSample b;
+  Read(b, Written(a));
+  EXPECT_EQ(b.Level(), 5);
+}
+
+TEST(FieldBinding, ListingNamesEveryFieldWithItsSpan) {
+  TSample a;
+  std::vector<uint8_t> bytes = Written(a);
+  TMemoryStream m(bytes);
+  TReader r(m);
+  std::vector<std::string> names;
+  int64_t end = 0;
+  TRecordFields f(r, kNewestRecordVersion, [&](const TFieldSpan& span) {
+    if (span.Kind != TFieldKind::Tagged || span.Name.find("Notes") == std::string_view::npos)
+      names.emplace_back(span.Name);
+    end = span.End;
+  });
+  TSample b;
+  b.RecordFields(f);
+  EXPECT_EQ(names, (std::vector<std::string>{"Count", "Upright", "Shape", "Label", "Gain", "Ratio",
+                                             "Level", "Colour", "Width", "Height"}));
+  EXPECT_EQ(end, (int64_t)bytes.size());
+}
+
+TEST(FieldBindingRows, CancelChangesNothingAndOkSetsEveryRowInRowOrder) {
+  TScriptedPropDialog dlg;
+  TDefaultDlgScope use(dlg);
+  TSample s;
+  auto show = [&] {
+    TFieldRows<TSample> rows(s, TSample::Fields());
+    TPropSheet& sheet = Default_Dlg().Sheet();
+    rows.Add(sheet, "Level");  // row order differs from the record's
+    rows.Add(sheet, "Count");
+    rows.Add(sheet, "Upright");
+    rows.Add(sheet, "Shape");
+    rows.Add(sheet, "Label");
+    rows.Add(sheet, "Gain");
+    int result = Default_Dlg().ShowModal();
+    return result == mrOk && rows.Commit();
+  };
+  dlg.SetText("Anzahl", "44").SetChecked("Senkrecht", false).Cancel();
+  EXPECT_FALSE(show());
+  EXPECT_EQ(s.Count, 7);
+  EXPECT_TRUE(s.Upright);
+
+  dlg.SetText("Anzahl", "44").SetChecked("Senkrecht", false).SetIndex("Form", 2)
+      .SetText("Name", "pump").SetText("Faktor", "3").SetSpin("Stufe", -2).Ok();
+  EXPECT_TRUE(show());
+  EXPECT_EQ(s.Count, 44);
+  EXPECT_FALSE(s.Upright);
+  EXPECT_EQ(s.Shape, TShape::Star);
+  EXPECT_EQ(s.Label, "pump");
+  EXPECT_EQ(s.Gain, 3.0L);
+  EXPECT_EQ(s.Level(), -2);
+  EXPECT_EQ(s.Log, std::vector<std::string>{"Level"});
+}
+
+TEST(FieldBindingRows, ARefusedRowSetsNothingAndNamesTheText) {
+  TScriptedPropDialog dlg;
+  TDefaultDlgScope use(dlg);
+  for (const char* typed : {"abc", "1001", "-1", "12x", ""}) {
+    TSample s;
+    TFieldRows<TSample> rows(s, TSample::Fields());
+    rows.Add(Default_Dlg().Sheet(), "Count");
+    rows.Add(Default_Dlg().Sheet(), "Label");
+    dlg.SetText("Anzahl", typed).SetText("Name", "changed").Ok();
+    ASSERT_EQ(Default_Dlg().ShowModal(), mrOk);
+    std::string refused;
+    EXPECT_FALSE(rows.Commit(&refused)) << typed;
+    EXPECT_EQ(refused, typed);
+    EXPECT_EQ(s.Count, 7) << typed;
+    EXPECT_EQ(s.Label, "lamp") << typed;
+  }
+}
+
+TEST(FieldBindingRows, RowsCarryTheBindingsRangeAndUntouchedValuesStayExact) {
+  TScriptedPropDialog dlg;
+  TDefaultDlgScope use(dlg);
+  TSample s;
+  s.Count = 5000;  // beyond the Check range, as a newer writer might have stored it
+  s.Gain = 0.1L;
+  TFieldRows<TSample> rows(s, TSample::Fields());
+  TProp& count = rows.Add(Default_Dlg().Sheet(), "Count");
+  rows.Add(Default_Dlg().Sheet(), "Gain");
+  ASSERT_TRUE(count.BoundRange.has_value());
+  EXPECT_EQ(*count.BoundRange, std::make_pair(int64_t(0), int64_t(1000)));
+  dlg.Ok();
+  ASSERT_EQ(Default_Dlg().ShowModal(), mrOk);
+  EXPECT_TRUE(rows.Commit());
+  EXPECT_EQ(s.Count, 5000);
+  EXPECT_EQ(s.Gain, 0.1L);
+}
+
+TEST(FieldBindingRows, AFieldWithoutARowIsAProgrammingError) {
+  TSample s;
+  TFieldRows<TSample> rows(s, TSample::Fields());
+  TPropSheet sheet;
+  EXPECT_THROW(rows.Add(sheet, "Ratio"), std::logic_error);
+  EXPECT_THROW(rows.Add(sheet, "Missing"), std::logic_error);
+}
