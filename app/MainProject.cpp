@@ -35,18 +35,7 @@ MainProject::~MainProject() {
 
 bool MainProject::IsEmpty() const { return MainBoard.Items.empty(); }
 
-void MainProject::DeleteAllItems(TPlatine& board) {
-  // From the back, blocks before their pin stubs, so every block's element goes with it.
-  while (!board.Items.empty()) {
-    TBauteil* victim = nullptr;
-    for (size_t i = board.Items.size(); i-- > 0 && !victim;) {
-      auto* seg = dynamic_cast<TSegment*>(board.Items[i]);
-      if (!seg || !seg->IsPinStub()) victim = board.Items[i];
-    }
-    if (!victim) victim = board.Items.back();
-    board.DeleteItem(victim);
-  }
-}
+void MainProject::DeleteAllItems(TPlatine& board) { board.DeleteAllItems(); }
 
 void MainProject::Clear() {
   CurrentDesign = &RootDesign;

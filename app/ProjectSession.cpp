@@ -44,8 +44,32 @@ std::string ProjectSession::SaveQuestionText() {
                     "Sauvegarder modifications ?");
 }
 
+namespace {
+uint64_t Fingerprint(const std::vector<uint8_t>& bytes) {
+  uint64_t h = 14695981039346656037ull;  // FNV-1a
+  for (uint8_t b : bytes) h = (h ^ b) * 1099511628211ull;
+  return h;
+}
+}  // namespace
+
+void ProjectSession::NoteClean(const std::vector<uint8_t>& bytes, bool macro) {
+  cleanHash_ = Fingerprint(bytes);
+  cleanSize_ = bytes.size();
+  cleanMacro_ = macro;
+}
+
+bool ProjectSession::Unchanged() const {
+  if (!cleanHash_ || RandomPrefix) return false;
+  try {
+    std::vector<uint8_t> now = ProjectToBytes(content_, cleanMacro_, false);
+    return now.size() == cleanSize_ && Fingerprint(now) == *cleanHash_;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 bool ProjectSession::QuerySaveChanges() {
-  if (StandaloneMode || content_.IsEmpty()) return true;
+  if (StandaloneMode || content_.IsEmpty() || Unchanged()) return true;
   switch (prompt_.AskYesNoCancel("Quandrel", SaveQuestionText())) {
     case TPromptAnswer::Yes: return Save();
     case TPromptAnswer::No: return true;
@@ -56,6 +80,7 @@ bool ProjectSession::QuerySaveChanges() {
 
 void ProjectSession::NewProject() {
   content_.Clear();
+  cleanHash_.reset();
   SetProjectName("");
 }
 
@@ -87,6 +112,7 @@ bool ProjectSession::SaveProjectFile(const std::string& fileName) {
   }
   SetProjectName(fileName);
   AddRecentFile(fileName);
+  if (!RandomPrefix) NoteClean(bytes, false);
   return true;
 }
 
@@ -145,6 +171,7 @@ bool ProjectSession::OpenProjectFile(const std::string& fileName) {
     return false;
   }
   AddRecentFile(name);
+  if (!RandomPrefix) NoteClean(bytes, IsMacroFileName(name));
   if (OnAfterOpen) OnAfterOpen(true);
   return true;
 }

@@ -4,6 +4,7 @@
 // front panels) and asks through an AppPrompt, so it runs without widgets.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "app/AppPrompt.h"
@@ -43,8 +44,9 @@ public:
   void SetProjectName(const std::string& name);
 
   // True when nothing stands in the way of discarding the project: a standalone program, an
-  // empty main board, the answer No, or Yes followed by a successful save. False for Cancel
-  // and for a save that was cancelled or failed.
+  // empty main board, a project that would be written exactly as it was last opened or saved,
+  // the answer No, or Yes followed by a successful save. False for Cancel and for a save that
+  // was cancelled or failed.
   bool QuerySaveChanges();
   void NewProject();
   // New command: asks first.
@@ -78,6 +80,14 @@ public:
 
 private:
   bool OpenWithDialog(const std::string& folder);
+  // Whether the project would be written as the bytes last read from or written to its file.
+  bool Unchanged() const;
+  void NoteClean(const std::vector<uint8_t>& bytes, bool macro);
+  // The fingerprint of the bytes of the project's file as last read or written; none when the
+  // project has no such file.
+  std::optional<uint64_t> cleanHash_;
+  size_t cleanSize_ = 0;
+  bool cleanMacro_ = false;
   ProjectContent& content_;
   AppPrompt& prompt_;
 };

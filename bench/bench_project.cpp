@@ -3,6 +3,11 @@
 //   BM_SaveProject/N     writing the project of the N-gate benchmark netlist (N two-input gates,
 //                        N/10 flip-flops, wires) to a file; items = blocks
 //   BM_OpenProject/N     reading it back into an emptied project; items = blocks
+//   BM_TidyOpenedProject/N  the tidying of the wiring that opening a project in the program runs,
+//                        on that board as read (slanted wires from output to input tips);
+//                        items = blocks
+//   BM_EmptyProject/N    emptying a project of N inverters with their wires, as closing, File >
+//                        New and opening another project do; items = blocks
 //   BM_FastModeSteps/N   the simulation driver in fast mode (17-step slices from a zero-delay
 //                        timer, back to the event loop after each); items = steps, so items/s is
 //                        the step rate the program shows. N = 0 is an empty project.
@@ -10,7 +15,9 @@
 
 #include "app/HeadlessProject.h"
 #include "bench/FastModeBench.h"
+#include "blocks/logic/BT_Gates.h"
 #include "core/Schaltung.h"
+#include "core/Wiring.h"
 #include "tests/blocks/logic/GateNetlist.h"
 
 namespace {
@@ -54,6 +61,49 @@ void BM_OpenProject(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * blocks);
 }
 BENCHMARK(BM_OpenProject)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_TidyOpenedProject(benchmark::State& state) {
+  std::string file = TempFolder() + "/tidy.prj";
+  {
+    HeadlessProject p;
+    netlist::Build(p.Board, netlist::Generate((int)state.range(0)));
+    p.Save(file);
+  }
+  HeadlessProject p;
+  int blocks = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    p.Session.NewProject();
+    if (!p.Open(file)) state.SkipWithError(p.Error.c_str());
+    blocks = BlockCount(p.Board);
+    state.ResumeTiming();
+    NormalizeAll(p.Board);
+  }
+  state.SetItemsProcessed(state.iterations() * blocks);
+}
+BENCHMARK(BM_TidyOpenedProject)->Arg(10000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_EmptyProject(benchmark::State& state) {
+  const int n = (int)state.range(0);
+  HeadlessProject p;
+  for (auto _ : state) {
+    state.PauseTiming();
+    TBauteilPin* previous = nullptr;
+    for (int i = 0; i < n; ++i) {
+      auto* inv = new TBTInverter;
+      inv->MoveBy(100 + i % 90 * 220 - inv->X, 100 + i / 90 * 240 - inv->Y);
+      p.Board.AddItem(inv);
+      p.Board.CreatePinStubs(*inv);
+      if (previous) p.Board.AddSegment({previous->X, previous->Y}, {inv->Inputs[0].X, inv->Inputs[0].Y});
+      previous = &inv->Outputs[0];
+    }
+    p.Board.RenumberClass(typeid(TBTInverter));
+    state.ResumeTiming();
+    p.Session.NewProject();
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_EmptyProject)->Arg(10000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_FastModeSteps(benchmark::State& state) {
   TempFolder();

@@ -56,11 +56,24 @@ const char* PreparingCaption() {
 TPlatine::TPlatine() = default;
 
 TPlatine::~TPlatine() {
-  // The host hears of every block; numbering and names no longer matter.
-  for (TBauteil* item : Items)
-    if (TIOBauteil* b = AsBlock(item)) Host->BlockRemoving(*this, *b);
+  // The host hears of every block (from the back: their elements are found at the back of
+  // their panels); numbering and names no longer matter.
+  for (size_t i = Items.size(); i-- > 0;)
+    if (TIOBauteil* b = AsBlock(Items[i])) Host->BlockRemoving(*this, *b);
   for (TBauteil* item : Items) delete item;
   Items.clear();
+}
+
+void TPlatine::DeleteAllItems() {
+  if (StepDepth() > 0) throw std::logic_error("the board was emptied during a simulation step");
+  InvalidateSimulation();
+  for (size_t i = Items.size(); i-- > 0;)
+    if (TIOBauteil* b = AsBlock(Items[i])) Host->BlockRemoving(*this, *b);
+  std::vector<TBauteil*> items;
+  items.swap(Items);
+  LastSegment = nullptr;
+  for (TBauteil* item : items) delete item;
+  if (Observer && !items.empty()) Observer->InvalidateRect(*this, TRect{0, 0, kBoardUnits, kBoardUnits});
 }
 
 // ---------------------------------------------------------------- items

@@ -84,6 +84,10 @@ public:
   // Refused (std::logic_error) while a simulation step runs.
   void DeleteItem(TBauteil* item);
   int IndexOf(const TBauteil* item) const;
+  // Empties the board in one sweep (closing, a new project, opening another): the host hears
+  // of every block, from the back; nothing is renumbered, as nothing is left. Refused
+  // (std::logic_error) while a simulation step runs.
+  void DeleteAllItems();
 
   // Pin stubs: one zero-length segment at every pin tip of a block or macro.
   void CreatePinStubs(TIOBauteil& block);

@@ -103,5 +103,8 @@ void TSegment::Normalize() {
 
 bool TSegment::ContainsInner(TPoint p) const {
   if (IsVertical()) return p.X == x1 && y1 < p.Y && p.Y < y2;
+  // A slanted segment (the editor draws none; files from elsewhere may hold them) has no inner
+  // points: nothing joins its middle, as the net builder joins end points only.
+  if (y1 != y2) return false;
   return p.Y == y1 && x1 < p.X && p.X < x2;
 }

@@ -56,6 +56,8 @@ public:
   // Orders the end points: x1 < x2 for horizontal, y1 < y2 for vertical segments.
   void Normalize();
   bool IsVertical() const { return x1 == x2; }
+  // Neither horizontal nor vertical (only files from elsewhere hold such segments).
+  bool IsSlanted() const { return x1 != x2 && y1 != y2; }
   // p lies strictly between the end points on the segment's line.
   bool ContainsInner(TPoint p) const;
   TPoint StartPoint() const { return TPoint{x1, y1}; }

@@ -1,6 +1,7 @@
 #include "core/Wiring.h"
 
 #include <algorithm>
+#include <map>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -13,29 +14,39 @@ namespace {
 
 uint64_t Key(TPoint p) { return ((uint64_t)(uint32_t)p.X << 32) | (uint32_t)p.Y; }
 
-// Segments indexed by their end points and by the line they lie on. A zero-length segment is
-// entered once at its point.
+template <class F>
+void ForEachEnd(const TSegment& s, F f) {
+  f(s.StartPoint());
+  if (s.EndPoint() != s.StartPoint()) f(s.EndPoint());
+}
+
+// Segments indexed by their end points, by the ends lying on each row and column (ordered
+// along it, so the ends strictly inside a wire are one range) and, when asked for, by the line
+// they lie on. A zero-length segment is entered once at its point; a slanted one lies on no line.
 class SegmentIndex {
 public:
+  explicit SegmentIndex(bool withLines) : withLines_(withLines) {}
+  void Reserve(size_t segments) { ends_.reserve(segments * 2); }
+
   void Add(TSegment* s) {
-    AddTo(ends_[Key(s->StartPoint())], s);
-    if (s->EndPoint() != s->StartPoint()) AddTo(ends_[Key(s->EndPoint())], s);
-    AddTo(rowEnds_[s->y1], s);
-    if (s->y2 != s->y1) AddTo(rowEnds_[s->y2], s);
-    AddTo(colEnds_[s->x1], s);
-    if (s->x2 != s->x1) AddTo(colEnds_[s->x2], s);
+    ForEachEnd(*s, [&](TPoint p) {
+      ends_[Key(p)].push_back(s);
+      rowEnds_[p.Y].emplace(p.X, s);
+      colEnds_[p.X].emplace(p.Y, s);
+    });
+    if (!withLines_ || s->IsSlanted()) return;
     if (s->IsVertical())
-      AddTo(cols_[s->x1], s);
+      cols_[s->x1].push_back(s);
     else
-      AddTo(rows_[s->y1], s);
+      rows_[s->y1].push_back(s);
   }
   void Remove(TSegment* s) {
-    RemoveFrom(ends_, Key(s->StartPoint()), s);
-    RemoveFrom(ends_, Key(s->EndPoint()), s);
-    RemoveFrom(rowEnds_, s->y1, s);
-    RemoveFrom(rowEnds_, s->y2, s);
-    RemoveFrom(colEnds_, s->x1, s);
-    RemoveFrom(colEnds_, s->x2, s);
+    ForEachEnd(*s, [&](TPoint p) {
+      RemoveFrom(ends_, Key(p), s);
+      RemoveEnd(rowEnds_, p.Y, p.X, s);
+      RemoveEnd(colEnds_, p.X, p.Y, s);
+    });
+    if (!withLines_ || s->IsSlanted()) return;
     if (s->IsVertical())
       RemoveFrom(cols_, s->x1, s);
     else
@@ -44,39 +55,40 @@ public:
   // Segments with an end at p (CountEndsAt is the size).
   const std::vector<TSegment*>& At(TPoint p) const { return Find(ends_, Key(p)); }
   int CountEndsAt(TPoint p) const { return (int)At(p).size(); }
-  // Segments with an end on row y / column x.
-  const std::vector<TSegment*>& RowEnds(int y) const { return Find(rowEnds_, y); }
-  const std::vector<TSegment*>& ColEnds(int x) const { return Find(colEnds_, x); }
-  // Non-vertical segments on row y / vertical segments (zero-length ones too) in column x.
-  const std::vector<TSegment*>& Row(int y) const { return Find(rows_, y); }
-  const std::vector<TSegment*>& Col(int x) const { return Find(cols_, x); }
 
-  // Every segment whose interior holds p.
+  // Every segment whose interior holds p (needs the lines).
   template <class F>
   void ForEachContaining(TPoint p, F f) const {
-    for (TSegment* t : Row(p.Y))
+    for (TSegment* t : Find(rows_, p.Y))
       if (t->ContainsInner(p)) f(t);
-    for (TSegment* t : Col(p.X))
+    for (TSegment* t : Find(cols_, p.X))
       if (t->ContainsInner(p)) f(t);
   }
   // Every segment with an end strictly inside s (with that end).
   template <class F>
   void ForEachEndInside(const TSegment& s, F f) const {
-    if (s.StartPoint() == s.EndPoint()) return;
-    const std::vector<TSegment*>& cands = s.IsVertical() ? ColEnds(s.x1) : RowEnds(s.y1);
-    for (TSegment* t : cands) {
-      if (t == &s) continue;
-      if (s.ContainsInner(t->StartPoint())) f(t, t->StartPoint());
-      if (t->EndPoint() != t->StartPoint() && s.ContainsInner(t->EndPoint())) f(t, t->EndPoint());
-    }
+    if (s.StartPoint() == s.EndPoint() || s.IsSlanted()) return;
+    const bool vertical = s.IsVertical();
+    const auto& lines = vertical ? colEnds_ : rowEnds_;
+    auto line = lines.find(vertical ? s.x1 : s.y1);
+    if (line == lines.end()) return;
+    const LineEnds& ends = line->second;
+    auto it = ends.upper_bound(vertical ? s.y1 : s.x1);
+    auto stop = ends.lower_bound(vertical ? s.y2 : s.x2);
+    for (; it != stop; ++it)
+      if (it->second != &s)
+        f(it->second, vertical ? TPoint{s.x1, it->first} : TPoint{it->first, s.y1});
+  }
+  // Every point where segments end, with the segments ending there.
+  template <class F>
+  void ForEachPoint(F f) const {
+    for (const auto& [key, segs] : ends_) f(segs);
   }
 
 private:
+  using LineEnds = std::multimap<int, TSegment*>;
   template <class K>
   using Map = std::unordered_map<K, std::vector<TSegment*>>;
-  static void AddTo(std::vector<TSegment*>& v, TSegment* s) {
-    if (std::find(v.begin(), v.end(), s) == v.end()) v.push_back(s);
-  }
   template <class K>
   static void RemoveFrom(Map<K>& m, K k, TSegment* s) {
     auto it = m.find(k);
@@ -85,29 +97,61 @@ private:
     v.erase(std::remove(v.begin(), v.end(), s), v.end());
     if (v.empty()) m.erase(it);
   }
+  static void RemoveEnd(std::unordered_map<int, LineEnds>& m, int line, int at, TSegment* s) {
+    auto it = m.find(line);
+    if (it == m.end()) return;
+    auto [b, e] = it->second.equal_range(at);
+    for (; b != e; ++b)
+      if (b->second == s) {
+        it->second.erase(b);
+        break;
+      }
+    if (it->second.empty()) m.erase(it);
+  }
   template <class K>
   static const std::vector<TSegment*>& Find(const Map<K>& m, K k) {
     static const std::vector<TSegment*> none;
     auto it = m.find(k);
     return it == m.end() ? none : it->second;
   }
+  bool withLines_;
   Map<uint64_t> ends_;
-  Map<int> rowEnds_, colEnds_, rows_, cols_;
+  std::unordered_map<int, LineEnds> rowEnds_, colEnds_;
+  Map<int> rows_, cols_;
 };
 
 bool IsSeg(TBauteil* item) { return item->ItemKind() == TBauteil::TItemKind::Segment; }
 
 // One normalisation run: the work list, its index, and the segments merged away (taken off the
-// board in one sweep at the end).
+// board in one sweep at the end). A run that keeps nets (tidying a board as it was read) joins
+// nothing the net builder sees apart: an overlap merges and an end on a wire's middle splits
+// it only when both already belong to one net.
 class Normalizer {
 public:
-  explicit Normalizer(TPlatine& board) : board_(board) {}
+  Normalizer(TPlatine& board, bool keepNets = false)
+      : board_(board), index_(false), keepNets_(keepNets) {}
+
+  void Reserve(size_t segments) {
+    inWork_.reserve(segments);
+    order_.reserve(segments);
+    work_.reserve(segments);
+    net_.reserve(segments);
+    index_.Reserve(segments);
+  }
 
   void Add(TSegment* s) {
     if (!inWork_.insert(s).second) return;
     order_[s] = (int)work_.size();
     work_.push_back(s);
+    net_.push_back((int)net_.size());
     index_.Add(s);
+  }
+
+  // The nets as the net builder sees them: segments sharing an end point.
+  void NoteNets() {
+    index_.ForEachPoint([&](const std::vector<TSegment*>& at) {
+      for (size_t i = 1; i < at.size(); ++i) Join(order_[at[0]], order_[at[i]]);
+    });
   }
 
   // The segments touching s among `all` (the whole board), unselected ones only.
@@ -123,31 +167,21 @@ public:
   }
 
   // ---- merge ----
+  // Each merge keeps the earlier segment of the pair in the work list, which grows to cover
+  // both; candidates are found through the index (segments ending at its ends or inside it).
   void Merge() {
-    // Collinear candidates: wires grouped by their line, in work-list order.
-    std::unordered_map<uint64_t, std::vector<TSegment*>> lines;
-    auto lineKey = [](const TSegment* s) {
-      return s->IsVertical() ? ((uint64_t)1 << 33) | (uint32_t)s->x1 : (uint64_t)(uint32_t)s->y1;
-    };
-    for (TSegment* s : work_)
-      if (!s->IsPinStub()) lines[lineKey(s)].push_back(s);
     bool merged = true;
     while (merged) {
       merged = false;
-      for (TSegment* a : work_) {
-        if (Gone(a) || a->IsPinStub()) continue;
-        std::vector<TSegment*>& line = lines[lineKey(a)];
-        bool again = true;
-        while (again) {
-          again = false;
-          int ia = order_[a];
-          for (TSegment* b : line) {
-            if (b == a || Gone(b) || order_[b] < ia) continue;
-            if (!CanMerge(*a, *b)) continue;
-            DoMerge(*a, *b);
-            merged = again = true;
-            break;
-          }
+      for (size_t i = 0; i < work_.size(); ++i) {
+        TSegment* a = work_[i];
+        while (Mergeable(*a)) {
+          TSegment* b = FirstPartner(*a);
+          if (!b) break;
+          TSegment* keep = order_[a] < order_[b] ? a : b;
+          DoMerge(*keep, keep == a ? *b : *a);
+          merged = true;
+          a = keep;
         }
       }
     }
@@ -166,7 +200,7 @@ public:
         bool found = false;
         TPoint best{};
         index_.ForEachEndInside(*s, [&](TSegment* t, TPoint p) {
-          if (Gone(t) || (s->Selected && t->Selected)) return;
+          if (Gone(t) || (s->Selected && t->Selected) || !SameNet(*s, *t)) return;
           int d = std::abs(p.X - s->x1) + std::abs(p.Y - s->y1);
           int bd = std::abs(best.X - s->x1) + std::abs(best.Y - s->y1);
           if (!found || d < bd) best = p;
@@ -220,13 +254,45 @@ public:
     }
   }
 
+  // Whether the run changed any segment (merged, split, a dot or a pin's connection).
+  bool Changed() const { return changed_; }
+
 private:
   bool Gone(const TSegment* s) const { return gone_.count(const_cast<TSegment*>(s)) != 0; }
   static TPoint Tip(const TSegment& stub) { return stub.StartPoint(); }
+  bool Mergeable(const TSegment& s) const { return !Gone(&s) && !s.IsPinStub() && !s.IsSlanted(); }
 
-  bool CanMerge(const TSegment& a, const TSegment& b) const {
-    if (a.IsPinStub() || b.IsPinStub()) return false;
+  int Root(int i) {
+    while (net_[(size_t)i] != i) i = net_[(size_t)i] = net_[(size_t)net_[(size_t)i]];
+    return i;
+  }
+  void Join(int a, int b) {
+    a = Root(a);
+    b = Root(b);
+    if (a != b) net_[(size_t)std::max(a, b)] = std::min(a, b);
+  }
+  bool SameNet(const TSegment& a, const TSegment& b) {
+    return !keepNets_ || Root(order_[&a]) == Root(order_[&b]);
+  }
+
+  // The partner of a that comes first in the work list, or nil.
+  TSegment* FirstPartner(TSegment& a) {
+    TSegment* best = nullptr;
+    auto consider = [&](TSegment* b) {
+      if (b == &a || (best && order_[b] >= order_[best])) return;
+      if (CanMerge(a, *b)) best = b;
+    };
+    ForEachEnd(a, [&](TPoint p) {
+      for (TSegment* b : index_.At(p)) consider(b);
+    });
+    index_.ForEachEndInside(a, [&](TSegment* b, TPoint) { consider(b); });
+    return best;
+  }
+
+  bool CanMerge(const TSegment& a, const TSegment& b) {
+    if (!Mergeable(a) || !Mergeable(b)) return false;
     if (a.IsVertical() != b.IsVertical()) return false;
+    if (a.IsVertical() ? a.x1 != b.x1 : a.y1 != b.y1) return false;
     auto meets = [&](TPoint p, TPoint q) { return p == q && index_.CountEndsAt(p) < 3; };
     if (meets(a.StartPoint(), b.EndPoint()) || meets(a.EndPoint(), b.StartPoint()) ||
         meets(a.StartPoint(), b.StartPoint()) || meets(a.EndPoint(), b.EndPoint()))
@@ -234,8 +300,9 @@ private:
     auto inside = [&](const TSegment& s, TPoint p) {
       return s.ContainsInner(p) && index_.CountEndsAt(p) < 3;
     };
-    return inside(b, a.StartPoint()) || inside(b, a.EndPoint()) || inside(a, b.StartPoint()) ||
-           inside(a, b.EndPoint());
+    return (inside(b, a.StartPoint()) || inside(b, a.EndPoint()) || inside(a, b.StartPoint()) ||
+            inside(a, b.EndPoint())) &&
+           SameNet(a, b);
   }
 
   void DoMerge(TSegment& a, TSegment& b) {
@@ -273,6 +340,7 @@ private:
     TSegment* rest = board_.AddSegment(p, e);
     rest->DotAtEnd = dotAtEnd;
     Add(rest);
+    Join(order_[&s], order_[rest]);
     changed_ = true;
   }
 
@@ -285,7 +353,10 @@ private:
     };
     apply(s.DotAtStart, s.StartPoint());
     apply(s.DotAtEnd, s.EndPoint());
-    if (start != s.DotAtStart || end != s.DotAtEnd) board_.InvalidateObject(s);
+    if (start != s.DotAtStart || end != s.DotAtEnd) {
+      changed_ = true;
+      board_.InvalidateObject(s);
+    }
   }
 
   void SetConnected(TSegment& stub, uint8_t c) {
@@ -299,12 +370,14 @@ private:
   std::vector<TSegment*> work_;
   std::unordered_set<TSegment*> inWork_, gone_;
   std::unordered_map<const TSegment*, int> order_;
+  std::vector<int> net_;  // union-find over work-list positions
   SegmentIndex index_;
+  bool keepNets_;
   bool changed_ = false;
 };
 
 SegmentIndex IndexBoard(TPlatine& board) {
-  SegmentIndex all;
+  SegmentIndex all(true);
   for (TBauteil* item : board.Items)
     if (IsSeg(item)) all.Add(static_cast<TSegment*>(item));
   return all;
@@ -350,15 +423,19 @@ void NormalizeSelection(TPlatine& board) {
   n.Finish();
 }
 
-void NormalizeAll(TPlatine& board) {
-  Normalizer n(board);
+bool NormalizeAll(TPlatine& board) {
+  // What was read computes what it computed: the tidying keeps its nets.
+  Normalizer n(board, true);
+  n.Reserve(board.Items.size());
   for (TBauteil* item : board.Items)
     if (IsSeg(item)) n.Add(static_cast<TSegment*>(item));
+  n.NoteNets();
   n.Merge();
   n.UpdateDots();
   n.Split();
   n.ConnectPins();
   n.Finish();
+  return n.Changed();
 }
 
 void DetachSelection(TPlatine& board) {

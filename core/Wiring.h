@@ -6,7 +6,7 @@
 //
 // The passes work on the segments an edit concerns: merge, split, dots, then connect pins (the
 // whole board after reading a file: merge, dots, split, connect). They use point and line
-// indexes, so a board of many thousand segments normalises in linear time per pass.
+// indexes, so a board of many thousand segments normalises in about linear time.
 #include "core/Geometry.h"
 
 class TPlatine;
@@ -17,8 +17,11 @@ TSegment* AddWire(TPlatine& board, TPoint a, TPoint b);
 // After a move, a mirror, a pin change or a properties change: the selected segments with
 // every unselected segment touching them.
 void NormalizeSelection(TPlatine& board);
-// After opening a file or restoring a circuit: every segment of the board.
-void NormalizeAll(TPlatine& board);
+// After opening a file or restoring a circuit: every segment of the board. It keeps the nets
+// as the net builder sees them (what was read computes what it computed): overlapping wires
+// merge and a wire end on another wire's middle splits it only within one net; slanted
+// segments are never merged or split. Returns whether anything changed.
+bool NormalizeAll(TPlatine& board);
 // Before the selection moves, before pins change, before deleting: the remaining wiring is
 // shown as if the selection were gone (dots and pin connections of what is left).
 void DetachSelection(TPlatine& board);

@@ -532,8 +532,8 @@ bool DumpCircuitFile(const std::vector<uint8_t>& bytes, HeadlessProject& hp, std
     Layout& at;
     ~Cleanup() {
       // Elements go with their blocks, then the decorations with the project.
-      for (ItemInfo& it : at.items)
-        if (TIOBauteil* b = dynamic_cast<TIOBauteil*>(it.object.get()))
+      for (size_t i = at.items.size(); i-- > 0;)
+        if (TIOBauteil* b = dynamic_cast<TIOBauteil*>(at.items[i].object.get()))
           hp.Project.BlockRemoving(scratch, *b);
       at.items.clear();
       hp.Session.NewProject();

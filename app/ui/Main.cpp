@@ -996,10 +996,13 @@ void TForm1::FormShow() {
       session_->RandomPrefix = false;
     }
     if (!ok) {
-      // Nothing to run: the program ends.
+      // Nothing to run: the program ends with an error, and leaves a damaged project as it is
+      // for repair (nothing is written back at exit).
+      exitCode_ = 1;
       QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
       return;
     }
+    standaloneLoaded_ = true;
     panel_->OnCloseQueryStandalone = [this] { CloseFromPanel(); };
     SetPanelVisible(true);
     StartSimulation();
@@ -1838,7 +1841,7 @@ bool TForm1::FormCloseQuery() {
   }
   if (closeTimer_.isActive()) return false;
   SimRunning = false;
-  if (StandaloneMode && panel_->AutoSave) {
+  if (StandaloneMode && standaloneLoaded_ && panel_->AutoSave) {
     // The panel's state goes back into the program's own project.
     session_->RandomPrefix = true;
     StandaloneMode = false;
@@ -1846,11 +1849,10 @@ bool TForm1::FormCloseQuery() {
     StandaloneMode = true;
     session_->RandomPrefix = false;
   }
-  if (StandaloneMode) {
-    // The devices' settings as they stand now, read again at the next start.
+  if (StandaloneMode && standaloneLoaded_) {
+    // The devices' settings as they stand now, read again at the next start. The file is
+    // rewritten in place (atomically): the sections of devices this project does not have stay.
     std::string file = ProgramSettingsFile("Settings\\HARDWARE.INI");
-    std::error_code ec;
-    std::filesystem::remove(file, ec);
     TIniFile ini(file);
     int counter = 1;
     WriteHardwareIni(*MainBoard, ini, counter);

@@ -222,6 +222,9 @@ public:
   bool ChooseSaveFile(const std::string& title, const std::string& filter,
                       const std::string& folder, std::string& fileName) override;
 
+  // The program's exit status: non-zero when a standalone program could not read its project.
+  int ExitCode() const { return exitCode_; }
+
 signals:
   // The close was accepted and the program's data is gone (the event loop may end).
   void Closed();
@@ -282,6 +285,9 @@ private:
   QLabel* hintBox_ = nullptr;
   QTimer closeTimer_;
   bool destroyed_ = false;
+  // A standalone program read its project: only then is it written back at exit.
+  bool standaloneLoaded_ = false;
+  int exitCode_ = 0;
   int busy_ = 0;
   TDefault_Dlg* defaultDlg_ = nullptr;
   TDlgSprache* dlgSprache_ = nullptr;

@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) startup.Params.push_back(paths::FromNative(argv[i]));
 
   TForm1 form(startup);
-  QObject::connect(&form, &TForm1::Closed, &app, &QCoreApplication::quit);
+  QObject::connect(&form, &TForm1::Closed, &app, [&] { QCoreApplication::exit(form.ExitCode()); });
   form.FormShow();
   return app.exec();
 }

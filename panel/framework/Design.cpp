@@ -147,8 +147,9 @@ void TDesign::DeleteElement(TFP_Element& element) {
 }
 
 int TDesign::IndexOfElement(const TFP_Element* element) const {
-  auto it = std::find(elements_.begin(), elements_.end(), element);
-  return it == elements_.end() ? -1 : (int)(it - elements_.begin());
+  // From the back: a panel is emptied from there, and new elements are asked for most.
+  auto it = std::find(elements_.rbegin(), elements_.rend(), element);
+  return it == elements_.rend() ? -1 : (int)(elements_.rend() - it) - 1;
 }
 
 void TDesign::DeleteDecorItems() {

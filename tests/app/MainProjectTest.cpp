@@ -64,6 +64,17 @@ public:
   }
 };
 
+// A label block that counts how often it was renumbered.
+class TCountingBlock : public TLabelBlock {
+public:
+  static inline int renumbered = 0;
+  std::string_view ClassName() const override { return "TCountingBlock"; }
+  void Renumbered() override {
+    ++renumbered;
+    TLabelBlock::Renumbered();
+  }
+};
+
 class MainProjectTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -299,4 +310,23 @@ TEST(HeadlessProjectTest, ANewProjectResetsTheFrontPanelInTheCurrentLanguage) {
     EXPECT_EQ(p.Session.ProjectFile, "");
   }
   CurrentLanguage = 0;
+}
+
+TEST_F(MainProjectTest, EmptyingAProjectTakesEveryBlockAndElementAtOnceWithoutRenumbering) {
+  // Emptying walks the board once: a block's deletion renumbering the rest of its class made
+  // closing or replacing a big project quadratic.
+  for (int i = 0; i < 300; ++i) {
+    TCountingBlock& b = Place<TCountingBlock>(100 + i % 30 * 200, 100 + i / 30 * 200);
+    TFP_Element& e = project.CurrentDesign->CreateElement(b.ElementClassName);
+    e.Design = project.CurrentDesign;
+    e.Block = &b;
+    b.SetElement(&e);
+    if (i > 0) board.AddSegment({b.X - 40, b.Y}, {b.X - 60, b.Y + 20});
+  }
+  Place<TBTAnd>(100, 7000);
+  TCountingBlock::renumbered = 0;
+  session.NewProject();
+  EXPECT_TRUE(board.Items.empty());
+  EXPECT_TRUE(design.Elements().empty());
+  EXPECT_EQ(TCountingBlock::renumbered, 0);
 }

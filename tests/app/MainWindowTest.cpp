@@ -18,6 +18,7 @@
 #include "app/RecentFiles.h"
 #include "app/ui/BoardView.h"
 #include "core/BoardEditor.h"
+#include "core/Wiring.h"
 #include <fstream>
 #include "app/ui/IUpdater.h"
 #include "app/ui/InfoDlg.h"
@@ -322,10 +323,15 @@ TEST_F(MainWindowTest, AStandaloneProgramRunsItsProjectAtOnceWithoutTheMainWindo
   // project is written back with its random prefix.
   ASSERT_TRUE(f.FrontPanel().AutoSave);
   std::filesystem::remove(dir.File("comp.mod"));
+  // The devices' settings file keeps what belongs to no device of this project.
+  std::filesystem::create_directories(dir.File("Settings"));
+  { std::ofstream(dir.File("Settings/HARDWARE.INI")) << "[Elsewhere]\nKey=kept\n"; }
   QSignalSpy closed(&f, &TForm1::Closed);
   EXPECT_FALSE(f.FrontPanel().CloseQuery());
   ASSERT_TRUE(RunEventsUntil([&] { return closed.count() == 1; }));
   EXPECT_TRUE(prompt.Questions.empty());
+  EXPECT_EQ(f.ExitCode(), 0);
+  EXPECT_EQ(TIniFile(dir.File("Settings/HARDWARE.INI")).ReadString("Elsewhere", "Key", ""), "kept");
   std::vector<uint8_t> bytes;
   std::string error;
   ASSERT_TRUE(ReadFileBytes(dir.File("comp.mod"), bytes, error)) << error;
@@ -356,6 +362,81 @@ TEST_F(MainWindowTest, AStopBlockClosesAStandaloneProgram) {
   EXPECT_TRUE(StandaloneMode);
   ASSERT_TRUE(RunEventsUntil([&] { return closed.count() == 1; }));
   EXPECT_FALSE(SimRunning);
+}
+
+TEST_F(MainWindowTest, AStandaloneProgramThatCannotReadItsProjectWritesNothingAndFails) {
+  std::vector<uint8_t> damaged;
+  {
+    TForm1& dev = Make();
+    dev.FormShow();
+    PlaceGate(dev, 100);
+    dev.FrontPanel().AutoSave = true;
+    ASSERT_TRUE(dev.Session().SaveProjectFile(dir.File("comp.mod")));
+    prompt.Answers = {TPromptAnswer::No};
+    ASSERT_TRUE(dev.close());
+  }
+  form.reset();
+  std::string error;
+  ASSERT_TRUE(ReadFileBytes(dir.File("comp.mod"), damaged, error)) << error;
+  damaged.resize(damaged.size() - 7);
+  ASSERT_TRUE(WriteBytesAtomic(dir.File("comp.mod"), damaged, error)) << error;
+  std::filesystem::create_directories(dir.File("Settings"));
+  const std::string ini = "[1.COM1]\nPort=3\n[Elsewhere]\nKey=kept\n";
+  { std::ofstream(dir.File("Settings/HARDWARE.INI")) << ini; }
+  prompt.Errors.clear();
+
+  TForm1& f = Make("Steuerung");
+  QSignalSpy closed(&f, &TForm1::Closed);
+  f.FormShow();
+  ASSERT_TRUE(RunEventsUntil([&] { return closed.count() == 1; }));
+  EXPECT_EQ(prompt.Errors.size(), 1u);
+  EXPECT_NE(f.ExitCode(), 0);
+  // The damaged project stays for repair, the devices' settings as they were.
+  std::vector<uint8_t> after;
+  ASSERT_TRUE(ReadFileBytes(dir.File("comp.mod"), after, error)) << error;
+  EXPECT_EQ(after, damaged);
+  std::ifstream in(dir.File("Settings/HARDWARE.INI"));
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), ini);
+}
+
+TEST_F(MainWindowTest, ATidyProjectOpensAndSavesUnchangedAndAsksNothing) {
+  {
+    TForm1& f = Make();
+    f.FormShow();
+    PlaceGate(f, 100);
+    PlaceGate(f, 600);
+    auto* a = static_cast<TIOBauteil*>(f.MainBoard->Items[0]);
+    auto* b = static_cast<TIOBauteil*>(f.MainBoard->Items[4]);
+    for (TBauteil* i : f.MainBoard->Items) i->SetSelected(false);
+    TPoint from{a->Outputs[0].X, a->Outputs[0].Y}, to{b->Inputs[0].X, b->Inputs[0].Y};
+    AddWire(*f.MainBoard, from, {from.X + 60, from.Y});
+    AddWire(*f.MainBoard, {from.X + 60, from.Y}, {from.X + 60, to.Y});
+    AddWire(*f.MainBoard, {from.X + 60, to.Y}, to);
+    AddWire(*f.MainBoard, {from.X + 60, from.Y}, {from.X + 60, from.Y + 200});
+    ASSERT_TRUE(f.Session().SaveProjectFile(dir.File("tidy.prj")));
+    prompt.Answers = {TPromptAnswer::No};
+    ASSERT_TRUE(f.close());
+  }
+  form.reset();
+  std::vector<uint8_t> saved, again;
+  std::string error;
+  ASSERT_TRUE(ReadFileBytes(dir.File("tidy.prj"), saved, error)) << error;
+  prompt.Questions.clear();
+  TForm1& f = Make("quandrel40", {dir.File("tidy.prj")});
+  f.FormShow();
+  ASSERT_EQ(f.Session().ProjectFile, dir.File("tidy.prj"));
+  // Nothing to save right after opening, nor right after saving.
+  EXPECT_TRUE(f.Session().QuerySaveChanges());
+  ASSERT_TRUE(f.Session().SaveProjectFile(dir.File("tidy.prj")));
+  ASSERT_TRUE(ReadFileBytes(dir.File("tidy.prj"), again, error)) << error;
+  EXPECT_EQ(again, saved);
+  EXPECT_TRUE(f.Session().QuerySaveChanges());
+  EXPECT_TRUE(prompt.Questions.empty()) << prompt.Questions.front();
+  // Any edit is asked about again.
+  f.MainBoard->Items[0]->MoveBy(20, 0);
+  prompt.Answers = {TPromptAnswer::No};
+  ASSERT_TRUE(f.close());
+  EXPECT_EQ(prompt.Questions.size(), 1u);
 }
 
 TEST_F(MainWindowTest, AStandaloneProgramWithoutItsProjectEnds) {

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <random>
+#include <string>
 #include <set>
 #include <tuple>
 
@@ -57,16 +60,116 @@ TEST(Wiring, DrawnWiresNormaliseAsTheEditorPromises) {
   }
 }
 
-TEST(Wiring, NormalizeAllMergesThenSplitsAReadBoard) {
+TEST(Wiring, NormalizeAllMergesThenSplitsAReadBoardWithinItsNets) {
   TPlatine board;
   board.AddSegment({0, 100}, {100, 100});
   board.AddSegment({100, 100}, {200, 100});  // merges
   board.AddSegment({300, 0}, {300, 200});
-  board.AddSegment({200, 100}, {300, 100});  // T on the vertical: merges left, splits the vertical
-  NormalizeAll(board);
+  board.AddSegment({200, 100}, {300, 100});  // T on the vertical of another net: stays apart
+  board.AddSegment({500, 0}, {500, 200});
+  board.AddSegment({400, 100}, {500, 100});  // T on a vertical of its own net: splits it
+  board.AddSegment({400, 100}, {400, 0});
+  board.AddSegment({400, 0}, {500, 0});
+  board.AddSegment({600, 40}, {700, 40});    // overlapping wires of two nets stay apart
+  board.AddSegment({650, 40}, {750, 40});
+  board.AddSegment({0, 300}, {200, 500});    // slanted wires are neither merged nor split
+  board.AddSegment({200, 500}, {400, 700});
+  board.AddSegment({100, 300}, {300, 300});
+  EXPECT_TRUE(NormalizeAll(board));
   // Dots are counted before the split, as a file read keeps the dots it stored.
-  std::multiset<Seg> expected{{0, 100, 300, 100, 0, 0}, {300, 0, 300, 100, 0, 0}, {300, 100, 300, 200, 0, 0}};
+  std::multiset<Seg> expected{{0, 100, 300, 100, 0, 0},  {300, 0, 300, 200, 0, 0},
+                              {500, 0, 500, 100, 0, 0},  {500, 100, 500, 200, 0, 0},
+                              {400, 100, 500, 100, 0, 0}, {400, 0, 400, 100, 0, 0},
+                              {400, 0, 500, 0, 0, 0},    {600, 40, 700, 40, 0, 0},
+                              {650, 40, 750, 40, 0, 0},  {0, 300, 200, 500, 0, 0},
+                              {200, 500, 400, 700, 0, 0}, {100, 300, 300, 300, 0, 0}};
   EXPECT_EQ(Wires(board), expected);
+}
+
+namespace {
+// Each pin named by its block and place, mapped to the first pin of its net as the net builder
+// numbers them.
+std::map<std::string, std::string> NetsOfPins(TPlatine& board) {
+  board.PrepareSimulation();
+  std::map<int, std::string> first;
+  std::map<std::string, std::string> out;
+  int n = 0;
+  for (TBauteil* item : board.Items) {
+    auto* b = dynamic_cast<TIOBauteil*>(item);
+    if (!b) continue;
+    ++n;
+    for (int io = 0; io < 2; ++io) {
+      TPinList& pins = io ? b->Outputs : b->Inputs;
+      for (size_t i = 0; i < pins.size(); ++i) {
+        std::string id = std::to_string(n) + (io ? "o" : "i") + std::to_string(i);
+        out[id] = first.emplace(pins[i].Stub->NetNumber, id).first->second;
+      }
+    }
+  }
+  return out;
+}
+}  // namespace
+
+TEST(Wiring, TidyingAReadBoardNeverJoinsOrCutsNets) {
+  for (uint32_t seed = 1; seed <= 40; ++seed) {
+    std::mt19937 rng(seed);
+    auto below = [&](int n) { return (int)(rng() % (uint32_t)n); };
+    TPlatine board;
+    std::vector<TIOBauteil*> blocks;
+    for (int r = 0; r < 5; ++r)
+      for (int c = 0; c < 5; ++c)
+        blocks.push_back(Place(board, new TScriptBlock(2, 2), 100 + c * 200, 100 + r * 200));
+    auto anyTip = [&] {
+      TIOBauteil& b = *blocks[(size_t)below((int)blocks.size())];
+      return below(2) ? OutTip(b, below(2)) : InTip(b, below(2));
+    };
+    auto gridPoint = [&] { return TPoint{below(60) * 20, below(60) * 20}; };
+    for (int k = 0; k < 40; ++k) {
+      switch (below(6)) {
+        case 0:  // slanted, tip to tip
+        case 1: board.AddSegment(anyTip(), anyTip()); break;
+        case 2: {  // a long straight wire from a tip, crossing others
+          TPoint a = anyTip();
+          TPoint b = below(2) ? TPoint{a.X + (below(40) - 20) * 20, a.Y}
+                              : TPoint{a.X, a.Y + (below(40) - 20) * 20};
+          board.AddSegment(a, b);
+          break;
+        }
+        case 3: {  // straight pieces in a row, some overlapping, some meeting end to end
+          TPoint a = gridPoint();
+          for (int i = 0; i < 4; ++i) {
+            TPoint b{a.X + (1 + below(5)) * 20, a.Y};
+            board.AddSegment(a, b);
+            a = below(2) ? b : TPoint{b.X - 40, b.Y};
+          }
+          break;
+        }
+        case 4: {  // an orthogonal wire from a tip ending on some wire's middle or anywhere
+          TPoint a = anyTip();
+          TPoint b = gridPoint();
+          Wire(board, a, b);
+          break;
+        }
+        default: {  // a zero-length wire or a slanted one between grid points
+          TPoint a = gridPoint();
+          board.AddSegment(a, below(2) ? a : gridPoint());
+        }
+      }
+    }
+    for (TBauteil* item : board.Items) item->SetSelected(false);
+    std::map<std::string, std::string> before = NetsOfPins(board);
+    NormalizeAll(board);
+    EXPECT_EQ(NetsOfPins(board), before) << "seed " << seed;
+    // Tidy once, tidy for good: a second run moves no wire.
+    auto geometry = [&] {
+      std::multiset<std::tuple<int, int, int, int>> g;
+      for (const Seg& w : Wires(board)) g.insert({std::get<0>(w), std::get<1>(w), std::get<2>(w), std::get<3>(w)});
+      return g;
+    };
+    auto tidy = geometry();
+    NormalizeAll(board);
+    EXPECT_EQ(geometry(), tidy) << "seed " << seed;
+  }
 }
 
 TEST(Wiring, PinStubsConnectWhenAWireReachesThemAndLetGoOnDetach) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "GateNetlist.h"
+#include "core/Wiring.h"
 
 namespace {
 // The reference generator's known answers (register state after 64 cycles, seed 1).
@@ -33,4 +34,16 @@ TEST(GateNetlist, BoardOfTenThousandGatesHoldsTheKnownStateAfter64Cycles) {
   EXPECT_EQ(netlist::StateHex(nb.State()), kState10000);
   board.SimStep();  // the rising edge of cycle 65 only loads the masters
   EXPECT_EQ(netlist::StateHex(nb.State()), kState10000);
+}
+
+TEST(GateNetlist, TidyingTheBoardAsOpeningDoesKeepsWhatItComputes) {
+  // Its wires run slanted from output tip to input tip, across each other and over pin tips.
+  netlist::Netlist net = netlist::Generate(200);
+  TPlatine board;
+  netlist::Board nb = netlist::Build(board, net);
+  for (TBauteil* item : board.Items) item->SetSelected(false);
+  NormalizeAll(board);
+  board.PrepareSimulation();
+  for (int i = 0; i < 2 * 64 + 1; ++i) board.SimStep();
+  EXPECT_EQ(netlist::StateHex(nb.State()), kState200);
 }
