@@ -11,9 +11,6 @@
 #include "core/Iobt.h"
 #include "core/Schaltung.h"
 #include "core/Segment.h"
-#include "panel/controls/FP_Poti.h"
-#include "panel/controls/FP_Schalter.h"
-#include "panel/controls/FP_Slider.h"
 #include "panel/framework/Design.h"
 
 MainProject::MainProject(TPlatine& mainBoard, TDesign& rootDesign)
@@ -94,14 +91,7 @@ void MainProject::BlockRead(TPlatine& board, TIOBauteil& block, TStream& stream,
   element.Design = &design;
   block.SetElement(&element);
   element.Block = &block;
-  // Class hooks by block class name: the push-button blocks make their switch a push button.
-  std::string_view cls = block.ClassName();
-  if (cls == "TBTTaster" || cls == "TBTAnalogTaster" || cls == "TBTAnalogTaster2")
-    if (auto* sw = dynamic_cast<TSchalter*>(&element)) sw->SetTaster(true);
-  if (cls == "TBTDSlider")
-    if (auto* sl = dynamic_cast<TSlider*>(&element)) sl->SetBisteDigital(true);
-  if (cls == "TBTDPoti")
-    if (auto* po = dynamic_cast<TPoti*>(&element)) po->SetBisteDigital(true);
+  block.PrepareElement(element);
   if (OnElementCreated) OnElementCreated(block, element);
   if (reader.ReadBoolean()) {
     design.FrontplattenNR = RootDesign.AktiveFrontplatte();

@@ -35,13 +35,11 @@ bool SameKind(TBauteil& sample, TBauteil& item) {
   return sample.ClassName() == item.ClassName() && DeviceClassOf(sample) == DeviceClassOf(item);
 }
 
-// Gates and the D/A converter are counted by their inputs, the A/D converter by its outputs.
-enum class Split { None, Inputs, Outputs };
-Split SplitOf(std::string_view name) {
-  for (const char* n : {"TBTAnd", "TBTNand", "TBTOr", "TBTNor", "TBTExor", "TBTDAC"})
-    if (name == n) return Split::Inputs;
-  if (name == "TBTADC") return Split::Outputs;
-  return Split::None;
+// Gates and the D/A converter are counted by their inputs, the A/D converter by its outputs:
+// their rows say so.
+TBlockClass::TPartsCount PartsCountOf(TBauteil& sample) {
+  auto* block = dynamic_cast<TIOBauteil*>(&sample);
+  return block ? block->Class().PartsCount : TBlockClass::PerBlock;
 }
 
 }  // namespace
@@ -86,8 +84,8 @@ void PartsListBuilder::Build(TPlatine& board, int indent, std::vector<std::strin
       }
       auto* block = dynamic_cast<TIOBauteil*>(sample.get());
       std::string type = OneLine(block ? block->GetTypeName() : std::string(sample->ClassName()));
-      Split split = SplitOf(sample->ClassName());
-      if (split == Split::None) {
+      const TBlockClass::TPartsCount split = PartsCountOf(*sample);
+      if (split == TBlockClass::PerBlock) {
         lines.push_back(pad + std::to_string(same.size()) + "x " + type);
         continue;
       }
@@ -95,14 +93,14 @@ void PartsListBuilder::Build(TPlatine& board, int indent, std::vector<std::strin
       std::map<int, int> byCount;
       for (TBauteil* item : same) {
         auto* b = static_cast<TIOBauteil*>(item);
-        int n = split == Split::Inputs ? (int)b->Inputs.size() : (int)b->Outputs.size();
+        int n = split == TBlockClass::PerInputCount ? (int)b->Inputs.size() : (int)b->Outputs.size();
         ++byCount[n];
       }
       for (int j = 2; j <= 16; ++j) {
         auto it = byCount.find(j);
         if (it == byCount.end()) continue;
         lines.push_back(pad + std::to_string(it->second) + "x " + type + ", " + std::to_string(j) +
-                        (split == Split::Inputs ? " Eing\xE4nge" : " Ausg\xE4nge"));
+                        (split == TBlockClass::PerInputCount ? " Eing\xE4nge" : " Ausg\xE4nge"));
       }
     }
   }

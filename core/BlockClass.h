@@ -92,6 +92,12 @@ struct TBlockClass {
   int HelpContext = 1000;
   const char* ElementClass = nullptr;  // class of the front-panel element the block owns
   bool HasProperties = false;
+  // A block of the class taken from the library opens its property dialog once it lies on the
+  // board (the hardware block asks for its device settings).
+  bool PropertiesOnInsert = false;
+  // How the parts list counts the class's blocks: per block, or per number of inputs or outputs.
+  enum TPartsCount : uint8_t { PerBlock, PerInputCount, PerOutputCount };
+  TPartsCount PartsCount = PerBlock;
   Factory Create = nullptr;
 
   TClassInfo Info() const { return TClassInfo{Name, Kind, TypeName, LibraryPage}; }

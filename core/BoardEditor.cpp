@@ -746,7 +746,8 @@ void BoardEditor::DragEnd(TBoardButton button) {
       TBauteil* last = nullptr;
       for (auto it = Board.Items.rbegin(); it != Board.Items.rend() && !last; ++it)
         if (!AsSegment(*it)) last = *it;
-      openHwProps = last && last->ClassName() == "TBTHardware";
+      auto* block = dynamic_cast<TIOBauteil*>(last);
+      openHwProps = block && block->Class().PropertiesOnInsert;
     }
   }
   RubberBandActive = false;

@@ -205,6 +205,10 @@ public:
   virtual std::string GetLabel();
   virtual void SetLabel(const std::string& text);
   virtual void SetElement(TFP_Element* element);
+  // A project read has just created this block's front-panel element (before its placement is
+  // read): a class that sets its element up beyond the element's own record does it here (the
+  // push-button blocks make their switch a push button). Base: nothing.
+  virtual void PrepareElement(TFP_Element& element) {}
   // Pin counts a stored record may give this class; a record with others is a read error. The
   // base takes any; a class whose step relies on its pins says which (blocks/logic/FixedPinBlock.h
   // for the counts of the row, a range for gates and operators).

@@ -147,6 +147,7 @@ const TBlockClass TBTHardware::Row{
     .Prefix = {"HW"},
     .HelpContext = 35500,
     .HasProperties = true,
+    .PropertiesOnInsert = true,
     .Create = &Construct<TBTHardware>,
 };
 

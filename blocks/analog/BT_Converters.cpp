@@ -31,6 +31,7 @@ const TBlockClass TBTADC::Row{
     .OutputNames = PinList({}, "D", true),
     .HelpContext = 18395,
     .HasProperties = true,
+    .PartsCount = TBlockClass::PerOutputCount,
     .Create = &Construct<TBTADC>,
 };
 
@@ -45,6 +46,7 @@ const TBlockClass TBTDAC::Row{
     .OutputNames = PinList(kA),
     .HelpContext = 18400,
     .HasProperties = true,
+    .PartsCount = TBlockClass::PerInputCount,
     .Create = &Construct<TBTDAC>,
 };
 

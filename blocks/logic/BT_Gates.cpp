@@ -38,6 +38,7 @@ constexpr TBlockClass GateRow(const char* name, const char* type, int helpContex
       .OutputNames = kBlankPins,
       .HelpContext = helpContext,
       .HasProperties = true,
+      .PartsCount = TBlockClass::PerInputCount,
       .Create = &Construct<T>,
   };
 }

@@ -80,6 +80,15 @@ void TInputBlockBase::DriveBits(int v) {
   for (int k = 0; k < 8 && k < (int)Outputs.size(); ++k) SetDigitalOutput(k, (v >> (7 - k)) & 1);
 }
 
+void TInputBlockBase::PrepareElement(TFP_Element& element) {
+  if (!digital_) return;
+  if (pot_) {
+    if (auto* po = dynamic_cast<TPoti*>(&element)) po->SetBisteDigital(true);
+  } else if (auto* sl = dynamic_cast<TSlider*>(&element)) {
+    sl->SetBisteDigital(true);
+  }
+}
+
 void TInputBlockBase::Paint(TCanvas& canvas) {
   TBTFront::Paint(canvas);
   const TRect& b = BodyRect;

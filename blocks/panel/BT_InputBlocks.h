@@ -12,6 +12,8 @@ class THexInput;
 class TInputBlockBase : public TBTFront {
 public:
   void Paint(TCanvas& canvas) override;
+  // The digital blocks make their slider or pot a digital one.
+  void PrepareElement(TFP_Element& element) override;
 
 protected:
   TInputBlockBase(const TBlockClass& row, bool pot, bool digital) : TBTFront(row), pot_(pot), digital_(digital) {}

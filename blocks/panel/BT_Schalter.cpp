@@ -88,6 +88,11 @@ TSwitchBlockBase::TSwitchBlockBase(const TBlockClass& row, bool pushButton, bool
 
 TSchalter* TSwitchBlockBase::Switch() const { return dynamic_cast<TSchalter*>(Element); }
 
+void TSwitchBlockBase::PrepareElement(TFP_Element& element) {
+  if (pushButton_)
+    if (auto* sw = dynamic_cast<TSchalter*>(&element)) sw->SetTaster(true);
+}
+
 bool TSwitchBlockBase::ElementOn() const {
   TSchalter* s = Switch();
   return s && s->GetEingeschaltet();

@@ -14,6 +14,8 @@ public:
   void PaintLiveState(TCanvas& canvas) override;
   // The linked switch element, or null.
   TSchalter* Switch() const;
+  // The push-button blocks make their switch a push button.
+  void PrepareElement(TFP_Element& element) override;
 
 protected:
   TSwitchBlockBase(const TBlockClass& row, bool pushButton, bool logic);

@@ -16,70 +16,101 @@
 #include "panel/controls/FP_Schalter.h"
 #include "panel/framework/ElementClasses.h"
 
-namespace {
+// The operating elements' rows: class name, type name, hint, help topic.
+const TElementClass TSchalter::Row{.Name = "TSchalter",
+                                   .TypeName = {"Schalter", "Switch", "Interrupteur"},
+                                   .Hint = {"Schalter", "Switch", "Interrupteur"},
+                                   .Create = &MakeElement<TSchalter>};
+const TElementClass TPLED::Row{.Name = "TPLED", .TypeName = {"LED"}, .Hint = {"LED"},
+                               .HelpContext = 18005, .Create = &MakeElement<TPLED>};
+const TElementClass TDuoLED::Row{.Name = "TDuoLED", .TypeName = {"Duo-LED"}, .Hint = {"Duo-LED"},
+                                 .HelpContext = 18010, .Create = &MakeElement<TDuoLED>};
+const TElementClass TRGBLED::Row{.Name = "TRGBLED", .TypeName = {"RGB-LED"}, .Hint = {"RGB-LED"},
+                                 .HelpContext = 18012, .Create = &MakeElement<TRGBLED>};
+const TElementClass TLeuchtbalken::Row{
+    .Name = "TLeuchtbalken",
+    .TypeName = {"Leuchtbalken", "Luminous row", "Rampe lumineuse"},
+    .Hint = {"Leuchtbalken", "Luminous row", "Rampe lumineuse"},
+    .HelpContext = 18025,
+    .Create = &MakeElement<TLeuchtbalken>};
 
-template <class T>
-std::unique_ptr<TFP_Element> Make() {
-  return std::make_unique<T>();
-}
+const TElementClass TSlider::Row{.Name = "TSlider",
+                                 .TypeName = {"Einsteller", "Adjustor", "Ajusteur"},
+                                 .Hint = {"Einsteller", "Adjustor", "Ajusteur"},
+                                 .HelpContext = 18155,
+                                 .Create = &MakeElement<TSlider>};
+const TElementClass TDSlider::Row{.Name = "TDSlider",
+                                  .TypeName = {"Einsteller", "Adjustor", "Ajusteur"},
+                                  .Hint = {"Einsteller", "Adjustor", "Ajusteur"},
+                                  .HelpContext = 18115,
+                                  .Create = &MakeElement<TDSlider>};
+const TElementClass TPoti::Row{.Name = "TPoti",
+                               .TypeName = {"Potentiometer", "Potentiometer", "Potentiom\xE8tre"},
+                               .Hint = {"Potentiometer", "Potentiometer", "Potentiom\xE8tre"},
+                               .HelpContext = 18150,
+                               .Create = &MakeElement<TPoti>};
+const TElementClass TDPoti::Row{.Name = "TDPoti",
+                                .TypeName = {"Potentiometer", "Potentiometer", "Potentiom\xE8tre"},
+                                .Hint = {"Potentiometer", "Potentiometer", "Potentiom\xE8tre"},
+                                .HelpContext = 18110,
+                                .Create = &MakeElement<TDPoti>};
 
-const TElementClass kSchalter{.Name = "TSchalter",
-                              .TypeName = {"Schalter", "Switch", "Interrupteur"},
-                              .Create = &Make<TSchalter>};
-const TElementClass kPLED{.Name = "TPLED", .TypeName = {"LED"}, .Create = &Make<TPLED>};
-const TElementClass kDuoLED{.Name = "TDuoLED", .TypeName = {"Duo-LED"}, .Create = &Make<TDuoLED>};
-const TElementClass kRGBLED{.Name = "TRGBLED", .TypeName = {"RGB-LED"}, .Create = &Make<TRGBLED>};
-const TElementClass kLeuchtbalken{.Name = "TLeuchtbalken",
-                                  .TypeName = {"Leuchtbalken", "Luminous row", "Rampe lumineuse"},
-                                  .Create = &Make<TLeuchtbalken>};
+const TElementClass THexInput::Row{
+    .Name = "THexInput",
+    .TypeName = {"Einsteller (HEX)", "HEX selector", "S\xE9lecteur HEX"},
+    .Hint = {"Einsteller (HEX)", "HEX selector", "S\xE9lecteur HEX"},
+    .HelpContext = 18120,
+    .Create = &MakeElement<THexInput>};
 
-const TElementClass kSlider{.Name = "TSlider",
-                            .TypeName = {"Einsteller", "Adjustor", "Ajusteur"},
-                            .Create = &Make<TSlider>};
-const TElementClass kDSlider{.Name = "TDSlider",
-                             .TypeName = {"Einsteller", "Adjustor", "Ajusteur"},
-                             .Create = &Make<TDSlider>};
-const TElementClass kPoti{.Name = "TPoti",
-                          .TypeName = {"Potentiometer", "Potentiometer", "Potentiom\xE8tre"},
-                          .Create = &Make<TPoti>};
-const TElementClass kDPoti{.Name = "TDPoti",
-                           .TypeName = {"Potentiometer", "Potentiometer", "Potentiom\xE8tre"},
-                           .Create = &Make<TDPoti>};
-
-const TElementClass kHexInput{.Name = "THexInput",
-                              .TypeName = {"Einsteller (HEX)", "HEX selector", "S\xE9lecteur HEX"},
-                              .Create = &Make<THexInput>};
-
-const TElementClass kNumEingabe{.Name = "TNumEingabe",
-                                .TypeName = {"Numerische Eingabe", "Numeric input", "Entr\xE9" "e num\xE9rique"},
-                                .Create = &Make<TNumEingabe>};
-const TElementClass kStrEdit{.Name = "TFP_Str_Edit",
-                             .TypeName = {"Texteingabe", "Text input", "Entr\xE9" "e texte"},
-                             .Create = &Make<TFP_Str_Edit>};
-const TElementClass kTastatur{.Name = "TTastatur",
-                              .TypeName = {"ASCII-Eingabefeld", "ASCII input field", "Entr\xE9" "e de saisie ASCII"},
-                              .Create = &Make<TTastatur>};
-const TElementClass kASCIIDisplay{.Name = "TASCII_Display", .TypeName = {"ASCII-Display"},
-                                  .Create = &Make<TASCII_Display>};
-const TElementClass kRaendel{.Name = "TFPRaendel",
-                             .TypeName = {"Einstellrad", "Thumbwheel", "Molette"},
-                             .Create = &Make<TFPRaendel>};
-const TElementClass kJoystick{.Name = "TFPJoystick", .TypeName = {"Joystick"}, .Create = &Make<TFPJoystick>};
-const TElementClass kSetliste{.Name = "TSetliste",
-                              .TypeName = {"Setliste", "Setlist", "Liste de r\xE9glages"},
-                              .Create = &Make<TSetliste>};
-const TElementClass kAuswahlliste{.Name = "TAuswahlliste",
-                                  .TypeName = {"Auswahlliste", "Selection", "S\xE9lection"},
-                                  .Create = &Make<TAuswahlliste>};
-const TElementClass kLEDBAR{.Name = "TLEDBAR",
-                            .TypeName = {"LED-Bar", "LED bar", "Bargraph \xE0 leds"},
-                            .Create = &Make<TLEDBAR>};
-
-}  // namespace
+const TElementClass TNumEingabe::Row{
+    .Name = "TNumEingabe",
+    .TypeName = {"Numerische Eingabe", "Numeric input", "Entr\xE9" "e num\xE9rique"},
+    .Hint = {"Numerische Eingabe", "Numeric input", "Entr\xE9" "e num\xE9rique"},
+    .HelpContext = 18160,
+    .Create = &MakeElement<TNumEingabe>};
+const TElementClass TFP_Str_Edit::Row{
+    .Name = "TFP_Str_Edit",
+    .TypeName = {"Texteingabe", "Text input", "Entr\xE9" "e texte"},
+    .Hint = {"Texteingabe", "Text input", "Entr\xE9" "e texte"},
+    .HelpContext = 18180,
+    .Create = &MakeElement<TFP_Str_Edit>};
+const TElementClass TTastatur::Row{
+    .Name = "TTastatur",
+    .TypeName = {"ASCII-Eingabefeld", "ASCII input field", "Entr\xE9" "e de saisie ASCII"},
+    .Hint = {"ASCII-Eingabefeld", "ASCII input field", "Entr\xE9" "e de saisie ASCII"},
+    .Create = &MakeElement<TTastatur>};
+const TElementClass TASCII_Display::Row{.Name = "TASCII_Display", .TypeName = {"ASCII-Display"},
+                                        .Hint = {"ASCII-Display"},
+                                        .Create = &MakeElement<TASCII_Display>};
+const TElementClass TFPRaendel::Row{.Name = "TFPRaendel",
+                                    .TypeName = {"Einstellrad", "Thumbwheel", "Molette"},
+                                    .Hint = {"Einstellrad", "Thumbwheel", "Molette"},
+                                    .HelpContext = 18135,
+                                    .Create = &MakeElement<TFPRaendel>};
+const TElementClass TFPJoystick::Row{.Name = "TFPJoystick", .TypeName = {"Joystick"},
+                                     .Hint = {"Joystick"}, .HelpContext = 18175,
+                                     .Create = &MakeElement<TFPJoystick>};
+const TElementClass TSetliste::Row{.Name = "TSetliste",
+                                   .TypeName = {"Setliste", "Setlist", "Liste de r\xE9glages"},
+                                   .Hint = {"Setliste", "Setlist", "Liste de r\xE9glages"},
+                                   .HelpContext = 18140,
+                                   .Create = &MakeElement<TSetliste>};
+const TElementClass TAuswahlliste::Row{.Name = "TAuswahlliste",
+                                       .TypeName = {"Auswahlliste", "Selection", "S\xE9lection"},
+                                       .Hint = {"Auswahlliste", "Selection", "S\xE9lection"},
+                                       .HelpContext = 18125,
+                                       .Create = &MakeElement<TAuswahlliste>};
+const TElementClass TLEDBAR::Row{.Name = "TLEDBAR",
+                                 .TypeName = {"LED-Bar", "LED bar", "Bargraph \xE0 leds"},
+                                 .Hint = {"LED-Bar", "LED bar", "Bargraph \xE0 leds"},
+                                 .HelpContext = 18020,
+                                 .Create = &MakeElement<TLEDBAR>};
 
 void RegisterControlElementClasses() {
-  for (const TElementClass* row : {&kSchalter, &kPLED, &kDuoLED, &kRGBLED, &kLeuchtbalken,
-                                   &kSlider, &kDSlider, &kPoti, &kDPoti, &kHexInput, &kNumEingabe, &kStrEdit, &kTastatur,
-                                   &kASCIIDisplay, &kRaendel, &kJoystick, &kSetliste, &kAuswahlliste, &kLEDBAR})
+  for (const TElementClass* row :
+       {&TSchalter::Row, &TPLED::Row, &TDuoLED::Row, &TRGBLED::Row, &TLeuchtbalken::Row,
+        &TSlider::Row, &TDSlider::Row, &TPoti::Row, &TDPoti::Row, &THexInput::Row,
+        &TNumEingabe::Row, &TFP_Str_Edit::Row, &TTastatur::Row, &TASCII_Display::Row,
+        &TFPRaendel::Row, &TFPJoystick::Row, &TSetliste::Row, &TAuswahlliste::Row, &TLEDBAR::Row})
     ElementClasses().Register(*row);
 }

@@ -17,9 +17,8 @@ namespace {
 constexpr uint16_t kUp = 38, kDown = 40;
 }
 
-TAuswahlliste::TAuswahlliste() {
+TAuswahlliste::TAuswahlliste() : TFP_Element(Row) {
   SetHintergrundFarbe(0);
-  SetHint(ByLanguage("Auswahlliste", "Selection", "S\xE9lection"));
   TabStop = true;
   MakeHotkeys(10, {" ---", "= MIN", "= MAX", "= RST", "= INC", "= DEC"}, [this](THotkey* k) { HotkeyPressed(k); });
   SetBounds(Left(), Top(), 96, 21);
@@ -105,7 +104,7 @@ void TAuswahlliste::Paint(TCanvas& canvas) {
 int TAuswahlliste::EditProperties() {
   TPropDialog& d = Default_Dlg();
   d.SetCaption(Hint());
-  d.SetHelpContext(18125);
+  d.SetHelpContext(HelpContext());
   TPropSheet& s = d.Sheet();
   TColor text = ZeichenFarbe, background = HintergrundFarbe;
   int preset = PresetIndex;

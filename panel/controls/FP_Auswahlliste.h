@@ -15,9 +15,9 @@ extern std::function<int(TAuswahlliste& list)> ChooseFromDropDown;
 
 class TAuswahlliste : public TFP_Element {
 public:
+  static const TElementClass Row;
   // 96 x 21, green text on black, ten hotkeys, no items.
   TAuswahlliste();
-  std::string_view ClassName() const override { return "TAuswahlliste"; }
 
   TColor ZeichenFarbe = RGB(0, 255, 0);
   int PresetIndex = 0;

@@ -15,12 +15,11 @@ constexpr uint16_t kPageUp = 33, kPageDown = 34, kEnd = 35, kHome = 36;
 constexpr TColor clHighlight = RGB(0, 120, 215), clHighlightText = RGB(255, 255, 255);
 }  // namespace
 
-THexInput::THexInput() {
+THexInput::THexInput() : TFP_Element(Row) {
   SetBevelOuter(bvLowered);
   SetBevelWidth(1);
   SetBorderWidth(0);
   SetHintergrundFarbe(0);
-  SetHint(ByLanguage("Einsteller (HEX)", "HEX selector", "S\xE9lecteur HEX"));
   TabStop = true;
   MakeHotkeys(10, {" ---", "= MIN", "= MAX", "= RST", "= INC", "= DEC"}, [this](THotkey* k) { HotkeyPressed(k); });
   SetBounds(Left(), Top(), 27, 41);
@@ -174,7 +173,7 @@ void THexInput::RecordFields(TRecordFields& f) {
 int THexInput::EditProperties() {
   TPropDialog& d = Default_Dlg();
   d.SetCaption(Hint());
-  d.SetHelpContext(18120);
+  d.SetHelpContext(HelpContext());
   TPropSheet& s = d.Sheet();
   TColor digit = ZeichenFarbe, background = HintergrundFarbe;
   int range = DecimalMode ? 0 : 1, preset = PresetStand;

@@ -8,9 +8,9 @@
 
 class THexInput : public TFP_Element {
 public:
+  static const TElementClass Row;
   // 27 x 41, lowered bevel, black background, green digit, range 0..15.
   THexInput();
-  std::string_view ClassName() const override { return "THexInput"; }
 
   int Stand = 0;
   TColor ZeichenFarbe = RGB(0, 255, 0);

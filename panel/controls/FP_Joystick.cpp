@@ -20,14 +20,13 @@ constexpr TPoint kDirections[] = {{0, 100},   {-100, 100}, {-100, 0}, {-100, -10
                                   {0, -100},  {100, -100}, {100, 0},  {100, 100}};
 }  // namespace
 
-TFPJoystick::TFPJoystick() {
+TFPJoystick::TFPJoystick() : TFP_Element(Row) {
   SetBevelOuter(bvRaised);
   SetBevelInner(bvLowered);
   SetBevelWidth(1);
   SetBorderWidth(6);
   BackgroundFollowsPanel = false;
   SetHintergrundFarbe(0);
-  SetHint("Joystick");
   TabStop = true;
   MakeHotkeys(10, {" ---", "= NUL", "= RST", "= N", "= NW", "= W", "= SW", "= S", "= SE", "= E", "= NE"},
               [this](THotkey* k) { StickKeyDown(k); }, [this](THotkey* k) { StickKeyUp(k); });
@@ -179,7 +178,7 @@ void TFPJoystick::Paint(TCanvas& canvas) {
 int TFPJoystick::EditProperties() {
   TPropDialog& d = Default_Dlg();
   d.SetCaption(Hint());
-  d.SetHelpContext(18175);
+  d.SetHelpContext(HelpContext());
   TPropSheet& s = d.Sheet();
   TColor knob = KnobColor, background = HintergrundFarbe;
   int px = PresetPosition.X, py = PresetPosition.Y;

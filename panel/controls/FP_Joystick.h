@@ -8,10 +8,10 @@
 
 class TFPJoystick : public TFP_Element {
 public:
+  static const TElementClass Row;
   static constexpr int kKnobSize = 15;
   // 96 x 96, raised and lowered bevels with a border of 6, black field, red knob, ten hotkeys.
   TFPJoystick();
-  std::string_view ClassName() const override { return "TFPJoystick"; }
 
   TColor KnobColor = RGB(255, 0, 0);  // $0000FF
   bool Dragging = false;

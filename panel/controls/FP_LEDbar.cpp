@@ -9,8 +9,7 @@
 #include "services/RecordFields.h"
 #include "services/Translate.h"
 
-TLEDBAR::TLEDBAR() {
-  SetHint(ByLanguage("LED-Bar", "LED bar", "Bargraph \xE0 leds"));
+TLEDBAR::TLEDBAR() : TFP_Element(Row) {
   SetBounds(Left(), Top(), 16, 160);
   SetLEDAnzahl(10);
 }
@@ -193,7 +192,7 @@ void TLEDBAR::RecordFields(TRecordFields& f) {
 int TLEDBAR::EditProperties() {
   TPropDialog& d = Default_Dlg();
   d.SetCaption(Hint());
-  d.SetHelpContext(18020);
+  d.SetHelpContext(HelpContext());
   TPropSheet& s = d.Sheet();
   std::string lower = FormatValue(Von), upper = FormatValue(Bis);
   int orient = LEDOrientation, modus = LEDModus, attack = attack_, decay = decay_;

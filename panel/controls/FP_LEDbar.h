@@ -12,10 +12,10 @@
 
 class TLEDBAR : public TFP_Element {
 public:
+  static const TElementClass Row;
   static constexpr int kMaxLeds = 50;
   // 16 x 160, ten round LEDs growing upward, range 0..100, attack 0, decay 50 ms, peak hold.
   TLEDBAR();
-  std::string_view ClassName() const override { return "TLEDBAR"; }
 
   struct TLed {
     bool Lit = true;

@@ -16,9 +16,8 @@ constexpr TColor kSegment = RGB(192, 192, 192);
 
 }  // namespace
 
-TLeuchtbalken::TLeuchtbalken() {
+TLeuchtbalken::TLeuchtbalken() : TFP_Element(Row) {
   SetColor(PanelColor);
-  SetHint(ByLanguage("Leuchtbalken", "Luminous row", "Rampe lumineuse"));
   TFP_Element::SetBounds(Left(), Top(), 16, 160);
   SetWert(0);
 }
@@ -215,7 +214,7 @@ void TLeuchtbalken::RecordFields(TRecordFields& f) {
 int TLeuchtbalken::EditProperties() {
   TPropDialog& d = Default_Dlg();
   d.SetCaption(Hint());
-  d.SetHelpContext(18025);
+  d.SetHelpContext(HelpContext());
   TPropSheet& s = d.Sheet();
   std::string lower = FormatValue(Von), upper = FormatValue(Bis), hint = Hint();
   int orientation = LEDOrientation, mode = LEDModus;

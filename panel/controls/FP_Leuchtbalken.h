@@ -12,9 +12,9 @@ enum TOrientation : uint8_t { LBoben = 0, LBunten = 1, LBrechts = 2, LBlinks = 3
 
 class TLeuchtbalken : public TFP_Element {
 public:
+  static const TElementClass Row;
   // 16 x 160, 0..100, bar mode, growing upward, attack 0 ms, decay 50 ms.
   TLeuchtbalken();
-  std::string_view ClassName() const override { return "TLeuchtbalken"; }
 
   // ---- fields ----
   int LEDProzent = 0;

@@ -12,7 +12,7 @@ constexpr uint16_t kTab = 9, kReturn = 13, kShift = 16, kControl = 17, kMenu = 1
 constexpr int kButtonWidth = 17;
 }  // namespace
 
-TLineEditElement::TLineEditElement() {
+TLineEditElement::TLineEditElement(const TElementClass& row) : TFP_Element(row) {
   TabStop = true;
   SetCursor(crDefault);
 }

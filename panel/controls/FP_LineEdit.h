@@ -43,7 +43,7 @@ public:
   void SetHintergrundFarbe(TColor c) override;
 
 protected:
-  TLineEditElement();
+  explicit TLineEditElement(const TElementClass& row);
   // The edit shows the accepted state: background and text colour of the element.
   void ShowAccepted();
   // A key other than RETURN arrives in the edit (before it is typed).

@@ -11,7 +11,7 @@
 
 // ---- memo ----
 
-TMemoElement::TMemoElement() {
+TMemoElement::TMemoElement(const TElementClass& row) : TFP_Element(row) {
   MakeHotkeys(5, {" ---", "= CLR"}, [this](THotkey* k) {
     if (k->Action == 1) ClearLines();
   });
@@ -65,7 +65,7 @@ void TMemoElement::MemoRecord(TRecordFields& f) {
 int TMemoElement::EditProperties() {
   TPropDialog& d = Default_Dlg();
   d.SetCaption(Hint());
-  d.SetHelpContext(0);
+  d.SetHelpContext(HelpContext());
   TPropSheet& s = d.Sheet();
   TColor text = MemoFont.Color, background = HintergrundFarbe;
   std::string fontName = MemoFont.Name, hint = Hint();
@@ -94,11 +94,10 @@ int TMemoElement::EditProperties() {
 
 // ---- keyboard field ----
 
-TTastatur::TTastatur() {
+TTastatur::TTastatur() : TMemoElement(Row) {
   SetBevelInner(bvLowered);
   SetBevelWidth(2);
   SetHintergrundFarbe(clWhite);
-  SetHint(ByLanguage("ASCII-Eingabefeld", "ASCII input field", "Entr\xE9" "e de saisie ASCII"));
   TabStop = true;
   SetBounds(Left(), Top(), 128, 32);
 }
@@ -158,14 +157,13 @@ void TTastatur::RecordFields(TRecordFields& f) {
 
 // ---- ASCII display ----
 
-TASCII_Display::TASCII_Display() {
+TASCII_Display::TASCII_Display() : TMemoElement(Row) {
   SetBevelInner(bvLowered);
   SetBevelOuter(bvNone);
   SetBevelWidth(3);
   SetBorderWidth(0);
   SetHintergrundFarbe(0x09EAB7);
   MemoFont.Color = 0x808000;
-  SetHint("ASCII-Display");
   SetBounds(Left(), Top(), 160, 64);
 }
 

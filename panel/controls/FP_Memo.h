@@ -19,7 +19,7 @@ public:
   int EditProperties() override;
 
 protected:
-  TMemoElement();
+  explicit TMemoElement(const TElementClass& row);
   // Width, Height, the font (name, 16-bit height, style bits, colour) and the memo's colour;
   // stored colours that name a system colour (negative) are not applied.
   void MemoRecord(TRecordFields& f);
@@ -29,9 +29,9 @@ protected:
 
 class TTastatur : public TMemoElement {
 public:
+  static const TElementClass Row;
   // 128 x 32, white, five hotkeys.
   TTastatur();
-  std::string_view ClassName() const override { return "TTastatur"; }
 
   TColor ZeichenFarbe = RGB(0, 255, 0);
   // The code of the last character typed and whether a key is held.
@@ -57,9 +57,9 @@ protected:
 
 class TASCII_Display : public TMemoElement {
 public:
+  static const TElementClass Row;
   // 160 x 64, lines in $808000 on $09EAB7, five hotkeys.
   TASCII_Display();
-  std::string_view ClassName() const override { return "TASCII_Display"; }
 
   static constexpr size_t kMaxLines = 500;
   // One received character: 7 beeps, 8 removes the last character of the line, 10 is ignored,

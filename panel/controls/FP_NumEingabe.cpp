@@ -6,12 +6,11 @@
 #include "services/Props.h"
 #include "services/Translate.h"
 
-TNumEingabe::TNumEingabe() {
+TNumEingabe::TNumEingabe() : TLineEditElement(Row) {
   SetBevelOuter(bvLowered);
   SetBevelWidth(1);
   SetBorderWidth(0);
   SetHintergrundFarbe(0);
-  SetHint(ByLanguage("Numerische Eingabe", "Numeric input", "Entr\xE9" "e num\xE9rique"));
   MakeHotkeys(5, {" ---", "= NUL", "= RST"}, [this](THotkey* k) { HotkeyPressed(k); });
   SetBounds(Left(), Top(), 96, 21);
   ShowValue();
@@ -95,7 +94,7 @@ void TNumEingabe::RecordFields(TRecordFields& f) {
 int TNumEingabe::EditProperties() {
   TPropDialog& d = Default_Dlg();
   d.SetCaption(Hint());
-  d.SetHelpContext(18160);
+  d.SetHelpContext(HelpContext());
   TPropSheet& s = d.Sheet();
   TColor text = TextColor, background = HintergrundFarbe;
   std::string preset = FormatValue(PresetValue), hint = Hint();

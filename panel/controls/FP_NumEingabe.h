@@ -5,9 +5,9 @@
 
 class TNumEingabe : public TLineEditElement {
 public:
+  static const TElementClass Row;
   // 96 x 21, lowered bevel, black background, five hotkeys.
   TNumEingabe();
-  std::string_view ClassName() const override { return "TNumEingabe"; }
 
   // True while the edit shows the accepted value: the next key typed starts a new number.
   bool Accepted = false;

@@ -63,22 +63,19 @@ void DrawLEDShape(TCanvas& canvas, const TRect& r, int shape, const TFont& font,
 
 // =============================================================================================
 
-TPLED::TPLED() {
+TPLED::TPLED(const TElementClass& row) : TFP_Element(row) {
   SetBounds(Left(), Top(), 16, 16);
   SetBorderWidth(1);
   SetColor(PanelColor);
-  SetHint("LED");
   SetBisteTransparent(true);
 }
 
-TDuoLED::TDuoLED() {
+TDuoLED::TDuoLED() : TPLED(Row) {
   IsDuo = true;
-  SetHint("Duo-LED");
 }
 
-TRGBLED::TRGBLED() {
+TRGBLED::TRGBLED() : TPLED(Row) {
   IsRGB = true;
-  SetHint("RGB-LED");
 }
 
 void TPLED::SetEingeschaltet(bool v) {
@@ -198,7 +195,7 @@ void TPLED::RecordFields(TRecordFields& f) {
 int TPLED::EditProperties() {
   TPropDialog& d = Default_Dlg();
   d.SetCaption(Hint());
-  d.SetHelpContext(IsDuo ? 18010 : IsRGB ? 18012 : 18005);
+  d.SetHelpContext(HelpContext());
   TPropSheet& s = d.Sheet();
   TColor c1 = LEDColor1, c2 = LEDColor2, c3 = LEDColor3, background = HintergrundFarbe;
   int shape = LEDShape;

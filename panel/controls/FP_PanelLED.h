@@ -16,9 +16,9 @@ void DrawLEDShape(TCanvas& canvas, const TRect& r, int shape, const TFont& font,
 
 class TPLED : public TFP_Element {
 public:
+  static const TElementClass Row;
   // 16 x 16, border 1, transparent, hint "LED".
-  TPLED();
-  std::string_view ClassName() const override { return "TPLED"; }
+  TPLED() : TPLED(Row) {}
 
   // ---- fields ----
   bool Eingeschaltet = false;
@@ -53,18 +53,22 @@ public:
   void RecordFields(TRecordFields& f) override;
   int EditProperties() override;
 
+protected:
+  // For the classes that share this one with rows of their own.
+  explicit TPLED(const TElementClass& row);
+
 private:
   bool captured_ = false;
 };
 
 class TDuoLED : public TPLED {
 public:
+  static const TElementClass Row;
   TDuoLED();
-  std::string_view ClassName() const override { return "TDuoLED"; }
 };
 
 class TRGBLED : public TPLED {
 public:
+  static const TElementClass Row;
   TRGBLED();
-  std::string_view ClassName() const override { return "TRGBLED"; }
 };

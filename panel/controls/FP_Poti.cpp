@@ -1,4 +1,5 @@
 #include "panel/controls/FP_Poti.h"
+#include "panel/framework/ElementClasses.h"
 
 #include "panel/framework/WebPublish.h"
 
@@ -22,7 +23,7 @@ int Round(double x) { return (int)RoundHalfEven(x); }
 
 }  // namespace
 
-TPoti::TPoti() {
+TPoti::TPoti(const TElementClass& row) : TFP_Element(row) {
   SetBevelOuter(bvNone);
   SetBevelWidth(1);
   SetBorderWidth(2);
@@ -30,7 +31,6 @@ TPoti::TPoti() {
   SetBisteDigital(false);
   BackgroundFollowsPanel = true;
   SetCursor(crHandPoint);
-  SetHint(ByLanguage("Potentiometer", "Potentiometer", "Potentiom\xE8tre"));
   TabStop = true;
   MakeHotkeys(10, {" ---", "= MIN", "= MAX", "= CTR", "= RST", "= INC", "= DEC"}, [this](THotkey* k) { HotkeyPressed(k); });
   UpdateValue();
@@ -347,7 +347,7 @@ void TPoti::RecordFields(TRecordFields& f) {
 int TPoti::EditProperties() {
   TPropDialog& d = Default_Dlg();
   d.SetCaption(Hint());
-  d.SetHelpContext(BisteDigital ? 18110 : 18150);
+  d.SetHelpContext(BisteDigital ? TDPoti::Row.HelpContext : TPoti::Row.HelpContext);
   TPropSheet& s = d.Sheet();
   std::string minText = FormatValue(MinValue), maxText = FormatValue(MaxValue),
               presetText = FormatValue(PresetValue), hint = Hint();

@@ -13,9 +13,9 @@
 
 class TPoti : public TFP_Element {
 public:
+  static const TElementClass Row;
   // 48 x 48, border 2, 0..100 in 200 steps, linear, knob style 0.
-  TPoti();
-  std::string_view ClassName() const override { return "TPoti"; }
+  TPoti() : TPoti(Row) {}
 
   // ---- fields ----
   int Step = 0;
@@ -82,6 +82,10 @@ public:
   bool LoadSettings(TIniFile& ini, const std::string& prefix, bool checkOnly) override;
   void RecordFields(TRecordFields& f) override;
 
+protected:
+  // For the classes that share this one with rows of their own.
+  explicit TPoti(const TElementClass& row);
+
 private:
   void HotkeyPressed(THotkey* hotkey);
   void UpdateValue();
@@ -95,6 +99,6 @@ private:
 
 class TDPoti : public TPoti {
 public:
-  TDPoti() { SetBisteDigital(true); }
-  std::string_view ClassName() const override { return "TDPoti"; }
+  static const TElementClass Row;
+  TDPoti() : TPoti(Row) { SetBisteDigital(true); }
 };

@@ -13,7 +13,7 @@ namespace {
 constexpr uint16_t kPageUp = 33, kPageDown = 34, kEnd = 35, kHome = 36;
 }
 
-TFPRaendel::TFPRaendel() {
+TFPRaendel::TFPRaendel() : TFP_Element(Row) {
   SetBevelOuter(bvLowered);
   SetBevelInner(bvNone);
   SetBevelWidth(1);
@@ -22,7 +22,6 @@ TFPRaendel::TFPRaendel() {
   BackgroundFollowsPanel = false;
   SetHintergrundFarbe(RGB(128, 128, 128));
   SetColor(0);
-  SetHint(ByLanguage("Einstellrad", "Thumbwheel", "Molette"));
   TabStop = true;
   SetCursor(crHandPoint);
   MakeHotkeys(10, {" ---", "= INC", "= DEC"}, [this](THotkey* k) {
@@ -138,7 +137,7 @@ int TFPRaendel::EditProperties() {
   SkipNextMouseDown = true;
   TPropDialog& d = Default_Dlg();
   d.SetCaption(Hint());
-  d.SetHelpContext(18135);
+  d.SetHelpContext(HelpContext());
   TPropSheet& s = d.Sheet();
   TColor knurl = KnurlColor, wheel = HintergrundFarbe;
   bool horizontal = Horizontal, offersWheel = OffersBackgroundRow();

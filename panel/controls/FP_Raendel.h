@@ -13,9 +13,9 @@ struct TWheelEvent {
 
 class TFPRaendel : public TFP_Element {
 public:
+  static const TElementClass Row;
   // 16 x 32, vertical, grey wheel with a black frame, ten hotkeys.
   TFPRaendel();
-  std::string_view ClassName() const override { return "TFPRaendel"; }
 
   // The knurling: spacing of its lines, their offset and colour.
   int LineSpacing = 4;

@@ -37,7 +37,7 @@ TSchalterDlg* SchalterDlg() { return gDlg; }
 // =============================================================================================
 
 TSchalter::TSchalter()
-    : button_(std::make_unique<TGradBtn>()), lamp_(std::make_unique<TIAgaloLED>()) {
+    : TFP_Element(Row), button_(std::make_unique<TGradBtn>()), lamp_(std::make_unique<TIAgaloLED>()) {
   Farbe = schwarz;
   Typ = Kippschalter2;
   Rotation = 0;
@@ -66,7 +66,6 @@ TSchalter::TSchalter()
   FaceKind = fkSwitchPicture;
   SetFarbe(schwarz);
   SetCursor(crHandPoint);
-  SetHint(ByLanguage("Schalter", "Switch", "Interrupteur"));
   TabStop = true;
   for (int i = 0; i < 10; ++i) {
     auto h = std::make_unique<THotkey>();

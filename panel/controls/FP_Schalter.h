@@ -36,10 +36,10 @@ struct TSchalterDlgValues;
 
 class TSchalter : public TFP_Element {
 public:
+  static const TElementClass Row;
   // A black "Kippschalter II" (33 x 46 with the border of 3), off, a switch.
   TSchalter();
   ~TSchalter() override;
-  std::string_view ClassName() const override { return "TSchalter"; }
 
   // ---- fields, in declared order ----
   TFarbe Farbe = schwarz;

@@ -45,9 +45,8 @@ int ListHotkeyIndex(int action, int index, int count, int preset) {
   }
 }
 
-TSetliste::TSetliste() {
+TSetliste::TSetliste() : TFP_Element(Row) {
   SetHintergrundFarbe(0);
-  SetHint(ByLanguage("Setliste", "Setlist", "Liste de r\xE9glages"));
   TabStop = true;
   MakeHotkeys(10, {" ---", "= MIN", "= MAX", "= RST", "= INC", "= DEC"}, [this](THotkey* k) { HotkeyPressed(k); });
   SetBounds(Left(), Top(), 96, 128);
@@ -176,7 +175,7 @@ void TSetliste::Paint(TCanvas& canvas) {
 int TSetliste::EditProperties() {
   TPropDialog& d = Default_Dlg();
   d.SetCaption(Hint());
-  d.SetHelpContext(18140);
+  d.SetHelpContext(HelpContext());
   TPropSheet& s = d.Sheet();
   TColor text = ListFontColor, background = HintergrundFarbe;
   std::string hint = Hint();

@@ -9,9 +9,9 @@
 
 class TSetliste : public TFP_Element {
 public:
+  static const TElementClass Row;
   // 96 x 128, green names on black, ten hotkeys.
   TSetliste();
-  std::string_view ClassName() const override { return "TSetliste"; }
 
   int PresetIndex = 0;
   TColor ListFontColor = RGB(0, 255, 0);

@@ -1,4 +1,5 @@
 #include "panel/controls/FP_Slider.h"
+#include "panel/framework/ElementClasses.h"
 
 #include "services/FieldBinding.h"
 
@@ -39,14 +40,13 @@ bool ParseInt16(const std::string& text, int16_t& out) {
 
 }  // namespace
 
-TSlider::TSlider() {
+TSlider::TSlider(const TElementClass& row) : TFP_Element(row) {
   SetBevelOuter(bvNone);
   SetBevelWidth(1);
   SetBorderWidth(2);
   BackgroundFollowsPanel = true;
   TabStop = true;
   SetCursor(crHandPoint);
-  SetHint(ByLanguage("Einsteller", "Adjustor", "Ajusteur"));
   MakeHotkeys(10, {" ---", "= MIN", "= MAX", "= CTR", "= RST", "= INC", "= DEC"},
               [this](THotkey* k) { HotkeyPressed(k); });
   SetBounds(Left(), Top(), 32, 160);
@@ -375,7 +375,7 @@ void TSlider::RecordFields(TRecordFields& f) {
 int TSlider::EditProperties() {
   TPropDialog& d = Default_Dlg();
   d.SetCaption(Hint());
-  d.SetHelpContext(BisteDigital ? 18115 : 18155);
+  d.SetHelpContext(BisteDigital ? TDSlider::Row.HelpContext : TSlider::Row.HelpContext);
   TPropSheet& s = d.Sheet();
   std::string minText = std::to_string(MinWert), maxText = std::to_string(MaxWert),
               presetText = std::to_string(PresetValue), hint = Hint();

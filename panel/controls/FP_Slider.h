@@ -14,9 +14,9 @@ struct TFieldTable;
 
 class TSlider : public TFP_Element {
 public:
+  static const TElementClass Row;
   // Upright, 32 x 160, border 2, range 0..255 in whole values, knob at the low end.
-  TSlider();
-  std::string_view ClassName() const override { return "TSlider"; }
+  TSlider() : TSlider(Row) {}
 
   // ---- fields, in declared order ----
   bool BisteDigital = false;
@@ -89,6 +89,10 @@ public:
   static const TFieldTable<TSlider>& Fields();
   void SetBounds(int left, int top, int width, int height) override;
 
+protected:
+  // For the classes that share this one with rows of their own.
+  explicit TSlider(const TElementClass& row);
+
 private:
   void HotkeyPressed(THotkey* hotkey);
   void UpdateGeometry();
@@ -104,6 +108,6 @@ private:
 
 class TDSlider : public TSlider {
 public:
-  TDSlider() { SetBisteDigital(true); }
-  std::string_view ClassName() const override { return "TDSlider"; }
+  static const TElementClass Row;
+  TDSlider() : TSlider(Row) { SetBisteDigital(true); }
 };

@@ -5,12 +5,11 @@
 #include "services/Props.h"
 #include "services/Translate.h"
 
-TFP_Str_Edit::TFP_Str_Edit() {
+TFP_Str_Edit::TFP_Str_Edit() : TLineEditElement(Row) {
   SetBevelOuter(bvLowered);
   SetBevelWidth(1);
   SetBorderWidth(0);
   SetHintergrundFarbe(0);
-  SetHint(ByLanguage("Texteingabe", "Text input", "Entr\xE9" "e texte"));
   MakeHotkeys(5, {" ---", "= CLR", "= RST"}, [this](THotkey* k) { HotkeyPressed(k); });
   SetBounds(Left(), Top(), 160, 21);
   ShowAccepted();
@@ -81,7 +80,7 @@ void TFP_Str_Edit::RecordFields(TRecordFields& f) {
 int TFP_Str_Edit::EditProperties() {
   TPropDialog& d = Default_Dlg();
   d.SetCaption(Hint());
-  d.SetHelpContext(18180);
+  d.SetHelpContext(HelpContext());
   TPropSheet& s = d.Sheet();
   TColor text = TextColor, background = HintergrundFarbe;
   std::string preset = PresetText, hint = Hint();

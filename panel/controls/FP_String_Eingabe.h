@@ -4,9 +4,9 @@
 
 class TFP_Str_Edit : public TLineEditElement {
 public:
+  static const TElementClass Row;
   // 160 x 21, lowered bevel, black background, five hotkeys.
   TFP_Str_Edit();
-  std::string_view ClassName() const override { return "TFP_Str_Edit"; }
 
   std::string PresetText;
   // The accepted text; changes only by accepting.

@@ -7,50 +7,53 @@
 #include "panel/displays/FP_Zeigerinstrument.h"
 #include "panel/framework/ElementClasses.h"
 
-namespace {
-
-template <class T>
-std::unique_ptr<TFP_Element> Make() {
-  return std::make_unique<T>();
-}
-
-const TElementClass kLampe{.Name = "TPLampe",
-                           .TypeName = {"Plastiklampe", "Plastic lamp", "Lampe plastique"},
-                           .Create = &Make<TPLampe>};
-const TElementClass k7Segment{
+// The display elements' rows: class name, type name, hint, help topic.
+const TElementClass TPLampe::Row{.Name = "TPLampe",
+                                 .TypeName = {"Plastiklampe", "Plastic lamp", "Lampe plastique"},
+                                 .Hint = {"Plastiklampe", "Plastic lamp", "Lampe plastique"},
+                                 .HelpContext = 18015,
+                                 .Create = &MakeElement<TPLampe>};
+const TElementClass T7Segment::Row{
     .Name = "T7Segment",
     .TypeName = {"7-Segment-Anzeige", "7 segment display", "Afficheur 7 segments"},
-    .Create = &Make<T7Segment>};
+    .Hint = {"7-Segment-Anzeige", "7 segment display", "Afficheur 7 segments"},
+    .HelpContext = 18045,
+    .Create = &MakeElement<T7Segment>};
 
-const TElementClass kNumDisplay{.Name = "TNumDisplay",
-                                .TypeName = {"Anzeige", "Display", "Afficheur"},
-                                .Create = &Make<TNumDisplay>};
-const TElementClass kTDisplay{.Name = "TTDisplay",
-                              .TypeName = {"Text-Display", "Text display", "Afficheur texte"},
-                              .Create = &Make<TTDisplay>};
-const TElementClass kLEDDisplay{
+const TElementClass TNumDisplay::Row{.Name = "TNumDisplay",
+                                     .TypeName = {"Anzeige", "Display", "Afficheur"},
+                                     .Hint = {"Anzeige", "Display", "Afficheur"},
+                                     .HelpContext = 18030,
+                                     .Create = &MakeElement<TNumDisplay>};
+const TElementClass TTDisplay::Row{.Name = "TTDisplay",
+                                   .TypeName = {"Text-Display", "Text display", "Afficheur texte"},
+                                   .Hint = {"Anzeige", "Display", "Afficheur"},
+                                   .HelpContext = 18042,
+                                   .Create = &MakeElement<TTDisplay>};
+const TElementClass TLEDDisplay::Row{
     .Name = "TLEDDisplay",
     .TypeName = {"LED-Display", "LED display", "Afficheur num\xE9rique LED"},
-    .Create = &Make<TLEDDisplay>};
-const TElementClass kCounter{.Name = "TCounter",
-                             .TypeName = {"Z\xE4hler", "Counter", "Compteur"},
-                             .Create = &Make<TCounter>};
-const TElementClass kMeter{.Name = "TMeter",
-                           .TypeName = {"Zeigerinstrument", "Meter", "Vum\xE8tre"},
-                           .Create = &Make<TMeter>};
-const TElementClass kHexDisplay{.Name = "THexDisplay",
-                                .TypeName = {"HEX-Display", "HEX display", "Afficheur HEX"},
-                                .Create = &Make<THexDisplay>};
-
-}  // namespace
+    .Hint = {"Anzeige", "Display", "Afficheur"},
+    .HelpContext = 18044,
+    .Create = &MakeElement<TLEDDisplay>};
+const TElementClass TCounter::Row{.Name = "TCounter",
+                                  .TypeName = {"Z\xE4hler", "Counter", "Compteur"},
+                                  .Hint = {"Z\xE4hler", "Counter", "Compteur"},
+                                  .HelpContext = 18050,
+                                  .Create = &MakeElement<TCounter>};
+const TElementClass TMeter::Row{.Name = "TMeter",
+                                .TypeName = {"Zeigerinstrument", "Meter", "Vum\xE8tre"},
+                                .Hint = {"Zeigerinstrument", "Meter", "Vum\xE8tre"},
+                                .HelpContext = 18055,
+                                .Create = &MakeElement<TMeter>};
+const TElementClass THexDisplay::Row{.Name = "THexDisplay",
+                                     .TypeName = {"HEX-Display", "HEX display", "Afficheur HEX"},
+                                     .Hint = {"HEX-Display", "HEX display", "Afficheur HEX"},
+                                     .HelpContext = 18040,
+                                     .Create = &MakeElement<THexDisplay>};
 
 void RegisterDisplayElementClasses() {
-  ElementClasses().Register(kLampe);
-  ElementClasses().Register(k7Segment);
-  ElementClasses().Register(kNumDisplay);
-  ElementClasses().Register(kTDisplay);
-  ElementClasses().Register(kHexDisplay);
-  ElementClasses().Register(kLEDDisplay);
-  ElementClasses().Register(kCounter);
-  ElementClasses().Register(kMeter);
+  for (const TElementClass* row : {&TPLampe::Row, &T7Segment::Row, &TNumDisplay::Row, &TTDisplay::Row,
+                                   &THexDisplay::Row, &TLEDDisplay::Row, &TCounter::Row, &TMeter::Row})
+    ElementClasses().Register(*row);
 }

@@ -141,8 +141,7 @@ void TLcdDisplay::Paint(TCanvas& canvas) {
 // =============================================================================================
 // T7Segment
 
-T7Segment::T7Segment() : lcd_(std::make_unique<TLcdDisplay>()) {
-  SetHint(ByLanguage("7-Segment-Anzeige", "7 segment display", "Afficheur 7 segments"));
+T7Segment::T7Segment() : TFP_Element(Row), lcd_(std::make_unique<TLcdDisplay>()) {
   SetBevelInner(bvNone);
   SetBevelOuter(bvNone);
   SetBevelWidth(1);
@@ -197,7 +196,7 @@ void T7Segment::RecordFields(TRecordFields& f) {
 int T7Segment::EditProperties() {
   TPropDialog& d = Default_Dlg();
   d.SetCaption(Hint());
-  d.SetHelpContext(18045);
+  d.SetHelpContext(HelpContext());
   TPropSheet& s = d.Sheet();
   TColor on = lcd_->LightOnColor(), off = lcd_->LightOffColor();
   std::string hint = Hint();

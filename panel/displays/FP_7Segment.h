@@ -77,10 +77,10 @@ private:
 
 class T7Segment : public TFP_Element {
 public:
+  static const TElementClass Row;
   // 32 x 64, black, no bevel, one free-segment digit filling it.
   T7Segment();
   ~T7Segment() override;
-  std::string_view ClassName() const override { return "T7Segment"; }
 
   TLcdDisplay& Lcd() { return *lcd_; }
   const TLcdDisplay& Lcd() const { return *lcd_; }

@@ -74,8 +74,7 @@ void TZiffern::Paint(TCanvas& canvas) {
 // ============================================================================================
 // TCounter
 
-TCounter::TCounter() : ziffern_(std::make_unique<TZiffern>(*this)) {
-  SetHint(ByLanguage("Z\xE4hler", "Counter", "Compteur"));
+TCounter::TCounter() : TFP_Element(Row), ziffern_(std::make_unique<TZiffern>(*this)) {
   SetBevelOuter(bvLowered);
   SetBevelInner(bvLowered);
   HintergrundFarbe = clBlack;
@@ -197,7 +196,7 @@ void TCounter::RecordFields(TRecordFields& f) {
 int TCounter::EditProperties() {
   TPropDialog& d = Default_Dlg();
   d.SetCaption(Hint());
-  d.SetHelpContext(18050);
+  d.SetHelpContext(HelpContext());
   TPropSheet& s = d.Sheet();
   int stellen = ziffern_->Stellen;
   std::string preset = std::to_string(ziffern_->Preset);

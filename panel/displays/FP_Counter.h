@@ -38,10 +38,10 @@ private:
 
 class TCounter : public TFP_Element {
 public:
+  static const TElementClass Row;
   // Height 32, lowered bevels, black drums with white digits, 4 digits, ten hotkeys.
   TCounter();
   ~TCounter() override;
-  std::string_view ClassName() const override { return "TCounter"; }
 
   TZiffern& Ziffern() { return *ziffern_; }
   const TZiffern& Ziffern() const { return *ziffern_; }

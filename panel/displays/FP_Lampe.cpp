@@ -12,8 +12,7 @@ constexpr int kMinSide = 16;
 int Nearest(long double x) { return (int)RoundHalfEven(x); }
 }  // namespace
 
-TPLampe::TPLampe() : led_(std::make_unique<TIAgaloLED>()) {
-  SetHint(ByLanguage("Plastiklampe", "Plastic lamp", "Lampe plastique"));
+TPLampe::TPLampe() : TFP_Element(Row), led_(std::make_unique<TIAgaloLED>()) {
   led_->SetParent(this);
   led_->SetLedPlasticDepth(1);
   led_->SetEnabled(false);
@@ -115,7 +114,7 @@ void TPLampe::RecordFields(TRecordFields& f) {
 int TPLampe::EditProperties() {
   TPropDialog& d = Default_Dlg();
   d.SetCaption(Hint());
-  d.SetHelpContext(18015);
+  d.SetHelpContext(HelpContext());
   TPropSheet& s = d.Sheet();
   std::string voltage = FormatValue(NennSpannung);
   TColor color = BaseColor;

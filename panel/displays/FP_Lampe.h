@@ -10,10 +10,10 @@
 
 class TPLampe : public TFP_Element {
 public:
+  static const TElementClass Row;
   // 32 x 32, nominal 5 V, a red face of plastic depth 1 filling the element.
   TPLampe();
   ~TPLampe() override;
-  std::string_view ClassName() const override { return "TPLampe"; }
 
   // ---- fields, in declared order ----
   bool Eingeschaltet = false;

@@ -16,8 +16,7 @@ constexpr size_t kMaxDirty = 32;
 // ============================================================================================
 // TNumDisplay
 
-TNumDisplay::TNumDisplay() {
-  SetHint(ByLanguage("Anzeige", "Display", "Afficheur"));
+TNumDisplay::TNumDisplay(const TElementClass& row) : TFP_Element(row) {
   HintergrundFarbe = 0xC0C0C0;
   SetBevelOuter(bvLowered);
   SetBevelWidth(2);
@@ -249,7 +248,7 @@ void TNumDisplay::RecordFields(TRecordFields& f) {
 int TNumDisplay::EditProperties() {
   TPropDialog& d = Default_Dlg();
   d.SetCaption(Hint());
-  d.SetHelpContext(TextMode ? 18042 : 18030);
+  d.SetHelpContext(HelpContext());
   TPropSheet& s = d.Sheet();
   TColor text = Font.Color, back = HintergrundFarbe;
   std::string fontName = Font.Name;
@@ -301,7 +300,7 @@ int TNumDisplay::EditProperties() {
   return result;
 }
 
-TTDisplay::TTDisplay() {
+TTDisplay::TTDisplay() : TNumDisplay(Row) {
   TextMode = true;
   NDUserText = Translate("Text");
 }
@@ -309,7 +308,7 @@ TTDisplay::TTDisplay() {
 // ============================================================================================
 // TLEDDisplay
 
-TLEDDisplay::TLEDDisplay() : label_(std::make_unique<TLMDLEDLabel>()) {
+TLEDDisplay::TLEDDisplay() : TNumDisplay(Row), label_(std::make_unique<TLMDLEDLabel>()) {
   TextMode = true;
   LedDrawsText = true;
   // The digit count beside the format follows it, so a saved display reads back the same.
@@ -395,7 +394,7 @@ void TLEDDisplay::RecordFields(TRecordFields& f) {
 int TLEDDisplay::EditProperties() {
   TPropDialog& d = Default_Dlg();
   d.SetCaption(Hint());
-  d.SetHelpContext(18044);
+  d.SetHelpContext(HelpContext());
   TPropSheet& s = d.Sheet();
   TColor inactive = label_->InActiveColor(), back = HintergrundFarbe;
   int vert = label_->Vertsize(), horz = label_->Horzsize(), thick = label_->Thickness();
@@ -437,8 +436,7 @@ int TLEDDisplay::EditProperties() {
 // ============================================================================================
 // THexDisplay
 
-THexDisplay::THexDisplay() {
-  SetHint(ByLanguage("HEX-Display", "HEX display", "Afficheur HEX"));
+THexDisplay::THexDisplay() : TFP_Element(Row) {
   SetBevelOuter(bvLowered);
   SetBevelWidth(1);
   HintergrundFarbe = clBlack;
@@ -487,7 +485,7 @@ void THexDisplay::RecordFields(TRecordFields& f) {
 int THexDisplay::EditProperties() {
   TPropDialog& d = Default_Dlg();
   d.SetCaption(Hint());
-  d.SetHelpContext(18040);
+  d.SetHelpContext(HelpContext());
   TPropSheet& s = d.Sheet();
   TColor fg = ZeichenFarbe, bg = HintergrundFarbe;
   std::string hint = Hint();

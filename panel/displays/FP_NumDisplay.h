@@ -15,9 +15,9 @@
 
 class TNumDisplay : public TFP_Element {
 public:
+  static const TElementClass Row;
   // 160 x 32, grey background, bold 20-pixel Arial, format Float 6.2, unit "V".
-  TNumDisplay();
-  std::string_view ClassName() const override { return "TNumDisplay"; }
+  TNumDisplay() : TNumDisplay(Row) {}
 
   // ---- fields, in declared order ----
   std::string NDEinheit = "V";
@@ -68,6 +68,10 @@ public:
   void SetHintergrundFarbe(TColor c) override;
 
 protected:
+  // For the classes that share this one with rows of their own.
+  explicit TNumDisplay(const TElementClass& row);
+
+protected:
   void InvalidateArea(const TRect& r);
   int TextWidthOf(const std::string& text) const;
   // After the text, the user text or the on/off state changed. Base: nothing.
@@ -80,17 +84,17 @@ private:
 // The text display: a numeric display in text mode.
 class TTDisplay : public TNumDisplay {
 public:
+  static const TElementClass Row;
   TTDisplay();
-  std::string_view ClassName() const override { return "TTDisplay"; }
 };
 
 // The same model shown in seven-segment LED digits by a child label that fills the element.
 class TLEDDisplay : public TNumDisplay {
 public:
+  static const TElementClass Row;
   // Text mode, four digits " 0,000", white segments on grey, inner border 3.
   TLEDDisplay();
   ~TLEDDisplay() override;
-  std::string_view ClassName() const override { return "TLEDDisplay"; }
 
   TLMDLEDLabel& LedLabel() { return *label_; }
   const TLMDLEDLabel& LedLabel() const { return *label_; }
@@ -116,9 +120,9 @@ private:
 
 class THexDisplay : public TFP_Element {
 public:
+  static const TElementClass Row;
   // 21 x 26, black, green digit 0.
   THexDisplay();
-  std::string_view ClassName() const override { return "THexDisplay"; }
 
   int Stand = 0;
   TColor ZeichenFarbe = 0x00FF00;

@@ -15,8 +15,7 @@ constexpr long double kPi = 3.14159265358979323846264338327950288L;
 constexpr TColor kInfoBk = 0xE1FFFF;  // the tooltip background
 }  // namespace
 
-TMeter::TMeter() : movement_(std::make_unique<tmesswerk>()) {
-  SetHint(ByLanguage("Zeigerinstrument", "Meter", "Vum\xE8tre"));
+TMeter::TMeter() : TFP_Element(Row), movement_(std::make_unique<tmesswerk>()) {
   SetBevelInner(bvLowered);
   SetBevelOuter(bvRaised);
   SetBevelWidth(1);
@@ -245,7 +244,7 @@ void TMeter::RecordFields(TRecordFields& f) {
 int TMeter::EditProperties() {
   TPropDialog& d = Default_Dlg();
   d.SetCaption(Hint());
-  d.SetHelpContext(18055);
+  d.SetHelpContext(HelpContext());
   TPropSheet& s = d.Sheet();
   tmesswerk& m = *movement_;
   TColor ink = m.InkColor, pointer = m.PointerColor, mirror = m.MirrorColor, back = HintergrundFarbe;

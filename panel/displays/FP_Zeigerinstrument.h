@@ -10,10 +10,10 @@
 
 class TMeter : public TFP_Element {
 public:
+  static const TElementClass Row;
   // 160 x 96, range 0..100 mA, white style.
   TMeter();
   ~TMeter() override;
-  std::string_view ClassName() const override { return "TMeter"; }
 
   // ---- fields, in declared order ----
   double MLinks = 0;

@@ -40,11 +40,11 @@ void SizeFields(TRecordFields& f, const TPanelControl& c, int& w, int& h) {
   if (f.Reading() && !ElementSizeAllowed(w, h)) throw EReadError(kInvalidValueMsg);
 }
 
-// The shared dialog prepared for a decoration: caption, no help topic.
-TPropDialog& DecorationDialog(const std::string& caption) {
+// The shared dialog prepared for a decoration: caption, the class's help topic (none).
+TPropDialog& DecorationDialog(const TFP_Element& e, const std::string& caption) {
   TPropDialog& d = Default_Dlg();
   d.SetCaption(caption);
-  d.SetHelpContext(0);
+  d.SetHelpContext(e.HelpContext());
   return d;
 }
 
@@ -82,7 +82,7 @@ std::vector<TPoint> RoundRectPoints(const TRect& r, int ew, int eh) {
 // =============================================================================================
 // TBeschriftung
 
-TBeschriftung::TBeschriftung() {
+TBeschriftung::TBeschriftung() : TFP_Element(Row) {
   SetColor(PanelColor);
   Font.Name = "Arial";
   Font.Height = FontHeightFromSize(9);
@@ -152,7 +152,7 @@ void TBeschriftung::RecordFields(TRecordFields& f) {
 }
 
 int TBeschriftung::EditProperties() {
-  TPropDialog& d = DecorationDialog(Translate("Text"));
+  TPropDialog& d = DecorationDialog(*this, Translate("Text"));
   TPropSheet& s = d.Sheet();
   // Plain rows edit the fields themselves (written on OK only); the font size and the alignment
   // are shown differently from how they are kept.
@@ -197,7 +197,7 @@ void TBeschriftung::GrowToText() {
 // =============================================================================================
 // TRahmen
 
-TRahmen::TRahmen() { BackgroundFollowsPanel = true; }
+TRahmen::TRahmen() : TFP_Element(Row) { BackgroundFollowsPanel = true; }
 
 void TRahmen::SetBevelShape(TBevelShape s) {
   if (s == FrameBevel.Shape) return;
@@ -271,7 +271,7 @@ void TRahmen::RecordFields(TRecordFields& f) {
 }
 
 int TRahmen::EditProperties() {
-  TPropDialog& d = DecorationDialog(Translate("Rahmen"));
+  TPropDialog& d = DecorationDialog(*this, Translate("Rahmen"));
   TPropSheet& s = d.Sheet();
   // List order of "Stil": frame, box, left, right, top, bottom line.
   static constexpr TBevelShape kShapes[6] = {bsFrame, bsBox, bsLeftLine, bsRightLine, bsTopLine,
@@ -299,7 +299,7 @@ int TRahmen::EditProperties() {
 // =============================================================================================
 // TFlaeche
 
-TFlaeche::TFlaeche() = default;
+TFlaeche::TFlaeche() : TFP_Element(Row) {}
 
 void TFlaeche::SetShape(TShapeType s) {
   if (s == ShapeControl.Shape) return;
@@ -375,7 +375,7 @@ void TFlaeche::RecordFields(TRecordFields& f) {
 }
 
 int TFlaeche::EditProperties() {
-  TPropDialog& d = DecorationDialog(Translate("Fl\xE4""che"));
+  TPropDialog& d = DecorationDialog(*this, Translate("Fl\xE4""che"));
   TPropSheet& s = d.Sheet();
   // List order of "Stil": circle, ellipse, rectangle, rounded rectangle, square, rounded square.
   static constexpr TShapeType kShapes[6] = {stCircle, stEllipse, stRectangle, stRoundRect, stSquare,
@@ -407,8 +407,7 @@ int TFlaeche::EditProperties() {
 // =============================================================================================
 // TLogo
 
-TLogo::TLogo() {
-  SetHint("Bitmap");
+TLogo::TLogo() : TFP_Element(Row) {
   ShowPlaceholder();
 }
 
@@ -476,7 +475,7 @@ void TLogo::RecordFields(TRecordFields& f) {
 }
 
 int TLogo::EditProperties() {
-  TPropDialog& d = DecorationDialog(Hint());
+  TPropDialog& d = DecorationDialog(*this, Hint());
   TPropSheet& s = d.Sheet();
   bool oneToOne = false;
   // "Bitmap" is the same word in every language and has no entry in the translation table, where
@@ -598,7 +597,7 @@ bool ReadPictureSize(const std::string& nativePath, int& width, int& height) {
 // =============================================================================================
 // TSkale
 
-TSkale::TSkale() { SetBounds(Left(), Top(), 200, 30); }
+TSkale::TSkale() : TFP_Element(Row) { SetBounds(Left(), Top(), 200, 30); }
 
 void TSkale::SetSKTeile(int v) {
   SKTeile = ClampSK(v);
@@ -668,7 +667,7 @@ void TSkale::RecordFields(TRecordFields& f) {
 }
 
 int TSkale::EditProperties() {
-  TPropDialog& d = DecorationDialog(Translate("Skale"));
+  TPropDialog& d = DecorationDialog(*this, Translate("Skale"));
   TPropSheet& s = d.Sheet();
   // Copies for the rows whose setters hold the values in range and lay the scale out again.
   int orient = SKOrientierung;

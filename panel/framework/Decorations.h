@@ -17,10 +17,10 @@
 
 class TBeschriftung : public TFP_Element {
 public:
+  static const TElementClass Row;
   static constexpr int kMaxText = 60;
   // "Text", left aligned, Arial 9 pt black, 60 x 20, background following the panel.
   TBeschriftung();
-  std::string_view ClassName() const override { return "TBeschriftung"; }
 
   std::string LabelText = "Text";  // at most kMaxText characters
   TAlignment Alignment = taLeftJustify;
@@ -46,9 +46,9 @@ enum TBevelStyle : uint8_t { bsLowered = 0, bsRaised = 1 };
 
 class TRahmen : public TFP_Element {
 public:
+  static const TElementClass Row;
   // A lowered box, background following the panel.
   TRahmen();
-  std::string_view ClassName() const override { return "TRahmen"; }
 
   // The bevel filling the inner area.
   struct TBevel {
@@ -73,9 +73,9 @@ enum TShapeType : uint8_t {
 
 class TFlaeche : public TFP_Element {
 public:
+  static const TElementClass Row;
   // A rectangle, black pen 1 pixel wide, white fill.
   TFlaeche();
-  std::string_view ClassName() const override { return "TFlaeche"; }
 
   // The figure filling the inner area.
   struct TShape {
@@ -99,11 +99,11 @@ public:
 
 class TLogo : public TFP_Element {
 public:
+  static const TElementClass Row;
   static constexpr int kPlaceholderSize = 40;
   static constexpr int kMaxFileName = 255;
   // No picture file, hint "Bitmap", the placeholder picture.
   TLogo();
-  std::string_view ClassName() const override { return "TLogo"; }
 
   std::string PictureFile;  // stored path (Windows-1252, "\" or "/")
   std::vector<std::string> DataFiles() const override { return {PictureFile}; }
@@ -134,9 +134,9 @@ enum TOrientierung : uint8_t { rechts = 0, links = 1, oben = 2, unten = 3 };
 
 class TSkale : public TFP_Element {
 public:
+  static const TElementClass Row;
   // 20 intervals, long tick every 5th from the 1st, flat ticks (oben), black; 200 x 30.
   TSkale();
-  std::string_view ClassName() const override { return "TSkale"; }
 
   int SKTeile = 20;         // number of intervals, 1..100
   int SKGrossSchritt = 5;   // a long tick every n ticks, 1..100

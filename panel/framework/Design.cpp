@@ -102,7 +102,7 @@ void TPanelTabs::Change() {
 // ---------------------------------------------------------------------------------------------
 // TDesign: life
 
-TDesign::TDesign() {
+TDesign::TDesign() : TFP_Element(Row) {
   StoreBounds(0, 0, 60, 90);
   TabStop = false;
   BackgroundFollowsPanel = true;
@@ -945,6 +945,6 @@ bool IsEmptyDesign(const TDesign& design) {
   return true;
 }
 
-void RegisterDesignClass() {
-  RegisterElementClass("TDesign", [] { return std::make_unique<TDesign>(); });
-}
+const TElementClass TDesign::Row{.Name = "TDesign", .Create = &MakeElement<TDesign>};
+
+void RegisterDesignClass() { ElementClasses().Register(TDesign::Row); }

@@ -96,11 +96,11 @@ struct TDesignMenuItem {
 
 class TDesign : public TFP_Element, public TSizerOwner {
 public:
+  static const TElementClass Row;
   // 60 x 90 at (0, 0), editing, visible, background following the panel.
   TDesign();
   // Frees every element and frame.
   ~TDesign() override;
-  std::string_view ClassName() const override { return "TDesign"; }
 
   // ---- fields ----
   TPoint PressPoint;          // last mouse press on the surface

@@ -17,29 +17,23 @@ std::vector<TRegistration>& Registrations() {
   return r;
 }
 
-template <class T>
-std::unique_ptr<TFP_Element> Make() {
-  return std::make_unique<T>();
-}
-
-constexpr TElementClass kDecorations[] = {
-    {.Name = "TBeschriftung", .TypeName = {"Text", "Text", "Texte"},
-     .Create = &Make<TBeschriftung>},
-    {.Name = "TFlaeche", .TypeName = {"Fl\xE4""che", "Area", "Surface"}, .Create = &Make<TFlaeche>},
-    {.Name = "TRahmen", .TypeName = {"Rahmen", "Frame", "Cadre"}, .Create = &Make<TRahmen>},
-    {.Name = "TLogo", .TypeName = {"Bitmap"}, .Create = &Make<TLogo>},
-    {.Name = "TSkale", .TypeName = {"Skale", "Scale", "\xC9""chelle"}, .Create = &Make<TSkale>},
-};
-
 }  // namespace
+
+// The designer's decorations (they have no help topic).
+const TElementClass TBeschriftung::Row{.Name = "TBeschriftung", .TypeName = {"Text", "Text", "Texte"},
+                                       .Create = &MakeElement<TBeschriftung>};
+const TElementClass TFlaeche::Row{.Name = "TFlaeche", .TypeName = {"Fl\xE4""che", "Area", "Surface"},
+                                  .Create = &MakeElement<TFlaeche>};
+const TElementClass TRahmen::Row{.Name = "TRahmen", .TypeName = {"Rahmen", "Frame", "Cadre"},
+                                 .Create = &MakeElement<TRahmen>};
+const TElementClass TLogo::Row{.Name = "TLogo", .TypeName = {"Bitmap"}, .Hint = {"Bitmap"},
+                               .Create = &MakeElement<TLogo>};
+const TElementClass TSkale::Row{.Name = "TSkale", .TypeName = {"Skale", "Scale", "\xC9""chelle"},
+                                .Create = &MakeElement<TSkale>};
 
 TElementClassRegistry& ElementClasses() {
   static TElementClassRegistry registry;
   return registry;
-}
-
-void RegisterElementClass(const std::string& className, TElementFactory factory) {
-  ElementClasses().Register(className, factory);
 }
 
 bool IsElementClassRegistered(std::string_view className) {
@@ -62,7 +56,9 @@ bool IsDecorationClass(std::string_view className) {
 }
 
 void RegisterDecorationClasses() {
-  for (const TElementClass& row : kDecorations) ElementClasses().Register(row);
+  for (const TElementClass* row :
+       {&TBeschriftung::Row, &TFlaeche::Row, &TRahmen::Row, &TLogo::Row, &TSkale::Row})
+    ElementClasses().Register(*row);
 }
 
 bool IsDisplayElementClass(std::string_view className) {

@@ -23,17 +23,35 @@ class QWidget;
 class TControlView;
 using TElementViewFactory = TControlView* (*)(TFP_Element& model, QWidget* parent);
 
-// The description row of an element class (core/ClassInfo.h for the common part).
+// The description row of an element class (core/ClassInfo.h for the common part): everything
+// about the class that is data. The element takes its class name, hint and help topic from it.
 //
+//   // FP_Schalter.h
+//   class TSchalter : public TFP_Element {
+//   public:
+//     static const TElementClass Row;
+//     TSchalter();                       // : TFP_Element(Row)
+//   };
+//
+//   // the library's class table (ControlClasses.cpp)
 //   const TElementClass TSchalter::Row{
 //       .Name = "TSchalter", .TypeName = {"Schalter", "Switch", "Interrupteur"},
-//       .Create = [] { return std::unique_ptr<TFP_Element>(new TSchalter); }};
+//       .Hint = {"Schalter", "Switch", "Interrupteur"}, .HelpContext = 18100,
+//       .Create = &MakeElement<TSchalter>};
 //   ElementClasses().Register(TSchalter::Row);   // from the library's registration function
+//
+// Several rows may share one C++ class hierarchy: a class that others derive from takes the
+// row as a protected constructor argument.
 struct TElementClass {
   const char* Name = nullptr;
   TClassKind Kind = TClassKind::Element;
   TText3 TypeName;
+  // The hint a new element shows; empty: none.
+  TText3 Hint;
+  // The library page that offers the class's blocks; elements come with their blocks.
   const char* LibraryPage = nullptr;
+  // The help topic of the property dialog; 0 for none.
+  int HelpContext = 0;
   TElementFactory Create = nullptr;
   // The element's own view, filled by its widget library at start; nil: the base element view.
   mutable TElementViewFactory View = nullptr;
@@ -41,18 +59,18 @@ struct TElementClass {
   TClassInfo Info() const { return TClassInfo{Name, Kind, TypeName, LibraryPage}; }
 };
 
+// The virtual constructor of an element class.
+template <class T>
+std::unique_ptr<TFP_Element> MakeElement() {
+  return std::make_unique<T>();
+}
+
 using TElementClassRegistry = TClassRegistry<TFP_Element, TElementClass>;
 // The program's one table of element classes.
 TElementClassRegistry& ElementClasses();
 
-// Registers an element class by name and factory; a name already registered changes nothing.
-void RegisterElementClass(const std::string& className, TElementFactory factory);
-// The same with a captureless lambda that makes an element of a derived class.
-template <class F>
-  requires(!std::is_convertible_v<F, TElementFactory>)
-void RegisterElementClass(const std::string& className, F) {
-  RegisterElementClass(className, +[]() -> std::unique_ptr<TFP_Element> { return F{}(); });
-}
+// An element class is registered by its row: `ElementClasses().Register(TSchalter::Row)`; a
+// name already registered changes nothing.
 bool IsElementClassRegistered(std::string_view className);
 // A new element of the class; EClassNotFound (a read error, "Klasse <name> nicht gefunden") for a
 // name that is not registered.
@@ -68,7 +86,7 @@ bool IsDecorationClass(std::string_view className);
 void RegisterDecorationClasses();
 
 // The display, recorder and instrument elements whose classes the front-panel window registers by
-// name when it is created. Their library registers each one with `RegisterElementClass` from its
+// name when it is created. Their library registers each one by its row from its
 // own registration function, which it adds here with `AddElementRegistration`; until then a stream
 // naming one of them fails to read like any unknown class.
 inline constexpr std::array<const char*, 14> DisplayElementClassNames = {

@@ -1,4 +1,5 @@
 #include "panel/framework/FP_Element.h"
+#include "panel/framework/ElementClasses.h"
 
 #include "services/FieldBinding.h"
 
@@ -333,6 +334,15 @@ TPanelDlg* SetPanelDlg(TPanelDlg* dialog) {
 
 // ---------------------------------------------------------------------------------------------
 // TFP_Element
+
+TFP_Element::TFP_Element(const TElementClass& row) : TFP_Element() {
+  class_ = &row;
+  if (!row.Hint.Empty()) SetHint(row.Hint.Get());
+}
+
+std::string_view TFP_Element::ClassName() const { return class_ ? class_->Name : "TFP_Element"; }
+
+int TFP_Element::HelpContext() const { return class_ ? class_->HelpContext : 0; }
 
 TFP_Element::TFP_Element() {
   SetBevelInner(bvNone);

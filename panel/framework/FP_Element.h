@@ -296,14 +296,24 @@ TPanelDlg* SetPanelDlg(TPanelDlg* dialog);
 
 // ---- the element ----
 
+struct TElementClass;
+
 class TFP_Element : public TPanelControl {
 public:
-  // The constructor of every element class: see the field defaults; placed at
-  // `DefaultElementPos` (each coordinate raised to 32 first), which then advances.
+  // The constructor of every element class, with the class's description row
+  // (panel/framework/ElementClasses.h): see the field defaults; placed at `DefaultElementPos`
+  // (each coordinate raised to 32 first), which then advances; the row's hint, if it has one.
+  explicit TFP_Element(const TElementClass& row);
+  // An element without a row of its own (test doubles): "TFP_Element", no help topic.
   TFP_Element();
   ~TFP_Element() override;
 
-  std::string_view ClassName() const override { return "TFP_Element"; }
+  // The row's class name.
+  std::string_view ClassName() const override;
+  // The description row; nil for an element without one.
+  const TElementClass* Class() const { return class_; }
+  // The help topic of the class's property dialog (0: none).
+  int HelpContext() const;
 
   // ---- fields, in declared order ----
   std::string QualifiedName;     // prefix + "." + ElementName, as last set by SetQualifiedName
@@ -413,6 +423,7 @@ public:
   bool OffersBackgroundRow() const { return !BackgroundFollowsPanel && !GetBisteTransparent(); }
 
 private:
+  const TElementClass* class_ = nullptr;
   bool transparent_ = false;
 };
 

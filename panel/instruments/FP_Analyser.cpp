@@ -7,7 +7,7 @@
 #include "services/IniFile.h"
 #include "services/Translate.h"
 
-TFP_Analyser::TFP_Analyser() {
+TFP_Analyser::TFP_Analyser() : TFP_Element(Row) {
   SetBevelOuter(bvLowered);
   SetBevelWidth(1);
   HintergrundFarbe = clBlack;
@@ -96,7 +96,7 @@ void TFP_Analyser::RecordFields(TRecordFields& f) {
 int TFP_Analyser::EditProperties() {
   TPropDialog& d = Default_Dlg();
   d.SetCaption(Hint());
-  d.SetHelpContext(0);
+  d.SetHelpContext(HelpContext());
   TPropSheet& s = d.Sheet();
   TMyAnalyser* form = AnalyserForm;
   std::string names[8];

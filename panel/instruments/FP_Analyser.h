@@ -12,9 +12,9 @@ class TMyAnalyser;
 
 class TFP_Analyser : public TFP_Element {
 public:
+  static const TElementClass Row;
   // 320 x 192, black background, lowered outer bevel, ten hotkeys.
   TFP_Analyser();
-  std::string_view ClassName() const override { return "TFP_Analyser"; }
 
   // The docked form (not owned; the block frees it).
   TMyAnalyser* AnalyserForm = nullptr;

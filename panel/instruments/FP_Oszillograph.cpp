@@ -7,10 +7,9 @@
 #include "services/IniFile.h"
 #include "services/Translate.h"
 
-TFP_Scope::TFP_Scope() {
+TFP_Scope::TFP_Scope() : TFP_Element(Row) {
   SetBevelOuter(bvLowered);
   SetBevelWidth(1);
-  SetHint(ByLanguage("2-Kanal-Scope", "2-Channel-Scope", "Oscilloscope\r2 canaux"));
   for (int i = 0; i < 10; ++i) {
     auto h = std::make_unique<THotkey>();
     h->OnKeyDown = [this](THotkey* k) { HotkeyAction(k); };
@@ -95,7 +94,7 @@ void TFP_Scope::RecordFields(TRecordFields& f) {
 int TFP_Scope::EditProperties() {
   TPropDialog& d = Default_Dlg();
   d.SetCaption(Hint());
-  d.SetHelpContext(0);
+  d.SetHelpContext(HelpContext());
   TPropSheet& s = d.Sheet();
   int style = ScopeForm ? (int)ScopeForm->FarbStil : 0;
   std::string hint = Hint();

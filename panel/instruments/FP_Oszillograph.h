@@ -12,9 +12,9 @@ class TOscillograph;
 
 class TFP_Scope : public TFP_Element {
 public:
+  static const TElementClass Row;
   // 320 x 192, lowered outer bevel, ten hotkeys.
   TFP_Scope();
-  std::string_view ClassName() const override { return "TFP_Scope"; }
 
   // The docked form (not owned; the block frees it); null for an element without a block.
   TOscillograph* ScopeForm = nullptr;

@@ -29,7 +29,7 @@ void TXYMarker::Paint(TCanvas& canvas) {
   canvas.Ellipse(ClientRect());
 }
 
-TFPXY::TFPXY() {
+TFPXY::TFPXY() : TFP_Element(Row) {
   SetBevelOuter(bvLowered);
   SetBevelWidth(1);
   // The chart.
@@ -54,7 +54,6 @@ TFPXY::TFPXY() {
   Chart.XUnitLabel.SetCaption(XRangeUnit);
   Chart.SetZoomRange(XRangeLow, XRangeHigh, YRangeLow, YRangeHigh);
   CursorMarker.BringToFront();
-  SetHint(ByLanguage("XY-Schreiber", "XY-Plotter", "Plotteur-XY"));
   BackgroundFollowsPanel = false;
   SetHintergrundFarbe(0xFFFFFF);
   for (int i = 0; i < 10; ++i) {
@@ -267,7 +266,7 @@ void TFPXY::RecordFields(TRecordFields& f) {
 int TFPXY::EditProperties() {
   TPropDialog& d = Default_Dlg();
   d.SetCaption(Hint());
-  d.SetHelpContext(0);
+  d.SetHelpContext(HelpContext());
   TPropSheet& s = d.Sheet();
   std::string xl = FormatValue(XRangeLow), xh = FormatValue(XRangeHigh), yl = FormatValue(YRangeLow),
               yh = FormatValue(YRangeHigh);

@@ -21,10 +21,10 @@ public:
 
 class TFPXY : public TFP_Element {
 public:
+  static const TElementClass Row;
   // 320 x 192, white, ranges -10..10, units "mA" (y) and "mV" (x).
   TFPXY();
   ~TFPXY() override;
-  std::string_view ClassName() const override { return "TFPXY"; }
 
   // ---- fields, in declared order (ranges hold 6-byte real values) ----
   double YRangeLow = -10, YRangeHigh = 10;

@@ -52,7 +52,7 @@ TGrfFileDialog SetGrfFileDialog(TGrfFileDialog dialog) {
 
 // ============================================================================ construction
 
-TFPGraf::TFPGraf() {
+TFPGraf::TFPGraf() : TFP_Element(Row) {
   BuildPopupMenu();
   SetBevelOuter(bvLowered);
   SetBevelWidth(1);
@@ -91,7 +91,6 @@ TFPGraf::TFPGraf() {
   ToggleButton.OnClick = [this](TChartButton&) { ToggleControlBar(); };
   SetBounds(Left(), Top(), 320, 192);
   AdvanceView(1);
-  SetHint(ByLanguage("Y(t)-Schreiber", "Y(t)-Plotter", "Plotteur-Y(t)"));
   SetBedienteilSichtbar(true);
 
   SampleTimer.Precise = true;

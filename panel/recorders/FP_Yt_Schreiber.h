@@ -52,12 +52,12 @@ TGrfFileDialog SetGrfFileDialog(TGrfFileDialog dialog);
 
 class TFPGraf : public TFP_Element {
 public:
+  static const TElementClass Row;
   static constexpr size_t kChannelLimit = 72000;
   static constexpr int kChannels = 4;
 
   TFPGraf();
   ~TFPGraf() override;
-  std::string_view ClassName() const override { return "TFPGraf"; }
 
   // ---- fields ----
   double TimeWindow = 0;  // seconds shown while recording; 0 = one sample per pixel column

@@ -38,7 +38,7 @@ std::string Channel(int i) { return Translate("Kanal") + " " + std::to_string(i)
 int TFPGraf::EditProperties() {
   TPropDialog& d = Default_Dlg();
   d.SetCaption(Hint());
-  d.SetHelpContext(0);
+  d.SetHelpContext(HelpContext());
   TPropSheet& s = d.Sheet();
   std::string low = FormatValue(YRangeLow), high = FormatValue(YRangeHigh);
   std::string unit = YUnit;

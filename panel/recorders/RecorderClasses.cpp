@@ -3,11 +3,9 @@
 #include "panel/framework/ElementClasses.h"
 #include "panel/recorders/FP_Yt_Schreiber.h"
 
-namespace {
-std::unique_ptr<TFP_Element> MakeYt() { return std::make_unique<TFPGraf>(); }
-const TElementClass kYtSchreiber{.Name = "TFPGraf",
+const TElementClass TFPGraf::Row{.Name = "TFPGraf",
                                  .TypeName = {"Y(t)-Schreiber", "Y(t)-Plotter", "Plotteur-Y(t)"},
-                                 .Create = &MakeYt};
-}  // namespace
+                                 .Hint = {"Y(t)-Schreiber", "Y(t)-Plotter", "Plotteur-Y(t)"},
+                                 .Create = &MakeElement<TFPGraf>};
 
-void RegisterRecorderElementClasses() { ElementClasses().Register(kYtSchreiber); }
+void RegisterRecorderElementClasses() { ElementClasses().Register(TFPGraf::Row); }

@@ -80,7 +80,8 @@ protected:
   void SetUp() override {
     RegisterAllClasses();
     CircuitClasses().Register("TLabelBlock", &Construct<TLabelBlock>);
-    RegisterElementClass("TTestLamp", [] { return std::make_unique<TTestLamp>(); });
+    static const TElementClass kLampRow{.Name = "TTestLamp", .Create = &MakeElement<TTestLamp>};
+    ElementClasses().Register(kLampRow);
     project.Window = &window;
   }
 

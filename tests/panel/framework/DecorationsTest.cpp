@@ -615,8 +615,10 @@ TEST(ElementClasses, RegistrationsRunOnceAndFirstEntryStays) {
   int runs = 0;
   AddElementRegistration([&] {
     ++runs;
-    RegisterElementClass("TMeter", [] { return std::make_unique<TSkale>(); });
-    RegisterElementClass("TMETER", [] { return std::make_unique<TRahmen>(); });
+    static const TElementClass kMeterAsScale{.Name = "TMeter", .Create = &MakeElement<TSkale>};
+    static const TElementClass kMeterAsFrame{.Name = "TMETER", .Create = &MakeElement<TRahmen>};
+    ElementClasses().Register(kMeterAsScale);
+    ElementClasses().Register(kMeterAsFrame);
   });
   EXPECT_TRUE(IsDisplayElementClass("TMeter"));
   EXPECT_TRUE(IsDisplayElementClass("tfp_scope"));

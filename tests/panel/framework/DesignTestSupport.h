@@ -47,7 +47,8 @@ public:
 inline void RegisterTestClasses() {
   RegisterDecorationClasses();
   RegisterDesignClass();
-  RegisterElementClass("TTestElement", [] { return std::make_unique<TestElement>(); });
+  static const TElementClass kTestRow{.Name = "TTestElement", .Create = &MakeElement<TestElement>};
+  ElementClasses().Register(kTestRow);
 }
 
 // Globals the designer reads, reset around every test.
