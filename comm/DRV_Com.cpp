@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "services/Translate.h"
 
@@ -234,6 +236,14 @@ int TCustomComm::PendingOutput() const { return IsOpen() ? std::max(device_->Pen
 void TCustomComm::PurgeInput() {
   if (IsOpen()) device_->DiscardInput();
 }
+void TCustomComm::DrainOutput() {
+  if (!IsOpen()) return;
+  // The line's own pace, not the program's time: real time.
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(WriteTimeout);
+  while (device_->PendingOutput() > 0 && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 void TCustomComm::PurgeOutput() {
   if (IsOpen()) device_->DiscardOutput();
 }

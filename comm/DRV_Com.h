@@ -140,6 +140,8 @@ public:
   int PendingOutput() const;  // -1 when closed
   void PurgeInput();
   void PurgeOutput();
+  // Waits (at most WriteTimeout) until the device has sent what was written.
+  void DrainOutput();
 
   // 1 CTS, 2 DSR, 3 RING, 4 carrier; false when closed, unreadable or another kind.
   bool ModemSignal(int kind);

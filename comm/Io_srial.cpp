@@ -142,6 +142,8 @@ void TSerialInterface::SimStart() {
 void TSerialInterface::SimStop() {
   TIOInterface::SimStop();
   TCate& c = CommOf();
+  // What a device sent at its stop still reaches the line before the purge.
+  c.DrainOutput();
   c.PurgeInput();
   c.PurgeOutput();
   if (c.Port() != NoPort) c.SetPort(NoPort);

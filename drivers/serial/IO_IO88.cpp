@@ -1,0 +1,110 @@
+#include "drivers/serial/IO_IO88.h"
+
+#include "drivers/serial/Framing.h"
+#include "services/RecordFields.h"
+#include "services/Translate.h"
+
+void QuietDelay(TIOPort& port, double ms) {
+  uint8_t old = port.NoMessages;
+  port.NoMessages = 1;
+  port.Delay(ms);
+  port.NoMessages = old;
+}
+
+const TDeviceClass TIO88::Row{
+    .Name = "TIO88",
+    .TypeName = {"ELV - IO88"},
+    .Prefix = "IO88-",
+    .Label = {"ELV - IO88"},
+    .DeviceName = {"ELV-IO88"},
+    .Create = &ConstructDevice<TIO88>,
+};
+
+TIO88DOutPort::TIO88DOutPort() {
+  ClearPins();
+  Name = ByLanguage("Digitalausg\xE4nge", "Digital outputs", "Sorties digitales");
+  for (int n = 0; n < 8; ++n)
+    AddPin(Translate("Ausgang") + " " + std::to_string(n), "DO" + std::to_string(n), 0, 5, false);
+  SetIsInput(false);
+}
+
+void TIO88DOutPort::SimStart() {
+  TSerialDOutPort::SimStart();
+  LastPattern = -1;
+}
+
+void TIO88DOutPort::MachEsJetzt() {
+  if (!HasCom(*this)) return;
+  int pattern = GetPinBits16() & 0xFF;
+  if (pattern != LastPattern) {
+    auto frame = BuildFrame(kStxEtxFraming, {'o'}, {(uint8_t)pattern});
+    Comm->SendBytes(frame.data(), (int)frame.size());
+    LastPattern = pattern;
+  }
+  QuietDelay(*this, 10);
+}
+
+TIO88DInPort::TIO88DInPort() {
+  ClearPins();
+  Name = ByLanguage("Digitaleing\xE4nge", "Digital inputs", "Entr\xE9" "es digitales");
+  for (int n = 0; n < 8; ++n)
+    AddPin(Translate("Eingang") + " " + std::to_string(n), "DI" + std::to_string(n), 0, 5, false);
+  SetIsInput(true);
+}
+
+bool TIO88DInPort::TakeFrame(const std::string& frame) {
+  // STX "I" data ETX, the data byte possibly escaped; anything else is dropped.
+  std::span<const uint8_t> bytes((const uint8_t*)frame.data(), frame.size());
+  auto f = ParseFrame(kStxEtxFraming, bytes, 1);
+  if (!f || f->Body.size() != 2 || f->Body[0] != 'I') return false;
+  SetPinsFromBits16(f->Body[1]);
+  return true;
+}
+
+void TIO88DInPort::MachEsJetzt() {
+  if (!HasCom(*this)) return;
+  TCate& c = *Comm;
+  auto request = BuildFrame(kStxEtxFraming, {'I'}, {});
+  c.SendBytes(request.data(), (int)request.size());
+  QuietDelay(*this, 10);
+  uint8_t b = 0;
+  while (c.PendingInput() > 0 && c.ReceiveBytes(&b, 1) == 1) {
+    if (RxBuffer.size() < 64) RxBuffer += (char)b;
+    if (b != 0x03) continue;
+    TakeFrame(RxBuffer);
+    RxBuffer.clear();
+  }
+}
+
+TIO88::TIO88() : TSerialInterface(Row) {
+  AddPort<TIO88DOutPort>();
+  AddPort<TIO88DInPort>();
+  RebuildPinList();
+  PropagateBaseAddress();
+}
+
+void TIO88::InitComm() {
+  ApplyLine(CommOf(), {.Baud = TBaudRate::b9600, .Parity = TParity::Even, .Multimeter = true});
+}
+
+void TIO88::SimStart() {
+  TSerialInterface::SimStart();
+  InitComm();
+}
+
+void TIO88::MachEsJetzt() {
+  for (const auto& p : Ports)
+    if (p->Busy) return;
+  if (OutputTurn) {
+    Ports[0]->MachEsJetzt();
+    OutputTurn = false;
+  } else {
+    Ports[1]->MachEsJetzt();
+    OutputTurn = true;
+  }
+}
+
+void TIO88::RecordFields(TRecordFields& f) {
+  TSerialInterface::RecordFields(f);
+  ComByteField(*this, f);
+}

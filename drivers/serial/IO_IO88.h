@@ -1,0 +1,39 @@
+#pragma once
+// The ELV IO88: eight digital outputs and eight digital inputs on STX/ETX frames with escaped
+// data bytes. Steps alternate between reading the inputs and writing the outputs (only when
+// they changed); each exchange is followed by a 10 ms wait in which the board keeps stepping
+// and no window messages run.
+#include <string>
+
+#include "drivers/serial/SerialDevice.h"
+
+class TIO88DOutPort : public TSerialDOutPort {
+public:
+  TIO88DOutPort();
+  int LastPattern = -1;
+  void MachEsJetzt() override;
+  void SimStart() override;
+};
+
+class TIO88DInPort : public TSerialDInPort {
+public:
+  TIO88DInPort();
+  std::string RxBuffer;
+  void MachEsJetzt() override;
+  // One received frame (STX ... ETX); true when it set the inputs.
+  bool TakeFrame(const std::string& frame);
+};
+
+class TIO88 : public TSerialInterface {
+public:
+  static const TDeviceClass Row;
+  TIO88();
+  bool OutputTurn = false;
+  void InitComm() override;
+  void SimStart() override;
+  void MachEsJetzt() override;
+  void RecordFields(TRecordFields& f) override;
+};
+
+// Waits `ms` with the board stepping and window messages off.
+void QuietDelay(TIOPort& port, double ms);

@@ -1,0 +1,65 @@
+#pragma once
+// The ELV M232: eight digital lines, each an input or an output, and six analog inputs, on
+// commands framed by SOH and CR, each answered and ended by ACK. The driver never blocks: it
+// cycles through three exchanges (write the outputs, read the inputs, read one analog
+// channel), sending in one step and taking the answer one byte per step until the ACK.
+#include <array>
+
+#include "drivers/serial/SerialDevice.h"
+
+inline constexpr uint8_t kAck = 0x06;
+
+class TM232DOutPort : public TSerialDOutPort {
+public:
+  TM232DOutPort();
+  std::array<bool, 8> LineIsInput{};
+  bool AwaitingAck = false;
+  void MachEsJetzt() override;
+  // The byte written: set for every input line and every output line whose pin is high.
+  uint8_t OutputByte() const;
+};
+
+class TM232DInPort : public TSerialDInPort {
+public:
+  TM232DInPort();
+  std::array<bool, 8> LineIsInput{};
+  bool AwaitingAck = false;
+  std::string Answer;
+  void MachEsJetzt() override;
+};
+
+class TM232AInPort : public TSerialPort {
+public:
+  TM232AInPort();
+  bool AwaitingAck = false;
+  std::string Answer;
+  int Channel = 0;
+  void MachEsJetzt() override;
+  void SimStart() override;
+};
+
+class TM232 : public TSerialInterface {
+public:
+  static const TDeviceClass Row;
+  TM232();
+  std::array<bool, 8> LineIsInput;
+  std::array<int, 8> KonfigLineDirection{};  // dialog: 0 input, 1 output
+  int Phase = 1;
+
+  TM232DOutPort& OutPort() { return static_cast<TM232DOutPort&>(*Ports[0]); }
+  TM232DInPort& InPort() { return static_cast<TM232DInPort&>(*Ports[1]); }
+  TM232AInPort& AnalogPort() { return static_cast<TM232AInPort&>(*Ports[2]); }
+
+  // Moves every line's pin to the port of its direction (the dialog's choices).
+  void ApplyLineDirections();
+  void InitComm() override;
+  void getKonfigData() override;
+  void setKonfigData() override;
+  void SimStart() override;
+  void ResetPins() override;
+  void MachEsJetzt() override;
+  void RecordFields(TRecordFields& f) override;
+
+private:
+  void PlaceLines(const std::array<bool, 8>& isInput);
+};

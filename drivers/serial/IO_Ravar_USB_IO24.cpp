@@ -1,0 +1,110 @@
+#include "drivers/serial/IO_Ravar_USB_IO24.h"
+
+#include "services/Props.h"
+#include "services/RecordFields.h"
+#include "services/Translate.h"
+
+const TDeviceClass TRavar_USB_IO24::Row{
+    .Name = "TRavar_USB_IO24",
+    .TypeName = {"Ravar/Elexol\rUSB I/O 24 II"},
+    .Prefix = "USB-IO",
+    .Label = {"USB I/O 24 II"},
+    .DeviceName = {"USB I/O 24 II"},
+    .Create = &ConstructDevice<TRavar_USB_IO24>,
+};
+
+namespace {
+constexpr TLineSettings kLine{.Baud = TBaudRate::b9600};
+}
+
+TRavar_USB_IO24_Port::TRavar_USB_IO24_Port(char letter) : PortLetter(letter) {
+  Name = std::string("Port ") + letter;
+  for (int n = 0; n < 8; ++n)
+    AddPin("Port " + std::string(1, letter) + "; Bit " + std::to_string(n), std::string(1, letter) + std::to_string(n),
+           0, 5, false);
+  SetIsInput(true);
+}
+
+void TRavar_USB_IO24_Port::SimStart() {
+  TSerialPort::SimStart();
+  if (!HasCom(*this)) return;
+  ApplyLine(*Comm, kLine);
+  uint8_t command[3] = {'!', (uint8_t)PortLetter, uint8_t(IsInput ? 0xFF : 0x00)};
+  Comm->SendBytes(command, 3);
+}
+
+void TRavar_USB_IO24_Port::ResetPins() {
+  TSerialPort::ResetPins();
+  LastBits = 0xFF;
+  AwaitingAnswer = false;
+}
+
+TRavar_USB_IO24::TRavar_USB_IO24() : TSerialInterface(Row) {
+  for (char l : {'A', 'B', 'C'}) AddPort<TRavar_USB_IO24_Port>(l);
+  RebuildPinList();
+  PropagateBaseAddress();
+}
+
+void TRavar_USB_IO24::InitComm() { ApplyLine(CommOf(), kLine); }
+
+void TRavar_USB_IO24::getKonfigData() {
+  TSerialInterface::getKonfigData();
+  TPropSheet& sheet = KonfigSheet();
+  sheet.AddCaptionProp(ByLanguage("Digital", "Digital", "Digitale"));
+  std::vector<std::string> items{Translate("Eingang"), Translate("Ausgang")};
+  for (int i = 0; i < 3; ++i) {
+    KonfigDirection[i] = Port(i).IsInput ? 0 : 1;
+    sheet.AddComboProp(Port(i).Name, KonfigDirection[i], items, 90);
+  }
+}
+
+void TRavar_USB_IO24::setKonfigData() {
+  TSerialInterface::setKonfigData();
+  for (int i = 0; i < 3; ++i) Port(i).SetIsInput(KonfigDirection[i] == 0);
+  RebuildPinList();
+}
+
+void TRavar_USB_IO24::SimStart() {
+  TSerialInterface::SimStart();
+  TSerialInterface::ResetPins();
+}
+
+void TRavar_USB_IO24::MachEsJetzt() {
+  for (int i = 0; i < 3; ++i) {
+    TRavar_USB_IO24_Port& p = Port(i);
+    if (p.IsInput || !HasCom(p)) continue;
+    uint8_t bits = uint8_t(p.GetPinBits16() & 0xFF);
+    if (bits == p.LastBits) continue;
+    uint8_t command[2] = {(uint8_t)p.PortLetter, bits};
+    p.Comm->SendBytes(command, 2);
+    p.LastBits = bits;
+  }
+  TRavar_USB_IO24_Port& p = Port(CurrentPort);
+  if (p.IsInput) {
+    if (!p.AwaitingAnswer) {
+      if (HasCom(p)) {
+        p.AwaitingAnswer = true;
+        SendByte(*p.Comm, uint8_t(p.PortLetter - 'A' + 'a'));
+      }
+      return;
+    }
+    // Only the last of several waiting bytes counts.
+    uint8_t b[256], last = 0;
+    int n = 0;
+    bool any = false;
+    while ((n = p.Comm->ReceiveBytes(b, sizeof b)) > 0) {
+      last = b[n - 1];
+      any = true;
+    }
+    if (!any) return;
+    p.SetPinsFromBits16(last);
+    p.AwaitingAnswer = false;
+  }
+  CurrentPort = CurrentPort >= 2 ? 0 : CurrentPort + 1;
+}
+
+void TRavar_USB_IO24::RecordFields(TRecordFields& f) {
+  if (f.Writing()) RebuildPinList();
+  TSerialInterface::RecordFields(f);
+  ComByteField(*this, f);
+}

@@ -1,0 +1,32 @@
+#pragma once
+// The Ravar/Elexol USB I/O 24 II: ports A, B and C of eight bits, each an input or an output as
+// a whole, on one-letter commands over a virtual COM port. Directions go out at start, an
+// output port whenever its bits change, and the input ports are polled one at a time (the
+// one-byte answer is taken in a later step).
+#include "drivers/serial/SerialDevice.h"
+
+class TRavar_USB_IO24_Port : public TSerialPort {
+public:
+  explicit TRavar_USB_IO24_Port(char letter);
+  char PortLetter;
+  uint8_t LastBits = 0xFF;
+  bool AwaitingAnswer = false;
+  void SimStart() override;
+  void ResetPins() override;
+};
+
+class TRavar_USB_IO24 : public TSerialInterface {
+public:
+  static const TDeviceClass Row;
+  TRavar_USB_IO24();
+  int CurrentPort = 0;
+  int KonfigDirection[3] = {0, 0, 0};
+
+  TRavar_USB_IO24_Port& Port(int i) { return static_cast<TRavar_USB_IO24_Port&>(*Ports[(size_t)i]); }
+  void InitComm() override;
+  void getKonfigData() override;
+  void setKonfigData() override;
+  void SimStart() override;
+  void MachEsJetzt() override;
+  void RecordFields(TRecordFields& f) override;
+};

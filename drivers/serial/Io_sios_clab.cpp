@@ -1,0 +1,192 @@
+#include "drivers/serial/Io_sios_clab.h"
+
+#include "services/RecordFields.h"
+#include "services/Translate.h"
+
+namespace {
+
+std::string DigitalOutName() { return ByLanguage("Digitalausg\xE4nge", "Digital outputs", "Sorties digitales"); }
+std::string AnalogOutName() { return ByLanguage("Analogausg\xE4nge", "Analogue outputs", "Sorties analogiques"); }
+std::string DigitalInName() { return ByLanguage("Digitaleing\xE4nge", "Digital inputs", "Entr\xE9" "es digitales"); }
+std::string AnalogInName() { return ByLanguage("Analogeing\xE4nge", "Analogue inputs", "Entr\xE9" "es analogiques"); }
+
+void AddBits(TIOPort& port, const char* shortPrefix, bool input) {
+  for (int i = 0; i < 8; ++i) port.AddPin("Bit " + std::to_string(i), shortPrefix + std::to_string(i), 0, 5, false);
+  port.SetIsInput(input);
+}
+
+void SendPair(TCate& c, uint8_t command, uint8_t data) {
+  uint8_t b[2] = {command, data};
+  c.SendBytes(b, 2);
+}
+
+}  // namespace
+
+// ---- ports --------------------------------------------------------------------------------
+
+TSiosDOutPort::TSiosDOutPort() {
+  Name = DigitalOutName();
+  AddBits(*this, "DO", false);
+}
+void TSiosDOutPort::Send(TCate& c) { SendPair(c, 0x10, uint8_t(GetPinBits16() & 0xFF)); }
+void TSiosDOutPort::ResetPins() {
+  TSerialPort::ResetPins();
+  if (HasCom(*this)) SendPair(*Comm, 0x10, 0);
+}
+
+TSiosAOutPort::TSiosAOutPort() {
+  Name = AnalogOutName();
+  AddPin(ByLanguage("Analog Ausgang A", "Analogue output A", "Sortie analogique A"), "AOA", 0, 5, true);
+  AddPin(ByLanguage("Analog Ausgang B", "Analogue output B", "Sortie analogique B"), "AOB", 0, 5, true);
+  SetIsInput(false);
+}
+void TSiosAOutPort::Send(TCate& c) {
+  int ch = NextIsA ? 0 : 1;
+  SendPair(c, uint8_t(0x40 + ch), uint8_t(Pins[(size_t)ch]->GetRaw()));
+  NextIsA = !NextIsA;
+}
+void TSiosAOutPort::ResetPins() {
+  TSerialPort::ResetPins();
+  NextIsA = false;
+  if (!HasCom(*this)) return;
+  SendPair(*Comm, 0x40, 0);
+  SendPair(*Comm, 0x41, 0);
+}
+
+TSiosDInPort::TSiosDInPort() {
+  Name = DigitalInName();
+  AddBits(*this, "DI", true);
+}
+void TSiosDInPort::TakeAnswer(uint8_t b) { SetPinsFromBits16(b); }
+
+TSiosAInPort::TSiosAInPort() {
+  Name = AnalogInName();
+  const char* names[3] = {"Analogeingang ", "Analogue input ", "Entr\xE9" "e analogique "};
+  for (int i = 0; i < 4; ++i) {
+    char l = char('A' + i);
+    AddPin(ByLanguage(names[0], names[1], names[2]) + std::string(1, l), std::string("AI") + l, 0, i < 2 ? 5.0L : 2.5L,
+           true);
+  }
+  SetIsInput(true);
+}
+void TSiosAInPort::TakeAnswer(uint8_t b) {
+  Pins[(size_t)Channel]->SetRaw(b);
+  Channel = (Channel + 1) % 4;
+}
+void TSiosAInPort::ResetPins() {
+  TSerialPort::ResetPins();
+  Channel = 0;
+}
+
+TCompuLabDOutPort::TCompuLabDOutPort() {
+  Name = DigitalOutName();
+  AddBits(*this, "DO", false);
+}
+void TCompuLabDOutPort::Send(TCate& c) { SendPair(c, 0x48, uint8_t(GetPinBits16() & 0xFF)); }
+
+TCompuLabDInPort::TCompuLabDInPort() {
+  Name = DigitalInName();
+  AddBits(*this, "DI", true);
+}
+void TCompuLabDInPort::TakeAnswer(uint8_t b) { SetPinsFromBits16(b); }
+
+TCompuLabAInPort::TCompuLabAInPort() {
+  Name = AnalogInName();
+  AddPin(ByLanguage("Analog A", "Analogue A", "Analogique A"), "AIA", 0, 5, true);
+  AddPin(ByLanguage("Analog B", "Analogue B", "Analogique B"), "AIB", 0, 5, true);
+  SetIsInput(true);
+}
+void TCompuLabAInPort::TakeAnswer(uint8_t b) {
+  Pins[AskB ? 1 : 0]->SetRaw(b);
+  AskB = !AskB;
+}
+
+// ---- devices ------------------------------------------------------------------------------
+
+void TSchoolInterface::InitComm() {
+  ApplyLine(CommOf(), {.Baud = TBaudRate::b19200, .Stop = TStopBits::_2});
+}
+
+void TSchoolInterface::SimStart() {
+  ResetPins();
+  TSerialInterface::SimStart();
+}
+
+void TSchoolInterface::ResetPins() {
+  Phase = DigitalInPort();
+  Selector = 0;
+  for (auto& p : Ports)
+    if (auto* in = dynamic_cast<TSchoolInPort*>(p.get())) in->RequestOutstanding = false;
+  if (auto* a = dynamic_cast<TCompuLabAInPort*>(Ports[(size_t)AnalogInPort()].get())) a->AskB = true;
+  TSerialInterface::ResetPins();
+}
+
+void TSchoolInterface::MachEsJetzt() {
+  TCate& c = CommOf();
+  if (c.Port() == NoPort) return;
+  auto& in = static_cast<TSchoolInPort&>(*Ports[(size_t)Phase]);
+  if (c.PendingOutput() == 0) {
+    auto& out = static_cast<TSchoolOutPort&>(*Ports[(size_t)OutputPortOfStep()]);
+    if (!in.RequestOutstanding) {
+      out.Send(c);
+      SendByte(c, in.ReadCommand());
+      in.RequestOutstanding = true;
+    }
+  }
+  if (c.PendingInput() < 1) return;
+  uint8_t b = 0;
+  if (c.ReceiveBytes(&b, 1) != 1) return;
+  // A byte nobody asked for is no reading.
+  if (!in.RequestOutstanding) return;
+  in.RequestOutstanding = false;
+  in.TakeAnswer(b);
+  Phase = Phase == DigitalInPort() ? AnalogInPort() : DigitalInPort();
+}
+
+void TSchoolInterface::RecordFields(TRecordFields& f) {
+  TSerialInterface::RecordFields(f);
+  ComByteField(*this, f);
+}
+
+const TDeviceClass TSios::Row{
+    .Name = "TSios",
+    .TypeName = {"SIOS"},
+    .Prefix = "SIOS",
+    .Label = {"SIOS"},
+    .DeviceName = {"SIOS-Interface"},
+    .Create = &ConstructDevice<TSios>,
+};
+
+TSios::TSios() : TSchoolInterface(Row) {
+  AddPort<TSiosDOutPort>();
+  AddPort<TSiosAOutPort>();
+  AddPort<TSiosDInPort>();
+  AddPort<TSiosAInPort>();
+  Phase = DigitalInPort();
+  RebuildPinList();
+  PropagateBaseAddress();
+}
+
+int TSios::OutputPortOfStep() {
+  int port = Selector;
+  Selector = 1 - Selector;
+  return port;
+}
+
+const TDeviceClass TCompuLab::Row{
+    .Name = "TCompuLab",
+    .TypeName = {"CompuLAB\r(RS232)"},
+    .Prefix = "CLAB",
+    .Label = {"CompuLAB (RS232)"},
+    .DeviceName = {"CompuLAB-Interface"},
+    .Create = &ConstructDevice<TCompuLab>,
+};
+
+TCompuLab::TCompuLab() : TSchoolInterface(Row) {
+  AddPort<TCompuLabDOutPort>();
+  AddPort<TCompuLabDInPort>();
+  AddPort<TCompuLabAInPort>();
+  Phase = DigitalInPort();
+  RebuildPinList();
+  PropagateBaseAddress();
+}

@@ -1,0 +1,224 @@
+#include "drivers/serial/io_DLP.h"
+
+#include "hardware/Pin_edit.h"
+#include "services/Props.h"
+#include "services/RecordFields.h"
+#include "services/Translate.h"
+
+namespace {
+constexpr TLineSettings kIor4Line{.Baud = TBaudRate::b9600, .ClosePortFirst = true};
+constexpr TLineSettings kIo8Line{.Baud = TBaudRate::b115200, .ClosePortFirst = true};
+constexpr const char* kOn = "12345678";
+constexpr const char* kOff = "QWERTYUI";
+constexpr const char* kCommands[5] = {"12345678", "QWERTYUI", "ASDFGHJK", "ZXCVBNM,", "90-=OP[]"};
+}  // namespace
+
+char DlpIo8Command(int channel, int kind) { return kCommands[kind][channel & 7]; }
+
+// ---- DLP-IOR4 -----------------------------------------------------------------------------
+
+const TDeviceClass TDLP_IOR4::Row{
+    .Name = "TDLP_IOR4",
+    .TypeName = {"DLP-IOR4"},
+    .Prefix = "IOR4-",
+    .Label = {"DLP-IOR4"},
+    .DeviceName = {"DLP-IOR4"},
+    .Create = &ConstructDevice<TDLP_IOR4>,
+};
+
+TDLP_IOR4Port::TDLP_IOR4Port() {
+  Name = Translate("Kan\xE4le");
+  for (int n = 1; n <= 4; ++n) AddPin(Translate("Relais") + " " + std::to_string(n), "RL" + std::to_string(n), 0, 5, false);
+  SetIsInput(false);
+}
+
+void TDLP_IOR4Port::SimStart() {
+  TSerialPort::SimStart();
+  if (HasCom(*this)) Comm->PurgeInput();
+}
+
+void TDLP_IOR4Port::MachEsJetzt() {
+  if (!HasCom(*this)) return;
+  TPin& p = *Pins[NextChannel];
+  uint8_t state = p.GetBool() ? 1 : 0;
+  if (state != p.LastState) {
+    p.LastState = state;
+    SendByte(*Comm, (uint8_t)(state ? kOn[NextChannel] : kOff[NextChannel]));
+  }
+  NextChannel = NextChannel >= 3 ? 0 : NextChannel + 1;
+}
+
+TDLP_IOR4::TDLP_IOR4() : TSerialInterface(Row) {
+  AddPort<TDLP_IOR4Port>();
+  RebuildPinList();
+  PropagateBaseAddress();
+}
+
+void TDLP_IOR4::InitComm() { ApplyLine(CommOf(), kIor4Line); }
+
+void TDLP_IOR4::RecordFields(TRecordFields& f) {
+  TSerialInterface::RecordFields(f);
+  ComIntegerField(*this, f);
+}
+
+// ---- DLP-IO8 ------------------------------------------------------------------------------
+
+const TDeviceClass TDLP_IO8::Row{
+    .Name = "TDLP_IO8",
+    .TypeName = {"DLP-IO8"},
+    .Prefix = "DLPIO8-",
+    .Label = {"DLP-IO8"},
+    .DeviceName = {"DLP-IO8"},
+    .Create = &ConstructDevice<TDLP_IO8>,
+};
+
+TDLP_IO8Port::TDLP_IO8Port() {
+  Name = Translate("Kan\xE4le");
+  for (int n = 1; n <= 8; ++n) AddPin(Translate("Kanal") + " " + std::to_string(n), "CH" + std::to_string(n), 0, 5, true);
+  SetIsInput(true);
+}
+
+void TDLP_IO8Port::SimStart() {
+  TSerialPort::SimStart();
+  AnswerAwaited = 0;
+  if (!HasCom(*this)) return;
+  Comm->PurgeInput();
+  SendByte(*Comm, '\\');
+  for (auto& p : Pins) {
+    p->HistoryLength = TDlpChannel::ModeOf(*p) == TDlpChannel::Temperature ? 3 : 0;
+    p->History.clear();
+  }
+}
+
+bool TDLP_IO8Port::Decode(const TPin& pin, const uint8_t* b, int count, Extended& value) {
+  switch (TDlpChannel::ModeOf(pin)) {
+    case TDlpChannel::Digital:
+      if (count < 1 || b[0] > 1) return false;  // the module answers 0 or 1
+      value = b[0] ? 5.0L : 0.0L;
+      return true;
+    case TDlpChannel::Temperature: {
+      if (count < 2) return false;
+      int16_t raw = (int16_t)(uint16_t)(b[0] | (b[1] << 8));
+      Extended t = raw / (TDlpChannel::SensorOf(pin) == 2 ? 16.0L : 2.0L);
+      // Outside what the sensors measure: not a reading.
+      if (t < -55 || t > 125) return false;
+      if (TDlpChannel::UnitOf(pin) == 1) t = t * 1.8L + 32;
+      else if (TDlpChannel::UnitOf(pin) == 2) t = t + 273.15L;
+      value = t;
+      return true;
+    }
+    default: {
+      if (count < 2) return false;
+      int counts = b[0] * 256 + b[1];
+      if (counts > 1023) return false;  // a 10-bit converter
+      value = counts * 5.0L / 1023.0L;
+      return true;
+    }
+  }
+}
+
+void TDLP_IO8Port::MachEsJetzt() {
+  if (!HasCom(*this)) return;
+  TCate& c = *Comm;
+  TPin& p = *Pins[NextChannel];
+  auto next = [&] { NextChannel = NextChannel >= 7 ? 0 : NextChannel + 1; };
+  if (TDlpChannel::DisabledOf(p) && !AnswerAwaited) {
+    p.SetValue(0);
+    next();
+    return;
+  }
+  if (p.IsOutput) {
+    uint8_t state = p.GetBool() ? 1 : 0;
+    if (state != p.LastState) {
+      p.LastState = state;
+      SendByte(c, (uint8_t)DlpIo8Command(NextChannel, state ? 0 : 1));
+    }
+    next();
+    return;
+  }
+  int mode = TDlpChannel::ModeOf(p);
+  if (!AnswerAwaited) {
+    AnswerAwaited = 1;
+    int kind = mode == TDlpChannel::Digital ? 2 : mode == TDlpChannel::Temperature ? 4 : 3;
+    SendByte(c, (uint8_t)DlpIo8Command(NextChannel, kind));
+    return;
+  }
+  int need = mode == TDlpChannel::Digital ? 1 : 2;
+  int n = c.PendingInput();
+  if (n < need) return;
+  uint8_t buf[256];
+  int got = c.ReceiveBytes(buf, std::min(n, (int)sizeof buf));
+  // Surplus beyond the buffer is dropped with the answer.
+  while (c.PendingInput() > 0) c.ReceiveBytes(buf + 128, 128);
+  Extended v = 0;
+  if (got >= need && Decode(p, buf, got, v)) p.SetValue(v);
+  AnswerAwaited = 0;
+  next();
+}
+
+TDLP_IO8::TDLP_IO8() : TSerialInterface(Row) {
+  AddPort<TDLP_IO8Port>();
+  RebuildPinList();
+  PropagateBaseAddress();
+}
+
+void TDLP_IO8::InitComm() { ApplyLine(CommOf(), kIo8Line); }
+
+void TDLP_IO8::getKonfigData() {
+  TSerialInterface::getKonfigData();
+  SetPinEditorPorts();
+  PinPortDlg().PinEdit.OnConfigurePin = [this](TPinEdit& e) {
+    if (e.CurrentPin) ConfigureChannel(*e.CurrentPin);
+  };
+}
+
+int TDLP_IO8::ConfigureChannel(TPin& pin) {
+  std::unique_ptr<TPropDialog> dlg = NewPropDialog();
+  dlg->SetCaption(pin.Name);
+  dlg->SetHelpContext(0);
+  dlg->SetPinButtonVisible(false);
+  KonfigMode = TDlpChannel::ModeOf(pin);
+  KonfigDirection = pin.IsOutput ? 1 : 0;
+  KonfigSensor = TDlpChannel::SensorOf(pin);
+  KonfigUnit = TDlpChannel::UnitOf(pin);
+  KonfigDisabled = TDlpChannel::DisabledOf(pin);
+  TPropSheet& sheet = dlg->Sheet();
+  TComboProp& mode = sheet.AddComboProp(Translate("Modus"),
+                                        KonfigMode, {Translate("Analog"), Translate("Digital"), Translate("Temperatur")}, 150);
+  TComboProp& dir = sheet.AddComboProp(Translate("Richtung"), KonfigDirection,
+                                       {Translate("Eingang"), Translate("Ausgang")}, 150);
+  TComboProp& sensor = sheet.AddComboProp(Translate("Sensor"), KonfigSensor, {"DS1820", "DS18S20", "DS18B20"}, 150);
+  TComboProp& unit = sheet.AddComboProp(Translate("Einheit"), KonfigUnit, {"\xB0" "C", "\xB0" "F", "\xB0" "K"}, 150);
+  TCheckProp& off = sheet.AddCheckProp(Translate("Kanal deaktivieren"), KonfigDisabled);
+  auto update = [&mode, &dir, &sensor, &unit, &off](TProp&) {
+    bool on = !off.Checked();
+    int m = mode.ItemIndex();
+    mode.SetEnabled(on);
+    sensor.SetEnabled(on && m == TDlpChannel::Temperature);
+    unit.SetEnabled(on && m == TDlpChannel::Temperature);
+    dir.SetEnabled(on && m == TDlpChannel::Digital);
+    if (m != TDlpChannel::Digital && dir.ItemIndex() != 0) dir.SetItemIndex(0);
+  };
+  for (TProp* p : std::initializer_list<TProp*>{&mode, &dir, &sensor, &unit, &off}) p->OnChange = update;
+  update(mode);
+  int result = dlg->ShowModal();
+  if (result != mrOk) return result;
+  int m = std::clamp(KonfigMode, 0, 2);
+  pin.Options[0] = (uint8_t)m;
+  pin.IsOutput = m == TDlpChannel::Digital && KonfigDirection == 1 ? 1 : 0;
+  pin.Options[1] = (uint8_t)std::clamp(KonfigSensor, 0, 2);
+  pin.Options[2] = (uint8_t)std::clamp(KonfigUnit, 0, 2);
+  pin.Settings[0] = KonfigDisabled ? 1 : 0;
+  return result;
+}
+
+void TDLP_IO8::setKonfigData() {
+  TSerialInterface::setKonfigData();
+  RebuildPinList();
+  PropagateBaseAddress();
+}
+
+void TDLP_IO8::RecordFields(TRecordFields& f) {
+  TSerialInterface::RecordFields(f);
+  ComIntegerField(*this, f);
+}
