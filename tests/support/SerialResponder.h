@@ -241,6 +241,11 @@ public:
     for (const std::string& line : Log()) out << line << '\n';
     return (bool)out;
   }
+  // Bytes written to the program so far.
+  uint64_t SentCount() const {
+    std::lock_guard l(m_);
+    return sent_;
+  }
   size_t Unmatched() const {
     std::lock_guard l(m_);
     return unmatched_;
@@ -254,13 +259,18 @@ public:
   // Waits (at most `ms` of real time: the program's bytes arrive when another thread writes
   // them) until the condition holds; true when it did.
   bool WaitUntil(const std::function<bool()>& done, int ms = 5000) {
+    // Woken by the responder's own events; conditions on the program's side are looked at
+    // again every millisecond.
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     std::unique_lock l(m_);
-    return cv_.wait_for(l, std::chrono::milliseconds(ms), [&] {
+    for (;;) {
       l.unlock();
       bool d = done();
       l.lock();
-      return d;
-    });
+      if (d) return true;
+      if (std::chrono::steady_clock::now() >= end) return false;
+      cv_.wait_for(l, std::chrono::milliseconds(1));
+    }
   }
   bool WaitForRequests(size_t n, int ms = 5000) {
     return WaitUntil([&] { return Requests().size() >= n; }, ms);
@@ -374,6 +384,7 @@ private:
       return;
     }
     std::lock_guard l(m_);
+    sent_ += bytes.size();
     log_.push_back("< " + HexText(bytes));
   }
 
@@ -427,6 +438,7 @@ private:
   std::vector<Bytes> requests_;
   std::vector<std::string> log_;
   size_t unmatched_ = 0;
+  uint64_t sent_ = 0;
   int releases_ = 0;
   bool stop_ = false, answering_ = false, holding_ = false;
   int master_ = -1, slave_ = -1, com_ = 0;

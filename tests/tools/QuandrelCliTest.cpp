@@ -40,6 +40,7 @@
 #include "core/Schaltung.h"
 #include "core/Segment.h"
 #include "hardware/BT_Hardware.h"
+#include "drivers/serial/SerialDrivers.h"
 #include "hardware/DeviceClass.h"
 #include "panel/framework/Decorations.h"
 #include "panel/framework/Design.h"
@@ -1004,12 +1005,13 @@ TEST_F(QuandrelCli, SerialDevicesWithoutAPortRunAndRoundTrip) {
   int x = 200, count = 0;
   for (const TDeviceClass* row : DeviceClasses().Rows()) {
     std::string name = row->Name;
-    if (name.rfind("TCom", 0) != 0 && name != "TDMMInterface" && name != "TK8056") continue;
+    bool driver = std::find(SerialDriverTable().begin(), SerialDriverTable().end(), row) != SerialDriverTable().end();
+    if (name.rfind("TCom", 0) != 0 && name != "TDMMInterface" && !driver) continue;
     Put(board, new TBTHardware(row->Create()), x, 400);
     x += 600;
     ++count;
   }
-  ASSERT_EQ(count, 10);
+  ASSERT_EQ(count, 29);
   WriteBytes(Path("serial.qdc"), ClipboardBytes(board));
   CliRun r = Cli({"sim", Path("serial.qdc"), "3"});
   ASSERT_EQ(r.status, 0) << r.err;

@@ -1,0 +1,54 @@
+#pragma once
+// A serial device inside a hardware block on a board (DriverHarness), on a COM number whose
+// line is either a fake (bytes written are kept, answers fed at once) or a pseudo-terminal
+// with the scripted responder at its far end. Busy waits move the harness's clock by 1 ms a
+// turn, so waits end on the manual time source.
+#include <memory>
+
+#include "comm/DRV_Com.h"
+#include "comm/Io_srial.h"
+#include "drivers/DriverHarness.h"
+#include "drivers/serial/SerialLine.h"
+#include "support/SerialResponder.h"
+
+using Bytes = std::vector<uint8_t>;
+
+template <class T>
+std::unique_ptr<DriverHarness> SerialHarness(int com, bool wired = true) {
+  auto d = std::make_unique<T>();
+  d->SelectCom(com);
+  auto h = std::make_unique<DriverHarness>(std::move(d), wired);
+  DriverHarness* raw = h.get();
+  BusyWaitTurn = [raw] { raw->Clock.AdvanceMs(1); };
+  return h;
+}
+
+// Keeps the busy-wait hook from outliving the harness it moves.
+struct BusyWaitReset {
+  ~BusyWaitReset() { BusyWaitTurn = nullptr; }
+};
+
+// Steps the harness and lets the responder's answers arrive before the next step: its queued
+// answers written, and every byte it wrote received by the program's port.
+class PtyRun {
+public:
+  PtyRun(responder::SerialResponder& peer, DriverHarness& h)
+      : peer_(peer), h_(h), base_(CommTraffic().Received.load()),
+        sentBase_(CommTraffic().Sent.load() - peer.Received().size()) {}
+  void Step(int n = 1) {
+    for (int i = 0; i < n; ++i) {
+      h_.Step();
+      Settle();
+    }
+  }
+  void Settle() {
+    peer_.WaitUntil([&] { return peer_.Received().size() >= CommTraffic().Sent.load() - sentBase_; });
+    peer_.WaitAnswered();
+    peer_.WaitUntil([&] { return CommTraffic().Received.load() - base_ >= peer_.SentCount(); });
+  }
+
+private:
+  responder::SerialResponder& peer_;
+  DriverHarness& h_;
+  uint64_t base_, sentBase_;
+};
