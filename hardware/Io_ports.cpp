@@ -109,7 +109,8 @@ void TPin::Assign(const TPin& s) {
 }
 
 Word TPin::GetRaw() const {
-  Extended a = (GetValue() - RangeMin) / Resolution() + RawMin;
+  // Scaled in one step: 2.5 of 0..5 over 0..255 is exactly 127.5 (and rounds to 128).
+  Extended a = (GetValue() - RangeMin) * ((Extended)RawMax - RawMin) / (RangeMax - RangeMin) + RawMin;
   if (a > RawMax) return RawMax;
   if (a < RawMin) return RawMin;
   if (std::isnan(a)) return 0;
