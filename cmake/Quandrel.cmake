@@ -1,3 +1,11 @@
+# The precompiled Qt header the ui libraries share.
+if(NOT EXISTS ${CMAKE_BINARY_DIR}/qd_pch.cpp)
+  file(WRITE ${CMAKE_BINARY_DIR}/qd_pch.cpp "// The shared precompiled header's own unit.\n")
+endif()
+add_library(qd_pch STATIC ${CMAKE_BINARY_DIR}/qd_pch.cpp)
+target_link_libraries(qd_pch PUBLIC Qt6::Widgets Qt6::Gui Qt6::Core)
+target_precompile_headers(qd_pch PRIVATE <QtWidgets/QtWidgets>)
+
 # qd_library(NAME [UI] [DEPS libs...])
 # One static library per folder from every .cpp directly in it (ui/ and other subfolders are
 # their own libraries). UI libraries may use QtWidgets; the others get QtCore only.
@@ -9,7 +17,9 @@ function(qd_library name)
   target_link_libraries(${name} PUBLIC ${A_DEPS})
   if(A_UI)
     target_link_libraries(${name} PUBLIC Qt6::Widgets Qt6::Gui Qt6::Core)
-    target_precompile_headers(${name} PRIVATE <QtWidgets/QtWidgets>)
+    # One precompiled QtWidgets header for every ui library: each is some 350 MB and a
+    # dozen copies cost both disk and compile time.
+    target_precompile_headers(${name} REUSE_FROM qd_pch)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
   endif()
 endfunction()
