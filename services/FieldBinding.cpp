@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
+#include "services/Helpers.h"
 #include "services/Translate.h"
 
 int64_t FieldInt(const TFieldValue& v) {
@@ -139,7 +141,28 @@ int64_t TStagedFields::Int(std::string_view name, int64_t fallback) const {
 
 namespace {
 std::string Caption(const TFieldRow& row) {
-  return row.TranslateCaption ? Translate(std::string(row.Caption)) : std::string(row.Caption);
+  std::string c = row.TranslateCaption ? Translate(std::string(row.Caption)) : std::string(row.Caption);
+  return c.append(row.Suffix);
+}
+
+std::string Hex4(uint16_t v) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%04X", v);
+  return buf;
+}
+
+// A number row's value: untouched keeps the exact value; a changed text must be a number.
+bool DecimalValue(const TRowStage& stage, TFieldValue& out, std::string& refused) {
+  if (stage.Text == stage.Shown) {
+    out = stage.Initial;
+    return true;
+  }
+  if (!IsNumberText(stage.Text)) {
+    refused = stage.Text;
+    return false;
+  }
+  out = (Extended)TextToValue(stage.Text);
+  return true;
 }
 
 bool ParseWhole(const std::string& text, int64_t& out) {
@@ -160,10 +183,11 @@ int64_t Limited(int64_t v, const TRange& r) {
 }
 }  // namespace
 
-TProp& AddFieldRow(TPropSheet& sheet, TRowStage& stage) {
+TProp& AddFieldRow(TPropSheet& sheet, TRowStage& stage, TRowStage* upper) {
   const TFieldInfo& info = *stage.Info;
   const TFieldRow& row = info.Row;
   const std::string caption = Caption(row);
+  stage.Caption = caption;
   TProp* added = nullptr;
   switch (row.Kind) {
     case TRowKind::Int:
@@ -185,6 +209,7 @@ TProp& AddFieldRow(TPropSheet& sheet, TRowStage& stage) {
     case TRowKind::Combo: {
       stage.Index = (int)FieldInt(stage.Initial);
       std::vector<std::string> items;
+      if (row.ItemsAt) items = row.ItemsAt();
       for (auto item : row.Items) items.push_back(Translate(std::string(item)));
       added = &sheet.AddComboProp(caption, stage.Index, std::move(items), row.Width);
       break;
@@ -201,6 +226,23 @@ TProp& AddFieldRow(TPropSheet& sheet, TRowStage& stage) {
       if (auto* l = std::get_if<std::vector<std::string>>(&stage.Initial)) stage.Lines = *l;
       added = &sheet.AddMemoProp(caption, stage.Lines, row.Width, row.Height);
       break;
+    case TRowKind::Decimal:
+      stage.Text = stage.Shown = ValueToText((Extended)FieldFloat(stage.Initial));
+      added = &sheet.AddEditProp(caption, stage.Text, row.MaxLength, row.Width);
+      break;
+    case TRowKind::Range:
+      if (!upper) throw std::logic_error("range row " + std::string(info.Name) + " without its upper field");
+      stage.Text = stage.Shown = ValueToText((Extended)FieldFloat(stage.Initial));
+      upper->Text = upper->Shown = ValueToText((Extended)FieldFloat(upper->Initial));
+      upper->Caption = caption;
+      upper->RangeUpper = true;
+      stage.Upper = upper;
+      added = &sheet.AddRangeProp(caption, stage.Text, upper->Text);
+      break;
+    case TRowKind::Hex:
+      stage.Text = stage.Shown = Hex4((uint16_t)FieldInt(stage.Initial));
+      added = &sheet.AddEditProp(caption, stage.Text, row.MaxLength, row.Width);
+      break;
     case TRowKind::None:
       throw std::logic_error("field " + std::string(info.Name) + " has no dialog row");
   }
@@ -212,6 +254,7 @@ TProp& AddFieldRow(TPropSheet& sheet, TRowStage& stage) {
 
 bool RowValue(const TRowStage& stage, TFieldValue& out, std::string& refused) {
   const TFieldInfo& info = *stage.Info;
+  if (stage.RangeUpper) return DecimalValue(stage, out, refused);
   const TRange& range = info.Range;
   auto inRange = [&](int64_t v) {
     return range.OnBreach != TRange::Check_ || (v >= range.Min && v <= range.Max);
@@ -250,6 +293,15 @@ bool RowValue(const TRowStage& stage, TFieldValue& out, std::string& refused) {
     }
     case TRowKind::Colour: out = (int64_t)stage.Colour; return true;
     case TRowKind::Memo: out = stage.Lines; return true;
+    case TRowKind::Decimal:
+    case TRowKind::Range: return DecimalValue(stage, out, refused);
+    case TRowKind::Hex:
+      if (stage.Text == stage.Shown) {
+        out = stage.Initial;
+        return true;
+      }
+      out = (int64_t)HexToWord(stage.Text);
+      return true;
     case TRowKind::None: break;
   }
   out = stage.Initial;

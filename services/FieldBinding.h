@@ -83,6 +83,9 @@ enum class TRowKind : uint8_t {
   Spin,    // Min..Max
   Colour,
   Memo,    // lines
+  Decimal, // a number edit whose changed text must be a number (else refused); untouched: exact
+  Range,   // "min/max": this field and its Partner as two number texts, each checked as Decimal
+  Hex,     // a word as four hex digits (any text reads, as the address rows always did)
 };
 
 struct TFieldRow {
@@ -92,6 +95,10 @@ struct TFieldRow {
   int Min = 0, Max = 0;                  // spin
   std::vector<std::string_view> Items;   // combo: translation keys
   bool TranslateCaption = true;          // false: the caption is shown as it stands
+  std::string_view Suffix;               // shown after the caption, untranslated (" [Hz]")
+  // Combo items made when the row is added (lists of the moment, shown as they stand).
+  std::function<std::vector<std::string>()> ItemsAt;
+  std::string_view Partner;              // range: the field of the upper value
 };
 
 // What a binding says of its field, apart from how it reaches it.
@@ -202,6 +209,27 @@ struct TField : TFieldInfo {
     r.Height = height;
     return WithRow(std::move(r));
   }
+  // Combo items computed when the dialog opens, shown as they stand.
+  TField& ComboRow(std::string_view caption, std::function<std::vector<std::string>()> items,
+                   int width = 0) {
+    TFieldRow r{TRowKind::Combo, caption, width};
+    r.ItemsAt = std::move(items);
+    return WithRow(std::move(r));
+  }
+  TField& DecimalRow(std::string_view caption, int width = 64) {
+    return WithRow({TRowKind::Decimal, caption, width});
+  }
+  // One row of two number texts: this field the lower, `upper` the upper value.
+  TField& RangeRow(std::string_view caption, std::string_view upper) {
+    TFieldRow r{TRowKind::Range, caption};
+    r.Partner = upper;
+    return WithRow(std::move(r));
+  }
+  TField& HexRow(std::string_view caption, int maxLength = 4, int width = 50) {
+    return WithRow({TRowKind::Hex, caption, width, maxLength});
+  }
+  // Text after the caption, never translated (a unit, a range).
+  TField& Suffix(std::string_view suffix) { Row.Suffix = suffix; return *this; }
   // The caption is shown as it stands, untranslated (units, symbols, names).
   TField& Verbatim() { Row.TranslateCaption = false; return *this; }
 };
@@ -312,7 +340,10 @@ void TRecordFields::Fields(C& object, const TFieldTable<C>& table) {
 struct TRowStage {
   const TFieldInfo* Info = nullptr;
   TFieldValue Initial;
-  std::string Text;
+  std::string Caption;       // as shown
+  std::string Text, Shown;   // text rows: now and as shown
+  TRowStage* Upper = nullptr;  // range: the stage of the upper value
+  bool RangeUpper = false;     // the upper value of a range row (its row is the lower's)
   long double Number = 0;
   int Index = 0;
   bool Checked = false;
@@ -321,16 +352,36 @@ struct TRowStage {
   TProp* Row = nullptr;
 };
 
-// Adds the row `stage.Info->Row` bound to the stage.
-TProp& AddFieldRow(TPropSheet& sheet, TRowStage& stage);
+// Adds the row `stage.Info->Row` bound to the stage (a range row: to `upper` too).
+TProp& AddFieldRow(TPropSheet& sheet, TRowStage& stage, TRowStage* upper = nullptr);
 // The value the row holds after OK; false when its text is refused (no number, or outside a
 // Check range), with `refused` set to the text.
 bool RowValue(const TRowStage& stage, TFieldValue& out, std::string& refused);
 
+// What a refused row showed: its caption and the text typed.
+struct TRefusedRow {
+  std::string Caption, Text;
+};
+
+// Rows of any class, for holders that commit them later (a device between its dialog's rows and
+// its OK).
+class TFieldRowsBase {
+public:
+  virtual ~TFieldRowsBase() = default;
+  virtual bool Commit(std::string* refusedText = nullptr) = 0;
+  // Whether Commit would take every row (it sets nothing).
+  virtual bool Check() = 0;
+  // The row Commit or Check refused last.
+  const TRefusedRow& Refused() const { return refused_; }
+
+protected:
+  TRefusedRow refused_;
+};
+
 // Dialog rows bound to staged copies of an object's fields. Cancel leaves the object alone; after
 // OK, `Commit` checks every row and then calls the setters in row order.
 template <class C>
-class TFieldRows {
+class TFieldRows : public TFieldRowsBase {
 public:
   TFieldRows(C& object, const TFieldTable<C>& table) : object_(object), table_(table) {}
 
@@ -339,27 +390,28 @@ public:
     const TField<C>* field = table_.Find(name);
     if (!field || field->Row.Kind == TRowKind::None)
       throw std::logic_error("no dialog row for field " + std::string(name));
-    TRowStage& stage = stages_.emplace_back();
-    stage.Info = field;
-    stage.Initial = field->Get(object_);
-    fields_.push_back(field);
-    return AddFieldRow(sheet, stage);
+    TRowStage& stage = NewStage(*field);
+    TRowStage* upper = nullptr;
+    if (field->Row.Kind == TRowKind::Range) {
+      const TField<C>* partner = table_.Find(field->Row.Partner);
+      if (!partner) throw std::logic_error("no upper field for range " + std::string(name));
+      upper = &NewStage(*partner);
+    }
+    return AddFieldRow(sheet, stage, upper);
   }
   // Every field that has a row, in table order.
   void AddAll(TPropSheet& sheet) {
     for (const auto& f : table_.List)
       if (f.Row.Kind != TRowKind::None) Add(sheet, f.Name);
   }
+  bool Check() override {
+    std::vector<TFieldValue> values;
+    return Values(values, nullptr);
+  }
   // After OK. False, with the refused text, when a row refuses: nothing is set then.
-  bool Commit(std::string* refusedText = nullptr) {
-    std::vector<TFieldValue> values(stages_.size());
-    for (size_t i = 0; i < stages_.size(); ++i) {
-      std::string refused;
-      if (!RowValue(stages_[i], values[i], refused)) {
-        if (refusedText) *refusedText = refused;
-        return false;
-      }
-    }
+  bool Commit(std::string* refusedText = nullptr) override {
+    std::vector<TFieldValue> values;
+    if (!Values(values, refusedText)) return false;
     for (size_t i = 0; i < stages_.size(); ++i) {
       if (fields_[i]->Set) fields_[i]->Set(object_, values[i]);
       committed_.Put(fields_[i]->Name, std::move(values[i]));
@@ -376,6 +428,26 @@ public:
   }
 
 private:
+  bool Values(std::vector<TFieldValue>& values, std::string* refusedText) {
+    values.resize(stages_.size());
+    for (size_t i = 0; i < stages_.size(); ++i) {
+      std::string refused;
+      if (!RowValue(stages_[i], values[i], refused)) {
+        if (refusedText) *refusedText = refused;
+        refused_ = {stages_[i].Caption, refused};
+        return false;
+      }
+    }
+    return true;
+  }
+  TRowStage& NewStage(const TField<C>& field) {
+    TRowStage& stage = stages_.emplace_back();
+    stage.Info = &field;
+    stage.Initial = field.Get(object_);
+    fields_.push_back(&field);
+    return stage;
+  }
+
   C& object_;
   const TFieldTable<C>& table_;
   std::deque<TRowStage> stages_;

@@ -340,6 +340,28 @@ std::string ParseByteSequence(std::string_view notation) {
   return std::string(reinterpret_cast<const char*>(b.data()), size_t(n));
 }
 
+bool IsNumberText(const std::string& text) {
+  size_t i = 0, n = text.size();
+  auto digit = [&](size_t k) { return k < n && text[k] >= '0' && text[k] <= '9'; };
+  while (i < n && text[i] == ' ') ++i;
+  if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+  bool digits = false;
+  while (digit(i)) ++i, digits = true;
+  if (i < n && (text[i] == '.' || text[i] == ',')) {
+    ++i;
+    while (digit(i)) ++i, digits = true;
+  }
+  if (!digits) return false;
+  if (i < n && (text[i] == 'E' || text[i] == 'e')) {
+    ++i;
+    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+    if (!digit(i)) return false;
+    while (digit(i)) ++i;
+  }
+  while (i < n && text[i] == ' ') ++i;
+  return i == n;
+}
+
 uint16_t HexToWord(std::string_view text) {
   uint16_t v = 0;
   int weight = 0;

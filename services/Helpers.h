@@ -14,6 +14,9 @@
 // General format with 8 significant digits, locale decimal separator.
 std::string ValueToText(Extended value);
 Extended TextToValue(std::string_view text);
+// A dialog text that is a number: blanks around it, an optional sign, digits with "." or ","
+// as the decimal point and an optional exponent. Anything else (letters, empty text) is not.
+bool IsNumberText(const std::string& text);
 // Replaces each of  " * / : < > ? \ |  by "_".
 std::string MakeValidFileName(std::string text);
 // "#RRGGBB"; a negative (system) colour gives "#ECE9D8".

@@ -143,28 +143,6 @@ bool Power(Extended base, Extended e, Extended& result) {
 
 // ---- dialogs ----
 
-bool IsNumberText(const std::string& text) {
-  size_t i = 0, n = text.size();
-  auto digit = [&](size_t k) { return k < n && text[k] >= '0' && text[k] <= '9'; };
-  while (i < n && text[i] == ' ') ++i;
-  if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
-  bool digits = false;
-  while (digit(i)) ++i, digits = true;
-  if (i < n && (text[i] == '.' || text[i] == ',')) {
-    ++i;
-    while (digit(i)) ++i, digits = true;
-  }
-  if (!digits) return false;
-  if (i < n && (text[i] == 'E' || text[i] == 'e')) {
-    ++i;
-    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
-    if (!digit(i)) return false;
-    while (digit(i)) ++i;
-  }
-  while (i < n && text[i] == ' ') ++i;
-  return i == n;
-}
-
 bool RejectValue(const std::string& caption, const std::string& text) {
   std::string quoted = "\"" + text + "\"";
   ShowUserError(std::string(ByLanguage("Der Wert ", "The value ", "La valeur ")) + quoted +

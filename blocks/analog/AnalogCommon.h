@@ -10,6 +10,7 @@
 
 #include "blocks/BlockDrawing.h"
 #include "core/GrundBT.h"
+#include "services/Helpers.h"
 #include "services/ValueStream.h"
 
 class TPropSheet;
@@ -54,9 +55,7 @@ std::vector<std::string> SamplePeriodTexts(int first = 0, int last = kSamplePeri
 bool Power(Extended base, Extended e, Extended& result);
 
 // ---- dialogs ----
-// A dialog text that is a number: blanks around it, an optional sign, digits with "." or ","
-// as the decimal point and an optional exponent. Anything else (letters, empty text) is not.
-bool IsNumberText(const std::string& text);
+using ::IsNumberText;  // services/Helpers.h
 // Reports a dialog value that cannot be taken (through the user prompt) and returns false.
 bool RejectValue(const std::string& caption, const std::string& text);
 // Number rows of a dialog: edit rows showing `ValueToText` of a value. After OK, `Check` finds

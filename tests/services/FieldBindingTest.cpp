@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "services/Helpers.h"
 #include "services/PropsFake.h"
 #include "services/ValueStream.h"
 
@@ -282,4 +283,96 @@ TEST(FieldBindingRows, AFieldWithoutARowIsAProgrammingError) {
   TPropSheet sheet;
   EXPECT_THROW(rows.Add(sheet, "Ratio"), std::logic_error);
   EXPECT_THROW(rows.Add(sheet, "Missing"), std::logic_error);
+}
+
+namespace {
+// A device-like class: a word shown in hex, a range of two numbers, a list chosen at run time.
+struct TRanged {
+  Extended Low = -1e12L, High = 1e12L, Init = 0.1L;
+  uint16_t Address = 0x378;
+  int Period = 2;
+  std::vector<std::string> Log;
+  void SetAddress(uint16_t a) {
+    Address = a;
+    Log.push_back("Address");
+  }
+  static std::vector<std::string> Periods() { return {"1 ms", "10 ms", "Max"}; }
+  static const TFieldTable<TRanged>& Fields() {
+    using F = TFieldOf<TRanged>;
+    static const TFieldTable<TRanged> table{
+        F::Float("Low", &TRanged::Low).RangeRow("Grenze", "High").Suffix(" [min/max]"),
+        F::Float("High", &TRanged::High),
+        F::Float("Init", &TRanged::Init).DecimalRow("Init").Verbatim(),
+        F::Integer("Address", &TRanged::Address, &TRanged::SetAddress).HexRow("Adresse").Suffix(" [LPT]"),
+        F::RawInt16("Period", &TRanged::Period).ComboRow("Abtastrate", &TRanged::Periods),
+    };
+    return table;
+  }
+};
+
+// Rows of any class held as the base and committed later, as a device holds its dialog's rows.
+bool ShowRanged(TRanged& r, TScriptedPropDialog& dlg, TRefusedRow* refused = nullptr) {
+  std::unique_ptr<TFieldRowsBase> rows;
+  {
+    auto typed = std::make_unique<TFieldRows<TRanged>>(r, TRanged::Fields());
+    typed->AddAll(dlg.Sheet());
+    rows = std::move(typed);
+  }
+  if (dlg.ShowModal() != mrOk) return false;
+  bool ok = rows->Commit();
+  if (refused) *refused = rows->Refused();
+  return ok;
+}
+}  // namespace
+
+TEST(FieldBindingRows, RangeDecimalHexAndRunTimeComboRows) {
+  TScriptedPropDialog dlg;
+  TDefaultDlgScope use(dlg);
+  TRanged r;
+  dlg.Ok();
+  ASSERT_TRUE(ShowRanged(r, dlg));
+  // What the rows showed, and untouched values stay exact.
+  const auto& shown = dlg.LastShown();
+  EXPECT_EQ(shown.Row("Grenze [min/max]").Text, ValueToText(-1e12L));
+  EXPECT_EQ(shown.Row("Grenze [min/max]").Text2, ValueToText(1e12L));
+  EXPECT_EQ(shown.Row("Adresse [LPT]").Text, "0378");
+  EXPECT_EQ(shown.Row("Abtastrate").Items, TRanged::Periods());
+  EXPECT_EQ(r.Init, 0.1L);
+  EXPECT_EQ(r.Log, std::vector<std::string>{"Address"});
+
+  dlg.SetRange("Grenze [min/max]", "-5", "7,5").SetText("Init", "2E3").SetText("Adresse [LPT]", "278")
+      .SetIndex("Abtastrate", 0).Ok();
+  ASSERT_TRUE(ShowRanged(r, dlg));
+  EXPECT_EQ(r.Low, -5.0L);
+  EXPECT_EQ(r.High, TextToValue("7,5"));
+  EXPECT_EQ(r.Init, 2000.0L);
+  EXPECT_EQ(r.Address, 0x278);
+  EXPECT_EQ(r.Period, 0);
+}
+
+TEST(FieldBindingRows, ANumberTextThatIsNoNumberRefusesTheWholeDialog) {
+  TScriptedPropDialog dlg;
+  TDefaultDlgScope use(dlg);
+  struct Case {
+    const char* caption;
+    std::function<void(TScriptedPropDialog&)> type;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"Grenze [min/max]", [](TScriptedPropDialog& d) { d.SetRange("Grenze [min/max]", "0", "x"); }, "x"},
+      {"Grenze [min/max]", [](TScriptedPropDialog& d) { d.SetRange("Grenze [min/max]", "", "1"); }, ""},
+      {"Init", [](TScriptedPropDialog& d) { d.SetText("Init", "1..2"); }, "1..2"},
+  };
+  for (const auto& c : cases) {
+    TRanged r;
+    c.type(dlg);
+    dlg.SetText("Adresse [LPT]", "3BC").Ok();
+    TRefusedRow refused;
+    EXPECT_FALSE(ShowRanged(r, dlg, &refused)) << c.text;
+    EXPECT_EQ(refused.Caption, c.caption);
+    EXPECT_EQ(refused.Text, c.text);
+    EXPECT_EQ(r.Address, 0x378) << c.text;
+    EXPECT_EQ(r.High, 1e12L) << c.text;
+    EXPECT_TRUE(r.Log.empty()) << c.text;
+  }
 }
