@@ -531,7 +531,19 @@ void TIOInterface::ResetPins() {
   for (auto& p : Ports) p->ResetPins();
 }
 
-void TIOInterface::setKonfigData() { konfigSnapshot_.reset(); }
+void TIOInterface::setKonfigData() {
+  CommitKonfigRows();
+  konfigSnapshot_.reset();
+}
+
+bool TIOInterface::CommitKonfigRows() {
+  std::vector<std::pair<const void*, std::unique_ptr<TFieldRowsBase>>> rows;
+  rows.swap(konfigRows_);
+  for (auto& r : rows)
+    if (!r.second->Check()) return false;
+  for (auto& r : rows) r.second->Commit();
+  return true;
+}
 
 void TIOInterface::TakeSnapshot() {
   konfigSnapshot_ = std::make_unique<TMemoryStream>();
@@ -694,6 +706,7 @@ std::unique_ptr<TPropDialog> TIOInterface::CreateKonfigDialog() {
 }
 
 void TIOInterface::RestoreKonfig() {
+  konfigRows_.clear();
   if (konfigSnapshot_) {
     std::unique_ptr<TMemoryStream> snapshot = std::move(konfigSnapshot_);
     snapshot->Seek(0);

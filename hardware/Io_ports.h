@@ -17,9 +17,12 @@
 // and overrides only what its device does differently:
 //   - `MachEsJetzt` of its ports (or of the device): one step of device I/O; wait only through
 //     `Delay`, which keeps the circuit stepping;
-//   - `getKonfigData` (call the base first, then add rows to `KonfigSheet()` and give the pin
-//     editor its ports with `SetPinEditorPorts()`) and `setKonfigData` (read the rows' variables
-//     back, then call the base);
+//   - its fields declared once (services/FieldBinding.h): a static `Fields()` table, read and
+//     written by `f.Fields(*this, Fields())` in its `RecordFields`, edited by rows that
+//     `getKonfigData` adds with `AddKonfigRow(Fields(), "Name")` (call the base first; give the
+//     pin editor its ports with `SetPinEditorPorts()`). The base `setKonfigData` checks those rows
+//     after OK and sets them in row order; Cancel sets nothing. A driver overrides
+//     `setKonfigData` (base first) only for what follows the values;
 //   - `SetPortAccess` (register drivers: `NT40.GrantPortRange` of their register block);
 //   - `RecordFields` when its record has fields of its own (call the base first; test
 //     `ReadVersion` for fields of later layouts; apply what was read when `f.Reading()`);
@@ -42,6 +45,7 @@
 #include <string_view>
 #include <vector>
 
+#include "services/FieldBinding.h"
 #include "services/Helpers.h"  // HexToWord
 #include "services/ValueStream.h"
 
@@ -319,6 +323,29 @@ public:
   // ---- what drivers use in their dialog ----
   // The rows of the open configuration dialog.
   TPropSheet& KonfigSheet();
+  // Adds the dialog row of field `name` of the driver's table to the open dialog (`D` is the
+  // driver's class). After OK the base `setKonfigData` checks every such row, then calls the
+  // setters in row order; Cancel (RestoreKonfig) drops them. The row returned may get an
+  // OnChange handler.
+  template <class D>
+  TProp& AddKonfigRow(const TFieldTable<D>& table, std::string_view name) {
+    D& self = static_cast<D&>(*this);
+    TFieldRows<D>* rows = nullptr;
+    for (auto& [t, r] : konfigRows_)
+      if (t == &table) rows = static_cast<TFieldRows<D>*>(r.get());
+    if (!rows) {
+      auto made = std::make_unique<TFieldRows<D>>(self, table);
+      rows = made.get();
+      konfigRows_.emplace_back(&table, std::move(made));
+    }
+    return rows->Add(KonfigSheet(), name);
+  }
+  // The address every port of the device takes (the setter of address fields).
+  Word Address() const { return BaseAddress; }
+  void SetAddress(Word address) {
+    BaseAddress = address;
+    PropagateBaseAddress();
+  }
   // The pin editor of the pin dialog shows these ports (all of the device's when empty).
   void SetPinEditorPorts(std::vector<TIOPort*> ports = {});
   bool HasKonfigSnapshot() const { return konfigSnapshot_ != nullptr; }
@@ -343,7 +370,10 @@ protected:
 
 private:
   void TakeSnapshot();
+  // Commits the dialog rows of AddKonfigRow: every one checked, then all set; false when one refuses.
+  bool CommitKonfigRows();
   const TDeviceClass* class_;
+  std::vector<std::pair<const void*, std::unique_ptr<TFieldRowsBase>>> konfigRows_;
   std::unique_ptr<TMemoryStream> konfigSnapshot_;
   std::string fault_;
   bool inert_ = false;

@@ -83,18 +83,20 @@ TLPTInterface::TLPTInterface() : TLPTInterface(Row) {
 
 TLPTInterface::TLPTInterface(const TDeviceClass& row) : TIOInterface(row) {}
 
+const TFieldTable<TLPTInterface>& TLPTInterface::Fields() {
+  using F = TFieldOf<TLPTInterface>;
+  static const TFieldTable<TLPTInterface> table{
+      F::None("Address", &TLPTInterface::Address, &TLPTInterface::SetAddress)
+          .HexRow("Adresse").Suffix(" [LPT]"),
+  };
+  return table;
+}
+
 void TLPTInterface::getKonfigData() {
   TIOInterface::getKonfigData();
   SetPinEditorPorts();
-  TPropSheet& sheet = KonfigSheet();
-  sheet.AddCaptionProp("LPT1=0378 LPT2=0278 LPT3=03BC");
-  sheet.AddEditProp(Translate("Adresse") + " [LPT]", KonfigAddressText, 4, 50);
-}
-
-void TLPTInterface::setKonfigData() {
-  TIOInterface::setKonfigData();
-  BaseAddress = HexToWord(KonfigAddressText);
-  PropagateBaseAddress();
+  KonfigSheet().AddCaptionProp("LPT1=0378 LPT2=0278 LPT3=03BC");
+  AddKonfigRow(Fields(), "Address");
 }
 
 int TLPTInterface::SetPortAccess() {

@@ -32,8 +32,9 @@ public:
   // For devices on the parallel port that replace the ports.
   explicit TLPTInterface(const TDeviceClass& row);
 
+  // The address row (the record keeps the address in the port's own fields).
+  static const TFieldTable<TLPTInterface>& Fields();
   void getKonfigData() override;
-  void setKonfigData() override;
   int SetPortAccess() override;
   void UpdateInfo() override;
 };

@@ -177,16 +177,19 @@ TK8055::TK8055() : TIOInterface(Row) {
   PropagateBaseAddress();
 }
 
+const TFieldTable<TK8055>& TK8055::Fields() {
+  using F = TFieldOf<TK8055>;
+  static const TFieldTable<TK8055> table{
+      F::None("Address", &TK8055::Address, &TK8055::SetAddress)
+          .SpinRow("Adresse", 0, 3, 50).Suffix(" [0..3]"),
+  };
+  return table;
+}
+
 void TK8055::getKonfigData() {
   TIOInterface::getKonfigData();
   SetPinEditorPorts();
-  KonfigSheet().AddSpinProp(Translate("Adresse") + " [0..3]", KonfigAddress, 0, 3, 50);
-}
-
-void TK8055::setKonfigData() {
-  TIOInterface::setKonfigData();
-  BaseAddress = Word(KonfigAddress);
-  PropagateBaseAddress();
+  AddKonfigRow(Fields(), "Address");
 }
 
 void TK8055::SimStart() {

@@ -56,8 +56,9 @@ public:
   static const TDeviceClass Row;
 
   TK8055();
+  // The address row (the record keeps the address in the port's own fields).
+  static const TFieldTable<TK8055>& Fields();
   void getKonfigData() override;
-  void setKonfigData() override;
   void SimStart() override;
   void SimStop() override;
   void WriteIni(TIniFile& ini, const std::string& section) override;
