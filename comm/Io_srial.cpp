@@ -153,6 +153,8 @@ void TSerialInterface::ResetPins() {
   PropagateBaseAddress();
   TCate& c = CommOf();
   uint8_t port = c.Port();
+  // What the devices sent at their start reaches the line before the reopening purges.
+  c.DrainOutput();
   if (port != NoPort) c.SetPort(NoPort);
   PropagateBaseAddress();
   if (port != c.Port()) c.SetPort(port);

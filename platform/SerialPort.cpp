@@ -14,6 +14,8 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace serial {
@@ -156,6 +158,9 @@ int TermiosSerialPort::OpenDevice(const std::string& path) {
     return err;
   }
   fd_ = fd;
+  // A pseudo-terminal's slave (majors 136..143) hands written bytes to its far end at once.
+  struct stat st {};
+  pty_ = fstat(fd_, &st) == 0 && S_ISCHR(st.st_mode) && major(st.st_rdev) >= 136 && major(st.st_rdev) <= 143;
   termios t{};
   if (tcgetattr(fd_, &t) == 0) {
     cfmakeraw(&t);
@@ -357,7 +362,9 @@ int TermiosSerialPort::PendingOutput() {
 }
 
 void TermiosSerialPort::DiscardOutput() {
-  if (fd_ >= 0) tcflush(fd_, TCOFLUSH);
+  // On a pseudo-terminal the flush would take back bytes already sent, from the far end's
+  // input: there is nothing unsent to drop.
+  if (fd_ >= 0 && !pty_) tcflush(fd_, TCOFLUSH);
 }
 
 void TermiosSerialPort::DiscardDeviceInput() {

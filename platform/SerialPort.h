@@ -157,6 +157,7 @@ private:
   int CountedLineEvents();
   int breaks_ = -1, errors_ = -1;
   int fd_ = -1;
+  bool pty_ = false;
   int wake_[2] = {-1, -1};
 };
 

@@ -58,10 +58,11 @@ const char* const kUsage =
     "                     time on by MS milliseconds (a decimal number above 0, such as 1 or\n"
     "                     0.5), and the blocks' 50 ms tick runs whenever 50 ms of simulated\n"
     "                     time have passed; the results do not depend on the machine's speed\n"
-    "                     and random blocks repeat from run to run. A step inside a device's\n"
-    "                     busy wait counts as a step. After a step that sent bytes on a serial\n"
-    "                     line the run waits (real time) for the peer's answer: until its\n"
-    "                     bytes stopped coming for 5 ms, or 100 ms when none come\n"
+    "                     and random blocks repeat from run to run. A turn of a device's busy\n"
+    "                     wait counts as a step. Once bytes went out on a serial line (after a\n"
+    "                     step or in such a turn) the run waits (real time) for the peer's\n"
+    "                     answer: until its bytes stopped coming for 5 ms, or 100 ms when none\n"
+    "                     come\n"
     "    --settings DIR   DIR is the program's settings folder: its QUANDREL.INI section\n"
     "                     [SERIAL] maps COM numbers to devices (COM3=/dev/pts/4,\n"
     "                     COM5=/dev/rfcomm0), its HARDWARE.INI, when there is one, sets the\n"
@@ -183,12 +184,14 @@ private:
   SimulationControl* previous_;
 };
 
-// On simulated time a peer on a serial line answers in no simulated time: after a step that sent
-// bytes, wait (real time) until its answer has come, so runs against a real peer repeat.
-void SettleSerialLines(uint64_t sentBefore) {
+// On simulated time a peer on a serial line answers in no simulated time: once bytes went out
+// (after a step, or in a turn of a busy wait), wait (real time) until its answer has come, so
+// runs against a real peer repeat.
+void SettleSerialLines(uint64_t& settled) {
   using namespace std::chrono;
   TCommTraffic& t = CommTraffic();
-  if (t.Sent.load() == sentBefore) return;
+  if (t.Sent.load() == settled) return;
+  settled = t.Sent.load();
   auto start = steady_clock::now();
   uint64_t received = t.Received.load();
   auto lastChange = start;
@@ -219,10 +222,14 @@ int Run(HeadlessProject& p, const std::string& path, long long steps, bool proje
   std::optional<timing::ScopedTimeSource> simulated;
   if (stepTime.count() > 0) simulated.emplace(manual);
   // A step nested in a device's busy wait moves simulated time on as any step does.
+  uint64_t settled = CommTraffic().Sent.load();
   struct WaitTurn {
     explicit WaitTurn(std::function<void()> f) { BusyWaitTurn = std::move(f); }
     ~WaitTurn() { BusyWaitTurn = nullptr; }
-  } waitTurn(simulated ? std::function<void()>([&] { manual.Advance(stepTime); }) : nullptr);
+  } waitTurn(simulated ? std::function<void()>([&] {
+    manual.Advance(stepTime);
+    SettleSerialLines(settled);
+  }) : nullptr);
   CliControl control;
   try {
     board.PrepareSimulation();
@@ -251,9 +258,8 @@ int Run(HeadlessProject& p, const std::string& path, long long steps, bool proje
       nanoseconds sinceTick{0};
       for (long long i = 0; i < steps && !control.StopRequested; ++i) {
         manual.Advance(stepTime);
-        uint64_t sent = CommTraffic().Sent.load();
         board.SimStep();
-        SettleSerialLines(sent);
+        SettleSerialLines(settled);
         for (sinceTick += stepTime; sinceTick >= kTick; sinceTick -= kTick) board.DisplayTick();
       }
     } else {

@@ -217,6 +217,9 @@ void TM232::SimStart() {
   OutPort().LineIsInput = LineIsInput;
   InPort().LineIsInput = LineIsInput;
   ResetPins();
+  // The start command is answered with an ACK too: the output exchange, which comes first,
+  // takes it, so that every later ACK answers its own command.
+  if (HasCom(OutPort())) OutPort().AwaitingAck = true;
 }
 
 void TM232::ResetPins() {

@@ -34,6 +34,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -195,9 +196,15 @@ public:
   // Adds a rule behind the others; `uses` 0 answers every time, n only the first n times.
   void On(std::vector<int> pattern, Answer answer, int uses = 0) {
     std::lock_guard l(m_);
-    rules_.push_back({std::move(pattern), std::move(answer), uses, 0});
+    rules_.push_back({std::move(pattern), std::move(answer), uses, 0, -1});
   }
   void On(std::string_view text, Answer answer, int uses = 0) { On(Text(text), std::move(answer), uses); }
+  // Any bytes up to and including `terminator` (a text command of whatever content); put it
+  // behind the rules for particular commands.
+  void OnUntil(uint8_t terminator, Answer answer, int uses = 0) {
+    std::lock_guard l(m_);
+    rules_.push_back({{}, std::move(answer), uses, 0, terminator});
+  }
   // Drops every rule (a test changes what the device says).
   void ClearRules() {
     std::lock_guard l(m_);
@@ -213,6 +220,8 @@ public:
   void Release(int n = 1) {
     std::lock_guard l(m_);
     releases_ += n;
+    // The held answer counts as running again at once, so a wait for the answers sees its rest.
+    holding_ = false;
     cv_.notify_all();
   }
 
@@ -291,6 +300,7 @@ private:
     std::vector<int> pattern;
     Answer answer;
     int uses, used;
+    int until;  // >= 0: the rule takes everything up to this byte
   };
   struct Job {
     Bytes request;
@@ -309,11 +319,22 @@ private:
       if (buffer_.empty()) return;
       bool waiting = false, matched = false;
       for (Rule& r : rules_) {
-        if (r.pattern.empty() || (r.uses > 0 && r.used >= r.uses)) continue;
-        if (r.pattern.size() <= buffer_.size()) {
-          if (!Matches(r.pattern, buffer_, r.pattern.size())) continue;
-          Bytes req(buffer_.begin(), buffer_.begin() + (long)r.pattern.size());
-          buffer_.erase(buffer_.begin(), buffer_.begin() + (long)r.pattern.size());
+        if (r.uses > 0 && r.used >= r.uses) continue;
+        size_t length = r.pattern.size();
+        if (r.until >= 0) {
+          auto end = std::find(buffer_.begin(), buffer_.end(), (uint8_t)r.until);
+          if (end == buffer_.end()) {
+            waiting = true;
+            continue;
+          }
+          length = (size_t)(end - buffer_.begin()) + 1;
+        } else if (r.pattern.empty()) {
+          continue;
+        }
+        if (length <= buffer_.size()) {
+          if (r.until < 0 && !Matches(r.pattern, buffer_, length)) continue;
+          Bytes req(buffer_.begin(), buffer_.begin() + (long)length);
+          buffer_.erase(buffer_.begin(), buffer_.begin() + (long)length);
           ++r.used;
           requests_.push_back(req);
           log_.push_back("> " + HexText(req));

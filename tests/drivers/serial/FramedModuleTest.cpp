@@ -76,12 +76,10 @@ TEST(M232, CycleOfThreeExchangesWithAnswersByteByByte) {
   ASSERT_NE(line, nullptr);
   EXPECT_EQ(line->Settings.Baud, 2400);
   EXPECT_EQ(Take(line), (Bytes{0x01, 'M', '0', 0x0D}));
-  h.Step();
-  EXPECT_EQ(Take(line), (Bytes{0x01, 0x57, 0x46, 0x35, 0x0D}));  // 0xF5
-  h.Step();
-  EXPECT_TRUE(Take(line).empty());  // waiting for the ACK
+  h.Step();  // the output exchange takes the start command's ACK first
+  EXPECT_TRUE(Take(line).empty());
   line->Feed({0x06});
-  h.Step();  // the ACK
+  h.Step();  // taken: on to the inputs
   h.Step();
   EXPECT_EQ(Take(line), (Bytes{0x01, 'w', 0x0D}));
   line->Feed({'A', '5', 0x06});
@@ -96,12 +94,12 @@ TEST(M232, CycleOfThreeExchangesWithAnswersByteByByte) {
   line->Feed({'3', 'F', 'F', 0x06});
   h.Step(4);
   EXPECT_NEAR((double)m.GetInputValue(4), 1023 * 5.0 / 1024, 1e-12);
-  // Garbage before the ACK reads as nothing: the pins keep their values, the cycle goes on.
   h.Step();
-  EXPECT_EQ(Take(line), (Bytes{0x01, 0x57, 0x46, 0x35, 0x0D}));  // written in every cycle
+  EXPECT_EQ(Take(line), (Bytes{0x01, 0x57, 0x46, 0x35, 0x0D}));  // 0xF5, written in every cycle
   line->Feed({0x06});
   h.Step(2);
   EXPECT_EQ(Take(line), (Bytes{0x01, 'w', 0x0D}));
+  // Garbage before the ACK reads as nothing: the pins keep their values, the cycle goes on.
   line->Feed({'Z', '?', 0x06});
   h.Step(3);
   EXPECT_EQ(m.GetInputValue(1), 5);

@@ -32,9 +32,17 @@ struct BusyWaitReset {
 // answers written, and every byte it wrote received by the program's port.
 class PtyRun {
 public:
+  // Busy waits move the clock by 1 ms a turn and, once bytes went out, let the answer come
+  // first: a wait for an answer sees it, as on the real line.
   PtyRun(responder::SerialResponder& peer, DriverHarness& h)
       : peer_(peer), h_(h), base_(CommTraffic().Received.load()),
-        sentBase_(CommTraffic().Sent.load() - peer.Received().size()) {}
+        sentBase_(CommTraffic().Sent.load() - peer.Received().size()) {
+    BusyWaitTurn = [this] {
+      h_.Clock.AdvanceMs(1);
+      if (CommTraffic().Sent.load() != settled_) Settle();
+    };
+  }
+  ~PtyRun() { BusyWaitTurn = nullptr; }
   void Step(int n = 1) {
     for (int i = 0; i < n; ++i) {
       h_.Step();
@@ -45,10 +53,11 @@ public:
     peer_.WaitUntil([&] { return peer_.Received().size() >= CommTraffic().Sent.load() - sentBase_; });
     peer_.WaitAnswered();
     peer_.WaitUntil([&] { return CommTraffic().Received.load() - base_ >= peer_.SentCount(); });
+    settled_ = CommTraffic().Sent.load();
   }
 
 private:
   responder::SerialResponder& peer_;
   DriverHarness& h_;
-  uint64_t base_, sentBase_;
+  uint64_t base_, sentBase_, settled_ = 0;
 };
