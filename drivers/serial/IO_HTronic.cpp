@@ -2,6 +2,7 @@
 
 #include "hardware/HardwareClock.h"
 #include "platform/TimeSource.h"
+#include "services/FieldBinding.h"
 #include "services/Props.h"
 #include "services/RecordFields.h"
 #include "services/Translate.h"
@@ -276,14 +277,30 @@ void THTronic_HB628::LineOpened() {
   if (THTronic_BT_ModulDOutPort* out = OutPort()) out->AwaitAcknowledgement();
 }
 
+const TFieldTable<THTronic_HB628>& THTronic_HB628::Fields() {
+  using F = TFieldOf<THTronic_HB628>;
+  static const TFieldTable<THTronic_HB628> table{
+      {F::Boolean("Watchdog", &THTronic_HB628::Watchdog).CheckRow("Watchdog [3s]").Verbatim()}};
+  return table;
+}
+
 void THTronic_HB628::getKonfigData() {
   THTronic_BT_Modul::getKonfigData();
-  KonfigSheet().AddCheckProp("Watchdog [3s]", Watchdog);
+  rows_ = std::make_unique<TFieldRows<THTronic_HB628>>(*this, Fields());
+  rows_->Add(KonfigSheet(), "Watchdog");
 }
+
+void THTronic_HB628::setKonfigData() {
+  THTronic_BT_Modul::setKonfigData();
+  if (rows_) rows_->Commit();
+  rows_.reset();
+}
+
+THTronic_HB628::~THTronic_HB628() = default;
 
 void THTronic_HB628::RecordFields(TRecordFields& f) {
   THTronic_BT_Modul::RecordFields(f);
-  f.Boolean("Watchdog", Watchdog);
+  f.Fields(*this, Fields());
 }
 
 THTronic_HB627::THTronic_HB627() : THTronic_BT_Modul(Row) {

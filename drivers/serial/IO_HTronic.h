@@ -6,9 +6,15 @@
 // module is reached through its RFCOMM device (/dev/rfcommN) mapped to a COM number. The
 // Bluetooth drivers reconnect the line when an answer is more than 5 s late (on the time
 // source) or the line fails; measurements and output changes never overlap on that line.
+#include <memory>
 #include <string>
 
 #include "drivers/serial/SerialDevice.h"
+
+template <class C>
+struct TFieldTable;
+template <class C>
+class TFieldRows;
 
 class THTronic_USB_ModulAInPort : public TSerialPort {
 public:
@@ -80,12 +86,19 @@ class THTronic_HB628 : public THTronic_BT_Modul {
 public:
   static const TDeviceClass Row;
   THTronic_HB628();
+  ~THTronic_HB628() override;
   bool Watchdog = false;
   void getKonfigData() override;
+  void setKonfigData() override;
   void RecordFields(TRecordFields& f) override;
+  // The watchdog: its record field after the COM number and its dialog row.
+  static const TFieldTable<THTronic_HB628>& Fields();
 
 protected:
   void LineOpened() override;
+
+private:
+  std::unique_ptr<TFieldRows<THTronic_HB628>> rows_;  // while the dialog is open
 };
 
 class THTronic_HB627 : public THTronic_BT_Modul {

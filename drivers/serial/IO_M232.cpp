@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "drivers/serial/Framing.h"
+#include "services/FieldBinding.h"
 #include "services/Props.h"
 #include "services/RecordFields.h"
 #include "services/Translate.h"
@@ -236,12 +237,20 @@ void TM232::MachEsJetzt() {
   if (!awaiting) Phase = (Phase + 1) % 3;
 }
 
+const TFieldTable<TM232>& TM232::Fields() {
+  using F = TFieldOf<TM232>;
+  auto line = [](const char* name, size_t n) {
+    return F::Boolean(name, [n](const TM232& m) { return m.LineIsInput[n]; },
+                      [n](TM232& m, bool v) { m.LineIsInput[n] = v; });
+  };
+  static const TFieldTable<TM232> table{{line("LineIsInput 0", 0), line("LineIsInput 1", 1), line("LineIsInput 2", 2),
+                                         line("LineIsInput 3", 3), line("LineIsInput 4", 4), line("LineIsInput 5", 5),
+                                         line("LineIsInput 6", 6), line("LineIsInput 7", 7)}};
+  return table;
+}
+
 void TM232::RecordFields(TRecordFields& f) {
   TSerialInterface::RecordFields(f);
   ComByteField(*this, f);
-  std::array<bool, 8> in = LineIsInput;
-  static const char* const kNames[] = {"LineIsInput 0", "LineIsInput 1", "LineIsInput 2", "LineIsInput 3",
-                                       "LineIsInput 4", "LineIsInput 5", "LineIsInput 6", "LineIsInput 7"};
-  for (size_t n = 0; n < 8; ++n) f.Boolean(kNames[n], in[n]);
-  if (f.Reading()) LineIsInput = in;
+  f.Fields(*this, Fields());
 }

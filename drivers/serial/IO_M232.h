@@ -7,6 +7,9 @@
 
 #include "drivers/serial/SerialDevice.h"
 
+template <class C>
+struct TFieldTable;
+
 inline constexpr uint8_t kAck = 0x06;
 
 class TM232DOutPort : public TSerialDOutPort {
@@ -59,6 +62,8 @@ public:
   void ResetPins() override;
   void MachEsJetzt() override;
   void RecordFields(TRecordFields& f) override;
+  // Its own record fields: the eight line directions after the COM number.
+  static const TFieldTable<TM232>& Fields();
 
 private:
   void PlaceLines(const std::array<bool, 8>& isInput);

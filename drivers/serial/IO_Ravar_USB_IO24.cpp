@@ -1,5 +1,6 @@
 #include "drivers/serial/IO_Ravar_USB_IO24.h"
 
+#include "services/FieldBinding.h"
 #include "services/Props.h"
 #include "services/RecordFields.h"
 #include "services/Translate.h"
@@ -47,22 +48,36 @@ TRavar_USB_IO24::TRavar_USB_IO24() : TSerialInterface(Row) {
 
 void TRavar_USB_IO24::InitComm() { ApplyLine(CommOf(), kLine); }
 
+const TFieldTable<TRavar_USB_IO24>& TRavar_USB_IO24::Fields() {
+  using F = TFieldOf<TRavar_USB_IO24>;
+  // The directions live in the ports' records; these rows only edit them (0 input, 1 output).
+  auto direction = [](const char* caption, int i) {
+    return F::None(caption, [i](const TRavar_USB_IO24& d) { return d.Ports[(size_t)i]->IsInput ? 0 : 1; },
+                   [i](TRavar_USB_IO24& d, int v) { d.Ports[(size_t)i]->SetIsInput(v == 0); })
+        .ComboRow(caption, {"Eingang", "Ausgang"}, 90)
+        .Verbatim();
+  };
+  static const TFieldTable<TRavar_USB_IO24> table{
+      {direction("Port A", 0), direction("Port B", 1), direction("Port C", 2)}};
+  return table;
+}
+
 void TRavar_USB_IO24::getKonfigData() {
   TSerialInterface::getKonfigData();
   TPropSheet& sheet = KonfigSheet();
   sheet.AddCaptionProp(ByLanguage("Digital", "Digital", "Digitale"));
-  std::vector<std::string> items{Translate("Eingang"), Translate("Ausgang")};
-  for (int i = 0; i < 3; ++i) {
-    KonfigDirection[i] = Port(i).IsInput ? 0 : 1;
-    sheet.AddComboProp(Port(i).Name, KonfigDirection[i], items, 90);
-  }
+  rows_ = std::make_unique<TFieldRows<TRavar_USB_IO24>>(*this, Fields());
+  rows_->AddAll(sheet);
 }
 
 void TRavar_USB_IO24::setKonfigData() {
   TSerialInterface::setKonfigData();
-  for (int i = 0; i < 3; ++i) Port(i).SetIsInput(KonfigDirection[i] == 0);
+  if (rows_) rows_->Commit();
+  rows_.reset();
   RebuildPinList();
 }
+
+TRavar_USB_IO24::~TRavar_USB_IO24() = default;
 
 void TRavar_USB_IO24::SimStart() {
   TSerialInterface::SimStart();

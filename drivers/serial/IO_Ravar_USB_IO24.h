@@ -3,7 +3,14 @@
 // a whole, on one-letter commands over a virtual COM port. Directions go out at start, an
 // output port whenever its bits change, and the input ports are polled one at a time (the
 // one-byte answer is taken in a later step).
+#include <memory>
+
 #include "drivers/serial/SerialDevice.h"
+
+template <class C>
+struct TFieldTable;
+template <class C>
+class TFieldRows;
 
 class TRavar_USB_IO24_Port : public TSerialPort {
 public:
@@ -19,8 +26,10 @@ class TRavar_USB_IO24 : public TSerialInterface {
 public:
   static const TDeviceClass Row;
   TRavar_USB_IO24();
+  ~TRavar_USB_IO24() override;
   int CurrentPort = 0;
-  int KonfigDirection[3] = {0, 0, 0};
+  // The dialog rows of the port directions.
+  static const TFieldTable<TRavar_USB_IO24>& Fields();
 
   TRavar_USB_IO24_Port& Port(int i) { return static_cast<TRavar_USB_IO24_Port&>(*Ports[(size_t)i]); }
   void InitComm() override;
@@ -29,4 +38,7 @@ public:
   void SimStart() override;
   void MachEsJetzt() override;
   void RecordFields(TRecordFields& f) override;
+
+private:
+  std::unique_ptr<TFieldRows<TRavar_USB_IO24>> rows_;  // while the dialog is open
 };

@@ -4,7 +4,29 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "services/FieldBinding.h"
 #include "services/RecordFields.h"
+
+namespace {
+void SelectComAndPropagate(TSerialInterface& d, int com) {
+  d.SelectCom(com);
+  d.PropagateBaseAddress();
+}
+}  // namespace
+
+const TFieldTable<TSerialInterface>& ComByteFields() {
+  using F = TFieldOf<TSerialInterface>;
+  static const TFieldTable<TSerialInterface> table{
+      {F::RawByte("COM", &TSerialInterface::ComNumber, &SelectComAndPropagate)}};
+  return table;
+}
+
+const TFieldTable<TSerialInterface>& ComIntegerFields() {
+  using F = TFieldOf<TSerialInterface>;
+  static const TFieldTable<TSerialInterface> table{
+      {F::Integer("COM", &TSerialInterface::ComNumber, &SelectComAndPropagate)}};
+  return table;
+}
 
 void ApplyLine(TCate& c, const TLineSettings& line) {
   if (line.ClosePortFirst && c.Port() != NoPort) c.SetPort(NoPort);
@@ -16,23 +38,8 @@ void ApplyLine(TCate& c, const TLineSettings& line) {
   c.SetStopbits(line.Stop);
 }
 
-void ComByteField(TSerialInterface& d, TRecordFields& f) {
-  int com = d.ComNumber;
-  f.RawByte("COM", com);
-  if (f.Reading()) {
-    d.SelectCom(com);
-    d.PropagateBaseAddress();
-  }
-}
-
-void ComIntegerField(TSerialInterface& d, TRecordFields& f) {
-  int32_t com = d.ComNumber;
-  f.Integer("COM", com);
-  if (f.Reading()) {
-    d.SelectCom(com);
-    d.PropagateBaseAddress();
-  }
-}
+void ComByteField(TSerialInterface& d, TRecordFields& f) { f.Fields(d, ComByteFields()); }
+void ComIntegerField(TSerialInterface& d, TRecordFields& f) { f.Fields(d, ComIntegerFields()); }
 
 std::string ReadWaiting(TCate& c, int max) {
   int n = c.PendingInput();

@@ -18,8 +18,12 @@ struct TLineSettings {
 // InitComm of such a device: the settings on its shared port object.
 void ApplyLine(TCate& c, const TLineSettings& line);
 
+template <class C>
+struct TFieldTable;
 // The COM number after the inherited device record: one raw byte (most devices) or a tagged
 // integer; reading selects it and hands the shared port object to the ports.
+const TFieldTable<TSerialInterface>& ComByteFields();
+const TFieldTable<TSerialInterface>& ComIntegerFields();
 void ComByteField(TSerialInterface& device, TRecordFields& f);
 void ComIntegerField(TSerialInterface& device, TRecordFields& f);
 
