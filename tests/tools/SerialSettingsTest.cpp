@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -112,6 +113,29 @@ TEST_F(CliSettings, TheComMapPointsADeviceAtTheResponder) {
   EXPECT_EQ(peer.Unmatched(), 0u);
 }
 
+// A module that answers: on simulated time every answer is in before the step that reads it,
+// so the outputs come out the same on any machine.
+TEST_F(CliSettings, AnAnsweringModuleRunsHeadlessOnSimulatedTime) {
+  SerialResponder peer;
+  peer.On(Hex("01 4D 30 0D"), Answer().Send({0x06}));
+  peer.On(Hex("01 57 ?? ?? 0D"), Answer().Send({0x06}));
+  peer.On(Hex("01 77 0D"), Answer().Send("A5").Send({0x06}));
+  peer.On(Hex("01 61 ?? 0D"), Answer().Send("3FF").Send({0x06}));
+  std::string project = Project("TM232", 8);
+  WriteSetting("QUANDREL.INI", "[SERIAL]\nCOM8=" + peer.Path() + "\n");
+  CliResult r = Cli({"sim", project, "120", "--step-time", "1", "--settings", Settings()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  // Outputs from the top: AN5..AN0, then lines 7..0 (0xA5).
+  std::string an = "4.995117188 ";
+  EXPECT_NE(r.out.find("MAIN.M232-1 " + an + an + an + an + an + an + "5 0 5 0 0 5 0 5\n"), std::string::npos)
+      << r.out;
+  auto log = peer.RequestLog();
+  ASSERT_GE(log.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + 4),
+            (std::vector<std::string>{"01 4D 30 0D", "01 77 0D", "01 61 30 0D", "01 57 46 46 0D"}));
+  EXPECT_EQ(peer.Unmatched(), 0u);
+}
+
 TEST_F(CliSettings, HardwareIniChoosesTheComNumber) {
   SerialResponder peer;
   peer.On(Hex("0D ?? 42 ?? ??"), Answer::Silence());
@@ -140,6 +164,22 @@ TEST_F(CliSettings, APortThatCannotBeOpenedIsNamedOnceAndTheRunGoesOn) {
   ASSERT_EQ(all.size(), 1u) << r.err;
   EXPECT_NE(all[0].find("COM7"), std::string::npos) << all[0];
   EXPECT_NE(all[0].find("/nonexistent/rfcomm9"), std::string::npos) << all[0];
+}
+
+// A Bluetooth module is named by its RFCOMM device; one that is not bound (no such device)
+// is named once and the module stays idle.
+TEST_F(CliSettings, ABluetoothModuleOnAnUnboundRfcommDevice) {
+  std::string rfcomm;
+  for (int n = 90; n < 99 && rfcomm.empty(); ++n)
+    if (!fs::exists("/dev/rfcomm" + std::to_string(n))) rfcomm = "/dev/rfcomm" + std::to_string(n);
+  ASSERT_FALSE(rfcomm.empty());
+  std::string project = Project("THTronic_HB628", 4);
+  WriteSetting("QUANDREL.INI", "[SERIAL]\nCOM4=" + rfcomm + "\n");
+  CliResult r = Cli({"sim", project, "20", "--settings", Settings(), "--step-time", "1"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_NE(r.err.find("COM4 (" + rfcomm + ")"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("MAIN.HB6281 0 0 0 0 0 0 0 0\n"), std::string::npos) << r.out;
 }
 
 TEST_F(CliSettings, AMissingFolderOrValueIsRefused) {
