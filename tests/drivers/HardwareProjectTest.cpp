@@ -171,6 +171,27 @@ TEST_F(LegacyStreams, OldMeterBlockNamesLoadTheirMeterDevices) {
   }
 }
 
+TEST_F(LegacyStreams, OldSerialInstrumentAndModuleBlocksLoadTheirDevices) {
+  struct { const char* block; const char* cls; } rows[] = {
+      {"TBTVoltcraft_DIGI_35_CPU", "TVoltcraft_Digi35CPU"}, {"TBTMotech300", "TMotech_LPS305"},
+      {"TBTVoltcraft_MXG9810A", "TVoltcraft_MXG9810A"},     {"TBTP500", "TP500"},
+      {"TBTM232", "TM232"},                                 {"TBTCSI7002", "TCSI7002"},
+      {"TBTELVInterface", "TELVInterface"},                 {"TBTSIOS", "TSios"},
+      {"TBTCompuLab", "TCompuLab"},
+  };
+  for (auto row : rows) {
+    SCOPED_TRACE(row.block);
+    std::unique_ptr<TIOInterface> device = DeviceClasses().FindRow(row.cls)->Create();
+    std::vector<uint8_t> bytes = OldStream(row.block, *device);
+    TPlatine board;
+    LoadBytes(board, bytes);
+    TBTHardware* hw = OnlyHardwareBlock(board);
+    ASSERT_NE(hw, nullptr);
+    EXPECT_EQ(hw->Device->ClassName(), row.cls);
+    EXPECT_EQ(hw->InputCount, device->OutputCount);
+  }
+}
+
 TEST_F(LegacyStreams, OldNameOfADeviceNotBuiltNamesTheDeviceClass) {
   EXPECT_EQ(LegacyHardwareClass("TBTChip8255"), "T8255Interface");
   EXPECT_EQ(LegacyHardwareClass("tbtchip8255"), "T8255Interface");
