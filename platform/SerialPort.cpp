@@ -453,7 +453,8 @@ std::vector<std::string> EnumerateSerialDevices() {
     auto target = std::filesystem::canonical(link, ec);
     if (!ec && targets.insert(target.string()).second) out.push_back(link);
   }
-  for (const char* prefix : {"ttyUSB", "ttyACM", "ttyS"})
+  // Bound Bluetooth serial links (rfcomm) come before the machine's own UARTs.
+  for (const char* prefix : {"ttyUSB", "ttyACM", "rfcomm", "ttyS"})
     for (auto& dev : Sorted("/dev", prefix))
       if (targets.insert(dev).second) out.push_back(dev);
   return out;

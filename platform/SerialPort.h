@@ -17,8 +17,8 @@
 //
 // COM numbers name devices through one table (`ComDevicePath`): an override set by the settings
 // (or a test) wins; otherwise COM n is the n-th device found under /dev/serial/by-id, then
-// /dev/ttyUSB*, /dev/ttyACM*, /dev/ttyS* (duplicates through by-id links dropped). Enumerating
-// opens nothing.
+// /dev/ttyUSB*, /dev/ttyACM*, /dev/rfcomm* (bound Bluetooth links), /dev/ttyS* (duplicates
+// through by-id links dropped). Enumerating opens nothing.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
