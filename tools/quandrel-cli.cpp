@@ -59,16 +59,14 @@ const char* const kUsage =
     "                     0.5), and the blocks' 50 ms tick runs whenever 50 ms of simulated\n"
     "                     time have passed; the results do not depend on the machine's speed\n"
     "                     and random blocks repeat from run to run. A turn of a device's busy\n"
-    "                     wait counts as a step. Once bytes went out on a serial line (after a\n"
-    "                     step or in such a turn) the run waits (real time) for the peer's\n"
-    "                     answer: until its bytes stopped coming for 5 ms, or 100 ms when none\n"
-    "                     come\n"
+    "                     wait counts as a step\n"
     "    --settings DIR   DIR is the program's settings folder: its QUANDREL.INI section\n"
     "                     [SERIAL] maps COM numbers to devices (COM3=/dev/pts/4,\n"
     "                     COM5=/dev/rfcomm0), its HARDWARE.INI, when there is one, sets the\n"
     "                     devices' settings (COM numbers, addresses) as in a standalone\n"
     "                     program, and its Libraries.ini maps vendor libraries; file names in\n"
     "                     any letter case\n"
+
     "  classes [--lang N] list every registered class, one a line: class name, kind (block,\n"
     "                     element, device, or item for wires, labels and base classes), type\n"
     "                     name and library page where it has one, separated by tabs; --lang\n"
@@ -80,7 +78,11 @@ const char* const kUsage =
     "written as the program does with its front panels, or a circuit stream as the clipboard\n"
     "holds it. A project is re-saved in the current file version. sim starts a project as the\n"
     "program does, front-panel settings and retained block states included (from the\n"
-    "project's \"_Default.set\" file when there is one), and writes no file.\n"
+    "project's \"_Default.set\" file when there is one), and writes no file. Once bytes went out\n"
+    "on a serial line (after a step or in a turn of a device's busy wait) sim waits for the\n"
+    "peer's answer before it goes on: until its bytes stopped coming for 10 ms, or 250 ms when\n"
+    "none come (10 ms after two such silences in a row), so every exchange completes however\n"
+    "fast the steps run.\n"
     "Exit status: 0 done, 1 the file could not be read or written or the run failed,\n"
     "2 wrong arguments.\n";
 
@@ -189,9 +191,13 @@ private:
 // runs against a real peer repeat.
 void SettleSerialLines(uint64_t& settled) {
   using namespace std::chrono;
+  // A peer that answers gets time for it; one that stayed silent twice in a row is not waited for
+  // long (relay cards and the like answer nothing).
+  static int silentInARow = 0;
   TCommTraffic& t = CommTraffic();
   if (t.Sent.load() == settled) return;
   settled = t.Sent.load();
+  const auto firstByte = silentInARow >= 2 ? milliseconds(10) : milliseconds(250);
   auto start = steady_clock::now();
   uint64_t received = t.Received.load();
   auto lastChange = start;
@@ -205,8 +211,10 @@ void SettleSerialLines(uint64_t& settled) {
       lastChange = now;
       answered = true;
     }
-    if (answered ? now - lastChange >= milliseconds(5) : now - start >= milliseconds(100)) return;
+    if (answered && now - lastChange >= milliseconds(10)) break;
+    if (!answered && now - start >= firstByte) break;
   }
+  silentInARow = answered ? 0 : silentInARow + 1;
 }
 
 // The start and stop sequences of the program's simulation driver without its windows and
@@ -221,15 +229,16 @@ int Run(HeadlessProject& p, const std::string& path, long long steps, bool proje
   timing::ManualTimeSource manual;
   std::optional<timing::ScopedTimeSource> simulated;
   if (stepTime.count() > 0) simulated.emplace(manual);
-  // A step nested in a device's busy wait moves simulated time on as any step does.
+  // A turn of a device's busy wait moves simulated time on as any step does; on either clock it
+  // lets a serial peer's answer come in.
   uint64_t settled = CommTraffic().Sent.load();
   struct WaitTurn {
     explicit WaitTurn(std::function<void()> f) { BusyWaitTurn = std::move(f); }
     ~WaitTurn() { BusyWaitTurn = nullptr; }
-  } waitTurn(simulated ? std::function<void()>([&] {
-    manual.Advance(stepTime);
+  } waitTurn([&] {
+    if (simulated) manual.Advance(stepTime);
     SettleSerialLines(settled);
-  }) : nullptr);
+  });
   CliControl control;
   try {
     board.PrepareSimulation();
@@ -267,6 +276,7 @@ int Run(HeadlessProject& p, const std::string& path, long long steps, bool proje
       uint64_t lastTick = clock.TickCount();
       for (long long i = 0; i < steps && !control.StopRequested; ++i) {
         board.SimStep();
+        SettleSerialLines(settled);
         uint64_t now = clock.TickCount();
         if (now - lastTick >= 50) {
           lastTick = now;

@@ -119,8 +119,9 @@ TEST_F(CliSettings, AnAnsweringModuleRunsHeadlessOnSimulatedTime) {
   SerialResponder peer;
   peer.On(Hex("01 4D 30 0D"), Answer().Send({0x06}));
   peer.On(Hex("01 57 ?? ?? 0D"), Answer().Send({0x06}));
-  peer.On(Hex("01 77 0D"), Answer().Send("A5").Send({0x06}));
-  peer.On(Hex("01 61 ?? 0D"), Answer().Send("3FF").Send({0x06}));
+  // Each answer in one piece, as a module sends it.
+  peer.On(Hex("01 77 0D"), Answer().Send("A5\x06"));
+  peer.On(Hex("01 61 ?? 0D"), Answer().Send("3FF\x06"));
   std::string project = Project("TM232", 8);
   WriteSetting("QUANDREL.INI", "[SERIAL]\nCOM8=" + peer.Path() + "\n");
   CliResult r = Cli({"sim", project, "120", "--step-time", "1", "--settings", Settings()});
