@@ -23,8 +23,6 @@ constexpr int M = kSizerMargin;
 
 [[noreturn]] void Invalid() { throw EReadError(kInvalidValueMsg); }
 
-int Lang() { return CurrentLanguage <= 2 ? CurrentLanguage : 0; }
-
 
 int Nearest(Extended x) { return (int)RoundHalfEven(x); }
 

@@ -27,8 +27,6 @@ constexpr int kMaxPages = 4096;
 constexpr uint16_t VK_ESCAPE = 27, VK_LEFT = 37, VK_UP = 38, VK_RIGHT = 39, VK_DOWN = 40;
 constexpr uint16_t VK_F1 = 112, VK_F9 = 120;
 
-int Lang() { return CurrentLanguage <= 2 ? CurrentLanguage : 0; }
-
 
 // A key the translation table lacks is shown in German rather than as "???".
 std::string Tr(const char* key) {

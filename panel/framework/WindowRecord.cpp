@@ -9,12 +9,6 @@
 
 #include "panel/framework/FrontplModel.h"
 
-namespace {
-
-[[noreturn]] void Invalid() { throw EReadError(kInvalidValueMsg); }
-
-
-}  // namespace
 
 void WindowRecordFields(TWindowRecord& rec, TRecordFields& f) {
   f.RawInt16("Left", rec.Left);

@@ -27,21 +27,6 @@ int64_t SampleIndex(long double time, double interval) {
   return RoundHalfEven(v);
 }
 
-// Web texts are escaped (they come from the user).
-std::string Html(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 TGrfFileDialog SetGrfFileDialog(TGrfFileDialog dialog) {
@@ -208,7 +193,7 @@ void TFPGraf::SetBedienteilSichtbar(bool visible) {
   BedienteilSichtbar = visible;
   ControlBar.SetVisible(visible);
   ControlBar.BringToFront();
-  ToggleButton.Caption = visible ? "v" : "^";  // glyph 1 visible, glyph 0 hidden
+  ToggleButton.Caption.assign(1, visible ? 'v' : '^');  // glyph 1 visible, glyph 0 hidden
   Layout();
   ToggleButton.BringToFront();
   ToggleButton.Invalidate();

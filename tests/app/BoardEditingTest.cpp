@@ -147,7 +147,9 @@ TEST_F(BoardEditingTest, BuildWireSaveAndReopenACircuitWithTheMouse) {
   EXPECT_EQ(blocks, 2);
   EXPECT_EQ(Wires(), 2);
   for (TBauteil* i : form->MainBoard->Items)
-    if (auto* g = dynamic_cast<TBTAnd*>(i); g && g->Number == 2) EXPECT_EQ(g->Inputs[0].Connected, 1);
+    if (auto* g = dynamic_cast<TBTAnd*>(i); g && g->Number == 2) {
+      EXPECT_EQ(g->Inputs[0].Connected, 1);
+    }
 }
 
 TEST_F(BoardEditingTest, PastedItemsHangOnTheMouseAndARightClickDiscardsThem) {

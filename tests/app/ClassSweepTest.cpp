@@ -311,7 +311,9 @@ TEST_P(ClassSweep, TextsExistInAllThreeLanguages) {
     if (o.item) {
       const TBlockClass* row = CircuitClasses().FindRow(GetParam().name);
       ASSERT_NE(row, nullptr);
-      if (row->Kind == TClassKind::Block) EXPECT_FALSE(std::string(row->TypeName.Get()).empty());
+      if (row->Kind == TClassKind::Block) {
+        EXPECT_FALSE(std::string(row->TypeName.Get()).empty());
+      }
       if (auto* b = dynamic_cast<TIOBauteil*>(o.item.get())) {
         EXPECT_EQ(b->GetTypeName().find("???"), std::string::npos);
         EXPECT_EQ(b->GetHint().find("???"), std::string::npos);
@@ -319,7 +321,9 @@ TEST_P(ClassSweep, TextsExistInAllThreeLanguages) {
     } else {
       const TElementClass* row = ElementClasses().FindRow(GetParam().name);
       ASSERT_NE(row, nullptr);
-      if (row->Kind == TClassKind::Element) EXPECT_FALSE(std::string(row->TypeName.Get()).empty());
+      if (row->Kind == TClassKind::Element) {
+        EXPECT_FALSE(std::string(row->TypeName.Get()).empty());
+      }
     }
     {
       TScriptedPropDialog dlg;

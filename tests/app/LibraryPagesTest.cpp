@@ -65,7 +65,9 @@ TEST(LibraryPages, TableGroupsAndLanguages) {
     for (int n : g) EXPECT_TRUE(n != 17 && n != 27);
   for (size_t g = 0; g < menu.size(); ++g)
     for (int n : menu[g])
-      if (n >= 0) EXPECT_EQ(pages[(size_t)n].Group, (int)g) << n;
+      if (n >= 0) {
+        EXPECT_EQ(pages[(size_t)n].Group, (int)g) << n;
+      }
 }
 
 TEST(LibraryPages, PagingWrapsAcrossGroupsAndSkipsSeparators) {

@@ -860,8 +860,12 @@ TEST_F(MainWindowTest, AStoredWindowPlaceOffEveryScreenComesBackAtAUsableSize) {
     EXPECT_GE(g.width(), 320);
     EXPECT_GE(g.height(), 240);
     EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().intersects(g));
-    if (!c.moved) EXPECT_EQ(g.topLeft(), QPoint(c.x, c.y));
-    if (c.w >= 320) EXPECT_EQ(g.size(), QSize(c.w, c.h));
+    if (!c.moved) {
+      EXPECT_EQ(g.topLeft(), QPoint(c.x, c.y));
+    }
+    if (c.w >= 320) {
+      EXPECT_EQ(g.size(), QSize(c.w, c.h));
+    }
     form.reset();
   }
 }

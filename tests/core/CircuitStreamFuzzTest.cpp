@@ -141,8 +141,9 @@ TEST_F(CircuitStreamFuzzTest, DamagedStreamsLoadedDirectlyLeaveNoHalfReadObjects
       // What was read stays (selected, with stubs); pin stubs point at blocks on the board.
       for (TBauteil* item : board.Items) {
         EXPECT_TRUE(item->IsSelected());
-        if (auto* s = dynamic_cast<TSegment*>(item); s && s->IsPinStub())
+        if (auto* s = dynamic_cast<TSegment*>(item); s && s->IsPinStub()) {
           EXPECT_GE(board.IndexOf(s->OwnerBlock()), 0);
+        }
       }
     }
     EXPECT_EQ(host.InnerBoards.size(), innerBoards) << "seed " << seed;

@@ -122,7 +122,9 @@ TEST(IobtGeometry, CountChangeKeepsTheOtherSidesPins) {
       EXPECT_EQ(b.Outputs.back().Name, "$T");
       EXPECT_EQ(b.Outputs.back().GetStrValue(), "text of its own");
     }
-    if (c.inputs > 0 && c.outputs > 0) EXPECT_EQ(&b.Outputs[0], &b.Inputs.back() + 1);
+    if (c.inputs > 0 && c.outputs > 0) {
+      EXPECT_EQ(&b.Outputs[0], &b.Inputs.back() + 1);
+    }
   }
   EXPECT_EQ(b.Inputs.front().Name, "E0");  // a fresh side, named by index
   EXPECT_EQ(b.Outputs.back().Name, "A1");

@@ -39,7 +39,9 @@ TEST(ItemPool, SegmentsAreDistinctAlignedAndReused) {
   // No object overlaps another: every field still holds what it was made with.
   for (size_t i = 0; i < live.size(); ++i) {
     ASSERT_EQ(live[i]->x1, (int)i);
-    if (TPinStub* st = live[i]->AsPinStub()) ASSERT_EQ(st->Index, (int)i);
+    if (TPinStub* st = live[i]->AsPinStub()) {
+      ASSERT_EQ(st->Index, (int)i);
+    }
   }
   std::shuffle(live.begin(), live.end(), rng);
   std::set<uintptr_t> freed;
@@ -58,7 +60,9 @@ TEST(ItemPool, SegmentsAreDistinctAlignedAndReused) {
     reused += freed.count((uintptr_t)s) ? 1 : 0;
     live.push_back(s);
   }
-  if (itempool::Pooled()) EXPECT_EQ(reused, 500);  // about 1,000 wires were freed
+  if (itempool::Pooled()) {  // about 1,000 wires were freed
+    EXPECT_EQ(reused, 500);
+  }
   for (TSegment* s : live) delete s;
 }
 

@@ -713,7 +713,9 @@ TEST_F(QuandrelCli, FilesTooShortDevicesAndPipesAreRefused) {
       EXPECT_EQ(r.status, 1) << cmd << " " << bytes.size();
       EXPECT_NE(r.err.find("short.prj: Stream-Lesefehler"), std::string::npos) << r.err;
       // The dump still lists what it found.
-      if (std::string(cmd) != "dump") EXPECT_TRUE(r.out.empty());
+      if (std::string(cmd) != "dump") {
+        EXPECT_TRUE(r.out.empty());
+      }
     }
     EXPECT_EQ(Files(), std::vector<std::string>{"short.prj"});
   }
@@ -994,8 +996,9 @@ TEST_F(QuandrelCli, PanelBoundBlocksWithTheirElementsRoundTrip) {
   EXPECT_EQ(linked, 11);
   // The push-button blocks made their elements push buttons when they were read.
   for (TBauteil* item : q.Board.Items)
-    if (auto* b = dynamic_cast<TIOBauteil*>(item); b && b->ClassName() == std::string_view("TBTTaster"))
+    if (auto* b = dynamic_cast<TIOBauteil*>(item); b && b->ClassName() == std::string_view("TBTTaster")) {
       EXPECT_TRUE(dynamic_cast<TSchalter*>(b->Element)->Taster);
+    }
 }
 
 // The serial devices without a COM port chosen: read, run (no line opens, the meter shows

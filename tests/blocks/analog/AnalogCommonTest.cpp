@@ -60,7 +60,9 @@ TEST(AnalogPower, WholeAndFractionalExponentsAndFailures) {
     Extended r = -12345;
     bool ok = Power(c.base, c.e, r);
     EXPECT_EQ(ok, c.ok) << (double)c.base << "^" << (double)c.e;
-    if (ok && c.ok) EXPECT_NEAR((double)r, (double)c.result, 1e-12);
+    if (ok && c.ok) {
+      EXPECT_NEAR((double)r, (double)c.result, 1e-12);
+    }
   }
 }
 

@@ -247,7 +247,9 @@ TEST(MathBlock, FunctionsOnAWiredBoard) {
     src.Values = {c.x, c.y};
     ab.Step();
     EXPECT_NEAR((double)Out(m, 0), (double)c.out0, 1e-15) << TBTMath::FunctionName(c.fn);
-    if (m.OutputCount > 1) EXPECT_NEAR((double)Out(m, 1), (double)c.out1, 1e-15);
+    if (m.OutputCount > 1) {
+      EXPECT_NEAR((double)Out(m, 1), (double)c.out1, 1e-15);
+    }
   }
 }
 

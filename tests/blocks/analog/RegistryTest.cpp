@@ -37,8 +37,9 @@ TEST(AnalogClasses, EveryNameCreatesItsOwnClassWithItsTexts) {
       EXPECT_EQ(block->GetTypeName().find("???"), std::string::npos) << e->Name;
     }
     CurrentLanguage = 0;
-    if (e->InputNames.Rule != TPinNames::Blank)
+    if (e->InputNames.Rule != TPinNames::Blank) {
       for (const TBauteilPin& p : block->Inputs) EXPECT_FALSE(p.Name.empty()) << e->Name;
+    }
     names.insert(e->Name);
   }
   EXPECT_EQ(names.size(), kAnalogClasses);

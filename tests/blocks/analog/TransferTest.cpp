@@ -188,7 +188,9 @@ TEST(DT1, WithoutLagIsThePureDerivative) {
     rig.Clock.AdvanceCounts(1000 + 111 * i);
     rig.Set(0, 3 * rig.CounterSeconds());
     rig.Lb.Step();
-    if (i > 0) EXPECT_NEAR((double)Out(dt1), 6.0, 1e-9);
+    if (i > 0) {
+      EXPECT_NEAR((double)Out(dt1), 6.0, 1e-9);
+    }
   }
 }
 
@@ -243,7 +245,9 @@ TEST(Integrator, MaxIntegratesMeasuredTimeSampledAddsWholePeriods) {
   rig.Clock.AdvanceMs(5);
   for (int i = 0; i < 100; ++i) {
     rig.StepAfterMs(10);
-    if ((i + 1) % 10 == 0) EXPECT_NEAR((double)Out(slow), 0.2 * ((i + 1) / 10), 1e-12);
+    if ((i + 1) % 10 == 0) {
+      EXPECT_NEAR((double)Out(slow), 0.2 * ((i + 1) / 10), 1e-12);
+    }
   }
   EXPECT_NEAR((double)Out(fast), 2.01, 1e-6);
   EXPECT_NEAR((double)Out(slow), 2.0, 1e-12);
@@ -291,7 +295,9 @@ TEST(Differentiator, RampGivesItsSlopeAtEverySampleAcrossTheReanchoring) {
     if (dif.SampleNumber == number) continue;
     number = dif.SampleNumber;
     ++samples;
-    if (samples > 1) ASSERT_NEAR((double)Out(dif), 1.0, 1e-3) << "sample " << samples;
+    if (samples > 1) {
+      ASSERT_NEAR((double)Out(dif), 1.0, 1e-3) << "sample " << samples;
+    }
   }
   EXPECT_GE(samples, 1055);
   EXPECT_LE(dif.SampleNumber, 1000);

@@ -55,8 +55,12 @@ TEST(LogicClasses, BlocksTravelThroughTheCircuitStream) {
     EXPECT_EQ(b->ClassName(), e->Name);
     EXPECT_EQ(b->X, 400);
     EXPECT_EQ(b->GetLabel(), std::string("L ") + e->Name);
-    if (b->OutputCount > 0) EXPECT_EQ(b->Outputs[0].Inverted, 1) << e->Name;
-    if (b->InputCount > 0) EXPECT_EQ(b->Inputs.back().Inverted, 1) << e->Name;
+    if (b->OutputCount > 0) {
+      EXPECT_EQ(b->Outputs[0].Inverted, 1) << e->Name;
+    }
+    if (b->InputCount > 0) {
+      EXPECT_EQ(b->Inputs.back().Inverted, 1) << e->Name;
+    }
   }
 }
 

@@ -71,7 +71,9 @@ TEST(ControlAndTimingClasses, NamesPrefixesTextsPinsAsTabled) {
     EXPECT_EQ(Joined(b->Inputs), e.inputs) << e.name;
     EXPECT_EQ(Joined(b->Outputs), e.outputs) << e.name;
     // Unnamed pins: the fast clock and the power-on reset have one output without a name.
-    if (!*e.outputs) EXPECT_EQ(b->OutputCount, 1) << e.name;
+    if (!*e.outputs) {
+      EXPECT_EQ(b->OutputCount, 1) << e.name;
+    }
     EXPECT_EQ(b->HelpContext, e.help) << e.name;
     EXPECT_EQ(b->WantsTimerTick != 0, e.tick) << e.name;
     EXPECT_TRUE(b->ElementClassName.empty());

@@ -305,7 +305,9 @@ TEST(AnalyserBlock, SystemClockTakesEveryNthStep) {
     int first = r.an.SampleIndex;
     r.b.Step(10 * c.stepsPerSample);
     EXPECT_EQ(r.an.SampleIndex - first, 10) << c.index;
-    if (c.index == 0) EXPECT_EQ(first, 1);
+    if (c.index == 0) {
+      EXPECT_EQ(first, 1);
+    }
   }
 }
 

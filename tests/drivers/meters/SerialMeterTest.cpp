@@ -120,7 +120,9 @@ TEST(AsciiMeters, FramesDecodeAsTheMetersShowThem) {
     p->Frame = c.frame;
     p->ParseFrame();
     for (size_t i = 0; i < c.values.size(); ++i) EXPECT_NEAR(p->Values[i], c.values[i], 1e-12) << i;
-    if (!c.display.empty()) EXPECT_EQ(p->DisplayText, c.display);
+    if (!c.display.empty()) {
+      EXPECT_EQ(p->DisplayText, c.display);
+    }
   }
 }
 

@@ -318,12 +318,18 @@ TEST(ComBlocks, RecordsRoundTripInEveryMode) {
     EXPECT_EQ(e.CommOf().Parity(), TParity::Even);
     EXPECT_EQ(e.PrefixCount, 1);
     EXPECT_EQ(e.PrefixBytes[0], 0x02);
-    if (IsReceiveMode(e.Mode)) EXPECT_EQ(e.OutputCount, 1);
-    if (e.Mode == cmSendSequence)
+    if (IsReceiveMode(e.Mode)) {
+      EXPECT_EQ(e.OutputCount, 1);
+    }
+    if (e.Mode == cmSendSequence) {
       EXPECT_EQ(static_cast<TComBytefolgeOutPort&>(e.ModePort()).Sequences[42], "\"x\" 13");
-    if (e.Mode == cmReceiveValue || e.Mode == cmReceiveString)
+    }
+    if (e.Mode == cmReceiveValue || e.Mode == cmReceiveString) {
       EXPECT_EQ(static_cast<TComSyncInPort&>(e.ModePort()).SyncBytes, ";");
-    if (e.Mode == cmSendValue) EXPECT_EQ(static_cast<TComZahlOutPort&>(e.ModePort()).Format.Decimals, 4);
+    }
+    if (e.Mode == cmSendValue) {
+      EXPECT_EQ(static_cast<TComZahlOutPort&>(e.ModePort()).Format.Decimals, 4);
+    }
   }
 }
 

@@ -50,7 +50,9 @@ TEST_F(PanelLEDTest, ShapesAndGlowingText) {
     DrawLEDShape(c, TRect{0, 0, 20, 20}, k.shape, TFont{}, "");
     ASSERT_EQ(c.Calls.size(), 1u) << k.shape;
     EXPECT_EQ(c.Calls[0].Op, k.op);
-    if (!k.pts.empty()) EXPECT_EQ(c.Calls[0].Pts, k.pts);
+    if (!k.pts.empty()) {
+      EXPECT_EQ(c.Calls[0].Pts, k.pts);
+    }
   }
   RecordingCanvas c;
   c.Brush.Color = RGB(0, 255, 0);

@@ -354,7 +354,9 @@ TEST_F(FrontplFixture, HelpButtonOpensDocumentsAndAsksBeforePrograms) {
     w->ToolClick(TPanelTool::Help);
     EXPECT_EQ(rec.Opened, c.Opened) << c.HelpFile;
     EXPECT_EQ(asked.size(), c.Asked) << c.HelpFile;
-    if (c.Asked && !asked.empty()) EXPECT_EQ(asked[0], "Soll \"" + dir + "tool.sh\" ge\xF6" "ffnet werden?");
+    if (c.Asked && !asked.empty()) {
+      EXPECT_EQ(asked[0], "Soll \"" + dir + "tool.sh\" ge\xF6" "ffnet werden?");
+    }
   }
   shell::SetShell(oldShell);
   ProgramDir = programDir;

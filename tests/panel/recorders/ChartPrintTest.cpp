@@ -64,9 +64,15 @@ TEST_F(ChartPrintTest, BlackAndWhiteDrawsBlackAndFillsNothing) {
   RecordingCanvas c;
   chart.PrintChart(c, TChartTarget::Printer, TSize{2000, 1400}, true, true);
   for (const auto& call : c.Calls) {
-    if (call.Op == "Line" || call.Op == "Polyline" || call.Op == "Rectangle") EXPECT_EQ(call.Pen.Color, clBlack) << call.Op;
-    if (call.Op == "Text") EXPECT_EQ(call.Font.Color, clBlack) << call.Text;
-    if (call.Op == "FillRect") EXPECT_EQ(call.Brush.Color, clWhite);
+    if (call.Op == "Line" || call.Op == "Polyline" || call.Op == "Rectangle") {
+      EXPECT_EQ(call.Pen.Color, clBlack) << call.Op;
+    }
+    if (call.Op == "Text") {
+      EXPECT_EQ(call.Font.Color, clBlack) << call.Text;
+    }
+    if (call.Op == "FillRect") {
+      EXPECT_EQ(call.Brush.Color, clWhite);
+    }
   }
   RecordingCanvas colour;
   chart.PrintChart(colour, TChartTarget::Printer, TSize{2000, 1400}, false, true);
