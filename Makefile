@@ -1,12 +1,12 @@
-# make run  : build and start the program
-# make test : install what is missing, configure, build, run every test
+# make run  : build the program and the files it reads beside itself (nothing else), start it
+# make test : install what is missing, configure, build everything, run every test
 BUILD ?= build
 GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_DIR ?= $(HOME)/.cache/quandrel-ccache
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test bench clean
+.PHONY: deps configure build program run test bench clean
 
 deps:
 	scripts/install-deps
@@ -19,7 +19,10 @@ configure: deps $(BUILD)/CMakeCache.txt
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+program: configure
+	cmake --build $(BUILD) -j $(JOBS) --target program
+
+run: program
 	scripts/run-program $(BUILD)
 
 test: build
