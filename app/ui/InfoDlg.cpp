@@ -1,5 +1,7 @@
 #include "app/ui/InfoDlg.h"
 
+#include <algorithm>
+
 #include <QEvent>
 #include <QFrame>
 #include <QLabel>
@@ -9,9 +11,16 @@
 #include <QPushButton>
 
 #include "app/AppStart.h"
+#include "platform/Cp1252.h"
 #include "platform/Shell.h"
+#include "services/Translate.h"
 
 namespace {
+
+// A text of the box in the chosen language (the literals are Windows-1252).
+QString InLanguage(const char* de, const char* en, const char* fr) {
+  return QString::fromUtf8(cp1252::ToUtf8(ByLanguage(de, en, fr)).c_str());
+}
 
 // Without the installation's picture: the program's name on a gradient, in the picture's size.
 QPixmap DrawnTitle() {
@@ -31,7 +40,8 @@ QPixmap DrawnTitle() {
   f.setBold(false);
   p.setFont(f);
   p.drawText(pm.rect().adjusted(0, 60, 0, 0), Qt::AlignCenter,
-             "Messen - Steuern - Regeln");
+             InLanguage("Messen - Steuern - Regeln", "Measure - Control - Automate",
+                        "Mesurer - Commander - R\xE9guler"));
   return pm;
 }
 
@@ -54,9 +64,7 @@ TInfoDlg::TInfoDlg(QWidget* parent) : QDialog(parent) {
   L_Adresse = new QLabel(this);
   L_Adresse->setObjectName("L_Adresse");
   L_Adresse->setAlignment(Qt::AlignHCenter);
-  L_Adresse->setText(QString::fromUtf8(kProgramTitle) +
-                     "\nMessen, Steuern und Regeln am Bildschirm\n"
-                     "Freie Software f\u00fcr Linux");
+
   WebLabel = new QLabel(this);
   WebLabel->setObjectName("WebLabel");
   QFont web("MS Sans Serif");
@@ -81,10 +89,20 @@ void TInfoDlg::LoadTitle(const std::string& nativeFile) {
 
 void TInfoDlg::LayOut() {
   if (SplashMode) return;
+  // The texts follow the language, also one chosen after the box was made.
+  setWindowTitle(InLanguage("Info", "About", "\xC0 propos"));
+  L_Adresse->setText(QString::fromUtf8(kProgramTitle) + "\n" +
+                     InLanguage("Messen, Steuern und Regeln am Bildschirm",
+                                "Measurement, control and automation on the screen",
+                                "Mesure, commande et r\xE9gulation \xE0 l'\xE9" "cran") +
+                     "\n" +
+                     InLanguage("Freie Software f\xFCr Linux", "Free software for Linux",
+                                "Logiciel libre pour Linux"));
   WebLabel->setText(QString::fromStdString(HomePage));
-  int width = 290;
   L_Adresse->adjustSize();
   WebLabel->adjustSize();
+  // As wide as the longest text needs, in every language.
+  int width = std::max({290, L_Adresse->width() + 20, WebLabel->width() + 20});
   L_Adresse->move((width - L_Adresse->width()) / 2, 174);
   int webTop = L_Adresse->y() + L_Adresse->height() + 10;
   WebLabel->move((width - WebLabel->width()) / 2, webTop);

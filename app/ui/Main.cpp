@@ -83,6 +83,7 @@
 #include "services/Helpers.h"
 #include "services/IniFile.h"
 #include "services/Translate.h"
+#include "services/UserMessages.h"
 #include "services/ui/DefaultDlg.h"
 #include "services/ui/FormatDlg.h"
 #include "services/ui/LanguageDlg.h"
@@ -1791,12 +1792,14 @@ TPromptAnswer TForm1::AskYesNoCancel(const std::string& caption, const std::stri
                                 : TPromptAnswer::Cancel;
 }
 
-void TForm1::ShowError(const std::string& text) {
+void TForm1::ShowError(const std::string& message) {
+  std::string text = InUserLanguage(message);
   if (prompt_) return prompt_->ShowError(text);
   QMessageBox::critical(this, "Quandrel", Qt1252(text));
 }
 
-void TForm1::ShowWarning(const std::string& text) {
+void TForm1::ShowWarning(const std::string& message) {
+  std::string text = InUserLanguage(message);
   if (prompt_) return prompt_->ShowWarning(text);
   QMessageBox::warning(this, "Quandrel", Qt1252(text));
 }

@@ -548,7 +548,7 @@ TEST_F(MainWindowTest, MenusInTheLanguageOfTheLanguageFile) {
   } cases[] = {
       {0, "Au&fr\xE4umen", "&Hilfethemen...", "Start (F9)", "Stop (ESC)", "Internet &Update...",
        "Fast", "&Hardware...", "Konfiguration: Frontplatte..."},
-      {1, "&Clean up", "&Contents", "Start (F9)", "Stop (ESC)", "Internet &Update...", "Fast",
+      {1, "Clea&n up", "&Contents", "Start (F9)", "Stop (ESC)", "Internet &Update...", "Fast",
        "&Hardware...", "Configuration: Front panel..."},
       {2, "&\xC9" "claircir", "&Contenu", "D\xE9" "but (F9)", "Fin (ESC)",
        "Mise \xE0 jour &Internet...", "Rapide", "&Mat\xE9riel...", "Configuration: Face avant..."},
