@@ -26,6 +26,7 @@
 #include <QLibraryInfo>
 #include <QSplitter>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <QMessageBox>
 #include <QScreen>
 #include <QStatusBar>
@@ -1353,6 +1354,13 @@ void TForm1::KeepFormsOnScreen() {
 
 void TForm1::SetPanelVisible(bool visible) {
   if (!panelWindow_) return;
+  // The panel is the main window's own window: the desktop keeps it above the main window. A
+  // change of its border makes a new native window, so the link is set at every showing.
+  if (visible && !StandaloneMode) {
+    panelWindow_->winId();
+    winId();
+    if (QWindow* w = panelWindow_->windowHandle()) w->setTransientParent(windowHandle());
+  }
   panelWindow_->setVisible(visible);
   if (visible) KeepPanelClearOfMenus();
 }
@@ -1378,9 +1386,17 @@ void TForm1::KeepPanelClearOfMenus() {
   for (QToolBar* tb : findChildren<QToolBar*>())
     if (tb->isVisible() && toolBarArea(tb) == Qt::TopToolBarArea)
       menus |= QRect(tb->mapToGlobal(QPoint(0, 0)), tb->size());
-  if (menus.isNull() || !panel.intersects(menus)) return;
-  // Only down, below the tool bars; the stored size stays.
-  panelWindow_->move(panel.left(), menus.bottom() + 1);
+  // Only down, below the tool bars, and right, beside the library column; the stored size stays.
+  if (!menus.isNull() && panel.intersects(menus)) {
+    panelWindow_->move(panel.left(), menus.bottom() + 1);
+    panel = panelWindow_->frameGeometry();
+  }
+  if (P_Bibo && P_Bibo->isVisible()) {
+    QRect column(P_Bibo->mapToGlobal(QPoint(0, 0)), P_Bibo->size());
+    QScreen* screen = panelWindow_->screen();
+    bool fits = !screen || column.right() + 1 + panel.width() <= screen->availableGeometry().right() + 1;
+    if (panel.intersects(column) && fits) panelWindow_->move(column.right() + 1, panel.top());
+  }
 }
 
 void TForm1::RaisePanel() {
@@ -1734,6 +1750,7 @@ void TForm1::ApplyPresets() { panel_->RootDesign->ApplyPreset(); }
 
 void TForm1::RunModeEntered() {
   SetPanelVisible(true);
+  RaisePanel();
   project_->CurrentDesign->RefreshTransparency();
   if (panelWindow_) panelWindow_->update();
 }

@@ -5,6 +5,7 @@
 #include <QMenuBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWindow>
 
 #include "AppFixtures.h"
 #include "QtTestApp.h"
@@ -51,13 +52,19 @@ TEST_F(FrontPanelPlacementTest, ThePanelIsATopLevelWindowThatLeavesTheMenusFree)
   EXPECT_TRUE(panel->isWindow());
   EXPECT_TRUE(panel->isVisible());
   EXPECT_FALSE(panel->frameGeometry().intersects(Menus()));
-  // A panel stored at (10, 10) keeps its x and size and moves only below the tool bars.
+  // The panel is the main window's own window (the desktop keeps it above the main window).
+  ASSERT_NE(panel->windowHandle(), nullptr);
+  EXPECT_EQ(panel->windowHandle()->transientParent(), form->windowHandle());
+  // A panel stored at (10, 10) keeps its size and moves below the tool bars and beside the
+  // library column.
+  QWidget* library = form->findChild<QWidget*>("P_Bibo");
+  ASSERT_NE(library, nullptr);
+  QRect column(library->mapToGlobal(QPoint(0, 0)), library->size());
   panel->setGeometry(10, 10, 300, 200);
   QSize size = panel->size();
-  int left = panel->frameGeometry().left();
   form->ShowFrontPanel();
   EXPECT_FALSE(panel->frameGeometry().intersects(Menus()));
-  EXPECT_EQ(panel->frameGeometry().left(), left);
+  EXPECT_FALSE(panel->frameGeometry().intersects(column));
   EXPECT_EQ(panel->size(), size);
   // A panel clear of the menus stays where it is.
   panel->move(500, 400);
@@ -67,6 +74,33 @@ TEST_F(FrontPanelPlacementTest, ThePanelIsATopLevelWindowThatLeavesTheMenusFree)
   panel->move(20000, 20000);
   form->ShowFrontPanel();
   EXPECT_LT(panel->x(), 10000);
+}
+
+TEST_F(FrontPanelPlacementTest, StartShowsThePanelAboveTheMainWindowInTheSizeItHas) {
+  form->FormShow();
+  form->move(0, 0);
+  QCoreApplication::processEvents();
+  QWidget* panel = form->PanelWindow();
+  ASSERT_NE(panel, nullptr);
+  // Enlarged by the user, then hidden.
+  panel->setGeometry(400, 300, 900, 650);
+  QCoreApplication::processEvents();
+  QSize size = panel->size();
+  panel->hide();
+  form->StartByKey();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(panel->isVisible());
+  EXPECT_EQ(panel->size(), size);
+  ASSERT_NE(panel->windowHandle(), nullptr);
+  EXPECT_EQ(panel->windowHandle()->transientParent(), form->windowHandle());
+  form->StopByKey();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(panel->size(), size);
+  // And again: a second start keeps it too.
+  form->StartByKey();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(panel->size(), size);
+  form->StopByKey();
 }
 
 TEST_F(FrontPanelPlacementTest, AlignmentButtonsShowDrawnIcons) {
