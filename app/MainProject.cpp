@@ -85,6 +85,15 @@ void MainProject::BlockRead(TPlatine& board, TIOBauteil& block, TStream& stream,
     if (reader.ReadBoolean()) throw EReadError(kStreamReadMsg);
     return;
   }
+  TFP_Element& element = CreateElementFor(block);
+  TDesign& design = *CurrentDesign;
+  if (reader.ReadBoolean()) {
+    design.FrontplattenNR = RootDesign.AktiveFrontplatte();
+    design.ReadElementPlacement(element, stream, fileVersion, reader);
+  }
+}
+
+TFP_Element& MainProject::CreateElementFor(TIOBauteil& block) {
   TDesign& design = *CurrentDesign;
   TFP_Element& element = design.CreateElement(block.ElementClassName);
   element.ElementName = block.DesignatorPrefix + std::to_string(block.Number);
@@ -93,10 +102,7 @@ void MainProject::BlockRead(TPlatine& board, TIOBauteil& block, TStream& stream,
   element.Block = &block;
   block.PrepareElement(element);
   if (OnElementCreated) OnElementCreated(block, element);
-  if (reader.ReadBoolean()) {
-    design.FrontplattenNR = RootDesign.AktiveFrontplatte();
-    design.ReadElementPlacement(element, stream, fileVersion, reader);
-  }
+  return element;
 }
 
 void MainProject::WriteElement(TPlatine& board, TIOBauteil& block, TStream& stream,

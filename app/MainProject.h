@@ -63,6 +63,10 @@ public:
   void ApplyMacroPanel(MacroBlock& macro, const MacroPanelPlacement& placement, int layout,
                        bool fromFile) override;
 
+  // The element of a block that has an element class, on the current design, named and linked
+  // as when the block is read.
+  TFP_Element& CreateElementFor(TIOBauteil& block);
+
   // Deletes every item of a board (blocks take their elements with them).
   static void DeleteAllItems(TPlatine& board);
 

@@ -1,11 +1,14 @@
 // Writes the example projects delivered with the program, each built with the editor's own
-// operations (blocks placed, wires drawn and normalised, a macro saved and imported) and run
-// before it is written: an example that does not do what it shows fails the build.
+// operations (blocks placed with their front-panel elements, wires drawn and normalised, a macro
+// saved and imported) and run on a simulated clock before it is written: an example that does not
+// do what it shows fails the build. Each is a small application whose front panel shows its idea
+// within seconds of Start.
 //
 //   make-examples OUT_DIR
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
@@ -17,6 +20,20 @@
 #include "core/ClassRegistry.h"
 #include "core/Iobt.h"
 #include "core/Wiring.h"
+#include "blocks/analog/BT_Arithmetic.h"
+#include "blocks/analog/BT_Formel.h"
+#include "blocks/logic/BT_Clocks.h"
+#include "drivers/meters/Io_dmm.h"
+#include "hardware/BT_Hardware.h"
+#include "panel/controls/FP_PanelLED.h"
+#include "panel/controls/FP_Slider.h"
+#include "panel/displays/FP_Lampe.h"
+#include "panel/framework/Decorations.h"
+#include "panel/instruments/FP_Analyser.h"
+#include "panel/instruments/Logikanalyser.h"
+#include "panel/framework/Design.h"
+#include "platform/SerialPort.h"
+#include "platform/TimeSource.h"
 #include "services/Globals.h"
 
 namespace {
@@ -25,15 +42,37 @@ struct Builder {
   HeadlessProject& p;
   TPlatine& board;
 
+  TIOBauteil& Add(TIOBauteil* b, int x, int y) {
+    b->MoveBy(x - b->X, y - b->Y);
+    AppendNewItem(board, b);
+    b->SetSelected(false);
+    return *b;
+  }
   TIOBauteil& Put(const char* cls, int x, int y) {
     std::unique_ptr<TBauteil> obj = CircuitClasses().Create(cls);
     auto* b = dynamic_cast<TIOBauteil*>(obj.get());
     if (!b) throw std::runtime_error(std::string(cls) + " is no block");
     obj.release();
-    b->MoveBy(x - b->X, y - b->Y);
-    AppendNewItem(board, b);
-    b->SetSelected(false);
-    return *b;
+    return Add(b, x, y);
+  }
+  // A block with its front-panel element at (left, top) of the panel, in the element's size or
+  // the one given.
+  TIOBauteil& PutShown(const char* cls, int x, int y, int left, int top, int width = 0, int height = 0) {
+    TIOBauteil& b = Put(cls, x, y);
+    TFP_Element& e = p.Project.CreateElementFor(b);
+    e.SetBounds(left, top, width ? width : e.Width(), height ? height : e.Height());
+    return b;
+  }
+  TBeschriftung& Label(const std::string& text, int left, int top, int width) {
+    auto& l = static_cast<TBeschriftung&>(p.Panel.RootDesign->CreateElement("TBeschriftung"));
+    l.SetLabelText(text);
+    l.SetBounds(left, top, width, l.Height());
+    return l;
+  }
+  TBTFest& Constant(Extended value, int x, int y) {
+    auto& c = static_cast<TBTFest&>(Put("TBTFest", x, y));
+    c.Value = value;
+    return c;
   }
   static TPoint In(TIOBauteil& b, int i) { return {b.Inputs.at((size_t)i).X, b.Inputs.at((size_t)i).Y}; }
   static TPoint Out(TIOBauteil& b, int i) { return {b.Outputs.at((size_t)i).X, b.Outputs.at((size_t)i).Y}; }
@@ -52,12 +91,33 @@ struct Builder {
   }
 };
 
-bool High(TIOBauteil& b, int out) { return b.Outputs.at((size_t)out).Value >= 2.5L; }
+// Pins by name (outputs are listed bottom up).
+int OutPin(TIOBauteil& b, const char* name) {
+  for (size_t i = 0; i < b.Outputs.size(); ++i)
+    if (b.Outputs[i].Name.str() == name) return (int)i;
+  throw std::runtime_error(std::string(b.ClassName()) + " has no output " + name);
+}
+int InPin(TIOBauteil& b, const char* name) {
+  for (size_t i = 0; i < b.Inputs.size(); ++i)
+    if (b.Inputs[i].Name.str() == name) return (int)i;
+  throw std::runtime_error(std::string(b.ClassName()) + " has no input " + name);
+}
 
-void Run(TPlatine& board, int steps) {
+bool InHigh(TIOBauteil& b, int in) { return b.GetAnalogInput(in) >= 2.5L; }
+Extended OutValue(TIOBauteil& b, int out) { return b.Outputs.at((size_t)out).Value; }
+
+// Runs the board for `seconds` of simulated time in steps of `stepMs`, calling `each` after
+// every step.
+void RunFor(TPlatine& board, double seconds, int stepMs, const std::function<void()>& each = {}) {
+  timing::ManualTimeSource clock;
+  timing::ScopedTimeSource use(clock);
   board.PrepareSimulation();
   board.StartBlocks();
-  for (int i = 0; i < steps; ++i) board.SimStep();
+  for (int t = 0; t < seconds * 1000; t += stepMs) {
+    clock.AdvanceMs(stepMs);
+    board.SimStep();
+    if (each) each();
+  }
   board.StopSimulation();
 }
 
@@ -67,98 +127,181 @@ void Check(bool ok, const std::string& what) {
 
 void Save(HeadlessProject& p, const std::filesystem::path& file) {
   for (TBauteil* i : p.Board.Items) i->SetSelected(false);
+  p.Panel.RootDesign->Deselect(-1);
   if (!p.Save(file.string())) throw std::runtime_error(p.Error);
   p.Session.NewProject();
 }
 
-// Logic levels into the four basic gates.
-void Gates(HeadlessProject& p) {
+TIOBauteil& Clock(Builder& b, int hz, int x, int y) {
+  auto& c = static_cast<TBTHiTakt&>(b.Put("TBTHiTakt", x, y));
+  c.Frequency = hz;
+  return c;
+}
+
+void Lamp(TIOBauteil& lamp, TColor color) {
+  if (auto* l = dynamic_cast<TPLampe*>(lamp.Element)) l->BaseColor = color;
+}
+
+// A traffic light: a 1 Hz clock counts the phases red, red and yellow, green, yellow; the switch
+// "Nachtbetrieb" turns red and green off and lets the yellow lamp blink.
+void TrafficLight(HeadlessProject& p) {
   Builder b{p, p.Board};
-  TIOBauteil& vcc = b.Put("TBTVcc", 200, 400);
-  TIOBauteil& gnd = b.Put("TBTMasse", 200, 1600);
-  const char* gates[] = {"TBTAnd", "TBTOr", "TBTExor", "TBTNand"};
-  std::vector<TIOBauteil*> g;
-  for (int i = 0; i < 4; ++i) g.push_back(&b.Put(gates[i], 900, 200 + i * 300));
-  for (int i = 0; i < 4; ++i) {
-    b.Connect(vcc, 0, *g[(size_t)i], 0);
-    b.Connect(gnd, 0, *g[(size_t)i], 1);
+  p.Panel.SetTitle("Ampel");
+  TIOBauteil& clk = Clock(b, 1, 200, 200);
+  TIOBauteil& cnt = b.Put("TBTCNT4", 700, 400);
+  TIOBauteil& night = b.PutShown("TBTSchalter", 200, 1600, 140, 40);
+  TIOBauteil& nQ0 = b.Put("TBTInverter", 1300, 700);
+  TIOBauteil& nQ1 = b.Put("TBTInverter", 1800, 1000);
+  TIOBauteil& nN = b.Put("TBTInverter", 2300, 1900);
+  TIOBauteil& red = b.Put("TBTAnd", 2900, 300);
+  TIOBauteil& g1 = b.Put("TBTAnd", 3400, 700);
+  TIOBauteil& green = b.Put("TBTAnd", 3900, 1100);
+  TIOBauteil& y1 = b.Put("TBTAnd", 4400, 1500);
+  TIOBauteil& y2 = b.Put("TBTAnd", 4900, 2300);
+  TIOBauteil& yellow = b.Put("TBTOr", 5500, 1900);
+  TIOBauteil& lRed = b.PutShown("TBTLampe", 6200, 300, 40, 30, 60, 60);
+  TIOBauteil& lYellow = b.PutShown("TBTLampe", 6700, 1900, 40, 100, 60, 60);
+  TIOBauteil& lGreen = b.PutShown("TBTLampe", 7200, 1100, 40, 170, 60, 60);
+  Lamp(lRed, RGB(255, 0, 0));
+  Lamp(lYellow, RGB(255, 200, 0));
+  Lamp(lGreen, RGB(0, 200, 0));
+  b.Label("Nachtbetrieb", 190, 110, 100);
+  b.Connect(clk, 0, cnt, 0);
+  const int q0 = OutPin(cnt, "Q0"), q1 = OutPin(cnt, "Q1");
+  b.Connect(cnt, q0, nQ0, 0);
+  b.Connect(cnt, q1, nQ1, 0);
+  b.Connect(night, 0, nN, 0);
+  b.Connect(nQ1, 0, red, 0);
+  b.Connect(nN, 0, red, 1);
+  b.Connect(cnt, q1, g1, 0);
+  b.Connect(nQ0, 0, g1, 1);
+  b.Connect(g1, 0, green, 0);
+  b.Connect(nN, 0, green, 1);
+  b.Connect(cnt, q0, y1, 0);
+  b.Connect(nN, 0, y1, 1);
+  b.Connect(clk, 0, y2, 0);
+  b.Connect(night, 0, y2, 1);
+  b.Connect(y1, 0, yellow, 0);
+  b.Connect(y2, 0, yellow, 1);
+  b.Connect(red, 0, lRed, 0);
+  b.Connect(yellow, 0, lYellow, 0);
+  b.Connect(green, 0, lGreen, 0);
+  // Every phase comes, and never green with red or yellow.
+  std::set<int> phases;
+  RunFor(p.Board, 5, 50, [&] {
+    int phase = InHigh(lRed, 0) * 4 + InHigh(lYellow, 0) * 2 + InHigh(lGreen, 0);
+    phases.insert(phase);
+  });
+  std::string seen;
+  for (int ph : phases) seen += std::to_string(ph) + " ";
+  Check(phases == std::set<int>{4, 6, 1, 2}, "traffic light phases " + seen);
+}
+
+// A clock counts on a 7-segment display through the decoder.
+void SevenSegmentCounter(HeadlessProject& p) {
+  Builder b{p, p.Board};
+  p.Panel.SetTitle("Z\xE4hler");
+  TIOBauteil& clk = Clock(b, 2, 200, 300);
+  TIOBauteil& cnt = b.Put("TBTCNT4", 800, 300);
+  TIOBauteil& dec = b.Put("TBTSeg7Decoder", 2000, 300);
+  TIOBauteil& seg = b.PutShown("TBT7Segment", 3400, 300, 60, 30);
+  b.Connect(clk, 0, cnt, 0);
+  for (int i = 0; i < 4; ++i) b.Connect(cnt, OutPin(cnt, ("Q" + std::to_string(i)).c_str()), dec, i);
+  for (const char* s : {"a", "b", "c", "d", "e", "f", "g"}) b.Connect(dec, OutPin(dec, s), seg, InPin(seg, s));
+  std::set<int> shown;
+  RunFor(p.Board, 4, 50, [&] {
+
+    int v = 0;
+    for (int i = 0; i < 7; ++i) v |= InHigh(seg, i) << i;
+    shown.insert(v);
+  });
+  Check(shown.size() >= 8, "7-segment counter shows " + std::to_string(shown.size()) + " digits");
+}
+
+// A PI controller holds a simulated first-order process at the set point of a slider; the Y(t)
+// recorder draws set point and process value.
+void PiController(HeadlessProject& p) {
+  Builder b{p, p.Board};
+  p.Panel.SetTitle("PI-Regler");
+  TIOBauteil& w = b.PutShown("TBTSlider", 200, 300, 20, 30);
+  if (auto* sl = dynamic_cast<TSlider*>(w.Element)) {
+    sl->SetMaxWert(10);
+    sl->SetMinWert(0);
+    sl->SetWert(6);
   }
-  Run(p.Board, 3);
-  Check(!High(*g[0], 0) && High(*g[1], 0) && High(*g[2], 0) && High(*g[3], 0), "gates");
+  TIOBauteil& kp = b.Constant(1, 200, 1100);
+  TIOBauteil& ki = b.Constant(2, 200, 1500);
+  TIOBauteil& pi = b.Put("TBT_PI_Regler", 1600, 300);
+  TIOBauteil& gain = b.Constant(1, 1000, 2300);
+  TIOBauteil& speed = b.Constant(2, 1000, 2700);
+  TIOBauteil& pt1 = b.Put("TBTPT1", 2800, 1000);
+  TIOBauteil& rec = b.PutShown("TBTGraf", 4200, 300, 120, 20);
+  b.Connect(w, 0, pi, 0);
+  b.Connect(kp, 0, pi, 2);
+  b.Connect(ki, 0, pi, 3);
+  b.Connect(pi, 0, pt1, 0);
+  b.Connect(gain, 0, pt1, 1);
+  b.Connect(speed, 0, pt1, 2);
+  // The process value back to the controller: right, below everything, left, up.
+  TPoint y = Builder::Out(pt1, 0), back = Builder::In(pi, 1);
+  TPoint a{y.X + 60, y.Y}, c{y.X + 60, 3200}, d{back.X - 140, 3200}, e{back.X - 140, back.Y};
+  AddWire(p.Board, y, a);
+  AddWire(p.Board, a, c);
+  AddWire(p.Board, c, d);
+  AddWire(p.Board, d, e);
+  AddWire(p.Board, e, back);
+  // A power-on pulse starts the recording.
+  TIOBauteil& pon = b.Put("TBTPowerOnReset", 3400, 100);
+  b.Connect(pon, 0, rec, InPin(rec, "|REC"));
+  b.Connect(w, 0, rec, InPin(rec, "E1"));
+  b.Connect(pt1, 0, rec, InPin(rec, "E2"));
+  Extended last = 0;
+  RunFor(p.Board, 20, 20, [&] { last = OutValue(pt1, 0); });
+  Check(last > 5.5L && last < 6.5L, "PI controller holds " + std::to_string((double)last));
 }
 
-// A clock drives a 4-bit counter.
-void BlinkingCounter(HeadlessProject& p) {
+// A signal generator's sine and triangle on the two-channel scope.
+void Oscilloscope(HeadlessProject& p) {
   Builder b{p, p.Board};
-  TIOBauteil& clock = b.Put("TBTHiTakt", 200, 400);
-  TIOBauteil& counter = b.Put("TBTCNT4", 800, 400);
-  b.Connect(clock, 0, counter, 0);
-  Run(p.Board, 10);
+  p.Panel.SetTitle("Oszilloskop");
+  TIOBauteil& f = b.Constant(2, 200, 300);
+  TIOBauteil& amp = b.Constant(4, 200, 700);
+  TIOBauteil& gen = b.Put("TBTFktGenerator", 900, 300);
+  TIOBauteil& scope = b.PutShown("TBT_Scope", 2200, 300, 20, 20);
+  b.Connect(f, 0, gen, 0);
+  b.Connect(amp, 0, gen, 1);
+  b.Connect(gen, OutPin(gen, "SIN"), scope, 0);
+  b.Connect(gen, OutPin(gen, "TRI"), scope, 1);
+  Extended lo = 0, hi = 0;
+  RunFor(p.Board, 2, 10, [&] {
+    lo = std::min(lo, scope.GetAnalogInput(0));
+    hi = std::max(hi, scope.GetAnalogInput(0));
+  });
+  Check(lo < -3 && hi > 3, "generator on the scope");
 }
 
-// An inverter fed back onto itself toggles in every step; four D flip-flops halve it in turn.
-void DividerChain(HeadlessProject& p) {
+// A counter's four bits on the logic analyser.
+void LogicAnalyser(HeadlessProject& p) {
   Builder b{p, p.Board};
-  TIOBauteil& inv = b.Put("TBTInverter", 400, 400);
-  b.Route(Builder::Out(inv, 0), Builder::In(inv, 0), Builder::Out(inv, 0).X + 40);
-  // The feedback loop runs below the inverter: out -> down -> left -> up to the input.
-  std::vector<TIOBauteil*> ff;
-  TIOBauteil* prev = &inv;
-  for (int i = 0; i < 4; ++i) {
-    TIOBauteil& d = b.Put("TBTDFFF", 900 + i * 500, 400);
-    ff.push_back(&d);
-    // Clock from the previous stage, D from the own /Q.
-    b.Route(Builder::Out(*prev, 0), Builder::In(d, 2), Builder::In(d, 2).X - 60);
-    TPoint nq = Builder::Out(d, 1), din = Builder::In(d, 1);
-    TPoint a{nq.X + 40, nq.Y}, c{nq.X + 40, d.BodyRect.Bottom + 60}, e{din.X - 100, d.BodyRect.Bottom + 60},
-        f{din.X - 100, din.Y};
-    AddWire(p.Board, nq, a);
-    AddWire(p.Board, a, c);
-    AddWire(p.Board, c, e);
-    AddWire(p.Board, e, f);
-    AddWire(p.Board, f, din);
-    prev = &d;
-  }
-  Run(p.Board, 64);
+  p.Panel.SetTitle("Logikanalysator");
+  TIOBauteil& clk = Clock(b, 10, 200, 300);
+  TIOBauteil& cnt = b.Put("TBTCNT4", 800, 300);
+  TIOBauteil& la = b.PutShown("TBT_Analyser", 2200, 300, 20, 20);
+  // Triggered in a loop: the traces run from Start on.
+  if (auto* e = dynamic_cast<TFP_Analyser*>(la.Element); e && e->AnalyserForm) e->AnalyserForm->SetTriggerIndex(1);
+  b.Connect(clk, 0, cnt, 0);
+  for (int i = 0; i < 4; ++i) b.Connect(cnt, OutPin(cnt, ("Q" + std::to_string(i)).c_str()), la, i);
+  std::set<int> seen;
+  RunFor(p.Board, 2, 10, [&] {
+    int v = 0;
+    for (int i = 0; i < 4; ++i) v |= InHigh(la, i) << i;
+    seen.insert(v);
+  });
+  Check(seen.size() == 16, "counter on the logic analyser");
 }
 
-// Four full adders of gates add A = 5 and B = 3.
-void Adder(HeadlessProject& p) {
-  Builder b{p, p.Board};
-  TIOBauteil& vcc = b.Put("TBTVcc", 200, 200);
-  TIOBauteil& gnd = b.Put("TBTMasse", 200, 3800);
-  int a[4] = {1, 0, 1, 0}, bb[4] = {1, 1, 0, 0};  // LSB first
-  TIOBauteil* carry = &gnd;
-  int carryOut = 0;
-  std::vector<TIOBauteil*> sums;
-  for (int i = 0; i < 4; ++i) {
-    int y = 400 + i * 900, x = 1200 + i * 1400;
-    TIOBauteil& x1 = b.Put("TBTExor", x, y);
-    TIOBauteil& x2 = b.Put("TBTExor", x + 600, y);
-    TIOBauteil& a1 = b.Put("TBTAnd", x, y + 400);
-    TIOBauteil& a2 = b.Put("TBTAnd", x + 600, y + 700);
-    TIOBauteil& o = b.Put("TBTOr", x + 1100, y + 400);
-    b.Connect(a[i] ? vcc : gnd, 0, x1, 0);
-    b.Connect(bb[i] ? vcc : gnd, 0, x1, 1);
-    b.Connect(a[i] ? vcc : gnd, 0, a1, 0);
-    b.Connect(bb[i] ? vcc : gnd, 0, a1, 1);
-    b.Connect(x1, 0, x2, 0);
-    b.Connect(x1, 0, a2, 0);
-    b.Connect(*carry, carryOut, x2, 1);
-    b.Connect(*carry, carryOut, a2, 1);
-    b.Connect(a1, 0, o, 0);
-    b.Connect(a2, 0, o, 1);
-    sums.push_back(&x2);
-    carry = &o;
-  }
-  Run(p.Board, 3);
-  int sum = 0;
-  for (int i = 0; i < 4; ++i) sum |= (High(*sums[(size_t)i], 0) ? 1 : 0) << i;
-  sum |= (High(*carry, 0) ? 1 : 0) << 4;
-  Check(sum == 8, "4-bit adder: 5 + 3 gave " + std::to_string(sum));
-}
-
-// A macro "NICHT" (connector -> inverter -> connector) saved, imported twice and chained.
+// A macro "NICHT" (connector -> inverter -> connector) saved, imported twice and chained behind a
+// clock; one LED shows the first macro's output, one the second's.
 void MacroTwice(HeadlessProject& p, const std::filesystem::path& scratch) {
   {
     Builder b{p, p.Board};
@@ -172,54 +315,72 @@ void MacroTwice(HeadlessProject& p, const std::filesystem::path& scratch) {
     Save(p, scratch / "NICHT.mak");
   }
   Builder b{p, p.Board};
+  p.Panel.SetTitle("Makro zweimal");
   TMakro* m1 = p.Project.ImportMacroFile((scratch / "NICHT.mak").string(), p.Board);
   TMakro* m2 = p.Project.ImportMacroFile((scratch / "NICHT.mak").string(), p.Board);
-  for (auto [m, x] : {std::pair{m1, 800}, {m2, 1600}}) {
+  for (auto [m, x] : {std::pair{m1, 800}, {m2, 1800}}) {
     m->MoveBy(x - m->X, 400 - m->Y);
     p.Board.RemovePinStubs(*m);
     p.Board.CreatePinStubs(*m);
     m->SetSelected(false);
   }
-  TIOBauteil& vcc = b.Put("TBTVcc", 200, 400);
-  TIOBauteil& probe = b.Put("TBTAnd", 2400, 400);
-  b.Connect(vcc, 0, *m1, 0);
+  TIOBauteil& clk = Clock(b, 2, 200, 400);
+  TIOBauteil& led1 = b.PutShown("TBTLed", 1500, 1000, 40, 40);
+  TIOBauteil& led2 = b.PutShown("TBTLed", 2600, 400, 100, 40);
+  b.Connect(clk, 0, *m1, 0);
   b.Connect(*m1, 0, *m2, 0);
-  b.Connect(*m2, 0, probe, 0);
-  Run(p.Board, 3);
-  Check(High(probe, 0), "macro used twice");
+  b.Connect(*m1, 0, led1, 0);
+  b.Connect(*m2, 0, led2, 0);
+  int differ = 0, changes = 0;
+  bool last = false;
+  RunFor(p.Board, 3, 50, [&] {
+    differ += InHigh(led1, 0) != InHigh(led2, 0);
+    changes += InHigh(led2, 0) != last;
+    last = InHigh(led2, 0);
+  });
+  Check(differ == 60 && changes >= 4,
+        "macro used twice: " + std::to_string(differ) + " " + std::to_string(changes));
 }
 
-// Two NAND gates hold one bit.
-void RsFlipFlop(HeadlessProject& p) {
+// A formula block squares a sine; the numeric display shows the result.
+void Formula(HeadlessProject& p) {
   Builder b{p, p.Board};
-  TIOBauteil& s = b.Put("TBTVcc", 200, 300);
-  TIOBauteil& r = b.Put("TBTVcc", 200, 1100);
-  TIOBauteil& n1 = b.Put("TBTNand", 800, 300);
-  TIOBauteil& n2 = b.Put("TBTNand", 800, 1000);
-  b.Connect(s, 0, n1, 0);
-  b.Connect(r, 0, n2, 1);
-  // Cross-coupling: each output down or up to the other gate's free input.
-  b.Route(Builder::Out(n1, 0), Builder::In(n2, 0), Builder::Out(n1, 0).X + 100);
-  b.Route(Builder::Out(n2, 0), Builder::In(n1, 1), Builder::Out(n2, 0).X + 200);
-  Run(p.Board, 5);
+  p.Panel.SetTitle("Formel");
+  TIOBauteil& f = b.Constant(0.5L, 200, 300);
+  TIOBauteil& amp = b.Constant(3, 200, 700);
+  TIOBauteil& gen = b.Put("TBTFktGenerator", 900, 300);
+  auto& formula = static_cast<TBTFormel&>(b.Put("TBTFormel", 2200, 1100));
+  formula.Formula = "E0*E0+1";
+  TIOBauteil& shown = b.PutShown("TBTNumDisplay", 3400, 1100, 40, 40);
+  b.Connect(f, 0, gen, 0);
+  b.Connect(amp, 0, gen, 1);
+  b.Connect(gen, OutPin(gen, "SIN"), formula, 0);
+  b.Connect(formula, 0, shown, 0);
+  Extended hi = 0;
+  RunFor(p.Board, 3, 20, [&] { hi = std::max(hi, shown.GetAnalogInput(0)); });
+  Check(hi > 9 && hi <= 10.0001L, "formula gave " + std::to_string((double)hi));
 }
 
-// A clock triggers a monoflop.
-void Monoflop(HeadlessProject& p) {
+// A serial multimeter on COM1: its reading on a numeric display, its error output on a red LED.
+// Without the meter the LED lights.
+void SerialMeter(HeadlessProject& p) {
   Builder b{p, p.Board};
-  TIOBauteil& clock = b.Put("TBTHiTakt", 200, 400);
-  TIOBauteil& mono = b.Put("TBTMonoFlop", 800, 400);
-  b.Connect(clock, 0, mono, 0);
-  Run(p.Board, 10);
-}
-
-// A signal generator smoothed by a first-order lag.
-void SignalAndLag(HeadlessProject& p) {
-  Builder b{p, p.Board};
-  TIOBauteil& gen = b.Put("TBTFktGenerator", 200, 400);
-  TIOBauteil& pt1 = b.Put("TBTPT1", 1000, 400);
-  b.Connect(gen, 0, pt1, 0);
-  Run(p.Board, 20);
+  p.Panel.SetTitle("Multimeter");
+  auto* device = new TBTHardware(std::make_unique<TDMMInterface>());
+  TIOBauteil& meter = b.Add(device, 200, 300);
+  TIOBauteil& shown = b.PutShown("TBTNumDisplay", 1400, 300, 30, 70);
+  TIOBauteil& error = b.PutShown("TBTLed", 1800, 900, 230, 80);
+  if (auto* led = dynamic_cast<TPLED*>(error.Element)) led->LEDColor1 = RGB(255, 0, 0);
+  b.Label("Braucht ein Multimeter an COM1", 20, 10, 260);
+  b.Label("Fehler", 220, 110, 60);
+  b.Connect(meter, OutPin(meter, "K1"), shown, 0);
+  b.Connect(meter, OutPin(meter, "ERR"), error, 0);
+  // Run against no device (never a port of this machine): the error LED lights.
+  serial::SetComPathOverride(1, "/nonexistent/quandrel-example-meter");
+  bool lit = false;
+  RunFor(p.Board, 1, 50, [&] { lit = InHigh(error, 0); });
+  serial::ClearComPathOverrides();
+  Check(lit, "meter without device reports its error");
 }
 
 }  // namespace
@@ -244,14 +405,14 @@ int main(int argc, char** argv) {
       std::function<void()> make;
     };
     const Example examples[] = {
-        {"Gatter.prj", [&] { Gates(p); }},
-        {"Blinkzaehler.prj", [&] { BlinkingCounter(p); }},
-        {"Teilerkette.prj", [&] { DividerChain(p); }},
-        {"Addierer4.prj", [&] { Adder(p); }},
+        {"Ampel.prj", [&] { TrafficLight(p); }},
+        {"Zaehler7Seg.prj", [&] { SevenSegmentCounter(p); }},
+        {"PIRegler.prj", [&] { PiController(p); }},
+        {"Oszilloskop.prj", [&] { Oscilloscope(p); }},
+        {"Logikanalysator.prj", [&] { LogicAnalyser(p); }},
         {"Makro2x.prj", [&] { MacroTwice(p, scratch); }},
-        {"RSFlipflop.prj", [&] { RsFlipFlop(p); }},
-        {"Monoflop.prj", [&] { Monoflop(p); }},
-        {"Signal.prj", [&] { SignalAndLag(p); }},
+        {"Formel.prj", [&] { Formula(p); }},
+        {"Multimeter.prj", [&] { SerialMeter(p); }},
     };
     for (const Example& e : examples) {
       try {

@@ -1,15 +1,24 @@
-// Every shipped example project loads, runs and writes back unchanged; a shipped example that
-// stops loading, or goes missing, fails here.
+// Every shipped example project loads, runs and writes back unchanged, and is the one the
+// example generator writes; each shows its idea on its front panel: run headless on a simulated
+// clock, every display on it (an element whose block has inputs) draws differently within five
+// seconds. A shipped example that stops loading, goes missing or shows nothing fails here.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 #include "AppFixtures.h"
 #include "app/HeadlessProject.h"
 #include "core/BT_Makro.h"
 #include "core/Iobt.h"
+#include "panel/framework/Bitmap.h"
+#include "panel/framework/Design.h"
+#include "panel/framework/FP_Element.h"
+#include "platform/SerialPort.h"
+#include "platform/TimeSource.h"
 #include "services/Globals.h"
+#include "services/Timer.h"
 
 namespace {
 std::vector<std::string> Projects(const std::string& folder) {
@@ -20,22 +29,120 @@ std::vector<std::string> Projects(const std::string& folder) {
   std::sort(out.begin(), out.end());
   return out;
 }
+
+struct RestoreProgramDir {
+  std::string saved = ProgramDir;
+  ~RestoreProgramDir() { ProgramDir = saved; }
+};
+
+const std::string kShipped = std::string(QD_SOURCE_DIR) + "/data/examples";
+
+// What paint code draws, one line per call with the pen, brush and font in force; a picture
+// drawn shows through its pixels. (Its own class: test_app holds other recording canvases.)
+class DrawingLog : public TCanvas, public TCanvasExtras {
+public:
+  std::string Text;
+
+  void Line(int x1, int y1, int x2, int y2) override { Add("Line", {{x1, y1}, {x2, y2}}); }
+  void Polyline(const TPoint* p, int n) override { Add("Polyline", std::vector<TPoint>(p, p + n)); }
+  void Polygon(const TPoint* p, int n) override { Add("Polygon", std::vector<TPoint>(p, p + n)); }
+  void Rectangle(const TRect& r) override { Add("Rectangle", Corners(r)); }
+  void Ellipse(const TRect& r) override { Add("Ellipse", Corners(r)); }
+  void FillRect(const TRect& r) override { Add("FillRect", Corners(r)); }
+  void GradientFill(const TRect& r, TColor a, TColor b, bool) override {
+    Add("Gradient", Corners(r), std::to_string(a) + " " + std::to_string(b));
+  }
+  void TextOut(int x, int y, std::string_view text) override { Add("Text", {{x, y}}, std::string(text)); }
+  TSize TextExtent(std::string_view text) override { return TSize{6 * (int)text.size(), 14}; }
+  TPoint LogicalToDevice(TPoint p) const override { return p; }
+  TRect ClipRect() const override { return TRect{0, 0, 10000, 10000}; }
+  void SetClipRect(const TRect& r) override { Add("Clip", Corners(r)); }
+  void ResetClip() override { Add("ResetClip", {}); }
+  void StretchDraw(const TRect& dest, TPicture&) override { Add("Picture", Corners(dest)); }
+  void DrawBitmap(int x, int y, const TBitmap& b) override { Add("Bitmap", {{x, y}}, Pixels(b)); }
+  void StretchBitmap(const TRect& dest, const TBitmap& b) override { Add("Bitmap", Corners(dest), Pixels(b)); }
+
+private:
+  static std::vector<TPoint> Corners(const TRect& r) { return {{r.Left, r.Top}, {r.Right, r.Bottom}}; }
+  static std::string Pixels(const TBitmap& b) {
+    uint64_t h = 1469598103934665603ull;
+    for (size_t i = 0; i < (size_t)b.Width() * (size_t)b.Height(); ++i) h = (h ^ b.Bits()[i]) * 1099511628211ull;
+    return std::to_string(h);
+  }
+  void Add(const char* op, const std::vector<TPoint>& pts, const std::string& extra = {}) {
+    Text += std::string(op) + " " + std::to_string(Pen.Color) + " " + std::to_string(Brush.Color) + " " +
+            std::to_string(Font.Color) + " " + extra;
+    for (TPoint p : pts) Text += " " + std::to_string(p.X) + ":" + std::to_string(p.Y);
+    Text += "\n";
+  }
+};
+
+// A control and the controls on it (faces, scales, charts) paint in window order.
+void PaintTree(TPanelControl& control, DrawingLog& log) {
+  control.Paint(log);
+  for (TPanelControl* child : control.Children()) PaintTree(*child, log);
+}
+
+// What an element draws now.
+std::string Drawing(TFP_Element& e) {
+  DrawingLog log;
+  PaintTree(e, log);
+  return log.Text;
+}
+
+// Element timers (recorder sampling, display refresh) on the simulated clock.
+class ManualTimers : public TTimerBackend {
+public:
+  ManualTimers() : previous_(TTimer::SetBackend(this)) {}
+  ~ManualTimers() override { TTimer::SetBackend(previous_); }
+  void TimerChanged(TTimer& t) override {
+    if (t.Enabled())
+      due_[&t] = now_ + t.Interval();
+    else
+      due_.erase(&t);
+  }
+  void TimerGone(TTimer& t) override { due_.erase(&t); }
+  // Fires every tick due up to `ms`, in time order.
+  void AdvanceTo(int64_t ms) {
+    for (;;) {
+      auto next = std::min_element(due_.begin(), due_.end(),
+                                   [](const auto& a, const auto& b) { return a.second < b.second; });
+      if (next == due_.end() || next->second > ms) break;
+      TTimer* t = next->first;
+      now_ = next->second;
+      next->second += t->Interval();
+      t->Fire();
+    }
+    now_ = ms;
+  }
+
+private:
+  TTimerBackend* previous_;
+  std::map<TTimer*, int64_t> due_;
+  int64_t now_ = 0;
+};
+
+void Displays(TDesign& design, std::vector<TFP_Element*>& out) {
+  for (TFP_Element* e : design.Elements()) {
+    if (auto* d = dynamic_cast<TDesign*>(e)) {
+      Displays(*d, out);
+      continue;
+    }
+    if (e->Block && e->Block->InputCount > 0) out.push_back(e);
+  }
+}
 }  // namespace
 
 TEST(Examples, EveryShippedExampleLoadsRunsAndResavesUnchanged) {
   TempDir dir;
-  struct Restore {
-    std::string saved = ProgramDir;
-    ~Restore() { ProgramDir = saved; }
-  } restore;
+  RestoreProgramDir restore;
   ProgramDir = dir.Path() + "/";
-  std::string shipped = std::string(QD_SOURCE_DIR) + "/data/examples";
-  std::vector<std::string> names = Projects(shipped);
+  std::vector<std::string> names = Projects(kShipped);
   ASSERT_EQ(names.size(), 8u);
   int macros = 0;
   for (const std::string& name : names) {
     HeadlessProject p;
-    std::string file = shipped + "/" + name;
+    std::string file = kShipped + "/" + name;
     ASSERT_TRUE(p.Open(file)) << name << ": " << p.Error;
     int blocks = 0;
     for (TBauteil* i : p.Board.Items) {
@@ -43,20 +150,63 @@ TEST(Examples, EveryShippedExampleLoadsRunsAndResavesUnchanged) {
       macros += dynamic_cast<TMakro*>(i) != nullptr;
     }
     EXPECT_GE(blocks, 2) << name;
-    p.Board.PrepareSimulation();
-    p.Board.StartBlocks();
-    for (int s = 0; s < 50; ++s) p.Board.SimStep();
-    p.Board.StopSimulation();
     std::string again = dir.File(name);
     ASSERT_TRUE(p.Save(again)) << p.Error;
-    std::vector<uint8_t> a, b;
+    std::vector<uint8_t> a, b, made;
     std::string err;
     ASSERT_TRUE(ReadFileBytes(file, a, err));
     ASSERT_TRUE(ReadFileBytes(again, b, err));
     EXPECT_EQ(a, b) << name;
+    // The shipped file is the generator's (data/examples is refreshed from the build's).
+    ASSERT_TRUE(ReadFileBytes(std::string(QD_BUILD_DIR) + "/app/Beispiele/" + name, made, err)) << err;
+    EXPECT_EQ(a, made) << name << " differs from what make-examples writes";
   }
   EXPECT_EQ(macros, 2);  // one macro used twice
   // The build puts them where the Examples command looks, in every language.
   for (const char* folder : {"Beispiele", "Examples", "Exemples"})
     EXPECT_EQ(Projects(std::string(QD_BUILD_DIR) + "/app/" + folder), names) << folder;
+}
+
+TEST(Examples, EveryDisplayOfEveryExampleChangesWithinSecondsOfStart) {
+  TempDir dir;
+  RestoreProgramDir restore;
+  ProgramDir = dir.Path() + "/";
+  // The meter example looks for its meter on COM1: here no device at all, never a port of this
+  // machine. Its error lamp lights.
+  serial::SetComPathOverride(1, dir.File("no-meter"));
+  for (const std::string& name : Projects(kShipped)) {
+    SCOPED_TRACE(name);
+    ManualTimers timers;
+    HeadlessProject p;
+    ASSERT_TRUE(p.Open(kShipped + "/" + name)) << p.Error;
+    std::vector<TFP_Element*> displays;
+    Displays(*p.Panel.RootDesign, displays);
+    ASSERT_FALSE(displays.empty());
+    timing::ManualTimeSource clock;
+    timing::ScopedTimeSource useClock(clock);
+    p.Panel.SetRunMode(true);
+    p.Board.PrepareSimulation();
+    p.Board.StartBlocks();
+    std::vector<std::string> first;
+    for (TFP_Element* e : displays) first.push_back(Drawing(*e));
+    std::vector<bool> changed(displays.size(), false);
+    for (int ms = 0; ms < 5000; ms += 20) {
+      clock.AdvanceMs(20);
+      timers.AdvanceTo(ms + 20);
+      p.Board.SimStep();
+      for (size_t i = 0; i < displays.size(); ++i)
+        if (!changed[i] && Drawing(*displays[i]) != first[i]) changed[i] = true;
+    }
+    p.Board.StopSimulation();
+    p.Panel.SetRunMode(false);
+    // The meter example needs its meter (its panel says so): without it only the error lamp
+    // lights, the reading stays.
+    bool needsDevice = name == "Multimeter.prj";
+    for (size_t i = 0; i < displays.size(); ++i) {
+      if (needsDevice && displays[i]->ClassName() == std::string_view("TNumDisplay")) continue;
+      EXPECT_TRUE(changed[i]) << displays[i]->ElementName << " (" << displays[i]->ClassName()
+                              << ") never changes";
+    }
+  }
+  serial::ClearComPathOverrides();
 }
