@@ -216,6 +216,12 @@ public:
     jobs_.push_back({Bytes{}, Answer().Send(bytes)});
     cv_.notify_all();
   }
+  // Hangs up now, after the answers queued before.
+  void HangUp() {
+    std::lock_guard l(m_);
+    jobs_.push_back({Bytes{}, Answer().HangUp()});
+    cv_.notify_all();
+  }
   // Lets `n` held answers go on.
   void Release(int n = 1) {
     std::lock_guard l(m_);
