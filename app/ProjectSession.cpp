@@ -30,7 +30,7 @@ ProjectSession::ProjectSession(ProjectContent& content, AppPrompt& prompt)
 
 std::string ProjectSession::Caption() const {
   std::string caption = kProgramTitle;
-  if (!ProjectFile.empty()) caption += " - [" + LowerCase1252(ProjectFile) + "]";
+  if (!ProjectFile.empty()) caption += " - [" + ProjectFile + "]";
   return caption;
 }
 

@@ -34,5 +34,5 @@ void TRecentFiles::Write(TIniFile& ini) const {
 }
 
 std::string TRecentFiles::Caption(int i) const {
-  return "&" + std::to_string(i + 1) + " " + LowerCase1252(Files[(size_t)i]);
+  return "&" + std::to_string(i + 1) + " " + Files[(size_t)i];
 }

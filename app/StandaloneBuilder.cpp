@@ -95,7 +95,7 @@ std::string StandaloneBuilder::CompileProject(const std::string& folder, const s
 }
 
 bool StandaloneBuilder::CopyFileLogged(const std::string& source, const std::string& target) {
-  AddLine(LowerCase1252(cp1252::FromUtf8(fs::path(target).filename().string())) + " ... ");
+  AddLine(cp1252::FromUtf8(fs::path(target).filename().string()) + " ... ");
   std::error_code ec;
   bool ok = !source.empty() && fs::is_regular_file(source, ec);
   if (ok) {

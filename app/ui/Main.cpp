@@ -29,6 +29,7 @@
 #include <QWindow>
 #include <QMessageBox>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -100,6 +101,13 @@ TForm1::PanelWindowFactory TForm1::CreatePanelWindow = [](TFrontplatteModel*& mo
 namespace {
 
 std::string FromQt(const QString& s) { return cp1252::FromUtf8(s.toStdString()); }
+
+// The user's documents folder (the desktop's, else the home folder), in stored form.
+std::string DocumentsFolder() {
+  QString d = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (d.isEmpty() || !QDir(d).exists()) d = QDir::homePath();
+  return paths::FromNative(d.toStdString());
+}
 
 // "Text|*.ext|Text|*.ext" to the file dialog's "Text (*.ext);;Text (*.ext)".
 QString QtFilter(const QString& filter) {
@@ -307,7 +315,8 @@ TForm1::TForm1(const TStartup& startup, AppPrompt* prompt)
   SimRunning = false;
   session_->ReadRecentFiles();
   SB_Stop->setChecked(true);
-  ProjectDir = ProgramDir;
+  // File dialogs start in the user's documents folder, not in the program's.
+  ProjectDir = DocumentsFolder();
   LoadingLibrary = false;
   StartArmed = false;
   LoadHidEntryPoints();
@@ -933,6 +942,9 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 void TForm1::ApplySettings() {
   Options.Read(*Settings, ProgramDir, TWindowRect{x(), y(), width(), height()}, ProjectDir);
   session_->MacroFolder = Options.Macros;
+  // Without shipped macros the macro dialogs start among the user's documents too.
+  if (session_->MacroFolder == paths::IncludeTrailingSeparator(ProgramDir))
+    session_->MacroFolder = paths::IncludeTrailingSeparator(DocumentsFolder());
   ProjectDir = Options.Projects;
   if (StandaloneMode) return;
   Raster->setChecked(Options.Raster);
@@ -1328,7 +1340,7 @@ void TForm1::CompilierenClick() {
   StandaloneBuilder builder(*session_, *MainBoard, *panel_);
   builder.ExecutablePath = startup_.ExecutablePath;
   std::string projectFile = session_->ProjectFile;
-  if (ProjectDir.empty()) ProjectDir = ProgramDir;
+  if (ProjectDir.empty()) ProjectDir = DocumentsFolder();
   TCompiler dlg(builder, this);
   dlg.DefaultFolderName = StandaloneBuilder::DefaultFolderName(projectFile);
   dlg.CompilePath->setText(Qt1252(StandaloneBuilder::ProposedFolder(ProjectDir, projectFile)));

@@ -127,7 +127,7 @@ TEST(RecentFiles, NewestFirstEachOnceOnlyProjects) {
   // One already listed keeps its place.
   EXPECT_FALSE(r.Add("/p/c.prj"));
   EXPECT_EQ(r.Files[2], "/p/c.PRJ");
-  EXPECT_EQ(r.Caption(2), "&3 /p/c.prj");
+  EXPECT_EQ(r.Caption(2), "&3 /p/c.PRJ");  // as spelled
   EXPECT_TRUE(r.Shown(0));
 
   TempDir dir;

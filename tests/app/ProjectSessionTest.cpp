@@ -101,7 +101,7 @@ TEST_F(SessionTest, SaveOpenRoundTripSetsNameCaptionAndRecentFiles) {
   content.Items = {7, 300, -5};
   std::string f = dir.File("Anlage.prj");
   ASSERT_TRUE(session.SaveProjectFile(f));
-  EXPECT_EQ(caption, "Quandrel 4.0 - [" + LowerCase1252(f) + "]");
+  EXPECT_EQ(caption, "Quandrel 4.0 - [" + f + "]");
   EXPECT_EQ(session.Recent.Files[0], f);
   EXPECT_EQ(TIniFile(dir.File("Settings/QUANDREL.INI")).ReadString("History", "D1", ""), f);
   std::vector<uint8_t> bytes = FileBytes(f);

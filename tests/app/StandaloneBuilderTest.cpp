@@ -104,9 +104,11 @@ private:
 
 TEST_F(StandaloneBuilderTest, TheDialogProposesFolderAndNameFromTheProject) {
   TForm1& f = Make(program.File("quandrel40"));
-  // Never saved: "compilation_" in the program folder and "compilation".
+  // Never saved: "compilation_" in the folder the file dialogs start in (the user's documents,
+  // not the program's folder) and "compilation".
   Compile(f, [&](TCompiler& dlg) {
-    EXPECT_EQ(dlg.CompilePath->text().toStdString(), program.Path() + "/compilation_/");
+    EXPECT_EQ(dlg.CompilePath->text().toStdString(), ProjectDir + "/compilation_/");
+    EXPECT_NE(ProjectDir + "/", program.Path() + "/");
     EXPECT_EQ(dlg.FileEdit->text().toStdString(), "compilation");
     EXPECT_EQ(dlg.CompileBtn->text().toStdString(), "&Compilieren");
   });
@@ -154,9 +156,9 @@ TEST_F(StandaloneBuilderTest, ABuildHoldsTheProgramItsProjectAndItsFiles) {
       return std::find(lines.begin(), lines.end(), line) != lines.end();
     };
     EXPECT_TRUE(has("anlage ... OK"));
-    EXPECT_TRUE(has("sprache.ini ... OK"));
+    EXPECT_TRUE(has("Sprache.ini ... OK"));
     EXPECT_TRUE(has("comp.mod ... OK"));
-    EXPECT_TRUE(has("inhalt.txt ... OK"));
+    EXPECT_TRUE(has("Inhalt.txt ... OK"));  // as spelled
     EXPECT_TRUE(has("fehlt.bmp ... *** FEHLER ***"));
   });
   // The program without an extension, executable; the project with its random prefix.

@@ -1,0 +1,91 @@
+// Where a user finds things: the file dialogs start in the documents folder (not in the program's
+// folder), and the window shows paths as they are spelled.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+#include <cstdlib>
+#include <filesystem>
+
+#include "AppFixtures.h"
+#include "QtTestApp.h"
+#include "app/ui/Main.h"
+#include "platform/Cp1252.h"
+#include "services/Globals.h"
+
+namespace {
+
+// Sets an environment variable for the life of the guard.
+class EnvGuard {
+public:
+  EnvGuard(const char* name, const std::string& value) : name_(name) {
+    if (const char* v = std::getenv(name)) saved_ = v, had_ = true;
+    setenv(name, value.c_str(), 1);
+  }
+  ~EnvGuard() {
+    if (had_)
+      setenv(name_, saved_.c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+private:
+  const char* name_;
+  std::string saved_;
+  bool had_ = false;
+};
+
+class UserFolders : public ::testing::Test {
+protected:
+  void SetUp() override {
+    TestApp();
+    savedProgramDir_ = ProgramDir;
+    savedProjectDir_ = ProjectDir;
+    StandaloneMode = false;
+    std::filesystem::create_directories(home.File("Documents"));
+    std::filesystem::create_directories(home.File("config"));
+  }
+  void TearDown() override {
+    form.reset();
+    ProgramDir = savedProgramDir_;
+    ProjectDir = savedProjectDir_;
+  }
+  TForm1& Make() {
+    TStartup s;
+    s.ExecutablePath = program.File("quandrel40");
+    form = std::make_unique<TForm1>(s, &prompt);
+    form->FormShow();
+    return *form;
+  }
+  TempDir home, program;
+  EnvGuard homeVar{"HOME", home.Path()};
+  EnvGuard configVar{"XDG_CONFIG_HOME", home.File("config")};
+  ScriptedPrompt prompt;
+  std::unique_ptr<TForm1> form;
+  std::string savedProgramDir_, savedProjectDir_;
+};
+
+}  // namespace
+
+TEST_F(UserFolders, FileDialogsStartInTheDocumentsFolder) {
+  TForm1& f = Make();
+  prompt.OpenNames.push_back("");  // cancelled
+  f.findChild<QAction*>("ffnen2")->trigger();
+  EXPECT_EQ(prompt.LastFolder, home.File("Documents"));
+  prompt.OpenNames.push_back("");
+  f.findChild<QAction*>("Makroimportieren1")->trigger();
+  EXPECT_EQ(prompt.LastFolder, home.File("Documents") + "/");
+}
+
+TEST_F(UserFolders, CaptionAndRecentFilesShowPathsAsSpelled) {
+  TForm1& f = Make();
+  std::filesystem::create_directories(home.File("Documents/Meine Anlagen"));
+  std::string file = home.File("Documents/Meine Anlagen/Ampel Nord.PRJ");
+  ASSERT_TRUE(f.Session().SaveProjectFile(file));
+  EXPECT_NE(cp1252::FromUtf8(f.windowTitle().toStdString()).find("[" + file + "]"), std::string::npos)
+      << f.windowTitle().toStdString();
+  bool listed = false;
+  for (QAction* a : f.findChildren<QAction*>())
+    listed |= a->isVisible() && cp1252::FromUtf8(a->text().toStdString()) == "&1 " + file;
+  EXPECT_TRUE(listed);
+}
