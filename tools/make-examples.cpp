@@ -30,6 +30,9 @@
 #include "panel/displays/FP_Lampe.h"
 #include "panel/framework/Decorations.h"
 #include "panel/instruments/FP_Analyser.h"
+#include "panel/instruments/FP_Oszillograph.h"
+#include "panel/instruments/Oszillograph.h"
+#include "panel/recorders/FP_Yt_Schreiber.h"
 #include "panel/instruments/Logikanalyser.h"
 #include "panel/framework/Design.h"
 #include "platform/SerialPort.h"
@@ -227,6 +230,7 @@ void PiController(HeadlessProject& p) {
   if (auto* sl = dynamic_cast<TSlider*>(w.Element)) {
     sl->SetMaxWert(10);
     sl->SetMinWert(0);
+    sl->PresetValue = 6;  // the set point at Start
     sl->SetWert(6);
   }
   TIOBauteil& kp = b.Constant(1, 200, 1100);
@@ -236,6 +240,13 @@ void PiController(HeadlessProject& p) {
   TIOBauteil& speed = b.Constant(2, 1000, 2700);
   TIOBauteil& pt1 = b.Put("TBTPT1", 2800, 1000);
   TIOBauteil& rec = b.PutShown("TBTGraf", 4200, 300, 120, 20);
+  if (auto* g = dynamic_cast<TFPGraf*>(rec.Element)) {
+    // A sample every 50 ms: the chart shows some twenty seconds, on the slider's range.
+    g->TimebaseIndex = 5;
+    g->YRangeLow = 0;
+    g->YRangeHigh = 10;
+    g->YUnit = "V";
+  }
   b.Connect(w, 0, pi, 0);
   b.Connect(kp, 0, pi, 2);
   b.Connect(ki, 0, pi, 3);
@@ -267,7 +278,17 @@ void Oscilloscope(HeadlessProject& p) {
   TIOBauteil& f = b.Constant(2, 200, 300);
   TIOBauteil& amp = b.Constant(4, 200, 700);
   TIOBauteil& gen = b.Put("TBTFktGenerator", 900, 300);
-  TIOBauteil& scope = b.PutShown("TBT_Scope", 2200, 300, 20, 20);
+  TIOBauteil& scope = b.PutShown("TBT_Scope", 2200, 300, 20, 20, 340, 240);
+  if (auto* e = dynamic_cast<TFP_Scope*>(scope.Element); e && e->ScopeForm) {
+    // 100 ms a division (two periods on the screen), 2 V a division (the whole swing).
+    TOscillograph& f = *e->ScopeForm;
+    f.CB_TimeBase.ItemIndex = 6;
+    f.CB_TimeBaseChange();
+    f.RangeACombo.ItemIndex = 19;
+    f.RangeAComboChange();
+    f.RangeBCombo.ItemIndex = 19;
+    f.RangeBComboChange();
+  }
   b.Connect(f, 0, gen, 0);
   b.Connect(amp, 0, gen, 1);
   b.Connect(gen, OutPin(gen, "SIN"), scope, 0);
@@ -284,15 +305,20 @@ void Oscilloscope(HeadlessProject& p) {
 void LogicAnalyser(HeadlessProject& p) {
   Builder b{p, p.Board};
   p.Panel.SetTitle("Logikanalysator");
-  TIOBauteil& clk = Clock(b, 10, 200, 300);
+  TIOBauteil& clk = Clock(b, 4, 200, 300);
   TIOBauteil& cnt = b.Put("TBTCNT4", 800, 300);
-  TIOBauteil& la = b.PutShown("TBT_Analyser", 2200, 300, 20, 20);
-  // Triggered in a loop: the traces run from Start on.
-  if (auto* e = dynamic_cast<TFP_Analyser*>(la.Element); e && e->AnalyserForm) e->AnalyserForm->SetTriggerIndex(1);
+  TIOBauteil& la = b.PutShown("TBT_Analyser", 2200, 300, 20, 20, 340, 240);
+  // Triggered in a loop and sampled every 50 ms: the traces run from Start on.
+  if (auto* e = dynamic_cast<TFP_Analyser*>(la.Element); e && e->AnalyserForm) {
+    e->AnalyserForm->SetTriggerIndex(1);
+    e->AnalyserForm->RB_Time.Checked = true;
+    e->AnalyserForm->RB_System.Checked = false;
+    e->AnalyserForm->RB_TimeClick();
+  }
   b.Connect(clk, 0, cnt, 0);
   for (int i = 0; i < 4; ++i) b.Connect(cnt, OutPin(cnt, ("Q" + std::to_string(i)).c_str()), la, i);
   std::set<int> seen;
-  RunFor(p.Board, 2, 10, [&] {
+  RunFor(p.Board, 5, 10, [&] {
     int v = 0;
     for (int i = 0; i < 4; ++i) v |= InHigh(la, i) << i;
     seen.insert(v);
@@ -371,7 +397,7 @@ void SerialMeter(HeadlessProject& p) {
   TIOBauteil& shown = b.PutShown("TBTNumDisplay", 1400, 300, 30, 70);
   TIOBauteil& error = b.PutShown("TBTLed", 1800, 900, 230, 80);
   if (auto* led = dynamic_cast<TPLED*>(error.Element)) led->LEDColor1 = RGB(255, 0, 0);
-  b.Label("Braucht ein Multimeter an COM1", 20, 10, 260);
+  b.Label("Braucht ein Multimeter an COM1 / needs a meter on COM1", 20, 10, 360);
   b.Label("Fehler", 220, 110, 60);
   b.Connect(meter, OutPin(meter, "K1"), shown, 0);
   b.Connect(meter, OutPin(meter, "ERR"), error, 0);
