@@ -79,6 +79,8 @@ TCustomComm::~TCustomComm() {
 
 bool TCustomComm::IsOpen() const { return device_ && device_->IsOpen(); }
 
+bool TCustomComm::HungUp() const { return device_ && device_->IsOpen() && device_->HungUp(); }
+
 void TCustomComm::CheckNotOpen() const {
   if (IsOpen()) RaiseCommError("Port already assigned (open)", -1);
 }

@@ -131,6 +131,8 @@ public:
   // path and the usual remedy (empty after a successful open).
   const std::string& OpenPath() const { return openPath_; }
   const std::string& OpenProblem() const { return openProblem_; }
+  // The open line's other side went away during this opening (nothing more arrives).
+  bool HungUp() const;
 
   // Bytes written, 0 when closed, -1 when the write did not complete in WriteTimeout.
   int SendBytes(const void* buffer, int count);

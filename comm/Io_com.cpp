@@ -355,6 +355,7 @@ void TComInterface::Send(const uint8_t* bytes, int count) {
 
 void TComInterface::MachEsJetzt() {
   if (ComNumber < 1) return;
+  ReportHangUp(CommOf());
   TIOPort& port = ModePort();
   switch (Mode) {
     case cmSendByte:

@@ -139,6 +139,13 @@ void TSerialInterface::SimStart() {
   if (!problem.empty()) SetInert(problem);
 }
 
+void TSerialInterface::ReportHangUp(const TCustomComm& c) {
+  if (!c.HungUp() || HasFault()) return;
+  ReportFault(std::string(ByLanguage("Die Verbindung COM", "The line COM", "La liaison COM")) +
+              std::to_string(c.Port()) + " (" + c.OpenPath() + ")" +
+              ByLanguage(" wurde getrennt", " hung up", " a \xE9t\xE9 coup\xE9" "e"));
+}
+
 void TSerialInterface::SimStop() {
   TIOInterface::SimStop();
   TCate& c = CommOf();

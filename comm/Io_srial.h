@@ -71,6 +71,8 @@ public:
   void SelectCom(int n);
   // The device's default line settings for its shared object.
   virtual void InitComm();
+  // When the open line `c` hung up: the fault the hardware block shows once per run.
+  void ReportHangUp(const TCustomComm& c);
 
   void ResetPins() override;
   void setKonfigData() override;

@@ -31,6 +31,7 @@ int SerialPort::Open(const std::string& path) {
   path_ = path;
   open_ = true;
   stop_ = false;
+  hungUp_ = false;
   thread_ = std::thread([this] { ReceiveLoop(); });
   if (modemNotify_) {
     modemDone_ = false;
@@ -203,12 +204,20 @@ void TermiosSerialPort::ReceiveLoop() {
       }
     }
     if (Stopping()) break;
+    bool gone = false;
     if (fds[0].revents & POLLIN) {
       ssize_t n = ::read(fd_, buffer, sizeof buffer);
       if (n > 0) Deliver(buffer, (size_t)n);
-      if (WantsModemChanges()) DeliverModemChange(CountedLineEvents());
+      // EIO, or nothing to read on a hung-up line: the other side is gone.
+      gone = (n < 0 && errno == EIO) || (n <= 0 && (fds[0].revents & POLLHUP));
+      if (!gone && WantsModemChanges()) DeliverModemChange(CountedLineEvents());
     } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
-      // The other side went away (a pty whose peer closed): wait for a wake instead of spinning.
+      gone = true;
+    }
+    if (gone) {
+      // The other side went away (a pty whose peer closed): said once, then wait for a wake
+      // instead of spinning.
+      NoteHangUp();
       pollfd w{wake_[0], POLLIN, 0};
       ::poll(&w, 1, -1);
     }

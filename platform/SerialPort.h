@@ -62,6 +62,9 @@ public:
   // Stops and joins the receive thread, then closes the device. Safe when closed.
   void Close();
   bool IsOpen() const { return open_; }
+  // The other side went away while open (a pseudo-terminal whose peer closed, a USB adapter
+  // pulled): nothing more arrives. Cleared by the next Open.
+  bool HungUp() const { return hungUp_; }
   const std::string& Path() const { return path_; }
 
   // 0 or an errno value.
@@ -106,6 +109,8 @@ protected:
   // Wakes a ReceiveLoop blocked in its wait (called by Close and when the queue gets room).
   virtual void Wake() = 0;
   bool Stopping() const { return stop_; }
+  // Receive thread: the device reports that its other side is gone.
+  void NoteHangUp() { hungUp_ = true; }
   bool QueueFull() const;
   void Deliver(const uint8_t* data, size_t count);
   void DeliverModemChange(int changed);
@@ -127,6 +132,7 @@ private:
   std::atomic<bool> modemDone_{true};
   bool open_ = false;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> hungUp_{false};
   std::string path_;
 };
 

@@ -1,4 +1,6 @@
 #include "tools/CircuitDump.h"
+
+#include "core/MacroBlock.h"
 #include "tools/CliFile.h"
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include "core/CircuitStream.h"
 #include "core/ClassRegistry.h"
 #include "core/Iobt.h"
+#include "core/MacroBlock.h"
 #include "core/Schaltung.h"
 #include "core/Segment.h"
 #include "panel/framework/Design.h"
@@ -399,6 +402,12 @@ void Locate(const std::vector<uint8_t>& bytes, bool project, uint8_t version,
       info.nameEnd = here();
       info.object = CreateObjectByName(info.className);
       info.object->Board = &scratch;
+      // A macro's record goes on with its sub-panel and inner circuit, read as the board reads
+      // them (the inner circuit of a clipboard stream has no print settings behind it).
+      if (auto* macro = dynamic_cast<MacroBlock*>(info.object.get()))
+        macro->OnReadPanel = [&scratch](MacroBlock& m, TStream& s, TReader& r) {
+          scratch.ReadMacroPanel(m, s, r);
+        };
       info.object->LoadFromStream(*stream, reader, version);
       info.recordEnd = here();
       TIOBauteil* b = dynamic_cast<TIOBauteil*>(info.object.get());

@@ -37,6 +37,7 @@
 #include "comm/DRV_Com.h"
 #include "platform/DynLib.h"
 #include "platform/Paths.h"
+#include "services/UserPrompt.h"
 #include "tools/CircuitDump.h"
 #include "tools/CliFile.h"
 
@@ -55,10 +56,13 @@ const char* const kUsage =
     "                     prepare the circuit of FILE, run STEPS steps and print one line per\n"
     "                     block: BOARD.DESIGNATOR followed by its output values\n"
     "    --step-time MS   run on simulated time instead of the real clock: every step moves\n"
-    "                     time on by MS milliseconds (a decimal number above 0, such as 1 or\n"
-    "                     0.5), and the blocks' 50 ms tick runs whenever 50 ms of simulated\n"
-    "                     time have passed; the results do not depend on the machine's speed\n"
-    "                     and random blocks repeat from run to run. A turn of a device's busy\n"
+    "                     time on by MS milliseconds (a decimal number above 0 with at most\n"
+    "                     four decimals, such as 250, 1 or 0.0625), and the blocks' 50 ms tick\n"
+    "                     runs whenever 50 ms of simulated time have passed. The simulated\n"
+    "                     performance counter runs at 10 MHz, so every step time moves the\n"
+    "                     clock exactly (250 ms steps meet a 500 ms sample time on every\n"
+    "                     second step); the results do not depend on the machine's speed and\n"
+    "                     random blocks repeat from run to run. A turn of a device's busy\n"
     "                     wait counts as a step\n"
     "    --settings DIR   DIR is the program's settings folder: its QUANDREL.INI section\n"
     "                     [SERIAL] maps COM numbers to devices (COM3=/dev/pts/4,\n"
@@ -132,17 +136,31 @@ int Resave(HeadlessProject& p, const std::string& in, const std::string& out) {
   return kExitOk;
 }
 
-// Milliseconds per step, as nanoseconds: a finite decimal above 0, at most a day.
+// Milliseconds per step, as nanoseconds: a decimal above 0 with at most four decimals (whole
+// 100 ns, so the simulated counter moves exactly), at most a day. Read digit by digit: a binary
+// fraction would not be exact.
 bool ParseStepTime(const std::string& text, std::chrono::nanoseconds& step) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  double ms = std::strtod(text.c_str(), &end);
-  if (errno != 0 || *end != '\0' || !std::isfinite(ms) || ms <= 0 || ms > 86'400'000.0)
-    return false;
-  long long ns = std::llround(ms * 1e6);
-  if (ns < 1) return false;
-  step = std::chrono::nanoseconds(ns);
+  constexpr long long kMaxUnits = 86'400'000LL * 10'000;  // a day in 100 ns
+  long long units = 0;
+  size_t i = 0;
+  int decimals = -1;
+  bool digits = false;
+  for (; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '.' && decimals < 0) {
+      decimals = 0;
+      continue;
+    }
+    if (c < '0' || c > '9') return false;
+    if (decimals >= 0 && ++decimals > 4) return false;
+    digits = true;
+    units = units * 10 + (c - '0');
+    if (units > kMaxUnits) return false;
+  }
+  if (!digits) return false;
+  for (int d = decimals < 0 ? 0 : decimals; d < 4; ++d) units *= 10;
+  if (units <= 0 || units > kMaxUnits) return false;
+  step = std::chrono::nanoseconds(units * 100);
   return true;
 }
 
@@ -226,7 +244,9 @@ int Run(HeadlessProject& p, const std::string& path, long long steps, bool proje
   using namespace std::chrono;
   constexpr nanoseconds kTick = milliseconds(50);
   TPlatine& board = p.Board;
-  timing::ManualTimeSource manual;
+  // A decimal frequency: every step time of whole 100 ns is a whole number of counts.
+  constexpr int64_t kSimulatedFrequency = 10'000'000;
+  timing::ManualTimeSource manual(kSimulatedFrequency);
   std::optional<timing::ScopedTimeSource> simulated;
   if (stepTime.count() > 0) simulated.emplace(manual);
   // A turn of a device's busy wait moves simulated time on as any step does; on either clock it
@@ -316,6 +336,16 @@ void ApplyHardwareSettings(TPlatine& board) {
 
 int Sim(HeadlessProject& p, const std::string& path, long long steps,
         std::chrono::nanoseconds stepTime, const std::string& settings) {
+  // What the program shows in a box (a recorder's import file that cannot be read) is a warning
+  // here; a question is answered No.
+  TUserPrompt previousPrompt = SetUserPrompt([](const std::string& text, TUserPromptKind kind) {
+    if (kind == TUserPromptKind::Error) std::cerr << "quandrel-cli: warning: " << cp1252::ToUtf8(text) << '\n';
+    return false;
+  });
+  struct PromptBack {
+    TUserPrompt& previous;
+    ~PromptBack() { SetUserPrompt(previous); }
+  } promptBack{previousPrompt};
   // What hardware blocks show on the status line (a device that cannot reach its hardware).
   SetHardwareStatusSink(
       [](const std::string& text) { std::cerr << "quandrel-cli: " << cp1252::ToUtf8(text) << '\n'; });
@@ -384,7 +414,7 @@ int main(int argc, char** argv) {
       if (args[i] != "--step-time") continue;
       if (i + 1 >= args.size()) return Usage("--step-time needs a number of milliseconds");
       if (!ParseStepTime(args[i + 1], stepTime))
-        return Usage("--step-time MS must be a number of milliseconds above 0");
+        return Usage("--step-time MS must be a number of milliseconds above 0 with at most four decimals");
       args.erase(args.begin() + (long)i, args.begin() + (long)i + 2);
       break;
     }

@@ -16,7 +16,9 @@
 #include "core/Iobt.h"
 #include "core/ui/QtCanvas.h"
 #include "hardware/BT_Hardware.h"
+#include "platform/Paths.h"
 #include "services/Helpers.h"
+#include "services/Translate.h"
 
 TBibo::TBibo(QWidget* parent) : QWidget(parent) { setMinimumWidth(40); }
 
@@ -45,7 +47,15 @@ bool TBibo::LoadPage(const std::string& nativeFile) {
     }
   }
   Relayout();
-  if (!ok && OnError) OnError(error);
+  // The reason ("Stream-Lesefehler" and the like) tells a user nothing: the message says which
+  // page it was and what became of it.
+  if (!ok && OnError)
+    OnError(std::string(ByLanguage("Die Bibliotheksseite \"", "The library page \"",
+                                   "La page de biblioth\xE8que \"")) +
+            paths::FromNative(nativeFile) +
+            ByLanguage("\" ist besch\xE4" "digt und wurde \xFC" "bersprungen.",
+                       "\" is damaged and was skipped.",
+                       "\" est endommag\xE9" "e et a \xE9t\xE9 ignor\xE9" "e."));
   return ok;
 }
 

@@ -154,7 +154,9 @@ void TDMMInterface::SimStop() {
 }
 
 void TDMMInterface::MachEsJetzt() {
-  if (InPort().Parser) Parser().Service();
+  if (!InPort().Parser) return;
+  Parser().Service();
+  ReportHangUp(*Parser().Port);
 }
 
 void TDMMInterface::getKonfigData() {

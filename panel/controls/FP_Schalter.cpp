@@ -167,9 +167,8 @@ void TSchalter::Capture(bool on) { captured_ = on; }
 // ---- user operation ----
 
 void TSchalter::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
-  // The view hands the second press of a double click over twice, as a press and as the double
-  // click: it operates the switch once.
-  if (shift & ssDouble) return;
+  // The second press of a double click comes only as the double click (ssDouble): it is a press
+  // like any other, or a quick second click would be lost.
   if (Enabled() && Visible()) SetFocus();
   if (button != mbLeft) return;
   if (Taster) {

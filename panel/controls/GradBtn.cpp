@@ -275,7 +275,6 @@ void TGradBtn::Paint(TCanvas& canvas) {
 }
 
 void TGradBtn::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
-  if (shift & ssDouble) return;  // the press before it was handed over already
   if (OnMouseDown) OnMouseDown(button, shift, x, y);
   if (BisteKnopf || !atRest_ || button != mbLeft) return;
   atRest_ = false;

@@ -18,6 +18,7 @@
 #include <fstream>
 
 #include "AppFixtures.h"
+#include "services/Translate.h"
 #include "QtTestApp.h"
 #include "app/ui/Bibo.h"
 #include "app/ui/BoardView.h"
@@ -144,8 +145,18 @@ TEST_F(LibraryBrowserTest, QuickFindAddsTheBlockAndADamagedPageAddsNothing) {
   std::filesystem::resize_file(page, size - 5);
   size_t items = form->MainBoard->Items.size();
   form->ShowLibraryPage(2);
-  EXPECT_EQ(prompt.Errors.size(), 1u);
+  ASSERT_EQ(prompt.Errors.size(), 1u);
   EXPECT_EQ(form->MainBoard->Items.size(), items);
+  // The message names the page and says it was skipped, in the user's language.
+  EXPECT_NE(prompt.Errors[0].find("gatter.bib\" ist besch\xE4" "digt und wurde \xFC" "bersprungen"),
+            std::string::npos) << prompt.Errors[0];
+  CurrentLanguage = 1;
+  form->ShowLibraryPage(2);
+  CurrentLanguage = 0;
+  ASSERT_EQ(prompt.Errors.size(), 2u);
+  EXPECT_NE(prompt.Errors[1].find("The library page \""), std::string::npos) << prompt.Errors[1];
+  EXPECT_NE(prompt.Errors[1].find("gatter.bib\" is damaged and was skipped."), std::string::npos)
+      << prompt.Errors[1];
 }
 
 TEST_F(LibraryBrowserTest, TheMacroPageImportsAMacroAtTheMouse) {

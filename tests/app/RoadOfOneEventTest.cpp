@@ -6,6 +6,9 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QWindow>
 #include <QScreen>
 #include <cstdlib>
 #include <QtTest/QTest>
@@ -343,5 +346,83 @@ TEST_F(RoadOfOneEventTest, AGeneratorsSineIsRecordedOnTheRunningPanelAndPrintedT
   SharedQtPrinter().OutputFile.clear();
   ASSERT_TRUE(std::filesystem::exists(pdf));
   EXPECT_GT(std::filesystem::file_size(pdf), 1000u);
+  form->StopByKey();
+}
+
+namespace {
+// A click as the window system hands it over: press and release at `ms` (event time) on the
+// element's window; a second click soon after is a double click, whose second press comes only
+// as the double click.
+void WindowClick(QWidget& view, QPoint at, int ms) {
+  QWindow* w = view.window()->windowHandle();
+  QPointF local = w->mapFromGlobal(view.mapToGlobal(at));
+  QPointF global = view.mapToGlobal(QPointF(at));
+  qt_handleMouseEvent(w, local, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress, {}, ms);
+  qt_handleMouseEvent(w, local, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease, {}, ms + 30);
+  QCoreApplication::processEvents();
+}
+}  // namespace
+
+TEST_F(RoadOfOneEventTest, EveryClickOnARunningSwitchReachesItsBlock) {
+  View().SetZoom(5);
+  auto* sw = Drop<TBTSchalter>({400, 400});
+  auto* led = Drop<TBTLed>({1400, 400});
+  ASSERT_TRUE(sw && led);
+  Wire(sw->Outputs[0], led->Inputs[0]);
+  auto* s = dynamic_cast<TSchalter*>(sw->Element);
+  auto* l = dynamic_cast<TPLED*>(led->Element);
+  ASSERT_TRUE(s && l);
+  form->StartByKey();
+  ASSERT_TRUE(SimRunning);
+  TControlView* view = TControlView::ViewOf(s);
+  ASSERT_NE(view, nullptr);
+  QPoint mid(s->Width() / 2, s->Height() / 2);
+  int t = 100000;
+  auto agree = [&](const std::string& what) {
+    bool on = s->Eingeschaltet();
+    EXPECT_TRUE(RunEventsUntil([&] { return (sw->Outputs[0].Value > 2.5L) == on && l->Eingeschaltet == on; }, 5000))
+        << what << ": element " << on << ", block " << (double)sw->Outputs[0].Value;
+  };
+  // Slow clicks, double clicks, a triple click: every click turns the switch over.
+  const int gaps[] = {1000, 1000, 80, 1000, 60, 60, 1000, 1000};
+  for (int gap : gaps) {
+    t += gap;
+    bool before = s->Eingeschaltet();
+    WindowClick(*view, mid, t);
+    EXPECT_NE(s->Eingeschaltet(), before) << "gap " << gap;
+    agree("gap " + std::to_string(gap));
+  }
+  // On a real X server, a real double click from the server itself (two clicks 80 ms apart).
+  if (QGuiApplication::platformName() == "xcb" && !QStandardPaths::findExecutable("xdotool").isEmpty()) {
+    view->window()->raise();
+    view->window()->activateWindow();
+    QPoint g = view->mapToGlobal(mid);
+    // The presses the element sees, counted where the view hands them over.
+    int presses = 0;
+    struct PressCounter : QObject {
+      int& n;
+      explicit PressCounter(int& count) : n(count) {}
+      bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick) ++n;
+        return false;
+      }
+    } counter(presses);
+    view->installEventFilter(&counter);
+    QProcess::execute("xdotool", {"mousemove", "--sync", QString::number(g.x()), QString::number(g.y())});
+    for (int round = 0; round < 3; ++round) {
+      bool before = s->Eingeschaltet();
+      presses = 0;
+      QProcess::execute("xdotool", {"click", "--repeat", "2", "--delay", "80", "1"});
+      ASSERT_TRUE(RunEventsUntil([&] { return presses == 2; }, 5000)) << "round " << round << ": " << presses;
+      // Each of the two clicks turned it over: back where it was, and the block with it.
+      EXPECT_EQ(s->Eingeschaltet(), before) << "round " << round;
+      agree("real double click " + std::to_string(round));
+      QProcess::execute("xdotool", {"click", "1"});
+      ASSERT_TRUE(RunEventsUntil([&] { return presses == 3; }, 5000)) << "round " << round;
+      EXPECT_NE(s->Eingeschaltet(), before) << "round " << round;
+      agree("real click " + std::to_string(round));
+    }
+    view->removeEventFilter(&counter);
+  }
   form->StopByKey();
 }

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -30,9 +31,11 @@
 #include "blocks/logic/BT_Clocks.h"
 #include "blocks/logic/BT_Counters.h"
 #include "blocks/logic/BT_Gates.h"
+#include "core/BT_Makro.h"
 #include "core/BT_Textlabel.h"
 #include "core/Bt_pin.h"
 #include "panel/controls/FP_Schalter.h"
+#include "panel/recorders/FP_Yt_Schreiber.h"
 #include "panel/framework/Design.h"
 #include "core/CircuitStream.h"
 #include "core/ClassRegistry.h"
@@ -212,6 +215,11 @@ TEST_F(QuandrelCli, HelpAndWrongArguments) {
       {"sim", Path("c.qdc"), "3", "--step-time", "-1"},
       {"sim", Path("c.qdc"), "3", "--step-time", "1ms"},
       {"sim", Path("c.qdc"), "3", "--step-time", "nan"},
+      {"sim", Path("c.qdc"), "3", "--step-time", "0.00001"},
+      {"sim", Path("c.qdc"), "3", "--step-time", "1e3"},
+      {"sim", Path("c.qdc"), "3", "--step-time", "."},
+      {"sim", Path("c.qdc"), "3", "--step-time", "0.0000"},
+      {"sim", Path("c.qdc"), "3", "--step-time", "86400000.0001"},
       {"sim", Path("c.qdc"), "--step-time", "1"},
       {"dump", Path("c.qdc"), "--step-time", "1"},
   };
@@ -889,6 +897,33 @@ TEST_F(QuandrelCli, ControllersAndTransferElementsRunOnSimulatedTime) {
   EXPECT_EQ(Cli({"sim", Path("control.qdc"), "100", "--step-time", "10"}).out, r.out);
 }
 
+TEST_F(QuandrelCli, SimulatedTimeIsExactForEveryStepTimeOfFourDecimals) {
+  // A PI controller sampling every 500 ms, KI = 2 on e = 2: each due sample adds 2 * 2 * 0.5.
+  TPlatine board;
+  auto* two = Put(board, new TBTFest, 100, 100);
+  two->Value = 2;
+  auto* pi = Put(board, new TBT_PI_Regler, 600, 100);
+  pi->SetSamplePeriodIndex(9);  // 500 ms
+  Link(board, two->Outputs[0], pi->Inputs[0]);
+  Link(board, two->Outputs[0], pi->Inputs[3]);
+  WriteBytes(Path("pi.qdc"), ClipboardBytes(board));
+  const struct {
+    const char* stepTime;
+    const char* steps;
+    double output;
+  } cases[] = {
+      {"250", "1", 0}, {"250", "2", 2}, {"250", "3", 2}, {"250", "4", 4},
+      {"0.0625", "8000", 2}, {"0.5", "1000", 2}, {"499.9999", "1", 0}, {"500", "1", 2},
+      {"166.6666", "3", 0}, {"100", "20", 8},
+  };
+  for (const auto& c : cases) {
+    CliRun r = Cli({"sim", Path("pi.qdc"), c.steps, "--step-time", c.stepTime});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Outputs(r.out, "PI-1"), std::vector<double>{c.output})
+        << c.steps << " steps of " << c.stepTime << " ms: " << r.out;
+  }
+}
+
 TEST_F(QuandrelCli, GeneratorsAndClocksRunOnSimulatedTime) {
   TPlatine board;
   auto* one = Put(board, new TBTFest, 100, 100);  // 1.0
@@ -1030,4 +1065,72 @@ TEST_F(QuandrelCli, SerialDevicesWithoutAPortRunAndRoundTrip) {
   ASSERT_EQ(dump.status, 0) << dump.err;
   for (const char* field : {"SyncString", "PrefixText", "FormatMarker", "Sequence 255", "MeterType"})
     EXPECT_NE(dump.out.find(field), std::string::npos) << field;
+}
+
+// A macro copied to the clipboard carries its inner circuit and sub-panel in the stream: the
+// inner circuit has no print settings behind it and reads in the current layout.
+TEST_F(QuandrelCli, AClipboardStreamHoldingAMacroDumpsRunsAndResaves) {
+  Bytes clip;
+  {
+    HeadlessProject p;
+    TPlatine& b = p.Board;
+    auto* pin1 = Put(b, new TBTPin, 200, 400);
+    pin1->PinName = "IN";
+    auto* inv = Put(b, new TBTInverter, 600, 400);
+    auto* pin2 = Put(b, new TBTPin, 1000, 400);
+    pin2->PinName = "OUT";
+    Link(b, pin1->Inputs[0], inv->Inputs[0]);
+    Link(b, inv->Outputs[0], pin2->Inputs[0]);
+    ASSERT_TRUE(p.Save(Path("inv.mak"))) << p.Error;
+    p.Session.NewProject();
+    TMakro* m = p.Project.ImportMacroFile(Path("inv.mak"), b);
+    ASSERT_NE(m, nullptr);
+    Put(b, new TBTMasse, 100, 1200);
+    ASSERT_TRUE(p.Save(Path("macro.prj"))) << p.Error;
+    for (TBauteil* i : b.Items) i->SetSelected(true);
+    TMemoryStream s;
+    CopyToClipboard(b, s);
+    clip = s.Bytes();
+  }
+  WriteBytes(Path("macro.qdc"), clip);
+  CliRun dump = Cli({"dump", Path("macro.qdc")});
+  EXPECT_EQ(dump.status, 0) << dump.err;
+  EXPECT_EQ(dump.out.find("read error"), std::string::npos) << dump.out;
+  // The inner circuit is listed with the macro's record, and the ground block after it.
+  size_t macro = dump.out.find("item 1 of 2: TMakro"), inner = dump.out.find("\"TBTInverter\""),
+         ground = dump.out.find("item 2 of 2: TBTMasse");
+  EXPECT_TRUE(macro < inner && inner < ground && ground != std::string::npos) << dump.out;
+  CliRun sim = Cli({"sim", Path("macro.qdc"), "2"});
+  EXPECT_EQ(sim.status, 0) << sim.err;
+  CliRun resave = Cli({"resave", Path("macro.qdc"), Path("macro2.qdc")});
+  ASSERT_EQ(resave.status, 0) << resave.err;
+  EXPECT_EQ(ReadBytes(Path("macro2.qdc")), clip);
+  // A project file holding the macro too.
+  dump = Cli({"dump", Path("macro.prj")});
+  EXPECT_EQ(dump.status, 0) << dump.err;
+  EXPECT_EQ(dump.out.find("read error"), std::string::npos) << dump.out;
+}
+
+// The program shows a box when a recorder's import file cannot be read; the tool says so on its
+// error output and runs on.
+TEST_F(QuandrelCli, SimWarnsOfARecorderImportFileThatCannotBeRead) {
+  {
+    std::ofstream(Path("bad.grf")) << "no recorder file at all\n";
+    HeadlessProject p;
+    auto* block = dynamic_cast<TIOBauteil*>(CircuitClasses().Create("TBTGraf").release());
+    ASSERT_NE(block, nullptr);
+    Put(p.Board, block, 300, 300);
+    auto& g = static_cast<TFPGraf&>(p.Panel.RootDesign->CreateElement(block->ElementClassName));
+    g.ElementName = block->DesignatorPrefix + std::to_string(block->Number);
+    g.Design = p.Panel.RootDesign.get();
+    block->SetElement(&g);
+    g.Block = block;
+    g.ImportFile = Path("bad.grf");
+    ASSERT_TRUE(p.Save(Path("rec.prj"))) << p.Error;
+  }
+  CliRun r = Cli({"sim", Path("rec.prj"), "2"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("quandrel-cli: warning: "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("bad.grf"), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
 }

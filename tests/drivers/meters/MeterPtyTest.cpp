@@ -8,7 +8,8 @@
 namespace {
 
 // Answers each "D" with one display line of a type-0 meter, as the mode says: "normal",
-// "silent" (after two answers), "garbage" (after two answers), "split" (each line in two writes).
+// "silent" (after two answers), "garbage" (after two answers), "split" (each line in two writes),
+// "hangup" (closes the line after two answers).
 const char* kMeterPeer = R"(
 import os, sys, time
 fd = 3
@@ -25,6 +26,8 @@ while True:
         n += 1
         if mode == "silent" and n > 2:
             continue
+        if mode == "hangup" and n > 2:
+            sys.exit(0)
         if mode == "garbage" and n > 2:
             os.write(fd, bytes((i * 37 + 5) & 0xFF for i in range(40)))
             continue
@@ -115,4 +118,25 @@ TEST(MeterOnPty, FramesSplitAcrossReadsAreJoined) {
     EXPECT_EQ(m.Value(), (long double)-1.234) << i;
     EXPECT_EQ(m.Error(), 0);
   }
+}
+
+TEST(MeterOnPty, ALineThatHangsUpIsReportedOncePerRun) {
+  PtyMeter m("hangup");
+  m.h.Start();
+  ASSERT_TRUE(m.Cycle());
+  ASSERT_TRUE(m.Cycle());
+  EXPECT_TRUE(m.h.Status.empty());
+  // The third request ends the peer: the line hangs up, and the status line says so once.
+  ASSERT_TRUE(PtyPeer::WaitFor([&] {
+    m.h.Clock.AdvanceMs(100);
+    m.h.Step();
+    return !m.h.Status.empty();
+  }));
+  for (int i = 0; i < 50; ++i) {
+    m.h.Clock.AdvanceMs(100);
+    m.h.Step();
+  }
+  ASSERT_EQ(m.h.Status.size(), 1u);
+  EXPECT_NE(m.h.Status[0].find("COM" + std::to_string(kCom)), std::string::npos) << m.h.Status[0];
+  EXPECT_NE(m.h.Status[0].find("getrennt"), std::string::npos) << m.h.Status[0];
 }

@@ -39,6 +39,9 @@ public:
       execv("/usr/bin/python3", c.data());
       _exit(127);
     }
+    // The peer holds the master side alone: when it ends, the line hangs up.
+    close(master_);
+    master_ = -1;
   }
   ~PtyPeer() {
     if (pid_ > 0) {

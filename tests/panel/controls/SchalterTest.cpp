@@ -94,7 +94,9 @@ TEST_F(SchalterTest, MouseWheelKeysAndHotkeysOperateASwitch) {
   EXPECT_TRUE(s.Eingeschaltet());
   s.MouseDown(mbRight, 0, 5, 5);
   EXPECT_TRUE(s.Eingeschaltet());
-  // The double click that follows a press: the press operated it already.
+  // The second press of a quick double click comes as the double click: it operates the switch.
+  s.MouseDown(mbLeft, ssDouble | ssLeft, 5, 5);
+  EXPECT_FALSE(s.Eingeschaltet());
   s.MouseDown(mbLeft, ssDouble | ssLeft, 5, 5);
   EXPECT_TRUE(s.Eingeschaltet());
   s.MouseWheel(0, -120, 5, 5);
