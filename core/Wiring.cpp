@@ -1,7 +1,6 @@
 #include "core/Wiring.h"
 
 #include <algorithm>
-#include <map>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -31,8 +30,8 @@ public:
   void Add(TSegment* s) {
     ForEachEnd(*s, [&](TPoint p) {
       ends_[Key(p)].push_back(s);
-      rowEnds_[p.Y].emplace(p.X, s);
-      colEnds_[p.X].emplace(p.Y, s);
+      rowEnds_[p.Y].Add(p.X, s);
+      colEnds_[p.X].Add(p.Y, s);
     });
     if (!withLines_ || s->IsSlanted()) return;
     if (s->IsVertical())
@@ -69,15 +68,17 @@ public:
   void ForEachEndInside(const TSegment& s, F f) const {
     if (s.StartPoint() == s.EndPoint() || s.IsSlanted()) return;
     const bool vertical = s.IsVertical();
-    const auto& lines = vertical ? colEnds_ : rowEnds_;
+    auto& lines = vertical ? colEnds_ : rowEnds_;
     auto line = lines.find(vertical ? s.x1 : s.y1);
     if (line == lines.end()) return;
-    const LineEnds& ends = line->second;
-    auto it = ends.upper_bound(vertical ? s.y1 : s.x1);
-    auto stop = ends.lower_bound(vertical ? s.y2 : s.x2);
+    const std::vector<LineEnd>& ends = line->second.Sorted();
+    auto it = std::upper_bound(ends.begin(), ends.end(), vertical ? s.y1 : s.x1,
+                               [](int v, const LineEnd& e) { return v < e.at; });
+    auto stop = std::lower_bound(it, ends.end(), vertical ? s.y2 : s.x2,
+                                 [](const LineEnd& e, int v) { return e.at < v; });
+    // `f` must not change this index.
     for (; it != stop; ++it)
-      if (it->second != &s)
-        f(it->second, vertical ? TPoint{s.x1, it->first} : TPoint{it->first, s.y1});
+      if (it->seg != &s) f(it->seg, vertical ? TPoint{s.x1, it->at} : TPoint{it->at, s.y1});
   }
   // Every point where segments end, with the segments ending there.
   template <class F>
@@ -86,7 +87,43 @@ public:
   }
 
 private:
-  using LineEnds = std::multimap<int, TSegment*>;
+  struct LineEnd {
+    int at;  // place along the row or column
+    TSegment* seg;
+  };
+  // The ends on one row or column: gathered unordered while a board is indexed, sorted when
+  // first asked for, kept sorted from then on.
+  class LineEnds {
+  public:
+    void Add(int at, TSegment* s) {
+      if (!sorted_) {
+        v_.push_back({at, s});
+        return;
+      }
+      auto it = std::upper_bound(v_.begin(), v_.end(), at, [](int a, const LineEnd& e) { return a < e.at; });
+      v_.insert(it, {at, s});
+    }
+    bool Remove(int at, TSegment* s) {
+      auto it = std::find_if(Lower(at), v_.end(), [&](const LineEnd& e) { return e.at != at || e.seg == s; });
+      if (it != v_.end() && it->at == at) v_.erase(it);
+      return v_.empty();
+    }
+    const std::vector<LineEnd>& Sorted() {
+      if (!sorted_) {
+        std::stable_sort(v_.begin(), v_.end(), [](const LineEnd& a, const LineEnd& b) { return a.at < b.at; });
+        sorted_ = true;
+      }
+      return v_;
+    }
+
+  private:
+    std::vector<LineEnd>::iterator Lower(int at) {
+      Sorted();
+      return std::lower_bound(v_.begin(), v_.end(), at, [](const LineEnd& e, int a) { return e.at < a; });
+    }
+    std::vector<LineEnd> v_;
+    bool sorted_ = false;
+  };
   template <class K>
   using Map = std::unordered_map<K, std::vector<TSegment*>>;
   template <class K>
@@ -99,14 +136,7 @@ private:
   }
   static void RemoveEnd(std::unordered_map<int, LineEnds>& m, int line, int at, TSegment* s) {
     auto it = m.find(line);
-    if (it == m.end()) return;
-    auto [b, e] = it->second.equal_range(at);
-    for (; b != e; ++b)
-      if (b->second == s) {
-        it->second.erase(b);
-        break;
-      }
-    if (it->second.empty()) m.erase(it);
+    if (it != m.end() && it->second.Remove(at, s)) m.erase(it);
   }
   template <class K>
   static const std::vector<TSegment*>& Find(const Map<K>& m, K k) {
@@ -116,7 +146,8 @@ private:
   }
   bool withLines_;
   Map<uint64_t> ends_;
-  std::unordered_map<int, LineEnds> rowEnds_, colEnds_;
+  // Sorted when first asked for, also through a const index.
+  mutable std::unordered_map<int, LineEnds> rowEnds_, colEnds_;
   Map<int> rows_, cols_;
 };
 
@@ -132,7 +163,6 @@ public:
       : board_(board), index_(false), keepNets_(keepNets) {}
 
   void Reserve(size_t segments) {
-    inWork_.reserve(segments);
     order_.reserve(segments);
     work_.reserve(segments);
     net_.reserve(segments);
@@ -140,8 +170,7 @@ public:
   }
 
   void Add(TSegment* s) {
-    if (!inWork_.insert(s).second) return;
-    order_[s] = (int)work_.size();
+    if (!order_.emplace(s, (int)work_.size()).second) return;
     work_.push_back(s);
     net_.push_back((int)net_.size());
     index_.Add(s);
@@ -368,7 +397,7 @@ private:
 
   TPlatine& board_;
   std::vector<TSegment*> work_;
-  std::unordered_set<TSegment*> inWork_, gone_;
+  std::unordered_set<TSegment*> gone_;
   std::unordered_map<const TSegment*, int> order_;
   std::vector<int> net_;  // union-find over work-list positions
   SegmentIndex index_;

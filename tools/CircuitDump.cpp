@@ -279,17 +279,22 @@ std::string FieldText(const std::vector<uint8_t>& bytes, const TFieldSpan& f) {
 // `heading` goes before the first field that begins at `from` or later.
 // Returns false when the list could not be read to its end. With `walkRest`, bytes behind the
 // list up to `end` are shown by tags.
+// `list` sees a reader of the record's bytes alone (its positions count from `begin`).
 bool ListRecord(Printer& p, const std::vector<uint8_t>& bytes, size_t begin, size_t end,
                 int indent, uint8_t version,
                 const std::function<void(TRecordFields&)>& list, size_t from = 0,
                 const std::string& heading = {}, bool walkRest = true) {
   bool headed = false;
-  TMemoryStream ms(std::vector<uint8_t>(bytes.begin(), bytes.begin() + (std::ptrdiff_t)end));
-  ms.Seek((int64_t)begin);
+  // Only the record's own bytes: a copy of everything before it made listing a file quadratic.
+  TMemoryStream ms(std::vector<uint8_t>(bytes.begin() + (std::ptrdiff_t)begin,
+                                        bytes.begin() + (std::ptrdiff_t)end));
   size_t pos = begin;
   try {
     TReader reader(ms);
-    TRecordFields f(reader, version, [&](const TFieldSpan& s) {
+    TRecordFields f(reader, version, [&](const TFieldSpan& local) {
+      TFieldSpan s = local;  // offsets in the file
+      s.Begin += (int64_t)begin;
+      s.End += (int64_t)begin;
       int at = indent + s.Depth;
       if (s.Kind == TFieldKind::Group) {
         p.Text((size_t)s.Begin, at, std::string(s.Name));
@@ -475,19 +480,19 @@ void DumpElementPart(Printer& p, const std::vector<uint8_t>& bytes, const Elemen
     int32_t left = 0, top = 0;
     f.Integer("Left", left);
     f.Integer("Top", top);
-    pos = (size_t)f.Reader().Position();
+    pos = e.begin + (size_t)f.Reader().Position();  // the reader sees the record alone
   }, 0, {}, false);
   if (!placed) return;
   // The common record, then the class's own fields under a heading.
   size_t classFrom = e.end;
   try {
     std::unique_ptr<TFP_Element> common = CreateElementByName(e.className);
-    TMemoryStream ms(std::vector<uint8_t>(bytes.begin(), bytes.begin() + (std::ptrdiff_t)e.end));
-    ms.Seek((int64_t)pos);
+    TMemoryStream ms(std::vector<uint8_t>(bytes.begin() + (std::ptrdiff_t)pos,
+                                          bytes.begin() + (std::ptrdiff_t)e.end));
     TReader reader(ms);
     TRecordFields f(reader, version);
     common->TFP_Element::RecordFields(f);
-    classFrom = (size_t)reader.Position();
+    classFrom = pos + (size_t)reader.Position();
   } catch (const std::exception&) {
   }
   std::unique_ptr<TFP_Element> element = CreateElementByName(e.className);
