@@ -286,17 +286,8 @@ const TFieldTable<THTronic_HB628>& THTronic_HB628::Fields() {
 
 void THTronic_HB628::getKonfigData() {
   THTronic_BT_Modul::getKonfigData();
-  rows_ = std::make_unique<TFieldRows<THTronic_HB628>>(*this, Fields());
-  rows_->Add(KonfigSheet(), "Watchdog");
+  AddKonfigRow(Fields(), "Watchdog");
 }
-
-void THTronic_HB628::setKonfigData() {
-  THTronic_BT_Modul::setKonfigData();
-  if (rows_) rows_->Commit();
-  rows_.reset();
-}
-
-THTronic_HB628::~THTronic_HB628() = default;
 
 void THTronic_HB628::RecordFields(TRecordFields& f) {
   THTronic_BT_Modul::RecordFields(f);

@@ -13,8 +13,6 @@
 
 template <class C>
 struct TFieldTable;
-template <class C>
-class TFieldRows;
 
 class THTronic_USB_ModulAInPort : public TSerialPort {
 public:
@@ -86,19 +84,14 @@ class THTronic_HB628 : public THTronic_BT_Modul {
 public:
   static const TDeviceClass Row;
   THTronic_HB628();
-  ~THTronic_HB628() override;
   bool Watchdog = false;
   void getKonfigData() override;
-  void setKonfigData() override;
   void RecordFields(TRecordFields& f) override;
   // The watchdog: its record field after the COM number and its dialog row.
   static const TFieldTable<THTronic_HB628>& Fields();
 
 protected:
   void LineOpened() override;
-
-private:
-  std::unique_ptr<TFieldRows<THTronic_HB628>> rows_;  // while the dialog is open
 };
 
 class THTronic_HB627 : public THTronic_BT_Modul {

@@ -66,18 +66,13 @@ void TRavar_USB_IO24::getKonfigData() {
   TSerialInterface::getKonfigData();
   TPropSheet& sheet = KonfigSheet();
   sheet.AddCaptionProp(ByLanguage("Digital", "Digital", "Digitale"));
-  rows_ = std::make_unique<TFieldRows<TRavar_USB_IO24>>(*this, Fields());
-  rows_->AddAll(sheet);
+  for (const char* port : {"Port A", "Port B", "Port C"}) AddKonfigRow(Fields(), port);
 }
 
 void TRavar_USB_IO24::setKonfigData() {
-  TSerialInterface::setKonfigData();
-  if (rows_) rows_->Commit();
-  rows_.reset();
+  TSerialInterface::setKonfigData();  // the direction rows are set first
   RebuildPinList();
 }
-
-TRavar_USB_IO24::~TRavar_USB_IO24() = default;
 
 void TRavar_USB_IO24::SimStart() {
   TSerialInterface::SimStart();

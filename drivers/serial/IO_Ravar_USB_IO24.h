@@ -9,8 +9,6 @@
 
 template <class C>
 struct TFieldTable;
-template <class C>
-class TFieldRows;
 
 class TRavar_USB_IO24_Port : public TSerialPort {
 public:
@@ -26,7 +24,6 @@ class TRavar_USB_IO24 : public TSerialInterface {
 public:
   static const TDeviceClass Row;
   TRavar_USB_IO24();
-  ~TRavar_USB_IO24() override;
   int CurrentPort = 0;
   // The dialog rows of the port directions.
   static const TFieldTable<TRavar_USB_IO24>& Fields();
@@ -38,7 +35,4 @@ public:
   void SimStart() override;
   void MachEsJetzt() override;
   void RecordFields(TRecordFields& f) override;
-
-private:
-  std::unique_ptr<TFieldRows<TRavar_USB_IO24>> rows_;  // while the dialog is open
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "drivers/serial/Framing.h"
 #include "services/Props.h"
 #include "services/RecordFields.h"
 #include "services/Translate.h"
@@ -17,8 +18,9 @@ const TDeviceClass TK8056::Row{
 };
 
 std::array<uint8_t, 5> K8056Frame(uint8_t address, uint8_t mask) {
-  std::array<uint8_t, 5> f{0x0D, address, 0x42, mask, 0};
-  f[4] = uint8_t(256 - (0x0D + address + 0x42 + mask) % 256);
+  std::vector<uint8_t> bytes = BuildFrame(kCrSumFraming, {address, 'B'}, {mask});
+  std::array<uint8_t, 5> f{};
+  std::copy_n(bytes.begin(), f.size(), f.begin());
   return f;
 }
 
