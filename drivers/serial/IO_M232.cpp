@@ -186,16 +186,11 @@ void TM232::InitComm() { ApplyLine(CommOf(), {.Baud = TBaudRate::b2400}); }
 void TM232::getKonfigData() {
   TSerialInterface::getKonfigData();
   if (StandaloneMode || RuntimeMode) return;
-  TPropSheet& sheet = KonfigSheet();
-  sheet.AddCaptionProp(ByLanguage("I/O (Digital)", "I/O (Digital)", "I/O (Digitale)"));
-  std::vector<std::string> items{Translate("Eingang"), Translate("Ausgang")};
+  KonfigSheet().AddCaptionProp("I/O (" + Translate("Digital") + ")");
   for (size_t n = 0; n < 8; ++n) {
     KonfigLineDirection[n] = LineIsInput[n] ? 0 : 1;
-    TComboProp& row = sheet.AddComboProp(ByLanguage("Digital", "Digital", "Digitale") + std::string(" ") +
-                                             std::to_string(n),
-                                         KonfigLineDirection[n], items, 90);
-    // The row's choice counts at once (the variable itself follows on OK).
-    row.OnChange = [this, n](TProp& r) {
+    // The row's choice counts at once (the field itself is set on OK).
+    AddKonfigRow(Fields(), kDirectionFields[n]).OnChange = [this, n](TProp& r) {
       KonfigLineDirection[n] = std::max(0, static_cast<TComboProp&>(r).ItemIndex());
       ApplyLineDirections();
     };
@@ -203,6 +198,7 @@ void TM232::getKonfigData() {
 }
 
 void TM232::setKonfigData() {
+  // The direction rows set KonfigLineDirection; the pins follow them.
   TSerialInterface::setKonfigData();
   if (!StandaloneMode && !RuntimeMode) {
     std::array<bool, 8> in{};
@@ -237,15 +233,33 @@ void TM232::MachEsJetzt() {
   if (!awaiting) Phase = (Phase + 1) % 3;
 }
 
+namespace {
+const char* const kLineFields[] = {"LineIsInput 0", "LineIsInput 1", "LineIsInput 2", "LineIsInput 3",
+                                   "LineIsInput 4", "LineIsInput 5", "LineIsInput 6", "LineIsInput 7"};
+const char* const kLineSuffixes[] = {" 0", " 1", " 2", " 3", " 4", " 5", " 6", " 7"};
+}  // namespace
+
+const char* const TM232::kDirectionFields[8] = {"Direction 0", "Direction 1", "Direction 2", "Direction 3",
+                                                "Direction 4", "Direction 5", "Direction 6", "Direction 7"};
+
 const TFieldTable<TM232>& TM232::Fields() {
   using F = TFieldOf<TM232>;
-  auto line = [](const char* name, size_t n) {
-    return F::Boolean(name, [n](const TM232& m) { return m.LineIsInput[n]; },
-                      [n](TM232& m, bool v) { m.LineIsInput[n] = v; });
-  };
-  static const TFieldTable<TM232> table{{line("LineIsInput 0", 0), line("LineIsInput 1", 1), line("LineIsInput 2", 2),
-                                         line("LineIsInput 3", 3), line("LineIsInput 4", 4), line("LineIsInput 5", 5),
-                                         line("LineIsInput 6", 6), line("LineIsInput 7", 7)}};
+  static const TFieldTable<TM232> table = [] {
+    std::vector<TField<TM232>> list;
+    // The record: each line's direction after the COM number.
+    for (size_t n = 0; n < 8; ++n)
+      list.push_back(F::Boolean(kLineFields[n], [n](const TM232& m) { return m.LineIsInput[n]; },
+                                [n](TM232& m, bool v) { m.LineIsInput[n] = v; }));
+    // The dialog: a choice per line, 0 input, 1 output.
+    for (size_t n = 0; n < 8; ++n)
+      list.push_back(F::None(kDirectionFields[n], [n](const TM232& m) { return m.KonfigLineDirection[n]; },
+                             [n](TM232& m, int v) { m.KonfigLineDirection[n] = v; })
+                         .ComboRow("Digital", {"Eingang", "Ausgang"}, 90)
+                         .Suffix(kLineSuffixes[n]));
+    TFieldTable<TM232> t{};
+    t.List = std::move(list);
+    return t;
+  }();
   return table;
 }
 

@@ -62,8 +62,10 @@ public:
   void ResetPins() override;
   void MachEsJetzt() override;
   void RecordFields(TRecordFields& f) override;
-  // Its own record fields: the eight line directions after the COM number.
+  // Its own fields: the eight line directions after the COM number in the record, and their
+  // dialog rows.
   static const TFieldTable<TM232>& Fields();
+  static const char* const kDirectionFields[8];
 
 private:
   void PlaceLines(const std::array<bool, 8>& isInput);

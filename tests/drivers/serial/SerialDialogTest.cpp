@@ -49,7 +49,7 @@ TEST(SerialDialogs, M232LinesMoveAtOnceAndCancelPutsThemBack) {
   TDefaultDlgScope use(dlg);
   DriverHarness h(std::make_unique<TM232>());
   auto& m = h.DeviceAs<TM232>();
-  std::string line3 = ByLanguage("Digital", "Digital", "Digitale") + std::string(" 3");
+  std::string line3 = Translate("Digital") + " 3";
   dlg.SetIndex(line3, 1)
       .Do([&](TScriptedPropDialog&) { EXPECT_EQ(m.OutputCount, 1); })  // at once
       .Cancel();
