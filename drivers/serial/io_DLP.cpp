@@ -1,6 +1,7 @@
 #include "drivers/serial/io_DLP.h"
 
 #include "hardware/Pin_edit.h"
+#include "services/FieldBinding.h"
 #include "services/Props.h"
 #include "services/RecordFields.h"
 #include "services/Translate.h"
@@ -172,24 +173,42 @@ void TDLP_IO8::getKonfigData() {
   };
 }
 
+const TFieldTable<TPin>& DlpChannelFields() {
+  using F = TFieldOf<TPin>;
+  auto option = [](const TPin& p, size_t i) { return (int)p.Options[i]; };
+  static const TFieldTable<TPin> table{
+      F::None("ChannelMode", [=](const TPin& p) { return option(p, 0); },
+              [](TPin& p, int v) { p.Options[0] = (uint8_t)std::clamp(v, 0, 2); })
+          .ComboRow("Modus", {"Analog", "Digital", "Temperatur"}, 150),
+      // After the mode (rows are set in order): only a digital channel can be an output.
+      F::None("Direction", [](const TPin& p) { return p.IsOutput ? 1 : 0; },
+              [](TPin& p, int v) { p.IsOutput = p.Options[0] == TDlpChannel::Digital && v == 1 ? 1 : 0; })
+          .ComboRow("Richtung", {"Eingang", "Ausgang"}, 150),
+      F::None("SensorType", [=](const TPin& p) { return option(p, 1); },
+              [](TPin& p, int v) { p.Options[1] = (uint8_t)std::clamp(v, 0, 2); })
+          .ComboRow("Sensor", [] { return std::vector<std::string>{"DS1820", "DS18S20", "DS18B20"}; }, 150),
+      F::None("TempUnit", [=](const TPin& p) { return option(p, 2); },
+              [](TPin& p, int v) { p.Options[2] = (uint8_t)std::clamp(v, 0, 2); })
+          .ComboRow("Einheit", [] { return std::vector<std::string>{"\xB0" "C", "\xB0" "F", "\xB0" "K"}; }, 150),
+      F::None("ChannelDisabled", [](const TPin& p) { return p.Settings[0] != 0; },
+              [](TPin& p, bool v) { p.Settings[0] = v ? 1 : 0; })
+          .CheckRow("Kanal deaktivieren"),
+  };
+  return table;
+}
+
 int TDLP_IO8::ConfigureChannel(TPin& pin) {
   std::unique_ptr<TPropDialog> dlg = NewPropDialog();
   dlg->SetCaption(pin.Name);
   dlg->SetHelpContext(0);
   dlg->SetPinButtonVisible(false);
-  KonfigMode = TDlpChannel::ModeOf(pin);
-  KonfigDirection = pin.IsOutput ? 1 : 0;
-  KonfigSensor = TDlpChannel::SensorOf(pin);
-  KonfigUnit = TDlpChannel::UnitOf(pin);
-  KonfigDisabled = TDlpChannel::DisabledOf(pin);
   TPropSheet& sheet = dlg->Sheet();
-  TComboProp& mode = sheet.AddComboProp(Translate("Modus"),
-                                        KonfigMode, {Translate("Analog"), Translate("Digital"), Translate("Temperatur")}, 150);
-  TComboProp& dir = sheet.AddComboProp(Translate("Richtung"), KonfigDirection,
-                                       {Translate("Eingang"), Translate("Ausgang")}, 150);
-  TComboProp& sensor = sheet.AddComboProp(Translate("Sensor"), KonfigSensor, {"DS1820", "DS18S20", "DS18B20"}, 150);
-  TComboProp& unit = sheet.AddComboProp(Translate("Einheit"), KonfigUnit, {"\xB0" "C", "\xB0" "F", "\xB0" "K"}, 150);
-  TCheckProp& off = sheet.AddCheckProp(Translate("Kanal deaktivieren"), KonfigDisabled);
+  TFieldRows<TPin> rows(pin, DlpChannelFields());
+  auto& mode = static_cast<TComboProp&>(rows.Add(sheet, "ChannelMode"));
+  auto& dir = static_cast<TComboProp&>(rows.Add(sheet, "Direction"));
+  TProp& sensor = rows.Add(sheet, "SensorType");
+  TProp& unit = rows.Add(sheet, "TempUnit");
+  auto& off = static_cast<TCheckProp&>(rows.Add(sheet, "ChannelDisabled"));
   auto update = [&mode, &dir, &sensor, &unit, &off](TProp&) {
     bool on = !off.Checked();
     int m = mode.ItemIndex();
@@ -202,13 +221,7 @@ int TDLP_IO8::ConfigureChannel(TPin& pin) {
   for (TProp* p : std::initializer_list<TProp*>{&mode, &dir, &sensor, &unit, &off}) p->OnChange = update;
   update(mode);
   int result = dlg->ShowModal();
-  if (result != mrOk) return result;
-  int m = std::clamp(KonfigMode, 0, 2);
-  pin.Options[0] = (uint8_t)m;
-  pin.IsOutput = m == TDlpChannel::Digital && KonfigDirection == 1 ? 1 : 0;
-  pin.Options[1] = (uint8_t)std::clamp(KonfigSensor, 0, 2);
-  pin.Options[2] = (uint8_t)std::clamp(KonfigUnit, 0, 2);
-  pin.Settings[0] = KonfigDisabled ? 1 : 0;
+  if (result == mrOk) rows.Commit();
   return result;
 }
 

@@ -52,13 +52,15 @@ public:
   void getKonfigData() override;
   void setKonfigData() override;
   void RecordFields(TRecordFields& f) override;
-  // The channel dialog of the pin editor's configure button; 1 on OK.
+  // The channel dialog of the pin editor's configure button (its rows are the channel's fields);
+  // 1 on OK.
   int ConfigureChannel(TPin& pin);
-
-  // The dialog copies of the channel shown.
-  int KonfigMode = 0, KonfigDirection = 0, KonfigSensor = 0, KonfigUnit = 0;
-  bool KonfigDisabled = false;
 };
+
+template <class C>
+struct TFieldTable;
+// The channel settings kept in a pin, as dialog fields (mode, direction, sensor, unit, off).
+const TFieldTable<TPin>& DlpChannelFields();
 
 // The command character of a DLP-IO8 channel (0..7) for: output high, low, read digital,
 // analog, temperature.
