@@ -304,10 +304,14 @@ double Median(std::vector<double> v) {
 
 int Table(double seconds, int rounds) {
   std::vector<double> bare[kCases], run[kCases];
+  const char* only = std::getenv("QD_BENCH_CASE");  // one case alone (profiling)
+  auto wanted = [&](int c) { return !only || std::atoi(only) == c; };
   for (int r = 0; r < rounds; ++r) {
-    for (int c = 0; c < kCases; ++c) bare[c].push_back(BareRate(c, seconds));
+    for (int c = 0; c < kCases; ++c)
+      if (wanted(c)) bare[c].push_back(BareRate(c, seconds));
     Program window;
-    for (int c = 0; c < kCases; ++c) run[c].push_back(window.Rate(c, seconds));
+    for (int c = 0; c < kCases; ++c)
+      if (wanted(c)) run[c].push_back(window.Rate(c, seconds));
   }
   int below = 0;
   std::printf("%-18s %14s %14s %8s\n", "case", "bare steps/s", "program", "share");

@@ -85,9 +85,19 @@ void TIAgaloLEDView::ControlChanged(TPanelControl& control, TControlChange chang
     return;
   }
   if (change == TControlChange::Bounds) UpdateShape();
-  if (change == TControlChange::Invalidate || change == TControlChange::Bounds ||
-      change == TControlChange::Visible)
+  // A lamp switched in the step glows again at the pacer's turn, not at every switch.
+  if (change == TControlChange::Invalidate && Paced())
+    glowAtTurn_ = true;
+  else if (change == TControlChange::Invalidate || change == TControlChange::Bounds ||
+           change == TControlChange::Visible)
     ScheduleGlow();
+}
+
+void TIAgaloLEDView::FlushRepaint(const QRegion& region) {
+  TControlView::FlushRepaint(region);
+  if (!glowAtTurn_) return;
+  glowAtTurn_ = false;
+  ScheduleGlow();
 }
 
 void TIAgaloLEDView::ScheduleGlow() {
@@ -110,44 +120,7 @@ void TIAgaloLEDView::moveEvent(QMoveEvent* e) {
   if (halo_ && halo_->isVisible()) ScheduleGlow();
 }
 
-// ---------------------------------------------------------------------------------------------
-// TRepaintPacer
 
-int TRepaintPacer::IntervalMs = 20;
-
-namespace {
-struct PacerState {
-  QHash<QWidget*, QRegion> pending;
-  QTimer timer;
-  PacerState() {
-    timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer, &QTimer::timeout, [] { TRepaintPacer::Flush(); });
-  }
-};
-PacerState& Pacer() {
-  static PacerState* s = new PacerState;  // lives to the end: timers must not die after the app
-  return *s;
-}
-}  // namespace
-
-void TRepaintPacer::Mark(QWidget* view, const QRect& r) {
-  PacerState& p = Pacer();
-  QRegion& region = p.pending[view];
-  region += r.isEmpty() ? view->rect() : r;
-  if (!p.timer.isActive()) p.timer.start(IntervalMs);
-}
-
-void TRepaintPacer::Forget(QWidget* view) { Pacer().pending.remove(view); }
-
-void TRepaintPacer::Flush() {
-  PacerState& p = Pacer();
-  auto pending = std::move(p.pending);
-  p.pending.clear();
-  for (auto it = pending.begin(); it != pending.end(); ++it) it.key()->update(it.value());
-  if (p.pending.isEmpty()) p.timer.stop();
-}
-
-bool TRepaintPacer::Pending() { return !Pacer().pending.isEmpty(); }
 
 // ---------------------------------------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
+#include <utility>
 
 #include "panel/framework/ui/FP_ElementView.h"
 
@@ -17,6 +18,7 @@ public:
   void ControlChanged(TPanelControl& control, TControlChange change) override;
 
 protected:
+  void FlushRepaint(const QRegion& region) override;
   void paintEvent(QPaintEvent* e) override;
   void moveEvent(QMoveEvent* e) override;
 
@@ -26,43 +28,19 @@ private:
   void ScheduleGlow();
   class Halo;
   bool glowPending_ = false;
+  bool glowAtTurn_ = false;
   Halo* halo_ = nullptr;
 };
 
 class tmesswerk;
 
-// Display views paint at a steady pace instead of at every turn of the event loop: a step marks
-// areas of a display (the whole face or parts of it), the pacer collects them per view and hands
-// them to the views every `IntervalMs`, so a fast simulation repaints a display at most that often
-// and only where it changed.
-class TRepaintPacer {
-public:
-  static int IntervalMs;  // 20: fifty pictures a second
-  // `r` empty: the whole widget.
-  static void Mark(QWidget* view, const QRect& r);
-  static void Forget(QWidget* view);
-  // Hands every collected area to its view now (tests, and the pacer's own timer).
-  static void Flush();
-  static bool Pending();
-};
-
 // A view that repaints through the pacer.
 template <class Base>
 class TPaced : public Base {
 public:
-  using Base::Base;
-  ~TPaced() override { TRepaintPacer::Forget(this); }
-  void ControlChanged(TPanelControl& control, TControlChange change) override {
-    if (&control == this->Model() && change == TControlChange::Invalidate) {
-      TRepaintPacer::Mark(this, QRect());
-      return;
-    }
-    if (&control == this->Model() && change == TControlChange::InvalidateRect) {
-      const TRect& r = control.InvalidRect();
-      TRepaintPacer::Mark(this, QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top));
-      return;
-    }
-    Base::ControlChanged(control, change);
+  template <class... A>
+  TPaced(A&&... a) : Base(std::forward<A>(a)...) {
+    this->AlwaysPaced = true;
   }
 
 protected:

@@ -1,6 +1,12 @@
 #include "panel/framework/ui/FP_ElementView.h"
 
 #include <QFocusEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <vector>
 #include <QHash>
 #include <QImage>
 #include <QKeyEvent>
@@ -12,6 +18,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "core/Schaltung.h"  // SimRunning
 #include "core/ui/QtCanvas.h"
 #include "panel/framework/Bitmap.h"
 #include "platform/Cp1252.h"
@@ -115,6 +122,74 @@ const bool kMeasureInstalled = [] {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
+// TRepaintPacer
+
+int TRepaintPacer::IntervalMs = 0;
+
+namespace {
+struct PacerState {
+  std::vector<TControlView*> queued;
+  QTimer timer;
+  PacerState() {
+    timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer, &QTimer::timeout, [] { TRepaintPacer::Flush(); });
+  }
+};
+PacerState& Pacer() {
+  static PacerState* s = new PacerState;  // lives to the end: timers must not die after the app
+  return *s;
+}
+int FrameMs() {
+  if (TRepaintPacer::IntervalMs > 0) return TRepaintPacer::IntervalMs;
+  QScreen* screen = QGuiApplication::primaryScreen();
+  double hz = screen ? screen->refreshRate() : 60;
+  if (!(hz >= 10 && hz <= 1000)) hz = 60;
+  return std::max(1, (int)std::ceil(1000 / hz));
+}
+}  // namespace
+
+void TRepaintPacer::Mark(TControlView* view, const QRect& r) {
+  // Called from the step for every change: a view already queued for its whole face costs a test.
+  if (view->paceQueued_ && view->paceWhole_) return;
+  Queue(view);
+  if (r.isEmpty())
+    view->paceWhole_ = true;
+  else
+    view->pending_ += r;
+}
+
+void TRepaintPacer::Queue(TControlView* view) {
+  if (view->paceQueued_) return;
+  PacerState& p = Pacer();
+  view->paceQueued_ = true;
+  p.queued.push_back(view);
+  if (!p.timer.isActive()) p.timer.start(FrameMs());
+}
+
+void TRepaintPacer::Forget(TControlView* view) {
+  if (!view->paceQueued_) return;
+  std::vector<TControlView*>& q = Pacer().queued;
+  q.erase(std::remove(q.begin(), q.end(), view), q.end());
+  view->paceQueued_ = false;
+}
+
+void TRepaintPacer::Flush() {
+  PacerState& p = Pacer();
+  std::vector<TControlView*> turn;
+  turn.swap(p.queued);
+  for (TControlView* v : turn) {
+    QRegion region = v->paceWhole_ ? QRegion(v->rect()) : v->pending_;
+    v->paceQueued_ = false;
+    v->paceWhole_ = false;
+    v->pending_ = QRegion();
+    v->FlushRepaint(region);
+  }
+  if (p.queued.empty()) p.timer.stop();
+}
+
+bool TRepaintPacer::Pending() { return !Pacer().queued.empty(); }
+
+// ---------------------------------------------------------------------------------------------
 // TControlView
 
 TControlView::TControlView(TPanelControl& model, QWidget* parent) : QWidget(parent), model_(&model) {
@@ -126,6 +201,7 @@ TControlView::TControlView(TPanelControl& model, QWidget* parent) : QWidget(pare
 }
 
 TControlView::~TControlView() {
+  TRepaintPacer::Forget(this);
   if (model_) {
     model_->RemoveObserver(this);
     if (Views().value(model_) == this) Views().remove(model_);
@@ -182,10 +258,19 @@ void TControlView::FollowParent() {
 void TControlView::ControlChanged(TPanelControl& control, TControlChange change) {
   if (&control != model_) return;
   switch (change) {
-    case TControlChange::Invalidate: update(); break;
+    case TControlChange::Invalidate:
+      if (Paced())
+        TRepaintPacer::Mark(this, QRect());
+      else
+        update();
+      break;
     case TControlChange::InvalidateRect: {
       const TRect& r = model_->InvalidRect();
-      update(QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top));
+      QRect q(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+      if (Paced())
+        TRepaintPacer::Mark(this, q);
+      else
+        update(q);
       break;
     }
     case TControlChange::Bounds:
@@ -209,6 +294,10 @@ void TControlView::ControlChanged(TPanelControl& control, TControlChange change)
       break;
   }
 }
+
+bool TControlView::Paced() const { return AlwaysPaced || SimRunning; }
+
+void TControlView::FlushRepaint(const QRegion& region) { update(region); }
 
 void TControlView::paintEvent(QPaintEvent*) {
   if (!model_) return;

@@ -11,6 +11,7 @@
 // `TFP_ElementView` is the base view of every element: it adds the focus hand-over, click and
 // double click, and the background copy of transparent elements. Element classes whose view only
 // paints need no view class of their own.
+#include <QRegion>
 #include <QWidget>
 #include <functional>
 #include <string>
@@ -35,6 +36,27 @@ public:
 
 // The bitmap as an image; the pixels of its transparent colour are clear when it is transparent.
 QImage ToQImage(const TBitmap& bitmap);
+
+class TControlView;
+
+// Views repaint at the display's pace instead of at every turn of the event loop: a change marks
+// areas of a view (the whole face or parts of it), the pacer collects them per view and hands
+// them to the views once per frame, so a fast simulation repaints a view at most that often and
+// only where it changed. Views of the display elements always go through it, every other view
+// while the simulation runs (in edit mode a change is painted at the next turn, as Qt does it).
+class TRepaintPacer {
+public:
+  // Milliseconds between two turns; 0 (the default) takes one frame of the primary screen.
+  static int IntervalMs;
+  // `r` empty: the whole view.
+  static void Mark(TControlView* view, const QRect& r);
+  // The view gets its turn with no area of its own (it knows what changed).
+  static void Queue(TControlView* view);
+  static void Forget(TControlView* view);
+  // Hands every collected area to its view now (tests, and the pacer's own timer).
+  static void Flush();
+  static bool Pending();
+};
 
 class TControlView : public QWidget, public TControlObserver {
   Q_OBJECT
@@ -72,10 +94,22 @@ protected:
   // Geometry, visibility, enabled state, hint and cursor from the model.
   void ApplyModelState();
 
+  // A change of the face goes through the pacer now (always for views that set AlwaysPaced,
+  // else while the simulation runs).
+  bool Paced() const;
+  bool AlwaysPaced = false;
+  // The pacer's turn: what was collected since the last one (base: Qt's update of it).
+  virtual void FlushRepaint(const QRegion& region);
+
 private:
+  friend class TRepaintPacer;
   void FollowParent();
   TPanelControl* model_;
   bool pressInside_ = false;
+  // Collected by the pacer: queued once per turn; the whole face or `pending_`.
+  bool paceQueued_ = false;
+  bool paceWhole_ = false;
+  QRegion pending_;
 };
 
 class TFP_ElementView : public TControlView {

@@ -79,16 +79,32 @@ void TInstrumentFormView::SyncWidgets() {
 
 void TInstrumentFormView::ControlChanged(TPanelControl& control, TControlChange change) {
   if (&control == Model() && change == TControlChange::Invalidate) {
-    TRect r = TakeDirtyArea();
-    SyncWidgets();
-    if (r.Width() > 0 && r.Height() > 0)
-      update(r.Left, r.Top, r.Width(), r.Height());
+    // The live trace marks its strip in every step; the strip grows until the pacer's turn.
+    faceChanged_ = true;
+    if (Paced())
+      TRepaintPacer::Queue(this);
     else
-      update();
+      FlushRepaint(QRegion());
     return;
   }
   TControlView::ControlChanged(control, change);
-  if (&control == Model() && change != TControlChange::Destroying) SyncWidgets();
+  if (&control == Model() && change != TControlChange::Destroying) {
+    if (change == TControlChange::InvalidateRect && Paced())
+      return;  // the lists follow at the pacer's turn
+    SyncWidgets();
+  }
+}
+
+void TInstrumentFormView::FlushRepaint(const QRegion& region) {
+  SyncWidgets();
+  if (!region.isEmpty()) update(region);
+  if (!faceChanged_) return;
+  faceChanged_ = false;
+  TRect r = TakeDirtyArea();
+  if (r.Width() > 0 && r.Height() > 0)
+    update(r.Left, r.Top, r.Width(), r.Height());
+  else
+    update();
 }
 
 // ---- oscilloscope ----

@@ -20,6 +20,7 @@ public:
   TInstrumentFormView(TInstrumentForm& model, QWidget* parent);
   ~TInstrumentFormView() override;
   void ControlChanged(TPanelControl& control, TControlChange change) override;
+  void FlushRepaint(const QRegion& region) override;
   // The drop-down list laid over `list`, or null.
   QComboBox* ComboOf(const TFormList& list) const;
   // The analyser's time cursor line, or null.
@@ -43,6 +44,7 @@ private:
   std::vector<Bound> bound_;
   QWidget* cursor_ = nullptr;
   bool syncing_ = false;
+  bool faceChanged_ = false;  // the model asked for its dirty area to be painted
 };
 
 class TOscillographView : public TInstrumentFormView {
