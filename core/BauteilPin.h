@@ -2,6 +2,7 @@
 // One pin of a block: its tip, name, inversion, values and, once the simulation is prepared,
 // where its net is driven from.
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/EvalEntry.h"  // pinlevel
 #include "services/ValueStream.h"  // Extended
 
 class TSegment;
@@ -81,46 +83,105 @@ private:
 // to the flag belong to the value: the pin's next fields follow in the rest of its 16. The
 // compiler takes an Extended store for one of 16 bytes, so a value in the pin is written with
 // exactly its 10 bytes; a value on the board is a whole Extended of its own.
+//
+// An output that only ever carries logic levels (a gate's, a flip-flop's) keeps a byte on the
+// board instead (0 or 1): what the step reads and writes is then one byte, and its 80-bit value
+// (exactly the FPU's 5.0 or 0.0) is made only when something asks for it.
 class alignas(16) TPinValue {
 public:
   TPinValue() { StoreOwn(0); }
   TPinValue(Extended v) { StoreOwn(v); }
-  TPinValue(const TPinValue& other) { std::memcpy(bytes_, other.Where(), kValueBytes); }
+  TPinValue(const TPinValue& other) {
+    if (other.homed_ == kLevel)
+      pinlevel::Store(*Own(), other.IsHigh());
+    else
+      std::memcpy(bytes_, other.Where(), kValueBytes);
+  }
   TPinValue& operator=(const TPinValue& other) {
-    std::memmove(Where(), other.Where(), kValueBytes);
+    if (homed_ == kLevel || other.homed_ == kLevel)
+      Store(other.Get());
+    else
+      std::memmove(Where(), other.Where(), kValueBytes);
     return *this;
   }
   TPinValue& operator=(Extended v) {
     Store(v);
     return *this;
   }
-  operator Extended() const { return *Where(); }
-  Extended Get() const { return *Where(); }
+  operator Extended() const { return Get(); }
+  Extended Get() const { return homed_ == kLevel ? (*LevelHome() ? 5.0L : 0.0L) : *Where(); }
   TPinValue& operator+=(Extended v) { Store(Get() + v); return *this; }
   TPinValue& operator-=(Extended v) { Store(Get() - v); return *this; }
 
-  // Where the value is stored now. While the value is in the pin (not homed), write through it
-  // only its 10 bytes (std::memcpy, pinlevel::Store), never an Extended assignment.
-  Extended& Ref() { return *Where(); }
-  const Extended& Ref() const { return *Where(); }
+  // The value read as a logic level (>= 2.5), and a level stored (5.0 or 0.0).
+  bool IsHigh() const { return homed_ == kLevel ? *LevelHome() != 0 : pinlevel::IsHigh(*Where()); }
+  void StoreLevel(unsigned high) {
+    if (homed_ == kLevel)
+      *LevelHome() = high != 0;
+    else
+      pinlevel::Store(*Where(), high);
+  }
+
+  // Where the value is stored now; never for a value kept as a level byte (LevelByte). While the
+  // value is in the pin (not homed), write through it only its 10 bytes (std::memcpy,
+  // pinlevel::Store), never an Extended assignment.
+  Extended& Ref() {
+    assert(homed_ != kLevel);
+    return *Where();
+  }
+  const Extended& Ref() const {
+    assert(homed_ != kLevel);
+    return *Where();
+  }
+  // The level byte on the board (0 or 1), nil unless the value is kept as one.
+  uint8_t* LevelByte() const { return homed_ == kLevel ? LevelHome() : nullptr; }
   // Moves the value, bytes unchanged, to `slot`; nil brings it back into the pin.
   void Rehome(Extended* slot) {
+    if (homed_ == kLevel) {
+      const unsigned high = *LevelHome() != 0;
+      homed_ = 0;
+      pinlevel::Store(*Own(), high);
+    }
     Extended* from = Where();
     if (slot) {
       if (slot != from) std::memcpy(slot, from, kValueBytes);
       std::memcpy(bytes_, &slot, sizeof slot);
-      homed_ = 1;
+      homed_ = kSlot;
     } else if (homed_) {
       std::memcpy(bytes_, from, kValueBytes);
       homed_ = 0;
     }
   }
+  // True when the value is exactly a level as the FPU stores it (5.0 or 0.0).
+  bool HoldsLevel() const {
+    if (homed_ == kLevel) return true;
+    Extended level;
+    pinlevel::Store(level, pinlevel::IsHigh(*Where()));
+    return std::memcmp(&level, Where(), kValueBytes) == 0;
+  }
+  // Moves a value that holds a level into the byte `slot`; false (nothing moves) for any other.
+  bool RehomeLevel(uint8_t* slot) {
+    if (!HoldsLevel()) return false;
+    const uint8_t high = IsHigh() ? 1 : 0;
+    Rehome(nullptr);
+    *slot = high;
+    std::memcpy(bytes_, &slot, sizeof slot);
+    homed_ = kLevel;
+    return true;
+  }
   bool IsHomed() const { return homed_ != 0; }
 
 private:
   static constexpr size_t kValueBytes = 10;  // what an Extended stores (the x87 format)
+  enum : uint8_t { kSlot = 1, kLevel = 2 };
+  Extended* Own() { return reinterpret_cast<Extended*>(bytes_); }
   Extended* Home() const {
     Extended* home;
+    std::memcpy(&home, bytes_, sizeof home);
+    return home;
+  }
+  uint8_t* LevelHome() const {
+    uint8_t* home;
     std::memcpy(&home, bytes_, sizeof home);
     return home;
   }
@@ -129,10 +190,15 @@ private:
   }
   void StoreOwn(Extended v) { std::memcpy(bytes_, &v, kValueBytes); }
   void Store(Extended v) {
-    if (homed_)
+    if (homed_ == kLevel) {
+      // Only blocks that write levels keep a byte (TIOBauteil::LevelOutputs).
+      assert(v == 5.0L || v == 0.0L);
+      *LevelHome() = pinlevel::IsHigh(v);
+    } else if (homed_) {
       *Home() = v;
-    else
+    } else {
       StoreOwn(v);
+    }
   }
   unsigned char bytes_[kValueBytes];  // the value, or its address on the board while homed
   uint8_t homed_ = 0;

@@ -42,6 +42,23 @@ inline void Store(Extended& v, unsigned high) {
 
 // What an open input reads: high.
 extern const Extended kOpenLevel;
+extern const uint8_t kOpenByte;
+
+// A level a compiled step reads or writes: an 80-bit value or a level byte (0 or 1).
+struct TLevelRef {
+  const void* p = nullptr;
+  bool byte = false;
+  explicit operator bool() const { return p != nullptr; }
+};
+inline bool Read(const void* p, bool byte) {
+  return byte ? *static_cast<const uint8_t*>(p) != 0 : IsHigh(*static_cast<const Extended*>(p));
+}
+inline void Write(void* p, bool byte, unsigned high) {
+  if (byte)
+    *static_cast<uint8_t*>(p) = high != 0;
+  else
+    Store(*static_cast<Extended*>(p), high);
+}
 
 }  // namespace pinlevel
 
@@ -57,14 +74,18 @@ struct TEvalEntry {
     Table2,     // out := bit (level of a + 2 * level of b) of Table
     Kernel,     // call.fn(*call.block)
   };
+  // Table entries: which of a, b and out are level bytes (bits 0, 1, 2); the others are
+  // 80-bit values.
+  enum : uint8_t { ByteA = 1, ByteB = 2, ByteOut = 4, AllBytes = 7 };
   uint8_t Kind = Calculate;
   uint8_t Skip = 0;    // the block's SkipCalculate
   uint16_t Table = 0;  // output levels by input levels, inversions folded in
+  uint8_t Bytes = 0;
   union {
     struct {
-      const Extended* a;
-      const Extended* b;
-      Extended* out;
+      const void* a;
+      const void* b;
+      void* out;
     } gate;
     struct {
       TIOBauteil* block;

@@ -162,6 +162,7 @@ bool TIOBauteil::AcceptsPinCounts(int, int) const { return true; }
 // ---- compiled evaluation ----
 
 const Extended pinlevel::kOpenLevel = 5.0L;
+const uint8_t pinlevel::kOpenByte = 1;
 
 bool TIOBauteil::CompileEntry(TEvalEntry&) { return false; }
 
@@ -178,19 +179,21 @@ void TIOBauteil::RecompileEntry() {
   SkipCalculate.Attach(e);
 }
 
-const Extended* TIOBauteil::LevelSource(int i, bool& inverted) const {
+pinlevel::TLevelRef TIOBauteil::LevelSource(int i, bool& inverted) const {
   const TBauteilPin& p = Inputs[(size_t)i];
   inverted = p.Inverted != 0;
-  if (!p.SourcePin) return &pinlevel::kOpenLevel;
-  if (p.SourcePin->IsTextual()) return nullptr;
-  return &p.SourcePin->Value.Ref();
+  if (!p.SourcePin) return {&pinlevel::kOpenByte, true};
+  if (p.SourcePin->IsTextual()) return {};
+  if (const uint8_t* b = p.SourcePin->Value.LevelByte()) return {b, true};
+  return {&p.SourcePin->Value.Ref(), false};
 }
 
-Extended* TIOBauteil::LevelTarget(int i, bool& inverted) {
+pinlevel::TLevelRef TIOBauteil::LevelTarget(int i, bool& inverted) {
   TBauteilPin& o = Outputs[(size_t)i];
   inverted = o.Inverted != 0;
-  if (o.WiredOutputs.size() > 1) return nullptr;
-  return &o.Value.Ref();
+  if (o.WiredOutputs.size() > 1) return {};
+  if (uint8_t* b = o.Value.LevelByte()) return {b, true};
+  return {&o.Value.Ref(), false};
 }
 
 bool TIOBauteil::CompileTable(TEvalEntry& entry,
@@ -198,10 +201,10 @@ bool TIOBauteil::CompileTable(TEvalEntry& entry,
   const int n = (int)Inputs.size();
   if (n < 1 || n > 2 || Outputs.size() != 1) return false;
   bool inv[2] = {false, false}, outInv = false;
-  const Extended* src[2] = {nullptr, nullptr};
+  pinlevel::TLevelRef src[2];
   for (int k = 0; k < n; ++k)
     if (!(src[k] = LevelSource(k, inv[k]))) return false;
-  Extended* out = LevelTarget(0, outInv);
+  pinlevel::TLevelRef out = LevelTarget(0, outInv);
   if (!out) return false;
   // Bit `raw` of the table: the output level when input k's source carries level bit k of raw.
   unsigned table = 0;
@@ -212,9 +215,12 @@ bool TIOBauteil::CompileTable(TEvalEntry& entry,
   }
   entry.Kind = n == 1 ? TEvalEntry::Table1 : TEvalEntry::Table2;
   entry.Table = (uint16_t)table;
-  entry.gate.a = src[0];
-  entry.gate.b = n == 2 ? src[1] : src[0];
-  entry.gate.out = out;
+  const pinlevel::TLevelRef& b = n == 2 ? src[1] : src[0];
+  entry.gate.a = src[0].p;
+  entry.gate.b = b.p;
+  entry.gate.out = const_cast<void*>(out.p);
+  entry.Bytes = (uint8_t)((src[0].byte ? TEvalEntry::ByteA : 0) | (b.byte ? TEvalEntry::ByteB : 0) |
+                          (out.byte ? TEvalEntry::ByteOut : 0));
   return true;
 }
 

@@ -257,6 +257,10 @@ public:
   // After an inversion flag changed while the simulation is prepared: the block's entry is made
   // again from its pins.
   void RecompileEntry();
+  // The block writes its outputs only as logic levels (5.0 or 0.0, through DigitalOutput or its
+  // compiled entry): while prepared, each of its outputs alone on its net keeps a level byte.
+  // Base: false.
+  virtual bool LevelOutputs() const { return false; }
 
   // ---- pin values, by 0-based index; allocation-free except for text sources ----
   bool GetDigitalInput(int i) const {
@@ -329,22 +333,22 @@ protected:
   static bool ReadDigital(const TBauteilPin& p) {
     const TBauteilPin* s = p.SourcePin;
     if (!s) return !p.Inverted;
-    bool high = s->IsTextual() ? TextSourceValue(*s) >= 2.5L : pinlevel::IsHigh(s->Value.Ref());
+    bool high = s->IsTextual() ? TextSourceValue(*s) >= 2.5L : s->Value.IsHigh();
     return high != (p.Inverted != 0);
   }
   static void WriteDigital(TBauteilPin& o, bool b) {
     unsigned level = (unsigned)b ^ (o.Inverted != 0);
     if (o.WiredOutputs.size() <= 1)
-      pinlevel::Store(o.Value.Ref(), level);
+      o.Value.StoreLevel(level);
     else
       WiredOr(o, level ? 5.0L : 0.0L);
   }
-  // For CompileEntry: the value input i reads as its level (a fixed high one when it is open),
-  // with its inversion; nil when it reads a text source.
-  const Extended* LevelSource(int i, bool& inverted) const;
-  // For CompileEntry: the value output i drives as its level, with its inversion; nil when the
+  // For CompileEntry: the value or level byte input i reads as its level (a fixed high one when
+  // it is open), with its inversion; nil when it reads a text source.
+  pinlevel::TLevelRef LevelSource(int i, bool& inverted) const;
+  // For CompileEntry: the value or level byte output i drives, with its inversion; nil when the
   // output shares its net with others (wired OR).
-  Extended* LevelTarget(int i, bool& inverted);
+  pinlevel::TLevelRef LevelTarget(int i, bool& inverted);
   // A table entry for a block with one output that is a function of its 1 or 2 inputs:
   // `result(levels)` gets the levels as the block reads them (bit k = input k). False when the
   // pins do not allow it.

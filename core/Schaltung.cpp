@@ -234,6 +234,7 @@ void TPlatine::InvalidateSimulation() {
   if (root.stepDepth_ == 0) {
     root.entries_.clear();
     root.values_ = std::vector<Extended>();
+    root.levels_ = std::vector<uint8_t>();
   }
 }
 
@@ -729,6 +730,7 @@ void TPlatine::PrepareSimulation() {
     root.ClearSimState();
     root.entries_.clear();
     root.values_ = std::vector<Extended>();
+    root.levels_ = std::vector<uint8_t>();
     netDrivers_ = std::vector<TBauteilPin*>();
     if (Progress) Progress->Close();
     throw;
@@ -758,14 +760,27 @@ void TPlatine::StopSimulation() {
 }
 
 void TPlatine::CompileEntries(const std::vector<TIOBauteil*>& flat) {
-  // Output values side by side in step order; a value moves with its bytes unchanged.
-  size_t outputs = 0;
-  for (TIOBauteil* b : flat) outputs += b->Outputs.size();
-  std::vector<Extended> values(outputs);
-  size_t k = 0;
+  // Output values side by side in step order; a value moves with its bytes unchanged. Outputs
+  // of blocks that write only levels, alone on their nets and holding a level now, keep a byte.
+  auto keepsByte = [this](const TIOBauteil& b, const TBauteilPin& o) {
+    return CompileEvaluation && b.LevelOutputs() && o.WiredOutputs.size() <= 1 && !o.IsTextual() &&
+           o.Value.HoldsLevel();
+  };
+  size_t outputs = 0, bytes = 0;
   for (TIOBauteil* b : flat)
-    for (TBauteilPin& o : b->Outputs) o.Value.Rehome(&values[k++]);
+    for (TBauteilPin& o : b->Outputs) ++(keepsByte(*b, o) ? bytes : outputs);
+  std::vector<Extended> values(outputs);
+  std::vector<uint8_t> levels(bytes);
+  size_t k = 0, l = 0;
+  for (TIOBauteil* b : flat)
+    for (TBauteilPin& o : b->Outputs) {
+      if (keepsByte(*b, o))
+        o.Value.RehomeLevel(&levels[l++]);
+      else
+        o.Value.Rehome(&values[k++]);
+    }
   values_.swap(values);
+  levels_.swap(levels);
   entries_ = std::vector<TEvalEntry>();
   entries_.assign(flat.size(), TEvalEntry());
   for (size_t i = 0; i < flat.size(); ++i) {
@@ -795,13 +810,22 @@ void TPlatine::SimStep() {
       const TEvalEntry& e = entries[i];
       if (e.Skip) continue;
       if (e.Kind == TEvalEntry::Table2) {
-        unsigned x = pinlevel::IsHigh(*e.gate.a), y = pinlevel::IsHigh(*e.gate.b);
-        pinlevel::Store(*e.gate.out, (e.Table >> (x | (y << 1))) & 1u);
+        unsigned x, y;
+        if (e.Bytes == TEvalEntry::AllBytes) {
+          x = *static_cast<const uint8_t*>(e.gate.a);
+          y = *static_cast<const uint8_t*>(e.gate.b);
+          *static_cast<uint8_t*>(e.gate.out) = (uint8_t)((e.Table >> (x | (y << 1))) & 1u);
+          continue;
+        }
+        x = pinlevel::Read(e.gate.a, e.Bytes & TEvalEntry::ByteA);
+        y = pinlevel::Read(e.gate.b, e.Bytes & TEvalEntry::ByteB);
+        pinlevel::Write(e.gate.out, e.Bytes & TEvalEntry::ByteOut, (e.Table >> (x | (y << 1))) & 1u);
         continue;
       }
       switch (e.Kind) {
         case TEvalEntry::Table1:
-          pinlevel::Store(*e.gate.out, (e.Table >> pinlevel::IsHigh(*e.gate.a)) & 1u);
+          pinlevel::Write(e.gate.out, e.Bytes & TEvalEntry::ByteOut,
+                          (e.Table >> (unsigned)pinlevel::Read(e.gate.a, e.Bytes & TEvalEntry::ByteA)) & 1u);
           break;
         case TEvalEntry::Nothing:
           break;
@@ -821,6 +845,7 @@ void TPlatine::SimStep() {
     if (root.stepDepth_ == 0) {
       root.entries_.clear();
       root.values_ = std::vector<Extended>();
+    root.levels_ = std::vector<uint8_t>();
     }
     return;
   }

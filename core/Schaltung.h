@@ -203,6 +203,9 @@ private:
   // Root board: the values of the outputs of those blocks, in that order (the pins refer to them
   // while the simulation is prepared).
   std::vector<Extended> values_;
+  // Root board: the level bytes of the outputs that keep one (TIOBauteil::LevelOutputs), in the
+  // same order.
+  std::vector<uint8_t> levels_;
   void CompileEntries(const std::vector<TIOBauteil*>& flat);
   size_t flatBegin_ = 0, flatEnd_ = 0;
   int stepDepth_ = 0;

@@ -14,6 +14,7 @@ public:
 
 protected:
   using TFixedPinBlock::TFixedPinBlock;
+  bool LevelOutputs() const override { return true; }
   // "Q" := q, then "/Q" := not q.
   void DriveQ(bool q) {
     DigitalOutput(1, q);

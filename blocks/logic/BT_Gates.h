@@ -36,6 +36,7 @@ protected:
       return Result(std::popcount(levels), self.InputCount);
     });
   }
+  bool LevelOutputs() const override { return true; }
   // Colour of the symbol: red while selected.
   TColor SymbolColor() const { return Selected ? clRed : clBlack; }
   void PaintNegationStroke(TCanvas& canvas);
@@ -100,6 +101,7 @@ public:
   TBTInverter() : TFixedPinBlock(Row) {}
   void Paint(TCanvas& canvas) override;
   void Calculate() override { DigitalOutput(0, !DigitalInput(0)); }
+  bool LevelOutputs() const override { return true; }
   bool CompileEntry(TEvalEntry& entry) override {
     return CompileTable(entry, [](unsigned levels, const TIOBauteil&) { return levels == 0; });
   }

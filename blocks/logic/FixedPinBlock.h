@@ -9,12 +9,14 @@
 // of its outputs' values with their inversions, resolved at preparation.
 template <int In, int Out>
 struct TLevelPins {
-  const Extended* src[In];
-  Extended* dst[Out];
+  const void* src[In];
+  void* dst[Out];
   uint8_t inv[In];
   uint8_t outInv[Out];
-  bool Get(int i) const { return pinlevel::IsHigh(*src[i]) != (inv[i] != 0); }
-  void Set(int i, bool b) { pinlevel::Store(*dst[i], (unsigned)b ^ outInv[i]); }
+  uint8_t srcByte[In];  // the source is a level byte, else an 80-bit value
+  uint8_t dstByte[Out];
+  bool Get(int i) const { return pinlevel::Read(src[i], srcByte[i]) != (inv[i] != 0); }
+  void Set(int i, bool b) { pinlevel::Write(dst[i], dstByte[i], (unsigned)b ^ outInv[i]); }
 };
 
 class TFixedPinBlock : public TGrundBT {
@@ -32,12 +34,18 @@ protected:
     if ((int)Inputs.size() != In || (int)Outputs.size() != Out) return false;
     for (int i = 0; i < In; ++i) {
       bool inv = false;
-      if (!(pins.src[i] = LevelSource(i, inv))) return false;
+      pinlevel::TLevelRef r = LevelSource(i, inv);
+      if (!r) return false;
+      pins.src[i] = r.p;
+      pins.srcByte[i] = r.byte;
       pins.inv[i] = inv;
     }
     for (int i = 0; i < Out; ++i) {
       bool inv = false;
-      if (!(pins.dst[i] = LevelTarget(i, inv))) return false;
+      pinlevel::TLevelRef r = LevelTarget(i, inv);
+      if (!r) return false;
+      pins.dst[i] = const_cast<void*>(r.p);
+      pins.dstByte[i] = r.byte;
       pins.outInv[i] = inv;
     }
     return true;

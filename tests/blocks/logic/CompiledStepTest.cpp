@@ -355,4 +355,50 @@ TEST(CompiledStep, AnyEncodingKeepsItsBytesThroughTheBoardsValueArray) {
   }
 }
 
+// Gates and flip-flops keep their outputs' levels in bytes while prepared; whoever reads a value
+// gets exactly the FPU's 5.0 or 0.0, and after the run the values are back in the pins.
+TEST(CompiledStep, LevelOutputsKeepABytePerOutputAndReadAsTheirValues) {
+  LogicBoard lb;
+  TScriptBlock& src = lb.Add<TScriptBlock>(1, 0);
+  TBTInverter& inv = lb.Add<TBTInverter>();
+  TBTAnd& gate = lb.Add<TBTAnd>();
+  TBTAnd& odd = lb.Add<TBTAnd>();
+  TBTOr& a = lb.Add<TBTOr>();
+  TBTOr& b = lb.Add<TBTOr>();
+  TScriptBlock& reader = lb.Add<TScriptBlock>(0, 1);
+  Extended seen = -1;
+  reader.Script = [&](TScriptBlock& r, int) { seen = r.GetAnalogInput(0); };
+  lb.Wire(src, 0, inv, 0);
+  lb.Wire(inv, 0, gate, 0);
+  lb.Wire(inv, 0, reader, 0);
+  lb.Wire(a, 0, gate, 1);
+  lb.Wire(b, 0, gate, 1);  // a and b drive one net: wired OR
+  odd.Outputs[0].Value = 3.0L;  // not a level: it keeps its 80-bit value until the gate writes
+  src.Outputs[0].Value = 0.0L;
+  lb.Start();
+  EXPECT_NE(inv.Outputs[0].Value.LevelByte(), nullptr);
+  EXPECT_NE(gate.Outputs[0].Value.LevelByte(), nullptr);
+  EXPECT_EQ(src.Outputs[0].Value.LevelByte(), nullptr);  // a block that may write any value
+  EXPECT_EQ(a.Outputs[0].Value.LevelByte(), nullptr);
+  EXPECT_EQ(odd.Outputs[0].Value.LevelByte(), nullptr);
+  EXPECT_EQ(odd.Outputs[0].Value, 3.0L);
+  lb.Step();
+  EXPECT_EQ(seen, 5.0L);
+  const Extended high = inv.Outputs[0].Value, five = 5.0L;
+  EXPECT_EQ(std::memcmp(&high, &five, 10), 0);
+  lb.Step();  // the wired OR lies behind the gate in the list
+  EXPECT_TRUE(Out(gate, 0));
+  TBauteilPin copy = inv.Outputs[0];  // a copy holds the value itself
+  EXPECT_FALSE(copy.Value.IsHomed());
+  EXPECT_EQ(copy.Value, 5.0L);
+  src.Outputs[0].Value = 5.0L;
+  lb.Step();
+  EXPECT_EQ(seen, 0.0L);
+  EXPECT_FALSE(Out(gate, 0));
+  lb.Board.InvalidateSimulation();
+  EXPECT_FALSE(inv.Outputs[0].Value.IsHomed());
+  const Extended low = inv.Outputs[0].Value, zero = 0.0L;
+  EXPECT_EQ(std::memcmp(&low, &zero, 10), 0);
+}
+
 }  // namespace
