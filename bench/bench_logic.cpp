@@ -8,6 +8,7 @@
 //                         fed by 8-bit counters on one clock; items = block evaluations.
 //   BM_NetlistStep/N      the gate-level benchmark netlist (N two-input gates, N/10 master-slave
 //                         D flip-flops, one clock); items = gate evaluations (N per step).
+//   BM_NetlistEmit/N      emitting the machine code of that prepared board; items = gates
 //   BM_NetlistPrepare/N   preparing that board for a run; items = gates
 //
 //   bench_logic --steps N   only N steps of the 10,000-gate netlist (for profilers)
@@ -153,6 +154,19 @@ void BM_NetlistStep(benchmark::State& state) {
   state.counters["flip_flops"] = net.r;
 }
 BENCHMARK(BM_NetlistStep)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// Emitting the machine code of the prepared netlist board; items = gates.
+void BM_NetlistEmit(benchmark::State& state) {
+  netlist::Netlist net = netlist::Generate((int)state.range(0));
+  TPlatine board;
+  netlist::Build(board, net);
+  board.PrepareSimulation();
+  for (auto _ : state)
+    if (!board.BuildNativeCode()) state.SkipWithError("no code emitted");
+  state.SetItemsProcessed(state.iterations() * net.n);
+  state.counters["code_bytes"] = (double)board.NativeCode().CodeBytes();
+}
+BENCHMARK(BM_NetlistEmit)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // Preparing the netlist board (nets, bindings, evaluation lists, block starts).
 void BM_NetlistPrepare(benchmark::State& state) {

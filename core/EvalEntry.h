@@ -8,6 +8,9 @@
 
 class TIOBauteil;
 
+// Entries inside runs of emitted code whose block is skipped now (core/NativeStep.h).
+extern int NativeRunSkips;
+
 namespace pinlevel {
 
 // The x87 80-bit layout: 8 bytes of mantissa with an explicit integer bit, then 2 bytes of sign
@@ -81,6 +84,7 @@ struct TEvalEntry {
   uint8_t Skip = 0;    // the block's SkipCalculate
   uint16_t Table = 0;  // output levels by input levels, inversions folded in
   uint8_t Bytes = 0;
+  uint8_t InRun = 0;  // the entry belongs to a run of emitted code (core/NativeStep.h)
   union {
     struct {
       const void* a;
@@ -103,16 +107,24 @@ public:
   TSkipFlag(const TSkipFlag&) = delete;
   TSkipFlag& operator=(const TSkipFlag&) = delete;
   TSkipFlag& operator=(uint8_t v) {
+    if (entry_) {
+      // A skipped block inside emitted code sends the step back to the interpreted list.
+      if (entry_->InRun) NativeRunSkips += (v != 0) - (value_ != 0);
+      entry_->Skip = v;
+    }
     value_ = v;
-    if (entry_) entry_->Skip = v;
     return *this;
   }
   operator uint8_t() const { return value_; }
   // The board's entry of the block, nil when not prepared.
   TEvalEntry* Entry() const { return entry_; }
   void Attach(TEvalEntry* entry) {
+    if (entry_ && entry_->InRun && value_) --NativeRunSkips;
     entry_ = entry;
-    if (entry_) entry_->Skip = value_;
+    if (entry_) {
+      entry_->Skip = value_;
+      if (entry_->InRun && value_) ++NativeRunSkips;
+    }
   }
 
 private:

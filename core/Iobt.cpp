@@ -169,6 +169,7 @@ bool TIOBauteil::CompileEntry(TEvalEntry&) { return false; }
 void TIOBauteil::RecompileEntry() {
   TEvalEntry* e = SkipCalculate.Entry();
   if (!e) return;
+  if (e->InRun && Board) Board->DropNativeCode();
   TEvalEntry fresh;
   if (!(Board && Board->RootBoard->CompileEvaluation && CompileEntry(fresh))) {
     fresh = TEvalEntry();

@@ -232,6 +232,7 @@ void TPlatine::InvalidateSimulation() {
   root.ClearSimState();
   // The entries are left alone while a step walks them; the walk stops at the flag.
   if (root.stepDepth_ == 0) {
+    root.native_.Clear(root.entries_);
     root.entries_.clear();
     root.values_ = std::vector<Extended>();
     root.levels_ = std::vector<uint8_t>();
@@ -728,6 +729,7 @@ void TPlatine::PrepareSimulation() {
     // would not clear them, and the display tick would walk freed items.
     root.prepared_ = false;
     root.ClearSimState();
+    root.native_.Clear(root.entries_);
     root.entries_.clear();
     root.values_ = std::vector<Extended>();
     root.levels_ = std::vector<uint8_t>();
@@ -747,6 +749,8 @@ void TPlatine::StartBlocks() {
 }
 
 void TPlatine::StopSimulation() {
+  // The emitted code goes at Stop; steps after it (until the next start) interpret the list.
+  if (this == RootBoard) DropNativeCode();
   for (TBauteil* item : Items)
     if (TIOBauteil* b = AsBlock(item)) {
       b->SimStop();
@@ -759,7 +763,18 @@ void TPlatine::StopSimulation() {
     if (TIOBauteil* b = AsBlock(item)) b->DdeUnlink();
 }
 
+void TPlatine::DropNativeCode() { Root().native_.Clear(Root().entries_); }
+
+bool TPlatine::BuildNativeCode() {
+  TPlatine& root = Root();
+  if (!root.prepared_ || !root.CompileEvaluation) return false;
+  return root.native_.Build(root.entries_, root.levels_.data(), root.levels_.size());
+}
+
 void TPlatine::CompileEntries(const std::vector<TIOBauteil*>& flat) {
+  // Nothing points into the old entries while the new ones are made.
+  native_.Clear(entries_);
+  for (TIOBauteil* b : flat) b->SkipCalculate.Attach(nullptr);
   // Output values side by side in step order; a value moves with its bytes unchanged. Outputs
   // of blocks that write only levels, alone on their nets and holding a level now, keep a byte.
   auto keepsByte = [this](const TIOBauteil& b, const TBauteilPin& o) {
@@ -793,6 +808,7 @@ void TPlatine::CompileEntries(const std::vector<TIOBauteil*>& flat) {
     }
     b->SkipCalculate.Attach(&e);
   }
+  if (CompileEvaluation && EmitNativeCode) native_.Build(entries_, levels_.data(), levels_.size());
 }
 
 void TPlatine::SimStep() {
@@ -806,7 +822,23 @@ void TPlatine::SimStep() {
     // so nothing can change between them.
     const TEvalEntry* entries = root.entries_.data();
     const size_t end = flatEnd_;
+    // Runs of emitted code, in list order; each is called in place of its entries unless one of
+    // them is skipped.
+    const std::vector<TNativeStep::TRun>& runs = root.native_.Runs();
+    size_t run = runs.empty() ? 0 : root.native_.FirstRunFrom(flatBegin_);
+    size_t nextRun = run < runs.size() ? runs[run].Begin : end;
+    uint8_t* levels = root.levels_.data();
     for (size_t i = flatBegin_; i < end; ++i) {
+      if (i == nextRun) {
+        const TNativeStep::TRun& r = runs[run];
+        ++run;
+        nextRun = run < runs.size() ? runs[run].Begin : end;
+        if (NativeRunSkips == 0 && r.End <= end) {
+          r.Fn(levels);
+          i = r.End - 1;
+          continue;
+        }
+      }
       const TEvalEntry& e = entries[i];
       if (e.Skip) continue;
       if (e.Kind == TEvalEntry::Table2) {
@@ -846,6 +878,7 @@ void TPlatine::SimStep() {
       root.entries_.clear();
       root.values_ = std::vector<Extended>();
     root.levels_ = std::vector<uint8_t>();
+    root.native_.Clear(root.entries_);
     }
     return;
   }

@@ -14,6 +14,7 @@
 #include "core/CompactPtrList.h"
 #include "core/ElementHost.h"
 #include "core/EvalEntry.h"
+#include "core/NativeStep.h"
 #include "core/ProgressSink.h"
 
 class TIOBauteil;
@@ -65,6 +66,9 @@ public:
   // Root's flag is read at preparation: blocks hand the step compiled entries (false: every
   // block is stepped through its Calculate, for comparisons).
   bool CompileEvaluation = true;
+  // Root's flag is read at preparation: runs of table entries over level bytes are emitted as
+  // machine code (false: the list is interpreted, for comparisons).
+  bool EmitNativeCode = true;
   std::vector<TIOBauteil*> JumpList;  // its own jump blocks, item order; rebuilt at every start
 
   // Seams to the window that shows the board, the main window's element handling and the
@@ -126,6 +130,15 @@ public:
   // tree is cleared, so inputs read open and nothing points into freed pins, and steps do
   // nothing until the next PrepareSimulation.
   void InvalidateSimulation();
+
+  // The emitted code of the tree, empty when there is none (not emitted, freed at Stop, or
+  // given up after an entry changed).
+  const TNativeStep& NativeCode() const { return RootBoard->native_; }
+  // An entry inside emitted code was made again: the code is freed, the list interpreted.
+  void DropNativeCode();
+  // Emits the code of the prepared tree again (preparation does it when EmitNativeCode is set);
+  // false when there is nothing to emit or no executable memory.
+  bool BuildNativeCode();
 
   // Preparation steps, public for the main window and tests.
   void BuildSimLists();
@@ -206,6 +219,8 @@ private:
   // Root board: the level bytes of the outputs that keep one (TIOBauteil::LevelOutputs), in the
   // same order.
   std::vector<uint8_t> levels_;
+  // Root board: machine code for the runs of `entries_` over `levels_`.
+  TNativeStep native_;
   void CompileEntries(const std::vector<TIOBauteil*>& flat);
   size_t flatBegin_ = 0, flatEnd_ = 0;
   int stepDepth_ = 0;

@@ -119,6 +119,7 @@ public:
     return true;
   }
   void SimStart() override { SetDigitalOutput(0, true); }
+  bool LevelOutputs() const override { return true; }
 };
 
 // Logic low for the whole run.
@@ -133,4 +134,5 @@ public:
     return true;
   }
   void SimStart() override { SetDigitalOutput(0, false); }
+  bool LevelOutputs() const override { return true; }
 };

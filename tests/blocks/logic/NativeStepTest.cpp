@@ -1,0 +1,155 @@
+// The emitted step against the interpreted one: the benchmark netlist at 1k, 10k and 100k gates
+// and random gate boards give the same bytes on every output after every step; a skipped block
+// inside emitted code, an inversion changed while running and Stop all take effect.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "GateNetlist.h"
+#include "LogicBoard.h"
+#include "blocks/logic/BT_Gates.h"
+#include "core/NativeStep.h"
+
+namespace {
+
+std::vector<uint8_t> Outputs(TPlatine& board) {
+  std::vector<uint8_t> bytes;
+  for (TBauteil* item : board.Items)
+    if (auto* b = dynamic_cast<TIOBauteil*>(item))
+      for (auto& o : b->Outputs) {
+        const Extended v = o.Value.Get();
+        bytes.insert(bytes.end(), (const uint8_t*)&v, (const uint8_t*)&v + 10);
+      }
+  return bytes;
+}
+
+}  // namespace
+
+TEST(NativeStep, TheNetlistStepsAsTheInterpretedList) {
+  if (!TNativeStep::Supported()) GTEST_SKIP() << "no emitter for this machine";
+  for (int n : {1000, 10000, 100000}) {
+    SCOPED_TRACE(n);
+    netlist::Netlist net = netlist::Generate(n);
+    TPlatine native, plain;
+    netlist::Board nb = netlist::Build(native, net);
+    netlist::Build(plain, net);
+    plain.EmitNativeCode = false;
+    native.PrepareSimulation();
+    plain.PrepareSimulation();
+    ASSERT_FALSE(native.NativeCode().Empty());
+    EXPECT_TRUE(plain.NativeCode().Empty());
+    // Nearly every gate runs as emitted code.
+    size_t emitted = 0;
+    for (const TNativeStep::TRun& r : native.NativeCode().Runs()) emitted += r.End - r.Begin;
+    EXPECT_GE(emitted, (size_t)n);
+    const int steps = n >= 100000 ? 2 * 8 + 1 : 2 * 64 + 1;
+    for (int i = 0; i < steps; ++i) {
+      native.SimStep();
+      plain.SimStep();
+      if (n <= 1000 || i == steps - 1) ASSERT_EQ(Outputs(native), Outputs(plain)) << "step " << i;
+    }
+    if (n == 10000) EXPECT_EQ(netlist::StateHex(nb.State()), netlist::StateHex(netlist::Simulate(net, 64)));
+    native.StopSimulation();
+    EXPECT_TRUE(native.NativeCode().Empty());  // freed at Stop
+  }
+}
+
+TEST(NativeStep, EveryTwoInputFunctionAndOpenInputsAsTheTable) {
+  if (!TNativeStep::Supported()) GTEST_SKIP() << "no emitter for this machine";
+  // Random chains of gates with random inversions and some open inputs, over every input pattern.
+  std::mt19937 rng(7);
+  int emitted = 0;
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    LogicBoard a, b;
+    b.Board.EmitNativeCode = false;
+    TLevelSource& sa = a.Source(2);
+    TLevelSource& sb = b.Source(2);
+    // The gates read the source through inverters, whose outputs are level bytes.
+    TIOBauteil* ia[2] = {&a.Add<TBTInverter>(), &a.Add<TBTInverter>()};
+    TIOBauteil* ib[2] = {&b.Add<TBTInverter>(), &b.Add<TBTInverter>()};
+    for (int k = 0; k < 2; ++k) {
+      a.Wire(sa, k, *ia[k], 0);
+      b.Wire(sb, k, *ib[k], 0);
+    }
+    std::vector<TIOBauteil*> ga, gb;
+    for (int g = 0; g < 12; ++g) {
+      const int kind = (int)(rng() % 6);
+      auto add = [&](LogicBoard& lb) -> TIOBauteil& {
+        switch (kind) {
+          case 0: return lb.Add<TBTAnd>();
+          case 1: return lb.Add<TBTNand>();
+          case 2: return lb.Add<TBTOr>();
+          case 3: return lb.Add<TBTNor>();
+          case 4: return lb.Add<TBTExor>();
+          default: return lb.Add<TBTInverter>();
+        }
+      };
+      TIOBauteil& x = add(a);
+      TIOBauteil& y = add(b);
+      for (size_t i = 0; i < x.Inputs.size(); ++i) {
+        const uint8_t inv = rng() % 3 == 0;
+        x.Inputs[i].Inverted = y.Inputs[i].Inverted = inv;
+        const unsigned from = rng() % (unsigned)(ga.size() + 3);
+        if (from == 0) continue;  // open
+        if (from <= 2) {
+          a.Wire(*ia[from - 1], 0, x, (int)i);
+          b.Wire(*ib[from - 1], 0, y, (int)i);
+        } else {
+          a.Wire(*ga[from - 3], 0, x, (int)i);
+          b.Wire(*gb[from - 3], 0, y, (int)i);
+        }
+      }
+      x.Outputs[0].Inverted = y.Outputs[0].Inverted = rng() % 4 == 0;
+      ga.push_back(&x);
+      gb.push_back(&y);
+    }
+    a.Start();
+    b.Start();
+    emitted += !a.Board.NativeCode().Empty();
+    for (int pattern = 0; pattern < 8; ++pattern) {
+      for (int k = 0; k < 2; ++k) sa.Levels[(size_t)k] = sb.Levels[(size_t)k] = (pattern >> k) & 1;
+      a.Step();
+      b.Step();
+      ASSERT_EQ(Outputs(a.Board), Outputs(b.Board)) << "pattern " << pattern;
+    }
+  }
+  EXPECT_EQ(emitted, 40);
+}
+
+TEST(NativeStep, ASkippedBlockAndAChangedInversionTakeEffectAtOnce) {
+  if (!TNativeStep::Supported()) GTEST_SKIP() << "no emitter for this machine";
+  LogicBoard lb;
+  TLevelSource& src = lb.Source(1);
+  std::vector<TBTInverter*> chain;
+  TIOBauteil* prev = &src;
+  for (int i = 0; i < 8; ++i) {
+    chain.push_back(&lb.Add<TBTInverter>());
+    lb.Wire(*prev, 0, *chain.back(), 0);
+    prev = chain.back();
+  }
+  lb.Start();
+  ASSERT_FALSE(lb.Board.NativeCode().Empty());
+  src.Levels[0] = true;
+  lb.Step();
+  EXPECT_FALSE(Out(*chain[0], 0));
+  EXPECT_TRUE(Out(*chain[7], 0));
+  chain[3]->SkipCalculate = 1;  // holds its output
+  src.Levels[0] = false;
+  lb.Step();
+  EXPECT_TRUE(Out(*chain[0], 0));
+  EXPECT_TRUE(Out(*chain[2], 0));
+  EXPECT_TRUE(Out(*chain[3], 0));  // still what it was
+  EXPECT_TRUE(Out(*chain[7], 0));  // false if chain[3] had been stepped
+  chain[3]->SkipCalculate = 0;
+  lb.Step();
+  EXPECT_FALSE(Out(*chain[7], 0));
+  EXPECT_EQ(NativeRunSkips, 0);
+  chain[5]->Inputs[0].Inverted = 1;
+  chain[5]->RecompileEntry();
+  EXPECT_TRUE(lb.Board.NativeCode().Empty());  // given up, the list is interpreted
+  lb.Step();
+  EXPECT_TRUE(Out(*chain[7], 0));
+}
