@@ -99,6 +99,20 @@ struct TEvalEntry {
   TEvalEntry() : gate{nullptr, nullptr, nullptr} {}
 };
 
+// A compiled D flip-flop as the emitter of machine code takes it (core/NativeStep.h): edge-
+// triggered master-slave with active-low set and reset. Each step: with /S low Q becomes 1, with
+// /R low 0 (reset wins); with both high the master takes D on the rising clock edge and Q takes
+// the master on the falling one; the previous clock becomes C. Q and /Q always show the state.
+struct TFlipFlopCode {
+  pinlevel::TLevelRef In[4];  // /S, D, C, /R
+  uint8_t Inverted[4];
+  pinlevel::TLevelRef Out[2];  // /Q, Q
+  uint8_t OutInverted[2];
+  uint8_t* State;      // Q's level
+  uint8_t* Master;
+  uint8_t* PrevClock;
+};
+
 // The block's SkipCalculate: a byte, copied into the block's evaluation entry while the
 // simulation is prepared, so the step reads it beside the entry.
 class TSkipFlag {

@@ -261,6 +261,9 @@ public:
   // compiled entry): while prepared, each of its outputs alone on its net keeps a level byte.
   // Base: false.
   virtual bool LevelOutputs() const { return false; }
+  // A block whose compiled entry is a D flip-flop kernel describes it for the emitted code
+  // (core/EvalEntry.h); base: false.
+  virtual bool DescribeFlipFlop(TFlipFlopCode& code) { return false; }
 
   // ---- pin values, by 0-based index; allocation-free except for text sources ----
   bool GetDigitalInput(int i) const {

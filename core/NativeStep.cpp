@@ -1,5 +1,7 @@
 #include "core/NativeStep.h"
 
+#include "core/Iobt.h"
+
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -56,7 +58,8 @@ bool AsGate(const TEvalEntry& e, const uint8_t* levels, size_t count, TGate& g) 
   return true;
 }
 
-// x86-64, System V: the level bytes' base arrives in rdi; only al (eax) is used.
+// x86-64, System V: the level bytes' base arrives in rdi; rax, rcx, rdx, rsi and r8..r11 are
+// free to use (none of them is kept for the caller), nothing touches the stack.
 class TEmitter {
 public:
   std::vector<uint8_t> Code;
@@ -65,52 +68,194 @@ public:
     switch (g.table) {
       case 0x0: StoreImm(g.out, 0); return;
       case 0xF: StoreImm(g.out, 1); return;
-      case 0xA: Load(g.a); break;                        // x
-      case 0x5: Load(g.a), Not(); break;                 // not x
-      case 0xC: Load(g.b); break;                        // y
-      case 0x3: Load(g.b), Not(); break;                 // not y
-      case 0x8: Load(g.a), Op(kAnd, g.b); break;         // x and y
-      case 0x7: Load(g.a), Op(kAnd, g.b), Not(); break;  // nand
-      case 0xE: Load(g.a), Op(kOr, g.b); break;          // x or y
-      case 0x1: Load(g.a), Op(kOr, g.b), Not(); break;   // nor
-      case 0x6: Load(g.a), Op(kXor, g.b); break;         // x xor y
-      case 0x9: Load(g.a), Op(kXor, g.b), Not(); break;  // xnor
-      case 0x2: Load(g.b), Not(), Op(kAnd, g.a); break;  // x and not y
-      case 0x4: Load(g.a), Not(), Op(kAnd, g.b); break;  // not x and y
-      case 0xB: Load(g.b), Not(), Op(kOr, g.a); break;   // x or not y
-      case 0xD: Load(g.a), Not(), Op(kOr, g.b); break;   // not x or y
+      case 0xA: Load(A, g.a); break;                                // x
+      case 0x5: Load(A, g.a), Not(A); break;                        // not x
+      case 0xC: Load(A, g.b); break;                                // y
+      case 0x3: Load(A, g.b), Not(A); break;                        // not y
+      case 0x8: Load(A, g.a), OpMem(kAndMem, g.b); break;           // x and y
+      case 0x7: Load(A, g.a), OpMem(kAndMem, g.b), Not(A); break;   // nand
+      case 0xE: Load(A, g.a), OpMem(kOrMem, g.b); break;            // x or y
+      case 0x1: Load(A, g.a), OpMem(kOrMem, g.b), Not(A); break;    // nor
+      case 0x6: Load(A, g.a), OpMem(kXorMem, g.b); break;           // x xor y
+      case 0x9: Load(A, g.a), OpMem(kXorMem, g.b), Not(A); break;   // xnor
+      case 0x2: Load(A, g.b), Not(A), OpMem(kAndMem, g.a); break;   // x and not y
+      case 0x4: Load(A, g.a), Not(A), OpMem(kAndMem, g.b); break;   // not x and y
+      case 0xB: Load(A, g.b), Not(A), OpMem(kOrMem, g.a); break;    // x or not y
+      case 0xD: Load(A, g.a), Not(A), OpMem(kOrMem, g.b); break;    // not x or y
     }
-    Store(g.out);
+    Store(g.out, A);
+  }
+
+  // Exactly the flip-flop's step (TFlipFlopCode), without a branch:
+  //   fall = p & ~c, rise = c & ~p & /S & /R, t = q ^ ((q ^ m) & fall),
+  //   m := m ^ ((m ^ d) & rise), q := /R & (t | ~/S), p := c, Q := q, /Q := ~q.
+  // In[k] and Out[k] are offsets into the level bytes, or -1 for an open input (reads high).
+  void FlipFlop(const int32_t in[4], const uint8_t inv[4], const int32_t out[2], const uint8_t outInv[2],
+                uint8_t* state, uint8_t* master, uint8_t* prev) {
+    MovImm64Rsi(state);
+    const int32_t dq = 0, dm = (int32_t)(master - state), dp = (int32_t)(prev - state);
+    // /S and /R open and not inverted (a plain D flip-flop): both read high, the rest folds away.
+    const bool plain = in[0] < 0 && in[3] < 0 && !inv[0] && !inv[3];
+    LoadIn(R10, in[2], inv[2]);  // c
+    LoadState(D, dp);            // p
+    StoreState(dp, R10);         // p := c
+    MovReg(R8, R10), Not(R8), Op(kAnd, R8, D);   // fall
+    Not(D), Op(kAnd, D, R10);                    // c & ~p
+    if (!plain) {
+      LoadIn(R10, in[0], inv[0]);                // /S
+      LoadIn(R11, in[3], inv[3]);                // /R
+      Op(kAnd, D, R10), Op(kAnd, D, R11);        // rise with /S and /R high
+    }
+    LoadState(A, dq);                            // q
+    LoadState(C, dm);                            // m
+    MovReg(R9, C), Op(kXor, R9, A), Op(kAnd, R9, R8), Op(kXor, R9, A);  // t
+    LoadIn(R8, in[1], inv[1]);                                          // d
+    Op(kXor, R8, C), Op(kAnd, R8, D), Op(kXor, R8, C);                  // m'
+    StoreState(dm, R8);
+    TReg next = R9;
+    if (!plain) {
+      Not(R10), Op(kOr, R10, R9), Op(kAnd, R10, R11);  // next
+      next = R10;
+    }
+    StoreState(dq, next);
+    MovReg(A, next);
+    if (outInv[1]) Not(A);
+    Store(out[1], A);  // Q
+    MovReg(A, next);
+    if (!outInv[0]) Not(A);
+    Store(out[0], A);  // /Q
   }
   void Return() { Code.push_back(0xC3); }
 
 private:
-  enum : uint8_t { kAnd = 0x22, kOr = 0x0A, kXor = 0x32 };  // op al, r/m8
-  static constexpr uint8_t kRdiDisp32 = 0x87;                // mod 10, reg al/eax, rm rdi
+  enum TReg : uint8_t { A = 0, C = 1, D = 2, R8 = 8, R9 = 9, R10 = 10, R11 = 11 };
+  enum : uint8_t { kRdi = 7, kRsi = 6 };
+  enum : uint8_t { kAndMem = 0x22, kOrMem = 0x0A, kXorMem = 0x32 };  // op al, byte [m]
+  enum : uint8_t { kAnd = 0x21, kOr = 0x09, kXor = 0x31 };           // op r/m32, r32
+  void Byte(uint8_t b) { Code.push_back(b); }
   void Disp(int32_t d) {
     uint8_t b[4];
     std::memcpy(b, &d, 4);
     Code.insert(Code.end(), b, b + 4);
   }
-  void Load(int32_t d) {  // movzx eax, byte [rdi + d]
-    Code.insert(Code.end(), {0x0F, 0xB6, kRdiDisp32});
-    Disp(d);
+  static uint8_t ModRm(uint8_t mod, uint8_t reg, uint8_t rm) {
+    return (uint8_t)((mod << 6) | ((reg & 7) << 3) | (rm & 7));
   }
-  void Op(uint8_t op, int32_t d) {  // and/or/xor al, byte [rdi + d]
-    Code.insert(Code.end(), {op, kRdiDisp32});
-    Disp(d);
+  void Rex(uint8_t reg, uint8_t rm) {
+    const uint8_t rex = (uint8_t)(0x40 | ((reg >> 3) << 2) | (rm >> 3));
+    if (rex != 0x40) Byte(rex);
   }
-  void Not() { Code.insert(Code.end(), {0x34, 0x01}); }  // xor al, 1
-  void Store(int32_t d) {                                 // mov byte [rdi + d], al
-    Code.insert(Code.end(), {0x88, kRdiDisp32});
-    Disp(d);
+  // [base + d] after the opcode, with a one-byte displacement when it fits
+  void Address(TReg r, uint8_t base, int32_t d) {
+    if (d >= -128 && d <= 127) {
+      Byte(ModRm(1, r, base));
+      Byte((uint8_t)(int8_t)d);
+    } else {
+      Byte(ModRm(2, r, base));
+      Disp(d);
+    }
   }
+  // movzx r32, byte [base + d]
+  void LoadFrom(TReg r, uint8_t base, int32_t d) {
+    Rex(r, base);
+    Code.insert(Code.end(), {0x0F, 0xB6});
+    Address(r, base, d);
+  }
+  void Load(TReg r, int32_t d) { LoadFrom(r, kRdi, d); }
+  void LoadState(TReg r, int32_t d) { LoadFrom(r, kRsi, d); }
+  // An input's level with its inversion; an open input is the constant high level.
+  void LoadIn(TReg r, int32_t d, uint8_t inverted) {
+    if (d < 0) {
+      MovImm(r, inverted ? 0u : 1u);
+      return;
+    }
+    Load(r, d);
+    if (inverted) Not(r);
+  }
+  // mov byte [base + d], r8 (al, cl, dl or r8b..r11b)
+  void StoreTo(uint8_t base, int32_t d, TReg r) {
+    Rex(r, base);
+    Byte(0x88);
+    Address(r, base, d);
+  }
+  void Store(int32_t d, TReg r) { StoreTo(kRdi, d, r); }
+  void StoreState(int32_t d, TReg r) { StoreTo(kRsi, d, r); }
   void StoreImm(int32_t d, uint8_t v) {  // mov byte [rdi + d], v
-    Code.insert(Code.end(), {0xC6, kRdiDisp32});
-    Disp(d);
-    Code.push_back(v);
+    Byte(0xC6);
+    Address(A, kRdi, d);
+    Byte(v);
+  }
+  void OpMem(uint8_t op, int32_t d) {  // op al, byte [rdi + d]
+    Byte(op);
+    Address(A, kRdi, d);
+  }
+  void Op(uint8_t op, TReg dst, TReg src) {  // op dst32, src32
+    Rex(src, dst);
+    Code.insert(Code.end(), {op, ModRm(3, src, dst)});
+  }
+  void MovReg(TReg dst, TReg src) { Op(0x89, dst, src); }
+  void Not(TReg r) {  // xor r32, 1
+    Rex(0, r);
+    Code.insert(Code.end(), {0x83, ModRm(3, 6, r), 0x01});
+  }
+  void MovImm(TReg r, uint32_t v) {  // mov r32, imm32
+    Rex(0, r);
+    Byte((uint8_t)(0xB8 + (r & 7)));
+    Disp((int32_t)v);
+  }
+  void MovImm64Rsi(const void* p) {  // mov rsi, imm64
+    Code.insert(Code.end(), {0x48, 0xBE});
+    uint64_t v = reinterpret_cast<uintptr_t>(p);
+    uint8_t b[8];
+    std::memcpy(b, &v, 8);
+    Code.insert(Code.end(), b, b + 8);
   }
 };
+
+// A flip-flop kernel over level bytes (open inputs allowed), as offsets; false when it is none.
+bool AsFlipFlop(const TEvalEntry& e, const uint8_t* levels, size_t count, TFlipFlopCode& code,
+                int32_t in[4], int32_t out[2]) {
+  if (e.Kind != TEvalEntry::Kernel || !e.call.block || !e.call.block->DescribeFlipFlop(code)) return false;
+  for (int k = 0; k < 4; ++k) {
+    if (!code.In[k].byte) return false;
+    if (code.In[k].p == &pinlevel::kOpenByte)
+      in[k] = -1;
+    else if (InLevels(code.In[k].p, levels, count))
+      in[k] = (int32_t)(static_cast<const uint8_t*>(code.In[k].p) - levels);
+    else
+      return false;
+  }
+  for (int k = 0; k < 2; ++k) {
+    if (!code.Out[k].byte || !InLevels(code.Out[k].p, levels, count)) return false;
+    out[k] = (int32_t)(static_cast<const uint8_t*>(code.Out[k].p) - levels);
+  }
+  // The state lies in the block; it is addressed from its own base.
+  const ptrdiff_t dm = code.Master - code.State, dp = code.PrevClock - code.State;
+  return dm > -128 && dm < 128 && dp > -128 && dp < 128;
+}
+
+// Emits the entry when it can be emitted.
+bool EmitEntry(TEmitter& emit, const TEvalEntry& e, const uint8_t* levels, size_t count) {
+  TGate g;
+  if (AsGate(e, levels, count, g)) {
+    emit.Gate(g);
+    return true;
+  }
+  TFlipFlopCode code;
+  int32_t in[4], out[2];
+  if (AsFlipFlop(e, levels, count, code, in, out)) {
+    emit.FlipFlop(in, code.Inverted, out, code.OutInverted, code.State, code.Master, code.PrevClock);
+    return true;
+  }
+  return false;
+}
+
+bool Emittable(const TEvalEntry& e, const uint8_t* levels, size_t count) {
+  TGate g;
+  TFlipFlopCode code;
+  int32_t in[4], out[2];
+  return AsGate(e, levels, count, g) || AsFlipFlop(e, levels, count, code, in, out);
+}
 
 }  // namespace
 
@@ -133,16 +278,12 @@ bool TNativeStep::Build(std::vector<TEvalEntry>& entries, uint8_t* levels, size_
   std::vector<std::pair<size_t, size_t>> starts;  // run begin and end, code offset in runs_ later
   std::vector<size_t> offsets;
   const size_t n = entries.size();
-  TGate g;
   for (size_t i = 0; i < n;) {
     size_t j = i;
-    while (j < n && AsGate(entries[j], levels, count, g)) ++j;
+    while (j < n && Emittable(entries[j], levels, count)) ++j;
     if (j - i >= kMinRun) {
       offsets.push_back(emit.Code.size());
-      for (size_t k = i; k < j; ++k) {
-        AsGate(entries[k], levels, count, g);
-        emit.Gate(g);
-      }
+      for (size_t k = i; k < j; ++k) EmitEntry(emit, entries[k], levels, count);
       emit.Return();
       starts.emplace_back(i, j);
     }

@@ -89,14 +89,34 @@ void TBTDFFF::Calculate() {
 }
 
 bool TBTDFFF::CompileEntry(TEvalEntry& entry) {
+  levelsResolved_ = false;
   if (typeid(*this) != typeid(TBTDFFF)) return false;
   if (!ResolvePins(levels_)) return CompileKernel(entry, *this);
+  levelsResolved_ = true;
   entry.Kind = TEvalEntry::Kernel;
   entry.call.block = this;
   entry.call.fn = [](TIOBauteil& b) {
     auto& ff = static_cast<TBTDFFF&>(b);
     ff.Step(ff.levels_);
   };
+  return true;
+}
+
+bool TBTDFFF::DescribeFlipFlop(TFlipFlopCode& code) {
+  TEvalEntry* e = SkipCalculate.Entry();
+  // Only the kernel over resolved pins is the flip-flop the code describes.
+  if (!e || e->Kind != TEvalEntry::Kernel || e->call.block != this || !levelsResolved_) return false;
+  for (int i = 0; i < 4; ++i) {
+    code.In[i] = {levels_.src[i], levels_.srcByte[i] != 0};
+    code.Inverted[i] = levels_.inv[i];
+  }
+  for (int i = 0; i < 2; ++i) {
+    code.Out[i] = {levels_.dst[i], levels_.dstByte[i] != 0};
+    code.OutInverted[i] = levels_.outInv[i];
+  }
+  code.State = &QState;
+  code.Master = &MasterState;
+  code.PrevClock = &PrevClock;
   return true;
 }
 

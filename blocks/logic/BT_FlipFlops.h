@@ -34,13 +34,15 @@ public:
   void StateFields(TStateFields& s) override;
   void Calculate() override;
   bool CompileEntry(TEvalEntry& entry) override;
+  bool DescribeFlipFlop(TFlipFlopCode& code) override;
   void SimStart() override;
 
 private:
   // Calculate on pins given as Get(i) and Set(i, level).
   template <class Pins>
   void Step(Pins& pins);
-  TLevelPins<4, 2> levels_{};  // valid while an entry of the board uses them
+  TLevelPins<4, 2> levels_{};
+  bool levelsResolved_ = false;  // valid while an entry of the board uses them
 };
 
 // Transparent D latch: inputs "1D", "C1".

@@ -48,9 +48,13 @@ TEST(NativeStep, TheNetlistStepsAsTheInterpretedList) {
     for (int i = 0; i < steps; ++i) {
       native.SimStep();
       plain.SimStep();
-      if (n <= 1000 || i == steps - 1) ASSERT_EQ(Outputs(native), Outputs(plain)) << "step " << i;
+      if (n <= 1000 || i == steps - 1) {
+        ASSERT_EQ(Outputs(native), Outputs(plain)) << "step " << i;
+      }
     }
-    if (n == 10000) EXPECT_EQ(netlist::StateHex(nb.State()), netlist::StateHex(netlist::Simulate(net, 64)));
+    if (n == 10000) {
+      EXPECT_EQ(netlist::StateHex(nb.State()), netlist::StateHex(netlist::Simulate(net, 64)));
+    }
     native.StopSimulation();
     EXPECT_TRUE(native.NativeCode().Empty());  // freed at Stop
   }
