@@ -9,6 +9,7 @@
 
 #include "GateNetlist.h"
 #include "LogicBoard.h"
+#include "blocks/logic/BT_FlipFlops.h"
 #include "blocks/logic/BT_Gates.h"
 #include "core/NativeStep.h"
 
@@ -60,9 +61,10 @@ TEST(NativeStep, TheNetlistStepsAsTheInterpretedList) {
   }
 }
 
-TEST(NativeStep, EveryTwoInputFunctionAndOpenInputsAsTheTable) {
+TEST(NativeStep, GatesAndFlipFlopsWithInversionsAndOpenInputsAsInterpreted) {
   if (!TNativeStep::Supported()) GTEST_SKIP() << "no emitter for this machine";
-  // Random chains of gates with random inversions and some open inputs, over every input pattern.
+  // Random chains of gates and flip-flops (set and reset wired or open) with random inversions
+  // and some open inputs, under random input levels.
   std::mt19937 rng(7);
   int emitted = 0;
   for (int round = 0; round < 40; ++round) {
@@ -80,7 +82,7 @@ TEST(NativeStep, EveryTwoInputFunctionAndOpenInputsAsTheTable) {
     }
     std::vector<TIOBauteil*> ga, gb;
     for (int g = 0; g < 12; ++g) {
-      const int kind = (int)(rng() % 6);
+      const int kind = (int)(rng() % 8);
       auto add = [&](LogicBoard& lb) -> TIOBauteil& {
         switch (kind) {
           case 0: return lb.Add<TBTAnd>();
@@ -88,7 +90,8 @@ TEST(NativeStep, EveryTwoInputFunctionAndOpenInputsAsTheTable) {
           case 2: return lb.Add<TBTOr>();
           case 3: return lb.Add<TBTNor>();
           case 4: return lb.Add<TBTExor>();
-          default: return lb.Add<TBTInverter>();
+          case 5: return lb.Add<TBTInverter>();
+          default: return lb.Add<TBTDFFF>();
         }
       };
       TIOBauteil& x = add(a);
@@ -106,15 +109,16 @@ TEST(NativeStep, EveryTwoInputFunctionAndOpenInputsAsTheTable) {
           b.Wire(*gb[from - 3], 0, y, (int)i);
         }
       }
-      x.Outputs[0].Inverted = y.Outputs[0].Inverted = rng() % 4 == 0;
+      for (size_t o = 0; o < x.Outputs.size(); ++o) x.Outputs[o].Inverted = y.Outputs[o].Inverted = rng() % 4 == 0;
       ga.push_back(&x);
       gb.push_back(&y);
     }
     a.Start();
     b.Start();
     emitted += !a.Board.NativeCode().Empty();
-    for (int pattern = 0; pattern < 8; ++pattern) {
-      for (int k = 0; k < 2; ++k) sa.Levels[(size_t)k] = sb.Levels[(size_t)k] = (pattern >> k) & 1;
+    for (int pattern = 0; pattern < 32; ++pattern) {
+      const unsigned bits = pattern < 4 ? (unsigned)pattern : rng();
+      for (int k = 0; k < 2; ++k) sa.Levels[(size_t)k] = sb.Levels[(size_t)k] = (bits >> k) & 1;
       a.Step();
       b.Step();
       ASSERT_EQ(Outputs(a.Board), Outputs(b.Board)) << "pattern " << pattern;
