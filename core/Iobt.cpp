@@ -8,7 +8,7 @@
 #include <unordered_map>
 
 #include "core/NodeIds.h"
-#include "core/PinPool.h"
+#include "core/ItemPool.h"
 #include "core/Schaltung.h"
 #include "core/Segment.h"
 #include "platform/Cp1252.h"
@@ -256,7 +256,7 @@ void TIOBauteil::ReplacePins(TPinList& side, int n, const char* prefix) {
   const size_t nIn = inputs ? (size_t)n : Inputs.size_, nOut = inputs ? Outputs.size_ : (size_t)n;
   static_assert(alignof(TBauteilPin) <= 16);
   const size_t bytes = (nIn + nOut) * sizeof(TBauteilPin);
-  TBauteilPin* fresh = bytes ? static_cast<TBauteilPin*>(pinpool::Allocate(bytes)) : nullptr;
+  TBauteilPin* fresh = bytes ? static_cast<TBauteilPin*>(itempool::Allocate(bytes)) : nullptr;
   TBauteilPin* freshSide = inputs ? fresh : fresh + nIn;
   TBauteilPin* freshOther = inputs ? fresh + nIn : fresh;
   size_t made = 0;
@@ -267,7 +267,7 @@ void TIOBauteil::ReplacePins(TPinList& side, int n, const char* prefix) {
     }
   } catch (...) {
     std::destroy_n(freshSide, made);
-    if (fresh) pinpool::Free(fresh, bytes);
+    if (fresh) itempool::Free(fresh, bytes);
     throw;
   }
   for (size_t i = 0; i < other.size_; ++i) new (freshOther + i) TBauteilPin(std::move(other.data_[i]));
@@ -284,7 +284,7 @@ void TIOBauteil::FreePins() {
   if (!total) return;
   TBauteilPin* start = Inputs.data_;
   std::destroy_n(start, total);
-  pinpool::Free(start, total * sizeof(TBauteilPin));
+  itempool::Free(start, total * sizeof(TBauteilPin));
   Inputs.data_ = Outputs.data_ = nullptr;
   Inputs.size_ = Outputs.size_ = 0;
 }

@@ -1,5 +1,7 @@
 #include "core/ItemPool.h"
 
+#include <sys/mman.h>
+
 #include <mutex>
 #include <new>
 
@@ -16,22 +18,34 @@
 namespace itempool {
 namespace {
 
-constexpr std::size_t kStep = 8;
-constexpr std::size_t kClasses = kMaxSize / kStep;
-// Slabs come straight from the system: carved from the general heap, they would sit between the
-// blocks and pins the step reads, which measurably slowed the step of some boards.
-constexpr std::size_t kSlabBytes = 1024 * 1024;
+constexpr std::size_t kSmallStep = 8, kSmallMax = 128, kStep = 16;
+constexpr std::size_t kClasses = kSmallMax / kSmallStep + (kMaxSize - kSmallMax) / kStep;
+constexpr std::size_t kFirstCells = 64;
+constexpr std::size_t kMaxSlab = 1024 * 1024;
+constexpr std::size_t kPage = 4096;
 
 struct FreeCell {
   FreeCell* next;
 };
 
+// A slab's header; its cells follow, 16-aligned.
+struct alignas(16) Slab {
+  Slab* next;  // the next older slab of the class
+  std::size_t bytes;
+};
+
+struct Class {
+  FreeCell* free = nullptr;
+  char* tail = nullptr;  // the unused end of the newest slab
+  char* tailEnd = nullptr;
+  Slab* slabs = nullptr;  // the newest first
+  std::size_t live = 0;
+};
+
 struct Pool {
   std::mutex lock;
-  FreeCell* free[kClasses] = {};
-  // The unused tail of the newest slab of each size.
-  char* tail[kClasses] = {};
-  char* tailEnd[kClasses] = {};
+  Class classes[kClasses];
+  std::size_t inUse = 0, held = 0;
 };
 
 // Never destroyed: objects may be freed by destructors that run after the statics are gone.
@@ -40,7 +54,19 @@ Pool& ThePool() {
   return *pool;
 }
 
-std::size_t ClassOf(std::size_t size) { return (size + kStep - 1) / kStep - 1; }
+std::size_t ClassOf(std::size_t size) {
+  if (size <= kSmallMax) return (size + kSmallStep - 1) / kSmallStep - 1;
+  return kSmallMax / kSmallStep + (size - kSmallMax + kStep - 1) / kStep - 1;
+}
+std::size_t CellOf(std::size_t c) {
+  constexpr std::size_t small = kSmallMax / kSmallStep;
+  return c < small ? (c + 1) * kSmallStep : kSmallMax + (c - small + 1) * kStep;
+}
+
+void FreeSlab(Pool& pool, Slab* s) {
+  pool.held -= s->bytes;
+  munmap(s, s->bytes);
+}
 
 }  // namespace
 
@@ -55,43 +81,90 @@ bool Pooled() {
 void* Allocate(std::size_t size) {
 #if !defined(QD_ITEMPOOL_OFF)
   if (size > 0 && size <= kMaxSize) {
-    const std::size_t c = ClassOf(size);
-    const std::size_t cell = (c + 1) * kStep;
+    const std::size_t c = ClassOf(size), cell = CellOf(c);
     Pool& pool = ThePool();
     std::lock_guard<std::mutex> hold(pool.lock);
-    if (FreeCell* f = pool.free[c]) {
-      pool.free[c] = f->next;
-      return f;
+    Class& k = pool.classes[c];
+    void* p;
+    if (FreeCell* f = k.free) {
+      k.free = f->next;
+      p = f;
+    } else {
+      if ((std::size_t)(k.tailEnd - k.tail) < cell) {
+        // The rest of a slab too small for a cell is left unused.
+        std::size_t bytes = k.slabs ? k.slabs->bytes * 2 : sizeof(Slab) + kFirstCells * cell;
+        bytes = (bytes + kPage - 1) / kPage * kPage;
+        if (bytes > kMaxSlab) bytes = kMaxSlab;
+        auto* s = static_cast<Slab*>(memory::AllocatePages(bytes));
+        if (!s) throw std::bad_alloc();
+        s->next = k.slabs;
+        s->bytes = bytes;
+        k.slabs = s;
+        pool.held += bytes;
+        k.tail = reinterpret_cast<char*>(s + 1);
+        k.tailEnd = reinterpret_cast<char*>(s) + bytes;
+      }
+      p = k.tail;
+      k.tail += cell;
     }
-    if (pool.tail[c] == nullptr || (std::size_t)(pool.tailEnd[c] - pool.tail[c]) < cell) {
-      // Slabs are never given back; the rest of a slab too small for a cell is left unused.
-      char* slab = static_cast<char*>(memory::AllocatePages(kSlabBytes));
-      if (!slab) throw std::bad_alloc();
-      pool.tail[c] = slab;
-      pool.tailEnd[c] = slab + kSlabBytes;
-    }
-    void* p = pool.tail[c];
-    pool.tail[c] += cell;
+    ++k.live;
+    pool.inUse += cell;
     return p;
   }
 #endif
-  return ::operator new(size);
+  void* p = ::operator new(size);
+  Pool& pool = ThePool();
+  std::lock_guard<std::mutex> hold(pool.lock);
+  pool.inUse += size;
+  return p;
 }
 
 void Free(void* p, std::size_t size) noexcept {
   if (!p) return;
+  Pool& pool = ThePool();
 #if !defined(QD_ITEMPOOL_OFF)
   if (size > 0 && size <= kMaxSize) {
     const std::size_t c = ClassOf(size);
-    Pool& pool = ThePool();
     std::lock_guard<std::mutex> hold(pool.lock);
-    auto* f = static_cast<FreeCell*>(p);
-    f->next = pool.free[c];
-    pool.free[c] = f;
+    Class& k = pool.classes[c];
+    pool.inUse -= CellOf(c);
+    if (--k.live > 0) {
+      auto* f = static_cast<FreeCell*>(p);
+      f->next = k.free;
+      k.free = f;
+      return;
+    }
+    // The class is empty: its slabs go back to the system but the first (oldest, smallest).
+    Slab* first = k.slabs;
+    while (first->next) {
+      Slab* older = first->next;
+      FreeSlab(pool, first);
+      first = older;
+    }
+    k.slabs = first;
+    k.free = nullptr;
+    k.tail = reinterpret_cast<char*>(first + 1);
+    k.tailEnd = reinterpret_cast<char*>(first) + first->bytes;
     return;
   }
 #endif
+  {
+    std::lock_guard<std::mutex> hold(pool.lock);
+    pool.inUse -= size;
+  }
   ::operator delete(p);
+}
+
+std::size_t CellBytesInUse() {
+  Pool& pool = ThePool();
+  std::lock_guard<std::mutex> hold(pool.lock);
+  return pool.inUse;
+}
+
+std::size_t BytesHeld() {
+  Pool& pool = ThePool();
+  std::lock_guard<std::mutex> hold(pool.lock);
+  return pool.held;
 }
 
 }  // namespace itempool

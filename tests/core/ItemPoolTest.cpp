@@ -1,4 +1,5 @@
-// The pool behind segments and pin stubs, and the sizes of the board's most numerous items.
+// The pool behind segments, pin stubs and pin lists, and the sizes of the board's most numerous
+// items.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -105,4 +106,48 @@ TEST(ItemPool, AnySize) {
     std::memset(p, 0xA5, size);
     itempool::Free(p, size);
   }
+}
+
+// Pin lists come from the same classes: cells never overlap, multiples of 16 are 16-aligned,
+// cells come back for reuse, and a class whose last cell went gives its slabs back but one.
+TEST(ItemPool, PinListsAreApartAlignedAndReturned) {
+  const size_t inUse = itempool::CellBytesInUse(), held = itempool::BytesHeld();
+  struct Cell {
+    unsigned char* p;
+    size_t bytes;
+  };
+  std::vector<Cell> cells;
+  std::mt19937 rng(7);
+  // Pin-list sizes (64-byte pins), odd sizes and lists too long for a class.
+  const size_t sizes[] = {64, 128, 192, 384, 1024, 16, 40, 1040, 4096};
+  for (int i = 0; i < 3000; ++i) {
+    size_t bytes = sizes[rng() % std::size(sizes)];
+    auto* p = static_cast<unsigned char*>(itempool::Allocate(bytes));
+    ASSERT_EQ(reinterpret_cast<uintptr_t>(p) % (bytes % 16 == 0 ? 16 : 8), 0u);
+    std::memset(p, (int)(i & 0xFF), bytes);
+    cells.push_back({p, bytes});
+    if (rng() % 3 == 0) {  // give one back now and then: its cell is reused
+      size_t k = rng() % cells.size();
+      std::memset(cells[k].p, 0xEE, cells[k].bytes);
+      itempool::Free(cells[k].p, cells[k].bytes);
+      cells.erase(cells.begin() + (ptrdiff_t)k);
+    }
+  }
+  std::sort(cells.begin(), cells.end(), [](const Cell& a, const Cell& b) { return a.p < b.p; });
+  for (size_t i = 1; i < cells.size(); ++i) ASSERT_LE(cells[i - 1].p + cells[i - 1].bytes, cells[i].p);
+  EXPECT_GT(itempool::CellBytesInUse(), inUse);
+  std::shuffle(cells.begin(), cells.end(), rng);
+  for (const Cell& c : cells) itempool::Free(c.p, c.bytes);
+  EXPECT_EQ(itempool::CellBytesInUse(), inUse);
+  if (!itempool::Pooled()) return;
+  // At most the first slab (64 cells, in whole pages) of each class that was used is kept.
+  size_t firstSlabs = 0;
+  for (size_t bytes : {64, 128, 192, 384, 1024, 16, 40})
+    firstSlabs += (16 + 64 * bytes + 4095) / 4096 * 4096;
+  EXPECT_LE(itempool::BytesHeld(), held + firstSlabs);
+
+  // Made and destroyed again and again: the kept slab serves, nothing more is held.
+  const size_t after = itempool::BytesHeld();
+  for (int i = 0; i < 1000; ++i) itempool::Free(itempool::Allocate(192), 192);
+  EXPECT_EQ(itempool::BytesHeld(), after);
 }
