@@ -167,10 +167,11 @@ void SimulationDriver::FastSlice() {
   if (inSlice_ || Closing || !SimRunning || !fastMode_) return;
   if (host_.ModalDialogRunning()) {
     // Wait for the dialog without spinning.
-    fastTimer_.setInterval(10);
+    if (fastTimer_.interval() != 10) fastTimer_.setInterval(10);
     return;
   }
-  fastTimer_.setInterval(0);
+  // Setting the interval of a running timer starts it again: only when it changes.
+  if (fastTimer_.interval() != 0) fastTimer_.setInterval(0);
   inSlice_ = true;
   try {
     for (int i = 0; i < kStepsPerSlice && SimRunning && fastMode_ && !stopPosted_ && !endPosted_;

@@ -10,6 +10,9 @@
 //   BM_Program/C/M       case C (0..4); M = 0 the board stepped bare (no window, no event loop),
 //                        M = 1 the project opened and run in the main window; items = steps, so
 //                        items/s is the step rate
+// Rates are steps per second of the process's CPU time, so that a machine shared with other work
+// still gives the rate the program has on its own (fast mode never waits).
+//
 //   bench_program --table [SECONDS] [ROUNDS]
 //                        every case bare and in the program, interleaved, ROUNDS rounds of
 //                        SECONDS each (default 2 and 3); prints the medians and the program's
@@ -25,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -179,6 +183,12 @@ void PressRecord(TPlatine& board) {
       if (auto* g = dynamic_cast<TFPGraf*>(yt->Element)) g->ControlButtonClick(1);
 }
 
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return t.tv_sec + t.tv_nsec * 1e-9;
+}
+
 double BareRate(int c, double seconds) {
   HeadlessProject p;
   BuildCase(p.Board, *p.Panel.RootDesign, c);
@@ -188,17 +198,17 @@ double BareRate(int c, double seconds) {
   PressRecord(p.Board);
   using clock = std::chrono::steady_clock;
   auto t0 = clock::now();
+  const double cpu0 = CpuSeconds();
   long long steps = 0;
-  double elapsed = 0;
   do {
     for (int i = 0; i < 1000; ++i) p.Board.SimStep();
     steps += 1000;
-    elapsed = std::chrono::duration<double>(clock::now() - t0).count();
-  } while (elapsed < seconds);
+  } while (std::chrono::duration<double>(clock::now() - t0).count() < seconds);
+  const double cpu = CpuSeconds() - cpu0;
   SimRunning = false;
   p.Board.Running = 0;
   p.Board.StopSimulation();
-  return steps / elapsed;
+  return steps / cpu;
 }
 
 class QuietPrompt : public AppPrompt {
@@ -248,12 +258,10 @@ public:
     if (!SimRunning) throw std::runtime_error("the simulation did not start");
     if (form_->PanelWindow()) form_->PanelWindow()->show();
     PressRecord(*form_->MainBoard);
-    QElapsedTimer clock;
-    clock.start();
     long long steps = 0;
-    qint64 first = -1, last = -1;
+    double first = -1, last = -1;
     auto conn = QObject::connect(&form_->Driver(), &SimulationDriver::StepRateShown, [&](const QString&) {
-      qint64 now = clock.nsecsElapsed();
+      const double now = CpuSeconds();
       if (first < 0) {
         first = now;
       } else {
@@ -266,11 +274,10 @@ public:
     loop.exec();
     QObject::disconnect(conn);
     if (std::getenv("QD_BENCH_VERBOSE"))
-      std::fprintf(stderr, "%s: %lld steps from %lld to %lld ms\n", kCaseNames[c], steps, (long long)(first / 1000000),
-                   (long long)(last / 1000000));
+      std::fprintf(stderr, "%s: %lld steps in %.3f s of CPU time\n", kCaseNames[c], steps, last - first);
     form_->StopByKey();
     if (last <= first) return 0;
-    return steps / ((last - first) * 1e-9);
+    return steps / (last - first);
   }
 
 private:
