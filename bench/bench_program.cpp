@@ -37,7 +37,7 @@
 #include "app/AppPrompt.h"
 #include "app/AppStart.h"
 #include "app/HeadlessProject.h"
-#include "app/Main.h"
+#include "app/ui/Main.h"
 #include "blocks/analog/BT_Arithmetic.h"
 #include "blocks/logic/BT_Clocks.h"
 #include "blocks/panel/BT_Logikanalyser.h"
