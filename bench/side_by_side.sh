@@ -2,7 +2,7 @@
 # The step's figures side by side, measured interleaved in one run: the board (bench_logic's
 # netlist step), the flat reference loop with 80-bit values and with bytes (flat_eval.cpp
 # --dispatch truth --type ldi|u8, built here from its source) at 10,000 and 100,000 gates, and
-# the running program's five cases (bench_program --table), for one or more builds.
+# the running program's five cases (bench_program --table), for one or more builds, round by round.
 #
 #   bench/side_by_side.sh FLAT_EVAL_DIR ROUNDS BUILD_BENCH_DIR [MORE_BENCH_DIRS...]
 #
@@ -25,9 +25,7 @@ for r in $(seq "$rounds"); do
   for dir in "$@"; do
     "$dir/bench_logic" --benchmark_filter='BM_NetlistStep/(10000|100000)$' --benchmark_min_time=1 2>/dev/null |
       awk -v r="$r" -v d="$dir" '/BM_NetlistStep/ {for (i = 1; i <= NF; ++i) if ($i ~ /items_per_second/) {sub("items_per_second=", "", $i); print "round " r " board " $1 " (" d "): " $i " gate evaluations/s"}}'
+    echo "round $r running program ($dir):"
+    QT_QPA_PLATFORM=offscreen "$dir/bench_program" --table 2 1 2>/dev/null || true
   done
-done
-for dir in "$@"; do
-  echo "running program ($dir), $rounds rounds of 2 s:"
-  QT_QPA_PLATFORM=offscreen "$dir/bench_program" --table 2 "$rounds" 2>/dev/null || true
 done
