@@ -69,7 +69,8 @@ const char* const kUsage =
     "                     COM5=/dev/rfcomm0), its HARDWARE.INI, when there is one, sets the\n"
     "                     devices' settings (COM numbers, addresses) as in a standalone\n"
     "                     program, and its Libraries.ini maps vendor libraries; file names in\n"
-    "                     any letter case\n"
+    "                     any letter case (a folder without QUANDREL.INI but with a folder\n"
+    "                     Settings stands for that one)\n"
 
     "  classes [--lang N] list every registered class, one a line: class name, kind (block,\n"
     "                     element, device, or item for wires, labels and base classes), type\n"
@@ -317,7 +318,16 @@ int Run(HeadlessProject& p, const std::string& path, long long steps, bool proje
 }
 
 // The settings of the folder given with --settings, before the project is read.
-void UseSettingsFolder(const std::string& dir) {
+void UseSettingsFolder(std::string dir) {
+  // A program folder given for its settings folder: its "Settings" inside.
+  auto isFile = [](const std::string& f) {
+    struct stat st {};
+    return ::stat(f.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  };
+  std::string inner = paths::FindInFolder(dir, "Settings");
+  struct stat st {};
+  if (!isFile(paths::FindInFolder(dir, "QUANDREL.INI")) && ::stat(inner.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    dir = inner;
   SetProgramSettingsFolder(dir);
   TIniFile main(FindProgramSettingsFile(kMainSettingsFile));
   ApplyComPortSettings(main);

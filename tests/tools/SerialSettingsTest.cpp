@@ -147,10 +147,17 @@ TEST_F(CliSettings, HardwareIniChoosesTheComNumber) {
   ASSERT_EQ(r.status, 0) << r.err;
   ASSERT_TRUE(peer.WaitForRequests(1));
   EXPECT_EQ(peer.RequestLog(), std::vector<std::string>{"0D 01 42 FF B1"});
+  // The program folder holding the settings folder does as well.
+  fs::create_directories(dir_ / "program");
+  fs::rename(dir_ / "settings", dir_ / "program" / "Settings");
+  CliResult viaProgram = Cli({"sim", project, "5", "--settings", File("program"), "--step-time", "1"});
+  ASSERT_EQ(viaProgram.status, 0) << viaProgram.err;
+  ASSERT_TRUE(peer.WaitForRequests(2));
+  fs::rename(dir_ / "program" / "Settings", dir_ / "settings");
   // The project itself is unchanged: it still names no COM port.
   CliResult again = Cli({"sim", project, "5", "--step-time", "1"});
   ASSERT_EQ(again.status, 0) << again.err;
-  EXPECT_EQ(peer.Requests().size(), 1u);
+  EXPECT_EQ(peer.Requests().size(), 2u);
 }
 
 TEST_F(CliSettings, APortThatCannotBeOpenedIsNamedOnceAndTheRunGoesOn) {
