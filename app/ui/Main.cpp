@@ -1751,7 +1751,17 @@ void TForm1::RepaintBoard() { view_->viewport()->update(); }
 bool TForm1::PanelAutoSave() const { return panel_->AutoSave; }
 
 void TForm1::LoadPanelSettings(const std::string& projectFile) {
+  // Start changes only the panel's border: in the editor the window keeps the place and size the
+  // user gave it, not those of the last stop. (A standalone program opens as it was stored.)
+  bool keep = !StandaloneMode && panelWindow_ && panelWindow_->isVisible();
+  TWindowBounds bounds = panel_->WindowBounds, normal = panel_->NormalBounds;
+  int state = panel_->WindowState;
   panel_->LoadDefaultSettings(projectFile);
+  if (!keep) return;
+  panel_->WindowBounds = bounds;
+  panel_->NormalBounds = normal;
+  panel_->WindowState = state;
+  if (panel_->OnGeometryChanged) panel_->OnGeometryChanged();
 }
 
 void TForm1::SavePanelSettings(const std::string& projectFile) {

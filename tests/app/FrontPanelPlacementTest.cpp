@@ -82,6 +82,8 @@ TEST_F(FrontPanelPlacementTest, StartShowsThePanelAboveTheMainWindowInTheSizeItH
   QCoreApplication::processEvents();
   QWidget* panel = form->PanelWindow();
   ASSERT_NE(panel, nullptr);
+  // The panel's settings are saved at every stop (and read at every start).
+  form->FrontPanel().AutoSave = true;
   // Enlarged by the user, then hidden.
   panel->setGeometry(400, 300, 900, 650);
   QCoreApplication::processEvents();
@@ -96,7 +98,11 @@ TEST_F(FrontPanelPlacementTest, StartShowsThePanelAboveTheMainWindowInTheSizeItH
   form->StopByKey();
   QCoreApplication::processEvents();
   EXPECT_EQ(panel->size(), size);
-  // And again: a second start keeps it too.
+  // The stop stored that size with the panel's settings; enlarged again, the next start keeps
+  // the new size, not the stored one.
+  panel->resize(1000, 700);
+  QCoreApplication::processEvents();
+  size = panel->size();
   form->StartByKey();
   QCoreApplication::processEvents();
   EXPECT_EQ(panel->size(), size);
