@@ -62,6 +62,9 @@ TFieldValue FieldValueAs(TStreamKind kind, const TFieldValue& v) {
     case TStreamKind::Lines:
       if (auto* l = std::get_if<std::vector<std::string>>(&v)) return *l;
       return std::vector<std::string>();
+    case TStreamKind::RawFormat:
+      if (auto* f = std::get_if<TFormat>(&v)) return *f;
+      return TFormat{};
     case TStreamKind::None:
       return v;
   }
@@ -119,6 +122,14 @@ void StreamField(TRecordFields& f, const TFieldInfo& info, TFieldValue& value) {
       f.ShortString(name, std::get<std::string>(v), info.Capacity);
       break;
     case TStreamKind::Lines: f.Lines(name, std::get<std::vector<std::string>>(v)); break;
+    case TStreamKind::RawFormat: {
+      TFormat& format = std::get<TFormat>(v);
+      f.Part(name, [&] {
+        if (f.Writing()) format.SaveToStream(f.Writer());
+        if (f.Reading()) format.LoadFromStream(f.Reader());
+      });
+      break;
+    }
     case TStreamKind::None: return;
   }
   value = std::move(v);
@@ -132,6 +143,19 @@ const TFieldValue* TStagedFields::Find(std::string_view name) const {
   return nullptr;
 }
 
+TFieldValue* TStagedFields::Find(std::string_view name) {
+  for (auto& [n, v] : values_)
+    if (n == name) return &v;
+  return nullptr;
+}
+
+void TStagedFields::Set(std::string_view name, TFieldValue v) {
+  if (TFieldValue* old = Find(name))
+    *old = std::move(v);
+  else
+    Put(name, std::move(v));
+}
+
 int64_t TStagedFields::Int(std::string_view name, int64_t fallback) const {
   const TFieldValue* v = Find(name);
   return v ? FieldInt(*v) : fallback;
@@ -140,8 +164,18 @@ int64_t TStagedFields::Int(std::string_view name, int64_t fallback) const {
 // ---- dialog rows ----
 
 namespace {
+// Blanks after a caption key are kept after its translation (captions told apart by them); the
+// suffix follows as it stands.
 std::string Caption(const TFieldRow& row) {
-  std::string c = row.TranslateCaption ? Translate(std::string(row.Caption)) : std::string(row.Caption);
+  std::string c;
+  if (!row.TranslateCaption) {
+    c = std::string(row.Caption);
+  } else {
+    std::string_view key = row.Caption;
+    size_t end = key.find_last_not_of(' ');
+    size_t blanks = end == std::string_view::npos ? 0 : key.size() - end - 1;
+    c = Translate(std::string(key.substr(0, key.size() - blanks))) + std::string(blanks, ' ');
+  }
   return c.append(row.Suffix);
 }
 
@@ -151,18 +185,29 @@ std::string Hex4(uint16_t v) {
   return buf;
 }
 
-// A number row's value: untouched keeps the exact value; a changed text must be a number.
-bool DecimalValue(const TRowStage& stage, TFieldValue& out, std::string& refused) {
-  if (stage.Text == stage.Shown) {
-    out = stage.Initial;
+// A number text's value: untouched keeps the exact value; a changed text must be a number.
+bool DecimalValue(const std::string& text, const std::string& shown, const TFieldValue& initial,
+                  TFieldValue& out) {
+  if (text == shown) {
+    out = initial;
     return true;
   }
-  if (!IsNumberText(stage.Text)) {
-    refused = stage.Text;
-    return false;
-  }
-  out = (Extended)TextToValue(stage.Text);
+  if (!IsNumberText(text)) return false;
+  out = (Extended)TextToValue(text);
   return true;
+}
+
+// A field of floating-point numbers (its range row shows decimal texts).
+bool Floating(const TFieldInfo& info, const TFieldValue& v) {
+  switch (info.Kind) {
+    case TStreamKind::Float:
+    case TStreamKind::RawDouble:
+    case TStreamKind::RawReal48:
+    case TStreamKind::RawExtended: return true;
+    case TStreamKind::None:
+      return std::holds_alternative<Extended>(v) || std::holds_alternative<double>(v);
+    default: return false;
+  }
 }
 
 bool ParseWhole(const std::string& text, int64_t& out) {
@@ -181,9 +226,43 @@ bool ParseWhole(const std::string& text, int64_t& out) {
 int64_t Limited(int64_t v, const TRange& r) {
   return r.OnBreach == TRange::Clamp_ ? std::clamp(v, r.Min, r.Max) : v;
 }
+
+const TRange& RowRange(const TFieldInfo& info) { return info.Row.Range ? *info.Row.Range : info.Range; }
+
+// The list entry of a stored value (-1: none).
+int ComboIndex(const TFieldRow& row, int64_t value) {
+  if (row.Values.empty()) return (int)value;
+  for (size_t i = 0; i < row.Values.size(); ++i)
+    if (row.Values[i] == value) return (int)i;
+  return -1;
+}
+
+// A typed whole number: untouched, it keeps the initial value exactly; otherwise it must parse
+// and lie inside a Check range.
+std::string ShowText(const TFieldRow& row, const TFieldValue& v) {
+  return row.Show ? row.Show(v) : std::to_string(FieldInt(v));
+}
+
+bool WholeValue(const TFieldRow& row, const std::string& text, const TFieldValue& initial,
+                const TRange& range, TFieldValue& out) {
+  if (text == ShowText(row, initial)) {
+    out = initial;
+    return true;
+  }
+  if (row.Parse) {
+    if (!row.Parse(text, out)) return false;
+    long double x = FieldFloat(out);
+    return range.OnBreach != TRange::Check_ || (x >= range.Min && x <= range.Max);
+  }
+  int64_t v = 0;
+  if (!ParseWhole(text, v)) return false;
+  if (range.OnBreach == TRange::Check_ && (v < range.Min || v > range.Max)) return false;
+  out = Limited(v, range);
+  return true;
+}
 }  // namespace
 
-TProp& AddFieldRow(TPropSheet& sheet, TRowStage& stage, TRowStage* upper) {
+TProp& AddFieldRow(TPropSheet& sheet, TRowStage& stage) {
   const TFieldInfo& info = *stage.Info;
   const TFieldRow& row = info.Row;
   const std::string caption = Caption(row);
@@ -191,7 +270,7 @@ TProp& AddFieldRow(TPropSheet& sheet, TRowStage& stage, TRowStage* upper) {
   TProp* added = nullptr;
   switch (row.Kind) {
     case TRowKind::Int:
-      stage.Text = std::to_string(FieldInt(stage.Initial));
+      stage.Text = ShowText(row, stage.Initial);
       added = &sheet.AddEditProp(caption, stage.Text, row.MaxLength, row.Width);
       break;
     case TRowKind::Number:
@@ -207,13 +286,55 @@ TProp& AddFieldRow(TPropSheet& sheet, TRowStage& stage, TRowStage* upper) {
       added = &sheet.AddCheckProp(caption, stage.Checked);
       break;
     case TRowKind::Combo: {
-      stage.Index = (int)FieldInt(stage.Initial);
+      stage.Index = ComboIndex(row, FieldInt(stage.Initial));
       std::vector<std::string> items;
       if (row.ItemsAt) items = row.ItemsAt();
       for (auto item : row.Items) items.push_back(Translate(std::string(item)));
       added = &sheet.AddComboProp(caption, stage.Index, std::move(items), row.Width);
       break;
     }
+    case TRowKind::File:
+      if (auto* s = std::get_if<std::string>(&stage.Initial)) stage.Text = *s;
+      if (row.Save)
+        added = &sheet.AddSaveFileProp(caption, stage.Text, row.MaxLength, row.Width,
+                                       std::string(row.Filter), std::string(row.DefaultExt));
+      else
+        added = &sheet.AddFileProp(caption, stage.Text, row.MaxLength, row.Width,
+                                   std::string(row.Filter), std::string(row.DefaultExt));
+      break;
+    case TRowKind::Range:
+      if (!row.Show && Floating(info, stage.Initial)) {
+        stage.Text = ValueToText((Extended)FieldFloat(stage.Initial));
+        stage.Text2 = ValueToText((Extended)FieldFloat(stage.Initial2));
+      } else {
+        stage.Text = ShowText(row, stage.Initial);
+        stage.Text2 = ShowText(row, stage.Initial2);
+      }
+      stage.Shown = stage.Text;
+      stage.Shown2 = stage.Text2;
+      added = &sheet.AddRangeProp(caption, stage.Text, stage.Text2);
+      break;
+    case TRowKind::Decimal:
+      stage.Text = stage.Shown = ValueToText((Extended)FieldFloat(stage.Initial));
+      added = &sheet.AddEditProp(caption, stage.Text, row.MaxLength, row.Width);
+      break;
+    case TRowKind::Hex:
+      stage.Text = stage.Shown = Hex4((uint16_t)FieldInt(stage.Initial));
+      added = &sheet.AddEditProp(caption, stage.Text, row.MaxLength, row.Width);
+      break;
+    case TRowKind::Font:
+      if (auto* s = std::get_if<std::string>(&stage.Initial)) stage.Text = *s;
+      stage.Size = (int)FieldInt(stage.Initial2);
+      added = &sheet.AddFontNameProp(caption, stage.Text, stage.Size);
+      break;
+    case TRowKind::FontStyle:
+      stage.Style = (uint8_t)FieldInt(stage.Initial);
+      added = &sheet.AddFontStyleProp(caption, stage.Style);
+      break;
+    case TRowKind::Format:
+      if (auto* f = std::get_if<TFormat>(&stage.Initial)) stage.Format = *f;
+      added = &sheet.AddFormatProp(caption, stage.Format);
+      break;
     case TRowKind::Spin:
       stage.Index = (int)FieldInt(stage.Initial);
       added = &sheet.AddSpinProp(caption, stage.Index, row.Min, row.Max, row.Width);
@@ -226,58 +347,100 @@ TProp& AddFieldRow(TPropSheet& sheet, TRowStage& stage, TRowStage* upper) {
       if (auto* l = std::get_if<std::vector<std::string>>(&stage.Initial)) stage.Lines = *l;
       added = &sheet.AddMemoProp(caption, stage.Lines, row.Width, row.Height);
       break;
-    case TRowKind::Decimal:
-      stage.Text = stage.Shown = ValueToText((Extended)FieldFloat(stage.Initial));
-      added = &sheet.AddEditProp(caption, stage.Text, row.MaxLength, row.Width);
-      break;
-    case TRowKind::Range:
-      if (!upper) throw std::logic_error("range row " + std::string(info.Name) + " without its upper field");
-      stage.Text = stage.Shown = ValueToText((Extended)FieldFloat(stage.Initial));
-      upper->Text = upper->Shown = ValueToText((Extended)FieldFloat(upper->Initial));
-      upper->Caption = caption;
-      upper->RangeUpper = true;
-      stage.Upper = upper;
-      added = &sheet.AddRangeProp(caption, stage.Text, upper->Text);
-      break;
-    case TRowKind::Hex:
-      stage.Text = stage.Shown = Hex4((uint16_t)FieldInt(stage.Initial));
-      added = &sheet.AddEditProp(caption, stage.Text, row.MaxLength, row.Width);
-      break;
     case TRowKind::None:
       throw std::logic_error("field " + std::string(info.Name) + " has no dialog row");
   }
-  if (info.Range.OnBreach == TRange::Clamp_ || info.Range.OnBreach == TRange::Check_)
-    added->BoundRange = std::make_pair(info.Range.Min, info.Range.Max);
+  const TRange& range = RowRange(info);
+  // A mapped combo's entries stand for listed values, not for numbers of the range.
+  const bool mapped = row.Kind == TRowKind::Combo && !row.Values.empty();
+  if (!mapped && (range.OnBreach == TRange::Clamp_ || range.OnBreach == TRange::Check_))
+    added->BoundRange = std::make_pair(range.Min, range.Max);
   stage.Row = added;
   return *added;
 }
 
 bool RowValue(const TRowStage& stage, TFieldValue& out, std::string& refused) {
+  TFieldValue unused;
+  return RowValue(stage, out, unused, refused);
+}
+
+bool RowValue(const TRowStage& stage, TFieldValue& out, TFieldValue& out2, std::string& refused) {
   const TFieldInfo& info = *stage.Info;
-  if (stage.RangeUpper) return DecimalValue(stage, out, refused);
-  const TRange& range = info.Range;
+  const TRange& range = RowRange(info);
   auto inRange = [&](int64_t v) {
     return range.OnBreach != TRange::Check_ || (v >= range.Min && v <= range.Max);
   };
   switch (info.Row.Kind) {
-    case TRowKind::Int: {
+    case TRowKind::Int:
       // An untouched number keeps its value, even one a newer writer stored outside the range.
-      if (stage.Text == std::to_string(FieldInt(stage.Initial))) {
+      if (!WholeValue(info.Row, stage.Text, stage.Initial, range, out)) {
+        refused = stage.Text;
+        return false;
+      }
+      return true;
+    case TRowKind::Range: {
+      if (!info.Row.Parse && Floating(info, stage.Initial)) {
+        if (!DecimalValue(stage.Text, stage.Shown, stage.Initial, out)) {
+          refused = stage.Text;
+          return false;
+        }
+        if (!DecimalValue(stage.Text2, stage.Shown2, stage.Initial2, out2)) {
+          refused = stage.Text2;
+          return false;
+        }
+        return true;
+      }
+      const TRange& upper = stage.Partner ? RowRange(*stage.Partner) : range;
+      if (!WholeValue(info.Row, stage.Text, stage.Initial, range, out)) {
+        refused = stage.Text;
+        return false;
+      }
+      if (!WholeValue(info.Row, stage.Text2, stage.Initial2, upper, out2)) {
+        refused = stage.Text2;
+        return false;
+      }
+      return true;
+    }
+    case TRowKind::Number: out = (Extended)stage.Number; return true;
+    case TRowKind::Decimal:
+      if (!DecimalValue(stage.Text, stage.Shown, stage.Initial, out)) {
+        refused = stage.Text;
+        return false;
+      }
+      return true;
+    case TRowKind::Hex:
+      if (stage.Text == stage.Shown) {
         out = stage.Initial;
         return true;
       }
-      int64_t v = 0;
-      if (!ParseWhole(stage.Text, v) || !inRange(v)) {
-        refused = stage.Text;
+      out = (int64_t)HexToWord(stage.Text);
+      return true;
+    case TRowKind::Text:
+    case TRowKind::File: out = stage.Text; return true;
+    case TRowKind::Check: out = stage.Checked; return true;
+    case TRowKind::Combo: {
+      int initial = ComboIndex(info.Row, FieldInt(stage.Initial));
+      if (stage.Index == initial) {
+        out = stage.Initial;
+        return true;
+      }
+      if (!info.Row.Values.empty()) {
+        // No entry chosen keeps the value.
+        if (stage.Index < 0 || stage.Index >= (int)info.Row.Values.size()) {
+          out = stage.Initial;
+          return true;
+        }
+        out = info.Row.Values[stage.Index];
+        return true;
+      }
+      int64_t v = stage.Index;
+      if (!inRange(v)) {
+        refused = std::to_string(v);
         return false;
       }
       out = Limited(v, range);
       return true;
     }
-    case TRowKind::Number: out = (Extended)stage.Number; return true;
-    case TRowKind::Text: out = stage.Text; return true;
-    case TRowKind::Check: out = stage.Checked; return true;
-    case TRowKind::Combo:
     case TRowKind::Spin: {
       int64_t v = stage.Index;
       if (v == FieldInt(stage.Initial)) {
@@ -293,15 +456,12 @@ bool RowValue(const TRowStage& stage, TFieldValue& out, std::string& refused) {
     }
     case TRowKind::Colour: out = (int64_t)stage.Colour; return true;
     case TRowKind::Memo: out = stage.Lines; return true;
-    case TRowKind::Decimal:
-    case TRowKind::Range: return DecimalValue(stage, out, refused);
-    case TRowKind::Hex:
-      if (stage.Text == stage.Shown) {
-        out = stage.Initial;
-        return true;
-      }
-      out = (int64_t)HexToWord(stage.Text);
+    case TRowKind::Font:
+      out = stage.Text;
+      out2 = stage.Size == FieldInt(stage.Initial2) ? stage.Initial2 : TFieldValue((int64_t)stage.Size);
       return true;
+    case TRowKind::FontStyle: out = (int64_t)stage.Style; return true;
+    case TRowKind::Format: out = stage.Format; return true;
     case TRowKind::None: break;
   }
   out = stage.Initial;

@@ -35,12 +35,16 @@
 #include <deque>
 #include <functional>
 #include <initializer_list>
+#include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <variant>
 #include <vector>
 
+#include "services/Formats.h"
 #include "services/Props.h"
 #include "services/RecordFields.h"
 
@@ -61,11 +65,12 @@ enum class TStreamKind : uint8_t {
   RawExtended,
   ShortString,  // length byte and Capacity characters
   Lines,        // a tagged count and as many tagged strings
+  RawFormat,    // a number format in its own bytes (TFormat::SaveToStream)
 };
 
 // A field's value between the stream or the dialog and its setter.
 using TFieldValue =
-    std::variant<int64_t, bool, std::string, Extended, double, std::vector<std::string>>;
+    std::variant<int64_t, bool, std::string, Extended, double, std::vector<std::string>, TFormat>;
 
 // The value as a stream kind holds it (an integer field bound to a bool member and the like).
 TFieldValue FieldValueAs(TStreamKind kind, const TFieldValue& v);
@@ -83,9 +88,15 @@ enum class TRowKind : uint8_t {
   Spin,    // Min..Max
   Colour,
   Memo,    // lines
+  File,    // an edit of a file name with a file chooser (Filter, DefaultExt)
+  // Two numbers in one row, this field and its Partner (lower, upper): whole numbers for whole
+  // fields, decimal texts (each checked as Decimal) for floating ones, or the row's own Show/Parse.
+  Range,
   Decimal, // a number edit whose changed text must be a number (else refused); untouched: exact
-  Range,   // "min/max": this field and its Partner as two number texts, each checked as Decimal
   Hex,     // a word as four hex digits (any text reads, as the address rows always did)
+  Font,    // a font name (this field) and a size (the Partner field)
+  FontStyle,  // the four style bits of this field; its other bits stay
+  Format,  // a number format (TFormat), edited by the format dialog
 };
 
 struct TFieldRow {
@@ -96,9 +107,21 @@ struct TFieldRow {
   std::vector<std::string_view> Items;   // combo: translation keys
   bool TranslateCaption = true;          // false: the caption is shown as it stands
   std::string_view Suffix;               // shown after the caption, untranslated (" [Hz]")
-  // Combo items made when the row is added (lists of the moment, shown as they stand).
+  // Combo items made when the row is added (lists of the moment, shown as they stand), before
+  // the Items.
   std::function<std::vector<std::string>()> ItemsAt;
-  std::string_view Partner;              // range: the field of the upper value
+  // Combo: the value each entry stands for (empty: its index); a value not listed selects none.
+  std::vector<int64_t> Values;
+  std::string_view Partner;              // range, font: the second field the row edits
+  std::string_view Filter, DefaultExt;   // file
+  bool Save = false;                     // file: a save dialog
+  // Int, Range: how the row shows a value and reads a typed text back (false: refused), for
+  // numbers shown in the caller's own way; unset, whole numbers in decimal.
+  std::function<std::string(const TFieldValue&)> Show;
+  std::function<bool(const std::string&, TFieldValue&)> Parse;
+  // The dialog's own range where it differs from the record's (a record that clamps, a dialog
+  // that refuses).
+  std::optional<TRange> Range;
 };
 
 // What a binding says of its field, apart from how it reaches it.
@@ -120,13 +143,20 @@ class TStagedFields {
 public:
   // The staged value of the named field; null when the record's version lacks it.
   const TFieldValue* Find(std::string_view name) const;
+  TFieldValue* Find(std::string_view name);
   int64_t Int(std::string_view name, int64_t fallback = 0) const;
+  // Replaces the named value (adds it when missing).
+  void Set(std::string_view name, TFieldValue v);
   void Put(std::string_view name, TFieldValue v) { values_.push_back({name, std::move(v)}); }
   size_t Size() const { return values_.size(); }
   TFieldValue& At(size_t i) { return values_[i].second; }
+  // The file version of the record read (a dialog's values: the newest).
+  uint8_t Version() const { return version_; }
+  void SetVersion(uint8_t v) { version_ = v; }
 
 private:
   std::vector<std::pair<std::string_view, TFieldValue>> values_;
+  uint8_t version_ = kNewestRecordVersion;
 };
 
 namespace fieldbinding {
@@ -142,6 +172,7 @@ TFieldValue ToValue(const M& m) {
   else if constexpr (std::is_same_v<M, Extended>) return m;
   else if constexpr (std::is_floating_point_v<M>) return (double)m;
   else if constexpr (std::is_same_v<M, std::vector<std::string>>) return m;
+  else if constexpr (std::is_same_v<M, TFormat>) return m;
   else {
     static_assert(IsText<M>::value, "a field is a number, enum, bool, text or list of lines");
     return std::string((const std::string&)m);
@@ -160,6 +191,9 @@ M FromValue(const TFieldValue& v) {
   } else if constexpr (std::is_same_v<M, std::vector<std::string>>) {
     if (auto* l = std::get_if<std::vector<std::string>>(&v)) return *l;
     return {};
+  } else if constexpr (std::is_same_v<M, TFormat>) {
+    if (auto* f = std::get_if<TFormat>(&v)) return *f;
+    return {};
   } else {
     if (auto* s = std::get_if<std::string>(&v)) return M(*s);
     return M(std::string());
@@ -172,6 +206,15 @@ template <class C>
 struct TField : TFieldInfo {
   std::function<TFieldValue(const C&)> Get;
   std::function<void(C&, const TFieldValue&)> Set;
+  // The dialog's setter where it differs from the record's (null: Set).
+  std::function<void(C&, const TFieldValue&)> RowSet;
+
+  // The dialog sets the field with `set`, taking a V.
+  template <class V, class S>
+  TField& RowSets(S set) {
+    RowSet = [set](C& c, const TFieldValue& v) { std::invoke(set, c, fieldbinding::FromValue<V>(v)); };
+    return *this;
+  }
 
   TField& Since(int version) { SinceVersion = (uint8_t)version; return *this; }
   // Held in range when written and read.
@@ -180,7 +223,15 @@ struct TField : TFieldInfo {
   TField& Check(int64_t lo, int64_t hi) { Range = TRange::Check(lo, hi); return *this; }
   TField& InRange(TRange r) { Range = r; return *this; }
   TField& Chars(int capacity) { Capacity = capacity; return *this; }
-  TField& WithRow(TFieldRow row) { Row = std::move(row); return *this; }
+  // The row; a dialog range or number texts given before it stay.
+  TField& WithRow(TFieldRow row) {
+    if (!row.Range) row.Range = Row.Range;
+    if (!row.Show) row.Show = std::move(Row.Show);
+    if (!row.Parse) row.Parse = std::move(Row.Parse);
+    if (row.Suffix.empty()) row.Suffix = Row.Suffix;
+    Row = std::move(row);
+    return *this;
+  }
 
   TField& IntRow(std::string_view caption, int width = 0, int maxLength = 0) {
     return WithRow({TRowKind::Int, caption, width, maxLength});
@@ -209,6 +260,13 @@ struct TField : TFieldInfo {
     r.Height = height;
     return WithRow(std::move(r));
   }
+  // A combo whose entries stand for `values` (list order differs from the stored values).
+  TField& ComboRow(std::string_view caption, std::vector<std::string_view> items,
+                   std::vector<int64_t> values, int width) {
+    ComboRow(caption, std::move(items), width);
+    Row.Values = std::move(values);
+    return *this;
+  }
   // Combo items computed when the dialog opens, shown as they stand.
   TField& ComboRow(std::string_view caption, std::function<std::vector<std::string>()> items,
                    int width = 0) {
@@ -219,17 +277,45 @@ struct TField : TFieldInfo {
   TField& DecimalRow(std::string_view caption, int width = 64) {
     return WithRow({TRowKind::Decimal, caption, width});
   }
-  // One row of two number texts: this field the lower, `upper` the upper value.
-  TField& RangeRow(std::string_view caption, std::string_view upper) {
-    TFieldRow r{TRowKind::Range, caption};
-    r.Partner = upper;
-    return WithRow(std::move(r));
-  }
   TField& HexRow(std::string_view caption, int maxLength = 4, int width = 50) {
     return WithRow({TRowKind::Hex, caption, width, maxLength});
   }
   // Text after the caption, never translated (a unit, a range).
   TField& Suffix(std::string_view suffix) { Row.Suffix = suffix; return *this; }
+  // The value each combo entry stands for (with entries made at run time).
+  TField& ComboValues(std::vector<int64_t> values) { Row.Values = std::move(values); return *this; }
+  TField& FileRow(std::string_view caption, int maxLength, int width, std::string_view filter,
+                  std::string_view defaultExt, bool save = false) {
+    TFieldRow r{TRowKind::File, caption, width, maxLength};
+    r.Filter = filter;
+    r.DefaultExt = defaultExt;
+    r.Save = save;
+    return WithRow(std::move(r));
+  }
+  // One row of two numbers: this field the lower, `upper` the upper value.
+  TField& RangeRow(std::string_view caption, std::string_view upper) {
+    TFieldRow r{TRowKind::Range, caption};
+    r.Partner = upper;
+    return WithRow(std::move(r));
+  }
+  // A font row: this field is the name, `size` the field of the size.
+  TField& FontRow(std::string_view caption, std::string_view size) {
+    TFieldRow r{TRowKind::Font, caption};
+    r.Partner = size;
+    return WithRow(std::move(r));
+  }
+  TField& FontStyleRow(std::string_view caption) { return WithRow({TRowKind::FontStyle, caption}); }
+  // A format row: the format dialog edits a staged copy of the field.
+  TField& FormatRow(std::string_view caption) { return WithRow({TRowKind::Format, caption}); }
+  // The text rows of this field (Int, Range) show and read numbers with `show` and `parse`.
+  TField& Shown(std::function<std::string(const TFieldValue&)> show,
+                std::function<bool(const std::string&, TFieldValue&)> parse) {
+    Row.Show = std::move(show);
+    Row.Parse = std::move(parse);
+    return *this;
+  }
+  // The dialog refuses what lies outside, whatever the record does with it.
+  TField& RowCheck(int64_t lo, int64_t hi) { Row.Range = TRange::Check(lo, hi); return *this; }
   // The caption is shown as it stands, untranslated (units, symbols, names).
   TField& Verbatim() { Row.TranslateCaption = false; return *this; }
 };
@@ -259,9 +345,10 @@ struct TFieldOf {
     f.Get = [get](const C& c) { return fieldbinding::ToValue<M>(std::invoke(get, c)); };
     return f;
   }
-  template <class M>
-    requires(!std::is_function_v<M>)
-  static TField<C> Make(std::string_view name, TStreamKind kind, M C::*member) {
+  // A data member, of C or of a base class (always read and set).
+  template <class M, class B>
+    requires(!std::is_function_v<M> && std::is_base_of_v<B, C>)
+  static TField<C> Make(std::string_view name, TStreamKind kind, M B::*member) {
     return Make(name, kind, [member](const C& c) -> const M& { return c.*member; },
                 [member](C& c, M v) { c.*member = std::move(v); });
   }
@@ -284,6 +371,7 @@ struct TFieldOf {
   QD_FIELD_MAKER(RawReal48)
   QD_FIELD_MAKER(RawExtended)
   QD_FIELD_MAKER(Lines)
+  QD_FIELD_MAKER(RawFormat)
   // A field only the dialog edits.
   QD_FIELD_MAKER(None)
 #undef QD_FIELD_MAKER
@@ -317,6 +405,7 @@ struct TFieldTable {
 template <class C>
 void TRecordFields::Fields(C& object, const TFieldTable<C>& table) {
   TStagedFields staged;
+  staged.SetVersion(Version());
   std::vector<const TField<C>*> order;
   for (const auto& field : table.List) {
     if (field.Kind == TStreamKind::None || !Since(field.SinceVersion)) continue;
@@ -339,23 +428,27 @@ void TRecordFields::Fields(C& object, const TFieldTable<C>& table) {
 // The staged copy a row edits while the dialog is open.
 struct TRowStage {
   const TFieldInfo* Info = nullptr;
-  TFieldValue Initial;
-  std::string Caption;       // as shown
-  std::string Text, Shown;   // text rows: now and as shown
-  TRowStage* Upper = nullptr;  // range: the stage of the upper value
-  bool RangeUpper = false;     // the upper value of a range row (its row is the lower's)
+  const TFieldInfo* Partner = nullptr;  // range, font: the second field
+  TFieldValue Initial, Initial2;
+  std::string Caption;                  // as shown
+  std::string Text, Text2;              // text rows: now
+  std::string Shown, Shown2;            // text rows: as shown
   long double Number = 0;
   int Index = 0;
+  int Size = 0;
   bool Checked = false;
+  uint8_t Style = 0;
   TColor Colour = 0;
   std::vector<std::string> Lines;
+  TFormat Format;
   TProp* Row = nullptr;
 };
 
-// Adds the row `stage.Info->Row` bound to the stage (a range row: to `upper` too).
-TProp& AddFieldRow(TPropSheet& sheet, TRowStage& stage, TRowStage* upper = nullptr);
-// The value the row holds after OK; false when its text is refused (no number, or outside a
-// Check range), with `refused` set to the text.
+// Adds the row `stage.Info->Row` bound to the stage.
+TProp& AddFieldRow(TPropSheet& sheet, TRowStage& stage);
+// The value the row holds after OK (and the Partner field's in `out2`); false when its text is
+// refused (no number, or outside a Check range), with `refused` set to the text.
+bool RowValue(const TRowStage& stage, TFieldValue& out, TFieldValue& out2, std::string& refused);
 bool RowValue(const TRowStage& stage, TFieldValue& out, std::string& refused);
 
 // What a refused row showed: its caption and the text typed.
@@ -379,25 +472,28 @@ protected:
 };
 
 // Dialog rows bound to staged copies of an object's fields. Cancel leaves the object alone; after
-// OK, `Commit` checks every row and then calls the setters in row order.
+// OK, `Commit` checks every row and then calls the setters in row order. Rows may come from the
+// tables of the object's base classes too.
 template <class C>
 class TFieldRows : public TFieldRowsBase {
 public:
+  // A check across rows after each row was checked: it may refuse (false, with the refused text)
+  // or adjust the values it reads; nothing is set until it passed.
+  using TCheck = std::function<bool(TStagedFields& values, std::string& refused)>;
+
   TFieldRows(C& object, const TFieldTable<C>& table) : object_(object), table_(table) {}
 
   // The row of the named field (a programming error when the table lacks it or it has no row).
-  TProp& Add(TPropSheet& sheet, std::string_view name) {
-    const TField<C>* field = table_.Find(name);
-    if (!field || field->Row.Kind == TRowKind::None)
-      throw std::logic_error("no dialog row for field " + std::string(name));
-    TRowStage& stage = NewStage(*field);
-    TRowStage* upper = nullptr;
-    if (field->Row.Kind == TRowKind::Range) {
-      const TField<C>* partner = table_.Find(field->Row.Partner);
-      if (!partner) throw std::logic_error("no upper field for range " + std::string(name));
-      upper = &NewStage(*partner);
-    }
-    return AddFieldRow(sheet, stage, upper);
+  TProp& Add(TPropSheet& sheet, std::string_view name) { return Add(sheet, table_, name); }
+  // A combo row with entries computed by the caller (texts as shown).
+  TProp& Add(TPropSheet& sheet, std::string_view name, std::vector<std::string> items) {
+    return AddRow(sheet, table_, name, &items);
+  }
+  // The row of a field of a base class's table.
+  template <class B>
+    requires std::is_base_of_v<B, C>
+  TProp& Add(TPropSheet& sheet, const TFieldTable<B>& table, std::string_view name) {
+    return AddRow(sheet, table, name, nullptr);
   }
   // Every field that has a row, in table order.
   void AddAll(TPropSheet& sheet) {
@@ -405,17 +501,20 @@ public:
       if (f.Row.Kind != TRowKind::None) Add(sheet, f.Name);
   }
   bool Check() override {
-    std::vector<TFieldValue> values;
-    return Values(values, nullptr);
+    TStagedFields values;
+    return Values(values, nullptr, {});
   }
   // After OK. False, with the refused text, when a row refuses: nothing is set then.
-  bool Commit(std::string* refusedText = nullptr) override {
-    std::vector<TFieldValue> values;
-    if (!Values(values, refusedText)) return false;
-    for (size_t i = 0; i < stages_.size(); ++i) {
-      if (fields_[i]->Set) fields_[i]->Set(object_, values[i]);
-      committed_.Put(fields_[i]->Name, std::move(values[i]));
+  bool Commit(std::string* refusedText = nullptr) override { return Commit(refusedText, {}); }
+  // The same with a check across rows (refusing, or adjusting what it reads) before anything is set.
+  bool Commit(std::string* refusedText, const TCheck& check) {
+    TStagedFields values;
+    if (!Values(values, refusedText, check)) return false;
+    for (const TBound& b : bound_) {
+      if (b.Set) b.Set(*values.Find(b.Name));
+      if (b.Set2) b.Set2(*values.Find(b.Name2));
     }
+    committed_ = std::move(values);
     return true;
   }
   // The values Commit took, by field name (getter-only fields are the caller's to set).
@@ -428,29 +527,68 @@ public:
   }
 
 private:
-  bool Values(std::vector<TFieldValue>& values, std::string* refusedText) {
-    values.resize(stages_.size());
+  bool Values(TStagedFields& values, std::string* refusedText, const TCheck& check) {
     for (size_t i = 0; i < stages_.size(); ++i) {
       std::string refused;
-      if (!RowValue(stages_[i], values[i], refused)) {
+      TFieldValue v, v2;
+      if (!RowValue(stages_[i], v, v2, refused)) {
         if (refusedText) *refusedText = refused;
         refused_ = {stages_[i].Caption, refused};
+        return false;
+      }
+      values.Put(bound_[i].Name, std::move(v));
+      if (stages_[i].Partner) values.Put(bound_[i].Name2, std::move(v2));
+    }
+    if (check) {
+      std::string refused;
+      if (!check(values, refused)) {
+        if (refusedText) *refusedText = refused;
+        refused_ = {stages_.empty() ? std::string() : stages_.front().Caption, refused};
         return false;
       }
     }
     return true;
   }
-  TRowStage& NewStage(const TField<C>& field) {
+  template <class B>
+  TProp& AddRow(TPropSheet& sheet, const TFieldTable<B>& table, std::string_view name,
+                const std::vector<std::string>* items) {
+    const TField<B>* field = table.Find(name);
+    if (!field || field->Row.Kind == TRowKind::None)
+      throw std::logic_error("no dialog row for field " + std::string(name));
     TRowStage& stage = stages_.emplace_back();
-    stage.Info = &field;
-    stage.Initial = field.Get(object_);
-    fields_.push_back(&field);
-    return stage;
+    TBound& bound = bound_.emplace_back();
+    stage.Info = field;
+    stage.Initial = field->Get(object_);
+    bound.Name = field->Name;
+    if (field->RowSet) bound.Set = [this, field](const TFieldValue& v) { field->RowSet(object_, v); };
+    else if (field->Set) bound.Set = [this, field](const TFieldValue& v) { field->Set(object_, v); };
+    if (!field->Row.Partner.empty()) {
+      const TField<B>* pair = table.Find(field->Row.Partner);
+      if (!pair) throw std::logic_error("no second field for row " + std::string(name));
+      stage.Partner = pair;
+      stage.Initial2 = pair->Get(object_);
+      bound.Name2 = pair->Name;
+      if (pair->RowSet) bound.Set2 = [this, pair](const TFieldValue& v) { pair->RowSet(object_, v); };
+      else if (pair->Set) bound.Set2 = [this, pair](const TFieldValue& v) { pair->Set(object_, v); };
+    }
+    if (items) {
+      TFieldRow row = field->Row;
+      row.ItemsAt = [list = *items] { return list; };
+      row.Items.clear();
+      rows_.push_back(std::make_unique<TFieldInfo>(*field));
+      rows_.back()->Row = std::move(row);
+      stage.Info = rows_.back().get();
+    }
+    return AddFieldRow(sheet, stage);
   }
-
+  struct TBound {
+    std::string_view Name, Name2;
+    std::function<void(const TFieldValue&)> Set, Set2;
+  };
   C& object_;
   const TFieldTable<C>& table_;
   std::deque<TRowStage> stages_;
-  std::vector<const TField<C>*> fields_;
+  std::vector<TBound> bound_;
+  std::vector<std::unique_ptr<TFieldInfo>> rows_;  // rows whose items the caller made
   TStagedFields committed_;
 };

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
 #include "services/Helpers.h"
 #include "services/PropsFake.h"
+#include "services/Translate.h"
 #include "services/ValueStream.h"
 
 namespace {
@@ -22,6 +27,7 @@ public:
   std::vector<std::string> Notes{"a", "b"};
   int Width = 30, Height = 20;  // set together, after the others
   std::vector<std::string> Log;
+  int ReadVersion = 0;
 
   int Level() const { return level_; }
   void SetLevel(int v) {
@@ -55,6 +61,7 @@ public:
           if (s.Int("Width") * s.Int("Height") > 100000) throw EReadError("too large");
         },
         [](TSample& s, const TStagedFields& staged) {
+          s.ReadVersion = staged.Version();
           s.Width = (int)staged.Int("Width");
           s.Height = (int)staged.Int("Height");
           s.Log.push_back("Size");
@@ -155,6 +162,7 @@ TEST(FieldBinding, OlderVersionsLackLaterFieldsWhichKeepTheirValues) {
   std::vector<uint8_t> old = Written(a, 3);
   TSample b;
   Read(b, old, 3);
+  EXPECT_EQ(b.ReadVersion, 3);  // the finish sees the version it read
   EXPECT_EQ(b.Level(), 3);
   EXPECT_EQ(b.Notes, (std::vector<std::string>{"a", "b"}));
 }
@@ -283,6 +291,219 @@ TEST(FieldBindingRows, AFieldWithoutARowIsAProgrammingError) {
   TPropSheet sheet;
   EXPECT_THROW(rows.Add(sheet, "Ratio"), std::logic_error);
   EXPECT_THROW(rows.Add(sheet, "Missing"), std::logic_error);
+}
+
+namespace {
+
+// A base class with a table of its own, and a derived one whose dialog takes rows from both.
+class TBasePart {
+public:
+  std::string Hint = "base";
+  static const TFieldTable<TBasePart>& Fields() {
+    using F = TFieldOf<TBasePart>;
+    static const TFieldTable<TBasePart> table{{F::String("Hint", &TBasePart::Hint).TextRow("Hinweistext")}};
+    return table;
+  }
+};
+
+class TWidePart : public TBasePart {
+public:
+  int Lower = 0, Upper = 100;
+  int Shape = 5;  // stored values 5, 1, 9; listed in that order
+  int Mode = 0;
+  std::string File = "a.bmp", FontName = "Arial";
+  int FontSize = 10;
+  uint8_t Style = 0x10 | fsBold;  // a bit beyond the four styles stays
+  int Preset = 0;
+  double Gain = 0.1;
+  bool UpperByDialog = false;
+  TFormat Shown;
+  static const TFieldTable<TWidePart>& Fields() {
+    using F = TFieldOf<TWidePart>;
+    static const TFieldTable<TWidePart> table{{
+        F::RawInt16("Lower", &TWidePart::Lower).Check(-32768, 32767).RangeRow("Bereich", "Upper"),
+        F::RawInt16("Upper", &TWidePart::Upper).Check(-32768, 32767)
+            .RowSets<int>([](TWidePart& w, int v) { w.Upper = v; w.UpperByDialog = true; }),
+        F::RawByte("Shape", &TWidePart::Shape).ComboRow("Form", {"Rund", "Eckig", "Stern"}, {5, 1, 9}, 80),
+        F::RawByte("Mode", &TWidePart::Mode).Clamp(0, 1).ComboRow("Modus", [] {
+          return std::vector<std::string>{Translate("Linear") + " 1", Translate("Linear") + " 2"};
+        }),
+        F::ShortString("File", 20, &TWidePart::File).FileRow("Datei", 20, 200, "Bitmap|*.bmp", "BMP"),
+        F::ShortString("FontName", 31, &TWidePart::FontName).FontRow("Schriftart", "FontSize"),
+        F::RawInt16("FontSize", &TWidePart::FontSize),
+        F::RawByte("Style", &TWidePart::Style).FontStyleRow("Stil"),
+        F::Integer("Preset", &TWidePart::Preset).Clamp(-32768, 32767).IntRow("Vorgabe").RowCheck(-100, 100),
+        // Shown with two decimals; read strictly.
+        F::None("Shown", &TWidePart::Shown).FormatRow("Format"),
+        F::String("BaseHint", &TWidePart::Hint),  // a base class's member: read and set
+        F::RawDouble("Gain", &TWidePart::Gain).IntRow("Faktor").Verbatim().Check(0, 10).Shown(
+            [](const TFieldValue& v) {
+              char buf[32];
+              std::snprintf(buf, sizeof buf, "%.2f", (double)FieldFloat(v));
+              return std::string(buf);
+            },
+            [](const std::string& text, TFieldValue& out) {
+              char* end = nullptr;
+              double d = std::strtod(text.c_str(), &end);
+              if (text.empty() || *end) return false;
+              out = d;
+              return true;
+            }),
+    }};
+    return table;
+  }
+};
+
+bool ShowWide(TWidePart& w, const std::function<void(TScriptedPropDialog&)>& script,
+              std::string* refused = nullptr, const TFieldRows<TWidePart>::TCheck& check = {}) {
+  TScriptedPropDialog dlg;
+  TDefaultDlgScope use(dlg);
+  TFieldRows<TWidePart> rows(w, TWidePart::Fields());
+  TPropSheet& sheet = Default_Dlg().Sheet();
+  for (const char* name : {"Lower", "Shape", "Mode", "File", "FontName", "Style", "Preset", "Gain", "Shown"})
+    rows.Add(sheet, name);
+  rows.Add(sheet, TBasePart::Fields(), "Hint");
+  script(dlg);
+  return Default_Dlg().ShowModal() == mrOk && rows.Commit(refused, check);
+}
+
+}  // namespace
+
+TEST(FieldBindingRows, RowsOfTwoFieldsMappedCombosFilesFontsFormatsAndBaseTables) {
+  TWidePart w;
+  TFormat fixed;
+  fixed.Options = TFormatOptions{TFormatOption::Fixed};
+  fixed.Decimals = 4;
+  EXPECT_TRUE(ShowWide(w, [&](TScriptedPropDialog& d) {
+    d.Do([](TScriptedPropDialog& d) {
+       // The mapped combo shows the entry of the stored value; the made items are shown as made.
+       EXPECT_EQ(d.Row<TComboProp>("Form").ItemIndex(), 0);
+       EXPECT_EQ(d.Row<TComboProp>("Modus").Items()[1], Translate("Linear") + " 2");
+       EXPECT_EQ(*d.Row("Vorgabe").BoundRange, std::make_pair(int64_t(-100), int64_t(100)));
+       EXPECT_EQ(d.Row<TEditProp>("Faktor").Text(), "0.10");
+     })
+        .SetRange("Bereich", "-5", "50")
+        .SetIndex("Form", 2)
+        .SetIndex("Modus", 1)
+        .SetText("Datei", "b.bmp")
+        .SetFont("Schriftart", "Courier New", 12)
+        .SetFontStyle("Stil", fsItalic)
+        .SetText("Vorgabe", "-100")
+        .SetText("Hinweistext", "derived")
+        .SetText("Faktor", "2.5")
+        .EditFormat("Format", fixed)
+        .Do([&](TScriptedPropDialog&) { EXPECT_EQ(w.Shown, TFormat{}); })  // staged until OK
+        .Ok();
+  }));
+  EXPECT_EQ(w.Shown.Options, fixed.Options);
+  EXPECT_EQ(w.Shown.Decimals, 4);
+  EXPECT_EQ(w.Gain, 2.5);
+  EXPECT_EQ(w.Lower, -5);
+  EXPECT_EQ(w.Upper, 50);
+  EXPECT_TRUE(w.UpperByDialog);  // the dialog's own setter
+  EXPECT_TRUE(TWidePart::Fields().Find("BaseHint")->Set);
+  EXPECT_EQ(w.Shape, 9);
+  EXPECT_EQ(w.Mode, 1);
+  EXPECT_EQ(w.File, "b.bmp");
+  EXPECT_EQ(w.FontName, "Courier New");
+  EXPECT_EQ(w.FontSize, 12);
+  EXPECT_EQ(w.Style, 0x10 | fsItalic);
+  EXPECT_EQ(w.Preset, -100);
+  EXPECT_EQ(w.Hint, "derived");
+}
+
+TEST(FieldBindingRows, TheDialogsOwnRangeAndTheCheckAcrossRowsRefuseBeforeAnythingIsSet) {
+  struct Case {
+    const char* what;
+    const char* lower;
+    const char* upper;
+    const char* preset;
+    const char* refused;
+  };
+  const Case cases[] = {
+      {"upper is no number", "0", "x", "0", "x"},
+      {"lower beyond the record's check", "40000", "10", "0", "40000"},
+      {"preset beyond the dialog's range", "0", "10", "101", "101"},
+      {"empty range refused by the check", "7", "7", "0", "7"},
+  };
+  auto emptyRange = [](TStagedFields& v, std::string& refused) {
+    if (v.Int("Lower") == v.Int("Upper")) {
+      refused = std::to_string(v.Int("Upper"));
+      return false;
+    }
+    return true;
+  };
+  for (const Case& c : cases) {
+    TWidePart w;
+    std::string refused;
+    EXPECT_FALSE(ShowWide(w, [&](TScriptedPropDialog& d) {
+      d.SetRange("Bereich", c.lower, c.upper).SetText("Vorgabe", c.preset).SetText("Hinweistext", "x").Ok();
+    }, &refused, emptyRange)) << c.what;
+    EXPECT_EQ(refused, c.refused) << c.what;
+    EXPECT_EQ(w.Lower, 0) << c.what;
+    EXPECT_EQ(w.Upper, 100) << c.what;
+    EXPECT_EQ(w.Hint, "base") << c.what;
+  }
+  // A number shown the row's own way: refused when it does not read or lies outside; untouched,
+  // it keeps its exact value.
+  for (const char* typed : {"2,5", "11", ""}) {
+    TWidePart g;
+    std::string refused;
+    EXPECT_FALSE(ShowWide(g, [&](TScriptedPropDialog& d) { d.SetText("Faktor", typed).Ok(); }, &refused)) << typed;
+    EXPECT_EQ(refused, typed);
+    EXPECT_EQ(g.Gain, 0.1);
+  }
+  TWidePart exact;
+  exact.Gain = 1.0 / 3;
+  EXPECT_TRUE(ShowWide(exact, [](TScriptedPropDialog& d) { d.Ok(); }));
+  EXPECT_EQ(exact.Gain, 1.0 / 3);
+  // The check may adjust what it reads: the preset held inside the range.
+  TWidePart w;
+  EXPECT_TRUE(ShowWide(w, [](TScriptedPropDialog& d) {
+    d.SetRange("Bereich", "0", "10").SetText("Vorgabe", "50").Ok();
+  }, nullptr, [](TStagedFields& v, std::string&) {
+    v.Set("Preset", std::clamp<int64_t>(v.Int("Preset"), v.Int("Lower"), v.Int("Upper")));
+    return true;
+  }));
+  EXPECT_EQ(w.Preset, 10);
+  // A stored value the mapped combo does not list selects nothing and is kept.
+  TWidePart odd;
+  odd.Shape = 3;
+  EXPECT_TRUE(ShowWide(odd, [](TScriptedPropDialog& d) { d.Ok(); }));
+  EXPECT_EQ(odd.Shape, 3);
+}
+
+TEST(FieldBinding, AFormatFieldIsStoredInTheFormatsOwnBytes) {
+  struct TShows {
+    TFormat Format;
+    static const TFieldTable<TShows>& Fields() {
+      static const TFieldTable<TShows> table{{TFieldOf<TShows>::RawFormat("Format", &TShows::Format)}};
+      return table;
+    }
+    void RecordFields(TRecordFields& f) { f.Fields(*this, Fields()); }
+  };
+  TShows a;
+  a.Format.Options = TFormatOptions{TFormatOption::Hexadecimal};
+  a.Format.Digits = 6;
+  a.Format.Prefix = "0x";
+  TMemoryStream m;
+  {
+    TWriter w(m);
+    WriteRecord(a, w);
+    w.FlushBuffer();
+  }
+  TMemoryStream hand;
+  {
+    TWriter w(hand);
+    a.Format.SaveToStream(w);
+    w.FlushBuffer();
+  }
+  EXPECT_EQ(m.Bytes(), hand.Bytes());
+  TShows b;
+  TMemoryStream in(m.Bytes());
+  TReader r(in);
+  ReadRecord(b, r, kNewestRecordVersion);
+  EXPECT_EQ(b.Format, a.Format);
 }
 
 namespace {
