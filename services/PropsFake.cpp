@@ -32,6 +32,7 @@ TScriptedPropDialog::TShownRow Snapshot(const TProp& r) {
   s.Height = r.Height();
   s.Visible = r.Visible();
   s.Enabled = r.Enabled();
+  s.BoundRange = r.BoundRange;
   switch (r.Kind()) {
     case TPropKind::Color: s.Number = static_cast<const TColorProp&>(r).Value(); break;
     case TPropKind::FontName: {
@@ -63,7 +64,10 @@ TScriptedPropDialog::TShownRow Snapshot(const TProp& r) {
       break;
     }
     case TPropKind::Caption: s.Caption = static_cast<const TCaptionProp&>(r).Title(); break;
-    case TPropKind::Edit: s.Text = static_cast<const TEditProp&>(r).Text(); break;
+    case TPropKind::Edit:
+      s.Text = static_cast<const TEditProp&>(r).Text();
+      s.MaxLength = static_cast<const TEditProp&>(r).MaxLength();
+      break;
     case TPropKind::Memo: s.Text = Joined(static_cast<const TMemoProp&>(r).Lines()); break;
     case TPropKind::Check: s.Checked = static_cast<const TCheckProp&>(r).Checked(); break;
     case TPropKind::File:

@@ -15,6 +15,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,8 @@ public:
     std::string Text;      // edit kinds and file rows: the text; range: lower; memo: the lines
                            // joined by CR LF; font name; format, sync and frame rows: the label
     std::string Text2;     // range: upper
+    int MaxLength = 0;     // edit rows
+    std::optional<std::pair<int64_t, int64_t>> BoundRange;  // the field binding's range
   };
   struct TShown {
     std::string Caption;  // as shown (first CR made a blank)

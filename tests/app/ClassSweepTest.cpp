@@ -5,6 +5,7 @@
 // silently drops out of the registration fail the run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -300,6 +301,46 @@ TEST_P(ClassSweep, PropertiesCancelChangesNothingAndOkKeepsARecord) {
       back.item->LoadFromStream(in, r, kNewestRecordVersion);
   }
   EXPECT_EQ(back.Save(), after);
+}
+
+// What a row offers lies inside the range of the field binding behind it: a spin's bounds, a
+// combo's entries, and an edit row admits the digits of both ends.
+std::vector<std::string> RangeFaults(const TScriptedPropDialog::TShownRow& row) {
+  std::vector<std::string> out;
+  if (!row.BoundRange) return out;
+  auto [lo, hi] = *row.BoundRange;
+  auto within = [&](int64_t v) { return v >= lo && v <= hi; };
+  auto range = " outside " + std::to_string(lo) + ".." + std::to_string(hi);
+  switch (row.Kind) {
+    case TPropKind::Spin:
+      if (row.Min != row.Max && (!within(row.Min) || !within(row.Max)))
+        out.push_back(row.Caption + ": spin " + std::to_string(row.Min) + ".." +
+                      std::to_string(row.Max) + range);
+      break;
+    case TPropKind::Combo:
+      if (!row.Items.empty() && (!within(0) || !within((int64_t)row.Items.size() - 1)))
+        out.push_back(row.Caption + ": " + std::to_string(row.Items.size()) + " entries" + range);
+      break;
+    case TPropKind::Edit: {
+      size_t digits = std::max(std::to_string(lo).size(), std::to_string(hi).size());
+      if (row.MaxLength != 0 && (size_t)row.MaxLength < digits)
+        out.push_back(row.Caption + ": " + std::to_string(row.MaxLength) + " characters for" + range);
+      break;
+    }
+    default: break;
+  }
+  return out;
+}
+
+TEST_P(ClassSweep, DialogRowsOfferOnlyWhatTheirBindingsAdmit) {
+  Object o(GetParam());
+  TScriptedPropDialog dlg;
+  TDefaultDlgScope use(dlg);
+  dlg.Cancel();
+  o.Edit();
+  for (const auto& shown : dlg.Shown())
+    for (const auto& row : shown.Rows)
+      for (const std::string& fault : RangeFaults(row)) ADD_FAILURE() << fault;
 }
 
 TEST_P(ClassSweep, TextsExistInAllThreeLanguages) {
