@@ -26,6 +26,15 @@ bool ParseNumberEntry(const std::string& text, double& out) {
   return true;
 }
 
+std::string ShowEntryNumber(const TFieldValue& v) { return TFP_Element::FormatValue(FieldFloat(v)); }
+
+bool ReadEntryNumber(const std::string& text, TFieldValue& out) {
+  double v = 0;
+  if (!ParseNumberEntry(text, v)) return false;
+  out = v;
+  return true;
+}
+
 void RefuseEntry(const std::string& caption, const std::string& bad) {
   PanelMessageBox(caption, "'" + bad + "' " + Translate("ist kein g\xFCltiger Wert"), TPromptIcon::Warning,
                   TPromptButtons::Ok);

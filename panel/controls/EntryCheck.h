@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "services/FieldBinding.h"
+
 // Strict decimal number: the whole text (blanks around it aside) must be one finite number; the
 // first "," counts as the decimal point.
 bool ParseNumberEntry(const std::string& text, double& out);
@@ -12,6 +14,11 @@ bool ParseNumberEntry(const std::string& text, double& out);
 void RefuseEntry(const std::string& caption, const std::string& bad);
 
 class TFP_Element;
+
+// A number row of an element dialog as `TField::Shown` takes it: shown with
+// `TFP_Element::FormatValue`, read with `ParseNumberEntry`.
+std::string ShowEntryNumber(const TFieldValue& v);
+bool ReadEntryNumber(const std::string& text, TFieldValue& out);
 
 // What a property dialog writes back on its own (the hotkey rows and the run-time flag are bound
 // to the element directly): taken before the dialog, put back when an entry is refused, so that

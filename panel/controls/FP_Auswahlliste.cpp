@@ -1,5 +1,7 @@
 #include "panel/controls/FP_Auswahlliste.h"
 
+#include "services/FieldBinding.h"
+
 #include "panel/controls/InputDialogRows.h"
 #include "panel/framework/WebPublish.h"
 
@@ -106,25 +108,15 @@ int TAuswahlliste::EditProperties() {
   d.SetCaption(Hint());
   d.SetHelpContext(HelpContext());
   TPropSheet& s = d.Sheet();
-  TColor text = ZeichenFarbe, background = HintergrundFarbe;
-  int preset = PresetIndex;
-  std::vector<std::string> items = Items;
-  std::string hint = Hint();
-  bool offersBackground = OffersBackgroundRow();
-  s.AddColorProp(Translate("Farbe"), text);
-  if (offersBackground) s.AddColorProp(Translate("Hintergrund"), background);
-  s.AddSpinProp(Translate("Vorgabe"), preset, 0, 15, 64);
+  TFieldRows<TAuswahlliste> rows(*this, Fields());
+  rows.Add(s, "ZeichenFarbe");
+  if (OffersBackgroundRow()) rows.Add(s, TFP_Element::Fields(), "Background");
+  rows.Add(s, "PresetIndex");
   s.AddCaptionProp(Translate("Text"));
-  // The memo row under the section of the same name.
-  s.AddMemoProp(Translate("Text") + " ", items, 250, 150);
-  AddHotkeyAndOptionRows(*this, s, hint);
+  rows.Add(s, "Items");
+  AddHotkeyAndOptionRows(rows, *this, s);
   int result = d.ShowModal();
-  if (result == mrOk) {
-    ZeichenFarbe = text;
-    if (offersBackground) SetHintergrundFarbe(background);
-    PresetIndex = std::clamp(preset, 0, 15);
-    Items = items;
-    SetHint(hint);
+  if (result == mrOk && rows.Commit()) {
     // The selection stays when its item is still there.
     SelectIndex(index_);
   }
@@ -147,21 +139,30 @@ bool TAuswahlliste::LoadSettings(TIniFile& ini, const std::string& prefix, bool 
   return true;
 }
 
+const TFieldTable<TAuswahlliste>& TAuswahlliste::Fields() {
+  using F = TFieldOf<TAuswahlliste>;
+  static const TFieldTable<TAuswahlliste> table{
+      {
+          // The memo row under the section of the same name.
+          F::Lines("Items", &TAuswahlliste::Items).MemoRow("Text ", 250, 150),
+          F::RawColour("ZeichenFarbe", &TAuswahlliste::ZeichenFarbe).ColourRow("Farbe"),
+          F::RawColour("HintergrundFarbe", &TAuswahlliste::HintergrundFarbe,
+                       &TAuswahlliste::SetHintergrundFarbe),
+          F::Integer("PresetIndex", &TAuswahlliste::PresetIndex)
+              .SpinRow("Vorgabe", 0, 15, 64)
+              .RowSets<int>([](TAuswahlliste& a, int v) { a.PresetIndex = std::clamp(v, 0, 15); }),
+      },
+      {},
+      [](TAuswahlliste& a, const TStagedFields&) {
+        a.SelectIndex(a.PresetIndex);
+        a.SetZeichenFarbe(a.ZeichenFarbe);
+      }};
+  return table;
+}
+
 void TAuswahlliste::RecordFields(TRecordFields& f) {
   TFP_Element::RecordFields(f);
-  std::vector<std::string> items = Items;
-  TColor text = ZeichenFarbe, background = HintergrundFarbe;
-  int32_t preset = PresetIndex;
-  f.Lines("Items", items);
-  f.RawColour("ZeichenFarbe", text);
-  f.RawColour("HintergrundFarbe", background);
-  f.Integer("PresetIndex", preset);
-  if (!f.Reading()) return;
-  Items = std::move(items);
-  PresetIndex = preset;
-  SetHintergrundFarbe(background);
-  SelectIndex(PresetIndex);
-  SetZeichenFarbe(text);
+  f.Fields(*this, Fields());
 }
 
 // ---- web ----

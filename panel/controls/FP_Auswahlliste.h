@@ -50,6 +50,7 @@ public:
   void SaveSettings(TIniFile& ini, const std::string& prefix) override;
   bool LoadSettings(TIniFile& ini, const std::string& prefix, bool checkOnly) override;
   void RecordFields(TRecordFields& f) override;
+  static const TFieldTable<TAuswahlliste>& Fields();
 
 private:
   void HotkeyPressed(THotkey* hotkey);

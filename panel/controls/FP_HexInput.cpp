@@ -1,5 +1,7 @@
 #include "panel/controls/FP_HexInput.h"
 
+#include "services/FieldBinding.h"
+
 #include "panel/controls/InputDialogRows.h"
 #include "panel/framework/WebPublish.h"
 
@@ -153,21 +155,30 @@ bool THexInput::LoadSettings(TIniFile& ini, const std::string& prefix, bool chec
   return true;
 }
 
+const TFieldTable<THexInput>& THexInput::Fields() {
+  using F = TFieldOf<THexInput>;
+  static const TFieldTable<THexInput> table{
+      {
+          F::RawColour("ZeichenFarbe", &THexInput::ZeichenFarbe, &THexInput::SetZeichenFarbe)
+              .ColourRow("Farbe"),
+          F::RawColour("HintergrundFarbe", &THexInput::HintergrundFarbe,
+                       &THexInput::SetHintergrundFarbe),
+          F::Integer("PresetStand", &THexInput::PresetStand)
+              .SpinRow("Vorgabe", 0, 15, 64)
+              .RowSets<int>([](THexInput& h, int v) { h.PresetStand = std::clamp(v, 0, 15); }),
+          // Listed as "0..9" (decimal) and "0..15".
+          F::Boolean("DecimalMode", &THexInput::DecimalMode).Since(3)
+              .ComboRow("Bereich", [] { return std::vector<std::string>{"0..9", "0..15"}; }, 64)
+              .ComboValues({1, 0}),
+      },
+      {},
+      [](THexInput& h, const TStagedFields&) { h.SetStand(h.PresetStand); }};
+  return table;
+}
+
 void THexInput::RecordFields(TRecordFields& f) {
   TFP_Element::RecordFields(f);
-  TColor digit = ZeichenFarbe, background = HintergrundFarbe;
-  int32_t preset = PresetStand;
-  bool decimal = DecimalMode;
-  f.RawColour("ZeichenFarbe", digit);
-  f.RawColour("HintergrundFarbe", background);
-  f.Integer("PresetStand", preset);
-  if (f.Since(3)) f.Boolean("DecimalMode", decimal);
-  if (!f.Reading()) return;
-  ZeichenFarbe = digit;
-  SetHintergrundFarbe(background);
-  PresetStand = preset;
-  if (f.Since(3)) DecimalMode = decimal;
-  SetStand(PresetStand);
+  f.Fields(*this, Fields());
 }
 
 int THexInput::EditProperties() {
@@ -175,21 +186,15 @@ int THexInput::EditProperties() {
   d.SetCaption(Hint());
   d.SetHelpContext(HelpContext());
   TPropSheet& s = d.Sheet();
-  TColor digit = ZeichenFarbe, background = HintergrundFarbe;
-  int range = DecimalMode ? 0 : 1, preset = PresetStand;
-  std::string hint = Hint();
-  s.AddColorProp(Translate("Farbe"), digit);
-  if (!BackgroundFollowsPanel) s.AddColorProp(Translate("Hintergrund"), background);
-  s.AddComboProp(Translate("Bereich"), range, {"0..9", "0..15"}, 64);
-  s.AddSpinProp(Translate("Vorgabe"), preset, 0, 15, 64);
-  AddHotkeyAndOptionRows(*this, s, hint);
+  TFieldRows<THexInput> rows(*this, Fields());
+  rows.Add(s, "ZeichenFarbe");
+  if (!BackgroundFollowsPanel) rows.Add(s, TFP_Element::Fields(), "Background");
+  rows.Add(s, "DecimalMode");
+  rows.Add(s, "PresetStand");
+  AddHotkeyAndOptionRows(rows, *this, s);
   int result = d.ShowModal();
   if (result != mrOk) return result;
-  SetZeichenFarbe(digit);
-  if (!BackgroundFollowsPanel) SetHintergrundFarbe(background);
-  DecimalMode = range == 0;
-  PresetStand = std::max(0, std::min(preset, 15));
-  SetHint(hint);
+  rows.Commit();
   Invalidate();
   return result;
 }

@@ -41,6 +41,7 @@ public:
   void SaveSettings(TIniFile& ini, const std::string& prefix) override;
   bool LoadSettings(TIniFile& ini, const std::string& prefix, bool checkOnly) override;
   void RecordFields(TRecordFields& f) override;
+  static const TFieldTable<THexInput>& Fields();
   void SetBounds(int left, int top, int width, int height) override;
   // Transparent: flat buttons whose captions take the digit's colour.
   void SetBisteTransparent(bool v) override;

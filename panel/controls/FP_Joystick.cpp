@@ -1,5 +1,7 @@
 #include "panel/controls/FP_Joystick.h"
 
+#include "services/FieldBinding.h"
+
 #include "panel/controls/InputDialogRows.h"
 #include "panel/framework/WebPublish.h"
 
@@ -180,25 +182,17 @@ int TFPJoystick::EditProperties() {
   d.SetCaption(Hint());
   d.SetHelpContext(HelpContext());
   TPropSheet& s = d.Sheet();
-  TColor knob = KnobColor, background = HintergrundFarbe;
-  int px = PresetPosition.X, py = PresetPosition.Y;
-  bool snap = CentreSnap, autoReturn = AutoReturn;
-  std::string hint = Hint();
-  s.AddColorProp(Translate("Farbe"), knob);
-  if (!BackgroundFollowsPanel) s.AddColorProp(Translate("Hintergrund"), background);
-  s.AddSpinProp(Translate("Vorgabe") + " [X]", px, -100, 100, 64);
-  s.AddSpinProp(Translate("Vorgabe") + " [Y]", py, -100, 100, 64);
-  s.AddCheckProp(Translate("Mittelstellung einrastend"), snap);
-  s.AddCheckProp(Translate("Automatische R\xFC" "ckstellung"), autoReturn);
-  AddHotkeyAndOptionRows(*this, s, hint);
+  TFieldRows<TFPJoystick> rows(*this, Fields());
+  rows.Add(s, "KnobColor");
+  if (!BackgroundFollowsPanel) rows.Add(s, TFP_Element::Fields(), "Background");
+  rows.Add(s, "PresetPosition.X").SetCaption(Translate("Vorgabe") + " [X]");
+  rows.Add(s, "PresetPosition.Y").SetCaption(Translate("Vorgabe") + " [Y]");
+  rows.Add(s, "CentreSnap");
+  rows.Add(s, "AutoReturn");
+  AddHotkeyAndOptionRows(rows, *this, s);
   int result = d.ShowModal();
   if (result != mrOk) return result;
-  KnobColor = knob;
-  if (!BackgroundFollowsPanel) SetHintergrundFarbe(background);
-  PresetPosition = TPoint{std::clamp(px, -100, 100), std::clamp(py, -100, 100)};
-  CentreSnap = snap;
-  AutoReturn = autoReturn;
-  SetHint(hint);
+  rows.Commit();
   Invalidate();
   return result;
 }
@@ -220,29 +214,37 @@ bool TFPJoystick::LoadSettings(TIniFile& ini, const std::string& prefix, bool ch
   return true;
 }
 
+const TFieldTable<TFPJoystick>& TFPJoystick::Fields() {
+  using F = TFieldOf<TFPJoystick>;
+  static const TFieldTable<TFPJoystick> table{
+      {
+          // The height comes first.
+          F::RawInt16("Height", &TFPJoystick::Height),
+          F::RawInt16("Width", &TFPJoystick::Width),
+          // Axis units: the dialog and the settings hold -100..100.
+          F::Integer("PresetPosition.X", [](const TFPJoystick& j) { return j.PresetPosition.X; },
+                     [](TFPJoystick& j, int v) { j.PresetPosition.X = v; })
+              .Check(-100, 100).SpinRow("Vorgabe", -100, 100, 64),
+          F::Integer("PresetPosition.Y", [](const TFPJoystick& j) { return j.PresetPosition.Y; },
+                     [](TFPJoystick& j, int v) { j.PresetPosition.Y = v; })
+              .Check(-100, 100).SpinRow("Vorgabe", -100, 100, 64),
+          F::Boolean("CentreSnap", &TFPJoystick::CentreSnap).CheckRow("Mittelstellung einrastend"),
+          F::Boolean("AutoReturn", &TFPJoystick::AutoReturn)
+              .CheckRow("Automatische R\xFC" "ckstellung"),
+          F::Integer("KnobColor", &TFPJoystick::KnobColor).ColourRow("Farbe"),
+      },
+      CheckStagedElementSize,
+      [](TFPJoystick& j, const TStagedFields& staged) {
+        j.SetBounds(j.Left(), j.Top(), (int)staged.Int("Width"), (int)staged.Int("Height"));
+        j.ComputeLimits();
+        j.ApplyPreset();
+      }};
+  return table;
+}
+
 void TFPJoystick::RecordFields(TRecordFields& f) {
   TFP_Element::RecordFields(f);
-  // The height comes first.
-  int height = Height(), width = Width();
-  int32_t px = PresetPosition.X, py = PresetPosition.Y, knob = KnobColor;
-  bool snap = CentreSnap, autoReturn = AutoReturn;
-  f.RawInt16("Height", height);
-  f.RawInt16("Width", width);
-  CheckElementSize(f, width, height);
-  // Axis units: the dialog and the settings hold -100..100.
-  f.Integer("PresetPosition.X", px, TRange::Check(-100, 100));
-  f.Integer("PresetPosition.Y", py, TRange::Check(-100, 100));
-  f.Boolean("CentreSnap", snap);
-  f.Boolean("AutoReturn", autoReturn);
-  f.Integer("KnobColor", knob);
-  if (!f.Reading()) return;
-  PresetPosition = TPoint{px, py};
-  CentreSnap = snap;
-  AutoReturn = autoReturn;
-  KnobColor = knob;
-  SetBounds(Left(), Top(), width, height);
-  ComputeLimits();
-  ApplyPreset();
+  f.Fields(*this, Fields());
 }
 
 // ---- web ----

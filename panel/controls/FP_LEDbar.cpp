@@ -1,5 +1,7 @@
 #include "panel/controls/FP_LEDbar.h"
 
+#include "services/FieldBinding.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -140,53 +142,79 @@ void TLEDBAR::Paint(TCanvas& canvas) {
   }
 }
 
+const TFieldTable<TLEDBAR>& TLEDBAR::Fields() {
+  using F = TFieldOf<TLEDBAR>;
+  using T = TLEDBAR;
+  auto shown = [](TField<T> f) {
+    return f.Shown([](const TFieldValue& v) { return FormatValue(FieldFloat(v)); },
+                   [](const std::string& text, TFieldValue& out) {
+                     out = (Extended)ParseValue(text);
+                     return true;
+                   });
+  };
+  auto none = [](T&, int) {};
+  static const TFieldTable<TLEDBAR> table{
+      {
+          F::RawColour("ZoneColor2", &T::ZoneColor2).ColourRow("Farbe"),
+          F::RawColour("ZoneColor3", &T::ZoneColor3).ColourRow("Farbe"),
+          F::RawColour("ZoneColor4", &T::ZoneColor4).ColourRow("Farbe"),
+          F::RawColour("ZoneColor1", &T::ZoneColor1).ColourRow("Farbe"),
+          F::RawInt16("ZoneLimit1", &T::ZoneLimit1).SpinRow("Grenze", 1, 100, 64),
+          F::RawInt16("ZoneLimit2", &T::ZoneLimit2).SpinRow("Grenze", 1, 100, 64),
+          F::RawInt16("ZoneLimit3", &T::ZoneLimit3).SpinRow("Grenze", 1, 100, 64),
+          // Files before version 40 knew no gap: their circles stood 2 apart, and shape 2 was
+          // the rectangle (see the finish).
+          F::RawByte("LedShape", [](const T& t) { return t.LedShape; }).Check(0, 5)
+              .ComboRow("Form", [] {
+                std::string tri = Translate("Dreieck") + " ";
+                return std::vector<std::string>{Translate("Kreis"), Translate("Rechteck"),
+                                                tri + Translate("Auf"), tri + Translate("Ab"),
+                                                tri + Translate("Links"), tri + Translate("Rechts")};
+              }, 120)
+              .RowSets<int>([](T& t, int v) { t.LedShape = (uint8_t)std::clamp(v, 0, 5); }),
+          F::RawInt16("LEDAnzahl", [](const T& t) { return t.LEDAnzahl; })
+              .SpinRow("Anzahl", 3, kMaxLeds, 64).RowSets<int>(none),
+          F::RawByte("LEDModus", &T::LEDModus).Check(0, 1)
+              .ComboRow("Modus", {"Balken", "Punkt"}, 120)
+              .RowSets<int>([](T& t, int m) { t.SetLEDModus(m == 1 ? Punkt : Balken); }),
+          F::RawByte("LEDPeakHold", [](const T& t) { return t.LEDPeakHold ? 1 : 0; }),
+          F::RawInt16("LEDAttack", [](const T& t) { return t.attack_; })
+              .SpinRow("Anstiegszeit", 0, 10, 64).RowSets<int>(&T::SetLEDAttack),
+          F::RawInt16("LEDDecay", [](const T& t) { return t.decay_; })
+              .SpinRow("Abfallzeit", 0, 10, 64).RowSets<int>(&T::SetLEDDecay),
+          // The dialog turns the bar after its other rows are taken (see EditProperties).
+          F::RawByte("LEDOrientation", &T::LEDOrientation).Check(0, 3)
+              .ComboRow("Orientierung", {"Auf", "Ab", "Rechts", "Links"}, 120)
+              .RowSets<int>(none),
+          F::RawInt16("Reserved", [](const T&) { return 0; }),
+          shown(F::RawDouble("Von", &T::Von).RangeRow("Bereich", "Bis")).RowSets<double>([](T&, double) {}),
+          F::RawDouble("Bis", &T::Bis).RowSets<double>([](T&, double) {}),
+          F::RawInt16("LedGap", [](const T& t) { return t.LedGap; }).Since(40)
+              .SpinRow("Abstand", 0, 50, 64)
+              .RowSets<int>([](T& t, int v) { t.LedGap = (int16_t)v; }),
+          // Shown as it stands, not taken (the bar holds its peaks as it did).
+          F::None("PeakHoldRow", [](const T& t) { return t.LEDPeakHold; }).CheckRow("Peak hold").Verbatim(),
+      },
+      {},
+      [](T& t, const TStagedFields& s) {
+        int shape = (int)s.Int("LedShape"), gap = (int)s.Int("LedGap");
+        if (s.Version() < 40) {
+          gap = shape == 0 ? 2 : 0;
+          if (shape == 2) shape = 1;
+        }
+        t.LedShape = (uint8_t)shape;
+        t.LedGap = (int16_t)gap;
+        t.SetLEDPeakHold(s.Int("LEDPeakHold") != 0);
+        t.SetLEDAttack((int)s.Int("LEDAttack"));
+        t.SetLEDDecay((int)s.Int("LEDDecay"));
+        t.SetLEDAnzahl((int)s.Int("LEDAnzahl"));
+      }};
+  return table;
+}
+
 void TLEDBAR::RecordFields(TRecordFields& f) {
   TFP_Element::RecordFields(f);
-  int32_t c2 = ZoneColor2, c3 = ZoneColor3, c4 = ZoneColor4, c1 = ZoneColor1;
-  int l1 = ZoneLimit1, l2 = ZoneLimit2, l3 = ZoneLimit3, shape = LedShape, count = LEDAnzahl;
-  int modus = LEDModus, peak = LEDPeakHold ? 1 : 0, attack = attack_, decay = decay_;
-  int orient = LEDOrientation, reserved = 0, gap = LedGap;
-  double von = Von, bis = Bis;
-  f.RawColour("ZoneColor2", c2);
-  f.RawColour("ZoneColor3", c3);
-  f.RawColour("ZoneColor4", c4);
-  f.RawColour("ZoneColor1", c1);
-  f.RawInt16("ZoneLimit1", l1);
-  f.RawInt16("ZoneLimit2", l2);
-  f.RawInt16("ZoneLimit3", l3);
-  f.RawByte("LedShape", shape, TRange::Check(0, 5));
-  f.RawInt16("LEDAnzahl", count);
-  f.RawByte("LEDModus", modus, TRange::Check(0, 1));
-  f.RawByte("LEDPeakHold", peak);
-  f.RawInt16("LEDAttack", attack);
-  f.RawInt16("LEDDecay", decay);
-  f.RawByte("LEDOrientation", orient, TRange::Check(0, 3));
-  f.RawInt16("Reserved", reserved);
-  f.RawDouble("Von", von);
-  f.RawDouble("Bis", bis);
-  if (f.Since(40)) f.RawInt16("LedGap", gap);
-  if (!f.Reading()) return;
-  ZoneColor2 = c2;
-  ZoneColor3 = c3;
-  ZoneColor4 = c4;
-  ZoneColor1 = c1;
-  ZoneLimit1 = (int16_t)l1;
-  ZoneLimit2 = (int16_t)l2;
-  ZoneLimit3 = (int16_t)l3;
-  if (!f.Since(40)) {
-    gap = shape == 0 ? 2 : 0;
-    if (shape == 2) shape = 1;
-  }
-  LedShape = (uint8_t)shape;
-  LEDModus = (TModus)modus;
-  LEDOrientation = (TOrientation)orient;
-  Von = von;
-  Bis = bis;
-  LedGap = (int16_t)gap;
-  SetLEDPeakHold(peak != 0);
-  SetLEDAttack(attack);
-  SetLEDDecay(decay);
-  SetLEDAnzahl(count);
+  f.Fields(*this, Fields());
 }
 
 int TLEDBAR::EditProperties() {
@@ -194,61 +222,35 @@ int TLEDBAR::EditProperties() {
   d.SetCaption(Hint());
   d.SetHelpContext(HelpContext());
   TPropSheet& s = d.Sheet();
-  std::string lower = FormatValue(Von), upper = FormatValue(Bis);
-  int orient = LEDOrientation, modus = LEDModus, attack = attack_, decay = decay_;
-  bool peak = LEDPeakHold;
-  int count = LEDAnzahl, gap = LedGap, shape = LedShape;
-  TColor c1 = ZoneColor1, c2 = ZoneColor2, c3 = ZoneColor3, c4 = ZoneColor4;
-  int l1 = ZoneLimit1, l2 = ZoneLimit2, l3 = ZoneLimit3;
-  std::string hint = Hint();
-  s.AddRangeProp(Translate("Bereich"), lower, upper);
-  s.AddComboProp(Translate("Orientierung"), orient,
-                 {Translate("Auf"), Translate("Ab"), Translate("Rechts"), Translate("Links")}, 120);
-  s.AddComboProp(Translate("Modus"), modus, {Translate("Balken"), Translate("Punkt")}, 120);
-  s.AddSpinProp(Translate("Anstiegszeit"), attack, 0, 10, 64);
-  s.AddSpinProp(Translate("Abfallzeit"), decay, 0, 10, 64);
-  s.AddCheckProp("Peak hold", peak);
+  TFieldRows<TLEDBAR> rows(*this, Fields());
+  for (const char* name : {"Von", "LEDOrientation", "LEDModus", "LEDAttack", "LEDDecay", "PeakHoldRow"})
+    rows.Add(s, name);
   s.AddCaptionProp("LEDs");
-  s.AddSpinProp(Translate("Anzahl") + " [LEDs]", count, 3, kMaxLeds, 64);
-  s.AddSpinProp(Translate("Abstand"), gap, 0, 50, 64);
-  std::string tri = Translate("Dreieck") + " ";
-  s.AddComboProp(Translate("Form"), shape,
-                 {Translate("Kreis"), Translate("Rechteck"), tri + Translate("Auf"), tri + Translate("Ab"),
-                  tri + Translate("Links"), tri + Translate("Rechts")},
-                 120);
-  s.AddCaptionProp(Translate("Farbe"));
-  s.AddColorProp(Translate("Farbe") + " 1", c1);
-  s.AddSpinProp(Translate("Grenze") + " 1 [%]", l1, 1, 100, 64);
-  s.AddColorProp(Translate("Farbe") + " 2", c2);
-  s.AddSpinProp(Translate("Grenze") + " 2 [%]", l2, 1, 100, 64);
-  s.AddColorProp(Translate("Farbe") + " 3", c3);
-  s.AddSpinProp(Translate("Grenze") + " 3 [%]", l3, 1, 100, 64);
-  s.AddColorProp(Translate("Farbe") + " 4", c4);
+  rows.Add(s, "LEDAnzahl").SetCaption(Translate("Anzahl") + " [LEDs]");
+  rows.Add(s, "LedGap");
+  rows.Add(s, "LedShape");
+  const std::string colour = Translate("Farbe"), limit = Translate("Grenze");
+  s.AddCaptionProp(colour);
+  rows.Add(s, "ZoneColor1").SetCaption(colour + " 1");
+  rows.Add(s, "ZoneLimit1").SetCaption(limit + " 1 [%]");
+  rows.Add(s, "ZoneColor2").SetCaption(colour + " 2");
+  rows.Add(s, "ZoneLimit2").SetCaption(limit + " 2 [%]");
+  rows.Add(s, "ZoneColor3").SetCaption(colour + " 3");
+  rows.Add(s, "ZoneLimit3").SetCaption(limit + " 3 [%]");
+  rows.Add(s, "ZoneColor4").SetCaption(colour + " 4");
   s.AddCaptionProp(Translate("Optionen"));
-  s.AddEditProp(Translate("Hinweistext"), hint, 0, 190);
-  AddRuntimeEditableRow(s);
+  rows.Add(s, TFP_Element::Fields(), "Hint");
+  AddRuntimeEditableRow(s, rows);
   int result = d.ShowModal();
-  if (result != mrOk) return result;
-  SetHint(hint);
-  ZoneColor1 = c1;
-  ZoneColor2 = c2;
-  ZoneColor3 = c3;
-  ZoneColor4 = c4;
-  ZoneLimit1 = (int16_t)l1;
-  ZoneLimit2 = (int16_t)l2;
-  ZoneLimit3 = (int16_t)l3;
-  SetLEDAttack(attack);
-  SetLEDDecay(decay);
-  SetLEDModus(modus == 1 ? Punkt : Balken);
-  LedShape = (uint8_t)std::clamp(shape, 0, 5);
-  auto newOrient = (TOrientation)std::clamp(orient, 0, 3);
+  if (result != mrOk || !rows.Commit()) return result;
+  const TStagedFields& v = rows.Committed();
+  auto newOrient = (TOrientation)std::clamp((int)v.Int("LEDOrientation"), 0, 3);
   bool wasUpright = LEDOrientation == LBoben || LEDOrientation == LBunten;
   bool upright = newOrient == LBoben || newOrient == LBunten;
   if (wasUpright != upright) SetBounds(Left(), Top(), Height(), Width());
   LEDOrientation = newOrient;
-  SetLEDAnzahl(count);
-  LedGap = (int16_t)gap;
-  Extended lo = ParseValue(lower), hi = ParseValue(upper);
+  SetLEDAnzahl((int)v.Int("LEDAnzahl"));
+  Extended lo = FieldFloat(*v.Find("Von")), hi = FieldFloat(*v.Find("Bis"));
   if (hi - lo > 1e-4L) {
     Von = (double)lo;
     Bis = (double)hi;

@@ -69,6 +69,7 @@ public:
 
   void Paint(TCanvas& canvas) override;
   void RecordFields(TRecordFields& f) override;
+  static const TFieldTable<TLEDBAR>& Fields();
   int EditProperties() override;
 
 private:

@@ -1,5 +1,7 @@
 #include "panel/controls/FP_Leuchtbalken.h"
 
+#include "services/FieldBinding.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -172,43 +174,65 @@ void TLeuchtbalken::SetBounds(int left, int top, int width, int height) {
   SetWert(Wert);
 }
 
+const TFieldTable<TLeuchtbalken>& TLeuchtbalken::Fields() {
+  using F = TFieldOf<TLeuchtbalken>;
+  using T = TLeuchtbalken;
+  // Shown the element's way, read as the element reads a number (0 when none).
+  auto shown = [](TField<T> f) {
+    return f.Shown([](const TFieldValue& v) { return FormatValue(FieldFloat(v)); },
+                   [](const std::string& text, TFieldValue& out) {
+                     out = (double)ParseValue(text);
+                     return true;
+                   });
+  };
+  // The spins offer 0..10; a time outside that range stays unless the user changes the spin.
+  auto time = [](std::string_view name, std::string_view caption, int T::*member, void (T::*set)(int)) {
+    return F::None(name, [member](const T& t) { return std::clamp(t.*member, 0, 10); },
+                   [member, set](T& t, int v) {
+                     if (v != std::clamp(t.*member, 0, 10)) (t.*set)(v);
+                   })
+        .SpinRow(caption, 0, 10, 64);
+  };
+  static const TFieldTable<TLeuchtbalken> table{
+      {
+          F::Integer("Width", &T::Width).Check(0, 32767),
+          F::Integer("Height", &T::Height).Check(0, 32767),
+          F::RawColour("BarColor2", &T::BarColor2).ColourRow("Farbe"),
+          F::RawColour("BarColor3", &T::BarColor3).ColourRow("Farbe"),
+          F::RawColour("BarColor4", &T::BarColor4).ColourRow("Farbe"),
+          F::RawColour("BarColor1", &T::BarColor1).ColourRow("Farbe"),
+          F::RawInt16("Threshold1", &T::Threshold1).SpinRow("Grenze", 1, 100, 64),
+          F::RawInt16("Threshold2", &T::Threshold2).SpinRow("Grenze", 1, 100, 64),
+          F::RawInt16("Threshold3", &T::Threshold3).SpinRow("Grenze", 1, 100, 64),
+          F::RawByte("LEDModus", &T::LEDModus).Check(Balken, Punkt)
+              .ComboRow("Modus", {"Balken", "Punkt"}, 120),
+          // Times are unsigned 16-bit values.
+          F::RawInt16("LEDAttack", [](const T& t) { return t.attack_; }),
+          F::RawInt16("LEDDecay", [](const T& t) { return t.decay_; }),
+          // The dialog turns the bar after its other rows are taken (see EditProperties).
+          F::RawByte("LEDOrientation", &T::LEDOrientation).Check(LBoben, LBlinks)
+              .ComboRow("Orientierung", {"Auf", "Ab", "Rechts", "Links"}, 120)
+              .RowSets<int>([](T&, int) {}),
+          shown(F::RawDouble("Von", &T::Von).RangeRow("Bereich", "Bis")).RowSets<double>([](T&, double) {}),
+          F::RawDouble("Bis", &T::Bis).RowSets<double>([](T&, double) {}),
+          time("Attack", "Anstiegszeit", &T::attack_, &T::SetLEDAttack),
+          time("Decay", "Abfallzeit", &T::decay_, &T::SetLEDDecay),
+      },
+      CheckStagedElementSize,
+      [](T& t, const TStagedFields& s) {
+        t.resizing_ = true;
+        t.TFP_Element::SetBounds(t.Left(), t.Top(), (int)s.Int("Width"), (int)s.Int("Height"));
+        t.resizing_ = false;
+        t.SetLEDAttack((uint16_t)s.Int("LEDAttack"));
+        t.SetLEDDecay((uint16_t)s.Int("LEDDecay"));
+        t.SetWert(t.Wert);
+      }};
+  return table;
+}
+
 void TLeuchtbalken::RecordFields(TRecordFields& f) {
   TFP_Element::RecordFields(f);
-  int32_t w = Width(), h = Height();
-  f.Integer("Width", w, TRange::Check(0, 32767));
-  f.Integer("Height", h, TRange::Check(0, 32767));
-  CheckElementSize(f, w, h);
-  TColor c2 = BarColor2, c3 = BarColor3, c4 = BarColor4, c1 = BarColor1;
-  f.RawColour("BarColor2", c2);
-  f.RawColour("BarColor3", c3);
-  f.RawColour("BarColor4", c4);
-  f.RawColour("BarColor1", c1);
-  int t1 = Threshold1, t2 = Threshold2, t3 = Threshold3;
-  f.RawInt16("Threshold1", t1);
-  f.RawInt16("Threshold2", t2);
-  f.RawInt16("Threshold3", t3);
-  int mode = LEDModus, attack = attack_, decay = decay_, orientation = LEDOrientation;
-  f.RawByte("LEDModus", mode, TRange::Check(Balken, Punkt));
-  f.RawInt16("LEDAttack", attack);
-  f.RawInt16("LEDDecay", decay);
-  f.RawByte("LEDOrientation", orientation, TRange::Check(LBoben, LBlinks));
-  double von = Von, bis = Bis;
-  f.RawDouble("Von", von);
-  f.RawDouble("Bis", bis);
-  if (!f.Reading()) return;
-  BarColor2 = c2, BarColor3 = c3, BarColor4 = c4, BarColor1 = c1;
-  Threshold1 = t1, Threshold2 = t2, Threshold3 = t3;
-  LEDModus = (TModus)mode;
-  LEDOrientation = (TOrientation)orientation;
-  Von = von;
-  Bis = bis;
-  resizing_ = true;
-  TFP_Element::SetBounds(Left(), Top(), w, h);
-  resizing_ = false;
-  // Times are unsigned 16-bit values.
-  SetLEDAttack((uint16_t)attack);
-  SetLEDDecay((uint16_t)decay);
-  SetWert(Wert);
+  f.Fields(*this, Fields());
 }
 
 int TLeuchtbalken::EditProperties() {
@@ -216,38 +240,24 @@ int TLeuchtbalken::EditProperties() {
   d.SetCaption(Hint());
   d.SetHelpContext(HelpContext());
   TPropSheet& s = d.Sheet();
-  std::string lower = FormatValue(Von), upper = FormatValue(Bis), hint = Hint();
-  int orientation = LEDOrientation, mode = LEDModus;
-  // The spins offer 0..10; a time outside that range stays unless the user changes the spin.
-  int attack0 = std::clamp(attack_, 0, 10), decay0 = std::clamp(decay_, 0, 10);
-  int attack = attack0, decay = decay0;
-  TColor c1 = BarColor1, c2 = BarColor2, c3 = BarColor3, c4 = BarColor4;
-  int t1 = Threshold1, t2 = Threshold2, t3 = Threshold3;
-  std::string colour = Translate("Farbe"), limit = Translate("Grenze");
-  s.AddRangeProp(Translate("Bereich"), lower, upper);
-  s.AddComboProp(Translate("Orientierung"), orientation,
-                 {Translate("Auf"), Translate("Ab"), Translate("Rechts"), Translate("Links")}, 120);
-  s.AddComboProp(Translate("Modus"), mode, {Translate("Balken"), Translate("Punkt")}, 120);
-  s.AddSpinProp(Translate("Anstiegszeit"), attack, 0, 10, 64);
-  s.AddSpinProp(Translate("Abfallzeit"), decay, 0, 10, 64);
+  TFieldRows<TLeuchtbalken> rows(*this, Fields());
+  for (const char* name : {"Von", "LEDOrientation", "LEDModus", "Attack", "Decay"}) rows.Add(s, name);
+  const std::string colour = Translate("Farbe"), limit = Translate("Grenze");
   s.AddCaptionProp(colour);
-  s.AddColorProp(colour + " 1", c1);
-  s.AddSpinProp(limit + " 1 [%]", t1, 1, 100, 64);
-  s.AddColorProp(colour + " 2", c2);
-  s.AddSpinProp(limit + " 2 [%]", t2, 1, 100, 64);
-  s.AddColorProp(colour + " 3", c3);
-  s.AddSpinProp(limit + " 3 [%]", t3, 1, 100, 64);
-  s.AddColorProp(colour + " 4", c4);
+  rows.Add(s, "BarColor1").SetCaption(colour + " 1");
+  rows.Add(s, "Threshold1").SetCaption(limit + " 1 [%]");
+  rows.Add(s, "BarColor2").SetCaption(colour + " 2");
+  rows.Add(s, "Threshold2").SetCaption(limit + " 2 [%]");
+  rows.Add(s, "BarColor3").SetCaption(colour + " 3");
+  rows.Add(s, "Threshold3").SetCaption(limit + " 3 [%]");
+  rows.Add(s, "BarColor4").SetCaption(colour + " 4");
   s.AddCaptionProp(Translate("Optionen"));
-  s.AddEditProp(Translate("Hinweistext"), hint, 0, 190);
-  AddRuntimeEditableRow(s);
+  rows.Add(s, TFP_Element::Fields(), "Hint");
+  AddRuntimeEditableRow(s, rows);
   int result = d.ShowModal();
-  if (result != mrOk) return result;
-  BarColor1 = c1, BarColor2 = c2, BarColor3 = c3, BarColor4 = c4;
-  Threshold1 = t1, Threshold2 = t2, Threshold3 = t3;
-  if (attack != attack0) SetLEDAttack(attack);
-  if (decay != decay0) SetLEDDecay(decay);
-  if (mode >= 0 && mode <= 1) LEDModus = (TModus)mode;
+  if (result != mrOk || !rows.Commit()) return result;
+  const TStagedFields& v = rows.Committed();
+  int orientation = (int)v.Int("LEDOrientation");
   if (orientation >= 0 && orientation <= 3) {
     bool wasUpright = Upright();
     TOrientation o = (TOrientation)orientation;
@@ -259,12 +269,11 @@ int TLeuchtbalken::EditProperties() {
     }
     LEDOrientation = o;
   }
-  double von = (double)ParseValue(lower), bis = (double)ParseValue(upper);
+  double von = (double)FieldFloat(*v.Find("Von")), bis = (double)FieldFloat(*v.Find("Bis"));
   if (bis > von + 0.0001) {
     Von = von;
     Bis = bis;
   }
-  SetHint(hint);
   SetWert(Wert);
   Invalidate();
   return result;

@@ -51,6 +51,7 @@ public:
   void Paint(TCanvas& canvas) override;
   void SetBounds(int left, int top, int width, int height) override;
   void RecordFields(TRecordFields& f) override;
+  static const TFieldTable<TLeuchtbalken>& Fields();
   int EditProperties() override;
 
 private:

@@ -1,5 +1,7 @@
 #include "panel/controls/FP_Memo.h"
 
+#include "services/FieldBinding.h"
+
 #include <algorithm>
 
 #include "panel/controls/InputDialogRows.h"
@@ -39,55 +41,60 @@ void TMemoElement::Paint(TCanvas& canvas) {
   if (Focused()) PaintFocusMark(canvas);
 }
 
-void TMemoElement::MemoRecord(TRecordFields& f) {
-  int32_t width = Width(), height = Height(), fontHeight = MemoFont.Height;
-  std::string fontName = MemoFont.Name;
-  int style = MemoFont.Style;
-  TColor fontColor = MemoFont.Color, memoColor = MemoColor;
-  f.Integer("Width", width);
-  f.Integer("Height", height);
-  CheckElementSize(f, width, height);
-  f.String("FontName", fontName);
-  f.Integer("FontHeight", fontHeight, TRange::Clamp(-32768, 32767));
-  f.RawByte("FontStyle", style);
-  f.RawColour("FontColor", fontColor);
-  f.RawColour("MemoColor", memoColor);
-  if (!f.Reading()) return;
-  SetBounds(Left(), Top(), width, height);
-  MemoFont.Name = fontName;
-  MemoFont.Height = (int16_t)fontHeight;
-  MemoFont.Style = (uint8_t)(style & 15);
-  if (fontColor >= 0) MemoFont.Color = fontColor;
-  if (memoColor >= 0) ApplyStoredMemoColor(memoColor);
-  Invalidate();
+const TFieldTable<TMemoElement>& TMemoElement::Fields() {
+  using F = TFieldOf<TMemoElement>;
+  static const TFieldTable<TMemoElement> table{
+      {
+          F::Integer("Width", &TMemoElement::Width),
+          F::Integer("Height", &TMemoElement::Height),
+          F::String("FontName", [](const TMemoElement& m) { return m.MemoFont.Name; },
+                    [](TMemoElement& m, std::string v) { m.MemoFont.Name = std::move(v); })
+              .FontRow("Schriftart", "FontSize"),
+          F::Integer("FontHeight", [](const TMemoElement& m) { return m.MemoFont.Height; },
+                     [](TMemoElement& m, int v) { m.MemoFont.Height = (int16_t)v; })
+              .Clamp(-32768, 32767),
+          F::RawByte("FontStyle", [](const TMemoElement& m) { return m.MemoFont.Style; },
+                     [](TMemoElement& m, int v) { m.MemoFont.Style = (uint8_t)(v & 15); })
+              .FontStyleRow("Stil"),
+          F::RawColour("FontColor", [](const TMemoElement& m) { return m.MemoFont.Color; },
+                       [](TMemoElement& m, TColor c) { if (c >= 0) m.MemoFont.Color = c; })
+              .ColourRow("Text"),
+          F::RawColour("MemoColor", &TMemoElement::MemoColor,
+                       [](TMemoElement& m, TColor c) { if (c >= 0) m.ApplyStoredMemoColor(c); }),
+          // The dialog shows the height as the font's size; a changed size is a height in points.
+          F::None("FontSize",
+                  [](const TMemoElement& m) { return m.MemoFont.Height < 0 ? -m.MemoFont.Height : m.MemoFont.Height; },
+                  [](TMemoElement& m, int size) {
+                    int shown = m.MemoFont.Height < 0 ? -m.MemoFont.Height : m.MemoFont.Height;
+                    if (size != shown) m.MemoFont.Height = (int16_t)-std::clamp(size, 1, 32767);
+                  }),
+      },
+      CheckStagedElementSize,
+      [](TMemoElement& m, const TStagedFields& staged) {
+        m.SetBounds(m.Left(), m.Top(), (int)staged.Int("Width"), (int)staged.Int("Height"));
+        m.Invalidate();
+      }};
+  return table;
 }
+
+void TMemoElement::MemoRecord(TRecordFields& f) { f.Fields(*this, Fields()); }
 
 int TMemoElement::EditProperties() {
   TPropDialog& d = Default_Dlg();
   d.SetCaption(Hint());
   d.SetHelpContext(HelpContext());
   TPropSheet& s = d.Sheet();
-  TColor text = MemoFont.Color, background = HintergrundFarbe;
-  std::string fontName = MemoFont.Name, hint = Hint();
-  // The dialog shows the height as the font's size.
-  int fontSize = MemoFont.Height < 0 ? -MemoFont.Height : MemoFont.Height, shownSize = fontSize;
-  uint8_t style = MemoFont.Style;
-  bool offersBackground = OffersBackgroundRow();
+  TFieldRows<TMemoElement> rows(*this, Fields());
   s.AddCaptionProp(Translate("Farbe"));
-  s.AddColorProp(Translate("Text"), text);
-  if (offersBackground) s.AddColorProp(Translate("Hintergrund"), background);
+  rows.Add(s, "FontColor");
+  if (OffersBackgroundRow()) rows.Add(s, TFP_Element::Fields(), "Background");
   s.AddCaptionProp(Translate("Schriftart"));
-  s.AddFontNameProp(Translate("Schriftart"), fontName, fontSize);
-  s.AddFontStyleProp(Translate("Stil"), style);
-  AddHotkeyAndOptionRows(*this, s, hint);
+  rows.Add(s, "FontName");
+  rows.Add(s, "FontStyle");
+  AddHotkeyAndOptionRows(rows, *this, s);
   int result = d.ShowModal();
   if (result != mrOk) return result;
-  MemoFont.Color = text;
-  MemoFont.Name = fontName;
-  if (fontSize != shownSize) MemoFont.Height = -std::clamp(fontSize, 1, 32767);
-  MemoFont.Style = (uint8_t)(style & 15);
-  if (offersBackground) SetHintergrundFarbe(background);
-  SetHint(hint);
+  rows.Commit();
   Invalidate();
   return result;
 }

@@ -23,6 +23,7 @@ protected:
   // Width, Height, the font (name, 16-bit height, style bits, colour) and the memo's colour;
   // stored colours that name a system colour (negative) are not applied.
   void MemoRecord(TRecordFields& f);
+  static const TFieldTable<TMemoElement>& Fields();
   // Applies a colour read from a record to the memo.
   virtual void ApplyStoredMemoColor(TColor c) = 0;
 };

@@ -1,5 +1,7 @@
 #include "panel/controls/FP_NumEingabe.h"
 
+#include "services/FieldBinding.h"
+
 #include "panel/controls/EntryCheck.h"
 #include "panel/controls/InputDialogRows.h"
 #include "services/IniFile.h"
@@ -70,25 +72,32 @@ bool TNumEingabe::LoadSettings(TIniFile& ini, const std::string& prefix, bool ch
   return true;
 }
 
+const TFieldTable<TNumEingabe>& TNumEingabe::Fields() {
+  using F = TFieldOf<TNumEingabe>;
+  static const TFieldTable<TNumEingabe> table{
+      {
+          F::Integer("Width", &TNumEingabe::Width),
+          F::Integer("Height", &TNumEingabe::Height),
+          F::RawDouble("PresetValue", &TNumEingabe::PresetValue).IntRow("Vorgabe", 64)
+              .Shown(ShowEntryNumber, ReadEntryNumber),
+          // Set after the text colour, which the edit takes with it.
+          F::RawColour("HintergrundFarbe", [](const TNumEingabe& e) { return e.HintergrundFarbe; }),
+          F::RawColour("TextColor", &TNumEingabe::TextColor).ColourRow("Farbe"),
+      },
+      CheckStagedElementSize,
+      [](TNumEingabe& e, const TStagedFields& staged) {
+        e.SetBounds(e.Left(), e.Top(), (int)staged.Int("Width"), (int)staged.Int("Height"));
+        e.SetHintergrundFarbe((TColor)staged.Int("HintergrundFarbe"));
+        e.SetEditText(" " + FormatValue(e.PresetValue));
+        e.ShowAccepted();
+        e.Invalidate();
+      }};
+  return table;
+}
+
 void TNumEingabe::RecordFields(TRecordFields& f) {
   BaseRecord(f);
-  int32_t width = Width(), height = Height();
-  double preset = PresetValue;
-  TColor background = HintergrundFarbe, text = TextColor;
-  f.Integer("Width", width);
-  f.Integer("Height", height);
-  CheckElementSize(f, width, height);
-  f.RawDouble("PresetValue", preset);
-  f.RawColour("HintergrundFarbe", background);
-  f.RawColour("TextColor", text);
-  if (!f.Reading()) return;
-  SetBounds(Left(), Top(), width, height);
-  PresetValue = preset;
-  TextColor = text;
-  SetHintergrundFarbe(background);
-  SetEditText(" " + FormatValue(PresetValue));
-  ShowAccepted();
-  Invalidate();
+  f.Fields(*this, Fields());
 }
 
 int TNumEingabe::EditProperties() {
@@ -96,26 +105,20 @@ int TNumEingabe::EditProperties() {
   d.SetCaption(Hint());
   d.SetHelpContext(HelpContext());
   TPropSheet& s = d.Sheet();
-  TColor text = TextColor, background = HintergrundFarbe;
-  std::string preset = FormatValue(PresetValue), hint = Hint();
-  bool offersBackground = OffersBackgroundRow();
-  s.AddColorProp(Translate("Farbe"), text);
-  if (offersBackground) s.AddColorProp(Translate("Hintergrund"), background);
-  s.AddEditProp(Translate("Vorgabe"), preset, 0, 64);
-  AddHotkeyAndOptionRows(*this, s, hint);
+  TFieldRows<TNumEingabe> rows(*this, Fields());
+  rows.Add(s, "TextColor");
+  if (OffersBackgroundRow()) rows.Add(s, TFP_Element::Fields(), "Background");
+  rows.Add(s, "PresetValue");
+  AddHotkeyAndOptionRows(rows, *this, s);
   TDialogRowsBackup backup(*this);
   int result = d.ShowModal();
   if (result != mrOk) return result;
-  double presetValue = 0;
-  if (!ParseNumberEntry(preset, presetValue)) {
+  std::string bad;
+  if (!rows.Commit(&bad)) {
     backup.Restore();
-    RefuseEntry(Hint(), preset);
+    RefuseEntry(Hint(), bad);
     return mrCancel;
   }
-  PresetValue = presetValue;
-  TextColor = text;
-  if (offersBackground) SetHintergrundFarbe(background);
-  SetHint(hint);
   ShowAccepted();
   return result;
 }

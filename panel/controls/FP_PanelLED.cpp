@@ -1,5 +1,7 @@
 #include "panel/controls/FP_PanelLED.h"
 
+#include "services/FieldBinding.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -137,59 +139,68 @@ void TPLED::MouseMove(TShiftState shift, int x, int y) {
   }
 }
 
+const TFieldTable<TPLED>& TPLED::Fields() {
+  using F = TFieldOf<TPLED>;
+  using T = TPLED;
+  // The font's style as four flags.
+  auto bit = [](std::string_view name, uint8_t mask) {
+    return F::Boolean(name, [mask](const T& t) { return (t.Font.Style & mask) != 0; },
+                      [mask](T& t, bool on) { t.Font.Style = (uint8_t)(on ? t.Font.Style | mask : t.Font.Style & ~mask); })
+        .Since(40);
+  };
+  static const TFieldTable<TPLED> table{
+      {
+          F::RawColour("LEDColor1", &T::LEDColor1).ColourRow("Farbe"),
+          // A system colour (negative) is not taken.
+          F::RawColour("Color", &T::Color, [](T& t, TColor c) { if (c >= 0) t.SetColor(c); }),
+          F::RawByte("LEDShape", &T::LEDShape).Check(0, 6)
+              .ComboRow("Stil", {"Rund", "Eckig", "Dreieck oben", "Dreieck unten", "Dreieck links",
+                                 "Dreieck rechts", "Leuchttext"}, 190),
+          // The size of old records (written as 0).
+          F::RawInt16("OldSize", [](const T&) { return 0; }),
+          F::RawColour("LEDColor2", &T::LEDColor2).Since(3).ColourRow("Farbe"),
+          F::RawColour("LEDColor3", &T::LEDColor3).Since(3).ColourRow("Farbe"),
+          F::String("LEDText", &T::LEDText).Since(40).TextRow("Text", 0, 190),
+          F::String("Font.Name", [](const T& t) { return t.Font.Name; },
+                    [](T& t, std::string v) { t.Font.Name = std::move(v); })
+              .Since(40).FontRow("Schriftart", "FontSize"),
+          F::Integer("Font.Height", [](const T& t) { return t.Font.Height; },
+                     [](T& t, int v) { t.Font.Height = v; }).Since(40),
+          bit("Font.Bold", 1),
+          bit("Font.Italic", 2),
+          bit("Font.Underline", 4),
+          bit("Font.StrikeOut", 8),
+          F::Integer("Font.Color", [](const T& t) { return t.Font.Color; },
+                     [](T& t, TColor c) { t.Font.Color = c; }).Since(40).ColourRow("Farbe"),
+          F::None("FontStyle", [](const T& t) { return t.Font.Style; },
+                  [](T& t, int v) { t.Font.Style = (uint8_t)(v & 0x0F); }).FontStyleRow("Stil"),
+          F::None("FontSize", [](const T& t) { return FontSizeFromHeight(t.Font.Height); }),
+      },
+      {},
+      [](T& t, const TStagedFields& staged) {
+        int s = (int)staged.Int("OldSize");
+        if (staged.Version() >= 40) {
+          t.Font.Style &= 0x0F;
+        } else if (s > 0) {
+          // Old records size the LED by its shape.
+          switch (t.LEDShape) {
+            case 0: t.SetBounds(t.Left(), t.Top(), s, s); break;
+            case 1: t.SetBounds(t.Left(), t.Top(), s / 2, s); break;
+            case 2:
+              t.SetBounds(t.Left(), t.Top(), s, s / 2);
+              t.LEDShape = 1;
+              break;
+            default: break;
+          }
+        }
+        t.Invalidate();
+      }};
+  return table;
+}
+
 void TPLED::RecordFields(TRecordFields& f) {
   TFP_Element::RecordFields(f);
-  TColor c1 = LEDColor1, panel = Color(), c2 = LEDColor2, c3 = LEDColor3;
-  int shape = LEDShape, oldSize = 0;
-  f.RawColour("LEDColor1", c1);
-  f.RawColour("Color", panel);
-  f.RawByte("LEDShape", shape, TRange::Check(0, 6));
-  f.RawInt16("OldSize", oldSize);
-  if (f.Since(3)) {
-    f.RawColour("LEDColor2", c2);
-    f.RawColour("LEDColor3", c3);
-  }
-  std::string text = LEDText;
-  TFont font = Font;
-  bool bold = font.Style & 1, italic = font.Style & 2, underline = font.Style & 4, strike = font.Style & 8;
-  int32_t height = font.Height, colour = font.Color;
-  if (f.Since(40)) {
-    f.String("LEDText", text);
-    f.String("Font.Name", font.Name);
-    f.Integer("Font.Height", height);
-    f.Boolean("Font.Bold", bold);
-    f.Boolean("Font.Italic", italic);
-    f.Boolean("Font.Underline", underline);
-    f.Boolean("Font.StrikeOut", strike);
-    f.Integer("Font.Color", colour);
-  }
-  if (!f.Reading()) return;
-  LEDColor1 = c1;
-  // A system colour (negative) is not taken.
-  if (panel >= 0) SetColor(panel);
-  LEDShape = (uint8_t)shape;
-  LEDColor2 = c2;
-  LEDColor3 = c3;
-  if (f.Since(40)) {
-    LEDText = text;
-    font.Height = height;
-    font.Color = colour;
-    font.Style = (uint8_t)((bold ? 1 : 0) | (italic ? 2 : 0) | (underline ? 4 : 0) | (strike ? 8 : 0));
-    Font = font;
-  } else if (oldSize > 0) {
-    // Old records size the LED by its shape.
-    int s = oldSize;
-    switch (LEDShape) {
-      case 0: SetBounds(Left(), Top(), s, s); break;
-      case 1: SetBounds(Left(), Top(), s / 2, s); break;
-      case 2:
-        SetBounds(Left(), Top(), s, s / 2);
-        LEDShape = 1;
-        break;
-      default: break;
-    }
-  }
-  Invalidate();
+  f.Fields(*this, Fields());
 }
 
 int TPLED::EditProperties() {
@@ -197,47 +208,28 @@ int TPLED::EditProperties() {
   d.SetCaption(Hint());
   d.SetHelpContext(HelpContext());
   TPropSheet& s = d.Sheet();
-  TColor c1 = LEDColor1, c2 = LEDColor2, c3 = LEDColor3, background = HintergrundFarbe;
-  int shape = LEDShape;
-  std::string text = LEDText, fontName = Font.Name, hint = Hint();
-  int fontSize = FontSizeFromHeight(Font.Height);
-  uint8_t style = Font.Style;
-  TColor fontColor = Font.Color;
-  std::string colour = Translate("Farbe");
-  s.AddColorProp(IsDuo ? colour + " [LED1]" : colour, c1);
+  const std::string oldName = Font.Name;
+  const int oldSize = FontSizeFromHeight(Font.Height);
+  const std::string colour = Translate("Farbe");
+  TFieldRows<TPLED> rows(*this, Fields());
+  TProp& first = rows.Add(s, "LEDColor1");
   if (IsDuo) {
-    s.AddColorProp(colour + " [LED2]", c2);
-    s.AddColorProp(colour + " [LED1 + LED2]", c3);
+    first.SetCaption(colour + " [LED1]");
+    rows.Add(s, "LEDColor2").SetCaption(colour + " [LED2]");
+    rows.Add(s, "LEDColor3").SetCaption(colour + " [LED1 + LED2]");
   }
-  if (OffersBackgroundRow()) s.AddColorProp(Translate("Hintergrund"), background);
-  s.AddComboProp(Translate("Stil"), shape,
-                 {Translate("Rund"), Translate("Eckig"), Translate("Dreieck oben"),
-                  Translate("Dreieck unten"), Translate("Dreieck links"), Translate("Dreieck rechts"),
-                  Translate("Leuchttext")},
-                 190);
+  if (OffersBackgroundRow()) rows.Add(s, TFP_Element::Fields(), "Background");
+  rows.Add(s, "LEDShape");
   s.AddCaptionProp(Translate("Text"));
-  s.AddEditProp(Translate("Text"), text, 0, 190);
-  s.AddFontNameProp(Translate("Schriftart"), fontName, fontSize);
-  s.AddFontStyleProp(Translate("Stil"), style);
-  s.AddColorProp(colour, fontColor);
+  for (const char* name : {"LEDText", "Font.Name", "FontStyle", "Font.Color"}) rows.Add(s, name);
   s.AddCaptionProp(Translate("Optionen"));
-  s.AddEditProp(Translate("Hinweistext"), hint, 0, 190);
-  AddRuntimeEditableRow(s);
+  rows.Add(s, TFP_Element::Fields(), "Hint");
+  AddRuntimeEditableRow(s, rows);
   int result = d.ShowModal();
-  if (result == mrOk) {
-    LEDColor1 = c1;
-    LEDColor2 = c2;
-    LEDColor3 = c3;
-    if (OffersBackgroundRow()) SetHintergrundFarbe(background);
-    if (shape >= 0 && shape <= 6) LEDShape = (uint8_t)shape;
-    LEDText = text;
-    if (fontName != Font.Name || fontSize != FontSizeFromHeight(Font.Height)) {
-      Font.Name = fontName;
-      Font.Height = FontHeightFromSize(fontSize);
-    }
-    Font.Style = style & 0x0F;
-    Font.Color = fontColor;
-    SetHint(hint);
+  if (result == mrOk && rows.Commit()) {
+    // The height follows the size shown only when the font changed.
+    int size = (int)rows.Committed().Int("FontSize");
+    if (Font.Name != oldName || size != oldSize) Font.Height = FontHeightFromSize(size);
     ApplyAspectRatio();
   }
   Invalidate();

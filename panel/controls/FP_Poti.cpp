@@ -1,6 +1,8 @@
 #include "panel/controls/FP_Poti.h"
 #include "panel/framework/ElementClasses.h"
 
+#include "services/FieldBinding.h"
+
 #include "panel/framework/WebPublish.h"
 
 #include <algorithm>
@@ -293,53 +295,63 @@ bool TPoti::LoadSettings(TIniFile& ini, const std::string& prefix, bool checkOnl
   return true;
 }
 
+const TFieldTable<TPoti>& TPoti::Fields() {
+  using F = TFieldOf<TPoti>;
+  // 16-bit values of the model, as the slider keeps them (a painted tick each).
+  constexpr int64_t kLow = -32768, kHigh = 32767;
+  auto member = [](double TPoti::*m) { return [m](TPoti& p, double v) { p.*m = v; }; };
+  static const TFieldTable<TPoti> table{
+      {
+          F::RawColour("MarkerColor", &TPoti::MarkerColor).ColourRow("Zeiger"),
+          // The record sets the range as a user would; the dialog takes it as typed.
+          F::RawDouble("MinValue", &TPoti::MinValue, &TPoti::SetMinValue)
+              .RangeRow("Bereich", "MaxValue").Shown(ShowEntryNumber, ReadEntryNumber)
+              .RowSets<double>(member(&TPoti::MinValue)),
+          F::RawDouble("MaxValue", &TPoti::MaxValue, &TPoti::SetMaxValue)
+              .RowSets<double>(member(&TPoti::MaxValue)),
+          F::RawInt16("StepCount", &TPoti::StepCount, &TPoti::SetStepCount)
+              .SpinRow("Aufl\xF6sung", 10, 1000, 64),
+          F::RawByte("ValueCharacteristic", &TPoti::ValueCharacteristic,
+                     [](TPoti& p, uint8_t c) { p.SetCharacteristic(c); }).Clamp(0, 2)
+              .ComboRow("Charakteristik", [] {
+                std::string log = Translate("Logarithmisch") + " ";
+                return std::vector<std::string>{Translate("Linear"), log + Translate("Rechts"),
+                                                log + Translate("Links")};
+              }, 120),
+          F::RawDouble("PresetValue", &TPoti::PresetValue).IntRow("Vorgabe", 64)
+              .Shown(ShowEntryNumber, ReadEntryNumber),
+          F::Integer("KnobStyle", &TPoti::KnobStyle).Clamp(0, 9).Since(3)
+              .ComboRow("Knopf ", [] { return KnobStyleNames(); }, 120),
+          F::RawColour("ScaleColor", &TPoti::ScaleColor).Since(3).ColourRow("Farbe"),
+          F::Integer("ScaleCharacteristic", &TPoti::ScaleCharacteristic).Clamp(0, 3).Since(3)
+              .ComboRow("Charakteristik ", [] { return CharacteristicItems(true); }, 120),
+          F::Integer("ScaleDivisions", &TPoti::ScaleDivisions).Clamp(kLow, kHigh).Since(3)
+              .SpinRow("Teilungen", 1, 100, 64),
+          F::Integer("ScaleStart", &TPoti::ScaleStart).Clamp(kLow, kHigh).Since(3)
+              .SpinRow("Start", 1, 100, 64),
+          F::Integer("ScaleSpacing", &TPoti::ScaleSpacing).Clamp(kLow, kHigh).Since(3)
+              .SpinRow("Abstand", 1, 100, 64),
+          F::Integer("Width", &TPoti::Width).Since(3),
+          F::Integer("Height", &TPoti::Height).Since(3),
+          F::Boolean("CentreDetent", &TPoti::CentreDetent).Since(3)
+              .CheckRow("Mittelstellung einrastend"),
+      },
+      [](const TStagedFields& staged, const TRecordFields& f) {
+        if (staged.Find("Width")) CheckStagedElementSize(staged, f);
+      },
+      [](TPoti& p, const TStagedFields& staged) {
+        if (staged.Find("Width"))
+          p.SetBounds(p.Left(), p.Top(), (int)staged.Int("Width"), (int)staged.Int("Height"));
+        else
+          p.SetBounds(p.Left(), p.Top(), 40, 40);
+        p.ApplyPreset();
+      }};
+  return table;
+}
+
 void TPoti::RecordFields(TRecordFields& f) {
   TFP_Element::RecordFields(f);
-  TColor marker = MarkerColor, scale = ScaleColor;
-  double minV = MinValue, maxV = MaxValue, preset = PresetValue;
-  int steps = StepCount, valueChar = ValueCharacteristic;
-  int32_t knob = KnobStyle, scaleChar = ScaleCharacteristic, divisions = ScaleDivisions,
-          start = ScaleStart, spacing = ScaleSpacing, width = Width(), height = Height();
-  bool detent = CentreDetent;
-  f.RawColour("MarkerColor", marker);
-  f.RawDouble("MinValue", minV);
-  f.RawDouble("MaxValue", maxV);
-  f.RawInt16("StepCount", steps);
-  f.RawByte("ValueCharacteristic", valueChar);
-  f.RawDouble("PresetValue", preset);
-  if (f.Since(3)) {
-    f.Integer("KnobStyle", knob, TRange::Clamp(0, 9));
-    f.RawColour("ScaleColor", scale);
-    f.Integer("ScaleCharacteristic", scaleChar, TRange::Clamp(0, 3));
-    // 16-bit values of the model, as the slider keeps them (a painted tick each).
-    f.Integer("ScaleDivisions", divisions, TRange::Clamp(-32768, 32767));
-    f.Integer("ScaleStart", start, TRange::Clamp(-32768, 32767));
-    f.Integer("ScaleSpacing", spacing, TRange::Clamp(-32768, 32767));
-    f.Integer("Width", width);
-    f.Integer("Height", height);
-    CheckElementSize(f, width, height);
-    f.Boolean("CentreDetent", detent);
-  }
-  if (!f.Reading()) return;
-  MarkerColor = marker;
-  PresetValue = preset;
-  SetMinValue(minV);
-  SetMaxValue(maxV);
-  SetStepCount(steps);
-  SetCharacteristic(std::clamp(valueChar, 0, 2));
-  if (!f.Since(3)) {
-    SetBounds(Left(), Top(), 40, 40);
-  } else {
-    KnobStyle = knob;
-    ScaleColor = scale;
-    ScaleCharacteristic = (uint8_t)scaleChar;
-    ScaleDivisions = divisions;
-    ScaleStart = start;
-    ScaleSpacing = spacing;
-    CentreDetent = detent;
-    SetBounds(Left(), Top(), width, height);
-  }
-  ApplyPreset();
+  f.Fields(*this, Fields());
 }
 
 // ---- properties ----
@@ -349,58 +361,39 @@ int TPoti::EditProperties() {
   d.SetCaption(Hint());
   d.SetHelpContext(BisteDigital ? TDPoti::Row.HelpContext : TPoti::Row.HelpContext);
   TPropSheet& s = d.Sheet();
-  std::string minText = FormatValue(MinValue), maxText = FormatValue(MaxValue),
-              presetText = FormatValue(PresetValue), hint = Hint();
-  int steps = StepCount, valueChar = ValueCharacteristic, knob = KnobStyle, scaleChar = ScaleCharacteristic,
-      divisions = ScaleDivisions, spacing = ScaleSpacing, start = ScaleStart;
-  TColor marker = MarkerColor, scale = ScaleColor, background = HintergrundFarbe;
-  bool detent = CentreDetent;
-  std::string log = Translate("Logarithmisch") + " ";
-  if (!BisteDigital) s.AddRangeProp(Translate("Bereich"), minText, maxText);
-  s.AddEditProp(Translate("Vorgabe"), presetText, 0, 64);
-  if (!BisteDigital) s.AddSpinProp(Translate("Aufl\xF6sung"), steps, 10, 1000, 64);
-  s.AddComboProp(Translate("Charakteristik"), valueChar,
-                 {Translate("Linear"), log + Translate("Rechts"), log + Translate("Links")}, 120);
+  TFieldRows<TPoti> rows(*this, Fields());
+  if (!BisteDigital) rows.Add(s, "MinValue");
+  rows.Add(s, "PresetValue");
+  if (!BisteDigital) rows.Add(s, "StepCount");
+  rows.Add(s, "ValueCharacteristic");
   s.AddCaptionProp(Translate("Knopf"));
-  s.AddComboProp(Translate("Knopf") + " ", knob, KnobStyleNames(), 120);
-  s.AddColorProp(Translate("Zeiger"), marker);
-  s.AddCheckProp(Translate("Mittelstellung einrastend"), detent);
-  AddScaleRows(s, scale, divisions, spacing, start, scaleChar);
-  AddHotkeyAndOptionRows(*this, s, hint, &background);
+  for (const char* name : {"KnobStyle", "MarkerColor", "CentreDetent"}) rows.Add(s, name);
+  s.AddCaptionProp(Translate("Skale"));
+  for (const char* name :
+       {"ScaleColor", "ScaleDivisions", "ScaleSpacing", "ScaleStart", "ScaleCharacteristic"})
+    rows.Add(s, name);
+  AddHotkeyAndOptionRows(rows, *this, s, true);
   TDialogRowsBackup backup(*this);
   int result = d.ShowModal();
   // The second press of the double click that opened the dialog starts no drag.
   dragging_ = false;
   SkipNextPress = true;
   if (result != mrOk) return result;
-  double minV = MinValue, maxV = MaxValue, preset = PresetValue;
   std::string bad;
-  bool refused = true;
-  if (!BisteDigital && !ParseNumberEntry(minText, minV)) bad = minText;
-  else if (!BisteDigital && !ParseNumberEntry(maxText, maxV)) bad = maxText;
-  else if (!ParseNumberEntry(presetText, preset)) bad = presetText;
-  else if (std::fabs(minV - maxV) < 1e-6) bad = maxText;
-  else refused = false;
-  if (refused) {
+  bool taken = rows.Commit(&bad, [&](TStagedFields& v, std::string& refused) {
+    const TFieldValue* minV = v.Find("MinValue");
+    const TFieldValue* maxV = v.Find("MaxValue");
+    if (minV && std::fabs((double)FieldFloat(*minV) - (double)FieldFloat(*maxV)) < 1e-6) {
+      refused = rows.Stage("MinValue")->Text2;
+      return false;
+    }
+    return true;
+  });
+  if (!taken) {
     backup.Restore();
     RefuseEntry(Hint(), bad);
     return mrCancel;
   }
-  MinValue = minV;
-  MaxValue = maxV;
-  PresetValue = preset;
-  SetStepCount(steps);
-  SetCharacteristic(std::clamp(valueChar, 0, 2));
-  KnobStyle = std::clamp(knob, 0, 9);
-  MarkerColor = marker;
-  CentreDetent = detent;
-  ScaleColor = scale;
-  ScaleDivisions = divisions;
-  ScaleSpacing = spacing;
-  ScaleStart = start;
-  ScaleCharacteristic = (uint8_t)std::clamp(scaleChar, 0, 3);
-  if (OffersBackgroundRow()) SetHintergrundFarbe(background);
-  SetHint(hint);
   if (userEdit) ApplyPreset();
   StepChanged();
   return result;

@@ -81,6 +81,7 @@ public:
   void SaveSettings(TIniFile& ini, const std::string& prefix) override;
   bool LoadSettings(TIniFile& ini, const std::string& prefix, bool checkOnly) override;
   void RecordFields(TRecordFields& f) override;
+  static const TFieldTable<TPoti>& Fields();
 
 protected:
   // For the classes that share this one with rows of their own.

@@ -1,5 +1,7 @@
 #include "panel/controls/FP_Raendel.h"
 
+#include "services/FieldBinding.h"
+
 #include "panel/controls/InputDialogRows.h"
 #include "panel/framework/WebPublish.h"
 
@@ -139,42 +141,45 @@ int TFPRaendel::EditProperties() {
   d.SetCaption(Hint());
   d.SetHelpContext(HelpContext());
   TPropSheet& s = d.Sheet();
-  TColor knurl = KnurlColor, wheel = HintergrundFarbe;
-  bool horizontal = Horizontal, offersWheel = OffersBackgroundRow();
-  std::string hint = Hint();
-  s.AddColorProp(Translate("R\xE4ndelung"), knurl);
-  if (offersWheel) s.AddColorProp(Translate("Rad"), wheel);
-  s.AddCheckProp(Translate("Waagerecht"), horizontal);
-  AddHotkeyAndOptionRows(*this, s, hint);
+  TFieldRows<TFPRaendel> rows(*this, Fields());
+  rows.Add(s, "KnurlColor");
+  if (OffersBackgroundRow()) rows.Add(s, TFP_Element::Fields(), "Background").SetCaption(Translate("Rad"));
+  rows.Add(s, "Horizontal");
+  AddHotkeyAndOptionRows(rows, *this, s);
   int result = d.ShowModal();
   if (result != mrOk) return result;
-  KnurlColor = knurl;
-  if (offersWheel) SetHintergrundFarbe(wheel);
-  SetHint(hint);
-  if (horizontal != Horizontal) {
-    Horizontal = horizontal;
-    SetBounds(Left(), Top(), Height(), Width());
-  }
+  rows.Commit();
   Invalidate();
   return result;
 }
 
+const TFieldTable<TFPRaendel>& TFPRaendel::Fields() {
+  using F = TFieldOf<TFPRaendel>;
+  static const TFieldTable<TFPRaendel> table{
+      {
+          // The height comes first.
+          F::RawInt16("Height", &TFPRaendel::Height),
+          F::RawInt16("Width", &TFPRaendel::Width),
+          F::Integer("KnurlColor", &TFPRaendel::KnurlColor).ColourRow("R\xE4ndelung"),
+          // The dialog turns the wheel: width and height change places.
+          F::Boolean("Horizontal", &TFPRaendel::Horizontal).CheckRow("Waagerecht")
+              .RowSets<bool>([](TFPRaendel& r, bool v) {
+                if (v == r.Horizontal) return;
+                r.Horizontal = v;
+                r.SetBounds(r.Left(), r.Top(), r.Height(), r.Width());
+              }),
+      },
+      CheckStagedElementSize,
+      [](TFPRaendel& r, const TStagedFields& staged) {
+        r.SetBounds(r.Left(), r.Top(), (int)staged.Int("Width"), (int)staged.Int("Height"));
+        r.Invalidate();
+      }};
+  return table;
+}
+
 void TFPRaendel::RecordFields(TRecordFields& f) {
   TFP_Element::RecordFields(f);
-  // The height comes first.
-  int height = Height(), width = Width();
-  int32_t knurl = KnurlColor;
-  bool horizontal = Horizontal;
-  f.RawInt16("Height", height);
-  f.RawInt16("Width", width);
-  CheckElementSize(f, width, height);
-  f.Integer("KnurlColor", knurl);
-  f.Boolean("Horizontal", horizontal);
-  if (!f.Reading()) return;
-  KnurlColor = knurl;
-  Horizontal = horizontal;
-  SetBounds(Left(), Top(), width, height);
-  Invalidate();
+  f.Fields(*this, Fields());
 }
 
 // ---- web ----

@@ -45,6 +45,7 @@ public:
   void Paint(TCanvas& canvas) override;
   int EditProperties() override;
   void RecordFields(TRecordFields& f) override;
+  static const TFieldTable<TFPRaendel>& Fields();
 
 private:
   void PhaseUp();

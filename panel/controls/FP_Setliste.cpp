@@ -1,5 +1,7 @@
 #include "panel/controls/FP_Setliste.h"
 
+#include "services/FieldBinding.h"
+
 #include "panel/controls/InputDialogRows.h"
 #include "panel/framework/WebPublish.h"
 
@@ -177,18 +179,12 @@ int TSetliste::EditProperties() {
   d.SetCaption(Hint());
   d.SetHelpContext(HelpContext());
   TPropSheet& s = d.Sheet();
-  TColor text = ListFontColor, background = HintergrundFarbe;
-  std::string hint = Hint();
-  bool offersBackground = OffersBackgroundRow();
-  s.AddColorProp(Translate("Text"), text);
-  if (offersBackground) s.AddColorProp(Translate("Hintergrund"), background);
-  AddHotkeyAndOptionRows(*this, s, hint);
+  TFieldRows<TSetliste> rows(*this, Fields());
+  rows.Add(s, "ListFontColor");
+  if (OffersBackgroundRow()) rows.Add(s, TFP_Element::Fields(), "Background");
+  AddHotkeyAndOptionRows(rows, *this, s);
   int result = d.ShowModal();
-  if (result == mrOk) {
-    ListFontColor = text;
-    if (offersBackground) SetHintergrundFarbe(background);
-    SetHint(hint);
-  }
+  if (result == mrOk) rows.Commit();
   Invalidate();
   return result;
 }
@@ -206,15 +202,21 @@ bool TSetliste::LoadSettings(TIniFile& ini, const std::string& prefix, bool chec
   return true;
 }
 
+const TFieldTable<TSetliste>& TSetliste::Fields() {
+  using F = TFieldOf<TSetliste>;
+  static const TFieldTable<TSetliste> table{
+      {
+          F::Integer("ListFontColor", &TSetliste::ListFontColor).ColourRow("Text"),
+          F::Integer("PresetIndex", &TSetliste::PresetIndex),
+      },
+      {},
+      [](TSetliste& s, const TStagedFields&) { s.SelectIndex(s.PresetIndex); }};
+  return table;
+}
+
 void TSetliste::RecordFields(TRecordFields& f) {
   TFP_Element::RecordFields(f);
-  int32_t color = ListFontColor, preset = PresetIndex;
-  f.Integer("ListFontColor", color);
-  f.Integer("PresetIndex", preset);
-  if (!f.Reading()) return;
-  ListFontColor = color;
-  PresetIndex = preset;
-  SelectIndex(PresetIndex);
+  f.Fields(*this, Fields());
 }
 
 // ---- web ----

@@ -48,6 +48,7 @@ public:
   void SaveSettings(TIniFile& ini, const std::string& prefix) override;
   bool LoadSettings(TIniFile& ini, const std::string& prefix, bool checkOnly) override;
   void RecordFields(TRecordFields& f) override;
+  static const TFieldTable<TSetliste>& Fields();
 
 private:
   void HotkeyPressed(THotkey* hotkey);

@@ -25,19 +25,6 @@ constexpr TColor kKnobEnd = RGB(128, 128, 128);
 
 int Round(Extended x) { return (int)RoundHalfEven(x); }
 
-// A whole number of the 16-bit range, or false.
-bool ParseInt16(const std::string& text, int16_t& out) {
-  std::string s = text;
-  s.erase(0, s.find_first_not_of(" \t"));
-  s.erase(s.find_last_not_of(" \t") + 1);
-  if (s.empty()) return false;
-  char* end = nullptr;
-  long v = std::strtol(s.c_str(), &end, 10);
-  if (*end != 0 || v < -32768 || v > 32767) return false;
-  out = (int16_t)v;
-  return true;
-}
-
 }  // namespace
 
 TSlider::TSlider(const TElementClass& row) : TFP_Element(row) {
@@ -336,24 +323,34 @@ bool TSlider::LoadSettings(TIniFile& ini, const std::string& prefix, bool checkO
 
 const TFieldTable<TSlider>& TSlider::Fields() {
   using F = TFieldOf<TSlider>;
+  constexpr int64_t kLow = -32768, kHigh = 32767;
   static const TFieldTable<TSlider> table{
       {
-          F::RawColour("SkalenFarbe", &TSlider::SkalenFarbe, &TSlider::SetSkalenFarbe),
+          F::RawColour("SkalenFarbe", &TSlider::SkalenFarbe, &TSlider::SetSkalenFarbe)
+              .ColourRow("Farbe"),
           F::RawColour("HintergrundFarbe", &TSlider::HintergrundFarbe,
                        &TSlider::SetHintergrundFarbe),
-          F::RawBool("GanzWert", &TSlider::GanzWert),
-          F::RawInt16("MaxWert", &TSlider::MaxWert, &TSlider::SetMaxWert),
-          F::RawInt16("MinWert", &TSlider::MinWert, &TSlider::SetMinWert),
-          F::RawBool("Senkrecht", &TSlider::Senkrecht, &TSlider::SetSenkrecht),
+          F::RawBool("GanzWert", &TSlider::GanzWert).CheckRow("Ganze Werte"),
+          F::RawInt16("MaxWert", &TSlider::MaxWert, &TSlider::SetMaxWert).RowCheck(kLow, kHigh),
+          F::RawInt16("MinWert", &TSlider::MinWert, &TSlider::SetMinWert).RowCheck(kLow, kHigh)
+              .RangeRow("Bereich", "MaxWert"),
+          F::RawBool("Senkrecht", &TSlider::Senkrecht, &TSlider::SetSenkrecht).CheckRow("Senkrecht"),
           F::RawInt16("Height", &TSlider::Height),
           F::RawInt16("Width", &TSlider::Width),
-          F::Integer("PresetValue", &TSlider::PresetValue).Clamp(-32768, 32767),
-          F::Integer("ValueCharacteristic", &TSlider::ValueCharacteristic).Clamp(0, 2).Since(3),
-          F::Integer("ScaleCharacteristic", &TSlider::ScaleCharacteristic).Clamp(0, 3).Since(3),
-          F::Integer("ScaleDivisions", &TSlider::ScaleDivisions).Clamp(-32768, 32767).Since(3),
-          F::Integer("ScaleStart", &TSlider::ScaleStart).Clamp(-32768, 32767).Since(3),
-          F::Integer("ScaleSpacing", &TSlider::ScaleSpacing).Clamp(-32768, 32767).Since(3),
-          F::Boolean("CentreDetent", &TSlider::CentreDetent).Since(3),
+          F::Integer("PresetValue", &TSlider::PresetValue).Clamp(kLow, kHigh)
+              .IntRow("Vorgabe", 64).RowCheck(kLow, kHigh),
+          F::Integer("ValueCharacteristic", &TSlider::ValueCharacteristic).Clamp(0, 2).Since(3)
+              .ComboRow("Charakteristik", [] { return CharacteristicItems(false); }, 120),
+          F::Integer("ScaleCharacteristic", &TSlider::ScaleCharacteristic).Clamp(0, 3).Since(3)
+              .ComboRow("Charakteristik ", [] { return CharacteristicItems(true); }, 120),
+          F::Integer("ScaleDivisions", &TSlider::ScaleDivisions).Clamp(kLow, kHigh).Since(3)
+              .SpinRow("Teilungen", 1, 100, 64),
+          F::Integer("ScaleStart", &TSlider::ScaleStart).Clamp(kLow, kHigh).Since(3)
+              .SpinRow("Start", 1, 100, 64),
+          F::Integer("ScaleSpacing", &TSlider::ScaleSpacing).Clamp(kLow, kHigh).Since(3)
+              .SpinRow("Abstand", 1, 100, 64),
+          F::Boolean("CentreDetent", &TSlider::CentreDetent).Since(3)
+              .CheckRow("Mittelstellung einrastend"),
       },
       CheckStagedElementSize,
       [](TSlider& s, const TStagedFields& staged) {
@@ -377,36 +374,34 @@ int TSlider::EditProperties() {
   d.SetCaption(Hint());
   d.SetHelpContext(BisteDigital ? TDSlider::Row.HelpContext : TSlider::Row.HelpContext);
   TPropSheet& s = d.Sheet();
-  std::string minText = std::to_string(MinWert), maxText = std::to_string(MaxWert),
-              presetText = std::to_string(PresetValue), hint = Hint();
-  bool whole = GanzWert, upright = Senkrecht, detent = CentreDetent;
-  int valueChar = ValueCharacteristic, scaleChar = ScaleCharacteristic, divisions = ScaleDivisions,
-      spacing = ScaleSpacing, start = ScaleStart;
-  TColor scale = SkalenFarbe, background = HintergrundFarbe;
-  std::string log = Translate("Logarithmisch") + " ";
-  if (!BisteDigital) s.AddRangeProp(Translate("Bereich"), minText, maxText);
-  s.AddCheckProp(Translate("Ganze Werte"), whole);
-  s.AddEditProp(Translate("Vorgabe"), presetText, 0, 64);
-  s.AddComboProp(Translate("Charakteristik"), valueChar,
-                 {Translate("Linear"), log + Translate("Auf"), log + Translate("Ab")}, 120);
-  s.AddCheckProp(Translate("Senkrecht"), upright);
+  TFieldRows<TSlider> rows(*this, Fields());
+  if (!BisteDigital) rows.Add(s, "MinWert");
+  for (const char* name : {"GanzWert", "PresetValue", "ValueCharacteristic", "Senkrecht"})
+    rows.Add(s, name);
   s.AddCaptionProp(Translate("Knopf"));
-  s.AddCheckProp(Translate("Mittelstellung einrastend"), detent);
-  AddScaleRows(s, scale, divisions, spacing, start, scaleChar);
-  AddHotkeyAndOptionRows(*this, s, hint, &background);
+  rows.Add(s, "CentreDetent");
+  s.AddCaptionProp(Translate("Skale"));
+  for (const char* name :
+       {"SkalenFarbe", "ScaleDivisions", "ScaleSpacing", "ScaleStart", "ScaleCharacteristic"})
+    rows.Add(s, name);
+  AddHotkeyAndOptionRows(rows, *this, s, true);
   TDialogRowsBackup backup(*this);
   int result = d.ShowModal();
   if (result != mrOk) return result;
-  // Every number is checked before anything is taken over.
-  int16_t minV = MinWert, maxV = MaxWert, preset = 0;
+  // Every number is checked before anything is taken over; the range must not be empty and the
+  // preset is held inside it.
   std::string bad;
-  bool refused = true;
-  if (!BisteDigital && !ParseInt16(minText, minV)) bad = minText;
-  else if (!BisteDigital && !ParseInt16(maxText, maxV)) bad = maxText;
-  else if (!ParseInt16(presetText, preset)) bad = presetText;
-  else if (minV == maxV) bad = maxText;
-  else refused = false;
-  if (refused) {
+  bool taken = rows.Commit(&bad, [&](TStagedFields& v, std::string& refused) {
+    int64_t minV = v.Int("MinWert", MinWert), maxV = v.Int("MaxWert", MaxWert);
+    if (minV == maxV) {
+      TRowStage* range = rows.Stage("MinWert");
+      refused = range ? range->Text2 : std::to_string(maxV);
+      return false;
+    }
+    v.Set("PresetValue", std::clamp(v.Int("PresetValue"), std::min(minV, maxV), std::max(minV, maxV)));
+    return true;
+  });
+  if (!taken) {
     backup.Restore();
     PanelMessageBox(Hint(),
                     "'" + bad + "' " + Translate("ist kein g\xFCltiger Wert") + " (-32768 .. 32767, " +
@@ -414,21 +409,7 @@ int TSlider::EditProperties() {
                     TPromptIcon::Warning, TPromptButtons::Ok);
     return mrCancel;
   }
-  ValueCharacteristic = (uint8_t)std::clamp(valueChar, 0, 2);
-  ScaleCharacteristic = (uint8_t)std::clamp(scaleChar, 0, 3);
-  GanzWert = whole;
-  MinWert = minV;
-  MaxWert = maxV;
-  PresetValue = (int16_t)std::clamp<int>(preset, std::min(minV, maxV), std::max(minV, maxV));
-  CentreDetent = detent;
-  ScaleDivisions = (int16_t)divisions;
-  ScaleSpacing = (int16_t)spacing;
-  ScaleStart = (int16_t)start;
-  SkalenFarbe = scale;
-  if (OffersBackgroundRow()) SetHintergrundFarbe(background);
-  SetHint(hint);
   if (userEdit) ApplyPreset();
-  SetSenkrecht(upright);
   UpdateGeometry();
   Invalidate();
   return result;

@@ -1,5 +1,7 @@
 #include "panel/controls/FP_String_Eingabe.h"
 
+#include "services/FieldBinding.h"
+
 #include "panel/controls/InputDialogRows.h"
 #include "services/IniFile.h"
 #include "services/Props.h"
@@ -56,25 +58,35 @@ bool TFP_Str_Edit::LoadSettings(TIniFile& ini, const std::string& prefix, bool c
   return true;
 }
 
+const TFieldTable<TFP_Str_Edit>& TFP_Str_Edit::Fields() {
+  using F = TFieldOf<TFP_Str_Edit>;
+  static const TFieldTable<TFP_Str_Edit> table{
+      {
+          F::Integer("Width", &TFP_Str_Edit::Width),
+          F::Integer("Height", &TFP_Str_Edit::Height),
+          F::String("PresetText", &TFP_Str_Edit::PresetText).TextRow("Vorgabe", 0, 190),
+          // Set after the text colour, which the edit takes with it.
+          F::RawColour("HintergrundFarbe", [](const TFP_Str_Edit& e) { return e.HintergrundFarbe; }),
+          F::RawColour("TextColor", &TFP_Str_Edit::TextColor).ColourRow("Farbe"),
+          // The dialog's colour reaches the edit at the next accept.
+          F::None("Background", &TFP_Str_Edit::HintergrundFarbe,
+                  [](TFP_Str_Edit& e, TColor c) { e.TFP_Element::SetHintergrundFarbe(c); })
+              .ColourRow("Hintergrund"),
+      },
+      CheckStagedElementSize,
+      [](TFP_Str_Edit& e, const TStagedFields& staged) {
+        e.SetBounds(e.Left(), e.Top(), (int)staged.Int("Width"), (int)staged.Int("Height"));
+        e.SetHintergrundFarbe((TColor)staged.Int("HintergrundFarbe"));
+        e.SetEditText(e.PresetText);
+        e.ShowAccepted();
+        e.Invalidate();
+      }};
+  return table;
+}
+
 void TFP_Str_Edit::RecordFields(TRecordFields& f) {
   BaseRecord(f);
-  int32_t width = Width(), height = Height();
-  std::string preset = PresetText;
-  TColor background = HintergrundFarbe, text = TextColor;
-  f.Integer("Width", width);
-  f.Integer("Height", height);
-  CheckElementSize(f, width, height);
-  f.String("PresetText", preset);
-  f.RawColour("HintergrundFarbe", background);
-  f.RawColour("TextColor", text);
-  if (!f.Reading()) return;
-  SetBounds(Left(), Top(), width, height);
-  PresetText = preset;
-  TextColor = text;
-  SetHintergrundFarbe(background);
-  SetEditText(PresetText);
-  ShowAccepted();
-  Invalidate();
+  f.Fields(*this, Fields());
 }
 
 int TFP_Str_Edit::EditProperties() {
@@ -82,20 +94,14 @@ int TFP_Str_Edit::EditProperties() {
   d.SetCaption(Hint());
   d.SetHelpContext(HelpContext());
   TPropSheet& s = d.Sheet();
-  TColor text = TextColor, background = HintergrundFarbe;
-  std::string preset = PresetText, hint = Hint();
-  bool offersBackground = OffersBackgroundRow();
-  s.AddColorProp(Translate("Farbe"), text);
-  if (offersBackground) s.AddColorProp(Translate("Hintergrund"), background);
-  s.AddEditProp(Translate("Vorgabe"), preset, 0, 190);
-  AddHotkeyAndOptionRows(*this, s, hint);
+  TFieldRows<TFP_Str_Edit> rows(*this, Fields());
+  rows.Add(s, "TextColor");
+  if (OffersBackgroundRow()) rows.Add(s, "Background");
+  rows.Add(s, "PresetText");
+  AddHotkeyAndOptionRows(rows, *this, s);
   int result = d.ShowModal();
   if (result != mrOk) return result;
-  // The new colours reach the edit at the next accept.
-  TextColor = text;
-  if (offersBackground) TFP_Element::SetHintergrundFarbe(background);
-  PresetText = preset;
-  SetHint(hint);
+  rows.Commit();
   Invalidate();
   return result;
 }

@@ -20,6 +20,7 @@ public:
   void SaveSettings(TIniFile& ini, const std::string& prefix) override;
   bool LoadSettings(TIniFile& ini, const std::string& prefix, bool checkOnly) override;
   void RecordFields(TRecordFields& f) override;
+  static const TFieldTable<TFP_Str_Edit>& Fields();
   int EditProperties() override;
 
 private:

@@ -1,8 +1,10 @@
 #pragma once
 // The rows every input element's properties dialog ends with.
 #include <string>
+#include <vector>
 
 #include "panel/framework/FP_Element.h"
+#include "services/FieldBinding.h"
 #include "services/Props.h"
 #include "services/Translate.h"
 
@@ -17,6 +19,28 @@ inline void AddHotkeyAndOptionRows(TFP_Element& e, TPropSheet& s, std::string& h
   if (background && e.OffersBackgroundRow()) s.AddColorProp(Translate("Hintergrund"), *background);
   s.AddEditProp(Translate("Hinweistext"), hint, 0, 190);
   e.AddRuntimeEditableRow(s);
+}
+
+// The same, the background, hint and run-time rows bound to the element's fields through `rows`.
+template <class C>
+void AddHotkeyAndOptionRows(TFieldRows<C>& rows, TFP_Element& e, TPropSheet& s,
+                            bool background = false) {
+  s.AddCaptionProp(Translate("Hotkeys"));
+  e.AddHotkeyRows(s);
+  s.AddCaptionProp(Translate("Optionen"));
+  if (background && e.OffersBackgroundRow()) rows.Add(s, TFP_Element::Fields(), "Background");
+  rows.Add(s, TFP_Element::Fields(), "Hint");
+  e.AddRuntimeEditableRow(s, rows);
+}
+
+// The entries of a characteristic: (none,) linear, logarithmic rising, logarithmic falling.
+inline std::vector<std::string> CharacteristicItems(bool withNone) {
+  std::string log = Translate("Logarithmisch") + " ";
+  std::vector<std::string> items;
+  if (withNone) items.push_back(Translate("Keine"));
+  for (std::string item : {Translate("Linear"), log + Translate("Auf"), log + Translate("Ab")})
+    items.push_back(item);
+  return items;
 }
 
 // The "Skale" section of the slider and the pot: colour, divisions, spacing, start and the

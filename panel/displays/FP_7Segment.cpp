@@ -1,5 +1,7 @@
 #include "panel/displays/FP_7Segment.h"
 
+#include "services/FieldBinding.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -177,20 +179,34 @@ void T7Segment::SetHintergrundFarbe(TColor c) {
   TFP_Element::SetHintergrundFarbe(c);
 }
 
+const TFieldTable<T7Segment>& T7Segment::Fields() {
+  using F = TFieldOf<T7Segment>;
+  static const TFieldTable<T7Segment> table{
+      {
+          F::Integer("Width", &T7Segment::Width).Check(0, 32767),
+          F::Integer("Height", &T7Segment::Height).Check(0, 32767),
+          // Composed at once (after the size, when read), so the dialog's colours show without
+          // waiting for a segment change.
+          F::RawColour("LightOnColor", [](const T7Segment& s) { return s.lcd_->LightOnColor(); })
+              .ColourRow("Segment [H]").Verbatim()
+              .RowSets<TColor>([](T7Segment& s, TColor c) { s.lcd_->SetLightOnColor(c); }),
+          F::RawColour("LightOffColor", [](const T7Segment& s) { return s.lcd_->LightOffColor(); })
+              .ColourRow("Segment [L]").Verbatim()
+              .RowSets<TColor>([](T7Segment& s, TColor c) { s.lcd_->SetLightOffColor(c); }),
+      },
+      CheckStagedElementSize,
+      [](T7Segment& s, const TStagedFields& staged) {
+        s.SetBounds(s.Left(), s.Top(), (int)staged.Int("Width"), (int)staged.Int("Height"));
+        s.lcd_->SetLightOnColor((TColor)staged.Int("LightOnColor"));
+        s.lcd_->SetLightOffColor((TColor)staged.Int("LightOffColor"));
+        s.Invalidate();
+      }};
+  return table;
+}
+
 void T7Segment::RecordFields(TRecordFields& f) {
   TFP_Element::RecordFields(f);
-  int32_t w = Width(), h = Height();
-  f.Integer("Width", w, TRange::Check(0, 32767));
-  f.Integer("Height", h, TRange::Check(0, 32767));
-  CheckElementSize(f, w, h);
-  TColor on = lcd_->LightOnColor(), off = lcd_->LightOffColor();
-  f.RawColour("LightOnColor", on);
-  f.RawColour("LightOffColor", off);
-  if (!f.Reading()) return;
-  SetBounds(Left(), Top(), w, h);
-  lcd_->SetLightOnColor(on);
-  lcd_->SetLightOffColor(off);
-  Invalidate();
+  f.Fields(*this, Fields());
 }
 
 int T7Segment::EditProperties() {
@@ -198,19 +214,12 @@ int T7Segment::EditProperties() {
   d.SetCaption(Hint());
   d.SetHelpContext(HelpContext());
   TPropSheet& s = d.Sheet();
-  TColor on = lcd_->LightOnColor(), off = lcd_->LightOffColor();
-  std::string hint = Hint();
-  s.AddColorProp("Segment [H]", on);
-  s.AddColorProp("Segment [L]", off);
-  s.AddEditProp(Translate("Hinweistext"), hint, 0, 190);
-  AddRuntimeEditableRow(s);
+  TFieldRows<T7Segment> rows(*this, Fields());
+  rows.Add(s, "LightOnColor");
+  rows.Add(s, "LightOffColor");
+  rows.Add(s, TFP_Element::Fields(), "Hint");
+  AddRuntimeEditableRow(s, rows);
   int result = d.ShowModal();
-  if (result == mrOk) {
-    SetHint(hint);
-    // Composed at once, so the dialog's colours show without waiting for a segment change.
-    lcd_->SetLightOnColor(on);
-    lcd_->SetLightOffColor(off);
-    Invalidate();
-  }
+  if (result == mrOk && rows.Commit()) Invalidate();
   return result;
 }

@@ -89,6 +89,7 @@ public:
   void SetBounds(int left, int top, int width, int height) override;
   void SetHintergrundFarbe(TColor c) override;
   void RecordFields(TRecordFields& f) override;
+  static const TFieldTable<T7Segment>& Fields();
   int EditProperties() override;
 
 private:

@@ -1,5 +1,7 @@
 #include "panel/displays/FP_Counter.h"
 
+#include "services/FieldBinding.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -173,24 +175,51 @@ bool TCounter::LoadSettings(TIniFile& ini, const std::string& prefix, bool check
   return ok;
 }
 
+const TFieldTable<TCounter>& TCounter::Fields() {
+  using F = TFieldOf<TCounter>;
+  using T = TCounter;
+  static const TFieldTable<TCounter> table{
+      {
+          // The digits and the preset are taken together, after the record (see the finish);
+          // the dialog takes them after every other row.
+          F::RawInt16("Stellen", [](const T& t) { return t.ziffern_->Stellen; })
+              .SpinRow("Stellen", 1, 8, 64).RowSets<int>([](T&, int) {}),
+          // A whole number as strtol reads it, of the 32-bit range.
+          F::RawInt32("Preset", [](const T& t) { return t.ziffern_->Preset; })
+              .IntRow("Vorgabe", 64, 8)
+              .Shown([](const TFieldValue& v) { return std::to_string(FieldInt(v)); },
+                     [](const std::string& text, TFieldValue& out) {
+                       char* end = nullptr;
+                       errno = 0;
+                       long v = std::strtol(text.c_str(), &end, 10);
+                       if (text.empty() || !end || *end != 0 || errno != 0 || v < INT32_MIN || v > INT32_MAX)
+                         return false;
+                       out = (int64_t)v;
+                       return true;
+                     })
+              .RowSets<int>([](T& t, int v) { t.ziffern_->Preset = v; }),
+          F::RawInt16("Height", &T::Height),
+          F::RawInt16("Width", &T::Width),
+          F::Integer("DigitColor", [](const T& t) { return t.ziffern_->DigitColor; }).Since(40)
+              .ColourRow("Farbe")
+              .RowSets<TColor>([](T& t, TColor c) { t.ziffern_->DigitColor = c; }),
+      },
+      CheckStagedElementSize,
+      [](T& t, const TStagedFields& s) {
+        int preset = (int)s.Int("Preset");
+        t.SetCStellen((int)s.Int("Stellen"));
+        t.ziffern_->Preset = preset;
+        t.SetCZaehlerstand(preset);
+        t.SetBounds(t.Left(), t.Top(), (int)s.Int("Width"), (int)s.Int("Height"));
+        t.ziffern_->DigitColor = s.Version() >= 40 ? (TColor)s.Int("DigitColor") : 0xFFFFFF;
+        t.ziffern_->Invalidate();
+      }};
+  return table;
+}
+
 void TCounter::RecordFields(TRecordFields& f) {
   TFP_Element::RecordFields(f);
-  int stellen = ziffern_->Stellen, h = Height(), w = Width();
-  int32_t preset = ziffern_->Preset, color = ziffern_->DigitColor;
-  f.RawInt16("Stellen", stellen);
-  f.RawInt32("Preset", preset);
-  f.RawInt16("Height", h);
-  f.RawInt16("Width", w);
-  CheckElementSize(f, w, h);
-  if (f.Since(40)) f.Integer("DigitColor", color);
-  if (!f.Reading()) return;
-  if (!f.Since(40)) color = 0xFFFFFF;
-  SetCStellen(stellen);
-  ziffern_->Preset = preset;
-  SetCZaehlerstand(preset);
-  SetBounds(Left(), Top(), w, h);
-  ziffern_->DigitColor = color;
-  ziffern_->Invalidate();
+  f.Fields(*this, Fields());
 }
 
 int TCounter::EditProperties() {
@@ -198,38 +227,26 @@ int TCounter::EditProperties() {
   d.SetCaption(Hint());
   d.SetHelpContext(HelpContext());
   TPropSheet& s = d.Sheet();
-  int stellen = ziffern_->Stellen;
-  std::string preset = std::to_string(ziffern_->Preset);
-  TColor digit = ziffern_->DigitColor, back = HintergrundFarbe;
-  std::string hint = Hint();
-  s.AddSpinProp(Translate("Stellen"), stellen, 1, 8, 64);
-  s.AddEditProp(Translate("Vorgabe"), preset, 8, 64);
-  s.AddColorProp(Translate("Farbe"), digit);
-  if (!BackgroundFollowsPanel) s.AddColorProp(Translate("Hintergrund"), back);
+  TFieldRows<TCounter> rows(*this, Fields());
+  for (const char* name : {"Stellen", "Preset", "DigitColor"}) rows.Add(s, name);
+  if (!BackgroundFollowsPanel) rows.Add(s, TFP_Element::Fields(), "Background");
   s.AddCaptionProp(Translate("Hotkeys"));
   AddHotkeyRows(s);
   s.AddCaptionProp(Translate("Optionen"));
-  s.AddEditProp(Translate("Hinweistext"), hint, 0, 190);
-  AddRuntimeEditableRow(s);
+  rows.Add(s, TFP_Element::Fields(), "Hint");
+  AddRuntimeEditableRow(s, rows);
   int result = d.ShowModal();
   if (result != mrOk) return result;
-  ziffern_->DigitColor = digit;
-  SetHintergrundFarbe(back);
-  SetHint(hint);
-  // A preset that is no whole number: the conversion error, digits and preset stay.
-  char* end = nullptr;
-  errno = 0;
-  long v = std::strtol(preset.c_str(), &end, 10);
-  bool valid = !preset.empty() && end && *end == 0 && errno == 0 && v >= INT32_MIN && v <= INT32_MAX;
-  if (!valid) {
-    ShowUserError("'" + preset + "' " +
+  std::string bad;
+  if (!rows.Commit(&bad)) {
+    // A preset that is no whole number: nothing is taken.
+    ShowUserError("'" + bad + "' " +
                   ByLanguage("ist kein g\xFCltiger Integerwert", "is not a valid integer value",
                              "n'est pas une valeur enti\xE8re correcte"));
     ziffern_->Invalidate();
     return result;
   }
-  ziffern_->Preset = (int)v;
-  SetCStellen(stellen);
+  SetCStellen((int)rows.Committed().Int("Stellen"));
   if (userEdit) SetCZaehlerstand(ziffern_->Preset);
   // Redraws every changed drum; a count beyond the new maximum ends at that maximum.
   SetCZaehlerstand(GetCZaehlerstand() + 1);

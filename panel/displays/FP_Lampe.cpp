@@ -1,5 +1,7 @@
 #include "panel/displays/FP_Lampe.h"
 
+#include "services/FieldBinding.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -80,35 +82,64 @@ void TPLampe::Paint(TCanvas& canvas) {
   TFP_Element::Paint(canvas);
 }
 
+const TFieldTable<TPLampe>& TPLampe::Fields() {
+  using F = TFieldOf<TPLampe>;
+  using T = TPLampe;
+  // The face is set as a whole after the record and after the dialog (see EditProperties), so
+  // its fields have no setter of their own.
+  static const TFieldTable<TPLampe> table{
+      {
+          F::Integer("Width", &T::Width).Check(0, 32767),
+          F::Integer("Height", &T::Height).Check(0, 32767),
+          F::RawColour("BaseColor", &T::BaseColor).ColourRow("Farbe"),
+          F::RawByte("LedClass", [](const T& t) { return t.led_->LedClass(); })
+              .Check(ialcRect, ialcTrapezium)
+              .ComboRow("Form", {"Rechteck", "Kreis", "Raute", "Halbkreis", "Dreieck", "Trapez"}, 120)
+              .RowSets<int>([](T&, int) {}),
+          F::Integer("Angle", [](const T& t) { return t.led_->Angle(); }),
+          F::Integer("OuterBorderDepth", [](const T& t) { return t.led_->OuterBorderDepth(); })
+              .InRange(kStoredBorderDepth)
+              .SpinRow("Breite", 0, 6, 64)
+              .RowSets<int>([](T&, int) {}),
+          F::RawByte("OuterBorderStyle", [](const T& t) { return t.led_->OuterBorderStyle(); })
+              .Check(iablsUp, iablsNone)
+              .ComboRow("Stil", {"Erh\xF6hung", "Vertiefung", "Kein"}, 120)
+              .RowSets<int>([](T&, int) {}),
+          F::Float("NennSpannung", [](const T& t) { return t.NennSpannung; }).Since(3)
+              .IntRow("Spannung", 64)
+              .Shown([](const TFieldValue& v) { return FormatValue(FieldFloat(v)); },
+                     [](const std::string& text, TFieldValue& out) {
+                       out = (Extended)ParseValue(text);
+                       return true;
+                     })
+              .RowSets<Extended>([](T&, Extended) {}),
+          // The turn in quarters, as the dialog lists it.
+          F::None("Turn", [](const T& t) {
+            int turn = t.led_->Angle() / 900;
+            while (turn < 0) turn += 4;
+            return turn;
+          }).ComboRow("Drehung", [] { return std::vector<std::string>{"0\xB0", "90\xB0", "180\xB0", "270\xB0"}; }, 64),
+      },
+      CheckStagedElementSize,
+      [](T& t, const TStagedFields& s) {
+        t.SetBounds(t.Left(), t.Top(), (int)s.Int("Width"), (int)s.Int("Height"));
+        t.led_->SetLedClass((TIALedClass)s.Int("LedClass"));
+        t.led_->SetAngle((int)s.Int("Angle"));
+        t.led_->SetOuterBorderDepth((int)s.Int("OuterBorderDepth"));
+        t.led_->SetOuterBorderStyle((TIABorderLedStyle)s.Int("OuterBorderStyle"));
+        t.aligned_ = true;
+        t.AlignLed();
+        if (const TFieldValue* u = s.Find("NennSpannung")) t.SetNennSpannung(FieldFloat(*u));
+        t.Invalidate();
+      }};
+  return table;
+}
+
 void TPLampe::RecordFields(TRecordFields& f) {
   // The face leaves its alignment while the record is applied.
   if (f.Reading()) aligned_ = false;
   TFP_Element::RecordFields(f);
-  int32_t w = Width(), h = Height();
-  f.Integer("Width", w, TRange::Check(0, 32767));
-  f.Integer("Height", h, TRange::Check(0, 32767));
-  CheckElementSize(f, w, h);
-  TColor base = BaseColor;
-  f.RawColour("BaseColor", base);
-  int cls = led_->LedClass(), style = led_->OuterBorderStyle();
-  int32_t angle = led_->Angle(), depth = led_->OuterBorderDepth();
-  f.RawByte("LedClass", cls, TRange::Check(ialcRect, ialcTrapezium));
-  f.Integer("Angle", angle);
-  f.Integer("OuterBorderDepth", depth, kStoredBorderDepth);
-  f.RawByte("OuterBorderStyle", style, TRange::Check(iablsUp, iablsNone));
-  Extended nominal = NennSpannung;
-  if (f.Since(3)) f.Float("NennSpannung", nominal);
-  if (!f.Reading()) return;
-  BaseColor = base;
-  SetBounds(Left(), Top(), w, h);
-  led_->SetLedClass((TIALedClass)cls);
-  led_->SetAngle(angle);
-  led_->SetOuterBorderDepth(depth);
-  led_->SetOuterBorderStyle((TIABorderLedStyle)style);
-  aligned_ = true;
-  AlignLed();
-  if (f.Since(3)) SetNennSpannung(nominal);
-  Invalidate();
+  f.Fields(*this, Fields());
 }
 
 int TPLampe::EditProperties() {
@@ -116,38 +147,24 @@ int TPLampe::EditProperties() {
   d.SetCaption(Hint());
   d.SetHelpContext(HelpContext());
   TPropSheet& s = d.Sheet();
-  std::string voltage = FormatValue(NennSpannung);
-  TColor color = BaseColor;
-  int shape = led_->LedClass();
-  int angle = led_->Angle();
-  int turn = angle / 900;
-  while (turn < 0) turn += 4;
-  int style = led_->OuterBorderStyle();
-  int depth = led_->OuterBorderDepth();
-  std::string hint = Hint();
-  s.AddEditProp(Translate("Spannung") + " [V]", voltage, 0, 64);
-  s.AddColorProp(Translate("Farbe"), color);
-  s.AddComboProp(Translate("Form"), shape,
-                 {Translate("Rechteck"), Translate("Kreis"), Translate("Raute"),
-                  Translate("Halbkreis"), Translate("Dreieck"), Translate("Trapez")},
-                 120);
-  s.AddComboProp(Translate("Drehung"), turn, {"0\xB0", "90\xB0", "180\xB0", "270\xB0"}, 64);
+  TFieldRows<TPLampe> rows(*this, Fields());
+  rows.Add(s, "NennSpannung").SetCaption(Translate("Spannung") + " [V]");
+  for (const char* name : {"BaseColor", "LedClass", "Turn"}) rows.Add(s, name);
   s.AddCaptionProp(Translate("Rand"));
-  s.AddComboProp(Translate("Stil"), style,
-                 {Translate("Erh\xF6hung"), Translate("Vertiefung"), Translate("Kein")}, 120);
-  s.AddSpinProp(Translate("Breite"), depth, 0, 6, 64);
+  rows.Add(s, "OuterBorderStyle");
+  rows.Add(s, "OuterBorderDepth");
   s.AddCaptionProp(Translate("Optionen"));
-  s.AddEditProp(Translate("Hinweistext"), hint, 0, 190);
-  AddRuntimeEditableRow(s);
+  rows.Add(s, TFP_Element::Fields(), "Hint");
+  AddRuntimeEditableRow(s, rows);
   int result = d.ShowModal();
-  if (result != mrOk) return result;
-  SetHint(hint);
-  BaseColor = color;
-  led_->SetOuterBorderDepth(depth);
+  if (result != mrOk || !rows.Commit()) return result;
+  const TStagedFields& v = rows.Committed();
+  led_->SetOuterBorderDepth((int)v.Int("OuterBorderDepth"));
   // Twice, so that the colour is applied again even when the voltage stays.
-  SetNennSpannung(ParseValue(voltage) + 1);
+  SetNennSpannung(FieldFloat(*v.Find("NennSpannung")) + 1);
   SetNennSpannung(NennSpannung - 1);
   aligned_ = false;
+  int shape = (int)v.Int("LedClass"), turn = (int)v.Int("Turn"), style = (int)v.Int("OuterBorderStyle");
   if (shape >= 0 && shape <= ialcTrapezium) led_->SetLedClass((TIALedClass)shape);
   if (turn >= 0 && turn <= 3) led_->SetAngle(turn * 900);
   if (style >= 0 && style <= iablsNone) led_->SetOuterBorderStyle((TIABorderLedStyle)style);

@@ -36,6 +36,7 @@ public:
   void SetBounds(int left, int top, int width, int height) override;
   void Paint(TCanvas& canvas) override;
   void RecordFields(TRecordFields& f) override;
+  static const TFieldTable<TPLampe>& Fields();
   int EditProperties() override;
 
 private:

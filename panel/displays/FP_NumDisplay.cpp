@@ -1,5 +1,7 @@
 #include "panel/displays/FP_NumDisplay.h"
 
+#include "services/FieldBinding.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -193,56 +195,68 @@ void TNumDisplay::Paint(TCanvas& canvas) {
   if (clip) clip->ResetClip();
 }
 
+const TFieldTable<TNumDisplay>& TNumDisplay::Fields() {
+  using F = TFieldOf<TNumDisplay>;
+  using T = TNumDisplay;
+  static const TFieldTable<TNumDisplay> table{
+      {
+          F::ShortString("Font.Name", 31, [](const T& t) { return t.Font.Name; },
+                         [](T& t, std::string v) { t.Font.Name = std::move(v); })
+              .FontRow("Schriftart", "FontSize"),
+          F::RawInt16("Font.Height", [](const T& t) { return t.Font.Height; },
+                      [](T& t, int v) { t.Font.Height = v; }),
+          F::RawByte("Font.Style", [](const T& t) { return t.Font.Style; },
+                     [](T& t, int v) { t.Font.Style = (uint8_t)(v & 0x0F); }),
+          // Stored colours that name a system colour (negative) are not applied.
+          F::RawColour("Font.Color", [](const T& t) { return t.Font.Color; },
+                       [](T& t, TColor c) { if (c >= 0) t.Font.Color = c; })
+              .ColourRow("Text"),
+          F::RawColour("HintergrundFarbe", [](const T& t) { return t.HintergrundFarbe; }),
+          F::RawByte("AutoRange", [](const T& t) { return t.AutoRange ? 1 : 0; },
+                     [](T& t, int v) { t.AutoRange = v != 0; }),
+          // The digits, the format and the unit are taken together, after the record.
+          F::ShortString("NDEinheit", 255, &T::NDEinheit, [](T&, const std::string&) {})
+              .TextRow("Einheit", 10, 64),
+          F::RawByte("Format.Options", [](const T& t) { return t.Format.Options.Byte(); }),
+          F::RawInt16("NDVorKomma", [](const T& t) { return t.NDVorKomma; }),
+          F::RawInt16("NDNachKomma", [](const T& t) { return t.NDNachKomma; }),
+          F::RawInt16("ClientWidth", &T::ClientWidth),
+          F::RawInt16("ClientHeight", &T::ClientHeight),
+          F::RawFormat("Format", [](const T& t) { return t.Format; }).Since(40)
+              .FormatRow("Format")
+              .RowSets<TFormat>([](T& t, TFormat f) { t.Format = std::move(f); }),
+          // List order: left, centre, right.
+          F::Integer("Alignment", &T::Alignment).Check(0, 2).Since(40)
+              .ComboRow("Ausrichtung", {"Links", "Mitte", "Rechts"}, {0, 2, 1}, 80),
+          // The dialog's rows: the font's size, its style bits as they are and the range flag.
+          F::None("FontSize", [](const T& t) { return std::abs(t.Font.Height); },
+                  [](T& t, int size) { t.Font.Height = -size; }),
+          F::None("FontStyle", [](const T& t) { return t.Font.Style; },
+                  [](T& t, int v) { t.Font.Style = (uint8_t)v; })
+              .FontStyleRow("Stil"),
+          F::None("AutoRangeRow", &T::AutoRange).CheckRow("AutoRange").Verbatim(),
+      },
+      CheckStagedClientSize,
+      [](T& t, const TStagedFields& s) {
+        TColor back = (TColor)s.Int("HintergrundFarbe");
+        if (back >= 0) t.SetHintergrundFarbe(back);
+        if (const TFieldValue* format = s.Find("Format")) t.Format = std::get<TFormat>(*format);
+        t.Format.Options = TFormatOptions::FromByte((uint8_t)s.Int("Format.Options"));
+        t.NDVorKomma = (int16_t)std::min<int64_t>(s.Int("NDVorKomma"), kMaxDigits);
+        t.NDNachKomma = (int16_t)std::min<int64_t>(s.Int("NDNachKomma"), kMaxDigits);
+        t.Format.Digits = t.NDVorKomma;
+        t.Format.Decimals = t.NDNachKomma;
+        t.MeasureDigitCell();
+        const TFieldValue* unit = s.Find("NDEinheit");
+        t.SetNDEinheit(std::get<std::string>(*unit));
+        SetStagedClientSize(t, s);
+      }};
+  return table;
+}
+
 void TNumDisplay::RecordFields(TRecordFields& f) {
   TFP_Element::RecordFields(f);
-  std::string fontName = Font.Name;
-  int height = Font.Height, style = Font.Style;
-  int32_t fontColor = Font.Color, back = HintergrundFarbe;
-  int autoRange = AutoRange ? 1 : 0;
-  std::string unit = NDEinheit;
-  int options = Format.Options.Byte();
-  int vor = NDVorKomma, nach = NDNachKomma, w = ClientWidth(), h = ClientHeight();
-  f.ShortString("Font.Name", fontName, 31);
-  f.RawInt16("Font.Height", height);
-  f.RawByte("Font.Style", style);
-  f.RawColour("Font.Color", fontColor);
-  f.RawColour("HintergrundFarbe", back);
-  f.RawByte("AutoRange", autoRange);
-  f.ShortString("NDEinheit", unit, 255);
-  f.RawByte("Format.Options", options);
-  f.RawInt16("NDVorKomma", vor);
-  f.RawInt16("NDNachKomma", nach);
-  f.RawInt16("ClientWidth", w);
-  f.RawInt16("ClientHeight", h);
-  CheckElementSize(f, w, h);
-  TFormat format = Format;
-  int32_t align = Alignment;
-  if (f.Since(40)) {
-    f.Part("Format", [&] {
-      if (f.Writing()) format.SaveToStream(f.Writer());
-      if (f.Reading()) format.LoadFromStream(f.Reader());
-    });
-    f.Integer("Alignment", align, TRange::Check(0, 2));
-  }
-  if (!f.Reading()) return;
-  Font.Name = fontName;
-  Font.Height = height;
-  Font.Style = (uint8_t)(style & 0x0F);
-  if (fontColor >= 0) Font.Color = fontColor;
-  if (back >= 0) SetHintergrundFarbe(back);
-  AutoRange = autoRange != 0;
-  if (f.Since(40)) {
-    Format = format;
-    Alignment = align;
-  }
-  Format.Options = TFormatOptions::FromByte((uint8_t)options);
-  NDVorKomma = (int16_t)std::min(vor, kMaxDigits);
-  NDNachKomma = (int16_t)std::min(nach, kMaxDigits);
-  Format.Digits = NDVorKomma;
-  Format.Decimals = NDNachKomma;
-  MeasureDigitCell();
-  SetNDEinheit(unit);
-  SetBounds(Left(), Top(), w, h);
+  f.Fields(*this, Fields());
 }
 
 int TNumDisplay::EditProperties() {
@@ -250,52 +264,33 @@ int TNumDisplay::EditProperties() {
   d.SetCaption(Hint());
   d.SetHelpContext(HelpContext());
   TPropSheet& s = d.Sheet();
-  TColor text = Font.Color, back = HintergrundFarbe;
-  std::string fontName = Font.Name;
-  int fontSize = std::abs(Font.Height);
-  uint8_t style = Font.Style;
-  TFormat format = Format;
-  std::string unit = NDEinheit;
-  bool autoRange = AutoRange;
-  std::string hint = Hint();
-  // Combo order: left, centre, right.
-  int align = Alignment == 0 ? 0 : Alignment == 2 ? 1 : 2;
+  TFieldRows<TNumDisplay> rows(*this, Fields());
   s.AddCaptionProp(Translate("Farbe"));
-  s.AddColorProp(Translate("Text"), text);
-  if (!GetBisteTransparent() && !BackgroundFollowsPanel)
-    s.AddColorProp(Translate("Hintergrund"), back);
+  rows.Add(s, "Font.Color");
+  const bool background = !GetBisteTransparent() && !BackgroundFollowsPanel;
+  if (background) rows.Add(s, TFP_Element::Fields(), "Background");
   s.AddCaptionProp(Translate("Schriftart"));
-  s.AddFontNameProp(Translate("Schriftart"), fontName, fontSize);
-  s.AddFontStyleProp(Translate("Stil"), style);
+  rows.Add(s, "Font.Name");
+  rows.Add(s, "FontStyle");
   if (TextMode) {
-    s.AddComboProp(Translate("Ausrichtung"), align,
-                   {Translate("Links"), Translate("Mitte"), Translate("Rechts")}, 80);
+    rows.Add(s, "Alignment");
   } else {
     s.AddCaptionProp(Translate("Anzeige"));
-    s.AddFormatProp(Translate("Format"), format);
-    s.AddEditProp(Translate("Einheit"), unit, 10, 64);
-    s.AddCheckProp("AutoRange", autoRange);
+    for (const char* name : {"Format", "NDEinheit", "AutoRangeRow"}) rows.Add(s, name);
   }
   s.AddCaptionProp(Translate("Optionen"));
-  s.AddEditProp(Translate("Hinweistext"), hint, 0, 190);
-  AddRuntimeEditableRow(s);
+  rows.Add(s, TFP_Element::Fields(), "Hint");
+  AddRuntimeEditableRow(s, rows);
   int result = d.ShowModal();
-  if (result != mrOk) return result;
-  Font.Color = text;
-  Font.Name = fontName;
-  Font.Height = -fontSize;
-  Font.Style = style;
-  SetHintergrundFarbe(back);
-  SetHint(hint);
-  if (TextMode) {
-    Alignment = align == 0 ? 0 : align == 1 ? 2 : 1;
-  } else {
-    Format = format;
+  if (result != mrOk || !rows.Commit()) return result;
+  if (!background) SetHintergrundFarbe(HintergrundFarbe);
+  if (!TextMode) {
     NDVorKomma = (int16_t)std::min<int>(Format.Digits, kMaxDigits);
     NDNachKomma = (int16_t)std::min<int>(Format.Decimals, kMaxDigits);
-    AutoRange = autoRange;
+    SetNDEinheit(std::get<std::string>(*rows.Committed().Find("NDEinheit")));
+  } else {
+    SetNDEinheit(NDEinheit);
   }
-  SetNDEinheit(unit);
   Invalidate();
   return result;
 }
@@ -375,20 +370,39 @@ void TLEDDisplay::SetHintergrundFarbe(TColor c) {
   TNumDisplay::SetHintergrundFarbe(c);
 }
 
+const TFieldTable<TLEDDisplay>& TLEDDisplay::Fields() {
+  using F = TFieldOf<TLEDDisplay>;
+  using T = TLEDDisplay;
+  static const TFieldTable<TLEDDisplay> table{
+      {
+          // The dialog gives the label its sizes and colour after the display's other rows.
+          F::Integer("Thickness", [](const T& t) { return t.label_->Thickness(); })
+              .SpinRow("Dicke", 1, 255, 64)
+              .RowSets<int>([](T&, int) {}),
+          F::Integer("Vertsize", [](const T& t) { return t.label_->Vertsize(); })
+              .SpinRow("H\xF6he", 1, 255, 64)
+              .RowSets<int>([](T&, int) {}),
+          F::Integer("Horzsize", [](const T& t) { return t.label_->Horzsize(); })
+              .SpinRow("Breite", 1, 255, 64)
+              .RowSets<int>([](T&, int) {}),
+          F::Integer("InActiveColor", [](const T& t) { return t.label_->InActiveColor(); })
+              .ColourRow("Inaktive Segmente")
+              .RowSets<TColor>([](T&, TColor) {}),
+      },
+      {},
+      [](T& t, const TStagedFields& s) {
+        t.label_->SetThickness((int)s.Int("Thickness"));
+        t.label_->SetVertsize((int)s.Int("Vertsize"));
+        t.label_->SetHorzsize((int)s.Int("Horzsize"));
+        t.label_->SetInActiveColor((TColor)s.Int("InActiveColor"));
+        t.TextChanged();
+      }};
+  return table;
+}
+
 void TLEDDisplay::RecordFields(TRecordFields& f) {
   TNumDisplay::RecordFields(f);
-  int32_t thick = label_->Thickness(), vert = label_->Vertsize(), horz = label_->Horzsize(),
-          inactive = label_->InActiveColor();
-  f.Integer("Thickness", thick);
-  f.Integer("Vertsize", vert);
-  f.Integer("Horzsize", horz);
-  f.Integer("InActiveColor", inactive);
-  if (!f.Reading()) return;
-  label_->SetThickness(thick);
-  label_->SetVertsize(vert);
-  label_->SetHorzsize(horz);
-  label_->SetInActiveColor(inactive);
-  TextChanged();
+  f.Fields(*this, Fields());
 }
 
 int TLEDDisplay::EditProperties() {
@@ -396,39 +410,30 @@ int TLEDDisplay::EditProperties() {
   d.SetCaption(Hint());
   d.SetHelpContext(HelpContext());
   TPropSheet& s = d.Sheet();
-  TColor inactive = label_->InActiveColor(), back = HintergrundFarbe;
-  int vert = label_->Vertsize(), horz = label_->Horzsize(), thick = label_->Thickness();
-  TFormat format = Format;
-  std::string unit = NDEinheit;
-  bool autoRange = AutoRange;
-  std::string hint = Hint();
+  TFieldRows<TLEDDisplay> rows(*this, Fields());
+  const TFieldTable<TNumDisplay>& numbers = TNumDisplay::Fields();
   s.AddCaptionProp(Translate("Farbe"));
-  s.AddColorProp(Translate("Inaktive Segmente"), inactive);
-  if (OffersBackgroundRow()) s.AddColorProp(Translate("Hintergrund"), back);
+  rows.Add(s, "InActiveColor");
+  const bool background = OffersBackgroundRow();
+  if (background) rows.Add(s, TFP_Element::Fields(), "Background");
   s.AddCaptionProp("LED");
-  s.AddSpinProp(Translate("H\xF6he"), vert, 1, 255, 64);
-  s.AddSpinProp(Translate("Breite"), horz, 1, 255, 64);
-  s.AddSpinProp(Translate("Dicke"), thick, 1, 255, 64);
+  for (const char* name : {"Vertsize", "Horzsize", "Thickness"}) rows.Add(s, name);
   s.AddCaptionProp(Translate("Anzeige"));
-  s.AddFormatProp(Translate("Format"), format);
-  s.AddEditProp(Translate("Einheit"), unit, 10, 64);
-  s.AddCheckProp("AutoRange", autoRange);
+  for (const char* name : {"Format", "NDEinheit", "AutoRangeRow"}) rows.Add(s, numbers, name);
   s.AddCaptionProp(Translate("Optionen"));
-  s.AddEditProp(Translate("Hinweistext"), hint, 0, 190);
-  AddRuntimeEditableRow(s);
+  rows.Add(s, TFP_Element::Fields(), "Hint");
+  AddRuntimeEditableRow(s, rows);
   int result = d.ShowModal();
-  if (result != mrOk) return result;
-  SetHintergrundFarbe(back);
-  SetHint(hint);
-  Format = format;
+  if (result != mrOk || !rows.Commit()) return result;
+  if (!background) SetHintergrundFarbe(HintergrundFarbe);
   NDVorKomma = (int16_t)std::min<int>(Format.Digits, kMaxDigits);
   NDNachKomma = (int16_t)std::min<int>(Format.Decimals, kMaxDigits);
-  AutoRange = autoRange;
-  SetNDEinheit(unit);
-  label_->SetVertsize(vert);
-  label_->SetHorzsize(horz);
-  label_->SetThickness(thick);
-  label_->SetInActiveColor(inactive);
+  const TStagedFields& v = rows.Committed();
+  SetNDEinheit(std::get<std::string>(*v.Find("NDEinheit")));
+  label_->SetVertsize((int)v.Int("Vertsize"));
+  label_->SetHorzsize((int)v.Int("Horzsize"));
+  label_->SetThickness((int)v.Int("Thickness"));
+  label_->SetInActiveColor((TColor)v.Int("InActiveColor"));
   Invalidate();
   return result;
 }
@@ -471,15 +476,22 @@ void THexDisplay::Paint(TCanvas& canvas) {
   canvas.TextOut((Width() - sz.cx) / 2, (Height() - sz.cy) / 2, s);
 }
 
+const TFieldTable<THexDisplay>& THexDisplay::Fields() {
+  using F = TFieldOf<THexDisplay>;
+  using T = THexDisplay;
+  static const TFieldTable<THexDisplay> table{
+      {
+          F::RawColour("ZeichenFarbe", &T::ZeichenFarbe).ColourRow("Farbe").RowSets<TColor>(&T::SetZeichenFarbe),
+          F::RawColour("HintergrundFarbe", &T::HintergrundFarbe),
+      },
+      {},
+      [](T& t, const TStagedFields&) { t.Invalidate(); }};
+  return table;
+}
+
 void THexDisplay::RecordFields(TRecordFields& f) {
   TFP_Element::RecordFields(f);
-  int32_t fg = ZeichenFarbe, bg = HintergrundFarbe;
-  f.RawColour("ZeichenFarbe", fg);
-  f.RawColour("HintergrundFarbe", bg);
-  if (!f.Reading()) return;
-  ZeichenFarbe = fg;
-  HintergrundFarbe = bg;
-  Invalidate();
+  f.Fields(*this, Fields());
 }
 
 int THexDisplay::EditProperties() {
@@ -487,16 +499,12 @@ int THexDisplay::EditProperties() {
   d.SetCaption(Hint());
   d.SetHelpContext(HelpContext());
   TPropSheet& s = d.Sheet();
-  TColor fg = ZeichenFarbe, bg = HintergrundFarbe;
-  std::string hint = Hint();
-  s.AddColorProp(Translate("Farbe"), fg);
-  if (!BackgroundFollowsPanel) s.AddColorProp(Translate("Hintergrund"), bg);
-  s.AddEditProp(Translate("Hinweistext"), hint, 0, 190);
-  AddRuntimeEditableRow(s);
+  TFieldRows<THexDisplay> rows(*this, Fields());
+  rows.Add(s, "ZeichenFarbe");
+  if (!BackgroundFollowsPanel) rows.Add(s, TFP_Element::Fields(), "Background");
+  rows.Add(s, TFP_Element::Fields(), "Hint");
+  AddRuntimeEditableRow(s, rows);
   int result = d.ShowModal();
-  if (result != mrOk) return result;
-  SetHint(hint);
-  SetHintergrundFarbe(bg);
-  SetZeichenFarbe(fg);
+  if (result == mrOk) rows.Commit();
   return result;
 }

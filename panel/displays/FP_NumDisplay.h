@@ -63,6 +63,7 @@ public:
   void SetBounds(int left, int top, int width, int height) override;
   void Paint(TCanvas& canvas) override;
   void RecordFields(TRecordFields& f) override;
+  static const TFieldTable<TNumDisplay>& Fields();
   int EditProperties() override;
   void SetBisteTransparent(bool v) override;
   void SetHintergrundFarbe(TColor c) override;
@@ -107,6 +108,7 @@ public:
   void SetBounds(int left, int top, int width, int height) override;
   void Paint(TCanvas& canvas) override;
   void RecordFields(TRecordFields& f) override;
+  static const TFieldTable<TLEDDisplay>& Fields();
   int EditProperties() override;
   void SetBisteTransparent(bool v) override;
   void SetHintergrundFarbe(TColor c) override;
@@ -133,6 +135,7 @@ public:
 
   void Paint(TCanvas& canvas) override;
   void RecordFields(TRecordFields& f) override;
+  static const TFieldTable<THexDisplay>& Fields();
   int EditProperties() override;
   bool GetBisteHSkalierbar() const override { return true; }
   bool GetBisteVSkalierbar() const override { return true; }

@@ -1,5 +1,7 @@
 #include "panel/framework/Decorations.h"
 
+#include "services/FieldBinding.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -11,8 +13,6 @@
 #include "services/Translate.h"
 
 namespace {
-
-[[noreturn]] void Invalid() { throw EReadError(kInvalidValueMsg); }
 
 // Screen resolution the point sizes of fonts are converted with.
 constexpr int kPixelsPerInch = 96;
@@ -32,12 +32,10 @@ int ClampSK(int v) { return std::clamp(v, 1, 100); }
 
 // Reads the raw client size that most decoration records carry.
 // The element's size as the decorations store it; read into w and h, applied by the caller.
-void SizeFields(TRecordFields& f, const TPanelControl& c, int& w, int& h) {
-  w = std::clamp(c.ClientWidth(), 0, 32767);
-  h = std::clamp(c.ClientHeight(), 0, 32767);
-  f.RawInt16("ClientWidth", w);
-  f.RawInt16("ClientHeight", h);
-  if (f.Reading() && !ElementSizeAllowed(w, h)) throw EReadError(kInvalidValueMsg);
+// The dialog's background row of a decoration: the colour itself, as the record keeps it.
+template <class C>
+TField<C> BackgroundRowField() {
+  return TFieldOf<C>::None("Background", &C::HintergrundFarbe).ColourRow("Hintergrund");
 }
 
 // The shared dialog prepared for a decoration: caption, the class's help topic (none).
@@ -126,58 +124,64 @@ void TBeschriftung::Paint(TCanvas& canvas) {
   if (x) x->ResetClip();
 }
 
+const TFieldTable<TBeschriftung>& TBeschriftung::Fields() {
+  using F = TFieldOf<TBeschriftung>;
+  using T = TBeschriftung;
+  static const TFieldTable<TBeschriftung> table{
+      {
+          F::ShortString("Font.Name", 31, [](const T& t) { return t.Font.Name; },
+                         [](T& t, std::string v) { t.Font.Name = std::move(v); })
+              .FontRow("Schriftart", "FontSize"),
+          F::RawInt16("Font.Height", [](const T& t) { return t.Font.Height; },
+                      [](T& t, int v) { t.Font.Height = v; }),
+          F::RawByte("Font.Style", [](const T& t) { return t.Font.Style & 0x0F; },
+                     [](T& t, int v) { t.Font.Style = (uint8_t)(v & 0x0F); })
+              .FontStyleRow("Stil"),
+          F::RawColour("Font.Color", [](const T& t) { return t.Font.Color; },
+                       [](T& t, TColor c) { t.Font.Color = c; })
+              .ColourRow("Farbe"),
+          // Taken from version 3 on, when it names an alignment. List order: left, centre, right.
+          F::RawInt32("Alignment", [](const T& t) { return (int)t.Alignment; })
+              .ComboRow("Ausrichtung", {"Links", "Mitte", "Rechts"},
+                        {taLeftJustify, taCenter, taRightJustify}, 80)
+              .RowSets<int>([](T& t, int a) { t.Alignment = (TAlignment)a; }),
+          F::ShortString("LabelText", kMaxText, &T::LabelText).TextRow("Text", kMaxText, 190),
+          ClientWidthField<T>(),
+          ClientHeightField<T>(),
+          // The dialog shows the height as a size in points.
+          F::None("FontSize", [](const T& t) { return FontSizeFromHeight(t.Font.Height); }),
+          BackgroundRowField<T>(),
+      },
+      CheckStagedClientSize,
+      [](T& t, const TStagedFields& s) {
+        int64_t align = s.Int("Alignment");
+        if (s.Version() >= 3 && align >= 0 && align <= 2) t.Alignment = (TAlignment)align;
+        SetStagedClientSize(t, s);
+        t.Invalidate();
+      }};
+  return table;
+}
+
 void TBeschriftung::RecordFields(TRecordFields& f) {
   TFP_Element::RecordFields(f);
-  std::string name = Font.Name, text = LabelText;
-  int height = Font.Height, style = Font.Style & 0x0F;
-  TColor color = Font.Color;
-  int32_t align = Alignment;
-  f.ShortString("Font.Name", name, 31);
-  f.RawInt16("Font.Height", height);
-  f.RawByte("Font.Style", style);
-  f.RawColour("Font.Color", color);
-  f.RawInt32("Alignment", align);
-  f.ShortString("LabelText", text, kMaxText);
-  int w, h;
-  SizeFields(f, *this, w, h);
-  if (!f.Reading()) return;
-  Font.Name = name;
-  Font.Height = height;
-  Font.Style = (uint8_t)(style & 0x0F);
-  Font.Color = color;
-  if (f.Since(3) && align >= 0 && align <= 2) Alignment = (TAlignment)align;
-  LabelText = text;
-  SetBounds(Left(), Top(), w, h);
-  Invalidate();
+  f.Fields(*this, Fields());
 }
 
 int TBeschriftung::EditProperties() {
   TPropDialog& d = DecorationDialog(*this, Translate("Text"));
   TPropSheet& s = d.Sheet();
-  // Plain rows edit the fields themselves (written on OK only); the font size and the alignment
-  // are shown differently from how they are kept.
-  std::string fontName = Font.Name;
-  int fontSize = FontSizeFromHeight(Font.Height);
-  // List order: left, centre, right.
-  int align = Alignment == taCenter ? 1 : Alignment == taRightJustify ? 2 : 0;
-  s.AddEditProp(Translate("Text"), LabelText, kMaxText, 190);
-  s.AddFontNameProp(Translate("Schriftart"), fontName, fontSize);
-  s.AddFontStyleProp(Translate("Stil"), Font.Style);
-  s.AddColorProp(Translate("Farbe"), Font.Color);
-  if (OffersBackgroundRow()) s.AddColorProp(Translate("Hintergrund"), HintergrundFarbe);
-  s.AddComboProp(Translate("Ausrichtung"), align,
-                 {Translate("Links"), Translate("Mitte"), Translate("Rechts")}, 80);
-  AddRuntimeEditableRow(s);
+  const std::string oldName = Font.Name;
+  const int oldSize = FontSizeFromHeight(Font.Height);
+  TFieldRows<TBeschriftung> rows(*this, Fields());
+  for (const char* name : {"LabelText", "Font.Name", "Font.Style", "Font.Color"}) rows.Add(s, name);
+  if (OffersBackgroundRow()) rows.Add(s, "Background");
+  rows.Add(s, "Alignment");
+  AddRuntimeEditableRow(s, rows);
   int result = d.ShowModal();
-  if (result == mrOk) {
-    LabelText = LabelText.substr(0, kMaxText);
-    if (fontName != Font.Name || fontSize != FontSizeFromHeight(Font.Height)) {
-      Font.Name = fontName;
-      Font.Height = FontHeightFromSize(fontSize);
-    }
-    if (align == 0) Alignment = taLeftJustify;
-    else if (align == 1) Alignment = taCenter;
-    else if (align == 2) Alignment = taRightJustify;
+  if (result == mrOk && rows.Commit()) {
+    // The height follows the size shown only when the font changed.
+    int size = (int)rows.Committed().Int("FontSize");
+    if (Font.Name != oldName || size != oldSize) Font.Height = FontHeightFromSize(size);
     GrowToText();
   }
   Invalidate();
@@ -256,43 +260,46 @@ void TRahmen::Paint(TCanvas& canvas) {
   }
 }
 
+const TFieldTable<TRahmen>& TRahmen::Fields() {
+  using F = TFieldOf<TRahmen>;
+  using T = TRahmen;
+  static const TFieldTable<TRahmen> table{
+      {
+          ClientWidthField<T>(),
+          ClientHeightField<T>(),
+          // List order of "Stil": frame, box, left, right, top, bottom line.
+          F::RawByte("FrameBevel.Shape", [](const T& t) { return t.FrameBevel.Shape; }, &T::SetBevelShape)
+              .Check(0, bsRightLine)
+              .ComboRow("Stil", [] {
+                std::string line = Translate("Linie") + " ";
+                return std::vector<std::string>{Translate("Rahmen"), Translate("Panel"),
+                                                line + Translate("Links"), line + Translate("Rechts"),
+                                                line + Translate("Oben"), line + Translate("Unten")};
+              }, 130)
+              .ComboValues({bsFrame, bsBox, bsLeftLine, bsRightLine, bsTopLine, bsBottomLine}),
+          F::RawByte("FrameBevel.Style", [](const T& t) { return t.FrameBevel.Style; }, &T::SetBevelStyle)
+              .Check(0, bsRaised)
+              .ComboRow("Linie", {"Erh\xF6hung", "Vertiefung"}, {bsRaised, bsLowered}, 130),
+      },
+      CheckStagedClientSize,
+      [](T& t, const TStagedFields& s) { SetStagedClientSize(t, s); }};
+  return table;
+}
+
 void TRahmen::RecordFields(TRecordFields& f) {
   TFP_Element::RecordFields(f);
-  int w, h;
-  SizeFields(f, *this, w, h);
-  int shape = FrameBevel.Shape, style = FrameBevel.Style;
-  f.RawByte("FrameBevel.Shape", shape);
-  f.RawByte("FrameBevel.Style", style);
-  if (!f.Reading()) return;
-  if (shape > bsRightLine || style > bsRaised) Invalid();
-  SetBounds(Left(), Top(), w, h);
-  SetBevelShape((TBevelShape)shape);
-  SetBevelStyle((TBevelStyle)style);
+  f.Fields(*this, Fields());
 }
 
 int TRahmen::EditProperties() {
   TPropDialog& d = DecorationDialog(*this, Translate("Rahmen"));
   TPropSheet& s = d.Sheet();
-  // List order of "Stil": frame, box, left, right, top, bottom line.
-  static constexpr TBevelShape kShapes[6] = {bsFrame, bsBox, bsLeftLine, bsRightLine, bsTopLine,
-                                             bsBottomLine};
-  int shape = (int)(std::find(kShapes, kShapes + 6, FrameBevel.Shape) - kShapes);
-  int line = FrameBevel.Style == bsRaised ? 0 : 1;
-  std::string lineWord = Translate("Linie") + " ";
-  s.AddComboProp(Translate("Stil"), shape,
-                 {Translate("Rahmen"), Translate("Panel"), lineWord + Translate("Links"),
-                  lineWord + Translate("Rechts"), lineWord + Translate("Oben"),
-                  lineWord + Translate("Unten")},
-                 130);
-  s.AddComboProp(Translate("Linie"), line, {Translate("Erh\xF6hung"), Translate("Vertiefung")}, 130);
-  AddRuntimeEditableRow(s);
+  TFieldRows<TRahmen> rows(*this, Fields());
+  rows.Add(s, "FrameBevel.Shape");
+  rows.Add(s, "FrameBevel.Style");
+  AddRuntimeEditableRow(s, rows);
   int result = d.ShowModal();
-  if (result == mrOk) {
-    if (shape >= 0 && shape < 6) SetBevelShape(kShapes[shape]);
-    if (line == 0) SetBevelStyle(bsRaised);
-    else if (line == 1) SetBevelStyle(bsLowered);
-    Invalidate();
-  }
+  if (result == mrOk && rows.Commit()) Invalidate();
   return result;
 }
 
@@ -355,51 +362,53 @@ void TFlaeche::Paint(TCanvas& canvas) {
   }
 }
 
+const TFieldTable<TFlaeche>& TFlaeche::Fields() {
+  using F = TFieldOf<TFlaeche>;
+  using T = TFlaeche;
+  static const TFieldTable<TFlaeche> table{
+      {
+          // List order of "Stil": circle, ellipse, rectangle, rounded rectangle, square, rounded
+          // square.
+          F::RawByte("Shape", [](const T& t) { return t.ShapeControl.Shape; }, &T::SetShape)
+              .Check(0, stCircle)
+              .ComboRow("Stil", {"Kreis", "Ellipse", "Rechteck", "Rechteck, abgerundet", "Quadrat",
+                                 "Quadrat, abgerundet"},
+                        {stCircle, stEllipse, stRectangle, stRoundRect, stSquare, stRoundSquare}, 130),
+          F::RawColour("BrushColor", [](const T& t) { return t.ShapeControl.BrushColor; },
+                       &T::SetBrushColor)
+              .ColourRow("F\xFCllfarbe"),
+          // The pen is set as a whole, after both of its fields.
+          F::RawColour("PenColor", [](const T& t) { return t.ShapeControl.PenColor; })
+              .ColourRow("Stiftfarbe")
+              .RowSets<TColor>([](T& t, TColor c) { t.SetPen(c, t.ShapeControl.PenWidth); }),
+          F::RawInt16("PenWidth", [](const T& t) { return std::clamp(t.ShapeControl.PenWidth, 0, 32767); })
+              .Check(0, 32767)
+              .SpinRow("Stiftbreite", 0, 20, 64)
+              .RowSets<int>([](T& t, int w) { t.SetPen(t.ShapeControl.PenColor, w); }),
+          ClientWidthField<T>(),
+          ClientHeightField<T>(),
+      },
+      CheckStagedClientSize,
+      [](T& t, const TStagedFields& s) {
+        t.SetPen((TColor)s.Int("PenColor"), (int)s.Int("PenWidth"));
+        SetStagedClientSize(t, s);
+      }};
+  return table;
+}
+
 void TFlaeche::RecordFields(TRecordFields& f) {
   TFP_Element::RecordFields(f);
-  int shape = ShapeControl.Shape;
-  TColor fill = ShapeControl.BrushColor, pen = ShapeControl.PenColor;
-  int penWidth = std::clamp(ShapeControl.PenWidth, 0, 32767);
-  f.RawByte("Shape", shape);
-  f.RawColour("BrushColor", fill);
-  f.RawColour("PenColor", pen);
-  f.RawInt16("PenWidth", penWidth);
-  int w, h;
-  SizeFields(f, *this, w, h);
-  if (!f.Reading()) return;
-  if (shape > stCircle || penWidth < 0) Invalid();
-  SetShape((TShapeType)shape);
-  SetBrushColor(fill);
-  SetPen(pen, penWidth);
-  SetBounds(Left(), Top(), w, h);
+  f.Fields(*this, Fields());
 }
 
 int TFlaeche::EditProperties() {
   TPropDialog& d = DecorationDialog(*this, Translate("Fl\xE4""che"));
   TPropSheet& s = d.Sheet();
-  // List order of "Stil": circle, ellipse, rectangle, rounded rectangle, square, rounded square.
-  static constexpr TShapeType kShapes[6] = {stCircle, stEllipse, stRectangle, stRoundRect, stSquare,
-                                            stRoundSquare};
-  // Copies: the shape, pen and brush are set through their setters, which repaint.
-  int shape = (int)(std::find(kShapes, kShapes + 6, ShapeControl.Shape) - kShapes);
-  int penWidth = ShapeControl.PenWidth;
-  TColor penColor = ShapeControl.PenColor;
-  TColor fill = ShapeControl.BrushColor;
-  s.AddComboProp(Translate("Stil"), shape,
-                 {Translate("Kreis"), Translate("Ellipse"), Translate("Rechteck"),
-                  Translate("Rechteck, abgerundet"), Translate("Quadrat"),
-                  Translate("Quadrat, abgerundet")},
-                 130);
-  s.AddSpinProp(Translate("Stiftbreite"), penWidth, 0, 20, 64);
-  s.AddColorProp(Translate("Stiftfarbe"), penColor);
-  s.AddColorProp(Translate("F\xFCllfarbe"), fill);
-  AddRuntimeEditableRow(s);
+  TFieldRows<TFlaeche> rows(*this, Fields());
+  for (const char* name : {"Shape", "PenWidth", "PenColor", "BrushColor"}) rows.Add(s, name);
+  AddRuntimeEditableRow(s, rows);
   int result = d.ShowModal();
-  if (result == mrOk) {
-    if (shape >= 0 && shape < 6) SetShape(kShapes[shape]);
-    SetPen(penColor, penWidth);
-    SetBrushColor(fill);
-  }
+  if (result == mrOk) rows.Commit();
   Invalidate();
   return result;
 }
@@ -463,30 +472,42 @@ void TLogo::Paint(TCanvas& canvas) {
   }
 }
 
+const TFieldTable<TLogo>& TLogo::Fields() {
+  using F = TFieldOf<TLogo>;
+  using T = TLogo;
+  static const TFieldTable<TLogo> table{
+      {
+          // "Bitmap" is the same word in every language and has no entry in the translation
+          // table, where it would show as "???".
+          F::ShortString("PictureFile", kMaxFileName, &T::PictureFile)
+              .FileRow("Bitmap", kMaxFileName, 300,
+                       "Bitmap (*.bmp)|*.bmp|Bitmap (*.gif)|*.gif|Bitmap (*.jpg)|*.jpg", "BMP")
+              .Verbatim(),
+          ClientWidthField<T>(),
+          ClientHeightField<T>(),
+      },
+      CheckStagedClientSize,
+      [](T& t, const TStagedFields& s) {
+        if (s.Int("ClientWidth") != 0 && s.Int("ClientHeight") != 0) t.LoadPicture();
+      }};
+  return table;
+}
+
 void TLogo::RecordFields(TRecordFields& f) {
   TFP_Element::RecordFields(f);
-  std::string file = PictureFile;
-  f.ShortString("PictureFile", file, kMaxFileName);
-  int w, h;
-  SizeFields(f, *this, w, h);
-  if (!f.Reading()) return;
-  PictureFile = file;
-  if (w != 0 && h != 0) LoadPicture();
+  f.Fields(*this, Fields());
 }
 
 int TLogo::EditProperties() {
   TPropDialog& d = DecorationDialog(*this, Hint());
   TPropSheet& s = d.Sheet();
+  TFieldRows<TLogo> rows(*this, Fields());
   bool oneToOne = false;
-  // "Bitmap" is the same word in every language and has no entry in the translation table, where
-  // it would show as "???".
-  s.AddFileProp("Bitmap", PictureFile, kMaxFileName, 300,
-                "Bitmap (*.bmp)|*.bmp|Bitmap (*.gif)|*.gif|Bitmap (*.jpg)|*.jpg", "BMP");
+  rows.Add(s, "PictureFile");
   s.AddCheckProp(Translate("Gr\xF6sse") + " 1:1", oneToOne);
-  AddRuntimeEditableRow(s);
+  AddRuntimeEditableRow(s, rows);
   int result = d.ShowModal();
-  if (result == mrOk) {
-    PictureFile = PictureFile.substr(0, kMaxFileName);
+  if (result == mrOk && rows.Commit()) {
     LoadPicture();
     if (oneToOne) SizeToPicture();
     Invalidate();
@@ -644,47 +665,48 @@ void TSkale::Paint(TCanvas& canvas) {
   }
 }
 
+const TFieldTable<TSkale>& TSkale::Fields() {
+  using F = TFieldOf<TSkale>;
+  using T = TSkale;
+  static const TFieldTable<TSkale> table{
+      {
+          F::RawInt16("SKTeile", &T::SKTeile, &T::SetSKTeile).SpinRow("Teilungen", 1, 100, 64),
+          F::RawInt16("SKGrossStart", &T::SKGrossStart, &T::SetSKGrossStart).SpinRow("Start", 1, 100, 64),
+          F::RawInt16("SKGrossSchritt", &T::SKGrossSchritt, &T::SetSKGrossSchritt)
+              .SpinRow("Abstand", 1, 100, 64),
+          // The dialog turns the scale after its other rows are taken (see EditProperties).
+          F::RawByte("SKOrientierung", &T::SKOrientierung, &T::SetSKOrientierung).Check(rechts, unten)
+              .ComboRow("Orientierung", {"Rechts", "Links", "Auf", "Ab"}, 120)
+              .RowSets<int>([](T&, int) {}),
+          ClientWidthField<T>(),
+          ClientHeightField<T>(),
+          F::Integer("ScaleColor", &T::ScaleColor).Since(40).ColourRow("Farbe"),
+          BackgroundRowField<T>(),
+      },
+      CheckStagedClientSize,
+      [](T& t, const TStagedFields& s) {
+        SetStagedClientSize(t, s);
+        t.Invalidate();
+      }};
+  return table;
+}
+
 void TSkale::RecordFields(TRecordFields& f) {
   TFP_Element::RecordFields(f);
-  int teile = SKTeile, start = SKGrossStart, schritt = SKGrossSchritt, orient = SKOrientierung;
-  f.RawInt16("SKTeile", teile);
-  f.RawInt16("SKGrossStart", start);
-  f.RawInt16("SKGrossSchritt", schritt);
-  f.RawByte("SKOrientierung", orient);
-  int w, h;
-  SizeFields(f, *this, w, h);
-  if (f.Reading() && orient > unten) Invalid();
-  TColor color = ScaleColor;
-  if (f.Since(40)) f.Integer("ScaleColor", color);
-  if (!f.Reading()) return;
-  SetSKTeile(teile);
-  SetSKGrossStart(start);
-  SetSKGrossSchritt(schritt);
-  SetSKOrientierung((TOrientierung)orient);
-  SetBounds(Left(), Top(), w, h);
-  ScaleColor = color;
-  Invalidate();
+  f.Fields(*this, Fields());
 }
 
 int TSkale::EditProperties() {
   TPropDialog& d = DecorationDialog(*this, Translate("Skale"));
   TPropSheet& s = d.Sheet();
-  // Copies for the rows whose setters hold the values in range and lay the scale out again.
-  int orient = SKOrientierung;
-  int teile = SKTeile, schritt = SKGrossSchritt, start = SKGrossStart;
-  s.AddComboProp(Translate("Orientierung"), orient,
-                 {Translate("Rechts"), Translate("Links"), Translate("Auf"), Translate("Ab")}, 120);
-  s.AddSpinProp(Translate("Teilungen"), teile, 1, 100, 64);
-  s.AddSpinProp(Translate("Abstand"), schritt, 1, 100, 64);
-  s.AddSpinProp(Translate("Start"), start, 1, 100, 64);
-  s.AddColorProp(Translate("Farbe"), ScaleColor);
-  if (OffersBackgroundRow()) s.AddColorProp(Translate("Hintergrund"), HintergrundFarbe);
-  AddRuntimeEditableRow(s);
+  TFieldRows<TSkale> rows(*this, Fields());
+  for (const char* name : {"SKOrientierung", "SKTeile", "SKGrossSchritt", "SKGrossStart", "ScaleColor"})
+    rows.Add(s, name);
+  if (OffersBackgroundRow()) rows.Add(s, "Background");
+  AddRuntimeEditableRow(s, rows);
   int result = d.ShowModal();
-  if (result == mrOk) {
-    SetSKTeile(teile);
-    SetSKGrossSchritt(schritt);
-    SetSKGrossStart(start);
+  if (result == mrOk && rows.Commit()) {
+    int orient = (int)rows.Committed().Int("SKOrientierung", SKOrientierung);
     if (orient >= rechts && orient <= unten) {
       auto upright = [](int o) { return o == rechts || o == links; };
       if (upright(orient) != upright(SKOrientierung)) SetBounds(Left(), Top(), Height(), Width());

@@ -33,6 +33,7 @@ public:
 
   void Paint(TCanvas& canvas) override;
   void RecordFields(TRecordFields& f) override;
+  static const TFieldTable<TBeschriftung>& Fields();
   int EditProperties() override;
   bool IsPublished() const override { return false; }
 };
@@ -61,6 +62,7 @@ public:
 
   void Paint(TCanvas& canvas) override;
   void RecordFields(TRecordFields& f) override;
+  static const TFieldTable<TRahmen>& Fields();
   int EditProperties() override;
   bool IsPublished() const override { return false; }
 };
@@ -91,6 +93,7 @@ public:
 
   void Paint(TCanvas& canvas) override;
   void RecordFields(TRecordFields& f) override;
+  static const TFieldTable<TFlaeche>& Fields();
   int EditProperties() override;
   bool IsPublished() const override { return false; }
 };
@@ -120,6 +123,7 @@ public:
 
   void Paint(TCanvas& canvas) override;
   void RecordFields(TRecordFields& f) override;
+  static const TFieldTable<TLogo>& Fields();
   int EditProperties() override;
   void EditFrameAndBackground() override;
 };
@@ -152,6 +156,7 @@ public:
 
   void Paint(TCanvas& canvas) override;
   void RecordFields(TRecordFields& f) override;
+  static const TFieldTable<TSkale>& Fields();
   int EditProperties() override;
   bool IsPublished() const override { return false; }
 };

@@ -53,6 +53,10 @@ void CheckStagedElementSize(const TStagedFields& staged, const TRecordFields& f)
   CheckElementSize(f, (int)staged.Int("Width"), (int)staged.Int("Height"));
 }
 
+void CheckStagedClientSize(const TStagedFields& staged, const TRecordFields&) {
+  if (!ElementSizeAllowed((int)staged.Int("ClientWidth"), (int)staged.Int("ClientHeight"))) Invalid();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Painting helpers
 
@@ -457,11 +461,62 @@ void TFP_Element::ReadElementData(TStream&, TReader& r, uint8_t fileVersion) {
   if (!ElementSizeAllowed(Width(), Height())) Invalid();
 }
 
+const TFieldTable<TFP_Element>& TFP_Element::HeadFields() {
+  using F = TFieldOf<TFP_Element>;
+  static const TFieldTable<TFP_Element> table{{
+      F::Integer("ZIndex", &TFP_Element::ZIndex),
+      F::Boolean("Transparent", &TFP_Element::GetBisteTransparent, &TFP_Element::SetBisteTransparent),
+  }};
+  return table;
+}
+
+const TFieldTable<TFP_Element>& TFP_Element::Fields() {
+  using F = TFieldOf<TFP_Element>;
+  static const TFieldTable<TFP_Element> table{{
+      F::String("Hint", &TFP_Element::Hint, &TFP_Element::SetHint).Since(3)
+          .TextRow("Hinweistext", 0, 190),
+      F::Boolean("RuntimeEditable", &TFP_Element::RuntimeEditable).Since(3)
+          .CheckRow("Zur Laufzeit einstellbar"),
+      // The record keeps the colour as it stands; the dialog sets it as the user does.
+      F::None("Background", &TFP_Element::HintergrundFarbe, &TFP_Element::SetHintergrundFarbe)
+          .ColourRow("Hintergrund"),
+  }};
+  return table;
+}
+
+const TFieldTable<TFP_Element>& TFP_Element::FrameFields() {
+  using F = TFieldOf<TFP_Element>;
+  static const TFieldTable<TFP_Element> table{{
+      F::Integer("BorderWidth", &TFP_Element::BorderWidth, &TFP_Element::SetBorderWidth)
+          .Check(0, kMaxFrameValue).Since(40),
+      F::Integer("BevelWidth", &TFP_Element::BevelWidth, &TFP_Element::SetBevelWidth)
+          .Check(0, kMaxFrameValue).Since(40),
+      F::Integer("BevelInner", &TFP_Element::BevelInner, &TFP_Element::SetBevelInner).Check(0, 2).Since(40),
+      F::Integer("BevelOuter", &TFP_Element::BevelOuter, &TFP_Element::SetBevelOuter).Check(0, 2).Since(40),
+      F::Integer("BackgroundColour", &TFP_Element::HintergrundFarbe).Since(40),
+      F::Integer("Color", &TFP_Element::Color, &TFP_Element::SetColor).Since(40),
+      F::Boolean("FrameFollowsPanel", &TFP_Element::FrameFollowsPanel).Since(40),
+      F::Boolean("BackgroundFollowsPanel", &TFP_Element::BackgroundFollowsPanel).Since(40),
+  }};
+  return table;
+}
+
+const TFieldTable<TFP_Element>& TFP_Element::WebFields() {
+  using F = TFieldOf<TFP_Element>;
+  static const TFieldTable<TFP_Element> table{{
+      F::Integer("WebSortOrder", &TFP_Element::WebSortOrder).Since(43),
+      // Written as the element publishes itself; read into the flag.
+      F::Boolean("WebPublish", &TFP_Element::IsPublished,
+                 [](TFP_Element& e, bool v) { e.WebPublish = v; }).Since(43),
+      F::Boolean("WebTitle", &TFP_Element::WebTitle).Since(43),
+      F::Lines("HtmlHeader", &TFP_Element::HtmlHeader).Since(43),
+      F::Lines("HtmlFooter", &TFP_Element::HtmlFooter).Since(43),
+  }};
+  return table;
+}
+
 void TFP_Element::RecordFields(TRecordFields& f) {
-  f.Integer("ZIndex", ZIndex);
-  bool transparent = GetBisteTransparent();
-  f.Boolean("Transparent", transparent);
-  if (f.Reading()) SetBisteTransparent(transparent);
+  f.Fields(*this, HeadFields());
   if (!f.Since(3)) return;
   // A panel number of 10000 or more would turn the item positive and the reader would skip the
   // size that follows; page numbers stay far below that, so it is held inside the range.
@@ -482,51 +537,20 @@ void TFP_Element::RecordFields(TRecordFields& f) {
   } else if (f.Reading()) {
     SetFrontplattenNR(panel);
   }
-  std::string hint = Hint();
-  f.String("Hint", hint);
-  if (f.Reading()) SetHint(hint);
-  f.Boolean("RuntimeEditable", RuntimeEditable);
+  f.Fields(*this, Fields());
   if (!f.Since(40)) return;
   FrameAndWebFields(f);
 }
 
 void TFP_Element::FrameAndWebFields(TRecordFields& f) {
-  constexpr TRange kFrameValue = TRange::Check(0, kMaxFrameValue);
-  constexpr TRange kBevel = TRange::Check(0, 2);
-  int32_t border = BorderWidth(), bevelWidth = BevelWidth(), inner = BevelInner(),
-          outer = BevelOuter();
-  f.Integer("BorderWidth", border, kFrameValue);
-  if (f.Reading()) SetBorderWidth(border);
-  f.Integer("BevelWidth", bevelWidth, kFrameValue);
-  if (f.Reading()) SetBevelWidth(bevelWidth);
-  f.Integer("BevelInner", inner, kBevel);
-  if (f.Reading()) SetBevelInner((TBevelCut)inner);
-  f.Integer("BevelOuter", outer, kBevel);
-  if (f.Reading()) SetBevelOuter((TBevelCut)outer);
-  f.Integer("BackgroundColour", HintergrundFarbe);
-  int32_t color = Color();
-  f.Integer("Color", color);
-  if (f.Reading()) SetColor(color);
-  f.Boolean("FrameFollowsPanel", FrameFollowsPanel);
-  f.Boolean("BackgroundFollowsPanel", BackgroundFollowsPanel);
+  f.Fields(*this, FrameFields());
   for (size_t i = 0; i < Hotkeys.size(); ++i)
     Hotkeys[i]->RecordFields(f, f.Listing() ? "Hotkey " + std::to_string(i + 1) + " " : "");
   if (!f.Since(43)) {
     if (f.Reading()) WebSortOrder = ZIndex;
     return;
   }
-  f.Integer("WebSortOrder", WebSortOrder);
-  bool publish = f.Writing() ? IsPublished() : WebPublish;
-  f.Boolean("WebPublish", publish);
-  if (f.Reading()) WebPublish = publish;
-  f.Boolean("WebTitle", WebTitle);
-  std::vector<std::string> header = HtmlHeader, footer = HtmlFooter;
-  f.Lines("HtmlHeader", header);
-  f.Lines("HtmlFooter", footer);
-  if (f.Reading()) {
-    HtmlHeader = std::move(header);
-    HtmlFooter = std::move(footer);
-  }
+  f.Fields(*this, WebFields());
 }
 
 int TFP_Element::EditProperties() { return mrNone; }

@@ -12,6 +12,7 @@
 //
 // Everything runs on the GUI thread. Views listen through `TControlObserver`; the model never
 // calls a view directly.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "core/Canvas.h"
+#include "services/FieldBinding.h"
 #include "services/Hotkey.h"
 #include "services/Props.h"  // modal results of the dialogs, the property sheet
 #include "services/RawRecord.h"
@@ -129,6 +131,23 @@ void CheckElementSize(const TRecordFields& f, int width, int height);
 class TStagedFields;
 // The same for the staged fields "Width" and "Height" of a binding table.
 void CheckStagedElementSize(const TStagedFields& staged, const TRecordFields& f);
+// The same for "ClientWidth" and "ClientHeight".
+void CheckStagedClientSize(const TStagedFields& staged, const TRecordFields& f);
+
+// The raw client size many element records carry, held in 0..32767 when written; read, it is
+// staged for the table's finish (`SetStagedClientSize`).
+template <class C>
+TField<C> ClientWidthField() {
+  return TFieldOf<C>::RawInt16("ClientWidth", [](const C& c) { return std::clamp(c.ClientWidth(), 0, 32767); });
+}
+template <class C>
+TField<C> ClientHeightField() {
+  return TFieldOf<C>::RawInt16("ClientHeight", [](const C& c) { return std::clamp(c.ClientHeight(), 0, 32767); });
+}
+template <class C>
+void SetStagedClientSize(C& c, const TStagedFields& s) {
+  c.SetBounds(c.Left(), c.Top(), (int)s.Int("ClientWidth"), (int)s.Int("ClientHeight"));
+}
 
 class TPanelControl {
 public:
@@ -418,11 +437,21 @@ public:
   void AddHotkeyRows(TPropSheet& sheet);
   // "Zur Laufzeit einstellbar" bound to RuntimeEditable, when userEdit is set.
   void AddRuntimeEditableRow(TPropSheet& sheet);
+  template <class C>
+  void AddRuntimeEditableRow(TPropSheet& sheet, TFieldRows<C>& rows) {
+    if (userEdit) rows.Add(sheet, Fields(), "RuntimeEditable");
+  }
+  // The fields every element's dialog may show: "Hint" (also in the record), "RuntimeEditable"
+  // (also in the record) and the dialog's "Background" colour.
+  static const TFieldTable<TFP_Element>& Fields();
   // The colour row "Hintergrund" is offered only when the background does not follow the panel
   // and the element is not transparent.
   bool OffersBackgroundRow() const { return !BackgroundFollowsPanel && !GetBisteTransparent(); }
 
 private:
+  static const TFieldTable<TFP_Element>& HeadFields();
+  static const TFieldTable<TFP_Element>& FrameFields();
+  static const TFieldTable<TFP_Element>& WebFields();
   const TElementClass* class_ = nullptr;
   bool transparent_ = false;
 };

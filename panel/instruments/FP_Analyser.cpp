@@ -1,5 +1,7 @@
 #include "panel/instruments/FP_Analyser.h"
 
+#include "services/FieldBinding.h"
+
 #include <algorithm>
 
 #include "core/Geometry.h"
@@ -80,17 +82,51 @@ void TFP_Analyser::HotkeyRelease(THotkey* hotkey) {
   if (hotkey && hotkey->Action == 9 && AnalyserForm) AnalyserForm->PrintNow();
 }
 
+const TFieldTable<TFP_Analyser>& TFP_Analyser::Fields() {
+  using F = TFieldOf<TFP_Analyser>;
+  using T = TFP_Analyser;
+  static const std::string kNames[8] = {"Name 0", "Name 1", "Name 2", "Name 3",
+                                        "Name 4", "Name 5", "Name 6", "Name 7"};
+  static const std::string kColours[8] = {"Colour 0", "Colour 1", "Colour 2", "Colour 3",
+                                          "Colour 4", "Colour 5", "Colour 6", "Colour 7"};
+  static const TFieldTable<TFP_Analyser> table = [] {
+    TFieldTable<TFP_Analyser> t{
+        {
+            ClientWidthField<T>().Since(3),
+            ClientHeightField<T>().Since(3),
+            F::None("Hint", &T::Hint, &T::SetHint).TextRow("Hinweistext", 0, 200),
+        },
+        [](const TStagedFields& s, const TRecordFields& f) { CheckStagedClientSize(s, f); },
+        [](T& t, const TStagedFields& s) { SetStagedClientSize(t, s); }};
+    // The channels' names and trace colours live in the analyser's window (none: defaults).
+    for (size_t n = 0; n < 8; ++n) {
+      t.List.push_back(F::None(kNames[n], [n](const T& a) {
+                          return a.AnalyserForm ? a.AnalyserForm->ChannelLabels[n]->Caption : std::string();
+                        }, [n](T& a, std::string v) {
+                          if (a.AnalyserForm) a.AnalyserForm->ChannelLabels[n]->Caption = std::move(v);
+                        }).TextRow("Kanal", 0, 100));
+      t.List.push_back(F::None(kColours[n], [n](const T& a) {
+                          return a.AnalyserForm ? a.AnalyserForm->ChannelDisplays[n]->TraceColor : 0x00FF00;
+                        }, [n](T& a, TColor c) {
+                          if (!a.AnalyserForm) return;
+                          a.AnalyserForm->ChannelDisplays[n]->TraceColor = c;
+                          a.AnalyserForm->ChannelLabels[n]->Font.Color = c;
+                          a.AnalyserForm->ChannelDisplays[n]->Invalidate();
+                          a.AnalyserForm->ChannelLabels[n]->Invalidate();
+                        }).ColourRow("Kanal"));
+    }
+    return t;
+  }();
+  return table;
+}
+
 void TFP_Analyser::RecordFields(TRecordFields& f) {
   TFP_Element::RecordFields(f);
   if (!f.Since(3)) {
     if (f.Reading()) SetBounds(Left(), Top(), 400, 300);
     return;
   }
-  int w = std::clamp(ClientWidth(), 0, 32767), h = std::clamp(ClientHeight(), 0, 32767);
-  f.RawInt16("ClientWidth", w);
-  f.RawInt16("ClientHeight", h);
-  CheckElementSize(f, w, h);
-  if (f.Reading()) SetBounds(Left(), Top(), w, h);
+  f.Fields(*this, Fields());
 }
 
 int TFP_Analyser::EditProperties() {
@@ -98,41 +134,23 @@ int TFP_Analyser::EditProperties() {
   d.SetCaption(Hint());
   d.SetHelpContext(HelpContext());
   TPropSheet& s = d.Sheet();
-  TMyAnalyser* form = AnalyserForm;
-  std::string names[8];
-  TColor colors[8];
-  for (int n = 0; n < 8; ++n) {
-    names[n] = form ? form->ChannelLabels[(size_t)n]->Caption : std::string();
-    colors[n] = form ? form->ChannelDisplays[(size_t)n]->TraceColor : 0x00FF00;
-  }
-  TColor back = HintergrundFarbe;
-  std::string hint = Hint();
+  TFieldRows<TFP_Analyser> rows(*this, Fields());
+  const std::string channel = Translate("Kanal") + " ";
   s.AddCaptionProp(Translate("Name"));
-  for (int n = 0; n < 8; ++n) s.AddEditProp(Translate("Kanal") + " " + std::to_string(n), names[n], 0, 100);
+  for (int n = 0; n < 8; ++n)
+    rows.Add(s, "Name " + std::to_string(n)).SetCaption(channel + std::to_string(n));
   s.AddCaptionProp(Translate("Farbe"));
-  for (int n = 0; n < 8; ++n) s.AddColorProp(Translate("Kanal") + " " + std::to_string(n), colors[n]);
-  if (!BackgroundFollowsPanel && !GetBisteTransparent()) s.AddColorProp(Translate("Hintergrund"), back);
+  for (int n = 0; n < 8; ++n)
+    rows.Add(s, "Colour " + std::to_string(n)).SetCaption(channel + std::to_string(n));
+  if (!BackgroundFollowsPanel && !GetBisteTransparent())
+    rows.Add(s, TFP_Element::Fields(), "Background");
   s.AddCaptionProp(Translate("Hotkeys"));
   AddHotkeyRows(s);
   s.AddCaptionProp(Translate("Optionen"));
-  s.AddEditProp(Translate("Hinweistext"), hint, 0, 200);
-  AddRuntimeEditableRow(s);
+  rows.Add(s, "Hint");
+  AddRuntimeEditableRow(s, rows);
   int result = d.ShowModal();
-  if (result == mrOk) {
-    SetHint(hint);
-    SetHintergrundFarbe(back);
-    if (form) {
-      for (int n = 0; n < 8; ++n) {
-        TKanalDisplay* disp = form->ChannelDisplays[(size_t)n];
-        TLabel_D* label = form->ChannelLabels[(size_t)n];
-        disp->TraceColor = colors[n];
-        label->Caption = names[n];
-        label->Font.Color = disp->TraceColor;
-        disp->Invalidate();
-        label->Invalidate();
-      }
-    }
-  }
+  if (result == mrOk) rows.Commit();
   Invalidate();
   return result;
 }

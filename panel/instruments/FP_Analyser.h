@@ -26,6 +26,7 @@ public:
 
   void SetBounds(int left, int top, int width, int height) override;
   void RecordFields(TRecordFields& f) override;
+  static const TFieldTable<TFP_Analyser>& Fields();
   int EditProperties() override;
   void SaveSettings(TIniFile& ini, const std::string& prefix) override;
   bool LoadSettings(TIniFile& ini, const std::string& prefix, bool checkOnly) override;

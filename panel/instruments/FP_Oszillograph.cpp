@@ -1,5 +1,7 @@
 #include "panel/instruments/FP_Oszillograph.h"
 
+#include "services/FieldBinding.h"
+
 #include <algorithm>
 
 #include "core/Geometry.h"
@@ -82,13 +84,29 @@ void TFP_Scope::HotkeyRelease(THotkey* hotkey) {
   if (hotkey && hotkey->Action == 10 && ScopeForm) ScopeForm->PrintNow();
 }
 
+const TFieldTable<TFP_Scope>& TFP_Scope::Fields() {
+  using F = TFieldOf<TFP_Scope>;
+  using T = TFP_Scope;
+  static const TFieldTable<TFP_Scope> table{
+      {
+          ClientWidthField<T>(),
+          ClientHeightField<T>(),
+          // The window's colour style, when the scope has its window.
+          F::None("FarbStil", [](const T& t) { return t.ScopeForm ? (int)t.ScopeForm->FarbStil : 0; },
+                  [](T& t, int v) {
+                    if (t.ScopeForm) t.ScopeForm->SetFarbStil((TFarbStil)std::clamp(v, 0, 2));
+                  })
+              .ComboRow("Anzeige", {"Blau", "Gr\xFCn", "Gelb"}, 80),
+          F::None("Hint", &T::Hint, &T::SetHint).TextRow("Hinweistext", 0, 200),
+      },
+      CheckStagedClientSize,
+      [](T& t, const TStagedFields& s) { SetStagedClientSize(t, s); }};
+  return table;
+}
+
 void TFP_Scope::RecordFields(TRecordFields& f) {
   TFP_Element::RecordFields(f);
-  int w = std::clamp(ClientWidth(), 0, 32767), h = std::clamp(ClientHeight(), 0, 32767);
-  f.RawInt16("ClientWidth", w);
-  f.RawInt16("ClientHeight", h);
-  CheckElementSize(f, w, h);
-  if (f.Reading()) SetBounds(Left(), Top(), w, h);
+  f.Fields(*this, Fields());
 }
 
 int TFP_Scope::EditProperties() {
@@ -96,20 +114,16 @@ int TFP_Scope::EditProperties() {
   d.SetCaption(Hint());
   d.SetHelpContext(HelpContext());
   TPropSheet& s = d.Sheet();
-  int style = ScopeForm ? (int)ScopeForm->FarbStil : 0;
-  std::string hint = Hint();
+  TFieldRows<TFP_Scope> rows(*this, Fields());
   s.AddCaptionProp(Translate("Farbe"));
-  s.AddComboProp(Translate("Anzeige"), style, {Translate("Blau"), Translate("Gr\xFCn"), Translate("Gelb")}, 80);
+  rows.Add(s, "FarbStil");
   s.AddCaptionProp(Translate("Hotkeys"));
   AddHotkeyRows(s);
   s.AddCaptionProp(Translate("Optionen"));
-  s.AddEditProp(Translate("Hinweistext"), hint, 0, 200);
-  AddRuntimeEditableRow(s);
+  rows.Add(s, "Hint");
+  AddRuntimeEditableRow(s, rows);
   int result = d.ShowModal();
-  if (result == mrOk) {
-    SetHint(hint);
-    if (ScopeForm) ScopeForm->SetFarbStil((TFarbStil)std::clamp(style, 0, 2));
-  }
+  if (result == mrOk) rows.Commit();
   Invalidate();
   return result;
 }
