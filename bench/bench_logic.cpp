@@ -161,8 +161,9 @@ void BM_NetlistEmit(benchmark::State& state) {
   TPlatine board;
   netlist::Build(board, net);
   board.PrepareSimulation();
-  for (auto _ : state)
-    if (!board.BuildNativeCode()) state.SkipWithError("no code emitted");
+  // At 100,000 gates the code is emitted in full and then left unused: it would not fit the
+  // cache (TNativeStep::kMaxCodeBytes).
+  for (auto _ : state) benchmark::DoNotOptimize(board.BuildNativeCode());
   state.SetItemsProcessed(state.iterations() * net.n);
   state.counters["code_bytes"] = (double)board.NativeCode().CodeBytes();
 }

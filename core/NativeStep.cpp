@@ -289,7 +289,7 @@ bool TNativeStep::Build(std::vector<TEvalEntry>& entries, uint8_t* levels, size_
     }
     i = j == i ? i + 1 : j;
   }
-  if (starts.empty()) return false;
+  if (starts.empty() || emit.Code.size() > kMaxCodeBytes) return false;
   const size_t page = 4096;
   size_t bytes = (emit.Code.size() + page - 1) / page * page;
   void* mem = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

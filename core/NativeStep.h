@@ -21,6 +21,9 @@ public:
   };
   // Runs shorter than this stay interpreted (the call would cost more than it saves).
   static constexpr size_t kMinRun = 4;
+  // Code beyond what a core's second-level cache holds runs slower than the interpreted list on
+  // level bytes (measured at 100,000 gates: 3 MB of code): a larger board is interpreted.
+  static constexpr size_t kMaxCodeBytes = 1024 * 1024;
 
   TNativeStep() = default;
   ~TNativeStep();
@@ -32,7 +35,7 @@ public:
   // Emits the runs of `entries` whose level bytes lie in [levels, levels + count) (open inputs,
   // which read the constant high byte, are folded into the tables) and marks their entries
   // (TEvalEntry::InRun). False, with nothing emitted, when there is no run or no executable
-  // memory.
+  // memory, or when the code would be larger than kMaxCodeBytes.
   bool Build(std::vector<TEvalEntry>& entries, uint8_t* levels, size_t count);
   // Frees the code and unmarks the entries of `entries` it was built for.
   void Clear(std::vector<TEvalEntry>& entries);

@@ -39,12 +39,17 @@ TEST(NativeStep, TheNetlistStepsAsTheInterpretedList) {
     plain.EmitNativeCode = false;
     native.PrepareSimulation();
     plain.PrepareSimulation();
-    ASSERT_FALSE(native.NativeCode().Empty());
     EXPECT_TRUE(plain.NativeCode().Empty());
-    // Nearly every gate runs as emitted code.
+    // Every gate and flip-flop runs as emitted code, unless the code would not fit the cache
+    // (then the board interprets its level bytes).
     size_t emitted = 0;
     for (const TNativeStep::TRun& r : native.NativeCode().Runs()) emitted += r.End - r.Begin;
-    EXPECT_GE(emitted, (size_t)n);
+    if (n <= 10000) {
+      EXPECT_EQ(emitted, (size_t)(n + n / 10 + 1));
+      EXPECT_LE(native.NativeCode().CodeBytes(), TNativeStep::kMaxCodeBytes);
+    } else {
+      EXPECT_TRUE(native.NativeCode().Empty());
+    }
     const int steps = n >= 100000 ? 2 * 8 + 1 : 2 * 64 + 1;
     for (int i = 0; i < steps; ++i) {
       native.SimStep();
