@@ -129,6 +129,7 @@ int TRepaintPacer::IntervalMs = 0;
 namespace {
 struct PacerState {
   std::vector<TControlView*> queued;
+  std::vector<TControlView*> turn;  // the views of the turn being painted
   QTimer timer;
   PacerState() {
     timer.setTimerType(Qt::PreciseTimer);
@@ -175,7 +176,9 @@ void TRepaintPacer::Forget(TControlView* view) {
 
 void TRepaintPacer::Flush() {
   PacerState& p = Pacer();
-  std::vector<TControlView*> turn;
+  // The two lists trade places, so marking in the step finds room and allocates nothing.
+  std::vector<TControlView*>& turn = p.turn;
+  turn.clear();
   turn.swap(p.queued);
   for (TControlView* v : turn) {
     QRegion region = v->paceWhole_ ? QRegion(v->rect()) : v->pending_;
