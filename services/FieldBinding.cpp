@@ -290,7 +290,10 @@ TProp& AddFieldRow(TPropSheet& sheet, TRowStage& stage) {
       std::vector<std::string> items;
       if (row.ItemsAt) items = row.ItemsAt();
       for (auto item : row.Items) items.push_back(Translate(std::string(item)));
-      added = &sheet.AddComboProp(caption, stage.Index, std::move(items), row.Width);
+      if (row.Images)
+        added = &sheet.AddImageComboProp(caption, stage.Index, std::move(items), row.Width, *row.Images);
+      else
+        added = &sheet.AddComboProp(caption, stage.Index, std::move(items), row.Width);
       break;
     }
     case TRowKind::File:

@@ -119,6 +119,8 @@ struct TFieldRow {
   // numbers shown in the caller's own way; unset, whole numbers in decimal.
   std::function<std::string(const TFieldValue&)> Show;
   std::function<bool(const std::string&, TFieldValue&)> Parse;
+  // Combo: shown as a picture list (an image combo).
+  std::optional<TPropImageList> Images;
   // The dialog's own range where it differs from the record's (a record that clamps, a dialog
   // that refuses).
   std::optional<TRange> Range;
@@ -282,6 +284,8 @@ struct TField : TFieldInfo {
   }
   // Text after the caption, never translated (a unit, a range).
   TField& Suffix(std::string_view suffix) { Row.Suffix = suffix; return *this; }
+  // The combo shows the pictures of `images` beside its entries.
+  TField& Pictures(TPropImageList images) { Row.Images = std::move(images); return *this; }
   // The value each combo entry stands for (with entries made at run time).
   TField& ComboValues(std::vector<int64_t> values) { Row.Values = std::move(values); return *this; }
   TField& FileRow(std::string_view caption, int maxLength, int width, std::string_view filter,

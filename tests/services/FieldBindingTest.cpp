@@ -327,7 +327,7 @@ public:
         F::RawByte("Shape", &TWidePart::Shape).ComboRow("Form", {"Rund", "Eckig", "Stern"}, {5, 1, 9}, 80),
         F::RawByte("Mode", &TWidePart::Mode).Clamp(0, 1).ComboRow("Modus", [] {
           return std::vector<std::string>{Translate("Linear") + " 1", Translate("Linear") + " 2"};
-        }),
+        }).Pictures(TPropImageList{"Modes", 20, 20}),
         F::ShortString("File", 20, &TWidePart::File).FileRow("Datei", 20, 200, "Bitmap|*.bmp", "BMP"),
         F::ShortString("FontName", 31, &TWidePart::FontName).FontRow("Schriftart", "FontSize"),
         F::RawInt16("FontSize", &TWidePart::FontSize),
@@ -379,6 +379,7 @@ TEST(FieldBindingRows, RowsOfTwoFieldsMappedCombosFilesFontsFormatsAndBaseTables
        // The mapped combo shows the entry of the stored value; the made items are shown as made.
        EXPECT_EQ(d.Row<TComboProp>("Form").ItemIndex(), 0);
        EXPECT_EQ(d.Row<TComboProp>("Modus").Items()[1], Translate("Linear") + " 2");
+       EXPECT_EQ(d.Row<TImageComboProp>("Modus").Images().Name, "Modes");
        EXPECT_EQ(*d.Row("Vorgabe").BoundRange, std::make_pair(int64_t(-100), int64_t(100)));
        EXPECT_EQ(d.Row<TEditProp>("Faktor").Text(), "0.10");
      })
