@@ -1,5 +1,7 @@
 #include "panel/displays/FP_Zeigerinstrument.h"
 
+#include "services/FieldBinding.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -182,63 +184,101 @@ void TMeter::SetHintergrundFarbe(TColor c) {
   TFP_Element::SetHintergrundFarbe(c);
 }
 
+namespace {
+std::vector<std::string> CharacteristicNames(bool withNone) {
+  std::string log = Translate("Logarithmisch") + " ";
+  std::vector<std::string> names{Translate("Linear"), log + Translate("Auf"), log + Translate("Ab")};
+  if (withNone) names.push_back(Translate("Keine"));
+  return names;
+}
+}  // namespace
+
+const TFieldTable<TMeter>& TMeter::Fields() {
+  using F = TFieldOf<TMeter>;
+  using T = TMeter;
+  auto none = [](T&, int) {};
+  // The movement is set as a whole after the record and after the dialog, in its own order, so
+  // most fields have no setter of their own.
+  static const TFieldTable<TMeter> table{
+      {
+          F::RawDouble("MLinks", &T::MLinks, [](T&, double) {})
+              .RangeRow("Bereich", "MRechts")
+              .Shown([](const TFieldValue& v) { return FormatValue(FieldFloat(v)); },
+                     [](const std::string& text, TFieldValue& out) {
+                       out = (double)ParseValue(text);
+                       return true;
+                     }),
+          F::RawDouble("MRechts", &T::MRechts, [](T&, double) {}),
+          F::ShortString("MEinheit", 255, &T::MEinheit, [](T&, const std::string&) {})
+              .TextRow("Einheit", 255, 64),
+          F::ShortString("Caption", 20, [](const T& t) { return t.movement_->CaptionText.Text.substr(0, 20); }),
+          F::RawInt16("Inertia", [](const T& t) { return t.movement_->Inertia; })
+              .SpinRow("Tr\xE4gheit", 0, 10, 64).RowSets<int>(none),
+          F::RawInt16("ScaleDivisions", [](const T& t) { return t.movement_->ScaleDivisions; })
+              .SpinRow("Teilungen", 1, 100, 64).RowSets<int>(none),
+          F::RawInt16("MajorStart", [](const T& t) { return t.movement_->MajorStart; })
+              .SpinRow("Start", 1, 100, 64).RowSets<int>(none),
+          F::RawInt16("MajorStep", [](const T& t) { return t.movement_->MajorStep; })
+              .SpinRow("Abstand", 1, 100, 64).RowSets<int>(none),
+          F::RawByte("FarbStil", &T::FarbStil, [](T&, int) {}).Check(0, 2),
+          F::RawInt16("Width", &T::Width),
+          F::RawColour("InkColor", [](const T& t) { return t.movement_->InkColor; }).Since(3)
+              .ColourRow("Skale").RowSets<TColor>([](T& t, TColor c) { t.movement_->InkColor = c; }),
+          F::RawColour("PointerColor", [](const T& t) { return t.movement_->PointerColor; }).Since(3)
+              .ColourRow("Zeiger").RowSets<TColor>([](T& t, TColor c) { t.movement_->PointerColor = c; }),
+          F::RawColour("MirrorColor", [](const T& t) { return t.movement_->MirrorColor; }).Since(3)
+              .ColourRow("Spiegel").RowSets<TColor>([](T& t, TColor c) { t.movement_->MirrorColor = c; }),
+          F::RawColour("FaceColor", [](const T& t) { return t.movement_->FaceColor; }).Since(3),
+          F::Integer("Height", &T::Height).Since(3),
+          F::Integer("Layout", [](const T& t) { return t.movement_->Layout; }).Check(0, 7).Since(3)
+              .ComboRow("Typ", [] { return std::vector<std::string>{"0", "1", "2", "3", "4", "5", "6", "7"}; }, 50)
+              .Pictures(TPropImageList{"MeterBitmaps", 25, 25})
+              .RowSets<int>(none),
+          F::Integer("Characteristic", &T::Characteristic, [](T&, int) {}).Check(0, 2).Since(3)
+              .ComboRow("Charakteristik", [] { return CharacteristicNames(false); }, 120),
+          F::Integer("ScaleMode", [](const T& t) { return t.movement_->ScaleMode; }).Check(0, 3).Since(3)
+              .ComboRow("Skale", [] { return CharacteristicNames(true); }, 120)
+              .RowSets<int>(none),
+      },
+      {},
+      [](T& t, const TStagedFields& s) {
+        // The stored width with the present height, then (from version 3) with the stored one.
+        int w = (int)s.Int("Width"), h = (int)s.Int("Height", t.Height());
+        if (!ElementSizeAllowed(w, t.Height()) || !ElementSizeAllowed(w, h)) throw EReadError(kInvalidValueMsg);
+        tmesswerk& m = *t.movement_;
+        t.SetFarbStil((TFarbStil)s.Int("FarbStil"));
+        if (s.Version() >= 3) {
+          m.InkColor = (TColor)s.Int("InkColor");
+          m.PointerColor = (TColor)s.Int("PointerColor");
+          m.MirrorColor = (TColor)s.Int("MirrorColor");
+          m.FaceColor = (TColor)s.Int("FaceColor");
+          m.Layout = (uint8_t)s.Int("Layout");
+          t.Characteristic = (uint8_t)s.Int("Characteristic");
+          m.ScaleMode = (uint8_t)s.Int("ScaleMode");
+          t.SetBounds(t.Left(), t.Top(), t.Width(), h);
+        }
+        // Both limits first: a new range may lie on the other side of the old one.
+        double links = (double)FieldFloat(*s.Find("MLinks")), rechts = (double)FieldFloat(*s.Find("MRechts"));
+        t.MLinks = links;
+        t.MRechts = rechts;
+        t.SetMLinks(links);
+        t.SetMRechts(rechts);
+        t.SetMEinheit(std::get<std::string>(*s.Find("MEinheit")));
+        t.SetCaption(std::get<std::string>(*s.Find("Caption")));
+        t.SetMTraegheit((int)s.Int("Inertia"));
+        t.SetMSkalenteile((int)s.Int("ScaleDivisions"));
+        t.SetMGrossSchritt((int)s.Int("MajorStep"));
+        t.SetMGrossStart((int)s.Int("MajorStart"));
+        Extended ratio = t.AspectRatio();
+        int height = ratio > 0 ? (int)RoundHalfEven((Extended)w / ratio) : t.Height();
+        t.SetBounds(t.Left(), t.Top(), w, height);
+      }};
+  return table;
+}
+
 void TMeter::RecordFields(TRecordFields& f) {
   TFP_Element::RecordFields(f);
-  tmesswerk& m = *movement_;
-  double links = MLinks, rechts = MRechts;
-  std::string unit = MEinheit, caption = m.CaptionText.Text.substr(0, 20);
-  int inertia = m.Inertia, divisions = m.ScaleDivisions, start = m.MajorStart, step = m.MajorStep;
-  int style = FarbStil, w = Width();
-  int32_t ink = m.InkColor, pointer = m.PointerColor, mirror = m.MirrorColor, face = m.FaceColor;
-  int32_t h = Height(), layout = m.Layout, characteristic = Characteristic, scale = m.ScaleMode;
-  f.RawDouble("MLinks", links);
-  f.RawDouble("MRechts", rechts);
-  f.ShortString("MEinheit", unit, 255);
-  f.ShortString("Caption", caption, 20);
-  f.RawInt16("Inertia", inertia);
-  f.RawInt16("ScaleDivisions", divisions);
-  f.RawInt16("MajorStart", start);
-  f.RawInt16("MajorStep", step);
-  f.RawByte("FarbStil", style, TRange::Check(0, 2));
-  f.RawInt16("Width", w);
-  CheckElementSize(f, w, h);
-  if (f.Since(3)) {
-    f.RawColour("InkColor", ink);
-    f.RawColour("PointerColor", pointer);
-    f.RawColour("MirrorColor", mirror);
-    f.RawColour("FaceColor", face);
-    f.Integer("Height", h);
-    CheckElementSize(f, w, h);
-    f.Integer("Layout", layout, TRange::Check(0, 7));
-    f.Integer("Characteristic", characteristic, TRange::Check(0, 2));
-    f.Integer("ScaleMode", scale, TRange::Check(0, 3));
-  }
-  if (!f.Reading()) return;
-  SetFarbStil((TFarbStil)style);
-  if (f.Since(3)) {
-    m.InkColor = ink;
-    m.PointerColor = pointer;
-    m.MirrorColor = mirror;
-    m.FaceColor = face;
-    m.Layout = (uint8_t)layout;
-    Characteristic = (uint8_t)characteristic;
-    m.ScaleMode = (uint8_t)scale;
-    SetBounds(Left(), Top(), Width(), h);
-  }
-  // Both limits first: a new range may lie on the other side of the old one.
-  MLinks = links;
-  MRechts = rechts;
-  SetMLinks(links);
-  SetMRechts(rechts);
-  SetMEinheit(unit);
-  SetCaption(caption);
-  SetMTraegheit(inertia);
-  SetMSkalenteile(divisions);
-  SetMGrossSchritt(step);
-  SetMGrossStart(start);
-  Extended ratio = AspectRatio();
-  int height = ratio > 0 ? (int)RoundHalfEven((Extended)w / ratio) : Height();
-  SetBounds(Left(), Top(), w, height);
+  f.Fields(*this, Fields());
 }
 
 int TMeter::EditProperties() {
@@ -246,54 +286,31 @@ int TMeter::EditProperties() {
   d.SetCaption(Hint());
   d.SetHelpContext(HelpContext());
   TPropSheet& s = d.Sheet();
-  tmesswerk& m = *movement_;
-  TColor ink = m.InkColor, pointer = m.PointerColor, mirror = m.MirrorColor, back = HintergrundFarbe;
-  std::string lower = FormatValue(MLinks), upper = FormatValue(MRechts), unit = MEinheit;
-  int characteristic = Characteristic, inertia = m.Inertia, layout = m.Layout, scale = m.ScaleMode;
-  int divisions = m.ScaleDivisions, step = m.MajorStep, start = m.MajorStart;
-  std::string hint = Hint();
-  std::string log = Translate("Logarithmisch") + " ";
-  std::vector<std::string> chars{Translate("Linear"), log + Translate("Auf"), log + Translate("Ab")};
+  TFieldRows<TMeter> rows(*this, Fields());
   s.AddCaptionProp(Translate("Farbe"));
-  s.AddColorProp(Translate("Skale"), ink);
-  s.AddColorProp(Translate("Zeiger"), pointer);
-  s.AddColorProp(Translate("Spiegel"), mirror);
-  if (OffersBackgroundRow()) s.AddColorProp(Translate("Hintergrund"), back);
+  for (const char* name : {"InkColor", "PointerColor", "MirrorColor"}) rows.Add(s, name);
+  if (OffersBackgroundRow()) rows.Add(s, TFP_Element::Fields(), "Background");
   s.AddCaptionProp(Translate("Messwerk"));
-  s.AddRangeProp(Translate("Bereich"), lower, upper);
-  s.AddEditProp(Translate("Einheit"), unit, 255, 64);
-  s.AddComboProp(Translate("Charakteristik"), characteristic, chars, 120);
-  s.AddSpinProp(Translate("Tr\xE4gheit"), inertia, 0, 10, 64);
-  s.AddImageComboProp(Translate("Typ"), layout, {"0", "1", "2", "3", "4", "5", "6", "7"}, 50,
-                      TPropImageList{"MeterBitmaps", 25, 25});
+  for (const char* name : {"MLinks", "MEinheit", "Characteristic", "Inertia", "Layout"}) rows.Add(s, name);
   s.AddCaptionProp(Translate("Skale"));
-  std::vector<std::string> scales = chars;
-  scales.push_back(Translate("Keine"));
-  s.AddComboProp(Translate("Skale"), scale, scales, 120);
-  s.AddSpinProp(Translate("Teilungen"), divisions, 1, 100, 64);
-  s.AddSpinProp(Translate("Abstand"), step, 1, 100, 64);
-  s.AddSpinProp(Translate("Start"), start, 1, 100, 64);
+  for (const char* name : {"ScaleMode", "ScaleDivisions", "MajorStep", "MajorStart"}) rows.Add(s, name);
   s.AddCaptionProp(Translate("Optionen"));
-  s.AddEditProp(Translate("Hinweistext"), hint, 0, 190);
-  AddRuntimeEditableRow(s);
+  rows.Add(s, TFP_Element::Fields(), "Hint");
+  AddRuntimeEditableRow(s, rows);
   int result = d.ShowModal();
-  if (result != mrOk) return result;
-  m.InkColor = ink;
-  m.PointerColor = pointer;
-  m.MirrorColor = mirror;
-  // The face takes the edited background too, so the dialog's colour shows.
-  if (OffersBackgroundRow()) SetHintergrundFarbe(back);
-  SetHint(hint);
-  SetMSkalenteile(divisions);
-  SetMGrossSchritt(step);
-  SetMGrossStart(start);
-  m.ScaleMode = (uint8_t)std::clamp(scale, 0, 3);
-  m.Layout = (uint8_t)std::clamp(layout, 0, 7);
-  Characteristic = (uint8_t)std::clamp(characteristic, 0, 2);
-  SetMLinks((double)ParseValue(lower));
-  SetMRechts((double)ParseValue(upper));
-  SetMEinheit(unit);
-  SetMTraegheit(inertia);
+  if (result != mrOk || !rows.Commit()) return result;
+  const TStagedFields& v = rows.Committed();
+  tmesswerk& m = *movement_;
+  SetMSkalenteile((int)v.Int("ScaleDivisions"));
+  SetMGrossSchritt((int)v.Int("MajorStep"));
+  SetMGrossStart((int)v.Int("MajorStart"));
+  m.ScaleMode = (uint8_t)std::clamp<int64_t>(v.Int("ScaleMode"), 0, 3);
+  m.Layout = (uint8_t)std::clamp<int64_t>(v.Int("Layout"), 0, 7);
+  Characteristic = (uint8_t)std::clamp<int64_t>(v.Int("Characteristic"), 0, 2);
+  SetMLinks((double)FieldFloat(*v.Find("MLinks")));
+  SetMRechts((double)FieldFloat(*v.Find("MRechts")));
+  SetMEinheit(std::get<std::string>(*v.Find("MEinheit")));
+  SetMTraegheit((int)v.Int("Inertia"));
   Extended ratio = AspectRatio();
   if (ratio > 0) {
     if (Width() > Height())

@@ -49,6 +49,7 @@ public:
 
   void SetBounds(int left, int top, int width, int height) override;
   void RecordFields(TRecordFields& f) override;
+  static const TFieldTable<TMeter>& Fields();
   int EditProperties() override;
   void SetBisteTransparent(bool v) override;
   Extended AspectRatio() const override;
