@@ -17,6 +17,7 @@
 #include "services/Translate.h"
 
 bool KeepPortPins = false;
+std::string PciDevicesDir = "/sys/bus/pci/devices";
 std::function<void()> ProcessPendingMessages;
 std::function<void()> BusyWaitTurn;
 
@@ -80,6 +81,10 @@ std::string DriverMissingText() {
 
 void ShowDriverMissing(const std::string& caption) {
   if (WarningSink()) WarningSink()(caption, DriverMissingText());
+}
+
+void ShowDeviceMessage(const std::string& caption, const std::string& text) {
+  if (WarningSink()) WarningSink()(caption, text);
 }
 
 TWarningSink SetDriverWarningSink(TWarningSink sink) {
@@ -434,6 +439,15 @@ bool TIOPort::IntervalElapsed(uint32_t ms) {
   return due;
 }
 
+uint8_t TIOPort::In8(Word offset) const { return ReadIoPort8(Word(BaseAddress + offset)); }
+void TIOPort::Out8(Word offset, uint8_t value) const {
+  WriteIoPort8(Word(BaseAddress + offset), value);
+}
+uint16_t TIOPort::In16(Word offset) const { return ReadIoPort16(Word(BaseAddress + offset)); }
+void TIOPort::Out16(Word offset, uint16_t value) const {
+  WriteIoPort16(Word(BaseAddress + offset), value);
+}
+
 // ---- standard ports -----------------------------------------------------------------------
 
 namespace {
@@ -597,12 +611,36 @@ void TIOInterface::SimStart() {
   if (!grants.empty()) {
     if (missing.empty()) {
       accessText_ = backend;
+      if (!PciDevicesDir.empty()) {
+        std::vector<portio::PciIoWindow> pci = portio::PciIoWindows(PciDevicesDir);
+        if (const portio::PciIoWindow* w = portio::FindPciIoWindow(pci, grants[0].first))
+          accessText_ += ", PCI " + w->Device + " (" + HexWord(w->Vendor) + ":" +
+                         HexWord(w->DeviceId) + ", " + HexWord(w->First) + "h-" +
+                         HexWord(w->Last) + "h)";
+      }
     } else {
       std::string why = portio::Current().Problem();
       accessText_ = ByLanguage("keiner", "none", "aucun") + std::string(why.empty() ? "" : " (" + why + ")");
-      SetInert(ByLanguage("Kein Zugriff auf die Ports ", "No access to ports ",
-                          "Pas d'acc\xE8s aux ports ") +
-               missing + (why.empty() ? std::string() : " (" + why + ")"));
+      std::string text =
+          ByLanguage("Kein Zugriff auf die Ports ", "No access to ports ",
+                     "Pas d'acc\xE8s aux ports ") + missing;
+      switch (portio::Current().Refusal()) {
+        case portio::PortRefusal::NoPermission:
+          text += ByLanguage(": Das Programm braucht Root-Rechte oder die F\xE4higkeit CAP_SYS_RAWIO",
+                             ": the program needs root rights or the capability CAP_SYS_RAWIO",
+                             " : le programme a besoin des droits root ou de la capacit\xE9 "
+                             "CAP_SYS_RAWIO");
+          break;
+        case portio::PortRefusal::NotAvailable:
+          text += ByLanguage(": Dieses System bietet keinen Portzugriff (weder ioperm noch /dev/port)",
+                             ": this system offers no port access (neither ioperm nor /dev/port)",
+                             " : ce syst\xE8me n'offre aucun acc\xE8s aux ports (ni ioperm ni "
+                             "/dev/port)");
+          break;
+        default:
+          if (!why.empty()) text += " (" + why + ")";
+      }
+      SetInert(text);
     }
   }
   Running = 1;
@@ -744,6 +782,21 @@ std::string TIOInterface::Beschriftung() {
 int TIOInterface::InputPinCount() {
   RebuildPinList();
   return PinCount() - OutputCount;
+}
+
+void TIOInterface::AddAddressRow(const char* key, const char* suffix) {
+  KonfigSheet().AddEditProp(Translate(key) + suffix, KonfigAddressText, 4, 50);
+}
+
+void TIOInterface::TakeKonfigAddress() {
+  BaseAddress = HexToWord(KonfigAddressText);
+  PropagateBaseAddress();
+}
+
+int TIOInterface::GrantRegisters(Word lastOffset) {
+  if (!HasAddress()) return 0;
+  uint32_t last = std::min<uint32_t>(uint32_t(BaseAddress) + lastOffset, 0xFFFF);
+  return NT40.GrantPortRange(BaseAddress, Word(last), true);
 }
 
 TPropSheet& TIOInterface::KonfigSheet() {

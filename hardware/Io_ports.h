@@ -72,11 +72,17 @@ std::string DriverMissingText();
 // box, tests a recorder. Without one the warning goes nowhere.
 using TWarningSink = std::function<void(const std::string& title, const std::string& text)>;
 TWarningSink SetDriverWarningSink(TWarningSink sink);
+// A device's own message box (title, text, OK only) through the same sink.
+void ShowDeviceMessage(const std::string& caption, const std::string& text);
 
 // Four-digit upper-case hex ("0378").
 std::string HexWord(Word value);
 
 // ---- globals -----------------------------------------------------------------------------
+
+// Where the PCI devices are listed (their I/O windows name the card at a port address in the
+// device's info lines); empty: not looked up.
+extern std::string PciDevicesDir;
 
 // Set by the library browser while a library page is read: a port record with as many channels
 // as the port has keeps the channels' names.
@@ -219,6 +225,16 @@ public:
   // True (and the mark moved to now) when more than ms milliseconds passed since the mark.
   bool IntervalElapsed(uint32_t ms);
 
+  // ---- register ports (BaseAddress is a port address) ----
+  // Addresses below this mean "no card set": register ports then touch nothing.
+  static constexpr Word kNoAddressBelow = 255;
+  bool HasAddress() const { return BaseAddress >= kNoAddressBelow; }
+  // One access at BaseAddress + offset (refused, EPortIoError, outside the granted ports).
+  uint8_t In8(Word offset) const;
+  void Out8(Word offset, uint8_t value) const;
+  uint16_t In16(Word offset) const;
+  void Out16(Word offset, uint16_t value) const;
+
 protected:
   // The channel at a flattened or port index; nil outside (a debug build stops there).
   TPin* PinAt(int index) const;
@@ -346,6 +362,14 @@ public:
     BaseAddress = address;
     PropagateBaseAddress();
   }
+  // The address row of a register driver: an edit row Translate(key) + suffix bound to
+  // KonfigAddressText, 50 pixels wide, at most four characters.
+  void AddAddressRow(const char* key = "Basisadresse", const char* suffix = " [hex]");
+  // After OK: BaseAddress := HexToWord(KonfigAddressText), handed to the ports.
+  void TakeKonfigAddress();
+  // SetPortAccess of a register driver: BaseAddress .. BaseAddress + lastOffset. A device
+  // without an address asks for nothing (it touches no port, so it has nothing to be refused).
+  int GrantRegisters(Word lastOffset);
   // The pin editor of the pin dialog shows these ports (all of the device's when empty).
   void SetPinEditorPorts(std::vector<TIOPort*> ports = {});
   bool HasKonfigSnapshot() const { return konfigSnapshot_ != nullptr; }

@@ -1,5 +1,7 @@
 #include "platform/PortIo.h"
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +13,8 @@
 
 #include <dirent.h>
 #include <linux/ppdev.h>
+
+#include "platform/PortSim.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <sys/io.h>
@@ -45,7 +49,31 @@ constexpr int kParportWindow = 8;  // registers of one parallel port from its ba
 std::string ErrnoText(int e) { return std::strerror(e); }
 }  // namespace
 
-SystemPortIo::SystemPortIo() : slots_(65536) {}
+namespace {
+int SysIoperm(unsigned long from, unsigned long num, int on) {
+#if QD_HAVE_IOPERM
+  return ::ioperm(from, num, on);
+#else
+  (void)from, (void)num, (void)on;
+  errno = ENOSYS;
+  return -1;
+#endif
+}
+int SysIopl(int level) {
+#if QD_HAVE_IOPERM
+  return ::iopl(level);
+#else
+  (void)level;
+  errno = ENOSYS;
+  return -1;
+#endif
+}
+int SysOpen(const char* path, int flags) { return ::open(path, flags); }
+
+bool PermissionError(int e) { return e == EPERM || e == EACCES; }
+}  // namespace
+
+SystemPortIo::SystemPortIo() : Sys{&SysIoperm, &SysIopl, &SysOpen}, slots_(65536) {}
 
 SystemPortIo::~SystemPortIo() { DisableAll(); }
 
@@ -69,7 +97,7 @@ int SystemPortIo::OpenParport(int number) {
   auto it = parportFds_.find(number);
   if (it != parportFds_.end()) return it->second;
   std::string path = DevDir + "/parport" + std::to_string(number);
-  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  int fd = Sys.Open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) return -errno;
   if (::ioctl(fd, PPCLAIM) != 0) {
     int e = errno;
@@ -83,7 +111,7 @@ int SystemPortIo::OpenParport(int number) {
 int SystemPortIo::OpenDevPort() {
   if (devPortFd_ >= 0) return devPortFd_;
   std::string path = DevDir + "/port";
-  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  int fd = Sys.Open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) return -errno;
   devPortFd_ = fd;
   return fd;
@@ -94,56 +122,51 @@ int SystemPortIo::Enable(uint16_t first, uint16_t last) {
   std::map<int, uint16_t> bases = ParportBases();
   int result = 0;
   std::string problem;
+  bool permission = false;
   for (uint32_t p = first; p <= last; ++p) {
     Slot& s = slots_[p];
     if (s.kind != Kind::None) continue;
     std::vector<std::string> tried;
-    int err = ENODEV;
+    std::vector<int> errors;
+    auto failed = [&](const std::string& what, int e) {
+      tried.push_back(what + ": " + ErrnoText(e));
+      errors.push_back(e);
+    };
 
     // ppdev: the register window of a parallel port the kernel knows.
     for (const auto& [n, base] : bases) {
       if (p < base || p >= uint32_t(base) + kParportWindow) continue;
       int fd = OpenParport(n);
-      if (fd >= 0) {
+      if (fd >= 0)
         s = Slot{Kind::Ppdev, fd, base, n};
-      } else {
-        err = -fd;
-        tried.push_back("ppdev " + DevDir + "/parport" + std::to_string(n) + ": " + ErrnoText(-fd));
-      }
+      else
+        failed("ppdev " + DevDir + "/parport" + std::to_string(n), -fd);
       break;
     }
     if (s.kind != Kind::None) continue;
 
-    // ioperm / iopl.
-#if QD_HAVE_IOPERM
+    // ioperm (ports below $400) / iopl (all ports).
     bool granted = iopl_;
     if (!granted && p < 0x400) {
-      if (::ioperm(p, 1, 1) == 0) {
+      if (Sys.Ioperm(p, 1, 1) == 0) {
         granted = true;
         iopermRanges_.emplace_back(uint16_t(p), uint16_t(p));
+      } else {
+        failed("ioperm", errno);
       }
     }
-    if (!granted && !iopl_) {
-      int e = p < 0x400 ? errno : 0;
-      if (::iopl(3) == 0) {
+    if (!granted) {
+      if (Sys.Iopl(3) == 0) {
         iopl_ = true;
         granted = true;
-      } else if (e == 0) {
-        e = errno;
-      }
-      if (!granted) {
-        err = e;
-        tried.push_back(std::string(p < 0x400 ? "ioperm" : "iopl") + ": " + ErrnoText(e));
+      } else {
+        failed("iopl", errno);
       }
     }
     if (granted) {
       s.kind = Kind::Ioperm;
       continue;
     }
-#else
-    tried.push_back("ioperm: " + ErrnoText(ENOSYS));
-    err = ENOSYS;
-#endif
 
     // /dev/port.
     int fd = OpenDevPort();
@@ -151,16 +174,23 @@ int SystemPortIo::Enable(uint16_t first, uint16_t last) {
       s = Slot{Kind::DevPort, fd, 0, -1};
       continue;
     }
-    err = -fd;
-    tried.push_back(DevDir + "/port: " + ErrnoText(-fd));
+    failed(DevDir + "/port", -fd);
 
-    result = err;
+    result = errors.empty() ? ENODEV : errors.back();
+    for (int e : errors)
+      if (PermissionError(e)) {
+        permission = true;
+        result = e;
+      }
     if (problem.empty()) {
       problem = Hex4(uint16_t(p)) + "h:";
       for (size_t i = 0; i < tried.size(); ++i) problem += (i ? "; " : " ") + tried[i];
     }
   }
-  if (result != 0) problem_ = problem;
+  if (result != 0) {
+    problem_ = problem;
+    refusal_ = permission ? PortRefusal::NoPermission : PortRefusal::NotAvailable;
+  }
   return result;
 }
 
@@ -172,10 +202,8 @@ void SystemPortIo::DisableAll() {
   parportFds_.clear();
   if (devPortFd_ >= 0) ::close(devPortFd_);
   devPortFd_ = -1;
-#if QD_HAVE_IOPERM
-  for (auto [a, b] : iopermRanges_) ::ioperm(a, unsigned(b - a + 1), 0);
-  if (iopl_) ::iopl(0);
-#endif
+  for (auto [a, b] : iopermRanges_) Sys.Ioperm(a, unsigned(b - a + 1), 0);
+  if (iopl_) Sys.Iopl(0);
   iopermRanges_.clear();
   iopl_ = false;
   for (Slot& s : slots_) s = Slot{};
@@ -262,6 +290,74 @@ void SystemPortIo::Out8(uint16_t port, uint8_t value) {
   Refuse(port);
 }
 
+uint16_t SystemPortIo::In16(uint16_t port) {
+#if QD_HAVE_IOPERM
+  if (slots_[port].kind == Kind::Ioperm && slots_[uint16_t(port + 1)].kind == Kind::Ioperm)
+    return ::inw(port);
+#endif
+  return PortIo::In16(port);
+}
+
+void SystemPortIo::Out16(uint16_t port, uint16_t value) {
+#if QD_HAVE_IOPERM
+  if (slots_[port].kind == Kind::Ioperm && slots_[uint16_t(port + 1)].kind == Kind::Ioperm) {
+    ::outw(value, port);
+    return;
+  }
+#endif
+  PortIo::Out16(port, value);
+}
+
+// ---- PCI devices ----------------------------------------------------------------------------
+
+namespace {
+constexpr unsigned long kIoResource = 0x100;  // IORESOURCE_IO
+
+uint16_t ReadHexId(const std::string& file) {
+  std::ifstream f(file);
+  std::string text;
+  if (!(f >> text)) return 0;
+  return uint16_t(std::strtoul(text.c_str(), nullptr, 16));
+}
+}  // namespace
+
+std::vector<PciIoWindow> PciIoWindows(const std::string& sysfsDir) {
+  std::vector<PciIoWindow> out;
+  DIR* d = opendir(sysfsDir.c_str());
+  if (!d) return out;
+  std::vector<std::string> names;
+  while (dirent* e = readdir(d))
+    if (e->d_name[0] != '.') names.push_back(e->d_name);
+  closedir(d);
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    std::string dir = sysfsDir + "/" + name;
+    std::ifstream f(dir + "/resource");
+    std::string line;
+    for (int bar = 0; std::getline(f, line); ++bar) {
+      unsigned long long start = 0, end = 0, flags = 0;
+      if (std::sscanf(line.c_str(), "%llx %llx %llx", &start, &end, &flags) != 3) continue;
+      if (!(flags & kIoResource) || end < start || end > 0xFFFF || (start == 0 && end == 0))
+        continue;
+      PciIoWindow w;
+      w.Device = name;
+      w.Vendor = ReadHexId(dir + "/vendor");
+      w.DeviceId = ReadHexId(dir + "/device");
+      w.First = uint16_t(start);
+      w.Last = uint16_t(end);
+      w.Bar = bar;
+      out.push_back(w);
+    }
+  }
+  return out;
+}
+
+const PciIoWindow* FindPciIoWindow(const std::vector<PciIoWindow>& windows, uint16_t port) {
+  for (const PciIoWindow& w : windows)
+    if (port >= w.First && port <= w.Last) return &w;
+  return nullptr;
+}
+
 // ---- registers in memory --------------------------------------------------------------------
 
 int FakePortIo::Enable(uint16_t first, uint16_t last) {
@@ -300,18 +396,117 @@ void FakePortIo::MarkMissing(uint16_t first, uint16_t last) {
   for (uint32_t p = first; p <= last; ++p) missing_[p] = true;
 }
 
-uint8_t FakePortIo::In8(uint16_t port) {
+void FakePortIo::Attach(uint16_t base, std::shared_ptr<PortModel> model) {
+  if (model) models_.push_back({base, std::move(model)});
+}
+
+PortModel* FakePortIo::ModelAt(uint16_t port, uint16_t& offset) const {
+  for (const Attached& m : models_) {
+    uint32_t end = uint32_t(m.base) + m.model->Span();
+    if (port >= m.base && port < end) {
+      offset = uint16_t(port - m.base);
+      return m.model.get();
+    }
+  }
+  return nullptr;
+}
+
+void FakePortIo::Check(uint16_t port) const {
   if (!enabled_[port]) throw EPortIoError(port, "Port " + Hex4(port) + "h: kein Zugriff");
-  auto h = ReadHandlers.find(port);
-  uint8_t v = h != ReadHandlers.end() ? h->second() : Register(port);
-  Log.push_back({Op::In, port, v});
+}
+
+void FakePortIo::Record(const Access& a) {
+  if (KeepLog) Log.push_back(a);
+  if (OnAccess) OnAccess(a);
+}
+
+uint8_t FakePortIo::In8(uint16_t port) {
+  Check(port);
+  uint16_t offset = 0;
+  uint8_t v;
+  if (auto h = ReadHandlers.find(port); h != ReadHandlers.end())
+    v = h->second();
+  else if (PortModel* m = ModelAt(port, offset))
+    v = m->In8(offset);
+  else
+    v = Register(port);
+  Record({Op::In, port, v, 8});
   return v;
 }
 
 void FakePortIo::Out8(uint16_t port, uint8_t value) {
-  if (!enabled_[port]) throw EPortIoError(port, "Port " + Hex4(port) + "h: kein Zugriff");
+  Check(port);
+  uint16_t offset = 0;
   regs_[port] = value;
-  Log.push_back({Op::Out, port, value});
+  if (PortModel* m = ModelAt(port, offset)) m->Out8(offset, value);
+  Record({Op::Out, port, value, 8});
+}
+
+uint16_t FakePortIo::In16(uint16_t port) {
+  const uint16_t hi = uint16_t(port + 1);
+  Check(port);
+  Check(hi);
+  uint16_t offset = 0;
+  uint16_t v;
+  auto lo = ReadHandlers.find(port), up = ReadHandlers.find(hi);
+  if (lo == ReadHandlers.end() && up == ReadHandlers.end()) {
+    if (PortModel* m = ModelAt(port, offset))
+      v = m->In16(offset);
+    else
+      v = uint16_t(Register(port) | Register(hi) << 8);
+  } else {
+    uint8_t a = lo != ReadHandlers.end() ? lo->second() : Register(port);
+    uint8_t b = up != ReadHandlers.end() ? up->second() : Register(hi);
+    v = uint16_t(a | b << 8);
+  }
+  Record({Op::In, port, v, 16});
+  return v;
+}
+
+void FakePortIo::Out16(uint16_t port, uint16_t value) {
+  const uint16_t hi = uint16_t(port + 1);
+  Check(port);
+  Check(hi);
+  regs_[port] = uint8_t(value & 0xFF);
+  regs_[hi] = uint8_t(value >> 8);
+  uint16_t offset = 0;
+  if (PortModel* m = ModelAt(port, offset)) m->Out16(offset, value);
+  Record({Op::Out, port, value, 16});
+}
+
+// ---- a log around another back end ----------------------------------------------------------
+
+uint8_t LoggingPortIo::In8(uint16_t port) {
+  uint8_t v = inner_.In8(port);
+  if (OnAccess) OnAccess({AccessOp::In, port, v, 8});
+  return v;
+}
+
+void LoggingPortIo::Out8(uint16_t port, uint8_t value) {
+  inner_.Out8(port, value);
+  if (OnAccess) OnAccess({AccessOp::Out, port, value, 8});
+}
+
+uint16_t LoggingPortIo::In16(uint16_t port) {
+  uint16_t v = inner_.In16(port);
+  if (OnAccess) OnAccess({AccessOp::In, port, v, 16});
+  return v;
+}
+
+void LoggingPortIo::Out16(uint16_t port, uint16_t value) {
+  inner_.Out16(port, value);
+  if (OnAccess) OnAccess({AccessOp::Out, port, value, 16});
+}
+
+std::string FormatAccess(const PortAccess& a) {
+  char buf[32];
+  if (a.width == 16)
+    std::snprintf(buf, sizeof buf, "%c %04X 16 %04X", a.op == AccessOp::In ? 'R' : 'W', a.port,
+                  a.value);
+  else
+    std::snprintf(buf, sizeof buf, "%c %04X 8 %02X", a.op == AccessOp::In ? 'R' : 'W', a.port,
+                  unsigned(a.value & 0xFF));
+  return buf;
 }
 
 // ---- the one in use -------------------------------------------------------------------------

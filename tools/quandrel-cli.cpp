@@ -22,6 +22,7 @@
 #include "core/Iobt.h"
 #include "core/Schaltung.h"
 #include "core/SimulationControl.h"
+#include "drivers/port/PortSimulation.h"
 #include "hardware/BT_Hardware.h"
 #include "hardware/DeviceClass.h"
 #include "panel/framework/Design.h"
@@ -29,6 +30,7 @@
 #include "core/ClassRegistry.h"
 #include "services/Translate.h"
 #include "platform/Cp1252.h"
+#include "platform/PortIo.h"
 #include "platform/TimeSource.h"
 #include "services/Globals.h"
 #include "services/Helpers.h"
@@ -52,7 +54,7 @@ const char* const kUsage =
     "\n"
     "  dump FILE          list the values of FILE, one per line with its offset\n"
     "  resave IN OUT      read IN and write it to OUT (a temporary file, then a rename)\n"
-    "  sim FILE STEPS [--step-time MS] [--settings DIR]\n"
+    "  sim FILE STEPS [--step-time MS] [--settings DIR] [--port-sim FILE] [--port-log FILE]\n"
     "                     prepare the circuit of FILE, run STEPS steps and print one line per\n"
     "                     block: BOARD.DESIGNATOR followed by its output values\n"
     "    --step-time MS   run on simulated time instead of the real clock: every step moves\n"
@@ -71,7 +73,9 @@ const char* const kUsage =
     "                     program, and its Libraries.ini maps vendor libraries; file names in\n"
     "                     any letter case (a folder without QUANDREL.INI but with a folder\n"
     "                     Settings stands for that one)\n"
-
+    "    --port-sim FILE  run the devices on port registers against the register simulator\n"
+    "                     described by the INI file FILE (see below) instead of the machine\n"
+    "    --port-log FILE  write every port access to FILE, one per line (see below)\n"
     "  classes [--lang N] list every registered class, one a line: class name, kind (block,\n"
     "                     element, device, or item for wires, labels and base classes), type\n"
     "                     name and library page where it has one, separated by tabs; --lang\n"
@@ -90,6 +94,18 @@ const char* const kUsage =
     "fast the steps run.\n"
     "Exit status: 0 done, 1 the file could not be read or written or the run failed,\n"
     "2 wrong arguments.\n";
+
+// The option's value, taken out of the arguments; false when it stands without one.
+bool TakeOption(std::vector<std::string>& args, const std::string& name, std::string& value) {
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (args[i] != name) continue;
+    if (i + 1 >= args.size()) return false;
+    value = args[i + 1];
+    args.erase(args.begin() + (long)i, args.begin() + (long)i + 2);
+    return true;
+  }
+  return true;
+}
 
 // Messages of the model are Windows-1252.
 int Fail(const std::string& message) {
@@ -345,7 +361,8 @@ void ApplyHardwareSettings(TPlatine& board) {
 }
 
 int Sim(HeadlessProject& p, const std::string& path, long long steps,
-        std::chrono::nanoseconds stepTime, const std::string& settings) {
+        std::chrono::nanoseconds stepTime, const std::string& settings,
+        const std::string& portSim, const std::string& portLog) {
   // What the program shows in a box (a recorder's import file that cannot be read) is a warning
   // here; a question is answered No.
   TUserPrompt previousPrompt = SetUserPrompt([](const std::string& text, TUserPromptKind kind) {
@@ -356,6 +373,16 @@ int Sim(HeadlessProject& p, const std::string& path, long long steps,
     TUserPrompt& previous;
     ~PromptBack() { SetUserPrompt(previous); }
   } promptBack{previousPrompt};
+  // Port registers: the simulator of the INI file and the access log.
+  PortSimulation ports;
+  std::optional<portio::ScopedPortIo> portScope;
+  if (!portSim.empty() || !portLog.empty()) {
+    std::string error;
+    if (!portSim.empty() && !ports.Load(portSim, error)) return Fail(error);
+    if (!portLog.empty() && !ports.OpenLog(portLog, error)) return Fail(error);
+    ports.StepNumber = [&p] { return (long long)p.Board.StepCounter; };
+    portScope.emplace(ports.Io());
+  }
   // What hardware blocks show on the status line (a device that cannot reach its hardware).
   SetHardwareStatusSink(
       [](const std::string& text) { std::cerr << "quandrel-cli: " << cp1252::ToUtf8(text) << '\n'; });
@@ -402,12 +429,12 @@ int main(int argc, char** argv) {
   if (args.empty()) return Usage("no command given");
   const std::string& cmd = args[0];
   if (cmd == "--help" || cmd == "-h" || cmd == "help") {
-    std::cout << kUsage;
+    std::cout << kUsage << '\n' << PortSimulationHelp();
     return kExitOk;
   }
   long long steps = 0;
   std::chrono::nanoseconds stepTime{0};
-  std::string settings;
+  std::string settings, portSim, portLog;
   if (cmd == "sim") {
     for (size_t i = 1; i < args.size(); ++i) {
       if (args[i] != "--settings") continue;
@@ -428,6 +455,8 @@ int main(int argc, char** argv) {
       args.erase(args.begin() + (long)i, args.begin() + (long)i + 2);
       break;
     }
+    if (!TakeOption(args, "--port-sim", portSim)) return Usage("--port-sim needs an INI file");
+    if (!TakeOption(args, "--port-log", portLog)) return Usage("--port-log needs a file");
   }
   int language = -1;
   if (cmd == "classes") {
@@ -452,7 +481,7 @@ int main(int argc, char** argv) {
     if (cmd == "classes") return Classes(language);
     if (cmd == "dump") return Dump(project, args[1]);
     if (cmd == "resave") return Resave(project, args[1], args[2]);
-    return Sim(project, args[1], steps, stepTime, settings);
+    return Sim(project, args[1], steps, stepTime, settings, portSim, portLog);
   } catch (const std::exception& e) {
     return Fail(e.what());
   }

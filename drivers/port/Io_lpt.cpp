@@ -99,9 +99,7 @@ void TLPTInterface::getKonfigData() {
   AddKonfigRow(Fields(), "Address");
 }
 
-int TLPTInterface::SetPortAccess() {
-  return NT40.GrantPortRange(BaseAddress, Word(BaseAddress + 3), true);
-}
+int TLPTInterface::SetPortAccess() { return GrantRegisters(3); }
 
 void TLPTInterface::UpdateInfo() {
   Info.clear();

@@ -39,6 +39,9 @@ public:
   explicit DriverHarness(std::unique_ptr<TIOInterface> device, bool wired = true)
       : ioScope_(Io), timeScope_(Clock) {
     NT40.Reset();
+    PciDevicesDir.clear();  // the machine's PCI devices play no part
+    // A device's busy wait moves the clock 10 us a turn, so waits end without a ticking block.
+    BusyWaitTurn = [this] { Clock.Advance(std::chrono::microseconds(10)); };
     oldSink_ = SetHardwareStatusSink([this](const std::string& t) { Status.push_back(t); });
     Block = new TBTHardware(std::move(device));
     Place(Board, Block, 2000, 400);
@@ -66,6 +69,7 @@ public:
   ~DriverHarness() {
     if (started_) Stop();
     SetHardwareStatusSink(std::move(oldSink_));
+    BusyWaitTurn = nullptr;
     NT40.Reset();
   }
 

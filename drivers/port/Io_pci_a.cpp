@@ -1,0 +1,426 @@
+#include "drivers/port/Io_pci_a.h"
+
+#include "services/Props.h"
+#include "services/RecordFields.h"
+#include "services/Translate.h"
+
+namespace {
+using R = TRegisterAccess;
+const R kPciDigitalOut[] = {{R::WriteBits, 16, 8, 0, 1}};
+const R kPciDigitalIn[] = {{R::ReadBits, 17, 8, 0, 1, 1}};
+
+constexpr int kAdgvtRepeats = 6;  // the card's control lines need every write six times
+
+// The symmetric ranges of the ADGVT; +/-10/3 is the double nearest to it.
+constexpr double kAdgvtSpans[] = {10.0 / 3.0, 5.0, 10.0};
+}  // namespace
+
+// ---- PCI analog ports ----
+
+TADInPort::TADInPort() {
+  for (int n = 0; n < 16; ++n)
+    AddPin(ByLanguage("Analog ", "Analogue ", "Analogique ") + std::to_string(n),
+           "A" + std::to_string(n), -10, 10, false);
+  SetIsInput(true);
+  SetRange(0);
+}
+
+const std::vector<std::string>& TADInPort::RangeNames() {
+  static const std::vector<std::string> names = {"+/- 10,0 V", "0...10,0 V", "+/-  5,0 V",
+                                                 "0 .. 5,0 V", "0 .. 2,5 V", "0 .. 25 mA (Shunt)"};
+  return names;
+}
+
+void TADInPort::SetRange(int r) {
+  static const Extended kMin[] = {-10, 0, -5, 0, 0, 0};
+  static const Extended kMax[] = {10, 10, 5, 5, 2.5L, 25};
+  if (r < 0 || r > 5) return;
+  SetChannelRange(*this, kMin[r], kMax[r], 65535);
+}
+
+bool TADInPort::ConverterReady() { return In8(1) & 0x01; }
+
+void TADInPort::SelectChannel(uint8_t channel) {
+  Out8(4, channel);
+  Delay(SettleTime);
+}
+
+void TADInPort::StartConversion() {
+  Out8(0, 1);
+  Out8(0, 0);
+}
+
+Word TADInPort::ReadResult() {
+  Out8(0, 1);
+  uint8_t high = In8(0);
+  Out8(0, 3);
+  uint8_t low = In8(0);
+  return Word(high * 256 + low);
+}
+
+namespace pci_a {
+
+TDAOutPort::TDAOutPort() {
+  const char letters[] = "ABCD";
+  for (int k = 0; k < 4; ++k) {
+    TPin& p = AddPin(std::string("DAC ") + letters[k] + " out", std::string("DA") + letters[k], -10, 10, false);
+    p.RawMax = 4095;
+  }
+  SetIsInput(false);
+}
+
+void TDAOutPort::MachEsJetzt() {
+  if (!HasAddress()) return;
+  for (int k = 0; k < 4 && k < (int)Pins.size(); ++k) {
+    Word raw = Pins[(size_t)k]->GetRaw();
+    Out8(Word(32 + 8 * k), uint8_t(raw & 0xFF));
+    Out8(Word(36 + 8 * k), uint8_t(raw / 256));
+  }
+  In8(29);
+}
+
+TDigitalOutPort::TDigitalOutPort() : TRegisterPort(kPciDigitalOut) {
+  SetDigitalPins(*this, 1, [](int) { return std::string("Digital Out"); }, [](int) { return std::string("DO"); });
+  Name = ByLanguage("Digitalausgang", "Digital output", "Sortie digitale");
+}
+
+TDigitalInPort::TDigitalInPort() : TRegisterPort(kPciDigitalIn) {
+  SetDigitalPins(*this, 1, [](int) { return std::string("Digital In"); }, [](int) { return std::string("DI"); });
+  Name = ByLanguage("Digitaleingang", "Digital input", "Entr\xE9" "e digitale");
+}
+
+}  // namespace pci_a
+
+// ---- PCI analog card ----
+
+const TDeviceClass TPCIAnalogkarte::Row{
+    .Name = "TPCIAnalogkarte",
+    .TypeName = {"Kolter\rPCI-Analogkarte", "Kolter\rPCI-AD/DA card", "Carte PCI-AN/NA\rKolter"},
+    .Prefix = "PCI-A-",
+    .Label = {"Kolter PCI-Analog", "Kolter PCI-AD/DA", "Kolter PCI-AN/NA"},
+    .DeviceName = {"Analoge Kolter PCI-Karte", "Analogue Kolter PCI card", "Carte analogique PCI Kolter"},
+    .Create = &ConstructDevice<TPCIAnalogkarte>,
+};
+
+const std::vector<std::string>& TPCIAnalogkarte::TypeNames() {
+  static const std::vector<std::string> names = {"PCI-AD", "PCI-AD/DA", "PCI-DA", "PCI-ADGVT"};
+  return names;
+}
+
+TPCIAnalogkarte::TPCIAnalogkarte() : TIOInterface(Row) {
+  BuildPorts(CardType);
+  if (TADInPort* in = InputPort()) in->SetRange(InputRange);
+  RebuildPinList();
+  PropagateBaseAddress();
+}
+
+void TPCIAnalogkarte::BuildPorts(int type) {
+  ClearSubPorts();
+  switch (type) {
+    case 0:
+      AddPort<TADInPort>();
+      AddPort<pci_a::TDigitalOutPort>();
+      AddPort<pci_a::TDigitalInPort>();
+      break;
+    case 2:
+      AddPort<pci_a::TDAOutPort>();
+      AddPort<pci_a::TDigitalOutPort>();
+      AddPort<pci_a::TDigitalInPort>();
+      break;
+    case 3: AddPort<TADInPort>().SettleTime = 0.3; break;
+    default:
+      AddPort<TADInPort>();
+      AddPort<pci_a::TDAOutPort>();
+      AddPort<pci_a::TDigitalOutPort>();
+      AddPort<pci_a::TDigitalInPort>();
+      break;
+  }
+  RebuildPinList();
+  PropagateBaseAddress();
+}
+
+TADInPort* TPCIAnalogkarte::InputPort() {
+  for (auto& p : Ports)
+    if (auto* in = dynamic_cast<TADInPort*>(p.get())) return in;
+  return nullptr;
+}
+
+void TPCIAnalogkarte::getKonfigData() {
+  TIOInterface::getKonfigData();
+  SetPinEditorPorts();
+  TPropSheet& sheet = KonfigSheet();
+  TypeChoice = CardType;
+  typeCombo_ = nullptr;
+  if (!(StandaloneMode || RuntimeMode)) {
+    typeCombo_ = &sheet.AddComboProp(Translate("Typ"), TypeChoice, TypeNames(), 130);
+    typeCombo_->OnChange = [this](TProp&) { PreviewType(); };
+  }
+  AddAddressRow();
+  RangeChoice = InputRange;
+  rangeCombo_ = &sheet.AddComboProp(Translate("Bereich") + " [Jumper]", RangeChoice,
+                                    TADInPort::RangeNames(), 130);
+  rangeCombo_->OnChange = [this](TProp&) { PreviewRange(); };
+  PreviewType();
+  PreviewRange();
+}
+
+void TPCIAnalogkarte::PreviewType() {
+  if (!(StandaloneMode || RuntimeMode) && typeCombo_) {
+    int i = typeCombo_->ItemIndex();
+    if (i >= 0 && i <= 3) CardType = uint8_t(i);
+    BuildPorts(CardType);
+    if (CardType != 2)
+      if (TADInPort* in = InputPort()) in->SetRange(InputRange);
+  }
+  if (rangeCombo_) {
+    rangeCombo_->SetItemIndex(InputRange);
+    rangeCombo_->SetEnabled(CardType != 2);
+  }
+  RebuildPinList();
+  SetPinEditorPorts();
+}
+
+void TPCIAnalogkarte::PreviewRange() {
+  if (CardType == 2 || !rangeCombo_) return;
+  int i = rangeCombo_->ItemIndex();
+  if (i < 0 || i > 5) return;
+  InputRange = uint8_t(i);
+  if (TADInPort* in = InputPort()) in->SetRange(InputRange);
+  RebuildPinList();
+  SetPinEditorPorts();
+}
+
+void TPCIAnalogkarte::setKonfigData() {
+  BaseAddress = HexToWord(KonfigAddressText);
+  if (TypeChoice >= 0 && TypeChoice <= 3) CardType = uint8_t(TypeChoice);
+  BuildPorts(CardType);
+  if (CardType != 2) {
+    if (RangeChoice >= 0 && RangeChoice <= 5) InputRange = uint8_t(RangeChoice);
+    if (TADInPort* in = InputPort()) in->SetRange(InputRange);
+  }
+  typeCombo_ = rangeCombo_ = nullptr;
+  RebuildPinList();
+  PropagateBaseAddress();
+  TIOInterface::setKonfigData();
+}
+
+int TPCIAnalogkarte::SetPortAccess() { return GrantRegisters(60); }
+
+void TPCIAnalogkarte::RecordFields(TRecordFields& f) {
+  f.Integer("CardType", CardType, TRange::Check(0, 3));
+  if (f.Reading()) BuildPorts(CardType);
+  f.Integer("InputRange", InputRange, TRange::Check(0, 5));
+  if (f.Reading() && CardType != 2)
+    if (TADInPort* in = InputPort()) in->SetRange(InputRange);
+  TIOInterface::RecordFields(f);
+}
+
+// ---- ADGVT ----
+
+TADGVTAInPort::TADGVTAInPort() {
+  for (int n = 1; n <= 16; ++n)
+    AddPin(ByLanguage("Kanal ", "Channel ", "Canal ") + std::to_string(n), "K" + std::to_string(n),
+           -10, 10, false);
+  SetIsInput(true);
+  Name = ByLanguage("ADGVT Analogeing\xE4nge", "ADGVT analogue inputs", "Entr\xE9" "es analogiques ADGVT");
+  SetRange(Range);
+}
+
+const std::vector<std::string>& TADGVTAInPort::RangeNames() {
+  static const std::vector<std::string> names = {"+/- 3.3 Volt", "+/- 5 Volt", "+/- 10 Volt"};
+  return names;
+}
+
+void TADGVTAInPort::SetRange(int r) {
+  if (r < 0 || r > 2) return;
+  Range = uint8_t(r);
+  Extended span = (Extended)kAdgvtSpans[r];
+  SetChannelRange(*this, -span, span, 65535);
+}
+
+void TADGVTAInPort::RecordFields(TRecordFields& f) {
+  TScanInPort::RecordFields(f);
+  f.Integer("Range", Range, TRange::Check(0, 2));
+}
+
+void TADGVTAInPort::Control(uint8_t value) {
+  for (int i = 0; i < kAdgvtRepeats; ++i) Out8(1, value);
+}
+
+bool TADGVTAInPort::ConverterReady() { return !(In8(0) & 0x01); }
+
+void TADGVTAInPort::SelectChannel(uint8_t channel) {
+  for (int i = 0; i < kAdgvtRepeats; ++i) Out8(0, channel);
+}
+
+void TADGVTAInPort::StartConversion() {
+  Control(0);
+  Control(2);
+  Control(0);
+}
+
+Word TADGVTAInPort::ReadResult() {
+  Control(1);
+  Control(3);
+  Control(1);
+  Word value = 0;
+  for (int bit = 0; bit < 16; ++bit) {
+    Control(3);
+    value = Word(value << 1 | (In8(0) == 0xFF ? 1 : 0));
+    Control(1);
+  }
+  return value;
+}
+
+const TDeviceClass TADGVT::Row{
+    .Name = "TADGVT",
+    .TypeName = {"Kolter\rADGVT 12/16 (ISA)"},
+    .Prefix = "ADGVT-",
+    .Label = {"Kolter - ADGVT 12/16 Bit"},
+    .DeviceName = {"Kolter ADGVT"},
+    .Create = &ConstructDevice<TADGVT>,
+};
+
+TADGVT::TADGVT() : TIOInterface(Row) {
+  AddPort<TADGVTAInPort>();
+  BaseAddress = kDefaultAddress;
+  RebuildPinList();
+  PropagateBaseAddress();
+}
+
+void TADGVT::getKonfigData() {
+  TIOInterface::getKonfigData();
+  SetPinEditorPorts();
+  AddAddressRow();
+  RangeChoice = InputPort().Range;
+  KonfigSheet().AddComboProp(Translate("Bereich"), RangeChoice, TADGVTAInPort::RangeNames(), 160);
+}
+
+void TADGVT::setKonfigData() {
+  BaseAddress = HexToWord(KonfigAddressText);
+  InputPort().SetRange(RangeChoice);
+  TIOInterface::setKonfigData();
+  PropagateBaseAddress();
+  RebuildPinList();
+}
+
+int TADGVT::SetPortAccess() { return GrantRegisters(1); }
+
+void TADGVT::ResetPins() {
+  InputPort().ResetScan();
+  TIOInterface::ResetPins();
+}
+
+void TADGVT::SimStart() {
+  TIOInterface::SimStart();
+  if (HasAddress()) ResetPins();
+}
+
+// ---- AD12LC ----
+
+TAD12AInPort::TAD12AInPort() {
+  for (int n = 0; n < 16; ++n)
+    AddPin(ByLanguage("Analog ", "Analogue ", "Analogique ") + std::to_string(n),
+           "A" + std::to_string(n), 0, 5, false);
+  SetIsInput(true);
+  SetUnipolar(true);
+}
+
+void TAD12AInPort::SetUnipolar(bool u) {
+  Unipolar = u;
+  if (u) SetChannelRange(*this, 0, 5, 4095);
+  else SetChannelRange(*this, -2.5L, 2.5L, 4095);
+}
+
+void TAD12AInPort::RecordFields(TRecordFields& f) {
+  TScanInPort::RecordFields(f);
+  f.Boolean("Unipolar", Unipolar);
+}
+
+bool TAD12AInPort::ConverterReady() { return !(In8(2) & 0x80); }
+void TAD12AInPort::SelectChannel(uint8_t channel) { Out8(1, channel); }
+void TAD12AInPort::StartConversion() { In8(4); }
+
+Word TAD12AInPort::ReadResult() {
+  uint8_t high = In8(6), low = In8(7);
+  return Word(high * 16 + low / 16);
+}
+
+TAD12DigitalPort::TAD12DigitalPort() { MakeInput(); }
+
+void TAD12DigitalPort::Rename() {
+  Name = "IO-Port";
+  for (size_t n = 0; n < Pins.size(); ++n) Pins[n]->ShortName = "P" + std::to_string(n + 1);
+}
+
+void TAD12DigitalPort::MakeInput() {
+  T8255PortA::MakeInput();
+  Rename();
+}
+
+void TAD12DigitalPort::MakeOutput() {
+  T8255PortA::MakeOutput();
+  Rename();
+}
+
+const TDeviceClass TAD12LC::Row{
+    .Name = "TAD12LC",
+    .TypeName = {"Kolter\rAD12LC"},
+    .Prefix = "AD12-",
+    .Label = {"Kolter - AD12LC"},
+    .DeviceName = {"Kolter AD12LC"},
+    .Create = &ConstructDevice<TAD12LC>,
+};
+
+TAD12LC::TAD12LC() : TIOInterface(Row) {
+  AddPort<TAD12AInPort>();
+  AddPort<TAD12DigitalPort>();
+  RebuildPinList();
+  PropagateBaseAddress();
+}
+
+void TAD12LC::getKonfigData() {
+  TIOInterface::getKonfigData();
+  SetPinEditorPorts();
+  AddAddressRow();
+  TPropSheet& sheet = KonfigSheet();
+  AnalogChoice = InputPort().Unipolar ? 0 : 1;
+  sheet.AddComboProp(Translate("Analog"), AnalogChoice, {Translate("Unipolar"), Translate("Bipolar")}, 100);
+  DigitalChoice = ControlWord & 0x10 ? 0 : 1;
+  sheet.AddComboProp(Translate("Digital"), DigitalChoice, {Translate("Eingang"), Translate("Ausgang")}, 100);
+}
+
+void TAD12LC::setKonfigData() {
+  ControlWord = 0x88;
+  BaseAddress = HexToWord(KonfigAddressText);
+  InputPort().SetUnipolar(AnalogChoice == 0);
+  if (DigitalChoice == 0) {
+    ControlWord = uint8_t(ControlWord + 0x10);
+    DigitalPort().MakeInput();
+  } else {
+    DigitalPort().MakeOutput();
+  }
+  RebuildPinList();
+  PropagateBaseAddress();
+  TIOInterface::setKonfigData();
+  ResetPins();
+}
+
+int TAD12LC::SetPortAccess() { return GrantRegisters(7); }
+
+void TAD12LC::ResetPins() {
+  if (!Running || !HasAddress() || Inert()) return;
+  InputPort().ResetScan();
+  Out8(3, ControlWord);
+  TIOInterface::ResetPins();
+}
+
+void TAD12LC::SimStart() {
+  TIOInterface::SimStart();
+  ResetPins();
+}
+
+void TAD12LC::RecordFields(TRecordFields& f) {
+  TIOInterface::RecordFields(f);
+  f.Integer("ControlWord", ControlWord, TRange::Check(0, 255));
+}

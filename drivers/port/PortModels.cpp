@@ -1,0 +1,354 @@
+#include "drivers/port/PortModels.h"
+
+#include <cstdlib>
+
+namespace portsim {
+
+using portio::ParseIndexKey;
+using portio::ParseSimNumber;
+
+namespace {
+bool SameKey(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower((unsigned char)a[i]) != std::tolower((unsigned char)b[i])) return false;
+  return true;
+}
+
+bool Number(std::string_view value, int64_t lo, int64_t hi, int64_t& v, std::string& error) {
+  if (!ParseSimNumber(value, v) || v < lo || v > hi) {
+    error = "a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) + " is expected";
+    return false;
+  }
+  return true;
+}
+}  // namespace
+
+bool ConfigureAdc(portio::AdcChip& adc, std::string_view key, std::string_view value,
+                  int64_t minCode, int64_t maxCode, std::string& error) {
+  int index = 0;
+  int64_t v = 0;
+  if (ParseIndexKey(key, "AD", (int)adc.Codes.size(), index)) {
+    if (!Number(value, minCode, maxCode, v, error)) return false;
+    adc.Codes[(size_t)index] = v;
+    return true;
+  }
+  if (SameKey(key, "ReadyAfter")) {
+    if (SameKey(value, "never")) {
+      adc.ReadyAfter = -1;
+      return true;
+    }
+    if (!Number(value, 0, 1000000, v, error)) return false;
+    adc.ReadyAfter = (int)v;
+    return true;
+  }
+  return false;
+}
+
+// ---- 8255 ----
+
+uint8_t Card8255::In8(uint16_t offset) { return Chip.Read(offset); }
+void Card8255::Out8(uint16_t offset, uint8_t value) {
+  PortModel::Out8(offset, value);
+  Chip.Write(offset, value);
+}
+
+namespace {
+bool Configure8255Inputs(portio::Chip8255& chip, std::string_view key, std::string_view value,
+                         std::string& error, bool& known) {
+  const char* names[] = {"PortA", "PortB", "PortC"};
+  for (int i = 0; i < 3; ++i)
+    if (SameKey(key, names[i])) {
+      known = true;
+      int64_t v = 0;
+      if (!Number(value, 0, 255, v, error)) return false;
+      chip.Inputs[(size_t)i] = uint8_t(v);
+      return true;
+    }
+  known = false;
+  return false;
+}
+}  // namespace
+
+bool Card8255::Configure(std::string_view key, std::string_view value, std::string& error) {
+  bool known = false;
+  bool ok = Configure8255Inputs(Chip, key, value, error, known);
+  return known ? ok : PortModel::Configure(key, value, error);
+}
+
+// ---- PCI analog ----
+
+uint8_t PciAnalogCard::In8(uint16_t offset) {
+  switch (offset) {
+    case 0: {
+      uint16_t r = uint16_t(Adc.Result());
+      return control_ & 0x02 ? uint8_t(r & 0xFF) : uint8_t(r >> 8);
+    }
+    case 1: return Adc.StatusRead() ? 0x01 : 0x00;
+    case 29:
+      DacOutputs = Dac;  // the read after the four codes makes them the outputs
+      ++DacUpdates;
+      return 0xFF;
+    default: return PortModel::In8(offset);
+  }
+}
+
+void PciAnalogCard::Out8(uint16_t offset, uint8_t value) {
+  PortModel::Out8(offset, value);
+  if (offset == 0) {
+    if ((control_ & 1) && !(value & 1)) Adc.Start(Selected);  // 1 then 0 starts
+    control_ = value;
+  } else if (offset == 4) {
+    Selected = value & 0x0F;
+  } else if (offset >= 32 && offset < 64 && (offset - 32) % 8 == 0) {
+    dacLow_[size_t((offset - 32) / 8)] = value;
+  } else if (offset >= 36 && offset < 64 && (offset - 36) % 8 == 0) {
+    size_t k = size_t((offset - 36) / 8);
+    Dac.Codes[k] = uint16_t((value & 0x0F) << 8 | dacLow_[k]);
+  }
+}
+
+bool PciAnalogCard::Configure(std::string_view key, std::string_view value, std::string& error) {
+  if (ConfigureAdc(Adc, key, value, 0, 65535, error)) return true;
+  if (!error.empty()) return false;
+  return PortModel::Configure(key, value, error);
+}
+
+// ---- ADGVT ----
+
+uint8_t AdgvtCard::In8(uint16_t offset) {
+  if (offset != 0) return PortModel::In8(offset);
+  if (control_ & 0x01) {
+    // Readout: the bit presented by the last clock edge, first bit 15.
+    int bit = 15 - (edges_ - 2);
+    if (edges_ < 2 || bit < 0) return 0x00;
+    return shift_ >> bit & 1 ? 0xFF : 0x00;
+  }
+  return Adc.StatusRead() ? 0x00 : 0x01;
+}
+
+void AdgvtCard::Out8(uint16_t offset, uint8_t value) {
+  PortModel::Out8(offset, value);
+  if (offset == 0) {
+    Selected = value & 0x0F;
+    return;
+  }
+  if (offset != 1) return;
+  uint8_t before = control_;
+  control_ = value;
+  bool clockFell = (before & 0x02) && !(value & 0x02);
+  bool clockRose = !(before & 0x02) && (value & 0x02);
+  if (!(before & 0x01) && (value & 0x01)) {
+    edges_ = 0;  // readout opens: the result goes into the shift register
+    shift_ = uint16_t(Adc.Result());
+  }
+  if (value & 0x01) {
+    if (clockRose) ++edges_;
+  } else if (clockFell) {
+    Adc.Start(Selected);
+  }
+}
+
+bool AdgvtCard::Configure(std::string_view key, std::string_view value, std::string& error) {
+  if (ConfigureAdc(Adc, key, value, 0, 65535, error)) return true;
+  if (!error.empty()) return false;
+  return PortModel::Configure(key, value, error);
+}
+
+// ---- AD12LC ----
+
+uint8_t Ad12Card::In8(uint16_t offset) {
+  switch (offset) {
+    case 0: return Chip.Read(0);
+    case 2: return Adc.StatusRead() ? 0x00 : 0x80;
+    case 4:
+      Adc.Start(Selected);
+      return 0xFF;
+    case 6: return uint8_t(Adc.Result() >> 4);
+    case 7: return uint8_t((Adc.Result() & 0x0F) << 4);
+    default: return PortModel::In8(offset);
+  }
+}
+
+void Ad12Card::Out8(uint16_t offset, uint8_t value) {
+  PortModel::Out8(offset, value);
+  if (offset == 0 || offset == 3) Chip.Write(offset, value);
+  else if (offset == 1) Selected = value & 0x0F;
+}
+
+bool Ad12Card::Configure(std::string_view key, std::string_view value, std::string& error) {
+  if (ConfigureAdc(Adc, key, value, 0, 4095, error)) return true;
+  if (!error.empty()) return false;
+  bool known = false;
+  bool ok = Configure8255Inputs(Chip, key, value, error, known);
+  return known ? ok : PortModel::Configure(key, value, error);
+}
+
+// ---- PCI counter ----
+
+uint8_t CounterCard::In8(uint16_t offset) {
+  int i = offset / 32, reg = offset % 32;
+  if (i > 2) return PortModel::In8(offset);
+  portio::Counter24& c = Counters[(size_t)i];
+  switch (reg) {
+    case 0: c.Latch(); return 0x00;
+    case 4: return c.Byte(0);
+    case 8: return c.Byte(1);
+    case 12: return c.Byte(2);
+    case 16: return c.Negative() ? 0x01 : 0x00;
+    default: return PortModel::In8(offset);
+  }
+}
+
+bool CounterCard::Configure(std::string_view key, std::string_view value, std::string& error) {
+  int i = 0;
+  int64_t v = 0;
+  if (ParseIndexKey(key, "Counter", 3, i)) {
+    if (!Number(value, -0xFFFFFF, 0xFFFFFF, v, error)) return false;
+    Counters[(size_t)i].Count = v;
+    return true;
+  }
+  if (ParseIndexKey(key, "Increment", 3, i)) {
+    if (!Number(value, -0xFFFFFF, 0xFFFFFF, v, error)) return false;
+    Counters[(size_t)i].Increment = v;
+    return true;
+  }
+  return PortModel::Configure(key, value, error);
+}
+
+// ---- DAC ----
+
+uint8_t DacCard::In8(uint16_t offset) {
+  if (updateRead_ && offset == update_) Outputs = Latched;
+  return PortModel::In8(offset);
+}
+
+void DacCard::Out8(uint16_t offset, uint8_t value) {
+  PortModel::Out8(offset, value);
+  if (!updateRead_ && offset == update_) Outputs = Latched;
+}
+
+void DacCard::Out16(uint16_t offset, uint16_t value) {
+  PortModel::Out16(offset, value);
+  if (offset % stride_ == 0 && offset / stride_ < Latched.Codes.size())
+    Latched.Codes[offset / stride_] = value;
+}
+
+// ---- ADA16-2 ----
+
+uint8_t Ada162Card::In8(uint16_t offset) {
+  int64_t code = Adc.Result();
+  uint32_t magnitude = uint32_t(code < 0 ? -code : code);
+  switch (offset) {
+    case 0: return uint8_t(std::min<uint32_t>(magnitude, 0xFFFF) & 0xFF);
+    case 1: return uint8_t(std::min<uint32_t>(magnitude, 0xFFFF) >> 8);
+    case 2: {
+      uint8_t status = Adc.StatusRead() ? 0x01 : 0x00;
+      if (magnitude > (0xFFFFu >> Resolution)) status |= 0x02;
+      if (code >= 0) status |= 0x04;
+      return status;
+    }
+    default: return PortModel::In8(offset);
+  }
+}
+
+void Ada162Card::Out8(uint16_t offset, uint8_t value) {
+  PortModel::Out8(offset, value);
+  switch (offset) {
+    case 0:
+      Resolution = (value >> 4) & 7;
+      Adc.Start(value & 0x07);
+      break;
+    case 2:
+      dacChannel_ = (value >> 4) & 7;
+      dacHigh_ = value & 0x0F;
+      break;
+    case 1: Dac.Codes[(size_t)dacChannel_] = uint16_t(dacHigh_ << 8 | value); break;
+    default: break;
+  }
+}
+
+bool Ada162Card::Configure(std::string_view key, std::string_view value, std::string& error) {
+  if (ConfigureAdc(Adc, key, value, -65535, 65535, error)) return true;
+  if (!error.empty()) return false;
+  return PortModel::Configure(key, value, error);
+}
+
+// ---- ADA8 ----
+
+uint8_t Ada8Card::In8(uint16_t offset) {
+  if (offset == 0) return result_;
+  return PortModel::In8(offset);
+}
+
+void Ada8Card::Out8(uint16_t offset, uint8_t value) {
+  PortModel::Out8(offset, value);
+  switch (offset) {
+    case 3:
+      if ((control_ & 0x40) && !(value & 0x40)) Dac.Codes[value & 0x07] = data_;  // strobe ends
+      control_ = value;
+      break;
+    case 2: data_ = value; break;
+    case 0:
+      result_ = Codes[(control_ >> 3) & 0x07];
+      ++Conversions;
+      break;
+    default: break;
+  }
+}
+
+bool Ada8Card::Configure(std::string_view key, std::string_view value, std::string& error) {
+  int index = 0;
+  int64_t v = 0;
+  if (ParseIndexKey(key, "AD", 8, index)) {
+    if (!Number(value, 0, 255, v, error)) return false;
+    Codes[(size_t)index] = uint8_t(v);
+    return true;
+  }
+  return PortModel::Configure(key, value, error);
+}
+
+}  // namespace portsim
+
+// ---- the table ----
+
+namespace {
+using portio::PortModelType;
+template <class M, class... A>
+std::function<std::unique_ptr<portio::PortModel>()> Make(A... a) {
+  return [=] { return std::unique_ptr<portio::PortModel>(new M(a...)); };
+}
+}  // namespace
+
+void RegisterPortModels() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  using namespace portsim;
+  using portio::RegisterModel;
+  const PortModelType rows[] = {
+      {"Registers", "a plain window of Span registers (Span=N, default 256); In+N", Make<RegisterModel>(uint16_t(256))},
+      {"8255", "an 8255 at +0..+3; PortA, PortB, PortC: the lines of input ports", Make<Card8255>()},
+      {"TLPTInterface", "parallel port +0..+3; In+1: the status lines", Make<RegisterModel>(uint16_t(4))},
+      {"T8255Interface", "as 8255", Make<Card8255>()},
+      {"TPCIDigitalkarte", "Kolter PCI digital, +0..+5; In+4, In+5: the input bytes", Make<RegisterModel>(uint16_t(6))},
+      {"TOpto3", "Kolter Opto-3, +0..+6; In+0, In+1: the input bytes", Make<RegisterModel>(uint16_t(7))},
+      {"TCounter1", "Kolter PCI counter, +0..+255; Counter0..2: counts (signed, 24 bits), "
+                    "Increment0..2: added at every latch", Make<CounterCard>()},
+      {"TPCIAnalogkarte", "Kolter PCI analog, +0..+60; AD0..15: codes 0..65535, ReadyAfter; "
+                          "In+17: digital input (bit 1)", Make<PciAnalogCard>()},
+      {"TADGVT", "Kolter ADGVT, +0..+1; AD0..15: codes 0..65535 (channels K1..K16), ReadyAfter",
+       Make<AdgvtCard>()},
+      {"TAD12LC", "Kolter AD12LC, +0..+7; AD0..15: codes 0..4095, ReadyAfter; PortA: the "
+                  "digital port's lines", Make<Ad12Card>()},
+      {"TDAC416", "Kolter PCI-DAC 416, +0..+80: four word codes at +4k, update at +$38",
+       Make<DacCard>(4, uint16_t(4), uint16_t(81), uint16_t(0x38), false)},
+      {"TDAC4", "Kolter DAC-4, +0..+8: four word codes at +2k, update by a read of +0",
+       Make<DacCard>(4, uint16_t(2), uint16_t(9), uint16_t(0), true)},
+      {"TADA162", "ELV ADA16-2, +0..+6; AD0..7: signed codes (beyond the resolution: "
+                  "overrange), ReadyAfter", Make<Ada162Card>()},
+      {"TADA8", "ELV ADA8, +0..+6; AD0..7: codes 0..255", Make<Ada8Card>()},
+      {"TPIO32", "ELV PIO-32, +0..+4; In+0..In+3: the input bytes", Make<RegisterModel>(uint16_t(5))},
+  };
+  for (const PortModelType& r : rows) portio::RegisterPortModel(r);
+}
