@@ -195,16 +195,17 @@ TEST_F(LegacyStreams, OldSerialInstrumentAndModuleBlocksLoadTheirDevices) {
 TEST_F(LegacyStreams, OldNameOfADeviceNotBuiltNamesTheDeviceClass) {
   EXPECT_EQ(LegacyHardwareClass("TBTChip8255"), "T8255Interface");
   EXPECT_EQ(LegacyHardwareClass("tbtchip8255"), "T8255Interface");
+  EXPECT_EQ(LegacyHardwareClass("TBTLabJack_U12"), "TLabJack_U12");
   EXPECT_EQ(LegacyHardwareClass("TBTAnd"), "");
   EXPECT_EQ(LegacyHardwareClass("TBTHardware"), "TIOInterface");
   TLPTInterface device;
-  std::vector<uint8_t> bytes = OldStream("TBTChip8255", device);
+  std::vector<uint8_t> bytes = OldStream("TBTLabJack_U12", device);
   TPlatine board;
   try {
     LoadBytes(board, bytes);
     FAIL() << "read without error";
   } catch (const EClassNotFound& e) {
-    EXPECT_EQ(e.ClassName(), "T8255Interface");
+    EXPECT_EQ(e.ClassName(), "TLabJack_U12");
   }
   EXPECT_EQ(LegacyHardwareTable().size(), 75u);
   EXPECT_EQ(LegacyBlockNames("TLPTInterface"), std::vector<std::string>{"TBTLPT"});
@@ -294,7 +295,7 @@ TEST(HardwareBlock, DeviceFaultsShowOnceAndTheStepGoesOn) {
 TEST(DeviceSweep, EveryDeviceIsCountedCreatedRecordedAndRunWithoutHardware) {
   RegisterAllClasses();
   // A device that drops out of the registration fails here.
-  EXPECT_EQ(DeviceClasses().Count(), 34u);
+  EXPECT_EQ(DeviceClasses().Count(), 46u);  // 34 and the twelve port cards
   for (const TDeviceClass* row : DeviceClasses().Rows()) {
     SCOPED_TRACE(row->Name);
     EXPECT_EQ(row->Kind, TClassKind::Device);
