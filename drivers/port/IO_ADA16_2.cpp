@@ -40,9 +40,19 @@ TADA162AInPort::TADA162AInPort() {
   SetResolution(0);
 }
 
+const TFieldTable<TADA162AInPort>& TADA162AInPort::Fields() {
+  using F = TFieldOf<TADA162AInPort>;
+  static const TFieldTable<TADA162AInPort> table{
+      F::Integer("Resolution", &TADA162AInPort::Resolution, &TADA162AInPort::SetResolution)
+          .Check(0, 7)
+          .ComboRow("Aufl\xF6sung", [] { return std::vector<std::string>{"16 Bit", "15 Bit", "14 Bit", "13 Bit", "12 Bit", "11 Bit",
+                                      "10 Bit", "  9 Bit"}; }, 90),
+  };
+  return table;
+}
+
 const std::vector<std::string>& TADA162AInPort::ResolutionNames() {
-  static const std::vector<std::string> names = {"16 Bit", "15 Bit", "14 Bit", "13 Bit",
-                                                 "12 Bit", "11 Bit", "10 Bit", "  9 Bit"};
+  static const std::vector<std::string> names = Fields().Find("Resolution")->Row.ItemsAt();
   return names;
 }
 
@@ -91,8 +101,7 @@ void TADA162AInPort::MachEsJetzt() {
 
 void TADA162AInPort::RecordFields(TRecordFields& f) {
   TAInPort::RecordFields(f);
-  f.Integer("Resolution", Resolution, TRange::Check(0, 7));
-  if (f.Reading()) SetResolution(Resolution);
+  f.Fields(*this, Fields());
 }
 
 const TDeviceClass TADA162::Row{
@@ -116,14 +125,14 @@ void TADA162::getKonfigData() {
   TIOInterface::getKonfigData();
   SetPinEditorPorts();
   AddAddressRow();
-  ResolutionChoice = InputPort().Resolution;
-  KonfigSheet().AddComboProp(Translate("Aufl\xF6sung"), ResolutionChoice,
-                             TADA162AInPort::ResolutionNames(), 90);
+  rows_ = std::make_unique<TFieldRows<TADA162AInPort>>(InputPort(), TADA162AInPort::Fields());
+  rows_->AddAll(KonfigSheet());
 }
 
 void TADA162::setKonfigData() {
   BaseAddress = HexToWord(KonfigAddressText);
-  InputPort().SetResolution(ResolutionChoice);
+  if (rows_) rows_->Commit();  // the port's SetResolution
+  rows_.reset();
   RebuildPinList();
   PropagateBaseAddress();
   TIOInterface::setKonfigData();

@@ -12,6 +12,7 @@
 
 #include "hardware/DeviceClass.h"
 #include "hardware/Io_ports.h"
+#include "services/FieldBinding.h"
 
 class TADA162AOutPort : public TAOutPort {
 public:
@@ -30,6 +31,7 @@ public:
   uint8_t Status = 0;      // the last status byte read
   void SetResolution(int r);
   static const std::vector<std::string>& ResolutionNames();
+  static const TFieldTable<TADA162AInPort>& Fields();
   void SimStart() override;
   void MachEsJetzt() override;
   void RecordFields(TRecordFields& f) override;
@@ -40,13 +42,15 @@ public:
   static const TDeviceClass Row;
   static constexpr Word kDefaultAddress = 0x300;
   TADA162();
-  int ResolutionChoice = 0;
   TADA162AInPort& InputPort() { return static_cast<TADA162AInPort&>(*Ports[1]); }
 
   void getKonfigData() override;
   void setKonfigData() override;
   int SetPortAccess() override;
   void SimStart() override;
+
+private:
+  std::unique_ptr<TFieldRows<TADA162AInPort>> rows_;
 };
 
 // The last value written to an ADA8 control register, by any ADA8 of the program.

@@ -124,18 +124,13 @@ void T8255Interface::getKonfigData() {
   SetPinEditorPorts();
   AddAddressRow();
   combos_.clear();
-  directionRows_ = !(StandaloneMode || RuntimeMode);
-  if (!directionRows_) return;
+  rows_.reset();
+  if (StandaloneMode || RuntimeMode) return;
   TPropSheet& sheet = KonfigSheet();
   sheet.AddCaptionProp(Translate("Richtung"));
-  DirectionA = ControlWord & 0x10 ? 0 : 1;
-  DirectionB = ControlWord & 0x02 ? 0 : 1;
-  DirectionCL = ControlWord & 0x01 ? 0 : 1;
-  DirectionCH = ControlWord & 0x08 ? 0 : 1;
-  const char* captions[] = {"Port A", "Port B", "Port CL", "Port CH"};
-  int* vars[] = {&DirectionA, &DirectionB, &DirectionCL, &DirectionCH};
-  for (int i = 0; i < 4; ++i) {
-    TComboProp& c = sheet.AddComboProp(captions[i], *vars[i], DirectionItems, 100);
+  rows_ = std::make_unique<TFieldRows<T8255Interface>>(*this, Fields());
+  for (const char* name : {"DirectionA", "DirectionB", "DirectionCL", "DirectionCH"}) {
+    auto& c = static_cast<TComboProp&>(rows_->Add(sheet, name));
     c.OnChange = [this](TProp&) { PreviewDirections(); };
     combos_.push_back(&c);
   }
@@ -153,7 +148,7 @@ void T8255Interface::PreviewDirections() {
 
 void T8255Interface::setKonfigData() {
   TIOInterface::setKonfigData();
-  if (directionRows_) {
+  if (rows_ && rows_->Commit()) {
     ControlWord = ControlWordFor(DirectionA, DirectionB, DirectionCL, DirectionCH);
     int dirs[] = {DirectionA, DirectionB, DirectionCL, DirectionCH};
     for (int i = 0; i < 4; ++i) {
@@ -162,7 +157,7 @@ void T8255Interface::setKonfigData() {
     }
   }
   combos_.clear();
-  directionRows_ = false;
+  rows_.reset();
   TakeKonfigAddress();
   RebuildPinList();
 }
@@ -186,7 +181,27 @@ void T8255Interface::SimStart() {
   ResetPins();
 }
 
+// A direction row shows the mode word's bit of its port: 0 input, 1 output.
+const TFieldTable<T8255Interface>& T8255Interface::Fields() {
+  using F = TFieldOf<T8255Interface>;
+  using T = T8255Interface;
+  auto direction = [](const char* name, const char* caption, int T::*var, uint8_t inputBit) {
+    return F::None(name, [inputBit](const T& d) { return d.ControlWord & inputBit ? 0 : 1; },
+                   [var](T& d, int v) { d.*var = v; })
+        .ComboRow(caption, {"Eingang", "Ausgang"}, 100)
+        .Verbatim();
+  };
+  static const TFieldTable<T> table{
+      F::Integer("ControlWord", &T::ControlWord).Check(0, 255),
+      direction("DirectionA", "Port A", &T::DirectionA, 0x10),
+      direction("DirectionB", "Port B", &T::DirectionB, 0x02),
+      direction("DirectionCL", "Port CL", &T::DirectionCL, 0x01),
+      direction("DirectionCH", "Port CH", &T::DirectionCH, 0x08),
+  };
+  return table;
+}
+
 void T8255Interface::RecordFields(TRecordFields& f) {
   TIOInterface::RecordFields(f);
-  f.Integer("ControlWord", ControlWord);
+  f.Fields(*this, Fields());
 }

@@ -11,6 +11,7 @@
 
 #include "hardware/DeviceClass.h"
 #include "hardware/Io_ports.h"
+#include "services/FieldBinding.h"
 
 class TComboProp;
 
@@ -94,9 +95,11 @@ public:
   static uint8_t ControlWordFor(int a, int b, int cl, int ch);
   // The live preview of the open dialog: the ports take the combos' directions.
   void PreviewDirections();
+  // The record's fields and the direction rows.
+  static const TFieldTable<T8255Interface>& Fields();
 
 private:
   T8255Port& Port(int i) { return static_cast<T8255Port&>(*Ports[(size_t)i]); }
   std::vector<TComboProp*> combos_;
-  bool directionRows_ = false;
+  std::unique_ptr<TFieldRows<T8255Interface>> rows_;
 };

@@ -103,7 +103,7 @@ const TDeviceClass TPCIAnalogkarte::Row{
 };
 
 const std::vector<std::string>& TPCIAnalogkarte::TypeNames() {
-  static const std::vector<std::string> names = {"PCI-AD", "PCI-AD/DA", "PCI-DA", "PCI-ADGVT"};
+  static const std::vector<std::string> names = Fields().Find("CardType")->Row.ItemsAt();
   return names;
 }
 
@@ -145,14 +145,38 @@ TADInPort* TPCIAnalogkarte::InputPort() {
   return nullptr;
 }
 
+void TPCIAnalogkarte::SetCardType(int type) {
+  CardType = uint8_t(type);
+  BuildPorts(CardType);
+}
+
+void TPCIAnalogkarte::SetInputRange(int range) {
+  InputRange = uint8_t(range);
+  if (CardType != 2)
+    if (TADInPort* in = InputPort()) in->SetRange(InputRange);
+}
+
+// The type first: it decides the ports whose records follow, and which range applies.
+const TFieldTable<TPCIAnalogkarte>& TPCIAnalogkarte::Fields() {
+  using F = TFieldOf<TPCIAnalogkarte>;
+  using T = TPCIAnalogkarte;
+  static const TFieldTable<T> table{
+      F::Integer("CardType", &T::CardType, &T::SetCardType)
+          .Check(0, 3)
+          .ComboRow("Typ", [] { return std::vector<std::string>{"PCI-AD", "PCI-AD/DA", "PCI-DA", "PCI-ADGVT"}; }, 130),
+      F::Integer("InputRange", &T::InputRange, &T::SetInputRange).Check(0, 5),
+  };
+  return table;
+}
+
 void TPCIAnalogkarte::getKonfigData() {
   TIOInterface::getKonfigData();
   SetPinEditorPorts();
   TPropSheet& sheet = KonfigSheet();
-  TypeChoice = CardType;
   typeCombo_ = nullptr;
+  rows_ = std::make_unique<TFieldRows<TPCIAnalogkarte>>(*this, Fields());
   if (!(StandaloneMode || RuntimeMode)) {
-    typeCombo_ = &sheet.AddComboProp(Translate("Typ"), TypeChoice, TypeNames(), 130);
+    typeCombo_ = &static_cast<TComboProp&>(rows_->Add(sheet, "CardType"));
     typeCombo_->OnChange = [this](TProp&) { PreviewType(); };
   }
   AddAddressRow();
@@ -192,7 +216,8 @@ void TPCIAnalogkarte::PreviewRange() {
 
 void TPCIAnalogkarte::setKonfigData() {
   BaseAddress = HexToWord(KonfigAddressText);
-  if (TypeChoice >= 0 && TypeChoice <= 3) CardType = uint8_t(TypeChoice);
+  if (rows_) rows_->Commit();
+  rows_.reset();
   BuildPorts(CardType);
   if (CardType != 2) {
     if (RangeChoice >= 0 && RangeChoice <= 5) InputRange = uint8_t(RangeChoice);
@@ -207,11 +232,7 @@ void TPCIAnalogkarte::setKonfigData() {
 int TPCIAnalogkarte::SetPortAccess() { return GrantRegisters(60); }
 
 void TPCIAnalogkarte::RecordFields(TRecordFields& f) {
-  f.Integer("CardType", CardType, TRange::Check(0, 3));
-  if (f.Reading()) BuildPorts(CardType);
-  f.Integer("InputRange", InputRange, TRange::Check(0, 5));
-  if (f.Reading() && CardType != 2)
-    if (TADInPort* in = InputPort()) in->SetRange(InputRange);
+  f.Fields(*this, Fields());
   TIOInterface::RecordFields(f);
 }
 
@@ -227,7 +248,7 @@ TADGVTAInPort::TADGVTAInPort() {
 }
 
 const std::vector<std::string>& TADGVTAInPort::RangeNames() {
-  static const std::vector<std::string> names = {"+/- 3.3 Volt", "+/- 5 Volt", "+/- 10 Volt"};
+  static const std::vector<std::string> names = Fields().Find("Range")->Row.ItemsAt();
   return names;
 }
 
@@ -238,9 +259,19 @@ void TADGVTAInPort::SetRange(int r) {
   SetChannelRange(*this, -span, span, 65535);
 }
 
+const TFieldTable<TADGVTAInPort>& TADGVTAInPort::Fields() {
+  using F = TFieldOf<TADGVTAInPort>;
+  static const TFieldTable<TADGVTAInPort> table{
+      F::Integer("Range", &TADGVTAInPort::Range, &TADGVTAInPort::SetRange)
+          .Check(0, 2)
+          .ComboRow("Bereich", [] { return std::vector<std::string>{"+/- 3.3 Volt", "+/- 5 Volt", "+/- 10 Volt"}; }, 160),
+  };
+  return table;
+}
+
 void TADGVTAInPort::RecordFields(TRecordFields& f) {
   TScanInPort::RecordFields(f);
-  f.Integer("Range", Range, TRange::Check(0, 2));
+  f.Fields(*this, Fields());
 }
 
 void TADGVTAInPort::Control(uint8_t value) {
@@ -292,13 +323,14 @@ void TADGVT::getKonfigData() {
   TIOInterface::getKonfigData();
   SetPinEditorPorts();
   AddAddressRow();
-  RangeChoice = InputPort().Range;
-  KonfigSheet().AddComboProp(Translate("Bereich"), RangeChoice, TADGVTAInPort::RangeNames(), 160);
+  rows_ = std::make_unique<TFieldRows<TADGVTAInPort>>(InputPort(), TADGVTAInPort::Fields());
+  rows_->AddAll(KonfigSheet());
 }
 
 void TADGVT::setKonfigData() {
   BaseAddress = HexToWord(KonfigAddressText);
-  InputPort().SetRange(RangeChoice);
+  if (rows_) rows_->Commit();  // the port's SetRange
+  rows_.reset();
   TIOInterface::setKonfigData();
   PropagateBaseAddress();
   RebuildPinList();
@@ -332,9 +364,17 @@ void TAD12AInPort::SetUnipolar(bool u) {
   else SetChannelRange(*this, -2.5L, 2.5L, 4095);
 }
 
+const TFieldTable<TAD12AInPort>& TAD12AInPort::Fields() {
+  using F = TFieldOf<TAD12AInPort>;
+  static const TFieldTable<TAD12AInPort> table{
+      F::Boolean("Unipolar", &TAD12AInPort::Unipolar, &TAD12AInPort::SetUnipolar),
+  };
+  return table;
+}
+
 void TAD12AInPort::RecordFields(TRecordFields& f) {
   TScanInPort::RecordFields(f);
-  f.Boolean("Unipolar", Unipolar);
+  f.Fields(*this, Fields());
 }
 
 bool TAD12AInPort::ConverterReady() { return !(In8(2) & 0x80); }
@@ -383,14 +423,29 @@ void TAD12LC::getKonfigData() {
   TIOInterface::getKonfigData();
   SetPinEditorPorts();
   AddAddressRow();
-  TPropSheet& sheet = KonfigSheet();
-  AnalogChoice = InputPort().Unipolar ? 0 : 1;
-  sheet.AddComboProp(Translate("Analog"), AnalogChoice, {Translate("Unipolar"), Translate("Bipolar")}, 100);
-  DigitalChoice = ControlWord & 0x10 ? 0 : 1;
-  sheet.AddComboProp(Translate("Digital"), DigitalChoice, {Translate("Eingang"), Translate("Ausgang")}, 100);
+  rows_ = std::make_unique<TFieldRows<TAD12LC>>(*this, Fields());
+  rows_->AddAll(KonfigSheet());
+}
+
+const TFieldTable<TAD12LC>& TAD12LC::Fields() {
+  using F = TFieldOf<TAD12LC>;
+  using T = TAD12LC;
+  static const TFieldTable<T> table{
+      F::Integer("ControlWord", &T::ControlWord).Check(0, 255),
+      F::None("Analog",
+              [](const T& d) { return static_cast<const TAD12AInPort&>(*d.Ports[0]).Unipolar ? 0 : 1; },
+              [](T& d, int v) { d.AnalogChoice = v; })
+          .ComboRow("Analog", {"Unipolar", "Bipolar"}, 100),
+      F::None("Digital", [](const T& d) { return d.ControlWord & 0x10 ? 0 : 1; },
+              [](T& d, int v) { d.DigitalChoice = v; })
+          .ComboRow("Digital", {"Eingang", "Ausgang"}, 100),
+  };
+  return table;
 }
 
 void TAD12LC::setKonfigData() {
+  if (rows_) rows_->Commit();
+  rows_.reset();
   ControlWord = 0x88;
   BaseAddress = HexToWord(KonfigAddressText);
   InputPort().SetUnipolar(AnalogChoice == 0);
@@ -422,5 +477,5 @@ void TAD12LC::SimStart() {
 
 void TAD12LC::RecordFields(TRecordFields& f) {
   TIOInterface::RecordFields(f);
-  f.Integer("ControlWord", ControlWord, TRange::Check(0, 255));
+  f.Fields(*this, Fields());
 }

@@ -8,6 +8,7 @@
 #include "drivers/port/Io_8255.h"
 #include "drivers/port/PortLayout.h"
 #include "hardware/DeviceClass.h"
+#include "services/FieldBinding.h"
 
 class TComboProp;
 
@@ -58,7 +59,11 @@ public:
 
   uint8_t CardType = 1;    // 0 PCI-AD, 1 PCI-AD/DA, 2 PCI-DA, 3 PCI-ADGVT
   uint8_t InputRange = 0;  // TADInPort::RangeNames
-  int TypeChoice = 1, RangeChoice = 0;
+  int RangeChoice = 0;     // the range row's copy
+  static const TFieldTable<TPCIAnalogkarte>& Fields();
+  // The type and its ports; the range and the input pins' scales (not for the DA card).
+  void SetCardType(int type);
+  void SetInputRange(int range);
 
   static const std::vector<std::string>& TypeNames();
   void BuildPorts(int type);
@@ -76,6 +81,7 @@ public:
 private:
   TComboProp* typeCombo_ = nullptr;
   TComboProp* rangeCombo_ = nullptr;
+  std::unique_ptr<TFieldRows<TPCIAnalogkarte>> rows_;
 };
 
 // ---- ADGVT ----
@@ -88,6 +94,7 @@ public:
   uint8_t Range = 2;  // 0 +/-3.3 V, 1 +/-5 V, 2 +/-10 V
   void SetRange(int r);
   static const std::vector<std::string>& RangeNames();
+  static const TFieldTable<TADGVTAInPort>& Fields();
   void RecordFields(TRecordFields& f) override;
 
 protected:
@@ -106,7 +113,6 @@ public:
   static constexpr Word kDefaultAddress = 0x300;
 
   TADGVT();
-  int RangeChoice = 2;
   TADGVTAInPort& InputPort() { return static_cast<TADGVTAInPort&>(*Ports[0]); }
 
   void getKonfigData() override;
@@ -114,6 +120,9 @@ public:
   int SetPortAccess() override;
   void ResetPins() override;
   void SimStart() override;
+
+private:
+  std::unique_ptr<TFieldRows<TADGVTAInPort>> rows_;
 };
 
 // ---- AD12LC ----
@@ -125,6 +134,7 @@ public:
   TAD12AInPort();
   bool Unipolar = true;
   void SetUnipolar(bool u);
+  static const TFieldTable<TAD12AInPort>& Fields();
   void RecordFields(TRecordFields& f) override;
 
 protected:
@@ -152,7 +162,8 @@ public:
 
   TAD12LC();
   uint8_t ControlWord = kDefaultControlWord;
-  int AnalogChoice = 0, DigitalChoice = 0;
+  int AnalogChoice = 0, DigitalChoice = 0;  // the rows' choices: 0 unipolar / input
+  static const TFieldTable<TAD12LC>& Fields();
 
   TAD12AInPort& InputPort() { return static_cast<TAD12AInPort&>(*Ports[0]); }
   TAD12DigitalPort& DigitalPort() { return static_cast<TAD12DigitalPort&>(*Ports[1]); }
@@ -163,4 +174,7 @@ public:
   void ResetPins() override;
   void SimStart() override;
   void RecordFields(TRecordFields& f) override;
+
+private:
+  std::unique_ptr<TFieldRows<TAD12LC>> rows_;
 };

@@ -72,8 +72,7 @@ const TDeviceClass TPCIDigitalkarte::Row{
 };
 
 const std::vector<std::string>& TPCIDigitalkarte::TypeNames() {
-  static const std::vector<std::string> names = {"8 REL", "16 REL", "16 REL / 16 OPTO-IN",
-                                                 "16 IN  / 16 OUT (TTL)", "16 IN  / 16 OUT (OPTO)"};
+  static const std::vector<std::string> names = Fields().Find("CardType")->Row.ItemsAt();
   return names;
 }
 
@@ -105,12 +104,28 @@ void TPCIDigitalkarte::BuildPorts(int type) {
   PropagateBaseAddress();
 }
 
+void TPCIDigitalkarte::SetCardType(int type) {
+  CardType = uint8_t(type);
+  BuildPorts(CardType);
+}
+
+const TFieldTable<TPCIDigitalkarte>& TPCIDigitalkarte::Fields() {
+  using F = TFieldOf<TPCIDigitalkarte>;
+  static const TFieldTable<TPCIDigitalkarte> table{
+      F::Integer("CardType", &TPCIDigitalkarte::CardType, &TPCIDigitalkarte::SetCardType)
+          .Check(0, 4)
+          .ComboRow("Typ", [] { return std::vector<std::string>{"8 REL", "16 REL", "16 REL / 16 OPTO-IN", "16 IN  / 16 OUT (TTL)",
+                            "16 IN  / 16 OUT (OPTO)"}; }, 160),
+  };
+  return table;
+}
+
 void TPCIDigitalkarte::getKonfigData() {
   TIOInterface::getKonfigData();
   SetPinEditorPorts();
-  TypeChoice = CardType;
+  rows_ = std::make_unique<TFieldRows<TPCIDigitalkarte>>(*this, Fields());
   if (!(StandaloneMode || RuntimeMode)) {
-    TComboProp& c = KonfigSheet().AddComboProp(Translate("Typ"), TypeChoice, TypeNames(), 160);
+    TProp& c = rows_->Add(KonfigSheet(), "CardType");
     c.OnChange = [this](TProp& p) {
       int i = static_cast<TComboProp&>(p).ItemIndex();
       if (i < 0 || i > 4) return;
@@ -125,7 +140,8 @@ void TPCIDigitalkarte::getKonfigData() {
 
 void TPCIDigitalkarte::setKonfigData() {
   BaseAddress = HexToWord(KonfigAddressText);
-  if (TypeChoice >= 0 && TypeChoice <= 4) CardType = uint8_t(TypeChoice);
+  if (rows_) rows_->Commit();
+  rows_.reset();
   BuildPorts(CardType);
   RebuildPinList();
   PropagateBaseAddress();
@@ -134,9 +150,9 @@ void TPCIDigitalkarte::setKonfigData() {
 
 int TPCIDigitalkarte::SetPortAccess() { return GrantRegisters(5); }
 
+// The type comes first: it decides the ports whose records follow.
 void TPCIDigitalkarte::RecordFields(TRecordFields& f) {
-  f.Integer("CardType", CardType, TRange::Check(0, 4));
-  if (f.Reading()) BuildPorts(CardType);
+  f.Fields(*this, Fields());
   TIOInterface::RecordFields(f);
 }
 
@@ -222,18 +238,28 @@ TCounter1::TCounter1() : TIOInterface(Row) {
   PropagateBaseAddress();
 }
 
+const TFieldTable<TCounter1>& TCounter1::Fields() {
+  using F = TFieldOf<TCounter1>;
+  static const TFieldTable<TCounter1> table{
+      F::Integer("Oscillator", &TCounter1::Oscillator)
+          .Check(0, 2)
+          .ComboRow("Oszillator", [] { return std::vector<std::string>{"Ext. via [21]", "4 MHz (Option)", "20MHz"}; }, 100),
+  };
+  return table;
+}
+
 void TCounter1::getKonfigData() {
   TIOInterface::getKonfigData();
   SetPinEditorPorts();
   AddAddressRow();
-  OscillatorChoice = Oscillator;
-  KonfigSheet().AddComboProp(Translate("Oszillator"), OscillatorChoice,
-                             {"Ext. via [21]", "4 MHz (Option)", "20MHz"}, 100);
+  rows_ = std::make_unique<TFieldRows<TCounter1>>(*this, Fields());
+  rows_->AddAll(KonfigSheet());
 }
 
 void TCounter1::setKonfigData() {
   BaseAddress = HexToWord(KonfigAddressText);
-  if (OscillatorChoice >= 0 && OscillatorChoice <= 2) Oscillator = uint8_t(OscillatorChoice);
+  if (rows_) rows_->Commit();
+  rows_.reset();
   PropagateBaseAddress();
   TIOInterface::setKonfigData();
 }
@@ -255,5 +281,5 @@ void TCounter1::SimStart() {
 
 void TCounter1::RecordFields(TRecordFields& f) {
   TIOInterface::RecordFields(f);
-  f.Integer("Oscillator", Oscillator, TRange::Check(0, 2));
+  f.Fields(*this, Fields());
 }

@@ -11,6 +11,7 @@
 
 #include "drivers/port/PortLayout.h"
 #include "hardware/DeviceClass.h"
+#include "services/FieldBinding.h"
 
 // ---- PCI digital ----
 
@@ -50,16 +51,21 @@ public:
   TPCIDigitalkarte();
 
   uint8_t CardType = kDefaultType;
-  int TypeChoice = kDefaultType;  // the dialog's copy
 
   // The card types' texts, as the type row lists them.
   static const std::vector<std::string>& TypeNames();
   void BuildPorts(int type);
+  // CardType and its port set.
+  void SetCardType(int type);
+  static const TFieldTable<TPCIDigitalkarte>& Fields();
 
   void getKonfigData() override;
   void setKonfigData() override;
   int SetPortAccess() override;
   void RecordFields(TRecordFields& f) override;
+
+private:
+  std::unique_ptr<TFieldRows<TPCIDigitalkarte>> rows_;
 };
 
 // ---- Opto-3 ----
@@ -103,7 +109,7 @@ public:
   TCounter1();
 
   uint8_t Oscillator = 2;  // 0 external, 1 4 MHz, 2 20 MHz
-  int OscillatorChoice = 2;
+  static const TFieldTable<TCounter1>& Fields();
 
   void getKonfigData() override;
   void setKonfigData() override;
@@ -111,4 +117,7 @@ public:
   void ResetPins() override;
   void SimStart() override;
   void RecordFields(TRecordFields& f) override;
+
+private:
+  std::unique_ptr<TFieldRows<TCounter1>> rows_;
 };

@@ -32,10 +32,24 @@ void TDAOutPort::MachEsJetzt() {
   Out8(0x38, 0);
 }
 
+// Reading sets the two fields only: the pins' ranges come from their own records.
+const TFieldTable<TDAOutPort>& TDAOutPort::Fields() {
+  using F = TFieldOf<TDAOutPort>;
+  static const TFieldTable<TDAOutPort> table{
+      F::Integer("Range", &TDAOutPort::Range)
+          .Check(0, 255)
+          .ComboRow("Bereich", [] { return std::vector<std::string>{"2,5 Volt", "5 Volt", "10 Volt"}; }, 100),
+      F::Boolean("Unipolar", &TDAOutPort::Unipolar),
+      F::None("Mode", [](const TDAOutPort& p) { return p.Unipolar ? 0 : 1; },
+              [](TDAOutPort& p, int v) { p.Unipolar = v == 0; })
+          .ComboRow("Modus", {"Unipolar", "Bipolar"}, 100),
+  };
+  return table;
+}
+
 void TDAOutPort::RecordFields(TRecordFields& f) {
   TAOutPort::RecordFields(f);
-  f.Integer("Range", Range, TRange::Check(0, 255));
-  f.Boolean("Unipolar", Unipolar);
+  f.Fields(*this, Fields());
 }
 
 TDigitalOutPort::TDigitalOutPort() : TRegisterPort(kDac416Digital) {
@@ -66,10 +80,9 @@ void TDAC416::getKonfigData() {
   SetPinEditorPorts();
   AddAddressRow();
   TPropSheet& sheet = KonfigSheet();
-  RangeChoice = AnalogPort().Range;
-  rangeCombo_ = &sheet.AddComboProp(Translate("Bereich"), RangeChoice, {"2,5 Volt", "5 Volt", "10 Volt"}, 100);
-  ModeChoice = AnalogPort().Unipolar ? 0 : 1;
-  modeCombo_ = &sheet.AddComboProp(Translate("Modus"), ModeChoice, {Translate("Unipolar"), Translate("Bipolar")}, 100);
+  rows_ = std::make_unique<TFieldRows<dac416::TDAOutPort>>(AnalogPort(), dac416::TDAOutPort::Fields());
+  rangeCombo_ = &static_cast<TComboProp&>(rows_->Add(sheet, "Range"));
+  modeCombo_ = &static_cast<TComboProp&>(rows_->Add(sheet, "Mode"));
   rangeCombo_->OnChange = modeCombo_->OnChange = [this](TProp&) { PreviewRange(); };
 }
 
@@ -85,8 +98,9 @@ void TDAC416::PreviewRange() {
 void TDAC416::setKonfigData() {
   BaseAddress = HexToWord(KonfigAddressText);
   dac416::TDAOutPort& a = AnalogPort();
-  a.Unipolar = ModeChoice == 0;
-  a.SetRange(std::clamp(RangeChoice, 0, 2));
+  if (rows_) rows_->Commit();  // Range and Unipolar
+  rows_.reset();
+  a.SetRange(std::clamp<int>(a.Range, 0, 2));
   rangeCombo_ = modeCombo_ = nullptr;
   RebuildPinList();
   PropagateBaseAddress();

@@ -8,6 +8,7 @@
 // bit 1 D1). DAC-4: code k as a word at +2k, then a read of +0.
 #include "drivers/port/PortLayout.h"
 #include "hardware/DeviceClass.h"
+#include "services/FieldBinding.h"
 
 class TComboProp;
 
@@ -18,6 +19,8 @@ public:
   uint8_t Range = 0;     // 0 2.5 V, 1 5 V, 2 10 V
   bool Unipolar = false;
   void SetRange(int r);
+  // Range and Unipolar as the record stores them, and their rows ("Bereich", "Modus").
+  static const TFieldTable<TDAOutPort>& Fields();
   void MachEsJetzt() override;
   void RecordFields(TRecordFields& f) override;
 };
@@ -31,7 +34,6 @@ class TDAC416 : public TIOInterface {
 public:
   static const TDeviceClass Row;
   TDAC416();
-  int RangeChoice = 0, ModeChoice = 1;
   dac416::TDAOutPort& AnalogPort() { return static_cast<dac416::TDAOutPort&>(*Ports[0]); }
 
   void getKonfigData() override;
@@ -43,6 +45,7 @@ public:
 private:
   TComboProp* rangeCombo_ = nullptr;
   TComboProp* modeCombo_ = nullptr;
+  std::unique_ptr<TFieldRows<dac416::TDAOutPort>> rows_;
 };
 
 class TDAC4AOutPort : public TAOutPort {

@@ -209,6 +209,19 @@ TEST(KolterCounter, OscillatorRowAndRecord) {
   auto& c = h.DeviceAs<TCounter1>();
   EXPECT_EQ(c.Oscillator, 0);
   EXPECT_EQ(RoundTrip(c)->Oscillator, 0);
+  // The choices are shown as they stand, in every language.
+  const auto& row = dlg.LastShown().Row(Translate("Oszillator"));
+  EXPECT_EQ(row.Items, (std::vector<std::string>{"Ext. via [21]", "4 MHz (Option)", "20MHz"}));
+  EXPECT_EQ(row.Width, 100);
+  // A stored oscillator beyond the three is a read error, not a fourth choice.
+  std::vector<uint8_t> bytes = RecordBytes(c);
+  ASSERT_GE(bytes.size(), 2u);
+  ASSERT_EQ(bytes[bytes.size() - 1], 0);  // the last field: a one-byte integer 0
+  bytes.back() = 3;
+  TMemoryStream bad(bytes);
+  TCounter1 e;
+  TReader r(bad);
+  EXPECT_THROW(e.readFromStream(bad, r), EReadError);
   EXPECT_EQ(h.Block->InputCount, 3);
   EXPECT_EQ(h.Block->OutputCount, 3);
   EXPECT_EQ(h.Block->DesignatorPrefix, "CNT");
