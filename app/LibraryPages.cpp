@@ -149,7 +149,11 @@ const PageClasses kPageClasses[] = {
     {"DDE.bib", {"TBT_DDE_Server", "TBT_DDE_Client", "TBT_DDE_Client_Poke"}},
     {"Hotkeys.bib", {"TBTHotkey_Senden", "TBTHotkey_Empfangen"}},
     // Devices, offered as hardware blocks.
-    {"ports.bib", {"TLPTInterface"}},
+    {"ports.bib", {"TLPTInterface", "T8255Interface"}},
+    {"kolter.bib",
+     {"TPCIDigitalkarte", "TOpto3", "TCounter1", "TPCIAnalogkarte", "TADGVT", "TAD12LC", "TDAC416",
+      "TDAC4"}},
+    {"elv.bib", {"TADA162", "TADA8", "TPIO32"}},
     {"Velleman.bib", {"TK8055", "TK8056"}},
     {"relais.bib", {"TK8056"}},
     {"com.bib",
