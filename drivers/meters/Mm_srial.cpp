@@ -3,6 +3,7 @@
 #include <array>
 
 #include "drivers/meters/Mm_ascii.h"
+#include "drivers/meters/Mm_segment.h"
 #include "platform/TimeSource.h"
 
 namespace {
@@ -47,21 +48,21 @@ const std::array<TMeterType, 27> kTypes{{
      .Channels = 2, .Acquisition = A::RequestAfterFrame, .Request = "\x1BP\r\n"},
     {.Type = 13, .ParserName = "TVC6x5", .Create = &Make<TVC6x5>, .Baud = B::b2400, .Channels = 1,
      .Acquisition = A::OwnReceive},
-    {.Type = 14, .ParserName = "TVC8x0", .Baud = B::b2400, .Channels = 1},
-    {.Type = 15, .ParserName = "THC608", .Baud = B::b9600, .Data = D::_7, .Channels = 1,
+    {.Type = 14, .ParserName = "TVC8x0", .Create = &Make<TVC8x0>, .Baud = B::b2400, .Channels = 1},
+    {.Type = 15, .ParserName = "THC608", .Create = &Make<THC608>, .Baud = B::b9600, .Data = D::_7, .Channels = 1,
      .Acquisition = A::OwnReceive},
     {.Type = 16, .ParserName = "TThermometer8851", .Baud = B::b2400, .Channels = 1},
     {.Type = 17, .ParserName = "TManometer82xxx", .Baud = B::b2400, .Channels = 1},
     {.Type = 18, .ParserName = "TThermometer8851", .Baud = B::b2400, .Channels = 2},
     {.Type = 19, .ParserName = "TGDM70x", .Baud = B::b9600, .Buffers = 2048, .Channels = 2, .WatchdogMs = 10,
      .Acquisition = A::Polled},
-    {.Type = 20, .ParserName = "TDT_4000ZC", .Baud = B::b2400, .Channels = 1, .WatchdogMs = 3000,
+    {.Type = 20, .ParserName = "TDT_4000ZC", .Create = &Make<TDT_4000ZC>, .Baud = B::b2400, .Channels = 1, .WatchdogMs = 3000,
      .Acquisition = A::OwnReceive},
     {.Type = 21, .ParserName = "TVC9x0", .Baud = B::b2400, .Channels = 1},
     {.Type = 22, .ParserName = "TLX1108", .Baud = B::b9600, .Buffers = 2048, .Channels = 4},
-    {.Type = 23, .ParserName = "TMetexMS1280", .Baud = B::b9600, .Channels = 3, .Overrange = true,
+    {.Type = 23, .ParserName = "TMetexMS1280", .Create = &Make<TMetexMS1280>, .Baud = B::b9600, .Channels = 3, .Overrange = true,
      .Acquisition = A::OwnReceive, .Request = "D"},
-    {.Type = 24, .ParserName = "TVA18B", .Baud = B::b2400, .Channels = 1, .WatchdogMs = 300,
+    {.Type = 24, .ParserName = "TVA18B", .Create = &Make<TVA18B>, .Baud = B::b2400, .Channels = 1, .WatchdogMs = 300,
      .Acquisition = A::Polled},
     {.Type = 25, .ParserName = "TDPM8xx", .Baud = B::b2400, .Data = D::_7, .Parity = P::Odd, .Channels = 1,
      .WatchdogMs = 300, .Acquisition = A::Polled},
