@@ -205,7 +205,6 @@ void TDMMInterface::RecordFields(TRecordFields& f) {
 }
 
 // ---- the variants ---------------------------------------------------------------------------
-// Their meter types have no parser yet: such a meter decodes nothing and shows "Error".
 
 const TDeviceClass TSartoriusInterface::Row{
     .Name = "TSartoriusInterface",

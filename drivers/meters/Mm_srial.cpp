@@ -3,6 +3,8 @@
 #include <array>
 
 #include "drivers/meters/Mm_ascii.h"
+#include "drivers/meters/Mm_digit.h"
+#include "drivers/meters/Mm_env.h"
 #include "drivers/meters/Mm_segment.h"
 #include "platform/TimeSource.h"
 
@@ -19,7 +21,6 @@ std::unique_ptr<TSerialMultimeter> Make(int type) {
   return std::make_unique<T>(type);
 }
 
-// Types whose parsers live elsewhere have no factory here yet: they get the framework alone.
 const std::array<TMeterType, 27> kTypes{{
     {.Type = 0, .ParserName = "TMetex", .Create = &Make<TMetex>, .Baud = B::b1200, .Data = D::_7,
      .Stop = S::_2, .Channels = 2, .Overrange = true, .Acquisition = A::RequestAfterFrame, .Request = "D"},
@@ -27,7 +28,7 @@ const std::array<TMeterType, 27> kTypes{{
      .Stop = S::_2, .Channels = 5, .Overrange = true, .Acquisition = A::RequestAfterFrame, .Request = "D"},
     {.Type = 2, .ParserName = "TPR506", .Create = &Make<TPR506>, .Baud = B::b1200, .Data = D::_7,
      .Stop = S::_2, .Channels = 2, .Overrange = true, .Acquisition = A::RequestAfterFrame, .Request = "D"},
-    {.Type = 3, .ParserName = "TGDM70x", .Baud = B::b9600, .DuvorERO = true, .Buffers = 2048, .Channels = 2,
+    {.Type = 3, .ParserName = "TGDM70x", .Create = &Make<TGDM70x>, .Baud = B::b9600, .DuvorERO = true, .Buffers = 2048, .Channels = 2,
      .WatchdogMs = 10, .Acquisition = A::Polled},
     {.Type = 4, .ParserName = "TME32", .Create = &Make<TME32>, .Baud = B::b2400, .Data = D::_7, .Stop = S::_2,
      .Channels = 2, .Overrange = true, .Acquisition = A::DelayedRequest, .Request = "D"},
@@ -39,34 +40,34 @@ const std::array<TMeterType, 27> kTypes{{
      .Stop = S::_2, .Channels = 1, .Acquisition = A::RequestAfterFrame, .Request = "D"},
     {.Type = 8, .ParserName = "TVC350", .Create = &Make<TVC350>, .Baud = B::b1200, .Channels = 2,
      .Overrange = true, .Acquisition = A::RequestAfterFrame, .Request = std::string_view("\xE0\x0D", 2)},
-    {.Type = 9, .ParserName = "TAnemometer8903", .Baud = B::b2400, .Channels = 2, .WatchdogMs = 3000},
-    {.Type = 10, .ParserName = "THygrometer8711", .Baud = B::b1200, .Data = D::_7, .Channels = 2,
+    {.Type = 9, .ParserName = "TAnemometer8903", .Create = &Make<TAnemometer8903>, .Baud = B::b2400, .Channels = 2, .WatchdogMs = 3000},
+    {.Type = 10, .ParserName = "THygrometer8711", .Create = &Make<THygrometer8711>, .Baud = B::b1200, .Data = D::_7, .Channels = 2,
      .CollectMs = 300, .WatchdogMs = 3000},
     {.Type = 11, .ParserName = "TME32", .Create = &Make<TME32>, .Baud = B::b600, .Data = D::_7, .Stop = S::_2,
      .Channels = 2, .Overrange = true, .CollectMs = 400, .Acquisition = A::DelayedRequest, .Request = "D"},
-    {.Type = 12, .ParserName = "TSartoriusWaage", .Baud = B::b1200, .Data = D::_7, .Parity = P::Odd,
+    {.Type = 12, .ParserName = "TSartoriusWaage", .Create = &Make<TSartoriusWaage>, .Baud = B::b1200, .Data = D::_7, .Parity = P::Odd,
      .Channels = 2, .Acquisition = A::RequestAfterFrame, .Request = "\x1BP\r\n"},
     {.Type = 13, .ParserName = "TVC6x5", .Create = &Make<TVC6x5>, .Baud = B::b2400, .Channels = 1,
      .Acquisition = A::OwnReceive},
     {.Type = 14, .ParserName = "TVC8x0", .Create = &Make<TVC8x0>, .Baud = B::b2400, .Channels = 1},
     {.Type = 15, .ParserName = "THC608", .Create = &Make<THC608>, .Baud = B::b9600, .Data = D::_7, .Channels = 1,
      .Acquisition = A::OwnReceive},
-    {.Type = 16, .ParserName = "TThermometer8851", .Baud = B::b2400, .Channels = 1},
-    {.Type = 17, .ParserName = "TManometer82xxx", .Baud = B::b2400, .Channels = 1},
-    {.Type = 18, .ParserName = "TThermometer8851", .Baud = B::b2400, .Channels = 2},
-    {.Type = 19, .ParserName = "TGDM70x", .Baud = B::b9600, .Buffers = 2048, .Channels = 2, .WatchdogMs = 10,
+    {.Type = 16, .ParserName = "TThermometer8851", .Create = &Make<TThermometer8851>, .Baud = B::b2400, .Channels = 1},
+    {.Type = 17, .ParserName = "TManometer82xxx", .Create = &Make<TManometer82xxx>, .Baud = B::b2400, .Channels = 1},
+    {.Type = 18, .ParserName = "TThermometer8851", .Create = &Make<TThermometer8851>, .Baud = B::b2400, .Channels = 2},
+    {.Type = 19, .ParserName = "TGDM70x", .Create = &Make<TGDM70x>, .Baud = B::b9600, .Buffers = 2048, .Channels = 2, .WatchdogMs = 10,
      .Acquisition = A::Polled},
     {.Type = 20, .ParserName = "TDT_4000ZC", .Create = &Make<TDT_4000ZC>, .Baud = B::b2400, .Channels = 1, .WatchdogMs = 3000,
      .Acquisition = A::OwnReceive},
-    {.Type = 21, .ParserName = "TVC9x0", .Baud = B::b2400, .Channels = 1},
-    {.Type = 22, .ParserName = "TLX1108", .Baud = B::b9600, .Buffers = 2048, .Channels = 4},
+    {.Type = 21, .ParserName = "TVC9x0", .Create = &Make<TVC9x0>, .Baud = B::b2400, .Channels = 1},
+    {.Type = 22, .ParserName = "TLX1108", .Create = &Make<TLX1108>, .Baud = B::b9600, .Buffers = 2048, .Channels = 4},
     {.Type = 23, .ParserName = "TMetexMS1280", .Create = &Make<TMetexMS1280>, .Baud = B::b9600, .Channels = 3, .Overrange = true,
      .Acquisition = A::OwnReceive, .Request = "D"},
     {.Type = 24, .ParserName = "TVA18B", .Create = &Make<TVA18B>, .Baud = B::b2400, .Channels = 1, .WatchdogMs = 300,
      .Acquisition = A::Polled},
-    {.Type = 25, .ParserName = "TDPM8xx", .Baud = B::b2400, .Data = D::_7, .Parity = P::Odd, .Channels = 1,
+    {.Type = 25, .ParserName = "TDPM8xx", .Create = &Make<TDPM8xx>, .Baud = B::b2400, .Data = D::_7, .Parity = P::Odd, .Channels = 1,
      .WatchdogMs = 300, .Acquisition = A::Polled},
-    {.Type = 26, .ParserName = "TBenningMM10", .Baud = B::b19200, .Channels = 1, .WatchdogMs = 300,
+    {.Type = 26, .ParserName = "TBenningMM10", .Create = &Make<TBenningMM10>, .Baud = B::b19200, .Channels = 1, .WatchdogMs = 300,
      .Acquisition = A::Polled},
 }};
 

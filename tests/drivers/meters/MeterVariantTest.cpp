@@ -90,7 +90,7 @@ TEST(MeterVariants, IdentityListsAndTypesPerLanguage) {
       EXPECT_EQ(d->HelpContext, v.help);
       EXPECT_EQ(d->DeviceTypeOfName(v.other), v.otherType);
       EXPECT_EQ(d->DeviceTypeOfName("M 3610 D"), v.unknownType);
-      // Channels of the type's row, then "Error"; no parser decodes these yet, so "Error" is high.
+      // Channels of the type's row, then "Error", high until data comes.
       EXPECT_EQ(d->InputPinCount(), MeterTypeRow(v.type).Channels + 1);
       EXPECT_EQ(d->Pins.back()->ShortName, "ERR");
       EXPECT_EQ(d->InPort().GetInputValue(d->InputPinCount() - 1), 5.0L);
