@@ -3,14 +3,9 @@
 #include <cstdio>
 
 #include "services/Helpers.h"
+#include "services/Desktop.h"
 #include "services/Translate.h"
 
-namespace {
-TByteDlgRunner& View() {
-  static TByteDlgRunner view;
-  return view;
-}
-}  // namespace
 
 TByte_Dlg::TByte_Dlg() {
   switch (CurrentLanguage) {
@@ -61,7 +56,7 @@ void TByte_Dlg::setMonitor() {
 
 int TByte_Dlg::ShowModal() {
   setMonitor();
-  return View() ? View()(*this) : mrCancel;
+  return Desktop().RunDialog(*this, mrCancel);
 }
 
 TByte_Dlg& Byte_Dlg() {
@@ -69,8 +64,4 @@ TByte_Dlg& Byte_Dlg() {
   return dialog;
 }
 
-TByteDlgRunner SetByteDlgView(TByteDlgRunner view) {
-  TByteDlgRunner old = std::move(View());
-  View() = std::move(view);
-  return old;
-}
+

@@ -1,8 +1,8 @@
 #pragma once
 // The byte-sequence dialog without its widgets: the 256 sequences of the sequence-sending COM
 // block in a two-column grid, the hex preview of the current row, and the texts in three
-// languages. The application installs the view that shows it (`SetByteDlgView`); without one
-// the dialog cannot be shown and counts as cancelled.
+// languages. The desktop's dialog for TByte_Dlg shows it (services/Desktop.h); without one the
+// dialog cannot be shown and counts as cancelled.
 #include <array>
 #include <functional>
 #include <string>
@@ -33,7 +33,5 @@ public:
 // The one dialog of the program (built on first use).
 TByte_Dlg& Byte_Dlg();
 
-// The view runs the dialog modally and returns its result (mrOk / mrCancel); it edits column 1
-// of the grid in place. Returns the previous view.
-using TByteDlgRunner = std::function<int(TByte_Dlg&)>;
-TByteDlgRunner SetByteDlgView(TByteDlgRunner view);
+// The desktop's dialog runs it modally and returns its result (mrOk / mrCancel); it edits
+// column 1 of the grid in place.

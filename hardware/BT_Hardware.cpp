@@ -1,4 +1,5 @@
 #include "hardware/BT_Hardware.h"
+#include "services/Desktop.h"
 
 #include <array>
 
@@ -97,11 +98,6 @@ constexpr std::array<TLegacyHardwareRow, 75> kLegacy{{
 constexpr int kPrefixChars = 10;
 constexpr int kLabelChars = 40;
 
-TStatusSink& StatusSink() {
-  static TStatusSink sink;
-  return sink;
-}
-
 std::unique_ptr<TBauteil> CreateBlockHook(std::string_view name) {
   return TBTHardware::CreateFromName(name);
 }
@@ -133,11 +129,6 @@ std::vector<std::string> LegacyBlockNames(std::string_view deviceClass) {
   return out;
 }
 
-TStatusSink SetHardwareStatusSink(TStatusSink sink) {
-  TStatusSink old = std::move(StatusSink());
-  StatusSink() = std::move(sink);
-  return old;
-}
 
 // ---- the block ----------------------------------------------------------------------------
 
@@ -262,7 +253,7 @@ void TBTHardware::ShowFault(const std::string& text) {
   shownFault_ = text;
   std::string who = DesignatorPrefix + std::to_string(Number);
   if (Device) who += " (" + Device->Name + ")";
-  if (StatusSink()) StatusSink()(who + ": " + text);
+  Desktop().Status(who + ": " + text);
 }
 
 void TBTHardware::Calculate() {

@@ -81,9 +81,7 @@ struct TLegacyHardwareRow {
 };
 std::span<const TLegacyHardwareRow> LegacyHardwareTable();
 
-// Where the hardware blocks show their faults; the main window installs its status line.
-using TStatusSink = std::function<void(const std::string& text)>;
-TStatusSink SetHardwareStatusSink(TStatusSink sink);
+// The hardware blocks show their faults on the desktop's status line (services/Desktop.h).
 
 // The device settings of every hardware block of a board tree in one INI file: section
 // counter + "." + prefix + number; each macro met increases the counter before its inner board

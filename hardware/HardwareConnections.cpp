@@ -8,7 +8,7 @@
 #include "services/IniFile.h"
 #include "services/Props.h"
 #include "services/Translate.h"
-#include "services/UserPrompt.h"
+#include "services/Desktop.h"
 
 namespace {
 

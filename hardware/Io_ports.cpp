@@ -1,4 +1,5 @@
 #include "hardware/Io_ports.h"
+#include "services/Desktop.h"
 
 #include <algorithm>
 #include <cassert>
@@ -18,7 +19,6 @@
 
 bool KeepPortPins = false;
 std::string PciDevicesDir = "/sys/bus/pci/devices";
-std::function<void()> ProcessPendingMessages;
 std::function<void()> BusyWaitTurn;
 
 namespace {
@@ -32,10 +32,6 @@ std::vector<std::string>& BoardNameList() {
   return names;
 }
 
-TWarningSink& WarningSink() {
-  static TWarningSink sink;
-  return sink;
-}
 }  // namespace
 
 // ---- utilities ----------------------------------------------------------------------------
@@ -80,17 +76,11 @@ std::string DriverMissingText() {
 }
 
 void ShowDriverMissing(const std::string& caption) {
-  if (WarningSink()) WarningSink()(caption, DriverMissingText());
+  Desktop().Warning(caption, DriverMissingText());
 }
 
 void ShowDeviceMessage(const std::string& caption, const std::string& text) {
-  if (WarningSink()) WarningSink()(caption, text);
-}
-
-TWarningSink SetDriverWarningSink(TWarningSink sink) {
-  TWarningSink old = std::move(WarningSink());
-  WarningSink() = std::move(sink);
-  return old;
+  Desktop().Warning(caption, text);
 }
 
 const std::vector<std::string>& BoardNames() { return BoardNameList(); }
@@ -393,7 +383,7 @@ void TIOPort::Delay(double ms) {
       if (elapsed >= wait || Running == 0) break;
       if (ms > 0) {
         if (OnIdle) OnIdle();
-        if (!NoMessages && ProcessPendingMessages) ProcessPendingMessages();
+        if (!NoMessages) Desktop().ProcessMessages();
       }
       if (BusyWaitTurn) BusyWaitTurn();
     }
@@ -403,7 +393,7 @@ void TIOPort::Delay(double ms) {
       double elapsed = double(hwclock::TickCount() - start);
       if (elapsed >= wait || Running == 0) break;
       if (OnIdle) OnIdle();
-      if (!NoMessages && ProcessPendingMessages) ProcessPendingMessages();
+      if (!NoMessages) Desktop().ProcessMessages();
       if (BusyWaitTurn) BusyWaitTurn();
     }
   }

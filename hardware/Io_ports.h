@@ -68,11 +68,8 @@ void Crc16Update(uint8_t data, Word& crc);
 void ShowDriverMissing(const std::string& caption);
 // The text ShowDriverMissing shows in the current language.
 std::string DriverMissingText();
-// Where ShowDriverMissing shows its warning (title, text); the application installs its message
-// box, tests a recorder. Without one the warning goes nowhere.
-using TWarningSink = std::function<void(const std::string& title, const std::string& text)>;
-TWarningSink SetDriverWarningSink(TWarningSink sink);
-// A device's own message box (title, text, OK only) through the same sink.
+// ShowDriverMissing shows its warning (title, text) on the desktop (services/Desktop.h).
+// A device's own message box (title, text, OK only), shown the same way.
 void ShowDeviceMessage(const std::string& caption, const std::string& text);
 
 // Four-digit upper-case hex ("0378").
@@ -90,9 +87,7 @@ extern bool KeepPortPins;
 // "Board #0" .. "Board #127", built by the first device configuration.
 const std::vector<std::string>& BoardNames();
 bool BoardNamesBuilt();
-// Lets pending window messages run inside a busy wait; the application installs it, headless
-// code runs without.
-extern std::function<void()> ProcessPendingMessages;
+// Busy waits let pending window messages run through the desktop (`Desktop().ProcessMessages()`).
 // Runs in every turn of a busy wait, after the nested step (also while window messages are off).
 // Whoever runs the circuit on simulated time moves its clock on here, so that a wait ends.
 extern std::function<void()> BusyWaitTurn;

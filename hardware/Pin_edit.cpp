@@ -1,4 +1,5 @@
 #include "hardware/Pin_edit.h"
+#include "services/Desktop.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -42,10 +43,6 @@ bool StrToFloat(const std::string& text, Extended& out) {
   return true;
 }
 
-TPinDialogRunner& Runner() {
-  static TPinDialogRunner runner;
-  return runner;
-}
 }  // namespace
 
 // ---- the editor ---------------------------------------------------------------------------
@@ -198,7 +195,7 @@ void TPinPortDlg::FormClose() { PinEdit.GridClick(); }
 
 int TPinPortDlg::ShowModal() {
   FormShow();
-  int result = Runner() ? Runner()(*this) : mrCancel;
+  int result = Desktop().RunDialog(*this, mrCancel);
   FormClose();
   return result;
 }
@@ -214,12 +211,6 @@ void TPinPortDlg::ClearHandlers() {
 TPinPortDlg& PinPortDlg() {
   static TPinPortDlg dlg;
   return dlg;
-}
-
-TPinDialogRunner SetPinDialogRunner(TPinDialogRunner runner) {
-  TPinDialogRunner old = std::move(Runner());
-  Runner() = std::move(runner);
-  return old;
 }
 
 void ShowPinPortDialog(const std::string& caption) {

@@ -97,10 +97,9 @@ public:
 
 // The one pin dialog.
 TPinPortDlg& PinPortDlg();
-// The user part of ShowModal: the widget dialog in the application, a script in tests. Without
-// one the dialog closes with Cancel at once. Returns the previous runner.
-using TPinDialogRunner = std::function<int(TPinPortDlg&)>;
-TPinDialogRunner SetPinDialogRunner(TPinDialogRunner runner);
+// The user part of ShowModal is the desktop's dialog for TPinPortDlg (services/Desktop.h): the
+// widget dialog in the application, a script in tests. Without one the dialog closes with Cancel
+// at once.
 // The pin button of a device dialog: the pin dialog takes its caption and is shown (its result
 // is not used).
 void ShowPinPortDialog(const std::string& caption);

@@ -1,4 +1,5 @@
 #include "services/Helpers.h"
+#include "services/Desktop.h"
 
 #include <algorithm>
 #include <cctype>
@@ -249,37 +250,25 @@ intptr_t CallHtmlHelp(const std::string& file, int command, intptr_t data) {
 
 namespace {
 
-THelpFailureSink& HelpFailureSink() {
-  static THelpFailureSink sink;
-  return sink;
-}
-
 void OpenHelp(int command, intptr_t data) {
   const std::string file = paths::IncludeTrailingSeparator(ProgramDir) + "Quandrel40.CHM";
-  THelpFailureSink& sink = HelpFailureSink();
+  TDesktop& desktop = Desktop();
   if (!HtmlHelpAvailable()) {
-    if (sink)
-      sink(ByLanguage("Es ist kein Programm zum Anzeigen der Hilfe installiert (kchmviewer, xchm oder xdg-open).",
+    desktop.HelpFailure(ByLanguage("Es ist kein Programm zum Anzeigen der Hilfe installiert (kchmviewer, xchm oder xdg-open).",
                       "No program to show the help is installed (kchmviewer, xchm or xdg-open).",
                       "Aucun programme pour afficher l'aide n'est install\xE9 (kchmviewer, xchm ou xdg-open)."));
     return;
   }
-  if (CallHtmlHelp(file, command, data) != 0 || !sink) return;
+  if (CallHtmlHelp(file, command, data) != 0) return;
   if (!paths::FileExists(file))
-    sink(ByLanguage("Die Hilfedatei ist nicht vorhanden: ", "The help file does not exist: ",
+    desktop.HelpFailure(ByLanguage("Die Hilfedatei ist nicht vorhanden: ", "The help file does not exist: ",
                     "Le fichier d'aide n'existe pas : ") + file);
   else
-    sink(ByLanguage("Die Hilfe konnte nicht ge\xF6" "ffnet werden: ", "The help could not be opened: ",
+    desktop.HelpFailure(ByLanguage("Die Hilfe konnte nicht ge\xF6" "ffnet werden: ", "The help could not be opened: ",
                     "L'aide n'a pas pu \xEAtre ouverte : ") + file);
 }
 
 }  // namespace
-
-THelpFailureSink SetHelpFailureSink(THelpFailureSink sink) {
-  THelpFailureSink previous = std::move(HelpFailureSink());
-  HelpFailureSink() = std::move(sink);
-  return previous;
-}
 
 void ShowHelpTopic(int context) { OpenHelp(HH_HELP_CONTEXT, context); }
 

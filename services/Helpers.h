@@ -66,9 +66,7 @@ void ShowHelpTopic(int context);
 // The help file at its start page (its contents), with the same failure reports.
 inline constexpr int HH_DISPLAY_TOC = 1;
 void ShowHelpContents();
-// Where help failures go (the main window's message box); empty: nowhere. Returns the previous.
-using THelpFailureSink = std::function<void(const std::string& message)>;
-THelpFailureSink SetHelpFailureSink(THelpFailureSink sink);
+// Help that cannot be shown says why through the desktop (services/Desktop.h, HelpFailure).
 
 // ---- byte notation ----
 // Up to 255 bytes and a terminating zero.

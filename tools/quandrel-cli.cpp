@@ -28,6 +28,7 @@
 #include "panel/framework/Design.h"
 #include "panel/framework/ElementClasses.h"
 #include "core/ClassRegistry.h"
+#include "services/Desktop.h"
 #include "services/Translate.h"
 #include "platform/Cp1252.h"
 #include "platform/PortIo.h"
@@ -384,8 +385,13 @@ int Sim(HeadlessProject& p, const std::string& path, long long steps,
     portScope.emplace(ports.Io());
   }
   // What hardware blocks show on the status line (a device that cannot reach its hardware).
-  SetHardwareStatusSink(
-      [](const std::string& text) { std::cerr << "quandrel-cli: " << cp1252::ToUtf8(text) << '\n'; });
+  struct CliDesktop : TDesktop {
+    void Status(const std::string& text) override {
+      std::cerr << "quandrel-cli: " << cp1252::ToUtf8(text) << '\n';
+    }
+  };
+  static CliDesktop desktop;
+  SetDesktop(&desktop);
   if (!settings.empty()) UseSettingsFolder(settings);
   std::vector<uint8_t> bytes;
   std::string error;

@@ -5,7 +5,7 @@
 #include "panel/recorders/ui/RecorderViews.h"
 #include "panel/instruments/ui/InstrumentViews.h"
 
-#include "services/UserPrompt.h"
+#include "services/Desktop.h"
 #include "blocks/analog/ui/KorrekturtabelleDlg.h"
 #include "blocks/logic/ui/HexEditor.h"
 
@@ -355,16 +355,7 @@ TForm1::~TForm1() {
   if (installed != defaultDlg_) SetDefault_Dlg(installed);
   SetPropDialogFactory(std::move(previousPropFactory_));
   if (SchalterDlg() == &SchalterDlgRunner()) SetSchalterDlg(previousSchalterDlg_);
-  SetUserPrompt(std::move(previousUserPrompt_));
-  SetHelpFailureSink(std::move(previousHelpSink_));
-  SetHexEditorRunner(std::move(previousHexEditor_));
-  SetCorrectionDialogRunner(std::move(previousCorrectionDialog_));
-  SetI2CDialogFactory(std::move(previousI2CFactory_));
-  SetPinDialogRunner(std::move(previousPinDialog_));
-  SetDriverWarningSink(std::move(previousDriverWarning_));
-  SetHardwareStatusSink(std::move(previousHardwareStatus_));
-  SetByteDlgView(std::move(previousByteDlgView_));
-  ProcessPendingMessages = nullptr;
+  SetDesktop(previousDesktop_);
   // Blocks first (they only point at their elements), then the panel that owns the elements.
   driver_.reset();
   session_.reset();
@@ -810,34 +801,22 @@ void TForm1::CreateDialogs() {
   defaultDlg_->setObjectName("Default_Dlg");
   previousPropDialog_ = SetDefault_Dlg(defaultDlg_);
   previousPropFactory_ = SetPropDialogFactory([] { return std::make_unique<TDefault_Dlg>(); });
+  // The window is the desktop of the layers below: message boxes, the status line, the message
+  // pump and the dialogs of the block and device classes.
+  previousDesktop_ = SetDesktop(this);
   // The memory contents editor of the ROM and RAM blocks, the correction table's dialog.
-  previousHexEditor_ = SetHexEditorRunner(&RunHexEditorDialog);
-  previousCorrectionDialog_ = SetCorrectionDialogRunner(&RunCorrectionTableDialog);
+  SetDialog<THexEditorModel>(&RunHexEditorDialog);
+  SetDialog<TKorrekturtabelleDlg>(&RunCorrectionTableDialog);
   // The I2C master's program form, made for each showing.
-  previousI2CFactory_ = SetI2CDialogFactory(
-      [] { return std::make_unique<TI2CDlgForm>(QApplication::activeWindow()); });
-  // The hardware blocks' part: the pin dialog of device dialogs, the warning of a missing vendor
-  // driver, device faults on the status line, window messages inside a device's busy wait.
+  SetDialog<TI2CProgramEditor>([](TI2CProgramEditor& editor) {
+    TI2CDlgForm form(QApplication::activeWindow());
+    return form.ShowModal(editor);
+  });
+  // The hardware blocks' part: the pin dialog of device dialogs; the byte-sequence dialog of
+  // the COM blocks.
   PinPortDlg().FormCreate();
-  previousPinDialog_ = SetPinDialogRunner(&RunPinPortDlg);
-  previousDriverWarning_ = SetDriverWarningSink([this](const std::string& title, const std::string& text) {
-    if (prompt_) return prompt_->ShowWarning(text);
-    QMessageBox::warning(QApplication::activeWindow(), Qt1252(title), Qt1252(text));
-  });
-  previousHardwareStatus_ = SetHardwareStatusSink([this](const std::string& text) { SetStatus(text); });
-  previousByteDlgView_ = SetByteDlgView(&TByteDlgView::Run);
-  ProcessPendingMessages = [] { QCoreApplication::processEvents(); };
-  // Message boxes of the blocks' dialogs (a value that cannot be taken, a question).
-  // Help that cannot be shown says why.
-  previousHelpSink_ = SetHelpFailureSink([this](const std::string& text) { ShowError(text); });
-  previousUserPrompt_ = SetUserPrompt([this](const std::string& text, TUserPromptKind kind) {
-    QString t = Qt1252(text);
-    if (kind == TUserPromptKind::Question)
-      return QMessageBox::question(QApplication::activeWindow(), "Quandrel", t,
-                                   QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
-    QMessageBox::warning(QApplication::activeWindow(), "Quandrel", t);
-    return false;
-  });
+  SetDialog<TPinPortDlg>(&RunPinPortDlg);
+  SetDialog<TByte_Dlg>(&TByteDlgView::Run);
   dlgSprache_ = new TDlgSprache(this);
   dlgSprache_->setObjectName("DlgSprache");
   formatDlg_ = new TFormat_Dlg(this);
@@ -845,6 +824,31 @@ void TForm1::CreateDialogs() {
   // The switch element's own dialog form.
   previousSchalterDlg_ = SetSchalterDlg(&SchalterDlgRunner());
 }
+
+// Message boxes of the blocks' dialogs (a value that cannot be taken, a question).
+bool TForm1::Prompt(const std::string& text, TUserPromptKind kind) {
+  QString t = Qt1252(text);
+  if (kind == TUserPromptKind::Question)
+    return QMessageBox::question(QApplication::activeWindow(), "Quandrel", t,
+                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+  QMessageBox::warning(QApplication::activeWindow(), "Quandrel", t);
+  return false;
+}
+
+// The warning of a missing vendor driver.
+void TForm1::Warning(const std::string& title, const std::string& text) {
+  if (prompt_) return prompt_->ShowWarning(text);
+  QMessageBox::warning(QApplication::activeWindow(), Qt1252(title), Qt1252(text));
+}
+
+// Help that cannot be shown says why.
+void TForm1::HelpFailure(const std::string& text) { ShowError(text); }
+
+// Device faults on the status line.
+void TForm1::Status(const std::string& text) { SetStatus(text); }
+
+// Window messages inside a device's busy wait.
+void TForm1::ProcessMessages() { QCoreApplication::processEvents(); }
 
 void TForm1::TranslateMainWindow() {
   for (const TMainWindowText& row : MainWindowTexts()) {

@@ -1,5 +1,5 @@
 #pragma once
-#include "services/UserPrompt.h"
+#include "services/Desktop.h"
 // The main window: owner of the boards, the front panel's model, the settings and the project.
 // It starts the program (language, standalone mode, settings, class registry, the main board),
 // opens a project named on the command line, drives the simulation and, when closed, asks to
@@ -63,7 +63,7 @@ class TDlgSprache;
 class TFormat_Dlg;
 class TPropDialog;
 
-class TForm1 : public QMainWindow, public SimulationHost, public AppPrompt {
+class TForm1 : public QMainWindow, public SimulationHost, public AppPrompt, public TDesktop {
   Q_OBJECT
 public:
   // Creates the front-panel window and hands out its model; without a factory the main window
@@ -213,6 +213,13 @@ public:
   bool ModalDialogRunning() const override;
   void ReportError(const std::string& text) override;
 
+  // ---- TDesktop: what the layers below see of the desktop (installed while the window lives) ----
+  bool Prompt(const std::string& text, TUserPromptKind kind) override;
+  void Warning(const std::string& title, const std::string& text) override;
+  void HelpFailure(const std::string& text) override;
+  void Status(const std::string& text) override;
+  void ProcessMessages() override;
+
   // ---- AppPrompt (message boxes and file dialogs, or the injected prompt) ----
   TPromptAnswer AskYesNoCancel(const std::string& caption, const std::string& text) override;
   void ShowError(const std::string& text) override;
@@ -294,15 +301,7 @@ private:
   TFormat_Dlg* formatDlg_ = nullptr;
   class TSchalterDlg* previousSchalterDlg_ = nullptr;
   TPropDialog* previousPropDialog_ = nullptr;
-  std::function<bool(const std::string&, TUserPromptKind)> previousUserPrompt_;
-  std::function<int(THexEditorModel&)> previousHexEditor_;
-  std::function<int(TKorrekturtabelleDlg&)> previousCorrectionDialog_;
-  TI2CDialogFactory previousI2CFactory_;
-  std::function<int(TPinPortDlg&)> previousPinDialog_;
-  std::function<void(const std::string&, const std::string&)> previousDriverWarning_;
-  std::function<void(const std::string&)> previousHardwareStatus_;
-  std::function<void(const std::string&)> previousHelpSink_;
-  std::function<int(TByte_Dlg&)> previousByteDlgView_;
+  TDesktop* previousDesktop_ = nullptr;
   std::function<std::unique_ptr<TPropDialog>()> previousPropFactory_;
 
   // Components by their names.

@@ -9,7 +9,7 @@
 #include "services/Helpers.h"
 #include "services/Props.h"
 #include "services/Translate.h"
-#include "services/UserPrompt.h"
+#include "services/Desktop.h"
 
 namespace analog {
 

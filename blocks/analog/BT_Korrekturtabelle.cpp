@@ -10,7 +10,7 @@
 #include "services/Props.h"
 #include "services/RecordFields.h"
 #include "services/Translate.h"
-#include "services/UserPrompt.h"
+#include "services/Desktop.h"
 
 using namespace analog;
 
@@ -114,17 +114,8 @@ void TKorrekturwerte::LoadFromStream(TReader& reader) {
 // ---- the dialog model ----
 
 namespace {
-TCorrectionDialogRunner& Runner() {
-  static TCorrectionDialogRunner r;
-  return r;
-}
-
 std::string PointText(Extended v) { return LocalizeDecimalSeparator(GeneralText(v, 15, 1)); }
 }  // namespace
-
-TCorrectionDialogRunner SetCorrectionDialogRunner(TCorrectionDialogRunner runner) {
-  return std::exchange(Runner(), std::move(runner));
-}
 
 TKorrekturtabelleDlg::TKorrekturtabelleDlg() : Caption(Texts().Form) {}
 
@@ -265,8 +256,8 @@ int TBTKorrekturtabelle::EditProperties() {
   dlg.RuntimeEdit = RuntimeEditable != 0;
   dlg.RuntimeEditVisible = !SimRunning && !StandaloneMode;
   dlg.Refill();
-  if (!Runner()) return mrCancel;
-  const int result = Runner()(dlg);
+  if (!Desktop().HasDialog<TKorrekturtabelleDlg>()) return mrCancel;
+  const int result = Desktop().RunDialog(dlg, mrCancel);
   if (result == mrOk) {
     RuntimeEditable = dlg.RuntimeEdit ? 1 : 0;
     Table.CopyFrom(dlg.Table);

@@ -109,10 +109,9 @@ private:
   int currentRow_ = 1;
 };
 
-// Shows the dialog modally; the widget dialog installs itself, tests install a script. Without
-// one nothing is shown and the result is Cancel.
-using TCorrectionDialogRunner = std::function<int(TKorrekturtabelleDlg& dialog)>;
-TCorrectionDialogRunner SetCorrectionDialogRunner(TCorrectionDialogRunner runner);
+// The dialog is shown modally by the desktop's dialog for TKorrekturtabelleDlg
+// (services/Desktop.h): the widget dialog in the application, a script in tests. Without one
+// nothing is shown and the result is Cancel.
 
 class TBTKorrekturtabelle : public TAnalogBlock {
 public:

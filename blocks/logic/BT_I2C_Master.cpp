@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/TimeSource.h"
+#include "services/Desktop.h"
 #include "services/Props.h"
 #include "services/RecordFields.h"
 #include "services/ValueStream.h"
@@ -31,20 +32,10 @@ constexpr const char* kStepTexts[i2cStepCount] = {
     "-----  LOOP END  -----",
 };
 
-TI2CDialogFactory& DialogFactory() {
-  static TI2CDialogFactory f;
-  return f;
-}
 }  // namespace
 
 const char* I2CStepText(int32_t code) {
   return code >= 0 && code < i2cStepCount ? kStepTexts[code] : "?";
-}
-
-TI2CDialogFactory SetI2CDialogFactory(TI2CDialogFactory factory) {
-  TI2CDialogFactory old = std::move(DialogFactory());
-  DialogFactory() = std::move(factory);
-  return old;
 }
 
 // ---- the program editor ----
@@ -275,16 +266,13 @@ void TBT_I2C_Master::Calculate() {
 }
 
 int TBT_I2C_Master::EditProperties() {
-  TI2CDialogFactory& factory = DialogFactory();
-  if (!factory) return mrCancel;
-  std::unique_ptr<TI2C_Dlg> dlg = factory();
-  if (!dlg) return mrCancel;
+  if (!Desktop().HasDialog<TI2CProgramEditor>()) return mrCancel;
   TI2CProgramEditor editor;
   editor.Steps = Program;
   editor.InternalClock = InternalClock;
   editor.LoopCount = std::clamp(LoopCount, 1, (int32_t)kMaxLoops);
   editor.Shown();
-  int result = dlg->ShowModal(editor);
+  int result = Desktop().RunDialog(editor, mrCancel);
   if (result == mrOk) {
     Program = editor.Steps;
     InternalClock = editor.InternalClock;

@@ -45,16 +45,14 @@ public:
   std::vector<std::string> Lines() const;
 };
 
-// The dialog "I2C MASTER". The widget form lives in ui/; tests install a scripted one.
+// The dialog "I2C MASTER". The widget form lives in ui/; the desktop's dialog for
+// TI2CProgramEditor shows it (services/Desktop.h). Without one the block shows no dialog.
 class TI2C_Dlg {
 public:
   virtual ~TI2C_Dlg() = default;
   // Shows the editor modally; mrOk or mrCancel. Changes the editor only as the user does.
   virtual int ShowModal(TI2CProgramEditor& editor) = 0;
 };
-using TI2CDialogFactory = std::function<std::unique_ptr<TI2C_Dlg>()>;
-// Installs the factory; returns the previous one. Without one the block shows no dialog.
-TI2CDialogFactory SetI2CDialogFactory(TI2CDialogFactory factory);
 
 class TBT_I2C_Master : public TGrundBT {
 public:

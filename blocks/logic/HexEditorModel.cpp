@@ -3,14 +3,10 @@
 #include <cstdio>
 
 #include "blocks/logic/MemoryFile.h"
+#include "services/Desktop.h"
 #include "services/Translate.h"
 
 namespace {
-THexEditorRunner& Runner() {
-  static THexEditorRunner runner;
-  return runner;
-}
-
 std::string Hex2(int v) {
   char buf[8];
   std::snprintf(buf, sizeof buf, "%02X", v & 0xFF);
@@ -26,13 +22,7 @@ int HexValue(char c) { return c <= '9' ? c - '0' : c - 'A' + 10; }
 char Upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 }  // namespace
 
-THexEditorRunner SetHexEditorRunner(THexEditorRunner runner) {
-  THexEditorRunner old = std::move(Runner());
-  Runner() = std::move(runner);
-  return old;
-}
-
-int RunHexEditor(THexEditorModel& model) { return Runner() ? Runner()(model) : 0; }
+int RunHexEditor(THexEditorModel& model) { return Desktop().RunDialog(model, 0); }
 
 THexEditorModel::THexEditorModel() : Work((size_t)kCapacity, 0) {}
 

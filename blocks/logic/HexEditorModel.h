@@ -71,8 +71,7 @@ private:
   View view_ = Hex;
 };
 
-// Runs the dialog over a model; the application installs the widget dialog, tests a scripted
-// one. Returns the modal result (1 = OK). Without a runner the dialog cannot be shown (0).
-using THexEditorRunner = std::function<int(THexEditorModel&)>;
-THexEditorRunner SetHexEditorRunner(THexEditorRunner runner);
+// Runs the desktop's dialog for THexEditorModel (services/Desktop.h): the widget dialog in the
+// application, a script in tests. Returns the modal result (1 = OK); without a dialog it cannot be
+// shown (0).
 int RunHexEditor(THexEditorModel& model);

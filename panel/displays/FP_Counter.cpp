@@ -11,7 +11,7 @@
 #include "services/Props.h"
 #include "services/RecordFields.h"
 #include "services/Translate.h"
-#include "services/UserPrompt.h"
+#include "services/Desktop.h"
 
 namespace {
 constexpr int kHotkeys = 10;

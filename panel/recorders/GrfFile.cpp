@@ -14,7 +14,7 @@
 #include "platform/Paths.h"
 #include "services/Formats.h"
 #include "services/Translate.h"
-#include "services/UserPrompt.h"
+#include "services/Desktop.h"
 
 namespace {
 constexpr const char* kVersionMarker = "#FileVersion";

@@ -24,6 +24,7 @@
 #include "platform/PortIo.h"
 #include "platform/TimeSource.h"
 #include "core/TestBlocks.h"
+#include "support/ScriptedDesktop.h"
 
 class DriverHarness {
 public:
@@ -34,6 +35,8 @@ public:
   // Levels driven on the block's inputs (one script block per input); NaN-free, 0 at first.
   std::vector<long double> In;
   std::vector<std::string> Status;
+  // The harness's desktop: the status line goes to `Status`; tests may script the rest.
+  TScriptedDesktop Desk;
 
   // `wired`: every block input gets a source; otherwise the inputs stay open (they read 5.0).
   explicit DriverHarness(std::unique_ptr<TIOInterface> device, bool wired = true)
@@ -42,7 +45,7 @@ public:
     PciDevicesDir.clear();  // the machine's PCI devices play no part
     // A device's busy wait moves the clock 10 us a turn, so waits end without a ticking block.
     BusyWaitTurn = [this] { Clock.Advance(std::chrono::microseconds(10)); };
-    oldSink_ = SetHardwareStatusSink([this](const std::string& t) { Status.push_back(t); });
+    Desk.OnStatus = [this](const std::string& t) { Status.push_back(t); };
     Block = new TBTHardware(std::move(device));
     Place(Board, Block, 2000, 400);
     Board.RenumberClass(*Block);
@@ -68,7 +71,6 @@ public:
   }
   ~DriverHarness() {
     if (started_) Stop();
-    SetHardwareStatusSink(std::move(oldSink_));
     BusyWaitTurn = nullptr;
     NT40.Reset();
   }
@@ -100,6 +102,5 @@ public:
 private:
   portio::ScopedPortIo ioScope_;
   timing::ScopedTimeSource timeScope_;
-  TStatusSink oldSink_;
   bool started_ = false;
 };

@@ -6,6 +6,7 @@
 #include "hardware/Io_ports.h"
 #include "platform/TimeSource.h"
 #include "services/Translate.h"
+#include "support/ScriptedDesktop.h"
 
 namespace {
 
@@ -244,15 +245,16 @@ TEST(HardwareUtilities, Crc16OfModbusCheckString) {
 
 TEST(HardwareUtilities, DriverMissingWarningInEveryLanguage) {
   std::vector<std::pair<std::string, std::string>> shown;
-  TWarningSink old = SetDriverWarningSink(
-      [&](const std::string& t, const std::string& x) { shown.emplace_back(t, x); });
+  TScriptedDesktop old;
+  old.OnWarning = 
+      [&](const std::string& t, const std::string& x) { shown.emplace_back(t, x); };
   uint8_t lang = CurrentLanguage;
   for (uint8_t l : {0, 1, 2}) {
     CurrentLanguage = l;
     ShowDriverMissing("K8055");
   }
   CurrentLanguage = lang;
-  SetDriverWarningSink(std::move(old));
+  old.OnWarning = nullptr;
   ASSERT_EQ(shown.size(), 3u);
   EXPECT_EQ(shown[0].first, "K8055");
   EXPECT_EQ(shown[0].second,

@@ -7,6 +7,7 @@
 #include "services/IniFile.h"
 #include "services/PropsFake.h"
 #include "services/Translate.h"
+#include "support/ScriptedDesktop.h"
 
 namespace {
 
@@ -291,7 +292,8 @@ TEST_F(WaitFixture, PositiveWaitKeepsTheCircuitStepping) {
 TEST_F(WaitFixture, NegativeWaitOnlyWaits) {
   TIOPort& p = *d.Ports[0];
   int turns = 0;
-  ProcessPendingMessages = [&] {
+  TScriptedDesktop desk;
+  desk.OnProcessMessages = [&] {
     ++turns;
   };
   // A clock that moves a little at every reading, as a real one does.
@@ -303,7 +305,7 @@ TEST_F(WaitFixture, NegativeWaitOnlyWaits) {
   } moving;
   timing::ScopedTimeSource real(moving);
   p.Delay(-1);
-  ProcessPendingMessages = nullptr;
+  desk.OnProcessMessages = nullptr;
   EXPECT_EQ(idle, 0);
   EXPECT_EQ(turns, 0);
 }
@@ -351,7 +353,8 @@ TEST_F(WaitFixture, NestedStepDoesNotReenterTheDevice) {
 TEST(DeviceConfiguration, CancelRestoresEverythingChangedInTheDialogAndThePinDialog) {
   TScriptedPropDialog dlg;
   TDefaultDlgScope use(dlg);
-  TPinDialogRunner old = SetPinDialogRunner([](TPinPortDlg& p) {
+  TScriptedDesktop old;
+  old.SetDialog<TPinPortDlg>([](TPinPortDlg& p) {
     p.PinEdit.EditDescription(1, "Motor");
     return 1;
   });
@@ -362,7 +365,7 @@ TEST(DeviceConfiguration, CancelRestoresEverythingChangedInTheDialogAndThePinDia
   d.getKonfigData();
   dlg.SetText("Adresse", "0378").PressPinButton().Cancel();
   int result = d.ShowKonfigDialog();
-  SetPinDialogRunner(std::move(old));
+  old.SetDialog<TPinPortDlg>(nullptr);
   EXPECT_EQ(result, mrCancel);
   EXPECT_EQ(d.Ports[0]->Pins[0]->Name, "Bit 0");
   EXPECT_EQ(d.BaseAddress, 0x300);
@@ -375,7 +378,8 @@ TEST(DeviceConfiguration, CancelRestoresEverythingChangedInTheDialogAndThePinDia
 TEST(DeviceConfiguration, OkKeepsTheChanges) {
   TScriptedPropDialog dlg;
   TDefaultDlgScope use(dlg);
-  TPinDialogRunner old = SetPinDialogRunner([](TPinPortDlg& p) {
+  TScriptedDesktop old;
+  old.SetDialog<TPinPortDlg>([](TPinPortDlg& p) {
     p.PinEdit.EditDescription(2, "Pumpe");
     return 1;
   });
@@ -389,7 +393,7 @@ TEST(DeviceConfiguration, OkKeepsTheChanges) {
   dlg.SetText("Adresse", "378").PressPinButton().Ok();
   ASSERT_EQ(d.ShowKonfigDialog(), mrOk);
   d.setKonfigData();
-  SetPinDialogRunner(std::move(old));
+  old.SetDialog<TPinPortDlg>(nullptr);
   EXPECT_EQ(d.BaseAddress, 0x378);
   EXPECT_EQ(d.Ports[1]->BaseAddress, 0x378);
   EXPECT_EQ(d.Ports[0]->Pins[1]->Name, "Pumpe");

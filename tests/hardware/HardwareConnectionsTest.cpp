@@ -9,7 +9,8 @@
 #include "services/IniFile.h"
 #include "services/PropsFake.h"
 #include "services/Translate.h"
-#include "services/UserPrompt.h"
+#include "services/Desktop.h"
+#include "support/ScriptedDesktop.h"
 
 namespace {
 
@@ -44,14 +45,13 @@ const char* const kProject =
 
 struct Prompts {
   std::vector<std::string> errors;
-  TUserPrompt old;
+  TScriptedDesktop old;
   Prompts() {
-    old = SetUserPrompt([this](const std::string& text, TUserPromptKind) {
+    old.OnPrompt = ([this](const std::string& text, TUserPromptKind) {
       errors.push_back(text);
       return false;
     });
   }
-  ~Prompts() { SetUserPrompt(std::move(old)); }
 };
 
 class HardwareConnections : public ::testing::Test {

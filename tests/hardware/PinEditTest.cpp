@@ -5,6 +5,7 @@
 #include "platform/Locale.h"
 #include "services/PropsFake.h"
 #include "services/Translate.h"
+#include "support/ScriptedDesktop.h"
 
 namespace {
 struct PinEditFixture : ::testing::Test {
@@ -42,12 +43,13 @@ TEST_F(PinEditFixture, DescriptionsAreStoredOnPortChangeRowClickAndClose) {
   // The dialog stores on closing, whatever the result.
   TPinPortDlg& dlg = PinPortDlg();
   dlg.PinEdit.SetPortliste({&out, &in});
-  TPinDialogRunner old = SetPinDialogRunner([](TPinPortDlg& d) {
+  TScriptedDesktop old;
+  old.SetDialog<TPinPortDlg>([](TPinPortDlg& d) {
     d.PinEdit.EditDescription(1, "Licht");
     return (int)mrCancel;
   });
   EXPECT_EQ(dlg.ShowModal(), mrCancel);
-  SetPinDialogRunner(std::move(old));
+  old.SetDialog<TPinPortDlg>(nullptr);
   EXPECT_EQ(out.Pins[0]->Name, "Licht");
   dlg.ClearHandlers();
 }

@@ -89,6 +89,6 @@ private:
   bool invalidPending_ = false;  // a refused cell waits for its warning
 };
 
-// Runs the dialog modally over the model, parented to the active window (the runner the
-// application installs with SetHexEditorRunner).
+// Runs the dialog modally over the model, parented to the active window (the desktop's dialog
+// for THexEditorModel in the application).
 int RunHexEditorDialog(THexEditorModel& model);

@@ -5,7 +5,8 @@
 #include "blocks/analog/AnalogCommon.h"
 #include "services/Props.h"
 #include "services/PropsFake.h"
-#include "services/UserPrompt.h"
+#include "services/Desktop.h"
+#include "support/ScriptedDesktop.h"
 
 using namespace analog;
 
@@ -75,10 +76,11 @@ TEST(DialogNumbers, OnlyNumberTextsAreTaken) {
 
 TEST(DialogNumbers, AChangedTextThatIsNoNumberIsReportedAndNothingStored) {
   std::vector<std::string> messages;
-  TUserPrompt old = SetUserPrompt([&](const std::string& text, TUserPromptKind) {
+  TScriptedDesktop old;
+  old.OnPrompt = [&](const std::string& text, TUserPromptKind) {
     messages.push_back(text);
     return false;
-  });
+  };
   TScriptedPropDialog dlg;
   TDefaultDlgScope use(dlg);
   Extended a = 1.23456789012L, b = 2;
@@ -104,5 +106,5 @@ TEST(DialogNumbers, AChangedTextThatIsNoNumberIsReportedAndNothingStored) {
   // The untouched value keeps all its digits.
   EXPECT_EQ(a, 1.23456789012L);
   EXPECT_EQ(b, 2.5L);
-  SetUserPrompt(old);
+  old.OnPrompt = nullptr;
 }

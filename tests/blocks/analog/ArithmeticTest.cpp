@@ -9,7 +9,8 @@
 #include "services/Helpers.h"
 #include "services/PropsFake.h"
 #include "services/Translate.h"
-#include "services/UserPrompt.h"
+#include "services/Desktop.h"
+#include "support/ScriptedDesktop.h"
 
 namespace {
 constexpr Extended kPi = std::numbers::pi_v<long double>;
@@ -123,10 +124,11 @@ TEST(SettingBlocks, DialogCancelKeepsOkAppliesUntouchedKeepsExactBadTextIsRefuse
   TScriptedPropDialog dlg;
   TDefaultDlgScope use(dlg);
   std::vector<std::string> messages;
-  TUserPrompt old = SetUserPrompt([&](const std::string& t, TUserPromptKind) {
+  TScriptedDesktop old;
+  old.OnPrompt = [&](const std::string& t, TUserPromptKind) {
     messages.push_back(t);
     return false;
-  });
+  };
   TBTGain g;
   g.Gain = 1.23456789012L;
   dlg.SetText("Verst\xE4rkung", "7").SetText("Name", "G").Cancel();
@@ -159,7 +161,7 @@ TEST(SettingBlocks, DialogCancelKeepsOkAppliesUntouchedKeepsExactBadTextIsRefuse
   g.EditProperties();
   EXPECT_FALSE(dlg.LastShown().Has("Optionen"));
   SimRunning = false;
-  SetUserPrompt(old);
+  old.OnPrompt = nullptr;
 }
 
 TEST(SettingBlocks, RecordsHintsAndTheLanguageOfTheFixedValuePrefix) {

@@ -13,7 +13,8 @@
 #include "services/IniFile.h"
 #include "services/PropsFake.h"
 #include "services/Translate.h"
-#include "services/UserPrompt.h"
+#include "services/Desktop.h"
+#include "support/ScriptedDesktop.h"
 
 namespace {
 
@@ -291,15 +292,16 @@ TEST(ControllerDialog, ATextThatIsNoNumberIsReportedAndChangesNothing) {
   TScriptedPropDialog dlg;
   TDefaultDlgScope use(dlg);
   std::vector<std::string> messages;
-  TUserPrompt old = SetUserPrompt([&](const std::string& text, TUserPromptKind) {
+  TScriptedDesktop old;
+  old.OnPrompt = [&](const std::string& text, TUserPromptKind) {
     messages.push_back(text);
     return false;
-  });
+  };
   TBT_PD_Regler pd;
   dlg.SetIndex("Abtastrate", 5).SetRange("Grenze [min/max]", "-1", "zehn").SetChecked("Aktivieren", true)
       .Ok();
   pd.EditProperties();
-  SetUserPrompt(old);
+  old.OnPrompt = nullptr;
   EXPECT_EQ(messages.size(), 1u);
   EXPECT_EQ(pd.SamplePeriodIndex, 0);
   EXPECT_EQ(pd.OutputMin, -1e12L);

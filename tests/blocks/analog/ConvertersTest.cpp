@@ -7,7 +7,8 @@
 #include "blocks/analog/BT_Converters.h"
 #include "services/Helpers.h"
 #include "services/PropsFake.h"
-#include "services/UserPrompt.h"
+#include "services/Desktop.h"
+#include "support/ScriptedDesktop.h"
 
 namespace {
 constexpr Extended H = 5, L = 0;
@@ -103,16 +104,17 @@ TEST(Converters, DialogHintAndRecord) {
 
   // A range text that is no number changes nothing.
   std::vector<std::string> msgs;
-  TUserPrompt old = SetUserPrompt([&](const std::string& t, TUserPromptKind) {
+  TScriptedDesktop old;
+  old.OnPrompt = [&](const std::string& t, TUserPromptKind) {
     msgs.push_back(t);
     return false;
-  });
+  };
   dlg.SetSpin("Aufl\xF6sung [bit]", 4).SetRange("Bereich [min/max]", "-10", "zehn").Ok();
   adc.EditProperties();
   EXPECT_EQ(adc.OutputCount, 12);
   EXPECT_EQ(adc.ScaleMax, 10);
   EXPECT_EQ(msgs.size(), 1u);
-  SetUserPrompt(old);
+  old.OnPrompt = nullptr;
 
   // While running the resolution is not offered.
   SimRunning = true;

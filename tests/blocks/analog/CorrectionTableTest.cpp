@@ -5,8 +5,9 @@
 #include "blocks/analog/BT_Korrekturtabelle.h"
 #include "services/Helpers.h"
 #include "services/Props.h"
-#include "services/UserPrompt.h"
+#include "services/Desktop.h"
 #include "services/Translate.h"
+#include "support/ScriptedDesktop.h"
 
 namespace {
 TKorrekturwerte Table(std::initializer_list<std::pair<Extended, Extended>> pts) {
@@ -20,24 +21,22 @@ TKorrekturwerte Table(std::initializer_list<std::pair<Extended, Extended>> pts) 
 // A scripted dialog for one showing.
 struct ScriptedRunner {
   std::function<int(TKorrekturtabelleDlg&)> script;
-  TCorrectionDialogRunner old;
+  TScriptedDesktop old;
   explicit ScriptedRunner(std::function<int(TKorrekturtabelleDlg&)> s) : script(std::move(s)) {
-    old = SetCorrectionDialogRunner([this](TKorrekturtabelleDlg& d) { return script(d); });
+    old.SetDialog<TKorrekturtabelleDlg>([this](TKorrekturtabelleDlg& d) { return script(d); });
   }
-  ~ScriptedRunner() { SetCorrectionDialogRunner(old); }
 };
 
 struct Prompt {
   std::vector<std::string> texts;
   bool answer = false;
-  TUserPrompt old;
+  TScriptedDesktop old;
   Prompt() {
-    old = SetUserPrompt([this](const std::string& t, TUserPromptKind) {
+    old.OnPrompt = ([this](const std::string& t, TUserPromptKind) {
       texts.push_back(t);
       return answer;
     });
   }
-  ~Prompt() { SetUserPrompt(old); }
 };
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include "blocks/logic/BT_I2C_Master.h"
 #include "services/Props.h"
 #include "services/RecordFields.h"
+#include "support/ScriptedDesktop.h"
 
 namespace {
 
@@ -374,13 +375,14 @@ TEST(I2CMaster, DialogAppliesOnOkOnly) {
   m.Program = {i2cStart, i2cStop};
   std::vector<std::string> shown;
   bool ok = false;
-  auto old = SetI2CDialogFactory([&] {
-    auto d = std::make_unique<TScriptedI2CDlg>();
-    d->Commands = {i2cSendData};
-    d->LoopCount = 7;
-    d->Ok = ok;
-    d->ShownLines = &shown;
-    return d;
+  TScriptedDesktop desk;
+  desk.SetDialog<TI2CProgramEditor>([&](TI2CProgramEditor& editor) {
+    TScriptedI2CDlg d;
+    d.Commands = {i2cSendData};
+    d.LoopCount = 7;
+    d.Ok = ok;
+    d.ShownLines = &shown;
+    return d.ShowModal(editor);
   });
   EXPECT_EQ(m.EditProperties(), mrCancel);
   EXPECT_EQ(m.Program, (std::vector<int32_t>{0, 5}));
@@ -393,7 +395,6 @@ TEST(I2CMaster, DialogAppliesOnOkOnly) {
   EXPECT_EQ(m.Program, (std::vector<int32_t>{3, 0, 5}));
   EXPECT_FALSE(m.InternalClock);
   EXPECT_EQ(m.LoopCount, 7);
-  SetI2CDialogFactory(std::move(old));
 }
 
 }  // namespace

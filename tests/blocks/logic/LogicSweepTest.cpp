@@ -15,6 +15,7 @@
 #include "services/PropsFake.h"
 #include "services/RecordFields.h"
 #include "services/Translate.h"
+#include "support/ScriptedDesktop.h"
 
 namespace {
 
@@ -77,7 +78,8 @@ TEST_P(LogicSweep, CancelledDialogChangesNothing) {
   if (!b->HasProperties) return;
   TScriptedPropDialog dlg;
   TDefaultDlgScope use(dlg);
-  THexEditorRunner old = SetHexEditorRunner([](THexEditorModel& m) {
+  TScriptedDesktop old;
+  old.SetDialog<THexEditorModel>([](THexEditorModel& m) {
     m.SetSizeIndex(0);
     m.Fill(0xFF);
     m.AutoLoad = true;
@@ -91,7 +93,7 @@ TEST_P(LogicSweep, CancelledDialogChangesNothing) {
         combo->SetItemIndex(0);
   }).Cancel();
   b->EditProperties();
-  SetHexEditorRunner(std::move(old));
+  old.SetDialog<THexEditorModel>(nullptr);
   EXPECT_EQ(RecordAt(*b, kNewestRecordVersion), before) << GetParam()->Name;
 }
 

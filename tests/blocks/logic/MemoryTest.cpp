@@ -21,6 +21,7 @@
 #include "core/CircuitStream.h"
 #include "core/SimulationControl.h"
 #include "services/Globals.h"
+#include "support/ScriptedDesktop.h"
 
 namespace {
 
@@ -54,10 +55,10 @@ private:
 // A scripted editor: `script` acts on the model, then the result.
 struct ScriptedEditor {
   std::function<int(THexEditorModel&)> script;
-  THexEditorRunner old;
+  TScriptedDesktop old;
   THexEditorModel seen;
   explicit ScriptedEditor(std::function<int(THexEditorModel&)> s) : script(std::move(s)) {
-    old = SetHexEditorRunner([this](THexEditorModel& m) {
+    old.SetDialog<THexEditorModel>([this](THexEditorModel& m) {
       int r = script(m);
       seen.Size = m.Size;
       seen.Caption = m.Caption;
@@ -66,7 +67,6 @@ struct ScriptedEditor {
       return r;
     });
   }
-  ~ScriptedEditor() { SetHexEditorRunner(std::move(old)); }
 };
 
 TEST(Rom, AddressedByteOnTheOutputs) {

@@ -11,6 +11,7 @@
 #include "services/PropsFake.h"
 #include "services/RecordFields.h"
 #include "services/Translate.h"
+#include "support/ScriptedDesktop.h"
 
 namespace {
 
@@ -383,12 +384,13 @@ TEST(ComBlocks, SequenceDialogEditsTheSequencesAndPreviewsHex) {
   dlg.setMonitor();
   EXPECT_EQ(dlg.MonitorMemo, " 41 42 0D 0D");
   // The view edits a row and confirms.
-  auto old = SetByteDlgView([](TByte_Dlg& g) {
+  TScriptedDesktop old;
+  old.SetDialog<TByte_Dlg>([](TByte_Dlg& g) {
     g.Grid[1][17] = "\"sixteen\"";
     return (int)mrOk;
   });
   EXPECT_EQ(dlg.ShowModal(), mrOk);
-  SetByteDlgView(std::move(old));
+  old.SetDialog<TByte_Dlg>(nullptr);
   d.setKonfigData();
   EXPECT_EQ(port.Sequences[17], "\"sixteen\"");
   EXPECT_EQ(port.Sequences[1], "\"AB\" 13 $0d");

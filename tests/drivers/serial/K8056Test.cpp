@@ -13,16 +13,13 @@ using Bytes = std::vector<uint8_t>;
 // The 400 ms pause after a frame runs on the manual clock: every pending-message call moves it.
 struct K8056Fixture : ::testing::Test {
   FakeSerialLines lines;
-  std::function<void()> oldMessages;
   std::unique_ptr<DriverHarness> h;
   void SetUp() override {
     h = std::make_unique<DriverHarness>(std::make_unique<TK8056>());
-    oldMessages = ProcessPendingMessages;
-    ProcessPendingMessages = [this] { h->Clock.AdvanceMs(50); };
+    h->Desk.OnProcessMessages = [this] { h->Clock.AdvanceMs(50); };
   }
   void TearDown() override {
     h.reset();
-    ProcessPendingMessages = oldMessages;
   }
   TK8056& Card() { return h->DeviceAs<TK8056>(); }
   void Relays(std::initializer_list<int> on) {

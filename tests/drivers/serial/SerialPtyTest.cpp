@@ -111,14 +111,13 @@ TEST(K8056OnPty, FramesReachThePeerChecksummedAndOnlyOnChange) {
   close(fd);
   {
     PtyPeer peer(13, kRelayPeer, {logName});
-    std::function<void()> oldMessages = ProcessPendingMessages;
     DriverHarness h([] {
       auto d = std::make_unique<TK8056>();
       d->SelectCom(13);
       d->SetKartenAdresse(7);
       return d;
     }());
-    ProcessPendingMessages = [&] { h.Clock.AdvanceMs(50); };
+    h.Desk.OnProcessMessages = [&] { h.Clock.AdvanceMs(50); };
     h.Start();
     h.In[0] = 5.0L;  // relay 1
     h.Step(3);
@@ -126,7 +125,7 @@ TEST(K8056OnPty, FramesReachThePeerChecksummedAndOnlyOnChange) {
     h.Step(3);
     ASSERT_TRUE(PtyPeer::WaitFor([&] { return Lines(logName).size() >= 2; }));
     h.Stop();
-    ProcessPendingMessages = oldMessages;
+    h.Desk.OnProcessMessages = nullptr;
   }
   EXPECT_EQ(Lines(logName), (std::vector<std::string>{"7 128 ok", "7 129 ok"}));
   std::remove(logName);

@@ -8,7 +8,8 @@
 #include "panel/displays/FP_Counter.h"
 #include "services/IniFile.h"
 #include "services/PropsFake.h"
-#include "services/UserPrompt.h"
+#include "services/Desktop.h"
+#include "support/ScriptedDesktop.h"
 
 namespace {
 
@@ -140,16 +141,17 @@ TEST_F(CounterTest, RecordStartsAtThePresetAndOldFilesHaveWhiteDigits) {
 
 TEST_F(CounterTest, APresetThatIsNoNumberIsRefused) {
   std::vector<std::string> errors;
-  TUserPrompt before = SetUserPrompt([&](const std::string& t, TUserPromptKind) {
+  TScriptedDesktop before;
+  before.OnPrompt = [&](const std::string& t, TUserPromptKind) {
     errors.push_back(t);
     return false;
-  });
+  };
   TCounter k;
   TScriptedPropDialog dlg;
   TDefaultDlgScope use(dlg);
   dlg.SetSpin("Stellen", 2).SetText("Vorgabe", "12x").Ok();
   k.EditProperties();
-  SetUserPrompt(before);
+  before.OnPrompt = nullptr;
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find("'12x'"), std::string::npos);
   EXPECT_EQ(k.GetCStellen(), 4);

@@ -14,8 +14,9 @@
 #include "panel/recorders/GrfFile.h"
 #include "services/IniFile.h"
 #include "services/PropsFake.h"
-#include "services/UserPrompt.h"
+#include "services/Desktop.h"
 #include "support/QtApp.h"
+#include "support/ScriptedDesktop.h"
 
 namespace fs = std::filesystem;
 
@@ -29,13 +30,12 @@ protected:
     DefaultElementPos = {};
     dir = fs::temp_directory_path() / ("quandrel-yt-" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    saved = SetUserPrompt([this](const std::string& t, TUserPromptKind) {
+    saved.OnPrompt = ([this](const std::string& t, TUserPromptKind) {
       messages.push_back(t);
       return false;
     });
   }
   void TearDown() override {
-    SetUserPrompt(saved);
     fs::remove_all(dir);
   }
   std::string File(const std::string& name) { return (dir / name).string(); }
@@ -58,7 +58,7 @@ protected:
     }
   }
   fs::path dir;
-  TUserPrompt saved;
+  TScriptedDesktop saved;
   std::vector<std::string> messages;
 };
 

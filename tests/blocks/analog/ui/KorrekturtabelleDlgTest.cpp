@@ -13,6 +13,7 @@
 #include "services/Props.h"
 #include "services/Translate.h"
 #include "support/QtApp.h"
+#include "support/ScriptedDesktop.h"
 
 TEST(KorrekturtabelleView, WidgetsFollowTheModel) {
   TestApp();
@@ -48,7 +49,8 @@ TEST(KorrekturtabelleView, WidgetsFollowTheModel) {
 
 TEST(KorrekturtabelleView, TheBlockTakesTheTableOnOkOnly) {
   TestApp();
-  TCorrectionDialogRunner old = SetCorrectionDialogRunner(&RunCorrectionTableDialog);
+  TScriptedDesktop old;
+  old.SetDialog<TKorrekturtabelleDlg>(&RunCorrectionTableDialog);
   TBTKorrekturtabelle block;
   auto edit = [&](bool ok) {
     QTimer::singleShot(0, [ok] {
@@ -71,5 +73,5 @@ TEST(KorrekturtabelleView, TheBlockTakesTheTableOnOkOnly) {
   EXPECT_EQ(edit(true), mrOk);
   ASSERT_EQ(block.Table.Count(), 3);
   EXPECT_EQ(block.Table.CorrectionLookup(5), 50);
-  SetCorrectionDialogRunner(old);
+  old.SetDialog<TKorrekturtabelleDlg>(nullptr);
 }

@@ -1,0 +1,19 @@
+#include "services/Desktop.h"
+
+#include <utility>
+
+namespace {
+TDesktop& Headless() {
+  static TDesktop d;
+  return d;
+}
+TDesktop* installed = nullptr;
+}  // namespace
+
+TDesktop& Desktop() { return installed ? *installed : Headless(); }
+
+TDesktop* SetDesktop(TDesktop* desktop) { return std::exchange(installed, desktop); }
+
+void ShowUserError(const std::string& text) { Desktop().Prompt(text, TUserPromptKind::Error); }
+
+bool AskUserYesNo(const std::string& text) { return Desktop().Prompt(text, TUserPromptKind::Question); }

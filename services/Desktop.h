@@ -1,0 +1,78 @@
+#pragma once
+// The desktop as the layers below the application see it: message boxes, the status line, the
+// message pump and the dialogs of block and device classes. The main window implements it once
+// and installs itself; tests install a scripted one (tests/support/ScriptedDesktop.h). Without
+// either the headless default answers: notices go nowhere, questions are answered No, the status
+// line and the pump do nothing, and a dialog nobody shows returns the result its caller names.
+//
+// Dialogs are keyed on the model they edit: the widget side registers
+//   desktop.SetDialog<THexEditorModel>(&RunHexEditorDialog);
+// and the model's class runs it with
+//   int result = Desktop().RunDialog(model, /* when none is registered */ 0);
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+
+enum class TUserPromptKind { Error, Question };
+
+class TDesktop {
+public:
+  virtual ~TDesktop() = default;
+
+  // ---- prompts (texts are Windows-1252) ----
+  // A notice of a value that cannot be taken, or a yes/no question; true for Yes.
+  virtual bool Prompt(const std::string& text, TUserPromptKind kind) { return false; }
+  // A warning titled `title` (a vendor driver that is missing).
+  virtual void Warning(const std::string& title, const std::string& text) {}
+  // Help that cannot be shown says why.
+  virtual void HelpFailure(const std::string& text) {}
+
+  // ---- the status line (device faults) ----
+  virtual void Status(const std::string& text) {}
+
+  // ---- message pump: lets pending window messages run inside a busy wait ----
+  virtual void ProcessMessages() {}
+
+  // ---- dialogs by the model they edit ----
+  template <class M>
+  void SetDialog(std::function<int(M&)> run) {
+    if (!run) {
+      dialogs_.erase(typeid(M));
+      return;
+    }
+    dialogs_[typeid(M)] = [run = std::move(run)](void* model) { return run(*static_cast<M*>(model)); };
+  }
+  // Shows the dialog of `model` modally and returns its result; `none` when no dialog is
+  // registered for the model's type.
+  template <class M>
+  int RunDialog(M& model, int none) {
+    const TDialogRunner* run = FindDialog(typeid(M));
+    return run ? (*run)(&model) : none;
+  }
+  template <class M>
+  bool HasDialog() {
+    return FindDialog(typeid(M)) != nullptr;
+  }
+
+  using TDialogRunner = std::function<int(void* model)>;
+  // The registered runner of a model type; nil for none.
+  virtual const TDialogRunner* FindDialog(std::type_index model) const {
+    auto it = dialogs_.find(model);
+    return it == dialogs_.end() ? nullptr : &it->second;
+  }
+
+private:
+  std::unordered_map<std::type_index, TDialogRunner> dialogs_;
+};
+
+// The installed desktop, or the headless default.
+TDesktop& Desktop();
+// Installs `desktop` (nil: the headless default); returns the one installed before, nil for the
+// default.
+TDesktop* SetDesktop(TDesktop* desktop);
+
+// Shortcuts of the prompts.
+void ShowUserError(const std::string& text);
+bool AskUserYesNo(const std::string& text);

@@ -1,0 +1,53 @@
+#pragma once
+// The one scripted desktop of the tests: installed while it lives, it answers what a test
+// scripts and hands every operation left unscripted to the desktop it replaced (the main window's
+// or the headless default).
+//
+//   TScriptedDesktop desk;
+//   desk.OnPrompt = [&](const std::string& text, TUserPromptKind) { shown.push_back(text); return false; };
+//   desk.SetDialog<TPinPortDlg>([](TPinPortDlg& d) { ...; return mrOk; });
+#include <functional>
+#include <string>
+
+#include "services/Desktop.h"
+
+class TScriptedDesktop : public TDesktop {
+public:
+  TScriptedDesktop() : previous_(SetDesktop(this)) {}
+  ~TScriptedDesktop() override { SetDesktop(previous_); }
+  TScriptedDesktop(const TScriptedDesktop&) = delete;
+  TScriptedDesktop& operator=(const TScriptedDesktop&) = delete;
+
+  std::function<bool(const std::string& text, TUserPromptKind kind)> OnPrompt;
+  std::function<void(const std::string& title, const std::string& text)> OnWarning;
+  std::function<void(const std::string& text)> OnHelpFailure;
+  std::function<void(const std::string& text)> OnStatus;
+  std::function<void()> OnProcessMessages;
+
+  bool Prompt(const std::string& text, TUserPromptKind kind) override {
+    return OnPrompt ? OnPrompt(text, kind) : Previous().Prompt(text, kind);
+  }
+  void Warning(const std::string& title, const std::string& text) override {
+    OnWarning ? OnWarning(title, text) : Previous().Warning(title, text);
+  }
+  void HelpFailure(const std::string& text) override {
+    OnHelpFailure ? OnHelpFailure(text) : Previous().HelpFailure(text);
+  }
+  void Status(const std::string& text) override { OnStatus ? OnStatus(text) : Previous().Status(text); }
+  void ProcessMessages() override {
+    OnProcessMessages ? OnProcessMessages() : Previous().ProcessMessages();
+  }
+
+  const TDialogRunner* FindDialog(std::type_index model) const override {
+    if (const TDialogRunner* own = TDesktop::FindDialog(model)) return own;
+    return previous_ ? previous_->FindDialog(model) : nullptr;
+  }
+
+private:
+  TDesktop& Previous() const {
+    if (previous_) return *previous_;
+    static TDesktop headless;
+    return headless;
+  }
+  TDesktop* previous_;
+};
