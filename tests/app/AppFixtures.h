@@ -1,5 +1,5 @@
 #pragma once
-// Shared helpers of the application tests: a temporary folder, a scripted prompt and a small
+// Shared helpers of the application tests: a scripted prompt and a small
 // project content that stands for board and front panels.
 #include <gtest/gtest.h>
 
@@ -10,27 +10,7 @@
 
 #include "app/AppPrompt.h"
 #include "app/ProjectFile.h"
-
-class TempDir {
-public:
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "qd_app_XXXXXX").string();
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    path_ = mkdtemp(buf.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ec);
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::string& Path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-  std::string path_;
-};
+#include "support/TempDir.h"
 
 // Answers questions and file dialogs from queues; records errors.
 class ScriptedPrompt : public AppPrompt {

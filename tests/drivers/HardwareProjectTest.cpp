@@ -14,20 +14,11 @@
 #include "hardware/BT_Hardware.h"
 #include "hardware/DeviceClass.h"
 #include "services/IniFile.h"
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct TempFolder {
-  fs::path path;
-  TempFolder() {
-    path = fs::temp_directory_path() / ("qd-hw-" + std::to_string(::getpid()));
-    fs::create_directories(path);
-  }
-  ~TempFolder() { fs::remove_all(path); }
-  std::string File(const std::string& name) const { return (path / name).string(); }
-};
 
 std::vector<uint8_t> ReadAll(const std::string& file) {
   std::ifstream f(file, std::ios::binary);
@@ -67,7 +58,7 @@ TBTHardware* OnlyHardwareBlock(TPlatine& board) {
 }  // namespace
 
 TEST(HardwareProject, SavesLoadsAndResavesByteForByte) {
-  TempFolder t;
+  TempDir t;
   std::vector<uint8_t> first;
   {
     HeadlessProject p;
@@ -94,7 +85,7 @@ TEST(HardwareProject, SavesLoadsAndResavesByteForByte) {
 }
 
 TEST(HardwareProject, UnknownDeviceClassFailsTheWholeLoadNamingTheClass) {
-  TempFolder t;
+  TempDir t;
   {
     HeadlessProject p;
     AddLpt(p.Board, 0x378, "");
@@ -232,7 +223,7 @@ TEST(HardwareBlock, PinsMapInReverseAndOpenInputsDriveHigh) {
 }
 
 TEST(HardwareBlock, RenamingTheBlockRenamesTheDeviceInTheHardwareIni) {
-  TempFolder t;
+  TempDir t;
   TPlatine board;
   TBTHardware* hw = AddLpt(board, 0x378, "");
   EXPECT_EQ(hw->GetLabel(), "LPT-Port");
@@ -255,7 +246,7 @@ TEST(HardwareBlock, RenamingTheBlockRenamesTheDeviceInTheHardwareIni) {
 }
 
 TEST(HardwareBlock, IniSectionsCountMacrosDepthFirst) {
-  TempFolder t;
+  TempDir t;
   TPlatine board;
   AddLpt(board, 0x378, "");
   TTestMacro* m1 = PlaceMacro(board, 1, 1, 200, 2000);

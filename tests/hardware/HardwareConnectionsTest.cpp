@@ -11,27 +11,11 @@
 #include "services/Translate.h"
 #include "services/Desktop.h"
 #include "support/ScriptedDesktop.h"
+#include "support/TempDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct TempDir {
-  fs::path dir;
-  TempDir() {
-    dir = fs::temp_directory_path() / ("qd_hwconn_" + std::to_string(::getpid()) + "_" +
-                                       std::to_string(reinterpret_cast<uintptr_t>(this)));
-    fs::create_directories(dir);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-  std::string File(const std::string& name, const std::string& text) const {
-    std::ofstream(dir / name, std::ios::binary) << text;
-    return (dir / name).string();
-  }
-};
 
 // A project as the hardware walk writes it: two parallel ports, a serial device, a HID device, a
 // MIDI device and a network device with two keys.
@@ -70,7 +54,7 @@ protected:
   THardwareConnections Loaded(const std::string& text) {
     THardwareConnections c;
     std::string error;
-    EXPECT_TRUE(c.LoadFromIni(tmp.File("TEMP.INI", text), error)) << error;
+    EXPECT_TRUE(c.LoadFromIni(tmp.Touch("TEMP.INI", text), error)) << error;
     return c;
   }
   TempDir tmp;
@@ -264,7 +248,7 @@ TEST_F(HardwareConnections, SaveWritesEachValueUnderItsOwnKeyAndKeepsTheRest) {
   dlg.SetText("ID", "2").Ok();
   ASSERT_TRUE(c.Change({3}, Default_Dlg()));
   std::string error;
-  std::string file = (tmp.dir / "TEMP.INI").string();
+  std::string file = (fs::path(tmp.Path()) / "TEMP.INI").string();
   ASSERT_TRUE(c.SaveToIni(file, error)) << error;
 
   TIniFile ini(file);
@@ -281,8 +265,8 @@ TEST_F(HardwareConnections, UnreadableOrUnwritableFilesAreReported) {
   THardwareConnections c = Loaded(kProject);
   std::string error;
   // A folder where the file should be: neither read nor written.
-  fs::create_directories(tmp.dir / "dir.ini");
-  std::string bad = (tmp.dir / "dir.ini").string();
+  fs::create_directories(fs::path(tmp.Path()) / "dir.ini");
+  std::string bad = (fs::path(tmp.Path()) / "dir.ini").string();
   EXPECT_FALSE(c.SaveToIni(bad, error));
   EXPECT_FALSE(error.empty());
   error.clear();
@@ -290,7 +274,7 @@ TEST_F(HardwareConnections, UnreadableOrUnwritableFilesAreReported) {
   EXPECT_FALSE(error.empty());
   EXPECT_FALSE(c.ListEnabled());
   // A file with no INI structure at all lists no devices and is not an error.
-  EXPECT_TRUE(c.LoadFromIni(tmp.File("junk.ini", std::string("\x01\x02 garbage\r\n=\r\n", 16)), error));
+  EXPECT_TRUE(c.LoadFromIni(tmp.Touch("junk.ini", std::string("\x01\x02 garbage\r\n=\r\n", 16)), error));
   EXPECT_FALSE(c.ListEnabled());
 }
 

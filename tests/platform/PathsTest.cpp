@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "platform/Cp1252.h"
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -17,18 +18,7 @@ namespace {
 
 class PathsTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "qdpathsXXXXXX").string();
-    root_ = ::mkdtemp(tmpl.data());
-    fs::permissions(root_, fs::perms(0755));
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ec);
-    for (auto& e : fs::recursive_directory_iterator(root_, ec))
-      fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(root_, ec);
-  }
+  void SetUp() override { root_ = tmp_.Path(); }
   // Creates a file (or a folder when the name ends in "/") given in UTF-8.
   std::string Make(const std::string& rel) {
     fs::path p = fs::path(root_) / rel;
@@ -43,6 +33,7 @@ protected:
     }
     return p.string();
   }
+  TempDir tmp_;
   std::string root_;
 };
 

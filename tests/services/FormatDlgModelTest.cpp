@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "services/ColorFile.h"
-#include "services/TempDir.h"
+#include "support/TempDir.h"
 
 namespace {
 

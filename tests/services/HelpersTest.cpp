@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "services/LocaleGuard.h"
-#include "services/TempDir.h"
+#include "support/TempDir.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
@@ -22,14 +23,8 @@ namespace {
 class IniFileTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/qd_ini_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    dir_ = tmp_.Path();
     path_ = dir_ + "/test.ini";
-  }
-  void TearDown() override {
-    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(dir_);
   }
   void Write(const std::string& text) { WriteFile(path_, text); }
   static void WriteFile(const std::string& path, const std::string& text) {
@@ -42,6 +37,7 @@ protected:
     ss << f.rdbuf();
     return ss.str();
   }
+  TempDir tmp_;
   std::string dir_, path_;
 };
 

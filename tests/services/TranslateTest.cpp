@@ -8,6 +8,7 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -166,18 +167,14 @@ TEST_F(TranslateTest, TableIsBuiltAddedToAndFreed) {
 
 class LoadLanguageTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/qd_lang_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { dir_ = tmp_.Path(); }
   void Write(const std::string& name, const std::string& text) {
     FILE* f = std::fopen((dir_ + "/" + name).c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fwrite(text.data(), 1, text.size(), f);
     std::fclose(f);
   }
+  TempDir tmp_;
   std::string dir_;
 };
 

@@ -47,6 +47,7 @@
 #include "hardware/DeviceClass.h"
 #include "panel/framework/Decorations.h"
 #include "panel/framework/Design.h"
+#include "support/TempDir.h"
 
 extern char** environ;
 
@@ -80,20 +81,7 @@ class QuandrelCli : public ::testing::Test {
 protected:
   void SetUp() override {
     RegisterAllClasses();
-    const char* base = std::getenv("TMPDIR");
-    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/quandrel-cli-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    if (DIR* d = ::opendir(dir_.c_str())) {
-      while (dirent* e = ::readdir(d)) {
-        std::string n = e->d_name;
-        if (n != "." && n != "..") ::unlink((dir_ + "/" + n).c_str());
-      }
-      ::closedir(d);
-    }
-    ::rmdir(dir_.c_str());
+    dir_ = tmp_.Path();
   }
 
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
@@ -150,6 +138,7 @@ protected:
     return run;
   }
 
+  TempDir tmp_;
   std::string dir_;
 };
 

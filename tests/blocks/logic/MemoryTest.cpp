@@ -22,23 +22,11 @@
 #include "core/SimulationControl.h"
 #include "services/Globals.h"
 #include "support/ScriptedDesktop.h"
+#include "support/TempDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    path = fs::temp_directory_path() / ("qd_memory_" + std::to_string(::getpid()));
-    fs::create_directories(path);
-  }
-  ~TempDir() { fs::remove_all(path); }
-  std::string File(const std::string& name, const std::string& text) const {
-    std::ofstream((path / name).string(), std::ios::binary) << text;
-    return (path / name).string();
-  }
-};
 
 class Warnings : public SimulationControl {
 public:
@@ -225,7 +213,7 @@ TEST(MemoryFiles, WrittenAndReadBack) {
   std::vector<uint8_t> data(256);
   for (int i = 0; i < 256; ++i) data[(size_t)i] = uint8_t(255 - i);
   std::string error;
-  const std::string file = (dir.path / "out.hex").string();
+  const std::string file = (fs::path(dir.Path()) / "out.hex").string();
   ASSERT_TRUE(WriteMemoryFile(file, data.data(), 256, error)) << error;
   std::ifstream in(file, std::ios::binary);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -237,7 +225,7 @@ TEST(MemoryFiles, WrittenAndReadBack) {
   EXPECT_EQ(r.Count, 256);
   EXPECT_TRUE(std::equal(data.begin(), data.end(), back.begin()));
   EXPECT_EQ(back[300], 0);
-  EXPECT_FALSE(WriteMemoryFile((dir.path / "no" / "such" / "x.hex").string(), data.data(), 1, error));
+  EXPECT_FALSE(WriteMemoryFile((fs::path(dir.Path()) / "no" / "such" / "x.hex").string(), data.data(), 1, error));
   EXPECT_FALSE(error.empty());
 }
 
@@ -250,7 +238,7 @@ TEST(Memories, AutoLoadAtStartFillsTheWholeSizeAndTheRestIsZero) {
     text += d[i & 15];
     text += "\r\n";
   }
-  const std::string big = dir.File("big.hex", text);
+  const std::string big = dir.Touch("big.hex", text);
   auto* rom = NewBlock<TBTROM>("TBTROM");
   rom->SetInputCount(16);
   rom->AutoLoad = true;
@@ -260,7 +248,7 @@ TEST(Memories, AutoLoadAtStartFillsTheWholeSizeAndTheRestIsZero) {
   EXPECT_EQ(rom->Data[65535], 0xFF);
   EXPECT_EQ(rom->Data[0x1234], 0x34);
 
-  const std::string small = dir.File("small.hex", "01\r\n02\r\n");
+  const std::string small = dir.Touch("small.hex", "01\r\n02\r\n");
   auto* r2 = NewBlock<TBTROM>("TBTROM");
   r2->Data.assign(r2->Data.size(), 0x77);
   r2->AutoLoad = true;
@@ -279,7 +267,7 @@ TEST(Memories, MissingFileIsReportedOnceLeavesZerosAndStopDoesNotReload) {
   auto* rom = NewBlock<TBTROM>("TBTROM");
   rom->Data.assign(rom->Data.size(), 0x77);
   rom->AutoLoad = true;
-  rom->FileName = (dir.path / "missing.hex").string();
+  rom->FileName = (fs::path(dir.Path()) / "missing.hex").string();
   BlockBench t(rom, {0});
   t.Start();
   ASSERT_EQ(w.texts.size(), 1u);
@@ -288,7 +276,7 @@ TEST(Memories, MissingFileIsReportedOnceLeavesZerosAndStopDoesNotReload) {
   EXPECT_EQ(rom->Data, std::vector<uint8_t>(1024, 0));
   t.Step(3);
   // The file appears; stopping does not read it.
-  dir.File("missing.hex", "AA\r\n");
+  dir.Touch("missing.hex", "AA\r\n");
   t.lb.Stop();
   EXPECT_EQ(w.texts.size(), 1u);
   EXPECT_EQ(rom->Data[0], 0);

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "services/TempDir.h"
+#include "support/TempDir.h"
 #include "services/ui/QtApp.h"
 
 namespace {

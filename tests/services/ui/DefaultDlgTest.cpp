@@ -21,7 +21,7 @@
 #include "services/Globals.h"
 #include "services/Helpers.h"
 #include "services/Hotkey.h"
-#include "services/TempDir.h"
+#include "support/TempDir.h"
 #include "services/Translate.h"
 #include "services/ui/DefaultDlg.h"
 #include "services/ui/FrameDlg.h"
