@@ -10,6 +10,11 @@ TDesktop& Headless() {
 TDesktop* installed = nullptr;
 }  // namespace
 
+int TDesktop::Message(const std::string& caption, const std::string& text, TPromptIcon icon,
+                      TPromptButtons buttons) {
+  return buttons == TPromptButtons::YesNo ? mrNo : 1;
+}
+
 TDesktop& Desktop() { return installed ? *installed : Headless(); }
 
 TDesktop* SetDesktop(TDesktop* desktop) { return std::exchange(installed, desktop); }

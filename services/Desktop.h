@@ -17,6 +17,12 @@
 
 enum class TUserPromptKind { Error, Question };
 
+// The message boxes of the front panel: an icon, and OK or Yes/No.
+enum class TPromptIcon { None, Information, Warning, Question };
+enum class TPromptButtons { Ok, YesNo };
+inline constexpr int mrYes = 6;
+inline constexpr int mrNo = 7;
+
 class TDesktop {
 public:
   virtual ~TDesktop() = default;
@@ -28,6 +34,10 @@ public:
   virtual void Warning(const std::string& title, const std::string& text) {}
   // Help that cannot be shown says why.
   virtual void HelpFailure(const std::string& text) {}
+  // A front-panel message box: mrYes / mrNo for Yes/No, mrOk (1) for a notice. Headless:
+  // questions are answered No, notices are not shown.
+  virtual int Message(const std::string& caption, const std::string& text, TPromptIcon icon,
+                      TPromptButtons buttons);
 
   // ---- the status line (device faults) ----
   virtual void Status(const std::string& text) {}

@@ -844,6 +844,13 @@ void TForm1::Warning(const std::string& title, const std::string& text) {
 // Help that cannot be shown says why.
 void TForm1::HelpFailure(const std::string& text) { ShowError(text); }
 
+// The front panel's message boxes, while there is a front-panel window to show them for.
+int TForm1::Message(const std::string& caption, const std::string& text, TPromptIcon icon,
+                    TPromptButtons buttons) {
+  if (!panelWindow_) return TDesktop::Message(caption, text, icon, buttons);
+  return ShowPanelPrompt(caption, text, icon, buttons);
+}
+
 // Device faults on the status line.
 void TForm1::Status(const std::string& text) { SetStatus(text); }
 

@@ -217,6 +217,8 @@ public:
   bool Prompt(const std::string& text, TUserPromptKind kind) override;
   void Warning(const std::string& title, const std::string& text) override;
   void HelpFailure(const std::string& text) override;
+  int Message(const std::string& caption, const std::string& text, TPromptIcon icon,
+              TPromptButtons buttons) override;
   void Status(const std::string& text) override;
   void ProcessMessages() override;
 

@@ -14,7 +14,6 @@
 std::function<void()> UndoHook;
 bool TransparencyRefreshPending = false;
 std::function<void(const std::string&)> ShowPanelHint;
-TPanelPrompt PanelPrompt;
 std::function<int(TFP_Element&)> ShowElementWebDialog;
 
 namespace {
@@ -44,8 +43,7 @@ TPanelControl* gOwnParking = nullptr;
 
 int PanelMessageBox(const std::string& caption, const std::string& text, TPromptIcon icon,
                     TPromptButtons buttons) {
-  if (PanelPrompt) return PanelPrompt(caption, text, icon, buttons);
-  return buttons == TPromptButtons::YesNo ? mrNo : mrOk;
+  return Desktop().Message(caption, text, icon, buttons);
 }
 
 TPanelControl& EnsureParkingPanel() {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "panel/framework/FP_Element.h"
+#include "services/Desktop.h"
 #include "panel/framework/Sizer.h"
 
 // ---- globals of the designer (the front-panel window sets them) ----
@@ -31,16 +32,9 @@ extern bool TransparencyRefreshPending;
 // The hint box of the front-panel window: a text to show, or an empty text to hide it.
 extern std::function<void(const std::string& text)> ShowPanelHint;
 
-// Message boxes of the front panel. The window installs the widget ones; without one, questions
-// are answered No and notices are not shown.
-enum class TPromptIcon { None, Information, Warning, Question };
-enum class TPromptButtons { Ok, YesNo };
-inline constexpr int mrYes = 6;
-inline constexpr int mrNo = 7;
-using TPanelPrompt = std::function<int(const std::string& caption, const std::string& text,
-                                       TPromptIcon icon, TPromptButtons buttons)>;
-extern TPanelPrompt PanelPrompt;
-// Shows the box through `PanelPrompt`: mrYes / mrNo for questions, mrOk for notices.
+// Message boxes of the front panel go to the desktop (services/Desktop.h, `Message`): the main
+// window shows them while it has a front-panel window; without one, questions are answered No and
+// notices are not shown. Shows the box: mrYes / mrNo for questions, mrOk for notices.
 int PanelMessageBox(const std::string& caption, const std::string& text, TPromptIcon icon,
                     TPromptButtons buttons);
 

@@ -21,6 +21,9 @@ public:
   std::function<bool(const std::string& text, TUserPromptKind kind)> OnPrompt;
   std::function<void(const std::string& title, const std::string& text)> OnWarning;
   std::function<void(const std::string& text)> OnHelpFailure;
+  std::function<int(const std::string& caption, const std::string& text, TPromptIcon icon,
+                    TPromptButtons buttons)>
+      OnMessage;
   std::function<void(const std::string& text)> OnStatus;
   std::function<void()> OnProcessMessages;
 
@@ -32,6 +35,11 @@ public:
   }
   void HelpFailure(const std::string& text) override {
     OnHelpFailure ? OnHelpFailure(text) : Previous().HelpFailure(text);
+  }
+  int Message(const std::string& caption, const std::string& text, TPromptIcon icon,
+              TPromptButtons buttons) override {
+    return OnMessage ? OnMessage(caption, text, icon, buttons)
+                     : Previous().Message(caption, text, icon, buttons);
   }
   void Status(const std::string& text) override { OnStatus ? OnStatus(text) : Previous().Status(text); }
   void ProcessMessages() override {

@@ -61,26 +61,6 @@ QToolButton* Tool(QWidget* parent, const QString& text, int tag = 0, bool checka
   return b;
 }
 
-// The message boxes of the front panel: without owner, modal for the application.
-int ShowPanelPrompt(const std::string& caption, const std::string& text, TPromptIcon icon,
-                    TPromptButtons buttons) {
-  QMessageBox box;
-  box.setWindowTitle(ToQString(caption));
-  box.setText(ToQString(text).replace(QChar('\r'), QChar('\n')));
-  switch (icon) {
-    case TPromptIcon::Information: box.setIcon(QMessageBox::Information); break;
-    case TPromptIcon::Warning: box.setIcon(QMessageBox::Warning); break;
-    case TPromptIcon::Question: box.setIcon(QMessageBox::Question); break;
-    default: box.setIcon(QMessageBox::NoIcon); break;
-  }
-  if (buttons == TPromptButtons::YesNo) {
-    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-    return box.exec() == QMessageBox::Yes ? mrYes : mrNo;
-  }
-  box.setStandardButtons(QMessageBox::Ok);
-  box.exec();
-  return mrOk;
-}
 
 }  // namespace
 
@@ -113,9 +93,29 @@ QIcon AlignIcon(int kind) {
 
 }  // namespace
 
+// The message boxes of the front panel: without owner, modal for the application.
+int ShowPanelPrompt(const std::string& caption, const std::string& text, TPromptIcon icon,
+                    TPromptButtons buttons) {
+  QMessageBox box;
+  box.setWindowTitle(ToQString(caption));
+  box.setText(ToQString(text).replace(QChar('\r'), QChar('\n')));
+  switch (icon) {
+    case TPromptIcon::Information: box.setIcon(QMessageBox::Information); break;
+    case TPromptIcon::Warning: box.setIcon(QMessageBox::Warning); break;
+    case TPromptIcon::Question: box.setIcon(QMessageBox::Question); break;
+    default: box.setIcon(QMessageBox::NoIcon); break;
+  }
+  if (buttons == TPromptButtons::YesNo) {
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    return box.exec() == QMessageBox::Yes ? mrYes : mrNo;
+  }
+  box.setStandardButtons(QMessageBox::Ok);
+  box.exec();
+  return mrOk;
+}
+
 TFrontplatte::TFrontplatte(QWidget* parent) : QWidget(parent, Qt::Window) {
   RegisterDesignViews();
-  if (!PanelPrompt) PanelPrompt = ShowPanelPrompt;
   panelDlg_ = std::make_unique<TPanelDlgForm>();
   oldPanelDlg_ = SetPanelDlg(panelDlg_.get());
 
@@ -204,8 +204,6 @@ TFrontplatte::TFrontplatte(QWidget* parent) : QWidget(parent, Qt::Window) {
 TFrontplatte::~TFrontplatte() {
   qApp->removeEventFilter(this);
   ShowPanelHint = nullptr;
-  using TPromptFn = int (*)(const std::string&, const std::string&, TPromptIcon, TPromptButtons);
-  if (auto* fn = PanelPrompt.target<TPromptFn>(); fn && *fn == &ShowPanelPrompt) PanelPrompt = nullptr;
   // The element widgets go before their models.
   delete ScrollBox->takeWidget();
   scrollView_ = nullptr;

@@ -33,6 +33,11 @@ class QToolButton;
 class TControlView;
 class TPanelDlgForm;
 
+// The front panel's message box as a widget: without owner, modal for the application; mrYes /
+// mrNo for Yes/No, mrOk for a notice. The main window's desktop shows front-panel messages with it.
+int ShowPanelPrompt(const std::string& caption, const std::string& text, TPromptIcon icon,
+                    TPromptButtons buttons);
+
 class TFrontplatte : public QWidget {
   Q_OBJECT
 public:

@@ -18,6 +18,7 @@
 #include "services/Globals.h"
 #include "services/IniFile.h"
 #include "services/PropsFake.h"
+#include "support/ScriptedDesktop.h"
 
 namespace {
 
@@ -268,15 +269,13 @@ protected:
     fs::create_directories(dir);
     savedDir = ProjectDir;
     ProjectDir = dir.string();
-    savedPrompt = PanelPrompt;
-    PanelPrompt = [this](const std::string&, const std::string& text, TPromptIcon, TPromptButtons) {
+    desk.OnMessage = [this](const std::string&, const std::string& text, TPromptIcon, TPromptButtons) {
       prompts.push_back(text);
       return mrOk;
     };
   }
   void TearDown() override {
     ProjectDir = savedDir;
-    PanelPrompt = savedPrompt;
     fs::remove_all(dir);
   }
   void Put(const std::string& name, const std::string& text = "x") {
@@ -285,7 +284,7 @@ protected:
   }
   fs::path dir;
   std::string savedDir;
-  TPanelPrompt savedPrompt;
+  TScriptedDesktop desk;
   std::vector<std::string> prompts;
 };
 

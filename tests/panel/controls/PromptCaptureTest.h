@@ -5,18 +5,17 @@
 
 #include "panel/displays/DisplayTestSupport.h"
 #include "panel/framework/Design.h"
+#include "support/ScriptedDesktop.h"
 
 class PromptCaptureTest : public DisplayTest {
 protected:
   void SetUp() override {
     DisplayTest::SetUp();
-    savedPrompt_ = PanelPrompt;
-    PanelPrompt = [this](const std::string&, const std::string& text, TPromptIcon, TPromptButtons) {
+    desk_.OnMessage = [this](const std::string&, const std::string& text, TPromptIcon, TPromptButtons) {
       messages.push_back(text);
       return mrOk;
     };
   }
-  void TearDown() override { PanelPrompt = savedPrompt_; }
   std::vector<std::string> messages;
-  TPanelPrompt savedPrompt_;
+  TScriptedDesktop desk_;
 };

@@ -11,6 +11,7 @@
 #include "core/CircuitStream.h"
 #include "panel/framework/Decorations.h"
 #include "panel/framework/RecordingCanvas.h"
+#include "support/ScriptedDesktop.h"
 
 namespace {
 
@@ -573,7 +574,8 @@ TEST_F(DesignFixture, PropertiesCopiedToTheOtherSelectedElementsOnYes) {
   Select(a);
   Select(b);
   int asked = 0;
-  PanelPrompt = [&](const std::string& caption, const std::string&, TPromptIcon, TPromptButtons) {
+  TScriptedDesktop desk;
+  desk.OnMessage = [&](const std::string& caption, const std::string&, TPromptIcon, TPromptButtons) {
     ++asked;
     EXPECT_EQ(caption, "Eigenschaften");
     return mrYes;

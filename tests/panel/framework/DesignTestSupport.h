@@ -69,7 +69,6 @@ protected:
     SimRunning = false;
     UndoHook = nullptr;
     ShowPanelHint = nullptr;
-    PanelPrompt = nullptr;
     ShowElementWebDialog = nullptr;
     TransparencyRefreshPending = false;
     CurrentLanguage = 0;

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include "support/ScriptedDesktop.h"
 
 namespace {
 
@@ -121,7 +122,8 @@ TEST_F(FrontplFixture, DeletingPages) {
 
   // A page with elements is kept, with a message.
   std::vector<std::string> messages;
-  PanelPrompt = [&](const std::string& caption, const std::string& text, TPromptIcon, TPromptButtons) {
+  TScriptedDesktop desk;
+  desk.OnMessage = [&](const std::string& caption, const std::string& text, TPromptIcon, TPromptButtons) {
     messages.push_back(caption + "|" + text);
     return mrOk;
   };
@@ -326,7 +328,8 @@ TEST_F(FrontplFixture, HelpButtonOpensDocumentsAndAsksBeforePrograms) {
   shell::TShell* oldShell = shell::SetShell(&rec);
   std::vector<std::string> asked;
   int answer = mrNo;
-  PanelPrompt = [&](const std::string&, const std::string& text, TPromptIcon, TPromptButtons) {
+  TScriptedDesktop desk;
+  desk.OnMessage = [&](const std::string&, const std::string& text, TPromptIcon, TPromptButtons) {
     asked.push_back(text);
     return answer;
   };

@@ -7,6 +7,7 @@
 #include "DesignTestSupport.h"
 #include "panel/framework/FrontplModel.h"
 #include "panel/framework/PanelSettings.h"
+#include "support/ScriptedDesktop.h"
 
 namespace {
 
@@ -24,8 +25,8 @@ protected:
     ProgramDir = dir.string() + "/";
     SettingListLoading = false;
     w = std::make_unique<TFrontplatteModel>();
-    PanelPrompt = [this](const std::string& caption, const std::string& text, TPromptIcon,
-                         TPromptButtons buttons) {
+    desk.OnMessage = [this](const std::string& caption, const std::string& text, TPromptIcon,
+                            TPromptButtons buttons) {
       prompts.push_back(caption + "|" + text);
       return buttons == TPromptButtons::YesNo ? answer : mrOk;
     };
@@ -59,6 +60,7 @@ protected:
   std::string programDir;
   std::unique_ptr<TFrontplatteModel> w;
   std::vector<std::string> prompts;
+  TScriptedDesktop desk;
   int answer = mrNo;
   TestElement* sw = nullptr;
   TestElement* num = nullptr;
