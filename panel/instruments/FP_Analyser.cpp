@@ -9,33 +9,21 @@
 #include "services/IniFile.h"
 #include "services/Translate.h"
 
-TFP_Analyser::TFP_Analyser() : TFP_Element(Row) {
-  SetBevelOuter(bvLowered);
-  SetBevelWidth(1);
+TFP_Analyser::TFP_Analyser()
+    : TInstrumentElement(Row, {" ---", "= T+", "= T-", "= SYS", "= TME", "= EXT", "= TGD", "= TGS",
+                                "= TRG", "= PRT"},
+                         9) {
   HintergrundFarbe = clBlack;
-  for (int i = 0; i < 10; ++i) {
-    auto h = std::make_unique<THotkey>();
-    h->OnKeyDown = [this](THotkey* k) { HotkeyAction(k); };
-    h->OnKeyUp = [this](THotkey* k) { HotkeyRelease(k); };
-    Hotkeys.push_back(std::move(h));
-  }
-  HotkeyActions = std::make_unique<std::vector<std::string>>(std::vector<std::string>{
-      " ---", "= T+", "= T-", "= SYS", "= TME", "= EXT", "= TGD", "= TGS", "= TRG", "= PRT"});
-  SetBounds(Left(), Top(), 320, 192);
 }
 
 void TFP_Analyser::SetAnalyserForm(TMyAnalyser* form) {
   AnalyserForm = form;
   if (!form) return;
-  form->SetParent(this);
   form->DisplayColor = HintergrundFarbe;
-  form->SetBounds(0, 0, ClientWidth(), ClientHeight());
+  DockForm(*form);
 }
 
-void TFP_Analyser::SetBounds(int left, int top, int width, int height) {
-  TFP_Element::SetBounds(left, top, width, height);
-  if (AnalyserForm) AnalyserForm->SetBounds(0, 0, ClientWidth(), ClientHeight());
-}
+TInstrumentForm* TFP_Analyser::DockedForm() const { return AnalyserForm; }
 
 void TFP_Analyser::SetHintergrundFarbe(TColor c) {
   if (AnalyserForm) {
@@ -72,14 +60,6 @@ void TFP_Analyser::RunAction(int action) {
     default: break;
   }
   f->Invalidate();
-}
-
-void TFP_Analyser::HotkeyAction(THotkey* hotkey) {
-  if (hotkey) RunAction(hotkey->Action);
-}
-
-void TFP_Analyser::HotkeyRelease(THotkey* hotkey) {
-  if (hotkey && hotkey->Action == 9 && AnalyserForm) AnalyserForm->PrintNow();
 }
 
 const TFieldTable<TFP_Analyser>& TFP_Analyser::Fields() {
@@ -210,8 +190,6 @@ bool TFP_Analyser::LoadSettings(TIniFile& ini, const std::string& prefix, bool c
 }
 
 // ---- web ----
-
-std::string TFP_Analyser::GetWebName() const { return InstrumentWebName(*this); }
 
 std::vector<std::string> TFP_Analyser::WriteHtmlPage(const TWebContext& web) {
   std::vector<std::string> lines;

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "panel/framework/FP_Element.h"
-#include "panel/instruments/InstrumentForm.h"
+
+#include "panel/instruments/InstrumentElement.h"
 
 class TMyAnalyser;
 
-class TFP_Analyser : public TFP_Element {
+class TFP_Analyser : public TInstrumentElement {
 public:
   static const TElementClass Row;
   // 320 x 192, black background, lowered outer bevel, ten hotkeys.
@@ -19,12 +19,11 @@ public:
   // The docked form (not owned; the block frees it).
   TMyAnalyser* AnalyserForm = nullptr;
   void SetAnalyserForm(TMyAnalyser* form);
+  TInstrumentForm* DockedForm() const override;
 
-  void HotkeyAction(THotkey* hotkey);
-  void HotkeyRelease(THotkey* hotkey);
-  void RunAction(int action);
+  // Runs one hotkey action on the form (the key-down actions 1..8; 9 prints on release).
+  void RunAction(int action) override;
 
-  void SetBounds(int left, int top, int width, int height) override;
   void RecordFields(TRecordFields& f) override;
   static const TFieldTable<TFP_Analyser>& Fields();
   int EditProperties() override;
@@ -33,7 +32,6 @@ public:
   void SetHintergrundFarbe(TColor c) override;
 
   // ---- web ----
-  std::string GetWebName() const;
   std::vector<std::string> WriteHtmlPage(const TWebContext& web);
   std::vector<std::string> WriteHtmlBody(const TWebContext& web) { return WriteHtmlExtra(web); }
   std::vector<std::string> WriteHtmlExtra(const TWebContext& web);

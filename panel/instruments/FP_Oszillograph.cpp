@@ -9,31 +9,17 @@
 #include "services/IniFile.h"
 #include "services/Translate.h"
 
-TFP_Scope::TFP_Scope() : TFP_Element(Row) {
-  SetBevelOuter(bvLowered);
-  SetBevelWidth(1);
-  for (int i = 0; i < 10; ++i) {
-    auto h = std::make_unique<THotkey>();
-    h->OnKeyDown = [this](THotkey* k) { HotkeyAction(k); };
-    h->OnKeyUp = [this](THotkey* k) { HotkeyRelease(k); };
-    Hotkeys.push_back(std::move(h));
-  }
-  HotkeyActions = std::make_unique<std::vector<std::string>>(std::vector<std::string>{
-      " ---", "= A+", "= A-", "= B+", "= B-", "= T+", "= T-", "= TGS", "= TGD", "= TRG", "= PRT"});
-  SetBounds(Left(), Top(), 320, 192);
-}
+TFP_Scope::TFP_Scope()
+    : TInstrumentElement(Row, {" ---", "= A+", "= A-", "= B+", "= B-", "= T+", "= T-", "= TGS", "= TGD",
+                                "= TRG", "= PRT"},
+                         10) {}
 
 void TFP_Scope::SetScopeForm(TOscillograph* form) {
   ScopeForm = form;
-  if (!form) return;
-  form->SetParent(this);
-  form->SetBounds(0, 0, ClientWidth(), ClientHeight());
+  if (form) DockForm(*form);
 }
 
-void TFP_Scope::SetBounds(int left, int top, int width, int height) {
-  TFP_Element::SetBounds(left, top, width, height);
-  if (ScopeForm) ScopeForm->SetBounds(0, 0, ClientWidth(), ClientHeight());
-}
+TInstrumentForm* TFP_Scope::DockedForm() const { return ScopeForm; }
 
 void TFP_Scope::RunAction(int action) {
   TOscillograph* f = ScopeForm;
@@ -74,14 +60,6 @@ void TFP_Scope::RunAction(int action) {
     default: break;
   }
   f->Invalidate();
-}
-
-void TFP_Scope::HotkeyAction(THotkey* hotkey) {
-  if (hotkey) RunAction(hotkey->Action);
-}
-
-void TFP_Scope::HotkeyRelease(THotkey* hotkey) {
-  if (hotkey && hotkey->Action == 10 && ScopeForm) ScopeForm->PrintNow();
 }
 
 const TFieldTable<TFP_Scope>& TFP_Scope::Fields() {
@@ -169,8 +147,6 @@ bool TFP_Scope::LoadSettings(TIniFile& ini, const std::string& prefix, bool chec
 }
 
 // ---- web ----
-
-std::string TFP_Scope::GetWebName() const { return InstrumentWebName(*this); }
 
 std::vector<std::string> TFP_Scope::WriteHtmlPage(const TWebContext& web) {
   std::vector<std::string> lines;

@@ -5,12 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "panel/framework/FP_Element.h"
-#include "panel/instruments/InstrumentForm.h"
+#include "panel/instruments/InstrumentElement.h"
 
 class TOscillograph;
 
-class TFP_Scope : public TFP_Element {
+class TFP_Scope : public TInstrumentElement {
 public:
   static const TElementClass Row;
   // 320 x 192, lowered outer bevel, ten hotkeys.
@@ -20,13 +19,11 @@ public:
   TOscillograph* ScopeForm = nullptr;
   // Docks `form` filling the client area (null: none).
   void SetScopeForm(TOscillograph* form);
+  TInstrumentForm* DockedForm() const override;
 
-  void HotkeyAction(THotkey* hotkey);
-  void HotkeyRelease(THotkey* hotkey);
-  // Runs one hotkey action on the form (the key-down actions 1..9).
-  void RunAction(int action);
+  // Runs one hotkey action on the form (the key-down actions 1..9; 10 prints on release).
+  void RunAction(int action) override;
 
-  void SetBounds(int left, int top, int width, int height) override;
   void RecordFields(TRecordFields& f) override;
   static const TFieldTable<TFP_Scope>& Fields();
   int EditProperties() override;
@@ -34,7 +31,6 @@ public:
   bool LoadSettings(TIniFile& ini, const std::string& prefix, bool checkOnly) override;
 
   // ---- web ----
-  std::string GetWebName() const;
   // The detail page (the settings form when the element may be adjusted at run time; otherwise
   // empty: the panel block is written instead).
   std::vector<std::string> WriteHtmlPage(const TWebContext& web);
