@@ -354,7 +354,6 @@ TForm1::~TForm1() {
   TPropDialog* installed = SetDefault_Dlg(previousPropDialog_);
   if (installed != defaultDlg_) SetDefault_Dlg(installed);
   SetPropDialogFactory(std::move(previousPropFactory_));
-  if (SchalterDlg() == &SchalterDlgRunner()) SetSchalterDlg(previousSchalterDlg_);
   SetDesktop(previousDesktop_);
   // Blocks first (they only point at their elements), then the panel that owns the elements.
   driver_.reset();
@@ -822,7 +821,7 @@ void TForm1::CreateDialogs() {
   formatDlg_ = new TFormat_Dlg(this);
   formatDlg_->setObjectName("Format_Dlg");
   // The switch element's own dialog form.
-  previousSchalterDlg_ = SetSchalterDlg(&SchalterDlgRunner());
+  SetDialog<TSchalterDlgRequest>(&RunSchalterDlg);
 }
 
 // Message boxes of the blocks' dialogs (a value that cannot be taken, a question).

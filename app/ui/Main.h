@@ -301,7 +301,6 @@ private:
   TDefault_Dlg* defaultDlg_ = nullptr;
   TDlgSprache* dlgSprache_ = nullptr;
   TFormat_Dlg* formatDlg_ = nullptr;
-  class TSchalterDlg* previousSchalterDlg_ = nullptr;
   TPropDialog* previousPropDialog_ = nullptr;
   TDesktop* previousDesktop_ = nullptr;
   std::function<std::unique_ptr<TPropDialog>()> previousPropFactory_;

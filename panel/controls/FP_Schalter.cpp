@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "panel/controls/SwitchArt.h"
+#include "services/Desktop.h"
 #include "services/IniFile.h"
 #include "services/RawRecord.h"
 #include "services/Translate.h"
@@ -18,7 +19,6 @@ namespace {
 constexpr uint16_t kSpace = 32, kPageUp = 33, kPageDown = 34, kEnd = 35, kHome = 36;
 constexpr int kWebPressMs = 250;
 
-TSchalterDlg* gDlg = nullptr;
 
 
 
@@ -27,12 +27,6 @@ TSchalterDlg* gDlg = nullptr;
 int SwitchColorBase(TFarbe colour) { return 12100 + 100 * (int)colour; }
 bool SwitchPictureTransparent(int type) { return type == 0 || type == 4 || type == 10; }
 
-TSchalterDlg* SetSchalterDlg(TSchalterDlg* dialog) {
-  TSchalterDlg* old = gDlg;
-  gDlg = dialog;
-  return old;
-}
-TSchalterDlg* SchalterDlg() { return gDlg; }
 
 // =============================================================================================
 
@@ -499,10 +493,11 @@ void TSchalter::ApplyDialog(const TSchalterDlgValues& v) {
 }
 
 int TSchalter::EditProperties() {
-  if (!gDlg) return mrCancel;
+  if (!Desktop().HasDialog<TSchalterDlgRequest>()) return mrCancel;
   TSchalterDlgValues v;
   FillDialog(v);
-  int result = gDlg->Execute(*this, v);
+  TSchalterDlgRequest request{*this, v};
+  int result = Desktop().RunDialog(request, mrCancel);
   if (result == mrOk) ApplyDialog(v);
   Invalidate();
   return result;

@@ -143,13 +143,12 @@ struct TSchalterDlgValues {
 // The dialog form; the widget side installs it. `Execute` shows it for `element` with `values`
 // and returns the modal result; on OK `values` holds the user's choice. Without one installed
 // the properties of a switch cannot be edited (EditProperties answers mrCancel).
-class TSchalterDlg {
-public:
-  virtual ~TSchalterDlg() = default;
-  virtual int Execute(TSchalter& element, TSchalterDlgValues& values) = 0;
+// The switch's own dialog is the desktop's dialog for TSchalterDlgRequest (services/Desktop.h):
+// the widget form in the application; without one the dialog is cancelled at once.
+struct TSchalterDlgRequest {
+  TSchalter& Element;
+  TSchalterDlgValues& Values;
 };
-TSchalterDlg* SetSchalterDlg(TSchalterDlg* dialog);
-TSchalterDlg* SchalterDlg();
 
 // The dialog's lists in the current language.
 std::vector<std::string> SchalterFaceKindNames();

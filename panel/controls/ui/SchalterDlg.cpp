@@ -455,17 +455,7 @@ void TSchalterDlgForm::EditHotkeys() {
   d.ShowModal();
 }
 
-namespace {
-class TSchalterDlgRunner : public TSchalterDlg {
-public:
-  int Execute(TSchalter& element, TSchalterDlgValues& values) override {
-    TSchalterDlgForm form(QApplication::activeWindow());
-    return form.Execute(element, values);
-  }
-};
-}  // namespace
-
-TSchalterDlg& SchalterDlgRunner() {
-  static TSchalterDlgRunner runner;
-  return runner;
+int RunSchalterDlg(TSchalterDlgRequest& request) {
+  TSchalterDlgForm form(QApplication::activeWindow());
+  return form.Execute(request.Element, request.Values);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The dialog "Schalter / Taster" of the switch element: the face kind with one page per kind
 // (switch picture, gradient button, user pictures, plastic lamp), a blinking preview, the
-// default state, the hint and the hotkeys. The main window installs one with `SetSchalterDlg`.
+// default state, the hint and the hotkeys. The main window shows it as the desktop's dialog for TSchalterDlgRequest.
 #include <QDialog>
 #include <QTimer>
 #include <functional>
@@ -24,14 +24,14 @@ class QToolButton;
 class TColorSwatch;
 class TControlView;
 
-class TSchalterDlgForm : public QDialog, public TSchalterDlg {
+class TSchalterDlgForm : public QDialog {
   Q_OBJECT
 public:
   explicit TSchalterDlgForm(QWidget* parent = nullptr);
   ~TSchalterDlgForm() override;
 
   // Loads the controls, runs the dialog and on OK stores the controls in `values`.
-  int Execute(TSchalter& element, TSchalterDlgValues& values) override;
+  int Execute(TSchalter& element, TSchalterDlgValues& values);
   void Load(TSchalter& element, const TSchalterDlgValues& values);
   TSchalterDlgValues Values() const;
 
@@ -97,5 +97,5 @@ private:
   bool loading_ = false;
 };
 
-// Shows a fresh form for each call, as the main window installs it.
-TSchalterDlg& SchalterDlgRunner();
+// Shows a fresh form for each call (the main window registers it as the desktop's dialog).
+int RunSchalterDlg(TSchalterDlgRequest& request);
