@@ -40,7 +40,6 @@
 #include "comm/DRV_Com.h"
 #include "platform/DynLib.h"
 #include "platform/Paths.h"
-#include "services/UserPrompt.h"
 #include "tools/CircuitDump.h"
 #include "tools/CliFile.h"
 
@@ -364,16 +363,6 @@ void ApplyHardwareSettings(TPlatine& board) {
 int Sim(HeadlessProject& p, const std::string& path, long long steps,
         std::chrono::nanoseconds stepTime, const std::string& settings,
         const std::string& portSim, const std::string& portLog) {
-  // What the program shows in a box (a recorder's import file that cannot be read) is a warning
-  // here; a question is answered No.
-  TUserPrompt previousPrompt = SetUserPrompt([](const std::string& text, TUserPromptKind kind) {
-    if (kind == TUserPromptKind::Error) std::cerr << "quandrel-cli: warning: " << cp1252::ToUtf8(text) << '\n';
-    return false;
-  });
-  struct PromptBack {
-    TUserPrompt& previous;
-    ~PromptBack() { SetUserPrompt(previous); }
-  } promptBack{previousPrompt};
   // Port registers: the simulator of the INI file and the access log.
   PortSimulation ports;
   std::optional<portio::ScopedPortIo> portScope;
@@ -384,8 +373,15 @@ int Sim(HeadlessProject& p, const std::string& path, long long steps,
     ports.StepNumber = [&p] { return (long long)p.Board.StepCounter; };
     portScope.emplace(ports.Io());
   }
-  // What hardware blocks show on the status line (a device that cannot reach its hardware).
+  // What the program shows in a box (a recorder's import file that cannot be read) is a warning
+  // here; a question is answered No. What hardware blocks show on the status line (a device that
+  // cannot reach its hardware) goes to the error output.
   struct CliDesktop : TDesktop {
+    bool Prompt(const std::string& text, TUserPromptKind kind) override {
+      if (kind == TUserPromptKind::Error)
+        std::cerr << "quandrel-cli: warning: " << cp1252::ToUtf8(text) << '\n';
+      return false;
+    }
     void Status(const std::string& text) override {
       std::cerr << "quandrel-cli: " << cp1252::ToUtf8(text) << '\n';
     }
