@@ -7,6 +7,7 @@
 #include "drivers/port/io_DAC416.h"
 #include "services/PropsFake.h"
 #include "services/Translate.h"
+#include "support/ScriptedDesktop.h"
 
 namespace {
 using A = portio::PortAccess;
@@ -105,12 +106,12 @@ TEST(KolterDac4, PropertiesShowTheCardsDataAndKeepTheAddress) {
   std::vector<std::pair<std::string, std::string>> shown;
   TScriptedPropDialog dlg;
   TDefaultDlgScope use(dlg);
-  TWarningSink old = SetDriverWarningSink(
-      [&](const std::string& t, const std::string& text) { shown.emplace_back(t, text); });
+  TScriptedDesktop old;
+  old.OnWarning = [&](const std::string& t, const std::string& text) { shown.emplace_back(t, text); };
   DriverHarness h(std::make_unique<TDAC4>());
   h.Device().BaseAddress = 0x200;
   EXPECT_EQ(h.Block->EditProperties(), mrOk);
-  SetDriverWarningSink(std::move(old));
+  old.OnWarning = nullptr;
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(dlg.ShowCount(), 0u);  // no dialog, only the box
   EXPECT_EQ(shown[0].first, "Kolter DAC-4");
