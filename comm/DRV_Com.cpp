@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/LineSim.h"
 #include "services/Translate.h"
 
 ECommError::ECommError(const std::string& text, int code)
@@ -104,7 +105,7 @@ void TCustomComm::OpenPort() {
                               " : aucune interface s\xE9rie n'est attribu\xE9" "e \xE0 ce num\xE9ro.");
     return;
   }
-  auto device = serial::CreateSerialPort();
+  auto device = serial::CreateSerialPort(openPath_);
   device->SetQueueLimit((size_t)readBuffer_);
   std::weak_ptr<Shared> weak = shared_;
   // Both port threads only mark the events and post one dispatch to the GUI thread.

@@ -17,6 +17,7 @@
 #include "app/ClassRegistration.h"
 #include "app/HeadlessProject.h"
 #include "comm/Io_srial.h"
+#include "drivers/serial/IO_Com_D.h"
 #include "core/Schaltung.h"
 #include "hardware/BT_Hardware.h"
 #include "hardware/DeviceClass.h"
@@ -62,6 +63,7 @@ protected:
     HeadlessProject p;
     auto* block = new TBTHardware(DeviceClasses().Create(deviceClass));
     if (auto* s = dynamic_cast<TSerialInterface*>(block->Device.get())) s->SelectCom(com);
+    if (auto* d = dynamic_cast<TCOM_D*>(block->Device.get())) d->SetComIndex(com);
     Place(p.Board, block, 2000, 400);
     p.Board.RenumberClass(*block);
     std::string file = File(std::string(deviceClass) + ".prj");
@@ -197,4 +199,34 @@ TEST_F(CliSettings, AMissingFolderOrValueIsRefused) {
   CliResult help = Cli({"--help"});
   EXPECT_NE(help.out.find("--settings DIR"), std::string::npos);
   EXPECT_NE(help.out.find("[SERIAL]"), std::string::npos);
+}
+
+// Control-line devices on the line simulator: the converter's word comes out scaled, and the
+// trace file holds the line sequence of its start and of every read.
+TEST_F(CliSettings, ControlLineDevicesRunOnTheLineSimulator) {
+  std::string trace = File("ltc.trace");
+  std::string project = Project("TLTC2400", 2);
+  WriteSetting("QUANDREL.INI", "[SERIAL]\nCOM2=sim:ltc2400,code=0x28000000,trace=" + trace + "\n");
+  CliResult r = Cli({"sim", project, "2", "--step-time", "1", "--settings", Settings()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find(" 2.500000009\n"), std::string::npos) << r.out;
+  std::string lines = Slurp(trace);
+  EXPECT_NE(lines.find("BRK1\nBRK0\nBRK1\nRTS1\nRTS0\nST\nRTS1\nRTS0\nST\nDTR1\nDTR0\n"), std::string::npos)
+      << lines;
+  size_t clocks = 0;
+  for (size_t at = lines.find("DTR0\n"); at != std::string::npos; at = lines.find("DTR0\n", at + 1)) ++clocks;
+  EXPECT_EQ(clocks, 2u * 32u);  // two steps, one read each
+
+  // Open inputs read high: all three lines on, and the loop-back plug returns all four.
+  project = Project("TCOM_D", 3);
+  WriteSetting("QUANDREL.INI", "[SERIAL]\nCOM3=sim:loopback\n");
+  r = Cli({"sim", project, "2", "--step-time", "1", "--settings", Settings()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("MAIN.COMD1 5 5 5 5\n"), std::string::npos) << r.out;
+
+  // A model that does not exist opens nothing, and the run goes on.
+  WriteSetting("QUANDREL.INI", "[SERIAL]\nCOM3=sim:nosuchmodel\n");
+  r = Cli({"sim", project, "2", "--step-time", "1", "--settings", Settings()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("MAIN.COMD1 0 0 0 0\n"), std::string::npos) << r.out;
 }
