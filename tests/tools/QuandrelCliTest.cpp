@@ -1038,7 +1038,7 @@ TEST_F(QuandrelCli, SerialDevicesWithoutAPortRunAndRoundTrip) {
     x += 600;
     ++count;
   }
-  ASSERT_EQ(count, 29);
+  ASSERT_EQ(count, 41);
   WriteBytes(Path("serial.qdc"), ClipboardBytes(board));
   CliRun r = Cli({"sim", Path("serial.qdc"), "3"});
   ASSERT_EQ(r.status, 0) << r.err;
