@@ -1,5 +1,6 @@
 #include "core/BT_Makro.h"
 
+#include "core/BlockDialog.h"
 #include "core/Schaltung.h"
 #include "services/Props.h"
 #include "services/RecordFields.h"
@@ -49,13 +50,24 @@ std::string TMakro::GetTypeName() {
   return CurrentLanguage == 0 ? "Makro" : "Macro";
 }
 
+namespace {
+// A macro's name has at most ten characters.
+const TFieldTable<TMakro>& MakroFields() {
+  using F = TFieldOf<TMakro>;
+  static const TFieldTable<TMakro> table{
+      F::String("MacroName", &TMakro::MacroName,
+                [](TMakro& m, const std::string& name) { m.MacroName = name.substr(0, 10); })
+          .TextRow("Bezeichnung", 10, 64),
+  };
+  return table;
+}
+}  // namespace
+
 int TMakro::EditProperties() {
-  TPropDialog& dlg = Default_Dlg();
-  dlg.SetCaption(GetTypeName());
-  dlg.SetHelpContext(HelpContext);
-  dlg.Sheet().AddEditProp(Translate("Bezeichnung"), MacroName, 10, 64);
-  int result = dlg.ShowModal();
-  MacroName = MacroName.substr(0, 10);
+  TBlockDialog dlg(*this, GetTypeName());
+  dlg.AddAll(*this, MakroFields());
+  int result = dlg.Show();
+  // The board renames the macro whatever the result.
   if (OnNameChanged) OnNameChanged(*this);
   return result;
 }
@@ -64,8 +76,7 @@ std::string TMakro::GetHint() { return GetTypeName() + " " + std::to_string(Numb
 
 void TMakro::RecordFields(TRecordFields& f) {
   TIOBauteil::RecordFields(f);
-  f.String("MacroName", MacroName);
-  if (f.Reading()) MacroName = MacroName.substr(0, 10);
+  f.Fields(*this, MakroFields());
 }
 
 void TMakro::SaveToStream(TStream& stream, TWriter& writer) {

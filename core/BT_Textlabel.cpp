@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "services/FieldBinding.h"
 #include "services/Props.h"
 #include "services/RecordFields.h"
 #include "services/Translate.h"
@@ -48,42 +49,57 @@ void TText::MoveBy(int dx, int dy) {
 }
 
 // One tagged integer, then fixed-width fields; the 16-bit ones keep the low bits of the value.
+namespace {
+// The font is stored in parts (its style as the four style bits); the text and the colour have
+// dialog rows.
+const TFieldTable<TText>& TextFields() {
+  using F = TFieldOf<TText>;
+  static const TFieldTable<TText> table{
+      F::ShortString("font name", TText::MaxFontNameLength, [](const TText& t) { return t.Font.Name; },
+                     [](TText& t, const std::string& name) { t.Font.Name = name; }),
+      F::RawInt16("font height", [](const TText& t) { return t.Font.Height; },
+                  [](TText& t, int h) { t.Font.Height = h; })
+          .InRange(TRange::Wrap16()),
+      F::RawByte("font style", [](const TText& t) { return t.Font.Style & 0x0F; },
+                 [](TText& t, int style) { t.Font.Style = (uint8_t)(style & 0x0F); }),
+      F::RawColour("font colour", [](const TText& t) { return t.Font.Color; },
+                   [](TText& t, TColor c) { t.Font.Color = c; })
+          .ColourRow("Farbe"),
+      F::RawInt16("X", &TText::X).InRange(TRange::Wrap16()),
+      F::RawInt16("Y", &TText::Y).InRange(TRange::Wrap16()),
+      F::ShortString("text", TText::MaxTextLength, &TText::Text,
+                     [](TText& t, const std::string& text) { t.Text = text.substr(0, TText::MaxTextLength); })
+          .TextRow("Text", (int)TText::MaxTextLength, 190),
+  };
+  return table;
+}
+}  // namespace
+
 void TText::RecordFields(TRecordFields& f) {
   TBauteil::RecordFields(f);
-  int height = Font.Height, style = Font.Style & 0x0F, x = X, y = Y;
-  f.ShortString("font name", Font.Name, MaxFontNameLength);
-  f.RawInt16("font height", height, TRange::Wrap16());
-  f.RawByte("font style", style);
-  f.RawColour("font colour", Font.Color);
-  f.RawInt16("X", x, TRange::Wrap16());
-  f.RawInt16("Y", y, TRange::Wrap16());
-  f.ShortString("text", Text, MaxTextLength);
-  if (!f.Reading()) return;
-  Font.Height = height;
-  Font.Style = (uint8_t)(style & 0x0F);
-  X = x;
-  Y = y;
+  f.Fields(*this, TextFields());
 }
 
 int TText::EditProperties() {
   TPropDialog& dlg = Default_Dlg();
   dlg.SetCaption(Translate("Text"));
   dlg.SetHelpContext(0);
+  // The font row edits name and size together (the dialog shows the height as the size).
   std::string fontName = Font.Name;
-  // The dialog shows the height as the font's size.
   int size = Font.Height < 0 ? -Font.Height : Font.Height;
   TPropSheet& sheet = dlg.Sheet();
-  sheet.AddEditProp(Translate("Text"), Text, (int)MaxTextLength, 190);
+  TFieldRows<TText> rows(*this, TextFields());
+  rows.Add(sheet, "text");
   sheet.AddCaptionProp(Translate("Schriftart"));
   sheet.AddFontNameProp(Translate("Name"), fontName, size);
   sheet.AddFontStyleProp(Translate("Stil"), Font.Style);
-  sheet.AddColorProp(Translate("Farbe"), Font.Color);
+  rows.Add(sheet, "font colour");
   int result = dlg.ShowModal();
   // Cancel changes nothing (not even the sign of the height).
   if (result == mrOk) {
+    rows.Commit();
     Font.Name = fontName.substr(0, MaxFontNameLength);
     Font.Height = size;
-    Text = Text.substr(0, MaxTextLength);
   }
   if (OnNeuZeichnen) OnNeuZeichnen(*this);
   return result;

@@ -1,5 +1,6 @@
 #include "core/Bt_pin.h"
 
+#include "core/BlockDialog.h"
 #include "services/RecordFields.h"
 
 #include "services/Props.h"
@@ -30,19 +31,29 @@ void TBTPin::Paint(TCanvas& canvas) {
   canvas.TextOut(cx - canvas.TextWidth(PinName) / 2, cy - 24, PinName);
 }
 
+namespace {
+// A connector's name has at most five characters.
+const TFieldTable<TBTPin>& PinFields() {
+  using F = TFieldOf<TBTPin>;
+  static const TFieldTable<TBTPin> table{
+      F::String("PinName", &TBTPin::PinName,
+                [](TBTPin& p, const std::string& name) { p.PinName = name.substr(0, 5); })
+          .TextRow("Bezeichnung", 5, 64),
+  };
+  return table;
+}
+}  // namespace
+
 void TBTPin::RecordFields(TRecordFields& f) {
   TIOBauteil::RecordFields(f);
-  f.String("PinName", PinName);
-  if (f.Reading()) PinName = PinName.substr(0, 5);
+  f.Fields(*this, PinFields());
 }
 
 int TBTPin::EditProperties() {
-  TPropDialog& dlg = Default_Dlg();
-  dlg.SetCaption(GetTypeName());
-  dlg.SetHelpContext(HelpContext);
-  dlg.Sheet().AddEditProp(Translate("Bezeichnung"), PinName, 5, 64);
-  int result = dlg.ShowModal();
-  PinName = PinName.substr(0, 5);
+  TBlockDialog dlg(*this, GetTypeName());
+  dlg.AddAll(*this, PinFields());
+  int result = dlg.Show();
+  // The macro renames its pin whatever the result.
   if (OnNameChanged) OnNameChanged(*this);
   return result;
 }

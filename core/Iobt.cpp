@@ -13,6 +13,7 @@
 #include "core/Segment.h"
 #include "platform/Cp1252.h"
 #include "services/Helpers.h"
+#include "services/FieldBinding.h"
 #include "services/RecordFields.h"
 #include "services/StateFields.h"
 
@@ -431,16 +432,27 @@ void TIOBauteil::RecordFields(TRecordFields& f) {
     for (TBauteilPin& p : Inputs) p.Inverted = 0;
     for (TBauteilPin& p : Outputs) p.Inverted = 0;
   }
-  if (f.Since(40)) {
-    f.Boolean("RuntimeEditable", RuntimeEditable);
-    std::string label = f.Writing() ? GetLabel() : std::string();
-    f.String("Label", label);
-    if (f.Reading() && !LoadingLibrary) SetLabel(label);
-  } else if (f.Reading()) {
+  f.Fields(*this, OptionFields());
+  if (!f.Since(40) && f.Reading()) {
     RuntimeEditable = 0;
     SetLabel(GetTypeName());
   }
   if (f.Reading()) UpdateGeometry();
+}
+
+const TFieldTable<TIOBauteil>& TIOBauteil::OptionFields() {
+  using F = TFieldOf<TIOBauteil>;
+  static const TFieldTable<TIOBauteil> table{
+      F::Boolean("RuntimeEditable", &TIOBauteil::RuntimeEditable).Since(40)
+          .CheckRow("Zur Laufzeit einstellbar"),
+      // GetLabel gives the type name until a label is set; a library page's blocks keep theirs.
+      F::String("Label", [](const TIOBauteil& b) { return const_cast<TIOBauteil&>(b).GetLabel(); },
+                [](TIOBauteil& b, const std::string& label) {
+                  if (!LoadingLibrary) b.SetLabel(label);
+                })
+          .Since(40).TextRow("Name", 0, 120),
+  };
+  return table;
 }
 
 void TIOBauteil::StateFields(TStateFields&) {}

@@ -30,6 +30,8 @@
 #include "core/SharedText.h"
 
 class TFP_Element;
+template <class C>
+struct TFieldTable;
 class TIOBauteil;
 class TStateFields;
 
@@ -242,6 +244,8 @@ public:
   void MoveBy(int dx, int dy) override;
   TRect GetBounds() override;
   void RecordFields(TRecordFields& f) override;
+  // The label and the run-time flag: stored from version 40 on, the options rows of dialogs.
+  static const TFieldTable<TIOBauteil>& OptionFields();
   std::string GetHint() override;
   // Retained state: the fields of StateFields in the block's section (StateSection).
   void SaveState(TIniFile& ini, const std::string& sectionBase) override;

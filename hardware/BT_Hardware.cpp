@@ -6,6 +6,7 @@
 #include "core/ClassRegistry.h"
 #include "core/MacroBlock.h"
 #include "core/Schaltung.h"
+#include "services/FieldBinding.h"
 #include "hardware/DeviceClass.h"
 #include "hardware/Pin_edit.h"
 #include "platform/Cp1252.h"
@@ -222,14 +223,15 @@ int TBTHardware::EditProperties() {
   // The pin editor shows the device's ports unless the driver gives others.
   d.SetPinEditorPorts();
   d.getKonfigData();
-  bool runtimeEditable = RuntimeEditable != 0;
+  // The block's own row follows the device's; it is taken after the device's.
+  TRowGroup rows;
   bool options = !SimRunning && !StandaloneMode;
-  if (options) d.KonfigSheet().AddCheckProp(Translate("Zur Laufzeit einstellbar"), runtimeEditable);
+  if (options) rows.Add(d.KonfigSheet(), *this, TIOBauteil::OptionFields(), "RuntimeEditable");
   if (!StandaloneMode) d.KonfigDialog->SetHelpContext(d.HelpContext);
   int result = d.ShowKonfigDialog();
   if (result == mrOk) {
     d.setKonfigData();
-    if (options) RuntimeEditable = runtimeEditable ? 1 : 0;
+    rows.Commit();
     SetInputCount(d.OutputCount);
     SetOutputCount(d.InputPinCount());
   } else {

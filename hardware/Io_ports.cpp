@@ -161,6 +161,51 @@ void SplitVersionedName(const std::string& field, std::string& name, int& versio
   version = std::stoi(digits);
 }
 
+namespace {
+// The channel's description, range and value, set in stream order after the whole part was read
+// (the value is set with the new range in place).
+const TFieldTable<TPin>& PinFields() {
+  using F = TFieldOf<TPin>;
+  static const TFieldTable<TPin> table{
+      F::Integer("PortIndex", &TPin::PortIndex),
+      F::Integer("PinIndex", &TPin::PinIndex),
+      F::Float("RangeMin", &TPin::RangeMin),
+      F::Float("RangeMax", &TPin::RangeMax),
+      F::Boolean("RangeEditable", &TPin::RangeEditable),
+      F::Float("Value", &TPin::GetValue, &TPin::SetValue),
+      F::Integer("RawMin", &TPin::RawMin),
+      F::Integer("RawMax", &TPin::RawMax),
+  };
+  return table;
+}
+
+// What channels of layout 1 and later add: scaling, direction, options and settings.
+const TFieldTable<TPin>& PinLayout1Fields() {
+  using F = TFieldOf<TPin>;
+  static const char* const kOptions[] = {"Option 0", "Option 1", "Option 2"};
+  static const auto settingNames = [] {
+    std::array<std::string, std::tuple_size_v<decltype(TPin::Settings)>> n;
+    for (size_t i = 0; i < n.size(); ++i) n[i] = "Setting " + std::to_string(i);
+    return n;
+  }();
+  static const TFieldTable<TPin> table = [] {
+    TFieldTable<TPin> t{
+        F::Float("Factor", &TPin::Factor),
+        F::Float("Offset", &TPin::Offset),
+        F::Integer("IsOutput", &TPin::IsOutput),
+    };
+    for (size_t i = 0; i < 3; ++i)
+      t.List.push_back(F::Integer(kOptions[i], [i](const TPin& p) { return p.Options[i]; },
+                                  [i](TPin& p, uint8_t v) { p.Options[i] = v; }));
+    for (size_t i = 0; i < settingNames.size(); ++i)
+      t.List.push_back(F::Integer(settingNames[i], [i](const TPin& p) { return p.Settings[i]; },
+                                  [i](TPin& p, int32_t v) { p.Settings[i] = v; }));
+    return t;
+  }();
+  return table;
+}
+}  // namespace
+
 void TPin::RecordFields(TRecordFields& f, bool full) {
   std::string field = f.Writing() ? VersionedName(Name, Version) : std::string();
   f.String("Name", field);
@@ -173,27 +218,10 @@ void TPin::RecordFields(TRecordFields& f, bool full) {
     Name = name;
     ShortName = shortName;
   }
-  f.Integer("PortIndex", PortIndex);
-  f.Integer("PinIndex", PinIndex);
-  f.Float("RangeMin", RangeMin);
-  f.Float("RangeMax", RangeMax);
-  f.Boolean("RangeEditable", RangeEditable);
-  Extended value = f.Writing() ? GetValue() : 0;
-  f.Float("Value", value);
-  if (f.Reading()) SetValue(value);
-  f.Integer("RawMin", RawMin);
-  f.Integer("RawMax", RawMax);
+  f.Fields(*this, PinFields());
+  // The layout version comes from the stored name, not from the file.
   if (version >= 1) {
-    f.Float("Factor", Factor);
-    f.Float("Offset", Offset);
-    f.Integer("IsOutput", IsOutput);
-    static const char* const kOptions[] = {"Option 0", "Option 1", "Option 2"};
-    for (size_t i = 0; i < Options.size(); ++i) f.Integer(kOptions[i], Options[i]);
-    std::string settingName;
-    for (size_t i = 0; i < Settings.size(); ++i) {
-      if (f.Listing()) settingName = "Setting " + std::to_string(i);
-      f.Integer(settingName, Settings[i]);
-    }
+    f.Fields(*this, PinLayout1Fields());
   } else if (f.Reading()) {
     Factor = 1.0L;
     Offset = 0;
@@ -536,17 +564,9 @@ void TIOInterface::ResetPins() {
 }
 
 void TIOInterface::setKonfigData() {
-  CommitKonfigRows();
+  konfigRows_.Commit();
+  konfigRows_.Clear();
   konfigSnapshot_.reset();
-}
-
-bool TIOInterface::CommitKonfigRows() {
-  std::vector<std::pair<const void*, std::unique_ptr<TFieldRowsBase>>> rows;
-  rows.swap(konfigRows_);
-  for (auto& r : rows)
-    if (!r.second->Check()) return false;
-  for (auto& r : rows) r.second->Commit();
-  return true;
 }
 
 void TIOInterface::TakeSnapshot() {
@@ -734,7 +754,7 @@ std::unique_ptr<TPropDialog> TIOInterface::CreateKonfigDialog() {
 }
 
 void TIOInterface::RestoreKonfig() {
-  konfigRows_.clear();
+  konfigRows_.Clear();
   if (konfigSnapshot_) {
     std::unique_ptr<TMemoryStream> snapshot = std::move(konfigSnapshot_);
     snapshot->Seek(0);

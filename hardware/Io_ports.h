@@ -340,16 +340,7 @@ public:
   // OnChange handler.
   template <class D>
   TProp& AddKonfigRow(const TFieldTable<D>& table, std::string_view name) {
-    D& self = static_cast<D&>(*this);
-    TFieldRows<D>* rows = nullptr;
-    for (auto& [t, r] : konfigRows_)
-      if (t == &table) rows = static_cast<TFieldRows<D>*>(r.get());
-    if (!rows) {
-      auto made = std::make_unique<TFieldRows<D>>(self, table);
-      rows = made.get();
-      konfigRows_.emplace_back(&table, std::move(made));
-    }
-    return rows->Add(KonfigSheet(), name);
+    return konfigRows_.Add(KonfigSheet(), static_cast<D&>(*this), table, name);
   }
   // The address every port of the device takes (the setter of address fields).
   Word Address() const { return BaseAddress; }
@@ -365,6 +356,13 @@ public:
   // SetPortAccess of a register driver: BaseAddress .. BaseAddress + lastOffset. A device
   // without an address asks for nothing (it touches no port, so it has nothing to be refused).
   int GrantRegisters(Word lastOffset);
+  // The field "Address" of a driver D's table: the device's address, set on every port. The
+  // record keeps it in the port's own fields; give it the driver's row:
+  //   AddressField<TLPTInterface>().HexRow("Adresse").Suffix(" [LPT]")
+  template <class D>
+  static TField<D> AddressField() {
+    return TFieldOf<D>::None("Address", &TIOInterface::Address, &TIOInterface::SetAddress);
+  }
   // The pin editor of the pin dialog shows these ports (all of the device's when empty).
   void SetPinEditorPorts(std::vector<TIOPort*> ports = {});
   bool HasKonfigSnapshot() const { return konfigSnapshot_ != nullptr; }
@@ -389,10 +387,8 @@ protected:
 
 private:
   void TakeSnapshot();
-  // Commits the dialog rows of AddKonfigRow: every one checked, then all set; false when one refuses.
-  bool CommitKonfigRows();
   const TDeviceClass* class_;
-  std::vector<std::pair<const void*, std::unique_ptr<TFieldRowsBase>>> konfigRows_;
+  TRowGroup konfigRows_;  // the rows of AddKonfigRow while the dialog is open
   std::unique_ptr<TMemoryStream> konfigSnapshot_;
   std::string fault_;
   bool inert_ = false;

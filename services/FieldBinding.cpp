@@ -7,6 +7,7 @@
 
 #include "services/Helpers.h"
 #include "services/Translate.h"
+#include "services/UserPrompt.h"
 
 int64_t FieldInt(const TFieldValue& v) {
   return std::visit(
@@ -167,6 +168,7 @@ namespace {
 // Blanks after a caption key are kept after its translation (captions told apart by them); the
 // suffix follows as it stands.
 std::string Caption(const TFieldRow& row) {
+  if (row.CaptionBy) return row.CaptionBy().append(row.Suffix);
   std::string c;
   if (!row.TranslateCaption) {
     c = std::string(row.Caption);
@@ -469,4 +471,14 @@ bool RowValue(const TRowStage& stage, TFieldValue& out, TFieldValue& out2, std::
   }
   out = stage.Initial;
   return true;
+}
+
+bool RejectNumberText(const std::string& caption, const std::string& text) {
+  std::string quoted = "\"" + text + "\"";
+  ShowUserError(std::string(ByLanguage("Der Wert ", "The value ", "La valeur ")) + quoted +
+                ByLanguage(" f\xFCr \"", " for \"", " pour \"") + caption +
+                ByLanguage("\" ist keine Zahl. Es wurde nichts ge\xE4ndert.",
+                           "\" is not a number. Nothing was changed.",
+                           "\" n'est pas un nombre. Rien n'a \xE9t\xE9 modifi\xE9."));
+  return false;
 }

@@ -110,6 +110,8 @@ struct TFieldRow {
   // Combo items made when the row is added (lists of the moment, shown as they stand), before
   // the Items.
   std::function<std::vector<std::string>()> ItemsAt;
+  // A caption made when the row is added (of several translated parts); wins over Caption.
+  std::function<std::string()> CaptionBy;
   // Combo: the value each entry stands for (empty: its index); a value not listed selects none.
   std::vector<int64_t> Values;
   std::string_view Partner;              // range, font: the second field the row edits
@@ -131,6 +133,7 @@ struct TFieldInfo {
   std::string_view Name;
   TStreamKind Kind = TStreamKind::None;
   TRange Range{};
+  bool SetWhenChanged = false;  // a dialog sets it only when its value changed
   uint8_t SinceVersion = 0;  // the file version that added the field
   int Capacity = 0;          // ShortString
   TFieldRow Row;
@@ -208,6 +211,18 @@ template <class C>
 struct TField : TFieldInfo {
   std::function<TFieldValue(const C&)> Get;
   std::function<void(C&, const TFieldValue&)> Set;
+  // The field exists only while this holds (a mode, a kind of the class): neither stored nor shown.
+  std::function<bool(const C&)> Present;
+
+  TField& If(std::function<bool(const C&)> present) { Present = std::move(present); return *this; }
+  // The dialog calls the setter only for a changed value (a value derived from another, which an
+  // untouched row must not round).
+  TField& WhenChanged() { SetWhenChanged = true; return *this; }
+  // The caption made when the dialog opens, for one composed of several translated parts.
+  TField& CaptionFrom(std::function<std::string()> caption) {
+    Row.CaptionBy = std::move(caption);
+    return *this;
+  }
   // The dialog's setter where it differs from the record's (null: Set).
   std::function<void(C&, const TFieldValue&)> RowSet;
 
@@ -413,6 +428,7 @@ void TRecordFields::Fields(C& object, const TFieldTable<C>& table) {
   std::vector<const TField<C>*> order;
   for (const auto& field : table.List) {
     if (field.Kind == TStreamKind::None || !Since(field.SinceVersion)) continue;
+    if (field.Present && !field.Present(object)) continue;
     TFieldValue v = Writing() ? field.Get(object) : TFieldValue{};
     StreamField(*this, field, v);
     if (Reading()) {
@@ -502,7 +518,7 @@ public:
   // Every field that has a row, in table order.
   void AddAll(TPropSheet& sheet) {
     for (const auto& f : table_.List)
-      if (f.Row.Kind != TRowKind::None) Add(sheet, f.Name);
+      if (f.Row.Kind != TRowKind::None && (!f.Present || f.Present(object_))) Add(sheet, f.Name);
   }
   bool Check() override {
     TStagedFields values;
@@ -566,6 +582,10 @@ private:
     bound.Name = field->Name;
     if (field->RowSet) bound.Set = [this, field](const TFieldValue& v) { field->RowSet(object_, v); };
     else if (field->Set) bound.Set = [this, field](const TFieldValue& v) { field->Set(object_, v); };
+    if (field->SetWhenChanged && bound.Set)
+      bound.Set = [set = bound.Set, initial = stage.Initial](const TFieldValue& v) {
+        if (!(v == initial)) set(v);
+      };
     if (!field->Row.Partner.empty()) {
       const TField<B>* pair = table.Find(field->Row.Partner);
       if (!pair) throw std::logic_error("no second field for row " + std::string(name));
@@ -596,3 +616,49 @@ private:
   std::vector<std::unique_ptr<TFieldInfo>> rows_;  // rows whose items the caller made
   TStagedFields committed_;
 };
+
+// Rows of several objects or tables (a block, its base's fields, a part such as its filter) in
+// one dialog: after OK every row is checked, then each object's rows are set in the order they
+// were added.
+class TRowGroup {
+public:
+  template <class C>
+  TProp& Add(TPropSheet& sheet, std::type_identity_t<C>& object, const TFieldTable<C>& table,
+             std::string_view name) {
+    return For(object, table).Add(sheet, name);
+  }
+  // The rows of one object's table (made at the first use).
+  template <class C>
+  TFieldRows<C>& For(std::type_identity_t<C>& object, const TFieldTable<C>& table) {
+    for (auto& s : sets_)
+      if (s.Object == &object && s.Table == &table) return static_cast<TFieldRows<C>&>(*s.Rows);
+    auto made = std::make_unique<TFieldRows<C>>(object, table);
+    TFieldRows<C>& ref = *made;
+    sets_.push_back({&object, &table, std::move(made)});
+    return ref;
+  }
+  // False, with the refused row, when a row refuses: nothing is set then.
+  bool Commit(TRefusedRow* refused = nullptr) {
+    for (auto& s : sets_)
+      if (!s.Rows->Check()) {
+        if (refused) *refused = s.Rows->Refused();
+        return false;
+      }
+    for (auto& s : sets_) s.Rows->Commit();
+    return true;
+  }
+  bool Empty() const { return sets_.empty(); }
+  void Clear() { sets_.clear(); }
+
+private:
+  struct TSet {
+    const void* Object;
+    const void* Table;
+    std::unique_ptr<TFieldRowsBase> Rows;
+  };
+  std::vector<TSet> sets_;
+};
+
+// Reports a number row's text that is no number ("... is not a number. Nothing was changed.")
+// through the user prompt; returns false.
+bool RejectNumberText(const std::string& caption, const std::string& text);

@@ -1,5 +1,7 @@
 #include "blocks/analog/AnalogCommon.h"
 
+#include "services/FieldBinding.h"
+
 #include <cmath>
 
 #include "core/Schaltung.h"
@@ -144,13 +146,7 @@ bool Power(Extended base, Extended e, Extended& result) {
 // ---- dialogs ----
 
 bool RejectValue(const std::string& caption, const std::string& text) {
-  std::string quoted = "\"" + text + "\"";
-  ShowUserError(std::string(ByLanguage("Der Wert ", "The value ", "La valeur ")) + quoted +
-                ByLanguage(" f\xFCr \"", " for \"", " pour \"") + caption +
-                ByLanguage("\" ist keine Zahl. Es wurde nichts ge\xE4ndert.",
-                           "\" is not a number. Nothing was changed.",
-                           "\" n'est pas un nombre. Rien n'a \xE9t\xE9 modifi\xE9."));
-  return false;
+  return RejectNumberText(caption, text);
 }
 
 void TNumberFields::Add(TPropSheet& sheet, const std::string& caption, Extended& value,

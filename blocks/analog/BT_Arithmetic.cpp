@@ -4,6 +4,7 @@
 #include <numbers>
 #include <vector>
 
+#include "core/BlockDialog.h"
 #include "services/Helpers.h"
 #include "services/RecordFields.h"
 #include "services/Props.h"
@@ -162,15 +163,25 @@ TPropDialog& TAnalogBlock::BeginDialog(const std::string& caption) {
 
 // ---- operators ----
 
+namespace {
+const TFieldTable<TAnalogOperator>& OperatorFields() {
+  using F = TFieldOf<TAnalogOperator>;
+  using O = TAnalogOperator;
+  static const TFieldTable<O> table{
+      F::None("InputIndex", [](const O& o) { return o.InputCount - O::MinInputs; },
+              [](O& o, int index) {
+                if (index >= 0 && index <= O::MaxInputs - O::MinInputs) o.SetInputCount(index + O::MinInputs);
+              })
+          .ComboRow("Eing\xE4nge", [] { return InputCountItems(O::MinInputs, O::MaxInputs); }, 64),
+  };
+  return table;
+}
+}  // namespace
+
 int TAnalogOperator::EditProperties() {
-  TPropDialog& dlg = BeginDialog(GetTypeName());
-  int index = InputCount - MinInputs;
-  dlg.Sheet().AddComboProp(Translate("Eing\xE4nge"), index, InputCountItems(MinInputs, MaxInputs),
-                           64);
-  int result = dlg.ShowModal();
-  if (result == mrOk && index >= 0 && index <= MaxInputs - MinInputs)
-    SetInputCount(index + MinInputs);
-  return result;
+  TBlockDialog dlg(*this, GetTypeName());
+  dlg.AddAll(*this, OperatorFields());
+  return dlg.Show();
 }
 
 void TAnalogOperator::Paint(TCanvas& canvas) {
@@ -182,20 +193,39 @@ void TAnalogOperator::Paint(TCanvas& canvas) {
 // ---- one setting ----
 
 int TSettingBlock::EditProperties() {
-  TPropDialog& dlg = BeginDialog(GetLabel());
-  TNumberFields numbers;
-  numbers.Add(dlg.Sheet(), SettingCaption(), Setting());
-  std::string label = GetLabel();
-  bool runtime = RuntimeEditable != 0;
-  AddOptionsSection(dlg.Sheet(), label, runtime);
-  int result = dlg.ShowModal();
-  if (result == mrOk && numbers.Check()) {
-    numbers.Store();
-    SetLabel(label);
-    RuntimeEditable = runtime ? 1 : 0;
-  }
-  return result;
+  TBlockDialog dlg(*this);
+  AddSettingRow(dlg);
+  dlg.AddOptions();
+  return dlg.Show();
 }
+
+const TFieldTable<TBTOffset>& TBTOffset::Fields() {
+  using F = TFieldOf<TBTOffset>;
+  static const TFieldTable<TBTOffset> table{
+      F::Float("Offset", &TBTOffset::Offset).DecimalRow("Offset").Verbatim(),
+  };
+  return table;
+}
+
+const TFieldTable<TBTGain>& TBTGain::Fields() {
+  using F = TFieldOf<TBTGain>;
+  static const TFieldTable<TBTGain> table{
+      F::Float("Gain", &TBTGain::Gain).DecimalRow("Verst\xE4rkung"),
+  };
+  return table;
+}
+
+const TFieldTable<TBTFest>& TBTFest::Fields() {
+  using F = TFieldOf<TBTFest>;
+  static const TFieldTable<TBTFest> table{
+      F::RawExtended("Value", &TBTFest::Value).DecimalRow("Wert"),
+  };
+  return table;
+}
+
+void TBTOffset::AddSettingRow(TBlockDialog& dlg) { dlg.AddAll(*this, Fields()); }
+void TBTGain::AddSettingRow(TBlockDialog& dlg) { dlg.AddAll(*this, Fields()); }
+void TBTFest::AddSettingRow(TBlockDialog& dlg) { dlg.AddAll(*this, Fields()); }
 
 std::string TSettingBlock::GetHint() {
   return TAnalogBlock::GetHint() + "\r= " + ValueToText(Setting());
@@ -207,8 +237,6 @@ void TBTOffset::Paint(TCanvas& canvas) {
   std::string text = (Offset >= 0 ? "+" : "") + ShortNumber(Offset, 3);
   CentredText(canvas, GlyphColor(*this), 25, CentreX(BodyRect), CentreY(BodyRect) - 14, text);
 }
-
-std::string TBTGain::SettingCaption() { return Translate("Verst\xE4rkung"); }
 
 void TBTGain::Paint(TCanvas& canvas) {
   TGrundBT::Paint(canvas);
@@ -226,8 +254,6 @@ void TBTVerstaerker::Paint(TCanvas& canvas) {
 }
 
 // ---- fixed value ----
-
-std::string TBTFest::SettingCaption() { return Translate("Wert"); }
 
 void TBTFest::Paint(TCanvas& canvas) {
   TGrundBT::Paint(canvas);
@@ -253,13 +279,26 @@ void TBTPolynom::Calculate() {
   SetAnalogOutput(0, std::isfinite(y) ? y : kLimit99);
 }
 
+namespace {
+// The degree: the inputs beyond X and C0.
+const TFieldTable<TBTPolynom>& PolynomFields() {
+  using F = TFieldOf<TBTPolynom>;
+  using P = TBTPolynom;
+  static const TFieldTable<P> table{
+      F::None("Degree", [](const P& p) { return p.InputCount - 2; },
+              [](P& p, int n) {
+                if (n >= 0 && n <= P::MaxDegree) p.SetInputCount(n + 2);
+              })
+          .SpinRow("n-Polynom", 0, P::MaxDegree, 80).Verbatim(),
+  };
+  return table;
+}
+}  // namespace
+
 int TBTPolynom::EditProperties() {
-  TPropDialog& dlg = BeginDialog(GetTypeName());
-  int n = InputCount - 2;
-  dlg.Sheet().AddSpinProp("n-Polynom", n, 0, MaxDegree, 80);
-  int result = dlg.ShowModal();
-  if (result == mrOk && n >= 0 && n <= MaxDegree) SetInputCount(n + 2);
-  return result;
+  TBlockDialog dlg(*this, GetTypeName());
+  dlg.AddAll(*this, PolynomFields());
+  return dlg.Show();
 }
 
 void TBTPolynom::Paint(TCanvas& canvas) {
@@ -388,19 +427,45 @@ void TBTMath::Calculate() {
   SetAnalogOutput(0, r);
 }
 
+namespace {
+// The record keeps the index and the pins as they are (only their names follow the function);
+// the dialog sets the function with its pin counts.
+const TFieldTable<TBTMath>& MathFields() {
+  using F = TFieldOf<TBTMath>;
+  using M = TBTMath;
+  static const TFieldTable<M> table{
+      {
+          F::Integer("FunctionIndex", [](const M& m) { return m.FunctionIndex; })
+              .Check(0, M::FunctionCount - 1),
+          F::None("Function", [](const M& m) { return m.FunctionIndex; },
+                  [](M& m, int index) {
+                    if (index < 0 || index >= M::FunctionCount) return;
+                    m.SetFunction(index);
+                    m.NameInputs();
+                    m.NameOutputs();
+                  })
+              .ComboRow("Funktion",
+                        [] {
+                          std::vector<std::string> names;
+                          for (int i = 0; i < M::FunctionCount; ++i) names.emplace_back(kMath[i].Name);
+                          return names;
+                        },
+                        80),
+      },
+      {},
+      [](M& m, const TStagedFields& staged) {
+        m.FunctionIndex = (int)staged.Int("FunctionIndex");
+        m.NameInputs();
+        m.NameOutputs();
+      }};
+  return table;
+}
+}  // namespace
+
 int TBTMath::EditProperties() {
-  TPropDialog& dlg = BeginDialog(GetTypeName());
-  std::vector<std::string> names;
-  for (int i = 0; i < FunctionCount; ++i) names.emplace_back(kMath[i].Name);
-  int index = FunctionIndex;
-  dlg.Sheet().AddComboProp(Translate("Funktion"), index, names, 80);
-  int result = dlg.ShowModal();
-  if (result == mrOk && index >= 0 && index < FunctionCount) {
-    SetFunction(index);
-    NameInputs();
-    NameOutputs();
-  }
-  return result;
+  TBlockDialog dlg(*this, GetTypeName());
+  dlg.AddAll(*this, MathFields());
+  return dlg.Show();
 }
 
 void TBTMath::Paint(TCanvas& canvas) {
@@ -416,25 +481,20 @@ std::string TBTMath::GetHint() { return TAnalogBlock::GetHint() + "\r" + Functio
 
 void TBTOffset::RecordFields(TRecordFields& f) {
   TSettingBlock::RecordFields(f);
-  f.Float("Offset", Offset);
+  f.Fields(*this, Fields());
 }
 
 void TBTGain::RecordFields(TRecordFields& f) {
   TSettingBlock::RecordFields(f);
-  f.Float("Gain", Gain);
+  f.Fields(*this, Fields());
 }
 
 void TBTFest::RecordFields(TRecordFields& f) {
   TSettingBlock::RecordFields(f);
-  f.RawExtended("Value", Value);
+  f.Fields(*this, Fields());
 }
 
 void TBTMath::RecordFields(TRecordFields& f) {
   TAnalogBlock::RecordFields(f);
-  f.Integer("FunctionIndex", FunctionIndex, TRange::Check(0, FunctionCount - 1));
-  // The pins stay as the record has them; only their names follow the function.
-  if (f.Reading()) {
-    NameInputs();
-    NameOutputs();
-  }
+  f.Fields(*this, MathFields());
 }

@@ -7,6 +7,7 @@
 #include "core/GrundBT.h"
 
 class TPropDialog;
+class TBlockDialog;
 
 // The base of the analog blocks: prefix and help context, no element.
 class TAnalogBlock : public TGrundBT {
@@ -93,7 +94,8 @@ public:
 
 protected:
   using TAnalogBlock::TAnalogBlock;
-  virtual std::string SettingCaption() = 0;
+  // The setting's number row (from the class's fields).
+  virtual void AddSettingRow(TBlockDialog& dlg) = 0;
   virtual Extended& Setting() = 0;
 };
 
@@ -104,12 +106,13 @@ public:
   void SimStart() override { SetAnalogOutput(0, 0); }
   void Calculate() override { SetAnalogOutput(0, GetAnalogInput(0) + Offset); }
   void Paint(TCanvas& canvas) override;
+  static const TFieldTable<TBTOffset>& Fields();
   void RecordFields(TRecordFields& f) override;
 
   Extended Offset = 0;
 
 protected:
-  std::string SettingCaption() override { return "Offset"; }
+  void AddSettingRow(TBlockDialog& dlg) override;
   Extended& Setting() override { return Offset; }
 };
 
@@ -120,12 +123,13 @@ public:
   void SimStart() override { SetAnalogOutput(0, 0); }
   void Calculate() override { SetAnalogOutput(0, GetAnalogInput(0) * Gain); }
   void Paint(TCanvas& canvas) override;
+  static const TFieldTable<TBTGain>& Fields();
   void RecordFields(TRecordFields& f) override;
 
   Extended Gain = 1.0L;
 
 protected:
-  std::string SettingCaption() override;
+  void AddSettingRow(TBlockDialog& dlg) override;
   Extended& Setting() override { return Gain; }
 };
 
@@ -153,12 +157,13 @@ public:
   void SimStart() override { SetAnalogOutput(0, Value); }
   void Calculate() override {}
   void Paint(TCanvas& canvas) override;
+  static const TFieldTable<TBTFest>& Fields();
   void RecordFields(TRecordFields& f) override;
 
   Extended Value = 1.0L;
 
 protected:
-  std::string SettingCaption() override;
+  void AddSettingRow(TBlockDialog& dlg) override;
   Extended& Setting() override { return Value; }
 };
 

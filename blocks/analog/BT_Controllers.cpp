@@ -1,5 +1,6 @@
 #include "blocks/analog/BT_Controllers.h"
 
+#include "services/FieldBinding.h"
 #include "services/Props.h"
 #include "services/RecordFields.h"
 #include "services/StateFields.h"
@@ -103,31 +104,35 @@ TSampledController::TSampledController(const TBlockClass& row, bool integral, bo
     : TSampledBlock(row), integral_(integral), filter_(filter) {}
 
 
+const TFieldTable<TSampledController>& TSampledController::Fields() {
+  using F = TFieldOf<TSampledController>;
+  static const TFieldTable<TSampledController> table{
+      F::Float("OutputMin", &TSampledController::OutputMin)
+          .RangeRow("Grenze", "OutputMax").Suffix(" [min/max]"),
+      F::Float("OutputMax", &TSampledController::OutputMax),
+      F::Float("InitValue", &TSampledController::InitValue)
+          .If([](const TSampledController& c) { return c.integral_; })
+          .DecimalRow("Init").Verbatim(),
+  };
+  return table;
+}
+
 int TSampledController::EditProperties() {
   TSampledDialog dlg(*this);
   dlg.Sheet().AddCaptionProp(Translate("Ausgang"));
-  Extended outMin = OutputMin, outMax = OutputMax, init = InitValue;
-  dlg.Numbers.AddRange(dlg.Sheet(), Translate("Grenze") + " [min/max]", outMin, outMax);
+  dlg.Add(*this, Fields(), "OutputMin");
   if (integral_) {
     dlg.Sheet().AddCaptionProp("Integration");
-    dlg.Numbers.Add(dlg.Sheet(), "Init", init);
+    dlg.Add(*this, Fields(), "InitValue");
   }
   if (filter_) dlg.AddFilterRows(Filter);
-  int result = dlg.Show();
-  if (dlg.Applied) {
-    OutputMin = outMin;
-    OutputMax = outMax;
-    InitValue = init;
-  }
-  return result;
+  return dlg.Show();
 }
 
 void TSampledController::RecordFields(TRecordFields& f) {
   TGrundBT::RecordFields(f);
   SamplePeriodFields(f);
-  f.Float("OutputMin", OutputMin);
-  f.Float("OutputMax", OutputMax);
-  if (integral_) f.Float("InitValue", InitValue);
+  f.Fields(*this, Fields());
   if (filter_) f.Group("Filter", [&] { Filter.RecordFields(f); });
 }
 

@@ -24,6 +24,8 @@ public:
   Extended OutputMin = -1e12L;
   Extended InitValue = 0;  // PI and PID
 
+  // The limits and the PI and PID's initial integral.
+  static const TFieldTable<TSampledController>& Fields();
   int EditProperties() override;
   void RecordFields(TRecordFields& f) override;
 

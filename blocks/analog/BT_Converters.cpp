@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/BlockDialog.h"
 #include "core/Schaltung.h"
 #include "services/Globals.h"
 #include "services/Helpers.h"
@@ -86,24 +87,49 @@ void TConverter::SimStart() {
   ScaleStep = (ScaleMax - ScaleMin) / (Extended)((1 << n) - 1);
 }
 
+namespace {
+// The resolution is the pin count of the digital side; the record keeps it in the pin counts.
+const TFieldTable<TConverter>& ConverterFields() {
+  using F = TFieldOf<TConverter>;
+  using C = TConverter;
+  static const TFieldTable<C> table{
+      F::None("Bits", &C::Bits,
+              [](C& c, int n) {
+                if (n >= C::MinBits && n <= C::MaxBits) c.SetBits(n);
+              })
+          .SpinRow("Aufl\xF6sung", C::MinBits, C::MaxBits, 64).Suffix(" [bit]"),
+      F::RawExtended("ScaleMin", &C::ScaleMin).RangeRow("Bereich", "ScaleMax").Suffix(" [min/max]"),
+      F::RawExtended("ScaleMax", &C::ScaleMax),
+  };
+  return table;
+}
+
+const TFieldTable<TAnalogMuxBase>& MuxFields() {
+  using F = TFieldOf<TAnalogMuxBase>;
+  using M = TAnalogMuxBase;
+  static const TFieldTable<M> table{
+      F::None("SizeIndex",
+              [](const M& m) {
+                int index = 2;
+                for (int i = 0; i < 4; ++i)
+                  if (M::Sizes[i] == m.Channels()) index = i;
+                return index;
+              },
+              [](M& m, int index) {
+                if (index >= 0 && index < 4) m.SetChannelCount(M::Sizes[index]);
+              })
+          .ComboRow("Kan\xE4le", [] { return std::vector<std::string>{"2", "4", "8", "16"}; }, 64),
+  };
+  return table;
+}
+}  // namespace
+
 int TConverter::EditProperties() {
-  TPropDialog& dlg = BeginDialog(GetLabel());
-  int n = Bits();
-  const bool editing = !SimRunning && !StandaloneMode;
-  if (editing) dlg.Sheet().AddSpinProp(Translate("Aufl\xF6sung") + " [bit]", n, MinBits, MaxBits, 64);
-  TNumberFields numbers;
-  numbers.AddRange(dlg.Sheet(), Translate("Bereich") + " [min/max]", ScaleMin, ScaleMax);
-  std::string label = GetLabel();
-  bool runtime = RuntimeEditable != 0;
-  AddOptionsSection(dlg.Sheet(), label, runtime);
-  int result = dlg.ShowModal();
-  if (result == mrOk && numbers.Check()) {
-    numbers.Store();
-    SetLabel(label);
-    RuntimeEditable = runtime ? 1 : 0;
-    if (editing && n >= MinBits && n <= MaxBits) SetBits(n);
-  }
-  return result;
+  TBlockDialog dlg(*this);
+  if (!SimRunning && !StandaloneMode) dlg.Add(*this, ConverterFields(), "Bits");
+  dlg.Add(*this, ConverterFields(), "ScaleMin");
+  dlg.AddOptions();
+  return dlg.Show();
 }
 
 std::string TConverter::GetHint() {
@@ -128,14 +154,9 @@ void TAnalogMuxBase::UpdateSize() {
 }
 
 int TAnalogMuxBase::EditProperties() {
-  TPropDialog& dlg = BeginDialog(DesignatorPrefix);
-  int index = 2;
-  for (int i = 0; i < 4; ++i)
-    if (Sizes[i] == channels_) index = i;
-  dlg.Sheet().AddComboProp(Translate("Kan\xE4le"), index, {"2", "4", "8", "16"}, 64);
-  int result = dlg.ShowModal();
-  if (result == mrOk && index >= 0 && index < 4) SetChannelCount(Sizes[index]);
-  return result;
+  TBlockDialog dlg(*this, DesignatorPrefix);
+  dlg.AddAll(*this, MuxFields());
+  return dlg.Show();
 }
 
 TBTAnalogMux::TBTAnalogMux() : TAnalogMuxBase(Row) {
@@ -230,8 +251,7 @@ void TConverter::RecordFields(TRecordFields& f) {
   TAnalogBlock::RecordFields(f);
   if (f.Reading() && (Bits() < MinBits || Bits() > MaxBits))
     throw EReadError("Converter: resolution " + std::to_string(Bits()) + " outside 2..16 bits");
-  f.RawExtended("ScaleMin", ScaleMin);
-  f.RawExtended("ScaleMax", ScaleMax);
+  f.Fields(*this, ConverterFields());
 }
 
 void TAnalogMuxBase::RecordFields(TRecordFields& f) {

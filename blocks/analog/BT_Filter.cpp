@@ -5,6 +5,7 @@
 #include "blocks/analog/AnalogCommon.h"
 
 #include "platform/TimeSource.h"
+#include "services/FieldBinding.h"
 #include "services/RecordFields.h"
 
 namespace {
@@ -37,10 +38,18 @@ void TFilter::Reset() {
 Extended TFilter::CornerFrequency() const { return Omega / kTwoPi; }
 void TFilter::SetCornerFrequency(Extended fo) { Omega = fo * 2.0L * (kTwoPi / 2.0L); }
 
-void TFilter::RecordFields(TRecordFields& f) {
-  f.Integer("FilterKind", FilterKind);
-  f.Boolean("Enabled", Enabled);
-  f.Float("Omega", Omega);
-  f.Integer("FilterMode", FilterMode);
-  f.Integer("StageCount", StageCount);
+const TFieldTable<TFilter>& TFilter::Fields() {
+  using F = TFieldOf<TFilter>;
+  static const TFieldTable<TFilter> table{
+      F::Integer("FilterKind", &TFilter::FilterKind),
+      F::Boolean("Enabled", &TFilter::Enabled).CheckRow("Aktivieren"),
+      F::Float("Omega", &TFilter::Omega),
+      F::Integer("FilterMode", &TFilter::FilterMode),
+      F::Integer("StageCount", &TFilter::StageCount),
+      F::None("CornerFrequency", &TFilter::CornerFrequency, &TFilter::SetCornerFrequency)
+          .DecimalRow("Filter").Suffix(" fo [Hz]").WhenChanged(),
+  };
+  return table;
 }
+
+void TFilter::RecordFields(TRecordFields& f) { f.Fields(*this, Fields()); }

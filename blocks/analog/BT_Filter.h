@@ -6,6 +6,8 @@
 #include "services/ValueStream.h"
 
 class TRecordFields;
+template <class C>
+struct TFieldTable;
 
 class TFilter {
 public:
@@ -30,6 +32,8 @@ public:
   Extended CornerFrequency() const;
   void SetCornerFrequency(Extended fo);
 
-  // The filter record: kind, enabled, omega, mode, stage count, all tagged.
+  // The filter record: kind, enabled, omega, mode, stage count, all tagged; the dialog rows
+  // "Aktivieren" and the corner frequency (an untouched one keeps its exact omega).
+  static const TFieldTable<TFilter>& Fields();
   void RecordFields(TRecordFields& f);
 };

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "blocks/analog/FormulaEval.h"
+#include "core/BlockDialog.h"
 #include "core/Schaltung.h"
 #include "services/Globals.h"
 #include "services/Props.h"
@@ -102,29 +103,44 @@ void TBTFormel::Paint(TCanvas& canvas) {
     GlyphText(canvas, GlyphColor(*this), 80, cx - 20, cy - 50, "F");
 }
 
+namespace {
+// The record keeps the formula as stored; the dialog's formula row stores it in upper case with
+// "." as the decimal point. The inputs are a row (the record keeps them in the pin counts).
+const TFieldTable<TBTFormel>& FormelFields() {
+  using F = TFieldOf<TBTFormel>;
+  using B = TBTFormel;
+  static const TFieldTable<B> table{
+      F::String("Formula", &B::Formula,
+                [](B& b, const std::string& text) {
+                  b.Formula = text;
+                  b.LastEvaluated.clear();
+                }),
+      F::None("Inputs", &B::InputCount,
+              [](B& b, int n) {
+                if (n >= 1 && n <= B::MaxInputs) b.SetInputCount(n);
+              })
+          .SpinRow("Eing\xE4nge", 1, B::MaxInputs, 64),
+      F::None("FormulaRow", &B::Formula,
+              [](B& b, std::string text) {
+                for (char& c : text) {
+                  if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+                  if (c == ',') c = '.';
+                }
+                b.Formula = text;
+                b.LastEvaluated.clear();
+              })
+          .TextRow("Formel", 0, 250),
+  };
+  return table;
+}
+}  // namespace
+
 int TBTFormel::EditProperties() {
-  TPropDialog& dlg = BeginDialog(GetLabel());
-  const bool editing = !SimRunning && !StandaloneMode;
-  int inputs = InputCount;
-  std::string text = Formula;
-  if (editing) dlg.Sheet().AddSpinProp(Translate("Eing\xE4nge"), inputs, 1, MaxInputs, 64);
-  dlg.Sheet().AddEditProp(Translate("Formel"), text, 0, 250);
-  std::string label = GetLabel();
-  bool runtime = RuntimeEditable != 0;
-  AddOptionsSection(dlg.Sheet(), label, runtime);
-  int result = dlg.ShowModal();
-  if (result == mrOk) {
-    for (char& c : text) {
-      if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-      if (c == ',') c = '.';
-    }
-    Formula = text;
-    LastEvaluated.clear();
-    SetLabel(label);
-    RuntimeEditable = runtime ? 1 : 0;
-    if (editing && inputs >= 1 && inputs <= MaxInputs) SetInputCount(inputs);
-  }
-  return result;
+  TBlockDialog dlg(*this);
+  if (!SimRunning && !StandaloneMode) dlg.Add(*this, FormelFields(), "Inputs");
+  dlg.Add(*this, FormelFields(), "FormulaRow");
+  dlg.AddOptions();
+  return dlg.Show();
 }
 
 std::string TBTFormel::GetHint() {
@@ -136,6 +152,5 @@ std::string TBTFormel::GetHint() {
 
 void TBTFormel::RecordFields(TRecordFields& f) {
   TAnalogBlock::RecordFields(f);
-  f.String("Formula", Formula);
-  if (f.Reading()) LastEvaluated.clear();
+  f.Fields(*this, FormelFields());
 }

@@ -6,6 +6,7 @@
 #include "core/Schaltung.h"
 #include "platform/TimeSource.h"
 #include "services/Props.h"
+#include "services/FieldBinding.h"
 #include "services/RecordFields.h"
 #include "services/Translate.h"
 
@@ -33,39 +34,29 @@ void TSampledBlock::SamplePeriodFields(TRecordFields& f) {
   if (f.Reading()) SamplePeriodIndex = stored + shift;
 }
 
-TSampledDialog::TSampledDialog(TSampledBlock& block)
-    : block_(block), dlg_(Default_Dlg()), sheet_(dlg_.Sheet()), index_(block.SamplePeriodIndex) {
-  dlg_.SetCaption(block.GetLabel());
-  dlg_.SetHelpContext(block.HelpContext);
-  sheet_.AddComboProp(Translate("Abtastrate"), index_, analog::SamplePeriodTexts(), 64);
+const TFieldTable<TSampledBlock>& TSampledBlock::Fields() {
+  using F = TFieldOf<TSampledBlock>;
+  static const TFieldTable<TSampledBlock> table{
+      F::None("SamplePeriodIndex", &TSampledBlock::GetSamplePeriodIndex,
+              &TSampledBlock::SetSamplePeriodIndex)
+          .ComboRow("Abtastrate", [] { return analog::SamplePeriodTexts(); }, 64),
+  };
+  return table;
+}
+
+TSampledDialog::TSampledDialog(TSampledBlock& block) : TBlockDialog(block) {
+  Add(block, TSampledBlock::Fields(), "SamplePeriodIndex");
 }
 
 void TSampledDialog::AddFilterRows(TFilter& filter) {
-  filter_ = &filter;
-  enabled_ = filter.Enabled;
-  shownFo_ = fo_ = filter.CornerFrequency();
-  sheet_.AddCaptionProp(Translate("Filter"));
-  sheet_.AddCheckProp(Translate("Aktivieren"), enabled_);
-  Numbers.Add(sheet_, Translate("Filter") + " fo [Hz]", fo_);
+  Sheet().AddCaptionProp(Translate("Filter"));
+  Add(filter, TFilter::Fields(), "Enabled");
+  Add(filter, TFilter::Fields(), "CornerFrequency");
 }
 
 int TSampledDialog::Show() {
-  std::string label = block_.GetLabel();
-  bool runtime = block_.RuntimeEditable != 0;
-  analog::AddOptionsSection(sheet_, label, runtime);
-  int result = dlg_.ShowModal();
-  if (result != mrOk || !Numbers.Check()) return result;
-  Numbers.Store();
-  block_.SetSamplePeriodIndex(index_);
-  if (filter_) {
-    filter_->Enabled = enabled_;
-    // An untouched corner frequency keeps its exact omega.
-    if (fo_ != shownFo_) filter_->SetCornerFrequency(fo_);
-  }
-  block_.SetLabel(label);
-  block_.RuntimeEditable = runtime ? 1 : 0;
-  Applied = true;
-  return result;
+  AddOptions();
+  return TBlockDialog::Show();
 }
 
 int64_t TSampledBlock::Now() { return timing::Time().Counter(); }

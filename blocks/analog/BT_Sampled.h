@@ -7,6 +7,7 @@
 #include <string>
 
 #include "blocks/analog/AnalogCommon.h"
+#include "core/BlockDialog.h"
 #include "core/GrundBT.h"
 
 class TFilter;
@@ -27,6 +28,9 @@ public:
 
   // Index, bytes and seconds from the list; an index outside it keeps the present period.
   void SetSamplePeriodIndex(int index);
+  int GetSamplePeriodIndex() const { return SamplePeriodIndex; }
+  // The period row (the record keeps the period in SamplePeriodFields).
+  static const TFieldTable<TSampledBlock>& Fields();
   // A period other than "Max".
   bool Sampled() const { return SamplePeriod > 0; }
 
@@ -45,29 +49,15 @@ protected:
   int64_t PeriodTicks() const;
 };
 
-// The dialog every sampled block shows: the shared property dialog with the block's label as
-// caption, the period row first, the block's own rows, the filter rows where it has a filter, and
-// the options last. After OK (and number texts that are numbers) the period, the filter, the label
-// and the run-time flag are applied and `Applied` tells the block to take its own values.
-class TSampledDialog {
+// The dialog every sampled block shows: the block dialog with the period row first, the block's
+// own rows, the filter rows where it has a filter, and the options last.
+class TSampledDialog : public TBlockDialog {
 public:
   explicit TSampledDialog(TSampledBlock& block);
-  TPropSheet& Sheet() { return sheet_; }
-  analog::TNumberFields Numbers;
   // Caption "Filter", check "Aktivieren", number row "Filter fo [Hz]".
   void AddFilterRows(TFilter& filter);
-  // Adds the options, shows the dialog and applies it on OK; the modal result.
+  // Adds the options, shows the dialog and takes the rows on OK; the modal result.
   int Show();
-  bool Applied = false;
-
-private:
-  TSampledBlock& block_;
-  TPropDialog& dlg_;
-  TPropSheet& sheet_;
-  int index_;
-  TFilter* filter_ = nullptr;
-  bool enabled_ = false;
-  Extended shownFo_ = 0, fo_ = 0;
 };
 
 // Limits v to [min, max], testing the maximum first: with min above max the minimum wins.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/BlockDialog.h"
 #include "core/Schaltung.h"
 #include "services/Helpers.h"
 #include "services/IniFile.h"
@@ -345,21 +346,36 @@ void TBTTrigger::Paint(TCanvas& canvas) {
   Line(canvas, GlyphColor(*this), 2, cx - 30, cy + 15, cx + 30, cy + 15);
 }
 
-int TBTTrigger::EditProperties() {
-  TPropDialog& dlg = BeginDialog(GetLabel());
-  TNumberFields numbers;
-  numbers.Add(dlg.Sheet(), Translate("Schwelle"), Threshold);
-  std::string label = GetLabel();
-  bool runtime = RuntimeEditable != 0;
-  AddOptionsSection(dlg.Sheet(), label, runtime);
-  int result = dlg.ShowModal();
-  if (result == mrOk && numbers.Check()) {
-    numbers.Store();
-    SetLabel(label);
-    RuntimeEditable = runtime ? 1 : 0;
-  }
-  return result;
+namespace {
+const TFieldTable<TBTTrigger>& TriggerFields() {
+  using F = TFieldOf<TBTTrigger>;
+  static const TFieldTable<TBTTrigger> table{
+      F::RawExtended("Threshold", &TBTTrigger::Threshold).DecimalRow("Schwelle"),
+  };
+  return table;
 }
+
+const TFieldTable<TBT_AnalogDelay>& AnalogDelayFields() {
+  using F = TFieldOf<TBT_AnalogDelay>;
+  using D = TBT_AnalogDelay;
+  static const TFieldTable<D> table{
+      F::Integer("DelayLength", [](const D& d) { return d.DelayLength; }, &D::RebuildLine)
+          .Check(1, D::MaxLength).SpinRow("Verz\xF6gerung", 1, D::MaxLength, 64).Suffix(" [x CLK]"),
+  };
+  return table;
+}
+
+// The block's rows in table order and the options.
+template <class B>
+int FieldDialog(B& block, const TFieldTable<B>& table) {
+  TBlockDialog dlg(block);
+  dlg.AddAll(block, table);
+  dlg.AddOptions();
+  return dlg.Show();
+}
+}  // namespace
+
+int TBTTrigger::EditProperties() { return FieldDialog(*this, TriggerFields()); }
 
 std::string TBTTrigger::GetHint() { return TAnalogBlock::GetHint() + "\r= " + ValueToText(Threshold); }
 
@@ -417,21 +433,7 @@ void TBT_AnalogDelay::Paint(TCanvas& canvas) {
   DrawVerticalTitle(canvas, "ADL", clBlack);
 }
 
-int TBT_AnalogDelay::EditProperties() {
-  TPropDialog& dlg = BeginDialog(GetLabel());
-  int length = DelayLength;
-  dlg.Sheet().AddSpinProp(Translate("Verz\xF6gerung") + " [x CLK]", length, 1, MaxLength, 64);
-  std::string label = GetLabel();
-  bool runtime = RuntimeEditable != 0;
-  AddOptionsSection(dlg.Sheet(), label, runtime);
-  int result = dlg.ShowModal();
-  if (result == mrOk) {
-    RebuildLine(length);
-    SetLabel(label);
-    RuntimeEditable = runtime ? 1 : 0;
-  }
-  return result;
-}
+int TBT_AnalogDelay::EditProperties() { return FieldDialog(*this, AnalogDelayFields()); }
 
 // ---- increment ----
 
@@ -485,19 +487,33 @@ void TBTRandom::Paint(TCanvas& canvas) {
   CentredText(canvas, GlyphColor(*this), 40, CentreX(BodyRect), CentreY(BodyRect), "?");
 }
 
+namespace {
+// The record keeps the range as stored; the dialog holds it within the limit.
+const TFieldTable<TBTRandom>& RandomFields() {
+  using F = TFieldOf<TBTRandom>;
+  using R = TBTRandom;
+  static auto limited = [](int v) { return std::clamp(v, -R::RangeLimit, R::RangeLimit); };
+  static const TFieldTable<R> table{
+      {
+          F::Boolean("DigitalMode", &R::DigitalMode).ComboRow("Ausgang", {"Analog", "Digital"}, 90),
+          F::Integer("RangeMin", &R::RangeMin),
+          F::Integer("RangeMax", &R::RangeMax),
+          F::None("Lowest", &R::RangeMin, [](R& r, int v) { r.RangeMin = limited(v); })
+              .SpinRow("Bereich", -R::RangeLimit, R::RangeLimit, 64).Suffix(" [min]"),
+          F::None("Highest", &R::RangeMax, [](R& r, int v) { r.RangeMax = limited(v); })
+              .SpinRow("Bereich", -R::RangeLimit, R::RangeLimit, 64).Suffix(" [max]"),
+      },
+      {},
+      [](R& r, const TStagedFields&) { r.NameOutputs(); }};
+  return table;
+}
+}  // namespace
+
 int TBTRandom::EditProperties() {
-  TPropDialog& dlg = BeginDialog(GetTypeName());
-  int mode = DigitalMode ? 1 : 0;
-  int lo = RangeMin, hi = RangeMax;
-  dlg.Sheet().AddComboProp(Translate("Ausgang"), mode, {Translate("Analog"), Translate("Digital")},
-                           90);
-  dlg.Sheet().AddSpinProp(Translate("Bereich") + " [min]", lo, -RangeLimit, RangeLimit, 64);
-  dlg.Sheet().AddSpinProp(Translate("Bereich") + " [max]", hi, -RangeLimit, RangeLimit, 64);
-  int result = dlg.ShowModal();
-  if (result == mrOk) {
-    DigitalMode = mode == 1;
-    RangeMin = std::clamp(lo, -RangeLimit, RangeLimit);
-    RangeMax = std::clamp(hi, -RangeLimit, RangeLimit);
+  TBlockDialog dlg(*this, GetTypeName());
+  dlg.AddAll(*this, RandomFields());
+  int result = dlg.Show();
+  if (dlg.Applied) {
     SetOutputCount(DigitalMode ? BitCount(RangeMax) : 1);
     NameOutputs();
   }
@@ -551,26 +567,41 @@ void TBTMittelwert::Paint(TCanvas& canvas) {
               ByLanguage("MW", "MV", "VM"));
 }
 
+namespace {
+// The record holds the period's six bytes (read by hand before these fields) and its index as
+// stored; the dialog's period row sets both from the list.
+const TFieldTable<TBTMittelwert>& MittelwertFields() {
+  using F = TFieldOf<TBTMittelwert>;
+  using M = TBTMittelwert;
+  static const TFieldTable<M> table{
+      {
+          F::RawInt16("MeanPeriodIndex", &M::MeanPeriodIndex),
+          F::Integer("SampleCount", &M::SampleCount)
+              .Check(2, M::MaxSamples)
+              .SpinRow("Anzahl der Messwerte zur Bildung des Mittelwertes", 2, M::MaxSamples, 64),
+          F::None("Period", [](const M& m) { return m.MeanPeriodIndex; }, &M::SetPeriodIndex)
+              .ComboRow("Abtastrate",
+                        [] { return std::vector<std::string>(kMeanPeriods, kMeanPeriods + M::PeriodCount); },
+                        64),
+      },
+      {},
+      [](M& m, const TStagedFields&) {
+        // The period as stored decides the ticks; at least one tick per sample.
+        const Extended ticks = Real48ToExtended(m.MeanPeriod) * 20;
+        m.TicksPerSample = ticks > 65535 ? 65535 : (ticks >= 1 ? (int)RoundHalfEven(ticks) : 1);
+      }};
+  return table;
+}
+}  // namespace
+
 int TBTMittelwert::EditProperties() {
-  TPropDialog& dlg = BeginDialog(GetLabel());
-  int index = MeanPeriodIndex;
-  int count = SampleCount;
-  dlg.Sheet().AddComboProp(Translate("Abtastrate"), index,
-                           std::vector<std::string>(kMeanPeriods, kMeanPeriods + PeriodCount), 64);
-  dlg.Sheet().AddSpinProp(Translate("Anzahl der Messwerte zur Bildung des Mittelwertes"), count, 2,
-                          MaxSamples, 64);
-  std::string label = GetLabel();
-  bool runtime = RuntimeEditable != 0;
-  AddOptionsSection(dlg.Sheet(), label, runtime);
-  int result = dlg.ShowModal();
-  if (result == mrOk) {
-    SetPeriodIndex(index);
-    SampleCount = std::clamp(count, 2, MaxSamples);
-    SetLabel(label);
-    RuntimeEditable = runtime ? 1 : 0;
-    // The average starts again.
-    SimStart();
-  }
+  TBlockDialog dlg(*this);
+  dlg.Add(*this, MittelwertFields(), "Period");
+  dlg.Add(*this, MittelwertFields(), "SampleCount");
+  dlg.AddOptions();
+  int result = dlg.Show();
+  // The average starts again.
+  if (dlg.Applied) SimStart();
   return result;
 }
 
@@ -602,22 +633,17 @@ void TBT_Inkretment::StateFields(TStateFields& s) { FloatKey(s, "Z", Z); }
 
 void TBTTrigger::RecordFields(TRecordFields& f) {
   TAnalogBlock::RecordFields(f);
-  f.RawExtended("Threshold", Threshold);
+  f.Fields(*this, TriggerFields());
 }
 
 void TBT_AnalogDelay::RecordFields(TRecordFields& f) {
   TAnalogBlock::RecordFields(f);
-  int32_t length = DelayLength;
-  f.Integer("DelayLength", length, TRange::Check(1, MaxLength));
-  if (f.Reading()) RebuildLine(length);
+  f.Fields(*this, AnalogDelayFields());
 }
 
 void TBTRandom::RecordFields(TRecordFields& f) {
   TAnalogBlock::RecordFields(f);
-  f.Boolean("DigitalMode", DigitalMode);
-  f.Integer("RangeMin", RangeMin);
-  f.Integer("RangeMax", RangeMax);
-  if (f.Reading()) NameOutputs();
+  f.Fields(*this, RandomFields());
 }
 
 void TBTMittelwert::RecordFields(TRecordFields& f) {
@@ -628,11 +654,5 @@ void TBTMittelwert::RecordFields(TRecordFields& f) {
     else
       MeanPeriod = ReadReal48(f.Reader());
   });
-  f.RawInt16("MeanPeriodIndex", MeanPeriodIndex);
-  f.Integer("SampleCount", SampleCount, TRange::Check(2, MaxSamples));
-  if (f.Reading()) {
-    // The period as stored decides the ticks; at least one tick per sample.
-    const Extended ticks = Real48ToExtended(MeanPeriod) * 20;
-    TicksPerSample = ticks > 65535 ? 65535 : (ticks >= 1 ? (int)RoundHalfEven(ticks) : 1);
-  }
+  f.Fields(*this, MittelwertFields());
 }

@@ -4,6 +4,7 @@
 
 #include "blocks/BlockDrawing.h"
 #include "blocks/analog/AnalogCommon.h"
+#include "core/BlockDialog.h"
 #include "platform/TimeSource.h"
 #include "services/DecimalText.h"
 #include "services/Props.h"
@@ -62,26 +63,14 @@ void Letters(TCanvas& canvas, const TIOBauteil& b, int height, uint8_t style, in
   canvas.Brush.Style = TBrushStyle::bsSolid;
 }
 
-TPropDialog& BeginDialog(TIOBauteil& b) {
-  TPropDialog& dlg = Default_Dlg();
-  dlg.SetCaption(b.GetLabel());
-  dlg.SetHelpContext(b.HelpContext);
-  return dlg;
+// A block dialog of the rows of `table` in table order, then the options.
+template <class B>
+int FieldDialog(B& block, const TFieldTable<B>& table) {
+  TBlockDialog dlg(block);
+  dlg.AddAll(block, table);
+  dlg.AddOptions();
+  return dlg.Show();
 }
-
-// The options rows and, after OK, the label and the run-time flag.
-struct TOptions {
-  std::string Label;
-  bool Runtime;
-  explicit TOptions(TIOBauteil& b, TPropSheet& sheet)
-      : Label(b.GetLabel()), Runtime(b.RuntimeEditable != 0) {
-    analog::AddOptionsSection(sheet, Label, Runtime);
-  }
-  void Apply(TIOBauteil& b) const {
-    b.SetLabel(Label);
-    b.RuntimeEditable = Runtime ? 1 : 0;
-  }
-};
 }  // namespace
 
 // ---- rows ----
@@ -236,14 +225,15 @@ void TBTHiTakt::Calculate() {
   }
 }
 
-int TBTHiTakt::EditProperties() {
-  TPropDialog& dlg = BeginDialog(*this);
-  dlg.Sheet().AddSpinProp(Translate("Frequenz") + " [Hz]", Frequency, 1, 1000, 64);
-  TOptions options(*this, dlg.Sheet());
-  int result = dlg.ShowModal();
-  if (result == mrOk) options.Apply(*this);
-  return result;
+const TFieldTable<TBTHiTakt>& TBTHiTakt::Fields() {
+  using F = TFieldOf<TBTHiTakt>;
+  static const TFieldTable<TBTHiTakt> table{
+      F::Integer("Frequency", &TBTHiTakt::Frequency).SpinRow("Frequenz", 1, 1000, 64).Suffix(" [Hz]"),
+  };
+  return table;
 }
+
+int TBTHiTakt::EditProperties() { return FieldDialog(*this, Fields()); }
 
 std::string TBTHiTakt::GetHint() {
   return TGrundBT::GetHint() + "\rf = " + std::to_string(Frequency) + " Hz";
@@ -251,7 +241,7 @@ std::string TBTHiTakt::GetHint() {
 
 void TBTHiTakt::RecordFields(TRecordFields& f) {
   TGrundBT::RecordFields(f);
-  f.Integer("Frequency", Frequency);
+  f.Fields(*this, Fields());
 }
 
 void TBTHiTakt::Paint(TCanvas& canvas) {
@@ -424,38 +414,38 @@ void TBTMonoFlop::Paint(TCanvas& canvas) {
   PaintPulse(canvas, BodyRect.Top + 24);
 }
 
+// The integer is the duration in 50 ms ticks of old files; from version 40 on the record holds
+// the flag and the duration in seconds. The integer is written back as it was read.
+const TFieldTable<TBTMonoFlop>& TBTMonoFlop::Fields() {
+  using F = TFieldOf<TBTMonoFlop>;
+  static const TFieldTable<TBTMonoFlop> table{
+      {
+          F::Integer("DurationTicks", &TBTMonoFlop::LegacyTicks),
+          F::Boolean("Retrigger", &TBTMonoFlop::Retrigger).Since(40).CheckRow("Retrigger").Verbatim(),
+          F::Float("Duration", &TBTMonoFlop::Duration).Since(40).DecimalRow("Dauer").Suffix(" [s]"),
+      },
+      {},
+      [](TBTMonoFlop& m, const TStagedFields& staged) {
+        if (!staged.Find("Duration")) m.Duration = m.LegacyTicks * 0.05L;
+      }};
+  return table;
+}
+
 int TBTMonoFlop::EditProperties() {
-  TPropDialog& dlg = BeginDialog(*this);
-  analog::TNumberFields numbers;
-  Extended duration = Duration;
-  numbers.Add(dlg.Sheet(), Translate("Dauer") + " [s]", duration);
-  bool retrigger = Retrigger;
-  dlg.Sheet().AddCheckProp("Retrigger", retrigger);
-  TOptions options(*this, dlg.Sheet());
-  int result = dlg.ShowModal();
-  if (result == mrOk && numbers.Check()) {
-    numbers.Store();
-    Duration = duration;
-    Retrigger = retrigger;
-    options.Apply(*this);
-  }
-  return result;
+  TBlockDialog dlg(*this);
+  dlg.Add(*this, Fields(), "Duration");
+  dlg.Add(*this, Fields(), "Retrigger");
+  dlg.AddOptions();
+  return dlg.Show();
 }
 
 std::string TBTMonoFlop::GetHint() {
   return TGrundBT::GetHint() + "\r" + GeneralText(Duration, 15, 1) + " s";
 }
 
-// The integer is the duration in 50 ms ticks of old files; from version 40 on the record holds
-// the flag and the duration in seconds. The integer is written back as it was read.
 void TBTMonoFlop::RecordFields(TRecordFields& f) {
   TGrundBT::RecordFields(f);
-  f.Integer("DurationTicks", LegacyTicks);
-  if (f.Reading()) Duration = LegacyTicks * 0.05L;
-  if (f.Since(40)) {
-    f.Boolean("Retrigger", Retrigger);
-    f.Float("Duration", Duration);
-  }
+  f.Fields(*this, Fields());
 }
 
 TBTMonoFlopDyn::TBTMonoFlopDyn() : TMonoFlopBlock(Row) { WantsTimerTick = 1; }
@@ -473,18 +463,19 @@ void TBTMonoFlopDyn::Paint(TCanvas& canvas) {
   PaintPulse(canvas, CentreY(BodyRect) - 56);
 }
 
-int TBTMonoFlopDyn::EditProperties() {
-  TPropDialog& dlg = BeginDialog(*this);
-  dlg.Sheet().AddCheckProp("Retrigger", Retrigger);
-  TOptions options(*this, dlg.Sheet());
-  int result = dlg.ShowModal();
-  if (result == mrOk) options.Apply(*this);
-  return result;
+const TFieldTable<TMonoFlopBlock>& TMonoFlopBlock::Fields() {
+  using F = TFieldOf<TMonoFlopBlock>;
+  static const TFieldTable<TMonoFlopBlock> table{
+      F::Boolean("Retrigger", &TMonoFlopBlock::Retrigger).CheckRow("Retrigger").Verbatim(),
+  };
+  return table;
 }
+
+int TBTMonoFlopDyn::EditProperties() { return FieldDialog<TMonoFlopBlock>(*this, Fields()); }
 
 void TBTMonoFlopDyn::RecordFields(TRecordFields& f) {
   TGrundBT::RecordFields(f);
-  f.Boolean("Retrigger", Retrigger);
+  f.Fields<TMonoFlopBlock>(*this, Fields());
 }
 
 // ---- on/off delay ----
@@ -528,20 +519,22 @@ void TBTOnOffDelay::TimerTick() {
   }
 }
 
-int TBTOnOffDelay::EditProperties() {
-  TPropDialog& dlg = BeginDialog(*this);
-  dlg.Sheet().AddSpinProp(Translate("Einschaltverz\xF6gerung") + " [x 50ms]", OnDelay, 0, 9999, 64);
-  dlg.Sheet().AddSpinProp(Translate("Ausschaltverz\xF6gerung") + " [x 50ms]", OffDelay, 0, 9999, 64);
-  TOptions options(*this, dlg.Sheet());
-  int result = dlg.ShowModal();
-  if (result == mrOk) options.Apply(*this);
-  return result;
+const TFieldTable<TBTOnOffDelay>& TBTOnOffDelay::Fields() {
+  using F = TFieldOf<TBTOnOffDelay>;
+  static const TFieldTable<TBTOnOffDelay> table{
+      F::Integer("OnDelay", &TBTOnOffDelay::OnDelay)
+          .SpinRow("Einschaltverz\xF6gerung", 0, 9999, 64).Suffix(" [x 50ms]"),
+      F::Integer("OffDelay", &TBTOnOffDelay::OffDelay)
+          .SpinRow("Ausschaltverz\xF6gerung", 0, 9999, 64).Suffix(" [x 50ms]"),
+  };
+  return table;
 }
+
+int TBTOnOffDelay::EditProperties() { return FieldDialog(*this, Fields()); }
 
 void TBTOnOffDelay::RecordFields(TRecordFields& f) {
   TGrundBT::RecordFields(f);
-  f.Integer("OnDelay", OnDelay);
-  f.Integer("OffDelay", OffDelay);
+  f.Fields(*this, Fields());
 }
 
 void TBTOnOffDelay::Paint(TCanvas& canvas) {
@@ -601,14 +594,15 @@ void TBTVerzoegerung::Calculate() {
   if (++Position > n) Position = 1;
 }
 
-int TBTVerzoegerung::EditProperties() {
-  TPropDialog& dlg = BeginDialog(*this);
-  dlg.Sheet().AddSpinProp(Translate("Systemtakte"), Steps, 1, kMaxSteps, 64);
-  TOptions options(*this, dlg.Sheet());
-  int result = dlg.ShowModal();
-  if (result == mrOk) options.Apply(*this);
-  return result;
+const TFieldTable<TBTVerzoegerung>& TBTVerzoegerung::Fields() {
+  using F = TFieldOf<TBTVerzoegerung>;
+  static const TFieldTable<TBTVerzoegerung> table{
+      F::Integer("Steps", &TBTVerzoegerung::Steps).SpinRow("Systemtakte", 1, kMaxSteps, 64),
+  };
+  return table;
 }
+
+int TBTVerzoegerung::EditProperties() { return FieldDialog(*this, Fields()); }
 
 std::string TBTVerzoegerung::GetHint() {
   return TGrundBT::GetHint() + "\r= " + std::to_string(Steps);
@@ -616,7 +610,7 @@ std::string TBTVerzoegerung::GetHint() {
 
 void TBTVerzoegerung::RecordFields(TRecordFields& f) {
   TGrundBT::RecordFields(f);
-  f.Integer("Steps", Steps);
+  f.Fields(*this, Fields());
 }
 
 void TBTVerzoegerung::Paint(TCanvas& canvas) {

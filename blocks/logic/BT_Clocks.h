@@ -19,6 +19,7 @@ public:
   int64_t AnchorCount = 0;
 
   void Paint(TCanvas& canvas) override;
+  static const TFieldTable<TBTHiTakt>& Fields();
   int EditProperties() override;
   std::string GetHint() override;
   void RecordFields(TRecordFields& f) override;
@@ -79,6 +80,7 @@ public:
   int64_t StartCount = 0;
   bool Retrigger = true;
 
+  static const TFieldTable<TMonoFlopBlock>& Fields();
   void SimStart() override;
   void Calculate() override;
   void StateFields(TStateFields& s) override;
@@ -102,6 +104,7 @@ public:
   int32_t LegacyTicks = 0;    // the former duration in 50 ms ticks, kept as stored
 
   void Paint(TCanvas& canvas) override;
+  static const TFieldTable<TBTMonoFlop>& Fields();
   int EditProperties() override;
   std::string GetHint() override;
   void RecordFields(TRecordFields& f) override;
@@ -140,6 +143,7 @@ public:
   uint8_t PrevInput = 0;
 
   void Paint(TCanvas& canvas) override;
+  static const TFieldTable<TBTOnOffDelay>& Fields();
   int EditProperties() override;
   void RecordFields(TRecordFields& f) override;
   void SimStart() override;
@@ -172,6 +176,7 @@ public:
   Extended Line[kMaxSteps + 1] = {};  // entries 1..100 are used
 
   void Paint(TCanvas& canvas) override;
+  static const TFieldTable<TBTVerzoegerung>& Fields();
   int EditProperties() override;
   std::string GetHint() override;
   void RecordFields(TRecordFields& f) override;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "blocks/logic/LogicCommon.h"
+#include "core/BlockDialog.h"
 #include "services/Props.h"
 #include "services/Translate.h"
 
@@ -82,19 +83,33 @@ const TBlockClass TBTMasse::Row{
 
 // ---- multi-input gates ----
 
+namespace {
+// The number of inputs as the index of the combo "2".."16".
+const TFieldTable<TMultiInputGate>& GateFields() {
+  using F = TFieldOf<TMultiInputGate>;
+  using G = TMultiInputGate;
+  static const TFieldTable<G> table{
+      F::None("InputIndex", [](const G& g) { return g.InputCount - G::MinInputs; },
+              [](G& g, int index) {
+                if (index >= 0 && index <= G::MaxInputs - G::MinInputs) g.SetInputCount(index + G::MinInputs);
+              })
+          .ComboRow("Eing\xE4nge",
+                    [] {
+                      std::vector<std::string> items;
+                      for (int n = G::MinInputs; n <= G::MaxInputs; ++n) items.push_back(std::to_string(n));
+                      return items;
+                    },
+                    64),
+  };
+  return table;
+}
+}  // namespace
+
 int TMultiInputGate::EditProperties() {
-  std::vector<std::string> items;
-  for (int n = MinInputs; n <= MaxInputs; ++n) items.push_back(std::to_string(n));
-  TPropDialog& dlg = Default_Dlg();
-  dlg.SetCaption(GetTypeName());
-  dlg.SetHelpContext(HelpContext);
-  int index = InputCount - MinInputs;
-  dlg.Sheet().AddComboProp(Translate("Eing\xE4nge"), index, items, 64);
-  int result = dlg.ShowModal();
   // Cancel changes nothing: the pins (and their inversion flags) stay as they are.
-  if (result == mrOk && index >= 0 && index <= MaxInputs - MinInputs)
-    SetInputCount(index + MinInputs);
-  return result;
+  TBlockDialog dlg(*this, GetTypeName());
+  dlg.AddAll(*this, GateFields());
+  return dlg.Show();
 }
 
 void TMultiInputGate::PaintNegationStroke(TCanvas& canvas) {

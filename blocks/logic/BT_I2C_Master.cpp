@@ -5,6 +5,7 @@
 
 #include "platform/TimeSource.h"
 #include "services/Desktop.h"
+#include "services/FieldBinding.h"
 #include "services/Props.h"
 #include "services/RecordFields.h"
 #include "services/ValueStream.h"
@@ -281,10 +282,21 @@ int TBT_I2C_Master::EditProperties() {
   return result;
 }
 
+namespace {
+// The program's steps follow as a counted list (an irregular part).
+const TFieldTable<TBT_I2C_Master>& I2CFields() {
+  using F = TFieldOf<TBT_I2C_Master>;
+  static const TFieldTable<TBT_I2C_Master> table{
+      F::Boolean("InternalClock", &TBT_I2C_Master::InternalClock),
+      F::Integer("LoopCount", &TBT_I2C_Master::LoopCount),
+  };
+  return table;
+}
+}  // namespace
+
 void TBT_I2C_Master::RecordFields(TRecordFields& f) {
   TGrundBT::RecordFields(f);
-  f.Boolean("InternalClock", InternalClock);
-  f.Integer("LoopCount", LoopCount);
+  f.Fields(*this, I2CFields());
   int32_t n = (int32_t)Program.size();
   // Each step is at least two bytes: a count beyond the bytes left is a corrupt record.
   f.Integer("StepCount", n);

@@ -4,6 +4,7 @@
 
 #include "blocks/BlockDrawing.h"
 #include "blocks/logic/DigitalBus.h"
+#include "core/BlockDialog.h"
 #include "core/Schaltung.h"
 #include "core/SimulationControl.h"
 #include "platform/Locale.h"
@@ -86,15 +87,23 @@ void TBTJump::Paint(TCanvas& canvas) {
   PaintArrow(*this, canvas);
 }
 
+namespace {
+// The jump's name is its label, set only when it changed.
+const TFieldTable<TBTJump>& JumpFields() {
+  using F = TFieldOf<TBTJump>;
+  static const TFieldTable<TBTJump> table{
+      F::None("Name", [](const TBTJump& j) { return const_cast<TBTJump&>(j).GetLabel(); },
+              [](TBTJump& j, const std::string& name) { j.SetLabel(name); })
+          .TextRow("Name", 6, 80).WhenChanged(),
+  };
+  return table;
+}
+}  // namespace
+
 int TBTJump::EditProperties() {
-  TPropDialog& dlg = Default_Dlg();
-  dlg.SetCaption(Translate("Sprung"));
-  dlg.SetHelpContext(HelpContext);
-  std::string name = GetLabel();
-  dlg.Sheet().AddEditProp(Translate("Name"), name, 6, 80);
-  int result = dlg.ShowModal();
-  if (result == mrOk && name != GetLabel()) SetLabel(name);
-  return result;
+  TBlockDialog dlg(*this, Translate("Sprung"));
+  dlg.AddAll(*this, JumpFields());
+  return dlg.Show();
 }
 
 // ---- jump target ----
@@ -143,27 +152,45 @@ void TBTJumpTarget::Paint(TCanvas& canvas) {
   PaintArrow(*this, canvas);
 }
 
-int TBTJumpTarget::EditProperties() {
+namespace {
+// The labels of the board's jumps, in board order.
+std::vector<std::string> JumpLabels(const TBTJumpTarget& target) {
   std::vector<std::string> labels;
-  if (Board) {
-    Board->CollectJumpBlocks();
-    for (TIOBauteil* j : Board->JumpList) labels.push_back(j->GetLabel());
+  if (TPlatine* board = target.Board) {
+    board->CollectJumpBlocks();
+    for (TIOBauteil* j : board->JumpList) labels.push_back(j->GetLabel());
   }
-  int index = -1;
-  const std::string label = GetLabel();
-  for (size_t i = 0; i < labels.size(); ++i)
-    if (labels[i] == label) {
-      index = (int)i;
-      break;
-    }
-  TPropDialog& dlg = Default_Dlg();
-  dlg.SetCaption(GetTypeName());
-  dlg.SetHelpContext(HelpContext);
-  dlg.Sheet().AddComboProp(Translate("Sprung"), index, labels, 100);
-  int result = dlg.ShowModal();
-  if (result == mrOk)
-    SetLabel(index >= 0 && (size_t)index < labels.size() ? labels[(size_t)index] : std::string("?"));
-  return result;
+  return labels;
+}
+
+// The target names its jump by the jump's label: the row chooses among the board's jumps.
+const TFieldTable<TBTJumpTarget>& JumpTargetFields() {
+  using F = TFieldOf<TBTJumpTarget>;
+  using T = TBTJumpTarget;
+  static const TFieldTable<T> table{
+      F::None("Jump",
+              [](const T& t) {
+                std::vector<std::string> labels = JumpLabels(t);
+                const std::string label = const_cast<T&>(t).GetLabel();
+                for (size_t i = 0; i < labels.size(); ++i)
+                  if (labels[i] == label) return (int)i;
+                return -1;
+              },
+              [](T& t, int index) {
+                std::vector<std::string> labels = JumpLabels(t);
+                t.SetLabel(index >= 0 && (size_t)index < labels.size() ? labels[(size_t)index]
+                                                                        : std::string("?"));
+              })
+          .ComboRowOf("Sprung", &JumpLabels, 100),
+  };
+  return table;
+}
+}  // namespace
+
+int TBTJumpTarget::EditProperties() {
+  TBlockDialog dlg(*this, GetTypeName());
+  dlg.AddAll(*this, JumpTargetFields());
+  return dlg.Show();
 }
 
 // ---- test point ----

@@ -9,6 +9,7 @@
 #include "services/Helpers.h"
 #include "services/Props.h"
 #include "services/RecordFields.h"
+#include "core/BlockDialog.h"
 #include "core/Schaltung.h"
 #include "services/Translate.h"
 
@@ -201,17 +202,27 @@ void TBTBustreiber::Calculate() {
 
 void TBTBustreiber::SimStart() { Release(); }
 
+namespace {
+const TFieldTable<TBTBustreiber>& BustreiberFields() {
+  using F = TFieldOf<TBTBustreiber>;
+  using B = TBTBustreiber;
+  static const TFieldTable<B> table{
+      F::None("ChannelIndex", [](const B& b) { return ChannelIndexOf(b.Channels()); },
+              [](B& b, int index) {
+                if (index >= 0 && index <= 3 && ChannelsOfIndex(index) != b.Channels())
+                  b.SetChannels(ChannelsOfIndex(index));
+              })
+          .ComboRow("Kan\xE4le", &ChannelItems, 64),
+  };
+  return table;
+}
+}  // namespace
+
 int TBTBustreiber::EditProperties() {
-  TPropDialog& dlg = Default_Dlg();
-  dlg.SetCaption(GetTypeName());
-  dlg.SetHelpContext(HelpContext);
-  int index = ChannelIndexOf(Channels());
-  dlg.Sheet().AddComboProp(Translate("Kan\xE4le"), index, ChannelItems(), 64);
-  int result = dlg.ShowModal();
   // Cancel leaves the index as it was: the pins (and their inversions) stay.
-  if (result == mrOk && index >= 0 && index <= 3 && ChannelsOfIndex(index) != Channels())
-    SetChannels(ChannelsOfIndex(index));
-  return result;
+  TBlockDialog dlg(*this, GetTypeName());
+  dlg.AddAll(*this, BustreiberFields());
+  return dlg.Show();
 }
 
 void TBTBustreiber::Paint(TCanvas& canvas) {
@@ -257,10 +268,29 @@ void TBTAdressdekoder::Calculate() {
   SetDigitalOutput(0, AddressFrom <= v && v <= AddressTo);
 }
 
+namespace {
+// The address range; the address inputs (the record keeps them in the pin counts) are a
+// channel-count row.
+const TFieldTable<TBTAdressdekoder>& DecoderFields() {
+  using F = TFieldOf<TBTAdressdekoder>;
+  using D = TBTAdressdekoder;
+  static const TFieldTable<D> table{
+      F::None("InputIndex", [](const D& d) { return ChannelIndexOf((int)d.Inputs.size()); },
+              [](D& d, int index) {
+                if (index >= 0 && index <= 3 && ChannelsOfIndex(index) != (int)d.Inputs.size())
+                  d.SetAddressInputs(ChannelsOfIndex(index));
+              })
+          .ComboRow("Eing\xE4nge", &ChannelItems, 64),
+      F::RawInt32("AddressFrom", &D::AddressFrom).HexRangeRow("Adressbereich", "AddressTo").Suffix(" [hex]"),
+      F::RawInt32("AddressTo", &D::AddressTo),
+  };
+  return table;
+}
+}  // namespace
+
 void TBTAdressdekoder::RecordFields(TRecordFields& f) {
   TGrundBT::RecordFields(f);
-  f.RawInt32("AddressFrom", AddressFrom);
-  f.RawInt32("AddressTo", AddressTo);
+  f.Fields(*this, DecoderFields());
 }
 
 bool TBTAdressdekoder::AcceptsPinCounts(int inputs, int outputs) const {
@@ -273,33 +303,11 @@ std::string TBTAdressdekoder::GetHint() {
 }
 
 int TBTAdressdekoder::EditProperties() {
-  TPropDialog& dlg = Default_Dlg();
-  dlg.SetCaption(GetLabel());
-  dlg.SetHelpContext(HelpContext);
-  const bool full = !SimRunning && !StandaloneMode;
-  int index = ChannelIndexOf((int)Inputs.size());
-  if (full) dlg.Sheet().AddComboProp(Translate("Eing\xE4nge"), index, ChannelItems(), 64);
-  std::string lower = HexAddressText(AddressFrom), upper = HexAddressText(AddressTo);
-  dlg.Sheet().AddRangeProp(Translate("Adressbereich") + " [hex]", lower, upper);
-  std::string label = GetLabel();
-  bool runtime = RuntimeEditable != 0;
-  if (full) {
-    dlg.Sheet().AddCaptionProp(Translate("Optionen"));
-    dlg.Sheet().AddEditProp(Translate("Name"), label, 0, 120);
-    dlg.Sheet().AddCheckProp(Translate("Zur Laufzeit einstellbar"), runtime);
-  }
-  int result = dlg.ShowModal();
-  if (result == mrOk) {
-    if (full) {
-      if (index >= 0 && index <= 3 && ChannelsOfIndex(index) != (int)Inputs.size())
-        SetAddressInputs(ChannelsOfIndex(index));
-      if (label != GetLabel()) SetLabel(label);
-      RuntimeEditable = runtime ? 1 : 0;
-    }
-    AddressFrom = HexToWord(lower);
-    AddressTo = HexToWord(upper);
-  }
-  return result;
+  TBlockDialog dlg(*this);
+  if (!SimRunning && !StandaloneMode) dlg.Add(*this, DecoderFields(), "InputIndex");
+  dlg.Add(*this, DecoderFields(), "AddressFrom");
+  dlg.AddOptions();
+  return dlg.Show();
 }
 
 void TBTAdressdekoder::Paint(TCanvas& canvas) {

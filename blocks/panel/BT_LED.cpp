@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/BlockDialog.h"
 #include "panel/controls/FP_PanelLED.h"
 #include "panel/displays/FP_7Segment.h"
 #include "panel/displays/FP_Lampe.h"
@@ -105,15 +106,23 @@ void TBTLed::Calculate() {
   }
 }
 
+namespace {
+// The three sensor outputs are the block's outputs (the record keeps them in the pin counts).
+const TFieldTable<TBTLed>& LedFields() {
+  using F = TFieldOf<TBTLed>;
+  static const TFieldTable<TBTLed> table{
+      F::None("Sensors", [](const TBTLed& b) { return b.OutputCount > 0; },
+              [](TBTLed& b, bool sensors) { b.SetOutputCount(sensors ? 3 : 0); })
+          .CheckRow("Sensorausg\xE4nge"),
+  };
+  return table;
+}
+}  // namespace
+
 int TBTLed::EditProperties() {
-  TPropDialog& d = Default_Dlg();
-  d.SetCaption(GetTypeName());
-  d.SetHelpContext(HelpContext);
-  bool sensors = OutputCount > 0;
-  d.Sheet().AddCheckProp(Translate("Sensorausg\xE4nge"), sensors);
-  int result = d.ShowModal();
-  if (result == mrOk) SetOutputCount(sensors ? 3 : 0);
-  return result;
+  TBlockDialog dlg(*this, GetTypeName());
+  dlg.AddAll(*this, LedFields());
+  return dlg.Show();
 }
 
 TColor TBTLed::SymbolColor() const {

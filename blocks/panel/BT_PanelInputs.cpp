@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/BlockDialog.h"
 #include "panel/controls/FP_Auswahlliste.h"
 #include "panel/controls/FP_Joystick.h"
 #include "panel/controls/FP_Memo.h"
@@ -319,21 +320,31 @@ void TBTAuswahlliste::Calculate() {
   driven_ = i;
 }
 
+namespace {
+// Analog: two outputs; digital: three and the bits (the record keeps them in the pin counts).
+const TFieldTable<TBTAuswahlliste>& AuswahllisteFields() {
+  using F = TFieldOf<TBTAuswahlliste>;
+  using A = TBTAuswahlliste;
+  static const TFieldTable<A> table{
+      F::None("Mode", [](const A& a) { return a.Analog() ? 1 : 0; },
+              [](A& a, int mode) {
+                if (mode == 1) {
+                  if (a.OutputCount != 2) a.SetOutputCount(2);
+                } else {
+                  if (a.OutputCount != 3) a.SetOutputCount(3);
+                  a.AdjustBitCount();
+                }
+              })
+          .ComboRow("Ausgang", {"Digital", "Analog"}, 120),
+  };
+  return table;
+}
+}  // namespace
+
 int TBTAuswahlliste::EditProperties() {
-  TPropDialog& dlg = Default_Dlg();
-  dlg.SetCaption(GetTypeName());
-  dlg.SetHelpContext(HelpContext);
-  int mode = Analog() ? 1 : 0;
-  dlg.Sheet().AddComboProp(Translate("Ausgang"), mode, {Translate("Digital"), Translate("Analog")}, 120);
-  int result = dlg.ShowModal();
-  if (result != mrOk) return result;
-  if (mode == 1) {
-    if (OutputCount != 2) SetOutputCount(2);
-  } else {
-    if (OutputCount != 3) SetOutputCount(3);
-    AdjustBitCount();
-  }
-  return result;
+  TBlockDialog dlg(*this, GetTypeName());
+  dlg.AddAll(*this, AuswahllisteFields());
+  return dlg.Show();
 }
 
 // ---- setting list ----

@@ -1,5 +1,6 @@
 #include "blocks/panel/BT_TextDisplay.h"
 
+#include "core/BlockDialog.h"
 #include "core/Schaltung.h"
 #include "panel/displays/FP_NumDisplay.h"
 #include "services/Globals.h"
@@ -40,38 +41,47 @@ void TBTTextDisplay::Calculate() {
   if (t != d->NDUserText) d->SetNDUserText(t);
 }
 
+namespace {
+// The sixteen texts, one per input value "E = 0".."E = 15", each in a field of 50 characters.
+const TFieldTable<TBTTextDisplay>& TextDisplayFields() {
+  using T = TBTTextDisplay;
+  using F = TFieldOf<T>;
+  static const auto names = [] {
+    std::array<std::string, 16> n;
+    for (size_t i = 0; i < n.size(); ++i) n[i] = "Texts[" + std::to_string(i) + "]";
+    return n;
+  }();
+  static const auto captions = [] {
+    std::array<std::string, 16> c;
+    for (size_t i = 0; i < c.size(); ++i) c[i] = "E = " + std::to_string(i);
+    return c;
+  }();
+  static const TFieldTable<T> table = [] {
+    TFieldTable<T> t(std::initializer_list<TField<T>>{});
+    for (size_t i = 0; i < names.size(); ++i)
+      t.List.push_back(F::ShortString(names[i], T::kTextLength, [i](const T& b) { return b.Texts[i]; },
+                                      [i](T& b, const std::string& text) {
+                                        b.Texts[i] = text.substr(0, T::kTextLength);
+                                      })
+                           .TextRow(captions[i], T::kTextLength, 180)
+                           .Verbatim());
+    return t;
+  }();
+  return table;
+}
+}  // namespace
+
 void TBTTextDisplay::RecordFields(TRecordFields& f) {
   TBTFront::RecordFields(f);
-  for (size_t i = 0; i < Texts.size(); ++i)
-    f.ShortString(f.Listing() ? "Texts[" + std::to_string(i) + "]" : std::string(), Texts[i],
-                  kTextLength);
+  f.Fields(*this, TextDisplayFields());
 }
 
 int TBTTextDisplay::EditProperties() {
-  TPropDialog& d = Default_Dlg();
-  d.SetCaption(GetLabel());
-  d.SetHelpContext(HelpContext);
-  TPropSheet& s = d.Sheet();
-  std::array<std::string, 16> texts = Texts;
-  s.AddCaptionProp(Translate("Text"));
-  for (size_t i = 0; i < texts.size(); ++i)
-    s.AddEditProp("E = " + std::to_string(i), texts[i], kTextLength, 180);
-  const bool full = !SimRunning && !StandaloneMode;
-  std::string label = GetLabel();
-  bool runtime = RuntimeEditable != 0;
-  if (full) {
-    s.AddCaptionProp(Translate("Optionen"));
-    s.AddEditProp(Translate("Name"), label, 0, 120);
-    s.AddCheckProp(Translate("Zur Laufzeit einstellbar"), runtime);
-  }
-  int result = d.ShowModal();
-  if (result != mrOk) return result;
-  for (size_t i = 0; i < texts.size(); ++i) Texts[i] = texts[i].substr(0, kTextLength);
-  if (full) {
-    if (label != GetLabel()) SetLabel(label);
-    RuntimeEditable = runtime ? 1 : 0;
-  }
-  return result;
+  TBlockDialog dlg(*this);
+  dlg.Sheet().AddCaptionProp(Translate("Text"));
+  dlg.AddAll(*this, TextDisplayFields());
+  dlg.AddOptions();
+  return dlg.Show();
 }
 
 void TBTTextDisplay::Paint(TCanvas& canvas) {

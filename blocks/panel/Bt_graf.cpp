@@ -3,6 +3,7 @@
 #include <chrono>
 #include <ctime>
 
+#include "core/BlockDialog.h"
 #include "core/Geometry.h"
 #include "panel/recorders/FP_Yt_Schreiber.h"
 #include "platform/Locale.h"
@@ -103,32 +104,44 @@ void TBTGraf::SetAllowPlayback(bool on) {
   NameOutputs();
 }
 
+namespace {
+// Playback: the record keeps the flag (the pins follow in the pin counts); the dialog sets the
+// playback input with it.
+const TFieldTable<TBTGraf>& GrafFields() {
+  using G = TBTGraf;
+  using F = TFieldOf<G>;
+  static const TFieldTable<G> table{
+      {
+          F::Boolean("AllowPlayback", &G::AllowPlayback).Since(40),
+          F::None("Playback", &G::AllowPlayback,
+                  [](G& g, bool allow) {
+                    if (allow != g.AllowPlayback || (int)g.Inputs.size() != (allow ? 7 : 6))
+                      g.SetAllowPlayback(allow);
+                  })
+              .CheckRow("Wiedergabe"),
+      },
+      {},
+      [](G& g, const TStagedFields& staged) {
+        if (!staged.Find("AllowPlayback")) return;
+        g.NameInputs();
+        g.NameOutputs();
+      }};
+  return table;
+}
+}  // namespace
+
 void TBTGraf::RecordFields(TRecordFields& f) {
   TBTFront::RecordFields(f);
-  if (!f.Since(40)) return;
-  bool allow = AllowPlayback;
-  f.Boolean("AllowPlayback", allow);
-  if (!f.Reading()) return;
-  AllowPlayback = allow;
-  NameInputs();
-  NameOutputs();
+  f.Fields(*this, GrafFields());
 }
 
 int TBTGraf::EditProperties() {
-  TPropDialog& d = Default_Dlg();
-  d.SetCaption(GetLabel());
-  d.SetHelpContext(18065);
-  TPropSheet& s = d.Sheet();
-  std::string label = GetLabel();
-  bool allow = AllowPlayback;
-  s.AddCaptionProp(Translate("Optionen"));
-  s.AddEditProp(Translate("Name"), label, 0, 120);
-  s.AddCheckProp(Translate("Wiedergabe"), allow);
-  int result = d.ShowModal();
-  if (result != mrOk) return result;
-  if (label != GetLabel()) SetLabel(label);
-  if (allow != AllowPlayback || (int)Inputs.size() != (allow ? 7 : 6)) SetAllowPlayback(allow);
-  return result;
+  TBlockDialog dlg(*this);
+  dlg.Dialog().SetHelpContext(18065);
+  dlg.Sheet().AddCaptionProp(Translate("Optionen"));
+  dlg.Add(*this, TIOBauteil::OptionFields(), "Label");
+  dlg.Add(*this, GrafFields(), "Playback");
+  return dlg.Show();
 }
 
 void TBTGraf::Paint(TCanvas& canvas) {

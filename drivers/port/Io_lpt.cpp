@@ -84,10 +84,8 @@ TLPTInterface::TLPTInterface() : TLPTInterface(Row) {
 TLPTInterface::TLPTInterface(const TDeviceClass& row) : TIOInterface(row) {}
 
 const TFieldTable<TLPTInterface>& TLPTInterface::Fields() {
-  using F = TFieldOf<TLPTInterface>;
   static const TFieldTable<TLPTInterface> table{
-      F::None("Address", &TLPTInterface::Address, &TLPTInterface::SetAddress)
-          .HexRow("Adresse").Suffix(" [LPT]"),
+      AddressField<TLPTInterface>().HexRow("Adresse").Suffix(" [LPT]"),
   };
   return table;
 }

@@ -73,16 +73,24 @@ void TK8056::InitComm() {
   c.SetStopbits(TStopBits::_1);
 }
 
+const TFieldTable<TK8056>& TK8056::Fields() {
+  using F = TFieldOf<TK8056>;
+  static const TFieldTable<TK8056> table{
+      F::None("KartenAdresse", &TK8056::KartenAdresse, &TK8056::SetKartenAdresse)
+          .SpinRow("", 1, 255, 90)
+          .CaptionFrom([] { return Translate("Adresse") + " (" + Translate("Karte") + ")"; }),
+  };
+  return table;
+}
+
 void TK8056::getKonfigData() {
   TSerialInterface::getKonfigData();
   SetPinEditorPorts();
-  KonfigCardAddress = address_;
-  KonfigSheet().AddSpinProp(Translate("Adresse") + " (" + Translate("Karte") + ")", KonfigCardAddress, 1, 255, 90);
+  AddKonfigRow(Fields(), "KartenAdresse");
 }
 
 void TK8056::setKonfigData() {
   TSerialInterface::setKonfigData();
-  SetKartenAdresse(KonfigCardAddress);
   PropagateBaseAddress();
 }
 

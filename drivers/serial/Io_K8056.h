@@ -21,7 +21,8 @@ public:
   int KartenAdresse() const { return address_; }
   // Clamped to 1..255; the port gets the low byte.
   void SetKartenAdresse(int address);
-  int KonfigCardAddress = 1;
+  // The card address row (the record keeps the address before the serial base's fields).
+  static const TFieldTable<TK8056>& Fields();
 
   void InitComm() override;
   void getKonfigData() override;

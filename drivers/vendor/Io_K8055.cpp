@@ -178,10 +178,8 @@ TK8055::TK8055() : TIOInterface(Row) {
 }
 
 const TFieldTable<TK8055>& TK8055::Fields() {
-  using F = TFieldOf<TK8055>;
   static const TFieldTable<TK8055> table{
-      F::None("Address", &TK8055::Address, &TK8055::SetAddress)
-          .SpinRow("Adresse", 0, 3, 50).Suffix(" [0..3]"),
+      AddressField<TK8055>().SpinRow("Adresse", 0, 3, 50).Suffix(" [0..3]"),
   };
   return table;
 }

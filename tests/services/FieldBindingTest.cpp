@@ -598,3 +598,115 @@ TEST(FieldBindingRows, ANumberTextThatIsNoNumberRefusesTheWholeDialog) {
     EXPECT_TRUE(r.Log.empty()) << c.text;
   }
 }
+
+namespace {
+// A base with a member, a derived class with a mode that decides whether a field exists, and a
+// part with a derived value; one group of rows spans all three.
+struct TModalBase {
+  bool Enabled = false;
+};
+struct TModal : TModalBase {
+  bool Integral = true;
+  Extended Init = 0.5L;
+  std::vector<std::string> Log;
+  static const TFieldTable<TModal>& Fields() {
+    using F = TFieldOf<TModal>;
+    static const TFieldTable<TModal> table{
+        F::Boolean("Enabled", &TModal::Enabled).CheckRow("Aktivieren"),  // a base's member
+        F::Float("Init", &TModal::Init)
+            .If([](const TModal& m) { return m.Integral; })
+            .DecimalRow("Init").Verbatim(),
+    };
+    return table;
+  }
+};
+struct TOmega {
+  Extended Omega = 1.0L;  // the corner frequency times 2 pi, which an untouched row must keep
+  Extended Hz() const { return Omega / 6.2831853L; }
+  void SetHz(Extended hz) { Omega = hz * 6.2831853L; }
+  static const TFieldTable<TOmega>& Fields() {
+    using F = TFieldOf<TOmega>;
+    static const TFieldTable<TOmega> table{
+        F::None("Hz", &TOmega::Hz, &TOmega::SetHz).DecimalRow("fo").Verbatim().WhenChanged(),
+    };
+    return table;
+  }
+};
+
+std::vector<uint8_t> WrittenModal(TModal& m) {
+  TMemoryStream s;
+  TWriter w(s);
+  TRecordFields f(w);
+  f.Fields(m, TModal::Fields());
+  w.FlushBuffer();
+  return s.Bytes();
+}
+}  // namespace
+
+TEST(FieldBinding, AFieldOfAnAbsentModeIsNeitherStoredNorShown) {
+  TModal with, without;
+  without.Integral = false;
+  EXPECT_GT(WrittenModal(with).size(), WrittenModal(without).size());
+  TScriptedPropDialog dlg;
+  TDefaultDlgScope use(dlg);
+  TFieldRows<TModal> rows(without, TModal::Fields());
+  rows.AddAll(dlg.Sheet());
+  dlg.Ok();
+  dlg.ShowModal();
+  EXPECT_FALSE(dlg.LastShown().Has("Init"));
+  EXPECT_TRUE(dlg.LastShown().Has("Aktivieren"));
+}
+
+TEST(FieldBindingRows, AGroupChecksTheRowsOfEveryObjectBeforeSettingAny) {
+  TScriptedPropDialog dlg;
+  TDefaultDlgScope use(dlg);
+  auto show = [&](TModal& m, TOmega& o, TRefusedRow* refused) {
+    TRowGroup group;
+    group.Add(dlg.Sheet(), m, TModal::Fields(), "Enabled");
+    group.Add(dlg.Sheet(), o, TOmega::Fields(), "Hz");
+    group.Add(dlg.Sheet(), m, TModal::Fields(), "Init");
+    return dlg.ShowModal() == mrOk && group.Commit(refused);
+  };
+  TModal m;
+  TOmega o;
+  o.Omega = 0.1L;
+  // Untouched: the derived value's setter does not run, so omega stays exact.
+  dlg.SetChecked("Aktivieren", true).Ok();
+  EXPECT_TRUE(show(m, o, nullptr));
+  EXPECT_TRUE(m.Enabled);
+  EXPECT_EQ(o.Omega, 0.1L);
+
+  // A refusal in the last row leaves the earlier rows of both objects alone.
+  TRefusedRow refused;
+  dlg.SetChecked("Aktivieren", false).SetText("fo", "2").SetText("Init", "x").Ok();
+  EXPECT_FALSE(show(m, o, &refused));
+  EXPECT_EQ(refused.Caption, "Init");
+  EXPECT_EQ(refused.Text, "x");
+  EXPECT_TRUE(m.Enabled);
+  EXPECT_EQ(o.Omega, 0.1L);
+
+  dlg.SetText("fo", "2").Ok();
+  EXPECT_TRUE(show(m, o, nullptr));
+  EXPECT_EQ(o.Omega, 2 * 6.2831853L);
+}
+
+TEST(FieldBindingRows, ACaptionComposedWhenTheDialogOpens) {
+  struct TCard {
+    int Address = 1;
+  };
+  using F = TFieldOf<TCard>;
+  std::string part = "Karte";
+  TFieldTable<TCard> table{F::None("Address", &TCard::Address)
+                               .SpinRow("", 1, 255, 90)
+                               .CaptionFrom([&part] { return "Adresse (" + part + ")"; })};
+  TScriptedPropDialog dlg;
+  TDefaultDlgScope use(dlg);
+  TCard card;
+  part = "Card";  // the caption is made when the row is added, not when the table is
+  TFieldRows<TCard> rows(card, table);
+  rows.AddAll(dlg.Sheet());
+  dlg.SetSpin("Adresse (Card)", 7).Ok();
+  ASSERT_EQ(dlg.ShowModal(), mrOk);
+  EXPECT_TRUE(rows.Commit());
+  EXPECT_EQ(card.Address, 7);
+}

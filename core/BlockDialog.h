@@ -1,0 +1,55 @@
+#pragma once
+// The property dialog of a block whose fields are declared once (services/FieldBinding.h): the
+// shared dialog with the block's caption and help topic, rows of the block's field tables (and of
+// its parts'), the options section; after OK every row is checked, then all are set in row order.
+// A number text that is no number is reported and nothing is taken; Cancel takes nothing.
+//
+//   int TBTMonoFlop::EditProperties() {
+//     TBlockDialog dlg(*this);
+//     dlg.Add(*this, Fields(), "Duration");
+//     dlg.Add(*this, Fields(), "Retrigger");
+//     dlg.AddOptions();
+//     return dlg.Show();  // the modal result; Applied tells whether the rows were taken
+//   }
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "core/Iobt.h"
+#include "services/FieldBinding.h"
+#include "services/Props.h"
+
+class TBlockDialog {
+public:
+  // Caption: the block's label.
+  explicit TBlockDialog(TIOBauteil& block);
+  TBlockDialog(TIOBauteil& block, const std::string& caption);
+
+  TPropDialog& Dialog() { return dlg_; }
+  TPropSheet& Sheet() { return dlg_.Sheet(); }
+  TIOBauteil& Block() { return block_; }
+
+  // The row of field `name` of `object`'s table (the table says the class: a derived block's
+  // base table binds the block as that base).
+  template <class C>
+  TProp& Add(std::type_identity_t<C>& object, const TFieldTable<C>& table, std::string_view name) {
+    return rows_.Add(Sheet(), object, table, name);
+  }
+  // The rows of every field of the table that has one, in table order.
+  template <class C>
+  void AddAll(std::type_identity_t<C>& object, const TFieldTable<C>& table) {
+    for (const auto& f : table.List)
+      if (f.Row.Kind != TRowKind::None && (!f.Present || f.Present(object))) Add(object, table, f.Name);
+  }
+  // "Optionen": the label and the run-time flag, only while the simulation is stopped and outside
+  // standalone mode.
+  void AddOptions();
+  // Shows the dialog and takes the rows after OK; the modal result.
+  int Show();
+  bool Applied = false;
+
+private:
+  TIOBauteil& block_;
+  TPropDialog& dlg_;
+  TRowGroup rows_;
+};
