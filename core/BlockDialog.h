@@ -35,6 +35,12 @@ public:
   TProp& Add(std::type_identity_t<C>& object, const TFieldTable<C>& table, std::string_view name) {
     return rows_.Add(Sheet(), object, table, name);
   }
+  // A combo row with entries computed by the caller (texts as shown).
+  template <class C>
+  TProp& Add(std::type_identity_t<C>& object, const TFieldTable<C>& table, std::string_view name,
+             std::vector<std::string> items) {
+    return rows_.For(object, table).Add(Sheet(), name, std::move(items));
+  }
   // The rows of every field of the table that has one, in table order.
   template <class C>
   void AddAll(std::type_identity_t<C>& object, const TFieldTable<C>& table) {

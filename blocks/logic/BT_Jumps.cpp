@@ -181,7 +181,7 @@ const TFieldTable<TBTJumpTarget>& JumpTargetFields() {
                 t.SetLabel(index >= 0 && (size_t)index < labels.size() ? labels[(size_t)index]
                                                                         : std::string("?"));
               })
-          .ComboRowOf("Sprung", &JumpLabels, 100),
+          .ComboRow("Sprung", std::vector<std::string_view>{}, 100),
   };
   return table;
 }
@@ -189,7 +189,7 @@ const TFieldTable<TBTJumpTarget>& JumpTargetFields() {
 
 int TBTJumpTarget::EditProperties() {
   TBlockDialog dlg(*this, GetTypeName());
-  dlg.AddAll(*this, JumpTargetFields());
+  dlg.Add(*this, JumpTargetFields(), "Jump", JumpLabels(*this));
   return dlg.Show();
 }
 

@@ -281,7 +281,14 @@ const TFieldTable<TBTAdressdekoder>& DecoderFields() {
                   d.SetAddressInputs(ChannelsOfIndex(index));
               })
           .ComboRow("Eing\xE4nge", &ChannelItems, 64),
-      F::RawInt32("AddressFrom", &D::AddressFrom).HexRangeRow("Adressbereich", "AddressTo").Suffix(" [hex]"),
+      F::RawInt32("AddressFrom", &D::AddressFrom)
+          .RangeRow("Adressbereich", "AddressTo")
+          .Suffix(" [hex]")
+          .Shown([](const TFieldValue& v) { return HexAddressText((int32_t)FieldInt(v)); },
+                 [](const std::string& text, TFieldValue& out) {
+                   out = (int64_t)HexToWord(text);
+                   return true;
+                 }),
       F::RawInt32("AddressTo", &D::AddressTo),
   };
   return table;
