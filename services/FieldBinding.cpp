@@ -7,7 +7,7 @@
 
 #include "services/Helpers.h"
 #include "services/Translate.h"
-#include "services/UserPrompt.h"
+#include "services/Desktop.h"
 
 int64_t FieldInt(const TFieldValue& v) {
   return std::visit(
