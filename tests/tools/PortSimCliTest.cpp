@@ -16,28 +16,16 @@
 #include <string_view>
 #include <vector>
 
+#include "support/CliRun.h"
 #include "app/ClassRegistration.h"
 #include "core/CircuitStream.h"
 #include "core/Schaltung.h"
 #include "hardware/BT_Hardware.h"
 #include "hardware/DeviceClass.h"
 
-extern char** environ;
 
 namespace {
 namespace fs = std::filesystem;
-
-struct CliResult {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string ReadText(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
 
 class PortSimCli : public ::testing::Test {
 protected:
@@ -50,27 +38,7 @@ protected:
   void TearDown() override { fs::remove_all(dir_); }
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
-  CliResult Cli(std::vector<std::string> args) {
-    std::string outPath = Path(".out"), errPath = Path(".err");
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&fa, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    args.insert(args.begin(), QD_CLI_PATH);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    CliResult r;
-    if (posix_spawn(&pid, QD_CLI_PATH, &fa, nullptr, argv.data(), environ) != 0) return r;
-    posix_spawn_file_actions_destroy(&fa);
-    int ws = 0;
-    ::waitpid(pid, &ws, 0);
-    r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
-    r.out = ReadText(outPath);
-    r.err = ReadText(errPath);
-    return r;
-  }
+  CliRun Cli(const std::vector<std::string>& args) { return RunProgram(QD_CLI_PATH, args, dir_.string()); }
 
   // A circuit stream with one hardware block per device class, at the given addresses.
   void WriteCircuit(const std::string& name, const std::vector<std::pair<const char*, int>>& devices) {
@@ -127,7 +95,7 @@ protected:
 }  // namespace
 
 TEST_F(PortSimCli, HelpDocumentsTheIniFormatAndTheLog) {
-  CliResult r = Cli({"--help"});
+  CliRun r = Cli({"--help"});
   ASSERT_EQ(r.status, 0);
   for (const char* text : {"--port-sim FILE", "--port-log FILE", "Model=", "Base=", "In+0=",
                            "ReadyAfter", "TPIO32", "TADA162", "T8255Interface", "# step N",
@@ -146,7 +114,7 @@ TEST_F(PortSimCli, DigitalCardsRunAgainstTheSimulatorAndRoundTrip) {
            "[opto]\nModel=TOpto3\nBase=0320\nIn+0=0xFE\nIn+1=0xFF\n"
            "[pcid]\nModel=TPCIDigitalkarte\nBase=E000\nIn+4=0xFE\nIn+5=0xFF\n"
            "[cnt]\nModel=TCounter1\nBase=C000\nCounter0=197121\nCounter1=-5\nIncrement2=7\n");
-  CliResult r = Cli({"sim", Path("dig.qdc"), "2", "--port-sim", Path("sim.ini"), "--port-log", Path("log.txt")});
+  CliRun r = Cli({"sim", Path("dig.qdc"), "2", "--port-sim", Path("sim.ini"), "--port-log", Path("log.txt")});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   std::string log = ReadText(Path("log.txt"));
@@ -172,7 +140,7 @@ TEST_F(PortSimCli, DigitalCardsRunAgainstTheSimulatorAndRoundTrip) {
   // Counter: Z3 (7 per latch, two steps), Z2, Z1.
   EXPECT_EQ(OutputsOf(r.out, "CNT6"), "14 -5 197121") << r.out;
 
-  CliResult resave = Cli({"resave", Path("dig.qdc"), Path("dig2.qdc")});
+  CliRun resave = Cli({"resave", Path("dig.qdc"), Path("dig2.qdc")});
   ASSERT_EQ(resave.status, 0) << resave.err;
   EXPECT_EQ(ReadText(Path("dig2.qdc")), ReadText(Path("dig.qdc")));
 }
@@ -189,7 +157,7 @@ TEST_F(PortSimCli, ConvertersScanAndASilentOneNeverHangs) {
            "[dac416]\nModel=TDAC416\nBase=D400\n"
            "[dac4]\nModel=TDAC4\nBase=0300\n");
   // The DAC-4 sits at $300 like the ADGVT: two cards on one window is an error.
-  CliResult overlap = Cli({"sim", Path("ad.qdc"), "1", "--port-sim", Path("sim.ini")});
+  CliRun overlap = Cli({"sim", Path("ad.qdc"), "1", "--port-sim", Path("sim.ini")});
   EXPECT_EQ(overlap.status, 1);
   EXPECT_NE(overlap.err.find("[dac4] its registers overlap"), std::string::npos) << overlap.err;
 
@@ -198,7 +166,7 @@ TEST_F(PortSimCli, ConvertersScanAndASilentOneNeverHangs) {
   std::string ini = ReadText(Path("sim.ini"));
   ini.replace(ini.find("Base=0300\nAD1=0xFFFF"), 9, "Base=03A0");
   WriteIni("sim.ini", ini);
-  CliResult r = Cli({"sim", Path("ad.qdc"), "60", "--step-time", "1", "--port-sim", Path("sim.ini"),
+  CliRun r = Cli({"sim", Path("ad.qdc"), "60", "--step-time", "1", "--port-sim", Path("sim.ini"),
                "--port-log", Path("log.txt")});
   ASSERT_EQ(r.status, 0) << r.err;
   std::string log = ReadText(Path("log.txt"));
@@ -227,7 +195,7 @@ TEST_F(PortSimCli, ConvertersScanAndASilentOneNeverHangs) {
   EXPECT_NE(std::find(step2.begin(), step2.end(), "W D400 16 FFFF"), step2.end());
   EXPECT_NE(std::find(step2.begin(), step2.end(), "W D438 8 00"), step2.end());
 
-  CliResult resave = Cli({"resave", Path("ad.qdc"), Path("ad2.qdc")});
+  CliRun resave = Cli({"resave", Path("ad.qdc"), Path("ad2.qdc")});
   ASSERT_EQ(resave.status, 0) << resave.err;
   EXPECT_EQ(ReadText(Path("ad2.qdc")), ReadText(Path("ad.qdc")));
 }
@@ -250,14 +218,14 @@ TEST_F(PortSimCli, BadDescriptionsAreClearErrors) {
   };
   for (const Case& c : cases) {
     WriteIni("bad.ini", c.ini);
-    CliResult r = Cli({"sim", Path("one.qdc"), "1", "--port-sim", Path("bad.ini")});
+    CliRun r = Cli({"sim", Path("one.qdc"), "1", "--port-sim", Path("bad.ini")});
     EXPECT_EQ(r.status, 1) << c.ini;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
-  CliResult missing = Cli({"sim", Path("one.qdc"), "1", "--port-sim", Path("none.ini")});
+  CliRun missing = Cli({"sim", Path("one.qdc"), "1", "--port-sim", Path("none.ini")});
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("none.ini: the file cannot be read"), std::string::npos) << missing.err;
-  CliResult noValue = Cli({"sim", Path("one.qdc"), "1", "--port-sim"});
+  CliRun noValue = Cli({"sim", Path("one.qdc"), "1", "--port-sim"});
   EXPECT_EQ(noValue.status, 2);
 }
 
@@ -265,7 +233,7 @@ TEST_F(PortSimCli, BadDescriptionsAreClearErrors) {
 // one message naming what is missing, and the run goes on.
 TEST_F(PortSimCli, WithoutTheSimulatorTheMachineRefusesOnce) {
   WriteCircuit("one.qdc", {{"TPIO32", 0x300}});
-  CliResult r = Cli({"sim", Path("one.qdc"), "3", "--port-log", Path("log.txt")});
+  CliRun r = Cli({"sim", Path("one.qdc"), "3", "--port-log", Path("log.txt")});
   ASSERT_EQ(r.status, 0) << r.err;
   if (r.err.find("Portzugriff") == std::string::npos && r.err.empty())
     GTEST_SKIP() << "this machine grants port access";

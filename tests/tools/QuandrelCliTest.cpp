@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/CliRun.h"
 #include "app/ClassRegistration.h"
 #include "app/HeadlessProject.h"
 #include "blocks/analog/BT_Arithmetic.h"
@@ -49,23 +50,10 @@
 #include "panel/framework/Design.h"
 #include "support/TempDir.h"
 
-extern char** environ;
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-struct CliRun {
-  int status = -1;  // exit status; -1 when the program did not exit normally
-  std::string out, err;
-};
-
-std::string ReadText(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
 
 Bytes ReadBytes(const std::string& path) {
   std::string s = ReadText(path);
@@ -100,43 +88,7 @@ protected:
   }
 
   // Runs the program with `args`, its output going to files of the test folder.
-  CliRun Cli(const std::vector<std::string>& args) {
-    std::string outPath = dir_ + "/.stdout", errPath = dir_ + "/.stderr";
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&fa, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<std::string> all{QD_CLI_PATH};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    // Without any display: a Qt application object would abort the program here.
-    std::vector<char*> env;
-    for (char** e = environ; *e; ++e) {
-      std::string_view v(*e);
-      if (!v.starts_with("DISPLAY=") && !v.starts_with("WAYLAND_DISPLAY=") &&
-          !v.starts_with("QT_QPA_PLATFORM="))
-        env.push_back(*e);
-    }
-    env.push_back(nullptr);
-    pid_t pid = 0;
-    CliRun run;
-    int rc = posix_spawn(&pid, QD_CLI_PATH, &fa, nullptr, argv.data(), env.data());
-    posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0) {
-      run.err = "spawn failed";
-      return run;
-    }
-    int ws = 0;
-    ::waitpid(pid, &ws, 0);
-    run.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
-    run.out = ReadText(outPath);
-    run.err = ReadText(errPath);
-    ::unlink(outPath.c_str());
-    ::unlink(errPath.c_str());
-    return run;
-  }
+  CliRun Cli(const std::vector<std::string>& args) { return RunProgram(QD_CLI_PATH, args, dir_); }
 
   TempDir tmp_;
   std::string dir_;

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/CliRun.h"
 #include "app/ClassRegistration.h"
 #include "app/HeadlessProject.h"
 #include "comm/Io_srial.h"
@@ -24,24 +25,11 @@
 #include "core/TestBlocks.h"
 #include "support/SerialResponder.h"
 
-extern char** environ;
 
 namespace fs = std::filesystem;
 using namespace responder;
 
 namespace {
-
-struct CliResult {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string Slurp(const std::string& file) {
-  std::ifstream f(file, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
 
 class CliSettings : public ::testing::Test {
 protected:
@@ -71,28 +59,7 @@ protected:
     return file;
   }
 
-  CliResult Cli(std::vector<std::string> args) {
-    std::string out = File(".out"), err = File(".err");
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    args.insert(args.begin(), QD_CLI_PATH);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    CliResult r;
-    if (posix_spawn(&pid, QD_CLI_PATH, &fa, nullptr, argv.data(), environ) == 0) {
-      int ws = 0;
-      ::waitpid(pid, &ws, 0);
-      r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
-    }
-    posix_spawn_file_actions_destroy(&fa);
-    r.out = Slurp(out);
-    r.err = Slurp(err);
-    return r;
-  }
+  CliRun Cli(const std::vector<std::string>& args) { return RunProgram(QD_CLI_PATH, args, dir_.string()); }
 
   fs::path dir_;
 };
@@ -107,7 +74,7 @@ TEST_F(CliSettings, TheComMapPointsADeviceAtTheResponder) {
   peer.On(Hex("0D ?? 42 ?? ??"), Answer::Silence());
   std::string project = Project("TK8056", 5);
   WriteSetting("quandrel.ini", "[SERIAL]\nCOM5=" + peer.Path() + "\n");
-  CliResult r = Cli({"sim", project, "20", "--step-time", "1", "--settings", Settings()});
+  CliRun r = Cli({"sim", project, "20", "--step-time", "1", "--settings", Settings()});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   ASSERT_TRUE(peer.WaitForRequests(1));
@@ -126,7 +93,7 @@ TEST_F(CliSettings, AnAnsweringModuleRunsHeadlessOnSimulatedTime) {
   peer.On(Hex("01 61 ?? 0D"), Answer().Send("3FF\x06"));
   std::string project = Project("TM232", 8);
   WriteSetting("QUANDREL.INI", "[SERIAL]\nCOM8=" + peer.Path() + "\n");
-  CliResult r = Cli({"sim", project, "120", "--step-time", "1", "--settings", Settings()});
+  CliRun r = Cli({"sim", project, "120", "--step-time", "1", "--settings", Settings()});
   ASSERT_EQ(r.status, 0) << r.err;
   // Outputs from the top: AN5..AN0, then lines 7..0 (0xA5).
   std::string an = "4.995117188 ";
@@ -145,19 +112,19 @@ TEST_F(CliSettings, HardwareIniChoosesTheComNumber) {
   std::string project = Project("TK8056", 0);
   WriteSetting("QUANDREL.INI", "[SERIAL]\nCOM6=" + peer.Path() + "\n");
   WriteSetting("HARDWARE.INI", "[1.VREL1]\nName=Velleman K8056\nCOM=6\n");
-  CliResult r = Cli({"sim", project, "5", "--settings", Settings(), "--step-time", "1"});
+  CliRun r = Cli({"sim", project, "5", "--settings", Settings(), "--step-time", "1"});
   ASSERT_EQ(r.status, 0) << r.err;
   ASSERT_TRUE(peer.WaitForRequests(1));
   EXPECT_EQ(peer.RequestLog(), std::vector<std::string>{"0D 01 42 FF B1"});
   // The program folder holding the settings folder does as well.
   fs::create_directories(dir_ / "program");
   fs::rename(dir_ / "settings", dir_ / "program" / "Settings");
-  CliResult viaProgram = Cli({"sim", project, "5", "--settings", File("program"), "--step-time", "1"});
+  CliRun viaProgram = Cli({"sim", project, "5", "--settings", File("program"), "--step-time", "1"});
   ASSERT_EQ(viaProgram.status, 0) << viaProgram.err;
   ASSERT_TRUE(peer.WaitForRequests(2));
   fs::rename(dir_ / "program" / "Settings", dir_ / "settings");
   // The project itself is unchanged: it still names no COM port.
-  CliResult again = Cli({"sim", project, "5", "--step-time", "1"});
+  CliRun again = Cli({"sim", project, "5", "--step-time", "1"});
   ASSERT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(peer.Requests().size(), 2u);
 }
@@ -165,7 +132,7 @@ TEST_F(CliSettings, HardwareIniChoosesTheComNumber) {
 TEST_F(CliSettings, APortThatCannotBeOpenedIsNamedOnceAndTheRunGoesOn) {
   std::string project = Project("TK8056", 7);
   WriteSetting("QUANDREL.INI", "[SERIAL]\nCOM7=/nonexistent/rfcomm9\n");
-  CliResult r = Cli({"sim", project, "50", "--settings", Settings(), "--step-time", "1"});
+  CliRun r = Cli({"sim", project, "50", "--settings", Settings(), "--step-time", "1"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("MAIN.VREL1"), std::string::npos) << r.out;
   std::istringstream lines(r.err);
@@ -185,7 +152,7 @@ TEST_F(CliSettings, ABluetoothModuleOnAnUnboundRfcommDevice) {
   ASSERT_FALSE(rfcomm.empty());
   std::string project = Project("THTronic_HB628", 4);
   WriteSetting("QUANDREL.INI", "[SERIAL]\nCOM4=" + rfcomm + "\n");
-  CliResult r = Cli({"sim", project, "20", "--settings", Settings(), "--step-time", "1"});
+  CliRun r = Cli({"sim", project, "20", "--settings", Settings(), "--step-time", "1"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   EXPECT_NE(r.err.find("COM4 (" + rfcomm + ")"), std::string::npos) << r.err;
@@ -196,7 +163,7 @@ TEST_F(CliSettings, AMissingFolderOrValueIsRefused) {
   std::string project = Project("TK8056", 0);
   EXPECT_EQ(Cli({"sim", project, "1", "--settings", File("nothing-here")}).status, 1);
   EXPECT_EQ(Cli({"sim", project, "1", "--settings"}).status, 2);
-  CliResult help = Cli({"--help"});
+  CliRun help = Cli({"--help"});
   EXPECT_NE(help.out.find("--settings DIR"), std::string::npos);
   EXPECT_NE(help.out.find("[SERIAL]"), std::string::npos);
 }
@@ -207,10 +174,10 @@ TEST_F(CliSettings, ControlLineDevicesRunOnTheLineSimulator) {
   std::string trace = File("ltc.trace");
   std::string project = Project("TLTC2400", 2);
   WriteSetting("QUANDREL.INI", "[SERIAL]\nCOM2=sim:ltc2400,code=0x28000000,trace=" + trace + "\n");
-  CliResult r = Cli({"sim", project, "2", "--step-time", "1", "--settings", Settings()});
+  CliRun r = Cli({"sim", project, "2", "--step-time", "1", "--settings", Settings()});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find(" 2.500000009\n"), std::string::npos) << r.out;
-  std::string lines = Slurp(trace);
+  std::string lines = ReadText(trace);
   EXPECT_NE(lines.find("BRK1\nBRK0\nBRK1\nRTS1\nRTS0\nST\nRTS1\nRTS0\nST\nDTR1\nDTR0\n"), std::string::npos)
       << lines;
   size_t clocks = 0;
