@@ -24,6 +24,7 @@
 #include "panel/displays/ui/DisplayViews.h"
 #include "panel/framework/ui/FP_ElementView.h"
 #include "tests/blocks/BoardRig.h"
+#include "services/ui/EventDispatcher.h"
 
 namespace {
 
@@ -105,7 +106,7 @@ double MeasureStepRate(bool shown, double seconds) {
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
+  std::unique_ptr<QApplication> app(MakeApplication(argc, argv));
   RegisterDisplayViews();
   if (argc > 1 && std::strcmp(argv[1], "--check") == 0) {
     double none = MeasureStepRate(false, 2.0), shown = MeasureStepRate(true, 2.0);

@@ -54,6 +54,7 @@
 #include "panel/recorders/FP_Yt_Schreiber.h"
 #include "services/Globals.h"
 #include "tests/blocks/logic/GateNetlist.h"
+#include "services/ui/EventDispatcher.h"
 
 namespace {
 
@@ -334,8 +335,8 @@ int Table(double seconds, int rounds) {
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  app.setQuitOnLastWindowClosed(false);
+  std::unique_ptr<QApplication> app(MakeApplication(argc, argv));
+  app->setQuitOnLastWindowClosed(false);
   std::string saved = ProgramDir;
   ProgramDir = Folder() + "/";
   int rc = 0;

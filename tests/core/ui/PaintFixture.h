@@ -11,6 +11,7 @@
 
 #include "core/Canvas.h"
 #include "core/ui/QtCanvas.h"
+#include "services/ui/EventDispatcher.h"
 
 class PaintTest : public ::testing::Test {
 protected:
@@ -18,7 +19,7 @@ protected:
     static int argc = 1;
     static char arg0[] = "test_core_ui";
     static char* argv[] = {arg0, nullptr};
-    if (!QApplication::instance()) static QApplication app(argc, argv);
+    if (!QApplication::instance()) MakeApplication(argc, argv);
   }
 
   static constexpr TColor kBackground = RGB(255, 255, 246);
