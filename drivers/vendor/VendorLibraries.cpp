@@ -9,6 +9,7 @@
 namespace {
 
 #define E(n) TEntryName{n}
+#define S(n, sig) TEntryName{n, nullptr, sig}
 const TEntryName kPhidget[] = {
     E("CPhidget_getDeviceType"), E("CPhidget_getDeviceVersion"), E("CPhidget_getSerialNumber"),
     E("CPhidgetInterfaceKit_read"), E("CPhidgetInterfaceKit_open"), E("CPhidgetInterfaceKit_close"),
@@ -45,9 +46,9 @@ const TEntryName kK8D[] = {
     E("SelectI2CprinterPort"), E("SetI2CprinterPortAddress"), E("ClearIOchannel"),
     E("SetIOchannel")};
 const TEntryName kK8055[] = {
-    E("OpenDevice"), E("CloseDevice"), E("ReadAllAnalog"), E("ReadAllDigital"),
-    E("OutputAllAnalog"), E("WriteAllDigital"), E("ReadCounter"), E("ResetCounter"),
-    E("SetCounterDebounceTime")};
+    S("OpenDevice", "i(i)"), S("CloseDevice", "v()"), S("ReadAllAnalog", "v(*i,*i)"),
+    S("ReadAllDigital", "i()"), S("OutputAllAnalog", "v(i,i)"), S("WriteAllDigital", "v(i)"),
+    S("ReadCounter", "i(i)"), S("ResetCounter", "v(i)"), S("SetCounterDebounceTime", "v(i,i)")};
 const TEntryName kFtLib[] = {
     E("InitFtLib"), E("CloseFtLib"), E("InitFtUsbDeviceList"),
     TEntryName{"GetAnzFtUsbDevice", "GetNumFtUsbDevice"}, E("GetFtUsbDeviceHandle"),
@@ -56,17 +57,23 @@ const TEntryName kFtLib[] = {
     E("GetFtShortNameStrg"), E("GetFtLongNameStrg")};
 const TEntryName kLabJack[] = {E("OpenLabJack"), E("eGet"), E("ePut"),
                                E("AddRequest"), E("GoOne"), E("GetResult")};
+// Board handles are 16-bit values; the board information is a 336-byte buffer that starts
+// with the board's name.
 const TEntryName kWasco[] = {
-    E("wasco_getBoardInfo"), E("wasco_openBoard"), E("wasco_readAnalogInp"),
-    E("wasco_setChannelProperties"), E("wasco_writeAnalogOut"), E("wasco_writeAnalogOutEx"),
-    E("wasco_inportB"), E("wasco_inportW"), E("wasco_inportD"), E("wasco_outportB"),
-    E("wasco_outportW"), E("wasco_outportD")};
+    S("wasco_getBoardInfo", "i(i,>336)"), S("wasco_openBoard", "i(*H,s)"),
+    E("wasco_readAnalogInp"), E("wasco_setChannelProperties"), E("wasco_writeAnalogOut"),
+    E("wasco_writeAnalogOutEx"), S("wasco_inportB", "i(i,i)"), S("wasco_inportW", "i(i,i)"),
+    S("wasco_inportD", "u(i,i)"), S("wasco_outportB", "i(i,i,i)"),
+    S("wasco_outportW", "i(i,i,i)"), S("wasco_outportD", "i(i,i,u)")};
+// Every entry point returns an error code; Word counts are 16-bit, Single values 32-bit floats.
 const TEntryName kCbw32[] = {
-    E("cbSetConfig"), E("cbAIn"), E("cbVIn"), E("cbAOut"), E("cbDBitIn"), E("cbDBitOut"),
-    E("cbDConfigBit"), E("cbDConfigPort"), E("cbDIn"), E("cbDOut"), E("cbCLoad32"), E("cbCIn32"),
-    E("cbTIn"), E("cbAInScan"), E("cbDInScan"), E("cbStopBackground"), E("cbWinBufToArray"),
-    E("cbWinArrayToBuf"), E("cbWinBufAlloc"), E("cbWinBufFree"), E("cbGetStatus"),
-    E("cbToEngUnits"), E("cbFromEngUnits")};
+    S("cbSetConfig", "i(i,i,i,i,i)"), S("cbAIn", "i(i,i,i,*H)"), S("cbVIn", "i(i,i,i,*f,i)"),
+    S("cbAOut", "i(i,i,i,H)"), S("cbDBitIn", "i(i,i,i,*H)"), S("cbDBitOut", "i(i,i,i,H)"),
+    S("cbDConfigBit", "i(i,i,i,i)"), S("cbDConfigPort", "i(i,i,i)"), S("cbDIn", "i(i,i,*H)"),
+    S("cbDOut", "i(i,i,H)"), S("cbCLoad32", "i(i,i,u)"), S("cbCIn32", "i(i,i,*u)"),
+    S("cbTIn", "i(i,i,i,*f,i)"), E("cbAInScan"), E("cbDInScan"), E("cbStopBackground"),
+    E("cbWinBufToArray"), E("cbWinArrayToBuf"), E("cbWinBufAlloc"), E("cbWinBufFree"),
+    E("cbGetStatus"), S("cbToEngUnits", "i(i,i,H,*f)"), S("cbFromEngUnits", "i(i,i,f,*H)")};
 const TEntryName kME1000[] = {E("me1000DIGetLong"), E("me1000DOSetLong"),
                               E("me1000DIOSetPortDirection")};
 const TEntryName kME1400Cnt[] = {E("me1400CntWrite"), E("me1400CntRead"), E("me1400CntInitSrc")};
@@ -85,14 +92,14 @@ const TEntryName kME630[] = {E("_me630DIGetTTLByte"), E("_me630DIGetOptoByte"),
 const TEntryName kME4000[] = {E("me4000AISingle"), E("me4000AIDigitToVolt"),
                               E("me4000AOVoltToDigit"), E("me4000AOSingle"),
                               E("me4000DIOConfig"), E("me4000DIOGetByte"), E("me4000DIOSetByte")};
-const TEntryName kUSB8IOADD[] = {E("OpenDevice"), E("CloseDevice"), E("SetDeviceEnabled"),
-                                 E("SetDeviceDisabled"), E("PB_ReadByte"), E("GetDeviceError"),
+const TEntryName kUSB8IOADD[] = {S("OpenDevice", "i(i,s,i,i)"), S("CloseDevice", "i(i)"), E("SetDeviceEnabled"),
+                                 E("SetDeviceDisabled"), E("PB_ReadByte"), S("GetDeviceError", "i(i)"),
                                  E("I2C_ReadBlock"), E("I2C_WriteBlock")};
-const TEntryName kUSB32IO[] = {E("OpenDevice"), E("CloseDevice"), E("SetDeviceEnabled"),
+const TEntryName kUSB32IO[] = {S("OpenDevice", "i(i,s,i,i)"), S("CloseDevice", "i(i)"), E("SetDeviceEnabled"),
                                E("SetDeviceDisabled"), E("PB_WriteBlockInc"),
-                               E("PB_ReadBlockInc"), E("GetDeviceError")};
-const TEntryName kUSB8IO[] = {E("OpenDevice"), E("CloseDevice"), E("SetDeviceEnabled"),
-                              E("SetDeviceDisabled"), E("PB_ReadByte"), E("GetDeviceError")};
+                               E("PB_ReadBlockInc"), S("GetDeviceError", "i(i)")};
+const TEntryName kUSB8IO[] = {S("OpenDevice", "i(i,s,i,i)"), S("CloseDevice", "i(i)"), E("SetDeviceEnabled"),
+                              E("SetDeviceDisabled"), E("PB_ReadByte"), S("GetDeviceError", "i(i)")};
 const TEntryName kUAD8[] = {E("FT_Open"), E("FT_Close"), E("FT_SetBaudRate"),
                             E("FT_SetDataCharacteristics"), E("FT_Write"), E("FT_Read"),
                             E("FT_GetQueueStatus"), E("FT_ListDevices")};
@@ -136,6 +143,7 @@ const TEntryName kUIO88[] = {
     E("FT_OpenEx"), E("FT_Close"), E("FT_SetBaudRate"), E("FT_SetDataCharacteristics"),
     E("FT_SetFlowControl"), E("FT_SetTimeouts"), E("FT_Write"), E("FT_Read"), E("FT_Purge"),
     E("FT_ListDevices"), E("FT_ListDevices"), E("FT_SetChars")};
+#undef S
 #undef E
 
 using F = TLibraryFolder;

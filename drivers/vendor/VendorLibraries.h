@@ -31,9 +31,17 @@ enum class TLibraryFolder : uint8_t { Search, ProgramFolder };
 enum class TLibraryFreed : uint8_t { Never, ProgramEnd, SimulationStop };
 
 // One exported name, with the name fetched instead when the library lacks the first.
+//
+// `Signature` describes the entry point's C arguments for the generated fake libraries of the
+// tests (tests/fakes): "R(A,A,...)" with one letter per type, i int32, u uint32, h int16,
+// H uint16, c int8, C uint8, q int64, Q uint64, f float, d double, s string, p pointer or
+// handle, v void (result only); *T an output pointer to T (*T:8 eight of them), &T an in/out
+// pointer; <@N or <N input bytes, their count in argument N (from 1) or fixed; >@N or >N an
+// output buffer of that many bytes. Nil: the fake logs no arguments and returns an int64.
 struct TEntryName {
   const char* Name;
   const char* Alternative = nullptr;
+  const char* Signature = nullptr;
 };
 
 struct TVendorLibraryRow {

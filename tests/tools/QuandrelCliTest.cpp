@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "support/CliRun.h"
+#include "support/FakeLibrary.h"
 #include "app/ClassRegistration.h"
 #include "app/HeadlessProject.h"
 #include "blocks/analog/BT_Arithmetic.h"
@@ -716,19 +717,23 @@ TEST_F(QuandrelCli, HardwareBlocksRunResaveAndDumpWithTheirDevices) {
   EXPECT_NE(classes.out.find("TLPTInterface\tdevice\tLPT port\n"), std::string::npos) << classes.out;
 }
 
-#ifdef QD_FAKE_K8055
 // A K8055 board through a library the user installed and named in the library map beside the
 // program: the tool loads it as the program does and the block's outputs carry the board's
 // readings (AI1 raw 51, AI2 raw 255, DI1/DI3/DI5 set, counters 7 and 9).
 TEST_F(QuandrelCli, K8055BoardRunsOnTheMappedLibrary) {
+  FakeLibrary fake("K8055D.dll");
   TPlatine board;
   Put(board, new TBTHardware(DeviceClasses().Create("TK8055")), 400, 200);
   WriteBytes(Path("k8055.qdc"), ClipboardBytes(board));
   const std::string settings = std::string(QD_CLI_PATH).substr(0, std::string(QD_CLI_PATH).rfind('/')) + "/Settings";
   mkdir(settings.c_str(), 0755);
   const std::string map = settings + "/Libraries.ini";
-  std::ofstream(map) << "[Libraries]\nK8055D.dll=" << QD_FAKE_K8055 << "\n";
+  std::ofstream(map) << "[Libraries]\nK8055D.dll=" << fake.Path() << "\n";
+  std::ofstream(Path("board.script")) << "ReadAllAnalog = *51 *255\nReadAllDigital = 21\n"
+                                         "ReadCounter(1) = 7\nReadCounter(2) = 9\n";
+  setenv("QD_FAKE_SCRIPT", Path("board.script").c_str(), 1);
   CliRun r = Cli({"sim", Path("k8055.qdc"), "3"});
+  unsetenv("QD_FAKE_SCRIPT");
   std::remove(map.c_str());
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("MAIN.UIO1 9 7 5 0 5 0 5 5 1\n"), std::string::npos) << r.out;
@@ -740,7 +745,34 @@ TEST_F(QuandrelCli, K8055BoardRunsOnTheMappedLibrary) {
   ASSERT_EQ(resave.status, 0) << resave.err;
   EXPECT_EQ(ReadBytes(Path("k8055b.qdc")), ReadBytes(Path("k8055.qdc")));
 }
-#endif
+
+// --settings names the folder whose Libraries.ini maps the vendor library: a generated fake
+// there logs every call the run makes (the script of a fake and its log file come from the
+// environment, so an outside check can do the same with a library of its own).
+TEST_F(QuandrelCli, SettingsFolderMapsAVendorLibraryAndTheFakeLogsTheRun) {
+  FakeLibrary fake("K8055D.dll");
+  TPlatine board;
+  auto* hw = Put(board, new TBTHardware(DeviceClasses().Create("TK8055")), 400, 200);
+  hw->Device->BaseAddress = 1;
+  WriteBytes(Path("k8055.qdc"), ClipboardBytes(board));
+  mkdir(Path("cfg").c_str(), 0755);
+  std::ofstream(Path("cfg/QUANDREL.INI")) << "[SERIAL]\n";
+  std::ofstream(Path("cfg/libraries.ini")) << "[Libraries]\nk8055d.DLL = " << fake.Path() << "\n";
+  std::ofstream(Path("board.script")) << "[K8055D.dll]\nReadAllDigital = 2 | 3\n[other.dll]\nReadAllDigital = 31\n";
+  setenv("QD_FAKE_SCRIPT", Path("board.script").c_str(), 1);
+  setenv("QD_FAKE_LOG", Path("calls.log").c_str(), 1);
+  CliRun r = Cli({"sim", Path("k8055.qdc"), "2", "--settings", Path("cfg")});
+  unsetenv("QD_FAKE_SCRIPT");
+  unsetenv("QD_FAKE_LOG");
+  ASSERT_EQ(r.status, 0) << r.err;
+  // Second step: DI1 and DI2 set (the sequence's second answer).
+  EXPECT_NE(r.out.find("MAIN.UIO1 0 0 0 0 0 5 5 0 0\n"), std::string::npos) << r.out;
+  std::string log = ReadText(Path("calls.log"));
+  EXPECT_EQ(log.rfind("OpenDevice(1)\n", 0), 0u) << log;
+  EXPECT_NE(log.find("ReadAllAnalog(*,*)\nReadAllDigital()\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("ReadCounter(1)\nReadCounter(2)\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("CloseDevice()\n"), std::string::npos) << log;
+}
 
 // Time-based blocks from outside the program: on simulated step time the mean value samples on
 // the 50 ms tick of simulated time, and a random source repeats from run to run.

@@ -14,10 +14,7 @@ class K8055Test : public VendorLibraryMap {
 protected:
   void SetUp() override {
     VendorLibraryMap::SetUp();
-    Map({{"K8055D.dll", FAKE_K8055}});
-    Fake<void (*)()>(FAKE_K8055, "Fake_Clear")();
-    Fake<void (*)(int32_t, int32_t)>(FAKE_K8055, "Fake_SetAnalog")(0, 0);
-    Fake<void (*)(int32_t)>(FAKE_K8055, "Fake_SetDigital")(0);
+    Map({{"K8055D.dll", lib_.Path()}});
   }
   // The harness with a block that moves the clock on by 1 ms a step, so the board's 10 ms
   // pauses end after ten nested steps.
@@ -30,14 +27,10 @@ protected:
     Place(hp->Board, tick, 6000, 6000);
     return h;
   }
-  static std::string Log() { return Fake<const char* (*)()>(FAKE_K8055, "Fake_Log")(); }
-  static void Clear() { Fake<void (*)()>(FAKE_K8055, "Fake_Clear")(); }
-  static int Count(const std::string& call) {
-    std::string log = Log();
-    int n = 0;
-    for (size_t p = log.find(call); p != std::string::npos; p = log.find(call, p + 1)) ++n;
-    return n;
-  }
+  std::string Log() const { return lib_.LogText(); }
+  void Clear() { lib_.ClearLog(); }
+  int Count(const std::string& call) const { return lib_.Count(call); }
+  FakeLibrary lib_{"K8055D.dll"};
 };
 }  // namespace
 
@@ -58,16 +51,15 @@ TEST_F(K8055Test, StartOpensTheCardAddressAndStopClosesIt) {
   auto h = Make();
   h->Device().BaseAddress = 2;
   h->Start();
-  EXPECT_NE(Log().find("OpenDevice(2)"), std::string::npos);
+  EXPECT_EQ(Count("OpenDevice(2)"), 1);
   h->Stop();
-  EXPECT_NE(Log().find("CloseDevice"), std::string::npos);
+  EXPECT_EQ(Count("CloseDevice()"), 1);
 }
 
 TEST_F(K8055Test, InputsAreReadEveryStepAndScaled) {
-  Fake<void (*)(int32_t, int32_t)>(FAKE_K8055, "Fake_SetAnalog")(0x10033, 255);  // low 16 bits
-  Fake<void (*)(int32_t)>(FAKE_K8055, "Fake_SetDigital")(0b10101);
-  Fake<void (*)(int32_t, int32_t)>(FAKE_K8055, "Fake_SetCounter")(1, 70000);
-  Fake<void (*)(int32_t, int32_t)>(FAKE_K8055, "Fake_SetCounter")(2, 7);
+  lib_.Script("ReadAllAnalog = *0x10033 *255\n"  // only the low 16 bits count
+              "ReadAllDigital = 21\n"  // DI1, DI3 and DI5
+              "ReadCounter(1) = 70000\nReadCounter(2) = 7");
   auto h = Make();
   h->Start();
   h->Step();
@@ -91,7 +83,7 @@ TEST_F(K8055Test, AnalogueOutputsMapOntoTheRangeAndGoOutOnlyOnChange) {
     h->In[AO1] = c.value;
     h->Start();
     h->Step();
-    EXPECT_NE(Log().find("OutputAllAnalog(" + std::to_string(c.raw) + ",0)"), std::string::npos)
+    EXPECT_EQ(Count("OutputAllAnalog(" + std::to_string(c.raw) + ",0)"), 1)
         << (double)c.value << " of 0.." << (double)c.rangeMax << ": " << Log();
     h->Stop();
   }
@@ -149,11 +141,11 @@ TEST_F(K8055Test, MissingLibraryLeavesTheBoardIdleAndSaysSoOnce) {
   EXPECT_EQ(Log(), "");
   h->Stop();
   // Installed while the program runs: the next start finds it.
-  Map({{"K8055D.dll", FAKE_K8055}});
+  Map({{"K8055D.dll", lib_.Path()}});
   h->Start();
   h->Step();
   EXPECT_FALSE(h->Device().Inert());
-  EXPECT_NE(Log().find("ReadAllAnalog"), std::string::npos);
+  EXPECT_EQ(Count("ReadAllAnalog(*,*)"), 1);
 }
 
 TEST_F(K8055Test, SettingsFileKeepsTheCardAddressUnderDevice) {

@@ -1,8 +1,7 @@
 #pragma once
-// A library map in a temporary folder, naming the stand-in libraries built beside the tests, as
-// a user would name the libraries they installed. Every loader is unloaded afterwards, so each
+// A library map in a temporary folder, naming the generated fake libraries (support/FakeLibrary.h)
+// as a user would name the libraries they installed. Every loader is unloaded afterwards, so each
 // test starts with nothing loaded.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 
 #include "drivers/vendor/VendorLibraries.h"
 #include "platform/DynLib.h"
+#include "support/FakeLibrary.h"
 
 class VendorLibraryMap : public ::testing::Test {
 protected:
@@ -36,13 +36,6 @@ protected:
   }
   static void UnloadAll() {
     for (int i = 0; i < int(TVendorLib::Count); ++i) VendorLibrary(TVendorLib(i)).Unload();
-  }
-  // The stand-in's own scripting functions (the same loaded copy the driver uses).
-  template <class F>
-  static F Fake(const char* file, const char* name) {
-    void* h = dlopen(file, RTLD_NOW | RTLD_NOLOAD);
-    if (!h) h = dlopen(file, RTLD_NOW);
-    return reinterpret_cast<F>(dlsym(h, name));
   }
   std::filesystem::path dir_;
 };

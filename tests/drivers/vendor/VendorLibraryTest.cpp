@@ -16,13 +16,15 @@ TEST_F(VendorLibraryTest, MissingLibraryLoadsOnceItIsMappedAndOnlyOnce) {
   EXPECT_NE(std::find(tried.begin(), tried.end(), "libk8055d.so"), tried.end());
   EXPECT_NE(std::find(tried.begin(), tried.end(), "libk8055.so.0"), tried.end());
 
-  Map({{"K8055D.DLL", FAKE_K8055}});  // any case of the Windows name
+  FakeLibrary fake("K8055D.dll");
+  const int loadsBefore = lib.LoadCount();  // earlier tests of this process count too
+  Map({{"K8055D.DLL", fake.Path()}});  // any case of the Windows name
   EXPECT_TRUE(lib.Load());
-  EXPECT_EQ(lib.LoadedFrom(), FAKE_K8055);
+  EXPECT_EQ(lib.LoadedFrom(), fake.Path());
   EXPECT_NE(lib.Entry(0), nullptr);   // OpenDevice
-  EXPECT_EQ(lib.Entry(8), nullptr);   // SetCounterDebounceTime: not exported by the stand-in
+  EXPECT_NE(lib.Entry(8), nullptr);   // SetCounterDebounceTime
   EXPECT_TRUE(lib.Load());
-  EXPECT_EQ(lib.LoadCount(), 1);
+  EXPECT_EQ(lib.LoadCount(), loadsBefore + 1);
 
   lib.Unload();
   EXPECT_FALSE(lib.LibraryLoaded());
@@ -31,14 +33,25 @@ TEST_F(VendorLibraryTest, MissingLibraryLoadsOnceItIsMappedAndOnlyOnce) {
 }
 
 TEST_F(VendorLibraryTest, AlternativeNamesAreFetchedWhenTheFirstIsMissing) {
-  Map({{"FTLib.dll", FAKE_FTLIB}});
+  // Exports only the second names, and lacks CloseFtLib.
+  FakeLibrary alternatives("fake_ftlib_alternatives");
+  Map({{"FTLib.dll", alternatives.Path()}});
   TVendorLibrary& lib = VendorLibrary(TVendorLib::FtLib);
   ASSERT_TRUE(lib.Load());
-  void* h = dlopen(FAKE_FTLIB, RTLD_NOW | RTLD_NOLOAD);
+  void* h = dlopen(alternatives.Path().c_str(), RTLD_NOW | RTLD_NOLOAD);
   EXPECT_EQ(lib.Entry(size_t(lib.IndexOf("GetAnzFtUsbDevice"))), dlsym(h, "GetNumFtUsbDevice"));
   EXPECT_EQ(lib.Entry(size_t(lib.IndexOf("SetDistanceSensorMode"))),
             dlsym(h, "SetFtDistanceSensorMode"));
   EXPECT_EQ(lib.Entry(size_t(lib.IndexOf("CloseFtLib"))), nullptr);
+  EXPECT_EQ(dlsym(h, "GetAnzFtUsbDevice"), nullptr);
+  lib.Unload();
+  // With the first names exported, they are the ones fetched.
+  FakeLibrary first("FTLib.dll");
+  Map({{"FTLib.dll", first.Path()}});
+  ASSERT_TRUE(lib.Load());
+  void* g = dlopen(first.Path().c_str(), RTLD_NOW | RTLD_NOLOAD);
+  EXPECT_EQ(lib.Entry(size_t(lib.IndexOf("GetAnzFtUsbDevice"))), dlsym(g, "GetAnzFtUsbDevice"));
+  EXPECT_NE(lib.Entry(size_t(lib.IndexOf("CloseFtLib"))), nullptr);
 }
 
 TEST_F(VendorLibraryTest, EntryListsKeepTheirCountsAndDoubledPointers) {
@@ -71,7 +84,8 @@ TEST_F(VendorLibraryTest, ProgramEndUnloadsAreTheFixedSet) {
 TEST_F(VendorLibraryTest, CounterLibraryByCardType) {
   EXPECT_FALSE(LoadME8254Counter(3));
   EXPECT_FALSE(LoadME8254Counter(-1));
-  Map({{"ME4000.dll", FAKE_FTLIB}});  // any loadable file stands in
+  FakeLibrary me4000("ME4000.dll");
+  Map({{"ME4000.dll", me4000.Path()}});
   EXPECT_FALSE(LoadME8254Counter(0));
   EXPECT_TRUE(LoadME8254Counter(1));
   // The counter set has its own handle: the card unit of the same file is still not loaded.
@@ -81,27 +95,36 @@ TEST_F(VendorLibraryTest, CounterLibraryByCardType) {
 TEST_F(VendorLibraryTest, RefetchingLoaderKeepsNoFlag) {
   LoadUIO88();
   EXPECT_FALSE(VendorLibrary(TVendorLib::UIO88).LibraryLoaded());
-  Map({{"UIO88.DLL", FAKE_FTLIB}});
+  FakeLibrary uio88("UIO88.DLL");
+  Map({{"UIO88.DLL", uio88.Path()}});
   LoadUIO88();
   LoadUIO88();
   EXPECT_EQ(VendorLibrary(TVendorLib::UIO88).LoadCount(), 1);
 }
 
 TEST_F(VendorLibraryTest, FindEzUsbBoardCountsFromTheUnitsIdentifierBase) {
-  Map({{"USB8IOADD.DLL", FAKE_EZUSB}, {"USB8IO.DLL", FAKE_EZUSB}});
+  FakeLibrary addFake("USB8IOADD.DLL"), relayFake("USB8IO.DLL");
+  Map({{"USB8IOADD.DLL", addFake.Path()}, {"USB8IO.DLL", relayFake.Path()}});
   TVendorLibrary& add = VendorLibrary(TVendorLib::USB8IOADD);
   TVendorLibrary& relay = VendorLibrary(TVendorLib::USB8IO);
   ASSERT_TRUE(add.Load());
   ASSERT_TRUE(relay.Load());
-  EXPECT_EQ(FindEzUsbBoard(add, 1), 255);  // no board answers
-  auto setBoard = Fake<void (*)(int32_t, int32_t)>(FAKE_EZUSB, "Fake_SetBoard");
-  setBoard(2, 0x401);
-  setBoard(0, 0x402);
-  setBoard(5, 0x101);
+  addFake.Script("GetDeviceError = 1");  // no board answers
+  EXPECT_EQ(FindEzUsbBoard(add, 1), 255);
+  EXPECT_EQ(addFake.Count("CloseDevice"), 0);
+  // A board answers its open with its identifier; every other index reports an error.
+  addFake.Script("OpenDevice(2) = 0x401\nGetDeviceError(2) = 0\n"
+                 "OpenDevice(0) = 0x402\nGetDeviceError(0) = 0");
+  relayFake.Script("GetDeviceError = 1\nOpenDevice(5) = 0x10101\nGetDeviceError(5) = 0");
   EXPECT_EQ(FindEzUsbBoard(add, 1), 2);
+  addFake.ClearLog();
   EXPECT_EQ(FindEzUsbBoard(add, 2), 0);
+  EXPECT_EQ(addFake.Log(), (std::vector<std::string>{"OpenDevice(0,\"EZUSB\",0,0)",
+                                                     "GetDeviceError(0)", "CloseDevice(0)"}));
   EXPECT_EQ(FindEzUsbBoard(relay, 1), 5);
   EXPECT_EQ(FindEzUsbBoard(add, 7), 255);
+  EXPECT_EQ(relayFake.Count("CloseDevice(5)"), 1);  // only the index that answered is closed
+  EXPECT_EQ(relayFake.Count("CloseDevice"), 1);
 }
 
 namespace {

@@ -1,0 +1,262 @@
+// Writes the source of a fake vendor library from the loader's entry-point table: every entry
+// point of every table row with that file name becomes an exported function that logs its call
+// and answers from the script (FakeRuntime.h).
+//
+//   qd-fakegen FILE OUT.cpp [--alternatives] [--omit NAME,NAME...]
+//
+// --alternatives exports the second name of the entry points that have one instead of the
+// first; --omit leaves those names out (a library lacking entry points).
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "drivers/vendor/VendorLibraries.h"
+#include "platform/Cp1252.h"
+
+namespace {
+
+struct Type {
+  std::string Cpp;     // the C++ parameter type
+  std::string Record;  // the statement that hands argument `a` to the call
+};
+
+const char* Scalar(char t) {
+  switch (t) {
+    case 'i': return "int32_t";
+    case 'u': return "uint32_t";
+    case 'h': return "int16_t";
+    case 'H': return "uint16_t";
+    case 'c': return "int8_t";
+    case 'C': return "uint8_t";
+    case 'q': return "int64_t";
+    case 'Q': return "uint64_t";
+    case 'f': return "float";
+    case 'd': return "double";
+    case 's': return "const char*";
+    case 'p': return "void*";
+    default: return nullptr;
+  }
+}
+
+// 'i', 'u', 'f' or 'd' for the runtime; the size in bytes.
+void KindOf(char t, char& kind, int& size) {
+  switch (t) {
+    case 'i':
+      kind = 'i';
+      size = 4;
+      return;
+    case 'u':
+      kind = 'u';
+      size = 4;
+      return;
+    case 'h':
+      kind = 'i';
+      size = 2;
+      return;
+    case 'H':
+      kind = 'u';
+      size = 2;
+      return;
+    case 'c':
+      kind = 'i';
+      size = 1;
+      return;
+    case 'C':
+      kind = 'u';
+      size = 1;
+      return;
+    case 'q':
+      kind = 'i';
+      size = 8;
+      return;
+    case 'Q':
+      kind = 'u';
+      size = 8;
+      return;
+    case 'f':
+      kind = 'f';
+      size = 4;
+      return;
+    case 'd':
+      kind = 'd';
+      size = 8;
+      return;
+    default: kind = 0; size = 0;
+  }
+}
+
+bool ParseArg(const std::string& a, size_t index, Type& out, std::string& why) {
+  std::string var = "a" + std::to_string(index + 1);
+  if (a.empty()) {
+    why = "empty argument";
+    return false;
+  }
+  if (a[0] == '*' || a[0] == '&') {
+    std::string t = a.substr(1);
+    int count = 1;
+    if (size_t colon = t.find(':'); colon != std::string::npos) {
+      count = std::stoi(t.substr(colon + 1));
+      t.resize(colon);
+    }
+    char kind = 0;
+    int size = 0;
+    if (t.size() != 1 || (KindOf(t[0], kind, size), kind == 0) || count < 1) {
+      why = "bad pointer argument " + a;
+      return false;
+    }
+    out.Cpp = std::string(Scalar(t[0])) + "*";
+    out.Record = "c.Out(" + var + ", '" + kind + "', " + std::to_string(size) + ", " +
+                 std::to_string(count) + ", " + (a[0] == '&' ? "true" : "false") + ");";
+    return true;
+  }
+  if (a[0] == '<' || a[0] == '>') {
+    std::string n = a.substr(1);
+    std::string length;
+    if (!n.empty() && n[0] == '@') length = "int64_t(a" + n.substr(1) + ")";
+    else length = n;
+    if (length.empty() || n == "@") {
+      why = "bad buffer argument " + a;
+      return false;
+    }
+    out.Cpp = a[0] == '<' ? "const void*" : "void*";
+    out.Record = (a[0] == '<' ? "c.InBytes(" : "c.OutBytes(") + var + ", " + length + ");";
+    return true;
+  }
+  if (a.size() != 1 || !Scalar(a[0])) {
+    why = "bad argument type " + a;
+    return false;
+  }
+  out.Cpp = Scalar(a[0]);
+  switch (a[0]) {
+    case 'u':
+    case 'H':
+    case 'C':
+    case 'Q': out.Record = "c.In(uint64_t(" + var + "));"; break;
+    case 'f': out.Record = "c.In(double(" + var + "), true);"; break;
+    case 'd': out.Record = "c.In(" + var + ", false);"; break;
+    case 's': out.Record = "c.InString(" + var + ");"; break;
+    case 'p': out.Record = "c.InPointer(" + var + ");"; break;
+    default: out.Record = "c.In(int64_t(" + var + "));";
+  }
+  return true;
+}
+
+// The function of one entry point.
+bool Emit(std::ostream& o, const std::string& name, const char* signature, std::string& why) {
+  const std::string attr = "extern \"C\" __attribute__((visibility(\"default\"))) ";
+  if (!signature) {
+    o << attr << "int64_t " << name << "() {\n  qdfake::FakeCall c(\"" << name
+      << "\");\n  c.Unknown();\n  return c.ReturnInt();\n}\n\n";
+    return true;
+  }
+  std::string sig = signature;
+  size_t open = sig.find('('), close = sig.rfind(')');
+  if (open != 1 || close != sig.size() - 1) {
+    why = "signature " + sig + " is not R(A,...)";
+    return false;
+  }
+  char r = sig[0];
+  std::vector<std::string> args;
+  std::string inner = sig.substr(open + 1, close - open - 1);
+  if (!inner.empty()) {
+    std::stringstream ss(inner);
+    std::string a;
+    while (std::getline(ss, a, ',')) args.push_back(a);
+  }
+  std::vector<Type> types(args.size());
+  for (size_t i = 0; i < args.size(); ++i)
+    if (!ParseArg(args[i], i, types[i], why)) {
+      why = name + ": " + why;
+      return false;
+    }
+  const char* ret = r == 'v' ? "void" : Scalar(r);
+  if (!ret) {
+    why = name + ": bad result type";
+    return false;
+  }
+  o << attr << ret << " " << name << "(";
+  for (size_t i = 0; i < types.size(); ++i) o << (i ? ", " : "") << types[i].Cpp << " a" << i + 1;
+  o << ") {\n  qdfake::FakeCall c(\"" << name << "\");\n";
+  for (const Type& t : types) o << "  " << t.Record << "\n";
+  switch (r) {
+    case 'v': o << "  c.ReturnVoid();\n"; break;
+    case 'f':
+    case 'd': o << "  return " << ret << "(c.ReturnFloat());\n"; break;
+    case 's': o << "  return c.ReturnString();\n"; break;
+    case 'p': o << "  return reinterpret_cast<void*>(intptr_t(c.ReturnInt()));\n"; break;
+    default: o << "  return " << ret << "(c.ReturnInt());\n";
+  }
+  o << "}\n\n";
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::cerr << "usage: qd-fakegen FILE OUT.cpp [--alternatives] [--omit NAME,...]\n";
+    return 2;
+  }
+  std::string file = argv[1], outPath = argv[2];
+  bool alternatives = false;
+  std::set<std::string> omit;
+  for (int i = 3; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--alternatives") {
+      alternatives = true;
+    } else if (a == "--omit" && i + 1 < argc) {
+      std::stringstream ss(argv[++i]);
+      std::string n;
+      while (std::getline(ss, n, ',')) omit.insert(n);
+    } else {
+      std::cerr << "qd-fakegen: unknown option " << a << "\n";
+      return 2;
+    }
+  }
+  // Every row of that file (several units may load one file), names in first-seen order.
+  std::vector<std::string> order;
+  std::map<std::string, const char*> signatures;
+  std::string canonical;
+  for (const TVendorLibraryRow& row : VendorLibraryRows()) {
+    if (!cp1252::SameText(row.File, file)) continue;
+    if (canonical.empty()) canonical = row.File;
+    for (const TEntryName& e : row.Entries) {
+      std::string name = alternatives && e.Alternative ? e.Alternative : e.Name;
+      if (omit.count(name) || omit.count(e.Name)) continue;
+      auto it = signatures.find(name);
+      if (it == signatures.end()) {
+        order.push_back(name);
+        signatures[name] = e.Signature;
+      } else if (e.Signature && it->second && std::string(e.Signature) != it->second) {
+        std::cerr << "qd-fakegen: " << file << ": " << name << " has two signatures\n";
+        return 1;
+      } else if (!it->second) {
+        it->second = e.Signature;
+      }
+    }
+  }
+  if (canonical.empty()) {
+    std::cerr << "qd-fakegen: no library " << file << " in the table\n";
+    return 1;
+  }
+  std::ostringstream o;
+  o << "// Generated by qd-fakegen from the vendor library table: a fake \"" << canonical
+    << "\".\n#include <cstdint>\n\n#include \"FakeRuntime.h\"\n\n"
+    << "__attribute__((constructor)) static void QdFakeName() { qdfake::SetLibraryName(\""
+    << canonical << "\"); }\n\n";
+  for (const std::string& name : order) {
+    std::string why;
+    if (!Emit(o, name, signatures[name], why)) {
+      std::cerr << "qd-fakegen: " << file << ": " << why << "\n";
+      return 1;
+    }
+  }
+  std::ofstream out(outPath, std::ios::binary | std::ios::trunc);
+  out << o.str();
+  return out ? 0 : 1;
+}
