@@ -1,4 +1,5 @@
 #include "app/ui/Main.h"
+#include "app/ui/MainCommands.h"
 #include "comm/ui/ByteDlgView.h"
 #include "panel/controls/ui/ControlViews.h"
 #include "panel/controls/ui/SchalterDlg.h"
@@ -10,7 +11,6 @@
 #include "blocks/logic/ui/HexEditor.h"
 
 #include <QAction>
-#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -33,7 +33,6 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
-#include <QToolTip>
 #include <algorithm>
 #include <filesystem>
 
@@ -45,7 +44,6 @@
 #include "app/DriverLibraries.h"
 #include "app/HeadlessProject.h"
 #include "app/MainTexts.h"
-#include "app/ui/ToolIcons.h"
 #include "hardware/ui/DLG_Hardware.h"
 #include <QDir>
 #include "app/ui/BoardPrint.h"
@@ -53,7 +51,6 @@
 #include "panel/framework/PreviewDlg.h"
 #include "app/ui/IUpdater.h"
 #include "platform/DynLib.h"
-#include "platform/Shell.h"
 #include "app/ui/InfoDlg.h"
 #include "app/PartsList.h"
 #include "app/ui/SList.h"
@@ -73,7 +70,6 @@
 #include "hardware/BT_Hardware.h"
 #include "hardware/DRV_NT40.h"
 #include "hardware/Pin_edit.h"
-#include "hardware/ui/Dlg_Hersteller.h"
 #include "hardware/ui/PinEditView.h"
 #include "panel/framework/Design.h"
 #include "panel/framework/FrontplModel.h"
@@ -116,6 +112,46 @@ QString QtFilter(const QString& filter) {
   for (int i = 0; i + 1 < parts.size(); i += 2) out << parts[i] + " (" + parts[i + 1] + ")";
   return out.join(";;");
 }
+
+// The printout settings a print preview edits, the board's and the front panel's alike.
+struct TPrintSettings {
+  std::string& Headline;
+  std::vector<std::string>& Comment;
+  bool& Centre;
+  bool& Mono;
+  bool& Background;
+  int& Zoom;
+  TPoint& PreviewOffset;
+  int& PrinterIndex;
+  int& Orientation;
+
+  void SetUp(TPrinterSeam& printer) const {
+    printer.SetPrinterIndex(PrinterIndex < printer.PrinterCount() ? PrinterIndex : -1);
+    printer.SetOrientation(Orientation);
+  }
+  void TakeFrom(TPrinterSeam& printer) const {
+    Orientation = printer.Orientation();
+    PrinterIndex = printer.PrinterIndex();
+  }
+  void Load(TPreviewDlgModel& d) const {
+    d.SetHeadline(Headline);
+    d.CommentLines = Comment;
+    d.Centre = Centre;
+    d.Mono = Mono;
+    d.Background = Background;
+    d.ZoomPos = std::clamp(Zoom, 0, 200);
+    d.PictureOffset = PreviewOffset;
+  }
+  void Store(const TPreviewDlgModel& d) const {
+    Centre = d.Centre;
+    Mono = d.Mono;
+    Background = d.Background;
+    Zoom = d.ZoomPos;
+    Headline = d.Headline;
+    Comment = d.CommentLines;
+    PreviewOffset = d.PictureOffset;
+  }
+};
 
 }  // namespace
 
@@ -268,7 +304,6 @@ TForm1::TForm1(const TStartup& startup, AppPrompt* prompt)
 
   CreateActions();
   CreateMenus();
-  CreateToolBars();
   TranslateMainWindow();
   UpdateEditButtons();
   CreateDialogs();
@@ -367,432 +402,6 @@ TForm1::~TForm1() {
 // ---------------------------------------------------------------------------------------------
 // Menus and tool bars
 
-void TForm1::CreateActions() {
-  // German texts from the text table; `TranslateMainWindow` sets the current language's.
-  auto make = [this](const char* name, QKeySequence key = {}) {
-    const TMainWindowText* row = FindMainWindowText(name);
-    auto* a = new QAction(row ? Qt1252(row->German) : QString(), this);
-    a->setObjectName(name);
-    // Holding a shortcut runs its command once.
-    a->setAutoRepeat(false);
-    if (!key.isEmpty()) a->setShortcut(key);
-    return a;
-  };
-
-  // File
-  DateiNeuBtn = make("DateiNeuBtn", QKeySequence("Ctrl+N"));
-  ffnen2 = make("ffnen2", QKeySequence("Ctrl+L"));
-  Speichern1 = make("Speichern1", QKeySequence("Ctrl+S"));
-  Speichernals1 = make("Speichernals1");
-  Beispiele1 = make("Beispiele1", QKeySequence("Ctrl+B"));
-  Makroimportieren1 = make("Makroimportieren1", QKeySequence("Ctrl+J"));
-  MakroSpeichern1 = make("MakroSpeichern1", QKeySequence("Ctrl+M"));
-  connect(Makroimportieren1, &QAction::triggered, this, &TForm1::Makroimportieren1Click);
-  connect(MakroSpeichern1, &QAction::triggered, this, &TForm1::MakroSpeichern1Click);
-  Compilieren = make("Compilieren");
-  connect(Compilieren, &QAction::triggered, this, &TForm1::CompilierenClick);
-  tb_Compile = make("tb_Compile");
-  tb_Compile->setIcon(CompileIcon());
-  connect(tb_Compile, &QAction::triggered, Compilieren, &QAction::trigger);
-  Drucken1 = make("Drucken1", QKeySequence("Ctrl+P"));
-  connect(Drucken1, &QAction::triggered, this, &TForm1::Drucken1Click);
-  ToolButton4 = make("ToolButton4");
-  ToolButton4->setIcon(PrintIcon());
-  connect(ToolButton4, &QAction::triggered, Drucken1, &QAction::trigger);
-  Beenden1 = make("Beenden1");
-  for (int i = 0; i < 4; ++i) {
-    History[i] = make(("History" + std::to_string(i + 1)).c_str());
-    connect(History[i], &QAction::triggered, this, [this, i] { session_->OpenRecent(i); });
-  }
-  connect(DateiNeuBtn, &QAction::triggered, this, [this] { session_->NewCommand(); });
-  connect(ffnen2, &QAction::triggered, this, [this] { session_->OpenCommand(); });
-  connect(Speichern1, &QAction::triggered, this, [this] { session_->Save(); });
-  connect(Speichernals1, &QAction::triggered, this, [this] { session_->SaveAs(); });
-  connect(Beispiele1, &QAction::triggered, this, [this] { session_->ExamplesCommand(); });
-  connect(Beenden1, &QAction::triggered, this, &QWidget::close);
-
-  // Edit: the board's editing commands.
-  Ausschneiden1 = make("Ausschneiden1", QKeySequence("Ctrl+X"));
-  Kopieren1 = make("Kopieren1", QKeySequence("Ctrl+C"));
-  Einfgen1 = make("Einfgen1", QKeySequence("Ctrl+V"));
-  Duplizieren1 = make("Duplizieren1", QKeySequence("Ctrl+D"));
-  Allesauswhlen1 = make("Allesauswhlen1", QKeySequence("Ctrl+A"));
-  Lschen1 = make("Lschen1", QKeySequence(Qt::Key_Delete));
-  Nachvornesetzen1 = make("Nachvornesetzen1", QKeySequence("Shift+PgUp"));
-  Nachhintensetzen1 = make("Nachhintensetzen1", QKeySequence("Shift+PgDown"));
-  Aufrumen1 = make("Aufrumen1", QKeySequence("Ctrl+Del"));
-  auto edit = [this](QAction* a, std::function<void(BoardEditor&)> f) {
-    connect(a, &QAction::triggered, this, [this, f] {
-      if (SimRunning || !view_->Editor()) return;
-      f(*view_->Editor());
-      UpdateEditButtons();
-      view_->viewport()->update();
-    });
-  };
-  edit(Ausschneiden1, [](BoardEditor& e) { e.Cut(); });
-  edit(Kopieren1, [](BoardEditor& e) { e.Copy(); });
-  edit(Einfgen1, [this](BoardEditor& e) { PasteInto(e, ClipboardStream); });
-  edit(Duplizieren1, [this](BoardEditor& e) {
-    e.Copy();
-    PasteInto(e, ClipboardStream);
-    MainBoard->SetShowBlockStates(MainBoard->ShowBlockStates != 0);
-  });
-  edit(Allesauswhlen1, [](BoardEditor& e) { e.SelectAll(true); });
-  edit(Lschen1, [](BoardEditor& e) { e.DeleteSelected(); });
-  edit(Nachvornesetzen1, [](BoardEditor& e) { e.BringToFront(); });
-  edit(Nachhintensetzen1, [](BoardEditor& e) { e.SendToBack(); });
-  edit(Aufrumen1, [](BoardEditor& e) { e.TidyUp(); });
-
-  // Board popup menu
-  Ausschneiden2 = make("Ausschneiden2");
-  Kopieren = make("Kopieren");
-  Einfgen = make("Einfgen");
-  Duplizieren = make("Duplizieren");
-  Lschen2 = make("Lschen2");
-  NachVorn = make("NachVorn");
-  NachHinten = make("NachHinten");
-  Tauschen = make("Tauschen");
-  Eigenschaften = make("Eigenschaften");
-  Bearbeiten2 = make("Bearbeiten2");
-  Hilfe2 = make("Hilfe2");
-  HerstellerDatenblattVertrieb1 = make("HerstellerDatenblattVertrieb1");
-  for (auto [from, to] : {std::pair{Ausschneiden2, Ausschneiden1}, {Kopieren, Kopieren1},
-                          {Einfgen, Einfgen1}, {Duplizieren, Duplizieren1}, {Lschen2, Lschen1},
-                          {NachVorn, Nachvornesetzen1}, {NachHinten, Nachhintensetzen1}})
-    connect(from, &QAction::triggered, to, &QAction::trigger);
-  edit(Tauschen, [](BoardEditor& e) { e.MirrorSelected(); });
-  edit(Eigenschaften, [](BoardEditor& e) { e.EditSelectedProperties(); });
-  connect(Hilfe2, &QAction::triggered, this, [this] {
-    BoardEditor* e = view_->Editor();
-    if (auto* b = dynamic_cast<TIOBauteil*>(e ? e->SingleSelectedItem() : nullptr)) ShowHelpTopic(b->HelpContext);
-  });
-  connect(HerstellerDatenblattVertrieb1, &QAction::triggered, this, [this] {
-    BoardEditor* e = view_->Editor();
-    auto* hw = dynamic_cast<TBTHardware*>(e ? e->SingleSelectedItem() : nullptr);
-    if (hw && hw->Device) ShowManufacturerInfo(*hw->Device, HardwareLinks.get(), this);
-  });
-  connect(Bearbeiten2, &QAction::triggered, this, [this] {
-    if (SimRunning) return;
-    for (TBauteil* i : ActiveBoard->Items)
-      if (auto* m = dynamic_cast<TMakro*>(i); m && m->Selected) {
-        OpenMacroWindow(*m);
-        return;
-      }
-  });
-
-  // Edit tool bar: clipboard, modes, text tool, zoom.
-  ToolButton6 = make("ToolButton6");
-  ToolButton7 = make("ToolButton7");
-  ToolButton8 = make("ToolButton8");
-  ToolButton12 = make("ToolButton12");
-  ToolButton9 = make("ToolButton9");
-  for (auto [from, to] : {std::pair{ToolButton6, Ausschneiden1}, {ToolButton7, Kopieren1},
-                          {ToolButton8, Einfgen1}, {ToolButton12, Duplizieren1}, {ToolButton9, Lschen1}})
-    connect(from, &QAction::triggered, to, &QAction::trigger);
-  ToolButton6->setText("X");
-  ToolButton7->setText("C");
-  ToolButton8->setText("V");
-  ToolButton12->setText("D");
-  ToolButton9->setText("Del");
-  StandardBtn = make("StandardBtn");
-  LineBtn = make("LineBtn");
-  ZoomBtn = make("ZoomBtn");
-  StandardBtn->setText("\xE2\x86\x96");  // arrow
-  LineBtn->setText("\xE2\x94\x94");      // wire corner
-  ZoomBtn->setText("\xF0\x9F\x94\x8D");  // magnifier
-  modeGroup_ = new QActionGroup(this);
-  for (QAction* a : {StandardBtn, LineBtn, ZoomBtn}) {
-    a->setCheckable(true);
-    modeGroup_->addAction(a);
-  }
-  StandardBtn->setChecked(true);
-  connect(StandardBtn, &QAction::triggered, this, [this] { SetBoardModes(TPlatineMode::pmSelect); });
-  connect(LineBtn, &QAction::triggered, this, [this] { SetBoardModes(TPlatineMode::pmWire); });
-  connect(ZoomBtn, &QAction::triggered, this, [this] { SetBoardModes(TPlatineMode::pmZoom); });
-  ToolButton15 = make("ToolButton15");
-  ToolButton15->setText("T");
-  edit(ToolButton15, [](BoardEditor& e) { e.SetMode(TPlatineMode::pmText); });
-  tb_ZoomPlus = make("tb_ZoomPlus");
-  tb_ZoomMinus = make("tb_ZoomMinus");
-  tb_ZoomAll = make("tb_ZoomAll");
-  tb_ZoomObjects = make("tb_ZoomObjects");
-  tb_ZoomMarked = make("tb_ZoomMarked");
-  tb_ZoomPlus->setText("+");
-  tb_ZoomMinus->setText("-");
-  tb_ZoomAll->setText("[ ]");
-  tb_ZoomObjects->setText("[*]");
-  tb_ZoomMarked->setText("[#]");
-  auto centre = [this] { return TPoint{view_->viewport()->width() / 2, view_->viewport()->height() / 2}; };
-  edit(tb_ZoomPlus, [centre](BoardEditor& e) { e.ZoomInAt(centre()); });
-  edit(tb_ZoomMinus, [centre](BoardEditor& e) { e.ZoomOutAt(centre()); });
-  edit(tb_ZoomAll, [](BoardEditor& e) { e.ZoomAll(); });
-  edit(tb_ZoomObjects, [](BoardEditor& e) { e.ZoomToItems(false); });
-  edit(tb_ZoomMarked, [](BoardEditor& e) { e.ZoomToItems(true); });
-
-  // Front panel
-  Eigenschaften1 = make("Eigenschaften1", QKeySequence("Ctrl+F"));
-  FPAnzeigen = make("FPAnzeigen", QKeySequence(Qt::Key_F12));
-  NeueFrontplatteerzeugen1 = make("NeueFrontplatteerzeugen1", QKeySequence("Ctrl+O"));
-  Lschen3 = make("Lschen3");
-  // The front panel's printout through its preview, once the panel window offers one.
-  Drucken2 = make("Drucken2");
-  connect(Drucken2, &QAction::triggered, this, [this] {
-    if (auto* fp = qobject_cast<TFrontplatte*>(panelWindow_.data()); fp && fp->OnPrint)
-      fp->PrintBtnClick(true);
-  });
-  Zwischenablage1 = make("Zwischenablage1");
-  connect(Eigenschaften1, &QAction::triggered, this, [this] { panel_->SetupDialog(); });
-  connect(FPAnzeigen, &QAction::triggered, this, &TForm1::ShowFrontPanel);
-  connect(NeueFrontplatteerzeugen1, &QAction::triggered, this, [this] {
-    panel_->NewPage();
-    ShowFrontPanel();
-  });
-  connect(Lschen3, &QAction::triggered, this, [this] {
-    if (panel_->Tabs.Count() > 1) panel_->DeletePage();
-  });
-  connect(Zwischenablage1, &QAction::triggered, this, [this] {
-    if (auto* fp = qobject_cast<TFrontplatte*>(panelWindow_.data())) fp->CopyBtnClick();
-  });
-
-  // Options
-  Raster = make("Raster", QKeySequence("Ctrl+G"));
-  Raster->setCheckable(true);
-  Stueckliste = make("Stueckliste");
-  connect(Stueckliste, &QAction::triggered, this, &TForm1::SB_SListClick);
-  ToolButton17 = make("ToolButton17");
-  ToolButton17->setIcon(PartsListIcon());
-  connect(ToolButton17, &QAction::triggered, Stueckliste, &QAction::trigger);
-  Hinweistexte = make("Hinweistexte");
-  Hinweistexte->setCheckable(true);
-  Hinweistexte->setChecked(true);
-  connect(Raster, &QAction::toggled, this, [this](bool on) {
-    MainBoard->ShowGrid = on ? 1 : 0;
-    if (SB_Raster) SB_Raster->setChecked(on);
-    view_->viewport()->update();
-  });
-  connect(Hinweistexte, &QAction::toggled, this, [this](bool on) {
-    Options.Hint = on;
-    if (!on) QToolTip::hideText();
-  });
-
-  // Configuration: object list and hardware dialog.
-  Anwendung1 = make("Anwendung1", QKeySequence("Ctrl+I"));
-  connect(Anwendung1, &QAction::triggered, this, &TForm1::Anwendung1Click);
-  tb_Config = make("tb_Config");
-  tb_Config->setIcon(ObjectListIcon());
-  connect(tb_Config, &QAction::triggered, Anwendung1, &QAction::trigger);
-  Hardware2 = make("Hardware2", QKeySequence("Ctrl+H"));
-  connect(Hardware2, &QAction::triggered, this, &TForm1::Hardwareverbindungen1Click);
-  tb_ConfigHW = make("tb_ConfigHW");
-  connect(tb_ConfigHW, &QAction::triggered, Hardware2, &QAction::trigger);
-  tb_ConfigHW->setIcon(HardwareIcon());
-
-  // Window: the macro windows.
-  naechstes1 = make("naechstes1", QKeySequence("Ctrl+Tab"));
-  Makrofensterschliessen1 = make("Makrofensterschliessen1", QKeySequence("Ctrl+F4"));
-  connect(naechstes1, &QAction::triggered, this, [this] {
-    if (TabSet->count() > 1) TabSet->setCurrentIndex((TabSet->currentIndex() + 1) % TabSet->count());
-  });
-  connect(Makrofensterschliessen1, &QAction::triggered, this, &TForm1::Makrofensterschliessen1Click);
-
-  // Help
-  Index = make("Index");
-  Index->setShortcuts({QKeySequence("Ctrl+F1"), QKeySequence(Qt::Key_F1)});
-  connect(Index, &QAction::triggered, this, &TForm1::ShowHelpIndex);
-  UntersttzeHardware1 = make("UntersttzeHardware1");
-  connect(UntersttzeHardware1, &QAction::triggered, this, &TForm1::UntersttzeHardware1Click);
-  InternetUpdate1 = make("InternetUpdate1");
-  connect(InternetUpdate1, &QAction::triggered, this, &TForm1::InternetUpdate1Click);
-  Forum = make("Forum");
-  connect(Forum, &QAction::triggered, this, [this] {
-    std::string page = Settings->ReadString(kInternetSection, "SupportPage", kDefaultSupportPage);
-    if (!shell::Shell().Open(page))
-      ShowError(ByLanguage("Die Seite kann nicht ge\xF6" "ffnet werden: ", "Cannot open the page: ",
-                           "Impossible d'ouvrir la page : ") + page);
-  });
-  Info = make("Info");
-  connect(Info, &QAction::triggered, this, &TForm1::InfoClick);
-
-  // Simulation
-  SB_Start = make("SB_Start");
-  SB_Start->setText("Start");
-  SB_Stop = make("SB_Stop");
-  SB_Stop->setText("Stop");
-  runGroup_ = new QActionGroup(this);
-  runGroup_->setExclusive(true);
-  for (QAction* a : {SB_Start, SB_Stop}) {
-    a->setCheckable(true);
-    runGroup_->addAction(a);
-  }
-  // The click returns before the run begins: the start follows from the event loop.
-  connect(SB_Start, &QAction::triggered, this, [this] {
-    StartArmed = true;
-    QMetaObject::invokeMethod(this, [this] {
-      if (StartArmed) StartSimulation();
-    }, Qt::QueuedConnection);
-  });
-  connect(SB_Stop, &QAction::triggered, this, &TForm1::SB_StopClick);
-  SB_HILO = make("SB_HILO");
-  SB_HILO->setText("Hi/Lo");
-  SB_HILO->setCheckable(true);
-  connect(SB_HILO, &QAction::toggled, this, [this](bool on) {
-    MainBoard->ShowWireStates = on ? 1 : 0;
-    if (SimRunning) {
-      MainBoard->SetShowWireStates(on);
-      RaisePanel();
-    }
-  });
-  SB_Status = make("SB_Status");
-  SB_Status->setText("Status");
-  SB_Status->setCheckable(true);
-  connect(SB_Status, &QAction::toggled, this, [this](bool on) {
-    MainBoard->ShowBlockStates = on ? 1 : 0;
-    MainBoard->SetShowBlockStates(on);
-    RaisePanel();
-  });
-  SB_Front = make("SB_Front");
-  SB_Front->setIcon(ShowPanelIcon());
-  connect(SB_Front, &QAction::triggered, this, &TForm1::ShowFrontPanel);
-
-  // Edit tool bar
-  ToolButton1 = make("ToolButton1");
-  ToolButton2 = make("ToolButton2");
-  ToolButton3 = make("ToolButton3");
-  connect(ToolButton1, &QAction::triggered, DateiNeuBtn, &QAction::trigger);
-  connect(ToolButton2, &QAction::triggered, ffnen2, &QAction::trigger);
-  connect(ToolButton3, &QAction::triggered, Speichern1, &QAction::trigger);
-  SB_Raster = make("SB_Raster");
-  SB_Raster->setCheckable(true);
-  connect(SB_Raster, &QAction::toggled, Raster, &QAction::setChecked);
-  tb_Frontplatte = make("tb_Frontplatte");
-  tb_Frontplatte->setIcon(PanelPropertiesIcon());
-  connect(tb_Frontplatte, &QAction::triggered, Eigenschaften1, &QAction::trigger);
-  // The switch of the board's component hints (stored as OPTIONS COMPONENTHINT).
-  HintBtn = make("HintBtn");
-  HintBtn->setText("?");
-  HintBtn->setCheckable(true);
-  HintBtn->setChecked(true);
-  connect(HintBtn, &QAction::toggled, this, [this](bool on) { Options.ComponentHint = on; });
-
-  // F9 and Escape while the main window is active.
-  auto* f9 = new QAction(this);
-  f9->setShortcut(Qt::Key_F9);
-  connect(f9, &QAction::triggered, this, &TForm1::StartByKey);
-  auto* esc = new QAction(this);
-  esc->setShortcut(Qt::Key_Escape);
-  connect(esc, &QAction::triggered, this, &TForm1::StopByKey);
-  addAction(f9);
-  addAction(esc);
-  // F12 works in both states, whatever the menu bar's state.
-  addAction(FPAnzeigen);
-}
-
-void TForm1::CreateMenus() {
-  auto menu = [this](const char* name) {
-    const TMainWindowText* row = FindMainWindowText(name);
-    QMenu* m = menuBar()->addMenu(row ? Qt1252(row->German) : QString());
-    m->setObjectName(name);
-    return m;
-  };
-  Datei1 = menu("Datei1");
-  Datei1->addActions({DateiNeuBtn, ffnen2, Speichern1, Speichernals1, Beispiele1});
-  Datei1->addSeparator();
-  Datei1->addActions({Makroimportieren1, MakroSpeichern1});
-  N3 = Datei1->addSeparator();
-  N3->setObjectName("N3");
-  N3->setVisible(false);
-  Compilieren->setVisible(false);
-  Datei1->addAction(Compilieren);
-  Datei1->addSeparator();
-  Datei1->addAction(Drucken1);
-  HistoryTrenner = Datei1->addSeparator();
-  HistoryTrenner->setObjectName("HistoryTrenner");
-  for (QAction* h : History) Datei1->addAction(h);
-  Datei1->addSeparator();
-  Datei1->addActions({SaveBibo1, LoadBibo1});
-  Datei1->addAction(Beenden1);
-  connect(Datei1, &QMenu::aboutToShow, this, &TForm1::UpdateFileMenu);
-
-  Bearbeiten1 = menu("Bearbeiten1");
-  connect(Bearbeiten1, &QMenu::aboutToShow, this, &TForm1::UpdateEditButtons);
-  Bearbeiten1->addActions({Ausschneiden1, Kopieren1, Einfgen1, Duplizieren1, Allesauswhlen1,
-                           Lschen1});
-  Bearbeiten1->addSeparator();
-  Bearbeiten1->addActions({Nachvornesetzen1, Nachhintensetzen1});
-  Bearbeiten1->addSeparator();
-  Bearbeiten1->addAction(Aufrumen1);
-
-  Frontplatte1 = menu("Frontplatte1");
-  Frontplatte1->setToolTipsVisible(true);
-  Frontplatte1->addActions({Eigenschaften1, FPAnzeigen});
-  Frontplatte1->addSeparator();
-  Frontplatte1->addActions({NeueFrontplatteerzeugen1, Lschen3});
-  Frontplatte1->addSeparator();
-  Frontplatte1->addActions({Drucken2, Zwischenablage1});
-  connect(Frontplatte1, &QMenu::aboutToShow, this, &TForm1::UpdateFrontPanelMenu);
-
-  Option = menu("Option");
-  Option->addActions({Raster, Stueckliste, Hinweistexte});
-  connect(Option, &QMenu::aboutToShow, this, [this] {
-    Raster->setChecked(MainBoard->ShowGrid != 0);
-    Hinweistexte->setChecked(Options.Hint);
-  });
-
-  Konfiguration1 = menu("Konfiguration1");
-  Konfiguration1->setToolTipsVisible(true);
-  Konfiguration1->addActions({Anwendung1, Hardware2});
-
-  Fenster1 = menu("Fenster1");
-  Fenster1->addActions({naechstes1, Makrofensterschliessen1});
-  connect(Fenster1, &QMenu::aboutToShow, this, [this] {
-    Makrofensterschliessen1->setEnabled(ActiveBoard != MainBoard.get());
-    naechstes1->setEnabled(Boards.size() > 1);
-  });
-
-  Hilfe1 = menu("Hilfe1");
-  Hilfe1->addActions({Index, UntersttzeHardware1, InternetUpdate1, Forum});
-  Hilfe1->addSeparator();
-  Hilfe1->addAction(Info);
-  UpdateRecentMenu();
-}
-
-void TForm1::CreateToolBars() {
-  ToolBar1 = addToolBar("ToolBar1");
-  ToolBar1->setObjectName("ToolBar1");
-  ToolBar1->addActions({ToolButton1, ToolButton2, ToolButton3, ToolButton4});
-  ToolBar1->addSeparator();
-  ToolBar1->addActions({SB_Raster, tb_Frontplatte, HintBtn});
-  ToolBar1->addSeparator();
-  ToolBar1->addActions({tb_Config, tb_ConfigHW, tb_Compile, ToolButton17});
-  tb_Compile->setVisible(false);
-  ToolBar1->addSeparator();
-  ToolBar1->addActions({ToolButton6, ToolButton7, ToolButton8, ToolButton12, ToolButton9});
-  ToolBar1->addSeparator();
-  ToolBar1->addActions({StandardBtn, LineBtn, ZoomBtn, ToolButton15});
-  ToolBar1->addSeparator();
-  ToolBar1->addActions({tb_ZoomPlus, tb_ZoomMinus, tb_ZoomAll, tb_ZoomObjects, tb_ZoomMarked});
-
-  BauteilMenu = new QMenu(this);
-  BauteilMenu->setObjectName("BauteilMenu");
-  BauteilMenu->addActions({Ausschneiden2, Kopieren, Einfgen, Duplizieren, Lschen2});
-  BauteilMenu->addSeparator();
-  BauteilMenu->addActions({NachVorn, NachHinten, Tauschen});
-  BauteilMenu->addSeparator();
-  BauteilMenu->addActions({Eigenschaften, Bearbeiten2});
-  BauteilMenu->addSeparator();
-  BauteilMenu->addActions({Hilfe2, HerstellerDatenblattVertrieb1});
-
-  SimToolBar = addToolBar("Simulation");
-  SimToolBar->setObjectName("SimToolBar");
-  SimToolBar->addActions({SB_Start, SB_Stop});
-  cbSpeed = new QComboBox(this);
-  cbSpeed->setObjectName("cbSpeed");
-  cbSpeed->addItems({"Fast", "Slow"});
-  SimToolBar->addWidget(cbSpeed);
-  SimToolBar->addActions({SB_HILO, SB_Status, SB_Front});
-  connect(cbSpeed, qOverload<int>(&QComboBox::activated), this, &TForm1::cbSpeedChange);
-}
-
 void TForm1::CreateDialogs() {
   // The shared property dialog (also for fresh ones), the language form and the reduced format
   // form; the other dialogs are made when first needed.
@@ -866,18 +475,8 @@ void TForm1::TranslateMainWindow() {
       if (row.What != TMainWindowText::Caption) a->setToolTip(text);
     }
   }
-  // In every language from the translation table.
-  Anwendung1->setText(Qt1252(ConfigurationCaption("Anwendung")));
-  Hardware2->setText(Qt1252(ConfigurationCaption("Hardware")));
-  tb_Frontplatte->setToolTip(Qt1252(ConfigurationHint("Frontplatte")));
-  tb_Config->setToolTip(Qt1252(ConfigurationHint("Anwendung")));
-  tb_ConfigHW->setToolTip(Qt1252(ConfigurationHint("Hardware")));
-  // The two front-panel buttons: one shows the window, the other opens its properties.
-  SB_Front->setText(Qt1252(ByLanguage("Frontplatte anzeigen", "Show front panel",
-                                      "Afficher le panneau de contr\xF4le")));
-  tb_Frontplatte->setText(Qt1252(ByLanguage("Frontplatte: Eigenschaften...",
-                                            "Front panel: properties...",
-                                            "Panneau de contr\xF4le : propri\xE9t\xE9s...")));
+  // The captions and hints the text table does not give.
+  TranslateCommands();
   // Only French names the speeds in its own words.
   cbSpeed->setItemText(0, CurrentLanguage == 2 ? "Rapide" : "Fast");
   cbSpeed->setItemText(1, CurrentLanguage == 2 ? "Lente" : "Slow");
@@ -898,20 +497,14 @@ void TForm1::UpdateFileMenu() {
   if (!session_) return;
   for (int i = 0; i < 4; ++i) History[i]->setVisible(session_->Recent.Shown(i));
   HistoryTrenner->setVisible(session_->Recent.Shown(0));
-  bool mainShown = ActiveBoard == MainBoard.get();
-  Speichern1->setEnabled(mainShown);
-  Speichernals1->setEnabled(mainShown);
+  RefreshCommands({TCommandWhen::MainBoardShown});
 }
 
 void TForm1::UpdateFrontPanelMenu() {
   auto* fp = qobject_cast<TFrontplatte*>(panelWindow_.data());
-  bool printable = fp && fp->OnPrint;
-  Drucken2->setEnabled(printable && !SimRunning);
-  Drucken2->setToolTip(printable ? QString() : Qt1252(NotYetText()));
-  bool rootShown = panel_->ShownDesign == panel_->RootDesign.get();
-  NeueFrontplatteerzeugen1->setEnabled(rootShown);
-  Eigenschaften1->setEnabled(rootShown);
-  Lschen3->setEnabled(panel_->Tabs.Count() > 1);
+  Drucken2->setToolTip(fp && fp->OnPrint ? QString() : Qt1252(NotYetText()));
+  RefreshCommands({TCommandWhen::PanelPrintable, TCommandWhen::RootPanelShown,
+                   TCommandWhen::SeveralPanelPages});
 }
 
 void TForm1::ShowHelpIndex() {
@@ -1056,18 +649,12 @@ void TForm1::FormShow() {
 
 void TForm1::PrintPanelWithPreview(TFrontplatte& fp, const QImage& snapshot) {
   TFrontplatteModel& m = *panel_;
-  if (TPrinterSeam* printer = Printer()) {
-    printer->SetPrinterIndex(m.PrinterIndex < printer->PrinterCount() ? m.PrinterIndex : -1);
-    printer->SetOrientation(m.PrintOrientation);
-  }
+  const TPrintSettings settings{m.PrintHeadline, m.PrintComment, m.PrintCentre, m.PrintBlackWhite,
+                                m.PrintBackground, m.PrintZoom, m.PreviewOffset, m.PrinterIndex,
+                                m.PrintOrientation};
+  if (TPrinterSeam* printer = Printer()) settings.SetUp(*printer);
   TPreviewDlgModel d;
-  d.SetHeadline(m.PrintHeadline);
-  d.CommentLines = m.PrintComment;
-  d.Centre = m.PrintCentre;
-  d.Mono = m.PrintBlackWhite;
-  d.Background = m.PrintBackground;
-  d.ZoomPos = std::clamp(m.PrintZoom, 0, 200);
-  d.PictureOffset = m.PreviewOffset;
+  settings.Load(d);
   d.ShowBackground = false;
   d.ShowMono = false;
   // Cancel keeps what the callbacks store meanwhile from staying.
@@ -1098,17 +685,8 @@ void TForm1::PrintPanelWithPreview(TFrontplatte& fp, const QImage& snapshot) {
     m.PrintComment = keptComment;
     return;
   }
-  if (TPrinterSeam* printer = Printer()) {
-    m.PrintOrientation = printer->Orientation();
-    m.PrinterIndex = printer->PrinterIndex();
-  }
-  m.PrintCentre = d.Centre;
-  m.PrintBlackWhite = d.Mono;
-  m.PrintBackground = d.Background;
-  m.PrintZoom = d.ZoomPos;
-  m.PrintHeadline = d.Headline;
-  m.PrintComment = d.CommentLines;
-  m.PreviewOffset = d.PictureOffset;
+  if (TPrinterSeam* printer = Printer()) settings.TakeFrom(*printer);
+  settings.Store(d);
   if (result == kPreviewPrint && !fp.PrintSnapshot(snapshot))
     ShowError(ByLanguage("Das Drucken ist fehlgeschlagen.", "Printing failed.",
                          "L'impression a \xE9" "chou\xE9."));
@@ -1126,17 +704,13 @@ void TForm1::Drucken1Click() {
                          "Aucune imprimante n'est install\xE9" "e."));
     return;
   }
-  printer->SetPrinterIndex(b.PrinterIndex < printer->PrinterCount() ? b.PrinterIndex : -1);
-  printer->SetOrientation(b.PrintOrientation);
+  const TPrintSettings settings{b.PrintHeadline, b.PrintLines, b.PrintCentred, b.PrintBlackWhite,
+                                b.PrintBackground, b.PrintSizePosition, b.PreviewOffset, b.PrinterIndex,
+                                b.PrintOrientation};
+  settings.SetUp(*printer);
 
   TPreviewDlgModel m;
-  m.SetHeadline(b.PrintHeadline);
-  m.CommentLines = b.PrintLines;
-  m.Centre = b.PrintCentred;
-  m.Mono = b.PrintBlackWhite;
-  m.Background = b.PrintBackground;
-  m.ZoomPos = std::clamp(b.PrintSizePosition, 0, 200);
-  m.PictureOffset = b.PreviewOffset;
+  settings.Load(m);
   m.ShowBackground = false;
   m.ShowInscription = false;
   const int r = e.PixelsPer254();
@@ -1180,20 +754,12 @@ void TForm1::Drucken1Click() {
     b.PrintHeadline = keptHeadline;
     b.PrintLines = keptLines;
   } else {
-    b.PrintOrientation = printer->Orientation();
-    b.PrinterIndex = printer->PrinterIndex();
-    b.PrintCentred = m.Centre;
-    b.PrintBlackWhite = m.Mono;
-    b.PrintBackground = m.Background;
-    b.PrintSizePosition = m.ZoomPos;
-    b.PrintHeadline = m.Headline;
-    b.PrintLines = m.CommentLines;
-    b.PreviewOffset = m.PictureOffset;
+    settings.TakeFrom(*printer);
+    settings.Store(m);
     ProjectModified = true;
   }
   if (result == kPreviewPrint) {
-    printer->SetPrinterIndex(b.PrinterIndex < printer->PrinterCount() ? b.PrinterIndex : -1);
-    printer->SetOrientation(b.PrintOrientation);
+    settings.SetUp(*printer);
     bool ok = printer->PrintPage("Quandrel", [&](TCanvas& canvas, TSize page) {
       PaintBoardPrint(canvas, b, r, PrinterPlacement(page, size, b.PrintScale, b.PrintOffset),
                       b.PrintBlackWhite);
@@ -1636,18 +1202,7 @@ void TForm1::SetBoardModes(TPlatineMode mode) {
 void TForm1::UpdateEditButtons() {
   BoardEditor* e = view_ ? view_->Editor() : nullptr;
   if (!e || !ToolButton6) return;
-  bool running = SimRunning;
-  bool sel = !running && e->HasSelection();
-  bool clip = !running && e->ClipboardHasData();
-  bool items = !running && !e->Board.Items.empty();
-  for (QAction* a : {ToolButton6, ToolButton7, ToolButton9, ToolButton12, tb_ZoomMarked, Ausschneiden1,
-                     Duplizieren1, Kopieren1, Lschen1, Nachvornesetzen1, Nachhintensetzen1})
-    a->setEnabled(sel);
-  ToolButton8->setEnabled(clip);
-  Einfgen1->setEnabled(clip);
-  tb_ZoomObjects->setEnabled(items);
-  Allesauswhlen1->setEnabled(items);
-  Aufrumen1->setEnabled(items);
+  RefreshCommands({TCommandWhen::Selection, TCommandWhen::Clipboard, TCommandWhen::BoardItems});
   // Mode buttons follow the shown board.
   if (e->Mode == TPlatineMode::pmZoom) ZoomBtn->setChecked(true);
   if (e->Mode == TPlatineMode::pmSelect) StandardBtn->setChecked(true);
@@ -1657,12 +1212,8 @@ void TForm1::UpdateEditButtons() {
 void TForm1::ShowBoardPopup(QPoint global) {
   BoardEditor* e = view_->Editor();
   if (!e || SimRunning) return;
-  bool sel = e->HasSelection();
-  for (QAction* a : {Ausschneiden2, Duplizieren, Kopieren, Lschen2, NachVorn, NachHinten}) a->setEnabled(sel);
-  Einfgen->setEnabled(e->ClipboardHasData());
-  Eigenschaften->setEnabled(e->CanEditProperties());
-  Tauschen->setEnabled(e->SingleBlockSelected());
-  Bearbeiten2->setEnabled(e->SingleMacroSelected());
+  RefreshCommands({TCommandWhen::Selection, TCommandWhen::Clipboard, TCommandWhen::Properties,
+                   TCommandWhen::SingleBlock, TCommandWhen::SingleMacro});
   // Help and manufacturer information for one selected block.
   TBauteil* one = e->SingleSelectedItem();
   auto* block = one && one->ItemKind() != TBauteil::TItemKind::Segment ? dynamic_cast<TIOBauteil*>(one) : nullptr;

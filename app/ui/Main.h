@@ -8,7 +8,9 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
+#include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,6 +60,7 @@ struct TStartup {
   std::string LocaleName;
 };
 
+enum class TCommandWhen : uint8_t;
 class TDefault_Dlg;
 class TDlgSprache;
 class TFormat_Dlg;
@@ -249,9 +252,18 @@ private:
   // The hint of a command whose part of the program is still missing.
   std::string NotYetText() const;
   class QTranslator* qtTranslator_ = nullptr;
+  // The commands, menus and tool bars (MainCommands.h): built from their rows.
+  struct TCommand;
+  struct TCommandList;
+  static const std::vector<TCommand>& Commands();
+  static const std::vector<TCommandList>& CommandLists();
   void CreateActions();
   void CreateMenus();
-  void CreateToolBars();
+  QAction* Command(const char* name) const;
+  bool CommandEnabled(TCommandWhen when) const;
+  // The commands enabled when one of `which` holds follow it.
+  void RefreshCommands(std::initializer_list<TCommandWhen> which);
+  void TranslateCommands();
   void CreateDialogs();
   void TranslateMainWindow();
   void UpdateFrontPanelMenu();
