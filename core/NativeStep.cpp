@@ -59,10 +59,39 @@ bool AsGate(const TEvalEntry& e, const uint8_t* levels, size_t count, TGate& g) 
 }
 
 // x86-64, System V: the level bytes' base arrives in rdi; rax, rcx, rdx, rsi and r8..r11 are
-// free to use (none of them is kept for the caller), nothing touches the stack.
+// free to use, rbx, rbp and r13..r15 are saved on entry and restored on return.
+//
+// Most operands lie a few hundred bytes behind the entry's output (a gate reads gates of the
+// levels just before it), out of reach of a one-byte displacement from rdi. Five window
+// registers point into the 1,280 bytes around the output, 256 bytes apart, and move on when the
+// outputs leave them, so most addresses take one byte instead of four: the code of a gate
+// shrinks from about 20 bytes to about 12, and the step is bound by fetching its code.
 class TEmitter {
 public:
   std::vector<uint8_t> Code;
+
+  // The start of a run's function.
+  void Enter() {
+    for (TReg r : kWindows) Push(r);
+    windowsAt_ = kNoWindows;
+  }
+  void Return() {
+    for (size_t k = kWindowCount; k-- > 0;) Pop(kWindows[k]);
+    Code.push_back(0xC3);
+  }
+  // Before an entry whose output lies at `out`: the windows cover [out & ~255) - 1024 to the end
+  // of out's 256-byte block.
+  void Around(int32_t out) {
+    const int32_t at = out & ~int32_t{255};
+    if (at == windowsAt_) return;
+    windowsAt_ = at;
+    for (size_t k = 0; k < kWindowCount; ++k) {
+      const int32_t base = at + 128 - 256 * (int32_t)k;
+      windowValid_[k] = base + 127 >= 0;  // not wholly before the first byte
+      windowBase_[k] = base;
+      if (windowValid_[k]) LeaRdi(kWindows[k], base);
+    }
+  }
 
   void Gate(const TGate& g) {
     switch (g.table) {
@@ -125,10 +154,31 @@ public:
     if (!outInv[0]) Not(A);
     Store(out[0], A);  // /Q
   }
-  void Return() { Code.push_back(0xC3); }
-
 private:
-  enum TReg : uint8_t { A = 0, C = 1, D = 2, R8 = 8, R9 = 9, R10 = 10, R11 = 11 };
+  enum TReg : uint8_t { A = 0, C = 1, D = 2, Rbx = 3, Rbp = 5, R8 = 8, R9 = 9, R10 = 10, R11 = 11, R13 = 13, R14 = 14,
+                        R15 = 15 };
+  // No r12: as a base it needs one more byte (a SIB byte).
+  static constexpr size_t kWindowCount = 5;
+  static constexpr TReg kWindows[kWindowCount] = {Rbx, Rbp, R13, R14, R15};
+  static constexpr int32_t kNoWindows = -1;  // no window set yet in this run
+  int32_t windowsAt_ = kNoWindows;
+  int32_t windowBase_[kWindowCount] = {};
+  bool windowValid_[kWindowCount] = {};
+
+  // The base register and displacement that reach level byte `d`: a one-byte displacement from
+  // rdi or a window where one reaches it, else four bytes from rdi.
+  struct TMem {
+    uint8_t base;
+    int32_t disp;
+  };
+  TMem At(int32_t d) const {
+    if (d >= -128 && d <= 127) return {kRdi, d};
+    for (size_t k = 0; k < kWindowCount; ++k) {
+      const int32_t rel = d - windowBase_[k];
+      if (windowValid_[k] && rel >= -128 && rel <= 127) return {kWindows[k], rel};
+    }
+    return {kRdi, d};
+  }
   enum : uint8_t { kRdi = 7, kRsi = 6 };
   enum : uint8_t { kAndMem = 0x22, kOrMem = 0x0A, kXorMem = 0x32 };  // op al, byte [m]
   enum : uint8_t { kAnd = 0x21, kOr = 0x09, kXor = 0x31 };           // op r/m32, r32
@@ -161,7 +211,10 @@ private:
     Code.insert(Code.end(), {0x0F, 0xB6});
     Address(r, base, d);
   }
-  void Load(TReg r, int32_t d) { LoadFrom(r, kRdi, d); }
+  void Load(TReg r, int32_t d) {
+    const TMem m = At(d);
+    LoadFrom(r, m.base, m.disp);
+  }
   void LoadState(TReg r, int32_t d) { LoadFrom(r, kRsi, d); }
   // An input's level with its inversion; an open input is the constant high level.
   void LoadIn(TReg r, int32_t d, uint8_t inverted) {
@@ -178,25 +231,49 @@ private:
     Byte(0x88);
     Address(r, base, d);
   }
-  void Store(int32_t d, TReg r) { StoreTo(kRdi, d, r); }
+  void Store(int32_t d, TReg r) {
+    const TMem m = At(d);
+    StoreTo(m.base, m.disp, r);
+  }
   void StoreState(int32_t d, TReg r) { StoreTo(kRsi, d, r); }
-  void StoreImm(int32_t d, uint8_t v) {  // mov byte [rdi + d], v
+  void StoreImm(int32_t d, uint8_t v) {  // mov byte [level d], v
+    const TMem m = At(d);
+    Rex(0, m.base);
     Byte(0xC6);
-    Address(A, kRdi, d);
+    Address(A, m.base, m.disp);
     Byte(v);
   }
-  void OpMem(uint8_t op, int32_t d) {  // op al, byte [rdi + d]
+  void OpMem(uint8_t op, int32_t d) {  // op al, byte [level d]
+    const TMem m = At(d);
+    Rex(0, m.base);
     Byte(op);
-    Address(A, kRdi, d);
+    Address(A, m.base, m.disp);
   }
   void Op(uint8_t op, TReg dst, TReg src) {  // op dst32, src32
     Rex(src, dst);
     Code.insert(Code.end(), {op, ModRm(3, src, dst)});
   }
   void MovReg(TReg dst, TReg src) { Op(0x89, dst, src); }
-  void Not(TReg r) {  // xor r32, 1
+  void Not(TReg r) {  // xor al, 1 (only al is stored) or xor r32, 1
+    if (r == A) {
+      Code.insert(Code.end(), {0x34, 0x01});
+      return;
+    }
     Rex(0, r);
     Code.insert(Code.end(), {0x83, ModRm(3, 6, r), 0x01});
+  }
+  void Push(TReg r) {
+    Rex(0, r);
+    Byte((uint8_t)(0x50 + (r & 7)));
+  }
+  void Pop(TReg r) {
+    Rex(0, r);
+    Byte((uint8_t)(0x58 + (r & 7)));
+  }
+  void LeaRdi(TReg r, int32_t d) {  // lea r64, [rdi + d]
+    Byte((uint8_t)(0x48 | ((r >> 3) << 2)));
+    Byte(0x8D);
+    Address(r, kRdi, d);
   }
   void MovImm(TReg r, uint32_t v) {  // mov r32, imm32
     Rex(0, r);
@@ -238,12 +315,14 @@ bool AsFlipFlop(const TEvalEntry& e, const uint8_t* levels, size_t count, TFlipF
 bool EmitEntry(TEmitter& emit, const TEvalEntry& e, const uint8_t* levels, size_t count) {
   TGate g;
   if (AsGate(e, levels, count, g)) {
+    emit.Around(g.out);
     emit.Gate(g);
     return true;
   }
   TFlipFlopCode code;
   int32_t in[4], out[2];
   if (AsFlipFlop(e, levels, count, code, in, out)) {
+    emit.Around(out[1]);
     emit.FlipFlop(in, code.Inverted, out, code.OutInverted, code.State, code.Master, code.PrevClock);
     return true;
   }
@@ -283,6 +362,7 @@ bool TNativeStep::Build(std::vector<TEvalEntry>& entries, uint8_t* levels, size_
     while (j < n && Emittable(entries[j], levels, count)) ++j;
     if (j - i >= kMinRun) {
       offsets.push_back(emit.Code.size());
+      emit.Enter();
       for (size_t k = i; k < j; ++k) EmitEntry(emit, entries[k], levels, count);
       emit.Return();
       starts.emplace_back(i, j);

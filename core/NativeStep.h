@@ -2,8 +2,8 @@
 // Machine code for the evaluation list: every run of consecutive table entries whose inputs and
 // output are level bytes becomes one straight-line function, emitted when the simulation starts
 // and called with the board's level bytes. The emitter is our own: a gate is three to five byte
-// instructions addressed from one base register, so a general assembler would add a dependency
-// and nothing else. It writes x86-64 code; on other machines, or when the system refuses
+// instructions addressed from a few base registers, so a general assembler would add a
+// dependency and nothing else. It writes x86-64 code; on other machines, or when the system refuses
 // executable memory, the board keeps interpreting its list.
 #include <cstddef>
 #include <cstdint>

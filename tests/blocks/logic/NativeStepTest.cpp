@@ -3,6 +3,7 @@
 // inside emitted code, an inversion changed while running and Stop all take effect.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -165,4 +166,56 @@ TEST(NativeStep, ASkippedBlockAndAChangedInversionTakeEffectAtOnce) {
   EXPECT_TRUE(lb.Board.NativeCode().Empty());  // given up, the list is interpreted
   lb.Step();
   EXPECT_TRUE(Out(*chain[7], 0));
+}
+
+// Table entries straight to the emitter, over 12 KB of level bytes: every table, one- and
+// two-input entries, open inputs, operands next to the output and far from it, behind and ahead,
+// and outputs that move on in small steps and jump, so every way of addressing a byte is taken.
+// One call of the emitted code must leave the bytes as the entries evaluated in order do.
+TEST(NativeStep, EmittedTablesAddressEveryByteAsTheListReadsIt) {
+  if (!TNativeStep::Supported()) GTEST_SKIP() << "no emitter for this machine";
+  std::mt19937 rng(11);
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE(round);
+    const int32_t count = 12 * 1024;
+    std::vector<uint8_t> levels((size_t)count);
+    for (uint8_t& l : levels) l = rng() & 1;
+    std::vector<TEvalEntry> entries(3000);
+    int32_t out = (int32_t)(rng() % 64);
+    auto operand = [&](int32_t near) -> const void* {
+      switch (rng() % 8) {
+        case 0: return &pinlevel::kOpenByte;
+        case 1: case 2: return &levels[rng() % (uint32_t)count];  // anywhere
+        default: {  // within 1.5 KB around the output
+          int32_t at = near + (int32_t)(rng() % 1536) - 1280;
+          return &levels[(size_t)std::clamp(at, 0, count - 1)];
+        }
+      }
+    };
+    for (TEvalEntry& e : entries) {
+      out = rng() % 64 == 0 ? (int32_t)(rng() % (uint32_t)count) : std::min(out + 1 + (int32_t)(rng() % 3), count - 1);
+      const bool two = rng() % 4 != 0;
+      e.Kind = two ? TEvalEntry::Table2 : TEvalEntry::Table1;
+      e.Bytes = TEvalEntry::AllBytes;
+      e.Table = (uint16_t)(rng() % (two ? 16 : 4));
+      e.gate.a = operand(out);
+      e.gate.b = two ? operand(out) : nullptr;
+      e.gate.out = &levels[(size_t)out];
+    }
+    std::vector<uint8_t> expected = levels;
+    auto at = [&](const void* p) -> uint8_t {
+      return p == &pinlevel::kOpenByte ? 1 : expected[(size_t)(static_cast<const uint8_t*>(p) - levels.data())];
+    };
+    for (const TEvalEntry& e : entries) {
+      const unsigned x = at(e.gate.a), y = e.Kind == TEvalEntry::Table2 ? at(e.gate.b) : 0;
+      expected[(size_t)(static_cast<uint8_t*>(e.gate.out) - levels.data())] = (e.Table >> (x | (y << 1))) & 1u;
+    }
+    TNativeStep native;
+    ASSERT_TRUE(native.Build(entries, levels.data(), levels.size()));
+    ASSERT_EQ(native.Runs().size(), 1u);
+    ASSERT_EQ(native.Runs()[0].End - native.Runs()[0].Begin, entries.size());
+    native.Runs()[0].Fn(levels.data());
+    ASSERT_EQ(levels, expected);
+    native.Clear(entries);
+  }
 }
