@@ -5,16 +5,24 @@
 #include "drivers/serial/IO_ELV_Framed.h"
 #include "drivers/serial/IO_FT_Intelligent.h"
 #include "drivers/serial/IO_HTronic.h"
+#include "drivers/serial/IO_HygroSens.h"
 #include "drivers/serial/IO_IO88.h"
 #include "drivers/serial/IO_KolterUSB.h"
 #include "drivers/serial/IO_LTC2400.h"
 #include "drivers/serial/IO_M232.h"
 #include "drivers/serial/IO_PowerSupply.h"
 #include "drivers/serial/IO_Ravar_USB_IO24.h"
+#include "drivers/serial/IO_Wettersensor.h"
 #include "drivers/serial/Io_K8056.h"
 #include "drivers/serial/Io_relse.h"
+#include "drivers/serial/Io_Voltcraft_AN80.h"
+#include "drivers/serial/Io_Voltcraft_IR365RF.h"
+#include "drivers/serial/Io_Voltcraft_LCR_4080.h"
 #include "drivers/serial/Io_sios_clab.h"
 #include "drivers/serial/io_DLP.h"
+#include "drivers/serial/io_ELV_SLA1.h"
+#include "drivers/serial/io_IBP.h"
+#include "drivers/serial/io_User.h"
 #include "drivers/serial/io_brixel.h"
 #include "drivers/serial/io_chromoflex.h"
 
@@ -32,6 +40,8 @@ std::span<const TDeviceClass* const> SerialDriverTable() {
       &TCOM_D::Row, &TLTC2400::Row, &TSerRelais::Row, &TChromoFlex::Row,
       &TFT_Intelligent::Row, &TFT_IntelligentExtension::Row,
       &TOpto4In::Row, &TOpto4Out::Row, &TMini_Proto::Row, &TMini_IO::Row, &TMini_DAC::Row, &TMini_Counter::Row,
+      &TWettersensor::Row, &THT_Wetter::Row, &THT_Temp16::Row, &THT_Feuchte::Row,
+      &TUserInterface::Row, &TIBP::Row, &TELV_SLA1::Row, &TAN80::Row, &TIR365RF::Row, &TLCR4080::Row,
   };
   return rows;
 }

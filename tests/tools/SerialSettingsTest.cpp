@@ -106,6 +106,31 @@ TEST_F(CliSettings, AnAnsweringModuleRunsHeadlessOnSimulatedTime) {
   EXPECT_EQ(peer.Unmatched(), 0u);
 }
 
+// A meter that is asked for each frame: its answer is collected for 200 ms of simulated time,
+// decoded, and the next request goes out. A line of another device is no frame and raises
+// "Error" after the meter's silent watchdog interval.
+TEST_F(CliSettings, AMeterRunsHeadlessAgainstTheResponder) {
+  SerialResponder peer;
+  ASSERT_TRUE(peer.Ok());
+  peer.On("D", Answer().Send("DC -1.234V   \r"));
+  std::string project = Project("TDMMInterface", 9);
+  WriteSetting("QUANDREL.INI", "[SERIAL]\nCOM9=" + peer.Path() + "\n");
+  CliRun r = Cli({"sim", project, "500", "--step-time", "1", "--settings", Settings()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  // Outputs from the top: "Error", "Overrange", the value.
+  EXPECT_NE(r.out.find("MAIN.DMM1 0 0 -1.234\n"), std::string::npos) << r.out;
+  ASSERT_GE(peer.RequestLog().size(), 2u);
+  EXPECT_EQ(peer.Unmatched(), 0u);
+
+  SerialResponder garbage;
+  garbage.On("D", Answer().Send("xx 12.34 garbage\r\n"));
+  WriteSetting("QUANDREL.INI", "[SERIAL]\nCOM9=" + garbage.Path() + "\n");
+  r = Cli({"sim", project, "3000", "--step-time", "1", "--settings", Settings()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("MAIN.DMM1 5 0 0\n"), std::string::npos) << r.out;
+}
+
 TEST_F(CliSettings, HardwareIniChoosesTheComNumber) {
   SerialResponder peer;
   peer.On(Hex("0D ?? 42 ?? ??"), Answer::Silence());

@@ -7,6 +7,7 @@
 #include "drivers/meters/Mm_digit.h"
 #include "drivers/serial/SerialDeviceFixture.h"
 #include "drivers/serial/SerialLine.h"
+#include "support/SerialOnPty.h"
 
 namespace {
 
@@ -172,34 +173,25 @@ TEST(DigitMeters, DpmDropsAFrameWithoutLineEndAndGdmWaitsForTheSecondStx) {
 }
 
 TEST(DigitMetersOnPty, BenningFramesSplitGarbageAndSilence) {
-  constexpr int kCom = 14;
-  responder::SerialResponder peer(kCom);
-  ASSERT_TRUE(peer.Ok());
-  auto h = SerialHarness<TDMMInterface>(kCom);
-  auto& d = h->DeviceAs<TDMMInterface>();
-  d.Name = "Benning MM10";
-  d.SetMeterType(d.DeviceTypeOfName("Benning MM10"));
-  BusyWaitReset reset;
-  PtyRun run(peer, *h);
-  h->Start();
-  ASSERT_TRUE(d.Parser().Port->IsOpen()) << d.Parser().OpenProblem();
+  SerialOnPty<TDMMInterface> m(14);
+  m.UseMeter("Benning MM10");
+  ASSERT_TRUE(m.Start());
   auto send = [&](const std::string& s) {
-    peer.Send(responder::Bytes(s.begin(), s.end()));
-    run.Settle();
-    h->Clock.AdvanceMs(300);
-    run.Step();
+    m.Send(s);
+    m.Advance(300);
+    m.Step();
   };
   std::string f = Benning('4', "1234", ';');
   send(f);
-  EXPECT_NEAR((double)h->DeviceInput(0), 0.1234, 1e-12);
-  EXPECT_EQ(h->DeviceInput(1), 0);
+  EXPECT_NEAR((double)m.In(0), 0.1234, 1e-12);
+  EXPECT_EQ(m.In(1), 0);
   send(Benning('2', "1234", '3').substr(0, 6));
   send(Benning('2', "1234", '3').substr(6));
-  EXPECT_EQ(h->DeviceInput(0), 12340);
+  EXPECT_EQ(m.In(0), 12340);
   // Garbage in whole frames: nothing decodes, and the silent polls count on to "Error".
   for (int i = 0; i < 20; ++i) send("xxxxxxxxxxx");
-  EXPECT_EQ(h->DeviceInput(0), 0);
-  EXPECT_EQ(h->DeviceInput(1), 5.0L);
+  EXPECT_EQ(m.In(0), 0);
+  EXPECT_EQ(m.In(1), 5.0L);
   send(f);
-  EXPECT_EQ(h->DeviceInput(1), 0);
+  EXPECT_EQ(m.In(1), 0);
 }

@@ -7,6 +7,7 @@
 #include "drivers/meters/Mm_env.h"
 #include "drivers/serial/SerialDeviceFixture.h"
 #include "drivers/serial/SerialLine.h"
+#include "support/SerialOnPty.h"
 #include "services/Translate.h"
 
 namespace {
@@ -108,34 +109,29 @@ TEST(EnvironmentMeters, HygrometerOnAFakeLineGarbageAndSilence) {
 }
 
 TEST(EnvironmentMetersOnPty, TheScaleIsAskedTwiceAtOpeningAndOnceAfterEachFrame) {
-  constexpr int kCom = 13;
-  responder::SerialResponder peer(kCom);
-  ASSERT_TRUE(peer.Ok());
-  peer.On(responder::Text("\x1B" "P\r\n"), responder::Answer().Send(kScale));
-  auto h = SerialHarness<TSartoriusInterface>(kCom);
-  BusyWaitReset reset;
-  PtyRun run(peer, *h);
-  h->Start();
-  ASSERT_TRUE(peer.WaitForRequests(2));
-  run.Settle();
-  run.Step();
-  h->Clock.AdvanceMs(200);
-  run.Step();
-  EXPECT_EQ(peer.RequestLog().size(), 3u);
-  EXPECT_NEAR((double)h->DeviceInput(0), -12.345, 1e-12);
-  EXPECT_EQ(h->DeviceInput(1), 5.0L);
-  EXPECT_EQ(h->DeviceInput(2), 0);
+  SerialOnPty<TSartoriusInterface> m(13);
+  m.Peer.On(responder::Text("\x1B" "P\r\n"), responder::Answer().Send(kScale));
+  ASSERT_TRUE(m.Start());
+  ASSERT_TRUE(m.Peer.WaitForRequests(2));
+  m.Run.Settle();
+  m.Step();
+  m.Advance(200);
+  m.Step();
+  EXPECT_EQ(m.Peer.RequestLog().size(), 3u);
+  EXPECT_NEAR((double)m.In(0), -12.345, 1e-12);
+  EXPECT_EQ(m.In(1), 5.0L);
+  EXPECT_EQ(m.In(2), 0);
   // The scale stops answering: "Error" after one silent interval, zeros after two.
-  peer.ClearRules();
-  run.Step();
-  h->Clock.AdvanceMs(200);
-  run.Step();
-  h->Clock.AdvanceMs(2000);
-  run.Step();
-  h->Clock.AdvanceMs(2000);
-  run.Step();
-  EXPECT_EQ(h->DeviceInput(2), 5.0L);
-  h->Clock.AdvanceMs(2000);
-  run.Step();
-  EXPECT_EQ(h->DeviceInput(0), 0);
+  m.Peer.ClearRules();
+  m.Step();
+  m.Advance(200);
+  m.Step();
+  m.Advance(2000);
+  m.Step();
+  m.Advance(2000);
+  m.Step();
+  EXPECT_EQ(m.In(2), 5.0L);
+  m.Advance(2000);
+  m.Step();
+  EXPECT_EQ(m.In(0), 0);
 }

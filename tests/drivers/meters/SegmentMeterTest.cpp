@@ -7,6 +7,7 @@
 #include "drivers/meters/Mm_segment.h"
 #include "drivers/serial/SerialDeviceFixture.h"
 #include "drivers/serial/SerialLine.h"
+#include "support/SerialOnPty.h"
 
 namespace {
 
@@ -263,56 +264,45 @@ TEST(SegmentMeters, Ms1280AsksAfterEachFrameAndAnOversizedOneRaisesError) {
 // ---- against the scripted responder on a pseudo-terminal ----
 
 TEST(SegmentMetersOnPty, Vc820FramesSplitGarbageAndSilence) {
-  constexpr int kCom = 12;
-  responder::SerialResponder peer(kCom);
-  ASSERT_TRUE(peer.Ok());
-  auto h = SerialHarness<TDMMInterface>(kCom);
-  auto& d = h->DeviceAs<TDMMInterface>();
-  d.Name = "VC 820";
-  d.SetMeterType(d.DeviceTypeOfName("VC 820"));
-  BusyWaitReset reset;
-  PtyRun run(peer, *h);
-  h->Start();
-  ASSERT_TRUE(d.Parser().Port->IsOpen()) << d.Parser().OpenProblem();
+  SerialOnPty<TDMMInterface> m(12);
+  m.UseMeter("VC 820");
+  ASSERT_TRUE(m.Start());
   auto frameCycle = [&](const responder::Bytes& bytes) {
-    peer.Send(bytes);
-    run.Settle();
-    run.Step();  // the first bytes start the collect interval
-    h->Clock.AdvanceMs(200);
-    run.Step();
+    m.Send(bytes);
+    m.Step();  // the first bytes start the collect interval
+    m.Advance(200);
+    m.Step();
   };
   std::string f = SegmentFrame();
   responder::Bytes frame(f.begin(), f.end());
   frameCycle(frame);
-  EXPECT_EQ(h->DeviceInput(0), (long double)-1.234);
-  EXPECT_EQ(h->DeviceInput(1), 0);
-  EXPECT_EQ(d.Parser().DisplayText, "DC -1.234 V");
+  EXPECT_EQ(m.In(0), (long double)-1.234);
+  EXPECT_EQ(m.In(1), 0);
+  EXPECT_EQ(m.D().Parser().DisplayText, "DC -1.234 V");
   // Split in two writes inside one collect interval.
-  std::string m = SegmentFrame(0, 0x08);
-  peer.Send(responder::Bytes(m.begin(), m.begin() + 5));
-  run.Settle();
-  run.Step();
-  peer.Send(responder::Bytes(m.begin() + 5, m.end()));
-  run.Settle();
-  run.Step();
-  h->Clock.AdvanceMs(200);
-  run.Step();
-  EXPECT_NEAR((double)h->DeviceInput(0), -0.001234, 1e-12);
+  std::string s = SegmentFrame(0, 0x08);
+  m.Send(s.substr(0, 5));
+  m.Step();
+  m.Send(s.substr(5));
+  m.Step();
+  m.Advance(200);
+  m.Step();
+  EXPECT_NEAR((double)m.In(0), -0.001234, 1e-12);
   // Garbage: no value passes, and the watchdog raises "Error".
   responder::Bytes junk;
   for (int i = 0; i < 40; ++i) junk.push_back((uint8_t)((i * 37 + 5) & 0xFF));
   frameCycle(junk);
-  EXPECT_NEAR((double)h->DeviceInput(0), -0.001234, 1e-12);
-  h->Clock.AdvanceMs(2000);
-  run.Step();
-  h->Clock.AdvanceMs(2000);
-  run.Step();
-  EXPECT_EQ(h->DeviceInput(1), 5.0L);
+  EXPECT_NEAR((double)m.In(0), -0.001234, 1e-12);
+  m.Advance(2000);
+  m.Step();
+  m.Advance(2000);
+  m.Step();
+  EXPECT_EQ(m.In(1), 5.0L);
   // Silence zeroes the value after the second interval.
-  h->Clock.AdvanceMs(2000);
-  run.Step();
-  EXPECT_EQ(h->DeviceInput(0), 0);
+  m.Advance(2000);
+  m.Step();
+  EXPECT_EQ(m.In(0), 0);
   frameCycle(frame);
-  EXPECT_EQ(h->DeviceInput(1), 0);
-  EXPECT_EQ(h->DeviceInput(0), (long double)-1.234);
+  EXPECT_EQ(m.In(1), 0);
+  EXPECT_EQ(m.In(0), (long double)-1.234);
 }

@@ -1,0 +1,244 @@
+#include "drivers/serial/IO_Wettersensor.h"
+
+#include <algorithm>
+
+#include "services/FieldBinding.h"
+#include "services/Props.h"
+#include "services/RecordFields.h"
+#include "services/Translate.h"
+
+namespace {
+
+constexpr int kKindCount = 13;
+constexpr int kFirstCodes[kKindCount] = {127, 0, 8, 16, 24, 32, 40, 48, 56, 64, 72, 88, 104};
+
+const char* const kPortNames[kKindCount][3] = {
+    {"Fernbedienung", "Remote control", "Commandes"},
+    {"Aussensensor V1.1", "Outdoor sensor V1.1", "Capteur ext\xE9rieur V1.1"},
+    {"Aussensensor V1.2", "Outdoor sensor V1.2", "Capteur ext\xE9rieur V1.2"},
+    {"Aussensensor V1.1 mit Feuchte", "Outdoor sensor V1.1 with humidity", "Capteur ext\xE9rieur V1.1 avec humidit\xE9"},
+    {"Aussensensor V1.2 mit Feuchte", "Outdoor sensor V1.2 with humidity", "Capteur ext\xE9rieur V1.2 avec humidit\xE9"},
+    {"Regensensor V1.1", "Rain sensor V1.1", "Capteur de pluie V1.1"},
+    {"Regensensor V1.2", "Rain sensor V1.2", "Capteur de pluie V1.2"},
+    {"Windsensor V1.1", "Wind sensor V1.1", "An\xE9mom\xE8tre V1.1"},
+    {"Windsensor V1.2", "Wind sensor V1.2", "An\xE9mom\xE8tre V1.2"},
+    {"Innensensor V1.1", "Indoor sensor V1.1", "Capteur int\xE9rieur V1.1"},
+    {"Innensensor V1.2", "Indoor sensor V1.2", "Capteur int\xE9rieur V1.2"},
+    {"Helligkeitssensor V1.2", "Luminocity sensor V1.2", "Luxm\xE8tre V1.2"},
+    {"Pyranometer V1.2", "Pyranometer V1.2", "Pyranom\xE8tre V1.2"},
+};
+
+// The entries of the sensor row, by language.
+const char* const kKindItems[3][kKindCount] = {
+    {"Fernbedienung", "Aussensensor I   V1.1", "Aussensensor I   V1.2", "Aussensensor II  V1.1",
+     "Aussensensor II  V1.2", "Regensensor V1.1", "Regensensor V1.2", "Windsensor V1.1", "Windsensor V1.2",
+     "Innensensor V1.1", "Innensensor V1.2", "Helligkeitssensor V1.2", "Pyranometer V1.2"},
+    {"Remote control", "Outdoor sensor I  V1.1", "Outdoor sensor I  V1.2", "Outdoor sensor II V1.1",
+     "Outdoor sensor II V1.2", "Rain sensor V1.1", "Rain sensor V1.2", "Wind sensor V1.1", "Wind sensor V1.2",
+     "Indoor sensor V1.1", "Indoor sensor V1.2", "Luminocity sensor V1.2", "Pyranometer V1.2"},
+    {"Commande", "Capteur ext\xE9rieur I  V1.1", "Capteur ext\xE9rieur I  V1.2", "Capteur ext\xE9rieur II V1.1",
+     "Capteur ext\xE9rieur II V1.2", "Capteur de pluie V1.1", "Capteur de pluie V1.2", "An\xE9mom\xE8tre V1.1",
+     "An\xE9mom\xE8tre V1.2", "Capteur int\xE9rieur V1.1", "Capteur int\xE9rieur V1.2",
+     "Capteur de luminosit\xE9 V1.2", "Pyranom\xE8tre V1.2"},
+};
+
+// A 13-bit value of two bytes, negative when bit 6 of the first is set, in tenths.
+Extended Tenths(uint8_t a, uint8_t b) {
+  int v = (a & 0x3F) * 128 + b;
+  if (a & 0x40) v -= 8192;
+  return v / 10.0L;
+}
+
+}  // namespace
+
+void TWeatherFrame::Take(uint8_t byte) {
+  if (byte == 0x02) Pos = 1;
+  Bytes[(size_t)Pos] = byte & 0x7F;
+  // Any byte after a whole frame overwrites it, so only the ETX in position 8 leaves one: bytes
+  // between frames must not be read with the last frame's data.
+  Complete = byte == 0x03 && Pos == 8;
+  Pos = Pos >= 8 ? 1 : Pos + 1;
+}
+
+TWeatherFrame& WeatherFrame() {
+  static TWeatherFrame frame;
+  return frame;
+}
+
+int WeatherSensorKind(int code) {
+  if (code == 127) return 0;
+  if (code < 0 || code > 111) return -1;
+  if ((code >= 80 && code <= 87) || (code >= 96 && code <= 103)) return -1;
+  if (code >= 104) return 12;
+  if (code >= 88) return 11;
+  return code / 8 + 1;
+}
+
+int WeatherKindFirstCode(int kind) { return kFirstCodes[kind >= 0 && kind < kKindCount ? kind : 1]; }
+
+std::vector<Extended> DecodeWeatherFrame(int code, const std::array<uint8_t, 5>& d) {
+  int kind = WeatherSensorKind(code);
+  switch (kind) {
+    case 0: return {(Extended)(d[0] & 7), (Extended)(d[1] & 7), (Extended)(d[2] & 7), (Extended)(d[3] & 7),
+                    (Extended)(d[4] & 7)};
+    case 1:
+    case 2: return {Tenths(d[0], d[1])};
+    case 3:
+    case 4: return {Tenths(d[0], d[1]), (Extended)d[2]};
+    case 5:
+    case 6: return {(Extended)((d[0] & 0x0F) * 128 + d[1])};
+    case 7:
+    case 8: return {Tenths(d[0], d[1]), (Extended)((d[3] & 0x7F) * 128 + d[4]), (Extended)(d[2] & 3)};
+    case 9:
+    case 10: {
+      int p = (d[3] & 0x3F) * 128 + d[4];
+      if (d[3] & 0x40) p -= 8192;
+      return {Tenths(d[0], d[1]), (Extended)d[2], (Extended)p};
+    }
+    case 11:
+    case 12: {
+      static constexpr int kFactor[4] = {1, 10, 100, 1000};
+      return {(Extended)((d[0] & 0x7F) * 128 + d[1]) * kFactor[d[2] & 3]};
+    }
+    default: return {};
+  }
+}
+
+// ---- the port ---------------------------------------------------------------------------
+
+TWettersensorInPort::TWettersensorInPort() {
+  SetIsInput(true);
+  SensorCode = 1;
+  SetSensorCode(0);
+}
+
+void TWettersensorInPort::SetSensorCode(int code) {
+  if (code == SensorCode) return;
+  SensorCode = (uint8_t)code;
+  ClearPins();
+  int kind = WeatherSensorKind(code);
+  if (kind < 0) return;
+  Name = ByLanguage(kPortNames[kind][0], kPortNames[kind][1], kPortNames[kind][2]);
+  auto temperature = [this] {
+    AddPin(ByLanguage("Temperatur", "Temperature", "Temp\xE9rature"), "T", -30, 70, false);
+  };
+  auto humidity = [this] {
+    AddPin(ByLanguage("Feuchte", "Humidity", "Humidit\xE9"), ByLanguage("F", "H", "H"), 0, 100, false);
+  };
+  switch (kind) {
+    case 0:
+      AddPin(ByLanguage("Hauscode", "ID", "ID"), ByLanguage("C", "I", "I"), 0, 7, false);
+      AddPin(ByLanguage("Typ", "Type", "Type"), "T", 0, 7, false);
+      AddPin(ByLanguage("Gruppe", "Group", "Groupe"), "G", 0, 7, false);
+      AddPin(ByLanguage("Adresse", "Address", "Addresse"), "A", 0, 7, false);
+      AddPin(ByLanguage("Befehl", "Command", "Commande"), ByLanguage("B", "C", "C"), 0, 7, false);
+      break;
+    case 1:
+    case 2: temperature(); break;
+    case 3:
+    case 4: temperature(); humidity(); break;
+    case 5:
+    case 6: AddPin(ByLanguage("Z\xE4hlerstand", "Counter", "Compteur"), "Z", 0, 4095, false); break;
+    case 7:
+    case 8:
+      AddPin(ByLanguage("Geschwindigkeit", "Velocity", "V\xE9locit\xE9"), "V", 0, 500, false);
+      AddPin(ByLanguage("Richtung", "Direction", "Direction"), ByLanguage("W", "D", "D"), 0, 360, false);
+      AddPin(ByLanguage("Schwankungsbreite", "Variation", "Variation"), ByLanguage("D", "R", "R"), 0, 3, false);
+      break;
+    case 9:
+    case 10:
+      temperature();
+      humidity();
+      AddPin(ByLanguage("Luftdruck", "Pressure", "Pression"), "P", 0, 0, false);
+      break;
+    case 11: AddPin(ByLanguage("Helligkeit", "Luminocity", "Luminosit\xE9"), ByLanguage("H", "L", "L"), 0, 0, false); break;
+    case 12: AddPin(ByLanguage("Strahlungsleistung", "Radiation", "Radiation"), "P", 0, 0, false); break;
+  }
+  SetIsInput(true);
+}
+
+void TWettersensorInPort::MachEsJetzt() {
+  TWeatherFrame& frame = WeatherFrame();
+  if (HasCom(*this) && Comm->PendingInput() > 0) {
+    uint8_t b = 0;
+    if (Comm->ReceiveBytes(&b, 1) == 1) frame.Take(b);
+  }
+  if (!frame.Complete || frame.Bytes[2] != SensorCode) return;
+  std::vector<Extended> values =
+      DecodeWeatherFrame(SensorCode, {frame.Bytes[3], frame.Bytes[4], frame.Bytes[5], frame.Bytes[6], frame.Bytes[7]});
+  for (size_t i = 0; i < values.size() && i < Pins.size(); ++i) Pins[i]->SetValue(values[i]);
+}
+
+// ---- the device -------------------------------------------------------------------------
+
+const TDeviceClass TWettersensor::Row{
+    .Name = "TWettersensor",
+    .TypeName = {"ELV\rWettersensor", "ELV\rWeather sensor", "ELV\rCapteur m\xE9t\xE9o"},
+    .Prefix = "W-",
+    .Label = {"W"},
+    .DeviceName = {"ELV-Wettersensor", "ELV weather sensor", "Capteur m\xE9t\xE9o ELV"},
+    .Create = &ConstructDevice<TWettersensor>,
+};
+
+TWettersensor::TWettersensor() : TSerialInterface(Row) {
+  AddPort<TWettersensorInPort>();
+  OutputCount = 0;
+  RebuildPinList();
+  PropagateBaseAddress();
+}
+
+void TWettersensor::LoadSensorCode(int code) { InPort().SetSensorCode(code == 255 ? 127 : code); }
+
+void TWettersensor::InitComm() {
+  ApplyLine(CommOf(), {.Baud = TBaudRate::b19200, .Parity = TParity::Odd, .Stop = TStopBits::_2});
+}
+
+void TWettersensor::ApplySensorSelection() {
+  int kind = kindRow_ ? kindRow_->ItemIndex() : SensorKind;
+  TWettersensorInPort& port = InPort();
+  int code = WeatherKindFirstCode(kind);
+  port.SetSensorCode(code);
+  if (code != 127) port.SetSensorCode(code + (addressRow_ ? addressRow_->Value() : SensorAddress));
+  RebuildPinList();
+  SetPinEditorPorts();
+  if (addressRow_) addressRow_->SetEnabled(code != 127);
+}
+
+void TWettersensor::getKonfigData() {
+  TSerialInterface::getKonfigData();
+  SetPinEditorPorts();
+  int code = SensorCode();
+  SensorKind = code == 127 ? 0 : std::max(WeatherSensorKind(code), 0);
+  SensorAddress = code & 7;
+  kindRow_ = nullptr;
+  addressRow_ = nullptr;
+  if (StandaloneMode || RuntimeMode) return;
+  int lang = CurrentLanguage <= 2 ? CurrentLanguage : 0;
+  std::vector<std::string> items(kKindItems[lang], kKindItems[lang] + kKindCount);
+  TPropSheet& sheet = KonfigSheet();
+  kindRow_ = &sheet.AddComboProp(ByLanguage("Sensor", "Sensor", "Sonde"), SensorKind, items, 0);
+  addressRow_ = &sheet.AddSpinProp(Translate("Adresse"), SensorAddress, 0, 7, 50);
+  kindRow_->OnChange = [this](TProp&) { ApplySensorSelection(); };
+  addressRow_->OnChange = [this](TProp&) { ApplySensorSelection(); };
+  ApplySensorSelection();
+}
+
+void TWettersensor::setKonfigData() {
+  kindRow_ = nullptr;
+  addressRow_ = nullptr;
+  TSerialInterface::setKonfigData();
+  TWettersensorInPort& port = InPort();
+  int code = WeatherKindFirstCode(SensorKind);
+  port.SetSensorCode(code);
+  if (code != 127) port.SetSensorCode(code + (SensorAddress & 7));
+  RebuildPinList();
+}
+
+void TWettersensor::RecordFields(TRecordFields& f) {
+  using F = TFieldOf<TWettersensor>;
+  static const TFieldTable<TWettersensor> code{
+      F::Integer("SensorCode", &TWettersensor::SensorCode, &TWettersensor::LoadSensorCode)};
+  f.Fields(*this, code);
+  TSerialInterface::RecordFields(f);
+  ComByteField(*this, f);
+}

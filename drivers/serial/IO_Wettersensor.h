@@ -1,0 +1,61 @@
+#pragma once
+// A radio receiver for weather sensors on a serial line: it passes on every telegram it hears
+// as one eight-byte frame (STX, sensor code, five data bytes, ETX). Each device stands for one
+// sensor (a kind and an address 0..7) and shows that sensor's quantities; several devices on
+// the same COM number share the receiver and one frame assembler, each reading one byte a step.
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "drivers/serial/SerialDevice.h"
+
+// The frame being assembled, shared by every weather sensor device of the program.
+struct TWeatherFrame {
+  std::array<uint8_t, 9> Bytes{};  // positions 1..8
+  int Pos = 1;                     // next write position
+  bool Complete = false;           // the last byte was an ETX in position 8
+  // One received byte (stored without its top bit).
+  void Take(uint8_t byte);
+};
+TWeatherFrame& WeatherFrame();
+
+// The kind index (0 remote control .. 12 pyranometer) of a sensor code; -1 for codes of no kind.
+int WeatherSensorKind(int code);
+// The first code of a kind (127 for the remote control).
+int WeatherKindFirstCode(int kind);
+// The pin values a frame's data bytes d1..d5 give a sensor of `code`, pin by pin (none for codes
+// of no kind).
+std::vector<Extended> DecodeWeatherFrame(int code, const std::array<uint8_t, 5>& data);
+
+class TWettersensorInPort : public TSerialPort {
+public:
+  TWettersensorInPort();
+  uint8_t SensorCode = 1;
+  // A new code makes the port anew: its name and the pins of its kind.
+  void SetSensorCode(int code);
+  void MachEsJetzt() override;
+};
+
+class TWettersensor : public TSerialInterface {
+public:
+  static const TDeviceClass Row;
+  TWettersensor();
+  int SensorKind = 1;
+  int SensorAddress = 0;
+
+  TWettersensorInPort& InPort() { return static_cast<TWettersensorInPort&>(*Ports[0]); }
+  int SensorCode() const { return static_cast<const TWettersensorInPort&>(*Ports[0]).SensorCode; }
+  // As the record reads it: 255 stands for the remote control.
+  void LoadSensorCode(int code);
+  // The code of the kind and address chosen in the open dialog (or of SensorKind / SensorAddress).
+  void ApplySensorSelection();
+
+  void InitComm() override;
+  void getKonfigData() override;
+  void setKonfigData() override;
+  void RecordFields(TRecordFields& f) override;
+
+private:
+  TComboProp* kindRow_ = nullptr;
+  TSpinProp* addressRow_ = nullptr;
+};

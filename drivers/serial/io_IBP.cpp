@@ -1,0 +1,152 @@
+#include "drivers/serial/io_IBP.h"
+
+#include <algorithm>
+
+#include "drivers/serial/io_User.h"
+#include "hardware/HardwareClock.h"
+#include "platform/TimeSource.h"
+#include "services/FieldBinding.h"
+#include "services/Props.h"
+#include "services/RecordFields.h"
+#include "services/Translate.h"
+
+std::vector<Extended> ParseIbpLine(const std::string& line, size_t channels) {
+  return ParseFieldValues(line, '/', channels);
+}
+
+TIBPAInPort::TIBPAInPort() {
+  Name = Translate("Kan\xE4le");
+  SetChannelCount(2);
+}
+
+void TIBPAInPort::SetChannelCount(int n) {
+  n = std::clamp(n, 1, 40);
+  while ((int)Pins.size() > n) Pins.pop_back();
+  for (int k = (int)Pins.size() + 1; k <= n; ++k)
+    AddPin(Translate("Kanal") + " " + std::to_string(k), "CH" + std::to_string(k), 0, 5.0L, false);
+  SetIsInput(true);
+}
+
+void TIBPAInPort::SimStart() {
+  WatchdogEnabled = true;
+  WatchdogMark = hwclock::TickCount();
+  WatchdogCounter = 0;
+  Line.clear();
+  TSerialPort::SimStart();
+  if (!HasCom(*this)) {
+    RequestPending = false;
+    return;
+  }
+  // The device's time to come up after the line opened.
+  timing::Time().Sleep(std::chrono::milliseconds(500));
+  try {
+    if (Comm->IsOpen()) {
+      Comm->PurgeInput();
+      SendText(*Comm, "HDMCMO\r");
+    }
+  } catch (const std::exception&) {
+    ResetPins();
+  }
+  RequestPending = false;
+}
+
+void TIBPAInPort::SimStop() {
+  WatchdogEnabled = false;
+  try {
+    if (HasCom(*this) && Comm->IsOpen()) SendText(*Comm, "HDMCMF\r");
+  } catch (const std::exception&) {
+  }
+  TSerialPort::SimStop();
+}
+
+void TIBPAInPort::RunWatchdog() {
+  // The 1000 ms timer, on the time source: every second that passed counts once.
+  uint64_t now = hwclock::TickCount();
+  while (WatchdogEnabled && now - WatchdogMark >= 1000) {
+    WatchdogMark += 1000;
+    if (++WatchdogCounter < 5) continue;
+    SimStop();
+    timing::Time().Sleep(std::chrono::milliseconds(500));
+    SimStart();
+    return;
+  }
+}
+
+void TIBPAInPort::MachEsJetzt() {
+  if (!HasCom(*this) || !Comm->IsOpen()) return;
+  RunWatchdog();
+  if (!Comm->IsOpen()) return;
+  TCate& c = *Comm;
+  try {
+    if (!RequestPending) {
+      c.PurgeInput();
+      SendText(c, "hdm\r");
+      RequestPending = true;
+      return;
+    }
+    uint8_t buf[1000];
+    int n = std::min(c.PendingInput(), (int)sizeof buf);
+    while (n > 0) {
+      int got = c.ReceiveBytes(buf, n);
+      if (got <= 0) break;
+      for (int i = 0; i < got; ++i) {
+        // A line that never ends is no answer; what came so far is dropped.
+        if (Line.size() >= kIbpLineCap) Line.clear();
+        Line += (char)buf[i];
+        if (buf[i] != 10) continue;
+        WatchdogCounter = 0;
+        std::vector<Extended> v = ParseIbpLine(Line, Pins.size());
+        for (size_t k = 0; k < Pins.size(); ++k) Pins[k]->SetValue(v[k]);
+        Line.clear();
+        Delay(500);
+        RequestPending = false;
+      }
+      n = std::min(c.PendingInput(), (int)sizeof buf);
+    }
+  } catch (const std::exception&) {
+    RequestPending = false;
+    throw;
+  }
+}
+
+const TDeviceClass TIBP::Row{
+    .Name = "TIBP",
+    .TypeName = {"IBP"},
+    .Prefix = "IBP-",
+    .Label = {"IBP"},
+    .DeviceName = {"IBP"},
+    .Create = &ConstructDevice<TIBP>,
+};
+
+TIBP::TIBP() : TSerialInterface(Row) {
+  AddPort<TIBPAInPort>();
+  OutputCount = 0;
+  RebuildPinList();
+  PropagateBaseAddress();
+}
+
+void TIBP::SetChannelCount(int n) {
+  InPort().SetChannelCount(n);
+  RebuildPinList();
+}
+
+const TFieldTable<TIBP>& TIBP::Fields() {
+  using F = TFieldOf<TIBP>;
+  static const TFieldTable<TIBP> table{
+      F::None("Channels", &TIBP::ChannelCount, &TIBP::SetChannelCount).SpinRow("Kan\xE4le", 1, 40, 90),
+  };
+  return table;
+}
+
+void TIBP::InitComm() { ApplyLine(CommOf(), {.Baud = TBaudRate::b9600}); }
+
+void TIBP::getKonfigData() {
+  TSerialInterface::getKonfigData();
+  SetPinEditorPorts();
+  AddKonfigRow(Fields(), "Channels");
+}
+
+void TIBP::RecordFields(TRecordFields& f) {
+  TSerialInterface::RecordFields(f);
+  ComByteField(*this, f);
+}

@@ -1,0 +1,150 @@
+#include "drivers/serial/io_User.h"
+
+#include <algorithm>
+
+#include "services/FieldBinding.h"
+#include "services/Formats.h"
+#include "services/Props.h"
+#include "services/RecordFields.h"
+#include "services/Translate.h"
+
+std::vector<Extended> ParseFieldValues(const std::string& line, char separator, size_t channels) {
+  std::vector<Extended> values(channels, 0.0L);
+  size_t field = 0, start = 0;
+  while (field < channels) {
+    size_t end = line.find(separator, start);
+    std::string text = line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    size_t b = text.find_first_not_of(" \t\r\n"), e = text.find_last_not_of(" \t\r\n");
+    text = b == std::string::npos ? std::string() : text.substr(b, e - b + 1);
+    values[field++] = TextToFloat(text);
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return values;
+}
+
+TUserInterfacePort::TUserInterfacePort() {
+  Name = Translate("Kan\xE4le");
+  SetChannelCount(1);
+}
+
+void TUserInterfacePort::SetChannelCount(int n) {
+  n = std::clamp(n, 1, 100);
+  ClearPins();
+  for (int k = 1; k <= n; ++k)
+    AddPin(Translate("Kanal") + " " + std::to_string(k), "CH" + std::to_string(k), 0, 5.0L, false);
+  SetIsInput(true);
+}
+
+void TUserInterfacePort::SimStart() {
+  TSerialPort::SimStart();
+  if (HasCom(*this)) Comm->PurgeInput();
+}
+
+void TUserInterfacePort::TakeByte(uint8_t b) {
+  if (b == 13) b = 10;
+  if (b == 10) {
+    if (!dropping_ && !Line.empty()) {
+      std::vector<Extended> v = ParseUserLine(Line, Pins.size());
+      for (size_t i = 0; i < Pins.size(); ++i) Pins[i]->SetValue(v[i]);
+    }
+    Line.clear();
+    dropping_ = false;
+    return;
+  }
+  if (dropping_) return;
+  // A line that never ends would take all memory; its values cannot be told apart anyway.
+  if (Line.size() >= kUserLineCap) {
+    Line.clear();
+    dropping_ = true;
+    return;
+  }
+  Line += (char)b;
+}
+
+void TUserInterfacePort::MachEsJetzt() {
+  if (!HasCom(*this)) return;
+  TCate& c = *Comm;
+  uint8_t buf[10000];
+  // A peer that never pauses still lets the step end.
+  for (int turn = 0; turn < 10; ++turn) {
+    int n = std::min(c.PendingInput(), (int)sizeof buf);
+    if (n <= 0) break;
+    int got = c.ReceiveBytes(buf, n);
+    if (got <= 0) break;
+    for (int i = 0; i < got; ++i) TakeByte(buf[i]);
+  }
+  for (auto& p : Pins) p->SetValue(p->GetValue());
+}
+
+const TDeviceClass TUserInterface::Row{
+    .Name = "TUserInterface",
+    .TypeName = {"User Interface"},
+    .Prefix = "UI-",
+    .Label = {"COM"},
+    .DeviceName = {"User Interface"},
+    .Create = &ConstructDevice<TUserInterface>,
+};
+
+TUserInterface::TUserInterface() : TSerialInterface(Row) {
+  AddPort<TUserInterfacePort>();
+  OutputCount = 0;
+  RebuildPinList();
+  BaseAddress = 0;
+  PropagateBaseAddress();
+}
+
+void TUserInterface::SetChannelCount(int n) {
+  InPort().SetChannelCount(n);
+  RebuildPinList();
+}
+
+const TFieldTable<TUserInterface>& TUserInterface::Fields() {
+  using F = TFieldOf<TUserInterface>;
+  static const TFieldTable<TUserInterface> table{
+      F::Integer("BaudIndex", &TUserInterface::BaudIndex).Clamp(0, 14),
+      F::Integer("DataBitsIndex", &TUserInterface::DataBitsIndex).Clamp(0, 4),
+      F::Integer("StopBitsIndex", &TUserInterface::StopBitsIndex).Clamp(0, 2),
+      F::Integer("ParityIndex", &TUserInterface::ParityIndex).Clamp(0, 4),
+      F::None("Channels", &TUserInterface::ChannelCount, &TUserInterface::SetChannelCount)
+          .SpinRow("Kan\xE4le", 1, 100, 90),
+  };
+  return table;
+}
+
+void TUserInterface::InitComm() {
+  ApplyLine(CommOf(), {.Baud = (TBaudRate)std::clamp(BaudIndex, 0, 14),
+                       .Data = (TDataBits)std::clamp(DataBitsIndex, 0, 4),
+                       .Parity = (TParity)std::clamp(ParityIndex, 0, 4),
+                       .Stop = (TStopBits)std::clamp(StopBitsIndex, 0, 2),
+                       .ClosePortFirst = true});
+}
+
+void TUserInterface::getKonfigData() {
+  TSerialInterface::getKonfigData();
+  SetPinEditorPorts();
+  TPropSheet& sheet = KonfigSheet();
+  sheet.AddCaptionProp(Translate("Parameter"));
+  // The captions are the line settings' own, in every language.
+  sheet.AddComboProp("Baud", BaudIndex, SerialBaudNames(), 90);
+  sheet.AddComboProp("Data", DataBitsIndex, SerialDatabitNames(), 90);
+  sheet.AddComboProp("Parity", ParityIndex, SerialParityNames(), 90);
+  sheet.AddComboProp("Stop", StopBitsIndex, SerialStopbitNames(), 90);
+  sheet.AddCaptionProp(Translate("Kan\xE4le"));
+  AddKonfigRow(Fields(), "Channels");
+}
+
+void TUserInterface::setKonfigData() {
+  // The rows (the channel count among them) are set by the base, then the COM selection.
+  TSerialInterface::setKonfigData();
+  RebuildPinList();
+}
+
+void TUserInterface::RecordFields(TRecordFields& f) {
+  TSerialInterface::RecordFields(f);
+  ComIntegerField(*this, f);
+  static const TFieldTable<TUserInterface> line{
+      Fields().List[0], Fields().List[1], Fields().List[2], Fields().List[3]};
+  f.Fields(*this, line);
+  if (f.Reading()) PropagateBaseAddress();
+}
