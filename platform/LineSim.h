@@ -41,6 +41,8 @@ using LineModelFactory = std::function<std::shared_ptr<LineModel>(const LinePara
 // Adds (or replaces) a model; the built-in ones are listed by LineModelNames.
 void RegisterLineModel(const std::string& name, LineModelFactory factory);
 std::vector<std::string> LineModelNames();
+// A new model of that name with its parameters; null for an unknown name.
+std::shared_ptr<LineModel> MakeLineModel(const std::string& name, const LineParams& params);
 
 // "sim:MODEL,K=V" into MODEL and its parameters; false for a path that is not of that form.
 bool ParseSimPath(const std::string& path, std::string& model, LineParams& params);

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "platform/UartSim.h"
+
 namespace portsim {
 
 using portio::ParseIndexKey;
@@ -351,4 +353,5 @@ void RegisterPortModels() {
       {"TPIO32", "ELV PIO-32, +0..+4; In+0..In+3: the input bytes", Make<RegisterModel>(uint16_t(5))},
   };
   for (const PortModelType& r : rows) portio::RegisterPortModel(r);
+  portio::RegisterUartPortModels();  // the converter boards on a serial port's registers
 }

@@ -1,5 +1,6 @@
 #include "drivers/serial/SerialDrivers.h"
 
+#include "drivers/serial/IO_ComLineAdc.h"
 #include "drivers/serial/IO_Com_D.h"
 #include "drivers/serial/IO_CounterThermometer.h"
 #include "drivers/serial/IO_ELV_Framed.h"
@@ -11,6 +12,7 @@
 #include "drivers/serial/IO_LTC2400.h"
 #include "drivers/serial/IO_M232.h"
 #include "drivers/serial/IO_PowerSupply.h"
+#include "drivers/serial/IO_VModul.h"
 #include "drivers/serial/IO_Ravar_USB_IO24.h"
 #include "drivers/serial/IO_Wettersensor.h"
 #include "drivers/serial/Io_K8056.h"
@@ -42,6 +44,9 @@ std::span<const TDeviceClass* const> SerialDriverTable() {
       &TOpto4In::Row, &TOpto4Out::Row, &TMini_Proto::Row, &TMini_IO::Row, &TMini_DAC::Row, &TMini_Counter::Row,
       &TWettersensor::Row, &THT_Wetter::Row, &THT_Temp16::Row, &THT_Feuchte::Row,
       &TUserInterface::Row, &TIBP::Row, &TELV_SLA1::Row, &TAN80::Row, &TIR365RF::Row, &TLCR4080::Row,
+      &TSerai812::Row, &TSerai812_API::Row, &TSerai610::Row, &TSerai610_API::Row, &TSerai18::Row, &TSerai18_API::Row,
+      &TADS12::Row, &TADS12_API::Row, &T8KanalInterface::Row, &T8KanalInterface_API::Row,
+      &TVModul::Row, &TVModulUSB::Row, &TxcomUSB::Row, &TVModulAD::Row, &TVModulADUSB::Row, &TMini_AD::Row,
   };
   return rows;
 }

@@ -1022,7 +1022,7 @@ TEST_F(QuandrelCli, SerialDevicesWithoutAPortRunAndRoundTrip) {
     x += 600;
     ++count;
   }
-  ASSERT_EQ(count, 51);
+  ASSERT_EQ(count, 67);
   WriteBytes(Path("serial.qdc"), ClipboardBytes(board));
   CliRun r = Cli({"sim", Path("serial.qdc"), "3"});
   ASSERT_EQ(r.status, 0) << r.err;

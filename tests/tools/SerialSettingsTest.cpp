@@ -222,3 +222,33 @@ TEST_F(CliSettings, ControlLineDevicesRunOnTheLineSimulator) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("MAIN.COMD1 0 0 0 0\n"), std::string::npos) << r.out;
 }
+
+// The A/D boards on a COM port's lines run headless: the twin on the line simulator (its
+// converter's commands in the trace file), the register driver on the register simulator.
+TEST_F(CliSettings, ComLineConvertersRunOnTheSimulators) {
+  std::string trace = File("serai.trace");
+  std::string project = Project("TSerai812_API", 2);
+  WriteSetting("QUANDREL.INI",
+               "[SERIAL]\nCOM2=sim:serai812,in0=2047,in1=1,in7=4095,trace=" + trace + "\n");
+  CliRun r = Cli({"sim", project, "8", "--step-time", "1", "--settings", Settings()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  // Outputs from the top: channel 8 down to channel 1.
+  EXPECT_NE(r.out.find("MAIN.S812-1 4.095 0 0 0 0 0 0.001 2.047\n"), std::string::npos) << r.out;
+  std::string lines = ReadText(trace);
+  size_t fe = lines.find("CMD:FE\n"), be = lines.find("CMD:BE\n"), last = lines.find("CMD:8E\n");
+  EXPECT_TRUE(fe < be && be < last && last != std::string::npos) << lines;
+
+  project = Project("TADS12", 0);
+  std::ofstream(File("cards.ini")) << "[ads]\nModel=TADS12\nBase=03F8\nin0=4095\nin3=1234\n";
+  r = Cli({"sim", project, "1", "--step-time", "1", "--port-sim", File("cards.ini")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("MAIN.ADS1 0 0 0 0 1.234 0 0 4.095\n"), std::string::npos) << r.out;
+
+  // The VModul A/D module on its own model: request, then reading, 9 ms apart.
+  project = Project("TVModulAD", 0);
+  WriteSetting("QUANDREL.INI", "[SERIAL]\nCOM4=sim:vmodulad,a0=65535\n");
+  WriteSetting("HARDWARE.INI", "[1.VM-AD1]\nName=Kolter VModul A/D\nCOM=4\n");
+  r = Cli({"sim", project, "30", "--step-time", "1", "--settings", Settings()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("MAIN.VM-AD1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 10\n"), std::string::npos) << r.out;
+}
