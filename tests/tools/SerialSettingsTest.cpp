@@ -244,11 +244,12 @@ TEST_F(CliSettings, ComLineConvertersRunOnTheSimulators) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("MAIN.ADS1 0 0 0 0 1.234 0 0 4.095\n"), std::string::npos) << r.out;
 
-  // The VModul A/D module on its own model: request, then reading, 9 ms apart.
+  // The VModul A/D module on its own model: request, then reading, 9 ms apart; channel 2's
+  // reading (0) is -10 V in the default range.
   project = Project("TVModulAD", 0);
   WriteSetting("QUANDREL.INI", "[SERIAL]\nCOM4=sim:vmodulad,a0=65535\n");
   WriteSetting("HARDWARE.INI", "[1.VM-AD1]\nName=Kolter VModul A/D\nCOM=4\n");
   r = Cli({"sim", project, "30", "--step-time", "1", "--settings", Settings()});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("MAIN.VM-AD1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 10\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("MAIN.VM-AD1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 -10 10\n"), std::string::npos) << r.out;
 }
