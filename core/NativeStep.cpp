@@ -74,6 +74,7 @@ public:
   void Enter() {
     for (TReg r : kWindows) Push(r);
     windowsAt_ = kNoWindows;
+    rsi_ = nullptr;
   }
   void Return() {
     for (size_t k = kWindowCount; k-- > 0;) Pop(kWindows[k]);
@@ -121,37 +122,45 @@ public:
   // In[k] and Out[k] are offsets into the level bytes, or -1 for an open input (reads high).
   void FlipFlop(const int32_t in[4], const uint8_t inv[4], const int32_t out[2], const uint8_t outInv[2],
                 uint8_t* state, uint8_t* master, uint8_t* prev) {
-    MovImm64Rsi(state);
+    PointRsi(state);
     const int32_t dq = 0, dm = (int32_t)(master - state), dp = (int32_t)(prev - state);
-    // /S and /R open and not inverted (a plain D flip-flop): both read high, the rest folds away.
-    const bool plain = in[0] < 0 && in[3] < 0 && !inv[0] && !inv[3];
-    LoadIn(R10, in[2], inv[2]);  // c
-    LoadState(D, dp);            // p
-    StoreState(dp, R10);         // p := c
-    MovReg(R8, R10), Not(R8), Op(kAnd, R8, D);   // fall
-    Not(D), Op(kAnd, D, R10);                    // c & ~p
-    if (!plain) {
-      LoadIn(R10, in[0], inv[0]);                // /S
-      LoadIn(R11, in[3], inv[3]);                // /R
-      Op(kAnd, D, R10), Op(kAnd, D, R11);        // rise with /S and /R high
-    }
-    LoadState(A, dq);                            // q
-    LoadState(C, dm);                            // m
-    MovReg(R9, C), Op(kXor, R9, A), Op(kAnd, R9, R8), Op(kXor, R9, A);  // t
-    LoadIn(R8, in[1], inv[1]);                                          // d
-    Op(kXor, R8, C), Op(kAnd, R8, D), Op(kXor, R8, C);                  // m'
-    StoreState(dm, R8);
-    TReg next = R9;
-    if (!plain) {
+    if (in[0] < 0 && in[3] < 0 && !inv[0] && !inv[3]) {
+      // /S and /R open and not inverted (a plain D flip-flop): both read high, so the step is
+      // two conditional moves on the flags of p - c (levels are 0 or 1): p above c is the
+      // falling edge (q takes m), p below c the rising one (m takes d).
+      LoadIn(R8, in[2], inv[2]);  // c
+      LoadIn(D, in[1], inv[1]);   // d
+      LoadState(A, dq);           // q
+      LoadState(C, dm);           // m
+      CmpState(dp, R8);
+      StoreState(dp, R8);         // p := c
+      Cmov(kCmova, A, C);         // q := m, with the old m
+      Cmov(kCmovb, C, D);         // m := d
+      StoreState(dm, C);
+      StoreState(dq, A);
+    } else {
+      LoadIn(R10, in[2], inv[2]);  // c
+      LoadState(D, dp);            // p
+      StoreState(dp, R10);         // p := c
+      MovReg(R8, R10), Not(R8), Op(kAnd, R8, D);  // fall
+      Not(D), Op(kAnd, D, R10);                   // c & ~p
+      LoadIn(R10, in[0], inv[0]);                 // /S
+      LoadIn(R11, in[3], inv[3]);                 // /R
+      Op(kAnd, D, R10), Op(kAnd, D, R11);         // rise with /S and /R high
+      LoadState(A, dq);                           // q
+      LoadState(C, dm);                           // m
+      MovReg(R9, C), Op(kXor, R9, A), Op(kAnd, R9, R8), Op(kXor, R9, A);  // t
+      LoadIn(R8, in[1], inv[1]);                                          // d
+      Op(kXor, R8, C), Op(kAnd, R8, D), Op(kXor, R8, C);                  // m'
+      StoreState(dm, R8);
       Not(R10), Op(kOr, R10, R9), Op(kAnd, R10, R11);  // next
-      next = R10;
+      StoreState(dq, R10);
+      MovReg(A, R10);
     }
-    StoreState(dq, next);
-    MovReg(A, next);
     if (outInv[1]) Not(A);
     Store(out[1], A);  // Q
-    MovReg(A, next);
-    if (!outInv[0]) Not(A);
+    // /Q is ~q, or q when inverted: al holds q, inverted when Q is.
+    if ((outInv[0] != 0) == (outInv[1] != 0)) Not(A);
     Store(out[0], A);  // /Q
   }
 private:
@@ -162,6 +171,7 @@ private:
   static constexpr TReg kWindows[kWindowCount] = {Rbx, Rbp, R13, R14, R15};
   static constexpr int32_t kNoWindows = -1;  // no window set yet in this run
   int32_t windowsAt_ = kNoWindows;
+  const uint8_t* rsi_ = nullptr;  // where rsi points in this run (a flip-flop's state), if set
   int32_t windowBase_[kWindowCount] = {};
   bool windowValid_[kWindowCount] = {};
 
@@ -182,6 +192,7 @@ private:
   enum : uint8_t { kRdi = 7, kRsi = 6 };
   enum : uint8_t { kAndMem = 0x22, kOrMem = 0x0A, kXorMem = 0x32 };  // op al, byte [m]
   enum : uint8_t { kAnd = 0x21, kOr = 0x09, kXor = 0x31 };           // op r/m32, r32
+  enum : uint8_t { kCmova = 0x47, kCmovb = 0x42 };
   void Byte(uint8_t b) { Code.push_back(b); }
   void Disp(int32_t d) {
     uint8_t b[4];
@@ -280,14 +291,31 @@ private:
     Byte((uint8_t)(0xB8 + (r & 7)));
     Disp((int32_t)v);
   }
-  void MovImm64Rsi(const void* p) {  // mov rsi, imm64
-    Code.insert(Code.end(), {0x48, 0xBE});
-    uint64_t v = reinterpret_cast<uintptr_t>(p);
-    uint8_t b[8];
-    std::memcpy(b, &v, 8);
-    Code.insert(Code.end(), b, b + 8);
+  // rsi := p: from the last flip-flop's state when it lies near (blocks of a class follow one
+  // another), else as an immediate.
+  void PointRsi(const uint8_t* p) {
+    const ptrdiff_t d = rsi_ ? p - rsi_ : 0;
+    if (rsi_ && d >= INT32_MIN && d <= INT32_MAX) {
+      Code.insert(Code.end(), {0x48, 0x8D});  // lea rsi, [rsi + d]
+      Address(TReg(kRsi), kRsi, (int32_t)d);
+    } else {
+      Code.insert(Code.end(), {0x48, 0xBE});  // mov rsi, imm64
+      uint64_t v = reinterpret_cast<uintptr_t>(p);
+      uint8_t b[8];
+      std::memcpy(b, &v, 8);
+      Code.insert(Code.end(), b, b + 8);
+    }
+    rsi_ = p;
   }
-};
+  void CmpState(int32_t d, TReg r) {  // cmp byte [rsi + d], r8
+    Rex(r, kRsi);
+    Byte(0x38);
+    Address(r, kRsi, d);
+  }
+  void Cmov(uint8_t cc, TReg dst, TReg src) {  // cmovcc dst32, src32
+    Rex(dst, src);
+    Code.insert(Code.end(), {0x0F, cc, ModRm(3, dst, src)});
+  }};
 
 // A flip-flop kernel over level bytes (open inputs allowed), as offsets; false when it is none.
 bool AsFlipFlop(const TEvalEntry& e, const uint8_t* levels, size_t count, TFlipFlopCode& code,

@@ -133,6 +133,47 @@ TEST(NativeStep, GatesAndFlipFlopsWithInversionsAndOpenInputsAsInterpreted) {
   EXPECT_EQ(emitted, 40);
 }
 
+// Plain D flip-flops (set and reset open) take their own code: every inversion of D, C, Q and /Q,
+// and an open D or C, side by side on one board, against the interpreted list.
+TEST(NativeStep, PlainFlipFlopsWithEveryInversionAsInterpreted) {
+  if (!TNativeStep::Supported()) GTEST_SKIP() << "no emitter for this machine";
+  LogicBoard a, b;
+  b.Board.EmitNativeCode = false;
+  TLevelSource& sa = a.Source(2);
+  TLevelSource& sb = b.Source(2);
+  TIOBauteil* ia[2] = {&a.Add<TBTInverter>(), &a.Add<TBTInverter>()};
+  TIOBauteil* ib[2] = {&b.Add<TBTInverter>(), &b.Add<TBTInverter>()};
+  for (int k = 0; k < 2; ++k) {
+    a.Wire(sa, k, *ia[k], 0);
+    b.Wire(sb, k, *ib[k], 0);
+  }
+  for (int variant = 0; variant < 18; ++variant) {  // 16 inversion sets, then D open, C open
+    for (LogicBoard* lb : {&a, &b}) {
+      TIOBauteil** in = lb == &a ? ia : ib;
+      TIOBauteil& ff = lb->Add<TBTDFFF>();
+      if (variant != 16) lb->Wire(*in[0], 0, ff, 1);  // D
+      if (variant != 17) lb->Wire(*in[1], 0, ff, 2);  // C
+      if (variant < 16) {
+        ff.Inputs[1].Inverted = variant & 1;
+        ff.Inputs[2].Inverted = (variant >> 1) & 1;
+        ff.Outputs[1].Inverted = (variant >> 2) & 1;
+        ff.Outputs[0].Inverted = (variant >> 3) & 1;
+      }
+    }
+  }
+  a.Start();
+  b.Start();
+  ASSERT_FALSE(a.Board.NativeCode().Empty());
+  std::mt19937 rng(3);
+  for (int pattern = 0; pattern < 64; ++pattern) {
+    const unsigned bits = pattern < 8 ? (unsigned)pattern % 4 : rng();
+    for (int k = 0; k < 2; ++k) sa.Levels[(size_t)k] = sb.Levels[(size_t)k] = (bits >> k) & 1;
+    a.Step();
+    b.Step();
+    ASSERT_EQ(Outputs(a.Board), Outputs(b.Board)) << "pattern " << pattern;
+  }
+}
+
 TEST(NativeStep, ASkippedBlockAndAChangedInversionTakeEffectAtOnce) {
   if (!TNativeStep::Supported()) GTEST_SKIP() << "no emitter for this machine";
   LogicBoard lb;
