@@ -199,68 +199,63 @@ void TFPXY::SetHintergrundFarbe(TColor c) {
   Chart.RepaintPlot();
 }
 
+namespace {
+// A range end as the dialog shows it; the text it takes is rounded to the record's 6-byte real.
+TField<TFPXY> ShownRange(TField<TFPXY> f) {
+  return std::move(f.Shown([](const TFieldValue& v) { return TFP_Element::FormatValue(FieldFloat(v)); },
+                           [](const std::string& text, TFieldValue& out) {
+                             out = RoundToReal48((double)TFP_Element::ParseValue(text));
+                             return true;
+                           }));
+}
+}  // namespace
+
+const TFieldTable<TFPXY>& TFPXY::Fields() {
+  using F = TFieldOf<TFPXY>;
+  using T = TFPXY;
+  static const TFieldTable<TFPXY> table = [] {
+    TFieldTable<TFPXY> t{
+        {
+            ClientWidthField<T>(),
+            ClientHeightField<T>(),
+            ShownRange(F::RawReal48("YRangeLow", &T::YRangeLow).RangeRow("Bereich", "YRangeHigh")),
+            F::RawReal48("YRangeHigh", &T::YRangeHigh),
+            F::ShortString("YRangeUnit", kUnitChars, &T::YRangeUnit)
+                .TextRow("Einheit", kUnitChars, 64)
+                .RowSets<std::string>([](T& t, const std::string& u) { t.YRangeUnit = CutUnit(u); }),
+            ShownRange(F::RawReal48("XRangeLow", &T::XRangeLow).RangeRow("Bereich", "XRangeHigh")),
+            F::RawReal48("XRangeHigh", &T::XRangeHigh),
+            F::ShortString("XRangeUnit", kUnitChars, &T::XRangeUnit)
+                .TextRow("Einheit", kUnitChars, 64)
+                .RowSets<std::string>([](T& t, const std::string& u) { t.XRangeUnit = CutUnit(u); }),
+            F::Integer("GridColor", [](const T& t) { return (int32_t)t.Chart.Raster.GridColor; },
+                       [](T& t, int32_t c) { t.Chart.Raster.GridColor = (TColor)c; })
+                .Since(40).ColourRow("Raster"),
+            F::Integer("ZeroLineColor", [](const T& t) { return (int32_t)t.Chart.Raster.ZeroLineColor; },
+                       [](T& t, int32_t c) { t.Chart.Raster.ZeroLineColor = (TColor)c; })
+                .Since(40).ColourRow("Nulllinien"),
+            F::Integer("TextColor", [](const T& t) { return (int32_t)t.Chart.YUnitLabel.Font.Color; },
+                       [](T& t, int32_t c) { t.SetChartTextColor((TColor)c); })
+                .Since(40).ColourRow("Text"),
+            // The dialog's hint row is narrower than the other elements'.
+            F::None("HintRow", &T::Hint, &T::SetHint).TextRow("Hinweistext", 0, 140),
+        },
+        CheckStagedClientSize,
+        [](T& t, const TStagedFields& s) {
+          t.Chart.YUnitLabel.SetCaption(t.YRangeUnit);
+          t.Chart.XUnitLabel.SetCaption(t.XRangeUnit);
+          t.Chart.SetZoomRange(t.XRangeLow, t.XRangeHigh, t.YRangeLow, t.YRangeHigh);
+          SetStagedClientSize(t, s);
+        }};
+    for (TField<TFPXY>& f : ChartPrintFields<TFPXY>()) t.List.push_back(std::move(f));
+    return t;
+  }();
+  return table;
+}
+
 void TFPXY::RecordFields(TRecordFields& f) {
   TFP_Element::RecordFields(f);
-  int w = std::clamp(ClientWidth(), 0, 32767), h = std::clamp(ClientHeight(), 0, 32767);
-  double yl = YRangeLow, yh = YRangeHigh, xl = XRangeLow, xh = XRangeHigh;
-  std::string yu = YRangeUnit, xu = XRangeUnit;
-  f.RawInt16("ClientWidth", w);
-  f.RawInt16("ClientHeight", h);
-  CheckElementSize(f, w, h);
-  f.RawReal48("YRangeLow", yl);
-  f.RawReal48("YRangeHigh", yh);
-  f.ShortString("YRangeUnit", yu, kUnitChars);
-  f.RawReal48("XRangeLow", xl);
-  f.RawReal48("XRangeHigh", xh);
-  f.ShortString("XRangeUnit", xu, kUnitChars);
-  if (f.Reading()) {
-    YRangeLow = yl, YRangeHigh = yh, XRangeLow = xl, XRangeHigh = xh;
-    YRangeUnit = yu, XRangeUnit = xu;
-    Chart.YUnitLabel.SetCaption(YRangeUnit);
-    Chart.XUnitLabel.SetCaption(XRangeUnit);
-    Chart.SetZoomRange(XRangeLow, XRangeHigh, YRangeLow, YRangeHigh);
-    SetBounds(Left(), Top(), w, h);
-  }
-  if (!f.Since(40)) return;
-  int32_t grid = Chart.Raster.GridColor, zero = Chart.Raster.ZeroLineColor, text = Chart.YUnitLabel.Font.Color;
-  int32_t pox = Chart.PrintOffset.X, poy = Chart.PrintOffset.Y, vox = Chart.PreviewOffset.X,
-          voy = Chart.PreviewOffset.Y;
-  int32_t zoomPos = Chart.PreviewZoomPos, printer = Chart.PrinterIndex, orientation = Chart.PrintOrientation;
-  Extended zoom = Chart.PreviewZoom;
-  std::string headline = Chart.Headline;
-  bool mono = Chart.PrintMono, centred = Chart.PrintCentred, background = Chart.PrintBackground;
-  std::vector<std::string> comments = Chart.CommentLines;
-  f.Integer("GridColor", grid);
-  f.Integer("ZeroLineColor", zero);
-  f.Integer("TextColor", text);
-  f.Integer("PrintOffset.X", pox);
-  f.Integer("PrintOffset.Y", poy);
-  f.Integer("PreviewOffset.X", vox);
-  f.Integer("PreviewOffset.Y", voy);
-  f.Integer("PreviewZoomPos", zoomPos);
-  f.Float("PreviewZoom", zoom);
-  f.String("Headline", headline);
-  f.Boolean("PrintMono", mono);
-  f.Boolean("PrintCentred", centred);
-  f.Boolean("PrintBackground", background);
-  f.Integer("PrinterIndex", printer);
-  f.Integer("PrintOrientation", orientation);
-  f.Lines("CommentLines", comments);
-  if (!f.Reading()) return;
-  Chart.Raster.GridColor = grid;
-  Chart.Raster.ZeroLineColor = zero;
-  SetChartTextColor(text);
-  Chart.PrintOffset = TPoint{pox, poy};
-  Chart.PreviewOffset = TPoint{vox, voy};
-  Chart.PreviewZoomPos = zoomPos;
-  Chart.PreviewZoom = (double)zoom;
-  Chart.Headline = headline;
-  Chart.PrintMono = mono;
-  Chart.PrintCentred = centred;
-  Chart.PrintBackground = background;
-  Chart.PrinterIndex = printer;
-  Chart.PrintOrientation = orientation;
-  Chart.CommentLines = comments;
+  f.Fields(*this, Fields());
 }
 
 int TFPXY::EditProperties() {
@@ -268,40 +263,25 @@ int TFPXY::EditProperties() {
   d.SetCaption(Hint());
   d.SetHelpContext(HelpContext());
   TPropSheet& s = d.Sheet();
-  std::string xl = FormatValue(XRangeLow), xh = FormatValue(XRangeHigh), yl = FormatValue(YRangeLow),
-              yh = FormatValue(YRangeHigh);
-  std::string xu = XRangeUnit, yu = YRangeUnit, hint = Hint();
-  TColor back = HintergrundFarbe, grid = Chart.Raster.GridColor, zero = Chart.Raster.ZeroLineColor,
-         text = Chart.YUnitLabel.Font.Color;
+  TFieldRows<TFPXY> rows(*this, Fields());
   s.AddCaptionProp(Translate("Bereich") + " X");
-  s.AddRangeProp(Translate("Bereich"), xl, xh);
-  s.AddEditProp(Translate("Einheit"), xu, kUnitChars, 64);
+  rows.Add(s, "XRangeLow");
+  rows.Add(s, "XRangeUnit");
   s.AddCaptionProp(Translate("Bereich") + " Y");
-  s.AddRangeProp(Translate("Bereich"), yl, yh);
-  s.AddEditProp(Translate("Einheit"), yu, kUnitChars, 64);
+  rows.Add(s, "YRangeLow");
+  rows.Add(s, "YRangeUnit");
   s.AddCaptionProp(Translate("Farbe"));
-  s.AddColorProp(Translate("Hintergrund"), back);
-  s.AddColorProp(Translate("Raster"), grid);
-  s.AddColorProp(Translate("Nulllinien"), zero);
-  s.AddColorProp(Translate("Text"), text);
+  // The new background reaches the chart at once, not only at the next colour change.
+  rows.Add(s, TFP_Element::Fields(), "Background");
+  rows.Add(s, "GridColor");
+  rows.Add(s, "ZeroLineColor");
+  rows.Add(s, "TextColor");
   s.AddCaptionProp(Translate("Hotkeys"));
   AddHotkeyRows(s);
   s.AddCaptionProp(Translate("Optionen"));
-  s.AddEditProp(Translate("Hinweistext"), hint, 0, 140);
+  rows.Add(s, "HintRow");
   int result = d.ShowModal();
-  if (result != mrOk) return result;
-  SetHint(hint);
-  // The new background reaches the chart at once, not only at the next colour change.
-  SetHintergrundFarbe(back);
-  Chart.Raster.GridColor = grid;
-  Chart.Raster.ZeroLineColor = zero;
-  XRangeUnit = CutUnit(xu);
-  YRangeUnit = CutUnit(yu);
-  XRangeLow = RoundToReal48((double)ParseValue(xl));
-  XRangeHigh = RoundToReal48((double)ParseValue(xh));
-  YRangeLow = RoundToReal48((double)ParseValue(yl));
-  YRangeHigh = RoundToReal48((double)ParseValue(yh));
-  SetChartTextColor(text);
+  if (result != mrOk || !rows.Commit()) return result;
   Chart.XUnitLabel.SetCaption(XRangeUnit);
   Chart.YUnitLabel.SetCaption(YRangeUnit);
   ApplyRanges();

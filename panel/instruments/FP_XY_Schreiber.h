@@ -65,6 +65,7 @@ public:
 
   void SetBounds(int left, int top, int width, int height) override;
   void RecordFields(TRecordFields& f) override;
+  static const TFieldTable<TFPXY>& Fields();
   int EditProperties() override;
   void ResetContents() override { ResetXYPlot(); }
   void SaveSettings(TIniFile& ini, const std::string& prefix) override;

@@ -142,5 +142,6 @@ private:
   void Layout();
   void RepaintAll();
   void ApplyTextColor(TColor c);
+  static const TFieldTable<TFPGraf>& ChartFields();
   std::string GrfText() const;
 };

@@ -150,80 +150,53 @@ void TFPGraf::RecordFields(TRecordFields& f) {
     SampleInterval = interval;
     SetBounds(Left(), Top(), w, h);
   }
-  if (!f.Since(40)) {
-    if (f.Reading()) ZoomReset();
-    return;
-  }
-  bool autoZoom = Chart.AutoZoom;
-  std::array<int32_t, 4> colors, pens;
-  for (size_t i = 0; i < 4; ++i) {
-    colors[i] = Chart.Curves[i]->Color;
-    pens[i] = Chart.Curves[i]->PenWidth;
-  }
-  int32_t grid = Chart.Raster.GridColor, zero = Chart.Raster.ZeroLineColor, text = Chart.YUnitLabel.Font.Color;
-  std::string prefix = ExportPrefix, import = ImportFile;
-  bool overwrite = OverwriteExport, controls = BedienteilSichtbar;
-  int32_t mode = (int32_t)Chart.TimeMode;
-  int32_t pox = Chart.PrintOffset.X, poy = Chart.PrintOffset.Y, vox = Chart.PreviewOffset.X, voy = Chart.PreviewOffset.Y;
-  int32_t zoomPos = Chart.PreviewZoomPos;
-  Extended zoom = Chart.PreviewZoom;
-  std::string headline = Chart.Headline;
-  bool mono = Chart.PrintMono, centred = Chart.PrintCentred, background = Chart.PrintBackground;
-  int32_t printer = Chart.PrinterIndex, orientation = Chart.PrintOrientation;
-  std::vector<std::string> comments = Chart.CommentLines;
-  f.Boolean("AutoZoom", autoZoom);
-  for (size_t i = 0; i < 4; ++i) f.Integer(f.Listing() ? "Color" + std::to_string(i + 1) : "Color", colors[i]);
-  f.Integer("GridColor", grid);
-  f.Integer("ZeroLineColor", zero);
-  f.Integer("TextColor", text);
-  for (size_t i = 0; i < 4; ++i) f.Integer("PenWidth", pens[i]);
-  f.String("ExportPrefix", prefix);
-  f.String("ImportFile", import);
-  f.Boolean("OverwriteExport", overwrite);
-  f.Boolean("BedienteilSichtbar", controls);
-  f.Integer("TimeMode", mode, TRange::Check(0, 2));
-  f.Integer("PrintOffset.X", pox);
-  f.Integer("PrintOffset.Y", poy);
-  f.Integer("PreviewOffset.X", vox);
-  f.Integer("PreviewOffset.Y", voy);
-  f.Integer("PreviewZoomPos", zoomPos);
-  f.Float("PreviewZoom", zoom);
-  f.String("Headline", headline);
-  f.Boolean("PrintMono", mono);
-  f.Boolean("PrintCentred", centred);
-  f.Boolean("PrintBackground", background);
-  f.Integer("PrinterIndex", printer);
-  f.Integer("PrintOrientation", orientation);
-  f.Lines("CommentLines", comments);
-  Extended window = TimeWindow;
-  if (f.Since(41)) f.Float("TimeWindow", window);
-  if (!f.Reading()) return;
-  Chart.AutoZoom = autoZoom;
-  for (size_t i = 0; i < 4; ++i) {
-    Chart.Curves[i]->Color = colors[i];
-    Chart.Curves[i]->PenWidth = pens[i];
-  }
-  Chart.Raster.GridColor = grid;
-  Chart.Raster.ZeroLineColor = zero;
-  ApplyTextColor(text);
-  ExportPrefix = prefix;
-  ImportFile = import.empty() ? import : FindDataFile(import);
-  OverwriteExport = overwrite;
-  SetBedienteilSichtbar(controls);
-  Chart.SetTimeMode((TTimeMode)mode);
-  Chart.PrintOffset = TPoint{pox, poy};
-  Chart.PreviewOffset = TPoint{vox, voy};
-  Chart.PreviewZoomPos = zoomPos;
-  Chart.PreviewZoom = (double)zoom;
-  Chart.Headline = headline;
-  Chart.PrintMono = mono;
-  Chart.PrintCentred = centred;
-  Chart.PrintBackground = background;
-  Chart.PrinterIndex = printer;
-  Chart.PrintOrientation = orientation;
-  Chart.CommentLines = comments;
-  if (f.Since(41)) TimeWindow = (double)window;
-  ZoomReset();
+  // Older records end here; the zoom follows the ranges either way.
+  f.Fields(*this, ChartFields());
+}
+
+// The fields of version 40 on.
+const TFieldTable<TFPGraf>& TFPGraf::ChartFields() {
+  using F = TFieldOf<TFPGraf>;
+  using T = TFPGraf;
+  auto curve = [](std::string_view name, size_t i, int TKurve::*m) {
+    return F::Integer(name, [i, m](const T& t) { return (int32_t)(t.Chart.Curves[i].get()->*m); },
+                      [i, m](T& t, int32_t v) { t.Chart.Curves[i].get()->*m = v; });
+  };
+  auto colour = [](std::string_view name, size_t i) {
+    return F::Integer(name, [i](const T& t) { return (int32_t)t.Chart.Curves[i]->Color; },
+                      [i](T& t, int32_t v) { t.Chart.Curves[i]->Color = (TColor)v; });
+  };
+  static const TFieldTable<TFPGraf> table = [&] {
+    TFieldTable<TFPGraf> t{
+        {
+            F::Boolean("AutoZoom", [](const T& t) { return t.Chart.AutoZoom; },
+                       [](T& t, bool on) { t.Chart.AutoZoom = on; }),
+            colour("Color1", 0), colour("Color2", 1), colour("Color3", 2), colour("Color4", 3),
+            F::Integer("GridColor", [](const T& t) { return (int32_t)t.Chart.Raster.GridColor; },
+                       [](T& t, int32_t c) { t.Chart.Raster.GridColor = (TColor)c; }),
+            F::Integer("ZeroLineColor", [](const T& t) { return (int32_t)t.Chart.Raster.ZeroLineColor; },
+                       [](T& t, int32_t c) { t.Chart.Raster.ZeroLineColor = (TColor)c; }),
+            F::Integer("TextColor", [](const T& t) { return (int32_t)t.Chart.YUnitLabel.Font.Color; },
+                       [](T& t, int32_t c) { t.ApplyTextColor((TColor)c); }),
+            curve("PenWidth", 0, &TKurve::PenWidth), curve("PenWidth", 1, &TKurve::PenWidth),
+            curve("PenWidth", 2, &TKurve::PenWidth), curve("PenWidth", 3, &TKurve::PenWidth),
+            F::String("ExportPrefix", &T::ExportPrefix),
+            F::String("ImportFile", &T::ImportFile,
+                      [](T& t, const std::string& file) { t.ImportFile = file.empty() ? file : FindDataFile(file); }),
+            F::Boolean("OverwriteExport", &T::OverwriteExport),
+            F::Boolean("BedienteilSichtbar", &T::BedienteilSichtbar, &T::SetBedienteilSichtbar),
+            F::Integer("TimeMode", [](const T& t) { return (int32_t)t.Chart.TimeMode; },
+                       [](T& t, int32_t mode) { t.Chart.SetTimeMode((TTimeMode)mode); })
+                .Check(0, 2),
+        },
+        {},
+        [](T& t, const TStagedFields&) { t.ZoomReset(); }};
+    for (TField<TFPGraf>& f : ChartPrintFields<TFPGraf>()) t.List.push_back(std::move(f));
+    t.List.push_back(F::Float("TimeWindow", &T::TimeWindow).Since(41));
+    for (TField<TFPGraf>& f : t.List) f.Since(std::max<int>(f.SinceVersion, 40));
+    return t;
+  }();
+  return table;
 }
 
 // ============================================================================ settings file

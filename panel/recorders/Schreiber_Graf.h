@@ -127,3 +127,34 @@ private:
   bool clipboardBitmap_ = false;
   TPreviewDlgModel* preview_ = nullptr;
 };
+
+// The chart's printout settings as the recorders' records keep them (from version 40 on), after
+// the fields of their own.
+template <class C>
+std::vector<TField<C>> ChartPrintFields() {
+  using F = TFieldOf<C>;
+  auto point = [](std::string_view name, TPoint TGraf::*p, int32_t TPoint::*axis) {
+    return F::Integer(name, [p, axis](const C& c) { return (int32_t)(c.Chart.*p.*axis); },
+                      [p, axis](C& c, int32_t v) { c.Chart.*p.*axis = v; })
+        .Since(40);
+  };
+  auto chart = [](std::string_view name, TStreamKind kind, auto TGraf::*m) {
+    using M = std::remove_reference_t<decltype(std::declval<TGraf&>().*m)>;
+    return F::Make(name, kind, [m](const C& c) -> const M& { return c.Chart.*m; },
+                   [m](C& c, M v) { c.Chart.*m = std::move(v); })
+        .Since(40);
+  };
+  return {point("PrintOffset.X", &TGraf::PrintOffset, &TPoint::X),
+          point("PrintOffset.Y", &TGraf::PrintOffset, &TPoint::Y),
+          point("PreviewOffset.X", &TGraf::PreviewOffset, &TPoint::X),
+          point("PreviewOffset.Y", &TGraf::PreviewOffset, &TPoint::Y),
+          chart("PreviewZoomPos", TStreamKind::Integer, &TGraf::PreviewZoomPos),
+          chart("PreviewZoom", TStreamKind::Float, &TGraf::PreviewZoom),
+          chart("Headline", TStreamKind::String, &TGraf::Headline),
+          chart("PrintMono", TStreamKind::Boolean, &TGraf::PrintMono),
+          chart("PrintCentred", TStreamKind::Boolean, &TGraf::PrintCentred),
+          chart("PrintBackground", TStreamKind::Boolean, &TGraf::PrintBackground),
+          chart("PrinterIndex", TStreamKind::Integer, &TGraf::PrinterIndex),
+          chart("PrintOrientation", TStreamKind::Integer, &TGraf::PrintOrientation),
+          chart("CommentLines", TStreamKind::Lines, &TGraf::CommentLines)};
+}

@@ -125,6 +125,44 @@ TEST(XYPlotter, PropertiesCutTheUnitAndResetThePlot) {
   EXPECT_TRUE(e.Chart.Curves[0]->Points.empty());
 }
 
+TEST(XYPlotter, PropertiesRangeReachesTheChartAndAnUntouchedOneStays) {
+  TScriptedPropDialog dlg;
+  TDefaultDlgScope use(dlg);
+  TFPXY e;
+  e.YRangeLow = RoundToReal48(-0.3);
+  const double yHigh = e.YRangeHigh;
+  // The first range row is that of x.
+  dlg.SetRange(Translate("Bereich"), "-4", "8").Ok();
+  EXPECT_EQ(e.EditProperties(), mrOk);
+  EXPECT_EQ(e.XRangeLow, -4);
+  EXPECT_EQ(e.XRangeHigh, 8);
+  EXPECT_DOUBLE_EQ((double)e.Chart.Raster.XLow, -4);
+  EXPECT_EQ(e.YRangeLow, RoundToReal48(-0.3));
+  EXPECT_EQ(e.YRangeHigh, yHigh);
+}
+
+TEST(XYPlotter, ACutRecordIsARefusedReadThatKeepsThePlottersFields) {
+  TFPXY e;
+  e.SetBounds(0, 0, 300, 200);
+  e.XRangeLow = -2.5;
+  e.Chart.Headline = "XY";
+  TMemoryStream ms;
+  {
+    TWriter w(ms);
+    e.WriteElementData(ms, w);
+  }
+  std::vector<uint8_t> bytes = ms.Bytes();
+  bytes.resize(bytes.size() - 3);  // inside the printout settings
+  TFPXY back;
+  TMemoryStream in(bytes);
+  TReader r(in);
+  EXPECT_ANY_THROW(back.ReadElementData(in, r, 44));
+  // The plotter's own fields all stay (ranges, units and the printout's).
+  EXPECT_EQ(back.XRangeLow, -10);
+  EXPECT_EQ(back.Chart.Raster.XLow, -10);
+  EXPECT_EQ(back.Chart.Headline, "");
+}
+
 TEST(XYPlotter, SettingsKeysAndHotkeys) {
   TFPXY e;
   e.ElementName = "XY1";
