@@ -161,7 +161,10 @@ const PageClasses kPageClasses[] = {
       "TComZahlEmpfangen", "TComStringEmpfangen", "TComControl"}},
     {"dmm.bib", {"TDMMInterface"}},
     {"Hygrosens.bib", {"THygrotecInterface"}},
-    {"HW_Andere.bib", {"TSartoriusInterface", "TTrumeter"}},
+    {"HW_Andere.bib", {"TSartoriusInterface", "TTrumeter", "TWasco"}},
+    {"meilhaus.bib",
+     {"TPMD1024", "TPMD1608", "TPMD1208LS", "TPMD1208FS", "TPMD1408FS", "TPMD1008", "TPMD_Temp",
+      "TPMD_RL5201", "TPMD_RL5203", "TPMD_RLTempAI", "TPMD_31xx"}},
 };
 
 constexpr const char kHardwareKey[] = "Hardware";

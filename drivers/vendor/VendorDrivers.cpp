@@ -1,9 +1,20 @@
 #include "drivers/vendor/VendorDrivers.h"
 
+#include "drivers/vendor/IO_WASCO_PCI.h"
 #include "drivers/vendor/Io_K8055.h"
+#include "drivers/vendor/io_PMD1008.h"
+#include "drivers/vendor/io_PMD1024.h"
+#include "drivers/vendor/io_PMD1208.h"
+#include "drivers/vendor/io_PMD1608.h"
+#include "drivers/vendor/io_PMD_31xx.h"
+#include "drivers/vendor/io_PMD_RL_Temp.h"
 
 std::span<const TDeviceClass* const> VendorDriverTable() {
-  static const TDeviceClass* const rows[] = {&TK8055::Row};
+  static const TDeviceClass* const rows[] = {
+      &TK8055::Row,      &TWasco::Row,      &TPMD1024::Row,    &TPMD1608::Row,
+      &TPMD1208LS::Row,  &TPMD1208FS::Row,  &TPMD1408FS::Row,  &TPMD1008::Row,
+      &TPMD_Temp::Row,   &TPMD_RL5201::Row, &TPMD_RL5203::Row, &TPMD_RLTempAI::Row,
+      &TPMD_31xx::Row};
   return rows;
 }
 

@@ -774,6 +774,36 @@ TEST_F(QuandrelCli, SettingsFolderMapsAVendorLibraryAndTheFakeLogsTheRun) {
   EXPECT_NE(log.find("CloseDevice()\n"), std::string::npos) << log;
 }
 
+// A Universal Library module run from outside against a stand-in for its library: the board's
+// readings reach the block's outputs and every call is logged.
+TEST_F(QuandrelCli, UniversalLibraryModuleRunsOnAStandInLibrary) {
+  FakeLibrary fake("cbw32.dll");
+  TPlatine board;
+  Put(board, new TBTHardware(DeviceClasses().Create("TPMD1024")), 400, 200);
+  WriteBytes(Path("pmd.qdc"), ClipboardBytes(board));
+  mkdir(Path("cfg").c_str(), 0755);
+  std::ofstream(Path("cfg/Libraries.ini")) << "[Libraries]\ncbw32.dll=" << fake.Path() << "\n";
+  std::ofstream(Path("pmd.script")) << "cbDIn(0,10) = 0 *1\ncbCIn32 = 0 *42\n";
+  setenv("QD_FAKE_SCRIPT", Path("pmd.script").c_str(), 1);
+  setenv("QD_FAKE_LOG", Path("pmd.log").c_str(), 1);
+  CliRun r = Cli({"sim", Path("pmd.qdc"), "2", "--settings", Path("cfg")});
+  unsetenv("QD_FAKE_SCRIPT");
+  unsetenv("QD_FAKE_LOG");
+  ASSERT_EQ(r.status, 0) << r.err;
+  // Outputs from the last device input back: CNT, C7..C0, B7..B0, A7..A0.
+  std::string line = "MAIN.1024-1 42";
+  for (int i = 0; i < 23; ++i) line += " 0";
+  EXPECT_NE(r.out.find(line + " 5\n"), std::string::npos) << r.out;
+  std::string log = ReadText(Path("pmd.log"));
+  EXPECT_NE(log.find("cbDConfigPort(0,10,2)\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("cbDIn(0,10,*)\ncbDIn(0,11,*)\ncbDIn(0,13,*)\ncbDIn(0,12,*)\ncbCIn32(0,1,*)\n"),
+            std::string::npos)
+      << log;
+  CliRun resave = Cli({"resave", Path("pmd.qdc"), Path("pmd2.qdc")});
+  ASSERT_EQ(resave.status, 0) << resave.err;
+  EXPECT_EQ(ReadBytes(Path("pmd2.qdc")), ReadBytes(Path("pmd.qdc")));
+}
+
 // Time-based blocks from outside the program: on simulated step time the mean value samples on
 // the 50 ms tick of simulated time, and a random source repeats from run to run.
 TEST_F(QuandrelCli, SimulatedStepTimeDrivesTheTickAndRepeats) {
