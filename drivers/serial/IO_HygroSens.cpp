@@ -188,6 +188,7 @@ void THT_Temp16::getKonfigData() {
   TSerialInterface::getKonfigData();
   SetPinEditorPorts();
   SensorCount = InPort().PinCount();
+  if (StandaloneMode || RuntimeMode) return;
   // The count counts at once, so the pin list follows it while the dialog is open.
   KonfigSheet().AddSpinProp(Translate("Kan\xE4le"), SensorCount, 1, 64, 90).OnChange = [this](TProp& row) {
     InPort().SetSensorCount(static_cast<TSpinProp&>(row).Value());
@@ -247,5 +248,6 @@ void THT_Feuchte::getKonfigData() {
   TSerialInterface::getKonfigData();
   SetPinEditorPorts();
   SensorCount = InPort().PinCount();
+  if (StandaloneMode || RuntimeMode) return;
   KonfigSheet().AddSpinProp(Translate("Kan\xE4le"), SensorCount, 1, 64, 90).SetEnabled(false);
 }

@@ -143,6 +143,8 @@ void TIBP::InitComm() { ApplyLine(CommOf(), {.Baud = TBaudRate::b9600}); }
 void TIBP::getKonfigData() {
   TSerialInterface::getKonfigData();
   SetPinEditorPorts();
+  // The channel count changes the pins: not while the simulation runs.
+  if (StandaloneMode || RuntimeMode) return;
   AddKonfigRow(Fields(), "Channels");
 }
 

@@ -130,6 +130,8 @@ void TUserInterface::getKonfigData() {
   sheet.AddComboProp("Data", DataBitsIndex, SerialDatabitNames(), 90);
   sheet.AddComboProp("Parity", ParityIndex, SerialParityNames(), 90);
   sheet.AddComboProp("Stop", StopBitsIndex, SerialStopbitNames(), 90);
+  // The channel count changes the pins: not while the simulation runs.
+  if (StandaloneMode || RuntimeMode) return;
   sheet.AddCaptionProp(Translate("Kan\xE4le"));
   AddKonfigRow(Fields(), "Channels");
 }

@@ -175,6 +175,13 @@ TEST(ListenerDevices, ChannelCountsOfTheIbpAndTheTemperatureSystem) {
     ASSERT_EQ(d.ChannelCount(), 2);
     EXPECT_EQ(d.Ports[0]->Pins[0]->Name, "kept");  // channels are removed from the end only
     EXPECT_EQ(h.Block->OutputCount, 2);
+    // While the simulation runs the count is not offered.
+    dlg.Ok();
+    SimRunning = true;
+    h.Block->EditProperties();
+    SimRunning = false;
+    EXPECT_FALSE(dlg.LastShown().Has(channels));
+    EXPECT_TRUE(dlg.LastShown().Has("COM"));
   }
   {
     DriverHarness h(std::make_unique<THT_Temp16>());
