@@ -60,8 +60,9 @@ bool UartLines::Configure(std::string_view key, std::string_view value, std::str
   if (k == "line") {
     std::string model;
     serial::LineParams params;
-    if (!serial::ParseSimPath("sim:" + std::string(value), model, params) || !serial::MakeLineModel(model, params)) {
-      error = "a line model (" ;
+    if (!serial::ParseSimPath("sim:" + std::string(value), model, params) ||
+        !serial::MakeLineModel(model, params)) {
+      error = "a line model (";
       for (const std::string& n : serial::LineModelNames()) error += n + " ";
       error.back() = ')';
       error += " is expected";
@@ -103,22 +104,35 @@ void RegisterUartPortModels() {
     std::vector<std::string> keys;
   };
   const Row rows[] = {
-      {"UART", "", "a serial port's registers +0..+7 whose control lines drive a line model: "
-                   "Line=MODEL,KEY=VALUE,... (a model of the line simulator)", {}},
-      {"TSerai812", "serai812", "SERAI 8-12 on a serial port's registers; in0..in7: the counts of "
-                                "channels 1..8 (0..4095)", channels(8)},
-      {"TSerai610", "serai610", "SERAI 6-10 on a serial port's registers; in0..in5: the counts of "
-                                "K2..K7 (0..1023); ready=0: DSR off", channels(6, {"ready"})},
-      {"TSerai18", "serai18", "SERAI 1-8 on a serial port's registers; in0: the count (0..255)", channels(1)},
-      {"TADS12", "ads12", "ADS12 on a serial port's registers; in0..in7: the counts "
-                          "(0..4095); frame=1: a frame error", channels(8, {"frame"})},
-      {"T8KanalInterface", "conrad8", "Conrad 8-channel interface on a serial port's registers; "
-                                      "in0..in7: the counts (0..4095)", channels(8)},
+      {"UART",
+       "",
+       "a serial port's registers +0..+7 whose control lines drive a line model: "
+       "Line=MODEL,KEY=VALUE,... (a model of the line simulator)",
+       {}},
+      {"TSerai812", "serai812",
+       "SERAI 8-12 on a serial port's registers; in0..in7: the counts of "
+       "channels 1..8 (0..4095)",
+       channels(8)},
+      {"TSerai610", "serai610",
+       "SERAI 6-10 on a serial port's registers; in0..in5: the counts of "
+       "K2..K7 (0..1023); ready=0: DSR off",
+       channels(6, {"ready"})},
+      {"TSerai18", "serai18", "SERAI 1-8 on a serial port's registers; in0: the count (0..255)",
+       channels(1)},
+      {"TADS12", "ads12",
+       "ADS12 on a serial port's registers; in0..in7: the counts "
+       "(0..4095); frame=1: a frame error",
+       channels(8, {"frame"})},
+      {"T8KanalInterface", "conrad8",
+       "Conrad 8-channel interface on a serial port's registers; "
+       "in0..in7: the counts (0..4095)",
+       channels(8)},
   };
   for (const Row& r : rows) {
     std::string model = r.model;
     std::vector<std::string> keys = r.keys;
-    RegisterPortModel({r.name, r.help, [model, keys] { return std::make_unique<UartLines>(model, keys); }});
+    RegisterPortModel(
+        {r.name, r.help, [model, keys] { return std::make_unique<UartLines>(model, keys); }});
   }
 }
 

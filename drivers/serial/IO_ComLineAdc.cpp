@@ -15,8 +15,8 @@ constexpr int kCtsSignal = 1, kDsrSignal = 2;
 
 uint32_t Tick() { return uint32_t(hwclock::TickCount()); }
 
-TPin& AddChannel(TIOPort& port, const std::string& name, const std::string& shortName, Extended lo, Extended hi,
-                 Word rawMax, bool editable) {
+TPin& AddChannel(TIOPort& port, const std::string& name, const std::string& shortName, Extended lo,
+                 Extended hi, Word rawMax, bool editable) {
   TPin& p = port.AddPin(name, shortName, lo, hi, editable);
   p.RawMin = 0;
   p.RawMax = rawMax;
@@ -24,28 +24,42 @@ TPin& AddChannel(TIOPort& port, const std::string& name, const std::string& shor
 }
 
 // Channels "Kanal n" / "Channel n" / "Canal n", n from `first`.
-void AddChannels(TIOPort& port, int count, int first, const std::string& shortPrefix, Extended hi, Word rawMax,
-                 bool editable) {
+void AddChannels(TIOPort& port, int count, int first, const std::string& shortPrefix, Extended hi,
+                 Word rawMax, bool editable) {
   for (int i = 0; i < count; ++i) {
     std::string n = std::to_string(first + i);
-    AddChannel(port, ByLanguage("Kanal ", "Channel ", "Canal ") + n, shortPrefix + n, 0, hi, rawMax, editable);
+    AddChannel(port, ByLanguage("Kanal ", "Channel ", "Canal ") + n, shortPrefix + n, 0, hi, rawMax,
+               editable);
   }
 }
 
-const char* AnalogInputs() { return ByLanguage("Analogeing\xE4nge", "Analogue inputs", "Entr\xE9" "es analogiques"); }
-const char* AnalogInputsDash() { return ByLanguage("Analog-Eing\xE4nge", "Analogue inputs", "Entr\xE9" "es analogiques"); }
+const char* AnalogInputs() {
+  return ByLanguage("Analogeing\xE4nge", "Analogue inputs",
+                    "Entr\xE9"
+                    "es analogiques");
+}
+const char* AnalogInputsDash() {
+  return ByLanguage("Analog-Eing\xE4nge", "Analogue inputs",
+                    "Entr\xE9"
+                    "es analogiques");
+}
 
 // The SERAI 6-10's connectors K2..K7 and their ranges.
 void AddSerai610Pins(TIOPort& port) {
   static const Extended lo[6] = {-5, 0, -10, -10, 0, -5}, hi[6] = {5, 10, 10, 10, 10, 5};
   for (int i = 0; i < 6; ++i) {
     std::string n = std::to_string(i + 2);
-    AddChannel(port, ByLanguage("Klemme ", "Connector ", "Connecteur ") + n, "K" + n, lo[i], hi[i], 1023, true);
+    AddChannel(port, ByLanguage("Klemme ", "Connector ", "Connecteur ") + n, "K" + n, lo[i], hi[i],
+               1023, true);
   }
 }
 
 void AddSerai18Pin(TIOPort& port) {
-  AddChannel(port, ByLanguage("Eingang E1", "Input E1", "Entr\xE9" "e E1"), "E1", 0, 5.0L, 255, true);
+  AddChannel(port,
+             ByLanguage("Eingang E1", "Input E1",
+                        "Entr\xE9"
+                        "e E1"),
+             "E1", 0, 5.0L, 255, true);
 }
 
 // What every register driver of these boards does in its dialog and after it: the address of
@@ -73,8 +87,13 @@ void FinishApiBoard(D& d) {
 }
 
 template <class D>
-TDeviceClass BoardRow(const char* name, const char* prefix, TText3 bibo, TText3 label, TText3 device) {
-  return TDeviceClass{.Name = name, .TypeName = bibo, .Prefix = prefix, .Label = label, .DeviceName = device,
+TDeviceClass BoardRow(const char* name, const char* prefix, TText3 bibo, TText3 label,
+                      TText3 device) {
+  return TDeviceClass{.Name = name,
+                      .TypeName = bibo,
+                      .Prefix = prefix,
+                      .Label = label,
+                      .DeviceName = device,
                       .Create = &ConstructDevice<D>};
 }
 }  // namespace
@@ -104,7 +123,9 @@ void TUartLinePort::DummyReads(int n) const {
   for (int i = 0; i < n; ++i) In8(0);
 }
 
-bool TUartLinePort::Reachable() const { return HasAddress() && portio::Current().Enabled(BaseAddress); }
+bool TUartLinePort::Reachable() const {
+  return HasAddress() && portio::Current().Enabled(BaseAddress);
+}
 
 // ---- SERAI 8-12 ------------------------------------------------------------------------------
 
@@ -218,8 +239,8 @@ void TSerai812_APIAInPort::MachEsJetzt() {
   Delay(1.0);
 }
 
-const TDeviceClass TSerai812_API::Row =
-    BoardRow<TSerai812_API>("TSerai812_API", "S812-", {"SERAI 8-12"}, {"SERAI 8-12"}, {"SERAI 8-12"});
+const TDeviceClass TSerai812_API::Row = BoardRow<TSerai812_API>(
+    "TSerai812_API", "S812-", {"SERAI 8-12"}, {"SERAI 8-12"}, {"SERAI 8-12"});
 
 TSerai812_API::TSerai812_API() : TSerialInterface(Row) {
   AddPort<TSerai812_APIAInPort>();
@@ -336,8 +357,8 @@ void TSerai610_APIAInPort::MachEsJetzt() {
   Index = Index >= 5 ? 0 : uint8_t(Index + 1);
 }
 
-const TDeviceClass TSerai610_API::Row =
-    BoardRow<TSerai610_API>("TSerai610_API", "S610-", {"SERAI 6-10"}, {"SERAI 6-10"}, {"SERAI 6-10"});
+const TDeviceClass TSerai610_API::Row = BoardRow<TSerai610_API>(
+    "TSerai610_API", "S610-", {"SERAI 6-10"}, {"SERAI 6-10"}, {"SERAI 6-10"});
 
 TSerai610_API::TSerai610_API() : TSerialInterface(Row) {
   AddPort<TSerai610_APIAInPort>();
@@ -382,7 +403,8 @@ void TSerai18AInPort::MachEsJetzt() {
   Pins[0]->SetRaw(value);
 }
 
-const TDeviceClass TSerai18::Row = BoardRow<TSerai18>("TSerai18", "SE-", {"SERAI 1-8"}, {}, {"SERAI 1-8"});
+const TDeviceClass TSerai18::Row =
+    BoardRow<TSerai18>("TSerai18", "SE-", {"SERAI 1-8"}, {}, {"SERAI 1-8"});
 
 TSerai18::TSerai18() : TIOInterface(Row) {
   AddPort<TSerai18AInPort>();
@@ -478,10 +500,8 @@ Word TADS12AInPort::ReadResult() {
     SetRts(false);
     Delay(-0.001);
     if (!Cts()) {
-      if (k >= 4)
-        count = Word(count | (1u << (k - 4)));
-      else
-        frameError = true;
+      if (k >= 4) count = Word(count | (1u << (k - 4)));
+      else frameError = true;
     }
   }
   SetBreak(true);
@@ -555,10 +575,8 @@ void TADS12_APIAInPort::MachEsJetzt() {
       c.SetRTS(false);
       Delay(-0.001);
       if (!c.ModemSignal(kCtsSignal)) {
-        if (k >= 4)
-          count = Word(count | (1u << (k - 4)));
-        else
-          frameError = true;
+        if (k >= 4) count = Word(count | (1u << (k - 4)));
+        else frameError = true;
       }
     }
     c.SetBreak(true);
@@ -584,8 +602,9 @@ void TADS12_API::RecordFields(TRecordFields& f) {
 // ---- Conrad 8-channel interface --------------------------------------------------------------
 
 const char* Conrad8Command(int channel) {
-  static const char* const commands[8] = {"111101110001", "111101110011", "111101111001", "111101111011",
-                                          "111101110101", "111101110111", "111101111101", "111101111111"};
+  static const char* const commands[8] = {"111101110001", "111101110011", "111101111001",
+                                          "111101111011", "111101110101", "111101110111",
+                                          "111101111101", "111101111111"};
   return commands[channel & 7];
 }
 
@@ -624,7 +643,8 @@ void T8KanalInterfaceAInPort::MachEsJetzt() {
 }
 
 const TDeviceClass T8KanalInterface::Row = BoardRow<T8KanalInterface>(
-    "T8KanalInterface", "C8K", {"CONRAD\r8-Kanal", "CONRAD\r8-Channel", "CONRAD\r8 Canaux"}, {"Conrad-8"},
+    "T8KanalInterface", "C8K", {"CONRAD\r8-Kanal", "CONRAD\r8-Channel", "CONRAD\r8 Canaux"},
+    {"Conrad-8"},
     {"Conrad 8-Kanal-Interface", "Conrad 8-Channel-Interface", "Interface Conrad 8 Canaux"});
 
 T8KanalInterface::T8KanalInterface() : TIOInterface(Row) {
@@ -670,8 +690,8 @@ void T8KanalInterface_APIAInPort::MachEsJetzt() {
 }
 
 const TDeviceClass T8KanalInterface_API::Row = BoardRow<T8KanalInterface_API>(
-    "T8KanalInterface_API", "C8K", {"CONRAD\r8-Kanal", "CONRAD\r8-Channel", "8 Canaux\rCONRAD"}, {"Conrad-8"},
-    {"Conrad 8-Kanal", "Conrad 8 Channel", "8 canaux Conrad"});
+    "T8KanalInterface_API", "C8K", {"CONRAD\r8-Kanal", "CONRAD\r8-Channel", "8 Canaux\rCONRAD"},
+    {"Conrad-8"}, {"Conrad 8-Kanal", "Conrad 8 Channel", "8 canaux Conrad"});
 
 T8KanalInterface_API::T8KanalInterface_API() : TSerialInterface(Row) {
   AddPort<T8KanalInterface_APIAInPort>();

@@ -12,7 +12,8 @@
 namespace {
 uint32_t Tick() { return uint32_t(hwclock::TickCount()); }
 
-void AddPins(TIOPort& port, int first, int count, const std::string& name, const std::string& shortName) {
+void AddPins(TIOPort& port, int first, int count, const std::string& name,
+             const std::string& shortName) {
   for (int n = first; n < first + count; ++n)
     port.AddPin(name + std::to_string(n), shortName + std::to_string(n), 0, 5.0L, false);
 }
@@ -26,9 +27,14 @@ std::vector<std::string> ComItems(int max) {
 }
 
 template <class D>
-TDeviceClass ModuleRow(const char* name, const char* prefix, const char* bibo, const char* label, const char* device) {
-  return TDeviceClass{.Name = name, .TypeName = {bibo, bibo, bibo}, .Prefix = prefix, .Label = {label, label, label},
-                      .DeviceName = {device, device, device}, .Create = &ConstructDevice<D>};
+TDeviceClass ModuleRow(const char* name, const char* prefix, const char* bibo, const char* label,
+                       const char* device) {
+  return TDeviceClass{.Name = name,
+                      .TypeName = {bibo, bibo, bibo},
+                      .Prefix = prefix,
+                      .Label = {label, label, label},
+                      .DeviceName = {device, device, device},
+                      .Create = &ConstructDevice<D>};
 }
 
 struct TVoltRange {
@@ -176,11 +182,17 @@ TxcomUSBOutPort::TxcomUSBOutPort() {
 
 TVModulInPort::TVModulInPort(TVModulKind kind) : TVModulLines(kind) {
   ClearPins();
-  AddPins(*this, 1, 16, ByLanguage("Eingang ", "Input ", "Entr\xE9" "e "), "I");
+  AddPins(*this, 1, 16,
+          ByLanguage("Eingang ", "Input ",
+                     "Entr\xE9"
+                     "e "),
+          "I");
   SetIsInput(true);
 }
 TVModulInPort::TVModulInPort() : TVModulInPort(TVModulKind::IoRs232) {
-  Name = ByLanguage("Optoeing\xE4nge", "Opto inputs", "Entr\xE9" "es Opto");
+  Name = ByLanguage("Optoeing\xE4nge", "Opto inputs",
+                    "Entr\xE9"
+                    "es Opto");
 }
 
 void TVModulInPort::MachEsJetzt() {
@@ -196,7 +208,9 @@ void TVModulInPort::MachEsJetzt() {
 }
 
 TVModulUSBInPort::TVModulUSBInPort() : TVModulInPort(TVModulKind::IoUsb) {
-  Name = ByLanguage("Opto-Eing\xE4nge des VModul-I/O", "VModul inputs", "Entr\xE9" "es VModul");
+  Name = ByLanguage("Opto-Eing\xE4nge des VModul-I/O", "VModul inputs",
+                    "Entr\xE9"
+                    "es VModul");
 }
 
 void TVModulUSBInPort::MachEsJetzt() {
@@ -217,12 +231,12 @@ void TVModulUSBInPort::MachEsJetzt() {
 
 // ---- VModul I/O devices ----------------------------------------------------------------------
 
-const TDeviceClass TVModul::Row =
-    ModuleRow<TVModul>("TVModul", "VModul", "Kolter\rVModul-I/O", "Kolter VModul-I/O (RS232)", "VModul-I/O");
-const TDeviceClass TVModulUSB::Row = ModuleRow<TVModulUSB>("TVModulUSB", "VM", "Kolter\rVModul-I/O-USB",
-                                                           "Kolter VModul-I/O-USB", "VModul-I/O-USB");
-const TDeviceClass TxcomUSB::Row =
-    ModuleRow<TxcomUSB>("TxcomUSB", "Proto", "Kolter\rUSB-PROTO", "Kolter USB-Proto", "Kolter USB-PROTO");
+const TDeviceClass TVModul::Row = ModuleRow<TVModul>("TVModul", "VModul", "Kolter\rVModul-I/O",
+                                                     "Kolter VModul-I/O (RS232)", "VModul-I/O");
+const TDeviceClass TVModulUSB::Row = ModuleRow<TVModulUSB>(
+    "TVModulUSB", "VM", "Kolter\rVModul-I/O-USB", "Kolter VModul-I/O-USB", "VModul-I/O-USB");
+const TDeviceClass TxcomUSB::Row = ModuleRow<TxcomUSB>("TxcomUSB", "Proto", "Kolter\rUSB-PROTO",
+                                                       "Kolter USB-Proto", "Kolter USB-PROTO");
 
 TVModul::TVModul(const TDeviceClass& row) : TIOInterface(row) {
   AddPort<TVModulOutPort>();
@@ -248,7 +262,9 @@ TxcomUSB::TxcomUSB() : TVModulUSB(Row) {
   ClearSubPorts();
   AddPort<TxcomUSBOutPort>();
   auto& in = AddPort<TVModulUSBInPort>();
-  in.Name = ByLanguage("TTL-Eing\xE4nge", "TTL inputs", "Entr\xE9" "es TTL");
+  in.Name = ByLanguage("TTL-Eing\xE4nge", "TTL inputs",
+                       "Entr\xE9"
+                       "es TTL");
   RebuildPinList();
   PropagateBaseAddress();
 }
@@ -264,7 +280,8 @@ const TFieldTable<TVModul>& TVModul::Fields() {
   static const TFieldTable<TVModul> table{
       F::None("COM", &TVModul::ComIndex, &TVModul::SetComIndex)
           .Check(0, kMaxCom)
-          .ComboRow("COM", [] { return ComItems(kMaxCom); }, 130)
+          .ComboRow(
+              "COM", [] { return ComItems(kMaxCom); }, 130)
           .Verbatim(),
   };
   return table;
@@ -318,7 +335,8 @@ void TVModul::SimStop() {
 
 void TVModul::UpdateInfo() {
   Info.clear();
-  Info.push_back(BaseAddress == 0 ? Name + ": keine" : Name + ": COM " + std::to_string(BaseAddress));
+  Info.push_back(BaseAddress == 0 ? Name + ": keine"
+                                  : Name + ": COM " + std::to_string(BaseAddress));
 }
 
 void TVModul::WriteIni(TIniFile& ini, const std::string& section) {
@@ -341,11 +359,13 @@ const std::vector<std::string>& VModulRangeNames() {
 }
 
 TVModulADAInPort::TVModulADAInPort(TVModulKind kind) : TVModulLines(kind) {
-  Name = ByLanguage("Analogeing\xE4nge", "Analogue inputs", "Entr\xE9" "es analogiques");
+  Name = ByLanguage("Analogeing\xE4nge", "Analogue inputs",
+                    "Entr\xE9"
+                    "es analogiques");
   ClearPins();
   for (int n = 0; n < 16; ++n)
-    AddPin(ByLanguage("Analog ", "Analogue ", "Analogique ") + std::to_string(n), "A" + std::to_string(n), 0, 0,
-           false);
+    AddPin(ByLanguage("Analog ", "Analogue ", "Analogique ") + std::to_string(n),
+           "A" + std::to_string(n), 0, 0, false);
   SetIsInput(true);
   SetRange(0);
 }
@@ -364,10 +384,8 @@ void TVModulADAInPort::SetRange(int rangeIndex) {
 void TVModulADAInPort::MachEsJetzt() {
   if (BaseAddress == 0 || Pins.empty()) return;
   if (uint32_t(Tick() - LastTick) <= 8) return;  // unsigned: the pacing survives a wrap
-  if (!RequestPending)
-    KanalAnfordern();
-  else
-    Receive();
+  if (!RequestPending) KanalAnfordern();
+  else Receive();
   LastTick = Tick();
 }
 
@@ -395,10 +413,8 @@ void TVModulADAInPort::Receive() {
   }
   if (Channel >= Pins.size()) Channel = 0;
   Pins[Channel]->SetRaw(result);
-  if (Usb())
-    Channel = Channel + 1u >= Pins.size() ? 0 : uint8_t(Channel + 1);
-  else
-    Channel = Channel >= 15 ? 0 : uint8_t(Channel + 1);
+  if (Usb()) Channel = Channel + 1u >= Pins.size() ? 0 : uint8_t(Channel + 1);
+  else Channel = Channel >= 15 ? 0 : uint8_t(Channel + 1);
   RequestPending = false;
 }
 
@@ -417,9 +433,13 @@ void TVModulADUSBAInPort::KanalAnfordern() {
 }
 
 TMini_ADAInPort::TMini_ADAInPort() {
-  Name = ByLanguage("Analogeingang", "Analogue input", "Entr\xE9" "e analogique");
+  Name = ByLanguage("Analogeingang", "Analogue input",
+                    "Entr\xE9"
+                    "e analogique");
   ClearPins();
-  const char* name = ByLanguage("Analogeingang", "Analogue input", "Entr\xE9" "e analogique");
+  const char* name = ByLanguage("Analogeingang", "Analogue input",
+                                "Entr\xE9"
+                                "e analogique");
   AddPin(name, "A", 0, 0, false);
   SetIsInput(true);
   SetRange(0);
@@ -427,12 +447,12 @@ TMini_ADAInPort::TMini_ADAInPort() {
 
 // ---- VModul A/D devices ----------------------------------------------------------------------
 
-const TDeviceClass TVModulAD::Row = ModuleRow<TVModulAD>("TVModulAD", "VM-AD", "Kolter\rVModul-A/D",
-                                                         "Kolter VModul A/D (RS232)", "Kolter VModul A/D");
-const TDeviceClass TVModulADUSB::Row = ModuleRow<TVModulADUSB>("TVModulADUSB", "VM-AD", "Kolter\rVModul-A/D-USB",
-                                                               "Kolter VModul A/D-USB", "VModul A/D-USB");
-const TDeviceClass TMini_AD::Row =
-    ModuleRow<TMini_AD>("TMini_AD", "VAD", "Kolter mini\rVModul-A/D-USB", "A/D", "VModul A/D-USB -mini-");
+const TDeviceClass TVModulAD::Row = ModuleRow<TVModulAD>(
+    "TVModulAD", "VM-AD", "Kolter\rVModul-A/D", "Kolter VModul A/D (RS232)", "Kolter VModul A/D");
+const TDeviceClass TVModulADUSB::Row = ModuleRow<TVModulADUSB>(
+    "TVModulADUSB", "VM-AD", "Kolter\rVModul-A/D-USB", "Kolter VModul A/D-USB", "VModul A/D-USB");
+const TDeviceClass TMini_AD::Row = ModuleRow<TMini_AD>(
+    "TMini_AD", "VAD", "Kolter mini\rVModul-A/D-USB", "A/D", "VModul A/D-USB -mini-");
 
 TVModulAD::TVModulAD(const TDeviceClass& row) : TIOInterface(row) {
   AddPort<TVModulADAInPort>();
@@ -475,11 +495,13 @@ const TFieldTable<TVModulAD>& TVModulAD::Fields() {
   using F = TFieldOf<TVModulAD>;
   static const TFieldTable<TVModulAD> table{
       F::Integer("RangeIndex", &TVModulAD::Range, &TVModulAD::SetRangeIndex)
-          .ComboRow("Bereich", [] { return VModulRangeNames(); }, 130)
+          .ComboRow(
+              "Bereich", [] { return VModulRangeNames(); }, 130)
           .Suffix(" [Jumper]"),
       F::None("COM", &TVModulAD::ComIndex, &TVModulAD::SetComIndex)
           .Check(0, kMaxCom)
-          .ComboRow("COM", [] { return ComItems(kMaxCom); }, 130)
+          .ComboRow(
+              "COM", [] { return ComItems(kMaxCom); }, 130)
           .Verbatim(),
   };
   return table;
@@ -530,7 +552,8 @@ void TVModulAD::SimStop() {
 
 void TVModulAD::UpdateInfo() {
   Info.clear();
-  Info.push_back(BaseAddress == 0 ? Name + ": keine" : Name + ": COM " + std::to_string(BaseAddress));
+  Info.push_back(BaseAddress == 0 ? Name + ": keine"
+                                  : Name + ": COM " + std::to_string(BaseAddress));
 }
 
 void TVModulAD::WriteIni(TIniFile& ini, const std::string& section) {

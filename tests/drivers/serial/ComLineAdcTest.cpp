@@ -26,9 +26,11 @@ struct ComOverride {
   ~ComOverride() { serial::SetComPathOverride(n, ""); }
 };
 
-std::string Spec(const std::string& model, const std::vector<int>& codes, const std::string& extra = "") {
+std::string Spec(const std::string& model, const std::vector<int>& codes,
+                 const std::string& extra = "") {
   std::string s = model;
-  for (size_t i = 0; i < codes.size(); ++i) s += ",in" + std::to_string(i) + "=" + std::to_string(codes[i]);
+  for (size_t i = 0; i < codes.size(); ++i)
+    s += ",in" + std::to_string(i) + "=" + std::to_string(codes[i]);
   return s + extra;
 }
 
@@ -61,7 +63,9 @@ struct OnLine {
   BusyWaitReset reset;
   ComOverride map;
   std::unique_ptr<DriverHarness> h;
-  explicit OnLine(const std::string& line) : map(kCom, "sim:" + line) { h = SerialHarness<T>(kCom); }
+  explicit OnLine(const std::string& line) : map(kCom, "sim:" + line) {
+    h = SerialHarness<T>(kCom);
+  }
   std::vector<std::string> Trace() {
     auto* t = serial::LineTrace(h->DeviceAs<TSerialInterface>().CommOf().Device());
     return t ? Notes(*t) : std::vector<std::string>{};
@@ -87,7 +91,8 @@ void ExpectCounts(DriverHarness& h, const std::vector<int>& codes, int steps, in
   TIOPort& port = *h.Device().Ports[0];
   ASSERT_EQ(port.Pins.size(), codes.size());
   for (size_t k = 0; k < codes.size(); ++k)
-    EXPECT_NEAR((double)port.Pins[k]->Value, (double)Scaled(*port.Pins[k], codes[k]), 1e-12) << "pin " << k;
+    EXPECT_NEAR((double)port.Pins[k]->Value, (double)Scaled(*port.Pins[k], codes[k]), 1e-12)
+        << "pin " << k;
 }
 
 template <class Reg, class Api>
@@ -116,8 +121,9 @@ void RunBoth(const std::string& model, const std::vector<int>& codes, int steps,
 // One channel a step, control bytes FE, BE, ... 8E for channels 1..8; 2047 (answers 7F and F0)
 // shows as 2.047.
 TEST(ComLineAdc, Serai812ConvertsOneChannelAStep) {
-  RunBoth<TSerai812, TSerai812_API>("serai812", {2047, 0, 4095, 1, 100, 2048, 3000, 4000}, 8, 0,
-                                    {"CMD:FE", "CMD:BE", "CMD:EE", "CMD:AE", "CMD:DE", "CMD:9E", "CMD:CE", "CMD:8E"});
+  RunBoth<TSerai812, TSerai812_API>(
+      "serai812", {2047, 0, 4095, 1, 100, 2048, 3000, 4000}, 8, 0,
+      {"CMD:FE", "CMD:BE", "CMD:EE", "CMD:AE", "CMD:DE", "CMD:9E", "CMD:CE", "CMD:8E"});
   OnRegisters r(std::make_unique<TSerai812>(), "serai812,in0=2047");
   r.h->Start();
   auto& port = dynamic_cast<TSerai812AInPort&>(*r.h->Device().Ports[0]);
@@ -131,8 +137,9 @@ TEST(ComLineAdc, Serai812ConvertsOneChannelAStep) {
 // Pipelined: each transfer brings the result of the address sent before it, so seven transfers
 // fill the six pins; a count of 512 on K4 (-10..+10 V) is 0.0098.
 TEST(ComLineAdc, Serai610PipelinesAndKeepsItsPinsWhileNotReady) {
-  RunBoth<TSerai610, TSerai610_API>("serai610", {100, 1023, 512, 0, 300, 700}, 7, 3,
-                                    {"ADDR:0", "ADDR:1", "ADDR:2", "ADDR:3", "ADDR:4", "ADDR:5", "ADDR:0"});
+  RunBoth<TSerai610, TSerai610_API>(
+      "serai610", {100, 1023, 512, 0, 300, 700}, 7, 3,
+      {"ADDR:0", "ADDR:1", "ADDR:2", "ADDR:3", "ADDR:4", "ADDR:5", "ADDR:0"});
   {
     OnRegisters r(std::make_unique<TSerai610>(), "serai610,in0=100,in2=512");
     r.h->Start();
@@ -179,8 +186,9 @@ TEST(ComLineAdc, Serai18ReadsItsByteEveryStep) {
 // All eight channels in one step, 2 ms of stepping between start and reading; a frame whose
 // trailing bits are not 0, or no converter at all (CTS never on), reads 10.0.
 TEST(ComLineAdc, Ads12ConvertsAllChannelsAndChecksItsFrame) {
-  RunBoth<TADS12, TADS12_API>("ads12", {0, 1, 2, 4095, 1000, 2047, 3333, 12}, 1, 0,
-                              {"CMD:8E", "CMD:CE", "CMD:9E", "CMD:DE", "CMD:AE", "CMD:EE", "CMD:BE", "CMD:FE"});
+  RunBoth<TADS12, TADS12_API>(
+      "ads12", {0, 1, 2, 4095, 1000, 2047, 3333, 12}, 1, 0,
+      {"CMD:8E", "CMD:CE", "CMD:9E", "CMD:DE", "CMD:AE", "CMD:EE", "CMD:BE", "CMD:FE"});
   auto allTen = [](DriverHarness& h) {
     for (int k = 0; k < 8; ++k) EXPECT_NEAR((double)h.DeviceInput(k), 10.0, 1e-12) << k;
   };
@@ -209,8 +217,8 @@ TEST(ComLineAdc, Ads12ConvertsAllChannelsAndChecksItsFrame) {
 // The twelve-bit command words of the table, sent last character first; the answer belongs to
 // the channel before; 4095 is 4.998779296875 V (one count is 5/4096 V).
 TEST(ComLineAdc, Conrad8SendsItsCommandWordsAndScalesBy4096) {
-  RunBoth<T8KanalInterface, T8KanalInterface_API>("conrad8", {4095, 0, 1, 2048, 4000, 123, 456, 789}, 9, 3,
-                                                   Conrad8Notes(9));
+  RunBoth<T8KanalInterface, T8KanalInterface_API>(
+      "conrad8", {4095, 0, 1, 2048, 4000, 123, 456, 789}, 9, 3, Conrad8Notes(9));
   OnRegisters r(std::make_unique<T8KanalInterface>(), "conrad8,in0=4095");
   r.h->Start();
   for (int i = 0; i < 2; ++i) {
@@ -233,8 +241,9 @@ TEST(ComLineAdc, TwinsWithoutAPortKeepTheirPinsAndDoNotBlock) {
   BusyWaitReset reset;
   // One harness at a time: each holds the time source while it lives.
   const std::function<std::unique_ptr<DriverHarness>()> boards[] = {
-      [] { return SerialHarness<TSerai812_API>(0); }, [] { return SerialHarness<TSerai610_API>(0); },
-      [] { return SerialHarness<TSerai18_API>(0); },  [] { return SerialHarness<TADS12_API>(0); },
+      [] { return SerialHarness<TSerai812_API>(0); },
+      [] { return SerialHarness<TSerai610_API>(0); }, [] { return SerialHarness<TSerai18_API>(0); },
+      [] { return SerialHarness<TADS12_API>(0); },
       [] { return SerialHarness<T8KanalInterface_API>(0); }};
   for (auto& make : boards) {
     auto h = make();
@@ -281,8 +290,10 @@ TEST(ComLineAdc, RecordsAddressRowAndNames) {
     int pins;
     const char* firstShort;
   };
-  Names names[] = {{std::make_unique<TSerai812>(), "S812-", 8, "CH1"}, {std::make_unique<TSerai610_API>(), "S610-", 6, "K2"},
-                   {std::make_unique<TSerai18_API>(), "SE-", 1, "E1"},  {std::make_unique<TADS12_API>(), "ADS", 8, "IN0"},
+  Names names[] = {{std::make_unique<TSerai812>(), "S812-", 8, "CH1"},
+                   {std::make_unique<TSerai610_API>(), "S610-", 6, "K2"},
+                   {std::make_unique<TSerai18_API>(), "SE-", 1, "E1"},
+                   {std::make_unique<TADS12_API>(), "ADS", 8, "IN0"},
                    {std::make_unique<T8KanalInterface>(), "C8K", 8, "K0"}};
   for (auto& n : names) {
     SCOPED_TRACE(n.prefix);

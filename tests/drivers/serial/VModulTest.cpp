@@ -152,7 +152,8 @@ TEST(VModul, AdRequestsAChannelThenReadsIt) {
   TDefaultDlgScope use(dlg);
   OnModel<TVModulAD> r("sim:vmodulad,a0=65535,a1=0");
   dlg.Do([](TScriptedPropDialog& d) {
-       EXPECT_EQ(d.Row<TComboProp>(Translate("Bereich") + " [Jumper]").Items().back(), "0 .. 25 mA (Shunt)");
+       EXPECT_EQ(d.Row<TComboProp>(Translate("Bereich") + " [Jumper]").Items().back(),
+                 "0 .. 25 mA (Shunt)");
      })
       .SetIndex(Translate("Bereich") + " [Jumper]", 4)
       .Ok();
