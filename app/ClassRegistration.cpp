@@ -5,6 +5,7 @@
 #include "blocks/logic/LogicClasses.h"
 #include "blocks/logic/TimingClasses.h"
 #include "blocks/panel/PanelBlockClasses.h"
+#include "blocks/system/SystemClasses.h"
 #include "panel/controls/ControlClasses.h"
 #include "panel/displays/DisplayClasses.h"
 #include "panel/instruments/InstrumentClasses.h"
@@ -18,6 +19,7 @@
 #include "drivers/meters/Io_dmm.h"
 #include "drivers/serial/SerialDrivers.h"
 #include "comm/DRV_Com.h"
+#include "comm/midi/IO_MIDI.h"
 
 #include <QCoreApplication>
 #include "hardware/BT_Hardware.h"
@@ -30,6 +32,7 @@ void RegisterBlockClasses(TCircuitClassRegistry& registry) {
   RegisterControlClasses(registry);
   RegisterTimingClasses(registry);
   RegisterPanelBlockClasses(registry);
+  RegisterSystemClasses(registry);
 }
 
 void RegisterAllClasses() {
@@ -61,6 +64,7 @@ void RegisterDeviceClasses(TDeviceClassRegistry& registry) {
   RegisterComBlocks(registry);
   RegisterMeterDrivers(registry);
   RegisterSerialDrivers(registry);
+  RegisterMidiDrivers(registry);
   // Serial line events reach the GUI thread through its event queue (the program and the tool
   // both run one); without an application object they wait for the next poll.
   SetCommEventPoster([](std::function<void()> call) {

@@ -1,0 +1,11 @@
+#include "blocks/system/SystemClasses.h"
+
+#include "blocks/system/BT_Audio_Trigger.h"
+#include "blocks/system/BT_Sound.h"
+
+std::span<const TBlockClass* const> SystemBlockTable() {
+  static const TBlockClass* const rows[] = {&TBTSound::Row, &TBtSendMessage::Row, &TBTAudioTrigger::Row};
+  return rows;
+}
+
+void RegisterSystemClasses(TCircuitClassRegistry& registry) { registry.Register(SystemBlockTable()); }
