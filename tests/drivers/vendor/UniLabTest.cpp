@@ -307,8 +307,9 @@ TEST_F(UniLabTest, FamilyMembersDifferInPrefixAndOutputRangeCode) {
     auto h = Make(r.make());
     SCOPED_TRACE(r.prefix);
     EXPECT_EQ(h->Device().Praefix(), r.prefix);
-    h->In[0] = 2.5;   // DA0
-    h->In[18] = 5.0;  // /RES
+    ASSERT_EQ(h->Block->InputCount, 3);  // DA0, DA1, /RES
+    h->In[0] = 2.5;
+    h->In[2] = 5.0;
     h->Start();
     Lines log = StepLog(*h);
     EXPECT_EQ(CountIn(log, std::string("cbFromEngUnits(0,") + r.code + ",2.5,*)"), 1);
