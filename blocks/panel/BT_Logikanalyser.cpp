@@ -156,6 +156,15 @@ void TBT_Analyser::RefreshFromForm() {
   CopyPrintSettings(*f, *this);
 }
 
+const TFieldTable<TBT_Analyser>& TBT_Analyser::PrintFields() {
+  static const TFieldTable<TBT_Analyser> table = [] {
+    TFieldTable<TBT_Analyser> t{};
+    t.List = PrintSettingFields<TBT_Analyser>();
+    return t;
+  }();
+  return table;
+}
+
 void TBT_Analyser::RecordFields(TRecordFields& f) {
   TBTFront::RecordFields(f);
   if (f.Writing()) RefreshFromForm();
@@ -187,21 +196,7 @@ void TBT_Analyser::RecordFields(TRecordFields& f) {
     TriggerIndex = 0, Fill = false, FormWidth = 300, FormHeight = 165;
     ChannelColors.fill(0x00FF00);
   }
-  if (f.Since(40)) {
-    f.Integer("PageOriginX", PageOriginX);
-    f.Integer("PageOriginY", PageOriginY);
-    f.Integer("PreviewOffsetX", PreviewOffsetX);
-    f.Integer("PreviewOffsetY", PreviewOffsetY);
-    f.Integer("PrintZoomPos", PrintZoomPos);
-    f.Float("PrintZoom", PrintZoom);
-    f.String("PrintHeadline", PrintHeadline);
-    f.Boolean("PrintBlackWhite", PrintBlackWhite);
-    f.Boolean("PrintCentre", PrintCentre);
-    f.Boolean("PrintBackground", PrintBackground);
-    f.Integer("PrinterIndex", PrinterIndex);
-    f.Integer("PrintOrientation", PrintOrientation);
-    f.Lines("PrintComment", PrintComment);
-  }
+  f.Fields(*this, PrintFields());
   if (f.Reading() && form_) ApplyToForm();
 }
 

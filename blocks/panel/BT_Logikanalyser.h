@@ -65,6 +65,7 @@ public:
   void SetElement(TFP_Element* element) override;
   void Renumbered() override;
   void RecordFields(TRecordFields& f) override;
+  static const TFieldTable<TBT_Analyser>& PrintFields();
   void SimStart() override;
   void TimerTick() override;
   void Calculate() override;

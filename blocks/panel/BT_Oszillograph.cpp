@@ -76,6 +76,29 @@ void TBT_Scope::SetElement(TFP_Element* element) {
 
 void TBT_Scope::Renumbered() { UpdateFormCaption(); }
 
+const TFieldTable<TBT_Scope>& TBT_Scope::Fields() {
+  using F = TFieldOf<TBT_Scope>;
+  using T = TBT_Scope;
+  static const TFieldTable<TBT_Scope> table = [] {
+    TFieldTable<T> t{
+        F::Integer("FormLeft", &T::FormLeft),
+        F::Integer("FormTop", &T::FormTop),
+        F::Integer("FormWidth", &T::FormWidth),
+        F::Integer("FormHeight", &T::FormHeight),
+        F::Integer("TimebaseIndex", &T::TimebaseIndex),
+        F::Integer("TriggerIndex", &T::TriggerIndex),
+        F::Boolean("TriggerPositiv", &T::TriggerPositiv),
+        F::Float("TriggerLevel", &T::TriggerLevel),
+        F::Integer("RangeAIndex", &T::RangeAIndex),
+        F::Integer("RangeBIndex", &T::RangeBIndex),
+        F::Integer("FarbStil", &T::FarbStil),
+    };
+    for (TField<T>& f : PrintSettingFields<T>()) t.List.push_back(std::move(f));
+    return t;
+  }();
+  return table;
+}
+
 void TBT_Scope::RecordFields(TRecordFields& f) {
   TBTFront::RecordFields(f);
   if (f.Writing()) {
@@ -97,32 +120,7 @@ void TBT_Scope::RecordFields(TRecordFields& f) {
       ResetPrintSettings(*this);
     }
   }
-  f.Integer("FormLeft", FormLeft);
-  f.Integer("FormTop", FormTop);
-  f.Integer("FormWidth", FormWidth);
-  f.Integer("FormHeight", FormHeight);
-  f.Integer("TimebaseIndex", TimebaseIndex);
-  f.Integer("TriggerIndex", TriggerIndex);
-  f.Boolean("TriggerPositiv", TriggerPositiv);
-  f.Float("TriggerLevel", TriggerLevel);
-  f.Integer("RangeAIndex", RangeAIndex);
-  f.Integer("RangeBIndex", RangeBIndex);
-  f.Integer("FarbStil", FarbStil);
-  if (f.Since(40)) {
-    f.Integer("PageOriginX", PageOriginX);
-    f.Integer("PageOriginY", PageOriginY);
-    f.Integer("PreviewOffsetX", PreviewOffsetX);
-    f.Integer("PreviewOffsetY", PreviewOffsetY);
-    f.Integer("PrintZoomPos", PrintZoomPos);
-    f.Float("PrintZoom", PrintZoom);
-    f.String("PrintHeadline", PrintHeadline);
-    f.Boolean("PrintBlackWhite", PrintBlackWhite);
-    f.Boolean("PrintCentre", PrintCentre);
-    f.Boolean("PrintBackground", PrintBackground);
-    f.Integer("PrinterIndex", PrinterIndex);
-    f.Integer("PrintOrientation", PrintOrientation);
-    f.Lines("PrintComment", PrintComment);
-  }
+  f.Fields(*this, Fields());
   if (f.Reading() && form_) ApplyToForm();
 }
 

@@ -51,6 +51,7 @@ public:
   void SetElement(TFP_Element* element) override;
   void Renumbered() override;
   void RecordFields(TRecordFields& f) override;
+  static const TFieldTable<TBT_Scope>& Fields();
   void SimStart() override;
   void Calculate() override;
   void Paint(TCanvas& canvas) override;

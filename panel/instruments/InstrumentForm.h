@@ -231,3 +231,22 @@ void ResetPrintSettings(Block& b) {
   b.PrinterIndex = -1, b.PrintOrientation = 0;
   b.PrintComment.clear();
 }
+
+// The print settings as the blocks' records keep them (from version 40 on).
+template <class Block>
+std::vector<TField<Block>> PrintSettingFields() {
+  using F = TFieldOf<Block>;
+  return {F::Integer("PageOriginX", &Block::PageOriginX).Since(40),
+          F::Integer("PageOriginY", &Block::PageOriginY).Since(40),
+          F::Integer("PreviewOffsetX", &Block::PreviewOffsetX).Since(40),
+          F::Integer("PreviewOffsetY", &Block::PreviewOffsetY).Since(40),
+          F::Integer("PrintZoomPos", &Block::PrintZoomPos).Since(40),
+          F::Float("PrintZoom", &Block::PrintZoom).Since(40),
+          F::String("PrintHeadline", &Block::PrintHeadline).Since(40),
+          F::Boolean("PrintBlackWhite", &Block::PrintBlackWhite).Since(40),
+          F::Boolean("PrintCentre", &Block::PrintCentre).Since(40),
+          F::Boolean("PrintBackground", &Block::PrintBackground).Since(40),
+          F::Integer("PrinterIndex", &Block::PrinterIndex).Since(40),
+          F::Integer("PrintOrientation", &Block::PrintOrientation).Since(40),
+          F::Lines("PrintComment", &Block::PrintComment).Since(40)};
+}
