@@ -19,7 +19,7 @@ const TBlockClass TBTASCII_Display::Row{
     .Create = &Construct<TBTASCII_Display>,
 };
 
-TASCII_Display* TBTASCII_Display::Display() const { return dynamic_cast<TASCII_Display*>(Element); }
+TASCII_Display* TBTASCII_Display::Display() const { return ElementAs<TASCII_Display>(); }
 
 void TBTASCII_Display::SimStart() {
   if (TASCII_Display* d = Display()) d->ClearLines();

@@ -20,7 +20,7 @@ const TBlockClass TBTCounter::Row{
     .Create = &Construct<TBTCounter>,
 };
 
-TCounter* TBTCounter::Counter() const { return dynamic_cast<TCounter*>(Element); }
+TCounter* TBTCounter::Counter() const { return ElementAs<TCounter>(); }
 
 void TBTCounter::SimStart() {
   lastUp_ = lastDown_ = false;

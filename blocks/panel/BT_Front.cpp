@@ -7,6 +7,13 @@ TBTFront::TBTFront(const TBlockClass& row) : TGrundBT(row) {
   BodyColor2 = RGB(0xA0, 0xA0, 0xCA);
 }
 
+void TBTFront::SetElement(TFP_Element* element) {
+  linked_ = nullptr;
+  linkedType_ = nullptr;
+  typed_ = nullptr;
+  TGrundBT::SetElement(element);
+}
+
 std::string TBTFront::GetHint() {
   std::string text = TGrundBT::GetHint();
   if (Element && !Element->Hint().empty()) text += "\r\"" + Element->Hint() + "\"";

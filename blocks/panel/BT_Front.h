@@ -6,6 +6,7 @@
 // Blocks of this family check their element before use: a block read from a library page has
 // none.
 #include <string>
+#include <typeinfo>
 
 #include "core/GrundBT.h"
 
@@ -18,8 +19,25 @@ public:
 
   // The standard hint, then the element's hint in double quotes on a line of its own.
   std::string GetHint() override;
+  void SetElement(TFP_Element* element) override;
 
 protected:
   // Outline colour of symbols: black, red while selected.
   TColor SymbolPen() const { return Selected ? clRed : clBlack; }
+  // The element as the element class the block drives (null when it is none or there is no
+  // element). The cast is made once per linked element, not in every step.
+  template <class E>
+  E* ElementAs() const {
+    if (linked_ != Element || linkedType_ != &typeid(E)) {
+      linked_ = Element;
+      linkedType_ = &typeid(E);
+      typed_ = dynamic_cast<E*>(Element);
+    }
+    return static_cast<E*>(typed_);
+  }
+
+private:
+  mutable TFP_Element* linked_ = nullptr;
+  mutable const std::type_info* linkedType_ = nullptr;
+  mutable void* typed_ = nullptr;
 };

@@ -122,7 +122,7 @@ void TInputBlockBase::Paint(TCanvas& canvas) {
 
 // ---- analog slider ----
 
-TSlider* TBTSlider::Slider() const { return dynamic_cast<TSlider*>(Element); }
+TSlider* TBTSlider::Slider() const { return ElementAs<TSlider>(); }
 
 void TBTSlider::SimStart() { driven_ = kUnset; }
 
@@ -137,7 +137,7 @@ void TBTSlider::Calculate() {
 
 // ---- digital slider ----
 
-TSlider* TBTDSlider::Slider() const { return dynamic_cast<TSlider*>(Element); }
+TSlider* TBTDSlider::Slider() const { return ElementAs<TSlider>(); }
 
 void TBTDSlider::SimStart() { driven_ = -1; }
 
@@ -152,7 +152,7 @@ void TBTDSlider::Calculate() {
 
 // ---- analog pot ----
 
-TPoti* TBTPoti::Poti() const { return dynamic_cast<TPoti*>(Element); }
+TPoti* TBTPoti::Poti() const { return ElementAs<TPoti>(); }
 
 void TBTPoti::SimStart() { driven_ = kUnset; }
 
@@ -167,7 +167,7 @@ void TBTPoti::Calculate() {
 
 // ---- digital pot ----
 
-TPoti* TBTDPoti::Poti() const { return dynamic_cast<TPoti*>(Element); }
+TPoti* TBTDPoti::Poti() const { return ElementAs<TPoti>(); }
 
 void TBTDPoti::Calculate() {
   TPoti* p = Poti();
@@ -180,7 +180,7 @@ void TBTDPoti::Calculate() {
 
 // ---- hex selector ----
 
-THexInput* TBTHexInput::Selector() const { return dynamic_cast<THexInput*>(Element); }
+THexInput* TBTHexInput::Selector() const { return ElementAs<THexInput>(); }
 
 void TBTHexInput::Calculate() {
   THexInput* h = Selector();

@@ -84,7 +84,7 @@ const TBlockClass TBT7Segment::Row{
 // =============================================================================================
 // TBTLed
 
-TPLED* TBTLed::Led() const { return dynamic_cast<TPLED*>(Element); }
+TPLED* TBTLed::Led() const { return ElementAs<TPLED>(); }
 
 void TBTLed::SimStart() {
   if (TPLED* led = Led()) led->SetEingeschaltet(false);
@@ -191,7 +191,7 @@ void TBTRGB_LED::Calculate() {
 // =============================================================================================
 // TBTLampe
 
-TPLampe* TBTLampe::Lamp() const { return dynamic_cast<TPLampe*>(Element); }
+TPLampe* TBTLampe::Lamp() const { return ElementAs<TPLampe>(); }
 
 void TBTLampe::Calculate() {
   if (TPLampe* lamp = Lamp()) lamp->SetIstSpannung(GetAnalogInput(0));
@@ -226,7 +226,7 @@ void TBTLampe::PaintLiveState(TCanvas& canvas) {
 // =============================================================================================
 // TBT7Segment
 
-T7Segment* TBT7Segment::Digit() const { return dynamic_cast<T7Segment*>(Element); }
+T7Segment* TBT7Segment::Digit() const { return ElementAs<T7Segment>(); }
 
 int TBT7Segment::InputMask() const {
   int m = 0;

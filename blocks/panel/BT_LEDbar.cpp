@@ -34,7 +34,7 @@ const TBlockClass TBTLedBar::Row{
 // =============================================================================================
 // TBTLeuchtbalken
 
-TLeuchtbalken* TBTLeuchtbalken::Bar() const { return dynamic_cast<TLeuchtbalken*>(Element); }
+TLeuchtbalken* TBTLeuchtbalken::Bar() const { return ElementAs<TLeuchtbalken>(); }
 
 void TBTLeuchtbalken::SimStart() {
   last_ = kBottom;
@@ -73,7 +73,7 @@ void TBTLeuchtbalken::Paint(TCanvas& canvas) {
 // =============================================================================================
 // TBTLedBar
 
-TLEDBAR* TBTLedBar::Bar() const { return dynamic_cast<TLEDBAR*>(Element); }
+TLEDBAR* TBTLedBar::Bar() const { return ElementAs<TLEDBAR>(); }
 
 void TBTLedBar::SimStart() {
   last_ = kBottom;

@@ -78,7 +78,7 @@ TBT_Analyser::TBT_Analyser() : TBTFront(Row) {
 
 TBT_Analyser::~TBT_Analyser() = default;
 
-TFP_Analyser* TBT_Analyser::Analyser() const { return dynamic_cast<TFP_Analyser*>(Element); }
+TFP_Analyser* TBT_Analyser::Analyser() const { return ElementAs<TFP_Analyser>(); }
 
 void TBT_Analyser::UpdateFormCaption() {
   if (!form_) return;

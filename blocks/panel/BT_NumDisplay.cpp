@@ -57,7 +57,7 @@ const TBlockClass TBTHexDisplay::Row{
 // =============================================================================================
 // TBTNumDisplay
 
-TNumDisplay* TBTNumDisplay::Display() const { return dynamic_cast<TNumDisplay*>(Element); }
+TNumDisplay* TBTNumDisplay::Display() const { return ElementAs<TNumDisplay>(); }
 
 void TBTNumDisplay::SimStart() {
   if (TNumDisplay* d = Display()) d->SetNDValue(0);
@@ -80,7 +80,7 @@ void TBTNumDisplay::DriveValue(TNumDisplay& d, int in) {
 // =============================================================================================
 // TBTLEDDisplay
 
-TLEDDisplay* TBTLEDDisplay::LedDisplay() const { return dynamic_cast<TLEDDisplay*>(Element); }
+TLEDDisplay* TBTLEDDisplay::LedDisplay() const { return ElementAs<TLEDDisplay>(); }
 
 namespace {
 // A colour input's level as a colour byte: 5 V gives 255; below 0 (and NaN) 0.
@@ -139,7 +139,7 @@ void TBTNumDisplay::PaintLiveState(TCanvas& canvas) {
 // =============================================================================================
 // TBTHexDisplay
 
-THexDisplay* TBTHexDisplay::Display() const { return dynamic_cast<THexDisplay*>(Element); }
+THexDisplay* TBTHexDisplay::Display() const { return ElementAs<THexDisplay>(); }
 
 void TBTHexDisplay::SimStart() {
   if (THexDisplay* d = Display()) d->SetStand(0);

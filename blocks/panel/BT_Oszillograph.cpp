@@ -30,7 +30,7 @@ TBT_Scope::TBT_Scope() : TBTFront(Row) {}
 
 TBT_Scope::~TBT_Scope() = default;
 
-TFP_Scope* TBT_Scope::Scope() const { return dynamic_cast<TFP_Scope*>(Element); }
+TFP_Scope* TBT_Scope::Scope() const { return ElementAs<TFP_Scope>(); }
 
 void TBT_Scope::UpdateFormCaption() {
   if (!form_) return;

@@ -148,7 +148,7 @@ TBTNumEingabe::~TBTNumEingabe() {
   if (TNumEingabe* n = Input()) n->OnSetWert = nullptr;
 }
 
-TNumEingabe* TBTNumEingabe::Input() const { return dynamic_cast<TNumEingabe*>(Element); }
+TNumEingabe* TBTNumEingabe::Input() const { return ElementAs<TNumEingabe>(); }
 
 void TBTNumEingabe::SetElement(TFP_Element* element) {
   // The old element keeps no handler of this block.
@@ -197,7 +197,7 @@ void TBTNumEingabe::PaintLiveState(TCanvas& canvas) {
 
 // ---- thumbwheel ----
 
-TFPRaendel* TBTRaendel::Wheel() const { return dynamic_cast<TFPRaendel*>(Element); }
+TFPRaendel* TBTRaendel::Wheel() const { return ElementAs<TFPRaendel>(); }
 
 void TBTRaendel::SimStart() {
   high_ = false;
@@ -226,7 +226,7 @@ void TBTRaendel::Calculate() {
 
 // ---- joystick ----
 
-TFPJoystick* TBTJoyst::Stick() const { return dynamic_cast<TFPJoystick*>(Element); }
+TFPJoystick* TBTJoyst::Stick() const { return ElementAs<TFPJoystick>(); }
 
 void TBTJoyst::Calculate() {
   TFPJoystick* j = Stick();
@@ -239,7 +239,7 @@ void TBTJoyst::Calculate() {
 
 // ---- keyboard field ----
 
-TTastatur* TBTTastatur::Keyboard() const { return dynamic_cast<TTastatur*>(Element); }
+TTastatur* TBTTastatur::Keyboard() const { return ElementAs<TTastatur>(); }
 
 void TBTTastatur::SimStart() { lastClear_ = true; }
 
@@ -265,7 +265,7 @@ TBTAuswahlliste::~TBTAuswahlliste() {
   if (TAuswahlliste* l = List()) l->OnItemsChanged = nullptr;
 }
 
-TAuswahlliste* TBTAuswahlliste::List() const { return dynamic_cast<TAuswahlliste*>(Element); }
+TAuswahlliste* TBTAuswahlliste::List() const { return ElementAs<TAuswahlliste>(); }
 
 void TBTAuswahlliste::SetElement(TFP_Element* element) {
   if (TAuswahlliste* old = List(); old && old != element) old->OnItemsChanged = nullptr;
@@ -349,7 +349,7 @@ int TBTAuswahlliste::EditProperties() {
 
 // ---- setting list ----
 
-TSetliste* TBTSetliste::List() const { return dynamic_cast<TSetliste*>(Element); }
+TSetliste* TBTSetliste::List() const { return ElementAs<TSetliste>(); }
 
 void TBTSetliste::SimPrepare() {
   TPanelInputSymbol::SimPrepare();

@@ -86,7 +86,7 @@ const TBlockClass TBTAnalogTaster2::Row{
 TSwitchBlockBase::TSwitchBlockBase(const TBlockClass& row, bool pushButton, bool logic)
     : TBTFront(row), pushButton_(pushButton), logic_(logic) {}
 
-TSchalter* TSwitchBlockBase::Switch() const { return dynamic_cast<TSchalter*>(Element); }
+TSchalter* TSwitchBlockBase::Switch() const { return ElementAs<TSchalter>(); }
 
 void TSwitchBlockBase::PrepareElement(TFP_Element& element) {
   if (pushButton_)

@@ -26,7 +26,7 @@ const TBlockClass TBTTextDisplay::Row{
     .Create = &Construct<TBTTextDisplay>,
 };
 
-TNumDisplay* TBTTextDisplay::Display() const { return dynamic_cast<TNumDisplay*>(Element); }
+TNumDisplay* TBTTextDisplay::Display() const { return ElementAs<TNumDisplay>(); }
 
 void TBTTextDisplay::SimStart() {
   if (TNumDisplay* d = Display()) d->SetNDUserText(Translate("Text"));

@@ -21,7 +21,7 @@ const TBlockClass TBTXY::Row{
 
 TBTXY::TBTXY() : TBTFront(Row) { WantsTimerTick = 1; }
 
-TFPXY* TBTXY::Plotter() const { return dynamic_cast<TFPXY*>(Element); }
+TFPXY* TBTXY::Plotter() const { return ElementAs<TFPXY>(); }
 
 void TBTXY::NameInputs() {
   // Three inputs (records from before the reset input) name only the first three.

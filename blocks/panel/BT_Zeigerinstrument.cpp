@@ -20,7 +20,7 @@ const TBlockClass TBTZeiger::Row{
     .Create = &Construct<TBTZeiger>,
 };
 
-TMeter* TBTZeiger::Meter() const { return dynamic_cast<TMeter*>(Element); }
+TMeter* TBTZeiger::Meter() const { return ElementAs<TMeter>(); }
 
 void TBTZeiger::SimStart() {
   last_ = kBottom;

@@ -51,7 +51,7 @@ TBTGraf::TBTGraf() : TBTFront(Row) {
 // the base tells the element that its block is gone.
 TBTGraf::~TBTGraf() { DetachRecorder(); }
 
-TFPGraf* TBTGraf::Recorder() const { return dynamic_cast<TFPGraf*>(Element); }
+TFPGraf* TBTGraf::Recorder() const { return ElementAs<TFPGraf>(); }
 
 std::string TBTGraf::GetTypeName() { return ByLanguage("Y(t)-Schreiber", "Y(t)-plotter", "Plotteur Y(t)"); }
 

@@ -249,3 +249,19 @@ TEST(PanelBlocks, HintEndsWithTheElementHintAndBlocksWithoutElementsAreHarmless)
 }
 
 }  // namespace
+
+TEST(PanelBlocks, ABlockRelinkedToAnotherElementDrivesTheNewOne) {
+  TBTLed block;
+  auto first = std::make_unique<TPLED>();
+  auto second = std::make_unique<TPLED>();
+  TPLampe lamp;
+  block.SetElement(first.get());
+  EXPECT_EQ(block.Led(), first.get());
+  block.SetElement(second.get());
+  EXPECT_EQ(block.Led(), second.get());
+  // An element of another class is none for the block; without an element it has none.
+  block.SetElement(&lamp);
+  EXPECT_EQ(block.Led(), nullptr);
+  block.SetElement(nullptr);
+  EXPECT_EQ(block.Led(), nullptr);
+}
