@@ -241,7 +241,7 @@ void TWasco::getKonfigData() {
   Lib().Load();  // the board list asks the library, when there is one
   SetPinEditorPorts();
   AddKonfigRow(Fields(), "Board");
-  AddKonfigRow(Fields(), "Function");
+  if (!RuntimeMode && !StandaloneMode) AddKonfigRow(Fields(), "Function");  // changes the pins
   AddKonfigRow(Fields(), "Register");
 }
 

@@ -388,6 +388,7 @@ void TUniLabDevice::getKonfigData() {
 }
 
 void TUniLabDevice::AddDirectionRows(const char* letters) {
+  if (RuntimeMode || StandaloneMode) return;  // they change the pin layout
   KonfigSheet().AddCaptionProp(Translate("Digital"));
   for (const char* l = letters; *l; ++l) AddKonfigRow(Fields(), std::string("Port ") + *l);
 }

@@ -129,6 +129,7 @@ const TFieldTable<TULModeDevice>& TULModeDevice::Fields() {
 void TULModeDevice::getKonfigData() {
   TUniLabDevice::getKonfigData();
   AddDirectionRows(letters_);
+  if (RuntimeMode || StandaloneMode) return;  // the mode changes the pin layout
   KonfigSheet().AddCaptionProp(Translate("Analog"));
   TProp& mode = AddKonfigRow(Fields(), "Mode");
   // The module and the pin editor follow the mode at once; Cancel brings the stored one back.

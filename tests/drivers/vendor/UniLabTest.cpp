@@ -157,6 +157,27 @@ TEST_F(UniLabTest, BoardAndDirectionsComeFromTheDialogAndTheSettingsFile) {
   EXPECT_EQ(other.BaseAddress, 10);
 }
 
+// Rows that change the pin layout are not offered while the simulation runs; a call that
+// throws during a step is reported once and the circuit keeps stepping.
+TEST_F(UniLabTest, RunningDialogKeepsThePinLayoutAndAThrowingCallStopsNothing) {
+  TScriptedPropDialog dlg;
+  TDefaultDlgScope use(dlg);
+  auto h = Make<TPMD1208LS>();
+  h->Start();
+  SimRunning = true;
+  dlg.Ok();
+  h->Block->EditProperties();
+  SimRunning = false;
+  EXPECT_TRUE(dlg.LastShown().Has(BoardRow()));
+  EXPECT_FALSE(dlg.LastShown().Has("Port A"));
+  EXPECT_FALSE(dlg.LastShown().Has(Translate("Modus")));
+  cb.Script("cbAIn = throw");
+  h->Step(3);
+  EXPECT_EQ(cb.Count("cbAIn"), 3);  // each step tried again
+  ASSERT_EQ(h->Status.size(), 1u);
+  EXPECT_NE(h->Status[0].find("cbAIn failed"), std::string::npos) << h->Status[0];
+}
+
 // Every module: without the library the block is placed and runs, its dialog gives way to the
 // warning and each start warns once; nothing is called and the outputs stay 0.
 TEST_F(UniLabTest, WithoutTheLibraryEveryModuleWarnsAndStaysIdle) {
