@@ -19,7 +19,9 @@
 #include "drivers/meters/Io_dmm.h"
 #include "drivers/serial/SerialDrivers.h"
 #include "comm/DRV_Com.h"
+#include "comm/dde/BT_DDE.h"
 #include "comm/midi/IO_MIDI.h"
+#include "comm/opc/io_OPC_DA2_Client.h"
 
 #include <QCoreApplication>
 #include "hardware/BT_Hardware.h"
@@ -33,6 +35,7 @@ void RegisterBlockClasses(TCircuitClassRegistry& registry) {
   RegisterTimingClasses(registry);
   RegisterPanelBlockClasses(registry);
   RegisterSystemClasses(registry);
+  RegisterDdeClasses(registry);
 }
 
 void RegisterAllClasses() {
@@ -65,6 +68,7 @@ void RegisterDeviceClasses(TDeviceClassRegistry& registry) {
   RegisterMeterDrivers(registry);
   RegisterSerialDrivers(registry);
   RegisterMidiDrivers(registry);
+  RegisterOpcDrivers(registry);
   // Serial line events reach the GUI thread through its event queue (the program and the tool
   // both run one); without an application object they wait for the next poll.
   SetCommEventPoster([](std::function<void()> call) {

@@ -1,6 +1,7 @@
 #include "app/ui/Main.h"
 #include "app/ui/MainCommands.h"
 #include "comm/ui/ByteDlgView.h"
+#include "comm/opc/ui/OpcClientDlgView.h"
 #include "panel/controls/ui/ControlViews.h"
 #include "panel/controls/ui/SchalterDlg.h"
 #include "panel/recorders/ui/RecorderViews.h"
@@ -425,6 +426,7 @@ void TForm1::CreateDialogs() {
   PinPortDlg().FormCreate();
   SetDialog<TPinPortDlg>(&RunPinPortDlg);
   SetDialog<TByte_Dlg>(&TByteDlgView::Run);
+  SetDialog<TOPCclientDlg>(&TOpcClientDlgView::Run);
   dlgSprache_ = new TDlgSprache(this);
   dlgSprache_->setObjectName("DlgSprache");
   formatDlg_ = new TFormat_Dlg(this);

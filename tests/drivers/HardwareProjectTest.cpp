@@ -286,8 +286,8 @@ TEST(HardwareBlock, DeviceFaultsShowOnceAndTheStepGoesOn) {
 TEST(DeviceSweep, EveryDeviceIsCountedCreatedRecordedAndRunWithoutHardware) {
   RegisterAllClasses();
   // A device that drops out of the registration fails here.
-  EXPECT_EQ(DeviceClasses().Count(), 99u);  // 34, the twelve port cards, 28 on COM-port lines, ten listeners,
-                                            // twelve on vendor libraries, three MIDI
+  EXPECT_EQ(DeviceClasses().Count(), 101u);  // 34, the twelve port cards, 28 on COM-port lines, ten listeners,
+                                             // twelve on vendor libraries, three MIDI, two OPC
   for (const TDeviceClass* row : DeviceClasses().Rows()) {
     SCOPED_TRACE(row->Name);
     EXPECT_EQ(row->Kind, TClassKind::Device);

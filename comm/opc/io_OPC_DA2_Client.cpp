@@ -1,0 +1,239 @@
+#include "comm/opc/io_OPC_DA2_Client.h"
+
+#include "platform/TimeSource.h"
+#include "services/Desktop.h"
+#include "services/Formats.h"
+#include "services/Helpers.h"
+#include "services/Props.h"
+#include "services/RecordFields.h"
+
+namespace {
+uint32_t Tick() { return (uint32_t)timing::Time().TickCount(); }
+}  // namespace
+
+// ---- the port ----
+
+void TOPC_DA2_Client_Port::SetItemCount(int n, bool read) {
+  ClearPins();
+  if (read) {
+    SetIsInput(true);
+    for (int i = 0; i < n; ++i) AddPin("Read Item " + std::to_string(i), "$R" + std::to_string(i), 0, 5, false);
+    SetIsInput(true);
+  } else {
+    for (int i = 0; i < n; ++i) AddPin("Write Item " + std::to_string(i), "W" + std::to_string(i), 0, 5, false);
+    AddPin("Write Enable", "EN", 0, 5, false);
+    SetIsInput(false);
+  }
+}
+
+// ---- the devices ----
+
+const TDeviceClass TOPC_DA2_ReadClient::Row{
+    .Name = "TOPC_DA2_ReadClient",
+    .TypeName = {"OPC DA V2 Client\r(READ)"},
+    .Prefix = "OPCR-",
+    .Label = {"OPC"},
+    .DeviceName = {"OPC Data Access V2 Client (Read)"},
+    .HelpContext = 36006,
+    .Create = &ConstructDevice<TOPC_DA2_ReadClient>,
+};
+
+const TDeviceClass TOPC_DA2_WriteClient::Row{
+    .Name = "TOPC_DA2_WriteClient",
+    .TypeName = {"OPC DA V2 Client\r(WRITE)"},
+    .Prefix = "OPCW-",
+    .Label = {"OPC"},
+    .DeviceName = {"OPC Data Access V2 Client (Write)"},
+    .HelpContext = 36006,
+    .Create = &ConstructDevice<TOPC_DA2_WriteClient>,
+};
+
+TOPC_DA2_Client::TOPC_DA2_Client(const TDeviceClass& row) : TIOInterface(row) {
+  Name = row.DeviceName.Get();
+  HelpContext = 36006;
+}
+
+TOPC_DA2_ReadClient::TOPC_DA2_ReadClient() : TOPC_DA2_Client(Row) {
+  Port = &AddPort<TOPC_DA2_Client_Port>();
+  Port->Name = "Read items";
+  Port->SetItemCount(0, true);
+  RebuildPinList();
+  PropagateBaseAddress();
+}
+
+TOPC_DA2_WriteClient::TOPC_DA2_WriteClient() : TOPC_DA2_Client(Row) {
+  Port = &AddPort<TOPC_DA2_Client_Port>();
+  Port->Name = "Write items";
+  Port->SetItemCount(0, false);
+  RebuildPinList();
+  PropagateBaseAddress();
+}
+
+// ---- run ----
+
+void TOPC_DA2_Client::ReleaseServer() {
+  if (Server && HasGroup) Server->RemoveGroup(GroupHandle);
+  HasGroup = false;
+  GroupHandle = 0;
+  Server.reset();
+}
+
+bool TOPC_DA2_Client::Connect(std::string& error) {
+  if (Server && HasGroup) {
+    Server->RemoveGroup(GroupHandle);
+    HasGroup = false;
+  }
+  if (!Server) Server = opc::Current().Connect(Host, ServerProgID, error);
+  if (!Server) return false;
+  HasGroup = Server->AddGroup("ZavaZode", true, UpdateRate, GroupHandle) == opc::kOk;
+  for (TItemData& item : Items) {
+    item.ServerHandle = 0;
+    uint16_t type = 0;
+    uint32_t handle = 0;
+    if (Server->AddItem(GroupHandle, item.Name, type, handle) == opc::kOk) {
+      item.CanonicalType = type;
+      item.ServerHandle = handle;
+    }
+  }
+  return true;
+}
+
+void TOPC_DA2_Client::SimStart() {
+  if (Running) return;
+  std::string error;
+  bool connected = Connect(error);
+  TIOInterface::SimStart();
+  // The server is out of reach: said once on the status line, the device delivers nothing.
+  if (!connected) ReportFault(ServerProgID + ": " + error);
+  LastTick = Tick();
+}
+
+void TOPC_DA2_Client::SimStop() {
+  if (!Running) return;
+  TIOInterface::SimStop();
+  ReleaseServer();
+}
+
+void TOPC_DA2_Client::MachEsJetzt() {
+  if (!Running) return;
+  uint32_t now = Tick();
+  if (now < LastTick) LastTick = now;  // the counter wrapped
+  if ((int64_t)now < (int64_t)LastTick + UpdateRate) return;
+  LastTick = now;
+  Exchange();
+}
+
+void TOPC_DA2_Client::Exchange() {
+  if (!Server || !Port) return;
+  std::vector<std::unique_ptr<TPin>>& pins = Port->Pins;
+  if (IsReader()) {
+    for (size_t i = 0; i < Items.size() && i < pins.size(); ++i) {
+      TItemData& item = Items[i];
+      // A read that fails leaves the previous text.
+      Server->Read(GroupHandle, item.ServerHandle, item.ValueText, item.Quality);
+      pins[i]->SetValue(TextToFloat(item.ValueText));
+      pins[i]->Text = item.ValueText;
+    }
+    return;
+  }
+  if (pins.empty()) return;
+  TPin& enable = *pins.back();
+  bool en = enable.GetBool();
+  bool changed = en != (enable.LastState != 0);
+  if (changed) enable.LastState = en ? 1 : 0;
+  if (!en) return;
+  for (size_t i = 0; i < Items.size() && i + 1 < pins.size(); ++i) {
+    TItemData& item = Items[i];
+    TPin& pin = *pins[i];
+    if (item.CanonicalType == opc::kVtString) {
+      if (pin.Text != pin.LastText || changed) {
+        item.ValueText = pin.Text;
+        Server->Write(GroupHandle, item.ServerHandle, item.ValueText);
+        pin.LastText = pin.Text;
+      }
+    } else if (changed || pin.GetValue() != pin.LastValue) {
+      item.ValueText = ValueToText(pin.GetValue());
+      Server->Write(GroupHandle, item.ServerHandle, item.ValueText);
+      pin.LastValue = pin.GetValue();
+    }
+  }
+}
+
+// ---- configuration ----
+
+void TOPC_DA2_Client::getKonfigData() {
+  TIOInterface::getKonfigData();
+  Dialog = std::make_unique<TOPCclientDlg>();
+  for (const TItemData& item : Items) Dialog->UsedItems.push_back(item.Name);
+  Dialog->HostEdit = Host;
+  Dialog->ServerText = ServerProgID;
+  Dialog->UpdateRate = UpdateRate;
+  if (KonfigDialog) KonfigDialog->SetPinButtonVisible(false);
+}
+
+int TOPC_DA2_Client::ShowKonfigDialog() {
+  int result = mrCancel;
+  if (Dialog) {
+    Dialog->FormShow();
+    result = Desktop().RunDialog(*Dialog, (int)mrCancel);
+  }
+  if (result != mrOk) {
+    Dialog.reset();
+    RestoreKonfig();
+  }
+  return result;
+}
+
+void TOPC_DA2_Client::setKonfigData() {
+  TIOInterface::setKonfigData();
+  if (!Dialog) return;
+  if (KonfigDialog) KonfigDialog->SetCaption(Name);
+  if (Dialog->ServerText != ServerProgID) ReleaseServer();
+  Host = Dialog->HostEdit;
+  ServerProgID = Dialog->ServerText;
+  Name = ServerProgID;
+  UpdateRate = Dialog->UpdateRate;
+  Items.clear();
+  for (const std::string& id : Dialog->UsedItems) Items.push_back(TItemData{id});
+  Port->SetItemCount((int)Items.size(), IsReader());
+  // Connecting learns each item's type (which makes string inputs of a write client's string
+  // items); a server out of reach is said, and the items keep their names.
+  std::string error;
+  if (!Connect(error)) ShowDeviceMessage("OPC", error);
+  for (size_t i = 0; i < Items.size() && i < Port->Pins.size(); ++i) {
+    TPin& pin = *Port->Pins[i];
+    pin.Name = Items[i].Name;
+    if (!IsReader() && Items[i].CanonicalType == opc::kVtString) pin.ShortName = "$" + pin.ShortName;
+  }
+  ReleaseServer();
+  RebuildPinList();
+  Dialog.reset();
+}
+
+// ---- record ----
+
+void TOPC_DA2_Client::RecordFields(TRecordFields& f) {
+  TIOInterface::RecordFields(f);
+  f.String("Host", Host);
+  f.String("ServerProgID", ServerProgID);
+  f.Integer("UpdateRate", UpdateRate);
+  int n = (int)Items.size();
+  f.Integer("ItemCount", n, TRange::Check(0, 10000));
+  if (f.Reading()) {
+    // Every ID takes at least its tag and length.
+    if ((int64_t)n > f.Reader().BytesLeft()) throw EReadError(kStreamReadMsg);
+    Items.assign((size_t)n, TItemData{});
+  }
+  std::string group;
+  for (size_t i = 0; i < Items.size(); ++i) {
+    if (f.Listing()) group = "Item " + std::to_string(i);
+    f.Group(group, [&] { f.String("ID", Items[i].Name); });
+  }
+}
+
+std::span<const TDeviceClass* const> OpcDriverTable() {
+  static const TDeviceClass* const rows[] = {&TOPC_DA2_ReadClient::Row, &TOPC_DA2_WriteClient::Row};
+  return rows;
+}
+
+void RegisterOpcDrivers(TDeviceClassRegistry& registry) { registry.Register(OpcDriverTable()); }
