@@ -161,8 +161,8 @@ void BM_NetlistEmit(benchmark::State& state) {
   TPlatine board;
   netlist::Build(board, net);
   board.PrepareSimulation();
-  // At 100,000 gates the code is emitted in full and then left unused: it would not fit the
-  // cache (TNativeStep::kMaxCodeBytes).
+  // Where the code outgrows the cache (TNativeStep::MaxCodeBytes) it is emitted in full and then
+  // left unused (code_bytes 0).
   for (auto _ : state) benchmark::DoNotOptimize(board.BuildNativeCode());
   state.SetItemsProcessed(state.iterations() * net.n);
   state.counters["code_bytes"] = (double)board.NativeCode().CodeBytes();

@@ -3,6 +3,7 @@
 #include "core/Iobt.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -370,6 +371,14 @@ TNativeStep::~TNativeStep() {
   if (code_) munmap(code_, mapped_);
 }
 
+size_t TNativeStep::MaxCodeBytes() {
+  static const size_t bytes = [] {
+    const long cache = sysconf(_SC_LEVEL2_CACHE_SIZE);  // 0 or -1 where the system does not say
+    return std::max<size_t>(1024 * 1024, cache > 0 ? 2 * (size_t)cache : 0);
+  }();
+  return bytes;
+}
+
 bool TNativeStep::Supported() {
 #if defined(__x86_64__) && defined(__linux__)
   return true;
@@ -397,7 +406,7 @@ bool TNativeStep::Build(std::vector<TEvalEntry>& entries, uint8_t* levels, size_
     }
     i = j == i ? i + 1 : j;
   }
-  if (starts.empty() || emit.Code.size() > kMaxCodeBytes) return false;
+  if (starts.empty() || emit.Code.size() > MaxCodeBytes()) return false;
   const size_t page = 4096;
   size_t bytes = (emit.Code.size() + page - 1) / page * page;
   void* mem = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

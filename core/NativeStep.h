@@ -21,9 +21,12 @@ public:
   };
   // Runs shorter than this stay interpreted (the call would cost more than it saves).
   static constexpr size_t kMinRun = 4;
-  // Code beyond what a core's second-level cache holds runs slower than the interpreted list on
-  // level bytes (measured at 100,000 gates: 3 MB of code): a larger board is interpreted.
-  static constexpr size_t kMaxCodeBytes = 1024 * 1024;
+  // Code much larger than a core's second-level cache runs no faster than the interpreted list
+  // on level bytes, which then stream from the cache just as well (measured with a 2 MiB cache:
+  // 2.2 MB of code at 100,000 gates 1.23 times the interpreted rate, 4.4 MB at 200,000 gates
+  // the same rate): a board whose code would exceed twice that cache, and at least 1 MiB, is
+  // interpreted.
+  static size_t MaxCodeBytes();
 
   TNativeStep() = default;
   ~TNativeStep();
@@ -35,7 +38,7 @@ public:
   // Emits the runs of `entries` whose level bytes lie in [levels, levels + count) (open inputs,
   // which read the constant high byte, are folded into the tables) and marks their entries
   // (TEvalEntry::InRun). False, with nothing emitted, when there is no run or no executable
-  // memory, or when the code would be larger than kMaxCodeBytes.
+  // memory, or when the code would be larger than MaxCodeBytes().
   bool Build(std::vector<TEvalEntry>& entries, uint8_t* levels, size_t count);
   // Frees the code and unmarks the entries of `entries` it was built for.
   void Clear(std::vector<TEvalEntry>& entries);

@@ -41,15 +41,13 @@ TEST(NativeStep, TheNetlistStepsAsTheInterpretedList) {
     native.PrepareSimulation();
     plain.PrepareSimulation();
     EXPECT_TRUE(plain.NativeCode().Empty());
-    // Every gate and flip-flop runs as emitted code, unless the code would not fit the cache
-    // (then the board interprets its level bytes).
+    // Every gate and flip-flop runs as emitted code, unless the code would outgrow the cache
+    // (100,000 gates on a core with a small one: then the board interprets its level bytes).
     size_t emitted = 0;
     for (const TNativeStep::TRun& r : native.NativeCode().Runs()) emitted += r.End - r.Begin;
-    if (n <= 10000) {
+    if (n <= 10000 || !native.NativeCode().Empty()) {
       EXPECT_EQ(emitted, (size_t)(n + n / 10 + 1));
-      EXPECT_LE(native.NativeCode().CodeBytes(), TNativeStep::kMaxCodeBytes);
-    } else {
-      EXPECT_TRUE(native.NativeCode().Empty());
+      EXPECT_LE(native.NativeCode().CodeBytes(), TNativeStep::MaxCodeBytes());
     }
     const int steps = n >= 100000 ? 2 * 8 + 1 : 2 * 64 + 1;
     for (int i = 0; i < steps; ++i) {
