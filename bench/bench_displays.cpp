@@ -23,7 +23,7 @@
 #include "panel/displays/FP_NumDisplay.h"
 #include "panel/displays/ui/DisplayViews.h"
 #include "panel/framework/ui/FP_ElementView.h"
-#include "tests/blocks/BoardRig.h"
+#include "tests/support/BoardRig.h"
 #include "services/ui/EventDispatcher.h"
 
 namespace {

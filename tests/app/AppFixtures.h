@@ -10,6 +10,9 @@
 
 #include "app/AppPrompt.h"
 #include "app/ProjectFile.h"
+#include "blocks/logic/BT_Gates.h"
+#include "blocks/logic/BT_Jumps.h"
+#include "support/BoardRig.h"
 #include "support/TempDir.h"
 
 // Answers questions and file dialogs from queues; records errors.
@@ -83,3 +86,12 @@ public:
     if (r.ReadString() != "end") throw EReadError(kStreamReadMsg);
   }
 };
+
+// An inverter wired to itself and to a stop block: the stop block sees its first falling edge
+// in the second step, so a run ends there.
+inline void PlaceOscillatorAndStop(TPlatine& board) {
+  auto& osc = PlaceBlock(board, new TBTInverter, 400, 100);
+  auto& stop = PlaceBlock(board, new TBTStop, 800, 100);
+  WireTips(board, osc.Inputs[0], osc.Outputs[0]);
+  WireTips(board, osc.Outputs[0], stop.Inputs[0]);
+}

@@ -87,12 +87,7 @@ protected:
 
   template <class T>
   T& Place(int x, int y) {
-    T* b = new T;
-    b->MoveBy(x - b->X, y - b->Y);
-    board.AddItem(b);
-    board.CreatePinStubs(*b);
-    board.RenumberClass(typeid(T));
-    return *b;
+    return PlaceBlock(board, new T, x, y);
   }
   // A block placed as the main window places it: with its element on the current design.
   TLabelBlock& PlaceWithElement(int x, int y) {

@@ -74,28 +74,9 @@ protected:
   }
   void PlaceGate(TForm1& f, int x) {
     auto* g = new TBTAnd;
-    g->MoveBy(x - g->X, 0);
-    f.MainBoard->AddItem(g);
-    f.MainBoard->CreatePinStubs(*g);
-    f.MainBoard->RenumberClass(typeid(TBTAnd));
+    PlaceBlock(*f.MainBoard, g, x, g->Y);
   }
-  // An inverter wired to itself and to a stop block: the stop block sees its first falling
-  // edge in the second step.
-  void PlaceOscillatorAndStop(TForm1& f) {
-    auto* osc = new TBTInverter;
-    osc->MoveBy(400 - osc->X, 100 - osc->Y);
-    f.MainBoard->AddItem(osc);
-    f.MainBoard->CreatePinStubs(*osc);
-    auto* stop = new TBTStop;
-    stop->MoveBy(800 - stop->X, 100 - stop->Y);
-    f.MainBoard->AddItem(stop);
-    f.MainBoard->CreatePinStubs(*stop);
-    f.MainBoard->AddSegment({osc->Inputs[0].X, osc->Inputs[0].Y}, {osc->Outputs[0].X, osc->Outputs[0].Y});
-    f.MainBoard->AddSegment({osc->Outputs[0].X, osc->Outputs[0].Y},
-                            {stop->Inputs[0].X, stop->Inputs[0].Y});
-    f.MainBoard->RenumberClass(typeid(TBTInverter));
-    f.MainBoard->RenumberClass(typeid(TBTStop));
-  }
+  void PlaceOscillatorAndStop(TForm1& f) { ::PlaceOscillatorAndStop(*f.MainBoard); }
   QAction* Act(const char* name) { return form->findChild<QAction*>(name); }
   QMenu* Menu(const char* name) { return form->findChild<QMenu*>(name); }
   // The text as the model keeps it (Windows-1252).

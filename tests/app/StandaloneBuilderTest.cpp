@@ -64,21 +64,6 @@ protected:
     form->FormShow();
     return *form;
   }
-  // An inverter wired to itself drives a stop block: the run ends in its second step.
-  static void PlaceOscillatorAndStop(TPlatine& board) {
-    auto* osc = new TBTInverter;
-    osc->MoveBy(400 - osc->X, 100 - osc->Y);
-    board.AddItem(osc);
-    board.CreatePinStubs(*osc);
-    auto* stop = new TBTStop;
-    stop->MoveBy(800 - stop->X, 100 - stop->Y);
-    board.AddItem(stop);
-    board.CreatePinStubs(*stop);
-    board.AddSegment({osc->Inputs[0].X, osc->Inputs[0].Y}, {osc->Outputs[0].X, osc->Outputs[0].Y});
-    board.AddSegment({osc->Outputs[0].X, osc->Outputs[0].Y}, {stop->Inputs[0].X, stop->Inputs[0].Y});
-    board.RenumberClass(typeid(TBTInverter));
-    board.RenumberClass(typeid(TBTStop));
-  }
   // Runs the builder's dialog as the menu command prepares it.
   void Compile(TForm1& f, const std::function<void(TCompiler&)>& use) {
     f.OnCompilerDialog = use;

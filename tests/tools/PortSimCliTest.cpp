@@ -3,6 +3,8 @@
 // resaved byte for byte, and the machine's own back end refusing with its one message.
 #include <gtest/gtest.h>
 
+#include "support/BoardRig.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -50,12 +52,7 @@ protected:
         block->Device->BaseAddress = Word(base);
         block->Device->PropagateBaseAddress();
       }
-      block->X = x;
-      block->Y = 200;
-      block->UpdateGeometry();
-      board.AddItem(block);
-      board.CreatePinStubs(*block);
-      board.RenumberClass(*block);
+      PlaceBlock(board, block, x, 200);
       x += 800;
     }
     TMemoryStream s;

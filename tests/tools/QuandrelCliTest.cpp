@@ -3,6 +3,8 @@
 // checked.
 #include <gtest/gtest.h>
 
+#include "support/BoardRig.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -107,13 +109,7 @@ Bytes ClipboardBytes(TPlatine& board) {
 
 template <class T>
 T* Put(TPlatine& board, T* block, int x, int y) {
-  block->X = x;
-  block->Y = y;
-  block->UpdateGeometry();
-  board.AddItem(block);
-  board.CreatePinStubs(*block);
-  board.RenumberClass(typeid(*block));
-  return block;
+  return &PlaceBlock(board, block, x, y);
 }
 
 // Connector, a standard block with two outputs, a wire and a label.

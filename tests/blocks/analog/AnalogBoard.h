@@ -14,7 +14,7 @@
 #include "services/IniFile.h"
 #include "services/ValueStream.h"
 
-#include "../BoardRig.h"
+#include "support/BoardRig.h"
 
 // Drives each output with the value the test puts into `Values`.
 class TValueSource : public TGrundBT {

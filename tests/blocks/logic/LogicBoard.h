@@ -10,7 +10,7 @@
 #include "core/Segment.h"
 #include "services/IniFile.h"
 
-#include "../BoardRig.h"
+#include "support/BoardRig.h"
 
 // Drives each output with the level the test puts into `Levels` (first on the board, so the
 // blocks after it see the new levels in the same step).

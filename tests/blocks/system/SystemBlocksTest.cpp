@@ -10,7 +10,7 @@
 
 #include "blocks/system/BT_Audio_Trigger.h"
 #include "blocks/system/BT_Sound.h"
-#include "blocks/BoardRig.h"
+#include "support/BoardRig.h"
 #include "core/TestBlocks.h"
 #include "platform/Audio.h"
 #include "platform/Beep.h"
