@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "platform/Paths.h"
+#include "platform/PrinterPort.h"
 #include "platform/SerialPort.h"
 #include "services/Globals.h"
 #include "services/Helpers.h"
@@ -99,6 +100,10 @@ void ApplyComPortSettings(const TIniFile& ini) {
   for (int n = 1; n <= 31; ++n) {
     std::string path = ini.ReadString(kSerialSection, "COM" + std::to_string(n), "");
     if (!path.empty()) serial::SetComPathOverride(n, path);
+  }
+  for (int n = 1; n <= printer::kMaxLpt; ++n) {
+    std::string path = ini.ReadString(kPrinterSection, "LPT" + std::to_string(n), "");
+    if (!path.empty()) printer::SetPathOverride(n, path);
   }
 }
 

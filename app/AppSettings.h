@@ -66,7 +66,10 @@ std::string DefaultMacroFolder(const std::string& programDir);
 // QUANDREL.INI section SERIAL: keys "COM1" .. "COM31" name the device a COM number opens
 // (for example COM1=/dev/ttyUSB0), in place of the devices found on the machine.
 inline constexpr const char* kSerialSection = "SERIAL";
-// Applies the section's keys; a missing or empty key leaves that number as it is.
+// Section [LPT]: the printer device of an LPT number (LPT1=/dev/usb/lp0) for the devices that
+// write bytes to the printer port, in place of /dev/lp0..lp2.
+inline constexpr const char* kPrinterSection = "LPT";
+// Applies the keys of both sections; a missing or empty key leaves that number as it is.
 void ApplyComPortSettings(const TIniFile& ini);
 
 // SPEED.INI: Speed / Fast, default true.

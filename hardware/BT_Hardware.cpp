@@ -8,6 +8,7 @@
 #include "core/Schaltung.h"
 #include "services/FieldBinding.h"
 #include "hardware/DeviceClass.h"
+#include "hardware/Dlg_LCD.h"
 #include "hardware/Pin_edit.h"
 #include "platform/Cp1252.h"
 #include "services/Globals.h"
@@ -226,12 +227,20 @@ int TBTHardware::EditProperties() {
   // The block's own row follows the device's; it is taken after the device's.
   TRowGroup rows;
   bool options = !SimRunning && !StandaloneMode;
-  if (options) rows.Add(d.KonfigSheet(), *this, TIOBauteil::OptionFields(), "RuntimeEditable");
+  // The LCD device's own dialog has a check box for it instead of the row.
+  auto* lcd = dynamic_cast<TLCDDlg*>(d.KonfigDialog.get());
+  if (lcd) {
+    lcd->RuntimeEditVisible = options;
+    lcd->RuntimeEdit = options && RuntimeEditable;
+  } else if (options) {
+    rows.Add(d.KonfigSheet(), *this, TIOBauteil::OptionFields(), "RuntimeEditable");
+  }
   if (!StandaloneMode) d.KonfigDialog->SetHelpContext(d.HelpContext);
   int result = d.ShowKonfigDialog();
   if (result == mrOk) {
     d.setKonfigData();
     rows.Commit();
+    if (lcd && options) RuntimeEditable = lcd->RuntimeEdit;
     SetInputCount(d.OutputCount);
     SetOutputCount(d.InputPinCount());
   } else {

@@ -37,6 +37,9 @@ public:
   virtual void Out16(uint16_t offset, uint16_t value);
   // Takes one setting; false with `error` set for a key the model does not know or a bad value.
   virtual bool Configure(std::string_view key, std::string_view value, std::string& error);
+  // A model of a display: what it shows, a state line first ("display on, backlight off"), then
+  // one line of text per display line. Empty for every other model.
+  virtual std::vector<std::string> Screen() const { return {}; }
 
   // What a plain register reads: its input lines when "In+N" set them, else the byte last
   // written to it, else $FF (an empty bus).

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -37,6 +38,7 @@
 #include "services/Helpers.h"
 #include "services/IniFile.h"
 #include "app/AppSettings.h"
+
 #include "comm/DRV_Com.h"
 #include "platform/DynLib.h"
 #include "platform/Paths.h"
@@ -68,10 +70,12 @@ const char* const kUsage =
     "                     wait counts as a step\n"
     "    --settings DIR   DIR is the program's settings folder: its QUANDREL.INI section\n"
     "                     [SERIAL] maps COM numbers to devices (COM3=/dev/pts/4,\n"
-    "                     COM5=/dev/rfcomm0), its HARDWARE.INI, when there is one, sets the\n"
-    "                     devices' settings (COM numbers, addresses) as in a standalone\n"
-    "                     program, and its Libraries.ini maps vendor libraries by their\n"
-    "                     Windows names to files (section [Libraries], lines such as\n"
+    "                     COM5=/dev/rfcomm0), its section [LPT] the printer devices that\n"
+    "                     devices writing bytes to LPT1..LPT3 open (LPT1=/dev/usb/lp0; by\n"
+    "                     default /dev/lp0 .. /dev/lp2), its HARDWARE.INI, when there is\n"
+    "                     one, sets the devices' settings (COM numbers, addresses) as in a\n"
+    "                     standalone program, and its Libraries.ini maps vendor libraries by\n"
+    "                     their Windows names to files (section [Libraries], lines such as\n"
     "                     cbw32.dll=/usr/local/lib/libcbw32.so): the devices load these files\n"
     "                     instead of the installed libraries, real or stand-ins; file names in\n"
     "                     any letter case (a folder without QUANDREL.INI but with a folder\n"
@@ -293,7 +297,7 @@ void SettleSerialLines(uint64_t& settled) {
 // steps, then the stop without saving anything.
 // Without a step time the real clock runs and the tick follows it.
 int Run(HeadlessProject& p, const std::string& path, long long steps, bool project,
-        std::chrono::nanoseconds stepTime) {
+        std::chrono::nanoseconds stepTime, const std::function<void()>& afterSteps) {
   using namespace std::chrono;
   constexpr nanoseconds kTick = milliseconds(50);
   TPlatine& board = p.Board;
@@ -361,6 +365,7 @@ int Run(HeadlessProject& p, const std::string& path, long long steps, bool proje
   } catch (const std::exception& e) {
     status = Fail(path, e.what());
   }
+  afterSteps();
 
   SimRunning = false;
   p.Panel.SetRunMode(false);
@@ -439,7 +444,7 @@ int Sim(HeadlessProject& p, const std::string& path, long long steps,
     }
   }
   if (!settings.empty()) ApplyHardwareSettings(p.Board);
-  return Run(p, path, steps, project, stepTime);
+  return Run(p, path, steps, project, stepTime, [&] { ports.EndOfSteps(); });
 }
 
 }  // namespace

@@ -46,6 +46,7 @@
 #include "app/HeadlessProject.h"
 #include "app/MainTexts.h"
 #include "hardware/ui/DLG_Hardware.h"
+#include "hardware/ui/LcdDlgView.h"
 #include <QDir>
 #include "app/ui/BoardPrint.h"
 #include "core/ui/QtCanvas.h"
@@ -427,6 +428,8 @@ void TForm1::CreateDialogs() {
   SetDialog<TPinPortDlg>(&RunPinPortDlg);
   SetDialog<TByte_Dlg>(&TByteDlgView::Run);
   SetDialog<TOPCclientDlg>(&TOpcClientDlgView::Run);
+  SetDialog<TLCDDlg>(&TLcdDlgView::Run);
+  SetDialog<TLCDFormatDLG>(&TLcdFormatDlgView::Run);
   dlgSprache_ = new TDlgSprache(this);
   dlgSprache_->setObjectName("DlgSprache");
   formatDlg_ = new TFormat_Dlg(this);

@@ -1,6 +1,12 @@
 #include "drivers/port/PortDrivers.h"
 
 #include "drivers/port/IO_ADA16_2.h"
+#include "drivers/port/IO_LCD.h"
+#include "drivers/port/Io_CSI7001.h"
+#include "drivers/port/Io_joyst.h"
+#include "drivers/port/Io_K8000.h"
+#include "drivers/port/Io_rel.h"
+#include "drivers/port/Io_rport.h"
 #include "drivers/port/Io_8255.h"
 #include "drivers/port/Io_lpt.h"
 #include "drivers/port/Io_pci_a.h"
@@ -13,7 +19,10 @@ std::span<const TDeviceClass* const> PortDriverTable() {
       &TLPTInterface::Row, &T8255Interface::Row, &TPCIDigitalkarte::Row, &TOpto3::Row,
       &TCounter1::Row,     &TPCIAnalogkarte::Row, &TADGVT::Row,          &TAD12LC::Row,
       &TDAC416::Row,       &TDAC4::Row,           &TADA162::Row,         &TADA8::Row,
-      &TPIO32::Row,
+      &TPIO32::Row,        &TLCD::Row,            &TCSI7001::Row,        &TELVAnalyser::Row,
+      &TRelaiskarte::Row,  &TWatchdogRel::Row,    &TrPort::Row,          &TwPort::Row,
+      &TrPort16::Row,      &TwPort16::Row,        &TJoystick::Row,       &TGamePad::Row,
+      &TK8000::Row,        &TK8000N::Row,
   };
   return rows;
 }

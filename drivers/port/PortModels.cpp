@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "drivers/port/IO_LCD.h"
+#include "hardware/LCD_Screens.h"
 #include "platform/UartSim.h"
 
 namespace portsim {
@@ -310,6 +312,145 @@ bool Ada8Card::Configure(std::string_view key, std::string_view value, std::stri
   return PortModel::Configure(key, value, error);
 }
 
+// ---- the character LCD ----
+
+Hd44780Card::Hd44780Card() { Ddram.fill(' '); }
+
+void Hd44780Card::Out8(uint16_t offset, uint8_t value) {
+  PortModel::Out8(offset, value);
+  if (offset != 2) return;
+  bool e = (value & 0x01) == 0;
+  bool read = (value & 0x02) == 0;
+  bool rs = (value & 0x04) != 0;
+  Backlight = (value & 0x08) == 0;
+  bool falling = e_ && !e;
+  e_ = e;
+  if (!falling || read) return;
+  uint8_t data = Written(0);
+  if (EightBit) {
+    Take(rs, data);
+  } else if (nibbleHigh_) {
+    high_ = data & 0xF0;
+    nibbleHigh_ = false;
+  } else {
+    nibbleHigh_ = true;
+    Take(rs, uint8_t(high_ | (data >> 4)));
+  }
+}
+
+void Hd44780Card::Take(bool rs, uint8_t value) {
+  if (!rs) {
+    ++Commands;
+    Command(value);
+    return;
+  }
+  ++Characters;
+  if (InCgram) {
+    Cgram[Address & 0x3F] = value;
+    Address = uint8_t((Address + (Increment ? 1 : -1)) & 0x3F);
+    return;
+  }
+  Ddram[Address & 0x7F] = value;
+  Step(Increment ? 1 : -1);
+  if (ShiftOnWrite) Shift += Increment ? 1 : -1;
+}
+
+// The address counter moves through the display memory as the controller's does: 80
+// characters in one-line mode, 40 from 0x00 and 40 from 0x40 in two-line mode.
+void Hd44780Card::Step(int delta) {
+  int a = Address;
+  if (TwoLines) {
+    int base = a >= 0x40 ? 0x40 : 0;
+    int i = a - base + delta;
+    if (i >= 40) {
+      base ^= 0x40;
+      i = 0;
+    } else if (i < 0) {
+      base ^= 0x40;
+      i = 39;
+    }
+    a = base + i;
+  } else {
+    a = ((a + delta) % 80 + 80) % 80;
+  }
+  Address = uint8_t(a);
+}
+
+void Hd44780Card::Command(uint8_t c) {
+  if (c & 0x80) {
+    Address = c & 0x7F;
+    InCgram = false;
+  } else if (c & 0x40) {
+    Address = c & 0x3F;
+    InCgram = true;
+  } else if (c & 0x20) {
+    EightBit = (c & 0x10) != 0;
+    TwoLines = (c & 0x08) != 0;
+    nibbleHigh_ = true;
+  } else if (c & 0x10) {
+    int d = (c & 0x04) ? 1 : -1;
+    if (c & 0x08) Shift += d;
+    else Step(d);
+  } else if (c & 0x08) {
+    DisplayOn = (c & 0x04) != 0;
+    CursorOn = (c & 0x02) != 0;
+    BlinkOn = (c & 0x01) != 0;
+  } else if (c & 0x04) {
+    Increment = (c & 0x02) != 0;
+    ShiftOnWrite = (c & 0x01) != 0;
+  } else if (c & 0x02) {
+    Address = 0;
+    InCgram = false;
+    Shift = 0;
+  } else if (c & 0x01) {
+    Ddram.fill(' ');
+    Address = 0;
+    InCgram = false;
+    Increment = true;
+    Shift = 0;
+  }
+}
+
+std::string Hd44780Card::Line(int line) const {
+  int columns = LcdColumns(uint8_t(DisplayType));
+  auto at = [&](uint8_t start, int n) {
+    std::string s;
+    int base = TwoLines ? (start >= 0x40 ? 0x40 : 0) : 0;
+    int length = TwoLines ? 40 : 80;
+    for (int c = 0; c < n; ++c) {
+      int i = ((start - base + Shift + c) % length + length) % length;
+      uint8_t ch = Ddram[size_t(base + i)];
+      s += ch == 0xFF ? '#' : (ch >= 0x20 && ch < 0x7F) ? char(ch) : '.';
+    }
+    return s;
+  };
+  if (DisplayType == 2)
+    return at(TLCD::LineAddress(2, 1), 8) + at(TLCD::LineAddress(2, 2), 8);
+  return at(TLCD::LineAddress(uint8_t(DisplayType), line), columns);
+}
+
+std::vector<std::string> Hd44780Card::Screen() const {
+  std::vector<std::string> s;
+  s.push_back(std::string("display ") + (DisplayOn ? "on" : "off") + ", backlight " +
+              (Backlight ? "on" : "off"));
+  for (int l = 1; l <= LcdLines(uint8_t(DisplayType)); ++l) s.push_back(Line(l));
+  return s;
+}
+
+bool Hd44780Card::Configure(std::string_view key, std::string_view value, std::string& error) {
+  if (SameKey(key, "Display")) {
+    for (int t = 0; t < kLcdDisplayTypes; ++t)
+      if (SameKey(value, kLcdDisplayTypeNames[t])) {
+        DisplayType = t;
+        return true;
+      }
+    error = "a display type is expected: 1x8, 1x16, 8+8, 1x20, 1x40, 2x8, 2x12, 2x16, 2x20, 2x24, "
+            "2x40, 4x16 or 4x20";
+    return false;
+  }
+  return PortModel::Configure(key, value, error);
+}
+
 }  // namespace portsim
 
 // ---- the table ----
@@ -351,6 +492,10 @@ void RegisterPortModels() {
                   "overrange), ReadyAfter", Make<Ada162Card>()},
       {"TADA8", "ELV ADA8, +0..+6; AD0..7: codes 0..255", Make<Ada8Card>()},
       {"TPIO32", "ELV PIO-32, +0..+4; In+0..In+3: the input bytes", Make<RegisterModel>(uint16_t(5))},
+      {"HD44780", "character LCD on a parallel port, +0..+2 (the LCD device's wiring); "
+                  "Display=4x16 (1x8 .. 4x20, 8+8): the glass; its screen ends the log",
+       Make<Hd44780Card>()},
+      {"TLCD", "as HD44780", Make<Hd44780Card>()},
   };
   for (const PortModelType& r : rows) portio::RegisterPortModel(r);
   portio::RegisterUartPortModels();  // the converter boards on a serial port's registers

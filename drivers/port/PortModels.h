@@ -125,4 +125,44 @@ private:
   uint8_t control_ = 0, data_ = 0, result_ = 0xFF;
 };
 
+// A character LCD controller (HD44780 and its kin) wired to a parallel port as the LCD device
+// drives it: the data lines on register +0, E, R/W and RS on bits 0, 1, 2 of the control
+// register +2 (E and R/W inverted, as the port's outputs are), the backlight on bit 3
+// (inverted). The controller takes the data lines at the falling edge of E: commands with RS
+// low, characters with RS high, in 8-bit or (after a function set with DL clear) 4-bit
+// transfers on D4..D7, high nibble first. "Display=4x20" (the device's display types: 1x8 ..
+// 4x20, 8+8) says how the display memory is laid out on the glass.
+class Hd44780Card : public portio::PortModel {
+public:
+  Hd44780Card();
+  uint16_t Span() const override { return 3; }
+  void Out8(uint16_t offset, uint8_t value) override;
+  bool Configure(std::string_view key, std::string_view value, std::string& error) override;
+  std::vector<std::string> Screen() const override;
+
+  // The controller's state.
+  std::array<uint8_t, 128> Ddram{};  // display memory, addresses 0..127
+  std::array<uint8_t, 64> Cgram{};
+  uint8_t Address = 0;    // the address counter
+  bool InCgram = false;   // the counter points into the character generator memory
+  bool Increment = true, ShiftOnWrite = false;
+  bool DisplayOn = false, CursorOn = false, BlinkOn = false;
+  bool EightBit = true, TwoLines = false;
+  int Shift = 0;          // display shift, in characters
+  bool Backlight = false;
+  int DisplayType = 11;
+  // Transfers taken (commands and characters), for tests.
+  int Commands = 0, Characters = 0;
+  // The text of one visible line (1-based) as the glass shows it.
+  std::string Line(int line) const;
+
+private:
+  void Take(bool rs, uint8_t value);
+  void Command(uint8_t c);
+  void Step(int delta);
+  bool e_ = false;          // E as the controller sees it
+  bool nibbleHigh_ = true;  // 4-bit: the next nibble is the high one
+  uint8_t high_ = 0;
+};
+
 }  // namespace portsim

@@ -7,6 +7,10 @@
 #include "platform/PortSim.h"
 #include "services/IniFile.h"
 
+namespace {
+constexpr long long kStopHeading = -2;
+}  // namespace
+
 PortSimulation::PortSimulation() {
   fake_.Name = "Simulator";
   fake_.KeepLog = false;
@@ -57,6 +61,7 @@ bool PortSimulation::Load(const std::string& iniPath, std::string& error) {
     for (const auto& m : fake_.Models())
       if (base < uint32_t(m.base) + m.model->Span() && m.base < end)
         return fail("its registers overlap another card's");
+    named_.emplace_back(section, model.get());
     fake_.Attach(base, std::move(model));
   }
   loaded_ = true;
@@ -75,10 +80,25 @@ bool PortSimulation::OpenLog(const std::string& path, std::string& error) {
   return true;
 }
 
+void PortSimulation::EndOfSteps() {
+  if (!log_ || stopped_) return;
+  for (const auto& [name, model] : named_) {
+    std::vector<std::string> screen = model->Screen();
+    if (screen.empty()) continue;
+    std::fprintf(log_, "# screen %s: %s\n", name.c_str(), screen[0].c_str());
+    for (size_t i = 1; i < screen.size(); ++i)
+      std::fprintf(log_, "# screen %s %zu |%s|\n", name.c_str(), i, screen[i].c_str());
+  }
+  stopped_ = true;
+}
+
 void PortSimulation::Log(const portio::PortAccess& a) {
   if (!log_) return;
   long long step = StepNumber ? StepNumber() : 0;
-  if (step != loggedStep_) {
+  if (stopped_) {
+    if (loggedStep_ != kStopHeading) std::fputs("# stop\n", log_);
+    loggedStep_ = kStopHeading;
+  } else if (step != loggedStep_) {
     loggedStep_ = step;
     if (step == 0) std::fputs("# start\n", log_);
     else std::fprintf(log_, "# step %lld\n", step);
@@ -116,7 +136,10 @@ std::string PortSimulationHelp() {
       "Access log (--port-log FILE): one line per port access, \"R 0301 8 78\" (read, address,\n"
       "  width in bits, value, all hex) or \"W 0300 16 8001\"; \"# start\" before the accesses of\n"
       "  the simulation start, \"# step N\" before those of step N (the board's step count: steps\n"
-      "  a device's wait runs in between count too). Without --port-sim it logs the machine's\n"
-      "  own ports.\n";
+      "  a device's wait runs in between count too), \"# stop\" before those of the stop. Without\n"
+      "  --port-sim it logs the machine's own ports.\n"
+      "Display models (HD44780) write what they show after the last step, before \"# stop\":\n"
+      "  \"# screen SECTION: display on, backlight off\", then \"# screen SECTION N |text|\" for\n"
+      "  each line N of the glass (characters outside 20..7E as '.', the full block FF as '#').\n";
   return text;
 }

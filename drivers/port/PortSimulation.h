@@ -10,11 +10,15 @@
 //
 // Numbers are decimal, or hex after "0x" or "$". The log has one line per access:
 // "R 0301 8 78" (read, address, width, value in hex) or "W 0300 16 8001"; a line "# start"
-// comes before the accesses of the simulation start, "# step N" before those of step N.
+// comes before the accesses of the simulation start, "# step N" before those of step N, and
+// "# stop" before those of the stop. After the last step every display model writes what it
+// shows: "# screen lcd: display on, backlight off", then "# screen lcd 1 |text|" per line.
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/PortIo.h"
 
@@ -31,6 +35,9 @@ public:
   bool OpenLog(const std::string& path, std::string& error);
   // The step number the log lines belong to (the board's step counter); 0 is the start.
   std::function<long long()> StepNumber;
+  // The steps are done: the screens of the display models go to the log ("# screen NAME ..."
+  // lines), and the accesses that follow come under "# stop".
+  void EndOfSteps();
 
   // The back end to install: the simulator when loaded, else the system's ports (logged when a
   // log is open).
@@ -45,6 +52,8 @@ private:
   std::FILE* log_ = nullptr;
   long long loggedStep_ = -1;
   bool loaded_ = false;
+  bool stopped_ = false;
+  std::vector<std::pair<std::string, const portio::PortModel*>> named_;  // section, model
 };
 
 // The INI format and the model types, for the tool's --help.

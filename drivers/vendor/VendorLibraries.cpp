@@ -41,10 +41,10 @@ const TEntryName kIowKit[] = {
 const TEntryName kQLib[] = {E("QAPIExtOpenCard"), E("QAPIExtCloseCard"), E("QAPIExtWriteDO8"),
                             E("QAPIExtReadDI8")};
 const TEntryName kK8D[] = {
-    E("ReadADchannel"), E("OutputDACchannel"), E("OutputDAchannel"), E("ReadIOchip"),
-    E("IOoutput"), E("ConfigAllIOasOutput"), E("Start_K8000"), E("Stop_K8000"),
-    E("SelectI2CprinterPort"), E("SetI2CprinterPortAddress"), E("ClearIOchannel"),
-    E("SetIOchannel")};
+    S("ReadADchannel", "i(i)"), S("OutputDACchannel", "v(i,i)"), S("OutputDAchannel", "v(i,i)"),
+    S("ReadIOchip", "i(i)"), S("IOoutput", "v(i,i)"), S("ConfigAllIOasOutput", "v()"),
+    S("Start_K8000", "v()"), S("Stop_K8000", "v()"), S("SelectI2CprinterPort", "v(i)"),
+    S("SetI2CprinterPortAddress", "v(i)"), E("ClearIOchannel"), E("SetIOchannel")};
 const TEntryName kK8055[] = {
     S("OpenDevice", "i(i)"), S("CloseDevice", "v()"), S("ReadAllAnalog", "v(*i,*i)"),
     S("ReadAllDigital", "i()"), S("OutputAllAnalog", "v(i,i)"), S("WriteAllDigital", "v(i)"),

@@ -96,7 +96,7 @@ TEST_F(PortSimCli, HelpDocumentsTheIniFormatAndTheLog) {
   ASSERT_EQ(r.status, 0);
   for (const char* text : {"--port-sim FILE", "--port-log FILE", "Model=", "Base=", "In+0=",
                            "ReadyAfter", "TPIO32", "TADA162", "T8255Interface", "# step N",
-                           "R 0301 8 78"})
+                           "R 0301 8 78", "HD44780", "# screen SECTION N |text|", "# stop"})
     EXPECT_NE(r.out.find(text), std::string::npos) << text;
 }
 
@@ -140,6 +140,25 @@ TEST_F(PortSimCli, DigitalCardsRunAgainstTheSimulatorAndRoundTrip) {
   CliRun resave = Cli({"resave", Path("dig.qdc"), Path("dig2.qdc")});
   ASSERT_EQ(resave.status, 0) << resave.err;
   EXPECT_EQ(ReadText(Path("dig2.qdc")), ReadText(Path("dig.qdc")));
+}
+
+TEST_F(PortSimCli, TheLcdModelPrintsItsScreenAfterTheLastStep) {
+  WriteCircuit("lcd.qdc", {{"TLCD", 0x378}});
+  WriteIni("sim.ini", "[lcd]\nModel=HD44780\nBase=0378\nDisplay=4x16\n");
+  CliRun r = Cli({"sim", Path("lcd.qdc"), "400", "--step-time", "1", "--port-sim", Path("sim.ini"),
+                  "--port-log", Path("log.txt")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string log = ReadText(Path("log.txt"));
+  // Unwired inputs are high: screen 255, backlight on.
+  size_t screen = log.find("# screen lcd: display on, backlight on\n"
+                           "# screen lcd 1 |[#255]          |\n"
+                           "# screen lcd 2 |                |\n"
+                           "# screen lcd 3 |                |\n"
+                           "# screen lcd 4 |                |\n");
+  EXPECT_NE(screen, std::string::npos) << log.substr(log.size() > 600 ? log.size() - 600 : 0);
+  // The first characters: line 1 at address 0, then '[' on the data lines.
+  EXPECT_NE(log.find("W 0378 8 80"), std::string::npos);
+  EXPECT_NE(log.find("W 0378 8 5B"), std::string::npos);
 }
 
 TEST_F(PortSimCli, ConvertersScanAndASilentOneNeverHangs) {

@@ -1,0 +1,248 @@
+#include "drivers/port/Io_K8000.h"
+
+#include <algorithm>
+
+#include "drivers/vendor/VendorLibraries.h"
+#include "hardware/DRV_NT40.h"
+#include "hardware/HardwareClock.h"
+#include "services/IniFile.h"
+#include "services/Props.h"
+#include "services/Translate.h"
+
+namespace {
+constexpr uint64_t kPassMs = 500;
+
+TVendorLibrary& Lib() { return VendorLibrary(TVendorLib::K8D); }
+
+using TVoid = void (*)();
+using TOneArg = void (*)(int32_t);
+using TTwoArgs = void (*)(int32_t, int32_t);
+using TRead = int32_t (*)(int32_t);
+
+template <class F>
+F Entry(const char* name) {
+  TVendorLibrary& lib = Lib();
+  if (!lib.LibraryLoaded()) return nullptr;
+  int i = lib.IndexOf(name);
+  return i < 0 ? nullptr : lib.Get<F>(size_t(i));
+}
+
+void Call(const char* name) {
+  if (auto f = Entry<TVoid>(name)) f();
+}
+void Call(const char* name, int32_t a) {
+  if (auto f = Entry<TOneArg>(name)) f(a);
+}
+void Call(const char* name, int32_t a, int32_t b) {
+  if (auto f = Entry<TTwoArgs>(name)) f(a, b);
+}
+int32_t Read(const char* name, int32_t a) {
+  auto f = Entry<TRead>(name);
+  return f ? f(a) : 0;
+}
+
+const std::vector<std::string>& CardItems() {
+  static std::vector<std::string> items;
+  items.clear();
+  for (int n = 0; n < 4; ++n) items.push_back(Translate("Karte") + " #" + std::to_string(n));
+  return items;
+}
+}  // namespace
+
+// ---- ports ----
+
+TK8000_DOutPort::TK8000_DOutPort() {
+  ClearPins();
+  for (int n = 1; n <= 16; ++n)
+    AddPin(ByLanguage("Digitalausgang ", "Digital output ", "Sortie digitale ") + std::to_string(n),
+           "IO" + std::to_string(n), 0, 5.0L, false);
+  SetIsInput(false);
+}
+
+void TK8000_DOutPort::SimStart() {
+  TDOutPort::SimStart();
+  Kept = 0xFFFF;
+}
+
+void TK8000_DOutPort::MachEsJetzt() {
+  Word bits = GetPinBits16();
+  if ((bits & 0xFF) != (Kept & 0xFF)) Call("IOoutput", CardNumber * 2, bits & 0xFF);
+  if ((bits >> 8) != (Kept >> 8)) Call("IOoutput", CardNumber * 2 + 1, bits >> 8);
+  Kept = bits;
+}
+
+TK8000_DInPort::TK8000_DInPort() {
+  ClearPins();
+  for (int n = 1; n <= 16; ++n)
+    AddPin(ByLanguage("Digitaleingang ", "Digital input ", "Entr\xE9" "e digitale ") + std::to_string(n),
+           "IO" + std::to_string(n), 0, 5.0L, false);
+  SetIsInput(true);
+}
+
+void TK8000_DInPort::MachEsJetzt() {
+  int32_t low = Read("ReadIOchip", CardNumber * 2) & 0xFF;
+  int32_t high = Read("ReadIOchip", CardNumber * 2 + 1) & 0xFF;
+  SetPinsFromBits16(Word(low + 256 * high));
+}
+
+TK8000_AInPort::TK8000_AInPort() {
+  for (int n = 1; n <= 4; ++n) AddPin("AD " + std::to_string(n), "AD" + std::to_string(n), 0, 5.0L, true);
+  SetIsInput(true);
+}
+
+void TK8000_AInPort::MachEsJetzt() {
+  for (int n = 1; n <= 4; ++n)
+    Pins[size_t(n - 1)]->SetRaw(Word(std::clamp<int32_t>(Read("ReadADchannel", CardNumber * 4 + n), 0, 0xFFFF)));
+}
+
+TK8000_AOutPort::TK8000_AOutPort() {
+  for (int n = 1; n <= 8; ++n)
+    AddPin("DAC " + std::to_string(n), "DAC" + std::to_string(n), 0, 10.0L, true).RawMax = 63;
+  AddPin("DA1", "DA1", 0, 2.55L, true).RawMax = 255;
+  SetIsInput(false);
+}
+
+void TK8000_AOutPort::MachEsJetzt() {
+  for (size_t i = 0; i < 9 && i < Pins.size(); ++i) {
+    Word raw = Pins[i]->GetRaw();
+    if (raw == LastSentValues[i]) continue;
+    LastSentValues[i] = raw;
+    if (i < 8) Call("OutputDACchannel", CardNumber * 8 + int(i) + 1, raw);
+    else Call("OutputDAchannel", CardNumber + 1, raw);
+  }
+}
+
+// ---- the device ----
+
+TK8000Base::TK8000Base(const TDeviceClass& row) : TIOInterface(row) {
+  AddPort<TK8000_DOutPort>();
+  AddPort<TK8000_DInPort>();
+  AddPort<TK8000_AInPort>();
+  AddPort<TK8000_AOutPort>();
+  RebuildPinList();
+}
+
+void TK8000Base::SetCard(int card) {
+  for (auto& p : Ports)
+    if (auto* c = dynamic_cast<TK8000Card*>(p.get())) c->CardNumber = card;
+}
+
+void TK8000Base::SimStart() {
+  // A missing library is not called: the device stays idle, without a message.
+  started_ = Lib().Load();
+  PropagateBaseAddress();
+  if (started_) {
+    Call("Start_K8000");
+    SelectPort();
+    Call("ConfigAllIOasOutput");
+  }
+  K8000Tick = hwclock::TickCount();
+  TIOInterface::SimStart();
+}
+
+void TK8000Base::SimStop() {
+  TIOInterface::SimStop();
+  if (started_) Call("Stop_K8000");
+  started_ = false;
+}
+
+void TK8000Base::MachEsJetzt() {
+  if (!started_) return;
+  uint64_t now = hwclock::TickCount();
+  uint64_t since = now >= K8000Tick ? now - K8000Tick : K8000Tick - now;
+  if (since < kPassMs) return;
+  K8000Tick = now;
+  TIOInterface::MachEsJetzt();
+}
+
+// ---- TK8000: LPT1..LPT3 ----
+
+const TDeviceClass TK8000::Row{
+    .Name = "TK8000",
+    .TypeName = {"Velleman K8000\rInterface"},
+    .Prefix = "K8000-",
+    .Label = {"Velleman K8000"},
+    .DeviceName = {"Velleman K8000"},
+    .Create = &ConstructDevice<TK8000>,
+    .DriverFiles = {"K8D.dll"},
+};
+
+TK8000::TK8000() : TK8000Base(Row) { PropagateBaseAddress(); }
+
+void TK8000::PropagateBaseAddress() {
+  TIOInterface::PropagateBaseAddress();
+  SetCard(Card());
+}
+
+void TK8000::SelectPort() {
+  static const int32_t kLibPort[3] = {1, 2, 0};  // LPT1, LPT2, LPT3
+  Call("SelectI2CprinterPort", kLibPort[std::clamp(Port(), 0, 2)]);
+}
+
+void TK8000::getKonfigData() {
+  TIOInterface::getKonfigData();
+  SetPinEditorPorts();
+  PortChoice = std::clamp(Port(), 0, 2);
+  CardChoice = std::clamp(Card(), 0, 3);
+  KonfigSheet().AddComboProp("Port [LPT]", PortChoice, {"LPT 1 ($378)", "LPT 2 ($278)", "LPT 3 ($3BC)"}, 140);
+  KonfigSheet().AddComboProp(Translate("Karte"), CardChoice, CardItems(), 140);
+}
+
+void TK8000::setKonfigData() {
+  TIOInterface::setKonfigData();
+  BaseAddress = Word((BaseAddress & 0xF0) | (std::clamp(PortChoice, 0, 2) & 0x0F));
+  BaseAddress = Word((BaseAddress & 0x0F) | (std::clamp(CardChoice, 0, 3) << 4));
+  PropagateBaseAddress();
+}
+
+int TK8000::SetPortAccess() {
+  static const Word kBase[3] = {0x378, 0x278, 0x3BC};
+  Word base = kBase[std::clamp(Port(), 0, 2)];
+  return NT40.GrantPortRange(base, Word(base + 3), true);
+}
+
+void TK8000::WriteIni(TIniFile& ini, const std::string& section) {
+  ini.WriteString(section, "Name", Name);
+  ini.WriteString(section, "Device", HexWord(BaseAddress).substr(2));
+}
+
+void TK8000::ReadIni(TIniFile& ini, const std::string& section) {
+  BaseAddress = HexToWord(ini.ReadString(section, "Device", "00"));
+  PropagateBaseAddress();
+}
+
+// ---- TK8000N: any port address ----
+
+const TDeviceClass TK8000N::Row{
+    .Name = "TK8000N",
+    .TypeName = {"Velleman K8000\rInterface"},
+    .Prefix = "K8000-",
+    .Label = {"Velleman K8000"},
+    .DeviceName = {"Velleman K8000"},
+    .Create = &ConstructDevice<TK8000N>,
+    .DriverFiles = {"K8D.dll"},
+};
+
+TK8000N::TK8000N() : TK8000Base(Row) { PropagateBaseAddress(); }
+
+void TK8000N::PropagateBaseAddress() {
+  SetCard(CardNumber);
+  TIOInterface::PropagateBaseAddress();
+}
+
+void TK8000N::SelectPort() { Call("SetI2CprinterPortAddress", BaseAddress); }
+
+void TK8000N::getKonfigData() {
+  TIOInterface::getKonfigData();
+  SetPinEditorPorts();
+  AddAddressRow("Adresse", " [hex]");
+  KonfigSheet().AddComboProp(Translate("Karte"), CardNumber, CardItems(), 140);
+}
+
+void TK8000N::setKonfigData() {
+  TIOInterface::setKonfigData();
+  CardNumber = std::clamp(CardNumber, 0, 3);
+  TakeKonfigAddress();
+}
+
+int TK8000N::SetPortAccess() { return GrantRegisters(3); }
