@@ -1,5 +1,10 @@
 #include "drivers/vendor/VendorDrivers.h"
 
+#include "drivers/vendor/IO_Meilhaus_8254_Counter.h"
+#include "drivers/vendor/IO_Meilhaus_DIO.h"
+#include "drivers/vendor/IO_Meilhaus_ME4600.h"
+#include "drivers/vendor/IO_Meilhaus_ME9x.h"
+#include "drivers/vendor/IO_Velleman_K8061.h"
 #include "drivers/vendor/IO_WASCO_PCI.h"
 #include "drivers/vendor/Io_K8055.h"
 #include "drivers/vendor/io_PMD1008.h"
@@ -8,13 +13,19 @@
 #include "drivers/vendor/io_PMD1608.h"
 #include "drivers/vendor/io_PMD_31xx.h"
 #include "drivers/vendor/io_PMD_RL_Temp.h"
+#include "drivers/vendor/io_Quancom_USBREL8.h"
 
 std::span<const TDeviceClass* const> VendorDriverTable() {
   static const TDeviceClass* const rows[] = {
       &TK8055::Row,      &TWasco::Row,      &TPMD1024::Row,    &TPMD1608::Row,
       &TPMD1208LS::Row,  &TPMD1208FS::Row,  &TPMD1408FS::Row,  &TPMD1008::Row,
       &TPMD_Temp::Row,   &TPMD_RL5201::Row, &TPMD_RL5203::Row, &TPMD_RLTempAI::Row,
-      &TPMD_31xx::Row};
+      &TPMD_31xx::Row,
+      // Meilhaus cards
+      &TME1000::Row, &TME1400::Row, &TME8100::Row, &TME94::Row, &TME95::Row, &TME96::Row,
+      &TME630::Row, &TME8254::Row, &TME4600::Row,
+      // USB cards
+      &TQuancom_USBREL8::Row, &TK8061::Row};
   return rows;
 }
 

@@ -38,8 +38,9 @@ const TEntryName kIowKit[] = {
     E("IowKitGetDeviceHandle"), E("IowKitSetLegacyOpenMode"), E("IowKitGetProductId"),
     E("IowKitGetRevision"), E("IowKitGetThreadHandle"), E("IowKitGetSerialNumber"),
     E("IowKitSetTimeout"), E("IowKitSetWriteTimeout"), E("IowKitCancelIo"), E("IowKitVersion")};
-const TEntryName kQLib[] = {E("QAPIExtOpenCard"), E("QAPIExtCloseCard"), E("QAPIExtWriteDO8"),
-                            E("QAPIExtReadDI8")};
+// Card handles are 32-bit values (0: no card).
+const TEntryName kQLib[] = {S("QAPIExtOpenCard", "u(u,u)"), S("QAPIExtCloseCard", "v(u)"),
+                            S("QAPIExtWriteDO8", "v(u,u,u,u)"), S("QAPIExtReadDI8", "u(u,u,u)")};
 const TEntryName kK8D[] = {
     S("ReadADchannel", "i(i)"), S("OutputDACchannel", "v(i,i)"), S("OutputDAchannel", "v(i,i)"),
     S("ReadIOchip", "i(i)"), S("IOoutput", "v(i,i)"), S("ConfigAllIOasOutput", "v()"),
@@ -74,24 +75,33 @@ const TEntryName kCbw32[] = {
     S("cbTIn", "i(i,i,i,*f,i)"), E("cbAInScan"), E("cbDInScan"), E("cbStopBackground"),
     E("cbWinBufToArray"), E("cbWinArrayToBuf"), E("cbWinBufAlloc"), E("cbWinBufFree"),
     E("cbGetStatus"), S("cbToEngUnits", "i(i,i,H,*f)"), S("cbFromEngUnits", "i(i,i,f,*H)")};
-const TEntryName kME1000[] = {E("me1000DIGetLong"), E("me1000DOSetLong"),
-                              E("me1000DIOSetPortDirection")};
-const TEntryName kME1400Cnt[] = {E("me1400CntWrite"), E("me1400CntRead"), E("me1400CntInitSrc")};
-const TEntryName kME4000Cnt[] = {E("me4000CntWrite"), E("me4000CntRead")};
-const TEntryName kME8100Cnt[] = {E("me8100CntWrite"), E("me8100CntRead")};
+// The Meilhaus libraries: the card number first; every result is an error code nobody reads.
+const TEntryName kME1000[] = {S("me1000DIGetLong", "i(i,i,*i)"), S("me1000DOSetLong", "i(i,i,i)"),
+                              S("me1000DIOSetPortDirection", "i(i,i,i)")};
+const TEntryName kME1400Cnt[] = {S("me1400CntWrite", "i(i,i,i,H)"), S("me1400CntRead", "i(i,i,*i)"),
+                                 S("me1400CntInitSrc", "i(i,i,i)")};
+const TEntryName kME4000Cnt[] = {S("me4000CntWrite", "i(i,i,i,H)"), S("me4000CntRead", "i(i,i,*i)")};
+const TEntryName kME8100Cnt[] = {S("me8100CntWrite", "i(i,i,i,H)"), S("me8100CntRead", "i(i,i,*i)")};
 const TEntryName kME8100[] = {
-    E("me8100EnableInt"), E("me8100DisableInt"), E("me8100DIGetWord"), E("me8100DOSetWord"),
-    E("me8100SetSinkSourceMode"), E("me8100DIOSetTristateON"), E("me8100DIOSetTristateOFF")};
-const TEntryName kME1400[] = {E("me1400EnableInt"), E("me1400DisableInt"),
-                              E("me1400DIOSetPortDirection"), E("me1400DIGetByte"),
-                              E("me1400DOSetByte")};
-const TEntryName kME9x[] = {E("me94DisableInt"), E("me96DisableInt"), E("me94DIGetByte"),
-                            E("me96DIGetByte"), E("me95DOSetByte"), E("me96DOSetByte")};
-const TEntryName kME630[] = {E("_me630DIGetTTLByte"), E("_me630DIGetOptoByte"),
-                             E("_me630DOSetRelayWord"), E("_me630DIGetRelayWord")};
-const TEntryName kME4000[] = {E("me4000AISingle"), E("me4000AIDigitToVolt"),
-                              E("me4000AOVoltToDigit"), E("me4000AOSingle"),
-                              E("me4000DIOConfig"), E("me4000DIOGetByte"), E("me4000DIOSetByte")};
+    S("me8100EnableInt", "i(i)"), S("me8100DisableInt", "i(i)"), S("me8100DIGetWord", "i(i,i,*i)"),
+    S("me8100DOSetWord", "i(i,i,H)"), S("me8100SetSinkSourceMode", "i(i,i,i)"),
+    S("me8100DIOSetTristateON", "i(i,i)"), S("me8100DIOSetTristateOFF", "i(i,i)")};
+const TEntryName kME1400[] = {S("me1400EnableInt", "i(i)"), S("me1400DisableInt", "i(i)"),
+                              S("me1400DIOSetPortDirection", "i(i,i,i)"),
+                              S("me1400DIGetByte", "i(i,i,*i)"), S("me1400DOSetByte", "i(i,i,C)")};
+const TEntryName kME9x[] = {S("me94DisableInt", "i(i)"),         S("me96DisableInt", "i(i)"),
+                            S("me94DIGetByte", "i(i,i,*i)"),     S("me96DIGetByte", "i(i,i,*i)"),
+                            S("me95DOSetByte", "i(i,i,C)"),      S("me96DOSetByte", "i(i,i,C)")};
+const TEntryName kME630[] = {S("_me630DIGetTTLByte", "i(i,*i)"), S("_me630DIGetOptoByte", "i(i,*i)"),
+                             S("_me630DOSetRelayWord", "i(i,H)"),
+                             S("_me630DIGetRelayWord", "i(i,*i)")};
+// Raw values are Words, volts doubles.
+const TEntryName kME4000[] = {S("me4000AISingle", "i(i,i,i,i,i,i,i,*H)"),
+                              S("me4000AIDigitToVolt", "i(H,i,*d)"),
+                              S("me4000AOVoltToDigit", "i(d,*H)"),
+                              S("me4000AOSingle", "i(i,i,i,i,i,H)"),
+                              S("me4000DIOConfig", "i(i,i,i)"), S("me4000DIOGetByte", "i(i,i,*i)"),
+                              S("me4000DIOSetByte", "i(i,i,C)")};
 const TEntryName kUSB8IOADD[] = {S("OpenDevice", "i(i,s,i,i)"), S("CloseDevice", "i(i)"), E("SetDeviceEnabled"),
                                  E("SetDeviceDisabled"), E("PB_ReadByte"), S("GetDeviceError", "i(i)"),
                                  E("I2C_ReadBlock"), E("I2C_WriteBlock")};
@@ -126,19 +136,27 @@ const TEntryName kCH341[] = {
 const TEntryName kEasyBus[] = {E("EBOpenCom"), E("EBCloseCom"), E("EBTransmit"), E("GetType"),
                                E("GetUnit")};
 const TEntryName kUOut9[] = {E("CH341OpenDevice"), E("CH341CloseDevice"), E("CH341SetOutput")};
-const TEntryName kK8061[] = {E("OpenDevice"), E("CloseDevices"), E("ReadAllAnalog"),
-                             E("ReadAllDigital"), E("OutputAllAnalog"), E("OutputAllDigital"),
-                             E("OutputPWM")};
+// Eight analogue values travel in an array of 32-bit integers.
+const TEntryName kK8061[] = {S("OpenDevice", "i()"), S("CloseDevices", "v()"),
+                             S("ReadAllAnalog", "v(i,*i:8)"), S("ReadAllDigital", "i(i)"),
+                             S("OutputAllAnalog", "v(i,&i:8)"), S("OutputAllDigital", "v(i,i)"),
+                             S("OutputPWM", "v(i,i)")};
+// Board and subsystem handles are opaque pointers; voltages and gains doubles.
 const TEntryName kOpenLayers[] = {
-    E("olDaEnumBoards"), E("olDaInitialize"), E("olDaTerminate"), E("olDaGetDASS"),
-    E("olDaReleaseDASS"), E("olDaGetSingleValue"), E("olDaPutSingleValue"), E("olDaSetDataFlow"),
-    E("olDaConfig"), E("olDaSetChannelListEntry"), E("olDaSetChannelListSize"), E("olDaSetRange"),
-    E("olDaGetRange"), E("olDaSetChannelRange"), E("olDaGetChannelRange"),
-    E("olDaSetChannelType"), E("olDaGetChannelType"), E("olDaGetEncoding"),
-    E("olDaGetResolution"), E("olDaSetCTMode"), E("olDaSetClockSource"), E("olDaSetGateType"),
-    E("olDaSetCascadeMode"), E("olDaSetPulseType"), E("olDaSetMeasureStartEdge"),
-    E("olDaSetMeasureStopEdge"), E("olDaSetClockFrequency"), E("olDaSetPulseWidth"),
-    E("olDaReadEvents"), E("olDaStart"), E("olDaStop")};
+    S("olDaEnumBoards", "i(k,p)"), S("olDaInitialize", "i(s,*Q)"), S("olDaTerminate", "i(p)"),
+    S("olDaGetDASS", "i(p,i,i,*Q)"), S("olDaReleaseDASS", "i(p)"),
+    S("olDaGetSingleValue", "i(p,*i,i,d)"), S("olDaPutSingleValue", "i(p,i,i,d)"),
+    S("olDaSetDataFlow", "i(p,i)"), S("olDaConfig", "i(p)"), E("olDaSetChannelListEntry"),
+    E("olDaSetChannelListSize"), S("olDaSetRange", "i(p,d,d)"), S("olDaGetRange", "i(p,*d,*d)"),
+    S("olDaSetChannelRange", "i(p,i,d,d)"), S("olDaGetChannelRange", "i(p,i,*d,*d)"),
+    S("olDaSetChannelType", "i(p,i)"), S("olDaGetChannelType", "i(p,*i)"),
+    S("olDaGetEncoding", "i(p,*i)"), S("olDaGetResolution", "i(p,*i)"),
+    S("olDaSetCTMode", "i(p,i)"), S("olDaSetClockSource", "i(p,i)"),
+    S("olDaSetGateType", "i(p,i)"), S("olDaSetCascadeMode", "i(p,i)"),
+    S("olDaSetPulseType", "i(p,i)"), S("olDaSetMeasureStartEdge", "i(p,i)"),
+    S("olDaSetMeasureStopEdge", "i(p,i)"), S("olDaSetClockFrequency", "i(p,d)"),
+    S("olDaSetPulseWidth", "i(p,d)"), S("olDaReadEvents", "i(p,*u)"), S("olDaStart", "i(p)"),
+    S("olDaStop", "i(p)")};
 const TEntryName kUIO88[] = {
     E("FT_OpenEx"), E("FT_Close"), E("FT_SetBaudRate"), E("FT_SetDataCharacteristics"),
     E("FT_SetFlowControl"), E("FT_SetTimeouts"), E("FT_Write"), E("FT_Read"), E("FT_Purge"),

@@ -37,7 +37,9 @@ enum class TLibraryFreed : uint8_t { Never, ProgramEnd, SimulationStop };
 // H uint16, c int8, C uint8, q int64, Q uint64, f float, d double, s string, p pointer or
 // handle, v void (result only); *T an output pointer to T (*T:8 eight of them), &T an in/out
 // pointer; <@N or <N input bytes, their count in argument N (from 1) or fixed; >@N or >N an
-// output buffer of that many bytes. Nil: the fake logs no arguments and returns an int64.
+// output buffer of that many bytes; k an enumeration callback
+// `int32_t (*)(const char* name, const char* detail, void* data)` whose data pointer is the next
+// argument (p). Nil: the fake logs no arguments and returns an int64.
 struct TEntryName {
   const char* Name;
   const char* Alternative = nullptr;

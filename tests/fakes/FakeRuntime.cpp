@@ -321,6 +321,12 @@ void FakeCall::OutBytes(void* p, int64_t capacity) {
   outs_.push_back(OutSlot{p, 'b', 1, 1, true, capacity > 0 ? capacity : 0});
 }
 
+void FakeCall::InCallback(EnumCallback cb, void* data) {
+  args_.push_back(cb ? "@" : "0x0");
+  callback_ = cb;
+  callbackData_ = data;
+}
+
 void FakeCall::Unknown() { args_.push_back("?"); }
 
 const FakeCall::Answer* FakeCall::Finish() {
@@ -383,6 +389,16 @@ const FakeCall::Answer* FakeCall::Finish() {
     }
   }
   if (a && a->Throws) throw std::runtime_error(s.Library + ": " + name_ + " failed");
+  if (callback_ && a) {
+    auto text = [](const std::string& t) {
+      return t.size() >= 2 && t.front() == '"' && t.back() == '"' ? t.substr(1, t.size() - 2) : t;
+    };
+    while (v < a->Values.size()) {
+      std::string name = text(a->Values[v++]);
+      std::string detail = v < a->Values.size() ? text(a->Values[v++]) : std::string();
+      if (!callback_(name.c_str(), detail.c_str(), callbackData_)) break;
+    }
+  }
   return a;
 }
 

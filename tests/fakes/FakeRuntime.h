@@ -13,6 +13,10 @@
 
 namespace qdfake {
 
+// A board enumeration callback: called with a name, a second text and the caller's data
+// pointer; it returns non-zero to be called for the next entry.
+using EnumCallback = int32_t (*)(const char* name, const char* detail, void* data);
+
 // Set once by the generated library: its Windows file name ("cbw32.dll").
 void SetLibraryName(const char* file);
 
@@ -36,6 +40,9 @@ public:
   void Out(void* p, char kind, int size, int count, bool inOut);
   // An output byte buffer of `capacity` bytes, filled with the answer's string or bytes.
   void OutBytes(void* p, int64_t capacity);
+  // An enumeration callback (logged as "@"): once the call is answered, it is called with the
+  // answer's values left after the outputs, two at a time, while it returns non-zero.
+  void InCallback(EnumCallback cb, void* data);
   // The entry point's arguments are not described: the log shows "?".
   void Unknown();
 
@@ -61,6 +68,8 @@ private:
   std::string name_;
   std::vector<std::string> args_;
   std::vector<OutSlot> outs_;
+  EnumCallback callback_ = nullptr;
+  void* callbackData_ = nullptr;
 };
 
 }  // namespace qdfake

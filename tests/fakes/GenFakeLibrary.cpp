@@ -127,6 +127,12 @@ bool ParseArg(const std::string& a, size_t index, Type& out, std::string& why) {
     out.Record = (a[0] == '<' ? "c.InBytes(" : "c.OutBytes(") + var + ", " + length + ");";
     return true;
   }
+  if (a == "k") {
+    // An enumeration callback; the argument after it is the data pointer it is handed back.
+    out.Cpp = "qdfake::EnumCallback";
+    out.Record = "c.InCallback(" + var + ", NEXT);";
+    return true;
+  }
   if (a.size() != 1 || !Scalar(a[0])) {
     why = "bad argument type " + a;
     return false;
@@ -182,7 +188,14 @@ bool Emit(std::ostream& o, const std::string& name, const char* signature, std::
   o << attr << ret << " " << name << "(";
   for (size_t i = 0; i < types.size(); ++i) o << (i ? ", " : "") << types[i].Cpp << " a" << i + 1;
   o << ") {\n  qdfake::FakeCall c(\"" << name << "\");\n";
-  for (const Type& t : types) o << "  " << t.Record << "\n";
+  for (size_t i = 0; i < types.size(); ++i) {
+    std::string rec = types[i].Record;
+    if (size_t n = rec.find("NEXT"); n != std::string::npos)
+      rec.replace(n, 4, i + 1 < types.size() && types[i + 1].Cpp == "void*"
+                            ? "a" + std::to_string(i + 2)
+                            : std::string("nullptr"));
+    o << "  " << rec << "\n";
+  }
   switch (r) {
     case 'v': o << "  c.ReturnVoid();\n"; break;
     case 'f':
