@@ -17,6 +17,10 @@
 //                        every case bare and in the program, interleaved, ROUNDS rounds of
 //                        SECONDS each (default 2 and 3); prints the medians and the program's
 //                        share of the bare rate. Exits 1 when a case stays below half of it.
+//
+// The program runs Qt's own event dispatcher (services/ui/EventDispatcher.h); with
+// QD_BENCH_GLIB=1 in the environment this benchmark makes its application without that choice,
+// so GLib's loop runs it where Qt offers one: the two loops compared in the same run.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -335,7 +339,8 @@ int Table(double seconds, int rounds) {
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  std::unique_ptr<QApplication> app(MakeApplication(argc, argv));
+  std::unique_ptr<QApplication> app(qEnvironmentVariableIsEmpty("QD_BENCH_GLIB") ? MakeApplication(argc, argv)
+                                                                                : new QApplication(argc, argv));
   app->setQuitOnLastWindowClosed(false);
   std::string saved = ProgramDir;
   ProgramDir = Folder() + "/";
