@@ -81,8 +81,8 @@ public:
     for (size_t k = kWindowCount; k-- > 0;) Pop(kWindows[k]);
     Code.push_back(0xC3);
   }
-  // Before an entry whose output lies at `out`: the windows cover [out & ~255) - 1024 to the end
-  // of out's 256-byte block.
+  // Before an entry whose output lies at `out`: the windows reach from 1,024 bytes before the
+  // start of out's 256-byte block to its end.
   void Around(int32_t out) {
     const int32_t at = out & ~int32_t{255};
     if (at == windowsAt_) return;
@@ -295,7 +295,7 @@ private:
   // rsi := p: from the last flip-flop's state when it lies near (blocks of a class follow one
   // another), else as an immediate.
   void PointRsi(const uint8_t* p) {
-    const ptrdiff_t d = rsi_ ? p - rsi_ : 0;
+    const intptr_t d = rsi_ ? (intptr_t)(reinterpret_cast<uintptr_t>(p) - reinterpret_cast<uintptr_t>(rsi_)) : 0;
     if (rsi_ && d >= INT32_MIN && d <= INT32_MAX) {
       Code.insert(Code.end(), {0x48, 0x8D});  // lea rsi, [rsi + d]
       Address(TReg(kRsi), kRsi, (int32_t)d);
