@@ -196,6 +196,7 @@ void TK8000::setKonfigData() {
 }
 
 int TK8000::SetPortAccess() {
+  if (!Started()) return 0;  // nothing uses the ports, so nothing is asked for (or refused)
   static const Word kBase[3] = {0x378, 0x278, 0x3BC};
   Word base = kBase[std::clamp(Port(), 0, 2)];
   return NT40.GrantPortRange(base, Word(base + 3), true);
@@ -245,4 +246,4 @@ void TK8000N::setKonfigData() {
   TakeKonfigAddress();
 }
 
-int TK8000N::SetPortAccess() { return GrantRegisters(3); }
+int TK8000N::SetPortAccess() { return Started() ? GrantRegisters(3) : 0; }

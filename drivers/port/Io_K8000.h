@@ -59,6 +59,8 @@ protected:
   // Chooses the printer port in the library.
   virtual void SelectPort() = 0;
   void SetCard(int card);
+  // The library is there: the card is driven in this run.
+  bool Started() const { return started_; }
 
 private:
   bool started_ = false;

@@ -128,4 +128,10 @@ TEST_F(K8000Test, WithoutTheLibraryTheCardStaysIdleSilently) {
   EXPECT_TRUE(Log().empty());
   EXPECT_TRUE(h.Status.empty());
   EXPECT_EQ(warnings, 0);
+  // Nor does it ask for the printer port, so a machine without port access says nothing either.
+  h.Stop();
+  h.Io.MarkMissing(0, 0xFFFF);
+  h.Start();
+  Pass(h);
+  EXPECT_TRUE(h.Status.empty());
 }
