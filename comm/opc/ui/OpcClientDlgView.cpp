@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "platform/Cp1252.h"
+#include "services/Helpers.h"
 #include "services/Props.h"
 
 namespace {
@@ -75,7 +76,9 @@ TOpcClientDlgView::TOpcClientDlgView(TOPCclientDlg& model, QWidget* parent) : QD
   auto* box = new QDialogButtonBox;
   QPushButton* ok = box->addButton(Q(model.OKBtn), QDialogButtonBox::AcceptRole);
   QPushButton* cancel = box->addButton(Q(model.CancelBtn), QDialogButtonBox::RejectRole);
+  QPushButton* help = box->addButton(QDialogButtonBox::Help);
   ok->setDefault(true);
+  connect(help, &QPushButton::clicked, this, [this] { ShowHelpTopic(model_.HelpContext); });
   top->addWidget(box);
   connect(box, &QDialogButtonBox::accepted, this, [this] {
     model_.HostEdit = S(host_->text());

@@ -19,13 +19,14 @@ public:
   // Runs the dialog for the model modally; mrOk or mrCancel.
   static int Run(TOPCclientDlg& model);
 
-private:
-  void Show();  // the model's state into the widgets
-  TOPCclientDlg& model_;
   QLineEdit* host_;
   QComboBox* servers_;
   QSpinBox* rate_;
   QListWidget *items_, *used_;
   QPushButton *browse_, *add_, *del_, *clear_, *up_, *down_;
+
+private:
+  void Show();  // the model's state into the widgets
+  TOPCclientDlg& model_;
   bool showing_ = false;
 };

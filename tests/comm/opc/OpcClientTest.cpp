@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "comm/opc/io_OPC_DA2_Client.h"
 #include "drivers/DriverHarness.h"
@@ -392,6 +393,64 @@ TEST_F(UaServerTest, ReadAndWriteClientsRunAgainstTheServer) {
   writer.SimStop();
   reader.SimStop();
   EXPECT_TRUE(Printed("WRITE Label=from the circuit")) << writes_;
+}
+
+// A peer on loopback that answers the first message with fixed bytes and closes.
+class GarbagePeer {
+public:
+  explicit GarbagePeer(std::string answer) : answer_(std::move(answer)) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    Port = ntohs(a.sin_port);
+    ::listen(fd_, 4);
+    thread_ = std::thread([this] {
+      int c = ::accept(fd_, nullptr, nullptr);
+      if (c < 0) return;
+      char buf[4096];
+      if (::recv(c, buf, sizeof buf, 0) > 0) ::send(c, answer_.data(), answer_.size(), MSG_NOSIGNAL);
+      ::shutdown(c, SHUT_RDWR);
+      ::close(c);
+    });
+  }
+  ~GarbagePeer() {
+    ::shutdown(fd_, SHUT_RDWR);
+    thread_.join();
+    ::close(fd_);
+  }
+  int Port = 0;
+
+private:
+  std::string answer_;
+  int fd_;
+  std::thread thread_;
+};
+
+TEST(UaBackend, AServerAnsweringGarbageIsRefusedCleanly) {
+  const std::string ack("ACKF\x1c\0\0\0\0\0\0\0\0\0\1\0\0\0\1\0\0\0\0\0\0\0\0\0", 28);
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"nothing", ""},
+      {"text", "HTTP/1.1 400 Bad Request\r\n\r\n"},
+      {"an error message", std::string("ERRF\x16\0\0\0\x02\0\x07\x80\x06\0\0\0reason", 22)},
+      {"a huge size", std::string("ACKF\xff\xff\xff\x7f", 8)},
+      {"a size below the header", std::string("ACKF\x04\0\0\0", 8)},
+      {"an acknowledgement, then a cut channel answer", ack + std::string("OPNF\x40\0\0\0\1\0\0\0", 12)},
+  };
+  for (const Case& c : cases) {
+    GarbagePeer peer(c.bytes);
+    opc::UaBackend ua;
+    ua.TimeoutMs = 500;
+    std::string error;
+    EXPECT_FALSE(ua.Connect("localhost:" + std::to_string(peer.Port), "", error)) << c.what;
+    EXPECT_FALSE(error.empty()) << c.what;
+  }
 }
 
 TEST(UaBackend, NoServerListeningIsAClearError) {
