@@ -70,6 +70,7 @@ int16_t SampleAt(const audio::WaveBuffer& b, uint32_t frame, int offset) {
 const TBlockClass TBTAudioTrigger::Row{
     .Name = "TBTAudioTrigger",
     .TypeName = {"Audioeingang", "Audio input", "Entr\xE9" "e Audio"},
+    .LibraryPage = "diverses.bib",
     .Prefix = {"AUD"},
     .Outputs = 2,
     .OutputNames = PinList(kOutputs),

@@ -36,6 +36,7 @@ void PaintLoudspeaker(TCanvas& canvas, const TIOBauteil& b) {
 const TBlockClass TBTSound::Row{
     .Name = "TBTSound",
     .TypeName = {"Soundmodul", "Sound module", "Module sonore"},
+    .LibraryPage = "diverses.bib",
     .Prefix = {"SND"},
     .Inputs = 1,
     .InputNames = PinList(kTrigger),
@@ -113,6 +114,7 @@ std::vector<std::string> TBTSound::DataFiles() const {
 const TBlockClass TBtSendMessage::Row{
     .Name = "TBtSendMessage",
     .TypeName = {"Tonvela 2.0\rmessage"},
+    .LibraryPage = "diverses.bib",
     .Prefix = {"TV"},
     .Inputs = 1,
     .InputNames = PinList(kValue),

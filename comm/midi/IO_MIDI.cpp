@@ -149,6 +149,7 @@ constexpr uint8_t kOthersType[15] = {0, 0, 0, 0, 0, 0, 6, 8, 10, 11, 12, 14, 15,
 const TDeviceClass TMIDIInterface::Row{
     .Name = "TMIDIInterface",
     .TypeName = {"MIDI OUT"},
+    .LibraryPage = "MIDI.bib",
     .Prefix = "MIDI-",
     .Label = {"MIDI"},
     .DeviceName = {"MIDI OUT message"},
@@ -159,6 +160,7 @@ const TDeviceClass TMIDIInterface::Row{
 const TDeviceClass TMIDIReceiveInterface::Row{
     .Name = "TMIDIReceiveInterface",
     .TypeName = {"MIDI IN"},
+    .LibraryPage = "MIDI.bib",
     .Prefix = "MIDI-",
     .Label = {"MIDI"},
     .DeviceName = {"MIDI IN message"},
@@ -169,6 +171,7 @@ const TDeviceClass TMIDIReceiveInterface::Row{
 const TDeviceClass TMIDIThruInterface::Row{
     .Name = "TMIDIThruInterface",
     .TypeName = {"MIDI THRU"},
+    .LibraryPage = "MIDI.bib",
     .Prefix = "MIDI-",
     .Label = {"MIDI"},
     .DeviceName = {"MIDI THRU"},

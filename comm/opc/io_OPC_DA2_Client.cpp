@@ -31,6 +31,7 @@ void TOPC_DA2_Client_Port::SetItemCount(int n, bool read) {
 const TDeviceClass TOPC_DA2_ReadClient::Row{
     .Name = "TOPC_DA2_ReadClient",
     .TypeName = {"OPC DA V2 Client\r(READ)"},
+    .LibraryPage = "OPC.bib",
     .Prefix = "OPCR-",
     .Label = {"OPC"},
     .DeviceName = {"OPC Data Access V2 Client (Read)"},
@@ -41,6 +42,7 @@ const TDeviceClass TOPC_DA2_ReadClient::Row{
 const TDeviceClass TOPC_DA2_WriteClient::Row{
     .Name = "TOPC_DA2_WriteClient",
     .TypeName = {"OPC DA V2 Client\r(WRITE)"},
+    .LibraryPage = "OPC.bib",
     .Prefix = "OPCW-",
     .Label = {"OPC"},
     .DeviceName = {"OPC Data Access V2 Client (Write)"},
