@@ -9,8 +9,15 @@
 #include <QSpinBox>
 #include <cstdlib>
 
+#include <QRadioButton>
+#include <QTest>
+
+#include "drivers/port/IO_LCD.h"
+#include "hardware/BT_Hardware.h"
 #include "hardware/ui/LcdDlgView.h"
+#include "hardware/ui/PinEditView.h"
 #include "support/QtApp.h"
+#include "support/ScriptedDesktop.h"
 
 namespace {
 // The preview's pixels; saved as NAME.png into $QD_SCREENSHOTS when that is set (to look at).
@@ -90,4 +97,34 @@ TEST(LcdDlgView, TheFormatDialogWritesBackOnOk) {
   model.Store(in);
   EXPECT_EQ(in.Digits, 6);
   EXPECT_EQ(in.HighText, "X");
+}
+
+// The device's dialog as the program shows it: opened on the block, the pin editor lists the
+// device's ports, OK hands the edits back.
+TEST(LcdDlgView, TheDevicesDialogOnItsBlock) {
+  TestApp();
+  TScriptedDesktop desk;
+  TBTHardware block(std::make_unique<TLCD>());
+  TLCD& lcd = dynamic_cast<TLCD&>(*block.Device);
+  lcd.BaseAddress = 0x378;
+  desk.SetDialog<TLCDDlg>([](TLCDDlg& model) {
+    TLcdDlgView view(model);
+    view.show();
+    EXPECT_TRUE(view.LPT1Btn->isChecked());
+    EXPECT_FALSE(view.PortEdit->isEnabled());
+    EXPECT_EQ(view.cbScreen->count(), 256);
+    EXPECT_EQ(view.lbProgramm->item(0)->text(), "TEXT(\"[#0]\")");
+    view.OptionsBtn->click();
+    EXPECT_EQ(view.PinEdit->PortListBox->count(), 3);
+    view.TypeCombo->setCurrentIndex(12);
+    view.TextEdit->setText("");
+    QTest::keyClicks(view.TextEdit, "Hello");
+    Shot(view, "lcd-device-dialog");
+    view.OKBtn->click();
+    return view.result() == QDialog::Accepted ? mrOk : mrCancel;
+  });
+  ASSERT_EQ(block.EditProperties(), mrOk);
+  EXPECT_EQ(lcd.Control().DisplayType, 12);
+  EXPECT_EQ(lcd.Screens[0]->Inserts[0]->Text, "Hello");
+  EXPECT_EQ(lcd.BaseAddress, 0x378);
 }
