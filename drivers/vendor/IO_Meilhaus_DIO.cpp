@@ -173,6 +173,8 @@ void TMeilhausDIOCard::getKonfigData() {
   s.AddComboProp(Translate("Karte"), KonfigAddress, CardList(), 130);
   KonfigPort = port_->PortLetter - 'A';
   KonfigDirection = port_->IsInput ? 0 : 1;
+  directionRow_ = nullptr;
+  if (RuntimeMode || StandaloneMode) return;  // port and direction change the pin layout
   TComboProp& portRow = s.AddComboProp("Port", KonfigPort, PortItems(port_->Letters()), 130);
   portRow.OnChange = [this](TProp& p) {
     PortComboChanged(static_cast<TComboProp&>(p).ItemIndex());
@@ -265,7 +267,7 @@ TME8100::TME8100()
 void TME8100::getKonfigData() {
   modeRow_ = nullptr;
   TMeilhausDIOCard::getKonfigData();
-  directionRow_->OnChange = [this](TProp&) { DialogChanged(); };
+  if (directionRow_) directionRow_->OnChange = [this](TProp&) { DialogChanged(); };
   KonfigMode = static_cast<TME8100DIOPort&>(*port_).SinkSource;
   modeRow_ = &KonfigSheet().AddComboProp(Translate("Modus"), KonfigMode, {"Sink", "Source"}, 130);
   DialogChanged();
@@ -279,7 +281,8 @@ void TME8100::DialogChanged() {
   TPropSheet& s = KonfigSheet();
   auto* portRow = dynamic_cast<TComboProp*>(s.Find("Port"));
   if (portRow && portRow->ItemIndex() >= 0) port_->SelectPort(char('A' + portRow->ItemIndex()));
-  if (modeRow_ && directionRow_) modeRow_->SetVisible(directionRow_->ItemIndex() == 1);
+  if (modeRow_)
+    modeRow_->SetVisible(directionRow_ ? directionRow_->ItemIndex() == 1 : port_->IsInput == 0);
   RebuildPinList();
   SetPinEditorPorts();
   KonfigDialog->FitToSheet();

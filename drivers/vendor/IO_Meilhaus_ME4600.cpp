@@ -203,16 +203,18 @@ void TME4600::getKonfigData() {
   SetPinEditorPorts();
   TPropSheet& s = KonfigSheet();
   s.AddComboProp(Translate("Karte"), KonfigAddress, CardList(), 130);
-  s.AddCaptionProp(Translate("A/D"));
   KonfigChannels = int(AIn->Pins.size());
-  TSpinProp& channels = s.AddSpinProp(Translate("Kan\xE4le"), KonfigChannels, 1, 32, 50);
-  channels.OnChange = [this](TProp&) { DialogChanged(); };
-  s.AddCaptionProp(Translate("Richtung"));
-  for (int i = 0; i < 4; ++i) {
-    KonfigDirections[i] = DPorts[i]->Direction;
-    TComboProp& c = s.AddComboProp(std::string("Port ") + char('A' + i), KonfigDirections[i],
-                                   {Translate("Eingang"), Translate("Ausgang")}, 130);
-    c.OnChange = [this](TProp&) { DialogChanged(); };
+  for (int i = 0; i < 4; ++i) KonfigDirections[i] = DPorts[i]->Direction;
+  if (!RuntimeMode && !StandaloneMode) {  // the rows that change the pin layout
+    s.AddCaptionProp(Translate("A/D"));
+    TSpinProp& channels = s.AddSpinProp(Translate("Kan\xE4le"), KonfigChannels, 1, 32, 50);
+    channels.OnChange = [this](TProp&) { DialogChanged(); };
+    s.AddCaptionProp(Translate("Richtung"));
+    for (int i = 0; i < 4; ++i) {
+      TComboProp& c = s.AddComboProp(std::string("Port ") + char('A' + i), KonfigDirections[i],
+                                     {Translate("Eingang"), Translate("Ausgang")}, 130);
+      c.OnChange = [this](TProp&) { DialogChanged(); };
+    }
   }
   DialogChanged();
   TPinEdit& e = PinPortDlg().PinEdit;

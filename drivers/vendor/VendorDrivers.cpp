@@ -4,6 +4,7 @@
 #include "drivers/vendor/IO_Meilhaus_DIO.h"
 #include "drivers/vendor/IO_Meilhaus_ME4600.h"
 #include "drivers/vendor/IO_Meilhaus_ME9x.h"
+#include "drivers/vendor/IO_OpenLayers.h"
 #include "drivers/vendor/IO_Velleman_K8061.h"
 #include "drivers/vendor/IO_WASCO_PCI.h"
 #include "drivers/vendor/Io_K8055.h"
@@ -25,7 +26,10 @@ std::span<const TDeviceClass* const> VendorDriverTable() {
       &TME1000::Row, &TME1400::Row, &TME8100::Row, &TME94::Row, &TME95::Row, &TME96::Row,
       &TME630::Row, &TME8254::Row, &TME4600::Row,
       // USB cards
-      &TQuancom_USBREL8::Row, &TK8061::Row};
+      &TQuancom_USBREL8::Row, &TK8061::Row,
+      // Data Translation Open Layers subsystems
+      &TOpenLayer_DIN::Row, &TOpenLayer_DOUT::Row, &TOpenLayer_CT::Row, &TOpenLayer_DA::Row,
+      &TOpenLayer_AD::Row};
   return rows;
 }
 

@@ -800,6 +800,31 @@ TEST_F(QuandrelCli, UniversalLibraryModuleRunsOnAStandInLibrary) {
   EXPECT_EQ(ReadBytes(Path("pmd2.qdc")), ReadBytes(Path("pmd.qdc")));
 }
 
+// A Meilhaus card run from outside on a stand-in for its library: the port's start and every
+// read are logged, and the lines the library reports reach the block's outputs.
+TEST_F(QuandrelCli, MeilhausCardRunsOnAStandInLibrary) {
+  FakeLibrary fake("ME1400.dll");
+  TPlatine board;
+  Put(board, new TBTHardware(DeviceClasses().Create("TME1400")), 400, 200);
+  WriteBytes(Path("me.qdc"), ClipboardBytes(board));
+  mkdir(Path("mecfg").c_str(), 0755);
+  std::ofstream(Path("mecfg/Libraries.ini")) << "[Libraries]\nME1400.dll=" << fake.Path() << "\n";
+  std::ofstream(Path("me.script")) << "me1400DIGetByte(0,0) = 0 *0x181\n";
+  setenv("QD_FAKE_SCRIPT", Path("me.script").c_str(), 1);
+  setenv("QD_FAKE_LOG", Path("me.log").c_str(), 1);
+  CliRun r = Cli({"sim", Path("me.qdc"), "2", "--settings", Path("mecfg")});
+  unsetenv("QD_FAKE_SCRIPT");
+  unsetenv("QD_FAKE_LOG");
+  ASSERT_EQ(r.status, 0) << r.err;
+  // A7 .. A0 of the low byte.
+  EXPECT_NE(r.out.find("MAIN.ME1400-1 5 0 0 0 0 0 0 5\n"), std::string::npos) << r.out;
+  EXPECT_EQ(ReadText(Path("me.log")),
+            "me1400DIOSetPortDirection(0,0,0)\nme1400DIGetByte(0,0,*)\nme1400DIGetByte(0,0,*)\n");
+  CliRun resave = Cli({"resave", Path("me.qdc"), Path("me2.qdc")});
+  ASSERT_EQ(resave.status, 0) << resave.err;
+  EXPECT_EQ(ReadBytes(Path("me2.qdc")), ReadBytes(Path("me.qdc")));
+}
+
 // Time-based blocks from outside the program: on simulated step time the mean value samples on
 // the 50 ms tick of simulated time, and a random source repeats from run to run.
 TEST_F(QuandrelCli, SimulatedStepTimeDrivesTheTickAndRepeats) {

@@ -164,6 +164,7 @@ TEST_F(MeilhausTest, Me1400DialogSwitchesThePortAndItsDirection) {
   me1400.ClearLog();
   h2.Start();
   EXPECT_EQ(me1400.Count("me1400DIOSetPortDirection(3,8,1)"), 1);
+  h2.Stop();
   // Cancel puts the port back as it was.
   dlg.SetIndex("Port", 0).Cancel();
   EXPECT_EQ(h.Block->EditProperties(), mrCancel);
@@ -463,4 +464,29 @@ TEST_F(MeilhausTest, Me4600PortSwitchedToOutputIsRenamedConfiguredAndRecorded) {
   h.Start();
   EXPECT_EQ(me4000.Count("me4000DIOConfig(0,2," + std::to_string(0x40202) + ")"), 1);
   EXPECT_EQ(me4000.Count("me4000DIOConfig(0,0," + std::to_string(0x40201) + ")"), 1);
+}
+
+// While the simulation runs the rows that change the pins are not offered; the card row is.
+TEST_F(MeilhausTest, RunningDialogsOfferNoRowThatChangesThePins) {
+  TScriptedPropDialog dlg;
+  TDefaultDlgScope use(dlg);
+  DriverHarness dio(std::make_unique<TME8100>());
+  DriverHarness me4600(std::make_unique<TME4600>());
+  dio.Start();
+  dlg.Do([](TScriptedPropDialog& s) {
+       EXPECT_NE(s.Sheet().Find(Translate("Karte")), nullptr);
+       EXPECT_EQ(s.Sheet().Find("Port"), nullptr);
+       EXPECT_EQ(s.Sheet().Find(Translate("Richtung")), nullptr);
+     })
+      .Ok();
+  EXPECT_EQ(dio.Block->EditProperties(), mrOk);
+  EXPECT_EQ(dio.Device().Ports[0]->Name, "ME-8100 Port A");
+  dlg.Do([](TScriptedPropDialog& s) {
+       EXPECT_EQ(s.Sheet().Find(Translate("Kan\xE4le")), nullptr);
+       EXPECT_EQ(s.Sheet().Find("Port C"), nullptr);
+     })
+      .Ok();
+  EXPECT_EQ(me4600.Block->EditProperties(), mrOk);
+  EXPECT_EQ(me4600.DeviceAs<TME4600>().AIn->Pins.size(), 4u);
+  dio.Stop();
 }
