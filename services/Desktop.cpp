@@ -1,5 +1,7 @@
 #include "services/Desktop.h"
 
+#include "services/Props.h"
+
 #include <utility>
 
 namespace {
@@ -14,6 +16,10 @@ int TDesktop::Message(const std::string& caption, const std::string& text, TProm
                       TPromptButtons buttons) {
   return buttons == TPromptButtons::YesNo ? mrNo : 1;
 }
+
+TPropDialog* TDesktop::SharedPropDialog() { return nullptr; }
+
+std::unique_ptr<TPropDialog> TDesktop::FreshPropDialog() { return nullptr; }
 
 TDesktop& Desktop() { return installed ? *installed : Headless(); }
 

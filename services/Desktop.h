@@ -15,6 +15,8 @@
 #include <typeindex>
 #include <unordered_map>
 
+class TPropDialog;
+
 enum class TUserPromptKind { Error, Question };
 
 // The message boxes of the front panel: an icon, and OK or Yes/No.
@@ -44,6 +46,11 @@ public:
 
   // ---- message pump: lets pending window messages run inside a busy wait ----
   virtual void ProcessMessages() {}
+
+  // ---- the property dialogs of block, element and device classes ----
+  // The shared one (Default_Dlg) and a fresh one (NewPropDialog); headless: none.
+  virtual TPropDialog* SharedPropDialog();
+  virtual std::unique_ptr<TPropDialog> FreshPropDialog();
 
   // ---- dialogs by the model they edit ----
   template <class M>

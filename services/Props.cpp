@@ -1,5 +1,7 @@
 #include "services/Props.h"
 
+#include "services/Desktop.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -576,8 +578,9 @@ std::function<std::unique_ptr<TPropDialog>()> dialogFactory;
 }  // namespace
 
 TPropDialog& Default_Dlg() {
-  if (!sharedDialog) throw std::logic_error("no property dialog installed");
-  return *sharedDialog;
+  if (sharedDialog) return *sharedDialog;
+  if (TPropDialog* desktops = Desktop().SharedPropDialog()) return *desktops;
+  throw std::logic_error("no property dialog installed");
 }
 
 TPropDialog* SetDefault_Dlg(TPropDialog* dialog) {
@@ -587,8 +590,9 @@ TPropDialog* SetDefault_Dlg(TPropDialog* dialog) {
 }
 
 std::unique_ptr<TPropDialog> NewPropDialog() {
-  if (!dialogFactory) throw std::logic_error("no property dialog factory installed");
-  return dialogFactory();
+  if (dialogFactory) return dialogFactory();
+  if (std::unique_ptr<TPropDialog> fresh = Desktop().FreshPropDialog()) return fresh;
+  throw std::logic_error("no property dialog factory installed");
 }
 
 std::function<std::unique_ptr<TPropDialog>()> SetPropDialogFactory(

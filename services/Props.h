@@ -559,14 +559,15 @@ private:
 // break); a second one stays.
 std::string PropDialogTitle(const std::string& caption);
 
-// The one shared property dialog. The application installs the widget dialog, tests a scripted
-// one; asking before one is installed is a programming error (std::logic_error).
+// The one shared property dialog: the one a test installed, else the desktop's (the main
+// window's widget dialog). Asking when there is none is a programming error (std::logic_error).
 TPropDialog& Default_Dlg();
-// Installs the shared dialog (null: none); returns the one installed before.
+// Installs a dialog that comes before the desktop's (null: none); returns the one installed before.
 TPropDialog* SetDefault_Dlg(TPropDialog* dialog);
-// Fresh dialogs (devices' per-pin dialogs) from the installed factory; the shared one is not used.
+// Fresh dialogs (devices' per-pin dialogs): from the installed factory, else the desktop's; the
+// shared one is not used.
 std::unique_ptr<TPropDialog> NewPropDialog();
-// Installs the factory; returns the one installed before.
+// Installs a factory that comes before the desktop's; returns the one installed before.
 std::function<std::unique_ptr<TPropDialog>()> SetPropDialogFactory(
     std::function<std::unique_ptr<TPropDialog>()> factory);
 

@@ -51,6 +51,7 @@
 #include "app/ui/BoardPrint.h"
 #include "core/ui/QtCanvas.h"
 #include "panel/framework/PreviewDlg.h"
+#include "panel/framework/ui/PreviewDlg.h"
 #include "app/ui/IUpdater.h"
 #include "platform/DynLib.h"
 #include "app/ui/InfoDlg.h"
@@ -387,10 +388,6 @@ TForm1::~TForm1() {
   if (!destroyed_) FormDestroy();
   qApp->removeEventFilter(this);
   if (qtTranslator_) QCoreApplication::removeTranslator(qtTranslator_);
-  // Back to the dialogs installed before, unless someone else replaced ours meanwhile.
-  TPropDialog* installed = SetDefault_Dlg(previousPropDialog_);
-  if (installed != defaultDlg_) SetDefault_Dlg(installed);
-  SetPropDialogFactory(std::move(previousPropFactory_));
   SetDesktop(previousDesktop_);
   // Blocks first (they only point at their elements), then the panel that owns the elements.
   driver_.reset();
@@ -409,8 +406,6 @@ void TForm1::CreateDialogs() {
   // form; the other dialogs are made when first needed.
   defaultDlg_ = new TDefault_Dlg(this);
   defaultDlg_->setObjectName("Default_Dlg");
-  previousPropDialog_ = SetDefault_Dlg(defaultDlg_);
-  previousPropFactory_ = SetPropDialogFactory([] { return std::make_unique<TDefault_Dlg>(); });
   // The window is the desktop of the layers below: message boxes, the status line, the message
   // pump and the dialogs of the block and device classes.
   previousDesktop_ = SetDesktop(this);
@@ -436,7 +431,14 @@ void TForm1::CreateDialogs() {
   formatDlg_->setObjectName("Format_Dlg");
   // The switch element's own dialog form.
   SetDialog<TSchalterDlgRequest>(&RunSchalterDlg);
+  // The print preview and the bitmaps put on the clipboard.
+  SetDialog<TPreviewDlgModel>(&RunPreviewForm);
+  SetDialog<TClipboardBitmap>(&PutBitmapOnClipboard);
 }
+
+TPropDialog* TForm1::SharedPropDialog() { return defaultDlg_; }
+
+std::unique_ptr<TPropDialog> TForm1::FreshPropDialog() { return std::make_unique<TDefault_Dlg>(); }
 
 // Message boxes of the blocks' dialogs (a value that cannot be taken, a question).
 bool TForm1::Prompt(const std::string& text, TUserPromptKind kind) {

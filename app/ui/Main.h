@@ -224,6 +224,8 @@ public:
               TPromptButtons buttons) override;
   void Status(const std::string& text) override;
   void ProcessMessages() override;
+  TPropDialog* SharedPropDialog() override;
+  std::unique_ptr<TPropDialog> FreshPropDialog() override;
 
   // ---- AppPrompt (message boxes and file dialogs, or the injected prompt) ----
   TPromptAnswer AskYesNoCancel(const std::string& caption, const std::string& text) override;
@@ -313,9 +315,7 @@ private:
   TDefault_Dlg* defaultDlg_ = nullptr;
   TDlgSprache* dlgSprache_ = nullptr;
   TFormat_Dlg* formatDlg_ = nullptr;
-  TPropDialog* previousPropDialog_ = nullptr;
   TDesktop* previousDesktop_ = nullptr;
-  std::function<std::unique_ptr<TPropDialog>()> previousPropFactory_;
 
   // Components by their names.
   QMenu *Datei1 = nullptr, *Bearbeiten1 = nullptr, *Frontplatte1 = nullptr, *Option = nullptr,

@@ -1,11 +1,10 @@
 #include "panel/framework/PreviewDlg.h"
 
+#include "services/Desktop.h"
 #include "services/Translate.h"
 
 namespace {
-TPreviewRunner gRunner;
 TPrinterSeam* gPrinter = nullptr;
-TClipboardBitmapSink gClipboard;
 }  // namespace
 
 TRect TPreviewDlgModel::FitPaper(TSize page, TSize panel) {
@@ -108,13 +107,7 @@ TPreviewDlgTexts PreviewDlgTexts() {
   return t;
 }
 
-int RunPreviewDlg(TPreviewDlgModel& model) { return gRunner ? gRunner(model) : kPreviewCancel; }
-
-TPreviewRunner SetPreviewRunner(TPreviewRunner runner) {
-  TPreviewRunner old = std::move(gRunner);
-  gRunner = std::move(runner);
-  return old;
-}
+int RunPreviewDlg(TPreviewDlgModel& model) { return Desktop().RunDialog(model, kPreviewCancel); }
 
 TPrinterSeam* Printer() { return gPrinter; }
 TPrinterSeam* SetPrinter(TPrinterSeam* printer) {
@@ -124,11 +117,6 @@ TPrinterSeam* SetPrinter(TPrinterSeam* printer) {
 }
 
 void CopyBitmapToClipboard(TSize size, const std::function<void(TCanvas&)>& paint) {
-  if (gClipboard) gClipboard(size, paint);
-}
-
-TClipboardBitmapSink SetClipboardBitmapSink(TClipboardBitmapSink sink) {
-  TClipboardBitmapSink old = std::move(gClipboard);
-  gClipboard = std::move(sink);
-  return old;
+  TClipboardBitmap bitmap{size, paint};
+  Desktop().RunDialog(bitmap, 0);
 }

@@ -65,10 +65,9 @@ struct TPreviewDlgTexts {
 };
 TPreviewDlgTexts PreviewDlgTexts();
 
-// Runs the preview modally; the modal result. Without a runner installed: cancel.
+// Runs the preview modally, as the desktop's dialog of the model; the modal result. Without
+// one (headless): cancel.
 int RunPreviewDlg(TPreviewDlgModel& model);
-using TPreviewRunner = std::function<int(TPreviewDlgModel&)>;
-TPreviewRunner SetPreviewRunner(TPreviewRunner runner);
 
 // ---- the printer ----
 class TPrinterSeam {
@@ -95,8 +94,11 @@ TPrinterSeam* Printer();
 TPrinterSeam* SetPrinter(TPrinterSeam* printer);
 
 // ---- the clipboard ----
-// Puts a bitmap of `size` that `paint` draws on the clipboard. Without one installed nothing
-// happens.
-using TClipboardBitmapSink = std::function<void(TSize size, const std::function<void(TCanvas&)>& paint)>;
+// A bitmap of `Size` that `Paint` draws, for the clipboard: the desktop takes it as the dialog
+// of this model.
+struct TClipboardBitmap {
+  TSize Size;
+  std::function<void(TCanvas&)> Paint;
+};
+// Puts the bitmap on the clipboard. Headless nothing happens.
 void CopyBitmapToClipboard(TSize size, const std::function<void(TCanvas&)>& paint);
-TClipboardBitmapSink SetClipboardBitmapSink(TClipboardBitmapSink sink);

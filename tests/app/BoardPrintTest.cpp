@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPainter>
 #include <cmath>
+#include <optional>
 
 #include "AppFixtures.h"
 #include "QtTestApp.h"
@@ -18,6 +19,7 @@
 #include "core/ui/QtCanvas.h"
 #include "panel/framework/PreviewDlg.h"
 #include "services/Globals.h"
+#include "support/ScriptedDesktop.h"
 
 namespace {
 
@@ -58,7 +60,8 @@ struct BoardPrintTest : ::testing::Test {
   std::unique_ptr<TForm1> form;
   ImagePrinter printer;
   TPrinterSeam* previousPrinter = nullptr;
-  TPreviewRunner previousRunner;
+  // Made after the window, so that it answers before the window's desktop.
+  std::optional<TScriptedDesktop> desk;
   void SetUp() override {
     TestApp();
     StandaloneMode = false;
@@ -66,11 +69,12 @@ struct BoardPrintTest : ::testing::Test {
     s.ExecutablePath = dir.File("quandrel40");
     form = std::make_unique<TForm1>(s, &prompt);
     form->FormShow();
+    desk.emplace();
     previousPrinter = SetPrinter(&printer);
   }
   void TearDown() override {
     SetPrinter(previousPrinter);
-    SetPreviewRunner(std::move(previousRunner));
+    desk.reset();
     form.reset();
   }
 };
@@ -106,7 +110,7 @@ TEST_F(BoardPrintTest, ThePreviewPrintsTheBoardAndKeepsItsSettings) {
   // The page fits the whole board: ten times that makes one gate big enough to see.
   form->MainBoard->PrintSizePosition = 0;
   int shown = 0;
-  previousRunner = SetPreviewRunner([&](TPreviewDlgModel& m) {
+  desk->SetDialog<TPreviewDlgModel>([&](TPreviewDlgModel& m) {
     ++shown;
     // The board's print settings come in; background and inscription are not offered.
     EXPECT_FALSE(m.ShowBackground);
@@ -134,7 +138,7 @@ TEST_F(BoardPrintTest, ThePreviewPrintsTheBoardAndKeepsItsSettings) {
   EXPECT_NEAR((double)form->MainBoard->PrintScale, std::pow(10.0, 0.9), 1e-9);
 
   // Cancel keeps what was there.
-  SetPreviewRunner([&](TPreviewDlgModel& m) {
+  desk->SetDialog<TPreviewDlgModel>([&](TPreviewDlgModel& m) {
     m.ZoomPos = 0;
     if (m.OnZoomChange) m.OnZoomChange();
     m.Headline = "anders";
@@ -154,7 +158,7 @@ TEST_F(BoardPrintTest, TheFrontPanelPrintsThroughThePreviewToo) {
   TFrontplatteModel& panel = form->FrontPanel();
   panel.PrintZoom = 100;
   int painted = 0;
-  previousRunner = SetPreviewRunner([&](TPreviewDlgModel& m) {
+  desk->SetDialog<TPreviewDlgModel>([&](TPreviewDlgModel& m) {
     // The panel print offers neither background nor black and white.
     EXPECT_FALSE(m.ShowBackground);
     EXPECT_FALSE(m.ShowMono);
@@ -176,7 +180,7 @@ TEST_F(BoardPrintTest, TheFrontPanelPrintsThroughThePreviewToo) {
   EXPECT_EQ(painted, 1);
   EXPECT_EQ(panel.PrintZoom, 50);
   EXPECT_EQ(panel.PrintHeadline, "Anlage");
-  SetPreviewRunner([&](TPreviewDlgModel& m) {
+  desk->SetDialog<TPreviewDlgModel>([&](TPreviewDlgModel& m) {
     m.ZoomPos = 150;
     if (m.OnZoomChange) m.OnZoomChange();
     m.Headline = "verworfen";

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "services/Desktop.h"
+#include "services/Props.h"
 
 class TScriptedDesktop : public TDesktop {
 public:
@@ -45,6 +46,9 @@ public:
   void ProcessMessages() override {
     OnProcessMessages ? OnProcessMessages() : Previous().ProcessMessages();
   }
+
+  TPropDialog* SharedPropDialog() override { return Previous().SharedPropDialog(); }
+  std::unique_ptr<TPropDialog> FreshPropDialog() override { return Previous().FreshPropDialog(); }
 
   const TDialogRunner* FindDialog(std::type_index model) const override {
     if (const TDialogRunner* own = TDesktop::FindDialog(model)) return own;

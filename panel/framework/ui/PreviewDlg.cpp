@@ -254,21 +254,22 @@ TQtPrinter& SharedQtPrinter() {
   return printer;
 }
 
-void InstallPrintingSeams() {
-  SetPrinter(&SharedQtPrinter());
-  SetPreviewRunner([](TPreviewDlgModel& m) {
-    TPreviewDlg dlg(m, QApplication::activeWindow());
-    dlg.setWindowState(Qt::WindowMaximized);
-    return dlg.exec();
-  });
-  SetClipboardBitmapSink([](TSize size, const std::function<void(TCanvas&)>& paint) {
-    QImage img(std::max(1, size.cx), std::max(1, size.cy), QImage::Format_RGB32);
-    img.fill(Qt::white);
-    {
-      QPainter p(&img);
-      TElementCanvas c(p);
-      paint(c);
-    }
-    if (QClipboard* cb = QGuiApplication::clipboard()) cb->setImage(img);
-  });
+void InstallPrintingSeams() { SetPrinter(&SharedQtPrinter()); }
+
+int RunPreviewForm(TPreviewDlgModel& model) {
+  TPreviewDlg dlg(model, QApplication::activeWindow());
+  dlg.setWindowState(Qt::WindowMaximized);
+  return dlg.exec();
+}
+
+int PutBitmapOnClipboard(TClipboardBitmap& bitmap) {
+  QImage img(std::max(1, bitmap.Size.cx), std::max(1, bitmap.Size.cy), QImage::Format_RGB32);
+  img.fill(Qt::white);
+  {
+    QPainter p(&img);
+    TElementCanvas c(p);
+    bitmap.Paint(c);
+  }
+  if (QClipboard* cb = QGuiApplication::clipboard()) cb->setImage(img);
+  return 0;
 }

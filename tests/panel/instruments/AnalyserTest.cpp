@@ -11,6 +11,7 @@
 #include "services/IniFile.h"
 #include "services/PropsFake.h"
 #include "services/Translate.h"
+#include "support/ScriptedDesktop.h"
 
 namespace {
 
@@ -320,7 +321,8 @@ TEST(InstrumentPrint, PreviewStoresItsChoicesAndPrintsOnItsPrintButton) {
   TPrinterSeam* before = SetPrinter(&printer);
   TOscillograph scope;
   scope.PrinterIndex = 5;  // no longer there: the default printer
-  SetPreviewRunner([](TPreviewDlgModel& m) {
+  TScriptedDesktop desk;
+  desk.SetDialog<TPreviewDlgModel>([](TPreviewDlgModel& m) {
     RecordingCanvas c;
     m.OnPaint(c, TSize{300, 400});
     m.Mono = true;
@@ -338,7 +340,7 @@ TEST(InstrumentPrint, PreviewStoresItsChoicesAndPrintsOnItsPrintButton) {
   EXPECT_NE(printer.Canvas.FindText("Head"), nullptr);
 
   // Cancel keeps the settings.
-  SetPreviewRunner([](TPreviewDlgModel& m) {
+  desk.SetDialog<TPreviewDlgModel>([](TPreviewDlgModel& m) {
     m.Mono = false;
     return kPreviewCancel;
   });
@@ -349,7 +351,6 @@ TEST(InstrumentPrint, PreviewStoresItsChoicesAndPrintsOnItsPrintButton) {
   TMyAnalyser an;
   an.PrintNow();
   EXPECT_EQ(printer.Title, "Plot");
-  SetPreviewRunner(nullptr);
   SetPrinter(before);
 }
 

@@ -8,6 +8,7 @@
 #include "panel/framework/PreviewDlg.h"
 #include "panel/framework/RecordingCanvas.h"
 #include "panel/recorders/Schreiber_Graf.h"
+#include "support/ScriptedDesktop.h"
 
 namespace {
 
@@ -46,8 +47,8 @@ protected:
   }
   void TearDown() override {
     SetPrinter(old);
-    SetPreviewRunner(nullptr);
   }
+  TScriptedDesktop desk;
   FakePrinter printer;
   TPrinterSeam* old = nullptr;
   TGraf chart;
@@ -90,7 +91,7 @@ TEST_F(ChartPrintTest, CentringInThePreviewIsWhatThePrintUses) {
   chart.PrintOrientation = 1;
   chart.PrinterIndex = 5;  // gone: the default printer
   TPoint seenOffset;
-  SetPreviewRunner([&](TPreviewDlgModel& m) {
+  desk.SetDialog<TPreviewDlgModel>([&](TPreviewDlgModel& m) {
     RecordingCanvas c;
     m.OnPaint(c, TSize{600, 420});
     seenOffset = m.PictureOffset;
@@ -114,7 +115,7 @@ TEST_F(ChartPrintTest, CancelKeepsEverySetting) {
   chart.PrintMono = false;
   chart.PreviewZoomPos = 100;
   chart.PreviewZoom = 1;
-  SetPreviewRunner([&](TPreviewDlgModel& m) {
+  desk.SetDialog<TPreviewDlgModel>([&](TPreviewDlgModel& m) {
     m.Mono = true;
     m.MousePress(TPoint{10, 10});
     m.MouseMove(TPoint{40, 30});
@@ -135,7 +136,7 @@ TEST_F(ChartPrintTest, CancelKeepsEverySetting) {
   EXPECT_EQ(printer.pages, 0);
 
   // OK keeps what the dialog holds and prints nothing.
-  SetPreviewRunner([&](TPreviewDlgModel& m) {
+  desk.SetDialog<TPreviewDlgModel>([&](TPreviewDlgModel& m) {
     m.InscriptionAccepted("new", {"x"});
     m.ZoomChanged(0);
     return kPreviewOk;
@@ -149,18 +150,18 @@ TEST_F(ChartPrintTest, CancelKeepsEverySetting) {
 TEST_F(ChartPrintTest, ClipboardBitmapHasTheChartsSize) {
   TSize got{0, 0};
   int calls = 0;
-  auto saved = SetClipboardBitmapSink([&](TSize s, const std::function<void(TCanvas&)>& paint) {
-    got = s;
+  desk.SetDialog<TClipboardBitmap>([&](TClipboardBitmap& bitmap) {
+    got = bitmap.Size;
     RecordingCanvas c;
-    paint(c);
+    bitmap.Paint(c);
     calls = (int)c.Calls.size();
     EXPECT_TRUE(chart.RenderingClipboard());
+    return 0;
   });
   chart.CopyChartToClipboard();
   EXPECT_EQ(got, (TSize{400, 200}));
   EXPECT_GT(calls, 10);
   EXPECT_FALSE(chart.RenderingClipboard());
-  SetClipboardBitmapSink(saved);
 }
 
 TEST_F(ChartPrintTest, SegmentsBeyondTheDeviceRangeAreLeftOut) {

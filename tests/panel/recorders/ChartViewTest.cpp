@@ -15,6 +15,7 @@
 #include "panel/framework/ui/PreviewDlg.h"
 #include "panel/recorders/Schreiber_Graf.h"
 #include "panel/recorders/ui/RecorderViews.h"
+#include "support/ScriptedDesktop.h"
 
 namespace {
 
@@ -120,6 +121,9 @@ TEST_F(ChartViewTest, PrintsIntoAPdfAndCopiesABitmap) {
     for (int x = 0; x < page.width(); x += 3) inked += page.pixel(x, y) != QColor(Qt::white).rgb();
   EXPECT_GT(inked, 1000);
 
+  // The clipboard is the desktop's: here the widget side's own, without a main window.
+  TScriptedDesktop desk;
+  desk.SetDialog<TClipboardBitmap>(&PutBitmapOnClipboard);
   QGuiApplication::clipboard()->clear();
   chart.CopyChartToClipboard();
   QImage img = QGuiApplication::clipboard()->image();
