@@ -43,6 +43,8 @@ public:
 
   // ---- the status line (device faults) ----
   virtual void Status(const std::string& text) {}
+  // ---- the hint box of the front-panel window: a text to show, or an empty text to hide it ----
+  virtual void PanelHint(const std::string& text) {}
 
   // ---- message pump: lets pending window messages run inside a busy wait ----
   virtual void ProcessMessages() {}

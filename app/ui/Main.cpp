@@ -469,6 +469,11 @@ int TForm1::Message(const std::string& caption, const std::string& text, TPrompt
 // Device faults on the status line.
 void TForm1::Status(const std::string& text) { SetStatus(text); }
 
+// The hint box of the front-panel window.
+void TForm1::PanelHint(const std::string& text) {
+  if (auto* fp = qobject_cast<TFrontplatte*>(panelWindow_.data())) fp->ShowHintAtCursor(text);
+}
+
 // Window messages inside a device's busy wait.
 void TForm1::ProcessMessages() { QCoreApplication::processEvents(); }
 

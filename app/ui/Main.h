@@ -223,6 +223,7 @@ public:
   int Message(const std::string& caption, const std::string& text, TPromptIcon icon,
               TPromptButtons buttons) override;
   void Status(const std::string& text) override;
+  void PanelHint(const std::string& text) override;
   void ProcessMessages() override;
   TPropDialog* SharedPropDialog() override;
   std::unique_ptr<TPropDialog> FreshPropDialog() override;

@@ -1,5 +1,7 @@
 #include "panel/framework/Design.h"
 
+#include "services/Desktop.h"
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -13,7 +15,6 @@
 
 std::function<void()> UndoHook;
 bool TransparencyRefreshPending = false;
-std::function<void(const std::string&)> ShowPanelHint;
 std::function<int(TFP_Element&)> ShowElementWebDialog;
 
 namespace {
@@ -439,7 +440,7 @@ void TDesign::AlignSelection(int kind) {
 
 void TDesign::RefreshTransparency() {
   ResizePending = false;
-  if (ShowPanelHint) ShowPanelHint(std::string());
+  Desktop().PanelHint(std::string());
   std::vector<TFP_Element*> transparent;
   for (TFP_Element* e : elements_)
     if (e->GetBisteTransparent()) transparent.push_back(e);
@@ -671,12 +672,12 @@ void TDesign::HoverHint(TPoint p) {
     if (s->Moving || s->Resizing() || s->OverHandle) busy = true;
   int i = busy ? -1 : ElementAt(p);
   if (i < 0) {
-    if (ShowPanelHint) ShowPanelHint(std::string());
+    Desktop().PanelHint(std::string());
     return;
   }
   TFP_Element* e = elements_[i];
   std::string text = e->Visible() ? e->Hint() + " " + e->ElementName : std::string();
-  if (!text.empty() && text != " " && ShowPanelHint) ShowPanelHint(text);
+  if (!text.empty() && text != " ") Desktop().PanelHint(text);
 }
 
 bool TDesign::SelectUnderCursor(TFP_Element& element, TPoint p) {

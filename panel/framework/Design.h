@@ -29,8 +29,7 @@ extern std::function<void()> UndoHook;
 // Set when the window switches to edit mode; the next mouse release on a design repaints it.
 extern bool TransparencyRefreshPending;
 
-// The hint box of the front-panel window: a text to show, or an empty text to hide it.
-extern std::function<void(const std::string& text)> ShowPanelHint;
+// The hint box of the front-panel window is the desktop's (`PanelHint`).
 
 // Message boxes of the front panel go to the desktop (services/Desktop.h, `Message`): the main
 // window shows them while it has a front-panel window; without one, questions are answered No and

@@ -26,6 +26,7 @@ public:
                     TPromptButtons buttons)>
       OnMessage;
   std::function<void(const std::string& text)> OnStatus;
+  std::function<void(const std::string& text)> OnPanelHint;
   std::function<void()> OnProcessMessages;
 
   bool Prompt(const std::string& text, TUserPromptKind kind) override {
@@ -43,6 +44,9 @@ public:
                      : Previous().Message(caption, text, icon, buttons);
   }
   void Status(const std::string& text) override { OnStatus ? OnStatus(text) : Previous().Status(text); }
+  void PanelHint(const std::string& text) override {
+    OnPanelHint ? OnPanelHint(text) : Previous().PanelHint(text);
+  }
   void ProcessMessages() override {
     OnProcessMessages ? OnProcessMessages() : Previous().ProcessMessages();
   }

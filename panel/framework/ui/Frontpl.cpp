@@ -174,11 +174,6 @@ TFrontplatte::TFrontplatte(QWidget* parent) : QWidget(parent, Qt::Window) {
   };
   m.OnPrintNow = [this] { PrintBtnClick(false); };
   m.Tabs.OnTabsChanged = [this] { SyncTabs(); };
-  ShowPanelHint = [this](const std::string& text) {
-    if (!model_ || !scrollView_) return;
-    QPoint c = scrollView_->mapFromGlobal(QCursor::pos());
-    model_->ShowHintBox(text, TPoint{c.x(), c.y()}, scrollView_->width());
-  };
 
   AskSaveFile = [this](const std::string& proposed) {
     QString f = QFileDialog::getSaveFileName(this, QString(), QString::fromStdString(proposed),
@@ -201,9 +196,14 @@ TFrontplatte::TFrontplatte(QWidget* parent) : QWidget(parent, Qt::Window) {
   qApp->installEventFilter(this);
 }
 
+void TFrontplatte::ShowHintAtCursor(const std::string& text) {
+  if (!model_ || !scrollView_) return;
+  QPoint c = scrollView_->mapFromGlobal(QCursor::pos());
+  model_->ShowHintBox(text, TPoint{c.x(), c.y()}, scrollView_->width());
+}
+
 TFrontplatte::~TFrontplatte() {
   qApp->removeEventFilter(this);
-  ShowPanelHint = nullptr;
   // The element widgets go before their models.
   delete ScrollBox->takeWidget();
   scrollView_ = nullptr;

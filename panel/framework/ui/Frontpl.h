@@ -69,6 +69,8 @@ public:
   // The window's client image with the tool panel collapsed.
   QImage Snapshot();
   void CopyBtnClick();
+  // The hint box at the cursor: a text to show, or an empty text to hide it.
+  void ShowHintAtCursor(const std::string& text);
   // With preview the snapshot goes to `OnPrint` (the preview dialog lives there); without, it
   // is printed at once (`PrintSnapshot`).
   void PrintBtnClick(bool preview = true);

@@ -631,7 +631,8 @@ public:
 
 TEST_F(DesignFixture, TransparencyRefreshCapturesWhatLiesBehindHiddenElements) {
   std::vector<std::string> hints;
-  ShowPanelHint = [&](const std::string& t) { hints.push_back(t); };
+  TScriptedDesktop desk;
+  desk.OnPanelHint = [&](const std::string& t) { hints.push_back(t); };
   auto& a = Add(10, 10, 40, 30);
   auto& b = Add(100, 10, 40, 30);
   auto& c = Add(200, 10, 40, 30);
@@ -700,7 +701,8 @@ TEST_F(DesignFixture, ElementsBoundsDeselectAndFrameDialogOfTheSelection) {
 
 TEST_F(DesignFixture, HoverHintShowsHintAndName) {
   std::vector<std::string> hints;
-  ShowPanelHint = [&](const std::string& t) { hints.push_back(t); };
+  TScriptedDesktop desk;
+  desk.OnPanelHint = [&](const std::string& t) { hints.push_back(t); };
   auto& a = Add(10, 10, 40, 30);
   a.SetHint("Schalter");
   a.ElementName = "SW1";

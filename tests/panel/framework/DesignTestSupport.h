@@ -68,7 +68,6 @@ protected:
     ProjectModified = false;
     SimRunning = false;
     UndoHook = nullptr;
-    ShowPanelHint = nullptr;
     ShowElementWebDialog = nullptr;
     TransparencyRefreshPending = false;
     CurrentLanguage = 0;
