@@ -10,6 +10,7 @@
 #include "blocks/panel/BT_Logikanalyser.h"
 #include "blocks/panel/BT_Oszillograph.h"
 #include "blocks/panel/BT_Schalter.h"
+#include "blocks/panel/BT_StringPanel.h"
 #include "blocks/panel/BT_XY_Schreiber.h"
 #include "blocks/panel/BT_TextDisplay.h"
 #include "blocks/panel/BT_Zeigerinstrument.h"
@@ -31,6 +32,7 @@ const TBlockClass* const kClasses[] = {
     &TBTLeuchtbalken::Row,    &TBTLedBar::Row,      &TBTZeiger::Row,
     &TBTASCII_Display::Row,
     &TBTGraf::Row,
+    &TBTStrDisplay::Row,      &TBTStrEdit::Row,
 };
 }  // namespace
 
