@@ -2,6 +2,7 @@
 
 #include "blocks/system/BT_Audio_Trigger.h"
 #include "blocks/system/BT_DateTime.h"
+#include "blocks/system/BT_File.h"
 #include "blocks/system/BT_Sound.h"
 #include "blocks/system/BT_String.h"
 
@@ -14,6 +15,7 @@ std::span<const TBlockClass* const> SystemBlockTable() {
       &TBTStrASCII::Row,   &TBTStrChr::Row,      &TBTStrCompare::Row, &TBTStrReplace::Row,
       &TBTStrCopy::Row,    &TBTStrPlus::Row,     &TBT_Str_Value::Row, &TBT_Str_Fest::Row,
       &TBTSysDate::Row,    &TBTSysTime::Row,     &TBTTaktgeber::Row,
+      &TBTFileReadLine::Row, &TBTFileRead::Row,  &TBTFileWrite::Row,
   };
   return rows;
 }
