@@ -3,6 +3,7 @@
 #include "blocks/system/BT_Audio_Trigger.h"
 #include "blocks/system/BT_DateTime.h"
 #include "blocks/system/BT_File.h"
+#include "blocks/system/BT_Recorders.h"
 #include "blocks/system/BT_Sound.h"
 #include "blocks/system/BT_String.h"
 
@@ -16,6 +17,7 @@ std::span<const TBlockClass* const> SystemBlockTable() {
       &TBTStrCopy::Row,    &TBTStrPlus::Row,     &TBT_Str_Value::Row, &TBT_Str_Fest::Row,
       &TBTSysDate::Row,    &TBTSysTime::Row,     &TBTTaktgeber::Row,
       &TBTFileReadLine::Row, &TBTFileRead::Row,  &TBTFileWrite::Row,
+      &TBTSampler::Row,    &TBTMesswertRecorder::Row,
   };
   return rows;
 }
