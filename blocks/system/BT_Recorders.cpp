@@ -342,7 +342,7 @@ void TBTMesswertRecorder::RecordFields(TRecordFields& f) {
   TGrundBT::RecordFields(f);
   f.Fields(*this, Fields());
   // One format per channel; older files have none and keep the defaults.
-  if (f.Reading() && f.Version() < 40) return;
+  if (f.Version() < 40) return;
   for (int k = 0; k < Channels; ++k) {
     TFormat& format = Formats[(size_t)k];
     f.Part("Format", [&] {
