@@ -23,6 +23,7 @@
 #include "core/Iobt.h"
 #include "core/Schaltung.h"
 #include "core/SimulationControl.h"
+#include "drivers/net/NetPools.h"
 #include "drivers/port/PortSimulation.h"
 #include "hardware/BT_Hardware.h"
 #include "hardware/DeviceClass.h"
@@ -326,6 +327,7 @@ int Run(HeadlessProject& p, const std::string& path, long long steps, bool proje
   design.Deselect(-1);
   design.RestoreZOrder();
   p.Panel.SetRunMode(true);
+  net::NetRunStarted();
   board.StepCounter = 0;
   SimRunning = true;
   board.Running = 1;
@@ -370,6 +372,7 @@ int Run(HeadlessProject& p, const std::string& path, long long steps, bool proje
   SimRunning = false;
   p.Panel.SetRunMode(false);
   board.StopSimulation();
+  net::NetRunStopped();
   board.Running = 0;
   return status;
 }
