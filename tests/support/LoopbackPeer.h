@@ -147,7 +147,10 @@ public:
     std::lock_guard<std::mutex> l(m_);
     return links_.size();
   }
+  // The i-th client to connect, waiting for it when it has not been accepted yet (a client
+  // is connected before the accepting thread took it); null when none comes.
   std::shared_ptr<Link> At(size_t i) {
+    WaitClients(i + 1);
     std::lock_guard<std::mutex> l(m_);
     return i < links_.size() ? links_[i] : nullptr;
   }

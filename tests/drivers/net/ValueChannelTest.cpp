@@ -87,7 +87,7 @@ TEST(ValueChannels, AClientSendsItsValueAndARequestAndTheServerAnswersUnchanged)
   client.In[0] = 1.25;
   client.In[1] = 5.0;  // EN
   client.Start();
-  ASSERT_TRUE(StepUntil(client, [&] { return Records(peer.At(0) ? peer.At(0)->Received() : "").size() >= 2; }));
+  ASSERT_TRUE(StepUntil(client, [&] { return peer.Count() > 0 && Records(peer.At(0)->Received()).size() >= 2; }));
   auto sent = Records(peer.At(0)->Received());
   EXPECT_EQ(sent[0].Value, 1.25L);
   EXPECT_EQ(sent[0].Kind, 0);
