@@ -1,5 +1,6 @@
 #include "drivers/net/IO_TCP.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "drivers/net/NetDevice.h"
@@ -89,7 +90,10 @@ void TTCP::getKonfigData() {
   dlgPort_ = std::to_string(Port);
   if (!fixed) {
     auto& type = sheet.AddComboProp(Translate("Typ"), dlgType_, {"Client", "Server"}, 120);
-    type.OnChange = [this](TProp&) { UpdateDialog(); };
+    type.OnChange = [this](TProp& r) {
+      dlgType_ = std::max(0, static_cast<TComboProp&>(r).ItemIndex());
+      UpdateDialog();
+    };
   }
   sheet.AddEditProp("Port [TCP]", dlgPort_, 6, 60);
   hostRow_ = &sheet.AddEditProp("Host", Host, 255, 120);
@@ -97,7 +101,10 @@ void TTCP::getKonfigData() {
   sheet.AddSpinProp(Translate("Kanal"), dlgChannel_, 0, 255, 60);
   if (!fixed) {
     auto& signal = sheet.AddComboProp(Translate("Signal"), dlgSignal_, {Translate("Analog"), Translate("Digital")}, 120);
-    signal.OnChange = [this](TProp&) { UpdateDialog(); };
+    signal.OnChange = [this](TProp& r) {
+      dlgSignal_ = std::max(0, static_cast<TComboProp&>(r).ItemIndex());
+      UpdateDialog();
+    };
   }
   UpdateDialog();
 }

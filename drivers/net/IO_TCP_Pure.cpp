@@ -71,14 +71,20 @@ void TPureTCP::getKonfigData() {
   sheet.AddCaptionProp("TCP");
   if (!fixed) {
     auto& type = sheet.AddComboProp(Translate("Typ"), dlgType_, {"Client", "Server"}, 120);
-    type.OnChange = [this](TProp&) { UpdateDialog(); };
+    type.OnChange = [this](TProp& r) {
+      dlgType_ = std::max(0, static_cast<TComboProp&>(r).ItemIndex());
+      UpdateDialog();
+    };
   }
   hostRow_ = &sheet.AddEditProp("Host", Host, 255, 120);
   sheet.AddEditProp("Port [TCP]", dlgPort_, 6, 60);
   sheet.AddCaptionProp("RX");
   auto& sync = sheet.AddComboProp("Synchronisation", dlgMode_,
                                   {Translate("Trennzeichen"), Translate("Fest") + " (n Bytes)"}, 120);
-  sync.OnChange = [this](TProp&) { UpdateDialog(); };
+  sync.OnChange = [this](TProp& r) {
+    dlgMode_ = std::max(0, static_cast<TComboProp&>(r).ItemIndex());
+    UpdateDialog();
+  };
   terminatorRow_ = &sheet.AddSyncProp(Translate("Trennzeichen"), TerminatorText);
   lengthRow_ = &sheet.AddSpinProp(Translate("Fest") + " (n Bytes)", FrameLength, 1, net::kMaxFrameLength, 60);
   sheet.AddCaptionProp("TX");

@@ -129,7 +129,8 @@ struct Conn : std::enable_shared_from_this<Conn> {
     asio::error_code ec;
     Socket.shutdown(tcp::socket::shutdown_both, ec);
     Socket.close(ec);
-    out_.clear();
+    // A write under way still refers to its buffer: the queue goes when that write ends.
+    if (!writing_) out_.clear();
     auto onClose = std::move(OnClose);
     OnData = nullptr;
     if (onClose) onClose();
@@ -140,6 +141,7 @@ private:
   void WriteNext() {
     if (out_.empty() || !Open) {
       writing_ = false;
+      out_.clear();
       if (closeWhenWritten_) Close();
       return;
     }
@@ -148,10 +150,12 @@ private:
     asio::async_write(Socket, asio::buffer(out_.front()), [self](const asio::error_code& ec, size_t n) {
       if (ec) {
         self->writing_ = false;
+        self->out_.clear();
         self->Close();
         return;
       }
       NetTraffic().Sent += n;
+      if (self->out_.empty()) return;  // closed meanwhile
       self->queued_ -= self->out_.front().size();
       self->out_.pop_front();
       self->WriteNext();
@@ -355,6 +359,7 @@ struct Connector : std::enable_shared_from_this<Connector> {
   void Connect(int timeoutMs) {
     int idle = Idle;
     if (!St.compare_exchange_strong(idle, Connecting)) return;
+    NetTraffic().Asked++;
     auto self = shared_from_this();
     Post([self, timeoutMs] { self->Begin(timeoutMs); });
   }
@@ -440,7 +445,8 @@ struct Connector : std::enable_shared_from_this<Connector> {
     }
   }
   void Write(std::string bytes) {
-    if (C) C->Write(std::move(bytes));
+    // Held here: a write that overflows closes the connection, which lets go of C.
+    if (auto c = C) c->Write(std::move(bytes));
   }
 };
 
@@ -491,6 +497,7 @@ bool TQDServer::TakeSelected(int channel) {
 }
 int TQDServer::ConnectionCount() const { return impl_->L->Count.load(); }
 void TQDServer::SendToAll(const ChannelPacket& p) {
+  NetTraffic().Asked++;
   auto b = EncodePacket(p);
   std::string bytes((const char*)b.data(), b.size());
   auto l = impl_->L;
@@ -551,6 +558,7 @@ void TQDClient::Disconnect() { impl_->K->Disconnect(); }
 double TQDClient::Value(int channel) const { return impl_->Values[(size_t)(channel & 0xFF)].load(); }
 bool TQDClient::Send(const ChannelPacket& p) {
   if (!Connected()) return false;
+  NetTraffic().Asked++;
   auto b = EncodePacket(p);
   std::string bytes((const char*)b.data(), b.size());
   auto k = impl_->K;
@@ -569,6 +577,12 @@ TQDClient& TClients::ClientFor(Word port, const std::string& host) {
   return *clients_.back();
 }
 void TClients::Clear() { clients_.clear(); }
+
+bool TClients::Waiting() const {
+  for (const auto& c : clients_)
+    if (c->Connecting()) return true;
+  return false;
+}
 
 // ---- receptions -------------------------------------------------------------------------------
 
@@ -676,6 +690,7 @@ bool TPureServer::Armed() { return impl_->Rx.Armed(); }
 std::string TPureServer::LastText() const { return impl_->Rx.Received(); }
 int TPureServer::ConnectionCount() const { return impl_->L->Count.load(); }
 void TPureServer::WriteToAll(const std::string& bytes) {
+  NetTraffic().Asked++;
   auto l = impl_->L;
   Post([l, bytes] { l->WriteToAll(bytes); });
 }
@@ -733,12 +748,14 @@ void TPureClient::Disconnect() { impl_->K->Disconnect(); }
 
 bool TPureClient::Write(const std::string& bytes) {
   if (!Connected()) return false;
+  NetTraffic().Asked++;
   auto k = impl_->K;
   Post([k, bytes] { k->Write(bytes); });
   return true;
 }
 
 void TPureClient::Arm(int timeoutMs) {
+  NetTraffic().Asked++;
   impl_->Rx.Arm(Settings, timeoutMs);
   std::weak_ptr<Impl> wi = impl_;
   Post([wi] {
@@ -769,6 +786,12 @@ TPureClient& TPureClients::ClientFor(Word port, const std::string& host) {
 }
 void TPureClients::Clear() { clients_.clear(); }
 
+bool TPureClients::Waiting() {
+  for (auto& c : clients_)
+    if (c->Connecting() || (c->Connected() && c->Armed())) return true;
+  return false;
+}
+
 // ---- the run ----------------------------------------------------------------------------------
 
 void NetRunStarted() {
@@ -783,6 +806,29 @@ void NetRunStopped() {
   ValueClients.Clear();
   PureServers.Clear();
   PureClients.Clear();
+}
+
+void Settle(std::chrono::milliseconds limit) {
+  using clock = std::chrono::steady_clock;
+  static uint64_t settledAsked = 0;
+  Flush();
+  auto waiting = [] { return ValueClients.Waiting() || PureClients.Waiting(); };
+  // Each request and each connection attempt is waited for once.
+  if (NetTraffic().Asked.load() == settledAsked) return;
+  auto start = clock::now(), lastChange = start;
+  uint64_t events = NetTraffic().Events.load();
+  for (;;) {
+    std::this_thread::sleep_for(std::chrono::microseconds(250));
+    auto now = clock::now();
+    if (uint64_t e = NetTraffic().Events.load(); e != events) {
+      events = e;
+      lastChange = now;
+    }
+    if (now - start >= limit) break;
+    if (!waiting() && now - lastChange >= std::chrono::milliseconds(10)) break;
+  }
+  Flush();
+  settledAsked = NetTraffic().Asked.load();
 }
 
 void Flush() {

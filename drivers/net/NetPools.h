@@ -18,6 +18,7 @@
 // (`NetRunStarted`, `NetRunStopped`). Pool objects stay valid until their pool is cleared.
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -113,6 +114,8 @@ public:
   // The client of this port and exactly this host text; a new one when there is none. Either
   // way it has a reader afterwards.
   TQDClient& ClientFor(Word port, const std::string& host);
+  // Some client is connecting.
+  bool Waiting() const;
   // Ends the client's reader.
   void StopClient(TQDClient& c) { c.SetReader(false); }
   void Clear();
@@ -238,6 +241,8 @@ public:
   // Either way it has a receive thread afterwards.
   TPureClient& ClientFor(Word port, const std::string& host);
   void Clear();
+  // Some client is connecting or waits for a reception.
+  bool Waiting();
   size_t Count() const { return clients_.size(); }
 
 private:
@@ -260,9 +265,15 @@ void NetRunStopped();
 // Bytes the I/O thread has sent and received since the program started (tests wait on them).
 struct Traffic {
   std::atomic<uint64_t> Sent{0}, Received{0}, Events{0};
+  // Connections, writes and receptions asked for by the devices.
+  std::atomic<uint64_t> Asked{0};
 };
 Traffic& NetTraffic();
 // Runs everything posted to the I/O thread before this call (tests).
 void Flush();
+// For runs faster than the network (the command-line tool): once something was sent since the
+// last call, or while a client connects or waits for a reception, waits until nothing more has
+// arrived for 10 ms and nobody waits, at most `limit` of real time.
+void Settle(std::chrono::milliseconds limit);
 
 }  // namespace net
