@@ -144,6 +144,8 @@ void TflTCP::MachEsJetzt() {
   }
   if (Client->HasThread() && !Client->Armed()) {
     std::string line = Client->Received();
+    // An application that ends its lines with CR LF leaves the LF at the front of the next.
+    std::erase_if(line, [](char c) { return c == '\r' || c == '\n'; });
     // The next reception is armed before the line goes round, so no line is missed.
     Client->Arm(net::kReadTimeoutMs);
     for (TflTCP* d : RunningLinks()) {

@@ -40,6 +40,8 @@ TEST(RemotePanel, LinesReachTheDevicesWhoseKeyTheyBeginWith) {
       {"flButton3\r", "1", ""},           // no ";"
       {"flButton12;5\r", "1", "5"},       // the key is matched as a prefix
       {"flButton3;a;b\r", "a;b", "5"},    // the text after the first ";"
+      {"flButton3;2\r\n", "2", "5"},     // CR LF: the LF does not stick to the next line
+      {"flButton1;6\r", "2", "6"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
