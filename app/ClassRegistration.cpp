@@ -18,6 +18,7 @@
 #include "comm/Io_com.h"
 #include "drivers/meters/Io_dmm.h"
 #include "drivers/serial/SerialDrivers.h"
+#include "drivers/net/NetDrivers.h"
 #include "comm/DRV_Com.h"
 #include "comm/dde/BT_DDE.h"
 #include "comm/midi/IO_MIDI.h"
@@ -69,6 +70,7 @@ void RegisterDeviceClasses(TDeviceClassRegistry& registry) {
   RegisterSerialDrivers(registry);
   RegisterMidiDrivers(registry);
   RegisterOpcDrivers(registry);
+  RegisterNetDrivers(registry);
   // Serial line events reach the GUI thread through its event queue (the program and the tool
   // both run one); without an application object they wait for the next poll.
   SetCommEventPoster([](std::function<void()> call) {

@@ -9,6 +9,7 @@
 #include "app/ProjectFile.h"
 #include "app/StepRate.h"
 #include "core/Schaltung.h"
+#include "drivers/net/NetPools.h"
 #include "platform/Paths.h"
 #include "services/IniFile.h"
 
@@ -104,6 +105,8 @@ void SimulationDriver::StartSimulation() {
   SimRunning = true;
   board_.Running = 1;
   host_.RepaintBoard();
+  // Every block has started: the TCP servers listen.
+  net::NetRunStarted();
   if (host_.PanelAutoSave())
     host_.LoadPanelSettings(ProjectFile);
   else
@@ -136,6 +139,7 @@ void SimulationDriver::StopSimulation() {
     board_.ShowWireStates = keep;
   }
   board_.StopSimulation();
+  net::NetRunStopped();
   board_.Running = 0;
   host_.RepaintBoard();
   if (!host_.PanelAutoSave()) host_.ApplyPresets();

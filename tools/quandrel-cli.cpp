@@ -23,6 +23,7 @@
 #include "core/Iobt.h"
 #include "core/Schaltung.h"
 #include "core/SimulationControl.h"
+#include "drivers/net/NetPools.h"
 #include "drivers/port/PortSimulation.h"
 #include "hardware/BT_Hardware.h"
 #include "hardware/DeviceClass.h"
@@ -132,6 +133,13 @@ const char* const kUsage =
     "peer's answer before it goes on: until its bytes stopped coming for 10 ms, or 250 ms when\n"
     "none come (10 ms after two such silences in a row), so every exchange completes however\n"
     "fast the steps run.\n"
+    "TCP and Modbus TCP devices connect to the host and port their records name (the text\n"
+    "devices take the host from HARDWARE.INI, key ADDRESS, when --settings gives one); their\n"
+    "servers listen on their ports, on every address of the machine, while the run lasts. After\n"
+    "a step that sent something, or while a client is still connecting or waits for an answer,\n"
+    "sim waits until nothing more has arrived for 10 ms, at most 250 ms, so an answer of a\n"
+    "peer on this or another machine arrives before the next step. Modbus RTU masters are\n"
+    "serial devices: their COM number is mapped with --settings as for every serial device.\n"
     "Exit status: 0 done, 1 the file could not be read or written or the run failed,\n"
     "2 wrong arguments.\n";
 
@@ -300,6 +308,8 @@ int Run(HeadlessProject& p, const std::string& path, long long steps, bool proje
         std::chrono::nanoseconds stepTime, const std::function<void()>& afterSteps) {
   using namespace std::chrono;
   constexpr nanoseconds kTick = milliseconds(50);
+  // Longest real wait for the network after a step (an exchange completes well within it).
+  constexpr milliseconds kNetSettle = milliseconds(250);
   TPlatine& board = p.Board;
   // A decimal frequency: every step time of whole 100 ns is a whole number of counts.
   constexpr int64_t kSimulatedFrequency = 10'000'000;
@@ -315,6 +325,7 @@ int Run(HeadlessProject& p, const std::string& path, long long steps, bool proje
   } waitTurn([&] {
     if (simulated) manual.Advance(stepTime);
     SettleSerialLines(settled);
+    net::Settle(milliseconds(5));
   });
   CliControl control;
   try {
@@ -326,6 +337,7 @@ int Run(HeadlessProject& p, const std::string& path, long long steps, bool proje
   design.Deselect(-1);
   design.RestoreZOrder();
   p.Panel.SetRunMode(true);
+  net::NetRunStarted();
   board.StepCounter = 0;
   SimRunning = true;
   board.Running = 1;
@@ -346,6 +358,7 @@ int Run(HeadlessProject& p, const std::string& path, long long steps, bool proje
         manual.Advance(stepTime);
         board.SimStep();
         SettleSerialLines(settled);
+        net::Settle(kNetSettle);
         for (sinceTick += stepTime; sinceTick >= kTick; sinceTick -= kTick) board.DisplayTick();
       }
     } else {
@@ -354,6 +367,7 @@ int Run(HeadlessProject& p, const std::string& path, long long steps, bool proje
       for (long long i = 0; i < steps && !control.StopRequested; ++i) {
         board.SimStep();
         SettleSerialLines(settled);
+        net::Settle(kNetSettle);
         uint64_t now = clock.TickCount();
         if (now - lastTick >= 50) {
           lastTick = now;
@@ -370,6 +384,7 @@ int Run(HeadlessProject& p, const std::string& path, long long steps, bool proje
   SimRunning = false;
   p.Panel.SetRunMode(false);
   board.StopSimulation();
+  net::NetRunStopped();
   board.Running = 0;
   return status;
 }

@@ -34,6 +34,8 @@ public:
   TBTHardware* Block = nullptr;
   // Levels driven on the block's inputs (one script block per input); NaN-free, 0 at first.
   std::vector<long double> In;
+  // Texts driven on string inputs ("$" pins): a source with a text drives that text instead.
+  std::vector<std::string> InText;
   std::vector<std::string> Status;
   // The harness's desktop: the status line goes to `Status`; tests may script the rest.
   TScriptedDesktop Desk;
@@ -50,10 +52,18 @@ public:
     Place(Board, Block, 2000, 400);
     Board.RenumberClass(*Block);
     In.assign((size_t)Block->InputCount, 0.0L);
+    InText.assign((size_t)Block->InputCount, std::string());
     if (!wired) return;
     for (int i = 0; i < Block->InputCount; ++i) {
       auto* src = new TScriptBlock(1);
-      src->Script = [this, i](TScriptBlock& b, int) { b.SetAnalogOutput(0, In[(size_t)i]); };
+      src->Script = [this, i](TScriptBlock& b, int) {
+        if ((size_t)i < InText.size() && !InText[(size_t)i].empty()) {
+          b.Outputs[0].Name = "$T";
+          b.SetOutputText(0, InText[(size_t)i]);
+          return;
+        }
+        b.SetAnalogOutput(0, In[(size_t)i]);
+      };
       // Its output tip level with the input tip, so the wire is one straight segment.
       src->X = 400;
       src->Y = 0;

@@ -286,9 +286,9 @@ TEST(HardwareBlock, DeviceFaultsShowOnceAndTheStepGoesOn) {
 TEST(DeviceSweep, EveryDeviceIsCountedCreatedRecordedAndRunWithoutHardware) {
   RegisterAllClasses();
   // A device that drops out of the registration fails here.
-  EXPECT_EQ(DeviceClasses().Count(), 130u);  // 34, the twelve port cards, 28 on COM-port lines, ten listeners,
+  EXPECT_EQ(DeviceClasses().Count(), 150u);  // 34, the twelve port cards, 28 on COM-port lines, ten listeners,
                                              // 28 on vendor libraries, three MIDI, two OPC,
-                                             // 13 on a parallel port
+                                             // 13 on a parallel port, twenty TCP and Modbus
   for (const TDeviceClass* row : DeviceClasses().Rows()) {
     SCOPED_TRACE(row->Name);
     EXPECT_EQ(row->Kind, TClassKind::Device);

@@ -1,0 +1,497 @@
+#include "drivers/net/IO_Modbus.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "drivers/net/NetDevice.h"
+#include "drivers/serial/SerialDevice.h"
+#include "hardware/HardwareClock.h"
+#include "services/Props.h"
+#include "services/RecordFields.h"
+#include "services/Translate.h"
+
+TModbusRTU* RtuCurrent = nullptr;
+TModbusTCP* TcpCurrent = nullptr;
+
+std::string ModbusFunctionText(int function) {
+  switch (function) {
+    case 1: return "01 Read Coils";
+    case 2: return "02 Read Discrete Inputs";
+    case 3: return "03 Read Holding Registers";
+    case 4: return "04 Read Input Registers";
+    case 5: return "05 Write Single Coil";
+    case 6: return "06 Write Single Register";
+    case 15: return "15 Write Multiple Coils";
+    case 16: return "16 Write Multiple Registers";
+    default: return "Unsupported function " + std::to_string(function);
+  }
+}
+
+namespace {
+std::string FunctionLabel(int function) { return ModbusFunctionText(function).substr(3); }
+
+Word RegisterValue(const TPin& p) {
+  Extended v = p.GetValue();
+  if (std::isnan((double)v)) return 0;
+  v = std::nearbyint(v);
+  return (Word)std::clamp<Extended>(v, 0, 65535);
+}
+
+void Put16(std::vector<uint8_t>& b, unsigned v) {
+  b.push_back((uint8_t)(v >> 8));
+  b.push_back((uint8_t)v);
+}
+}  // namespace
+
+// ---- the data port ------------------------------------------------------------------------------
+
+TModbusDataPort::TModbusDataPort() {
+  Name = "Transfer Data";
+  Rebuild(5, 1);
+}
+
+void TModbusDataPort::Rebuild(int function, int channels) {
+  channels = std::clamp(channels, 1, 64);
+  ClearPins();
+  bool input = function >= 1 && function <= 4;
+  auto add = [&](const std::string& name, const std::string& shortName, Extended max) {
+    AddPin(name, shortName, 0, max, false);
+  };
+  switch (function) {
+    case 1:
+    case 2:
+      for (int n = 1; n <= channels; ++n)
+        add((function == 1 ? "Coil status " : "Input status ") + std::to_string(n),
+            (function == 1 ? "CL" : "IN") + std::to_string(n), 5.0L);
+      break;
+    case 3:
+    case 4:
+      for (int n = 1; n <= channels; ++n) add("Register status " + std::to_string(n), "REG" + std::to_string(n), 65535);
+      break;
+    case 5: add("Coil status", "CL", 5.0L); break;
+    case 6: add("Register status", "REG", 65535); break;
+    case 15:
+      for (int n = 1; n <= channels; ++n) add("Coil status " + std::to_string(n), "CL" + std::to_string(n), 65535);
+      break;
+    default:
+      for (int n = 1; n <= channels; ++n) add("Register status " + std::to_string(n), "REG" + std::to_string(n), 65535);
+      break;
+  }
+  SetIsInput(input);
+}
+
+// ---- frames -------------------------------------------------------------------------------------
+
+std::vector<uint8_t> ModbusRequestPdu(int function, int startAddress, const TIOPort& data) {
+  std::vector<uint8_t> b;
+  b.push_back((uint8_t)function);
+  Put16(b, (unsigned)(startAddress - 1) & 0xFFFF);
+  int quantity = (int)data.Pins.size();
+  switch (function) {
+    case 1:
+    case 2:
+    case 3:
+    case 4: Put16(b, (unsigned)quantity); break;
+    case 5:
+      b.push_back(!data.Pins.empty() && data.Pins[0]->GetValue() > 2.5L ? 0xFF : 0x00);
+      b.push_back(0x00);
+      break;
+    case 6: Put16(b, data.Pins.empty() ? 0 : RegisterValue(*data.Pins[0])); break;
+    case 15: {
+      Put16(b, (unsigned)quantity);
+      int count = (quantity + 7) / 8;
+      b.push_back((uint8_t)count);
+      std::vector<uint8_t> coils((size_t)count, 0);
+      for (int i = 0; i < quantity; ++i)
+        if (data.Pins[(size_t)i]->GetValue() > 2.5L) coils[(size_t)i / 8] |= (uint8_t)(1 << (i % 8));
+      b.insert(b.end(), coils.begin(), coils.end());
+      break;
+    }
+    case 16:
+      Put16(b, (unsigned)quantity);
+      b.push_back((uint8_t)(2 * quantity));
+      for (int i = 0; i < quantity; ++i) Put16(b, RegisterValue(*data.Pins[(size_t)i]));
+      break;
+    default: break;
+  }
+  return b;
+}
+
+size_t ModbusAnswerPduLength(int function, int quantity) {
+  switch (function) {
+    case 1:
+    case 2: return 2 + (size_t)(quantity + 7) / 8;
+    case 3:
+    case 4: return 2 + 2 * (size_t)quantity;
+    default: return 5;
+  }
+}
+
+int ModbusApplyAnswer(int function, int quantity, const uint8_t* pdu, size_t n, TIOPort& data) {
+  if (n == 0) return kModbusNoAnswer;
+  if (pdu[0] == (uint8_t)(function | 0x80)) return n >= 2 ? kModbusException + pdu[1] : kModbusNoAnswer;
+  if (pdu[0] != (uint8_t)function) return kModbusNoAnswer;
+  quantity = std::min<int>(quantity, (int)data.Pins.size());
+  switch (function) {
+    case 1:
+    case 2: {
+      size_t need = (size_t)(quantity + 7) / 8;
+      if (n < 2 || pdu[1] < need || n < 2 + need) return kModbusNoAnswer;
+      for (int i = 0; i < quantity; ++i) data.Pins[(size_t)i]->SetBool(pdu[2 + i / 8] & (1 << (i % 8)));
+      return 0;
+    }
+    case 3:
+    case 4: {
+      size_t need = 2 * (size_t)quantity;
+      if (n < 2 || pdu[1] < need || n < 2 + need) return kModbusNoAnswer;
+      for (int i = 0; i < quantity; ++i)
+        data.Pins[(size_t)i]->SetValue((Extended)(pdu[2 + 2 * i] * 256 + pdu[3 + 2 * i]));
+      return 0;
+    }
+    default: return n >= 5 ? 0 : kModbusNoAnswer;
+  }
+}
+
+std::vector<uint8_t> ModbusRtuFrame(int unit, const std::vector<uint8_t>& pdu) {
+  std::vector<uint8_t> f;
+  f.push_back((uint8_t)unit);
+  f.insert(f.end(), pdu.begin(), pdu.end());
+  Word crc = 0xFFFF;
+  for (uint8_t b : f) Crc16Update(b, crc);
+  f.push_back((uint8_t)crc);
+  f.push_back((uint8_t)(crc >> 8));
+  return f;
+}
+
+std::vector<uint8_t> ModbusTcpFrame(int unit, const std::vector<uint8_t>& pdu) {
+  std::vector<uint8_t> f{0, 0, 0, 0};
+  Put16(f, (unsigned)(pdu.size() + 1));
+  f.push_back((uint8_t)unit);
+  f.insert(f.end(), pdu.begin(), pdu.end());
+  return f;
+}
+
+// ---- RTU ----------------------------------------------------------------------------------------
+
+TModbusRTU::TModbusRTU(const TDeviceClass& row, int function) : TSerialInterface(row) {
+  auto& control = AddPort<TRTUPort>();
+  control.Name = "Control";
+  control.AddPin("Unit-ID", "UID", 0, 255, false);
+  control.AddPin("Send Clock", "|CLK", 0, 5.0L, false);
+  control.SetIsInput(false);
+  auto& status = AddPort<TRTUPort>();
+  status.Name = "Status";
+  status.AddPin("Error", "ERR", 0, 65535, false);
+  status.AddPin("Connected", "CN", 0, 5.0L, false);
+  status.AddPin("Busy", "BSY", 0, 5.0L, false);
+  status.SetIsInput(true);
+  AddPort<TModbusDataPort>();
+  HelpContext = 36010;
+  Function = function;
+  DataPort().Rebuild(Function, 1);
+  ChannelCount = (int)DataPort().Pins.size();
+  Name = "Modbus/RTU-" + FunctionLabel(Function);
+  RebuildPinList();
+  PropagateBaseAddress();
+}
+
+void TModbusRTU::InitComm() {
+  TCate& c = CommOf();
+  if (c.Port() != NoPort) c.SetPort(NoPort);
+  c.SetBaudRate(TBaudRate::b9600);
+  c.SetDatabits(TDataBits::_8);
+  c.SetParity(TParity::None);
+  c.SetStopbits(TStopBits::_1);
+  c.Multimeter = false;
+  c.DuvorERO = false;
+}
+
+void TModbusRTU::getKonfigData() {
+  TSerialInterface::getKonfigData();
+  SetPinEditorPorts();
+  TPropSheet& sheet = KonfigSheet();
+  sheet.AddCaptionProp(Translate("Parameter"));
+  AddLineSettingRows();
+  sheet.AddCaptionProp(Translate("Funktion") + " " + ModbusFunctionText(Function));
+  sheet.AddSpinProp("Start address", StartAddress, 1, 65536, 60);
+  ChannelCount = (int)DataPort().Pins.size();
+  if (Function != 5 && Function != 6) sheet.AddSpinProp(Translate("Kan\xE4le"), ChannelCount, 1, 64, 60);
+  sheet.AddCaptionProp(Translate("Optionen"));
+  sheet.AddSpinProp("Response timeout [ms]", ResponseTimeout, 0, 20000, 60);
+}
+
+void TModbusRTU::setKonfigData() {
+  TSerialInterface::setKonfigData();
+  StartAddress = std::clamp(StartAddress, 1, 65536);
+  ResponseTimeout = std::clamp(ResponseTimeout, 0, 20000);
+  DataPort().Rebuild(Function, ChannelCount);
+  ChannelCount = (int)DataPort().Pins.size();
+  RebuildPinList();
+}
+
+void TModbusRTU::RecordFields(TRecordFields& f) {
+  TSerialInterface::RecordFields(f);
+  TCate& c = CommOf();
+  int32_t com = ComNumber;
+  int32_t baud = (int)c.BaudRate(), parity = (int)c.Parity(), data = (int)c.Databits(), stop = (int)c.Stopbits();
+  f.Integer("UnitID", UnitID);
+  f.Integer("StartAddress", StartAddress);
+  f.Integer("ResponseTimeout", ResponseTimeout);
+  f.Integer("COM", com);
+  f.Integer("BaudRate", baud, TRange::Clamp(0, 14));
+  f.Integer("Parity", parity, TRange::Clamp(0, 4));
+  f.Integer("Databits", data, TRange::Clamp(0, 4));
+  f.Integer("Stopbits", stop, TRange::Clamp(0, 2));
+  if (f.Reading()) {
+    UnitID = std::clamp(UnitID, 0, 255);
+    SelectCom(com);
+    TCate& shared = CommOf();
+    shared.SetBaudRate((TBaudRate)baud);
+    shared.SetParity((TParity)parity);
+    shared.SetDatabits((TDataBits)data);
+    shared.SetStopbits((TStopBits)stop);
+    ChannelCount = (int)DataPort().Pins.size();
+    RebuildPinList();
+    PropagateBaseAddress();
+  }
+}
+
+void TModbusRTU::SimStart() {
+  TSerialInterface::SimStart();
+  RtuCurrent = nullptr;
+  Waiting = false;
+  SendRequested = false;
+}
+
+void TModbusRTU::Send() {
+  SentAt = hwclock::TickCount();
+  request_ = ModbusRtuFrame(UnitID, ModbusRequestPdu(Function, StartAddress, DataPort()));
+  TCate& c = CommOf();
+  // What a slave said after the last answer was read belongs to no request.
+  if (c.IsOpen()) {
+    c.PurgeInput();
+    c.SendBytes(request_.data(), (int)request_.size());
+  }
+  if (UnitID != 0) {
+    StatusPort().Pins[2]->SetBool(true);
+    Waiting = true;
+    RtuCurrent = this;
+  } else {
+    StatusPort().Pins[0]->SetValue(0);
+  }
+}
+
+void TModbusRTU::ReadResponse() {
+  TCate& c = CommOf();
+  TIOPort& status = StatusPort();
+  int quantity = (int)DataPort().Pins.size();
+  size_t expected = 1 + ModbusAnswerPduLength(Function, quantity) + 2;
+  std::vector<uint8_t> got;
+  auto take = [&] {
+    if (!c.IsOpen()) return;
+    uint8_t buf[300];
+    size_t want = std::min(sizeof(buf), expected - std::min(expected, got.size()));
+    if (want == 0) return;
+    int n = c.ReceiveBytes(buf, (int)want);
+    if (n > 0) got.insert(got.end(), buf, buf + n);
+  };
+  auto complete = [&] {
+    take();
+    // An exception answer is five bytes long.
+    if (got.size() >= 2 && (got[1] & 0x80)) expected = 5;
+    return got.size() >= expected;
+  };
+  uint64_t now = hwclock::TickCount();
+  double left = (double)ResponseTimeout - (double)(now - SentAt);
+  if (!complete() && left > 0) net::WaitWhile(DataPort(), left, [&] { return !complete(); });
+  RtuCurrent = nullptr;
+  status.Pins[1]->SetBool(!got.empty());
+  int error = kModbusNoAnswer;
+  if (got.size() >= 4) {
+    Word crc = 0xFFFF;
+    for (size_t i = 0; i + 2 < got.size(); ++i) Crc16Update(got[i], crc);
+    bool crcOk = got[got.size() - 2] == (uint8_t)crc && got[got.size() - 1] == (uint8_t)(crc >> 8);
+    if (crcOk && got[0] == (uint8_t)UnitID)
+      error = ModbusApplyAnswer(Function, quantity, got.data() + 1, got.size() - 3, DataPort());
+  }
+  status.Pins[0]->SetValue(error);
+}
+
+void TModbusRTU::MachEsJetzt() {
+  if (!Running || net::AnyBusy(*this)) return;
+  TRTUPort& control = ControlPort();
+  TIOPort& status = StatusPort();
+  UnitID = (int)std::clamp<int64_t>(control.Pins[0]->GetRounded(), 0, 255);
+  if (Waiting) {
+    TCate& c = CommOf();
+    if (c.IsOpen() && c.PendingInput() > 0) Waiting = false;
+    if (hwclock::TickCount() - SentAt > (uint64_t)ResponseTimeout) {
+      Waiting = false;
+      status.Pins[1]->SetBool(false);
+    }
+  } else {
+    if (SendRequested && RtuCurrent == nullptr) {
+      Send();
+      SendRequested = false;
+      return;
+    }
+    if (RtuCurrent == this) ReadResponse();
+    status.Pins[2]->SetBool(false);
+  }
+  uint8_t level = control.Pins[1]->GetValue() > 2.5L ? 1 : 0;
+  if (level != control.LastClock) {
+    control.LastClock = level;
+    if (level == 0) SendRequested = true;
+  }
+}
+
+// ---- TCP ----------------------------------------------------------------------------------------
+
+TModbusTCP::TModbusTCP(const TDeviceClass& row, int function) : TPureTCP(row) {
+  Port = 502;
+  Mode = 2;
+  TPureTCPPort& control = ControlPort();
+  control.Name = "Control";
+  control.ClearPins();
+  control.AddPin("Send Clock", "|CLK", 0, 5.0L, false);
+  control.SetIsInput(false);
+  TPureTCPPort& status = StatusPort();
+  status.Name = "Status";
+  status.Pins[0]->Name = "Error";
+  status.Pins[0]->ShortName = "ERR";
+  status.Pins[0]->RangeMax = 65535;
+  AddPort<TModbusDataPort>();
+  HelpContext = 36010;
+  Function = function;
+  DataPort().Rebuild(Function, 1);
+  ChannelCount = (int)DataPort().Pins.size();
+  Name = "Modbus/TCP-" + FunctionLabel(Function);
+  RebuildPinList();
+  PropagateBaseAddress();
+}
+
+void TModbusTCP::getKonfigData() {
+  TIOInterface::getKonfigData();
+  SetPinEditorPorts();
+  TPropSheet& sheet = KonfigSheet();
+  dlgPort_ = std::to_string(Port);
+  sheet.AddCaptionProp("TCP");
+  sheet.AddEditProp("Host [IP]", Host, 255, 120);
+  sheet.AddEditProp("Port [TCP]", dlgPort_, 6, 60);
+  sheet.AddCaptionProp(Translate("Funktion") + " " + ModbusFunctionText(Function));
+  sheet.AddSpinProp("Start address", StartAddress, 1, 65536, 60);
+  ChannelCount = (int)DataPort().Pins.size();
+  if (Function != 5 && Function != 6) sheet.AddSpinProp(Translate("Kan\xE4le"), ChannelCount, 1, 64, 60);
+  sheet.AddCaptionProp(Translate("Optionen"));
+  sheet.AddSpinProp("Unit ID", UnitID, 0, 255, 60);
+  sheet.AddSpinProp("Response timeout [ms]", TimeoutMs, 0, 20000, 60);
+}
+
+void TModbusTCP::setKonfigData() {
+  TIOInterface::setKonfigData();
+  TakeDialogPort();
+  StartAddress = std::clamp(StartAddress, 1, 65536);
+  UnitID = std::clamp(UnitID, 0, 255);
+  TimeoutMs = std::clamp(TimeoutMs, 0, 20000);
+  Mode = 2;
+  DataPort().Rebuild(Function, ChannelCount);
+  ChannelCount = (int)DataPort().Pins.size();
+  PropagateBaseAddress();
+  RebuildPinList();
+}
+
+void TModbusTCP::RecordFields(TRecordFields& f) {
+  TPureTCP::RecordFields(f);
+  f.Integer("UnitID", UnitID);
+  f.Integer("StartAddress", StartAddress);
+  if (f.Reading()) {
+    UnitID = std::clamp(UnitID, 0, 255);
+    ChannelCount = (int)DataPort().Pins.size();
+    RebuildPinList();
+  }
+}
+
+void TModbusTCP::SimStart() {
+  Mode = 2;
+  TPureTCP::SimStart();
+  TcpCurrent = nullptr;
+  SendRequested = false;
+}
+
+void TModbusTCP::Send() {
+  std::vector<uint8_t> frame = ModbusTcpFrame(UnitID, ModbusRequestPdu(Function, StartAddress, DataPort()));
+  Client->Write(std::string(frame.begin(), frame.end()));
+  StatusPort().Pins[2]->SetBool(true);
+  Client->Settings = RxSettings();
+  Client->Arm(TimeoutMs);
+  TcpCurrent = this;
+}
+
+void TModbusTCP::ReadResponse() {
+  TcpCurrent = nullptr;
+  std::string data = Client->Received();
+  int quantity = (int)DataPort().Pins.size();
+  int error = kModbusNoAnswer;
+  // Header: transaction, protocol (0), length, unit; the PDU follows.
+  if (data.size() >= 8) {
+    const auto* b = (const uint8_t*)data.data();
+    if (b[2] == 0 && b[3] == 0 && b[6] == (uint8_t)UnitID)
+      error = ModbusApplyAnswer(Function, quantity, b + 7, data.size() - 7, DataPort());
+  }
+  StatusPort().Pins[0]->SetValue(error);
+}
+
+void TModbusTCP::MachEsJetzt() {
+  if (!Running || net::AnyBusy(*this) || !Client) return;
+  TPureTCPPort& control = ControlPort();
+  TPureTCPPort& status = StatusPort();
+  bool connected = Client->Connected();
+  if (connected) {
+    if (!Client->Armed()) {
+      if (SendRequested && TcpCurrent == nullptr) {
+        Send();
+        SendRequested = false;
+        return;
+      }
+      if (TcpCurrent == this) ReadResponse();
+      status.Pins[2]->SetBool(false);
+    }
+    uint8_t level = control.Pins[0]->GetValue() > 2.5L ? 1 : 0;
+    if (level != control.LastSend) {
+      control.LastSend = level;
+      if (level == 0) SendRequested = true;
+    }
+  } else {
+    status.Pins[0]->SetValue(kModbusNoConnection);
+    if (TcpCurrent == this) TcpCurrent = nullptr;
+    if (!Client->Connecting()) ReconnectCheck(3000);
+  }
+  status.Pins[1]->SetBool(connected);
+}
+
+// ---- the classes --------------------------------------------------------------------------------
+
+#define QD_MODBUS_ROW(Cls, Base, F, Family, Pfx, Num, Lbl)                                        \
+  const TDeviceClass Cls::Row{                                                                     \
+      .Name = #Cls,                                                                                \
+      .TypeName = {"Funktion " Num "\r" Lbl, "Function " Num "\r" Lbl, "Fonction " Num "\r" Lbl},  \
+      .Prefix = Pfx,                                                                               \
+      .Label = {Lbl, Lbl, Lbl},                                                                    \
+      .DeviceName = {Family "-" Lbl, Family "-" Lbl, Family "-" Lbl},                              \
+      .HelpContext = 36010,                                                                        \
+      .Create = &ConstructDevice<Cls>,                                                             \
+  };                                                                                               \
+  Cls::Cls() : Base(Row, F) {}
+
+#define QD_MODBUS_PAIR(Suffix, F, Num, Lbl)                                             \
+  QD_MODBUS_ROW(TModbusRTU_##Suffix, TModbusRTU, F, "Modbus/RTU", "MBRTU-", Num, Lbl) \
+  QD_MODBUS_ROW(TModbus_##Suffix, TModbusTCP, F, "Modbus/TCP", "MBTCP-", Num, Lbl)
+
+QD_MODBUS_PAIR(ReadCoils, 1, "01", "Read Coils")
+QD_MODBUS_PAIR(ReadDiscreteInputs, 2, "02", "Read Discrete Inputs")
+QD_MODBUS_PAIR(ReadRegs, 3, "03", "Read Holding Registers")
+QD_MODBUS_PAIR(ReadInputRegs, 4, "04", "Read Input Registers")
+QD_MODBUS_PAIR(WriteSingleCoil, 5, "05", "Write Single Coil")
+QD_MODBUS_PAIR(WriteSingleReg, 6, "06", "Write Single Register")
+QD_MODBUS_PAIR(WriteCoils, 15, "15", "Write Multiple Coils")
+QD_MODBUS_PAIR(WriteRegs, 16, "16", "Write Multiple Registers")
