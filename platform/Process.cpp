@@ -6,7 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cctype>
 #include <cstdlib>
+
+#include "platform/Cp1252.h"
+#include "platform/Paths.h"
+#include "platform/Shell.h"
 
 namespace process {
 
@@ -31,7 +36,9 @@ std::string FindOnPath(const std::string& program) {
   return {};
 }
 
-bool SpawnDetached(const std::vector<std::string>& argv) {
+bool SpawnDetached(const std::vector<std::string>& argv) { return SpawnDetached(argv, std::string()); }
+
+bool SpawnDetached(const std::vector<std::string>& argv, const std::string& cwd) {
   if (argv.empty()) return false;
   std::string exe = FindOnPath(argv[0]);
   if (exe.empty()) return false;
@@ -52,6 +59,11 @@ bool SpawnDetached(const std::vector<std::string>& argv) {
     ::setsid();
     pid_t grandchild = ::fork();
     if (grandchild == 0) {
+      if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) {
+        char fail = 1;
+        (void)!::write(fds[1], &fail, 1);
+        ::_exit(127);
+      }
       ::execv(exe.c_str(), args.data());
       char fail = 1;
       (void)!::write(fds[1], &fail, 1);
@@ -67,6 +79,94 @@ bool SpawnDetached(const std::vector<std::string>& argv) {
   while ((n = ::read(fds[0], &buf, 1)) < 0 && errno == EINTR) {}
   ::close(fds[0]);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 && n == 0;
+}
+
+std::vector<std::string> SplitParameters(const std::string& text) {
+  std::vector<std::string> out;
+  std::string cur;
+  bool inQuotes = false, have = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\\' && i + 1 < text.size() && text[i + 1] == '"') {
+      cur.push_back('"');
+      have = true;
+      ++i;
+    } else if (c == '"') {
+      inQuotes = !inQuotes;
+      have = true;
+    } else if (!inQuotes && (c == ' ' || c == '\t')) {
+      if (have) out.push_back(cur);
+      cur.clear();
+      have = false;
+    } else {
+      cur.push_back(c);
+      have = true;
+    }
+  }
+  if (have) out.push_back(cur);
+  return out;
+}
+
+namespace {
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = (char)std::tolower((unsigned char)c);
+  return s;
+}
+
+bool IsAddress(const std::string& s) {
+  return s.find("://") != std::string::npos || Lower(s.substr(0, 7)) == "mailto:";
+}
+
+std::string Native(const std::optional<std::string>& s) { return s ? paths::ToNative(*s) : std::string(); }
+
+}  // namespace
+
+bool TSystemStarter::Start(const TStartRequest& r) {
+  const std::string stored = r.File.value_or(std::string());
+  if (stored.empty()) return false;
+  const std::string verb = Lower(r.Verb.value_or(std::string()));
+  const std::string folder = Native(r.Folder);
+  if (IsAddress(stored)) {
+    if (verb.empty() || verb == "open") return shell::Shell().Open(cp1252::ToUtf8(stored));
+    return false;
+  }
+  std::string file = paths::ToNative(stored);
+  if (!folder.empty() && file.front() != '/') file = folder + "/" + file;
+  struct stat st;
+  const bool exists = ::stat(file.c_str(), &st) == 0;
+  const bool isDir = exists && S_ISDIR(st.st_mode);
+  if (verb == "explore") {
+    if (isDir) return shell::Shell().Open(file);
+    size_t cut = file.find_last_of('/');
+    return exists && cut != std::string::npos && shell::Shell().Open(cut == 0 ? "/" : file.substr(0, cut));
+  }
+  if (verb == "print") return exists && !isDir && SpawnDetached({"lp", "--", file}, folder);
+  if (!verb.empty() && verb != "open") return false;
+  if (isDir) return shell::Shell().Open(file);
+  std::string program;
+  if (exists && S_ISREG(st.st_mode) && ::access(file.c_str(), X_OK) == 0) {
+    program = file.front() == '/' ? file : "./" + file;
+  } else if (!exists && stored.find_first_of("\\/") == std::string::npos) {
+    program = FindOnPath(stored);
+  }
+  if (program.empty()) return exists && shell::Shell().Open(file);
+  std::vector<std::string> argv{program};
+  for (auto& a : SplitParameters(r.Parameters.value_or(std::string()))) argv.push_back(cp1252::ToUtf8(a));
+  return SpawnDetached(argv, folder);
+}
+
+namespace {
+TSystemStarter systemStarter;
+TStarter* currentStarter = nullptr;
+}  // namespace
+
+TStarter& Starter() { return currentStarter ? *currentStarter : systemStarter; }
+
+TStarter* SetStarter(TStarter* s) {
+  TStarter* old = currentStarter;
+  currentStarter = s;
+  return old;
 }
 
 }  // namespace process
