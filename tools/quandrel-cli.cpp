@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <exception>
 #include <functional>
 #include <iostream>
@@ -57,7 +58,8 @@ const char* const kUsage =
     "\n"
     "  dump FILE          list the values of FILE, one per line with its offset\n"
     "  resave IN OUT      read IN and write it to OUT (a temporary file, then a rename)\n"
-    "  sim FILE STEPS [--step-time MS] [--settings DIR] [--port-sim FILE] [--port-log FILE]\n"
+    "  sim FILE STEPS [--step-time MS [--start-time YYYY-MM-DDTHH:MM:SS]] [--settings DIR]\n"
+    "                 [--port-sim FILE] [--port-log FILE]\n"
     "                     prepare the circuit of FILE, run STEPS steps and print one line per\n"
     "                     block: BOARD.DESIGNATOR followed by its output values\n"
     "    --step-time MS   run on simulated time instead of the real clock: every step moves\n"
@@ -69,6 +71,10 @@ const char* const kUsage =
     "                     second step); the results do not depend on the machine's speed and\n"
     "                     random blocks repeat from run to run. A turn of a device's busy\n"
     "                     wait counts as a step\n"
+    "    --start-time T   with --step-time: the simulated wall clock starts at the local date\n"
+    "                     and time T (such as 2024-01-01T06:59:30), so clocks, alarms and time\n"
+    "                     switches see that day and time and move on with the steps; by\n"
+    "                     default it starts at 2027-01-15T08:00:00 UTC\n"
     "    --settings DIR   DIR is the program's settings folder: its QUANDREL.INI section\n"
     "                     [SERIAL] maps COM numbers to devices (COM3=/dev/pts/4,\n"
     "                     COM5=/dev/rfcomm0), its section [LPT] the printer devices that\n"
@@ -204,6 +210,32 @@ int Resave(HeadlessProject& p, const std::string& in, const std::string& out) {
 // Milliseconds per step, as nanoseconds: a decimal above 0 with at most four decimals (whole
 // 100 ns, so the simulated counter moves exactly), at most a day. Read digit by digit: a binary
 // fraction would not be exact.
+// A local date and time YYYY-MM-DDTHH:MM:SS as a point of the wall clock; false when the text
+// is not one or names no real day.
+bool ParseStartTime(const std::string& text, timing::WallTime& start) {
+  int y, mo, d, h, mi, sec;
+  char tail;
+  if (text.size() != 19 || std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &sec, &tail) != 6)
+    return false;
+  if (text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':') return false;
+  std::tm tm{};
+  tm.tm_year = y - 1900;
+  tm.tm_mon = mo - 1;
+  tm.tm_mday = d;
+  tm.tm_hour = h;
+  tm.tm_min = mi;
+  tm.tm_sec = sec;
+  tm.tm_isdst = -1;
+  std::tm given = tm;
+  time_t t = std::mktime(&tm);
+  // mktime moves a 31st of February on to March: such a day does not exist.
+  if (t == (time_t)-1 || tm.tm_year != given.tm_year || tm.tm_mon != given.tm_mon || tm.tm_mday != given.tm_mday ||
+      tm.tm_min != given.tm_min || tm.tm_sec != given.tm_sec || h > 23)
+    return false;
+  start = std::chrono::system_clock::from_time_t(t);
+  return true;
+}
+
 bool ParseStepTime(const std::string& text, std::chrono::nanoseconds& step) {
   constexpr long long kMaxUnits = 86'400'000LL * 10'000;  // a day in 100 ns
   long long units = 0;
@@ -305,7 +337,8 @@ void SettleSerialLines(uint64_t& settled) {
 // steps, then the stop without saving anything.
 // Without a step time the real clock runs and the tick follows it.
 int Run(HeadlessProject& p, const std::string& path, long long steps, bool project,
-        std::chrono::nanoseconds stepTime, const std::function<void()>& afterSteps) {
+        std::chrono::nanoseconds stepTime, const std::function<void()>& afterSteps,
+        std::optional<timing::WallTime> startTime = std::nullopt) {
   using namespace std::chrono;
   constexpr nanoseconds kTick = milliseconds(50);
   // Longest real wait for the network after a step (an exchange completes well within it).
@@ -314,6 +347,7 @@ int Run(HeadlessProject& p, const std::string& path, long long steps, bool proje
   // A decimal frequency: every step time of whole 100 ns is a whole number of counts.
   constexpr int64_t kSimulatedFrequency = 10'000'000;
   timing::ManualTimeSource manual(kSimulatedFrequency);
+  if (startTime) manual.SetWallClock(*startTime);
   std::optional<timing::ScopedTimeSource> simulated;
   if (stepTime.count() > 0) simulated.emplace(manual);
   // A turn of a device's busy wait moves simulated time on as any step does; on either clock it
@@ -418,7 +452,8 @@ void ApplyHardwareSettings(TPlatine& board) {
 
 int Sim(HeadlessProject& p, const std::string& path, long long steps,
         std::chrono::nanoseconds stepTime, const std::string& settings,
-        const std::string& portSim, const std::string& portLog) {
+        const std::string& portSim, const std::string& portLog,
+        std::optional<timing::WallTime> startTime) {
   // Port registers: the simulator of the INI file and the access log.
   PortSimulation ports;
   std::optional<portio::ScopedPortIo> portScope;
@@ -459,7 +494,7 @@ int Sim(HeadlessProject& p, const std::string& path, long long steps,
     }
   }
   if (!settings.empty()) ApplyHardwareSettings(p.Board);
-  return Run(p, path, steps, project, stepTime, [&] { ports.EndOfSteps(); });
+  return Run(p, path, steps, project, stepTime, [&] { ports.EndOfSteps(); }, startTime);
 }
 
 }  // namespace
@@ -492,6 +527,7 @@ int main(int argc, char** argv) {
   }
   long long steps = 0;
   std::chrono::nanoseconds stepTime{0};
+  std::optional<timing::WallTime> startTime;
   std::string settings, portSim, portLog;
   if (cmd == "sim") {
     for (size_t i = 1; i < args.size(); ++i) {
@@ -512,6 +548,14 @@ int main(int argc, char** argv) {
         return Usage("--step-time MS must be a number of milliseconds above 0 with at most four decimals");
       args.erase(args.begin() + (long)i, args.begin() + (long)i + 2);
       break;
+    }
+    std::string start;
+    if (!TakeOption(args, "--start-time", start)) return Usage("--start-time needs a date and time");
+    if (!start.empty()) {
+      timing::WallTime t;
+      if (!ParseStartTime(start, t)) return Usage("--start-time must be a date and time YYYY-MM-DDTHH:MM:SS");
+      if (stepTime.count() == 0) return Usage("--start-time needs --step-time");
+      startTime = t;
     }
     if (!TakeOption(args, "--port-sim", portSim)) return Usage("--port-sim needs an INI file");
     if (!TakeOption(args, "--port-log", portLog)) return Usage("--port-log needs a file");
@@ -539,7 +583,7 @@ int main(int argc, char** argv) {
     if (cmd == "classes") return Classes(language);
     if (cmd == "dump") return Dump(project, args[1]);
     if (cmd == "resave") return Resave(project, args[1], args[2]);
-    return Sim(project, args[1], steps, stepTime, settings, portSim, portLog);
+    return Sim(project, args[1], steps, stepTime, settings, portSim, portLog, startTime);
   } catch (const std::exception& e) {
     return Fail(e.what());
   }

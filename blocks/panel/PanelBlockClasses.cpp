@@ -11,6 +11,8 @@
 #include "blocks/panel/BT_Oszillograph.h"
 #include "blocks/panel/BT_Schalter.h"
 #include "blocks/panel/BT_StringPanel.h"
+#include "blocks/panel/BT_Schaltuhr.h"
+#include "blocks/panel/BT_Stoppuhr.h"
 #include "blocks/panel/BT_XY_Schreiber.h"
 #include "blocks/panel/BT_TextDisplay.h"
 #include "blocks/panel/BT_Zeigerinstrument.h"
@@ -33,6 +35,7 @@ const TBlockClass* const kClasses[] = {
     &TBTASCII_Display::Row,
     &TBTGraf::Row,
     &TBTStrDisplay::Row,      &TBTStrEdit::Row,
+    &TBTSchaltUhr::Row,       &TBTStopUhr::Row,
 };
 }  // namespace
 

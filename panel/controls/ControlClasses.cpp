@@ -14,6 +14,8 @@
 #include "panel/controls/FP_Poti.h"
 #include "panel/controls/FP_Slider.h"
 #include "panel/controls/FP_Schalter.h"
+#include "panel/controls/FP_Schaltuhr.h"
+#include "panel/controls/FP_Stoppuhr.h"
 #include "panel/framework/ElementClasses.h"
 
 // The operating elements' rows: class name, type name, hint, help topic.
@@ -106,11 +108,23 @@ const TElementClass TLEDBAR::Row{.Name = "TLEDBAR",
                                  .HelpContext = 18020,
                                  .Create = &MakeElement<TLEDBAR>};
 
+const TElementClass TSchaltUhr::Row{.Name = "TSchaltUhr",
+                                    .TypeName = {"Wecker", "Alarm clock", "Heure d\xB4" "alarme"},
+                                    .Hint = {"Wecker", "Alarm clock", "Heure d\xB4" "alarme"},
+                                    .HelpContext = 18205,
+                                    .Create = &MakeElement<TSchaltUhr>};
+const TElementClass TStopUhr::Row{.Name = "TStopUhr",
+                                  .TypeName = {"Stoppuhr", "Stop watch", "Chronom\xE8tre"},
+                                  .Hint = {"Stoppuhr", "Stop watch", "Chronom\xE8tre"},
+                                  .HelpContext = 18200,
+                                  .Create = &MakeElement<TStopUhr>};
+
 void RegisterControlElementClasses() {
   for (const TElementClass* row :
        {&TSchalter::Row, &TPLED::Row, &TDuoLED::Row, &TRGBLED::Row, &TLeuchtbalken::Row,
         &TSlider::Row, &TDSlider::Row, &TPoti::Row, &TDPoti::Row, &THexInput::Row,
         &TNumEingabe::Row, &TFP_Str_Edit::Row, &TTastatur::Row, &TASCII_Display::Row,
-        &TFPRaendel::Row, &TFPJoystick::Row, &TSetliste::Row, &TAuswahlliste::Row, &TLEDBAR::Row})
+        &TFPRaendel::Row, &TFPJoystick::Row, &TSetliste::Row, &TAuswahlliste::Row, &TLEDBAR::Row,
+        &TSchaltUhr::Row, &TStopUhr::Row})
     ElementClasses().Register(*row);
 }

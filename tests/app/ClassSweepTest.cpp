@@ -27,7 +27,7 @@ namespace {
 // the registration fails the run. Raise the numbers with every class added (while several
 // libraries grow at once, a number below the total keeps their changes apart).
 constexpr size_t kRegisteredCircuitClasses = 184;
-constexpr size_t kRegisteredElementClasses = 28;
+constexpr size_t kRegisteredElementClasses = 30;
 
 // The versions at which records gain fields.
 constexpr uint8_t kVersions[] = {2, 3, 40, 43, kNewestRecordVersion};

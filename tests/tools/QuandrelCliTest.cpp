@@ -320,6 +320,28 @@ TEST_F(QuandrelCli, SimRunsLogicBlocksForTheGivenSteps) {
   ASSERT_EQ(resave.status, 0) << resave.err;
   EXPECT_EQ(ReadBytes(Path("logic2.qdc")), ReadBytes(Path("logic.qdc")));
 }
+// An alarm clock block whose element keeps its alarm at 00:00:00: the simulated clock starts
+// at the given local time and moves on with the steps, so the alarm passes only in the run
+// that crosses midnight.
+TEST_F(QuandrelCli, StartTimeSetsTheSimulatedWallClock) {
+  setenv("TZ", "UTC", 1);
+  TPlatine board;
+  Put(board, static_cast<TIOBauteil*>(CircuitClasses().Create("TBTSchaltUhr").release()), 400, 100);
+  WriteBytes(Path("alarm.qdc"), ClipboardBytes(board));
+  CliRun r = Cli({"sim", Path("alarm.qdc"), "100", "--step-time", "50", "--start-time", "2024-01-01T23:59:58"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "MAIN.Ti1 5\n");
+  r = Cli({"sim", Path("alarm.qdc"), "100", "--step-time", "50", "--start-time", "2024-01-01T12:00:00"});
+  EXPECT_EQ(r.out, "MAIN.Ti1 0\n");
+  for (const char* bad : {"2024-01-01", "2024-02-30T00:00:00", "2024-01-01T24:00:00", "2024-01-01 12:00:00"}) {
+    r = Cli({"sim", Path("alarm.qdc"), "1", "--step-time", "50", "--start-time", bad});
+    EXPECT_EQ(r.status, 2) << bad;
+  }
+  r = Cli({"sim", Path("alarm.qdc"), "1", "--start-time", "2024-01-01T12:00:00"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(Cli({"--help"}).out.find("--start-time"), std::string::npos);
+}
+
 // A stop block on an oscillator: its input falls in the second step, and the run ends after it.
 TEST_F(QuandrelCli, AStopBlockEndsTheRunAfterItsStep) {
   TPlatine board;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QContextMenuEvent>
 #include <QMenu>
 
 #include "panel/controls/ControlClasses.h"
@@ -11,6 +12,7 @@
 #include "panel/controls/FP_LEDbar.h"
 #include "panel/controls/FP_Leuchtbalken.h"
 #include "panel/controls/FP_PanelLED.h"
+#include "panel/controls/FP_Stoppuhr.h"
 #include "panel/displays/ui/DisplayViews.h"
 #include "platform/Beep.h"
 #include "platform/Cp1252.h"
@@ -27,6 +29,23 @@ void SyncTimer(QTimer& t, int ms) {
   }
 }
 }  // namespace
+
+TStopUhrView::TStopUhrView(TStopUhr& model, QWidget* parent) : TFP_ElementView(model, parent), watch_(&model) {}
+
+void TStopUhrView::contextMenuEvent(QContextMenuEvent* e) {
+  if (!Element()) return;
+  QMenu menu(this);
+  for (const TStopUhr::TMenuItem& item : watch_->PopupMenuItems()) {
+    if (item.Caption == "-") {
+      menu.addSeparator();
+      continue;
+    }
+    menu.addAction(QString::fromStdString(cp1252::ToUtf8(item.Caption)))->setData(item.Tag);
+  }
+  QAction* chosen = menu.exec(e->globalPos());
+  // The element may be gone after the menu's own event loop.
+  if (chosen && Element()) watch_->MenuClick(chosen->data().toInt());
+}
 
 TPLEDView::TPLEDView(TPLED& model, QWidget* parent) : TFP_ElementView(model, parent) {
   setMouseTracking(true);
@@ -140,4 +159,5 @@ void RegisterControlViews() {
     SetElementView(name, &MakeElementView<TPLEDView, TPLED>);
   SetElementView("TLeuchtbalken", &MakeElementView<TLeuchtbalkenView, TLeuchtbalken>);
   SetElementView("TLEDBAR", &MakeElementView<TLEDBARView, TLEDBAR>);
+  SetElementView("TStopUhr", &MakeElementView<TStopUhrView, TStopUhr>);
 }

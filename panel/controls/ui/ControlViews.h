@@ -19,6 +19,21 @@ protected:
   void leaveEvent(QEvent* e) override;
 };
 
+class TStopUhr;
+
+// The stopwatch opens its pop-up menu (start, stop, reset) on a right click.
+class TStopUhrView : public TFP_ElementView {
+  Q_OBJECT
+public:
+  TStopUhrView(TStopUhr& model, QWidget* parent);
+
+protected:
+  void contextMenuEvent(QContextMenuEvent* e) override;
+
+private:
+  TStopUhr* watch_;
+};
+
 class TLeuchtbalkenView : public TFP_ElementView {
   Q_OBJECT
 public:
