@@ -6,7 +6,9 @@
 #include "drivers/vendor/IO_Meilhaus_ME9x.h"
 #include "drivers/vendor/IO_OpenLayers.h"
 #include "drivers/vendor/IO_Velleman_K8061.h"
+#include "drivers/vendor/IO_ELV_USB.h"
 #include "drivers/vendor/IO_WASCO_PCI.h"
+#include "drivers/vendor/io_FTDI_D2XX.h"
 #include "drivers/vendor/Io_K8055.h"
 #include "drivers/vendor/io_PMD1008.h"
 #include "drivers/vendor/io_PMD1024.h"
@@ -29,7 +31,9 @@ std::span<const TDeviceClass* const> VendorDriverTable() {
       &TQuancom_USBREL8::Row, &TK8061::Row,
       // Data Translation Open Layers subsystems
       &TOpenLayer_DIN::Row, &TOpenLayer_DOUT::Row, &TOpenLayer_CT::Row, &TOpenLayer_DA::Row,
-      &TOpenLayer_AD::Row};
+      &TOpenLayer_AD::Row,
+      // behind FTDI bridges
+      &TELV_CSI8::Row, &TUAD8::Row, &TUIO88::Row, &TUDA7::Row};
   return rows;
 }
 

@@ -825,6 +825,45 @@ TEST_F(QuandrelCli, MeilhausCardRunsOnAStandInLibrary) {
   EXPECT_EQ(ReadBytes(Path("me2.qdc")), ReadBytes(Path("me.qdc")));
 }
 
+// An FTDI-bridge module run from outside on a stand-in D2XX library: the converter's answer
+// reaches the block, every call is logged, and without the library the run warns once and goes on.
+TEST_F(QuandrelCli, FtdiBridgeModuleRunsOnAStandInD2xxLibrary) {
+  FakeLibrary fake("FTD2XX.dll");
+  TPlatine board;
+  auto* hw = Put(board, new TBTHardware(DeviceClasses().Create("TUAD8")), 400, 200);
+  hw->Device->BaseAddress = 1;
+  WriteBytes(Path("uad8.qdc"), ClipboardBytes(board));
+  mkdir(Path("cfg").c_str(), 0755);
+  std::ofstream(Path("cfg/Libraries.ini")) << "[Libraries]\nFTD2XX.dll=" << fake.Path() << "\n";
+  std::ofstream(Path("uad8.script"))
+      << "FT_ListDevices(_,_,2147483648) = 0 *1\n"
+         "FT_ListDevices(0,_,1073741826) = 0 *\"ELV USB-AD-Wandler\"\n"
+         "FT_Open = 0 *9\nFT_GetQueueStatus = 0 *6\nFT_Read = 0 *x023132333403 *6\n";
+  setenv("QD_FAKE_SCRIPT", Path("uad8.script").c_str(), 1);
+  setenv("QD_FAKE_LOG", Path("uad8.log").c_str(), 1);
+  CliRun r = Cli({"sim", Path("uad8.qdc"), "3", "--settings", Path("cfg")});
+  unsetenv("QD_FAKE_SCRIPT");
+  unsetenv("QD_FAKE_LOG");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("MAIN.UAD8-1 0 0 0 0 0 0 0 1.234\n"), std::string::npos) << r.out;
+  std::string log = ReadText(Path("uad8.log"));
+  EXPECT_NE(log.find("FT_Open(0,*)\nFT_SetBaudRate(9,38400)\nFT_SetDataCharacteristics(9,8,0,2)\n"
+                     "FT_Write(9,<026b2f03>,4,*)\nFT_Write(9,<023103>,3,*)\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("FT_Close(9)"), std::string::npos) << log;
+  std::remove(Path("cfg/Libraries.ini").c_str());
+  r = Cli({"sim", Path("uad8.qdc"), "5", "--settings", Path("cfg")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("MAIN.UAD8-1 0 0 0 0 0 0 0 0\n"), std::string::npos) << r.out;
+  size_t first = r.err.find("ELV-UAD 8");
+  ASSERT_NE(first, std::string::npos) << r.err << r.out;
+  EXPECT_EQ(r.err.find("ELV-UAD 8", first + 1), std::string::npos) << r.err;
+  CliRun resave = Cli({"resave", Path("uad8.qdc"), Path("uad8b.qdc")});
+  ASSERT_EQ(resave.status, 0) << resave.err;
+  EXPECT_EQ(ReadBytes(Path("uad8b.qdc")), ReadBytes(Path("uad8.qdc")));
+}
+
 // Time-based blocks from outside the program: on simulated step time the mean value samples on
 // the 50 ms tick of simulated time, and a random source repeats from run to run.
 TEST_F(QuandrelCli, SimulatedStepTimeDrivesTheTickAndRepeats) {
