@@ -36,6 +36,7 @@
 #include "blocks/logic/BT_Counters.h"
 #include "blocks/logic/BT_Gates.h"
 #include "core/BT_Makro.h"
+#include "drivers/meters/IO_HID.h"
 #include "core/BT_Textlabel.h"
 #include "core/Bt_pin.h"
 #include "panel/controls/FP_Schalter.h"
@@ -862,6 +863,42 @@ TEST_F(QuandrelCli, FtdiBridgeModuleRunsOnAStandInD2xxLibrary) {
   CliRun resave = Cli({"resave", Path("uad8.qdc"), Path("uad8b.qdc")});
   ASSERT_EQ(resave.status, 0) << resave.err;
   EXPECT_EQ(ReadBytes(Path("uad8b.qdc")), ReadBytes(Path("uad8.qdc")));
+}
+
+// A relay board on a CH341 bridge run from outside on a stand-in bridge library: the changed
+// relay byte is shifted out; an HID meter with no device shows its error output and says so once.
+TEST_F(QuandrelCli, Ch341BoardAndHidMeterRunHeadless) {
+  FakeLibrary fake("CH341DLL.dll");
+  TPlatine board;
+  Put(board, new TBTHardware(DeviceClasses().Create("TBRIXEL_LRB")), 400, 200);
+  auto* dmm = Put(board, new TBTHardware(DeviceClasses().Create("THID_DMM")), 400, 2000);
+  auto& meter = dynamic_cast<THIDInterface&>(*dmm->Device);
+  meter.Device.VendorID = 0x1A86;
+  meter.Device.ProductID = 0xE008;
+  meter.Device.Index = 1;
+  WriteBytes(Path("usb.qdc"), ClipboardBytes(board));
+  mkdir(Path("cfg").c_str(), 0755);
+  std::ofstream(Path("cfg/Libraries.ini")) << "[Libraries]\nCH341DLL.dll=" << fake.Path() << "\n";
+  setenv("QD_FAKE_LOG", Path("ch341.log").c_str(), 1);
+  CliRun r = Cli({"sim", Path("usb.qdc"), "3", "--settings", Path("cfg")});
+  unsetenv("QD_FAKE_LOG");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string log = ReadText(Path("ch341.log"));
+  // The open inputs read high: relay byte 0xFF, eight set bits, then the latch.
+  EXPECT_EQ(log.rfind("CH341OpenDevice(0)\n", 0), 0u) << log;
+  EXPECT_NE(log.find("CH341SetOutput(0,63,63,40)\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("CH341SetOutput(0,63,63,1)\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("CH341CloseDevice(0)"), std::string::npos) << log;
+  // The meter (the M-3890D): error 5, its four channels 0 (outputs from the last device input back).
+  size_t line = r.out.find("MAIN.DMM");
+  ASSERT_NE(line, std::string::npos) << r.out;
+  EXPECT_EQ(r.out.substr(r.out.find(' ', line), 11), " 5 0 0 0 0\n") << r.out;
+  size_t first = r.err.find("HID");
+  ASSERT_NE(first, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("HID", r.err.find('\n', first)), std::string::npos) << r.err;
+  CliRun resave = Cli({"resave", Path("usb.qdc"), Path("usb2.qdc")});
+  ASSERT_EQ(resave.status, 0) << resave.err;
+  EXPECT_EQ(ReadBytes(Path("usb2.qdc")), ReadBytes(Path("usb.qdc")));
 }
 
 // Time-based blocks from outside the program: on simulated step time the mean value samples on
