@@ -2,6 +2,7 @@
 // or runs its circuit for a number of steps and prints every block's outputs. Project files go
 // through the program's own project code (HeadlessProject): the front-panel elements are models
 // without views, and no display is needed.
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -464,14 +465,19 @@ int Sim(HeadlessProject& p, const std::string& path, long long steps,
     ports.StepNumber = [&p] { return (long long)p.Board.StepCounter; };
     portScope.emplace(ports.Io());
   }
-  // What the program shows in a box (a recorder's import file that cannot be read) is a warning
-  // here; a question is answered No. What hardware blocks show on the status line (a device that
+  // What the program shows in a box (a recorder's import file that cannot be read, a device
+  // whose vendor library is missing) is a warning here; a question is answered No. What hardware blocks show on the status line (a device that
   // cannot reach its hardware) goes to the error output.
   struct CliDesktop : TDesktop {
     bool Prompt(const std::string& text, TUserPromptKind kind) override {
       if (kind == TUserPromptKind::Error)
         std::cerr << "quandrel-cli: warning: " << cp1252::ToUtf8(text) << '\n';
       return false;
+    }
+    void Warning(const std::string& title, const std::string& text) override {
+      std::string line = title + ": " + text;
+      std::replace(line.begin(), line.end(), '\r', ' ');
+      std::cerr << "quandrel-cli: warning: " << cp1252::ToUtf8(line) << '\n';
     }
     void Status(const std::string& text) override {
       std::cerr << "quandrel-cli: " << cp1252::ToUtf8(text) << '\n';

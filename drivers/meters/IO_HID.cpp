@@ -132,8 +132,11 @@ void THIDInterface::SimStart() {
                          "P\xE9riph\xE9rique HID introuvable : ") + id;
   }
   TIOInterface::SimStart();
-  // Absent or not permitted: said once on the status line, and the device stays silent.
-  if (!problem.empty()) SetInert(problem);
+  // Absent or not permitted: said once on the status line, and the device stays silent (or,
+  // for a device whose pins tell that no data comes, keeps being stepped).
+  if (problem.empty()) return;
+  if (SteppedWithoutDevice()) ReportFault(problem);
+  else SetInert(problem);
 }
 
 void THIDInterface::SimStop() {

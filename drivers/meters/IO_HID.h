@@ -66,4 +66,9 @@ public:
   void SimStop() override;
   void WriteIni(TIniFile& ini, const std::string& section) override;
   void ReadIni(TIniFile& ini, const std::string& section) override;
+
+protected:
+  // A device whose pins show that no data comes (a meter's "Error") keeps being stepped when its
+  // HID device is missing; the others stay idle.
+  virtual bool SteppedWithoutDevice() const { return false; }
 };

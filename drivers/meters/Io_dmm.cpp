@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "drivers/meters/Io_HID_dmm.h"
 #include "platform/TimeSource.h"
 #include "services/Props.h"
 #include "services/RecordFields.h"
@@ -270,6 +271,7 @@ void TTrumeter::FillDeviceNames(std::vector<std::string>& list) { list.assign({"
 
 void RegisterMeterDrivers(TDeviceClassRegistry& registry) {
   static const TDeviceClass* const rows[] = {&TDMMInterface::Row, &TSartoriusInterface::Row,
-                                             &THygrotecInterface::Row, &TTrumeter::Row};
+                                             &THygrotecInterface::Row, &TTrumeter::Row,
+                                             &THID_DMM::Row};
   registry.Register(rows);
 }

@@ -6,7 +6,12 @@
 #include "drivers/vendor/IO_Meilhaus_ME9x.h"
 #include "drivers/vendor/IO_OpenLayers.h"
 #include "drivers/vendor/IO_Velleman_K8061.h"
+#include "drivers/vendor/IO_ELV_USB.h"
+#include "drivers/vendor/io_CH341A.h"
+#include "drivers/vendor/io_OAK.h"
+#include "drivers/vendor/io_brixel_usb.h"
 #include "drivers/vendor/IO_WASCO_PCI.h"
+#include "drivers/vendor/io_FTDI_D2XX.h"
 #include "drivers/vendor/Io_K8055.h"
 #include "drivers/vendor/io_PMD1008.h"
 #include "drivers/vendor/io_PMD1024.h"
@@ -29,8 +34,15 @@ std::span<const TDeviceClass* const> VendorDriverTable() {
       &TQuancom_USBREL8::Row, &TK8061::Row,
       // Data Translation Open Layers subsystems
       &TOpenLayer_DIN::Row, &TOpenLayer_DOUT::Row, &TOpenLayer_CT::Row, &TOpenLayer_DA::Row,
-      &TOpenLayer_AD::Row};
+      &TOpenLayer_AD::Row,
+      // behind FTDI bridges
+      &TELV_CSI8::Row, &TUAD8::Row, &TUIO88::Row, &TUDA7::Row,
+      // on CH341 bridges
+      &TCH341A::Row, &TBRIXEL_LRB::Row, &TBRIXEL_ADC::Row, &TBRIXEL_DAC::Row, &TUSBOUT9::Row};
   return rows;
 }
 
-void RegisterVendorDrivers(TDeviceClassRegistry& registry) { registry.Register(VendorDriverTable()); }
+void RegisterVendorDrivers(TDeviceClassRegistry& registry) {
+  registry.Register(VendorDriverTable());
+  registry.Register(OakDeviceRows());
+}

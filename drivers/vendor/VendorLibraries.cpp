@@ -110,15 +110,26 @@ const TEntryName kUSB32IO[] = {S("OpenDevice", "i(i,s,i,i)"), S("CloseDevice", "
                                E("PB_ReadBlockInc"), S("GetDeviceError", "i(i)")};
 const TEntryName kUSB8IO[] = {S("OpenDevice", "i(i,s,i,i)"), S("CloseDevice", "i(i)"), E("SetDeviceEnabled"),
                               E("SetDeviceDisabled"), E("PB_ReadByte"), S("GetDeviceError", "i(i)")};
-const TEntryName kUAD8[] = {E("FT_Open"), E("FT_Close"), E("FT_SetBaudRate"),
-                            E("FT_SetDataCharacteristics"), E("FT_Write"), E("FT_Read"),
-                            E("FT_GetQueueStatus"), E("FT_ListDevices")};
+// The D2XX calls: handles are pointer-sized, statuses 32-bit. FT_ListDevices and FT_OpenEx
+// take a pointer or a number in their first argument, by their flags.
+#define D2XX_LIST                                                                    \
+  "u(*u,p,u)@3=0x80000000|u(u,>64,u)@3=0x40000002|u(u,>64,u)@3=0x40000001|"          \
+  "u(u,*u,u)@3=0x40000004"
+#define D2XX_OPENEX "u(u,u,*Q)@2=4|u(s,u,*Q)"
+const TEntryName kUAD8[] = {S("FT_Open", "u(i,*Q)"), S("FT_Close", "u(Q)"),
+                            S("FT_SetBaudRate", "u(Q,u)"),
+                            S("FT_SetDataCharacteristics", "u(Q,C,C,C)"),
+                            S("FT_Write", "u(Q,<@3,u,*u)"), S("FT_Read", "u(Q,>@3,u,*u)"),
+                            S("FT_GetQueueStatus", "u(Q,*u)"), S("FT_ListDevices", D2XX_LIST)};
 const TEntryName kFTD2XX[] = {
-    E("FT_ListDevices"), E("FT_ListDevices"), E("FT_Open"), E("FT_OpenEx"), E("FT_OpenEx"),
-    E("FT_Close"), E("FT_Read"), E("FT_Write"), E("FT_ResetDevice"), E("FT_SetBaudRate"),
-    E("FT_SetDivisor"), E("FT_SetDataCharacteristics"), E("FT_SetFlowControl"), E("FT_SetDtr"),
-    E("FT_ClrDtr"), E("FT_SetRts"), E("FT_ClrRts"), E("FT_GetModemStatus"), E("FT_SetChars"),
-    E("FT_Purge"), E("FT_SetTimeouts"), E("FT_GetQueueStatus"), E("FT_SetBreakOn"),
+    S("FT_ListDevices", D2XX_LIST), S("FT_ListDevices", D2XX_LIST), S("FT_Open", "u(i,*Q)"),
+    S("FT_OpenEx", D2XX_OPENEX), S("FT_OpenEx", D2XX_OPENEX), S("FT_Close", "u(Q)"),
+    S("FT_Read", "u(Q,>@3,u,*u)"), S("FT_Write", "u(Q,<@3,u,*u)"), S("FT_ResetDevice", "u(Q)"),
+    S("FT_SetBaudRate", "u(Q,u)"), E("FT_SetDivisor"),
+    S("FT_SetDataCharacteristics", "u(Q,C,C,C)"), S("FT_SetFlowControl", "u(Q,H,C,C)"),
+    E("FT_SetDtr"), E("FT_ClrDtr"), E("FT_SetRts"), E("FT_ClrRts"), E("FT_GetModemStatus"),
+    S("FT_SetChars", "u(Q,C,C,C,C)"), S("FT_Purge", "u(Q,u)"), S("FT_SetTimeouts", "u(Q,u,u)"),
+    S("FT_GetQueueStatus", "u(Q,*u)"), E("FT_SetBreakOn"),
     E("FT_SetBreakOff"), E("FT_GetStatus"), E("FT_SetEventNotification"), E("FT_GetDeviceInfo"),
     E("FT_SetResetPipeRetryCount"), E("FT_StopInTask"), E("FT_RestartInTask"), E("FT_ResetPort"),
     E("FT_CyclePort"), E("FT_CreateDeviceInfoList"), E("FT_GetDeviceInfoList"),
@@ -126,16 +137,25 @@ const TEntryName kFTD2XX[] = {
     E("FT_EE_Read"), E("FT_EE_Program"), E("FT_ReadEE"), E("FT_WriteEE"), E("FT_EraseEE"),
     E("FT_EE_UARead"), E("FT_EE_UAWrite"), E("FT_EE_UASize"), E("FT_GetLatencyTimer"),
     E("FT_SetLatencyTimer"), E("FT_GetBitMode"), E("FT_SetBitMode"), E("FT_SetUSBParameters")};
+// The device index first; BOOL results. Write texts go as zero-terminated strings; the read
+// buffer is the 1001-byte transfer buffer.
 const TEntryName kCH341[] = {
-    E("CH341OpenDevice"), E("CH341CloseDevice"), E("CH341MemWriteAddr0"), E("CH341MemWriteAddr1"),
-    E("CH341MemReadAddr0"), E("CH341MemReadAddr1"), E("CH341EppReadData"), E("CH341EppWriteData"),
-    E("CH341EppReadAddr"), E("CH341EppWriteAddr"), E("CH341EppSetAddr"), E("CH341GetStatus"),
-    E("CH341GetInput"), E("CH341SetOutput"), E("CH341Set_D5_D0"), E("CH341StreamI2C"),
-    E("CH341ReadI2C"), E("CH341WriteI2C"), E("CH341ReadEEPROM"), E("CH341WriteEEPROM"),
-    E("CH341SetStream"), E("CH341BitStreamSPI"), E("CH341StreamSPI4"), E("CH341StreamSPI3")};
+    S("CH341OpenDevice", "p(u)"), S("CH341CloseDevice", "v(u)"),
+    S("CH341MemWriteAddr0", "i(u,s,&u)"), S("CH341MemWriteAddr1", "i(u,s,&u)"),
+    S("CH341MemReadAddr0", "i(u,>1001,&u)"), S("CH341MemReadAddr1", "i(u,>1001,&u)"),
+    S("CH341EppReadData", "i(u,>1001,&u)"), S("CH341EppWriteData", "i(u,s,&u)"),
+    S("CH341EppReadAddr", "i(u,>1001,&u)"), S("CH341EppWriteAddr", "i(u,s,&u)"),
+    S("CH341EppSetAddr", "i(u,C)"), S("CH341GetStatus", "i(u,*u)"), S("CH341GetInput", "i(u,*u)"),
+    S("CH341SetOutput", "i(u,u,u,u)"), S("CH341Set_D5_D0", "i(u,u,u)"),
+    S("CH341StreamI2C", "i(u,u,<@2,u,>@4)"), S("CH341ReadI2C", "i(u,C,C,*C)"),
+    S("CH341WriteI2C", "i(u,C,C,C)"), S("CH341ReadEEPROM", "i(u,u,u,u,>@4)"),
+    S("CH341WriteEEPROM", "i(u,u,u,u,<@4)"), S("CH341SetStream", "i(u,u)"),
+    S("CH341BitStreamSPI", "i(u,u,<>@2)"), S("CH341StreamSPI4", "i(u,u,u,<>@3)"),
+    S("CH341StreamSPI3", "i(u,u,u,<>@3)")};
 const TEntryName kEasyBus[] = {E("EBOpenCom"), E("EBCloseCom"), E("EBTransmit"), E("GetType"),
                                E("GetUnit")};
-const TEntryName kUOut9[] = {E("CH341OpenDevice"), E("CH341CloseDevice"), E("CH341SetOutput")};
+const TEntryName kUOut9[] = {S("CH341OpenDevice", "p(u)"), S("CH341CloseDevice", "v(u)"),
+                             S("CH341SetOutput", "i(u,u,u,u)")};
 // Eight analogue values travel in an array of 32-bit integers.
 const TEntryName kK8061[] = {S("OpenDevice", "i()"), S("CloseDevices", "v()"),
                              S("ReadAllAnalog", "v(i,*i:8)"), S("ReadAllDigital", "i(i)"),
@@ -158,9 +178,13 @@ const TEntryName kOpenLayers[] = {
     S("olDaSetPulseWidth", "i(p,d)"), S("olDaReadEvents", "i(p,*u)"), S("olDaStart", "i(p)"),
     S("olDaStop", "i(p)")};
 const TEntryName kUIO88[] = {
-    E("FT_OpenEx"), E("FT_Close"), E("FT_SetBaudRate"), E("FT_SetDataCharacteristics"),
-    E("FT_SetFlowControl"), E("FT_SetTimeouts"), E("FT_Write"), E("FT_Read"), E("FT_Purge"),
-    E("FT_ListDevices"), E("FT_ListDevices"), E("FT_SetChars")};
+    S("FT_OpenEx", D2XX_OPENEX), S("FT_Close", "u(Q)"), S("FT_SetBaudRate", "u(Q,u)"),
+    S("FT_SetDataCharacteristics", "u(Q,C,C,C)"), S("FT_SetFlowControl", "u(Q,H,C,C)"),
+    S("FT_SetTimeouts", "u(Q,u,u)"), S("FT_Write", "u(Q,<@3,u,*u)"),
+    S("FT_Read", "u(Q,>@3,u,*u)"), S("FT_Purge", "u(Q,u)"), S("FT_ListDevices", D2XX_LIST),
+    S("FT_ListDevices", D2XX_LIST), S("FT_SetChars", "u(Q,C,C,C,C)")};
+#undef D2XX_LIST
+#undef D2XX_OPENEX
 #undef S
 #undef E
 

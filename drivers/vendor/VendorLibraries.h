@@ -39,7 +39,11 @@ enum class TLibraryFreed : uint8_t { Never, ProgramEnd, SimulationStop };
 // pointer; <@N or <N input bytes, their count in argument N (from 1) or fixed; >@N or >N an
 // output buffer of that many bytes; k an enumeration callback
 // `int32_t (*)(const char* name, const char* detail, void* data)` whose data pointer is the next
-// argument (p). Nil: the fake logs no arguments and returns an int64.
+// argument (p); <>@N or <>N an in/out buffer (logged, then filled when the
+// answer gives bytes). An entry point whose arguments change meaning with one argument's value
+// has several forms, "R(A,...)@N=VALUE|...|R(A,...)": the form whose argument N equals VALUE,
+// else the last one without a selector (integer, pointer and string arguments only).
+// Nil: the fake logs no arguments and returns an int64.
 struct TEntryName {
   const char* Name;
   const char* Alternative = nullptr;

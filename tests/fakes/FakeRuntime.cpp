@@ -309,7 +309,7 @@ void FakeCall::Out(void* p, char kind, int size, int count, bool inOut) {
     }
   }
   args_.push_back(shown);
-  outs_.push_back(OutSlot{p, inOut ? char(kind | 0x80) : kind, size, count, false, 0});
+  outs_.push_back(OutSlot{p, inOut ? char(kind | 0x80) : kind, size, count, false, 0, false});
 }
 
 void FakeCall::OutBytes(void* p, int64_t capacity) {
@@ -318,7 +318,12 @@ void FakeCall::OutBytes(void* p, int64_t capacity) {
     return;
   }
   args_.push_back("*");
-  outs_.push_back(OutSlot{p, 'b', 1, 1, true, capacity > 0 ? capacity : 0});
+  outs_.push_back(OutSlot{p, 'b', 1, 1, true, capacity > 0 ? capacity : 0, false});
+}
+
+void FakeCall::InOutBytes(void* p, int64_t count) {
+  InBytes(p, count);
+  if (p) outs_.push_back(OutSlot{p, 'b', 1, 1, true, count > 0 ? count : 0, true});
 }
 
 void FakeCall::InCallback(EnumCallback cb, void* data) {
@@ -369,6 +374,7 @@ const FakeCall::Answer* FakeCall::Finish() {
     if (o.Bytes) {
       auto* dst = static_cast<unsigned char*>(o.Ptr);
       std::string val = a && v < a->Values.size() ? a->Values[v++] : std::string();
+      if (val.empty() && o.KeepUnanswered) continue;
       std::string bytes;
       if (val.size() >= 2 && val.front() == '"' && val.back() == '"') {
         bytes = val.substr(1, val.size() - 2);

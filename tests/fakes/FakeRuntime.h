@@ -43,6 +43,9 @@ public:
   // An enumeration callback (logged as "@"): once the call is answered, it is called with the
   // answer's values left after the outputs, two at a time, while it returns non-zero.
   void InCallback(EnumCallback cb, void* data);
+  // An in/out byte buffer of `count` bytes: logged as input bytes, then overwritten with the
+  // answer's string or bytes when the answer gives a value for it (else left as it was).
+  void InOutBytes(void* p, int64_t count);
   // The entry point's arguments are not described: the log shows "?".
   void Unknown();
 
@@ -63,6 +66,7 @@ private:
     int Size, Count;
     bool Bytes;
     int64_t Capacity;
+    bool KeepUnanswered = false;
   };
   const Answer* Finish();
   std::string name_;

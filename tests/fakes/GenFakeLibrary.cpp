@@ -90,8 +90,9 @@ void KindOf(char t, char& kind, int& size) {
   }
 }
 
-bool ParseArg(const std::string& a, size_t index, Type& out, std::string& why) {
-  std::string var = "a" + std::to_string(index + 1);
+bool ParseArg(const std::string& a, size_t index, Type& out, std::string& why,
+              const char* prefix = "a") {
+  std::string var = prefix + std::to_string(index + 1);
   if (a.empty()) {
     why = "empty argument";
     return false;
@@ -114,10 +115,22 @@ bool ParseArg(const std::string& a, size_t index, Type& out, std::string& why) {
                  std::to_string(count) + ", " + (a[0] == '&' ? "true" : "false") + ");";
     return true;
   }
+  if (a.rfind("<>", 0) == 0) {
+    // An in/out byte buffer: logged as it goes in, filled from the answer when it gives bytes.
+    std::string n = a.substr(2);
+    std::string length = !n.empty() && n[0] == '@' ? "int64_t(" + std::string(prefix) + n.substr(1) + ")" : n;
+    if (length.empty() || n == "@") {
+      why = "bad buffer argument " + a;
+      return false;
+    }
+    out.Cpp = "void*";
+    out.Record = "c.InOutBytes(" + var + ", " + length + ");";
+    return true;
+  }
   if (a[0] == '<' || a[0] == '>') {
     std::string n = a.substr(1);
     std::string length;
-    if (!n.empty() && n[0] == '@') length = "int64_t(a" + n.substr(1) + ")";
+    if (!n.empty() && n[0] == '@') length = "int64_t(" + std::string(prefix) + n.substr(1) + ")";
     else length = n;
     if (length.empty() || n == "@") {
       why = "bad buffer argument " + a;
@@ -152,6 +165,113 @@ bool ParseArg(const std::string& a, size_t index, Type& out, std::string& why) {
   return true;
 }
 
+struct Form {
+  char Result = 0;
+  std::vector<std::string> Args;
+  int Selector = 0;  // argument number (from 1) whose value picks this form; 0: the default
+  std::string Value;
+};
+
+bool SplitForm(const std::string& text, Form& f, std::string& why) {
+  std::string sig = text;
+  if (size_t at = sig.rfind('@'); at != std::string::npos && at > sig.rfind(')')) {
+    std::string sel = sig.substr(at + 1);
+    size_t eq = sel.find('=');
+    if (eq == std::string::npos) {
+      why = "selector " + sel + " is not N=VALUE";
+      return false;
+    }
+    f.Selector = std::stoi(sel.substr(0, eq));
+    f.Value = sel.substr(eq + 1);
+    sig.resize(at);
+  }
+  size_t open = sig.find('('), close = sig.rfind(')');
+  if (open != 1 || close != sig.size() - 1) {
+    why = "signature " + sig + " is not R(A,...)";
+    return false;
+  }
+  f.Result = sig[0];
+  std::string inner = sig.substr(open + 1, close - open - 1);
+  std::stringstream ss(inner);
+  std::string a;
+  while (std::getline(ss, a, ',')) f.Args.push_back(a);
+  return true;
+}
+
+// An entry point whose arguments mean different things by the value of one of them
+// ("R(A,...)@N=VALUE|R(A,...)|..."): every argument travels as a machine word and each form
+// takes it as its own type. Only integer, pointer and string arguments can be told apart so.
+bool EmitForms(std::ostream& o, const std::string& name, const std::string& sig, std::string& why) {
+  std::vector<Form> forms;
+  std::stringstream ss(sig);
+  std::string part;
+  while (std::getline(ss, part, '|')) {
+    Form f;
+    if (!SplitForm(part, f, why)) {
+      why = name + ": " + why;
+      return false;
+    }
+    if (!forms.empty() && (f.Result != forms[0].Result || f.Args.size() != forms[0].Args.size())) {
+      why = name + ": its forms differ in result or argument count";
+      return false;
+    }
+    forms.push_back(std::move(f));
+  }
+  const char* ret = forms[0].Result == 'v' ? "void" : Scalar(forms[0].Result);
+  if (!ret || forms[0].Result == 'f' || forms[0].Result == 'd') {
+    why = name + ": bad result type for a signature with forms";
+    return false;
+  }
+  const size_t n = forms[0].Args.size();
+  const std::string attr = "extern \"C\" __attribute__((visibility(\"default\"))) ";
+  o << attr << ret << " " << name << "(";
+  for (size_t i = 0; i < n; ++i) o << (i ? ", " : "") << "uintptr_t a" << i + 1;
+  o << ") {\n  qdfake::FakeCall c(\"" << name << "\");\n";
+  bool first = true, hasDefault = false;
+  for (const Form& f : forms) {
+    if (f.Selector < 0 || size_t(f.Selector) > n) {
+      why = name + ": selector beyond the arguments";
+      return false;
+    }
+    if (f.Selector) {
+      o << "  " << (first ? "if" : "else if") << " (uint32_t(a" << f.Selector << ") == uint32_t("
+        << f.Value << "ull)) {\n";
+    } else {
+      o << (first ? "  {\n" : "  else {\n");
+      hasDefault = true;
+    }
+    first = false;
+    for (size_t i = 0; i < n; ++i) {
+      Type t;
+      if (!ParseArg(f.Args[i], i, t, why, "b")) {
+        why = name + ": " + why;
+        return false;
+      }
+      if (t.Cpp == "float" || t.Cpp == "double") {
+        why = name + ": floating arguments in a signature with forms";
+        return false;
+      }
+      o << "    " << t.Cpp << " b" << i + 1 << " = (" << t.Cpp << ")(a" << i + 1 << ");\n";
+    }
+    for (size_t i = 0; i < n; ++i) {
+      Type t;
+      ParseArg(f.Args[i], i, t, why, "b");
+      o << "    " << t.Record << "\n";
+    }
+    o << "  }\n";
+    if (!f.Selector) break;
+  }
+  if (!hasDefault) o << "  else {\n    c.Unknown();\n  }\n";
+  switch (forms[0].Result) {
+    case 'v': o << "  c.ReturnVoid();\n"; break;
+    case 's': o << "  return c.ReturnString();\n"; break;
+    case 'p': o << "  return reinterpret_cast<void*>(intptr_t(c.ReturnInt()));\n"; break;
+    default: o << "  return " << ret << "(c.ReturnInt());\n";
+  }
+  o << "}\n\n";
+  return true;
+}
+
 // The function of one entry point.
 bool Emit(std::ostream& o, const std::string& name, const char* signature, std::string& why) {
   const std::string attr = "extern \"C\" __attribute__((visibility(\"default\"))) ";
@@ -161,6 +281,7 @@ bool Emit(std::ostream& o, const std::string& name, const char* signature, std::
     return true;
   }
   std::string sig = signature;
+  if (sig.find('|') != std::string::npos) return EmitForms(o, name, sig, why);
   size_t open = sig.find('('), close = sig.rfind(')');
   if (open != 1 || close != sig.size() - 1) {
     why = "signature " + sig + " is not R(A,...)";

@@ -36,6 +36,7 @@
 #include "blocks/logic/BT_Counters.h"
 #include "blocks/logic/BT_Gates.h"
 #include "core/BT_Makro.h"
+#include "drivers/meters/IO_HID.h"
 #include "core/BT_Textlabel.h"
 #include "core/Bt_pin.h"
 #include "panel/controls/FP_Schalter.h"
@@ -845,6 +846,81 @@ TEST_F(QuandrelCli, MeilhausCardRunsOnAStandInLibrary) {
   CliRun resave = Cli({"resave", Path("me.qdc"), Path("me2.qdc")});
   ASSERT_EQ(resave.status, 0) << resave.err;
   EXPECT_EQ(ReadBytes(Path("me2.qdc")), ReadBytes(Path("me.qdc")));
+}
+
+// An FTDI-bridge module run from outside on a stand-in D2XX library: the converter's answer
+// reaches the block, every call is logged, and without the library the run warns once and goes on.
+TEST_F(QuandrelCli, FtdiBridgeModuleRunsOnAStandInD2xxLibrary) {
+  FakeLibrary fake("FTD2XX.dll");
+  TPlatine board;
+  auto* hw = Put(board, new TBTHardware(DeviceClasses().Create("TUAD8")), 400, 200);
+  hw->Device->BaseAddress = 1;
+  WriteBytes(Path("uad8.qdc"), ClipboardBytes(board));
+  mkdir(Path("cfg").c_str(), 0755);
+  std::ofstream(Path("cfg/Libraries.ini")) << "[Libraries]\nFTD2XX.dll=" << fake.Path() << "\n";
+  std::ofstream(Path("uad8.script"))
+      << "FT_ListDevices(_,_,2147483648) = 0 *1\n"
+         "FT_ListDevices(0,_,1073741826) = 0 *\"ELV USB-AD-Wandler\"\n"
+         "FT_Open = 0 *9\nFT_GetQueueStatus = 0 *6\nFT_Read = 0 *x023132333403 *6\n";
+  setenv("QD_FAKE_SCRIPT", Path("uad8.script").c_str(), 1);
+  setenv("QD_FAKE_LOG", Path("uad8.log").c_str(), 1);
+  CliRun r = Cli({"sim", Path("uad8.qdc"), "3", "--settings", Path("cfg")});
+  unsetenv("QD_FAKE_SCRIPT");
+  unsetenv("QD_FAKE_LOG");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("MAIN.UAD8-1 0 0 0 0 0 0 0 1.234\n"), std::string::npos) << r.out;
+  std::string log = ReadText(Path("uad8.log"));
+  EXPECT_NE(log.find("FT_Open(0,*)\nFT_SetBaudRate(9,38400)\nFT_SetDataCharacteristics(9,8,0,2)\n"
+                     "FT_Write(9,<026b2f03>,4,*)\nFT_Write(9,<023103>,3,*)\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("FT_Close(9)"), std::string::npos) << log;
+  std::remove(Path("cfg/Libraries.ini").c_str());
+  r = Cli({"sim", Path("uad8.qdc"), "5", "--settings", Path("cfg")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("MAIN.UAD8-1 0 0 0 0 0 0 0 0\n"), std::string::npos) << r.out;
+  size_t first = r.err.find("ELV-UAD 8");
+  ASSERT_NE(first, std::string::npos) << r.err << r.out;
+  EXPECT_EQ(r.err.find("ELV-UAD 8", first + 1), std::string::npos) << r.err;
+  CliRun resave = Cli({"resave", Path("uad8.qdc"), Path("uad8b.qdc")});
+  ASSERT_EQ(resave.status, 0) << resave.err;
+  EXPECT_EQ(ReadBytes(Path("uad8b.qdc")), ReadBytes(Path("uad8.qdc")));
+}
+
+// A relay board on a CH341 bridge run from outside on a stand-in bridge library: the changed
+// relay byte is shifted out; an HID meter with no device shows its error output and says so once.
+TEST_F(QuandrelCli, Ch341BoardAndHidMeterRunHeadless) {
+  FakeLibrary fake("CH341DLL.dll");
+  TPlatine board;
+  Put(board, new TBTHardware(DeviceClasses().Create("TBRIXEL_LRB")), 400, 200);
+  auto* dmm = Put(board, new TBTHardware(DeviceClasses().Create("THID_DMM")), 400, 2000);
+  auto& meter = dynamic_cast<THIDInterface&>(*dmm->Device);
+  meter.Device.VendorID = 0x1A86;
+  meter.Device.ProductID = 0xE008;
+  meter.Device.Index = 1;
+  WriteBytes(Path("usb.qdc"), ClipboardBytes(board));
+  mkdir(Path("cfg").c_str(), 0755);
+  std::ofstream(Path("cfg/Libraries.ini")) << "[Libraries]\nCH341DLL.dll=" << fake.Path() << "\n";
+  setenv("QD_FAKE_LOG", Path("ch341.log").c_str(), 1);
+  CliRun r = Cli({"sim", Path("usb.qdc"), "3", "--settings", Path("cfg")});
+  unsetenv("QD_FAKE_LOG");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string log = ReadText(Path("ch341.log"));
+  // The open inputs read high: relay byte 0xFF, eight set bits, then the latch.
+  EXPECT_EQ(log.rfind("CH341OpenDevice(0)\n", 0), 0u) << log;
+  EXPECT_NE(log.find("CH341SetOutput(0,63,63,40)\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("CH341SetOutput(0,63,63,1)\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("CH341CloseDevice(0)"), std::string::npos) << log;
+  // The meter (the M-3890D): error 5, its four channels 0 (outputs from the last device input back).
+  size_t line = r.out.find("MAIN.DMM");
+  ASSERT_NE(line, std::string::npos) << r.out;
+  EXPECT_EQ(r.out.substr(r.out.find(' ', line), 11), " 5 0 0 0 0\n") << r.out;
+  size_t first = r.err.find("HID");
+  ASSERT_NE(first, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("HID", r.err.find('\n', first)), std::string::npos) << r.err;
+  CliRun resave = Cli({"resave", Path("usb.qdc"), Path("usb2.qdc")});
+  ASSERT_EQ(resave.status, 0) << resave.err;
+  EXPECT_EQ(ReadBytes(Path("usb2.qdc")), ReadBytes(Path("usb.qdc")));
 }
 
 // Time-based blocks from outside the program: on simulated step time the mean value samples on

@@ -1,0 +1,193 @@
+#include "drivers/meters/Io_HID_dmm.h"
+
+#include <algorithm>
+
+#include "hardware/DeviceClass.h"
+#include "hardware/HardwareClock.h"
+#include "platform/Hid.h"
+#include "platform/TimeSource.h"
+#include "services/Props.h"
+#include "services/RecordFields.h"
+#include "services/Translate.h"
+
+namespace {
+const THidMeterName kNames[] = {
+    {"Multimeter M-3890D USB", 0},
+    {"VC920 (@USB via Voltcraft 121598)", 1},
+    {"VC960 (@USB via Voltcraft 121598)", 1},
+    {"VC820 (@USB via Voltcraft 121598)", 2},
+    {"VC840 (@USB via Voltcraft 121598)", 2},
+    {"VC940 (@USB via Voltcraft 121598)", 1},
+    {"VC1008", 3},
+};
+}  // namespace
+
+std::span<const THidMeterName> HidMeterNames() { return kNames; }
+
+// ---- the port ----
+
+THIDDMMInPort::THIDDMMInPort() {
+  Name = ByLanguage("DMM-Kan\xE4le", "DMM channels", "Canaux DMM");
+  SetIsInput(true);
+}
+
+void THIDDMMInPort::SetHandle(int handle) {
+  THIDPort::SetHandle(handle);
+  if (Parser) Parser->Handle = handle;
+}
+
+void THIDDMMInPort::RebuildChannels() {
+  ClearPins();
+  if (Parser)
+    for (int i = 0; i < Parser->KanalAnz(); ++i)
+      AddPin(Parser->ChannelNames[(size_t)i], Parser->ChannelShortNames[(size_t)i], 0, 5.0L, true);
+  AddPin("Error", "ERR", 0, 5.0L, true);
+  SetIsInput(true);
+}
+
+Extended THIDDMMInPort::GetInputValue(int index) {
+  if (!Parser) return 0;
+  int n = Parser->KanalAnz();
+  if (index >= 0 && index < n) return Parser->GetChannelValue(index + 1);
+  if (index == n)
+    return !Parser->DataValid || Parser->DisplayText.find("O.L") != std::string::npos ? 5.0L : 0.0L;
+  return 0;
+}
+
+int64_t THIDDMMInPort::GetInputStamp(int) { return timing::Time().Counter(); }
+
+// ---- the device ----
+
+const TDeviceClass THID_DMM::Row{
+    .Name = "THID_DMM",
+    .TypeName = {"Multimeter\r(USB)", "Multimeter\r(USB)", "Multim\xE8tre\r(USB)"},
+    .Prefix = "DMM",
+    .Label = {"DMM"},
+    .DeviceName = {"Multimeter M-3890D USB"},
+    .HelpContext = 36000,
+    .Create = &ConstructDevice<THID_DMM>,
+};
+
+THID_DMM::THID_DMM() : THIDInterface(Row) {
+  FillDeviceNames(DeviceNames);
+  auto& port = AddPort<THIDDMMInPort>();
+  port.Parser = CreateMeterParser(0);
+  Name = "Multimeter M-3890D USB";
+  port.RebuildChannels();
+  OutputCount = 0;
+  RebuildPinList();
+  PropagateBaseAddress();
+  HelpContext = 36000;
+}
+
+THID_DMM::~THID_DMM() {
+  if (!Ports.empty() && InPort().Parser) InPort().Parser->Timer.SetEnabled(false);
+}
+
+std::unique_ptr<THIDMultimeter> THID_DMM::CreateMeterParser(int type) {
+  auto p = CreateHidMeterParser(type);
+  return p ? std::move(p) : CreateHidMeterParser(0);
+}
+
+int THID_DMM::DeviceTypeOfName(const std::string& name) {
+  for (const THidMeterName& n : kNames)
+    if (name == n.Name) return n.Type;
+  return 0;
+}
+
+void THID_DMM::FillDeviceNames(std::vector<std::string>& list) {
+  list.clear();
+  for (const THidMeterName& n : kNames) list.push_back(n.Name);
+}
+
+void THID_DMM::SetMeterType(int type) {
+  MeterType = type;
+  THIDDMMInPort& port = InPort();
+  port.Parser = CreateMeterParser(type);
+  port.Parser->Handle = Handle;
+  port.RebuildChannels();
+  RebuildPinList();
+}
+
+void THID_DMM::PropagateBaseAddress() {
+  THIDInterface::PropagateBaseAddress();
+  if (!Ports.empty() && InPort().Parser) Parser().Handle = Handle;
+}
+
+void THID_DMM::getKonfigData() {
+  TIOInterface::getKonfigData();
+  EnumerateHidDevices(Devices, 0, 0);
+  DriverNames.clear();
+  for (auto& d : Devices) DriverNames.push_back(d->DisplayName);
+  KonfigDialog->SetCaption("DMM (USB)");
+  KonfigDialog->SetPinButtonVisible(false);
+  SetPinEditorPorts();
+  auto it = std::find(DeviceNames.begin(), DeviceNames.end(), Name);
+  KonfigDeviceIndex = it == DeviceNames.end() ? 0 : int(it - DeviceNames.begin());
+  if (!StandaloneMode && !RuntimeMode)
+    KonfigSheet().AddComboProp(Translate("Ger\xE4t"), KonfigDeviceIndex, DeviceNames, 250);
+  KonfigDriverIndex = FindDeviceIndex(Device);
+  KonfigSheet().AddComboProp(Translate("Treiber") + " [HID]", KonfigDriverIndex, DriverNames, 250);
+}
+
+void THID_DMM::setKonfigData() {
+  if (KonfigDriverIndex >= 0 && size_t(KonfigDriverIndex) < Devices.size()) {
+    const TDeviceInfo& chosen = *Devices[(size_t)KonfigDriverIndex];
+    Device.Assign(chosen);
+    // Which of the equal devices: counted from the list's first device up to the chosen one.
+    int index = 0;
+    for (int i = 1; i <= KonfigDriverIndex; ++i)
+      if (Devices[(size_t)i]->VendorID == chosen.VendorID && Devices[(size_t)i]->ProductID == chosen.ProductID)
+        ++index;
+    Device.Index = Word(index);
+    BaseAddress = Device.Index;
+  }
+  if (!StandaloneMode && !RuntimeMode && KonfigDeviceIndex >= 0 &&
+      size_t(KonfigDeviceIndex) < DeviceNames.size()) {
+    Name = DeviceNames[(size_t)KonfigDeviceIndex];
+    SetMeterType(DeviceTypeOfName(Name));
+  } else {
+    SetMeterType(MeterType);
+  }
+  TIOInterface::setKonfigData();
+}
+
+void THID_DMM::RecordFields(TRecordFields& f) {
+  if (!f.Reading()) BaseAddress = Device.Index;
+  THIDInterface::RecordFields(f);
+  // Two raw bytes each, little-endian: the record's 16-bit field holds them as signed.
+  int vendor = int16_t(Device.VendorID), product = int16_t(Device.ProductID);
+  f.RawInt16("VendorID", vendor);
+  f.RawInt16("ProductID", product);
+  if (f.Reading()) {
+    Device.VendorID = Word(vendor);
+    Device.ProductID = Word(product);
+    Device.Index = BaseAddress;
+    SetMeterType(DeviceTypeOfName(Name));
+  }
+}
+
+void THID_DMM::SimStart() {
+  THIDInterface::SimStart();
+  PropagateBaseAddress();
+  THIDMultimeter& p = Parser();
+  p.ZeroValues();
+  p.InitDevice();
+  p.DataValid = false;
+  p.SendRequest();
+  timing::Time().Sleep(std::chrono::milliseconds(200));
+  if (Handle >= 0) hid::Current().FlushQueue(Handle);
+  p.Timer.SetEnabled(false);  // the poll interval starts now
+  p.Timer.SetEnabled(true);
+}
+
+void THID_DMM::SimStop() {
+  Parser().Timer.SetEnabled(false);
+  THIDInterface::SimStop();
+  PropagateBaseAddress();
+}
+
+void THID_DMM::MachEsJetzt() {
+  if (!Running) return;
+  Parser().Timer.Service(hwclock::TickCount());
+}

@@ -1,0 +1,62 @@
+#pragma once
+// Multimeters on a USB human-interface device: the user picks the meter model by name and the
+// HID device from the list; the name chooses the parser, whose channels (plus "Error") become
+// the block's outputs. The parser polls the open device every 200 ms from the device's step.
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "drivers/meters/IO_HID.h"
+#include "drivers/meters/Mm_HIDmulti.h"
+
+class THIDDMMInPort : public THIDPort {
+public:
+  THIDDMMInPort();
+  std::unique_ptr<THIDMultimeter> Parser;
+  void SetHandle(int handle) override;
+  // The parser's channels, then "Error".
+  void RebuildChannels();
+  Extended GetInputValue(int index) override;
+  int64_t GetInputStamp(int index) override;
+};
+
+class THID_DMM : public THIDInterface {
+public:
+  static const TDeviceClass Row;
+  THID_DMM();
+  ~THID_DMM() override;
+
+  int MeterType = 0;
+  int KonfigDriverIndex = 0;
+  int KonfigDeviceIndex = 0;
+  std::vector<std::string> DeviceNames, DriverNames;
+
+  virtual std::unique_ptr<THIDMultimeter> CreateMeterParser(int type);
+  virtual int DeviceTypeOfName(const std::string& name);
+  virtual void FillDeviceNames(std::vector<std::string>& list);
+  void SetMeterType(int type);
+
+  THIDDMMInPort& InPort() { return static_cast<THIDDMMInPort&>(*Ports.at(0)); }
+  THIDMultimeter& Parser() { return *InPort().Parser; }
+
+  bool ReadsStoredName() const override { return true; }
+  void getKonfigData() override;
+  void setKonfigData() override;
+  void RecordFields(TRecordFields& f) override;
+  void SimStart() override;
+  void SimStop() override;
+  void MachEsJetzt() override;
+  void PropagateBaseAddress() override;
+  void ResetPins() override {}
+
+protected:
+  bool SteppedWithoutDevice() const override { return true; }
+};
+
+struct THidMeterName {
+  const char* Name;
+  int Type;
+};
+// The meter names in list order, with their HID meter types.
+std::span<const THidMeterName> HidMeterNames();
