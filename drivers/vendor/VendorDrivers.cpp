@@ -8,6 +8,7 @@
 #include "drivers/vendor/IO_Velleman_K8061.h"
 #include "drivers/vendor/IO_WASCO_PCI.h"
 #include "drivers/vendor/Io_K8055.h"
+#include "drivers/vendor/Io_USB_Warrior.h"
 #include "drivers/vendor/io_PMD1008.h"
 #include "drivers/vendor/io_PMD1024.h"
 #include "drivers/vendor/io_PMD1208.h"
@@ -29,7 +30,8 @@ std::span<const TDeviceClass* const> VendorDriverTable() {
       &TQuancom_USBREL8::Row, &TK8061::Row,
       // Data Translation Open Layers subsystems
       &TOpenLayer_DIN::Row, &TOpenLayer_DOUT::Row, &TOpenLayer_CT::Row, &TOpenLayer_DA::Row,
-      &TOpenLayer_AD::Row};
+      &TOpenLayer_AD::Row,
+      &TWarrior::Row, &TWarrior56::Row};
   return rows;
 }
 

@@ -32,12 +32,15 @@ const TEntryName kPhidget[] = {
     E("CPhidgetEncoder_read"), E("CPhidgetEncoder_getEncoderPosition"),
     E("CPhidgetEncoder_setEncoderPosition"), E("CPhidgetServo_open"),
     E("CPhidgetServo_getMotorPosition"), E("CPhidgetServo_setMotorPosition")};
+// Device handles are pointers; reports are byte buffers with their length.
 const TEntryName kIowKit[] = {
-    E("IowKitOpenDevice"), E("IowKitCloseDevice"), E("IowKitWrite"), E("IowKitRead"),
-    E("IowKitReadNonBlocking"), E("IowKitReadImmediate"), E("IowKitGetNumDevs"),
-    E("IowKitGetDeviceHandle"), E("IowKitSetLegacyOpenMode"), E("IowKitGetProductId"),
-    E("IowKitGetRevision"), E("IowKitGetThreadHandle"), E("IowKitGetSerialNumber"),
-    E("IowKitSetTimeout"), E("IowKitSetWriteTimeout"), E("IowKitCancelIo"), E("IowKitVersion")};
+    S("IowKitOpenDevice", "p()"), S("IowKitCloseDevice", "v(p)"),
+    S("IowKitWrite", "u(p,u,<@4,u)"), E("IowKitRead"),
+    S("IowKitReadNonBlocking", "u(p,u,>@4,u)"), S("IowKitReadImmediate", "i(p,*u)"),
+    S("IowKitGetNumDevs", "u()"), S("IowKitGetDeviceHandle", "p(u)"),
+    E("IowKitSetLegacyOpenMode"), S("IowKitGetProductId", "u(p)"), E("IowKitGetRevision"),
+    E("IowKitGetThreadHandle"), E("IowKitGetSerialNumber"), S("IowKitSetTimeout", "i(p,u)"),
+    E("IowKitSetWriteTimeout"), E("IowKitCancelIo"), E("IowKitVersion")};
 // Card handles are 32-bit values (0: no card).
 const TEntryName kQLib[] = {S("QAPIExtOpenCard", "u(u,u)"), S("QAPIExtCloseCard", "v(u)"),
                             S("QAPIExtWriteDO8", "v(u,u,u,u)"), S("QAPIExtReadDI8", "u(u,u,u)")};
@@ -102,14 +105,18 @@ const TEntryName kME4000[] = {S("me4000AISingle", "i(i,i,i,i,i,i,i,*H)"),
                               S("me4000AOSingle", "i(i,i,i,i,i,H)"),
                               S("me4000DIOConfig", "i(i,i,i)"), S("me4000DIOGetByte", "i(i,i,*i)"),
                               S("me4000DIOSetByte", "i(i,i,C)")};
-const TEntryName kUSB8IOADD[] = {S("OpenDevice", "i(i,s,i,i)"), S("CloseDevice", "i(i)"), E("SetDeviceEnabled"),
-                                 E("SetDeviceDisabled"), E("PB_ReadByte"), S("GetDeviceError", "i(i)"),
-                                 E("I2C_ReadBlock"), E("I2C_WriteBlock")};
-const TEntryName kUSB32IO[] = {S("OpenDevice", "i(i,s,i,i)"), S("CloseDevice", "i(i)"), E("SetDeviceEnabled"),
-                               E("SetDeviceDisabled"), E("PB_WriteBlockInc"),
-                               E("PB_ReadBlockInc"), S("GetDeviceError", "i(i)")};
-const TEntryName kUSB8IO[] = {S("OpenDevice", "i(i,s,i,i)"), S("CloseDevice", "i(i)"), E("SetDeviceEnabled"),
-                              E("SetDeviceDisabled"), E("PB_ReadByte"), S("GetDeviceError", "i(i)")};
+// Device indexes and bytes travel as 32-bit integers; blocks are byte buffers with their count.
+const TEntryName kUSB8IOADD[] = {
+    S("OpenDevice", "i(i,s,i,i)"), S("CloseDevice", "i(i)"), S("SetDeviceEnabled", "i(i,i)"),
+    E("SetDeviceDisabled"), S("PB_ReadByte", "i(i,i)"), S("GetDeviceError", "i(i)"),
+    S("I2C_ReadBlock", "i(i,i,>@4,i)"), S("I2C_WriteBlock", "i(i,i,<@4,i)")};
+const TEntryName kUSB32IO[] = {
+    S("OpenDevice", "i(i,s,i,i)"), S("CloseDevice", "i(i)"), S("SetDeviceEnabled", "i(i,i)"),
+    E("SetDeviceDisabled"), S("PB_WriteBlockInc", "i(i,i,<@4,i)"),
+    S("PB_ReadBlockInc", "i(i,i,>@4,i)"), S("GetDeviceError", "i(i)")};
+const TEntryName kUSB8IO[] = {S("OpenDevice", "i(i,s,i,i)"), S("CloseDevice", "i(i)"),
+                              S("SetDeviceEnabled", "i(i,i)"), E("SetDeviceDisabled"),
+                              S("PB_ReadByte", "i(i,i)"), S("GetDeviceError", "i(i)")};
 const TEntryName kUAD8[] = {E("FT_Open"), E("FT_Close"), E("FT_SetBaudRate"),
                             E("FT_SetDataCharacteristics"), E("FT_Write"), E("FT_Read"),
                             E("FT_GetQueueStatus"), E("FT_ListDevices")};
@@ -133,8 +140,9 @@ const TEntryName kCH341[] = {
     E("CH341GetInput"), E("CH341SetOutput"), E("CH341Set_D5_D0"), E("CH341StreamI2C"),
     E("CH341ReadI2C"), E("CH341WriteI2C"), E("CH341ReadEEPROM"), E("CH341WriteEEPROM"),
     E("CH341SetStream"), E("CH341BitStreamSPI"), E("CH341StreamSPI4"), E("CH341StreamSPI3")};
-const TEntryName kEasyBus[] = {E("EBOpenCom"), E("EBCloseCom"), E("EBTransmit"), E("GetType"),
-                               E("GetUnit")};
+// EBTransmit takes the priority, the value and the integer value in and hands them back.
+const TEntryName kEasyBus[] = {S("EBOpenCom", "i(i,i,i)"), S("EBCloseCom", "i()"),
+                               S("EBTransmit", "i(i,i,&i,&d,&i)"), E("GetType"), E("GetUnit")};
 const TEntryName kUOut9[] = {E("CH341OpenDevice"), E("CH341CloseDevice"), E("CH341SetOutput")};
 // Eight analogue values travel in an array of 32-bit integers.
 const TEntryName kK8061[] = {S("OpenDevice", "i()"), S("CloseDevices", "v()"),
