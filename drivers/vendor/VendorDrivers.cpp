@@ -5,6 +5,7 @@
 #include "drivers/vendor/IO_Meilhaus_ME4600.h"
 #include "drivers/vendor/IO_Meilhaus_ME9x.h"
 #include "drivers/vendor/IO_OpenLayers.h"
+#include "drivers/vendor/IO_HygroSens_USB.h"
 #include "drivers/vendor/IO_Velleman_K8061.h"
 #include "drivers/vendor/IO_WASCO_PCI.h"
 #include "drivers/vendor/Io_K8055.h"
@@ -31,7 +32,8 @@ std::span<const TDeviceClass* const> VendorDriverTable() {
       // Data Translation Open Layers subsystems
       &TOpenLayer_DIN::Row, &TOpenLayer_DOUT::Row, &TOpenLayer_CT::Row, &TOpenLayer_DA::Row,
       &TOpenLayer_AD::Row,
-      &TWarrior::Row, &TWarrior56::Row};
+      &TWarrior::Row, &TWarrior56::Row,
+      &THT_USB_8841::Row, &THT_USB_32In32Out::Row, &THT_USB_REL::Row};
   return rows;
 }
 
