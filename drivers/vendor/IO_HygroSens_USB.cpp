@@ -65,6 +65,9 @@ void THTUsbDevice::SimStart() {
     if (auto enable = Entry<TSetDeviceEnabled>(Library(), "SetDeviceEnabled")) enable(DeviceIndex, 1);
   }
   TIOInterface::SimStart();
+  // The ports act in the first step, however young the clock is.
+  int64_t due = hwclock::Counter() - hwclock::Frequency() * (kIntervalMs + 1) / 1000;
+  for (auto& p : Ports) p->IntervalMark = due;
 }
 
 void THTUsbDevice::SimStop() {

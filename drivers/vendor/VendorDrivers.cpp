@@ -5,10 +5,12 @@
 #include "drivers/vendor/IO_Meilhaus_ME4600.h"
 #include "drivers/vendor/IO_Meilhaus_ME9x.h"
 #include "drivers/vendor/IO_OpenLayers.h"
+#include "drivers/vendor/IO_EasyBus.h"
 #include "drivers/vendor/IO_HygroSens_USB.h"
 #include "drivers/vendor/IO_Velleman_K8061.h"
 #include "drivers/vendor/IO_WASCO_PCI.h"
 #include "drivers/vendor/Io_K8055.h"
+#include "drivers/vendor/Io_Phidgets_IFK.h"
 #include "drivers/vendor/Io_USB_Warrior.h"
 #include "drivers/vendor/io_PMD1008.h"
 #include "drivers/vendor/io_PMD1024.h"
@@ -32,8 +34,13 @@ std::span<const TDeviceClass* const> VendorDriverTable() {
       // Data Translation Open Layers subsystems
       &TOpenLayer_DIN::Row, &TOpenLayer_DOUT::Row, &TOpenLayer_CT::Row, &TOpenLayer_DA::Row,
       &TOpenLayer_AD::Row,
+      // USB modules
       &TWarrior::Row, &TWarrior56::Row,
-      &THT_USB_8841::Row, &THT_USB_32In32Out::Row, &THT_USB_REL::Row};
+      &THT_USB_8841::Row, &THT_USB_32In32Out::Row, &THT_USB_REL::Row,
+      &TPhidgets_IFK::Row, &TPhidgets_ACCEL::Row, &TPhidgets_TEMP::Row, &TPhidgets_RFID::Row,
+      &TPhidgets_Servo::Row, &TPhidgets_Encoder::Row,
+      // serial bus behind a converter
+      &TEasyBus::Row};
   return rows;
 }
 

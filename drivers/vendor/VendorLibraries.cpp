@@ -10,28 +10,34 @@ namespace {
 
 #define E(n) TEntryName{n}
 #define S(n, sig) TEntryName{n, nullptr, sig}
+// A module handle is a pointer; the open calls hand it back through their first argument.
 const TEntryName kPhidget[] = {
     E("CPhidget_getDeviceType"), E("CPhidget_getDeviceVersion"), E("CPhidget_getSerialNumber"),
-    E("CPhidgetInterfaceKit_read"), E("CPhidgetInterfaceKit_open"), E("CPhidgetInterfaceKit_close"),
-    E("CPhidgetInterfaceKit_getInputState"), E("CPhidgetInterfaceKit_getOutputState"),
-    E("CPhidgetInterfaceKit_setOutputState"), E("CPhidgetInterfaceKit_getNumOutputs"),
-    E("CPhidgetInterfaceKit_getNumInputs"), E("CPhidgetInterfaceKit_getNumSensors"),
-    E("CPhidgetInterfaceKit_getSensorValue"), E("CPhidgetInterfaceKit_getSensorRawValue"),
+    S("CPhidgetInterfaceKit_read", "i(p)"), S("CPhidgetInterfaceKit_open", "i(*Q,i,i)"),
+    S("CPhidgetInterfaceKit_close", "i(p)"), S("CPhidgetInterfaceKit_getInputState", "i(p,i,*i)"),
+    E("CPhidgetInterfaceKit_getOutputState"), S("CPhidgetInterfaceKit_setOutputState", "i(p,i,i)"),
+    S("CPhidgetInterfaceKit_getNumOutputs", "i(p,*i)"),
+    S("CPhidgetInterfaceKit_getNumInputs", "i(p,*i)"),
+    S("CPhidgetInterfaceKit_getNumSensors", "i(p,*i)"), E("CPhidgetInterfaceKit_getSensorValue"),
+    S("CPhidgetInterfaceKit_getSensorRawValue", "i(p,i,*i)"),
     E("CPhidgetInterfaceKit_getSensorNormalizeMinimum"),
     E("CPhidgetInterfaceKit_setSensorNormalizeMinimum"),
     E("CPhidgetInterfaceKit_getSensorNormalizeMaximum"),
     E("CPhidgetInterfaceKit_setSensorNormalizeMaximum"),
     E("CPhidgetInterfaceKit_getSensorChangeTrigger"), E("CPhidgetInterfaceKit_setSensorChangeTrigger"),
     E("CPhidgetInterfaceKit_set_OnSensorChange_Handler"),
-    E("CPhidgetInterfaceKit_set_OnInputChange_Handler"), E("CPhidgetTemperatureSensor_open"),
-    E("CPhidgetTemperatureSensor_read"), E("CPhidgetTemperatureSensor_getNumTemperatureInputs"),
-    E("CPhidgetTemperatureSensor_getTemperature"), E("CPhidgetAccelerometer_open"),
-    E("CPhidgetAccelerometer_read"), E("CPhidgetAccelerometer_getNumAxis"),
-    E("CPhidgetAccelerometer_getAcceleration"), E("CPhidgetRFID_open"), E("CPhidgetRFID_read"),
-    E("CPhidgetRFID_getLastTag"), E("CPhidgetRFID_setOutputState"), E("CPhidgetEncoder_open"),
-    E("CPhidgetEncoder_read"), E("CPhidgetEncoder_getEncoderPosition"),
-    E("CPhidgetEncoder_setEncoderPosition"), E("CPhidgetServo_open"),
-    E("CPhidgetServo_getMotorPosition"), E("CPhidgetServo_setMotorPosition")};
+    E("CPhidgetInterfaceKit_set_OnInputChange_Handler"),
+    S("CPhidgetTemperatureSensor_open", "i(*Q,i,i)"), S("CPhidgetTemperatureSensor_read", "i(p)"),
+    E("CPhidgetTemperatureSensor_getNumTemperatureInputs"),
+    S("CPhidgetTemperatureSensor_getTemperature", "i(p,i,*d)"),
+    S("CPhidgetAccelerometer_open", "i(*Q,i,i)"), S("CPhidgetAccelerometer_read", "i(p)"),
+    E("CPhidgetAccelerometer_getNumAxis"), S("CPhidgetAccelerometer_getAcceleration", "i(p,i,*d)"),
+    S("CPhidgetRFID_open", "i(*Q,i,i)"), S("CPhidgetRFID_read", "i(p)"), E("CPhidgetRFID_getLastTag"),
+    E("CPhidgetRFID_setOutputState"), S("CPhidgetEncoder_open", "i(*Q,i,i)"),
+    E("CPhidgetEncoder_read"), S("CPhidgetEncoder_getEncoderPosition", "i(p,i,*i)"),
+    E("CPhidgetEncoder_setEncoderPosition"), S("CPhidgetServo_open", "i(*Q,i,i)"),
+    S("CPhidgetServo_getMotorPosition", "i(p,i,*d)"),
+    S("CPhidgetServo_setMotorPosition", "i(p,i,d)")};
 // Device handles are pointers; reports are byte buffers with their length.
 const TEntryName kIowKit[] = {
     S("IowKitOpenDevice", "p()"), S("IowKitCloseDevice", "v(p)"),

@@ -286,8 +286,8 @@ TEST(HardwareBlock, DeviceFaultsShowOnceAndTheStepGoesOn) {
 TEST(DeviceSweep, EveryDeviceIsCountedCreatedRecordedAndRunWithoutHardware) {
   RegisterAllClasses();
   // A device that drops out of the registration fails here.
-  EXPECT_EQ(DeviceClasses().Count(), 130u);  // 34, the twelve port cards, 28 on COM-port lines, ten listeners,
-                                             // 28 on vendor libraries, three MIDI, two OPC,
+  EXPECT_EQ(DeviceClasses().Count(), 142u);  // 34, the twelve port cards, 28 on COM-port lines, ten listeners,
+                                             // 40 on vendor libraries, three MIDI, two OPC,
                                              // 13 on a parallel port
   for (const TDeviceClass* row : DeviceClasses().Rows()) {
     SCOPED_TRACE(row->Name);

@@ -8,7 +8,10 @@
 
 #include "VendorFixture.h"
 #include "drivers/DriverHarness.h"
+#include "drivers/vendor/IO_EasyBus.h"
 #include "drivers/vendor/IO_HygroSens_USB.h"
+#include "drivers/vendor/Io_Phidgets_IFK.h"
+#include "drivers/vendor/Io_USB_Warrior.h"
 #include "services/IniFile.h"
 #include "services/PropsFake.h"
 #include "services/Translate.h"
@@ -260,4 +263,17 @@ TEST_F(HygroSensUsbTest, DialogSetsBoardAndModeAndTheSettingsFileKeepsTheBoard) 
   THT_USB_REL other;
   other.ReadIni(ini, "1.HSADDA-1");
   EXPECT_EQ(other.BaseAddress, 31);
+}
+
+// What the standalone program builder copies beside a program for each of these devices.
+TEST(UsbDriverFiles, StandaloneProgramsGetTheDriverLibraries) {
+  using Files = std::vector<std::string>;
+  auto files = [](const TDeviceClass& row) { return Files(row.DriverFiles.begin(), row.DriverFiles.end()); };
+  EXPECT_EQ(files(THT_USB_8841::Row), (Files{"USB8IOADD.DLL", "BORLNDMM.DLL"}));
+  EXPECT_EQ(files(THT_USB_32In32Out::Row), (Files{"USB32IO.DLL", "BORLNDMM.DLL"}));
+  EXPECT_EQ(files(THT_USB_REL::Row), (Files{"USB8IO.DLL", "BORLNDMM.DLL"}));
+  EXPECT_EQ(files(TWarrior::Row), (Files{"IOWKIT.DLL"}));
+  EXPECT_EQ(files(TWarrior56::Row), (Files{"IOWKIT.DLL"}));
+  EXPECT_EQ(files(TEasyBus::Row), (Files{"B32E.drv"}));
+  EXPECT_TRUE(files(TPhidgets_IFK::Row).empty());
 }
