@@ -5,6 +5,8 @@
 #include "drivers/vendor/IO_Meilhaus_ME4600.h"
 #include "drivers/vendor/IO_Meilhaus_ME9x.h"
 #include "drivers/vendor/IO_OpenLayers.h"
+#include "drivers/vendor/IO_EasyBus.h"
+#include "drivers/vendor/IO_HygroSens_USB.h"
 #include "drivers/vendor/IO_Velleman_K8061.h"
 #include "drivers/vendor/IO_ELV_USB.h"
 #include "drivers/vendor/io_CH341A.h"
@@ -13,6 +15,8 @@
 #include "drivers/vendor/IO_WASCO_PCI.h"
 #include "drivers/vendor/io_FTDI_D2XX.h"
 #include "drivers/vendor/Io_K8055.h"
+#include "drivers/vendor/Io_Phidgets_IFK.h"
+#include "drivers/vendor/Io_USB_Warrior.h"
 #include "drivers/vendor/io_PMD1008.h"
 #include "drivers/vendor/io_PMD1024.h"
 #include "drivers/vendor/io_PMD1208.h"
@@ -38,7 +42,14 @@ std::span<const TDeviceClass* const> VendorDriverTable() {
       // behind FTDI bridges
       &TELV_CSI8::Row, &TUAD8::Row, &TUIO88::Row, &TUDA7::Row,
       // on CH341 bridges
-      &TCH341A::Row, &TBRIXEL_LRB::Row, &TBRIXEL_ADC::Row, &TBRIXEL_DAC::Row, &TUSBOUT9::Row};
+      &TCH341A::Row, &TBRIXEL_LRB::Row, &TBRIXEL_ADC::Row, &TBRIXEL_DAC::Row, &TUSBOUT9::Row,
+      // USB modules
+      &TWarrior::Row, &TWarrior56::Row,
+      &THT_USB_8841::Row, &THT_USB_32In32Out::Row, &THT_USB_REL::Row,
+      &TPhidgets_IFK::Row, &TPhidgets_ACCEL::Row, &TPhidgets_TEMP::Row, &TPhidgets_RFID::Row,
+      &TPhidgets_Servo::Row, &TPhidgets_Encoder::Row,
+      // serial bus behind a converter
+      &TEasyBus::Row};
   return rows;
 }
 

@@ -10,34 +10,43 @@ namespace {
 
 #define E(n) TEntryName{n}
 #define S(n, sig) TEntryName{n, nullptr, sig}
+// A module handle is a pointer; the open calls hand it back through their first argument.
 const TEntryName kPhidget[] = {
     E("CPhidget_getDeviceType"), E("CPhidget_getDeviceVersion"), E("CPhidget_getSerialNumber"),
-    E("CPhidgetInterfaceKit_read"), E("CPhidgetInterfaceKit_open"), E("CPhidgetInterfaceKit_close"),
-    E("CPhidgetInterfaceKit_getInputState"), E("CPhidgetInterfaceKit_getOutputState"),
-    E("CPhidgetInterfaceKit_setOutputState"), E("CPhidgetInterfaceKit_getNumOutputs"),
-    E("CPhidgetInterfaceKit_getNumInputs"), E("CPhidgetInterfaceKit_getNumSensors"),
-    E("CPhidgetInterfaceKit_getSensorValue"), E("CPhidgetInterfaceKit_getSensorRawValue"),
+    S("CPhidgetInterfaceKit_read", "i(p)"), S("CPhidgetInterfaceKit_open", "i(*Q,i,i)"),
+    S("CPhidgetInterfaceKit_close", "i(p)"), S("CPhidgetInterfaceKit_getInputState", "i(p,i,*i)"),
+    E("CPhidgetInterfaceKit_getOutputState"), S("CPhidgetInterfaceKit_setOutputState", "i(p,i,i)"),
+    S("CPhidgetInterfaceKit_getNumOutputs", "i(p,*i)"),
+    S("CPhidgetInterfaceKit_getNumInputs", "i(p,*i)"),
+    S("CPhidgetInterfaceKit_getNumSensors", "i(p,*i)"), E("CPhidgetInterfaceKit_getSensorValue"),
+    S("CPhidgetInterfaceKit_getSensorRawValue", "i(p,i,*i)"),
     E("CPhidgetInterfaceKit_getSensorNormalizeMinimum"),
     E("CPhidgetInterfaceKit_setSensorNormalizeMinimum"),
     E("CPhidgetInterfaceKit_getSensorNormalizeMaximum"),
     E("CPhidgetInterfaceKit_setSensorNormalizeMaximum"),
     E("CPhidgetInterfaceKit_getSensorChangeTrigger"), E("CPhidgetInterfaceKit_setSensorChangeTrigger"),
     E("CPhidgetInterfaceKit_set_OnSensorChange_Handler"),
-    E("CPhidgetInterfaceKit_set_OnInputChange_Handler"), E("CPhidgetTemperatureSensor_open"),
-    E("CPhidgetTemperatureSensor_read"), E("CPhidgetTemperatureSensor_getNumTemperatureInputs"),
-    E("CPhidgetTemperatureSensor_getTemperature"), E("CPhidgetAccelerometer_open"),
-    E("CPhidgetAccelerometer_read"), E("CPhidgetAccelerometer_getNumAxis"),
-    E("CPhidgetAccelerometer_getAcceleration"), E("CPhidgetRFID_open"), E("CPhidgetRFID_read"),
-    E("CPhidgetRFID_getLastTag"), E("CPhidgetRFID_setOutputState"), E("CPhidgetEncoder_open"),
-    E("CPhidgetEncoder_read"), E("CPhidgetEncoder_getEncoderPosition"),
-    E("CPhidgetEncoder_setEncoderPosition"), E("CPhidgetServo_open"),
-    E("CPhidgetServo_getMotorPosition"), E("CPhidgetServo_setMotorPosition")};
+    E("CPhidgetInterfaceKit_set_OnInputChange_Handler"),
+    S("CPhidgetTemperatureSensor_open", "i(*Q,i,i)"), S("CPhidgetTemperatureSensor_read", "i(p)"),
+    E("CPhidgetTemperatureSensor_getNumTemperatureInputs"),
+    S("CPhidgetTemperatureSensor_getTemperature", "i(p,i,*d)"),
+    S("CPhidgetAccelerometer_open", "i(*Q,i,i)"), S("CPhidgetAccelerometer_read", "i(p)"),
+    E("CPhidgetAccelerometer_getNumAxis"), S("CPhidgetAccelerometer_getAcceleration", "i(p,i,*d)"),
+    S("CPhidgetRFID_open", "i(*Q,i,i)"), S("CPhidgetRFID_read", "i(p)"), E("CPhidgetRFID_getLastTag"),
+    E("CPhidgetRFID_setOutputState"), S("CPhidgetEncoder_open", "i(*Q,i,i)"),
+    E("CPhidgetEncoder_read"), S("CPhidgetEncoder_getEncoderPosition", "i(p,i,*i)"),
+    E("CPhidgetEncoder_setEncoderPosition"), S("CPhidgetServo_open", "i(*Q,i,i)"),
+    S("CPhidgetServo_getMotorPosition", "i(p,i,*d)"),
+    S("CPhidgetServo_setMotorPosition", "i(p,i,d)")};
+// Device handles are pointers; reports are byte buffers with their length.
 const TEntryName kIowKit[] = {
-    E("IowKitOpenDevice"), E("IowKitCloseDevice"), E("IowKitWrite"), E("IowKitRead"),
-    E("IowKitReadNonBlocking"), E("IowKitReadImmediate"), E("IowKitGetNumDevs"),
-    E("IowKitGetDeviceHandle"), E("IowKitSetLegacyOpenMode"), E("IowKitGetProductId"),
-    E("IowKitGetRevision"), E("IowKitGetThreadHandle"), E("IowKitGetSerialNumber"),
-    E("IowKitSetTimeout"), E("IowKitSetWriteTimeout"), E("IowKitCancelIo"), E("IowKitVersion")};
+    S("IowKitOpenDevice", "p()"), S("IowKitCloseDevice", "v(p)"),
+    S("IowKitWrite", "u(p,u,<@4,u)"), E("IowKitRead"),
+    S("IowKitReadNonBlocking", "u(p,u,>@4,u)"), S("IowKitReadImmediate", "i(p,*u)"),
+    S("IowKitGetNumDevs", "u()"), S("IowKitGetDeviceHandle", "p(u)"),
+    E("IowKitSetLegacyOpenMode"), S("IowKitGetProductId", "u(p)"), E("IowKitGetRevision"),
+    E("IowKitGetThreadHandle"), E("IowKitGetSerialNumber"), S("IowKitSetTimeout", "i(p,u)"),
+    E("IowKitSetWriteTimeout"), E("IowKitCancelIo"), E("IowKitVersion")};
 // Card handles are 32-bit values (0: no card).
 const TEntryName kQLib[] = {S("QAPIExtOpenCard", "u(u,u)"), S("QAPIExtCloseCard", "v(u)"),
                             S("QAPIExtWriteDO8", "v(u,u,u,u)"), S("QAPIExtReadDI8", "u(u,u,u)")};
@@ -102,14 +111,18 @@ const TEntryName kME4000[] = {S("me4000AISingle", "i(i,i,i,i,i,i,i,*H)"),
                               S("me4000AOSingle", "i(i,i,i,i,i,H)"),
                               S("me4000DIOConfig", "i(i,i,i)"), S("me4000DIOGetByte", "i(i,i,*i)"),
                               S("me4000DIOSetByte", "i(i,i,C)")};
-const TEntryName kUSB8IOADD[] = {S("OpenDevice", "i(i,s,i,i)"), S("CloseDevice", "i(i)"), E("SetDeviceEnabled"),
-                                 E("SetDeviceDisabled"), E("PB_ReadByte"), S("GetDeviceError", "i(i)"),
-                                 E("I2C_ReadBlock"), E("I2C_WriteBlock")};
-const TEntryName kUSB32IO[] = {S("OpenDevice", "i(i,s,i,i)"), S("CloseDevice", "i(i)"), E("SetDeviceEnabled"),
-                               E("SetDeviceDisabled"), E("PB_WriteBlockInc"),
-                               E("PB_ReadBlockInc"), S("GetDeviceError", "i(i)")};
-const TEntryName kUSB8IO[] = {S("OpenDevice", "i(i,s,i,i)"), S("CloseDevice", "i(i)"), E("SetDeviceEnabled"),
-                              E("SetDeviceDisabled"), E("PB_ReadByte"), S("GetDeviceError", "i(i)")};
+// Device indexes and bytes travel as 32-bit integers; blocks are byte buffers with their count.
+const TEntryName kUSB8IOADD[] = {
+    S("OpenDevice", "i(i,s,i,i)"), S("CloseDevice", "i(i)"), S("SetDeviceEnabled", "i(i,i)"),
+    E("SetDeviceDisabled"), S("PB_ReadByte", "i(i,i)"), S("GetDeviceError", "i(i)"),
+    S("I2C_ReadBlock", "i(i,i,>@4,i)"), S("I2C_WriteBlock", "i(i,i,<@4,i)")};
+const TEntryName kUSB32IO[] = {
+    S("OpenDevice", "i(i,s,i,i)"), S("CloseDevice", "i(i)"), S("SetDeviceEnabled", "i(i,i)"),
+    E("SetDeviceDisabled"), S("PB_WriteBlockInc", "i(i,i,<@4,i)"),
+    S("PB_ReadBlockInc", "i(i,i,>@4,i)"), S("GetDeviceError", "i(i)")};
+const TEntryName kUSB8IO[] = {S("OpenDevice", "i(i,s,i,i)"), S("CloseDevice", "i(i)"),
+                              S("SetDeviceEnabled", "i(i,i)"), E("SetDeviceDisabled"),
+                              S("PB_ReadByte", "i(i,i)"), S("GetDeviceError", "i(i)")};
 // The D2XX calls: handles are pointer-sized, statuses 32-bit. FT_ListDevices and FT_OpenEx
 // take a pointer or a number in their first argument, by their flags.
 #define D2XX_LIST                                                                    \
@@ -152,8 +165,9 @@ const TEntryName kCH341[] = {
     S("CH341WriteEEPROM", "i(u,u,u,u,<@4)"), S("CH341SetStream", "i(u,u)"),
     S("CH341BitStreamSPI", "i(u,u,<>@2)"), S("CH341StreamSPI4", "i(u,u,u,<>@3)"),
     S("CH341StreamSPI3", "i(u,u,u,<>@3)")};
-const TEntryName kEasyBus[] = {E("EBOpenCom"), E("EBCloseCom"), E("EBTransmit"), E("GetType"),
-                               E("GetUnit")};
+// EBTransmit takes the priority, the value and the integer value in and hands them back.
+const TEntryName kEasyBus[] = {S("EBOpenCom", "i(i,i,i)"), S("EBCloseCom", "i()"),
+                               S("EBTransmit", "i(i,i,&i,&d,&i)"), E("GetType"), E("GetUnit")};
 const TEntryName kUOut9[] = {S("CH341OpenDevice", "p(u)"), S("CH341CloseDevice", "v(u)"),
                              S("CH341SetOutput", "i(u,u,u,u)")};
 // Eight analogue values travel in an array of 32-bit integers.

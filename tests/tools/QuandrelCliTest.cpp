@@ -1256,3 +1256,42 @@ TEST_F(QuandrelCli, SimWarnsOfARecorderImportFileThatCannotBeRead) {
   EXPECT_NE(r.err.find("bad.grf"), std::string::npos) << r.err;
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
 }
+
+// USB boards on their vendor libraries, run from outside: an IO-Warrior 40 and a HygroSens
+// relay card against stand-ins named by the settings folder; every call is logged, the read-back
+// levels reach the outputs, and the project resaves byte for byte.
+TEST_F(QuandrelCli, UsbBoardsRunOnStandInLibraries) {
+  FakeLibrary iow("iowkit.dll"), rel("USB8IO.DLL");
+  TPlatine board;
+  auto* warrior = Put(board, new TBTHardware(DeviceClasses().Create("TWarrior")), 400, 200);
+  warrior->Device->BaseAddress = 1;
+  Put(board, new TBTHardware(DeviceClasses().Create("THT_USB_REL")), 400, 1400);
+  WriteBytes(Path("usb.qdc"), ClipboardBytes(board));
+  mkdir(Path("cfg").c_str(), 0755);
+  std::ofstream(Path("cfg/Libraries.ini")) << "[Libraries]\niowkit.dll=" << iow.Path()
+                                           << "\nUSB8IO.DLL=" << rel.Path() << "\n";
+  std::ofstream(Path("usb.script")) << "[iowkit.dll]\nIowKitGetDeviceHandle = 0x20\n"
+                                       "IowKitGetProductId = 0x1500\nIowKitReadImmediate = 1 *1\n"
+                                       "[USB8IO.DLL]\nOpenDevice(0) = 0x100\nPB_ReadByte = 0x81\n";
+  setenv("QD_FAKE_SCRIPT", Path("usb.script").c_str(), 1);
+  setenv("QD_FAKE_LOG", Path("usb.log").c_str(), 1);
+  CliRun r = Cli({"sim", Path("usb.qdc"), "2", "--settings", Path("cfg")});
+  unsetenv("QD_FAKE_SCRIPT");
+  unsetenv("QD_FAKE_LOG");
+  ASSERT_EQ(r.status, 0) << r.err;
+  // Outputs from the last device input back: the Warrior's R3.7 .. R0.0, the card's DI7 .. DI0.
+  // The open block inputs read high, so every output bit is set.
+  std::string w = "MAIN.IOW-1";
+  for (int i = 0; i < 31; ++i) w += " 0";
+  EXPECT_NE(r.out.find(w + " 5\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("MAIN.USBREL-2 5 0 0 0 0 0 0 5\n"), std::string::npos) << r.out;
+  std::string log = ReadText(Path("usb.log"));
+  EXPECT_NE(log.find("IowKitGetDeviceHandle(1)\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("IowKitWrite(0x20,0,<00ffffffff>,5)\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("OpenDevice(0,\"EZUSB\",0,0)\nSetDeviceEnabled(0,1)\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("PB_ReadByte(0,255)\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("CloseDevice(0)\n"), std::string::npos) << log;
+  CliRun resave = Cli({"resave", Path("usb.qdc"), Path("usb2.qdc")});
+  ASSERT_EQ(resave.status, 0) << resave.err;
+  EXPECT_EQ(ReadBytes(Path("usb2.qdc")), ReadBytes(Path("usb.qdc")));
+}
