@@ -113,8 +113,8 @@ void TQuancom_USBREL8::getKonfigData() {
   s.AddComboProp(Translate("Karte"), KonfigAddress, cards, 120);
   KonfigCardType = CardType;
   if (RuntimeMode || StandaloneMode) return;  // the type changes the pin layout
-  s.AddComboProp(Translate("Typ"), KonfigCardType, {"USBREL8", "USBREL8LC", "USBOPTO8", "USBOPTO8LC"},
-                 120);
+  s.AddComboProp(Translate("Typ"), KonfigCardType,
+                 {"USBREL8", "USBREL8LC", "USBOPTO8", "USBOPTO8LC"}, 120);
 }
 
 void TQuancom_USBREL8::setKonfigData() {
