@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <exception>
 #include <limits>
 
 #include "drivers/vendor/VendorLibraries.h"
@@ -201,11 +202,13 @@ void TOpenLayerDevice::SimStart() {
 void TOpenLayerDevice::SimStop() {
   if (!Library().LibraryLoaded()) return;
   TIOInterface::SimStop();
-  if (BaseAddress != 0 && BoardHandle) {
-    Call("olDaReleaseDASS", SubsystemHandle);
-    Call("olDaTerminate", BoardHandle);
+  void* board = BoardHandle;
+  void* subsystem = SubsystemHandle;
+  BoardHandle = SubsystemHandle = nullptr;  // no step uses them any more, whatever follows
+  if (BaseAddress != 0 && board) {
+    Call("olDaReleaseDASS", subsystem);
+    Call("olDaTerminate", board);
   }
-  BoardHandle = SubsystemHandle = nullptr;
 }
 
 void TOpenLayerDevice::GetSubsystem(int kind) {
@@ -409,8 +412,15 @@ void TOpenLayer_CT::ConfigureSubsystem() {
 }
 
 void TOpenLayer_CT::SimStop() {
-  if (Library().LibraryLoaded() && SubsystemHandle) Call("olDaStop", SubsystemHandle);
+  // A failing stop still releases the subsystem and the board; the failure is reported after.
+  std::exception_ptr failed;
+  try {
+    if (Library().LibraryLoaded() && SubsystemHandle) Call("olDaStop", SubsystemHandle);
+  } catch (...) {
+    failed = std::current_exception();
+  }
   TOpenLayerDevice::SimStop();
+  if (failed) std::rethrow_exception(failed);
 }
 
 void TOpenLayer_CT::MachEsJetzt() {
