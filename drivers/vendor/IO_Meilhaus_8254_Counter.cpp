@@ -86,18 +86,27 @@ const TFieldTable<TME8254>& TME8254::Fields() {
   };
   static const TFieldTable<TME8254> table{
       F::Integer("CardType", &TME8254::CardType)
-          .ComboRow("Typ", [] { return std::vector<std::string>{"ME-1400", "ME-4600", "ME-8100"}; },
-                    135),
+          .ComboRow(
+              "Typ",
+              [] {
+                return std::vector<std::string>{"ME-1400", "ME-4600", "ME-8100"};
+              },
+              135),
       F::None(
           "Card", [](const TME8254& d) { return int(d.BaseAddress); },
           [](TME8254& d, int v) { d.BaseAddress = Word(v); })
-          .ComboRow("Karte", [] { return CardList(); }, 135),
-      F::Integer("CounterNumber", &TME8254::CounterNumber).ComboRow("Z\xE4hler", numbered("Z\xE4hler", 30), 135),
+          .ComboRow(
+              "Karte", [] { return CardList(); }, 135),
+      F::Integer("CounterNumber", &TME8254::CounterNumber)
+          .ComboRow("Z\xE4hler", numbered("Z\xE4hler", 30), 135),
       F::Integer("CounterMode", &TME8254::CounterMode).ComboRow("Modus", numbered("Modus", 6), 135),
       F::Integer("ClockSource", &TME8254::ClockSource)
-          .ComboRow("Source",
-                    [] { return std::vector<std::string>{"SUB D", "1 MHZ", "10 MHZ", "PREVIOUS"}; },
-                    135)
+          .ComboRow(
+              "Source",
+              [] {
+                return std::vector<std::string>{"SUB D", "1 MHZ", "10 MHZ", "PREVIOUS"};
+              },
+              135)
           .Verbatim(),
   };
   return table;

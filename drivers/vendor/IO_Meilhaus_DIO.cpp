@@ -12,9 +12,12 @@ namespace {
 constexpr int kNumbers1000[] = {0, 1, 2, 3};
 constexpr int kNumbers1400[] = {0, 1, 2, 8, 9, 10};
 constexpr int kNumbers8100[] = {0, 1};
-const TMeilhausDIOPort::TKind kKind1000{TVendorLib::ME1000, "ME-1000 Port ", "ABCD", kNumbers1000, 32};
-const TMeilhausDIOPort::TKind kKind1400{TVendorLib::ME1400, "ME-1400 Port ", "ABCDEF", kNumbers1400, 8};
-const TMeilhausDIOPort::TKind kKind8100{TVendorLib::ME8100, "ME-8100 Port ", "AB", kNumbers8100, 16};
+const TMeilhausDIOPort::TKind kKind1000{TVendorLib::ME1000, "ME-1000 Port ", "ABCD", kNumbers1000,
+                                        32};
+const TMeilhausDIOPort::TKind kKind1400{TVendorLib::ME1400, "ME-1400 Port ", "ABCDEF", kNumbers1400,
+                                        8};
+const TMeilhausDIOPort::TKind kKind8100{TVendorLib::ME8100, "ME-8100 Port ", "AB", kNumbers8100,
+                                        16};
 
 using TSetPort = int32_t (*)(int32_t card, int32_t port, int32_t value);
 using TSetWord = int32_t (*)(int32_t card, int32_t port, uint16_t value);
@@ -56,7 +59,8 @@ TME1000DIOPort::TME1000DIOPort() : TMeilhausDIOPort(kKind1000) {}
 void TME1000DIOPort::SimStart() {
   if (!Loaded(kind_.Lib)) return;
   TIOPort::SimStart();
-  if (int n = PortNumber(); n >= 0) Call(kind_.Lib, "me1000DIOSetPortDirection", BaseAddress, n, IsInput ? 0 : 1);
+  if (int n = PortNumber(); n >= 0)
+    Call(kind_.Lib, "me1000DIOSetPortDirection", BaseAddress, n, IsInput ? 0 : 1);
 }
 
 void TME1000DIOPort::MachEsJetzt() {

@@ -15,8 +15,8 @@ using TAISingle = int32_t (*)(int32_t card, int32_t channel, int32_t range, int3
                               int32_t trigger, int32_t a, int32_t b, uint16_t* raw);
 using TAIDigitToVolt = int32_t (*)(uint16_t raw, int32_t range, double* volts);
 using TAOVoltToDigit = int32_t (*)(double volts, uint16_t* raw);
-using TAOSingle = int32_t (*)(int32_t card, int32_t channel, int32_t trigger, int32_t a,
-                              int32_t b, uint16_t raw);
+using TAOSingle = int32_t (*)(int32_t card, int32_t channel, int32_t trigger, int32_t a, int32_t b,
+                              uint16_t raw);
 using TSetByte = int32_t (*)(int32_t card, int32_t port, uint8_t value);
 
 // TPin::Settings[0] range index, Options[1] polarity, Options[0] input mode;
@@ -41,7 +41,9 @@ TPin& NewChannel(TIOPort& port, int i) {
 // ---- analogue inputs ----
 
 TME4600AInPort::TME4600AInPort() {
-  Name = ByLanguage("Analogeing\xE4nge", "Analogue inputs", "Entr\xE9" "es analogiques");
+  Name = ByLanguage("Analogeing\xE4nge", "Analogue inputs",
+                    "Entr\xE9"
+                    "es analogiques");
   SetIsInput(true);
   SetChannelCount(4);
 }
@@ -82,7 +84,9 @@ void TME4600AInPort::MachEsJetzt() {
     TPin& p = *Pins[i];
     uint16_t raw = 0;
     double v = 0;
-    if (single) single(BaseAddress, int32_t(i), p.Settings[kRangeCode], p.Settings[kModeCode], 0x20401, 0, 0, &raw);
+    if (single)
+      single(BaseAddress, int32_t(i), p.Settings[kRangeCode], p.Settings[kModeCode], 0x20401, 0, 0,
+             &raw);
     if (volt) volt(raw, p.Settings[kRangeCode], &v);
     p.SetValue(Extended(v));
   }
@@ -94,7 +98,8 @@ TME4600AOutPort::TME4600AOutPort() {
   Name = ByLanguage("Analogausg\xE4nge", "Analogue outputs", "Sorties analogiques");
   for (int i = 0; i < 4; ++i) {
     std::string n = std::to_string(i);
-    TPin& p = AddPin(ByLanguage("Kanal ", "Channel ", "Canal ") + n, "DA" + n, -10.0L, 10.0L, false);
+    TPin& p =
+        AddPin(ByLanguage("Kanal ", "Channel ", "Canal ") + n, "DA" + n, -10.0L, 10.0L, false);
     p.RawMax = 4095;
   }
   SetIsInput(false);
@@ -116,7 +121,8 @@ void TME4600AOutPort::MachEsJetzt() {
     if (v != p.GetValue()) p.SetValue(v);
     uint16_t raw = 0;
     if (auto f = Entry<TAOVoltToDigit>(kLib, "me4000AOVoltToDigit")) f(double(v), &raw);
-    if (auto f = Entry<TAOSingle>(kLib, "me4000AOSingle")) f(BaseAddress, int32_t(i), 0x30101, 0, 0, raw);
+    if (auto f = Entry<TAOSingle>(kLib, "me4000AOSingle"))
+      f(BaseAddress, int32_t(i), 0x30101, 0, 0, raw);
     p.LastValue = v;
   }
 }
@@ -141,7 +147,9 @@ void TME4600DPort::SetDirection(int d) {
   Direction = d;
   SetIsInput(d == 0);
   Name = std::string("Port ") + PortLetter +
-         (d == 0 ? ByLanguage(" (Eingang)", " (Input)", " (Entr\xE9" "e)")
+         (d == 0 ? ByLanguage(" (Eingang)", " (Input)",
+                              " (Entr\xE9"
+                              "e)")
                  : ByLanguage(" (Ausgang)", " (Output)", " (Sortie)"));
 }
 
@@ -179,7 +187,8 @@ const TDeviceClass TME4600::Row{
     .Prefix = "ME4600-",
     .Label = {"ME-4600"},
     .DeviceName = {"Meilhaus ME-4600-Karte", "Meilhaus ME-4600 card",
-                   "Carte d\xB4" "extension Meilhaus ME-4600"},
+                   "Carte d\xB4"
+                   "extension Meilhaus ME-4600"},
     .Create = &ConstructDevice<TME4600>,
 };
 
@@ -227,7 +236,8 @@ void TME4600::getKonfigData() {
 void TME4600::DialogChanged() {
   if (!KonfigDialog) return;
   TPropSheet& s = KonfigSheet();
-  if (auto* box = dynamic_cast<TSpinProp*>(s.Find(Translate("Kan\xE4le")))) AIn->SetChannelCount(box->Value());
+  if (auto* box = dynamic_cast<TSpinProp*>(s.Find(Translate("Kan\xE4le"))))
+    AIn->SetChannelCount(box->Value());
   for (int i = 0; i < 4; ++i)
     if (auto* c = dynamic_cast<TComboProp*>(s.Find(std::string("Port ") + char('A' + i))))
       if (c->ItemIndex() >= 0) DPorts[i]->SetDirection(c->ItemIndex());
@@ -265,7 +275,8 @@ int TME4600::ConfigureChannelDialog(TPin& pin) {
   int mode = pin.Options[kModeOption];
   TPropSheet& s = dlg->Sheet();
   s.AddComboProp(Translate("Bereich"), range, {"2,5 V", "10 V"}, 120);
-  s.AddComboProp(Translate("Polarit\xE4t"), polarity, {Translate("Unipolar"), Translate("Bipolar")}, 120);
+  s.AddComboProp(Translate("Polarit\xE4t"), polarity, {Translate("Unipolar"), Translate("Bipolar")},
+                 120);
   s.AddComboProp(Translate("Modus"), mode, {"Single-ended", "Differential"}, 120);
   int result = dlg->ShowModal();
   if (result == mrOk) {
@@ -284,5 +295,6 @@ std::string TME4600::ChannelSettingsText(const TPin& p) {
 }
 
 void TME4600::ShowChannelSettings(TPinEdit& e) {
-  if (e.CurrentPin && e.CurrentPin->RangeEditable) e.RangeLabel = ChannelSettingsText(*e.CurrentPin);
+  if (e.CurrentPin && e.CurrentPin->RangeEditable)
+    e.RangeLabel = ChannelSettingsText(*e.CurrentPin);
 }

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <exception>
 #include <limits>
 
 #include "drivers/vendor/VendorLibraries.h"
@@ -201,11 +202,13 @@ void TOpenLayerDevice::SimStart() {
 void TOpenLayerDevice::SimStop() {
   if (!Library().LibraryLoaded()) return;
   TIOInterface::SimStop();
-  if (BaseAddress != 0 && BoardHandle) {
-    Call("olDaReleaseDASS", SubsystemHandle);
-    Call("olDaTerminate", BoardHandle);
+  void* board = BoardHandle;
+  void* subsystem = SubsystemHandle;
+  BoardHandle = SubsystemHandle = nullptr;  // no step uses them any more, whatever follows
+  if (BaseAddress != 0 && board) {
+    Call("olDaReleaseDASS", subsystem);
+    Call("olDaTerminate", board);
   }
-  BoardHandle = SubsystemHandle = nullptr;
 }
 
 void TOpenLayerDevice::GetSubsystem(int kind) {
@@ -237,7 +240,8 @@ std::unique_ptr<TOpenLayerPort> DigitalPort(bool input) {
   p->SetPinCount(8);
   return p;
 }
-const std::vector<std::string> kPorts = {"Port A", "Port B", "Port C", "Port D", "Port E", "Port F"};
+const std::vector<std::string> kPorts = {"Port A", "Port B", "Port C",
+                                         "Port D", "Port E", "Port F"};
 }  // namespace
 
 TOpenLayer_DIN::TOpenLayer_DIN() : TOpenLayerDevice(Row) { UsePort(DigitalPort(true)); }
@@ -325,22 +329,33 @@ const TDeviceClass TOpenLayer_CT::Row{
 namespace {
 constexpr const char* kCTNames[7] = {"Mode",       "Clock Source", "Gate Type", "Cascade",
                                      "Pulse Type", "Start Edge",   "Stop Edge"};
-constexpr const char* kCTCalls[7] = {"olDaSetCTMode",      "olDaSetClockSource",
-                                     "olDaSetGateType",    "olDaSetCascadeMode",
-                                     "olDaSetPulseType",   "olDaSetMeasureStartEdge",
-                                     "olDaSetMeasureStopEdge"};
+constexpr const char* kCTCalls[7] = {
+    "olDaSetCTMode",    "olDaSetClockSource",      "olDaSetGateType",       "olDaSetCascadeMode",
+    "olDaSetPulseType", "olDaSetMeasureStartEdge", "olDaSetMeasureStopEdge"};
 constexpr int kCTBase[7] = {700, 400, 500, 900, 600, 750, 750};
 const std::vector<std::string>& CTItems(int i) {
   static const std::vector<std::vector<std::string>> items = [] {
     std::vector<std::vector<std::string>> v(7);
-    v[0] = {"Event counting",   "Continuous pulse output",   "One-Shot",
-            "Repetitive one-shot", "Up/down counting", "Edge-to-edge measurement",
+    v[0] = {"Event counting",
+            "Continuous pulse output",
+            "One-Shot",
+            "Repetitive one-shot",
+            "Up/down counting",
+            "Edge-to-edge measurement",
             "Cont. Edge-to-edge measurement"};
     v[1] = {"Internal", "External"};
     for (int n = 1; n <= 16; ++n) v[1].push_back("Extra " + std::to_string(n));
-    v[2] = {"Software",  "High-Level", "Low-Level",           "High-Edge",
-            "Low-Edge",  "Any level",  "High-Level debounced", "Low-Level debounced",
-            "High-Edge debounced", "Low-Edge debounced", "Level debounced"};
+    v[2] = {"Software",
+            "High-Level",
+            "Low-Level",
+            "High-Edge",
+            "Low-Edge",
+            "Any level",
+            "High-Level debounced",
+            "Low-Level debounced",
+            "High-Edge debounced",
+            "Low-Edge debounced",
+            "Level debounced"};
     v[3] = {"Enabled", "Disabled"};
     v[4] = {"High-to-Low", "Low-to-High"};
     v[5] = v[6] = {"Gate rising", "Gate falling", "Clock rising", "Clock falling"};
@@ -397,8 +412,15 @@ void TOpenLayer_CT::ConfigureSubsystem() {
 }
 
 void TOpenLayer_CT::SimStop() {
-  if (Library().LibraryLoaded() && SubsystemHandle) Call("olDaStop", SubsystemHandle);
+  // A failing stop still releases the subsystem and the board; the failure is reported after.
+  std::exception_ptr failed;
+  try {
+    if (Library().LibraryLoaded() && SubsystemHandle) Call("olDaStop", SubsystemHandle);
+  } catch (...) {
+    failed = std::current_exception();
+  }
   TOpenLayerDevice::SimStop();
+  if (failed) std::rethrow_exception(failed);
 }
 
 void TOpenLayer_CT::MachEsJetzt() {
@@ -427,8 +449,8 @@ TOpenLayerAnalog::TOpenLayerAnalog(const TDeviceClass& row, bool input)
     : TOpenLayerDevice(row), Input(input) {
   auto p = std::make_unique<TOpenLayerPort>();
   p->Name = input ? "A/D Subsystem" : "D/A Subsystem";
-  SetTemplate(p->Template, input ? "AI" : "AO", input ? "Analog IN " : "Analog OUT ", -10.0L,
-              10.0L, true, !input, 0);
+  SetTemplate(p->Template, input ? "AI" : "AO", input ? "Analog IN " : "Analog OUT ", -10.0L, 10.0L,
+              true, !input, 0);
   p->ClearPins();
   p->SetIsInput(input);
   p->SetPinCount(input ? 8 : 2);
@@ -535,7 +557,8 @@ void TOpenLayerAnalog::MachEsJetzt() {
     TPin& p = *port_->Pins[i];
     if (Input) {
       int32_t code = 0;
-      if (auto f = Fn<TGetSingle>("olDaGetSingleValue")) f(SubsystemHandle, &code, int32_t(i), double(p.Factor));
+      if (auto f = Fn<TGetSingle>("olDaGetSingleValue"))
+        f(SubsystemHandle, &code, int32_t(i), double(p.Factor));
       p.SetRaw(Convert(p, code));
       if (p.Factor != 0) p.Value = p.Value / p.Factor;
     } else {
@@ -546,7 +569,8 @@ void TOpenLayerAnalog::MachEsJetzt() {
       Word raw = p.GetRaw();
       p.Value = v;
       int32_t code = Encoding == 200 ? raw : Convert(p, raw);
-      if (auto f = Fn<TPutSingle>("olDaPutSingleValue")) f(SubsystemHandle, code, int32_t(i), double(p.Factor));
+      if (auto f = Fn<TPutSingle>("olDaPutSingleValue"))
+        f(SubsystemHandle, code, int32_t(i), double(p.Factor));
     }
     port_->Delay(kWaitMs);
   }

@@ -9,8 +9,13 @@
 
 namespace {
 enum : size_t {
-  kOpenDevice, kCloseDevices, kReadAllAnalog, kReadAllDigital, kOutputAllAnalog,
-  kOutputAllDigital, kOutputPWM
+  kOpenDevice,
+  kCloseDevices,
+  kReadAllAnalog,
+  kReadAllDigital,
+  kOutputAllAnalog,
+  kOutputAllDigital,
+  kOutputPWM
 };
 using TOpenDevice = int32_t (*)();
 using TCloseDevices = void (*)();
@@ -24,8 +29,8 @@ constexpr double kK8061StepWait = 2.0;
 
 TVendorLibrary& Lib() { return VendorLibrary(TVendorLib::K8061); }
 
-void AddChannels(TIOPort& port, const char* prefix, const char* de, const char* en,
-                 const char* fr, Extended max, Word rawMax, bool editable) {
+void AddChannels(TIOPort& port, const char* prefix, const char* de, const char* en, const char* fr,
+                 Extended max, Word rawMax, bool editable) {
   for (int n = 1; n <= 8; ++n) {
     std::string num = std::to_string(n);
     TPin& p = port.AddPin(ByLanguage(de, en, fr) + num, prefix + num, 0, max, editable);
@@ -35,9 +40,13 @@ void AddChannels(TIOPort& port, const char* prefix, const char* de, const char* 
 }  // namespace
 
 TK8061_AInPort::TK8061_AInPort() {
-  Name = ByLanguage("Analogeing\xE4nge", "Analogue inputs", "Entr\xE9" "es analogiques");
-  AddChannels(*this, "AI", "Analogeingang ", "Analogue input ", "Entr\xE9" "e analogique ", 10.0L,
-              1023, true);
+  Name = ByLanguage("Analogeing\xE4nge", "Analogue inputs",
+                    "Entr\xE9"
+                    "es analogiques");
+  AddChannels(*this, "AI", "Analogeingang ", "Analogue input ",
+              "Entr\xE9"
+              "e analogique ",
+              10.0L, 1023, true);
   SetIsInput(true);
 }
 
@@ -50,15 +59,20 @@ void TK8061_AInPort::MachEsJetzt() {
 }
 
 TK8061_DInPort::TK8061_DInPort() {
-  Name = ByLanguage("Digitaleing\xE4nge", "Digital inputs", "Entr\xE9" "es digitales");
-  AddChannels(*this, "DI", "Digitaleingang ", "Digital input ", "Entr\xE9" "e digitale ", 5.0L,
-              255, false);
+  Name = ByLanguage("Digitaleing\xE4nge", "Digital inputs",
+                    "Entr\xE9"
+                    "es digitales");
+  AddChannels(*this, "DI", "Digitaleingang ", "Digital input ",
+              "Entr\xE9"
+              "e digitale ",
+              5.0L, 255, false);
   SetIsInput(true);
 }
 
 void TK8061_DInPort::MachEsJetzt() {
   if (!Lib().LibraryLoaded()) return;
-  if (auto read = Lib().Get<TReadAllDigital>(kReadAllDigital)) SetPinsFromBits16(Word(read(BaseAddress)));
+  if (auto read = Lib().Get<TReadAllDigital>(kReadAllDigital))
+    SetPinsFromBits16(Word(read(BaseAddress)));
   Delay(kK8061StepWait);
 }
 

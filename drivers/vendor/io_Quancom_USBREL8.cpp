@@ -1,5 +1,7 @@
 #include "drivers/vendor/io_Quancom_USBREL8.h"
 
+#include <exception>
+
 #include "drivers/vendor/VendorLibraries.h"
 #include "services/IniFile.h"
 #include "services/Props.h"
@@ -113,8 +115,8 @@ void TQuancom_USBREL8::getKonfigData() {
   s.AddComboProp(Translate("Karte"), KonfigAddress, cards, 120);
   KonfigCardType = CardType;
   if (RuntimeMode || StandaloneMode) return;  // the type changes the pin layout
-  s.AddComboProp(Translate("Typ"), KonfigCardType, {"USBREL8", "USBREL8LC", "USBOPTO8", "USBOPTO8LC"},
-                 120);
+  s.AddComboProp(Translate("Typ"), KonfigCardType,
+                 {"USBREL8", "USBREL8LC", "USBOPTO8", "USBOPTO8LC"}, 120);
 }
 
 void TQuancom_USBREL8::setKonfigData() {
@@ -139,12 +141,20 @@ void TQuancom_USBREL8::SimStart() {
 }
 
 void TQuancom_USBREL8::SimStop() {
-  ResetPins();  // relays off while the card is still open
+  // A failing write still lets the card close; the failure is reported afterwards.
+  std::exception_ptr failed;
+  try {
+    ResetPins();  // relays off while the card is still open
+  } catch (...) {
+    failed = std::current_exception();
+  }
   TIOInterface::SimStop();
-  if (Lib().LibraryLoaded() && CardHandle != 0)
-    if (auto close = Lib().Get<TCloseCard>(kCloseCard)) close(CardHandle);
+  uint32_t handle = CardHandle;
   CardHandle = 0;
   port_->CardHandle = 0;
+  if (Lib().LibraryLoaded() && handle != 0)
+    if (auto close = Lib().Get<TCloseCard>(kCloseCard)) close(handle);
+  if (failed) std::rethrow_exception(failed);
 }
 
 void TQuancom_USBREL8::WriteIni(TIniFile& ini, const std::string& section) {

@@ -22,8 +22,8 @@ using Lines = std::vector<std::string>;
 namespace {
 class MeilhausTest : public VendorLibraryMap {
 protected:
-  FakeLibrary me1000{"ME1000.dll"}, me1400{"ME1400.dll"}, me8100{"ME8100.dll"},
-      me9x{"ME9x_32.dll"}, me630{"ME630.dll"}, me4000{"ME4000.dll"};
+  FakeLibrary me1000{"ME1000.dll"}, me1400{"ME1400.dll"}, me8100{"ME8100.dll"}, me9x{"ME9x_32.dll"},
+      me630{"ME630.dll"}, me4000{"ME4000.dll"};
   void SetUp() override {
     VendorLibraryMap::SetUp();
     Map({{"ME1000.dll", me1000.Path()},
@@ -175,7 +175,9 @@ TEST_F(MeilhausTest, Me8100ModeRowShowsOnlyForOutputsAndOeFollowsOk) {
   TScriptedPropDialog dlg;
   TDefaultDlgScope use(dlg);
   DriverHarness h(std::make_unique<TME8100>());
-  dlg.Do([](TScriptedPropDialog& s) { EXPECT_TRUE(s.Row<TComboProp>(Translate("Modus")).HiddenByCaller()); })
+  dlg.Do([](TScriptedPropDialog& s) {
+       EXPECT_TRUE(s.Row<TComboProp>(Translate("Modus")).HiddenByCaller());
+     })
       .SetIndex(Translate("Richtung"), 1)
       .Do([](TScriptedPropDialog& s) {
         EXPECT_FALSE(s.Row<TComboProp>(Translate("Modus")).HiddenByCaller());
@@ -223,7 +225,9 @@ TEST_F(MeilhausTest, WithoutTheLibraryEveryCardWarnsAndStaysIdle) {
     DriverHarness h(c.make());
     SCOPED_TRACE(h.Device().Name);
     Lines titles;
-    h.Desk.OnWarning = [&](const std::string& title, const std::string&) { titles.push_back(title); };
+    h.Desk.OnWarning = [&](const std::string& title, const std::string&) {
+      titles.push_back(title);
+    };
     if (c.dialogOpens) dlg.Cancel();
     EXPECT_EQ(h.Block->EditProperties(), mrCancel);
     h.Start();
@@ -276,8 +280,9 @@ TEST_F(MeilhausTest, Me95WritesAgainAfterEveryStartAndEachPortWaits) {
 }
 
 TEST_F(MeilhausTest, Me630SwitchesRelaysBackToThePinsAndKeepsItsBoardNumber) {
-  me630.Script("_me630DIGetRelayWord = 0 *1 | 0 *1 | 0 *0x8001\n_me630DIGetTTLByte = 0 *0x103\n"
-               "_me630DIGetOptoByte = 0 *0x80");
+  me630.Script(
+      "_me630DIGetRelayWord = 0 *1 | 0 *1 | 0 *0x8001\n_me630DIGetTTLByte = 0 *0x103\n"
+      "_me630DIGetOptoByte = 0 *0x80");
   TScriptedPropDialog dlg;
   TDefaultDlgScope use(dlg);
   DriverHarness h(std::make_unique<TME630>());
@@ -343,7 +348,8 @@ TEST_F(MeilhausTest, CounterStartValueIsClampedAndRoundedHalfToEven) {
     h.Step();
     h.In[1] = 0.0;
     h.Step();
-    EXPECT_EQ(me1400.Calls("me1400CntWrite"), (Lines{"me1400CntWrite(0,0,0," + std::to_string(c.loaded) + ")"}))
+    EXPECT_EQ(me1400.Calls("me1400CntWrite"),
+              (Lines{"me1400CntWrite(0,0,0," + std::to_string(c.loaded) + ")"}))
         << (double)c.in;
   }
 }
@@ -454,7 +460,8 @@ TEST_F(MeilhausTest, Me4600PortSwitchedToOutputIsRenamedConfiguredAndRecorded) {
   dlg.SetIndex("Port C", 1).Ok();
   ASSERT_EQ(h.Block->EditProperties(), mrOk);
   auto& card = h.DeviceAs<TME4600>();
-  EXPECT_EQ(card.DPorts[2]->Name, ByLanguage("Port C (Ausgang)", "Port C (Output)", "Port C (Sortie)"));
+  EXPECT_EQ(card.DPorts[2]->Name,
+            ByLanguage("Port C (Ausgang)", "Port C (Output)", "Port C (Sortie)"));
   EXPECT_EQ(card.DPorts[2]->Pins[1]->Name, "Port C - Bit1");
   EXPECT_EQ(h.Block->InputCount, 12);
   EXPECT_EQ(card.OutputCount, 12);
@@ -489,4 +496,49 @@ TEST_F(MeilhausTest, RunningDialogsOfferNoRowThatChangesThePins) {
   EXPECT_EQ(me4600.Block->EditProperties(), mrOk);
   EXPECT_EQ(me4600.DeviceAs<TME4600>().AIn->Pins.size(), 4u);
   dio.Stop();
+}
+
+// The libraries the program frees at its end: the ME-1400, ME-8100, ME-9x, ME-630 and ME-4000
+// libraries go, the ME-1000 library stays.
+TEST_F(MeilhausTest, ProgramEndFreesEveryMeilhausLibraryButTheMe1000s) {
+  TME1000 a;
+  TME1400 b;
+  TME94 c;
+  TME630 d;
+  TME4600 e;
+  ASSERT_TRUE(VendorLibrary(TVendorLib::ME1000).LibraryLoaded());
+  ForEachProgramEndUnload([](const std::string&, std::function<void()> unload) { unload(); });
+  EXPECT_TRUE(VendorLibrary(TVendorLib::ME1000).LibraryLoaded());
+  for (TVendorLib lib :
+       {TVendorLib::ME1400, TVendorLib::ME9x, TVendorLib::ME630, TVendorLib::ME4000})
+    EXPECT_FALSE(VendorLibrary(lib).LibraryLoaded()) << VendorLibrary(lib).Row().File;
+}
+
+// Selecting a channel in the pin editor of the open dialog shows its settings in the range line;
+// the channel dialog stores them.
+TEST_F(MeilhausTest, Me4600PinEditorShowsAndEditsTheChannelSettings) {
+  TScriptedPropDialog dlg;
+  TDefaultDlgScope use(dlg);
+  DriverHarness h(std::make_unique<TME4600>());
+  std::string line;
+  dlg.Do([&](TScriptedPropDialog&) {
+       TPinEdit& e = PinPortDlg().PinEdit;
+       e.ShowPin(e.Portliste.at(0)->Pins[1].get());
+       e.ConfigureBtnClick();
+       line = e.RangeLabel;
+     })
+      .Ok();
+  dlg.SetIndex(Translate("Bereich"), 1)
+      .SetIndex(Translate("Polarit\xE4t"), 1)
+      .SetIndex(Translate("Modus"), 1)
+      .Ok();
+  ASSERT_EQ(h.Block->EditProperties(), mrOk);
+  EXPECT_EQ(line, "10 Volt, bipolar, differential");
+  TPin& p = *h.DeviceAs<TME4600>().AIn->Pins[1];
+  EXPECT_EQ(p.Settings[0], 1);
+  h.Start();
+  h.Step();
+  EXPECT_EQ(me4000.Count("me4000AISingle(0,1," + std::to_string(0x20201) + "," +
+                         std::to_string(0x20302) + "," + std::to_string(0x20401) + ",0,0,*)"),
+            1);
 }

@@ -23,9 +23,10 @@ protected:
     VendorLibraryMap::SetUp();
     Map({{"Oldaapi32.dll", ol.Path()}});
     // Two boards; board "DT9816" opens with handle 0x10, its subsystems have handle 0x20.
-    ol.Script("olDaEnumBoards = 0 *\"DT9812\" *\"dt9812\" *\"DT9816\" *\"dt9816\"\n"
-              "olDaInitialize(\"DT9816\") = 0 *16\n"
-              "olDaGetDASS = 0 *32\n");
+    ol.Script(
+        "olDaEnumBoards = 0 *\"DT9812\" *\"dt9812\" *\"DT9816\" *\"dt9816\"\n"
+        "olDaInitialize(\"DT9816\") = 0 *16\n"
+        "olDaGetDASS = 0 *32\n");
   }
   // A device of class T on board "DT9816" (list entry 2), subsystem `number`.
   template <class T>
@@ -141,14 +142,14 @@ TEST_F(OpenLayersTest, CounterTimerPassesItsSettingsAndSendsFrequencyOnlyOnChang
   EXPECT_EQ(h.Block->InputCount, 2);
   EXPECT_EQ(h.Block->OutputCount, 1);
   EXPECT_EQ(StartLog(h),
-            (Lines{"olDaInitialize(\"DT9816\",*)", "olDaGetDASS(0x10,5,0,*)", "olDaSetCTMode(0x20,701)",
-                   "olDaSetClockSource(0x20,401)", "olDaSetGateType(0x20,501)",
-                   "olDaSetCascadeMode(0x20,901)", "olDaSetPulseType(0x20,601)",
-                   "olDaSetMeasureStartEdge(0x20,752)", "olDaSetMeasureStopEdge(0x20,751)",
-                   "olDaConfig(0x20)", "olDaStart(0x20)"}));
+            (Lines{"olDaInitialize(\"DT9816\",*)", "olDaGetDASS(0x10,5,0,*)",
+                   "olDaSetCTMode(0x20,701)", "olDaSetClockSource(0x20,401)",
+                   "olDaSetGateType(0x20,501)", "olDaSetCascadeMode(0x20,901)",
+                   "olDaSetPulseType(0x20,601)", "olDaSetMeasureStartEdge(0x20,752)",
+                   "olDaSetMeasureStopEdge(0x20,751)", "olDaConfig(0x20)", "olDaStart(0x20)"}));
   h.In[0] = 1000;
-  EXPECT_EQ(StepLog(h), (Lines{"olDaStop(0x20)", "olDaSetClockFrequency(0x20,1000)", "olDaConfig(0x20)",
-                               "olDaStart(0x20)", "olDaReadEvents(0x20,*)"}));
+  EXPECT_EQ(StepLog(h), (Lines{"olDaStop(0x20)", "olDaSetClockFrequency(0x20,1000)",
+                               "olDaConfig(0x20)", "olDaStart(0x20)", "olDaReadEvents(0x20,*)"}));
   EXPECT_EQ(h.DeviceInput(0), 4000000000.0L);  // unsigned
   EXPECT_EQ(StepLog(h), (Lines{"olDaReadEvents(0x20,*)"}));
   h.In[1] = 25;
@@ -196,10 +197,11 @@ TEST_F(OpenLayersTest, WithoutTheLibraryTheDialogAndEveryStartWarn) {
 // ---- analogue subsystems ----
 
 TEST_F(OpenLayersTest, TwosComplementCodesBecomeOffsetBinaryRawValues) {
-  ol.Script("olDaGetResolution = 0 *12\nolDaGetEncoding = 0 *201\n"
-            "olDaGetRange = 0 *10 *-10\nolDaGetChannelRange = 0 *10 *-10\n"
-            "olDaGetSingleValue(0x20,*,0) = 0 *0\nolDaGetSingleValue(0x20,*,1) = 0 *2047\n"
-            "olDaGetSingleValue(0x20,*,2) = 0 *-2048");
+  ol.Script(
+      "olDaGetResolution = 0 *12\nolDaGetEncoding = 0 *201\n"
+      "olDaGetRange = 0 *10 *-10\nolDaGetChannelRange = 0 *10 *-10\n"
+      "olDaGetSingleValue(0x20,*,0) = 0 *0\nolDaGetSingleValue(0x20,*,1) = 0 *2047\n"
+      "olDaGetSingleValue(0x20,*,2) = 0 *-2048");
   auto d = OnBoard<TOpenLayer_AD>();
   d->Port().Pins[0]->Options[0] = 1;  // differential
   DriverHarness h(std::move(d));
@@ -217,9 +219,10 @@ TEST_F(OpenLayersTest, TwosComplementCodesBecomeOffsetBinaryRawValues) {
 }
 
 TEST_F(OpenLayersTest, RangesComeFromTheBoardAndFallBackToTheSubsystemRange) {
-  ol.Script("olDaGetResolution = 0 *16\nolDaGetEncoding = 0 *200\n"
-            "olDaGetRange = 0 *5 *-5\n"
-            "olDaGetChannelRange(0x20,0) = 0 *2.5 *-2.5\nolDaGetChannelRange(0x20,1) = 7");
+  ol.Script(
+      "olDaGetResolution = 0 *16\nolDaGetEncoding = 0 *200\n"
+      "olDaGetRange = 0 *5 *-5\n"
+      "olDaGetChannelRange(0x20,0) = 0 *2.5 *-2.5\nolDaGetChannelRange(0x20,1) = 7");
   auto d = OnBoard<TOpenLayer_DA>();
   d->Port().Pins[0]->RangeMax = 20;  // more than the board can: corrected at start
   DriverHarness h(std::move(d));
@@ -233,8 +236,9 @@ TEST_F(OpenLayersTest, RangesComeFromTheBoardAndFallBackToTheSubsystemRange) {
 }
 
 TEST_F(OpenLayersTest, AnalogueOutputDividesByItsGainAndSendsOnlyChanges) {
-  ol.Script("olDaGetResolution = 0 *16\nolDaGetEncoding = 0 *200\n"
-            "olDaGetRange = 0 *10 *-10\nolDaGetChannelRange = 0 *10 *-10");
+  ol.Script(
+      "olDaGetResolution = 0 *16\nolDaGetEncoding = 0 *200\n"
+      "olDaGetRange = 0 *10 *-10\nolDaGetChannelRange = 0 *10 *-10");
   auto d = OnBoard<TOpenLayer_DA>();
   d->Port().Pins[0]->Factor = 2.0L;
   DriverHarness h(std::move(d));
@@ -242,7 +246,8 @@ TEST_F(OpenLayersTest, AnalogueOutputDividesByItsGainAndSendsOnlyChanges) {
   StartLog(h);
   Lines step = StepLog(h);
   // 2.5 V of -10..10 over 0..65535; channel 1 at 0 V goes out in the first step too.
-  EXPECT_EQ(step, (Lines{"olDaPutSingleValue(0x20,40959,0,2)", "olDaPutSingleValue(0x20,32768,1,1)"}));
+  EXPECT_EQ(step,
+            (Lines{"olDaPutSingleValue(0x20,40959,0,2)", "olDaPutSingleValue(0x20,32768,1,1)"}));
   EXPECT_EQ(h.DeviceAs<TOpenLayer_DA>().Port().Pins[0]->Value, 5.0L);
   int64_t before = h.Clock.Counter();
   EXPECT_EQ(StepLog(h), Lines{});
@@ -261,7 +266,9 @@ TEST_F(OpenLayersTest, ChannelCountModeAndPinDialogOfTheAnalogueDevices) {
       })
       .Ok();
   // The pin dialog: a maximum that is no number gives 0..5 and gain 1.
-  dlg.SetRange(Translate("Bereich") + " [min/max]", "-1", "x").SetText(Translate("Verst\xE4rkung"), "3").Ok();
+  dlg.SetRange(Translate("Bereich") + " [min/max]", "-1", "x")
+      .SetText(Translate("Verst\xE4rkung"), "3")
+      .Ok();
   ASSERT_EQ(h.Block->EditProperties(), mrOk);
   auto& da = h.DeviceAs<TOpenLayer_DA>();
   ASSERT_EQ(da.Port().Pins.size(), 4u);
@@ -275,7 +282,9 @@ TEST_F(OpenLayersTest, ChannelCountModeAndPinDialogOfTheAnalogueDevices) {
   EXPECT_EQ(p0.Factor, 1.0L);
   // A valid entry is taken as typed.
   TOpenLayer_DA other;
-  dlg.SetRange(Translate("Bereich") + " [min/max]", "-2", "2").SetText(Translate("Verst\xE4rkung"), "4").Ok();
+  dlg.SetRange(Translate("Bereich") + " [min/max]", "-2", "2")
+      .SetText(Translate("Verst\xE4rkung"), "4")
+      .Ok();
   EXPECT_EQ(other.ConfigureAnalogPin(*other.Port().Pins[1]), mrOk);
   EXPECT_EQ(other.Port().Pins[1]->RangeMax, 2.0L);
   EXPECT_EQ(other.Port().Pins[1]->Factor, 4.0L);

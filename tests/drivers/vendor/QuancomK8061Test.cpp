@@ -209,3 +209,16 @@ TEST_F(K8061Test, MissingLibraryIsSilentAndTheAddressComesFromTheDialog) {
   e.ReadIni(ini, "MAIN.K8061-1");
   EXPECT_EQ(e.Ports[4]->BaseAddress, 5);
 }
+
+// A relay write that fails at stop: the card is closed all the same and the failure is shown.
+TEST_F(QuancomTest, FailingWriteAtStopStillClosesTheCard) {
+  DriverHarness h(std::make_unique<TQuancom_USBREL8>());
+  h.In[2] = 5.0;
+  h.Start();
+  h.Step();
+  q.Script("QAPIExtWriteDO8 = throw");
+  h.Stop();
+  EXPECT_EQ(q.Count("QAPIExtCloseCard(77)"), 1);
+  ASSERT_EQ(h.Status.size(), 1u);
+  EXPECT_NE(h.Status[0].find("QAPIExtWriteDO8 failed"), std::string::npos) << h.Status[0];
+}
