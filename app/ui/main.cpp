@@ -8,9 +8,11 @@
 #include "platform/Paths.h"
 #include "services/Helpers.h"
 #include "services/ui/EventDispatcher.h"
+#include "services/ui/ScreenFacts.h"
 
 int main(int argc, char** argv) {
   std::unique_ptr<QApplication> app(MakeApplication(argc, argv));
+  ReadScreenFacts();
   // Help is bound before any window exists; without a viewer help calls do nothing.
   LoadHelpBinding();
   QApplication::setApplicationName(kProgramTitle);

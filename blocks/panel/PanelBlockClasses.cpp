@@ -10,6 +10,7 @@
 #include "blocks/panel/BT_Logikanalyser.h"
 #include "blocks/panel/BT_Oszillograph.h"
 #include "blocks/panel/BT_Schalter.h"
+#include "blocks/panel/BT_StrInfo.h"
 #include "blocks/panel/BT_StringPanel.h"
 #include "blocks/panel/BT_Schaltuhr.h"
 #include "blocks/panel/BT_Stoppuhr.h"
@@ -34,7 +35,7 @@ const TBlockClass* const kClasses[] = {
     &TBTLeuchtbalken::Row,    &TBTLedBar::Row,      &TBTZeiger::Row,
     &TBTASCII_Display::Row,
     &TBTGraf::Row,
-    &TBTStrDisplay::Row,      &TBTStrEdit::Row,
+    &TBTStrDisplay::Row,      &TBTStrEdit::Row,     &TBTStrInfo::Row,
     &TBTSchaltUhr::Row,       &TBTStopUhr::Row,
 };
 }  // namespace
