@@ -4,6 +4,9 @@
 #include "drivers/vendor/IO_Meilhaus_DIO.h"
 #include "drivers/vendor/IO_Meilhaus_ME4600.h"
 #include "drivers/vendor/IO_Meilhaus_ME9x.h"
+#include "drivers/vendor/IO_BMC_LIBADX.h"
+#include "drivers/vendor/IO_BMC_PC20.h"
+#include "drivers/vendor/IO_LabJack_U12.h"
 #include "drivers/vendor/IO_OpenLayers.h"
 #include "drivers/vendor/IO_EasyBus.h"
 #include "drivers/vendor/IO_HygroSens_USB.h"
@@ -49,7 +52,9 @@ std::span<const TDeviceClass* const> VendorDriverTable() {
       &TPhidgets_IFK::Row, &TPhidgets_ACCEL::Row, &TPhidgets_TEMP::Row, &TPhidgets_RFID::Row,
       &TPhidgets_Servo::Row, &TPhidgets_Encoder::Row,
       // serial bus behind a converter
-      &TEasyBus::Row};
+      &TEasyBus::Row,
+      // devices behind controls
+      &TLabJack_U12::Row, &TAD16f::Row, &TBMC_LIBADX::Row, &TBMC_AD25A::Row, &TBMC_PC20::Row};
   return rows;
 }
 

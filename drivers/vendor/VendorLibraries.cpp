@@ -1,6 +1,9 @@
 #include "drivers/vendor/VendorLibraries.h"
 
+#include "drivers/vendor/backends/libadx.h"
+
 #include <array>
+#include <stdexcept>
 
 #include "hardware/Io_ports.h"  // ShowDriverMissing
 #include "platform/Cp1252.h"
@@ -199,6 +202,22 @@ const TEntryName kUIO88[] = {
     S("FT_ListDevices", D2XX_LIST), S("FT_SetChars", "u(Q,C,C,C,C)")};
 #undef D2XX_LIST
 #undef D2XX_OPENEX
+// The LabJack U12 back end (drivers/vendor/backends/ljackuwx.h).
+const TEntryName kLjackuwx[] = {S("U12AISample", "i(&i,i,&i,i,i,i,i,i,i,*i,*f,*f,*f,*f)"),
+                                S("U12PackList", "i(i,i,i,i)"),
+                                S("U12Exchange", "i(&i,i,i,i,&i,&i,i,i,&d,f,f)")};
+// The BMC back ends (drivers/vendor/backends/libadx.h and pc20.h): an instance handle first.
+const TEntryName kLibadx[] = {
+    S("LibadxCreate", "p()"), S("LibadxFree", "v(p)"), S("LibadxOpen", "i(p,s)"),
+    S("LibadxClose", "i(p)"), S("LibadxAnalogIn", "i(p,i,i,*f)"),
+    S("LibadxAnalogOut", "i(p,i,i,f)"), S("LibadxDigitalIn", "i(p,i,*i)"),
+    S("LibadxDigitalOut", "i(p,i,i)"), S("LibadxDigitalInLine", "i(p,i,i,*i)"),
+    S("LibadxDigitalOutLine", "i(p,i,i,i)"), S("LibadxDigitalDirection", "i(p,i,i)")};
+const TEntryName kPC20[] = {
+    S("PC20Create", "p()"), S("PC20SetCardId", "i(p,i)"), S("PC20SetAnalogInRange", "i(p,i)"),
+    S("PC20SetDirection", "i(p,i,i)"), S("PC20AnalogIn", "i(p,h,*d)"),
+    S("PC20AnalogOut", "i(p,h,d)"), S("PC20DigitalIn", "i(p,h,*i)"),
+    S("PC20DigitalOut", "i(p,h,i)")};
 #undef S
 #undef E
 
@@ -241,6 +260,9 @@ const TVendorLibraryRow kRows[] = {
     {"Oldaapi32.dll", "DLL_DataTranslation", "LoadOpenLayers", nullptr, F::Search, kOpenLayers,
      R::Never},
     {"UIO88.DLL", "IO_ELV_UIO88", "LoadUIO88", nullptr, F::ProgramFolder, kUIO88, R::Never, true},
+    {"ljackuwx.dll", "IO_LabJack_U12", "LoadLjackuwx", nullptr, F::Search, kLjackuwx, R::Never},
+    {"libadx.dll", "LIBADX_TLB", "LoadLibadx", nullptr, F::Search, kLibadx, R::Never},
+    {"pc20.dll", "PC20Lib_TLB", "LoadPC20", nullptr, F::Search, kPC20, R::Never},
 };
 static_assert(std::size(kRows) == size_t(TVendorLib::Count));
 
@@ -385,22 +407,96 @@ void ForEachProgramEndUnload(
 // ---- LIBADX ----
 
 namespace {
+enum : size_t {
+  kLxCreate, kLxFree, kLxOpen, kLxClose, kLxAnalogIn, kLxAnalogOut, kLxDigitalIn, kLxDigitalOut,
+  kLxDigitalInLine, kLxDigitalOutLine, kLxDigitalDirection
+};
+
+class TLibraryLibadxControl : public TLibadxControl {
+public:
+  TLibraryLibadxControl(TVendorLibrary& lib, void* instance) : lib_(lib), instance_(instance) {}
+  ~TLibraryLibadxControl() override {
+    if (auto f = lib_.Get<decltype(&LibadxFree)>(kLxFree)) f(instance_);
+  }
+  bool Open(const std::string& name) override {
+    auto f = lib_.Get<decltype(&LibadxOpen)>(kLxOpen);
+    return f && f(instance_, name.c_str()) != 0;
+  }
+  void Close() override { Check(Fn<decltype(&LibadxClose)>(kLxClose)(instance_)); }
+  float AnalogIn(int32_t index, int32_t range) override {
+    float v = 0;
+    Check(Fn<decltype(&LibadxAnalogIn)>(kLxAnalogIn)(instance_, index, range, &v));
+    return v;
+  }
+  void AnalogOut(int32_t index, int32_t range, float value) override {
+    Check(Fn<decltype(&LibadxAnalogOut)>(kLxAnalogOut)(instance_, index, range, value));
+  }
+  int32_t DigitalIn(int32_t index) override {
+    int32_t v = 0;
+    Check(Fn<decltype(&LibadxDigitalIn)>(kLxDigitalIn)(instance_, index, &v));
+    return v;
+  }
+  void DigitalOut(int32_t index, int32_t value) override {
+    Check(Fn<decltype(&LibadxDigitalOut)>(kLxDigitalOut)(instance_, index, value));
+  }
+  bool DigitalInLine(int32_t index, int32_t line) override {
+    int32_t v = 0;
+    Check(Fn<decltype(&LibadxDigitalInLine)>(kLxDigitalInLine)(instance_, index, line, &v));
+    return v != 0;
+  }
+  void DigitalOutLine(int32_t index, int32_t line, bool value) override {
+    Check(Fn<decltype(&LibadxDigitalOutLine)>(kLxDigitalOutLine)(instance_, index, line, value ? 1 : 0));
+  }
+  void DigitalDirection(int32_t index, int32_t value) override {
+    Check(Fn<decltype(&LibadxDigitalDirection)>(kLxDigitalDirection)(instance_, index, value));
+  }
+
+private:
+  template <class F>
+  F Fn(size_t i) const {
+    F f = lib_.Get<F>(i);
+    if (!f) throw std::runtime_error(std::string("libadx.dll lacks ") + lib_.Row().Entries[i].Name);
+    return f;
+  }
+  static void Check(int32_t result) {
+    if (result != 0) throw std::runtime_error("LIBADX error " + std::to_string(result));
+  }
+  TVendorLibrary& lib_;
+  void* instance_;
+};
+
+std::unique_ptr<TLibadxControl> LibraryControl() {
+  TVendorLibrary& lib = VendorLibrary(TVendorLib::Libadx);
+  if (!lib.Load()) return nullptr;
+  auto create = lib.Get<decltype(&LibadxCreate)>(kLxCreate);
+  void* instance = create ? create() : nullptr;
+  if (!instance) return nullptr;
+  return std::make_unique<TLibraryLibadxControl>(lib, instance);
+}
+
 TControlFactory& ControlFactory() {
-  static TControlFactory factory;  // no control exists on this platform
+  static TControlFactory factory;  // empty: the back-end library's
   return factory;
+}
+TLibadxManager*& ManagerPointer() {
+  static TLibadxManager* manager = nullptr;
+  return manager;
 }
 }  // namespace
 
 TLibadxManager& TLibadxManager::Instance() {
-  static TLibadxManager* manager = new TLibadxManager;  // never freed, as drivers may outlive it
-  return *manager;
+  // Never freed, as drivers may outlive it.
+  if (!ManagerPointer()) ManagerPointer() = new TLibadxManager;
+  return *ManagerPointer();
 }
+
+bool TLibadxManager::Exists() { return ManagerPointer() != nullptr; }
 
 void TLibadxManager::SetControlFactory(TControlFactory factory) {
   ControlFactory() = std::move(factory);
 }
 
-TDispatchControl* TLibadxManager::AcquireControl(const std::string& deviceName) {
+TLibadxControl* TLibadxManager::AcquireControl(const std::string& deviceName) {
   for (Entry& e : entries_)
     if (e.Name == deviceName) {
       ++e.UseCount;
@@ -409,11 +505,16 @@ TDispatchControl* TLibadxManager::AcquireControl(const std::string& deviceName) 
   entries_.push_back(Entry{deviceName, nullptr, 1});
   Entry& e = entries_.back();
   try {
-    if (ControlFactory()) e.Control = ControlFactory()();
+    e.Control = ControlFactory() ? ControlFactory()() : LibraryControl();
   } catch (...) {
     e.Control.reset();
   }
-  if (e.Control) e.Control->Invoke(1, {deviceName});
+  if (e.Control) {
+    try {
+      e.Control->Open(deviceName);  // the result is the caller's to check
+    } catch (...) {
+    }
+  }
   return e.Control.get();
 }
 
@@ -421,7 +522,13 @@ void TLibadxManager::ReleaseControl(const std::string& deviceName) {
   for (auto it = entries_.begin(); it != entries_.end(); ++it) {
     if (it->Name != deviceName) continue;
     if (--it->UseCount > 0) return;
-    if (it->Control) it->Control->Invoke(2, {});
+    if (it->Control) {
+      try {
+        it->Control->Close();
+      } catch (...) {
+        // The device is let go in any case.
+      }
+    }
     entries_.erase(it);
     return;
   }

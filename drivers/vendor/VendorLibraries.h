@@ -69,7 +69,7 @@ enum class TVendorLib : uint8_t {
   Phidget20, IowKit, QLib32, K8D, K8055D, FtLib, LabJackUD, Wasco, Cbw32, ME1000,
   ME1400Counter, ME4000Counter, ME8100Counter, ME8100, ME1400, ME9x, ME630, ME4000,
   USB8IOADD, USB32IO, USB8IO, UAD8D2xx, FTD2XX, CH341, EasyBus, UOut9, K8061, OpenLayers,
-  UIO88,
+  UIO88, Ljackuwx, Libadx, PC20,
   Count
 };
 
@@ -149,25 +149,35 @@ void ForEachProgramEndUnload(const std::function<void(const std::string& name, s
 
 // ---- the LIBADX control ------------------------------------------------------------------
 
-// A vendor control reached by dispatch numbers. There is no such control on this platform: the
-// default factory makes none; tests install their own.
-class TDispatchControl {
+// The control the BMC devices share per device name, on the back end
+// drivers/vendor/backends/libadx.h. Errors of the back end are thrown as std::runtime_error.
+class TLibadxControl {
 public:
-  virtual ~TDispatchControl() = default;
-  // Method `dispId` with string arguments; the result as a number (0 when it has none).
-  virtual int64_t Invoke(int dispId, const std::vector<std::string>& args) = 0;
+  virtual ~TLibadxControl() = default;
+  virtual bool Open(const std::string& deviceName) = 0;
+  virtual void Close() = 0;
+  virtual float AnalogIn(int32_t index, int32_t range) = 0;
+  virtual void AnalogOut(int32_t index, int32_t range, float value) = 0;
+  virtual int32_t DigitalIn(int32_t index) = 0;
+  virtual void DigitalOut(int32_t index, int32_t value) = 0;
+  virtual bool DigitalInLine(int32_t index, int32_t line) = 0;
+  virtual void DigitalOutLine(int32_t index, int32_t line, bool value) = 0;
+  virtual void DigitalDirection(int32_t index, int32_t value) = 0;
 };
-using TControlFactory = std::function<std::unique_ptr<TDispatchControl>()>;
+using TControlFactory = std::function<std::unique_ptr<TLibadxControl>()>;
 
 class TLibadxManager {
 public:
   // The one manager, made by the first driver that needs it and never freed.
   static TLibadxManager& Instance();
-  // The factory used from now on; a factory that throws or returns nil gives no control.
+  // Whether a driver has made the manager yet.
+  static bool Exists();
+  // The factory used from now on (empty: the one on the back-end library); a factory that
+  // throws or returns nil gives no control.
   static void SetControlFactory(TControlFactory factory);
 
   // The control for that device name: shared by every caller with the same name.
-  TDispatchControl* AcquireControl(const std::string& deviceName);
+  TLibadxControl* AcquireControl(const std::string& deviceName);
   void ReleaseControl(const std::string& deviceName);
   int UseCount(const std::string& deviceName) const;
   size_t EntryCount() const { return entries_.size(); }
@@ -175,7 +185,7 @@ public:
 private:
   struct Entry {
     std::string Name;
-    std::unique_ptr<TDispatchControl> Control;
+    std::unique_ptr<TLibadxControl> Control;
     int UseCount = 0;
   };
   std::vector<Entry> entries_;

@@ -186,17 +186,17 @@ TEST_F(LegacyStreams, OldSerialInstrumentAndModuleBlocksLoadTheirDevices) {
 TEST_F(LegacyStreams, OldNameOfADeviceNotBuiltNamesTheDeviceClass) {
   EXPECT_EQ(LegacyHardwareClass("TBTChip8255"), "T8255Interface");
   EXPECT_EQ(LegacyHardwareClass("tbtchip8255"), "T8255Interface");
-  EXPECT_EQ(LegacyHardwareClass("TBTLabJack_U12"), "TLabJack_U12");
+  EXPECT_EQ(LegacyHardwareClass("TBTMemPIO"), "TBMCMEMPIO");
   EXPECT_EQ(LegacyHardwareClass("TBTAnd"), "");
   EXPECT_EQ(LegacyHardwareClass("TBTHardware"), "TIOInterface");
   TLPTInterface device;
-  std::vector<uint8_t> bytes = OldStream("TBTLabJack_U12", device);
+  std::vector<uint8_t> bytes = OldStream("TBTMemPIO", device);
   TPlatine board;
   try {
     LoadBytes(board, bytes);
     FAIL() << "read without error";
   } catch (const EClassNotFound& e) {
-    EXPECT_EQ(e.ClassName(), "TLabJack_U12");
+    EXPECT_EQ(e.ClassName(), "TBMCMEMPIO");
   }
   EXPECT_EQ(LegacyHardwareTable().size(), 75u);
   EXPECT_EQ(LegacyBlockNames("TLPTInterface"), std::vector<std::string>{"TBTLPT"});
@@ -286,8 +286,8 @@ TEST(HardwareBlock, DeviceFaultsShowOnceAndTheStepGoesOn) {
 TEST(DeviceSweep, EveryDeviceIsCountedCreatedRecordedAndRunWithoutHardware) {
   RegisterAllClasses();
   // A device that drops out of the registration fails here.
-  EXPECT_EQ(DeviceClasses().Count(), 186u);  // 34, the twelve port cards, 28 on COM-port lines, ten listeners,
-                                             // 63 on vendor libraries and HID, three MIDI, two OPC,
+  EXPECT_EQ(DeviceClasses().Count(), 191u);  // 34, the twelve port cards, 28 on COM-port lines, ten listeners,
+                                             // 68 on vendor libraries, HID and controls, three MIDI, two OPC,
                                              // 13 on a parallel port, twenty TCP and Modbus
   for (const TDeviceClass* row : DeviceClasses().Rows()) {
     SCOPED_TRACE(row->Name);

@@ -795,6 +795,37 @@ TEST_F(QuandrelCli, SettingsFolderMapsAVendorLibraryAndTheFakeLogsTheRun) {
 
 // A Universal Library module run from outside against a stand-in for its library: the board's
 // readings reach the block's outputs and every call is logged.
+// A LabJack U12 run headless on a stand-in for its back end, on simulated time: the module is
+// served once its 100 ms have passed, and its readings reach the block's outputs.
+TEST_F(QuandrelCli, LabJackU12RunsOnAStandInBackEnd) {
+  FakeLibrary fake("ljackuwx.dll");
+  TPlatine board;
+  Put(board, new TBTHardware(DeviceClasses().Create("TLabJack_U12")), 400, 200);
+  WriteBytes(Path("u12.qdc"), ClipboardBytes(board));
+  mkdir(Path("cfg").c_str(), 0755);
+  std::ofstream(Path("cfg/Libraries.ini")) << "[Libraries]\nljackuwx.dll=" << fake.Path() << "\n";
+  std::ofstream(Path("u12.script")) << "U12Exchange = 0 *0 *0 *0 *42\n"
+                                       "U12AISample = 0 *0 *0 *0 *1 *2 *3 *4\n";
+  setenv("QD_FAKE_SCRIPT", Path("u12.script").c_str(), 1);
+  setenv("QD_FAKE_LOG", Path("u12.log").c_str(), 1);
+  CliRun r = Cli({"sim", Path("u12.qdc"), "3", "--step-time", "60", "--settings", Path("cfg")});
+  unsetenv("QD_FAKE_SCRIPT");
+  unsetenv("QD_FAKE_LOG");
+  ASSERT_EQ(r.status, 0) << r.err;
+  // Outputs from the last device input back: CNT, D15..D0, IO3..IO0, AI7..AI0.
+  std::string line = "MAIN.LJ1 42";
+  for (int i = 0; i < 20; ++i) line += " 0";
+  EXPECT_NE(r.out.find(line + " 4 3 2 1 4 3 2 1\n"), std::string::npos) << r.out;
+  std::string log = ReadText(Path("u12.log"));
+  // The lists at start, then one exchange (steps at 60, 120 and 180 ms) and its samplings.
+  EXPECT_NE(log.find("U12PackList(8,9,10,11)\nU12PackList(1,1,1,1)\nU12Exchange("), std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("U12Exchange("), log.rfind("U12Exchange(")) << log;  // only one
+  CliRun resave = Cli({"resave", Path("u12.qdc"), Path("u12b.qdc")});
+  ASSERT_EQ(resave.status, 0) << resave.err;
+  EXPECT_EQ(ReadBytes(Path("u12b.qdc")), ReadBytes(Path("u12.qdc")));
+}
+
 TEST_F(QuandrelCli, UniversalLibraryModuleRunsOnAStandInLibrary) {
   FakeLibrary fake("cbw32.dll");
   TPlatine board;

@@ -128,13 +128,21 @@ TEST_F(VendorLibraryTest, FindEzUsbBoardCountsFromTheUnitsIdentifierBase) {
 }
 
 namespace {
-struct FakeControl : TDispatchControl {
+struct FakeControl : TLibadxControl {
   std::vector<int>* calls;
   explicit FakeControl(std::vector<int>* c) : calls(c) {}
-  int64_t Invoke(int dispId, const std::vector<std::string>&) override {
-    calls->push_back(dispId);
-    return 1;
+  bool Open(const std::string&) override {
+    calls->push_back(1);
+    return true;
   }
+  void Close() override { calls->push_back(2); }
+  float AnalogIn(int32_t, int32_t) override { return 0; }
+  void AnalogOut(int32_t, int32_t, float) override {}
+  int32_t DigitalIn(int32_t) override { return 0; }
+  void DigitalOut(int32_t, int32_t) override {}
+  bool DigitalInLine(int32_t, int32_t) override { return false; }
+  void DigitalOutLine(int32_t, int32_t, bool) override {}
+  void DigitalDirection(int32_t, int32_t) override {}
 };
 }  // namespace
 
@@ -146,8 +154,8 @@ TEST_F(VendorLibraryTest, LibadxControlIsSharedPerDeviceName) {
     return std::make_unique<FakeControl>(&calls);
   });
   TLibadxManager& m = TLibadxManager::Instance();
-  TDispatchControl* a = m.AcquireControl("AD1");
-  TDispatchControl* b = m.AcquireControl("AD1");
+  TLibadxControl* a = m.AcquireControl("AD1");
+  TLibadxControl* b = m.AcquireControl("AD1");
   EXPECT_EQ(a, b);
   EXPECT_EQ(made, 1);
   m.ReleaseControl("AD1");
@@ -158,7 +166,7 @@ TEST_F(VendorLibraryTest, LibadxControlIsSharedPerDeviceName) {
   m.ReleaseControl("unknown");  // ignored
 
   // No control on this platform: the entry stays, the caller gets nil.
-  TLibadxManager::SetControlFactory([]() -> std::unique_ptr<TDispatchControl> {
+  TLibadxManager::SetControlFactory([]() -> std::unique_ptr<TLibadxControl> {
     throw std::runtime_error("no control");
   });
   EXPECT_EQ(m.AcquireControl("AD2"), nullptr);
