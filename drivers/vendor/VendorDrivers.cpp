@@ -9,6 +9,7 @@
 #include "drivers/vendor/IO_LabJack_U12.h"
 #include "drivers/vendor/IO_OpenLayers.h"
 #include "drivers/vendor/IO_EasyBus.h"
+#include "drivers/vendor/Io_Fischertechnik_RoboInterface.h"
 #include "drivers/vendor/IO_HygroSens_USB.h"
 #include "drivers/vendor/IO_Velleman_K8061.h"
 #include "drivers/vendor/IO_ELV_USB.h"
@@ -50,7 +51,7 @@ std::span<const TDeviceClass* const> VendorDriverTable() {
       &TWarrior::Row, &TWarrior56::Row,
       &THT_USB_8841::Row, &THT_USB_32In32Out::Row, &THT_USB_REL::Row,
       &TPhidgets_IFK::Row, &TPhidgets_ACCEL::Row, &TPhidgets_TEMP::Row, &TPhidgets_RFID::Row,
-      &TPhidgets_Servo::Row, &TPhidgets_Encoder::Row,
+      &TPhidgets_Servo::Row, &TPhidgets_Encoder::Row, &TRoboInterface::Row,
       // serial bus behind a converter
       &TEasyBus::Row,
       // devices behind controls

@@ -62,12 +62,15 @@ const TEntryName kK8055[] = {
     S("OpenDevice", "i(i)"), S("CloseDevice", "v()"), S("ReadAllAnalog", "v(*i,*i)"),
     S("ReadAllDigital", "i()"), S("OutputAllAnalog", "v(i,i)"), S("WriteAllDigital", "v(i)"),
     S("ReadCounter", "i(i)"), S("ResetCounter", "v(i)"), S("SetCounterDebounceTime", "v(i,i)")};
+// Device handles and the transfer area are pointers; results are status codes.
 const TEntryName kFtLib[] = {
-    E("InitFtLib"), E("CloseFtLib"), E("InitFtUsbDeviceList"),
-    TEntryName{"GetAnzFtUsbDevice", "GetNumFtUsbDevice"}, E("GetFtUsbDeviceHandle"),
-    E("OpenFtUsbDevice"), E("CloseFtDevice"), E("StartFtTransferArea"), E("StopFtTransferArea"),
-    E("GetFtTransferAreaAddress"), TEntryName{"SetDistanceSensorMode", "SetFtDistanceSensorMode"},
-    E("GetFtShortNameStrg"), E("GetFtLongNameStrg")};
+    S("InitFtLib", "i()"), E("CloseFtLib"), S("InitFtUsbDeviceList", "i()"),
+    TEntryName{"GetAnzFtUsbDevice", "GetNumFtUsbDevice", "i()"},
+    S("GetFtUsbDeviceHandle", "p(i)"), S("OpenFtUsbDevice", "u(p)"), S("CloseFtDevice", "u(p)"),
+    S("StartFtTransferArea", "u(p,p)"), S("StopFtTransferArea", "u(p)"),
+    S("GetFtTransferAreaAddress", "p(p)"),
+    TEntryName{"SetDistanceSensorMode", "SetFtDistanceSensorMode", "u(p,i,i,i,i,i,i,i)"},
+    E("GetFtShortNameStrg"), S("GetFtLongNameStrg", "s(p)")};
 const TEntryName kLabJack[] = {E("OpenLabJack"), E("eGet"), E("ePut"),
                                E("AddRequest"), E("GoOne"), E("GetResult")};
 // Board handles are 16-bit values; the board information is a 336-byte buffer that starts

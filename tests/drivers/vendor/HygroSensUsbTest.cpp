@@ -10,6 +10,7 @@
 #include "drivers/DriverHarness.h"
 #include "drivers/vendor/IO_EasyBus.h"
 #include "drivers/vendor/IO_HygroSens_USB.h"
+#include "drivers/vendor/Io_Fischertechnik_RoboInterface.h"
 #include "drivers/vendor/Io_Phidgets_IFK.h"
 #include "drivers/vendor/Io_USB_Warrior.h"
 #include "services/IniFile.h"
@@ -275,5 +276,6 @@ TEST(UsbDriverFiles, StandaloneProgramsGetTheDriverLibraries) {
   EXPECT_EQ(files(TWarrior::Row), (Files{"IOWKIT.DLL"}));
   EXPECT_EQ(files(TWarrior56::Row), (Files{"IOWKIT.DLL"}));
   EXPECT_EQ(files(TEasyBus::Row), (Files{"B32E.drv"}));
+  EXPECT_EQ(files(TRoboInterface::Row), (Files{"FTLIB.DLL"}));
   EXPECT_TRUE(files(TPhidgets_IFK::Row).empty());
 }
