@@ -1,4 +1,5 @@
 #include "app/ui/Main.h"
+#include "blocks/panel/BT_Hotkeys.h"
 #include "app/ui/MainCommands.h"
 #include "comm/ui/ByteDlgView.h"
 #include "comm/opc/ui/OpcClientDlgView.h"
@@ -379,6 +380,7 @@ TForm1::TForm1(const TStartup& startup, AppPrompt* prompt)
   panel_->OnF9 = [this](uint16_t&) { StartByKey(); };
   panel_->OnConfig = [this] { ObjectListFromPanel(); };
   panel_->OnHardware = [this] { HardwareDialogFromPanel(); };
+  panel_->OnHotkeyBlocks = &DispatchHotkeyBlocks;
   if (auto* fp = qobject_cast<TFrontplatte*>(panelWindow_.data()); fp && !fp->OnPrint)
     fp->OnPrint = [this, fp](const QImage& snapshot, bool) { PrintPanelWithPreview(*fp, snapshot); };
   resize(1000, 700);

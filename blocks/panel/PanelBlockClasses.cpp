@@ -2,6 +2,7 @@
 
 #include "blocks/panel/BT_ASCII_Display.h"
 #include "blocks/panel/BT_Counter.h"
+#include "blocks/panel/BT_Hotkeys.h"
 #include "blocks/panel/BT_InputBlocks.h"
 #include "blocks/panel/BT_LED.h"
 #include "blocks/panel/BT_LEDbar.h"
@@ -37,6 +38,7 @@ const TBlockClass* const kClasses[] = {
     &TBTGraf::Row,
     &TBTStrDisplay::Row,      &TBTStrEdit::Row,     &TBTStrInfo::Row,
     &TBTSchaltUhr::Row,       &TBTStopUhr::Row,
+    &TBTHotkey_Empfangen::Row, &TBTHotkey_Senden::Row, &TBTFPActivate::Row,
 };
 }  // namespace
 
