@@ -255,6 +255,8 @@ public:
   // The "..." button of the name column is shown for links (web addresses, mail addresses, files).
   bool LinkVisible() const;
   void WriteBack() override;
+  // Shown in place of every character (a password row); 0: the text is shown.
+  char PasswordChar = 0;
 
 private:
   std::string* var_ = nullptr;

@@ -5,6 +5,7 @@
 #include "blocks/system/BT_File.h"
 #include "blocks/system/BT_Recorders.h"
 #include "blocks/system/BT_EXE.h"
+#include "blocks/system/BT_Email_Senden.h"
 #include "blocks/system/BT_Sound.h"
 #include "blocks/system/BT_String.h"
 
@@ -19,7 +20,7 @@ std::span<const TBlockClass* const> SystemBlockTable() {
       &TBTSysDate::Row,    &TBTSysTime::Row,     &TBTTaktgeber::Row,
       &TBTFileReadLine::Row, &TBTFileRead::Row,  &TBTFileWrite::Row,
       &TBTSampler::Row,    &TBTMesswertRecorder::Row,
-      &TBTEXE::Row,        &TBTEXEPARAM::Row,
+      &TBTEXE::Row,        &TBTEXEPARAM::Row,   &TBTEmailSenden::Row,
   };
   return rows;
 }

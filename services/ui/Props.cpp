@@ -527,6 +527,7 @@ TEditPropEditor::TEditPropEditor(TEditProp& row, QWidget* parent) : TPropEditor(
   Edit->setGeometry(4, 1, EditorWidth(row, 100), 20);
   if (row.MaxLength() > 0)
     Edit->setMaxLength(std::max<int>(row.MaxLength(), PropText(row.Text()).size()));
+  if (row.PasswordChar) Edit->setEchoMode(QLineEdit::Password);
   // The link button sits in the name column.
   ChangeBtn->setParent(NamePanel);
   disconnect(ChangeBtn, &QPushButton::clicked, nullptr, nullptr);
