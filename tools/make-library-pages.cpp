@@ -13,6 +13,7 @@
 #include "app/ProjectFile.h"
 #include "core/Bauteil.h"
 #include "platform/Cp1252.h"
+#include "services/Globals.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -22,6 +23,9 @@ int main(int argc, char** argv) {
   std::filesystem::path out = argv[1];
   std::filesystem::create_directories(out);
   RegisterAllClasses();
+  // Samples whose default file lies beside the program name it relative to the program folder,
+  // never this build's folder: the pages are installed elsewhere.
+  ProgramDir.clear();
   std::set<std::string> done;
   for (const TBiboPage& page : InitLibraryPages()) {
     if (!done.insert(cp1252::Upper(page.FileName)).second) continue;

@@ -197,7 +197,7 @@ TEST_F(RoadOfOneEventTest, ANumberTypedIntoTheRunningPanelReachesTheWiredTestPoi
 
 TEST_F(RoadOfOneEventTest, AGeneratorOnTheScopeAndACounterOnTheAnalyserRunInTheProgram) {
   View().SetZoom(4);
-  auto* level = Drop<TBTFest>({300, 300}, "Verstaerker.bib");
+  auto* level = Drop<TBTFest>({300, 300});
   auto* gen = Drop<TBTFktGenerator>({800, 400});
   auto* scope = Drop<TBT_Scope>({1500, 400});
   auto* clock = Drop<TBTHiTakt>({300, 1300}, "timer.bib");

@@ -50,6 +50,8 @@ TEST(Reconnect, AValueClientTriesAgainWhenTheMinuteChanges) {
   EXPECT_EQ(peer.Count(), 1u);  // minute 8 again: no attempt
   SetClock(h, 9, 0);
   ASSERT_TRUE(StepUntil(h, [&] { return h.DeviceInput(1) == 5.0L; }));
+  // The client may see the connection before the peer's accept has counted it.
+  EXPECT_TRUE(peer.WaitClients(2));
   EXPECT_EQ(peer.Count(), 2u);
 }
 
