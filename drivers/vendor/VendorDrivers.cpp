@@ -7,6 +7,7 @@
 #include "drivers/vendor/IO_BMC_LIBADX.h"
 #include "drivers/vendor/IO_BMC_PC20.h"
 #include "drivers/vendor/IO_LabJack_U12.h"
+#include "drivers/vendor/IO_Voltcraft_AD_USB.h"
 #include "drivers/vendor/IO_OpenLayers.h"
 #include "drivers/vendor/IO_EasyBus.h"
 #include "drivers/vendor/Io_Fischertechnik_RoboInterface.h"
@@ -55,7 +56,8 @@ std::span<const TDeviceClass* const> VendorDriverTable() {
       // serial bus behind a converter
       &TEasyBus::Row,
       // devices behind controls
-      &TLabJack_U12::Row, &TAD16f::Row, &TBMC_LIBADX::Row, &TBMC_AD25A::Row, &TBMC_PC20::Row};
+      &TLabJack_U12::Row, &TAD16f::Row, &TBMC_LIBADX::Row, &TBMC_AD25A::Row, &TBMC_PC20::Row,
+      &TVoltcraft_AD_USB4::Row, &TVoltcraft_AD_USB3::Row};
   return rows;
 }
 

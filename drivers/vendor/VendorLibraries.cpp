@@ -221,6 +221,14 @@ const TEntryName kPC20[] = {
     S("PC20SetDirection", "i(p,i,i)"), S("PC20AnalogIn", "i(p,h,*d)"),
     S("PC20AnalogOut", "i(p,h,d)"), S("PC20DigitalIn", "i(p,h,*i)"),
     S("PC20DigitalOut", "i(p,h,i)")};
+// The Voltcraft AD-USB back ends (drivers/vendor/backends/adusb.h).
+#define ADUSB_CALLS                                                                            \
+  S("ADUSBCreate", "p()"), S("ADUSBOpen", "i(p,h)"), S("ADUSBAnalogIn", "i(p,h,h,*d)"),        \
+      S("ADUSBAnalogOut", "i(p,h,h,d)"), S("ADUSBDigitalIn", "i(p,h,*h)"),                     \
+      S("ADUSBDigitalOut", "i(p,h,h)")
+const TEntryName kADUSB4[] = {ADUSB_CALLS};
+const TEntryName kADUSB3[] = {ADUSB_CALLS, S("ADUSBClose", "i(p)")};
+#undef ADUSB_CALLS
 #undef S
 #undef E
 
@@ -266,6 +274,8 @@ const TVendorLibraryRow kRows[] = {
     {"ljackuwx.dll", "IO_LabJack_U12", "LoadLjackuwx", nullptr, F::Search, kLjackuwx, R::Never},
     {"libadx.dll", "LIBADX_TLB", "LoadLibadx", nullptr, F::Search, kLibadx, R::Never},
     {"pc20.dll", "PC20Lib_TLB", "LoadPC20", nullptr, F::Search, kPC20, R::Never},
+    {"adusb.dll", "AD_USBLib_TLB", "LoadADUSB4", nullptr, F::Search, kADUSB4, R::Never},
+    {"adusb2xx.dll", "AD_USB2XXLib_TLB", "LoadADUSB3", nullptr, F::Search, kADUSB3, R::Never},
 };
 static_assert(std::size(kRows) == size_t(TVendorLib::Count));
 
