@@ -45,14 +45,7 @@ void THIDDMMInPort::RebuildChannels() {
   SetIsInput(true);
 }
 
-Extended THIDDMMInPort::GetInputValue(int index) {
-  if (!Parser) return 0;
-  int n = Parser->KanalAnz();
-  if (index >= 0 && index < n) return Parser->GetChannelValue(index + 1);
-  if (index == n)
-    return !Parser->DataValid || Parser->DisplayText.find("O.L") != std::string::npos ? 5.0L : 0.0L;
-  return 0;
-}
+Extended THIDDMMInPort::GetInputValue(int index) { return Parser ? Parser->PortPinValue(index) : 0; }
 
 int64_t THIDDMMInPort::GetInputStamp(int) { return timing::Time().Counter(); }
 

@@ -97,3 +97,10 @@ bool TMMTimer::Service(uint64_t nowMs) {
   if (OnTimer) OnTimer();
   return true;
 }
+
+long double TMultimeter::PortPinValue(int index) const {
+  const int n = KanalAnz();
+  if (index >= 0 && index < n) return GetChannelValue(index + 1);
+  if (index == n) return !DataValid || DisplayText.find("O.L") != std::string::npos ? 5.0L : 0.0L;
+  return 0;
+}

@@ -512,17 +512,6 @@ void TQDServer::SetActive(bool active) {
     Post([l] { l->Stop(); });
 }
 
-TQDServer& TServers::ServerForPort(Word port) {
-  for (auto& s : servers_)
-    if (s->Port() == port) return *s;
-  servers_.push_back(std::make_unique<TQDServer>(port));
-  return *servers_.back();
-}
-void TServers::SetActive(bool active) {
-  active_ = active;
-  for (auto& s : servers_) s->SetActive(active);
-}
-void TServers::Clear() { servers_.clear(); }
 
 struct TQDClient::Impl {
   std::shared_ptr<Connector> K;
@@ -703,17 +692,6 @@ void TPureServer::SetActive(bool active) {
     Post([l] { l->Stop(); });
 }
 
-TPureServer& TPureServers::ServerForPort(Word port) {
-  for (auto& s : servers_)
-    if (s->Port() == port) return *s;
-  servers_.push_back(std::make_unique<TPureServer>(port));
-  return *servers_.back();
-}
-void TPureServers::SetActive(bool active) {
-  active_ = active;
-  for (auto& s : servers_) s->SetActive(active);
-}
-void TPureServers::Clear() { servers_.clear(); }
 
 // ---- text clients -----------------------------------------------------------------------------
 

@@ -42,6 +42,30 @@ ChannelPacket DecodePacket(const uint8_t* bytes);
 
 // ---- value channels ---------------------------------------------------------------------------
 
+// The servers of one kind, one per port.
+template <class TServer>
+class TServerPool {
+public:
+  // The server of a port; a new one (not listening yet) when there is none.
+  TServer& ServerForPort(Word port) {
+    for (auto& s : servers_)
+      if (s->Port() == port) return *s;
+    servers_.push_back(std::make_unique<TServer>(port));
+    return *servers_.back();
+  }
+  void SetActive(bool active) {
+    active_ = active;
+    for (auto& s : servers_) s->SetActive(active);
+  }
+  bool Active() const { return active_; }
+  void Clear() { servers_.clear(); }
+  size_t Count() const { return servers_.size(); }
+
+private:
+  bool active_ = false;
+  std::vector<std::unique_ptr<TServer>> servers_;
+};
+
 class TQDServer {
 public:
   explicit TQDServer(Word port);
@@ -67,19 +91,7 @@ private:
   std::shared_ptr<Impl> impl_;
 };
 
-class TServers {
-public:
-  // The server of a port; a new one (not listening yet) when there is none.
-  TQDServer& ServerForPort(Word port);
-  void SetActive(bool active);
-  bool Active() const { return active_; }
-  void Clear();
-  size_t Count() const { return servers_.size(); }
-
-private:
-  bool active_ = false;
-  std::vector<std::unique_ptr<TQDServer>> servers_;
-};
+using TServers = TServerPool<TQDServer>;
 
 class TQDClient {
 public:
@@ -191,18 +203,7 @@ private:
   std::shared_ptr<Impl> impl_;
 };
 
-class TPureServers {
-public:
-  TPureServer& ServerForPort(Word port);
-  void SetActive(bool active);
-  bool Active() const { return active_; }
-  void Clear();
-  size_t Count() const { return servers_.size(); }
-
-private:
-  bool active_ = false;
-  std::vector<std::unique_ptr<TPureServer>> servers_;
-};
+using TPureServers = TServerPool<TPureServer>;
 
 class TPureClient {
 public:
