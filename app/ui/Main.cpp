@@ -5,6 +5,8 @@
 #include "comm/opc/ui/OpcClientDlgView.h"
 #include "panel/controls/ui/ControlViews.h"
 #include "panel/controls/ui/SchalterDlg.h"
+#include "panel/controls/ui/WochenUhrDlg.h"
+#include "panel/controls/DLG_WochenSchaltuhr.h"
 #include "panel/recorders/ui/RecorderViews.h"
 #include "panel/instruments/ui/InstrumentViews.h"
 
@@ -433,6 +435,7 @@ void TForm1::CreateDialogs() {
   formatDlg_->setObjectName("Format_Dlg");
   // The switch element's own dialog form.
   SetDialog<TSchalterDlgRequest>(&RunSchalterDlg);
+  SetDialog<TWochenUhr_Dlg>(&RunWochenUhrDlg);
   // The print preview and the bitmaps put on the clipboard.
   SetDialog<TPreviewDlgModel>(&RunPreviewForm);
   SetDialog<TClipboardBitmap>(&PutBitmapOnClipboard);

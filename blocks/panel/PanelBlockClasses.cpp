@@ -15,6 +15,7 @@
 #include "blocks/panel/BT_StringPanel.h"
 #include "blocks/panel/BT_Schaltuhr.h"
 #include "blocks/panel/BT_Stoppuhr.h"
+#include "blocks/panel/BT_TagesSchaltuhr.h"
 #include "blocks/panel/BT_XY_Schreiber.h"
 #include "blocks/panel/BT_TextDisplay.h"
 #include "blocks/panel/BT_Zeigerinstrument.h"
@@ -39,6 +40,7 @@ const TBlockClass* const kClasses[] = {
     &TBTStrDisplay::Row,      &TBTStrEdit::Row,     &TBTStrInfo::Row,
     &TBTSchaltUhr::Row,       &TBTStopUhr::Row,
     &TBTHotkey_Empfangen::Row, &TBTHotkey_Senden::Row, &TBTFPActivate::Row,
+    &TBTTagesSchaltuhr::Row,  &TBTWochenSchaltuhr::Row,
 };
 }  // namespace
 

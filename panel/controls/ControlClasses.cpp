@@ -16,6 +16,7 @@
 #include "panel/controls/FP_Schalter.h"
 #include "panel/controls/FP_Schaltuhr.h"
 #include "panel/controls/FP_Stoppuhr.h"
+#include "panel/controls/FP_Schaltuhr_woechentlich.h"
 #include "panel/framework/ElementClasses.h"
 
 // The operating elements' rows: class name, type name, hint, help topic.
@@ -119,12 +120,23 @@ const TElementClass TStopUhr::Row{.Name = "TStopUhr",
                                   .HelpContext = 18200,
                                   .Create = &MakeElement<TStopUhr>};
 
+const TElementClass TTagesSchaltuhr::Row{.Name = "TTagesSchaltuhr",
+                                         .TypeName = {"Tagesschaltuhr", "Day timer", "Timer journalier"},
+                                         .Hint = {"Tagesschaltuhr", "Day timer", "Timer journalier"},
+                                         .HelpContext = 18210,
+                                         .Create = &MakeElement<TTagesSchaltuhr>};
+const TElementClass TWochenSchaltuhr::Row{.Name = "TWochenSchaltuhr",
+                                          .TypeName = {"Wochenschaltuhr", "Week timer", "Timer semaine"},
+                                          .Hint = {"Wochenschaltuhr", "Week timer", "Timer semaine"},
+                                          .HelpContext = 18215,
+                                          .Create = &MakeElement<TWochenSchaltuhr>};
+
 void RegisterControlElementClasses() {
   for (const TElementClass* row :
        {&TSchalter::Row, &TPLED::Row, &TDuoLED::Row, &TRGBLED::Row, &TLeuchtbalken::Row,
         &TSlider::Row, &TDSlider::Row, &TPoti::Row, &TDPoti::Row, &THexInput::Row,
         &TNumEingabe::Row, &TFP_Str_Edit::Row, &TTastatur::Row, &TASCII_Display::Row,
         &TFPRaendel::Row, &TFPJoystick::Row, &TSetliste::Row, &TAuswahlliste::Row, &TLEDBAR::Row,
-        &TSchaltUhr::Row, &TStopUhr::Row})
+        &TSchaltUhr::Row, &TStopUhr::Row, &TTagesSchaltuhr::Row, &TWochenSchaltuhr::Row})
     ElementClasses().Register(*row);
 }
