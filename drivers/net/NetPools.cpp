@@ -454,6 +454,20 @@ struct Connector : std::enable_shared_from_this<Connector> {
 
 // ---- value channels ---------------------------------------------------------------------------
 
+namespace {
+// A server's listener starts or stops on the network thread.
+void SetListening(const std::shared_ptr<Listener>& l, bool active) {
+  if (active)
+    Post([l] { l->Start(); });
+  else
+    Post([l] { l->Stop(); });
+}
+// One write to every client of a listener, on the network thread.
+void WriteToAllOf(const std::shared_ptr<Listener>& l, const std::string& bytes) {
+  Post([l, bytes] { l->WriteToAll(bytes); });
+}
+}  // namespace
+
 struct TQDServer::Impl {
   std::shared_ptr<Listener> L;
   std::array<std::atomic<double>, 256> Values{};
@@ -500,18 +514,10 @@ void TQDServer::SendToAll(const ChannelPacket& p) {
   NetTraffic().Asked++;
   auto b = EncodePacket(p);
   std::string bytes((const char*)b.data(), b.size());
-  auto l = impl_->L;
-  Post([l, bytes] { l->WriteToAll(bytes); });
+  WriteToAllOf(impl_->L, bytes);
 }
 std::string TQDServer::ListenError() const { return impl_->L->ListenError(); }
-void TQDServer::SetActive(bool active) {
-  auto l = impl_->L;
-  if (active)
-    Post([l] { l->Start(); });
-  else
-    Post([l] { l->Stop(); });
-}
-
+void TQDServer::SetActive(bool active) { SetListening(impl_->L, active); }
 
 struct TQDClient::Impl {
   std::shared_ptr<Connector> K;
@@ -680,18 +686,10 @@ std::string TPureServer::LastText() const { return impl_->Rx.Received(); }
 int TPureServer::ConnectionCount() const { return impl_->L->Count.load(); }
 void TPureServer::WriteToAll(const std::string& bytes) {
   NetTraffic().Asked++;
-  auto l = impl_->L;
-  Post([l, bytes] { l->WriteToAll(bytes); });
+  WriteToAllOf(impl_->L, bytes);
 }
 std::string TPureServer::ListenError() const { return impl_->L->ListenError(); }
-void TPureServer::SetActive(bool active) {
-  auto l = impl_->L;
-  if (active)
-    Post([l] { l->Start(); });
-  else
-    Post([l] { l->Stop(); });
-}
-
+void TPureServer::SetActive(bool active) { SetListening(impl_->L, active); }
 
 // ---- text clients -----------------------------------------------------------------------------
 
