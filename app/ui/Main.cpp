@@ -3,6 +3,7 @@
 #include "app/ui/MainCommands.h"
 #include "comm/ui/ByteDlgView.h"
 #include "comm/opc/ui/OpcClientDlgView.h"
+#include "blocks/system/ui/DllDlgView.h"
 #include "panel/controls/ui/ControlViews.h"
 #include "panel/controls/ui/SchalterDlg.h"
 #include "panel/controls/ui/WochenUhrDlg.h"
@@ -429,6 +430,8 @@ void TForm1::CreateDialogs() {
   SetDialog<TOPCclientDlg>(&TOpcClientDlgView::Run);
   SetDialog<TLCDDlg>(&TLcdDlgView::Run);
   SetDialog<TLCDFormatDLG>(&TLcdFormatDlgView::Run);
+  // The user-library block's form.
+  SetDialog<TDLLDlg>(&TDllDlgView::Run);
   dlgSprache_ = new TDlgSprache(this);
   dlgSprache_->setObjectName("DlgSprache");
   formatDlg_ = new TFormat_Dlg(this);

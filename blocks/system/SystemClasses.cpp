@@ -1,6 +1,7 @@
 #include "blocks/system/SystemClasses.h"
 
 #include "blocks/system/BT_Audio_Trigger.h"
+#include "blocks/system/BT_DLL.h"
 #include "blocks/system/BT_DateTime.h"
 #include "blocks/system/BT_File.h"
 #include "blocks/system/BT_Recorders.h"
@@ -20,7 +21,7 @@ std::span<const TBlockClass* const> SystemBlockTable() {
       &TBTSysDate::Row,    &TBTSysTime::Row,     &TBTTaktgeber::Row,
       &TBTFileReadLine::Row, &TBTFileRead::Row,  &TBTFileWrite::Row,
       &TBTSampler::Row,    &TBTMesswertRecorder::Row,
-      &TBTEXE::Row,        &TBTEXEPARAM::Row,   &TBTEmailSenden::Row,
+      &TBTEXE::Row,        &TBTEXEPARAM::Row,   &TBTEmailSenden::Row, &TBTDLL::Row,
   };
   return rows;
 }

@@ -26,7 +26,7 @@ namespace {
 // Circuit classes and element classes the program registers at least: a class that drops out of
 // the registration fails the run. Raise the numbers with every class added (while several
 // libraries grow at once, a number below the total keeps their changes apart).
-constexpr size_t kRegisteredCircuitClasses = 193;
+constexpr size_t kRegisteredCircuitClasses = 194;
 constexpr size_t kRegisteredElementClasses = 32;
 
 // The versions at which records gain fields.
