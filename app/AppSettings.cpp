@@ -5,6 +5,7 @@
 #include "platform/Paths.h"
 #include "platform/PrinterPort.h"
 #include "platform/SerialPort.h"
+#include "platform/Usb.h"
 #include "services/Globals.h"
 #include "services/Helpers.h"
 
@@ -105,6 +106,8 @@ void ApplyComPortSettings(const TIniFile& ini) {
     std::string path = ini.ReadString(kPrinterSection, "LPT" + std::to_string(n), "");
     if (!path.empty()) printer::SetPathOverride(n, path);
   }
+  for (const auto& [key, value] : ini.ReadSectionValues(kUsbSection))
+    if (!value.empty()) usb::SetNameOverride(key, value);
 }
 
 bool ReadFastMode(const TIniFile& ini) { return ini.ReadBool("Speed", "Fast", true); }

@@ -69,7 +69,10 @@ inline constexpr const char* kSerialSection = "SERIAL";
 // Section [LPT]: the printer device of an LPT number (LPT1=/dev/usb/lp0) for the devices that
 // write bytes to the printer port, in place of /dev/lp0..lp2.
 inline constexpr const char* kPrinterSection = "LPT";
-// Applies the keys of both sections; a missing or empty key leaves that number as it is.
+// Section [USB]: the USB devices behind the kernel drivers' names of the devices that talk USB
+// themselves (ezusb=0547:2131, CompuLABusb_0=sim:compulab; platform/Usb.h).
+inline constexpr const char* kUsbSection = "USB";
+// Applies the keys of the three sections; a missing or empty key leaves that number as it is.
 void ApplyComPortSettings(const TIniFile& ini);
 
 // SPEED.INI: Speed / Fast, default true.

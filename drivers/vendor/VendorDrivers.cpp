@@ -6,6 +6,9 @@
 #include "drivers/vendor/IO_Meilhaus_ME9x.h"
 #include "drivers/vendor/IO_BMC_LIBADX.h"
 #include "drivers/vendor/IO_BMC_PC20.h"
+#include "drivers/vendor/IO_Compulab_USB.h"
+#include "drivers/vendor/IO_Serai812_USB.h"
+#include "drivers/vendor/UsbModels.h"
 #include "drivers/vendor/IO_LabJack_U12.h"
 #include "drivers/vendor/IO_Voltcraft_AD_USB.h"
 #include "drivers/vendor/IO_OpenLayers.h"
@@ -53,6 +56,8 @@ std::span<const TDeviceClass* const> VendorDriverTable() {
       &THT_USB_8841::Row, &THT_USB_32In32Out::Row, &THT_USB_REL::Row,
       &TPhidgets_IFK::Row, &TPhidgets_ACCEL::Row, &TPhidgets_TEMP::Row, &TPhidgets_RFID::Row,
       &TPhidgets_Servo::Row, &TPhidgets_Encoder::Row, &TRoboInterface::Row,
+      // USB modules the driver talks to itself
+      &TSerai812_USB::Row, &TCompulab_USB::Row,
       // serial bus behind a converter
       &TEasyBus::Row,
       // devices behind controls
@@ -64,4 +69,5 @@ std::span<const TDeviceClass* const> VendorDriverTable() {
 void RegisterVendorDrivers(TDeviceClassRegistry& registry) {
   registry.Register(VendorDriverTable());
   registry.Register(OakDeviceRows());
+  RegisterUsbModels();
 }
