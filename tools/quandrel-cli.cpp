@@ -27,6 +27,7 @@
 #include "core/SimulationControl.h"
 #include "drivers/net/NetPools.h"
 #include "drivers/port/PortSimulation.h"
+#include "drivers/vendor/UsbModels.h"
 #include "hardware/BT_Hardware.h"
 #include "hardware/DeviceClass.h"
 #include "panel/framework/Design.h"
@@ -80,7 +81,9 @@ const char* const kUsage =
     "                     [SERIAL] maps COM numbers to devices (COM3=/dev/pts/4,\n"
     "                     COM5=/dev/rfcomm0), its section [LPT] the printer devices that\n"
     "                     devices writing bytes to LPT1..LPT3 open (LPT1=/dev/usb/lp0; by\n"
-    "                     default /dev/lp0 .. /dev/lp2), its HARDWARE.INI, when there is\n"
+    "                     default /dev/lp0 .. /dev/lp2), its section [USB] the USB modules\n"
+    "                     of the devices that talk USB themselves, real or simulated (see\n"
+    "                     \"USB modules\" below), its HARDWARE.INI, when there is\n"
     "                     one, sets the devices' settings (COM numbers, addresses) as in a\n"
     "                     standalone program, and its Libraries.ini maps vendor libraries by\n"
     "                     their Windows names to files (section [Libraries], lines such as\n"
@@ -528,7 +531,7 @@ int main(int argc, char** argv) {
   if (args.empty()) return Usage("no command given");
   const std::string& cmd = args[0];
   if (cmd == "--help" || cmd == "-h" || cmd == "help") {
-    std::cout << kUsage << '\n' << PortSimulationHelp();
+    std::cout << kUsage << '\n' << PortSimulationHelp() << '\n' << UsbSimulationHelp();
     return kExitOk;
   }
   long long steps = 0;

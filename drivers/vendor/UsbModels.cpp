@@ -356,3 +356,23 @@ void RegisterUsbModels() {
       "CompuLAB USB: in= the digital inputs (a byte), a=, b=, c= the analogue inputs' counts "
       "(0..1023), d0= .. d7= those of DI0..DI7 measured as analogue values; notes OUT:hh, MUX:hh");
 }
+
+std::string UsbSimulationHelp() {
+  RegisterUsbModels();
+  std::string text =
+      "USB modules (section [USB] of QUANDREL.INI in the --settings folder): the devices that\n"
+      "talk USB themselves find their module by a name, a family and a number: ezusb-N for the\n"
+      "SERAI 8/12 USB with DeviceNumber N+1, CompuLABusb_N for the CompuLAB USB. A key names\n"
+      "the family's modules by their USB IDs (ezusb=0547:2131, the default of ezusb; CompuLABusb\n"
+      "has none: CompuLABusb=VVVV:PPPP), the number counting the present devices with those IDs,\n"
+      "or one name (ezusb-1=VVVV:PPPP: the first device with these IDs). A value\n"
+      "sim:MODEL,KEY=VALUE,... gives that name a simulated module; trace=FILE appends its notes\n"
+      "to FILE, one a line. Models:\n";
+  std::string models = usb::SimModelHelp();
+  for (size_t at = 0; at < models.size();) {
+    size_t end = models.find('\n', at);
+    text += "    " + models.substr(at, end - at) + "\n";
+    at = end + 1;
+  }
+  return text;
+}

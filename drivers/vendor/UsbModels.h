@@ -110,3 +110,5 @@ private:
 
 // Registers both models with platform/Usb.
 void RegisterUsbModels();
+// The help text of quandrel-cli on the [USB] section and the models.
+std::string UsbSimulationHelp();
