@@ -1197,7 +1197,9 @@ TEST_F(QuandrelCli, SerialDevicesWithoutAPortRunAndRoundTrip) {
   for (const TDeviceClass* row : DeviceClasses().Rows()) {
     std::string name = row->Name;
     bool driver = std::find(SerialDriverTable().begin(), SerialDriverTable().end(), row) != SerialDriverTable().end();
-    if (name.rfind("TCom", 0) != 0 && name != "TDMMInterface" && !driver) continue;
+    // The COM-port devices (TCom...), not the CompuLAB USB module.
+    bool com = name.rfind("TCom", 0) == 0 && name != "TCompulab_USB";
+    if (!com && name != "TDMMInterface" && !driver) continue;
     Put(board, new TBTHardware(row->Create()), x, 400);
     x += 600;
     ++count;
