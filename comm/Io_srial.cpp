@@ -1,5 +1,6 @@
 #include "comm/Io_srial.h"
 
+#include "services/FieldBinding.h"
 #include "services/IniFile.h"
 #include "services/Props.h"
 #include "services/Translate.h"
@@ -68,7 +69,40 @@ const std::vector<std::string>& SerialStopbitNames() {
   static const std::vector<std::string> v{"1", "1,5", "2"};
   return v;
 }
-int SerialDialogBaud = 6, SerialDialogParity = 0, SerialDialogDatabits = 4, SerialDialogStopbits = 0;
+
+// The COM choice shows each number with the device it opens.
+std::vector<std::string> SerialComNames() {
+  std::vector<std::string> names{Translate("Kein")};
+  for (int i = 1; i <= 30; ++i) {
+    std::string path = serial::ComDevicePath(i);
+    names.push_back("COM " + std::to_string(i) + (path.empty() ? "" : "  " + path));
+  }
+  return names;
+}
+
+// The COM row moves the device first (its line settings go along), then the line rows set the
+// settings of the port it now uses.
+const TFieldTable<TSerialInterface>& TSerialInterface::Fields() {
+  using F = TFieldOf<TSerialInterface>;
+  using T = TSerialInterface;
+  auto line = [](const char* name, auto get, auto set, const std::vector<std::string>& (*items)()) {
+    return F::None(name, get, set).ComboRow(name, [items] { return items(); }, 90).Verbatim();
+  };
+  static const TFieldTable<T> table{
+      F::None("COM", [](const T& d) { return d.ComNumber; }, [](T& d, int n) { d.SelectCom(n); })
+          .ComboRow("COM", &SerialComNames, 90)
+          .Verbatim(),
+      line("Baud", [](const T& d) { return d.comm_ ? (int)d.comm_->BaudRate() : 6; },
+           [](T& d, int v) { d.CommOf().SetBaudRate((TBaudRate)std::clamp(v, 0, 14)); }, &SerialBaudNames),
+      line("Data", [](const T& d) { return d.comm_ ? (int)d.comm_->Databits() : 4; },
+           [](T& d, int v) { d.CommOf().SetDatabits((TDataBits)std::clamp(v, 0, 4)); }, &SerialDatabitNames),
+      line("Parity", [](const T& d) { return d.comm_ ? (int)d.comm_->Parity() : 0; },
+           [](T& d, int v) { d.CommOf().SetParity((TParity)std::clamp(v, 0, 4)); }, &SerialParityNames),
+      line("Stop", [](const T& d) { return d.comm_ ? (int)d.comm_->Stopbits() : 0; },
+           [](T& d, int v) { d.CommOf().SetStopbits((TStopBits)std::clamp(v, 0, 2)); }, &SerialStopbitNames),
+  };
+  return table;
+}
 
 // ---- the device ------------------------------------------------------------------------------
 
@@ -173,39 +207,20 @@ void TSerialInterface::ResetPins() {
 
 void TSerialInterface::getKonfigData() {
   TIOInterface::getKonfigData();
-  TCate& c = CommOf();
-  SerialDialogBaud = (int)c.BaudRate();
-  SerialDialogParity = (int)c.Parity();
-  SerialDialogDatabits = (int)c.Databits();
-  SerialDialogStopbits = (int)c.Stopbits();
-  DialogCom = ComNumber;
-  // Each choice shows the COM number and the device it opens.
-  ComNames.clear();
-  ComNames.push_back(Translate("Kein"));
-  for (int i = 1; i <= 30; ++i) {
-    std::string path = serial::ComDevicePath(i);
-    ComNames.push_back("COM " + std::to_string(i) + (path.empty() ? "" : "  " + path));
-  }
+  CommOf();
   SetPinEditorPorts();
-  KonfigSheet().AddComboProp("COM", DialogCom, ComNames, 90);
+  rows_ = std::make_unique<TFieldRows<TSerialInterface>>(*this, Fields());
+  rows_->Add(KonfigSheet(), "COM");
 }
 
 void TSerialInterface::AddLineSettingRows() {
-  TPropSheet& sheet = KonfigSheet();
-  sheet.AddComboProp("Baud", SerialDialogBaud, SerialBaudNames(), 90);
-  sheet.AddComboProp("Data", SerialDialogDatabits, SerialDatabitNames(), 90);
-  sheet.AddComboProp("Parity", SerialDialogParity, SerialParityNames(), 90);
-  sheet.AddComboProp("Stop", SerialDialogStopbits, SerialStopbitNames(), 90);
+  for (const char* name : {"Baud", "Data", "Parity", "Stop"}) rows_->Add(KonfigSheet(), name);
 }
 
 void TSerialInterface::setKonfigData() {
   TIOInterface::setKonfigData();
-  SelectCom(DialogCom);
-  TCate& c = CommOf();
-  c.SetBaudRate((TBaudRate)std::clamp(SerialDialogBaud, 0, 14));
-  c.SetDatabits((TDataBits)std::clamp(SerialDialogDatabits, 0, 4));
-  c.SetParity((TParity)std::clamp(SerialDialogParity, 0, 4));
-  c.SetStopbits((TStopBits)std::clamp(SerialDialogStopbits, 0, 2));
+  if (rows_) rows_->Commit();
+  rows_.reset();
   RebuildPinList();
 }
 

@@ -12,6 +12,7 @@
 #include "comm/DRV_Com.h"
 #include "hardware/DeviceClass.h"
 #include "hardware/Io_ports.h"
+#include "services/FieldBinding.h"
 
 constexpr int kMaxComNumber = 31;
 
@@ -51,8 +52,8 @@ const std::vector<std::string>& SerialBaudNames();
 const std::vector<std::string>& SerialParityNames();
 const std::vector<std::string>& SerialDatabitNames();
 const std::vector<std::string>& SerialStopbitNames();
-// Bound to the line-setting rows while a configuration dialog is open.
-extern int SerialDialogBaud, SerialDialogParity, SerialDialogDatabits, SerialDialogStopbits;
+// The COM choices: "none", then COM 1..30 with the device each opens.
+std::vector<std::string> SerialComNames();
 
 class TSerialInterface : public TIOInterface {
 public:
@@ -60,8 +61,6 @@ public:
   ~TSerialInterface() override;
 
   int ComNumber = 0;  // 0..31, 0 = none; also BaseAddress
-  std::vector<std::string> ComNames;
-  int DialogCom = 0;
 
   // The shared object of ComNumber (created with InitComm when missing); index 0 has its own
   // object too, which never opens.
@@ -87,6 +86,10 @@ public:
   // Adds the four line-setting rows (baud, data, parity, stop) to the open dialog.
   void AddLineSettingRows();
 
+  // The COM row and the line-setting rows.
+  static const TFieldTable<TSerialInterface>& Fields();
+
 private:
   std::shared_ptr<TCate> comm_;
+  std::unique_ptr<TFieldRows<TSerialInterface>> rows_;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "drivers/meters/MeterChoice.h"
 #include "hardware/DeviceClass.h"
 #include "hardware/HardwareClock.h"
 #include "platform/Hid.h"
@@ -115,10 +116,11 @@ void THID_DMM::getKonfigData() {
   KonfigDialog->SetCaption("DMM (USB)");
   KonfigDialog->SetPinButtonVisible(false);
   SetPinEditorPorts();
-  auto it = std::find(DeviceNames.begin(), DeviceNames.end(), Name);
-  KonfigDeviceIndex = it == DeviceNames.end() ? 0 : int(it - DeviceNames.begin());
-  if (!StandaloneMode && !RuntimeMode)
-    KonfigSheet().AddComboProp(Translate("Ger\xE4t"), KonfigDeviceIndex, DeviceNames, 250);
+  meterRows_.reset();
+  if (!StandaloneMode && !RuntimeMode) {
+    meterRows_ = std::make_unique<TFieldRows<THID_DMM>>(*this, Fields());
+    meterRows_->Add(KonfigSheet(), "Device", DeviceNames);
+  }
   KonfigDriverIndex = FindDeviceIndex(Device);
   KonfigSheet().AddComboProp(Translate("Treiber") + " [HID]", KonfigDriverIndex, DriverNames, 250);
 }
@@ -135,14 +137,14 @@ void THID_DMM::setKonfigData() {
     Device.Index = Word(index);
     BaseAddress = Device.Index;
   }
-  if (!StandaloneMode && !RuntimeMode && KonfigDeviceIndex >= 0 &&
-      size_t(KonfigDeviceIndex) < DeviceNames.size()) {
-    Name = DeviceNames[(size_t)KonfigDeviceIndex];
-    SetMeterType(DeviceTypeOfName(Name));
-  } else {
-    SetMeterType(MeterType);
-  }
+  if (!meterRows_ || !meterRows_->Commit()) SetMeterType(MeterType);
+  meterRows_.reset();
   TIOInterface::setKonfigData();
+}
+
+const TFieldTable<THID_DMM>& THID_DMM::Fields() {
+  static const TFieldTable<THID_DMM> table{MeterNameField(&THID_DMM::DeviceNames, 250)};
+  return table;
 }
 
 void THID_DMM::RecordFields(TRecordFields& f) {

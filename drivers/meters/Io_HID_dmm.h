@@ -9,6 +9,7 @@
 
 #include "drivers/meters/IO_HID.h"
 #include "drivers/meters/Mm_HIDmulti.h"
+#include "services/FieldBinding.h"
 
 class THIDDMMInPort : public THIDPort {
 public:
@@ -29,7 +30,6 @@ public:
 
   int MeterType = 0;
   int KonfigDriverIndex = 0;
-  int KonfigDeviceIndex = 0;
   std::vector<std::string> DeviceNames, DriverNames;
 
   virtual std::unique_ptr<THIDMultimeter> CreateMeterParser(int type);
@@ -43,6 +43,8 @@ public:
   bool ReadsStoredName() const override { return true; }
   void getKonfigData() override;
   void setKonfigData() override;
+  // The meter row.
+  static const TFieldTable<THID_DMM>& Fields();
   void RecordFields(TRecordFields& f) override;
   void SimStart() override;
   void SimStop() override;
@@ -52,6 +54,9 @@ public:
 
 protected:
   bool SteppedWithoutDevice() const override { return true; }
+
+private:
+  std::unique_ptr<TFieldRows<THID_DMM>> meterRows_;
 };
 
 struct THidMeterName {

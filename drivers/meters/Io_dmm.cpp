@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "drivers/meters/Io_HID_dmm.h"
+#include "drivers/meters/MeterChoice.h"
 #include "platform/TimeSource.h"
 #include "services/Props.h"
 #include "services/RecordFields.h"
@@ -158,11 +159,12 @@ void TDMMInterface::getKonfigData() {
     SortedNames = DeviceNames;
     std::sort(SortedNames.begin(), SortedNames.end());
   }
-  auto it = std::find(SortedNames.begin(), SortedNames.end(), Name);
-  if (it != SortedNames.end()) KonfigDeviceIndex = (int)(it - SortedNames.begin());
+  meterRows_.reset();
   // The meter row comes first, then the serial base's rows.
-  if (!StandaloneMode && !RuntimeMode)
-    KonfigSheet().AddComboProp(Translate("Ger\xE4t"), KonfigDeviceIndex, SortedNames, 120);
+  if (!StandaloneMode && !RuntimeMode) {
+    meterRows_ = std::make_unique<TFieldRows<TDMMInterface>>(*this, Fields());
+    meterRows_->Add(KonfigSheet(), "Device", SortedNames);
+  }
   TSerialInterface::getKonfigData();
   KonfigDialog->SetCaption(DialogCaption());
   KonfigDialog->SetPinButtonVisible(false);
@@ -170,19 +172,15 @@ void TDMMInterface::getKonfigData() {
 
 void TDMMInterface::setKonfigData() {
   TSerialInterface::setKonfigData();
-  if (SortedNames.empty()) {
-    SortedNames = DeviceNames;
-    std::sort(SortedNames.begin(), SortedNames.end());
-  }
-  if (!StandaloneMode && !RuntimeMode && KonfigDeviceIndex >= 0 &&
-      (size_t)KonfigDeviceIndex < SortedNames.size()) {
-    Name = SortedNames[(size_t)KonfigDeviceIndex];
-    SetMeterType(DeviceTypeOfName(Name));
-  } else {
-    SetMeterType(MeterType);
-  }
+  if (!meterRows_ || !meterRows_->Commit()) SetMeterType(MeterType);
+  meterRows_.reset();
   RebuildPinList();
   if (Running) PropagateBaseAddress();
+}
+
+const TFieldTable<TDMMInterface>& TDMMInterface::Fields() {
+  static const TFieldTable<TDMMInterface> table{MeterNameField(&TDMMInterface::SortedNames, 120)};
+  return table;
 }
 
 void TDMMInterface::RecordFields(TRecordFields& f) {

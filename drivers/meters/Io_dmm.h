@@ -35,7 +35,6 @@ public:
 
   int MeterType = 0;
   std::vector<std::string> SortedNames;
-  int KonfigDeviceIndex = 0;
   std::vector<std::string> DeviceNames;
 
   virtual int DeviceTypeOfName(const std::string& name);
@@ -49,6 +48,8 @@ public:
   bool ReadsStoredName() const override { return true; }
   void getKonfigData() override;
   void setKonfigData() override;
+  // The meter row.
+  static const TFieldTable<TDMMInterface>& Fields();
   void RecordFields(TRecordFields& f) override;
   void SimStart() override;
   void SimStop() override;
@@ -60,6 +61,9 @@ protected:
   // For the variants: they fill their own list and pick their own meter once constructed.
   explicit TDMMInterface(const TDeviceClass& row);
   void BecomeVariant(std::string name, std::string portName, int type);
+
+private:
+  std::unique_ptr<TFieldRows<TDMMInterface>> meterRows_;
 };
 
 // Meter devices with a list of their own; the meter device's behaviour otherwise.

@@ -1,27 +1,18 @@
 #include "panel/controls/FP_Schalter.h"
 
 #include <algorithm>
-#include <chrono>
 
 #include "panel/controls/SwitchArt.h"
+#include "platform/TimeSource.h"
 #include "services/Desktop.h"
 #include "services/IniFile.h"
 #include "services/RawRecord.h"
 #include "services/Translate.h"
 
-std::function<uint32_t()> SchalterTickCount = [] {
-  using namespace std::chrono;
-  return (uint32_t)duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-};
-
 namespace {
 
 constexpr uint16_t kSpace = 32, kPageUp = 33, kPageDown = 34, kEnd = 35, kHome = 36;
 constexpr int kWebPressMs = 250;
-
-
-
-
 }  // namespace
 
 int SwitchColorBase(TFarbe colour) { return 12100 + 100 * (int)colour; }
@@ -75,7 +66,7 @@ TSchalter::~TSchalter() = default;
 
 bool TSchalter::GetEingeschaltet() {
   bool result = state_;
-  if (WebPressTime != 0 && (uint32_t)(SchalterTickCount() - WebPressTime) > (uint32_t)kWebPressMs) {
+  if (WebPressTime != 0 && timing::Time().TickCount() - WebPressTime > (uint64_t)kWebPressMs) {
     SetEingeschaltet(false);
     WebPressTime = 0;
   }
@@ -227,7 +218,7 @@ void TSchalter::HandleWebAction(int code) {
   if (code != 2) return;
   if (Taster) {
     SetEingeschaltet(true);
-    WebPressTime = SchalterTickCount();
+    WebPressTime = timing::Time().TickCount();
     // The tick count 0 means "no press": a press at that very tick counts from 1.
     if (WebPressTime == 0) WebPressTime = 1;
   } else {

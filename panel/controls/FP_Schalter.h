@@ -23,10 +23,6 @@ enum TSchalterTyp : uint8_t {
 // Face kinds.
 enum : int16_t { fkSwitchPicture = 0, fkGradientButton = 1, fkUserPictures = 2, fkPlasticLamp = 3 };
 
-// The system tick count in milliseconds the web press of a push button is timed with (tests put
-// their own clock here).
-extern std::function<uint32_t()> SchalterTickCount;
-
 // Number base of the pictures of a colour; the picture of type t in state s is base + 2t + s.
 int SwitchColorBase(TFarbe colour);
 // Whether the pictures of a type are drawn with their top-left colour left out.
@@ -49,7 +45,7 @@ public:
   bool DefaultOn = false;
   TBitmap OnPicture, OffPicture;
   uint8_t Rotation = 0;       // quarter turns clockwise of the switch pictures
-  uint32_t WebPressTime = 0;  // tick count of the last web press of a push button, 0 = none
+  uint64_t WebPressTime = 0;  // tick count of the last web press of a push button, 0 = none
   TGradBtn& Button() { return *button_; }
   TIAgaloLED& Lamp() { return *lamp_; }
   int16_t FaceKind = fkSwitchPicture;

@@ -12,6 +12,7 @@
 #include "panel/controls/FP_Schalter.h"
 #include "panel/displays/FP_7Segment.h"
 #include "panel/displays/FP_Lampe.h"
+#include "platform/TimeSource.h"
 #include "services/PropsFake.h"
 #include "services/Translate.h"
 
@@ -109,9 +110,9 @@ TEST(PanelBlocks, LogicSwitchStartsFromItsElementAndRespectsInversion) {
 }
 
 TEST(PanelBlocks, AWebPressGivesAPulseOfAtLeast250ms) {
-  uint32_t now = 5000;
-  auto saved = SchalterTickCount;
-  SchalterTickCount = [&] { return now; };
+  timing::ManualTimeSource clock;
+  timing::ScopedTimeSource useClock(clock);
+  clock.AdvanceMs(5000);
   PanelBoard b;
   auto& pb = b.Add<TBTTaster>();
   auto& s = b.Link<TSchalter>(pb);
@@ -122,13 +123,12 @@ TEST(PanelBlocks, AWebPressGivesAPulseOfAtLeast250ms) {
   for (int i = 0; i < 40; ++i) {
     b.Step();
     if (pb.Outputs[0].Value == 5.0L) ++highSteps;
-    now += 10;
+    clock.AdvanceMs(10);
   }
   EXPECT_GE(highSteps, 25);
   EXPECT_LE(highSteps, 27);
   EXPECT_EQ(pb.Outputs[0].Value, 0.0L);
   b.Stop();
-  SchalterTickCount = saved;
 }
 
 TEST(PanelBlocks, AnalogChangeoverAndDistributor) {

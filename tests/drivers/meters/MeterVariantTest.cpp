@@ -111,8 +111,13 @@ TEST(MeterVariants, DialogHasItsCaptionAndTheSortedListAndTheChoiceSticks) {
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(d->SortedNames, sorted);
     auto it = std::find(sorted.begin(), sorted.end(), v.other);
-    d->KonfigDeviceIndex = (int)(it - sorted.begin());
-    d->DialogCom = 3;
+    // The rows as the user leaves them when pressing OK.
+    auto choose = [&](TProp& row, int index) {
+      static_cast<TComboProp&>(row).SetItemIndex(index);
+      row.WriteBack();
+    };
+    choose(d->KonfigSheet().Row(0), (int)(it - sorted.begin()));
+    choose(*d->KonfigSheet().Find("COM"), 3);
     d->setKonfigData();
     d->KonfigDialog.reset();
     EXPECT_EQ(d->Name, v.other);

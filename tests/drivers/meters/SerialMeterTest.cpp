@@ -215,14 +215,19 @@ TEST(DmmDevice, ConfigurationListsNamesSortedAndMapsTheChoiceBackByName) {
   d.KonfigDialog = d.CreateKonfigDialog();
   d.getKonfigData();
   ASSERT_TRUE(std::is_sorted(d.SortedNames.begin(), d.SortedNames.end()));
-  EXPECT_EQ(d.SortedNames[(size_t)d.KonfigDeviceIndex], "M 3610 D");
   TPropSheet& sheet = d.KonfigSheet();
+  auto& meter = static_cast<TComboProp&>(sheet.Row(0));
+  EXPECT_EQ(meter.Items()[(size_t)meter.ItemIndex()], "M 3610 D");
   EXPECT_EQ(sheet.Row(0).Caption(), Translate("Ger\xE4t"));
   EXPECT_NE(sheet.Find("COM"), nullptr);
   EXPECT_FALSE(d.KonfigDialog->PinButtonVisible());
   auto it = std::find(d.SortedNames.begin(), d.SortedNames.end(), "Protek 506");
-  d.KonfigDeviceIndex = (int)(it - d.SortedNames.begin());
-  d.DialogCom = 2;
+  // The rows as the user leaves them when pressing OK.
+  meter.SetItemIndex((int)(it - d.SortedNames.begin()));
+  meter.WriteBack();
+  auto& com = static_cast<TComboProp&>(*sheet.Find("COM"));
+  com.SetItemIndex(2);
+  com.WriteBack();
   d.setKonfigData();
   d.KonfigDialog.reset();
   EXPECT_EQ(d.Name, "Protek 506");

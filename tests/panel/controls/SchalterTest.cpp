@@ -6,6 +6,7 @@
 #include "panel/controls/SwitchArt.h"
 #include "panel/displays/DisplayTestSupport.h"
 #include "panel/framework/RecordingCanvas.h"
+#include "platform/TimeSource.h"
 #include "services/IniFile.h"
 
 namespace {
@@ -14,12 +15,10 @@ class SchalterTest : public DisplayTest {
 protected:
   void SetUp() override {
     DisplayTest::SetUp();
-    saved_ = SchalterTickCount;
-    SchalterTickCount = [this] { return now_; };
+    clock_.AdvanceMs(1000);
   }
-  void TearDown() override { SchalterTickCount = saved_; }
-  uint32_t now_ = 1000;
-  std::function<uint32_t()> saved_;
+  timing::ManualTimeSource clock_;
+  timing::ScopedTimeSource useClock_{clock_};
 };
 
 TEST_F(SchalterTest, ANewSwitchIsABlackFlipSwitchIIWithItsFrame) {
@@ -161,9 +160,9 @@ TEST_F(SchalterTest, AWebPressOfAPushButtonLastsUntilTheFirstReadingAfter250ms) 
   s.SetTaster(true);
   s.HandleWebAction(2);
   EXPECT_TRUE(s.GetEingeschaltet());
-  now_ += 250;
+  clock_.AdvanceMs(250);
   EXPECT_TRUE(s.GetEingeschaltet());  // within 250 ms
-  now_ += 1;
+  clock_.AdvanceMs(1);
   EXPECT_TRUE(s.GetEingeschaltet());  // this reading releases it and still says on
   EXPECT_FALSE(s.GetEingeschaltet());
   EXPECT_EQ(s.WebPressTime, 0u);
