@@ -49,6 +49,10 @@ public:
   // ---- message pump: lets pending window messages run inside a busy wait ----
   virtual void ProcessMessages() {}
 
+  // ---- before an editing change of a front panel while the project has unsaved changes (the
+  // place of an undo snapshot); headless and in the program: nothing ----
+  virtual void BeforePanelEdit() {}
+
   // ---- the property dialogs of block, element and device classes ----
   // The shared one (Default_Dlg) and a fresh one (NewPropDialog); headless: none.
   virtual TPropDialog* SharedPropDialog();

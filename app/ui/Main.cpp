@@ -4,6 +4,7 @@
 #include "comm/ui/ByteDlgView.h"
 #include "comm/opc/ui/OpcClientDlgView.h"
 #include "blocks/system/ui/DllDlgView.h"
+#include "panel/controls/FP_Auswahlliste.h"
 #include "panel/controls/ui/ControlViews.h"
 #include "panel/controls/ui/SchalterDlg.h"
 #include "panel/controls/ui/WochenUhrDlg.h"
@@ -439,6 +440,7 @@ void TForm1::CreateDialogs() {
   // The switch element's own dialog form.
   SetDialog<TSchalterDlgRequest>(&RunSchalterDlg);
   SetDialog<TWochenUhr_Dlg>(&RunWochenUhrDlg);
+  SetDialog<TAuswahlliste>(&RunSelectionDropDown);
   // The print preview and the bitmaps put on the clipboard.
   SetDialog<TPreviewDlgModel>(&RunPreviewForm);
   SetDialog<TClipboardBitmap>(&PutBitmapOnClipboard);
@@ -621,7 +623,6 @@ void TForm1::ApplySettings() {
 void TForm1::FormShow() {
   if (panelWindow_) panelWindow_->hide();
   project_->CurrentDesign = panel_->RootDesign.get();
-  UndoHook = [] {};
   ApplySettings();
 
   if (StandaloneMode) {

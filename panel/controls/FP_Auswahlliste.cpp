@@ -8,12 +8,12 @@
 #include <algorithm>
 
 #include "panel/controls/FP_Setliste.h"
+#include "services/Desktop.h"
 #include "services/Helpers.h"
 #include "services/IniFile.h"
 #include "services/Props.h"
 #include "services/Translate.h"
 
-std::function<int(TAuswahlliste& list)> ChooseFromDropDown;
 
 namespace {
 constexpr uint16_t kUp = 38, kDown = 40;
@@ -52,8 +52,8 @@ void TAuswahlliste::HotkeyPressed(THotkey* hotkey) {
 
 void TAuswahlliste::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
   if (Enabled() && Visible()) SetFocus();
-  if (button != mbLeft || (shift & ssDouble) || !ChooseFromDropDown) return;
-  int chosen = ChooseFromDropDown(*this);
+  if (button != mbLeft || (shift & ssDouble)) return;
+  int chosen = Desktop().RunDialog(*this, -1);
   if (chosen >= 0) SelectIndex(chosen);
 }
 

@@ -8,11 +8,9 @@
 #include "panel/framework/FP_Element.h"
 #include "panel/framework/WebPublish.h"
 
-class TAuswahlliste;
-// Shows the drop-down list of the element and returns the entry the user chose (-1: none). The
-// widget side installs it; without it a click changes nothing (keys and the wheel still do).
-extern std::function<int(TAuswahlliste& list)> ChooseFromDropDown;
-
+// A click shows the element's drop-down list as the desktop's dialog of the element, which
+// returns the entry the user chose (-1: none); without one a click changes nothing (keys and
+// the wheel still do).
 class TAuswahlliste : public TFP_Element {
 public:
   static const TElementClass Row;

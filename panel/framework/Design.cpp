@@ -13,7 +13,6 @@
 #include "services/Props.h"
 #include "services/Translate.h"
 
-std::function<void()> UndoHook;
 bool TransparencyRefreshPending = false;
 std::function<int(TFP_Element&)> ShowElementWebDialog;
 
@@ -576,7 +575,7 @@ void TDesign::LoadDesign(TStream& stream, TReader& r, uint8_t fileVersion) {
 // Mouse on the surface
 
 void TDesign::BeforeEdit() {
-  if (ProjectModified && UndoHook) UndoHook();
+  if (ProjectModified) Desktop().BeforePanelEdit();
 }
 
 void TDesign::MarkModified() { ProjectModified = true; }
@@ -778,11 +777,11 @@ void TDesign::RunMenuCommand(int command, int tag) {
     case dcAddBitmap: CreateElement("TLogo"); break;
     case dcAddScale: CreateElement("TSkale"); break;
     case dcDelete:
-      if (UndoHook) UndoHook();
+      Desktop().BeforePanelEdit();
       while (!sizers_.empty()) DeleteElement(*sizers_.front()->Element());
       break;
     case dcDuplicate:
-      if (UndoHook) UndoHook();
+      Desktop().BeforePanelEdit();
       while (!sizers_.empty()) DuplicateElement(*sizers_.front()->Element());
       break;
     case dcNewPanel: AddPanelPage(); break;

@@ -23,9 +23,6 @@
 
 // ---- globals of the designer (the front-panel window sets them) ----
 
-// Called before an editing change while the project has unsaved changes (the board's undo
-// snapshot); may be empty.
-extern std::function<void()> UndoHook;
 // Set when the window switches to edit mode; the next mouse release on a design repaints it.
 extern bool TransparencyRefreshPending;
 

@@ -28,6 +28,7 @@ public:
   std::function<void(const std::string& text)> OnStatus;
   std::function<void(const std::string& text)> OnPanelHint;
   std::function<void()> OnProcessMessages;
+  std::function<void()> OnBeforePanelEdit;
 
   bool Prompt(const std::string& text, TUserPromptKind kind) override {
     return OnPrompt ? OnPrompt(text, kind) : Previous().Prompt(text, kind);
@@ -50,6 +51,7 @@ public:
   void ProcessMessages() override {
     OnProcessMessages ? OnProcessMessages() : Previous().ProcessMessages();
   }
+  void BeforePanelEdit() override { OnBeforePanelEdit ? OnBeforePanelEdit() : Previous().BeforePanelEdit(); }
 
   TPropDialog* SharedPropDialog() override { return Previous().SharedPropDialog(); }
   std::unique_ptr<TPropDialog> FreshPropDialog() override { return Previous().FreshPropDialog(); }

@@ -114,6 +114,22 @@ void TLEDBARView::ControlChanged(TPanelControl& control, TControlChange change) 
   if (change != TControlChange::InvalidateRect) SyncTimers();
 }
 
+// The selection list drops its items down under the element, as a combo box does.
+int RunSelectionDropDown(TAuswahlliste& list) {
+  TControlView* view = TControlView::ViewOf(&list);
+  if (!view || list.Items.empty()) return -1;
+  QMenu menu(view);
+  for (size_t i = 0; i < list.Items.size(); ++i) {
+    QAction* a = menu.addAction(QString::fromStdString(cp1252::ToUtf8(list.Items[i])));
+    a->setData((int)i);
+    a->setCheckable(true);
+    a->setChecked((int)i == list.ItemIndex());
+  }
+  menu.setMinimumWidth(view->width());
+  QAction* chosen = menu.exec(view->mapToGlobal(QPoint(0, view->height())));
+  return chosen ? chosen->data().toInt() : -1;
+}
+
 void RegisterControlViews() {
   RegisterDisplayViews();
   // The pot puts the pointer back where its drag began; Wayland does not let a program move it.
@@ -138,21 +154,6 @@ void RegisterControlViews() {
     TControlView* view = TControlView::ViewOf(&e);
     if (!view || !paths::CreateParentFolders(nativePath)) return;
     view->grab().toImage().save(QString::fromStdString(nativePath), "JPG");
-  };
-  // The selection list drops its items down under the element, as a combo box does.
-  ChooseFromDropDown = [](TAuswahlliste& list) {
-    TControlView* view = TControlView::ViewOf(&list);
-    if (!view || list.Items.empty()) return -1;
-    QMenu menu(view);
-    for (size_t i = 0; i < list.Items.size(); ++i) {
-      QAction* a = menu.addAction(QString::fromStdString(cp1252::ToUtf8(list.Items[i])));
-      a->setData((int)i);
-      a->setCheckable(true);
-      a->setChecked((int)i == list.ItemIndex());
-    }
-    menu.setMinimumWidth(view->width());
-    QAction* chosen = menu.exec(view->mapToGlobal(QPoint(0, view->height())));
-    return chosen ? chosen->data().toInt() : -1;
   };
   RegisterControlElementClasses();
   for (const char* name : {"TPLED", "TDuoLED", "TRGBLED"})

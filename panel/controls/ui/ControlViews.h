@@ -61,3 +61,6 @@ private:
 
 // Registers the views of this library's classes by class name (the lamp control's view too).
 void RegisterControlViews();
+// The drop-down list of a selection list under its view: the chosen entry, -1 for none.
+class TAuswahlliste;
+int RunSelectionDropDown(TAuswahlliste& list);

@@ -5,6 +5,7 @@
 #include "ControlViewFixture.h"
 
 #include "support/QtApp.h"
+#include "support/ScriptedDesktop.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -96,6 +97,9 @@ TEST_F(InputViewsTest, ASelectionListDropsItsItemsDownAndTakesTheChosenOne) {
   l.SelectIndex(0);
   TControlView* v = Place(l, 10, 10);
   ASSERT_NE(v, nullptr);
+  // The main window's desktop runs the drop-down.
+  TScriptedDesktop desk;
+  desk.SetDialog<TAuswahlliste>(&RunSelectionDropDown);
   bool shown = false;
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {

@@ -413,9 +413,11 @@ TEST_F(ListsTest, SelectionListItemsHotkeysSettingsAndDialog) {
   uint16_t down = 40;
   l.KeyDown(down, 0);
   EXPECT_EQ(l.SelectedIndex, 1);
-  ChooseFromDropDown = [](TAuswahlliste&) { return 2; };
-  l.MouseDown(mbLeft, ssLeft, 5, 5);
-  ChooseFromDropDown = nullptr;
+  {
+    TScriptedDesktop desk;
+    desk.SetDialog<TAuswahlliste>([](TAuswahlliste&) { return 2; });
+    l.MouseDown(mbLeft, ssLeft, 5, 5);
+  }
   EXPECT_EQ(l.Text(), "three");
   l.ApplyWebSubmit("4");
   EXPECT_EQ(l.Text(), "five");

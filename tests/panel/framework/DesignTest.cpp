@@ -536,7 +536,8 @@ TEST_F(DesignFixture, MenuEntriesFollowTheSelection) {
 
 TEST_F(DesignFixture, DeleteAndDuplicateDecorations) {
   int undos = 0;
-  UndoHook = [&] { ++undos; };
+  TScriptedDesktop desk;
+  desk.OnBeforePanelEdit = [&] { ++undos; };
   auto& a = design->CreateElement("TRahmen");
   a.SetBounds(10, 20, 50, 40);
   auto& b = design->CreateElement("TFlaeche");
