@@ -122,6 +122,22 @@ TEST_F(SeraiUsbTest, FirmwareVariantsAndTheirDownload) {
   }
 }
 
+// Records that do not fit the image: bytes past its end are dropped, and a list without an end
+// record ends with its last line; the download covers what was written.
+TEST_F(SeraiUsbTest, FirmwareRecordsOutsideTheImageAreDropped) {
+  AddModules("");
+  TSerai812_USB d;
+  d.Handle = usb::OpenDriverDevice("ezusb-0", TSerai812_USB::kDefaultIds, nullptr);
+  ASSERT_TRUE(d.Open());
+  d.HexLines = {":04018E00A1A2A3A4FF", ":02FFFF00B1B2FF"};  // 018E..0191, FFFF..0000
+  d.DownloadFirmware();
+  EXPECT_EQ(d.Image[0x18E], 0xA1);
+  EXPECT_EQ(d.Image[0x190], 0xA3);
+  EXPECT_EQ(d.Image[0], 0x00);  // the second record's addresses lie beyond the image
+  EXPECT_EQ(sim->Trace, (Lines{"W:0000/64", "W:0040/64", "W:0080/64", "W:00C0/64", "W:0100/64",
+                               "W:0140/64", "W:0180/17"}));
+}
+
 // Start: reset held, 250 bytes in four pieces, reset released; each poll reads the results and
 // the pins; stop holds the 8051 in reset again. Module 3 is the third EZ-USB.
 TEST_F(SeraiUsbTest, StartPollAndStopSequencesOnTheThirdModule) {
