@@ -1,7 +1,7 @@
 #!/bin/sh
 # `cmake --install` of the build into a fresh prefix: the program under lib/quandrel with its
 # library pages and examples, a link to it in bin, the desktop entry, the icon and the MIME type
-# of project files.
+# of project files, and the web server program beside it.
 # usage: install-check.sh BUILD_DIR
 set -eu
 build=$1
@@ -15,6 +15,7 @@ target=$(readlink -f "$prefix/bin/quandrel40")
 dir=$(dirname "$target")
 [ "$(basename "$dir")" = quandrel ] || fail "program in $dir"
 [ -f "$dir/EXP_BIBO/gatter.bib" ] || fail "no library pages beside the program"
+[ -x "$dir/quandrel-webserver" ] || fail "no web server beside the program"
 for f in Beispiele Examples Exemples; do
   [ -f "$dir/$f/Ampel.prj" ] || fail "no examples in $f"
 done
