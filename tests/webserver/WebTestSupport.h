@@ -25,12 +25,19 @@ namespace webtest {
 // A child process with its standard output on a pipe; ended with SIGTERM when it goes.
 class Child {
 public:
-  Child(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {}) {
+  // `quiet`: its output and errors go nowhere (a chatty helper that nobody reads).
+  Child(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {},
+        bool quiet = false) {
     int out[2];
     if (::pipe(out) != 0) return;
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+    if (quiet) {
+      posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+      posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    } else {
+      posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+    }
     posix_spawn_file_actions_addclose(&fa, out[0]);
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
@@ -173,7 +180,16 @@ inline HttpReply SendRaw(uint16_t port, const std::string& raw, double seconds =
   ::send(fd, raw.data(), raw.size(), MSG_NOSIGNAL);
   std::string in;
   auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  for (;;) {
+  // Until the server closes, or the body its Content-Length names is in.
+  auto complete = [&in] {
+    size_t headEnd = in.find("\r\n\r\n");
+    if (headEnd == std::string::npos) return false;
+    std::string head = in.substr(0, headEnd);
+    for (char& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    size_t cl = head.find("\r\ncontent-length:");
+    return cl != std::string::npos && in.size() >= headEnd + 4 + std::stoul(head.substr(cl + 17));
+  };
+  while (!complete()) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         end - std::chrono::steady_clock::now());
     pollfd p{fd, POLLIN, 0};
