@@ -165,6 +165,13 @@ void WebServer::Handle(QTcpSocket* s, const HttpRequest& r) {
     SendRedirect(s, head, FrontLink(client, 0));
   } else if (path->compare("/Front", Qt::CaseInsensitive) == 0) {
     Front(s, head, *fields);
+  } else if (head && (path->compare("/Details", Qt::CaseInsensitive) == 0 ||
+                      path->compare("/Submit", Qt::CaseInsensitive) == 0)) {
+    // These act on the panel; a HEAD request must change nothing.
+    Response resp;
+    resp.status = 405;
+    resp.headers.append(qMakePair(QByteArray("Allow"), QByteArray("GET")));
+    Send(s, true, resp);
   } else if (path->compare("/Details", Qt::CaseInsensitive) == 0) {
     Details(s, head, r, *fields);
   } else if (path->compare("/Submit", Qt::CaseInsensitive) == 0) {

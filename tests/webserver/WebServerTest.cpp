@@ -116,6 +116,10 @@ TEST_F(WebServerTest, BadRequestsNeverReachTheProgram) {
   for (const Case& c : cases)
     EXPECT_EQ(Get(server->HttpPort(), c.target).status, c.status) << c.target;
   EXPECT_EQ(Get(server->HttpPort(), "/Front?ClientNo=1&FPLNo=0", "POST").status, 405);
+  EXPECT_EQ(
+      Get(server->HttpPort(), "/Details?ClientNo=1&FPLNo=0&Control=MainModul.SW1&Action=2", "HEAD")
+          .status,
+      405);
   EXPECT_EQ(webtest::SendRaw(server->HttpPort(), "GARBAGE\r\n\r\n").status, 400);
   EXPECT_EQ(webtest::SendRaw(server->HttpPort(), "GET / HTTP/1.1\r\n\r\n").status, 400);
   EXPECT_EQ(webtest::SendRaw(server->HttpPort(), "GET / HTTP/3.0\r\nHost: x\r\n\r\n").status, 505);
