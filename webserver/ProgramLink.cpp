@@ -2,9 +2,17 @@
 
 #include <QHostAddress>
 
+#include "panel/framework/WebLinkProtocol.h"
 #include "webserver/HttpRequest.h"
 
 namespace web {
+namespace {
+
+QByteArray Bytes(std::string_view v) {
+  return QByteArray(v.data(), static_cast<qsizetype>(v.size()));
+}
+
+}  // namespace
 
 ProgramLink::ProgramLink(QByteArray baseDir, int answerTimeoutMs, QObject* parent)
     : QObject(parent), baseDir_(std::move(baseDir)), timeoutMs_(answerTimeoutMs) {
@@ -45,7 +53,7 @@ void ProgramLink::Run(QList<LinkStep> steps, Done done) {
 
 void ProgramLink::SendShutDown() {
   if (!Connected()) return;
-  socket_->write("ShutDown!\r\n");
+  socket_->write(Bytes(weblink::kRequestShutDown) + "\r\n");
   socket_->waitForBytesWritten(1000);
   Drop(503);
 }
@@ -109,18 +117,18 @@ void ProgramLink::Advance() {
     switch (s.kind) {
       case LinkStep::Name:
         if (s.number == servedClient_) break;
-        WriteLine("Name?");
+        WriteLine(Bytes(weblink::kRequestName));
         WriteLine(baseDir_);
         expect_ = Expect::Caption;
         timer_.start(timeoutMs_);
         return;
       case LinkStep::Action:
-        WriteLine("Action!");
+        WriteLine(Bytes(weblink::kRequestAction));
         WriteLine(s.text);
         WriteLine(QByteArray::number(s.number));
         break;
       case LinkStep::Page:
-        WriteLine("FPL=" + QByteArray::number(s.number));
+        WriteLine(Bytes(weblink::kRequestPage) + QByteArray::number(s.number));
         WriteLine(s.text);
         job.result.lines.clear();
         job.result.pageSent = false;
@@ -160,7 +168,7 @@ void ProgramLink::Feed(const QByteArray& line) {
         expect_ = Expect::PageLine;
         return;
       }
-      WriteLine("OK");
+      WriteLine(Bytes(weblink::kWebLinkPageAck));
       job.result.pageSent = true;
       break;
     }
@@ -172,7 +180,7 @@ void ProgramLink::Feed(const QByteArray& line) {
       }
       job.result.lines.append(line);
       if (--remaining_ > 0) return;
-      WriteLine("OK");
+      WriteLine(Bytes(weblink::kWebLinkPageAck));
       job.result.pageSent = true;
       break;
   }

@@ -9,6 +9,7 @@
 #include <climits>
 #include <optional>
 
+#include "panel/framework/WebLinkProtocol.h"
 #include "webserver/ProgramLink.h"
 
 namespace web {
@@ -207,10 +208,10 @@ void WebServer::Details(QTcpSocket* s, bool head, const HttpRequest& r, const Fi
     return;
   }
   QPointer<QTcpSocket> p(s);
-  if (*action == 1) {
+  if (*action == weblink::kActionRefresh) {
     QByteArray what = "element " + *control;
     link_.Run({{LinkStep::Name, *client},
-               {LinkStep::Action, 1, r.query},
+               {LinkStep::Action, weblink::kActionRefresh, r.query},
                {LinkStep::Page, *panel, *control}},
               [this, p, head, what](const LinkResult& res) {
                 SendPage(p, head, res.error, res.lines, res.pageSent, what);
@@ -245,7 +246,7 @@ void WebServer::Submit(QTcpSocket* s, bool head, const HttpRequest& r, const Fie
     return;
   }
   QByteArray back = FrontLink(*client, *panel);
-  link_.Run({{LinkStep::Name, *client}, {LinkStep::Action, 12, r.query}},
+  link_.Run({{LinkStep::Name, *client}, {LinkStep::Action, weblink::kActionSubmit, r.query}},
             [this, p = QPointer<QTcpSocket>(s), head, back](const LinkResult& res) {
               if (!p) return;
               if (res.error) SendError(p, head, res.error);

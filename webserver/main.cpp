@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "panel/framework/WebLinkProtocol.h"
 #include "webserver/HttpRequest.h"
 #include "webserver/ProgramLink.h"
 #include "webserver/WebServer.h"
@@ -62,7 +63,7 @@ int main(int argc, char** argv) {
   QCommandLineOption linkPort("link-port",
                               "Port the program connects to, on 127.0.0.1 only (default 31234; 0 "
                               "picks a free one).",
-                              "port", "31234");
+                              "port", QString::number(weblink::kWebLinkPort));
   QCommandLineOption baseDir("base-dir",
                              "Folder given to the program; it writes snapshots and copies into "
                              "its TempFiles folder, which is served as /TempFiles/ (default "
