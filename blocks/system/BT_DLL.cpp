@@ -54,12 +54,12 @@ void TBTDLL::Call(const char* name, F&& call) {
     return;
   } catch (const std::exception& e) {
     what = e.what();
-  } catch (...) {
-  }
+  } catch (...) {}
   failed_ = true;
   std::string text = Designator() + name + ": " +
                      ByLanguage("Aufruf der Bibliothek fehlgeschlagen", "the library's call failed",
-                                "\xE9" "chec de l'appel de la biblioth\xE8que");
+                                "\xE9"
+                                "chec de l'appel de la biblioth\xE8que");
   if (!what.empty()) text += " (" + cp1252::FromUtf8(what) + ")";
   Desktop().Status(text);
 }
@@ -73,20 +73,21 @@ void TBTDLL::LoadDll(const std::string& path) {
   std::string why;
   if (!Library.Load(path, &why)) {
     if (!path.empty()) {
-      LoadError = std::string(ByLanguage("Bibliothek kann nicht geladen werden",
-                                         "Library cannot be loaded",
-                                         "Impossible de charger la biblioth\xE8que")) +
-                  ": " + path;
+      LoadError =
+          std::string(ByLanguage("Bibliothek kann nicht geladen werden", "Library cannot be loaded",
+                                 "Impossible de charger la biblioth\xE8que")) +
+          ": " + path;
       if (!why.empty()) LoadError += " (" + cp1252::FromUtf8(why) + ")";
       ReportLoadFailure();
     }
     return;
   }
   if (!Library.ExportsAny()) {
-    LoadError = std::string(ByLanguage("Die Bibliothek bietet keine Funktion der Schnittstelle",
-                                       "The library exports no function of the interface",
-                                       "La biblioth\xE8que n'exporte aucune fonction de l'interface")) +
-                ": " + path;
+    LoadError =
+        std::string(ByLanguage("Die Bibliothek bietet keine Funktion der Schnittstelle",
+                               "The library exports no function of the interface",
+                               "La biblioth\xE8que n'exporte aucune fonction de l'interface")) +
+        ": " + path;
     ReportLoadFailure();
   }
   int inputs = 0, outputs = 0;
@@ -97,7 +98,8 @@ void TBTDLL::LoadDll(const std::string& path) {
   else SetInputCount(inputs);
   if (outputs == OutputCount) NameOutputs();
   else SetOutputCount(outputs);
-  if (Library.InitValues) Call("InitValues", [&] { Library.InitValues(OutValues.data(), UserValues.data()); });
+  if (Library.InitValues)
+    Call("InitValues", [&] { Library.InitValues(OutValues.data(), UserValues.data()); });
   if (Library.CInitValues) {
     UserToDoubles();
     Call("CInitValues", [&] { Library.CInitValues(OutDoubles.data(), UserDoubles.data()); });
@@ -119,7 +121,8 @@ void TBTDLL::NameInputs() {
   const int n = std::min(InputCount, kValues);
   for (int i = 0; i < n; ++i) {
     std::string name;
-    if (Library.InputName) Call("InputName", [&] { name = TUserLibrary::Name(Library.InputName, i); });
+    if (Library.InputName)
+      Call("InputName", [&] { name = TUserLibrary::Name(Library.InputName, i); });
     if (Library.GetInputName)
       Call("GetInputName", [&] { name = TUserLibrary::Name(Library.GetInputName, i); });
     Inputs[(size_t)i].SetName(name);
@@ -132,7 +135,8 @@ void TBTDLL::NameOutputs() {
   const int n = std::min(OutputCount, kValues);
   for (int i = 0; i < n; ++i) {
     std::string name;
-    if (Library.OutputName) Call("OutputName", [&] { name = TUserLibrary::Name(Library.OutputName, i); });
+    if (Library.OutputName)
+      Call("OutputName", [&] { name = TUserLibrary::Name(Library.OutputName, i); });
     if (Library.GetOutputName)
       Call("GetOutputName", [&] { name = TUserLibrary::Name(Library.GetOutputName, i); });
     Outputs[(size_t)(OutputCount - 1 - i)].SetName(name);
@@ -142,7 +146,8 @@ void TBTDLL::NameOutputs() {
 // ---- values ----
 
 void TBTDLL::UserToDoubles() {
-  for (int i = 0; i < kValues; ++i) UserDoubles[(size_t)i] = (double)LoadExtended(UserValues[(size_t)i]);
+  for (int i = 0; i < kValues; ++i)
+    UserDoubles[(size_t)i] = (double)LoadExtended(UserValues[(size_t)i]);
 }
 
 void TBTDLL::DoublesToUser() {
@@ -214,12 +219,14 @@ void TBTDLL::SimStart() {
   for (int i = 0; i < kValues; ++i) StringSlots[(size_t)i] = Buffer(i);
   ReadInputs(false);
   if (Library.SimStart) {
-    Call("SimStart", [&] { Library.SimStart(InValues.data(), OutValues.data(), UserValues.data()); });
+    Call("SimStart",
+         [&] { Library.SimStart(InValues.data(), OutValues.data(), UserValues.data()); });
     if (!failed_) WriteOutputs(OutValues.data());
   }
   if (Library.CSimStart) {
     UserToDoubles();
-    Call("CSimStart", [&] { Library.CSimStart(InDoubles.data(), OutDoubles.data(), UserDoubles.data()); });
+    Call("CSimStart",
+         [&] { Library.CSimStart(InDoubles.data(), OutDoubles.data(), UserDoubles.data()); });
     DoublesToUser();
     if (!failed_) WriteOutputs(OutDoubles.data());
   }
@@ -229,12 +236,14 @@ void TBTDLL::Calculate() {
   if (!Library.Loaded() || failed_) return;
   ReadInputs(true);
   if (Library.Calculate) {
-    Call("Calculate", [&] { Library.Calculate(InValues.data(), OutValues.data(), UserValues.data()); });
+    Call("Calculate",
+         [&] { Library.Calculate(InValues.data(), OutValues.data(), UserValues.data()); });
     if (!failed_) WriteOutputs(OutValues.data());
   }
   if (Library.CCalculate) {
     UserToDoubles();
-    Call("CCalculate", [&] { Library.CCalculate(InDoubles.data(), OutDoubles.data(), UserDoubles.data()); });
+    Call("CCalculate",
+         [&] { Library.CCalculate(InDoubles.data(), OutDoubles.data(), UserDoubles.data()); });
     DoublesToUser();
     if (!failed_) WriteOutputs(OutDoubles.data());
   }
@@ -247,7 +256,8 @@ void TBTDLL::Calculate() {
   if (Library.CCalculateEx) {
     UserToDoubles();
     Call("CCalculateEx", [&] {
-      Library.CCalculateEx(InDoubles.data(), OutDoubles.data(), UserDoubles.data(), StringSlots.data());
+      Library.CCalculateEx(InDoubles.data(), OutDoubles.data(), UserDoubles.data(),
+                           StringSlots.data());
     });
     DoublesToUser();
     if (!failed_) WriteTextOutputs(OutDoubles.data());
@@ -263,7 +273,8 @@ void TBTDLL::SimStop() {
   }
   if (Library.CSimStop) {
     UserToDoubles();
-    Call("CSimStop", [&] { Library.CSimStop(InDoubles.data(), OutDoubles.data(), UserDoubles.data()); });
+    Call("CSimStop",
+         [&] { Library.CSimStop(InDoubles.data(), OutDoubles.data(), UserDoubles.data()); });
     DoublesToUser();
     if (!failed_) WriteOutputs(OutDoubles.data());
   }

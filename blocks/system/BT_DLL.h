@@ -22,8 +22,8 @@ public:
 
   TBTDLL();
 
-  std::string DllFileName;   // kept (and saved) even when the library cannot be loaded
-  TUserLibrary Library;      // the loaded library and its entry points
+  std::string DllFileName;  // kept (and saved) even when the library cannot be loaded
+  TUserLibrary Library;     // the loaded library and its entry points
   // The arrays handed to the library, in the interface's layout.
   std::array<qd_extended, kValues> InValues{}, OutValues{}, UserValues{};
   std::array<double, kValues> InDoubles{}, OutDoubles{}, UserDoubles{};

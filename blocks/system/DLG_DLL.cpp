@@ -2,7 +2,6 @@
 
 #include <utility>
 
-
 #include "platform/Cp1252.h"
 #include "platform/Paths.h"
 #include "services/Translate.h"
@@ -25,7 +24,9 @@ TDLLDlg::TDLLDlg() {
   } else if (CurrentLanguage == 2) {
     Caption = "Import DLL";
     GroupBox2 = "Fichier DLL";
-    GroupBox1 = "Fonctions import\xE9" "es";
+    GroupBox1 =
+        "Fonctions import\xE9"
+        "es";
     CancelBtn = "&Annuler";
     Button1 = "&Importer DLL...";
     DlgBtn = "&Configurer...";
@@ -42,8 +43,9 @@ void TDLLDlg::LoadAndList() {
                                          "Aucun fichier DLL charg\xE9.")
                             : FileName;
   if (!loaded && !FileName.empty()) {
-    std::string line = ByLanguage("Bibliothek kann nicht geladen werden",
-                                  "Library cannot be loaded", "Impossible de charger la biblioth\xE8que");
+    std::string line =
+        ByLanguage("Bibliothek kann nicht geladen werden", "Library cannot be loaded",
+                   "Impossible de charger la biblioth\xE8que");
     if (!why.empty()) line += ": " + cp1252::FromUtf8(why);
     Memo1.push_back(line);
   }
@@ -52,20 +54,26 @@ void TDLLDlg::LoadAndList() {
     int n = 0;
     try {
       n = TUserLibrary::Count(f);
-    } catch (...) {
-    }
+    } catch (...) {}
     Memo1.push_back(std::string(name) + " = " + std::to_string(n));
   };
   count("NumInputs", lib_.NumInputs);
   count("NumOutputs", lib_.NumOutputs);
   const std::pair<const char*, bool> names[] = {
-      {"InputName", lib_.InputName != nullptr},     {"GetInputName", lib_.GetInputName != nullptr},
-      {"OutputName", lib_.OutputName != nullptr},   {"GetOutputName", lib_.GetOutputName != nullptr},
-      {"SimStart", lib_.SimStart != nullptr},       {"SimStop", lib_.SimStop != nullptr},
-      {"CSimStart", lib_.CSimStart != nullptr},     {"CSimStop", lib_.CSimStop != nullptr},
-      {"Calculate", lib_.Calculate != nullptr},     {"CCalculate", lib_.CCalculate != nullptr},
-      {"CalculateEx", lib_.CalculateEx != nullptr}, {"CCalculateEx", lib_.CCalculateEx != nullptr},
-      {"Configure", lib_.Configure != nullptr},     {"CConfigure", lib_.CConfigure != nullptr},
+      {"InputName", lib_.InputName != nullptr},
+      {"GetInputName", lib_.GetInputName != nullptr},
+      {"OutputName", lib_.OutputName != nullptr},
+      {"GetOutputName", lib_.GetOutputName != nullptr},
+      {"SimStart", lib_.SimStart != nullptr},
+      {"SimStop", lib_.SimStop != nullptr},
+      {"CSimStart", lib_.CSimStart != nullptr},
+      {"CSimStop", lib_.CSimStop != nullptr},
+      {"Calculate", lib_.Calculate != nullptr},
+      {"CCalculate", lib_.CCalculate != nullptr},
+      {"CalculateEx", lib_.CalculateEx != nullptr},
+      {"CCalculateEx", lib_.CCalculateEx != nullptr},
+      {"Configure", lib_.Configure != nullptr},
+      {"CConfigure", lib_.CConfigure != nullptr},
   };
   bool any = lib_.NumInputs || lib_.NumOutputs;
   for (const auto& [name, present] : names)
@@ -73,7 +81,8 @@ void TDLLDlg::LoadAndList() {
   DlgBtnEnabled = lib_.Configure || lib_.CConfigure;
   if (!any)
     Memo1.push_back(ByLanguage("Keine Funktionen importiert.", "No functions imported.",
-                               "Aucune fonction import\xE9" "e."));
+                               "Aucune fonction import\xE9"
+                               "e."));
 }
 
 void TDLLDlg::FileChosen(const std::string& file) {

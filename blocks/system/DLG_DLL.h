@@ -20,9 +20,9 @@ public:
   std::string FileFilter;
   std::string DefaultExt = "so";
 
-  std::string FileName;               // the path being edited
-  qd_extended* ExtUser = nullptr;     // the block's user values
-  double* DblUser = nullptr;          // their double copy
+  std::string FileName;            // the path being edited
+  qd_extended* ExtUser = nullptr;  // the block's user values
+  double* DblUser = nullptr;       // their double copy
   // What the form shows.
   std::string Label1;
   std::vector<std::string> Memo1;

@@ -23,10 +23,13 @@ std::vector<uint8_t> Bytes(const std::string& path) {
 class UserLibraryCli : public ::testing::Test {
 protected:
   std::string Path(const std::string& name) const { return tmp_.Path() + "/" + name; }
-  CliRun Cli(const std::vector<std::string>& args) { return RunProgram(QD_CLI_PATH, args, tmp_.Path()); }
+  CliRun Cli(const std::vector<std::string>& args) {
+    return RunProgram(QD_CLI_PATH, args, tmp_.Path());
+  }
 
   // A project of one user-library block on `library`, stored with `storedPath` as its file.
-  void WriteProject(const std::string& file, const std::string& library, const std::string& storedPath) {
+  void WriteProject(const std::string& file, const std::string& library,
+                    const std::string& storedPath) {
     HeadlessProject p;
     auto* block = new TBTDLL;
     PlaceBlock(p.Board, block, 400, 200);

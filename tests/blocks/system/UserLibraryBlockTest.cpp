@@ -41,7 +41,8 @@ public:
     Counts(2, 3);
   }
   void Counts(int inputs, int outputs) {
-    if (auto counts = reinterpret_cast<void (*)(int, int)>(dlsym(h_, "qdtest_counts"))) counts(inputs, outputs);
+    if (auto counts = reinterpret_cast<void (*)(int, int)>(dlsym(h_, "qdtest_counts")))
+      counts(inputs, outputs);
   }
   template <class F>
   F Fn(const char* name) const {
@@ -192,8 +193,8 @@ TEST(UserLibraryBlock, BothFamiliesRunInOrderAndTheCNamesWin) {
   rig.Stop();
   EXPECT_EQ((Extended)block.Outputs[2].Value, -2.0L);
   EXPECT_EQ(Calls(lib.Log()),
-            (std::vector<std::string>{"SimStart", "CSimStart", "Calculate", "CCalculate", "CalculateEx",
-                                      "CCalculateEx", "SimStop", "CSimStop"}));
+            (std::vector<std::string>{"SimStart", "CSimStart", "Calculate", "CCalculate",
+                                      "CalculateEx", "CCalculateEx", "SimStop", "CSimStop"}));
   // The C step sees the slot as the extended one left it.
   EXPECT_NE(lib.Log().find("CCalculateEx(t0=[])"), std::string::npos) << lib.Log();
 }
@@ -223,7 +224,9 @@ TEST(UserLibraryBlock, WhatTheLibraryHandsBackIsHeldToTheInterfaceSizes) {
   rig.Start();
   rig.Step(2);  // the second step finds its slots pointed back at the buffers
   rig.Stop();
-  auto text = [&](int libraryOutput) { return block.Outputs[(size_t)(100 - libraryOutput)].StrValue; };
+  auto text = [&](int libraryOutput) {
+    return block.Outputs[(size_t)(100 - libraryOutput)].StrValue;
+  };
   EXPECT_EQ(text(0), std::string(1000, 'a'));  // a buffer without its end
   EXPECT_EQ(text(1), "");                      // a nil slot
   EXPECT_EQ(text(2), std::string(1000, 'z'));  // a text of the library's own
@@ -263,7 +266,8 @@ TEST(UserLibraryBlock, ALibraryThatCannotBeUsedIsNamedAndLosesNothing) {
     std::string path;
     const char* message;  // nil: none
   } cases[] = {
-      {"/nonexistent/folder/libgone.so", "Library cannot be loaded: /nonexistent/folder/libgone.so ("},
+      {"/nonexistent/folder/libgone.so",
+       "Library cannot be loaded: /nonexistent/folder/libgone.so ("},
       {none.Path(), "The library exports no function of the interface: "},
       {"", nullptr},
   };
@@ -350,13 +354,13 @@ TEST(UserLibraryDialog, ListsWhatTheFileExports) {
     std::string label;  // empty: the path
   } cases[] = {
       {QD_USERLIB_PLAIN,
-       {"NumInputs = 2", "NumOutputs = 3", "InputName", "OutputName", "SimStart", "SimStop", "Calculate",
-        "CalculateEx", "Configure"},
+       {"NumInputs = 2", "NumOutputs = 3", "InputName", "OutputName", "SimStart", "SimStop",
+        "Calculate", "CalculateEx", "Configure"},
        true},
       {QD_USERLIB_BOTH,
-       {"NumInputs = 2", "NumOutputs = 3", "InputName", "GetInputName", "OutputName", "GetOutputName",
-        "SimStart", "SimStop", "CSimStart", "CSimStop", "Calculate", "CCalculate", "CalculateEx",
-        "CCalculateEx", "Configure", "CConfigure"},
+       {"NumInputs = 2", "NumOutputs = 3", "InputName", "GetInputName", "OutputName",
+        "GetOutputName", "SimStart", "SimStop", "CSimStart", "CSimStop", "Calculate", "CCalculate",
+        "CalculateEx", "CCalculateEx", "Configure", "CConfigure"},
        true},
       {QD_USERLIB_UNDERSCORE, {"NumInputs = 1", "CCalculate"}, false},
       {none.Path(), {"No functions imported."}, false},
@@ -399,7 +403,8 @@ TEST(UserLibraryDialog, OkReloadsAndKeepsWhatConfigureStored) {
   // Cancel: Configure wrote the block's values directly and they stay; CConfigure's copy goes.
   lib.Clear();
   EXPECT_EQ(block.EditProperties(), mrCancel);
-  EXPECT_NE(lib.Log().find("Configure(user100=2)\nCConfigure(user100=2)\n"), std::string::npos) << lib.Log();
+  EXPECT_NE(lib.Log().find("Configure(user100=2)\nCConfigure(user100=2)\n"), std::string::npos)
+      << lib.Log();
   EXPECT_EQ(User(block, 0), 20.0L);
 
   // OK: loaded again (InitValues runs again), and what CConfigure stored wins over it.
