@@ -31,8 +31,9 @@ TDLLDlg::TDLLDlg() {
     Button1 = "&Importer DLL...";
     DlgBtn = "&Configurer...";
   }
+  // File names are matched in their letter case here: both spellings of the Windows ending.
   FileFilter = std::string(ByLanguage("Bibliotheken", "Shared libraries", "Biblioth\xE8ques")) +
-               " (*.so *.so.* *.dll)|*.so;*.so.*;*.dll";
+               " (*.so *.so.* *.dll *.DLL)|*.so;*.so.*;*.dll;*.DLL";
 }
 
 void TDLLDlg::LoadAndList() {
