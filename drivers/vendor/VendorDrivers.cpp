@@ -9,6 +9,7 @@
 #include "drivers/vendor/IO_Compulab_USB.h"
 #include "drivers/vendor/IO_Serai812_USB.h"
 #include "drivers/vendor/UsbModels.h"
+#include "drivers/vendor/IO_BMC_meM.h"
 #include "drivers/vendor/IO_LabJack_U12.h"
 #include "drivers/vendor/IO_Voltcraft_AD_USB.h"
 #include "drivers/vendor/IO_OpenLayers.h"
@@ -62,7 +63,8 @@ std::span<const TDeviceClass* const> VendorDriverTable() {
       &TEasyBus::Row,
       // devices behind controls
       &TLabJack_U12::Row, &TAD16f::Row, &TBMC_LIBADX::Row, &TBMC_AD25A::Row, &TBMC_PC20::Row,
-      &TVoltcraft_AD_USB4::Row, &TVoltcraft_AD_USB3::Row};
+      &TVoltcraft_AD_USB4::Row, &TVoltcraft_AD_USB3::Row, &TBMCMEMADDA::Row, &TBMC_USB_AD12::Row,
+      &TBMCMEMADFO::Row, &TBMCMEMPIO::Row, &TBMCUSBPIO::Row};
   return rows;
 }
 

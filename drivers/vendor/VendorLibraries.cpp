@@ -229,6 +229,16 @@ const TEntryName kPC20[] = {
 const TEntryName kADUSB4[] = {ADUSB_CALLS};
 const TEntryName kADUSB3[] = {ADUSB_CALLS, S("ADUSBClose", "i(p)")};
 #undef ADUSB_CALLS
+// The BMC meM back ends (drivers/vendor/backends/memad.h and mempio.h).
+#define MEM_CALLS(P)                                                                           \
+  S(P "Create", "p()"), S(P "Free", "v(p)"), S(P "SetDisableErrors", "i(p,i)"),                \
+      S(P "SetCardId", "i(p,i)"), S(P "Poll", "i(p)")
+const TEntryName kMEMAD[] = {MEM_CALLS("MEMAD"), S("MEMADAnalogIn", "i(p,i,*f)"),
+                             S("MEMADAnalogOut", "i(p,i,f)"), S("MEMADDigitalIn", "i(p,h,*i)"),
+                             S("MEMADDigitalOut", "i(p,h,i)")};
+const TEntryName kMEMPIO[] = {MEM_CALLS("MEMPIO"), S("MEMPIOSetDirection", "i(p,i,i)"),
+                              S("MEMPIODigitalIn", "i(p,h,*i)"), S("MEMPIODigitalOut", "i(p,h,i)")};
+#undef MEM_CALLS
 #undef S
 #undef E
 
@@ -276,6 +286,9 @@ const TVendorLibraryRow kRows[] = {
     {"pc20.dll", "PC20Lib_TLB", "LoadPC20", nullptr, F::Search, kPC20, R::Never},
     {"adusb.dll", "AD_USBLib_TLB", "LoadADUSB4", nullptr, F::Search, kADUSB4, R::Never},
     {"adusb2xx.dll", "AD_USB2XXLib_TLB", "LoadADUSB3", nullptr, F::Search, kADUSB3, R::Never},
+    {"memadda.dll", "MEMXLib_TLB", "LoadMEMADDA", nullptr, F::Search, kMEMAD, R::Never},
+    {"memadfo.dll", "MEMXLib_TLB", "LoadMEMADFO", nullptr, F::Search, kMEMAD, R::Never},
+    {"mempio.dll", "MEMXLib_TLB", "LoadMEMPIO", nullptr, F::Search, kMEMPIO, R::Never},
 };
 static_assert(std::size(kRows) == size_t(TVendorLib::Count));
 

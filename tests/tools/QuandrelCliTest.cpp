@@ -854,6 +854,51 @@ TEST_F(QuandrelCli, UniversalLibraryModuleRunsOnAStandInLibrary) {
   EXPECT_EQ(ReadBytes(Path("pmd2.qdc")), ReadBytes(Path("pmd.qdc")));
 }
 
+// The BMC meM devices run headless on stand-ins for their controls (one log for both back
+// ends): a meM-ADDA on card 0 and a meM-PIO on card 1, on simulated time so the controls'
+// periodic call comes in every step.
+TEST_F(QuandrelCli, BmcMeMDevicesRunOnStandInControls) {
+  FakeLibrary adda("memadda.dll"), pio("mempio.dll");
+  TPlatine board;
+  Put(board, new TBTHardware(DeviceClasses().Create("TBMCMEMADDA")), 400, 200);
+  auto* hw = Put(board, new TBTHardware(DeviceClasses().Create("TBMCMEMPIO")), 1000, 200);
+  hw->Device->BaseAddress = 1;
+  hw->Device->PropagateBaseAddress();
+  WriteBytes(Path("mem.qdc"), ClipboardBytes(board));
+  mkdir(Path("cfg").c_str(), 0755);
+  std::ofstream(Path("cfg/Libraries.ini")) << "[Libraries]\nmemadda.dll=" << adda.Path()
+                                           << "\nmempio.dll=" << pio.Path() << "\n";
+  std::ofstream(Path("mem.script")) << "[memadda.dll]\nMEMADCreate = 1\nMEMADAnalogIn(_,1) = 0 *1.5\n"
+                                       "MEMADDigitalIn = 0 *0x08\n"
+                                       "[mempio.dll]\nMEMPIOCreate = 3\nMEMPIODigitalIn(_,2) = 0 *0x01\n"
+                                       "MEMPIODigitalIn(_,3) = 0 *0x80\n";
+  setenv("QD_FAKE_SCRIPT", Path("mem.script").c_str(), 1);
+  setenv("QD_FAKE_LOG", Path("mem.log").c_str(), 1);
+  CliRun r = Cli({"sim", Path("mem.qdc"), "3", "--step-time", "60", "--settings", Path("cfg")});
+  unsetenv("QD_FAKE_SCRIPT");
+  unsetenv("QD_FAKE_LOG");
+  ASSERT_EQ(r.status, 0) << r.err;
+  // Outputs from the last device input back: DI4..DI1, AI16..AI1; C7..C4, B7..B0.
+  std::string adc = "MAIN.meM-ADDA-1 5 0 0 0";
+  for (int i = 0; i < 15; ++i) adc += " 0";
+  EXPECT_NE(r.out.find(adc + " 1.5\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("MAIN.meM-PIO-2 5 0 0 0 0 0 0 0 0 0 0 5\n"), std::string::npos) << r.out;
+  std::string log = ReadText(Path("mem.log"));
+  EXPECT_NE(log.find("MEMADSetCardId(0x1,0)\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("MEMPIOSetCardId(0x3,1)\nMEMPIOSetDirection(0x3,1,1)\nMEMPIOSetDirection(0x3,2,0)\n"
+                     "MEMPIOSetDirection(0x3,3,1)\nMEMPIOSetDirection(0x3,4,0)\n"),
+            std::string::npos)
+      << log;
+  // Open inputs read high: port A and the low half of port C are written all ones.
+  EXPECT_NE(log.find("MEMPIOPoll(0x3)\nMEMPIODigitalOut(0x3,1,255)\nMEMPIODigitalIn(0x3,2,*)\n"
+                     "MEMPIODigitalIn(0x3,3,*)\nMEMPIODigitalOut(0x3,3,15)\n"),
+            std::string::npos)
+      << log;
+  CliRun resave = Cli({"resave", Path("mem.qdc"), Path("mem2.qdc")});
+  ASSERT_EQ(resave.status, 0) << resave.err;
+  EXPECT_EQ(ReadBytes(Path("mem2.qdc")), ReadBytes(Path("mem.qdc")));
+}
+
 // A Meilhaus card run from outside on a stand-in for its library: the port's start and every
 // read are logged, and the lines the library reports reach the block's outputs.
 TEST_F(QuandrelCli, MeilhausCardRunsOnAStandInLibrary) {
