@@ -129,7 +129,9 @@ TBMCMEMADDA_AIN::TBMCMEMADDA_AIN() {
 
 void TBMCMEMADDA_AIN::MachEsJetzt() {
   if (!Control) return;
-  for (int ch = 1; ch <= 16; ++ch) {
+  // A record read may have left fewer channels.
+  int channels = std::min<int>(16, int(Pins.size()));
+  for (int ch = 1; ch <= channels; ++ch) {
     float volts = 0;
     if (Control->AnalogIn(ch, volts)) Pins[size_t(ch - 1)]->SetValue(volts);
   }
@@ -147,7 +149,7 @@ void TBMCMEMADDA_AOUT::SimStart() {
 }
 
 void TBMCMEMADDA_AOUT::MachEsJetzt() {
-  if (!Control) return;
+  if (!Control || Pins.empty()) return;
   Extended v = std::clamp(Pins[0]->GetValue(), -kMaxVolts, kMaxVolts);
   if (v == LastSent) return;
   if (Control->AnalogOut(1, float(v))) LastSent = v;

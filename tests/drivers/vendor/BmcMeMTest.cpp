@@ -295,6 +295,23 @@ TEST_F(MeMTest, PioDirectionsFromTheDialogReachPortsControlAndRecord) {
   EXPECT_EQ(d.Mode, 0x80);
 }
 
+// A record may hold fewer channels than the module has: the device uses what it read.
+TEST_F(MeMTest, ARecordWithFewerAnalogueChannelsRunsOnThoseItHas) {
+  TBMCMEMADDA written;
+  written.Ports[0]->Pins.resize(2);
+  written.Ports[1]->Pins.clear();
+  written.RebuildPinList();
+  auto back = Roundtrip(written);
+  ASSERT_EQ(back->Ports[0]->Pins.size(), 2u);
+  DriverHarness h(std::move(back));
+  h.Start();
+  adda.ClearLog();
+  h.Step();
+  EXPECT_EQ(adda.Calls("MEMADAnalogIn"),
+            (Lines{"MEMADAnalogIn(0x1,1,*)", "MEMADAnalogIn(0x1,2,*)"}));
+  EXPECT_EQ(adda.Count("MEMADAnalogOut"), 0);
+}
+
 TEST_F(MeMTest, AnalogueDialogTakesTheCardNumberInHex) {
   TScriptedPropDialog dlg;
   TDefaultDlgScope use(dlg);
