@@ -168,7 +168,7 @@ TEST_F(LegacyStreams, OldSerialInstrumentAndModuleBlocksLoadTheirDevices) {
       {"TBTVoltcraft_MXG9810A", "TVoltcraft_MXG9810A"},     {"TBTP500", "TP500"},
       {"TBTM232", "TM232"},                                 {"TBTCSI7002", "TCSI7002"},
       {"TBTELVInterface", "TELVInterface"},                 {"TBTSIOS", "TSios"},
-      {"TBTCompuLab", "TCompuLab"},
+      {"TBTCompuLab", "TCompuLab"},                         {"TBTMemPIO", "TBMCMEMPIO"},
   };
   for (auto row : rows) {
     SCOPED_TRACE(row.block);
@@ -189,14 +189,21 @@ TEST_F(LegacyStreams, OldNameOfADeviceNotBuiltNamesTheDeviceClass) {
   EXPECT_EQ(LegacyHardwareClass("TBTMemPIO"), "TBMCMEMPIO");
   EXPECT_EQ(LegacyHardwareClass("TBTAnd"), "");
   EXPECT_EQ(LegacyHardwareClass("TBTHardware"), "TIOInterface");
-  TLPTInterface device;
-  std::vector<uint8_t> bytes = OldStream("TBTMemPIO", device);
-  TPlatine board;
-  try {
-    LoadBytes(board, bytes);
-    FAIL() << "read without error";
-  } catch (const EClassNotFound& e) {
-    EXPECT_EQ(e.ClassName(), "TBMCMEMPIO");
+  // An old block whose device is not built (yet) names the class it needs.
+  for (const auto& row : LegacyHardwareTable()) {
+    if (DeviceClasses().FindRow(row.DeviceClass) ||
+        std::string_view(row.DeviceClass) == BaseDeviceClass().Name)
+      continue;
+    SCOPED_TRACE(row.BlockName);
+    TLPTInterface device;
+    std::vector<uint8_t> bytes = OldStream(row.BlockName, device);
+    TPlatine board;
+    try {
+      LoadBytes(board, bytes);
+      ADD_FAILURE() << "read without error";
+    } catch (const EClassNotFound& e) {
+      EXPECT_EQ(e.ClassName(), row.DeviceClass);
+    }
   }
   EXPECT_EQ(LegacyHardwareTable().size(), 75u);
   EXPECT_EQ(LegacyBlockNames("TLPTInterface"), std::vector<std::string>{"TBTLPT"});
