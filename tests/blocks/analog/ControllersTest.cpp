@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 
 #include "ControlRig.h"
 #include "blocks/analog/BT_Controllers.h"
@@ -15,6 +14,7 @@
 #include "services/Translate.h"
 #include "services/Desktop.h"
 #include "support/ScriptedDesktop.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -393,10 +393,8 @@ TEST(ControllerRecords, PIAndPDCarryTheirOwnFieldSets) {
 }
 
 TEST(ControllerState, IntegralAndSwitchStateSurviveARestart) {
-  namespace fs = std::filesystem;
-  fs::path file = fs::temp_directory_path() / "quandrel_controller_state.ini";
-  fs::remove(file);
-  TIniFile ini(file.string());
+  TempDir tmp;
+  TIniFile ini(tmp.File("state.ini"));
   {
     ControlRig rig;
     auto& pi = rig.Add<TBT_PI_Regler>();
@@ -419,7 +417,6 @@ TEST(ControllerState, IntegralAndSwitchStateSurviveARestart) {
   rig.Lb.Start(ini);
   EXPECT_EQ(pi.Integral, 3);
   EXPECT_TRUE(High(two, 0));
-  fs::remove(file);
 }
 
 }  // namespace

@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 
 #include "ControlRig.h"
 #include "blocks/analog/BT_Filter.h"
 #include "blocks/analog/BT_Transfer.h"
 #include "services/IniFile.h"
 #include "services/PropsFake.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -410,10 +410,8 @@ TEST(TransferDialog, FilterRowsOnlyWhereThereIsAFilter) {
 }
 
 TEST(TransferState, LagsAndIntegralAreRetained) {
-  namespace fs = std::filesystem;
-  fs::path file = fs::temp_directory_path() / "quandrel_transfer_state.ini";
-  fs::remove(file);
-  TIniFile ini(file.string());
+  TempDir tmp;
+  TIniFile ini(tmp.File("state.ini"));
   ini.WriteFloat("MAIN.PT1-1", "Value", 0.5);
   ini.WriteFloat("MAIN.PT2-1", "Value1", 0.25);
   ini.WriteFloat("MAIN.PT2-1", "Value2", 0.75);
@@ -429,7 +427,6 @@ TEST(TransferState, LagsAndIntegralAreRetained) {
   EXPECT_EQ(Out(pt2), 0.75L);
   EXPECT_EQ(Out(in), 4);
   rig.Lb.Stop(ini);
-  fs::remove(file);
 }
 
 }  // namespace

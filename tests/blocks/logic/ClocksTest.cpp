@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 
 #include "TimingRig.h"
 #include "blocks/logic/BT_Clocks.h"
 #include "services/IniFile.h"
 #include "services/PropsFake.h"
 #include "services/RecordFields.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -273,10 +273,8 @@ TEST(MonoFlop, RecordOfOldVersionsGivesTicksTimesFiftyMilliseconds) {
 }
 
 TEST(MonoFlop, RetainedPulseRestartsForAFullDuration) {
-  namespace fs = std::filesystem;
-  fs::path file = fs::temp_directory_path() / "quandrel_monoflop_state.ini";
-  fs::remove(file);
-  TIniFile ini(file.string());
+  TempDir tmp;
+  TIniFile ini(tmp.File("state.ini"));
   {
     MonoBench b(1, true);
     b.rig.Lb.Start(ini);
@@ -293,7 +291,6 @@ TEST(MonoFlop, RetainedPulseRestartsForAFullDuration) {
   EXPECT_TRUE(b.Q());
   b.rig.StepAfterMs(20);
   EXPECT_FALSE(b.Q());
-  fs::remove(file);
 }
 
 // ---- on/off delay ----

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,6 +13,7 @@
 #include "blocks/logic/BT_Counters.h"
 #include "core/RecordingCanvas.h"
 #include "services/Translate.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -76,23 +76,6 @@ struct Bench {
   void LoadData(int v) {
     for (int b = 0; b < c->Bits(); ++b) Set(D0 + b, (v >> b) & 1);
   }
-};
-
-class TempIni {
-public:
-  TempIni() {
-    dir_ = std::filesystem::temp_directory_path() /
-           (std::string("qd_cnt_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    path_ = (dir_ / "state.ini").string();
-  }
-  ~TempIni() { std::filesystem::remove_all(dir_); }
-  const std::string& Path() const { return path_; }
-
-private:
-  std::filesystem::path dir_;
-  std::string path_;
 };
 
 std::vector<int> AllInputs(const CounterKind& k) {
@@ -197,10 +180,10 @@ TEST_P(CounterFamily, EnablesStopCountingAndOnlyEntMasksTheCarry) {
 
 TEST_P(CounterFamily, StopAndRestartKeepsTheCountUnlessTheClassKeepsNone) {
   const CounterKind& k = GetParam();
-  TempIni tmp;
+  TempDir tmp;
   Bench b(k, {CK});
   {
-    TIniFile ini(tmp.Path());
+    TIniFile ini(tmp.File("state.ini"));
     b.lb.Start(ini);
     for (int i = 0; i < 7; ++i) b.Pulse();
     b.Set(CK, true);
@@ -210,7 +193,7 @@ TEST_P(CounterFamily, StopAndRestartKeepsTheCountUnlessTheClassKeepsNone) {
   }
   EXPECT_EQ(b.c->CounterValue, 0) << "stopping starts the block again in memory";
   EXPECT_EQ(Shown(*b.c), 0);
-  TIniFile ini(tmp.Path());
+  TIniFile ini(tmp.File("state.ini"));
   std::string section = b.c->StateSection("MAIN");
   EXPECT_EQ(ini.ValueExists(section, "Z"), k.retained);
   b.lb.Start(ini);
@@ -277,9 +260,9 @@ TEST(Counters, DecadeCounterLoadedAboveNineWrapsToZero) {
 }
 
 TEST(Counters, RetainedCountOutsideTheRangeIsTakenUnchanged) {
-  TempIni tmp;
+  TempDir tmp;
   {
-    TIniFile ini(tmp.Path());
+    TIniFile ini(tmp.File("state.ini"));
     ini.WriteInteger("MAIN.ZDEK1", "Z", 20);
     ini.WriteInteger("MAIN.Z16BIN1", "Z", 2147483647);
     ini.WriteInteger("MAIN.ZBIN1", "Z", -1);
@@ -296,7 +279,7 @@ TEST(Counters, RetainedCountOutsideTheRangeIsTakenUnchanged) {
       lb.Wire(src, 1, *c, UD);
     }
     src.Levels = {true, up};
-    TIniFile ini(tmp.Path());
+    TIniFile ini(tmp.File("state.ini"));
     lb.Start(ini);
     EXPECT_EQ(dec.CounterValue, 20);
     EXPECT_EQ(Shown(dec), 4) << "the low four bits of 20";
@@ -313,8 +296,8 @@ TEST(Counters, RetainedCountOutsideTheRangeIsTakenUnchanged) {
 }
 
 TEST(Counters, RetainedKeyIsWrittenAsInteger) {
-  TempIni tmp;
-  TIniFile ini(tmp.Path());
+  TempDir tmp;
+  TIniFile ini(tmp.File("state.ini"));
   LogicBoard lb;
   TBTCNT8& a = lb.Add<TBTCNT8>();
   TBTCNT8& b = lb.Add<TBTCNT8>();

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,78 +13,27 @@
 #include "blocks/logic/BT_FlipFlops.h"
 #include "services/Translate.h"
 #include "services/ValueStream.h"
-
-namespace {
-
-// One step: the levels the source drives onto the block's inputs, and the Q expected after it.
-struct Row {
-  std::vector<int> in;
-  int q;
-};
-
-// A flip-flop of class T with every input wired to one source output.
-template <class T>
-struct Wired {
-  LogicBoard lb;
-  TLevelSource* src;
-  T* ff;
-  Wired() {
-    T probe;
-    src = &lb.Source(probe.InputCount);
-    ff = &lb.template Add<T>();
-    for (int i = 0; i < ff->InputCount; ++i) lb.Wire(*src, i, *ff, i);
-  }
-  void Run(const std::vector<Row>& rows, int startQ) {
-    ASSERT_EQ(Out(*ff, 1), startQ != 0) << "Q after start";
-    ASSERT_EQ(Out(*ff, 0), startQ == 0) << "/Q after start";
-    int n = 0;
-    for (const Row& r : rows) {
-      ++n;
-      for (size_t i = 0; i < r.in.size(); ++i) src->Levels[i] = r.in[i] != 0;
-      lb.Step();
-      EXPECT_EQ(Out(*ff, 1), r.q != 0) << "Q in row " << n;
-      EXPECT_EQ(Out(*ff, 0), r.q == 0) << "/Q in row " << n;
-    }
-  }
-};
-
-class TempIni {
-public:
-  TempIni() {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("qd_logic_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-    path_ = (dir_ / "state.ini").string();
-    std::filesystem::remove(path_);
-  }
-  ~TempIni() { std::filesystem::remove_all(dir_); }
-  const std::string& Path() const { return path_; }
-
-private:
-  std::filesystem::path dir_;
-  std::string path_;
-};
-
-}  // namespace
+#include "support/BlockTable.h"
+#include "support/TempDir.h"
 
 TEST(DFlipFlopMasterSlave, TimingTable) {
-  Wired<TBTDFFF> w;  // inputs /S, 1D, C1, /R
-  w.lb.Start();
-  w.Run({{{1, 1, 0, 1}, 0},
-         {{1, 1, 1, 1}, 0},   // rising edge: the master takes D, Q does not move
-         {{1, 0, 1, 1}, 0},
-         {{1, 0, 0, 1}, 1},   // falling edge: Q follows the master
-         {{1, 0, 1, 1}, 1},   // master := 0
-         {{0, 1, 1, 0}, 0},   // set and reset both low: reset wins
-         {{0, 1, 0, 0}, 0},   // edges are ignored meanwhile
-         {{1, 1, 0, 1}, 0},   // released with the clock low: Q stays low
-         {{1, 1, 1, 1}, 0},   // rising: master := 1
-         {{0, 1, 1, 1}, 1},   // set
-         {{1, 0, 1, 0}, 0},   // reset; the master keeps its 1
-         {{1, 0, 1, 1}, 0},
-         {{1, 0, 0, 1}, 1}},  // falling: Q := master (1)
-        0);
+  auto* ff = new TBTDFFF;  // inputs /S, 1D, C1, /R
+  BlockTable t(ff);
+  t.Start();
+  t.Expect({H, L}, "after start");
+  t.Run({{{H, H, L, H}, {H, L}},
+         {{H, H, H, H}, {H, L}},  // rising edge: the master takes D, Q does not move
+         {{H, L, H, H}, {H, L}},
+         {{H, L, L, H}, {L, H}},  // falling edge: Q follows the master
+         {{H, L, H, H}, {L, H}},  // master := 0
+         {{L, H, H, L}, {H, L}},  // set and reset both low: reset wins
+         {{L, H, L, L}, {H, L}},  // edges are ignored meanwhile
+         {{H, H, L, H}, {H, L}},  // released with the clock low: Q stays low
+         {{H, H, H, H}, {H, L}},  // rising: master := 1
+         {{L, H, H, H}, {L, H}},  // set
+         {{H, L, H, L}, {H, L}},  // reset; the master keeps its 1
+         {{H, L, H, H}, {H, L}},
+         {{H, L, L, H}, {L, H}}});  // falling: Q := master (1)
 }
 
 TEST(DFlipFlopMasterSlave, OpenInputsKeepTheStartValue) {
@@ -98,78 +46,91 @@ TEST(DFlipFlopMasterSlave, OpenInputsKeepTheStartValue) {
 }
 
 TEST(DFlipFlopMasterSlave, InvertedClockPinSwapsTheEdges) {
-  Wired<TBTDFFF> w;
-  w.ff->Inputs[2].Inverted = 1;
-  w.lb.Start();
-  w.Run({{{1, 1, 1, 1}, 0},   // reads low
-         {{1, 1, 0, 1}, 0},   // reads high: master := 1
-         {{1, 0, 1, 1}, 1}},  // reads low again: Q := 1
-        0);
+  auto* ff = new TBTDFFF;
+  BlockTable t(ff);
+  ff->Inputs[2].Inverted = 1;
+  t.Start();
+  t.Expect({H, L}, "after start");
+  t.Run({{{H, H, H, H}, {H, L}},    // reads low
+         {{H, H, L, H}, {H, L}},    // reads high: master := 1
+         {{H, L, H, H}, {L, H}}});  // reads low again: Q := 1
 }
 
 TEST(JKFlipFlop, TimingTable) {
-  Wired<TBTJKFF> w;  // inputs /S, 1J, C1, 1K, /R
-  w.lb.Start();
-  w.Run({{{1, 0, 0, 0, 1}, 1},
-         {{1, 1, 1, 1, 1}, 1},   // rising: J = K = 1 into the master
-         {{1, 1, 0, 1, 1}, 0},   // falling: toggle
-         {{1, 1, 1, 1, 1}, 0},
-         {{1, 1, 0, 1, 1}, 1},   // toggle again
-         {{1, 0, 1, 0, 1}, 1},
-         {{1, 0, 0, 0, 1}, 1},   // J = K = 0 holds
-         {{1, 0, 1, 1, 1}, 1},
-         {{1, 0, 0, 1, 1}, 0},   // K alone resets
-         {{1, 1, 1, 0, 1}, 0},
-         {{1, 1, 0, 0, 1}, 1},   // J alone sets
-         {{1, 1, 1, 1, 1}, 1},   // J = K = 1 sampled at the rising edge ...
-         {{1, 0, 0, 0, 1}, 0},   // ... toggles at the falling edge whatever J and K are now
-         {{0, 0, 0, 0, 0}, 0},   // set and reset: reset wins
-         {{0, 0, 0, 0, 1}, 1}},  // set alone
-        1);
+  auto* ff = new TBTJKFF;  // inputs /S, 1J, C1, 1K, /R
+  BlockTable t(ff);
+  t.Start();
+  t.Expect({L, H}, "after start");
+  t.Run({{{H, L, L, L, H}, {L, H}},
+         {{H, H, H, H, H}, {L, H}},  // rising: J = K = 1 into the master
+         {{H, H, L, H, H}, {H, L}},  // falling: toggle
+         {{H, H, H, H, H}, {H, L}},
+         {{H, H, L, H, H}, {L, H}},  // toggle again
+         {{H, L, H, L, H}, {L, H}},
+         {{H, L, L, L, H}, {L, H}},  // J = K = 0 holds
+         {{H, L, H, H, H}, {L, H}},
+         {{H, L, L, H, H}, {H, L}},  // K alone resets
+         {{H, H, H, L, H}, {H, L}},
+         {{H, H, L, L, H}, {L, H}},    // J alone sets
+         {{H, H, H, H, H}, {L, H}},    // J = K = 1 sampled at the rising edge ...
+         {{H, L, L, L, H}, {H, L}},    // ... toggles at the falling edge whatever J and K are now
+         {{L, L, L, L, L}, {H, L}},    // set and reset: reset wins
+         {{L, L, L, L, H}, {L, H}}});  // set alone
 }
 
 TEST(RSFlipFlopMasterSlave, TimingTable) {
-  Wired<TBTRSFFF> w;  // inputs /S, 1S, C1, 1R, /R
-  w.lb.Start();
-  w.Run({{{1, 0, 0, 1, 1}, 1},
-         {{1, 0, 1, 1, 1}, 1},   // rising: R loads the master with 0
-         {{1, 0, 0, 0, 1}, 0},   // falling: Q := 0
-         {{0, 0, 0, 0, 1}, 1},   // asynchronous set loads the master too
-         {{1, 0, 0, 0, 1}, 1},   // released with the clock low
-         {{1, 0, 1, 0, 1}, 1},   // rising with S and R low: master stays 1
-         {{1, 0, 0, 0, 1}, 1},   // falling keeps Q high
-         {{1, 1, 1, 1, 1}, 1},   // rising with S and R: R wins
-         {{1, 0, 0, 0, 1}, 0},
-         {{1, 1, 1, 0, 1}, 0},   // master := 1
-         {{1, 0, 0, 0, 0}, 0},   // asynchronous reset loads the master with 0
-         {{1, 0, 1, 0, 1}, 0},
-         {{1, 0, 0, 0, 1}, 0}},  // the falling edge shows the master's 0
-        1);
+  auto* ff = new TBTRSFFF;  // inputs /S, 1S, C1, 1R, /R
+  BlockTable t(ff);
+  t.Start();
+  t.Expect({L, H}, "after start");
+  t.Run({{{H, L, L, H, H}, {L, H}},
+         {{H, L, H, H, H}, {L, H}},  // rising: R loads the master with 0
+         {{H, L, L, L, H}, {H, L}},  // falling: Q := 0
+         {{L, L, L, L, H}, {L, H}},  // asynchronous set loads the master too
+         {{H, L, L, L, H}, {L, H}},  // released with the clock low
+         {{H, L, H, L, H}, {L, H}},  // rising with S and R low: master stays 1
+         {{H, L, L, L, H}, {L, H}},  // falling keeps Q high
+         {{H, H, H, H, H}, {L, H}},  // rising with S and R: R wins
+         {{H, L, L, L, H}, {H, L}},
+         {{H, H, H, L, H}, {H, L}},  // master := 1
+         {{H, L, L, L, L}, {H, L}},  // asynchronous reset loads the master with 0
+         {{H, L, H, L, H}, {H, L}},
+         {{H, L, L, L, H}, {H, L}}});  // the falling edge shows the master's 0
 }
 
 TEST(RSLatches, ClockedLatchTimingTable) {
-  Wired<TBTRSFFZ> w;  // inputs 1S, C1, 1R
-  w.lb.Start();
-  w.Run({{{0, 1, 1}, 0},
-         {{1, 0, 0}, 0},   // clock low: no change
-         {{1, 1, 0}, 1},
-         {{1, 1, 1}, 1},   // both high: hold
-         {{0, 1, 1}, 0},
-         {{1, 1, 1}, 0},   // both high: hold
-         {{0, 1, 0}, 0}},  // both low: hold
-        1);
+  auto* ff = new TBTRSFFZ;  // inputs 1S, C1, 1R
+  BlockTable t(ff);
+  t.Start();
+  t.Expect({L, H}, "after start");
+  t.Run({{{L, H, H}, {H, L}},
+         {{H, L, L}, {H, L}},  // clock low: no change
+         {{H, H, L}, {L, H}},
+         {{H, H, H}, {L, H}},  // both high: hold
+         {{L, H, H}, {H, L}},
+         {{H, H, H}, {H, L}},    // both high: hold
+         {{L, H, L}, {H, L}}});  // both low: hold
 }
 
 TEST(RSLatches, PlainLatchTimingTable) {
-  Wired<TBTRSFF> w;  // inputs S, R
-  w.lb.Start();
-  w.Run({{{1, 0}, 1}, {{0, 0}, 1}, {{1, 1}, 0}, {{0, 1}, 0}, {{1, 0}, 1}, {{0, 0}, 1}}, 0);
+  auto* ff = new TBTRSFF;  // inputs S, R
+  BlockTable t(ff);
+  t.Start();
+  t.Expect({H, L}, "after start");
+  t.Run({{{H, L}, {L, H}},
+         {{L, L}, {L, H}},
+         {{H, H}, {H, L}},
+         {{L, H}, {H, L}},
+         {{H, L}, {L, H}},
+         {{L, L}, {L, H}}});
 }
 
 TEST(DLatch, TimingTable) {
-  Wired<TBTDFFZ> w;  // inputs 1D, C1
-  w.lb.Start();
-  w.Run({{{0, 0}, 1}, {{0, 1}, 0}, {{1, 1}, 1}, {{0, 0}, 1}, {{0, 1}, 0}}, 1);
+  auto* ff = new TBTDFFZ;  // inputs 1D, C1
+  BlockTable t(ff);
+  t.Start();
+  t.Expect({L, H}, "after start");
+  t.Run({{{L, L}, {L, H}}, {{L, H}, {H, L}}, {{H, H}, {L, H}}, {{L, L}, {L, H}}, {{L, H}, {H, L}}});
 }
 
 TEST(DLatch, OpenClockFollowsDAtOnce) {
@@ -187,49 +148,52 @@ TEST(DLatch, OpenClockFollowsDAtOnce) {
 }
 
 TEST(FlipFlopState, MasterSlaveRestoresAndDrivesAtStart) {
-  TempIni tmp;
-  Wired<TBTDFFF> w;
+  TempDir tmp;
+  auto* ff = new TBTDFFF;
+  BlockTable t(ff);
   {
-    TIniFile ini(tmp.Path());
-    w.lb.Start(ini);
-    w.Run({{{1, 1, 1, 1}, 0}, {{1, 1, 0, 1}, 1}}, 0);
-    w.lb.Stop(ini);
+    TIniFile ini(tmp.File("state.ini"));
+    t.Start(ini);
+    t.Expect({H, L}, "after start");
+    t.Run({{{H, H, H, H}, {H, L}}, {{H, H, L, H}, {L, H}}});
+    t.Stop(ini);
     ASSERT_TRUE(ini.UpdateFile()) << ini.LastError();
   }
-  EXPECT_FALSE(Out(*w.ff, 1)) << "stopping shows the start values again";
-  TIniFile ini(tmp.Path());
-  EXPECT_TRUE(ini.ReadBool(w.ff->StateSection("MAIN"), "Q", false));
-  EXPECT_TRUE(ini.ReadBool(w.ff->StateSection("MAIN"), "Qinternal", false));
-  w.lb.Start(ini);
-  EXPECT_TRUE(Out(*w.ff, 1)) << "LoadState drives Q before the first step";
-  EXPECT_FALSE(Out(*w.ff, 0));
-  EXPECT_EQ(w.ff->MasterState, 1);
+  EXPECT_FALSE(Out(*ff, 1)) << "stopping shows the start values again";
+  TIniFile ini(tmp.File("state.ini"));
+  EXPECT_TRUE(ini.ReadBool(ff->StateSection("MAIN"), "Q", false));
+  EXPECT_TRUE(ini.ReadBool(ff->StateSection("MAIN"), "Qinternal", false));
+  t.Start(ini);
+  EXPECT_TRUE(Out(*ff, 1)) << "LoadState drives Q before the first step";
+  EXPECT_FALSE(Out(*ff, 0));
+  EXPECT_EQ(ff->MasterState, 1);
 }
 
 TEST(FlipFlopState, PlainLatchRestoresWithoutDriving) {
-  TempIni tmp;
-  Wired<TBTRSFF> w;
+  TempDir tmp;
+  auto* ff = new TBTRSFF;
+  BlockTable t(ff);
   {
-    TIniFile ini(tmp.Path());
-    w.lb.Start(ini);
-    w.Run({{{1, 0}, 1}, {{0, 0}, 1}}, 0);
-    w.lb.Stop(ini);
+    TIniFile ini(tmp.File("state.ini"));
+    t.Start(ini);
+    t.Expect({H, L}, "after start");
+    t.Run({{{H, L}, {L, H}}, {{L, L}, {L, H}}});
+    t.Stop(ini);
     ASSERT_TRUE(ini.UpdateFile());
   }
-  TIniFile ini(tmp.Path());
-  w.lb.Start(ini);
-  EXPECT_EQ(w.ff->QState, 1);
-  EXPECT_FALSE(Out(*w.ff, 1)) << "the RS latch drives from the restored state in its next step";
-  w.src->Levels = {false, false};
-  w.lb.Step();
-  EXPECT_TRUE(Out(*w.ff, 1));
+  TIniFile ini(tmp.File("state.ini"));
+  t.Start(ini);
+  EXPECT_EQ(ff->QState, 1);
+  EXPECT_FALSE(Out(*ff, 1)) << "the RS latch drives from the restored state in its next step";
+  t.Run({{{L, L}, {Any, Any}}});
+  EXPECT_TRUE(Out(*ff, 1));
 }
 
 TEST(FlipFlopState, KeysAndDefaults) {
   uint8_t saved = CurrentLanguage;
   CurrentLanguage = 0;
-  TempIni tmp;
-  TIniFile ini(tmp.Path());
+  TempDir tmp;
+  TIniFile ini(tmp.File("state.ini"));
   LogicBoard lb;
   TBTDFFF& d = lb.Add<TBTDFFF>();
   TBTDFFZ& dz = lb.Add<TBTDFFZ>();
@@ -275,7 +239,7 @@ TEST(FlipFlopState, EveryClassRestoresItsFieldsThroughTheFile) {
   uint8_t saved = CurrentLanguage;
   for (uint8_t lang : {0, 5}) {
     CurrentLanguage = lang;
-    TempIni tmp;
+    TempDir tmp;
     LogicBoard lb;
     TBTDFFF& d = lb.Add<TBTDFFF>();
     TBTDFFZ& dz = lb.Add<TBTDFFZ>();
@@ -284,7 +248,7 @@ TEST(FlipFlopState, EveryClassRestoresItsFieldsThroughTheFile) {
     TBTRSFFZ& rsz = lb.Add<TBTRSFFZ>();
     TBTRSFF& rs = lb.Add<TBTRSFF>();
     {
-      TIniFile ini(tmp.Path());
+      TIniFile ini(tmp.File("state.ini"));
       lb.Start(ini);
       // Every field the opposite of its start value.
       d.QState = 1;
@@ -300,14 +264,14 @@ TEST(FlipFlopState, EveryClassRestoresItsFieldsThroughTheFile) {
       lb.Stop(ini);
       ASSERT_TRUE(ini.UpdateFile()) << ini.LastError();
     }
-    TIniFile ini(tmp.Path());
+    TIniFile ini(tmp.File("state.ini"));
     lb.Start(ini);
     struct Row {
       TFlipFlopBlock* ff;
       int q;         // restored QState
       bool drivenQ;  // Q output right after the start
     };
-    const Row rows[] = {{&d, 1, true},   {&dz, 0, true},  {&jk, 0, false},
+    const Row rows[] = {{&d, 1, true},    {&dz, 0, true},  {&jk, 0, false},
                         {&rsf, 0, false}, {&rsz, 0, true}, {&rs, 1, false}};
     for (const Row& r : rows) {
       EXPECT_EQ(r.ff->QState, r.q) << r.ff->ClassName() << " language " << (int)lang;
@@ -324,21 +288,22 @@ TEST(FlipFlopState, EveryClassRestoresItsFieldsThroughTheFile) {
 }
 
 TEST(FlipFlopState, FallingEdgeInTheFirstStepOfTheNextRun) {
-  TempIni tmp;
-  Wired<TBTDFFF> w;
+  TempDir tmp;
+  auto* ff = new TBTDFFF;
+  BlockTable t(ff);
   {
-    TIniFile ini(tmp.Path());
-    w.lb.Start(ini);
+    TIniFile ini(tmp.File("state.ini"));
+    t.Start(ini);
     // The run ends with the clock high and a 1 in the master.
-    w.Run({{{1, 1, 0, 1}, 0}, {{1, 1, 1, 1}, 0}}, 0);
-    w.lb.Stop(ini);
+    t.Expect({H, L}, "after start");
+    t.Run({{{H, H, L, H}, {H, L}}, {{H, H, H, H}, {H, L}}});
+    t.Stop(ini);
     ASSERT_TRUE(ini.UpdateFile());
   }
-  TIniFile ini(tmp.Path());
-  w.lb.Start(ini);
-  w.src->Levels = {true, false, false, true};
-  w.lb.Step();
-  EXPECT_TRUE(Out(*w.ff, 1)) << "the clock fell between the runs";
+  TIniFile ini(tmp.File("state.ini"));
+  t.Start(ini);
+  t.Run({{{H, L, L, H}, {Any, Any}}});
+  EXPECT_TRUE(Out(*ff, 1)) << "the clock fell between the runs";
 }
 
 TEST(FlipFlops, ClassTable) {
@@ -351,20 +316,42 @@ TEST(FlipFlops, ClassTable) {
     bool clockMark;
   };
   const Row rows[] = {
-      {[] { return new TBTDFFF; }, {"/S", "1D", "|C1", "/R"}, {"DF", "D-MS", "D-MS"},
-       {"D-FF\r(flankengest.)", "D-FF\r(master-slave)", "D-FF\r(ma\xEEtre-esclave)"}, 18325, true},
-      {[] { return new TBTDFFZ; }, {"1D", "C1"}, {"DZ", "DL", "LT"},
-       {"D-FF\r(zustandsgest.)", "D-FF\r(transparent latch)", "Latch D-FF\r(transparent)"}, 18320,
-       false},
-      {[] { return new TBTJKFF; }, {"/S", "1J", "|C1", "1K", "/R"}, {"JK", "JK", "JK"},
-       {"JK-FlipFlop\r(master-slave)", "JK-FF\r(master-slave)", "JK-FF\r(ma\xEEtre-esclave)"}, 18315,
+      {[] { return new TBTDFFF; },
+       {"/S", "1D", "|C1", "/R"},
+       {"DF", "D-MS", "D-MS"},
+       {"D-FF\r(flankengest.)", "D-FF\r(master-slave)", "D-FF\r(ma\xEEtre-esclave)"},
+       18325,
        true},
-      {[] { return new TBTRSFFF; }, {"/S", "1S", "|C1", "1R", "/R"}, {"RSF", "RS-MS", "RS-MS"},
-       {"RS-FF\r(flankengest.)", "RS-FF\r(master-slave)", "RS-FF\r(ma\xEEtre-esclave)"}, 18310, true},
-      {[] { return new TBTRSFFZ; }, {"1S", "C1", "1R"}, {"RSZ", "RSC", "RSC"},
-       {"RS-FF\r(zustandsgest.)", "RS-FF\rwith clock", "RS-FF\ravec horloge"}, 18305, false},
-      {[] { return new TBTRSFF; }, {"S", "R"}, {"RS", "RS", "RS"},
-       {"RS-FlipFlop", "RS-FF", "RS-FF"}, 18300, false},
+      {[] { return new TBTDFFZ; },
+       {"1D", "C1"},
+       {"DZ", "DL", "LT"},
+       {"D-FF\r(zustandsgest.)", "D-FF\r(transparent latch)", "Latch D-FF\r(transparent)"},
+       18320,
+       false},
+      {[] { return new TBTJKFF; },
+       {"/S", "1J", "|C1", "1K", "/R"},
+       {"JK", "JK", "JK"},
+       {"JK-FlipFlop\r(master-slave)", "JK-FF\r(master-slave)", "JK-FF\r(ma\xEEtre-esclave)"},
+       18315,
+       true},
+      {[] { return new TBTRSFFF; },
+       {"/S", "1S", "|C1", "1R", "/R"},
+       {"RSF", "RS-MS", "RS-MS"},
+       {"RS-FF\r(flankengest.)", "RS-FF\r(master-slave)", "RS-FF\r(ma\xEEtre-esclave)"},
+       18310,
+       true},
+      {[] { return new TBTRSFFZ; },
+       {"1S", "C1", "1R"},
+       {"RSZ", "RSC", "RSC"},
+       {"RS-FF\r(zustandsgest.)", "RS-FF\rwith clock", "RS-FF\ravec horloge"},
+       18305,
+       false},
+      {[] { return new TBTRSFF; },
+       {"S", "R"},
+       {"RS", "RS", "RS"},
+       {"RS-FlipFlop", "RS-FF", "RS-FF"},
+       18300,
+       false},
   };
   uint8_t saved = CurrentLanguage;
   for (const Row& r : rows) {

@@ -5,12 +5,12 @@
 
 #include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "blocks/logic/HexEditorModel.h"
 #include "services/Translate.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -115,21 +115,19 @@ TEST(HexEditorModel, FillLoadAndSave) {
   EXPECT_EQ(m.Work[600], 1);  // beyond the size shown
   EXPECT_EQ(m.TopAddress, 0);
 
-  const auto dir = std::filesystem::temp_directory_path() / ("qd_hexmodel_" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
+  TempDir dir;
   std::string error;
-  ASSERT_TRUE(m.Save((dir / "m.hex").string(), error)) << error;
+  ASSERT_TRUE(m.Save(dir.File("m.hex"), error)) << error;
   THexEditorModel n;
   n.Size = 1024;
   n.Work[1000] = 9;
   int count = 0;
-  ASSERT_TRUE(n.Load((dir / "m.hex").string(), count, error));
+  ASSERT_TRUE(n.Load(dir.File("m.hex"), count, error));
   EXPECT_EQ(count, 512);
   EXPECT_EQ(n.Work[511], 0xCC);
   EXPECT_EQ(n.Work[1000], 0);  // the rest of the size cleared
-  EXPECT_FALSE(n.Load((dir / "none.hex").string(), count, error));
+  EXPECT_FALSE(n.Load(dir.File("none.hex"), count, error));
   EXPECT_FALSE(error.empty());
-  std::filesystem::remove_all(dir);
   uint8_t keep = CurrentLanguage;
   CurrentLanguage = 0;
   EXPECT_EQ(THexEditorModel::LoadedText(12), "Es wurden 12 Bytes eingelesen.");

@@ -4,7 +4,6 @@
 // wins over the reset, retained contents across runs, and every row of the family table.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "BlockBench.h"
@@ -12,6 +11,7 @@
 #include "blocks/logic/BT_Registers.h"
 #include "services/IniFile.h"
 #include "services/Translate.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -163,9 +163,8 @@ TEST(ShiftRegisters, LoadNeedsNoEdgeAndWinsOverTheReset) {
 }
 
 TEST(Registers, ContentsSurviveStopAndRestart) {
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / "qd_registers_state";
-  std::filesystem::create_directories(dir);
-  TIniFile ini((dir / "state.ini").string());
+  TempDir tmp;
+  TIniFile ini(tmp.File("state.ini"));
   BlockBench t(Reg("TBTREG4"));
   t.Start();
   t.Run({{"11" "1010", "0000"}, {"10" "1010", "0101"}, {"11" "0110", "0101"}});  // master 6
@@ -187,7 +186,6 @@ TEST(Registers, ContentsSurviveStopAndRestart) {
   EXPECT_EQ(s.Outs(), "0011");
   s.Run({{"11110", "0011"}, {"01110", "0111"}});
   s.lb.Stop();
-  std::filesystem::remove_all(dir);
 }
 
 TEST(Registers, FamilyTable) {

@@ -13,6 +13,7 @@
 #include "platform/TimeSource.h"
 #include "services/Globals.h"
 #include "services/PropsFake.h"
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -185,8 +186,8 @@ TEST(YtBlock, PlaybackReplaysTheViewAndMovesTheCursor) {
 }
 
 TEST(YtBlock, StopExportsUnderTheDataFolder) {
-  fs::path dir = fs::temp_directory_path() / ("quandrel-ytblock-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  TempDir tmp;
+  fs::path dir = tmp.Path();
   std::string savedDir = ProgramDir;
   ProgramDir = dir.string() + "/";
   timing::ManualTimeSource clock(timing::ManualTimeSource::kDefaultFrequency,
@@ -222,13 +223,11 @@ TEST(YtBlock, StopExportsUnderTheDataFolder) {
   }
   SetLocaleInfo(savedLocale);
   ProgramDir = savedDir;
-  fs::remove_all(dir);
 }
 
 TEST(YtBlock, PreparationImportsTheFileAndKeepsIt) {
-  fs::path dir = fs::temp_directory_path() / ("quandrel-ytimport-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  std::string file = (dir / "in.GRF").string();
+  TempDir dir;
+  std::string file = dir.File("in.GRF");
   {
     TFPGraf src;
     for (int i = 0; i < 30; ++i) src.AddPoint(1, i * 0.1, i);
@@ -242,7 +241,6 @@ TEST(YtBlock, PreparationImportsTheFileAndKeepsIt) {
   EXPECT_FALSE(r.g.ControlBar.SB_Play.Visible());
   r.b.Stop();
   EXPECT_EQ(r.g.Channels[1].size(), 30u);
-  fs::remove_all(dir);
 }
 
 }  // namespace

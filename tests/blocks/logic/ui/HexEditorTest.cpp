@@ -22,6 +22,7 @@
 
 #include "blocks/logic/ui/HexEditor.h"
 #include "support/QtApp.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -103,11 +104,10 @@ TEST(HexEditorDialog, FillAsksAndSizeChangesKeepTheCopy) {
 }
 
 TEST(HexEditorDialog, SaveLoadAndOk) {
-  const auto dir = std::filesystem::temp_directory_path() / ("qd_hexdlg_" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
+  TempDir dir;
   Editor e(256);
   e.model.Work[3] = 0x33;
-  e.fileName = (dir / "a.hex").string();
+  e.fileName = dir.File("a.hex");
   e.dlg->Button4->click();
   EXPECT_TRUE(std::filesystem::exists(e.fileName));
   e.model.Work[3] = 0;
@@ -115,7 +115,7 @@ TEST(HexEditorDialog, SaveLoadAndOk) {
   EXPECT_EQ(e.model.Work[3], 0x33);
   ASSERT_FALSE(e.told.empty());
   EXPECT_NE(e.told.back().find("256"), std::string::npos);
-  e.fileName = (dir / "missing.hex").string();
+  e.fileName = dir.File("missing.hex");
   e.dlg->Button3->click();
   EXPECT_NE(e.told.back().find("missing.hex"), std::string::npos);
 
@@ -127,7 +127,6 @@ TEST(HexEditorDialog, SaveLoadAndOk) {
   EXPECT_TRUE(e.model.AutoLoad);
   EXPECT_EQ(e.model.FileName, "data.hex");
   EXPECT_TRUE(e.model.RuntimeEdit);
-  std::filesystem::remove_all(dir);
 }
 
 TEST(HexEditorDialog, WhileRunningTheSizeIsFixed) {
