@@ -6,6 +6,7 @@
 #include "blocks/panel/BT_InputBlocks.h"
 #include "blocks/panel/BT_LED.h"
 #include "blocks/panel/BT_LEDbar.h"
+#include "blocks/panel/BT_MediaPlayer.h"
 #include "blocks/panel/BT_NumDisplay.h"
 #include "blocks/panel/BT_PanelInputs.h"
 #include "blocks/panel/BT_Logikanalyser.h"
@@ -41,6 +42,7 @@ const TBlockClass* const kClasses[] = {
     &TBTSchaltUhr::Row,       &TBTStopUhr::Row,
     &TBTHotkey_Empfangen::Row, &TBTHotkey_Senden::Row, &TBTFPActivate::Row,
     &TBTTagesSchaltuhr::Row,  &TBTWochenSchaltuhr::Row,
+    &TBTMediaPlayer::Row,     &TBTProjektor::Row,   &TBTBrowser::Row,
 };
 }  // namespace
 

@@ -17,6 +17,9 @@
 #include "panel/controls/FP_Schaltuhr.h"
 #include "panel/controls/FP_Stoppuhr.h"
 #include "panel/controls/FP_Schaltuhr_woechentlich.h"
+#include "panel/controls/FP_MediaPlayer.h"
+#include "panel/controls/FP_Projektor.h"
+#include "panel/controls/FP_WebBrowser.h"
 #include "panel/framework/ElementClasses.h"
 
 // The operating elements' rows: class name, type name, hint, help topic.
@@ -131,12 +134,29 @@ const TElementClass TWochenSchaltuhr::Row{.Name = "TWochenSchaltuhr",
                                           .HelpContext = 18215,
                                           .Create = &MakeElement<TWochenSchaltuhr>};
 
+const TElementClass TMediPlayer::Row{.Name = "TMediPlayer",
+                                     .TypeName = {"Medienwiedergabe", "Media player", "Lecteur Media"},
+                                     .Hint = {"Media", "Media", "Media"},
+                                     .HelpContext = 18087,
+                                     .Create = &MakeElement<TMediPlayer>};
+const TElementClass TProjektor::Row{.Name = "TProjektor",
+                                    .TypeName = {"Diaprojektor", "Slide projector", "Projecteur"},
+                                    .Hint = {"Projektor", "Projector", "Projecteur"},
+                                    .HelpContext = 18085,
+                                    .Create = &MakeElement<TProjektor>};
+const TElementClass TFP_Browser::Row{.Name = "TFP_Browser",
+                                     .TypeName = {"Browser", "Browser", "Browser"},
+                                     .Hint = {"Browser", "Browser", "Browser"},
+                                     .HelpContext = 18088,
+                                     .Create = &MakeElement<TFP_Browser>};
+
 void RegisterControlElementClasses() {
   for (const TElementClass* row :
        {&TSchalter::Row, &TPLED::Row, &TDuoLED::Row, &TRGBLED::Row, &TLeuchtbalken::Row,
         &TSlider::Row, &TDSlider::Row, &TPoti::Row, &TDPoti::Row, &THexInput::Row,
         &TNumEingabe::Row, &TFP_Str_Edit::Row, &TTastatur::Row, &TASCII_Display::Row,
         &TFPRaendel::Row, &TFPJoystick::Row, &TSetliste::Row, &TAuswahlliste::Row, &TLEDBAR::Row,
-        &TSchaltUhr::Row, &TStopUhr::Row, &TTagesSchaltuhr::Row, &TWochenSchaltuhr::Row})
+        &TSchaltUhr::Row, &TStopUhr::Row, &TTagesSchaltuhr::Row, &TWochenSchaltuhr::Row,
+        &TMediPlayer::Row, &TProjektor::Row, &TFP_Browser::Row})
     ElementClasses().Register(*row);
 }

@@ -1,0 +1,50 @@
+#include "panel/controls/MediaControl.h"
+
+#include "platform/Paths.h"
+
+std::function<std::unique_ptr<TMediaBackend>()> MediaBackendMaker;
+
+void TMediaPlayerControl::SetBackend(std::unique_ptr<TMediaBackend> backend) {
+  backend_ = std::move(backend);
+  open_ = false;
+  if (backend_) backend_->SetDisplayRect(display_);
+}
+
+bool TMediaPlayerControl::Open() {
+  Close();
+  if (!backend_ && MediaBackendMaker) SetBackend(MediaBackendMaker());
+  if (backend_ && !FileName.empty() && paths::FileExists(FileName)) {
+    open_ = backend_->Open(paths::ToNative(FileName));
+    if (!open_) backend_->Close();
+  }
+  if (OnChange) OnChange();
+  return open_;
+}
+
+void TMediaPlayerControl::Close() {
+  bool was = open_;
+  open_ = false;
+  if (backend_ && was) backend_->Close();
+  if (was && OnChange) OnChange();
+}
+
+void TMediaPlayerControl::Play() {
+  if (open_) backend_->Play();
+}
+
+void TMediaPlayerControl::Stop() {
+  if (open_) backend_->Stop();
+}
+
+void TMediaPlayerControl::Seek(int64_t ms) {
+  if (open_) backend_->Seek(ms < 0 ? 0 : ms);
+}
+
+int64_t TMediaPlayerControl::Position() const { return open_ ? backend_->Position() : 0; }
+
+int64_t TMediaPlayerControl::Length() const { return open_ ? backend_->Length() : 0; }
+
+void TMediaPlayerControl::SetDisplayRect(const TRect& r) {
+  display_ = r;
+  if (backend_) backend_->SetDisplayRect(r);
+}
