@@ -8,6 +8,8 @@
 #include "panel/controls/ui/ControlViews.h"
 #include "panel/controls/ui/SchalterDlg.h"
 #include "panel/controls/ui/WochenUhrDlg.h"
+#include "panel/controls/ui/MediaViews.h"
+#include "panel/controls/DLG_Projektor.h"
 #include "panel/controls/DLG_WochenSchaltuhr.h"
 #include "panel/recorders/ui/RecorderViews.h"
 #include "panel/instruments/ui/InstrumentViews.h"
@@ -441,6 +443,7 @@ void TForm1::CreateDialogs() {
   SetDialog<TSchalterDlgRequest>(&RunSchalterDlg);
   SetDialog<TWochenUhr_Dlg>(&RunWochenUhrDlg);
   SetDialog<TAuswahlliste>(&RunSelectionDropDown);
+  SetDialog<TProjektor_Dlg>(&RunProjektorDlg);
   // The print preview and the bitmaps put on the clipboard.
   SetDialog<TPreviewDlgModel>(&RunPreviewForm);
   SetDialog<TClipboardBitmap>(&PutBitmapOnClipboard);

@@ -42,8 +42,10 @@ const TBlockClass TBTMediaPlayer::Row{
     .TypeName = {"Medienwiedergabe", "Media player", "Lecteur Media"},
     .LibraryPage = "diverses.bib",
     .Prefix = {"MPL"},
-    .Inputs = 4, .Outputs = 1,
-    .InputNames = PinList(kMediaInputs), .OutputNames = PinList(kMediaOutputs),
+    .Inputs = 4,
+    .Outputs = 1,
+    .InputNames = PinList(kMediaInputs),
+    .OutputNames = PinList(kMediaOutputs),
     .HelpContext = 18087,
     .ElementClass = "TMediPlayer",
     .Create = &Construct<TBTMediaPlayer>,
@@ -127,7 +129,8 @@ const TBlockClass TBTProjektor::Row{
     .TypeName = {"Diaprojektor", "Slide projector", "Projecteur\rSlide-Show"},
     .LibraryPage = "diverses.bib",
     .Prefix = {"PJ"},
-    .Inputs = 1, .Outputs = 0,
+    .Inputs = 1,
+    .Outputs = 0,
     .InputNames = kBlankPins,
     .HelpContext = 18085,
     .ElementClass = "TProjektor",
@@ -160,7 +163,10 @@ void TBTProjektor::Paint(TCanvas& canvas) {
 // ---- web browser ----
 
 TNavigateThread::TNavigateThread(TBrowserControl* browser, std::string url, int mode)
-    : URL(std::move(url)), Mode(mode), browser_(browser), ended_(std::make_shared<bool>(false)),
+    : URL(std::move(url)),
+      Mode(mode),
+      browser_(browser),
+      ended_(std::make_shared<bool>(false)),
       cancelled_(std::make_shared<bool>(false)) {}
 
 TNavigateThread::~TNavigateThread() { *cancelled_ = true; }
@@ -200,8 +206,10 @@ const TBlockClass TBTBrowser::Row{
     .TypeName = {"Browser", "Browser", "Browser"},
     .LibraryPage = "diverses.bib",
     .Prefix = {"www"},
-    .Inputs = 6, .Outputs = 3,
-    .InputNames = PinList(kBrowserInputs), .OutputNames = PinList(kBrowserOutputs),
+    .Inputs = 6,
+    .Outputs = 3,
+    .InputNames = PinList(kBrowserInputs),
+    .OutputNames = PinList(kBrowserOutputs),
     .HelpContext = 18088,
     .ElementClass = "TFP_Browser",
     .Create = &Construct<TBTBrowser>,
@@ -229,8 +237,7 @@ void TBTBrowser::Calculate() {
   // Every error of the control is ignored.
   try {
     Step(*element, *element->Browser);
-  } catch (...) {
-  }
+  } catch (...) {}
 }
 
 void TBTBrowser::Step(TFP_Browser& element, TBrowserControl& browser) {

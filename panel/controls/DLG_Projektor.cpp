@@ -49,7 +49,9 @@ void TProjektor_Dlg::RefreshGrid() {
   Cells.clear();
   Cells.push_back({L("Bild", "Slide", "Image"), L("Datei", "File", "Fichier")});
   if (Slides.empty()) {
-    Cells.push_back({"", L("keine Bilder geladen", "No slides loaded", "Aucune image charg\xE9" "e")});
+    Cells.push_back({"", L("keine Bilder geladen", "No slides loaded",
+                           "Aucune image charg\xE9"
+                           "e")});
     return;
   }
   for (size_t i = 0; i < Slides.size(); ++i)

@@ -39,9 +39,10 @@ void TMediPlayer::HotkeyPressed(THotkey* hotkey) {
 void TMediPlayer::OpenMedia() {
   if (!Player.Open()) return;
   const int f = FrameWidth();
-  Player.SetDisplayRect(TRect{f, f, f + std::max(0, Width() - 2 * f), f + std::max(0, Height() - 2 * f)});
+  Player.SetDisplayRect(
+      TRect{f, f, f + std::max(0, Width() - 2 * f), f + std::max(0, Height() - 2 * f)});
   // The picture shown is the middle of the medium.
-  Player.Seek(Player.Length() / 2);
+  Player.SeekToMiddle();
 }
 
 void TMediPlayer::SetBounds(int left, int top, int width, int height) {
@@ -70,8 +71,8 @@ const TFieldTable<TMediPlayer>& TMediPlayer::Fields() {
   static const TFieldTable<TMediPlayer> table{
       {
           F::String(
-               "Player.FileName", [](const TMediPlayer& m) { return m.Player.FileName; },
-               [](TMediPlayer& m, std::string v) { m.Player.FileName = std::move(v); })
+              "Player.FileName", [](const TMediPlayer& m) { return m.Player.FileName; },
+              [](TMediPlayer& m, std::string v) { m.Player.FileName = std::move(v); })
               .FileRow("Datei", 255, 300, "Media (*.*)|*.*", "")
               .CaptionFrom([] { return Translate("Datei") + " [*.*]"; }),
       },

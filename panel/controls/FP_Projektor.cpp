@@ -64,7 +64,8 @@ void TProjektor::SetPictureIndex(int n) {
 void TProjektor::Paint(TCanvas& canvas) {
   TFP_Element::Paint(canvas);
   bool transparent = GetBisteTransparent();
-  if (!transparent || userEdit) PaintMediaFrame(*this, canvas, transparent ? nullptr : &HintergrundFarbe);
+  if (!transparent || userEdit)
+    PaintMediaFrame(*this, canvas, transparent ? nullptr : &HintergrundFarbe);
   if (!SlideImageVisible) return;
   TRect r = InnerRect();
   if (r.IsEmpty()) return;

@@ -11,9 +11,9 @@ public:
   // 128 x 96 (at least 16 x 16), background of the panel's colour, an empty tray.
   TProjektor();
 
-  int PictureIndex = 0;            // the slide shown (0: none); set through SetPictureIndex
-  TPicture SlideImage;             // the picture of the slide shown, stretched over the inner area
-  bool SlideImageVisible = false;  // whether it is shown
+  int PictureIndex = 0;             // the slide shown (0: none); set through SetPictureIndex
+  TPicture SlideImage;              // the picture of the slide shown, stretched over the inner area
+  bool SlideImageVisible = false;   // whether it is shown
   std::vector<std::string> Slides;  // the tray: slide n is entry n - 1 (stored paths)
 
   // 0 or less hides the picture; beyond the tray the last slide. A slide shown takes the width

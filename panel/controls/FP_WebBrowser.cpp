@@ -50,7 +50,8 @@ void TFP_Browser::CreateBrowser(std::unique_ptr<TBrowserControl> control) {
 void TFP_Browser::Paint(TCanvas& canvas) {
   TFP_Element::Paint(canvas);
   bool transparent = GetBisteTransparent();
-  if (!transparent || userEdit) PaintMediaFrame(*this, canvas, transparent ? nullptr : &HintergrundFarbe);
+  if (!transparent || userEdit)
+    PaintMediaFrame(*this, canvas, transparent ? nullptr : &HintergrundFarbe);
   // The page's picture, so that pictures of the element show the page.
   if (Browser && Browser->Picture(page_) && page_.Width > 0 && page_.Height > 0)
     if (TCanvasExtras* x = CanvasExtras(canvas))
@@ -62,7 +63,8 @@ void TFP_Browser::Paint(TCanvas& canvas) {
 void TFP_Browser::WriteHtmlBody(THtmlLines& lines) {
   std::string title = Browser ? Browser->LocationName() : std::string();
   if (title.empty()) title = CurrentURL;
-  lines.push_back("<A HREF=\"" + HtmlEscaped(CurrentURL) + "\"" + ">" + HtmlEscaped(title) + "</A>");
+  lines.push_back("<A HREF=\"" + HtmlEscaped(CurrentURL) + "\"" + ">" + HtmlEscaped(title) +
+                  "</A>");
 }
 
 const TFieldTable<TFP_Browser>& TFP_Browser::Fields() {

@@ -7,11 +7,19 @@ std::function<std::unique_ptr<TMediaBackend>()> MediaBackendMaker;
 void TMediaPlayerControl::SetBackend(std::unique_ptr<TMediaBackend> backend) {
   backend_ = std::move(backend);
   open_ = false;
-  if (backend_) backend_->SetDisplayRect(display_);
+  middleWanted_ = false;
+  if (!backend_) return;
+  backend_->SetDisplayRect(display_);
+  backend_->LengthKnown = [this] {
+    if (!middleWanted_ || !open_) return;
+    middleWanted_ = false;
+    backend_->Seek(backend_->Length() / 2);
+  };
 }
 
 bool TMediaPlayerControl::Open() {
   Close();
+  middleWanted_ = false;
   if (!backend_ && MediaBackendMaker) SetBackend(MediaBackendMaker());
   if (backend_ && !FileName.empty() && paths::FileExists(FileName)) {
     open_ = backend_->Open(paths::ToNative(FileName));
@@ -29,6 +37,7 @@ void TMediaPlayerControl::Close() {
 }
 
 void TMediaPlayerControl::Play() {
+  middleWanted_ = false;
   if (open_) backend_->Play();
 }
 
@@ -37,7 +46,19 @@ void TMediaPlayerControl::Stop() {
 }
 
 void TMediaPlayerControl::Seek(int64_t ms) {
+  middleWanted_ = false;
   if (open_) backend_->Seek(ms < 0 ? 0 : ms);
+}
+
+void TMediaPlayerControl::SeekToMiddle() {
+  if (!open_) return;
+  int64_t length = backend_->Length();
+  if (length > 0) {
+    Seek(length / 2);
+    return;
+  }
+  backend_->Seek(0);
+  middleWanted_ = true;
 }
 
 int64_t TMediaPlayerControl::Position() const { return open_ ? backend_->Position() : 0; }

@@ -27,6 +27,8 @@ public:
   virtual int64_t Length() const = 0;
   // Where the video is shown, in the element's client coordinates.
   virtual void SetDisplayRect(const TRect& r) = 0;
+  // A back end that learns the length only after opening calls this then.
+  std::function<void()> LengthKnown;
 };
 
 extern std::function<std::unique_ptr<TMediaBackend>()> MediaBackendMaker;
@@ -50,6 +52,9 @@ public:
   void Play();
   void Stop();
   void Seek(int64_t ms);
+  // Seeks to the middle of the medium, or, while its length is not known yet, as soon as it is
+  // (unless the player was played or positioned in between).
+  void SeekToMiddle();
   int64_t Position() const;
   int64_t Length() const;
   void SetDisplayRect(const TRect& r);
@@ -64,5 +69,6 @@ public:
 private:
   std::unique_ptr<TMediaBackend> backend_;
   bool open_ = false;
+  bool middleWanted_ = false;
   TRect display_{};
 };

@@ -105,5 +105,6 @@ inline void WriteBmp(const std::string& path, int w, int h, uint32_t color = 0x3
       b[at + 1] = (uint8_t)(color >> 8);
       b[at + 2] = (uint8_t)color;
     }
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), (std::streamsize)b.size());
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(b.data()), (std::streamsize)b.size());
 }

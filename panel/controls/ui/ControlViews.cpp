@@ -1,4 +1,5 @@
 #include "panel/controls/ui/ControlViews.h"
+#include "panel/controls/ui/MediaViews.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -161,4 +162,5 @@ void RegisterControlViews() {
   SetElementView("TLeuchtbalken", &MakeElementView<TLeuchtbalkenView, TLeuchtbalken>);
   SetElementView("TLEDBAR", &MakeElementView<TLEDBARView, TLEDBAR>);
   SetElementView("TStopUhr", &MakeElementView<TStopUhrView, TStopUhr>);
+  RegisterMediaViews();
 }

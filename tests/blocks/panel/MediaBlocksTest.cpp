@@ -73,8 +73,8 @@ TEST(MediaPlayerBlock, SeeksByPercentHeldWithinTheMediumAndReportsThePosition) {
     const char* seek;
     Extended shown;
   };
-  for (Case c : {Case{150, "seek 10000", 100}, Case{NAN, "seek 0", 0}, Case{33.333L, "seek 3333", 33.33L},
-                 Case{-5, "seek 0", 0}}) {
+  for (Case c : {Case{150, "seek 10000", 100}, Case{NAN, "seek 0", 0},
+                 Case{33.333L, "seek 3333", 33.33L}, Case{-5, "seek 0", 0}}) {
     r.fake->Log.clear();
     r.pos.Value = c.input;
     r.b.Step(2);
@@ -283,7 +283,8 @@ TEST(BrowserBlock, WhileBusyItReportsThePageAndDoesNothingElse) {
   r.control->Url = "http://127.0.0.1/loading";
   r.b.Step();
   EXPECT_EQ(r.block.Outputs[URL_OUT].StrValue.str(), "http://127.0.0.1/loading");
-  EXPECT_EQ(r.block.Outputs[NME].StrValue.str(), "http://127.0.0.1/loading");  // no title: the address
+  EXPECT_EQ(r.block.Outputs[NME].StrValue.str(),
+            "http://127.0.0.1/loading");  // no title: the address
   EXPECT_EQ(r.element.CurrentURL, "http://127.0.0.1/loading");
   r.control->Title = "Loading";
   r.b.Step();

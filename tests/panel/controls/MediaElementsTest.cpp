@@ -87,11 +87,9 @@ TEST_F(MediaElementsTest, ProjectorShowsTheAskedSlideWithinTheTrayAtItsAspectRat
     bool visible;
     int width;
   };
-  for (Case c : {Case{7, 3, true, 96},  // beyond the tray: the last slide
-                 Case{0, 0, false, 96},
-                 Case{1, 1, true, 128},  // 4:3 at height 96
-                 Case{2, 2, true, 192},
-                 Case{-4, -4, false, 192}}) {
+  for (Case c : {Case{7, 3, true, 96},                          // beyond the tray: the last slide
+                 Case{0, 0, false, 96}, Case{1, 1, true, 128},  // 4:3 at height 96
+                 Case{2, 2, true, 192}, Case{-4, -4, false, 192}}) {
     p.SetPictureIndex(c.ask);
     EXPECT_EQ(p.PictureIndex, c.shown) << c.ask;
     EXPECT_EQ(p.SlideImageVisible, c.visible) << c.ask;
@@ -170,7 +168,8 @@ TEST_F(MediaElementsTest, TrayDialogEditsACopyAndTheProjectorTakesItOnOk) {
   EXPECT_EQ(d.Caption, "Slide projector");
   EXPECT_EQ(d.AddCaption, "&Add slide");
   d.Show();
-  EXPECT_EQ(d.Cells, (std::vector<std::vector<std::string>>{{"Slide", "File"}, {"", "No slides loaded"}}));
+  EXPECT_EQ(d.Cells,
+            (std::vector<std::vector<std::string>>{{"Slide", "File"}, {"", "No slides loaded"}}));
   EXPECT_FALSE(d.DeleteEnabled);
   EXPECT_FALSE(d.PreviewVisible);
   d.AddSlide("C:\\Pics\\One.JPG");
@@ -184,7 +183,8 @@ TEST_F(MediaElementsTest, TrayDialogEditsACopyAndTheProjectorTakesItOnOk) {
   EXPECT_TRUE(d.UpEnabled);
   EXPECT_FALSE(d.DownEnabled);
   d.MoveUp();
-  EXPECT_EQ(d.Slides, (std::vector<std::string>{"C:\\Pics\\One.JPG", "three.gif", "/home/u/Two.bmp"}));
+  EXPECT_EQ(d.Slides,
+            (std::vector<std::string>{"C:\\Pics\\One.JPG", "three.gif", "/home/u/Two.bmp"}));
   EXPECT_EQ(d.Row, 2);
   d.SelectRow(1);
   EXPECT_FALSE(d.UpEnabled);
@@ -205,7 +205,9 @@ TEST_F(MediaElementsTest, TrayDialogEditsACopyAndTheProjectorTakesItOnOk) {
   CurrentLanguage = 2;
   TProjektor_Dlg fr;
   fr.Show();
-  EXPECT_EQ(fr.Cells[1][1], "Aucune image charg\xE9" "e");
+  EXPECT_EQ(fr.Cells[1][1],
+            "Aucune image charg\xE9"
+            "e");
 
   CurrentLanguage = 1;
   TScriptedDesktop desk;
