@@ -79,6 +79,7 @@ const TFieldTable<TFP_Browser>& TFP_Browser::Fields() {
       CheckStagedElementSize,
       [](TFP_Browser& b, const TStagedFields& s) {
         b.SetBounds(b.Left(), b.Top(), (int)s.Int("Width"), (int)s.Int("Height"));
+        if (b.RemakeBrowser) b.RemakeBrowser();
       }};
   return table;
 }

@@ -47,6 +47,9 @@ public:
   // error dialogs off and navigates to CurrentURL (HomeURL when empty; nothing when both are).
   void CreateBrowser(std::unique_ptr<TBrowserControl> control);
   void FreeBrowser();
+  // Set by the element's view: makes the browser anew in the element's window. A record read
+  // into the element calls it, so a loaded element shows its own page at its own size.
+  std::function<void()> RemakeBrowser;
 
   // The page's link: "<A HREF=\"" + CurrentURL + "\">" + the page's title (CurrentURL when it
   // has none) + "</A>", the texts escaped for HTML.

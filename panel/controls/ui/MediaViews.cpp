@@ -143,6 +143,7 @@ TWebBrowserControl::TWebBrowserControl(QWebEngineView* view) : widget_(view) {
   connect(view, &QWebEngineView::loadStarted, this, [this] { busy_ = true; });
   connect(view, &QWebEngineView::loadFinished, this, [this](bool) {
     busy_ = false;
+    finishedUnseen_ = true;
     // The page's picture for pictures of the element, once it is drawn.
     QTimer::singleShot(0, this, [this] {
       if (QWebEngineView* v = View()) page_ = v->grab().toImage();
@@ -155,6 +156,13 @@ TWebBrowserControl::~TWebBrowserControl() {
     widget_->hide();
     widget_->deleteLater();
   }
+}
+
+bool TWebBrowserControl::Busy() const {
+  if (busy_) return true;
+  if (!finishedUnseen_) return false;
+  finishedUnseen_ = false;
+  return true;
 }
 
 QWebEngineView* TWebBrowserControl::View() const {
@@ -223,7 +231,12 @@ bool TFP_BrowserView::Enabled = false;
 
 TFP_BrowserView::TFP_BrowserView(TFP_Browser& model, QWidget* parent)
     : TFP_ElementView(model, parent), browser_(&model) {
+  model.RemakeBrowser = [this] { MakeBrowser(); };
   MakeBrowser();
+}
+
+TFP_BrowserView::~TFP_BrowserView() {
+  if (Element()) browser_->RemakeBrowser = nullptr;
 }
 
 void TFP_BrowserView::MakeBrowser() {

@@ -70,7 +70,9 @@ class TWebBrowserControl : public QObject, public TBrowserControl {
 public:
   explicit TWebBrowserControl(QWebEngineView* view);
   ~TWebBrowserControl() override;
-  bool Busy() const override { return busy_; }
+  // Busy while a page loads, and for one more question after it finished, so that whoever polls
+  // it sees the finished page's address and title once.
+  bool Busy() const override;
   std::string LocationURL() const override;
   std::string LocationName() const override;
   void Navigate(const std::string& url, int flags) override;
@@ -86,6 +88,7 @@ public:
 private:
   QPointer<QWidget> widget_;
   bool busy_ = false;
+  mutable bool finishedUnseen_ = false;
   QImage page_;
 };
 
@@ -95,6 +98,7 @@ class TFP_BrowserView : public TFP_ElementView {
   Q_OBJECT
 public:
   TFP_BrowserView(TFP_Browser& model, QWidget* parent);
+  ~TFP_BrowserView() override;
   void ControlChanged(TPanelControl& control, TControlChange change) override;
   // Whether browsers are made: the program says so once it has set Qt up for WebEngine (shared
   // OpenGL contexts, before its application exists); until then (most tests) elements stay

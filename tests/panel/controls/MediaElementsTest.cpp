@@ -362,7 +362,10 @@ TEST_F(MediaElementsTest, BrowserGoesToANewAddressOnlyWhenItIsMadeAgain) {
 
   // The record keeps size and both addresses; neither address makes no navigation.
   TFP_Browser read;
+  int remade = 0;
+  read.RemakeBrowser = [&] { ++remade; };
   Read(read, Record(b));
+  EXPECT_EQ(remade, 1);  // a view makes the browser anew for the record read
   EXPECT_EQ(read.Width(), 400);
   EXPECT_EQ(read.HomeURL, b.HomeURL);
   EXPECT_EQ(read.CurrentURL, b.CurrentURL);

@@ -15,6 +15,7 @@
 #include "blocks/panel/BT_MediaPlayer.h"
 #include "blocks/panel/PanelBoard.h"
 #include "panel/controls/FP_WebBrowser.h"
+#include "services/RecordFields.h"
 #include "panel/controls/ui/ControlViews.h"
 #include "panel/controls/ui/MediaViews.h"
 #include "support/QtApp.h"
@@ -110,6 +111,24 @@ TEST(WebBrowser, ElementShowsItsHomePageAndTheBlockNavigatesAndGoesBack) {
     ASSERT_TRUE(RunUntil(showing("First page"), step));
     EXPECT_EQ(control.LocationURL(), first);
     b.Stop();
+    // A record read into the element makes the browser anew, at the record's size and address.
+    TFP_Browser stored;
+    stored.SetBounds(0, 0, 300, 250);
+    stored.CurrentURL = second;
+    TMemoryStream ms;
+    {
+      TWriter w(ms);
+      stored.WriteElementData(ms, w);
+    }
+    ms.Seek(0);
+    {
+      TReader rd(ms);
+      element.ReadElementData(ms, rd, kNewestRecordVersion);
+    }
+    ASSERT_NE(element.Browser, nullptr);
+    EXPECT_EQ(element.BrowserRect, (TRect{0, 0, 300, 250}));
+    TBrowserControl& remade = *element.Browser;
+    EXPECT_TRUE(RunUntil([&] { return !remade.Busy() && remade.LocationName() == "Second page"; }));
     block.SetElement(nullptr);
     element.Block = nullptr;
     element.SetParent(nullptr);
