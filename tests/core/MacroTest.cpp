@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
 
 #include "services/IniFile.h"
 #include "TestBlocks.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -213,8 +213,8 @@ TEST_F(MacroBoard, RetainedStateSectionsAndNumberingPerExactClass) {
   s1->Count = 11;
   s2->Count = 22;
   inner->Count = 33;
-  std::string path = (std::filesystem::temp_directory_path() / "qd_core_state.ini").string();
-  std::remove(path.c_str());
+  TempDir tmp;
+  std::string path = tmp.File("state.ini");
   {
     TIniFile ini(path);
     main.SaveBlockStates(ini);
@@ -230,7 +230,6 @@ TEST_F(MacroBoard, RetainedStateSectionsAndNumberingPerExactClass) {
   EXPECT_EQ(s1->Count, 11);
   EXPECT_EQ(s2->Count, 22);
   EXPECT_EQ(inner->Count, 33);
-  std::remove(path.c_str());
 }
 
 TEST_F(MacroBoard, ConnectorLookupsAndElementNames) {

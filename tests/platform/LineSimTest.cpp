@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include "support/TempDir.h"
 
 using namespace serial;
 
@@ -88,10 +88,11 @@ TEST(LineSim, ConverterShiftsItsWordOut) {
 }
 
 TEST(LineSim, TraceFileGetsEveryAction) {
-  auto file = std::filesystem::temp_directory_path() / ("qd-linesim-" + std::to_string(::getpid()));
+  TempDir tmp;
+  std::string file = tmp.File("trace.txt");
   {
     LineSimPort port;
-    ASSERT_EQ(port.Open("sim:lines,trace=" + file.string()), 0);
+    ASSERT_EQ(port.Open("sim:lines,trace=" + file), 0);
     port.SetBreak(true);
     const uint8_t bytes[] = {0x0D, 0xA0};
     EXPECT_EQ(port.Write(bytes, 2, 100), 2);
@@ -102,5 +103,4 @@ TEST(LineSim, TraceFileGetsEveryAction) {
   std::stringstream ss;
   ss << in.rdbuf();
   EXPECT_EQ(ss.str(), "BRK1\nTX:0DA0\nST\n");
-  std::filesystem::remove(file);
 }

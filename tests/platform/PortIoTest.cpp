@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include <unistd.h>
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -33,25 +34,13 @@ TEST(FakePortIo, RegistersLogAndRefusal) {
   EXPECT_FALSE(io.Enabled(0x300));
 }
 
-namespace {
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    path = fs::temp_directory_path() / ("qd-portio-" + std::to_string(::getpid()));
-    fs::create_directories(path);
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
-}  // namespace
-
 TEST(SystemPortIo, KnowsTheKernelsParallelPorts) {
   TempDir t;
-  fs::create_directories(t.path / "parport1");
-  std::ofstream(t.path / "parport1" / "base-addr") << "632\t1656\n";
+  t.Touch("parport1/base-addr", "632\t1656\n");
   portio::SystemPortIo io;
-  io.ProcParportDir = t.path.string();
+  io.ProcParportDir = t.Path();
   EXPECT_EQ(io.ParportBases(), (std::map<int, uint16_t>{{1, 0x278}}));
-  io.ProcParportDir = (t.path / "none").string();
+  io.ProcParportDir = t.File("none");
   EXPECT_EQ(io.ParportBases(), (std::map<int, uint16_t>{{0, 0x378}, {1, 0x278}, {2, 0x3BC}}));
 }
 
@@ -60,8 +49,8 @@ TEST(SystemPortIo, KnowsTheKernelsParallelPorts) {
 TEST(SystemPortIo, NoDevicePath) {
   TempDir t;  // a device folder with no parport and no port file
   portio::SystemPortIo io;
-  io.DevDir = t.path.string();
-  io.ProcParportDir = (t.path / "none").string();
+  io.DevDir = t.Path();
+  io.ProcParportDir = t.File("none");
   int rc = io.Enable(0x378, 0x37B);
   if (rc == 0) {
     // A machine that grants port permission to this process (root on x86).

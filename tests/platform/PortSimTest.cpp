@@ -11,6 +11,7 @@
 
 #include "platform/PortIo.h"
 #include "platform/PortSim.h"
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 using portio::PortRefusal;
@@ -68,7 +69,8 @@ TEST(SystemPortIoRefusal, NamesMissingPermissionOrMissingAccess) {
 }
 
 TEST(PciIoWindows, ReadsTheIoRegionsOfEveryDevice) {
-  fs::path root = fs::temp_directory_path() / ("qd-pci-" + std::to_string(::getpid()));
+  TempDir tmp;
+  fs::path root = tmp.Path();
   fs::create_directories(root / "0000:03:00.0");
   fs::create_directories(root / "0000:00:1f.2");
   std::ofstream(root / "0000:03:00.0" / "vendor") << "0x1234\n";
@@ -92,7 +94,6 @@ TEST(PciIoWindows, ReadsTheIoRegionsOfEveryDevice) {
   EXPECT_EQ(portio::FindPciIoWindow(w, 0xE47F), &w[1]);
   EXPECT_EQ(portio::FindPciIoWindow(w, 0xE100), nullptr);
   EXPECT_TRUE(portio::PciIoWindows((root / "none").string()).empty());
-  fs::remove_all(root);
 }
 
 TEST(FakePortIoModels, CardsAnswerTheirWindowAndWordsAreOneAccess) {

@@ -12,6 +12,7 @@
 #include "services/Props.h"
 #include "services/PropsFake.h"
 #include "services/PropsLink.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -529,13 +530,6 @@ TEST(PropDialog, SharedAndFreshDialogsComeFromTheInstalledOnes) {
 
 class PropLinks : public ::testing::Test {
 protected:
-  void SetUp() override {
-    dir = std::filesystem::temp_directory_path() /
-          ("qd_props_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-           "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
   std::string Make(const std::string& name, bool executable = false) {
     auto p = dir / name;
     std::ofstream(p) << "x";
@@ -544,7 +538,8 @@ protected:
                                    std::filesystem::perm_options::add);
     return p.string();
   }
-  std::filesystem::path dir;
+  TempDir tmp;
+  std::filesystem::path dir{tmp.Path()};
 };
 
 TEST_F(PropLinks, LinkButtonShowsForAddressesMailAndExistingFiles) {

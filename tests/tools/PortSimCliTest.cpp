@@ -24,6 +24,7 @@
 #include "core/Schaltung.h"
 #include "hardware/BT_Hardware.h"
 #include "hardware/DeviceClass.h"
+#include "support/TempDir.h"
 
 
 namespace {
@@ -33,11 +34,7 @@ class PortSimCli : public ::testing::Test {
 protected:
   void SetUp() override {
     RegisterAllClasses();
-    dir_ = fs::temp_directory_path() / ("qd-portsim-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
   }
-  void TearDown() override { fs::remove_all(dir_); }
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
   CliRun Cli(const std::vector<std::string>& args) { return RunProgram(QD_CLI_PATH, args, dir_.string()); }
@@ -87,7 +84,8 @@ protected:
     return out.substr(from, out.find('\n', at) - from);
   }
 
-  fs::path dir_;
+  TempDir tmp_;
+  fs::path dir_{tmp_.Path()};
 };
 }  // namespace
 

@@ -24,6 +24,7 @@
 #include "hardware/DeviceClass.h"
 #include "core/TestBlocks.h"
 #include "support/SerialResponder.h"
+#include "support/TempDir.h"
 
 
 namespace fs = std::filesystem;
@@ -35,10 +36,8 @@ class CliSettings : public ::testing::Test {
 protected:
   void SetUp() override {
     RegisterAllClasses();
-    dir_ = fs::temp_directory_path() / ("qd-cli-serial-" + std::to_string(::getpid()));
     fs::create_directories(dir_ / "settings");
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   std::string File(const std::string& name) const { return (dir_ / name).string(); }
   std::string Settings() const { return (dir_ / "settings").string(); }
@@ -61,7 +60,8 @@ protected:
 
   CliRun Cli(const std::vector<std::string>& args) { return RunProgram(QD_CLI_PATH, args, dir_.string()); }
 
-  fs::path dir_;
+  TempDir tmp_;
+  fs::path dir_{tmp_.Path()};
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "drivers/DriverHarness.h"
 #include "drivers/serial/Io_K8056.h"
 #include "drivers/serial/PtyPeer.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -105,10 +106,8 @@ TEST(ComBlocksOnPty, SendAndReceiveShareThePortAndTalkToThePeer) {
 }
 
 TEST(K8056OnPty, FramesReachThePeerChecksummedAndOnlyOnChange) {
-  char logName[] = "/tmp/qd-k8056-XXXXXX";
-  int fd = mkstemp(logName);
-  ASSERT_GE(fd, 0);
-  close(fd);
+  TempDir tmp;
+  const std::string logName = tmp.Touch("peer.log", "");
   {
     PtyPeer peer(13, kRelayPeer, {logName});
     DriverHarness h([] {
@@ -128,5 +127,4 @@ TEST(K8056OnPty, FramesReachThePeerChecksummedAndOnlyOnChange) {
     h.Desk.OnProcessMessages = nullptr;
   }
   EXPECT_EQ(Lines(logName), (std::vector<std::string>{"7 128 ok", "7 129 ok"}));
-  std::remove(logName);
 }

@@ -12,21 +12,17 @@
 #include "drivers/vendor/VendorLibraries.h"
 #include "platform/DynLib.h"
 #include "support/FakeLibrary.h"
+#include "support/TempDir.h"
 
 class VendorLibraryMap : public ::testing::Test {
 protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("qd-vendor-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
     dynlib::SetLibraryMapFile((dir_ / "Libraries.ini").string());
     UnloadAll();
   }
   void TearDown() override {
     UnloadAll();
     dynlib::SetLibraryMapFile({});
-    std::filesystem::remove_all(dir_);
   }
   // Writes the map: one "Windows name=file" line each.
   void Map(std::initializer_list<std::pair<const char*, std::string>> rows) {
@@ -37,5 +33,6 @@ protected:
   static void UnloadAll() {
     for (int i = 0; i < int(TVendorLib::Count); ++i) VendorLibrary(TVendorLib(i)).Unload();
   }
-  std::filesystem::path dir_;
+  TempDir tmp_;
+  std::filesystem::path dir_{tmp_.Path()};
 };

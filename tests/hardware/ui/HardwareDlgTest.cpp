@@ -14,25 +14,11 @@
 #include "services/PropsFake.h"
 #include "services/Translate.h"
 #include "support/QtApp.h"
+#include "support/TempDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct TempFile {
-  fs::path path;
-  explicit TempFile(const std::string& text) {
-    path = fs::temp_directory_path() /
-           ("qd_hwdlg_" + std::to_string(::getpid()) + "_" +
-            std::to_string(reinterpret_cast<uintptr_t>(this)) + ".ini");
-    std::ofstream(path, std::ios::binary) << text;
-  }
-  ~TempFile() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  std::string Name() const { return path.string(); }
-};
 
 const char* const kProject =
     "[1.LPT1]\r\nName=Ampel\r\nBasisadresse=0378\r\n"
@@ -56,9 +42,10 @@ QString CloseNextMessageBox() {
 TEST(HardwareDlg, ShowsTheDevicesAndEnablesChangeOnlyForOneConnectionType) {
   TestApp();
   CurrentLanguage = 0;
-  TempFile file(kProject);
+  TempDir tmp;
+  const std::string file = tmp.Touch("HARDWARE.INI", kProject);
   THardware_Dlg dlg;
-  ASSERT_TRUE(dlg.LoadFromIni(file.Name()));
+  ASSERT_TRUE(dlg.LoadFromIni(file));
   EXPECT_EQ(dlg.NewGrid->headerItem()->text(0), "Bezeichnung");
   EXPECT_EQ(dlg.NewGrid->headerItem()->text(3), "Wert");
   EXPECT_EQ(dlg.NewGrid->columnWidth(1), 230);
@@ -92,13 +79,13 @@ TEST(HardwareDlg, ShowsTheDevicesAndEnablesChangeOnlyForOneConnectionType) {
   EXPECT_EQ(props.LastShown().Caption, "Waage");
   EXPECT_EQ(dlg.NewGrid->topLevelItem(2)->text(3), "4");
 
-  ASSERT_TRUE(dlg.SaveToIni(file.Name()));
-  TIniFile ini(file.Name());
+  ASSERT_TRUE(dlg.SaveToIni(file));
+  TIniFile ini(file);
   EXPECT_EQ(ini.ReadString("1.LPT2", "Basisadresse", ""), "03BC");
   EXPECT_EQ(ini.ReadString("1.COM1", "COM", ""), "4");
 
   // Loading again (the next showing) starts without a selection.
-  ASSERT_TRUE(dlg.LoadFromIni(file.Name()));
+  ASSERT_TRUE(dlg.LoadFromIni(file));
   EXPECT_TRUE(dlg.SelectedRows().empty());
   EXPECT_FALSE(dlg.ChangeBtn->isEnabled());
   EXPECT_EQ(dlg.NewGrid->topLevelItem(0)->text(3), "03BC");
@@ -106,13 +93,14 @@ TEST(HardwareDlg, ShowsTheDevicesAndEnablesChangeOnlyForOneConnectionType) {
 
 TEST(HardwareDlg, WithoutHardwareTheListIsDisabledInEveryLanguage) {
   TestApp();
-  TempFile file("");
+  TempDir tmp;
+  const std::string file = tmp.Touch("HARDWARE.INI", "");
   const char* titles[] = {"Bezeichnung", "Designation", "D\xC3\xA9signation"};
   const char* change[] = {"&\xC3\x84ndern...", "&Modify...", "&Modifier..."};
   for (int lang : {0, 1, 2}) {
     CurrentLanguage = (uint8_t)lang;
     THardware_Dlg dlg;
-    dlg.LoadFromIni(file.Name());
+    dlg.LoadFromIni(file);
     EXPECT_EQ(dlg.NewGrid->headerItem()->text(0), QString::fromUtf8(titles[lang]));
     EXPECT_EQ(dlg.ChangeBtn->text(), QString::fromUtf8(change[lang]));
     ASSERT_EQ(dlg.NewGrid->topLevelItemCount(), 1);
@@ -128,8 +116,8 @@ TEST(HardwareDlg, WithoutHardwareTheListIsDisabledInEveryLanguage) {
 TEST(HardwareDlg, AFileThatCannotBeReadOrWrittenIsReported) {
   TestApp();
   CurrentLanguage = 0;
-  fs::path folder = fs::temp_directory_path() / ("qd_hwdlg_dir_" + std::to_string(::getpid()));
-  fs::create_directories(folder);
+  TempDir tmp;
+  fs::path folder = tmp.Mkdir("folder");
   THardware_Dlg dlg;
   QString text;
   QTimer::singleShot(0, [&] { text = CloseNextMessageBox(); });
@@ -140,7 +128,6 @@ TEST(HardwareDlg, AFileThatCannotBeReadOrWrittenIsReported) {
   QTimer::singleShot(0, [&] { text = CloseNextMessageBox(); });
   EXPECT_FALSE(dlg.SaveToIni(folder.string()));
   EXPECT_TRUE(text.contains("nicht gespeichert")) << text.toStdString();
-  fs::remove_all(folder);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "panel/framework/RecordingCanvas.h"
 #include "services/Globals.h"
 #include "services/PropsFake.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -22,10 +23,6 @@ protected:
   void SetUp() override {
     PanelColor = kDefaultPanelColor;
     DefaultElementPos = {};
-    dir_ = std::filesystem::temp_directory_path() /
-           ("qd_deco_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
     oldProgramDir_ = ProgramDir;
     oldProjectDir_ = ProjectDir;
     ProgramDir = (dir_ / "prog").string() + "/";
@@ -36,10 +33,10 @@ protected:
   void TearDown() override {
     ProgramDir = oldProgramDir_;
     ProjectDir = oldProjectDir_;
-    std::filesystem::remove_all(dir_);
   }
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-  std::filesystem::path dir_;
+  TempDir tmp_;
+  std::filesystem::path dir_{tmp_.Path()};
   std::string oldProgramDir_, oldProjectDir_;
 };
 

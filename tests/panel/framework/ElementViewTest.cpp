@@ -23,6 +23,7 @@
 #include "panel/framework/ui/FP_ElementView.h"
 #include "panel/framework/ui/PanelDlg.h"
 #include "services/Translate.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -158,7 +159,8 @@ TEST_F(ViewTest, LabelTextStaysInsideTheFrame) {
 }
 
 TEST_F(ViewTest, LogoShowsItsPicture) {
-  auto file = std::filesystem::temp_directory_path() / ("qd_logo_" + std::to_string(getpid()) + ".bmp");
+  TempDir tmp;
+  std::filesystem::path file = tmp.File("logo.bmp");
   QImage pic(8, 6, QImage::Format_RGB32);
   pic.fill(QColor(0, 0, 255));
   ASSERT_TRUE(pic.save(QString::fromStdString(file.string()), "BMP"));
@@ -168,7 +170,6 @@ TEST_F(ViewTest, LogoShowsItsPicture) {
   l.LoadPicture();
   l.SetBounds(0, 0, 16, 12);
   EXPECT_EQ(Pixel(TControlView::ViewOf(&l), 12, 10), QColor(0, 0, 255));
-  std::filesystem::remove(file);
   // The placeholder: white with a black cross.
   TLogo p;
   p.SetParent(&root);

@@ -16,6 +16,7 @@
 #include "panel/recorders/Schreiber_Graf.h"
 #include "panel/recorders/ui/RecorderViews.h"
 #include "support/ScriptedDesktop.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -94,8 +95,8 @@ TEST_F(ChartViewTest, PrintsIntoAPdfAndCopiesABitmap) {
   chart.Headline = "Test";
   chart.CommentLines = {"first line", "second line"};
 
-  std::string pdf = (std::filesystem::temp_directory_path() / "quandrel-chart-print.pdf").string();
-  std::filesystem::remove(pdf);
+  TempDir tmp;
+  std::string pdf = tmp.File("quandrel-chart-print.pdf");
   TQtPrinter& printer = SharedQtPrinter();
   printer.OutputFile = pdf;
   chart.PrintOrientation = 1;
@@ -105,7 +106,6 @@ TEST_F(ChartViewTest, PrintsIntoAPdfAndCopiesABitmap) {
   EXPECT_EQ(printer.QtPrinter().docName(), "Plot");
   ASSERT_TRUE(std::filesystem::exists(pdf));
   EXPECT_GT(std::filesystem::file_size(pdf), 1000u);
-  std::filesystem::remove(pdf);
 
   // The printed page as a picture (written out when QD_SAVE_PRINT names a file, for a look).
   QImage page(1123, 794, QImage::Format_RGB32);

@@ -16,6 +16,7 @@
 #include "panel/recorders/FP_Yt_Schreiber.h"
 #include "panel/recorders/ui/RecorderViews.h"
 #include "platform/TimeSource.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -56,14 +57,13 @@ TEST(RecordingRoad, GeneratorRecordedAndPrinted) {
 
   g.ZoomAll();
   g.Chart.Headline = "Sine";
-  std::string pdf = (std::filesystem::temp_directory_path() / "quandrel-road.pdf").string();
-  std::filesystem::remove(pdf);
+  TempDir tmp;
+  std::string pdf = tmp.File("quandrel-road.pdf");
   SharedQtPrinter().OutputFile = pdf;
   g.Chart.Print();
   SharedQtPrinter().OutputFile.clear();
   ASSERT_TRUE(std::filesystem::exists(pdf));
   EXPECT_GT(std::filesystem::file_size(pdf), 1000u);
-  std::filesystem::remove(pdf);
 
   // The same page as a picture: the red curve is on it.
   QImage page(1123, 794, QImage::Format_RGB32);

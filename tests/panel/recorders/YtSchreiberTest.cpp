@@ -17,6 +17,7 @@
 #include "services/Desktop.h"
 #include "support/QtApp.h"
 #include "support/ScriptedDesktop.h"
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -28,15 +29,10 @@ protected:
     TestApp();
     PanelColor = kDefaultPanelColor;
     DefaultElementPos = {};
-    dir = fs::temp_directory_path() / ("quandrel-yt-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
     saved.OnPrompt = ([this](const std::string& t, TUserPromptKind) {
       messages.push_back(t);
       return false;
     });
-  }
-  void TearDown() override {
-    fs::remove_all(dir);
   }
   std::string File(const std::string& name) { return (dir / name).string(); }
   static std::string Slurp(const std::string& path) {
@@ -57,7 +53,8 @@ protected:
       g.AddPoint(2, i * 0.01, i * 0.5);
     }
   }
-  fs::path dir;
+  TempDir tmp;
+  fs::path dir{tmp.Path()};
   TScriptedDesktop saved;
   std::vector<std::string> messages;
 };
