@@ -1,7 +1,9 @@
 #include "app/LibraryPages.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
+#include <tuple>
 
 #include "app/ProjectFile.h"
 #include "core/ClassRegistry.h"
@@ -87,94 +89,6 @@ constexpr int kHotkeysRow = 39;
 const int kMenuOrder[] = {16, 1,  0,  36, 22, 14, 8,  23, 3,  2,  7,  9,  5,  6,  10, 4,  48, 37, 38, 39,
                           35, -3, 11, 13, 46, 47, 34, 44, 45, -2, 15, 12, 43, 52, 51, 24, 42, 26, 25, 21,
                           -4, 53, 28, 54, 40, 50, 19, 33, 56, 32, 18, 31, 29, 20, 30, 55, 41, -4, 49};
-
-struct PageClasses {
-  const char* File;
-  std::vector<const char*> Classes;
-};
-
-// What each page offers, in order. Classes that are not registered in this build are left out
-// when the pages are made.
-const PageClasses kPageClasses[] = {
-    {"gatter.bib", {"TBTAnd", "TBTNand", "TBTOr", "TBTNor", "TBTExor", "TBTInverter"}},
-    {"flipflop.bib", {"TBTRSFF", "TBTRSFFZ", "TBTRSFFF", "TBTDFFZ", "TBTDFFF", "TBTJKFF"}},
-    {"zaehler.bib",
-     {"TBTCNT4", "TBTCNT8", "TBTCNT16", "TBTCNT4D", "TBTCNTL", "TBTCNTL8", "TBTCNTL16", "TBTCNTLD"}},
-    {"register.bib",
-     {"TBTREG2", "TBTREG4", "TBTREG8", "TBTREG16", "TBTREG2_T", "TBTREG4_T", "TBTREG8_T", "TBTREG16_T"}},
-    {"schieber.bib", {"TBTSREG", "TBTSREG8", "TBTSREG16", "TBTSREGL", "TBTSREGL8", "TBTSREGL16"}},
-    {"mux.bib",
-     {"TBTMUX2", "TBTMUX4", "TBTMUX8", "TBTMUX16", "TBTDMUX2", "TBTDMUX4", "TBTDMUX8", "TBTDMUX16",
-      "TBTBustreiber", "TBTAdressdekoder"}},
-    {"arithm.bib", {"TBTADD2", "TBTADD4", "TBTADD8", "TBTVGL4", "TBTVGL8"}},
-    {"ramrom.bib", {"TBTRAM", "TBTROM"}},
-    {"timer.bib",
-     {"TBTHiTakt", "TBTTaktgeber_ES", "TBTVCO", "TBTMonoFlop", "TBTMonoFlopDyn", "TBTOnOffDelay",
-      "TBTVerzoegerung", "TBTPowerOnReset", "TBTFreqCount"}},
-    {"dekoder.bib", {"TBTBCDDekoder", "TBTSeg7Decoder"}},
-    {"wandler.bib", {"TBTADC", "TBTDAC"}},
-    {"Masse.bib", {"TBTVcc", "TBTMasse", "TBTTestpunkt", "TBTStop", "TBTJump", "TBTJumpTarget"}},
-    {"diverses.bib", {"TBTPin", "TBT_I2C_Master"}},
-    {"Math.bib",
-     {"TBTAdd", "TBTSub", "TBTMul", "TBTDiv", "TBTFormel", "TBTMath", "TBTPolynom",
-      "TBTKorrekturtabelle"}},
-    {"analog.bib",
-     {"TBTIntegrierer", "TBTDifferenzierer", "TBTPT1", "TBTPT2", "TBTDT1", "TBTLimiter", "TBT_Totzone",
-      "TBT_Spiel", "TBTMittelwert", "TBT_AnalogDelay", "TBT_Inkretment", "TBTSample"}},
-    {"Regler.bib",
-     {"TBT_P_Regler", "TBT_PI_Regler", "TBT_PD_Regler", "TBT_PID_Regler", "TBT_2_Punkt_Regler"}},
-    {"Vergleicher.bib", {"TBTAnalogVgl", "TBTTrigger"}},
-    {"Verstaerker.bib", {"TBTVerstaerker", "TBTGain", "TBTOffset"}},
-    {"AMUX.bib", {"TBTAnalogMux", "TBTAnalogDemux", "TBTRelais", "TBTRelais_2"}},
-    {"Quellen.bib", {"TBTFktGenerator", "TBTRampenGenerator", "TBTPulse"}},
-    {"anzeigen.bib",
-     {"TBTLed", "TBTDuoLED", "TBTRGB_LED", "TBTLampe", "TBTLedBar", "TBTLeuchtbalken", "TBTNumDisplay",
-      "TBTLEDDisplay", "TBTTextDisplay", "TBTHexDisplay", "TBT7Segment", "TBTCounter", "TBTZeiger",
-      "TBTASCII_Display"}},
-    {"bedien_d.bib", {"TBTTaster", "TBTSchalter", "TBTHexInput", "TBTNumEingabe", "TBTTastatur",
-                      "TBTAuswahlliste", "TBTSetliste"}},
-    {"bedien_a.bib",
-     {"TBTPoti", "TBTSlider", "TBTDPoti", "TBTDSlider", "TBTRaendel", "TBTJoyst", "TBTAnalogSchalter",
-      "TBTAnalogSchalter2", "TBTAnalogTaster", "TBTAnalogTaster2"}},
-    {"Schreiber.bib", {"TBTGraf", "TBTXY", "TBTTabelle", "TBT_Scope", "TBT_Analyser", "TBTStiftplotter"}},
-    {"uhren.bib",
-     {"TBTSysTime", "TBTSysDate", "TBTStopUhr", "TBTSchaltUhr", "TBTTagesSchaltuhr", "TBTWochenSchaltuhr",
-      "TBTTaktgeber"}},
-    {"Strings.bib",
-     {"TBTStrDisplay", "TBTStrPlus", "TBTStrCopy", "TBTStrReplace", "TBTStrCompare", "TBTStrChr",
-      "TBTStrASCII", "TBTStrInsert", "TBTStrLength", "TBTStrPos", "TBTStrTrim", "TBTStrUpper",
-      "TBTStrIndex", "TBTStrDelete", "TBTStrBuffer", "TBTStrMux", "TBTStrHold", "TBTStrEdit",
-      "TBTStrInfo", "TBTStrFormat", "TBTStrParts", "TBT_Str_Fest", "TBT_Str_Value"}},
-    {"Files.bib", {"TBTFileRead", "TBTFileReadLine", "TBTFileWrite", "TBTMesswertRecorder", "TBTSampler"}},
-    {"DDE.bib", {"TBT_DDE_Server", "TBT_DDE_Client", "TBT_DDE_Client_Poke"}},
-    {"Hotkeys.bib", {"TBTHotkey_Senden", "TBTHotkey_Empfangen"}},
-    // Devices, offered as hardware blocks.
-    {"ports.bib",
-     {"TLPTInterface", "T8255Interface", "TLCD", "TrPort", "TwPort", "TrPort16", "TwPort16",
-      "TJoystick", "TGamePad"}},
-    {"kolter.bib",
-     {"TPCIDigitalkarte", "TOpto3", "TCounter1", "TPCIAnalogkarte", "TADGVT", "TAD12LC", "TDAC416",
-      "TDAC4"}},
-    {"elv.bib", {"TADA162", "TADA8", "TPIO32", "TCSI7001", "TELVAnalyser"}},
-    {"Velleman.bib", {"TK8055", "TK8056", "TK8000", "TK8000N"}},
-    {"relais.bib", {"TK8056", "TRelaiskarte", "TWatchdogRel"}},
-    {"com.bib",
-     {"TComByteSenden", "TComBytefolgeSenden", "TComZahlSenden", "TComStringSenden", "TComByteEmpfangen",
-      "TComZahlEmpfangen", "TComStringEmpfangen", "TComControl"}},
-    {"dmm.bib", {"TDMMInterface"}},
-    {"Hygrosens.bib", {"THygrotecInterface"}},
-    {"HW_Andere.bib", {"TSartoriusInterface", "TTrumeter", "TWasco", "TNetAVRTCP"}},
-    {"hardware.bib", {"TTCP", "TPureTCP", "TflTCP"}},
-    {"ModbusTCP.bib",
-     {"TModbus_ReadCoils", "TModbus_ReadDiscreteInputs", "TModbus_ReadRegs", "TModbus_ReadInputRegs",
-      "TModbus_WriteSingleCoil", "TModbus_WriteSingleReg", "TModbus_WriteCoils", "TModbus_WriteRegs"}},
-    {"ModbusRTU.bib",
-     {"TModbusRTU_ReadCoils", "TModbusRTU_ReadDiscreteInputs", "TModbusRTU_ReadRegs", "TModbusRTU_ReadInputRegs",
-      "TModbusRTU_WriteSingleCoil", "TModbusRTU_WriteSingleReg", "TModbusRTU_WriteCoils", "TModbusRTU_WriteRegs"}},
-    {"meilhaus.bib",
-     {"TPMD1024", "TPMD1608", "TPMD1208LS", "TPMD1208FS", "TPMD1408FS", "TPMD1008", "TPMD_Temp",
-      "TPMD_RL5201", "TPMD_RL5203", "TPMD_RLTempAI", "TPMD_31xx"}},
-};
 
 constexpr const char kHardwareKey[] = "Hardware";
 
@@ -262,11 +176,40 @@ int PreviousLibraryPage(int current) {
   return menu[(size_t)i].back();
 }
 
+namespace {
+// A class's place on a page: its number there (unnumbered ones last), then blocks before
+// devices, each in registration order.
+struct PagePlace {
+  int Order;
+  int Kind;
+  size_t Registered;
+  std::string Name;
+  bool operator<(const PagePlace& o) const {
+    return std::tie(Order, Kind, Registered) < std::tie(o.Order, o.Kind, o.Registered);
+  }
+};
+
+template <class Row>
+void AddPlaces(const std::vector<const Row*>& rows, int kind, const std::string& fileName,
+               std::vector<PagePlace>& out) {
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const Row& r = *rows[i];
+    int order = -1;
+    if (r.LibraryPage && cp1252::SameText(r.LibraryPage, fileName)) order = r.LibraryOrder;
+    else if (r.AlsoOnPage && cp1252::SameText(r.AlsoOnPage, fileName)) order = r.AlsoOrder;
+    if (order < 0) continue;
+    out.push_back(PagePlace{order > 0 ? order : INT_MAX, kind, i, r.Name});
+  }
+}
+}  // namespace
+
 std::vector<std::string> LibraryPageClasses(const std::string& fileName) {
+  std::vector<PagePlace> places;
+  AddPlaces(CircuitClasses().Rows(), 0, fileName, places);
+  AddPlaces(DeviceClasses().Rows(), 1, fileName, places);
+  std::stable_sort(places.begin(), places.end());
   std::vector<std::string> out;
-  for (const PageClasses& p : kPageClasses)
-    if (cp1252::SameText(p.File, fileName))
-      for (const char* c : p.Classes) out.push_back(c);
+  for (const PagePlace& p : places) out.push_back(p.Name);
   return out;
 }
 
@@ -287,24 +230,12 @@ std::vector<uint8_t> WriteLibraryPage(const std::vector<TBauteil*>& items) {
 std::vector<std::unique_ptr<TBauteil>> MakeLibraryPageSamples(const std::string& fileName) {
   const TCircuitClassRegistry& blocks = CircuitClasses();
   const TDeviceClassRegistry& devices = DeviceClasses();
-  std::vector<std::string> names = LibraryPageClasses(fileName);
-  auto add = [&](const char* name, const char* page) {
-    if (!page || !cp1252::SameText(page, fileName)) return;
-    for (const std::string& n : names)
-      if (cp1252::SameText(n, name)) return;
-    names.push_back(name);
-  };
-  for (const TBlockClass* row : blocks.Rows()) add(row->Name, row->LibraryPage);
-  for (const TDeviceClass* row : devices.Rows()) add(row->Name, row->LibraryPage);
   std::vector<std::unique_ptr<TBauteil>> out;
-  for (const std::string& n : names) {
-    // A class whose description names another page is offered there only.
-    if (const TBlockClass* row = blocks.FindRow(n)) {
-      if (!row->LibraryPage || cp1252::SameText(row->LibraryPage, fileName)) out.push_back(blocks.Create(n));
-    } else if (const TDeviceClass* dev = devices.FindRow(n)) {
-      if (!dev->LibraryPage || cp1252::SameText(dev->LibraryPage, fileName))
-        out.push_back(std::make_unique<TBTHardware>(devices.Create(n)));
-    }
+  for (const std::string& n : LibraryPageClasses(fileName)) {
+    if (blocks.FindRow(n))
+      out.push_back(blocks.Create(n));
+    else
+      out.push_back(std::make_unique<TBTHardware>(devices.Create(n)));
   }
   return out;
 }

@@ -32,8 +32,8 @@ std::vector<std::vector<int>> LibraryPageMenu();
 int NextLibraryPage(int current);
 int PreviousLibraryPage(int current);
 
-// The classes a page offers, in order (data delivered with the program); a class whose
-// description row names the page is offered there too, after these.
+// The registered classes a page offers, in page order: those whose description row names the
+// page (as its page or its second page), by their number there, then the unnumbered ones.
 std::vector<std::string> LibraryPageClasses(const std::string& fileName);
 
 // One sample of every class the page offers that this build registers, in page order: block

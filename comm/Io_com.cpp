@@ -463,28 +463,30 @@ void TComInterface::RecordFields(TRecordFields& f) {
 
 // ---- the eight classes -----------------------------------------------------------------------
 
-#define QD_COM_ROW(cls, prefix, de, en, fr, lde, len, lfr)                              \
+#define QD_COM_ROW(cls, order, prefix, de, en, fr, lde, len, lfr)                       \
   const TDeviceClass cls::Row{                                                          \
       .Name = #cls,                                                                     \
       .TypeName = {"COM\r" de, "COM\r" en, "COM\r" fr},                                 \
+      .LibraryPage = "com.bib",                                                         \
       .Prefix = prefix,                                                                 \
       .Label = {lde, len, lfr},                                                         \
       .DeviceName = {"serielle Schnittstelle", "Serial interface", "Interface s\xE9rie"}, \
       .HelpContext = 41000,                                                             \
       .Create = &ConstructDevice<cls>,                                                  \
+      .LibraryOrder = order,                                                            \
   };
 
-QD_COM_ROW(TComByteSenden, "CBS", "Byte senden", "Send byte", "Envoyer octet", "Byte senden", "Send byte",
+QD_COM_ROW(TComByteSenden, 1, "CBS", "Byte senden", "Send byte", "Envoyer octet", "Byte senden", "Send byte",
            "Envoyer octet")
-QD_COM_ROW(TComBytefolgeSenden, "CTS", "Bytefolge senden", "Send sequence", "Envoyer s\xE9quence",
+QD_COM_ROW(TComBytefolgeSenden, 2, "CTS", "Bytefolge senden", "Send sequence", "Envoyer s\xE9quence",
            "Bytefolge senden", "Send sequence", "Envoyer s\xE9quence")
-QD_COM_ROW(TComZahlSenden, "CVS", "Zahl senden", "Send value", "Envoyer valeur", "COM", "COM", "COM")
-QD_COM_ROW(TComByteEmpfangen, "CRB", "Byte empfangen", "Receive byte", "Recevoir octet", "Byte empfangen",
+QD_COM_ROW(TComZahlSenden, 3, "CVS", "Zahl senden", "Send value", "Envoyer valeur", "COM", "COM", "COM")
+QD_COM_ROW(TComByteEmpfangen, 5, "CRB", "Byte empfangen", "Receive byte", "Recevoir octet", "Byte empfangen",
            "Receive byte", "Recevoir octet")
-QD_COM_ROW(TComZahlEmpfangen, "CRV", "Zahl empfangen", "Receive value", "Recevoir valeur", "COM", "COM", "COM")
-QD_COM_ROW(TComControl, "OCTR", "RTS / DTR", "RTS / DTR", "RTS / DTR", "OCTR", "OCTR", "OCTR")
-QD_COM_ROW(TComStringSenden, "$CS", "String senden", "Send string", "Envoyer string", "COM", "COM", "COM")
-QD_COM_ROW(TComStringEmpfangen, "$CR", "String empfangen", "Receive string", "Recevoir string", "COM", "COM",
+QD_COM_ROW(TComZahlEmpfangen, 6, "CRV", "Zahl empfangen", "Receive value", "Recevoir valeur", "COM", "COM", "COM")
+QD_COM_ROW(TComControl, 8, "OCTR", "RTS / DTR", "RTS / DTR", "RTS / DTR", "OCTR", "OCTR", "OCTR")
+QD_COM_ROW(TComStringSenden, 4, "$CS", "String senden", "Send string", "Envoyer string", "COM", "COM", "COM")
+QD_COM_ROW(TComStringEmpfangen, 7, "$CR", "String empfangen", "Receive string", "Recevoir string", "COM", "COM",
            "COM")
 #undef QD_COM_ROW
 

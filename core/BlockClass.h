@@ -20,6 +20,7 @@
 //   const TBlockClass TBTAnd::Row{
 //       .Name = "TBTAnd",                  // the stream key, spelled only here
 //       .TypeName = {"AND"},               // one text, or {"de", "en", "fr"}
+//       .LibraryPage = "gatter.bib",       // the library page that offers it
 //       .Prefix = {"AND"},                 // one prefix, or one per language
 //       .Inputs = 2, .Outputs = 1,         // the counts a new block starts with
 //       .InputNames = kBlankPins,          // or PinList(kDffInputs), PinList(kFixed, "D") ...
@@ -27,6 +28,7 @@
 //       .HelpContext = 18235,
 //       .HasProperties = true,
 //       .Create = &Construct<TBTAnd>,
+//       .LibraryOrder = 1,                 // its place on that page
 //   };
 //
 //   // the library's class table (LogicClasses.cpp): one pointer per row
@@ -99,6 +101,11 @@ struct TBlockClass {
   enum TPartsCount : uint8_t { PerBlock, PerInputCount, PerOutputCount };
   TPartsCount PartsCount = PerBlock;
   Factory Create = nullptr;
+  // Place on the library page: listed classes come first, by this number from 1; unnumbered
+  // ones follow in registration order. A class may stand on a second page too.
+  int LibraryOrder = 0;
+  const char* AlsoOnPage = nullptr;
+  int AlsoOrder = 0;
 
   TClassInfo Info() const { return TClassInfo{Name, Kind, TypeName, LibraryPage}; }
 };

@@ -9,12 +9,14 @@
 const TBlockClass TBTPin::Row{
     .Name = "TBTPin",
     .TypeName = {"Pin (Makros)", "Macro pin", "Broche macro"},
+    .LibraryPage = "diverses.bib",
     .Prefix = {"Pin"},
     .Inputs = 1,
     .InputNames = kBlankPins,
     .HelpContext = 18520,
     .HasProperties = true,
     .Create = &Construct<TBTPin>,
+    .LibraryOrder = 1,
 };
 
 TBTPin::TBTPin() : TGrundBT(Row) { itemKind_ = TItemKind::Connector; }

@@ -46,3 +46,18 @@ struct TClassInfo {
   TText3 TypeName;
   const char* LibraryPage = nullptr;  // library page file that offers the class, or null
 };
+
+// A row placed on a library page at a given position (for rows made by a helper).
+template <class Row>
+constexpr Row OnLibraryPage(Row row, const char* page, int order) {
+  row.LibraryPage = page;
+  row.LibraryOrder = order;
+  return row;
+}
+// The same row offered on a second page too.
+template <class Row>
+constexpr Row AlsoOnLibraryPage(Row row, const char* page, int order) {
+  row.AlsoOnPage = page;
+  row.AlsoOrder = order;
+  return row;
+}

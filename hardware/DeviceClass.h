@@ -48,6 +48,10 @@ struct TDeviceClass {
   Factory Create = nullptr;
   // Driver libraries a standalone program needs beside it, taken from the program folder.
   std::vector<const char*> DriverFiles = {};
+  // Place on the library page, as a block class's row has it.
+  int LibraryOrder = 0;
+  const char* AlsoOnPage = nullptr;
+  int AlsoOrder = 0;
 
   TClassInfo Info() const { return TClassInfo{Name, Kind, TypeName, LibraryPage}; }
 };

@@ -64,13 +64,13 @@ constexpr TBlockClass OperatorRow(const char* name, TText3 type, const char* pre
 }  // namespace
 
 const TBlockClass TBTAdd::Row =
-    OperatorRow<TBTAdd>("TBTAdd", {"Addierer", "Addition", "Addition"}, "ADD", 18465);
+    OnLibraryPage(OperatorRow<TBTAdd>("TBTAdd", {"Addierer", "Addition", "Addition"}, "ADD", 18465), "Math.bib", 1);
 const TBlockClass TBTSub::Row =
-    OperatorRow<TBTSub>("TBTSub", {"Subtrahierer", "Subtraction", "Soustraction"}, "SUB", 18470);
-const TBlockClass TBTMul::Row = OperatorRow<TBTMul>(
-    "TBTMul", {"Multiplizierer", "Multiplication", "Multiplication"}, "MUL", 18475);
+    OnLibraryPage(OperatorRow<TBTSub>("TBTSub", {"Subtrahierer", "Subtraction", "Soustraction"}, "SUB", 18470), "Math.bib", 2);
+const TBlockClass TBTMul::Row = OnLibraryPage(OperatorRow<TBTMul>(
+    "TBTMul", {"Multiplizierer", "Multiplication", "Multiplication"}, "MUL", 18475), "Math.bib", 3);
 const TBlockClass TBTDiv::Row =
-    OperatorRow<TBTDiv>("TBTDiv", {"Dividierer", "Division", "Division"}, "DIV", 18480);
+    OnLibraryPage(OperatorRow<TBTDiv>("TBTDiv", {"Dividierer", "Division", "Division"}, "DIV", 18480), "Math.bib", 4);
 
 const TBlockClass TBTOffset::Row{
     .Name = "TBTOffset",
@@ -84,6 +84,7 @@ const TBlockClass TBTOffset::Row{
     .HelpContext = 18407,
     .HasProperties = true,
     .Create = &Construct<TBTOffset>,
+    .LibraryOrder = 3,
 };
 
 const TBlockClass TBTGain::Row{
@@ -98,6 +99,7 @@ const TBlockClass TBTGain::Row{
     .HelpContext = 18406,
     .HasProperties = true,
     .Create = &Construct<TBTGain>,
+    .LibraryOrder = 2,
 };
 
 const TBlockClass TBTVerstaerker::Row{
@@ -111,6 +113,7 @@ const TBlockClass TBTVerstaerker::Row{
     .OutputNames = PinList(kOut),
     .HelpContext = 18405,
     .Create = &Construct<TBTVerstaerker>,
+    .LibraryOrder = 1,
 };
 
 const TBlockClass TBTFest::Row{
@@ -138,6 +141,7 @@ const TBlockClass TBTPolynom::Row{
     .HelpContext = 18496,
     .HasProperties = true,
     .Create = &Construct<TBTPolynom>,
+    .LibraryOrder = 7,
 };
 
 const TBlockClass TBTMath::Row{
@@ -150,6 +154,7 @@ const TBlockClass TBTMath::Row{
     .HelpContext = 18495,
     .HasProperties = true,
     .Create = &Construct<TBTMath>,
+    .LibraryOrder = 6,
 };
 
 // ---- base ----

@@ -27,6 +27,7 @@ const TBlockClass TBT_P_Regler::Row{
     .OutputNames = PinList(kYOut),
     .HelpContext = 18844,
     .Create = &Construct<TBT_P_Regler>,
+    .LibraryOrder = 1,
 };
 
 const TBlockClass TBT_PI_Regler::Row{
@@ -41,6 +42,7 @@ const TBlockClass TBT_PI_Regler::Row{
     .HelpContext = 18847,
     .HasProperties = true,
     .Create = &Construct<TBT_PI_Regler>,
+    .LibraryOrder = 2,
 };
 
 const TBlockClass TBT_PD_Regler::Row{
@@ -55,6 +57,7 @@ const TBlockClass TBT_PD_Regler::Row{
     .HelpContext = 18850,
     .HasProperties = true,
     .Create = &Construct<TBT_PD_Regler>,
+    .LibraryOrder = 3,
 };
 
 const TBlockClass TBT_PID_Regler::Row{
@@ -69,6 +72,7 @@ const TBlockClass TBT_PID_Regler::Row{
     .HelpContext = 18853,
     .HasProperties = true,
     .Create = &Construct<TBT_PID_Regler>,
+    .LibraryOrder = 4,
 };
 
 const TBlockClass TBT_2_Punkt_Regler::Row{
@@ -82,6 +86,7 @@ const TBlockClass TBT_2_Punkt_Regler::Row{
     .OutputNames = PinList(k2POut),
     .HelpContext = 18856,
     .Create = &Construct<TBT_2_Punkt_Regler>,
+    .LibraryOrder = 5,
 };
 
 // ---- P ----

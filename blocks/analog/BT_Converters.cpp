@@ -34,6 +34,7 @@ const TBlockClass TBTADC::Row{
     .HasProperties = true,
     .PartsCount = TBlockClass::PerOutputCount,
     .Create = &Construct<TBTADC>,
+    .LibraryOrder = 1,
 };
 
 const TBlockClass TBTDAC::Row{
@@ -49,6 +50,7 @@ const TBlockClass TBTDAC::Row{
     .HasProperties = true,
     .PartsCount = TBlockClass::PerInputCount,
     .Create = &Construct<TBTDAC>,
+    .LibraryOrder = 2,
 };
 
 const TBlockClass TBTAnalogMux::Row{
@@ -63,6 +65,7 @@ const TBlockClass TBTAnalogMux::Row{
     .HelpContext = 18455,
     .HasProperties = true,
     .Create = &Construct<TBTAnalogMux>,
+    .LibraryOrder = 1,
 };
 
 const TBlockClass TBTAnalogDemux::Row{
@@ -78,6 +81,7 @@ const TBlockClass TBTAnalogDemux::Row{
     .HelpContext = 18460,
     .HasProperties = true,
     .Create = &Construct<TBTAnalogDemux>,
+    .LibraryOrder = 2,
 };
 
 // ---- converters ----

@@ -45,6 +45,7 @@ const TBlockClass TBTFormel::Row{
     .HelpContext = 18500,
     .HasProperties = true,
     .Create = &Construct<TBTFormel>,
+    .LibraryOrder = 5,
 };
 
 TBTFormel::TBTFormel() : TAnalogBlock(Row) {

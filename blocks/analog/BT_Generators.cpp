@@ -45,6 +45,7 @@ const TBlockClass TBTRampenGenerator::Row{
     .OutputNames = PinList(kRampOut),
     .HelpContext = 18446,
     .Create = &Construct<TBTRampenGenerator>,
+    .LibraryOrder = 2,
 };
 
 const TBlockClass TBTPulse::Row{
@@ -58,6 +59,7 @@ const TBlockClass TBTPulse::Row{
     .OutputNames = PinList(kPulseOut),
     .HelpContext = 18296,
     .Create = &Construct<TBTPulse>,
+    .LibraryOrder = 3,
 };
 
 const TBlockClass TBTFktGenerator::Row{
@@ -71,6 +73,7 @@ const TBlockClass TBTFktGenerator::Row{
     .OutputNames = PinList(kSignalOut),
     .HelpContext = 18445,
     .Create = &Construct<TBTFktGenerator>,
+    .LibraryOrder = 1,
 };
 
 // ---- ramp ----

@@ -241,6 +241,7 @@ const TBlockClass TBTKorrekturtabelle::Row{
     .HelpContext = 18410,
     .HasProperties = true,
     .Create = &Construct<TBTKorrekturtabelle>,
+    .LibraryOrder = 8,
 };
 
 void TBTKorrekturtabelle::Paint(TCanvas& canvas) {

@@ -55,6 +55,7 @@ const TBlockClass TBTLimiter::Row{
     .OutputNames = PinList(kLimOut),
     .HelpContext = 18450,
     .Create = &Construct<TBTLimiter>,
+    .LibraryOrder = 6,
 };
 
 const TBlockClass TBT_Totzone::Row{
@@ -68,6 +69,7 @@ const TBlockClass TBT_Totzone::Row{
     .OutputNames = PinList(kY),
     .HelpContext = 18429,
     .Create = &Construct<TBT_Totzone>,
+    .LibraryOrder = 7,
 };
 
 const TBlockClass TBT_Spiel::Row{
@@ -81,6 +83,7 @@ const TBlockClass TBT_Spiel::Row{
     .OutputNames = PinList(kY),
     .HelpContext = 18428,
     .Create = &Construct<TBT_Spiel>,
+    .LibraryOrder = 8,
 };
 
 const TBlockClass TBTTrigger::Row{
@@ -95,6 +98,7 @@ const TBlockClass TBTTrigger::Row{
     .HelpContext = 18415,
     .HasProperties = true,
     .Create = &Construct<TBTTrigger>,
+    .LibraryOrder = 2,
 };
 
 const TBlockClass TBTRangeCheck::Row{
@@ -121,6 +125,7 @@ const TBlockClass TBTAnalogVgl::Row{
     .OutputNames = PinList(kVglOut),
     .HelpContext = 18430,
     .Create = &Construct<TBTAnalogVgl>,
+    .LibraryOrder = 1,
 };
 
 const TBlockClass TBTRelais::Row{
@@ -134,6 +139,7 @@ const TBlockClass TBTRelais::Row{
     .OutputNames = PinList(kA),
     .HelpContext = 18420,
     .Create = &Construct<TBTRelais>,
+    .LibraryOrder = 3,
 };
 
 const TBlockClass TBTRelais_2::Row{
@@ -147,6 +153,7 @@ const TBlockClass TBTRelais_2::Row{
     .OutputNames = PinList(kRel2Out),
     .HelpContext = 18422,
     .Create = &Construct<TBTRelais_2>,
+    .LibraryOrder = 4,
 };
 
 const TBlockClass TBTSample::Row{
@@ -160,6 +167,7 @@ const TBlockClass TBTSample::Row{
     .OutputNames = PinList(kA),
     .HelpContext = 18425,
     .Create = &Construct<TBTSample>,
+    .LibraryOrder = 12,
 };
 
 const TBlockClass TBT_AnalogDelay::Row{
@@ -174,6 +182,7 @@ const TBlockClass TBT_AnalogDelay::Row{
     .HelpContext = 18427,
     .HasProperties = true,
     .Create = &Construct<TBT_AnalogDelay>,
+    .LibraryOrder = 10,
 };
 
 const TBlockClass TBT_Inkretment::Row{
@@ -187,6 +196,7 @@ const TBlockClass TBT_Inkretment::Row{
     .OutputNames = PinList(kZ),
     .HelpContext = 18426,
     .Create = &Construct<TBT_Inkretment>,
+    .LibraryOrder = 11,
 };
 
 const TBlockClass TBTRandom::Row{
@@ -214,6 +224,7 @@ const TBlockClass TBTMittelwert::Row{
     .HelpContext = 18435,
     .HasProperties = true,
     .Create = &Construct<TBTMittelwert>,
+    .LibraryOrder = 9,
 };
 
 // ---- drawing helpers ----

@@ -39,17 +39,17 @@ constexpr TBlockClass TransferRow(const char* name, TText3 type, const char* pre
 }  // namespace
 
 const TBlockClass TBTPT1::Row =
-    TransferRow<TBTPT1>("TBTPT1", {"PT1"}, "PT1-", 4, PinList(kPT1In), PinList(kY), 18838);
+    OnLibraryPage(TransferRow<TBTPT1>("TBTPT1", {"PT1"}, "PT1-", 4, PinList(kPT1In), PinList(kY), 18838), "analog.bib", 3);
 const TBlockClass TBTPT2::Row =
-    TransferRow<TBTPT2>("TBTPT2", {"PT2"}, "PT2-", 5, PinList(kPT2In), PinList(kY), 18841);
+    OnLibraryPage(TransferRow<TBTPT2>("TBTPT2", {"PT2"}, "PT2-", 5, PinList(kPT2In), PinList(kY), 18841), "analog.bib", 4);
 const TBlockClass TBTDT1::Row =
-    TransferRow<TBTDT1>("TBTDT1", {"DT1"}, "DT1-", 3, PinList(kDT1In), PinList(kY), 18842);
-const TBlockClass TBTIntegrierer::Row = TransferRow<TBTIntegrierer>(
+    OnLibraryPage(TransferRow<TBTDT1>("TBTDT1", {"DT1"}, "DT1-", 3, PinList(kDT1In), PinList(kY), 18842), "analog.bib", 5);
+const TBlockClass TBTIntegrierer::Row = OnLibraryPage(TransferRow<TBTIntegrierer>(
     "TBTIntegrierer", {"Integrierer", "Integral", "Int\xE9grale"}, "INT", 2, PinList(kIntIn),
-    PinList(kA), 18485);
-const TBlockClass TBTDifferenzierer::Row = TransferRow<TBTDifferenzierer>(
+    PinList(kA), 18485), "analog.bib", 1);
+const TBlockClass TBTDifferenzierer::Row = OnLibraryPage(TransferRow<TBTDifferenzierer>(
     "TBTDifferenzierer", {"Differenzierer", "Differential", "Diff\xE9rentiel"}, "DIF", 2,
-    PinList(kDifIn), PinList(kY), 18490);
+    PinList(kDifIn), PinList(kY), 18490), "analog.bib", 2);
 
 // ---- shared ----
 

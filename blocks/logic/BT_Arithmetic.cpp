@@ -74,27 +74,27 @@ constexpr TArithmeticRow ComparatorRow(const char* name, int bits, TText3 type, 
 }  // namespace
 
 const TArithmeticRow kAdderRows[3] = {
-    AdderRow("TBTADD2", "2ADD", 2,
+    OnLibraryPage(AdderRow("TBTADD2", "2ADD", 2,
              {"2-bit-Volladdierer", "Full adder (2 bit)", "Additionneur\rcomplet 2 bits"},
              {"Addierer (2)", "Full Adder", "Additionneur"}, kAdd2In, kCarry2,
-             &MakeArithmetic<TAdderBlock, kAdderRows, 0>),
-    AdderRow("TBTADD4", "4ADD", 4,
+             &MakeArithmetic<TAdderBlock, kAdderRows, 0>), "arithm.bib", 1),
+    OnLibraryPage(AdderRow("TBTADD4", "4ADD", 4,
              {"4-bit-Volladdierer", "Full adder (4 bit)", "Additionneur\rcomplet 4 bits"},
              {"Addierer (4)", "Full adder (4)", "Additionneur (4)"}, kAdd4In, kCarry4,
-             &MakeArithmetic<TAdderBlock, kAdderRows, 1>),
-    AdderRow("TBTADD8", "8ADD", 8,
+             &MakeArithmetic<TAdderBlock, kAdderRows, 1>), "arithm.bib", 2),
+    OnLibraryPage(AdderRow("TBTADD8", "8ADD", 8,
              {"8-bit-Volladdierer", "Full adder (8 bit)", "Additionneur\rcomplet 8 bits"},
              {"Addierer (8)", "Full Adder (8)", "Additionneur (8)"}, kAdd8In, kCarry8,
-             &MakeArithmetic<TAdderBlock, kAdderRows, 2>),
+             &MakeArithmetic<TAdderBlock, kAdderRows, 2>), "arithm.bib", 3),
 };
 
 const TArithmeticRow kComparatorRows[2] = {
-    ComparatorRow("TBTVGL4", 4, {"4-bit Vergleicher", "Comparator (4 bit)", "Comparateur\r4 bits"},
+    OnLibraryPage(ComparatorRow("TBTVGL4", 4, {"4-bit Vergleicher", "Comparator (4 bit)", "Comparateur\r4 bits"},
                   {"Vergleicher (4)", "Comparator (4)", "Comparateur (4)"}, kCmp4In,
-                  &MakeArithmetic<TComparatorBlock, kComparatorRows, 0>),
-    ComparatorRow("TBTVGL8", 8, {"8-bit Vergleicher", "Comparator (8 bit)", "Comparateur\r8 bits"},
+                  &MakeArithmetic<TComparatorBlock, kComparatorRows, 0>), "arithm.bib", 4),
+    OnLibraryPage(ComparatorRow("TBTVGL8", 8, {"8-bit Vergleicher", "Comparator (8 bit)", "Comparateur\r8 bits"},
                   {"Vergleicher (8)", "Comparator (8)", "Comparateur (8)"}, kCmp8In,
-                  &MakeArithmetic<TComparatorBlock, kComparatorRows, 1>),
+                  &MakeArithmetic<TComparatorBlock, kComparatorRows, 1>), "arithm.bib", 5),
 };
 
 namespace {
@@ -175,6 +175,7 @@ const TBlockClass TBTBCDDekoder::Row{
     .OutputNames = PinList({}, "D", true),
     .HelpContext = kHelpBcd,
     .Create = &Construct<TBTBCDDekoder>,
+    .LibraryOrder = 1,
 };
 
 void TBTBCDDekoder::Calculate() {
@@ -226,6 +227,7 @@ const TBlockClass TBTSeg7Decoder::Row{
     .OutputNames = PinList(kSegments),
     .HelpContext = kHelpSeg7,
     .Create = &Construct<TBTSeg7Decoder>,
+    .LibraryOrder = 2,
 };
 
 void TBTSeg7Decoder::Calculate() {

@@ -87,6 +87,7 @@ const TBlockClass TBTHiTakt::Row{
     .HelpContext = 18275,
     .HasProperties = true,
     .Create = &Construct<TBTHiTakt>,
+    .LibraryOrder = 1,
 };
 
 const TBlockClass TBTVCO::Row{
@@ -101,6 +102,7 @@ const TBlockClass TBTVCO::Row{
     .OutputNames = PinList(kClk),
     .HelpContext = 18290,
     .Create = &Construct<TBTVCO>,
+    .LibraryOrder = 3,
 };
 
 const TBlockClass TBTTaktgeber_ES::Row{
@@ -115,6 +117,7 @@ const TBlockClass TBTTaktgeber_ES::Row{
     .OutputNames = PinList(kClk),
     .HelpContext = 18285,
     .Create = &Construct<TBTTaktgeber_ES>,
+    .LibraryOrder = 2,
 };
 
 const TBlockClass TBTFreqCount::Row{
@@ -128,6 +131,7 @@ const TBlockClass TBTFreqCount::Row{
     .OutputNames = PinList(kF),
     .HelpContext = 18510,
     .Create = &Construct<TBTFreqCount>,
+    .LibraryOrder = 9,
 };
 
 const TBlockClass TBTMonoFlop::Row{
@@ -142,6 +146,7 @@ const TBlockClass TBTMonoFlop::Row{
     .HelpContext = 18280,
     .HasProperties = true,
     .Create = &Construct<TBTMonoFlop>,
+    .LibraryOrder = 4,
 };
 
 const TBlockClass TBTMonoFlopDyn::Row{
@@ -156,6 +161,7 @@ const TBlockClass TBTMonoFlopDyn::Row{
     .HelpContext = 18281,
     .HasProperties = true,
     .Create = &Construct<TBTMonoFlopDyn>,
+    .LibraryOrder = 5,
 };
 
 const TBlockClass TBTOnOffDelay::Row{
@@ -170,6 +176,7 @@ const TBlockClass TBTOnOffDelay::Row{
     .HelpContext = 18295,
     .HasProperties = true,
     .Create = &Construct<TBTOnOffDelay>,
+    .LibraryOrder = 6,
 };
 
 const TBlockClass TBTPowerOnReset::Row{
@@ -182,6 +189,7 @@ const TBlockClass TBTPowerOnReset::Row{
     .OutputNames = kBlankPins,
     .HelpContext = 18540,
     .Create = &Construct<TBTPowerOnReset>,
+    .LibraryOrder = 8,
 };
 
 const TBlockClass TBTVerzoegerung::Row{
@@ -196,6 +204,7 @@ const TBlockClass TBTVerzoegerung::Row{
     .HelpContext = 18535,
     .HasProperties = true,
     .Create = &Construct<TBTVerzoegerung>,
+    .LibraryOrder = 7,
 };
 
 // ---- fast clock ----

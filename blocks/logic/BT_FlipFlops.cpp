@@ -31,25 +31,25 @@ constexpr TBlockClass FlipFlopRow(const char* name, TText3 type, TText3 prefix,
 }
 }  // namespace
 
-const TBlockClass TBTDFFF::Row = FlipFlopRow<TBTDFFF>(
+const TBlockClass TBTDFFF::Row = OnLibraryPage(FlipFlopRow<TBTDFFF>(
     "TBTDFFF", {"D-FF\r(flankengest.)", "D-FF\r(master-slave)", "D-FF\r(ma\xEEtre-esclave)"},
-    {"DF", "D-MS", "D-MS"}, kDffInputs, 18325);
-const TBlockClass TBTDFFZ::Row = FlipFlopRow<TBTDFFZ>(
+    {"DF", "D-MS", "D-MS"}, kDffInputs, 18325), "flipflop.bib", 5);
+const TBlockClass TBTDFFZ::Row = OnLibraryPage(FlipFlopRow<TBTDFFZ>(
     "TBTDFFZ",
     {"D-FF\r(zustandsgest.)", "D-FF\r(transparent latch)", "Latch D-FF\r(transparent)"},
-    {"DZ", "DL", "LT"}, kDLatchInputs, 18320);
-const TBlockClass TBTJKFF::Row = FlipFlopRow<TBTJKFF>(
+    {"DZ", "DL", "LT"}, kDLatchInputs, 18320), "flipflop.bib", 4);
+const TBlockClass TBTJKFF::Row = OnLibraryPage(FlipFlopRow<TBTJKFF>(
     "TBTJKFF",
     {"JK-FlipFlop\r(master-slave)", "JK-FF\r(master-slave)", "JK-FF\r(ma\xEEtre-esclave)"},
-    {"JK"}, kJkInputs, 18315);
-const TBlockClass TBTRSFFF::Row = FlipFlopRow<TBTRSFFF>(
+    {"JK"}, kJkInputs, 18315), "flipflop.bib", 6);
+const TBlockClass TBTRSFFF::Row = OnLibraryPage(FlipFlopRow<TBTRSFFF>(
     "TBTRSFFF", {"RS-FF\r(flankengest.)", "RS-FF\r(master-slave)", "RS-FF\r(ma\xEEtre-esclave)"},
-    {"RSF", "RS-MS", "RS-MS"}, kRsffInputs, 18310);
-const TBlockClass TBTRSFFZ::Row = FlipFlopRow<TBTRSFFZ>(
+    {"RSF", "RS-MS", "RS-MS"}, kRsffInputs, 18310), "flipflop.bib", 3);
+const TBlockClass TBTRSFFZ::Row = OnLibraryPage(FlipFlopRow<TBTRSFFZ>(
     "TBTRSFFZ", {"RS-FF\r(zustandsgest.)", "RS-FF\rwith clock", "RS-FF\ravec horloge"},
-    {"RSZ", "RSC", "RSC"}, kRsLatchInputs, 18305);
-const TBlockClass TBTRSFF::Row = FlipFlopRow<TBTRSFF>("TBTRSFF", {"RS-FlipFlop", "RS-FF", "RS-FF"},
-                                                      {"RS"}, kRsInputs, 18300);
+    {"RSZ", "RSC", "RSC"}, kRsLatchInputs, 18305), "flipflop.bib", 2);
+const TBlockClass TBTRSFF::Row = OnLibraryPage(FlipFlopRow<TBTRSFF>("TBTRSFF", {"RS-FlipFlop", "RS-FF", "RS-FF"},
+                                                      {"RS"}, kRsInputs, 18300), "flipflop.bib", 1);
 
 // ---- D master-slave ----
 

@@ -45,15 +45,16 @@ constexpr TBlockClass GateRow(const char* name, const char* type, int helpContex
 }
 }  // namespace
 
-const TBlockClass TBTAnd::Row = GateRow<TBTAnd>("TBTAnd", "AND", 18235);
-const TBlockClass TBTNand::Row = GateRow<TBTNand>("TBTNand", "NAND", 18240);
-const TBlockClass TBTOr::Row = GateRow<TBTOr>("TBTOr", "OR", 18245);
-const TBlockClass TBTNor::Row = GateRow<TBTNor>("TBTNor", "NOR", 18250);
-const TBlockClass TBTExor::Row = GateRow<TBTExor>("TBTExor", "EXOR", 18255);
+const TBlockClass TBTAnd::Row = OnLibraryPage(GateRow<TBTAnd>("TBTAnd", "AND", 18235), "gatter.bib", 1);
+const TBlockClass TBTNand::Row = OnLibraryPage(GateRow<TBTNand>("TBTNand", "NAND", 18240), "gatter.bib", 2);
+const TBlockClass TBTOr::Row = OnLibraryPage(GateRow<TBTOr>("TBTOr", "OR", 18245), "gatter.bib", 3);
+const TBlockClass TBTNor::Row = OnLibraryPage(GateRow<TBTNor>("TBTNor", "NOR", 18250), "gatter.bib", 4);
+const TBlockClass TBTExor::Row = OnLibraryPage(GateRow<TBTExor>("TBTExor", "EXOR", 18255), "gatter.bib", 5);
 
 const TBlockClass TBTInverter::Row{
     .Name = "TBTInverter",
     .TypeName = {"Inverter", "Inverter", "Inverseur"},
+    .LibraryPage = "gatter.bib",
     .Prefix = {"INV"},
     .Inputs = 1,
     .Outputs = 1,
@@ -61,24 +62,29 @@ const TBlockClass TBTInverter::Row{
     .OutputNames = kBlankPins,
     .HelpContext = 18230,
     .Create = &Construct<TBTInverter>,
+    .LibraryOrder = 6,
 };
 
 const TBlockClass TBTVcc::Row{
     .Name = "TBTVcc",
     .TypeName = {"Vcc (+5V)"},
+    .LibraryPage = "Masse.bib",
     .Outputs = 1,
     .OutputNames = kBlankPins,
     .HelpContext = 18530,
     .Create = &Construct<TBTVcc>,
+    .LibraryOrder = 1,
 };
 
 const TBlockClass TBTMasse::Row{
     .Name = "TBTMasse",
     .TypeName = {"Masse", "Ground", "Masse"},
+    .LibraryPage = "Masse.bib",
     .Outputs = 1,
     .OutputNames = kBlankPins,
     .HelpContext = 18525,
     .Create = &Construct<TBTMasse>,
+    .LibraryOrder = 2,
 };
 
 // ---- multi-input gates ----

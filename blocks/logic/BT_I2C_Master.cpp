@@ -107,6 +107,7 @@ const TBlockClass TBT_I2C_Master::Row{
     .HelpContext = 18757,
     .HasProperties = true,
     .Create = &Construct<TBT_I2C_Master>,
+    .LibraryOrder = 2,
 };
 
 TBT_I2C_Master::TBT_I2C_Master() : TGrundBT(Row) {}

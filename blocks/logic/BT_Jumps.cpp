@@ -74,6 +74,7 @@ const TBlockClass TBTJump::Row{
     .HelpContext = kHelpJump,
     .HasProperties = true,
     .Create = &Construct<TBTJump>,
+    .LibraryOrder = 5,
 };
 
 TBTJump::TBTJump() : TFixedPinBlock(Row) {}
@@ -119,6 +120,7 @@ const TBlockClass TBTJumpTarget::Row{
     .HelpContext = kHelpJump,
     .HasProperties = true,
     .Create = &Construct<TBTJumpTarget>,
+    .LibraryOrder = 6,
 };
 
 TBTJumpTarget::TBTJumpTarget() : TFixedPinBlock(Row) { SetLabel("?"); }
@@ -206,6 +208,7 @@ const TBlockClass TBTTestpunkt::Row{
     .OutputNames = kBlankPins,
     .HelpContext = kHelpTestPoint,
     .Create = &Construct<TBTTestpunkt>,
+    .LibraryOrder = 3,
 };
 
 TBTTestpunkt::TBTTestpunkt() : TFixedPinBlock(Row) {}
@@ -271,6 +274,7 @@ const TBlockClass TBTStop::Row{
     .OutputNames = kBlankPins,
     .HelpContext = kHelpStop,
     .Create = &Construct<TBTStop>,
+    .LibraryOrder = 4,
 };
 
 TBTStop::TBTStop() : TFixedPinBlock(Row) {}

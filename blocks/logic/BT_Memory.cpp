@@ -119,6 +119,7 @@ const TBlockClass TBTROM::Row{
     .HelpContext = 18390,
     .HasProperties = true,
     .Create = &Construct<TBTROM>,
+    .LibraryOrder = 2,
 };
 
 TBTROM::TBTROM() : TMemoryBlock(Row, 0) {}
@@ -153,6 +154,7 @@ const TBlockClass TBTRAM::Row{
     .HelpContext = 18385,
     .HasProperties = true,
     .Create = &Construct<TBTRAM>,
+    .LibraryOrder = 1,
 };
 
 TBTRAM::TBTRAM() : TMemoryBlock(Row, kRamExtra) { NameInputs(); }

@@ -58,34 +58,34 @@ constexpr TMuxRow MuxRow(const char* name, const char* prefix, int selectBits, b
 }  // namespace
 
 const TMuxRow kMultiplexerRows[4] = {
-    MuxRow("TBTMUX2", "2MUX", 1, false,
+    OnLibraryPage(MuxRow("TBTMUX2", "2MUX", 1, false,
            {"2-Kanal\rMultiplexer", "2-Channel\rMultiplexer", "Multiplexeur\r2 canaux"}, "Mux (2)",
-           kMux2In, &MakeMux<kMultiplexerRows, 0>),
-    MuxRow("TBTMUX4", "4MUX", 2, false,
+           kMux2In, &MakeMux<kMultiplexerRows, 0>), "mux.bib", 1),
+    OnLibraryPage(MuxRow("TBTMUX4", "4MUX", 2, false,
            {"4-Kanal\rMultiplexer", "4-Channel\rMultiplexer", "Multiplexeur\r4 canaux"}, "Mux (4)",
-           kMux4In, &MakeMux<kMultiplexerRows, 1>),
-    MuxRow("TBTMUX8", "8MUX", 3, false,
+           kMux4In, &MakeMux<kMultiplexerRows, 1>), "mux.bib", 2),
+    OnLibraryPage(MuxRow("TBTMUX8", "8MUX", 3, false,
            {"8-Kanal\rMultiplexer", "8-Channel\rMultiplexer", "Multplixeur\r8 canaux"}, "Mux (8)",
-           kMux8In, &MakeMux<kMultiplexerRows, 2>),
-    MuxRow("TBTMUX16", "16MUX", 4, false,
+           kMux8In, &MakeMux<kMultiplexerRows, 2>), "mux.bib", 3),
+    OnLibraryPage(MuxRow("TBTMUX16", "16MUX", 4, false,
            {"16-Kanal\rMultiplexer", "16-Channel\rMultiplexer", "Multiplexeur\r16 canaux"},
-           "Mux (16)", kMux16In, &MakeMux<kMultiplexerRows, 3>),
+           "Mux (16)", kMux16In, &MakeMux<kMultiplexerRows, 3>), "mux.bib", 4),
 };
 
 const TMuxRow kDemultiplexerRows[4] = {
-    MuxRow("TBTDMUX2", "2DMX", 1, true,
+    OnLibraryPage(MuxRow("TBTDMUX2", "2DMX", 1, true,
            {"2-Kanal\rDemultiplexer", "2-Channel\rDemultiplexer", "D\xE9multiplexeur\r2 canaux"},
-           "DMux", {}, &MakeMux<kDemultiplexerRows, 0>),
-    MuxRow("TBTDMUX4", "4DMX", 2, true,
+           "DMux", {}, &MakeMux<kDemultiplexerRows, 0>), "mux.bib", 5),
+    OnLibraryPage(MuxRow("TBTDMUX4", "4DMX", 2, true,
            {"4-Kanal\rDemultiplexer", "4-Channel\rDemultiplexer", "D\xE9multiplexeur\r4 canaux"},
-           "DMux (4)", {}, &MakeMux<kDemultiplexerRows, 1>),
-    MuxRow("TBTDMUX8", "8DMX", 3, true,
+           "DMux (4)", {}, &MakeMux<kDemultiplexerRows, 1>), "mux.bib", 6),
+    OnLibraryPage(MuxRow("TBTDMUX8", "8DMX", 3, true,
            {"8-Kanal\rDemultiplexer", "8-Channel\rDemultiplexer", "D\xE9multiplexeur\r8 canaux"},
-           "DMux (8)", {}, &MakeMux<kDemultiplexerRows, 2>),
-    MuxRow("TBTDMUX16", "16DMX", 4, true,
+           "DMux (8)", {}, &MakeMux<kDemultiplexerRows, 2>), "mux.bib", 7),
+    OnLibraryPage(MuxRow("TBTDMUX16", "16DMX", 4, true,
            {"16-Kanal\rDemultiplexer", "16-Channel\rDemultiplexer",
             "D\xE9multiplexeur\r16 canaux"},
-           "DMux (16)", {}, &MakeMux<kDemultiplexerRows, 3>),
+           "DMux (16)", {}, &MakeMux<kDemultiplexerRows, 3>), "mux.bib", 8),
 };
 
 // ---- multiplexers and demultiplexers ----
@@ -159,6 +159,7 @@ const TBlockClass TBTBustreiber::Row{
     .HelpContext = kHelpBusDriver,
     .HasProperties = true,
     .Create = &Construct<TBTBustreiber>,
+    .LibraryOrder = 9,
 };
 
 TBTBustreiber::TBTBustreiber() : TGrundBT(Row) { NameInputs(); }
@@ -254,6 +255,7 @@ const TBlockClass TBTAdressdekoder::Row{
     .HelpContext = kHelpAddressDecoder,
     .HasProperties = true,
     .Create = &Construct<TBTAdressdekoder>,
+    .LibraryOrder = 10,
 };
 
 void TBTAdressdekoder::SetAddressInputs(int m) {

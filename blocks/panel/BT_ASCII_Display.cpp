@@ -17,6 +17,7 @@ const TBlockClass TBTASCII_Display::Row{
     .HelpContext = 18090,
     .ElementClass = "TASCII_Display",
     .Create = &Construct<TBTASCII_Display>,
+    .LibraryOrder = 14,
 };
 
 TASCII_Display* TBTASCII_Display::Display() const { return ElementAs<TASCII_Display>(); }

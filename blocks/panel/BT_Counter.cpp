@@ -18,6 +18,7 @@ const TBlockClass TBTCounter::Row{
     .HelpContext = 18050,
     .ElementClass = "TCounter",
     .Create = &Construct<TBTCounter>,
+    .LibraryOrder = 12,
 };
 
 TCounter* TBTCounter::Counter() const { return ElementAs<TCounter>(); }

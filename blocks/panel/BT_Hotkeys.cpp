@@ -56,6 +56,7 @@ const TBlockClass TBTHotkey_Empfangen::Row{
     .HelpContext = 18865,
     .HasProperties = true,
     .Create = &Construct<TBTHotkey_Empfangen>,
+    .LibraryOrder = 2,
 };
 
 TBTHotkey_Empfangen::TBTHotkey_Empfangen() : TGrundBT(Row) {
@@ -105,6 +106,7 @@ const TBlockClass TBTHotkey_Senden::Row{
     .HelpContext = 18868,
     .HasProperties = true,
     .Create = &Construct<TBTHotkey_Senden>,
+    .LibraryOrder = 1,
 };
 
 TBTHotkey_Senden::TBTHotkey_Senden() : TGrundBT(Row) {}

@@ -22,6 +22,7 @@ const TBlockClass TBTSlider::Row{
     .HelpContext = 18155,
     .ElementClass = "TSlider",
     .Create = &Construct<TBTSlider>,
+    .LibraryOrder = 2,
 };
 
 const TBlockClass TBTDSlider::Row{
@@ -34,6 +35,7 @@ const TBlockClass TBTDSlider::Row{
     .HelpContext = 18115,
     .ElementClass = "TDSlider",
     .Create = &Construct<TBTDSlider>,
+    .LibraryOrder = 4,
 };
 
 const TBlockClass TBTPoti::Row{
@@ -47,6 +49,7 @@ const TBlockClass TBTPoti::Row{
     .HelpContext = 18150,
     .ElementClass = "TPoti",
     .Create = &Construct<TBTPoti>,
+    .LibraryOrder = 1,
 };
 
 const TBlockClass TBTDPoti::Row{
@@ -60,6 +63,7 @@ const TBlockClass TBTDPoti::Row{
     .HelpContext = 18110,
     .ElementClass = "TDPoti",
     .Create = &Construct<TBTDPoti>,
+    .LibraryOrder = 3,
 };
 
 const TBlockClass TBTHexInput::Row{
@@ -72,6 +76,7 @@ const TBlockClass TBTHexInput::Row{
     .HelpContext = 18120,
     .ElementClass = "THexInput",
     .Create = &Construct<TBTHexInput>,
+    .LibraryOrder = 3,
 };
 
 // ---- common ----

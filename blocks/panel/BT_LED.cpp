@@ -31,6 +31,7 @@ const TBlockClass TBTLed::Row{
     .ElementClass = "TPLed",
     .HasProperties = true,
     .Create = &Construct<TBTLed>,
+    .LibraryOrder = 1,
 };
 
 const TBlockClass TBTDuoLED::Row{
@@ -43,6 +44,7 @@ const TBlockClass TBTDuoLED::Row{
     .HelpContext = 18010,
     .ElementClass = "TDuoLED",
     .Create = &Construct<TBTDuoLED>,
+    .LibraryOrder = 2,
 };
 
 const TBlockClass TBTRGB_LED::Row{
@@ -55,6 +57,7 @@ const TBlockClass TBTRGB_LED::Row{
     .HelpContext = 18012,
     .ElementClass = "TRGBLED",
     .Create = &Construct<TBTRGB_LED>,
+    .LibraryOrder = 3,
 };
 
 const TBlockClass TBTLampe::Row{
@@ -67,6 +70,7 @@ const TBlockClass TBTLampe::Row{
     .HelpContext = 18015,
     .ElementClass = "TPLampe",
     .Create = &Construct<TBTLampe>,
+    .LibraryOrder = 4,
 };
 
 const TBlockClass TBT7Segment::Row{
@@ -79,6 +83,7 @@ const TBlockClass TBT7Segment::Row{
     .HelpContext = 18045,
     .ElementClass = "T7Segment",
     .Create = &Construct<TBT7Segment>,
+    .LibraryOrder = 11,
 };
 
 // =============================================================================================

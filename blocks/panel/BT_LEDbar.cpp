@@ -17,6 +17,7 @@ const TBlockClass TBTLeuchtbalken::Row{
     .HelpContext = 18025,
     .ElementClass = "TLeuchtbalken",
     .Create = &Construct<TBTLeuchtbalken>,
+    .LibraryOrder = 6,
 };
 
 const TBlockClass TBTLedBar::Row{
@@ -29,6 +30,7 @@ const TBlockClass TBTLedBar::Row{
     .HelpContext = 18020,
     .ElementClass = "TLEDBAR",
     .Create = &Construct<TBTLedBar>,
+    .LibraryOrder = 5,
 };
 
 // =============================================================================================

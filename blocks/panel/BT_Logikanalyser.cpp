@@ -29,6 +29,7 @@ const TBlockClass TBT_Analyser::Row{
     .ElementClass = "TFP_Analyser",
     .HasProperties = false,
     .Create = &Construct<TBT_Analyser>,
+    .LibraryOrder = 5,
 };
 
 // ---- the settings block ----

@@ -28,6 +28,7 @@ const TBlockClass TBTNumDisplay::Row{
     .HelpContext = 18030,
     .ElementClass = "TNumDisplay",
     .Create = &Construct<TBTNumDisplay>,
+    .LibraryOrder = 7,
 };
 
 const TBlockClass TBTLEDDisplay::Row{
@@ -40,6 +41,7 @@ const TBlockClass TBTLEDDisplay::Row{
     .HelpContext = 18044,
     .ElementClass = "TLEDDisplay",
     .Create = &Construct<TBTLEDDisplay>,
+    .LibraryOrder = 8,
 };
 
 const TBlockClass TBTHexDisplay::Row{
@@ -52,6 +54,7 @@ const TBlockClass TBTHexDisplay::Row{
     .HelpContext = 18040,
     .ElementClass = "THexDisplay",
     .Create = &Construct<TBTHexDisplay>,
+    .LibraryOrder = 10,
 };
 
 // =============================================================================================

@@ -24,6 +24,7 @@ const TBlockClass TBT_Scope::Row{
     .ElementClass = "TFP_Scope",
     .HasProperties = false,
     .Create = &Construct<TBT_Scope>,
+    .LibraryOrder = 4,
 };
 
 TBT_Scope::TBT_Scope() : TBTFront(Row) {}

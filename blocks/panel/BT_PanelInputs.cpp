@@ -34,6 +34,7 @@ const TBlockClass TBTNumEingabe::Row{
     .HelpContext = 18160,
     .ElementClass = "TNumEingabe",
     .Create = &Construct<TBTNumEingabe>,
+    .LibraryOrder = 4,
 };
 
 const TBlockClass TBTRaendel::Row{
@@ -46,6 +47,7 @@ const TBlockClass TBTRaendel::Row{
     .HelpContext = 18135,
     .ElementClass = "TFPRaendel",
     .Create = &Construct<TBTRaendel>,
+    .LibraryOrder = 5,
 };
 
 const TBlockClass TBTJoyst::Row{
@@ -58,6 +60,7 @@ const TBlockClass TBTJoyst::Row{
     .HelpContext = 18175,
     .ElementClass = "TFPJoystick",
     .Create = &Construct<TBTJoyst>,
+    .LibraryOrder = 6,
 };
 
 const TBlockClass TBTTastatur::Row{
@@ -70,6 +73,7 @@ const TBlockClass TBTTastatur::Row{
     .HelpContext = 18130,
     .ElementClass = "TTastatur",
     .Create = &Construct<TBTTastatur>,
+    .LibraryOrder = 5,
 };
 
 const TBlockClass TBTAuswahlliste::Row{
@@ -83,6 +87,7 @@ const TBlockClass TBTAuswahlliste::Row{
     .ElementClass = "TAuswahlliste",
     .HasProperties = true,
     .Create = &Construct<TBTAuswahlliste>,
+    .LibraryOrder = 6,
 };
 
 const TBlockClass TBTSetliste::Row{
@@ -95,6 +100,7 @@ const TBlockClass TBTSetliste::Row{
     .HelpContext = 18140,
     .ElementClass = "TSetliste",
     .Create = &Construct<TBTSetliste>,
+    .LibraryOrder = 7,
 };
 
 // ---- symbols ----

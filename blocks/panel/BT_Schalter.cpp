@@ -19,6 +19,7 @@ const TBlockClass TBTSchalter::Row{
     .HelpContext = 18100,
     .ElementClass = "TSchalter",
     .Create = &Construct<TBTSchalter>,
+    .LibraryOrder = 2,
 };
 
 const TBlockClass TBTTaster::Row{
@@ -31,6 +32,7 @@ const TBlockClass TBTTaster::Row{
     .HelpContext = 18105,
     .ElementClass = "TSchalter",
     .Create = &Construct<TBTTaster>,
+    .LibraryOrder = 1,
 };
 
 const TBlockClass TBTAnalogSchalter::Row{
@@ -43,6 +45,7 @@ const TBlockClass TBTAnalogSchalter::Row{
     .HelpContext = 18165,
     .ElementClass = "TSchalter",
     .Create = &Construct<TBTAnalogSchalter>,
+    .LibraryOrder = 7,
 };
 
 const TBlockClass TBTAnalogTaster::Row{
@@ -55,6 +58,7 @@ const TBlockClass TBTAnalogTaster::Row{
     .HelpContext = 18165,
     .ElementClass = "TSchalter",
     .Create = &Construct<TBTAnalogTaster>,
+    .LibraryOrder = 9,
 };
 
 const TBlockClass TBTAnalogSchalter2::Row{
@@ -67,6 +71,7 @@ const TBlockClass TBTAnalogSchalter2::Row{
     .HelpContext = 18170,
     .ElementClass = "TSchalter",
     .Create = &Construct<TBTAnalogSchalter2>,
+    .LibraryOrder = 8,
 };
 
 const TBlockClass TBTAnalogTaster2::Row{
@@ -79,6 +84,7 @@ const TBlockClass TBTAnalogTaster2::Row{
     .HelpContext = 18170,
     .ElementClass = "TSchalter",
     .Create = &Construct<TBTAnalogTaster2>,
+    .LibraryOrder = 10,
 };
 
 // ---- common part ----

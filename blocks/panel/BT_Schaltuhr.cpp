@@ -19,6 +19,7 @@ const TBlockClass TBTSchaltUhr::Row{
     .HelpContext = 18205,
     .ElementClass = "TSchaltUhr",
     .Create = &Construct<TBTSchaltUhr>,
+    .LibraryOrder = 4,
 };
 
 TBTSchaltUhr::TBTSchaltUhr() : TBTFront(Row) { WantsTimerTick = 1; }

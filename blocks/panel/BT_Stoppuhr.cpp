@@ -21,6 +21,7 @@ const TBlockClass TBTStopUhr::Row{
     .HelpContext = 18200,
     .ElementClass = "TStopUhr",
     .Create = &Construct<TBTStopUhr>,
+    .LibraryOrder = 3,
 };
 
 TBTStopUhr::TBTStopUhr() : TBTFront(Row) {}

@@ -65,6 +65,7 @@ const TBlockClass TBTStrInfo::Row{
     .HelpContext = 35010,
     .HasProperties = true,
     .Create = &Construct<TBTStrInfo>,
+    .LibraryOrder = 19,
 };
 
 TBTStrInfo::TBTStrInfo() : TStringBlock(Row, "INFO") {}

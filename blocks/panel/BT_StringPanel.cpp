@@ -20,6 +20,7 @@ const TBlockClass TBTStrDisplay::Row{
     .HelpContext = 18042,
     .ElementClass = "TTDisplay",
     .Create = &Construct<TBTStrDisplay>,
+    .LibraryOrder = 1,
 };
 
 TNumDisplay* TBTStrDisplay::Display() const { return ElementAs<TNumDisplay>(); }
@@ -64,6 +65,7 @@ const TBlockClass TBTStrEdit::Row{
     .HelpContext = 18180,
     .ElementClass = "TFP_Str_Edit",
     .Create = &Construct<TBTStrEdit>,
+    .LibraryOrder = 18,
 };
 
 TBTStrEdit::~TBTStrEdit() {

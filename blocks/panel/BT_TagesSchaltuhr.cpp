@@ -16,6 +16,7 @@ const TBlockClass TBTTagesSchaltuhr::Row{
     .HelpContext = 18210,
     .ElementClass = "TTagesSchaltuhr",
     .Create = &Construct<TBTTagesSchaltuhr>,
+    .LibraryOrder = 5,
 };
 
 const TBlockClass TBTWochenSchaltuhr::Row{
@@ -28,6 +29,7 @@ const TBlockClass TBTWochenSchaltuhr::Row{
     .HelpContext = 18215,
     .ElementClass = "TWochenSchaltuhr",
     .Create = &Construct<TBTWochenSchaltuhr>,
+    .LibraryOrder = 6,
 };
 
 TBTTimeSwitch::TBTTimeSwitch(const TBlockClass& row) : TBTFront(row) { WantsTimerTick = 1; }

@@ -24,6 +24,7 @@ const TBlockClass TBTTextDisplay::Row{
     .ElementClass = "TTDisplay",
     .HasProperties = true,
     .Create = &Construct<TBTTextDisplay>,
+    .LibraryOrder = 9,
 };
 
 TNumDisplay* TBTTextDisplay::Display() const { return ElementAs<TNumDisplay>(); }

@@ -17,6 +17,7 @@ const TBlockClass TBTXY::Row{
     .ElementClass = "TFPXY",
     .HasProperties = false,
     .Create = &Construct<TBTXY>,
+    .LibraryOrder = 2,
 };
 
 TBTXY::TBTXY() : TBTFront(Row) { WantsTimerTick = 1; }

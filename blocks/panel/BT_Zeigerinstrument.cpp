@@ -18,6 +18,7 @@ const TBlockClass TBTZeiger::Row{
     .HelpContext = 18055,
     .ElementClass = "TMeter",
     .Create = &Construct<TBTZeiger>,
+    .LibraryOrder = 13,
 };
 
 TMeter* TBTZeiger::Meter() const { return ElementAs<TMeter>(); }

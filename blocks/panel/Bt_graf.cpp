@@ -40,6 +40,7 @@ const TBlockClass TBTGraf::Row{
     .ElementClass = "TFPGraf",
     .HasProperties = true,
     .Create = &Construct<TBTGraf>,
+    .LibraryOrder = 1,
 };
 
 TBTGraf::TBTGraf() : TBTFront(Row) {

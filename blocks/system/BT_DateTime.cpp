@@ -53,6 +53,7 @@ const TBlockClass TBTSysDate::Row{
     .InputNames = kBlankPins, .OutputNames = PinList(kDateOut),
     .HelpContext = 18225,
     .Create = &Construct<TBTSysDate>,
+    .LibraryOrder = 2,
 };
 
 TBTSysDate::TBTSysDate() : TGrundBT(Row) {}
@@ -88,6 +89,7 @@ const TBlockClass TBTSysTime::Row{
     .InputNames = kBlankPins, .OutputNames = PinList(kTimeOut),
     .HelpContext = 18220,
     .Create = &Construct<TBTSysTime>,
+    .LibraryOrder = 1,
 };
 
 TBTSysTime::TBTSysTime() : TGrundBT(Row) {}
@@ -123,6 +125,7 @@ const TBlockClass TBTTaktgeber::Row{
     .HelpContext = 18270,
     .HasProperties = true,
     .Create = &Construct<TBTTaktgeber>,
+    .LibraryOrder = 7,
 };
 
 TBTTaktgeber::TBTTaktgeber() : TGrundBT(Row) { WantsTimerTick = 1; }

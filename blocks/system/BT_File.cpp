@@ -109,6 +109,7 @@ const TBlockClass TBTFileReadLine::Row{
     .HelpContext = 18591,
     .HasProperties = true,
     .Create = &Construct<TBTFileReadLine>,
+    .LibraryOrder = 2,
 };
 
 TBTFileReadLine::TBTFileReadLine() : TFileBlock(Row, "RD", false) { FileName = ProgramDir + "Data\\Lines.txt"; }
@@ -154,6 +155,7 @@ const TBlockClass TBTFileRead::Row{
     .HelpContext = 18585,
     .HasProperties = true,
     .Create = &Construct<TBTFileRead>,
+    .LibraryOrder = 1,
 };
 
 TBTFileRead::TBTFileRead() : TFileBlock(Row, "RD", false) { FileName = ProgramDir + "Data\\Bytes.txt"; }
@@ -226,6 +228,7 @@ const TBlockClass TBTFileWrite::Row{
     .HelpContext = 18590,
     .HasProperties = true,
     .Create = &Construct<TBTFileWrite>,
+    .LibraryOrder = 3,
 };
 
 TBTFileWrite::TBTFileWrite() : TFileBlock(Row, "WR", true) { FileName = "DATA\\BYTES.TXT"; }

@@ -66,6 +66,7 @@ const TBlockClass TBTSampler::Row{
     .HelpContext = 18575,
     .HasProperties = true,
     .Create = &Construct<TBTSampler>,
+    .LibraryOrder = 5,
 };
 
 TBTSampler::TBTSampler() : TGrundBT(Row), TempFileName(MakeTempFile()), FileName(ProgramDir + "DATA\\SAMPLE.SMP") {
@@ -239,6 +240,7 @@ const TBlockClass TBTMesswertRecorder::Row{
     .HelpContext = 18560,
     .HasProperties = true,
     .Create = &Construct<TBTMesswertRecorder>,
+    .LibraryOrder = 4,
 };
 
 TBTMesswertRecorder::TBTMesswertRecorder() : TGrundBT(Row) {

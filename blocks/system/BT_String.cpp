@@ -129,8 +129,8 @@ int Compare(const std::string& a, const std::string& b) {
 
 // ---- parts ----
 
-const TBlockClass TBTStrParts::Row = StringRow("TBTStrParts", {"$Part"}, {"$Part"}, 1, PinList(kText), 4,
-                                               kBlankPins, &Construct<TBTStrParts>, true);
+const TBlockClass TBTStrParts::Row = OnLibraryPage(StringRow("TBTStrParts", {"$Part"}, {"$Part"}, 1, PinList(kText), 4,
+                                               kBlankPins, &Construct<TBTStrParts>, true), "Strings.bib", 21);
 
 TBTStrParts::TBTStrParts() : TStringBlock(Row, "PART") {}
 
@@ -187,8 +187,8 @@ int TBTStrParts::EditProperties() {
 
 // ---- format ----
 
-const TBlockClass TBTStrFormat::Row = StringRow("TBTStrFormat", {"$Format"}, {"$FMT"}, 1, PinList(kFmtIn), 1,
-                                                PinList(kText), &Construct<TBTStrFormat>, true);
+const TBlockClass TBTStrFormat::Row = OnLibraryPage(StringRow("TBTStrFormat", {"$Format"}, {"$FMT"}, 1, PinList(kFmtIn), 1,
+                                                PinList(kText), &Construct<TBTStrFormat>, true), "Strings.bib", 20);
 
 TBTStrFormat::TBTStrFormat() : TStringBlock(Row, "FMT") {}
 
@@ -217,8 +217,8 @@ int TBTStrFormat::EditProperties() {
 
 // ---- hold ----
 
-const TBlockClass TBTStrHold::Row = StringRow("TBTStrHold", {"$Hold"}, {"$HLD"}, 2, PinList(kHoldIn), 1,
-                                              PinList(kText), &Construct<TBTStrHold>);
+const TBlockClass TBTStrHold::Row = OnLibraryPage(StringRow("TBTStrHold", {"$Hold"}, {"$HLD"}, 2, PinList(kHoldIn), 1,
+                                              PinList(kText), &Construct<TBTStrHold>), "Strings.bib", 17);
 
 TBTStrHold::TBTStrHold() : TStringBlock(Row, "HOLD") {}
 
@@ -239,9 +239,9 @@ void TBTStrHold::StateFields(TStateFields& s) {
 
 // ---- multiplexer ----
 
-const TBlockClass TBTStrMux::Row = StringRow("TBTStrMux", {"$Multiplexer", "$Multiplexer", "$Multipl\xE9xeur"},
+const TBlockClass TBTStrMux::Row = OnLibraryPage(StringRow("TBTStrMux", {"$Multiplexer", "$Multiplexer", "$Multipl\xE9xeur"},
                                              {"$MUX"}, 12, kBlankPins, 1, PinList(kText),
-                                             &Construct<TBTStrMux>, true);
+                                             &Construct<TBTStrMux>, true), "Strings.bib", 16);
 
 TBTStrMux::TBTStrMux() : TStringBlock(Row, "MUX") {}
 
@@ -295,8 +295,8 @@ int TBTStrMux::EditProperties() {
 
 // ---- buffer ----
 
-const TBlockClass TBTStrBuffer::Row = StringRow("TBTStrBuffer", {"$Buffer"}, {"$BUF"}, 5, PinList(kBufferIn),
-                                                2, PinList(kBufferOut), &Construct<TBTStrBuffer>);
+const TBlockClass TBTStrBuffer::Row = OnLibraryPage(StringRow("TBTStrBuffer", {"$Buffer"}, {"$BUF"}, 5, PinList(kBufferIn),
+                                                2, PinList(kBufferOut), &Construct<TBTStrBuffer>), "Strings.bib", 15);
 
 TBTStrBuffer::TBTStrBuffer() : TStringBlock(Row, "BUFFER") {}
 
@@ -347,8 +347,8 @@ void TBTStrBuffer::StateFields(TStateFields& s) {
 
 // ---- the pure members ----
 
-const TBlockClass TBTStrDelete::Row = StringRow("TBTStrDelete", {"$Delete"}, {"$DEL"}, 3, PinList(kDeleteIn),
-                                                1, PinList(kText), &Construct<TBTStrDelete>);
+const TBlockClass TBTStrDelete::Row = OnLibraryPage(StringRow("TBTStrDelete", {"$Delete"}, {"$DEL"}, 3, PinList(kDeleteIn),
+                                                1, PinList(kText), &Construct<TBTStrDelete>), "Strings.bib", 14);
 TBTStrDelete::TBTStrDelete() : TStringBlock(Row, "DEL") {}
 void TBTStrDelete::Calculate() {
   std::string text = GetInputText(0);
@@ -357,8 +357,8 @@ void TBTStrDelete::Calculate() {
   SetOutputText(0, text);
 }
 
-const TBlockClass TBTStrIndex::Row = StringRow("TBTStrIndex", {"$Index"}, {"$Idx"}, 2, PinList(kIndexIn), 1,
-                                               PinList(kChrOut), &Construct<TBTStrIndex>);
+const TBlockClass TBTStrIndex::Row = OnLibraryPage(StringRow("TBTStrIndex", {"$Index"}, {"$Idx"}, 2, PinList(kIndexIn), 1,
+                                               PinList(kChrOut), &Construct<TBTStrIndex>), "Strings.bib", 13);
 TBTStrIndex::TBTStrIndex() : TStringBlock(Row, "INDX") {}
 void TBTStrIndex::Calculate() {
   const std::string text = GetInputText(0);
@@ -366,8 +366,8 @@ void TBTStrIndex::Calculate() {
   SetOutputText(0, i >= 1 && i <= text.size() ? text.substr(i - 1, 1) : std::string());
 }
 
-const TBlockClass TBTStrUpper::Row = StringRow("TBTStrUpper", {"$Upper"}, {"$UPP"}, 2, PinList(kUpperIn), 1,
-                                               PinList(kText), &Construct<TBTStrUpper>);
+const TBlockClass TBTStrUpper::Row = OnLibraryPage(StringRow("TBTStrUpper", {"$Upper"}, {"$UPP"}, 2, PinList(kUpperIn), 1,
+                                               PinList(kText), &Construct<TBTStrUpper>), "Strings.bib", 12);
 TBTStrUpper::TBTStrUpper() : TStringBlock(Row, "UPP") {}
 void TBTStrUpper::Calculate() {
   std::string text = GetInputText(0);
@@ -380,8 +380,8 @@ void TBTStrUpper::Calculate() {
   SetOutputText(0, text);
 }
 
-const TBlockClass TBTStrTrim::Row = StringRow("TBTStrTrim", {"$Trim"}, {"$TRM"}, 3, PinList(kTrimIn), 1,
-                                              PinList(kText), &Construct<TBTStrTrim>);
+const TBlockClass TBTStrTrim::Row = OnLibraryPage(StringRow("TBTStrTrim", {"$Trim"}, {"$TRM"}, 3, PinList(kTrimIn), 1,
+                                              PinList(kText), &Construct<TBTStrTrim>), "Strings.bib", 11);
 TBTStrTrim::TBTStrTrim() : TStringBlock(Row, "TRIM") {}
 void TBTStrTrim::Calculate() {
   std::string text = GetInputText(0);
@@ -396,8 +396,8 @@ void TBTStrTrim::Calculate() {
   SetOutputText(0, text);
 }
 
-const TBlockClass TBTStrPos::Row = StringRow("TBTStrPos", {"$Position"}, {"$POS"}, 2, PinList(kPosIn), 1,
-                                             PinList(kPosOut), &Construct<TBTStrPos>);
+const TBlockClass TBTStrPos::Row = OnLibraryPage(StringRow("TBTStrPos", {"$Position"}, {"$POS"}, 2, PinList(kPosIn), 1,
+                                             PinList(kPosOut), &Construct<TBTStrPos>), "Strings.bib", 10);
 TBTStrPos::TBTStrPos() : TStringBlock(Row, "POS") {}
 void TBTStrPos::Calculate() {
   const std::string m = GetInputText(0), s = GetInputText(1);
@@ -405,13 +405,13 @@ void TBTStrPos::Calculate() {
   SetAnalogOutput(0, p == std::string::npos ? 0.0L : (Extended)(p + 1));
 }
 
-const TBlockClass TBTStrLength::Row = StringRow("TBTStrLength", {"$Length"}, {"$LEN"}, 1, PinList(kText), 1,
-                                                PinList(kLengthOut), &Construct<TBTStrLength>);
+const TBlockClass TBTStrLength::Row = OnLibraryPage(StringRow("TBTStrLength", {"$Length"}, {"$LEN"}, 1, PinList(kText), 1,
+                                                PinList(kLengthOut), &Construct<TBTStrLength>), "Strings.bib", 9);
 TBTStrLength::TBTStrLength() : TStringBlock(Row, "LEN") {}
 void TBTStrLength::Calculate() { SetAnalogOutput(0, (Extended)GetInputText(0).size()); }
 
-const TBlockClass TBTStrInsert::Row = StringRow("TBTStrInsert", {"$Insert"}, {"$INS"}, 3, PinList(kInsertIn),
-                                                1, PinList(kText), &Construct<TBTStrInsert>);
+const TBlockClass TBTStrInsert::Row = OnLibraryPage(StringRow("TBTStrInsert", {"$Insert"}, {"$INS"}, 3, PinList(kInsertIn),
+                                                1, PinList(kText), &Construct<TBTStrInsert>), "Strings.bib", 8);
 TBTStrInsert::TBTStrInsert() : TStringBlock(Row, "INS") {}
 void TBTStrInsert::Calculate() {
   std::string text = GetInputText(0);
@@ -420,22 +420,22 @@ void TBTStrInsert::Calculate() {
   SetOutputText(0, text);
 }
 
-const TBlockClass TBTStrASCII::Row = StringRow("TBTStrASCII", {"$ASCII"}, {"$ASC"}, 1, PinList(kAsciiIn), 1,
-                                               PinList(kAsciiOut), &Construct<TBTStrASCII>);
+const TBlockClass TBTStrASCII::Row = OnLibraryPage(StringRow("TBTStrASCII", {"$ASCII"}, {"$ASC"}, 1, PinList(kAsciiIn), 1,
+                                               PinList(kAsciiOut), &Construct<TBTStrASCII>), "Strings.bib", 7);
 TBTStrASCII::TBTStrASCII() : TStringBlock(Row, "ASC") {}
 void TBTStrASCII::Calculate() {
   const std::string text = GetInputText(0);
   SetAnalogOutput(0, text.empty() ? 0.0L : (Extended)(unsigned char)text[0]);
 }
 
-const TBlockClass TBTStrChr::Row = StringRow("TBTStrChr", {"$Character"}, {"$CHR"}, 1, PinList(kChrIn), 1,
-                                             PinList(kChrOut2), &Construct<TBTStrChr>);
+const TBlockClass TBTStrChr::Row = OnLibraryPage(StringRow("TBTStrChr", {"$Character"}, {"$CHR"}, 1, PinList(kChrIn), 1,
+                                             PinList(kChrOut2), &Construct<TBTStrChr>), "Strings.bib", 6);
 TBTStrChr::TBTStrChr() : TStringBlock(Row, "CHR") {}
 void TBTStrChr::Calculate() { SetOutputText(0, std::string(1, (char)(GetInputWord(0) & 0xFF))); }
 
-const TBlockClass TBTStrCompare::Row = StringRow("TBTStrCompare", {"$Compare"}, {"$CMP"}, 2,
+const TBlockClass TBTStrCompare::Row = OnLibraryPage(StringRow("TBTStrCompare", {"$Compare"}, {"$CMP"}, 2,
                                                  PinList(kCompareIn), 3, PinList(kCompareOut),
-                                                 &Construct<TBTStrCompare>);
+                                                 &Construct<TBTStrCompare>), "Strings.bib", 5);
 TBTStrCompare::TBTStrCompare() : TStringBlock(Row, "CMP") {}
 void TBTStrCompare::Calculate() {
   int c = strblock::Compare(GetInputText(0), GetInputText(1));
@@ -444,17 +444,17 @@ void TBTStrCompare::Calculate() {
   SetDigitalOutput(2, c < 0);
 }
 
-const TBlockClass TBTStrReplace::Row = StringRow("TBTStrReplace", {"$Replace"}, {"$RPL"}, 5,
+const TBlockClass TBTStrReplace::Row = OnLibraryPage(StringRow("TBTStrReplace", {"$Replace"}, {"$RPL"}, 5,
                                                  PinList(kReplaceIn), 1, PinList(kText),
-                                                 &Construct<TBTStrReplace>);
+                                                 &Construct<TBTStrReplace>), "Strings.bib", 4);
 TBTStrReplace::TBTStrReplace() : TStringBlock(Row, "RPLCE") {}
 void TBTStrReplace::Calculate() {
   SetOutputText(0, strblock::Replace(GetInputText(0), GetInputText(1), GetInputText(2), GetDigitalInput(3),
                                      GetDigitalInput(4)));
 }
 
-const TBlockClass TBTStrCopy::Row = StringRow("TBTStrCopy", {"$Copy"}, {"$C"}, 3, PinList(kDeleteIn), 1,
-                                              PinList(kText), &Construct<TBTStrCopy>);
+const TBlockClass TBTStrCopy::Row = OnLibraryPage(StringRow("TBTStrCopy", {"$Copy"}, {"$C"}, 3, PinList(kDeleteIn), 1,
+                                              PinList(kText), &Construct<TBTStrCopy>), "Strings.bib", 3);
 TBTStrCopy::TBTStrCopy() : TStringBlock(Row, "COPY") {}
 void TBTStrCopy::Calculate() {
   const std::string text = GetInputText(0);
@@ -467,15 +467,15 @@ void TBTStrCopy::Calculate() {
   SetOutputText(0, from < text.size() ? text.substr(from, n) : std::string());
 }
 
-const TBlockClass TBT_Str_Value::Row = StringRow("TBT_Str_Value", {"$Value"}, {"$VAL"}, 1, PinList(kText), 1,
-                                                 PinList(kValueOut), &Construct<TBT_Str_Value>);
+const TBlockClass TBT_Str_Value::Row = OnLibraryPage(StringRow("TBT_Str_Value", {"$Value"}, {"$VAL"}, 1, PinList(kText), 1,
+                                                 PinList(kValueOut), &Construct<TBT_Str_Value>), "Strings.bib", 23);
 TBT_Str_Value::TBT_Str_Value() : TStringBlock(Row, "VAL") {}
 void TBT_Str_Value::Calculate() { SetAnalogOutput(0, TextToValue(GetInputText(0))); }
 
 // ---- join ----
 
-const TBlockClass TBTStrPlus::Row = StringRow("TBTStrPlus", {"$Add"}, {"$ADD"}, 2, kBlankPins, 1,
-                                              PinList(kText), &Construct<TBTStrPlus>, true);
+const TBlockClass TBTStrPlus::Row = OnLibraryPage(StringRow("TBTStrPlus", {"$Add"}, {"$ADD"}, 2, kBlankPins, 1,
+                                              PinList(kText), &Construct<TBTStrPlus>, true), "Strings.bib", 2);
 
 TBTStrPlus::TBTStrPlus() : TStringBlock(Row, "ADD") {}
 
@@ -507,8 +507,8 @@ int TBTStrPlus::EditProperties() {
 
 // ---- constant ----
 
-const TBlockClass TBT_Str_Fest::Row = StringRow("TBT_Str_Fest", {"$Const"}, {"$CNST"}, 0, kBlankPins, 1,
-                                                PinList(kText), &Construct<TBT_Str_Fest>, true);
+const TBlockClass TBT_Str_Fest::Row = OnLibraryPage(StringRow("TBT_Str_Fest", {"$Const"}, {"$CNST"}, 0, kBlankPins, 1,
+                                                PinList(kText), &Construct<TBT_Str_Fest>, true), "Strings.bib", 22);
 
 TBT_Str_Fest::TBT_Str_Fest() : TStringBlock(Row, "CNST") {}
 

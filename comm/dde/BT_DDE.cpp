@@ -48,17 +48,20 @@ size_t DdeClientConversationCount() { return Conversations().size(); }
 const TBlockClass TBT_DDE_Client::Row{
     .Name = "TBT_DDE_Client",
     .TypeName = {"DDE Client", "DDE client", "Client DDE"},
+    .LibraryPage = "DDE.bib",
     .Prefix = {"DDEC"},
     .Outputs = 1,
     .OutputNames = PinList(kText),
     .HelpContext = 18862,
     .HasProperties = true,
     .Create = &Construct<TBT_DDE_Client>,
+    .LibraryOrder = 2,
 };
 
 const TBlockClass TBT_DDE_Client_Poke::Row{
     .Name = "TBT_DDE_Client_Poke",
     .TypeName = {"DDE Client", "DDE client", "Client DDE"},
+    .LibraryPage = "DDE.bib",
     .Prefix = {"DDECP"},
     .Inputs = 2,
     .Outputs = 1,
@@ -67,6 +70,7 @@ const TBlockClass TBT_DDE_Client_Poke::Row{
     .HelpContext = 18862,
     .HasProperties = true,
     .Create = &Construct<TBT_DDE_Client_Poke>,
+    .LibraryOrder = 3,
 };
 
 TBT_DDE_Client::TBT_DDE_Client() : TBT_DDE_Client(Row) {}
@@ -186,12 +190,14 @@ constexpr TPinNames kServerInputs{TPinNames::List, {}, "S"};
 const TBlockClass TBT_DDE_Server::Row{
     .Name = "TBT_DDE_Server",
     .TypeName = {"DDE Server", "DDE server", "Serveur DDE"},
+    .LibraryPage = "DDE.bib",
     .Prefix = {"DDES"},
     .Inputs = 4,
     .InputNames = kServerInputs,
     .HelpContext = 18859,
     .HasProperties = true,
     .Create = &Construct<TBT_DDE_Server>,
+    .LibraryOrder = 1,
 };
 
 TBT_DDE_Server::TBT_DDE_Server() : TGrundBT(Row) {

@@ -37,11 +37,13 @@ std::span<const TMeterName> HygrotecMeterNames() { return kHygrotecNames; }
 const TDeviceClass TDMMInterface::Row{
     .Name = "TDMMInterface",
     .TypeName = {"Multimeter\r(COM)", "Multimeter\r(COM)", "Multim\xE8tre\r(COM)"},
+    .LibraryPage = "dmm.bib",
     .Prefix = "DMM",
     .Label = {"DMM", "DMM", "DMM"},
     .DeviceName = {"M 3610 D", "M 3610 D", "M 3610 D"},
     .HelpContext = 36000,
     .Create = &ConstructDevice<TDMMInterface>,
+    .LibraryOrder = 1,
 };
 
 // ---- the port --------------------------------------------------------------------------------
@@ -201,11 +203,13 @@ void TDMMInterface::RecordFields(TRecordFields& f) {
 const TDeviceClass TSartoriusInterface::Row{
     .Name = "TSartoriusInterface",
     .TypeName = {"Sartorius-Waage", "Sartorius-Scales", "Balances Sartorius"},
+    .LibraryPage = "HW_Andere.bib",
     .Prefix = "SAR",
     .Label = {"SAR", "SAR", "SAR"},
     .DeviceName = {"Sartorius-Waage", "Sartorius scale", "Balance Sartorius"},
     .HelpContext = 18765,
     .Create = &ConstructDevice<TSartoriusInterface>,
+    .LibraryOrder = 1,
 };
 
 TSartoriusInterface::TSartoriusInterface() : TDMMInterface(Row) {
@@ -222,11 +226,13 @@ void TSartoriusInterface::FillDeviceNames(std::vector<std::string>& list) {
 const TDeviceClass THygrotecInterface::Row{
     .Name = "THygrotecInterface",
     .TypeName = {"HYGROSENS\rMessger\xE4te", "HYGROSENS\rmeter", "HYGROSENS\rvum\xE8tre"},
+    .LibraryPage = "Hygrosens.bib",
     .Prefix = "HYG",
     .Label = {"HYG", "HYG", "HYG"},
     .DeviceName = {"Hygrometer 8711", "Hygrometer 8711", "Hygrometer 8711"},
     .HelpContext = 36000,
     .Create = &ConstructDevice<THygrotecInterface>,
+    .LibraryOrder = 1,
 };
 
 THygrotecInterface::THygrotecInterface() : TDMMInterface(Row) {
@@ -247,11 +253,13 @@ void THygrotecInterface::FillDeviceNames(std::vector<std::string>& list) {
 const TDeviceClass TTrumeter::Row{
     .Name = "TTrumeter",
     .TypeName = {"Trumeter\rpanel meter", "Trumeter\rpanel meter", "Trumeter\rpanel meter"},
+    .LibraryPage = "HW_Andere.bib",
     .Prefix = "DPM",
     .Label = {"DPM", "DPM", "DPM"},
     .DeviceName = {"DPM822", "DPM822", "DPM822"},
     .HelpContext = 36000,
     .Create = &ConstructDevice<TTrumeter>,
+    .LibraryOrder = 2,
 };
 
 TTrumeter::TTrumeter() : TDMMInterface(Row) { BecomeVariant("DPM822", "Trumeter", 25); }

@@ -12,11 +12,13 @@
 const TDeviceClass TNetAVRTCP::Row{
     .Name = "TNetAVRTCP",
     .TypeName = {"Pollin\rAVR-NET-IO", "Pollin\rAVR-NET-IO", "Pollin\rAVR-NET-IO"},
+    .LibraryPage = "HW_Andere.bib",
     .Prefix = "AVRNETIO-",
     .Label = {"AVR-NET-IO", "AVR-NET-IO", "AVR-NET-IO"},
     .DeviceName = {"AVR-NET-IO", "AVR-NET-IO", "AVR-NET-IO"},
     .HelpContext = 35500,
     .Create = &ConstructDevice<TNetAVRTCP>,
+    .LibraryOrder = 4,
 };
 
 bool TNetAVRPort::Exchange(const std::string& command, std::string& answer) {

@@ -471,27 +471,29 @@ void TModbusTCP::MachEsJetzt() {
 
 // ---- the classes --------------------------------------------------------------------------------
 
-#define QD_MODBUS_ROW(Cls, Base, F, Family, Pfx, Num, Lbl)                                        \
+#define QD_MODBUS_ROW(Cls, Base, F, Family, Pfx, Num, Lbl, Page, Order)                           \
   const TDeviceClass Cls::Row{                                                                     \
       .Name = #Cls,                                                                                \
       .TypeName = {"Funktion " Num "\r" Lbl, "Function " Num "\r" Lbl, "Fonction " Num "\r" Lbl},  \
+      .LibraryPage = Page,                                                                         \
       .Prefix = Pfx,                                                                               \
       .Label = {Lbl, Lbl, Lbl},                                                                    \
       .DeviceName = {Family "-" Lbl, Family "-" Lbl, Family "-" Lbl},                              \
       .HelpContext = 36010,                                                                        \
       .Create = &ConstructDevice<Cls>,                                                             \
+      .LibraryOrder = Order,                                                                       \
   };                                                                                               \
   Cls::Cls() : Base(Row, F) {}
 
-#define QD_MODBUS_PAIR(Suffix, F, Num, Lbl)                                             \
-  QD_MODBUS_ROW(TModbusRTU_##Suffix, TModbusRTU, F, "Modbus/RTU", "MBRTU-", Num, Lbl) \
-  QD_MODBUS_ROW(TModbus_##Suffix, TModbusTCP, F, "Modbus/TCP", "MBTCP-", Num, Lbl)
+#define QD_MODBUS_PAIR(Suffix, Order, F, Num, Lbl)                                                       \
+  QD_MODBUS_ROW(TModbusRTU_##Suffix, TModbusRTU, F, "Modbus/RTU", "MBRTU-", Num, Lbl, "ModbusRTU.bib", Order) \
+  QD_MODBUS_ROW(TModbus_##Suffix, TModbusTCP, F, "Modbus/TCP", "MBTCP-", Num, Lbl, "ModbusTCP.bib", Order)
 
-QD_MODBUS_PAIR(ReadCoils, 1, "01", "Read Coils")
-QD_MODBUS_PAIR(ReadDiscreteInputs, 2, "02", "Read Discrete Inputs")
-QD_MODBUS_PAIR(ReadRegs, 3, "03", "Read Holding Registers")
-QD_MODBUS_PAIR(ReadInputRegs, 4, "04", "Read Input Registers")
-QD_MODBUS_PAIR(WriteSingleCoil, 5, "05", "Write Single Coil")
-QD_MODBUS_PAIR(WriteSingleReg, 6, "06", "Write Single Register")
-QD_MODBUS_PAIR(WriteCoils, 15, "15", "Write Multiple Coils")
-QD_MODBUS_PAIR(WriteRegs, 16, "16", "Write Multiple Registers")
+QD_MODBUS_PAIR(ReadCoils, 1, 1, "01", "Read Coils")
+QD_MODBUS_PAIR(ReadDiscreteInputs, 2, 2, "02", "Read Discrete Inputs")
+QD_MODBUS_PAIR(ReadRegs, 3, 3, "03", "Read Holding Registers")
+QD_MODBUS_PAIR(ReadInputRegs, 4, 4, "04", "Read Input Registers")
+QD_MODBUS_PAIR(WriteSingleCoil, 5, 5, "05", "Write Single Coil")
+QD_MODBUS_PAIR(WriteSingleReg, 6, 6, "06", "Write Single Register")
+QD_MODBUS_PAIR(WriteCoils, 7, 15, "15", "Write Multiple Coils")
+QD_MODBUS_PAIR(WriteRegs, 8, 16, "16", "Write Multiple Registers")

@@ -12,11 +12,13 @@
 const TDeviceClass TflTCP::Row{
     .Name = "TflTCP",
     .TypeName = {"flTCP", "flTCP", "flTCP"},
+    .LibraryPage = "hardware.bib",
     .Prefix = "flTCP",
     .Label = {"flTCP", "flTCP", "flTCP"},
     .DeviceName = {"flTCP", "flTCP", "flTCP"},
     .HelpContext = 35990,
     .Create = &ConstructDevice<TflTCP>,
+    .LibraryOrder = 3,
 };
 
 const std::vector<std::string>& RemoteControlKinds() {

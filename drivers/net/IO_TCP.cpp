@@ -15,11 +15,13 @@ bool TcpSendGuard = false;
 const TDeviceClass TTCP::Row{
     .Name = "TTCP",
     .TypeName = {"Quandrel TCP", "Quandrel TCP", "Quandrel TCP"},
+    .LibraryPage = "hardware.bib",
     .Prefix = "TCP",
     .Label = {"TCP", "TCP", "TCP"},
     .DeviceName = {"Quandrel TCP", "Quandrel TCP", "Quandrel TCP"},
     .HelpContext = 35990,
     .Create = &ConstructDevice<TTCP>,
+    .LibraryOrder = 1,
 };
 
 Extended DigitalPatternValue(Word bits) { return (Extended)bits + 0.1L; }

@@ -16,11 +16,13 @@ int64_t PureTcpSendStamp = 0;
 const TDeviceClass TPureTCP::Row{
     .Name = "TPureTCP",
     .TypeName = {"$TCP", "$TCP", "$TCP"},
+    .LibraryPage = "hardware.bib",
     .Prefix = "$TCP",
     .Label = {"$TCP", "$TCP", "$TCP"},
     .DeviceName = {"$TCP", "$TCP", "$TCP"},
     .HelpContext = 35990,
     .Create = &ConstructDevice<TPureTCP>,
+    .LibraryOrder = 2,
 };
 
 TPureTCPOutPort::TPureTCPOutPort() {

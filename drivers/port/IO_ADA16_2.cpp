@@ -107,10 +107,12 @@ void TADA162AInPort::RecordFields(TRecordFields& f) {
 const TDeviceClass TADA162::Row{
     .Name = "TADA162",
     .TypeName = {"ELV ADA 16-2"},
+    .LibraryPage = "elv.bib",
     .Prefix = "ADA16-",
     .Label = {"ELV ADA 16-2"},
     .DeviceName = {"ELV ADA16-2 Karte", "ELV ADA16-2 card", "Carte ELV ADA16-2"},
     .Create = &ConstructDevice<TADA162>,
+    .LibraryOrder = 1,
 };
 
 TADA162::TADA162() : TIOInterface(Row) {
@@ -204,10 +206,12 @@ void TADA8AInPort::MachEsJetzt() {
 const TDeviceClass TADA8::Row{
     .Name = "TADA8",
     .TypeName = {"ELV - ADA 8"},
+    .LibraryPage = "elv.bib",
     .Prefix = "ADA8-",
     .Label = {"ELV - ADA 8"},
     .DeviceName = {"ELV ADA8 Wandlerkarte", "ELV ADA8 extension card", "Carte d\xB4" "exetension ELV ADA8"},
     .Create = &ConstructDevice<TADA8>,
+    .LibraryOrder = 2,
 };
 
 TADA8::TADA8() : TIOInterface(Row) {

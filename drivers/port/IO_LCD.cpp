@@ -158,10 +158,12 @@ TLCDAnalogPort::TLCDAnalogPort() {
 const TDeviceClass TLCD::Row{
     .Name = "TLCD",
     .TypeName = {"LCD-Display", "LCD display", "LCD"},
+    .LibraryPage = "ports.bib",
     .Prefix = "LCD",
     .DeviceName = {"LCD", "LCD", "LCD"},
     .HelpContext = 18835,
     .Create = &ConstructDevice<TLCD>,
+    .LibraryOrder = 3,
 };
 
 TLCD::TLCD() : TIOInterface(Row) {

@@ -90,11 +90,13 @@ void T8255PortCHalf::MachEsJetzt() {
 const TDeviceClass T8255Interface::Row{
     .Name = "T8255Interface",
     .TypeName = {"8255-Port", "8255 port", "Port 8255"},
+    .LibraryPage = "ports.bib",
     .Prefix = "8255-",
     .Label = {"8255"},
     .DeviceName = {"8255-Chip"},
     .HelpContext = 18760,
     .Create = &ConstructDevice<T8255Interface>,
+    .LibraryOrder = 2,
 };
 
 T8255Interface::T8255Interface() : TIOInterface(Row) {

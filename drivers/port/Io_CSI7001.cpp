@@ -57,10 +57,12 @@ void TCSI7001DInPort::MachEsJetzt() {
 const TDeviceClass TCSI7001::Row{
     .Name = "TCSI7001",
     .TypeName = {"ELV-CSI-7001"},
+    .LibraryPage = "elv.bib",
     .Prefix = "CSI",
     .DeviceName = {"ELV-CSI 7001"},
     .HelpContext = 18750,
     .Create = &ConstructDevice<TCSI7001>,
+    .LibraryOrder = 4,
 };
 
 TCSI7001::TCSI7001() : TLPTInterface(Row) {
@@ -117,9 +119,11 @@ void TELVAnalyserDInPort::MachEsJetzt() {
 const TDeviceClass TELVAnalyser::Row{
     .Name = "TELVAnalyser",
     .TypeName = {"ELV-Analyzer"},
+    .LibraryPage = "elv.bib",
     .Prefix = "Analyzer",
     .HelpContext = 18750,
     .Create = &ConstructDevice<TELVAnalyser>,
+    .LibraryOrder = 5,
 };
 
 TELVAnalyser::TELVAnalyser() : TLPTInterface(Row) {

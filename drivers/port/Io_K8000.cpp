@@ -160,11 +160,13 @@ void TK8000Base::MachEsJetzt() {
 const TDeviceClass TK8000::Row{
     .Name = "TK8000",
     .TypeName = {"Velleman K8000\rInterface"},
+    .LibraryPage = "Velleman.bib",
     .Prefix = "K8000-",
     .Label = {"Velleman K8000"},
     .DeviceName = {"Velleman K8000"},
     .Create = &ConstructDevice<TK8000>,
     .DriverFiles = {"K8D.dll"},
+    .LibraryOrder = 3,
 };
 
 TK8000::TK8000() : TK8000Base(Row) { PropagateBaseAddress(); }
@@ -217,11 +219,13 @@ void TK8000::ReadIni(TIniFile& ini, const std::string& section) {
 const TDeviceClass TK8000N::Row{
     .Name = "TK8000N",
     .TypeName = {"Velleman K8000\rInterface"},
+    .LibraryPage = "Velleman.bib",
     .Prefix = "K8000-",
     .Label = {"Velleman K8000"},
     .DeviceName = {"Velleman K8000"},
     .Create = &ConstructDevice<TK8000N>,
     .DriverFiles = {"K8D.dll"},
+    .LibraryOrder = 4,
 };
 
 TK8000N::TK8000N() : TK8000Base(Row) { PropagateBaseAddress(); }

@@ -178,10 +178,12 @@ void TJoystickBase::ReadIni(TIniFile& ini, const std::string& section) {
 const TDeviceClass TJoystick::Row{
     .Name = "TJoystick",
     .TypeName = {"Joystick"},
+    .LibraryPage = "ports.bib",
     .Prefix = "JS",
     .DeviceName = {"Joystick-Interface", "Joystick interface", "Interface joystick"},
     .HelpContext = 18775,
     .Create = &ConstructDevice<TJoystick>,
+    .LibraryOrder = 8,
 };
 
 TJoystick::TJoystick() : TJoystickBase(Row) {
@@ -195,9 +197,11 @@ TJoystick::TJoystick() : TJoystickBase(Row) {
 const TDeviceClass TGamePad::Row{
     .Name = "TGamePad",
     .TypeName = {"GamePad"},
+    .LibraryPage = "ports.bib",
     .Prefix = "JS",
     .HelpContext = 18776,
     .Create = &ConstructDevice<TGamePad>,
+    .LibraryOrder = 9,
 };
 
 TGamePad::TGamePad() : TJoystickBase(Row) {

@@ -69,9 +69,11 @@ void TLPTInterfaceDInPort::MachEsJetzt() {
 const TDeviceClass TLPTInterface::Row{
     .Name = "TLPTInterface",
     .TypeName = {"LPT-Port", "LPT port", "Port LPT"},
+    .LibraryPage = "ports.bib",
     .Prefix = "LPT",
     .HelpContext = 18750,
     .Create = &ConstructDevice<TLPTInterface>,
+    .LibraryOrder = 1,
 };
 
 TLPTInterface::TLPTInterface() : TLPTInterface(Row) {

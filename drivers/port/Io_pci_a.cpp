@@ -96,10 +96,12 @@ TDigitalInPort::TDigitalInPort() : TRegisterPort(kPciDigitalIn) {
 const TDeviceClass TPCIAnalogkarte::Row{
     .Name = "TPCIAnalogkarte",
     .TypeName = {"Kolter\rPCI-Analogkarte", "Kolter\rPCI-AD/DA card", "Carte PCI-AN/NA\rKolter"},
+    .LibraryPage = "kolter.bib",
     .Prefix = "PCI-A-",
     .Label = {"Kolter PCI-Analog", "Kolter PCI-AD/DA", "Kolter PCI-AN/NA"},
     .DeviceName = {"Analoge Kolter PCI-Karte", "Analogue Kolter PCI card", "Carte analogique PCI Kolter"},
     .Create = &ConstructDevice<TPCIAnalogkarte>,
+    .LibraryOrder = 4,
 };
 
 const std::vector<std::string>& TPCIAnalogkarte::TypeNames() {
@@ -306,10 +308,12 @@ Word TADGVTAInPort::ReadResult() {
 const TDeviceClass TADGVT::Row{
     .Name = "TADGVT",
     .TypeName = {"Kolter\rADGVT 12/16 (ISA)"},
+    .LibraryPage = "kolter.bib",
     .Prefix = "ADGVT-",
     .Label = {"Kolter - ADGVT 12/16 Bit"},
     .DeviceName = {"Kolter ADGVT"},
     .Create = &ConstructDevice<TADGVT>,
+    .LibraryOrder = 5,
 };
 
 TADGVT::TADGVT() : TIOInterface(Row) {
@@ -406,10 +410,12 @@ void TAD12DigitalPort::MakeOutput() {
 const TDeviceClass TAD12LC::Row{
     .Name = "TAD12LC",
     .TypeName = {"Kolter\rAD12LC"},
+    .LibraryPage = "kolter.bib",
     .Prefix = "AD12-",
     .Label = {"Kolter - AD12LC"},
     .DeviceName = {"Kolter AD12LC"},
     .Create = &ConstructDevice<TAD12LC>,
+    .LibraryOrder = 6,
 };
 
 TAD12LC::TAD12LC() : TIOInterface(Row) {

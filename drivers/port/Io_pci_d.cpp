@@ -65,10 +65,12 @@ TTTL16InPort::TTTL16InPort() : TOpto16InPort(kTtl16In) {
 const TDeviceClass TPCIDigitalkarte::Row{
     .Name = "TPCIDigitalkarte",
     .TypeName = {"Kolter\rPCI-Digitalkarte", "Kolter\rPCI-digital card", "Carte digitale PCI\rKolter"},
+    .LibraryPage = "kolter.bib",
     .Prefix = "PCI-D-",
     .Label = {"Kolter PCI-Digital"},
     .DeviceName = {"Digitale Kolter PCI-Karte", "Digital Kolter PCI card", "Carte digitale PCI Kolter"},
     .Create = &ConstructDevice<TPCIDigitalkarte>,
+    .LibraryOrder = 1,
 };
 
 const std::vector<std::string>& TPCIDigitalkarte::TypeNames() {
@@ -171,10 +173,12 @@ TOpto3DInPort::TOpto3DInPort() : TRegisterPort(kOpto3In) {
 const TDeviceClass TOpto3::Row{
     .Name = "TOpto3",
     .TypeName = {"Kolter\rOpto3"},
+    .LibraryPage = "kolter.bib",
     .Prefix = "Opto3-",
     .Label = {"Kolter - Opto3"},
     .DeviceName = {"Kolter Opto-3 Karte", "Kolter Opto-3 card", "Carte Kolter Opto-3"},
     .Create = &ConstructDevice<TOpto3>,
+    .LibraryOrder = 2,
 };
 
 TOpto3::TOpto3() : TIOInterface(Row) {
@@ -224,10 +228,12 @@ TCounter1DigitalPort::TCounter1DigitalPort() : TRegisterPort(kCounterDio) {
 const TDeviceClass TCounter1::Row{
     .Name = "TCounter1",
     .TypeName = {"Kolter\rPCI-Counter"},
+    .LibraryPage = "kolter.bib",
     .Prefix = "CNT",
     .Label = {"CNT"},
     .DeviceName = {"Kolter PCI-COUNTER"},
     .Create = &ConstructDevice<TCounter1>,
+    .LibraryOrder = 3,
 };
 
 TCounter1::TCounter1() : TIOInterface(Row) {

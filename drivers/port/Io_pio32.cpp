@@ -34,10 +34,12 @@ TPIO32DInPort::TPIO32DInPort() : TRegisterPort(kIn) {
 const TDeviceClass TPIO32::Row{
     .Name = "TPIO32",
     .TypeName = {"ELV-PIO-32"},
+    .LibraryPage = "elv.bib",
     .Prefix = "PIO-",
     .Label = {"ELV-PIO-32"},
     .DeviceName = {"ELV-PIO32-Karte", "ELV-PIO32 extension card", "Carte d\xB4" "extension ELV-PIO32"},
     .Create = &ConstructDevice<TPIO32>,
+    .LibraryOrder = 3,
 };
 
 TPIO32::TPIO32() : TIOInterface(Row) {

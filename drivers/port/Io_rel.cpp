@@ -44,11 +44,13 @@ void TRelaiskarteOutPort::ResetPins() {
 const TDeviceClass TRelaiskarte::Row{
     .Name = "TRelaiskarte",
     .TypeName = {"Relaiskarte\ran LPT", "Relay card\r(parallel)", "Carte relais\r(parall\xE8le)"},
+    .LibraryPage = "relais.bib",
     .Prefix = "PREL",
     .Label = {"Relaiskarte an LPT", "Relay card (LPT)", "Carte relais (LPT)"},
     .DeviceName = {"LPT-Relaiskarte", "Relay card (LPT)", "Carte relais (LPT)"},
     .HelpContext = 37000,
     .Create = &ConstructDevice<TRelaiskarte>,
+    .LibraryOrder = 2,
 };
 
 TRelaiskarte::TRelaiskarte() : TIOInterface(Row) {
@@ -158,11 +160,13 @@ const TDeviceClass TWatchdogRel::Row{
     .Name = "TWatchdogRel",
     .TypeName = {"HYGROSENS-Relais\rmit Watchdog", "HYGROSENS-Relay\rwith Watchdog",
                  "Relais HYGROSENS\ravec Watchdog"},
+    .LibraryPage = "relais.bib",
     .Prefix = "Rel-",
     .Label = {"HYGROSENS Relais", "HYGROSENS relay", "Relais HYGROSENS"},
     .DeviceName = {"Relaiskarte mit Watchdog", "Relay card with watchdog", "Carte relais avec watchdog"},
     .HelpContext = 37000,
     .Create = &ConstructDevice<TWatchdogRel>,
+    .LibraryOrder = 3,
 };
 
 TWatchdogRel::TWatchdogRel() : TIOInterface(Row) {

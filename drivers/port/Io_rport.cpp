@@ -83,36 +83,44 @@ int TRawPortBase::SetPortAccess() { return GrantRegisters(bits_ == 16 ? 1 : 0); 
 const TDeviceClass TrPort::Row{
     .Name = "TrPort",
     .TypeName = {"Port-READ", "Port-READ", "Port-Lecture"},
+    .LibraryPage = "ports.bib",
     .Prefix = "RPort8-",
     .DeviceName = {"8-Bit-Register (read)", "Port read (8 bit)", "Lecture port (8 bits)"},
     .HelpContext = 42000,
     .Create = &ConstructDevice<TrPort>,
+    .LibraryOrder = 4,
 };
 const TDeviceClass TwPort::Row{
     .Name = "TwPort",
     .TypeName = {"Port-WRITE", "Port-WRITE", "Port-Ecriture"},
+    .LibraryPage = "ports.bib",
     .Prefix = "WPort8-",
     .DeviceName = {"8-Bit-Register (write)", "Port write (8 bit)", "Ecriture port (8 bits)"},
     .HelpContext = 42000,
     .Create = &ConstructDevice<TwPort>,
+    .LibraryOrder = 5,
 };
 const TDeviceClass TrPort16::Row{
     .Name = "TrPort16",
     .TypeName = {"Port-READ\r(16)", "Port-READ\r(16)", "Port-Lecture\r(16)"},
+    .LibraryPage = "ports.bib",
     .Prefix = "RPort16-",
     .Label = {"Port-READ (16)", "Port-READ (16)", "Port-Lecture (16)"},
     .DeviceName = {"16-Bit-Register (read)", "Port read (16 bit)", "Lecture Port (16 bits)"},
     .HelpContext = 42000,
     .Create = &ConstructDevice<TrPort16>,
+    .LibraryOrder = 6,
 };
 const TDeviceClass TwPort16::Row{
     .Name = "TwPort16",
     .TypeName = {"Port-WRITE\r(16)", "Port-WRITE\r(16)", "Port-Ecriture\r(16)"},
+    .LibraryPage = "ports.bib",
     .Prefix = "WPort16-",
     .Label = {"Port-WRITE (16)", "Port-WRITE (16)", "Port-Ecriture (16)"},
     .DeviceName = {"16-Bit-Register (write)", "Port write (16 bit)", "Ecriture port (16 bits)"},
     .HelpContext = 42000,
     .Create = &ConstructDevice<TwPort16>,
+    .LibraryOrder = 7,
 };
 
 namespace {

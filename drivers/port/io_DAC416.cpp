@@ -62,10 +62,12 @@ TDigitalOutPort::TDigitalOutPort() : TRegisterPort(kDac416Digital) {
 const TDeviceClass TDAC416::Row{
     .Name = "TDAC416",
     .TypeName = {"Kolter\rPCI-DAC 416/412"},
+    .LibraryPage = "kolter.bib",
     .Prefix = "DA",
     .Label = {"PCI-DAC 416/412"},
     .DeviceName = {"Kolter PCI-DAC 416/412"},
     .Create = &ConstructDevice<TDAC416>,
+    .LibraryOrder = 7,
 };
 
 TDAC416::TDAC416() : TIOInterface(Row) {
@@ -130,10 +132,12 @@ void TDAC4AOutPort::MachEsJetzt() {
 const TDeviceClass TDAC4::Row{
     .Name = "TDAC4",
     .TypeName = {"Kolter\rDAC-4"},
+    .LibraryPage = "kolter.bib",
     .Prefix = "DAC4-",
     .Label = {"DAC-4"},
     .DeviceName = {"Kolter DAC4"},
     .Create = &ConstructDevice<TDAC4>,
+    .LibraryOrder = 8,
 };
 
 TDAC4::TDAC4() : TIOInterface(Row) {

@@ -10,11 +10,15 @@
 const TDeviceClass TK8056::Row{
     .Name = "TK8056",
     .TypeName = {"Velleman K8056\rRelaiskarte", "Velleman K8056\rRelay card", "Carte relais\rVelleman K8056"},
+    .LibraryPage = "Velleman.bib",
     .Prefix = "VREL",
     .Label = {"Velleman K8056", "Velleman K8056", "Velleman K8056"},
     .DeviceName = {"Velleman K8056", "Velleman K8056", "Velleman K8056"},
     .HelpContext = 37000,
     .Create = &ConstructDevice<TK8056>,
+    .LibraryOrder = 2,
+    .AlsoOnPage = "relais.bib",
+    .AlsoOrder = 1,
 };
 
 std::array<uint8_t, 5> K8056Frame(uint8_t address, uint8_t mask) {

@@ -190,12 +190,14 @@ void TWascoFunctionPort::MachEsJetzt() {
 const TDeviceClass TWasco::Row{
     .Name = "TWasco",
     .TypeName = {"WASCO\rPCI PORT"},
+    .LibraryPage = "HW_Andere.bib",
     .Prefix = "WSCO-",
     .Label = {"WASCO PCI PORT"},
     .DeviceName = {"WASCO PCI PORT"},
     .HelpContext = 0,
     .Create = &ConstructDevice<TWasco>,
     .DriverFiles = {"Wasco.dll"},
+    .LibraryOrder = 3,
 };
 
 TWasco::TWasco() : TIOInterface(Row) {

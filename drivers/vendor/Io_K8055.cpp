@@ -159,11 +159,13 @@ void TK8055_CCPort::MachEsJetzt() {
 const TDeviceClass TK8055::Row{
     .Name = "TK8055",
     .TypeName = {"Velleman K8055\rUSB-Interface"},
+    .LibraryPage = "Velleman.bib",
     .Prefix = "UIO",
     .Label = {"Velleman K8055"},
     .DeviceName = {"Velleman K8055"},
     .Create = &ConstructDevice<TK8055>,
     .DriverFiles = {"K8055D.DLL"},
+    .LibraryOrder = 1,
 };
 
 TK8055::TK8055() : TIOInterface(Row) {

@@ -89,12 +89,14 @@ void TPMD1008_DIR0bis3::MachEsJetzt() {
 const TDeviceClass TPMD1008::Row{
     .Name = "TPMD1008",
     .TypeName = {"Meilhaus\rPMD-1008"},
+    .LibraryPage = "meilhaus.bib",
     .Prefix = "PMD",
     .Label = {"PMD-1008"},
     .DeviceName = {"PMD-1008"},
     .HelpContext = 18832,
     .Create = &ConstructDevice<TPMD1008>,
     .DriverFiles = {"cbw32.dll"},
+    .LibraryOrder = 6,
 };
 
 TPMD1008::TPMD1008() : TULModeDevice(Row, "ABC") {

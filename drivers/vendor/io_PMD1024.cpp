@@ -3,11 +3,13 @@
 const TDeviceClass TPMD1024::Row{
     .Name = "TPMD1024",
     .TypeName = {"Meilhaus\rPMD-1024"},
+    .LibraryPage = "meilhaus.bib",
     .Prefix = "1024-",
     .Label = {"PMD-1024"},
     .DeviceName = {"PMD-1024"},
     .Create = &ConstructDevice<TPMD1024>,
     .DriverFiles = {"cbw32.dll"},
+    .LibraryOrder = 1,
 };
 
 TPMD1024::TPMD1024() : TUniLabDevice(Row) {

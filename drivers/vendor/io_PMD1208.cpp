@@ -58,29 +58,35 @@ void TPMD1208LS_AOutPort::MachEsJetzt() {
 const TDeviceClass TPMD1208LS::Row{
     .Name = "TPMD1208LS",
     .TypeName = {"Meilhaus\rPMD-1208LS"},
+    .LibraryPage = "meilhaus.bib",
     .Prefix = "1208LS-",
     .Label = {"PMD-1208LS"},
     .DeviceName = {"PMD-1208LS"},
     .Create = &ConstructDevice<TPMD1208LS>,
     .DriverFiles = {"cbw32.dll"},
+    .LibraryOrder = 3,
 };
 const TDeviceClass TPMD1208FS::Row{
     .Name = "TPMD1208FS",
     .TypeName = {"Meilhaus\rPMD-1208FS"},
+    .LibraryPage = "meilhaus.bib",
     .Prefix = "1208FS-",
     .Label = {"PMD-1208FS"},
     .DeviceName = {"PMD-1208FS"},
     .Create = &ConstructDevice<TPMD1208FS>,
     .DriverFiles = {"cbw32.dll"},
+    .LibraryOrder = 4,
 };
 const TDeviceClass TPMD1408FS::Row{
     .Name = "TPMD1408FS",
     .TypeName = {"Meilhaus\rPMD-1408FS"},
+    .LibraryPage = "meilhaus.bib",
     .Prefix = "1408FS-",
     .Label = {"PMD-1408FS"},
     .DeviceName = {"PMD-1408FS"},
     .Create = &ConstructDevice<TPMD1408FS>,
     .DriverFiles = {"cbw32.dll"},
+    .LibraryOrder = 5,
 };
 
 TPMD1208LS::TPMD1208LS() : TPMD1208LS(Row, 101) {}

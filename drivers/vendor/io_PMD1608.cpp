@@ -29,11 +29,13 @@ void TPMD1608_AInPort::MachEsJetzt() {
 const TDeviceClass TPMD1608::Row{
     .Name = "TPMD1608",
     .TypeName = {"Meilhaus\rPMD-1608FS"},
+    .LibraryPage = "meilhaus.bib",
     .Prefix = "1608FS-",
     .Label = {"PMD-1608FS"},
     .DeviceName = {"PMD-1608FS"},
     .Create = &ConstructDevice<TPMD1608>,
     .DriverFiles = {"cbw32.dll"},
+    .LibraryOrder = 2,
 };
 
 TPMD1608::TPMD1608() : TUniLabDevice(Row) {

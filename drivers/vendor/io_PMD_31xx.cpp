@@ -40,11 +40,13 @@ void TPMD_UOutPort::MachEsJetzt() {
 const TDeviceClass TPMD_31xx::Row{
     .Name = "TPMD_31xx",
     .TypeName = {"Meilhaus\rRedLab PMD 31xx"},
+    .LibraryPage = "meilhaus.bib",
     .Prefix = "PMD31xx-",
     .Label = {"RedLab PMD 31xx"},
     .DeviceName = {"RedLab PMD 31xx"},
     .Create = &ConstructDevice<TPMD_31xx>,
     .DriverFiles = {"cbw32.dll"},
+    .LibraryOrder = 11,
 };
 
 TPMD_31xx::TPMD_31xx() : TUniLabDevice(Row) {

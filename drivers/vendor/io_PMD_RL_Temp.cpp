@@ -112,38 +112,46 @@ void TPMD_Temp_Counter::MachEsJetzt() {
 const TDeviceClass TPMD_Temp::Row{
     .Name = "TPMD_Temp",
     .TypeName = {"Meilhaus\rRedLab TEMP / TC"},
+    .LibraryPage = "meilhaus.bib",
     .Prefix = "RLTEMP-",
     .Label = {"RedLab TEMP / TC"},
     .DeviceName = {"RedLab TEMP / TC"},
     .Create = &ConstructDevice<TPMD_Temp>,
     .DriverFiles = {"cbw32.dll"},
+    .LibraryOrder = 7,
 };
 const TDeviceClass TPMD_RL5201::Row{
     .Name = "TPMD_RL5201",
     .TypeName = {"Meilhaus\rRedLab RL5201"},
+    .LibraryPage = "meilhaus.bib",
     .Prefix = "RLTEMP-",
     .Label = {"RedLab RL5201"},
     .DeviceName = {"RedLab RL5201"},
     .Create = &ConstructDevice<TPMD_RL5201>,
     .DriverFiles = {"cbw32.dll"},
+    .LibraryOrder = 8,
 };
 const TDeviceClass TPMD_RL5203::Row{
     .Name = "TPMD_RL5203",
     .TypeName = {"Meilhaus\rRedLab RL5203"},
+    .LibraryPage = "meilhaus.bib",
     .Prefix = "RLTEMP-",
     .Label = {"RedLab RL5203"},
     .DeviceName = {"RedLab RL5203"},
     .Create = &ConstructDevice<TPMD_RL5203>,
     .DriverFiles = {"cbw32.dll"},
+    .LibraryOrder = 9,
 };
 const TDeviceClass TPMD_RLTempAI::Row{
     .Name = "TPMD_RLTempAI",
     .TypeName = {"Meilhaus\rRL TEMP/TC-AI"},
+    .LibraryPage = "meilhaus.bib",
     .Prefix = "RLTEMP-",
     .Label = {"RL TEMP/TC-AI"},
     .DeviceName = {"RL TEMP/TC-AI"},
     .Create = &ConstructDevice<TPMD_RLTempAI>,
     .DriverFiles = {"cbw32.dll"},
+    .LibraryOrder = 10,
 };
 
 TPMD_Temp::TPMD_Temp() : TPMD_Temp(Row) {}
