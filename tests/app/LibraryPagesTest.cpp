@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 
 #include "app/ClassRegistration.h"
@@ -107,6 +109,36 @@ TEST(LibraryPages, ShippedPagesListOnlyRegisteredClassesAndTheBuildKeepsThem) {
   for (const char* c : {"TBTAnd", "TBTInverter"}) {
     auto gates = ClassesOf(shipped + "/gatter.bib");
     EXPECT_NE(std::find(gates.begin(), gates.end(), c), gates.end());
+  }
+}
+
+// Pages come from the description rows: numbered classes in their order, the unnumbered ones
+// after them, and a class may stand on a second page.
+TEST(LibraryPages, RowsPlaceTheirClassesOnThePagesInOrder) {
+  RegisterAllClasses();
+  EXPECT_EQ(LibraryPageClasses("GATTER.BIB"),
+            (std::vector<std::string>{"TBTAnd", "TBTNand", "TBTOr", "TBTNor", "TBTExor", "TBTInverter"}));
+  std::vector<std::string> velleman = LibraryPageClasses("Velleman.bib");
+  ASSERT_GE(velleman.size(), 2u);
+  EXPECT_EQ(velleman[1], "TK8056");
+  std::vector<std::string> relays = LibraryPageClasses("relais.bib");
+  ASSERT_FALSE(relays.empty());
+  EXPECT_EQ(relays[0], "TK8056");
+  std::vector<std::string> misc = LibraryPageClasses("diverses.bib");
+  ASSERT_GE(misc.size(), 3u);
+  EXPECT_EQ(misc[0], "TBTPin");
+  EXPECT_EQ(misc[1], "TBT_I2C_Master");
+  EXPECT_TRUE(LibraryPageClasses("nosuchpage.bib").empty());
+}
+
+// The copies shipped in data/ are the pages the build makes (make them again after a page changes).
+TEST(LibraryPages, ShippedCopiesAreThePagesTheBuildMakes) {
+  std::string shipped = std::string(QD_SOURCE_DIR) + "/data/EXP_BIBO/";
+  for (const std::string& f : PageFiles(std::string(QD_BUILD_DIR) + "/app/EXP_BIBO")) {
+    std::string name = std::filesystem::path(f).filename().string();
+    std::ifstream a(f, std::ios::binary), b(shipped + name, std::ios::binary);
+    std::string built((std::istreambuf_iterator<char>(a)), {}), copy((std::istreambuf_iterator<char>(b)), {});
+    EXPECT_TRUE(built == copy) << name << " differs from its shipped copy";
   }
 }
 

@@ -733,7 +733,7 @@ TEST_F(QuandrelCli, HardwareBlocksRunResaveAndDumpWithTheirDevices) {
                             "RawMax", "Setting 10", "\"Drucker\""})
     EXPECT_NE(dump.out.find(field), std::string::npos) << field;
   CliRun classes = Cli({"classes", "--lang", "1"});
-  EXPECT_NE(classes.out.find("TLPTInterface\tdevice\tLPT port\n"), std::string::npos) << classes.out;
+  EXPECT_NE(classes.out.find("TLPTInterface\tdevice\tLPT port\tports.bib\n"), std::string::npos) << classes.out;
 }
 
 // A K8055 board through a library the user installed and named in the library map beside the
