@@ -33,9 +33,15 @@ TEST(Responder, TableOrderUsesAndComputedAnswers) {
   EXPECT_EQ(read(2), "77");
   EXPECT_EQ(peer.Unmatched(), 1u);
   EXPECT_EQ(peer.RequestLog(), (std::vector<std::string>{"41", "41", "45 37"}));
-  auto log = peer.Log();
-  EXPECT_NE(std::find(log.begin(), log.end(), "? 78"), log.end());
-  EXPECT_NE(std::find(log.begin(), log.end(), "< 37 37"), log.end());
+  // The responder notes an answer once it is written, which may be after the bytes arrived.
+  auto logged = [&](const char* entry) {
+    return peer.WaitUntil([&] {
+      auto log = peer.Log();
+      return std::find(log.begin(), log.end(), entry) != log.end();
+    });
+  };
+  EXPECT_TRUE(logged("? 78"));
+  EXPECT_TRUE(logged("< 37 37"));
   c.SetPort(NoPort);
 }
 
