@@ -11,6 +11,7 @@
 
 #include <fstream>
 #include <functional>
+#include <memory>
 
 #include "blocks/panel/BT_MediaPlayer.h"
 #include "blocks/panel/PanelBoard.h"
@@ -53,9 +54,6 @@ std::string Page(const TempDir& dir, const std::string& name, const std::string&
 }
 
 TEST(WebBrowser, ElementShowsItsHomePageAndTheBlockNavigatesAndGoesBack) {
-  // As the program sets it up before its application exists.
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  if (::geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
   TestApp();
   TFP_BrowserView::Enabled = true;
   RegisterControlViews();
@@ -137,3 +135,16 @@ TEST(WebBrowser, ElementShowsItsHomePageAndTheBlockNavigatesAndGoesBack) {
 }
 
 }  // namespace
+
+// WebEngine shuts down with its application, as in the program: an application left to the exit
+// handlers lets WebEngine's teardown run after the heap's and corrupts it now and then.
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  // As the program sets it up before its application exists.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  if (::geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  std::unique_ptr<QApplication> app(MakeApplication(argc, argv));
+  int result = RUN_ALL_TESTS();
+  app.reset();
+  return result;
+}
