@@ -144,12 +144,12 @@ void TLabJack_UE9CounterTimerPort::QueueRequests() {
     if (!level) AddRequest(LJHandle, kCounterReset, channel, 1.0);  // the falling edge resets
     last = level;
   };
-  counter(d.Counter0Enabled, 0, kRST0, d.LastReset0);
-  counter(d.Counter1Enabled, 1, kRST1, d.LastReset1);
+  counter(d.Counter0Enabled, 0, kPinRST0, d.LastReset0);
+  counter(d.Counter1Enabled, 1, kPinRST1, d.LastReset1);
   for (int i = 0; i < std::min(d.NumberOfTimers, 6); ++i) {
     int mode = d.TimerModes[size_t(i)];
     if (mode == 0 || mode == 1 || mode == 7)
-      AddRequest(LJHandle, kTimerValue, i, double(Pins[size_t(kTimerValue + i)]->GetValue()));
+      AddRequest(LJHandle, kTimerValue, i, double(Pins[size_t(kPinTimerValue + i)]->GetValue()));
     AddRequest(LJHandle, kTimerRead, i);
   }
 }
@@ -158,10 +158,10 @@ void TLabJack_UE9CounterTimerPort::MachEsJetzt() {
   if (!Opened) return;
   const TLabJack_UE9& d = device_;
   for (int i = 0; i < 6; ++i)
-    Pins[size_t(kTimerRead + i)]->SetValue(
+    Pins[size_t(kPinTimerRead + i)]->SetValue(
         i < d.NumberOfTimers ? Count32(GetResult(LJHandle, kTimerRead, i)) : 0);
-  Pins[kCNT0]->SetValue(d.Counter0Enabled ? Count32(GetResult(LJHandle, kCounterRead, 0)) : 0);
-  Pins[kCNT1]->SetValue(d.Counter1Enabled ? Count32(GetResult(LJHandle, kCounterRead, 1)) : 0);
+  Pins[kPinCNT0]->SetValue(d.Counter0Enabled ? Count32(GetResult(LJHandle, kCounterRead, 0)) : 0);
+  Pins[kPinCNT1]->SetValue(d.Counter1Enabled ? Count32(GetResult(LJHandle, kCounterRead, 1)) : 0);
 }
 
 // ---- the module ----------------------------------------------------------------------------

@@ -56,7 +56,7 @@ public:
   void QueueRequests() override;
   void MachEsJetzt() override;
   // Pins: CNT0, CNT1, |RST0, |RST1, T0R..T5R, T0V..T5V.
-  enum { kCNT0, kCNT1, kRST0, kRST1, kTimerRead, kTimerValue = kTimerRead + 6 };
+  enum { kPinCNT0, kPinCNT1, kPinRST0, kPinRST1, kPinTimerRead, kPinTimerValue = kPinTimerRead + 6 };
 
 private:
   TLabJack_UE9& device_;
