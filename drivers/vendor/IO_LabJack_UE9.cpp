@@ -203,7 +203,7 @@ TLabJack_UE9::TLabJack_UE9(const TDeviceClass& row) : TIOInterface(row) {
   PropagateBaseAddress();
 }
 
-bool TLabJack_UE9::RequireDeviceLibrary() { return ::RequireDeviceLibrary(Library(), Name); }
+bool TLabJack_UE9::RequireDeviceLibrary() { return RequireLibrary(Name); }
 
 int TLabJack_UE9::ShowKonfigDialog() {
   if (!RequireDeviceLibrary()) {

@@ -35,6 +35,17 @@ F Entry(size_t i) {
 
 TVendorLibrary& Library() { return VendorLibrary(TVendorLib::LabJackUD); }
 
+bool RequireLibrary(const std::string& deviceName) {
+  TVendorLibrary& lib = Library();
+  if (!::RequireDeviceLibrary(lib, deviceName)) return false;  // warned there
+  for (size_t i = 0; i < lib.EntryCount(); ++i)
+    if (!lib.Entry(i)) {
+      ShowDriverMissing(deviceName);
+      return false;
+    }
+  return true;
+}
+
 int32_t ConnectionType(const std::string& address) {
   return address.find('.') != std::string::npos ? 2 : 1;
 }
@@ -335,7 +346,7 @@ TLabJack_U3::TLabJack_U3() : TIOInterface(Row) {
   PropagateBaseAddress();
 }
 
-bool TLabJack_U3::RequireDeviceLibrary() { return ::RequireDeviceLibrary(Library(), Name); }
+bool TLabJack_U3::RequireDeviceLibrary() { return RequireLibrary(Name); }
 
 int TLabJack_U3::ShowKonfigDialog() {
   if (!RequireDeviceLibrary()) {

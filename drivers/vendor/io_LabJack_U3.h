@@ -19,6 +19,10 @@ class TVendorLibrary;
 // when the library or its entry point is missing; a result value read that way is 0.
 namespace labjackud {
 TVendorLibrary& Library();
+// Loads the library; false when it is missing or lacks one of the calls (a library of another
+// interface under that name): the device then stays idle. Shows the driver-missing warning
+// with the device's name when it fails.
+bool RequireLibrary(const std::string& deviceName);
 // Connection type of an address: 2 (Ethernet) when it holds a ".", else 1 (USB).
 int32_t ConnectionType(const std::string& address);
 void Open(int32_t deviceType, const std::string& address, int32_t& handle);

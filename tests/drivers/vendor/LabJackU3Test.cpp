@@ -486,3 +486,19 @@ TEST_F(LabJackU3Test, AFailingCallEndsTheStepSilently) {
   EXPECT_EQ(h.Clock.Counter(), before);            // and no pause
   EXPECT_TRUE(h.Status.empty());
 }
+
+// A library under that name with another interface (the request calls missing) counts as
+// missing: a warning, and no call at all.
+TEST_F(LabJackU3Test, ALibraryWithoutTheRequestCallsCountsAsMissing) {
+  FakeLibrary other("fake_labjackud_other");
+  Map({{"LabJackUD.dll", other.Path()}});
+  UnloadAll();
+  DriverHarness h(std::make_unique<TLabJack_U3>());
+  Lines titles;
+  h.Desk.OnWarning = [&](const std::string& title, const std::string&) { titles.push_back(title); };
+  h.Start();
+  h.Step(2);
+  h.Stop();
+  EXPECT_EQ(titles, Lines{"LabJack U3"});
+  EXPECT_EQ(other.LogText(), "");
+}
