@@ -227,6 +227,7 @@ void TLabJack_U12_Counter::MachEsJetzt() {
 const TDeviceClass TLabJack_U12::Row{
     .Name = "TLabJack_U12",
     .TypeName = {"LabJack U12"},
+    .LibraryPage = "labjack.bib",
     .Prefix = "LJ",
     .Label = {"LabJack U12"},
     .DeviceName = {"LabJack U12"},

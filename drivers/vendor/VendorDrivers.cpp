@@ -11,6 +11,8 @@
 #include "drivers/vendor/UsbModels.h"
 #include "drivers/vendor/IO_BMC_meM.h"
 #include "drivers/vendor/IO_LabJack_U12.h"
+#include "drivers/vendor/IO_LabJack_UE9.h"
+#include "drivers/vendor/io_LabJack_U3.h"
 #include "drivers/vendor/IO_Voltcraft_AD_USB.h"
 #include "drivers/vendor/IO_OpenLayers.h"
 #include "drivers/vendor/IO_EasyBus.h"
@@ -62,7 +64,8 @@ std::span<const TDeviceClass* const> VendorDriverTable() {
       // serial bus behind a converter
       &TEasyBus::Row,
       // devices behind controls
-      &TLabJack_U12::Row, &TAD16f::Row, &TBMC_LIBADX::Row, &TBMC_AD25A::Row, &TBMC_PC20::Row,
+      &TLabJack_U12::Row, &TLabJack_U3::Row, &TLabJack_UE9::Row, &TLabJack_UE9_Timer_Counter::Row,
+      &TAD16f::Row, &TBMC_LIBADX::Row, &TBMC_AD25A::Row, &TBMC_PC20::Row,
       &TVoltcraft_AD_USB4::Row, &TVoltcraft_AD_USB3::Row, &TBMCMEMADDA::Row, &TBMC_USB_AD12::Row,
       &TBMCMEMADFO::Row, &TBMCMEMPIO::Row, &TBMCUSBPIO::Row};
   return rows;

@@ -71,8 +71,11 @@ const TEntryName kFtLib[] = {
     S("GetFtTransferAreaAddress", "p(p)"),
     TEntryName{"SetDistanceSensorMode", "SetFtDistanceSensorMode", "u(p,i,i,i,i,i,i,i)"},
     E("GetFtShortNameStrg"), S("GetFtLongNameStrg", "s(p)")};
-const TEntryName kLabJack[] = {E("OpenLabJack"), E("eGet"), E("ePut"),
-                               E("AddRequest"), E("GoOne"), E("GetResult")};
+// The handle is a 32-bit value handed back by OpenLabJack; values are doubles, x1 a 32-bit
+// integer, the user data of a request a double.
+const TEntryName kLabJack[] = {S("OpenLabJack", "i(i,i,s,i,*i)"), S("eGet", "i(i,i,i,&d,i)"),
+                               S("ePut", "i(i,i,i,d,i)"), S("AddRequest", "i(i,i,i,d,i,d)"),
+                               S("GoOne", "i(i)"), S("GetResult", "i(i,i,i,*d)")};
 // Board handles are 16-bit values; the board information is a 336-byte buffer that starts
 // with the board's name.
 const TEntryName kWasco[] = {

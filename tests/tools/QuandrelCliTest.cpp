@@ -826,6 +826,56 @@ TEST_F(QuandrelCli, LabJackU12RunsOnAStandInBackEnd) {
   EXPECT_EQ(ReadBytes(Path("u12b.qdc")), ReadBytes(Path("u12.qdc")));
 }
 
+// The LabJack U3 and UE9 run from outside on a stand-in for "LabJackUD.dll": each step's request
+// list is run with one GoOne, its results reach the blocks' outputs, and the file resaves as it was.
+TEST_F(QuandrelCli, LabJackRequestListDevicesRunOnAStandInLibrary) {
+  FakeLibrary fake("LabJackUD.dll");
+  TPlatine board;
+  Put(board, new TBTHardware(DeviceClasses().Create("TLabJack_U3")), 400, 200);
+  Put(board, new TBTHardware(DeviceClasses().Create("TLabJack_UE9_Timer_Counter")), 400, 1200);
+  WriteBytes(Path("lj.qdc"), ClipboardBytes(board));
+  mkdir(Path("ljcfg").c_str(), 0755);
+  std::ofstream(Path("ljcfg/Libraries.ini")) << "[Libraries]\nLabJackUD.dll=" << fake.Path() << "\n";
+  std::ofstream(Path("lj.script")) << "OpenLabJack(3) = 0 *3\nOpenLabJack(9) = 0 *9\n"
+                                      "GetResult(_,10) = 0 *2\nGetResult(_,30) = 0 *1\n";
+  setenv("QD_FAKE_SCRIPT", Path("lj.script").c_str(), 1);
+  setenv("QD_FAKE_LOG", Path("lj.log").c_str(), 1);
+  CliRun r = Cli({"sim", Path("lj.qdc"), "2", "--settings", Path("ljcfg")});
+  unsetenv("QD_FAKE_SCRIPT");
+  unsetenv("QD_FAKE_LOG");
+  ASSERT_EQ(r.status, 0) << r.err;
+  // Outputs from the last device input back. U3: EIO7..FIO0 analogue, CIO3..CIO0 digital, the
+  // timers and counters (off) 0.
+  auto repeat = [](const char* v, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += std::string(" ") + v;
+    return s;
+  };
+  EXPECT_NE(r.out.find("MAIN.U31" + repeat("2", 16) + repeat("5", 4) + repeat("0", 4) + "\n"),
+            std::string::npos)
+      << r.out;
+  // UE9: FIO7..FIO0 digital inputs, AI13..AI0, the timers and counters (off) 0.
+  EXPECT_NE(r.out.find("MAIN.UE92" + repeat("5", 8) + repeat("2", 14) + repeat("0", 8) + "\n"),
+            std::string::npos)
+      << r.out;
+  std::string log = ReadText(Path("lj.log"));
+  EXPECT_NE(log.find("OpenLabJack(3,1,\"1\",0,*)\nePut(3,2017,0,0,0)\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("OpenLabJack(9,1,\"0\",0,*)\nePut(9,2017,0,0,0)\n"), std::string::npos) << log;
+  auto count = [&](const std::string& what) {
+    size_t n = 0;
+    for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) ++n;
+    return n;
+  };
+  // The start's list and one per step at least: each module's pause steps the board, and the
+  // other module with it.
+  EXPECT_GE(count("GoOne(3)\n"), 3u);
+  EXPECT_GE(count("GoOne(9)\n"), 3u);
+  EXPECT_EQ(count("ePut(3,1000,1000,0,0)\n"), 1u);  // the U3's timers off at stop
+  CliRun resave = Cli({"resave", Path("lj.qdc"), Path("lj2.qdc")});
+  ASSERT_EQ(resave.status, 0) << resave.err;
+  EXPECT_EQ(ReadBytes(Path("lj2.qdc")), ReadBytes(Path("lj.qdc")));
+}
+
 TEST_F(QuandrelCli, UniversalLibraryModuleRunsOnAStandInLibrary) {
   FakeLibrary fake("cbw32.dll");
   TPlatine board;
