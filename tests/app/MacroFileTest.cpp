@@ -20,15 +20,6 @@
 
 namespace {
 
-template <class T>
-T* Put(TPlatine& board, int x, int y) {
-  auto* b = new T;
-  b->MoveBy(x - b->X, y - b->Y);
-  AppendNewItem(board, b);
-  b->SetSelected(false);
-  return b;
-}
-
 // Moves a block with its pin stubs.
 void MoveTo(TPlatine& board, TIOBauteil& b, int x, int y) {
   b.MoveBy(x - b.X, y - b.Y);
@@ -57,10 +48,10 @@ struct MacroFixture : ::testing::Test {
   // has one input pin: the inner circuit drives connector 2 and reads connector 1's net.
   std::string MakeInverterMacro(const std::string& name = "inv.mak") {
     TPlatine& b = p->Board;
-    auto* pin1 = Put<TBTPin>(b, 200, 400);
+    auto* pin1 = AppendBlock<TBTPin>(b, 200, 400);
     pin1->PinName = "IN";
-    auto* inv = Put<TBTInverter>(b, 600, 400);
-    auto* pin2 = Put<TBTPin>(b, 1000, 400);
+    auto* inv = AppendBlock<TBTInverter>(b, 600, 400);
+    auto* pin2 = AppendBlock<TBTPin>(b, 1000, 400);
     pin2->PinName = "OUT";
     Wire(b, In(*pin1), In(*inv));
     Wire(b, Out(*inv), In(*pin2));
@@ -99,9 +90,9 @@ TEST_F(MacroFixture, AMacroUsedTwiceCarriesSignalsAcrossItsBordersAndRoundTrips)
   // Ground -> inv -> inv -> AND input: the AND reads low; one inverter alone gives high.
   MoveTo(b, *m1, 600, 800);
   MoveTo(b, *m2, 1400, 800);
-  auto* gnd = Put<TBTMasse>(b, 200, 800);
-  auto* probe = Put<TBTAnd>(b, 2000, 800);
-  auto* probe1 = Put<TBTAnd>(b, 2000, 1400);
+  auto* gnd = AppendBlock<TBTMasse>(b, 200, 800);
+  auto* probe = AppendBlock<TBTAnd>(b, 2000, 800);
+  auto* probe1 = AppendBlock<TBTAnd>(b, 2000, 1400);
   Wire(b, Out(*gnd), In(*m1));
   Wire(b, Out(*m1), In(*m2));
   Wire(b, Out(*m2), In(*probe));
@@ -154,10 +145,10 @@ TEST_F(MacroFixture, AMacroInsideAMacroReadsAndSimulates) {
   std::string inv = MakeInverterMacro();
   // Outer macro: connector -> inverter macro -> connector.
   TPlatine& b = p->Board;
-  auto* pin1 = Put<TBTPin>(b, 200, 400);
+  auto* pin1 = AppendBlock<TBTPin>(b, 200, 400);
   TMakro* inner = p->Project.ImportMacroFile(inv, b);
   MoveTo(b, *inner, 600, 400);
-  auto* pin2 = Put<TBTPin>(b, 1200, 400);
+  auto* pin2 = AppendBlock<TBTPin>(b, 1200, 400);
   Wire(b, In(*pin1), In(*inner));
   Wire(b, Out(*inner), In(*pin2));
   std::string outer = dir.File("outer.mak");
@@ -170,9 +161,9 @@ TEST_F(MacroFixture, AMacroInsideAMacroReadsAndSimulates) {
   TMakro* nested = MacroAt(*m->InnerBoard(), 1);
   ASSERT_TRUE(nested);
   EXPECT_EQ(nested->InnerBoard()->BoardName, "MAIN_MCR1_MCR1");
-  auto* vcc = Put<TBTVcc>(p->Board, 200, 1000);
+  auto* vcc = AppendBlock<TBTVcc>(p->Board, 200, 1000);
   MoveTo(p->Board, *m, 600, 1000);
-  auto* probe = Put<TBTAnd>(p->Board, 1400, 1000);
+  auto* probe = AppendBlock<TBTAnd>(p->Board, 1400, 1000);
   Wire(p->Board, Out(*vcc), In(*m));
   Wire(p->Board, Out(*m), In(*probe));
   p->Board.PrepareSimulation();

@@ -22,15 +22,6 @@
 
 namespace {
 
-template <class T>
-T* Put(TPlatine& board, int x, int y) {
-  auto* b = new T;
-  b->MoveBy(x - b->X, y - b->Y);
-  AppendNewItem(board, b);
-  b->SetSelected(false);
-  return b;
-}
-
 struct ObjectListTest : ::testing::Test {
   TempDir dir;
   std::unique_ptr<HeadlessProject> p = std::make_unique<HeadlessProject>();
@@ -42,7 +33,7 @@ struct ObjectListTest : ::testing::Test {
 
   // A macro file holding `fill`'s blocks beside an input connector.
   std::string MacroFile(const std::string& name, const std::function<void(TPlatine&)>& fill) {
-    Put<TBTPin>(p->Board, 200, 400)->PinName = "IN";
+    AppendBlock<TBTPin>(p->Board, 200, 400)->PinName = "IN";
     fill(p->Board);
     std::string file = dir.File(name);
     EXPECT_TRUE(p->Save(file)) << p->Error;
@@ -71,14 +62,15 @@ struct ObjectListTest : ::testing::Test {
 }  // namespace
 
 TEST_F(ObjectListTest, BlocksElementsAndMacrosAreListedByNameInTheirLevels) {
-  std::string withGate = MacroFile("gate.mak", [](TPlatine& b) { Put<TBTAnd>(b, 600, 400); });
+  std::string withGate =
+      MacroFile("gate.mak", [](TPlatine& b) { AppendBlock<TBTAnd>(b, 600, 400); });
   TPlatine& b = p->Board;
-  Put<TBTAnd>(b, 600, 1000);
-  Put<TBTAnd>(b, 600, 400);
-  Put<TBTLed>(b, 1400, 400);
+  AppendBlock<TBTAnd>(b, 600, 1000);
+  AppendBlock<TBTAnd>(b, 600, 400);
+  AppendBlock<TBTLed>(b, 1400, 400);
   ASSERT_NE(p->Project.ImportMacroFile(withGate, b), nullptr);
   // A connector of the main board is listed by its pin name, cut to nine characters.
-  Put<TBTPin>(b, 200, 1600)->PinName = "EINGANG";
+  AppendBlock<TBTPin>(b, 200, 1600)->PinName = "EINGANG";
   Reopen();
   TBTAnd* first = Find<TBTAnd>(1);
   TBTAnd* second = Find<TBTAnd>(2);
@@ -116,8 +108,8 @@ TEST_F(ObjectListTest, AMacroWithNothingListedIsLeftOutAndARunningCircuitOffersL
   TPlatine& b = p->Board;
   ASSERT_NE(p->Project.ImportMacroFile(empty, b), nullptr);
   // The connector inside has its dialog: only while it does not run.
-  Put<TBTAnd>(b, 600, 400);
-  Put<TBTLed>(b, 1400, 400);
+  AppendBlock<TBTAnd>(b, 600, 400);
+  AppendBlock<TBTLed>(b, 1400, 400);
   Reopen();
   TBTLed* led = Find<TBTLed>();
   ASSERT_TRUE(led && led->Element);
@@ -137,9 +129,10 @@ TEST_F(ObjectListTest, AMacroWithNothingListedIsLeftOutAndARunningCircuitOffersL
 }
 
 TEST_F(ObjectListTest, TheDialogOpensTheBlocksPropertiesAndNothingForAMacro) {
-  std::string withGate = MacroFile("gate.mak", [](TPlatine& b) { Put<TBTAnd>(b, 600, 400); });
+  std::string withGate =
+      MacroFile("gate.mak", [](TPlatine& b) { AppendBlock<TBTAnd>(b, 600, 400); });
   TPlatine& b = p->Board;
-  TBTAnd* gate = Put<TBTAnd>(b, 600, 1400);
+  TBTAnd* gate = AppendBlock<TBTAnd>(b, 600, 1400);
   TMakro* m = p->Project.ImportMacroFile(withGate, b);
   ASSERT_NE(m, nullptr);
   b.RenumberClass(*gate);

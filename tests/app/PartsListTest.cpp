@@ -28,15 +28,6 @@
 
 namespace {
 
-template <class T>
-T* Put(TPlatine& board, int x, int y) {
-  auto* b = new T;
-  b->MoveBy(x - b->X, y - b->Y);
-  AppendNewItem(board, b);
-  b->SetSelected(false);
-  return b;
-}
-
 std::string Library() { return std::string(QD_SOURCE_DIR) + "/data/EXP_BIBO/"; }
 
 struct PartsListTest : ::testing::Test {
@@ -48,8 +39,8 @@ struct PartsListTest : ::testing::Test {
   }
   void TearDown() override { CurrentLanguage = 0; }
   std::string GateMacro() {
-    Put<TBTPin>(p->Board, 200, 400)->PinName = "IN";
-    Put<TBTAnd>(p->Board, 600, 400);
+    AppendBlock<TBTPin>(p->Board, 200, 400)->PinName = "IN";
+    AppendBlock<TBTAnd>(p->Board, 600, 400);
     std::string file = dir.File("und.mak");
     EXPECT_TRUE(p->Save(file)) << p->Error;
     p->Session.NewProject();
@@ -70,10 +61,10 @@ struct PartsListTest : ::testing::Test {
 TEST_F(PartsListTest, GatesCountByInputsAndMacrosByName) {
   std::string macro = GateMacro();
   TPlatine& b = p->Board;
-  Put<TBTAnd>(b, 600, 400);
-  Put<TBTAnd>(b, 600, 1000);
-  Put<TBTAnd>(b, 600, 1600)->SetInputCount(3);
-  TBTInverter* inv = Put<TBTInverter>(b, 1200, 400);
+  AppendBlock<TBTAnd>(b, 600, 400);
+  AppendBlock<TBTAnd>(b, 600, 1000);
+  AppendBlock<TBTAnd>(b, 600, 1600)->SetInputCount(3);
+  TBTInverter* inv = AppendBlock<TBTInverter>(b, 1200, 400);
   ASSERT_NE(p->Project.ImportMacroFile(macro, b), nullptr);
   ASSERT_NE(p->Project.ImportMacroFile(macro, b), nullptr);
   std::string andType = TBTAnd().GetTypeName();
@@ -106,7 +97,7 @@ TEST_F(PartsListTest, GatesCountByInputsAndMacrosByName) {
 }
 
 TEST_F(PartsListTest, AMacroHeadlineWithoutMacrosGoesAgain) {
-  Put<TBTAnd>(p->Board, 600, 400);
+  AppendBlock<TBTAnd>(p->Board, 600, 400);
   std::vector<std::string> lines = Build(false, true);
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[2], "1x " + TBTAnd().GetTypeName() + ", 2 Eing\xE4nge");

@@ -23,6 +23,17 @@ T& PlaceBlock(TPlatine& board, T* block, int x, int y) {
   return *block;
 }
 
+// A new block of class T at (x, y), appended as the editor appends an imported item (the board's
+// hooks, pin stubs, the next number of its class, the board name) and not selected.
+template <class T>
+T* AppendBlock(TPlatine& board, int x, int y) {
+  auto* b = new T;
+  b->MoveBy(x - b->X, y - b->Y);
+  AppendNewItem(board, b);
+  b->SetSelected(false);
+  return b;
+}
+
 // A wire between two pin tips (an output's and an input's, or one pin's own two).
 inline void WireTips(TPlatine& board, const TBauteilPin& from, const TBauteilPin& to) {
   board.AddSegment(TPoint{from.X, from.Y}, TPoint{to.X, to.Y});

@@ -26,15 +26,12 @@
 #include "hardware/DeviceClass.h"
 #include "support/TempDir.h"
 
-
 namespace {
 namespace fs = std::filesystem;
 
 class PortSimCli : public ::testing::Test {
 protected:
-  void SetUp() override {
-    RegisterAllClasses();
-  }
+  void SetUp() override { RegisterAllClasses(); }
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
   CliRun Cli(const std::vector<std::string>& args) { return RunProgram(QD_CLI_PATH, args, dir_.string()); }

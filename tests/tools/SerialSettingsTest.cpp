@@ -26,7 +26,6 @@
 #include "support/SerialResponder.h"
 #include "support/TempDir.h"
 
-
 namespace fs = std::filesystem;
 using namespace responder;
 

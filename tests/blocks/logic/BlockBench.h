@@ -26,11 +26,7 @@ public:
       for (int i = 0; i < n; ++i) wired.push_back(i);
     wired_ = wired;
     src = &lb.Source((int)wired.size() > 0 ? (int)wired.size() : 1);
-    b = block;
-    b->MoveBy(1000 - b->X, 300 - b->Y);
-    lb.Board.AddItem(b);
-    lb.Board.CreatePinStubs(*b);
-    lb.Board.RenumberClass(typeid(*b));
+    b = &PlaceBlock(lb.Board, block, 1000, 300);
     for (size_t k = 0; k < wired.size(); ++k) lb.Wire(*src, (int)k, *b, wired[k]);
   }
 

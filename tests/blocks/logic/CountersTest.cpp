@@ -55,12 +55,7 @@ struct Bench {
   TCounterBlock* c = nullptr;
   Bench(const CounterKind& kind, std::vector<int> wired) {
     src = &lb.Source(22);
-    std::unique_ptr<TCounterBlock> block(kind.make());
-    c = block.get();
-    c->MoveBy(1000 - c->X, 300 - c->Y);
-    lb.Board.AddItem(block.release());
-    lb.Board.CreatePinStubs(*c);
-    lb.Board.RenumberClass(typeid(*c));
+    c = &PlaceBlock(lb.Board, kind.make(), 1000, 300);
     for (int i : wired) lb.Wire(*src, i, *c, i);
     // Enables, direction, reset and load idle high.
     for (int i : {RST, UD, ENT, ENP, LD}) src->Levels[(size_t)i] = true;
