@@ -26,7 +26,8 @@ bool Reserved(const TPin& p) { return p.Settings[kReservedSetting] != 0; }
 
 TLabJack_UE9AINPort::TLabJack_UE9AINPort() {
   Name = "AIN 0..13";
-  for (int n = 0; n < 14; ++n) AddPin("AIN " + std::to_string(n), "AI" + std::to_string(n), 0, 5.0L, true);
+  for (int n = 0; n < 14; ++n)
+    AddPin("AIN " + std::to_string(n), "AI" + std::to_string(n), 0, 5.0L, true);
   SetIsInput(true);
 }
 
@@ -74,10 +75,8 @@ void TLJDigitalPort::QueueRequests() {
     if (Disabled(p) || Reserved(p)) continue;
     const int32_t channel = ChannelBase + int32_t(i);
     // No change detection on this module: every output goes out in every step.
-    if (p.IsOutput)
-      AddRequest(LJHandle, kDigitalOut, channel, p.GetBool() ? 1.0 : 0.0);
-    else
-      AddRequest(LJHandle, kDigitalIn, channel);
+    if (p.IsOutput) AddRequest(LJHandle, kDigitalOut, channel, p.GetBool() ? 1.0 : 0.0);
+    else AddRequest(LJHandle, kDigitalIn, channel);
   }
 }
 
@@ -86,17 +85,16 @@ void TLJDigitalPort::MachEsJetzt() {
   for (size_t i = 0; i < Pins.size(); ++i) {
     TPin& p = *Pins[i];
     if (p.IsOutput) continue;
-    if (Disabled(p) || Reserved(p))
-      p.SetValue(0);
-    else
-      p.SetBool(GetResult(LJHandle, kDigitalIn, ChannelBase + int32_t(i)) > 0.5);
+    if (Disabled(p) || Reserved(p)) p.SetValue(0);
+    else p.SetBool(GetResult(LJHandle, kDigitalIn, ChannelBase + int32_t(i)) > 0.5);
   }
 }
 
 TLabJack_UE9AOutPort::TLabJack_UE9AOutPort() {
   PortLetter = 'D';
   Name = "DAC 0..1";
-  for (int n = 0; n < 2; ++n) AddPin("DAC " + std::to_string(n), "DA" + std::to_string(n), 0.01L, 4.86L, false);
+  for (int n = 0; n < 2; ++n)
+    AddPin("DAC " + std::to_string(n), "DA" + std::to_string(n), 0.01L, 4.86L, false);
   SetIsInput(false);
 }
 
@@ -179,9 +177,9 @@ const TDeviceClass TLabJack_UE9::Row{
 const TFieldTable<TLabJack_UE9>& TLabJack_UE9::Fields() {
   using F = TFieldOf<TLabJack_UE9>;
   static const TFieldTable<TLabJack_UE9> table{
-      F::String("Address", &TLabJack_UE9::Address)
-          .TextRow("Adresse", 15, 120)
-          .CaptionFrom([] { return Translate("Adresse") + " (->LJControlPanel)"; }),
+      F::String("Address", &TLabJack_UE9::Address).TextRow("Adresse", 15, 120).CaptionFrom([] {
+        return Translate("Adresse") + " (->LJControlPanel)";
+      }),
   };
   return table;
 }
@@ -313,7 +311,8 @@ void TLabJack_UE9::SimStart() {
   // Timers take FIO0 upwards, the counters the lines after them.
   for (auto& p : FPort->Pins) p->Settings[kReservedSetting] = 0;
   auto reserve = [this](int line) {
-    if (line >= 0 && size_t(line) < FPort->Pins.size()) FPort->Pins[size_t(line)]->Settings[kReservedSetting] = 1;
+    if (line >= 0 && size_t(line) < FPort->Pins.size())
+      FPort->Pins[size_t(line)]->Settings[kReservedSetting] = 1;
   };
   for (int i = 0; i < NumberOfTimers; ++i) reserve(i);
   Counter0Pin = NumberOfTimers;
@@ -338,10 +337,8 @@ void TLabJack_UE9::MachEsJetzt() {
 void TLabJack_UE9::RecordFields(TRecordFields& f) {
   TIOInterface::RecordFields(f);
   // Records of layout 1 kept the local ID as the base address.
-  if (f.Reading() && ReadVersion < 2)
-    Address = std::to_string(BaseAddress);
-  else
-    f.Fields(*this, Fields());
+  if (f.Reading() && ReadVersion < 2) Address = std::to_string(BaseAddress);
+  else f.Fields(*this, Fields());
   if (f.Reading()) PropagateBaseAddress();
 }
 
@@ -377,7 +374,12 @@ const TFieldTable<TLabJack_UE9_Timer_Counter>& TLabJack_UE9_Timer_Counter::Field
             .Verbatim(),
         F::Integer("ClockBase", &D::ClockBase)
             .Clamp(0, 1)
-            .ComboRow("Base", [] { return std::vector<std::string>{"750 kHz", "48 MHz"}; }, 120)
+            .ComboRow(
+                "Base",
+                [] {
+                  return std::vector<std::string>{"750 kHz", "48 MHz"};
+                },
+                120)
             .Verbatim(),
         F::Integer("Divisor", &D::Divisor).Clamp(1, 255).SpinRow("Divisor", 1, 255, 60).Verbatim(),
     };
@@ -386,13 +388,19 @@ const TFieldTable<TLabJack_UE9_Timer_Counter>& TLabJack_UE9_Timer_Counter::Field
     static const char* const kModeRows[] = {"Timer 0", "Timer 1", "Timer 2",
                                             "Timer 3", "Timer 4", "Timer 5"};
     for (size_t i = 0; i < 6; ++i)
-      t.List.push_back(F::Integer(kModeNames[i], [i](const D& d) { return d.TimerModes[i]; },
-                                  [i](D& d, int v) { d.TimerModes[i] = v; })
+      t.List.push_back(F::Integer(
+                           kModeNames[i], [i](const D& d) { return d.TimerModes[i]; },
+                           [i](D& d, int v) { d.TimerModes[i] = v; })
                            .Clamp(0, 13)
-                           .ComboRow(kModeRows[i], [] { return labjackud::TimerModeNames(); }, 220)
+                           .ComboRow(
+                               kModeRows[i], [] { return labjackud::TimerModeNames(); }, 220)
                            .Verbatim());
-    t.List.push_back(F::Boolean("Counter0Enabled", &D::Counter0Enabled).CheckRow("Counter 0 enabled").Verbatim());
-    t.List.push_back(F::Boolean("Counter1Enabled", &D::Counter1Enabled).CheckRow("Counter 1 enabled").Verbatim());
+    t.List.push_back(F::Boolean("Counter0Enabled", &D::Counter0Enabled)
+                         .CheckRow("Counter 0 enabled")
+                         .Verbatim());
+    t.List.push_back(F::Boolean("Counter1Enabled", &D::Counter1Enabled)
+                         .CheckRow("Counter 1 enabled")
+                         .Verbatim());
     return t;
   }();
   return table;
@@ -417,8 +425,8 @@ void TLabJack_UE9_Timer_Counter::getKonfigData() {
   AddKonfigRow(Fields(), "ClockBase");
   AddKonfigRow(Fields(), "Divisor");
   s.AddCaptionProp("Timer mode");
-  for (const char* name : {"Timer0Mode", "Timer1Mode", "Timer2Mode", "Timer3Mode", "Timer4Mode",
-                           "Timer5Mode"})
+  for (const char* name :
+       {"Timer0Mode", "Timer1Mode", "Timer2Mode", "Timer3Mode", "Timer4Mode", "Timer5Mode"})
     AddKonfigRow(Fields(), name);
   s.AddCaptionProp("Counter");
   AddKonfigRow(Fields(), "Counter0Enabled");

@@ -56,7 +56,14 @@ public:
   void QueueRequests() override;
   void MachEsJetzt() override;
   // Pins: CNT0, CNT1, |RST0, |RST1, T0R..T5R, T0V..T5V.
-  enum { kPinCNT0, kPinCNT1, kPinRST0, kPinRST1, kPinTimerRead, kPinTimerValue = kPinTimerRead + 6 };
+  enum {
+    kPinCNT0,
+    kPinCNT1,
+    kPinRST0,
+    kPinRST1,
+    kPinTimerRead,
+    kPinTimerValue = kPinTimerRead + 6
+  };
 
 private:
   TLabJack_UE9& device_;

@@ -100,10 +100,9 @@ using namespace labjackud;
 
 namespace {
 const std::vector<std::string>& ClockBaseList() {
-  static const std::vector<std::string> names = {"4 MHz",           "12 MHz",
-                                                 "48 MHz",          "1 MHz / Divisor",
-                                                 "4 MHz / Divisor", "12 MHz / Divisor",
-                                                 "48 MHz / Divisor"};
+  static const std::vector<std::string> names = {
+      "4 MHz",           "12 MHz",           "48 MHz",          "1 MHz / Divisor",
+      "4 MHz / Divisor", "12 MHz / Divisor", "48 MHz / Divisor"};
   return names;
 }
 // "FIO0".."FIO7", "EIO0".."EIO7".
@@ -233,11 +232,12 @@ void TU3FlexiblePort::QueueRequests() {
       }
       case kKindAnalogIn: {
         const int32_t negative = p.Settings[kNegativeSetting];
-        if (negative == 0)
-          AddRequest(LJHandle, kAnalogIn, channel);
+        if (negative == 0) AddRequest(LJHandle, kAnalogIn, channel);
         else
           AddRequest(LJHandle, kAnalogInDiff, channel, 0,
-                     negative == 17 ? 30 : negative == 18 ? 32 : negative - 1);
+                     negative == 17   ? 30
+                     : negative == 18 ? 32
+                                      : negative - 1);
         break;
       }
       case kKindAnalogOut: {
@@ -251,11 +251,10 @@ void TU3FlexiblePort::QueueRequests() {
       case kKindBuzzer: {
         Extended v = p.GetValue();
         if (v != p.LastValue) {
-          long long n = std::isfinite(double(v)) ? std::llround(std::clamp(double(v), -1e6, 1e6)) * 10 : 0;
-          if (n == 50)
-            AddRequest(LJHandle, kBuzzer, 0, 0.0);
-          else
-            AddRequest(LJHandle, kBuzzer, 1, n == 0 ? 50.0 : double(n));
+          long long n =
+              std::isfinite(double(v)) ? std::llround(std::clamp(double(v), -1e6, 1e6)) * 10 : 0;
+          if (n == 50) AddRequest(LJHandle, kBuzzer, 0, 0.0);
+          else AddRequest(LJHandle, kBuzzer, 1, n == 0 ? 50.0 : double(n));
           p.LastValue = v;
         }
         break;
@@ -300,32 +299,43 @@ const TDeviceClass TLabJack_U3::Row{
 const TFieldTable<TLabJack_U3>& TLabJack_U3::Fields() {
   using F = TFieldOf<TLabJack_U3>;
   static const TFieldTable<TLabJack_U3> table{
-      F::String("Address", &TLabJack_U3::Address)
-          .TextRow("Adresse", 15, 120)
-          .CaptionFrom([] { return Translate("Adresse") + " (->LJControlPanel)"; }),
+      F::String("Address", &TLabJack_U3::Address).TextRow("Adresse", 15, 120).CaptionFrom([] {
+        return Translate("Adresse") + " (->LJControlPanel)";
+      }),
       F::Integer("NumberOfTimers", &TLabJack_U3::NumberOfTimers)
           .Clamp(0, 2)
           .SpinRow("Number of timers enabled", 0, 2, 60)
           .Verbatim(),
       F::Integer("PinOffset", &TLabJack_U3::PinOffset)
           .Clamp(0, 15)
-          .ComboRow("Pin offset", [] { return LineNames(); }, 60)
+          .ComboRow(
+              "Pin offset", [] { return LineNames(); }, 60)
           .Verbatim(),
       F::Integer("ClockBase", &TLabJack_U3::ClockBase)
           .Clamp(0, 6)
-          .ComboRow("Base", [] { return ClockBaseList(); }, 120)
+          .ComboRow(
+              "Base", [] { return ClockBaseList(); }, 120)
           .Verbatim(),
-      F::Integer("Divisor", &TLabJack_U3::Divisor).Clamp(1, 255).SpinRow("Divisor", 1, 255, 60).Verbatim(),
+      F::Integer("Divisor", &TLabJack_U3::Divisor)
+          .Clamp(1, 255)
+          .SpinRow("Divisor", 1, 255, 60)
+          .Verbatim(),
       F::Integer("Timer0Mode", &TLabJack_U3::Timer0Mode)
           .Clamp(0, 13)
-          .ComboRow("Timer 0", [] { return labjackud::TimerModeNames(); }, 220)
+          .ComboRow(
+              "Timer 0", [] { return labjackud::TimerModeNames(); }, 220)
           .Verbatim(),
       F::Integer("Timer1Mode", &TLabJack_U3::Timer1Mode)
           .Clamp(0, 13)
-          .ComboRow("Timer 1", [] { return labjackud::TimerModeNames(); }, 220)
+          .ComboRow(
+              "Timer 1", [] { return labjackud::TimerModeNames(); }, 220)
           .Verbatim(),
-      F::Boolean("Counter0Enabled", &TLabJack_U3::Counter0Enabled).CheckRow("Counter 0 enabled").Verbatim(),
-      F::Boolean("Counter1Enabled", &TLabJack_U3::Counter1Enabled).CheckRow("Counter 1 enabled").Verbatim(),
+      F::Boolean("Counter0Enabled", &TLabJack_U3::Counter0Enabled)
+          .CheckRow("Counter 0 enabled")
+          .Verbatim(),
+      F::Boolean("Counter1Enabled", &TLabJack_U3::Counter1Enabled)
+          .CheckRow("Counter 1 enabled")
+          .Verbatim(),
   };
   return table;
 }
@@ -400,8 +410,8 @@ int TLabJack_U3::ConfigurePin(TPin& pin) {
   int result = mrCancel;
   if (pinClass == 0) {
     int mode = std::clamp<int>(pin.Settings[kKindSetting], kKindDigitalIn, kKindAnalogIn);
-    int negative = std::clamp<int>(pin.Settings[kNegativeSetting], 0,
-                                   int(NegativeChannelNames().size()) - 1);
+    int negative =
+        std::clamp<int>(pin.Settings[kNegativeSetting], 0, int(NegativeChannelNames().size()) - 1);
     TComboProp& modeRow =
         s.AddComboProp("Flexible mode", mode, {"Digital IN", "Digital OUT", "Analog. IN"}, 150);
     TComboProp& negRow = s.AddComboProp("Neg. Channel", negative, NegativeChannelNames(), 150);

@@ -36,19 +36,44 @@ Extended Count32(double value);
 
 // Request types.
 enum : int32_t {
-  kAnalogIn = 10, kAnalogInDiff = 15, kAnalogOut = 20, kDigitalIn = 30, kDigitalOut = 40,
-  kCounterRead = 50, kTimerRead = 60, kBuzzer = 300, kConfig = 1000, kAnalogInRange = 2000,
-  kEnableDac = 2002, kTimerMode = 2004, kTimerValue = 2006, kCounterEnable = 2008,
-  kCounterReset = 2012, kLineAnalog = 2013, kPinConfigReset = 2017
+  kAnalogIn = 10,
+  kAnalogInDiff = 15,
+  kAnalogOut = 20,
+  kDigitalIn = 30,
+  kDigitalOut = 40,
+  kCounterRead = 50,
+  kTimerRead = 60,
+  kBuzzer = 300,
+  kConfig = 1000,
+  kAnalogInRange = 2000,
+  kEnableDac = 2002,
+  kTimerMode = 2004,
+  kTimerValue = 2006,
+  kCounterEnable = 2008,
+  kCounterReset = 2012,
+  kLineAnalog = 2013,
+  kPinConfigReset = 2017
 };
 // Channels of the configuration requests.
 enum : int32_t { kNumberOfTimers = 1000, kClockBase = 1001, kDivisor = 1002, kPinOffset = 1003 };
 // TPin.Settings entries and the option byte both devices keep per pin.
-enum : size_t { kClassSetting = 1, kKindSetting = 2, kNegativeSetting = 3, kDisabledSetting = 4,
-                kReservedSetting = 5, kDigitalOption = 2 };
+enum : size_t {
+  kClassSetting = 1,
+  kKindSetting = 2,
+  kNegativeSetting = 3,
+  kDisabledSetting = 4,
+  kReservedSetting = 5,
+  kDigitalOption = 2
+};
 // Pin kinds (kKindSetting).
-enum : int32_t { kKindDigitalIn, kKindDigitalOut, kKindAnalogIn, kKindAnalogOut, kKindBuzzer,
-                 kKindTimerCounter };
+enum : int32_t {
+  kKindDigitalIn,
+  kKindDigitalOut,
+  kKindAnalogIn,
+  kKindAnalogOut,
+  kKindBuzzer,
+  kKindTimerCounter
+};
 // The timer-mode list of both devices (the library takes the index).
 const std::vector<std::string>& TimerModeNames();
 // The pause after every step.

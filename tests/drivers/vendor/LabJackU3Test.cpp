@@ -158,8 +158,8 @@ TEST_F(LabJackU3Test, OneRequestListPerStepOutputsOnlyOnChange) {
   EXPECT_EQ(log[requests.size()], "GoOne(7)");
   EXPECT_EQ(lj.Count("GoOne"), 1);
   EXPECT_EQ(Starting(log, "GetResult").size(), 4u + 16u);
-  EXPECT_EQ(h.DeviceInput(DevIn(d, "CIO0")), 5.0L);   // 0.7 is high
-  EXPECT_EQ(h.DeviceInput(DevIn(d, "EIO3")), 1.5L);   // volts as they come
+  EXPECT_EQ(h.DeviceInput(DevIn(d, "CIO0")), 5.0L);                        // 0.7 is high
+  EXPECT_EQ(h.DeviceInput(DevIn(d, "EIO3")), 1.5L);                        // volts as they come
   EXPECT_GE(h.Clock.Counter() - before, h.Clock.Frequency() * 3 / 10000);  // the 0.3 ms pause
   // DAC0 unchanged, DAC1 changed: one request.
   h.In[BlockIn(d, "DAC1")] = 1.0;
@@ -246,13 +246,15 @@ TEST_F(LabJackU3Test, FlexibleLinePinDialogChoosesTheRequest) {
   lj.ClearLog();
   h.Step();
   Lines req = lj.Calls("AddRequest");
-  auto has = [&](const std::string& l) { return std::find(req.begin(), req.end(), l) != req.end(); };
+  auto has = [&](const std::string& l) {
+    return std::find(req.begin(), req.end(), l) != req.end();
+  };
   EXPECT_TRUE(has("AddRequest(7,30,0,0,0,0)"));
   EXPECT_TRUE(has("AddRequest(7,15,1,0,30,0)"));
   EXPECT_TRUE(has("AddRequest(7,15,3,0,3,0)"));
   EXPECT_TRUE(has("AddRequest(7,15,8,0,32,0)"));
   EXPECT_TRUE(has("AddRequest(7,10,4,0,0,0)"));
-  EXPECT_FALSE(has("AddRequest(7,10,15,0,0,0)"));  // EIO7 disabled
+  EXPECT_FALSE(has("AddRequest(7,10,15,0,0,0)"));         // EIO7 disabled
   EXPECT_EQ(Starting(req, "AddRequest(7,40,"), Lines{});  // FIO2 low since the start
   EXPECT_EQ(h.DeviceInput(DevIn(dev, "FIO0")), 5.0L);
   EXPECT_EQ(h.DeviceInput(DevIn(dev, "FIO1")), 1.25L);
@@ -263,7 +265,8 @@ TEST_F(LabJackU3Test, FlexibleLinePinDialogChoosesTheRequest) {
   h.In[BlockIn(dev, "FIO2")] = 5.0;
   lj.ClearLog();
   h.Step(2);
-  EXPECT_EQ(Starting(lj.Calls("AddRequest"), "AddRequest(7,40,"), Lines{"AddRequest(7,40,2,1,0,0)"});
+  EXPECT_EQ(Starting(lj.Calls("AddRequest"), "AddRequest(7,40,"),
+            Lines{"AddRequest(7,40,2,1,0,0)"});
 }
 
 TEST_F(LabJackU3Test, FixedLineAndDacDialogsThroughThePinEditor) {
@@ -309,8 +312,9 @@ TEST_F(LabJackU3Test, FixedLineAndDacDialogsThroughThePinEditor) {
 }
 
 TEST_F(LabJackU3Test, TimersAndCountersTakeTheirLinesAndReadAsUnsigned) {
-  lj.Script("GetResult = 0 *2\nGetResult(_,60,0) = 0 *3.6\nGetResult(_,50,0) = 0 *-1\n"
-            "GetResult(_,50,1) = 0 *12");
+  lj.Script(
+      "GetResult = 0 *2\nGetResult(_,60,0) = 0 *3.6\nGetResult(_,50,0) = 0 *-1\n"
+      "GetResult(_,50,1) = 0 *12");
   auto d = std::make_unique<TLabJack_U3>();
   d->NumberOfTimers = 1;
   d->Counter0Enabled = d->Counter1Enabled = true;
@@ -331,11 +335,12 @@ TEST_F(LabJackU3Test, TimersAndCountersTakeTheirLinesAndReadAsUnsigned) {
   lj.ClearLog();
   h.Step();
   Lines req = lj.Calls("AddRequest");
-  for (int c : {4, 5, 6}) EXPECT_EQ(lj.Count("AddRequest(7,10," + std::to_string(c) + ",0,0,0)"), 0);
+  for (int c : {4, 5, 6})
+    EXPECT_EQ(lj.Count("AddRequest(7,10," + std::to_string(c) + ",0,0,0)"), 0);
   // |RST0 high since the start: no reset. Mode 8 sends no timer value.
-  EXPECT_EQ(Lines(req.end() - 3, req.end()),
-            (Lines{"AddRequest(7,50,0,0,0,0)", "AddRequest(7,50,1,0,0,0)",
-                   "AddRequest(7,60,0,0,0,0)"}));
+  EXPECT_EQ(
+      Lines(req.end() - 3, req.end()),
+      (Lines{"AddRequest(7,50,0,0,0,0)", "AddRequest(7,50,1,0,0,0)", "AddRequest(7,60,0,0,0,0)"}));
   EXPECT_EQ(h.DeviceInput(DevIn(dev, "FIO4")), 0.0L);
   EXPECT_EQ(h.DeviceInput(DevIn(dev, "FIO6")), 0.0L);
   EXPECT_EQ(h.DeviceInput(DevIn(dev, "FIO7")), 2.0L);
@@ -434,10 +439,10 @@ TEST_F(LabJackU3Test, DialogRowsAndWithoutTheLibraryNothingIsShownOrCalled) {
   Lines captions;
   for (const auto& row : shown.Rows) captions.push_back(row.Caption);
   captions.resize(std::min<size_t>(captions.size(), 14));  // the block's own rows follow
-  EXPECT_EQ(captions, (Lines{"Local ID", address, "Timers", "Number of timers enabled",
-                             "Pin offset", "Timer clock", "Base", "Divisor", "Timer mode",
-                             "Timer 0", "Timer 1", "Counter", "Counter 0 enabled",
-                             "Counter 1 enabled"}));
+  EXPECT_EQ(captions,
+            (Lines{"Local ID", address, "Timers", "Number of timers enabled", "Pin offset",
+                   "Timer clock", "Base", "Divisor", "Timer mode", "Timer 0", "Timer 1", "Counter",
+                   "Counter 0 enabled", "Counter 1 enabled"}));
   EXPECT_EQ(shown.Row(address).MaxLength, 15);
   EXPECT_EQ(shown.Row("Timer 0").Width, 220);
   EXPECT_EQ(shown.Row("Pin offset").Items.size(), 16u);
@@ -483,7 +488,7 @@ TEST_F(LabJackU3Test, AFailingCallEndsTheStepSilently) {
   h.Step(2);
   EXPECT_EQ(lj.Count("GoOne"), 2);
   EXPECT_EQ(lj.Count("GetResult(7,10,1,*)"), 0);  // the results after the failure: not fetched
-  EXPECT_EQ(h.Clock.Counter(), before);            // and no pause
+  EXPECT_EQ(h.Clock.Counter(), before);           // and no pause
   EXPECT_TRUE(h.Status.empty());
 }
 

@@ -73,8 +73,8 @@ TEST_F(LabJackUE9Test, PortsPinsAndTextsOfBothClasses) {
     return out;
   };
   TLabJack_UE9 d;
-  EXPECT_EQ(layout(d), (Lines{"AIN 0..13:14", "DAC 0..1:2", "Port F:8", "Port E:8", "Port C:4",
-                              "Port M:3"}));
+  EXPECT_EQ(layout(d),
+            (Lines{"AIN 0..13:14", "DAC 0..1:2", "Port F:8", "Port E:8", "Port C:4", "Port M:3"}));
   EXPECT_EQ(d.Praefix(), "UE9");
   EXPECT_EQ(d.Name, "LabJack UE9");
   EXPECT_EQ(d.Address, "0");
@@ -164,7 +164,8 @@ TEST_F(LabJackUE9Test, StartOpensConfiguresAndSendsTheInputRanges) {
                    "AddRequest(7,1000,1000,0,0,0)",
                    "AddRequest(7,2002,1,1,0,0)",
                    "GoOne(7)"};
-    for (int c = 0; c < 14; ++c) expected.push_back("eGet(7,2000," + std::to_string(c) + ",&103,0)");
+    for (int c = 0; c < 14; ++c)
+      expected.push_back("eGet(7,2000," + std::to_string(c) + ",&103,0)");
     EXPECT_EQ(lj.Log(), expected);
     // Nothing is switched off at stop.
     lj.ClearLog();
@@ -266,9 +267,9 @@ TEST_F(LabJackUE9Test, DigitalLinesEveryStepDacsOnChange) {
     EXPECT_EQ(Starting(req, "AddRequest(7,40,").size(), 1u + 7u + 4u + 3u);
     EXPECT_EQ(Starting(req, "AddRequest(7,30,").size(), 7u);  // FIO0..FIO6
     // The DACs: both in the first step, then only on change.
-    EXPECT_EQ(Starting(req, "AddRequest(7,20,"),
-              step == 0 ? (Lines{"AddRequest(7,20,0,1.5,0,0)", "AddRequest(7,20,1,0,0,0)"})
-                        : Lines{});
+    EXPECT_EQ(
+        Starting(req, "AddRequest(7,20,"),
+        step == 0 ? (Lines{"AddRequest(7,20,0,1.5,0,0)", "AddRequest(7,20,1,0,0,0)"}) : Lines{});
     EXPECT_EQ(lj.Count("GoOne"), 1);
   }
   EXPECT_EQ(h.DeviceInput(DevIn(dev, "FIO0")), 5.0L);
@@ -280,10 +281,11 @@ TEST_F(LabJackUE9Test, TimersAndCountersTakeTheFirstLinesOfPortF) {
     bool counter0, counter1;
     Lines reserved;  // FIO lines taken
   };
-  const Case cases[] = {{3, true, true, {"FIO0", "FIO1", "FIO2", "FIO3", "FIO4"}},
-                        {2, false, true, {"FIO0", "FIO1", "FIO2"}},
-                        {0, true, false, {"FIO0"}},
-                        {6, true, true, {"FIO0", "FIO1", "FIO2", "FIO3", "FIO4", "FIO5", "FIO6", "FIO7"}}};
+  const Case cases[] = {
+      {3, true, true, {"FIO0", "FIO1", "FIO2", "FIO3", "FIO4"}},
+      {2, false, true, {"FIO0", "FIO1", "FIO2"}},
+      {0, true, false, {"FIO0"}},
+      {6, true, true, {"FIO0", "FIO1", "FIO2", "FIO3", "FIO4", "FIO5", "FIO6", "FIO7"}}};
   lj.Script("GetResult = 0 *1");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.timers);
@@ -301,7 +303,8 @@ TEST_F(LabJackUE9Test, TimersAndCountersTakeTheFirstLinesOfPortF) {
       if (p->Settings[kReservedSetting]) taken.push_back(p->ShortName);
     EXPECT_EQ(taken, c.reserved);
     for (size_t i = 0; i < t.FPort->Pins.size(); ++i) {
-      bool isTaken = std::find(taken.begin(), taken.end(), t.FPort->Pins[i]->ShortName) != taken.end();
+      bool isTaken =
+          std::find(taken.begin(), taken.end(), t.FPort->Pins[i]->ShortName) != taken.end();
       EXPECT_EQ(lj.Count("AddRequest(7,30," + std::to_string(i) + ",0,0,0)"), isTaken ? 0 : 1) << i;
       EXPECT_EQ(h.DeviceInput(DevIn(t, t.FPort->Pins[i]->ShortName)), isTaken ? 0.0L : 5.0L) << i;
     }
@@ -338,11 +341,11 @@ TEST_F(LabJackUE9Test, TimerRequestsModesAndCounterResets) {
   // The timer and counter requests come first (their port is the first); values in modes
   // 0, 1 and 7 only.
   Lines req = lj.Calls("AddRequest");
-  EXPECT_EQ(Lines(req.begin(), req.begin() + 8),
-            (Lines{"AddRequest(7,50,0,0,0,0)", "AddRequest(7,2006,0,10,0,0)",
-                   "AddRequest(7,60,0,0,0,0)", "AddRequest(7,2006,1,11,0,0)",
-                   "AddRequest(7,60,1,0,0,0)", "AddRequest(7,60,2,0,0,0)",
-                   "AddRequest(7,2006,3,13,0,0)", "AddRequest(7,60,3,0,0,0)"}));
+  EXPECT_EQ(
+      Lines(req.begin(), req.begin() + 8),
+      (Lines{"AddRequest(7,50,0,0,0,0)", "AddRequest(7,2006,0,10,0,0)", "AddRequest(7,60,0,0,0,0)",
+             "AddRequest(7,2006,1,11,0,0)", "AddRequest(7,60,1,0,0,0)", "AddRequest(7,60,2,0,0,0)",
+             "AddRequest(7,2006,3,13,0,0)", "AddRequest(7,60,3,0,0,0)"}));
   EXPECT_EQ(h.DeviceInput(DevIn(dev, "T1R")), 0.0L);  // 2^32 taken as 32 bits
   EXPECT_EQ(h.DeviceInput(DevIn(dev, "CNT0")), 4294967294.0L);
   // Falling edge of |RST0: one reset, no timer value even in mode 8.
