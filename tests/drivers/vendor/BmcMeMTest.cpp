@@ -8,6 +8,7 @@
 #include "VendorFixture.h"
 #include "drivers/DriverHarness.h"
 #include "drivers/vendor/IO_BMC_meM.h"
+#include "services/IniFile.h"
 #include "services/PropsFake.h"
 #include "services/Translate.h"
 
@@ -293,6 +294,23 @@ TEST_F(MeMTest, PioDirectionsFromTheDialogReachPortsControlAndRecord) {
   EXPECT_TRUE(dlg.LastShown().Has(CardRow()));
   EXPECT_FALSE(dlg.LastShown().Has("Port A"));
   EXPECT_EQ(d.Mode, 0x80);
+}
+
+// The settings file keeps the name and the card number; a card read from it reaches the
+// module's directions at once.
+TEST_F(MeMTest, SettingsFileKeepsTheCardNumber) {
+  TIniFile ini((dir_ / "HARDWARE.INI").string());
+  TBMCUSBPIO written;
+  written.BaseAddress = 0x1F;
+  written.WriteIni(ini, "MAIN.USB-PIO-1");
+  EXPECT_EQ(ini.ReadString("MAIN.USB-PIO-1", "Name", ""), "BMC USB-PIO");
+  EXPECT_EQ(ini.ReadString("MAIN.USB-PIO-1", "Basisadresse", ""), "001F");
+  TBMCUSBPIO read;
+  pio.ClearLog();
+  read.ReadIni(ini, "MAIN.USB-PIO-1");
+  EXPECT_EQ(read.BaseAddress, 0x1F);
+  EXPECT_EQ(read.Port(2).BaseAddress, 0x1F);
+  EXPECT_EQ(pio.Count("MEMPIOSetDirection"), 4);
 }
 
 // A record may hold fewer channels than the module has: the device uses what it read.
