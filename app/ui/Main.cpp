@@ -45,6 +45,7 @@
 #include <filesystem>
 
 #include "app/AppStart.h"
+#include "app/WebLinkClient.h"
 #include "app/ui/BoardView.h"
 #include "app/ui/Bibo.h"
 #include "app/LibraryPages.h"
@@ -387,6 +388,11 @@ TForm1::TForm1(const TStartup& startup, AppPrompt* prompt)
   panel_->OnConfig = [this] { ObjectListFromPanel(); };
   panel_->OnHardware = [this] { HardwareDialogFromPanel(); };
   panel_->OnHotkeyBlocks = &DispatchHotkeyBlocks;
+  webLink_ = std::make_unique<TWebLinkClient>(*panel_);
+  panel_->OnWebPublishModeChanged = [this](int) { webLink_->FollowPublishMode(); };
+  webLinkTimer_.setInterval(10000);
+  connect(&webLinkTimer_, &QTimer::timeout, this, [this] { webLink_->Check(SimRunning); });
+  webLinkTimer_.start();
   if (auto* fp = qobject_cast<TFrontplatte*>(panelWindow_.data()); fp && !fp->OnPrint)
     fp->OnPrint = [this, fp](const QImage& snapshot, bool) { PrintPanelWithPreview(*fp, snapshot); };
   resize(1000, 700);
@@ -397,6 +403,10 @@ TForm1::~TForm1() {
   qApp->removeEventFilter(this);
   if (qtTranslator_) QCoreApplication::removeTranslator(qtTranslator_);
   SetDesktop(previousDesktop_);
+  // The link reads the panel: it goes before it.
+  webLinkTimer_.stop();
+  if (panel_) panel_->OnWebPublishModeChanged = nullptr;
+  webLink_.reset();
   // Blocks first (they only point at their elements), then the panel that owns the elements.
   driver_.reset();
   session_.reset();
@@ -1356,6 +1366,8 @@ void TForm1::SavePanelSettings(const std::string& projectFile) {
 void TForm1::ApplyPresets() { panel_->RootDesign->ApplyPreset(); }
 
 void TForm1::RunModeEntered() {
+  // Publishing only at run time starts now.
+  panel_->SetWebPublishMode(panel_->WebPublishMode);
   SetPanelVisible(true);
   RaisePanel();
   project_->CurrentDesign->RefreshTransparency();

@@ -48,6 +48,7 @@ class THexEditorModel;
 class TKorrekturtabelleDlg;
 class TPinPortDlg;
 class TFrontplatteModel;
+class TWebLinkClient;
 class TBauteilPin;
 class FrontPanelRecord;
 
@@ -308,6 +309,9 @@ private:
   QLabel* status_ = nullptr;
   QLabel* hintBox_ = nullptr;
   QTimer closeTimer_;
+  // The front panel's web link and the ten-second check that starts it again.
+  std::unique_ptr<TWebLinkClient> webLink_;
+  QTimer webLinkTimer_;
   bool destroyed_ = false;
   // A standalone program read its project: only then is it written back at exit.
   bool standaloneLoaded_ = false;

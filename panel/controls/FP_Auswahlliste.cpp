@@ -169,7 +169,7 @@ void TAuswahlliste::RecordFields(TRecordFields& f) {
 
 void TAuswahlliste::WriteHtmlPage(THtmlLines& lines) {
   WriteHtmlListForm(*this, lines, "<form style=\"display:inline;\" action=\"" + WebLinkPrefix + "/Submit\"> ",
-                    InnerRect().Width(), ZeichenFarbe, "\" Value=" + Text() + ">", Items, index_);
+                    InnerRect().Width(), ZeichenFarbe, "\" Value=" + HtmlEscape(Text()) + ">", Items, index_);
 }
 
 void TAuswahlliste::WriteHtmlExtra(THtmlLines& lines) {

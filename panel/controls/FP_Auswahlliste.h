@@ -32,11 +32,11 @@ public:
   // Selects an entry; an index outside the items selects none. SelectedIndex follows.
   void SelectIndex(int index);
   void SetZeichenFarbe(TColor c);
-  void ApplyWebSubmit(const std::string& text);
+  void ApplyWebSubmit(const std::string& text) override;
   // The web page's pieces: the detail page, the block on a panel page and the picture's map.
-  void WriteHtmlPage(THtmlLines& lines);
-  void WriteHtmlBody(THtmlLines& lines) { WriteHtmlExtra(lines); }
-  void WriteHtmlExtra(THtmlLines& lines);
+  void WriteHtmlPage(THtmlLines& lines) override;
+  void WriteHtmlBody(THtmlLines& lines) override { WriteHtmlExtra(lines); }
+  void WriteHtmlExtra(THtmlLines& lines) override;
 
   void ApplyPreset() override { SelectIndex(PresetIndex); }
   bool GetBisteVSkalierbar() const override { return false; }

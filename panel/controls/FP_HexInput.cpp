@@ -78,8 +78,12 @@ void THexInput::HotkeyPressed(THotkey* hotkey) {
 }
 
 void THexInput::HandleWebAction(int code) {
-  if (code == 4) Step(1);
-  if (code == 5) Step(-1);
+  if (code == 4)
+    Step(1);
+  else if (code == 5)
+    Step(-1);
+  else
+    TFP_Element::HandleWebAction(code);
 }
 
 void THexInput::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {

@@ -24,11 +24,11 @@ public:
   // The buttons in element coordinates.
   TRect MinusRect() const { return minus_; }
   TRect PlusRect() const { return plus_; }
-  void HandleWebAction(int code);
+  void HandleWebAction(int code) override;
   // The web page's pieces: the detail page, the block on a panel page and the picture's map.
-  void WriteHtmlPage(THtmlLines& lines);
-  void WriteHtmlBody(THtmlLines& lines) { WriteHtmlExtra(lines); }
-  void WriteHtmlExtra(THtmlLines& lines);
+  void WriteHtmlPage(THtmlLines& lines) override;
+  void WriteHtmlBody(THtmlLines& lines) override { WriteHtmlExtra(lines); }
+  void WriteHtmlExtra(THtmlLines& lines) override;
   // The digit a value shows, or the one shown before for values above 15.
   char DigitOf(int v) const;
 

@@ -90,7 +90,7 @@ TPoint TFPJoystick::GetPosition() {
 
 void TFPJoystick::HandleWebAction(int code) {
   int k = code - 100;
-  if (k < 0 || k > 24) return;
+  if (k < 0 || k > 24) return TFP_Element::HandleWebAction(code);
   webMoveTime_ = timing::Time().TickCount();
   webMovePending_ = true;
   SetPosition(TPoint{(k % 5 - 2) * 50, -(k / 5 - 2) * 50});

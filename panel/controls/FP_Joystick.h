@@ -28,11 +28,11 @@ public:
   // The position in axis units. After a move from the web page the knob returns to the preset
   // (with AutoReturn) once 251 ms have passed; the value read then is still the web position.
   TPoint GetPosition();
-  void HandleWebAction(int code);
+  void HandleWebAction(int code) override;
   // The web page's pieces: the detail page, the block on a panel page and the picture's map.
-  void WriteHtmlPage(THtmlLines& lines);
-  void WriteHtmlBody(THtmlLines& lines) { WriteHtmlExtra(lines); }
-  void WriteHtmlExtra(THtmlLines& lines);
+  void WriteHtmlPage(THtmlLines& lines) override;
+  void WriteHtmlBody(THtmlLines& lines) override { WriteHtmlExtra(lines); }
+  void WriteHtmlExtra(THtmlLines& lines) override;
   // The knob and the crosshair in element coordinates.
   TRect KnobRect() const { return TRect{knobLeft_, knobTop_, knobLeft_ + kKnobSize, knobTop_ + kKnobSize}; }
   TRect HorizontalLine() const { return hLine_; }

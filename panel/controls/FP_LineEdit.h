@@ -27,9 +27,9 @@ public:
   // Takes the edit text over and fires `OnSetWert`.
   virtual void AcceptInput() = 0;
   // The web page's pieces: the detail page, the block on a panel page and the picture's map.
-  void WriteHtmlPage(THtmlLines& lines);
-  void WriteHtmlBody(THtmlLines& lines) { WriteHtmlExtra(lines); }
-  void WriteHtmlExtra(THtmlLines& lines);
+  void WriteHtmlPage(THtmlLines& lines) override;
+  void WriteHtmlBody(THtmlLines& lines) override { WriteHtmlExtra(lines); }
+  void WriteHtmlExtra(THtmlLines& lines) override;
 
   // The edit field and the accept button in element coordinates.
   TRect EditRect() const;

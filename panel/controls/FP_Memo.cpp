@@ -207,7 +207,7 @@ void TASCII_Display::RecordFields(TRecordFields& f) {
 }
 
 void TASCII_Display::WriteHtmlPage(THtmlLines& lines) {
-  WriteHtmlTitleRow(*this, lines);
-  for (const std::string& line : Lines) lines.push_back(line + "</BR>");
+  WriteHtmlTitleRow(lines);
+  for (const std::string& line : Lines) lines.push_back(HtmlEscape(line) + "</BR>");
   lines.push_back("</BR>");
 }

@@ -67,7 +67,7 @@ public:
   // 13 starts a new line (the first one goes beyond 500 lines), 18 clears; others are appended.
   void AddChar(uint8_t code);
   // The detail page: the title row, then every line.
-  void WriteHtmlPage(THtmlLines& lines);
+  void WriteHtmlPage(THtmlLines& lines) override;
   void SetHintergrundFarbe(TColor c) override;
   void RecordFields(TRecordFields& f) override;
 

@@ -18,7 +18,7 @@ public:
   // leading blank; fires OnSetWert.
   void AcceptInput() override;
   // A value sent from the web page's form.
-  void ApplyWebSubmit(const std::string& text);
+  void ApplyWebSubmit(const std::string& text) override;
 
   void ApplyPreset() override;
   void SaveSettings(TIniFile& ini, const std::string& prefix) override;

@@ -115,6 +115,8 @@ void TPoti::StepChanged() {
 }
 
 void TPoti::HandleWebAction(int code) {
+  // Only the codes of the map's triangles turn the pot; 1 is every element's snapshot refresh.
+  if (code < 100 || code > 110) return TFP_Element::HandleWebAction(code);
   Step = std::clamp(Round(StepCount * (code * 10.0 - 1000) / 100), 0, StepCount);
   StepChanged();
 }

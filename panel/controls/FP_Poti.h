@@ -46,11 +46,11 @@ public:
   void SetMaxValue(double x);
   void SetCharacteristic(int c);
   void StepChanged();
-  void HandleWebAction(int code);
+  void HandleWebAction(int code) override;
   // The web page's pieces: the detail page, the block on a panel page and the picture's map.
-  void WriteHtmlPage(THtmlLines& lines);
-  void WriteHtmlBody(THtmlLines& lines) { WriteHtmlExtra(lines); }
-  void WriteHtmlExtra(THtmlLines& lines);
+  void WriteHtmlPage(THtmlLines& lines) override;
+  void WriteHtmlBody(THtmlLines& lines) override { WriteHtmlExtra(lines); }
+  void WriteHtmlExtra(THtmlLines& lines) override;
   bool Dragging() const { return dragging_; }
 
   // Where the marker dot's centre lies for the current step, and its radius.

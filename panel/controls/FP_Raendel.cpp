@@ -54,8 +54,12 @@ void TFPRaendel::StepDown() {
 }
 
 void TFPRaendel::HandleWebAction(int code) {
-  if (code == 4) StepUp();
-  if (code == 5) StepDown();
+  if (code == 4)
+    StepUp();
+  else if (code == 5)
+    StepDown();
+  else
+    TFP_Element::HandleWebAction(code);
 }
 
 void TFPRaendel::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {

@@ -1,5 +1,7 @@
 #include "panel/controls/FP_Schalter.h"
 
+#include "panel/framework/WebPublish.h"
+
 #include <algorithm>
 
 #include "panel/controls/SwitchArt.h"
@@ -214,8 +216,13 @@ void TSchalter::HotkeyReleased(THotkey* hotkey) {
   if (hotkey->Action == 1 && Taster) SetEingeschaltet(false);
 }
 
+void TSchalter::WriteHtmlBody(THtmlLines& lines) {
+  SaveSnapshot(*this);
+  lines.push_back(HtmlImageLink(*this, "/TempFiles/" + SnapshotName(*this) + ".jpg", Hint(), 2));
+}
+
 void TSchalter::HandleWebAction(int code) {
-  if (code != 2) return;
+  if (code != 2) return TFP_Element::HandleWebAction(code);
   if (Taster) {
     SetEingeschaltet(true);
     WebPressTime = timing::Time().TickCount();

@@ -71,8 +71,10 @@ public:
   void MouseWheel(TShiftState shift, int delta, int x, int y) override;
   void KeyDown(uint16_t& key, TShiftState shift) override;
   void KeyUp(uint16_t& key, TShiftState shift) override;
-  // A web page action: 2 toggles a switch and presses a push button.
-  void HandleWebAction(int code);
+  // The snapshot linked with action 2: a click in the browser presses or flips it.
+  void WriteHtmlBody(THtmlLines& lines) override;
+  // A web page action: 2 toggles a switch and presses a push button; others go to the base.
+  void HandleWebAction(int code) override;
   // True while a push button holds the mouse or a key.
   bool Captured() const { return captured_; }
 

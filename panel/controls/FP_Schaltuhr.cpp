@@ -150,15 +150,15 @@ bool TSchaltUhr::LoadSettings(TIniFile& ini, const std::string& prefix, bool che
 
 void TSchaltUhr::WriteHtmlPage(THtmlLines& lines) {
   if (!RuntimeEditable) {
-    WriteHtmlTitleRow(*this, lines);
+    WriteHtmlTitleRow(lines);
     WriteHtmlImageMap(*this, lines, {});
     return;
   }
-  WriteHtmlTitleRow(*this, lines);
+  WriteHtmlTitleRow(lines);
   lines.push_back("</BR>");
-  lines.push_back(Translate("Alarm") + " (H:M:S-" + Translate("Wochentag") + ")");
+  lines.push_back(HtmlEscape(Translate("Alarm") + " (H:M:S-" + Translate("Wochentag") + ")"));
   lines.push_back("<form action=\"" + WebLinkPrefix + "/Submit\">");
-  std::string field = FormFieldName(*this);
+  std::string field = HtmlEscape(FormFieldName(*this));
   int h, m, s, ms;
   SplitDayTime(AlarmTime, h, m, s, ms);
   struct TList {
@@ -184,7 +184,7 @@ void TSchaltUhr::WriteHtmlPage(THtmlLines& lines) {
   lines.push_back("</form>");
 }
 
-bool TSchaltUhr::ApplyWebSubmit(const std::string& text) {
+bool TSchaltUhr::TakeWebSubmit(const std::string& text) {
   if (text.size() < 2) return false;
   int value = 0;
   for (size_t i = 1; i < text.size(); ++i) {

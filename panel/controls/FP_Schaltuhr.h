@@ -40,8 +40,9 @@ public:
   bool LoadSettings(TIniFile& ini, const std::string& prefix, bool checkOnly) override;
   // The detail page: four select lists for hour, minute, second and weekday (when editable at
   // run time), else the ordinary picture.
-  void WriteHtmlPage(THtmlLines& lines);
+  void WriteHtmlPage(THtmlLines& lines) override;
   // One submitted list value: "H7", "M30", "S0" or "D3". A value that is no valid part of a
   // time leaves the alarm as it is; the result says whether it was taken.
-  bool ApplyWebSubmit(const std::string& text);
+  bool TakeWebSubmit(const std::string& text);
+  void ApplyWebSubmit(const std::string& text) override { TakeWebSubmit(text); }
 };

@@ -217,17 +217,17 @@ std::string TTimeSwitch::EntryText(const TSchaltZeit& e) const {
 
 void TTimeSwitch::WriteHtmlPage(THtmlLines& lines) {
   if (!RuntimeEditable) {
-    WriteHtmlTitleRow(*this, lines);
+    WriteHtmlTitleRow(lines);
     WriteHtmlImageMap(*this, lines, {});
     return;
   }
-  WriteHtmlTitleRow(*this, lines);
+  WriteHtmlTitleRow(lines);
   lines.push_back("</BR>");
-  for (const TSchaltZeit& e : SwitchTimes) lines.push_back(EntryText(e) + "</BR>");
+  for (const TSchaltZeit& e : SwitchTimes) lines.push_back(HtmlEscape(EntryText(e)) + "</BR>");
   lines.push_back("</BR>");
   lines.push_back(weekly_ ? "H;M;S;D;STAT</BR>" : "H;M;S;STAT</BR>");
   lines.push_back("<form action=\"" + WebLinkPrefix + "/Submit\">");
-  lines.push_back("<textarea name=\"" + FormFieldName(*this) + "\" cols=\"20\" rows=\"10\" wrap=\"off\">");
+  lines.push_back("<textarea name=\"" + HtmlEscape(FormFieldName(*this)) + "\" cols=\"20\" rows=\"10\" wrap=\"off\">");
   for (const TSchaltZeit& e : SwitchTimes) {
     lines.push_back(std::to_string(e.Hour) + ";");
     lines.push_back(std::to_string(e.Minute) + ";");
@@ -267,7 +267,7 @@ bool ParseInt(const std::string& text, int& value) {
 
 }  // namespace
 
-bool TTimeSwitch::ApplyWebSubmit(const std::string& text) {
+bool TTimeSwitch::TakeWebSubmit(const std::string& text) {
   // Lines end at a carriage return, which takes the character after it (the line feed) along.
   std::vector<std::string> lines;
   std::string current;

@@ -34,10 +34,11 @@ public:
   int EditProperties() override;
   void SaveSettings(TIniFile& ini, const std::string& prefix) override;
   bool LoadSettings(TIniFile& ini, const std::string& prefix, bool checkOnly) override;
-  void WriteHtmlPage(THtmlLines& lines);
+  void WriteHtmlPage(THtmlLines& lines) override;
   // A submitted text area: one entry a line, "H;M;S;STAT" (weekly "H;M;S;D;STAT"). A field that
   // is no number or out of range refuses the whole text; the result says whether it was taken.
-  bool ApplyWebSubmit(const std::string& text);
+  bool TakeWebSubmit(const std::string& text);
+  void ApplyWebSubmit(const std::string& text) override { TakeWebSubmit(text); }
   // One list line of an entry: (weekly: day + ". ") time and action.
   std::string EntryText(const TSchaltZeit& e) const;
 

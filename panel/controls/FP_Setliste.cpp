@@ -223,13 +223,13 @@ void TSetliste::RecordFields(TRecordFields& f) {
 
 void WriteHtmlListForm(TFP_Element& e, THtmlLines& lines, const std::string& formLine, int width, TColor font,
                        const std::string& tagEnd, const std::vector<std::string>& items, int index) {
-  WriteHtmlTitleRow(e, lines);
+  e.WriteHtmlTitleRow(lines);
   lines.push_back("</BR>");
   lines.push_back(formLine);
   lines.push_back("<select style=\"width:" + std::to_string(width) + "px; color:" + ColorToHtml(font) +
-                  ";BACKGROUND-COLOR:" + ColorToHtml(e.HintergrundFarbe) + " \" name=\"" + FormFieldName(e) + tagEnd);
+                  ";BACKGROUND-COLOR:" + ColorToHtml(e.HintergrundFarbe) + " \" name=\"" + HtmlEscape(FormFieldName(e)) + tagEnd);
   for (size_t i = 0; i < items.size(); ++i)
-    lines.push_back("<option VALUE=\"" + std::to_string(i) + ((int)i == index ? "\"selected>" : "\">") + items[i]);
+    lines.push_back("<option VALUE=\"" + std::to_string(i) + ((int)i == index ? "\"selected>" : "\">") + HtmlEscape(items[i]));
   lines.push_back("</select>");
   lines.push_back("<input type=\"submit\" value=\"" + Translate("Absenden") + "\">");
   lines.push_back("</form>");

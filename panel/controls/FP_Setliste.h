@@ -31,11 +31,11 @@ public:
   // the folder again, keeping the selection.
   void ApplySelectedFile();
   // An entry chosen on the web page (its index as text); a text that is no index does nothing.
-  void ApplyWebSubmit(const std::string& text);
+  void ApplyWebSubmit(const std::string& text) override;
   // The web page's pieces: the detail page, the block on a panel page and the picture's map.
-  void WriteHtmlPage(THtmlLines& lines);
-  void WriteHtmlBody(THtmlLines& lines) { WriteHtmlExtra(lines); }
-  void WriteHtmlExtra(THtmlLines& lines);
+  void WriteHtmlPage(THtmlLines& lines) override;
+  void WriteHtmlBody(THtmlLines& lines) override { WriteHtmlExtra(lines); }
+  void WriteHtmlExtra(THtmlLines& lines) override;
   // Height of one entry in pixels.
   int ItemHeight() const { return itemHeight_; }
 

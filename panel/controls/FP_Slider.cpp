@@ -192,6 +192,8 @@ void TSlider::HotkeyPressed(THotkey* hotkey) {
 }
 
 void TSlider::HandleWebAction(int code) {
+  // Only the codes of the map's bands move the knob; 1 is every element's snapshot refresh.
+  if (code < 100 || code > 120) return TFP_Element::HandleWebAction(code);
   SetStellung(Round((Extended)(maxPos_ - minPos_) / 20 * (code - 100) + minPos_));
 }
 

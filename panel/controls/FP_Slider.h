@@ -66,11 +66,11 @@ public:
   // One step up (+1) or down (-1): a whole value when the track has room for every value,
   // else one pixel.
   void StepBy(int direction);
-  void HandleWebAction(int code);
+  void HandleWebAction(int code) override;
   // The web page's pieces: the detail page, the block on a panel page and the picture's map.
-  void WriteHtmlPage(THtmlLines& lines);
-  void WriteHtmlBody(THtmlLines& lines) { WriteHtmlExtra(lines); }
-  void WriteHtmlExtra(THtmlLines& lines);
+  void WriteHtmlPage(THtmlLines& lines) override;
+  void WriteHtmlBody(THtmlLines& lines) override { WriteHtmlExtra(lines); }
+  void WriteHtmlExtra(THtmlLines& lines) override;
 
   // ---- user operation ----
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;

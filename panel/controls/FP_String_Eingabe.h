@@ -14,7 +14,7 @@ public:
 
   // CurrentText := the edit text (unchanged), fires OnSetWert.
   void AcceptInput() override;
-  void ApplyWebSubmit(const std::string& text);
+  void ApplyWebSubmit(const std::string& text) override;
 
   void ApplyPreset() override;
   void SaveSettings(TIniFile& ini, const std::string& prefix) override;

@@ -1,5 +1,7 @@
 #include "panel/framework/Design.h"
 
+#include "panel/framework/WebPublish.h"
+
 #include "services/Desktop.h"
 
 #include <algorithm>
@@ -14,7 +16,6 @@
 #include "services/Translate.h"
 
 bool TransparencyRefreshPending = false;
-std::function<int(TFP_Element&)> ShowElementWebDialog;
 
 namespace {
 
@@ -721,7 +722,7 @@ std::vector<TDesignMenuItem> TDesign::PopupMenuItems() const {
   add(dcFrameAndBackground, "Rahmen && Hintergrund...", "Frame && Background...", "Cadre && Fond...",
       n < 2);
   add(dcWeb, "Web...", "Web...", "Web...",
-      n == 1 && sel.front()->IsPublished() && (bool)ShowElementWebDialog);
+      n == 1 && CanBePublished(*sel.front()));
   sep();
   add(dcToFront, "Nach vorne holen", "To front", "Vers l\xB4" "avant", n > 0);
   add(dcToBack, "Nach hinten setzen", "To back", "Vers l\xB4" "arri\xE8re", n > 0);
@@ -840,11 +841,11 @@ void TDesign::EditSelectionFrame() {
 
 void TDesign::EditSelectionWeb() {
   std::vector<TFP_Element*> sel = Selection();
-  if (sel.empty() || !ShowElementWebDialog) return;
+  if (sel.empty()) return;
   TFP_Element* e = sel.front();
   e->ApplyAspectRatio();
   e->Invalidate();
-  if (ShowElementWebDialog(*e) == mrOk) {
+  if (e->ShowWebDialog() == mrOk) {
     RenumberWebOrder(*e);
     if (sel.size() > 1 &&
         PanelMessageBox(Translate("Eigenschaften"),

@@ -34,10 +34,6 @@ extern bool TransparencyRefreshPending;
 int PanelMessageBox(const std::string& caption, const std::string& text, TPromptIcon icon,
                     TPromptButtons buttons);
 
-// The web properties dialog of an element (element web publishing installs it); its modal result.
-// While none is installed the design's "Web..." entry stays disabled.
-extern std::function<int(TFP_Element& element)> ShowElementWebDialog;
-
 // The parking panel, made (hidden and disabled) when the window has not made one yet.
 TPanelControl& EnsureParkingPanel();
 
@@ -215,6 +211,22 @@ public:
   void SaveSettings(TIniFile& ini, const std::string& prefix) override;
   bool LoadSettings(TIniFile& ini, const std::string& prefix, bool checkOnly) override;
   bool SetQualifiedName(const std::string& prefix, const std::string& wanted) override;
+  // ---- web pages (WebPublish.cpp) ----
+  // The root design, or a design with a published element.
+  bool IsPublished() const override;
+  void WriteHtmlTitleRow(THtmlLines& lines) override;
+  // The base detail page, then every published element of the design.
+  void WriteHtmlPage(THtmlLines& lines) override;
+  // The elements of `panel` (every panel when negative) in web order: with a web name only that
+  // element's detail page, else every element's block and every sub-panel with its elements.
+  void BuildWebPage(int panel, const std::string& webName, THtmlLines& lines);
+  // Whether a published element of that web name lies on `panel`, here or in a sub-panel.
+  bool HasWebElement(int panel, const std::string& webName) const;
+  // A browser's action or (code 12) form submission: each "&" part names its element by the text
+  // from "MainModul" up to "="; the element takes the text after the "=" or the action code.
+  void DispatchWebRequest(const std::string& query, int code);
+  // One such part (the web link splits the query itself, before decoding it).
+  void DispatchWebQueryPart(std::string part, int code);
   void HotkeyDown(uint16_t key, TShiftState shift) override;
   void HotkeyUp(uint16_t key, TShiftState shift) override;
   // Base paint, then the grid on a design that does not sit on another design.
@@ -228,6 +240,7 @@ public:
   void MarkModified() override;
 
 private:
+  void DispatchWebPart(const std::string& key, const std::string& value, int code);
   void OverlayChanged();
   TSizer* TakeForward();
   std::string ChildPrefix(const std::string& prefix) const;

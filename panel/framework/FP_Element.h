@@ -317,6 +317,8 @@ TPanelDlg* SetPanelDlg(TPanelDlg* dialog);
 
 struct TElementClass;
 
+using THtmlLines = std::vector<std::string>;
+
 class TFP_Element : public TPanelControl {
 public:
   // The constructor of every element class, with the class's description row
@@ -400,6 +402,28 @@ public:
   virtual void HotkeyUp(uint16_t key, TShiftState shift);
   // Whether the element is shown on the web page. Base: WebPublish.
   virtual bool IsPublished() const { return WebPublish; }
+
+  // ---- web pages (panel/framework/WebPublish.cpp) ----
+  // The element's block on a panel page: the title row when `WebTitle`, the header lines, the
+  // body, the footer lines.
+  virtual void WriteHtmlBlock(THtmlLines& lines);
+  // The element's own detail page: title row, header lines, the snapshot (refreshed every three
+  // seconds), `WriteHtmlExtra`, footer lines. Saves no snapshot itself.
+  virtual void WriteHtmlPage(THtmlLines& lines);
+  // Saves the snapshot, links it with action 1, then `WriteHtmlExtra`.
+  virtual void WriteHtmlBody(THtmlLines& lines);
+  // The grey row with the element's name, its block's label and its hint.
+  virtual void WriteHtmlTitleRow(THtmlLines& lines);
+  // Image maps of the element classes. Base: nothing.
+  virtual void WriteHtmlExtra(THtmlLines& lines) {}
+  // An action from a browser. Base: 1 saves a new snapshot.
+  virtual void HandleWebAction(int code);
+  // A submitted form value (action 12). Base: nothing.
+  virtual void ApplyWebSubmit(const std::string& text) {}
+  // The web rows of the shared property dialog (captioned with the hint).
+  void AddWebProperties(TPropSheet& sheet);
+  // The web dialog (help topic 48100); the modal result.
+  int ShowWebDialog();
   // The files the element shows or reads (stored paths), which a standalone program needs
   // beside it. Base: none.
   virtual std::vector<std::string> DataFiles() const { return {}; }

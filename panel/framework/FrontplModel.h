@@ -192,6 +192,16 @@ public:
   void HelpBtnClick();
   void SetIcon(const std::string& path);
   void SetWebPublishMode(int mode);
+  // ---- web pages (WebPublish.cpp) ----
+  // `RootDesignName` and every qualified name refreshed under "MainModul".
+  void RefreshWebNames();
+  // Whether the page exists: `panel` is one of the pages and, with a web name, a published
+  // element of that name lies on it.
+  bool PublishesPage(int panel, const std::string& webName);
+  // The page header, then the root design's page of `panel` (one element's with a web name).
+  void BuildPanelPage(int panel, const std::string& webName, THtmlLines& lines);
+  // The body colour, the title, the links of the pages (with more than one) and the help link.
+  void WritePageHeader(int panel, THtmlLines& lines);
   void SetTitle(const std::string& title);
   // Closing: false while running (the main window is asked instead) or in standalone mode.
   bool CloseQuery();

@@ -191,12 +191,11 @@ bool TFP_Analyser::LoadSettings(TIniFile& ini, const std::string& prefix, bool c
 
 // ---- web ----
 
-std::vector<std::string> TFP_Analyser::WriteHtmlPage(const TWebContext& web) {
-  std::vector<std::string> lines;
+void TFP_Analyser::WriteHtmlPage(THtmlLines& lines) {
   TMyAnalyser* f = AnalyserForm;
-  if (!RuntimeEditable || !f) return lines;
-  std::string field = InstrumentWebField(*this, web);
-  BeginInstrumentWebForm(lines, *this, web);
+  if (!RuntimeEditable || !f) return WriteHtmlBlock(lines);
+  std::string field = FormFieldName(*this);
+  BeginInstrumentWebForm(lines, *this);
   WriteHtmlSelect(lines, f->TriggerCombo, 'T', field);
   lines.push_back("<select style=\"width:" +
                   std::to_string((int)RoundHalfEven(1.5L * f->TriggerCombo.Bounds.Width())) + "px;\" name=\"" +
@@ -209,14 +208,15 @@ std::vector<std::string> TFP_Analyser::WriteHtmlPage(const TWebContext& web) {
   WriteHtmlSelect(lines, f->CB_Systemtakt, 'S', field);
   WriteHtmlSelect(lines, f->CB_TimeBase, 'I', field);
   EndInstrumentWebForm(lines);
-  return lines;
 }
 
-std::vector<std::string> TFP_Analyser::WriteHtmlExtra(const TWebContext& web) {
-  return InstrumentWebMap(*this, web, AnalyserForm, AnalyserForm && AnalyserForm->GetTriggerIndex() == 0);
+void TFP_Analyser::WriteHtmlExtra(THtmlLines& lines) {
+  InstrumentWebMap(*this, lines, AnalyserForm, AnalyserForm && AnalyserForm->GetTriggerIndex() == 0);
 }
 
-bool TFP_Analyser::HandleWebAction(int code) { return InstrumentWebAction(AnalyserForm, code); }
+void TFP_Analyser::HandleWebAction(int code) {
+  if (!InstrumentWebAction(AnalyserForm, code)) TFP_Element::HandleWebAction(code);
+}
 
 void TFP_Analyser::ApplyWebSubmit(const std::string& text) {
   TMyAnalyser* f = AnalyserForm;

@@ -32,9 +32,11 @@ public:
   void SetHintergrundFarbe(TColor c) override;
 
   // ---- web ----
-  std::vector<std::string> WriteHtmlPage(const TWebContext& web);
-  std::vector<std::string> WriteHtmlBody(const TWebContext& web) { return WriteHtmlExtra(web); }
-  std::vector<std::string> WriteHtmlExtra(const TWebContext& web);
-  bool HandleWebAction(int code);
-  void ApplyWebSubmit(const std::string& text);
+  // The settings form when adjustable at run time, else the element's block.
+  void WriteHtmlPage(THtmlLines& lines) override;
+  void WriteHtmlBody(THtmlLines& lines) override { WriteHtmlExtra(lines); }
+  void WriteHtmlExtra(THtmlLines& lines) override;
+  // 4 slope, 6 manual trigger, 16 tool panel; others go to the base.
+  void HandleWebAction(int code) override;
+  void ApplyWebSubmit(const std::string& text) override;
 };

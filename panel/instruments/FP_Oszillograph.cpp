@@ -148,12 +148,11 @@ bool TFP_Scope::LoadSettings(TIniFile& ini, const std::string& prefix, bool chec
 
 // ---- web ----
 
-std::vector<std::string> TFP_Scope::WriteHtmlPage(const TWebContext& web) {
-  std::vector<std::string> lines;
+void TFP_Scope::WriteHtmlPage(THtmlLines& lines) {
   TOscillograph* f = ScopeForm;
-  if (!RuntimeEditable || !f) return lines;
-  std::string field = InstrumentWebField(*this, web);
-  BeginInstrumentWebForm(lines, *this, web);
+  if (!RuntimeEditable || !f) return WriteHtmlBlock(lines);
+  std::string field = FormFieldName(*this);
+  BeginInstrumentWebForm(lines, *this);
   WriteHtmlSelect(lines, f->TriggerCombo, 'T', field);
   lines.push_back("<input style=\"width:" +
                   std::to_string((int)RoundHalfEven(1.5L * f->TriggerCombo.Bounds.Width())) + "px;\" name=\"" +
@@ -164,14 +163,15 @@ std::vector<std::string> TFP_Scope::WriteHtmlPage(const TWebContext& web) {
   WriteHtmlSelect(lines, f->RangeACombo, 'A', field);
   WriteHtmlSelect(lines, f->RangeBCombo, 'B', field);
   EndInstrumentWebForm(lines);
-  return lines;
 }
 
-std::vector<std::string> TFP_Scope::WriteHtmlExtra(const TWebContext& web) {
-  return InstrumentWebMap(*this, web, ScopeForm, ScopeForm && ScopeForm->GetTriggerIndex() == 1);
+void TFP_Scope::WriteHtmlExtra(THtmlLines& lines) {
+  InstrumentWebMap(*this, lines, ScopeForm, ScopeForm && ScopeForm->GetTriggerIndex() == 1);
 }
 
-bool TFP_Scope::HandleWebAction(int code) { return InstrumentWebAction(ScopeForm, code); }
+void TFP_Scope::HandleWebAction(int code) {
+  if (!InstrumentWebAction(ScopeForm, code)) TFP_Element::HandleWebAction(code);
+}
 
 void TFP_Scope::ApplyWebSubmit(const std::string& text) {
   TOscillograph* f = ScopeForm;

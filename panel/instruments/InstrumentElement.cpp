@@ -38,4 +38,4 @@ void TInstrumentElement::HotkeyRelease(THotkey* hotkey) {
   if (hotkey && hotkey->Action == printAction_ && f) f->PrintNow();
 }
 
-std::string TInstrumentElement::GetWebName() const { return InstrumentWebName(*this); }
+std::string TInstrumentElement::GetWebName() const { return ::GetWebName(*this); }

@@ -282,23 +282,6 @@ void TInstrumentForm::PaintToolPanel(TCanvas& canvas, const std::vector<const TF
 // ============================================================================================
 // web helpers
 
-std::string HtmlEscape(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\r':
-      case '\n': break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 void WriteHtmlSelect(std::vector<std::string>& lines, const TFormList& list, char letter,
                      const std::string& fieldName) {
   lines.push_back("<select style=\"width:" + std::to_string((int)RoundHalfEven(1.5L * list.Bounds.Width())) +
@@ -312,28 +295,10 @@ void WriteHtmlSelect(std::vector<std::string>& lines, const TFormList& list, cha
   lines.push_back("</select> " + HtmlEscape(list.Hint) + "</BR>");
 }
 
-std::string HtmlAreaRect(const TWebContext& web, const std::string& webName, int action,
-                         const TRect& r, const std::string& text) {
-  return "<area shape=\"rect\" coords=\"" + std::to_string(r.Left) + "," + std::to_string(r.Top) + "," +
-         std::to_string(r.Right) + "," + std::to_string(r.Bottom) + "\" href=\"" + HtmlEscape(web.PageBase) +
-         "/Details?" + HtmlEscape(webName) + "&" + std::to_string(action) + "\" alt=\"" + HtmlEscape(text) +
-         "\" title=\"" + HtmlEscape(text) + "\">";
-}
-
-std::string InstrumentWebName(const TFP_Element& e) {
-  size_t dot = e.QualifiedName.find('.');
-  return dot == std::string::npos ? e.QualifiedName : e.QualifiedName.substr(dot + 1);
-}
-
-std::string InstrumentWebField(const TFP_Element& e, const TWebContext& web) {
-  return "Client" + std::to_string(web.ClientNo) + ".FPL" + std::to_string(e.FrontplattenNR) + "." +
-         InstrumentWebName(e);
-}
-
-void BeginInstrumentWebForm(std::vector<std::string>& lines, const TFP_Element& e, const TWebContext& web) {
-  lines.push_back("<b>" + HtmlEscape(e.Hint()) + "</b>");
+void BeginInstrumentWebForm(std::vector<std::string>& lines, TFP_Element& e) {
+  e.WriteHtmlTitleRow(lines);
   lines.push_back("</BR>");
-  lines.push_back("<form action=\"" + HtmlEscape(web.PageBase) + "/Submit\">");
+  lines.push_back("<form action=\"" + WebLinkPrefix + "/Submit\">");
 }
 
 void EndInstrumentWebForm(std::vector<std::string>& lines) {

@@ -13,6 +13,7 @@
 
 #include "core/Canvas.h"
 #include "panel/framework/FP_Element.h"
+#include "panel/framework/WebPublish.h"
 
 // A drop-down list of a form: entries, selection (-1: none) and place.
 struct TFormList {
@@ -146,54 +147,31 @@ protected:
 };
 
 // ---- web helpers ----
-// Where a web page is written for: the web link's page base (put before "/Submit" and
-// "/Details?") and the number of the client served (part of form field names).
-struct TWebContext {
-  std::string PageBase;
-  int ClientNo = 0;
-};
-// Text put into HTML: &, <, >, " escaped, CR and LF removed.
-std::string HtmlEscape(const std::string& text);
 // One select list: "<select ... name=...>" with one option per entry valued letter + index, the
 // selected one marked, then "</select> " + hint + "</BR>".
 void WriteHtmlSelect(std::vector<std::string>& lines, const TFormList& list, char letter,
                      const std::string& fieldName);
-// One image-map area over `r` with a details link of `action`.
-std::string HtmlAreaRect(const TWebContext& web, const std::string& webName, int action,
-                         const TRect& r, const std::string& text);
 // The number after the first character of a web form value (0 when it does not convert).
 int WebValueNumber(const std::string& text);
 
 // ---- what the scope and the analyser share ----
-// The element's name without its panel prefix: the name its details links carry.
-std::string InstrumentWebName(const TFP_Element& e);
-// The form field name of the element for web client `web.ClientNo`.
-std::string InstrumentWebField(const TFP_Element& e, const TWebContext& web);
-// The settings form up to its first entry: the hint as headline and the form start.
-void BeginInstrumentWebForm(std::vector<std::string>& lines, const TFP_Element& e, const TWebContext& web);
+// The settings form up to its first entry: the title row, a break and the form start.
+void BeginInstrumentWebForm(std::vector<std::string>& lines, TFP_Element& e);
 // The settings form's end: rule, break, the submit button.
 void EndInstrumentWebForm(std::vector<std::string>& lines);
 
 // The snapshot with its image map: manual trigger (when `startArea`), slope (while the tool
 // panel shows), tool panel, then the whole element.
 template <class Form>
-std::vector<std::string> InstrumentWebMap(const TFP_Element& e, const TWebContext& web, Form* f, bool startArea) {
-  std::vector<std::string> lines;
-  std::string web_name = InstrumentWebName(e);
-  std::string name = web_name;
-  for (char& c : name)
-    if (c == ':') c = ' ';
-  lines.push_back("<img src=\"\\TempFiles\\" + HtmlEscape(name) + ".jpg\" border=\"0\" alt=\"" +
-                  HtmlEscape(e.Hint()) + "\" usemap=\"#" + HtmlEscape(name) + "\">");
-  lines.push_back("<map name=\"" + HtmlEscape(name) + "\">");
+void InstrumentWebMap(TFP_Element& e, std::vector<std::string>& lines, Form* f, bool startArea) {
+  std::vector<std::string> areas;
   if (f) {
-    if (startArea) lines.push_back(HtmlAreaRect(web, web_name, 6, f->SB_Start.Bounds, f->SB_Start.Hint));
-    if (f->ToolsVisible) lines.push_back(HtmlAreaRect(web, web_name, 4, f->TriggerBtn.Bounds, f->TriggerBtn.Hint));
-    lines.push_back(HtmlAreaRect(web, web_name, 16, f->ToolBtn.Bounds, f->ToolBtn.Hint));
+    if (startArea) areas.push_back(HtmlAreaRect(e, 6, f->SB_Start.Bounds, f->SB_Start.Hint));
+    if (f->ToolsVisible) areas.push_back(HtmlAreaRect(e, 4, f->TriggerBtn.Bounds, f->TriggerBtn.Hint));
+    areas.push_back(HtmlAreaRect(e, 16, f->ToolBtn.Bounds, f->ToolBtn.Hint));
   }
-  lines.push_back(HtmlAreaRect(web, web_name, 1, e.ClientRect(), e.Hint()));
-  lines.push_back("</map>");
-  return lines;
+  areas.push_back(HtmlAreaRect(e, 1, e.ClientRect(), e.Hint()));
+  WriteHtmlImageMap(e, lines, areas);
 }
 
 // 4 slope, 6 manual trigger, 16 tool panel; true when the code was one of these.

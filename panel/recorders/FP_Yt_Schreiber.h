@@ -38,14 +38,6 @@ struct TRecorderMenuItem {
   bool Visible = true;
 };
 
-// What the web page needs from the front panel around the element.
-struct TRecorderWebContext {
-  std::string RootDesignName;  // removed from the qualified name with its "."
-  std::string ServerAddress;   // put before "/Submit" in the form's action
-  int ClientNo = 0;
-  bool SimRunning = false;
-};
-
 // A file dialog for the load and save commands: the chosen native path, empty when cancelled.
 using TGrfFileDialog = std::function<std::string(bool save, const std::string& filter, const std::string& defaultExt)>;
 TGrfFileDialog SetGrfFileDialog(TGrfFileDialog dialog);
@@ -129,14 +121,13 @@ public:
   void SetBounds(int left, int top, int width, int height) override;
 
   // ---- web page ----
-  std::string WebName(const TRecorderWebContext& web) const;
-  void WriteHtmlExtra(std::vector<std::string>& lines, const TRecorderWebContext& web);
-  void WriteHtmlBody(std::vector<std::string>& lines, const TRecorderWebContext& web) {
-    WriteHtmlExtra(lines, web);
-  }
-  void WriteHtmlPage(std::vector<std::string>& lines, const TRecorderWebContext& web);
-  void HandleWebAction(int code);
-  void ApplyWebSubmit(const std::string& text);
+  // The snapshot with areas over the control bar's buttons, the toggle button and the whole.
+  void WriteHtmlExtra(THtmlLines& lines) override;
+  void WriteHtmlBody(THtmlLines& lines) override { WriteHtmlExtra(lines); }
+  // The title row and the time base form.
+  void WriteHtmlPage(THtmlLines& lines) override;
+  void HandleWebAction(int code) override;
+  void ApplyWebSubmit(const std::string& text) override;
 
 private:
   void Layout();

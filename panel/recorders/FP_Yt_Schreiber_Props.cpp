@@ -4,6 +4,7 @@
 
 #include "core/Geometry.h"
 #include "core/Iobt.h"
+#include "panel/framework/WebPublish.h"
 #include "panel/recorders/FP_Yt_Schreiber.h"
 #include "services/Helpers.h"
 #include "services/IniFile.h"
@@ -12,22 +13,6 @@
 #include "services/Translate.h"
 
 namespace {
-
-std::string Html(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\r':
-      case '\n': break;
-      default: out += c;
-    }
-  }
-  return out;
-}
 
 std::string Channel(int i) { return Translate("Kanal") + " " + std::to_string(i); }
 
@@ -240,75 +225,42 @@ bool TFPGraf::LoadSettings(TIniFile& ini, const std::string& prefix, bool checkO
 
 // ============================================================================ web page
 
-std::string TFPGraf::WebName(const TRecorderWebContext& web) const {
-  std::string name = QualifiedName;
-  if (!web.RootDesignName.empty()) {
-    const std::string cut = web.RootDesignName + ".";
-    for (size_t p; (p = name.find(cut)) != std::string::npos;) name.erase(p, cut.size());
-  }
-  return name;
-}
-
-void TFPGraf::WriteHtmlExtra(std::vector<std::string>& lines, const TRecorderWebContext& web) {
-  std::string web_name = WebName(web);
-  std::string name = web_name;
-  std::replace(name.begin(), name.end(), ':', ' ');
-  const std::string hint = Html(Hint());
-  lines.push_back("<img src=\"\\TempFiles\\" + Html(name) + ".jpg\" border=\"0\" alt=\"" + hint + "\" usemap=\"#" +
-                  Html(name) + "\">");
-  lines.push_back("<map name=\"" + Html(name) + "\">");
+void TFPGraf::WriteHtmlExtra(THtmlLines& lines) {
   auto area = [&](int action, const TPanelControl& c, const std::string& title) {
     TPoint o = c.ClientToAncestor(TPoint{0, 0}, this);
-    std::string href = "HREF=\"/Details?ClientNo=" + std::to_string(web.ClientNo) + "&FPLNo=" +
-                       std::to_string(FrontplattenNR) + "&Control=" + Html(web_name) +
-                       "&Action=" + std::to_string(action) + "\"";
-    lines.push_back("<area shape=\"rect\" coords=\"" + std::to_string(o.X) + "," + std::to_string(o.Y) + "," +
-                    std::to_string(o.X + c.Width()) + "," + std::to_string(o.Y + c.Height()) + "\" " + href +
-                    "alt=\"" + Html(title) + "\" title=\"" + Html(title) + "\">");
+    return HtmlAreaRect(*this, action, TRect{o.X, o.Y, o.X + c.Width(), o.Y + c.Height()}, title);
   };
+  THtmlLines areas;
   if (BedienteilSichtbar) {
     TYT_Control& b = ControlBar;
-    const std::pair<TChartButton*, int> areas[] = {
+    const std::pair<TChartButton*, int> codes[] = {
         {&b.SB_Start, 6},  {&b.SB_Stop, 7},       {&b.SB_Play, 13},    {&b.SB_ZoomPlus, 4},
         {&b.SB_ZoomMinus, 5}, {&b.sb_ZoomReset, 3}, {&b.SB_ZoomAll, 11}, {&b.sb_PagePlus, 10},
         {&b.sb_PageMinus, 9}, {&b.sb_ZoomXPlus, 14}, {&b.sb_ZoomXMinus, 15}};
-    for (const auto& [button, code] : areas)
-      if (button->Visible()) area(code, *button, button->Hint());
+    for (const auto& [button, code] : codes)
+      if (button->Visible()) areas.push_back(area(code, *button, button->Hint()));
   }
-  area(16, ToggleButton, ToggleButton.Hint());
-  area(1, *this, Hint());
-  lines.push_back("</map>");
+  areas.push_back(area(16, ToggleButton, ToggleButton.Hint()));
+  areas.push_back(area(1, *this, Hint()));
+  WriteHtmlImageMap(*this, lines, areas);
 }
 
-void TFPGraf::WriteHtmlPage(std::vector<std::string>& lines, const TRecorderWebContext& web) {
-  const std::string cell = "<th><div align=\"left\"><FONT SIZE=\"2\">";
-  lines.push_back(
-      "</BR><table border=\"0\" width=\"100%\" bgcolor=#CCCCCC><colgroup><col width=\"40\"><col width=\"100\">"
-      "<col width=\"150\"></colgroup><tr>");
-  if (web.SimRunning) {
-    lines.push_back(cell + "</div></th>");
-    lines.push_back(cell + "</div></th>");
-  } else {
-    lines.push_back(cell + Html(ElementName) + "</div></th>");
-    if (Block) lines.push_back(cell + Html(Block->GetLabel()) + "</div></th>");
-  }
-  lines.push_back(cell + Html(Hint()) + "</div></th>");
-  lines.push_back("</tr></table></BR>");
+void TFPGraf::WriteHtmlPage(THtmlLines& lines) {
+  WriteHtmlTitleRow(lines);
   lines.push_back("</BR>");
-  lines.push_back("<form action=\"" + web.ServerAddress + "/Submit\">");
+  lines.push_back("<form action=\"" + WebLinkPrefix + "/Submit\">");
   const TChartCombo& combo = ControlBar.TB_Combo;
-  lines.push_back("<select style=\"width:" + std::to_string(RoundHalfEven(combo.Width() * 1.5L)) +
-                  "px;\" name=\"Client" + std::to_string(web.ClientNo) + ".FPL" + std::to_string(FrontplattenNR) +
-                  "." + Html(WebName(web)) + "\">");
+  lines.push_back("<select style=\"width:" + std::to_string(RoundHalfEven(combo.Width() * 1.5L)) + "px;\" name=\"" +
+                  HtmlEscape(FormFieldName(*this)) + "\">");
   for (size_t i = 0; i < combo.Items.size(); ++i)
     lines.push_back("<option VALUE=\"T" + std::to_string(i) + ((int)i == combo.ItemIndex ? "\"selected>" : "\">") +
-                    Html(combo.Items[i]));
+                    HtmlEscape(combo.Items[i]));
   std::string shown = combo.ItemIndex >= 0 && combo.ItemIndex < (int)combo.Items.size()
                           ? combo.Items[(size_t)combo.ItemIndex]
                           : std::string();
-  lines.push_back("</select> " + Html(shown) + "</BR>");
+  lines.push_back("</select> " + HtmlEscape(shown) + "</BR>");
   lines.push_back("</BR>");
-  lines.push_back("<input type=\"submit\" value=\"" + Html(Translate("Absenden")) + "\">");
+  lines.push_back("<input type=\"submit\" value=\"" + HtmlEscape(Translate("Absenden")) + "\">");
   lines.push_back("</form>");
 }
 
@@ -328,7 +280,7 @@ void TFPGraf::HandleWebAction(int code) {
     case 14: button = &b.sb_ZoomXPlus; break;
     case 15: button = &b.sb_ZoomXMinus; break;
     case 16: ToggleControlBar(); return;
-    default: return;  // 1: the snapshot is the framework's
+    default: return TFP_Element::HandleWebAction(code);  // 1: a new snapshot
   }
   ControlButtonClick(button->Tag);
 }

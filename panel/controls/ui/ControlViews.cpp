@@ -10,6 +10,7 @@
 #include "panel/controls/ControlClasses.h"
 #include "panel/controls/FP_Auswahlliste.h"
 #include "panel/framework/WebPublish.h"
+#include "panel/framework/ui/JpegImage.h"
 #include "panel/controls/FP_LEDbar.h"
 #include "panel/controls/FP_Leuchtbalken.h"
 #include "panel/controls/FP_PanelLED.h"
@@ -153,8 +154,8 @@ void RegisterControlViews() {
   // Snapshots for the web pages: the element as its view paints it.
   SaveElementJpeg = [](TFP_Element& e, const std::string& nativePath) {
     TControlView* view = TControlView::ViewOf(&e);
-    if (!view || !paths::CreateParentFolders(nativePath)) return;
-    view->grab().toImage().save(QString::fromStdString(nativePath), "JPG");
+    if (!view) return;
+    SaveImageJpeg(view->grab().toImage(), nativePath);
   };
   RegisterControlElementClasses();
   for (const char* name : {"TPLED", "TDuoLED", "TRGBLED"})

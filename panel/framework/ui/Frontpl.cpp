@@ -29,7 +29,9 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "panel/framework/WebLink.h"
 #include "panel/framework/ui/DesignView.h"
+#include "panel/framework/ui/JpegImage.h"
 #include "panel/framework/ui/PanelDlg.h"
 #include "services/Translate.h"
 #include "services/ui/ColorPick.h"
@@ -163,6 +165,12 @@ TFrontplatte::TFrontplatte(QWidget* parent) : QWidget(parent, Qt::Window) {
     setWindowIcon(icon);
     return true;
   };
+  // The icon picture of the web pages: the panel's own icon, else the application's.
+  SaveWindowIconJpeg = [this](const std::string& nativePath) {
+    QIcon icon = windowIcon();
+    if (icon.isNull()) icon = QApplication::windowIcon();
+    return SaveIconJpeg(icon, nativePath);
+  };
   m.OnToolRequest = [this](TPanelTool t) {
     switch (t) {
       case TPanelTool::Open: OpenBtnClick(); break;
@@ -204,6 +212,7 @@ void TFrontplatte::ShowHintAtCursor(const std::string& text) {
 
 TFrontplatte::~TFrontplatte() {
   qApp->removeEventFilter(this);
+  SaveWindowIconJpeg = nullptr;
   // The element widgets go before their models.
   delete ScrollBox->takeWidget();
   scrollView_ = nullptr;

@@ -133,7 +133,7 @@ TEST(TimeSwitchBlock, AClockSetBackReArmsFromTheNewTime) {
   r.Run(60 * 15);  // 10:00: still on
   EXPECT_TRUE(r.Q());
   // An edit through the web re-arms at once.
-  EXPECT_TRUE(r.element.ApplyWebSubmit("7;0;0;0\r\n"));
+  EXPECT_TRUE(r.element.TakeWebSubmit("7;0;0;0\r\n"));
   r.Run(1);
   EXPECT_FALSE(r.Q());
 }

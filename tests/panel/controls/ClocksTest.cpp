@@ -157,7 +157,7 @@ TEST_F(ClocksTest, AlarmWebSubmitsChangeOnePartAndRefuseBadValues) {
       {"Mx", false, 23, 30, 0, 3}, {"X5", false, 23, 30, 0, 3},  {"M", false, 23, 30, 0, 3},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(a.ApplyWebSubmit(c.text), c.taken) << c.text;
+    EXPECT_EQ(a.TakeWebSubmit(c.text), c.taken) << c.text;
     int h, m, s, ms;
     SplitDayTime(a.AlarmTime, h, m, s, ms);
     EXPECT_EQ(h * 10000 + m * 100 + s, c.h * 10000 + c.m * 100 + c.s) << c.text;

@@ -126,7 +126,7 @@ TEST_F(TimeSwitchTest, SettingsCarryEveryEntryAndTheWeeklyDay) {
 TEST_F(TimeSwitchTest, WebSubmissionsReplaceTheListOrChangeNothing) {
   TTagesSchaltuhr d;
   d.SwitchTimes = {Entry(1, 0, 0, true)};
-  EXPECT_TRUE(d.ApplyWebSubmit("7;30;0;1\r\n22;0;0;0"));
+  EXPECT_TRUE(d.TakeWebSubmit("7;30;0;1\r\n22;0;0;0"));
   EXPECT_EQ(Texts(d), (std::vector<std::string>{"07:30:00 ON", "22:00:00 OFF"}));
   struct {
     const char* text;
@@ -139,14 +139,14 @@ TEST_F(TimeSwitchTest, WebSubmissionsReplaceTheListOrChangeNothing) {
       {"\r\n\r\n", true, {}},
   };
   for (const auto& c : daily) {
-    EXPECT_EQ(d.ApplyWebSubmit(c.text), c.taken) << c.text;
+    EXPECT_EQ(d.TakeWebSubmit(c.text), c.taken) << c.text;
     EXPECT_EQ(Texts(d), c.list) << c.text;
   }
   TWochenSchaltuhr w;
-  EXPECT_TRUE(w.ApplyWebSubmit("18;0;0;6;0\r\n7;0;0;2;1"));
+  EXPECT_TRUE(w.TakeWebSubmit("18;0;0;6;0\r\n7;0;0;2;1"));
   EXPECT_EQ(Texts(w), (std::vector<std::string>{"Mo. 07:00:00 ON", "Fr. 18:00:00 OFF"}));
   for (const char* bad : {"7;0;0;0;1", "7;0;0;8;1"}) {
-    EXPECT_FALSE(w.ApplyWebSubmit(bad)) << bad;
+    EXPECT_FALSE(w.TakeWebSubmit(bad)) << bad;
     EXPECT_EQ(w.SwitchTimes.size(), 2u);
   }
 }

@@ -370,7 +370,9 @@ TEST_F(DesignFixture, DesignStreamKeepsDecorationsAndTheDesignsOwnSettings) {
   EXPECT_EQ(copy.BevelOuter(), bvRaised);
   EXPECT_EQ(copy.WebSortOrder, 9);
   EXPECT_EQ(copy.HtmlHeader, (std::vector<std::string>{"<h1>", "x"}));
-  // Written again, the same bytes.
+  // Written again, the same bytes, once it holds its published element again as a loaded
+  // project does (the design writes whether it publishes anything).
+  copy.CreateElement("TTestElement");
   EXPECT_EQ(SaveDesign(copy), bytes);
 }
 

@@ -67,7 +67,6 @@ protected:
     GridColor = 0x808080;
     ProjectModified = false;
     SimRunning = false;
-    ShowElementWebDialog = nullptr;
     TransparencyRefreshPending = false;
     CurrentLanguage = 0;
   }

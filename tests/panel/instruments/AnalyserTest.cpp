@@ -248,13 +248,17 @@ TEST(AnalyserElement, WebSubmitAndPage) {
   d.element.ApplyWebSubmit("T2");
   EXPECT_EQ(d.form.GetTriggerIndex(), 2);
   d.element.RuntimeEditable = true;
-  auto page = d.element.WriteHtmlPage(TWebContext{"", 0});
+  std::vector<std::string> page;
+  d.element.WriteHtmlPage(page);
   bool sysSelected = false;
   for (const auto& l : page) sysSelected |= l == "<option VALUE=\"K0\"selected>Sys";
   EXPECT_TRUE(sysSelected);
-  auto map = d.element.WriteHtmlExtra(TWebContext{"", 0});
-  bool manual = false;
-  for (const auto& l : map) manual |= l.find("&6\"") != std::string::npos;
+  std::vector<std::string> map;
+  d.element.WriteHtmlExtra(map);
+  bool manual = false, whole = false;
+  for (const auto& l : map) manual |= l.find("&Action=6\"") != std::string::npos;
+  for (const auto& l : map) whole |= l.find("Control=FP.AN1&Action=1\"") != std::string::npos;
+  EXPECT_TRUE(whole);
   EXPECT_FALSE(manual);  // trigger 2 is not manual
 }
 

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "core/RecordingCanvas.h"
+#include "panel/framework/FrontplModel.h"
 #include "panel/instruments/FP_Oszillograph.h"
 #include "panel/instruments/Oszillograph.h"
 #include "services/IniFile.h"
@@ -250,30 +251,41 @@ TEST(ScopeElement, WebFormValuesActionsAndMap) {
   d.element.ApplyWebSubmit("I7");
   EXPECT_EQ(d.form.CB_TimeBase.ItemIndex, 7);
 
-  TWebContext web{"/qd", 3};
-  auto map = d.element.WriteHtmlExtra(web);
+  RootDesignName = "FP";
+  WebClientNo = 3;
+  std::vector<std::string> map;
+  d.element.WriteHtmlExtra(map);
   auto has = [&](const std::vector<std::string>& lines, const std::string& what) {
     for (const auto& l : lines)
       if (l.find(what) != std::string::npos) return true;
     return false;
   };
-  EXPECT_TRUE(has(map, "&6\""));   // manual trigger area
-  EXPECT_TRUE(has(map, "&4\""));   // slope area while tools are shown
+  EXPECT_TRUE(has(map, "&Action=6\""));   // manual trigger area
+  EXPECT_TRUE(has(map, "&Action=4\""));   // slope area while tools are shown
+  EXPECT_TRUE(has(map, "HREF=\"/Details?ClientNo=3&FPLNo=0&Control=SCP1&Action=16\""));
   EXPECT_EQ(map.front(), "<img src=\"\\TempFiles\\SCP1.jpg\" border=\"0\" alt=\"2-Kanal-Scope\" usemap=\"#SCP1\">");
-  EXPECT_TRUE(d.element.HandleWebAction(16));
+  d.element.HandleWebAction(16);
   EXPECT_FALSE(d.form.ToolsVisible);
-  map = d.element.WriteHtmlExtra(web);
-  EXPECT_FALSE(has(map, "&4\""));
-  EXPECT_FALSE(d.element.HandleWebAction(1));
+  map.clear();
+  d.element.WriteHtmlExtra(map);
+  EXPECT_FALSE(has(map, "&Action=4\""));
+  d.element.HandleWebAction(1);
+  EXPECT_FALSE(d.form.ToolsVisible);
 
-  EXPECT_TRUE(d.element.WriteHtmlPage(web).empty());  // not adjustable at run time
+  std::vector<std::string> page;
+  d.element.WriteHtmlPage(page);  // not adjustable at run time: the element's block
+  EXPECT_FALSE(has(page, "<form"));
+  EXPECT_TRUE(has(page, "usemap=\"#SCP1\""));
   d.element.RuntimeEditable = true;
   d.element.SetHint("<scope>");
-  auto page = d.element.WriteHtmlPage(web);
+  page.clear();
+  d.element.WriteHtmlPage(page);
   EXPECT_TRUE(has(page, "name=\"Client3.FPL0.SCP1\""));
   EXPECT_TRUE(has(page, "<option VALUE=\"T1\"selected>MAN"));
   EXPECT_TRUE(has(page, "&lt;scope&gt;"));
   EXPECT_FALSE(has(page, "<scope>"));
+  RootDesignName.clear();
+  WebClientNo = 0;
   EXPECT_EQ(page.back(), "</form>");
 }
 

@@ -448,15 +448,14 @@ TEST_F(YtTest, WebSubmitAndImageMap) {
   g.ApplyWebSubmit("Tx");
   EXPECT_EQ(g.TimebaseIndex, 0);
 
-  TRecorderWebContext web;
   std::vector<std::string> lines;
-  g.WriteHtmlExtra(lines, web);
+  g.WriteHtmlExtra(lines);
   EXPECT_EQ(lines.front(),
             "<img src=\"\\TempFiles\\MainModul.YT1.jpg\" border=\"0\" alt=\"Y(t)-Schreiber\" usemap=\"#MainModul.YT1\">");
   EXPECT_EQ(lines.size(), 2u + 11u + 2u + 1u);
   g.SetBedienteilSichtbar(false);
   lines.clear();
-  g.WriteHtmlExtra(lines, web);
+  g.WriteHtmlExtra(lines);
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_NE(lines[2].find("Action=16"), std::string::npos);
   EXPECT_NE(lines[3].find("Action=1\""), std::string::npos);
@@ -464,12 +463,12 @@ TEST_F(YtTest, WebSubmitAndImageMap) {
   // A hint with markup is escaped.
   g.SetHint("<b>&");
   lines.clear();
-  g.WriteHtmlExtra(lines, web);
+  g.WriteHtmlExtra(lines);
   EXPECT_NE(lines[0].find("alt=\"&lt;b&gt;&amp;\""), std::string::npos);
   g.HandleWebAction(16);
   EXPECT_TRUE(g.BedienteilSichtbar);
   lines.clear();
-  g.WriteHtmlPage(lines, web);
+  g.WriteHtmlPage(lines);
   EXPECT_EQ(lines.back(), "</form>");
 }
 
