@@ -76,9 +76,13 @@
 //
 // ---- HTTP paths the pages link (served by the server) -----------------------------------------
 //  /Front?ClientNo=C&FPLNo=P      the whole panel P ("FPL=P", empty name)
-//  /Details?...&Control=NAME&Action=A   "Action!" with the query and code A, then the detail page
-//                                       of NAME on panel FPLNo ("FPL=P", NAME)
-//  /Submit?...                    "Action!" with the query and code 12, then the whole panel
+//  /Details?...&Control=NAME&Action=A   "Action!" with the query and code A; for code 1 then the
+//                                       detail page of NAME on panel FPLNo ("FPL=P", NAME), for
+//                                       any other code a redirect to the whole panel (a refresh
+//                                       of that page does not apply the action again)
+//  /Submit?...                    "Action!" with the query and code 12, then a redirect to the
+//                                 whole panel its fields name
+//  /                              a new client number, redirected to its panel 0
 //  /TempFiles/<file>              a file of BASE/TempFiles
 #include <cstddef>
 #include <cstdint>
