@@ -123,10 +123,6 @@ void TStiftplotter::SetBounds(int left, int top, int width, int height) {
   if (Width() != w || Height() != h || Paper.Empty()) ClearPaper();
 }
 
-void TStiftplotter::SetHintergrundFarbe(TColor c) {
-  TFP_Element::SetHintergrundFarbe(c);
-}
-
 void TStiftplotter::ClearPaper() {
   const TRect r = PaperRect();
   Paper.SetSize(std::max(0, r.Width()), std::max(0, r.Height()), HintergrundFarbe);
@@ -204,12 +200,21 @@ void TStiftplotter::MovePen() {
     LastPixel = PenPixel;
     LastPixelValid = true;
   }
-  const std::string captions[4] = {ValueToText(XMin) + UnitX, ValueToText(XMax) + UnitX, ValueToText(YMin) + UnitY,
-                                   ValueToText(YMax) + UnitY};
-  if (!std::equal(std::begin(captions), std::end(captions), std::begin(RangeCaptions))) {
-    std::copy(std::begin(captions), std::end(captions), std::begin(RangeCaptions));
-    // A new range starts a new sheet.
-    if (FadeLevel == 0) ClearPaper();
+  // The captions are made again only for another range or unit (a step allocates nothing).
+  const Extended range[4] = {XMin, XMax, YMin, YMax};
+  if (!captionsValid_ || !std::equal(std::begin(range), std::end(range), std::begin(captionRange_)) ||
+      captionUnits_[0] != UnitX || captionUnits_[1] != UnitY) {
+    std::copy(std::begin(range), std::end(range), std::begin(captionRange_));
+    captionUnits_[0] = UnitX;
+    captionUnits_[1] = UnitY;
+    captionsValid_ = true;
+    const std::string captions[4] = {ValueToText(XMin) + UnitX, ValueToText(XMax) + UnitX,
+                                     ValueToText(YMin) + UnitY, ValueToText(YMax) + UnitY};
+    if (!std::equal(std::begin(captions), std::end(captions), std::begin(RangeCaptions))) {
+      std::copy(std::begin(captions), std::end(captions), std::begin(RangeCaptions));
+      // A new range starts a new sheet.
+      if (FadeLevel == 0) ClearPaper();
+    }
   }
   if (PenMarker.Visible()) PenMarker.SetFill(PenColor());
 }
@@ -282,7 +287,7 @@ void TStiftplotter::SaveAs() {
 
 // ---- printing ----
 
-double TStiftplotter::ZoomOf(int position) { return std::pow(10.0, (200 - position) / 100.0) / 10; }
+Extended TStiftplotter::ZoomOf(int position) { return std::pow(10.0L, (200 - position) / 100.0L) / 10; }
 
 void TStiftplotter::ChoosePrinter() {
   TPrinterSeam* p = Printer();
@@ -306,7 +311,7 @@ void TStiftplotter::PrintPreview() {
   // Cancel changes nothing: what the callbacks stored while the dialog ran goes back.
   const std::string headline = Headline;
   const std::vector<std::string> lines = InscriptionLines;
-  const double zoom = ZoomFactor;
+  const Extended zoom = ZoomFactor;
   const TPoint offset = PictureOffset;
   dlg.OnPaint = [this, &dlg](TCanvas& canvas, TSize box) {
     RenderPrintout(canvas, TTarget::Preview, box, &dlg.PictureOffset);
@@ -359,10 +364,11 @@ void TStiftplotter::RenderPrintout(TCanvas& canvas, TTarget target, TSize device
   TPoint o = PictureOffset;
   if (target == TTarget::Printer) {
     double s = device.cx / W >= device.cy / H ? device.cy / (H + 10.0 * n) : device.cx / W;
-    f = s * ZoomFactor;
+    f = s * (double)ZoomFactor;
   } else {
     const double PW = device.cx, PH = device.cy;
-    f = PH / H > PW / W ? PW / W * ZoomFactor : PH / (H + 10.0 * n + 12) * ZoomFactor;
+    const double zoom = (double)ZoomFactor;
+    f = PH / H > PW / W ? PW / W * zoom : PH / (H + 10.0 * n + 12) * zoom;
     if (f <= 0) return;
     TPoint dialog = previewOffset ? *previewOffset : PreviewOffset;
     o = TPoint{R(dialog.X / f), R(dialog.Y / f)};
@@ -482,8 +488,7 @@ const TFieldTable<TStiftplotter>& TStiftplotter::Fields() {
           F::Integer("PreviewOffsetY", [](const T& t) { return t.PreviewOffset.Y; },
                      [](T& t, int v) { t.PreviewOffset.Y = v; }),
           F::Integer("ZoomPos", &T::ZoomPos).Clamp(0, 200),
-          F::Float("ZoomFactor", [](const T& t) { return (Extended)t.ZoomFactor; },
-                   [](T& t, Extended v) { t.ZoomFactor = (double)v; }),
+          F::Float("ZoomFactor", &T::ZoomFactor),
           F::String("Headline", &T::Headline),
           F::Boolean("PrintMono", &T::PrintMono),
           F::Boolean("PrintCentred", &T::PrintCentred),

@@ -59,7 +59,7 @@ public:
   bool LastPixelValid = false;
 
   // Print settings.
-  double ZoomFactor = 0.5;
+  Extended ZoomFactor = 0.5L;
   int ZoomPos = 120;
   TPoint PictureOffset{0, 0}, PreviewOffset{0, 0};
   std::string Headline;
@@ -99,7 +99,7 @@ public:
   void SaveAs();
 
   // ---- printing ----
-  static double ZoomOf(int position);
+  static Extended ZoomOf(int position);
   void ZoomChanged(int position) { ZoomFactor = ZoomOf(position); }
   void PrintPreview();
   void Print();
@@ -121,7 +121,6 @@ public:
   void Paint(TCanvas& canvas) override;
   void RecordFields(TRecordFields& f) override;
   int EditProperties() override;
-  void SetHintergrundFarbe(TColor c) override;
   void ResetContents() override { ClearPaper(); }
   static const TFieldTable<TStiftplotter>& Fields();
 
@@ -129,6 +128,10 @@ private:
   void ChoosePrinter();
   // The paper picture drawn stretched from (0, 0) in canvas units of size f.
   void DrawPaper(TCanvas& canvas, double f, TPoint offset);
+  // The range and units the captions were made of.
+  Extended captionRange_[4] = {};
+  std::string captionUnits_[2];
+  bool captionsValid_ = false;
   // The preview's "centre" box while the preview runs.
   const bool* previewCentre_ = nullptr;
 };

@@ -184,6 +184,8 @@ void TTabelle::SetBounds(int left, int top, int width, int height) {
 }
 
 void TTabelle::SetHintergrundFarbe(TColor c) {
+  // Only a change reaches the grid: painting sets the background it already has.
+  if (c == HintergrundFarbe) return;
   TFP_Element::SetHintergrundFarbe(c);
   Grid.SetColor(HintergrundFarbe);
 }
