@@ -60,6 +60,7 @@
 #include "core/ui/QtCanvas.h"
 #include "panel/framework/PreviewDlg.h"
 #include "panel/framework/ui/PreviewDlg.h"
+#include "panel/framework/ui/ElementFiles.h"
 #include "app/ui/IUpdater.h"
 #include "platform/DynLib.h"
 #include "app/ui/InfoDlg.h"
@@ -457,6 +458,8 @@ void TForm1::CreateDialogs() {
   // The print preview and the bitmaps put on the clipboard.
   SetDialog<TPreviewDlgModel>(&RunPreviewForm);
   SetDialog<TClipboardBitmap>(&PutBitmapOnClipboard);
+  SetDialog<TClipboardText>(&PutTextOnClipboard);
+  SetDialog<TSaveFileRequest>(&RunSaveFileRequest);
 }
 
 TPropDialog* TForm1::SharedPropDialog() { return defaultDlg_; }

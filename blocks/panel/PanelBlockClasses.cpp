@@ -17,6 +17,8 @@
 #include "blocks/panel/BT_Schaltuhr.h"
 #include "blocks/panel/BT_Stoppuhr.h"
 #include "blocks/panel/BT_TagesSchaltuhr.h"
+#include "blocks/panel/BT_Stiftplotter.h"
+#include "blocks/panel/BT_Tabelle.h"
 #include "blocks/panel/BT_XY_Schreiber.h"
 #include "blocks/panel/BT_TextDisplay.h"
 #include "blocks/panel/BT_Zeigerinstrument.h"
@@ -43,6 +45,7 @@ const TBlockClass* const kClasses[] = {
     &TBTHotkey_Empfangen::Row, &TBTHotkey_Senden::Row, &TBTFPActivate::Row,
     &TBTTagesSchaltuhr::Row,  &TBTWochenSchaltuhr::Row,
     &TBTMediaPlayer::Row,     &TBTProjektor::Row,   &TBTBrowser::Row,
+    &TBTTabelle::Row,         &TBTStiftplotter::Row,
 };
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include "panel/controls/FP_Slider.h"
 #include "panel/controls/FP_Schalter.h"
 #include "panel/controls/FP_Schaltuhr.h"
+#include "panel/controls/FP_Stiftplotter.h"
 #include "panel/controls/FP_Stoppuhr.h"
 #include "panel/controls/FP_Schaltuhr_woechentlich.h"
 #include "panel/controls/FP_MediaPlayer.h"
@@ -149,6 +150,11 @@ const TElementClass TFP_Browser::Row{.Name = "TFP_Browser",
                                      .Hint = {"Browser", "Browser", "Browser"},
                                      .HelpContext = 18088,
                                      .Create = &MakeElement<TFP_Browser>};
+const TElementClass TStiftplotter::Row{.Name = "TStiftplotter",
+                                       .TypeName = {"Stiftplotter", "Pen plotter", "Plotteur"},
+                                       .Hint = {"Stiftplotter", "Pen plotter", "Plotteur"},
+                                       .HelpContext = 18081,
+                                       .Create = &MakeElement<TStiftplotter>};
 
 void RegisterControlElementClasses() {
   for (const TElementClass* row :
@@ -157,6 +163,7 @@ void RegisterControlElementClasses() {
         &TNumEingabe::Row, &TFP_Str_Edit::Row, &TTastatur::Row, &TASCII_Display::Row,
         &TFPRaendel::Row, &TFPJoystick::Row, &TSetliste::Row, &TAuswahlliste::Row, &TLEDBAR::Row,
         &TSchaltUhr::Row, &TStopUhr::Row, &TTagesSchaltuhr::Row, &TWochenSchaltuhr::Row,
-        &TMediPlayer::Row, &TProjektor::Row, &TFP_Browser::Row})
+        &TMediPlayer::Row, &TProjektor::Row, &TFP_Browser::Row,
+        &TStiftplotter::Row})
     ElementClasses().Register(*row);
 }

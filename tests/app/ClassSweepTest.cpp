@@ -26,8 +26,8 @@ namespace {
 // Circuit classes and element classes the program registers at least: a class that drops out of
 // the registration fails the run. Raise the numbers with every class added (while several
 // libraries grow at once, a number below the total keeps their changes apart).
-constexpr size_t kRegisteredCircuitClasses = 197;
-constexpr size_t kRegisteredElementClasses = 35;
+constexpr size_t kRegisteredCircuitClasses = 199;
+constexpr size_t kRegisteredElementClasses = 37;
 
 // The versions at which records gain fields.
 constexpr uint8_t kVersions[] = {2, 3, 40, 43, kNewestRecordVersion};

@@ -15,6 +15,7 @@
 #include "panel/controls/FP_Leuchtbalken.h"
 #include "panel/controls/FP_PanelLED.h"
 #include "panel/controls/FP_Stoppuhr.h"
+#include "panel/controls/ui/StiftplotterView.h"
 #include "panel/displays/ui/DisplayViews.h"
 #include "platform/Beep.h"
 #include "platform/Cp1252.h"
@@ -158,6 +159,7 @@ void RegisterControlViews() {
     SaveImageJpeg(view->grab().toImage(), nativePath);
   };
   RegisterControlElementClasses();
+  RegisterStiftplotterView();
   for (const char* name : {"TPLED", "TDuoLED", "TRGBLED"})
     SetElementView(name, &MakeElementView<TPLEDView, TPLED>);
   SetElementView("TLeuchtbalken", &MakeElementView<TLeuchtbalkenView, TLeuchtbalken>);

@@ -1,4 +1,5 @@
 #include "panel/recorders/ui/RecorderViews.h"
+#include "panel/recorders/ui/TabelleView.h"
 
 #include <QFontDialog>
 #include <QGridLayout>
@@ -238,4 +239,5 @@ void RegisterRecorderViews() {
   RegisterControlView("TXScale", TrackingView);
   RegisterControlView("TYScale", TrackingView);
   RegisterYtViews();
+  RegisterTabelleViews();
 }
