@@ -22,7 +22,7 @@ const TBlockClass TBTStiftplotter::Row{
     .HelpContext = 18081,
     .ElementClass = "TStiftplotter",
     .HasProperties = false,
-    .Create = &Construct<TBTStiftplotter>,
+    .Create = &Construct<TBTStiftplotter>,    .LibraryOrder = 6,
 };
 
 uint8_t PlotterLevelByte(Extended volts, int top) {

@@ -18,7 +18,7 @@ const TBlockClass TBTTabelle::Row{
     .HelpContext = 18060,
     .ElementClass = "TTabelle",
     .HasProperties = true,
-    .Create = &Construct<TBTTabelle>,
+    .Create = &Construct<TBTTabelle>,    .LibraryOrder = 3,
 };
 
 TBTTabelle::TBTTabelle() : TBTFront(Row) { NameInputs(); }

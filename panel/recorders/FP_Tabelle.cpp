@@ -352,8 +352,8 @@ void TTabelle::DoHotkeyUp(THotkey* hotkey) {
   }
 }
 
-void TTabelle::WriteHtmlPage(THtmlLines& lines) const {
-  WriteHtmlTitleRow(*this, lines);
+void TTabelle::WriteHtmlPage(THtmlLines& lines) {
+  WriteHtmlTitleRow(lines);
   lines.push_back("</BR></BR>");
   lines.push_back("<PRE>");
   std::vector<std::string> table;

@@ -120,7 +120,7 @@ public:
   void DoHotkeyUp(THotkey* hotkey);
 
   // The detail page of the web link: the title row and the table as preformatted text.
-  void WriteHtmlPage(THtmlLines& lines) const;
+  void WriteHtmlPage(THtmlLines& lines) override;
 
   // The grid font's text height of "A" + 4 becomes the row height (when text can be measured).
   void ApplyGridFont();
