@@ -476,8 +476,6 @@ TDlgLink Link(int kind, const TFieldTable<B>& table, std::string_view name, A me
           }};
 }
 
-}  // namespace
-
 // In the order the dialog sets them.
 const std::vector<TDlgLink>& SchalterDlgLinks() {
   using V = TDlgValues;
@@ -504,6 +502,8 @@ const std::vector<TDlgLink>& SchalterDlgLinks() {
   };
   return links;
 }
+
+}  // namespace
 
 void TSchalter::FillDialog(TSchalterDlgValues& v) const {
   for (const TDlgLink& link : SchalterDlgLinks()) link.Fill(*this, v);
