@@ -7,6 +7,7 @@
 #include "panel/controls/SwitchArt.h"
 #include "platform/TimeSource.h"
 #include "services/Desktop.h"
+#include "services/FieldBinding.h"
 #include "services/IniFile.h"
 #include "services/RawRecord.h"
 #include "services/Translate.h"
@@ -141,7 +142,7 @@ void TSchalter::AlignFaces() {
   TRect r = InnerRect();
   int w = std::max(0, r.Width()), h = std::max(0, r.Height());
   if (button_) button_->SetBounds(r.Left, r.Top, w, h);
-  if (lamp_ && lampAligned_) lamp_->SetBounds(r.Left, r.Top, w, h);
+  if (lamp_) lamp_->SetBounds(r.Left, r.Top, w, h);
 }
 
 void TSchalter::SetFaceVisibility() {
@@ -300,73 +301,132 @@ bool TSchalter::LoadSettings(TIniFile& ini, const std::string& prefix, bool chec
   return true;
 }
 
+// ---- the record ----
+
+// Each file version added its fields behind the earlier ones, and the reader set each version's
+// fields before the next began: one table per version keeps that order of the setters.
+const TFieldTable<TSchalter>& TSchalter::Fields() {
+  using F = TFieldOf<TSchalter>;
+  using T = TSchalter;
+  static const TFieldTable<TSchalter> table{
+      // The dialog only takes the picture's parts; the picture follows from all three at the end.
+      F::RawByte("Farbe", &T::Farbe, &T::SetFarbe).Check(schwarz, blau)
+          .RowSets<int>([](T& t, int c) { t.Farbe = (TFarbe)std::clamp(c, 0, 4); }),
+      F::RawByte("Typ", &T::Typ, &T::SetTyp).Check(Kippschalter, Drucktaster)
+          .RowSets<int>([](T& t, int type) { t.Typ = (TSchalterTyp)std::clamp(type, 0, 10); }),
+      F::Boolean("DefaultOn", &T::DefaultOn, [](T& t, bool on) {
+        t.DefaultOn = on;
+        t.SetEingeschaltet(on);
+      }),
+  };
+  return table;
+}
+
+const TFieldTable<TSchalter>& TSchalter::ButtonFields() {
+  using F = TFieldOf<TSchalter>;
+  using T = TSchalter;
+  // A latched button holds its two colours exchanged; the record keeps them in their own order,
+  // and reading gives them to the button unlatched (showing the state at the end latches it
+  // again). The text's light and shade take the same two colours.
+  auto first = [](const T& t) { return t.button_->Latched() ? t.button_->EndColor() : t.button_->BeginColor(); };
+  auto second = [](const T& t) { return t.button_->Latched() ? t.button_->BeginColor() : t.button_->EndColor(); };
+  auto font = [](T& t, auto change) {
+    TFont f = t.button_->Font();
+    change(f);
+    t.button_->SetFont(f);
+  };
+  static const TFieldTable<TSchalter> table{
+      {
+          F::Boolean("FaceKind = 1", [](const T& t) { return t.FaceKind == fkGradientButton; },
+                     [](T& t, bool button) {
+                       if (button) t.FaceKind = fkGradientButton;
+                     }),
+          F::String("Button.Caption", [](const T& t) { return t.button_->Caption(); },
+                    [](T& t, const std::string& c) { t.button_->SetCaption(c); }),
+          F::RawColour("Button.BeginColor", first, [](T& t, TColor c) {
+            t.button_->SetBeginColor(c);
+            t.button_->SetTxtHiliteClr(c);
+          }),
+          F::RawColour("Button.EndColor", second, [](T& t, TColor c) {
+            t.button_->SetEndColor(c);
+            t.button_->SetTxtShadowClr(c);
+          }),
+          F::RawByte("Button.GradientStyle", [](const T& t) { return t.button_->GradientStyle(); },
+                     [](T& t, TGradientStyle g) { t.button_->SetGradientStyle(g); })
+              .Check(gsHorizontal, gsHorizCenter),
+          // The dialog offers two of the gradients.
+          F::None("Button.Vertical", [](const T& t) { return t.button_->GradientStyle() != gsHorizontal; },
+                  [](T& t, bool v) { t.button_->SetGradientStyle(v ? gsVertical : gsHorizontal); }),
+          F::RawByte("Button.TextStyle", [](const T& t) { return t.button_->TextStyle(); },
+                     [](T& t, TTextStyle s) { t.button_->SetTextStyle(s); })
+              .Check(tsNormal, tsInset)
+              .RowSets<int>([](T& t, int s) { t.button_->SetTextStyle((TTextStyle)std::clamp(s, 0, 2)); }),
+          F::Integer("Width", &T::Width).Check(0, 32767),
+          F::Integer("Height", &T::Height).Check(0, 32767),
+          F::ShortString("Button.Font.Name", 31, [](const T& t) { return t.button_->Font().Name; },
+                         [font](T& t, const std::string& name) { font(t, [&](TFont& f) { f.Name = name; }); }),
+          F::RawInt16("Button.Font.Height", [](const T& t) { return t.button_->Font().Height; },
+                      [font](T& t, int h) { font(t, [&](TFont& f) { f.Height = h; }); }),
+          F::RawByte("Button.Font.Style", [](const T& t) { return (uint8_t)(t.button_->Font().Style & 0x0F); },
+                     [font](T& t, uint8_t s) { font(t, [&](TFont& f) { f.Style = (uint8_t)(s & 0x0F); }); }),
+          F::RawColour("Button.Font.Color", [](const T& t) { return t.button_->Font().Color; },
+                       [font](T& t, TColor c) { font(t, [&](TFont& f) { f.Color = c; }); }),
+      },
+      CheckStagedElementSize,
+      [](T& t, const TStagedFields& staged) {
+        t.SetBounds(t.Left(), t.Top(), (int)staged.Int("Width"), (int)staged.Int("Height"));
+        t.button_->SetVisible(t.FaceKind == fkGradientButton);
+      }};
+  return table;
+}
+
+const TFieldTable<TSchalter>& TSchalter::FaceFields() {
+  using F = TFieldOf<TSchalter>;
+  using T = TSchalter;
+  static const TFieldTable<TSchalter> table{
+      {
+          F::RawInt16("FaceKind", &T::FaceKind).Check(fkSwitchPicture, fkPlasticLamp)
+              .RowSets<int>([](T& t, int kind) { t.FaceKind = (int16_t)std::clamp(kind, 0, 3); }),
+          F::RawByte("Rotation", &T::Rotation).Check(0, 3)
+              .RowSets<int>([](T& t, int r) { t.Rotation = (uint8_t)(r & 3); }),
+      },
+      {},
+      [](T& t, const TStagedFields&) { t.SetFarbe(t.Farbe); }};
+  return table;
+}
+
+const TFieldTable<TSchalter>& TSchalter::LampFields() {
+  using F = TFieldOf<TSchalter>;
+  using T = TSchalter;
+  static const TFieldTable<TSchalter> table{
+      {
+          F::RawColour("Lamp.LedPlasticColor", [](const T& t) { return t.lamp_->LedPlasticColor(); },
+                       [](T& t, TColor c) { t.lamp_->SetLedPlasticColor(c); }),
+          F::RawByte("Lamp.LedClass", [](const T& t) { return t.lamp_->LedClass(); },
+                     [](T& t, TIALedClass c) { t.lamp_->SetLedClass(c); })
+              .Check(ialcRect, ialcTrapezium)
+              .RowSets<int>([](T& t, int c) { t.lamp_->SetLedClass((TIALedClass)std::clamp(c, 0, 5)); }),
+          F::Integer("Lamp.Angle", [](const T& t) { return (int32_t)t.lamp_->Angle(); },
+                     [](T& t, int32_t a) { t.lamp_->SetAngle(a); }),
+          F::Integer("Lamp.OuterBorderDepth", [](const T& t) { return (int32_t)t.lamp_->OuterBorderDepth(); },
+                     [](T& t, int32_t d) { t.lamp_->SetOuterBorderDepth(d); })
+              .InRange(kStoredBorderDepth)
+              .RowSets<int>([](T& t, int d) { t.lamp_->SetOuterBorderDepth(std::clamp(d, 0, 8)); }),
+          // Not stored: the lamp shows it from the state.
+          F::None("Lamp.OuterBorderStyle", [](const T& t) { return t.lamp_->OuterBorderStyle(); },
+                  [](T& t, int s) { t.lamp_->SetOuterBorderStyle((TIABorderLedStyle)std::clamp(s, 0, 2)); }),
+      },
+      {},
+      [](T& t, const TStagedFields&) { t.AlignFaces(); }};
+  return table;
+}
+
 void TSchalter::RecordFields(TRecordFields& f) {
   TFP_Element::RecordFields(f);
-  int colour = Farbe, type = Typ;
-  bool defaultOn = DefaultOn;
-  f.RawByte("Farbe", colour, TRange::Check(schwarz, blau));
-  f.RawByte("Typ", type, TRange::Check(Kippschalter, Drucktaster));
-  f.Boolean("DefaultOn", defaultOn);
-  if (f.Reading()) {
-    Farbe = (TFarbe)colour;
-    DefaultOn = defaultOn;
-    SetFarbe(Farbe);
-    SetTyp((TSchalterTyp)type);
-    SetEingeschaltet(DefaultOn);
-  }
-  if (f.Since(2)) {
-    bool button = FaceKind == fkGradientButton;
-    f.Boolean("FaceKind = 1", button);
-    if (f.Reading() && button) FaceKind = fkGradientButton;
-    std::string caption = button_->Caption();
-    f.String("Button.Caption", caption);
-    // A latched button holds its two colours exchanged; the record keeps them in their own
-    // order, and reading gives them to the button unlatched (showing the state at the end
-    // latches it again).
-    bool swapped = button_->Latched();
-    TColor first = swapped ? button_->EndColor() : button_->BeginColor();
-    TColor second = swapped ? button_->BeginColor() : button_->EndColor();
-    f.RawColour("Button.BeginColor", first);
-    f.RawColour("Button.EndColor", second);
-    int gradient = button_->GradientStyle(), text = button_->TextStyle();
-    f.RawByte("Button.GradientStyle", gradient, TRange::Check(gsHorizontal, gsHorizCenter));
-    f.RawByte("Button.TextStyle", text, TRange::Check(tsNormal, tsInset));
-    int32_t w = Width(), h = Height();
-    f.Integer("Width", w, TRange::Check(0, 32767));
-    f.Integer("Height", h, TRange::Check(0, 32767));
-    CheckElementSize(f, w, h);
-    TFont font = button_->Font();
-    int height = font.Height, style = font.Style & 0x0F;
-    TColor fontColour = font.Color;
-    f.ShortString("Button.Font.Name", font.Name, 31);
-    f.RawInt16("Button.Font.Height", height);
-    f.RawByte("Button.Font.Style", style);
-    f.RawColour("Button.Font.Color", fontColour);
-    if (f.Reading()) {
-      button_->SetCaption(caption);
-      button_->SetBeginColor(first);
-      button_->SetEndColor(second);
-      button_->SetGradientStyle((TGradientStyle)gradient);
-      button_->SetTextStyle((TTextStyle)text);
-      SetBounds(Left(), Top(), w, h);
-      button_->SetVisible(FaceKind == fkGradientButton);
-      button_->SetTxtHiliteClr(first);
-      button_->SetTxtShadowClr(second);
-      font.Height = height;
-      font.Style = (uint8_t)(style & 0x0F);
-      font.Color = fontColour;
-      button_->SetFont(font);
-    }
-  }
+  f.Fields(*this, Fields());
+  if (f.Since(2)) f.Fields(*this, ButtonFields());
   if (f.Since(3)) {
-    int kind = FaceKind, rotation = Rotation;
-    f.RawInt16("FaceKind", kind, TRange::Check(fkSwitchPicture, fkPlasticLamp));
-    f.RawByte("Rotation", rotation, TRange::Check(0, 3));
-    if (f.Reading()) {
-      FaceKind = (int16_t)kind;
-      Rotation = (uint8_t)rotation;
-      SetFarbe(Farbe);
-    }
+    f.Fields(*this, FaceFields());
     if (FaceKind == fkUserPictures) {
       f.Part("OnPicture", [&] {
         if (f.Writing())
@@ -382,22 +442,7 @@ void TSchalter::RecordFields(TRecordFields& f) {
       });
       if (f.Reading()) SetBisteTransparent(GetBisteTransparent());
     } else if (FaceKind == fkPlasticLamp) {
-      TColor lampColour = lamp_->LedPlasticColor();
-      int cls = lamp_->LedClass();
-      int32_t angle = lamp_->Angle(), depth = lamp_->OuterBorderDepth();
-      f.RawColour("Lamp.LedPlasticColor", lampColour);
-      f.RawByte("Lamp.LedClass", cls, TRange::Check(ialcRect, ialcTrapezium));
-      f.Integer("Lamp.Angle", angle);
-      f.Integer("Lamp.OuterBorderDepth", depth, kStoredBorderDepth);
-      if (f.Reading()) {
-        lampAligned_ = false;
-        lamp_->SetLedPlasticColor(lampColour);
-        lamp_->SetLedClass((TIALedClass)cls);
-        lamp_->SetAngle(angle);
-        lamp_->SetOuterBorderDepth(depth);
-        lampAligned_ = true;
-        AlignFaces();
-      }
+      f.Fields(*this, LampFields());
     }
     if (f.Reading()) SetFaceVisibility();
   }
@@ -411,79 +456,90 @@ void TSchalter::RecordFields(TRecordFields& f) {
 
 // ---- the dialog ----
 
+namespace {
+
+using TDlgValues = TSchalterDlgValues;
+constexpr int kEveryKind = -1;
+
+// A value of the dialog's form and the binding it comes from and goes back to.
+struct TDlgLink {
+  int Kind;  // the face kind whose page shows it, or every kind
+  std::function<void(const TSchalter&, TDlgValues&)> Fill;
+  std::function<void(TSchalter&, const TDlgValues&)> Apply;
+};
+
+template <class B, class A>
+TDlgLink Link(int kind, const TFieldTable<B>& table, std::string_view name, A member) {
+  using M = std::decay_t<decltype(member(std::declval<TDlgValues&>()))>;
+  const TField<B>* field = table.Find(name);
+  if (!field) throw std::logic_error("no field " + std::string(name));
+  return {kind,
+          [field, member](const TSchalter& s, TDlgValues& v) {
+            member(v) = fieldbinding::FromValue<M>(field->Get(s));
+          },
+          [field, member](TSchalter& s, const TDlgValues& v) {
+            auto& set = field->RowSet ? field->RowSet : field->Set;
+            set(s, fieldbinding::ToValue<M>(member(const_cast<TDlgValues&>(v))));
+          }};
+}
+
+// In the order the dialog sets them.
+const std::vector<TDlgLink>& SchalterDlgLinks() {
+  using V = TDlgValues;
+  static const std::vector<TDlgLink> links{
+      Link(kEveryKind, TFP_Element::Fields(), "Hint", [](V& v) -> auto& { return v.Hint; }),
+      Link(kEveryKind, TSchalter::FaceFields(), "FaceKind", [](V& v) -> auto& { return v.FaceKind; }),
+      Link(fkSwitchPicture, TSchalter::Fields(), "Farbe", [](V& v) -> auto& { return v.Farbe; }),
+      Link(fkSwitchPicture, TSchalter::Fields(), "Typ", [](V& v) -> auto& { return v.Typ; }),
+      Link(fkSwitchPicture, TSchalter::FaceFields(), "Rotation", [](V& v) -> auto& { return v.Rotation; }),
+      Link(fkGradientButton, TSchalter::ButtonFields(), "Button.Caption", [](V& v) -> auto& { return v.Caption; }),
+      Link(fkGradientButton, TSchalter::ButtonFields(), "Button.BeginColor", [](V& v) -> auto& { return v.BeginColor; }),
+      Link(fkGradientButton, TSchalter::ButtonFields(), "Button.EndColor", [](V& v) -> auto& { return v.EndColor; }),
+      Link(fkGradientButton, TSchalter::ButtonFields(), "Button.Vertical", [](V& v) -> auto& { return v.Vertical; }),
+      Link(fkGradientButton, TSchalter::ButtonFields(), "Button.TextStyle", [](V& v) -> auto& { return v.TextStyle; }),
+      Link(fkGradientButton, TSchalter::ButtonFields(), "Button.Font.Name", [](V& v) -> auto& { return v.Font.Name; }),
+      Link(fkGradientButton, TSchalter::ButtonFields(), "Button.Font.Height", [](V& v) -> auto& { return v.Font.Height; }),
+      Link(fkGradientButton, TSchalter::ButtonFields(), "Button.Font.Style", [](V& v) -> auto& { return v.Font.Style; }),
+      Link(fkGradientButton, TSchalter::ButtonFields(), "Button.Font.Color", [](V& v) -> auto& { return v.Font.Color; }),
+      Link(fkPlasticLamp, TSchalter::LampFields(), "Lamp.LedPlasticColor", [](V& v) -> auto& { return v.LampColor; }),
+      Link(fkPlasticLamp, TSchalter::LampFields(), "Lamp.LedClass", [](V& v) -> auto& { return v.LampClass; }),
+      Link(fkPlasticLamp, TSchalter::LampFields(), "Lamp.Angle", [](V& v) -> auto& { return v.LampAngle; }),
+      Link(fkPlasticLamp, TSchalter::LampFields(), "Lamp.OuterBorderDepth", [](V& v) -> auto& { return v.LampBorderDepth; }),
+      Link(fkPlasticLamp, TSchalter::LampFields(), "Lamp.OuterBorderStyle", [](V& v) -> auto& { return v.LampBorderStyle; }),
+  };
+  return links;
+}
+
+}  // namespace
+
 void TSchalter::FillDialog(TSchalterDlgValues& v) const {
-  v.Hint = Hint();
-  v.FaceKind = FaceKind;
-  v.Caption = button_->Caption();
-  bool swapped = button_->Latched();
-  v.BeginColor = swapped ? button_->EndColor() : button_->BeginColor();
-  v.EndColor = swapped ? button_->BeginColor() : button_->EndColor();
-  v.Vertical = button_->GradientStyle() != gsHorizontal;
-  v.TextStyle = button_->TextStyle();
-  v.Font = button_->Font();
-  v.Typ = Typ;
-  v.Farbe = Farbe;
-  v.Rotation = Rotation;
+  for (const TDlgLink& link : SchalterDlgLinks()) link.Fill(*this, v);
+  // The user's pictures are raw parts of the record, with the element's transparency.
   v.OnPicture = OnPicture;
   v.OffPicture = OffPicture;
   v.Transparent = GetBisteTransparent();
-  v.LampColor = lamp_->LedPlasticColor();
-  v.LampClass = lamp_->LedClass();
-  v.LampAngle = lamp_->Angle();
-  v.LampBorderDepth = lamp_->OuterBorderDepth();
-  v.LampBorderStyle = lamp_->OuterBorderStyle();
+  // A push button has no default state.
   v.DefaultEnabled = !Taster;
   v.DefaultOn = Taster ? false : DefaultOn;
 }
 
 void TSchalter::ApplyDialog(const TSchalterDlgValues& v) {
-  SetHint(v.Hint);
-  int kind = std::clamp(v.FaceKind, 0, 3);
   // The button's colours are set unexchanged; the state shown at the end latches it again.
-  bool wasOn = state_;
   SetEingeschaltet(false);
-  FaceKind = (int16_t)kind;
-  switch (kind) {
-    case fkSwitchPicture:
-      button_->SetVisible(false);
-      lamp_->SetVisible(false);
-      Farbe = (TFarbe)std::clamp(v.Farbe, 0, 4);
-      Typ = (TSchalterTyp)std::clamp(v.Typ, 0, 10);
-      Rotation = (uint8_t)(v.Rotation & 3);
-      SetFarbe(Farbe);
-      break;
-    case fkGradientButton: {
-      button_->SetVisible(true);
-      lamp_->SetVisible(false);
-      button_->SetCaption(v.Caption);
-      button_->SetBeginColor(v.BeginColor);
-      button_->SetEndColor(v.EndColor);
-      button_->SetTxtHiliteClr(v.BeginColor);
-      button_->SetTxtShadowClr(v.EndColor);
-      button_->SetGradientStyle(v.Vertical ? gsVertical : gsHorizontal);
-      button_->SetTextStyle((TTextStyle)std::clamp(v.TextStyle, 0, 2));
-      button_->SetFont(v.Font);
-      break;
-    }
-    case fkUserPictures:
-      button_->SetVisible(false);
-      lamp_->SetVisible(false);
-      OnPicture = v.OnPicture;
-      OffPicture = v.OffPicture;
-      SetBisteTransparent(v.Transparent);
-      break;
-    case fkPlasticLamp:
-      lamp_->SetVisible(true);
-      button_->SetVisible(false);
-      lamp_->SetLedPlasticColor(v.LampColor);
-      lamp_->SetLedClass((TIALedClass)std::clamp(v.LampClass, 0, 5));
-      lamp_->SetAngle(v.LampAngle);
-      lamp_->SetOuterBorderDepth(std::clamp(v.LampBorderDepth, 0, 8));
-      lamp_->SetOuterBorderStyle((TIABorderLedStyle)std::clamp(v.LampBorderStyle, 0, 2));
-      break;
+  const auto& links = SchalterDlgLinks();
+  for (const TDlgLink& link : links)
+    if (link.Kind == kEveryKind) link.Apply(*this, v);
+  button_->SetVisible(FaceKind == fkGradientButton);
+  lamp_->SetVisible(FaceKind == fkPlasticLamp);
+  if (FaceKind == fkUserPictures) {
+    OnPicture = v.OnPicture;
+    OffPicture = v.OffPicture;
+    SetBisteTransparent(v.Transparent);
   }
+  for (const TDlgLink& link : links)
+    if (link.Kind == FaceKind) link.Apply(*this, v);
+  if (FaceKind == fkSwitchPicture) SetFarbe(Farbe);
   AlignFaces();
-  (void)wasOn;
   DefaultOn = !Taster && v.DefaultOn;
   state_ = !DefaultOn;  // shown afresh below
   SetEingeschaltet(DefaultOn);

@@ -91,6 +91,13 @@ public:
   void RecordFields(TRecordFields& f) override;
   void SetBounds(int left, int top, int width, int height) override;
 
+  // The record's fields, one table for each file version that added some (1, 2, 3), and the
+  // lamp face's; the dialog's values come from them too.
+  static const TFieldTable<TSchalter>& Fields();
+  static const TFieldTable<TSchalter>& ButtonFields();
+  static const TFieldTable<TSchalter>& FaceFields();
+  static const TFieldTable<TSchalter>& LampFields();
+
   // The dialog's values from the element, and the element from confirmed values.
   void FillDialog(TSchalterDlgValues& v) const;
   void ApplyDialog(const TSchalterDlgValues& v);
@@ -106,13 +113,12 @@ private:
   std::unique_ptr<TGradBtn> button_;
   std::unique_ptr<TIAgaloLED> lamp_;
   bool captured_ = false;
-  bool lampAligned_ = true;
 };
 
 // ---- the properties dialog ----
 
-// What the dialog "Schalter / Taster" edits. `FillDialog` sets every value from the element;
-// after OK `ApplyDialog` takes them over as the face kind chosen says.
+// What the dialog "Schalter / Taster" edits. `FillDialog` sets every value from the element's
+// field bindings; after OK `ApplyDialog` sets the bindings of the face kind chosen.
 struct TSchalterDlgValues {
   std::string Hint;
   int FaceKind = 0;

@@ -271,13 +271,55 @@ TEST_F(SchalterTest, AVersion1RecordKeepsFaceKind0AndThePictureSize) {
   EXPECT_EQ(b.Width(), 46);
 }
 
-TEST_F(SchalterTest, BrokenRecordsAreReadErrors) {
-  // A colour outside the five.
-  TSchalter a;
-  auto bytes = RecordOf(a);
+// Where the named field's bytes begin in an element record.
+int64_t FieldOffset(const std::vector<uint8_t>& bytes, std::string_view name) {
+  TMemoryStream m(bytes);
+  TReader r(m);
+  int64_t at = -1;
+  TRecordFields f(r, 44, [&](const TFieldSpan& span) {
+    if (span.Name == name && at < 0) at = span.Begin;
+  });
   TSchalter probe;
-  size_t own = RecordOf(probe).size();
-  (void)own;
+  probe.RecordFields(f);
+  return at;
+}
+
+TEST_F(SchalterTest, BrokenRecordsAreReadErrors) {
+  // A checked value out of its range refuses the record; the fields of its file version stay
+  // as they were (each version's fields are set only after all of them passed).
+  struct Case {
+    int16_t Face;
+    const char* Field;
+    uint8_t Value;
+  };
+  for (const Case& c : {Case{fkSwitchPicture, "Farbe", 5}, Case{fkSwitchPicture, "Typ", 11},
+                        Case{fkGradientButton, "Button.GradientStyle", 6},
+                        Case{fkGradientButton, "Button.TextStyle", 3},
+                        Case{fkSwitchPicture, "FaceKind", 4}, Case{fkSwitchPicture, "Rotation", 4},
+                        Case{fkPlasticLamp, "Lamp.LedClass", 6}}) {
+    TSchalter a;
+    a.FaceKind = c.Face;
+    a.Button().SetCaption("Stored");
+    a.Lamp().SetLedPlasticColor(RGB(9, 9, 9));
+    auto bytes = RecordOf(a);
+    int64_t at = FieldOffset(bytes, c.Field);
+    ASSERT_GE(at, 0) << c.Field;
+    bytes[(size_t)at] = c.Value;
+    TSchalter b;
+    b.Button().SetCaption("Mine");
+    b.Rotation = 2;
+    EXPECT_THROW(ReadRecordInto(b, bytes), EReadError) << c.Field;
+    if (std::string_view(c.Field).starts_with("Button.")) {
+      EXPECT_EQ(b.Button().Caption(), "Mine");
+    }
+    if (std::string_view(c.Field) == "FaceKind" || std::string_view(c.Field) == "Rotation") {
+      EXPECT_EQ(b.FaceKind, fkSwitchPicture);
+      EXPECT_EQ(b.Rotation, 2);
+    }
+    if (c.Face == fkPlasticLamp) {
+      EXPECT_NE(b.Lamp().LedPlasticColor(), RGB(9, 9, 9));
+    }
+  }
   // A picture record that ends inside its BMP file.
   TSchalter u;
   u.FaceKind = fkUserPictures;
@@ -324,6 +366,84 @@ TEST_F(SchalterTest, DialogValuesRoundTripAndAPushButtonNeverDefaultsOn) {
   EXPECT_EQ(SchalterLampAngleIndex(-900), 3);
   EXPECT_EQ(SchalterLampAngleIndex(450), -1);
   EXPECT_EQ(SchalterLampShapeClass(5), ialcRomb);
+}
+
+TEST_F(SchalterTest, TheDialogSetsTheChosenFacesValuesInRangeAndLeavesTheOthers) {
+  // A gradient button the user made large turns into a scalable rocker: it keeps its size (the
+  // picture is made once from type, colour and turn, not from the old type on the way).
+  TSchalter s;
+  TSchalterDlgValues v;
+  s.FillDialog(v);
+  v.FaceKind = fkGradientButton;
+  s.ApplyDialog(v);
+  s.SetBounds(0, 0, 100, 40);
+  s.FillDialog(v);
+  v.FaceKind = fkSwitchPicture;
+  v.Typ = Wippe1;
+  v.Farbe = 9;
+  v.Rotation = 1;
+  v.Caption = "not this page";
+  v.LampClass = ialcTriangle;
+  s.ApplyDialog(v);
+  EXPECT_EQ(s.Typ, Wippe1);
+  EXPECT_EQ(s.Farbe, blau);
+  EXPECT_EQ(s.Rotation, 1);
+  EXPECT_EQ(s.Width(), 100);
+  EXPECT_EQ(s.Height(), 40);
+  EXPECT_EQ(s.Button().Caption(), "Click");
+  EXPECT_EQ(s.Lamp().LedClass(), ialcRect);
+  EXPECT_FALSE(s.Button().Visible());
+
+  // The button page: caption, colours, direction, effect and font; the effect held in range.
+  s.FillDialog(v);
+  v.FaceKind = fkGradientButton;
+  v.Caption = "Go";
+  v.BeginColor = RGB(1, 2, 3);
+  v.EndColor = RGB(4, 5, 6);
+  v.Vertical = true;
+  v.TextStyle = 7;
+  v.Font.Name = "Courier New";
+  v.Font.Height = -15;
+  v.Font.Style = 5;
+  v.Font.Color = RGB(7, 8, 9);
+  v.Typ = Drehschalter;
+  v.DefaultOn = true;
+  s.ApplyDialog(v);
+  EXPECT_EQ(s.Typ, Wippe1);
+  EXPECT_EQ(s.Button().TextStyle(), tsInset);
+  EXPECT_EQ(s.Button().GradientStyle(), gsVertical);
+  EXPECT_EQ(s.Button().Font(), (TFont{"Courier New", -15, 5, RGB(7, 8, 9)}));
+  EXPECT_TRUE(s.Button().Latched());  // on by default: the colours are held exchanged
+  TSchalterDlgValues back;
+  s.FillDialog(back);
+  EXPECT_EQ(back.Caption, "Go");
+  EXPECT_EQ(back.BeginColor, RGB(1, 2, 3));
+  EXPECT_EQ(back.EndColor, RGB(4, 5, 6));
+  EXPECT_TRUE(back.Vertical);
+  EXPECT_EQ(back.Font, s.Button().Font());
+  EXPECT_TRUE(back.DefaultOn);
+
+  // The lamp page, with a face kind beyond the four taken as the last.
+  back.FaceKind = 7;
+  back.LampColor = RGB(200, 0, 0);
+  back.LampClass = 9;
+  back.LampAngle = 900;
+  back.LampBorderDepth = 20;
+  s.ApplyDialog(back);
+  EXPECT_EQ(s.FaceKind, fkPlasticLamp);
+  EXPECT_TRUE(s.Lamp().Visible());
+  EXPECT_FALSE(s.Button().Visible());
+  EXPECT_EQ(s.Lamp().LedPlasticColor(), RGB(200, 0, 0));
+  EXPECT_EQ(s.Lamp().LedClass(), ialcTrapezium);
+  EXPECT_EQ(s.Lamp().Angle(), 900);
+  EXPECT_EQ(s.Lamp().OuterBorderDepth(), 8);
+  EXPECT_EQ(s.Button().Caption(), "Go");
+  // What the dialog set is what the record keeps.
+  TSchalter r;
+  ReadRecordInto(r, RecordOf(s));
+  EXPECT_EQ(RecordOf(r), RecordOf(s));
+  EXPECT_EQ(r.Lamp().LedClass(), ialcTrapezium);
+  EXPECT_EQ(r.Button().Font(), s.Button().Font());
 }
 
 TEST_F(SchalterTest, PaintDrawsThePictureOfTheStateInsideTheFrame) {
