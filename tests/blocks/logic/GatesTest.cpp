@@ -27,16 +27,6 @@ const GateCase kGates[] = {
     {"EXOR", [] { return new TBTExor; }, [](int t, int) { return (t & 1) != 0; }},
 };
 
-// Places an already created gate through the fixture.
-template <class T>
-T& Place(LogicBoard& lb, T* gate) {
-  std::unique_ptr<T> owned(gate);
-  gate->MoveBy(2000 - gate->X, 300 - gate->Y);
-  lb.Board.AddItem(owned.release());
-  lb.Board.CreatePinStubs(*gate);
-  return *gate;
-}
-
 }  // namespace
 
 class GateTruthTable : public ::testing::TestWithParam<GateCase> {};
@@ -48,7 +38,7 @@ TEST_P(GateTruthTable, EveryCombinationOfTwoToFiveInputs) {
     TLevelSource& src = lb.Source(n);
     TMultiInputGate* gate = gc.make();
     gate->SetInputCount(n);
-    Place(lb, gate);
+    PlaceBlock(lb.Board, gate, 2000, 300);
     for (int i = 0; i < n; ++i) lb.Wire(src, i, *gate, i);
     lb.Start();
     for (int bits = 0; bits < (1 << n); ++bits) {
@@ -69,7 +59,7 @@ TEST_P(GateTruthTable, OpenInputsReadHigh) {
     LogicBoard lb;
     TMultiInputGate* gate = gc.make();
     gate->SetInputCount(n);
-    Place(lb, gate);
+    PlaceBlock(lb.Board, gate, 2000, 300);
     lb.Start();
     lb.Step();
     EXPECT_EQ(Out(*gate, 0), gc.rule(n, n)) << gc.name << " with " << n << " open inputs";
