@@ -43,11 +43,14 @@ TEST_F(WebServerTest, PanelPageNamesTheClientOnceThenAsksForThePage) {
   EXPECT_EQ(r.headers["content-type"], "text/html; charset=windows-1252");
   EXPECT_EQ(r.body,
             "<html>\r\n<head>\r\n<BODY BGCOLOR=#ECE9D8>\r\n<TITLE>Tank</TITLE>\r\n</html>\r\n");
+  // The acknowledgement may reach the program after the browser has its page.
+  ASSERT_TRUE(program->WaitLines(6));
   EXPECT_EQ(program->Lines(), (Lines{"Name?", BaseLine(), "3", "FPL=1", "", "OK"}));
 
   // The same client again: no new "Name?"; another client: one.
   EXPECT_EQ(Get(server->HttpPort(), "/Front?ClientNo=3&FPLNo=1").status, 200);
   EXPECT_EQ(Get(server->HttpPort(), "/front?ClientNo=4&FPLNo=1").status, 200);
+  ASSERT_TRUE(program->WaitLines(15));
   Lines all = program->Lines();
   EXPECT_EQ(Lines(all.begin() + 6, all.end()),
             (Lines{"FPL=1", "", "OK", "Name?", BaseLine(), "4", "FPL=1", "", "OK"}));
