@@ -16,6 +16,8 @@
 #include <unordered_map>
 
 class TPropDialog;
+struct TFont;
+struct TSize;
 
 enum class TUserPromptKind { Error, Question };
 
@@ -45,6 +47,10 @@ public:
   virtual void Status(const std::string& text) {}
   // ---- the hint box of the front-panel window: a text to show, or an empty text to hide it ----
   virtual void PanelHint(const std::string& text) {}
+
+  // ---- text measurement: the extent of `text` in `font` as the views draw it; false where
+  // nothing draws (headless) ----
+  virtual bool MeasureText(const TFont& font, const std::string& text, TSize& extent) { return false; }
 
   // ---- message pump: lets pending window messages run inside a busy wait ----
   virtual void ProcessMessages() {}

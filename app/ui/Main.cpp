@@ -6,6 +6,7 @@
 #include "blocks/system/ui/DllDlgView.h"
 #include "panel/controls/FP_Auswahlliste.h"
 #include "panel/controls/ui/ControlViews.h"
+#include "panel/framework/ui/FP_ElementView.h"
 #include "panel/controls/ui/SchalterDlg.h"
 #include "panel/controls/ui/WochenUhrDlg.h"
 #include "panel/controls/ui/MediaViews.h"
@@ -502,6 +503,11 @@ void TForm1::PanelHint(const std::string& text) {
 
 // Window messages inside a device's busy wait.
 void TForm1::ProcessMessages() { QCoreApplication::processEvents(); }
+
+// Elements measure their texts as their views draw them.
+bool TForm1::MeasureText(const TFont& font, const std::string& text, TSize& extent) {
+  return MeasureOnElementCanvas(font, text, extent);
+}
 
 void TForm1::TranslateMainWindow() {
   for (const TMainWindowText& row : MainWindowTexts()) {

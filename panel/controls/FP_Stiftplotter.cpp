@@ -39,7 +39,7 @@ TFont CaptionFont(TColor color) {
 }
 
 TSize TextSize(const TFont& font, const std::string& text) {
-  return MeasureElementText ? MeasureElementText(font, text) : TSize{0, 0};
+  return MeasureElementText(font, text).value_or(TSize{0, 0});
 }
 }  // namespace
 

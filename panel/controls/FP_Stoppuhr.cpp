@@ -62,7 +62,11 @@ TFont TStopUhr::SmallFont() const {
 void TStopUhr::InvalidateChangedDigits() {
   TimeText = FormatStopwatchTime();
   if (TimeText == ShownText) return;
-  if (!MeasureElementText || TimeText.size() != ShownText.size()) {
+  auto width = [](const TFont& font, const std::string& text) {
+    return MeasureElementText(font, text).value_or(TSize{0, 0}).cx;
+  };
+  std::optional<TSize> zero = MeasureElementText(DigitFont(), "0");
+  if (!zero || TimeText.size() != ShownText.size()) {
     // Without the text's measure the whole face is painted again.
     ShownText = TimeText;
     Invalidate();
@@ -70,17 +74,16 @@ void TStopUhr::InvalidateChangedDigits() {
   }
   TFont font = DigitFont(), small = SmallFont();
   int f = FrameWidth(), x0 = TextLeft();
-  int height = MeasureElementText(font, "0").cy;
+  int height = zero->cy;
   for (size_t i = 0; i < TimeText.size(); ++i) {
     if (TimeText[i] == ShownText[i]) continue;
     if (i < 8) {
-      int x = x0 + MeasureElementText(font, TimeText.substr(0, i)).cx;
-      int w = MeasureElementText(font, TimeText.substr(i, 1)).cx;
+      int x = x0 + width(font, TimeText.substr(0, i));
+      int w = width(font, TimeText.substr(i, 1));
       InvalidateRect(TRect{x, f + 2, x + w, f + 2 + height});
     } else if (i == 9) {
-      int x = x0 + MeasureElementText(font, TimeText.substr(0, 8)).cx + MeasureElementText(font, "l").cx +
-              MeasureElementText(small, ":").cx;
-      int w = MeasureElementText(small, TimeText.substr(9, 1)).cx;
+      int x = x0 + width(font, TimeText.substr(0, 8)) + width(font, "l") + width(small, ":");
+      int w = width(small, TimeText.substr(9, 1));
       InvalidateRect(TRect{x, f + 2, x + w, f + 2 + height});
     }
   }

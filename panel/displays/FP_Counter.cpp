@@ -130,7 +130,8 @@ void TCounter::FitWidth() {
   f.Name = "ARIAL";
   f.Height = ziffern_->Height();
   ziffern_->Font = f;
-  int five = MeasureElementText ? MeasureElementText(f, "5").cx : ziffern_->Height() * 6 / 10;
+  std::optional<TSize> digit = MeasureElementText(f, "5");
+  int five = digit ? digit->cx : ziffern_->Height() * 6 / 10;
   int w = (five + 2) * ziffern_->Stellen + 2 * FrameWidth() - 1;
   TFP_Element::SetBounds(Left(), Top(), w, Height());
   AlignZiffern();

@@ -34,7 +34,7 @@ TNumDisplay::TNumDisplay(const TElementClass& row) : TFP_Element(row) {
 }
 
 int TNumDisplay::TextWidthOf(const std::string& text) const {
-  if (MeasureElementText) return MeasureElementText(Font, text).cx;
+  if (std::optional<TSize> s = MeasureElementText(Font, text)) return s->cx;
   // Headless without a font engine: a fixed pitch of 0.6 of the character height.
   return (int)text.size() * (std::abs(Font.Height) * 6 / 10);
 }

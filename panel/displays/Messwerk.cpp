@@ -129,11 +129,8 @@ void tmesswerk::DrawScale(TCanvas& canvas) {
 
 void tmesswerk::MeasureText(TMeterText& t, int pixelHeight) {
   t.Font.Height = -std::max(1, pixelHeight);
-  TSize sz{0, 0};
-  if (MeasureElementText)
-    sz = MeasureElementText(t.Font, t.Text);
-  else
-    sz = TSize{(int)t.Text.size() * pixelHeight * 6 / 10, pixelHeight * 115 / 100};
+  TSize sz = MeasureElementText(t.Font, t.Text)
+                 .value_or(TSize{(int)t.Text.size() * pixelHeight * 6 / 10, pixelHeight * 115 / 100});
   t.Width = sz.cx;
   t.Height = sz.cy;
 }

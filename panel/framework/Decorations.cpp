@@ -189,8 +189,9 @@ int TBeschriftung::EditProperties() {
 }
 
 void TBeschriftung::GrowToText() {
-  if (!MeasureElementText) return;
-  TSize ext = MeasureElementText(Font, LabelText);
+  std::optional<TSize> measured = MeasureElementText(Font, LabelText);
+  if (!measured) return;
+  TSize ext = *measured;
   int fw = FrameWidth();
   // A longer text widens the label (it never shrinks: the user may have made it wider).
   int w = std::max(Width(), ext.cx + 2 * fw + 2);

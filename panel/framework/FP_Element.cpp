@@ -1,6 +1,7 @@
 #include "panel/framework/FP_Element.h"
 #include "panel/framework/ElementClasses.h"
 
+#include "services/Desktop.h"
 #include "services/FieldBinding.h"
 
 #include <algorithm>
@@ -365,7 +366,11 @@ TFP_Element::TFP_Element() {
   DoubleBuffered = false;
 }
 
-std::function<TSize(const TFont& font, const std::string& text)> MeasureElementText;
+std::optional<TSize> MeasureElementText(const TFont& font, const std::string& text) {
+  TSize extent{0, 0};
+  if (!Desktop().MeasureText(font, text, extent)) return std::nullopt;
+  return extent;
+}
 
 namespace {
 // A block destroyed before its element: the element keeps no pointer to it.

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -114,9 +115,9 @@ public:
 };
 TCanvasExtras* CanvasExtras(TCanvas& canvas);
 
-// The extent of a text in a font as the views draw it; the widget side installs it (without it,
-// elements that size themselves to a text keep their size).
-extern std::function<TSize(const TFont& font, const std::string& text)> MeasureElementText;
+// The extent of a text in a font as the views draw it, measured by the desktop; none headless
+// (elements that size themselves to a text keep their size or estimate it then).
+std::optional<TSize> MeasureElementText(const TFont& font, const std::string& text);
 
 // Draws `width` nested 1-pixel rectangles just inside `r`, top and left edges in `topColor`,
 // bottom and right ones in `bottomColor`; `r` shrinks by `width` on every side.

@@ -370,9 +370,9 @@ void TTabelle::WriteHtmlPage(THtmlLines& lines) {
 }
 
 void TTabelle::ApplyGridFont() {
-  if (!MeasureElementText) return;
-  TSize s = MeasureElementText(Grid.Font, "A");
-  if (s.cy > 0) Grid.DefaultRowHeight = s.cy + 4;
+  std::optional<TSize> s = MeasureElementText(Grid.Font, "A");
+  if (!s) return;
+  if (s->cy > 0) Grid.DefaultRowHeight = s->cy + 4;
   Grid.Invalidate();
 }
 

@@ -30,9 +30,9 @@ void TChartLabel::SetFont(const TFont& font) {
 }
 
 void TChartLabel::AutoSize() {
-  TSize sz = MeasureElementText ? MeasureElementText(Font, caption_)
-                                : TSize{(int)caption_.size() * (std::abs(Font.Height) * 6 / 10 + 1),
-                                        std::abs(Font.Height) + 2};
+  TSize sz = MeasureElementText(Font, caption_)
+                 .value_or(TSize{(int)caption_.size() * (std::abs(Font.Height) * 6 / 10 + 1),
+                                 std::abs(Font.Height) + 2});
   SetBounds(Left(), Top(), sz.cx, sz.cy);
 }
 

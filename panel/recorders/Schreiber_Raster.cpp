@@ -52,8 +52,7 @@ void TKommentar::SetFont(const TFont& font) {
 }
 
 void TKommentar::AutoSize() {
-  TSize sz = MeasureElementText ? MeasureElementText(Font, caption_)
-                                : TSize{(int)caption_.size() * 7, std::abs(Font.Height) + 3};
+  TSize sz = MeasureElementText(Font, caption_).value_or(TSize{(int)caption_.size() * 7, std::abs(Font.Height) + 3});
   SetBounds(Left(), Top(), sz.cx, sz.cy);
 }
 

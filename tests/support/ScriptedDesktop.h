@@ -29,6 +29,7 @@ public:
   std::function<void(const std::string& text)> OnPanelHint;
   std::function<void()> OnProcessMessages;
   std::function<void()> OnBeforePanelEdit;
+  std::function<bool(const TFont& font, const std::string& text, TSize& extent)> OnMeasureText;
 
   bool Prompt(const std::string& text, TUserPromptKind kind) override {
     return OnPrompt ? OnPrompt(text, kind) : Previous().Prompt(text, kind);
@@ -50,6 +51,9 @@ public:
   }
   void ProcessMessages() override {
     OnProcessMessages ? OnProcessMessages() : Previous().ProcessMessages();
+  }
+  bool MeasureText(const TFont& font, const std::string& text, TSize& extent) override {
+    return OnMeasureText ? OnMeasureText(font, text, extent) : Previous().MeasureText(font, text, extent);
   }
   void BeforePanelEdit() override { OnBeforePanelEdit ? OnBeforePanelEdit() : Previous().BeforePanelEdit(); }
 

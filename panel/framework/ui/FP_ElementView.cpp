@@ -107,19 +107,14 @@ void TElementCanvas::StretchBitmap(const TRect& dest, const TBitmap& bitmap) {
   Painter().drawImage(QRect(d.Left, d.Top, d.Right - d.Left, d.Bottom - d.Top), ToQImage(bitmap));
 }
 
-namespace {
-// Texts are measured as the element canvas draws them.
-const bool kMeasureInstalled = [] {
-  MeasureElementText = [](const TFont& font, const std::string& text) {
-    QImage img(1, 1, QImage::Format_RGB32);
-    QPainter p(&img);
-    TElementCanvas c(p);
-    c.Font = font;
-    return c.TextExtent(text);
-  };
+bool MeasureOnElementCanvas(const TFont& font, const std::string& text, TSize& extent) {
+  QImage img(1, 1, QImage::Format_RGB32);
+  QPainter p(&img);
+  TElementCanvas c(p);
+  c.Font = font;
+  extent = c.TextExtent(text);
   return true;
-}();
-}  // namespace
+}
 
 // ---------------------------------------------------------------------------------------------
 // TRepaintPacer

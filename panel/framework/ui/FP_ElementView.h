@@ -21,6 +21,9 @@
 #include "panel/framework/ElementClasses.h"
 #include "panel/framework/FP_Element.h"
 
+// The extent of a text as the element canvas draws it (what a desktop with views measures).
+bool MeasureOnElementCanvas(const TFont& font, const std::string& text, TSize& extent);
+
 // The canvas element views paint on: QtCanvas with clipping and pictures.
 class TElementCanvas : public QtCanvas, public TCanvasExtras {
 public:

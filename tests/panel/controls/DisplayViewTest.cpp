@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "support/QtApp.h"
+#include "support/ScriptedDesktop.h"
 
 #include <QImage>
 #include <QPaintEvent>
@@ -15,6 +16,7 @@
 #include "panel/displays/FP_NumDisplay.h"
 #include "panel/displays/FP_Zeigerinstrument.h"
 #include "panel/displays/ui/DisplayViews.h"
+#include "panel/framework/ui/FP_ElementView.h"
 
 namespace {
 
@@ -33,6 +35,8 @@ class DisplayViewTest : public ::testing::Test {
 protected:
   void SetUp() override {
     TestApp();
+    // As the program's desktop does: texts measured as the views draw them.
+    desk_.OnMeasureText = &MeasureOnElementCanvas;
     PanelColor = kDefaultPanelColor;
     DefaultElementPos = {};
     RegisterControlViews();
@@ -41,6 +45,7 @@ protected:
     hostView->show();
   }
   void TearDown() override { delete hostView; }
+  TScriptedDesktop desk_;
   TControlView* Place(TPanelControl& m, int x = 10, int y = 10) {
     m.SetParent(&host);
     m.SetBounds(x, y, m.Width(), m.Height());

@@ -3,14 +3,18 @@
 
 #include "panel/framework/Decorations.h"
 #include "services/PropsFake.h"
+#include "support/ScriptedDesktop.h"
 
 namespace {
 
 TEST(LabelGrowth, ARenamedLabelGrowsWithItsTextAndNeverShrinks) {
   PanelColor = kDefaultPanelColor;
   DefaultElementPos = {};
-  auto saved = MeasureElementText;
-  MeasureElementText = [](const TFont&, const std::string& t) { return TSize{7 * (int)t.size(), 15}; };
+  TScriptedDesktop desk;
+  desk.OnMeasureText = [](const TFont&, const std::string& t, TSize& extent) {
+    extent = TSize{7 * (int)t.size(), 15};
+    return true;
+  };
   TBeschriftung label;
   EXPECT_EQ(label.Width(), 60);
   TScriptedPropDialog dlg;
@@ -28,7 +32,6 @@ TEST(LabelGrowth, ARenamedLabelGrowsWithItsTextAndNeverShrinks) {
   EXPECT_EQ(label.Width(), 7 * 21 + 2);
   label.SetLabelText(std::string(40, 'y'));
   EXPECT_EQ(label.Width(), 7 * 40 + 2);
-  MeasureElementText = saved;
 }
 
 }  // namespace
