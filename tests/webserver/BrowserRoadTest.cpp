@@ -39,18 +39,7 @@ void Wire(TPlatine& board, TBauteilPin& from, TBauteilPin& to) {
   to.Connected = 1;
 }
 
-class BrowserRoad : public ::testing::Test {
-protected:
-  void SetUp() override {
-    chromium_ =
-        webtest::FindProgram("QD_CHROMIUM", {"chromium", "chromium-browser", "google-chrome"});
-    driver_ = webtest::FindProgram("QD_CHROMEDRIVER", {"chromedriver"});
-    if (chromium_.empty() || driver_.empty())
-      GTEST_SKIP() << "no chromium or chromedriver (packages chromium, chromium-driver): browser "
-                      "tests skipped";
-  }
-  std::string chromium_, driver_;
-};
+using BrowserRoad = webtest::BrowserFixture;
 
 // How far the snapshot the page shows for the element whose picture file ends in `name` is from
 // grey: the mean over its pixels of the largest minus the smallest of red, green and blue. A

@@ -11,18 +11,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-class BrowserTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    chromium_ =
-        webtest::FindProgram("QD_CHROMIUM", {"chromium", "chromium-browser", "google-chrome"});
-    driver_ = webtest::FindProgram("QD_CHROMEDRIVER", {"chromedriver"});
-    if (chromium_.empty() || driver_.empty())
-      GTEST_SKIP() << "no chromium or chromedriver (packages chromium, chromium-driver): browser "
-                      "tests skipped";
-  }
-  std::string chromium_, driver_;
-};
+using BrowserTest = webtest::BrowserFixture;
 
 TEST_F(BrowserTest, LinksAreasAndFormsReachTheProgram) {
   TempDir dir;

@@ -4,6 +4,8 @@
 // QD_CHROMEDRIVER; without them the tests skip.
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -38,6 +40,19 @@ inline std::string FindProgram(const char* variable, std::initializer_list<const
   }
   return {};
 }
+
+// Browser tests: Chromium and ChromeDriver found, or the test skipped with the reason.
+class BrowserFixture : public ::testing::Test {
+protected:
+  void SetUp() override {
+    chromium_ = FindProgram("QD_CHROMIUM", {"chromium", "chromium-browser", "google-chrome"});
+    driver_ = FindProgram("QD_CHROMEDRIVER", {"chromedriver"});
+    if (chromium_.empty() || driver_.empty())
+      GTEST_SKIP() << "no chromium or chromedriver (packages chromium, chromium-driver): browser "
+                      "tests skipped";
+  }
+  std::string chromium_, driver_;
+};
 
 class Browser {
 public:
