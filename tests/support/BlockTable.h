@@ -1,5 +1,5 @@
 #pragma once
-// A block's behaviour as a table, run on a real board: every input of the block is wired to a
+// A block's behaviour as a table, run on a real board: the block's inputs are wired to a
 // source; each row sets the sources, runs one step and compares every output afterwards.
 //
 //   BlockTable t(new TBTRSFF);               // the board owns the block
@@ -11,12 +11,24 @@
 //   });
 //
 // Values are pin values (H = 5, L = 0 for logic); `Any` in an expected output skips it.
+// Logic tables may be written as bit rows instead, one character per driven input ('1' high,
+// '0' low) and one per output ('1'/'0' as the level the output reads, '-' skips it):
+//
+//   t.Run({
+//       // A0..A3 B0..B3 C0    C4 S3..S0
+//       {"1111" "1000" "0", "10000"},
+//   });
+//
+// Given a list of inputs, only those are driven (a row's values in the list's order) and the
+// other inputs stay open, as they are on a board where nothing is wired to them.
 // Start(ini) and Stop(ini) run it across runs with retained state, as BoardRig does.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/GrundBT.h"
@@ -30,6 +42,11 @@ inline const Extended Any = std::numeric_limits<Extended>::quiet_NaN();
 struct BlockStep {
   std::vector<Extended> In;
   std::vector<Extended> Out;
+};
+
+struct BitRow {
+  const char* In;   // '1' / '0' per driven input
+  const char* Out;  // '1' / '0' / '-' per output, in index order
 };
 
 class BlockTable : public BoardRig {
@@ -46,10 +63,14 @@ public:
     }
   };
 
-  explicit BlockTable(TIOBauteil* block) : Block(*block) {
-    source_ = &PlaceBlock(Board, new Source(block->InputCount), 300, 300);
-    PlaceBlock(Board, block, 900, 300);
-    for (int i = 0; i < block->InputCount; ++i) Wire(*source_, i, *block, i);
+  // Every input driven.
+  explicit BlockTable(TIOBauteil* block) : BlockTable(block, AllInputs(*block)) {}
+  // Only the inputs `driven` names, in that order; the others stay open.
+  BlockTable(TIOBauteil* block, std::vector<int> driven)
+      : Block(*block), driven_(std::move(driven)) {
+    source_ = &PlaceBlock(Board, new Source((int)driven_.size()), 200, 300);
+    PlaceBlock(Board, block, 1000, 300);
+    for (size_t k = 0; k < driven_.size(); ++k) Wire(*source_, (int)k, *block, driven_[k]);
   }
   ~BlockTable() {
     if (started_) Board.StopSimulation();
@@ -88,6 +109,22 @@ public:
       Expect(row.Out, "row " + std::to_string(r));
     }
   }
+  void Run(std::initializer_list<BitRow> rows) {
+    if (!started_) Start();
+    size_t r = 0;
+    for (const BitRow& row : rows) {
+      const std::string in = row.In, want = row.Out;
+      ASSERT_EQ(in.size(), driven_.size()) << "row " << r << " " << in << ": inputs";
+      for (size_t k = 0; k < in.size(); ++k) source_->Values[k] = in[k] == '1' ? H : L;
+      Board.SimStep();
+      const std::string got = Outs();
+      bool ok = got.size() == want.size();
+      for (size_t o = 0; ok && o < want.size(); ++o) ok = want[o] == '-' || want[o] == got[o];
+      EXPECT_TRUE(ok) << "row " << r << " in " << in << ": outputs " << got << ", expected "
+                      << want;
+      ++r;
+    }
+  }
 
   // Compares every output now, without a step (e.g. right after the start); `when` names the
   // moment in a failure.
@@ -100,7 +137,41 @@ public:
     }
   }
 
+  // Between steps: drives input `input` (one the table drives) high or low.
+  void Set(int input, bool high) {
+    for (size_t k = 0; k < driven_.size(); ++k)
+      if (driven_[k] == input) {
+        source_->Values[k] = high ? H : L;
+        return;
+      }
+    ADD_FAILURE() << "input " << input << " is not driven";
+  }
+  // Drives `count` inputs from `first` on with the bits of v (the first one bit 0).
+  void SetBus(int first, int count, unsigned v) {
+    for (int i = 0; i < count; ++i) Set(first + i, (v >> i) & 1);
+  }
+  // The levels of the outputs now, '1' / '0' in index order.
+  std::string Outs() const {
+    std::string s;
+    for (const TBauteilPin& p : Block.Outputs) s += p.Value >= 2.5L ? '1' : '0';
+    return s;
+  }
+  // `count` outputs from `first` on read as a word, the first one the highest bit.
+  unsigned WordHighFirst(int first, int count) const {
+    unsigned v = 0;
+    for (int k = 0; k < count; ++k)
+      v = (v << 1) | (Block.Outputs[(size_t)(first + k)].Value >= 2.5L ? 1u : 0u);
+    return v;
+  }
+
 private:
+  static std::vector<int> AllInputs(const TIOBauteil& block) {
+    std::vector<int> all;
+    for (int i = 0; i < block.InputCount; ++i) all.push_back(i);
+    return all;
+  }
+
   Source* source_ = nullptr;
+  std::vector<int> driven_;
   bool started_ = false;
 };

@@ -5,15 +5,15 @@
 
 #include <string>
 
-#include "BlockBench.h"
 #include "NewBlock.h"
 #include "blocks/logic/BT_Arithmetic.h"
 #include "services/Translate.h"
+#include "support/BlockTable.h"
 
 namespace {
 
 TEST(Adders, EverySumOfTwoBitOperandsAndCarry) {
-  BlockBench t(NewBlock("TBTADD2"));
+  BlockTable t(NewBlock("TBTADD2"));
   t.Start();
   for (unsigned a = 0; a < 4; ++a)
     for (unsigned b = 0; b < 4; ++b)
@@ -27,7 +27,7 @@ TEST(Adders, EverySumOfTwoBitOperandsAndCarry) {
 }
 
 TEST(Adders, FourBitOverflowAndOpenInputs) {
-  BlockBench t(NewBlock("TBTADD4"));
+  BlockTable t(NewBlock("TBTADD4"));
   t.Start();
   t.Run({
       // A0..A3 B0..B3 C0    C4 S3..S0
@@ -36,7 +36,7 @@ TEST(Adders, FourBitOverflowAndOpenInputs) {
       {"1010" "0101" "0", "01111"},   // 5 + 10
   });
   // Nothing wired: every input reads high, 15 + 15 + 1 = 31.
-  BlockBench open(NewBlock("TBTADD4"), {0});
+  BlockTable open(NewBlock("TBTADD4"), {0});
   open.Set(0, true);
   open.Start();
   open.Step();
@@ -44,7 +44,7 @@ TEST(Adders, FourBitOverflowAndOpenInputs) {
 }
 
 TEST(Adders, EightBitSamples) {
-  BlockBench t(NewBlock("TBTADD8"));
+  BlockTable t(NewBlock("TBTADD8"));
   t.Start();
   const unsigned cases[][3] = {{200, 100, 0}, {255, 255, 1}, {0, 0, 0}, {128, 127, 1}, {17, 3, 1}};
   for (const auto& c : cases) {
@@ -57,7 +57,7 @@ TEST(Adders, EightBitSamples) {
 }
 
 TEST(Comparators, MagnitudeAndTheCascadeTableForEqualOperands) {
-  BlockBench t(NewBlock("TBTVGL4"));
+  BlockTable t(NewBlock("TBTVGL4"));
   t.Start();
   t.Run({
       // A0..A3 B0..B3 A<B A>B A=B     A=B A>B A<B
@@ -75,7 +75,7 @@ TEST(Comparators, MagnitudeAndTheCascadeTableForEqualOperands) {
 TEST(Comparators, EightBitWithOpenCascadeReportsEquality) {
   std::vector<int> wired;
   for (int i = 0; i < 16; ++i) wired.push_back(i);
-  BlockBench t(NewBlock("TBTVGL8"), wired);
+  BlockTable t(NewBlock("TBTVGL8"), wired);
   t.Start();
   for (unsigned a : {0u, 77u, 255u}) {
     t.SetBus(0, 8, a);
@@ -100,7 +100,7 @@ TEST(Comparators, PrefixFollowsTheLanguageAtCreation) {
 }
 
 TEST(BcdDecoder, OneOfTenAndBlankAboveNine) {
-  BlockBench t(NewBlock("TBTBCDDekoder"));
+  BlockTable t(NewBlock("TBTBCDDekoder"));
   t.Start();
   EXPECT_EQ(t.Outs(), "1111111111");  // every output high after the start
   for (unsigned v = 0; v < 16; ++v) {
@@ -110,7 +110,7 @@ TEST(BcdDecoder, OneOfTenAndBlankAboveNine) {
     if (v < 10) want[9 - v] = '1';
     EXPECT_EQ(t.Outs(), want) << v;
   }
-  t.lb.Stop();
+  t.Stop();
   EXPECT_EQ(t.Outs(), "1111111111");  // and again in the editor
 }
 
@@ -119,7 +119,7 @@ TEST(Seg7Decoder, GlyphsWithTailsAndBlankCodes) {
   const char* glyphs[16] = {"0111111", "0000110", "1011011", "1001111", "1100110", "1101101",
                             "1111101", "0000111", "1111111", "1101111", "0000000", "0000000",
                             "0000000", "0000000", "0000000", "0000000"};
-  BlockBench t(NewBlock("TBTSeg7Decoder"));
+  BlockTable t(NewBlock("TBTSeg7Decoder"));
   t.Start();
   EXPECT_EQ(t.Outs(), "1111111");
   for (unsigned v = 0; v < 16; ++v) {
@@ -131,7 +131,7 @@ TEST(Seg7Decoder, GlyphsWithTailsAndBlankCodes) {
 
 TEST(Seg7Decoder, DrivesOnlyWhenTheValueChanges) {
   TIOBauteil* b = NewBlock("TBTSeg7Decoder");
-  BlockBench t(b);
+  BlockTable t(b);
   t.Start();
   t.SetBus(0, 4, 1);
   t.Step();
@@ -143,7 +143,7 @@ TEST(Seg7Decoder, DrivesOnlyWhenTheValueChanges) {
   t.Step();
   EXPECT_EQ(t.Outs(), "0000111");
   // Unconnected inputs read 15: every segment off after the first step.
-  BlockBench open(NewBlock("TBTSeg7Decoder"), {0});
+  BlockTable open(NewBlock("TBTSeg7Decoder"), {0});
   open.Set(0, true);
   open.Start();
   EXPECT_EQ(open.Outs(), "1111111");

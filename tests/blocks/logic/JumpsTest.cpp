@@ -7,15 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "BlockBench.h"
+#include "LogicBoard.h"
 #include "NewBlock.h"
 #include "blocks/logic/BT_Jumps.h"
 #include "core/RecordingCanvas.h"
-#include "core/TestBlocks.h"
 #include "core/SimulationControl.h"
+#include "core/TestBlocks.h"
 #include "services/Helpers.h"
 #include "services/PropsFake.h"
 #include "services/Translate.h"
+#include "support/BlockTable.h"
 
 namespace {
 
@@ -228,7 +229,7 @@ private:
 
 TEST(StopBlock, AsksForTheStopOnAFallingEdgeOnly) {
   RecordingControl control;
-  BlockBench t(NewBlock("TBTStop"));
+  BlockTable t(NewBlock("TBTStop"));
   t.Start();
   t.Run({{"0", ""}, {"1", ""}, {"1", ""}});
   EXPECT_EQ(control.ends, 0);  // no edge from the start's low level

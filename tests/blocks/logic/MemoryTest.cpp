@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "BlockBench.h"
 #include "NewBlock.h"
 #include "blocks/logic/BT_Memory.h"
 #include "blocks/logic/MemoryFile.h"
 #include "core/CircuitStream.h"
 #include "core/SimulationControl.h"
 #include "services/Globals.h"
+#include "support/BlockTable.h"
 #include "support/ScriptedDesktop.h"
 #include "support/TempDir.h"
 
@@ -62,7 +62,7 @@ TEST(Rom, AddressedByteOnTheOutputs) {
   rom->SetInputCount(8);
   rom->Data[5] = 0xA5;
   rom->Data[255] = 0x3C;
-  BlockBench t(rom);
+  BlockTable t(rom);
   t.Start();
   t.Run({
       // A0..A7          D7..D0
@@ -99,7 +99,7 @@ TEST(Rom, HintAndDefaults) {
 TEST(Ram, WritesOnTheFallingEdgeOfReadWriteAndShowsAfterIt) {
   auto* ram = NewBlock<TBTRAM>("TBTRAM");
   ram->Data[3] = 0x11;
-  BlockBench t(ram);
+  BlockTable t(ram);
   t.Start();
   t.Run({
       //  A0..A7     Di0..Di7    R/W    D7..D0
@@ -110,7 +110,7 @@ TEST(Ram, WritesOnTheFallingEdgeOfReadWriteAndShowsAfterIt) {
   });
   EXPECT_EQ(ram->Data[3], 0xF0);
   // The run's writes are dropped at the stop: the next run starts with the record's contents.
-  t.lb.Stop();
+  t.Stop();
   EXPECT_EQ(ram->Data[3], 0x11);
 }
 
@@ -243,7 +243,7 @@ TEST(Memories, AutoLoadAtStartFillsTheWholeSizeAndTheRestIsZero) {
   rom->SetInputCount(16);
   rom->AutoLoad = true;
   rom->FileName = big;
-  BlockBench t(rom, {0});
+  BlockTable t(rom, {0});
   t.Start();
   EXPECT_EQ(rom->Data[65535], 0xFF);
   EXPECT_EQ(rom->Data[0x1234], 0x34);
@@ -253,7 +253,7 @@ TEST(Memories, AutoLoadAtStartFillsTheWholeSizeAndTheRestIsZero) {
   r2->Data.assign(r2->Data.size(), 0x77);
   r2->AutoLoad = true;
   r2->FileName = small;
-  BlockBench u(r2, {0});
+  BlockTable u(r2, {0});
   u.Start();
   EXPECT_EQ(r2->Data[0], 1);
   EXPECT_EQ(r2->Data[1], 2);
@@ -268,7 +268,7 @@ TEST(Memories, MissingFileIsReportedOnceLeavesZerosAndStopDoesNotReload) {
   rom->Data.assign(rom->Data.size(), 0x77);
   rom->AutoLoad = true;
   rom->FileName = (fs::path(dir.Path()) / "missing.hex").string();
-  BlockBench t(rom, {0});
+  BlockTable t(rom, {0});
   t.Start();
   ASSERT_EQ(w.texts.size(), 1u);
   EXPECT_NE(w.texts[0].find("ROM1"), std::string::npos);
@@ -277,7 +277,7 @@ TEST(Memories, MissingFileIsReportedOnceLeavesZerosAndStopDoesNotReload) {
   t.Step(3);
   // The file appears; stopping does not read it.
   dir.Touch("missing.hex", "AA\r\n");
-  t.lb.Stop();
+  t.Stop();
   EXPECT_EQ(w.texts.size(), 1u);
   EXPECT_EQ(rom->Data[0], 0);
   // The next start does.

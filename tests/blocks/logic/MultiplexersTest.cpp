@@ -7,18 +7,19 @@
 #include <algorithm>
 #include <string>
 
-#include "BlockBench.h"
+#include "LogicBoard.h"
 #include "NewBlock.h"
 #include "blocks/logic/BT_Multiplexers.h"
 #include "core/CircuitStream.h"
 #include "services/Helpers.h"
 #include "services/PropsFake.h"
 #include "services/Translate.h"
+#include "support/BlockTable.h"
 
 namespace {
 
 TEST(Multiplexers, SelectedDataInputAndItsNegationWhileEnabled) {
-  BlockBench t(NewBlock("TBTMUX4"));
+  BlockTable t(NewBlock("TBTMUX4"));
   t.Start();
   EXPECT_EQ(t.Outs(), "10");  // after the start: "/Q" high, "Q" low
   t.Run({
@@ -35,7 +36,7 @@ TEST(Multiplexers, OpenEnableAndEveryChannelOfSixteen) {
   TIOBauteil* b = NewBlock("TBTMUX16");
   std::vector<int> wired;
   for (int i = 1; i < 21; ++i) wired.push_back(i);  // EN stays open: reads high
-  BlockBench t(b, wired);
+  BlockTable t(b, wired);
   t.Start();
   for (int s = 0; s < 16; ++s) {
     t.SetBus(1, 4, (unsigned)s);
@@ -50,7 +51,7 @@ TEST(Multiplexers, OpenEnableAndEveryChannelOfSixteen) {
 
 TEST(Demultiplexers, OneOutputOfTheSelectionAndNothingDrivenWithoutChange) {
   TIOBauteil* b = NewBlock("TBTDMUX8");
-  BlockBench t(b);
+  BlockTable t(b);
   t.Start();
   EXPECT_EQ(t.Outs(), "00000000");
   t.Run({
@@ -80,7 +81,7 @@ TEST(BusDriver, PassesWhileEnabledAndCarriesZeroWhenReleased) {
   auto* b = NewBlock<TBTBustreiber>("TBTBustreiber");
   b->SetChannels(4);
   b->Outputs[1].Inverted = 1;  // "D2" inverted
-  BlockBench t(b);
+  BlockTable t(b);
   t.Start();
   for (const TBauteilPin& o : b->Outputs) EXPECT_EQ(o.Value, 0.0L);
   t.Run({
@@ -158,7 +159,7 @@ TEST(AddressDecoder, ChipSelectInsideTheRangeOnly) {
   auto* d = NewBlock<TBTAdressdekoder>("TBTAdressdekoder");
   d->AddressFrom = 0x10;
   d->AddressTo = 0x1F;
-  BlockBench t(d);
+  BlockTable t(d);
   t.Start();
   for (unsigned v = 0; v < 256; ++v) {
     t.SetBus(0, 8, v);

@@ -6,11 +6,11 @@
 
 #include <string>
 
-#include "BlockBench.h"
 #include "NewBlock.h"
 #include "blocks/logic/BT_Registers.h"
 #include "services/IniFile.h"
 #include "services/Translate.h"
+#include "support/BlockTable.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -19,7 +19,7 @@ TRegisterBlock* Reg(const char* name) { return NewBlock<TRegisterBlock>(name); }
 
 // Latch / register inputs: "/RST", "CK", "D0".."D3". Outputs "Q3".."Q0".
 TEST(Registers, LatchFollowsWhileClockHighFreezesWhileLowAndResetWins) {
-  BlockBench t(Reg("TBTREG4_T"));
+  BlockTable t(Reg("TBTREG4_T"));
   t.Start();
   t.Run({
       //  /RST CK D0..D3      Q3..Q0
@@ -36,7 +36,7 @@ TEST(Registers, EightBitLatchWithOpenClockFollowsItsData) {
   TRegisterBlock* b = Reg("TBTREG8_T");
   std::vector<int> wired{0};
   for (int i = 2; i < 10; ++i) wired.push_back(i);
-  BlockBench t(b, wired);
+  BlockTable t(b, wired);
   t.Start();
   t.Set(0, true);
   for (unsigned v : {0x5Au, 0xFFu, 0x01u, 0x80u}) {
@@ -47,7 +47,7 @@ TEST(Registers, EightBitLatchWithOpenClockFollowsItsData) {
 }
 
 TEST(Registers, EdgeRegisterSamplesOnRisingAndShowsOnFallingEdge) {
-  BlockBench t(Reg("TBTREG4"));
+  BlockTable t(Reg("TBTREG4"));
   t.Start();
   t.Run({
       //  /RST |CK D0..D3     Q3..Q0
@@ -63,7 +63,7 @@ TEST(Registers, EdgeRegisterSamplesOnRisingAndShowsOnFallingEdge) {
 }
 
 TEST(Registers, ResetKeepsTheMasterStage) {
-  BlockBench t(Reg("TBTREG4"));
+  BlockTable t(Reg("TBTREG4"));
   t.Start();
   t.Run({
       {"10" "1010", "0000"},
@@ -77,7 +77,7 @@ TEST(Registers, ResetKeepsTheMasterStage) {
 TEST(Registers, InvertedClockPinSwapsTheEdges) {
   TRegisterBlock* b = Reg("TBTREG2");
   b->Inputs[1].Inverted = 1;
-  BlockBench t(b);
+  BlockTable t(b);
   t.Start();
   t.Run({
       // /RST |CK D0 D1   Q1 Q0
@@ -89,7 +89,7 @@ TEST(Registers, InvertedClockPinSwapsTheEdges) {
 
 // Shift register inputs: "|CK", "/RST", "L/R", "DL", "DR". Outputs "Q3".."Q0".
 TEST(ShiftRegisters, LeftShiftEntersAtQ0RightShiftAtTheTop) {
-  BlockBench t(Reg("TBTSREG"));
+  BlockTable t(Reg("TBTSREG"));
   t.Start();
   // CK RST L/R DL DR
   t.Run({
@@ -117,7 +117,7 @@ TEST(ShiftRegisters, LeftShiftEntersAtQ0RightShiftAtTheTop) {
 }
 
 TEST(ShiftRegisters, SerialLevelOfTheStepBeforeTheEdgeCounts) {
-  BlockBench t(Reg("TBTSREG8"));
+  BlockTable t(Reg("TBTSREG8"));
   t.Start();
   t.Run({
       // CK RST L/R DL DR        Q7..Q0
@@ -133,7 +133,7 @@ TEST(ShiftRegisters, SerialLevelOfTheStepBeforeTheEdgeCounts) {
 
 TEST(ShiftRegisters, SixteenBitRightShiftFromAllOnes) {
   TRegisterBlock* b = Reg("TBTSREG16");
-  BlockBench t(b);
+  BlockTable t(b);
   t.Start();
   // Fill with ones from the left.
   for (int i = 0; i < 16; ++i) {
@@ -146,7 +146,7 @@ TEST(ShiftRegisters, SixteenBitRightShiftFromAllOnes) {
 
 // Loadable: "|CK", "/RST", "L/R", "DL", "DR", "/LD", "D0".."D3".
 TEST(ShiftRegisters, LoadNeedsNoEdgeAndWinsOverTheReset) {
-  BlockBench t(Reg("TBTSREGL"));
+  BlockTable t(Reg("TBTSREGL"));
   t.Start();
   t.Run({
       // CK RST LR DL DR LD  D0..D3   Q3..Q0
@@ -165,27 +165,27 @@ TEST(ShiftRegisters, LoadNeedsNoEdgeAndWinsOverTheReset) {
 TEST(Registers, ContentsSurviveStopAndRestart) {
   TempDir tmp;
   TIniFile ini(tmp.File("state.ini"));
-  BlockBench t(Reg("TBTREG4"));
+  BlockTable t(Reg("TBTREG4"));
   t.Start();
   t.Run({{"11" "1010", "0000"}, {"10" "1010", "0101"}, {"11" "0110", "0101"}});  // master 6
-  t.lb.Stop(ini);
+  t.Stop(ini);
   EXPECT_EQ(t.Outs(), "0000");  // stopped: outputs false in the editor
   EXPECT_EQ(ini.ReadInteger("MAIN.4REG1", "State", -1), 5);
   EXPECT_EQ(ini.ReadInteger("MAIN.4REG1", "StateInternal", -1), 6);
-  t.lb.Start(ini);
+  t.Start(ini);
   EXPECT_EQ(t.Outs(), "0101");  // shown before the first step
   // The clock was high at the end of the last run: the first low step is a falling edge that
   // shows the restored master.
   t.Run({{"10" "0000", "0110"}});
-  t.lb.Stop();
+  t.Stop();
 
   // A stored value beyond the width shows its low bits; a shift masks it.
   ini.WriteInteger("MAIN.SR-1", "State", 0x1F3);
-  BlockBench s(Reg("TBTSREG"));
-  s.lb.Start(ini);
+  BlockTable s(Reg("TBTSREG"));
+  s.Start(ini);
   EXPECT_EQ(s.Outs(), "0011");
   s.Run({{"11110", "0011"}, {"01110", "0111"}});
-  s.lb.Stop();
+  s.Stop();
 }
 
 TEST(Registers, FamilyTable) {
