@@ -16,10 +16,10 @@
 
 #include "comm/dde/BT_DDE.h"
 #include "comm/dde/DdeBus.h"
-#include "blocks/BoardRig.h"
 #include "core/TestBlocks.h"
 #include "platform/TimeSource.h"
 #include "services/PropsFake.h"
+#include "support/BoardRig.h"
 
 namespace {
 

@@ -1,3 +1,0 @@
-#pragma once
-// The board fixture lives in tests/support.
-#include "support/BoardRig.h"
