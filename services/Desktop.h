@@ -1,14 +1,22 @@
 #pragma once
 // The desktop as the layers below the application see it: message boxes, the status line, the
-// message pump and the dialogs of block and device classes. The main window implements it once
-// and installs itself; tests install a scripted one (tests/support/ScriptedDesktop.h). Without
-// either the headless default answers: notices go nowhere, questions are answered No, the status
-// line and the pump do nothing, and a dialog nobody shows returns the result its caller names.
+// message pump, the pointer, the printer, and the dialogs and widget-side services of block,
+// element and device classes. The main window implements it once and installs itself; tests
+// install a scripted one (tests/support/ScriptedDesktop.h). Without either the headless default
+// answers: notices go nowhere, questions are answered No, the status line, the pump and the
+// pointer do nothing, nothing prints, and a dialog nobody shows returns the result its caller
+// names.
 //
 // Dialogs are keyed on the model they edit: the widget side registers
 //   desktop.SetDialog<THexEditorModel>(&RunHexEditorDialog);
 // and the model's class runs it with
 //   int result = Desktop().RunDialog(model, /* when none is registered */ 0);
+// What else only the widget side can do for a model (paint an element into a picture file, write
+// text onto a bitmap) is registered and run the same way, on a small request model. What only it
+// can make (a media player's back end) is registered as a maker:
+//   desktop.SetMaker<TMediaBackend>([] { return std::make_unique<TQtMediaBackend>(); });
+//   std::unique_ptr<TMediaBackend> backend = Desktop().Make<TMediaBackend>();  // nil: none
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,8 +24,14 @@
 #include <unordered_map>
 
 class TPropDialog;
+class TPrinterSeam;
 struct TFont;
 struct TSize;
+
+// A point on the screen, in screen pixels.
+struct TScreenPoint {
+  int X = 0, Y = 0;
+};
 
 enum class TUserPromptKind { Error, Question };
 
@@ -54,6 +68,25 @@ public:
 
   // ---- message pump: lets pending window messages run inside a busy wait ----
   virtual void ProcessMessages() {}
+  // ---- every turn of a device's busy wait, also while window messages are off: whoever runs
+  // the circuit on simulated time moves its clock on here, so that the wait ends ----
+  virtual void BusyWaitTurn() {}
+
+  // ---- the warning sound; headless: silent ----
+  virtual void Beep() {}
+  // ---- the screen pointer, for elements that put it back where a drag began. Headless, and
+  // where the window system cannot move it: (0, 0), and moving or hiding does nothing ----
+  virtual TScreenPoint PointerPosition() { return {}; }
+  virtual void MovePointer(TScreenPoint p) {}
+  // Hides (false) or shows (true) the pointer, for drags that move it invisibly.
+  virtual void ShowPointer(bool visible) {}
+
+  // ---- a window message (command, value) to the program's own window; nothing receives one on
+  // this system ----
+  virtual void PostWindowMessage(int command, int32_t value) {}
+
+  // ---- the printer: null where nothing can be printed (headless) ----
+  virtual TPrinterSeam* Printer() { return nullptr; }
 
   // ---- before an editing change of a front panel while the project has unsaved changes (the
   // place of an undo snapshot); headless and in the program: nothing ----
@@ -85,6 +118,26 @@ public:
     return FindDialog(typeid(M)) != nullptr;
   }
 
+  // ---- what only the widget side makes, by the type it makes ----
+  template <class T>
+  void SetMaker(std::function<std::unique_ptr<T>()> make) {
+    if (!make) {
+      dialogs_.erase(typeid(TMade<T>));
+      return;
+    }
+    dialogs_[typeid(TMade<T>)] = [make = std::move(make)](void* made) {
+      static_cast<TMade<T>*>(made)->Object = make();
+      return 1;
+    };
+  }
+  // A new object from the registered maker; nil when none is registered (headless).
+  template <class T>
+  std::unique_ptr<T> Make() {
+    TMade<T> made;
+    RunDialog(made, 0);
+    return std::move(made.Object);
+  }
+
   using TDialogRunner = std::function<int(void* model)>;
   // The registered runner of a model type; nil for none.
   virtual const TDialogRunner* FindDialog(std::type_index model) const {
@@ -93,6 +146,11 @@ public:
   }
 
 private:
+  // What a maker hands back; its runner is kept with the dialogs.
+  template <class T>
+  struct TMade {
+    std::unique_ptr<T> Object;
+  };
   std::unordered_map<std::type_index, TDialogRunner> dialogs_;
 };
 

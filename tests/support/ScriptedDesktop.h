@@ -6,6 +6,7 @@
 //   TScriptedDesktop desk;
 //   desk.OnPrompt = [&](const std::string& text, TUserPromptKind) { shown.push_back(text); return false; };
 //   desk.SetDialog<TPinPortDlg>([](TPinPortDlg& d) { ...; return mrOk; });
+//   desk.OnBusyWaitTurn = [&] { clock.AdvanceMs(1); };     // busy waits on simulated time
 #include <functional>
 #include <string>
 
@@ -30,6 +31,13 @@ public:
   std::function<void()> OnProcessMessages;
   std::function<void()> OnBeforePanelEdit;
   std::function<bool(const TFont& font, const std::string& text, TSize& extent)> OnMeasureText;
+  std::function<void()> OnBusyWaitTurn;
+  std::function<void()> OnBeep;
+  std::function<TScreenPoint()> OnPointerPosition;
+  std::function<void(TScreenPoint p)> OnMovePointer;
+  std::function<void(bool visible)> OnShowPointer;
+  std::function<void(int command, int32_t value)> OnPostWindowMessage;
+  std::function<TPrinterSeam*()> OnPrinter;
 
   bool Prompt(const std::string& text, TUserPromptKind kind) override {
     return OnPrompt ? OnPrompt(text, kind) : Previous().Prompt(text, kind);
@@ -56,6 +64,19 @@ public:
     return OnMeasureText ? OnMeasureText(font, text, extent) : Previous().MeasureText(font, text, extent);
   }
   void BeforePanelEdit() override { OnBeforePanelEdit ? OnBeforePanelEdit() : Previous().BeforePanelEdit(); }
+  void BusyWaitTurn() override { OnBusyWaitTurn ? OnBusyWaitTurn() : Previous().BusyWaitTurn(); }
+  void Beep() override { OnBeep ? OnBeep() : Previous().Beep(); }
+  TScreenPoint PointerPosition() override {
+    return OnPointerPosition ? OnPointerPosition() : Previous().PointerPosition();
+  }
+  void MovePointer(TScreenPoint p) override { OnMovePointer ? OnMovePointer(p) : Previous().MovePointer(p); }
+  void ShowPointer(bool visible) override {
+    OnShowPointer ? OnShowPointer(visible) : Previous().ShowPointer(visible);
+  }
+  void PostWindowMessage(int command, int32_t value) override {
+    OnPostWindowMessage ? OnPostWindowMessage(command, value) : Previous().PostWindowMessage(command, value);
+  }
+  TPrinterSeam* Printer() override { return OnPrinter ? OnPrinter() : Previous().Printer(); }
 
   TPropDialog* SharedPropDialog() override { return Previous().SharedPropDialog(); }
   std::unique_ptr<TPropDialog> FreshPropDialog() override { return Previous().FreshPropDialog(); }
