@@ -92,7 +92,9 @@ struct TBlockClass {
   int Inputs = 0, Outputs = 0;
   TPinNames InputNames, OutputNames;
   int HelpContext = 1000;
-  const char* ElementClass = nullptr;  // class of the front-panel element the block owns
+  // The class of the front-panel element the block owns; such blocks derive from TBTFront
+  // (blocks/panel), which cuts the element's link when the block goes first.
+  const char* ElementClass = nullptr;
   bool HasProperties = false;
   // A block of the class taken from the library opens its property dialog once it lies on the
   // board (the hardware block asks for its device settings).

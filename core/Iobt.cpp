@@ -141,12 +141,7 @@ const void* TIOBauteil::NumberingKey() const {
   return ownRow_ ? static_cast<const void*>(class_) : static_cast<const void*>(&typeid(*this));
 }
 
-void (*ElementOwnerGone)(TFP_Element* element, const TIOBauteil* block) = nullptr;
-
-TIOBauteil::~TIOBauteil() {
-  if (Element && ElementOwnerGone) ElementOwnerGone(Element, this);
-  FreePins();
-}
+TIOBauteil::~TIOBauteil() { FreePins(); }
 
 void TIOBauteil::Calculate() {}
 void TIOBauteil::SimStart() {}

@@ -134,10 +134,6 @@ private:
 // Set while a library page is read: block labels stored in the page are dropped.
 extern bool LoadingLibrary;
 
-// Called when a block that still has an element is destroyed, so the element forgets its block
-// (the front-panel layer installs it; the core cannot reach into elements).
-extern void (*ElementOwnerGone)(TFP_Element* element, const TIOBauteil* block);
-
 class TIOBauteil : public TBauteil {
 public:
   static const TBlockClass Row;

@@ -19,7 +19,6 @@
 
 bool KeepPortPins = false;
 std::string PciDevicesDir = "/sys/bus/pci/devices";
-std::function<void()> BusyWaitTurn;
 
 namespace {
 constexpr const char* kNoPin = "Pin nicht vorhanden!";
@@ -413,7 +412,7 @@ void TIOPort::Delay(double ms) {
         if (OnIdle) OnIdle();
         if (!NoMessages) Desktop().ProcessMessages();
       }
-      if (BusyWaitTurn) BusyWaitTurn();
+      Desktop().BusyWaitTurn();
     }
   } else {
     uint64_t start = hwclock::TickCount();
@@ -422,7 +421,7 @@ void TIOPort::Delay(double ms) {
       if (elapsed >= wait || Running == 0) break;
       if (OnIdle) OnIdle();
       if (!NoMessages) Desktop().ProcessMessages();
-      if (BusyWaitTurn) BusyWaitTurn();
+      Desktop().BusyWaitTurn();
     }
   }
 }

@@ -87,10 +87,9 @@ extern bool KeepPortPins;
 // "Board #0" .. "Board #127", built by the first device configuration.
 const std::vector<std::string>& BoardNames();
 bool BoardNamesBuilt();
-// Busy waits let pending window messages run through the desktop (`Desktop().ProcessMessages()`).
-// Runs in every turn of a busy wait, after the nested step (also while window messages are off).
-// Whoever runs the circuit on simulated time moves its clock on here, so that a wait ends.
-extern std::function<void()> BusyWaitTurn;
+// Busy waits let pending window messages run through the desktop (`Desktop().ProcessMessages()`)
+// and give it a turn in each round (`Desktop().BusyWaitTurn()`, also while window messages are
+// off), where simulated time moves on.
 
 // ---- one channel -------------------------------------------------------------------------
 

@@ -336,6 +336,34 @@ void SettleSerialLines(uint64_t& settled) {
   silentInARow = answered ? 0 : silentInARow + 1;
 }
 
+// What the program shows in a box (a recorder's import file that cannot be read, a device whose
+// vendor library is missing) is a warning here; a question is answered No. What hardware blocks
+// show on the status line (a device that cannot reach its hardware) goes to the error output.
+struct CliDesktop : TDesktop {
+  bool Prompt(const std::string& text, TUserPromptKind kind) override {
+    if (kind == TUserPromptKind::Error)
+      std::cerr << "quandrel-cli: warning: " << cp1252::ToUtf8(text) << '\n';
+    return false;
+  }
+  void Warning(const std::string& title, const std::string& text) override {
+    std::string line = title + ": " + text;
+    std::replace(line.begin(), line.end(), '\r', ' ');
+    std::cerr << "quandrel-cli: warning: " << cp1252::ToUtf8(line) << '\n';
+  }
+  void Status(const std::string& text) override {
+    std::cerr << "quandrel-cli: " << cp1252::ToUtf8(text) << '\n';
+  }
+  // A turn of a device's busy wait (set while the circuit runs).
+  std::function<void()> WaitTurn;
+  void BusyWaitTurn() override {
+    if (WaitTurn) WaitTurn();
+  }
+};
+CliDesktop& CliDesk() {
+  static CliDesktop desktop;
+  return desktop;
+}
+
 // The start and stop sequences of the program's simulation driver without its windows and
 // timers: prepare, front panel in run mode, panel settings or presets, retained states, the
 // steps, then the stop without saving anything.
@@ -358,8 +386,8 @@ int Run(HeadlessProject& p, const std::string& path, long long steps, bool proje
   // lets a serial peer's answer come in.
   uint64_t settled = CommTraffic().Sent.load();
   struct WaitTurn {
-    explicit WaitTurn(std::function<void()> f) { BusyWaitTurn = std::move(f); }
-    ~WaitTurn() { BusyWaitTurn = nullptr; }
+    explicit WaitTurn(std::function<void()> f) { CliDesk().WaitTurn = std::move(f); }
+    ~WaitTurn() { CliDesk().WaitTurn = nullptr; }
   } waitTurn([&] {
     if (simulated) manual.Advance(stepTime);
     SettleSerialLines(settled);
@@ -468,26 +496,7 @@ int Sim(HeadlessProject& p, const std::string& path, long long steps,
     ports.StepNumber = [&p] { return (long long)p.Board.StepCounter; };
     portScope.emplace(ports.Io());
   }
-  // What the program shows in a box (a recorder's import file that cannot be read, a device
-  // whose vendor library is missing) is a warning here; a question is answered No. What hardware blocks show on the status line (a device that
-  // cannot reach its hardware) goes to the error output.
-  struct CliDesktop : TDesktop {
-    bool Prompt(const std::string& text, TUserPromptKind kind) override {
-      if (kind == TUserPromptKind::Error)
-        std::cerr << "quandrel-cli: warning: " << cp1252::ToUtf8(text) << '\n';
-      return false;
-    }
-    void Warning(const std::string& title, const std::string& text) override {
-      std::string line = title + ": " + text;
-      std::replace(line.begin(), line.end(), '\r', ' ');
-      std::cerr << "quandrel-cli: warning: " << cp1252::ToUtf8(line) << '\n';
-    }
-    void Status(const std::string& text) override {
-      std::cerr << "quandrel-cli: " << cp1252::ToUtf8(text) << '\n';
-    }
-  };
-  static CliDesktop desktop;
-  SetDesktop(&desktop);
+  SetDesktop(&CliDesk());
   if (!settings.empty()) UseSettingsFolder(settings);
   std::vector<uint8_t> bytes;
   std::string error;

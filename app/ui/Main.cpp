@@ -6,6 +6,8 @@
 #include "blocks/system/ui/DllDlgView.h"
 #include "panel/controls/FP_Auswahlliste.h"
 #include "panel/controls/ui/ControlViews.h"
+#include "panel/framework/WebLink.h"
+#include "panel/framework/WebPublish.h"
 #include "panel/framework/ui/FP_ElementView.h"
 #include "panel/controls/ui/SchalterDlg.h"
 #include "panel/controls/ui/WochenUhrDlg.h"
@@ -447,6 +449,12 @@ void TForm1::CreateDialogs() {
   SetDialog<TLCDFormatDLG>(&TLcdFormatDlgView::Run);
   // The user-library block's form.
   SetDialog<TDLLDlg>(&TDllDlgView::Run);
+  // The element snapshots and the window icon of the web pages.
+  AddControlDialogs(*this);
+  SetDialog<TWindowIconSnapshot>([this](TWindowIconSnapshot& icon) {
+    auto* fp = qobject_cast<TFrontplatte*>(panelWindow_.data());
+    return fp && fp->SaveWindowIconJpeg(icon.NativePath) ? 1 : 0;
+  });
   dlgSprache_ = new TDlgSprache(this);
   dlgSprache_->setObjectName("DlgSprache");
   formatDlg_ = new TFormat_Dlg(this);
@@ -503,6 +511,26 @@ void TForm1::PanelHint(const std::string& text) {
 
 // Window messages inside a device's busy wait.
 void TForm1::ProcessMessages() { QCoreApplication::processEvents(); }
+
+void TForm1::Beep() { QApplication::beep(); }
+
+TScreenPoint TForm1::PointerPosition() {
+  QPoint p = QCursor::pos();
+  return TScreenPoint{p.x(), p.y()};
+}
+
+// The pot puts the pointer back where its drag began; Wayland does not let a program move it.
+void TForm1::MovePointer(TScreenPoint p) {
+  if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return;
+  QCursor::setPos(p.X, p.Y);
+}
+
+void TForm1::ShowPointer(bool visible) {
+  if (!visible)
+    QGuiApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
+  else if (QGuiApplication::overrideCursor())
+    QGuiApplication::restoreOverrideCursor();
+}
 
 // Elements measure their texts as their views draw them.
 bool TForm1::MeasureText(const TFont& font, const std::string& text, TSize& extent) {
@@ -695,7 +723,7 @@ void TForm1::PrintPanelWithPreview(TFrontplatte& fp, const QImage& snapshot) {
   const TPrintSettings settings{m.PrintHeadline, m.PrintComment, m.PrintCentre, m.PrintBlackWhite,
                                 m.PrintBackground, m.PrintZoom, m.PreviewOffset, m.PrinterIndex,
                                 m.PrintOrientation};
-  if (TPrinterSeam* printer = Printer()) settings.SetUp(*printer);
+  if (TPrinterSeam* printer = ::Printer()) settings.SetUp(*printer);
   TPreviewDlgModel d;
   settings.Load(d);
   d.ShowBackground = false;
@@ -728,7 +756,7 @@ void TForm1::PrintPanelWithPreview(TFrontplatte& fp, const QImage& snapshot) {
     m.PrintComment = keptComment;
     return;
   }
-  if (TPrinterSeam* printer = Printer()) settings.TakeFrom(*printer);
+  if (TPrinterSeam* printer = ::Printer()) settings.TakeFrom(*printer);
   settings.Store(d);
   if (result == kPreviewPrint && !fp.PrintSnapshot(snapshot))
     ShowError(ByLanguage("Das Drucken ist fehlgeschlagen.", "Printing failed.",
@@ -741,7 +769,7 @@ void TForm1::Drucken1Click() {
   BoardEditor& e = *view_->Editor();
   e.SelectAll(false);
   view_->viewport()->update();
-  TPrinterSeam* printer = Printer();
+  TPrinterSeam* printer = ::Printer();
   if (!printer) {
     ShowError(ByLanguage("Es ist kein Drucker eingerichtet.", "No printer is set up.",
                          "Aucune imprimante n'est install\xE9" "e."));

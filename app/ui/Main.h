@@ -226,6 +226,10 @@ public:
   void Status(const std::string& text) override;
   void PanelHint(const std::string& text) override;
   void ProcessMessages() override;
+  void Beep() override;
+  TScreenPoint PointerPosition() override;
+  void MovePointer(TScreenPoint p) override;
+  void ShowPointer(bool visible) override;
   bool MeasureText(const TFont& font, const std::string& text, TSize& extent) override;
   TPropDialog* SharedPropDialog() override;
   std::unique_ptr<TPropDialog> FreshPropDialog() override;

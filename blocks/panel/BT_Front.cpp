@@ -7,6 +7,10 @@ TBTFront::TBTFront(const TBlockClass& row) : TGrundBT(row) {
   BodyColor2 = RGB(0xA0, 0xA0, 0xCA);
 }
 
+TBTFront::~TBTFront() {
+  if (Element && Element->Block == this) Element->Block = nullptr;
+}
+
 void TBTFront::SetElement(TFP_Element* element) {
   linked_ = nullptr;
   linkedType_ = nullptr;

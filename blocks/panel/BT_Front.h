@@ -16,6 +16,9 @@ class TBTFront : public TGrundBT {
 public:
   // Body colours $EAEAEA / $CAA0A0; never creates the element.
   explicit TBTFront(const TBlockClass& row);
+  // A block destroyed before its element leaves the element without a block, not with a
+  // dangling one.
+  ~TBTFront() override;
 
   // The standard hint, then the element's hint in double quotes on a line of its own.
   std::string GetHint() override;

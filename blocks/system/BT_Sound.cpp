@@ -6,7 +6,7 @@
 #include "blocks/BlockDrawing.h"
 #include "core/BlockDialog.h"
 #include "platform/Audio.h"
-#include "platform/Beep.h"
+#include "services/Desktop.h"
 #include "services/Helpers.h"
 #include "services/RecordFields.h"
 #include "services/Translate.h"
@@ -76,7 +76,7 @@ void TBTSound::Calculate() {
   bool level = GetDigitalInput(0);
   if (LastTrigger && !level) {
     // The sound service plays the system's own sound for a file it cannot play.
-    if (!audio::Current().PlaySound(PlayName)) SystemBeep();
+    if (!audio::Current().PlaySound(PlayName)) Desktop().Beep();
   }
   LastTrigger = level;
 }
@@ -144,11 +144,6 @@ std::vector<std::string> TonvelaCommandNames() {
   return out;
 }
 
-std::function<void(int, int32_t)>& TBtSendMessage::OnMessageDue() {
-  static std::function<void(int, int32_t)> hook;
-  return hook;
-}
-
 const TFieldTable<TBtSendMessage>& TBtSendMessage::Fields() {
   using F = TFieldOf<TBtSendMessage>;
   static const TFieldTable<TBtSendMessage> table{
@@ -173,8 +168,9 @@ void TBtSendMessage::Calculate() {
   Extended v = GetAnalogInput(0);
   if (v == LastValue) return;
   if (v > -65535 && v < 65535) {
-    // The generator's window does not exist on this system: the message goes nowhere.
-    if (auto& due = OnMessageDue()) due(Command, (int32_t)std::lrintl(v));
+    // The message (wParam, lParam) goes to the desktop; the generator's window that would take
+    // it does not exist on this system.
+    Desktop().PostWindowMessage(Command, (int32_t)std::lrintl(v));
   }
   LastValue = v;
 }

@@ -41,9 +41,6 @@ public:
   Extended LastValue = -30000.0L;
   int Command = 33;  // the wParam, 0..53 in the dialog, 16 bits in the record
 
-  // Where a due message would go (wParam, lParam); nothing is sent on this system. Tests watch it.
-  static std::function<void(int command, int32_t value)>& OnMessageDue();
-
   void Calculate() override;
   void SimStart() override;
   void Paint(TCanvas& canvas) override;

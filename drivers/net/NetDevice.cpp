@@ -25,7 +25,7 @@ bool WaitWhile(TIOPort& port, double ms, const std::function<bool()>& waiting) {
     if (elapsed >= ms || port.Running == 0) return !waiting();
     if (port.OnIdle) port.OnIdle();
     if (!port.NoMessages) Desktop().ProcessMessages();
-    if (BusyWaitTurn) BusyWaitTurn();
+    Desktop().BusyWaitTurn();
   }
 }
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "panel/controls/InputDialogRows.h"
-#include "platform/Beep.h"
+#include "services/Desktop.h"
 #include "services/IniFile.h"
 #include "services/Props.h"
 #include "services/Translate.h"
@@ -186,7 +186,7 @@ void TASCII_Display::AddChar(uint8_t code) {
   if (Lines.empty()) Lines.emplace_back();
   std::string& line = Lines.back();
   switch (code) {
-    case 7: SystemBeep(); break;
+    case 7: Desktop().Beep(); break;
     case 8:
       if (!line.empty()) line.pop_back();
       break;

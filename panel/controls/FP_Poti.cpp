@@ -144,7 +144,7 @@ void TPoti::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
       lastX_ = x;
       lastY_ = y;
       dragging_ = true;
-      dragStart_ = PointerPosition();
+      dragStart_ = Desktop().PointerPosition();
       DetentHold = 0;
       Invalidate();
     }
@@ -175,7 +175,7 @@ void TPoti::MouseMove(TShiftState shift, int x, int y) {
 void TPoti::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
   if (button != mbLeft || !dragging_) return;
   dragging_ = false;
-  MovePointer(dragStart_);
+  Desktop().MovePointer(dragStart_);
 }
 
 void TPoti::MouseWheel(TShiftState shift, int delta, int x, int y) {

@@ -9,7 +9,7 @@
 
 #include "panel/framework/FP_Element.h"
 #include "panel/framework/WebPublish.h"
-#include "platform/Pointer.h"
+#include "services/Desktop.h"  // TScreenPoint
 
 class TPoti : public TFP_Element {
 public:

@@ -64,7 +64,7 @@ void TFPRaendel::HandleWebAction(int code) {
 
 void TFPRaendel::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
   if (button != mbLeft) return;
-  ShowPointer(false);
+  Desktop().ShowPointer(false);
   Captured = true;
   if (SkipNextMouseDown) {
     SkipNextMouseDown = false;
@@ -74,7 +74,7 @@ void TFPRaendel::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
   Dragging = true;
   LastMouseX = x;
   LastMouseY = y;
-  pressPoint_ = PointerPosition();
+  pressPoint_ = Desktop().PointerPosition();
 }
 
 void TFPRaendel::MouseMove(TShiftState shift, int x, int y) {
@@ -97,8 +97,8 @@ void TFPRaendel::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
   bool dragged = Dragging;
   Dragging = Captured = false;
   // The pointer comes back where the drag began.
-  if (dragged) MovePointer(pressPoint_);
-  ShowPointer(true);
+  if (dragged) Desktop().MovePointer(pressPoint_);
+  Desktop().ShowPointer(true);
 }
 
 void TFPRaendel::MouseWheel(TShiftState shift, int delta, int x, int y) {

@@ -5,7 +5,7 @@
 
 #include "panel/framework/FP_Element.h"
 #include "panel/framework/WebPublish.h"
-#include "platform/Pointer.h"
+#include "services/Desktop.h"  // TScreenPoint
 
 struct TWheelEvent {
   bool Up = true;

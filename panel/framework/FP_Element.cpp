@@ -372,16 +372,6 @@ std::optional<TSize> MeasureElementText(const TFont& font, const std::string& te
   return extent;
 }
 
-namespace {
-// A block destroyed before its element: the element keeps no pointer to it.
-const bool kOwnerHookInstalled = [] {
-  ElementOwnerGone = [](TFP_Element* element, const TIOBauteil* block) {
-    if (element && element->Block == block) element->Block = nullptr;
-  };
-  return true;
-}();
-}  // namespace
-
 TFP_Element::~TFP_Element() {
   // An element deleted before its block leaves the block without an element, not with a
   // dangling one.

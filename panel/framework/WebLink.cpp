@@ -8,9 +8,8 @@
 #include "panel/framework/WebLinkProtocol.h"
 #include "platform/Cp1252.h"
 #include "platform/Paths.h"
+#include "services/Desktop.h"
 #include "services/Globals.h"
-
-std::function<bool(const std::string& nativePath)> SaveWindowIconJpeg;
 
 using namespace weblink;
 
@@ -107,7 +106,8 @@ void TWebLinkSession::FinishName() {
   std::string folder = paths::ToNative(WebBaseDir + "TempFiles");
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  if (SaveWindowIconJpeg) SaveWindowIconJpeg(folder + "/" + std::to_string(WebClientNo) + ".JPG");
+  TWindowIconSnapshot icon{folder + "/" + std::to_string(WebClientNo) + ".JPG"};
+  Desktop().RunDialog(icon, 0);
   if (!panel_.HelpBtnOption) return;
   std::string name = paths::ExtractFileName(panel_.HelpFile);
   if (!name.empty() && paths::FileExists(ProgramDir + name)) panel_.HelpFile = ProgramDir + name;

@@ -10,9 +10,12 @@
 
 class TFrontplatteModel;
 
-// Writes the window's icon (the panel's own icon, else the application's) as a JPEG file at the
-// native path; the widget side installs it. Without it no icon picture is written.
-extern std::function<bool(const std::string& nativePath)> SaveWindowIconJpeg;
+// A request to the desktop: write the front-panel window's icon (the panel's own icon, else the
+// application's) as a JPEG file at the native path. The front-panel window takes it as a dialog
+// of the desktop; headless no icon picture is written.
+struct TWindowIconSnapshot {
+  std::string NativePath;
+};
 
 class TWebLinkSession {
 public:

@@ -9,6 +9,7 @@
 #include "panel/framework/FP_Element.h"
 #include "panel/framework/FrontplModel.h"
 #include "platform/Paths.h"
+#include "services/Desktop.h"
 #include "services/Globals.h"
 #include "services/Helpers.h"
 #include "services/Translate.h"
@@ -16,7 +17,6 @@
 int WebClientNo = 0;
 std::string WebBaseDir;
 std::string WebLinkPrefix;
-std::function<void(TFP_Element& e, const std::string& nativePath)> SaveElementJpeg;
 
 namespace {
 std::string ReplaceAll(std::string s, const std::string& what, const std::string& with) {
@@ -129,9 +129,9 @@ void WriteHtmlTitleRow(const TFP_Element& e, THtmlLines& lines) {
 }
 
 void SaveSnapshot(TFP_Element& e) {
-  if (!SaveElementJpeg || WebBaseDir.empty()) return;
-  std::string path = paths::ToNative(WebBaseDir + "TempFiles\\" + SnapshotName(e) + ".JPG");
-  SaveElementJpeg(e, path);
+  if (WebBaseDir.empty()) return;
+  TElementSnapshot shot{e, paths::ToNative(WebBaseDir + "TempFiles\\" + SnapshotName(e) + ".JPG")};
+  Desktop().RunDialog(shot, 0);
 }
 
 void WriteHtmlImageMap(TFP_Element& e, THtmlLines& lines, const THtmlLines& areas) {

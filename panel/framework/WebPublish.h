@@ -52,8 +52,12 @@ void WriteHtmlMapPage(TFP_Element& e, THtmlLines& lines, const THtmlLines& extra
 // whether to offer the web entry at all).
 bool CanBePublished(TFP_Element& e);
 
-// Paints the element as its view shows it and writes it as a JPEG file (native path). The widget
-// side installs it; without it no snapshot is written.
-extern std::function<void(TFP_Element& e, const std::string& nativePath)> SaveElementJpeg;
+// A request to the desktop: paint the element as its view shows it and write it as a JPEG file
+// (native path). The widget side takes it as a dialog of the desktop; headless no snapshot is
+// written.
+struct TElementSnapshot {
+  TFP_Element& Element;
+  std::string NativePath;
+};
 // Saves the snapshot as "TempFiles/<snapshot name>.JPG" in `WebBaseDir`.
 void SaveSnapshot(TFP_Element& e);

@@ -41,6 +41,10 @@ public:
     DesignatorPrefix = "LBL";
     ElementClassName = "TTestLamp";
   }
+  // As every block with an element does (TBTFront): going first, it cuts the element's link.
+  ~TLabelBlock() override {
+    if (Element && Element->Block == this) Element->Block = nullptr;
+  }
   std::string_view ClassName() const override { return "TLabelBlock"; }
   std::string GetTypeName() override { return "Label block"; }
 };

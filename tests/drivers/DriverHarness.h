@@ -46,7 +46,7 @@ public:
     NT40.Reset();
     PciDevicesDir.clear();  // the machine's PCI devices play no part
     // A device's busy wait moves the clock 10 us a turn, so waits end without a ticking block.
-    BusyWaitTurn = [this] { Clock.Advance(std::chrono::microseconds(10)); };
+    Desk.OnBusyWaitTurn = [this] { Clock.Advance(std::chrono::microseconds(10)); };
     Desk.OnStatus = [this](const std::string& t) { Status.push_back(t); };
     Block = new TBTHardware(std::move(device));
     Place(Board, Block, 2000, 400);
@@ -81,7 +81,6 @@ public:
   }
   ~DriverHarness() {
     if (started_) Stop();
-    BusyWaitTurn = nullptr;
     NT40.Reset();
   }
 

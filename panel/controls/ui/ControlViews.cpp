@@ -2,8 +2,6 @@
 #include "panel/controls/ui/MediaViews.h"
 
 #include <QApplication>
-#include <QCursor>
-#include <QGuiApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
 
@@ -17,10 +15,9 @@
 #include "panel/controls/FP_Stoppuhr.h"
 #include "panel/controls/ui/StiftplotterView.h"
 #include "panel/displays/ui/DisplayViews.h"
-#include "platform/Beep.h"
 #include "platform/Cp1252.h"
 #include "platform/Paths.h"
-#include "platform/Pointer.h"
+#include "services/Desktop.h"
 
 namespace {
 // A timer of interval 0 does not tick.
@@ -133,31 +130,20 @@ int RunSelectionDropDown(TAuswahlliste& list) {
   return chosen ? chosen->data().toInt() : -1;
 }
 
+int SaveElementSnapshot(TElementSnapshot& shot) {
+  TControlView* view = TControlView::ViewOf(&shot.Element);
+  if (!view) return 0;
+  SaveImageJpeg(view->grab().toImage(), shot.NativePath);
+  return 1;
+}
+
+void AddControlDialogs(TDesktop& desktop) {
+  // Snapshots for the web pages: the element as its view paints it.
+  desktop.SetDialog<TElementSnapshot>(&SaveElementSnapshot);
+}
+
 void RegisterControlViews() {
   RegisterDisplayViews();
-  // The pot puts the pointer back where its drag began; Wayland does not let a program move it.
-  TPointerSeam& seam = PointerSeam();
-  seam.Position = [] {
-    QPoint p = QCursor::pos();
-    return TScreenPoint{p.x(), p.y()};
-  };
-  seam.MoveTo = [](TScreenPoint p) {
-    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return;
-    QCursor::setPos(p.X, p.Y);
-  };
-  seam.SetVisible = [](bool visible) {
-    if (!visible)
-      QGuiApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
-    else if (QGuiApplication::overrideCursor())
-      QGuiApplication::restoreOverrideCursor();
-  };
-  BeepSeam() = [] { QApplication::beep(); };
-  // Snapshots for the web pages: the element as its view paints it.
-  SaveElementJpeg = [](TFP_Element& e, const std::string& nativePath) {
-    TControlView* view = TControlView::ViewOf(&e);
-    if (!view) return;
-    SaveImageJpeg(view->grab().toImage(), nativePath);
-  };
   RegisterControlElementClasses();
   RegisterStiftplotterView();
   for (const char* name : {"TPLED", "TDuoLED", "TRGBLED"})

@@ -61,6 +61,13 @@ private:
 
 // Registers the views of this library's classes by class name (the lamp control's view too).
 void RegisterControlViews();
+// Puts what only this library's widgets can do for the models on a desktop (the main window's, or
+// a test's): the element snapshots of the web pages.
+class TDesktop;
+void AddControlDialogs(TDesktop& desktop);
+struct TElementSnapshot;
+// Paints the element as its view shows it into the snapshot's JPEG file; 0 when it has no view.
+int SaveElementSnapshot(TElementSnapshot& shot);
 // The drop-down list of a selection list under its view: the chosen entry, -1 for none.
 class TAuswahlliste;
 int RunSelectionDropDown(TAuswahlliste& list);

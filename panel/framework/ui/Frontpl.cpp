@@ -165,12 +165,6 @@ TFrontplatte::TFrontplatte(QWidget* parent) : QWidget(parent, Qt::Window) {
     setWindowIcon(icon);
     return true;
   };
-  // The icon picture of the web pages: the panel's own icon, else the application's.
-  SaveWindowIconJpeg = [this](const std::string& nativePath) {
-    QIcon icon = windowIcon();
-    if (icon.isNull()) icon = QApplication::windowIcon();
-    return SaveIconJpeg(icon, nativePath);
-  };
   m.OnToolRequest = [this](TPanelTool t) {
     switch (t) {
       case TPanelTool::Open: OpenBtnClick(); break;
@@ -204,6 +198,12 @@ TFrontplatte::TFrontplatte(QWidget* parent) : QWidget(parent, Qt::Window) {
   qApp->installEventFilter(this);
 }
 
+bool TFrontplatte::SaveWindowIconJpeg(const std::string& nativePath) {
+  QIcon icon = windowIcon();
+  if (icon.isNull()) icon = QApplication::windowIcon();
+  return SaveIconJpeg(icon, nativePath);
+}
+
 void TFrontplatte::ShowHintAtCursor(const std::string& text) {
   if (!model_ || !scrollView_) return;
   QPoint c = scrollView_->mapFromGlobal(QCursor::pos());
@@ -212,7 +212,6 @@ void TFrontplatte::ShowHintAtCursor(const std::string& text) {
 
 TFrontplatte::~TFrontplatte() {
   qApp->removeEventFilter(this);
-  SaveWindowIconJpeg = nullptr;
   // The element widgets go before their models.
   delete ScrollBox->takeWidget();
   scrollView_ = nullptr;

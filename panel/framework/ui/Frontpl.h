@@ -71,6 +71,9 @@ public:
   void CopyBtnClick();
   // The hint box at the cursor: a text to show, or an empty text to hide it.
   void ShowHintAtCursor(const std::string& text);
+  // The icon picture of the web pages: the panel's own icon, else the application's, as a JPEG
+  // file at the native path; false when it could not be written.
+  bool SaveWindowIconJpeg(const std::string& nativePath);
   // With preview the snapshot goes to `OnPrint` (the preview dialog lives there); without, it
   // is printed at once (`PrintSnapshot`).
   void PrintBtnClick(bool preview = true);

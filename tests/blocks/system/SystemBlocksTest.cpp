@@ -13,11 +13,10 @@
 #include "support/BoardRig.h"
 #include "core/TestBlocks.h"
 #include "platform/Audio.h"
-#include "platform/Beep.h"
+#include "support/ScriptedDesktop.h"
 #include "platform/TimeSource.h"
 #include "services/PropsFake.h"
 #include "services/RecordFields.h"
-#include "support/ScriptedDesktop.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -81,8 +80,8 @@ TEST(SoundBlock, PlaysOnEveryFallingEdgeAndBeepsForAnUnplayableFile) {
   audio::FakeAudio fake;
   audio::ScopedBackend scope(fake);
   int beeps = 0;
-  auto oldBeep = BeepSeam();
-  BeepSeam() = [&] { ++beeps; };
+  TScriptedDesktop desk;
+  desk.OnBeep = [&] { ++beeps; };
   Driven<TBTSound> d;
   d.Block.FileName = wav;
   d.Values = {5, 0, 0, 5, 0, 5, 5};
@@ -100,7 +99,6 @@ TEST(SoundBlock, PlaysOnEveryFallingEdgeAndBeepsForAnUnplayableFile) {
   EXPECT_EQ(fake.Sounds.back(), dir.File("missing.wav"));
   EXPECT_EQ(beeps, 1);
   d.Rig.Stop();
-  BeepSeam() = oldBeep;
 }
 
 TEST(SoundBlock, RecordHoldsTheNameInAFixedField) {
@@ -121,24 +119,22 @@ TEST(SoundBlock, RecordHoldsTheNameInAFixedField) {
 
 TEST(WindowMessageBlock, DecidesMessagesButSendsNothing) {
   std::vector<std::pair<int, int32_t>> due;
-  TBtSendMessage::OnMessageDue() = [&](int c, int32_t v) { due.emplace_back(c, v); };
+  TScriptedDesktop desk;
+  desk.OnPostWindowMessage = [&](int c, int32_t v) { due.emplace_back(c, v); };
   Driven<TBtSendMessage> d;
   d.Block.Command = 0;
   d.Values = {100, 100, 101, 70000, 70000, 100, 2.5L, -30000};
   d.Rig.Start();
   d.Rig.Step(8);
   d.Rig.Stop();
-  TBtSendMessage::OnMessageDue() = nullptr;
   EXPECT_EQ(due, (std::vector<std::pair<int, int32_t>>{{0, 100}, {0, 101}, {0, 100}, {0, 2}, {0, -30000}}));
   // The first step after a start sends unless the input is exactly -30000.
   due.clear();
-  TBtSendMessage::OnMessageDue() = [&](int c, int32_t v) { due.emplace_back(c, v); };
   Driven<TBtSendMessage> e;
   e.Values = {-30000};
   e.Rig.Start();
   e.Rig.Step(2);
   e.Rig.Stop();
-  TBtSendMessage::OnMessageDue() = nullptr;
   EXPECT_TRUE(due.empty());
 }
 

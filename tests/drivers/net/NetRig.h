@@ -24,13 +24,14 @@ inline bool StepUntil(DriverHarness& h, const std::function<bool()>& done, Drive
 // Busy waits of the device move the clock by 1 ms a turn and give the peer a moment, so a wait
 // for an answer sees it as it would on the real line.
 struct PatientWaits {
-  explicit PatientWaits(DriverHarness& h) {
-    BusyWaitTurn = [&h] {
+  explicit PatientWaits(DriverHarness& h) : h_(h) {
+    h.Desk.OnBusyWaitTurn = [&h] {
       h.Clock.AdvanceMs(1);
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     };
   }
-  ~PatientWaits() { BusyWaitTurn = nullptr; }
+  ~PatientWaits() { h_.Desk.OnBusyWaitTurn = nullptr; }
+  DriverHarness& h_;
 };
 
 // Clears the pools however a test ends.

@@ -44,7 +44,6 @@ std::vector<std::string> Notes(const std::vector<std::string>& trace) {
 
 // A register driver on COM1's registers, played by the converter model.
 struct OnRegisters {
-  BusyWaitReset reset;
   std::unique_ptr<DriverHarness> h;
   std::shared_ptr<portio::UartLines> uart = std::make_shared<portio::UartLines>();
   OnRegisters(std::unique_ptr<TIOInterface> device, const std::string& line) {
@@ -60,7 +59,6 @@ struct OnRegisters {
 // A twin on COM 12, mapped to the line simulator.
 template <class T>
 struct OnLine {
-  BusyWaitReset reset;
   ComOverride map;
   std::unique_ptr<DriverHarness> h;
   explicit OnLine(const std::string& line) : map(kCom, "sim:" + line) {
@@ -238,7 +236,6 @@ TEST(ComLineAdc, Conrad8SendsItsCommandWordsAndScalesBy4096) {
 
 // Without a COM number the twins read nothing and never wait.
 TEST(ComLineAdc, TwinsWithoutAPortKeepTheirPinsAndDoNotBlock) {
-  BusyWaitReset reset;
   // One harness at a time: each holds the time source while it lives.
   const std::function<std::unique_ptr<DriverHarness>()> boards[] = {
       [] { return SerialHarness<TSerai812_API>(0); },

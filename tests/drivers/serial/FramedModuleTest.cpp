@@ -60,7 +60,6 @@ TEST(Framing, DescriptionsBuildTheModulesFrames) {
 
 TEST(M232, CycleOfThreeExchangesWithAnswersByteByByte) {
   FakeSerialLines lines;
-  BusyWaitReset reset;
   auto d = std::make_unique<TM232>();
   d->SelectCom(2);
   for (size_t n = 0; n < 4; ++n) d->KonfigLineDirection[n] = 1;  // lines 0..3 outputs
@@ -145,7 +144,6 @@ TEST(M232, DirectionsMoveThePinsAndTheRecordKeepsThem) {
 
 TEST(IO88, AlternatesInputsAndOutputsWithEscapesAndWaits) {
   FakeSerialLines lines;
-  BusyWaitReset reset;
   auto h = SerialHarness<TIO88>(3);
   h->In[0] = h->In[1] = 5;  // pattern 0x03
   h->Start();
@@ -179,7 +177,6 @@ TEST(IO88, AlternatesInputsAndOutputsWithEscapesAndWaits) {
 
 TEST(ElvFramed, Csi7002AlternatesAndDecodesStuffedAnswers) {
   FakeSerialLines lines;
-  BusyWaitReset reset;
   auto h = SerialHarness<TCSI7002>(4);
   h->Start();
   serial::FakeSerialPort* line = lines.Line(4);
@@ -204,7 +201,6 @@ TEST(ElvFramed, Csi7002AlternatesAndDecodesStuffedAnswers) {
 
 TEST(ElvFramed, PcIo16SendsSAtStartAndSixteenBits) {
   FakeSerialLines lines;
-  BusyWaitReset reset;
   auto h = SerialHarness<TELVInterface>(5);
   h->In[0] = 5;  // A0
   h->Start();
@@ -229,7 +225,6 @@ TEST(ElvFramed, PcIo16SendsSAtStartAndSixteenBits) {
 
 TEST(Elexol, DirectionsAtStartWritesOnChangeAndPollsInputs) {
   FakeSerialLines lines;
-  BusyWaitReset reset;
   auto dev = std::make_unique<TRavar_USB_IO24>();
   dev->SelectCom(6);
   dev->Port(1).SetIsInput(false);

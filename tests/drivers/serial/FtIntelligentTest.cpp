@@ -20,7 +20,6 @@ struct FtRun {
   SerialResponder peer{kCom};
   std::unique_ptr<DriverHarness> h = SerialHarness<T>(kCom);
   std::unique_ptr<PtyRun> run;
-  BusyWaitReset reset;
   T& Device() { return h->DeviceAs<T>(); }
   void Start() {
     ASSERT_TRUE(peer.Ok());
@@ -87,7 +86,6 @@ TEST(FtIntelligent, ExtensionSendsBothMotorBytesAndReadsFourBytes) {
 TEST(FtIntelligent, OnePollReadsOneAnswerAndSilenceKeepsTheInputs) {
   FakeSerialLines lines;
   auto h = SerialHarness<TFT_Intelligent>(3);
-  BusyWaitReset reset;
   h->Start();
   serial::FakeSerialPort* line = lines.Line(3);
   ASSERT_NE(line, nullptr);

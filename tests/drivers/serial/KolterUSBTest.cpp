@@ -19,7 +19,6 @@ struct ComOverride {
 
 template <class T>
 struct OnModel {
-  BusyWaitReset reset;
   ComOverride map;
   std::unique_ptr<DriverHarness> h;
   explicit OnModel(const std::string& model, int com = 11) : map(com, "sim:kolter" + model) {
@@ -138,7 +137,6 @@ TEST(KolterUSB, OptoAndIoModules) {
 }
 
 TEST(KolterUSB, NoLineKeepsThePinsAndRecordsKeepTheCom) {
-  BusyWaitReset reset;
   auto h = SerialHarness<TMini_IO>(0);
   h->Start();
   auto& d = h->DeviceAs<TMini_IO>();

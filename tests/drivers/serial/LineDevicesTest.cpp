@@ -179,7 +179,6 @@ TEST(Ltc2400, ResultWordsScaleToThePinRange) {
 }
 
 TEST(Ltc2400, StartAndReadFollowTheLineSequence) {
-  BusyWaitReset reset;
   ComOverride map(7, "sim:ltc2400,code=0x28000000");
   auto h = SerialHarness<TLTC2400>(7);
   h->Start();
@@ -205,7 +204,6 @@ TEST(Ltc2400, StartAndReadFollowTheLineSequence) {
 }
 
 TEST(Ltc2400, ABusyConverterOrNoLineLeavesThePinAlone) {
-  BusyWaitReset reset;
   ComOverride map(8, "sim:ltc2400,busy=1");
   for (int com : {8, 0}) {
     auto h = SerialHarness<TLTC2400>(com);

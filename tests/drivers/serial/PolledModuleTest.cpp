@@ -25,7 +25,6 @@ Bytes Answer17(uint8_t hi0, uint8_t lo0) {
 
 TEST(HTronic, UsbAnswerOfSeventeenBytesOverSeveralSteps) {
   FakeSerialLines lines;
-  BusyWaitReset reset;
   auto h = SerialHarness<THTronic_USB_Modul>(2);
   h->Start();
   serial::FakeSerialPort* line = lines.Line(2);
@@ -47,7 +46,6 @@ TEST(HTronic, UsbAnswerOfSeventeenBytesOverSeveralSteps) {
 
 TEST(HTronic, BluetoothMasksTheTopNibbleAndKeepsOutputsAndMeasurementsApart) {
   FakeSerialLines lines;
-  BusyWaitReset reset;
   auto h = SerialHarness<THTronic_BT_Modul>(3);
   h->In[0] = h->In[2] = 5;
   h->Start();
@@ -73,7 +71,6 @@ TEST(HTronic, BluetoothMasksTheTopNibbleAndKeepsOutputsAndMeasurementsApart) {
 
 TEST(HTronic, BluetoothReconnectsAfterFiveSecondsOfSilence) {
   FakeSerialLines lines;
-  BusyWaitReset reset;
   auto h = SerialHarness<THTronic_HB627>(4);
   h->Start();
   auto& d = h->DeviceAs<THTronic_HB627>();
@@ -99,7 +96,6 @@ TEST(HTronic, BluetoothReconnectsAfterFiveSecondsOfSilence) {
 
 TEST(HTronic, Hb628SendsItsWatchdogAndAWriteErrorReconnects) {
   FakeSerialLines lines;
-  BusyWaitReset reset;
   auto dev = std::make_unique<THTronic_HB628>();
   dev->SelectCom(5);
   dev->Watchdog = true;
@@ -135,7 +131,6 @@ TEST(HTronic, Hb628SendsItsWatchdogAndAWriteErrorReconnects) {
 
 TEST(Dlp, Ior4SendsEachRelayOnceOnChange) {
   FakeSerialLines lines;
-  BusyWaitReset reset;
   auto h = SerialHarness<TDLP_IOR4>(6);
   h->Start();
   serial::FakeSerialPort* line = lines.Line(6);
@@ -152,7 +147,6 @@ TEST(Dlp, Ior4SendsEachRelayOnceOnChange) {
 
 TEST(Dlp, Io8ReadsEachModeAndDropsImpossibleAnswers) {
   FakeSerialLines lines;
-  BusyWaitReset reset;
   auto dev = std::make_unique<TDLP_IO8>();
   dev->SelectCom(7);
   auto& pins = dev->Ports[0]->Pins;
@@ -213,7 +207,6 @@ TEST(Dlp, Io8DecodesTemperaturesAndSwitchesOutputsOnChange) {
   EXPECT_FALSE(TDLP_IO8Port::Decode(p, hot, 2, v));
 
   FakeSerialLines lines;
-  BusyWaitReset reset;
   auto dev = std::make_unique<TDLP_IO8>();
   dev->SelectCom(8);
   for (auto& pin : dev->Ports[0]->Pins) pin->Settings[0] = 1;
@@ -238,7 +231,6 @@ TEST(Dlp, Io8DecodesTemperaturesAndSwitchesOutputsOnChange) {
 
 TEST(Brixel, RelayBytesAndATenMillisecondWaitEveryStep) {
   FakeSerialLines lines;
-  BusyWaitReset reset;
   auto h = SerialHarness<TBrixelRelais>(9);
   h->Start();
   serial::FakeSerialPort* line = lines.Line(9);
@@ -265,7 +257,6 @@ TEST(Brixel, FrequencyCounterRequestAnswerAndRounding) {
   EXPECT_EQ(BrixelDigits(2e6L, 255), 7);
 
   FakeSerialLines lines;
-  BusyWaitReset reset;
   auto h = SerialHarness<TBrixelFreq>(10);
   auto& d = h->DeviceAs<TBrixelFreq>();
   // Block inputs: GT, DO1..5, the nine PWM registers.
@@ -323,7 +314,6 @@ TEST(Brixel, FrequencyCounterRequestAnswerAndRounding) {
 
 TEST(SiosCompuLab, SiosSendsOutputsWhileIdleAndTakesAnswersInTurn) {
   FakeSerialLines lines;
-  BusyWaitReset reset;
   auto h = SerialHarness<TSios>(11);
   auto& d = h->DeviceAs<TSios>();
   // Block inputs: DO0..7, AOA, AOB.
@@ -365,7 +355,6 @@ TEST(SiosCompuLab, SiosSendsOutputsWhileIdleAndTakesAnswersInTurn) {
 
 TEST(SiosCompuLab, ResetSendsEverythingOffAndCompuLabAsksBFirst) {
   FakeSerialLines lines;
-  BusyWaitReset reset;
   auto h = SerialHarness<TSios>(12);
   h->Start();
   h->Step();

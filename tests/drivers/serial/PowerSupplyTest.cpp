@@ -28,7 +28,6 @@ TEST(PowerSupply, NumberTexts) {
 
 TEST(PowerSupply, Digi35SendsChangedValuesLimitedAndWaitsAfterEach) {
   FakeSerialLines lines;
-  BusyWaitReset reset;
   auto h = SerialHarness<TVoltcraft_Digi35CPU>(3);
   h->Start();
   serial::FakeSerialPort* line = lines.Line(3);
@@ -59,7 +58,6 @@ TEST(PowerSupply, Digi35SendsChangedValuesLimitedAndWaitsAfterEach) {
 
 TEST(PowerSupply, MotechSendsAllNineCommandsAtStartThenOnlyChanges) {
   FakeSerialLines lines;
-  BusyWaitReset reset;
   auto h = SerialHarness<TMotech_LPS305>(4);
   h->Start();
   serial::FakeSerialPort* line = lines.Line(4);
@@ -81,7 +79,6 @@ TEST(PowerSupply, MotechSendsAllNineCommandsAtStartThenOnlyChanges) {
 
 TEST(PowerSupply, MotechQueriesInTurnAndDecodesOnlyNumbers) {
   FakeSerialLines lines;
-  BusyWaitReset reset;
   auto h = SerialHarness<TMotech_LPS305>(4);
   std::vector<std::string> answers{"12.5\r\n", "ERROR\r\n", "3.25\r\n", "x7\r\n", "68\r\n"};
   size_t next = 0;
@@ -108,7 +105,6 @@ TEST(PowerSupply, MotechQueriesInTurnAndDecodesOnlyNumbers) {
 
 TEST(CounterThermometer, MxgLineDecodesAndOnlyWholeLinesCount) {
   FakeSerialLines lines;
-  BusyWaitReset reset;
   auto h = SerialHarness<TVoltcraft_MXG9810A>(5);
   h->Start();
   serial::FakeSerialPort* line = lines.Line(5);
@@ -150,7 +146,6 @@ TEST(CounterThermometer, MxgLineDecodesAndOnlyWholeLinesCount) {
 
 TEST(CounterThermometer, P500AsksOnceASecondAndTakesOneBytePerStep) {
   FakeSerialLines lines;
-  BusyWaitReset reset;
   auto h = SerialHarness<TP500>(6);
   h->Start();
   serial::FakeSerialPort* line = lines.Line(6);

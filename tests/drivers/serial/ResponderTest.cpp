@@ -48,7 +48,6 @@ TEST(Responder, TableOrderUsesAndComputedAnswers) {
 // The module's far end hangs up: the failed write is shown once, the device keeps stepping and
 // tries the line again after every silence.
 TEST(Responder, AHangUpIsReportedOnceAndTheBluetoothModuleTriesAgain) {
-  BusyWaitReset reset;
   SerialResponder peer(23);
   peer.On(Hex("63 31 39 ?? ??"), Answer().Send(Bytes(6, 0)), 1);
   auto h = SerialHarness<THTronic_BT_Modul>(23);

@@ -31,7 +31,6 @@ TEST(SerRelais, ChangedCardsGetOneFrameEachOnTheResponder) {
   d->SetKartenAnz(3);
   d->SelectCom(kCom);
   DriverHarness h(std::move(d));
-  BusyWaitReset reset;
   PtyRun run(peer, h);
   ASSERT_EQ(h.Block->InputCount, 24);
   auto& dev = h.DeviceAs<TSerRelais>();

@@ -19,14 +19,9 @@ std::unique_ptr<DriverHarness> SerialHarness(int com, bool wired = true) {
   d->SelectCom(com);
   auto h = std::make_unique<DriverHarness>(std::move(d), wired);
   DriverHarness* raw = h.get();
-  BusyWaitTurn = [raw] { raw->Clock.AdvanceMs(1); };
+  raw->Desk.OnBusyWaitTurn = [raw] { raw->Clock.AdvanceMs(1); };
   return h;
 }
-
-// Keeps the busy-wait hook from outliving the harness it moves.
-struct BusyWaitReset {
-  ~BusyWaitReset() { BusyWaitTurn = nullptr; }
-};
 
 // Steps the harness and lets the responder's answers arrive before the next step: its queued
 // answers written, and every byte it wrote received by the program's port.
@@ -37,12 +32,12 @@ public:
   PtyRun(responder::SerialResponder& peer, DriverHarness& h)
       : peer_(peer), h_(h), base_(CommTraffic().Received.load()),
         sentBase_(CommTraffic().Sent.load() - peer.Received().size()) {
-    BusyWaitTurn = [this] {
+    h_.Desk.OnBusyWaitTurn = [this] {
       h_.Clock.AdvanceMs(1);
       if (CommTraffic().Sent.load() != settled_) Settle();
     };
   }
-  ~PtyRun() { BusyWaitTurn = nullptr; }
+  ~PtyRun() { h_.Desk.OnBusyWaitTurn = nullptr; }
   void Step(int n = 1) {
     for (int i = 0; i < n; ++i) {
       h_.Step();

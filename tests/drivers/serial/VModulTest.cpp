@@ -28,7 +28,6 @@ struct ComOverride {
 
 template <class T>
 struct OnModel {
-  BusyWaitReset reset;
   ComOverride map;
   std::unique_ptr<DriverHarness> h;
   explicit OnModel(const std::string& path, int com = kCom) : map(kCom, path) {
@@ -36,7 +35,7 @@ struct OnModel {
     d->SetComIndex(com);
     h = std::make_unique<DriverHarness>(std::move(d));
     DriverHarness* raw = h.get();
-    BusyWaitTurn = [raw] { raw->Clock.AdvanceMs(1); };
+    raw->Desk.OnBusyWaitTurn = [raw] { raw->Clock.AdvanceMs(1); };
   }
   T& Device() { return h->DeviceAs<T>(); }
   std::vector<std::string> Trace() {

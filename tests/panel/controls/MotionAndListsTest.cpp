@@ -13,7 +13,6 @@
 #include "panel/controls/FP_Setliste.h"
 #include "panel/displays/DisplayTestSupport.h"
 #include "panel/framework/FrontplModel.h"
-#include "platform/Pointer.h"
 #include "platform/TimeSource.h"
 #include "services/Globals.h"
 #include "services/IniFile.h"
@@ -209,11 +208,11 @@ TEST_F(MotionTest, ThumbwheelQueuesEveryStepAndTurnsItsKnurling) {
 }
 
 TEST_F(MotionTest, ThumbwheelDragStepsOncePerMoveAndPutsThePointerBack) {
-  TPointerSeam saved = PointerSeam();
+  TScriptedDesktop desk;
   std::vector<std::string> calls;
-  PointerSeam().Position = [] { return TScreenPoint{500, 400}; };
-  PointerSeam().MoveTo = [&](TScreenPoint p) { calls.push_back("move " + std::to_string(p.X) + "," + std::to_string(p.Y)); };
-  PointerSeam().SetVisible = [&](bool v) { calls.push_back(v ? "show" : "hide"); };
+  desk.OnPointerPosition = [] { return TScreenPoint{500, 400}; };
+  desk.OnMovePointer = [&](TScreenPoint p) { calls.push_back("move " + std::to_string(p.X) + "," + std::to_string(p.Y)); };
+  desk.OnShowPointer = [&](bool v) { calls.push_back(v ? "show" : "hide"); };
   TFPRaendel w;
   w.MouseDown(mbLeft, ssLeft, 8, 16);
   w.MouseMove(ssLeft, 8, 2);   // far up: one step
@@ -230,7 +229,6 @@ TEST_F(MotionTest, ThumbwheelDragStepsOncePerMoveAndPutsThePointerBack) {
   w.MouseMove(ssLeft, 8, 2);
   w.MouseUp(mbLeft, 0, 8, 2);
   EXPECT_EQ(w.WheelEvents.size(), 2u);
-  PointerSeam() = saved;
 }
 
 TEST_F(MotionTest, ThumbwheelDialogSwapsTheSidesAndTheRecordStoresTheHeightFirst) {

@@ -11,6 +11,7 @@
 #include "panel/framework/Design.h"
 #include "services/IniFile.h"
 #include "services/PropsFake.h"
+#include "support/ScriptedDesktop.h"
 
 namespace {
 
@@ -351,27 +352,27 @@ TEST_F(SliderPotiTest, PotDragWheelKeysHotkeysAndWeb) {
 }
 
 TEST_F(SliderPotiTest, PotPutsThePointerBackWhereTheDragBegan) {
-  TPointerSeam saved = PointerSeam();
-  TScreenPoint at{300, 200};
-  std::vector<TScreenPoint> moves;
-  PointerSeam().Position = [&] { return at; };
-  PointerSeam().MoveTo = [&](TScreenPoint p) { moves.push_back(p); };
-  TPoti p;
-  p.MouseDown(mbLeft, 0, 5, 5);
-  at = {340, 180};
-  p.MouseMove(0, 45, 0);
-  p.MouseUp(mbLeft, 0, 45, 0);
-  ASSERT_EQ(moves.size(), 1u);
-  EXPECT_EQ(moves[0].X, 300);
-  EXPECT_EQ(moves[0].Y, 200);
-  // Without a seam that can move the pointer the drag still works.
-  PointerSeam() = TPointerSeam{};
+  {
+    TScriptedDesktop desk;
+    TScreenPoint at{300, 200};
+    std::vector<TScreenPoint> moves;
+    desk.OnPointerPosition = [&] { return at; };
+    desk.OnMovePointer = [&](TScreenPoint p) { moves.push_back(p); };
+    TPoti p;
+    p.MouseDown(mbLeft, 0, 5, 5);
+    at = {340, 180};
+    p.MouseMove(0, 45, 0);
+    p.MouseUp(mbLeft, 0, 45, 0);
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(moves[0].X, 300);
+    EXPECT_EQ(moves[0].Y, 200);
+  }
+  // Without a desktop that can move the pointer the drag still works.
   TPoti q;
   q.MouseDown(mbLeft, 0, 0, 0);
   q.MouseMove(0, 7, 0);
   q.MouseUp(mbLeft, 0, 7, 0);
   EXPECT_EQ(q.Step, 7);
-  PointerSeam() = saved;
 }
 
 TEST_F(SliderPotiTest, PotMarkerAndScale) {

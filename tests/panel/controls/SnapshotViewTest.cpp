@@ -2,6 +2,7 @@
 // file into the web server's TempFiles folder.
 #include <gtest/gtest.h>
 
+#include "support/ScriptedDesktop.h"
 #include "support/QtApp.h"
 
 #include <QImage>
@@ -19,6 +20,8 @@ TEST(SnapshotView, TheSwitchIsWrittenAsAJpegOfItsSizeAndColours) {
   TestApp();
   PanelColor = kDefaultPanelColor;
   RegisterControlViews();
+  TScriptedDesktop desk;
+  AddControlDialogs(desk);
   TempDir base;
   TPanelControl host;
   host.SetBounds(0, 0, 300, 200);

@@ -8,7 +8,7 @@
 #include "PromptCaptureTest.h"
 #include "panel/displays/DisplayTestSupport.h"
 #include "panel/framework/Design.h"
-#include "platform/Beep.h"
+#include "support/ScriptedDesktop.h"
 #include "services/IniFile.h"
 #include "services/PropsFake.h"
 
@@ -252,10 +252,11 @@ TEST_F(TextInputsTest, AsciiDisplayFollowsItsControlCodesAndKeepsAtMost500Lines)
   EXPECT_EQ(d.MemoColor, 0x09EAB7);
   EXPECT_EQ(d.MemoFont.Color, 0x808000);
   int beeps = 0;
-  auto savedBeep = BeepSeam();
-  BeepSeam() = [&] { ++beeps; };
-  for (uint8_t c : {72, 105, 10, 7, 13, 8}) d.AddChar(c);
-  BeepSeam() = savedBeep;
+  {
+    TScriptedDesktop desk;
+    desk.OnBeep = [&] { ++beeps; };
+    for (uint8_t c : {72, 105, 10, 7, 13, 8}) d.AddChar(c);
+  }
   EXPECT_EQ(d.Lines, (std::vector<std::string>{"Hi", ""}));
   EXPECT_EQ(beeps, 1);
   for (int i = 0; i < 600; ++i) {

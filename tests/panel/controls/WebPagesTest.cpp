@@ -2,6 +2,7 @@
 // selectors, wheel, stick, slider and pot, the title row and the snapshot written before a map.
 #include <gtest/gtest.h>
 
+#include "support/ScriptedDesktop.h"
 #include "panel/controls/FP_Auswahlliste.h"
 #include "panel/controls/FP_HexInput.h"
 #include "panel/controls/FP_Joystick.h"
@@ -32,7 +33,6 @@ protected:
     WebClientNo = 0;
     WebBaseDir.clear();
     SimRunning = false;
-    SaveElementJpeg = nullptr;
   }
   static void Name(TFP_Element& e, const char* name, int panel = 0) {
     e.ElementName = name;
@@ -91,7 +91,11 @@ TEST_F(WebPagesTest, InputFormsAndTheAsciiDisplayPage) {
 
 TEST_F(WebPagesTest, MapsOfTheSelectorWheelAndStickWithTheSnapshotFirst) {
   std::vector<std::string> saved;
-  SaveElementJpeg = [&](TFP_Element&, const std::string& path) { saved.push_back(path); };
+  TScriptedDesktop desk;
+  desk.SetDialog<TElementSnapshot>([&](TElementSnapshot& shot) {
+    saved.push_back(shot.NativePath);
+    return 1;
+  });
   TFPJoystick j;
   Name(j, "JST1");
   THtmlLines lines;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/ScriptedDesktop.h"
 #include "DesignTestSupport.h"
 #include "panel/framework/FrontplModel.h"
 #include "panel/framework/WebLink.h"
@@ -14,6 +15,7 @@ namespace {
 
 class WebLinkSessionTest : public DesignGlobalsFixture {
 protected:
+  TScriptedDesktop desk;
   void SetUp() override {
     DesignGlobalsFixture::SetUp();
     StandaloneMode = false;
@@ -21,14 +23,13 @@ protected:
     w->SetTitle("Anlage");
     session = std::make_unique<TWebLinkSession>(*w);
     session->Send = [this](const std::string& bytes) { received.Feed(bytes); };
-    SaveWindowIconJpeg = [this](const std::string& path) {
-      icons.push_back(path);
-      return true;
-    };
+    desk.SetDialog<TWindowIconSnapshot>([this](TWindowIconSnapshot& icon) {
+      icons.push_back(icon.NativePath);
+      return 1;
+    });
     refresh = WebRefreshSeconds;
   }
   void TearDown() override {
-    SaveWindowIconJpeg = nullptr;
     WebRefreshSeconds = refresh;
     WebClientNo = 0;
     WebBaseDir.clear();

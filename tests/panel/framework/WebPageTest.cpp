@@ -2,6 +2,7 @@
 // back to the elements: order, titles, pages, sub-panels, unknown names, escaping, the dialog.
 #include <gtest/gtest.h>
 
+#include "support/ScriptedDesktop.h"
 #include "DesignTestSupport.h"
 #include "panel/framework/FrontplModel.h"
 #include "panel/framework/WebPublish.h"
@@ -24,6 +25,7 @@ public:
 
 class WebPageTest : public DesignGlobalsFixture {
 protected:
+  TScriptedDesktop desk;
   void SetUp() override {
     DesignGlobalsFixture::SetUp();
     StandaloneMode = false;
@@ -32,10 +34,12 @@ protected:
     w->SetTitle("Anlage");
     WebClientNo = 3;
     WebBaseDir = "/srv/web/";
-    SaveElementJpeg = [this](TFP_Element&, const std::string& path) { snapshots.push_back(path); };
+    desk.SetDialog<TElementSnapshot>([this](TElementSnapshot& shot) {
+      snapshots.push_back(shot.NativePath);
+      return 1;
+    });
   }
   void TearDown() override {
-    SaveElementJpeg = nullptr;
     WebClientNo = 0;
     WebBaseDir.clear();
     w.reset();
