@@ -137,6 +137,11 @@ public:
     RunDialog(made, 0);
     return std::move(made.Object);
   }
+  // Whether a maker is registered (its object may still be nil).
+  template <class T>
+  bool HasMaker() {
+    return HasDialog<TMade<T>>();
+  }
 
   using TDialogRunner = std::function<int(void* model)>;
   // The registered runner of a model type; nil for none.

@@ -449,7 +449,8 @@ void TForm1::CreateDialogs() {
   SetDialog<TLCDFormatDLG>(&TLcdFormatDlgView::Run);
   // The user-library block's form.
   SetDialog<TDLLDlg>(&TDllDlgView::Run);
-  // The element snapshots and the window icon of the web pages.
+  // The element snapshots and the window icon of the web pages; the pen plotter's captions and
+  // the media player's back end.
   AddControlDialogs(*this);
   SetDialog<TWindowIconSnapshot>([this](TWindowIconSnapshot& icon) {
     auto* fp = qobject_cast<TFrontplatte*>(panelWindow_.data());

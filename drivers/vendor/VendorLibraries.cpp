@@ -8,6 +8,7 @@
 #include "hardware/Io_ports.h"  // ShowDriverMissing
 #include "platform/Cp1252.h"
 #include "platform/Paths.h"
+#include "services/Desktop.h"
 
 namespace {
 
@@ -503,10 +504,6 @@ std::unique_ptr<TLibadxControl> LibraryControl() {
   return std::make_unique<TLibraryLibadxControl>(lib, instance);
 }
 
-TControlFactory& ControlFactory() {
-  static TControlFactory factory;  // empty: the back-end library's
-  return factory;
-}
 TLibadxManager*& ManagerPointer() {
   static TLibadxManager* manager = nullptr;
   return manager;
@@ -521,10 +518,6 @@ TLibadxManager& TLibadxManager::Instance() {
 
 bool TLibadxManager::Exists() { return ManagerPointer() != nullptr; }
 
-void TLibadxManager::SetControlFactory(TControlFactory factory) {
-  ControlFactory() = std::move(factory);
-}
-
 TLibadxControl* TLibadxManager::AcquireControl(const std::string& deviceName) {
   for (Entry& e : entries_)
     if (e.Name == deviceName) {
@@ -534,7 +527,8 @@ TLibadxControl* TLibadxManager::AcquireControl(const std::string& deviceName) {
   entries_.push_back(Entry{deviceName, nullptr, 1});
   Entry& e = entries_.back();
   try {
-    e.Control = ControlFactory() ? ControlFactory()() : LibraryControl();
+    TDesktop& desktop = Desktop();
+    e.Control = desktop.HasMaker<TLibadxControl>() ? desktop.Make<TLibadxControl>() : LibraryControl();
   } catch (...) {
     e.Control.reset();
   }

@@ -164,19 +164,16 @@ public:
   virtual void DigitalOutLine(int32_t index, int32_t line, bool value) = 0;
   virtual void DigitalDirection(int32_t index, int32_t value) = 0;
 };
-using TControlFactory = std::function<std::unique_ptr<TLibadxControl>()>;
-
 class TLibadxManager {
 public:
   // The one manager, made by the first driver that needs it and never freed.
   static TLibadxManager& Instance();
   // Whether a driver has made the manager yet.
   static bool Exists();
-  // The factory used from now on (empty: the one on the back-end library); a factory that
-  // throws or returns nil gives no control.
-  static void SetControlFactory(TControlFactory factory);
-
-  // The control for that device name: shared by every caller with the same name.
+  // The control for that device name: shared by every caller with the same name. A new one
+  // comes from the desktop's maker of controls where one is registered
+  // (`SetMaker<TLibadxControl>`), else from the back-end library; a maker that throws or makes
+  // nil gives no control.
   TLibadxControl* AcquireControl(const std::string& deviceName);
   void ReleaseControl(const std::string& deviceName);
   int UseCount(const std::string& deviceName) const;

@@ -11,11 +11,10 @@
 #include "platform/Locale.h"
 #include "platform/Paths.h"
 #include "platform/TimeSource.h"
+#include "services/Desktop.h"
 #include "services/Globals.h"
 #include "services/Helpers.h"
 #include "services/Translate.h"
-
-std::function<void(TBitmap&, int, int, const TFont&, TColor, const std::string&)> BitmapTextOut;
 
 namespace {
 int R(long double v) { return (int)RoundHalfEven(v); }
@@ -165,10 +164,14 @@ void TStiftplotter::PaintGrid() {
 }
 
 void TStiftplotter::PaintRangeCaptions() {
-  if (!BitmapTextOut) return;
+  TDesktop& desktop = Desktop();
+  if (!desktop.HasDialog<TBitmapText>()) return;
   const int W = Paper.Width(), H = Paper.Height();
   const TFont font = CaptionFont(TextColor);
-  auto out = [&](int x, int y, const std::string& text) { BitmapTextOut(Paper, x, y, font, HintergrundFarbe, text); };
+  auto out = [&](int x, int y, const std::string& text) {
+    TBitmapText request{Paper, x, y, font, HintergrundFarbe, text};
+    desktop.RunDialog(request, 0);
+  };
   if (CaptionLeft) out(3, H / 2 + 3, RangeCaptions[0]);
   if (CaptionRight) out(W - TextSize(font, RangeCaptions[1]).cx - 3, H / 2 + 3, RangeCaptions[1]);
   if (CaptionTop) out(W / 2 + 3, 3, RangeCaptions[3]);

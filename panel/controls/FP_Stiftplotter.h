@@ -7,18 +7,22 @@
 //
 // The paper is a picture the model draws itself (lines, grid, captions), so the drawing is the
 // same on the screen, in the exports and headless.
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "panel/framework/Bitmap.h"
 #include "panel/framework/FP_Element.h"
 
-// Writes a text onto a picture at (x, y) in a font, on an opaque background. The widget side
-// installs it; without it pictures get no text.
-extern std::function<void(TBitmap& bitmap, int x, int y, const TFont& font, TColor background,
-                          const std::string& text)>
-    BitmapTextOut;
+// A text to write onto a picture at (X, Y) in a font, on an opaque background: the widget side
+// writes it, run as `Desktop().RunDialog(request, 0)`; without a desktop that does, pictures get
+// no text.
+struct TBitmapText {
+  TBitmap& Bitmap;
+  int X, Y;
+  TFont Font;
+  TColor Background;
+  std::string Text;
+};
 
 // The pen marker: a small filled circle in front of the paper.
 class TPenMarker : public TPanelControl {

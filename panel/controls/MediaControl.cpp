@@ -1,8 +1,7 @@
 #include "panel/controls/MediaControl.h"
 
 #include "platform/Paths.h"
-
-std::function<std::unique_ptr<TMediaBackend>()> MediaBackendMaker;
+#include "services/Desktop.h"
 
 void TMediaPlayerControl::SetBackend(std::unique_ptr<TMediaBackend> backend) {
   backend_ = std::move(backend);
@@ -20,7 +19,8 @@ void TMediaPlayerControl::SetBackend(std::unique_ptr<TMediaBackend> backend) {
 bool TMediaPlayerControl::Open() {
   Close();
   middleWanted_ = false;
-  if (!backend_ && MediaBackendMaker) SetBackend(MediaBackendMaker());
+  if (!backend_)
+    if (std::unique_ptr<TMediaBackend> made = Desktop().Make<TMediaBackend>()) SetBackend(std::move(made));
   if (backend_ && !FileName.empty() && paths::FileExists(FileName)) {
     open_ = backend_->Open(paths::ToNative(FileName));
     if (!open_) backend_->Close();

@@ -3,9 +3,9 @@
 // wrapper of a media back end that opens a file, shows its video in a rectangle of the
 // element, plays, stops and seeks, with positions and lengths in milliseconds.
 //
-// The back end is the widget library's (Qt Multimedia, panel/controls/ui); it installs its
-// maker in `MediaBackendMaker`. Without one (headless runs) the control opens nothing, and
-// position and length stay 0. Tests install a back end of their own.
+// The back end is the widget library's (Qt Multimedia, panel/controls/ui), made by the
+// desktop's maker (`SetMaker<TMediaBackend>`). Without one (headless runs) the control opens
+// nothing, and position and length stay 0. Tests install a back end of their own.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -30,8 +30,6 @@ public:
   // A back end that learns the length only after opening calls this then.
   std::function<void()> LengthKnown;
 };
-
-extern std::function<std::unique_ptr<TMediaBackend>()> MediaBackendMaker;
 
 class TMediaPlayerControl {
 public:
@@ -60,7 +58,8 @@ public:
   void SetDisplayRect(const TRect& r);
   const TRect& DisplayRect() const { return display_; }
 
-  // The back end (made at the first Open from `MediaBackendMaker`); null without one.
+  // The back end (made at the first Open by `Desktop().Make<TMediaBackend>()`); null without
+  // one.
   TMediaBackend* Backend() const { return backend_.get(); }
   void SetBackend(std::unique_ptr<TMediaBackend> backend);
   // Told after every Open and Close (the element's view attaches its video output).

@@ -12,6 +12,7 @@
 #include "panel/controls/FP_LEDbar.h"
 #include "panel/controls/FP_Leuchtbalken.h"
 #include "panel/controls/FP_PanelLED.h"
+#include "panel/controls/FP_Stiftplotter.h"
 #include "panel/controls/FP_Stoppuhr.h"
 #include "panel/controls/ui/StiftplotterView.h"
 #include "panel/displays/ui/DisplayViews.h"
@@ -140,6 +141,9 @@ int SaveElementSnapshot(TElementSnapshot& shot) {
 void AddControlDialogs(TDesktop& desktop) {
   // Snapshots for the web pages: the element as its view paints it.
   desktop.SetDialog<TElementSnapshot>(&SaveElementSnapshot);
+  // The pen plotter's captions and the media player's back end.
+  desktop.SetDialog<TBitmapText>(&WriteBitmapText);
+  desktop.SetMaker<TMediaBackend>(&MakeQtMediaBackend);
 }
 
 void RegisterControlViews() {

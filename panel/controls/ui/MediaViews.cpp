@@ -414,5 +414,6 @@ int RunProjektorDlg(TProjektor_Dlg& model) {
 void RegisterMediaViews() {
   SetElementView("TMediPlayer", &MakeElementView<TMediPlayerView, TMediPlayer>);
   SetElementView("TFP_Browser", &MakeElementView<TFP_BrowserView, TFP_Browser>);
-  MediaBackendMaker = [] { return std::make_unique<TQtMediaBackend>(); };
 }
+
+std::unique_ptr<TMediaBackend> MakeQtMediaBackend() { return std::make_unique<TQtMediaBackend>(); }

@@ -114,5 +114,7 @@ private:
 // The slide-tray dialog as a form over its model; the modal result.
 int RunProjektorDlg(TProjektor_Dlg& model);
 
-// Registers the views of the three elements and installs the media back end.
+// Registers the views of the three elements.
 void RegisterMediaViews();
+// A media back end on Qt Multimedia, for the desktop's maker of back ends.
+std::unique_ptr<TMediaBackend> MakeQtMediaBackend();

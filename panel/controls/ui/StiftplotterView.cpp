@@ -28,15 +28,18 @@ void TStiftplotterView::contextMenuEvent(QContextMenuEvent* e) {
 
 void RegisterStiftplotterView() {
   SetElementView("TStiftplotter", &MakeElementView<TStiftplotterView, TStiftplotter>);
+}
+
+int WriteBitmapText(TBitmapText& request) {
+  TBitmap& bmp = request.Bitmap;
+  if (bmp.Empty() || request.Text.empty()) return 0;
   // The paper's pixels are the image's: the text is drawn straight into them.
-  BitmapTextOut = [](TBitmap& bmp, int x, int y, const TFont& font, TColor background, const std::string& text) {
-    if (bmp.Empty() || text.empty()) return;
-    QImage image(reinterpret_cast<uchar*>(bmp.Bits()), bmp.Width(), bmp.Height(), bmp.Width() * 4,
-                 QImage::Format_RGB32);
-    QPainter painter(&image);
-    QtCanvas canvas(painter);
-    canvas.Font = font;
-    canvas.Brush = TBrush{background};
-    canvas.TextOut(x, y, text);
-  };
+  QImage image(reinterpret_cast<uchar*>(bmp.Bits()), bmp.Width(), bmp.Height(), bmp.Width() * 4,
+               QImage::Format_RGB32);
+  QPainter painter(&image);
+  QtCanvas canvas(painter);
+  canvas.Font = request.Font;
+  canvas.Brush = TBrush{request.Background};
+  canvas.TextOut(request.X, request.Y, request.Text);
+  return 1;
 }

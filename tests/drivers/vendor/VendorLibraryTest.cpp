@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "VendorFixture.h"
+#include "support/ScriptedDesktop.h"
 
 using VendorLibraryTest = VendorLibraryMap;
 
@@ -149,7 +150,8 @@ struct FakeControl : TLibadxControl {
 TEST_F(VendorLibraryTest, LibadxControlIsSharedPerDeviceName) {
   std::vector<int> calls;
   int made = 0;
-  TLibadxManager::SetControlFactory([&] {
+  TScriptedDesktop desk;
+  desk.SetMaker<TLibadxControl>([&] {
     ++made;
     return std::make_unique<FakeControl>(&calls);
   });
@@ -166,13 +168,46 @@ TEST_F(VendorLibraryTest, LibadxControlIsSharedPerDeviceName) {
   m.ReleaseControl("unknown");  // ignored
 
   // No control on this platform: the entry stays, the caller gets nil.
-  TLibadxManager::SetControlFactory([]() -> std::unique_ptr<TLibadxControl> {
+  desk.SetMaker<TLibadxControl>([]() -> std::unique_ptr<TLibadxControl> {
     throw std::runtime_error("no control");
   });
   EXPECT_EQ(m.AcquireControl("AD2"), nullptr);
   EXPECT_EQ(m.UseCount("AD2"), 1);
   m.ReleaseControl("AD2");
-  TLibadxManager::SetControlFactory({});
+}
+
+// The desktop's maker of controls comes before the back-end library; a maker that makes nothing
+// gives no control rather than the library's.
+TEST_F(VendorLibraryTest, LibadxControlComesFromTheDesktopsMakerBeforeTheLibrary) {
+  FakeLibrary lx{"libadx.dll"};
+  Map({{"libadx.dll", lx.Path()}});
+  lx.Script("LibadxCreate = 1\nLibadxOpen = 1\n");
+  std::vector<int> calls;
+  using TMaker = std::function<std::unique_ptr<TLibadxControl>()>;
+  const struct {
+    const char* name;
+    TMaker make;  // nil: no maker registered
+    bool fake, library;
+  } cases[] = {
+      {"a control of the desktop's", [&] { return std::make_unique<FakeControl>(&calls); }, true, false},
+      {"nil from the maker", [] { return std::unique_ptr<TLibadxControl>(); }, false, false},
+      {"a maker that throws",
+       []() -> std::unique_ptr<TLibadxControl> { throw std::runtime_error("no control"); }, false, false},
+      {"no maker", nullptr, false, true},
+  };
+  TLibadxManager& m = TLibadxManager::Instance();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    lx.ClearLog();
+    TScriptedDesktop desk;
+    if (c.make) desk.SetMaker<TLibadxControl>(c.make);
+    TLibadxControl* control = m.AcquireControl("LX1");
+    EXPECT_EQ(dynamic_cast<FakeControl*>(control) != nullptr, c.fake);
+    EXPECT_EQ(control != nullptr, c.fake || c.library);
+    EXPECT_EQ(lx.Count("LibadxCreate"), c.library ? 1 : 0);
+    m.ReleaseControl("LX1");
+    EXPECT_EQ(m.UseCount("LX1"), 0);
+  }
 }
 
 TEST(DynLibTest, CandidatesPutTheFolderBeforeRelativeNames) {

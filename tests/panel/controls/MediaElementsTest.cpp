@@ -59,7 +59,6 @@ protected:
   void TearDown() override {
     ProgramDir = savedProgram;
     ProjectDir = savedProject;
-    MediaBackendMaker = nullptr;
     CurrentLanguage = 0;
   }
   // Slides of the given sizes, as files in the project folder.
@@ -243,12 +242,12 @@ TEST_F(MediaElementsTest, TrayDialogEditsACopyAndTheProjectorTakesItOnOk) {
 
 TEST_F(MediaElementsTest, MediaPlayerOpensItsFileAtTheMiddleAndIgnoresEveryFailure) {
   FakeMediaBackend* backend = nullptr;
-  MediaBackendMaker = [&] {
+  CountingDesktop desk;
+  desk.SetMaker<TMediaBackend>([&] {
     auto b = std::make_unique<FakeMediaBackend>();
     backend = b.get();
     return b;
-  };
-  CountingDesktop desk;
+  });
   TMediPlayer m;
   EXPECT_FALSE(m.IsPublished());
   EXPECT_FALSE(m.TabStop);

@@ -15,6 +15,7 @@
 #include "panel/controls/FP_WebBrowser.h"
 #include "panel/controls/ui/MediaViews.h"
 #include "support/FakeMedia.h"
+#include "support/ScriptedDesktop.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -44,12 +45,14 @@ void WriteWav(const std::string& path, int ms) {
   std::fclose(f);
 }
 
+// The player's back end is the one the program's desktop makes.
 class MediaViewsTest : public ControlViewFixture {
 protected:
   TempDir dir;
-  void TearDown() override {
-    ControlViewFixture::TearDown();
-    MediaBackendMaker = nullptr;
+  TScriptedDesktop desk;
+  void SetUp() override {
+    ControlViewFixture::SetUp();
+    AddControlDialogs(desk);
   }
 };
 

@@ -121,6 +121,49 @@ TEST(PenPlotter, NewRangeClearsUnlessFading) {
   }
 }
 
+// The captions are written by the desktop onto the paper, each in its place: the right and
+// bottom ones by the extent of their text. Without a desktop that writes them the paper stays
+// without text.
+TEST(PenPlotter, CaptionsAreWrittenByTheDesktopInTheirPlaces) {
+  struct Written {
+    int x, y;
+    std::string text;
+    bool operator==(const Written&) const = default;
+  };
+  std::vector<Written> written;
+  {
+    TScriptedDesktop desk;
+    desk.OnMeasureText = [](const TFont&, const std::string& text, TSize& extent) {
+      extent = TSize{(int)text.size() * 10, 14};
+      return true;
+    };
+    Plain p;
+    p.TextColor = clBlue;
+    p.HintergrundFarbe = clYellow;
+    p.CaptionTop = false;
+    p.RangeCaptions[0] = "-1V";
+    p.RangeCaptions[1] = "10V";
+    p.RangeCaptions[2] = "-5V";
+    p.RangeCaptions[3] = "5V";
+    desk.SetDialog<TBitmapText>([&](TBitmapText& t) {
+      EXPECT_EQ(&t.Bitmap, &p.Paper);
+      EXPECT_EQ(t.Font.Color, clBlue);
+      EXPECT_EQ(t.Background, clYellow);
+      written.push_back({t.X, t.Y, t.Text});
+      return 1;
+    });
+    const uint64_t version = p.Paper.Version();
+    p.PaintRangeCaptions();
+    EXPECT_GT(p.Paper.Version(), version);
+    // Left at mid-height, right up to 3 pixels from the edge, bottom 3 pixels above it.
+    EXPECT_EQ(written, (std::vector<Written>{{3, 99, "-1V"}, {159, 99, "10V"}, {99, 175, "-5V"}}));
+  }
+  Plain headless;
+  const uint64_t version = headless.Paper.Version();
+  headless.PaintRangeCaptions();
+  EXPECT_EQ(headless.Paper.Version(), version);
+}
+
 TEST(PenPlotter, FadingBlendsTowardThePaper) {
   Plain p;
   p.Paper.SetPixel(10, 10, PixelOf(clBlack));

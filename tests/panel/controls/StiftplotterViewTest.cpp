@@ -8,10 +8,19 @@
 #include "ControlViewFixture.h"
 #include "panel/controls/FP_Stiftplotter.h"
 #include "panel/controls/ui/StiftplotterView.h"
+#include "support/ScriptedDesktop.h"
 
 namespace {
 
-class PenPlotterView : public ControlViewFixture {};
+// The captions are written by the program's desktop.
+class PenPlotterView : public ControlViewFixture {
+protected:
+  TScriptedDesktop desk;
+  void SetUp() override {
+    ControlViewFixture::SetUp();
+    AddControlDialogs(desk);
+  }
+};
 
 TEST_F(PenPlotterView, ShowsTheDrawingCaptionsAndMarker) {
   TStiftplotter p;
