@@ -31,6 +31,8 @@
 #include "blocks/logic/BT_Jumps.h"
 #include "panel/framework/Sizer.h"
 #include "panel/framework/ui/Frontpl.h"
+#include "panel/controls/FP_Stiftplotter.h"
+#include "panel/controls/ui/MediaViews.h"
 #include <QToolButton>
 #include <QHelpEvent>
 #include <QTimer>
@@ -585,6 +587,21 @@ TEST_F(MainWindowTest, DialogsAndTranslationsLiveAsLongAsTheWindow) {
   EXPECT_TRUE(TranslationTable().empty());
   form.reset();
   EXPECT_THROW(Default_Dlg(), std::logic_error);
+}
+
+// What only the widget side does for the front-panel controls is the window's: it writes the
+// pen plotter's captions onto its paper and makes the media player's back end.
+TEST_F(MainWindowTest, TheWindowWritesPlotterCaptionsAndMakesTheMediaBackEnd) {
+  Make();
+  TStiftplotter p;
+  p.RangeCaptions[0] = "-10V";
+  p.ClearPaper();
+  int text = 0;  // dark pixels at the left edge, mid-height
+  for (int y = p.Paper.Height() / 2 + 3; y < p.Paper.Height() / 2 + 16; ++y)
+    for (int x = 3; x < 30; ++x) text += GetRValue(p.Paper.ColorAt(x, y)) < 100;
+  EXPECT_GT(text, 5);
+  std::unique_ptr<TMediaBackend> backend = Desktop().Make<TMediaBackend>();
+  EXPECT_NE(dynamic_cast<TQtMediaBackend*>(backend.get()), nullptr);
 }
 
 TEST_F(MainWindowTest, TheFrontPanelMenuAddsAndDeletesPanels) {
