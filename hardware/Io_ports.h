@@ -341,6 +341,14 @@ public:
   TProp& AddKonfigRow(const TFieldTable<D>& table, std::string_view name) {
     return konfigRows_.Add(KonfigSheet(), static_cast<D&>(*this), table, name);
   }
+  // The same for a combo whose entries the driver lists when the dialog opens (the devices
+  // found, shown as they stand).
+  template <class D>
+  TProp& AddKonfigRow(const TFieldTable<D>& table, std::string_view name,
+                      std::vector<std::string> items) {
+    return konfigRows_.For(static_cast<D&>(*this), table)
+        .Add(KonfigSheet(), name, std::move(items));
+  }
   // The address every port of the device takes (the setter of address fields).
   Word Address() const { return BaseAddress; }
   void SetAddress(Word address) {

@@ -75,6 +75,19 @@ int THIDInterface::FindDeviceIndex(const TDeviceInfo& info) const {
   return 0;
 }
 
+void THIDInterface::ChooseDeviceEntry(int entry) {
+  if (entry < 0 || size_t(entry) >= Devices.size()) return;
+  const TDeviceInfo& chosen = *Devices[(size_t)entry];
+  Device.Assign(chosen);
+  int index = 0;
+  for (int i = 1; i <= entry; ++i)
+    if (Devices[(size_t)i]->VendorID == chosen.VendorID &&
+        Devices[(size_t)i]->ProductID == chosen.ProductID)
+      ++index;
+  Device.Index = Word(index);
+  BaseAddress = Device.Index;
+}
+
 bool THIDInterface::OpenHidDevice(const std::string& path, std::string* error) {
   if (Handle != -1) return true;
   SetDeviceHandle(hid::Current().Open(path, error));

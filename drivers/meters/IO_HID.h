@@ -51,6 +51,18 @@ public:
   // Position in Devices of the info.Index-th device with info's vendor and product ID; 0 when
   // there is none.
   int FindDeviceIndex(const TDeviceInfo& info) const;
+  // The configured device's entry in Devices (0, "none", when it is not there), and the choice
+  // of an entry: its IDs, and which of the equal devices it is, counted up to it (an entry
+  // outside the list changes nothing).
+  int DeviceEntry() const { return FindDeviceIndex(Device); }
+  void ChooseDeviceEntry(int entry);
+  // The dialog row of the device list; the driver gives it the entries it listed.
+  template <class D>
+  static TField<D> DeviceEntryField(std::string_view caption, int width) {
+    return TFieldOf<D>::None("HidDevice", &THIDInterface::DeviceEntry,
+                             &THIDInterface::ChooseDeviceEntry)
+        .ComboRow(caption, std::vector<std::string_view>{}, width);
+  }
   // Opens the path unless a device is open already. Returns false (with the reason) when it
   // could not be opened.
   bool OpenHidDevice(const std::string& path, std::string* error = nullptr);

@@ -116,34 +116,21 @@ void THID_DMM::getKonfigData() {
   KonfigDialog->SetCaption("DMM (USB)");
   KonfigDialog->SetPinButtonVisible(false);
   SetPinEditorPorts();
-  meterRows_.reset();
-  if (!StandaloneMode && !RuntimeMode) {
-    meterRows_ = std::make_unique<TFieldRows<THID_DMM>>(*this, Fields());
-    meterRows_->Add(KonfigSheet(), "Device", DeviceNames);
-  }
-  KonfigDriverIndex = FindDeviceIndex(Device);
-  KonfigSheet().AddComboProp(Translate("Treiber") + " [HID]", KonfigDriverIndex, DriverNames, 250);
+  if (!StandaloneMode && !RuntimeMode) AddKonfigRow(Fields(), "Device", DeviceNames);
+  AddKonfigRow(Fields(), "HidDevice", DriverNames);
 }
 
 void THID_DMM::setKonfigData() {
-  if (KonfigDriverIndex >= 0 && size_t(KonfigDriverIndex) < Devices.size()) {
-    const TDeviceInfo& chosen = *Devices[(size_t)KonfigDriverIndex];
-    Device.Assign(chosen);
-    // Which of the equal devices: counted from the list's first device up to the chosen one.
-    int index = 0;
-    for (int i = 1; i <= KonfigDriverIndex; ++i)
-      if (Devices[(size_t)i]->VendorID == chosen.VendorID && Devices[(size_t)i]->ProductID == chosen.ProductID)
-        ++index;
-    Device.Index = Word(index);
-    BaseAddress = Device.Index;
-  }
-  if (!meterRows_ || !meterRows_->Commit()) SetMeterType(MeterType);
-  meterRows_.reset();
   TIOInterface::setKonfigData();
+  // Without the meter row the parser of the same meter is made anew.
+  if (StandaloneMode || RuntimeMode) SetMeterType(MeterType);
 }
 
 const TFieldTable<THID_DMM>& THID_DMM::Fields() {
-  static const TFieldTable<THID_DMM> table{MeterNameField(&THID_DMM::DeviceNames, 250)};
+  static const TFieldTable<THID_DMM> table{
+      MeterNameField(&THID_DMM::DeviceNames, 250),
+      DeviceEntryField<THID_DMM>("Treiber", 250).Suffix(" [HID]"),
+  };
   return table;
 }
 

@@ -29,7 +29,6 @@ public:
   ~THID_DMM() override;
 
   int MeterType = 0;
-  int KonfigDriverIndex = 0;
   std::vector<std::string> DeviceNames, DriverNames;
 
   virtual std::unique_ptr<THIDMultimeter> CreateMeterParser(int type);
@@ -43,7 +42,7 @@ public:
   bool ReadsStoredName() const override { return true; }
   void getKonfigData() override;
   void setKonfigData() override;
-  // The meter row.
+  // The meter row and the device row.
   static const TFieldTable<THID_DMM>& Fields();
   void RecordFields(TRecordFields& f) override;
   void SimStart() override;
@@ -54,9 +53,6 @@ public:
 
 protected:
   bool SteppedWithoutDevice() const override { return true; }
-
-private:
-  std::unique_ptr<TFieldRows<THID_DMM>> meterRows_;
 };
 
 struct THidMeterName {

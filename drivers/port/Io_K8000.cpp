@@ -181,19 +181,45 @@ void TK8000::SelectPort() {
   Call("SelectI2CprinterPort", kLibPort[std::clamp(Port(), 0, 2)]);
 }
 
+// The address packs the printer port (low nibble) and the card (high nibble).
+const TFieldTable<TK8000>& TK8000::Fields() {
+  using F = TFieldOf<TK8000>;
+  using T = TK8000;
+  static const TFieldTable<T> table{
+      F::None(
+          "Port", [](const T& d) { return std::clamp(d.Port(), 0, 2); },
+          [](T& d, int port) {
+            d.BaseAddress = Word((d.BaseAddress & 0xF0) | std::clamp(port, 0, 2));
+          })
+          .Check(0, 2)
+          .ComboRow(
+              "Port [LPT]",
+              [] {
+                return std::vector<std::string>{"LPT 1 ($378)", "LPT 2 ($278)", "LPT 3 ($3BC)"};
+              },
+              140)
+          .Verbatim(),
+      F::None(
+          "Card", [](const T& d) { return std::clamp(d.Card(), 0, 3); },
+          [](T& d, int card) {
+            d.BaseAddress = Word((d.BaseAddress & 0x0F) | (std::clamp(card, 0, 3) << 4));
+          })
+          .Check(0, 3)
+          .ComboRow(
+              "Karte", [] { return CardItems(); }, 140),
+  };
+  return table;
+}
+
 void TK8000::getKonfigData() {
   TIOInterface::getKonfigData();
   SetPinEditorPorts();
-  PortChoice = std::clamp(Port(), 0, 2);
-  CardChoice = std::clamp(Card(), 0, 3);
-  KonfigSheet().AddComboProp("Port [LPT]", PortChoice, {"LPT 1 ($378)", "LPT 2 ($278)", "LPT 3 ($3BC)"}, 140);
-  KonfigSheet().AddComboProp(Translate("Karte"), CardChoice, CardItems(), 140);
+  AddKonfigRow(Fields(), "Port");
+  AddKonfigRow(Fields(), "Card");
 }
 
 void TK8000::setKonfigData() {
   TIOInterface::setKonfigData();
-  BaseAddress = Word((BaseAddress & 0xF0) | (std::clamp(PortChoice, 0, 2) & 0x0F));
-  BaseAddress = Word((BaseAddress & 0x0F) | (std::clamp(CardChoice, 0, 3) << 4));
   PropagateBaseAddress();
 }
 
@@ -237,17 +263,29 @@ void TK8000N::PropagateBaseAddress() {
 
 void TK8000N::SelectPort() { Call("SetI2CprinterPortAddress", BaseAddress); }
 
+const TFieldTable<TK8000N>& TK8000N::Fields() {
+  using T = TK8000N;
+  static const TFieldTable<T> table{
+      AddressField<T>().HexRow("Adresse").Suffix(" [hex]"),
+      TFieldOf<T>::None("CardNumber", &T::CardNumber,
+                        [](T& d, int card) { d.CardNumber = std::clamp(card, 0, 3); })
+          .Check(0, 3)
+          .ComboRow(
+              "Karte", [] { return CardItems(); }, 140),
+  };
+  return table;
+}
+
 void TK8000N::getKonfigData() {
   TIOInterface::getKonfigData();
   SetPinEditorPorts();
-  AddAddressRow("Adresse", " [hex]");
-  KonfigSheet().AddComboProp(Translate("Karte"), CardNumber, CardItems(), 140);
+  AddKonfigRow(Fields(), "Address");
+  AddKonfigRow(Fields(), "CardNumber");
 }
 
 void TK8000N::setKonfigData() {
   TIOInterface::setKonfigData();
-  CardNumber = std::clamp(CardNumber, 0, 3);
-  TakeKonfigAddress();
+  PropagateBaseAddress();  // the ports take the card chosen
 }
 
 int TK8000N::SetPortAccess() { return Started() ? GrantRegisters(3) : 0; }

@@ -70,8 +70,7 @@ class TK8000 : public TK8000Base {
 public:
   static const TDeviceClass Row;
   TK8000();
-  int PortChoice = 0;  // dialog copies
-  int CardChoice = 0;
+  static const TFieldTable<TK8000>& Fields();
   int Card() const override { return (BaseAddress >> 4) & 0x0F; }
   int Port() const { return BaseAddress & 0x0F; }
   void PropagateBaseAddress() override;
@@ -90,6 +89,7 @@ public:
   static const TDeviceClass Row;
   TK8000N();
   int CardNumber = 0;
+  static const TFieldTable<TK8000N>& Fields();
   int Card() const override { return CardNumber; }
   void PropagateBaseAddress() override;
   void getKonfigData() override;

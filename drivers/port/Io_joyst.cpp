@@ -151,18 +151,34 @@ void TJoystickBase::getKonfigData() {
     }
   }
   SetPinEditorPorts();
-  auto it = std::find(JoystickNumbers.begin(), JoystickNumbers.end(), BaseAddress);
-  KonfigAddress = it == JoystickNumbers.end() ? 0 : int(it - JoystickNumbers.begin());
-  KonfigSheet().AddComboProp("Joystick", KonfigAddress, JoystickList, 130);
+  AddKonfigRow(Fields(), "Joystick", JoystickList);
+}
+
+// The row shows the controller's entry in the list; the entry stands for its controller number,
+// not its position: the list holds only the controllers that answered, so the two differ when a
+// lower number is missing.
+const TFieldTable<TJoystickBase>& TJoystickBase::Fields() {
+  using T = TJoystickBase;
+  static const TFieldTable<T> table{
+      TFieldOf<T>::None(
+          "Joystick",
+          [](const T& d) {
+            auto it = std::find(d.JoystickNumbers.begin(), d.JoystickNumbers.end(), d.BaseAddress);
+            return it == d.JoystickNumbers.end() ? 0 : int(it - d.JoystickNumbers.begin());
+          },
+          [](T& d, int entry) {
+            if (entry >= 0 && entry < (int)d.JoystickNumbers.size())
+              d.BaseAddress = d.JoystickNumbers[(size_t)entry];
+          })
+          .ComboRow("Joystick", std::vector<std::string_view>{}, 130)
+          .Verbatim(),
+  };
+  return table;
 }
 
 void TJoystickBase::setKonfigData() {
-  // The entry's controller number, not its position: the list holds only the controllers that
-  // answered, so the two differ when a lower number is missing.
-  if (KonfigAddress >= 0 && KonfigAddress < (int)JoystickNumbers.size())
-    BaseAddress = JoystickNumbers[(size_t)KonfigAddress];
-  PropagateBaseAddress();
   TIOInterface::setKonfigData();
+  PropagateBaseAddress();
 }
 
 void TJoystickBase::WriteIni(TIniFile& ini, const std::string& section) {

@@ -71,6 +71,7 @@ public:
   std::vector<Word> JoystickNumbers;
   void getKonfigData() override;
   void setKonfigData() override;
+  static const TFieldTable<TJoystickBase>& Fields();
   void WriteIni(TIniFile& ini, const std::string& section) override;
   void ReadIni(TIniFile& ini, const std::string& section) override;
 };

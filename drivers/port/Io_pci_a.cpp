@@ -165,8 +165,21 @@ const TFieldTable<TPCIAnalogkarte>& TPCIAnalogkarte::Fields() {
   static const TFieldTable<T> table{
       F::Integer("CardType", &T::CardType, &T::SetCardType)
           .Check(0, 3)
-          .ComboRow("Typ", [] { return std::vector<std::string>{"PCI-AD", "PCI-AD/DA", "PCI-DA", "PCI-ADGVT"}; }, 130),
-      F::Integer("InputRange", &T::InputRange, &T::SetInputRange).Check(0, 5),
+          .ComboRow(
+              "Typ",
+              [] {
+                return std::vector<std::string>{"PCI-AD", "PCI-AD/DA", "PCI-DA", "PCI-ADGVT"};
+              },
+              130),
+      F::Integer("InputRange", &T::InputRange, &T::SetInputRange)
+          .Check(0, 5)
+          .ComboRow(
+              "Bereich", [] { return TADInPort::RangeNames(); }, 130)
+          .Suffix(" [Jumper]")
+          .RowSets<int>([](T& d, int range) {
+            if (d.CardType != 2) d.SetInputRange(range);  // the DA card has no range
+          }),
+      AddressField<T>().HexRow("Basisadresse").Suffix(" [hex]"),
   };
   return table;
 }
@@ -174,17 +187,13 @@ const TFieldTable<TPCIAnalogkarte>& TPCIAnalogkarte::Fields() {
 void TPCIAnalogkarte::getKonfigData() {
   TIOInterface::getKonfigData();
   SetPinEditorPorts();
-  TPropSheet& sheet = KonfigSheet();
   typeCombo_ = nullptr;
-  rows_ = std::make_unique<TFieldRows<TPCIAnalogkarte>>(*this, Fields());
   if (!(StandaloneMode || RuntimeMode)) {
-    typeCombo_ = &static_cast<TComboProp&>(rows_->Add(sheet, "CardType"));
+    typeCombo_ = &static_cast<TComboProp&>(AddKonfigRow(Fields(), "CardType"));
     typeCombo_->OnChange = [this](TProp&) { PreviewType(); };
   }
-  AddAddressRow();
-  RangeChoice = InputRange;
-  rangeCombo_ = &sheet.AddComboProp(Translate("Bereich") + " [Jumper]", RangeChoice,
-                                    TADInPort::RangeNames(), 130);
+  AddKonfigRow(Fields(), "Address");
+  rangeCombo_ = &static_cast<TComboProp&>(AddKonfigRow(Fields(), "InputRange"));
   rangeCombo_->OnChange = [this](TProp&) { PreviewRange(); };
   PreviewType();
   PreviewRange();
@@ -217,18 +226,13 @@ void TPCIAnalogkarte::PreviewRange() {
 }
 
 void TPCIAnalogkarte::setKonfigData() {
-  BaseAddress = HexToWord(KonfigAddressText);
-  if (rows_) rows_->Commit();
-  rows_.reset();
+  TIOInterface::setKonfigData();
   BuildPorts(CardType);
-  if (CardType != 2) {
-    if (RangeChoice >= 0 && RangeChoice <= 5) InputRange = uint8_t(RangeChoice);
+  if (CardType != 2)
     if (TADInPort* in = InputPort()) in->SetRange(InputRange);
-  }
   typeCombo_ = rangeCombo_ = nullptr;
   RebuildPinList();
   PropagateBaseAddress();
-  TIOInterface::setKonfigData();
 }
 
 int TPCIAnalogkarte::SetPortAccess() { return GrantRegisters(60); }
@@ -323,19 +327,24 @@ TADGVT::TADGVT() : TIOInterface(Row) {
   PropagateBaseAddress();
 }
 
+const TFieldTable<TADGVT>& TADGVT::Fields() {
+  static const TFieldTable<TADGVT> table{
+      AddressField<TADGVT>().HexRow("Basisadresse").Suffix(" [hex]")};
+  return table;
+}
+
 void TADGVT::getKonfigData() {
   TIOInterface::getKonfigData();
   SetPinEditorPorts();
-  AddAddressRow();
+  AddKonfigRow(Fields(), "Address");
   rows_ = std::make_unique<TFieldRows<TADGVTAInPort>>(InputPort(), TADGVTAInPort::Fields());
   rows_->AddAll(KonfigSheet());
 }
 
 void TADGVT::setKonfigData() {
-  BaseAddress = HexToWord(KonfigAddressText);
+  TIOInterface::setKonfigData();
   if (rows_) rows_->Commit();  // the port's SetRange
   rows_.reset();
-  TIOInterface::setKonfigData();
   PropagateBaseAddress();
   RebuildPinList();
 }
@@ -428,9 +437,7 @@ TAD12LC::TAD12LC() : TIOInterface(Row) {
 void TAD12LC::getKonfigData() {
   TIOInterface::getKonfigData();
   SetPinEditorPorts();
-  AddAddressRow();
-  rows_ = std::make_unique<TFieldRows<TAD12LC>>(*this, Fields());
-  rows_->AddAll(KonfigSheet());
+  for (const char* name : {"Address", "Analog", "Digital"}) AddKonfigRow(Fields(), name);
 }
 
 const TFieldTable<TAD12LC>& TAD12LC::Fields() {
@@ -438,32 +445,33 @@ const TFieldTable<TAD12LC>& TAD12LC::Fields() {
   using T = TAD12LC;
   static const TFieldTable<T> table{
       F::Integer("ControlWord", &T::ControlWord).Check(0, 255),
-      F::None("Analog",
-              [](const T& d) { return static_cast<const TAD12AInPort&>(*d.Ports[0]).Unipolar ? 0 : 1; },
-              [](T& d, int v) { d.AnalogChoice = v; })
+      AddressField<T>().HexRow("Basisadresse").Suffix(" [hex]"),
+      F::None(
+          "Analog",
+          [](const T& d) { return static_cast<const TAD12AInPort&>(*d.Ports[0]).Unipolar ? 0 : 1; },
+          [](T& d, int v) { d.InputPort().SetUnipolar(v == 0); })
           .ComboRow("Analog", {"Unipolar", "Bipolar"}, 100),
-      F::None("Digital", [](const T& d) { return d.ControlWord & 0x10 ? 0 : 1; },
-              [](T& d, int v) { d.DigitalChoice = v; })
+      // The port's direction is bit 4 of the mode word (set: input).
+      F::None(
+          "Digital", [](const T& d) { return d.ControlWord & 0x10 ? 0 : 1; },
+          [](T& d, int v) {
+            if (v == 0) {
+              d.ControlWord = 0x98;
+              d.DigitalPort().MakeInput();
+            } else {
+              d.ControlWord = 0x88;
+              d.DigitalPort().MakeOutput();
+            }
+          })
           .ComboRow("Digital", {"Eingang", "Ausgang"}, 100),
   };
   return table;
 }
 
 void TAD12LC::setKonfigData() {
-  if (rows_) rows_->Commit();
-  rows_.reset();
-  ControlWord = 0x88;
-  BaseAddress = HexToWord(KonfigAddressText);
-  InputPort().SetUnipolar(AnalogChoice == 0);
-  if (DigitalChoice == 0) {
-    ControlWord = uint8_t(ControlWord + 0x10);
-    DigitalPort().MakeInput();
-  } else {
-    DigitalPort().MakeOutput();
-  }
+  TIOInterface::setKonfigData();
   RebuildPinList();
   PropagateBaseAddress();
-  TIOInterface::setKonfigData();
   ResetPins();
 }
 

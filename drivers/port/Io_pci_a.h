@@ -59,7 +59,6 @@ public:
 
   uint8_t CardType = 1;    // 0 PCI-AD, 1 PCI-AD/DA, 2 PCI-DA, 3 PCI-ADGVT
   uint8_t InputRange = 0;  // TADInPort::RangeNames
-  int RangeChoice = 0;     // the range row's copy
   static const TFieldTable<TPCIAnalogkarte>& Fields();
   // The type and its ports; the range and the input pins' scales (not for the DA card).
   void SetCardType(int type);
@@ -81,7 +80,6 @@ public:
 private:
   TComboProp* typeCombo_ = nullptr;
   TComboProp* rangeCombo_ = nullptr;
-  std::unique_ptr<TFieldRows<TPCIAnalogkarte>> rows_;
 };
 
 // ---- ADGVT ----
@@ -114,6 +112,7 @@ public:
 
   TADGVT();
   TADGVTAInPort& InputPort() { return static_cast<TADGVTAInPort&>(*Ports[0]); }
+  static const TFieldTable<TADGVT>& Fields();
 
   void getKonfigData() override;
   void setKonfigData() override;
@@ -162,7 +161,6 @@ public:
 
   TAD12LC();
   uint8_t ControlWord = kDefaultControlWord;
-  int AnalogChoice = 0, DigitalChoice = 0;  // the rows' choices: 0 unipolar / input
   static const TFieldTable<TAD12LC>& Fields();
 
   TAD12AInPort& InputPort() { return static_cast<TAD12AInPort&>(*Ports[0]); }
@@ -174,7 +172,4 @@ public:
   void ResetPins() override;
   void SimStart() override;
   void RecordFields(TRecordFields& f) override;
-
-private:
-  std::unique_ptr<TFieldRows<TAD12LC>> rows_;
 };

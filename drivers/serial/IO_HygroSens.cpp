@@ -184,22 +184,35 @@ THT_Temp16::THT_Temp16() : THT_Temp16(Row) {
 
 void THT_Temp16::InitComm() { ApplyLine(CommOf(), kHygroLine); }
 
+// The sensor count is the port's pin count; the pins follow the row at once.
+const TFieldTable<THT_Temp16>& THT_Temp16::Fields() {
+  using T = THT_Temp16;
+  static const TFieldTable<T> table{
+      TFieldOf<T>::None("SensorCount", &T::SensorCount, &T::SetSensorCount)
+          .SpinRow("Kan\xE4le", 1, 64, 90),
+  };
+  return table;
+}
+
+int THT_Temp16::SensorCount() const { return Ports[0]->PinCount(); }
+
+void THT_Temp16::SetSensorCount(int n) {
+  InPort().SetSensorCount(n);
+  RebuildPinList();
+}
+
 void THT_Temp16::getKonfigData() {
   TSerialInterface::getKonfigData();
   SetPinEditorPorts();
-  SensorCount = InPort().PinCount();
   if (StandaloneMode || RuntimeMode) return;
-  // The count counts at once, so the pin list follows it while the dialog is open.
-  KonfigSheet().AddSpinProp(Translate("Kan\xE4le"), SensorCount, 1, 64, 90).OnChange = [this](TProp& row) {
-    InPort().SetSensorCount(static_cast<TSpinProp&>(row).Value());
-    RebuildPinList();
+  AddKonfigRow(Fields(), "SensorCount").OnChange = [this](TProp& row) {
+    SetSensorCount(static_cast<TSpinProp&>(row).Value());
     SetPinEditorPorts();
   };
 }
 
 void THT_Temp16::setKonfigData() {
   TSerialInterface::setKonfigData();
-  InPort().SetSensorCount(SensorCount);
   RebuildPinList();
 }
 
@@ -247,7 +260,6 @@ THT_Feuchte::THT_Feuchte() : THT_Temp16(Row) {
 void THT_Feuchte::getKonfigData() {
   TSerialInterface::getKonfigData();
   SetPinEditorPorts();
-  SensorCount = InPort().PinCount();
   if (StandaloneMode || RuntimeMode) return;
-  KonfigSheet().AddSpinProp(Translate("Kan\xE4le"), SensorCount, 1, 64, 90).SetEnabled(false);
+  AddKonfigRow(Fields(), "SensorCount").SetEnabled(false);  // the sensor's two values
 }

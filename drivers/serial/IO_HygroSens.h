@@ -55,8 +55,11 @@ class THT_Temp16 : public TSerialInterface {
 public:
   static const TDeviceClass Row;
   THT_Temp16();
-  int SensorCount = 20;
   THT_Temp16AInPort& InPort() { return static_cast<THT_Temp16AInPort&>(*Ports[0]); }
+  // The sensors: the port's pins (1..64).
+  int SensorCount() const;
+  void SetSensorCount(int n);
+  static const TFieldTable<THT_Temp16>& Fields();
   void InitComm() override;
   void getKonfigData() override;
   void setKonfigData() override;

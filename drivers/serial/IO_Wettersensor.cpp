@@ -194,30 +194,62 @@ void TWettersensor::InitComm() {
 }
 
 void TWettersensor::ApplySensorSelection() {
-  int kind = kindRow_ ? kindRow_->ItemIndex() : SensorKind;
-  TWettersensorInPort& port = InPort();
-  int code = WeatherKindFirstCode(kind);
-  port.SetSensorCode(code);
-  if (code != 127) port.SetSensorCode(code + (addressRow_ ? addressRow_->Value() : SensorAddress));
-  RebuildPinList();
+  if (!kindRow_ || !addressRow_) return;
+  int code = WeatherKindFirstCode(kindRow_->ItemIndex());
+  SetSensorCode(code, addressRow_->Value());
   SetPinEditorPorts();
-  if (addressRow_) addressRow_->SetEnabled(code != 127);
+  addressRow_->SetEnabled(code != 127);
+}
+
+int TWettersensor::SensorKind() const {
+  int code = SensorCode();
+  return code == 127 ? 0 : std::max(WeatherSensorKind(code), 0);
+}
+
+void TWettersensor::SetSensorKind(int kind) {
+  SetSensorCode(WeatherKindFirstCode(kind), SensorAddress());
+}
+
+void TWettersensor::SetSensorAddress(int address) {
+  SetSensorCode(WeatherKindFirstCode(SensorKind()), address);
+}
+
+void TWettersensor::SetSensorCode(int firstCode, int address) {
+  TWettersensorInPort& port = InPort();
+  port.SetSensorCode(firstCode);
+  if (firstCode != 127) port.SetSensorCode(firstCode + (address & 7));
+  RebuildPinList();
+}
+
+// The code is shown as the kind and the address it stands for; the pins follow both at once.
+const TFieldTable<TWettersensor>& TWettersensor::Fields() {
+  using F = TFieldOf<TWettersensor>;
+  using T = TWettersensor;
+  static const TFieldTable<T> table{
+      F::Integer("SensorCode", &T::SensorCode, &T::LoadSensorCode),
+      F::None("SensorKind", &T::SensorKind, &T::SetSensorKind)
+          .ComboRow(
+              "Sensor",
+              [] {
+                int lang = CurrentLanguage <= 2 ? CurrentLanguage : 0;
+                return std::vector<std::string>(kKindItems[lang], kKindItems[lang] + kKindCount);
+              },
+              0)
+          .CaptionFrom([] { return std::string(ByLanguage("Sensor", "Sensor", "Sonde")); }),
+      F::None("SensorAddress", &T::SensorAddress, &T::SetSensorAddress)
+          .SpinRow("Adresse", 0, 7, 50),
+  };
+  return table;
 }
 
 void TWettersensor::getKonfigData() {
   TSerialInterface::getKonfigData();
   SetPinEditorPorts();
-  int code = SensorCode();
-  SensorKind = code == 127 ? 0 : std::max(WeatherSensorKind(code), 0);
-  SensorAddress = code & 7;
   kindRow_ = nullptr;
   addressRow_ = nullptr;
   if (StandaloneMode || RuntimeMode) return;
-  int lang = CurrentLanguage <= 2 ? CurrentLanguage : 0;
-  std::vector<std::string> items(kKindItems[lang], kKindItems[lang] + kKindCount);
-  TPropSheet& sheet = KonfigSheet();
-  kindRow_ = &sheet.AddComboProp(ByLanguage("Sensor", "Sensor", "Sonde"), SensorKind, items, 0);
-  addressRow_ = &sheet.AddSpinProp(Translate("Adresse"), SensorAddress, 0, 7, 50);
+  kindRow_ = &static_cast<TComboProp&>(AddKonfigRow(Fields(), "SensorKind"));
+  addressRow_ = &static_cast<TSpinProp&>(AddKonfigRow(Fields(), "SensorAddress"));
   kindRow_->OnChange = [this](TProp&) { ApplySensorSelection(); };
   addressRow_->OnChange = [this](TProp&) { ApplySensorSelection(); };
   ApplySensorSelection();
@@ -227,18 +259,11 @@ void TWettersensor::setKonfigData() {
   kindRow_ = nullptr;
   addressRow_ = nullptr;
   TSerialInterface::setKonfigData();
-  TWettersensorInPort& port = InPort();
-  int code = WeatherKindFirstCode(SensorKind);
-  port.SetSensorCode(code);
-  if (code != 127) port.SetSensorCode(code + (SensorAddress & 7));
   RebuildPinList();
 }
 
 void TWettersensor::RecordFields(TRecordFields& f) {
-  using F = TFieldOf<TWettersensor>;
-  static const TFieldTable<TWettersensor> code{
-      F::Integer("SensorCode", &TWettersensor::SensorCode, &TWettersensor::LoadSensorCode)};
-  f.Fields(*this, code);
+  f.Fields(*this, Fields());
   TSerialInterface::RecordFields(f);
   ComByteField(*this, f);
 }

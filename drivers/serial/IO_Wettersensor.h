@@ -40,15 +40,21 @@ class TWettersensor : public TSerialInterface {
 public:
   static const TDeviceClass Row;
   TWettersensor();
-  int SensorKind = 1;
-  int SensorAddress = 0;
 
   TWettersensorInPort& InPort() { return static_cast<TWettersensorInPort&>(*Ports[0]); }
   int SensorCode() const { return static_cast<const TWettersensorInPort&>(*Ports[0]).SensorCode; }
   // As the record reads it: 255 stands for the remote control.
   void LoadSensorCode(int code);
-  // The code of the kind and address chosen in the open dialog (or of SensorKind / SensorAddress).
+  // The code as the dialog shows it: the sensor kind (0 for a code of no kind) and the address.
+  int SensorKind() const;
+  int SensorAddress() const { return SensorCode() & 7; }
+  void SetSensorKind(int kind);
+  void SetSensorAddress(int address);
+  // The code of a kind (its first code) and an address, with the pins of its kind.
+  void SetSensorCode(int firstCode, int address);
+  // The code of the kind and address chosen in the open dialog.
   void ApplySensorSelection();
+  static const TFieldTable<TWettersensor>& Fields();
 
   void InitComm() override;
   void getKonfigData() override;

@@ -101,11 +101,20 @@ void TUserInterface::SetChannelCount(int n) {
 
 const TFieldTable<TUserInterface>& TUserInterface::Fields() {
   using F = TFieldOf<TUserInterface>;
+  // The captions are the line settings' own, in every language.
+  auto line = [](const char* name, int TUserInterface::*member, int max, const char* caption,
+                 const std::vector<std::string>& (*items)()) {
+    return F::Integer(name, member)
+        .Clamp(0, max)
+        .ComboRow(
+            caption, [items] { return items(); }, 90)
+        .Verbatim();
+  };
   static const TFieldTable<TUserInterface> table{
-      F::Integer("BaudIndex", &TUserInterface::BaudIndex).Clamp(0, 14),
-      F::Integer("DataBitsIndex", &TUserInterface::DataBitsIndex).Clamp(0, 4),
-      F::Integer("StopBitsIndex", &TUserInterface::StopBitsIndex).Clamp(0, 2),
-      F::Integer("ParityIndex", &TUserInterface::ParityIndex).Clamp(0, 4),
+      line("BaudIndex", &TUserInterface::BaudIndex, 14, "Baud", &SerialBaudNames),
+      line("DataBitsIndex", &TUserInterface::DataBitsIndex, 4, "Data", &SerialDatabitNames),
+      line("StopBitsIndex", &TUserInterface::StopBitsIndex, 2, "Stop", &SerialStopbitNames),
+      line("ParityIndex", &TUserInterface::ParityIndex, 4, "Parity", &SerialParityNames),
       F::None("Channels", &TUserInterface::ChannelCount, &TUserInterface::SetChannelCount)
           .SpinRow("Kan\xE4le", 1, 100, 90),
   };
@@ -125,11 +134,8 @@ void TUserInterface::getKonfigData() {
   SetPinEditorPorts();
   TPropSheet& sheet = KonfigSheet();
   sheet.AddCaptionProp(Translate("Parameter"));
-  // The captions are the line settings' own, in every language.
-  sheet.AddComboProp("Baud", BaudIndex, SerialBaudNames(), 90);
-  sheet.AddComboProp("Data", DataBitsIndex, SerialDatabitNames(), 90);
-  sheet.AddComboProp("Parity", ParityIndex, SerialParityNames(), 90);
-  sheet.AddComboProp("Stop", StopBitsIndex, SerialStopbitNames(), 90);
+  for (const char* name : {"BaudIndex", "DataBitsIndex", "ParityIndex", "StopBitsIndex"})
+    AddKonfigRow(Fields(), name);
   // The channel count changes the pins: not while the simulation runs.
   if (StandaloneMode || RuntimeMode) return;
   sheet.AddCaptionProp(Translate("Kan\xE4le"));
@@ -145,8 +151,6 @@ void TUserInterface::setKonfigData() {
 void TUserInterface::RecordFields(TRecordFields& f) {
   TSerialInterface::RecordFields(f);
   ComIntegerField(*this, f);
-  static const TFieldTable<TUserInterface> line{
-      Fields().List[0], Fields().List[1], Fields().List[2], Fields().List[3]};
-  f.Fields(*this, line);
+  f.Fields(*this, Fields());  // the channel count is the pins', not stored here
   if (f.Reading()) PropagateBaseAddress();
 }

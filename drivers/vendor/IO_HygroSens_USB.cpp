@@ -76,15 +76,28 @@ void THTUsbDevice::SimStop() {
     if (auto close = Entry<TCloseDevice>(Library(), "CloseDevice")) close(DeviceIndex);
 }
 
+// The board number as the board's switches set it; a stored number beyond them shows as the last.
+const TFieldTable<THTUsbDevice>& THTUsbDevice::Fields() {
+  using F = TFieldOf<THTUsbDevice>;
+  using T = THTUsbDevice;
+  static const TFieldTable<T> table{
+      F::None(
+          "Address", [](const T& d) { return std::min<int>(d.BaseAddress, 31); },
+          [](T& d, int v) { d.BaseAddress = Word(v); })
+          .Check(0, 31)
+          .SpinRow("Karte", 0, 31, 60)
+          .Suffix(" # [0..31]"),
+  };
+  return table;
+}
+
 void THTUsbDevice::getKonfigData() {
   TIOInterface::getKonfigData();
   SetPinEditorPorts();
-  KonfigAddress = std::min<int>(BaseAddress, 31);
-  KonfigSheet().AddSpinProp(Translate("Karte") + " # [0..31]", KonfigAddress, 0, 31, 60);
+  AddKonfigRow(Fields(), "Address");
 }
 
 void THTUsbDevice::setKonfigData() {
-  BaseAddress = Word(KonfigAddress);
   TIOInterface::setKonfigData();
   RebuildPinList();
   PropagateBaseAddress();
@@ -224,34 +237,49 @@ THT_USB_8841::THT_USB_8841() : THTUsbDevice(Row, int(TVendorLib::USB8IOADD), fal
   PropagateBaseAddress();
 }
 
+// The record keeps the mode and the pins it had; the dialog's mode makes the pins anew, and the
+// pin list follows the combo at once (Cancel restores the record).
+const TFieldTable<THT_USB_8841>& THT_USB_8841::Fields() {
+  using F = TFieldOf<THT_USB_8841>;
+  using T = THT_USB_8841;
+  static const TFieldTable<T> table{
+      F::Integer(
+          "Mode", [](const T& d) { return (int)d.ain_->Mode; },
+          [](T& d, int mode) { d.ain_->Mode = uint8_t(mode); })
+          .ComboRow(
+              "Modus",
+              [] {
+                return std::vector<std::string>{"4 SINGLE ENDED", "3 DIFFERENTIAL", "2 SE / 1 DIFF",
+                                                "2 DIFFERENTIAL"};
+              },
+              180)
+          .RowSets<int>(&T::PreviewMode),
+  };
+  return table;
+}
+
+void THT_USB_8841::PreviewMode(int mode) {
+  if (mode < 0 || mode == ain_->Mode) return;
+  ain_->SetMode(mode);
+  RebuildPinList();
+  SetPinEditorPorts();
+}
+
 void THT_USB_8841::RecordFields(TRecordFields& f) {
   THTUsbDevice::RecordFields(f);
-  int32_t mode = ain_->Mode;
-  f.Integer("Mode", mode, {0, 3});
-  if (f.Reading()) ain_->Mode = uint8_t(mode);  // the pins are the stored ones
+  f.Fields(*this, Fields());
 }
 
 void THT_USB_8841::getKonfigData() {
   THTUsbDevice::getKonfigData();
-  dialogMode_ = ain_->Mode;
   if (RuntimeMode || StandaloneMode) return;  // the mode changes the pin layout
-  TComboProp& combo = KonfigSheet().AddComboProp(
-      Translate("Modus"), dialogMode_,
-      {"4 SINGLE ENDED", "3 DIFFERENTIAL", "2 SE / 1 DIFF", "2 DIFFERENTIAL"}, 180);
-  // The pins follow the combo at once (Cancel restores the record).
-  combo.OnChange = [this](TProp& p) {
-    int mode = static_cast<TComboProp&>(p).ItemIndex();
-    if (mode < 0 || mode == ain_->Mode) return;
-    ain_->SetMode(mode);
-    RebuildPinList();
-    SetPinEditorPorts();
+  AddKonfigRow(Fields(), "Mode").OnChange = [this](TProp& p) {
+    PreviewMode(static_cast<TComboProp&>(p).ItemIndex());
   };
 }
 
 void THT_USB_8841::setKonfigData() {
-  bool modeShown = !(RuntimeMode || StandaloneMode);
   THTUsbDevice::setKonfigData();
-  if (modeShown && dialogMode_ != ain_->Mode) ain_->SetMode(dialogMode_);
   RebuildPinList();
 }
 

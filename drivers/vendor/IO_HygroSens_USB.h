@@ -32,6 +32,7 @@ public:
   void WriteIni(TIniFile& ini, const std::string& section) override;
   void ReadIni(TIniFile& ini, const std::string& section) override;
   TVendorLibrary& Library() const;
+  static const TFieldTable<THTUsbDevice>& Fields();
 
 protected:
   THTUsbDevice(const TDeviceClass& row, int library, bool closesAtStop);
@@ -87,10 +88,12 @@ public:
   void setKonfigData() override;
   void SimStart() override;
   THT_USB_8841AInPort& AInPort() { return *ain_; }
+  static const TFieldTable<THT_USB_8841>& Fields();
+  // The mode chosen in the dialog, with its pins (a mode out of the list changes nothing).
+  void PreviewMode(int mode);
 
 private:
   THT_USB_8841AInPort* ain_ = nullptr;
-  int dialogMode_ = 0;
 };
 
 // ---- IN32-OUT32 ----

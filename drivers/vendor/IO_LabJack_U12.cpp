@@ -317,41 +317,75 @@ void TLabJack_U12::getKonfigData() {
     ConfigureAnalogPin(*e.CurrentPin);
     e.ShowPin(e.CurrentPin);
   };
-  KonfigAddressText = std::to_string(BaseAddress);
-  KonfigSheet().AddEditProp("Local ID (LJControlPanel)", KonfigAddressText, 4, 50);
+  AddKonfigRow(Fields(), "LocalID");
+}
+
+// The local ID in decimal, as the vendor's control panel shows it; a text that is no local ID
+// is refused and keeps the one set before.
+const TFieldTable<TLabJack_U12>& TLabJack_U12::Fields() {
+  using T = TLabJack_U12;
+  static const TFieldTable<T> table{
+      TFieldOf<T>::None(
+          "LocalID", [](const T& d) { return (int)d.BaseAddress; },
+          [](T& d, int id) { d.BaseAddress = Word(id); })
+          .IntRow("Local ID (LJControlPanel)", 50, 4)
+          .Verbatim()
+          .Shown([](const TFieldValue& v) { return std::to_string(FieldInt(v)); },
+                 [](const std::string& text, TFieldValue& out) {
+                   unsigned id = 0;
+                   const char* first = text.data();
+                   const char* last = first + text.size();
+                   auto [end, ec] = std::from_chars(first, last, id);
+                   if (ec != std::errc() || end != last || id > 0xFFFF) return false;
+                   out = (int64_t)id;
+                   return true;
+                 }),
+  };
+  return table;
 }
 
 void TLabJack_U12::setKonfigData() {
   TIOInterface::setKonfigData();
-  // A text that is no local ID keeps the one set before.
-  unsigned id = 0;
-  const char* first = KonfigAddressText.data();
-  const char* last = first + KonfigAddressText.size();
-  auto [end, ec] = std::from_chars(first, last, id);
-  if (ec == std::errc() && end == last && id <= 0xFFFF) BaseAddress = Word(id);
   PropagateBaseAddress();
   RebuildPinList();
 }
 
 int TLabJack_U12::ConfigureAnalogPin(TPin& pin) {
+  using F = TFieldOf<TPin>;
+  static const TFieldTable<TPin> table{
+      F::None(
+          "Mode", [](const TPin& p) { return p.Options[kModeOption] == 1 ? 1 : 0; },
+          [](TPin& p, int mode) { p.Options[kModeOption] = uint8_t(mode); })
+          .ComboRow(
+              "Modus",
+              [] {
+                return std::vector<std::string>{"Single ended", "Differential"};
+              },
+              150),
+      F::None(
+          "Range", [](const TPin& p) { return std::clamp<int>(p.Settings[kRangeSetting], 0, 7); },
+          [](TPin& p, int range) {
+            range = std::clamp(range, 0, 7);
+            p.Settings[kRangeSetting] = range;
+            p.RangeMax = kRangeMax[range];
+            p.RangeMin = -p.RangeMax;
+          })
+          .ComboRow(
+              "Bereich",
+              [] {
+                return std::vector<std::string>(std::begin(kRangeNames), std::end(kRangeNames));
+              },
+              150),
+  };
   std::unique_ptr<TPropDialog> dlg = NewPropDialog();
   dlg->SetHelpContext(0);
   dlg->SetCaption(pin.Name);
   dlg->SetPinButtonVisible(false);
-  int mode = pin.Options[kModeOption] == 1 ? 1 : 0;
-  int range = std::clamp<int>(pin.Settings[kRangeSetting], 0, 7);
-  TPropSheet& s = dlg->Sheet();
-  s.AddComboProp(Translate("Modus"), mode, {"Single ended", "Differential"}, 150);
-  s.AddComboProp(Translate("Bereich"), range,
-                 std::vector<std::string>(std::begin(kRangeNames), std::end(kRangeNames)), 150);
+  TFieldRows<TPin> rows(pin, table);
+  rows.Add(dlg->Sheet(), "Mode");
+  rows.Add(dlg->Sheet(), "Range");
   int result = dlg->ShowModal();
-  if (result == mrOk) {
-    pin.Options[kModeOption] = uint8_t(mode);
-    range = std::clamp(range, 0, 7);
-    pin.Settings[kRangeSetting] = range;
-    pin.RangeMax = kRangeMax[range];
-    pin.RangeMin = -pin.RangeMax;
-  }
+  if (result == mrOk) rows.Commit();
   return result;
 }
 

@@ -103,6 +103,7 @@ public:
   void setKonfigData() override;
   void getKonfigData() override;
   void RecordFields(TRecordFields& f) override;
+  static const TFieldTable<TLabJack_U12>& Fields();
   void SimStart() override;
   int ShowKonfigDialog() override;
   void PropagateBaseAddress() override;

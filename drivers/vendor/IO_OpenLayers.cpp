@@ -76,6 +76,14 @@ std::string NumberText(Extended x) {
   std::snprintf(buf, sizeof buf, "%.15Lg", x);
   return buf;
 }
+// The pin dialog's number rows in these texts.
+std::string PinNumberText(const TFieldValue& v) { return NumberText((Extended)FieldFloat(v)); }
+bool PinNumberParse(const std::string& text, TFieldValue& out) {
+  Extended x = 0;
+  if (!ParseNumber(text, x)) return false;
+  out = x;
+  return true;
+}
 
 void SetTemplate(TPin& t, const char* shortStem, const std::string& longStem, Extended min,
                  Extended max, bool editable, bool output, uint8_t option2) {
@@ -141,13 +149,51 @@ void TOpenLayerDevice::UsePort(std::unique_ptr<TOpenLayerPort> port) {
   RebuildPinList();
 }
 
+// The record's fields, then the dialog's: the board by its place in the library's list (its
+// name is stored with it), the subsystem number, and the channel count of the port.
+const TFieldTable<TOpenLayerDevice>& TOpenLayerDevice::Fields() {
+  using F = TFieldOf<TOpenLayerDevice>;
+  using T = TOpenLayerDevice;
+  auto reserved = [](const char* name, int i) {
+    return F::Integer(
+        name, [i](const T& d) { return d.Reserved[i]; }, [i](T& d, int v) { d.Reserved[i] = v; });
+  };
+  auto channels = [](const char* name, int max) {
+    return F::None(
+               name, [](const T& d) { return (int)d.port_->Pins.size(); },
+               [](T& d, int n) { d.port_->SetPinCount(n); })
+        .SpinRow("Kan\xE4le", 1, max, 60);
+  };
+  static const TFieldTable<T> table{
+      F::Integer("SubsystemNumber", &T::SubsystemNumber)
+          .SpinRow("Subsystem #", 0, 255, 60)
+          .Verbatim()
+          .RowSets<int>([](T& d, int n) { d.SubsystemNumber = std::clamp(n, 0, 255); }),
+      F::String("BoardName", &T::BoardName),
+      reserved("Reserved1", 0),
+      reserved("Reserved2", 1),
+      reserved("Reserved3", 2),
+      F::None(
+          "Board",
+          [](const T& d) {
+            return size_t(d.BaseAddress) < BoardList().size() ? (int)d.BaseAddress : 0;
+          },
+          [](T& d, int index) {
+            if (index < 0 || size_t(index) >= BoardList().size()) index = 0;
+            d.BaseAddress = Word(index);
+            d.BoardName = index > 0 ? BoardList()[size_t(index)] : std::string();
+          })
+          .ComboRow(
+              "Ger\xE4t", [] { return BoardList(); }, 130),
+      channels("DigitalChannels", 16),
+      channels("AnalogChannels", 32),
+  };
+  return table;
+}
+
 void TOpenLayerDevice::RecordFields(TRecordFields& f) {
   TIOInterface::RecordFields(f);
-  f.Integer("SubsystemNumber", SubsystemNumber);
-  f.String("BoardName", BoardName);
-  f.Integer("Reserved1", Reserved[0]);
-  f.Integer("Reserved2", Reserved[1]);
-  f.Integer("Reserved3", Reserved[2]);
+  f.Fields(*this, Fields());
 }
 
 bool TOpenLayerDevice::RequireDeviceLibrary() {
@@ -158,31 +204,19 @@ void TOpenLayerDevice::getKonfigData() {
   TIOInterface::getKonfigData();
   RequireDeviceLibrary();
   EnumerateBoards();
-  if (size_t(BaseAddress) >= BoardList().size()) KonfigAddress = 0;
   SetPinEditorPorts();
-  KonfigSheet().AddComboProp(Translate("Ger\xE4t"), KonfigAddress, BoardList(), 130);
-  ChannelCount = int(port_->Pins.size());
-  KonfigSubsystem = SubsystemNumber;
+  AddKonfigRow(Fields(), "Board");
   AddSubsystemRows();
 }
 
-void TOpenLayerDevice::AddSubsystemSpin() {
-  KonfigSheet().AddSpinProp("Subsystem #", KonfigSubsystem, 0, 255, 60);
-}
+void TOpenLayerDevice::AddSubsystemSpin() { AddKonfigRow(Fields(), "SubsystemNumber"); }
 
 void TOpenLayerDevice::AddChannelSpin(int maxChannels) {
   if (RuntimeMode || StandaloneMode) return;  // the count changes the pin layout
-  KonfigSheet().AddSpinProp(Translate("Kan\xE4le"), ChannelCount, 1, maxChannels, 60);
+  AddKonfigRow(Fields(), maxChannels > 16 ? "AnalogChannels" : "DigitalChannels");
 }
 
 void TOpenLayerDevice::setKonfigData() {
-  port_->SetPinCount(ChannelCount);
-  int index = KonfigAddress;
-  if (index < 0 || size_t(index) >= BoardList().size()) index = 0;
-  BaseAddress = Word(index);
-  BoardName = index > 0 ? BoardList()[size_t(index)] : std::string();
-  SubsystemNumber = std::clamp(KonfigSubsystem, 0, 255);
-  TakeSubsystemRows();
   TIOInterface::setKonfigData();
   RebuildPinList();
   PropagateBaseAddress();
@@ -242,24 +276,34 @@ std::unique_ptr<TOpenLayerPort> DigitalPort(bool input) {
 }
 const std::vector<std::string> kPorts = {"Port A", "Port B", "Port C",
                                          "Port D", "Port E", "Port F"};
+// The port of a digital subsystem.
+template <class T>
+TField<T> PortChoiceField() {
+  return TFieldOf<T>::Integer("PortChoice", &T::PortChoice)
+      .ComboRow(
+          "Port", [] { return kPorts; }, 60)
+      .Verbatim();
+}
 }  // namespace
 
 TOpenLayer_DIN::TOpenLayer_DIN() : TOpenLayerDevice(Row) { UsePort(DigitalPort(true)); }
 
+const TFieldTable<TOpenLayer_DIN>& TOpenLayer_DIN::Fields() {
+  static const TFieldTable<TOpenLayer_DIN> table{PortChoiceField<TOpenLayer_DIN>()};
+  return table;
+}
+
 void TOpenLayer_DIN::RecordFields(TRecordFields& f) {
   TOpenLayerDevice::RecordFields(f);
-  f.Integer("PortChoice", PortChoice);
+  f.Fields(*this, Fields());
 }
 
 void TOpenLayer_DIN::AddSubsystemRows() {
   KonfigSheet().AddCaptionProp("Digital IN Subsystem");
   AddSubsystemSpin();
-  KonfigPortChoice = PortChoice;
-  KonfigSheet().AddComboProp("Port", KonfigPortChoice, kPorts, 60);
+  AddKonfigRow(Fields(), "PortChoice");
   AddChannelSpin(16);
 }
-
-void TOpenLayer_DIN::TakeSubsystemRows() { PortChoice = KonfigPortChoice; }
 
 void TOpenLayer_DIN::ConfigureSubsystem() { GetSubsystem(2); }
 
@@ -284,20 +328,22 @@ const TDeviceClass TOpenLayer_DOUT::Row{
 
 TOpenLayer_DOUT::TOpenLayer_DOUT() : TOpenLayerDevice(Row) { UsePort(DigitalPort(false)); }
 
+const TFieldTable<TOpenLayer_DOUT>& TOpenLayer_DOUT::Fields() {
+  static const TFieldTable<TOpenLayer_DOUT> table{PortChoiceField<TOpenLayer_DOUT>()};
+  return table;
+}
+
 void TOpenLayer_DOUT::RecordFields(TRecordFields& f) {
   TOpenLayerDevice::RecordFields(f);
-  f.Integer("PortChoice", PortChoice);
+  f.Fields(*this, Fields());
 }
 
 void TOpenLayer_DOUT::AddSubsystemRows() {
   KonfigSheet().AddCaptionProp("Digital OUT Subsystem");
   AddSubsystemSpin();
-  KonfigPortChoice = PortChoice;
-  KonfigSheet().AddComboProp("Port", KonfigPortChoice, kPorts, 60);
+  AddKonfigRow(Fields(), "PortChoice");
   AddChannelSpin(16);
 }
-
-void TOpenLayer_DOUT::TakeSubsystemRows() { PortChoice = KonfigPortChoice; }
 
 void TOpenLayer_DOUT::ConfigureSubsystem() {
   GetSubsystem(3);
@@ -382,25 +428,33 @@ TOpenLayer_CT::TOpenLayer_CT() : TOpenLayerDevice(Row) {
   RebuildPinList();
 }
 
+const TFieldTable<TOpenLayer_CT>& TOpenLayer_CT::Fields() {
+  using T = TOpenLayer_CT;
+  auto setting = [](int i) {
+    return TFieldOf<T>::Integer(
+               kCTNames[i], [i](const T& d) { return d.Settings[i]; },
+               [i](T& d, int v) { d.Settings[i] = v; })
+        .ComboRow(
+            kCTNames[i], [i] { return CTItems(i); }, 180)
+        .Verbatim();
+  };
+  static const TFieldTable<T> table{setting(0), setting(1), setting(2), setting(3),
+                                    setting(4), setting(5), setting(6)};
+  return table;
+}
+
 void TOpenLayer_CT::RecordFields(TRecordFields& f) {
   TOpenLayerDevice::RecordFields(f);
-  for (int i = 0; i < 7; ++i) f.Integer(kCTNames[i], Settings[i]);
+  f.Fields(*this, Fields());
 }
 
 void TOpenLayer_CT::AddSubsystemRows() {
-  TPropSheet& s = KonfigSheet();
-  s.AddCaptionProp("Counter/Timer Subsystem");
+  KonfigSheet().AddCaptionProp("Counter/Timer Subsystem");
   AddSubsystemSpin();
   for (int i = 0; i < 7; ++i) {
-    if (i == 5) s.AddCaptionProp("Edge-to-edge measurement");
-    KonfigSettings[i] = Settings[i];
-    s.AddComboProp(kCTNames[i], KonfigSettings[i], CTItems(i), 180);
+    if (i == 5) KonfigSheet().AddCaptionProp("Edge-to-edge measurement");
+    AddKonfigRow(Fields(), kCTNames[i]);
   }
-}
-
-void TOpenLayer_CT::TakeSubsystemRows() {
-  for (int i = 0; i < 7; ++i) Settings[i] = KonfigSettings[i];
-  ChannelCount = 3;  // the three fixed pins
 }
 
 void TOpenLayer_CT::ConfigureSubsystem() {
@@ -457,15 +511,31 @@ TOpenLayerAnalog::TOpenLayerAnalog(const TDeviceClass& row, bool input)
   UsePort(std::move(p));
 }
 
+// The input mode is kept in the first pin's option byte.
+const TFieldTable<TOpenLayerAnalog>& TOpenLayerAnalog::Fields() {
+  using T = TOpenLayerAnalog;
+  static const TFieldTable<T> table{
+      TFieldOf<T>::None(
+          "Mode",
+          [](const T& d) { return d.port_->Pins.empty() ? 0 : (int)d.port_->Pins[0]->Options[0]; },
+          [](T& d, int mode) {
+            if (!d.port_->Pins.empty()) d.port_->Pins[0]->Options[0] = mode == 1 ? 1 : 0;
+          })
+          .ComboRow(
+              "Modus",
+              [] {
+                return std::vector<std::string>{"single ended", "differential"};
+              },
+              120),
+  };
+  return table;
+}
+
 void TOpenLayerAnalog::AddSubsystemRows() {
-  TPropSheet& s = KonfigSheet();
-  s.AddCaptionProp(Input ? "A/D Subsystem" : "D/A Subsystem");
+  KonfigSheet().AddCaptionProp(Input ? "A/D Subsystem" : "D/A Subsystem");
   AddSubsystemSpin();
   AddChannelSpin(32);
-  if (Input) {
-    KonfigMode = port_->Pins.empty() ? 0 : port_->Pins[0]->Options[0];
-    s.AddComboProp(Translate("Modus"), KonfigMode, {"single ended", "differential"}, 120);
-  }
+  if (Input) AddKonfigRow(Fields(), "Mode");
   PinPortDlg().PinEdit.OnConfigurePin = [this](TPinEdit& e) {
     if (!e.CurrentPin) return;
     ConfigureAnalogPin(*e.CurrentPin);
@@ -473,27 +543,28 @@ void TOpenLayerAnalog::AddSubsystemRows() {
   };
 }
 
-void TOpenLayerAnalog::TakeSubsystemRows() {
-  if (Input && !port_->Pins.empty()) port_->Pins[0]->Options[0] = KonfigMode == 1 ? 1 : 0;
-}
-
+// A range or gain that is no number gives the pin 0..5 and gain 1.
 int TOpenLayerAnalog::ConfigureAnalogPin(TPin& pin) {
+  using F = TFieldOf<TPin>;
+  static const TFieldTable<TPin> table{
+      F::None("RangeMin", &TPin::RangeMin)
+          .RangeRow("Bereich", "RangeMax")
+          .Suffix(" [min/max]")
+          .Shown(PinNumberText, PinNumberParse),
+      F::None("RangeMax", &TPin::RangeMax).Shown(PinNumberText, PinNumberParse),
+      F::None("Factor", &TPin::Factor)
+          .IntRow("Verst\xE4rkung", 60, 0)
+          .Shown(PinNumberText, PinNumberParse),
+  };
   std::unique_ptr<TPropDialog> dlg = NewPropDialog();
   dlg->SetHelpContext(0);
   dlg->SetCaption(pin.Name);
   dlg->SetPinButtonVisible(false);
-  std::string lower = NumberText(pin.RangeMin), upper = NumberText(pin.RangeMax);
-  std::string gain = NumberText(pin.Factor);
-  dlg->Sheet().AddRangeProp(Translate("Bereich") + " [min/max]", lower, upper);
-  dlg->Sheet().AddEditProp(Translate("Verst\xE4rkung"), gain, 0, 60);
+  TFieldRows<TPin> rows(pin, table);
+  rows.Add(dlg->Sheet(), "RangeMin");
+  rows.Add(dlg->Sheet(), "Factor");
   int result = dlg->ShowModal();
-  if (result != mrOk) return result;
-  Extended lo = 0, hi = 0, g = 0;
-  if (ParseNumber(lower, lo) && ParseNumber(upper, hi) && ParseNumber(gain, g)) {
-    pin.RangeMin = lo;
-    pin.RangeMax = hi;
-    pin.Factor = g;
-  } else {
+  if (result == mrOk && !rows.Commit()) {
     pin.RangeMin = 0;
     pin.RangeMax = 5.0L;
     pin.Factor = 1.0L;

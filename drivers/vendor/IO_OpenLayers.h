@@ -37,6 +37,7 @@ class TOpenLayerDevice : public TIOInterface {
 public:
   explicit TOpenLayerDevice(const TDeviceClass& row);
   void RecordFields(TRecordFields& f) override;
+  static const TFieldTable<TOpenLayerDevice>& Fields();
   void getKonfigData() override;
   void setKonfigData() override;
   void SimStart() override;
@@ -46,7 +47,6 @@ public:
   virtual void ConfigureSubsystem() {}
   // The subclass's own dialog rows.
   virtual void AddSubsystemRows() {}
-  virtual void TakeSubsystemRows() {}
   // Replaces the port (subclasses construct their own).
   void UsePort(std::unique_ptr<TOpenLayerPort> port);
   TOpenLayerPort& Port() { return *port_; }
@@ -55,10 +55,7 @@ public:
   int SubsystemNumber = 0;
   void* BoardHandle = nullptr;
   void* SubsystemHandle = nullptr;
-  int ChannelCount = 0;
   int Reserved[3] = {};
-  // Dialog copies.
-  int KonfigSubsystem = 0;
 
 protected:
   // "Subsystem #" and the channel spin of the subclass rows.
@@ -74,12 +71,11 @@ public:
   static const TDeviceClass Row;
   TOpenLayer_DIN();
   void RecordFields(TRecordFields& f) override;
+  static const TFieldTable<TOpenLayer_DIN>& Fields();
   void AddSubsystemRows() override;
-  void TakeSubsystemRows() override;
   void ConfigureSubsystem() override;
   void MachEsJetzt() override;
   int PortChoice = 0;
-  int KonfigPortChoice = 0;
 };
 
 class TOpenLayer_DOUT : public TOpenLayerDevice {
@@ -87,13 +83,12 @@ public:
   static const TDeviceClass Row;
   TOpenLayer_DOUT();
   void RecordFields(TRecordFields& f) override;
+  static const TFieldTable<TOpenLayer_DOUT>& Fields();
   void AddSubsystemRows() override;
-  void TakeSubsystemRows() override;
   void ConfigureSubsystem() override;
   void MachEsJetzt() override;
   int PortChoice = 0;
   Word OutputWord = 0, LastSent = 0;
-  int KonfigPortChoice = 0;
 };
 
 class TOpenLayer_CT : public TOpenLayerDevice {
@@ -101,22 +96,21 @@ public:
   static const TDeviceClass Row;
   TOpenLayer_CT();
   void RecordFields(TRecordFields& f) override;
+  static const TFieldTable<TOpenLayer_CT>& Fields();
   void AddSubsystemRows() override;
-  void TakeSubsystemRows() override;
   void ConfigureSubsystem() override;
   void SimStop() override;
   void MachEsJetzt() override;
   // Combo indexes: mode, clock source, gate type, cascade, pulse type, start edge, stop edge.
   int Settings[7] = {};
-  int KonfigSettings[7] = {};
 };
 
 // The analogue subsystems: range, gain and encoding per pin.
 class TOpenLayerAnalog : public TOpenLayerDevice {
 public:
   TOpenLayerAnalog(const TDeviceClass& row, bool input);
+  static const TFieldTable<TOpenLayerAnalog>& Fields();
   void AddSubsystemRows() override;
-  void TakeSubsystemRows() override;
   void ConfigureSubsystem() override;
   void MachEsJetzt() override;
   // The pin's range and gain dialog; mrOk or mrCancel.
@@ -126,7 +120,6 @@ public:
   bool Input;
   int Resolution = 0;
   int Encoding = 0;  // 200 straight binary, else two's complement
-  int KonfigMode = 0;
 };
 
 class TOpenLayer_DA : public TOpenLayerAnalog {

@@ -193,14 +193,26 @@ void TRoboInterface::getKonfigData() {
         }
       }
   }
-  KonfigAddress = BaseAddress;
-  if (KonfigAddress >= int(DeviceNames->size())) KonfigAddress = 0;
   SetPinEditorPorts();
-  KonfigSheet().AddComboProp(Translate("Ger\xE4t"), KonfigAddress, *DeviceNames, 250);
+  AddKonfigRow(Fields(), "Address", *DeviceNames);
+}
+
+// The device's number among those the library counted; a stored one beyond them shows as none.
+const TFieldTable<TRoboInterface>& TRoboInterface::Fields() {
+  using T = TRoboInterface;
+  static const TFieldTable<T> table{
+      TFieldOf<T>::None(
+          "Address",
+          [](const T& d) {
+            return d.DeviceNames && d.BaseAddress < d.DeviceNames->size() ? (int)d.BaseAddress : 0;
+          },
+          [](T& d, int v) { d.BaseAddress = Word(v); })
+          .ComboRow("Ger\xE4t", std::vector<std::string_view>{}, 250),
+  };
+  return table;
 }
 
 void TRoboInterface::setKonfigData() {
-  BaseAddress = Word(KonfigAddress);
   TIOInterface::setKonfigData();
   RebuildPinList();
   PropagateBaseAddress();

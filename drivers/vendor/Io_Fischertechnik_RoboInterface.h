@@ -67,6 +67,7 @@ public:
   TRoboInterface();
   void getKonfigData() override;
   void setKonfigData() override;
+  static const TFieldTable<TRoboInterface>& Fields();
   int ShowKonfigDialog() override;
   void SimStart() override;
   void SimStop() override;

@@ -235,12 +235,36 @@ void TPhidgets::RecordFields(TRecordFields& f) {
   }
 }
 
+// The serial number as a decimal text (sign and leading blanks allowed), kept in 16 bits.
+const TFieldTable<TPhidgets>& TPhidgets::Fields() {
+  using T = TPhidgets;
+  static const TFieldTable<T> table{
+      TFieldOf<T>::None(
+          "SerialNumber", [](const T& d) { return (int64_t)d.BaseAddress; }, &T::SetSerialNumber)
+          .IntRow("Seriennummer", 100, 0)
+          .Shown([](const TFieldValue& v) { return std::to_string(FieldInt(v)); },
+                 [](const std::string& text, TFieldValue& out) {
+                   char* end = nullptr;
+                   long long v = std::strtoll(text.c_str(), &end, 10);
+                   if (text.empty() || !end || *end != 0) return false;
+                   out = (int64_t)v;
+                   return true;
+                 }),
+  };
+  return table;
+}
+
+void TPhidgets::SetSerialNumber(int64_t serial) {
+  BaseAddress = Word(serial & 0xFFFF);
+  ProbeDevice();
+}
+
 void TPhidgets::getKonfigData() {
   TIOInterface::getKonfigData();
   RequireDeviceLibrary(Lib(), Name);
   SetPinEditorPorts();
-  serialText_ = std::to_string(BaseAddress);
-  KonfigSheet().AddEditProp(Translate("Seriennummer"), serialText_, 0, 100);
+  rows_ = std::make_unique<TFieldRows<TPhidgets>>(*this, Fields());
+  rows_->Add(KonfigSheet(), "SerialNumber");
 }
 
 int TPhidgets::ShowKonfigDialog() {
@@ -252,18 +276,13 @@ int TPhidgets::ShowKonfigDialog() {
 }
 
 void TPhidgets::setKonfigData() {
-  char* end = nullptr;
-  const char* text = serialText_.c_str();
-  long long v = std::strtoll(text, &end, 10);
-  bool number = !serialText_.empty() && end && *end == 0;
-  if (number)
-    BaseAddress = Word(v & 0xFFFF);  // kept in 16 bits
-  else
-    ShowUserError("'" + serialText_ + "' " +
+  // A text that is no number is named and keeps the module set before.
+  if (rows_ && !rows_->Commit())
+    ShowUserError("'" + rows_->Refused().Text + "' " +
                   ByLanguage("ist kein g\xFCltiger Integerwert", "is not a valid integer value",
                              "n'est pas une valeur enti\xE8re valide"));
+  rows_.reset();
   TIOInterface::setKonfigData();
-  if (number) ProbeDevice();
   RebuildPinList();
   PropagateBaseAddress();
 }

@@ -4,6 +4,7 @@
 // number. A module is chosen by its serial number (BaseAddress; 0 = any). The pins follow the
 // connected module: whenever the record or the settings file is read, or the dialog confirmed,
 // the module is opened briefly, asked for its channel counts and the ports are rebuilt.
+#include <memory>
 #include <string>
 
 #include "hardware/DeviceClass.h"
@@ -54,6 +55,9 @@ public:
   void ReadIni(TIniFile& ini, const std::string& section) override;
   // Opens the module briefly, asks for its channel counts and rebuilds the ports.
   void ProbeDevice();
+  // The dialog's serial number (BaseAddress), with the module's channels.
+  void SetSerialNumber(int64_t serial);
+  static const TFieldTable<TPhidgets>& Fields();
 
   TPhidgets_DOutPort* OutPort = nullptr;
   TPhidgets_DInPort* InPort = nullptr;
@@ -63,7 +67,7 @@ protected:
   TPhidgets(const TDeviceClass& row, uint8_t type);
 
 private:
-  std::string serialText_;
+  std::unique_ptr<TFieldRows<TPhidgets>> rows_;  // its own rows: a refused number is named
 };
 
 class TPhidgets_IFK : public TPhidgets {

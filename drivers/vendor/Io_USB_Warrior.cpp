@@ -95,14 +95,26 @@ void TWarrior::getKonfigData() {
           DeviceNames->push_back("IO-Warrior #" + std::to_string(i));
       }
   }
-  KonfigAddress = BaseAddress;
-  if (KonfigAddress >= int(DeviceNames->size())) KonfigAddress = 0;
   SetPinEditorPorts();
-  KonfigSheet().AddComboProp(Translate("Ger\xE4t"), KonfigAddress, *DeviceNames, 130);
+  AddKonfigRow(Fields(), "Address", *DeviceNames);
+}
+
+// The device's number among those the library counted; a stored one beyond them shows as none.
+const TFieldTable<TWarrior>& TWarrior::Fields() {
+  using T = TWarrior;
+  static const TFieldTable<T> table{
+      TFieldOf<T>::None(
+          "Address",
+          [](const T& d) {
+            return d.DeviceNames && d.BaseAddress < d.DeviceNames->size() ? (int)d.BaseAddress : 0;
+          },
+          [](T& d, int v) { d.BaseAddress = Word(v); })
+          .ComboRow("Ger\xE4t", std::vector<std::string_view>{}, 130),
+  };
+  return table;
 }
 
 void TWarrior::setKonfigData() {
-  BaseAddress = Word(KonfigAddress);
   TIOInterface::setKonfigData();
   RebuildPinList();
   PropagateBaseAddress();

@@ -26,6 +26,7 @@ public:
   TWarrior();
   void getKonfigData() override;
   void setKonfigData() override;
+  static const TFieldTable<TWarrior>& Fields();
   void SimStart() override;
   void MachEsJetzt() override;
   void WriteIni(TIniFile& ini, const std::string& section) override;

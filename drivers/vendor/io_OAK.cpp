@@ -227,8 +227,6 @@ std::string THID_OAK::BiboName() { return DeviceName; }
 void THID_OAK::getKonfigData() {
   TIOInterface::getKonfigData();
   EnumerateHidDevices(Devices, VendorFilter, ProductId);
-  DeviceNames.clear();
-  for (auto& d : Devices) DeviceNames.push_back(d->DisplayName);
   KonfigDialog->SetPinButtonVisible(true);
   SetPinEditorPorts();
   PinPortDlg().PinEdit.OnConfigurePin = [this](TPinEdit& e) {
@@ -236,23 +234,19 @@ void THID_OAK::getKonfigData() {
     ConfigurePin(*e.CurrentPin);
     e.ShowPin(e.CurrentPin);
   };
-  DeviceChoice = FindDeviceIndex(Device);
-  KonfigSheet().AddComboProp(Translate("Ger\xE4t"), DeviceChoice, DeviceNames, 250);
+  std::vector<std::string> names;
+  for (auto& d : Devices) names.push_back(d->DisplayName);
+  AddKonfigRow(Fields(), "HidDevice", std::move(names));
+}
+
+const TFieldTable<THID_OAK>& THID_OAK::Fields() {
+  static const TFieldTable<THID_OAK> table{DeviceEntryField<THID_OAK>("Ger\xE4t", 250)};
+  return table;
 }
 
 void THID_OAK::setKonfigData() {
-  if (DeviceChoice >= 0 && size_t(DeviceChoice) < Devices.size()) {
-    const TDeviceInfo& chosen = *Devices[(size_t)DeviceChoice];
-    Device.Assign(chosen);
-    int index = 0;
-    for (int i = 1; i <= DeviceChoice; ++i)
-      if (Devices[(size_t)i]->VendorID == chosen.VendorID && Devices[(size_t)i]->ProductID == chosen.ProductID)
-        ++index;
-    Device.Index = Word(index);
-    BaseAddress = Device.Index;
-  }
-  RebuildPinList();
   TIOInterface::setKonfigData();
+  RebuildPinList();
 }
 
 void THID_OAK::ConfigurePin(TPin& pin) {

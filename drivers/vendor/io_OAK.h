@@ -44,8 +44,6 @@ public:
 
   Word VendorFilter = 0x1B67;
   Word ProductId = 0;
-  int DeviceChoice = 0;
-  std::vector<std::string> DeviceNames;
   TOakKind Kind = TOakKind::None;
   std::string DeviceName;  // "Toradex Oak", CR, the type; the library caption too
   std::string BiboName() override;
@@ -53,6 +51,7 @@ public:
   void getKonfigData() override;
   void setKonfigData() override;
   void RecordFields(TRecordFields& f) override;
+  static const TFieldTable<THID_OAK>& Fields();
   void SimStart() override;
   void SimStop() override;
   void MachEsJetzt() override;

@@ -106,24 +106,38 @@ void TQuancom_USBREL8::RecordFields(TRecordFields& f) {
 
 bool TQuancom_USBREL8::RequireDeviceLibrary() { return ::RequireDeviceLibrary(Lib(), "Quancom"); }
 
-void TQuancom_USBREL8::getKonfigData() {
-  TIOInterface::getKonfigData();
-  std::vector<std::string> cards;
-  for (int n = 0; n <= 3; ++n) cards.push_back(Translate("Karte") + " #" + std::to_string(n));
-  SetPinEditorPorts();
-  TPropSheet& s = KonfigSheet();
-  s.AddComboProp(Translate("Karte"), KonfigAddress, cards, 120);
-  KonfigCardType = CardType;
-  if (RuntimeMode || StandaloneMode) return;  // the type changes the pin layout
-  s.AddComboProp(Translate("Typ"), KonfigCardType,
-                 {"USBREL8", "USBREL8LC", "USBOPTO8", "USBOPTO8LC"}, 120);
+// The card number is the address; the type changes the pin layout, so it is offered only while
+// the circuit is edited.
+const TFieldTable<TQuancom_USBREL8>& TQuancom_USBREL8::Fields() {
+  using F = TFieldOf<TQuancom_USBREL8>;
+  using T = TQuancom_USBREL8;
+  static const TFieldTable<T> table{
+      AddressField<T>().ComboRow(
+          "Karte",
+          [] {
+            std::vector<std::string> cards;
+            for (int n = 0; n <= 3; ++n)
+              cards.push_back(Translate("Karte") + " #" + std::to_string(n));
+            return cards;
+          },
+          120),
+      F::None("CardType", &T::CardType, &T::SetCardType)
+          .ComboRow(
+              "Typ",
+              [] {
+                return std::vector<std::string>{"USBREL8", "USBREL8LC", "USBOPTO8", "USBOPTO8LC"};
+              },
+              120),
+  };
+  return table;
 }
 
-void TQuancom_USBREL8::setKonfigData() {
-  TIOInterface::setKonfigData();
-  BaseAddress = Word(KonfigAddress);
-  PropagateBaseAddress();
-  SetCardType(KonfigCardType);
+void TQuancom_USBREL8::getKonfigData() {
+  TIOInterface::getKonfigData();
+  SetPinEditorPorts();
+  AddKonfigRow(Fields(), "Address");
+  if (RuntimeMode || StandaloneMode) return;
+  AddKonfigRow(Fields(), "CardType");
 }
 
 int TQuancom_USBREL8::ShowKonfigDialog() {

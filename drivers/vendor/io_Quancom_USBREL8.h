@@ -24,7 +24,6 @@ public:
   TQuancom_USBREL8();
   void RecordFields(TRecordFields& f) override;
   void getKonfigData() override;
-  void setKonfigData() override;
   int ShowKonfigDialog() override;
   void SimStart() override;
   void SimStop() override;
@@ -37,7 +36,7 @@ public:
 
   int CardType = 0;  // 0 USBREL8, 1 USBREL8LC, 2 USBOPTO8, 3 USBOPTO8LC
   uint32_t CardHandle = 0;
-  int KonfigCardType = 0;
+  static const TFieldTable<TQuancom_USBREL8>& Fields();
 
 private:
   TQuancom_USBREL8_DOutPort* port_;

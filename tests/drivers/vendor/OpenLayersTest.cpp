@@ -162,6 +162,47 @@ TEST_F(OpenLayersTest, CounterTimerPassesItsSettingsAndSendsFrequencyOnlyOnChang
   EXPECT_EQ(back->Settings[6], 1);
 }
 
+// Each of the seven combos sets its own setting; a stored subsystem beyond the spin is held to
+// 255 by OK, and Cancel keeps everything.
+TEST_F(OpenLayersTest, CounterTimerDialogSetsEachSettingAndHoldsTheSubsystemNumber) {
+  TScriptedPropDialog dlg;
+  TDefaultDlgScope use(dlg);
+  auto made = OnBoard<TOpenLayer_CT>(300);
+  DriverHarness h(std::move(made));
+  auto& d = h.DeviceAs<TOpenLayer_CT>();
+  const char* names[7] = {"Mode",       "Clock Source", "Gate Type", "Cascade",
+                          "Pulse Type", "Start Edge",   "Stop Edge"};
+  const int chosen[7] = {6, 17, 10, 1, 1, 3, 2};
+  const size_t entries[7] = {7, 18, 11, 2, 2, 4, 4};
+  dlg.Do([&](TScriptedPropDialog& s) {
+    for (int i = 0; i < 7; ++i)
+      EXPECT_EQ(s.Row<TComboProp>(names[i]).Items().size(), entries[i]) << names[i];
+    EXPECT_EQ(s.Row<TComboProp>(Translate("Ger\xE4t")).ItemIndex(), 2);
+  });
+  for (int i = 0; i < 7; ++i) dlg.SetIndex(names[i], chosen[i]);
+  dlg.Cancel();
+  EXPECT_EQ(h.Block->EditProperties(), mrCancel);
+  EXPECT_EQ(d.Settings[0], 0);
+  EXPECT_EQ(d.SubsystemNumber, 300);
+
+  for (int i = 0; i < 7; ++i) dlg.SetIndex(names[i], chosen[i]);
+  dlg.Ok();
+  ASSERT_EQ(h.Block->EditProperties(), mrOk);
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(d.Settings[i], chosen[i]) << names[i];
+  EXPECT_EQ(d.SubsystemNumber, 255);
+  EXPECT_EQ(d.BoardName, "DT9816");
+  EXPECT_EQ(d.Port().Pins.size(), 3u);
+  auto back = Roundtrip(d);
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(back->Settings[i], chosen[i]) << names[i];
+  EXPECT_EQ(back->SubsystemNumber, 255);
+
+  // Choosing "Kein" forgets the board's name.
+  dlg.SetIndex(Translate("Ger\xE4t"), 0).Ok();
+  ASSERT_EQ(h.Block->EditProperties(), mrOk);
+  EXPECT_EQ(d.BaseAddress, 0);
+  EXPECT_EQ(d.BoardName, "");
+}
+
 TEST_F(OpenLayersTest, NoBoardOrAVanishedBoardLeavesTheDeviceIdle) {
   DriverHarness none(std::make_unique<TOpenLayer_DIN>());  // "Kein"
   EXPECT_EQ(StartLog(none), Lines{});
