@@ -56,6 +56,14 @@ public:
   // outside the list changes nothing).
   int DeviceEntry() const { return FindDeviceIndex(Device); }
   void ChooseDeviceEntry(int entry);
+  // A configured device's ID as the record keeps it: two raw bytes, little-endian, read as a
+  // signed 16-bit number.
+  template <class D>
+  static TField<D> DeviceIdField(std::string_view name, Word TDeviceInfo::*id) {
+    return TFieldOf<D>::RawInt16(
+        name, [id](const D& d) { return (int)int16_t(d.Device.*id); },
+        [id](D& d, int v) { d.Device.*id = Word(v); });
+  }
   // The dialog row of the device list; the driver gives it the entries it listed.
   template <class D>
   static TField<D> DeviceEntryField(std::string_view caption, int width) {

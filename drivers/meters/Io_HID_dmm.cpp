@@ -128,6 +128,8 @@ void THID_DMM::setKonfigData() {
 
 const TFieldTable<THID_DMM>& THID_DMM::Fields() {
   static const TFieldTable<THID_DMM> table{
+      DeviceIdField<THID_DMM>("VendorID", &TDeviceInfo::VendorID),
+      DeviceIdField<THID_DMM>("ProductID", &TDeviceInfo::ProductID),
       MeterNameField(&THID_DMM::DeviceNames, 250),
       DeviceEntryField<THID_DMM>("Treiber", 250).Suffix(" [HID]"),
   };
@@ -137,13 +139,8 @@ const TFieldTable<THID_DMM>& THID_DMM::Fields() {
 void THID_DMM::RecordFields(TRecordFields& f) {
   if (!f.Reading()) BaseAddress = Device.Index;
   THIDInterface::RecordFields(f);
-  // Two raw bytes each, little-endian: the record's 16-bit field holds them as signed.
-  int vendor = int16_t(Device.VendorID), product = int16_t(Device.ProductID);
-  f.RawInt16("VendorID", vendor);
-  f.RawInt16("ProductID", product);
+  f.Fields(*this, Fields());
   if (f.Reading()) {
-    Device.VendorID = Word(vendor);
-    Device.ProductID = Word(product);
     Device.Index = BaseAddress;
     SetMeterType(DeviceTypeOfName(Name));
   }

@@ -42,7 +42,7 @@ public:
   bool ReadsStoredName() const override { return true; }
   void getKonfigData() override;
   void setKonfigData() override;
-  // The meter row and the device row.
+  // The device IDs of the record, the meter row and the device row.
   static const TFieldTable<THID_DMM>& Fields();
   void RecordFields(TRecordFields& f) override;
   void SimStart() override;

@@ -240,7 +240,11 @@ void THID_OAK::getKonfigData() {
 }
 
 const TFieldTable<THID_OAK>& THID_OAK::Fields() {
-  static const TFieldTable<THID_OAK> table{DeviceEntryField<THID_OAK>("Ger\xE4t", 250)};
+  static const TFieldTable<THID_OAK> table{
+      DeviceIdField<THID_OAK>("VendorID", &TDeviceInfo::VendorID),
+      DeviceIdField<THID_OAK>("ProductID", &TDeviceInfo::ProductID),
+      DeviceEntryField<THID_OAK>("Ger\xE4t", 250),
+  };
   return table;
 }
 
@@ -285,15 +289,8 @@ void THID_OAK::ConfigurePin(TPin& pin) {
 void THID_OAK::RecordFields(TRecordFields& f) {
   if (!f.Reading()) BaseAddress = Device.Index;
   THIDInterface::RecordFields(f);
-  // Two raw bytes each, little-endian: the record's 16-bit field holds them as signed.
-  int vendor = int16_t(Device.VendorID), product = int16_t(Device.ProductID);
-  f.RawInt16("VendorID", vendor);
-  f.RawInt16("ProductID", product);
-  if (f.Reading()) {
-    Device.VendorID = Word(vendor);
-    Device.ProductID = Word(product);
-    Device.Index = BaseAddress;
-  }
+  f.Fields(*this, Fields());
+  if (f.Reading()) Device.Index = BaseAddress;
 }
 
 void THID_OAK::SendFeature(uint8_t reg, uint8_t value) {
