@@ -349,6 +349,11 @@ public:
     return konfigRows_.For(static_cast<D&>(*this), table)
         .Add(KonfigSheet(), name, std::move(items));
   }
+  // The row of a field of a part of the device (one of its ports), set with the device's rows.
+  template <class P>
+  TProp& AddKonfigRow(P& part, const TFieldTable<P>& table, std::string_view name) {
+    return konfigRows_.Add(KonfigSheet(), part, table, name);
+  }
   // The address every port of the device takes (the setter of address fields).
   Word Address() const { return BaseAddress; }
   void SetAddress(Word address) {

@@ -337,14 +337,11 @@ void TADGVT::getKonfigData() {
   TIOInterface::getKonfigData();
   SetPinEditorPorts();
   AddKonfigRow(Fields(), "Address");
-  rows_ = std::make_unique<TFieldRows<TADGVTAInPort>>(InputPort(), TADGVTAInPort::Fields());
-  rows_->AddAll(KonfigSheet());
+  AddKonfigRow(InputPort(), TADGVTAInPort::Fields(), "Range");
 }
 
 void TADGVT::setKonfigData() {
-  TIOInterface::setKonfigData();
-  if (rows_) rows_->Commit();  // the port's SetRange
-  rows_.reset();
+  TIOInterface::setKonfigData();  // the address, then the port's SetRange
   PropagateBaseAddress();
   RebuildPinList();
 }

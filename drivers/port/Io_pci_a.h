@@ -119,9 +119,6 @@ public:
   int SetPortAccess() override;
   void ResetPins() override;
   void SimStart() override;
-
-private:
-  std::unique_ptr<TFieldRows<TADGVTAInPort>> rows_;
 };
 
 // ---- AD12LC ----
