@@ -132,11 +132,19 @@ TBMC_Device::TBMC_Device(const TDeviceClass& row) : TIOInterface(row) {
   BaseAddress = 0;
 }
 
+const TFieldTable<TBMC_Device>& TBMC_Device::Fields() {
+  using F = TFieldOf<TBMC_Device>;
+  static const TFieldTable<TBMC_Device> table{
+      F::String("Address", &TBMC_Device::Address).TextRow("Open", 15, 120).Verbatim(),
+  };
+  return table;
+}
+
 void TBMC_Device::getKonfigData() {
   TIOInterface::getKonfigData();
   SetPinEditorPorts();
   if (KonfigDialog) KonfigDialog->SetPinButtonVisible(false);
-  KonfigSheet().AddEditProp("Open", Address, 15, 120);
+  AddKonfigRow(Fields(), "Address");
 }
 
 void TBMC_Device::setKonfigData() {
@@ -147,7 +155,7 @@ void TBMC_Device::setKonfigData() {
 
 void TBMC_Device::RecordFields(TRecordFields& f) {
   TIOInterface::RecordFields(f);
-  f.String("Address", Address);
+  f.Fields(*this, Fields());
   if (f.Reading()) {
     PropagateBaseAddress();
     RebuildPinList();
@@ -299,45 +307,78 @@ TBMC_LIBADX::TBMC_LIBADX() : TIOInterface(Row) {
   RebuildPinList();
 }
 
+// Index and range/line are typed as decimal numbers; the function changes the pin only when
+// another one is chosen.
+const TFieldTable<TBMC_LIBADX>& TBMC_LIBADX::Fields() {
+  using F = TFieldOf<TBMC_LIBADX>;
+  using T = TBMC_LIBADX;
+  auto number = [](const char* name, const char* caption, int32_t TBMC_LIBADXPort::*member) {
+    return F::Integer(
+               name, [member](const T& d) { return d.Port->*member; },
+               [member](T& d, int32_t v) { d.Port->*member = v; })
+        .IntRow(caption, 120, 15)
+        .Verbatim()
+        .Shown([](const TFieldValue& v) { return Num(int(FieldInt(v))); },
+               [](const std::string& text, TFieldValue& out) {
+                 int32_t v = 0;
+                 if (!ParseInt(text, v)) return false;
+                 out = int64_t(v);
+                 return true;
+               });
+  };
+  static const TFieldTable<T> table{
+      F::String("Address", &T::Address).TextRow("Open", 255, 120).Verbatim(),
+      F::Integer(
+          "FunctionType", [](const T& d) { return int(d.Port->FunctionType); },
+          [](T& d, int v) { d.Port->SetFunctionType(v); })
+          .RowSets<int>([](T& d, int v) {
+            if (v >= 0 && v <= 6 && v != d.Port->FunctionType) d.Port->SetFunctionType(v);
+          })
+          .ComboRow(
+              "Function",
+              [] {
+                return std::vector<std::string>{
+                    "AnalogIn [index, range]",     "AnalogOut [index, range]",
+                    "DigitalIn [index]",           "DigitalOut [index]",
+                    "DigitalInLine [index, line]", "DigitalOutLine [index, line]",
+                    "DigitalDirection [index]"};
+              },
+              200)
+          .Verbatim(),
+      number("Index", "Index", &TBMC_LIBADXPort::Index),
+      number("RangeLine", "Range/Line", &TBMC_LIBADXPort::RangeLine),
+  };
+  return table;
+}
+
 void TBMC_LIBADX::getKonfigData() {
   TIOInterface::getKonfigData();
   SetPinEditorPorts();
-  static const std::vector<std::string> kFunctions = {
-      "AnalogIn [index, range]",      "AnalogOut [index, range]",     "DigitalIn [index]",
-      "DigitalOut [index]",           "DigitalInLine [index, line]",  "DigitalOutLine [index, line]",
-      "DigitalDirection [index]"};
-  KonfigFunction = Port->FunctionType;
-  KonfigIndex = Num(Port->Index);
-  KonfigRangeLine = Num(Port->RangeLine);
-  TPropSheet& s = KonfigSheet();
-  s.AddEditProp("Open", Address, 255, 120);
-  s.AddComboProp("Function", KonfigFunction, kFunctions, 200);
-  s.AddEditProp("Index", KonfigIndex, 15, 120);
-  s.AddEditProp("Range/Line", KonfigRangeLine, 15, 120);
+  AddKonfigRow(Fields(), "Address");
+  AddKonfigRow(Fields(), "FunctionType");
+  // The number rows are taken one by one after the others (see setKonfigData).
+  numberRows_.clear();
+  for (const char* name : {"Index", "RangeLine"})
+    numberRows_.emplace_back(*this, Fields()).Add(KonfigSheet(), name);
 }
 
 void TBMC_LIBADX::setKonfigData() {
-  TIOInterface::setKonfigData();
-  if (KonfigFunction >= 0 && KonfigFunction <= 6 && KonfigFunction != Port->FunctionType)
-    Port->SetFunctionType(KonfigFunction);
+  TIOInterface::setKonfigData();  // address and function
   // A text that is no number is reported; it and the rows after it keep their values.
-  if (!ParseInt(KonfigIndex, Port->Index))
-    ReportNotANumber(KonfigIndex);
-  else if (!ParseInt(KonfigRangeLine, Port->RangeLine))
-    ReportNotANumber(KonfigRangeLine);
+  for (TFieldRows<TBMC_LIBADX>& rows : numberRows_)
+    if (!rows.Commit()) {
+      ReportNotANumber(rows.Refused().Text);
+      break;
+    }
+  numberRows_.clear();
   PropagateBaseAddress();
   RebuildPinList();
 }
 
 void TBMC_LIBADX::RecordFields(TRecordFields& f) {
   TIOInterface::RecordFields(f);
-  f.String("Address", Address);
-  int32_t type = Port->FunctionType;
-  f.Integer("FunctionType", type);
-  f.Integer("Index", Port->Index);
-  f.Integer("RangeLine", Port->RangeLine);
+  f.Fields(*this, Fields());
   if (f.Reading()) {
-    Port->SetFunctionType(type);
     PropagateBaseAddress();
     RebuildPinList();
   }
@@ -447,13 +488,30 @@ TBMC_AD25A::TBMC_AD25A() : TIOInterface(Row) {
   RebuildPinList();
 }
 
+const TFieldTable<TBMC_AD25A>& TBMC_AD25A::Fields() {
+  using F = TFieldOf<TBMC_AD25A>;
+  using T = TBMC_AD25A;
+  static const TFieldTable<T> table{
+      F::String("Address", &T::Address).TextRow("Adresse", 15, 120).Suffix(" (IP)"),
+      F::Integer(
+          "Range", [](const T& d) { return d.AIn->Range; },
+          [](T& d, int32_t v) { d.AIn->Range = v; })
+          .ComboRow(
+              "Bereich",
+              [] {
+                return std::vector<std::string>{"+/-  5.12 V", "+/- 10.24 V"};
+              },
+              130),
+  };
+  return table;
+}
+
 void TBMC_AD25A::getKonfigData() {
   TIOInterface::getKonfigData();
   SetPinEditorPorts();
-  TPropSheet& s = KonfigSheet();
-  s.AddEditProp(Translate("Adresse") + " (IP)", Address, 15, 120);
-  s.AddCaptionProp(Translate("Spannung"));
-  s.AddComboProp(Translate("Bereich"), AIn->Range, {"+/-  5.12 V", "+/- 10.24 V"}, 130);
+  AddKonfigRow(Fields(), "Address");
+  KonfigSheet().AddCaptionProp(Translate("Spannung"));
+  AddKonfigRow(Fields(), "Range");
 }
 
 void TBMC_AD25A::setKonfigData() {
@@ -464,8 +522,7 @@ void TBMC_AD25A::setKonfigData() {
 
 void TBMC_AD25A::RecordFields(TRecordFields& f) {
   TIOInterface::RecordFields(f);
-  f.String("Address", Address);
-  f.Integer("Range", AIn->Range);
+  f.Fields(*this, Fields());
   if (f.Reading()) {
     PropagateBaseAddress();
     RebuildPinList();

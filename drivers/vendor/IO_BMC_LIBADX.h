@@ -5,6 +5,7 @@
 // share one control, made by the first start and closed by the last stop.
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <string>
 
 #include "hardware/DeviceClass.h"
@@ -51,6 +52,7 @@ public:
 class TBMC_Device : public TIOInterface {
 public:
   explicit TBMC_Device(const TDeviceClass& row);
+  static const TFieldTable<TBMC_Device>& Fields();
   void getKonfigData() override;
   void setKonfigData() override;
   void RecordFields(TRecordFields& f) override;
@@ -100,6 +102,7 @@ class TBMC_LIBADX : public TIOInterface {
 public:
   static const TDeviceClass Row;
   TBMC_LIBADX();
+  static const TFieldTable<TBMC_LIBADX>& Fields();
   void getKonfigData() override;
   void setKonfigData() override;
   void RecordFields(TRecordFields& f) override;
@@ -112,9 +115,10 @@ public:
   TLibadxControl* Control = nullptr;
   bool Acquired = false;
   TBMC_LIBADXPort* Port;
-  // The dialog's copies.
-  int KonfigFunction = 3;
-  std::string KonfigIndex, KonfigRangeLine;
+
+private:
+  // The index and range/line rows while the dialog is open, one set each.
+  std::deque<TFieldRows<TBMC_LIBADX>> numberRows_;
 };
 
 class TBMC_AD25APort : public TIOPort {
@@ -143,6 +147,7 @@ class TBMC_AD25A : public TIOInterface {
 public:
   static const TDeviceClass Row;
   TBMC_AD25A();
+  static const TFieldTable<TBMC_AD25A>& Fields();
   void getKonfigData() override;
   void setKonfigData() override;
   void RecordFields(TRecordFields& f) override;

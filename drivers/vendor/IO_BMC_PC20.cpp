@@ -156,47 +156,65 @@ int TBMC_PC20::ShowKonfigDialog() {
   return TIOInterface::ShowKonfigDialog();
 }
 
+// The card number is edited in decimal; a text that is no number from 0 to 65535 keeps the one
+// set before. A group's direction is stored as "input", its row shows input or output.
+const TFieldTable<TBMC_PC20>& TBMC_PC20::Fields() {
+  using F = TFieldOf<TBMC_PC20>;
+  using T = TBMC_PC20;
+  auto group = [](const char* name, const char* lines, size_t g) {
+    return F::Boolean(
+               name, [g](const T& d) { return d.Groups[g]->IsInput != 0; },
+               [g](T& d, bool input) { d.Groups[g]->SetIsInput(input); })
+        .ComboRow("Digital", {"Eingang", "Ausgang"}, {1, 0}, 130)
+        .Suffix(lines);
+  };
+  static const TFieldTable<T> table{
+      F::None(
+          "Card", [](const T& d) { return std::to_string(d.BaseAddress); },
+          [](T& d, const std::string& text) {
+            unsigned card = 0;
+            const char* last = text.data() + text.size();
+            auto [end, ec] = std::from_chars(text.data(), last, card);
+            if (ec == std::errc() && end == last && card <= 0xFFFF) d.BaseAddress = Word(card);
+          })
+          .TextRow("Ger\xE4t", 4, 50),
+      F::Integer("InputRange", &T::InputRange)
+          .ComboRow(
+              "Bereich",
+              [] {
+                return std::vector<std::string>{"10 V", " 5 V", " 2 V", " 1 V"};
+              },
+              130)
+          .Suffix(" [Jumper]"),
+      group("Group1Input", " [01..08]", 0),
+      group("Group2Input", " [09..16]", 1),
+      group("Group3Input", " [17..24]", 2),
+      group("Group4Input", " [25..32]", 3),
+  };
+  return table;
+}
+
 void TBMC_PC20::getKonfigData() {
   TIOInterface::getKonfigData();
   SetPinEditorPorts();
-  KonfigAddressText = std::to_string(BaseAddress);
-  TPropSheet& s = KonfigSheet();
-  s.AddEditProp(Translate("Ger\xE4t"), KonfigAddressText, 4, 50);
-  s.AddCaptionProp(Translate("Spannung"));
-  s.AddComboProp(Translate("Bereich") + " [Jumper]", InputRange, {"10 V", " 5 V", " 2 V", " 1 V"}, 130);
+  AddKonfigRow(Fields(), "Card");
+  KonfigSheet().AddCaptionProp(Translate("Spannung"));
+  AddKonfigRow(Fields(), "InputRange");
   if (RuntimeMode || StandaloneMode) return;  // directions change the pin layout
-  s.AddCaptionProp(Translate("Richtung"));
-  static const char* const kGroups[] = {" [01..08]", " [09..16]", " [17..24]", " [25..32]"};
-  for (size_t g = 0; g < 4; ++g) {
-    KonfigDirections[g] = Groups[g]->IsInput ? 0 : 1;
-    s.AddComboProp(Translate("Digital") + kGroups[g], KonfigDirections[g],
-                   {Translate("Eingang"), Translate("Ausgang")}, 130);
-  }
+  KonfigSheet().AddCaptionProp(Translate("Richtung"));
+  for (const char* row : {"Group1Input", "Group2Input", "Group3Input", "Group4Input"})
+    AddKonfigRow(Fields(), row);
 }
 
 void TBMC_PC20::setKonfigData() {
   TIOInterface::setKonfigData();
-  // A text that is no card number keeps the one set before.
-  unsigned card = 0;
-  const char* first = KonfigAddressText.data();
-  const char* last = first + KonfigAddressText.size();
-  auto [end, ec] = std::from_chars(first, last, card);
-  if (ec == std::errc() && end == last && card <= 0xFFFF) BaseAddress = Word(card);
-  if (!RuntimeMode && !StandaloneMode)
-    for (size_t g = 0; g < 4; ++g) Groups[g]->SetIsInput(KonfigDirections[g] == 0);
   PropagateBaseAddress();
   RebuildPinList();
 }
 
 void TBMC_PC20::RecordFields(TRecordFields& f) {
   TIOInterface::RecordFields(f);
-  f.Integer("InputRange", InputRange);
-  static const char* const kNames[] = {"Group1Input", "Group2Input", "Group3Input", "Group4Input"};
-  for (size_t g = 0; g < 4; ++g) {
-    bool input = Groups[g]->IsInput != 0;
-    f.Boolean(kNames[g], input);
-    if (f.Reading()) Groups[g]->SetIsInput(input);
-  }
+  f.Fields(*this, Fields());
   if (f.Reading()) {
     PropagateBaseAddress();
     RebuildPinList();

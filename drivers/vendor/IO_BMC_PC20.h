@@ -66,6 +66,7 @@ class TBMC_PC20 : public TIOInterface {
 public:
   static const TDeviceClass Row;
   TBMC_PC20();
+  static const TFieldTable<TBMC_PC20>& Fields();
   void getKonfigData() override;
   void setKonfigData() override;
   void RecordFields(TRecordFields& f) override;
@@ -76,8 +77,6 @@ public:
   TPC20Control* Control() const { return control_.get(); }
   int32_t InputRange = 0;  // the input range jumper: 0 = 10 V, 1 = 5 V, 2 = 2 V, 3 = 1 V
   std::array<TBMC_PC20_DigitalGroup*, 4> Groups{};
-  // The dialog's direction combos (1: output).
-  std::array<int, 4> KonfigDirections{};
 
 private:
   std::unique_ptr<TPC20Control> control_;

@@ -210,15 +210,26 @@ int TBMCmeMDevice::ShowKonfigDialog() {
   return TIOInterface::ShowKonfigDialog();
 }
 
+// The card number, edited in hex. It reaches the ports (and the PIO's directions the module)
+// once, after every row is set.
+const TFieldTable<TBMCmeMDevice>& TBMCmeMDevice::Fields() {
+  using F = TFieldOf<TBMCmeMDevice>;
+  static const TFieldTable<TBMCmeMDevice> table{
+      F::None("Card", &TIOInterface::Address, [](TBMCmeMDevice& d, Word v) { d.BaseAddress = v; })
+          .HexRow("Ger\xE4t")
+          .Suffix(" [hex]"),
+  };
+  return table;
+}
+
 void TBMCmeMDevice::getKonfigData() {
   TIOInterface::getKonfigData();
   SetPinEditorPorts();
-  AddAddressRow("Ger\xE4t", " [hex]");
+  AddKonfigRow(Fields(), "Card");
 }
 
 void TBMCmeMDevice::setKonfigData() {
   TIOInterface::setKonfigData();
-  BaseAddress = HexToWord(KonfigAddressText);
   PropagateBaseAddress();
   RebuildPinList();
 }
@@ -435,17 +446,39 @@ void TBMCMEMPIO::PropagateBaseAddress() {
   }
 }
 
+// A direction row shows the mode word's bit of its port (set: input). OK makes the mode word
+// anew: the mode-set bit and the four direction bits.
+const TFieldTable<TBMCMEMPIO>& TBMCMEMPIO::Fields() {
+  using F = TFieldOf<TBMCMEMPIO>;
+  using T = TBMCMEMPIO;
+  auto direction = [](const char* name, const char* caption, int port) {
+    return F::None(
+               name, [port](const T& d) { return d.Mode & d.Port(port).ModeBit ? 0 : 1; },
+               [port](T& d, int v) {
+                 int directions = 0;
+                 for (int i = 0; i < 4; ++i) directions |= d.Port(i).ModeBit;
+                 const uint8_t bit = d.Port(port).ModeBit;
+                 d.Mode = 0x80 | (d.Mode & directions & ~bit) | (v != 1 ? bit : 0);
+               })
+        .ComboRow(caption, {"Eingang", "Ausgang"}, 100)
+        .Verbatim();
+  };
+  static const TFieldTable<T> table{
+      F::Integer("Mode", &T::Mode),  // the 8255-style mode word
+      direction("DirectionA", "Port A", 0),   direction("DirectionB", "Port B", 1),
+      direction("DirectionCL", "Port CL", 2), direction("DirectionCH", "Port CH", 3),
+  };
+  return table;
+}
+
 void TBMCMEMPIO::getKonfigData() {
   TBMCmeMDevice::getKonfigData();
   std::fill(std::begin(combos_), std::end(combos_), nullptr);
-  for (int i = 0; i < 4; ++i) KonfigDirections[i] = Mode & Port(i).ModeBit ? 0 : 1;
   if (StandaloneMode || RuntimeMode) return;  // directions change the pin layout
-  TPropSheet& s = KonfigSheet();
-  s.AddCaptionProp(Translate("Richtung"));
-  static const char* const kCaptions[] = {"Port A", "Port B", "Port CL", "Port CH"};
+  KonfigSheet().AddCaptionProp(Translate("Richtung"));
+  static const char* const kRows[] = {"DirectionA", "DirectionB", "DirectionCL", "DirectionCH"};
   for (int i = 0; i < 4; ++i) {
-    TComboProp& c = s.AddComboProp(kCaptions[i], KonfigDirections[i],
-                                   {Translate("Eingang"), Translate("Ausgang")}, 100);
+    auto& c = static_cast<TComboProp&>(AddKonfigRow(Fields(), kRows[i]));
     c.OnChange = [this](TProp&) { ApplyKonfigDirections(); };
     combos_[i] = &c;
   }
@@ -462,21 +495,13 @@ void TBMCMEMPIO::ApplyKonfigDirections() {
 }
 
 void TBMCMEMPIO::setKonfigData() {
-  TIOInterface::setKonfigData();
-  BaseAddress = HexToWord(KonfigAddressText);
-  if (!StandaloneMode && !RuntimeMode) {
-    Mode = 0x80;
-    for (int i = 0; i < 4; ++i)
-      if (KonfigDirections[i] != 1) Mode |= Port(i).ModeBit;
-  }
   std::fill(std::begin(combos_), std::end(combos_), nullptr);
-  PropagateBaseAddress();
-  RebuildPinList();
+  TBMCmeMDevice::setKonfigData();
 }
 
 void TBMCMEMPIO::RecordFields(TRecordFields& f) {
   TBMCmeMDevice::RecordFields(f);
-  f.Integer("Mode", Mode);
+  f.Fields(*this, Fields());
   if (f.Reading()) {
     PropagateBaseAddress();
     RebuildPinList();

@@ -114,6 +114,7 @@ class TBMCMEMADFO_AOUT : public TBMCMEMADDA_AOUT {};
 class TBMCmeMDevice : public TIOInterface {
 public:
   explicit TBMCmeMDevice(const TDeviceClass& row);
+  static const TFieldTable<TBMCmeMDevice>& Fields();
   int ShowKonfigDialog() override;
   void getKonfigData() override;
   void setKonfigData() override;
@@ -250,6 +251,7 @@ public:
   static constexpr int kDefaultMode = 0x8A;  // A output, B input, C low output, C high input
   TBMCMEMPIO();
   ~TBMCMEMPIO() override;
+  static const TFieldTable<TBMCMEMPIO>& Fields();
   void getKonfigData() override;
   void setKonfigData() override;
   void RecordFields(TRecordFields& f) override;
@@ -259,8 +261,6 @@ public:
   TMEMPIOPort& Port(int i) const { return static_cast<TMEMPIOPort&>(*Ports[(size_t)i]); }
 
   int Mode = kDefaultMode;
-  // The dialog's direction combos (1 output), A, B, C low, C high.
-  int KonfigDirections[4] = {};
 
 protected:
   explicit TBMCMEMPIO(const TDeviceClass& row);

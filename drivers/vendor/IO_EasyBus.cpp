@@ -92,11 +92,35 @@ TEasyBus::~TEasyBus() {
     std::erase(*EasyBusDevices, this);
 }
 
+// The address row shows at most 255; OK takes what it shows.
+const TFieldTable<TEasyBus>& TEasyBus::Fields() {
+  using F = TFieldOf<TEasyBus>;
+  static const TFieldTable<TEasyBus> table{
+      F::Integer("Converter", &TEasyBus::Converter)
+          .ComboRow(
+              "Converter", [] { return ConverterNames(); }, 250)
+          .Verbatim(),
+      F::Integer("ComPort", &TEasyBus::ComPort)
+          .ComboRow(
+              "COM", [] { return ComNames(); }, 80)
+          .Verbatim(),
+      F::Integer("Function", &TEasyBus::Function)
+          .ComboRow(
+              "Function", [] { return FunctionNames(); }, 250)
+          .Verbatim(),
+      F::None(
+          "Address", [](const TEasyBus& d) { return std::min<int>(d.BaseAddress, 255); },
+          [](TEasyBus& d, int v) { d.SetAddress(Word(v)); })
+          .Clamp(0, 255)
+          .SpinRow("Adresse", 0, 255, 60)
+          .Suffix(" [0..255]"),
+  };
+  return table;
+}
+
 void TEasyBus::RecordFields(TRecordFields& f) {
   TIOInterface::RecordFields(f);
-  f.Integer("Converter", Converter);
-  f.Integer("ComPort", ComPort);
-  f.Integer("Function", Function);
+  f.Fields(*this, Fields());
   if (f.Reading()) PropagateBaseAddress();
 }
 
@@ -165,18 +189,8 @@ const std::vector<std::string>& TEasyBus::FunctionNames() {
 void TEasyBus::getKonfigData() {
   TIOInterface::getKonfigData();
   SetPinEditorPorts();
-  TPropSheet& sheet = KonfigSheet();
-  sheet.AddComboProp("COM", ComPort, ComNames(), 80);
-  sheet.AddComboProp("Converter", Converter, ConverterNames(), 250);
-  dialogAddress_ = std::min<int>(BaseAddress, 255);
-  sheet.AddSpinProp(Translate("Adresse") + " [0..255]", dialogAddress_, 0, 255, 60);
-  sheet.AddComboProp("Function", Function, FunctionNames(), 250);
-}
-
-void TEasyBus::setKonfigData() {
-  TIOInterface::setKonfigData();
-  BaseAddress = Word(dialogAddress_);
-  PropagateBaseAddress();
+  for (const char* row : {"ComPort", "Converter", "Address", "Function"})
+    AddKonfigRow(Fields(), row);
 }
 
 void TEasyBus::PrepareHardware() {

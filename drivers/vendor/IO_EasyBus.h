@@ -56,9 +56,9 @@ public:
 
   TEasyBus();
   ~TEasyBus() override;
+  static const TFieldTable<TEasyBus>& Fields();
   void RecordFields(TRecordFields& f) override;
   void getKonfigData() override;
-  void setKonfigData() override;
   void PrepareHardware() override;
   void SimStart() override;
   void SimStop() override;
@@ -87,5 +87,4 @@ public:
 
 private:
   void PassTurn();
-  int dialogAddress_ = 0;
 };

@@ -1,5 +1,7 @@
 #include "drivers/vendor/IO_Meilhaus_DIO.h"
 
+#include <algorithm>
+
 #include "hardware/Pin_edit.h"
 #include "services/IniFile.h"
 #include "services/Props.h"
@@ -47,11 +49,20 @@ void TMeilhausDIOPort::SelectPort(char letter) {
   SetIsInput(IsInput != 0);
 }
 
+// The letter is stored as a one-character string; an empty one reads as "A".
+const TFieldTable<TMeilhausDIOPort>& TMeilhausDIOPort::Fields() {
+  using F = TFieldOf<TMeilhausDIOPort>;
+  static const TFieldTable<TMeilhausDIOPort> table{
+      F::String(
+          "PortLetter", [](const TMeilhausDIOPort& p) { return std::string(1, p.PortLetter); },
+          [](TMeilhausDIOPort& p, const std::string& s) { p.PortLetter = s.empty() ? 'A' : s[0]; }),
+  };
+  return table;
+}
+
 void TMeilhausDIOPort::RecordFields(TRecordFields& f) {
   TIOPort::RecordFields(f);
-  std::string letter(1, PortLetter);
-  f.String("PortLetter", letter);
-  if (f.Reading()) PortLetter = letter.empty() ? 'A' : letter[0];
+  f.Fields(*this, Fields());
 }
 
 TME1000DIOPort::TME1000DIOPort() : TMeilhausDIOPort(kKind1000) {}
@@ -105,9 +116,17 @@ void TME8100DIOPort::AddExtraPins() {
   if (!IsInput) AddPin("Output enable", "OE", 0, 5.0L, false);
 }
 
+const TFieldTable<TME8100DIOPort>& TME8100DIOPort::Fields() {
+  using F = TFieldOf<TME8100DIOPort>;
+  static const TFieldTable<TME8100DIOPort> table{
+      F::Integer("SinkSource", &TME8100DIOPort::SinkSource).Clamp(0, 1),
+  };
+  return table;
+}
+
 void TME8100DIOPort::RecordFields(TRecordFields& f) {
   TMeilhausDIOPort::RecordFields(f);
-  f.Integer("SinkSource", SinkSource, TRange::Clamp(0, 1));
+  f.Fields(*this, Fields());
 }
 
 void TME8100DIOPort::SimStart() {
@@ -170,22 +189,48 @@ bool TMeilhausDIOCard::RequireDeviceLibrary() {
   return ::RequireDeviceLibrary(VendorLibrary(lib_), Name);
 }
 
+// The port and direction rows change the pins; OK sets the letter and the direction, and the
+// port then takes its pins anew (the ME-8100's "OE" follows the direction).
+TFieldTable<TMeilhausDIOCard> TMeilhausDIOCard::MakeFields(const char* letters) {
+  using F = TFieldOf<TMeilhausDIOCard>;
+  using T = TMeilhausDIOCard;
+  return {
+      CardField<T>(),
+      F::None(
+          "Port", [](const T& d) { return d.port_->PortLetter - 'A'; },
+          [](T& d, int v) { d.port_->PortLetter = char('A' + v); })
+          .ComboRow(
+              "Port", [letters] { return PortItems(letters); }, 130)
+          .Verbatim(),
+      F::None(
+          "Direction", [](const T& d) { return d.port_->IsInput ? 0 : 1; },
+          [](T& d, int v) { d.port_->SetIsInput(v == 0); })
+          .ComboRow("Richtung", {"Eingang", "Ausgang"}, 130),
+  };
+}
+
+// One table per card: the port list is the card's own.
+const TFieldTable<TMeilhausDIOCard>& TMeilhausDIOCard::KonfigFields() const {
+  static const TFieldTable<TMeilhausDIOCard> me1000 = MakeFields(kKind1000.Letters),
+                                             me1400 = MakeFields(kKind1400.Letters),
+                                             me8100 = MakeFields(kKind8100.Letters);
+  const char* letters = port_->Letters();
+  return letters == kKind1400.Letters ? me1400 : letters == kKind8100.Letters ? me8100 : me1000;
+}
+
 void TMeilhausDIOCard::getKonfigData() {
   TIOInterface::getKonfigData();
   SetPinEditorPorts();
-  TPropSheet& s = KonfigSheet();
-  s.AddComboProp(Translate("Karte"), KonfigAddress, CardList(), 130);
-  KonfigPort = port_->PortLetter - 'A';
-  KonfigDirection = port_->IsInput ? 0 : 1;
+  AddKonfigRow(KonfigFields(), "Card");
   directionRow_ = nullptr;
   if (RuntimeMode || StandaloneMode) return;  // port and direction change the pin layout
-  TComboProp& portRow = s.AddComboProp("Port", KonfigPort, PortItems(port_->Letters()), 130);
+  const int letter = port_->PortLetter - 'A';
+  TProp& portRow = AddKonfigRow(KonfigFields(), "Port");
   portRow.OnChange = [this](TProp& p) {
     PortComboChanged(static_cast<TComboProp&>(p).ItemIndex());
   };
-  directionRow_ = &s.AddComboProp(Translate("Richtung"), KonfigDirection,
-                                  {Translate("Eingang"), Translate("Ausgang")}, 130);
-  PortComboChanged(KonfigPort);
+  directionRow_ = &static_cast<TComboProp&>(AddKonfigRow(KonfigFields(), "Direction"));
+  PortComboChanged(letter);
 }
 
 void TMeilhausDIOCard::PortComboChanged(int index) {
@@ -196,10 +241,9 @@ void TMeilhausDIOCard::PortComboChanged(int index) {
 }
 
 void TMeilhausDIOCard::setKonfigData() {
-  BaseAddress = Word(KonfigAddress);
-  port_->SetIsInput(KonfigDirection == 0);
-  port_->SelectPort(char('A' + std::max(0, KonfigPort)));
   TIOInterface::setKonfigData();
+  // A letter before "A" (no entry chosen, a damaged record) selects port A.
+  port_->SelectPort(std::max(port_->PortLetter, 'A'));
   directionRow_ = nullptr;
   RebuildPinList();
   PropagateBaseAddress();
@@ -268,12 +312,30 @@ TME1400::TME1400()
 TME8100::TME8100()
     : TMeilhausDIOCard(Row, TVendorLib::ME8100, std::make_unique<TME8100DIOPort>()) {}
 
+const TFieldTable<TME8100>& TME8100::Fields() {
+  using F = TFieldOf<TME8100>;
+  auto port = [](const TME8100& d) -> TME8100DIOPort& {
+    return static_cast<TME8100DIOPort&>(*d.port_);
+  };
+  static const TFieldTable<TME8100> table{
+      F::None(
+          "Mode", [port](const TME8100& d) { return port(d).SinkSource; },
+          [port](TME8100& d, int v) { port(d).SinkSource = v; })
+          .ComboRow(
+              "Modus",
+              [] {
+                return std::vector<std::string>{"Sink", "Source"};
+              },
+              130),
+  };
+  return table;
+}
+
 void TME8100::getKonfigData() {
   modeRow_ = nullptr;
   TMeilhausDIOCard::getKonfigData();
   if (directionRow_) directionRow_->OnChange = [this](TProp&) { DialogChanged(); };
-  KonfigMode = static_cast<TME8100DIOPort&>(*port_).SinkSource;
-  modeRow_ = &KonfigSheet().AddComboProp(Translate("Modus"), KonfigMode, {"Sink", "Source"}, 130);
+  modeRow_ = &AddKonfigRow(Fields(), "Mode");
   DialogChanged();
 }
 
@@ -293,7 +355,6 @@ void TME8100::DialogChanged() {
 }
 
 void TME8100::setKonfigData() {
-  static_cast<TME8100DIOPort&>(*port_).SinkSource = KonfigMode;
   modeRow_ = nullptr;
   TMeilhausDIOCard::setKonfigData();
 }

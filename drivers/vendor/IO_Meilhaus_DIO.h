@@ -20,6 +20,7 @@ public:
   };
   explicit TMeilhausDIOPort(const TKind& kind);
   void SelectPort(char letter);
+  static const TFieldTable<TMeilhausDIOPort>& Fields();
   void RecordFields(TRecordFields& f) override;
   // The library's port number of the letter; -1 for a letter the card does not have.
   int PortNumber() const;
@@ -52,6 +53,7 @@ public:
   TME8100DIOPort();
   void SimStart() override;
   void MachEsJetzt() override;
+  static const TFieldTable<TME8100DIOPort>& Fields();
   void RecordFields(TRecordFields& f) override;
   int SinkSource = 0;  // 0 sink, 1 source
   uint8_t LastOE = 0;
@@ -64,6 +66,8 @@ protected:
 class TMeilhausDIOCard : public TIOInterface {
 public:
   TMeilhausDIOCard(const TDeviceClass& row, TVendorLib lib, std::unique_ptr<TMeilhausDIOPort> port);
+  // The dialog's rows: card, port (the card's own list) and direction.
+  const TFieldTable<TMeilhausDIOCard>& KonfigFields() const;
   void getKonfigData() override;
   void setKonfigData() override;
   int ShowKonfigDialog() override;
@@ -73,10 +77,8 @@ public:
   virtual void PortComboChanged(int index);
   TMeilhausDIOPort& Port() { return *port_; }
 
-  // The dialog's copies of the port letter index, the direction (0 input) and the ME-8100's mode.
-  int KonfigPort = 0, KonfigDirection = 0, KonfigMode = 0;
-
 protected:
+  static TFieldTable<TMeilhausDIOCard> MakeFields(const char* letters);
   TVendorLib lib_;
   TMeilhausDIOPort* port_;
   TComboProp* directionRow_ = nullptr;
@@ -100,6 +102,7 @@ class TME8100 : public TMeilhausDIOCard {
 public:
   static const TDeviceClass Row;
   TME8100();
+  static const TFieldTable<TME8100>& Fields();
   void getKonfigData() override;
   void setKonfigData() override;
   void PortComboChanged(int index) override;

@@ -153,11 +153,18 @@ void TME4600DPort::SetDirection(int d) {
                  : ByLanguage(" (Ausgang)", " (Output)", " (Sortie)"));
 }
 
+const TFieldTable<TME4600DPort>& TME4600DPort::Fields() {
+  using F = TFieldOf<TME4600DPort>;
+  static const TFieldTable<TME4600DPort> table{
+      // 0 input, 1 output: any other number would drive the lines without configuring them.
+      F::Integer("Direction", &TME4600DPort::Direction, &TME4600DPort::SetDirection).Check(0, 1),
+  };
+  return table;
+}
+
 void TME4600DPort::RecordFields(TRecordFields& f) {
   TIOPort::RecordFields(f);
-  int d = Direction;
-  f.Integer("Direction", d);
-  if (f.Reading()) SetDirection(d);
+  f.Fields(*this, Fields());
 }
 
 void TME4600DPort::SimStart() {
@@ -207,23 +214,43 @@ void TME4600::SetChannelCount(int n) {
   RebuildPinList();
 }
 
+// The channel count and the directions change the pins: their rows follow while the dialog is
+// open, and show only while the simulation is stopped.
+const TFieldTable<TME4600>& TME4600::Fields() {
+  using F = TFieldOf<TME4600>;
+  auto direction = [](const char* name, const char* caption, int port) {
+    return F::None(
+               name, [port](const TME4600& d) { return d.DPorts[port]->Direction; },
+               [port](TME4600& d, int v) { d.DPorts[port]->SetDirection(v == 1 ? 1 : 0); })
+        .ComboRow(caption, {"Eingang", "Ausgang"}, 130)
+        .Verbatim();
+  };
+  static const TFieldTable<TME4600> table{
+      CardField<TME4600>(),
+      F::None(
+          "Channels", [](const TME4600& d) { return int(d.AIn->Pins.size()); },
+          &TME4600::SetChannelCount)
+          .Clamp(1, 32)
+          .SpinRow("Kan\xE4le", 1, 32, 50),
+      direction("DirectionA", "Port A", 0),
+      direction("DirectionB", "Port B", 1),
+      direction("DirectionC", "Port C", 2),
+      direction("DirectionD", "Port D", 3),
+  };
+  return table;
+}
+
 void TME4600::getKonfigData() {
   TIOInterface::getKonfigData();
   SetPinEditorPorts();
-  TPropSheet& s = KonfigSheet();
-  s.AddComboProp(Translate("Karte"), KonfigAddress, CardList(), 130);
-  KonfigChannels = int(AIn->Pins.size());
-  for (int i = 0; i < 4; ++i) KonfigDirections[i] = DPorts[i]->Direction;
-  if (!RuntimeMode && !StandaloneMode) {  // the rows that change the pin layout
+  AddKonfigRow(Fields(), "Card");
+  if (!RuntimeMode && !StandaloneMode) {
+    TPropSheet& s = KonfigSheet();
     s.AddCaptionProp(Translate("A/D"));
-    TSpinProp& channels = s.AddSpinProp(Translate("Kan\xE4le"), KonfigChannels, 1, 32, 50);
-    channels.OnChange = [this](TProp&) { DialogChanged(); };
+    AddKonfigRow(Fields(), "Channels").OnChange = [this](TProp&) { DialogChanged(); };
     s.AddCaptionProp(Translate("Richtung"));
-    for (int i = 0; i < 4; ++i) {
-      TComboProp& c = s.AddComboProp(std::string("Port ") + char('A' + i), KonfigDirections[i],
-                                     {Translate("Eingang"), Translate("Ausgang")}, 130);
-      c.OnChange = [this](TProp&) { DialogChanged(); };
-    }
+    for (const char* row : {"DirectionA", "DirectionB", "DirectionC", "DirectionD"})
+      AddKonfigRow(Fields(), row).OnChange = [this](TProp&) { DialogChanged(); };
   }
   DialogChanged();
   TPinEdit& e = PinPortDlg().PinEdit;
@@ -247,9 +274,6 @@ void TME4600::DialogChanged() {
 
 void TME4600::setKonfigData() {
   TIOInterface::setKonfigData();
-  BaseAddress = Word(KonfigAddress);
-  SetChannelCount(KonfigChannels);
-  for (int i = 0; i < 4; ++i) DPorts[i]->SetDirection(KonfigDirections[i] == 1 ? 1 : 0);
   RebuildPinList();
   PropagateBaseAddress();
 }

@@ -32,6 +32,7 @@ public:
   explicit TME4600DPort(char letter);
   void SelectPort(char letter);
   void SetDirection(int d);
+  static const TFieldTable<TME4600DPort>& Fields();
   void RecordFields(TRecordFields& f) override;
   void SimStart() override;
   void MachEsJetzt() override;
@@ -45,6 +46,7 @@ class TME4600 : public TIOInterface {
 public:
   static const TDeviceClass Row;
   TME4600();
+  static const TFieldTable<TME4600>& Fields();
   void getKonfigData() override;
   void setKonfigData() override;
   int ShowKonfigDialog() override;
@@ -61,7 +63,4 @@ public:
   TME4600AInPort* AIn = nullptr;
   TME4600AOutPort* AOut = nullptr;
   TME4600DPort* DPorts[4] = {};
-  // The dialog's copies.
-  int KonfigChannels = 4;
-  int KonfigDirections[4] = {};
 };

@@ -128,15 +128,19 @@ TME9x::TME9x(const TDeviceClass& row, TME9xModel model) : TIOInterface(row), Mod
   PropagateBaseAddress();
 }
 
+const TFieldTable<TME9x>& TME9x::Fields() {
+  static const TFieldTable<TME9x> table{CardField<TME9x>()};
+  return table;
+}
+
 void TME9x::getKonfigData() {
   TIOInterface::getKonfigData();
   SetPinEditorPorts();
-  KonfigSheet().AddComboProp(Translate("Karte"), KonfigAddress, CardList(), 130);
+  AddKonfigRow(Fields(), "Card");
 }
 
 void TME9x::setKonfigData() {
   TIOInterface::setKonfigData();
-  BaseAddress = Word(KonfigAddress);
   PropagateBaseAddress();
 }
 
@@ -223,15 +227,27 @@ TME630::TME630() : TIOInterface(Row) {
   PropagateBaseAddress();
 }
 
+// A card number beyond the spin's range (from the settings file) is taken as 31 on OK.
+const TFieldTable<TME630>& TME630::Fields() {
+  using F = TFieldOf<TME630>;
+  static const TFieldTable<TME630> table{
+      F::None(
+          "Board", [](const TME630& d) { return int(d.BaseAddress); },
+          [](TME630& d, int v) { d.BaseAddress = Word(std::clamp(v, 0, 31)); })
+          .SpinRow("Board number", 0, 31, 50)
+          .Verbatim(),
+  };
+  return table;
+}
+
 void TME630::getKonfigData() {
   TIOInterface::getKonfigData();
   SetPinEditorPorts();
-  KonfigSheet().AddSpinProp("Board number", KonfigAddress, 0, 31, 50);
+  AddKonfigRow(Fields(), "Board");
 }
 
 void TME630::setKonfigData() {
   TIOInterface::setKonfigData();
-  BaseAddress = Word(std::clamp(KonfigAddress, 0, 31));
   PropagateBaseAddress();
 }
 

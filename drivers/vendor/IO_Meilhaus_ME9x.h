@@ -47,6 +47,7 @@ public:
 class TME9x : public TIOInterface {
 public:
   TME9x(const TDeviceClass& row, TME9xModel model);
+  static const TFieldTable<TME9x>& Fields();
   void getKonfigData() override;
   void setKonfigData() override;
   int ShowKonfigDialog() override;
@@ -90,6 +91,7 @@ class TME630 : public TIOInterface {
 public:
   static const TDeviceClass Row;
   TME630();
+  static const TFieldTable<TME630>& Fields();
   void getKonfigData() override;
   void setKonfigData() override;
   int ShowKonfigDialog() override;

@@ -15,6 +15,15 @@ namespace meilhaus {
 constexpr int kCards = 32;
 // Translate("Karte") + " #1" .. " #32": entry i selects card i.
 std::vector<std::string> CardList();
+// The "Karte" row of a card driver D: the card list, entry i setting BaseAddress to i.
+template <class D>
+TField<D> CardField(int width = 130) {
+  return TFieldOf<D>::None(
+             "Card", [](const D& d) { return int(d.BaseAddress); },
+             [](D& d, int v) { d.BaseAddress = Word(v); })
+      .ComboRow(
+          "Karte", [] { return CardList(); }, width);
+}
 
 // Entry point `name` of a loaded library; nil when the library is not loaded or lacks it.
 template <class F>

@@ -250,6 +250,76 @@ TEST_F(BmcTest, GenericDeviceDialogTakesItsRowsAndReportsAnIndexThatIsNoNumber) 
   EXPECT_EQ(back->Port->Index, 7);
 }
 
+// Index and range/line take a whole decimal number of 32 bits as typed: no blanks, no sign
+// "+", nothing beyond the range. A refused range/line keeps it alone.
+TEST_F(BmcTest, GenericDeviceNumberRowsTakeOnlyPlainDecimalNumbers) {
+  TScriptedPropDialog dlg;
+  TDefaultDlgScope use(dlg);
+  struct Case {
+    const char* index;
+    const char* rangeLine;
+    int32_t Index, RangeLine;
+    const char* reported;  // the text named in the message, or null
+  };
+  const Case cases[] = {
+      {"-12", "2147483647", -12, 2147483647, nullptr},
+      {" 7", "1", 4, 5, " 7"},
+      {"+7", "1", 4, 5, "+7"},
+      {"2147483648", "1", 4, 5, "2147483648"},
+      {"", "1", 4, 5, ""},
+      {"8", "1e2", 8, 5, "1e2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    auto device = std::make_unique<TBMC_LIBADX>();
+    device->Port->Index = 4;
+    device->Port->RangeLine = 5;
+    DriverHarness h(std::move(device));
+    Lines prompts;
+    h.Desk.OnPrompt = [&](const std::string& text, TUserPromptKind) {
+      prompts.push_back(text);
+      return false;
+    };
+    dlg.SetText("Index", c.index).SetText("Range/Line", c.rangeLine).Ok();
+    ASSERT_EQ(h.Block->EditProperties(), mrOk);
+    auto& d = h.DeviceAs<TBMC_LIBADX>();
+    EXPECT_EQ(d.Port->Index, c.Index);
+    EXPECT_EQ(d.Port->RangeLine, c.RangeLine);
+    if (!c.reported) {
+      EXPECT_TRUE(prompts.empty());
+      continue;
+    }
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_NE(prompts[0].find(std::string("'") + c.reported + "'"), std::string::npos)
+        << prompts[0];
+  }
+}
+
+TEST_F(BmcTest, Ad25aDialogTakesAddressAndRangeOnOkOnly) {
+  TScriptedPropDialog dlg;
+  TDefaultDlgScope use(dlg);
+  DriverHarness h(std::make_unique<TBMC_AD25A>());
+  auto& d = h.DeviceAs<TBMC_AD25A>();
+  const std::string address = Translate("Adresse") + " (IP)";
+  dlg.SetText(address, "10.0.0.7").SetIndex(Translate("Bereich"), 0).Cancel();
+  EXPECT_EQ(h.Block->EditProperties(), mrCancel);
+  EXPECT_EQ(d.Address, "0.0.0.0");
+  EXPECT_EQ(d.AIn->Range, 1);
+  std::string shown;
+  dlg.Do([&](TScriptedPropDialog& s) {
+       shown = s.Row<TEditProp>(address).Text();
+       EXPECT_EQ(s.Row<TComboProp>(Translate("Bereich")).Items(),
+                 (Lines{"+/-  5.12 V", "+/- 10.24 V"}));
+     })
+      .SetText(address, "10.0.0.7")
+      .SetIndex(Translate("Bereich"), 0)
+      .Ok();
+  ASSERT_EQ(h.Block->EditProperties(), mrOk);
+  EXPECT_EQ(shown, "0.0.0.0");
+  EXPECT_EQ(d.Address, "10.0.0.7");
+  EXPECT_EQ(d.AIn->Range, 0);
+}
+
 TEST_F(BmcTest, Ad25aReadsItsChannelsAndWritesChangedLinesOnItsAddress) {
   lx.Reset();
   lx.Script("LibadxCreate = 1\nLibadxOpen = 0\nLibadxAnalogIn(_,16) = 0 *7.5\n");

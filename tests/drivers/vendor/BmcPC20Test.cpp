@@ -109,3 +109,32 @@ TEST_F(PC20Test, WithoutItsBackEndTheDialogWarnsAndOpensAndTheCardStaysIdle) {
   h.Step(2);
   EXPECT_EQ(pc.LogText(), "");
 }
+
+// The card number is a decimal text (four digits at most); any other text keeps the card set
+// before while the other rows are taken.
+TEST_F(PC20Test, CardTextThatIsNoCardNumberKeepsTheCardAndTheOtherRowsAreTaken) {
+  TScriptedPropDialog dlg;
+  TDefaultDlgScope use(dlg);
+  struct Case {
+    const char* text;
+    Word card;
+  };
+  const Case cases[] = {{"7", 7},  {"9999", 9999}, {"0", 0}, {"x", 3},
+                        {"-1", 3}, {" 4", 3},      {"", 3},  {"0x1", 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto device = std::make_unique<TBMC_PC20>();
+    device->BaseAddress = 3;
+    DriverHarness h(std::move(device));
+    dlg.SetText(Translate("Ger\xE4t"), c.text)
+        .SetIndex(Translate("Bereich") + " [Jumper]", 3)
+        .SetIndex(Translate("Digital") + " [25..32]", 1)
+        .Ok();
+    ASSERT_EQ(h.Block->EditProperties(), mrOk);
+    auto& d = h.DeviceAs<TBMC_PC20>();
+    EXPECT_EQ(d.BaseAddress, c.card);
+    EXPECT_EQ(d.InputRange, 3);
+    EXPECT_EQ(d.Groups[3]->IsInput, 0);
+    EXPECT_EQ(h.Block->InputCount, 10);
+  }
+}

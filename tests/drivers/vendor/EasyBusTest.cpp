@@ -251,3 +251,24 @@ TEST_F(EasyBusTest, DialogAndSettingsFile) {
   other.ReadIni(ini, "1.EsyB-1");
   EXPECT_EQ(other.OutPort->BaseAddress, 200);
 }
+
+// A bus address beyond 255 (from the settings file) shows as 255; OK takes what is shown,
+// Cancel keeps it.
+TEST_F(EasyBusTest, AnAddressBeyondTheSpinIsTakenAs255OnOk) {
+  TScriptedPropDialog dlg;
+  TDefaultDlgScope use(dlg);
+  auto h = Make(0);
+  TEasyBus& d = Bus(*h);
+  d.BaseAddress = 300;
+  d.PropagateBaseAddress();
+  const std::string address = Translate("Adresse") + " [0..255]";
+  int shown = -1;
+  dlg.Do([&](TScriptedPropDialog& s) { shown = s.Row<TSpinProp>(address).Value(); }).Cancel();
+  EXPECT_EQ(h->Block->EditProperties(), mrCancel);
+  EXPECT_EQ(shown, 255);
+  EXPECT_EQ(d.BaseAddress, 300);
+  dlg.Ok();
+  ASSERT_EQ(h->Block->EditProperties(), mrOk);
+  EXPECT_EQ(d.BaseAddress, 255);
+  EXPECT_EQ(d.OutPort->BaseAddress, 255);
+}

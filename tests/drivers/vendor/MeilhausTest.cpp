@@ -306,6 +306,42 @@ TEST_F(MeilhausTest, Me630SwitchesRelaysBackToThePinsAndKeepsItsBoardNumber) {
   EXPECT_EQ(h.Device().Ports[0]->Name, ByLanguage("Relais", "Relays", "Relais"));
 }
 
+// The card rows: the chosen entry is the card of every port; Cancel keeps the card. The ME-630's
+// spin holds a number beyond it (from the settings file) to 31 on OK.
+TEST_F(MeilhausTest, CardRowsSetTheCardOfEveryPort) {
+  TScriptedPropDialog dlg;
+  TDefaultDlgScope use(dlg);
+  struct Case {
+    std::unique_ptr<TIOInterface> device;
+    Word before;
+    int pick;  // combo entry, or -1: the ME-630's spin left alone
+    Word after;
+  };
+  Case cases[] = {{std::make_unique<TME94>(), 2, 5, 5},
+                  {std::make_unique<TME1400>(), 0, 31, 31},
+                  {std::make_unique<TME8100>(), 7, 0, 0},
+                  {std::make_unique<TME4600>(), 1, 3, 3},
+                  {std::make_unique<TME630>(), 40, -1, 31}};
+  for (Case& c : cases) {
+    const std::string name(c.device->ClassName());
+    SCOPED_TRACE(name);
+    c.device->BaseAddress = c.before;
+    c.device->PropagateBaseAddress();
+    DriverHarness h(std::move(c.device));
+    TIOInterface& d = h.Device();
+    const std::string row = name == "TME630" ? "Board number" : Translate("Karte");
+    if (c.pick >= 0) dlg.SetIndex(row, c.pick);
+    dlg.Cancel();
+    EXPECT_EQ(h.Block->EditProperties(), mrCancel);
+    EXPECT_EQ(d.BaseAddress, c.before);
+    if (c.pick >= 0) dlg.SetIndex(row, c.pick);
+    dlg.Ok();
+    ASSERT_EQ(h.Block->EditProperties(), mrOk);
+    EXPECT_EQ(d.BaseAddress, c.after);
+    for (auto& port : d.Ports) EXPECT_EQ(port->BaseAddress, c.after);
+  }
+}
+
 // ---- 8254 counter ----
 
 TEST_F(MeilhausTest, CounterLoadsOnTheFallingEdgeOfLoadInTheCardTypesMode) {
@@ -471,6 +507,30 @@ TEST_F(MeilhausTest, Me4600PortSwitchedToOutputIsRenamedConfiguredAndRecorded) {
   h.Start();
   EXPECT_EQ(me4000.Count("me4000DIOConfig(0,2," + std::to_string(0x40202) + ")"), 1);
   EXPECT_EQ(me4000.Count("me4000DIOConfig(0,0," + std::to_string(0x40201) + ")"), 1);
+}
+
+// A port direction is 0 (input) or 1 (output): a record with another number is damaged.
+TEST_F(MeilhausTest, Me4600RecordWithAnotherPortDirectionIsAReadError) {
+  for (int direction : {0, 1, 2, -1}) {
+    SCOPED_TRACE(direction);
+    TME4600 card;
+    card.DPorts[1]->Direction = direction;
+    TMemoryStream s;
+    {
+      TWriter w(s);
+      card.writeToStream(s, w);
+    }
+    s.Seek(0);
+    TME4600 back;
+    TReader r(s);
+    if (direction == 0 || direction == 1) {
+      back.readFromStream(s, r);
+      EXPECT_EQ(back.DPorts[1]->Direction, direction);
+      EXPECT_EQ(back.DPorts[1]->IsInput, direction == 0 ? 1 : 0);
+    } else {
+      EXPECT_THROW(back.readFromStream(s, r), EReadError);
+    }
+  }
 }
 
 // While the simulation runs the rows that change the pins are not offered; the card row is.
