@@ -289,25 +289,47 @@ void TME4600::SimStart() {
   RequireDeviceLibrary(VendorLibrary(kLib), "ME4600");
 }
 
+namespace {
+// The settings of one analogue input, edited by its channel dialog.
+const TFieldTable<TPin>& ChannelFields() {
+  using F = TFieldOf<TPin>;
+  static const TFieldTable<TPin> table{
+      F::None(
+          "Range", [](const TPin& p) { return int(p.Settings[kRangeIndex]); },
+          [](TPin& p, int v) { p.Settings[kRangeIndex] = v; })
+          .ComboRow(
+              "Bereich",
+              [] {
+                return std::vector<std::string>{"2,5 V", "10 V"};
+              },
+              120),
+      F::None(
+          "Polarity", [](const TPin& p) { return int(p.Options[kPolarityOption]); },
+          [](TPin& p, int v) { p.Options[kPolarityOption] = uint8_t(v); })
+          .ComboRow("Polarit\xE4t", {"Unipolar", "Bipolar"}, 120),
+      F::None(
+          "Mode", [](const TPin& p) { return int(p.Options[kModeOption]); },
+          [](TPin& p, int v) { p.Options[kModeOption] = uint8_t(v); })
+          .ComboRow(
+              "Modus",
+              [] {
+                return std::vector<std::string>{"Single-ended", "Differential"};
+              },
+              120),
+  };
+  return table;
+}
+}  // namespace
+
 int TME4600::ConfigureChannelDialog(TPin& pin) {
   std::unique_ptr<TPropDialog> dlg = NewPropDialog();
   dlg->SetHelpContext(0);
   dlg->SetCaption(pin.Name);
   dlg->SetPinButtonVisible(false);
-  int range = pin.Settings[kRangeIndex];
-  int polarity = pin.Options[kPolarityOption];
-  int mode = pin.Options[kModeOption];
-  TPropSheet& s = dlg->Sheet();
-  s.AddComboProp(Translate("Bereich"), range, {"2,5 V", "10 V"}, 120);
-  s.AddComboProp(Translate("Polarit\xE4t"), polarity, {Translate("Unipolar"), Translate("Bipolar")},
-                 120);
-  s.AddComboProp(Translate("Modus"), mode, {"Single-ended", "Differential"}, 120);
+  TFieldRows<TPin> rows(pin, ChannelFields());
+  for (const char* row : {"Range", "Polarity", "Mode"}) rows.Add(dlg->Sheet(), row);
   int result = dlg->ShowModal();
-  if (result == mrOk) {
-    pin.Settings[kRangeIndex] = range;
-    pin.Options[kPolarityOption] = uint8_t(polarity);
-    pin.Options[kModeOption] = uint8_t(mode);
-  }
+  if (result == mrOk) rows.Commit();
   return result;
 }
 

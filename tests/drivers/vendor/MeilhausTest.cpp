@@ -602,3 +602,25 @@ TEST_F(MeilhausTest, Me4600PinEditorShowsAndEditsTheChannelSettings) {
                          std::to_string(0x20302) + "," + std::to_string(0x20401) + ",0,0,*)"),
             1);
 }
+
+TEST_F(MeilhausTest, Me4600ChannelDialogSetsTheChannelOnOkOnly) {
+  TScriptedPropDialog dlg;
+  TDefaultDlgScope use(dlg);
+  TME4600 card;
+  TPin& p = *card.AIn->Pins[2];
+  const std::string polarity = Translate("Polarit\xE4t");
+  dlg.SetIndex(Translate("Bereich"), 1)
+      .SetIndex(polarity, 1)
+      .SetIndex(Translate("Modus"), 1)
+      .Cancel();
+  EXPECT_EQ(card.ConfigureChannelDialog(p), mrCancel);
+  EXPECT_EQ(TME4600::ChannelSettingsText(p), "2.5 Volt, unipolar, single-ended");
+  dlg.SetIndex(polarity, 1).Ok();
+  EXPECT_EQ(card.ConfigureChannelDialog(p), mrOk);
+  EXPECT_EQ(TME4600::ChannelSettingsText(p), "2.5 Volt, bipolar, single-ended");
+  EXPECT_EQ(dlg.LastShown().Caption, p.Name);
+  EXPECT_EQ(dlg.LastShown().Row(polarity).Items,
+            (Lines{Translate("Unipolar"), Translate("Bipolar")}));
+  EXPECT_EQ(dlg.LastShown().Row(Translate("Modus")).Items, (Lines{"Single-ended", "Differential"}));
+  EXPECT_EQ(dlg.LastShown().Row(Translate("Modus")).Width, 120);
+}
