@@ -340,6 +340,15 @@ TProp& AddFieldRow(TPropSheet& sheet, TRowStage& stage) {
       if (auto* f = std::get_if<TFormat>(&stage.Initial)) stage.Format = *f;
       added = &sheet.AddFormatProp(caption, stage.Format);
       break;
+    case TRowKind::Sync:
+      if (auto* s = std::get_if<std::string>(&stage.Initial)) stage.Text = *s;
+      added = &sheet.AddSyncProp(caption, stage.Text);
+      break;
+    case TRowKind::Frame:
+      if (auto* s = std::get_if<std::string>(&stage.Initial)) stage.Text = *s;
+      if (auto* s = std::get_if<std::string>(&stage.Initial2)) stage.Text2 = *s;
+      added = &sheet.AddFrameProp(caption, stage.Text, stage.Text2);
+      break;
     case TRowKind::Spin:
       stage.Index = (int)FieldInt(stage.Initial);
       added = &sheet.AddSpinProp(caption, stage.Index, row.Min, row.Max, row.Width);
@@ -467,6 +476,11 @@ bool RowValue(const TRowStage& stage, TFieldValue& out, TFieldValue& out2, std::
       return true;
     case TRowKind::FontStyle: out = (int64_t)stage.Style; return true;
     case TRowKind::Format: out = stage.Format; return true;
+    case TRowKind::Sync: out = stage.Text; return true;
+    case TRowKind::Frame:
+      out = stage.Text;
+      out2 = stage.Text2;
+      return true;
     case TRowKind::None: break;
   }
   out = stage.Initial;

@@ -97,6 +97,8 @@ enum class TRowKind : uint8_t {
   Font,    // a font name (this field) and a size (the Partner field)
   FontStyle,  // the four style bits of this field; its other bits stay
   Format,  // a number format (TFormat), edited by the format dialog
+  Sync,    // a byte sequence in its notation ("13,10"), edited by the sync dialog
+  Frame,   // a prefix (this field) and a suffix (the Partner field), edited by the frame dialog
 };
 
 struct TFieldRow {
@@ -326,6 +328,13 @@ struct TField : TFieldInfo {
   TField& FontStyleRow(std::string_view caption) { return WithRow({TRowKind::FontStyle, caption}); }
   // A format row: the format dialog edits a staged copy of the field.
   TField& FormatRow(std::string_view caption) { return WithRow({TRowKind::Format, caption}); }
+  TField& SyncRow(std::string_view caption) { return WithRow({TRowKind::Sync, caption}); }
+  // A frame row: this field is the prefix, `suffix` the field of the suffix.
+  TField& FrameRow(std::string_view caption, std::string_view suffix) {
+    TFieldRow r{TRowKind::Frame, caption};
+    r.Partner = suffix;
+    return WithRow(std::move(r));
+  }
   // The text rows of this field (Int, Range) show and read numbers with `show` and `parse`.
   TField& Shown(std::function<std::string(const TFieldValue&)> show,
                 std::function<bool(const std::string&, TFieldValue&)> parse) {

@@ -56,10 +56,16 @@ bool TNetAVRAINPort::Serve() {
   return true;
 }
 
+const TFieldTable<TNetAVRAINPort>& TNetAVRAINPort::Fields() {
+  using F = TFieldOf<TNetAVRAINPort>;
+  static const TFieldTable<TNetAVRAINPort> table{
+      F::Integer("Vref", &TNetAVRAINPort::Vref).Clamp(0, kMaxVref)};
+  return table;
+}
+
 void TNetAVRAINPort::RecordFields(TRecordFields& f) {
   TIOPort::RecordFields(f);
-  f.Integer("Vref", Vref);
-  if (f.Reading()) Vref = std::clamp(Vref, 0, 6000);
+  f.Fields(*this, Fields());
 }
 
 TNetAVRDOUTPort::TNetAVRDOUTPort() {
@@ -115,32 +121,47 @@ TNetAVRTCP::TNetAVRTCP() : TPureTCP(Row) {
   PropagateBaseAddress();
 }
 
+const TFieldTable<TNetAVRTCP>& TNetAVRTCP::Fields() {
+  using F = TFieldOf<TNetAVRTCP>;
+  using T = TNetAVRTCP;
+  static const TFieldTable<T> table{
+      F::Integer("RequestDelay", &T::RequestDelay)
+          .Clamp(0, 1000)
+          .SpinRow("Request Delay [ms]", 0, 1000, 60)
+          .Verbatim(),
+      // The reference of the analog port, kept in the port's record.
+      F::None(
+          "Vref", [](const T& d) { return static_cast<const TNetAVRAINPort&>(*d.Ports[0]).Vref; },
+          [](T& d, int mv) { d.AnalogPort().Vref = mv; })
+          .Clamp(0, TNetAVRAINPort::kMaxVref)
+          .SpinRow("Vref [mV]", 0, TNetAVRAINPort::kMaxVref, 60)
+          .Verbatim(),
+  };
+  return table;
+}
+
 void TNetAVRTCP::getKonfigData() {
   // The rows of the generic device do not apply here.
   TIOInterface::getKonfigData();
   SetPinEditorPorts();
   TPropSheet& sheet = KonfigSheet();
-  dlgPort_ = std::to_string(Port);
   sheet.AddCaptionProp("TCP");
-  sheet.AddEditProp("Host [IP]", Host, 255, 120);
-  sheet.AddEditProp("Port [TCP]", dlgPort_, 6, 60);
+  AddKonfigRow(TPureTCP::Fields(), "HostIP");
+  AddKonfigRow(TPureTCP::Fields(), "PortText");
   sheet.AddCaptionProp(Translate("Optionen"));
-  sheet.AddSpinProp("Request Delay [ms]", RequestDelay, 0, 1000, 60);
-  sheet.AddSpinProp("Vref [mV]", AnalogPort().Vref, 0, 6000, 60);
+  AddKonfigRow(Fields(), "RequestDelay");
+  AddKonfigRow(Fields(), "Vref");
 }
 
 void TNetAVRTCP::setKonfigData() {
   TIOInterface::setKonfigData();
-  TakeDialogPort();
-  RequestDelay = std::clamp(RequestDelay, 0, 1000);
   PropagateBaseAddress();
   RebuildPinList();
 }
 
 void TNetAVRTCP::RecordFields(TRecordFields& f) {
   TPureTCP::RecordFields(f);
-  f.Integer("RequestDelay", RequestDelay);
-  if (f.Reading()) RequestDelay = std::clamp(RequestDelay, 0, 1000);
+  f.Fields(*this, Fields());
 }
 
 void TNetAVRTCP::SimStart() {

@@ -21,9 +21,11 @@ public:
 class TNetAVRAINPort : public TNetAVRPort {
 public:
   TNetAVRAINPort();
-  int Vref = 5000;  // mV
+  static constexpr int kMaxVref = 6000;
+  int Vref = 5000;  // mV, 0..kMaxVref
   bool Serve() override;
   void RecordFields(TRecordFields& f) override;
+  static const TFieldTable<TNetAVRAINPort>& Fields();
 };
 
 class TNetAVRDOUTPort : public TNetAVRPort {
@@ -54,6 +56,7 @@ public:
   void getKonfigData() override;
   void setKonfigData() override;
   void RecordFields(TRecordFields& f) override;
+  static const TFieldTable<TNetAVRTCP>& Fields();
   void SimStart() override;
   void MachEsJetzt() override;
 };

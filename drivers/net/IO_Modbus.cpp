@@ -206,24 +206,86 @@ void TModbusRTU::InitComm() {
   c.DuvorERO = false;
 }
 
+namespace {
+// The start address and channel rows of both masters (no channel row for the functions of
+// one channel).
+template <class T>
+TField<T> StartAddressField() {
+  return TFieldOf<T>::Integer("StartAddress", &T::StartAddress)
+      .SpinRow("Start address", 1, 65536, 60)
+      .Verbatim()
+      .template RowSets<int>([](T& d, int a) { d.StartAddress = std::clamp(a, 1, 65536); });
+}
+// The data port's channel count; setKonfigData rebuilds the port from it.
+template <class T>
+TField<T> ChannelsField() {
+  return TFieldOf<T>::None(
+             "Channels", [](const T& d) { return (int)d.Ports[2]->Pins.size(); },
+             [](T& d, int n) { d.ChannelCount = n; })
+      .SpinRow("Kan\xE4le", 1, 64, 60);
+}
+bool HasChannelsRow(int function) { return function != 5 && function != 6; }
+// The response time-out row: 0..20000 ms.
+TFieldRow TimeoutRow() { return {TRowKind::Spin, "Response timeout [ms]", 60, 0, 0, 0, 20000}; }
+std::string FunctionCaption(int function) {
+  return Translate("Funktion") + " " + ModbusFunctionText(function);
+}
+}  // namespace
+
+const TFieldTable<TModbusRTU>& TModbusRTU::Fields() {
+  using F = TFieldOf<TModbusRTU>;
+  using T = TModbusRTU;
+  // The line settings live in the shared object of the COM number (made when missing).
+  auto line = [](const T& d) -> TCate& { return const_cast<T&>(d).CommOf(); };
+  static const TFieldTable<T> table{
+      {F::Integer("UnitID", &T::UnitID).Clamp(0, 255), StartAddressField<T>(),
+       F::Integer("ResponseTimeout", &T::ResponseTimeout)
+           .WithRow(TimeoutRow())
+           .Verbatim()
+           .RowSets<int>([](T& d, int ms) { d.ResponseTimeout = std::clamp(ms, 0, 20000); }),
+       F::Integer("COM", &T::ComNumber, &T::SelectCom),
+       F::Integer(
+           "BaudRate", [line](const T& d) { return (int)line(d).BaudRate(); },
+           [](T& d, int v) { d.CommOf().SetBaudRate((TBaudRate)v); })
+           .Clamp(0, 14),
+       F::Integer(
+           "Parity", [line](const T& d) { return (int)line(d).Parity(); },
+           [](T& d, int v) { d.CommOf().SetParity((TParity)v); })
+           .Clamp(0, 4),
+       F::Integer(
+           "Databits", [line](const T& d) { return (int)line(d).Databits(); },
+           [](T& d, int v) { d.CommOf().SetDatabits((TDataBits)v); })
+           .Clamp(0, 4),
+       F::Integer(
+           "Stopbits", [line](const T& d) { return (int)line(d).Stopbits(); },
+           [](T& d, int v) { d.CommOf().SetStopbits((TStopBits)v); })
+           .Clamp(0, 2),
+       ChannelsField<T>()},
+      {},
+      [](T& d, const TStagedFields&) {
+        d.ChannelCount = (int)d.DataPort().Pins.size();
+        d.RebuildPinList();
+        d.PropagateBaseAddress();
+      }};
+  return table;
+}
+
 void TModbusRTU::getKonfigData() {
   TSerialInterface::getKonfigData();
   SetPinEditorPorts();
   TPropSheet& sheet = KonfigSheet();
   sheet.AddCaptionProp(Translate("Parameter"));
   AddLineSettingRows();
-  sheet.AddCaptionProp(Translate("Funktion") + " " + ModbusFunctionText(Function));
-  sheet.AddSpinProp("Start address", StartAddress, 1, 65536, 60);
+  sheet.AddCaptionProp(FunctionCaption(Function));
+  AddKonfigRow(Fields(), "StartAddress");
   ChannelCount = (int)DataPort().Pins.size();
-  if (Function != 5 && Function != 6) sheet.AddSpinProp(Translate("Kan\xE4le"), ChannelCount, 1, 64, 60);
+  if (HasChannelsRow(Function)) AddKonfigRow(Fields(), "Channels");
   sheet.AddCaptionProp(Translate("Optionen"));
-  sheet.AddSpinProp("Response timeout [ms]", ResponseTimeout, 0, 20000, 60);
+  AddKonfigRow(Fields(), "ResponseTimeout");
 }
 
 void TModbusRTU::setKonfigData() {
   TSerialInterface::setKonfigData();
-  StartAddress = std::clamp(StartAddress, 1, 65536);
-  ResponseTimeout = std::clamp(ResponseTimeout, 0, 20000);
   DataPort().Rebuild(Function, ChannelCount);
   ChannelCount = (int)DataPort().Pins.size();
   RebuildPinList();
@@ -231,29 +293,7 @@ void TModbusRTU::setKonfigData() {
 
 void TModbusRTU::RecordFields(TRecordFields& f) {
   TSerialInterface::RecordFields(f);
-  TCate& c = CommOf();
-  int32_t com = ComNumber;
-  int32_t baud = (int)c.BaudRate(), parity = (int)c.Parity(), data = (int)c.Databits(), stop = (int)c.Stopbits();
-  f.Integer("UnitID", UnitID);
-  f.Integer("StartAddress", StartAddress);
-  f.Integer("ResponseTimeout", ResponseTimeout);
-  f.Integer("COM", com);
-  f.Integer("BaudRate", baud, TRange::Clamp(0, 14));
-  f.Integer("Parity", parity, TRange::Clamp(0, 4));
-  f.Integer("Databits", data, TRange::Clamp(0, 4));
-  f.Integer("Stopbits", stop, TRange::Clamp(0, 2));
-  if (f.Reading()) {
-    UnitID = std::clamp(UnitID, 0, 255);
-    SelectCom(com);
-    TCate& shared = CommOf();
-    shared.SetBaudRate((TBaudRate)baud);
-    shared.SetParity((TParity)parity);
-    shared.SetDatabits((TDataBits)data);
-    shared.SetStopbits((TStopBits)stop);
-    ChannelCount = (int)DataPort().Pins.size();
-    RebuildPinList();
-    PropagateBaseAddress();
-  }
+  f.Fields(*this, Fields());
 }
 
 void TModbusRTU::SimStart() {
@@ -370,29 +410,43 @@ TModbusTCP::TModbusTCP(const TDeviceClass& row, int function) : TPureTCP(row) {
   PropagateBaseAddress();
 }
 
+const TFieldTable<TModbusTCP>& TModbusTCP::Fields() {
+  using F = TFieldOf<TModbusTCP>;
+  using T = TModbusTCP;
+  static const TFieldTable<T> table{
+      {F::Integer("UnitID", &T::UnitID).Clamp(0, 255).SpinRow("Unit ID", 0, 255, 60).Verbatim(),
+       StartAddressField<T>(), ChannelsField<T>(),
+       // The base's read time-out, which this device's answers wait for.
+       F::None("ResponseTimeout", &T::TimeoutMs)
+           .WithRow(TimeoutRow())
+           .Verbatim()
+           .RowSets<int>([](T& d, int ms) { d.TimeoutMs = std::clamp(ms, 0, 20000); })},
+      {},
+      [](T& d, const TStagedFields&) {
+        d.ChannelCount = (int)d.DataPort().Pins.size();
+        d.RebuildPinList();
+      }};
+  return table;
+}
+
 void TModbusTCP::getKonfigData() {
   TIOInterface::getKonfigData();
   SetPinEditorPorts();
   TPropSheet& sheet = KonfigSheet();
-  dlgPort_ = std::to_string(Port);
   sheet.AddCaptionProp("TCP");
-  sheet.AddEditProp("Host [IP]", Host, 255, 120);
-  sheet.AddEditProp("Port [TCP]", dlgPort_, 6, 60);
-  sheet.AddCaptionProp(Translate("Funktion") + " " + ModbusFunctionText(Function));
-  sheet.AddSpinProp("Start address", StartAddress, 1, 65536, 60);
+  AddKonfigRow(TPureTCP::Fields(), "HostIP");
+  AddKonfigRow(TPureTCP::Fields(), "PortText");
+  sheet.AddCaptionProp(FunctionCaption(Function));
+  AddKonfigRow(Fields(), "StartAddress");
   ChannelCount = (int)DataPort().Pins.size();
-  if (Function != 5 && Function != 6) sheet.AddSpinProp(Translate("Kan\xE4le"), ChannelCount, 1, 64, 60);
+  if (HasChannelsRow(Function)) AddKonfigRow(Fields(), "Channels");
   sheet.AddCaptionProp(Translate("Optionen"));
-  sheet.AddSpinProp("Unit ID", UnitID, 0, 255, 60);
-  sheet.AddSpinProp("Response timeout [ms]", TimeoutMs, 0, 20000, 60);
+  AddKonfigRow(Fields(), "UnitID");
+  AddKonfigRow(Fields(), "ResponseTimeout");
 }
 
 void TModbusTCP::setKonfigData() {
   TIOInterface::setKonfigData();
-  TakeDialogPort();
-  StartAddress = std::clamp(StartAddress, 1, 65536);
-  UnitID = std::clamp(UnitID, 0, 255);
-  TimeoutMs = std::clamp(TimeoutMs, 0, 20000);
   Mode = 2;
   DataPort().Rebuild(Function, ChannelCount);
   ChannelCount = (int)DataPort().Pins.size();
@@ -402,13 +456,7 @@ void TModbusTCP::setKonfigData() {
 
 void TModbusTCP::RecordFields(TRecordFields& f) {
   TPureTCP::RecordFields(f);
-  f.Integer("UnitID", UnitID);
-  f.Integer("StartAddress", StartAddress);
-  if (f.Reading()) {
-    UnitID = std::clamp(UnitID, 0, 255);
-    ChannelCount = (int)DataPort().Pins.size();
-    RebuildPinList();
-  }
+  f.Fields(*this, Fields());
 }
 
 void TModbusTCP::SimStart() {

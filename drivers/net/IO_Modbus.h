@@ -74,6 +74,7 @@ public:
   void getKonfigData() override;
   void setKonfigData() override;
   void RecordFields(TRecordFields& f) override;
+  static const TFieldTable<TModbusRTU>& Fields();
   void SimStart() override;
   void MachEsJetzt() override;
 
@@ -105,6 +106,7 @@ public:
   void getKonfigData() override;
   void setKonfigData() override;
   void RecordFields(TRecordFields& f) override;
+  static const TFieldTable<TModbusTCP>& Fields();
   void SimStart() override;
   void MachEsJetzt() override;
 

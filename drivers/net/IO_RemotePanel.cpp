@@ -58,39 +58,49 @@ std::string TflTCP::Key() const {
   return kind + std::to_string(Number);
 }
 
+const TFieldTable<TflTCP>& TflTCP::Fields() {
+  using F = TFieldOf<TflTCP>;
+  using T = TflTCP;
+  static const TFieldTable<T> table{
+      F::String("Host", &T::Host).TextRow("Host", 255, 120).Verbatim(),
+      F::Integer("Port", &T::Port, [](T& d, int v) { d.Port = (Word)v; }),
+      // "Nummer" is no key of the translation table: the caption names itself.
+      F::Integer("Number", &T::Number).SpinRow("Nummer", 1, 1000, 60).CaptionFrom([] {
+        return std::string(ByLanguage("Nummer", "Number", "Num\xE9ro"));
+      }),
+      F::Integer("Kind", &T::Kind),
+      net::PortTextField<T>(),
+      // The list shows a stored kind beyond it as its last entry.
+      F::None(
+          "ControlKind",
+          [](const T& d) { return std::clamp(d.Kind, 0, (int)RemoteControlKinds().size() - 1); },
+          [](T& d, int v) { d.Kind = v; })
+          .ComboRow("Typ", &RemoteControlKinds, 120),
+  };
+  return table;
+}
+
 void TflTCP::getKonfigData() {
   TIOInterface::getKonfigData();
   SetPinEditorPorts();
   TPropSheet& sheet = KonfigSheet();
-  dlgPort_ = std::to_string(Port);
   sheet.AddCaptionProp("TCP");
-  sheet.AddEditProp("Port [TCP]", dlgPort_, 6, 60);
-  sheet.AddEditProp("Host", Host, 255, 120);
+  AddKonfigRow(Fields(), "PortText");
+  AddKonfigRow(Fields(), "Host");
   sheet.AddCaptionProp("flControl");
-  Kind = std::clamp(Kind, 0, (int)RemoteControlKinds().size() - 1);
-  sheet.AddComboProp(Translate("Typ"), Kind, RemoteControlKinds(), 120);
-  sheet.AddSpinProp(Translate("Nummer"), Number, 1, 1000, 60);
+  AddKonfigRow(Fields(), "ControlKind");
+  AddKonfigRow(Fields(), "Number");
   sheet.AddCaptionProp(Translate("Optionen"));
 }
 
 void TflTCP::setKonfigData() {
   TIOInterface::setKonfigData();
-  Word port = Port;
-  if (net::ParsePortText(dlgPort_, port))
-    Port = port;
-  else
-    ShowUserError(net::BadPortText(dlgPort_));
   PropagateBaseAddress();
 }
 
 void TflTCP::RecordFields(TRecordFields& f) {
   TIOInterface::RecordFields(f);
-  int32_t port = Port;
-  f.String("Host", Host);
-  f.Integer("Port", port);
-  f.Integer("Number", Number);
-  f.Integer("Kind", Kind);
-  if (f.Reading()) Port = (Word)port;
+  f.Fields(*this, Fields());
 }
 
 void TflTCP::Connect() {

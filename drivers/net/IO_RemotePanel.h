@@ -36,6 +36,7 @@ public:
   void getKonfigData() override;
   void setKonfigData() override;
   void RecordFields(TRecordFields& f) override;
+  static const TFieldTable<TflTCP>& Fields();
   void SimStart() override;
   void SimStop() override;
   void MachEsJetzt() override;
@@ -45,7 +46,6 @@ public:
 
 private:
   void ReconnectCheck();
-  std::string dlgPort_;
 };
 
 // The devices started in the current run, in start order (emptied by the first that stops).

@@ -81,76 +81,64 @@ void TTCP::SetSignal(int kind) {
   RebuildPinList();
 }
 
+const TFieldTable<TTCP>& TTCP::Fields() {
+  using F = TFieldOf<TTCP>;
+  using T = TTCP;
+  static const TFieldTable<T> table{
+      {F::Integer("LinkType", &T::LinkType, [](T& d, int v) { d.LinkType = v == 1 ? 1 : 0; })
+           .ComboRow("Typ", &net::LinkTypeNames, 120),
+       F::String("Host", &T::Host).TextRow("Host", 255, 120).Verbatim(),
+       F::Integer("Port", &T::Port, [](T& d, int v) { d.Port = (Word)v; }),
+       F::Integer("Channel", &T::Channel, [](T& d, int v) { d.Channel = (uint8_t)v; })
+           .SpinRow("Kanal", 0, 255, 60)
+           .RowSets<int>([](T& d, int v) { d.Channel = (uint8_t)std::clamp(v, 0, 255); }),
+       // The channels came with the port records; the dialog moves them.
+       F::Integer("Signal", &T::Signal, [](T& d, int v) { d.Signal = v == 1 ? 1 : 0; })
+           .ComboRow("Signal", {"Analog", "Digital"}, 120)
+           .RowSets<int>(&T::SetSignal),
+       net::PortTextField<T>()},
+      {},
+      [](T& d, const TStagedFields&) { d.RebuildPinList(); }};
+  return table;
+}
+
 void TTCP::getKonfigData() {
   TIOInterface::getKonfigData();
   SetPinEditorPorts();
   TPropSheet& sheet = KonfigSheet();
   bool fixed = RuntimeMode || StandaloneMode;
-  dlgType_ = LinkType;
-  dlgSignal_ = Signal;
-  dlgChannel_ = Channel;
-  dlgPort_ = std::to_string(Port);
-  if (!fixed) {
-    auto& type = sheet.AddComboProp(Translate("Typ"), dlgType_, {"Client", "Server"}, 120);
-    type.OnChange = [this](TProp& r) {
-      dlgType_ = std::max(0, static_cast<TComboProp&>(r).ItemIndex());
+  // Type and signal move the pin list at once (Cancel restores the snapshot).
+  if (!fixed)
+    AddKonfigRow(Fields(), "LinkType").OnChange = [this](TProp& r) {
+      LinkType = static_cast<TComboProp&>(r).ItemIndex() == 1 ? 1 : 0;
       UpdateDialog();
     };
-  }
-  sheet.AddEditProp("Port [TCP]", dlgPort_, 6, 60);
-  hostRow_ = &sheet.AddEditProp("Host", Host, 255, 120);
+  AddKonfigRow(Fields(), "PortText");
+  hostRow_ = &AddKonfigRow(Fields(), "Host");
   sheet.AddCaptionProp(Translate("\xDC" "bertragung"));
-  sheet.AddSpinProp(Translate("Kanal"), dlgChannel_, 0, 255, 60);
-  if (!fixed) {
-    auto& signal = sheet.AddComboProp(Translate("Signal"), dlgSignal_, {Translate("Analog"), Translate("Digital")}, 120);
-    signal.OnChange = [this](TProp& r) {
-      dlgSignal_ = std::max(0, static_cast<TComboProp&>(r).ItemIndex());
+  AddKonfigRow(Fields(), "Channel");
+  if (!fixed)
+    AddKonfigRow(Fields(), "Signal").OnChange = [this](TProp& r) {
+      SetSignal(static_cast<TComboProp&>(r).ItemIndex());
       UpdateDialog();
     };
-  }
   UpdateDialog();
 }
 
 void TTCP::UpdateDialog() {
-  if (!(RuntimeMode || StandaloneMode)) {
-    // The pin list follows the dialog at once (Cancel restores the snapshot).
-    LinkType = (uint8_t)dlgType_;
-    SetSignal(dlgSignal_);
-  }
   if (hostRow_) hostRow_->SetEnabled(LinkType == 0);
   SetPinEditorPorts();
 }
 
 void TTCP::setKonfigData() {
   TIOInterface::setKonfigData();
-  if (!(RuntimeMode || StandaloneMode)) LinkType = (uint8_t)dlgType_;
-  Channel = (uint8_t)std::clamp(dlgChannel_, 0, 255);
-  Word port = Port;
-  if (net::ParsePortText(dlgPort_, port))
-    Port = port;
-  else
-    ShowUserError(net::BadPortText(dlgPort_));
-  if (!(RuntimeMode || StandaloneMode)) SetSignal(dlgSignal_);
   hostRow_ = nullptr;
   PropagateBaseAddress();
 }
 
 void TTCP::RecordFields(TRecordFields& f) {
   TIOInterface::RecordFields(f);
-  int32_t link = LinkType, port = Port, channel = Channel, signal = Signal;
-  f.Integer("LinkType", link);
-  f.String("Host", Host);
-  f.Integer("Port", port);
-  f.Integer("Channel", channel);
-  f.Integer("Signal", signal);
-  if (f.Reading()) {
-    LinkType = link == 1 ? 1 : 0;
-    Port = (Word)port;
-    Channel = (uint8_t)channel;
-    // The channels came with the port records.
-    Signal = signal == 1 ? 1 : 0;
-    RebuildPinList();
-  }
+  f.Fields(*this, Fields());
 }
 
 void TTCP::MoveLastSent() {

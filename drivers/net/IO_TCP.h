@@ -45,6 +45,7 @@ public:
   void getKonfigData() override;
   void setKonfigData() override;
   void RecordFields(TRecordFields& f) override;
+  static const TFieldTable<TTCP>& Fields();
   void SimStart() override;
   void SimStop() override;
   void MachEsJetzt() override;
@@ -57,9 +58,6 @@ private:
   void ShowReceived(double value);
   void ClientStep();
   void ServerStep();
-  // Dialog copies.
-  int dlgType_ = 0, dlgSignal_ = 0, dlgChannel_ = 0;
-  std::string dlgPort_;
   TProp* hostRow_ = nullptr;
 };
 

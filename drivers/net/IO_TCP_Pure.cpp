@@ -62,88 +62,91 @@ net::RxSettings TPureTCP::RxSettings() const {
 
 int TPureTCP::RxTimeout() const { return Mode == 2 ? TimeoutMs : net::kReadTimeoutMs; }
 
+const TFieldTable<TPureTCP>& TPureTCP::Fields() {
+  using F = TFieldOf<TPureTCP>;
+  using T = TPureTCP;
+  static const TFieldTable<T> table{
+      {F::Integer("LinkType", &T::LinkType, [](T& d, int v) { d.LinkType = v == 1 ? 1 : 0; })
+           .ComboRow("Typ", &net::LinkTypeNames, 120),
+       F::String("Host", &T::Host).TextRow("Host", 255, 120).Verbatim(),
+       F::Integer("Port", &T::Port, [](T& d, int v) { d.Port = (Word)v; }),
+       F::Integer("Mode", &T::Mode).Clamp(0, 2),
+       F::Integer("FrameLength", &T::FrameLength)
+           .SpinRow("Fest", 1, net::kMaxFrameLength, 60)
+           .Suffix(" (n Bytes)")
+           .RowSets<int>(
+               [](T& d, int n) { d.FrameLength = std::clamp(n, 1, net::kMaxFrameLength); }),
+       F::String("TerminatorText", &T::TerminatorText).SyncRow("Trennzeichen"),
+       F::String("PrefixText", &T::PrefixText).FrameRow("Rahmen", "SuffixText"),
+       F::String("SuffixText", &T::SuffixText), F::Integer("TimeoutMs", &T::TimeoutMs),
+       net::PortTextField<T>(),
+       // The host row of the devices built on this one.
+       F::None("HostIP", &T::Host).TextRow("Host [IP]", 255, 120).Verbatim(),
+       // The dialog offers the two text modes; a Modbus frame device has a dialog of its own.
+       F::None(
+           "Synchronisation", [](const T& d) { return std::min<int>(d.Mode, 1); },
+           [](T& d, int v) { d.Mode = (uint8_t)std::clamp(v, 0, 1); })
+           .ComboRow(
+               "Synchronisation",
+               [] {
+                 return std::vector<std::string>{Translate("Trennzeichen"),
+                                                 Translate("Fest") + " (n Bytes)"};
+               },
+               120)
+           .Verbatim()},
+      {},
+      [](T& d, const TStagedFields&) { d.RebuildPinList(); }};
+  return table;
+}
+
 void TPureTCP::getKonfigData() {
   TIOInterface::getKonfigData();
   SetPinEditorPorts();
   TPropSheet& sheet = KonfigSheet();
   bool fixed = RuntimeMode || StandaloneMode;
-  dlgType_ = LinkType;
-  dlgMode_ = std::min<int>(Mode, 1);
-  dlgPort_ = std::to_string(Port);
   sheet.AddCaptionProp("TCP");
-  if (!fixed) {
-    auto& type = sheet.AddComboProp(Translate("Typ"), dlgType_, {"Client", "Server"}, 120);
-    type.OnChange = [this](TProp& r) {
-      dlgType_ = std::max(0, static_cast<TComboProp&>(r).ItemIndex());
+  if (!fixed)
+    AddKonfigRow(Fields(), "LinkType").OnChange = [this](TProp& r) {
+      // The pin editor follows the type at once (Cancel restores the snapshot).
+      LinkType = static_cast<TComboProp&>(r).ItemIndex() == 1 ? 1 : 0;
       UpdateDialog();
     };
-  }
-  hostRow_ = &sheet.AddEditProp("Host", Host, 255, 120);
-  sheet.AddEditProp("Port [TCP]", dlgPort_, 6, 60);
+  hostRow_ = &AddKonfigRow(Fields(), "Host");
+  AddKonfigRow(Fields(), "PortText");
   sheet.AddCaptionProp("RX");
-  auto& sync = sheet.AddComboProp("Synchronisation", dlgMode_,
-                                  {Translate("Trennzeichen"), Translate("Fest") + " (n Bytes)"}, 120);
-  sync.OnChange = [this](TProp& r) {
-    dlgMode_ = std::max(0, static_cast<TComboProp&>(r).ItemIndex());
-    UpdateDialog();
-  };
-  terminatorRow_ = &sheet.AddSyncProp(Translate("Trennzeichen"), TerminatorText);
-  lengthRow_ = &sheet.AddSpinProp(Translate("Fest") + " (n Bytes)", FrameLength, 1, net::kMaxFrameLength, 60);
+  syncRow_ = &static_cast<TComboProp&>(AddKonfigRow(Fields(), "Synchronisation"));
+  syncRow_->OnChange = [this](TProp&) { UpdateDialog(); };
+  terminatorRow_ = &AddKonfigRow(Fields(), "TerminatorText");
+  lengthRow_ = &AddKonfigRow(Fields(), "FrameLength");
   sheet.AddCaptionProp("TX");
-  sheet.AddFrameProp(Translate("Rahmen"), PrefixText, SuffixText);
+  AddKonfigRow(Fields(), "PrefixText");
   sheet.AddCaptionProp(Translate("Optionen"));
   UpdateDialog();
 }
 
 void TPureTCP::UpdateDialog() {
-  if (!(RuntimeMode || StandaloneMode)) LinkType = (uint8_t)dlgType_;
   auto enable = [](TProp* row, bool on) {
     if (!row) return;
     row->SetEnabled(on);
     row->SetCaptionColor(on ? 0x000000 : 0x808080);
   };
+  int mode = syncRow_ ? std::max(0, syncRow_->ItemIndex()) : std::min<int>(Mode, 1);
   enable(hostRow_, LinkType == 0);
-  enable(terminatorRow_, dlgMode_ == 0);
-  enable(lengthRow_, dlgMode_ == 1);
+  enable(terminatorRow_, mode == 0);
+  enable(lengthRow_, mode == 1);
   SetPinEditorPorts();
-}
-
-void TPureTCP::TakeDialogPort() {
-  Word port = Port;
-  if (net::ParsePortText(dlgPort_, port))
-    Port = port;
-  else
-    ShowUserError(net::BadPortText(dlgPort_));
 }
 
 void TPureTCP::setKonfigData() {
   TIOInterface::setKonfigData();
-  if (!(RuntimeMode || StandaloneMode)) LinkType = (uint8_t)dlgType_;
-  TakeDialogPort();
-  Mode = (uint8_t)std::clamp(dlgMode_, 0, 1);
-  FrameLength = std::clamp(FrameLength, 1, net::kMaxFrameLength);
   hostRow_ = terminatorRow_ = lengthRow_ = nullptr;
+  syncRow_ = nullptr;
   PropagateBaseAddress();
 }
 
 void TPureTCP::RecordFields(TRecordFields& f) {
   TIOInterface::RecordFields(f);
-  int32_t link = LinkType, port = Port, mode = Mode;
-  f.Integer("LinkType", link);
-  f.String("Host", Host);
-  f.Integer("Port", port);
-  f.Integer("Mode", mode);
-  f.Integer("FrameLength", FrameLength);
-  f.String("TerminatorText", TerminatorText);
-  f.String("PrefixText", PrefixText);
-  f.String("SuffixText", SuffixText);
-  f.Integer("TimeoutMs", TimeoutMs);
-  if (f.Reading()) {
-    LinkType = link == 1 ? 1 : 0;
-    Port = (Word)port;
-    Mode = (uint8_t)std::clamp(mode, 0, 2);
-    RebuildPinList();
-  }
+  f.Fields(*this, Fields());
 }
 
 void TPureTCP::WriteIni(TIniFile& ini, const std::string& section) {

@@ -50,6 +50,7 @@ public:
   void getKonfigData() override;
   void setKonfigData() override;
   void RecordFields(TRecordFields& f) override;
+  static const TFieldTable<TPureTCP>& Fields();
   void WriteIni(TIniFile& ini, const std::string& section) override;
   void ReadIni(TIniFile& ini, const std::string& section) override;
   void SimStart() override;
@@ -66,14 +67,11 @@ protected:
   void ConnectClient(int timeoutMs);
   // Reconnection in the seconds 0 and 30 of the clock.
   void ReconnectCheck(int timeoutMs);
-  // Takes the port text of the dialog (a bad text keeps the port and says so).
-  void TakeDialogPort();
-  std::string dlgPort_;
 
 private:
   void UpdateDialog();
   void ClientStep();
   void ServerStep();
-  int dlgType_ = 0, dlgMode_ = 0;
   TProp *hostRow_ = nullptr, *terminatorRow_ = nullptr, *lengthRow_ = nullptr;
+  TComboProp* syncRow_ = nullptr;
 };

@@ -62,6 +62,11 @@ std::string BadPortText(const std::string& text) {
                                         "n'est pas un num\xE9" "ro de port TCP valide (0 \xE0 65535)");
 }
 
+const std::vector<std::string>& LinkTypeNames() {
+  static const std::vector<std::string> names{"Client", "Server"};
+  return names;
+}
+
 bool AnyBusy(const TIOInterface& d) {
   if (d.Busy) return true;
   for (const auto& p : d.Ports)

@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "hardware/Io_ports.h"
+#include "services/Desktop.h"
 
 namespace net {
 
@@ -22,6 +24,24 @@ int ClockSecond();
 bool ParsePortText(const std::string& text, uint16_t& port);
 // The message for a port text that is not one.
 std::string BadPortText(const std::string& text);
+
+// The entries of the type rows, as shown: "Client" (0) and "Server" (1).
+const std::vector<std::string>& LinkTypeNames();
+
+// The dialog's view of a device's `Port` as a text row "Port [TCP]": after OK a text that is no
+// port number keeps the port and says so (the other rows still take their values).
+template <class D>
+TField<D> PortTextField() {
+  return TFieldOf<D>::None(
+             "PortText", [](const D& d) { return std::to_string(d.Port); },
+             [](D& d, const std::string& text) {
+               uint16_t port = d.Port;
+               if (ParsePortText(text, port)) d.Port = port;
+               else ShowUserError(BadPortText(text));
+             })
+      .TextRow("Port [TCP]", 6, 60)
+      .Verbatim();
+}
 
 // True while the device or one of its ports waits.
 bool AnyBusy(const TIOInterface& d);

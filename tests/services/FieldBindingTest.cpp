@@ -318,6 +318,7 @@ public:
   double Gain = 0.1;
   bool UpperByDialog = false;
   TFormat Shown;
+  std::string Terminator = "13", Prefix = "2", Suffix = "3";
   static const TFieldTable<TWidePart>& Fields() {
     using F = TFieldOf<TWidePart>;
     static const TFieldTable<TWidePart> table{{
@@ -335,6 +336,10 @@ public:
         F::Integer("Preset", &TWidePart::Preset).Clamp(-32768, 32767).IntRow("Vorgabe").RowCheck(-100, 100),
         // Shown with two decimals; read strictly.
         F::None("Shown", &TWidePart::Shown).FormatRow("Format"),
+        // Byte sequences in their notation, edited by the sync and frame dialogs.
+        F::None("Terminator", &TWidePart::Terminator).SyncRow("Trennzeichen"),
+        F::None("Prefix", &TWidePart::Prefix).FrameRow("Rahmen", "Suffix"),
+        F::None("Suffix", &TWidePart::Suffix),
         F::String("BaseHint", &TWidePart::Hint),  // a base class's member: read and set
         F::RawDouble("Gain", &TWidePart::Gain).IntRow("Faktor").Verbatim().Check(0, 10).Shown(
             [](const TFieldValue& v) {
@@ -360,7 +365,8 @@ bool ShowWide(TWidePart& w, const std::function<void(TScriptedPropDialog&)>& scr
   TDefaultDlgScope use(dlg);
   TFieldRows<TWidePart> rows(w, TWidePart::Fields());
   TPropSheet& sheet = Default_Dlg().Sheet();
-  for (const char* name : {"Lower", "Shape", "Mode", "File", "FontName", "Style", "Preset", "Gain", "Shown"})
+  for (const char* name : {"Lower", "Shape", "Mode", "File", "FontName", "Style", "Preset", "Gain", "Shown",
+                           "Terminator", "Prefix"})
     rows.Add(sheet, name);
   rows.Add(sheet, TBasePart::Fields(), "Hint");
   script(dlg);
@@ -393,7 +399,13 @@ TEST(FieldBindingRows, RowsOfTwoFieldsMappedCombosFilesFontsFormatsAndBaseTables
         .SetText("Hinweistext", "derived")
         .SetText("Faktor", "2.5")
         .EditFormat("Format", fixed)
-        .Do([&](TScriptedPropDialog&) { EXPECT_EQ(w.Shown, TFormat{}); })  // staged until OK
+        .EditSync("Trennzeichen", "13,10")
+        .EditFrame("Rahmen", "1", "4")
+        .Do([&](TScriptedPropDialog&) {  // staged until OK
+          EXPECT_EQ(w.Shown, TFormat{});
+          EXPECT_EQ(w.Terminator, "13");
+          EXPECT_EQ(w.Prefix + w.Suffix, "23");
+        })
         .Ok();
   }));
   EXPECT_EQ(w.Shown.Options, fixed.Options);
@@ -411,6 +423,9 @@ TEST(FieldBindingRows, RowsOfTwoFieldsMappedCombosFilesFontsFormatsAndBaseTables
   EXPECT_EQ(w.Style, 0x10 | fsItalic);
   EXPECT_EQ(w.Preset, -100);
   EXPECT_EQ(w.Hint, "derived");
+  EXPECT_EQ(w.Terminator, "13,10");
+  EXPECT_EQ(w.Prefix, "1");
+  EXPECT_EQ(w.Suffix, "4");
 }
 
 TEST(FieldBindingRows, TheDialogsOwnRangeAndTheCheckAcrossRowsRefuseBeforeAnythingIsSet) {
