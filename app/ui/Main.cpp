@@ -4,16 +4,10 @@
 #include "comm/ui/ByteDlgView.h"
 #include "comm/opc/ui/OpcClientDlgView.h"
 #include "blocks/system/ui/DllDlgView.h"
-#include "panel/controls/FP_Auswahlliste.h"
 #include "panel/controls/ui/ControlViews.h"
 #include "panel/framework/WebLink.h"
 #include "panel/framework/WebPublish.h"
 #include "panel/framework/ui/FP_ElementView.h"
-#include "panel/controls/ui/SchalterDlg.h"
-#include "panel/controls/ui/WochenUhrDlg.h"
-#include "panel/controls/ui/MediaViews.h"
-#include "panel/controls/DLG_Projektor.h"
-#include "panel/controls/DLG_WochenSchaltuhr.h"
 #include "panel/recorders/ui/RecorderViews.h"
 #include "panel/instruments/ui/InstrumentViews.h"
 
@@ -449,8 +443,8 @@ void TForm1::CreateDialogs() {
   SetDialog<TLCDFormatDLG>(&TLcdFormatDlgView::Run);
   // The user-library block's form.
   SetDialog<TDLLDlg>(&TDllDlgView::Run);
-  // The element snapshots and the window icon of the web pages; the pen plotter's captions and
-  // the media player's back end.
+  // The control elements' dialogs, their snapshots for the web pages, the pen plotter's
+  // captions and the media player's back end; the window icon of the web pages.
   AddControlDialogs(*this);
   SetDialog<TWindowIconSnapshot>([this](TWindowIconSnapshot& icon) {
     auto* fp = qobject_cast<TFrontplatte*>(panelWindow_.data());
@@ -460,11 +454,6 @@ void TForm1::CreateDialogs() {
   dlgSprache_->setObjectName("DlgSprache");
   formatDlg_ = new TFormat_Dlg(this);
   formatDlg_->setObjectName("Format_Dlg");
-  // The switch element's own dialog form.
-  SetDialog<TSchalterDlgRequest>(&RunSchalterDlg);
-  SetDialog<TWochenUhr_Dlg>(&RunWochenUhrDlg);
-  SetDialog<TAuswahlliste>(&RunSelectionDropDown);
-  SetDialog<TProjektor_Dlg>(&RunProjektorDlg);
   // The print preview and the bitmaps put on the clipboard.
   SetDialog<TPreviewDlgModel>(&RunPreviewForm);
   SetDialog<TClipboardBitmap>(&PutBitmapOnClipboard);

@@ -6,6 +6,8 @@
 #include <QMenu>
 
 #include "panel/controls/ControlClasses.h"
+#include "panel/controls/DLG_Projektor.h"
+#include "panel/controls/DLG_WochenSchaltuhr.h"
 #include "panel/controls/FP_Auswahlliste.h"
 #include "panel/framework/WebPublish.h"
 #include "panel/framework/ui/JpegImage.h"
@@ -14,7 +16,9 @@
 #include "panel/controls/FP_PanelLED.h"
 #include "panel/controls/FP_Stiftplotter.h"
 #include "panel/controls/FP_Stoppuhr.h"
+#include "panel/controls/ui/SchalterDlg.h"
 #include "panel/controls/ui/StiftplotterView.h"
+#include "panel/controls/ui/WochenUhrDlg.h"
 #include "panel/displays/ui/DisplayViews.h"
 #include "platform/Cp1252.h"
 #include "platform/Paths.h"
@@ -139,6 +143,12 @@ int SaveElementSnapshot(TElementSnapshot& shot) {
 }
 
 void AddControlDialogs(TDesktop& desktop) {
+  // The dialog forms of the switch and the time switch, the drop-down list of the selection
+  // list, the slide tray of the projector.
+  desktop.SetDialog<TSchalterDlgRequest>(&RunSchalterDlg);
+  desktop.SetDialog<TWochenUhr_Dlg>(&RunWochenUhrDlg);
+  desktop.SetDialog<TAuswahlliste>(&RunSelectionDropDown);
+  desktop.SetDialog<TProjektor_Dlg>(&RunProjektorDlg);
   // Snapshots for the web pages: the element as its view paints it.
   desktop.SetDialog<TElementSnapshot>(&SaveElementSnapshot);
   // The pen plotter's captions and the media player's back end.

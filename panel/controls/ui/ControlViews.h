@@ -63,8 +63,8 @@ private:
 // Registers the views of this library's classes by class name (the lamp control's view too).
 void RegisterControlViews();
 // Puts what only this library's widgets can do for the models on a desktop (the main window's, or
-// a test's): the element snapshots of the web pages, the text writer of the pen plotter's paper
-// and the media player's back end.
+// a test's): the elements' dialog forms, the element snapshots of the web pages, the text writer
+// of the pen plotter's paper and the media player's back end.
 void AddControlDialogs(TDesktop& desktop);
 struct TElementSnapshot;
 // Paints the element as its view shows it into the snapshot's JPEG file; 0 when it has no view.
