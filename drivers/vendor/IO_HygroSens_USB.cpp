@@ -238,7 +238,8 @@ THT_USB_8841::THT_USB_8841() : THTUsbDevice(Row, int(TVendorLib::USB8IOADD), fal
 }
 
 // The record keeps the mode and the pins it had; the dialog's mode makes the pins anew, and the
-// pin list follows the combo at once (Cancel restores the record).
+// pin list follows the combo at once (Cancel restores the record). The mode is two bits of the
+// converter's control byte: a stored mode beyond them is a read error.
 const TFieldTable<THT_USB_8841>& THT_USB_8841::Fields() {
   using F = TFieldOf<THT_USB_8841>;
   using T = THT_USB_8841;
@@ -246,6 +247,7 @@ const TFieldTable<THT_USB_8841>& THT_USB_8841::Fields() {
       F::Integer(
           "Mode", [](const T& d) { return (int)d.ain_->Mode; },
           [](T& d, int mode) { d.ain_->Mode = uint8_t(mode); })
+          .Check(0, 3)
           .ComboRow(
               "Modus",
               [] {

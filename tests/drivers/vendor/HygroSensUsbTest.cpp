@@ -266,6 +266,32 @@ TEST_F(HygroSensUsbTest, DialogSetsBoardAndModeAndTheSettingsFileKeepsTheBoard) 
   EXPECT_EQ(other.BaseAddress, 31);
 }
 
+// The mode fills two bits of the converter's control byte; a record with any other mode is refused
+// and the device keeps its own.
+TEST_F(HygroSensUsbTest, AStoredModeBeyondTheFourIsAReadError) {
+  for (int mode : {0, 3, 4, 7, 255}) {
+    SCOPED_TRACE("mode " + std::to_string(mode));
+    THT_USB_8841 d;
+    d.AInPort().Mode = uint8_t(mode);
+    TMemoryStream s;
+    {
+      TWriter w(s);
+      d.writeToStream(s, w);
+    }
+    s.Seek(0);
+    THT_USB_8841 back;
+    back.AInPort().SetMode(1);
+    TReader r(s);
+    if (mode <= 3) {
+      back.readFromStream(s, r);
+      EXPECT_EQ(back.AInPort().Mode, mode);
+    } else {
+      EXPECT_THROW(back.readFromStream(s, r), EReadError);
+      EXPECT_EQ(back.AInPort().Mode, 1);
+    }
+  }
+}
+
 // What the standalone program builder copies beside a program for each of these devices.
 TEST(UsbDriverFiles, StandaloneProgramsGetTheDriverLibraries) {
   using Files = std::vector<std::string>;
