@@ -50,18 +50,22 @@ void TText::MoveBy(int dx, int dy) {
 
 // One tagged integer, then fixed-width fields; the 16-bit ones keep the low bits of the value.
 namespace {
-// The font is stored in parts (its style as the four style bits); the text and the colour have
-// dialog rows.
+// The font is stored in parts (its style as the four style bits).
 const TFieldTable<TText>& TextFields() {
   using F = TFieldOf<TText>;
   static const TFieldTable<TText> table{
       F::ShortString("font name", TText::MaxFontNameLength, [](const TText& t) { return t.Font.Name; },
-                     [](TText& t, const std::string& name) { t.Font.Name = name; }),
+                     [](TText& t, const std::string& name) { t.Font.Name = name; })
+          .FontRow("Name", "font size")
+          .RowSets<std::string>([](TText& t, const std::string& name) {
+            t.Font.Name = name.substr(0, TText::MaxFontNameLength);
+          }),
       F::RawInt16("font height", [](const TText& t) { return t.Font.Height; },
                   [](TText& t, int h) { t.Font.Height = h; })
           .InRange(TRange::Wrap16()),
       F::RawByte("font style", [](const TText& t) { return t.Font.Style & 0x0F; },
-                 [](TText& t, int style) { t.Font.Style = (uint8_t)(style & 0x0F); }),
+                 [](TText& t, int style) { t.Font.Style = (uint8_t)(style & 0x0F); })
+          .FontStyleRow("Stil"),
       F::RawColour("font colour", [](const TText& t) { return t.Font.Color; },
                    [](TText& t, TColor c) { t.Font.Color = c; })
           .ColourRow("Farbe"),
@@ -70,6 +74,9 @@ const TFieldTable<TText>& TextFields() {
       F::ShortString("text", TText::MaxTextLength, &TText::Text,
                      [](TText& t, const std::string& text) { t.Text = text.substr(0, TText::MaxTextLength); })
           .TextRow("Text", (int)TText::MaxTextLength, 190),
+      // The font row shows the height as a size and sets the height to the size it shows.
+      F::None("font size", [](const TText& t) { return t.Font.Height < 0 ? -t.Font.Height : t.Font.Height; },
+              [](TText& t, int size) { t.Font.Height = size; }),
   };
   return table;
 }
@@ -84,23 +91,16 @@ int TText::EditProperties() {
   TPropDialog& dlg = Default_Dlg();
   dlg.SetCaption(Translate("Text"));
   dlg.SetHelpContext(0);
-  // The font row edits name and size together (the dialog shows the height as the size).
-  std::string fontName = Font.Name;
-  int size = Font.Height < 0 ? -Font.Height : Font.Height;
   TPropSheet& sheet = dlg.Sheet();
   TFieldRows<TText> rows(*this, TextFields());
   rows.Add(sheet, "text");
   sheet.AddCaptionProp(Translate("Schriftart"));
-  sheet.AddFontNameProp(Translate("Name"), fontName, size);
-  sheet.AddFontStyleProp(Translate("Stil"), Font.Style);
+  rows.Add(sheet, "font name");
+  rows.Add(sheet, "font style");
   rows.Add(sheet, "font colour");
   int result = dlg.ShowModal();
   // Cancel changes nothing (not even the sign of the height).
-  if (result == mrOk) {
-    rows.Commit();
-    Font.Name = fontName.substr(0, MaxFontNameLength);
-    Font.Height = size;
-  }
+  if (result == mrOk) rows.Commit();
   if (OnNeuZeichnen) OnNeuZeichnen(*this);
   return result;
 }

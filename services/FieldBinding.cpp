@@ -298,14 +298,28 @@ TProp& AddFieldRow(TPropSheet& sheet, TRowStage& stage) {
         added = &sheet.AddComboProp(caption, stage.Index, std::move(items), row.Width);
       break;
     }
-    case TRowKind::File:
+    case TRowKind::File: {
       if (auto* s = std::get_if<std::string>(&stage.Initial)) stage.Text = *s;
+      const std::string filter = row.FilterBy ? row.FilterBy() : std::string(row.Filter);
       if (row.Save)
-        added = &sheet.AddSaveFileProp(caption, stage.Text, row.MaxLength, row.Width,
-                                       std::string(row.Filter), std::string(row.DefaultExt));
+        added = &sheet.AddSaveFileProp(caption, stage.Text, row.MaxLength, row.Width, filter,
+                                       std::string(row.DefaultExt));
       else
-        added = &sheet.AddFileProp(caption, stage.Text, row.MaxLength, row.Width,
-                                   std::string(row.Filter), std::string(row.DefaultExt));
+        added = &sheet.AddFileProp(caption, stage.Text, row.MaxLength, row.Width, filter,
+                                   std::string(row.DefaultExt));
+      break;
+    }
+    case TRowKind::EditCombo: {
+      if (auto* s = std::get_if<std::string>(&stage.Initial)) stage.Text = *s;
+      std::vector<std::string> items;
+      if (row.ItemsAt) items = row.ItemsAt();
+      for (auto item : row.Items) items.push_back(Translate(std::string(item)));
+      added = &sheet.AddEditComboProp(caption, stage.Text, std::move(items), row.Width);
+      break;
+    }
+    case TRowKind::DayTime:
+      stage.Day = (double)FieldFloat(stage.Initial);
+      added = &sheet.AddDayTimeProp(caption, stage.Day);
       break;
     case TRowKind::Range:
       if (!row.Show && Floating(info, stage.Initial)) {
@@ -430,7 +444,9 @@ bool RowValue(const TRowStage& stage, TFieldValue& out, TFieldValue& out2, std::
       out = (int64_t)HexToWord(stage.Text);
       return true;
     case TRowKind::Text:
+    case TRowKind::EditCombo:
     case TRowKind::File: out = stage.Text; return true;
+    case TRowKind::DayTime: out = stage.Day; return true;  // whole seconds, as the row writes it
     case TRowKind::Check: out = stage.Checked; return true;
     case TRowKind::Combo: {
       int initial = ComboIndex(info.Row, FieldInt(stage.Initial));

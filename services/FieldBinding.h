@@ -99,6 +99,8 @@ enum class TRowKind : uint8_t {
   Format,  // a number format (TFormat), edited by the format dialog
   Sync,    // a byte sequence in its notation ("13,10"), edited by the sync dialog
   Frame,   // a prefix (this field) and a suffix (the Partner field), edited by the frame dialog
+  EditCombo,  // an edit of a string with a list of suggestions (ItemsAt as they stand, then Items)
+  DayTime,    // a time of day in days (a double), edited as hours, minutes and seconds
 };
 
 struct TFieldRow {
@@ -118,6 +120,7 @@ struct TFieldRow {
   std::vector<int64_t> Values;
   std::string_view Partner;              // range, font: the second field the row edits
   std::string_view Filter, DefaultExt;   // file
+  std::function<std::string()> FilterBy; // file: a filter made when the row is added (wins)
   bool Save = false;                     // file: a save dialog
   // Int, Range: how the row shows a value and reads a typed text back (false: refused), for
   // numbers shown in the caller's own way; unset, whole numbers in decimal.
@@ -236,6 +239,15 @@ struct TField : TFieldInfo {
   }
 
   TField& Since(int version) { SinceVersion = (uint8_t)version; return *this; }
+  // A whole number that older file versions store otherwise: `toStored` gives what a record of
+  // `version` holds for a value, `fromStored` the value of what it holds.
+  std::function<int64_t(int64_t, uint8_t version)> ToStored, FromStored;
+  TField& StoredAs(std::function<int64_t(int64_t, uint8_t)> toStored,
+                   std::function<int64_t(int64_t, uint8_t)> fromStored) {
+    ToStored = std::move(toStored);
+    FromStored = std::move(fromStored);
+    return *this;
+  }
   // Held in range when written and read.
   TField& Clamp(int64_t lo, int64_t hi) { Range = TRange::Clamp(lo, hi); return *this; }
   // A stored value outside is a read error; a dialog value outside is refused.
@@ -313,6 +325,21 @@ struct TField : TFieldInfo {
     r.Save = save;
     return WithRow(std::move(r));
   }
+  // A file row whose filter is made when the dialog opens (of translated parts).
+  TField& FileRow(std::string_view caption, int maxLength, int width,
+                  std::function<std::string()> filter, std::string_view defaultExt) {
+    FileRow(caption, maxLength, width, std::string_view(), defaultExt);
+    Row.FilterBy = std::move(filter);
+    return *this;
+  }
+  // A text edit offering `items` (shown as they stand) to pick from.
+  TField& EditComboRow(std::string_view caption, std::function<std::vector<std::string>()> items,
+                       int width = 0) {
+    TFieldRow r{TRowKind::EditCombo, caption, width};
+    r.ItemsAt = std::move(items);
+    return WithRow(std::move(r));
+  }
+  TField& DayTimeRow(std::string_view caption) { return WithRow({TRowKind::DayTime, caption}); }
   // One row of two numbers: this field the lower, `upper` the upper value.
   TField& RangeRow(std::string_view caption, std::string_view upper) {
     TFieldRow r{TRowKind::Range, caption};
@@ -439,8 +466,10 @@ void TRecordFields::Fields(C& object, const TFieldTable<C>& table) {
     if (field.Kind == TStreamKind::None || !Since(field.SinceVersion)) continue;
     if (field.Present && !field.Present(object)) continue;
     TFieldValue v = Writing() ? field.Get(object) : TFieldValue{};
+    if (Writing() && field.ToStored) v = field.ToStored(FieldInt(v), Version());
     StreamField(*this, field, v);
     if (Reading()) {
+      if (field.FromStored) v = field.FromStored(FieldInt(v), Version());
       staged.Put(field.Name, std::move(v));
       order.push_back(&field);
     }
@@ -463,6 +492,7 @@ struct TRowStage {
   std::string Text, Text2;              // text rows: now
   std::string Shown, Shown2;            // text rows: as shown
   long double Number = 0;
+  double Day = 0;                       // day time
   int Index = 0;
   int Size = 0;
   bool Checked = false;

@@ -149,39 +149,6 @@ bool RejectValue(const std::string& caption, const std::string& text) {
   return RejectNumberText(caption, text);
 }
 
-void TNumberFields::Add(TPropSheet& sheet, const std::string& caption, Extended& value,
-                        int width) {
-  std::string text = ValueToText(value);
-  TField& f = fields_.emplace_back(TField{caption, &value, text, text});
-  sheet.AddEditProp(caption, f.Text, 0, width);
-}
-
-void TNumberFields::AddRange(TPropSheet& sheet, const std::string& caption, Extended& lower,
-                             Extended& upper) {
-  std::string lo = ValueToText(lower), hi = ValueToText(upper);
-  TField& a = fields_.emplace_back(TField{caption, &lower, lo, lo});
-  TField& b = fields_.emplace_back(TField{caption, &upper, hi, hi});
-  sheet.AddRangeProp(caption, a.Text, b.Text);
-}
-
-bool TNumberFields::Check() const {
-  for (const TField& f : fields_)
-    if (f.Text != f.Initial && !IsNumberText(f.Text)) return RejectValue(f.Caption, f.Text);
-  return true;
-}
-
-void TNumberFields::Store() {
-  for (TField& f : fields_)
-    if (f.Text != f.Initial) *f.Value = TextToValue(f.Text);
-}
-
-void AddOptionsSection(TPropSheet& sheet, std::string& label, bool& runtimeEditable) {
-  if (SimRunning || StandaloneMode) return;
-  sheet.AddCaptionProp(Translate("Optionen"));
-  sheet.AddEditProp(Translate("Name"), label, 0, 120);
-  sheet.AddCheckProp(Translate("Zur Laufzeit einstellbar"), runtimeEditable);
-}
-
 // ---- drawing ----
 
 void GlyphText(TCanvas& canvas, TColor color, int height, int x, int y, const std::string& text) {

@@ -1,10 +1,8 @@
 #pragma once
 // What the analog and control blocks share: the 6-byte real of their records, the list of sample
-// periods, the value limits, the power rule, the options section of their dialogs, number checks
-// of dialog texts and the glyph drawing.
+// periods, the value limits, the power rule, number checks of dialog texts and the glyph drawing.
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <vector>
 #include <string>
 
@@ -12,8 +10,6 @@
 #include "core/GrundBT.h"
 #include "services/Helpers.h"
 #include "services/ValueStream.h"
-
-class TPropSheet;
 
 namespace analog {
 
@@ -58,30 +54,6 @@ bool Power(Extended base, Extended e, Extended& result);
 using ::IsNumberText;  // services/Helpers.h
 // Reports a dialog value that cannot be taken (through the user prompt) and returns false.
 bool RejectValue(const std::string& caption, const std::string& text);
-// Number rows of a dialog: edit rows showing `ValueToText` of a value. After OK, `Check` finds
-// every text the user changed that is no number (and reports the first); `Store` then converts
-// the changed texts, so a value the user did not touch keeps its exact value.
-class TNumberFields {
-public:
-  void Add(TPropSheet& sheet, const std::string& caption, Extended& value, int width = 64);
-  // A range row "min/max" bound to two values.
-  void AddRange(TPropSheet& sheet, const std::string& caption, Extended& lower, Extended& upper);
-  bool Check() const;
-  void Store();
-
-private:
-  struct TField {
-    std::string Caption;
-    Extended* Value;
-    std::string Text, Initial;
-  };
-  std::deque<TField> fields_;  // rows hold references to the texts
-};
-
-// The options section: the caption row, the label and the run-time flag, only while the
-// simulation is stopped and outside standalone mode.
-void AddOptionsSection(TPropSheet& sheet, std::string& label, bool& runtimeEditable);
-
 // ---- drawing ----
 // Glyph colour: red while selected.
 inline TColor GlyphColor(const TIOBauteil& b) { return b.Selected ? clRed : clBlack; }

@@ -6,6 +6,7 @@
 #include "core/BlockDialog.h"
 #include "panel/framework/FrontplModel.h"
 #include "services/Props.h"
+#include "services/FieldBinding.h"
 #include "services/RecordFields.h"
 #include "services/Translate.h"
 
@@ -176,21 +177,32 @@ std::string TBTFPActivate::GetHint() {
   return TGrundBT::GetHint() + "\r# " + std::to_string(PanelCode & 0xFFF);
 }
 
+// The record keeps one code; the dialog shows its panel number and its print flag as two rows.
+const TFieldTable<TBTFPActivate>& TBTFPActivate::Fields() {
+  using F = TFieldOf<TBTFPActivate>;
+  using T = TBTFPActivate;
+  static const TFieldTable<TBTFPActivate> table{
+      F::Integer("PanelCode", &T::PanelCode),
+      F::None("Panel", [](const T& b) { return b.PanelCode & ~0x1000; },
+              [](T& b, int panel) { b.PanelCode = panel | (b.PanelCode & 0x1000); })
+          .SpinRow("Frontplatte", 1, 50, 64)
+          .Suffix(" #"),
+      F::None("Print", [](const T& b) { return (b.PanelCode & 0x1000) != 0; },
+              [](T& b, bool print) { b.PanelCode = (b.PanelCode & ~0x1000) | (print ? 0x1000 : 0); })
+          .CheckRow("Drucken"),
+  };
+  return table;
+}
+
 int TBTFPActivate::EditProperties() {
-  bool print = (PanelCode & 0x1000) != 0;
-  int panel = PanelCode & ~0x1000;
   TBlockDialog dlg(*this);
-  dlg.Sheet().AddSpinProp(Translate("Frontplatte") + " #", panel, 1, 50, 64);
-  dlg.Sheet().AddCheckProp(Translate("Drucken"), print);
+  dlg.Add(*this, Fields(), "Panel");
+  dlg.Add(*this, Fields(), "Print");
   dlg.AddOptions();
-  int result = dlg.Show();
-  if (dlg.Applied) PanelCode = panel | (print ? 0x1000 : 0);
-  return result;
+  return dlg.Show();
 }
 
 void TBTFPActivate::RecordFields(TRecordFields& f) {
   TGrundBT::RecordFields(f);
-  int32_t code = PanelCode;
-  f.Integer("PanelCode", code);
-  PanelCode = code;
+  f.Fields(*this, Fields());
 }

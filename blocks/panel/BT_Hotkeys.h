@@ -9,6 +9,7 @@
 
 #include "core/BlockClass.h"
 #include "core/GrundBT.h"
+#include "services/FieldBinding.h"
 #include "services/Hotkey.h"
 
 class TBTHotkey_Empfangen : public TGrundBT {
@@ -62,4 +63,5 @@ public:
   std::string GetHint() override;
   int EditProperties() override;
   void RecordFields(TRecordFields& f) override;
+  static const TFieldTable<TBTFPActivate>& Fields();
 };

@@ -80,15 +80,23 @@ void TBTTabelle::AddRow() {
   g.SetTopRow(std::max(0, g.RowCount() - g.VisibleRowCount()));
 }
 
-int TBTTabelle::EditProperties() {
-  TBlockDialog dlg(*this, GetTypeName());
-  dlg.Dialog().SetHelpContext(18060);
-  int index = Channels() - 1;
-  std::vector<std::string> items;
-  for (int i = 1; i <= TTabelle::kMaxChannels; ++i) items.push_back(std::to_string(i));
-  dlg.Sheet().AddComboProp(Translate("Kan\xE4le"), index, items, 64);
-  int result = dlg.Show();
-  if (result != mrOk) return result;
+// The channel count lives in the element (or in the inputs of a block without one); the dialog's
+// combo shows it from 1 and sets the element and the inputs together.
+const TFieldTable<TBTTabelle>& TBTTabelle::Fields() {
+  using F = TFieldOf<TBTTabelle>;
+  using T = TBTTabelle;
+  static const TFieldTable<TBTTabelle> table{
+      F::None("Channels", [](const T& b) { return b.Channels() - 1; }, &T::SetChannels)
+          .ComboRow("Kan\xE4le", [] {
+            std::vector<std::string> items;
+            for (int i = 1; i <= TTabelle::kMaxChannels; ++i) items.push_back(std::to_string(i));
+            return items;
+          }, 64),
+  };
+  return table;
+}
+
+void TBTTabelle::SetChannels(int index) {
   int n = std::clamp(index + 1, 1, TTabelle::kMaxChannels);
   if (TTabelle* t = Table()) {
     t->SetKanal(n);
@@ -96,7 +104,13 @@ int TBTTabelle::EditProperties() {
   }
   if ((int)Inputs.size() != n + 2) SetInputCount(n + 2);
   NameInputs();
-  return result;
+}
+
+int TBTTabelle::EditProperties() {
+  TBlockDialog dlg(*this, GetTypeName());
+  dlg.Dialog().SetHelpContext(18060);
+  dlg.Add(*this, Fields(), "Channels");
+  return dlg.Show();
 }
 
 void TBTTabelle::Paint(TCanvas& canvas) {

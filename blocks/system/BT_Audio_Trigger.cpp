@@ -91,7 +91,13 @@ TBTAudioTrigger::~TBTAudioTrigger() {
 const TFieldTable<TBTAudioTrigger>& TBTAudioTrigger::Fields() {
   using F = TFieldOf<TBTAudioTrigger>;
   static const TFieldTable<TBTAudioTrigger> table{
-      F::Integer("DeviceIndex", &TBTAudioTrigger::DeviceIndex),
+      // The entries are the devices present when the dialog opens. A device number the list no
+      // longer has shows no selection and stays as it was.
+      F::Integer("DeviceIndex", &TBTAudioTrigger::DeviceIndex)
+          .ComboRow("Eingang", std::vector<std::string_view>{}, 180)
+          .RowSets<int>([](TBTAudioTrigger& b, int index) {
+            if (index >= 0) b.DeviceIndex = index;
+          }),
   };
   return table;
 }
@@ -169,11 +175,7 @@ void TBTAudioTrigger::Paint(TCanvas& canvas) {
 int TBTAudioTrigger::EditProperties() {
   TBlockDialog dlg(*this, GetTypeName());
   Audio->ListDevices();
-  int chosen = DeviceIndex;
-  dlg.Sheet().AddComboProp(Translate("Eingang"), chosen, Audio->DeviceNames, 180);
+  dlg.Add(*this, Fields(), "DeviceIndex", Audio->DeviceNames);
   dlg.AddOptions();
-  int result = dlg.Show();
-  // A device number the list no longer has shows no selection and stays as it was.
-  if (result == mrOk && chosen >= 0) DeviceIndex = chosen;
-  return result;
+  return dlg.Show();
 }

@@ -49,12 +49,30 @@ const TBlockClass TBTEXE::Row{
 
 TBTEXE::TBTEXE() : TGrundBT(Row) { DataVersion = 6; }
 
+const TFieldTable<TBTEXE>& TBTEXE::Fields() {
+  using F = TFieldOf<TBTEXE>;
+  using T = TBTEXE;
+  auto filter = [] { return Translate("Datei") + " (*.*)|*.*"; };
+  // Data version 4 keeps only the file (with its parameters), 5 no verb yet.
+  auto since = [](int version) { return [version](const T& b) { return b.DataVersion >= version; }; };
+  static const TFieldTable<TBTEXE> table{
+      F::String("FileName", &T::FileName).FileRow("Datei", 0, 300, filter, "").Suffix(" [*.*]"),
+      // A file row, so a document can be picked as the parameter.
+      F::String("Parameters", &T::Parameters).If(since(5)).FileRow("Parameter", 0, 300, filter, ""),
+      // The combo lists maximised first; the record keeps 0 normal, 1 minimised, 2 maximised.
+      F::Integer("WindowMode", &T::WindowMode).If(since(5))
+          .ComboRow("Fenster", {"Maximiert", "Normal", "Minimiert"}, {2, 0, 1}, 80),
+      F::String("Action", &T::Action).If(since(6))
+          .EditComboRow("Aktion", [] { return std::vector<std::string>{"OPEN", "PRINT", "EXPLORE"}; }, 80),
+  };
+  return table;
+}
+
 void TBTEXE::RecordFields(TRecordFields& f) {
   TGrundBT::RecordFields(f);
-  const bool reading = f.Reading();
-  const int version = DataVersion;
-  f.String("FileName", FileName);
-  if (reading && version < 5) {
+  f.Fields(*this, Fields());
+  if (!f.Reading()) return;
+  if (DataVersion < 5) {
     // One string: quote, file, quote, blank, parameters.
     WindowMode = 2;
     Parameters.clear();
@@ -63,18 +81,10 @@ void TBTEXE::RecordFields(TRecordFields& f) {
       Parameters = p + 2 <= FileName.size() ? FileName.substr(p + 2, 255) : std::string();
       FileName = FileName.substr(1, p - 1);
     }
-    Action.clear();
-    FileName = Resolve(FileName);
-  } else {
-    if (reading) FileName = Resolve(FileName);
-    f.String("Parameters", Parameters);
-    int32_t mode = WindowMode;
-    f.Integer("WindowMode", mode);
-    WindowMode = mode;
-    if (reading && version < 6) Action.clear();
-    else f.String("Action", Action);
   }
-  if (reading) DataVersion = 6;
+  if (DataVersion < 6) Action.clear();
+  FileName = Resolve(FileName);
+  DataVersion = 6;
 }
 
 void TBTEXE::SimStart() {
@@ -114,25 +124,9 @@ std::string TBTEXE::GetHint() {
 
 int TBTEXE::EditProperties() {
   TBlockDialog dlg(*this);
-  const std::string filter = Translate("Datei") + " (*.*)|*.*";
-  std::string file = FileName, params = Parameters, action = Action;
-  // The combo lists maximised first; the record keeps 0 normal, 1 minimised, 2 maximised.
-  int index = WindowMode == 2 ? 0 : WindowMode == 0 ? 1 : WindowMode == 1 ? 2 : -1;
-  dlg.Sheet().AddFileProp(Translate("Datei") + " [*.*]", file, 0, 300, filter, "");
-  // A file row, so a document can be picked as the parameter.
-  dlg.Sheet().AddFileProp(Translate("Parameter"), params, 0, 300, filter, "");
-  dlg.Sheet().AddComboProp(Translate("Fenster"), index,
-                           {Translate("Maximiert"), Translate("Normal"), Translate("Minimiert")}, 80);
-  dlg.Sheet().AddEditComboProp(Translate("Aktion"), action, {"OPEN", "PRINT", "EXPLORE"}, 80);
+  for (const char* name : {"FileName", "Parameters", "WindowMode", "Action"}) dlg.Add(*this, Fields(), name);
   dlg.AddOptions();
-  int result = dlg.Show();
-  if (dlg.Applied) {
-    FileName = file;
-    Parameters = params;
-    Action = action;
-    if (index >= 0 && index <= 2) WindowMode = index == 0 ? 2 : index == 1 ? 0 : 1;
-  }
-  return result;
+  return dlg.Show();
 }
 
 // ---- program start from inputs ----

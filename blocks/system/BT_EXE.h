@@ -8,6 +8,7 @@
 
 #include "core/BlockClass.h"
 #include "core/GrundBT.h"
+#include "services/FieldBinding.h"
 
 class TBTEXE : public TGrundBT {
 public:
@@ -26,6 +27,7 @@ public:
   std::string GetHint() override;
   int EditProperties() override;
   void RecordFields(TRecordFields& f) override;
+  static const TFieldTable<TBTEXE>& Fields();
 };
 
 class TBTEXEPARAM : public TGrundBT {

@@ -106,52 +106,56 @@ void TBTEmailSenden::Paint(TCanvas& canvas) {
                   blockdraw::CentreY(BodyRect) - 24, "@mail");
 }
 
+const TFieldTable<TBTEmailSenden>& TBTEmailSenden::Fields() {
+  using F = TFieldOf<TBTEmailSenden>;
+  using T = TBTEmailSenden;
+  static const TFieldTable<TBTEmailSenden> table{
+      F::String("Host", &T::Host).TextRow("Server", 0, 220).Verbatim(),
+      F::Integer("Port", &T::Port),
+      F::String("Login", &T::Login).TextRow("Login name", 0, 220).Verbatim(),
+      F::String("Password", &T::Password).TextRow("Password", 0, 220).Verbatim(),
+      F::String("SenderAddress", &T::SenderAddress).TextRow("Email address", 0, 220).Verbatim(),
+      F::Lines("BodyLines", &T::BodyLines).MemoRow("Text", 220, 150),
+      F::Lines("Attachments", &T::Attachments).MemoRow("Attachments", 220, 50).Verbatim(),
+      F::Lines("Recipients", &T::Recipients).Since(42).MemoRow("Empf\xE4nger", 220, 50),
+      F::None("Parameters", &T::ParameterCount,
+              [](T& b, int n) { b.SetInputCount(std::clamp(n, 1, 20) + 3); })
+          .SpinRow("Eing\xE4nge", 1, 20, 64),
+      // The port is typed as text: one that is no whole number is reported and the old port
+      // stays, while every other row is taken.
+      F::None("PortText", [](const T& b) { return std::to_string(b.Port); },
+              [](T& b, const std::string& text) {
+                int p = 0;
+                if (WholeNumber(text, p)) b.Port = p;
+                else ShowUserError(InUserLanguage("'" + text + "' ist kein g\xFCltiger Integerwert"));
+              })
+          .TextRow("Port", 0, 64)
+          .Verbatim(),
+  };
+  return table;
+}
+
 int TBTEmailSenden::EditProperties() {
   TBlockDialog dlg(*this);
   TPropSheet& s = dlg.Sheet();
-  int params = ParameterCount();
-  std::string host = Host, login = Login, password = Password, port = std::to_string(Port),
-              sender = SenderAddress;
-  std::vector<std::string> recipients = Recipients, body = BodyLines, attachments = Attachments;
-  s.AddSpinProp(Translate("Eing\xE4nge"), params, 1, 20, 64);
+  auto row = [&](const char* name) -> TProp& { return dlg.Add(*this, Fields(), name); };
+  row("Parameters");
   s.AddCaptionProp("SMTP");
-  s.AddEditProp("Server", host, 0, 220);
-  s.AddEditProp("Login name", login, 0, 220);
-  s.AddEditProp("Password", password, 0, 220).PasswordChar = '\xA4';
-  s.AddEditProp("Port", port, 0, 64);
-  s.AddEditProp("Email address", sender, 0, 220);
+  row("Host");
+  row("Login");
+  static_cast<TEditProp&>(row("Password")).PasswordChar = '\xA4';
+  row("PortText");
+  row("SenderAddress");
   s.AddCaptionProp("Message");
-  s.AddMemoProp(Translate("Empf\xE4nger"), recipients, 220, 50);
-  s.AddMemoProp(Translate("Text"), body, 220, 150);
-  s.AddMemoProp("Attachments", attachments, 220, 50);
+  row("Recipients");
+  row("BodyLines");
+  row("Attachments");
   dlg.AddOptions();
-  int result = dlg.Show();
-  if (!dlg.Applied) return result;
-  Host = host;
-  Login = login;
-  Password = password;
-  SenderAddress = sender;
-  Recipients = recipients;
-  BodyLines = body;
-  Attachments = attachments;
-  SetInputCount(std::clamp(params, 1, 20) + 3);
-  int p = 0;
-  if (WholeNumber(port, p)) Port = p;
-  else ShowUserError(InUserLanguage("'" + port + "' ist kein g\xFCltiger Integerwert"));
-  return result;
+  return dlg.Show();
 }
 
 void TBTEmailSenden::RecordFields(TRecordFields& f) {
   TGrundBT::RecordFields(f);
-  int32_t port = Port;
-  f.String("Host", Host);
-  f.Integer("Port", port);
-  Port = port;
-  f.String("Login", Login);
-  f.String("Password", Password);
-  f.String("SenderAddress", SenderAddress);
-  f.Lines("BodyLines", BodyLines);
-  f.Lines("Attachments", Attachments);
-  if (f.Since(42)) f.Lines("Recipients", Recipients);
-  else if (f.Reading()) Recipients.clear();
+  f.Fields(*this, Fields());
+  if (f.Reading() && !f.Since(42)) Recipients.clear();  // older records have no fixed recipients
 }

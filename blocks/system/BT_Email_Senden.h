@@ -8,6 +8,7 @@
 
 #include "core/BlockClass.h"
 #include "core/GrundBT.h"
+#include "services/FieldBinding.h"
 
 class TBTEmailSenden : public TGrundBT {
 public:
@@ -35,4 +36,5 @@ public:
   void Paint(TCanvas& canvas) override;
   int EditProperties() override;
   void RecordFields(TRecordFields& f) override;
+  static const TFieldTable<TBTEmailSenden>& Fields();
 };

@@ -1,5 +1,6 @@
 #include "panel/controls/FP_Schaltuhr.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/GrundBT.h"
@@ -65,11 +66,14 @@ const TFieldTable<TSchaltUhr>& TSchaltUhr::Fields() {
       {
           F::RawInt16("Width", [](const TSchaltUhr& e) { return std::clamp(e.Width(), -32768, 32767); }),
           F::RawInt16("Height", [](const TSchaltUhr& e) { return std::clamp(e.Height(), -32768, 32767); }),
-          F::RawColour("TimeColor", &TSchaltUhr::TimeColor),
+          F::RawColour("TimeColor", &TSchaltUhr::TimeColor).ColourRow("Zeit"),
           F::RawColour("HintergrundFarbe", [](const TSchaltUhr& e) { return e.HintergrundFarbe; }),
-          F::RawColour("AlarmColor", &TSchaltUhr::AlarmColor),
-          F::RawDouble("AlarmTime", &TSchaltUhr::AlarmTime),
-          F::Integer("AlarmWeekday", &TSchaltUhr::AlarmWeekday).Since(2),
+          F::RawColour("AlarmColor", &TSchaltUhr::AlarmColor).ColourRow("Alarm"),
+          F::RawDouble("AlarmTime", &TSchaltUhr::AlarmTime).DayTimeRow("Zeit"),
+          // The entries are the weekday names of the element's language.
+          F::Integer("AlarmWeekday", &TSchaltUhr::AlarmWeekday).Since(2)
+              .ComboRow("Wochentag", std::vector<std::string_view>{}, 120)
+              .RowSets<int>([](TSchaltUhr& e, int day) { e.AlarmWeekday = std::clamp(day, 0, 7); }),
       },
       CheckStagedElementSize,
       [](TSchaltUhr& e, const TStagedFields& staged) {
@@ -93,27 +97,17 @@ int TSchaltUhr::EditProperties() {
   d.SetCaption(Hint());
   d.SetHelpContext(HelpContext());
   TPropSheet& s = d.Sheet();
-  double alarm = AlarmTime;
-  int weekday = AlarmWeekday;
-  TColor timeColor = TimeColor, alarmColor = AlarmColor, background = HintergrundFarbe;
-  std::string hint = Hint();
+  TFieldRows<TSchaltUhr> rows(*this, Fields());
   s.AddCaptionProp(Translate("Alarm"));
-  s.AddDayTimeProp(Translate("Zeit"), alarm);
-  s.AddComboProp(Translate("Wochentag"), weekday, WeekdayNames, 120);
+  rows.Add(s, "AlarmTime");
+  rows.Add(s, "AlarmWeekday", WeekdayNames);
   s.AddCaptionProp(Translate("Farbe"));
-  s.AddColorProp(Translate("Zeit"), timeColor);
-  s.AddColorProp(Translate("Alarm"), alarmColor);
-  if (OffersBackgroundRow()) s.AddColorProp(Translate("Hintergrund"), background);
-  AddHotkeyAndOptionRows(*this, s, hint);
+  rows.Add(s, "TimeColor");
+  rows.Add(s, "AlarmColor");
+  if (OffersBackgroundRow()) rows.Add(s, TFP_Element::Fields(), "Background");
+  AddHotkeyAndOptionRows(rows, *this, s);
   int result = d.ShowModal();
-  if (result == mrOk) {
-    AlarmTime = alarm;
-    AlarmWeekday = std::clamp(weekday, 0, 7);
-    TimeColor = timeColor;
-    AlarmColor = alarmColor;
-    SetHintergrundFarbe(background);
-    SetHint(hint);
-  }
+  if (result == mrOk) rows.Commit();
   Invalidate();
   return result;
 }

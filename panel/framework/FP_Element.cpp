@@ -499,13 +499,18 @@ const TFieldTable<TFP_Element>& TFP_Element::FrameFields() {
 const TFieldTable<TFP_Element>& TFP_Element::WebFields() {
   using F = TFieldOf<TFP_Element>;
   static const TFieldTable<TFP_Element> table{{
-      F::Integer("WebSortOrder", &TFP_Element::WebSortOrder).Since(43),
+      F::Integer("WebSortOrder", &TFP_Element::WebSortOrder).Since(43)
+          .SpinRow("Sortierung", -1, 10000, 60),
       // Written as the element publishes itself; read into the flag.
       F::Boolean("WebPublish", &TFP_Element::IsPublished,
                  [](TFP_Element& e, bool v) { e.WebPublish = v; }).Since(43),
-      F::Boolean("WebTitle", &TFP_Element::WebTitle).Since(43),
-      F::Lines("HtmlHeader", &TFP_Element::HtmlHeader).Since(43),
-      F::Lines("HtmlFooter", &TFP_Element::HtmlFooter).Since(43),
+      F::Boolean("WebTitle", &TFP_Element::WebTitle).Since(43).CheckRow("Titel"),
+      F::Lines("HtmlHeader", &TFP_Element::HtmlHeader).Since(43).MemoRow("", 250, 150)
+          .CaptionFrom([] { return "HTML (" + Translate("Kopf") + ")"; }),
+      F::Lines("HtmlFooter", &TFP_Element::HtmlFooter).Since(43).MemoRow("", 250, 150)
+          .CaptionFrom([] { return "HTML (" + Translate("Fuss") + ")"; }),
+      // The dialog edits the flag itself, whatever the element's class makes of it.
+      F::None("Publish", &TFP_Element::WebPublish).CheckRow("Ver\xF6" "ffentlichen"),
   }};
   return table;
 }

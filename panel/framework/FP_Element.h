@@ -421,8 +421,6 @@ public:
   virtual void HandleWebAction(int code);
   // A submitted form value (action 12). Base: nothing.
   virtual void ApplyWebSubmit(const std::string& text) {}
-  // The web rows of the shared property dialog (captioned with the hint).
-  void AddWebProperties(TPropSheet& sheet);
   // The web dialog (help topic 48100); the modal result.
   int ShowWebDialog();
   // The files the element shows or reads (stored paths), which a standalone program needs

@@ -191,39 +191,18 @@ void TFP_Element::HandleWebAction(int code) {
   if (code == 1) SaveSnapshot(*this);
 }
 
-namespace {
-void AddWebRows(TPropSheet& sheet, bool& publish, bool& title, int& order, std::vector<std::string>& header,
-                std::vector<std::string>& footer) {
-  sheet.AddCaptionProp("Web");
-  sheet.AddCheckProp(Translate("Ver\xF6" "ffentlichen"), publish);
-  sheet.AddCheckProp(Translate("Titel"), title);
-  sheet.AddSpinProp(Translate("Sortierung"), order, -1, 10000, 60);
-  sheet.AddMemoProp("HTML (" + Translate("Kopf") + ")", header, 250, 150);
-  sheet.AddMemoProp("HTML (" + Translate("Fuss") + ")", footer, 250, 150);
-}
-}  // namespace
-
-void TFP_Element::AddWebProperties(TPropSheet& sheet) {
-  AddWebRows(sheet, WebPublish, WebTitle, WebSortOrder, HtmlHeader, HtmlFooter);
-}
-
 int TFP_Element::ShowWebDialog() {
-  // The rows edit copies; OK takes them over.
-  bool publish = WebPublish, title = WebTitle;
-  int order = WebSortOrder;
-  std::vector<std::string> header = HtmlHeader, footer = HtmlFooter;
   TPropDialog& dlg = Default_Dlg();
   dlg.SetCaption(Hint());
   dlg.SetHelpContext(48100);
-  AddWebRows(dlg.Sheet(), publish, title, order, header, footer);
+  TPropSheet& sheet = dlg.Sheet();
+  // The rows edit staged copies; OK takes them over.
+  TFieldRows<TFP_Element> rows(*this, WebFields());
+  sheet.AddCaptionProp("Web");
+  for (const char* name : {"Publish", "WebTitle", "WebSortOrder", "HtmlHeader", "HtmlFooter"})
+    rows.Add(sheet, name);
   int result = dlg.ShowModal();
-  if (result == mrOk) {
-    WebPublish = publish;
-    WebTitle = title;
-    WebSortOrder = order;
-    HtmlHeader = header;
-    HtmlFooter = footer;
-  }
+  if (result == mrOk) rows.Commit();
   return result;
 }
 

@@ -133,6 +133,7 @@ private:
   void Layout();
   void RepaintAll();
   void ApplyTextColor(TColor c);
+  static const TFieldTable<TFPGraf>& Fields();
   static const TFieldTable<TFPGraf>& ChartFields();
   std::string GrfText() const;
 };

@@ -25,78 +25,41 @@ int TFPGraf::EditProperties() {
   d.SetCaption(Hint());
   d.SetHelpContext(HelpContext());
   TPropSheet& s = d.Sheet();
-  std::string low = FormatValue(YRangeLow), high = FormatValue(YRangeHigh);
-  std::string unit = YUnit;
-  int timebase = TimebaseIndex;
-  int mode = std::clamp<int>((int)Chart.TimeMode - 1, 0, 1);
-  std::string window = FormatValue(TimeWindow);
-  std::array<TColor, 4> colors;
-  std::array<int, 4> pens;
-  for (int i = 0; i < 4; ++i) {
-    colors[(size_t)i] = Chart.Curves[(size_t)i]->Color;
-    pens[(size_t)i] = Chart.Curves[(size_t)i]->PenWidth;
-  }
-  TColor back = HintergrundFarbe, grid = Chart.Raster.GridColor, zero = Chart.Raster.ZeroLineColor;
-  TColor text = Chart.YUnitLabel.Font.Color;
-  std::string prefix = ExportPrefix, import = ImportFile, hint = Hint();
-  bool overwrite = OverwriteExport, soft = Chart.SoftScroll, autoZoom = Chart.AutoZoom;
-
+  // A new timebase is taken first, while the range, the window and the zoom are the old ones
+  // (it clears the recording along them); the other rows follow in their order.
+  TFieldRows<TFPGraf> timebase(*this, Fields());
+  TFieldRows<TFPGraf> rows(*this, Fields());
+  auto add = [&](const char* name) { rows.Add(s, ChartFields(), name); };
   s.AddCaptionProp(Translate("Bereich"));
-  s.AddRangeProp(Translate("Bereich"), low, high);
-  s.AddEditProp(Translate("Einheit"), unit, 10, 64);
+  rows.Add(s, "YRangeLow");
+  rows.Add(s, "YUnit");
   s.AddCaptionProp(Translate("Zeitbasis"));
-  std::vector<std::string> names;
-  for (const TTimebase& t : TimebaseTable) names.push_back(t.Name);
-  s.AddComboProp(Translate("Abtastrate"), timebase, names, 120);
-  s.AddComboProp(Translate("Anzeige"), mode,
-                 {ByLanguage("Relativ", "Relative", "Relatif"), ByLanguage("Absolut", "Absolute", "Absolu")}, 120);
-  s.AddEditProp(Translate("Zeitfenster") + " [s]", window, 10, 64);
+  timebase.Add(s, "TimebaseIndex");
+  add("Display");
+  add("TimeWindow");
   s.AddCaptionProp(Translate("Farbe"));
-  for (int i = 0; i < 4; ++i) s.AddColorProp(Channel(i + 1), colors[(size_t)i]);
+  for (const char* name : {"Color1", "Color2", "Color3", "Color4"}) add(name);
   s.AddCaptionProp(Translate("Stiftbreite"));
-  for (int i = 0; i < 4; ++i) s.AddSpinProp(Channel(i + 1), pens[(size_t)i], 0, 10, 64);
+  for (const char* name : {"PenWidth1", "PenWidth2", "PenWidth3", "PenWidth4"}) add(name);
   s.AddCaptionProp(Translate("Farbe"));
-  s.AddColorProp(Translate("Hintergrund"), back);
-  s.AddColorProp(Translate("Raster"), grid);
-  s.AddColorProp(Translate("Nulllinien"), zero);
-  s.AddColorProp(Translate("Text"), text);
+  rows.Add(s, TFP_Element::Fields(), "Background");
+  for (const char* name : {"GridColor", "ZeroLineColor", "TextColor"}) add(name);
   s.AddCaptionProp(Translate("Export"));
-  s.AddEditProp(Translate("Dateipr\xE4" "fix"), prefix, 0, 120);
-  s.AddCheckProp(Translate("Datei \xFC" "berschreiben"), overwrite);
+  add("ExportPrefix");
+  add("OverwriteExport");
   s.AddCaptionProp(Translate("Import"));
-  s.AddFileProp(Translate("Datei"), import, 0, 200, "Graph (*.GRF)|*.GRF", "GRF");
+  add("ImportFile");
   s.AddCaptionProp(Translate("Hotkeys"));
   AddHotkeyRows(s);
   s.AddCaptionProp(Translate("Optionen"));
-  s.AddCheckProp("Soft-Scrolling", soft);
-  s.AddCheckProp("Auto-Zoom", autoZoom);
-  s.AddEditProp(Translate("Hinweistext"), hint, 0, 200);
+  rows.Add(s, "SoftScroll");
+  add("AutoZoom");
+  rows.Add(s, "Hint");
   int result = d.ShowModal();
   if (result != mrOk) return result;
-
-  Chart.SetTimeMode((TTimeMode)(mode + 1));
-  if (timebase != TimebaseIndex) {
-    TimebaseIndex = timebase;
-    ApplyTimebase();
-  }
-  YUnit = unit.substr(0, 10);
-  YRangeLow = (double)ParseValue(low);
-  YRangeHigh = (double)ParseValue(high);
-  TimeWindow = (double)ParseValue(window);
-  for (int i = 0; i < 4; ++i) {
-    Chart.Curves[(size_t)i]->Color = colors[(size_t)i];
-    Chart.Curves[(size_t)i]->PenWidth = pens[(size_t)i];
-  }
-  SetHintergrundFarbe(back);
-  Chart.Raster.GridColor = grid;
-  Chart.Raster.ZeroLineColor = zero;
-  ApplyTextColor(text);
-  ExportPrefix = prefix;
-  ImportFile = import;
-  OverwriteExport = overwrite;
-  Chart.SoftScroll = soft;
-  Chart.AutoZoom = autoZoom;
-  SetHint(hint);
+  // No row refuses: numbers read as far as they go.
+  timebase.Commit();
+  rows.Commit();
   Chart.YUnitLabel.SetCaption(YUnit);
   ZoomReset();
   return result;
@@ -104,37 +67,70 @@ int TFPGraf::EditProperties() {
 
 // ============================================================================ element record
 
+namespace {
+// Range and time-window texts: the element's number format; a typed text reads as far as it is
+// a number (0 when it is none).
+std::string ShownValue(const TFieldValue& v) { return TFP_Element::FormatValue((Extended)FieldFloat(v)); }
+bool ParsedValue(const std::string& text, TFieldValue& out) {
+  out = TFP_Element::ParseValue(text);
+  return true;
+}
+}  // namespace
+
+// The fields every record has; older records end after them.
+const TFieldTable<TFPGraf>& TFPGraf::Fields() {
+  using F = TFieldOf<TFPGraf>;
+  using T = TFPGraf;
+  static const TFieldTable<TFPGraf> table{
+      {
+          ClientWidthField<T>(),
+          ClientHeightField<T>(),
+          // The stored interval stays until the next run takes the timebase's (so a resave keeps
+          // it): set after the timebase.
+          F::RawReal48("SampleInterval", [](const T& t) { return t.SampleInterval; }),
+          F::RawReal48("YRangeLow", &T::YRangeLow).RangeRow("Bereich", "YRangeHigh")
+              .Shown(ShownValue, ParsedValue),
+          F::RawReal48("YRangeHigh", &T::YRangeHigh),
+          F::ShortString("YUnit", 10, &T::YUnit,
+                         [](T& t, const std::string& unit) {
+                           t.YUnit = unit.substr(0, 10);
+                           t.Chart.YUnitLabel.SetCaption(t.YUnit);
+                         })
+              .TextRow("Einheit", 10, 64),
+          F::RawByte("SoftScroll", [](const T& t) { return t.Chart.SoftScroll; },
+                     [](T& t, bool on) { t.Chart.SoftScroll = on; })
+              .CheckRow("Soft-Scrolling")
+              .Verbatim(),
+          // Records before version 3 counted the timebase from 100 ms.
+          F::RawInt16("TimebaseIndex", &T::TimebaseIndex, [](T& t, int index) { t.TimebaseIndex = (int16_t)index; })
+              .InRange(TRange::Wrap16())
+              .StoredAs([](int64_t index, uint8_t version) { return version < 3 ? index - 6 : index; },
+                        [](int64_t index, uint8_t version) { return version < 3 ? index + 6 : index; })
+              .ComboRow("Abtastrate", [] {
+                std::vector<std::string> names;
+                for (const TTimebase& t : TimebaseTable) names.push_back(t.Name);
+                return names;
+              }, 120)
+              .RowSets<int>([](T& t, int index) {
+                if (index == t.TimebaseIndex) return;
+                t.TimebaseIndex = index;
+                t.ApplyTimebase();
+              }),
+          // The dialog's own width of the hint.
+          F::None("Hint", &TFP_Element::Hint, &TFP_Element::SetHint).TextRow("Hinweistext", 0, 200),
+      },
+      CheckStagedClientSize,
+      [](T& t, const TStagedFields& s) {
+        t.ApplyTimebase();
+        t.SampleInterval = (double)FieldFloat(*s.Find("SampleInterval"));
+        SetStagedClientSize(t, s);
+      }};
+  return table;
+}
+
 void TFPGraf::RecordFields(TRecordFields& f) {
   TFP_Element::RecordFields(f);
-  int w = ClientWidth(), h = ClientHeight();
-  double interval = SampleInterval, low = YRangeLow, high = YRangeHigh;
-  std::string unit = YUnit;
-  int soft = Chart.SoftScroll ? 1 : 0;
-  // Records before version 3 counted the timebase from 100 ms.
-  int index = TimebaseIndex;
-  if (f.Writing() && f.Version() < 3) index -= 6;
-  f.RawInt16("ClientWidth", w);
-  f.RawInt16("ClientHeight", h);
-  CheckElementSize(f, w, h);
-  f.RawReal48("SampleInterval", interval);
-  f.RawReal48("YRangeLow", low);
-  f.RawReal48("YRangeHigh", high);
-  f.ShortString("YUnit", unit, 10);
-  f.RawByte("SoftScroll", soft);
-  f.RawInt16("TimebaseIndex", index, TRange::Wrap16());
-  if (f.Reading()) {
-    if (f.Version() < 3) index += 6;
-    YUnit = unit;
-    Chart.YUnitLabel.SetCaption(unit);
-    YRangeLow = low;
-    YRangeHigh = high;
-    Chart.SoftScroll = soft != 0;
-    TimebaseIndex = (int16_t)index;
-    ApplyTimebase();
-    // The stored interval stays until the next run takes the timebase's (so a resave keeps it).
-    SampleInterval = interval;
-    SetBounds(Left(), Top(), w, h);
-  }
+  f.Fields(*this, Fields());
   // Older records end here; the zoom follows the ranges either way.
   f.Fields(*this, ChartFields());
 }
@@ -147,28 +143,45 @@ const TFieldTable<TFPGraf>& TFPGraf::ChartFields() {
     return F::Integer(name, [i, m](const T& t) { return (int32_t)(t.Chart.Curves[i].get()->*m); },
                       [i, m](T& t, int32_t v) { t.Chart.Curves[i].get()->*m = v; });
   };
+  // The record names the four pen widths alike; the dialog's rows of them have names of their own.
+  auto penRow = [](std::string_view name, size_t i) {
+    return F::None(name, [i](const T& t) { return t.Chart.Curves[i]->PenWidth; },
+                   [i](T& t, int v) { t.Chart.Curves[i]->PenWidth = v; })
+        .SpinRow("Kanal", 0, 10, 64)
+        .CaptionFrom([i] { return Channel((int)i + 1); });
+  };
   auto colour = [](std::string_view name, size_t i) {
     return F::Integer(name, [i](const T& t) { return (int32_t)t.Chart.Curves[i]->Color; },
-                      [i](T& t, int32_t v) { t.Chart.Curves[i]->Color = (TColor)v; });
+                      [i](T& t, int32_t v) { t.Chart.Curves[i]->Color = (TColor)v; })
+        .ColourRow("Kanal")
+        .CaptionFrom([i] { return Channel((int)i + 1); });
   };
   static const TFieldTable<TFPGraf> table = [&] {
     TFieldTable<TFPGraf> t{
         {
             F::Boolean("AutoZoom", [](const T& t) { return t.Chart.AutoZoom; },
-                       [](T& t, bool on) { t.Chart.AutoZoom = on; }),
+                       [](T& t, bool on) { t.Chart.AutoZoom = on; })
+                .CheckRow("Auto-Zoom")
+                .Verbatim(),
             colour("Color1", 0), colour("Color2", 1), colour("Color3", 2), colour("Color4", 3),
             F::Integer("GridColor", [](const T& t) { return (int32_t)t.Chart.Raster.GridColor; },
-                       [](T& t, int32_t c) { t.Chart.Raster.GridColor = (TColor)c; }),
+                       [](T& t, int32_t c) { t.Chart.Raster.GridColor = (TColor)c; })
+                .ColourRow("Raster"),
             F::Integer("ZeroLineColor", [](const T& t) { return (int32_t)t.Chart.Raster.ZeroLineColor; },
-                       [](T& t, int32_t c) { t.Chart.Raster.ZeroLineColor = (TColor)c; }),
+                       [](T& t, int32_t c) { t.Chart.Raster.ZeroLineColor = (TColor)c; })
+                .ColourRow("Nulllinien"),
             F::Integer("TextColor", [](const T& t) { return (int32_t)t.Chart.YUnitLabel.Font.Color; },
-                       [](T& t, int32_t c) { t.ApplyTextColor((TColor)c); }),
+                       [](T& t, int32_t c) { t.ApplyTextColor((TColor)c); })
+                .ColourRow("Text"),
             curve("PenWidth", 0, &TKurve::PenWidth), curve("PenWidth", 1, &TKurve::PenWidth),
             curve("PenWidth", 2, &TKurve::PenWidth), curve("PenWidth", 3, &TKurve::PenWidth),
-            F::String("ExportPrefix", &T::ExportPrefix),
+            F::String("ExportPrefix", &T::ExportPrefix).TextRow("Dateipr\xE4" "fix", 0, 120),
+            // The dialog takes the file as chosen; a record's is looked for in the data folders.
             F::String("ImportFile", &T::ImportFile,
-                      [](T& t, const std::string& file) { t.ImportFile = file.empty() ? file : FindDataFile(file); }),
-            F::Boolean("OverwriteExport", &T::OverwriteExport),
+                      [](T& t, const std::string& file) { t.ImportFile = file.empty() ? file : FindDataFile(file); })
+                .FileRow("Datei", 0, 200, "Graph (*.GRF)|*.GRF", "GRF")
+                .RowSets<std::string>([](T& t, const std::string& file) { t.ImportFile = file; }),
+            F::Boolean("OverwriteExport", &T::OverwriteExport).CheckRow("Datei \xFC" "berschreiben"),
             F::Boolean("BedienteilSichtbar", &T::BedienteilSichtbar, &T::SetBedienteilSichtbar),
             F::Integer("TimeMode", [](const T& t) { return (int32_t)t.Chart.TimeMode; },
                        [](T& t, int32_t mode) { t.Chart.SetTimeMode((TTimeMode)mode); })
@@ -177,8 +190,20 @@ const TFieldTable<TFPGraf>& TFPGraf::ChartFields() {
         {},
         [](T& t, const TStagedFields&) { t.ZoomReset(); }};
     for (TField<TFPGraf>& f : ChartPrintFields<TFPGraf>()) t.List.push_back(std::move(f));
-    t.List.push_back(F::Float("TimeWindow", &T::TimeWindow).Since(41));
+    t.List.push_back(F::Float("TimeWindow", &T::TimeWindow).Since(41)
+                         .IntRow("Zeitfenster", 64, 10).Suffix(" [s]").Shown(ShownValue, ParsedValue));
     for (TField<TFPGraf>& f : t.List) f.Since(std::max<int>(f.SinceVersion, 40));
+    for (size_t i = 0; i < 4; ++i) {
+      static constexpr std::string_view kPenRows[] = {"PenWidth1", "PenWidth2", "PenWidth3", "PenWidth4"};
+      t.List.push_back(penRow(kPenRows[i], i));
+    }
+    // The display's choice: relative or absolute time (a record without a mode shows relative).
+    t.List.push_back(F::None("Display", [](const T& t) { return std::clamp<int>((int)t.Chart.TimeMode - 1, 0, 1); },
+                             [](T& t, int mode) { t.Chart.SetTimeMode((TTimeMode)(mode + 1)); })
+                         .ComboRow("Anzeige", [] {
+                           return std::vector<std::string>{ByLanguage("Relativ", "Relative", "Relatif"),
+                                                           ByLanguage("Absolut", "Absolute", "Absolu")};
+                         }, 120));
     return t;
   }();
   return table;

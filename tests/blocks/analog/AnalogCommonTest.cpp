@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "blocks/analog/AnalogCommon.h"
+#include "core/BlockDialog.h"
+#include "services/FieldBinding.h"
 #include "services/Props.h"
 #include "services/PropsFake.h"
 #include "services/Desktop.h"
@@ -74,6 +76,22 @@ TEST(DialogNumbers, OnlyNumberTextsAreTaken) {
     EXPECT_FALSE(IsNumberText(t)) << t;
 }
 
+// Two number rows as the analog blocks' dialogs make them.
+struct TwoNumbers : public TGrundBT {
+  Extended A = 1.23456789012L, B = 2;
+  static const TFieldTable<TwoNumbers>& Fields() {
+    using F = TFieldOf<TwoNumbers>;
+    static const TFieldTable<TwoNumbers> table{F::Float("A", &TwoNumbers::A).DecimalRow("A").Verbatim(),
+                                               F::Float("B", &TwoNumbers::B).DecimalRow("B").Verbatim()};
+    return table;
+  }
+  int EditProperties() override {
+    TBlockDialog dlg(*this, "Two");
+    dlg.AddAll(*this, Fields());
+    return dlg.Show();
+  }
+};
+
 TEST(DialogNumbers, AChangedTextThatIsNoNumberIsReportedAndNothingStored) {
   std::vector<std::string> messages;
   TScriptedDesktop old;
@@ -83,28 +101,17 @@ TEST(DialogNumbers, AChangedTextThatIsNoNumberIsReportedAndNothingStored) {
   };
   TScriptedPropDialog dlg;
   TDefaultDlgScope use(dlg);
-  Extended a = 1.23456789012L, b = 2;
-  {
-    TNumberFields f;
-    f.Add(Default_Dlg().Sheet(), "A", a);
-    f.Add(Default_Dlg().Sheet(), "B", b);
-    dlg.SetText("B", "zwei").Ok();
-    Default_Dlg().ShowModal();
-    EXPECT_FALSE(f.Check());
-  }
+  TwoNumbers b;
+  dlg.SetText("A", "1").SetText("B", "zwei").Ok();
+  b.EditProperties();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_NE(messages[0].find("zwei"), std::string::npos);
-  {
-    TNumberFields f;
-    f.Add(Default_Dlg().Sheet(), "A", a);
-    f.Add(Default_Dlg().Sheet(), "B", b);
-    dlg.SetText("B", "2,5").Ok();
-    Default_Dlg().ShowModal();
-    ASSERT_TRUE(f.Check());
-    f.Store();
-  }
+  EXPECT_EQ(b.A, 1.23456789012L) << "a refused row takes no other row either";
+  EXPECT_EQ(b.B, 2.0L);
+  dlg.SetText("B", "2,5").Ok();
+  b.EditProperties();
   // The untouched value keeps all its digits.
-  EXPECT_EQ(a, 1.23456789012L);
-  EXPECT_EQ(b, 2.5L);
+  EXPECT_EQ(b.A, 1.23456789012L);
+  EXPECT_EQ(b.B, 2.5L);
   old.OnPrompt = nullptr;
 }
