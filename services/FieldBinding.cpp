@@ -38,6 +38,16 @@ long double FieldFloat(const TFieldValue& v) {
       v);
 }
 
+int64_t HotkeyFieldValue(const THotkey& hotkey) {
+  return (int64_t)hotkey.Key | (int64_t)hotkey.Shift << 16 | (int64_t)(uint64_t)(uint32_t)hotkey.Action << 32;
+}
+
+void SetHotkeyFromField(THotkey& hotkey, int64_t value) {
+  hotkey.Key = (uint16_t)(value & 0xFFFF);
+  hotkey.Shift = (TShiftState)(value >> 16 & 0xFF);
+  hotkey.Action = (int32_t)(uint32_t)((uint64_t)value >> 32);
+}
+
 TFieldValue FieldValueAs(TStreamKind kind, const TFieldValue& v) {
   switch (kind) {
     case TStreamKind::Integer:
@@ -321,6 +331,10 @@ TProp& AddFieldRow(TPropSheet& sheet, TRowStage& stage) {
       stage.Day = (double)FieldFloat(stage.Initial);
       added = &sheet.AddDayTimeProp(caption, stage.Day);
       break;
+    case TRowKind::Hotkey:
+      SetHotkeyFromField(stage.Hotkey, FieldInt(stage.Initial));
+      added = &sheet.AddHotkeyProp(caption, stage.Hotkey, nullptr);
+      break;
     case TRowKind::Range:
       if (!row.Show && Floating(info, stage.Initial)) {
         stage.Text = ValueToText((Extended)FieldFloat(stage.Initial));
@@ -446,7 +460,8 @@ bool RowValue(const TRowStage& stage, TFieldValue& out, TFieldValue& out2, std::
     case TRowKind::Text:
     case TRowKind::EditCombo:
     case TRowKind::File: out = stage.Text; return true;
-    case TRowKind::DayTime: out = stage.Day; return true;  // whole seconds, as the row writes it
+    case TRowKind::DayTime: out = stage.Day; return true;
+    case TRowKind::Hotkey: out = HotkeyFieldValue(stage.Hotkey); return true;  // whole seconds, as the row writes it
     case TRowKind::Check: out = stage.Checked; return true;
     case TRowKind::Combo: {
       int initial = ComboIndex(info.Row, FieldInt(stage.Initial));

@@ -45,6 +45,7 @@
 #include <vector>
 
 #include "services/Formats.h"
+#include "services/Hotkey.h"
 #include "services/Props.h"
 #include "services/RecordFields.h"
 
@@ -71,6 +72,10 @@ enum class TStreamKind : uint8_t {
 // A field's value between the stream or the dialog and its setter.
 using TFieldValue =
     std::variant<int64_t, bool, std::string, Extended, double, std::vector<std::string>, TFormat>;
+
+// A hotkey as one field value: the key in bits 0..15, the modifiers in 16..23, the action in 32..63.
+int64_t HotkeyFieldValue(const THotkey& hotkey);
+void SetHotkeyFromField(THotkey& hotkey, int64_t value);
 
 // The value as a stream kind holds it (an integer field bound to a bool member and the like).
 TFieldValue FieldValueAs(TStreamKind kind, const TFieldValue& v);
@@ -101,6 +106,7 @@ enum class TRowKind : uint8_t {
   Frame,   // a prefix (this field) and a suffix (the Partner field), edited by the frame dialog
   EditCombo,  // an edit of a string with a list of suggestions (ItemsAt as they stand, then Items)
   DayTime,    // a time of day in days (a double), edited as hours, minutes and seconds
+  Hotkey,     // a hotkey's key, modifiers and action as one number (HotkeyFieldValue)
 };
 
 struct TFieldRow {
@@ -340,6 +346,8 @@ struct TField : TFieldInfo {
     return WithRow(std::move(r));
   }
   TField& DayTimeRow(std::string_view caption) { return WithRow({TRowKind::DayTime, caption}); }
+  // A hotkey row without a list of actions (it sets the action to -1, none).
+  TField& HotkeyRow(std::string_view caption) { return WithRow({TRowKind::Hotkey, caption}); }
   // One row of two numbers: this field the lower, `upper` the upper value.
   TField& RangeRow(std::string_view caption, std::string_view upper) {
     TFieldRow r{TRowKind::Range, caption};
@@ -493,6 +501,7 @@ struct TRowStage {
   std::string Shown, Shown2;            // text rows: as shown
   long double Number = 0;
   double Day = 0;                       // day time
+  THotkey Hotkey;                       // hotkey
   int Index = 0;
   int Size = 0;
   bool Checked = false;

@@ -26,22 +26,24 @@ std::vector<TBTHotkey_Empfangen*>& ReceiveList() {
   return *list;
 }
 
-// The hotkey row edits a copy; OK takes key, modifiers and action over.
-int EditHotkey(TIOBauteil& block, THotkey& hotkey) {
+// The hotkey row edits a staged hotkey; OK takes key, modifiers and action over.
+template <class T>
+const TFieldTable<T>& HotkeyFields() {
+  using F = TFieldOf<T>;
+  static const TFieldTable<T> table{
+      F::None("Hotkey", [](const T& b) { return HotkeyFieldValue(b.Hotkey); },
+              [](T& b, int64_t v) { SetHotkeyFromField(b.Hotkey, v); })
+          .HotkeyRow("Hotkey"),
+  };
+  return table;
+}
+
+template <class T>
+int EditHotkey(T& block) {
   TBlockDialog dlg(block, block.GetTypeName());
-  THotkey copy;
-  copy.Key = hotkey.Key;
-  copy.Shift = hotkey.Shift;
-  copy.Action = hotkey.Action;
-  dlg.Sheet().AddHotkeyProp(Translate("Hotkey"), copy, nullptr);
+  dlg.Add(block, HotkeyFields<T>(), "Hotkey");
   dlg.AddOptions();
-  int result = dlg.Show();
-  if (dlg.Applied) {
-    hotkey.Key = copy.Key;
-    hotkey.Shift = copy.Shift;
-    hotkey.Action = copy.Action;
-  }
-  return result;
+  return dlg.Show();
 }
 }  // namespace
 
@@ -88,7 +90,7 @@ void TBTHotkey_Empfangen::Paint(TCanvas& canvas) {
   PaintSymbol(canvas, *this, 40, "Key");
 }
 
-int TBTHotkey_Empfangen::EditProperties() { return EditHotkey(*this, Hotkey); }
+int TBTHotkey_Empfangen::EditProperties() { return EditHotkey(*this); }
 
 void TBTHotkey_Empfangen::RecordFields(TRecordFields& f) {
   TGrundBT::RecordFields(f);
@@ -128,7 +130,7 @@ void TBTHotkey_Senden::Paint(TCanvas& canvas) {
   PaintSymbol(canvas, *this, 40, "Key");
 }
 
-int TBTHotkey_Senden::EditProperties() { return EditHotkey(*this, Hotkey); }
+int TBTHotkey_Senden::EditProperties() { return EditHotkey(*this); }
 
 void TBTHotkey_Senden::RecordFields(TRecordFields& f) {
   TGrundBT::RecordFields(f);

@@ -725,3 +725,96 @@ TEST(FieldBindingRows, ACaptionComposedWhenTheDialogOpens) {
   EXPECT_TRUE(rows.Commit());
   EXPECT_EQ(card.Address, 7);
 }
+
+namespace {
+// Rows made when the dialog opens (a filter of translated parts, suggestions of the moment), a
+// time of day, a hotkey, and a number that older file versions count from another start.
+struct TStarter {
+  std::string File = "run.sh", Verb = "OPEN";
+  double Alarm = 0.25;  // 6:00
+  THotkey Key;
+  int Index = 6;
+  static const TFieldTable<TStarter>& Fields() {
+    using F = TFieldOf<TStarter>;
+    static const TFieldTable<TStarter> table{
+        F::String("File", &TStarter::File)
+            .FileRow("Datei", 0, 300, [] { return Translate("Datei") + " (*.*)|*.*"; }, ""),
+        F::String("Verb", &TStarter::Verb)
+            .EditComboRow("Aktion", [] { return std::vector<std::string>{"OPEN", "PRINT"}; }, 80),
+        F::RawDouble("Alarm", &TStarter::Alarm).DayTimeRow("Zeit"),
+        F::None("Key", [](const TStarter& s) { return HotkeyFieldValue(s.Key); },
+                [](TStarter& s, int64_t v) { SetHotkeyFromField(s.Key, v); })
+            .HotkeyRow("Hotkey"),
+        // Before version 3 the stored number counts from 6.
+        F::RawInt16("Index", &TStarter::Index)
+            .StoredAs([](int64_t v, uint8_t version) { return version < 3 ? v - 6 : v; },
+                      [](int64_t v, uint8_t version) { return version < 3 ? v + 6 : v; }),
+    };
+    return table;
+  }
+};
+
+std::vector<uint8_t> WrittenStarter(TStarter& s, uint8_t version) {
+  TMemoryStream m;
+  TWriter w(m);
+  TRecordFields f(w, version);
+  f.Fields(s, TStarter::Fields());
+  w.FlushBuffer();
+  return m.Bytes();
+}
+}  // namespace
+
+TEST(FieldBindingRows, FilterSuggestionsTimeAndHotkeyRowsTakeWhatTheUserChose) {
+  const uint8_t language = CurrentLanguage;
+  CurrentLanguage = 1;
+  TScriptedPropDialog dlg;
+  TDefaultDlgScope use(dlg);
+  const std::string action = Translate("Aktion"), time = Translate("Zeit"), hotkey = Translate("Hotkey");
+  TStarter s;
+  s.Key.Key = 'B';
+  s.Key.Shift = ssAlt;
+  s.Key.Action = 3;
+  auto show = [&](std::string* filter) {
+    TFieldRows<TStarter> rows(s, TStarter::Fields());
+    rows.AddAll(dlg.Sheet());
+    if (filter) *filter = static_cast<const TFileProp&>(dlg.Sheet().Row(0)).Filter();
+    return dlg.ShowModal() == mrOk && rows.Commit();
+  };
+  dlg.SetText(action, "EXPLORE").SetDayTime(time, 7, 30, 0).Cancel();
+  std::string filter;
+  EXPECT_FALSE(show(&filter));
+  EXPECT_EQ(filter, "File (*.*)|*.*") << "made in the language of the moment";
+  const auto& shown = dlg.LastShown();
+  EXPECT_EQ(shown.Row(action).Items, (std::vector<std::string>{"OPEN", "PRINT"}));
+  EXPECT_EQ(shown.Row(time).Number, 6 * 3600);
+  EXPECT_EQ(shown.Row(hotkey).Index, HotkeyKeyToIndex('B'));
+  EXPECT_EQ(s.Verb, "OPEN");
+  EXPECT_EQ(s.Key.Action, 3);
+
+  dlg.SetText(action, "EXPLORE").SetDayTime(time, 7, 30, 0)
+      .SetHotkey(hotkey, HotkeyKeyToIndex('A'), true, false, true, -1).Ok();
+  EXPECT_TRUE(show(nullptr));
+  EXPECT_EQ(s.Verb, "EXPLORE") << "a text the list does not offer";
+  EXPECT_DOUBLE_EQ(s.Alarm, 7.5 / 24);
+  EXPECT_EQ(s.Key.Key, 'A');
+  EXPECT_EQ(s.Key.Shift, ssCtrl | ssShift);
+  EXPECT_EQ(s.Key.Action, -1) << "a row without actions clears the action";
+  CurrentLanguage = language;
+}
+
+TEST(FieldBinding, ANumberOlderVersionsStoreOtherwiseIsShiftedBothWays) {
+  TStarter s;
+  s.Index = 9;
+  for (uint8_t version : {uint8_t(2), kNewestRecordVersion}) {
+    std::vector<uint8_t> bytes = WrittenStarter(s, version);
+    ASSERT_GE(bytes.size(), 2u);
+    const int stored = (int16_t)(bytes[bytes.size() - 2] | bytes.back() << 8);
+    EXPECT_EQ(stored, version < 3 ? 3 : 9) << int(version);
+    TStarter back;
+    TMemoryStream m(bytes);
+    TReader r(m);
+    TRecordFields f(r, version);
+    f.Fields(back, TStarter::Fields());
+    EXPECT_EQ(back.Index, 9) << int(version);
+  }
+}
