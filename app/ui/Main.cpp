@@ -58,6 +58,7 @@
 #include "panel/framework/PreviewDlg.h"
 #include "panel/framework/ui/PreviewDlg.h"
 #include "panel/framework/ui/ElementFiles.h"
+#include "panel/framework/ui/FrameworkDialogs.h"
 #include "app/ui/IUpdater.h"
 #include "platform/DynLib.h"
 #include "app/ui/InfoDlg.h"
@@ -454,12 +455,13 @@ void TForm1::CreateDialogs() {
   dlgSprache_->setObjectName("DlgSprache");
   formatDlg_ = new TFormat_Dlg(this);
   formatDlg_->setObjectName("Format_Dlg");
-  // The print preview and the bitmaps put on the clipboard.
-  SetDialog<TPreviewDlgModel>(&RunPreviewForm);
-  SetDialog<TClipboardBitmap>(&PutBitmapOnClipboard);
-  SetDialog<TClipboardText>(&PutTextOnClipboard);
-  SetDialog<TSaveFileRequest>(&RunSaveFileRequest);
+  // The print preview, the frame and background dialog, the clipboard and the export dialog of
+  // front-panel elements; the recorders' annotation and chart-file dialogs.
+  AddPanelFrameworkDialogs(*this);
+  AddRecorderDialogs(*this);
 }
+
+TPrinterSeam* TForm1::Printer() { return &SharedQtPrinter(); }
 
 TPropDialog* TForm1::SharedPropDialog() { return defaultDlg_; }
 
@@ -713,7 +715,7 @@ void TForm1::PrintPanelWithPreview(TFrontplatte& fp, const QImage& snapshot) {
   const TPrintSettings settings{m.PrintHeadline, m.PrintComment, m.PrintCentre, m.PrintBlackWhite,
                                 m.PrintBackground, m.PrintZoom, m.PreviewOffset, m.PrinterIndex,
                                 m.PrintOrientation};
-  if (TPrinterSeam* printer = ::Printer()) settings.SetUp(*printer);
+  if (TPrinterSeam* printer = Desktop().Printer()) settings.SetUp(*printer);
   TPreviewDlgModel d;
   settings.Load(d);
   d.ShowBackground = false;
@@ -746,7 +748,7 @@ void TForm1::PrintPanelWithPreview(TFrontplatte& fp, const QImage& snapshot) {
     m.PrintComment = keptComment;
     return;
   }
-  if (TPrinterSeam* printer = ::Printer()) settings.TakeFrom(*printer);
+  if (TPrinterSeam* printer = Desktop().Printer()) settings.TakeFrom(*printer);
   settings.Store(d);
   if (result == kPreviewPrint && !fp.PrintSnapshot(snapshot))
     ShowError(ByLanguage("Das Drucken ist fehlgeschlagen.", "Printing failed.",
@@ -759,7 +761,7 @@ void TForm1::Drucken1Click() {
   BoardEditor& e = *view_->Editor();
   e.SelectAll(false);
   view_->viewport()->update();
-  TPrinterSeam* printer = ::Printer();
+  TPrinterSeam* printer = Desktop().Printer();
   if (!printer) {
     ShowError(ByLanguage("Es ist kein Drucker eingerichtet.", "No printer is set up.",
                          "Aucune imprimante n'est install\xE9" "e."));

@@ -231,6 +231,7 @@ public:
   void MovePointer(TScreenPoint p) override;
   void ShowPointer(bool visible) override;
   bool MeasureText(const TFont& font, const std::string& text, TSize& extent) override;
+  TPrinterSeam* Printer() override;
   TPropDialog* SharedPropDialog() override;
   std::unique_ptr<TPropDialog> FreshPropDialog() override;
 

@@ -32,8 +32,6 @@ constexpr int kPanelOffset = 10000;
 constexpr int kMaxElementSide = 16384;
 constexpr int64_t kMaxElementPixels = int64_t(1) << 25;
 
-TPanelDlg* gPanelDlg = nullptr;
-
 locale_t CLocale() {
   static locale_t loc = newlocale(LC_NUMERIC_MASK, "C", (locale_t)0);
   return loc;
@@ -324,20 +322,6 @@ void TPanelControl::Notify(TControlChange change) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The frame and background dialog
-
-TPanelDlg& PanelDlg() {
-  if (!gPanelDlg) throw std::logic_error("no frame and background dialog installed");
-  return *gPanelDlg;
-}
-
-TPanelDlg* SetPanelDlg(TPanelDlg* dialog) {
-  TPanelDlg* old = gPanelDlg;
-  gPanelDlg = dialog;
-  return old;
-}
-
-// ---------------------------------------------------------------------------------------------
 // TFP_Element
 
 TFP_Element::TFP_Element(const TElementClass& row) : TFP_Element() {
@@ -556,15 +540,9 @@ void TFP_Element::FrameAndWebFields(TRecordFields& f) {
 int TFP_Element::EditProperties() { return mrNone; }
 
 void TFP_Element::EditFrameAndBackground() {
-  TPanelDlg& dlg = PanelDlg();
-  std::string oldCaption = dlg.Caption();
-  struct Restore {
-    TPanelDlg& d;
-    std::string c;
-    ~Restore() { d.SetCaption(c); }
-  } restore{dlg, oldCaption};
-  dlg.SetCaption(oldCaption + " - " + Hint() + " " + ElementName);
-  TPanelDlgValues v;
+  TPanelDlgRequest request;
+  request.Subject = Hint() + " " + ElementName;
+  TPanelDlgValues& v = request.Values;
   v.Transparent = GetBisteTransparent();
   v.BevelInner = BevelInner();
   v.BevelOuter = BevelOuter();
@@ -574,7 +552,7 @@ void TFP_Element::EditFrameAndBackground() {
   v.BackgroundColor = HintergrundFarbe;
   v.FrameAdapt = FrameFollowsPanel;
   v.BackgroundAdapt = BackgroundFollowsPanel;
-  if (dlg.Execute(v) == mrOk) {
+  if (Desktop().RunDialog(request, mrCancel) == mrOk) {
     SetBisteTransparent(v.Transparent);
     SetBevelInner((TBevelCut)std::clamp(v.BevelInner, 0, 2));
     SetBevelOuter((TBevelCut)std::clamp(v.BevelOuter, 0, 2));

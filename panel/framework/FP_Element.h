@@ -300,19 +300,14 @@ struct TPanelDlgValues {
   bool BackgroundAdapt = false;  // the same of the background colour
 };
 
-// The dialog "Rahmen & Hintergrund". `Execute` shows it with `values`, lets the user edit them and
-// returns the modal result (mrOk = 1, mrCancel = 2); on OK `values` holds the user's choice.
-class TPanelDlg {
-public:
-  virtual ~TPanelDlg() = default;
-  virtual std::string Caption() const = 0;
-  virtual void SetCaption(const std::string& caption) = 0;
-  virtual int Execute(TPanelDlgValues& values) = 0;
+// The dialog "Rahmen & Hintergrund" of one element, run as the desktop's dialog of this request:
+// it shows `Values` under its own caption followed by " - " and `Subject` (the element's hint and
+// name), lets the user edit them and returns the modal result (mrOk = 1, mrCancel = 2); on OK
+// `Values` holds the user's choice. Headless nobody shows it: cancelled.
+struct TPanelDlgRequest {
+  std::string Subject;
+  TPanelDlgValues Values;
 };
-// The installed dialog; asking before one is installed is a programming error (std::logic_error).
-TPanelDlg& PanelDlg();
-// Installs the dialog (null: none); returns the one installed before.
-TPanelDlg* SetPanelDlg(TPanelDlg* dialog);
 
 // ---- the element ----
 

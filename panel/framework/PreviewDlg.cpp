@@ -3,10 +3,6 @@
 #include "services/Desktop.h"
 #include "services/Translate.h"
 
-namespace {
-TPrinterSeam* gPrinter = nullptr;
-}  // namespace
-
 TRect TPreviewDlgModel::FitPaper(TSize page, TSize panel) {
   const long long w = page.cx, h = page.cy;
   auto byHeight = [&] {
@@ -109,12 +105,7 @@ TPreviewDlgTexts PreviewDlgTexts() {
 
 int RunPreviewDlg(TPreviewDlgModel& model) { return Desktop().RunDialog(model, kPreviewCancel); }
 
-TPrinterSeam* Printer() { return gPrinter; }
-TPrinterSeam* SetPrinter(TPrinterSeam* printer) {
-  TPrinterSeam* old = gPrinter;
-  gPrinter = printer;
-  return old;
-}
+TPrinterSeam* Printer() { return Desktop().Printer(); }
 
 void CopyBitmapToClipboard(TSize size, const std::function<void(TCanvas&)>& paint) {
   TClipboardBitmap bitmap{size, paint};

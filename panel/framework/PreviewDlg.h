@@ -89,9 +89,8 @@ public:
   // The platform's printer setup dialog; true when confirmed.
   virtual bool Setup() { return false; }
 };
-// The installed printer, or null (nothing can be printed).
+// The desktop's printer, or null (nothing can be printed).
 TPrinterSeam* Printer();
-TPrinterSeam* SetPrinter(TPrinterSeam* printer);
 
 // ---- the clipboard ----
 // A bitmap of `Size` that `Paint` draws, for the clipboard: the desktop takes it as the dialog

@@ -6,14 +6,13 @@
 
 #include "core/Geometry.h"
 #include "platform/TimeSource.h"
+#include "services/Desktop.h"
 #include "services/Helpers.h"
 #include "services/IniFile.h"
 #include "services/Props.h"
 #include "services/Translate.h"
 
 namespace {
-
-TGrfFileDialog gGrfDialog;
 
 constexpr int kToggleSize = 15;
 constexpr TColor kChannelColors[4] = {0x0000FF, 0xFF0000, 0x008000, 0xFF00FF};
@@ -28,12 +27,6 @@ int64_t SampleIndex(long double time, double interval) {
 }
 
 }  // namespace
-
-TGrfFileDialog SetGrfFileDialog(TGrfFileDialog dialog) {
-  TGrfFileDialog old = std::move(gGrfDialog);
-  gGrfDialog = std::move(dialog);
-  return old;
-}
 
 // ============================================================================ construction
 
@@ -391,18 +384,18 @@ void TFPGraf::ControlButtonClick(int tag) {
     case 3: ClearRecording(); break;
     case 5: ZoomAll(); break;
     case 6: Chart.PrintPreview(); break;
-    case 7:
-      if (gGrfDialog) {
-        std::string name = gGrfDialog(true, "Graph (*.GRF)|*.GRF", "GRF");
-        if (!name.empty()) ExportGrf(name);
-      }
+    case 7: {
+      TGrfFileRequest request{true, "Graph (*.GRF)|*.GRF", "GRF", ""};
+      if (Desktop().RunDialog(request, mrCancel) == mrOk && !request.FileName.empty())
+        ExportGrf(request.FileName);
       break;
-    case 8:
-      if (gGrfDialog) {
-        std::string name = gGrfDialog(false, "Graph (*.GRF)|*.GRF", "GRF");
-        if (!name.empty()) ImportGrf(name);
-      }
+    }
+    case 8: {
+      TGrfFileRequest request{false, "Graph (*.GRF)|*.GRF", "GRF", ""};
+      if (Desktop().RunDialog(request, mrCancel) == mrOk && !request.FileName.empty())
+        ImportGrf(request.FileName);
       break;
+    }
     case 9: EditProperties(); break;
     case 10: Chart.CopyChartToClipboard(); break;
     case 11: Chart.ZoomYIn(); break;

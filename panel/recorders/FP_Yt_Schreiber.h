@@ -38,9 +38,13 @@ struct TRecorderMenuItem {
   bool Visible = true;
 };
 
-// A file dialog for the load and save commands: the chosen native path, empty when cancelled.
-using TGrfFileDialog = std::function<std::string(bool save, const std::string& filter, const std::string& defaultExt)>;
-TGrfFileDialog SetGrfFileDialog(TGrfFileDialog dialog);
+// The file dialog of the load and save commands, run as the desktop's dialog of this request:
+// mrOk with the chosen native path in `FileName`, mrCancel when cancelled. Headless: cancelled.
+struct TGrfFileRequest {
+  bool Save = false;
+  std::string Filter, DefaultExt;
+  std::string FileName;
+};
 
 class TFPGraf : public TFP_Element {
 public:

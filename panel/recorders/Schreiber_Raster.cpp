@@ -5,10 +5,9 @@
 
 #include "core/Geometry.h"
 #include "panel/recorders/ChartMath.h"
+#include "services/Desktop.h"
 
 namespace {
-
-TKommentarDlg* gKommentarDlg = nullptr;
 
 long double FirstMultiple(long double low, long double step) {
   long double v = (long double)RoundHalfEven(low / step) * step;
@@ -22,13 +21,6 @@ bool SpanOutside(long double span) { return span < 1e-15L || span > 1e15L; }
 bool Near(int v, int size) { return v >= -size - 2 && v <= 2 * size + 2; }
 
 }  // namespace
-
-TKommentarDlg* KommentarDlg() { return gKommentarDlg; }
-TKommentarDlg* SetKommentarDlg(TKommentarDlg* dialog) {
-  TKommentarDlg* old = gKommentarDlg;
-  gKommentarDlg = dialog;
-  return old;
-}
 
 // ============================================================================ TKommentar
 
@@ -86,13 +78,12 @@ void TKommentar::MouseUp(TMouseButton b, TShiftState s, int x, int y) {
 
 void TKommentar::DblClick() {
   SkipNextMove = true;
-  TKommentarDlg* dlg = KommentarDlg();
-  if (!dlg) {
+  if (!Desktop().HasDialog<TKommentarDlgValues>()) {
     Dragging = false;
     return;
   }
   TKommentarDlgValues v{caption_, (double)PointX, (double)PointY, Font};
-  int result = dlg->Execute(v);
+  int result = Desktop().RunDialog(v, 2);
   // The dialog works on the label's own font: a font chosen stays, whatever the result.
   SetFont(v.LabelFont);
   if (result == 1) {

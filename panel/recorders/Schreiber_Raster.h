@@ -49,24 +49,15 @@ private:
   std::string caption_;
 };
 
-// What the annotation dialog edits.
+// The dialog "Beschriftung bearbeiten", run as the desktop's dialog of what it edits: modal
+// result 1 OK, 5 delete the annotation, 2 cancel; on 1 the values hold the user's input. On 2 the
+// font may still have been changed (the dialog works on the label's own font). Without the
+// dialog (headless) a double click on an annotation does nothing.
 struct TKommentarDlgValues {
   std::string Text;
   double PointX = 0, PointY = 0;
   TFont LabelFont;
 };
-
-// The dialog "Beschriftung bearbeiten": modal result 1 OK, 5 delete the annotation, 2 cancel; on
-// 1 `values` holds the user's input. On 2 the font may still have been changed (the dialog works
-// on the label's own font).
-class TKommentarDlg {
-public:
-  virtual ~TKommentarDlg() = default;
-  virtual int Execute(TKommentarDlgValues& values) = 0;
-};
-// The installed dialog, or null (then a double click on an annotation does nothing).
-TKommentarDlg* KommentarDlg();
-TKommentarDlg* SetKommentarDlg(TKommentarDlg* dialog);
 
 class TRaster : public TPanelControl {
 public:

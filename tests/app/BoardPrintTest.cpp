@@ -59,7 +59,6 @@ struct BoardPrintTest : ::testing::Test {
   ScriptedPrompt prompt;
   std::unique_ptr<TForm1> form;
   ImagePrinter printer;
-  TPrinterSeam* previousPrinter = nullptr;
   // Made after the window, so that it answers before the window's desktop.
   std::optional<TScriptedDesktop> desk;
   void SetUp() override {
@@ -70,10 +69,9 @@ struct BoardPrintTest : ::testing::Test {
     form = std::make_unique<TForm1>(s, &prompt);
     form->FormShow();
     desk.emplace();
-    previousPrinter = SetPrinter(&printer);
+    desk->OnPrinter = [this] { return &printer; };
   }
   void TearDown() override {
-    SetPrinter(previousPrinter);
     desk.reset();
     form.reset();
   }

@@ -3,13 +3,19 @@
 #include <QAction>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QToolBar>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 
 #include "AppFixtures.h"
@@ -33,6 +39,10 @@
 #include "panel/framework/ui/Frontpl.h"
 #include "panel/controls/FP_Stiftplotter.h"
 #include "panel/controls/ui/MediaViews.h"
+#include "panel/framework/ui/PanelDlg.h"
+#include "panel/framework/ui/PreviewDlg.h"
+#include "panel/recorders/FP_Yt_Schreiber.h"
+#include "panel/recorders/ui/RecorderViews.h"
 #include <QToolButton>
 #include <QHelpEvent>
 #include <QTimer>
@@ -602,6 +612,59 @@ TEST_F(MainWindowTest, TheWindowWritesPlotterCaptionsAndMakesTheMediaBackEnd) {
   EXPECT_GT(text, 5);
   std::unique_ptr<TMediaBackend> backend = Desktop().Make<TMediaBackend>();
   EXPECT_NE(dynamic_cast<TQtMediaBackend*>(backend.get()), nullptr);
+}
+
+// Answers the next modal dialog from inside its loop, when it is a `D`; any other one is
+// rejected and fails the test.
+template <class D>
+void AnswerNextDialog(std::function<void(D&)> answer) {
+  QTimer::singleShot(0, [answer = std::move(answer)] {
+    QWidget* top = QApplication::activeModalWidget();
+    if (auto* d = qobject_cast<D*>(top)) return answer(*d);
+    ADD_FAILURE() << "the modal dialog is " << (top ? top->metaObject()->className() : "none");
+    if (auto* d = qobject_cast<QDialog*>(top)) d->reject();
+  });
+}
+
+TEST_F(MainWindowTest, TheWindowShowsTheElementsDialogsAndOffersItsPrinter) {
+  EXPECT_EQ(Desktop().Printer(), nullptr);
+  TForm1& f = Make();
+  f.FormShow();
+  EXPECT_EQ(Desktop().Printer(), &SharedQtPrinter());
+
+  // The frame and background dialog, a fresh one with the element in its caption.
+  TFP_Element e;
+  e.SetHint("Poti");
+  e.ElementName = "POT1";
+  std::string caption;
+  AnswerNextDialog<TPanelDlgForm>([&](TPanelDlgForm& d) {
+    caption = d.Caption();
+    d.se_Border->setValue(6);
+    d.OKBtn->click();
+  });
+  e.EditFrameAndBackground();
+  EXPECT_EQ(caption, "Rahmen & Hintergrund - Poti POT1");
+  EXPECT_EQ(e.BorderWidth(), 6);
+
+  // The recorder's annotation dialog shows the annotation; its Cancel is 2.
+  TKommentarDlgValues note{"Spitze", 1.5, 2, TFont{}};
+  std::string shown;
+  AnswerNextDialog<TKommentarDlgForm>([&](TKommentarDlgForm& d) {
+    shown = d.KommentarEdit->text().toStdString();
+    d.done(2);
+  });
+  EXPECT_EQ(Desktop().RunDialog(note, -1), 2);
+  EXPECT_EQ(shown, "Spitze");
+
+  // The chart file dialog: cancelled, no file.
+  TGrfFileRequest open{false, "Graph (*.GRF)|*.GRF", "GRF", ""};
+  AnswerNextDialog<QFileDialog>([](QFileDialog& d) { d.reject(); });
+  EXPECT_EQ(Desktop().RunDialog(open, -1), mrCancel);
+  EXPECT_EQ(open.FileName, "");
+
+  form.reset();
+  EXPECT_EQ(Desktop().Printer(), nullptr);
+  EXPECT_FALSE(Desktop().HasDialog<TPanelDlgRequest>());
 }
 
 TEST_F(MainWindowTest, TheFrontPanelMenuAddsAndDeletesPanels) {

@@ -32,7 +32,6 @@
 #include "panel/framework/WebLink.h"
 #include "panel/framework/ui/DesignView.h"
 #include "panel/framework/ui/JpegImage.h"
-#include "panel/framework/ui/PanelDlg.h"
 #include "services/Translate.h"
 #include "services/ui/ColorPick.h"
 
@@ -118,8 +117,6 @@ int ShowPanelPrompt(const std::string& caption, const std::string& text, TPrompt
 
 TFrontplatte::TFrontplatte(QWidget* parent) : QWidget(parent, Qt::Window) {
   RegisterDesignViews();
-  panelDlg_ = std::make_unique<TPanelDlgForm>();
-  oldPanelDlg_ = SetPanelDlg(panelDlg_.get());
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -216,7 +213,6 @@ TFrontplatte::~TFrontplatte() {
   delete ScrollBox->takeWidget();
   scrollView_ = nullptr;
   model_.reset();
-  SetPanelDlg(oldPanelDlg_);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -31,7 +31,6 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 class TControlView;
-class TPanelDlgForm;
 
 // The front panel's message box as a widget: without owner, modal for the application; mrYes /
 // mrNo for Yes/No, mrOk for a notice. The main window's desktop shows front-panel messages with it.
@@ -117,8 +116,6 @@ private:
   std::unique_ptr<TFrontplatteModel> model_;
   TControlView* scrollView_ = nullptr;
   QButtonGroup* sizeGroup_ = nullptr;
-  std::unique_ptr<TPanelDlgForm> panelDlg_;
-  TPanelDlg* oldPanelDlg_ = nullptr;
   bool applying_ = false;
   bool syncingTabs_ = false;
   bool firstResizeAfterShow_ = false;

@@ -1,5 +1,6 @@
 #include "panel/framework/ui/PanelDlg.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -239,6 +240,22 @@ int TPanelDlgForm::Execute(TPanelDlgValues& values) {
   int result = exec() == QDialog::Accepted ? mrOk : mrCancel;
   if (result == mrOk) values = Values();
   return result;
+}
+
+int TPanelDlgForm::Run(TPanelDlgRequest& request) {
+  const std::string own = Caption();
+  struct Restore {
+    TPanelDlgForm& form;
+    const std::string& caption;
+    ~Restore() { form.SetCaption(caption); }
+  } restore{*this, own};
+  SetCaption(own + " - " + request.Subject);
+  return Execute(request.Values);
+}
+
+int RunPanelDlg(TPanelDlgRequest& request) {
+  TPanelDlgForm form(QApplication::activeWindow());
+  return form.Run(request);
 }
 
 void TPanelDlgForm::UpdatePreview() {

@@ -1,7 +1,7 @@
 #pragma once
 // The frame and background dialog of front-panel elements ("Rahmen & Hintergrund"): bevels,
 // widths, frame and background colours (own or following the panel), transparency, and a
-// preview of the result. The front-panel window installs one with `SetPanelDlg`.
+// preview of the result. The desktop shows a fresh one for each element's request.
 #include <QDialog>
 #include <functional>
 #include <memory>
@@ -34,16 +34,19 @@ private:
   TColor colour_ = clWhite;
 };
 
-class TPanelDlgForm : public QDialog, public TPanelDlg {
+class TPanelDlgForm : public QDialog {
   Q_OBJECT
 public:
   explicit TPanelDlgForm(QWidget* parent = nullptr);
   ~TPanelDlgForm() override;
 
-  std::string Caption() const override;
-  void SetCaption(const std::string& caption) override;
+  std::string Caption() const;
+  void SetCaption(const std::string& caption);
   // Loads the controls from `values`, runs the dialog and on OK stores the controls in `values`.
-  int Execute(TPanelDlgValues& values) override;
+  int Execute(TPanelDlgValues& values);
+  // Runs the dialog on the request's values with the element named in the caption; the caption
+  // is the dialog's own again afterwards.
+  int Run(TPanelDlgRequest& request);
 
   void Load(const TPanelDlgValues& values);
   TPanelDlgValues Values() const;
@@ -70,3 +73,6 @@ private:
   void PickFor(TColorSwatch* swatch, QRadioButton* individual);
   bool loading_ = false;
 };
+
+// The desktop's dialog of the request: a fresh form over the active window.
+int RunPanelDlg(TPanelDlgRequest& request);

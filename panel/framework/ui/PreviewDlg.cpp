@@ -254,8 +254,6 @@ TQtPrinter& SharedQtPrinter() {
   return printer;
 }
 
-void InstallPrintingSeams() { SetPrinter(&SharedQtPrinter()); }
-
 int RunPreviewForm(TPreviewDlgModel& model) {
   TPreviewDlg dlg(model, QApplication::activeWindow());
   dlg.setWindowState(Qt::WindowMaximized);

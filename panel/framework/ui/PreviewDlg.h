@@ -72,10 +72,9 @@ private:
   int index_ = -1;
 };
 
-// Installs the QPrinter seam (one shared printer).
-void InstallPrintingSeams();
 // The preview form, shown maximised and modally: the desktop's dialog of the preview model.
 int RunPreviewForm(TPreviewDlgModel& model);
 // Puts the bitmap on the system clipboard (the desktop's dialog of the clipboard bitmap); 0.
 int PutBitmapOnClipboard(TClipboardBitmap& bitmap);
+// The one QPrinter of the program: the main window's printer.
 TQtPrinter& SharedQtPrinter();

@@ -16,6 +16,7 @@
 #include "panel/framework/ui/PreviewDlg.h"
 #include "panel/recorders/ChartMath.h"
 #include "panel/recorders/ui/YtViews.h"
+#include "services/Desktop.h"
 #include "services/Formats.h"
 #include "services/Translate.h"
 #include "services/ui/QtTimers.h"
@@ -212,15 +213,12 @@ void TKommentarDlgForm::DefaultText() {
   KommentarEdit->setText(ToQString("x=" + ChartNumber(x, 4) + " ; y=" + ChartNumber(y, 4)));
 }
 
-namespace {
-class QtKommentarDlg : public TKommentarDlg {
-public:
-  int Execute(TKommentarDlgValues& values) override {
-    TKommentarDlgForm form(values);
-    return form.exec();
-  }
-};
+int RunKommentarDlg(TKommentarDlgValues& values) {
+  TKommentarDlgForm form(values);
+  return form.exec();
+}
 
+namespace {
 TControlView* TrackingView(TPanelControl& m, QWidget* parent) {
   auto* v = new TControlView(m, parent);
   v->setMouseTracking(true);
@@ -228,11 +226,13 @@ TControlView* TrackingView(TPanelControl& m, QWidget* parent) {
 }
 }  // namespace
 
+void AddRecorderDialogs(TDesktop& desktop) {
+  desktop.SetDialog<TKommentarDlgValues>(&RunKommentarDlg);
+  desktop.SetDialog<TGrfFileRequest>(&RunGrfFileRequest);
+}
+
 void RegisterRecorderViews() {
-  static QtKommentarDlg dialog;
-  if (!KommentarDlg()) SetKommentarDlg(&dialog);
   InstallQtTimers();
-  InstallPrintingSeams();
   RegisterControlView("TRaster", [](TPanelControl& m, QWidget* parent) -> TControlView* {
     return new TRasterView(static_cast<TRaster&>(m), parent);
   });

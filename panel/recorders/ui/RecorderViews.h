@@ -9,6 +9,7 @@
 #include "panel/recorders/Schreiber_Raster.h"
 
 class QRubberBand;
+class TDesktop;
 class QLineEdit;
 
 class TRasterView : public TControlView {
@@ -50,5 +51,10 @@ private:
   TKommentarDlgValues& v_;
 };
 
-// Registers the views and installs the annotation dialog, the Qt timers and the print seams.
+// The annotation dialog of the request, made for each showing.
+int RunKommentarDlg(TKommentarDlgValues& values);
+
+// Registers the recorders' dialogs (annotations, the chart files) on `desktop`.
+void AddRecorderDialogs(TDesktop& desktop);
+// Registers the views and installs the Qt timers.
 void RegisterRecorderViews();

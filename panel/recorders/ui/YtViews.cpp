@@ -80,19 +80,21 @@ void TFPGrafView::contextMenuEvent(QContextMenuEvent* e) {
   static_cast<TFPGraf*>(Element())->PopupClick(chosen->data().toInt());
 }
 
+int RunGrfFileRequest(TGrfFileRequest& request) {
+  QString f = QStringLiteral("Graph (*.GRF *.grf)");
+  QString name = request.Save ? QFileDialog::getSaveFileName(nullptr, QString(), QString(), f)
+                              : QFileDialog::getOpenFileName(nullptr, QString(), QString(), f);
+  if (name.isEmpty()) return mrCancel;
+  if (request.Save && !name.contains('.')) name += ".GRF";
+  request.FileName = name.toStdString();
+  return mrOk;
+}
+
 void RegisterYtViews() {
   RegisterControlView("TChartCombo", [](TPanelControl& m, QWidget* parent) -> TControlView* {
     return new TChartComboView(static_cast<TChartCombo&>(m), parent);
   });
   RegisterControlView("TFPGraf", [](TPanelControl& m, QWidget* parent) -> TControlView* {
     return new TFPGrafView(static_cast<TFPGraf&>(m), parent);
-  });
-  SetGrfFileDialog([](bool save, const std::string& filter, const std::string& ext) {
-    QString f = QStringLiteral("Graph (*.GRF *.grf)");
-    QString name = save ? QFileDialog::getSaveFileName(nullptr, QString(), QString(), f)
-                        : QFileDialog::getOpenFileName(nullptr, QString(), QString(), f);
-    if (name.isEmpty()) return std::string();
-    if (save && !name.contains('.')) name += ".GRF";
-    return name.toStdString();
   });
 }

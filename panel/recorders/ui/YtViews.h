@@ -35,4 +35,6 @@ protected:
   void contextMenuEvent(QContextMenuEvent* e) override;
 };
 
+// The file dialog of the load and save commands.
+int RunGrfFileRequest(TGrfFileRequest& request);
 void RegisterYtViews();

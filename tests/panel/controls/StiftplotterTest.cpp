@@ -343,8 +343,8 @@ public:
 
 TEST(PenPlotter, HotkeysClearCopyAndPrintOnRelease) {
   FakePrinter printer;
-  TPrinterSeam* before = SetPrinter(&printer);
   TScriptedDesktop desk;
+  desk.OnPrinter = [&] { return &printer; };
   int copies = 0;
   TSize copied{};
   desk.SetDialog<TClipboardBitmap>([&](TClipboardBitmap& b) {
@@ -372,7 +372,6 @@ TEST(PenPlotter, HotkeysClearCopyAndPrintOnRelease) {
   p.PenHotkeyDown(&h);
   EXPECT_FALSE(p.Inked(60, 48));
   EXPECT_FALSE(p.LastPixelValid);
-  SetPrinter(before);
 }
 
 TEST(PenPlotter, PreviewKeepsItsChoicesAndZoom) {
@@ -380,8 +379,8 @@ TEST(PenPlotter, PreviewKeepsItsChoicesAndZoom) {
   EXPECT_DOUBLE_EQ(TStiftplotter::ZoomOf(0), 10);
   EXPECT_DOUBLE_EQ(TStiftplotter::ZoomOf(200), 0.1);
   FakePrinter printer;
-  TPrinterSeam* before = SetPrinter(&printer);
   TScriptedDesktop desk;
+  desk.OnPrinter = [&] { return &printer; };
   int result = kPreviewCancel;
   desk.SetDialog<TPreviewDlgModel>([&](TPreviewDlgModel& m) {
     EXPECT_FALSE(m.ShowMono);
@@ -404,7 +403,6 @@ TEST(PenPlotter, PreviewKeepsItsChoicesAndZoom) {
   EXPECT_EQ(p.ZoomPos, 100);
   EXPECT_DOUBLE_EQ(p.ZoomFactor, 1.0);
   EXPECT_EQ(printer.Pages, 1);
-  SetPrinter(before);
 }
 
 TEST(PenPlotter, PropertiesTakeGridAndFormatAndClearThePaper) {

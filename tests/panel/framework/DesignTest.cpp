@@ -682,16 +682,11 @@ TEST_F(DesignFixture, ElementsBoundsDeselectAndFrameDialogOfTheSelection) {
 
   // The frame dialog of a selected element: its aspect ratio and frame follow the new frame
   // width.
-  struct Dlg : TPanelDlg {
-    std::string c = "Rahmen & Hintergrund";
-    std::string Caption() const override { return c; }
-    void SetCaption(const std::string& x) override { c = x; }
-    int Execute(TPanelDlgValues& v) override {
-      v.BorderWidth = 5;
-      return mrOk;
-    }
-  } dlg;
-  TPanelDlg* old = SetPanelDlg(&dlg);
+  TScriptedDesktop desk;
+  desk.SetDialog<TPanelDlgRequest>([](TPanelDlgRequest& r) {
+    r.Values.BorderWidth = 5;
+    return mrOk;
+  });
   b.Ratio = 2;
   Select(b);
   design->RunMenuCommand(dcFrameAndBackground);
@@ -699,7 +694,6 @@ TEST_F(DesignFixture, ElementsBoundsDeselectAndFrameDialogOfTheSelection) {
   EXPECT_EQ(b.Width(), (30 - 10) * 2 + 10);
   EXPECT_EQ(design->SizerOf(b)->Width(), b.Width() + 12);
   EXPECT_EQ(Rect(b), (TRect{100, 5, 150, 35}));
-  SetPanelDlg(old);
 }
 
 TEST_F(DesignFixture, HoverHintShowsHintAndName) {

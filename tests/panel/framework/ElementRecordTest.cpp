@@ -8,6 +8,7 @@
 #include "services/IniFile.h"
 #include "services/Props.h"
 #include "services/PropsFake.h"
+#include "support/ScriptedDesktop.h"
 
 namespace {
 
@@ -459,25 +460,23 @@ TEST_F(ElementTest, AspectRatioSetsTheWidthFromTheHeight) {
 }
 
 // The frame dialog as a script: it records what it was shown and answers with `Answer`.
-class FakePanelDlg : public TPanelDlg {
-public:
-  std::string caption = "Rahmen & Hintergrund";
-  std::string ShownCaption;
+struct FakePanelDlg {
+  TScriptedDesktop desk;
+  std::string ShownSubject;
   TPanelDlgValues Shown, Answer;
   int Result = mrOk;
-  std::string Caption() const override { return caption; }
-  void SetCaption(const std::string& c) override { caption = c; }
-  int Execute(TPanelDlgValues& v) override {
-    ShownCaption = caption;
-    Shown = v;
-    if (Result == mrOk) v = Answer;
-    return Result;
+  FakePanelDlg() {
+    desk.SetDialog<TPanelDlgRequest>([this](TPanelDlgRequest& r) {
+      ShownSubject = r.Subject;
+      Shown = r.Values;
+      if (Result == mrOk) r.Values = Answer;
+      return Result;
+    });
   }
 };
 
 TEST_F(ElementTest, FrameDialogShowsAndAppliesTheFrame) {
   FakePanelDlg dlg;
-  TPanelDlg* old = SetPanelDlg(&dlg);
   TFP_Element e;
   e.SetHint("Schalter");
   e.ElementName = "SCH1";
@@ -485,8 +484,7 @@ TEST_F(ElementTest, FrameDialogShowsAndAppliesTheFrame) {
   e.HintergrundFarbe = 0x111111;
   dlg.Answer = TPanelDlgValues{true, 1, 2, 4, 3, 0x222222, 0x333333, false, true};
   e.EditFrameAndBackground();
-  EXPECT_EQ(dlg.ShownCaption, "Rahmen & Hintergrund - Schalter SCH1");
-  EXPECT_EQ(dlg.caption, "Rahmen & Hintergrund");
+  EXPECT_EQ(dlg.ShownSubject, "Schalter SCH1");
   EXPECT_EQ(dlg.Shown.BevelOuter, 2);
   EXPECT_EQ(dlg.Shown.BackgroundColor, 0x111111);
   EXPECT_TRUE(dlg.Shown.FrameAdapt);
@@ -505,7 +503,6 @@ TEST_F(ElementTest, FrameDialogShowsAndAppliesTheFrame) {
   e.EditFrameAndBackground();
   EXPECT_EQ(e.BorderWidth(), 4);
   EXPECT_EQ(e.Color(), 0x222222);
-  SetPanelDlg(old);
 }
 
 TEST_F(ElementTest, HotkeyAndRuntimeRowsForElementClasses) {

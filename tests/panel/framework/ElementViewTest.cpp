@@ -23,6 +23,7 @@
 #include "panel/framework/ui/FP_ElementView.h"
 #include "panel/framework/ui/PanelDlg.h"
 #include "services/Translate.h"
+#include "support/ScriptedDesktop.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -359,7 +360,8 @@ TEST_F(PanelDlgTest, TextsFollowTheLanguage) {
 
 TEST_F(PanelDlgTest, ElementUsesTheInstalledDialog) {
   TPanelDlgForm dlg;
-  TPanelDlg* old = SetPanelDlg(&dlg);
+  TScriptedDesktop desk;
+  desk.SetDialog<TPanelDlgRequest>([&](TPanelDlgRequest& r) { return dlg.Run(r); });
   TFP_Element e;
   e.SetHint("Poti");
   // Answer the modal dialog from inside its loop: untick nothing, set a border, press OK.
@@ -371,7 +373,6 @@ TEST_F(PanelDlgTest, ElementUsesTheInstalledDialog) {
   e.EditFrameAndBackground();
   EXPECT_EQ(e.BorderWidth(), 5);
   EXPECT_EQ(dlg.Caption(), "Rahmen & Hintergrund");
-  SetPanelDlg(old);
 }
 
 }  // namespace

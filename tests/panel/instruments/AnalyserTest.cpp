@@ -322,10 +322,10 @@ public:
 
 TEST(InstrumentPrint, PreviewStoresItsChoicesAndPrintsOnItsPrintButton) {
   FakePrinter printer;
-  TPrinterSeam* before = SetPrinter(&printer);
   TOscillograph scope;
   scope.PrinterIndex = 5;  // no longer there: the default printer
   TScriptedDesktop desk;
+  desk.OnPrinter = [&] { return &printer; };
   desk.SetDialog<TPreviewDlgModel>([](TPreviewDlgModel& m) {
     RecordingCanvas c;
     m.OnPaint(c, TSize{300, 400});
@@ -355,7 +355,6 @@ TEST(InstrumentPrint, PreviewStoresItsChoicesAndPrintsOnItsPrintButton) {
   TMyAnalyser an;
   an.PrintNow();
   EXPECT_EQ(printer.Title, "Plot");
-  SetPrinter(before);
 }
 
 }  // namespace

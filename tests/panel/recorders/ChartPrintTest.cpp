@@ -33,7 +33,7 @@ class ChartPrintTest : public ::testing::Test {
 protected:
   void SetUp() override {
     TestApp();
-    old = SetPrinter(&printer);
+    desk.OnPrinter = [this] { return &printer; };
     chart.SetBevelOuter(bvNone);
     chart.SetBevelInner(bvNone);
     chart.SetBorderWidth(0);
@@ -45,12 +45,8 @@ protected:
     k.Color = 0x0000FF;
     for (auto& p : pts) k.Points.push_back(&p);
   }
-  void TearDown() override {
-    SetPrinter(old);
-  }
   TScriptedDesktop desk;
   FakePrinter printer;
-  TPrinterSeam* old = nullptr;
   TGraf chart;
   std::vector<ChartPoint> pts;
 };

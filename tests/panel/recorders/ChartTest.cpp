@@ -10,6 +10,7 @@
 #include "panel/recorders/Schreiber_Graf.h"
 #include "services/Translate.h"
 #include "support/QtApp.h"
+#include "support/ScriptedDesktop.h"
 
 namespace {
 
@@ -293,11 +294,8 @@ TEST(ChartAnnotations, DoubleClickPlacesLabelUnlessLockedAndDeletionWaitsForTheT
   EXPECT_EQ(k.Caption().substr(0, 6), "x=101 ");
   EXPECT_EQ(k.Left(), g.Raster.XToPixel(k.LabelX));
 
-  struct Dlg : TKommentarDlg {
-    int result = 5;
-    int Execute(TKommentarDlgValues& v) override { return result; }
-  } dlg;
-  TKommentarDlg* saved = SetKommentarDlg(&dlg);
+  TScriptedDesktop desk;
+  desk.SetDialog<TKommentarDlgValues>([](TKommentarDlgValues&) { return 5; });
   k.DblClick();
   EXPECT_TRUE(k.Deleted);
   EXPECT_EQ(g.Raster.Annotations.size(), 1u);  // not at once
@@ -305,7 +303,6 @@ TEST(ChartAnnotations, DoubleClickPlacesLabelUnlessLockedAndDeletionWaitsForTheT
   g.Raster.DeleteTimer.Fire();
   EXPECT_TRUE(g.Raster.Annotations.empty());
   EXPECT_FALSE(g.Raster.DeleteTimer.Enabled());
-  SetKommentarDlg(saved);
 }
 
 TEST(ChartAnnotations, DraggingMovesTheLabelNotThePoint) {

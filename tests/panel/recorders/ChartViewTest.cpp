@@ -97,6 +97,9 @@ TEST_F(ChartViewTest, PrintsIntoAPdfAndCopiesABitmap) {
 
   TempDir tmp;
   std::string pdf = tmp.File("quandrel-chart-print.pdf");
+  // The program's printer, as the main window offers it.
+  TScriptedDesktop desk;
+  desk.OnPrinter = [] { return &SharedQtPrinter(); };
   TQtPrinter& printer = SharedQtPrinter();
   printer.OutputFile = pdf;
   chart.PrintOrientation = 1;
@@ -122,7 +125,6 @@ TEST_F(ChartViewTest, PrintsIntoAPdfAndCopiesABitmap) {
   EXPECT_GT(inked, 1000);
 
   // The clipboard is the desktop's: here the widget side's own, without a main window.
-  TScriptedDesktop desk;
   desk.SetDialog<TClipboardBitmap>(&PutBitmapOnClipboard);
   QGuiApplication::clipboard()->clear();
   chart.CopyChartToClipboard();

@@ -16,6 +16,7 @@
 #include "panel/recorders/FP_Yt_Schreiber.h"
 #include "panel/recorders/ui/RecorderViews.h"
 #include "platform/TimeSource.h"
+#include "support/ScriptedDesktop.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -23,6 +24,9 @@ namespace {
 TEST(RecordingRoad, GeneratorRecordedAndPrinted) {
   TestApp();
   RegisterRecorderViews();
+  // The program's printer, as the main window offers it.
+  TScriptedDesktop desk;
+  desk.OnPrinter = [] { return &SharedQtPrinter(); };
   timing::ManualTimeSource clock;
   timing::ScopedTimeSource use(clock);
 
