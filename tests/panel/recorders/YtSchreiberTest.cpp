@@ -437,6 +437,40 @@ TEST_F(YtTest, PropertyDialogTimebaseAndDisplay) {
   EXPECT_EQ(g.Chart.TimeMode, tmZeit);
 }
 
+TEST_F(YtTest, PropertyDialogRangeAndWindowTextsAndUntouchedValuesStayExact) {
+  TFPGraf g;
+  g.YRangeLow = -1.0 / 3;
+  g.YRangeHigh = 2.0 / 3;
+  g.TimeWindow = 1.0 / 7;
+  TScriptedPropDialog dlg;
+  TDefaultDlgScope use(dlg);
+  // The range row shares its caption with its section: found by its kind.
+  auto range = [](TScriptedPropDialog& d) -> TRangeProp& {
+    for (const auto& row : d.Sheet().Rows())
+      if (auto* r = dynamic_cast<TRangeProp*>(row.get())) return *r;
+    throw std::logic_error("no range row");
+  };
+  // OK without a change keeps every digit (the texts show eight).
+  std::string shown;
+  dlg.Do([&](TScriptedPropDialog& d) { shown = range(d).Lower(); }).Ok();
+  g.EditProperties();
+  EXPECT_EQ(shown, TFP_Element::FormatValue(-1.0L / 3));
+  EXPECT_EQ(g.YRangeLow, -1.0 / 3);
+  EXPECT_EQ(g.YRangeHigh, 2.0 / 3);
+  EXPECT_EQ(g.TimeWindow, 1.0 / 7);
+  // Typed texts read as far as they are numbers.
+  dlg.Do([&](TScriptedPropDialog& d) {
+       range(d).SetLower("-2,5");
+       range(d).SetUpper("7V");
+     })
+      .SetText("Zeitfenster [s]", "x")
+      .Ok();
+  g.EditProperties();
+  EXPECT_DOUBLE_EQ(g.YRangeLow, -2.5);
+  EXPECT_DOUBLE_EQ(g.YRangeHigh, 7);
+  EXPECT_DOUBLE_EQ(g.TimeWindow, 0);
+}
+
 TEST_F(YtTest, WebSubmitAndImageMap) {
   TFPGraf g;
   g.QualifiedName = "MainModul.YT1";
