@@ -313,30 +313,69 @@ void TMIDIInterface::SimStop() {
 
 // ---- configuration ----
 
+// The fields of every MIDI device. The message type is stored ahead of them (reading it rebuilds
+// the port, see RecordFields); the rows without a record field edit the device in its dialog.
+const TFieldTable<TMIDIInterface>& TMIDIInterface::Fields() {
+  using T = TMIDIInterface;
+  using F = TFieldOf<T>;
+  // A device number the combo could not show (one of another computer) stays.
+  auto setDevice = [](T& d, int index) {
+    if (index >= 0) d.BaseAddress = Word(index);
+    d.PropagateBaseAddress();
+  };
+  auto device = [](const T& d) { return int(d.BaseAddress); };
+  static const TFieldTable<T> table{
+      F::None("Name", &T::Name).TextRow("Name", 0, 200),
+      F::None("InDevice", device, setDevice)
+          .ComboRow("Eingang", [] { return MidiInDeviceNames(); }, 200),
+      F::None("OutDevice", device, setDevice)
+          .ComboRow("Ausgang", [] { return MidiOutDeviceNames(); }, 200),
+      F::None(
+           "MessageType", [](const T& d) { return int(d.MessageType); },
+           [](T& d, int index) { d.SetMessageType(index); })
+          .ComboRow("MSG", [] { return MidiMessageTypeNames(); }, 200)
+          .Verbatim(),
+      F::Integer("ThruTarget", &T::ThruTarget)
+          .RowSets<int>([](T& d, int index) {
+            if (index >= 0) d.ThruTarget = index;
+          })
+          .ComboRow("Thru to", [] { return MidiOutDeviceNames(); }, 200)
+          .Verbatim(),
+      // The filters of the port of the type chosen last (a new type's port starts without).
+      F::Boolean(
+           "ChannelFilter", [](const T& d) { return d.Port->ChannelFilter; },
+           [](T& d, bool on) { d.Port->SetChannelFilter(on); })
+          .If([](const T& d) { return d.Port != nullptr; })
+          .CheckRow("ABCDEFGHI")
+          .Verbatim(),
+      F::Boolean(
+           "DataFilter", [](const T& d) { return d.Port->DataFilter; },
+           [](T& d, bool on) { d.Port->SetDataFilter(on); })
+          .If([](const T& d) { return d.Port != nullptr; })
+          .CheckRow("ABCDEFGHI")
+          .Verbatim(),
+  };
+  return table;
+}
+
 void TMIDIInterface::getKonfigData() {
   TIOInterface::getKonfigData();
   FillMidiDeviceLists();
   SetPinEditorPorts();
   TPropSheet& s = KonfigSheet();
-  s.AddEditProp(Translate("Name"), Name, 0, 200);
+  AddKonfigRow(Fields(), "Name");
   s.AddCaptionProp("MIDI");
-  if (IsReceiver())
-    s.AddComboProp(Translate("Eingang"), KonfigAddress, MidiInDeviceNames(), 200);
-  else
-    s.AddComboProp(Translate("Ausgang"), KonfigAddress, MidiOutDeviceNames(), 200);
+  AddKonfigRow(Fields(), IsReceiver() ? "InDevice" : "OutDevice");
   typeRow_ = nullptr;
   filterSection_ = nullptr;
   channelRow_ = dataRow_ = nullptr;
-  TypeCopy = MessageType;
-  ChannelFilterCopy = Port && Port->ChannelFilter;
-  DataFilterCopy = Port && Port->DataFilter;
   if (StandaloneMode || RuntimeMode) return;
-  typeRow_ = &s.AddComboProp("MSG", TypeCopy, MidiMessageTypeNames(), 200);
+  typeRow_ = &static_cast<TComboProp&>(AddKonfigRow(Fields(), "MessageType"));
   if (!IsReceiver()) return;
   typeRow_->OnChange = [this](TProp&) { UpdateFilterRows(); };
   filterSection_ = &s.AddCaptionProp(Translate("Filter"));
-  channelRow_ = &s.AddCheckProp("ABCDEFGHI", ChannelFilterCopy);
-  dataRow_ = &s.AddCheckProp("ABCDEFGHI", DataFilterCopy);
+  channelRow_ = &static_cast<TCheckProp&>(AddKonfigRow(Fields(), "ChannelFilter"));
+  dataRow_ = &static_cast<TCheckProp&>(AddKonfigRow(Fields(), "DataFilter"));
   UpdateFilterRows();
 }
 
@@ -361,16 +400,6 @@ void TMIDIInterface::UpdateFilterRows() {
 }
 
 void TMIDIInterface::setKonfigData() {
-  // An index the combo could not show (a device number from another computer) stays.
-  if (KonfigAddress >= 0) BaseAddress = (Word)KonfigAddress;
-  PropagateBaseAddress();
-  if (!StandaloneMode && !RuntimeMode) {
-    SetMessageType(TypeCopy);
-    if (Port) {
-      Port->SetChannelFilter(ChannelFilterCopy);
-      Port->SetDataFilter(DataFilterCopy);
-    }
-  }
   TIOInterface::setKonfigData();
   RebuildPinList();
   typeRow_ = nullptr;
@@ -382,18 +411,13 @@ void TMIDIThruInterface::getKonfigData() {
   TIOInterface::getKonfigData();
   FillMidiDeviceLists();
   if (KonfigDialog) KonfigDialog->SetPinButtonVisible(false);
-  TPropSheet& s = KonfigSheet();
-  s.AddCaptionProp("MIDI");
-  s.AddComboProp(Translate("Eingang"), KonfigAddress, MidiInDeviceNames(), 200);
-  s.AddComboProp("Thru to", ThruTarget, MidiOutDeviceNames(), 200);
+  KonfigSheet().AddCaptionProp("MIDI");
+  AddKonfigRow(Fields(), "InDevice");
+  AddKonfigRow(Fields(), "ThruTarget");
 }
 
-void TMIDIThruInterface::setKonfigData() {
-  if (KonfigAddress >= 0) BaseAddress = (Word)KonfigAddress;
-  PropagateBaseAddress();
-  if (ThruTarget < 0) ThruTarget = 0;
-  TIOInterface::setKonfigData();
-}
+// Not the sending device's: a thru device has no port to rebuild.
+void TMIDIThruInterface::setKonfigData() { TIOInterface::setKonfigData(); }
 
 // ---- record and settings ----
 
@@ -409,16 +433,7 @@ void TMIDIInterface::RecordFields(TRecordFields& f) {
     SetMessageType(type);
     if (Port && read.size() == Port->Pins.size()) Port->Pins = std::move(read);
   }
-  f.Integer("ThruTarget", ThruTarget);
-  if (Port) {
-    bool channel = Port->ChannelFilter, data = Port->DataFilter;
-    f.Boolean("ChannelFilter", channel);
-    f.Boolean("DataFilter", data);
-    if (f.Reading()) {
-      Port->SetChannelFilter(channel);
-      Port->SetDataFilter(data);
-    }
-  }
+  f.Fields(*this, Fields());
   if (f.Reading()) {
     PropagateBaseAddress();
     RebuildPinList();

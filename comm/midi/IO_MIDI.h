@@ -87,9 +87,7 @@ public:
   // Rebuilds the port for the type chosen in the dialog and shows the filter rows it has.
   void UpdateFilterRows();
 
-  // What the dialog's rows are bound to while it is open.
-  int TypeCopy = 0;
-  bool ChannelFilterCopy = false, DataFilterCopy = false;
+  static const TFieldTable<TMIDIInterface>& Fields();
 
 protected:
   explicit TMIDIInterface(const TDeviceClass& row);

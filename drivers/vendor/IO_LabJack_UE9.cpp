@@ -20,6 +20,45 @@ constexpr Extended kRangeMax[] = {5.0L, 2.5L, 1.25L, 0.625L};
 
 bool Disabled(const TPin& p) { return p.Settings[kDisabledSetting] != 0; }
 bool Reserved(const TPin& p) { return p.Settings[kReservedSetting] != 0; }
+
+// The rows of a line's dialog, on the pin itself. Polarity and range set the pin's span with them.
+const TFieldTable<TPin>& UE9PinFields() {
+  using F = TFieldOf<TPin>;
+  static const TFieldTable<TPin> table{
+      F::None(
+           "Polarity", [](const TPin& p) { return p.Options[kPolarityOption] == 1 ? 1 : 0; },
+           [](TPin& p, int polarity) {
+             bool bipolar = polarity == 1;
+             p.Options[kPolarityOption] = bipolar ? 1 : 0;
+             p.RangeMin = bipolar ? -5.0L : 0;
+           })
+          .ComboRow(
+              "Polarit\xE4t", [] { return std::vector<std::string>{"Unipolar", "Bipolar"}; },
+              150),
+      F::None(
+           "Range", [](const TPin& p) { return std::clamp<int>(p.Settings[kRangeSetting], 0, 3); },
+           [](TPin& p, int range) {
+             range = std::clamp(range, 0, 3);
+             p.Settings[kRangeSetting] = range;
+             p.RangeMax = kRangeMax[range];
+           })
+          .ComboRow(
+              "Bereich",
+              [] {
+                return std::vector<std::string>{"5,000 V", "2,500 V", "1,250 V", "0,625 V"};
+              },
+              150),
+      F::None(
+           "Direction", [](const TPin& p) { return p.IsOutput ? 1 : 0; },
+           [](TPin& p, int direction) { p.IsOutput = direction == 1 ? 1 : 0; })
+          .ComboRow("Richtung", {"Eingang", "Ausgang"}, 150),
+      F::None(
+           "Disabled", [](const TPin& p) { return Disabled(p); },
+           [](TPin& p, bool off) { p.Settings[kDisabledSetting] = off ? 1 : 0; })
+          .CheckRow("Kanal deaktivieren"),
+  };
+  return table;
+}
 }  // namespace
 
 // ---- the ports -----------------------------------------------------------------------------
@@ -236,16 +275,11 @@ int TLabJack_UE9::ConfigurePin(TPin& pin) {
   dlg->SetCaption(pin.Name);
   dlg->SetPinButtonVisible(false);
   TPropSheet& s = dlg->Sheet();
-  bool disabled = Disabled(pin);
-  int result = mrCancel;
+  TFieldRows<TPin> rows(pin, UE9PinFields());
   if (pin.Options[kDigitalOption] == 0) {
-    int polarity = pin.Options[kPolarityOption] == 1 ? 1 : 0;
-    int range = std::clamp<int>(pin.Settings[kRangeSetting], 0, 3);
-    TComboProp& polarityRow =
-        s.AddComboProp(Translate("Polarit\xE4t"), polarity, {"Unipolar", "Bipolar"}, 150);
-    TComboProp& rangeRow = s.AddComboProp(Translate("Bereich"), range,
-                                          {"5,000 V", "2,500 V", "1,250 V", "0,625 V"}, 150);
-    TCheckProp& off = s.AddCheckProp(Translate("Kanal deaktivieren"), disabled);
+    auto& polarityRow = static_cast<TComboProp&>(rows.Add(s, "Polarity"));
+    auto& rangeRow = static_cast<TComboProp&>(rows.Add(s, "Range"));
+    auto& off = static_cast<TCheckProp&>(rows.Add(s, "Disabled"));
     // A bipolar input has the 5 V range only.
     auto update = [&] {
       if (off.Checked()) {
@@ -261,27 +295,12 @@ int TLabJack_UE9::ConfigurePin(TPin& pin) {
     update();
     polarityRow.OnChange = [&](TProp&) { update(); };
     off.OnChange = [&](TProp&) { update(); };
-    result = dlg->ShowModal();
-    if (result == mrOk) {
-      bool bipolar = polarity == 1;
-      range = std::clamp(range, 0, 3);
-      pin.Options[kPolarityOption] = bipolar ? 1 : 0;
-      pin.Settings[kRangeSetting] = range;
-      pin.RangeMin = bipolar ? -5.0L : 0;
-      pin.RangeMax = kRangeMax[range];
-      pin.Settings[kDisabledSetting] = disabled ? 1 : 0;
-    }
   } else {
-    int direction = pin.IsOutput ? 1 : 0;
-    s.AddComboProp(Translate("Richtung"), direction, {Translate("Eingang"), Translate("Ausgang")},
-                   150);
-    s.AddCheckProp(Translate("Kanal deaktivieren"), disabled);
-    result = dlg->ShowModal();
-    if (result == mrOk) {
-      pin.IsOutput = direction == 1 ? 1 : 0;
-      pin.Settings[kDisabledSetting] = disabled ? 1 : 0;
-    }
+    rows.Add(s, "Direction");
+    rows.Add(s, "Disabled");
   }
+  int result = dlg->ShowModal();
+  if (result == mrOk) rows.Commit();
   return result;
 }
 

@@ -135,6 +135,54 @@ void SetupPin(TPin& p, int32_t pinClass, int32_t kind, bool output, bool digital
 
 bool Disabled(const TPin& p) { return p.Settings[kDisabledSetting] != 0; }
 bool Reserved(const TPin& p) { return p.Settings[kReservedSetting] != 0; }
+
+// The rows of a line's dialog, on the pin itself. A flexible line's mode sets its direction and
+// whether it is digital with it; an entry out of the lists (none chosen) keeps the nearest one.
+const TFieldTable<TPin>& U3PinFields() {
+  using F = TFieldOf<TPin>;
+  static const TFieldTable<TPin> table{
+      F::None(
+           "Mode",
+           [](const TPin& p) {
+             return std::clamp<int>(p.Settings[kKindSetting], kKindDigitalIn, kKindAnalogIn);
+           },
+           [](TPin& p, int mode) {
+             mode = std::clamp(mode, int(kKindDigitalIn), int(kKindAnalogIn));
+             p.Settings[kKindSetting] = mode;
+             p.IsOutput = mode == kKindDigitalOut ? 1 : 0;
+             p.Options[kDigitalOption] = mode != kKindAnalogIn ? 1 : 0;
+           })
+          .ComboRow(
+              "Flexible mode",
+              [] {
+                return std::vector<std::string>{"Digital IN", "Digital OUT", "Analog. IN"};
+              },
+              150)
+          .Verbatim(),
+      F::None(
+           "Negative",
+           [](const TPin& p) {
+             return std::clamp<int>(p.Settings[kNegativeSetting], 0,
+                                    int(NegativeChannelNames().size()) - 1);
+           },
+           [](TPin& p, int negative) { p.Settings[kNegativeSetting] = std::max(negative, 0); })
+          .ComboRow("Neg. Channel", [] { return NegativeChannelNames(); }, 150)
+          .Verbatim(),
+      F::None(
+           "Direction", [](const TPin& p) { return p.IsOutput ? 1 : 0; },
+           [](TPin& p, int direction) {
+             direction = direction == 1 ? 1 : 0;
+             p.IsOutput = uint8_t(direction);
+             p.Settings[kKindSetting] = direction;
+           })
+          .ComboRow("Richtung", {"Eingang", "Ausgang"}, 150),
+      F::None(
+           "Disabled", [](const TPin& p) { return Disabled(p); },
+           [](TPin& p, bool off) { p.Settings[kDisabledSetting] = off ? 1 : 0; })
+          .CheckRow("Kanal deaktivieren"),
+  };
+  return table;
+}
 }  // namespace
 
 // ---- the ports -----------------------------------------------------------------------------
@@ -405,18 +453,13 @@ int TLabJack_U3::ConfigurePin(TPin& pin) {
   dlg->SetCaption(pin.Name);
   dlg->SetPinButtonVisible(false);
   TPropSheet& s = dlg->Sheet();
-  bool disabled = Disabled(pin);
+  TFieldRows<TPin> rows(pin, U3PinFields());
   const int32_t pinClass = pin.Settings[kClassSetting];
-  int result = mrCancel;
   if (pinClass == 0) {
-    int mode = std::clamp<int>(pin.Settings[kKindSetting], kKindDigitalIn, kKindAnalogIn);
-    int negative =
-        std::clamp<int>(pin.Settings[kNegativeSetting], 0, int(NegativeChannelNames().size()) - 1);
-    TComboProp& modeRow =
-        s.AddComboProp("Flexible mode", mode, {"Digital IN", "Digital OUT", "Analog. IN"}, 150);
-    TComboProp& negRow = s.AddComboProp("Neg. Channel", negative, NegativeChannelNames(), 150);
-    TCheckProp& off = s.AddCheckProp(Translate("Kanal deaktivieren"), disabled);
-    // UpdatePinDialog: a negative channel only for an analogue input of an enabled line.
+    auto& modeRow = static_cast<TComboProp&>(rows.Add(s, "Mode"));
+    auto& negRow = static_cast<TComboProp&>(rows.Add(s, "Negative"));
+    auto& off = static_cast<TCheckProp&>(rows.Add(s, "Disabled"));
+    // A negative channel only for an analogue input of an enabled line.
     auto update = [&] {
       if (off.Checked()) {
         modeRow.SetEnabled(false);
@@ -431,32 +474,12 @@ int TLabJack_U3::ConfigurePin(TPin& pin) {
     update();
     modeRow.OnChange = [&](TProp&) { update(); };
     off.OnChange = [&](TProp&) { update(); };
-    result = dlg->ShowModal();
-    if (result == mrOk) {
-      mode = std::clamp(mode, int(kKindDigitalIn), int(kKindAnalogIn));
-      pin.Settings[kKindSetting] = mode;
-      pin.Settings[kNegativeSetting] = std::max(negative, 0);
-      pin.Settings[kDisabledSetting] = disabled ? 1 : 0;
-      pin.IsOutput = mode == kKindDigitalOut ? 1 : 0;
-      pin.Options[kDigitalOption] = mode != kKindAnalogIn ? 1 : 0;
-    }
-  } else if (pinClass == 1) {
-    int direction = pin.IsOutput ? 1 : 0;
-    s.AddComboProp(Translate("Richtung"), direction, {Translate("Eingang"), Translate("Ausgang")},
-                   150);
-    s.AddCheckProp(Translate("Kanal deaktivieren"), disabled);
-    result = dlg->ShowModal();
-    if (result == mrOk) {
-      direction = direction == 1 ? 1 : 0;
-      pin.IsOutput = uint8_t(direction);
-      pin.Settings[kKindSetting] = direction;
-      pin.Settings[kDisabledSetting] = disabled ? 1 : 0;
-    }
   } else {
-    s.AddCheckProp(Translate("Kanal deaktivieren"), disabled);
-    result = dlg->ShowModal();
-    if (result == mrOk) pin.Settings[kDisabledSetting] = disabled ? 1 : 0;
+    if (pinClass == 1) rows.Add(s, "Direction");
+    rows.Add(s, "Disabled");
   }
+  int result = dlg->ShowModal();
+  if (result == mrOk) rows.Commit();
   return result;
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 
 #include "comm/midi/IO_MIDI.h"
@@ -12,6 +13,7 @@
 #include "platform/Midi.h"
 #include "services/IniFile.h"
 #include "services/PropsFake.h"
+#include "services/Translate.h"
 #include "services/ValueStream.h"
 
 namespace {
@@ -391,6 +393,59 @@ TEST(MidiDevices, DialogShowsTheFilterRowsOfTheChosenType) {
   EXPECT_EQ(d.ShowKonfigDialog(), mrCancel);
   EXPECT_EQ(d.MessageType, 2);
   EXPECT_EQ(d.Port->Name, "Receive Control Change");
+}
+
+// The device rows of the dialogs: a choice sets the device; a number the lists lack (a device of
+// another computer) survives an OK that did not touch its row.
+TEST(MidiDevices, DialogDeviceRowsSetOrKeepTheDevices) {
+  midi::FakeMidi fake;
+  fake.Inputs = {"Keys"};
+  fake.Outputs = {"Synth", "Drums"};
+  midi::ScopedBackend scope(fake);
+  TScriptedPropDialog dlg;
+  TDefaultDlgScope use(dlg);
+  struct Case {
+    int in, target;                        // before
+    std::function<void(TScriptedPropDialog&)> edit;
+    int wantIn, wantTarget;
+  } cases[] = {
+      {0, 0, [](TScriptedPropDialog& x) {
+         x.Row<TComboProp>(Translate("Eingang")).SetItemIndex(1);
+         x.Row<TComboProp>("Thru to").SetItemIndex(2);
+       }, 1, 2},
+      {7, 9, [](TScriptedPropDialog&) {}, 7, 9},
+      {7, 9, [](TScriptedPropDialog& x) { x.Row<TComboProp>("Thru to").SetItemIndex(1); }, 7, 1},
+  };
+  for (const Case& c : cases) {
+    TMIDIThruInterface t;
+    t.SetAddress(Word(c.in));
+    t.ThruTarget = c.target;
+    t.KonfigDialog = t.CreateKonfigDialog();
+    t.getKonfigData();
+    dlg.Do(c.edit).Ok();
+    ASSERT_EQ(t.ShowKonfigDialog(), mrOk);
+    t.setKonfigData();
+    EXPECT_EQ(t.BaseAddress, c.wantIn) << c.in << "/" << c.target;
+    EXPECT_EQ(t.ThruTarget, c.wantTarget) << c.in << "/" << c.target;
+    EXPECT_EQ(t.Port, nullptr);
+  }
+
+  // The sending device's name and output; Cancel keeps both.
+  TMIDIInterface send;
+  send.SetAddress(5);
+  send.KonfigDialog = send.CreateKonfigDialog();
+  send.getKonfigData();
+  dlg.SetText(Translate("Name"), "Links").Cancel();
+  EXPECT_EQ(send.ShowKonfigDialog(), mrCancel);
+  EXPECT_NE(send.Name, "Links");
+  send.KonfigDialog = send.CreateKonfigDialog();
+  send.getKonfigData();
+  dlg.SetText(Translate("Name"), "Links").Ok();
+  ASSERT_EQ(send.ShowKonfigDialog(), mrOk);
+  send.setKonfigData();
+  EXPECT_EQ(send.Name, "Links");
+  EXPECT_EQ(send.BaseAddress, 5);  // not in the list of three: kept
+  EXPECT_EQ(send.Port->BaseAddress, 5);
 }
 
 TEST(MidiDevices, IniKeys) {
