@@ -85,10 +85,9 @@ const TFieldTable<TTCP>& TTCP::Fields() {
   using F = TFieldOf<TTCP>;
   using T = TTCP;
   static const TFieldTable<T> table{
-      {F::Integer("LinkType", &T::LinkType, [](T& d, int v) { d.LinkType = v == 1 ? 1 : 0; })
-           .ComboRow("Typ", &net::LinkTypeNames, 120),
-       F::String("Host", &T::Host).TextRow("Host", 255, 120).Verbatim(),
-       F::Integer("Port", &T::Port, [](T& d, int v) { d.Port = (Word)v; }),
+      {net::LinkTypeField<T>(),
+       net::HostField<T>(),
+       net::PortField<T>(),
        F::Integer("Channel", &T::Channel, [](T& d, int v) { d.Channel = (uint8_t)v; })
            .SpinRow("Kanal", 0, 255, 60)
            .RowSets<int>([](T& d, int v) { d.Channel = (uint8_t)std::clamp(v, 0, 255); }),

@@ -66,10 +66,9 @@ const TFieldTable<TPureTCP>& TPureTCP::Fields() {
   using F = TFieldOf<TPureTCP>;
   using T = TPureTCP;
   static const TFieldTable<T> table{
-      {F::Integer("LinkType", &T::LinkType, [](T& d, int v) { d.LinkType = v == 1 ? 1 : 0; })
-           .ComboRow("Typ", &net::LinkTypeNames, 120),
-       F::String("Host", &T::Host).TextRow("Host", 255, 120).Verbatim(),
-       F::Integer("Port", &T::Port, [](T& d, int v) { d.Port = (Word)v; }),
+      {net::LinkTypeField<T>(),
+       net::HostField<T>(),
+       net::PortField<T>(),
        F::Integer("Mode", &T::Mode).Clamp(0, 2),
        F::Integer("FrameLength", &T::FrameLength)
            .SpinRow("Fest", 1, net::kMaxFrameLength, 60)

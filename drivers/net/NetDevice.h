@@ -28,6 +28,23 @@ std::string BadPortText(const std::string& text);
 // The entries of the type rows, as shown: "Client" (0) and "Server" (1).
 const std::vector<std::string>& LinkTypeNames();
 
+// The link fields of the TCP devices, declared once: "LinkType" (0 client, 1 server; any other
+// stored value is a client) with its type row, "Host" with its row, and "Port" (the dialog edits
+// it as `PortTextField`).
+template <class D>
+TField<D> LinkTypeField() {
+  return TFieldOf<D>::Integer("LinkType", &D::LinkType, [](D& d, int v) { d.LinkType = v == 1 ? 1 : 0; })
+      .ComboRow("Typ", &LinkTypeNames, 120);
+}
+template <class D>
+TField<D> HostField() {
+  return TFieldOf<D>::String("Host", &D::Host).TextRow("Host", 255, 120).Verbatim();
+}
+template <class D>
+TField<D> PortField() {
+  return TFieldOf<D>::Integer("Port", &D::Port, [](D& d, int v) { d.Port = (Word)v; });
+}
+
 // The dialog's view of a device's `Port` as a text row "Port [TCP]": after OK a text that is no
 // port number keeps the port and says so (the other rows still take their values).
 template <class D>
