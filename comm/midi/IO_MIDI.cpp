@@ -327,30 +327,34 @@ const TFieldTable<TMIDIInterface>& TMIDIInterface::Fields() {
   static const TFieldTable<T> table{
       F::None("Name", &T::Name).TextRow("Name", 0, 200),
       F::None("InDevice", device, setDevice)
-          .ComboRow("Eingang", [] { return MidiInDeviceNames(); }, 200),
+          .ComboRow(
+              "Eingang", [] { return MidiInDeviceNames(); }, 200),
       F::None("OutDevice", device, setDevice)
-          .ComboRow("Ausgang", [] { return MidiOutDeviceNames(); }, 200),
+          .ComboRow(
+              "Ausgang", [] { return MidiOutDeviceNames(); }, 200),
       F::None(
-           "MessageType", [](const T& d) { return int(d.MessageType); },
-           [](T& d, int index) { d.SetMessageType(index); })
-          .ComboRow("MSG", [] { return MidiMessageTypeNames(); }, 200)
+          "MessageType", [](const T& d) { return int(d.MessageType); },
+          [](T& d, int index) { d.SetMessageType(index); })
+          .ComboRow(
+              "MSG", [] { return MidiMessageTypeNames(); }, 200)
           .Verbatim(),
       F::Integer("ThruTarget", &T::ThruTarget)
           .RowSets<int>([](T& d, int index) {
             if (index >= 0) d.ThruTarget = index;
           })
-          .ComboRow("Thru to", [] { return MidiOutDeviceNames(); }, 200)
+          .ComboRow(
+              "Thru to", [] { return MidiOutDeviceNames(); }, 200)
           .Verbatim(),
       // The filters of the port of the type chosen last (a new type's port starts without).
       F::Boolean(
-           "ChannelFilter", [](const T& d) { return d.Port->ChannelFilter; },
-           [](T& d, bool on) { d.Port->SetChannelFilter(on); })
+          "ChannelFilter", [](const T& d) { return d.Port->ChannelFilter; },
+          [](T& d, bool on) { d.Port->SetChannelFilter(on); })
           .If([](const T& d) { return d.Port != nullptr; })
           .CheckRow("ABCDEFGHI")
           .Verbatim(),
       F::Boolean(
-           "DataFilter", [](const T& d) { return d.Port->DataFilter; },
-           [](T& d, bool on) { d.Port->SetDataFilter(on); })
+          "DataFilter", [](const T& d) { return d.Port->DataFilter; },
+          [](T& d, bool on) { d.Port->SetDataFilter(on); })
           .If([](const T& d) { return d.Port != nullptr; })
           .CheckRow("ABCDEFGHI")
           .Verbatim(),

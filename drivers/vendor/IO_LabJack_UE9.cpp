@@ -26,22 +26,25 @@ const TFieldTable<TPin>& UE9PinFields() {
   using F = TFieldOf<TPin>;
   static const TFieldTable<TPin> table{
       F::None(
-           "Polarity", [](const TPin& p) { return p.Options[kPolarityOption] == 1 ? 1 : 0; },
-           [](TPin& p, int polarity) {
-             bool bipolar = polarity == 1;
-             p.Options[kPolarityOption] = bipolar ? 1 : 0;
-             p.RangeMin = bipolar ? -5.0L : 0;
-           })
+          "Polarity", [](const TPin& p) { return p.Options[kPolarityOption] == 1 ? 1 : 0; },
+          [](TPin& p, int polarity) {
+            bool bipolar = polarity == 1;
+            p.Options[kPolarityOption] = bipolar ? 1 : 0;
+            p.RangeMin = bipolar ? -5.0L : 0;
+          })
           .ComboRow(
-              "Polarit\xE4t", [] { return std::vector<std::string>{"Unipolar", "Bipolar"}; },
+              "Polarit\xE4t",
+              [] {
+                return std::vector<std::string>{"Unipolar", "Bipolar"};
+              },
               150),
       F::None(
-           "Range", [](const TPin& p) { return std::clamp<int>(p.Settings[kRangeSetting], 0, 3); },
-           [](TPin& p, int range) {
-             range = std::clamp(range, 0, 3);
-             p.Settings[kRangeSetting] = range;
-             p.RangeMax = kRangeMax[range];
-           })
+          "Range", [](const TPin& p) { return std::clamp<int>(p.Settings[kRangeSetting], 0, 3); },
+          [](TPin& p, int range) {
+            range = std::clamp(range, 0, 3);
+            p.Settings[kRangeSetting] = range;
+            p.RangeMax = kRangeMax[range];
+          })
           .ComboRow(
               "Bereich",
               [] {
@@ -49,12 +52,12 @@ const TFieldTable<TPin>& UE9PinFields() {
               },
               150),
       F::None(
-           "Direction", [](const TPin& p) { return p.IsOutput ? 1 : 0; },
-           [](TPin& p, int direction) { p.IsOutput = direction == 1 ? 1 : 0; })
+          "Direction", [](const TPin& p) { return p.IsOutput ? 1 : 0; },
+          [](TPin& p, int direction) { p.IsOutput = direction == 1 ? 1 : 0; })
           .ComboRow("Richtung", {"Eingang", "Ausgang"}, 150),
       F::None(
-           "Disabled", [](const TPin& p) { return Disabled(p); },
-           [](TPin& p, bool off) { p.Settings[kDisabledSetting] = off ? 1 : 0; })
+          "Disabled", [](const TPin& p) { return Disabled(p); },
+          [](TPin& p, bool off) { p.Settings[kDisabledSetting] = off ? 1 : 0; })
           .CheckRow("Kanal deaktivieren"),
   };
   return table;

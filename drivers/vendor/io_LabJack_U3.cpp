@@ -142,16 +142,16 @@ const TFieldTable<TPin>& U3PinFields() {
   using F = TFieldOf<TPin>;
   static const TFieldTable<TPin> table{
       F::None(
-           "Mode",
-           [](const TPin& p) {
-             return std::clamp<int>(p.Settings[kKindSetting], kKindDigitalIn, kKindAnalogIn);
-           },
-           [](TPin& p, int mode) {
-             mode = std::clamp(mode, int(kKindDigitalIn), int(kKindAnalogIn));
-             p.Settings[kKindSetting] = mode;
-             p.IsOutput = mode == kKindDigitalOut ? 1 : 0;
-             p.Options[kDigitalOption] = mode != kKindAnalogIn ? 1 : 0;
-           })
+          "Mode",
+          [](const TPin& p) {
+            return std::clamp<int>(p.Settings[kKindSetting], kKindDigitalIn, kKindAnalogIn);
+          },
+          [](TPin& p, int mode) {
+            mode = std::clamp(mode, int(kKindDigitalIn), int(kKindAnalogIn));
+            p.Settings[kKindSetting] = mode;
+            p.IsOutput = mode == kKindDigitalOut ? 1 : 0;
+            p.Options[kDigitalOption] = mode != kKindAnalogIn ? 1 : 0;
+          })
           .ComboRow(
               "Flexible mode",
               [] {
@@ -160,25 +160,26 @@ const TFieldTable<TPin>& U3PinFields() {
               150)
           .Verbatim(),
       F::None(
-           "Negative",
-           [](const TPin& p) {
-             return std::clamp<int>(p.Settings[kNegativeSetting], 0,
-                                    int(NegativeChannelNames().size()) - 1);
-           },
-           [](TPin& p, int negative) { p.Settings[kNegativeSetting] = std::max(negative, 0); })
-          .ComboRow("Neg. Channel", [] { return NegativeChannelNames(); }, 150)
+          "Negative",
+          [](const TPin& p) {
+            return std::clamp<int>(p.Settings[kNegativeSetting], 0,
+                                   int(NegativeChannelNames().size()) - 1);
+          },
+          [](TPin& p, int negative) { p.Settings[kNegativeSetting] = std::max(negative, 0); })
+          .ComboRow(
+              "Neg. Channel", [] { return NegativeChannelNames(); }, 150)
           .Verbatim(),
       F::None(
-           "Direction", [](const TPin& p) { return p.IsOutput ? 1 : 0; },
-           [](TPin& p, int direction) {
-             direction = direction == 1 ? 1 : 0;
-             p.IsOutput = uint8_t(direction);
-             p.Settings[kKindSetting] = direction;
-           })
+          "Direction", [](const TPin& p) { return p.IsOutput ? 1 : 0; },
+          [](TPin& p, int direction) {
+            direction = direction == 1 ? 1 : 0;
+            p.IsOutput = uint8_t(direction);
+            p.Settings[kKindSetting] = direction;
+          })
           .ComboRow("Richtung", {"Eingang", "Ausgang"}, 150),
       F::None(
-           "Disabled", [](const TPin& p) { return Disabled(p); },
-           [](TPin& p, bool off) { p.Settings[kDisabledSetting] = off ? 1 : 0; })
+          "Disabled", [](const TPin& p) { return Disabled(p); },
+          [](TPin& p, bool off) { p.Settings[kDisabledSetting] = off ? 1 : 0; })
           .CheckRow("Kanal deaktivieren"),
   };
   return table;

@@ -405,14 +405,16 @@ TEST(MidiDevices, DialogDeviceRowsSetOrKeepTheDevices) {
   TScriptedPropDialog dlg;
   TDefaultDlgScope use(dlg);
   struct Case {
-    int in, target;                        // before
+    int in, target;  // before
     std::function<void(TScriptedPropDialog&)> edit;
     int wantIn, wantTarget;
   } cases[] = {
-      {0, 0, [](TScriptedPropDialog& x) {
+      {0, 0,
+       [](TScriptedPropDialog& x) {
          x.Row<TComboProp>(Translate("Eingang")).SetItemIndex(1);
          x.Row<TComboProp>("Thru to").SetItemIndex(2);
-       }, 1, 2},
+       },
+       1, 2},
       {7, 9, [](TScriptedPropDialog&) {}, 7, 9},
       {7, 9, [](TScriptedPropDialog& x) { x.Row<TComboProp>("Thru to").SetItemIndex(1); }, 7, 1},
   };
