@@ -580,8 +580,6 @@ void TIOInterface::TakeSnapshot() {
 
 void TIOInterface::getKonfigData() {
   TakeSnapshot();
-  KonfigAddress = BaseAddress;
-  KonfigAddressText = HexWord(BaseAddress);
   if (BoardNameList().empty())
     for (int i = 0; i < 128; ++i) BoardNameList().push_back("Board #" + std::to_string(i));
 }
@@ -794,12 +792,9 @@ int TIOInterface::InputPinCount() {
 }
 
 void TIOInterface::AddAddressRow(const char* key, const char* suffix) {
-  KonfigSheet().AddEditProp(Translate(key) + suffix, KonfigAddressText, 4, 50);
-}
-
-void TIOInterface::TakeKonfigAddress() {
-  BaseAddress = HexToWord(KonfigAddressText);
-  PropagateBaseAddress();
+  addressRow_ = std::make_unique<TFieldTable<TIOInterface>>(
+      TFieldTable<TIOInterface>{AddressField<TIOInterface>().HexRow(key).Suffix(suffix)});
+  AddKonfigRow(*addressRow_, "Address");
 }
 
 int TIOInterface::GrantRegisters(Word lastOffset) {

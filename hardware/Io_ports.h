@@ -271,8 +271,6 @@ public:
   // The class name: the key of the device in the hardware block's record.
   std::string_view ClassName() const;
 
-  std::string KonfigAddressText;  // BaseAddress as four hex digits, bound to address rows
-  int KonfigAddress = 0;
   std::vector<std::unique_ptr<TIOPort>> Ports;
   int OutputCount = 8;            // flattened entries the device outputs = block inputs
   int HelpContext = 35500;
@@ -360,11 +358,10 @@ public:
     BaseAddress = address;
     PropagateBaseAddress();
   }
-  // The address row of a register driver: an edit row Translate(key) + suffix bound to
-  // KonfigAddressText, 50 pixels wide, at most four characters.
+  // The address row of a register driver: a hex row (four digits, 50 pixels) captioned
+  // Translate(key) + suffix, bound to the device's address; after OK the base `setKonfigData`
+  // sets it with the other rows and hands it to the ports. `key` and `suffix` are literals.
   void AddAddressRow(const char* key = "Basisadresse", const char* suffix = " [hex]");
-  // After OK: BaseAddress := HexToWord(KonfigAddressText), handed to the ports.
-  void TakeKonfigAddress();
   // SetPortAccess of a register driver: BaseAddress .. BaseAddress + lastOffset. A device
   // without an address asks for nothing (it touches no port, so it has nothing to be refused).
   int GrantRegisters(Word lastOffset);
@@ -401,6 +398,8 @@ private:
   void TakeSnapshot();
   const TDeviceClass* class_;
   TRowGroup konfigRows_;  // the rows of AddKonfigRow while the dialog is open
+  // The binding of the address row, made for its caption.
+  std::unique_ptr<TFieldTable<TIOInterface>> addressRow_;
   std::unique_ptr<TMemoryStream> konfigSnapshot_;
   std::string fault_;
   bool inert_ = false;

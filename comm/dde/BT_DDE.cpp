@@ -266,17 +266,33 @@ void TBT_DDE_Server::Paint(TCanvas& canvas) {
   DrawVerticalTitle(canvas, "DDE", Selected ? clRed : clBlack);
 }
 
+const TFieldTable<TBT_DDE_Server>& TBT_DDE_Server::Fields() {
+  using F = TFieldOf<TBT_DDE_Server>;
+  using T = TBT_DDE_Server;
+  // The number of inputs, 1..16, shown by position: a new count registers the items anew.
+  static const TFieldTable<T> table{
+      F::None(
+           "Inputs", [](const T& b) { return std::clamp(b.InputCount - 1, 0, 15); },
+           [](T& b, int index) {
+             b.ClearItems();
+             b.SetInputCount(std::clamp(index, 0, 15) + 1);
+             b.CreateItems();
+           })
+          .ComboRow("Eing\xE4nge",
+                    [] {
+                      std::vector<std::string> counts;
+                      for (int i = 1; i <= 16; ++i) counts.push_back(std::to_string(i));
+                      return counts;
+                    },
+                    64),
+  };
+  return table;
+}
+
 int TBT_DDE_Server::EditProperties() {
   TBlockDialog dlg(*this, GetTypeName());
-  std::vector<std::string> counts;
-  for (int i = 1; i <= 16; ++i) counts.push_back(std::to_string(i));
-  int index = std::clamp(InputCount - 1, 0, 15);
-  dlg.Sheet().AddComboProp(Translate("Eing\xE4nge"), index, counts, 64);
-  int result = dlg.Show();
-  ClearItems();
-  SetInputCount(index + 1);
-  CreateItems();
-  return result;
+  dlg.Add(*this, Fields(), "Inputs");
+  return dlg.Show();
 }
 
 std::span<const TBlockClass* const> DdeBlockTable() {

@@ -71,6 +71,7 @@ public:
   void Calculate() override;
   void Paint(TCanvas& canvas) override;
   int EditProperties() override;
+  static const TFieldTable<TBT_DDE_Server>& Fields();
   void DdeSetBoardName(const std::string& boardName) override;
   void DdeRefreshItems() override;
   void ClearItems();

@@ -132,7 +132,6 @@ void TADA162::getKonfigData() {
 }
 
 void TADA162::setKonfigData() {
-  BaseAddress = HexToWord(KonfigAddressText);
   if (rows_) rows_->Commit();  // the port's SetResolution
   rows_.reset();
   RebuildPinList();
@@ -230,7 +229,6 @@ void TADA8::getKonfigData() {
 
 void TADA8::setKonfigData() {
   TIOInterface::setKonfigData();
-  TakeKonfigAddress();
 }
 
 int TADA8::SetPortAccess() { return GrantRegisters(6); }

@@ -160,7 +160,6 @@ void T8255Interface::setKonfigData() {
   }
   combos_.clear();
   rows_.reset();
-  TakeKonfigAddress();
   RebuildPinList();
 }
 

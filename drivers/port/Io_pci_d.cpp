@@ -141,7 +141,6 @@ void TPCIDigitalkarte::getKonfigData() {
 }
 
 void TPCIDigitalkarte::setKonfigData() {
-  BaseAddress = HexToWord(KonfigAddressText);
   if (rows_) rows_->Commit();
   rows_.reset();
   BuildPorts(CardType);
@@ -196,7 +195,6 @@ void TOpto3::getKonfigData() {
 
 void TOpto3::setKonfigData() {
   TIOInterface::setKonfigData();
-  TakeKonfigAddress();
 }
 
 int TOpto3::SetPortAccess() { return GrantRegisters(6); }
@@ -263,7 +261,6 @@ void TCounter1::getKonfigData() {
 }
 
 void TCounter1::setKonfigData() {
-  BaseAddress = HexToWord(KonfigAddressText);
   if (rows_) rows_->Commit();
   rows_.reset();
   PropagateBaseAddress();

@@ -56,7 +56,6 @@ void TPIO32::getKonfigData() {
 }
 
 void TPIO32::setKonfigData() {
-  BaseAddress = HexToWord(KonfigAddressText);
   PropagateBaseAddress();
   TIOInterface::setKonfigData();
 }

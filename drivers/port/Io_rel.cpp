@@ -184,7 +184,6 @@ void TWatchdogRel::getKonfigData() {
 }
 
 void TWatchdogRel::setKonfigData() {
-  TakeKonfigAddress();
   TIOInterface::setKonfigData();
 }
 

@@ -73,7 +73,6 @@ void TRawPortBase::getKonfigData() {
 }
 
 void TRawPortBase::setKonfigData() {
-  TakeKonfigAddress();
   TIOInterface::setKonfigData();
   OutputCount = BlockInputs();
 }

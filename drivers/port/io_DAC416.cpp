@@ -98,7 +98,6 @@ void TDAC416::PreviewRange() {
 }
 
 void TDAC416::setKonfigData() {
-  BaseAddress = HexToWord(KonfigAddressText);
   dac416::TDAOutPort& a = AnalogPort();
   if (rows_) rows_->Commit();  // Range and Unipolar
   rows_.reset();

@@ -191,7 +191,6 @@ void TSerai812::getKonfigData() {
 }
 void TSerai812::setKonfigData() {
   TIOInterface::setKonfigData();
-  TakeKonfigAddress();
 }
 int TSerai812::SetPortAccess() { return GrantRegisters(6); }
 
@@ -315,7 +314,6 @@ void TSerai610::getKonfigData() {
 }
 void TSerai610::setKonfigData() {
   TIOInterface::setKonfigData();
-  TakeKonfigAddress();
 }
 int TSerai610::SetPortAccess() { return GrantRegisters(6); }
 
@@ -416,7 +414,6 @@ void TSerai18::getKonfigData() {
 }
 void TSerai18::setKonfigData() {
   TIOInterface::setKonfigData();
-  TakeKonfigAddress();
 }
 int TSerai18::SetPortAccess() { return GrantRegisters(6); }
 
@@ -534,7 +531,6 @@ void TADS12::getKonfigData() {
 }
 void TADS12::setKonfigData() {
   TIOInterface::setKonfigData();
-  TakeKonfigAddress();
 }
 int TADS12::SetPortAccess() { return GrantRegisters(8); }
 
@@ -657,7 +653,6 @@ void T8KanalInterface::getKonfigData() {
 }
 void T8KanalInterface::setKonfigData() {
   TIOInterface::setKonfigData();
-  TakeKonfigAddress();
 }
 int T8KanalInterface::SetPortAccess() { return GrantRegisters(6); }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "hardware/DeviceClass.h"
 #include "hardware/Io_ports.h"
 #include "hardware/Pin_edit.h"
@@ -23,12 +25,7 @@ public:
   }
   void getKonfigData() override {
     TIOInterface::getKonfigData();
-    KonfigSheet().AddEditProp("Adresse", KonfigAddressText, 4, 50);
-  }
-  void setKonfigData() override {
-    TIOInterface::setKonfigData();
-    BaseAddress = HexToWord(KonfigAddressText);
-    PropagateBaseAddress();
+    AddAddressRow("Adresse", "");
   }
 };
 const TDeviceClass TTwoPortDevice::Row{
@@ -387,11 +384,15 @@ TEST(DeviceConfiguration, OkKeepsTheChanges) {
   d.KonfigDialog = d.CreateKonfigDialog();
   d.SetPinEditorPorts();
   d.getKonfigData();
-  EXPECT_EQ(d.KonfigAddressText, "0000");
   EXPECT_EQ(BoardNames().size(), 128u);
   EXPECT_EQ(BoardNames()[127], "Board #127");
   dlg.SetText("Adresse", "378").PressPinButton().Ok();
   ASSERT_EQ(d.ShowKonfigDialog(), mrOk);
+  // The address row showed the device's address as four hex digits.
+  const auto& rows = dlg.LastShown().Rows;
+  auto address = std::find_if(rows.begin(), rows.end(), [](const auto& r) { return r.Caption == "Adresse"; });
+  ASSERT_NE(address, rows.end());
+  EXPECT_EQ(address->Text, "0000");
   d.setKonfigData();
   old.SetDialog<TPinPortDlg>(nullptr);
   EXPECT_EQ(d.BaseAddress, 0x378);
