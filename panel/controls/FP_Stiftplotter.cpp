@@ -338,13 +338,7 @@ void TStiftplotter::PrintPreview() {
     PictureOffset = offset;
     return;
   }
-  if (TPrinterSeam* p = Printer()) {
-    PrintOrientation = p->Orientation();
-    PrinterIndex = p->PrinterIndex();
-  }
-  PrintCentred = dlg.Centre;
-  PrintMono = dlg.Mono;
-  PrintBackground = dlg.Background;
+  TakePrintChoices(*this, dlg);
   ZoomPos = dlg.ZoomPos;
   ZoomChanged(dlg.ZoomPos);
   Headline = dlg.Headline;

@@ -92,6 +92,19 @@ public:
 // The desktop's printer, or null (nothing can be printed).
 TPrinterSeam* Printer();
 
+// After the preview's OK: the printer and orientation chosen, and the dialog's centring, mono and
+// background choices, into the print settings of an element (fields named as below).
+template <class S>
+void TakePrintChoices(S& s, const TPreviewDlgModel& dlg) {
+  if (TPrinterSeam* p = Printer()) {
+    s.PrintOrientation = p->Orientation();
+    s.PrinterIndex = p->PrinterIndex();
+  }
+  s.PrintCentred = dlg.Centre;
+  s.PrintMono = dlg.Mono;
+  s.PrintBackground = dlg.Background;
+}
+
 // ---- the clipboard ----
 // A bitmap of `Size` that `Paint` draws, for the clipboard: the desktop takes it as the dialog
 // of this model.

@@ -56,13 +56,7 @@ void TGraf::PrintPreview() {
     PrintOffset = printOffset;
     return;
   }
-  if (TPrinterSeam* p = Printer()) {
-    PrintOrientation = p->Orientation();
-    PrinterIndex = p->PrinterIndex();
-  }
-  PrintCentred = dlg.Centre;
-  PrintMono = dlg.Mono;
-  PrintBackground = dlg.Background;
+  TakePrintChoices(*this, dlg);
   PreviewZoomPos = dlg.ZoomPos;
   PreviewZoom = PreviewZoomOf(dlg.ZoomPos);
   Headline = dlg.Headline;
