@@ -21,7 +21,12 @@ struct PageRow {
   const char* Fr;
   const char* File;
   int Group;
+  const char* EmptyBecause = nullptr;  // a page that offers nothing says why
 };
+
+// Rows 17 and 27 name the same page and stand in no menu, so a user never reaches it: the logic
+// blocks are on their own pages of group 1.
+constexpr const char kDigitalEmpty[] = "in no menu: the logic blocks stand on the pages of their kind";
 
 // Non-ASCII letters as Windows-1252 escapes.
 const PageRow kPages[kLibraryPageCount] = {
@@ -42,7 +47,7 @@ const PageRow kPages[kLibraryPageCount] = {
     {"AD/DA-Wandler", "AD/DA", "AN/NA", "wandler.bib", 1},
     {"Sonstige", "Miscellaneous", "Divers", "analog.bib", 2},
     {"Anzeigen", "Displays", "Afficheurs", "anzeigen.bib", 0},
-    {"Digitales", "Logic", "Logique", "digital.bib", 1},
+    {"Digitales", "Logic", "Logique", "digital.bib", 1, kDigitalEmpty},
     {"Kolter", nullptr, nullptr, "kolter.bib", 4},
     {"ELV", nullptr, nullptr, "elv.bib", 4},
     {"ModulBus", nullptr, nullptr, "modulbus.bib", 4},
@@ -52,7 +57,7 @@ const PageRow kPages[kLibraryPageCount] = {
     {"Multimeter", "Multimeter", "Multim\xE8tres", "dmm.bib", 4},
     {"Relaiskarten", "Relay cards", "Cartes Relais", "relais.bib", 4},
     {"Portzugriffe", "Port access", "Port d\xB4" "acc\xE8s", "ports.bib", 4},
-    {"Digitales", "Logic", "Logique", "digital.bib", 1},
+    {"Digitales", "Logic", "Logique", "digital.bib", 1, kDigitalEmpty},
     {"BMC", nullptr, nullptr, "bmc.bib", 4},
     {"Meilhaus", nullptr, nullptr, "meilhaus.bib", 4},
     {"Phidgets", nullptr, nullptr, "phidgets.bib", 4},
@@ -103,7 +108,7 @@ std::vector<TBiboPage> InitLibraryPages() {
     if (CurrentLanguage == 1 && r.En) name = r.En;
     if (CurrentLanguage == 2 && r.Fr) name = r.Fr;
     std::string n = i == kHotkeysRow ? Translate("Hotkeys") : std::string(name);
-    out.push_back(TBiboPage{n.substr(0, 30), r.File, r.Group});
+    out.push_back(TBiboPage{n.substr(0, 30), r.File, r.Group, r.EmptyBecause ? r.EmptyBecause : ""});
   }
   return out;
 }
@@ -211,6 +216,13 @@ std::vector<std::string> LibraryPageClasses(const std::string& fileName) {
   std::vector<std::string> out;
   for (const PagePlace& p : places) out.push_back(p.Name);
   return out;
+}
+
+const char* LibraryPageAbsence(std::string_view className) {
+  static constexpr const char kMaster[] =
+      "the master itself: its page offers the function classes, the master is function 5 again";
+  if (cp1252::SameText(className, "TModbusRTU") || cp1252::SameText(className, "TModbusTCP")) return kMaster;
+  return nullptr;
 }
 
 std::vector<uint8_t> WriteLibraryPage(const std::vector<TBauteil*>& items) {

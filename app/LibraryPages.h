@@ -4,6 +4,7 @@
 // and the quick-find index over all pages. No widgets: the library column shows what this reads.
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "services/ValueStream.h"
@@ -14,6 +15,8 @@ struct TBiboPage {
   std::string Name;      // caption in the current language (at most 30 characters)
   std::string FileName;  // relative to the library folder (at most 20 characters)
   int Group = 0;         // 0..4
+  // Why the page offers no class, for the one page in no menu; empty for every other page.
+  std::string EmptyBecause;
 };
 
 inline constexpr int kLibraryPageCount = 57;
@@ -35,6 +38,11 @@ int PreviousLibraryPage(int current);
 // The registered classes a page offers, in page order: those whose description row names the
 // page (as its page or its second page), by their number there, then the unnumbered ones.
 std::vector<std::string> LibraryPageClasses(const std::string& fileName);
+
+// Why a registered block or device class stands on no page although files name it, or null for a
+// class that belongs on a page. The Modbus masters themselves are such classes: each page of them
+// offers their eight function classes, and the master alone is the function 5 class again.
+const char* LibraryPageAbsence(std::string_view className);
 
 // One sample of every class the page offers that this build registers, in page order: block
 // classes, and device classes as a hardware block holding a new device of the class.

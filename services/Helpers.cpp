@@ -1,5 +1,6 @@
 #include "services/Helpers.h"
 #include "services/Desktop.h"
+#include "services/HelpPages.h"
 
 #include <algorithm>
 #include <cctype>
@@ -11,6 +12,7 @@
 #include "platform/Locale.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
+#include "platform/Shell.h"
 #include "services/DecimalText.h"
 #include "services/Formats.h"
 #include "services/Translate.h"
@@ -211,21 +213,28 @@ std::string FindProgramSettingsFile(std::string_view relative) {
 
 // ---- help ----
 
-void LoadHelpBinding() {
-  // Help files are compiled HTML help; a viewer program on the PATH takes the place of the
-  // system's help library. It opens the file; jumping to a topic number is up to the viewer.
-  // The desktop's own choice comes last: it opens the file at its start page.
-  for (const char* viewer : {"kchmviewer", "xchm", "xdg-open"}) {
-    std::string exe = process::FindOnPath(viewer);
-    if (exe.empty()) continue;
-    SetHelpHandler([exe](const std::string& file, int command, intptr_t data) -> intptr_t {
-      std::string native = paths::ToNative(file);
-      if (!paths::FileExists(file)) return 0;
-      return process::SpawnDetached({exe, native}) ? 1 : 0;
-    });
-    return;
-  }
+std::string HelpLanguageFolder() {
+  const char* lang = CurrentLanguage == 1 ? "en" : CurrentLanguage == 2 ? "fr" : "de";
+  return paths::IncludeTrailingSeparator(ProgramDir) + kHelpFolder + "/" + lang + "/";
 }
+
+std::string HelpPageFile(const std::string& folder, int command, intptr_t data) {
+  const std::string dir = paths::IncludeTrailingSeparator(folder);
+  if (command == HH_HELP_CONTEXT) {
+    std::string topic = dir + std::to_string((long long)data) + ".html";
+    if (paths::FileExists(topic)) return topic;
+  }
+  return dir + "index.html";
+}
+
+intptr_t OpenHelpPage(const std::string& folder, int command, intptr_t data) {
+  // A help file of its own (a front panel's) opens as it is; the program's help is a folder.
+  std::string page = paths::FileExists(folder) ? folder : HelpPageFile(folder, command, data);
+  if (!paths::FileExists(page)) return 0;
+  return shell::Shell().Open(paths::ToNative(page)) ? 1 : 0;
+}
+
+void LoadHelpBinding() { SetHelpHandler(&OpenHelpPage); }
 
 void SetHelpHandler(THelpHandler handler) {
   std::lock_guard<std::mutex> l(Help().m);
@@ -251,21 +260,22 @@ intptr_t CallHtmlHelp(const std::string& file, int command, intptr_t data) {
 namespace {
 
 void OpenHelp(int command, intptr_t data) {
-  const std::string file = paths::IncludeTrailingSeparator(ProgramDir) + "Quandrel40.CHM";
+  const std::string folder = HelpLanguageFolder();
   TDesktop& desktop = Desktop();
   if (!HtmlHelpAvailable()) {
-    desktop.HelpFailure(ByLanguage("Es ist kein Programm zum Anzeigen der Hilfe installiert (kchmviewer, xchm oder xdg-open).",
-                      "No program to show the help is installed (kchmviewer, xchm or xdg-open).",
-                      "Aucun programme pour afficher l'aide n'est install\xE9 (kchmviewer, xchm ou xdg-open)."));
+    desktop.HelpFailure(ByLanguage("Es ist kein Programm zum Anzeigen der Hilfe eingerichtet.",
+                                   "No program to show the help is set up.",
+                                   "Aucun programme pour afficher l'aide n'est configur\xE9."));
     return;
   }
-  if (CallHtmlHelp(file, command, data) != 0) return;
-  if (!paths::FileExists(file))
+  if (CallHtmlHelp(folder, command, data) != 0) return;
+  const std::string page = HelpPageFile(folder, command, data);
+  if (!paths::FileExists(page))
     desktop.HelpFailure(ByLanguage("Die Hilfedatei ist nicht vorhanden: ", "The help file does not exist: ",
-                    "Le fichier d'aide n'existe pas : ") + file);
+                    "Le fichier d'aide n'existe pas : ") + page);
   else
     desktop.HelpFailure(ByLanguage("Die Hilfe konnte nicht ge\xF6" "ffnet werden: ", "The help could not be opened: ",
-                    "L'aide n'a pas pu \xEAtre ouverte : ") + file);
+                    "L'aide n'a pas pu \xEAtre ouverte : ") + page);
 }
 
 }  // namespace

@@ -55,6 +55,7 @@ int64_t THIDDMMInPort::GetInputStamp(int) { return timing::Time().Counter(); }
 const TDeviceClass THID_DMM::Row{
     .Name = "THID_DMM",
     .TypeName = {"Multimeter\r(USB)", "Multimeter\r(USB)", "Multim\xE8tre\r(USB)"},
+    .LibraryPage = "dmm.bib",
     .Prefix = "DMM",
     .Label = {"DMM"},
     .DeviceName = {"Multimeter M-3890D USB"},

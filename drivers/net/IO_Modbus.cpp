@@ -173,6 +173,19 @@ std::vector<uint8_t> ModbusTcpFrame(int unit, const std::vector<uint8_t>& pdu) {
 
 // ---- RTU ----------------------------------------------------------------------------------------
 
+const TDeviceClass TModbusRTU::Row{
+    .Name = "TModbusRTU",
+    .TypeName = {"Funktion 05\rWrite Single Coil", "Function 05\rWrite Single Coil",
+                 "Fonction 05\rWrite Single Coil"},
+    .Prefix = "MBRTU-",
+    .Label = {"Write Single Coil", "Write Single Coil", "Write Single Coil"},
+    .DeviceName = {"Modbus/RTU", "Modbus/RTU", "Modbus/RTU"},
+    .HelpContext = 36010,
+    .Create = &ConstructDevice<TModbusRTU>,
+};
+
+TModbusRTU::TModbusRTU() : TModbusRTU(Row, 5) { Name = "Modbus/RTU"; }
+
 TModbusRTU::TModbusRTU(const TDeviceClass& row, int function) : TSerialInterface(row) {
   auto& control = AddPort<TRTUPort>();
   control.Name = "Control";
@@ -386,6 +399,19 @@ void TModbusRTU::MachEsJetzt() {
 }
 
 // ---- TCP ----------------------------------------------------------------------------------------
+
+const TDeviceClass TModbusTCP::Row{
+    .Name = "TModbusTCP",
+    .TypeName = {"Funktion 05\rWrite Single Coil", "Function 05\rWrite Single Coil",
+                 "Fonction 05\rWrite Single Coil"},
+    .Prefix = "MBTCP-",
+    .Label = {"Write Single Coil", "Write Single Coil", "Write Single Coil"},
+    .DeviceName = {"Modbus/TCP", "Modbus/TCP", "Modbus/TCP"},
+    .HelpContext = 36010,
+    .Create = &ConstructDevice<TModbusTCP>,
+};
+
+TModbusTCP::TModbusTCP() : TModbusTCP(Row, 5) { Name = "Modbus/TCP"; }
 
 TModbusTCP::TModbusTCP(const TDeviceClass& row, int function) : TPureTCP(row) {
   Port = 502;

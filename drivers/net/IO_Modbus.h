@@ -55,6 +55,10 @@ public:
 
 class TModbusRTU : public TSerialInterface {
 public:
+  // The master itself, as files name it: function 5 with one channel and the device name
+  // "Modbus/RTU" (the function classes below rebuild it and add their label to the name).
+  static const TDeviceClass Row;
+  TModbusRTU();
   TModbusRTU(const TDeviceClass& row, int function);
 
   int UnitID = 255;
@@ -91,6 +95,9 @@ extern TModbusRTU* RtuCurrent;
 
 class TModbusTCP : public TPureTCP {
 public:
+  // As the RTU master: function 5 with one channel, named "Modbus/TCP".
+  static const TDeviceClass Row;
+  TModbusTCP();
   TModbusTCP(const TDeviceClass& row, int function);
 
   int UnitID = 255;

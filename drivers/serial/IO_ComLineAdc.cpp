@@ -179,7 +179,7 @@ void TSerai812AInPort::MachEsJetzt() {
 }
 
 const TDeviceClass TSerai812::Row =
-    BoardRow<TSerai812>("TSerai812", "S812-", {"SERAI 8-12"}, {"SERAI 8-12"}, {"SERAI 8-12"});
+    OnLibraryPage(BoardRow<TSerai812>("TSerai812", "S812-", {"SERAI 8-12"}, {"SERAI 8-12"}, {"SERAI 8-12"}), "HW_Andere.bib", 0);
 
 TSerai812::TSerai812() : TIOInterface(Row) {
   AddPort<TSerai812AInPort>();
@@ -238,8 +238,8 @@ void TSerai812_APIAInPort::MachEsJetzt() {
   Delay(1.0);
 }
 
-const TDeviceClass TSerai812_API::Row = BoardRow<TSerai812_API>(
-    "TSerai812_API", "S812-", {"SERAI 8-12"}, {"SERAI 8-12"}, {"SERAI 8-12"});
+const TDeviceClass TSerai812_API::Row = OnLibraryPage(BoardRow<TSerai812_API>(
+    "TSerai812_API", "S812-", {"SERAI 8-12"}, {"SERAI 8-12"}, {"SERAI 8-12"}), "HW_Andere.bib", 0);
 
 TSerai812_API::TSerai812_API() : TSerialInterface(Row) {
   AddPort<TSerai812_APIAInPort>();
@@ -302,7 +302,7 @@ void TSerai610AInPort::MachEsJetzt() {
 }
 
 const TDeviceClass TSerai610::Row =
-    BoardRow<TSerai610>("TSerai610", "S610-", {"SERAI 6-10"}, {"SERAI 6-10"}, {"SERAI 6-10"});
+    OnLibraryPage(BoardRow<TSerai610>("TSerai610", "S610-", {"SERAI 6-10"}, {"SERAI 6-10"}, {"SERAI 6-10"}), "HW_Andere.bib", 0);
 
 TSerai610::TSerai610() : TIOInterface(Row) {
   AddPort<TSerai610AInPort>();
@@ -355,8 +355,8 @@ void TSerai610_APIAInPort::MachEsJetzt() {
   Index = Index >= 5 ? 0 : uint8_t(Index + 1);
 }
 
-const TDeviceClass TSerai610_API::Row = BoardRow<TSerai610_API>(
-    "TSerai610_API", "S610-", {"SERAI 6-10"}, {"SERAI 6-10"}, {"SERAI 6-10"});
+const TDeviceClass TSerai610_API::Row = OnLibraryPage(BoardRow<TSerai610_API>(
+    "TSerai610_API", "S610-", {"SERAI 6-10"}, {"SERAI 6-10"}, {"SERAI 6-10"}), "HW_Andere.bib", 0);
 
 TSerai610_API::TSerai610_API() : TSerialInterface(Row) {
   AddPort<TSerai610_APIAInPort>();
@@ -402,7 +402,7 @@ void TSerai18AInPort::MachEsJetzt() {
 }
 
 const TDeviceClass TSerai18::Row =
-    BoardRow<TSerai18>("TSerai18", "SE-", {"SERAI 1-8"}, {}, {"SERAI 1-8"});
+    OnLibraryPage(BoardRow<TSerai18>("TSerai18", "SE-", {"SERAI 1-8"}, {}, {"SERAI 1-8"}), "HW_Andere.bib", 0);
 
 TSerai18::TSerai18() : TIOInterface(Row) {
   AddPort<TSerai18AInPort>();
@@ -447,7 +447,7 @@ void TSerai18_APIAInPort::MachEsJetzt() {
 }
 
 const TDeviceClass TSerai18_API::Row =
-    BoardRow<TSerai18_API>("TSerai18_API", "SE-", {"SERAI 1-8"}, {}, {"SERAI 1-8"});
+    OnLibraryPage(BoardRow<TSerai18_API>("TSerai18_API", "SE-", {"SERAI 1-8"}, {}, {"SERAI 1-8"}), "HW_Andere.bib", 0);
 
 TSerai18_API::TSerai18_API() : TSerialInterface(Row) {
   AddPort<TSerai18_APIAInPort>();
@@ -518,8 +518,8 @@ void TADS12AInPort::MachEsJetzt() {
 }
 
 const TDeviceClass TADS12::Row =
-    BoardRow<TADS12>("TADS12", "ADS", {"ELV - ADS12"}, {"ELV - ADS12"},
-                     {"ADS 12 AD-Wandler", "ADS 12 AD-Converter", "Convertisseur A/N ADS12"});
+    OnLibraryPage(BoardRow<TADS12>("TADS12", "ADS", {"ELV - ADS12"}, {"ELV - ADS12"},
+                     {"ADS 12 AD-Wandler", "ADS 12 AD-Converter", "Convertisseur A/N ADS12"}), "elv.bib", 0);
 
 TADS12::TADS12() : TIOInterface(Row) {
   AddPort<TADS12AInPort>();
@@ -583,8 +583,8 @@ void TADS12_APIAInPort::MachEsJetzt() {
 }
 
 const TDeviceClass TADS12_API::Row =
-    BoardRow<TADS12_API>("TADS12_API", "ADS", {"ELV - ADS12"}, {"ELV - ADS12"},
-                         {"ADS 12 AD-Wandler", "ADS 12 AD-Converter", "Convertisseur A/N ADS12"});
+    OnLibraryPage(BoardRow<TADS12_API>("TADS12_API", "ADS", {"ELV - ADS12"}, {"ELV - ADS12"},
+                         {"ADS 12 AD-Wandler", "ADS 12 AD-Converter", "Convertisseur A/N ADS12"}), "elv.bib", 0);
 
 TADS12_API::TADS12_API() : TSerialInterface(Row) {
   AddPort<TADS12_APIAInPort>();
@@ -638,10 +638,10 @@ void T8KanalInterfaceAInPort::MachEsJetzt() {
   Index = Index >= 7 ? 0 : uint8_t(Index + 1);
 }
 
-const TDeviceClass T8KanalInterface::Row = BoardRow<T8KanalInterface>(
+const TDeviceClass T8KanalInterface::Row = OnLibraryPage(BoardRow<T8KanalInterface>(
     "T8KanalInterface", "C8K", {"CONRAD\r8-Kanal", "CONRAD\r8-Channel", "CONRAD\r8 Canaux"},
     {"Conrad-8"},
-    {"Conrad 8-Kanal-Interface", "Conrad 8-Channel-Interface", "Interface Conrad 8 Canaux"});
+    {"Conrad 8-Kanal-Interface", "Conrad 8-Channel-Interface", "Interface Conrad 8 Canaux"}), "Conrad.bib", 0);
 
 T8KanalInterface::T8KanalInterface() : TIOInterface(Row) {
   AddPort<T8KanalInterfaceAInPort>();
@@ -684,9 +684,9 @@ void T8KanalInterface_APIAInPort::MachEsJetzt() {
   Index = Index >= 7 ? 0 : uint8_t(Index + 1);
 }
 
-const TDeviceClass T8KanalInterface_API::Row = BoardRow<T8KanalInterface_API>(
+const TDeviceClass T8KanalInterface_API::Row = OnLibraryPage(BoardRow<T8KanalInterface_API>(
     "T8KanalInterface_API", "C8K", {"CONRAD\r8-Kanal", "CONRAD\r8-Channel", "8 Canaux\rCONRAD"},
-    {"Conrad-8"}, {"Conrad 8-Kanal", "Conrad 8 Channel", "8 canaux Conrad"});
+    {"Conrad-8"}, {"Conrad 8-Kanal", "Conrad 8 Channel", "8 canaux Conrad"}), "Conrad.bib", 0);
 
 T8KanalInterface_API::T8KanalInterface_API() : TSerialInterface(Row) {
   AddPort<T8KanalInterface_APIAInPort>();

@@ -49,6 +49,7 @@ void TCOM_DInPort::MachEsJetzt() {
 const TDeviceClass TCOM_D::Row{
     .Name = "TCOM_D",
     .TypeName = {"COM-Port\r(direkt)", "COM-Port\r(direct)", "Port COM\r(direct)"},
+    .LibraryPage = "com.bib",
     .Prefix = "COMD",
     .Label = {"COM", "COM", "COM"},
     .DeviceName = {"COM-Port", "COM-Port", "COM-Port"},

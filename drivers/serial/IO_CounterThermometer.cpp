@@ -12,6 +12,7 @@
 const TDeviceClass TVoltcraft_MXG9810A::Row{
     .Name = "TVoltcraft_MXG9810A",
     .TypeName = {"Voltcraft\rMXG-9810A"},
+    .LibraryPage = "Conrad.bib",
     .Prefix = "MXG",
     .Label = {"MXG-9810A"},
     .DeviceName = {"Voltcraft MXG-9810A"},
@@ -95,6 +96,7 @@ void TVoltcraft_MXG9810A::RecordFields(TRecordFields& f) {
 const TDeviceClass TP500::Row{
     .Name = "TP500",
     .TypeName = {"Dostmann\rThermometer", "Dostmann\rthermometer", "Thermom\xE8tre\rDostmann"},
+    .LibraryPage = "HW_Andere.bib",
     .Prefix = "TMP-",
     .Label = {"TMP"},
     .DeviceName = {"Dostmann Thermometer", "Dostmann thermometer", "Thermom\xE8tre Dostmann"},

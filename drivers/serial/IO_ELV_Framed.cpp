@@ -136,6 +136,7 @@ void TElvFramedDevice::RecordFields(TRecordFields& f) {
 const TDeviceClass TCSI7002::Row{
     .Name = "TCSI7002",
     .TypeName = {"ELV-CSI-7002"},
+    .LibraryPage = "elv.bib",
     .Prefix = "CSI",
     .Label = {"ELV-CSI-7002"},
     .DeviceName = {"ELV-CSI 7002"},
@@ -165,6 +166,7 @@ void TCSI7002::ResetPins() {
 const TDeviceClass TELVInterface::Row{
     .Name = "TELVInterface",
     .TypeName = {"ELV PC-IO 16"},
+    .LibraryPage = "elv.bib",
     .Prefix = "PC-IO-",
     .Label = {"ELV PC-IO 16"},
     .DeviceName = {"ELV PC-IO Interface"},

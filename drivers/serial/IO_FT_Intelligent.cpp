@@ -79,6 +79,7 @@ void TFT_IntelligentAInPort::Take(uint8_t command, Word reading) {
 const TDeviceClass TFT_Intelligent::Row{
     .Name = "TFT_Intelligent",
     .TypeName = {"fischertechnik\rInterface 30402", "fischertechnik\rInterface 30402", "fischertechnik\rInterface 30402"},
+    .LibraryPage = "fischertechnik.bib",
     .Prefix = "FTI",
     .Label = {"fischertechnik 30402", "fischertechnik 30402", "fischertechnik 30402"},
     .DeviceName = {"ft-Intelligent Interface", "ft-Intelligent Interface", "ft-Intelligent Interface"},
@@ -88,6 +89,7 @@ const TDeviceClass TFT_Intelligent::Row{
 const TDeviceClass TFT_IntelligentExtension::Row{
     .Name = "TFT_IntelligentExtension",
     .TypeName = {"fischertechnik\r30402 + 16554", "fischertechnik\r30402 + 16554", "fischertechnik\r30402 + 16554"},
+    .LibraryPage = "fischertechnik.bib",
     .Prefix = "FTIE",
     .Label = {"fischertechnik 30402 + 16554", "fischertechnik 30402 + 16554", "fischertechnik 30402 + 16554"},
     .DeviceName = {"ft-Interface + Extension", "ft-Interface + Extension", "ft-Interface + Extension"},

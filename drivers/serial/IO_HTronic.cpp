@@ -52,6 +52,7 @@ void SetChannels(TIOPort& port, const std::string& answer, int highMask) {
 const TDeviceClass THTronic_USB_Modul::Row{
     .Name = "THTronic_USB_Modul",
     .TypeName = {"H-TRONIC USB"},
+    .LibraryPage = "Htronic.bib",
     .Prefix = "HTR",
     .Label = {"H-TRONIC USB"},
     .DeviceName = {"H-TRONIC USB"},
@@ -104,6 +105,7 @@ void THTronic_USB_Modul::RecordFields(TRecordFields& f) {
 const TDeviceClass THTronic_BT_Modul::Row{
     .Name = "THTronic_BT_Modul",
     .TypeName = {"H-TRONIC Bluetooth"},
+    .LibraryPage = "Htronic.bib",
     .Prefix = "HTBT",
     .Label = {"H-TRONIC Bluetooth"},
     .DeviceName = {"H-TRONIC Bluetooth"},
@@ -112,6 +114,7 @@ const TDeviceClass THTronic_BT_Modul::Row{
 const TDeviceClass THTronic_HB628::Row{
     .Name = "THTronic_HB628",
     .TypeName = {"H-TRONIC HB628"},
+    .LibraryPage = "Htronic.bib",
     .Prefix = "HB628",
     .Label = {"H-TRONIC HB628"},
     .DeviceName = {"H-TRONIC HB628"},
@@ -120,6 +123,7 @@ const TDeviceClass THTronic_HB628::Row{
 const TDeviceClass THTronic_HB627::Row{
     .Name = "THTronic_HB627",
     .TypeName = {"H-TRONIC HB627"},
+    .LibraryPage = "Htronic.bib",
     .Prefix = "HB627",
     .Label = {"H-TRONIC HB627"},
     .DeviceName = {"H-TRONIC HB627"},

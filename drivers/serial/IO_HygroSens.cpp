@@ -55,6 +55,7 @@ void THygroSensPort::MachEsJetzt() {
 const TDeviceClass THT_Wetter::Row{
     .Name = "THT_Wetter",
     .TypeName = {"HYGROSENS\rWetter", "HYGROSENS\rWeather", "HYGROSENS\rM\xE9t\xE9o"},
+    .LibraryPage = "Hygrosens.bib",
     .Prefix = "HSW",
     .Label = {"HYGROSENS Wetter", "HYGROSENS Weather", "HYGROSENS M\xE9t\xE9o"},
     .DeviceName = {"HYGROSENS Wetter", "HYGROSENS Weather", "HYGROSENS M\xE9t\xE9o"},
@@ -164,6 +165,7 @@ void THT_Temp16AInPort::DecodeLine(const std::string& line) {
 const TDeviceClass THT_Temp16::Row{
     .Name = "THT_Temp16",
     .TypeName = {"HYGROSENS\rTemperatursystem", "HYGROSENS\rtemperature system", "Temp\xE9rature sys.\rHYGROSENS"},
+    .LibraryPage = "Hygrosens.bib",
     .Prefix = "Tmp",
     .Label = {"HYGROSENS Temp."},
     .DeviceName = {"HYGROSENS\rTemperatursystem", "HYGROSENS\rtemperature system", "Temp\xE9rature sys.\rHYGROSENS"},
@@ -243,6 +245,7 @@ const TDeviceClass THT_Feuchte::Row{
     .Name = "THT_Feuchte",
     .TypeName = {"HYGROSENS Feuchte-\rTemperatursensor", "HYGROSENS humidity-\rtemperature sens.",
                  "Capteur humidit\xE9-\rtemp\xE9rature HYGROSENS"},
+    .LibraryPage = "Hygrosens.bib",
     .Prefix = "HTF",
     .Label = {"HTF"},
     .DeviceName = {"HYGROSENS"},

@@ -14,6 +14,7 @@ void QuietDelay(TIOPort& port, double ms) {
 const TDeviceClass TIO88::Row{
     .Name = "TIO88",
     .TypeName = {"ELV - IO88"},
+    .LibraryPage = "elv.bib",
     .Prefix = "IO88-",
     .Label = {"ELV - IO88"},
     .DeviceName = {"ELV-IO88"},

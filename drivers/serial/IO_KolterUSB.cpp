@@ -285,18 +285,18 @@ void TMini_CounterOutPort::MachEsJetzt() {
 
 // ---- modules --------------------------------------------------------------------------------
 
-const TDeviceClass TOpto4In::Row = KolterRow<TOpto4In>("TOpto4In", "INP", "Kolter mini\rUSB OPTO-4 INP", "OPTO-4",
-                                                        "Kolter USB Opto-4 In");
-const TDeviceClass TOpto4Out::Row = KolterRow<TOpto4Out>("TOpto4Out", "OUT", "Kolter mini\rUSB OPTO-4 OUT", "OPTO-4",
-                                                          "Kolter USB Opto-4 Out");
-const TDeviceClass TMini_Proto::Row = KolterRow<TMini_Proto>("TMini_Proto", "I/O", "Kolter mini\rVModul-Proto-USB",
-                                                              "USB-PROTO", "Kolter USB-Proto");
+const TDeviceClass TOpto4In::Row = OnLibraryPage(KolterRow<TOpto4In>("TOpto4In", "INP", "Kolter mini\rUSB OPTO-4 INP", "OPTO-4",
+                                                        "Kolter USB Opto-4 In"), "kolter.bib", 0);
+const TDeviceClass TOpto4Out::Row = OnLibraryPage(KolterRow<TOpto4Out>("TOpto4Out", "OUT", "Kolter mini\rUSB OPTO-4 OUT", "OPTO-4",
+                                                          "Kolter USB Opto-4 Out"), "kolter.bib", 0);
+const TDeviceClass TMini_Proto::Row = OnLibraryPage(KolterRow<TMini_Proto>("TMini_Proto", "I/O", "Kolter mini\rVModul-Proto-USB",
+                                                              "USB-PROTO", "Kolter USB-Proto"), "kolter.bib", 0);
 const TDeviceClass TMini_IO::Row =
-    KolterRow<TMini_IO>("TMini_IO", "I/O", "Kolter mini\rVModul-I/O-USB", "I/O", "Kolter USB-IO");
+    OnLibraryPage(KolterRow<TMini_IO>("TMini_IO", "I/O", "Kolter mini\rVModul-I/O-USB", "I/O", "Kolter USB-IO"), "kolter.bib", 0);
 const TDeviceClass TMini_DAC::Row =
-    KolterRow<TMini_DAC>("TMini_DAC", "DAC", "Kolter mini\rVModul-D/A-USB", "DAC", "Kolter USB-DAC1");
-const TDeviceClass TMini_Counter::Row = KolterRow<TMini_Counter>("TMini_Counter", "CNT", "Kolter mini\rUSB-Counter ",
-                                                                  "CNT", "Kolter USB-Counter");
+    OnLibraryPage(KolterRow<TMini_DAC>("TMini_DAC", "DAC", "Kolter mini\rVModul-D/A-USB", "DAC", "Kolter USB-DAC1"), "kolter.bib", 0);
+const TDeviceClass TMini_Counter::Row = OnLibraryPage(KolterRow<TMini_Counter>("TMini_Counter", "CNT", "Kolter mini\rUSB-Counter ",
+                                                                  "CNT", "Kolter USB-Counter"), "kolter.bib", 0);
 
 namespace {
 template <class M>

@@ -55,6 +55,7 @@ void TLTC2400AInPort::MachEsJetzt() {
 const TDeviceClass TLTC2400::Row{
     .Name = "TLTC2400",
     .TypeName = {"ELV-24Bit-AD\r(LTC 2400)", "ELV-24Bit-AD\r(LTC 2400)", "ELV-24Bit-AD\r(LTC 2400)"},
+    .LibraryPage = "elv.bib",
     .Prefix = "LTC-",
     .Label = {"", "", ""},
     .DeviceName = {"LTC2400", "LTC2400", "LTC2400"},

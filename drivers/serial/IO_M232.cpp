@@ -48,6 +48,7 @@ bool TakeAnswerByte(TCate& c, std::string& answer) {
 const TDeviceClass TM232::Row{
     .Name = "TM232",
     .TypeName = {"ELV - M232"},
+    .LibraryPage = "elv.bib",
     .Prefix = "M232-",
     .Label = {"ELV - M232"},
     .DeviceName = {"M232-Interface"},

@@ -36,6 +36,7 @@ std::string MotechNumber(Extended value) {
 const TDeviceClass TVoltcraft_Digi35CPU::Row{
     .Name = "TVoltcraft_Digi35CPU",
     .TypeName = {"Voltcraft\rDIGI 35 CPU"},
+    .LibraryPage = "Conrad.bib",
     .Prefix = "PS",
     .Label = {"DIGI 35"},
     .DeviceName = {"Voltcraft DIGI 35 CPU"},
@@ -113,6 +114,7 @@ void TVoltcraft_Digi35CPU::RecordFields(TRecordFields& f) {
 const TDeviceClass TMotech_LPS305::Row{
     .Name = "TMotech_LPS305",
     .TypeName = {"MOTECH LPS\r300 Serie", "MOTECH LPS\r300 Series", "S\xE9rie 300\rMOTECH LPS"},
+    .LibraryPage = "HW_Andere.bib",
     .Prefix = "LPS",
     .Label = {"MOTECH LPS-300 Serie", "MOTECH LPS-300 Series", "S\xE9rie MOTECH LPS-300"},
     .DeviceName = {"MOTECH LPS-300 Serie", "MOTECH LPS-300 Series", "S\xE9rie MOTECH LPS-300"},

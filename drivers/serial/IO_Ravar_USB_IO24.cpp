@@ -8,6 +8,7 @@
 const TDeviceClass TRavar_USB_IO24::Row{
     .Name = "TRavar_USB_IO24",
     .TypeName = {"Ravar/Elexol\rUSB I/O 24 II"},
+    .LibraryPage = "HW_Andere.bib",
     .Prefix = "USB-IO",
     .Label = {"USB I/O 24 II"},
     .DeviceName = {"USB I/O 24 II"},

@@ -231,12 +231,12 @@ void TVModulUSBInPort::MachEsJetzt() {
 
 // ---- VModul I/O devices ----------------------------------------------------------------------
 
-const TDeviceClass TVModul::Row = ModuleRow<TVModul>("TVModul", "VModul", "Kolter\rVModul-I/O",
-                                                     "Kolter VModul-I/O (RS232)", "VModul-I/O");
-const TDeviceClass TVModulUSB::Row = ModuleRow<TVModulUSB>(
-    "TVModulUSB", "VM", "Kolter\rVModul-I/O-USB", "Kolter VModul-I/O-USB", "VModul-I/O-USB");
-const TDeviceClass TxcomUSB::Row = ModuleRow<TxcomUSB>("TxcomUSB", "Proto", "Kolter\rUSB-PROTO",
-                                                       "Kolter USB-Proto", "Kolter USB-PROTO");
+const TDeviceClass TVModul::Row = OnLibraryPage(ModuleRow<TVModul>("TVModul", "VModul", "Kolter\rVModul-I/O",
+                                                     "Kolter VModul-I/O (RS232)", "VModul-I/O"), "kolter.bib", 0);
+const TDeviceClass TVModulUSB::Row = OnLibraryPage(ModuleRow<TVModulUSB>(
+    "TVModulUSB", "VM", "Kolter\rVModul-I/O-USB", "Kolter VModul-I/O-USB", "VModul-I/O-USB"), "kolter.bib", 0);
+const TDeviceClass TxcomUSB::Row = OnLibraryPage(ModuleRow<TxcomUSB>("TxcomUSB", "Proto", "Kolter\rUSB-PROTO",
+                                                       "Kolter USB-Proto", "Kolter USB-PROTO"), "kolter.bib", 0);
 
 TVModul::TVModul(const TDeviceClass& row) : TIOInterface(row) {
   AddPort<TVModulOutPort>();
@@ -447,12 +447,12 @@ TMini_ADAInPort::TMini_ADAInPort() {
 
 // ---- VModul A/D devices ----------------------------------------------------------------------
 
-const TDeviceClass TVModulAD::Row = ModuleRow<TVModulAD>(
-    "TVModulAD", "VM-AD", "Kolter\rVModul-A/D", "Kolter VModul A/D (RS232)", "Kolter VModul A/D");
-const TDeviceClass TVModulADUSB::Row = ModuleRow<TVModulADUSB>(
-    "TVModulADUSB", "VM-AD", "Kolter\rVModul-A/D-USB", "Kolter VModul A/D-USB", "VModul A/D-USB");
-const TDeviceClass TMini_AD::Row = ModuleRow<TMini_AD>(
-    "TMini_AD", "VAD", "Kolter mini\rVModul-A/D-USB", "A/D", "VModul A/D-USB -mini-");
+const TDeviceClass TVModulAD::Row = OnLibraryPage(ModuleRow<TVModulAD>(
+    "TVModulAD", "VM-AD", "Kolter\rVModul-A/D", "Kolter VModul A/D (RS232)", "Kolter VModul A/D"), "kolter.bib", 0);
+const TDeviceClass TVModulADUSB::Row = OnLibraryPage(ModuleRow<TVModulADUSB>(
+    "TVModulADUSB", "VM-AD", "Kolter\rVModul-A/D-USB", "Kolter VModul A/D-USB", "VModul A/D-USB"), "kolter.bib", 0);
+const TDeviceClass TMini_AD::Row = OnLibraryPage(ModuleRow<TMini_AD>(
+    "TMini_AD", "VAD", "Kolter mini\rVModul-A/D-USB", "A/D", "VModul A/D-USB -mini-"), "kolter.bib", 0);
 
 TVModulAD::TVModulAD(const TDeviceClass& row) : TIOInterface(row) {
   AddPort<TVModulADAInPort>();

@@ -174,6 +174,7 @@ void TWettersensorInPort::MachEsJetzt() {
 const TDeviceClass TWettersensor::Row{
     .Name = "TWettersensor",
     .TypeName = {"ELV\rWettersensor", "ELV\rWeather sensor", "ELV\rCapteur m\xE9t\xE9o"},
+    .LibraryPage = "elv.bib",
     .Prefix = "W-",
     .Label = {"W"},
     .DeviceName = {"ELV-Wettersensor", "ELV weather sensor", "Capteur m\xE9t\xE9o ELV"},

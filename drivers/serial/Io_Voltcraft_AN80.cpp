@@ -73,6 +73,7 @@ void TAN80Port::MachEsJetzt() {
 const TDeviceClass TAN80::Row{
     .Name = "TAN80",
     .TypeName = {"Voltcraft AN-80\rAnemometer"},
+    .LibraryPage = "Conrad.bib",
     .Prefix = "AN80-",
     .Label = {"Voltcraft AN-80"},
     .DeviceName = {"Voltcraft AN-80"},

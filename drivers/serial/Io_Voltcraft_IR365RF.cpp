@@ -51,6 +51,7 @@ void TIR365RFPort::MachEsJetzt() {
 const TDeviceClass TIR365RF::Row{
     .Name = "TIR365RF",
     .TypeName = {"Voltcraft IR-365 RF\rThermometer"},
+    .LibraryPage = "Conrad.bib",
     .Prefix = "IR365-",
     .Label = {"IR-365 RF"},
     .DeviceName = {"Voltcraft IR-365 RF"},

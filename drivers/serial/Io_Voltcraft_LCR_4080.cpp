@@ -170,6 +170,7 @@ void TLCR4080DataPort::MachEsJetzt() {
 const TDeviceClass TLCR4080::Row{
     .Name = "TLCR4080",
     .TypeName = {"Voltcraft\rLCR 4080"},
+    .LibraryPage = "Conrad.bib",
     .Prefix = "LCR4080-",
     .Label = {"Voltcraft LCR 4080"},
     .DeviceName = {"Voltcraft LCR 4080"},

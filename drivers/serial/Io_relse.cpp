@@ -34,11 +34,13 @@ void TSerRelaisOutPort::MachEsJetzt() {
 const TDeviceClass TSerRelais::Row{
     .Name = "TSerRelais",
     .TypeName = {"Relaiskarte\rseriell (CONRAD)", "Relay card\r(serial)", "Carte relais\r(s\xE9rie)"},
+    .LibraryPage = "Conrad.bib",
     .Prefix = "SREL",
     .Label = {"Relaiskarte an COM", "Relay card (COM)", "Carte relais (COM)"},
     .DeviceName = {"serielle Relaiskarten", "Relay cards (COM)", "Carte relais (COM)"},
     .HelpContext = 37000,
     .Create = &ConstructDevice<TSerRelais>,
+    .AlsoOnPage = "relais.bib",
 };
 
 TSerRelais::TSerRelais() : TSerialInterface(Row) {

@@ -151,6 +151,7 @@ void TSchoolInterface::RecordFields(TRecordFields& f) {
 const TDeviceClass TSios::Row{
     .Name = "TSios",
     .TypeName = {"SIOS"},
+    .LibraryPage = "modulbus.bib",
     .Prefix = "SIOS",
     .Label = {"SIOS"},
     .DeviceName = {"SIOS-Interface"},
@@ -176,6 +177,7 @@ int TSios::OutputPortOfStep() {
 const TDeviceClass TCompuLab::Row{
     .Name = "TCompuLab",
     .TypeName = {"CompuLAB\r(RS232)"},
+    .LibraryPage = "modulbus.bib",
     .Prefix = "CLAB",
     .Label = {"CompuLAB (RS232)"},
     .DeviceName = {"CompuLAB-Interface"},

@@ -21,6 +21,7 @@ char DlpIo8Command(int channel, int kind) { return kCommands[kind][channel & 7];
 const TDeviceClass TDLP_IOR4::Row{
     .Name = "TDLP_IOR4",
     .TypeName = {"DLP-IOR4"},
+    .LibraryPage = "HW_Andere.bib",
     .Prefix = "IOR4-",
     .Label = {"DLP-IOR4"},
     .DeviceName = {"DLP-IOR4"},
@@ -67,6 +68,7 @@ void TDLP_IOR4::RecordFields(TRecordFields& f) {
 const TDeviceClass TDLP_IO8::Row{
     .Name = "TDLP_IO8",
     .TypeName = {"DLP-IO8"},
+    .LibraryPage = "HW_Andere.bib",
     .Prefix = "DLPIO8-",
     .Label = {"DLP-IO8"},
     .DeviceName = {"DLP-IO8"},

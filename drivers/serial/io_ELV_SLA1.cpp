@@ -58,6 +58,7 @@ void TELV_SLA1DInPort::MachEsJetzt() {
 const TDeviceClass TELV_SLA1::Row{
     .Name = "TELV_SLA1",
     .TypeName = {"ELV SLA1"},
+    .LibraryPage = "elv.bib",
     .Prefix = "SLA1-",
     .Label = {"ELV SLA1"},
     .DeviceName = {"ELV SLA1"},

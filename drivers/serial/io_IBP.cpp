@@ -112,6 +112,7 @@ void TIBPAInPort::MachEsJetzt() {
 const TDeviceClass TIBP::Row{
     .Name = "TIBP",
     .TypeName = {"IBP"},
+    .LibraryPage = "HW_Andere.bib",
     .Prefix = "IBP-",
     .Label = {"IBP"},
     .DeviceName = {"IBP"},

@@ -80,6 +80,7 @@ void TUserInterfacePort::MachEsJetzt() {
 const TDeviceClass TUserInterface::Row{
     .Name = "TUserInterface",
     .TypeName = {"User Interface"},
+    .LibraryPage = "com.bib",
     .Prefix = "UI-",
     .Label = {"COM"},
     .DeviceName = {"User Interface"},

@@ -12,6 +12,7 @@
 const TDeviceClass TBrixelRelais::Row{
     .Name = "TBrixelRelais",
     .TypeName = {"BRIXEL\rUSB-Relaiskarte", "BRIXEL\rUSB relay card", "BRIXEL\rCarte relais USB"},
+    .LibraryPage = "Brixel.bib",
     .Prefix = "UREL1-",
     .Label = {"USB-Relaiskarte", "USB relay card", "Carte relais USB"},
     .DeviceName = {"BRIXEL USB-Relaiskarte", "BRIXEL USB relay card", "Carte relais USB BRIXEL"},
@@ -58,6 +59,7 @@ void TBrixelRelais::RecordFields(TRecordFields& f) {
 const TDeviceClass TBrixelFreq::Row{
     .Name = "TBrixelFreq",
     .TypeName = {"BRIXEL\rFrequenzz\xE4hler", "BRIXEL\rfrequency counter", "BRIXEL\rCompteur de fr\xE9quence"},
+    .LibraryPage = "Brixel.bib",
     .Prefix = "BFREQ-",
     .Label = {"Frequenzz\xE4hler", "frequency counter", "Compteur de fr\xE9quence"},
     .DeviceName = {"Frequenzz\xE4hler", "Frequency counter", "Compteur de fr\xE9quence"},

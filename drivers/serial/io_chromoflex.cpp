@@ -65,6 +65,7 @@ void TChromoFlexOutPort::MachEsJetzt() {
 const TDeviceClass TChromoFlex::Row{
     .Name = "TChromoFlex",
     .TypeName = {"ChromoFlex", "ChromoFlex", "ChromoFlex"},
+    .LibraryPage = "HW_Andere.bib",
     .Prefix = "USP3-",
     .Label = {"ChromoFlex", "ChromoFlex", "ChromoFlex"},
     .DeviceName = {"ChromoFlex", "ChromoFlex", "ChromoFlex"},

@@ -203,6 +203,7 @@ void TBMC_Device::ReadIni(TIniFile& ini, const std::string& section) {
 const TDeviceClass TAD16f::Row{
     .Name = "TAD16f",
     .TypeName = {"BMC\rUSB-AD16f"},
+    .LibraryPage = "bmc.bib",
     .Prefix = "AD16f-",
     .Label = {"USB-AD16f"},
     .DeviceName = {"USB-AD16f"},
@@ -293,6 +294,7 @@ void TBMC_LIBADXPort::MachEsJetzt() {
 const TDeviceClass TBMC_LIBADX::Row{
     .Name = "TBMC_LIBADX",
     .TypeName = {"BMC\rLibadX"},
+    .LibraryPage = "bmc.bib",
     .Prefix = "LibadX-",
     .Label = {"BMC-LIBADX V4"},
     .DeviceName = {"BMC-LIBADX V4"},
@@ -472,6 +474,7 @@ void TBMC_AD25A_Digital1bis4::MachEsJetzt() {
 const TDeviceClass TBMC_AD25A::Row{
     .Name = "TBMC_AD25A",
     .TypeName = {"BMC\riM-AD25a"},
+    .LibraryPage = "bmc.bib",
     .Prefix = "iM-",
     .Label = {"BMC iM-AD25a"},
     .DeviceName = {"BMC iM-AD25a"},

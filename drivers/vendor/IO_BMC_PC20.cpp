@@ -124,6 +124,7 @@ void TBMC_PC20_DigitalGroup::MachEsJetzt() {
 const TDeviceClass TBMC_PC20::Row{
     .Name = "TBMC_PC20",
     .TypeName = {"BMC\rPC16/PC20"},
+    .LibraryPage = "bmc.bib",
     .Prefix = "PC20-",
     .Label = {"BMC-PC16/PC20"},
     .DeviceName = {"BMC-PC20"},

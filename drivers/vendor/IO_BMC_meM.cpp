@@ -258,6 +258,7 @@ void TBMCmeMDevice::MachEsJetzt() {
 const TDeviceClass TBMCMEMADDA::Row{
     .Name = "TBMCMEMADDA",
     .TypeName = {"BMC\rmeM-ADDA"},
+    .LibraryPage = "bmc.bib",
     .Prefix = "meM-ADDA-",
     .Label = {"BMC meM-ADDA"},
     .Create = &ConstructDevice<TBMCMEMADDA>,
@@ -286,6 +287,7 @@ void TBMCMEMADDA::Poll() { control_->Poll(); }
 const TDeviceClass TBMC_USB_AD12::Row{
     .Name = "TBMC_USB_AD12",
     .TypeName = {"BMC\rUSB-AD12"},
+    .LibraryPage = "bmc.bib",
     .Prefix = "USB-AD12-",
     .Label = {"BMC USB-AD12"},
     .Create = &ConstructDevice<TBMC_USB_AD12>,
@@ -296,6 +298,7 @@ TBMC_USB_AD12::TBMC_USB_AD12() : TBMCMEMADDA(Row) {}
 const TDeviceClass TBMCMEMADFO::Row{
     .Name = "TBMCMEMADFO",
     .TypeName = {"BMC\rmeM-ADfo"},
+    .LibraryPage = "bmc.bib",
     .Prefix = "meM-ADfo-",
     .Label = {"BMC meM-ADfo"},
     .DeviceName = {"BMC meM-ADfo"},
@@ -410,6 +413,7 @@ void TMEMPIOPortCH::MachEsJetzt() {
 const TDeviceClass TBMCMEMPIO::Row{
     .Name = "TBMCMEMPIO",
     .TypeName = {"BMC\rmeM-PIO"},
+    .LibraryPage = "bmc.bib",
     .Prefix = "meM-PIO-",
     .Label = {"BMC meM-PIO"},
     .DeviceName = {"BMC meM-PIO"},
@@ -511,6 +515,7 @@ void TBMCMEMPIO::RecordFields(TRecordFields& f) {
 const TDeviceClass TBMCUSBPIO::Row{
     .Name = "TBMCUSBPIO",
     .TypeName = {"BMC\rUSB-PIO"},
+    .LibraryPage = "bmc.bib",
     .Prefix = "USB-PIO-",
     .Label = {"BMC USB-PIO"},
     .DeviceName = {"BMC USB-PIO"},

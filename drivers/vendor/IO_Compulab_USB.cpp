@@ -32,6 +32,7 @@ TCompulabUSBAnalogInPort::TCompulabUSBAnalogInPort() {
 const TDeviceClass TCompulab_USB::Row{
     .Name = "TCompulab_USB",
     .TypeName = {"CompuLAB USB"},
+    .LibraryPage = "modulbus.bib",
     .Prefix = "CLAB",
     .Create = &ConstructDevice<TCompulab_USB>,
 };

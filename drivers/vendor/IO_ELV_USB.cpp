@@ -59,6 +59,7 @@ TUAD8AINPort::TUAD8AINPort() {
 const TDeviceClass TUAD8::Row{
     .Name = "TUAD8",
     .TypeName = {"ELV-UAD 8"},
+    .LibraryPage = "elv.bib",
     .Prefix = "UAD8-",
     .Create = &ConstructDevice<TUAD8>,
     .DriverFiles = {"FTD2XX.dll"},
@@ -239,6 +240,7 @@ void TUIO88DInPort::MachEsJetzt() {
 const TDeviceClass TUIO88::Row{
     .Name = "TUIO88",
     .TypeName = {"ELV-UIO88"},
+    .LibraryPage = "elv.bib",
     .Prefix = "UIO88-",
     .Create = &ConstructDevice<TUIO88>,
     .DriverFiles = {"UIO88.DLL"},
@@ -362,6 +364,7 @@ TUDA7AOutPort::TUDA7AOutPort() {
 const TDeviceClass TUDA7::Row{
     .Name = "TUDA7",
     .TypeName = {"ELV-UDA 7"},
+    .LibraryPage = "elv.bib",
     .Prefix = "UDA7-",
     .Create = &ConstructDevice<TUDA7>,
     .DriverFiles = {"FTD2XX.dll"},

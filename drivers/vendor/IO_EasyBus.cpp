@@ -72,6 +72,7 @@ int TEasyBus::EasyBusTurn = 0;
 const TDeviceClass TEasyBus::Row{
     .Name = "TEasyBus",
     .TypeName = {"EasyBus"},
+    .LibraryPage = "HW_Andere.bib",
     .Prefix = "EsyB-",
     .DeviceName = {"EasyBus - EBTransmit"},
     .Create = &ConstructDevice<TEasyBus>,

@@ -220,6 +220,7 @@ void THT_USB_8841AOutPort::MachEsJetzt() {
 const TDeviceClass THT_USB_8841::Row{
     .Name = "THT_USB_8841",
     .TypeName = {"HYGROSENS\rOUT8-IN8-AD4-DA"},
+    .LibraryPage = "Hygrosens.bib",
     .Prefix = "HSADDA-",
     .Label = {"HYGROSENS OUT8-IN8-AD4-DA"},
     .DeviceName = {"OUT8-IN8-AD4-DA"},
@@ -330,6 +331,7 @@ void THT_USB_32In32OutDInPort::MachEsJetzt() {
 const TDeviceClass THT_USB_32In32Out::Row{
     .Name = "THT_USB_32In32Out",
     .TypeName = {"HYGROSENS\rIN32-OUT32"},
+    .LibraryPage = "Hygrosens.bib",
     .Prefix = "USB32-",
     .Label = {"HYGROSENS USB IN32-OUT32"},
     .DeviceName = {"USB IN32-OUT32"},
@@ -389,6 +391,7 @@ void THT_USB_RELDInPort::MachEsJetzt() {
 const TDeviceClass THT_USB_REL::Row{
     .Name = "THT_USB_REL",
     .TypeName = {"HYGROSENS\rREL8HC-IN8-USB"},
+    .LibraryPage = "Hygrosens.bib",
     .Prefix = "USBREL-",
     .Label = {"REL8HC-IN8-USB"},
     .DeviceName = {"USB-Relaiskarte", "USB relay card", "Carte relais USB"},

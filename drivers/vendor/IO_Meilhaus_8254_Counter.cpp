@@ -60,6 +60,7 @@ void TME8254CounterRegister::MachEsJetzt() {
 const TDeviceClass TME8254::Row{
     .Name = "TME8254",
     .TypeName = {"Meilhaus\r8254-Z\xE4hler", "Meilhaus\r8254 counter", "Meilhaus\rCompteur 8254"},
+    .LibraryPage = "meilhaus.bib",
     .Prefix = "8254-",
     .Label = {"8254"},
     .DeviceName = {"Meilhaus 8254-Z\xE4hler", "Meilhaus 8254 counter", "Meilhaus 8254 counter"},

@@ -271,6 +271,7 @@ void TMeilhausDIOCard::SimStart() {
 const TDeviceClass TME1000::Row{
     .Name = "TME1000",
     .TypeName = {"Meilhaus\rME-1000 Port"},
+    .LibraryPage = "meilhaus.bib",
     .Prefix = "ME1000-",
     .Label = {"ME-1000"},
     .DeviceName = {"Meilhaus ME-1000 Port"},
@@ -279,6 +280,7 @@ const TDeviceClass TME1000::Row{
 const TDeviceClass TME1400::Row{
     .Name = "TME1400",
     .TypeName = {"Meilhaus\rME-1400 Port"},
+    .LibraryPage = "meilhaus.bib",
     .Prefix = "ME1400-",
     .Label = {"ME-1400"},
     .DeviceName = {"Meilhaus ME-1400 Port"},
@@ -287,6 +289,7 @@ const TDeviceClass TME1400::Row{
 const TDeviceClass TME8100::Row{
     .Name = "TME8100",
     .TypeName = {"Meilhaus\rME-8100 Port"},
+    .LibraryPage = "meilhaus.bib",
     .Prefix = "ME8100-",
     .Label = {"ME-8100"},
     .DeviceName = {"Meilhaus ME-8100 Port"},

@@ -191,6 +191,7 @@ void TME4600DPort::MachEsJetzt() {
 const TDeviceClass TME4600::Row{
     .Name = "TME4600",
     .TypeName = {"Meilhaus\rME-4600"},
+    .LibraryPage = "meilhaus.bib",
     .Prefix = "ME4600-",
     .Label = {"ME-4600"},
     .DeviceName = {"Meilhaus ME-4600-Karte", "Meilhaus ME-4600 card",

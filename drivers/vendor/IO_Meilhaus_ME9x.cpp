@@ -83,6 +83,7 @@ void TME9xBOutPort::MachEsJetzt() {
 const TDeviceClass TME94::Row{
     .Name = "TME94",
     .TypeName = {"Meilhaus\rME-94"},
+    .LibraryPage = "meilhaus.bib",
     .Prefix = "ME94-",
     .Label = {"ME-94"},
     .DeviceName = {"Meilhaus ME-94"},
@@ -91,6 +92,7 @@ const TDeviceClass TME94::Row{
 const TDeviceClass TME95::Row{
     .Name = "TME95",
     .TypeName = {"Meilhaus\rME-95"},
+    .LibraryPage = "meilhaus.bib",
     .Prefix = "ME95-",
     .Label = {"ME-95"},
     .DeviceName = {"Meilhaus ME-95"},
@@ -99,6 +101,7 @@ const TDeviceClass TME95::Row{
 const TDeviceClass TME96::Row{
     .Name = "TME96",
     .TypeName = {"Meilhaus\rME-96"},
+    .LibraryPage = "meilhaus.bib",
     .Prefix = "ME96-",
     .Label = {"ME-96"},
     .DeviceName = {"Meilhaus ME-96"},
@@ -211,6 +214,7 @@ void TME630OptoIn::MachEsJetzt() {
 const TDeviceClass TME630::Row{
     .Name = "TME630",
     .TypeName = {"Meilhaus\rME-630"},
+    .LibraryPage = "meilhaus.bib",
     .Prefix = "ME630-",
     .Label = {"ME-630"},
     .DeviceName = {"Meilhaus ME-630"},

@@ -257,6 +257,7 @@ void TOpenLayerDevice::GetSubsystem(int kind) {
 const TDeviceClass TOpenLayer_DIN::Row{
     .Name = "TOpenLayer_DIN",
     .TypeName = {"Open Layers\rDigital IN"},
+    .LibraryPage = "DataTranslation.bib",
     .Prefix = "DTDI-",
     .Label = {"DIN"},
     .DeviceName = {"Data Translation Open Layers"},
@@ -320,6 +321,7 @@ void TOpenLayer_DIN::MachEsJetzt() {
 const TDeviceClass TOpenLayer_DOUT::Row{
     .Name = "TOpenLayer_DOUT",
     .TypeName = {"Open Layers\rDigital OUT"},
+    .LibraryPage = "DataTranslation.bib",
     .Prefix = "DTDO-",
     .Label = {"DOUT"},
     .DeviceName = {"Data Translation Open Layers"},
@@ -366,6 +368,7 @@ void TOpenLayer_DOUT::MachEsJetzt() {
 const TDeviceClass TOpenLayer_CT::Row{
     .Name = "TOpenLayer_CT",
     .TypeName = {"Open Layers\rCounter/Timer"},
+    .LibraryPage = "DataTranslation.bib",
     .Prefix = "DTCT-",
     .Label = {"CNT"},
     .DeviceName = {"Data Translation Open Layers"},
@@ -650,6 +653,7 @@ void TOpenLayerAnalog::MachEsJetzt() {
 const TDeviceClass TOpenLayer_DA::Row{
     .Name = "TOpenLayer_DA",
     .TypeName = {"Open Layers\rAnalog OUT"},
+    .LibraryPage = "DataTranslation.bib",
     .Prefix = "DTDA-",
     .Label = {"D/A"},
     .DeviceName = {"Data Translation Open Layers"},
@@ -660,6 +664,7 @@ TOpenLayer_DA::TOpenLayer_DA() : TOpenLayerAnalog(Row, false) {}
 const TDeviceClass TOpenLayer_AD::Row{
     .Name = "TOpenLayer_AD",
     .TypeName = {"Open Layers\rAnalog IN"},
+    .LibraryPage = "DataTranslation.bib",
     .Prefix = "DTAD-",
     .Label = {"A/D"},
     .DeviceName = {"Data Translation Open Layers"},

@@ -94,6 +94,7 @@ TSerai812USBPortC::TSerai812USBPortC() {
 const TDeviceClass TSerai812_USB::Row{
     .Name = "TSerai812_USB",
     .TypeName = {"SERAI 8/12 USB"},
+    .LibraryPage = "HW_Andere.bib",
     .Prefix = "SER",
     .Create = &ConstructDevice<TSerai812_USB>,
 };

@@ -148,6 +148,7 @@ void TK8061_PWMPort::MachEsJetzt() {
 const TDeviceClass TK8061::Row{
     .Name = "TK8061",
     .TypeName = {"Velleman K8061\rUSB-Interface"},
+    .LibraryPage = "Velleman.bib",
     .Prefix = "K8061-",
     .Label = {"Velleman K8061"},
     .DeviceName = {"Velleman K8061"},

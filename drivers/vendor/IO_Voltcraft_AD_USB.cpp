@@ -222,6 +222,7 @@ void TVoltcraft_AD_USB::ReadIni(TIniFile& ini, const std::string& section) {
 const TDeviceClass TVoltcraft_AD_USB4::Row{
     .Name = "TVoltcraft_AD_USB4",
     .TypeName = {"Voltcraft\rAD-USB 4"},
+    .LibraryPage = "Conrad.bib",
     .Prefix = "AD-USB4-",
     .Label = {"Voltcraft AD-USB 4"},
     .DeviceName = {"Voltcraft AD-USB 4"},
@@ -232,6 +233,7 @@ TVoltcraft_AD_USB4::TVoltcraft_AD_USB4() : TVoltcraft_AD_USB(Row, TVendorLib::AD
 const TDeviceClass TVoltcraft_AD_USB3::Row{
     .Name = "TVoltcraft_AD_USB3",
     .TypeName = {"Voltcraft\rAD-USB 3"},
+    .LibraryPage = "Conrad.bib",
     .Prefix = "AD-USB3-",
     .Label = {"Voltcraft AD-USB 3"},
     .DeviceName = {"Voltcraft AD-USB 3"},

@@ -138,6 +138,7 @@ void TRoboInterfaceTimerPort::MachEsJetzt() {
 const TDeviceClass TRoboInterface::Row{
     .Name = "TRoboInterface",
     .TypeName = {"fischertechnik\rROBO Interface"},
+    .LibraryPage = "fischertechnik.bib",
     .Prefix = "ROBO Interface-",
     .Label = {"ROBO Interface (93293)"},
     .DeviceName = {"ROBO Interface"},

@@ -161,27 +161,33 @@ void TPhidgets_Sensors::MachEsJetzt() {
 // ---- the device ----
 
 const TDeviceClass TPhidgets_IFK::Row{.Name = "TPhidgets_IFK", .TypeName = {"Phidgets\rInterface Kit"},
+                         .LibraryPage = "phidgets.bib",
                                       .Prefix = "IFK-", .Label = {"IFK"},
                                       .DeviceName = {"Interface Kit"},
                                       .Create = &ConstructDevice<TPhidgets_IFK>};
 const TDeviceClass TPhidgets_ACCEL::Row{.Name = "TPhidgets_ACCEL",
-                                        .TypeName = {"Phidgets\rAccelerometer"}, .Prefix = "ACC-",
+                                        .TypeName = {"Phidgets\rAccelerometer"},
+                                        .LibraryPage = "phidgets.bib", .Prefix = "ACC-",
                                         .Label = {"ACC"}, .DeviceName = {"Accelerometer"},
                                         .Create = &ConstructDevice<TPhidgets_ACCEL>};
 const TDeviceClass TPhidgets_TEMP::Row{.Name = "TPhidgets_TEMP",
-                                       .TypeName = {"Phidgets\rTemp. Sensor"}, .Prefix = "TMP-",
+                                       .TypeName = {"Phidgets\rTemp. Sensor"},
+                                       .LibraryPage = "phidgets.bib", .Prefix = "TMP-",
                                        .Label = {"TEMP"}, .DeviceName = {"Temp. Sensor"},
                                        .Create = &ConstructDevice<TPhidgets_TEMP>};
 const TDeviceClass TPhidgets_RFID::Row{.Name = "TPhidgets_RFID", .TypeName = {"Phidgets\rRFID"},
+                          .LibraryPage = "phidgets.bib",
                                        .Prefix = "RFID-", .Label = {"RFID"},
                                        .DeviceName = {"RFID"},
                                        .Create = &ConstructDevice<TPhidgets_RFID>};
 const TDeviceClass TPhidgets_Servo::Row{.Name = "TPhidgets_Servo", .TypeName = {"Phidgets\rServo"},
+                           .LibraryPage = "phidgets.bib",
                                         .Prefix = "SRV-", .Label = {"SERVO"},
                                         .DeviceName = {"Servo"},
                                         .Create = &ConstructDevice<TPhidgets_Servo>};
 const TDeviceClass TPhidgets_Encoder::Row{.Name = "TPhidgets_Encoder",
-                                          .TypeName = {"Phidgets\rEncoder"}, .Prefix = "ENC-",
+                                          .TypeName = {"Phidgets\rEncoder"},
+                                          .LibraryPage = "phidgets.bib", .Prefix = "ENC-",
                                           .Label = {"ENC"}, .DeviceName = {"Encoder"},
                                           .Create = &ConstructDevice<TPhidgets_Encoder>};
 

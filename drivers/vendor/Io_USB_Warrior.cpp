@@ -41,6 +41,7 @@ void TWarriorDIOPort::BuildPins(char digit, bool output) {
 const TDeviceClass TWarrior::Row{
     .Name = "TWarrior",
     .TypeName = {"IO-Warrior 24/40"},
+    .LibraryPage = "CodeMercs.bib",
     .Prefix = "IOW-",
     .Create = &ConstructDevice<TWarrior>,
     .DriverFiles = {"IOWKIT.DLL"},
@@ -49,6 +50,7 @@ const TDeviceClass TWarrior::Row{
 const TDeviceClass TWarrior56::Row{
     .Name = "TWarrior56",
     .TypeName = {"IO-Warrior 56"},
+    .LibraryPage = "CodeMercs.bib",
     .Prefix = "IOW-",
     .Create = &ConstructDevice<TWarrior56>,
     .DriverFiles = {"IOWKIT.DLL"},

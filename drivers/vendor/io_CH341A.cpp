@@ -90,6 +90,7 @@ TCH341APort::TCH341APort() {
 const TDeviceClass TCH341A::Row{
     .Name = "TCH341A",
     .TypeName = {"CH341A"},
+    .LibraryPage = "HW_Andere.bib",
     .Prefix = "CH341A-",
     .Create = &ConstructDevice<TCH341A>,
     .DriverFiles = {"CH341DLL.dll"},

@@ -111,6 +111,7 @@ TELV_CSI8_DIN_Port::TELV_CSI8_DIN_Port() {
 const TDeviceClass TELV_CSI8::Row{
     .Name = "TELV_CSI8",
     .TypeName = {"ELV-CSI 8"},
+    .LibraryPage = "elv.bib",
     .Prefix = "CSI8",
     .Create = &ConstructDevice<TELV_CSI8>,
     .DriverFiles = {"FTD2XX.DLL"},

@@ -200,6 +200,7 @@ void TOAK_DIOPort::SimStart() {
 const TDeviceClass THID_OAK::Row{
     .Name = "THID_OAK",
     .TypeName = {"Toradex Oak"},
+    .LibraryPage = "Toradex.bib",
     .Prefix = "OAK",
     .Label = {"OAK"},
     .Create = &ConstructDevice<THID_OAK>,
@@ -349,6 +350,7 @@ void THID_OAK::MachEsJetzt() {
 #define QD_OAK_ROW(Class, pid, text)                                                      \
   const TDeviceClass Class::Row{.Name = #Class,                                           \
                                 .TypeName = {"Toradex Oak\r" text},                      \
+                                .LibraryPage = "Toradex.bib",                             \
                                 .Prefix = "OAK",                                          \
                                 .Label = {"OAK"},                                         \
                                 .Create = &ConstructDevice<Class>};                       \
@@ -368,6 +370,7 @@ QD_OAK_ROW(TOak_DIO, 16, "Digital IO")
 const TDeviceClass TOak_Relais::Row{
     .Name = "TOak_Relais",
     .TypeName = {"Toradex Oak\r4 Relais", "Toradex Oak\r4 Relays", "Toradex Oak\r4 Relais"},
+    .LibraryPage = "Toradex.bib",
     .Prefix = "OAK",
     .Label = {"OAK"},
     .Create = &ConstructDevice<TOak_Relais>};

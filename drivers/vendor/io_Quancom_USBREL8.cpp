@@ -59,6 +59,7 @@ void TQuancom_USBREL8_DOutPort::ResetPins() {
 const TDeviceClass TQuancom_USBREL8::Row{
     .Name = "TQuancom_USBREL8",
     .TypeName = {"Quancom"},
+    .LibraryPage = "relais.bib",
     .Prefix = "QCOM",
     .Label = {"Quancom"},
     .DeviceName = {"Quancom"},

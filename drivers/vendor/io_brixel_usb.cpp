@@ -67,6 +67,7 @@ TBRIXEL_LRB_Port::TBRIXEL_LRB_Port() {
 const TDeviceClass TBRIXEL_LRB::Row{
     .Name = "TBRIXEL_LRB",
     .TypeName = {"BRIXEL\rUSB LRB"},
+    .LibraryPage = "Brixel.bib",
     .Prefix = "LRB-",
     .Label = {"REL"},
     .DeviceName = {"USB LRB"},
@@ -131,6 +132,7 @@ bool TBRIXEL_ADC_Port::Disabled(int channel) const {
 const TDeviceClass TBRIXEL_ADC::Row{
     .Name = "TBRIXEL_ADC",
     .TypeName = {"BRIXEL\rUSB ADC"},
+    .LibraryPage = "Brixel.bib",
     .Prefix = "ADC-",
     .Label = {"ADC"},
     .DeviceName = {"USB ADC"},
@@ -292,6 +294,7 @@ TBRIXEL_DAC_Port::TBRIXEL_DAC_Port() {
 const TDeviceClass TBRIXEL_DAC::Row{
     .Name = "TBRIXEL_DAC",
     .TypeName = {"BRIXEL\rUSB DAC"},
+    .LibraryPage = "Brixel.bib",
     .Prefix = "DAC-",
     .Label = {"DAC"},
     .DeviceName = {"USB DAC"},
@@ -374,6 +377,7 @@ void TUSBOUT9Port::MachEsJetzt() {
 const TDeviceClass TUSBOUT9::Row{
     .Name = "TUSBOUT9",
     .TypeName = {"BRIXEL\rUSB-OUT9"},
+    .LibraryPage = "Brixel.bib",
     .Prefix = "USBOUT9-",
     .Label = {"USB-OUT9"},
     .DeviceName = {"USB-OUT9"},

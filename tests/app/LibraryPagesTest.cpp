@@ -131,6 +131,51 @@ TEST(LibraryPages, RowsPlaceTheirClassesOnThePagesInOrder) {
   EXPECT_TRUE(LibraryPageClasses("nosuchpage.bib").empty());
 }
 
+// Every block and device class a user can place stands on a page of the table, a class on no page
+// says why, and every page of the table offers classes unless its row says why.
+TEST(LibraryPages, EveryPlaceableClassIsOnAPageAndEveryListedPageOffersSome) {
+  RegisterAllClasses();
+  std::set<std::string> files;
+  for (const TBiboPage& p : InitLibraryPages()) files.insert(cp1252::Upper(p.FileName));
+  auto listed = [&](const char* page) { return page && files.count(cp1252::Upper(page)) > 0; };
+  int placed = 0;
+  for (const TBlockClass* row : CircuitClasses().Rows()) {
+    if (row->Kind != TClassKind::Block) continue;
+    EXPECT_EQ(LibraryPageAbsence(row->Name), nullptr) << row->Name;
+    EXPECT_TRUE(listed(row->LibraryPage) || listed(row->AlsoOnPage)) << row->Name << " is on no page";
+    ++placed;
+  }
+  int absent = 0;
+  for (const TDeviceClass* row : DeviceClasses().Rows()) {
+    if (LibraryPageAbsence(row->Name)) {
+      EXPECT_FALSE(row->LibraryPage || row->AlsoOnPage) << row->Name << " is on a page and says it is not";
+      ++absent;
+      continue;
+    }
+    EXPECT_TRUE(listed(row->LibraryPage) || listed(row->AlsoOnPage)) << row->Name << " is on no page";
+    ++placed;
+  }
+  EXPECT_EQ(absent, 2);  // the two Modbus masters
+  EXPECT_GE(placed, 390);
+  for (const TBiboPage& p : InitLibraryPages()) {
+    bool empty = LibraryPageClasses(p.FileName).empty();
+    EXPECT_EQ(empty, !p.EmptyBecause.empty()) << p.FileName;
+  }
+  // Makers' pages carry their makers' devices.
+  auto has = [](const char* page, const char* name) {
+    auto c = LibraryPageClasses(page);
+    return std::find(c.begin(), c.end(), name) != c.end();
+  };
+  EXPECT_TRUE(has("meilhaus.bib", "TME4600"));
+  EXPECT_TRUE(has("kolter.bib", "TMini_IO"));
+  EXPECT_TRUE(has("kolter.bib", "TVModul"));
+  EXPECT_TRUE(has("elv.bib", "TUIO88"));
+  EXPECT_TRUE(has("Hygrosens.bib", "THT_USB_REL"));
+  EXPECT_TRUE(has("dmm.bib", "THID_DMM"));
+  EXPECT_TRUE(has("relais.bib", "TSerRelais"));
+  EXPECT_TRUE(has("Conrad.bib", "TSerRelais"));
+}
+
 // The copies shipped in data/ are the pages the build makes (make them again after a page changes).
 TEST(LibraryPages, ShippedCopiesAreThePagesTheBuildMakes) {
   std::string shipped = std::string(QD_SOURCE_DIR) + "/data/EXP_BIBO/";

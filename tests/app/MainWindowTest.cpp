@@ -50,6 +50,7 @@
 #include <QtTest/QTest>
 #include "platform/Cp1252.h"
 #include "services/Globals.h"
+#include "services/HelpPages.h"
 #include "services/Helpers.h"
 #include "services/IniFile.h"
 #include "services/Props.h"
@@ -701,16 +702,33 @@ TEST_F(MainWindowTest, HelpShowsTheSelectedBlocksTopicElseTheContents) {
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0], (std::pair<int, intptr_t>{1, 0}));
   EXPECT_EQ(calls[1], (std::pair<int, intptr_t>{HH_HELP_CONTEXT, 1234}));
-  EXPECT_EQ(file, dir.File("Quandrel40.CHM"));
+  EXPECT_EQ(file, dir.File("Hilfe/de/"));
 
-  // Help that cannot be shown says why: no viewer; a viewer but no help file; a viewer that
-  // fails on an existing file.
+  // The program's own viewer opens the topic's page with the desktop's browser, and the index
+  // for a topic without a page.
+  std::filesystem::create_directories(dir.File("Hilfe/de"));
+  std::ofstream(dir.File("Hilfe/de/index.html")) << "<html></html>";
+  std::ofstream(dir.File("Hilfe/de/1234.html")) << "<html></html>";
+  shell::TRecordingShell browser;
+  shell::TShell* before = shell::SetShell(&browser);
+  LoadHelpBinding();
+  Act("Index")->trigger();
+  gate->HelpContext = 4321;
+  Act("Index")->trigger();
+  shell::SetShell(before);
+  EXPECT_EQ(browser.Opened, (std::vector<std::string>{dir.File("Hilfe/de/1234.html"), dir.File("Hilfe/de/index.html")}));
+  std::filesystem::remove_all(dir.File("Hilfe"));
+
+  // Help that cannot be shown says why: no viewer; a viewer but no help pages; a viewer that
+  // fails on an existing page.
+  SetHelpHandler({});
   prompt.Errors.clear();
   gate->SetSelected(false);
   Act("Index")->trigger();
   SetHelpHandler([](const std::string&, int, intptr_t) -> intptr_t { return 0; });
   Act("Index")->trigger();
-  std::ofstream(dir.File("Quandrel40.CHM")) << "ITSF";
+  std::filesystem::create_directories(dir.File("Hilfe/de"));
+  std::ofstream(dir.File("Hilfe/de/index.html")) << "<html></html>";
   Act("Index")->trigger();
   SetHelpHandler({});
   ASSERT_EQ(prompt.Errors.size(), 3u);

@@ -293,9 +293,9 @@ TEST(HardwareBlock, DeviceFaultsShowOnceAndTheStepGoesOn) {
 TEST(DeviceSweep, EveryDeviceIsCountedCreatedRecordedAndRunWithoutHardware) {
   RegisterAllClasses();
   // A device that drops out of the registration fails here.
-  EXPECT_EQ(DeviceClasses().Count(), 204u);  // 34, the twelve port cards, 28 on COM-port lines, ten listeners,
+  EXPECT_EQ(DeviceClasses().Count(), 206u);  // 34, the twelve port cards, 28 on COM-port lines, ten listeners,
                                              // 81 on vendor libraries, HID, controls and USB, three MIDI, two OPC,
-                                             // 13 on a parallel port, twenty TCP and Modbus
+                                             // 13 on a parallel port, 22 TCP and Modbus
   for (const TDeviceClass* row : DeviceClasses().Rows()) {
     SCOPED_TRACE(row->Name);
     EXPECT_EQ(row->Kind, TClassKind::Device);

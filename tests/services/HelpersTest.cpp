@@ -1,12 +1,17 @@
 #include "services/Helpers.h"
+#include "services/HelpPages.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <cstdlib>
 #include <vector>
 
+#include "platform/Shell.h"
 #include "services/LocaleGuard.h"
+#include "services/Translate.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -186,12 +191,47 @@ TEST(HelpTest, TopicsGoToTheBoundViewer) {
   EXPECT_TRUE(HtmlHelpAvailable());
   ShowHelpTopic(18030);
   ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].file, ProgramDir + "Quandrel40.CHM");
+  EXPECT_EQ(calls[0].file, HelpLanguageFolder());
   EXPECT_EQ(calls[0].command, HH_HELP_CONTEXT);
   EXPECT_EQ(calls[0].data, 18030);
   EXPECT_EQ(CallHtmlHelp("y.chm", HH_DISPLAY_TOPIC, 0), 7);
   FreeHelpBinding();
   EXPECT_FALSE(HtmlHelpAvailable());
+}
+
+// The program's viewer: a topic's page when there is one, else the index, in the language's
+// folder, opened with the desktop's browser; nothing to open gives 0.
+TEST(HelpTest, PagesOfTopicsOpenWithTheBrowserAndTopicsWithoutAPageOpenTheIndex) {
+  TempDir dir;
+  const std::string savedDir = ProgramDir;
+  const uint8_t savedLanguage = CurrentLanguage;
+  ProgramDir = dir.Path() + "/";
+  shell::TRecordingShell browser;
+  shell::TShell* before = shell::SetShell(&browser);
+  CurrentLanguage = 1;
+  const std::string en = HelpLanguageFolder();
+  EXPECT_EQ(en, dir.Path() + "/Hilfe/en/");
+  EXPECT_EQ(OpenHelpPage(en, HH_HELP_CONTEXT, 18030), 0);  // no pages at all
+  std::filesystem::create_directories(en);
+  std::ofstream(en + "index.html") << "<html></html>";
+  std::ofstream(en + "18030.html") << "<html></html>";
+  EXPECT_EQ(OpenHelpPage(en, HH_HELP_CONTEXT, 18030), 1);
+  EXPECT_EQ(OpenHelpPage(en, HH_HELP_CONTEXT, 99), 1);
+  EXPECT_EQ(OpenHelpPage(en, HH_DISPLAY_TOC, 0), 1);
+  // A help file of its own opens as it is.
+  std::ofstream(dir.File("panel.pdf")) << "%PDF";
+  EXPECT_EQ(OpenHelpPage(dir.File("panel.pdf"), HH_DISPLAY_TOPIC, 0), 1);
+  EXPECT_EQ(browser.Opened, (std::vector<std::string>{en + "18030.html", en + "index.html", en + "index.html",
+                                                      dir.File("panel.pdf")}));
+  browser.Result = false;  // the browser could not be started
+  EXPECT_EQ(OpenHelpPage(en, HH_HELP_CONTEXT, 18030), 0);
+  CurrentLanguage = 2;
+  EXPECT_EQ(HelpLanguageFolder(), dir.Path() + "/Hilfe/fr/");
+  CurrentLanguage = 0;
+  EXPECT_EQ(HelpLanguageFolder(), dir.Path() + "/Hilfe/de/");
+  shell::SetShell(before);
+  CurrentLanguage = savedLanguage;
+  ProgramDir = savedDir;
 }
 
 std::vector<int> Bytes(std::string_view notation) {

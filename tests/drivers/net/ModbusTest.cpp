@@ -6,6 +6,10 @@
 #include <filesystem>
 
 #include "drivers/net/IO_Modbus.h"
+#include "drivers/net/NetDrivers.h"
+#include "hardware/BT_Hardware.h"
+#include "hardware/DeviceClass.h"
+#include "services/ValueStream.h"
 #include "drivers/serial/PtyPeer.h"
 #include "platform/SerialPort.h"
 #include "support/PeerProcess.h"
@@ -386,4 +390,96 @@ TEST(ModbusRtu, ABroadcastIsSentWithoutWaiting) {
   EXPECT_EQ(h.DeviceInput(kErr), 0);
   EXPECT_EQ(h.DeviceInput(kBsy), 0.0L);
   EXPECT_FALSE(h.DeviceAs<TModbusRTU>().Waiting);
+}
+
+// ---- the masters themselves, as files name them ------------------------------------------------
+
+namespace {
+std::vector<uint8_t> BlockRecord(TBTHardware& block) {
+  TMemoryStream ms;
+  {
+    TWriter w(ms);
+    block.SaveToStream(ms, w);
+  }
+  return ms.Bytes();
+}
+
+// A hardware block read from the record of a block holding a new device of the named class.
+std::unique_ptr<TBTHardware> ReadBackMaster(const char* name, std::vector<uint8_t>& record) {
+  RegisterNetDrivers(DeviceClasses());
+  TBTHardware first(DeviceClasses().Create(name));
+  record = BlockRecord(first);
+  auto back = std::make_unique<TBTHardware>();
+  TMemoryStream in(record);
+  TReader r(in);
+  back->LoadFromStream(in, r, kNewestRecordVersion);
+  return back;
+}
+}  // namespace
+
+TEST(ModbusMasters, TheMastersThemselvesReadAsFunction5WithOneChannelAndResaveByteForByte) {
+  for (const char* name : {"TModbusRTU", "TModbusTCP"}) {
+    SCOPED_TRACE(name);
+    std::vector<uint8_t> record;
+    auto block = ReadBackMaster(name, record);
+    ASSERT_NE(block->Device, nullptr);
+    EXPECT_EQ(block->Device->ClassName(), name);
+    EXPECT_EQ(BlockRecord(*block), record);
+    const std::string family = std::string(name) == "TModbusRTU" ? "Modbus/RTU" : "Modbus/TCP";
+    EXPECT_EQ(block->Device->Name, family);
+    if (auto* rtu = dynamic_cast<TModbusRTU*>(block->Device.get())) {
+      EXPECT_EQ(rtu->Function, 5);
+      EXPECT_EQ(rtu->DataPort().Pins.size(), 1u);
+    } else {
+      auto& tcp = dynamic_cast<TModbusTCP&>(*block->Device);
+      EXPECT_EQ(tcp.Function, 5);
+      EXPECT_EQ(tcp.DataPort().Pins.size(), 1u);
+    }
+    // The function classes keep their own names and functions.
+    auto sub = DeviceClasses().Create(family == "Modbus/RTU" ? "TModbusRTU_ReadRegs" : "TModbus_ReadRegs");
+    EXPECT_EQ(sub->Name, family + "-Read Holding Registers");
+  }
+}
+
+TEST(ModbusRtu, TheMasterReadFromARecordWritesItsCoilOnTheLine) {
+  PtyPair line;
+  PeerProcess server({"/usr/bin/python3", kPeer, "rtu", line.peer});
+  std::vector<uint8_t> record;
+  auto block = ReadBackMaster("TModbusRTU", record);
+  auto& rtu = dynamic_cast<TModbusRTU&>(*block->Device);
+  rtu.SelectCom(kCom);
+  rtu.ResponseTimeout = 500;
+  rtu.StartAddress = 2;
+  // The server needs a moment to open its end: the request is repeated until answered.
+  bool answered = false;
+  std::unique_ptr<TIOInterface> device = std::move(block->Device);
+  DriverHarness h(std::move(device));
+  PatientWaits waits(h);
+  h.In[0] = 1;    // UID
+  h.In[2] = 5.0;  // the coil
+  h.Start();
+  for (int i = 0; i < 20 && !answered; ++i) {
+    ASSERT_TRUE(Transact(h, 1));
+    answered = h.DeviceInput(kErr) == 0;
+  }
+  EXPECT_TRUE(answered) << "the Modbus RTU server did not take the coil";
+  h.Stop();
+}
+
+TEST_F(ModbusTcp, TheMasterReadFromARecordWritesItsCoil) {
+  std::vector<uint8_t> record;
+  auto block = ReadBackMaster("TModbusTCP", record);
+  auto& tcp = dynamic_cast<TModbusTCP&>(*block->Device);
+  tcp.Port = port_;
+  tcp.UnitID = 1;
+  tcp.StartAddress = 2;
+  std::unique_ptr<TIOInterface> device = std::move(block->Device);
+  DriverHarness h(std::move(device));
+  h.In[1] = 5.0;  // the coil
+  h.Start();
+  ASSERT_TRUE(StepUntil(h, [&] { return h.DeviceInput(kCn) == 5.0L; }));
+  ASSERT_TRUE(Transact(h, 0));
+  EXPECT_EQ(h.DeviceInput(kErr), 0);
+  h.Stop();
+  NetRunStopped();
 }
