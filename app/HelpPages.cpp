@@ -247,6 +247,7 @@ std::vector<Topic> AllTopics() {
   for (const TElementClass* row : ElementClasses().Rows()) {
     if (row->Kind != TClassKind::Element) continue;
     Topic t{row->HelpContext, row->Name, OneLine(row->TypeName.Get())};
+    if (t.Title.empty()) t.Title = row->Name;
     std::unique_ptr<TFP_Element> element = ElementClasses().Create(row->Name);
     t.Place = PlaceText(nullptr, nullptr, row->Name, true);
     std::string rows = DialogRows([&] { return element->EditProperties(); });

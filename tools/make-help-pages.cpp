@@ -10,6 +10,7 @@
 #include "app/ClassRegistration.h"
 #include "app/HelpPages.h"
 #include "app/ProjectFile.h"
+#include "panel/framework/Design.h"
 #include "services/Globals.h"
 
 int main(int argc, char** argv) {
@@ -19,6 +20,8 @@ int main(int argc, char** argv) {
   }
   const std::filesystem::path out = argv[1];
   RegisterAllClasses();
+  // The front panel registers its nested panels when it is made; the help names them too.
+  RegisterDesignClass();
   ProgramDir.clear();
   const char* folders[] = {"de", "en", "fr"};
   for (int lang = 0; lang < 3; ++lang) {

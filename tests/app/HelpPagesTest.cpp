@@ -9,6 +9,7 @@
 
 #include "app/ClassRegistration.h"
 #include "app/HelpPages.h"
+#include "panel/framework/Design.h"
 #include "platform/Shell.h"
 #include "services/HelpPages.h"
 #include "services/Helpers.h"
@@ -24,6 +25,7 @@ const std::string kBuilt = std::string(QD_BUILD_DIR) + "/app/Hilfe/";
 
 TEST(HelpPages, EveryRegisteredClassHasThePageOfItsContextInEveryLanguage) {
   RegisterAllClasses();
+  RegisterDesignClass();
   const std::map<std::string, int> contexts = RegisteredHelpContexts();
   EXPECT_GE(contexts.size(), 440u);  // blocks, devices and elements
   for (const char* lang : {"de", "en", "fr"}) {
