@@ -126,23 +126,26 @@ std::string DialogRows(const std::function<int()>& edit) {
   return out;
 }
 
+// The names of a pin list; none when every pin is unnamed.
 std::string PinNames(const TPinList& pins) {
   std::string out;
+  bool named = false;
   for (const TBauteilPin& p : pins) {
     std::string n = p.Name.str();
+    named = named || !n.empty();
     out += "<li>" + (n.empty() ? std::string("&ndash;") : Html(n)) + "</li>";
   }
-  return out;
+  return named ? "<ul class=\"pins\">" + out + "</ul>" : std::string();
 }
 
 std::string BlockPins(TIOBauteil& b) {
   std::string out;
   if (!b.Inputs.empty())
     out += "<p>" + Html(T("Eing\xE4nge", "Inputs", "Entr\xE9" "es")) + " (" + std::to_string(b.Inputs.size()) +
-           "):</p><ul class=\"pins\">" + PinNames(b.Inputs) + "</ul>\n";
+           ")</p>" + PinNames(b.Inputs) + "\n";
   if (!b.Outputs.empty())
     out += "<p>" + Html(T("Ausg\xE4nge", "Outputs", "Sorties")) + " (" + std::to_string(b.Outputs.size()) +
-           "):</p><ul class=\"pins\">" + PinNames(b.Outputs) + "</ul>\n";
+           ")</p>" + PinNames(b.Outputs) + "\n";
   return out;
 }
 
