@@ -75,9 +75,10 @@ std::string PlaceText(const char* page, const char* also, std::string_view class
     return Html(T("Frontplattenelement: im Frontplatten-Designer oder mit seinem Baustein",
                   "Front-panel element: placed in the front-panel designer or with its block",
                   "\xC9l\xE9ment de face avant : plac\xE9 dans le concepteur ou avec son bloc"));
-  if (const char* why = LibraryPageAbsence(className))
-    return Html(T("Auf keiner Bibliotheksseite", "On no library page", "Sur aucune page de biblioth\xE8que")) +
-           " (" + Html(why) + ")";
+  if (LibraryPageAbsence(className))
+    return Html(T("Auf keiner Bibliotheksseite: die Seite bietet die Klassen, die darauf aufbauen",
+                  "On no library page: the page offers the classes built on it",
+                  "Sur aucune page de biblioth\xE8que : la page offre les classes qui en d\xE9rivent"));
   return Html(T("Auf keiner Bibliotheksseite", "On no library page", "Sur aucune page de biblioth\xE8que"));
 }
 
@@ -301,8 +302,12 @@ std::map<std::string, std::string> MakeHelpPages(int language) {
   std::map<std::string, std::string> files;
   for (const auto& [context, list] : byContext) {
     std::string title, body;
+    std::vector<std::string> titles;
     for (const Topic* t : list) {
-      if (title.size() < 200) title += (title.empty() ? "" : ", ") + Html(t->Title);
+      if (title.size() < 200 && std::find(titles.begin(), titles.end(), t->Title) == titles.end()) {
+        title += (title.empty() ? "" : ", ") + Html(t->Title);
+        titles.push_back(t->Title);
+      }
       body += t->Html;
     }
     files[std::to_string(context) + ".html"] =
