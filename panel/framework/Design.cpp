@@ -130,6 +130,7 @@ TFP_Element& TDesign::AddElement(std::unique_ptr<TFP_Element> element) {
   e->userEdit = true;
   e->SetFrontplattenNR(aktiveFrontplatte_);
   elements_.push_back(e);
+  tabOrder_.push_back(e);
   e->ZIndex = (int)elements_.size();
   if (IsDecorItem(*e)) e->SetShowHint(false);
   return *e;
@@ -140,7 +141,42 @@ void TDesign::DeleteElement(TFP_Element& element) {
   if (i < 0) return;
   DeselectElement(element);
   elements_.erase(elements_.begin() + i);
+  tabOrder_.erase(std::find(tabOrder_.begin(), tabOrder_.end(), &element));
   delete &element;
+}
+
+std::vector<TFP_Element*> TDesign::TabOrder() const {
+  std::vector<TFP_Element*> order;
+  for (TFP_Element* e : tabOrder_) {
+    order.push_back(e);
+    if (auto* d = dynamic_cast<TDesign*>(e)) {
+      std::vector<TFP_Element*> inner = d->TabOrder();
+      order.insert(order.end(), inner.begin(), inner.end());
+    }
+  }
+  return order;
+}
+
+TFP_Element* TDesign::FindNextTabStop(const TFP_Element* current, bool forward) const {
+  std::vector<TFP_Element*> order = TabOrder();
+  const int n = (int)order.size();
+  if (n == 0) return nullptr;
+  int at = (int)(std::find(order.begin(), order.end(), current) - order.begin());
+  // Not in the order: the walk starts just outside it.
+  if (at == n) at = forward ? n - 1 : 0;
+  auto usable = [this](const TFP_Element& e) {
+    if (!e.TabStop || !e.Enabled()) return false;
+    for (const TPanelControl* c = &e; c; c = c->Parent()) {
+      if (!c->Visible() || !c->Enabled()) return false;
+      if (c == this) return true;
+    }
+    return false;
+  };
+  for (int k = 1; k <= n; ++k) {
+    TFP_Element* e = order[(size_t)(((at + (forward ? k : -k)) % n + n) % n)];
+    if (usable(*e)) return e;
+  }
+  return nullptr;
 }
 
 int TDesign::IndexOfElement(const TFP_Element* element) const {

@@ -125,6 +125,14 @@ public:
   // Deselects and frees it; nothing for an element of another design.
   void DeleteElement(TFP_Element& element);
   int IndexOfElement(const TFP_Element* element) const;
+  // The elements of this design and of its sub-panels in tab order: each design's elements in
+  // the order they came to it, a sub-panel's own elements at the sub-panel's place.
+  std::vector<TFP_Element*> TabOrder() const;
+  // The tab stop after `current` in tab order (before it when `forward` is false), wrapping
+  // around: an element that is a tab stop, enabled and shown with every design above it. Starts
+  // at the first (or last) element when `current` is null or not in the order; null when the
+  // designs hold no such element.
+  TFP_Element* FindNextTabStop(const TFP_Element* current, bool forward) const;
   // Deletes every decoration, from the last element to the first.
   void DeleteDecorItems();
   // A copy of the element (record copied in memory), 4 px down and right.
@@ -247,6 +255,8 @@ private:
   void CopyRecord(TFP_Element& from, TFP_Element& to, bool keepPlace);
 
   std::vector<TFP_Element*> elements_;
+  // The elements in the order they came to the design (stacking never changes it).
+  std::vector<TFP_Element*> tabOrder_;
   std::vector<TSizer*> sizers_;
   bool editing_ = true;
   bool visible_ = true;

@@ -721,6 +721,21 @@ bool TFrontplatte::eventFilter(QObject* watched, QEvent* e) {
   return QWidget::eventFilter(watched, e);
 }
 
+bool TFrontplatte::focusNextPrevChild(bool next) {
+  TDesign* design = model_ ? (model_->ShownDesign ? model_->ShownDesign : model_->RootDesign.get()) : nullptr;
+  if (!design) return false;
+  // The element that holds the focus now: the nearest element view around the focus widget.
+  const TFP_Element* current = nullptr;
+  for (QWidget* w = QApplication::focusWidget(); w && w != this && !current; w = w->parentWidget())
+    if (auto* v = qobject_cast<TControlView*>(w)) current = dynamic_cast<const TFP_Element*>(v->Model());
+  TFP_Element* target = design->FindNextTabStop(current, next);
+  TControlView* view = TControlView::ViewOf(target);
+  if (!view) return false;
+  view->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  ScrollBox->ensureWidgetVisible(view, 0, 0);
+  return true;
+}
+
 void TFrontplatte::closeEvent(QCloseEvent* e) {
   if (!model_ || !model_->CloseQuery() || !model_->Close()) {
     e->ignore();

@@ -98,6 +98,9 @@ protected:
   void moveEvent(QMoveEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   void changeEvent(QEvent* e) override;
+  // Tab and Shift+Tab: the next or previous tab stop of the design shown, in the order the
+  // elements came to it (what the widgets' own focus chain would take is left aside).
+  bool focusNextPrevChild(bool next) override;
 
 private:
   void BuildToolPanel();

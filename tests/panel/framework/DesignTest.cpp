@@ -272,6 +272,52 @@ TEST_F(DesignFixture, SubPanelsFollowPagesAndAnEmptyOneStaysHidden) {
   EXPECT_EQ(e.Parent(), &inner);
 }
 
+TEST_F(DesignFixture, TabGoesThroughTheTabStopsInTheOrderTheyCameAndWraps) {
+  auto& a = Add(200, 10, 40, 30);
+  auto& label = Add(10, 10, 40, 30);  // no tab stop
+  auto& sub = static_cast<TDesign&>(design->CreateElement("TDesign"));
+  auto& inner = static_cast<TestElement&>(sub.CreateElement("TTestElement"));
+  auto& b = Add(100, 10, 40, 30);
+  auto& other = Add(100, 100, 40, 30);  // on another page
+  auto& off = Add(300, 100, 40, 30);    // a tab stop that is disabled
+  for (TFP_Element* e : std::initializer_list<TFP_Element*>{&a, &inner, &b, &other, &off}) e->TabStop = true;
+  other.SetFrontplattenNR(1);
+  design->SetisVisible(true);
+  design->SetisEditing(false);
+  sub.SetisEditing(false);
+  design->ShowPanel(0);
+  off.SetEnabled(false);
+  // Stacking changes nothing of the order.
+  Select(a);
+  design->BringToFront();
+  design->Deselect(-1);
+  EXPECT_EQ(design->TabOrder(), (std::vector<TFP_Element*>{&a, &label, &sub, &inner, &b, &other, &off}));
+  struct Step {
+    const TFP_Element* from;
+    bool forward;
+    const TFP_Element* to;
+  };
+  const Step steps[] = {
+      {nullptr, true, &a},   {&a, true, &inner},     {&inner, true, &b}, {&b, true, &a},
+      {nullptr, false, &b},  {&a, false, &b},        {&b, false, &inner},
+      {&label, true, &inner},  // from an element that is no tab stop (a click gave it the focus)
+      {&sub, false, &a},
+  };
+  for (const Step& s : steps)
+    EXPECT_EQ(design->FindNextTabStop(s.from, s.forward), s.to)
+        << design->IndexOfElement(s.from) << (s.forward ? " forward" : " back");
+  // The other page shown: its element is the only tab stop there.
+  design->SetAktiveFrontplatte(1);
+  EXPECT_EQ(design->FindNextTabStop(&other, true), &other);
+  // In edit mode every element is disabled: no tab stop.
+  design->SetAktiveFrontplatte(0);
+  design->SetisEditing(true);
+  EXPECT_EQ(design->FindNextTabStop(nullptr, true), nullptr);
+  // A deleted element leaves the order.
+  design->DeleteElement(b);
+  EXPECT_EQ(design->TabOrder(), (std::vector<TFP_Element*>{&a, &label, &sub, &inner, &other, &off}));
+}
+
 TEST_F(DesignFixture, SettingsNamesAndKeysGoToEveryChild) {
   auto& a = Add(10, 10, 40, 30);
   a.ElementName = "SW1";
