@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/Schaltung.h"
 #include "panel/framework/ElementFiles.h"
 #include "platform/Cp1252.h"
 #include "platform/Locale.h"
@@ -14,6 +15,9 @@
 
 namespace {
 const std::string kEmpty;
+// The selected row in the desktop's selection colours.
+constexpr TColor clHighlight = RGB(0, 120, 215), clHighlightText = RGB(255, 255, 255);
+constexpr uint16_t kPageUp = 33, kPageDown = 34, kEnd = 35, kHome = 36, kUp = 38, kDown = 40;
 
 std::string TimeWord() { return ByLanguage("Zeit", "Time", "Heure"); }
 std::string DateWord() { return ByLanguage("Datum", "Date", "Date"); }
@@ -59,6 +63,7 @@ void TMyStringGrid::SetRowCount(int n) {
   n = std::max(FixedRows + 1, n);
   while ((int)rows_.size() > n) rows_.pop_back();
   while ((int)rows_.size() < n) rows_.emplace_back((size_t)colCount_);
+  row_ = std::clamp(row_, FixedRows, RowCount() - 1);
   SetTopRow(topRow_);
   Invalidate();
 }
@@ -77,6 +82,7 @@ void TMyStringGrid::SetCell(int col, int row, std::string text) {
 void TMyStringGrid::DeleteRow(int row) {
   if (row < FixedRows || row >= RowCount() || RowCount() <= FixedRows + 1) return;
   rows_.erase(rows_.begin() + row);
+  row_ = std::clamp(row_, FixedRows, RowCount() - 1);
   SetTopRow(topRow_);
   Invalidate();
 }
@@ -105,6 +111,32 @@ void TMyStringGrid::SetTopRow(int row) {
   Invalidate();
 }
 
+void TMyStringGrid::SetRow(int row) {
+  row = std::clamp(row, FixedRows, RowCount() - 1);
+  if (row < topRow_) SetTopRow(row);
+  else if (row >= topRow_ + VisibleRowCount()) SetTopRow(row - VisibleRowCount() + 1);
+  if (row == row_) return;
+  row_ = row;
+  Invalidate();
+}
+
+int TMyStringGrid::ColumnBorderAt(int x, int y) const {
+  if (y < 0 || y >= FixedRows * (DefaultRowHeight + 1)) return -1;
+  int border = 0;
+  for (int c = 0; c < colCount_; ++c) {
+    border += ColWidth(c);
+    if (x >= border - kSizingMargin && x <= border + kSizingMargin) {
+      // Where a narrow column's borders lie together, the later one is taken: a column sized
+      // down to nothing can be drawn out again.
+      int next = border + 1 + (c + 1 < colCount_ ? ColWidth(c + 1) : 0);
+      if (c + 1 < colCount_ && x >= next - kSizingMargin) continue;
+      return c;
+    }
+    border += 1;
+  }
+  return -1;
+}
+
 void TMyStringGrid::Paint(TCanvas& canvas) {
   const int w = Width(), h = Height();
   const int rowH = DefaultRowHeight + 1;
@@ -122,8 +154,10 @@ void TMyStringGrid::Paint(TCanvas& canvas) {
     for (int c = 0; c < colCount_ && x < right; ++c) {
       int cw = ColWidth(c);
       TRect cell{x, y, std::min(x + cw, right), y + DefaultRowHeight};
-      canvas.Brush = TBrush{r < FixedRows ? FixedColor : Color()};
+      const bool selected = r == row_ && r >= FixedRows;
+      canvas.Brush = TBrush{r < FixedRows ? FixedColor : selected ? clHighlight : Color()};
       canvas.FillRect(cell);
+      canvas.Font.Color = selected ? clHighlightText : Font.Color;
       canvas.TextOut(x + 2, y + 2, Cell(c, r));
       canvas.Pen = TPen{LineColor};
       canvas.Line(cell.Right, y, cell.Right, y + rowH);
@@ -152,8 +186,57 @@ void TMyStringGrid::MouseWheel(TShiftState, int delta, int, int) {
 }
 
 void TMyStringGrid::MouseDown(TMouseButton button, TShiftState, int x, int y) {
-  if (button != mbLeft || !ScrollBarShown() || x < Width() - kScrollBarWidth) return;
-  SetTopRow(topRow_ + (y < Height() / 2 ? -VisibleRowCount() : VisibleRowCount()));
+  if (button != mbLeft) return;
+  if (ScrollBarShown() && x >= Width() - kScrollBarWidth) {
+    SetTopRow(topRow_ + (y < Height() / 2 ? -VisibleRowCount() : VisibleRowCount()));
+    return;
+  }
+  if (!TakesInput()) return;
+  int col = ColumnBorderAt(x, y);
+  if (col >= 0) {
+    sizing_ = col;
+    sizingStartWidth_ = ColWidth(col);
+    sizingLeft_ = 0;
+    for (int c = 0; c < col; ++c) sizingLeft_ += ColWidth(c) + 1;
+    return;
+  }
+  const int rowH = DefaultRowHeight + 1, headH = FixedRows * rowH;
+  int columns = 0;
+  for (int c = 0; c < colCount_; ++c) columns += ColWidth(c) + 1;
+  if (y < headH || x < 0 || x >= columns) return;
+  int row = topRow_ + (y - headH) / rowH;
+  if (row >= RowCount()) return;
+  SetRow(row);
+  if (Enabled() && Visible()) SetFocus();
+}
+
+void TMyStringGrid::MouseMove(TShiftState, int x, int y) {
+  if (sizing_ >= 0) {
+    // At least one pixel: a column of width 0 could no longer be told from its neighbour.
+    SetColWidth(sizing_, std::max(1, x - sizingLeft_));
+    return;
+  }
+  SetCursor(TakesInput() && ColumnBorderAt(x, y) >= 0 ? crSizeWE : crDefault);
+}
+
+void TMyStringGrid::MouseUp(TMouseButton button, TShiftState, int, int) {
+  if (button != mbLeft || sizing_ < 0) return;
+  if (ColWidth(sizing_) != sizingStartWidth_) ProjectModified = true;
+  sizing_ = -1;
+}
+
+void TMyStringGrid::KeyDown(uint16_t& key, TShiftState) {
+  if (!TakesInput()) return;
+  switch (key) {
+    case kUp: SetRow(row_ - 1); break;
+    case kDown: SetRow(row_ + 1); break;
+    case kPageUp: SetRow(row_ - VisibleRowCount()); break;
+    case kPageDown: SetRow(row_ + VisibleRowCount()); break;
+    case kHome: SetRow(FixedRows); break;
+    case kEnd: SetRow(RowCount() - 1); break;
+    default: return;
+  }
+  key = 0;
 }
 
 // =============================================================================================

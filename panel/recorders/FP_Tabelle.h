@@ -15,7 +15,10 @@
 #include "services/Formats.h"
 
 // A string grid: cells of text in rows, the first `FixedRows` rows a heading; a vertical scroll
-// bar appears when the rows do not fit. It paints itself; the wheel and the bar scroll it.
+// bar appears when the rows do not fit. It paints itself; the wheel and the bar scroll it. One
+// data row is selected as a whole (a click or the cursor keys choose it), and the user sizes a
+// column by dragging its right border in the heading row. While the control it sits on is
+// disabled (a panel being edited) the grid takes no mouse or keys of its own.
 class TMyStringGrid : public TPanelControl {
 public:
   TMyStringGrid();
@@ -48,12 +51,30 @@ public:
   bool ScrollBarShown() const { return RowCount() - FixedRows > VisibleRowCount(); }
   static constexpr int kScrollBarWidth = 16;
 
+  // The selected data row (FixedRows .. RowCount - 1); setting it scrolls it into view.
+  int Row() const { return row_; }
+  void SetRow(int row);
+  // The column whose right border lies at `x` (within `kSizingMargin` pixels) in the heading
+  // row `y`; -1 elsewhere.
+  int ColumnBorderAt(int x, int y) const;
+  static constexpr int kSizingMargin = 2;
+  // The column being sized by the user, -1 when none.
+  int SizingColumn() const { return sizing_; }
+
   std::function<void()> OnDblClick;
 
   void Paint(TCanvas& canvas) override;
   void MouseWheel(TShiftState shift, int delta, int x, int y) override;
-  // A press on the scroll bar pages up or down.
+  // A press on the scroll bar pages up or down; on a column border in the heading row it starts
+  // sizing that column; on a data row it selects the row and takes the focus.
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  // While sizing: the column's right border follows the mouse. Else the cursor shows where a
+  // border can be taken.
+  void MouseMove(TShiftState shift, int x, int y) override;
+  // Ends the sizing; a width that changed marks the project modified (it is saved with it).
+  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+  // Up, Down, Page Up, Page Down, Home and End move the selected row.
+  void KeyDown(uint16_t& key, TShiftState shift) override;
   void DblClick() override {
     if (OnDblClick) OnDblClick();
   }
@@ -61,8 +82,13 @@ public:
 private:
   int colCount_ = 0;
   std::deque<std::vector<std::string>> rows_;
+  // No input of the user while the control the grid sits on is disabled.
+  bool TakesInput() const { return !Parent() || Parent()->Enabled(); }
   std::vector<int> widths_;
   int topRow_ = 1;
+  int row_ = 1;
+  int sizing_ = -1;
+  int sizingLeft_ = 0, sizingStartWidth_ = 0;
 };
 
 class TTabelle : public TFP_Element {

@@ -32,6 +32,12 @@ void TTabelleView::contextMenuEvent(QContextMenuEvent* e) {
 }
 
 void RegisterTabelleViews() {
+  // The grid hears the mouse pass over it too: the cursor shows where a column border can be taken.
+  RegisterControlView("TMyStringGrid", [](TPanelControl& m, QWidget* parent) -> TControlView* {
+    auto* v = new TControlView(m, parent);
+    v->setMouseTracking(true);
+    return v;
+  });
   RegisterControlView("TTabelle", [](TPanelControl& m, QWidget* parent) -> TControlView* {
     return new TTabelleView(static_cast<TTabelle&>(m), parent);
   });

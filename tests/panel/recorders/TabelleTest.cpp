@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/Schaltung.h"
 #include "panel/framework/ElementFiles.h"
 #include "panel/recorders/FP_Tabelle.h"
 #include "platform/Locale.h"
@@ -365,6 +366,109 @@ TEST(ValueTable, GridScrollsAndDeletesRows) {
   t.ClearRows();
   EXPECT_EQ(t.Grid.RowCount(), 2);
   EXPECT_FALSE(t.Grid.ScrollBarShown());
+}
+
+// The user sizes a column by its border in the heading row; the width goes into the record, and
+// a record read and written again is the same bytes.
+TEST(ValueTable, UserSizesAColumnByItsBorderAndTheRecordKeepsIt) {
+  ProjectModified = false;
+  TTabelle t;
+  t.SetKanal(2);
+  TMyStringGrid& g = t.Grid;
+  const int w0 = g.ColWidth(0);  // 64: its border at x = 64, the next one at 64 + 1 + 64
+  struct Hit {
+    int x, y, column;
+  };
+  const Hit hits[] = {{w0, 5, 0}, {w0 - 2, 5, 0}, {w0 + 2, 5, 0}, {w0 - 3, 5, -1}, {w0, 25, -1},
+                      {2 * w0 + 1, 5, 1}, {20, 5, -1}};
+  for (const Hit& h : hits) EXPECT_EQ(g.ColumnBorderAt(h.x, h.y), h.column) << h.x << "," << h.y;
+
+  g.MouseMove(0, w0, 5);
+  EXPECT_EQ(g.Cursor(), crSizeWE);
+  g.MouseMove(0, 20, 5);
+  EXPECT_EQ(g.Cursor(), crDefault);
+  g.MouseDown(mbLeft, ssLeft, w0 + 1, 5);
+  EXPECT_EQ(g.SizingColumn(), 0);
+  g.MouseMove(ssLeft, 150, 40);  // the border follows the mouse, wherever its height
+  EXPECT_EQ(g.ColWidth(0), 150);
+  g.MouseMove(ssLeft, -30, 5);
+  EXPECT_EQ(g.ColWidth(0), 1);
+  g.MouseMove(ssLeft, 97, 5);
+  g.MouseUp(mbLeft, 0, 97, 5);
+  EXPECT_EQ(g.SizingColumn(), -1);
+  EXPECT_EQ(g.ColWidth(0), 97);
+  EXPECT_EQ(g.ColWidth(1), w0);
+  EXPECT_TRUE(ProjectModified);
+  // A column drawn down to one pixel can be drawn out again: its border is the one taken.
+  g.SetColWidth(1, 1);
+  EXPECT_EQ(g.ColumnBorderAt(97 + 1 + 1, 5), 1);
+
+  TMemoryStream ms;
+  {
+    TWriter w(ms);
+    t.WriteElementData(ms, w);
+  }
+  TTabelle back;
+  TMemoryStream in(ms.Bytes());
+  TReader r(in);
+  back.ReadElementData(in, r, 44);
+  EXPECT_EQ(back.Grid.ColWidth(0), 97);
+  EXPECT_EQ(back.Grid.ColWidth(1), 1);
+  TMemoryStream again;
+  {
+    TWriter w(again);
+    back.WriteElementData(again, w);
+  }
+  EXPECT_EQ(again.Bytes(), ms.Bytes());
+
+  // On a panel being edited (the element disabled) the grid leaves the mouse to the design.
+  ProjectModified = false;
+  t.SetEnabled(false);
+  g.MouseDown(mbLeft, ssLeft, 97, 5);
+  EXPECT_EQ(g.SizingColumn(), -1);
+  g.MouseMove(0, 97, 5);
+  EXPECT_EQ(g.Cursor(), crDefault);
+  EXPECT_FALSE(ProjectModified);
+}
+
+TEST(ValueTable, AClickOrTheCursorKeysSelectAWholeRow) {
+  TTabelle t;
+  TMyStringGrid& g = t.Grid;
+  g.SetRowCount(41);
+  const int rowH = g.DefaultRowHeight + 1, visible = g.VisibleRowCount();
+  EXPECT_EQ(g.Row(), 1);
+  g.MouseDown(mbLeft, ssLeft, 10, rowH * 3 + 2);  // the third data row
+  EXPECT_EQ(g.Row(), 3);
+  g.MouseDown(mbLeft, ssLeft, 10, 2);  // the heading is no data row
+  EXPECT_EQ(g.Row(), 3);
+  g.MouseDown(mbLeft, ssLeft, 500, rowH * 2 + 2);  // beside the columns
+  EXPECT_EQ(g.Row(), 3);
+  struct Key {
+    uint16_t key;
+    int row;
+  };
+  const Key keys[] = {{40, 4}, {38, 3}, {34, 3 + visible}, {35, 40}, {33, 40 - visible}, {36, 1}, {38, 1}};
+  for (const Key& k : keys) {
+    uint16_t key = k.key;
+    g.KeyDown(key, 0);
+    EXPECT_EQ(g.Row(), k.row) << k.key;
+    EXPECT_EQ(key, 0) << k.key;
+    // The selected row is always in view.
+    EXPECT_GE(g.Row(), g.TopRow());
+    EXPECT_LT(g.Row(), g.TopRow() + visible);
+  }
+  g.SetRow(40);
+  g.MouseWheel(0, 120, 5, 5);
+  g.MouseDown(mbLeft, ssLeft, 10, rowH + 2);  // the first row shown
+  EXPECT_EQ(g.Row(), g.TopRow());
+  // Fewer rows keep the selection on one of them.
+  g.SetRow(40);
+  t.ClearRows();
+  EXPECT_EQ(g.Row(), 1);
+  g.SetRowCount(5);
+  g.SetRow(4);
+  g.DeleteRow(1);
+  EXPECT_EQ(g.Row(), 3);
 }
 
 }  // namespace

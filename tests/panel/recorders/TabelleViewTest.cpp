@@ -3,6 +3,7 @@
 // test leaves the picture there.
 #include <gtest/gtest.h>
 
+#include <QMouseEvent>
 #include <QWheelEvent>
 #include <cstdlib>
 
@@ -38,12 +39,15 @@ TEST(TabelleView, ShowsHeadingRowsAndScrolls) {
   QCoreApplication::processEvents();
   QImage img = view->grab().toImage();
   const int fw = t.FrameWidth();
-  // The heading row in its colour, the first data row in the grid's white.
+  // The heading row in its colour, the first data row selected across the table in the
+  // selection colour, the next one in the grid's white.
   EXPECT_EQ(img.pixelColor(fw + 60, fw + 16), QColor(0xC0, 0xE0, 0xFF));
-  EXPECT_EQ(img.pixelColor(fw + 60, fw + 19 + 16), QColor(255, 255, 255));
-  // Text is drawn in the cells: dark pixels in the first data cell.
+  EXPECT_EQ(img.pixelColor(fw + 60, fw + 19 + 16), QColor(0, 120, 215));
+  EXPECT_EQ(img.pixelColor(fw + 200, fw + 19 + 16), QColor(0, 120, 215));
+  EXPECT_EQ(img.pixelColor(fw + 60, fw + 2 * 19 + 16), QColor(255, 255, 255));
+  // Text is drawn in the cells: dark pixels in the second data cell.
   int dark = 0;
-  for (int y = fw + 20; y < fw + 37; ++y)
+  for (int y = fw + 39; y < fw + 56; ++y)
     for (int x = fw + 2; x < fw + 40; ++x) dark += img.pixelColor(x, y).lightness() < 100;
   EXPECT_GT(dark, 5);
   EXPECT_TRUE(t.Grid.ScrollBarShown());
@@ -55,6 +59,37 @@ TEST(TabelleView, ShowsHeadingRowsAndScrolls) {
   QApplication::sendEvent(grid, &e);
   EXPECT_EQ(t.Grid.TopRow(), 4);
   CurrentLanguage = savedLanguage;
+}
+
+// The mouse on the grid's view: the cursor over a column border in the heading, a drag of the
+// border, and a click on a row.
+TEST(TabelleView, TheMouseSizesAColumnAndSelectsARow) {
+  TestApp();
+  RegisterRecorderViews();
+  TTabelle t;
+  t.SetBounds(0, 0, 300, 160);
+  t.Grid.SetRowCount(6);
+  std::unique_ptr<TControlView> view(CreateControlView(t, nullptr));
+  view->show();
+  QCoreApplication::processEvents();
+  TControlView* grid = TControlView::ViewOf(&t.Grid);
+  ASSERT_NE(grid, nullptr);
+  auto send = [&](QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, QPointF(p), grid->mapToGlobal(QPointF(p)), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(grid, &e);
+  };
+  const int border = t.Grid.ColWidth(0);
+  send(QEvent::MouseMove, QPoint(border, 6), Qt::NoButton, Qt::NoButton);
+  EXPECT_EQ(grid->cursor().shape(), Qt::SizeHorCursor);
+  send(QEvent::MouseButtonPress, QPoint(border, 6), Qt::LeftButton, Qt::LeftButton);
+  send(QEvent::MouseMove, QPoint(border + 40, 6), Qt::NoButton, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, QPoint(border + 40, 6), Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(t.Grid.ColWidth(0), border + 40);
+  send(QEvent::MouseMove, QPoint(10, 50), Qt::NoButton, Qt::NoButton);
+  EXPECT_EQ(grid->cursor().shape(), Qt::ArrowCursor);
+  send(QEvent::MouseButtonPress, QPoint(10, 19 * 3 + 5), Qt::LeftButton, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, QPoint(10, 19 * 3 + 5), Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(t.Grid.Row(), 3);
 }
 
 }  // namespace
