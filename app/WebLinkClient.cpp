@@ -23,7 +23,9 @@ TWebLinkClient::TWebLinkClient(TFrontplatteModel& panel, QObject* parent)
   connect(&retryTimer_, &QTimer::timeout, this, [this] { Connect(); });
   connect(&socket_, &QTcpSocket::readyRead, this, &TWebLinkClient::ReadLines);
   connect(&socket_, &QTcpSocket::errorOccurred, this, &TWebLinkClient::ConnectFailed);
+  connect(&socket_, &QTcpSocket::connected, this, [this] { panel_.WebLinkUp = true; });
   connect(&socket_, &QTcpSocket::disconnected, this, [this] {
+    panel_.WebLinkUp = false;
     readTimer_.stop();
     splitter_.Clear();
     session_.Reset();
@@ -34,6 +36,7 @@ TWebLinkClient::~TWebLinkClient() {
   // No signal of the dying socket may reach the half-destroyed client.
   socket_.disconnect(this);
   socket_.abort();
+  panel_.WebLinkUp = false;
 }
 
 std::string TWebLinkClient::ServerProgram() {
@@ -54,6 +57,7 @@ void TWebLinkClient::Start() {
 
 void TWebLinkClient::Stop() {
   wanted_ = false;
+  panel_.WebLinkUp = false;
   retryTimer_.stop();
   readTimer_.stop();
   socket_.abort();

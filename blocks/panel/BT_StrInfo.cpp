@@ -129,8 +129,8 @@ std::string TBTStrInfo::ItemText(int item) {
       return std::to_string((page < 0 ? 0 : page) + 1);
     }
     case 70: return Bool(StandaloneMode);
-    // The program serves its panels itself: there is no separate web server program.
-    case 71: return Bool(false);
+    // The web-server program runs when its link to the front panel is up.
+    case 71: return Bool(FrontPanelWindow && FrontPanelWindow->WebLinkUp);
     case 79: return std::to_string(cpuload::ProcessorCount());
     default:
       if (item >= 9 && item <= 36) return LocaleSetting(std::string(kItems[item] + 6));

@@ -89,6 +89,8 @@ public:
 
   // ---- fields ----
   int WebPublishMode = 0;  // 0 never, 1 only at run time, 2 always
+  // The link to the web-server program is up (its client keeps it); not saved.
+  bool WebLinkUp = false;
   TWindowBounds SubDesignBounds;
   std::string IconFile;
   bool Shown = false;

@@ -165,3 +165,33 @@ TEST_F(WebLinkClientTest, NothingListeningStartsTheServerProgramOnce) {
 }
 
 }  // namespace
+
+#include "blocks/panel/BT_StrInfo.h"
+
+namespace {
+
+// The system-information block's item 71 ("QD - WebServerRunning") follows the link: "True"
+// while the web-server program is connected, "False" before, after it went away and after a stop.
+TEST_F(WebLinkClientTest, SystemInformationSaysWhetherTheWebServerIsLinked) {
+  TFrontplatteModel* savedWindow = FrontPanelWindow;
+  FrontPanelWindow = panel.get();
+  auto running = [] { return TBTStrInfo::ItemText(71); };
+  EXPECT_EQ(running(), "False");
+  panel->WebPublishMode = 2;
+  client->Start();
+  ASSERT_TRUE(peer.Accept());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return running() == "True"; }, 5000));
+  // The server program ends: its side of the connection closes.
+  peer.socket->close();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return running() == "False"; }, 5000));
+  client->Start();
+  ASSERT_TRUE(peer.Accept());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return running() == "True"; }, 5000));
+  client->Stop();
+  EXPECT_EQ(running(), "False");
+  FrontPanelWindow = nullptr;
+  EXPECT_EQ(running(), "False");
+  FrontPanelWindow = savedWindow;
+}
+
+}  // namespace
