@@ -96,15 +96,13 @@ void TDLP_IO8Port::SimStart() {
 bool TDLP_IO8Port::Decode(const TPin& pin, const uint8_t* b, int count, Extended& value) {
   switch (TDlpChannel::ModeOf(pin)) {
     case TDlpChannel::Digital:
-      if (count < 1 || b[0] > 1) return false;  // the module answers 0 or 1
+      if (count < 1) return false;
       value = b[0] ? 5.0L : 0.0L;
       return true;
     case TDlpChannel::Temperature: {
       if (count < 2) return false;
       int16_t raw = (int16_t)(uint16_t)(b[0] | (b[1] << 8));
       Extended t = raw / (TDlpChannel::SensorOf(pin) == 2 ? 16.0L : 2.0L);
-      // Outside what the sensors measure: not a reading.
-      if (t < -55 || t > 125) return false;
       if (TDlpChannel::UnitOf(pin) == 1) t = t * 1.8L + 32;
       else if (TDlpChannel::UnitOf(pin) == 2) t = t + 273.15L;
       value = t;
@@ -112,9 +110,7 @@ bool TDLP_IO8Port::Decode(const TPin& pin, const uint8_t* b, int count, Extended
     }
     default: {
       if (count < 2) return false;
-      int counts = b[0] * 256 + b[1];
-      if (counts > 1023) return false;  // a 10-bit converter
-      value = counts * 5.0L / 1023.0L;
+      value = (b[0] * 256 + b[1]) * 5.0L / 1023.0L;
       return true;
     }
   }

@@ -40,7 +40,9 @@ public:
   uint8_t AnswerAwaited = 0;
   void SimStart() override;
   void MachEsJetzt() override;
-  // The reading of channel `pin` from its answer bytes; false when they cannot be one.
+  // The reading of channel `pin` from its answer bytes; false when too few arrived. Any byte
+  // values are a reading: the module is taken at its word, as a converter or sensor fault
+  // shows itself on the pin instead of leaving the last value standing.
   static bool Decode(const TPin& pin, const uint8_t* bytes, int count, Extended& value);
 };
 

@@ -145,7 +145,7 @@ TEST(Dlp, Ior4SendsEachRelayOnceOnChange) {
   EXPECT_EQ(Take(line), Str("E"));
 }
 
-TEST(Dlp, Io8ReadsEachModeAndDropsImpossibleAnswers) {
+TEST(Dlp, Io8ReadsEachModeAndTakesEveryAnswerAsItComes) {
   FakeSerialLines lines;
   auto dev = std::make_unique<TDLP_IO8>();
   dev->SelectCom(7);
@@ -185,10 +185,16 @@ TEST(Dlp, Io8ReadsEachModeAndDropsImpossibleAnswers) {
   EXPECT_EQ(d.GetInputValue(4), 0);
   h.Step();  // channel 6 output, low as remembered: nothing
   EXPECT_TRUE(Take(line).empty());
-  exchange("M", {0x7F, 0xFF});  // beyond ten bits: no reading
-  EXPECT_EQ(d.GetInputValue(5), 0);
+  exchange("M", {0x7F, 0xFF});  // beyond ten bits: converted all the same
+  EXPECT_NEAR((double)d.GetInputValue(5), 32767 * 5.0 / 1023, 1e-9);
   exchange(",", {0x03, 0xFF});
   EXPECT_EQ(d.GetInputValue(6), 5.0L);
+  // Next pass: any byte other than 0 reads high on a digital channel, and surplus bytes go
+  // with the answer.
+  exchange("Z", {0x00, 0x10, 0x55});
+  EXPECT_NEAR((double)d.GetInputValue(0), 16 * 5.0 / 1023, 1e-12);
+  exchange("S", {0x02});
+  EXPECT_EQ(d.GetInputValue(1), 5);
 }
 
 TEST(Dlp, Io8DecodesTemperaturesAndSwitchesOutputsOnChange) {
@@ -203,8 +209,10 @@ TEST(Dlp, Io8DecodesTemperaturesAndSwitchesOutputsOnChange) {
   p.Options[2] = 2;
   ASSERT_TRUE(TDLP_IO8Port::Decode(p, plus50, 2, v));
   EXPECT_EQ(v, 298.15L);
-  const uint8_t hot[2] = {0x00, 0x7F};  // 16256 / 2: beyond what the sensor measures
-  EXPECT_FALSE(TDLP_IO8Port::Decode(p, hot, 2, v));
+  const uint8_t hot[2] = {0x00, 0x7F};  // 32512 / 2: beyond what the sensor measures, yet a reading
+  ASSERT_TRUE(TDLP_IO8Port::Decode(p, hot, 2, v));
+  EXPECT_EQ(v, 16256 + 273.15L);
+  EXPECT_FALSE(TDLP_IO8Port::Decode(p, hot, 1, v));
 
   FakeSerialLines lines;
   auto dev = std::make_unique<TDLP_IO8>();
