@@ -2,6 +2,10 @@
 
 #include <QHostAddress>
 
+#include <cstdlib>
+
+#include "panel/framework/WebLinkKey.h"
+
 #include "panel/framework/FrontplModel.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
@@ -11,15 +15,26 @@ using namespace weblink;
 
 TWebLinkClient::TWebLinkClient(TFrontplatteModel& panel, QObject* parent)
     : QObject(parent), panel_(panel), session_(panel) {
-  StartServer = [](const std::string& path) { return process::SpawnDetached({path}); };
-  session_.Send = [this](const std::string& bytes) {
-    if (Connected()) socket_.write(bytes.data(), (qint64)bytes.size());
+  StartServer = [this](const std::string& path) {
+    std::vector<std::string> args{path};
+    if (Port != kWebLinkPort) args.insert(args.end(), {"--link-port", std::to_string(Port)});
+    return process::SpawnDetached(args);
   };
+  session_.Send = [this](const std::string& bytes) { Send(bytes); };
   readTimer_.setSingleShot(true);
   readTimer_.setInterval(kWebLinkReadTimeoutMs);
   retryTimer_.setSingleShot(true);
   retryTimer_.setInterval(1000);
-  connect(&readTimer_, &QTimer::timeout, this, [this] { Handle(session_.TimedOut()); });
+  connect(&readTimer_, &QTimer::timeout, this, [this] {
+    if (opening_ != TOpening::Open) Stop();  // the server did not prove itself in time
+    else Handle(session_.TimedOut());
+  });
+  connect(&socket_, &QTcpSocket::connected, this, [this] {
+    splitter_.Clear();
+    session_.Reset();
+    opening_ = TOpening::KeyRequest;
+    readTimer_.start(kWebLinkOpenTimeoutMs);
+  });
   connect(&retryTimer_, &QTimer::timeout, this, [this] { Connect(); });
   connect(&socket_, &QTcpSocket::readyRead, this, &TWebLinkClient::ReadLines);
   connect(&socket_, &QTcpSocket::errorOccurred, this, &TWebLinkClient::ConnectFailed);
@@ -29,6 +44,7 @@ TWebLinkClient::TWebLinkClient(TFrontplatteModel& panel, QObject* parent)
     readTimer_.stop();
     splitter_.Clear();
     session_.Reset();
+    opening_ = TOpening::KeyRequest;
   });
 }
 
@@ -47,8 +63,17 @@ std::string TWebLinkClient::ServerProgram() {
   return paths::ToNative(beside);
 }
 
+uint16_t TWebLinkClient::DefaultPort() {
+  const char* v = std::getenv("QUANDREL_WEBLINK_PORT");
+  std::optional<int> n = v ? ParseDecimal(v) : std::nullopt;
+  return n && *n > 0 && *n <= 65535 ? static_cast<uint16_t>(*n) : kWebLinkPort;
+}
+
 void TWebLinkClient::Start() {
   if (panel_.WebPublishMode == 0) return;
+  // Dropping a link that is up would cut off the request the server is putting through (the
+  // browser got 502 at every simulation start).
+  if (wanted_ && (Connected() || Trying())) return;
   Stop();
   wanted_ = true;
   serverStarted_ = false;
@@ -63,6 +88,7 @@ void TWebLinkClient::Stop() {
   socket_.abort();
   splitter_.Clear();
   session_.Reset();
+  opening_ = TOpening::KeyRequest;
 }
 
 void TWebLinkClient::FollowPublishMode() {
@@ -94,10 +120,58 @@ void TWebLinkClient::ConnectFailed(QAbstractSocket::SocketError error) {
   retryTimer_.start();
 }
 
+void TWebLinkClient::Send(const std::string& bytes) {
+  if (!Connected()) return;
+  if (socket_.bytesToWrite() + (qint64)bytes.size() > MaxWriteQueue) {
+    // The server asks and does not read what it asked for.
+    Stop();
+    return;
+  }
+  socket_.write(bytes.data(), (qint64)bytes.size());
+}
+
+bool TWebLinkClient::OpeningLine(const std::string& line) {
+  if (line.empty()) return true;
+  switch (opening_) {
+    case TOpening::KeyRequest:
+      if (line != kRequestKey) return false;
+      opening_ = TOpening::Challenge;
+      return true;
+    case TOpening::Challenge: {
+      // Read when asked: the server writes the file when it begins to listen.
+      std::optional<QByteArray> key = weblink::ReadKeyFile(weblink::KeyFilePath(Port));
+      if (!key) return false;
+      challenge_ = weblink::NewSecret();
+      QByteArray answer = weblink::Proof(*key, "program", QByteArray::fromStdString(line)) + "\r\n" + challenge_ + "\r\n";
+      Send(answer.toStdString());
+      opening_ = TOpening::ServerProof;
+      return Connected();
+    }
+    case TOpening::ServerProof: {
+      std::optional<QByteArray> key = weblink::ReadKeyFile(weblink::KeyFilePath(Port));
+      if (!key || !weblink::SameProof(QByteArray::fromStdString(line), weblink::Proof(*key, "server", challenge_)))
+        return false;
+      opening_ = TOpening::Open;
+      readTimer_.stop();
+      return true;
+    }
+    case TOpening::Open: break;
+  }
+  return true;
+}
+
 void TWebLinkClient::ReadLines() {
   QByteArray bytes = socket_.readAll();
   splitter_.Feed(std::string_view(bytes.constData(), (size_t)bytes.size()));
-  while (splitter_.HasLine() && Connected()) Handle(session_.Line(splitter_.TakeLine()));
+  while (splitter_.HasLine() && Connected()) {
+    std::string line = splitter_.TakeLine();
+    if (opening_ == TOpening::Open) {
+      Handle(session_.Line(line));
+    } else if (!OpeningLine(line)) {
+      // Not the server, or not one that holds the key: nothing it says is taken.
+      Stop();
+    }
+  }
 }
 
 void TWebLinkClient::Handle(TWebLinkSession::TResult result) {

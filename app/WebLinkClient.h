@@ -21,9 +21,10 @@ public:
   explicit TWebLinkClient(TFrontplatteModel& panel, QObject* parent = nullptr);
   ~TWebLinkClient() override;
 
-  // Starting the link: nothing while the panel's publish mode is 0; otherwise the running link
-  // is stopped and a connection is made. When the connection is refused, the server program
-  // is started once and the connection tried again a second later.
+  // Starting the link: nothing while the panel's publish mode is 0, nor while the link is up or
+  // being made (a browser's request in progress is not cut off); otherwise a connection is
+  // made. When the connection is refused, the server program is started once and the
+  // connection tried again a second later.
   void Start();
   // Disconnects; nothing happens when the link is down.
   void Stop();
@@ -33,6 +34,8 @@ public:
   // while the simulation runs.
   void Check(bool simRunning);
   bool Connected() const { return socket_.state() == QAbstractSocket::ConnectedState; }
+  // Connected and both ends proved that they hold the link's key: requests are answered.
+  bool Opened() const { return Connected() && opening_ == TOpening::Open; }
   // A connection is being made, or tried again after the server program was started.
   bool Trying() const {
     return socket_.state() == QAbstractSocket::ConnectingState || socket_.state() == QAbstractSocket::HostLookupState ||
@@ -40,8 +43,13 @@ public:
   }
 
   TWebLinkSession& Session() { return session_; }
-  // The server's port; tests set another one.
-  uint16_t Port = weblink::kWebLinkPort;
+  // The server's port: kWebLinkPort, or the one named by $QUANDREL_WEBLINK_PORT; tests set
+  // another one.
+  uint16_t Port = DefaultPort();
+  static uint16_t DefaultPort();
+  // Answers not yet written beyond this end the link: a server that asks and never reads does
+  // not make the program grow.
+  qint64 MaxWriteQueue = 16 << 20;
   // Starts the server program at the native path; detached by default.
   std::function<bool(const std::string& nativePath)> StartServer;
   // The native path of the server program to start (WebServerPath, else the program beside
@@ -53,6 +61,11 @@ private:
   void ReadLines();
   void Handle(TWebLinkSession::TResult result);
   void ConnectFailed(QAbstractSocket::SocketError error);
+  // A line of the opening (before the requests); false when the link ends.
+  bool OpeningLine(const std::string& line);
+  void Send(const std::string& bytes);
+
+  enum class TOpening { KeyRequest, Challenge, ServerProof, Open };
 
   TFrontplatteModel& panel_;
   TWebLinkSession session_;
@@ -62,4 +75,6 @@ private:
   weblink::TLineSplitter splitter_;
   bool serverStarted_ = false;
   bool wanted_ = false;  // started and not stopped since
+  TOpening opening_ = TOpening::KeyRequest;
+  QByteArray challenge_;  // ours, that the server's proof answers
 };

@@ -2,6 +2,7 @@
 
 #include <QList>
 
+#include <algorithm>
 #include <cctype>
 
 namespace web {
@@ -45,12 +46,15 @@ ParseResult Bad(int status) {
 
 }  // namespace
 
-ParseResult ParseRequestHead(const QByteArray& bytes) {
-  // Empty lines before the request line are skipped.
+ParseResult ParseRequestHead(const QByteArray& bytes, qsizetype* scanned) {
+  // Empty lines before the request line are skipped, but they count into the head's limit: a
+  // peer sending nothing else fills no more than one head.
   qsizetype start = 0;
   while (start < bytes.size() && (bytes[start] == '\r' || bytes[start] == '\n')) ++start;
   qsizetype end = -1, endLength = 0;
-  for (qsizetype i = start; i < bytes.size(); ++i) {
+  // The end "\n\n" or "\n\r\n" may have begun in the last two bytes searched before.
+  qsizetype from = std::max(start, scanned ? *scanned - 2 : 0);
+  for (qsizetype i = from; i < bytes.size(); ++i) {
     if (bytes[i] != '\n') continue;
     if (i + 1 < bytes.size() && bytes[i + 1] == '\n') {
       end = i, endLength = 2;
@@ -62,10 +66,12 @@ ParseResult ParseRequestHead(const QByteArray& bytes) {
     }
   }
   if (end < 0) {
-    if (bytes.size() - start <= kMaxRequestHead) return {};
+    if (scanned) *scanned = bytes.size();
+    if (bytes.size() <= kMaxRequestHead) return {};
+    if (start == bytes.size()) return Bad(400);  // nothing but empty lines
     return Bad(bytes.indexOf('\n', start) < 0 ? 414 : 431);
   }
-  if (end + endLength > kMaxRequestHead + start) return Bad(431);
+  if (end + endLength > kMaxRequestHead) return Bad(431);
 
   QList<QByteArray> lines = bytes.mid(start, end - start).split('\n');
   for (QByteArray& l : lines)
@@ -101,12 +107,26 @@ ParseResult ParseRequestHead(const QByteArray& bytes) {
     for (char c : l)
       if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F) return Bad(400);
     if (l.left(colon).compare("host", Qt::CaseInsensitive) == 0) ++hosts;
+    q.headers.append({l.left(colon), l.mid(colon + 1).trimmed()});
   }
   if (q.version == "HTTP/1.1" && hosts != 1) return Bad(400);
   if (q.version != "HTTP/1.1" && hosts > 1) return Bad(400);
   q.headLength = end + endLength;
   r.state = ParseResult::Complete;
   return r;
+}
+
+std::optional<QByteArray> HttpRequest::Header(const char* name) const {
+  for (const auto& [k, v] : headers)
+    if (k.compare(name, Qt::CaseInsensitive) == 0) return v;
+  return std::nullopt;
+}
+
+int HttpRequest::HeaderCount(const char* name) const {
+  int n = 0;
+  for (const auto& h : headers)
+    if (h.first.compare(name, Qt::CaseInsensitive) == 0) ++n;
+  return n;
 }
 
 std::optional<QByteArray> PercentDecode(const QByteArray& text, bool plusIsBlank) {

@@ -10,7 +10,8 @@
 
 namespace web {
 
-// The longest request head taken; a longer one is answered 431.
+// The longest request head taken, empty lines before the request line included; a longer one
+// is answered 431.
 inline constexpr qsizetype kMaxRequestHead = 16 * 1024;
 
 struct HttpRequest {
@@ -19,6 +20,12 @@ struct HttpRequest {
   QByteArray query;          // the target after "?", still percent-encoded; empty without one
   QByteArray version;        // "HTTP/1.1"
   qsizetype headLength = 0;  // bytes of the head, the empty line included
+  QList<QPair<QByteArray, QByteArray>> headers;  // names as sent, values without outer blanks
+
+  // The value of the header named `name` (whatever its case); nothing when it is missing.
+  std::optional<QByteArray> Header(const char* name) const;
+  // How many headers are named `name`.
+  int HeaderCount(const char* name) const;
 };
 
 struct ParseResult {
@@ -28,8 +35,10 @@ struct ParseResult {
 };
 
 // Reads the request head at the start of `bytes`. A head with a bare LF as line end is taken;
-// anything else that does not follow the grammar is Bad.
-ParseResult ParseRequestHead(const QByteArray& bytes);
+// anything else that does not follow the grammar is Bad. With `scanned`, the bytes before it
+// are known to hold no end of the head, and it is moved on over the bytes searched now: the
+// caller that appends what arrives searches every byte once.
+ParseResult ParseRequestHead(const QByteArray& bytes, qsizetype* scanned = nullptr);
 
 // %XX decoded; with `plusIsBlank` a "+" becomes a blank (query strings). Nothing when a "%" is
 // not followed by two hex digits.

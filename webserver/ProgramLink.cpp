@@ -2,6 +2,7 @@
 
 #include <QHostAddress>
 
+#include "panel/framework/WebLinkKey.h"
 #include "panel/framework/WebLinkProtocol.h"
 #include "webserver/HttpRequest.h"
 
@@ -14,15 +15,22 @@ QByteArray Bytes(std::string_view v) {
 
 }  // namespace
 
-ProgramLink::ProgramLink(QByteArray baseDir, int answerTimeoutMs, QObject* parent)
-    : QObject(parent), baseDir_(std::move(baseDir)), timeoutMs_(answerTimeoutMs) {
+ProgramLink::ProgramLink(QByteArray baseDir, int answerTimeoutMs, QByteArray key,
+                         QObject* parent)
+    : QObject(parent), key_(std::move(key)), baseDir_(std::move(baseDir)),
+      timeoutMs_(answerTimeoutMs) {
   timer_.setSingleShot(true);
   connect(&timer_, &QTimer::timeout, this, &ProgramLink::OnTimeout);
   connect(&server_, &QTcpServer::newConnection, this, &ProgramLink::OnNewConnection);
+  // Out of descriptors the server stops accepting for good; it tries again a moment later.
+  connect(&server_, &QTcpServer::acceptError, this, [this] {
+    QTimer::singleShot(200, this, [this] { server_.resumeAccepting(); });
+  });
 }
 
 ProgramLink::~ProgramLink() {
   if (socket_) socket_->disconnect(this);
+  for (QTcpSocket* s : opening_.keys()) s->disconnect(this);
 }
 
 bool ProgramLink::Listen(quint16 port, QString* error) {
@@ -60,17 +68,71 @@ void ProgramLink::SendShutDown() {
 
 void ProgramLink::OnNewConnection() {
   while (QTcpSocket* s = server_.nextPendingConnection()) {
-    // The newest connection is the program that runs now; an older one belonged to a link the
-    // program has given up.
-    if (socket_) Drop(502);
-    socket_ = s;
-    buffer_.clear();
-    servedClient_ = -1;
-    connect(s, &QTcpSocket::readyRead, this, &ProgramLink::OnReadyRead);
-    connect(s, &QTcpSocket::disconnected, this, [this, s] { OnDisconnected(s); });
-    emit ProgramConnected();
+    connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+    if (opening_.size() >= kMaxOpening) {
+      s->abort();
+      continue;
+    }
+    // Anyone on this computer can connect here: a connection is the program only once it has
+    // proved that it holds the key. Until then it takes nothing from the program it replaces.
+    Opening& o = opening_[s];
+    o.challenge = weblink::NewSecret();
+    s->setReadBufferSize(1024);
+    connect(s, &QObject::destroyed, this, [this, s] { opening_.remove(s); });
+    connect(s, &QTcpSocket::readyRead, this, [this, s] {
+      while (opening_.contains(s) && s->canReadLine()) {
+        QByteArray line = s->readLine(512);
+        if (!line.endsWith('\n')) {  // longer than any proof
+          s->abort();
+          return;
+        }
+        OpeningLine(s, line.trimmed());
+      }
+      if (opening_.contains(s) && s->bytesAvailable() >= 512) s->abort();
+    });
+    QTimer::singleShot(weblink::kWebLinkOpenTimeoutMs, s, [this, s] {
+      if (opening_.contains(s)) s->abort();
+    });
+    s->write(Bytes(weblink::kRequestKey) + "\r\n" + o.challenge + "\r\n");
+    s->flush();  // out before anything the peer sends can end the connection
   }
+}
+
+void ProgramLink::OpeningLine(QTcpSocket* s, const QByteArray& line) {
+  Opening& o = opening_[s];
+  if (line.isEmpty()) return;
+  if (o.buffer.isEmpty()) {
+    // The program's proof first; its own challenge follows.
+    if (!weblink::SameProof(line, weblink::Proof(key_, "program", o.challenge))) {
+      s->abort();
+      return;
+    }
+    o.buffer = line;
+    return;
+  }
+  if (line.size() != 64) {
+    s->abort();
+    return;
+  }
+  s->write(weblink::Proof(key_, "server", line) + "\r\n");
+  Adopt(s);
+}
+
+void ProgramLink::Adopt(QTcpSocket* s) {
+  opening_.remove(s);
+  s->disconnect(this);
+  s->setReadBufferSize(0);
+  // A newer connection that holds the key is the program linking again; the older one belonged
+  // to a link it has given up.
+  if (socket_) Drop(502);
+  socket_ = s;
+  buffer_.clear();
+  servedClient_ = -1;
+  connect(s, &QTcpSocket::readyRead, this, &ProgramLink::OnReadyRead);
+  connect(s, &QTcpSocket::disconnected, this, [this, s] { OnDisconnected(s); });
+  emit ProgramConnected();
   StartNext();
+  if (s->bytesAvailable()) OnReadyRead();
 }
 
 void ProgramLink::OnDisconnected(QTcpSocket* s) {

@@ -4,6 +4,7 @@
 // requests queue their conversations here; each ends in a result handed to its callback on the
 // event loop's thread.
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -43,8 +44,10 @@ class ProgramLink : public QObject {
   Q_OBJECT
 public:
   // `baseDir`: the folder sent with "Name?" (the program writes into its "TempFiles"); with a
-  // trailing separator. `answerTimeoutMs`: the longest wait for any one answer line.
-  ProgramLink(QByteArray baseDir, int answerTimeoutMs, QObject* parent = nullptr);
+  // trailing separator. `answerTimeoutMs`: the longest wait for any one answer line. `key`: what
+  // a connection proves it holds before it is taken as the program (the file it is in is the
+  // caller's).
+  ProgramLink(QByteArray baseDir, int answerTimeoutMs, QByteArray key, QObject* parent = nullptr);
   ~ProgramLink() override;
 
   // Listens on the loopback interface only: the program runs on this computer.
@@ -67,6 +70,8 @@ public:
   static constexpr int kMaxPageLines = 1'000'000;
   static constexpr qsizetype kMaxPageBytes = 64 << 20;
   static constexpr size_t kMaxWaiting = 64;
+  // Connections still to prove the key; more are closed at once.
+  static constexpr int kMaxOpening = 8;
 
 signals:
   void ProgramConnected();
@@ -82,6 +87,9 @@ private:
   enum class Expect { Nothing, Caption, OldClient, Count, PageLine };
 
   void OnNewConnection();
+  // A line of a connection that has not proved the key yet.
+  void OpeningLine(QTcpSocket* s, const QByteArray& line);
+  void Adopt(QTcpSocket* s);
   void OnReadyRead();
   void OnDisconnected(QTcpSocket* s);
   void OnTimeout();
@@ -92,6 +100,12 @@ private:
   void Finish(int error);
   void Drop(int error);
 
+  struct Opening {
+    QByteArray challenge;  // ours, that its proof answers
+    QByteArray buffer;
+  };
+  QHash<QTcpSocket*, Opening> opening_;
+  QByteArray key_;
   QByteArray baseDir_;
   int timeoutMs_;
   QTcpServer server_;

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "panel/framework/WebLinkKey.h"
 #include "panel/framework/WebLinkProtocol.h"
 #include "webserver/HttpRequest.h"
 #include "webserver/ProgramLink.h"
@@ -49,8 +50,11 @@ int main(int argc, char** argv) {
   cl.setApplicationDescription(
       "Publishes the front panels of a running Quandrel program to web browsers.\n"
       "The program connects to the link port (on 127.0.0.1) when its panel's web publishing is\n"
-      "on; browsers open http://ADDRESS:PORT/ and get the first panel, its elements' snapshots,\n"
-      "and can click them and send their forms to the running circuit.");
+      "on and proves it holds the key this server writes, readable by this user only, to\n"
+      "~/.cache/quandrel/weblink-LINKPORT.key ($XDG_CACHE_HOME instead of ~/.cache when set).\n"
+      "Browsers open http://ADDRESS:PORT/ (by that address, or localhost on this computer: a\n"
+      "request naming another host is refused) and get the first panel, its elements'\n"
+      "snapshots, and can click them and send their forms to the running circuit.");
   cl.addHelpOption();
   QCommandLineOption port("port", "HTTP port for the browsers (default 8080; 0 picks a free one).",
                           "port", "8080");
@@ -74,17 +78,25 @@ int main(int argc, char** argv) {
       "Milliseconds to wait for each line of the program's answer before the "
       "browser gets 504 and the link is closed (default 10000).",
       "ms", "10000");
-  cl.addOptions({port, address, linkPort, baseDir, timeout});
+  QCommandLineOption writeTimeout(
+      "write-timeout",
+      "Milliseconds a browser may take no byte of its answer before its connection is closed "
+      "(default 30000).",
+      "ms", "30000");
+  cl.addOptions({port, address, linkPort, baseDir, timeout, writeTimeout});
   cl.process(app);
 
   std::optional<int> httpPort = web::DecimalNumber(cl.value(port).toLatin1(), 65535);
   std::optional<int> programPort = web::DecimalNumber(cl.value(linkPort).toLatin1(), 65535);
   std::optional<int> answerMs = web::DecimalNumber(cl.value(timeout).toLatin1(), 3'600'000);
+  std::optional<int> writeMs = web::DecimalNumber(cl.value(writeTimeout).toLatin1(), 3'600'000);
   QHostAddress listenAddress;
   if (!httpPort) return Fail("--port takes a number from 0 to 65535", 2);
   if (!programPort) return Fail("--link-port takes a number from 0 to 65535", 2);
   if (!answerMs || *answerMs == 0)
     return Fail("--answer-timeout takes milliseconds from 1 to 3600000", 2);
+  if (!writeMs || *writeMs == 0)
+    return Fail("--write-timeout takes milliseconds from 1 to 3600000", 2);
   if (!listenAddress.setAddress(cl.value(address))) return Fail("--address takes an IP address", 2);
   if (!cl.positionalArguments().isEmpty())
     return Fail("unexpected argument " + cl.positionalArguments().first() + " (see --help)", 2);
@@ -93,12 +105,18 @@ int main(int argc, char** argv) {
   QString tempFiles = base + "/TempFiles";
   if (!QDir().mkpath(tempFiles)) return Fail("cannot make the folder " + tempFiles, 1);
 
-  web::ProgramLink link(QFile::encodeName(base) + "/", *answerMs);
+  QByteArray key = weblink::NewSecret();
+  web::ProgramLink link(QFile::encodeName(base) + "/", *answerMs, key);
   web::WebServer server(link, tempFiles);
+  server.SetWriteTimeout(*writeMs);
   QString error;
   if (!link.Listen(static_cast<quint16>(*programPort), &error))
     return Fail("cannot listen for the program on 127.0.0.1:" + cl.value(linkPort) + ": " + error,
                 1);
+  // Written before the first connection is served: the program reads it when asked to prove it.
+  const std::string keyFile = weblink::KeyFilePath(link.Port());
+  if (!weblink::WriteKeyFile(keyFile, key))
+    return Fail("cannot write the link's key file " + QString::fromStdString(keyFile), 1);
   if (!server.Listen(listenAddress, static_cast<quint16>(*httpPort), &error))
     return Fail("cannot listen on " + cl.value(address) + ":" + cl.value(port) + ": " + error, 1);
 
@@ -130,5 +148,8 @@ int main(int argc, char** argv) {
     std::printf("quandrel-webserver: program disconnected\n");
     std::fflush(stdout);
   });
-  return app.exec();
+  int code = app.exec();
+  // Another server may have taken the port and written its own key since.
+  if (weblink::ReadKeyFile(keyFile) == key) ::unlink(keyFile.c_str());
+  return code;
 }

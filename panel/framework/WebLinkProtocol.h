@@ -11,7 +11,22 @@
 // server sends the next request only after the previous one is complete (for "FPL=" after its
 // acknowledgement), so it serialises its browsers' requests on the link. When the connection drops, the program connects again
 // on its ten-second timer while publishing is on (and the server is started from the program's
-// `WebServerPath` setting when nothing listens there, with no arguments, detached).
+// `WebServerPath` setting when nothing listens there, detached, with no arguments but
+// "--link-port" when the program uses another port than kWebLinkPort). Starting the link while
+// it is up keeps the connection: a browser's request in progress is not cut off.
+//
+// ---- Opening ---------------------------------------------------------------------------------
+// Anyone on this computer can connect to a loopback port, so both ends first prove that they
+// hold the key the server wrote when it began to listen: 64 hex digits in KeyFilePath(port)
+// (WebLinkKey.h), a file only the user can read. The server speaks first on every connection:
+// "Key?" and its challenge (64 hex digits, new for each connection). The program answers two
+// lines: Proof(key, "program", the server's challenge) and a challenge of its own. The server
+// answers one line: Proof(key, "server", the program's challenge). Only then is the connection
+// the program's link and do the requests below begin. A wrong proof, or none within
+// kWebLinkOpenTimeoutMs, ends the connection on either side: a connection that has not proved
+// itself never takes the link from the program, and the program takes no base folder (it
+// writes there) and answers no request from a server that has not proved itself. Once proved,
+// a newer connection of the program replaces an older one (a link the program has given up).
 //
 // ---- Lines -----------------------------------------------------------------------------------
 // A line ends with LF; a CR right before the LF is not part of the line. The program writes
@@ -96,8 +111,10 @@ namespace weblink {
 inline constexpr const char* kWebLinkHost = "127.0.0.1";
 inline constexpr uint16_t kWebLinkPort = 31234;
 inline constexpr int kWebLinkReadTimeoutMs = 8000;
+inline constexpr int kWebLinkOpenTimeoutMs = 5000;
 inline constexpr size_t kWebLinkMaxLine = 100000;
 
+inline constexpr std::string_view kRequestKey = "Key?";
 inline constexpr std::string_view kRequestShutDown = "ShutDown!";
 inline constexpr std::string_view kRequestAction = "Action!";
 inline constexpr std::string_view kRequestName = "Name?";

@@ -9,7 +9,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include "app/WebLinkClient.h"
+#include "panel/framework/WebLinkKey.h"
 #include "panel/framework/FrontplModel.h"
 #include "panel/framework/WebLinkProtocol.h"
 #include "services/Globals.h"
@@ -19,16 +24,43 @@
 namespace {
 
 // The server's end: listens on a free loopback port, takes the program's connection and reads
-// its lines.
+// its lines. `receiveBuffer`: the kernel's receive buffer of its connections (0: the default).
 class Peer {
 public:
-  Peer() { server.listen(QHostAddress::LocalHost, 0); }
+  explicit Peer(int receiveBuffer = 0) {
+    if (receiveBuffer == 0) {
+      server.listen(QHostAddress::LocalHost, 0);
+      return;
+    }
+    // Set before listening, so that the accepted connection has it from its first byte.
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, (sockaddr*)&a, sizeof a) != 0 || ::listen(fd, 4) != 0) return;
+    server.setSocketDescriptor(fd);
+  }
   uint16_t Port() const { return server.serverPort(); }
   bool Accept() {
     if (!QTest::qWaitFor([&] { return server.hasPendingConnections() || server.waitForNewConnection(0); }, 5000))
       return false;
     socket.reset(server.nextPendingConnection());
     return socket != nullptr;
+  }
+  // The server's side of the opening; `serverProof` replaces the right proof when not empty.
+  // The program's proof, checked against the key; false when it sent none.
+  bool Open(const QByteArray& key, const QByteArray& serverProof = {}) {
+    QByteArray challenge = weblink::NewSecret();
+    Send("Key?");
+    Send(challenge.toStdString());
+    std::vector<std::string> answer = Lines(2);
+    if (answer.size() != 2) return false;
+    bool proved = QByteArray::fromStdString(answer[0]) == weblink::Proof(key, "program", challenge);
+    Send((serverProof.isEmpty() ? weblink::Proof(key, "server", QByteArray::fromStdString(answer[1]))
+                                : serverProof)
+             .toStdString());
+    return proved;
   }
   void Send(const std::string& line) {
     socket->write((line + "\n").c_str());
@@ -58,6 +90,11 @@ class WebLinkClientTest : public ::testing::Test {
 protected:
   void SetUp() override {
     TestApp();
+    // The link's key where the program looks for it, in a cache folder of the test's own.
+    cacheHome = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(cache.Path()));
+    key = weblink::NewSecret();
+    ASSERT_TRUE(weblink::WriteKeyFile(weblink::KeyFilePath(peer.Port()), key));
     StandaloneMode = false;
     panel = std::make_unique<TFrontplatteModel>();
     panel->SetTitle("Anlage");
@@ -77,7 +114,10 @@ protected:
     ProgramDir = programDir;
     WebClientNo = 0;
     WebBaseDir.clear();
+    qputenv("XDG_CACHE_HOME", cacheHome);
   }
+  TempDir cache;
+  QByteArray cacheHome, key;
   Peer peer;
   std::unique_ptr<TFrontplatteModel> panel;
   std::unique_ptr<TWebLinkClient> client;
@@ -90,7 +130,8 @@ TEST_F(WebLinkClientTest, AnswersTheServersRequestsOverTheConnection) {
   panel->WebPublishMode = 2;
   client->Start();
   ASSERT_TRUE(peer.Accept());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return client->Connected(); }, 5000));
+  ASSERT_TRUE(peer.Open(key));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return client->Opened(); }, 5000));
   peer.Send("Name?");
   peer.Send(base.Path());
   EXPECT_EQ(peer.Lines(2), (std::vector<std::string>{"Anlage", "0"}));
@@ -162,6 +203,93 @@ TEST_F(WebLinkClientTest, NothingListeningStartsTheServerProgramOnce) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !client->Trying(); }, 5000));
   EXPECT_TRUE(started.empty());
   EXPECT_FALSE(client->Connected());
+}
+
+// Only a server that proves it holds the key is answered: anyone else who listens on the port
+// gets no proof of the key and cannot make the program write into a folder of its choosing.
+TEST_F(WebLinkClientTest, ServerThatDoesNotProveTheKeyIsLeft) {
+  TempDir base;
+  struct Case {
+    const char* name;
+    bool open;             // the opening is offered at all
+    QByteArray proof;      // the server's proof; empty: the right one
+    bool keyReadable;      // the key file is the user's only
+  } cases[] = {
+      {"no opening", false, {}, true},
+      {"wrong proof", true, QByteArray(64, 'a'), true},
+      {"the program's own proof sent back", true, "program", true},
+      {"key file others may read", true, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(weblink::WriteKeyFile(weblink::KeyFilePath(peer.Port()), key));
+    if (!c.keyReadable) ::chmod(weblink::KeyFilePath(peer.Port()).c_str(), 0644);
+    panel->WebPublishMode = 2;
+    client->Start();
+    ASSERT_TRUE(peer.Accept());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client->Connected(); }, 5000));
+    if (c.open) {
+      QByteArray challenge = weblink::NewSecret();
+      peer.Send("Key?");
+      peer.Send(challenge.toStdString());
+      std::vector<std::string> answer = peer.Lines(2);
+      if (!c.keyReadable) {
+        EXPECT_TRUE(answer.empty());  // nothing proved with a key others may have changed
+      } else {
+        ASSERT_EQ(answer.size(), 2u);
+        // Sending the program's proof of the server's own challenge back as the server's.
+        peer.Send(c.proof == "program" ? answer[0] : c.proof.toStdString());
+      }
+    }
+    peer.Send("Name?");
+    peer.Send(base.Path() + "/evil");
+    peer.Send("7");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !client->Connected(); }, 5000));
+    EXPECT_FALSE(client->Opened());
+    EXPECT_FALSE(std::filesystem::exists(base.Path() + "/evil"));
+    EXPECT_NE(WebClientNo, 7);
+    peer.socket.reset();
+    peer.split.Clear();
+  }
+}
+
+// The simulation's start runs the publish mode's rule again: a link that is up stays up, so
+// that a browser's request in progress is answered.
+TEST_F(WebLinkClientTest, StartingTheLinkAgainKeepsTheConnection) {
+  panel->WebPublishMode = 1;
+  panel->RunMode = true;
+  client->FollowPublishMode();
+  ASSERT_TRUE(peer.Accept());
+  ASSERT_TRUE(peer.Open(key));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return client->Opened(); }, 5000));
+  peer.Send("FPL=9");
+  client->FollowPublishMode();
+  client->Start();
+  peer.Send("");
+  EXPECT_EQ(peer.Lines(1), (std::vector<std::string>{"0"}));
+  EXPECT_EQ(peer.socket->state(), QAbstractSocket::ConnectedState);
+  EXPECT_FALSE(peer.server.hasPendingConnections());  // no second connection either
+  EXPECT_TRUE(client->Opened());
+}
+
+// A server that asks for pages and never reads them: the answers wait up to the limit, then the
+// link ends.
+TEST_F(WebLinkClientTest, ServerThatDoesNotReadEndsTheLink) {
+  Peer slow(4096);
+  ASSERT_TRUE(weblink::WriteKeyFile(weblink::KeyFilePath(slow.Port()), key));
+  client->Port = slow.Port();
+  client->MaxWriteQueue = 256 << 10;
+  panel->WebPublishMode = 2;
+  client->Start();
+  ASSERT_TRUE(slow.Accept());
+  ASSERT_TRUE(slow.Open(key));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return client->Opened(); }, 5000));
+  slow.socket->setReadBufferSize(1);
+  std::string requests;
+  for (int i = 0; i < 40000; ++i) requests += "FPL=0\n\nOK\n";
+  slow.socket->write(requests.data(), (qint64)requests.size());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !client->Connected(); }, 60000));
+  EXPECT_FALSE(client->Trying());
 }
 
 }  // namespace

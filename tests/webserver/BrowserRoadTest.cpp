@@ -81,20 +81,16 @@ TEST_F(BrowserRoad, ASwitchClickedAndANumberSentInTheBrowserLightTheirLeds) {
   std::filesystem::copy_file(QD_PROGRAM_PATH, programDir + "/quandrel40");
   dir.Touch("program/SPRACHE.INI", "[Sprache]\r\nSprache=1\r\n");
 
-  // The program connects to the link's fixed port; another test may hold it for a moment.
+  // The server on free ports; the program is told its link port, and finds the link's key in
+  // the cache folder they share.
   std::string base = dir.Mkdir("base");
-  std::unique_ptr<webtest::ServerProcess> started;
-  loopback::WaitFor(
-      [&] {
-        started = std::make_unique<webtest::ServerProcess>(
-            base, std::vector<std::string>{"--link-port", std::to_string(weblink::kWebLinkPort)});
-        return started->HttpPort() != 0;
-      },
-      30.0);
-  webtest::ServerProcess& server = *started;
+  std::string cache = dir.Mkdir("cache");
+  webtest::ServerProcess server(base, {}, cache);
   ASSERT_NE(server.HttpPort(), 0) << server.Banner();
   webtest::Child program({programDir + "/quandrel40", project, "/RUN"},
-                         {"QT_QPA_PLATFORM=offscreen"}, true);
+                         {"QT_QPA_PLATFORM=offscreen", "XDG_CACHE_HOME=" + cache,
+                          "QUANDREL_WEBLINK_PORT=" + std::to_string(server.LinkPort())},
+                         true);
   ASSERT_TRUE(server.WaitOutput("program connected", 60));
 
   webtest::Browser browser(chromium_, driver_, dir.Mkdir("profile"));

@@ -17,8 +17,9 @@ TEST_F(BrowserTest, LinksAreasAndFormsReachTheProgram) {
   TempDir dir;
   webtest::ServerProcess server(dir.Mkdir("base"));
   ASSERT_NE(server.HttpPort(), 0) << server.Banner();
-  webtest::FakeProgram program(server.LinkPort());
+  webtest::FakeProgram program(server.LinkPort(), server.KeyFile());
   ASSERT_TRUE(server.WaitOutput("program connected"));
+  ASSERT_TRUE(program.WaitOpened());
   program.SetPage(
       0, "",
       {"<head>", "</head><body>",

@@ -50,6 +50,12 @@ TEST(HttpRequestHead, Table) {
       {"too long head",
        "GET / HTTP/1.1\r\nHost: x\r\nA: " + QByteArray(web::kMaxRequestHead + 10, 'a'),
        ParseResult::Bad, 431, "", ""},
+      // A peer that sends only line ends fills one head's worth, no more.
+      {"only empty lines", QByteArray("\r\n").repeated(web::kMaxRequestHead / 2 + 1),
+       ParseResult::Bad, 400, "", ""},
+      {"empty lines count into the limit",
+       QByteArray("\r\n").repeated(web::kMaxRequestHead / 2 - 4) + "GET / HTTP/1.1\r\nHost: x\r\n\r\n",
+       ParseResult::Bad, 431, "", ""},
   };
   for (const HeadCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -71,6 +77,40 @@ TEST(HttpRequestHead, LengthCoversTheHeadOnly) {
   ASSERT_EQ(r.state, ParseResult::Complete);
   EXPECT_EQ(r.request.headLength, head.size());
   EXPECT_EQ(r.request.method, "GET");
+}
+
+TEST(HttpRequestHead, HeadersKeptInOrder) {
+  ParseResult r = web::ParseRequestHead(
+      "POST /Submit HTTP/1.1\r\nHost: 127.0.0.1:80\r\norigin:  http://a \r\nX: 1\r\nx: 2\r\n\r\n");
+  ASSERT_EQ(r.state, ParseResult::Complete);
+  EXPECT_EQ(r.request.Header("Host"), QByteArray("127.0.0.1:80"));
+  EXPECT_EQ(r.request.Header("Origin"), QByteArray("http://a"));
+  EXPECT_EQ(r.request.Header("X"), QByteArray("1"));
+  EXPECT_EQ(r.request.HeaderCount("x"), 2);
+  EXPECT_FALSE(r.request.Header("Content-Length"));
+}
+
+// Bytes that arrive a few at a time give what the whole gives, every byte searched once.
+TEST(HttpRequestHead, SearchedOnceAsBytesArrive) {
+  const QByteArray heads[] = {"\r\n\r\nGET /a?b HTTP/1.1\r\nHost: x\r\n\r\nrest",
+                              "GET /a HTTP/1.0\n\nrest", "GET /a HTTP/1.1\r\nHost: x\n\r\n"};
+  for (const QByteArray& whole : heads) {
+    for (qsizetype step : {1, 2, 3, 7}) {
+      SCOPED_TRACE((whole + " by " + QByteArray::number(step)).toStdString());
+      QByteArray got;
+      qsizetype scanned = 0;
+      ParseResult r;
+      for (qsizetype i = 0; i < whole.size() && r.state == ParseResult::NeedMore; i += step) {
+        got += whole.mid(i, step);
+        r = web::ParseRequestHead(got, &scanned);
+        EXPECT_LE(scanned, got.size());
+      }
+      ParseResult once = web::ParseRequestHead(whole);
+      ASSERT_EQ(r.state, ParseResult::Complete);
+      EXPECT_EQ(r.request.headLength, once.request.headLength);
+      EXPECT_EQ(r.request.query, once.request.query);
+    }
+  }
 }
 
 TEST(HttpRequestParts, PercentDecoding) {

@@ -16,6 +16,12 @@
 #include <string>
 #include <vector>
 
+#include <arpa/inet.h>
+#include <sys/stat.h>
+
+#include <QByteArray>
+
+#include "panel/framework/WebLinkKey.h"
 #include "support/LoopbackPeer.h"
 
 extern char** environ;
@@ -48,7 +54,14 @@ public:
     argv.push_back(nullptr);
     std::vector<std::string> e = extraEnv;
     std::vector<char*> env;
-    for (char** p = environ; *p; ++p) env.push_back(*p);
+    // A variable given replaces the one inherited.
+    auto given = [&e](const char* entry) {
+      for (const std::string& s : e)
+        if (s.compare(0, s.find('=') + 1, entry, 0, s.find('=') + 1) == 0) return true;
+      return false;
+    };
+    for (char** p = environ; *p; ++p)
+      if (!given(*p)) env.push_back(*p);
     for (auto& s : e) env.push_back(s.data());
     env.push_back(nullptr);
     if (posix_spawn(&pid_, argv[0], &fa, &attr, argv.data(), env.data()) != 0) pid_ = -1;
@@ -110,6 +123,7 @@ public:
     return status_;
   }
   bool Started() const { return pid_ > 0; }
+  pid_t Pid() const { return pid_; }
   bool Ended() const { return ended_; }
 
 private:
@@ -120,15 +134,34 @@ private:
   std::string buffer_;
 };
 
+// The resident memory of a process in KiB; 0 when it is not known.
+inline long ResidentKiB(pid_t pid) {
+  FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+  if (!f) return 0;
+  char line[256];
+  long kib = 0;
+  while (std::fgets(line, sizeof line, f))
+    if (std::sscanf(line, "VmRSS: %ld kB", &kib) == 1) break;
+  std::fclose(f);
+  return kib;
+}
+
 // quandrel-webserver on free ports with the given extra options; its ports read from the line
-// it prints once it listens.
+// it prints once it listens. Its cache folder (where it writes the link's key) is
+// `baseDir`/cache, or `cacheHome`. `openFiles`: the descriptor limit it runs under (0: the
+// inherited one).
 class ServerProcess {
 public:
-  ServerProcess(const std::string& baseDir, std::vector<std::string> options = {}) {
+  ServerProcess(const std::string& baseDir, std::vector<std::string> options = {},
+                std::string cacheHome = {}, int openFiles = 0)
+      : cache_(cacheHome.empty() ? baseDir + "/cache" : cacheHome) {
     std::vector<std::string> args{QD_WEBSERVER_PATH, "--port", "0", "--link-port", "0",
                                   "--base-dir",      baseDir};
     args.insert(args.end(), options.begin(), options.end());
-    child_ = std::make_unique<Child>(args);
+    if (openFiles > 0)
+      args.insert(args.begin(), {"/bin/sh", "-c",
+                                 "ulimit -n " + std::to_string(openFiles) + " && exec \"$0\" \"$@\""});
+    child_ = std::make_unique<Child>(args, std::vector<std::string>{"XDG_CACHE_HOME=" + cache_});
     banner_ = child_->ReadLine();
     std::smatch m;
     static const std::regex re("http://[^:]+:(\\d+)/ program link 127\\.0\\.0\\.1:(\\d+)");
@@ -139,6 +172,11 @@ public:
   }
   uint16_t HttpPort() const { return http_; }
   uint16_t LinkPort() const { return link_; }
+  // The file with the link's key, as the server wrote it.
+  std::string KeyFile() const {
+    return cache_ + "/quandrel/weblink-" + std::to_string(link_) + ".key";
+  }
+  long ResidentKiB() const { return webtest::ResidentKiB(child_->Pid()); }
   const std::string& Banner() const { return banner_; }
   int Stop() { return child_->Stop(); }
   // Waits for a line of its output that holds `text` ("program connected").
@@ -154,6 +192,7 @@ public:
   }
 
 private:
+  std::string cache_;
   std::unique_ptr<Child> child_;
   std::string banner_;
   uint16_t http_ = 0, link_ = 0;
@@ -218,8 +257,65 @@ inline HttpReply SendRaw(uint16_t port, const std::string& raw, double seconds =
   return r;
 }
 
+inline std::string HostHeader(uint16_t port) {
+  return "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
+}
+
 inline HttpReply Get(uint16_t port, const std::string& target, const std::string& method = "GET") {
-  return SendRaw(port, method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+  return SendRaw(port, method + " " + target + " HTTP/1.1\r\n" + HostHeader(port) + "\r\n");
+}
+
+// A form as a browser posts it from one of the server's pages.
+inline HttpReply Post(uint16_t port, const std::string& target, const std::string& body) {
+  return SendRaw(port, "POST " + target + " HTTP/1.1\r\n" + HostHeader(port) +
+                           "Origin: http://127.0.0.1:" + std::to_string(port) +
+                           "\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                           "Content-Length: " +
+                           std::to_string(body.size()) + "\r\n\r\n" + body);
+}
+
+// The token a page carries for its forms and actions; empty when it has none.
+inline std::string PageToken(const std::string& page) {
+  std::smatch m;
+  static const std::regex re("var t='([0-9a-f]+)'");
+  return std::regex_search(page, m, re) ? m[1].str() : std::string();
+}
+
+// A connection from the loopback address `source` (127.0.0.x) to 127.0.0.1:port; -1 when it
+// fails.
+inline int ConnectFrom(const char* source, uint16_t port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  ::inet_pton(AF_INET, source, &a.sin_addr);
+  if (::bind(fd, (sockaddr*)&a, sizeof a) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(port);
+  if (::connect(fd, (sockaddr*)&a, sizeof a) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// What arrives on the connection until it closes or `seconds` pass.
+inline std::string ReadUntilClosed(int fd, double seconds = 15.0) {
+  std::string in;
+  auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now());
+    pollfd p{fd, POLLIN, 0};
+    if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+    char buf[8192];
+    ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) break;
+    in.append(buf, static_cast<size_t>(n));
+  }
+  return in;
 }
 
 // The program's end of the web link, connected to the server's link port: it answers "Name?"
@@ -227,7 +323,25 @@ inline HttpReply Get(uint16_t port, const std::string& target, const std::string
 // every line it receives.
 class FakeProgram {
 public:
-  explicit FakeProgram(uint16_t linkPort) : link_(loopback::ConnectWhenUp(linkPort)) {
+  // `keyFile`: the server's key, that the program proves it holds in the opening.
+  FakeProgram(uint16_t linkPort, const std::string& keyFile)
+      : key_(weblink::ReadKeyFile(keyFile).value_or(QByteArray())) {
+    // The server speaks first: the reader starts only once it has its handler.
+    loopback::WaitFor(
+        [&] {
+          int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+          sockaddr_in a{};
+          a.sin_family = AF_INET;
+          a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+          a.sin_port = htons(linkPort);
+          if (::connect(fd, (sockaddr*)&a, sizeof a) == 0) {
+            link_ = std::make_unique<loopback::Link>(fd);
+            return true;
+          }
+          ::close(fd);
+          return false;
+        },
+        10.0);
     if (!link_) return;
     link_->OnData = [this](loopback::Link& l, std::string& in) {
       size_t lf;
@@ -235,11 +349,21 @@ public:
         std::string line = in.substr(0, lf);
         in.erase(0, lf + 1);
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        OnLine(l, line);
+        if (opening_ < 3) Opening(l, line);
+        else OnLine(l, line);
       }
     };
+    link_->Start();
   }
   bool Connected() const { return link_ != nullptr; }
+  // The server proved that it holds the key.
+  bool Opened() {
+    std::lock_guard<std::mutex> g(m_);
+    return opening_ == 3;
+  }
+  bool WaitOpened(double seconds = 10.0) {
+    return loopback::WaitFor([&] { return Opened(); }, seconds);
+  }
   // The answer to "FPL=" panel with the web name: the raw bytes sent back ("" sends nothing).
   // By default the page of `Pages`, and "0" lines for a page that is not there.
   std::function<std::string(int panel, const std::string& name)> Answer;
@@ -264,6 +388,21 @@ public:
   void Send(const std::string& bytes) { link_->Send(bytes); }
 
 private:
+  void Opening(loopback::Link& l, const std::string& line) {
+    std::lock_guard<std::mutex> g(m_);
+    if (opening_ == 0 && line == "Key?") {
+      opening_ = 1;
+    } else if (opening_ == 1) {
+      challenge_ = weblink::NewSecret();
+      l.Send((weblink::Proof(key_, "program", QByteArray::fromStdString(line)) + "\r\n" +
+              challenge_ + "\r\n")
+                 .toStdString());
+      opening_ = 2;
+    } else if (opening_ == 2 &&
+               QByteArray::fromStdString(line) == weblink::Proof(key_, "server", challenge_)) {
+      opening_ = 3;
+    }
+  }
   void OnLine(loopback::Link& l, const std::string& line) {
     std::unique_lock<std::mutex> g(m_);
     lines_.push_back(line);
@@ -304,6 +443,8 @@ private:
     }
   }
 
+  QByteArray key_, challenge_;
+  int opening_ = 0;  // 0 "Key?" awaited, 1 the challenge, 2 the server's proof, 3 open
   std::unique_ptr<loopback::Link> link_;
   std::mutex m_;
   std::vector<std::string> lines_;
