@@ -4,9 +4,8 @@
 
 #include <cstdlib>
 
-#include "panel/framework/WebLinkKey.h"
-
 #include "panel/framework/FrontplModel.h"
+#include "panel/framework/WebLinkKey.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "services/Globals.h"
@@ -153,6 +152,7 @@ bool TWebLinkClient::OpeningLine(const std::string& line) {
         return false;
       opening_ = TOpening::Open;
       readTimer_.stop();
+      readTimer_.setInterval(kWebLinkReadTimeoutMs);
       return true;
     }
     case TOpening::Open: break;
