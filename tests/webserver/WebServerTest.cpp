@@ -38,6 +38,11 @@ protected:
     webtest::HttpReply r =
         Get(server->HttpPort(), "/Front?ClientNo=" + std::to_string(client) + "&FPLNo=0");
     EXPECT_EQ(r.status, 200);
+    // The acknowledgement may reach the program after the browser has its page.
+    EXPECT_TRUE(loopback::WaitFor([&] {
+      Lines l = program->Lines();
+      return !l.empty() && l.back() == "OK";
+    }));
     return webtest::PageToken(r.body);
   }
   void SetUp() override {
