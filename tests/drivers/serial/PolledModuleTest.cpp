@@ -174,7 +174,7 @@ TEST(Dlp, Io8ReadsEachModeAndTakesEveryAnswerAsItComes) {
   // Device inputs: channels 1, 2, 3, 4, 5, 7, 8 (channel 6 is an output).
   exchange("Z", {0x02, 0x00});
   EXPECT_NEAR((double)d.GetInputValue(0), 512 * 5.0 / 1023, 1e-12);
-  exchange("S", {0x01});
+  exchange("S", {0x02});  // any byte other than 0 reads high
   EXPECT_EQ(d.GetInputValue(1), 5);
   exchange("-", {0x32, 0x00});
   EXPECT_EQ(d.GetInputValue(2), 3.125L);
@@ -189,12 +189,11 @@ TEST(Dlp, Io8ReadsEachModeAndTakesEveryAnswerAsItComes) {
   EXPECT_NEAR((double)d.GetInputValue(5), 32767 * 5.0 / 1023, 1e-9);
   exchange(",", {0x03, 0xFF});
   EXPECT_EQ(d.GetInputValue(6), 5.0L);
-  // Next pass: any byte other than 0 reads high on a digital channel, and surplus bytes go
-  // with the answer.
+  // Next pass: surplus bytes go with the answer.
   exchange("Z", {0x00, 0x10, 0x55});
   EXPECT_NEAR((double)d.GetInputValue(0), 16 * 5.0 / 1023, 1e-12);
-  exchange("S", {0x02});
-  EXPECT_EQ(d.GetInputValue(1), 5);
+  exchange("S", {0x00});
+  EXPECT_EQ(d.GetInputValue(1), 0);
 }
 
 TEST(Dlp, Io8DecodesTemperaturesAndSwitchesOutputsOnChange) {
