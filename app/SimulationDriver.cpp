@@ -105,8 +105,9 @@ void SimulationDriver::StartSimulation() {
   SimRunning = true;
   board_.Running = 1;
   host_.RepaintBoard();
-  // Every block has started: the TCP servers listen.
+  // Every block has started: the TCP servers listen, and a near client is up before step 1.
   net::NetRunStarted();
+  net::WaitForConnections(net::kStartConnectWait);
   if (host_.PanelAutoSave())
     host_.LoadPanelSettings(ProjectFile);
   else

@@ -20,6 +20,8 @@
 
 #include <sys/stat.h>
 
+#include <QCoreApplication>
+
 #include "app/HeadlessProject.h"
 #include "app/ProjectFile.h"
 #include "core/Iobt.h"
@@ -44,6 +46,7 @@
 #include "app/AppSettings.h"
 
 #include "comm/DRV_Com.h"
+#include "comm/dde/DdeBus.h"
 #include "platform/DynLib.h"
 #include "platform/Paths.h"
 #include "tools/CircuitDump.h"
@@ -150,6 +153,12 @@ const char* const kUsage =
     "sim waits until nothing more has arrived for 10 ms, at most 250 ms, so an answer of a\n"
     "peer on this or another machine arrives before the next step. Modbus RTU masters are\n"
     "serial devices: their COM number is mapped with --settings as for every serial device.\n"
+    "The TCP clients connect at the start, all at once, and the first step comes once each is\n"
+    "connected or has failed (at most 20 s, the devices' connect time-out).\n"
+    "DDE blocks hold their conversations on the D-Bus session bus, as the program does: the\n"
+    "clients link to the servers that are on the bus at the start, the server block offers\n"
+    "its items under the name org.quandrel.dde.quandrel-cli. Before the first step and after\n"
+    "each one sim waits until every server has answered the clients (at most 3 s).\n"
     "Exit status: 0 done, 1 the file could not be read or written or the run failed,\n"
     "2 wrong arguments.\n";
 
@@ -353,6 +362,10 @@ struct CliDesktop : TDesktop {
   void Status(const std::string& text) override {
     std::cerr << "quandrel-cli: " << cp1252::ToUtf8(text) << '\n';
   }
+  // The bus's messages (DDE) and the serial lines' events come in as in the program's loop.
+  void ProcessMessages() override {
+    if (QCoreApplication::instance()) QCoreApplication::processEvents();
+  }
   // A turn of a device's busy wait (set while the circuit runs).
   std::function<void()> WaitTurn;
   void BusyWaitTurn() override {
@@ -375,6 +388,8 @@ int Run(HeadlessProject& p, const std::string& path, long long steps, bool proje
   constexpr nanoseconds kTick = milliseconds(50);
   // Longest real wait for the network after a step (an exchange completes well within it).
   constexpr milliseconds kNetSettle = milliseconds(250);
+  // Longest wait for the DDE servers' answers (the conversations' call time-out).
+  constexpr milliseconds kDdeSettle = milliseconds(3000);
   TPlatine& board = p.Board;
   // A decimal frequency: every step time of whole 100 ns is a whole number of counts.
   constexpr int64_t kSimulatedFrequency = 10'000'000;
@@ -392,6 +407,7 @@ int Run(HeadlessProject& p, const std::string& path, long long steps, bool proje
     if (simulated) manual.Advance(stepTime);
     SettleSerialLines(settled);
     net::Settle(milliseconds(5));
+    dde::Settle(kDdeSettle);
   });
   CliControl control;
   try {
@@ -404,6 +420,11 @@ int Run(HeadlessProject& p, const std::string& path, long long steps, bool proje
   design.RestoreZOrder();
   p.Panel.SetRunMode(true);
   net::NetRunStarted();
+  // The clients started connecting in their start, all at once: the first step sees each one
+  // connected or failed, however fast the peer or the machine.
+  net::WaitForConnections(net::kConnectTimeout);
+  // The DDE clients asked for their items' texts in their start: the answers are in before step 1.
+  dde::Settle(kDdeSettle);
   board.StepCounter = 0;
   SimRunning = true;
   board.Running = 1;
@@ -416,6 +437,18 @@ int Run(HeadlessProject& p, const std::string& path, long long steps, bool proje
     board.LoadBlockStates(ini, 0);
   }
 
+  // The 50 ms tick as the main window runs it: every 20th tick (once a second of the clock the
+  // run is on) the steps since the last one are the step rate.
+  StepRate = 0;
+  int rateTicks = 0;
+  auto tick = [&] {
+    if (++rateTicks >= 20) {
+      StepRate = (int)board.StepCounter;
+      board.StepCounter = 0;
+      rateTicks = 0;
+    }
+    board.DisplayTick();
+  };
   int status = kExitOk;
   try {
     if (simulated) {
@@ -425,7 +458,8 @@ int Run(HeadlessProject& p, const std::string& path, long long steps, bool proje
         board.SimStep();
         SettleSerialLines(settled);
         net::Settle(kNetSettle);
-        for (sinceTick += stepTime; sinceTick >= kTick; sinceTick -= kTick) board.DisplayTick();
+        dde::Settle(kDdeSettle);
+        for (sinceTick += stepTime; sinceTick >= kTick; sinceTick -= kTick) tick();
       }
     } else {
       timing::TimeSource& clock = timing::Time();
@@ -434,10 +468,11 @@ int Run(HeadlessProject& p, const std::string& path, long long steps, bool proje
         board.SimStep();
         SettleSerialLines(settled);
         net::Settle(kNetSettle);
+        dde::Settle(kDdeSettle);
         uint64_t now = clock.TickCount();
         if (now - lastTick >= 50) {
           lastTick = now;
-          board.DisplayTick();
+          tick();
         }
       }
     }
@@ -595,6 +630,11 @@ int main(int argc, char** argv) {
   } else {
     return Usage("unknown command '" + cmd + "'");
   }
+  // The event loop's object without a display: the DDE blocks' bus needs it, and the serial
+  // lines' events come through its queue. It exists before the project is read, since a DDE
+  // server block offers its items as it is read.
+  std::optional<QCoreApplication> app;
+  if (cmd == "sim") app.emplace(argc, argv);
   try {
     // Every class registered, the front-panel model without widgets: no display is needed.
     HeadlessProject project;

@@ -8,8 +8,11 @@
 #include <QDBusReply>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 
 #include <fstream>
+#include <memory>
 
 #include "platform/Cp1252.h"
 
@@ -47,7 +50,37 @@ QDBusConnection ServerBus() {
   return QDBusConnection::connectToBus(QDBusConnection::SessionBus, "quandrel-dde-server");
 }
 bool BusUsable() { return QCoreApplication::instance() != nullptr; }
+
+int g_pending = 0;  // GUI thread only
+
+// Counts the call until its answer (or error, or time-out) has come.
+QDBusPendingCallWatcher* Watch(const QDBusPendingCall& call, QObject* parent) {
+  auto* watch = new QDBusPendingCallWatcher(call, parent);
+  ++g_pending;
+  // Once, at the answer or when the watcher goes first (its conversation was freed).
+  auto counted = std::make_shared<bool>(true);
+  auto done = [counted] {
+    if (*counted) --g_pending;
+    *counted = false;
+  };
+  QObject::connect(watch, &QDBusPendingCallWatcher::finished, done);
+  QObject::connect(watch, &QObject::destroyed, done);
+  return watch;
+}
 }  // namespace
+
+int PendingCalls() { return g_pending; }
+
+bool Settle(std::chrono::milliseconds limit) {
+  if (!BusUsable()) return true;
+  QDeadlineTimer bound(limit.count());
+  QCoreApplication::processEvents();
+  while (g_pending > 0) {
+    if (bound.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+  }
+  return true;
+}
 
 std::string BusName(const std::string& service) {
   if (service.find('.') != std::string::npos) return service;
@@ -110,7 +143,7 @@ void ClientConversation::Ask(const std::string& item) {
   QDBusMessage call = QDBusMessage::createMethodCall(QString::fromStdString(bus_), QString::fromStdString(path_),
                                                      kProperties, "Get");
   call << QString(kInterface) << Q(item);
-  auto* watch = new QDBusPendingCallWatcher(ClientBus().asyncCall(call, 3000), this);
+  auto* watch = Watch(ClientBus().asyncCall(call, 3000), this);
   int link = links_;
   connect(watch, &QDBusPendingCallWatcher::finished, this, [this, item, link](QDBusPendingCallWatcher* w) {
     w->deleteLater();
@@ -141,7 +174,8 @@ void ClientConversation::Poke(const std::string& item, const std::string& text) 
   QDBusMessage call = QDBusMessage::createMethodCall(QString::fromStdString(bus_), QString::fromStdString(path_),
                                                      kProperties, "Set");
   call << QString(kInterface) << Q(item) << QVariant::fromValue(QDBusVariant(Q(text)));
-  ClientBus().send(call);
+  auto* watch = Watch(ClientBus().asyncCall(call, 3000), this);
+  QObject::connect(watch, &QDBusPendingCallWatcher::finished, watch, &QObject::deleteLater);
 }
 
 void ClientConversation::Changed(const QString& interface, const QVariantMap& changed, const QStringList&) {

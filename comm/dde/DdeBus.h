@@ -19,6 +19,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -34,6 +35,13 @@ std::string ObjectPath(const std::string& topic);
 // The program's service name (its executable's name unless set).
 std::string OwnServiceName();
 void SetOwnServiceName(const std::string& name);
+
+// Calls of the client conversations still waiting for the server's answer.
+int PendingCalls();
+// For runs that must not depend on the bus's speed (the command-line tool): lets the bus's
+// messages in until no call waits for its answer, at most `limit` of real time; true when none
+// waits. Needs the application object.
+bool Settle(std::chrono::milliseconds limit);
 
 // One conversation with a server's topic.
 class ClientConversation : public QObject {
@@ -52,7 +60,7 @@ public:
   // Starts a hot link on the item: its text is asked for and followed from then on. No call
   // waits for the server (which may be this program).
   void Advise(const std::string& item);
-  // Sends text to the item without waiting.
+  // Sends text to the item without waiting (the answer is counted in `PendingCalls`).
   void Poke(const std::string& item, const std::string& text);
   // Called when the server leaves the bus.
   std::function<void()> OnClose;

@@ -161,12 +161,10 @@ void TVC6x5::RxChar() {
     if (Frame.size() > kMaxLine) Frame.erase(0, Frame.size() - kMaxLine);
     return;
   }
-  // Only a line that decodes counts as data from the meter.
-  bool accepted = ParseFrame();
-  if (accepted) {
-    DataValid = true;
-    FrameSeen = true;
-  }
+  // A whole line is data from the meter, whether it decodes or not.
+  DataValid = true;
+  FrameSeen = true;
+  ParseFrame();
   Frame.clear();
 }
 

@@ -36,10 +36,9 @@ void TElevenBytePoll::FrameWatchdog() {
   // Whole frames only; a runaway buffer keeps its last frames.
   if (Frame.size() > kMaxCollected) Frame.erase(0, (Frame.size() - kMaxCollected) / 11 * 11 + 11);
   while (Frame.size() >= 11) {
-    if (ParseFrame()) {
-      DataValid = true;
-      FrameSeen = true;
-    }
+    DataValid = true;
+    FrameSeen = true;
+    ParseFrame();
     if (Frame.size() < 12)
       Frame.clear();
     else
@@ -228,7 +227,8 @@ void TGDM70x::FrameWatchdog() {
     return;
   }
   Frame = Received.substr(before + 1, last - before - 1);
-  if (ParseFrame()) DataValid = true;
+  ParseFrame();
+  DataValid = true;
   Received.erase(0, last);
 }
 

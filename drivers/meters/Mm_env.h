@@ -9,7 +9,8 @@
 //   TSartoriusWaage  (12)           sign 1, number 3..10, unit 12..13 (a unit means stable)
 // The numbers are taken as the instrument shows them (no prefix except the anemometer's
 // channel 2), cut to 8 characters. A frame with control characters in it is line noise and
-// decodes nothing, so "Error" follows as for a silent instrument.
+// decodes nothing: the values stay as they were (the bytes still count as data, as for every
+// meter).
 #include "drivers/meters/Mm_srial.h"
 
 class THygrometer8711 : public TSerialMultimeter {

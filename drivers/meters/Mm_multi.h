@@ -36,8 +36,9 @@ public:
   // The text as a decimal number when all of it is one (blanks around it allowed), else 0.
   static double DecimalValue(std::string_view text);
 
-  // Pin `index` of a meter's port: the channels, then "Error", high while no valid reading came
-  // or the display shows an overload ("O.L").
+  // Pin `index` of a meter's port: the channels, then "Error", high while no data came (every
+  // meter alike: received bytes count as data whether they decode or not; a frame that does not
+  // decode leaves the values as they were) or the display shows an overload ("O.L").
   long double PortPinValue(int index) const;
 
   // Renames channel n (from 1).

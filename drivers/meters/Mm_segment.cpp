@@ -89,6 +89,9 @@ bool TVC8x0::ParseFrame() {
 THC608::THC608(int type) : TSerialMultimeter(type) {}
 
 void THC608::RxChar() {
+  // Bytes came: the meter is there, whether they make a frame or not.
+  DataValid = true;
+  FrameSeen = true;
   RawText += ReadPort(1000);
   for (;;) {
     size_t close = RawText.find(']');
@@ -100,10 +103,7 @@ void THC608::RxChar() {
     Frame.clear();
     for (size_t i = 0; i + 1 < inner.size(); i += 2)
       Frame += (char)((16 * (uint8_t)inner[i + 1] + (uint8_t)inner[i]) & 0xFF);
-    if (ParseFrame()) {
-      DataValid = true;
-      FrameSeen = true;
-    }
+    ParseFrame();
   }
   if (RawText.size() > kMaxCollected) RawText.erase(0, RawText.size() - kMaxCollected / 2);
 }
@@ -175,10 +175,9 @@ void TVA18B::FrameWatchdog() {
   }
   SyncFrame();
   while (Frame.size() >= 14) {
-    if (ParseFrame()) {
-      DataValid = true;
-      FrameSeen = true;
-    }
+    DataValid = true;
+    FrameSeen = true;
+    ParseFrame();
     Frame.erase(0, 14);
     SyncFrame();
   }
@@ -203,10 +202,9 @@ void TDT_4000ZC::RxChar() {
   }
   SyncFrame();
   if (Frame.size() > 13) {
-    if (ParseFrame()) {
-      DataValid = true;
-      FrameSeen = true;
-    }
+    DataValid = true;
+    FrameSeen = true;
+    ParseFrame();
     Frame.clear();
   }
 }

@@ -146,6 +146,8 @@ std::string TSerialMultimeter::ReadPort(int max) {
 }
 
 void TSerialMultimeter::RxChar() {
+  // Bytes came: the meter is there. Whether they decode decides the values only.
+  DataValid = true;
   if (CollectTimer.Enabled()) return;
   std::string first = ReadPort(99);
   Frame = first.substr(0, first.find('\0'));
@@ -154,12 +156,8 @@ void TSerialMultimeter::RxChar() {
 
 void TSerialMultimeter::CollectFrame() {
   Frame += ReadPort(99);
-  // Bytes that do not decode (noise, a wrong baud rate) are no data: the watchdog then raises
-  // "Error" as for a silent meter.
-  if (ParseFrame()) {
-    FrameSeen = true;
-    DataValid = true;
-  }
+  FrameSeen = true;
+  ParseFrame();
   CollectTimer.SetEnabled(false);
   SendRequest();
 }

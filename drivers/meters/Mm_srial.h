@@ -5,7 +5,8 @@
 //
 // Frames: the first receive event of a frame reads what waits (at most 99 bytes) and starts the
 // collect timer; when it fires (200 ms by default) the rest is read (at most 99 bytes), the frame
-// is parsed and the next request goes out. The watchdog (2000 ms by default) marks the data
+// is parsed and the next request goes out. Received bytes mark the data valid, whether the frame
+// decodes or not (a frame that does not decode leaves the values). The watchdog (2000 ms by default) marks the data
 // invalid after one silent interval and zeroes the values from the second on.
 //
 // Everything runs on the GUI thread: the owner calls `Service` in every step (it dispatches the

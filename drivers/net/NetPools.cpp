@@ -768,6 +768,12 @@ bool TPureClients::Waiting() {
   return false;
 }
 
+bool TPureClients::Connecting() const {
+  for (const auto& c : clients_)
+    if (c->Connecting()) return true;
+  return false;
+}
+
 // ---- the run ----------------------------------------------------------------------------------
 
 void NetRunStarted() {
@@ -782,6 +788,18 @@ void NetRunStopped() {
   ValueClients.Clear();
   PureServers.Clear();
   PureClients.Clear();
+}
+
+bool WaitForConnections(std::chrono::milliseconds limit) {
+  using clock = std::chrono::steady_clock;
+  auto connecting = [] { return ValueClients.Waiting() || PureClients.Connecting(); };
+  Flush();
+  const auto end = clock::now() + limit;
+  while (connecting()) {
+    if (clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(250));
+  }
+  return true;
 }
 
 void Settle(std::chrono::milliseconds limit) {

@@ -244,6 +244,8 @@ public:
   void Clear();
   // Some client is connecting or waits for a reception.
   bool Waiting();
+  // Some client is connecting.
+  bool Connecting() const;
   size_t Count() const { return clients_.size(); }
 
 private:
@@ -262,6 +264,16 @@ constexpr int kReadTimeoutMs = 1000;
 void NetRunStarted();
 // After every block stopped: listeners off, every pool emptied.
 void NetRunStopped();
+// After every block started: waits (real time) until no client of either pool is still
+// connecting, at most `limit`; true when none is. The clients connect in parallel, so the wait
+// is that of the slowest one.
+bool WaitForConnections(std::chrono::milliseconds limit);
+// The longest time a client's connection attempt may take (the devices' 20 s); the command-line
+// tool waits for it, so that its runs do not depend on the network's speed.
+constexpr std::chrono::milliseconds kConnectTimeout{20000};
+// What the program's Start waits for the clients: a loopback or LAN peer is connected before
+// the first step, a host that does not answer holds the start no longer.
+constexpr std::chrono::milliseconds kStartConnectWait{300};
 
 // Bytes the I/O thread has sent and received since the program started (tests wait on them).
 struct Traffic {

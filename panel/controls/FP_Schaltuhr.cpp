@@ -129,6 +129,9 @@ bool TSchaltUhr::LoadSettings(TIniFile& ini, const std::string& prefix, bool che
       if (!ini.ValueExists(section, key)) return false;
     return true;
   }
+  // A file that holds no alarm for this clock remembers none: the alarm stays (it does not fall
+  // back to 00:00:00 every day).
+  if (!LoadSettings(ini, prefix, true)) return true;
   double t;
   int day = ini.ReadInteger(section, "Day", 0);
   // A value that is no part of a time keeps the alarm as it was.

@@ -193,6 +193,9 @@ bool TTimeSwitch::LoadSettings(TIniFile& ini, const std::string& prefix, bool ch
     }
     return true;
   }
+  // A file that holds no list for this switch (written before it existed, or the automatic file
+  // of a first start) remembers none: the list stays, it is not emptied.
+  if (!ini.ValueExists(section, "ActionCount")) return true;
   SwitchTimes.clear();
   int count = ini.ReadInteger(section, "ActionCount", 0);
   for (int i = 1; i <= count; ++i) {

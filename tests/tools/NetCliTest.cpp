@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <mutex>
 
 #include "app/ClassRegistration.h"
 #include "blocks/logic/BT_Gates.h"
@@ -10,6 +11,7 @@
 #include "core/Schaltung.h"
 #include "drivers/net/IO_Modbus.h"
 #include "drivers/net/IO_TCP.h"
+#include "drivers/net/IO_TCP_Pure.h"
 #include "hardware/BT_Hardware.h"
 #include "services/ValueStream.h"
 #include "support/CliRun.h"
@@ -115,4 +117,62 @@ TEST_F(NetCli, AModbusTcpMasterReadsAServerOnTheLoopback) {
   std::string line = Line(r.out, "MAIN.MBTCP-1");
   EXPECT_EQ(line.rfind("MAIN.MBTCP-1 65535 513 100 ", 0), 0u) << r.out;
   EXPECT_EQ(line.substr(line.size() - 4), " 5 0") << line;
+}
+
+// The clients connect in the start, all at once, and the run waits for them: against peers that
+// accept at once, a value channel, a text device and a Modbus TCP master are connected in the
+// first step of every run, and a send clock that falls in the second step is never lost.
+TEST_F(NetCli, EveryClientIsConnectedInTheFirstStep) {
+  loopback::Server valuePeer, textPeer, modbusPeer;
+  std::mutex lock;
+  std::string got;
+  textPeer.OnAccept = [&](loopback::Link& link) {
+    link.OnData = [&](loopback::Link&, std::string& in) {
+      std::lock_guard<std::mutex> l(lock);
+      got += in;
+      in.clear();
+    };
+  };
+  auto received = [&] {
+    std::lock_guard<std::mutex> l(lock);
+    return got;
+  };
+  TPlatine board;
+  // An inverter fed back on itself: high in step 1, low in step 2.
+  auto* inv = Put(board, new TBTInverter, 200, 1000);
+  auto value = std::make_unique<TTCP>();
+  value->Port = valuePeer.Port();
+  Put(board, new TBTHardware(std::move(value)), 2000, 400);
+  auto text = std::make_unique<TPureTCP>();
+  text->Port = textPeer.Port();
+  text->PrefixText = "\"GO\"";
+  text->SuffixText = "13 10";
+  auto* textBlock = Put(board, new TBTHardware(std::move(text)), 1000, 400);
+  Link(board, inv->Outputs[0], textBlock->Inputs[1]);  // "|SND"
+  board.AddSegment({inv->Outputs[0].X, inv->Outputs[0].Y}, {inv->Outputs[0].X, inv->Outputs[0].Y + 200});
+  board.AddSegment({inv->Outputs[0].X, inv->Outputs[0].Y + 200}, {inv->Inputs[0].X, inv->Outputs[0].Y + 200});
+  board.AddSegment({inv->Inputs[0].X, inv->Outputs[0].Y + 200}, {inv->Inputs[0].X, inv->Inputs[0].Y});
+  auto modbus = std::make_unique<TModbus_ReadRegs>();
+  modbus->Port = modbusPeer.Port();
+  Put(board, new TBTHardware(std::move(modbus)), 3000, 400);
+  Write("clients.qdc", board);
+  std::string sent;
+  for (int run = 1; run <= 5; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    CliRun r = Cli({"sim", Path("clients.qdc"), "1"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // "CN", then "RX".
+    EXPECT_EQ(Line(r.out, "MAIN.TCP1"), "MAIN.TCP1 5 0") << r.out;
+    // "$RX", "CN", "BSY".
+    EXPECT_EQ(Line(r.out, "MAIN.$TCP1"), "MAIN.$TCP1 0 5 0") << r.out;
+    // The register, then "BSY", "CN", "ERR" (768: no connection).
+    std::string line = Line(r.out, "MAIN.MBTCP-1");
+    ASSERT_GE(line.size(), 6u) << r.out;
+    EXPECT_EQ(line.substr(line.size() - 6), " 0 5 0") << line;
+    // Two steps: the clock falls once, and the line goes out.
+    r = Cli({"sim", Path("clients.qdc"), "2"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    sent += "GO\r\n";
+    EXPECT_TRUE(loopback::WaitFor([&] { return received() == sent; }, 10.0)) << received();
+  }
 }

@@ -253,6 +253,13 @@ struct MeterRig {
     d->SelectCom(6);
     h = std::make_unique<DriverHarness>(std::move(d));
   }
+  // A meter of the table by its type number.
+  explicit MeterRig(int type) {
+    auto d = std::make_unique<TDMMInterface>();
+    d->SetMeterType(type);
+    d->SelectCom(6);
+    h = std::make_unique<DriverHarness>(std::move(d));
+  }
   TDMMInterface& Device() { return h->DeviceAs<TDMMInterface>(); }
   serial::FakeSerialPort& Line() { return *lines.Line(6); }
   void Start() {
@@ -338,10 +345,10 @@ TEST(DmmDevice, SplitFramesGarbageAndOverload) {
     rig.Frame();
     EXPECT_EQ(rig.Channel(0), (long double)-1.234) << n;
   }
-  // Garbage is no data: a watchdog interval of it raises "Error" as silence does.
+  // Garbage is bytes from the meter all the same: "Error" stays low, the values stay.
   rig.h->Clock.AdvanceMs(2000);
   rig.h->Step();
-  EXPECT_EQ(rig.Error(), 5.0L);
+  EXPECT_EQ(rig.Error(), 0);
   EXPECT_EQ(rig.Channel(0), (long double)-1.234);
   // Bytes beyond one frame wait for the next; frames after the garbage are read again.
   rig.Line().Feed(B(Line14("DC", "1", "V")));
@@ -359,6 +366,49 @@ TEST(DmmDevice, SplitFramesGarbageAndOverload) {
   EXPECT_EQ(rig.Channel(1), 5.0L);
   EXPECT_EQ(rig.Error(), 5.0L);
   EXPECT_EQ(rig.Channel(0), 2.0L);
+}
+
+// One rule for every meter: bytes that came are data ("Error" low) whether they decode or not,
+// only a frame that decodes changes the values, and only silence raises "Error".
+TEST(DmmDevice, ReceivedBytesAreDataForEveryMeterAlike) {
+  std::string garbage;
+  for (int i = 0; i < 14; ++i) garbage.push_back(char((i * 37 + 5) & 0xFF));
+  struct Case {
+    const char* what;
+    int type;
+    std::string answer;
+    double value;  // channel 1 afterwards (0 before)
+  } cases[] = {
+      {"Metex frame", 0, Line14("DC", "-1.234", "V"), -1.234},
+      {"Metex answer of 11 characters", 0, "DC -1.23 V\r", 0},
+      {"Metex answer a byte long", 0, Line14("DC", "-1.234", "V") + "\n", 0},
+      {"Metex garbage of the frame's length", 0, garbage, 0},
+      {"VC 630 frame", 7, Line14("DC", "2.5", "V"), 2.5},
+      {"VC 630 garbage", 7, garbage, 0},
+      {"hygrometer frame", 10, "T23.4 C 45.6%\r", 45.6},
+      {"hygrometer frame without %", 10, "T23.4 C 45.6 \r", 0},
+      {"hygrometer line noise", 10, std::string("T23.4 C\x01" "45.6%\r", 14), 0},
+      {"VC 635 line (own receive handler)", 13, "DC -1.234V\r\n", -1.234},
+      {"VC 635 line that does not decode", 13, "\r\n", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MeterRig rig(c.type);
+    rig.silent = true;
+    rig.Start();
+    EXPECT_EQ(rig.Error(), 5.0L);  // nothing came yet
+    rig.Line().Feed(B(c.answer));
+    rig.Frame();
+    EXPECT_EQ(rig.Error(), 0);
+    EXPECT_NEAR((double)rig.Channel(0), c.value, 1e-9);
+    // Silence: the tick after the frame keeps it, the next one raises "Error".
+    rig.h->Clock.AdvanceMs(2000);
+    rig.h->Step();
+    EXPECT_EQ(rig.Error(), 0);
+    rig.h->Clock.AdvanceMs(2000);
+    rig.h->Step();
+    EXPECT_EQ(rig.Error(), 5.0L);
+  }
 }
 
 TEST(DmmDevice, DelayedRequestAndOwnReceiveHandler) {
