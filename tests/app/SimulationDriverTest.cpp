@@ -10,6 +10,8 @@
 #include "core/GrundBT.h"
 #include "core/Schaltung.h"
 #include "core/SimulationControl.h"
+#include "drivers/net/NetPools.h"
+#include "support/LoopbackPeer.h"
 #include "platform/Locale.h"
 #include "services/Globals.h"
 #include "services/IniFile.h"
@@ -32,7 +34,11 @@ public:
     ++Calls;
     if (Script) Script(Calls);
   }
-  void SimStart() override { ++Starts; }
+  std::function<void()> OnStart;
+  void SimStart() override {
+    ++Starts;
+    if (OnStart) OnStart();
+  }
   void SimStop() override { ++Stops; }
   void SaveState(TIniFile& ini, const std::string& base) override {
     ini.WriteInteger(StateSection(base), "Count", Calls);
@@ -313,4 +319,28 @@ TEST_F(DriverTest, AStopWaitsForAStepThatRunsItsOwnEventLoop) {
   EXPECT_TRUE(runningInside);
   EXPECT_EQ(second->Calls, 5);
   EXPECT_EQ(first->Stops, 1);
+}
+
+// A TCP client that starts connecting in its block's start to a peer that accepts at once is
+// connected when Start returns, before the first step; one that is refused is not waited for.
+TEST_F(DriverTest, StartWaitsShortlyForTheClientsToConnect) {
+  loopback::Server peer;
+  const uint16_t silentPort = loopback::FreePort();
+  bool connectedAtFirstStep = false;
+  net::TQDClient* near = nullptr;
+  first->OnStart = [&] {
+    near = &net::ValueClients.ClientFor(peer.Port(), "127.0.0.1");
+    near->Connect(20000);
+    // Nobody listens here: the attempt fails at once and is not waited for.
+    net::ValueClients.ClientFor(silentPort, "127.0.0.1").Connect(20000);
+  };
+  first->Script = [&](int call) {
+    if (call == 1) connectedAtFirstStep = near && near->Connected();
+  };
+  driver.StartSimulation();
+  ASSERT_NE(near, nullptr);
+  EXPECT_TRUE(near->Connected());
+  ASSERT_TRUE(RunEventsUntil([&] { return first->Calls >= 1; }));
+  EXPECT_TRUE(connectedAtFirstStep);
+  driver.StopSimulation();
 }

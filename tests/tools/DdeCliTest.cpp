@@ -55,8 +55,8 @@ TEST(DdeCli, ClientPokeAndServerBlocksTalkToAPeerOnTheSessionBus) {
   board.PinsChangedHandler(server);
   Link(board, client.Outputs[0], poke.Inputs[0]);
   Link(board, inv.Outputs[0], poke.Inputs[1]);
-  board.AddSegment({client.Outputs[0].X + 100, client.Outputs[0].Y}, {client.Outputs[0].X + 100, server.Inputs[0].Y});
-  board.AddSegment({client.Outputs[0].X + 100, server.Inputs[0].Y}, {server.Inputs[0].X, server.Inputs[0].Y});
+  board.AddSegment({client.Outputs[0].X, client.Outputs[0].Y}, {client.Outputs[0].X, server.Inputs[0].Y});
+  board.AddSegment({client.Outputs[0].X, server.Inputs[0].Y}, {server.Inputs[0].X, server.Inputs[0].Y});
   TMemoryStream s;
   {
     TWriter w(s, kClipboardBufferSize);

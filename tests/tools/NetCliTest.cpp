@@ -121,7 +121,8 @@ TEST_F(NetCli, AModbusTcpMasterReadsAServerOnTheLoopback) {
 
 // The clients connect in the start, all at once, and the run waits for them: against peers that
 // accept at once, a value channel, a text device and a Modbus TCP master are connected in the
-// first step of every run, and a send clock that falls in the second step is never lost.
+// first step of every run, and a send clock that rises in the second step and falls in the third
+// is never lost.
 TEST_F(NetCli, EveryClientIsConnectedInTheFirstStep) {
   loopback::Server valuePeer, textPeer, modbusPeer;
   std::mutex lock;
@@ -138,7 +139,7 @@ TEST_F(NetCli, EveryClientIsConnectedInTheFirstStep) {
     return got;
   };
   TPlatine board;
-  // An inverter fed back on itself: high in step 1, low in step 2.
+  // An inverter fed back on itself: low in step 1, high in step 2, low in step 3.
   auto* inv = Put(board, new TBTInverter, 200, 1000);
   auto value = std::make_unique<TTCP>();
   value->Port = valuePeer.Port();
@@ -164,15 +165,13 @@ TEST_F(NetCli, EveryClientIsConnectedInTheFirstStep) {
     // "CN", then "RX".
     EXPECT_EQ(Line(r.out, "MAIN.TCP1"), "MAIN.TCP1 5 0") << r.out;
     // "$RX", "CN", "BSY".
-    EXPECT_EQ(Line(r.out, "MAIN.$TCP1"), "MAIN.$TCP1 0 5 0") << r.out;
+    EXPECT_EQ(Line(r.out, "MAIN.$TCP2"), "MAIN.$TCP2 0 5 0") << r.out;
     // The register, then "BSY", "CN", "ERR" (768: no connection).
-    std::string line = Line(r.out, "MAIN.MBTCP-1");
-    ASSERT_GE(line.size(), 6u) << r.out;
-    EXPECT_EQ(line.substr(line.size() - 6), " 0 5 0") << line;
-    // Two steps: the clock falls once, and the line goes out.
-    r = Cli({"sim", Path("clients.qdc"), "2"});
+    EXPECT_EQ(Line(r.out, "MAIN.MBTCP-3"), "MAIN.MBTCP-3 0 0 5 0") << r.out;
+    // Three steps: the clock falls once, in step 3, and the line goes out.
+    r = Cli({"sim", Path("clients.qdc"), "3"});
     ASSERT_EQ(r.status, 0) << r.err;
     sent += "GO\r\n";
-    EXPECT_TRUE(loopback::WaitFor([&] { return received() == sent; }, 10.0)) << received();
+    EXPECT_TRUE(loopback::WaitFor([&] { return received() == sent; }, 10.0)) << received() << r.out;
   }
 }

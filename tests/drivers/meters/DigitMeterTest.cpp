@@ -188,10 +188,12 @@ TEST(DigitMetersOnPty, BenningFramesSplitGarbageAndSilence) {
   send(Benning('2', "1234", '3').substr(0, 6));
   send(Benning('2', "1234", '3').substr(6));
   EXPECT_EQ(m.In(0), 12340);
-  // Garbage in whole frames: nothing decodes, and the silent polls count on to "Error".
+  // Garbage in whole frames: nothing decodes, the value stays, and the frames are data all the
+  // same (no silence, no "Error").
   for (int i = 0; i < 20; ++i) send("xxxxxxxxxxx");
-  EXPECT_EQ(m.In(0), 0);
-  EXPECT_EQ(m.In(1), 5.0L);
+  EXPECT_EQ(m.In(0), 12340);
+  EXPECT_EQ(m.In(1), 0);
   send(f);
+  EXPECT_NEAR((double)m.In(0), 0.1234, 1e-12);
   EXPECT_EQ(m.In(1), 0);
 }

@@ -93,7 +93,8 @@ TEST(MeterOnPty, ReadsFramesAndWatchdogCatchesASilentMeter) {
   EXPECT_EQ(m.Value(), 0);
 }
 
-TEST(MeterOnPty, GarbageRaisesErrorAndLeavesTheValues) {
+// Garbage is bytes from the meter: "Error" stays low (only silence raises it), the values stay.
+TEST(MeterOnPty, GarbageLeavesTheValuesAndCountsAsData) {
   PtyMeter m("garbage");
   m.h.Start();
   ASSERT_TRUE(m.Cycle());
@@ -102,12 +103,8 @@ TEST(MeterOnPty, GarbageRaisesErrorAndLeavesTheValues) {
   for (int i = 0; i < 3; ++i) {
     ASSERT_TRUE(m.Cycle(40));
     EXPECT_EQ(m.Value(), (long double)-1.234);
+    EXPECT_EQ(m.Error(), 0);
   }
-  m.h.Clock.AdvanceMs(2000);
-  m.h.Step();
-  m.h.Clock.AdvanceMs(2000);
-  m.h.Step();
-  EXPECT_EQ(m.Error(), 5.0L);
 }
 
 TEST(MeterOnPty, FramesSplitAcrossReadsAreJoined) {
