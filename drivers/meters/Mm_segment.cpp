@@ -253,6 +253,7 @@ bool TVA18B::ParseFrame() {
 // ---- TMetexMS1280 ----------------------------------------------------------------------------
 
 void TMetexMS1280::RxChar() {
+  DataValid = true;
   if (!CollectTimer.Enabled()) CollectTimer.SetEnabled(true);
 }
 

@@ -141,9 +141,11 @@ TEST(DigitMeters, BenningPollMasksSevenBitsSplitsFramesAndZeroesAfterSixSeconds)
 TEST(DigitMeters, DpmDropsAFrameWithoutLineEndAndGdmWaitsForTheSecondStx) {
   PollRig<TTrumeter> dpm(nullptr);
   ASSERT_EQ(dpm.P().Row().Type, 25);
+  // Bytes of a frame's length are data, but a frame without its line end decodes nothing.
   dpm.Feed(Benning('2', "1234", ';'));
   dpm.Poll(300);
-  EXPECT_EQ(dpm.Error(), 5.0L);
+  EXPECT_EQ(dpm.Value(), 0);
+  EXPECT_EQ(dpm.Error(), 0);
   dpm.Feed(Dpm('2', "1234", ';'));
   dpm.Poll(300);
   EXPECT_NEAR((double)dpm.Value(), 12.34, 1e-12);

@@ -393,19 +393,23 @@ TEST(DmmDevice, ReceivedBytesAreDataForEveryMeterAlike) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    const TMeterType& row = MeterTypeRow(c.type);
     MeterRig rig(c.type);
     rig.silent = true;
     rig.Start();
+    rig.h->Step();
     EXPECT_EQ(rig.Error(), 5.0L);  // nothing came yet
     rig.Line().Feed(B(c.answer));
-    rig.Frame();
+    rig.h->Step();
+    rig.h->Clock.AdvanceMs(row.CollectMs);
+    rig.h->Step();
     EXPECT_EQ(rig.Error(), 0);
     EXPECT_NEAR((double)rig.Channel(0), c.value, 1e-9);
     // Silence: the tick after the frame keeps it, the next one raises "Error".
-    rig.h->Clock.AdvanceMs(2000);
+    rig.h->Clock.AdvanceMs(row.WatchdogMs);
     rig.h->Step();
     EXPECT_EQ(rig.Error(), 0);
-    rig.h->Clock.AdvanceMs(2000);
+    rig.h->Clock.AdvanceMs(row.WatchdogMs);
     rig.h->Step();
     EXPECT_EQ(rig.Error(), 5.0L);
   }
