@@ -106,8 +106,8 @@ TEST_F(CliSettings, AnAnsweringModuleRunsHeadlessOnSimulatedTime) {
 }
 
 // A meter that is asked for each frame: its answer is collected for 200 ms of simulated time,
-// decoded, and the next request goes out. A line of another device is no frame and raises
-// "Error" after the meter's silent watchdog interval.
+// decoded, and the next request goes out. A line of another device decodes nothing: the value
+// stays, and its bytes count as data as every meter's do ("Error" stays low).
 TEST_F(CliSettings, AMeterRunsHeadlessAgainstTheResponder) {
   SerialResponder peer;
   ASSERT_TRUE(peer.Ok());
@@ -127,7 +127,7 @@ TEST_F(CliSettings, AMeterRunsHeadlessAgainstTheResponder) {
   WriteSetting("QUANDREL.INI", "[SERIAL]\nCOM9=" + garbage.Path() + "\n");
   r = Cli({"sim", project, "3000", "--step-time", "1", "--settings", Settings()});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("MAIN.DMM1 5 0 0\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("MAIN.DMM1 0 0 0\n"), std::string::npos) << r.out;
 }
 
 TEST_F(CliSettings, HardwareIniChoosesTheComNumber) {
