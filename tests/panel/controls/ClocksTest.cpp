@@ -214,6 +214,11 @@ TEST_F(ClocksTest, AlarmSettingsNeedAllFourKeysAndKeepTheAlarmOnBadValues) {
   EXPECT_EQ(b.AlarmTime, a.AlarmTime);
   ini.DeleteKey("MAIN.Ti1", "Second");
   EXPECT_FALSE(b.LoadSettings(ini, "MAIN", true));
+  // A file without the clock's alarm (the automatic file of a first start) keeps the alarm.
+  TIniFile empty("/nonexistent/never.ini");
+  EXPECT_TRUE(b.LoadSettings(empty, "MAIN", false));
+  EXPECT_EQ(b.AlarmTime, a.AlarmTime);
+  EXPECT_EQ(b.AlarmWeekday, 7);
 }
 
 TEST_F(ClocksTest, AlarmPaintsTheWeekdayOnlyWhenOneIsSet) {

@@ -121,6 +121,14 @@ TEST_F(TimeSwitchTest, SettingsCarryEveryEntryAndTheWeeklyDay) {
   EXPECT_TRUE(d.LoadSettings(ini, "MAIN", true));
   EXPECT_TRUE(d.LoadSettings(ini, "MAIN", false));
   EXPECT_EQ(Texts(d), (std::vector<std::string>{"07:30:00 ON", "22:00:05 OFF"}));
+  // A file without the switch's list (the automatic file of a first start) keeps the list; an
+  // empty stored list empties it.
+  TIniFile empty("/nonexistent/never.ini");
+  EXPECT_TRUE(d.LoadSettings(empty, "MAIN", false));
+  EXPECT_EQ(Texts(d), (std::vector<std::string>{"07:30:00 ON", "22:00:05 OFF"}));
+  empty.WriteInteger("MAIN.WTi1", "ActionCount", 0);
+  EXPECT_TRUE(d.LoadSettings(empty, "MAIN", false));
+  EXPECT_TRUE(d.SwitchTimes.empty());
 }
 
 TEST_F(TimeSwitchTest, WebSubmissionsReplaceTheListOrChangeNothing) {
