@@ -58,6 +58,15 @@ void ProjectSession::NoteClean(const std::vector<uint8_t>& bytes, bool macro) {
   cleanMacro_ = macro;
 }
 
+void ProjectSession::TakeAsOpened() {
+  if (!cleanHash_ || RandomPrefix) return;
+  try {
+    NoteClean(ProjectToBytes(content_, cleanMacro_, false), cleanMacro_);
+  } catch (const std::exception&) {
+    cleanHash_.reset();
+  }
+}
+
 bool ProjectSession::Unchanged() const {
   if (!cleanHash_ || RandomPrefix) return false;
   try {

@@ -77,6 +77,9 @@ public:
 
   // The save question in the current language.
   static std::string SaveQuestionText();
+  // The project opened from its file, as it stands now, is what the file holds: after opening,
+  // when the tidying changed only what follows from the wires (dots, pins' connection marks).
+  void TakeAsOpened();
 
 private:
   bool OpenWithDialog(const std::string& folder);

@@ -8,6 +8,13 @@
 //                         fed by 8-bit counters on one clock; items = block evaluations.
 //   BM_NetlistStep/N      the gate-level benchmark netlist (N two-input gates, N/10 master-slave
 //                         D flip-flops, one clock); items = gate evaluations (N per step).
+//   BM_NetlistStepAll/N   the same with every gate evaluated in every step (no gates left out
+//                         while the flip-flops hold: the step before that was built)
+//   BM_ChangingSources/N/S  N gates behind N/8 level bytes that all change in every step (toggling
+//                         blocks through inverters), S = 1 with unchanged gates left out, 0 without:
+//                         what the check costs where it never saves; items = gate evaluations
+//   BM_NetlistStepSmallCache/N  the netlist step with the code in the pieces of a core with a
+//                         512 KiB second-level cache (1 MiB each)
 //   BM_NetlistEmit/N      emitting the machine code of that prepared board; items = gates
 //   BM_NetlistPrepare/N   preparing that board for a run; items = gates
 //
@@ -27,6 +34,7 @@
 #include <iostream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "blocks/logic/BT_Counters.h"
 #include "blocks/logic/BT_Gates.h"
@@ -34,6 +42,8 @@
 #include "core/ClassRegistry.h"
 #include "core/Schaltung.h"
 #include "core/Segment.h"
+#include "bench/ChainBlocks.h"
+#include "core/NativeStep.h"
 #include "tests/blocks/logic/GateNetlist.h"
 
 namespace {
@@ -155,14 +165,86 @@ void BM_NetlistStep(benchmark::State& state) {
 }
 BENCHMARK(BM_NetlistStep)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
+void BM_NetlistStepAll(benchmark::State& state) {
+  TNativeStep::LeaveOutUnchanged = false;
+  netlist::Netlist net = netlist::Generate((int)state.range(0));
+  TPlatine board;
+  netlist::Build(board, net);
+  board.PrepareSimulation();
+  TNativeStep::LeaveOutUnchanged = true;
+  for (auto _ : state) board.SimStep();
+  state.SetItemsProcessed(state.iterations() * net.n);
+}
+BENCHMARK(BM_NetlistStepAll)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+void BM_NetlistStepSmallCache(benchmark::State& state) {
+  netlist::Netlist net = netlist::Generate((int)state.range(0));
+  TPlatine board;
+  netlist::Build(board, net);
+  TNativeStep::PieceBytesOverride = 1024 * 1024;
+  board.PrepareSimulation();
+  TNativeStep::PieceBytesOverride = 0;
+  for (auto _ : state) board.SimStep();
+  state.SetItemsProcessed(state.iterations() * net.n);
+  state.counters["pieces"] = (double)board.NativeCode().Runs().size();
+}
+BENCHMARK(BM_NetlistStepSmallCache)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// Toggling blocks, an inverter behind each (its level byte a source of the gates), then the
+// gates in levels, each reading the level before it and a source or an earlier gate.
+void BM_ChangingSources(benchmark::State& state) {
+  const int n = (int)state.range(0), sources = n / 8;
+  TNativeStep::LeaveOutUnchanged = state.range(1) != 0;
+  TPlatine board;
+  int placed = 0;
+  auto place = [&](TIOBauteil* b) {
+    b->MoveBy(100 + (placed % 200) * 220 - b->X, 100 + (placed / 200) * 280 - b->Y);
+    ++placed;
+    board.AddItem(b);
+    board.CreatePinStubs(*b);
+    return b;
+  };
+  std::vector<TBauteilPin*> outs;
+  std::vector<TIOBauteil*> heads;
+  for (int k = 0; k < sources; ++k) heads.push_back(place(new TToggleHead));
+  for (int k = 0; k < sources; ++k) {
+    TIOBauteil* inv = place(new TBTInverter);
+    Wire(board, heads[(size_t)k]->Outputs[0], inv->Inputs[0]);
+    outs.push_back(&inv->Outputs[0]);
+  }
+  uint32_t seed = 12345;
+  auto rnd = [&](size_t m) {
+    seed = seed * 1664525u + 1013904223u;
+    return (size_t)(seed >> 8) % m;
+  };
+  for (int g = 0; g < n; ++g) {
+    TIOBauteil* gate;
+    switch (g % 4) {
+      case 0: gate = new TBTExor; break;
+      case 1: gate = new TBTNand; break;
+      case 2: gate = new TBTAnd; break;
+      default: gate = new TBTOr; break;
+    }
+    place(gate);
+    const size_t recent = outs.size() > 64 ? outs.size() - 64 : 0;
+    Wire(board, *outs[recent + rnd(outs.size() - recent)], gate->Inputs[0]);
+    Wire(board, *outs[rnd(outs.size())], gate->Inputs[1]);
+    outs.push_back(&gate->Outputs[0]);
+  }
+  board.PrepareSimulation();
+  TNativeStep::LeaveOutUnchanged = true;
+  for (auto _ : state) board.SimStep();
+  state.SetItemsProcessed(state.iterations() * n);
+  state.counters["left_out_gates"] = (double)board.NativeCode().CheckedGates();
+}
+BENCHMARK(BM_ChangingSources)->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMicrosecond);
+
 // Emitting the machine code of the prepared netlist board; items = gates.
 void BM_NetlistEmit(benchmark::State& state) {
   netlist::Netlist net = netlist::Generate((int)state.range(0));
   TPlatine board;
   netlist::Build(board, net);
   board.PrepareSimulation();
-  // Where the code outgrows the cache (TNativeStep::MaxCodeBytes) it is emitted in full and then
-  // left unused (code_bytes 0).
   for (auto _ : state) benchmark::DoNotOptimize(board.BuildNativeCode());
   state.SetItemsProcessed(state.iterations() * net.n);
   state.counters["code_bytes"] = (double)board.NativeCode().CodeBytes();

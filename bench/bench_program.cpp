@@ -14,9 +14,10 @@
 // still gives the rate the program has on its own (fast mode never waits).
 //
 //   bench_program --table [SECONDS] [ROUNDS]
-//                        every case bare and in the program, interleaved, ROUNDS rounds of
-//                        SECONDS each (default 2 and 3); prints the medians and the program's
-//                        share of the bare rate. Exits 1 when a case stays below half of it.
+//                        every case bare and in the program, ROUNDS rounds of SECONDS each
+//                        (default 2 and 3), a case's bare and program runs next to each other in
+//                        every round; prints the medians and the program's share of the bare
+//                        rate. Exits 1 when a case stays below half of it.
 //
 // The program runs Qt's own event dispatcher (services/ui/EventDispatcher.h); with
 // QD_BENCH_GLIB=1 in the environment this benchmark makes its application without that choice,
@@ -318,12 +319,15 @@ int Table(double seconds, int rounds) {
   std::vector<double> bare[kCases], run[kCases];
   const char* only = std::getenv("QD_BENCH_CASE");  // one case alone (profiling)
   auto wanted = [&](int c) { return !only || std::atoi(only) == c; };
+  // Bare and program runs of a case follow each other in every round, so a change of the
+  // machine's load falls on both alike.
   for (int r = 0; r < rounds; ++r) {
-    for (int c = 0; c < kCases; ++c)
-      if (wanted(c)) bare[c].push_back(BareRate(c, seconds));
     Program window;
-    for (int c = 0; c < kCases; ++c)
-      if (wanted(c)) run[c].push_back(window.Rate(c, seconds));
+    for (int c = 0; c < kCases; ++c) {
+      if (!wanted(c)) continue;
+      bare[c].push_back(BareRate(c, seconds));
+      run[c].push_back(window.Rate(c, seconds));
+    }
   }
   int below = 0;
   std::printf("%-18s %14s %14s %8s\n", "case", "bare steps/s", "program", "share");

@@ -74,7 +74,7 @@ public:
   // The start of a run's function.
   void Enter() {
     for (TReg r : kWindows) Push(r);
-    windowsAt_ = kNoWindows;
+    ForgetWindows();
     rsi_ = nullptr;
   }
   void Return() {
@@ -117,7 +117,46 @@ public:
     Store(g.out, A);
   }
 
-  // Exactly the flip-flop's step (TFlipFlopCode), without a branch:
+  // ---- skipping unchanged gates ----
+  // The code after a join point (where a skipped chunk and the evaluated one meet) cannot know
+  // where the windows point: the next entry sets them again.
+  void ForgetWindows() {
+    windowsAt_ = kNoWindows;
+    for (bool& v : windowValid_) v = false;
+  }
+  // rsi := the snapshot bytes of a stretch of gates.
+  void PointRsiAt(const uint8_t* p) { PointRsi(p); }
+  // Compares the level bytes `src` with their copies at rsi + 1.. and leaves at rsi + 0 whether
+  // any differs (then the copies are brought up to date): an unchanged byte costs a load and a
+  // compare, the first changed one sends the code into the copying of it and those after it.
+  void CheckSources(const std::vector<int32_t>& src) {
+    std::vector<size_t> toCopy(src.size());
+    for (size_t i = 0; i < src.size(); ++i) {
+      Load(A, src[i]);
+      CmpState((int32_t)(i + 1), A);  // cmp [rsi + 1 + i], al
+      toCopy[i] = Jcc(0x85);          // jne
+    }
+    StoreStateImm(0, 0);  // nothing changed
+    const size_t done = Jmp();
+    for (size_t i = 0; i < src.size(); ++i) {
+      Patch(toCopy[i]);
+      Load(A, src[i]);
+      StoreState((int32_t)(i + 1), A);
+    }
+    StoreStateImm(0, 1);
+    Patch(done);
+  }
+  // Opens a chunk that runs only when the check found a change; returns what CloseChunk takes.
+  size_t OpenChunk() {
+    CmpStateImm(0, 0);
+    return Jcc(0x84);  // je: unchanged
+  }
+  void CloseChunk(size_t at) {
+    Patch(at);
+    ForgetWindows();
+  }
+
+  // Exactly the flip-flop's step (TFlipFlopCode); with set or reset wired, without a branch:
   //   fall = p & ~c, rise = c & ~p & /S & /R, t = q ^ ((q ^ m) & fall),
   //   m := m ^ ((m ^ d) & rise), q := /R & (t | ~/S), p := c, Q := q, /Q := ~q.
   // In[k] and Out[k] are offsets into the level bytes, or -1 for an open input (reads high).
@@ -126,19 +165,24 @@ public:
     PointRsi(state);
     const int32_t dq = 0, dm = (int32_t)(master - state), dp = (int32_t)(prev - state);
     if (in[0] < 0 && in[3] < 0 && !inv[0] && !inv[3]) {
-      // /S and /R open and not inverted (a plain D flip-flop): both read high, so the step is
-      // two conditional moves on the flags of p - c (levels are 0 or 1): p above c is the
-      // falling edge (q takes m), p below c the rising one (m takes d).
+      // /S and /R open and not inverted (a plain D flip-flop): both read high, so the step
+      // follows the flags of p - c (levels are 0 or 1), the edge tested first: equal is no
+      // edge (nothing changes), p above c the falling edge (q takes m), p below c the rising
+      // one (m takes d). A clock that keeps its pace predicts the branches.
       LoadIn(R8, in[2], inv[2]);  // c
-      LoadIn(D, in[1], inv[1]);   // d
       LoadState(A, dq);           // q
-      LoadState(C, dm);           // m
       CmpState(dp, R8);
-      StoreState(dp, R8);         // p := c
-      Cmov(kCmova, A, C);         // q := m, with the old m
-      Cmov(kCmovb, C, D);         // m := d
-      StoreState(dm, C);
+      const size_t noEdge = Jcc8(0x74);  // je
+      StoreState(dp, R8);                // p := c
+      const size_t falling = Jcc8(0x77);  // ja
+      LoadIn(D, in[1], inv[1]);          // rising: m := d
+      StoreState(dm, D);
+      const size_t risen = Jmp8();
+      Patch8(falling);
+      LoadState(A, dm);                  // falling: q := m
       StoreState(dq, A);
+      Patch8(noEdge);
+      Patch8(risen);
     } else {
       LoadIn(R10, in[2], inv[2]);  // c
       LoadState(D, dp);            // p
@@ -193,7 +237,6 @@ private:
   enum : uint8_t { kRdi = 7, kRsi = 6 };
   enum : uint8_t { kAndMem = 0x22, kOrMem = 0x0A, kXorMem = 0x32 };  // op al, byte [m]
   enum : uint8_t { kAnd = 0x21, kOr = 0x09, kXor = 0x31 };           // op r/m32, r32
-  enum : uint8_t { kCmova = 0x47, kCmovb = 0x42 };
   void Byte(uint8_t b) { Code.push_back(b); }
   void Disp(int32_t d) {
     uint8_t b[4];
@@ -313,10 +356,43 @@ private:
     Byte(0x38);
     Address(r, kRsi, d);
   }
-  void Cmov(uint8_t cc, TReg dst, TReg src) {  // cmovcc dst32, src32
-    Rex(dst, src);
-    Code.insert(Code.end(), {0x0F, cc, ModRm(3, dst, src)});
-  }};
+  void StoreStateImm(int32_t d, uint8_t v) {  // mov byte [rsi + d], v
+    Byte(0xC6);
+    Address(A, kRsi, d);
+    Byte(v);
+  }
+  void CmpStateImm(int32_t d, uint8_t v) {  // cmp byte [rsi + d], v
+    Byte(0x80);
+    Address(TReg(7), kRsi, d);
+    Byte(v);
+  }
+  // A jump with a 32-bit displacement to be patched; returns where the displacement lies.
+  size_t Jcc(uint8_t cc) {
+    Code.insert(Code.end(), {0x0F, cc});
+    Disp(0);
+    return Code.size() - 4;
+  }
+  size_t Jmp() {
+    Byte(0xE9);
+    Disp(0);
+    return Code.size() - 4;
+  }
+  // The same with an 8-bit displacement (a jump within a flip-flop's code).
+  size_t Jcc8(uint8_t cc) {
+    Code.insert(Code.end(), {cc, 0});
+    return Code.size() - 1;
+  }
+  size_t Jmp8() {
+    Code.insert(Code.end(), {0xEB, 0});
+    return Code.size() - 1;
+  }
+  void Patch8(size_t at) { Code[at] = (uint8_t)(int8_t)(Code.size() - (at + 1)); }
+  // The jump whose displacement lies at `at` goes to the end of the code so far.
+  void Patch(size_t at) {
+    const int32_t rel = (int32_t)(Code.size() - (at + 4));
+    std::memcpy(&Code[at], &rel, 4);
+  }
+};
 
 // A flip-flop kernel over level bytes (open inputs allowed), as offsets; false when it is none.
 bool AsFlipFlop(const TEvalEntry& e, const uint8_t* levels, size_t count, TFlipFlopCode& code,
@@ -387,43 +463,208 @@ bool TNativeStep::Supported() {
 #endif
 }
 
+namespace {
+
+// Which operands a gate's code reads (a table that does not depend on one leaves it out).
+bool ReadsA(const TGate& g) { return ((g.table ^ (g.table >> 1)) & 0x5u) != 0; }
+bool ReadsB(const TGate& g) { return ((g.table ^ (g.table >> 2)) & 0x3u) != 0; }
+
+// A stretch of consecutive gates inside a run. Its gates whose levels follow only from bytes
+// the stretch reads before it writes them (its sources: flip-flop outputs, levels of other
+// runs, the interpreted list's bytes) give the same levels again when those bytes are what they
+// were at their last evaluation: the code checks the sources once at the stretch's start and
+// jumps over those gates when none changed. A gate that reads a byte written at or after it in
+// the stretch (a loop, such as a self-inverting clock) changes whenever it runs, and so does
+// every gate that reads it: those run always, as does a gate whose output has another writer.
+struct TStretch {
+  size_t Begin = 0, End = 0;      // entries
+  std::vector<uint8_t> Checked;   // per gate: runs only after a change of the sources
+  std::vector<int32_t> Sources;   // level bytes, in the order of their first read
+  size_t Snap = 0;                // its flag byte in the snapshot; the sources' copies follow
+};
+
+// Checking costs a load and a compare per source and, after a change, a copy of each: it is
+// emitted where the gates it can leave out are many and outnumber the sources well.
+constexpr size_t kMinChecked = 32;
+constexpr size_t kGatesPerSource = 8;
+
+}  // namespace
+
 bool TNativeStep::Build(std::vector<TEvalEntry>& entries, uint8_t* levels, size_t count) {
   Clear(entries);
   if (!Supported() || count == 0 || count > (size_t)INT32_MAX) return false;
-  TEmitter emit;
-  std::vector<std::pair<size_t, size_t>> starts;  // run begin and end, code offset in runs_ later
-  std::vector<size_t> offsets;
   const size_t n = entries.size();
+  std::vector<std::pair<size_t, size_t>> starts;  // run begin and end
+  std::vector<std::pair<size_t, size_t>> pieces;  // the functions the runs are emitted as
   for (size_t i = 0; i < n;) {
     size_t j = i;
     while (j < n && Emittable(entries[j], levels, count)) ++j;
     if (j - i >= kMinRun) {
-      offsets.push_back(emit.Code.size());
-      emit.Enter();
-      for (size_t k = i; k < j; ++k) EmitEntry(emit, entries[k], levels, count);
-      emit.Return();
       starts.emplace_back(i, j);
+      // A gate's code takes at most 20 bytes with its share of the checks, a flip-flop's at
+      // most 64.
+      const size_t piece = PieceBytes();
+      size_t at = i, bytes = 0;
+      for (size_t k = i; k < j; ++k) {
+        const size_t b = entries[k].Kind == TEvalEntry::Kernel ? 64 : 20;
+        if (bytes + b > piece && k - at >= kMinRun && j - k >= kMinRun) {
+          pieces.emplace_back(at, k);
+          at = k, bytes = 0;
+        }
+        bytes += b;
+      }
+      pieces.emplace_back(at, j);
     }
     i = j == i ? i + 1 : j;
   }
-  if (starts.empty() || emit.Code.size() > MaxCodeBytes()) return false;
+  if (starts.empty()) return false;
+
+  // Writers of each level byte among the entries the board knows to write them (saturating).
+  std::vector<uint8_t> writers(count, 0);
+  auto wrote = [&](const void* p) {
+    if (InLevels(p, levels, count)) {
+      uint8_t& w = writers[(size_t)(static_cast<const uint8_t*>(p) - levels)];
+      if (w < 2) ++w;
+    }
+  };
+  for (const TEvalEntry& e : entries) {
+    if (e.Kind == TEvalEntry::Table1 || e.Kind == TEvalEntry::Table2) {
+      if (e.Bytes & TEvalEntry::ByteOut) wrote(e.gate.out);
+      continue;
+    }
+    TFlipFlopCode code;
+    int32_t in[4], out[2];
+    if (AsFlipFlop(e, levels, count, code, in, out)) wrote(code.Out[0].p), wrote(code.Out[1].p);
+  }
+
+  // The stretches worth checking.
+  std::vector<TStretch> stretches;
+  std::vector<int32_t> writtenAt(count, -1);  // position in the stretch being planned
+  std::vector<uint8_t> seen(count, 0);        // already a source of it
+  size_t snapBytes = 0;
+  for (const auto& [ri, rj] : starts) {
+    if (!LeaveOutUnchanged) break;
+    for (size_t k = ri; k < rj;) {
+      TGate g;
+      if (!AsGate(entries[k], levels, count, g)) {
+        ++k;
+        continue;
+      }
+      TStretch st;
+      st.Begin = k;
+      std::vector<TGate> gates;
+      while (k < rj && AsGate(entries[k], levels, count, g)) gates.push_back(g), ++k;
+      st.End = k;
+      for (size_t p = 0; p < gates.size(); ++p) writtenAt[(size_t)gates[p].out] = (int32_t)p;
+      st.Checked.assign(gates.size(), 0);
+      size_t checked = 0;
+      for (size_t p = 0; p < gates.size(); ++p) {
+        const TGate& gp = gates[p];
+        bool always = writers[(size_t)gp.out] > 1;
+        int32_t reads[2];
+        int nr = 0;
+        if (ReadsA(gp)) reads[nr++] = gp.a;
+        if (ReadsB(gp)) reads[nr++] = gp.b;
+        for (int r = 0; r < nr; ++r) {
+          const int32_t at = writtenAt[(size_t)reads[r]];
+          if (at >= (int32_t)p || (at >= 0 && !st.Checked[(size_t)at])) always = true;
+        }
+        if (always) continue;
+        st.Checked[p] = 1;
+        ++checked;
+        for (int r = 0; r < nr; ++r)
+          if (writtenAt[(size_t)reads[r]] < 0 && !seen[(size_t)reads[r]]) {
+            seen[(size_t)reads[r]] = 1;
+            st.Sources.push_back(reads[r]);
+          }
+      }
+      for (const TGate& gp : gates) writtenAt[(size_t)gp.out] = -1;
+      for (int32_t src : st.Sources) seen[(size_t)src] = 0;
+      if (checked < kMinChecked || st.Sources.size() * kGatesPerSource > checked) continue;
+      st.Snap = snapBytes;
+      snapBytes += 1 + st.Sources.size();
+      stretches.push_back(std::move(st));
+    }
+  }
+  // The copies start as no level: the first call evaluates everything.
+  snap_.assign(snapBytes, 0xFF);
+
+  // A stretch may span pieces: its sources are checked where it begins, a later piece points
+  // at its flag again.
+  TEmitter emit;
+  std::vector<size_t> offsets;
+  std::vector<std::pair<size_t, size_t>> snapOfPiece;  // first byte and count per piece
+  std::vector<uint8_t> continues;
+  size_t next = 0;  // the first stretch that does not end before the current entry
+  checkedGates_ = 0;
+  for (const auto& [pb, pe] : pieces) {
+    offsets.push_back(emit.Code.size());
+    emit.Enter();
+    const size_t firstStretch = next;
+    for (size_t k = pb; k < pe;) {
+      while (next < stretches.size() && stretches[next].End <= k) ++next;
+      if (next < stretches.size() && stretches[next].Begin <= k) {
+        const TStretch& st = stretches[next];
+        emit.PointRsiAt(snap_.data() + st.Snap);
+        if (k == st.Begin) emit.CheckSources(st.Sources);
+        bool open = false;
+        size_t chunk = 0;
+        for (; k < st.End && k < pe; ++k) {
+          const size_t p = k - st.Begin;
+          if (st.Checked[p] && !open) chunk = emit.OpenChunk(), open = true;
+          if (!st.Checked[p] && open) emit.CloseChunk(chunk), open = false;
+          EmitEntry(emit, entries[k], levels, count);
+          checkedGates_ += st.Checked[p];
+        }
+        if (open) emit.CloseChunk(chunk);
+        continue;
+      }
+      EmitEntry(emit, entries[k], levels, count);
+      ++k;
+    }
+    emit.Return();
+    // The stretches it takes part in: from the first not ended before it to the last begun in it.
+    size_t first = firstStretch, last = first;
+    while (first < stretches.size() && stretches[first].End <= pb) ++first;
+    continues.push_back(first < stretches.size() && stretches[first].Begin < pb);
+    last = first;
+    while (last < stretches.size() && stretches[last].Begin < pe) ++last;
+    if (last > first)
+      snapOfPiece.emplace_back(stretches[first].Snap,
+                               stretches[last - 1].Snap + 1 + stretches[last - 1].Sources.size() - stretches[first].Snap);
+    else
+      snapOfPiece.emplace_back(0, 0);
+  }
+  if (emit.Code.size() > kMaxTotalCodeBytes) {
+    snap_.clear();
+    checkedGates_ = 0;
+    return false;
+  }
   const size_t page = 4096;
   size_t bytes = (emit.Code.size() + page - 1) / page * page;
   void* mem = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mem == MAP_FAILED) return false;
+  if (mem == MAP_FAILED) {
+    snap_.clear();
+    checkedGates_ = 0;
+    return false;
+  }
   std::memcpy(mem, emit.Code.data(), emit.Code.size());
   if (mprotect(mem, bytes, PROT_READ | PROT_EXEC) != 0) {
     munmap(mem, bytes);
+    snap_.clear();
+    checkedGates_ = 0;
     return false;
   }
   code_ = mem;
   mapped_ = bytes;
   codeBytes_ = emit.Code.size();
-  runs_.reserve(starts.size());
-  for (size_t r = 0; r < starts.size(); ++r) {
-    runs_.push_back(TRun{starts[r].first, starts[r].second,
-                         reinterpret_cast<TFn>(static_cast<uint8_t*>(mem) + offsets[r])});
-    for (size_t k = starts[r].first; k < starts[r].second; ++k) {
+  runs_.reserve(pieces.size());
+  for (size_t r = 0; r < pieces.size(); ++r) {
+    runs_.push_back(TRun{pieces[r].first, pieces[r].second,
+                         reinterpret_cast<TFn>(static_cast<uint8_t*>(mem) + offsets[r]),
+                         snapOfPiece[r].second ? snap_.data() + snapOfPiece[r].first : nullptr,
+                         snapOfPiece[r].second, continues[r] != 0});
+    for (size_t k = pieces[r].first; k < pieces[r].second; ++k) {
       entries[k].InRun = 1;
       if (entries[k].Skip) ++NativeRunSkips;
     }
@@ -438,6 +679,8 @@ void TNativeStep::Clear(std::vector<TEvalEntry>& entries) {
       entries[k].InRun = 0;
     }
   runs_.clear();
+  snap_.clear();
+  checkedGates_ = 0;
   if (code_) munmap(code_, mapped_);
   code_ = nullptr;
   mapped_ = codeBytes_ = 0;

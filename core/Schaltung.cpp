@@ -828,16 +828,19 @@ void TPlatine::SimStep() {
     size_t run = runs.empty() ? 0 : root.native_.FirstRunFrom(flatBegin_);
     size_t nextRun = run < runs.size() ? runs[run].Begin : end;
     uint8_t* levels = root.levels_.data();
+    size_t nativeEnd = SIZE_MAX;  // where the last run called as emitted code ended
     for (size_t i = flatBegin_; i < end; ++i) {
       if (i == nextRun) {
         const TNativeStep::TRun& r = runs[run];
         ++run;
         nextRun = run < runs.size() ? runs[run].Begin : end;
-        if (NativeRunSkips == 0 && r.End <= end) {
+        if (NativeRunSkips == 0 && r.End <= end && (!r.Continues || nativeEnd == r.Begin)) {
           r.Fn(levels);
+          nativeEnd = r.End;
           i = r.End - 1;
           continue;
         }
+        r.Forget();
       }
       const TEvalEntry& e = entries[i];
       if (e.Skip) continue;

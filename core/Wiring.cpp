@@ -285,6 +285,8 @@ public:
 
   // Whether the run changed any segment (merged, split, a dot or a pin's connection).
   bool Changed() const { return changed_; }
+  // Whether it merged or split a segment.
+  bool Reshaped() const { return reshaped_; }
 
 private:
   bool Gone(const TSegment* s) const { return gone_.count(const_cast<TSegment*>(s)) != 0; }
@@ -348,7 +350,7 @@ private:
     }
     index_.Add(&a);
     gone_.insert(&b);
-    changed_ = true;
+    changed_ = reshaped_ = true;
     board_.InvalidateObject(a);
     // The dots of every segment ending where counts changed.
     for (TPoint p : touched)
@@ -370,7 +372,7 @@ private:
     rest->DotAtEnd = dotAtEnd;
     Add(rest);
     Join(order_[&s], order_[rest]);
-    changed_ = true;
+    changed_ = reshaped_ = true;
   }
 
   void UpdateDotsOf(TSegment& s) {
@@ -403,6 +405,7 @@ private:
   SegmentIndex index_;
   bool keepNets_;
   bool changed_ = false;
+  bool reshaped_ = false;
 };
 
 SegmentIndex IndexBoard(TPlatine& board) {
@@ -452,7 +455,7 @@ void NormalizeSelection(TPlatine& board) {
   n.Finish();
 }
 
-bool NormalizeAll(TPlatine& board) {
+bool NormalizeAll(TPlatine& board, bool* reshaped) {
   // What was read computes what it computed: the tidying keeps its nets.
   Normalizer n(board, true);
   n.Reserve(board.Items.size());
@@ -464,6 +467,7 @@ bool NormalizeAll(TPlatine& board) {
   n.Split();
   n.ConnectPins();
   n.Finish();
+  if (reshaped) *reshaped = n.Reshaped();
   return n.Changed();
 }
 

@@ -20,8 +20,10 @@ void NormalizeSelection(TPlatine& board);
 // After opening a file or restoring a circuit: every segment of the board. It keeps the nets
 // as the net builder sees them (what was read computes what it computed): overlapping wires
 // merge and a wire end on another wire's middle splits it only within one net; slanted
-// segments are never merged or split. Returns whether anything changed.
-bool NormalizeAll(TPlatine& board);
+// segments are never merged or split. Returns whether anything changed; `reshaped` (when given)
+// whether a wire merged or split, as opposed to dots and pins' connection marks, which only
+// follow from the wires.
+bool NormalizeAll(TPlatine& board, bool* reshaped = nullptr);
 // Before the selection moves, before pins change, before deleting: the remaining wiring is
 // shown as if the selection were gone (dots and pin connections of what is left).
 void DetachSelection(TPlatine& board);

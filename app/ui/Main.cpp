@@ -334,13 +334,16 @@ TForm1::TForm1(const TStartup& startup, AppPrompt* prompt)
     view_->hide();
   };
   session_->OnAfterOpen = [this](bool ok) {
+    // The program keeps its wiring normalised; files of other origins get it on opening. Dots
+    // and connection marks set there are no edit, only merged or split wires are (taken first,
+    // so that what the steps below change is still asked about).
+    bool reshaped = false;
+    if (ok && NormalizeAll(*project_->ActiveBoard, &reshaped) && !reshaped) session_->TakeAsOpened();
     if (ok && !LoadingLibrary) {
       panel_->CheckeFrontplattenNummern();
       KeepFrontPanelOnScreen(*panel_);
     }
     if (ok) {
-      // The program keeps its wiring normalised; files of other origins get it on opening.
-      NormalizeAll(*project_->ActiveBoard);
       for (TBauteil* item : project_->ActiveBoard->Items) item->SetSelected(false);
       KeepFormsOnScreen();
     }

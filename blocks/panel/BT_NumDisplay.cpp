@@ -109,7 +109,7 @@ void TBTLEDDisplay::Calculate() {
 std::string TBTNumDisplay::SymbolText() const {
   TNumDisplay* d = Display();
   if (!ShowStateMarkers || !d) return "1,23";
-  const std::string& s = d->DisplayText;
+  const std::string& s = d->Text();
   size_t i = s.find_first_not_of(' ');
   return i == std::string::npos ? std::string() : s.substr(i, 4);
 }

@@ -79,6 +79,7 @@ void TNumDisplay::InvalidateArea(const TRect& r) {
 }
 
 void TNumDisplay::UpdateText() {
+  textStale_ = false;
   if (AutoRange) {
     ApplyAutoRange();
     DisplayText = Format.FormatValue(ScaledValue);
@@ -106,7 +107,11 @@ void TNumDisplay::UpdateText() {
 
 void TNumDisplay::SetNDValue(double v) {
   NDValue = v;
-  UpdateText();
+  if (textStale_) return;
+  textStale_ = true;
+  announcing_ = true;
+  Invalidate();
+  announcing_ = false;
 }
 
 void TNumDisplay::SetNDEinheit(const std::string& unit) {
@@ -158,6 +163,7 @@ void TNumDisplay::SetHintergrundFarbe(TColor c) {
 void TNumDisplay::Paint(TCanvas& canvas) {
   // Only the cells inside the area being painted are drawn (a changed digit repaints one cell).
   const TRect area = canvas.ClipRect();
+  MakeText();
   TFP_Element::Paint(canvas);
   int fw = FrameWidth();
   TRect inner{fw, fw, Width() - fw, Height() - fw};

@@ -2,9 +2,11 @@
 // Value displays driven by display blocks.
 //
 // `TNumDisplay` shows a formatted number and a unit, every character in a fixed-width cell so the
-// text does not jump while digits change; optionally with an automatic SI prefix. A change of
-// value marks only the cells whose character changed (`DirtyRects`). In text mode the same
-// class shows a free text (`TTDisplay`). `THexDisplay` shows one hexadecimal digit.
+// text does not jump while digits change; optionally with an automatic SI prefix. A step only
+// stores the value (`SetNDValue`): the text is made once per repaint, when the view's turn comes
+// or somebody reads it (`Text`), and then only the cells whose character changed are marked
+// (`DirtyRects`). In text mode the same class shows a free text (`TTDisplay`). `THexDisplay`
+// shows one hexadecimal digit.
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +34,7 @@ public:
   double ScaledValue = 0;
   std::string PrefixedUnit;
   bool LedDrawsText = false;
+  // The text of the value as last made (see `Text`).
   std::string DisplayText = " 0,00000";
   int16_t NDVorKomma = 6;
   int16_t NDNachKomma = 2;
@@ -41,7 +44,23 @@ public:
   int Alignment = 2;  // 0 left, 1 right, 2 centre (the record's numbering)
 
   double GetNDValue() const { return NDValue; }
+  // Stores the value; the text follows at the next `MakeText` (the step calls this).
   void SetNDValue(double v);
+  // Makes the text, prefix and marked cells of a value stored since the last time.
+  void MakeText() {
+    if (textStale_) UpdateText();
+  }
+  // The text shown for the current value.
+  const std::string& Text() {
+    MakeText();
+    return DisplayText;
+  }
+  // A value is stored whose text is not made yet.
+  bool TextStale() const { return textStale_; }
+  // True only while the display tells its observers (`Invalidate`) that a value waits for its
+  // text: a view that makes the text at its repaint turn waits for that turn, any other view
+  // repaints the face, whose painting makes the text.
+  bool AnnouncingText() const { return announcing_; }
   void SetNDEinheit(const std::string& unit);
   void SetNDFormat(TFormatOptions options);
   void SetNDVorKomma(int n);
@@ -56,8 +75,11 @@ public:
   const std::string& ShownUnit() const { return AutoRange ? PrefixedUnit : NDEinheit; }
 
   // Areas marked for repainting since the last `ClearDirty` (views repaint them on the next turn
-  // of the event loop).
-  const std::vector<TRect>& DirtyRects() const { return dirty_; }
+  // of the event loop); makes the text of a stored value first.
+  const std::vector<TRect>& DirtyRects() {
+    MakeText();
+    return dirty_;
+  }
   void ClearDirty() { dirty_.clear(); }
 
   void SetBounds(int left, int top, int width, int height) override;
@@ -80,6 +102,8 @@ protected:
 
 private:
   std::vector<TRect> dirty_;
+  bool textStale_ = false;
+  bool announcing_ = false;
 };
 
 // The text display: a numeric display in text mode.

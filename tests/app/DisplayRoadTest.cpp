@@ -60,7 +60,7 @@ TEST_F(DisplayRoadTest, ASliderDrivesAMeterAndANumericDisplay) {
   ASSERT_TRUE(RunEventsUntil([&] { return d->GetNDValue() == (double)s->GetWert(); }));
   EXPECT_EQ(m->GetMWert(), d->GetNDValue());
   EXPECT_GT(d->GetNDValue(), 150);
-  EXPECT_EQ(d->DisplayText, d->Format.FormatValue(d->GetNDValue()));
+  EXPECT_EQ(d->Text(), d->Format.FormatValue(d->GetNDValue()));
   // The displays repaint on the pacer's turn, not in the step.
   TControlView* dv = TControlView::ViewOf(d);
   ASSERT_NE(dv, nullptr);

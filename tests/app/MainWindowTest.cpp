@@ -24,6 +24,7 @@
 #include "app/RecentFiles.h"
 #include "app/ui/BoardView.h"
 #include "core/BoardEditor.h"
+#include "core/Segment.h"
 #include "core/Wiring.h"
 #include <fstream>
 #include "app/ui/IUpdater.h"
@@ -430,6 +431,53 @@ TEST_F(MainWindowTest, ATidyProjectOpensAndSavesUnchangedAndAsksNothing) {
   f.MainBoard->Items[0]->MoveBy(20, 0);
   prompt.Answers = {TPromptAnswer::No};
   ASSERT_TRUE(f.close());
+  EXPECT_EQ(prompt.Questions.size(), 1u);
+}
+
+// A file written elsewhere, its wires without the dots the program draws, gets them on opening
+// and asks nothing at close; one whose wires merge on opening is asked about.
+TEST_F(MainWindowTest, DotsSetOnOpeningAreNoEditButMergedWiresAre) {
+  auto dots = [](TPlatine& board) {
+    int n = 0;
+    for (TBauteil* i : board.Items)
+      if (auto* s = dynamic_cast<TSegment*>(i)) n += s->DotAtStart + s->DotAtEnd;
+    return n;
+  };
+  {
+    TForm1& f = Make();
+    f.FormShow();
+    PlaceGate(f, 100);
+    PlaceGate(f, 600);
+    auto* a = static_cast<TIOBauteil*>(f.MainBoard->Items[0]);
+    auto* b = static_cast<TIOBauteil*>(f.MainBoard->Items[4]);
+    for (TBauteil* i : f.MainBoard->Items) i->SetSelected(false);
+    TPoint from{a->Outputs[0].X, a->Outputs[0].Y}, to{b->Inputs[0].X, b->Inputs[0].Y};
+    AddWire(*f.MainBoard, from, {from.X + 60, from.Y});
+    AddWire(*f.MainBoard, {from.X + 60, from.Y}, {from.X + 60, to.Y});
+    AddWire(*f.MainBoard, {from.X + 60, to.Y}, to);
+    AddWire(*f.MainBoard, {from.X + 60, from.Y}, {from.X + 60, from.Y + 200});
+    ASSERT_GT(dots(*f.MainBoard), 0);
+    for (TBauteil* i : f.MainBoard->Items)
+      if (auto* s = dynamic_cast<TSegment*>(i)) s->DotAtStart = s->DotAtEnd = 0;
+    ASSERT_TRUE(f.Session().SaveProjectFile(dir.File("nodots.prj")));
+    // Two wires in line, end to end, as a generator may write them: one wire once tidied.
+    f.MainBoard->AddSegment({2000, 2000}, {2100, 2000});
+    f.MainBoard->AddSegment({2100, 2000}, {2200, 2000});
+    ASSERT_TRUE(f.Session().SaveProjectFile(dir.File("merges.prj")));
+    prompt.Answers = {TPromptAnswer::No};
+    ASSERT_TRUE(f.close());
+  }
+  form.reset();
+  prompt.Questions.clear();
+  TForm1& f = Make("quandrel40", {dir.File("nodots.prj")});
+  f.FormShow();
+  ASSERT_EQ(f.Session().ProjectFile, dir.File("nodots.prj"));
+  EXPECT_GT(dots(*f.MainBoard), 0);
+  EXPECT_TRUE(f.Session().QuerySaveChanges());
+  EXPECT_TRUE(prompt.Questions.empty());
+  ASSERT_TRUE(f.Session().OpenProjectFile(dir.File("merges.prj")));
+  prompt.Answers = {TPromptAnswer::No};
+  EXPECT_TRUE(f.Session().QuerySaveChanges());
   EXPECT_EQ(prompt.Questions.size(), 1u);
 }
 

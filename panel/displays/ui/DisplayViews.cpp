@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "panel/displays/DisplayClasses.h"
+#include "panel/displays/FP_NumDisplay.h"
 #include "panel/displays/IAgaloLED.h"
 #include "panel/displays/Messwerk.h"
 #include "services/ui/Props.h"
@@ -155,10 +156,40 @@ QList<QPixmap> MeterLayoutPictures() {
 }
 }  // namespace
 
+TNumDisplayView::TNumDisplayView(TNumDisplay& model, QWidget* parent)
+    : TPaced<TFP_ElementView>(model, parent), display_(&model) {}
+
+void TNumDisplayView::ControlChanged(TPanelControl& control, TControlChange change) {
+  if (&control == Model()) {
+    if (change == TControlChange::Invalidate && display_->AnnouncingText()) {
+      TRepaintPacer::Queue(this);
+      return;
+    }
+    if (change == TControlChange::InvalidateRect && collecting_) {
+      const TRect& r = display_->InvalidRect();
+      *collecting_ += QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+      return;
+    }
+  }
+  TPaced<TFP_ElementView>::ControlChanged(control, change);
+}
+
+void TNumDisplayView::FlushRepaint(const QRegion& region) {
+  if (!Model()) return;
+  QRegion r = region;
+  collecting_ = &r;
+  display_->MakeText();
+  collecting_ = nullptr;
+  TPaced<TFP_ElementView>::FlushRepaint(r);
+}
+
 void RegisterDisplayViews() {
   RegisterDisplayElementClasses();
-  for (const char* name : {"TNumDisplay", "TTDisplay", "TLEDDisplay", "THexDisplay", "TCounter",
-                           "TMeter"})
+  for (const char* name : {"TNumDisplay", "TTDisplay", "TLEDDisplay"})
+    SetElementView(name, [](TFP_Element& m, QWidget* parent) -> TControlView* {
+      return new TNumDisplayView(static_cast<TNumDisplay&>(m), parent);
+    });
+  for (const char* name : {"THexDisplay", "TCounter", "TMeter"})
     SetElementView(name, [](TFP_Element& m, QWidget* parent) -> TControlView* {
       return new TPaced<TFP_ElementView>(m, parent);
     });

@@ -54,6 +54,23 @@ protected:
   }
 };
 
+class TNumDisplay;
+
+// Numeric displays make their text at the pacer's turn: a step that stores a value only queues
+// the view, the turn makes the text and repaints the cells whose character changed.
+class TNumDisplayView : public TPaced<TFP_ElementView> {
+public:
+  TNumDisplayView(TNumDisplay& model, QWidget* parent);
+  void ControlChanged(TPanelControl& control, TControlChange change) override;
+
+protected:
+  void FlushRepaint(const QRegion& region) override;
+
+private:
+  TNumDisplay* display_;
+  QRegion* collecting_ = nullptr;  // while the turn makes the text: the cells it marks
+};
+
 // The meter movement runs its 50 ms inertia timer; the timer lives as long as the view.
 class TMesswerkView : public TPaced<TControlView> {
 public:

@@ -125,6 +125,8 @@ namespace {
 struct PacerState {
   std::vector<TControlView*> queued;
   std::vector<TControlView*> turn;  // the views of the turn being painted
+  bool handing = false;              // inside `Flush`
+  unsigned turns = 0;                // numbers the turns (`TControlView::paceTurn_`)
   QTimer timer;
   PacerState() {
     timer.setTimerType(Qt::PreciseTimer);
@@ -158,6 +160,12 @@ void TRepaintPacer::Queue(TControlView* view) {
   if (view->paceQueued_) return;
   PacerState& p = Pacer();
   view->paceQueued_ = true;
+  // A view changed by another one's turn (a display's text sets its label's caption) is painted
+  // in the same turn; a view changed by its own turn waits for the next.
+  if (p.handing && view->paceTurn_ != p.turns) {
+    p.turn.push_back(view);
+    return;
+  }
   p.queued.push_back(view);
   if (!p.timer.isActive()) p.timer.start(FrameMs());
 }
@@ -166,6 +174,9 @@ void TRepaintPacer::Forget(TControlView* view) {
   if (!view->paceQueued_) return;
   std::vector<TControlView*>& q = Pacer().queued;
   q.erase(std::remove(q.begin(), q.end(), view), q.end());
+  // In the turn being handed out the entry stays and is passed over.
+  std::vector<TControlView*>& t = Pacer().turn;
+  if (Pacer().handing) std::replace(t.begin(), t.end(), view, (TControlView*)nullptr);
   view->paceQueued_ = false;
 }
 
@@ -173,15 +184,23 @@ void TRepaintPacer::Flush() {
   PacerState& p = Pacer();
   // The two lists trade places, so marking in the step finds room and allocates nothing.
   std::vector<TControlView*>& turn = p.turn;
+  if (p.handing) return;
   turn.clear();
   turn.swap(p.queued);
-  for (TControlView* v : turn) {
+  p.handing = true;
+  ++p.turns;
+  for (size_t i = 0; i < turn.size(); ++i) {
+    TControlView* v = turn[i];
+    if (!v || !v->paceQueued_) continue;  // forgotten during the turn
     QRegion region = v->paceWhole_ ? QRegion(v->rect()) : v->pending_;
     v->paceQueued_ = false;
     v->paceWhole_ = false;
     v->pending_ = QRegion();
+    v->paceTurn_ = p.turns;
     v->FlushRepaint(region);
   }
+  p.handing = false;
+  turn.clear();
   if (p.queued.empty()) p.timer.stop();
 }
 

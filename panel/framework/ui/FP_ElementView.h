@@ -112,6 +112,7 @@ private:
   // Collected by the pacer: queued once per turn; the whole face or `pending_`.
   bool paceQueued_ = false;
   bool paceWhole_ = false;
+  unsigned paceTurn_ = 0;  // the pacer's last turn that handed this view its areas
   QRegion pending_;
 };
 

@@ -35,7 +35,7 @@ TEST(DisplayBlocks, NumericDisplayFollowsItsInputOnlyOnChange) {
   b.Step();
   b.Step();
   EXPECT_EQ(d.GetNDValue(), 4.75);
-  EXPECT_EQ(d.DisplayText, d.Format.FormatValue(4.75));
+  EXPECT_EQ(d.Text(), d.Format.FormatValue(4.75));
   d.ClearDirty();
   b.Step();
   EXPECT_TRUE(d.DirtyRects().empty());  // unchanged input: the element is not touched

@@ -16,7 +16,7 @@ TEST_F(LEDDisplayTest, CaptionShowsPointsUnitAndBlanksWhenOff) {
   EXPECT_TRUE(d.TextMode);
   EXPECT_TRUE(d.LedDrawsText);
   d.SetNDValue(1.5);
-  std::string shown = d.DisplayText;
+  std::string shown = d.Text();  // the label's caption follows the text
   for (char& c : shown)
     if (c == ',') c = '.';
   EXPECT_EQ(d.LedLabel().Caption(), shown + " V");
@@ -36,8 +36,10 @@ TEST_F(LEDDisplayTest, CaptionShowsPointsUnitAndBlanksWhenOff) {
   // AutoRange: a blank for the missing prefix keeps the digits in place.
   d.AutoRange = true;
   d.SetNDValue(2);
+  d.MakeText();
   EXPECT_EQ(d.LedLabel().Caption().substr(d.DisplayText.size()), " V ");
   d.SetNDValue(0.002);
+  d.MakeText();
   EXPECT_EQ(d.LedLabel().Caption().substr(d.DisplayText.size()), " mV");
 
   // The element paints its background only; the label draws the digits.

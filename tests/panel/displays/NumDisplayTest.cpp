@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "DirtyProbe.h"
 #include "core/GrundBT.h"
 #include "core/RecordingCanvas.h"
 #include "panel/displays/DisplayTestSupport.h"
@@ -28,6 +29,7 @@ TEST_F(NumDisplayTest, AutoRangePicksThePrefix) {
   d.AutoRange = true;
   for (const Case& c : cases) {
     d.SetNDValue(c.value);
+    d.MakeText();
     EXPECT_NEAR(d.ScaledValue, c.scaled, std::fabs(c.scaled) * 1e-12) << c.value;
     EXPECT_EQ(d.PrefixedUnit, c.unit) << c.value;
     EXPECT_EQ(d.DisplayText, d.Format.FormatValue(c.scaled)) << c.value;
@@ -37,10 +39,11 @@ TEST_F(NumDisplayTest, AutoRangePicksThePrefix) {
 TEST_F(NumDisplayTest, OneChangedDigitMarksOnlyItsCell) {
   TNumDisplay d;
   d.SetNDValue(1.25);
+  d.MakeText();
   d.ClearDirty();
   ASSERT_GT(d.CellWidth, 0);
   d.SetNDValue(1.26);
-  std::string t = d.DisplayText;
+  std::string t = d.Text();
   size_t changed = t.find('6');
   ASSERT_NE(changed, std::string::npos);
   ASSERT_EQ(d.DirtyRects().size(), 1u);
@@ -54,7 +57,7 @@ TEST_F(NumDisplayTest, OneChangedDigitMarksOnlyItsCell) {
   EXPECT_TRUE(d.DirtyRects().empty());
   d.Format.Digits = 9;
   d.SetNDValue(1.26);
-  ASSERT_NE(d.DisplayText.size(), t.size());
+  ASSERT_NE(d.Text().size(), t.size());
   ASSERT_FALSE(d.DirtyRects().empty());
   EXPECT_EQ(d.DirtyRects()[0], (TRect{fw, fw, d.Width() - fw - 1, d.Height() - fw - 1}));
 
@@ -64,6 +67,38 @@ TEST_F(NumDisplayTest, OneChangedDigitMarksOnlyItsCell) {
   ASSERT_EQ(d.DirtyRects().size(), 1u);
   int ux = fw - d.CellWidth / 2 + (int)(d.DisplayText.size() + 2) * d.CellWidth;
   EXPECT_EQ(d.DirtyRects()[0].Left, ux);
+}
+
+// The step only stores the value: one announcement until the text is made, and the text made
+// then marks the cells that differ from the text made before, not from the values in between.
+TEST_F(NumDisplayTest, StoredValuesWaitForTheTextAndMarkAgainstTheLastText) {
+  TNumDisplay d;
+  d.SetNDValue(1.25);
+  ASSERT_EQ(d.Text(), d.Format.FormatValue(1.25));
+  d.ClearDirty();
+  DirtyProbe probe(d);
+  for (double v : {1.99, 7.5, 1.26}) d.SetNDValue(v);
+  EXPECT_TRUE(d.TextStale());
+  EXPECT_EQ(d.DisplayText, d.Format.FormatValue(1.25));  // not made in the step
+  EXPECT_TRUE(probe.Whole);
+  EXPECT_TRUE(probe.Rects.empty());
+  probe.Clear();
+  EXPECT_EQ(d.Text(), d.Format.FormatValue(1.26));
+  EXPECT_FALSE(d.TextStale());
+  EXPECT_FALSE(probe.Whole);
+  ASSERT_EQ(probe.Rects.size(), 1u);  // the digit 5 became 6
+  EXPECT_EQ(d.DirtyRects(), probe.Rects);
+
+  // Painting makes a stored value's text too, and the same value again is no change.
+  d.SetNDValue(3.5);
+  RecordingCanvas c;
+  d.Paint(c);
+  EXPECT_FALSE(d.TextStale());
+  EXPECT_TRUE(c.FindText("3") != nullptr);
+  probe.Clear();
+  d.SetNDValue(3.5);
+  d.MakeText();
+  EXPECT_TRUE(probe.Rects.empty());
 }
 
 TEST_F(NumDisplayTest, PaintsDigitsInCellsThenTheUnitAndNothingWhenOff) {
