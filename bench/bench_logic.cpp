@@ -18,7 +18,8 @@
 //   BM_NetlistEmit/N      emitting the machine code of that prepared board; items = gates
 //   BM_NetlistPrepare/N   preparing that board for a run; items = gates
 //
-//   bench_logic --steps N   only N steps of the 10,000-gate netlist (for profilers)
+//   bench_logic --steps N [all]  only N steps of the 10,000-gate netlist (for profilers); with
+//                           "all" every gate evaluated in every step
 //   bench_logic --memory N  resident memory of the N-gate netlist board: built, prepared, and the
 //                           peak while preparing (run once per N, a fresh process each); and the
 //                           bytes allocated and not freed (built, prepared)
@@ -301,8 +302,9 @@ int main(int argc, char** argv) {
                 preparedAlloc - baseAlloc);
     return 0;
   }
-  if (argc == 3 && std::strcmp(argv[1], "--steps") == 0) {
+  if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--steps") == 0) {
     int steps = std::atoi(argv[2]);
+    TNativeStep::LeaveOutUnchanged = argc == 3 || std::strcmp(argv[3], "all") != 0;
     netlist::Netlist net = netlist::Generate(10000);
     TPlatine board;
     netlist::Build(board, net);
