@@ -109,7 +109,11 @@ std::string DialogRows(const std::function<int()>& edit) {
         range = std::to_string(r.BoundRange->first) + " &hellip; " + std::to_string(r.BoundRange->second);
       if (!r.Items.empty() && r.Kind != TPropKind::Hotkey) {
         std::string items;
-        for (const std::string& i : r.Items) items += (items.empty() ? "" : " | ") + Html(OneLine(i));
+        for (std::string i : r.Items) {
+          // A COM choice names the device it opens on the machine at hand, not the build's.
+          if (size_t dev = i.find("  /"); dev != std::string::npos) i.resize(dev);
+          items += (items.empty() ? "" : " | ") + Html(OneLine(i));
+        }
         range += (range.empty() ? "" : "; ") + items;
       } else if (r.Kind == TPropKind::Edit && r.MaxLength > 0 && range.empty()) {
         range = std::string(T("bis ", "up to ", "jusqu'\xE0 ")) + std::to_string(r.MaxLength) +
