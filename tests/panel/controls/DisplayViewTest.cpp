@@ -96,6 +96,28 @@ TEST_F(DisplayViewTest, NumericDisplayRepaintsOnlyTheChangedDigitAfterTheStep) {
   EXPECT_EQ(spy.Regions.size(), 1u);
 }
 
+// The LED display's text is made at the pacer's turn and sets its label's caption there: the
+// label is painted in that same turn, not one frame later.
+TEST_F(DisplayViewTest, AnLedDisplaysLabelTakesTheTextInTheSameTurn) {
+  TLEDDisplay d;
+  d.SetNDValue(1.5);
+  TControlView* v = Place(d);
+  ASSERT_NE(v, nullptr);
+  TControlView* label = TControlView::ViewOf(&d.LedLabel());
+  ASSERT_NE(label, nullptr);
+  const std::string before = d.LedLabel().Caption();
+  PaintSpy spy(label);
+  d.SetNDValue(2.75);  // as a step does it
+  EXPECT_EQ(d.LedLabel().Caption(), before);
+  EXPECT_TRUE(TRepaintPacer::Pending());
+  TRepaintPacer::Flush();
+  EXPECT_EQ(d.LedLabel().Caption(), d.LedCaption());
+  EXPECT_NE(d.LedLabel().Caption(), before);
+  EXPECT_FALSE(TRepaintPacer::Pending()) << "left for the next turn";
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(spy.Regions.empty());
+}
+
 TEST_F(DisplayViewTest, MeterPointerIsDrawnAndItsOldPlaceRestored) {
   TMeter m;
   m.SetMTraegheit(0);
