@@ -24,6 +24,22 @@ function(qd_library name)
   endif()
 endfunction()
 
+# One precompiled header for every test program: QtWidgets, GoogleTest and GoogleMock are most of
+# what a test file parses. Every test links Qt Widgets so that all of them compile with the same
+# flags and the header is never silently rejected. Test code is compiled at -O1: it runs for
+# seconds, and the optimiser is half of its compile time.
+# GCC 12 warns falsely about std::string copies at -O1 (array bounds, stringop): not in tests.
+set(QD_TEST_OPT -O1 -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread -Wno-restrict)
+if(NOT EXISTS ${CMAKE_BINARY_DIR}/qd_test_pch.cpp)
+  file(WRITE ${CMAKE_BINARY_DIR}/qd_test_pch.cpp "// The test programs' precompiled header's own unit.\n")
+endif()
+add_library(qd_test_pch STATIC EXCLUDE_FROM_ALL ${CMAKE_BINARY_DIR}/qd_test_pch.cpp)
+target_link_libraries(qd_test_pch PUBLIC Qt6::Widgets Qt6::Gui Qt6::Core GTest::gtest GTest::gmock)
+target_compile_options(qd_test_pch PRIVATE ${QD_TEST_OPT})
+target_precompile_headers(qd_test_pch PRIVATE <QtWidgets/QtWidgets> <gtest/gtest.h> <gmock/gmock.h>
+  <algorithm> <array> <chrono> <cstdint> <cstring> <filesystem> <fstream> <functional> <map>
+  <memory> <optional> <set> <sstream> <string> <thread> <vector>)
+
 # qd_test(NAME SOURCES... LIBS libs...)
 # A GoogleTest executable registered with CTest. Every test runs with the offscreen Qt platform so
 # widget tests need no display.
@@ -31,8 +47,10 @@ function(qd_test name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
-  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${A_LIBS} Qt6::Widgets Qt6::Gui Qt6::Core GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_options(${name} PRIVATE ${QD_TEST_OPT})
+  target_precompile_headers(${name} REUSE_FROM qd_test_pch)
   add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QD_NET_LOOPBACK_ONLY=1;QD_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data" TIMEOUT 600)
 endfunction()

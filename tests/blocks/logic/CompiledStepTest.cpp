@@ -293,13 +293,13 @@ TEST(CompiledStep, WritingAPinValueLeavesTheFieldsBesideItAlone) {
     std::memcpy(b, &p.Value.Ref(), 10);
     return std::vector<uint8_t>(b, b + 10);
   };
-  std::vector<Extended> slots(2, 0.0L);
+  std::vector<Extended> homes(2, 0.0L);
   for (int homed = 0; homed < 2; ++homed) {
     TBauteilPin p, q;
     p.Inverted = 0xA5;
     p.Connected = 0x5A;
     p.Name = "$123456789";
-    if (homed) p.Value.Rehome(&slots[1]);
+    if (homed) p.Value.Rehome(&homes[1]);
     EXPECT_EQ(p.Value.IsHomed(), homed != 0);
     p.Value = 2.5L;
     expectNeighbours(p, "assigned");
@@ -316,16 +316,16 @@ TEST(CompiledStep, WritingAPinValueLeavesTheFieldsBesideItAlone) {
     expectNeighbours(p, "level");
     std::memcpy(&p.Value.Ref(), &odd, 10);
     // Into a slot, to another and back: the same bytes wherever the value is.
-    p.Value.Rehome(&slots[0]);
+    p.Value.Rehome(&homes[0]);
     EXPECT_EQ(bytesOf(p), bytesOf(q));
-    p.Value.Rehome(&slots[1]);
+    p.Value.Rehome(&homes[1]);
     EXPECT_EQ(bytesOf(p), bytesOf(q));
     p.Value.Rehome(nullptr);
     EXPECT_FALSE(p.Value.IsHomed());
     EXPECT_EQ(bytesOf(p), bytesOf(q));
     expectNeighbours(p, "rehomed");
     // A copied pin holds a value of its own.
-    p.Value.Rehome(&slots[0]);
+    p.Value.Rehome(&homes[0]);
     TBauteilPin c = p;
     EXPECT_FALSE(c.Value.IsHomed());
     EXPECT_EQ(bytesOf(c), bytesOf(q));
