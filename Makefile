@@ -25,10 +25,9 @@ program: configure
 run: program
 	scripts/run-program $(BUILD)
 
-# Tests against real peers (pseudo-terminals, sockets, a browser) can lose a race on a loaded
-# machine: a test program that fails runs once more, and fails the build only if it fails again.
+# Every test program runs once: a test that fails, fails the build.
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --repeat until-pass:2
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
