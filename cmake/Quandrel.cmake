@@ -6,6 +6,19 @@ add_library(qd_pch STATIC ${CMAKE_BINARY_DIR}/qd_pch.cpp)
 target_link_libraries(qd_pch PUBLIC Qt6::Widgets Qt6::Gui Qt6::Core)
 target_precompile_headers(qd_pch PRIVATE <QtWidgets/QtWidgets>)
 
+# The standard library's headers, precompiled once for every library outside ui/: most of what
+# such a file parses. Those libraries compile position-independent like the Qt ones, so that one
+# header serves them all.
+if(NOT EXISTS ${CMAKE_BINARY_DIR}/qd_std_pch.cpp)
+  file(WRITE ${CMAKE_BINARY_DIR}/qd_std_pch.cpp "// The libraries' precompiled header's own unit.\n")
+endif()
+add_library(qd_std_pch STATIC EXCLUDE_FROM_ALL ${CMAKE_BINARY_DIR}/qd_std_pch.cpp)
+set_target_properties(qd_std_pch PROPERTIES POSITION_INDEPENDENT_CODE ON)
+target_precompile_headers(qd_std_pch PRIVATE <algorithm> <array> <atomic> <chrono> <cmath>
+  <condition_variable> <cstdint> <cstring> <deque> <filesystem> <fstream> <functional> <map>
+  <memory> <mutex> <optional> <set> <span> <sstream> <string> <thread> <unordered_map> <variant>
+  <vector>)
+
 # qd_library(NAME [UI] [DEPS libs...])
 # One static library per folder from every .cpp directly in it (ui/ and other subfolders are
 # their own libraries). UI libraries may use QtWidgets; the others get QtCore only.
@@ -21,6 +34,9 @@ function(qd_library name)
     # dozen copies cost both disk and compile time.
     target_precompile_headers(${name} REUSE_FROM qd_pch)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  else()
+    set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    target_precompile_headers(${name} REUSE_FROM qd_std_pch)
   endif()
 endfunction()
 

@@ -12,6 +12,7 @@
 #include "QtTestApp.h"
 #include "app/ui/BoardView.h"
 #include "app/ui/Main.h"
+#include "comm/DRV_Com.h"
 #include "core/BoardEditor.h"
 #include "core/CircuitStream.h"
 #include "core/Schaltung.h"
@@ -76,11 +77,16 @@ TEST(MeterProject, TheRunningProgramReadsAScriptedMeterThroughAPseudoTerminal) {
   auto& meter = dynamic_cast<TDMMInterface&>(*hw->Device);
   EXPECT_EQ(meter.ComNumber, kCom);
 
+  // Time moves on only while no "D" waits for its line: a peer slow to answer (a loaded
+  // machine) must not make the meter time out on the test's clock.
+  const uint64_t sent0 = CommTraffic().Sent.load(), received0 = CommTraffic().Received.load();
+  const uint64_t frame = std::string("DC  12.50mV  \r").size();
   form->StartByKey();
   ASSERT_TRUE(SimRunning);
   // Outputs from the top: "Error", "Overrange", the value.
   EXPECT_TRUE(RunEventsUntil([&] {
-    clock.AdvanceMs(20);
+    if (CommTraffic().Received.load() - received0 >= (CommTraffic().Sent.load() - sent0) * frame)
+      clock.AdvanceMs(20);
     return std::fabs((double)hw->Outputs[2].Value - 12.5e-3) < 1e-12 && hw->Outputs[0].Value == 0;
   }, 10000)) << hw->Outputs[2].Value << " " << hw->Outputs[0].Value << " " << meter.Parser().OpenProblem();
   EXPECT_EQ(hw->Outputs[1].Value, 0);

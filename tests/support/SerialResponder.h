@@ -231,6 +231,15 @@ public:
     cv_.notify_all();
   }
 
+  // While held, answers to requests wait in their queue (unasked bytes from Send go out at
+  // once): a step then never sees an answer to a request it made itself, whatever the speed
+  // of the machine, as on a real line where an answer takes milliseconds.
+  void HoldAnswers(bool hold) {
+    std::lock_guard l(m_);
+    holdAnswers_ = hold;
+    cv_.notify_all();
+  }
+
   // ---- what happened ----
   Bytes Received() const {
     std::lock_guard l(m_);
@@ -418,7 +427,9 @@ private:
   void AnswerLoop() {
     std::unique_lock l(m_);
     for (;;) {
-      cv_.wait(l, [&] { return stop_ || !jobs_.empty(); });
+      cv_.wait(l, [&] {
+        return stop_ || (!jobs_.empty() && (!holdAnswers_ || jobs_.front().request.empty()));
+      });
       if (stop_) return;
       Job job = std::move(jobs_.front());
       jobs_.pop_front();
@@ -467,7 +478,7 @@ private:
   size_t unmatched_ = 0;
   uint64_t sent_ = 0;
   int releases_ = 0;
-  bool stop_ = false, answering_ = false, holding_ = false;
+  bool stop_ = false, answering_ = false, holding_ = false, holdAnswers_ = false;
   int master_ = -1, slave_ = -1, com_ = 0;
   int wake_[2] = {-1, -1};
   std::string path_;

@@ -58,8 +58,10 @@ TEST(Responder, AHangUpIsReportedOnceAndTheBluetoothModuleTriesAgain) {
     run.Step();  // the write and its answer
     peer.HangUp();
     ASSERT_TRUE(peer.WaitAnswered());
-    h->Step(3);
     auto& d = h->DeviceAs<THTronic_BT_Modul>();
+    // The program's line learns of the hang-up on its own thread: the steps come after it did.
+    ASSERT_TRUE(peer.WaitUntil([&] { return d.CommOf().HungUp(); }));
+    h->Step(3);
     auto log = peer.Log();
     ASSERT_NE(std::find(log.begin(), log.end(), "hangup"), log.end());
     for (int i = 0; i < 4; ++i) {

@@ -27,17 +27,22 @@ std::unique_ptr<DriverHarness> SerialHarness(int com, bool wired = true) {
 // answers written, and every byte it wrote received by the program's port.
 class PtyRun {
 public:
-  // Busy waits move the clock by 1 ms a turn and, once bytes went out, let the answer come
-  // first: a wait for an answer sees it, as on the real line.
+  // Answers come only between steps and in busy waits: busy waits move the clock by 1 ms a
+  // turn and, once bytes went out, let the answer come first: a wait for an answer sees it, as
+  // on the real line; a step that sends and reads at once never does.
   PtyRun(responder::SerialResponder& peer, DriverHarness& h)
       : peer_(peer), h_(h), base_(CommTraffic().Received.load()),
         sentBase_(CommTraffic().Sent.load() - peer.Received().size()) {
+    peer_.HoldAnswers(true);
     h_.Desk.OnBusyWaitTurn = [this] {
       h_.Clock.AdvanceMs(1);
       if (CommTraffic().Sent.load() != settled_) Settle();
     };
   }
-  ~PtyRun() { h_.Desk.OnBusyWaitTurn = nullptr; }
+  ~PtyRun() {
+    h_.Desk.OnBusyWaitTurn = nullptr;
+    peer_.HoldAnswers(false);
+  }
   void Step(int n = 1) {
     for (int i = 0; i < n; ++i) {
       h_.Step();
@@ -46,8 +51,10 @@ public:
   }
   void Settle() {
     peer_.WaitUntil([&] { return peer_.Received().size() >= CommTraffic().Sent.load() - sentBase_; });
+    peer_.HoldAnswers(false);
     peer_.WaitAnswered();
     peer_.WaitUntil([&] { return CommTraffic().Received.load() - base_ >= peer_.SentCount(); });
+    peer_.HoldAnswers(true);
     settled_ = CommTraffic().Sent.load();
   }
 
