@@ -211,9 +211,9 @@ TMakro* MainProject::LoadMacro(TMakro* macro, TStream& stream, const std::string
     sub.SetBounds(sub.Left(), sub.Top(), b.Width() + 12, b.Height() + 12);
     sub.RestoreZOrder();
   } catch (...) {
-    if (created) {
-      BlockRemoving(parent, *macro);
-    }
+    // A refused macro leaves no inner board or sub-panel behind, whoever owns the macro: the
+    // caller frees it, and a board kept here would still point at it.
+    BlockRemoving(parent, *macro);
     throw;
   }
   for (TBauteil* item : innerRef.Items) item->SetSelected(false);

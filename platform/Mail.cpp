@@ -53,6 +53,22 @@ std::string OneLine(std::string s) {
   return s;
 }
 
+// Every CR, LF and CR LF of `s` as CR LF (the data's dot-stuffing sees only those).
+std::string WithCrLf(const std::string& s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
+    if (c == '\r' || c == '\n') {
+      out += "\r\n";
+      if (c == '\r' && i + 1 < s.size() && s[i + 1] == '\n') ++i;
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
 std::string BaseName(const std::string& path) {
   size_t cut = path.find_last_of('/');
   return cut == std::string::npos ? path : path.substr(cut + 1);
@@ -84,7 +100,7 @@ std::string ComposeMessage(const TMailMessage& m, const std::string& boundary) {
   out += std::string("Date: ") + date + "\r\n";
   out += "MIME-Version: 1.0\r\n";
   std::string text;
-  for (const auto& line : m.Body) text += line + "\r\n";
+  for (const auto& line : m.Body) text += WithCrLf(line) + "\r\n";
   std::vector<std::pair<std::string, std::string>> files;
   for (const auto& path : m.Attachments) {
     std::ifstream f(path, std::ios::binary);
@@ -110,6 +126,11 @@ struct TUpload {
   const std::string* Data;
   size_t Pos = 0;
 };
+
+int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* cancel = static_cast<const std::atomic<bool>*>(user);
+  return cancel && cancel->load() ? 1 : 0;
+}
 
 size_t ReadBody(char* buffer, size_t size, size_t count, void* user) {
   auto* u = static_cast<TUpload*>(user);
@@ -163,6 +184,11 @@ bool TCurlMailer::Send(const TSmtpAccount& account, const TMailMessage& message,
   curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, (account.TimeoutMs + 999) / 1000);
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, account.TimeoutMs * 4);
   curl_easy_setopt(curl, CURLOPT_VERBOSE, 0L);
+  if (account.Cancel) {
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Progress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(account.Cancel));
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  }
   CURLcode rc = curl_easy_perform(curl);
   if (rc != CURLE_OK) error = curl_easy_strerror(rc);
   curl_slist_free_all(rcpt);

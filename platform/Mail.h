@@ -2,6 +2,7 @@
 // Sending one e-mail through an SMTP server (libcurl): plain-text body and file attachments,
 // TLS when the server offers it, LOGIN authentication when a login name is given. Nothing of
 // the account (least of all the password) is written to any log.
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@ struct TSmtpAccount {
   int Port = 25;
   std::string Login, Password;
   long TimeoutMs = 30000;  // connecting, and waiting for each answer of the server
+  // Set by another thread: the send gives up as soon as it can (within about a second).
+  const std::atomic<bool>* Cancel = nullptr;
 };
 
 // Texts are UTF-8; attachments are native paths.
@@ -24,7 +27,9 @@ struct TMailMessage {
 };
 
 // The message as it goes over the wire (RFC 5322 with MIME): a plain-text part, then one
-// base64 part per attachment that can be read. `boundary` separates the parts.
+// base64 part per attachment that can be read. `boundary` separates the parts. Every line ends
+// in CR LF, also where a body line holds a CR or LF of its own: no bare line end reaches the
+// server, where it could end the data early.
 std::string ComposeMessage(const TMailMessage& m, const std::string& boundary);
 
 class TMailer {

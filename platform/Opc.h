@@ -67,8 +67,11 @@ private:
 // OPC UA binary over TCP.
 class UaBackend : public Backend {
 public:
-  // How long one request may take before the connection counts as lost.
+  // How long one request may take, all of its answer included, before the connection counts
+  // as lost.
   int TimeoutMs = 3000;
+  // How long connecting may take in all: the channel, the session and its activation.
+  int ConnectTimeoutMs = 5000;
   std::vector<std::string> ListServers(const std::string& host) override;
   std::unique_ptr<Server> Connect(const std::string& host, const std::string& server,
                                   std::string& error) override;

@@ -7,6 +7,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -195,6 +198,12 @@ struct Out {
   }
 };
 
+constexpr int kMaxDiagnosticDepth = 64;
+// What one answer may take: a chunk no larger than the receive buffer we announce, the chunks
+// of one message together no more than the message size we announce.
+constexpr uint32_t kReceiveBufferSize = 65536;
+constexpr uint32_t kMaxMessageSize = 8u << 20;
+
 struct In {
   const uint8_t* P = nullptr;
   size_t N = 0, Pos = 0;
@@ -270,13 +279,21 @@ struct In {
     if (m & 1) Str();
     return m & 2 ? Str() : std::string();
   }
+  // A diagnostic nests its inner one; a peer's nesting deeper than any server's is refused
+  // (each level would take a frame of the stack).
   void Diagnostic() {
-    uint8_t m = U8();
-    for (uint8_t bit : {0x01, 0x02, 0x04, 0x08})
-      if (m & bit) U32();
-    if (m & 0x10) Str();
-    if (m & 0x20) U32();
-    if (m & 0x40) Diagnostic();
+    for (int depth = 0; Ok; ++depth) {
+      if (depth > kMaxDiagnosticDepth) {
+        Ok = false;
+        return;
+      }
+      uint8_t m = U8();
+      for (uint8_t bit : {0x01, 0x02, 0x04, 0x08})
+        if (m & bit) U32();
+      if (m & 0x10) Str();
+      if (m & 0x20) U32();
+      if (!(m & 0x40)) return;
+    }
   }
   void Diagnostics() {
     int32_t n = I32();
@@ -441,11 +458,22 @@ public:
   explicit Connection(int timeoutMs) : timeout_(timeoutMs) {}
   ~Connection() { Close(); }
 
+  // The whole of a connection's opening (and of the session made on it, until EndConnect)
+  // shares one deadline; so does each call after it. A peer that answers byte by byte cannot
+  // hold the caller longer.
+  void BeginConnect(int ms) {
+    Deadline(ms);
+    connecting_ = true;
+  }
+  void EndConnect() { connecting_ = false; }
+
   bool Open(const Endpoint& e, std::string& error) {
     url_ = e.Url;
+    if (!connecting_) Deadline(timeout_);
     if (!Dial(e, error)) return false;
     Out hello;
-    hello.U32(0), hello.U32(65536), hello.U32(65536), hello.U32(0), hello.U32(0), hello.Str(url_);
+    hello.U32(0), hello.U32(kReceiveBufferSize), hello.U32(65536), hello.U32(kMaxMessageSize), hello.U32(0),
+        hello.Str(url_);
     if (!SendMessage("HEL", hello.B)) return Fail(error, "cannot send to " + e.Host);
     std::string type;
     std::vector<uint8_t> body;
@@ -486,6 +514,7 @@ public:
   bool Call(uint32_t requestType, const Out& request, uint32_t responseType, std::vector<uint8_t>& response,
             uint32_t& serviceResult) {
     if (fd_ < 0) return false;
+    if (!connecting_) Deadline(timeout_);
     Out m;
     m.U32(channel_), m.U32(token_);
     uint32_t id = ++requestId_;
@@ -506,7 +535,7 @@ public:
       if (chunk == 'A') return Broken();
       all.insert(all.end(), body.begin() + 16, body.end());
       if (chunk == 'F') break;
-      if (all.size() > (64u << 20)) return Broken();
+      if (all.size() > kMaxMessageSize) return Broken();
     }
     In r{all.data(), all.size()};
     NodeId t = r.Node();
@@ -519,6 +548,8 @@ public:
 
   void Close() {
     if (fd_ < 0) return;
+    // The farewell never waits long for a peer that does not read.
+    Deadline(std::min(timeout_, 500));
     Out m;
     m.U32(channel_), m.U32(token_), m.U32(++sequence_), m.U32(++requestId_);
     m.Type(kCloseChannelRequest);
@@ -550,6 +581,26 @@ private:
     return "server error " + std::string(buf) + (reason.empty() ? "" : " (" + reason + ")");
   }
 
+  void Deadline(int ms) { deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, ms)); }
+  // What is left of the deadline, for one wait (0: it has passed).
+  int Left() const {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now()).count();
+    return (int)std::clamp<long long>(left, 0, timeout_);
+  }
+  // Waits for `events` on the socket within what is left of the deadline.
+  bool WaitFor(int fd, short events) const {
+    for (;;) {
+      int left = Left();
+      if (left <= 0) return false;
+      pollfd p{fd, events, 0};
+      int rc = poll(&p, 1, left);
+      if (rc == 1) return true;
+      if (rc < 0 && errno == EINTR) continue;
+      if (rc == 0 && Left() > 0) continue;
+      return false;
+    }
+  }
+
   bool Dial(const Endpoint& e, std::string& error) {
     addrinfo hints{};
     hints.ai_socktype = SOCK_STREAM;
@@ -561,10 +612,9 @@ private:
       if (fd < 0) continue;
       int rc = ::connect(fd, a->ai_addr, a->ai_addrlen);
       if (rc < 0 && errno == EINPROGRESS) {
-        pollfd p{fd, POLLOUT, 0};
         int err = 0;
         socklen_t len = sizeof err;
-        if (poll(&p, 1, timeout_) == 1 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0) rc = 0;
+        if (WaitFor(fd, POLLOUT) && getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0) rc = 0;
       }
       if (rc == 0) {
         fd_ = fd;
@@ -585,8 +635,7 @@ private:
     m.B.insert(m.B.end(), body.begin(), body.end());
     size_t done = 0;
     while (done < m.B.size()) {
-      pollfd p{fd_, POLLOUT, 0};
-      if (poll(&p, 1, timeout_) != 1) return false;
+      if (!WaitFor(fd_, POLLOUT)) return false;
       ssize_t n = ::send(fd_, m.B.data() + done, m.B.size() - done, MSG_NOSIGNAL);
       if (n <= 0) {
         if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
@@ -600,8 +649,7 @@ private:
   bool ReadExactly(uint8_t* dst, size_t n) {
     size_t done = 0;
     while (done < n) {
-      pollfd p{fd_, POLLIN, 0};
-      if (poll(&p, 1, timeout_) != 1) return false;
+      if (!WaitFor(fd_, POLLIN)) return false;
       ssize_t got = ::recv(fd_, dst + done, n - done, 0);
       if (got <= 0) {
         if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
@@ -619,12 +667,14 @@ private:
     type.assign(reinterpret_cast<char*>(h), 3);
     if (chunk) *chunk = (char)h[3];
     uint32_t size = h[4] | h[5] << 8 | h[6] << 16 | uint32_t(h[7]) << 24;
-    if (size < 8 || size > (16u << 20)) return false;
+    if (size < 8 || size > kReceiveBufferSize) return false;
     body.resize(size - 8);
     return ReadExactly(body.data(), body.size());
   }
 
   int timeout_;
+  bool connecting_ = false;
+  std::chrono::steady_clock::time_point deadline_{};
   int fd_ = -1;
   std::string url_;
   uint32_t channel_ = 0, token_ = 0, sequence_ = 0, requestId_ = 0;
@@ -635,7 +685,7 @@ private:
 
 class UaServer : public Server {
 public:
-  explicit UaServer(int timeoutMs) : conn_(timeoutMs) {}
+  UaServer(int timeoutMs, int connectMs) : conn_(timeoutMs), connectMs_(connectMs) {}
   ~UaServer() override {
     if (!auth_.empty()) {
       Out req;
@@ -648,6 +698,14 @@ public:
   }
 
   bool Open(const Endpoint& e, std::string& error) {
+    conn_.BeginConnect(connectMs_);
+    bool ok = OpenSession(e, error);
+    conn_.EndConnect();
+    if (!ok && error.empty()) error = "no answer in time";
+    return ok;
+  }
+
+  bool OpenSession(const Endpoint& e, std::string& error) {
     if (!conn_.Open(e, error)) return false;
     // Create the session.
     Out cs;
@@ -828,7 +886,10 @@ public:
   // Finds the servers a discovery endpoint knows: their first opc.tcp URL each.
   bool FindServers(const Endpoint& e, std::vector<std::string>& out) {
     std::string error;
-    if (!conn_.Open(e, error)) return false;
+    conn_.BeginConnect(connectMs_);
+    bool opened = conn_.Open(e, error);
+    conn_.EndConnect();
+    if (!opened) return false;
     Out req;
     req.Header({}, 1, (uint32_t)conn_.Timeout());
     req.Str(e.Url);
@@ -893,6 +954,7 @@ private:
   }
 
   Connection conn_;
+  int connectMs_;
   std::vector<uint8_t> auth_;
   std::vector<Item> items_;
   int maxAge_ = 0;
@@ -902,13 +964,13 @@ private:
 
 std::vector<std::string> UaBackend::ListServers(const std::string& host) {
   std::vector<std::string> out;
-  UaServer discovery(TimeoutMs);
+  UaServer discovery(TimeoutMs, ConnectTimeoutMs);
   discovery.FindServers(Where(host, ""), out);
   return out;
 }
 
 std::unique_ptr<Server> UaBackend::Connect(const std::string& host, const std::string& server, std::string& error) {
-  auto s = std::make_unique<UaServer>(TimeoutMs);
+  auto s = std::make_unique<UaServer>(TimeoutMs, ConnectTimeoutMs);
   if (!s->Open(Where(host, server), error)) return nullptr;
   return s;
 }

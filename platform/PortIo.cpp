@@ -68,7 +68,7 @@ int SysIopl(int level) {
   return -1;
 #endif
 }
-int SysOpen(const char* path, int flags) { return ::open(path, flags); }
+int SysOpen(const char* path, int flags) { return ::open(path, flags | O_CLOEXEC); }
 
 bool PermissionError(int e) { return e == EPERM || e == EACCES; }
 }  // namespace

@@ -1,6 +1,8 @@
 #include "platform/Process.h"
 
 #include <fcntl.h>
+#include <linux/close_range.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,6 +38,25 @@ std::string FindOnPath(const std::string& program) {
   return {};
 }
 
+namespace {
+
+// In the child before exec: no descriptor of ours (sockets, listeners, files) reaches the
+// program, only its standard input, output and error. Marked close-on-exec rather than closed,
+// so the start report pipe still works until exec. Async-signal-safe.
+void CloseDescriptorsOnExec() {
+  if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
+  rlimit lim{};
+  int highest = 65536;
+  if (::getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY && lim.rlim_cur < (rlim_t)(1 << 20))
+    highest = (int)lim.rlim_cur;
+  for (int fd = 3; fd < highest; ++fd) {
+    int flags = ::fcntl(fd, F_GETFD);
+    if (flags >= 0 && !(flags & FD_CLOEXEC)) ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+  }
+}
+
+}  // namespace
+
 bool SpawnDetached(const std::vector<std::string>& argv) { return SpawnDetached(argv, std::string()); }
 
 bool SpawnDetached(const std::vector<std::string>& argv, const std::string& cwd) {
@@ -59,6 +80,7 @@ bool SpawnDetached(const std::vector<std::string>& argv, const std::string& cwd)
     ::setsid();
     pid_t grandchild = ::fork();
     if (grandchild == 0) {
+      CloseDescriptorsOnExec();
       if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) {
         char fail = 1;
         (void)!::write(fds[1], &fail, 1);

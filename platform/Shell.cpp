@@ -19,8 +19,16 @@ bool TXdgOpenShell::Open(const std::string& target) {
   std::string prog = "xdg-open";
   std::string arg = target;
   char* argv[] = {prog.data(), arg.data(), nullptr};
+  // None of our descriptors (sockets, listeners, files) reaches the opened program.
+  posix_spawn_file_actions_t actions;
+  if (posix_spawn_file_actions_init(&actions) != 0) {
+    posix_spawnattr_destroy(&attr);
+    return false;
+  }
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   pid_t pid = 0;
-  int rc = posix_spawnp(&pid, "xdg-open", nullptr, &attr, argv, environ);
+  int rc = posix_spawnp(&pid, "xdg-open", &actions, &attr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   if (rc != 0) return false;
   // xdg-open may run as long as the application it starts; reap it without waiting here.

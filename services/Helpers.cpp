@@ -158,9 +158,21 @@ std::string FormatDuration(double seconds) {
   return text;
 }
 
+bool IsRelativeName(const std::string& name) {
+  if (name.empty() || name[0] == '\\' || name[0] == '/') return false;
+  return !(name.size() >= 2 && name[1] == ':');
+}
+
+std::string InProjectFolder(const std::string& name) {
+  if (!IsRelativeName(name)) return name;
+  const std::string& base = ProjectDir.empty() ? paths::IncludeTrailingSeparator(ProgramDir) + "Data" : ProjectDir;
+  return paths::IncludeTrailingSeparator(base) + name;
+}
+
 std::string FindDataFile(const std::string& name) {
   std::string file = paths::ExtractFileName(name);
-  std::string result = name;
+  // A relative name is the project's: the working folder of whoever runs it plays no part.
+  std::string result = InProjectFolder(name);
   if (!file.empty()) {
     if (!ProjectDir.empty()) {
       std::string inProject = paths::IncludeTrailingSeparator(ProjectDir) + file;

@@ -36,6 +36,11 @@ std::string FormatDuration(double seconds);
 // Where a file named in a block record is: ProgramDir "Data" wins over ProjectDir; a file found
 // nowhere gives the "Data" path (or "" for an empty name). Stored names may use "\" and any case.
 std::string FindDataFile(const std::string& name);
+// A stored name without a root or drive is relative: the project's folder is its base (the
+// program's "Data" folder while the project has no folder), never the working folder.
+bool IsRelativeName(const std::string& name);
+// `name` with that base when it is relative; other names as they are.
+std::string InProjectFolder(const std::string& name);
 // Folder of the front-panel web server's shared data, with a trailing separator.
 std::string GetWebServerFolder();
 // Native path of a file written "beside the program" (relative name such as "Settings\Colors.dat"):

@@ -413,9 +413,15 @@ void Locate(const std::vector<uint8_t>& bytes, bool project, uint8_t version,
         macro->OnReadPanel = [&scratch](MacroBlock& m, TStream& s, TReader& r) {
           scratch.ReadMacroPanel(m, s, r);
         };
-      info.object->LoadFromStream(*stream, reader, version);
-      info.recordEnd = here();
       TIOBauteil* b = dynamic_cast<TIOBauteil*>(info.object.get());
+      try {
+        info.object->LoadFromStream(*stream, reader, version);
+      } catch (...) {
+        // What the host made for the half-read block (a macro's inner board) goes before it.
+        if (b) hp.Project.BlockRemoving(scratch, *b);
+        throw;
+      }
+      info.recordEnd = here();
       if (b) {
         // Kept before the host reads on, so that an element it created is removed again.
         at.items.push_back(std::move(info));

@@ -11,6 +11,10 @@
 #include "services/Translate.h"
 #include "services/UserMessages.h"
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 namespace {
 std::string Trim(const std::string& s) {
@@ -39,6 +43,66 @@ bool WholeNumber(const std::string& text, int& out) {
 }
 }  // namespace
 
+// The block's sending thread: it takes one job at a time, in order, and hands back each
+// outcome. It touches nothing of the model: a job holds copies of everything it sends.
+struct TBTEmailSenden::Worker {
+  struct Job {
+    mail::TSmtpAccount Account;
+    mail::TMailMessage Message;
+  };
+  std::mutex M;
+  std::condition_variable Wake;
+  std::deque<Job> Jobs;
+  std::vector<std::string> Outcomes;  // an error text each, empty for a send that went out
+  std::atomic<bool> Cancel{false};
+  bool Stop = false;
+  std::thread Thread;
+
+  Worker() {
+    Thread = std::thread([this] { Run(); });
+  }
+  ~Worker() {
+    {
+      std::lock_guard<std::mutex> l(M);
+      Stop = true;
+      Jobs.clear();
+    }
+    Cancel = true;
+    Wake.notify_all();
+    if (Thread.joinable()) Thread.join();
+  }
+  void Add(Job job) {
+    job.Account.Cancel = &Cancel;
+    {
+      std::lock_guard<std::mutex> l(M);
+      Jobs.push_back(std::move(job));
+    }
+    Wake.notify_one();
+  }
+  std::vector<std::string> TakeOutcomes() {
+    std::lock_guard<std::mutex> l(M);
+    std::vector<std::string> out;
+    out.swap(Outcomes);
+    return out;
+  }
+  void Run() {
+    for (;;) {
+      Job job;
+      {
+        std::unique_lock<std::mutex> l(M);
+        Wake.wait(l, [this] { return Stop || !Jobs.empty(); });
+        if (Stop) return;
+        job = std::move(Jobs.front());
+        Jobs.pop_front();
+      }
+      std::string error;
+      if (!mail::Mailer().Send(job.Account, job.Message, error) && error.empty()) error = "send failed";
+      std::lock_guard<std::mutex> l(M);
+      Outcomes.push_back(std::move(error));
+    }
+  }
+};
+
 const TBlockClass TBTEmailSenden::Row{
     .Name = "TBTEmailSenden",
     .TypeName = {"@mail", "@mail", "@mail"},
@@ -55,6 +119,33 @@ TBTEmailSenden::TBTEmailSenden(int parameters) : TGrundBT(Row) {
   NameInputs();
 }
 
+TBTEmailSenden::~TBTEmailSenden() = default;
+
+void TBTEmailSenden::SimStart() {
+  TGrundBT::SimStart();
+  failureShown_ = false;
+}
+
+void TBTEmailSenden::ReportFailure(const std::string& error) {
+  LastError = error;
+  if (failureShown_) return;
+  failureShown_ = true;
+  std::string who = Number > 0 ? DesignatorPrefix.str() + std::to_string(Number) + ": " : std::string();
+  Desktop().Status(who + ByLanguage("E-Mail nicht gesendet", "e-mail not sent", "e-mail non envoy\xE9") +
+                   " (" + cp1252::FromUtf8(error) + ")");
+}
+
+void TBTEmailSenden::TakeResults() {
+  if (!worker_ || pending_ == 0) return;
+  for (std::string& error : worker_->TakeOutcomes()) {
+    --pending_;
+    if (error.empty())
+      LastError.clear();
+    else
+      ReportFailure(error);
+  }
+}
+
 void TBTEmailSenden::NameInputs() {
   for (size_t i = 0; i < Inputs.size(); ++i)
     Inputs[i].SetName(i == 0 ? "|SND" : i == 1 ? "$TO" : i == 2 ? "$SUB" : "$P" + std::to_string(i - 2));
@@ -68,6 +159,7 @@ std::vector<std::string> TBTEmailSenden::ComposeBody() const {
 }
 
 void TBTEmailSenden::Calculate() {
+  TakeResults();
   bool level = GetDigitalInput(0);
   if (level == LastSend) return;
   LastSend = level;
@@ -90,9 +182,13 @@ void TBTEmailSenden::Calculate() {
   for (const auto& line : ComposeBody()) m.Body.push_back(utf8(line));
   for (const auto& a : Attachments)
     if (!a.empty() && paths::FileExists(a)) m.Attachments.push_back(paths::ToNative(a));
-  LastError.clear();
-  // Failures are the user's to notice (no mail arrives); the next edge tries again.
-  if (!mail::Mailer().Send(account, m, LastError) && LastError.empty()) LastError = "send failed";
+  if (pending_ >= kMaxPendingSends) {
+    ReportFailure("too many mails waiting to be sent");
+    return;
+  }
+  if (!worker_) worker_ = std::make_shared<Worker>();
+  worker_->Add({std::move(account), std::move(m)});
+  ++pending_;
 }
 
 void TBTEmailSenden::Paint(TCanvas& canvas) {

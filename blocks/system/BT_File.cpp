@@ -244,11 +244,13 @@ void TBTFileWrite::SimStop() { CloseFile(); }
 void TBTFileWrite::Open() {
   CloseFile();
   if (FileName.empty()) return;
+  // A relative folder is the project's (never the working folder of whoever runs it).
   std::string folder = paths::ExtractFilePath(FileName);
-  if (folder.empty() || !paths::DirectoryExists(folder)) FileName = FindDataFile(FileName);
+  if (folder.empty() || !paths::DirectoryExists(InProjectFolder(folder))) FileName = FindDataFile(FileName);
   if (FileName.empty()) return;
-  const std::string native = paths::ToNative(FileName);
-  if (!paths::FileExists(FileName)) {
+  const std::string target = InProjectFolder(FileName);
+  const std::string native = paths::ToNative(target);
+  if (!paths::FileExists(target)) {
     Recreate();
     return;
   }
@@ -258,11 +260,12 @@ void TBTFileWrite::Open() {
 void TBTFileWrite::Recreate() {
   CloseFile();
   if (FileName.empty()) return;
-  const std::string native = paths::ToNative(FileName);
+  const std::string target = InProjectFolder(FileName);
+  const std::string native = paths::ToNative(target);
   ::unlink(native.c_str());
   int fd = ::open(native.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd >= 0) ::close(fd);
-  if (paths::FileExists(FileName)) fd_ = ::open(native.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (paths::FileExists(target)) fd_ = ::open(native.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
 }
 
 void TBTFileWrite::Calculate() {

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "platform/Cp1252.h"
+#include "platform/Memory.h"
 
 namespace dde {
 
@@ -66,6 +67,14 @@ QDBusPendingCallWatcher* Watch(const QDBusPendingCall& call, QObject* parent) {
   QObject::connect(watch, &QDBusPendingCallWatcher::finished, done);
   QObject::connect(watch, &QObject::destroyed, done);
   return watch;
+}
+
+// A text from a peer, when it is not too long to take. The pages a dropped one took go back
+// to the system at once.
+bool Acceptable(const QString& text) {
+  if (text.size() <= kMaxItemText) return true;
+  memory::ReleaseFreed();
+  return false;
 }
 }  // namespace
 
@@ -153,8 +162,10 @@ void ClientConversation::Ask(const std::string& item) {
       return;
     QVariant v = reply.arguments().first();
     if (v.canConvert<QDBusVariant>()) v = v.value<QDBusVariant>().variant();
+    QString text = v.toString();
+    if (!Acceptable(text)) return;
     auto it = items_.find(item);
-    if (it != items_.end() && !it->second.announced) it->second.text = S(v.toString());
+    if (it != items_.end() && !it->second.announced) it->second.text = S(text);
   });
 }
 
@@ -182,7 +193,9 @@ void ClientConversation::Changed(const QString& interface, const QVariantMap& ch
   if (interface != kInterface) return;
   for (auto it = changed.begin(); it != changed.end(); ++it) {
     auto entry = items_.find(S(it.key()));
-    if (entry != items_.end()) entry->second = Entry{S(it.value().toString()), true};
+    if (entry == items_.end()) continue;
+    QString text = it.value().toString();
+    if (Acceptable(text)) entry->second = Entry{S(text), true};
   }
 }
 
@@ -224,7 +237,12 @@ public:
       if (!topic_.HasItem(item)) return unknown(args[1].toString());
       QVariant v = args[2];
       if (v.canConvert<QDBusVariant>()) v = v.value<QDBusVariant>().variant();
-      topic_.SetText(item, S(v.toString()));
+      QString text = v.toString();
+      if (!Acceptable(text)) {
+        connection.send(message.createErrorReply("org.freedesktop.DBus.Error.LimitsExceeded", "text too long"));
+        return true;
+      }
+      topic_.SetText(item, S(text));
       connection.send(message.createReply());
       return true;
     }

@@ -29,6 +29,9 @@
 namespace dde {
 
 inline constexpr const char* kInterface = "org.quandrel.dde.Items";
+// The longest item text a peer may announce, answer or set (characters); a longer one is
+// dropped and the item keeps the text it had.
+inline constexpr int kMaxItemText = 64 * 1024;
 
 std::string BusName(const std::string& service);
 std::string ObjectPath(const std::string& topic);

@@ -9,9 +9,11 @@
 #include "services/Props.h"
 #include "services/RecordFields.h"
 #include "services/Translate.h"
+#include "platform/TimeSource.h"
 
 TModbusRTU* RtuCurrent = nullptr;
 TModbusTCP* TcpCurrent = nullptr;
+Word TcpNextTransaction = 0;
 
 std::string ModbusFunctionText(int function) {
   switch (function) {
@@ -163,8 +165,10 @@ std::vector<uint8_t> ModbusRtuFrame(int unit, const std::vector<uint8_t>& pdu) {
   return f;
 }
 
-std::vector<uint8_t> ModbusTcpFrame(int unit, const std::vector<uint8_t>& pdu) {
-  std::vector<uint8_t> f{0, 0, 0, 0};
+std::vector<uint8_t> ModbusTcpFrame(int unit, const std::vector<uint8_t>& pdu, Word transaction) {
+  std::vector<uint8_t> f;
+  Put16(f, transaction);
+  Put16(f, 0);
   Put16(f, (unsigned)(pdu.size() + 1));
   f.push_back((uint8_t)unit);
   f.insert(f.end(), pdu.begin(), pdu.end());
@@ -489,30 +493,42 @@ void TModbusTCP::SimStart() {
   Mode = 2;
   TPureTCP::SimStart();
   TcpCurrent = nullptr;
+  TcpNextTransaction = 0;
   SendRequested = false;
 }
 
 void TModbusTCP::Send() {
-  std::vector<uint8_t> frame = ModbusTcpFrame(UnitID, ModbusRequestPdu(Function, StartAddress, DataPort()));
+  transaction_ = TcpNextTransaction++;
+  std::vector<uint8_t> frame =
+      ModbusTcpFrame(UnitID, ModbusRequestPdu(Function, StartAddress, DataPort()), transaction_);
   Client->Write(std::string(frame.begin(), frame.end()));
   StatusPort().Pins[2]->SetBool(true);
   Client->Settings = RxSettings();
+  sentAt_ = timing::Time().TickCount();
   Client->Arm(TimeoutMs);
   TcpCurrent = this;
 }
 
-void TModbusTCP::ReadResponse() {
-  TcpCurrent = nullptr;
+bool TModbusTCP::ReadResponse() {
   std::string data = Client->Received();
   int quantity = (int)DataPort().Pins.size();
   int error = kModbusNoAnswer;
   // Header: transaction, protocol (0), length, unit; the PDU follows.
   if (data.size() >= 8) {
     const auto* b = (const uint8_t*)data.data();
-    if (b[2] == 0 && b[3] == 0 && b[6] == (uint8_t)UnitID)
+    if (b[2] == 0 && b[3] == 0 && (Word)(b[0] << 8 | b[1]) != transaction_) {
+      uint64_t waited = timing::Time().TickCount() - sentAt_;
+      if (TimeoutMs <= 0 || waited < (uint64_t)TimeoutMs) {
+        Client->Arm(TimeoutMs <= 0 ? 0 : TimeoutMs - (int)waited);
+        return false;
+      }
+    } else if (b[2] == 0 && b[3] == 0 && b[6] == (uint8_t)UnitID) {
       error = ModbusApplyAnswer(Function, quantity, b + 7, data.size() - 7, DataPort());
+    }
   }
+  TcpCurrent = nullptr;
   StatusPort().Pins[0]->SetValue(error);
+  return true;
 }
 
 void TModbusTCP::MachEsJetzt() {
@@ -527,7 +543,7 @@ void TModbusTCP::MachEsJetzt() {
         SendRequested = false;
         return;
       }
-      if (TcpCurrent == this) ReadResponse();
+      if (TcpCurrent == this && !ReadResponse()) return;
       status.Pins[2]->SetBool(false);
     }
     uint8_t level = control.Pins[0]->GetValue() > 2.5L ? 1 : 0;

@@ -43,8 +43,8 @@ size_t ModbusAnswerPduLength(int function, int quantity);
 int ModbusApplyAnswer(int function, int quantity, const uint8_t* pdu, size_t n, TIOPort& data);
 // The RTU frame of a request: unit, PDU, CRC low byte first.
 std::vector<uint8_t> ModbusRtuFrame(int unit, const std::vector<uint8_t>& pdu);
-// The TCP frame: MBAP header (transaction 0, protocol 0, length), unit, PDU.
-std::vector<uint8_t> ModbusTcpFrame(int unit, const std::vector<uint8_t>& pdu);
+// The TCP frame: MBAP header (transaction, protocol 0, length), unit, PDU.
+std::vector<uint8_t> ModbusTcpFrame(int unit, const std::vector<uint8_t>& pdu, Word transaction = 0);
 
 // ---- RTU ----------------------------------------------------------------------------------------
 
@@ -119,10 +119,17 @@ public:
 
 private:
   void Send();
-  void ReadResponse();
+  // False when what came is the answer to another request: the reception goes on for what is
+  // left of the time-out.
+  bool ReadResponse();
+  Word transaction_ = 0;  // of the request under way
+  uint64_t sentAt_ = 0;   // tick count of its sending
 };
 
 extern TModbusTCP* TcpCurrent;
+// The transaction identifier of the next Modbus TCP request: 0 for the first of a run, then
+// counting up, so that a late answer to an earlier request is told from the one awaited.
+extern Word TcpNextTransaction;
 
 #define QD_MODBUS_CLASS(Cls, Base)  \
   class Cls : public Base {         \

@@ -275,14 +275,21 @@ ChannelPacket DecodePacket(const uint8_t* bytes) {
 namespace {
 
 // A listener with its connections; what a connection reads goes to `onData`.
+//
+// A failed accept (out of descriptors, out of buffers, a connection aborted before it was taken)
+// never ends the listener: it tries again after a pause and says meanwhile why it is down. Past
+// `kMaxServerConnections` a new client is closed at once, so that no peer can take every
+// descriptor of the program.
 struct Listener : std::enable_shared_from_this<Listener> {
-  explicit Listener(Word p) : Port(p), Acceptor(Io().Context()) {}
+  explicit Listener(Word p) : Port(p), Acceptor(Io().Context()), Retry(Io().Context()) {}
   Word Port;
   tcp::acceptor Acceptor;
+  asio::steady_timer Retry;
   std::vector<std::shared_ptr<Conn>> Conns;  // I/O thread only
   std::atomic<int> Count{0};
   mutable std::mutex ErrorLock;
-  std::string Error;
+  std::string Error;      // the listener could not start
+  std::string DownError;  // accepting fails at the moment
   std::function<void(Conn&)> OnData;
 
   void Start() {
@@ -305,7 +312,18 @@ struct Listener : std::enable_shared_from_this<Listener> {
   void Accept() {
     auto self = shared_from_this();
     Acceptor.async_accept([self](const asio::error_code& ec, tcp::socket s) {
-      if (ec) return;  // closed
+      if (!self->Acceptor.is_open() || ec == asio::error::operation_aborted) return;  // stopped
+      if (ec) {
+        self->AcceptFailed(ec);
+        return;
+      }
+      self->SetDown({});
+      if (self->Conns.size() >= kMaxServerConnections) {
+        asio::error_code ignored;
+        s.close(ignored);
+        self->Accept();
+        return;
+      }
       auto c = std::make_shared<Conn>(std::move(s));
       std::weak_ptr<Conn> wc = c;
       c->OnData = [self, wc] {
@@ -323,9 +341,27 @@ struct Listener : std::enable_shared_from_this<Listener> {
       self->Accept();
     });
   }
+  // Every accept error is taken for a passing one (descriptors and buffers come back when
+  // connections end): the listener waits and accepts again.
+  void AcceptFailed(const asio::error_code& ec) {
+    SetDown("TCP port " + std::to_string(Port) + ": " + ErrorText(ec));
+    NetTraffic().Events++;
+    Retry.expires_after(kAcceptRetryPause);
+    auto self = shared_from_this();
+    Retry.async_wait([self](const asio::error_code& ec) {
+      if (ec || !self->Acceptor.is_open()) return;
+      self->Accept();
+    });
+  }
+  void SetDown(std::string text) {
+    std::lock_guard<std::mutex> l(ErrorLock);
+    DownError = std::move(text);
+  }
   void Stop() {
     asio::error_code ec;
     Acceptor.close(ec);
+    Retry.cancel();
+    SetDown({});
     auto conns = Conns;
     for (auto& c : conns) c->Close();
     Conns.clear();
@@ -337,7 +373,7 @@ struct Listener : std::enable_shared_from_this<Listener> {
   }
   std::string ListenError() const {
     std::lock_guard<std::mutex> l(ErrorLock);
-    return Error;
+    return Error.empty() ? DownError : Error;
   }
 };
 

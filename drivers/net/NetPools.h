@@ -42,6 +42,11 @@ ChannelPacket DecodePacket(const uint8_t* bytes);
 
 // ---- value channels ---------------------------------------------------------------------------
 
+// Clients one server serves at a time; one more is closed as soon as it is accepted.
+constexpr size_t kMaxServerConnections = 64;
+// After an accept failed (out of descriptors, say), a listener accepts again after this pause.
+constexpr std::chrono::milliseconds kAcceptRetryPause{200};
+
 // The servers of one kind, one per port.
 template <class TServer>
 class TServerPool {
@@ -80,7 +85,8 @@ public:
   int ConnectionCount() const;
   // Writes the record to every connected client.
   void SendToAll(const ChannelPacket& p);
-  // Why the listener could not start (empty while it listens or was not asked to).
+  // Why the listener could not start, or why it accepts nobody at the moment (empty while it
+  // listens or was not asked to).
   std::string ListenError() const;
   void SetActive(bool active);
 

@@ -49,10 +49,8 @@ TColor DarkenColor32(TColor c) {
 
 TIAgaloLED::TIAgaloLED() {
   StoreBounds(Left(), Top(), 24, 14);
-  onImage_.SetSize(24, 14);
-  offImage_.SetSize(24, 14);
   FitBounds();
-  RenderImages();
+  FacesChanged();
 }
 
 int TIAgaloLED::FrameMargin() const {
@@ -71,7 +69,7 @@ bool TIAgaloLED::RightAngle() const {
 
 void TIAgaloLED::Changed(bool fit) {
   if (fit) FitBounds();
-  RenderImages();
+  FacesChanged();
   Invalidate();
 }
 
@@ -217,7 +215,7 @@ void TIAgaloLED::SetBounds(int left, int top, int width, int height) {
       ledHeight_ = std::max(0, width - 2 * m);
     }
     FitBounds();
-    RenderImages();
+    FacesChanged();
     Invalidate();
   } else if (width == boxWidth_ && height == boxHeight_) {
     StoreBounds(left, top, width, height);
@@ -365,12 +363,38 @@ bool TIAgaloLED::IsShadowAngle(int d) {
   return std::cos(phi) <= limit;
 }
 
+void TIAgaloLED::FacesChanged() {
+  if (!facesStale_) {
+    // What was composed for the old settings goes now, not when the lamp is next shown.
+    onImage_.Clear();
+    offImage_.Clear();
+  }
+  facesStale_ = true;
+  ++renderCount_;
+}
+
+void TIAgaloLED::EnsureFaces() const {
+  // The faces are a cache of the settings: composing them changes nothing a caller can see.
+  if (facesStale_) const_cast<TIAgaloLED*>(this)->RenderImages();
+}
+
+const TBitmap& TIAgaloLED::OnImage() const {
+  EnsureFaces();
+  return onImage_;
+}
+
+const TBitmap& TIAgaloLED::OffImage() const {
+  EnsureFaces();
+  return offImage_;
+}
+
 void TIAgaloLED::RenderImages() {
   bool keep = ledOn_;
   RenderImage(offImage_, false);
   RenderImage(onImage_, true);
   ledOn_ = keep;
-  ++renderCount_;
+  facesStale_ = false;
+  ++composeCount_;
 }
 
 void TIAgaloLED::PaintTexture(TBitmap& img, const std::vector<uint8_t>& mask, const TBitmap& tex,
@@ -503,7 +527,7 @@ void TIAgaloLED::RenderImage(TBitmap& img, bool on) {
 
 void TIAgaloLED::Paint(TCanvas& canvas) {
   glowErasePending_ = false;
-  if (TCanvasExtras* x = CanvasExtras(canvas)) x->DrawBitmap(0, 0, ledOn_ ? onImage_ : offImage_);
+  if (TCanvasExtras* x = CanvasExtras(canvas)) x->DrawBitmap(0, 0, ledOn_ ? OnImage() : OffImage());
   if (Parent() && Parent()->Focused()) {
     canvas.Pen = TPen{clRed, 0};
     canvas.Brush = TBrush{clRed, TBrushStyle::bsSolid};

@@ -4,7 +4,9 @@
 // around it while lit. It is a part of other elements (the lamp element, the switch's lamp
 // face), never an element of its own, and has no record: each owner stores its settings.
 //
-// Both faces (lit and dark) are composed whenever a setting changes; painting copies one of them.
+// Both faces (lit and dark) are composed when they are next shown after a setting or the size
+// changed (never while a record is read: a large lamp costs its pixels only once it is painted);
+// painting copies one of them.
 // The control is shaped: its view clips it to `OuterPoints`, so nothing outside the outer bevel
 // is drawn or clickable.
 #include <cstdint>
@@ -101,14 +103,18 @@ public:
   const TIAglPoly& GapPoints() const { return gapPoints_; }
   const TIAglPoly& InnerPoints() const { return innerPoints_; }
   const TIAglPoly& OuterPoints() const { return outerPoints_; }
-  const TBitmap& OnImage() const { return onImage_; }
-  const TBitmap& OffImage() const { return offImage_; }
-  // How many times the faces were composed (each composition makes both).
+  // The faces, composed first when a change is pending.
+  const TBitmap& OnImage() const;
+  const TBitmap& OffImage() const;
+  // How many times a change called for new faces.
   int RenderCount() const { return renderCount_; }
+  // How many times the faces were composed (each composition makes both).
+  int ComposeCount() const { return composeCount_; }
 
   // Box size from the rotated frame, then the geometry.
   void FitBounds();
   void BuildGeometry();
+  // Composes both faces now.
   void RenderImages();
 
   // The face of the current state, the glow's halo lies around it (views add it).
@@ -157,8 +163,12 @@ private:
   int galoSize_ = 10;
   int galoIntensity_ = 5;
   bool ledOn_ = false;
+  void FacesChanged();
+  void EnsureFaces() const;
   TBitmap onImage_, offImage_;
+  bool facesStale_ = true;
   int renderCount_ = 0;
+  int composeCount_ = 0;
   bool building_ = false;
 };
 

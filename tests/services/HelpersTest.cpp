@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -149,6 +151,25 @@ TEST_F(FindDataFileTest, StoredNamesInAnotherCaseAreFound) {
 TEST_F(FindDataFileTest, AnExistingNameStays) {
   std::string elsewhere = dir_.Touch("other/pic.bmp");
   EXPECT_EQ(FindDataFile(elsewhere), elsewhere);
+}
+
+// A relative name is looked for in the project's folder, never in the working folder.
+TEST_F(FindDataFileTest, RelativeNamesAreTheProjectsNotTheWorkingFolders) {
+  std::filesystem::path cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir_.Mkdir("work"));
+  dir_.Touch("work/sub/only-here.txt");
+  dir_.Touch("work/sub/both.txt");
+  std::string inProject = dir_.Touch("proj/sub/both.txt");
+  std::string found = FindDataFile("sub\\only-here.txt"), foundBoth = FindDataFile("sub\\both.txt");
+  ProjectDir.clear();
+  std::string noProject = FindDataFile("sub\\only-here.txt");
+  std::filesystem::current_path(cwd);
+  EXPECT_EQ(found, ProgramDir + "Data/only-here.txt");
+  EXPECT_EQ(foundBoth, inProject);
+  EXPECT_EQ(noProject, ProgramDir + "Data/only-here.txt");
+  EXPECT_TRUE(IsRelativeName("a\\b.txt"));
+  EXPECT_TRUE(IsRelativeName("..\\b.txt"));
+  for (const char* absolute : {"\\a\\b.txt", "/a/b.txt", "C:\\b.txt", ""}) EXPECT_FALSE(IsRelativeName(absolute)) << absolute;
 }
 
 TEST_F(FindDataFileTest, MissingFilesGiveTheDataPath) {

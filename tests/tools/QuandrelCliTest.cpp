@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -53,6 +54,7 @@
 #include "panel/framework/Decorations.h"
 #include "panel/framework/Design.h"
 #include "support/TempDir.h"
+#include "tools/CircuitDump.h"
 
 
 namespace {
@@ -1319,6 +1321,58 @@ TEST_F(QuandrelCli, SerialDevicesWithoutAPortRunAndRoundTrip) {
 
 // A macro copied to the clipboard carries its inner circuit and sub-panel in the stream: the
 // inner circuit has no print settings behind it and reads in the current layout.
+// A clipboard stream of one macro (pins and an inverter inside) and a ground block, and the
+// project holding the same; both written in the test folder.
+struct MacroFiles {
+  Bytes clip, project;
+};
+MacroFiles MakeMacroFiles(const std::function<std::string(const std::string&)>& path) {
+  MacroFiles f;
+  HeadlessProject p;
+  TPlatine& b = p.Board;
+  auto* pin1 = Put(b, new TBTPin, 200, 400);
+  pin1->PinName = "IN";
+  auto* inv = Put(b, new TBTInverter, 600, 400);
+  auto* pin2 = Put(b, new TBTPin, 1000, 400);
+  pin2->PinName = "OUT";
+  Link(b, pin1->Inputs[0], inv->Inputs[0]);
+  Link(b, inv->Outputs[0], pin2->Inputs[0]);
+  EXPECT_TRUE(p.Save(path("inv.mak"))) << p.Error;
+  p.Session.NewProject();
+  TMakro* m = p.Project.ImportMacroFile(path("inv.mak"), b);
+  EXPECT_NE(m, nullptr);
+  Put(b, new TBTMasse, 100, 1200);
+  EXPECT_TRUE(p.Save(path("macro.prj"))) << p.Error;
+  for (TBauteil* i : b.Items) i->SetSelected(true);
+  TMemoryStream s;
+  CopyToClipboard(b, s);
+  f.clip = s.Bytes();
+  f.project = ReadBytes(path("macro.prj"));
+  return f;
+}
+
+// A macro cut anywhere in its record is refused and leaves no inner board behind (it pointed at
+// the macro the dump had freed); every cut is dumped in this process and by the program.
+TEST_F(QuandrelCli, EveryTruncationOfAMacroDumpsWithoutLeavingItsInnerBoard) {
+  MacroFiles files = MakeMacroFiles([this](const std::string& n) { return Path(n); });
+  ASSERT_FALSE(files.clip.empty());
+  for (const Bytes* whole : {&files.clip, &files.project}) {
+    HeadlessProject hp;
+    for (size_t n = 1; n < whole->size(); ++n) {
+      Bytes part(whole->begin(), whole->begin() + (std::ptrdiff_t)n);
+      std::ostringstream out;
+      std::string error;
+      DumpCircuitFile(part, hp, out, error);
+      ASSERT_TRUE(hp.Project.InnerBoards.empty()) << (whole == &files.clip ? "clip" : "project") << " cut at " << n;
+    }
+  }
+  for (size_t n = 1; n < files.clip.size(); ++n) {
+    WriteBytes(Path("cut.qdc"), Bytes(files.clip.begin(), files.clip.begin() + (std::ptrdiff_t)n));
+    CliRun r = Cli({"dump", Path("cut.qdc")});
+    ASSERT_TRUE(r.status == 0 || r.status == 1) << "cut at " << n << " status " << r.status << "\n" << r.err;
+  }
+}
+
 TEST_F(QuandrelCli, AClipboardStreamHoldingAMacroDumpsRunsAndResaves) {
   Bytes clip;
   {

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -17,6 +18,8 @@
 #include "services/PropsFake.h"
 #include "services/RecordFields.h"
 #include "support/BoardRig.h"
+#include "support/LoopbackPeer.h"
+#include "support/ScriptedDesktop.h"
 #include "support/TempDir.h"
 
 extern char** environ;
@@ -126,6 +129,31 @@ struct MailRig {
   }
 };
 
+// Waits (real time: the server is another process) until every send of `b` has ended and its
+// outcome is taken.
+bool SendsEnded(TBTEmailSenden& b, double seconds = 20.0) {
+  return loopback::WaitFor([&] {
+    b.TakeResults();
+    return b.SendsPending() == 0;
+  }, seconds);
+}
+
+// A port that accepts connections but never greets.
+struct SilentServer {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  int port = 0;
+  SilentServer() {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, (sockaddr*)&a, sizeof a) != 0 || ::listen(fd, 4) != 0) return;
+    socklen_t len = sizeof a;
+    ::getsockname(fd, (sockaddr*)&a, &len);
+    port = ntohs(a.sin_port);
+  }
+  ~SilentServer() { ::close(fd); }
+};
+
 std::vector<uint8_t> Record(TBauteil& block, uint8_t version = kNewestRecordVersion) {
   TMemoryStream ms;
   {
@@ -162,6 +190,7 @@ TEST(EmailBlock, AMailWithParametersAndAnAttachmentArrivesAtTheSink) {
   for (int k = 1; k <= 12; ++k) rig.Values.push_back("v" + std::to_string(k));
   // Two falls: two mails; holding low sends no more.
   rig.Run({1, 0, 0, 0, 1, 0});
+  ASSERT_TRUE(SendsEnded(b));
   ASSERT_EQ(b.LastError, "");
   ASSERT_EQ(sink.Count(), 2);
   EXPECT_EQ(sink.Read(0, ".env"), "plant@example.org\nops@example.org\nextra@example.org\n");
@@ -175,19 +204,13 @@ TEST(EmailBlock, AMailWithParametersAndAnAttachmentArrivesAtTheSink) {
   EXPECT_EQ(m.find("missing.txt"), std::string::npos);
 }
 
-TEST(EmailBlock, NoServerARefusedRecipientAndASilentServerAreSwallowed) {
+// Failures never stop the circuit; the first one of a run is named on the status line, once.
+TEST(EmailBlock, NoServerARefusedRecipientAndASilentServerAreNamedOnceARun) {
   TempDir dir;
   SmtpSink sink(dir);
   ASSERT_GT(sink.Port, 0);
-  // A port that accepts connections but never greets.
-  int silent = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(silent, (sockaddr*)&a, sizeof a), 0);
-  ASSERT_EQ(::listen(silent, 4), 0);
-  socklen_t len = sizeof a;
-  ::getsockname(silent, (sockaddr*)&a, &len);
+  SilentServer silent;
+  ASSERT_GT(silent.port, 0);
   // And one where nothing listens.
   int closed = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in c{};
@@ -204,22 +227,89 @@ TEST(EmailBlock, NoServerARefusedRecipientAndASilentServerAreSwallowed) {
     const char* to;
   } cases[] = {{"no server", ntohs(c.sin_port), "a@example.org"},
                {"refused", sink.Port, "refuse@example.org"},
-               {"silent", ntohs(a.sin_port), "a@example.org"}};
+               {"silent", silent.port, "a@example.org"}};
   const long timeout = TBTEmailSenden::TimeoutMs;
   TBTEmailSenden::TimeoutMs = 1000;
   for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    TScriptedDesktop desk;
+    std::vector<std::string> status;
+    desk.OnStatus = [&](const std::string& text) { status.push_back(text); };
     MailRig rig(1);
     rig.Block.Host = "127.0.0.1";
     rig.Block.Port = k.port;
     rig.Block.SenderAddress = "me@example.org";
     rig.Block.Recipients = {k.to};
     rig.Values = {"", "s", "p"};
-    rig.Run({1, 0});
-    EXPECT_NE(rig.Block.LastError, "") << k.what;
+    // Two sends in one run: both fail, one line says so.
+    rig.Levels = {1, 0, 1, 0};
+    rig.Board.Start();
+    rig.Board.Step(4);
+    ASSERT_TRUE(SendsEnded(rig.Block));
+    rig.Board.Stop();
+    EXPECT_NE(rig.Block.LastError, "");
+    ASSERT_EQ(status.size(), 1u);
+    EXPECT_NE(status[0].find(rig.Block.LastError), std::string::npos) << status[0];
   }
   TBTEmailSenden::TimeoutMs = timeout;
-  ::close(silent);
   EXPECT_EQ(sink.Count(), 0);
+}
+
+// A server that never greets holds the send, not the step: the circuit steps on while the send
+// waits, and a block that goes gives its send up.
+TEST(EmailBlock, ASilentServerDoesNotHoldTheStep) {
+  SilentServer silent;
+  ASSERT_GT(silent.port, 0);
+  ASSERT_EQ(TBTEmailSenden::TimeoutMs, 30000);
+  auto rig = std::make_unique<MailRig>(1);
+  rig->Block.Host = "127.0.0.1";
+  rig->Block.Port = silent.port;
+  rig->Block.SenderAddress = "me@example.org";
+  rig->Block.Recipients = {"a@example.org"};
+  rig->Values = {"", "s", "p"};
+  auto start = std::chrono::steady_clock::now();
+  rig->Levels = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  rig->Board.Start();
+  rig->Board.Step(10);
+  rig->Block.TakeResults();
+  EXPECT_EQ(rig->Block.SendsPending(), 1);
+  EXPECT_EQ(rig->Block.LastError, "");
+  rig->Board.Stop();
+  rig.reset();
+  // Generous: a held step would have taken the server's whole time-out of 30 s.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+// A CR or LF inside a placeholder's text goes out as CR LF, so the data's dot-stuffing covers
+// it: a text that tries to end the data and talk to the server stays in the body.
+TEST(EmailBlock, LineEndsInsideTextsGoOutAsCrLf) {
+  mail::TMailMessage m;
+  m.FromAddress = "me@example.org";
+  m.To = {"a@example.org"};
+  m.Body = {"x\n.\nMAIL FROM:<evil@example.org>", "y\r.\rz", "w\r\n.\r\nv"};
+  std::string wire = mail::ComposeMessage(m, "b");
+  for (size_t i = 0; i < wire.size(); ++i) {
+    if (wire[i] == '\n') ASSERT_TRUE(i > 0 && wire[i - 1] == '\r') << "bare LF at " << i;
+    if (wire[i] == '\r') ASSERT_TRUE(i + 1 < wire.size() && wire[i + 1] == '\n') << "bare CR at " << i;
+  }
+  EXPECT_NE(wire.find("\r\n\r\nx\r\n.\r\nMAIL FROM:<evil@example.org>\r\ny\r\n.\r\nz\r\nw\r\n.\r\nv\r\n"), std::string::npos) << wire;
+
+  // Through a server: the line of one dot arrives as a line of the body, and one mail arrives.
+  TempDir dir;
+  SmtpSink sink(dir);
+  ASSERT_GT(sink.Port, 0);
+  MailRig rig(1);
+  rig.Block.Host = "127.0.0.1";
+  rig.Block.Port = sink.Port;
+  rig.Block.SenderAddress = "me@example.org";
+  rig.Block.Recipients = {"a@example.org"};
+  rig.Block.BodyLines = {"$P1"};
+  rig.Values = {"", "s", "x\n.\nRSET"};
+  rig.Run({1, 0});
+  ASSERT_TRUE(SendsEnded(rig.Block));
+  EXPECT_EQ(rig.Block.LastError, "");
+  ASSERT_EQ(sink.Count(), 1);
+  EXPECT_NE(sink.Read(0, ".eml").find("x\r\n.\r\nRSET\r\n"), std::string::npos) << sink.Read(0, ".eml");
 }
 
 TEST(EmailBlock, RecordKeepsThePasswordAsItStandsAndOldFilesHaveNoFixedRecipients) {

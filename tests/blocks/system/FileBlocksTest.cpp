@@ -182,6 +182,35 @@ TEST_F(FileBlocks, ByteWriterAppendsOnRisingEdgesAndEmptiesOnReset) {
   EXPECT_EQ(Slurp(file), "E");
 }
 
+// A relative name with a folder is taken from the project's folder: whoever runs the project
+// from another working folder writes the same file.
+TEST_F(FileBlocks, ByteWriterTakesARelativeFolderFromTheProjectFolder) {
+  std::filesystem::path cwd = std::filesystem::current_path();
+  std::filesystem::current_path(Dir.Mkdir("work/inner"));
+  ProjectDir = Dir.Mkdir("proj/inner");
+  {
+    BoardRig rig;
+    auto& src = rig.Add<TScriptBlock>(10);
+    auto& w = rig.Add<TBTFileWrite>();
+    w.FileName = "..\\outside.txt";
+    int step = 0;
+    src.Script = [&](TScriptBlock& s, int) {
+      for (int k = 0; k < 10; ++k) s.SetAnalogOutput(k, 0);
+      s.SetAnalogOutput(1, 5);                   // the byte 2
+      s.SetAnalogOutput(8, step++ % 2 ? 5 : 0);  // the clock
+      s.SetAnalogOutput(9, 5);
+    };
+    for (int i = 0; i < 10; ++i) rig.Wire(src, i, w, i);
+    rig.Start();
+    rig.Step(3);
+    rig.Stop();
+    EXPECT_EQ(w.FileName, "..\\outside.txt");
+  }
+  std::filesystem::current_path(cwd);
+  EXPECT_FALSE(std::filesystem::exists(Dir.File("work/outside.txt")));
+  EXPECT_EQ(Slurp(Dir.File("proj/outside.txt")), "\x02");
+}
+
 TEST_F(FileBlocks, ByteWriterDefaultNameGoesToTheProgramsDataFolder) {
   std::filesystem::path cwd = std::filesystem::current_path();
   std::filesystem::current_path(Dir.Path());

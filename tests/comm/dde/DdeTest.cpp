@@ -188,6 +188,35 @@ TEST(DdeClient, SharedConversationClosesForAllAndRetriesEveryThreeSeconds) {
   peer.unregisterService("org.quandrel.dde.Peer");
 }
 
+// A peer may announce an item's text only up to a bound: a longer announcement is dropped and the
+// item keeps its text.
+TEST(DdeClient, AnAnnouncementTooLongIsDropped) {
+  QDBusConnection peer = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "dde-test-long");
+  ASSERT_TRUE(peer.registerService("org.quandrel.dde.Long"));
+  auto announce = [&](const QString& item, const QString& text) {
+    QDBusMessage signal = QDBusMessage::createSignal("/Sheet", "org.freedesktop.DBus.Properties", "PropertiesChanged");
+    QVariantMap changed;
+    changed.insert(item, text);
+    signal << QString(dde::kInterface) << changed << QStringList();
+    ASSERT_TRUE(peer.send(signal));
+  };
+  {
+    dde::ClientConversation conv("Long", "Sheet");
+    ASSERT_TRUE(conv.SetLink());
+    conv.Advise("I");
+    conv.Advise("J");
+    announce("I", "short");
+    ASSERT_TRUE(PumpUntil([&] { return conv.ItemText("I") == "short"; }));
+    announce("I", QString(dde::kMaxItemText + 1, 'x'));
+    announce("J", "after");  // the bus keeps the order of one sender's signals
+    ASSERT_TRUE(PumpUntil([&] { return conv.ItemText("J") == "after"; }));
+    EXPECT_EQ(conv.ItemText("I"), "short");
+    announce("I", QString(dde::kMaxItemText, 'y'));
+    ASSERT_TRUE(PumpUntil([&] { return conv.ItemText("I").size() == (size_t)dde::kMaxItemText; }));
+  }
+  peer.unregisterService("org.quandrel.dde.Long");
+}
+
 TEST(DdeClient, ServerNotRunningLeavesTheClientDisconnected) {
   DdeRig r;
   auto& c = r.Rig.Add<TBT_DDE_Client>();

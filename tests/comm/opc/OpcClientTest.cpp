@@ -10,6 +10,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <thread>
 
 #include "comm/opc/io_OPC_DA2_Client.h"
@@ -450,6 +453,116 @@ TEST(UaBackend, AServerAnsweringGarbageIsRefusedCleanly) {
     std::string error;
     EXPECT_FALSE(ua.Connect("localhost:" + std::to_string(peer.Port), "", error)) << c.what;
     EXPECT_FALSE(error.empty()) << c.what;
+  }
+}
+
+// A peer on loopback that reads the client's hello and then runs `script` on the connection
+// until the test ends (the connection stays open, so everything it sent is read).
+class ScriptedPeer {
+public:
+  explicit ScriptedPeer(std::function<void(int fd, const std::atomic<bool>& stop)> script)
+      : script_(std::move(script)) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    Port = ntohs(a.sin_port);
+    ::listen(fd_, 4);
+    thread_ = std::thread([this] {
+      int c = ::accept(fd_, nullptr, nullptr);
+      if (c < 0) return;
+      char buf[4096];
+      if (::recv(c, buf, sizeof buf, 0) > 0) script_(c, stop_);
+      while (!stop_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      ::close(c);
+    });
+  }
+  ~ScriptedPeer() {
+    stop_ = true;
+    ::shutdown(fd_, SHUT_RDWR);
+    thread_.join();
+    ::close(fd_);
+  }
+  int Port = 0;
+
+private:
+  std::function<void(int, const std::atomic<bool>&)> script_;
+  std::atomic<bool> stop_{false};
+  int fd_;
+  std::thread thread_;
+};
+
+// A peer that answers one byte at a time, each well within the time-out of one read, never
+// holds the client longer than its deadline.
+TEST(UaBackend, APeerAnsweringByteByByteIsGivenUpAtTheDeadline) {
+  ScriptedPeer peer([](int c, const std::atomic<bool>& stop) {
+    // An acknowledgement of 60,000 bytes, sent a byte every 50 ms: it would take 50 minutes.
+    const std::string head("ACKF\x60\xEA\0\0", 8);
+    ::send(c, head.data(), head.size(), MSG_NOSIGNAL);
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!stop && std::chrono::steady_clock::now() < end) {
+      ::send(c, "\0", 1, MSG_NOSIGNAL);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  });
+  opc::UaBackend ua;
+  ua.TimeoutMs = 300;
+  ua.ConnectTimeoutMs = 600;
+  std::string error;
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(ua.Connect("localhost:" + std::to_string(peer.Port), "", error));
+  EXPECT_FALSE(error.empty());
+  // Generous for a loaded machine; without the deadline the peer held it for its 30 s.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+// Diagnostics nest; an answer nesting them deeper than any server does is refused.
+TEST(UaBackend, DiagnosticsNestedTooDeepAreRefused) {
+  auto put32 = [](std::string& b, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b += (char)(v >> (8 * i));
+  };
+  for (int depth : {3, 1000}) {
+    SCOPED_TRACE(depth);
+    std::string opn;
+    put32(opn, 7);                      // channel
+    put32(opn, 47);                     // policy URI
+    opn += "http://opcfoundation.org/UA/SecurityPolicy#None";
+    put32(opn, 0xFFFFFFFF), put32(opn, 0xFFFFFFFF);  // no certificate, no thumbprint
+    put32(opn, 1), put32(opn, 1);       // sequence, request
+    opn += std::string("\x01\x00\xC1\x01", 4);  // OpenSecureChannelResponse (449)
+    opn += std::string(8, '\0');        // time stamp
+    put32(opn, 1), put32(opn, 0);       // handle, good result
+    opn += std::string((size_t)depth, '\x40');  // diagnostics, each holding the next
+    opn += '\0';
+    put32(opn, 0xFFFFFFFF);             // no string table
+    opn += std::string("\0\0\0", 3);   // no additional header
+    put32(opn, 0), put32(opn, 7), put32(opn, 99);  // version, channel, token
+    opn += std::string(8, '\0');        // created at
+    put32(opn, 3600000);
+    put32(opn, 0xFFFFFFFF);             // no nonce
+    std::string msg = "OPNF";
+    put32(msg, (uint32_t)opn.size() + 8);
+    msg += opn;
+    const std::string ack("ACKF\x1c\0\0\0\0\0\0\0\0\0\1\0\0\0\1\0\0\0\0\0\0\0\0\0", 28);
+    ScriptedPeer peer([&](int c, const std::atomic<bool>&) {
+      ::send(c, ack.data(), ack.size(), MSG_NOSIGNAL);
+      char buf[4096];
+      if (::recv(c, buf, sizeof buf, 0) > 0) ::send(c, msg.data(), msg.size(), MSG_NOSIGNAL);
+    });
+    opc::UaBackend ua;
+    ua.TimeoutMs = 500;
+    ua.ConnectTimeoutMs = 1000;
+    std::string error;
+    EXPECT_FALSE(ua.Connect("localhost:" + std::to_string(peer.Port), "", error));
+    // A channel opens on the shallow answer (the session then finds no answer); the deep one is
+    // refused as it stands.
+    if (depth == 3)
+      EXPECT_NE(error, "broken channel answer");
+    else
+      EXPECT_EQ(error, "broken channel answer");
   }
 }
 

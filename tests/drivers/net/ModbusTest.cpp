@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <mutex>
 
 #include "drivers/net/IO_Modbus.h"
 #include "drivers/net/NetDrivers.h"
@@ -240,6 +241,68 @@ TEST(ModbusTcpPeers, WrongAndShortAnswersAreNoAnswerAndAnAbsentServerIs768) {
   h.Step(5);
   EXPECT_EQ(h.DeviceInput(kErr), 768);
   EXPECT_EQ(h.DeviceInput(kCn), 0.0L);
+}
+
+// Each request carries its own transaction identifier; an answer with another one (a late answer
+// to an earlier request) is not taken, and the master waits on for its own within the time-out.
+TEST(ModbusTcpPeers, AnAnswerToAnotherTransactionIsNotTaken) {
+  NetRun run;
+  auto answer = [](uint8_t hi, uint8_t lo, uint8_t value) {
+    return std::string{(char)hi, (char)lo, 0, 0, 0, 5, 1, 3, 2, 0, (char)value};
+  };
+  struct Case {
+    const char* what;
+    bool ownAnswerFollows;
+    int error;
+    long double value;
+  };
+  const Case cases[] = {
+      {"a stale answer, then the right one", true, 0, 42},
+      {"only a stale answer", false, 512, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::mutex m;
+    std::vector<std::string> requests;
+    loopback::Server peer;
+    peer.OnAccept = [&](loopback::Link& link) {
+      link.OnData = [&](loopback::Link& l, std::string& in) {
+        while (in.size() >= 12) {
+          std::string req = in.substr(0, 12);
+          in.erase(0, 12);
+          {
+            std::lock_guard<std::mutex> lock(m);
+            requests.push_back(req);
+          }
+          uint8_t hi = (uint8_t)req[0], lo = (uint8_t)req[1];
+          std::string out = answer(hi, (uint8_t)(lo ^ 0x55), 7);
+          if (c.ownAnswerFollows) out += answer(hi, lo, 42);
+          l.Send(out);
+        }
+      };
+    };
+    auto d = Master<TModbus_ReadRegs>(1);
+    d->Port = peer.Port();
+    d->UnitID = 1;
+    d->TimeoutMs = 300;
+    DriverHarness h(std::move(d));
+    h.Start();
+    ASSERT_TRUE(StepUntil(h, [&] { return h.DeviceInput(kCn) == 5.0L; }));
+    for (int round = 0; round < 2; ++round) {
+      ASSERT_TRUE(Transact(h, 0));
+      EXPECT_EQ(h.DeviceInput(kErr), c.error) << "round " << round;
+      EXPECT_EQ(h.DeviceInput(3), c.value) << "round " << round;
+    }
+    {
+      std::lock_guard<std::mutex> lock(m);
+      ASSERT_EQ(requests.size(), 2u);
+      // The first request of a run is transaction 0, the next one 1.
+      EXPECT_EQ(requests[0].substr(0, 2), std::string("\0\0", 2));
+      EXPECT_EQ(requests[1].substr(0, 2), std::string("\0\1", 2));
+    }
+    h.Stop();
+    NetRunStopped();
+  }
 }
 
 // ---- RTU on a pseudo-terminal ------------------------------------------------------------------
