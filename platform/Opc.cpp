@@ -32,7 +32,9 @@ public:
     handle = (uint32_t)handles_.size();
     return kOk;
   }
+  bool MayBlock() const override { return f_.Slow; }
   int Read(uint32_t, uint32_t handle, std::string& text, uint16_t& quality) override {
+    if (f_.BeforeCall) f_.BeforeCall();
     const FakeOpc::Item* item = Find(handle);
     if (!item) return kFail;
     ++f_.Reads;
@@ -41,6 +43,7 @@ public:
     return kOk;
   }
   int Write(uint32_t, uint32_t handle, const std::string& text) override {
+    if (f_.BeforeCall) f_.BeforeCall();
     if (handle == 0 || handle > handles_.size()) return kFail;
     f_.Writes.emplace_back(handles_[handle - 1], text);
     f_.Items[handles_[handle - 1]].Value = text;

@@ -11,6 +11,7 @@
 // "ns=2;i=1001"). Browsing lists the variables below the Objects folder, without the standard
 // ones of namespace 0. Tests install `FakeOpc`.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -40,6 +41,8 @@ public:
   virtual int Write(uint32_t group, uint32_t serverHandle, const std::string& text) = 0;
   // Every item ID of the server, flat.
   virtual int Browse(std::vector<std::string>& itemIds) = 0;
+  // Whether a call may wait for a peer (the client then makes its calls off the step).
+  virtual bool MayBlock() const { return true; }
 };
 
 class Backend {
@@ -93,6 +96,10 @@ public:
     std::vector<std::string> GroupNames;
     int GroupRate = 0;
     bool Reachable = true;
+    // Calls take as long as a server on the network: the client makes them off the step, and
+    // each read and write first runs this (on the client's calling thread).
+    bool Slow = false;
+    std::function<void()> BeforeCall;
   };
   std::map<std::pair<std::string, std::string>, Fake> Servers;
   int Connects = 0;

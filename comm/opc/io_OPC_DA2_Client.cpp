@@ -1,5 +1,9 @@
 #include "comm/opc/io_OPC_DA2_Client.h"
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "platform/TimeSource.h"
 #include "services/Desktop.h"
 #include "services/Formats.h"
@@ -10,6 +14,63 @@
 namespace {
 uint32_t Tick() { return (uint32_t)timing::Time().TickCount(); }
 }  // namespace
+
+// The run's calling thread: one exchange at a time, handed over and taken back under the lock.
+// It touches nothing but the server and the calls it was given.
+struct TOPC_DA2_Client::Calls {
+  explicit Calls(opc::Server& server, uint32_t group) : server_(server), group_(group) {
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~Calls() {
+    {
+      std::lock_guard<std::mutex> l(m_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+  void Hand(std::vector<Call> calls) {
+    {
+      std::lock_guard<std::mutex> l(m_);
+      calls_ = std::move(calls);
+      queued_ = true;
+      done_ = false;
+    }
+    wake_.notify_one();
+  }
+  // The outcome of the exchange handed over, once it is done.
+  bool Take(std::vector<Call>& out) {
+    std::lock_guard<std::mutex> l(m_);
+    if (!done_) return false;
+    done_ = false;
+    out = std::move(calls_);
+    return true;
+  }
+
+private:
+  void Run() {
+    std::unique_lock<std::mutex> l(m_);
+    for (;;) {
+      wake_.wait(l, [this] { return stop_ || queued_; });
+      if (stop_) return;
+      queued_ = false;
+      std::vector<Call> calls = std::move(calls_);
+      l.unlock();
+      for (Call& c : calls)
+        c.Result = c.Write ? server_.Write(group_, c.Handle, c.Text) : server_.Read(group_, c.Handle, c.Text, c.Quality);
+      l.lock();
+      calls_ = std::move(calls);
+      done_ = true;
+    }
+  }
+  opc::Server& server_;
+  uint32_t group_;
+  std::mutex m_;
+  std::condition_variable wake_;
+  std::vector<Call> calls_;
+  bool queued_ = false, done_ = false, stop_ = false;
+  std::thread thread_;
+};
 
 // ---- the port ----
 
@@ -73,7 +134,11 @@ TOPC_DA2_WriteClient::TOPC_DA2_WriteClient() : TOPC_DA2_Client(Row) {
 
 // ---- run ----
 
+TOPC_DA2_Client::~TOPC_DA2_Client() { calls_.reset(); }
+
 void TOPC_DA2_Client::ReleaseServer() {
+  calls_.reset();
+  pending_ = false;
   if (Server && HasGroup) Server->RemoveGroup(GroupHandle);
   HasGroup = false;
   GroupHandle = 0;
@@ -81,6 +146,8 @@ void TOPC_DA2_Client::ReleaseServer() {
 }
 
 bool TOPC_DA2_Client::Connect(std::string& error) {
+  calls_.reset();
+  pending_ = false;
   if (Server && HasGroup) {
     Server->RemoveGroup(GroupHandle);
     HasGroup = false;
@@ -118,6 +185,13 @@ void TOPC_DA2_Client::SimStop() {
 
 void TOPC_DA2_Client::MachEsJetzt() {
   if (!Running) return;
+  if (pending_) {
+    // The pins keep their values until the exchange comes back.
+    std::vector<Call> calls;
+    if (!calls_ || !calls_->Take(calls)) return;
+    pending_ = false;
+    TakeCalls(calls);
+  }
   uint32_t now = Tick();
   if (now < LastTick) LastTick = now;  // the counter wrapped
   if ((int64_t)now < (int64_t)LastTick + UpdateRate) return;
@@ -125,17 +199,41 @@ void TOPC_DA2_Client::MachEsJetzt() {
   Exchange();
 }
 
+void TOPC_DA2_Client::RunCalls(std::vector<Call>& calls) {
+  if (calls.empty()) return;
+  if (!Server->MayBlock()) {
+    for (Call& c : calls)
+      c.Result = c.Write ? Server->Write(GroupHandle, c.Handle, c.Text)
+                         : Server->Read(GroupHandle, c.Handle, c.Text, c.Quality);
+    TakeCalls(calls);
+    return;
+  }
+  if (!calls_) calls_ = std::make_unique<Calls>(*Server, GroupHandle);
+  calls_->Hand(std::move(calls));
+  pending_ = true;
+}
+
+void TOPC_DA2_Client::TakeCalls(std::vector<Call>& calls) {
+  if (!IsReader() || !Port) return;
+  std::vector<std::unique_ptr<TPin>>& pins = Port->Pins;
+  for (size_t i = 0; i < calls.size() && i < Items.size() && i < pins.size(); ++i) {
+    TItemData& item = Items[i];
+    // A read that fails leaves the previous text (the call was given a copy of it).
+    item.ValueText = calls[i].Text;
+    item.Quality = calls[i].Quality;
+    pins[i]->SetValue(TextToFloat(item.ValueText));
+    pins[i]->Text = item.ValueText;
+  }
+}
+
 void TOPC_DA2_Client::Exchange() {
   if (!Server || !Port) return;
   std::vector<std::unique_ptr<TPin>>& pins = Port->Pins;
+  std::vector<Call> calls;
   if (IsReader()) {
-    for (size_t i = 0; i < Items.size() && i < pins.size(); ++i) {
-      TItemData& item = Items[i];
-      // A read that fails leaves the previous text.
-      Server->Read(GroupHandle, item.ServerHandle, item.ValueText, item.Quality);
-      pins[i]->SetValue(TextToFloat(item.ValueText));
-      pins[i]->Text = item.ValueText;
-    }
+    for (size_t i = 0; i < Items.size() && i < pins.size(); ++i)
+      calls.push_back({Items[i].ServerHandle, false, Items[i].ValueText, Items[i].Quality});
+    RunCalls(calls);
     return;
   }
   if (pins.empty()) return;
@@ -150,15 +248,16 @@ void TOPC_DA2_Client::Exchange() {
     if (item.CanonicalType == opc::kVtString) {
       if (pin.Text != pin.LastText || changed) {
         item.ValueText = pin.Text;
-        Server->Write(GroupHandle, item.ServerHandle, item.ValueText);
+        calls.push_back({item.ServerHandle, true, item.ValueText});
         pin.LastText = pin.Text;
       }
     } else if (changed || pin.GetValue() != pin.LastValue) {
       item.ValueText = ValueToText(pin.GetValue());
-      Server->Write(GroupHandle, item.ServerHandle, item.ValueText);
+      calls.push_back({item.ServerHandle, true, item.ValueText});
       pin.LastValue = pin.GetValue();
     }
   }
+  RunCalls(calls);
 }
 
 // ---- configuration ----

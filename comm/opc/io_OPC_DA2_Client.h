@@ -6,6 +6,10 @@
 //
 // A server that cannot be reached is reported once per run on the status line (the device
 // delivers nothing), and in the dialog as a message; it never ends the operation that met it.
+//
+// Reads and writes of a server on the network are made on a thread of the run's own: the step
+// hands one exchange over and takes its outcome in a later step, keeping the last values while
+// it is pending, so a slow server never holds the circuit.
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +46,7 @@ public:
   TOPC_DA2_Client_Port* Port = nullptr;
 
   virtual bool IsReader() const = 0;
+  ~TOPC_DA2_Client() override;
 
   void SimStart() override;
   void SimStop() override;
@@ -63,8 +68,25 @@ public:
 protected:
   explicit TOPC_DA2_Client(const TDeviceClass& row);
 
+  // An exchange handed to the calling thread has not come back yet.
+  bool ExchangePending() const { return pending_; }
+
+  struct Calls;
+
 private:
+  struct Call {
+    uint32_t Handle = 0;
+    bool Write = false;
+    std::string Text;
+    uint16_t Quality = 0;
+    int Result = opc::kFail;
+  };
   void Exchange();
+  void RunCalls(std::vector<Call>& calls);
+  void TakeCalls(std::vector<Call>& calls);
+  // Declared after `Server`, so it goes first: its thread may still be in a call of it.
+  std::unique_ptr<Calls> calls_;
+  bool pending_ = false;
 };
 
 class TOPC_DA2_ReadClient : public TOPC_DA2_Client {

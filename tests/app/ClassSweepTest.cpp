@@ -5,6 +5,8 @@
 // silently drops out of the registration fail the run.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -221,6 +223,57 @@ TEST_P(ElementSweep, OversizedElementsAreReadErrors) {
     }
   }
   EXPECT_GE(sizes, 2);
+}
+
+// Memory the heap holds now (small blocks and mapped ones).
+size_t HeapInUse() {
+  struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+}
+
+// Reading a record costs memory in proportion to its size: an element stored at the largest
+// size a record allows (5,792 x 5,792) makes nothing of that size while it is read; what it
+// paints is made when it is shown.
+TEST_P(ElementSweep, ReadingTheLargestSizeMakesNoImageOfIt) {
+  Object a(GetParam());
+  const std::vector<uint8_t> bytes = a.Save();
+  struct Span {
+    int64_t begin, end;
+    TFieldKind kind;
+  };
+  std::vector<Span> spans;
+  {
+    Object b(GetParam());
+    TMemoryStream in(bytes);
+    TReader r(in);
+    TRecordFields f(r, kNewestRecordVersion, [&](const TFieldSpan& s) {
+      if (s.Name == "Width" || s.Name == "Height" || s.Name == "ClientWidth" || s.Name == "ClientHeight")
+        spans.push_back({s.Begin, s.End, s.Kind});
+    });
+    b.Fields(f);
+  }
+  ASSERT_FALSE(spans.empty());
+  // 5792 = 0x16A0, as a raw 16-bit value or tagged as one.
+  std::vector<uint8_t> big = bytes;
+  for (auto s = spans.rbegin(); s != spans.rend(); ++s) {
+    std::vector<uint8_t> value = s->kind == TFieldKind::RawInt16 ? std::vector<uint8_t>{0xA0, 0x16}
+                                                                  : std::vector<uint8_t>{0x03, 0xA0, 0x16};
+    big.erase(big.begin() + s->begin, big.begin() + s->end);
+    big.insert(big.begin() + s->begin, value.begin(), value.end());
+  }
+  Object b(GetParam());
+  size_t before = HeapInUse();
+  try {
+    TMemoryStream in(big);
+    TReader r(in);
+    b.element->ReadElementData(in, r, kNewestRecordVersion);
+  } catch (const EReadError&) {
+    return;  // a class whose own limits refuse the size
+  }
+  size_t after = HeapInUse();
+  // One image of that size is 134 MB; the record itself a few hundred bytes.
+  EXPECT_LT(after > before ? after - before : 0, size_t(16) << 20)
+      << b.element->Width() << " x " << b.element->Height();
 }
 
 // Extreme numbers in any integer field of an element record (a damaged file): the record is a

@@ -13,6 +13,8 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "comm/opc/io_OPC_DA2_Client.h"
@@ -117,6 +119,64 @@ TEST(OpcReadClient, AServerOutOfReachIsReportedAndDeliversNothing) {
   ASSERT_EQ(h.Status.size(), 1u);
   EXPECT_NE(h.Status[0].find("Demo.Server"), std::string::npos);
   EXPECT_EQ(r.Server.Reads, 0);
+}
+
+// A server on the network is called off the step: while a read is pending the step returns at
+// once and the outputs keep their last values; the values come in the step after the answer.
+TEST(OpcReadClient, AReadPendingOnASlowServerHoldsNoStep) {
+  FakeRig r;
+  r.Server.Slow = true;
+  std::mutex m;
+  std::condition_variable cv;
+  bool open = true;  // the server answers at once while open
+  int waiting = 0;
+  r.Server.BeforeCall = [&] {
+    std::unique_lock<std::mutex> l(m);
+    ++waiting;
+    cv.notify_all();
+    cv.wait(l, [&] { return open; });
+    --waiting;
+  };
+  TOPC_DA2_ReadClient d;
+  Configure(d, {"ns=1;s=Level"}, 100);
+  d.SimStart();
+  auto settle = [&] {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (d.ExchangePending() && std::chrono::steady_clock::now() < end) d.MachEsJetzt();
+    return !d.ExchangePending();
+  };
+  r.Clock.AdvanceMs(100);
+  d.MachEsJetzt();
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(d.GetInputString(0), "12.5");
+  // The server stops answering; the next read hangs in it.
+  {
+    std::lock_guard<std::mutex> l(m);
+    open = false;
+  }
+  r.Server.Items["ns=1;s=Level"].Value = "99";
+  r.Clock.AdvanceMs(100);
+  d.MachEsJetzt();
+  {
+    std::unique_lock<std::mutex> l(m);
+    ASSERT_TRUE(cv.wait_for(l, std::chrono::seconds(10), [&] { return waiting == 1; }));
+  }
+  for (int i = 0; i < 5; ++i) {
+    r.Clock.AdvanceMs(100);
+    d.MachEsJetzt();  // returns: the call waits on its own thread
+  }
+  EXPECT_TRUE(d.ExchangePending());
+  EXPECT_EQ(d.GetInputString(0), "12.5");
+  {
+    std::lock_guard<std::mutex> l(m);
+    open = true;
+  }
+  cv.notify_all();
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(d.GetInputString(0), "99");
+  EXPECT_EQ(d.GetInputValue(0), 99.0L);
+  d.SimStop();
+  EXPECT_EQ(r.Server.Groups, 0);
 }
 
 TEST(OpcWriteClient, EnableRisingWritesAllThenOnlyChanges) {
@@ -388,8 +448,16 @@ TEST_F(UaServerTest, ReadAndWriteClientsRunAgainstTheServer) {
   writer.SetPinValue(0, 42.25L);
   writer.SetPinString(1, "from the circuit");
   writer.SetPinValue(2, 5);
+  // The calls go off the step; each device takes its outcome in a later step.
+  auto settle = [](TOPC_DA2_Client& d) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (d.ExchangePending() && std::chrono::steady_clock::now() < end) d.MachEsJetzt();
+    return !d.ExchangePending();
+  };
   writer.MachEsJetzt();
+  ASSERT_TRUE(settle(writer));
   reader.MachEsJetzt();
+  ASSERT_TRUE(settle(reader));
   EXPECT_EQ(reader.GetInputValue(0), 42.25L);
   EXPECT_EQ(reader.GetInputValue(1), 5.0L);
   EXPECT_EQ(reader.GetInputString(1), "True");
