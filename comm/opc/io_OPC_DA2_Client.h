@@ -64,14 +64,13 @@ public:
   // reached (`error` says why).
   bool Connect(std::string& error);
   void ReleaseServer();
-
-protected:
-  explicit TOPC_DA2_Client(const TDeviceClass& row);
-
   // An exchange handed to the calling thread has not come back yet.
   bool ExchangePending() const { return pending_; }
 
   struct Calls;
+
+protected:
+  explicit TOPC_DA2_Client(const TDeviceClass& row);
 
 private:
   struct Call {

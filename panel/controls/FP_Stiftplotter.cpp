@@ -119,64 +119,88 @@ void TStiftplotter::SetBounds(int left, int top, int width, int height) {
   const int w = Width(), h = Height();
   TFP_Element::SetBounds(left, top, width, height);
   // The paper takes the new size.
-  if (Width() != w || Height() != h || Paper.Empty()) ClearPaper();
+  if (Width() != w || Height() != h || (paper_.Empty() && !paperPending_)) ClearPaper();
 }
 
 void TStiftplotter::ClearPaper() {
   const TRect r = PaperRect();
-  Paper.SetSize(std::max(0, r.Width()), std::max(0, r.Height()), HintergrundFarbe);
+  const int w = std::max(0, r.Width()), h = std::max(0, r.Height());
   LastPixelValid = false;
-  PaintPaper();
+  if (!paperPending_ && !paper_.Empty() && paper_.Width() == w && paper_.Height() == h) {
+    // A fresh sheet of the same size, drawn in place (a step allocates nothing).
+    paper_.SetSize(w, h, HintergrundFarbe);
+    PaintPaper();
+  } else {
+    // Another size: the sheet is made when it is first needed.
+    paper_.Clear();
+    paperPending_ = true;
+  }
   Invalidate();
 }
 
+const TBitmap& TStiftplotter::Sheet() const {
+  if (paperPending_) {
+    paperPending_ = false;
+    auto& self = const_cast<TStiftplotter&>(*this);
+    const TRect r = PaperRect();
+    self.paper_.SetSize(std::max(0, r.Width()), std::max(0, r.Height()), HintergrundFarbe);
+    self.PaintPaper();
+  }
+  return paper_;
+}
+
+TBitmap& TStiftplotter::Sheet() {
+  static_cast<const TStiftplotter&>(*this).Sheet();
+  return paper_;
+}
+
 void TStiftplotter::PaintPaper() {
-  const int W = Paper.Width(), H = Paper.Height();
+  const int W = Sheet().Width(), H = Sheet().Height();
   if (W <= 0 || H <= 0) return;
   // The rectangle (1, 1)..(W, H) in a 2-pixel pen: its edges cover the two outer pixels.
-  FillRectOn(Paper, 0, 0, W, H, HintergrundFarbe);
-  FillRectOn(Paper, 0, 0, W, 2, GridColor);
-  FillRectOn(Paper, 0, H - 2, W, H, GridColor);
-  FillRectOn(Paper, 0, 0, 2, H, GridColor);
-  FillRectOn(Paper, W - 2, 0, W, H, GridColor);
+  FillRectOn(Sheet(), 0, 0, W, H, HintergrundFarbe);
+  FillRectOn(Sheet(), 0, 0, W, 2, GridColor);
+  FillRectOn(Sheet(), 0, H - 2, W, H, GridColor);
+  FillRectOn(Sheet(), 0, 0, 2, H, GridColor);
+  FillRectOn(Sheet(), W - 2, 0, W, H, GridColor);
   PaintGrid();
 }
 
 void TStiftplotter::PaintGrid() {
-  const int W = Paper.Width(), H = Paper.Height();
+  const int W = Sheet().Width(), H = Sheet().Height();
   if (W <= 0 || H <= 0) return;
   const int w = W - 1, h = H - 1;
-  if (CentreLineY) DrawWideLine(Paper, R(w / 2.0L), 0, R(w / 2.0L), h, 2, GridColor);
-  if (CentreLineX) DrawWideLine(Paper, 0, R(h / 2.0L), w, R(h / 2.0L), 2, GridColor);
+  if (CentreLineY) DrawWideLine(Sheet(), R(w / 2.0L), 0, R(w / 2.0L), h, 2, GridColor);
+  if (CentreLineX) DrawWideLine(Sheet(), 0, R(h / 2.0L), w, R(h / 2.0L), 2, GridColor);
   if (GridKind == 1) {
     for (int i = 0; i <= 20; ++i) {
       int x = R((long double)w * i / 20), y = R((long double)h * i / 20);
-      DrawLine(Paper, x, 0, x, h, GridColor);
-      DrawLine(Paper, 0, y, w, y, GridColor);
+      DrawLine(Sheet(), x, 0, x, h, GridColor);
+      DrawLine(Sheet(), 0, y, w, y, GridColor);
     }
   } else if (GridKind == 2) {
     for (int i = 0; i <= 10; ++i)
-      DrawEllipseOutline(Paper, R((long double)w * i / 20), R((long double)h * i / 20),
+      DrawEllipseOutline(Sheet(), R((long double)w * i / 20), R((long double)h * i / 20),
                          R(w - (long double)w * i / 20), R(h - (long double)h * i / 20), GridColor);
   }
-  Paper.Touch();
+  Sheet().Touch();
   PaintRangeCaptions();
 }
 
 void TStiftplotter::PaintRangeCaptions() {
   TDesktop& desktop = Desktop();
   if (!desktop.HasDialog<TBitmapText>()) return;
-  const int W = Paper.Width(), H = Paper.Height();
+  const int W = Sheet().Width(), H = Sheet().Height();
   const TFont font = CaptionFont(TextColor);
   auto out = [&](int x, int y, const std::string& text) {
-    TBitmapText request{Paper, x, y, font, HintergrundFarbe, text};
+    TBitmapText request{Sheet(), x, y, font, HintergrundFarbe, text};
     desktop.RunDialog(request, 0);
   };
   if (CaptionLeft) out(3, H / 2 + 3, RangeCaptions[0]);
   if (CaptionRight) out(W - TextSize(font, RangeCaptions[1]).cx - 3, H / 2 + 3, RangeCaptions[1]);
   if (CaptionTop) out(W / 2 + 3, 3, RangeCaptions[3]);
   if (CaptionBottom) out(W / 2 + 3, H - TextSize(font, RangeCaptions[2]).cy - 3, RangeCaptions[2]);
-  Paper.Touch();
+  Sheet().Touch();
 }
 
 void TStiftplotter::MovePen() {
@@ -184,7 +208,7 @@ void TStiftplotter::MovePen() {
     LastPixelValid = false;  // the line breaks; the marker stays
     return;
   }
-  const long double W = Paper.Width(), H = Paper.Height();
+  const long double W = Sheet().Width(), H = Sheet().Height();
   const long double dx = XMax - XMin, dy = YMax - YMin;
   // A range of no width puts the pen on its lower edge.
   long double px = dx != 0 ? W * (PenX - XMin) / dx : 0, py = dy != 0 ? H - H * (PenY - YMin) / dy : H;
@@ -192,8 +216,8 @@ void TStiftplotter::MovePen() {
   const TPoint fw{FrameWidth(), FrameWidth()};
   if (!(PenPixel == LastPixel)) {
     if (PenDown && LastPixelValid) {
-      DrawWideLine(Paper, LastPixel.X, LastPixel.Y, PenPixel.X, PenPixel.Y, PenWidth, PenColor());
-      Paper.Touch();
+      DrawWideLine(Sheet(), LastPixel.X, LastPixel.Y, PenPixel.X, PenPixel.Y, PenWidth, PenColor());
+      Sheet().Touch();
       const int grow = 1 + PenWidth / 2;
       InvalidateRect(TRect{std::min(LastPixel.X, PenPixel.X) - grow + fw.X, std::min(LastPixel.Y, PenPixel.Y) - grow + fw.Y,
                            std::max(LastPixel.X, PenPixel.X) + grow + 1 + fw.X,
@@ -223,11 +247,11 @@ void TStiftplotter::MovePen() {
 }
 
 void TStiftplotter::FadeStep() {
-  if (FadeLevel == 0 || Paper.Empty()) return;
+  if (FadeLevel == 0 || Sheet().Empty()) return;
   const int level = FadeLevel;
   const int pr = GetRValue(HintergrundFarbe), pg = GetGValue(HintergrundFarbe), pb = GetBValue(HintergrundFarbe);
-  uint32_t* px = Paper.Bits();
-  const size_t n = (size_t)Paper.Width() * (size_t)Paper.Height();
+  uint32_t* px = Sheet().Bits();
+  const size_t n = (size_t)Sheet().Width() * (size_t)Sheet().Height();
   for (size_t i = 0; i < n; ++i) {
     uint32_t p = px[i];
     int r = (int)((p >> 16) & 0xFF), g = (int)((p >> 8) & 0xFF), b = (int)(p & 0xFF);
@@ -244,7 +268,7 @@ void TStiftplotter::Paint(TCanvas& canvas) {
   TFP_Element::Paint(canvas);
   if (GridInFront) PaintGrid();
   const TRect r = PaperRect();
-  if (TCanvasExtras* x = CanvasExtras(canvas)) x->DrawBitmap(r.Left, r.Top, Paper);
+  if (TCanvasExtras* x = CanvasExtras(canvas)) x->DrawBitmap(r.Left, r.Top, Sheet());
 }
 
 // ---- exports ----
@@ -399,9 +423,9 @@ void TStiftplotter::RenderPrintout(TCanvas& canvas, TTarget target, TSize device
 
 void TStiftplotter::DrawPaper(TCanvas& canvas, double f, TPoint o) {
   TCanvasExtras* x = CanvasExtras(canvas);
-  if (!x || Paper.Empty()) return;
-  TRect dest{R(o.X * f), R(o.Y * f), R((Paper.Width() + o.X) * f), R((Paper.Height() + o.Y) * f)};
-  x->StretchBitmap(dest, Paper);
+  if (!x || Sheet().Empty()) return;
+  TRect dest{R(o.X * f), R(o.Y * f), R((Sheet().Width() + o.X) * f), R((Sheet().Height() + o.Y) * f)};
+  x->StretchBitmap(dest, Sheet());
 }
 
 // ---- menu and hotkeys ----

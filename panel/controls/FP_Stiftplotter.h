@@ -41,7 +41,10 @@ public:
   TStiftplotter();
 
   // ---- fields ----
-  TBitmap Paper;
+  // The paper, with what the pen drew on it: made when it is first needed (shown, drawn on,
+  // exported) at the element's size, never while a record is read.
+  const TBitmap& Sheet() const;
+  TBitmap& Sheet();
   bool GridInFront = false;
   bool CentreLineX = true, CentreLineY = true;
   TColor TextColor = 0;
@@ -88,7 +91,7 @@ public:
   void PaintGrid();
   void PaintRangeCaptions();
   // A copy of the paper (the picture that is exported, copied and printed).
-  TBitmap PaperCopy() const { return Paper; }
+  TBitmap PaperCopy() const { return Sheet(); }
 
   // ---- exports ----
   // False when the file could not be written.
@@ -130,6 +133,8 @@ public:
 
 private:
   void ChoosePrinter();
+  mutable TBitmap paper_;
+  mutable bool paperPending_ = false;
   // The paper picture drawn stretched from (0, 0) in canvas units of size f.
   void DrawPaper(TCanvas& canvas, double f, TPoint offset);
   // The range and units the captions were made of.

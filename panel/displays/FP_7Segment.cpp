@@ -84,8 +84,8 @@ void TLcdDisplay::SetSeg(int i, bool v) {
   PrepareDigits();
 }
 
-std::vector<TPoint> TLcdDisplay::SegmentPoints(int i) const {
-  const int H = digitHeight_, W = digitWidth_, L = lineWidth_;
+namespace {
+std::vector<TPoint> SegmentPointsOf(int i, int W, int H, int L) {
   const int h = H / 2, l = L / 2;
   switch (i) {
     case 0: return {{0, 0}, {W - 1, 0}, {W - L, L - 1}, {L - 1, L - 1}};
@@ -98,6 +98,11 @@ std::vector<TPoint> TLcdDisplay::SegmentPoints(int i) const {
     default: return {};
   }
 }
+}  // namespace
+
+std::vector<TPoint> TLcdDisplay::SegmentPoints(int i) const {
+  return SegmentPointsOf(i, digitWidth_, digitHeight_, lineWidth_);
+}
 
 void TLcdDisplay::PrepareDigits() {
   ++prepareCount_;
@@ -107,15 +112,31 @@ void TLcdDisplay::PrepareDigits() {
       bool lit = BisteSeg7 ? Seg[(size_t)s] : ((kDigitSegments[d] >> s) & 1) != 0;
       segmentColors_[(size_t)d][(size_t)s] = lit ? lightOn_ : lightOff_;
     }
-  int w = std::max(0, digitWidth_), h = std::max(0, digitHeight_);
   for (int d = 0; d < count; ++d) {
-    TBitmap& bmp = digits_[(size_t)d];
-    bmp.SetSize(w, h, background_);
-    for (int k : kDrawOrder) DrawPolygon(bmp, SegmentPoints(k), background_, segmentColors_[(size_t)d][(size_t)k]);
+    recipes_[(size_t)d] = DigitRecipe{digitWidth_, digitHeight_, lineWidth_, background_, segmentColors_[(size_t)d]};
+    digits_[(size_t)d].Clear();
   }
 }
 
+void TLcdDisplay::MakeDigits() const {
+  for (size_t d = 0; d < digits_.size(); ++d) {
+    if (!recipes_[d]) continue;
+    const DigitRecipe r = *recipes_[d];
+    recipes_[d].reset();
+    TBitmap& bmp = digits_[d];
+    bmp.SetSize(std::max(0, r.Width), std::max(0, r.Height), r.Background);
+    for (int k : kDrawOrder)
+      DrawPolygon(bmp, SegmentPointsOf(k, r.Width, r.Height, r.LineWidth), r.Background, r.Colors[(size_t)k]);
+  }
+}
+
+const TBitmap& TLcdDisplay::DigitBitmap(int digit) const {
+  MakeDigits();
+  return digits_[(size_t)digit];
+}
+
 const TBitmap& TLcdDisplay::Compose() {
+  MakeDigits();
   int n = std::max(1, numDigits_);
   char text[64];
   std::snprintf(text, sizeof text, "%*.*d", n, n, value_);

@@ -6,6 +6,7 @@
 // of the segments a to g), and painting only copies bitmaps. `T7Segment` is the front-panel
 // element of the 7-segment block: one free-segment digit filling the element.
 #include <array>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -51,13 +52,14 @@ public:
   void SetSeg6(bool v) { SetSeg(5, v); }
   void SetSeg7(bool v) { SetSeg(6, v); }
 
-  // Composes the digit bitmaps from the current size, colours and segments.
+  // The digit bitmaps are to be made from the current size, colours and segments: they are
+  // drawn when next shown (never while a record is read, whatever size it gives them).
   void PrepareDigits();
-  // How many times the digits were composed.
+  // How many times the digits were asked for again.
   int PrepareCount() const { return prepareCount_; }
   // The polygon of segment i (0 = a .. 6 = g) of one digit.
   std::vector<TPoint> SegmentPoints(int i) const;
-  const TBitmap& DigitBitmap(int digit) const { return digits_[(size_t)digit]; }
+  const TBitmap& DigitBitmap(int digit) const;
   // The whole control as painted: the digits of the value on the background colour, which is
   // left transparent.
   const TBitmap& Compose();
@@ -69,7 +71,15 @@ private:
   TColor background_ = RGB(128, 128, 0);
   TColor lightOn_ = RGB(0, 255, 0);
   TColor lightOff_ = RGB(0, 128, 0);
-  std::array<TBitmap, 10> digits_;
+  // What a digit is to be drawn from, noted when it was asked for.
+  struct DigitRecipe {
+    int Width = 0, Height = 0, LineWidth = 0;
+    TColor Background = 0;
+    std::array<TColor, 7> Colors{};
+  };
+  void MakeDigits() const;
+  mutable std::array<TBitmap, 10> digits_;
+  mutable std::array<std::optional<DigitRecipe>, 10> recipes_;
   std::array<std::array<TColor, 7>, 10> segmentColors_{};
   TBitmap compose_;
   int prepareCount_ = 0;

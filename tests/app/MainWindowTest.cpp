@@ -656,8 +656,8 @@ TEST_F(MainWindowTest, TheWindowWritesPlotterCaptionsAndMakesTheMediaBackEnd) {
   p.RangeCaptions[0] = "-10V";
   p.ClearPaper();
   int text = 0;  // dark pixels at the left edge, mid-height
-  for (int y = p.Paper.Height() / 2 + 3; y < p.Paper.Height() / 2 + 16; ++y)
-    for (int x = 3; x < 30; ++x) text += GetRValue(p.Paper.ColorAt(x, y)) < 100;
+  for (int y = p.Sheet().Height() / 2 + 3; y < p.Sheet().Height() / 2 + 16; ++y)
+    for (int x = 3; x < 30; ++x) text += GetRValue(p.Sheet().ColorAt(x, y)) < 100;
   EXPECT_GT(text, 5);
   std::unique_ptr<TMediaBackend> backend = Desktop().Make<TMediaBackend>();
   EXPECT_NE(dynamic_cast<TQtMediaBackend*>(backend.get()), nullptr);

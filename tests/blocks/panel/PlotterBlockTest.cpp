@@ -97,8 +97,8 @@ TEST(PlotterBlock, DrawsAndClearsOnTheFallingResetEdge) {
   EXPECT_FALSE(p.PenDown);  // the start put the pen up at (0, 0)
   auto inked = [&] {
     int n = 0;
-    for (int y = 0; y < p.Paper.Height(); ++y)
-      for (int x = 2; x < p.Paper.Width() - 2; ++x) n += p.Paper.ColorAt(x, y) == clRed;
+    for (int y = 0; y < p.Sheet().Height(); ++y)
+      for (int x = 2; x < p.Sheet().Width() - 2; ++x) n += p.Sheet().ColorAt(x, y) == clRed;
     return n;
   };
   for (Extended x : {-8.0L, -4.0L, 0.0L, 4.0L}) {
@@ -128,10 +128,10 @@ TEST(PlotterBlock, TimerTickFades) {
   r.b.Start();
   r["FAD"].Value = 2.5L;
   r.b.Step();
-  p.Paper.SetPixel(100, 30, PixelOf(clBlack));
+  p.Sheet().SetPixel(100, 30, PixelOf(clBlack));
   r.block.TimerTick();
   EXPECT_EQ(p.FadeLevel, 128);
-  EXPECT_EQ(p.Paper.ColorAt(100, 30), RGB(128, 128, 128));
+  EXPECT_EQ(p.Sheet().ColorAt(100, 30), RGB(128, 128, 128));
 }
 
 }  // namespace

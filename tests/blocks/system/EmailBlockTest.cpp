@@ -217,7 +217,7 @@ TEST(EmailBlock, NoServerARefusedRecipientAndASilentServerAreNamedOnceARun) {
   c.sin_family = AF_INET;
   c.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   ::bind(closed, (sockaddr*)&c, sizeof c);
-  len = sizeof c;
+  socklen_t len = sizeof c;
   ::getsockname(closed, (sockaddr*)&c, &len);
   ::close(closed);
 
@@ -289,8 +289,12 @@ TEST(EmailBlock, LineEndsInsideTextsGoOutAsCrLf) {
   m.Body = {"x\n.\nMAIL FROM:<evil@example.org>", "y\r.\rz", "w\r\n.\r\nv"};
   std::string wire = mail::ComposeMessage(m, "b");
   for (size_t i = 0; i < wire.size(); ++i) {
-    if (wire[i] == '\n') ASSERT_TRUE(i > 0 && wire[i - 1] == '\r') << "bare LF at " << i;
-    if (wire[i] == '\r') ASSERT_TRUE(i + 1 < wire.size() && wire[i + 1] == '\n') << "bare CR at " << i;
+    if (wire[i] == '\n') {
+      ASSERT_TRUE(i > 0 && wire[i - 1] == '\r') << "bare LF at " << i;
+    }
+    if (wire[i] == '\r') {
+      ASSERT_TRUE(i + 1 < wire.size() && wire[i + 1] == '\n') << "bare CR at " << i;
+    }
   }
   EXPECT_NE(wire.find("\r\n\r\nx\r\n.\r\nMAIL FROM:<evil@example.org>\r\ny\r\n.\r\nz\r\nw\r\n.\r\nv\r\n"), std::string::npos) << wire;
 

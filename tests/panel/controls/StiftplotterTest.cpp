@@ -40,7 +40,7 @@ struct Plain : TStiftplotter {
     PenDown = down;
     MovePen();
   }
-  bool Inked(int x, int y) const { return Paper.ColorAt(x, y) != HintergrundFarbe; }
+  bool Inked(int x, int y) const { return Sheet().ColorAt(x, y) != HintergrundFarbe; }
 };
 
 TEST(PenPlotter, NewElement) {
@@ -51,16 +51,16 @@ TEST(PenPlotter, NewElement) {
   EXPECT_EQ(p.Width(), 192);
   EXPECT_EQ(p.Hint(), "Pen plotter");
   EXPECT_EQ(p.HintergrundFarbe, clWhite);
-  EXPECT_EQ(p.Paper.Width(), 190);  // inside the lowered bevel
+  EXPECT_EQ(p.Sheet().Width(), 190);  // inside the lowered bevel
   EXPECT_EQ(p.GridKind, 1);
   EXPECT_EQ(p.PenMarker.Width(), 7);
   EXPECT_EQ(p.PenMarker.Fill, 0x00FFFF);
   ASSERT_EQ(p.HotkeyActions->size(), 5u);
   EXPECT_EQ((*p.HotkeyActions)[4], "= CPY");
   // The paper's border in the grid colour, the cartesian grid on it.
-  EXPECT_EQ(p.Paper.ColorAt(0, 50), p.GridColor);
-  EXPECT_EQ(p.Paper.ColorAt(189, 50), p.GridColor);
-  EXPECT_EQ(p.Paper.ColorAt(50, 1), p.GridColor);
+  EXPECT_EQ(p.Sheet().ColorAt(0, 50), p.GridColor);
+  EXPECT_EQ(p.Sheet().ColorAt(189, 50), p.GridColor);
+  EXPECT_EQ(p.Sheet().ColorAt(50, 1), p.GridColor);
 }
 
 TEST(PenPlotter, PenPixelsOfTheRange) {
@@ -101,10 +101,10 @@ TEST(PenPlotter, SamePixelTwiceDrawsNothing) {
   Plain p;
   p.At(1, 1, false);
   const TPoint last = p.LastPixel;
-  const uint64_t version = p.Paper.Version();
+  const uint64_t version = p.Sheet().Version();
   p.At(1.01L, 1.01L);  // the same pixel with the pen down
   EXPECT_EQ(p.LastPixel, last);
-  EXPECT_EQ(p.Paper.Version(), version);
+  EXPECT_EQ(p.Sheet().Version(), version);
 }
 
 TEST(PenPlotter, NewRangeClearsUnlessFading) {
@@ -146,38 +146,38 @@ TEST(PenPlotter, CaptionsAreWrittenByTheDesktopInTheirPlaces) {
     p.RangeCaptions[2] = "-5V";
     p.RangeCaptions[3] = "5V";
     desk.SetDialog<TBitmapText>([&](TBitmapText& t) {
-      EXPECT_EQ(&t.Bitmap, &p.Paper);
+      EXPECT_EQ(&t.Bitmap, &p.Sheet());
       EXPECT_EQ(t.Font.Color, clBlue);
       EXPECT_EQ(t.Background, clYellow);
       written.push_back({t.X, t.Y, t.Text});
       return 1;
     });
-    const uint64_t version = p.Paper.Version();
+    const uint64_t version = p.Sheet().Version();
     p.PaintRangeCaptions();
-    EXPECT_GT(p.Paper.Version(), version);
+    EXPECT_GT(p.Sheet().Version(), version);
     // Left at mid-height, right up to 3 pixels from the edge, bottom 3 pixels above it.
     EXPECT_EQ(written, (std::vector<Written>{{3, 99, "-1V"}, {159, 99, "10V"}, {99, 175, "-5V"}}));
   }
   Plain headless;
-  const uint64_t version = headless.Paper.Version();
+  const uint64_t version = headless.Sheet().Version();
   headless.PaintRangeCaptions();
-  EXPECT_EQ(headless.Paper.Version(), version);
+  EXPECT_EQ(headless.Sheet().Version(), version);
 }
 
 TEST(PenPlotter, FadingBlendsTowardThePaper) {
   Plain p;
-  p.Paper.SetPixel(10, 10, PixelOf(clBlack));
-  p.Paper.SetPixel(11, 10, PixelOf(RGB(200, 0, 100)));
+  p.Sheet().SetPixel(10, 10, PixelOf(clBlack));
+  p.Sheet().SetPixel(11, 10, PixelOf(RGB(200, 0, 100)));
   p.FadeStep();  // fade level 0: nothing
-  EXPECT_EQ(p.Paper.ColorAt(10, 10), clBlack);
+  EXPECT_EQ(p.Sheet().ColorAt(10, 10), clBlack);
   p.FadeLevel = 128;
   p.FadeStep();
-  EXPECT_EQ(p.Paper.ColorAt(10, 10), RGB(128, 128, 128));  // 0 + 255 x 128 / 255
-  EXPECT_EQ(p.Paper.ColorAt(11, 10), RGB(200 + 55 * 128 / 255, 128, 100 + 155 * 128 / 255));
+  EXPECT_EQ(p.Sheet().ColorAt(10, 10), RGB(128, 128, 128));  // 0 + 255 x 128 / 255
+  EXPECT_EQ(p.Sheet().ColorAt(11, 10), RGB(200 + 55 * 128 / 255, 128, 100 + 155 * 128 / 255));
   // The grid is drawn again after each fade.
   p.GridKind = 1;
   p.FadeStep();
-  EXPECT_EQ(p.Paper.ColorAt(0, 50), p.GridColor);
+  EXPECT_EQ(p.Sheet().ColorAt(0, 50), p.GridColor);
 }
 
 TEST(PenPlotter, WidePensAreAsWideAsTheirWidth) {
@@ -243,8 +243,8 @@ TEST(PenPlotter, RecordRoundTrip) {
   EXPECT_EQ(back.PrinterIndex, 2);
   EXPECT_EQ(back.InscriptionLines, (std::vector<std::string>{"a", "b"}));
   // The paper is new, in the new size and colour.
-  EXPECT_EQ(back.Paper.Width(), 298);
-  EXPECT_EQ(back.Paper.ColorAt(100, 50), 0xEEDDCC);
+  EXPECT_EQ(back.Sheet().Width(), 298);
+  EXPECT_EQ(back.Sheet().ColorAt(100, 50), 0xEEDDCC);
 }
 
 TEST(PenPlotter, ExportsReadBack) {
@@ -261,7 +261,7 @@ TEST(PenPlotter, ExportsReadBack) {
   ASSERT_TRUE(LoadBitmapFile(bmp, back));
   ASSERT_EQ(back.Width(), 192);
   for (int y : {0, 50, 96, 150})
-    for (int x : {0, 20, 96, 180}) EXPECT_EQ(back.ColorAt(x, y), p.Paper.ColorAt(x, y)) << x << "," << y;
+    for (int x : {0, 20, 96, 180}) EXPECT_EQ(back.ColorAt(x, y), p.Sheet().ColorAt(x, y)) << x << "," << y;
   // JPEG with the loss of its compression.
   p.ExportFormat = 0;
   std::string jpg = dir.File("plot.jpg");

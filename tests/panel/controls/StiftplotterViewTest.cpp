@@ -41,14 +41,14 @@ TEST_F(PenPlotterView, ShowsTheDrawingCaptionsAndMarker) {
   const int fw = p.FrameWidth();
   // A pixel of the curve, from the model's paper.
   int redSeen = 0;
-  for (int y = 0; y < p.Paper.Height(); ++y)
-    for (int x = 0; x < p.Paper.Width(); ++x)
-      if (p.Paper.ColorAt(x, y) == clRed && img.pixelColor(x + fw, y + fw) == QColor(255, 0, 0)) ++redSeen;
+  for (int y = 0; y < p.Sheet().Height(); ++y)
+    for (int x = 0; x < p.Sheet().Width(); ++x)
+      if (p.Sheet().ColorAt(x, y) == clRed && img.pixelColor(x + fw, y + fw) == QColor(255, 0, 0)) ++redSeen;
   EXPECT_GT(redSeen, 100);
   // The captions are on the paper: dark text pixels near the left edge at mid-height.
   int text = 0;
-  for (int y = p.Paper.Height() / 2 + 3; y < p.Paper.Height() / 2 + 16; ++y)
-    for (int x = 3; x < 30; ++x) text += GetRValue(p.Paper.ColorAt(x, y)) < 100;
+  for (int y = p.Sheet().Height() / 2 + 3; y < p.Sheet().Height() / 2 + 16; ++y)
+    for (int x = 3; x < 30; ++x) text += GetRValue(p.Sheet().ColorAt(x, y)) < 100;
   EXPECT_GT(text, 5);
   // The marker in front, in the pen colour.
   TControlView* marker = TControlView::ViewOf(&p.PenMarker);

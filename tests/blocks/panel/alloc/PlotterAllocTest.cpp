@@ -29,7 +29,7 @@ TEST(PlotterAllocation, DrawingAndWaitingStepWithoutAllocating) {
   high.Value = 5;
   b.Start();
   b.Step(3);
-  const uint64_t version = paper.Paper.Version();
+  const uint64_t version = paper.Sheet().Version();
   const long before = g_allocations.load();
   for (int i = 0; i < 2000; ++i) {
     x.Value = 9 * std::sin(0.01L * i);
@@ -38,5 +38,5 @@ TEST(PlotterAllocation, DrawingAndWaitingStepWithoutAllocating) {
     if (i % 50 == 0) plot.TimerTick();
   }
   EXPECT_EQ(g_allocations.load() - before, 0);
-  EXPECT_NE(paper.Paper.Version(), version);
+  EXPECT_NE(paper.Sheet().Version(), version);
 }
