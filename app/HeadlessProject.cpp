@@ -4,7 +4,17 @@
 #include "services/Translate.h"
 
 void FrontPanelRecord::WriteToProject(TStream& stream, TWriter& writer) {
-  model_.WriteToProject(stream, writer);
+  if (!WithoutPosition) return model_.WriteToProject(stream, writer);
+  TWindowBounds keep = model_.WindowBounds;
+  model_.WindowBounds.Left = 0;
+  model_.WindowBounds.Top = 0;
+  try {
+    model_.WriteToProject(stream, writer);
+  } catch (...) {
+    model_.WindowBounds = keep;
+    throw;
+  }
+  model_.WindowBounds = keep;
 }
 
 void FrontPanelRecord::ReadFromProject(TStream& stream, TReader& reader, uint8_t fileVersion) {
@@ -41,6 +51,9 @@ void FrontPanelRecord::ResetForNewProject() {
   model_.FullScreen = false;
   model_.ToolbarMode = 0;
   model_.SetRunMode(false);
+  // After the mode: edit mode takes the mouse from the designs, showing the root design gives it
+  // back to the one shown (the elements on it can be selected and dragged).
+  model_.ShowDesign(root);
   model_.LastSettingsFile.clear();
   model_.SetWebPublishMode(0);
   if (model_.OnOptionsChanged) model_.OnOptionsChanged();

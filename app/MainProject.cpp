@@ -65,6 +65,16 @@ void MainProject::Write(TStream& stream, TWriter& writer, bool macroFile) {
   Window->WriteToProject(stream, writer);
 }
 
+void MainProject::WriteForComparison(TStream& stream, TWriter& writer, bool macroFile) {
+  if (!Window) return Write(stream, writer, macroFile);
+  struct Restore {
+    PanelWindowRecord& w;
+    ~Restore() { w.WithoutPosition = false; }
+  } restore{*Window};
+  Window->WithoutPosition = true;
+  Write(stream, writer, macroFile);
+}
+
 void MainProject::Read(TStream& stream, TReader& reader, uint8_t fileVersion) {
   if (!Window) throw std::logic_error("the project cannot be read without its front-panel window");
   fileVersion_ = fileVersion;
@@ -90,6 +100,9 @@ void MainProject::BlockRead(TPlatine& board, TIOBauteil& block, TStream& stream,
   if (reader.ReadBoolean()) {
     design.FrontplattenNR = RootDesign.AktiveFrontplatte();
     design.ReadElementPlacement(element, stream, fileVersion, reader);
+  } else {
+    // A block new from the library brings no place for its element: one beside the others.
+    design.PlaceFree(element);
   }
 }
 

@@ -28,6 +28,8 @@ public:
   // A new project: elements gone, title, tabs and options back to their defaults (AutoSave
   // on), edit mode, no settings file name.
   virtual void ResetForNewProject() = 0;
+  // While set, the record is written with the window at (0, 0) (for the save question).
+  bool WithoutPosition = false;
 };
 
 class MainProject : public ProjectContent, public ElementHost {
@@ -48,6 +50,7 @@ public:
   void Clear() override;
   void Write(TStream& stream, TWriter& writer, bool macroFile) override;
   void Read(TStream& stream, TReader& reader, uint8_t fileVersion) override;
+  void WriteForComparison(TStream& stream, TWriter& writer, bool macroFile) override;
 
   // ---- ElementHost ----
   void BlockRead(TPlatine& board, TIOBauteil& block, TStream& stream, TReader& reader,

@@ -83,6 +83,16 @@ std::vector<uint8_t> ProjectToBytes(ProjectContent& content, bool macroFile, boo
   return std::move(stream.Bytes());
 }
 
+std::vector<uint8_t> ProjectComparisonBytes(ProjectContent& content, bool macroFile) {
+  TFileImageStream stream;
+  {
+    TWriter writer(stream, kProjectBufferSize);
+    WriteFileHeader(writer, false);
+    content.WriteForComparison(stream, writer, macroFile);
+  }
+  return std::move(stream.Bytes());
+}
+
 uint8_t ProjectFromBytes(ProjectContent& content, const std::vector<uint8_t>& bytes,
                          bool randomPrefix) {
   TFileImageStream stream(bytes);
@@ -102,4 +112,8 @@ std::string ProjectBaseName(const std::string& projectFile) {
 std::string ProjectSettingsFile(const std::string& projectFile) {
   // The front panel's automatic settings share the file.
   return DefaultSettingsFile(projectFile);
+}
+
+std::string ProjectSettingsFileFor(const std::string& projectFile, bool forWrite) {
+  return DefaultSettingsFileFor(projectFile, forWrite);
 }

@@ -43,10 +43,17 @@ public:
   virtual void Write(TStream& stream, TWriter& writer, bool macroFile) = 0;
   // Reads them back (after the header) with the file's version.
   virtual void Read(TStream& stream, TReader& reader, uint8_t fileVersion) = 0;
+  // As Write, for the save question: what no edit of the user's decides (where the desktop and
+  // the program put the front-panel window on the screen) is left out.
+  virtual void WriteForComparison(TStream& stream, TWriter& writer, bool macroFile) {
+    Write(stream, writer, macroFile);
+  }
 };
 
 // The whole file in memory: prefix, header and sections.
 std::vector<uint8_t> ProjectToBytes(ProjectContent& content, bool macroFile, bool randomPrefix);
+// The bytes the save question compares (WriteForComparison, no prefix).
+std::vector<uint8_t> ProjectComparisonBytes(ProjectContent& content, bool macroFile);
 // Reads header and sections from `bytes`; returns the version byte. Throws EReadError (or the
 // registry's error) when the file is damaged.
 uint8_t ProjectFromBytes(ProjectContent& content, const std::vector<uint8_t>& bytes,
@@ -55,5 +62,7 @@ uint8_t ProjectFromBytes(ProjectContent& content, const std::vector<uint8_t>& by
 // Folder F and upper-case base name N of the project (or of ProgramDir + "UNSAVED.PRJ" when there
 // is none) give F + N + "_Default.set": the per-project settings file, as a native path.
 std::string ProjectSettingsFile(const std::string& projectFile);
+// The file that is written or read for it (the user's copy for a project in a read-only folder).
+std::string ProjectSettingsFileFor(const std::string& projectFile, bool forWrite);
 // The project's base name: file name without extension, in upper case.
 std::string ProjectBaseName(const std::string& projectFile);

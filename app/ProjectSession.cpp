@@ -52,10 +52,20 @@ uint64_t Fingerprint(const std::vector<uint8_t>& bytes) {
 }
 }  // namespace
 
-void ProjectSession::NoteClean(const std::vector<uint8_t>& bytes, bool macro) {
-  cleanHash_ = Fingerprint(bytes);
-  cleanSize_ = bytes.size();
-  cleanMacro_ = macro;
+void ProjectSession::NoteClean(bool macro) {
+  // Taken right after the file was read or written, so these bytes stand for the file.
+  try {
+    std::vector<uint8_t> bytes = ProjectComparisonBytes(content_, macro);
+    cleanHash_ = Fingerprint(bytes);
+    cleanSize_ = bytes.size();
+    cleanMacro_ = macro;
+  } catch (const std::exception&) {
+    cleanHash_.reset();
+  }
+}
+
+void ProjectSession::NoteUnchanged() {
+  if (cleanHash_ && !RandomPrefix) NoteClean(cleanMacro_);
 }
 
 void ProjectSession::TakeAsOpened() {
@@ -70,7 +80,7 @@ void ProjectSession::TakeAsOpened() {
 bool ProjectSession::Unchanged() const {
   if (!cleanHash_ || RandomPrefix) return false;
   try {
-    std::vector<uint8_t> now = ProjectToBytes(content_, cleanMacro_, false);
+    std::vector<uint8_t> now = ProjectComparisonBytes(content_, cleanMacro_);
     return now.size() == cleanSize_ && Fingerprint(now) == *cleanHash_;
   } catch (const std::exception&) {
     return false;
@@ -91,6 +101,7 @@ void ProjectSession::NewProject() {
   content_.Clear();
   cleanHash_.reset();
   SetProjectName("");
+  if (OnNewProject) OnNewProject();
 }
 
 bool ProjectSession::NewCommand() {
@@ -121,7 +132,8 @@ bool ProjectSession::SaveProjectFile(const std::string& fileName) {
   }
   SetProjectName(fileName);
   AddRecentFile(fileName);
-  if (!RandomPrefix) NoteClean(bytes, false);
+  if (!RandomPrefix) NoteClean(false);
+  if (OnSaved) OnSaved(fileName);
   return true;
 }
 
@@ -180,7 +192,7 @@ bool ProjectSession::OpenProjectFile(const std::string& fileName) {
     return false;
   }
   AddRecentFile(name);
-  if (!RandomPrefix) NoteClean(bytes, IsMacroFileName(name));
+  if (!RandomPrefix) NoteClean(IsMacroFileName(name));
   if (OnAfterOpen) OnAfterOpen(true);
   return true;
 }

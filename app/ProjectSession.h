@@ -34,6 +34,10 @@ public:
   // Save as wrote a new project file: panel settings and retained state are written under the
   // new name too.
   std::function<void(const std::string& projectFile)> OnSavedAs;
+  // A project file (not a macro) was written under its name.
+  std::function<void(const std::string& projectFile)> OnSaved;
+  // The project was cleared to a new, empty one.
+  std::function<void()> OnNewProject;
   // Before an open reads (the front panel closes) and after it ended (shown again); the
   // argument says whether the project was read.
   std::function<void()> OnBeforeOpen;
@@ -75,6 +79,9 @@ public:
   void ReadRecentFiles();
   void WriteRecentFiles();
 
+  // The project as it is now counts as unchanged (the program's own tidying after an open).
+  void NoteUnchanged();
+
   // The save question in the current language.
   static std::string SaveQuestionText();
   // The project opened from its file, as it stands now, is what the file holds: after opening,
@@ -85,7 +92,7 @@ private:
   bool OpenWithDialog(const std::string& folder);
   // Whether the project would be written as the bytes last read from or written to its file.
   bool Unchanged() const;
-  void NoteClean(const std::vector<uint8_t>& bytes, bool macro);
+  void NoteClean(bool macro);
   // The fingerprint of the bytes of the project's file as last read or written; none when the
   // project has no such file.
   std::optional<uint64_t> cleanHash_;

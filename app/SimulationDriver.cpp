@@ -228,7 +228,7 @@ void SimulationDriver::ServiceTick() {
 }
 
 bool SimulationDriver::SaveProjectSettings(const std::string& projectFile, std::string& error) {
-  std::string path = ProjectSettingsFile(projectFile);
+  std::string path = ProjectSettingsFileFor(projectFile, true);
   TIniFile ini(path);
   board_.SaveBlockStates(ini);
   if (!ini.Modified()) return true;
@@ -244,6 +244,6 @@ bool SimulationDriver::SaveProjectSettings(const std::string& projectFile, std::
 }
 
 void SimulationDriver::LoadProjectSettings(const std::string& projectFile) {
-  TIniFile ini(ProjectSettingsFile(projectFile));
+  TIniFile ini(ProjectSettingsFileFor(projectFile, false));
   board_.LoadBlockStates(ini, 0);
 }

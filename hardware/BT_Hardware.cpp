@@ -382,6 +382,14 @@ void ReadHardwareIni(TPlatine& board, TIniFile& ini, int& counter) {
   });
 }
 
+std::map<std::string, std::string> HardwareFaults(TPlatine& board, int& counter) {
+  std::map<std::string, std::string> faults;
+  WalkHardware(board, counter, [&](TBTHardware& hw, const std::string& section) {
+    if (!hw.ShownFault().empty()) faults[section] = hw.ShownFault();
+  });
+  return faults;
+}
+
 void RegisterHardwareClasses() {
   HardwareClassHooks& hooks = HardwareHooks();
   hooks.LegacyHardwareClass = &LegacyHook;

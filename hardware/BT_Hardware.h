@@ -16,6 +16,7 @@
 // Faults (D44): an exception from the device, or a fault it reports (`TIOInterface::ReportFault`),
 // never leaves the step: the block shows it once per run on the status line and steps on; an
 // inert device (no access to its hardware) is not stepped and delivers no new values.
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -88,6 +89,9 @@ std::span<const TLegacyHardwareRow> LegacyHardwareTable();
 // is walked. Callers start with counter 1.
 void WriteHardwareIni(TPlatine& board, TIniFile& ini, int& counter);
 void ReadHardwareIni(TPlatine& board, TIniFile& ini, int& counter);
+// The faults the devices showed in the current or last run, by the sections WriteHardwareIni
+// gives them (devices without a fault are left out).
+std::map<std::string, std::string> HardwareFaults(TPlatine& board, int& counter);
 
 // Registers the hardware block's name lookups (the legacy names and "TBTHardware").
 void RegisterHardwareClasses();

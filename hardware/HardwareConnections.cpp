@@ -101,6 +101,15 @@ std::array<std::string, 4> THardwareConnections::Titles() {
           ByLanguage("Verbindung", "Connection", "Connexion"), ByLanguage("Wert", "Value", "Valeur")};
 }
 
+std::string THardwareConnections::StateTitle() { return ByLanguage("Zustand", "State", "\xC9tat"); }
+
+std::string THardwareConnections::StateText(int row) const {
+  if (row < 0 || row >= (int)rows_.size()) return "";
+  auto it = Faults.find(rows_[(size_t)row].Section);
+  if (it == Faults.end()) return "";
+  return ByLanguage("nicht erreichbar: ", "cannot be reached: ", "injoignable : ") + it->second;
+}
+
 bool THardwareConnections::LoadFromIni(const std::string& nativePath, std::string& error) {
   TIniFile ini(nativePath);
   if (!ini.LastError().empty()) {

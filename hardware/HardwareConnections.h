@@ -8,6 +8,7 @@
 // Texts are Windows-1252.
 #include <array>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,14 @@ public:
 
   // Column titles in the current language.
   static std::array<std::string, 4> Titles();
+  // Title of the column that says which devices are down.
+  static std::string StateTitle();
+
+  // The faults of the devices in the current or last run, by section: those rows show "cannot be
+  // reached" and the fault.
+  std::map<std::string, std::string> Faults;
+  // The state column of a row: empty for a device that is not known to be down.
+  std::string StateText(int row) const;
 
   // Fills the table from an INI file; false (and `error` says why) when it cannot be read, in
   // which case the table shows no devices.

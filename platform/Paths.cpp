@@ -196,19 +196,55 @@ std::string SharedDataFolder() {
   return WithSlash(first);
 }
 
+namespace {
+// Whether the program folder takes the files written beside the program: when it may be written,
+// except that a program run from its build folder (which `cmake --install` copies from) leaves
+// that folder alone while the user's folder can take them.
+bool ProgramFolderTakes(std::string_view programDir, const std::string& inProgram, UserFolder kind) {
+  if (!Writable(inProgram)) return false;
+  bool buildFolder = Exists(ToNative(JoinStored(programDir, "cmake_install.cmake"))) &&
+                     Exists(ToNative(JoinStored(programDir, "CMakeFiles")));
+  return !buildFolder || !Writable(UserFolderPath(kind) + "probe");
+}
+}  // namespace
+
 std::string BesideProgramForWrite(std::string_view programDir, std::string_view relative,
                                   UserFolder kind) {
   std::string inProgram = ToNative(JoinStored(programDir, relative));
-  if (Writable(inProgram)) return inProgram;
+  if (ProgramFolderTakes(programDir, inProgram, kind)) return inProgram;
   return ToNative(FromNative(UserFolderPath(kind)) + std::string(relative));
 }
 
 std::string BesideProgramForRead(std::string_view programDir, std::string_view relative,
                                  UserFolder kind) {
   std::string inProgram = ToNative(JoinStored(programDir, relative));
-  if (Writable(inProgram)) return inProgram;
+  if (ProgramFolderTakes(programDir, inProgram, kind)) return inProgram;
   std::string user = ToNative(FromNative(UserFolderPath(kind)) + std::string(relative));
   return Exists(user) ? user : inProgram;
+}
+
+namespace {
+std::string UserCopyOfProjectFile(std::string_view programDir, const std::string& nativeFile) {
+  std::error_code ec;
+  std::filesystem::path file = std::filesystem::absolute(nativeFile, ec).lexically_normal();
+  std::filesystem::path prog =
+      std::filesystem::absolute(ToNative(std::string(programDir)), ec).lexically_normal();
+  std::filesystem::path rel = file.lexically_relative(prog);
+  std::string data = UserFolderPath(UserFolder::Data);
+  if (!prog.empty() && !rel.empty() && *rel.begin() != "..") return data + rel.string();
+  return data + "Projects" + file.string();
+}
+}  // namespace
+
+std::string BesideProjectForWrite(std::string_view programDir, const std::string& nativeFile) {
+  if (Writable(nativeFile)) return nativeFile;
+  return UserCopyOfProjectFile(programDir, nativeFile);
+}
+
+std::string BesideProjectForRead(std::string_view programDir, const std::string& nativeFile) {
+  if (Writable(nativeFile)) return nativeFile;
+  std::string user = UserCopyOfProjectFile(programDir, nativeFile);
+  return Exists(user) ? user : nativeFile;
 }
 
 bool CreateParentFolders(const std::string& nativeFile) {

@@ -51,6 +51,15 @@ std::string BesideProgramForWrite(std::string_view programDir, std::string_view 
 std::string BesideProgramForRead(std::string_view programDir, std::string_view relative,
                                  UserFolder kind = UserFolder::Config);
 
+// Where a file that belongs beside a project (native path `nativeFile`) is written: there when
+// that folder may be written, else in the user's data folder, under the same path relative to
+// `programDir` for a project among the program's own files (a shipped example), or under
+// "Projects" and the folder's absolute path for any other. Returns a native path.
+std::string BesideProjectForWrite(std::string_view programDir, const std::string& nativeFile);
+// Where such a file is read from: the user's copy when the project's folder may not be written
+// and the copy exists, else the file beside the project.
+std::string BesideProjectForRead(std::string_view programDir, const std::string& nativeFile);
+
 // Creates the folders on the way to a native file path; false when that fails.
 bool CreateParentFolders(const std::string& nativeFile);
 

@@ -393,6 +393,8 @@ void SerialMeter(HeadlessProject& p) {
   Builder b{p, p.Board};
   p.Panel.SetTitle("Multimeter");
   auto* device = new TBTHardware(std::make_unique<TDMMInterface>());
+  // The port its label names.
+  static_cast<TDMMInterface&>(*device->Device).SelectCom(1);
   TIOBauteil& meter = b.Add(device, 200, 300);
   TIOBauteil& shown = b.PutShown("TBTNumDisplay", 1400, 300, 30, 70);
   TIOBauteil& error = b.PutShown("TBTLed", 1800, 900, 230, 80);

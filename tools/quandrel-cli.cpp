@@ -433,7 +433,7 @@ int Run(HeadlessProject& p, const std::string& path, long long steps, bool proje
   else
     p.Panel.RootDesign->ApplyPreset();
   if (project) {
-    TIniFile ini(ProjectSettingsFile(p.Session.ProjectFile));
+    TIniFile ini(ProjectSettingsFileFor(p.Session.ProjectFile, false));
     board.LoadBlockStates(ini, 0);
   }
 

@@ -329,6 +329,13 @@ TForm1::TForm1(const TStartup& startup, AppPrompt* prompt)
     std::string error;
     if (!driver_->SaveProjectSettings(file, error)) ShowWarning(error);
   };
+  // What the user changes on the panel while editing must win over the automatic file at the next
+  // Start, also after the project was saved and opened again.
+  session_->OnSaved = [this](const std::string& file) {
+    if (panel_->AutoSave && !panel_->SaveEditedSettings(file)) ShowWarning(panel_->SettingsError);
+  };
+  session_->OnNewProject = [this] { panel_->NoteEmptySettingsBaseline(); };
+  panel_->NoteEmptySettingsBaseline();
   session_->OnBeforeOpen = [this] {
     SetPanelVisible(false);
     view_->hide();
@@ -340,6 +347,8 @@ TForm1::TForm1(const TStartup& startup, AppPrompt* prompt)
     bool reshaped = false;
     if (ok && NormalizeAll(*project_->ActiveBoard, &reshaped) && !reshaped) session_->TakeAsOpened();
     if (ok && !LoadingLibrary) {
+      // The elements hold what the user last saved.
+      panel_->NoteSettingsBaseline();
       panel_->CheckeFrontplattenNummern();
       KeepFrontPanelOnScreen(*panel_);
     }
@@ -357,6 +366,9 @@ TForm1::TForm1(const TStartup& startup, AppPrompt* prompt)
       SetPanelVisible(true);
       panel_->ShownDesign->RefreshTransparency();
     }
+    // What the program itself tidied on opening (wiring, the panel's place) is no edit of the
+    // user's: closing the project right away asks nothing.
+    if (ok && !LoadingLibrary) session_->NoteUnchanged();
   };
 
   session_->SetProjectName("");
@@ -497,7 +509,20 @@ int TForm1::Message(const std::string& caption, const std::string& text, TPrompt
 }
 
 // Device faults on the status line.
-void TForm1::Status(const std::string& text) { SetStatus(text); }
+void TForm1::Status(const std::string& text) {
+  // A device fault stays on the status line, marked, until the user acts or the run stops; the
+  // step rate would overwrite it within a second.
+  heldStatus_.clear();
+  SetStatus(text);
+  heldStatus_ = text;
+  status_->setStyleSheet("QLabel { color: white; background: #b00000; padding: 0 4px; }");
+}
+
+void TForm1::ReleaseStatus() {
+  if (heldStatus_.empty()) return;
+  heldStatus_.clear();
+  status_->setStyleSheet(QString());
+}
 
 // The hint box of the front-panel window.
 void TForm1::PanelHint(const std::string& text) {
@@ -598,6 +623,19 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Leave && watched == panelWindow_.data() &&
       panel_->HintBox.Visible())
     panel_->HintBox.SetVisible(false);
+  // The desktop places and sizes the main window after it was shown (and the user moves it): the
+  // panel keeps clear of its menus and tool bars then too.
+  if (watched == this && (event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+      panelWindow_ && panelWindow_->isVisible() && !placingPanel_) {
+    placingPanel_ = true;
+    QTimer::singleShot(0, this, [this] {
+      placingPanel_ = false;
+      KeepPanelClearOfMenus();
+    });
+  }
+  // A click or key anywhere in the program: the user has seen the held message.
+  if (!heldStatus_.empty() && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress))
+    ReleaseStatus();
   if (event->type() == QEvent::ToolTip && !Options.Hint) {
     auto* w = qobject_cast<QWidget*>(watched);
     // The parts-list window follows the main window's hints.
@@ -932,6 +970,8 @@ void TForm1::Hardwareverbindungen1Click() {
     // The file is only a hand-over: when it cannot be written the dialog still gets the values.
     ini.UpdateFile();
     dlg.LoadFromIni(ini);
+    int faultCounter = 1;
+    dlg.SetFaults(HardwareFaults(*MainBoard, faultCounter));
   }
   int result = OnHardwareDialog ? OnHardwareDialog(dlg) : dlg.exec();
   if (result == QDialog::Accepted) {
@@ -1353,6 +1393,7 @@ void TForm1::BeforeStart() {
 }
 
 void TForm1::SetStatus(const std::string& text) {
+  if (!heldStatus_.empty()) return;
   status_->setText(Qt1252(text));
   status_->repaint();
 }
@@ -1407,6 +1448,7 @@ void TForm1::RunModeEntered() {
 }
 
 void TForm1::LeaveRunMode() {
+  ReleaseStatus();
   panel_->SetRunMode(false);
   if (!StandaloneMode) SetEditingEnabled(false);
 }

@@ -224,6 +224,8 @@ public:
   int Message(const std::string& caption, const std::string& text, TPromptIcon icon,
               TPromptButtons buttons) override;
   void Status(const std::string& text) override;
+  // The device fault shown on the status line (empty: none held).
+  const std::string& HeldStatus() const { return heldStatus_; }
   void PanelHint(const std::string& text) override;
   void ProcessMessages() override;
   void Beep() override;
@@ -258,6 +260,9 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+  void ReleaseStatus();
+  std::string heldStatus_;
+  bool placingPanel_ = false;
   void InstallQtTranslations();
   // The hint of a command whose part of the program is still missing.
   std::string NotYetText() const;

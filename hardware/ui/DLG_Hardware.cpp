@@ -1,5 +1,6 @@
 #include "hardware/ui/DLG_Hardware.h"
 
+#include <QColor>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMessageBox>
@@ -23,7 +24,7 @@ THardware_Dlg::THardware_Dlg(QWidget* parent) : QDialog(parent) {
 
   NewGrid = new QTreeWidget(this);
   NewGrid->setObjectName("NewGrid");
-  NewGrid->setColumnCount(4);
+  NewGrid->setColumnCount(5);
   NewGrid->setRootIsDecorated(false);
   NewGrid->setUniformRowHeights(true);
   NewGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -31,6 +32,7 @@ THardware_Dlg::THardware_Dlg(QWidget* parent) : QDialog(parent) {
   NewGrid->setStyleSheet("QTreeWidget::item { height: 16px; border-right: 1px solid #d0d0d0; }");
   static const int kWidths[4] = {90, 230, 70, 200};
   for (int c = 0; c < 4; ++c) NewGrid->setColumnWidth(c, kWidths[c]);
+  NewGrid->setColumnWidth(4, 240);
   connect(NewGrid, &QTreeWidget::itemSelectionChanged, this, &THardware_Dlg::UpdateChangeButton);
   connect(NewGrid, &QTreeWidget::itemDoubleClicked, this, [this] { GridDblClick(); });
 
@@ -91,6 +93,11 @@ bool THardware_Dlg::SaveToIni(const std::string& nativePath) {
 
 void THardware_Dlg::SaveToIni(TIniFile& ini) const { model_.SaveToIni(ini); }
 
+void THardware_Dlg::SetFaults(std::map<std::string, std::string> faults) {
+  model_.Faults = std::move(faults);
+  RefreshList();
+}
+
 void THardware_Dlg::RefreshList() {
   // Keep the selection over a refresh: the user may change the same devices again.
   std::vector<int> selected = SelectedRows();
@@ -98,14 +105,23 @@ void THardware_Dlg::RefreshList() {
   std::array<std::string, 4> titles = THardwareConnections::Titles();
   QStringList header;
   for (const std::string& t : titles) header << Q(t);
+  header << Q(THardwareConnections::StateTitle());
   NewGrid->setHeaderLabels(header);
   // The designed widths, wider where a title of the current language needs more.
   static const int kWidths[4] = {90, 230, 70, 200};
   for (int c = 0; c < 4; ++c)
     NewGrid->setColumnWidth(c, std::max(kWidths[c], NewGrid->header()->sectionSizeHint(c)));
+  int row = 0;
   for (const auto& entry : model_.ListEntries()) {
     auto* item = new QTreeWidgetItem(NewGrid);
     for (int c = 0; c < 4; ++c) item->setText(c, Q(entry[(size_t)c]));
+    std::string state = model_.ListEnabled() ? model_.StateText(row) : std::string();
+    if (!state.empty()) {
+      item->setText(4, Q(state));
+      item->setToolTip(4, Q(state));
+      for (int c = 0; c < 5; ++c) item->setForeground(c, QColor(176, 0, 0));
+    }
+    ++row;
   }
   NewGrid->setEnabled(model_.ListEnabled());
   if (model_.ListEnabled())

@@ -3,6 +3,7 @@
 // list; the user changes the value of one device, or of several devices of the same connection
 // type at once, and the main window reads the result back into the devices.
 #include <QDialog>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ public:
   // Rows of the table selected in the list, in list order.
   std::vector<int> SelectedRows() const;
   const THardwareConnections& Connections() const { return model_; }
+  // The devices that are down in the current or last run (by section), shown in their rows.
+  void SetFaults(std::map<std::string, std::string> faults);
 
   QPushButton* OK_Btn = nullptr;
   QPushButton* CancelBtn = nullptr;

@@ -207,6 +207,37 @@ TRect TDesign::GetElementsBounds() {
   return r;
 }
 
+void TDesign::PlaceFree(TFP_Element& element) {
+  const int gap = 8;
+  const int step = std::max(GridSize, gap);
+  const int w = element.Width(), h = element.Height();
+  std::vector<TRect> taken;
+  int bottom = 0;
+  for (TFP_Element* e : elements_) {
+    if (e == &element || e->FrontplattenNR != element.FrontplattenNR) continue;
+    TRect r = ElementRect(*e);
+    // Room around each one, so that neighbours do not touch.
+    taken.push_back(TRect{r.Left - gap, r.Top - gap, r.Right + gap, r.Bottom + gap});
+    bottom = std::max(bottom, r.Bottom);
+  }
+  auto free = [&](int x, int y) {
+    TRect r{x, y, x + w, y + h};
+    for (const TRect& t : taken)
+      if (IntersectsRect(r, t)) return false;
+    return true;
+  };
+  int right = std::max(Width(), w + 2 * step);
+  int lowest = std::max(Height(), h + 2 * step);
+  for (int y = step; y + h <= lowest; y += step)
+    for (int x = step; x + w <= right; x += step)
+      if (free(x, y)) {
+        element.SetBounds(x, y, w, h);
+        return;
+      }
+  int y = (bottom + gap + step - 1) / step * step;
+  element.SetBounds(step, std::max(y, step), w, h);
+}
+
 TFP_Element& TDesign::DuplicateElement(TFP_Element& element) {
   DeselectElement(element);
   TFP_Element& copy = CreateElement(element.ClassName());

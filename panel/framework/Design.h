@@ -135,6 +135,9 @@ public:
   TFP_Element* FindNextTabStop(const TFP_Element* current, bool forward) const;
   // Deletes every decoration, from the last element to the first.
   void DeleteDecorItems();
+  // Moves a new element to the first place of its page, in rows from the top left on the grid,
+  // where it overlaps no other element; below all of them when the page has no such place.
+  void PlaceFree(TFP_Element& element);
   // A copy of the element (record copied in memory), 4 px down and right.
   TFP_Element& DuplicateElement(TFP_Element& element);
   // Position on the design: a selected element's frame position + 6.

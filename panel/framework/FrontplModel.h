@@ -15,7 +15,9 @@
 // (`WriteToProject`/`ReadFromProject`), and the settings operations around a run.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -245,7 +247,20 @@ public:
   // The automatic file of the project; false when it could not be written (`SettingsError`).
   bool SaveDefaultSettings(const std::string& projectPath);
   bool SaveDefaultWindowSettings(const std::string& projectPath);
+  // Elements whose settings differ from the baseline were changed by the user while the panel
+  // was edited: they keep what the user set instead of the file's values.
   void LoadDefaultSettings(const std::string& projectPath);
+  // The baseline is what the automatic file holds for each element as far as this window knows:
+  // taken when it is written or read, and when a project is opened (its elements hold what the
+  // user last saved). Without one, every element takes the file's values.
+  void NoteSettingsBaseline();
+  // A new project: every element on it is the user's own (a stale file of an earlier unsaved
+  // project names the same elements).
+  void NoteEmptySettingsBaseline();
+  void ForgetSettingsBaseline();
+  // Writes the settings of the elements changed since the baseline into the automatic file (the
+  // project is saved with them, and a reopened project must not get the old ones back at Start).
+  bool SaveEditedSettings(const std::string& projectPath);
   // The name the save dialog proposes.
   std::string ProposedSettingsFileName() const;
   // A ".EST" file; false when it could not be written (a message says why).
@@ -255,6 +270,16 @@ public:
   std::string SettingsError;
 
 private:
+  // Section names as INI files compare them: without regard to case.
+  struct SectionLess {
+    bool operator()(const std::string& a, const std::string& b) const;
+  };
+  using SettingsSnapshot =
+      std::map<std::string, std::vector<std::pair<std::string, std::string>>, SectionLess>;
+  SettingsSnapshot SnapshotSettings();
+  // Sections of elements changed since the baseline, with their current values.
+  SettingsSnapshot EditedSettings();
+  std::optional<SettingsSnapshot> settingsBaseline_;
   void ApplyToolState(const TToolState& s);
   void Nudge(uint16_t key);
   void SetDesignTreeEnabled(TDesign& design, bool enabled);

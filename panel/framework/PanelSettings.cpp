@@ -23,10 +23,7 @@ const char* ByLang(const char* de, const char* en, const char* fr) {
 }
 
 std::string SettingsFileFor(const std::string& projectPath, bool forWrite) {
-  if (projectPath.empty())
-    return forWrite ? paths::BesideProgramForWrite(ProgramDir, "UNSAVED_Default.set")
-                    : paths::BesideProgramForRead(ProgramDir, "UNSAVED_Default.set");
-  return DefaultSettingsFile(projectPath);
+  return DefaultSettingsFileFor(projectPath, forWrite);
 }
 
 }  // namespace
@@ -42,6 +39,16 @@ std::string DefaultSettingsFile(const std::string& projectPath) {
   if (projectPath.empty()) return paths::BesideProgramForWrite(ProgramDir, "UNSAVED_Default.set");
   return paths::ToNative(paths::ExtractFilePath(projectPath) + PanelProjectBaseName(projectPath) +
                          "_Default.set");
+}
+
+std::string DefaultSettingsFileFor(const std::string& projectPath, bool forWrite) {
+  if (projectPath.empty())
+    return forWrite ? paths::BesideProgramForWrite(ProgramDir, "UNSAVED_Default.set")
+                    : paths::BesideProgramForRead(ProgramDir, "UNSAVED_Default.set");
+  // An example in the program's read-only folder keeps its file in the user's folder.
+  std::string beside = DefaultSettingsFile(projectPath);
+  return forWrite ? paths::BesideProjectForWrite(ProgramDir, beside)
+                  : paths::BesideProjectForRead(ProgramDir, beside);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -125,6 +132,60 @@ bool TFrontplatteModel::SaveDefaultSettings(const std::string& projectPath) {
     return false;
   }
   SettingsError.clear();
+  NoteSettingsBaseline();
+  return true;
+}
+
+bool TFrontplatteModel::SectionLess::operator()(const std::string& a, const std::string& b) const {
+  return cp1252::Upper(a) < cp1252::Upper(b);
+}
+
+TFrontplatteModel::SettingsSnapshot TFrontplatteModel::SnapshotSettings() {
+  TIniFile ini("");
+  RootDesign->SaveSettings(ini, kSettingsPrefix);
+  SettingsSnapshot s;
+  for (const std::string& section : ini.Sections())
+    if (!section.empty()) s[section] = ini.ReadSectionValues(section);
+  return s;
+}
+
+TFrontplatteModel::SettingsSnapshot TFrontplatteModel::EditedSettings() {
+  SettingsSnapshot edited;
+  if (!settingsBaseline_) return edited;
+  for (auto& [section, values] : SnapshotSettings()) {
+    auto it = settingsBaseline_->find(section);
+    if (it == settingsBaseline_->end() || it->second != values) edited[section] = std::move(values);
+  }
+  return edited;
+}
+
+void TFrontplatteModel::NoteSettingsBaseline() { settingsBaseline_ = SnapshotSettings(); }
+
+void TFrontplatteModel::NoteEmptySettingsBaseline() { settingsBaseline_ = SettingsSnapshot{}; }
+
+void TFrontplatteModel::ForgetSettingsBaseline() { settingsBaseline_.reset(); }
+
+namespace {
+template <class Sections>
+void ReplaceSections(TIniFile& ini, const Sections& sections) {
+  for (const auto& [section, values] : sections) {
+    ini.EraseSection(section);
+    for (const auto& [key, value] : values) ini.WriteString(section, key, value);
+  }
+}
+}  // namespace
+
+bool TFrontplatteModel::SaveEditedSettings(const std::string& projectPath) {
+  SettingsSnapshot edited = EditedSettings();
+  if (edited.empty()) return true;
+  TIniFile ini(SettingsFileFor(projectPath, true));
+  ReplaceSections(ini, edited);
+  if (!paths::CreateParentFolders(ini.FileName()) || !ini.UpdateFile()) {
+    SettingsError = ini.LastError();
+    return false;
+  }
+  SettingsError.clear();
+  for (auto& [section, values] : edited) (*settingsBaseline_)[section] = std::move(values);
   return true;
 }
 
@@ -146,7 +207,11 @@ void TFrontplatteModel::LoadDefaultSettings(const std::string& projectPath) {
   // record instead of taking the defaults of every key (which would switch automatic saving off
   // and hide the tool buttons). Keys missing from an existing file still take their defaults.
   if (paths::FileExists(file)) ReadWindowSettings(ini);
+  // What the user changed while editing wins over what the last run left (the copy in memory
+  // only; the file keeps its values until the next stop writes them).
+  ReplaceSections(ini, EditedSettings());
   RootDesign->LoadSettings(ini, kSettingsPrefix, false);
+  NoteSettingsBaseline();
 }
 
 std::string TFrontplatteModel::ProposedSettingsFileName() const {

@@ -11,6 +11,9 @@ std::string PanelProjectBaseName(const std::string& projectPath);
 // The automatic settings file of a project as a native path: folder + base name + "_Default.set"
 // ("UNSAVED_Default.set" beside the program for a project without a file).
 std::string DefaultSettingsFile(const std::string& projectPath);
+// The file that is written or read for it: beside a project in a folder the program may not
+// write (a shipped example), the user's copy in the data folder.
+std::string DefaultSettingsFileFor(const std::string& projectPath, bool forWrite);
 
 inline constexpr const char* kSettingsSection = "Quandrel";
 inline constexpr const char* kSettingsPrefix = "MainModul";

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QtTest/QTest>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <filesystem>
@@ -14,7 +17,11 @@
 #include "app/ui/Main.h"
 #include "core/CircuitStream.h"
 #include "core/Schaltung.h"
+#include "app/SimulationDriver.h"
+#include "drivers/meters/Io_dmm.h"
 #include "drivers/port/Io_lpt.h"
+#include "platform/Cp1252.h"
+#include "platform/SerialPort.h"
 #include "hardware/BT_Hardware.h"
 #include "hardware/ui/DLG_Hardware.h"
 #include "panel/framework/FrontplModel.h"
@@ -123,4 +130,50 @@ TEST_F(HardwareDialogTest, ThePanelsHardwareButtonStopsTheBlocksMeanwhileAndWith
   form->FrontPanel().ToolClick(TPanelTool::HW);
   EXPECT_TRUE(listed);
   EXPECT_FALSE(fs::exists(TempIni()));
+}
+
+TEST_F(HardwareDialogTest, ADeviceThatCannotBeReachedStaysOnTheStatusLineAndIsMarkedInTheList) {
+  // A meter on COM1, where no device is (never a port of this machine).
+  serial::SetComPathOverride(1, dir.File("no-meter"));
+  auto* block = new TBTHardware(std::make_unique<TDMMInterface>());
+  static_cast<TDMMInterface&>(*block->Device).SelectCom(1);
+  AppendNewItem(*form->MainBoard, block);
+  form->MainBoard->RenumberClass(*block);
+  AddLpt(0x378);
+  QLabel* status = form->StatusLabel();
+  QSignalSpy rate(&form->Driver(), &SimulationDriver::StepRateShown);
+  form->StartByKey();
+  ASSERT_TRUE(SimRunning);
+  ASSERT_FALSE(block->ShownFault().empty());
+  const QString fault = status->text();
+  const QString faultText = QString::fromStdString(cp1252::ToUtf8(block->ShownFault()));
+  EXPECT_TRUE(fault.contains(faultText)) << fault.toStdString();
+  // The step rate comes and goes; the message stays.
+  ASSERT_TRUE(RunEventsUntil([&] { return rate.count() >= 2; }, 10000));
+  EXPECT_EQ(status->text(), fault);
+  // The user acts: the rate shows again.
+  QTest::keyClick(form.get(), Qt::Key_Shift);
+  int seen = rate.count();
+  ASSERT_TRUE(RunEventsUntil([&] { return rate.count() > seen; }, 10000));
+  EXPECT_NE(status->text(), fault);
+  EXPECT_TRUE(status->text().endsWith("Hz")) << status->text().toStdString();
+  // The list of connections shows which device is down, and only that one.
+  int shown = 0;
+  form->OnHardwareDialog = [&](THardware_Dlg& dlg) {
+    ++shown;
+    const THardwareConnections& c = dlg.Connections();
+    EXPECT_GE(c.Rows().size(), 2u);
+    for (int i = 0; i < (int)c.Rows().size(); ++i) {
+      bool meter = c.Rows()[(size_t)i].Section == "1." + block->DesignatorPrefix + std::to_string(block->Number);
+      QString state = dlg.NewGrid->topLevelItem(i)->text(4);
+      EXPECT_EQ(state.contains(faultText), meter) << state.toStdString();
+    }
+    return (int)mrCancel;
+  };
+  form->StopByKey();
+  form->findChild<QAction*>("Hardware2")->trigger();
+  EXPECT_EQ(shown, 1);
+  // Stopped, the status line is free again.
+  EXPECT_EQ(status->text(), "---");
+  serial::ClearComPathOverrides();
 }

@@ -193,6 +193,48 @@ TEST_F(PathsTest, ReadOnlyProgramFolderSendsSettingsToXdg) {
   });
 }
 
+TEST_F(PathsTest, AProgramRunFromItsBuildFolderWritesToTheUsersFolders) {
+  std::string prog = Make("build/app/");
+  Make("build/app/CMakeFiles/");
+  Make("build/app/cmake_install.cmake");
+  std::string cfg = Make("cfg/");
+  EnvGuard c("XDG_CONFIG_HOME", cfg.c_str());
+  EXPECT_EQ(paths::BesideProgramForWrite(prog, "Settings\\QUANDREL.INI"), cfg + "/quandrel/Settings/QUANDREL.INI");
+  // What the build put there is still read from there until the user has a copy.
+  EXPECT_EQ(paths::BesideProgramForRead(prog, "SPRACHE.INI"), prog + "/SPRACHE.INI");
+  // A program folder of its own (not a build folder) takes them.
+  std::string own = Make("own/");
+  EXPECT_EQ(paths::BesideProgramForWrite(own, "Backup.prj"), own + "/Backup.prj");
+}
+
+TEST_F(PathsTest, FilesBesideAProjectInAReadOnlyFolderGoToTheUsersDataFolder) {
+  std::string prog = Make("prog/");
+  Make("prog/Examples/Scope.prj");
+  std::string other = Make("cdrom/");
+  std::string data = Make("data/");
+  fs::permissions(data, fs::perms(0777));
+  EnvGuard d("XDG_DATA_HOME", data.c_str());
+  // A writable folder keeps its file.
+  EXPECT_EQ(paths::BesideProjectForWrite(prog, prog + "/Examples/SCOPE_Default.set"),
+            prog + "/Examples/SCOPE_Default.set");
+  fs::permissions(other, fs::perms(0555));
+  AsReadOnlyUser(prog, [&] {
+    std::string example = prog + "/Examples/SCOPE_Default.set";
+    std::string user = data + "/quandrel/Examples/SCOPE_Default.set";
+    bool ok = paths::BesideProjectForWrite(prog + "/", example) == user;
+    // Read beside the project until the user has a copy.
+    ok = ok && paths::BesideProjectForRead(prog + "/", example) == example;
+    ok = ok && paths::CreateParentFolders(user);
+    std::ofstream(user) << "[x]";
+    ok = ok && paths::BesideProjectForRead(prog + "/", example) == user;
+    // A project elsewhere gets the folder's whole path below "Projects".
+    ok = ok && paths::BesideProjectForWrite(prog, other + "/A_Default.set") ==
+                   data + "/quandrel/Projects" + other + "/A_Default.set";
+    return ok;
+  });
+  fs::permissions(other, fs::perms(0755));
+}
+
 TEST_F(PathsTest, CreateParentFolders) {
   std::string f = root_ + "/a/b/c/file.txt";
   EXPECT_TRUE(paths::CreateParentFolders(f));

@@ -6,7 +6,10 @@
 set -eu
 build=$1
 prefix=$(mktemp -d)
-trap 'chmod -R u+w "$prefix"; rm -rf "$prefix"' EXIT
+# What the program writes beside an example while it runs from the build folder stays there.
+left="$build/app/Examples/INSTALLCHECK_Default.set"
+printf '[Quandrel]\r\nAutoSave=1\r\n' > "$left"
+trap 'rm -f "$left"; chmod -R u+w "$prefix"; rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 fail() { echo "install-check: $*" >&2; exit 1; }
 [ -L "$prefix/bin/quandrel40" ] || fail "no link bin/quandrel40"
@@ -19,6 +22,7 @@ dir=$(dirname "$target")
 for f in Beispiele Examples Exemples; do
   [ -f "$dir/$f/Ampel.prj" ] || fail "no examples in $f"
 done
+[ -z "$(find "$dir" -iname '*_default.set')" ] || fail "files the program wrote were installed: $(find "$dir" -iname '*_default.set')"
 ! readelf -S --wide "$target" | grep -q '[.]debug_info' || fail "installed program carries debug information"
 share=$prefix/share
 desktop=$share/applications/quandrel.desktop

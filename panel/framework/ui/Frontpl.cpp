@@ -459,7 +459,10 @@ void TFrontplatte::ApplyToolState() {
   int key = (int)s.BorderStyle * 2 + (s.MinMaxButtons ? 1 : 0);
   if (key == borderKey_) return;
   borderKey_ = key;
-  Qt::WindowFlags f = Qt::Window;
+  // Beside the main window the panel is a dialog-type window: only for those does the window
+  // system learn the transient parent (WM_TRANSIENT_FOR), which keeps the panel above the main
+  // window whatever is clicked there. A standalone program's panel stands alone.
+  Qt::WindowFlags f = StandaloneMode ? Qt::Window : Qt::Dialog;
   switch (s.BorderStyle) {
     case TBorderStyle::bsNone: f |= Qt::FramelessWindowHint; break;
     case TBorderStyle::bsToolWindow:

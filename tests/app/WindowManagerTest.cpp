@@ -1,0 +1,174 @@
+// The front-panel window among the program's windows under a real window manager (openbox, see
+// under-wm.sh), driven with real input from the X server (xdotool): it stays above the main
+// window whatever is clicked there, it leaves the main window's tool bars free, and after
+// File > New its elements can be dragged and get their menu. Skipped outside that setting.
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QMenu>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QToolBar>
+#include <QWindow>
+#include <cstdlib>
+
+#include "MainWindowRoad.h"
+#include "blocks/panel/BT_LED.h"
+#include "panel/framework/FP_Element.h"
+#include "panel/framework/ui/FP_ElementView.h"
+
+namespace {
+
+bool UnderWindowManager() {
+  TestApp();
+  const char* wm = std::getenv("QD_WINDOW_MANAGER");
+  return wm && *wm && QGuiApplication::platformName() == "xcb";
+}
+
+QString RunTool(const QString& program, const QStringList& args) {
+  QProcess p;
+  p.start(program, args);
+  p.waitForFinished(10000);
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+QString Xprop(const QStringList& args) { return RunTool("xprop", args); }
+QString Xdo(const QStringList& args) { return RunTool("xdotool", args); }
+QString Import(const QStringList& args) { return RunTool("import", args); }
+
+// The window ids an xprop line lists ("... window id # 0x1, 0x2").
+std::vector<unsigned long> Ids(const QString& line) {
+  std::vector<unsigned long> ids;
+  QRegularExpression hex("0x[0-9a-fA-F]+");
+  for (auto it = hex.globalMatch(line); it.hasNext();) ids.push_back(it.next().captured().toULong(nullptr, 16));
+  return ids;
+}
+
+std::vector<unsigned long> Stacking() {
+  return Ids(Xprop({"-root", "_NET_CLIENT_LIST_STACKING"}));
+}
+
+unsigned long ActiveWindow() {
+  std::vector<unsigned long> ids = Ids(Xprop({"-root", "_NET_ACTIVE_WINDOW"}));
+  return ids.empty() ? 0 : ids.front();
+}
+
+unsigned long TransientFor(const QWidget& w) {
+  std::vector<unsigned long> ids =
+      Ids(Xprop({"-id", QString::number(w.winId()), "WM_TRANSIENT_FOR"}));
+  return ids.empty() ? 0 : ids.front();
+}
+
+// Where a window lies in the desktop's stacking order (bottom first); -1 when it is not listed.
+int Level(const QWidget& w) {
+  std::vector<unsigned long> s = Stacking();
+  for (size_t i = 0; i < s.size(); ++i)
+    if (s[i] == (unsigned long)w.winId()) return (int)i;
+  return -1;
+}
+
+bool Framed(const QWidget& w) {
+  return Xprop({"-id", QString::number(w.winId()), "_NET_FRAME_EXTENTS"}).contains("=");
+}
+
+void Shot(const char* name) {
+  if (const char* dir = std::getenv("QD_SCREENSHOT_DIR"))
+    Import({"-window", "root", QString(dir) + "/" + name + ".png"});
+}
+
+void ClickAt(QPoint global, int button = 1) {
+  Xdo({"mousemove", "--sync", QString::number(global.x()), QString::number(global.y())});
+  Xdo({"click", QString::number(button)});
+}
+
+QRect ToolBars(QMainWindow& form) {
+  QRect r;
+  for (QToolBar* tb : form.findChildren<QToolBar*>())
+    if (tb->isVisible() && form.toolBarArea(tb) == Qt::TopToolBarArea)
+      r |= QRect(tb->mapToGlobal(QPoint(0, 0)), tb->size());
+  return r;
+}
+
+class WindowManagerTest : public MainWindowRoad {
+protected:
+  void SetUp() override {
+    if (!UnderWindowManager()) GTEST_SKIP() << "needs a window manager (tests/app/under-wm.sh)";
+    MainWindowRoad::SetUp();
+    panel = form->PanelWindow();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(RunEventsUntil([&] { return panel->isVisible() && Framed(*panel) && Framed(*form); }, 10000));
+  }
+  // A point of the board that the panel does not cover.
+  QPoint FreeBoardPoint() {
+    QRect port(Port()->mapToGlobal(QPoint(0, 0)), Port()->size());
+    QRect covered = panel->frameGeometry();
+    for (int y = port.bottom() - 20; y > port.top(); y -= 40)
+      for (int x = port.left() + 20; x < port.right(); x += 40)
+        if (!covered.contains(x, y)) return {x, y};
+    ADD_FAILURE() << "the panel covers the whole board";
+    return port.center();
+  }
+  QWidget* panel = nullptr;
+};
+
+}  // namespace
+
+TEST_F(WindowManagerTest, ThePanelStaysAboveTheMainWindowAfterAClickOnTheBoardAndAClosedDialog) {
+  // The desktop knows the panel as the main window's own window.
+  EXPECT_EQ(TransientFor(*panel), (unsigned long)form->winId());
+  ClickAt(FreeBoardPoint());
+  ASSERT_TRUE(RunEventsUntil([&] { return ActiveWindow() == (unsigned long)form->winId(); }, 10000));
+  EXPECT_GT(Level(*panel), Level(*form));
+  Shot("panel-above-after-board-click");
+  // A dialog of the main window comes and goes.
+  QDialog dialog(form.get());
+  dialog.setWindowTitle("Eigenschaften");
+  dialog.resize(300, 200);
+  dialog.open();
+  ASSERT_TRUE(RunEventsUntil([&] { return dialog.isVisible() && Framed(dialog); }, 10000));
+  dialog.accept();
+  ASSERT_TRUE(RunEventsUntil([&] { return ActiveWindow() == (unsigned long)form->winId(); }, 10000));
+  EXPECT_GT(Level(*panel), Level(*form));
+  // Running, too.
+  form->StartByKey();
+  ClickAt(FreeBoardPoint());
+  ASSERT_TRUE(RunEventsUntil([&] { return ActiveWindow() == (unsigned long)form->winId(); }, 10000));
+  EXPECT_GT(Level(*panel), Level(*form));
+  EXPECT_EQ(TransientFor(*panel), (unsigned long)form->winId());
+  form->StopByKey();
+}
+
+TEST_F(WindowManagerTest, ThePanelLeavesTheToolBarsFreeOnceTheDesktopPlacedTheMainWindow) {
+  // As the desktop does it at the first start: the main window moves and grows after it showed.
+  form->setWindowState(Qt::WindowMaximized);
+  ASSERT_TRUE(RunEventsUntil([&] { return form->isMaximized(); }, 10000));
+  EXPECT_TRUE(RunEventsUntil([&] { return !panel->frameGeometry().intersects(ToolBars(*form)); }, 5000))
+      << "panel " << panel->frameGeometry().x() << "," << panel->frameGeometry().y();
+  Shot("panel-below-tool-bars");
+}
+
+TEST_F(WindowManagerTest, AfterFileNewTheElementsOnThePanelCanBeDraggedAndHaveTheirMenu) {
+  form->findChild<QAction*>("DateiNeuBtn")->trigger();
+  auto* led = Drop<TBTLed>({400, 400});
+  ASSERT_TRUE(led && led->Element);
+  form->ShowFrontPanel();
+  ASSERT_TRUE(RunEventsUntil([&] { return ActiveWindow() == (unsigned long)panel->winId(); }, 10000));
+  TControlView* view = TControlView::ViewOf(led->Element);
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(RunEventsUntil([&] { return view->isVisible(); }, 5000));
+  TPoint before = Root().ElementPos(*led->Element);
+  QPoint from = view->mapToGlobal(view->rect().center());
+  Xdo({"mousemove", "--sync", QString::number(from.x()), QString::number(from.y())});
+  Xdo({"mousedown", "1"});
+  for (int step = 1; step <= 4; ++step)
+    Xdo({"mousemove", "--sync", QString::number(from.x() + 20 * step), QString::number(from.y() + 15 * step)});
+  Xdo({"mouseup", "1"});
+  EXPECT_TRUE(RunEventsUntil([&] { return Root().ElementPos(*led->Element).X > before.X + 40; }, 5000))
+      << "the LED stays at " << Root().ElementPos(*led->Element).X;
+  Shot("new-project-panel-edited");
+  // Its menu comes on a right click.
+  TControlView* moved = TControlView::ViewOf(led->Element);
+  ASSERT_NE(moved, nullptr);
+  ClickAt(moved->mapToGlobal(moved->rect().center()), 3);
+  EXPECT_TRUE(RunEventsUntil([&] { return QApplication::activePopupWidget() != nullptr; }, 5000));
+  if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+}
