@@ -191,7 +191,10 @@ TEST_F(PanelSettingsFixture, DefaultFileKeepsTheBlockStatesAndReadsWithDefaults)
   EXPECT_EQ(ini.ReadInteger("MainModul.Frontplatte.SW1", "Value", 0), 3);
   EXPECT_FALSE(ini.ValueExists("Quandrel", "Project"));
 
+  // Read into a window that knows nothing of the file (as a freshly read project without a
+  // baseline): the file's values come back.
   sw->Value = 0;
+  w->ForgetSettingsBaseline();
   w->LoadDefaultSettings(project);
   EXPECT_EQ(sw->Value, 3);
   EXPECT_TRUE(prompts.empty());
@@ -222,6 +225,7 @@ TEST_F(PanelSettingsFixture, DefaultFileKeepsTheBlockStatesAndReadsWithDefaults)
   PanelColor = 0x123456;
   w->NormalBounds = TWindowBounds{1, 2, 300, 200};
   sw->Value = 5;
+  w->ForgetSettingsBaseline();
   w->LoadDefaultSettings(File("Neu.prj"));
   EXPECT_TRUE(w->OpenBtnOption);
   EXPECT_TRUE(w->AutoSave);
