@@ -64,17 +64,8 @@ void ProjectSession::NoteClean(bool macro) {
   }
 }
 
-void ProjectSession::NoteUnchanged() {
-  if (cleanHash_ && !RandomPrefix) NoteClean(cleanMacro_);
-}
-
 void ProjectSession::TakeAsOpened() {
-  if (!cleanHash_ || RandomPrefix) return;
-  try {
-    NoteClean(ProjectToBytes(content_, cleanMacro_, false), cleanMacro_);
-  } catch (const std::exception&) {
-    cleanHash_.reset();
-  }
+  if (cleanHash_ && !RandomPrefix) NoteClean(cleanMacro_);
 }
 
 bool ProjectSession::Unchanged() const {

@@ -79,9 +79,6 @@ public:
   void ReadRecentFiles();
   void WriteRecentFiles();
 
-  // The project as it is now counts as unchanged (the program's own tidying after an open).
-  void NoteUnchanged();
-
   // The save question in the current language.
   static std::string SaveQuestionText();
   // The project opened from its file, as it stands now, is what the file holds: after opening,

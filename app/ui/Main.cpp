@@ -366,9 +366,6 @@ TForm1::TForm1(const TStartup& startup, AppPrompt* prompt)
       SetPanelVisible(true);
       panel_->ShownDesign->RefreshTransparency();
     }
-    // What the program itself tidied on opening (wiring, the panel's place) is no edit of the
-    // user's: closing the project right away asks nothing.
-    if (ok && !LoadingLibrary) session_->NoteUnchanged();
   };
 
   session_->SetProjectName("");
@@ -625,7 +622,9 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     panel_->HintBox.SetVisible(false);
   // The desktop places and sizes the main window after it was shown (and the user moves it): the
   // panel keeps clear of its menus and tool bars then too.
-  if (watched == this && (event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+  if ((watched == this || watched == windowHandle() ||
+       (qobject_cast<QToolBar*>(watched) && watched->parent() == this)) &&
+      (event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
       panelWindow_ && panelWindow_->isVisible() && !placingPanel_) {
     placingPanel_ = true;
     QTimer::singleShot(0, this, [this] {

@@ -4,10 +4,12 @@
 // File > New its elements can be dragged and get their menu. Skipped outside that setting.
 #include <gtest/gtest.h>
 
+#include <QCursor>
 #include <QDialog>
 #include <QMenu>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QToolBar>
 #include <QWindow>
 #include <cstdlib>
@@ -15,6 +17,7 @@
 #include "MainWindowRoad.h"
 #include "blocks/panel/BT_LED.h"
 #include "panel/framework/FP_Element.h"
+#include "panel/framework/Sizer.h"
 #include "panel/framework/ui/FP_ElementView.h"
 
 namespace {
@@ -75,8 +78,15 @@ void Shot(const char* name) {
     Import({"-window", "root", QString(dir) + "/" + name + ".png"});
 }
 
+// Moves the pointer and waits until the server has it there (xdotool's own --sync waits for
+// ever when the pointer is there already).
+void PointerTo(QPoint global) {
+  Xdo({"mousemove", QString::number(global.x()), QString::number(global.y())});
+  EXPECT_TRUE(RunEventsUntil([&] { return QCursor::pos() == global; }, 5000));
+}
+
 void ClickAt(QPoint global, int button = 1) {
-  Xdo({"mousemove", "--sync", QString::number(global.x()), QString::number(global.y())});
+  PointerTo(global);
   Xdo({"click", QString::number(button)});
 }
 
@@ -137,17 +147,28 @@ TEST_F(WindowManagerTest, ThePanelStaysAboveTheMainWindowAfterAClickOnTheBoardAn
   form->StopByKey();
 }
 
-TEST_F(WindowManagerTest, ThePanelLeavesTheToolBarsFreeOnceTheDesktopPlacedTheMainWindow) {
-  // As the desktop does it at the first start: the main window moves and grows after it showed.
-  form->setWindowState(Qt::WindowMaximized);
-  ASSERT_TRUE(RunEventsUntil([&] { return form->isMaximized(); }, 10000));
+TEST_F(WindowManagerTest, ThePanelKeepsClearOfTheToolBarsWhereverTheDesktopPutsTheMainWindow) {
+  // The desktop places, frames and sizes the main window after it showed (at the first start
+  // too): the panel follows once that happened.
+  form->showNormal();
+  ASSERT_TRUE(RunEventsUntil([&] { return !form->isMaximized(); }, 10000));
+  panel->move(400, 400);
+  ASSERT_TRUE(RunEventsUntil([&] { return panel->frameGeometry().top() == 400; }, 10000));
+  int barsBelowTop = ToolBars(*form).top() - form->frameGeometry().top();
+  form->move(0, 400 - barsBelowTop - 10);
+  ASSERT_TRUE(RunEventsUntil([&] { return ToolBars(*form).top() == 390; }, 10000));
   EXPECT_TRUE(RunEventsUntil([&] { return !panel->frameGeometry().intersects(ToolBars(*form)); }, 5000))
-      << "panel " << panel->frameGeometry().x() << "," << panel->frameGeometry().y();
+      << "panel at " << panel->frameGeometry().y() << ", tool bars " << ToolBars(*form).top() << ".."
+      << ToolBars(*form).bottom();
   Shot("panel-below-tool-bars");
 }
 
 TEST_F(WindowManagerTest, AfterFileNewTheElementsOnThePanelCanBeDraggedAndHaveTheirMenu) {
+  // Something on the board first: New asks, and is told not to save.
+  ASSERT_TRUE(Drop<TBTLed>({400, 400}));
+  prompt.Answers = {TPromptAnswer::No};
   form->findChild<QAction*>("DateiNeuBtn")->trigger();
+  EXPECT_TRUE(form->MainBoard->Items.empty());
   auto* led = Drop<TBTLed>({400, 400});
   ASSERT_TRUE(led && led->Element);
   form->ShowFrontPanel();
@@ -157,10 +178,17 @@ TEST_F(WindowManagerTest, AfterFileNewTheElementsOnThePanelCanBeDraggedAndHaveTh
   ASSERT_TRUE(RunEventsUntil([&] { return view->isVisible(); }, 5000));
   TPoint before = Root().ElementPos(*led->Element);
   QPoint from = view->mapToGlobal(view->rect().center());
-  Xdo({"mousemove", "--sync", QString::number(from.x()), QString::number(from.y())});
+  PointerTo(from);
   Xdo({"mousedown", "1"});
-  for (int step = 1; step <= 4; ++step)
-    Xdo({"mousemove", "--sync", QString::number(from.x() + 20 * step), QString::number(from.y() + 15 * step)});
+  // The press selects it (a frame comes round it); then the drag.
+  EXPECT_TRUE(RunEventsUntil([&] { return Root().Sizers().size() == 1; }, 5000)) << "not selected";
+  ASSERT_EQ(Root().Sizers().size(), 1u);
+  TSizer& frame = *Root().Sizers()[0];
+  // As a hand moves it: a first small step starts the move, the next ones carry it.
+  PointerTo(from + QPoint(4, 3));
+  EXPECT_TRUE(RunEventsUntil([&] { return frame.Moving; }, 5000)) << "the move did not start";
+  PointerTo(from + QPoint(84, 63));
+  EXPECT_TRUE(RunEventsUntil([&] { return frame.MoveDelta.X >= 64; }, 5000)) << "the frame did not follow";
   Xdo({"mouseup", "1"});
   EXPECT_TRUE(RunEventsUntil([&] { return Root().ElementPos(*led->Element).X > before.X + 40; }, 5000))
       << "the LED stays at " << Root().ElementPos(*led->Element).X;
@@ -168,7 +196,17 @@ TEST_F(WindowManagerTest, AfterFileNewTheElementsOnThePanelCanBeDraggedAndHaveTh
   // Its menu comes on a right click.
   TControlView* moved = TControlView::ViewOf(led->Element);
   ASSERT_NE(moved, nullptr);
+  // The menu runs its own event loop: a timer sees it and closes it.
+  bool popped = false;
+  QTimer poll;
+  poll.setInterval(20);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+      popped = true;
+      popup->close();
+    }
+  });
+  poll.start();
   ClickAt(moved->mapToGlobal(moved->rect().center()), 3);
-  EXPECT_TRUE(RunEventsUntil([&] { return QApplication::activePopupWidget() != nullptr; }, 5000));
-  if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+  EXPECT_TRUE(RunEventsUntil([&] { return popped; }, 5000)) << "no menu";
 }
