@@ -68,6 +68,10 @@ void ProgramLink::SendShutDown() {
 
 void ProgramLink::OnNewConnection() {
   while (QTcpSocket* s = server_.nextPendingConnection()) {
+    if (s->state() != QAbstractSocket::ConnectedState) {
+      s->deleteLater();
+      continue;
+    }
     connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
     if (opening_.size() >= kMaxOpening) {
       s->abort();

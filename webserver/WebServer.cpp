@@ -155,6 +155,11 @@ bool WebServer::Listen(const QHostAddress& address, quint16 port, QString* error
 
 void WebServer::OnNewConnection() {
   while (QTcpSocket* s = server_.nextPendingConnection()) {
+    // Out of descriptors a connection can come without its socket set up: it would never end.
+    if (s->state() != QAbstractSocket::ConnectedState) {
+      s->deleteLater();
+      continue;
+    }
     connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
     QString address = s->peerAddress().toString();
     if (connections_.size() >= maxConnections_ || perAddress_.value(address) >= kMaxPerAddress) {
