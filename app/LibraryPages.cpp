@@ -262,9 +262,9 @@ std::unique_ptr<TBauteil> CreateQuickFindObject(const std::string& key) {
   return CreateObjectByName(key);
 }
 
-void ReadLibraryPage(const std::vector<uint8_t>& bytes, std::vector<std::unique_ptr<TBauteil>>& items) {
+size_t ReadLibraryPage(const std::vector<uint8_t>& bytes, std::vector<std::unique_ptr<TBauteil>>& items) {
   items.clear();
-  if (bytes.size() <= 1) return;
+  if (bytes.size() <= 1) return bytes.size();
   TMemoryStream stream(bytes);
   TReader reader(stream, kProjectBufferSize);
   uint8_t version = ReadFileHeader(reader, false);
@@ -285,6 +285,7 @@ void ReadLibraryPage(const std::vector<uint8_t>& bytes, std::vector<std::unique_
     item->LoadFromStream(stream, reader, version);
     items.push_back(std::move(item));
   }
+  return (size_t)reader.Position();
 }
 
 void TQuickFindIndex::Add(TBauteil& item) {

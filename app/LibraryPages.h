@@ -59,7 +59,9 @@ std::unique_ptr<TBauteil> CreateQuickFindObject(const std::string& key);
 std::vector<uint8_t> WriteLibraryPage(const std::vector<TBauteil*>& items);
 // Reads a page: items in order. A stream of 0 or 1 byte is an empty page. A damaged page or an
 // unknown class throws (EReadError, EClassNotFound) after `items` received what was read before.
-void ReadLibraryPage(const std::vector<uint8_t>& bytes, std::vector<std::unique_ptr<TBauteil>>& items);
+// Returns where the items end: what follows (a print trailer, a developer page's front-panel
+// sections) is not read.
+size_t ReadLibraryPage(const std::vector<uint8_t>& bytes, std::vector<std::unique_ptr<TBauteil>>& items);
 
 // Quick find: one title per distinct type name (letter case ignored), with the class to create
 // ("Hardware" + the device's class name for a hardware block).

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "app/HeadlessProject.h"
+#include "app/LibraryPages.h"
 #include "app/ProjectFile.h"
 #include "core/BT_Textlabel.h"
 #include "core/CircuitStream.h"
@@ -379,10 +380,12 @@ void ReadDesignSettings(TReader& r, uint8_t version) {
 }
 
 // Reads the file part by part as the program does, with its element host and front-panel
-// design, noting where each part lies. Stops at the first part that cannot be read.
-void Locate(const std::vector<uint8_t>& bytes, bool project, uint8_t version,
+// design, noting where each part lies. Stops at the first part that cannot be read. A library
+// page (`page`, with `project` set for its header) ends after its items, which carry no element
+// parts and are read with the library's flags.
+void Locate(const std::vector<uint8_t>& bytes, bool project, bool page, uint8_t version,
             HeadlessProject& hp, TPlatine& scratch, Layout& at) {
-  std::unique_ptr<TMemoryStream> stream = project ? std::make_unique<TFileImageStream>(bytes)
+  std::unique_ptr<TMemoryStream> stream = project && !page ? std::make_unique<TFileImageStream>(bytes)
                                                   : std::make_unique<TMemoryStream>(bytes);
   TReader reader(*stream, 2000);
   auto here = [&] { return (size_t)reader.Position(); };
@@ -399,6 +402,16 @@ void Locate(const std::vector<uint8_t>& bytes, bool project, uint8_t version,
         throw EReadError(at.declared < 0 ? kInvalidValueMsg : kStreamReadMsg);
     }
     at.failFrom = here();
+    struct LibraryFlags {
+      bool page, saved = LoadingLibrary, savedPins = KeepPortPins;
+      explicit LibraryFlags(bool p) : page(p) {
+        if (page) LoadingLibrary = KeepPortPins = true;
+      }
+      ~LibraryFlags() {
+        LoadingLibrary = saved;
+        KeepPortPins = savedPins;
+      }
+    } flags(page);
     for (int i = 0; i < at.declared; ++i) {
       ItemInfo info;
       info.begin = here();
@@ -409,11 +422,12 @@ void Locate(const std::vector<uint8_t>& bytes, bool project, uint8_t version,
       info.object->Board = &scratch;
       // A macro's record goes on with its sub-panel and inner circuit, read as the board reads
       // them (the inner circuit of a clipboard stream has no print settings behind it).
-      if (auto* macro = dynamic_cast<MacroBlock*>(info.object.get()))
+      auto* macro = page ? nullptr : dynamic_cast<MacroBlock*>(info.object.get());
+      if (macro)
         macro->OnReadPanel = [&scratch](MacroBlock& m, TStream& s, TReader& r) {
           scratch.ReadMacroPanel(m, s, r);
         };
-      TIOBauteil* b = dynamic_cast<TIOBauteil*>(info.object.get());
+      TIOBauteil* b = page ? nullptr : dynamic_cast<TIOBauteil*>(info.object.get());
       try {
         info.object->LoadFromStream(*stream, reader, version);
       } catch (...) {
@@ -439,7 +453,7 @@ void Locate(const std::vector<uint8_t>& bytes, bool project, uint8_t version,
     }
     at.itemsEnd = here();
     at.itemsDone = true;
-    if (!project) return;
+    if (!project || page) return;
 
     at.failFrom = here();
     if (version >= 40) ReadPrintTrailer(reader, version);
@@ -509,14 +523,23 @@ void DumpElementPart(Printer& p, const std::vector<uint8_t>& bytes, const Elemen
 }  // namespace
 
 bool DumpCircuitFile(const std::vector<uint8_t>& bytes, HeadlessProject& hp, std::ostream& out,
-                     std::string& error) {
+                     std::string& error, bool page) {
   error.clear();
-  const bool project = LooksLikeProject(bytes);
-  const uint8_t version = project ? bytes[3] : kCircuitFileVersion;
+  // A page has a project's header, unless it is an empty page of 0 or 1 byte.
+  const bool project = page ? bytes.size() > 1 : LooksLikeProject(bytes);
+  const uint8_t version = project && bytes.size() > 3 ? bytes[3] : kCircuitFileVersion;
 
   // A project file is judged by the program's own reading; the listing below only shows it.
   bool readOk = true;
-  if (project) {
+  if (page) {
+    try {
+      std::vector<std::unique_ptr<TBauteil>> items;
+      ReadLibraryPage(bytes, items);
+    } catch (const std::exception& e) {
+      readOk = false;
+      error = e.what();
+    }
+  } else if (project) {
     hp.Session.NewProject();
     try {
       ProjectFromBytes(hp.Project, bytes, false);
@@ -541,8 +564,8 @@ bool DumpCircuitFile(const std::vector<uint8_t>& bytes, HeadlessProject& hp, std
   TPlatine scratch;
   scratch.Host = &hp.Project;
   Layout at;
-  Locate(bytes, project, version, hp, scratch, at);
-  if (!project && at.failed && readOk) {
+  if (project || !page) Locate(bytes, project, page, version, hp, scratch, at);
+  if ((!project || page) && at.failed && readOk) {
     readOk = false;
     error = at.error;
   }
@@ -561,9 +584,10 @@ bool DumpCircuitFile(const std::vector<uint8_t>& bytes, HeadlessProject& hp, std
   } cleanup{hp, scratch, at};
 
   Printer p(bytes, out);
-  out << "# " << (project ? "project file" : "circuit stream") << ", " << bytes.size()
+  out << "# " << (page ? "library page" : project ? "project file" : "circuit stream") << ", " << bytes.size()
       << " bytes, file version " << (int)version << '\n';
-  if (project) p.Line(0, 0, kHeaderSize, "Header", "file version " + std::to_string(version));
+  if (project && bytes.size() >= kHeaderSize)
+    p.Line(0, 0, kHeaderSize, "Header", "file version " + std::to_string(version));
   const size_t end = bytes.size();
   if (bytes.size() <= 1 + at.countPos) {
     if (bytes.size() > at.countPos)
@@ -637,8 +661,12 @@ bool DumpCircuitFile(const std::vector<uint8_t>& bytes, HeadlessProject& hp, std
     return readOk;
   }
 
-  size_t pos = project ? at.windowEnd : at.itemsEnd;
-  if (pos < end) {
+  size_t pos = project && !page ? at.windowEnd : at.itemsEnd;
+  if (page && pos < end) {
+    // What follows a page's items is never read by the library, so it is no error.
+    p.Text(pos, 0, "after the items, not read by the library (by tags):");
+    p.Walk(pos, end, 1);
+  } else if (pos < end) {
     p.Text(pos, 0, project ? "after the front-panel window, not read (by tags):"
                            : "after the items (by tags):");
     p.Walk(pos, end, 1);

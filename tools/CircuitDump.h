@@ -16,5 +16,7 @@ class HeadlessProject;
 // design of `project` (left empty afterwards). False when the file cannot be read as the
 // program reads it: `error` then holds the reader's message, and what could not be placed is
 // listed by tags.
+// With `libraryPage` the bytes are a library page: header, item count and the items without
+// element parts, read as the library reads them; bytes behind the items are listed as not read.
 bool DumpCircuitFile(const std::vector<uint8_t>& bytes, HeadlessProject& project,
-                     std::ostream& out, std::string& error);
+                     std::ostream& out, std::string& error, bool libraryPage = false);

@@ -146,6 +146,11 @@ const char* const kUsage =
     "peer's answer before it goes on: until its bytes stopped coming for 10 ms, or 250 ms when\n"
     "none come (10 ms after two such silences in a row), so every exchange completes however\n"
     "fast the steps run.\n"
+    "A FILE whose name ends in .bib (any letter case) is a library page: header, item count and\n"
+    "the sample blocks without front-panel elements, read as the library reads it. resave\n"
+    "writes it in the current file version and keeps the bytes behind its items (which the\n"
+    "library does not read) unchanged; dump lists them as not read; sim runs the samples as\n"
+    "blocks taken from the library onto an empty board, each with a new front-panel element.\n"
     "TCP and Modbus TCP devices connect to the host and port their records name (the text\n"
     "devices take the host from HARDWARE.INI, key ADDRESS, when --settings gives one); their\n"
     "servers listen on their ports, on every address of the machine, while the run lasts. After\n"
@@ -194,7 +199,7 @@ int Dump(HeadlessProject& p, const std::string& path) {
   std::vector<uint8_t> bytes;
   std::string error;
   if (!ReadWholeFile(path, bytes, error)) return Fail(path, error);
-  bool ok = DumpCircuitFile(bytes, p, std::cout, error);
+  bool ok = DumpCircuitFile(bytes, p, std::cout, error, IsLibraryPageName(path));
   std::cout.flush();
   return ok ? kExitOk : Fail(path, error);
 }
@@ -203,6 +208,16 @@ int Resave(HeadlessProject& p, const std::string& in, const std::string& out) {
   std::vector<uint8_t> bytes;
   std::string error;
   if (!ReadWholeFile(in, bytes, error)) return Fail(in, error);
+  if (IsLibraryPageName(in)) {
+    std::vector<uint8_t> written;
+    try {
+      written = ResaveLibraryPage(bytes);
+    } catch (const std::exception& e) {
+      return Fail(in, e.what());
+    }
+    if (!WriteFileAtomic(out, written, error)) return Fail(out, error);
+    return kExitOk;
+  }
   if (LooksLikeProject(bytes)) {
     // The project file's own name: stored form.
     if (!p.Open(cp1252::FromUtf8(in))) return Fail(p.Error);
@@ -536,12 +551,14 @@ int Sim(HeadlessProject& p, const std::string& path, long long steps,
   std::vector<uint8_t> bytes;
   std::string error;
   if (!ReadWholeFile(path, bytes, error)) return Fail(path, error);
-  const bool project = LooksLikeProject(bytes);
+  const bool page = IsLibraryPageName(path);
+  const bool project = !page && LooksLikeProject(bytes);
   if (project) {
     if (!p.Open(cp1252::FromUtf8(path))) return Fail(p.Error);
   } else {
     try {
-      ReadCircuitStream(bytes, p.Board);
+      // A page's samples run as blocks taken from the library onto an empty board.
+      ReadCircuitStream(page ? LibraryPageAsCircuit(bytes) : bytes, p.Board);
     } catch (const std::exception& e) {
       return Fail(path, e.what());
     }
