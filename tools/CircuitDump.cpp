@@ -20,6 +20,7 @@
 #include "core/MacroBlock.h"
 #include "core/Schaltung.h"
 #include "core/Segment.h"
+#include "hardware/Io_ports.h"
 #include "panel/framework/Design.h"
 #include "panel/framework/ElementClasses.h"
 #include "panel/framework/FP_Element.h"

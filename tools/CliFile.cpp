@@ -53,11 +53,19 @@ std::vector<uint8_t> ResaveLibraryPage(const std::vector<uint8_t>& bytes) {
 std::vector<uint8_t> LibraryPageAsCircuit(const std::vector<uint8_t>& bytes) {
   std::vector<std::unique_ptr<TBauteil>> items;
   ReadLibraryPage(bytes, items);
+  // The samples all lie at one place on the page; on a board, pins that meet are joined, so
+  // they go one below the other, as the library lays them out.
+  constexpr int kLeft = 300, kGap = 120;
+  int y = 300;
   TMemoryStream stream;
   {
     TWriter writer(stream, kBufferSize);
     writer.WriteInteger((int32_t)items.size());
     for (auto& item : items) {
+      const int height = item->GetBounds().Height();
+      item->X = kLeft;
+      item->Y = y;
+      y += std::max(height, 0) + kGap;
       writer.WriteString(std::string(item->ClassName()));
       item->SaveToStream(stream, writer);
       if (dynamic_cast<TIOBauteil*>(item.get())) writer.WriteBoolean(false);

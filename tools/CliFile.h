@@ -25,7 +25,8 @@ bool IsLibraryPageName(const std::string& path);
 // EClassNotFound with the reader's message.
 std::vector<uint8_t> ResaveLibraryPage(const std::vector<uint8_t>& bytes);
 // The page's samples as one circuit stream, each block as a pick from the library hands it to
-// the board (no element part: the board gives each block a new element). Throws as above.
+// the board (no element part: the board gives each block a new element), laid out one below the
+// other so that no pins meet. Throws as above.
 std::vector<uint8_t> LibraryPageAsCircuit(const std::vector<uint8_t>& bytes);
 
 // Reads the circuit stream `bytes` onto `board` (which gets the items read so far when reading

@@ -557,8 +557,10 @@ int Sim(HeadlessProject& p, const std::string& path, long long steps,
     if (!p.Open(cp1252::FromUtf8(path))) return Fail(p.Error);
   } else {
     try {
-      // A page's samples run as blocks taken from the library onto an empty board.
-      ReadCircuitStream(page ? LibraryPageAsCircuit(bytes) : bytes, p.Board);
+      // A page's samples run as blocks taken from the library onto an empty board; an empty
+      // page leaves the board empty (its stream is the count 0 alone, shorter than any file).
+      std::vector<uint8_t> circuit = page ? LibraryPageAsCircuit(bytes) : bytes;
+      if (!page || circuit.size() > 2) ReadCircuitStream(circuit, p.Board);
     } catch (const std::exception& e) {
       return Fail(path, e.what());
     }

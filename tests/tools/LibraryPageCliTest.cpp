@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,26 @@ TEST_F(LibraryPageCli, BytesBehindTheItemsAreKeptAndDamagedPagesRefused) {
   }
 }
 
+// Damaged pages never crash the program: each run ends with status 0 or 1.
+TEST_F(LibraryPageCli, DamagedPagesNeverCrashTheProgram) {
+  const Bytes good = ReadBytes(Page("Regler.bib"));
+  ASSERT_GT(good.size(), 20u);
+  for (uint32_t seed = 1; seed <= 30; ++seed) {
+    std::mt19937 rng(seed);
+    Bytes bytes = good;
+    if (seed % 3 == 0) bytes.resize(rng() % bytes.size());
+    for (int k = 0; k < 2 && !bytes.empty(); ++k) bytes[rng() % bytes.size()] ^= (uint8_t)(1 + rng() % 255);
+    WriteBytes(Path("f.bib"), bytes);
+    for (const char* cmd : {"dump", "resave", "sim"}) {
+      std::vector<std::string> args{cmd, Path("f.bib")};
+      if (std::string(cmd) == "resave") args.push_back(Path("o.bib"));
+      if (std::string(cmd) == "sim") args.push_back("2");
+      CliRun r = Cli(args);
+      EXPECT_TRUE(r.status == 0 || r.status == 1) << cmd << " seed " << seed << " status " << r.status << "\n" << r.err;
+    }
+  }
+}
+
 // sim runs a page's samples as blocks taken from the library: each gets its element and runs.
 TEST_F(LibraryPageCli, SimRunsAPagesSamples) {
   const Bytes gates = ReadBytes(Page("gatter.bib"));
@@ -166,7 +187,9 @@ TEST_F(LibraryPageCli, SimRunsAPagesSamples) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(CountOf(r.out, "\n"), items.size()) << r.out;
   EXPECT_EQ(CountOf(r.out, "MAIN."), items.size()) << r.out;
-  EXPECT_EQ(r.out.rfind(SIM_GATES_FIRST_LINES, 0), 0u) << r.out;
+  // Open inputs are high; the samples' pins do not meet (all samples lie at one place on the
+  // page, and joined outputs would show one value).
+  EXPECT_EQ(r.out, "MAIN.AND1 5\nMAIN.NAND1 0\nMAIN.OR1 5\nMAIN.NOR1 0\nMAIN.EXOR1 0\nMAIN.INV1 0\n");
   // The page itself is not touched.
   EXPECT_EQ(ReadBytes(Page("gatter.bib")), gates);
 }
