@@ -192,6 +192,9 @@ TEST_F(LibraryPageCli, SimRunsAPagesSamples) {
   EXPECT_EQ(r.out, "MAIN.AND1 5\nMAIN.NAND1 0\nMAIN.OR1 5\nMAIN.NOR1 0\nMAIN.EXOR1 0\nMAIN.INV1 0\n");
   // The page itself is not touched.
   EXPECT_EQ(ReadBytes(Page("gatter.bib")), gates);
+
+  CliRun help = Cli({"--help"});
+  EXPECT_NE(help.out.find("A FILE whose name ends in .bib (any letter case) is a library page"), std::string::npos);
 }
 
 // The example projects shipped with the program: each re-saved byte for byte and listed.
