@@ -147,13 +147,14 @@ bool ProjectSession::OpenProjectFile(const std::string& fileName) {
   if (!QuerySaveChanges()) return false;
   if (OnBeforeOpen) OnBeforeOpen();
 
+  // A name relative to the current folder (a command line's) is made whole, so the caption, the
+  // recent list and ProjectDir name the file wherever the program's folder is later.
   std::string name = fileName;
-  std::string folder = WithoutTrailingSeparator(paths::ExtractFilePath(name));
-  if (folder.empty()) {
+  if (std::string native = paths::ToNative(name); !native.empty() && native[0] != '/') {
     std::error_code ec;
-    folder = paths::FromNative(std::filesystem::current_path(ec).string());
-    name = folder + "/" + name;
+    name = paths::FromNative((std::filesystem::current_path(ec) / native).lexically_normal().string());
   }
+  std::string folder = WithoutTrailingSeparator(paths::ExtractFilePath(name));
   // The process's current folder stays: blocks find their files through ProjectDir.
 
   NewProject();

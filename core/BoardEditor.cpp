@@ -120,6 +120,17 @@ void BoardEditor::ZoomToItems(bool selectedOnly) {
   Changed();
 }
 
+void BoardEditor::ZoomToItemsAtMost(double maxZoom) {
+  TRect b;
+  if (!GetItemsBounds(false, b)) return;
+  ZoomToItems(false);
+  if (Zoom <= maxZoom) return;
+  Zoom = std::clamp(maxZoom, 0.5, 20.0);
+  CentreOn(TPoint{(b.Left + b.Right) / 2, (b.Top + b.Bottom) / 2});
+  Invalidate();
+  Changed();
+}
+
 void BoardEditor::ZoomInAt(TPoint px) {
   TPoint b = DeviceToBoard(px);
   Zoom = std::clamp(Zoom * 1.4, 0.5, 20.0);
@@ -436,18 +447,6 @@ void BoardEditor::SetMode(TPlatineMode m) {
 
 // ---------------------------------------------------------------- mouse
 
-TSegment* BoardEditor::PinTipAt(TPoint b, TPoint* tip) {
-  for (TBauteil* i : Board.Items) {
-    TSegment* s = AsSegment(i);
-    if (!s || !s->IsPinStub()) continue;
-    if (std::optional<TPoint> t = s->HitPinTip(b)) {
-      if (tip) *tip = *t;
-      return s;
-    }
-  }
-  return nullptr;
-}
-
 TSegment* BoardEditor::PinAreaAt(TPoint b) {
   RecordingCanvas& c = HitCanvas();
   for (TBauteil* i : Board.Items) {
@@ -455,6 +454,16 @@ TSegment* BoardEditor::PinAreaAt(TPoint b) {
     if (s && s->IsPinStub() && s->HitPinArea(b, c)) return s;
   }
   return nullptr;
+}
+
+std::optional<TPoint> BoardEditor::PinReachAt(TPoint b) {
+  RecordingCanvas& c = HitCanvas();
+  for (TBauteil* i : Board.Items) {
+    TSegment* s = AsSegment(i);
+    if (!s || !s->IsPinStub()) continue;
+    if (std::optional<TPoint> t = s->HitPinReach(b, c)) return t;
+  }
+  return std::nullopt;
 }
 
 void BoardEditor::MouseDown(TBoardButton button, TShiftState shift, TPoint px) {
@@ -478,17 +487,13 @@ void BoardEditor::MouseDown(TBoardButton button, TShiftState shift, TPoint px) {
   if (button == TBoardButton::mbLeft) {
     if (Mode == TPlatineMode::pmSelect) {
       TSegment* area = PinAreaAt(p);
-      TPoint tip;
-      if (!area && PinTipAt(p, &tip)) {
+      PendingInversion = nullptr;
+      if (!area && PinReachAt(p)) {
         Mode = TPlatineMode::pmWire;
         Cursor = TBoardCursor::None;
         ModeChanged();
       } else if (area) {
-        if (TBauteilPin* pin = area->Pin()) {
-          pin->Inverted = pin->Inverted ? 0 : 1;
-          ProjectModified = true;
-          Invalidate();
-        }
+        PendingInversion = area->Pin();
       }
     }
     switch (Mode) {
@@ -600,8 +605,23 @@ void BoardEditor::WirePress(TBoardButton button, TPoint px) {
       Dragging = true;
       ConfineMouse(true);
       AutoScrollEnabled = true;
-      DragStart = SnapToGrid(p);
+      // A press on a pin (its name too) starts at its tip, which need not lie on the grid.
+      std::optional<TPoint> tip = PinReachAt(p);
+      DragStart = tip ? *tip : SnapToGrid(p);
       WireEnd = DragStart;
+    } else if (std::optional<TPoint> tip = PinReachAt(p); tip && *tip != DragStart) {
+      // A press anywhere on a pin ends the wire at its tip, so the pin connects: straight when
+      // the tip is in line, else down or up to the pin's height and across into it.
+      TPoint s0 = DragStart, t = *tip;
+      if (s0.X != t.X && s0.Y != t.Y) {
+        TPoint k{s0.X, t.Y};
+        AddWire(Board, s0, k);
+        s0 = k;
+      }
+      AddWire(Board, s0, t);
+      ProjectModified = true;
+      DragStart = t;
+      WireEnd = t;
     } else {
       TPoint c = WireCorner(p);
       AddWire(Board, DragStart, c);
@@ -646,7 +666,9 @@ void BoardEditor::MouseMove(TShiftState shift, TPoint px) {
     if (Mode == TPlatineMode::pmSelect || Mode == TPlatineMode::pmInsert) {
       MoveSelection(px);
     } else if (Mode == TPlatineMode::pmWire && WireInProgress) {
-      TPoint c = WireCorner(p);
+      // Over a pin in line with the start the line shows where the wire will end: at its tip.
+      std::optional<TPoint> tip = PinReachAt(p);
+      TPoint c = tip && (tip->X == DragStart.X || tip->Y == DragStart.Y) ? *tip : WireCorner(p);
       if (c != WireEnd) {
         WireEnd = c;
         Invalidate();
@@ -712,6 +734,12 @@ void BoardEditor::MouseUp(TBoardButton button, TShiftState, TPoint px) {
       }
       Invalidate();
     }
+    if (TBauteilPin* pin = PendingInversion; pin && !MovedFlag && Mode == TPlatineMode::pmSelect) {
+      pin->Inverted = pin->Inverted ? 0 : 1;
+      ProjectModified = true;
+      Invalidate();
+    }
+    PendingInversion = nullptr;
     if (Dragging && Mode != TPlatineMode::pmWire) DragEnd(button);
   }
   ToolsChanged();
@@ -793,7 +821,7 @@ void BoardEditor::UpdateCursor(TPoint b) {
   if (Mode == TPlatineMode::pmSelect) {
     if (PinAreaAt(b))
       Cursor = TBoardCursor::Invert;
-    else if (PinTipAt(b))
+    else if (PinReachAt(b))
       Cursor = TBoardCursor::Connect;
     else
       Cursor = TBoardCursor::Default;

@@ -34,7 +34,8 @@ public:
   TPlatine& Board;
 
   // ---- view mapping: 254 board units on round(Zoom * 16) pixels ----
-  double Zoom = 5.0;
+  static constexpr double kNewBoardZoom = 5.0;
+  double Zoom = kNewBoardZoom;
   int ScrollX = 0, ScrollY = 0;        // pixels
   int ViewWidth = 640, ViewHeight = 480;  // visible area in pixels
   int PixelsPer254() const;
@@ -52,6 +53,9 @@ public:
   void SetZoom(double z);
   void ZoomAll();
   void ZoomToItems(bool selectedOnly);
+  // After opening a file: as ZoomToItems, but a small circuit is not blown up beyond the zoom a
+  // new board starts with.
+  void ZoomToItemsAtMost(double maxZoom);
   void ZoomInAt(TPoint px);
   void ZoomOutAt(TPoint px);
   void ZoomWheel(bool up, TPoint px);
@@ -74,6 +78,9 @@ public:
   bool AutoScrollEnabled = false;
   int AutoScrollDirection = 0;  // 0 none, 1 up, 2 down, 3 left, 4 right
   bool SkipNextMouseDown = false;
+  // The pin pressed where it meets the body: its inversion toggles when the button comes up
+  // without the mouse having moved the selection, so grabbing a block there never flips it.
+  TBauteilPin* PendingInversion = nullptr;
   bool OpenHwPropsAfterInsert = false;
   bool RubberBandActive = false;
   struct TGummibandPoint {
@@ -159,8 +166,9 @@ private:
   void UpdateAutoScroll(TPoint px);
   void UpdateHint(TPoint px);
   void ConfineMouse(bool on);
-  TSegment* PinTipAt(TPoint b, TPoint* tip = nullptr);
   TSegment* PinAreaAt(TPoint b);
+  // The tip of the pin drawn at B (its tip, its line or its name), if any.
+  std::optional<TPoint> PinReachAt(TPoint b);
 
   RecordingCanvas hitCanvas_;
 };

@@ -74,6 +74,30 @@ bool TSegment::HitPinArea(TPoint p, TCanvas&) {
   return std::abs(p.X - c.X) <= 10 && std::abs(p.Y - c.Y) <= 10;
 }
 
+std::optional<TPoint> TSegment::HitPinReach(TPoint p, TCanvas& canvas) {
+  std::optional<TPoint> tip = HitPinTip(p);
+  if (!tip) {
+    TIOBauteil* owner = OwnerBlock();
+    TBauteilPin* pin = Pin();
+    if (!owner || !pin) return std::nullopt;
+    bool left = IsInput ? !owner->Mirrored : owner->Mirrored != 0;
+    TPoint t = IsInput ? StartPoint() : EndPoint();
+    int edge = left ? owner->BodyRect.Left : owner->BodyRect.Right;
+    // The name is drawn as the block draws it: 26 high above the line, 6 off the body.
+    TFont old = canvas.Font;
+    canvas.Font.Name = "ARIAL";
+    canvas.Font.Height = 26;
+    canvas.Font.Style = 2;  // italic
+    int w = canvas.TextWidth(pin->Name);
+    canvas.Font = old;
+    int nameEnd = left ? edge - 6 - w : edge + 6 + w;
+    int from = left ? std::min(t.X, nameEnd) : edge;
+    int to = left ? edge : std::max(t.X, nameEnd);
+    if (p.X >= from && p.X <= to && p.Y >= t.Y - 30 && p.Y <= t.Y + 10) tip = t;
+  }
+  return tip;
+}
+
 void TSegment::MoveBy(int dx, int dy) {
   x1 += dx;
   x2 += dx;

@@ -49,6 +49,9 @@ public:
   bool HitTest(TPoint p, TCanvas& canvas) override;
   std::optional<TPoint> HitPinTip(TPoint p) override;
   bool HitPinArea(TPoint p, TCanvas& canvas) override;
+  // Pin stub: the pin tip when P lies anywhere on the drawn pin (the tip, the line up to the
+  // body, or the pin's name above it), so a click on the name reaches the pin.
+  std::optional<TPoint> HitPinReach(TPoint p, TCanvas& canvas);
   void MoveBy(int dx, int dy) override;
   TRect GetBounds() override;
   void RecordFields(TRecordFields& f) override;

@@ -4,7 +4,10 @@
 // do what it shows fails the build. Each is a small application whose front panel shows its idea
 // within seconds of Start.
 //
-//   make-examples OUT_DIR
+// Every language gets its own set: file names, panel titles, labels and the blocks' and
+// elements' own names in that language (the designators stay the stored ones).
+//
+//   make-examples OUT_DIR [LANGUAGE]   (0 German, the default; 1 English; 2 French)
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -38,8 +41,14 @@
 #include "platform/SerialPort.h"
 #include "platform/TimeSource.h"
 #include "services/Globals.h"
+#include "services/Translate.h"
 
 namespace {
+
+// The text of the language the examples are made in (Windows-1252).
+const char* T(const char* de, const char* en, const char* fr) {
+  return CurrentLanguage == 1 ? en : CurrentLanguage == 2 ? fr : de;
+}
 
 struct Builder {
   HeadlessProject& p;
@@ -149,7 +158,7 @@ void Lamp(TIOBauteil& lamp, TColor color) {
 // "Nachtbetrieb" turns red and green off and lets the yellow lamp blink.
 void TrafficLight(HeadlessProject& p) {
   Builder b{p, p.Board};
-  p.Panel.SetTitle("Ampel");
+  p.Panel.SetTitle(T("Ampel", "Traffic light", "Feux de circulation"));
   TIOBauteil& clk = Clock(b, 1, 200, 200);
   TIOBauteil& cnt = b.Put("TBTCNT4", 700, 400);
   TIOBauteil& night = b.PutShown("TBTSchalter", 200, 1600, 140, 40);
@@ -168,7 +177,7 @@ void TrafficLight(HeadlessProject& p) {
   Lamp(lRed, RGB(255, 0, 0));
   Lamp(lYellow, RGB(255, 200, 0));
   Lamp(lGreen, RGB(0, 200, 0));
-  b.Label("Nachtbetrieb", 190, 110, 100);
+  b.Label(T("Nachtbetrieb", "Night mode", "Mode nuit"), 190, 110, 100);
   b.Connect(clk, 0, cnt, 0);
   const int q0 = OutPin(cnt, "Q0"), q1 = OutPin(cnt, "Q1");
   b.Connect(cnt, q0, nQ0, 0);
@@ -203,7 +212,7 @@ void TrafficLight(HeadlessProject& p) {
 // A clock counts on a 7-segment display through the decoder.
 void SevenSegmentCounter(HeadlessProject& p) {
   Builder b{p, p.Board};
-  p.Panel.SetTitle("Z\xE4hler");
+  p.Panel.SetTitle(T("Z\xE4hler", "Counter", "Compteur"));
   TIOBauteil& clk = Clock(b, 2, 200, 300);
   TIOBauteil& cnt = b.Put("TBTCNT4", 800, 300);
   TIOBauteil& dec = b.Put("TBTSeg7Decoder", 2000, 300);
@@ -225,7 +234,7 @@ void SevenSegmentCounter(HeadlessProject& p) {
 // recorder draws set point and process value.
 void PiController(HeadlessProject& p) {
   Builder b{p, p.Board};
-  p.Panel.SetTitle("PI-Regler");
+  p.Panel.SetTitle(T("PI-Regler", "PI controller", "R\xE9gulateur PI"));
   TIOBauteil& w = b.PutShown("TBTSlider", 200, 300, 20, 30);
   if (auto* sl = dynamic_cast<TSlider*>(w.Element)) {
     sl->SetMaxWert(10);
@@ -274,7 +283,7 @@ void PiController(HeadlessProject& p) {
 // A signal generator's sine and triangle on the two-channel scope.
 void Oscilloscope(HeadlessProject& p) {
   Builder b{p, p.Board};
-  p.Panel.SetTitle("Oszilloskop");
+  p.Panel.SetTitle(T("Oszilloskop", "Oscilloscope", "Oscilloscope"));
   TIOBauteil& f = b.Constant(2, 200, 300);
   TIOBauteil& amp = b.Constant(4, 200, 700);
   TIOBauteil& gen = b.Put("TBTFktGenerator", 900, 300);
@@ -304,7 +313,7 @@ void Oscilloscope(HeadlessProject& p) {
 // A counter's four bits on the logic analyser.
 void LogicAnalyser(HeadlessProject& p) {
   Builder b{p, p.Board};
-  p.Panel.SetTitle("Logikanalysator");
+  p.Panel.SetTitle(T("Logikanalysator", "Logic analyser", "Analyseur logique"));
   TIOBauteil& clk = Clock(b, 4, 200, 300);
   TIOBauteil& cnt = b.Put("TBTCNT4", 800, 300);
   TIOBauteil& la = b.PutShown("TBT_Analyser", 2200, 300, 20, 20, 340, 240);
@@ -329,21 +338,22 @@ void LogicAnalyser(HeadlessProject& p) {
 // A macro "NICHT" (connector -> inverter -> connector) saved, imported twice and chained behind a
 // clock; one LED shows the first macro's output, one the second's.
 void MacroTwice(HeadlessProject& p, const std::filesystem::path& scratch) {
+  const std::string macro = T("NICHT.mak", "NOT.mak", "NON.mak");
   {
     Builder b{p, p.Board};
     auto& in = static_cast<TBTPin&>(b.Put("TBTPin", 200, 400));
-    in.PinName = "E";
+    in.PinName = T("E", "IN", "E");
     TIOBauteil& inv = b.Put("TBTInverter", 600, 400);
     auto& out = static_cast<TBTPin&>(b.Put("TBTPin", 1000, 400));
-    out.PinName = "A";
+    out.PinName = T("A", "OUT", "S");
     b.Route(Builder::In(in, 0), Builder::In(inv, 0), Builder::In(inv, 0).X - 40);
     b.Route(Builder::Out(inv, 0), Builder::In(out, 0), Builder::In(out, 0).X - 40);
-    Save(p, scratch / "NICHT.mak");
+    Save(p, scratch / macro);
   }
   Builder b{p, p.Board};
-  p.Panel.SetTitle("Makro zweimal");
-  TMakro* m1 = p.Project.ImportMacroFile((scratch / "NICHT.mak").string(), p.Board);
-  TMakro* m2 = p.Project.ImportMacroFile((scratch / "NICHT.mak").string(), p.Board);
+  p.Panel.SetTitle(T("Makro zweimal", "Macro used twice", "Macro utilis\xE9" "e deux fois"));
+  TMakro* m1 = p.Project.ImportMacroFile((scratch / macro).string(), p.Board);
+  TMakro* m2 = p.Project.ImportMacroFile((scratch / macro).string(), p.Board);
   for (auto [m, x] : {std::pair{m1, 800}, {m2, 1800}}) {
     m->MoveBy(x - m->X, 400 - m->Y);
     p.Board.RemovePinStubs(*m);
@@ -371,7 +381,7 @@ void MacroTwice(HeadlessProject& p, const std::filesystem::path& scratch) {
 // A formula block squares a sine; the numeric display shows the result.
 void Formula(HeadlessProject& p) {
   Builder b{p, p.Board};
-  p.Panel.SetTitle("Formel");
+  p.Panel.SetTitle(T("Formel", "Formula", "Formule"));
   TIOBauteil& f = b.Constant(0.5L, 200, 300);
   TIOBauteil& amp = b.Constant(3, 200, 700);
   TIOBauteil& gen = b.Put("TBTFktGenerator", 900, 300);
@@ -391,7 +401,7 @@ void Formula(HeadlessProject& p) {
 // Without the meter the LED lights.
 void SerialMeter(HeadlessProject& p) {
   Builder b{p, p.Board};
-  p.Panel.SetTitle("Multimeter");
+  p.Panel.SetTitle(T("Multimeter", "Multimeter", "Multim\xE8tre"));
   auto* device = new TBTHardware(std::make_unique<TDMMInterface>());
   // The port its label names.
   static_cast<TDMMInterface&>(*device->Device).SelectCom(1);
@@ -399,8 +409,9 @@ void SerialMeter(HeadlessProject& p) {
   TIOBauteil& shown = b.PutShown("TBTNumDisplay", 1400, 300, 30, 70);
   TIOBauteil& error = b.PutShown("TBTLed", 1800, 900, 230, 80);
   if (auto* led = dynamic_cast<TPLED*>(error.Element)) led->LEDColor1 = RGB(255, 0, 0);
-  b.Label("Braucht ein Multimeter an COM1 / needs a meter on COM1", 20, 10, 360);
-  b.Label("Fehler", 220, 110, 60);
+  b.Label(T("Braucht ein Multimeter an COM1", "Needs a meter on COM1", "N\xE9" "cessite un multim\xE8tre sur COM1"),
+          20, 10, 360);
+  b.Label(T("Fehler", "Error", "Erreur"), 220, 110, 60);
   b.Connect(meter, OutPin(meter, "K1"), shown, 0);
   b.Connect(meter, OutPin(meter, "ERR"), error, 0);
   // Run against no device (never a port of this machine): the error LED lights.
@@ -414,10 +425,13 @@ void SerialMeter(HeadlessProject& p) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make-examples OUT_DIR\n");
+  if (argc < 2 || argc > 3 || (argc == 3 && std::string(argv[2]) != "0" && std::string(argv[2]) != "1" &&
+                                std::string(argv[2]) != "2")) {
+    std::fprintf(stderr, "usage: make-examples OUT_DIR [LANGUAGE: 0, 1 or 2]\n");
     return 2;
   }
+  // Before the project exists: its new panel, blocks and elements take their names from it.
+  CurrentLanguage = argc == 3 ? (uint8_t)(argv[2][0] - '0') : 0;
   std::filesystem::path out = argv[1];
   std::filesystem::create_directories(out);
   std::filesystem::path scratch = std::filesystem::temp_directory_path() / ("qd_examples_" + std::to_string(::getpid()));
@@ -433,14 +447,14 @@ int main(int argc, char** argv) {
       std::function<void()> make;
     };
     const Example examples[] = {
-        {"Ampel.prj", [&] { TrafficLight(p); }},
-        {"Zaehler7Seg.prj", [&] { SevenSegmentCounter(p); }},
-        {"PIRegler.prj", [&] { PiController(p); }},
-        {"Oszilloskop.prj", [&] { Oscilloscope(p); }},
-        {"Logikanalysator.prj", [&] { LogicAnalyser(p); }},
-        {"Makro2x.prj", [&] { MacroTwice(p, scratch); }},
-        {"Formel.prj", [&] { Formula(p); }},
-        {"Multimeter.prj", [&] { SerialMeter(p); }},
+        {T("Ampel.prj", "TrafficLight.prj", "Feux.prj"), [&] { TrafficLight(p); }},
+        {T("Zaehler7Seg.prj", "Counter7Seg.prj", "Compteur7Seg.prj"), [&] { SevenSegmentCounter(p); }},
+        {T("PIRegler.prj", "PIController.prj", "RegulateurPI.prj"), [&] { PiController(p); }},
+        {T("Oszilloskop.prj", "Oscilloscope.prj", "Oscilloscope.prj"), [&] { Oscilloscope(p); }},
+        {T("Logikanalysator.prj", "LogicAnalyser.prj", "AnalyseurLogique.prj"), [&] { LogicAnalyser(p); }},
+        {T("Makro2x.prj", "MacroTwice.prj", "MacroDeuxFois.prj"), [&] { MacroTwice(p, scratch); }},
+        {T("Formel.prj", "Formula.prj", "Formule.prj"), [&] { Formula(p); }},
+        {T("Multimeter.prj", "Multimeter.prj", "Multimetre.prj"), [&] { SerialMeter(p); }},
     };
     for (const Example& e : examples) {
       try {

@@ -66,7 +66,9 @@ const char* const kUsage =
     "  sim FILE STEPS [--step-time MS [--start-time YYYY-MM-DDTHH:MM:SS]] [--settings DIR]\n"
     "                 [--port-sim FILE] [--port-log FILE]\n"
     "                     prepare the circuit of FILE, run STEPS steps and print one line per\n"
-    "                     block: BOARD.DESIGNATOR followed by its output values\n"
+    "                     block: BOARD.DESIGNATOR followed by its output values. The\n"
+    "                     designators are the stored ones (the German prefixes, such as\n"
+    "                     MAIN.FW1 or MAIN.S1), whatever language the program shows\n"
     "    --step-time MS   run on simulated time instead of the real clock: every step moves\n"
     "                     time on by MS milliseconds (a decimal number above 0 with at most\n"
     "                     four decimals, such as 250, 1 or 0.0625), and the blocks' 50 ms tick\n"
@@ -191,7 +193,9 @@ int Fail(const std::string& file, const std::string& message) {
 }
 
 int Usage(const std::string& message) {
-  std::cerr << "quandrel-cli: " << message << "\n\n" << kUsage;
+  // The reason alone, so it does not scroll away behind the whole help.
+  std::cerr << "quandrel-cli: " << message << "\n"
+            << "Try 'quandrel-cli --help' for the commands and options.\n";
   return kExitUsage;
 }
 

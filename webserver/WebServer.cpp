@@ -536,6 +536,9 @@ void WebServer::SendPage(QPointer<QTcpSocket> s, bool head, int error,
   Response r;
   r.body = "<html>\r\n" + PageScript(NewToken()) + "\r\n" + lines.join("\r\n") +
            "\r\n</html>\r\n";
+  // The program links its pictures and help file as "\TempFiles\name": browsers that take a
+  // backslash for a slash still find them, every other client gets a plain address.
+  r.body.replace("\\TempFiles\\", "/TempFiles/");
   Send(s, head, r);
 }
 

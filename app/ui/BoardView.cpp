@@ -116,7 +116,9 @@ void BoardView::ZoomToItems() {
   if (!editor_) return;
   editor_->ViewWidth = viewport()->width();
   editor_->ViewHeight = viewport()->height();
-  editor_->ZoomToItems(false);
+  // An opened project fills the view, but a small one keeps the zoom a new board has: blown up
+  // it would show a few blocks in giant size, half of them under the front panel.
+  editor_->ZoomToItemsAtMost(BoardEditor::kNewBoardZoom);
   SyncScrollBars();
 }
 

@@ -186,6 +186,8 @@ void TNumDisplay::Paint(TCanvas& canvas) {
       x = Width() - fw - canvas.TextWidth(text) - canvas.TextWidth("I");
     else
       x = Width() / 2 - canvas.TextWidth(text) / 2;
+    // A text wider than the display keeps its beginning: it is cut on the right only.
+    x = std::max(x, canvas.TextWidth("I") + fw);
     canvas.TextOut(x, y, text);
   } else {
     int x = fw - CellWidth / 2;

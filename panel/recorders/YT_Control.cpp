@@ -34,6 +34,23 @@ void TChartButton::Paint(TCanvas& canvas) {
       canvas.Brush = TBrush{clBlack};
       canvas.Rectangle(TRect{cx - 5, cy - 5, cx + 5, cy + 5});
       return;
+    case 8: {  // load: an open folder (a four-letter caption would spill into its neighbours)
+      canvas.Pen = TPen{RGB(128, 96, 0), 1};
+      canvas.Brush = TBrush{RGB(240, 200, 80)};
+      canvas.Rectangle(TRect{cx - 7, cy - 6, cx - 1, cy - 3});
+      canvas.Rectangle(TRect{cx - 7, cy - 4, cx + 7, cy + 6});
+      return;
+    }
+    case 7: {  // save: a diskette
+      canvas.Pen = TPen{RGB(0, 0, 96), 1};
+      canvas.Brush = TBrush{RGB(64, 96, 192)};
+      canvas.Rectangle(TRect{cx - 6, cy - 6, cx + 7, cy + 7});
+      canvas.Brush = TBrush{clWhite};
+      canvas.Rectangle(TRect{cx - 4, cy - 6, cx + 5, cy});
+      canvas.Brush = TBrush{RGB(0, 0, 96)};
+      canvas.Rectangle(TRect{cx - 2, cy + 2, cx + 3, cy + 7});
+      return;
+    }
     case 13: {  // play: a green triangle
       canvas.Pen = TPen{clGreen, 1};
       canvas.Brush = TBrush{clGreen};

@@ -48,7 +48,7 @@ public:
 
   TPanelControl P_Speedbar;
   TChartButton SB_Start{1, "", "Aufnahme"}, SB_Stop{2, "", "Stop"}, SB_Print{6, "Prt", "Drucken"},
-      SB_Load{8, "Load", "Laden"}, SB_Save{7, "Save", "Speichern"}, SB_Clipboard{10, "Clp", "Zwischenablage"};
+      SB_Load{8, "", "Laden"}, SB_Save{7, "", "Speichern"}, SB_Clipboard{10, "Clp", "Zwischenablage"};
   TChartButton SB_ZoomPlus{11, "Y+", "Zoom Y+"}, SB_ZoomMinus{12, "Y-", "Zoom Y-"},
       sb_ZoomXPlus{17, "X+", "Zoom X+"}, sb_ZoomXMinus{18, "X-", "Zoom X-"},
       SB_ZoomAll{5, "All", "Zoom Alles"}, sb_ZoomReset{14, "Rst", "Zoom Reset"},

@@ -7,11 +7,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "AppFixtures.h"
 #include "app/HeadlessProject.h"
 #include "core/BT_Makro.h"
 #include "core/Iobt.h"
+#include "panel/framework/Decorations.h"
+#include "services/Translate.h"
 #include "panel/framework/Bitmap.h"
 #include "panel/framework/Design.h"
 #include "panel/framework/FP_Element.h"
@@ -162,9 +165,65 @@ TEST(Examples, EveryShippedExampleLoadsRunsAndResavesUnchanged) {
     EXPECT_EQ(a, made) << name << " differs from what make-examples writes";
   }
   EXPECT_EQ(macros, 2);  // one macro used twice
-  // The build puts them where the Examples command looks, in every language.
-  for (const char* folder : {"Beispiele", "Examples", "Exemples"})
-    EXPECT_EQ(Projects(std::string(QD_BUILD_DIR) + "/app/" + folder), names) << folder;
+  // The build puts them where the Examples command looks, in every language, each set made in
+  // its language.
+  EXPECT_EQ(Projects(std::string(QD_BUILD_DIR) + "/app/Beispiele"), names);
+}
+
+// The English and French sets speak their language: file names, panel titles, labels, and the
+// names blocks and elements take from the language they were made in. The designators stay.
+TEST(Examples, TheEnglishAndFrenchExamplesAreInTheirLanguage) {
+  TempDir dir;
+  RestoreProgramDir restore;
+  ProgramDir = dir.Path() + "/";
+  uint8_t language = CurrentLanguage;
+  struct Set {
+    const char* folder;
+    uint8_t language;
+    std::vector<std::string> files, titles, labels;
+  } sets[] = {
+      {"Examples", 1,
+       {"Counter7Seg.prj", "Formula.prj", "LogicAnalyser.prj", "MacroTwice.prj", "Multimeter.prj",
+        "Oscilloscope.prj", "PIController.prj", "TrafficLight.prj"},
+       {"Traffic light", "Counter", "PI controller", "Logic analyser", "Macro used twice", "Formula"},
+       {"Night mode", "Error", "Needs a meter on COM1"}},
+      {"Exemples", 2,
+       {"AnalyseurLogique.prj", "Compteur7Seg.prj", "Feux.prj", "Formule.prj", "MacroDeuxFois.prj",
+        "Multimetre.prj", "Oscilloscope.prj", "RegulateurPI.prj"},
+       {"Feux de circulation", "Compteur", "R\xE9gulateur PI", "Analyseur logique", "Formule"},
+       {"Mode nuit", "Erreur"}},
+  };
+  const std::vector<std::string> german = {"Nachtbetrieb", "Fehler", "Plastiklampe", "Formel",
+                                           "Frontplatte", "Ampel", "Makro"};
+  for (const Set& set : sets) {
+    SCOPED_TRACE(set.folder);
+    CurrentLanguage = set.language;
+    std::string folder = std::string(QD_BUILD_DIR) + "/app/" + set.folder;
+    ASSERT_EQ(Projects(folder), set.files);
+    std::set<std::string> titles, texts;
+    for (const std::string& name : set.files) {
+      HeadlessProject p;
+      ASSERT_TRUE(p.Open(folder + "/" + name)) << name << ": " << p.Error;
+      titles.insert(p.Panel.Title);
+      // Everything a user reads of the project: block labels, panel tabs, element texts.
+      std::vector<std::string> seen;
+      for (TBauteil* i : p.Board.Items)
+        if (auto* b = dynamic_cast<TIOBauteil*>(i)) seen.push_back(b->GetLabel());
+      for (const std::string& tab : p.Panel.Tabs.Tabs) seen.push_back(tab);
+      for (TFP_Element* e : p.Panel.RootDesign->Elements()) {
+        seen.push_back(e->Hint());
+        if (auto* l = dynamic_cast<TBeschriftung*>(e)) seen.push_back(l->LabelText);
+      }
+      for (const std::string& text : seen) {
+        texts.insert(text);
+        for (const std::string& word : german)
+          EXPECT_EQ(text.find(word), std::string::npos) << name << ": \"" << text << "\"";
+      }
+    }
+    for (const std::string& t : set.titles) EXPECT_TRUE(titles.count(t)) << t;
+    for (const std::string& l : set.labels) EXPECT_TRUE(texts.count(l)) << l;
+  }
+  CurrentLanguage = language;
 }
 
 TEST(Examples, EveryDisplayOfEveryExampleChangesWithinSecondsOfStart) {

@@ -243,4 +243,18 @@ TEST_F(SessionTest, FileNameWithoutFolderIsTakenFromTheCurrentFolder) {
   ASSERT_TRUE(session.OpenProjectFile("here.prj"));
   EXPECT_EQ(session.ProjectFile, std::filesystem::current_path().string() + "/here.prj");
   EXPECT_EQ(content.Items, std::vector<int32_t>{3});
+  // A path relative to the current folder (as a command line gives it) is kept whole in the
+  // recent list, so the entry still opens after the current folder changed.
+  std::filesystem::create_directories(dir.File("sub"));
+  content.Items = {4};
+  ASSERT_TRUE(session.SaveProjectFile(dir.File("sub/there.prj")));
+  std::string base = std::filesystem::current_path().string();
+  ASSERT_TRUE(session.OpenProjectFile("./sub/../sub/there.prj"));
+  EXPECT_EQ(session.ProjectFile, base + "/sub/there.prj");
+  EXPECT_EQ(session.Recent.Files[0], base + "/sub/there.prj");
+  EXPECT_EQ(ProjectDir, base + "/sub");
+  std::filesystem::current_path("/");
+  content.Items.clear();
+  ASSERT_TRUE(session.OpenRecent(0));
+  EXPECT_EQ(content.Items, std::vector<int32_t>{4});
 }

@@ -65,6 +65,24 @@ TEST_F(EditorFixture, ZoomMappingAndLimits) {
   EXPECT_DOUBLE_EQ(ed.Zoom, 5.0);
 }
 
+// An opened project is zoomed to its items, but a small one is not blown up beyond the zoom a
+// new board has; a large one still fits the view.
+TEST_F(EditorFixture, ZoomToItemsAfterOpeningKeepsSmallCircuitsAtTheNewBoardZoom) {
+  Place(400, 400);
+  ed.ZoomToItems(false);
+  EXPECT_GT(ed.Zoom, BoardEditor::kNewBoardZoom * 2);  // what fitting alone would do
+  ed.SetZoom(1);
+  ed.ZoomToItemsAtMost(BoardEditor::kNewBoardZoom);
+  EXPECT_DOUBLE_EQ(ed.Zoom, BoardEditor::kNewBoardZoom);
+  TRect b;
+  Place(12000, 9000);
+  ed.ZoomToItemsAtMost(BoardEditor::kNewBoardZoom);
+  EXPECT_LT(ed.Zoom, BoardEditor::kNewBoardZoom);
+  ASSERT_TRUE(ed.GetItemsBounds(false, b));
+  EXPECT_GE(Px({b.Left, b.Top}).X, 0);
+  EXPECT_LE(Px({b.Right, b.Bottom}).X, ed.ViewWidth);
+}
+
 TEST_F(EditorFixture, PinTipStartsAnLShapedWireAndRightClickEndsIt) {
   TBufferBlock* a = Place(400, 400);
   TBufferBlock* b = Place(1000, 800);
@@ -107,6 +125,67 @@ TEST_F(EditorFixture, ClickOnPinWhereItMeetsTheBodyTogglesInversion) {
   EXPECT_EQ(ed.Mode, TPlatineMode::pmSelect);
   Click(body);
   EXPECT_EQ(a->Inputs[0].Inverted, 0);
+}
+
+// Grabbing a block where a pin meets its body and moving it must not flip the pin.
+TEST_F(EditorFixture, DraggingABlockByAPinsInversionSpotLeavesThePinAlone) {
+  TBufferBlock* a = Place(400, 400);
+  TPoint body{a->BodyRect.Left, a->Inputs[0].Y};
+  ed.MouseDown(TBoardButton::mbLeft, 0, Px(body));
+  EXPECT_EQ(a->Inputs[0].Inverted, 0);  // not on the press
+  ed.MouseMove(0, Px({body.X + 60, body.Y + 40}));
+  ed.MouseUp(TBoardButton::mbLeft, 0, Px({body.X + 60, body.Y + 40}));
+  EXPECT_EQ(a->X, 460);
+  EXPECT_EQ(a->Inputs[0].Inverted, 0);
+  // The name above the pin's line starts a wire, it does not invert.
+  TPoint name{a->Inputs[0].X + 20, a->Inputs[0].Y - 18};
+  Click(name);
+  EXPECT_EQ(a->Inputs[0].Inverted, 0);
+  EXPECT_EQ(ed.Mode, TPlatineMode::pmWire);
+  EXPECT_TRUE(ed.WireInProgress);
+  EXPECT_EQ(ed.DragStart, (TPoint{a->Inputs[0].X, a->Inputs[0].Y}));
+}
+
+// A wire end pressed on a pin's name or line, not only its tip, ends on the tip and connects.
+TEST_F(EditorFixture, WireEndOnAPinsNameOrLineConnectsThePin) {
+  struct Case {
+    const char* where;
+    int dx, dy;     // from the target's input tip
+    int fromDy;     // start height relative to the tip (0: in line)
+    int wires;
+  } cases[] = {
+      {"name, in line", 24, -18, 0, 1},
+      {"line near the body", 34, 0, 0, 1},
+      {"name, from above", 16, -22, -200, 2},
+      {"tip", 4, 6, -200, 2},
+  };
+  for (const Case& c : cases) {
+    board.DeleteAllItems();
+    ed.Mode = TPlatineMode::pmWire;
+    TBufferBlock* b = Place(1000, 800);
+    TPoint tip{b->Inputs[0].X, b->Inputs[0].Y};
+    TPoint from{tip.X - 300, tip.Y + c.fromDy};
+    ed.MouseDown(TBoardButton::mbLeft, 0, Px(from));
+    TPoint at{tip.X + c.dx, tip.Y + c.dy};
+    ed.MouseMove(0, Px(at));
+    ed.MouseDown(TBoardButton::mbLeft, 0, Px(at));
+    ed.MouseDown(TBoardButton::mbRight, 0, Px(at));
+    EXPECT_EQ(b->Inputs[0].Connected, 1) << c.where;
+    EXPECT_EQ(WireCount(), c.wires) << c.where;
+    bool endsOnTip = false;
+    for (TBauteil* i : board.Items)
+      if (auto* s = dynamic_cast<TSegment*>(i); s && !s->IsPinStub())
+        endsOnTip = endsOnTip || s->EndPoint() == tip || s->StartPoint() == tip;
+    EXPECT_TRUE(endsOnTip) << c.where;
+  }
+  // Beside every pin the wire ends on the grid, unconnected as before.
+  TBufferBlock* b = dynamic_cast<TBufferBlock*>(board.Items.front());
+  ASSERT_NE(b, nullptr);
+  TPoint tip{b->Inputs[0].X, b->Inputs[0].Y};
+  ed.MouseDown(TBoardButton::mbLeft, 0, Px({tip.X - 300, tip.Y + 200}));
+  ed.MouseDown(TBoardButton::mbLeft, 0, Px({tip.X - 300, tip.Y + 100}));
+  ed.MouseDown(TBoardButton::mbRight, 0, Px({tip.X - 300, tip.Y + 100}));
+  EXPECT_EQ(WireCount(), 3);
 }
 
 TEST_F(EditorFixture, DragMovesOnTheGridAndStopsAtTheBoardEdge) {

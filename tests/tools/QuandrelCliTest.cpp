@@ -137,7 +137,8 @@ TEST_F(QuandrelCli, HelpAndWrongArguments) {
   CliRun help = Cli({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("usage: quandrel-cli", 0), 0u);
-  for (const char* word : {"dump FILE", "resave IN OUT", "sim FILE STEPS", "--step-time MS"})
+  for (const char* word : {"dump FILE", "resave IN OUT", "sim FILE STEPS", "--step-time MS",
+                           "designators are the stored ones"})
     EXPECT_NE(help.out.find(word), std::string::npos) << word;
 
   WriteBytes(Path("c.qdc"), CoreStream());
@@ -167,7 +168,11 @@ TEST_F(QuandrelCli, HelpAndWrongArguments) {
   for (const auto& args : wrong) {
     CliRun r = Cli(args);
     EXPECT_EQ(r.status, 2) << (args.empty() ? "" : args[0]);
-    EXPECT_NE(r.err.find("usage:"), std::string::npos);
+    // The reason and a pointer to the help, not the whole help behind it.
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
+    EXPECT_EQ(r.err.rfind("quandrel-cli: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("quandrel-cli --help"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("usage:"), std::string::npos) << r.err;
     EXPECT_TRUE(r.out.empty());
   }
 }

@@ -1,7 +1,7 @@
 #!/bin/sh
 # `cmake --install` of the build into a fresh prefix: the program under lib/quandrel with its
 # library pages and examples, a link to it in bin, the desktop entry, the icon and the MIME type
-# of project files, and the web server program beside it.
+# of project files, the web server program beside it and the headless tool in bin.
 # usage: install-check.sh BUILD_DIR
 set -eu
 build=$1
@@ -19,8 +19,10 @@ dir=$(dirname "$target")
 [ "$(basename "$dir")" = quandrel ] || fail "program in $dir"
 [ -f "$dir/EXP_BIBO/gatter.bib" ] || fail "no library pages beside the program"
 [ -x "$dir/quandrel-webserver" ] || fail "no web server beside the program"
-for f in Beispiele Examples Exemples; do
-  [ -f "$dir/$f/Ampel.prj" ] || fail "no examples in $f"
+[ -x "$prefix/bin/quandrel-cli" ] || fail "no bin/quandrel-cli"
+"$prefix/bin/quandrel-cli" --help | grep -q '^usage: quandrel-cli' || fail "bin/quandrel-cli does not run"
+for f in Beispiele/Ampel.prj Examples/TrafficLight.prj Exemples/Feux.prj; do
+  [ -f "$dir/$f" ] || fail "no $f"
 done
 [ -z "$(find "$dir" -iname '*_default.set')" ] || fail "files the program wrote were installed: $(find "$dir" -iname '*_default.set')"
 ! readelf -S --wide "$target" | grep -q '[.]debug_info' || fail "installed program carries debug information"

@@ -78,6 +78,21 @@ TEST_F(WebServerTest, PanelPageNamesTheClientOnceThenAsksForThePage) {
             (Lines{"FPL=1", "", "OK", "Name?", BaseLine(), "4", "FPL=1", "", "OK"}));
 }
 
+// The program's lines link pictures with backslashes; the page served links them with slashes.
+TEST_F(WebServerTest, PicturesAndHelpAreLinkedWithSlashes) {
+  program->SetPage(0, "",
+                   {"<A HREF=\"/Details?ClientNo=1&FPLNo=0&Control=S1&Action=2\"><IMG BORDER=\"0\" "
+                    "SRC=\"\\TempFiles\\MainModul.S1.jpg\" Alt=\"Switch\"></A> ",
+                    "<img src=\"\\TempFiles\\SCP1.jpg\" border=\"0\" usemap=\"#SCP1\">",
+                    "<a href=\"\\TempFiles\\HELP.HTM\">Help</a>"});
+  webtest::HttpReply r = Get(server->HttpPort(), "/Front?ClientNo=1&FPLNo=0");
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.body.find("\\TempFiles"), std::string::npos) << r.body;
+  for (const char* link : {"SRC=\"/TempFiles/MainModul.S1.jpg\"", "src=\"/TempFiles/SCP1.jpg\"",
+                           "href=\"/TempFiles/HELP.HTM\""})
+    EXPECT_NE(r.body.find(link), std::string::npos) << link << "\n" << r.body;
+}
+
 TEST_F(WebServerTest, RootGivesEachVisitorANewClient) {
   webtest::HttpReply a = Get(server->HttpPort(), "/");
   webtest::HttpReply b = Get(server->HttpPort(), "/");

@@ -24,6 +24,7 @@
 #include "services/Globals.h"
 #include "services/Helpers.h"
 #include "services/Props.h"
+#include "services/Timer.h"
 #include "services/Translate.h"
 #include "services/ui/ColorPick.h"
 
@@ -67,6 +68,8 @@ public:
     auto* pl = new QVBoxLayout(sPreview_);
     lPreview_ = new QLabel(sPreview_);
     lPreview2_ = new QLabel(sPreview_);
+    lPreview_->setObjectName("L_Vorschau");
+    lPreview2_->setObjectName("L_Vorschau2");
     pl->addWidget(lPreview_);
     pl->addWidget(lPreview2_);
     pv->addWidget(sPreview_);
@@ -134,9 +137,10 @@ public:
     sChar_->SetColour(m.CharColor);
     sBack_->SetColour(m.BackColor);
     ShowPreview();
-    TClockNow now = ClockNow();
-    lPreview_->setText(ToQString(ClockDateText(now)));
-    lPreview2_->setText(ToQString(ClockTimeText(now.Hour, now.Minute, now.Second)));
+    // The preview is the element's face: its clock runs while the dialog is open.
+    ShowClock();
+    clock_.OnTimer = [this] { ShowClock(); };
+    clock_.SetEnabled(true);
     tagCombo_->setCurrentIndex(0);
     m.DayIndex = 0;
     ShowList();
@@ -202,6 +206,11 @@ private:
     lPreview_->setStyleSheet(css);
     lPreview2_->setStyleSheet(css);
   }
+  void ShowClock() {
+    TClockNow now = ClockNow();
+    lPreview_->setText(ToQString(ClockDateText(now)));
+    lPreview2_->setText(ToQString(ClockTimeText(now.Hour, now.Minute, now.Second)));
+  }
   void ReadEditors() {
     m_.Hour = std_->value();
     m_.Minute = min_->value();
@@ -250,6 +259,7 @@ private:
   QLineEdit* hint_;
   QCheckBox* editable_;
   bool updating_ = false;
+  TTimer clock_{1000};
 };
 
 }  // namespace

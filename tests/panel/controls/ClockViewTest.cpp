@@ -3,17 +3,21 @@
 // three languages. With QD_SHOT_DIR set, the pictures are also written there for a look.
 #include <QDialog>
 #include <QImage>
+#include <QLabel>
 #include <QTimer>
 #include <cstdlib>
 
 #include "ControlViewFixture.h"
+#include "panel/controls/ClockTime.h"
 #include "panel/controls/DLG_WochenSchaltuhr.h"
 #include "panel/controls/FP_Schaltuhr.h"
 #include "panel/controls/FP_Schaltuhr_taeglich.h"
 #include "panel/controls/FP_Schaltuhr_woechentlich.h"
 #include "panel/controls/FP_Stoppuhr.h"
 #include "panel/controls/ui/WochenUhrDlg.h"
+#include "platform/TimeSource.h"
 #include "services/Props.h"
+#include "services/Timer.h"
 #include "services/Translate.h"
 
 namespace {
@@ -71,6 +75,42 @@ TEST_F(ClockViewTest, SwitchingTimeFormInEveryLanguage) {
     Keep(shot, "switching-times-" + std::to_string(language));
   }
   CurrentLanguage = 0;
+}
+
+// The preview shows the element's face with the clock running, as the element does.
+TEST_F(ClockViewTest, TheSwitchingTimeFormsPreviewClockTicks) {
+  struct Timers : TTimerBackend {
+    std::vector<TTimer*> on;
+    void TimerChanged(TTimer& t) override {
+      std::erase(on, &t);
+      if (t.Enabled()) on.push_back(&t);
+    }
+    void TimerGone(TTimer& t) override { std::erase(on, &t); }
+  } timers;
+  TTimerBackend* previous = TTimer::SetBackend(&timers);
+  setenv("TZ", "UTC", 1);
+  tzset();
+  timing::ManualTimeSource clock;
+  timing::ScopedTimeSource use(clock);
+  clock.SetWallClock(timing::WallTime(std::chrono::seconds(1'800'000'000)));  // 08:00:00 UTC
+  TWochenUhr_Dlg m(false);
+  std::string before, after;
+  QTimer::singleShot(0, [&] {
+    auto* form = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(form, nullptr);
+    auto* time = form->findChild<QLabel*>("L_Vorschau2");
+    ASSERT_NE(time, nullptr);
+    before = time->text().toStdString();
+    clock.AdvanceMs(3000);
+    for (TTimer* t : std::vector<TTimer*>(timers.on)) t->Fire();
+    after = time->text().toStdString();
+    form->reject();
+  });
+  EXPECT_EQ(RunWochenUhrDlg(m), mrCancel);
+  TTimer::SetBackend(previous);
+  EXPECT_EQ(before, ClockTimeText(8, 0, 0));
+  EXPECT_EQ(after, ClockTimeText(8, 0, 3));
+  EXPECT_TRUE(timers.on.empty());  // the form's clock went with it
 }
 
 }  // namespace

@@ -147,6 +147,19 @@ TEST_F(NumDisplayTest, TextModeAlignsTheUserText) {
     int expect = align == 0 ? i + fw : align == 1 ? d.Width() - fw - w - i : d.Width() / 2 - w / 2;
     EXPECT_EQ(t->pts[0].X, expect) << align;
   }
+  // A text wider than the display starts where a left-aligned one does, whatever the alignment,
+  // so its beginning shows ("HELLO NEWCOMER", not "ELLO NEWCOME").
+  std::string wide = "HELLO NEWCOMER, THIS TEXT IS WIDER THAN THE DISPLAY";
+  d.SetNDUserText(wide);
+  ASSERT_GT(c.TextWidth(wide), d.Width());
+  for (int align : {0, 1, 2}) {
+    d.Alignment = align;
+    c.Clear();
+    d.Paint(c);
+    const auto* t = c.FindText(wide);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->pts[0].X, c.TextWidth("I") + fw) << align;
+  }
 }
 
 TEST_F(NumDisplayTest, DigitCountsAreCappedAndLeaveTheFormat) {

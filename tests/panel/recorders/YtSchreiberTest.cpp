@@ -10,6 +10,7 @@
 #include <limits>
 #include <sstream>
 
+#include "core/RecordingCanvas.h"
 #include "panel/recorders/FP_Yt_Schreiber.h"
 #include "panel/recorders/GrfFile.h"
 #include "services/IniFile.h"
@@ -74,6 +75,19 @@ TEST_F(YtTest, FreshElement) {
   EXPECT_EQ(g.HotkeyActions->size(), 14u);
   g.ApplyTimebase();
   EXPECT_DOUBLE_EQ(g.SampleInterval, 0.001);  // index 0: the first recording samples every 1 ms
+}
+
+// The buttons are 22 pixels wide: a caption of more than three letters runs into the next
+// button ("LoadSave"). Load and save show pictures.
+TEST_F(YtTest, ButtonCaptionsFitTheirButtons) {
+  TFPGraf g;
+  for (TChartButton* b : g.ControlBar.Buttons()) EXPECT_LE(b->Caption.size(), 3u) << b->Caption;
+  for (TChartButton* b : {&g.ControlBar.SB_Load, &g.ControlBar.SB_Save}) {
+    RecordingCanvas c;
+    b->Paint(c);
+    EXPECT_TRUE(c.Of(RecordingCanvas::Op::Text).empty()) << b->Tag;
+    EXPECT_GE(c.Of(RecordingCanvas::Op::Rectangle).size(), 2u) << b->Tag;
+  }
 }
 
 TEST_F(YtTest, TheLimitingPointFiresStopOnEveryAppendFromThere) {
