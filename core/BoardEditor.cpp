@@ -466,6 +466,23 @@ std::optional<TPoint> BoardEditor::PinReachAt(TPoint b) {
   return std::nullopt;
 }
 
+std::optional<TPoint> BoardEditor::SelectModeWireStart(TPoint b) {
+  std::optional<TPoint> reach = PinReachAt(b);
+  if (!reach) return reach;
+  // A pin's name may lie over another block's body: there the body is what the user grabs, and
+  // only a pin's tip itself starts a wire.
+  for (TBauteil* i : Board.Items)
+    if (auto* block = dynamic_cast<TIOBauteil*>(i)) {
+      const TRect& r = block->BodyRect;
+      if (b.X < r.Left || b.X > r.Right || b.Y < r.Top || b.Y > r.Bottom) continue;
+      for (TBauteil* j : Board.Items)
+        if (TSegment* s = AsSegment(j); s && s->IsPinStub())
+          if (std::optional<TPoint> tip = s->HitPinTip(b)) return tip;
+      return std::nullopt;
+    }
+  return reach;
+}
+
 void BoardEditor::MouseDown(TBoardButton button, TShiftState shift, TPoint px) {
   if (SkipNextMouseDown) {
     SkipNextMouseDown = false;
@@ -488,7 +505,7 @@ void BoardEditor::MouseDown(TBoardButton button, TShiftState shift, TPoint px) {
     if (Mode == TPlatineMode::pmSelect) {
       TSegment* area = PinAreaAt(p);
       PendingInversion = nullptr;
-      if (!area && PinReachAt(p)) {
+      if (!area && SelectModeWireStart(p)) {
         Mode = TPlatineMode::pmWire;
         Cursor = TBoardCursor::None;
         ModeChanged();
@@ -821,7 +838,7 @@ void BoardEditor::UpdateCursor(TPoint b) {
   if (Mode == TPlatineMode::pmSelect) {
     if (PinAreaAt(b))
       Cursor = TBoardCursor::Invert;
-    else if (PinReachAt(b))
+    else if (SelectModeWireStart(b))
       Cursor = TBoardCursor::Connect;
     else
       Cursor = TBoardCursor::Default;

@@ -19,6 +19,7 @@ class TPlatine;
 class TBauteil;
 class TIOBauteil;
 class TSegment;
+class TBauteilPin;
 class MacroBlock;
 
 enum class TPlatineMode { pmZoom = 0, pmSelect = 1, pmWire = 2, pmInsert = 3, pmText = 4 };
@@ -169,6 +170,8 @@ private:
   TSegment* PinAreaAt(TPoint b);
   // The tip of the pin drawn at B (its tip, its line or its name), if any.
   std::optional<TPoint> PinReachAt(TPoint b);
+  // In select mode: the tip a press at B starts a wire from, if any.
+  std::optional<TPoint> SelectModeWireStart(TPoint b);
 
   RecordingCanvas hitCanvas_;
 };

@@ -409,10 +409,17 @@ void SerialMeter(HeadlessProject& p) {
   TIOBauteil& shown = b.PutShown("TBTNumDisplay", 1400, 300, 30, 70);
   TIOBauteil& error = b.PutShown("TBTLed", 1800, 900, 230, 80);
   if (auto* led = dynamic_cast<TPLED*>(error.Element)) led->LEDColor1 = RGB(255, 0, 0);
-  b.Label(T("Braucht ein Multimeter an COM1", "Needs a meter on COM1", "N\xE9" "cessite un multim\xE8tre sur COM1"),
+  b.Label(T("Braucht ein Multimeter an COM1 / needs a meter on COM1", "Needs a meter on COM1", "N\xE9" "cessite un multim\xE8tre sur COM1"),
           20, 10, 360);
   b.Label(T("Fehler", "Error", "Erreur"), 220, 110, 60);
-  b.Connect(meter, OutPin(meter, "K1"), shown, 0);
+  // The first channel: "K1", "C1" or "V1" by the language the device was made in.
+  int channel = -1;
+  for (size_t i = 0; i < meter.Outputs.size() && channel < 0; ++i) {
+    std::string name = meter.Outputs[i].Name.str();
+    if (name != "ERR" && !name.empty() && name.back() == '1') channel = (int)i;
+  }
+  if (channel < 0) throw std::runtime_error("the meter has no first channel");
+  b.Connect(meter, channel, shown, 0);
   b.Connect(meter, OutPin(meter, "ERR"), error, 0);
   // Run against no device (never a port of this machine): the error LED lights.
   serial::SetComPathOverride(1, "/nonexistent/quandrel-example-meter");

@@ -11,6 +11,7 @@
 #include "platform/Paths.h"
 #include "services/Helpers.h"
 #include "services/ui/EventDispatcher.h"
+#include "services/ui/FileDialogFit.h"
 #include "services/ui/ScreenFacts.h"
 
 int main(int argc, char** argv) {
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
   if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
   std::unique_ptr<QApplication> app(MakeApplication(argc, argv));
+  FitFileDialogs(*app);
   TFP_BrowserView::Enabled = true;
   ReadScreenFacts();
   // Help is bound before any window exists; without a viewer help calls do nothing.

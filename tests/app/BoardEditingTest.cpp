@@ -152,6 +152,45 @@ TEST_F(BoardEditingTest, BuildWireSaveAndReopenACircuitWithTheMouse) {
     }
 }
 
+// A wire that ends on a pin's line or name, not exactly on its tip, still connects; a block
+// grabbed where a pin meets its body and moved keeps the pin as it was.
+TEST_F(BoardEditingTest, AWireEndedBesideThePinTipConnectsAndDraggingNeverInverts) {
+  View().SetZoom(5);
+  TBTAnd* a = Drop<TBTAnd>({600, 600});
+  TBTAnd* b = Drop<TBTAnd>({1400, 600});
+  ASSERT_TRUE(a && b);
+  TPoint from{a->Outputs[0].X, a->Outputs[0].Y}, to{b->Inputs[0].X, b->Inputs[0].Y};
+  QTest::mouseMove(Port(), At(from));
+  QTest::mouseClick(Port(), Qt::LeftButton, {}, At(from));
+  ASSERT_EQ(Ed().Mode, TPlatineMode::pmWire);
+  // Across to the input and down onto its row: the click lands 12 units above the pin's line,
+  // halfway along it, where its name stands.
+  TPoint corner{to.X - 100, from.Y};
+  QTest::mouseMove(Port(), At(corner));
+  QTest::mouseClick(Port(), Qt::LeftButton, {}, At(corner));
+  TPoint beside{to.X + 22, to.Y - 12};
+  QTest::mouseMove(Port(), At(beside));
+  QTest::mouseClick(Port(), Qt::LeftButton, {}, At(beside));
+  QTest::mouseClick(Port(), Qt::RightButton, {}, At(beside));
+  QTest::mouseClick(Port(), Qt::RightButton, {}, At(beside));
+  EXPECT_EQ(b->Inputs[0].Connected, 1);
+  EXPECT_EQ(a->Outputs[0].Connected, 1);
+
+  TPoint spot{b->BodyRect.Left, b->Inputs[1].Y};
+  int x = b->X;
+  QTest::mouseMove(Port(), At(spot));
+  QTest::mousePress(Port(), Qt::LeftButton, {}, At(spot));
+  QTest::mouseMove(Port(), At({spot.X + 200, spot.Y + 200}));
+  QTest::mouseRelease(Port(), Qt::LeftButton, {}, At({spot.X + 200, spot.Y + 200}));
+  EXPECT_NE(b->X, x);
+  EXPECT_EQ(b->Inputs[1].Inverted, 0);
+  // A click there without moving is the deliberate way.
+  spot = {b->BodyRect.Left, b->Inputs[1].Y};
+  QTest::mouseMove(Port(), At(spot));
+  QTest::mouseClick(Port(), Qt::LeftButton, {}, At(spot));
+  EXPECT_EQ(b->Inputs[1].Inverted, 1);
+}
+
 TEST_F(BoardEditingTest, PastedItemsHangOnTheMouseAndARightClickDiscardsThem) {
   TBTAnd* a = Drop<TBTAnd>({600, 600});
   ASSERT_TRUE(a);

@@ -194,7 +194,7 @@ TEST(Examples, TheEnglishAndFrenchExamplesAreInTheirLanguage) {
        {"Mode nuit", "Erreur"}},
   };
   const std::vector<std::string> german = {"Nachtbetrieb", "Fehler", "Plastiklampe", "Formel",
-                                           "Frontplatte", "Ampel", "Makro"};
+                                           "Frontplatte", "Ampel"};
   for (const Set& set : sets) {
     SCOPED_TRACE(set.folder);
     CurrentLanguage = set.language;

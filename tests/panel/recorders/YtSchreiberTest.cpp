@@ -10,7 +10,7 @@
 #include <limits>
 #include <sstream>
 
-#include "core/RecordingCanvas.h"
+#include "panel/framework/RecordingCanvas.h"
 #include "panel/recorders/FP_Yt_Schreiber.h"
 #include "panel/recorders/GrfFile.h"
 #include "services/IniFile.h"
@@ -85,8 +85,13 @@ TEST_F(YtTest, ButtonCaptionsFitTheirButtons) {
   for (TChartButton* b : {&g.ControlBar.SB_Load, &g.ControlBar.SB_Save}) {
     RecordingCanvas c;
     b->Paint(c);
-    EXPECT_TRUE(c.Of(RecordingCanvas::Op::Text).empty()) << b->Tag;
-    EXPECT_GE(c.Of(RecordingCanvas::Op::Rectangle).size(), 2u) << b->Tag;
+    int texts = 0, rectangles = 0;
+    for (const TDrawCall& call : c.Calls) {
+      texts += call.Op == "Text";
+      rectangles += call.Op == "Rectangle";
+    }
+    EXPECT_EQ(texts, 0) << b->Tag;
+    EXPECT_GE(rectangles, 3) << b->Tag;  // the face and the picture
   }
 }
 
