@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "drivers/DriverHarness.h"
+#include "drivers/net/IO_TCP_Pure.h"
 #include "drivers/net/NetPools.h"
 #include "support/LoopbackPeer.h"
 
@@ -34,8 +35,13 @@ struct PatientWaits {
   DriverHarness& h_;
 };
 
-// Clears the pools however a test ends.
+// Clears the pools however a test ends. Each test's clock starts afresh, so the send clock's
+// last sample of an earlier test must not hold back the next one.
 struct NetRun {
-  ~NetRun() { net::NetRunStopped(); }
+  NetRun() { PureTcpSendStamp = 0; }
+  ~NetRun() {
+    net::NetRunStopped();
+    PureTcpSendStamp = 0;
+  }
   void Started() { net::NetRunStarted(); }
 };
