@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -33,14 +34,27 @@ inline bool WaitFor(const std::function<bool()>& poll, double seconds = 5.0) {
 
 // A port nobody listens on at the moment of the call.
 inline uint16_t FreePort() {
-  int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  // The port stays bound (with address reuse, never listening) for the next 64 calls: the
+  // program's own listener, which also reuses addresses, may bind it beside this socket, while
+  // the system hands it to no one else (no other test program's bind to port 0, no outgoing
+  // connection) in the meantime.
+  static std::mutex lock;
+  static std::deque<int> held;
+  int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int one = 1;
+  ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   sockaddr_in a{};
   a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_addr.s_addr = htonl(INADDR_ANY);
   ::bind(s, (sockaddr*)&a, sizeof a);
   socklen_t n = sizeof a;
   ::getsockname(s, (sockaddr*)&a, &n);
-  ::close(s);
+  std::lock_guard l(lock);
+  held.push_back(s);
+  if (held.size() > 64) {
+    ::close(held.front());
+    held.pop_front();
+  }
   return ntohs(a.sin_port);
 }
 

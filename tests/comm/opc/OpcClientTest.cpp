@@ -337,18 +337,26 @@ protected:
   void SetUp() override {
     if (!std::filesystem::exists(ModulesDir() + "/node-opcua-server"))
       GTEST_SKIP() << "node-opcua-server is not installed in " << ModulesDir() << " (scripts/install-deps)";
-    port_ = FreePort();
+    // The server takes a port the system hands out and names it in its READY line.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("NODE_PATH", QString::fromStdString(ModulesDir()));
     node_.setProcessEnvironment(env);
     node_.setProcessChannelMode(QProcess::SeparateChannels);
-    node_.start("node", {QString(QD_SOURCE_DIR "/tests/comm/opc/ua-server.js"), QString::number(port_)});
+    node_.start("node", {QString(QD_SOURCE_DIR "/tests/comm/opc/ua-server.js")});
     ASSERT_TRUE(node_.waitForStarted(10000)) << "node does not start";
     QByteArray out;
     while (!out.contains("READY")) {
       ASSERT_TRUE(node_.waitForReadyRead(60000)) << node_.readAllStandardError().toStdString();
       out += node_.readAllStandardOutput();
     }
+    // "READY opc.tcp://host:PORT/UA/Quandrel"
+    std::string ready = out.toStdString();
+    size_t path = ready.find("/UA/Quandrel", ready.find("READY"));
+    ASSERT_NE(path, std::string::npos) << ready;
+    size_t colon = ready.rfind(':', path);
+    ASSERT_NE(colon, std::string::npos) << ready;
+    port_ = std::atoi(ready.c_str() + colon + 1);
+    ASSERT_GT(port_, 0) << ready;
     url_ = "opc.tcp://localhost:" + std::to_string(port_) + "/UA/Quandrel";
   }
   void TearDown() override {

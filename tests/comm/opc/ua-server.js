@@ -1,11 +1,24 @@
 // An OPC UA server on loopback for the client's tests: node-opcua with a few variables.
-// Usage: node ua-server.js PORT; prints "READY <endpoint>" once it listens.
+// Usage: node ua-server.js [PORT]; prints "READY <endpoint>" once it listens. Without a port
+// (or with 0) it takes one the system hands out; should another program take that one before
+// the server listens, it asks for the next.
+const net = require("net");
 const { OPCUAServer } = require("node-opcua-server");
 const { Variant, DataType } = require("node-opcua-variant");
 const { StatusCodes } = require("node-opcua-status-code");
 
-(async () => {
-  const port = parseInt(process.argv[2], 10);
+function systemPort() {
+  return new Promise((resolve, reject) => {
+    const probe = net.createServer();
+    probe.on("error", reject);
+    probe.listen(0, () => {
+      const port = probe.address().port;
+      probe.close(() => resolve(port));
+    });
+  });
+}
+
+async function startServer(port) {
   const server = new OPCUAServer({
     port,
     hostname: "localhost",
@@ -37,6 +50,19 @@ const { StatusCodes } = require("node-opcua-status-code");
     });
   }
   await server.start();
+  return server;
+}
+
+(async () => {
+  const asked = parseInt(process.argv[2] || "0", 10);
+  let server = null;
+  for (let attempt = 0; !server; ++attempt) {
+    try {
+      server = await startServer(asked || (await systemPort()));
+    } catch (e) {
+      if (asked || e.code !== "EADDRINUSE" || attempt >= 20) throw e;
+    }
+  }
   console.log("READY " + server.getEndpointUrl());
   process.stdin.on("end", async () => {
     await server.shutdown(0);

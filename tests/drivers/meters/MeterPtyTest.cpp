@@ -1,15 +1,19 @@
 // The meter framework against a scripted meter in another process on a pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "drivers/DriverHarness.h"
 #include "drivers/meters/Io_dmm.h"
 #include "drivers/serial/PtyPeer.h"
+#include "support/TempDir.h"
 
 namespace {
 
 // Answers each "D" with one display line of a type-0 meter, as the mode says: "normal",
 // "silent" (after two answers), "garbage" (after two answers), "split" (each line in two writes),
-// "hangup" (closes the line after two answers).
+// "hangup" (closes the line at the third request, once the file named by the second argument
+// exists: a step preempted right after sending that request must not see the hang-up early).
 const char* kMeterPeer = R"(
 import os, sys, time
 fd = 3
@@ -27,6 +31,8 @@ while True:
         if mode == "silent" and n > 2:
             continue
         if mode == "hangup" and n > 2:
+            while not os.path.exists(sys.argv[2]):
+                time.sleep(0.001)
             sys.exit(0)
         if mode == "garbage" and n > 2:
             os.write(fd, bytes((i * 37 + 5) & 0xFF for i in range(40)))
@@ -44,8 +50,8 @@ constexpr int kCom = 11;
 struct PtyMeter {
   PtyPeer peer;
   DriverHarness h;
-  explicit PtyMeter(const char* mode)
-      : peer(kCom, kMeterPeer, {mode}), h([] {
+  explicit PtyMeter(const char* mode, const std::string& arg = "")
+      : peer(kCom, kMeterPeer, {mode, arg}), h([] {
           auto d = std::make_unique<TDMMInterface>();
           d->SelectCom(kCom);
           return d;
@@ -118,12 +124,16 @@ TEST(MeterOnPty, FramesSplitAcrossReadsAreJoined) {
 }
 
 TEST(MeterOnPty, ALineThatHangsUpIsReportedOncePerRun) {
-  PtyMeter m("hangup");
+  TempDir dir;
+  const std::string go = dir.File("hang-up");
+  PtyMeter m("hangup", go);
   m.h.Start();
   ASSERT_TRUE(m.Cycle());
   ASSERT_TRUE(m.Cycle());
   EXPECT_TRUE(m.h.Status.empty());
-  // The third request ends the peer: the line hangs up, and the status line says so once.
+  // The third request ends the peer (once told to): the line hangs up, and the status line says
+  // so once.
+  { std::ofstream(go).put('x'); }
   ASSERT_TRUE(PtyPeer::WaitFor([&] {
     m.h.Clock.AdvanceMs(100);
     m.h.Step();
