@@ -33,6 +33,19 @@ inline bool WaitFor(const std::function<bool()>& poll, double seconds = 5.0) {
 }
 
 // A port nobody listens on at the moment of the call.
+// A port for another process that binds it itself without address reuse: released at once.
+inline uint16_t FreePortForPeer() {
+  int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(s, (sockaddr*)&a, sizeof a);
+  socklen_t n = sizeof a;
+  ::getsockname(s, (sockaddr*)&a, &n);
+  ::close(s);
+  return ntohs(a.sin_port);
+}
+
 inline uint16_t FreePort() {
   // The port stays bound (with address reuse, never listening) for the next 64 calls: the
   // program's own listener, which also reuses addresses, may bind it beside this socket, while

@@ -94,7 +94,7 @@ TEST_F(NetCli, AValueClientGetsItsAnswerFromThePeerTheProjectNames) {
 }
 
 TEST_F(NetCli, AModbusTcpMasterReadsAServerOnTheLoopback) {
-  uint16_t port = loopback::FreePort();
+  uint16_t port = loopback::FreePortForPeer();
   PeerProcess server({"/usr/bin/python3", std::string(QD_TEST_SUPPORT_DIR) + "/modbus_peer.py", "tcp", std::to_string(port)});
   ASSERT_TRUE(loopback::ConnectWhenUp(port, 20.0)) << "the Modbus server did not start";
   TPlatine board;

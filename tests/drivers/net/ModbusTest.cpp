@@ -131,7 +131,7 @@ TEST(ModbusFrames, AnswersSetChannelsOnlyFromTheBytesThatCame) {
 class ModbusTcp : public ::testing::Test {
 protected:
   void SetUp() override {
-    port_ = loopback::FreePort();
+    port_ = loopback::FreePortForPeer();
     server_ = std::make_unique<PeerProcess>(std::vector<std::string>{"/usr/bin/python3", kPeer, "tcp", std::to_string(port_)});
     ASSERT_TRUE(loopback::ConnectWhenUp(port_, 20.0)) << "the Modbus server did not start";
   }
