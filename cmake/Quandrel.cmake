@@ -46,6 +46,11 @@ endfunction()
 # seconds, and the optimiser is half of its compile time.
 # GCC 12 warns falsely about std::string copies at -O1 (array bounds, stringop): not in tests.
 set(QD_TEST_OPT -O1 -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread -Wno-restrict)
+# A failing test names its file and line itself; the tests' line tables cost a tenth of their
+# compile time. The sanitizer build keeps them for its reports.
+if(NOT QD_SANITIZE AND NOT QD_DEBUG_INFO STREQUAL "full")
+  list(APPEND QD_TEST_OPT -g0)
+endif()
 if(NOT EXISTS ${CMAKE_BINARY_DIR}/qd_test_pch.cpp)
   file(WRITE ${CMAKE_BINARY_DIR}/qd_test_pch.cpp "// The test programs' precompiled header's own unit.\n")
 endif()
