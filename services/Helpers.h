@@ -64,9 +64,9 @@ void SetHelpHandler(THelpHandler handler);
 void FreeHelpBinding();
 bool HtmlHelpAvailable();
 intptr_t CallHtmlHelp(const std::string& file, int command, intptr_t data);
-// Opens ProgramDir + "Quandrel40.CHM" at the topic of `context` (the viewer decides whether it
-// can jump there, else it shows the start page). Without a viewer, without the help file or when
-// the viewer could not be started, the failure sink (when installed) gets the reason.
+// Opens the help page of `context` in the help folder of the user's language (the index when
+// the context has no page). Without a viewer, without the page or when the viewer could not be
+// started, the failure sink (when installed) gets the reason.
 void ShowHelpTopic(int context);
 // The help file at its start page (its contents), with the same failure reports.
 inline constexpr int HH_DISPLAY_TOC = 1;

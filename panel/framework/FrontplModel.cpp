@@ -473,7 +473,7 @@ void TFrontplatteModel::KeyDown(uint16_t& key, TShiftState shift) {
   const int grid = GridSize;
   if (shift & ssCtrl) GridSize = 1;
   if (key >= VK_LEFT && key <= VK_DOWN) Nudge(key);
-  else if (key == VK_F1) CallHtmlHelp(ProgramDir + "Quandrel30.CHM", HH_DISPLAY_TOPIC, 0);
+  else if (key == VK_F1) ShowHelpContents();
   GridSize = grid;
 }
 

@@ -5,6 +5,7 @@
 #include "DesignTestSupport.h"
 #include "panel/framework/FrontplModel.h"
 #include "platform/Shell.h"
+#include "services/Helpers.h"
 #include "services/PropsFake.h"
 
 #include <filesystem>
@@ -210,6 +211,18 @@ TEST_F(FrontplFixture, ArrowKeysNudgeAndCtrlHoldsTheGridAtOne) {
   uint16_t key = 39;
   w->KeyDown(key, 0);
   EXPECT_EQ(Root().ElementRect(e).Left, 101);
+}
+
+TEST_F(FrontplFixture, F1WhileEditingOpensTheHelpsContents) {
+  std::vector<int> commands;
+  SetHelpHandler([&](const std::string&, int command, intptr_t) -> intptr_t {
+    commands.push_back(command);
+    return 1;
+  });
+  uint16_t key = 112;
+  w->KeyDown(key, 0);
+  FreeHelpBinding();
+  EXPECT_EQ(commands, (std::vector<int>{HH_DISPLAY_TOC}));
 }
 
 TEST_F(FrontplFixture, RunModeKeysGoToVisibleButtonsAndHotkeys) {
