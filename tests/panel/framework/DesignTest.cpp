@@ -664,6 +664,10 @@ TEST_F(DesignFixture, GridIsPaintedOnTheRootDesignOnly) {
 // Hears captures and visibility changes of the controls it watches.
 class CaptureLog : public TControlObserver {
 public:
+  // The watched controls outlive the log: they must not call it once it is gone.
+  ~CaptureLog() override {
+    for (auto& [c, name] : Names) const_cast<TPanelControl*>(c)->RemoveObserver(this);
+  }
   std::vector<std::string> Log;
   std::map<const TPanelControl*, std::string> Names;
   void Watch(TPanelControl& c, const std::string& name) {
