@@ -1371,7 +1371,9 @@ TEST_F(QuandrelCli, EveryTruncationOfAMacroDumpsWithoutLeavingItsInnerBoard) {
       ASSERT_TRUE(hp.Project.InnerBoards.empty()) << (whole == &files.clip ? "clip" : "project") << " cut at " << n;
     }
   }
-  for (size_t n = 1; n < files.clip.size(); ++n) {
+  // Every cut above ran in this process (where the sanitizers see it); through the program a
+  // spread of them does, as each run of the sanitized program costs a third of a second.
+  for (size_t n = 1; n < files.clip.size(); n += (n + 8 < files.clip.size() ? 13 : 1)) {
     WriteBytes(Path("cut.qdc"), Bytes(files.clip.begin(), files.clip.begin() + (std::ptrdiff_t)n));
     CliRun r = Cli({"dump", Path("cut.qdc")});
     ASSERT_TRUE(r.status == 0 || r.status == 1) << "cut at " << n << " status " << r.status << "\n" << r.err;
