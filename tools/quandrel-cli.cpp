@@ -29,7 +29,7 @@
 #include "core/SimulationControl.h"
 #include "drivers/net/NetPools.h"
 #include "drivers/port/PortSimulation.h"
-#include "drivers/vendor/UsbModels.h"
+#include "drivers/libraries/UsbModels.h"
 #include "hardware/BT_Hardware.h"
 #include "hardware/DeviceClass.h"
 #include "panel/framework/Design.h"

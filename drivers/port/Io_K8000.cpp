@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "drivers/vendor/VendorLibraries.h"
+#include "drivers/libraries/VendorLibraries.h"
 #include "hardware/DRV_NT40.h"
 #include "hardware/HardwareClock.h"
 #include "services/IniFile.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "drivers/vendor/VendorLibraries.h"
+#include "drivers/libraries/VendorLibraries.h"
 #include "platform/Cp1252.h"
 
 namespace {

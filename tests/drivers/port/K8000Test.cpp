@@ -2,7 +2,7 @@
 
 #include "PortTestSupport.h"
 #include "drivers/port/Io_K8000.h"
-#include "drivers/vendor/VendorFixture.h"
+#include "drivers/libraries/VendorFixture.h"
 #include "services/PropsFake.h"
 #include "services/Translate.h"
 

@@ -1,0 +1,215 @@
+#include "drivers/libraries/DLL_FTDI_D2XX.h"
+
+#include <cstring>
+#include <vector>
+
+#include "hardware/Io_ports.h"
+
+namespace {
+using TList = FT_STATUS (*)(void* a, void* b, uint32_t flags);
+using TOpen = FT_STATUS (*)(int32_t index, FT_HANDLE* h);
+using TOpenEx = FT_STATUS (*)(void* arg, uint32_t flags, FT_HANDLE* h);
+using THandleOnly = FT_STATUS (*)(FT_HANDLE h);
+using TU32 = FT_STATUS (*)(FT_HANDLE h, uint32_t v);
+using TU32U32 = FT_STATUS (*)(FT_HANDLE h, uint32_t a, uint32_t b);
+using TChars3 = FT_STATUS (*)(FT_HANDLE h, uint8_t a, uint8_t b, uint8_t c);
+using TFlow = FT_STATUS (*)(FT_HANDLE h, uint16_t flow, uint8_t xon, uint8_t xoff);
+using TChars4 = FT_STATUS (*)(FT_HANDLE h, uint8_t a, uint8_t b, uint8_t c, uint8_t d);
+using TTransfer = FT_STATUS (*)(FT_HANDLE h, void* buf, uint32_t size, uint32_t* done);
+using TQueue = FT_STATUS (*)(FT_HANDLE h, uint32_t* waiting);
+constexpr size_t kTextBuffer = 64;
+}  // namespace
+
+FT_STATUS TD2xx::ListCount(uint32_t& count) const {
+  count = 0;
+  auto f = Fn<TList>("FT_ListDevices");
+  return f ? f(&count, nullptr, d2xx::kListNumberOnly) : d2xx::kMissingEntry;
+}
+
+FT_STATUS TD2xx::ListText(uint32_t index, uint32_t what, std::string& text) const {
+  text.clear();
+  auto f = Fn<TList>("FT_ListDevices");
+  if (!f) return d2xx::kMissingEntry;
+  char buf[kTextBuffer + 1] = {};
+  FT_STATUS s = f(reinterpret_cast<void*>(uintptr_t(index)), buf, d2xx::kListByIndex | what);
+  buf[kTextBuffer] = 0;  // a library that fills the whole buffer still ends in a zero here
+  if (s == d2xx::kOk) text.assign(buf, strnlen(buf, kTextBuffer));
+  return s;
+}
+
+FT_STATUS TD2xx::ListLocation(uint32_t index, uint32_t& location) const {
+  location = 0;
+  auto f = Fn<TList>("FT_ListDevices");
+  return f ? f(reinterpret_cast<void*>(uintptr_t(index)), &location, d2xx::kListByIndex | 4)
+           : d2xx::kMissingEntry;
+}
+
+FT_STATUS TD2xx::Open(int32_t index, FT_HANDLE& handle) const {
+  handle = nullptr;
+  auto f = Fn<TOpen>("FT_Open");
+  return f ? f(index, &handle) : d2xx::kMissingEntry;
+}
+
+FT_STATUS TD2xx::OpenByLocation(uint32_t location, FT_HANDLE& handle) const {
+  handle = nullptr;
+  auto f = Fn<TOpenEx>("FT_OpenEx");
+  return f ? f(reinterpret_cast<void*>(uintptr_t(location)), d2xx::kOpenByLocation, &handle)
+           : d2xx::kMissingEntry;
+}
+
+FT_STATUS TD2xx::OpenBySerial(const std::string& serial, FT_HANDLE& handle) const {
+  handle = nullptr;
+  auto f = Fn<TOpenEx>("FT_OpenEx");
+  return f ? f(const_cast<char*>(serial.c_str()), d2xx::kOpenBySerialNumber, &handle)
+           : d2xx::kMissingEntry;
+}
+
+FT_STATUS TD2xx::Close(FT_HANDLE h) const {
+  auto f = Fn<THandleOnly>("FT_Close");
+  return f ? f(h) : d2xx::kMissingEntry;
+}
+
+FT_STATUS TD2xx::ResetDevice(FT_HANDLE h) const {
+  auto f = Fn<THandleOnly>("FT_ResetDevice");
+  return f ? f(h) : d2xx::kMissingEntry;
+}
+
+FT_STATUS TD2xx::SetBaudRate(FT_HANDLE h, uint32_t baud) const {
+  auto f = Fn<TU32>("FT_SetBaudRate");
+  return f ? f(h, baud) : d2xx::kMissingEntry;
+}
+
+FT_STATUS TD2xx::SetDataCharacteristics(FT_HANDLE h, uint8_t bits, uint8_t stop,
+                                        uint8_t parity) const {
+  auto f = Fn<TChars3>("FT_SetDataCharacteristics");
+  return f ? f(h, bits, stop, parity) : d2xx::kMissingEntry;
+}
+
+FT_STATUS TD2xx::SetFlowControl(FT_HANDLE h, uint16_t flow, uint8_t xon, uint8_t xoff) const {
+  auto f = Fn<TFlow>("FT_SetFlowControl");
+  return f ? f(h, flow, xon, xoff) : d2xx::kMissingEntry;
+}
+
+FT_STATUS TD2xx::SetChars(FT_HANDLE h, uint8_t ev, uint8_t evOn, uint8_t err,
+                          uint8_t errOn) const {
+  auto f = Fn<TChars4>("FT_SetChars");
+  return f ? f(h, ev, evOn, err, errOn) : d2xx::kMissingEntry;
+}
+
+FT_STATUS TD2xx::SetTimeouts(FT_HANDLE h, uint32_t readMs, uint32_t writeMs) const {
+  auto f = Fn<TU32U32>("FT_SetTimeouts");
+  return f ? f(h, readMs, writeMs) : d2xx::kMissingEntry;
+}
+
+FT_STATUS TD2xx::Purge(FT_HANDLE h, uint32_t mask) const {
+  auto f = Fn<TU32>("FT_Purge");
+  return f ? f(h, mask) : d2xx::kMissingEntry;
+}
+
+FT_STATUS TD2xx::Write(FT_HANDLE h, const void* data, uint32_t size, uint32_t& written) const {
+  written = 0;
+  auto f = Fn<TTransfer>("FT_Write");
+  return f ? f(h, const_cast<void*>(data), size, &written) : d2xx::kMissingEntry;
+}
+
+FT_STATUS TD2xx::Read(FT_HANDLE h, void* data, uint32_t size, uint32_t& got) const {
+  got = 0;
+  auto f = Fn<TTransfer>("FT_Read");
+  FT_STATUS s = f ? f(h, data, size, &got) : d2xx::kMissingEntry;
+  if (got > size) got = size;  // never trust a count beyond the buffer
+  return s;
+}
+
+FT_STATUS TD2xx::GetQueueStatus(FT_HANDLE h, uint32_t& waiting) const {
+  waiting = 0;
+  auto f = Fn<TQueue>("FT_GetQueueStatus");
+  return f ? f(h, &waiting) : d2xx::kMissingEntry;
+}
+
+const TD2xx& FTD2XX() {
+  static const TD2xx lib(TVendorLib::FTD2XX);
+  return lib;
+}
+const TD2xx& UAD8D2xx() {
+  static const TD2xx lib(TVendorLib::UAD8D2xx);
+  return lib;
+}
+const TD2xx& UIO88D2xx() {
+  static const TD2xx lib(TVendorLib::UIO88);
+  return lib;
+}
+
+int FTDeviceCount = 0;
+std::string FTDeviceDescription;
+
+FT_STATUS GetFTDeviceCount() {
+  uint32_t n = 0;
+  FT_STATUS s = FTD2XX().ListCount(n);
+  // A count no bus can hold is a fault of the library: take none.
+  FTDeviceCount = s == d2xx::kOk && n <= 1024 ? int(n) : 0;
+  ShowFTStatus("GetFTDeviceCount", s);
+  return s;
+}
+
+FT_STATUS GetFTDeviceDescription(int index) {
+  std::string text;
+  FT_STATUS s = FTD2XX().ListText(uint32_t(index), 2, text);
+  if (s == d2xx::kOk) FTDeviceDescription = text;
+  else ShowFTStatus("GetFTDeviceDescription", s);
+  return s;
+}
+
+std::string FTStatusText(FT_STATUS status) {
+  static const char* const texts[] = {
+      "",
+      " - Invalid handle...",
+      " - Device not found...",
+      " - Device not opened...",
+      " - General IO error...",
+      " - Insufficient resources...",
+      " - Invalid parameter...",
+      " - Invalid baud rate...",
+      " Device not opened for erase...",
+      " Device not opened for write...",
+      " - Failed to write...",
+      " - EEPROM read failed...",
+      " - EEPROM write failed...",
+      " - EEPROM erase failed...",
+      " - EEPROM not present...",
+      " - EEPROM not programmed...",
+      " - Invalid arguments...",
+      " - Other error ..."};
+  return status < std::size(texts) ? texts[status] : "";
+}
+
+void ShowFTStatus(const std::string& caption, FT_STATUS status) {
+  if (status == d2xx::kOk) return;
+  ShowDeviceMessage("FTD2XX.DLL", caption + FTStatusText(status));
+}
+
+std::vector<int> BridgesWithDescription(const TD2xx& lib, const std::string& description) {
+  std::vector<int> out;
+  uint32_t n = 0;
+  if (lib.ListCount(n) != d2xx::kOk || n > 1024) return out;
+  for (uint32_t i = 0; i < n; ++i) {
+    std::string d;
+    if (lib.ListText(i, 2, d) == d2xx::kOk && d == description) out.push_back(int(i));
+  }
+  return out;
+}
+
+std::vector<std::string>& BridgeDialogChoices() {
+  static std::vector<std::string> choices;
+  return choices;
+}
+
+int NthBridgeWithDescription(const TD2xx& lib, const std::string& description, int n) {
+  uint32_t count = 0;
+  if (n <= 0 || lib.ListCount(count) != d2xx::kOk || count > 1024) return -1;
+  int k = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    std::string d;
+    if (lib.ListText(i, 2, d) == d2xx::kOk && d == description && ++k == n) return int(i);
+  }
+  return -1;
+}

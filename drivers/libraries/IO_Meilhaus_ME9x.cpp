@@ -1,0 +1,270 @@
+#include "drivers/libraries/IO_Meilhaus_ME9x.h"
+
+#include <algorithm>
+
+#include "services/Props.h"
+#include "services/Translate.h"
+
+using namespace meilhaus;
+
+namespace {
+constexpr TVendorLib kLib9x = TVendorLib::ME9x;
+constexpr TVendorLib kLib630 = TVendorLib::ME630;
+using TSetByte = int32_t (*)(int32_t card, int32_t port, uint8_t value);
+using TSetRelays = int32_t (*)(int32_t card, uint16_t word);
+constexpr double kPort9xWaitMs = 2.0;
+}  // namespace
+
+// ---- ME-9x ----
+
+TME9xDIOPort::TME9xDIOPort(TME9xModel model, const char* name, char letter, bool input)
+    : Model(model) {
+  Name = name;
+  if (letter != 'C')
+    for (int n = 0; n < 8; ++n)
+      AddPin(std::string("Port ") + letter + ", Bit " + std::to_string(n),
+             std::string(1, letter) + std::to_string(n), 0, 5.0L, false);
+  SetIsInput(input);
+}
+
+void TME9xDIOPort::SimStart() {
+  TIOPort::SimStart();
+  LastWritten = -1;  // every start writes the outputs again
+}
+
+TME9xCINPort::TME9xCINPort(TME9xModel m) : TME9xDIOPort(m, "Port C", 'C', true) {
+  AddPin("Port C, Bit 2", "C2", 0, 5.0L, false);
+  AddPin("Port C, Bit 4", "C4", 0, 5.0L, false);
+  SetIsInput(true);
+}
+
+void TME9xAINPort::MachEsJetzt() {
+  if (!Loaded(kLib9x)) return;
+  SetPinsFromBits16(Word(Read(kLib9x, "me94DIGetByte", BaseAddress, 0) & 0xFF));
+  Delay(kPort9xWaitMs);
+}
+
+void TME9xBINPort::MachEsJetzt() {
+  if (!Loaded(kLib9x)) return;
+  const char* call = Model == TME9xModel::ME96 ? "me96DIGetByte" : "me94DIGetByte";
+  SetPinsFromBits16(Word(Read(kLib9x, call, BaseAddress, 1) & 0xFF));
+  Delay(kPort9xWaitMs);
+}
+
+void TME9xCINPort::MachEsJetzt() {
+  if (!Loaded(kLib9x) || Pins.size() < 2) return;
+  int32_t v = Read(kLib9x, "me94DIGetByte", BaseAddress, 2);
+  Pins[0]->SetBool(v & 0x04);
+  Pins[1]->SetBool(v & 0x10);
+  Delay(kPort9xWaitMs);
+}
+
+void TME9xAOutPort::MachEsJetzt() {
+  if (!Loaded(kLib9x)) return;
+  int32_t v = GetPinBits16();
+  if (v != LastWritten) {
+    const char* call = Model == TME9xModel::ME96 ? "me96DOSetByte" : "me95DOSetByte";
+    if (auto f = Entry<TSetByte>(kLib9x, call)) f(BaseAddress, 0, uint8_t(v));
+    LastWritten = v;
+  }
+  Delay(kPort9xWaitMs);
+}
+
+void TME9xBOutPort::MachEsJetzt() {
+  if (!Loaded(kLib9x)) return;
+  int32_t v = GetPinBits16();
+  if (v != LastWritten) {
+    if (auto f = Entry<TSetByte>(kLib9x, "me95DOSetByte")) f(BaseAddress, 1, uint8_t(v));
+    LastWritten = v;
+  }
+  Delay(kPort9xWaitMs);
+}
+
+const TDeviceClass TME94::Row{
+    .Name = "TME94",
+    .TypeName = {"Meilhaus\rME-94"},
+    .LibraryPage = "meilhaus.bib",
+    .Prefix = "ME94-",
+    .Label = {"ME-94"},
+    .DeviceName = {"Meilhaus ME-94"},
+    .Create = &ConstructDevice<TME94>,
+};
+const TDeviceClass TME95::Row{
+    .Name = "TME95",
+    .TypeName = {"Meilhaus\rME-95"},
+    .LibraryPage = "meilhaus.bib",
+    .Prefix = "ME95-",
+    .Label = {"ME-95"},
+    .DeviceName = {"Meilhaus ME-95"},
+    .Create = &ConstructDevice<TME95>,
+};
+const TDeviceClass TME96::Row{
+    .Name = "TME96",
+    .TypeName = {"Meilhaus\rME-96"},
+    .LibraryPage = "meilhaus.bib",
+    .Prefix = "ME96-",
+    .Label = {"ME-96"},
+    .DeviceName = {"Meilhaus ME-96"},
+    .Create = &ConstructDevice<TME96>,
+};
+
+TME9x::TME9x(const TDeviceClass& row, TME9xModel model) : TIOInterface(row), Model(model) {
+  VendorLibrary(kLib9x).Load();
+  switch (model) {
+    case TME9xModel::ME94:
+      AddPort<TME9xAINPort>(model);
+      AddPort<TME9xBINPort>(model);
+      AddPort<TME9xCINPort>(model);
+      break;
+    case TME9xModel::ME95:
+      AddPort<TME9xAOutPort>(model);
+      AddPort<TME9xBOutPort>(model);
+      break;
+    case TME9xModel::ME96:
+      AddPort<TME9xAOutPort>(model);
+      AddPort<TME9xBINPort>(model);
+      AddPort<TME9xCINPort>(model);
+      break;
+  }
+  RebuildPinList();
+  BaseAddress = 0;
+  PropagateBaseAddress();
+}
+
+const TFieldTable<TME9x>& TME9x::Fields() {
+  static const TFieldTable<TME9x> table{CardField<TME9x>()};
+  return table;
+}
+
+void TME9x::getKonfigData() {
+  TIOInterface::getKonfigData();
+  SetPinEditorPorts();
+  AddKonfigRow(Fields(), "Card");
+}
+
+void TME9x::setKonfigData() {
+  TIOInterface::setKonfigData();
+  PropagateBaseAddress();
+}
+
+int TME9x::ShowKonfigDialog() {
+  if (!RequireDeviceLibrary(VendorLibrary(kLib9x), Name)) {
+    RestoreKonfig();
+    return mrCancel;
+  }
+  return TIOInterface::ShowKonfigDialog();
+}
+
+void TME9x::SimStart() {
+  TIOInterface::SimStart();
+  PropagateBaseAddress();
+  if (!RequireDeviceLibrary(VendorLibrary(kLib9x), Name)) return;
+  if (Model == TME9xModel::ME94) Call(kLib9x, "me94DisableInt", BaseAddress);
+  if (Model == TME9xModel::ME96) Call(kLib9x, "me96DisableInt", BaseAddress);
+}
+
+// ---- ME-630 ----
+
+TME630Relais::TME630Relais() {
+  ClearPins();
+  Name = ByLanguage("Relais", "Relays", "Relais");
+  for (int n = 0; n < 16; ++n)
+    AddPin("Relais " + std::to_string(n), "REL" + std::to_string(n), 0, 5.0L, false);
+  SetIsInput(false);
+}
+
+void TME630Relais::MachEsJetzt() {
+  if (!Loaded(kLib630)) return;
+  Word v = GetPinBits16();
+  // The card's own relay state decides: a relay switched by someone else is switched back.
+  Word w = Word(Read(kLib630, "_me630DIGetRelayWord", BaseAddress) & 0xFFFF);
+  if (v != w)
+    if (auto f = Entry<TSetRelays>(kLib630, "_me630DOSetRelayWord")) f(BaseAddress, v);
+  Delay(50.0);
+}
+
+TME630TTLIn::TME630TTLIn() {
+  ClearPins();
+  Name = "Port A (TTL)";
+  for (int n = 0; n < 8; ++n)
+    AddPin("TTL " + std::to_string(n), "A" + std::to_string(n), 0, 5.0L, false);
+  SetIsInput(true);
+}
+
+void TME630TTLIn::MachEsJetzt() {
+  if (!Loaded(kLib630)) return;
+  SetPinsFromBits16(Word(Read(kLib630, "_me630DIGetTTLByte", BaseAddress) & 0xFF));
+  Delay(1.0);
+}
+
+TME630OptoIn::TME630OptoIn() {
+  ClearPins();
+  Name = "Port B (Opto)";
+  for (int n = 0; n < 8; ++n)
+    AddPin("OPTO " + std::to_string(n), "B" + std::to_string(n), 0, 5.0L, false);
+  SetIsInput(true);
+}
+
+void TME630OptoIn::MachEsJetzt() {
+  if (!Loaded(kLib630)) return;
+  SetPinsFromBits16(Word(Read(kLib630, "_me630DIGetOptoByte", BaseAddress) & 0xFF));
+  Delay(1.0);
+}
+
+const TDeviceClass TME630::Row{
+    .Name = "TME630",
+    .TypeName = {"Meilhaus\rME-630"},
+    .LibraryPage = "meilhaus.bib",
+    .Prefix = "ME630-",
+    .Label = {"ME-630"},
+    .DeviceName = {"Meilhaus ME-630"},
+    .Create = &ConstructDevice<TME630>,
+};
+
+TME630::TME630() : TIOInterface(Row) {
+  VendorLibrary(kLib630).Load();
+  AddPort<TME630Relais>();
+  AddPort<TME630TTLIn>();
+  AddPort<TME630OptoIn>();
+  RebuildPinList();
+  BaseAddress = 0;
+  PropagateBaseAddress();
+}
+
+// A card number beyond the spin's range (from the settings file) is taken as 31 on OK.
+const TFieldTable<TME630>& TME630::Fields() {
+  using F = TFieldOf<TME630>;
+  static const TFieldTable<TME630> table{
+      F::None(
+          "Board", [](const TME630& d) { return int(d.BaseAddress); },
+          [](TME630& d, int v) { d.BaseAddress = Word(std::clamp(v, 0, 31)); })
+          .SpinRow("Board number", 0, 31, 50)
+          .Verbatim(),
+  };
+  return table;
+}
+
+void TME630::getKonfigData() {
+  TIOInterface::getKonfigData();
+  SetPinEditorPorts();
+  AddKonfigRow(Fields(), "Board");
+}
+
+void TME630::setKonfigData() {
+  TIOInterface::setKonfigData();
+  PropagateBaseAddress();
+}
+
+int TME630::ShowKonfigDialog() {
+  if (!RequireDeviceLibrary(VendorLibrary(kLib630), "ME630")) {
+    RestoreKonfig();
+    return mrCancel;
+  }
+  return TIOInterface::ShowKonfigDialog();
+}
+
+void TME630::SimStart() {
+  TIOInterface::SimStart();
+  PropagateBaseAddress();
+  RequireDeviceLibrary(VendorLibrary(kLib630), "ME630");
+}

@@ -1,0 +1,190 @@
+#include "drivers/libraries/Io_USB_Warrior.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "drivers/libraries/VendorLibraries.h"
+#include "services/IniFile.h"
+#include "services/Props.h"
+#include "services/Translate.h"
+
+namespace {
+enum : size_t {
+  kWrite = 2, kReadNonBlocking = 4, kReadImmediate = 5, kGetNumDevs = 6, kGetDeviceHandle = 7,
+  kGetProductId = 9, kSetTimeout = 13
+};
+using TIowWrite = uint32_t (*)(void* handle, uint32_t pipe, const void* buffer, uint32_t length);
+using TIowReadNonBlocking = uint32_t (*)(void* handle, uint32_t pipe, void* buffer,
+                                         uint32_t length);
+using TIowReadImmediate = int32_t (*)(void* handle, uint32_t* value);
+using TIowGetNumDevs = uint32_t (*)();
+using TIowGetDeviceHandle = void* (*)(uint32_t number);
+using TIowGetProductId = uint32_t (*)(void* handle);
+using TIowSetTimeout = int32_t (*)(void* handle, uint32_t ms);
+
+constexpr double kPauseMs = 10.0;
+
+TVendorLibrary& Lib() { return VendorLibrary(TVendorLib::IowKit); }
+}  // namespace
+
+void TWarriorDIOPort::BuildPins(char digit, bool output) {
+  ClearPins();
+  std::string d(1, digit);
+  Name = "Port " + d + (output ? " (Write)" : " (Read)");
+  for (int bit = 0; bit < 8; ++bit) {
+    std::string b = std::to_string(bit);
+    AddPin("Port " + d + " Bit " + b, (output ? "W" : "R") + d + "." + b, 0, 5.0L, false);
+  }
+  SetIsInput(!output);
+}
+
+const TDeviceClass TWarrior::Row{
+    .Name = "TWarrior",
+    .TypeName = {"IO-Warrior 24/40"},
+    .LibraryPage = "CodeMercs.bib",
+    .Prefix = "IOW-",
+    .Create = &ConstructDevice<TWarrior>,
+    .DriverFiles = {"IOWKIT.DLL"},
+};
+
+const TDeviceClass TWarrior56::Row{
+    .Name = "TWarrior56",
+    .TypeName = {"IO-Warrior 56"},
+    .LibraryPage = "CodeMercs.bib",
+    .Prefix = "IOW-",
+    .Create = &ConstructDevice<TWarrior56>,
+    .DriverFiles = {"IOWKIT.DLL"},
+};
+
+TWarrior::TWarrior() : TWarrior(Row) {}
+
+TWarrior::TWarrior(const TDeviceClass& row) : TIOInterface(row) {
+  Lib().Load();  // silent: the dialog and the start announce a missing library
+  AddChipPorts('0', '3');
+  BaseAddress = 0;
+  PropagateBaseAddress();
+}
+
+void TWarrior::AddChipPorts(char first, char last) {
+  for (char d = first; d <= last; ++d) {
+    auto& p = AddPort<TWarriorDIOPort>();
+    p.BuildPins(d, true);
+    WritePorts.push_back(&p);
+  }
+  for (char d = first; d <= last; ++d) {
+    auto& p = AddPort<TWarriorDIOPort>();
+    p.BuildPins(d, false);
+    ReadPorts.push_back(&p);
+  }
+  OutputCount = int(WritePorts.size()) * 8;
+  RebuildPinList();
+}
+
+TWarrior56::TWarrior56() : TWarrior(Row) {
+  AddChipPorts('4', '6');
+  PropagateBaseAddress();
+}
+
+void TWarrior::getKonfigData() {
+  TIOInterface::getKonfigData();
+  if (!DeviceNames) {
+    DeviceNames = std::make_unique<std::vector<std::string>>();
+    DeviceNames->push_back(Translate("Kein"));
+    if (RequireDeviceLibrary(Lib(), Name))
+      if (auto count = Lib().Get<TIowGetNumDevs>(kGetNumDevs)) {
+        uint32_t n = count();
+        for (uint32_t i = 1; i <= n && i < 0x10000; ++i)
+          DeviceNames->push_back("IO-Warrior #" + std::to_string(i));
+      }
+  }
+  SetPinEditorPorts();
+  AddKonfigRow(Fields(), "Address", *DeviceNames);
+}
+
+// The device's number among those the library counted; a stored one beyond them shows as none.
+const TFieldTable<TWarrior>& TWarrior::Fields() {
+  using T = TWarrior;
+  static const TFieldTable<T> table{
+      TFieldOf<T>::None(
+          "Address",
+          [](const T& d) {
+            return d.DeviceNames && d.BaseAddress < d.DeviceNames->size() ? (int)d.BaseAddress : 0;
+          },
+          [](T& d, int v) { d.BaseAddress = Word(v); })
+          .ComboRow("Ger\xE4t", std::vector<std::string_view>{}, 130),
+  };
+  return table;
+}
+
+void TWarrior::setKonfigData() {
+  TIOInterface::setKonfigData();
+  RebuildPinList();
+  PropagateBaseAddress();
+}
+
+void TWarrior::SimStart() {
+  if (!RequireDeviceLibrary(Lib(), Name)) return;  // idle for the whole run
+  DeviceHandle = nullptr;
+  ProductId = 0;
+  if (auto get = Lib().Get<TIowGetDeviceHandle>(kGetDeviceHandle)) DeviceHandle = get(BaseAddress);
+  if (auto id = Lib().Get<TIowGetProductId>(kGetProductId)) ProductId = id(DeviceHandle) & 0xFFFF;
+  if (auto timeout = Lib().Get<TIowSetTimeout>(kSetTimeout)) timeout(DeviceHandle, 1000);
+  LastWritten = -1;
+  TIOInterface::SimStart();
+  PropagateBaseAddress();
+  // The pause runs on the interface itself, so it needs the board's step.
+  if (!WritePorts.empty() && WritePorts[0]->OnIdle) OnIdle = WritePorts[0]->OnIdle;
+}
+
+void TWarrior::MachEsJetzt() {
+  if (Busy || !Running || !Lib().LibraryLoaded()) return;
+  auto write = Lib().Get<TIowWrite>(kWrite);
+  uint8_t report[5] = {0, 0, 0, 0, 0};
+  for (size_t i = 0; i < 4 && i < WritePorts.size(); ++i)
+    report[i + 1] = uint8_t(WritePorts[i]->GetPinBits16() & 0xFF);
+  if (ProductId == 0x1500) {
+    uint32_t pattern;
+    std::memcpy(&pattern, report + 1, 4);
+    if (int64_t(pattern) != LastWritten) {
+      if (write) write(DeviceHandle, 0, report, 5);
+      LastWritten = pattern;
+    }
+  } else if (ProductId == 0x1501 || ProductId == 0x1511 || ProductId == 0x1512) {
+    uint32_t pattern = uint32_t(report[1]) | uint32_t(report[2]) << 8;
+    if (int64_t(pattern) != LastWritten) {
+      if (write) write(DeviceHandle, 0, report, 3);
+      LastWritten = pattern;
+    }
+  }
+  if (auto read = Lib().Get<TIowReadImmediate>(kReadImmediate)) {
+    uint32_t value = 0;
+    // A chip with nothing new leaves the value undefined: the inputs then keep their levels.
+    if (read(DeviceHandle, &value))
+      for (size_t i = 0; i < 4 && i < ReadPorts.size(); ++i)
+        ReadPorts[i]->SetPinsFromBits16(Word((value >> (8 * i)) & 0xFF));
+  }
+  Delay(kPauseMs);
+}
+
+void TWarrior56::MachEsJetzt() {
+  if (Busy || !Running || !Lib().LibraryLoaded() || ProductId != 0x1503) return;
+  uint8_t report[8] = {};
+  for (size_t i = 0; i < 7 && i < WritePorts.size(); ++i)
+    report[i + 1] = uint8_t(WritePorts[i]->GetPinBits16() & 0xFF);
+  if (auto write = Lib().Get<TIowWrite>(kWrite)) write(DeviceHandle, 0, report, 8);
+  if (auto read = Lib().Get<TIowReadNonBlocking>(kReadNonBlocking))
+    if (read(DeviceHandle, 0, report, 8) > 0)
+      for (size_t i = 0; i < 7 && i < ReadPorts.size(); ++i)
+        ReadPorts[i]->SetPinsFromBits16(report[i + 1]);
+  Delay(kPauseMs);
+}
+
+void TWarrior::WriteIni(TIniFile& ini, const std::string& section) {
+  ini.WriteString(section, "Name", Name);
+  ini.WriteString(section, "Device", HexWord(BaseAddress));
+}
+
+void TWarrior::ReadIni(TIniFile& ini, const std::string& section) {
+  BaseAddress = HexToWord(ini.ReadString(section, "Device", "0000"));
+  PropagateBaseAddress();
+}
