@@ -18,6 +18,7 @@
 #include "panel/framework/Bitmap.h"
 #include "panel/framework/Design.h"
 #include "panel/framework/FP_Element.h"
+#include "support/ElementCanvas.h"
 #include "platform/SerialPort.h"
 #include "platform/TimeSource.h"
 #include "services/Globals.h"
@@ -41,42 +42,34 @@ struct RestoreProgramDir {
 const std::string kShipped = std::string(QD_SOURCE_DIR) + "/data/examples";
 
 // What paint code draws, one line per call with the pen, brush and font in force; a picture
-// drawn shows through its pixels. (Its own class: test_app holds other recording canvases.)
-class DrawingLog : public TCanvas, public TCanvasExtras {
+// drawn shows through its pixels.
+class DrawingLog : public ElementCanvas {
 public:
   std::string Text;
 
-  void Line(int x1, int y1, int x2, int y2) override { Add("Line", {{x1, y1}, {x2, y2}}); }
-  void Polyline(const TPoint* p, int n) override { Add("Polyline", std::vector<TPoint>(p, p + n)); }
-  void Polygon(const TPoint* p, int n) override { Add("Polygon", std::vector<TPoint>(p, p + n)); }
-  void Rectangle(const TRect& r) override { Add("Rectangle", Corners(r)); }
-  void Ellipse(const TRect& r) override { Add("Ellipse", Corners(r)); }
-  void FillRect(const TRect& r) override { Add("FillRect", Corners(r)); }
-  void GradientFill(const TRect& r, TColor a, TColor b, bool) override {
-    Add("Gradient", Corners(r), std::to_string(a) + " " + std::to_string(b));
+protected:
+  void Recorded(const TDrawCall& c) override {
+    const std::string op = c.Op == "StretchBitmap" ? "Bitmap" : c.Op;
+    std::vector<TPoint> pts = c.Pts;
+    std::string extra;
+    if (c.Op == "Text" || c.Op == "Bitmap")
+      pts = {{c.R.Left, c.R.Top}};
+    else if (c.Op != "Polyline" && c.Op != "Polygon" && c.Op != "ResetClip")
+      pts = {{c.R.Left, c.R.Top}, {c.R.Right, c.R.Bottom}};
+    if (c.Op == "Gradient") extra = std::to_string(c.From) + " " + std::to_string(c.To);
+    if (c.Op == "Text") extra = c.Text;
+    if (c.Bitmap) extra = Pixels(*c.Bitmap);
+    Text += op + " " + std::to_string(c.Pen.Color) + " " + std::to_string(c.Brush.Color) + " " +
+            std::to_string(c.Font.Color) + " " + extra;
+    for (TPoint p : pts) Text += " " + std::to_string(p.X) + ":" + std::to_string(p.Y);
+    Text += "\n";
   }
-  void TextOut(int x, int y, std::string_view text) override { Add("Text", {{x, y}}, std::string(text)); }
-  TSize TextExtent(std::string_view text) override { return TSize{6 * (int)text.size(), 14}; }
-  TPoint LogicalToDevice(TPoint p) const override { return p; }
-  TRect ClipRect() const override { return TRect{0, 0, 10000, 10000}; }
-  void SetClipRect(const TRect& r) override { Add("Clip", Corners(r)); }
-  void ResetClip() override { Add("ResetClip", {}); }
-  void StretchDraw(const TRect& dest, TPicture&) override { Add("Picture", Corners(dest)); }
-  void DrawBitmap(int x, int y, const TBitmap& b) override { Add("Bitmap", {{x, y}}, Pixels(b)); }
-  void StretchBitmap(const TRect& dest, const TBitmap& b) override { Add("Bitmap", Corners(dest), Pixels(b)); }
 
 private:
-  static std::vector<TPoint> Corners(const TRect& r) { return {{r.Left, r.Top}, {r.Right, r.Bottom}}; }
   static std::string Pixels(const TBitmap& b) {
     uint64_t h = 1469598103934665603ull;
     for (size_t i = 0; i < (size_t)b.Width() * (size_t)b.Height(); ++i) h = (h ^ b.Bits()[i]) * 1099511628211ull;
     return std::to_string(h);
-  }
-  void Add(const char* op, const std::vector<TPoint>& pts, const std::string& extra = {}) {
-    Text += std::string(op) + " " + std::to_string(Pen.Color) + " " + std::to_string(Brush.Color) + " " +
-            std::to_string(Font.Color) + " " + extra;
-    for (TPoint p : pts) Text += " " + std::to_string(p.X) + ":" + std::to_string(p.Y);
-    Text += "\n";
   }
 };
 

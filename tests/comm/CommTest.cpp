@@ -9,22 +9,9 @@
 #include <termios.h>
 #include <unistd.h>
 
-namespace {
+#include "support/Pty.h"
 
-struct Pty {
-  int master = -1, slave = -1;
-  std::string path;
-  Pty() {
-    char name[128];
-    termios t{};
-    cfmakeraw(&t);
-    if (openpty(&master, &slave, name, &t, nullptr) == 0) path = name;
-  }
-  ~Pty() {
-    close(master);
-    close(slave);
-  }
-};
+namespace {
 
 // Collects the posted dispatches the way the GUI thread's queue would; the test runs them.
 struct PostedQueue {

@@ -11,6 +11,7 @@
 #include "services/Helpers.h"
 #include "services/Translate.h"
 #include "TestBlocks.h"
+#include "support/RecordBytes.h"
 
 namespace {
 
@@ -469,21 +470,6 @@ TEST(IobtLabel, BlockTextsAreSharedBetweenBlocks) {
 
 // ---- record ----
 
-namespace {
-std::vector<uint8_t> Save(TBauteil& b) {
-  TMemoryStream s;
-  {
-    TWriter w(s);
-    b.SaveToStream(s, w);
-  }
-  return s.Bytes();
-}
-void Load(TBauteil& b, std::vector<uint8_t> bytes, uint8_t version) {
-  TMemoryStream s(std::move(bytes));
-  TReader r(s);
-  b.LoadFromStream(s, r, version);
-}
-}  // namespace
 
 TEST(IobtRecord, BytesOfABlockRecord) {
   TScriptBlock b(1, 2);
@@ -502,10 +488,10 @@ TEST(IobtRecord, BytesOfABlockRecord) {
       0x08, 0x09, 0x08,        // inversion flags: inputs, then outputs
       0x09,                    // runtime editable
       0x06, 0x02, 'a', 'b'};
-  EXPECT_EQ(Save(b), expected);
+  EXPECT_EQ(RecordBytes(b), expected);
 
   TScriptBlock back(0, 0);
-  Load(back, expected, 44);
+  LoadRecord(back, expected, 44);
   EXPECT_EQ(back.X, 400);
   EXPECT_EQ(back.InputCount, 2);
   EXPECT_EQ(back.OutputCount, 1);
@@ -514,7 +500,7 @@ TEST(IobtRecord, BytesOfABlockRecord) {
   EXPECT_EQ(back.RuntimeEditable, 1);
   EXPECT_EQ(back.GetLabel(), "ab");
   EXPECT_EQ(back.Inputs[1].X, back.BodyRect.Right + 40);  // geometry follows
-  EXPECT_EQ(Save(back), expected);
+  EXPECT_EQ(RecordBytes(back), expected);
 }
 
 TEST(IobtRecord, OldFileVersionsAndLibraries) {
@@ -523,7 +509,7 @@ TEST(IobtRecord, OldFileVersionsAndLibraries) {
                                    0x02, 0x01, 0x08};
   TScriptBlock b(0, 0);
   b.SetLabel("old");
-  Load(b, v2, 2);
+  LoadRecord(b, v2, 2);
   EXPECT_EQ(b.Inputs[0].Inverted, 0);
   EXPECT_EQ(b.GetLabel(), "Script");
   EXPECT_EQ(b.RuntimeEditable, 0);
@@ -531,28 +517,28 @@ TEST(IobtRecord, OldFileVersionsAndLibraries) {
   const std::vector<uint8_t> v39 = {0x02, 0x00, 0x02, 0x10, 0x02, 0x20, 0x02, 0x01,
                                     0x02, 0x00, 0x08, 0x09};
   TScriptBlock c(0, 0);
-  Load(c, v39, 39);
+  LoadRecord(c, v39, 39);
   EXPECT_EQ(c.Inputs[0].Inverted, 1);
   EXPECT_EQ(c.GetLabel(), "Script");
   // A library page keeps the type name and drops the stored label.
   TScriptBlock d(1, 0);
   d.SetLabel("mine");
-  std::vector<uint8_t> bytes = Save(d);
+  std::vector<uint8_t> bytes = RecordBytes(d);
   TScriptBlock e(0, 0);
   LoadingLibrary = true;
-  Load(e, bytes, 44);
+  LoadRecord(e, bytes, 44);
   LoadingLibrary = false;
   EXPECT_EQ(e.GetLabel(), "Script");
 }
 
 TEST(IobtRecord, CorruptRecordsAreReadErrors) {
   TScriptBlock good(2, 1);
-  std::vector<uint8_t> bytes = Save(good);
+  std::vector<uint8_t> bytes = RecordBytes(good);
   // Every truncation fails with a read error, never more.
   for (size_t n = 0; n < bytes.size(); ++n) {
     std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + (std::ptrdiff_t)n);
     TScriptBlock b(0, 0);
-    EXPECT_THROW(Load(b, cut, 44), EReadError) << n;
+    EXPECT_THROW(LoadRecord(b, cut, 44), EReadError) << n;
   }
   // Counts that cannot be right.
   const std::vector<uint8_t> negative = {0x02, 0x00, 0x02, 0x00, 0x02, 0x00, 0x02, 0xFF, 0x02, 0x00};
@@ -562,7 +548,7 @@ TEST(IobtRecord, CorruptRecordsAreReadErrors) {
                                               0x02, 0x00, 0x08};
   for (const auto* bad : {&negative, &huge, &moreThanBytes}) {
     TScriptBlock b(0, 0);
-    EXPECT_THROW(Load(b, *bad, 44), EReadError);
+    EXPECT_THROW(LoadRecord(b, *bad, 44), EReadError);
   }
 }
 

@@ -6,22 +6,8 @@
 #include "services/PropsFake.h"
 #include "services/Translate.h"
 #include "TestBlocks.h"
+#include "support/RecordBytes.h"
 
-namespace {
-std::vector<uint8_t> Save(TBauteil& b) {
-  TMemoryStream s;
-  {
-    TWriter w(s);
-    b.SaveToStream(s, w);
-  }
-  return s.Bytes();
-}
-void Load(TBauteil& b, std::vector<uint8_t> bytes, uint8_t version = 44) {
-  TMemoryStream s(std::move(bytes));
-  TReader r(s);
-  b.LoadFromStream(s, r, version);
-}
-}  // namespace
 
 TEST(Segment, NormalizeOrdersEndPoints) {
   struct Case {
@@ -58,15 +44,15 @@ TEST(Segment, RecordBytesAndRoundTrip) {
   s.DotAtEnd = 1;
   const std::vector<uint8_t> bytes = {0x02, 0x00, 0x02, 20, 0x02, 40, 0x03, 0x2C, 0x01,
                                       0x02, 40,   0x08, 0x09};
-  EXPECT_EQ(Save(s), bytes);
+  EXPECT_EQ(RecordBytes(s), bytes);
   TSegment back;
-  Load(back, bytes);
+  LoadRecord(back, bytes);
   EXPECT_EQ(Rect(back.x1, back.y1, back.x2, back.y2), Rect(20, 40, 300, 40));
   EXPECT_EQ(back.DotAtStart, 0);
   EXPECT_EQ(back.DotAtEnd, 1);
   for (size_t n = 0; n < bytes.size(); ++n) {
     TSegment cut;
-    EXPECT_THROW(Load(cut, std::vector<uint8_t>(bytes.begin(), bytes.begin() + (std::ptrdiff_t)n)),
+    EXPECT_THROW(LoadRecord(cut, std::vector<uint8_t>(bytes.begin(), bytes.begin() + (std::ptrdiff_t)n)),
                  EReadError);
   }
 }
@@ -211,7 +197,7 @@ TEST(TextLabel, RecordIsOneIntegerAnd94RawBytes) {
   t.Font.Color = RGB(1, 2, 3);
   t.X = 400;
   t.Y = -2;
-  std::vector<uint8_t> bytes = Save(t);
+  std::vector<uint8_t> bytes = RecordBytes(t);
   ASSERT_EQ(bytes.size(), 2u + 94u);
   std::vector<uint8_t> expected = {0x02, 0x00, 5, 'A', 'r', 'i', 'a', 'l'};
   expected.resize(2 + 32, 0);
@@ -223,7 +209,7 @@ TEST(TextLabel, RecordIsOneIntegerAnd94RawBytes) {
   EXPECT_EQ(bytes, expected);
 
   TText back;
-  Load(back, bytes);
+  LoadRecord(back, bytes);
   EXPECT_EQ(back.Text, "Hi");
   EXPECT_EQ(back.Font.Height, -27);
   EXPECT_EQ(back.Font.Style, 0x05);
@@ -234,7 +220,7 @@ TEST(TextLabel, RecordIsOneIntegerAnd94RawBytes) {
   std::vector<uint8_t> noisy = bytes;
   noisy[2 + 32 + 11 + 5] = 'Z';
   TText again;
-  Load(again, noisy);
+  LoadRecord(again, noisy);
   EXPECT_EQ(again.Text, "Hi");
   // A following value is read right after the 94 bytes.
   TMemoryStream s(bytes);
@@ -247,21 +233,21 @@ TEST(TextLabel, RecordIsOneIntegerAnd94RawBytes) {
 
 TEST(TextLabel, CorruptRecordsAreReadErrors) {
   TText t;
-  std::vector<uint8_t> bytes = Save(t);
+  std::vector<uint8_t> bytes = RecordBytes(t);
   for (size_t n : {0u, 1u, 2u, 20u, 40u, 95u}) {
     TText cut;
-    EXPECT_THROW(Load(cut, std::vector<uint8_t>(bytes.begin(), bytes.begin() + (std::ptrdiff_t)n)),
+    EXPECT_THROW(LoadRecord(cut, std::vector<uint8_t>(bytes.begin(), bytes.begin() + (std::ptrdiff_t)n)),
                  EReadError)
         << n;
   }
   std::vector<uint8_t> longName = bytes;
   longName[2] = 32;  // more than 31 characters
   TText a;
-  EXPECT_THROW(Load(a, longName), EReadError);
+  EXPECT_THROW(LoadRecord(a, longName), EReadError);
   std::vector<uint8_t> longText = bytes;
   longText[2 + 32 + 11] = 51;
   TText b;
-  EXPECT_THROW(Load(b, longText), EReadError);
+  EXPECT_THROW(LoadRecord(b, longText), EReadError);
 }
 
 TEST(TextLabel, LongTextsAreCutToTheirCapacity) {
@@ -269,7 +255,7 @@ TEST(TextLabel, LongTextsAreCutToTheirCapacity) {
   t.Text = std::string(60, 'x');
   t.Font.Name = std::string(40, 'F');
   TText back;
-  Load(back, Save(t));
+  LoadRecord(back, RecordBytes(t));
   EXPECT_EQ(back.Text, std::string(50, 'x'));
   EXPECT_EQ(back.Font.Name, std::string(31, 'F'));
 }
@@ -320,7 +306,7 @@ TEST(Connector, ShapeNamesAndRecord) {
   EXPECT_EQ(c.GetHint(), "Pin 2\rPin (Makros)\rCLK");
   c.PinName = "LONGNAME";
   TBTPin back;
-  Load(back, Save(c));
+  LoadRecord(back, RecordBytes(c));
   EXPECT_EQ(back.PinName, "LONGN");
   // Connectors show no state markers and their input always shows low.
   RecordingCanvas canvas;

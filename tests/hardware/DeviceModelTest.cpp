@@ -10,6 +10,7 @@
 #include "services/PropsFake.h"
 #include "services/Translate.h"
 #include "support/ScriptedDesktop.h"
+#include "support/RecordBytes.h"
 
 namespace {
 
@@ -34,21 +35,6 @@ const TDeviceClass TTwoPortDevice::Row{
     .Prefix = "TWO",
     .Create = &ConstructDevice<TTwoPortDevice>,
 };
-
-std::vector<uint8_t> DeviceRecord(TIOInterface& d) {
-  TMemoryStream s;
-  {
-    TWriter w(s);
-    d.writeToStream(s, w);
-  }
-  return s.Bytes();
-}
-
-void ReadDevice(TIOInterface& d, const std::vector<uint8_t>& bytes) {
-  TMemoryStream s(bytes);
-  TReader r(s);
-  d.readFromStream(s, r);
-}
 
 }  // namespace
 

@@ -10,35 +10,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "support/Pty.h"
+
 using namespace serial;
 
 namespace {
-
-// A pseudo-terminal pair: the program opens the slave by its path, the test talks on the master.
-struct Pty {
-  int master = -1, slave = -1;
-  std::string path;
-  Pty() {
-    char name[128];
-    termios t{};
-    cfmakeraw(&t);
-    if (openpty(&master, &slave, name, &t, nullptr) == 0) path = name;
-  }
-  ~Pty() {
-    if (master >= 0) close(master);
-    if (slave >= 0) close(slave);
-  }
-  std::string ReadMaster(size_t n) {
-    std::string out;
-    char buf[256];
-    while (out.size() < n) {
-      ssize_t r = read(master, buf, std::min(sizeof buf, n - out.size()));
-      if (r <= 0) break;
-      out.append(buf, (size_t)r);
-    }
-    return out;
-  }
-};
 
 // Waits (on the condition the receive thread signals, never on a fixed time) until n bytes are
 // queued.

@@ -1,6 +1,8 @@
 #pragma once
 // The one board fixture of the tests: blocks placed apart, pin stubs created, wires drawn from
 // output tips to input tips, the simulation prepared and stepped as the main window does it.
+#include <chrono>
+#include <initializer_list>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -8,7 +10,9 @@
 #include "core/CircuitStream.h"
 #include "core/Iobt.h"
 #include "core/Schaltung.h"
+#include "core/GrundBT.h"
 #include "core/Segment.h"
+#include "platform/TimeSource.h"
 #include "services/IniFile.h"
 #include "services/ValueStream.h"
 
@@ -87,6 +91,83 @@ public:
 
 private:
   int nextX_ = 200;
+};
+
+// Drives each output with the value the test puts into `Values`.
+class TValueSource : public TGrundBT {
+public:
+  explicit TValueSource(int outputs) : Values((size_t)outputs, 0.0L) {
+    SetOutputCount(outputs);
+    DesignatorPrefix = "SRC";
+  }
+  std::string_view ClassName() const override { return "TValueSource"; }
+  std::string GetTypeName() override { return "Source"; }
+  std::vector<Extended> Values;
+  void Calculate() override {
+    for (int i = 0; i < OutputCount; ++i) SetAnalogOutput(i, Values[(size_t)i]);
+  }
+};
+
+// The board on a manual time source that the test moves on between steps.
+class ClockedRig : public BoardRig {
+public:
+  timing::ManualTimeSource Clock;
+
+  ClockedRig() : guard_(Clock) {}
+
+  // A value source, placed first so every block reads this step's values.
+  TValueSource& Source(int n) { return Add<TValueSource>(n); }
+  // Source outputs 0.. to the block's inputs 0..
+  void WireAll(TValueSource& src, TIOBauteil& dst) {
+    for (int i = 0; i < dst.InputCount && i < src.OutputCount; ++i) Wire(src, i, dst, i);
+  }
+
+  // Time moves on, then one step runs.
+  void StepAfterSeconds(double seconds) {
+    Clock.AdvanceSeconds(seconds);
+    Step();
+  }
+  void StepAfterMs(double ms) { StepAfterSeconds(ms / 1000); }
+  // Whole counter ticks, so that counter differences are exact.
+  void StepAfterCounts(int64_t counts) {
+    Clock.AdvanceCounts(counts);
+    Step();
+  }
+  // The 50 ms tick of the simulation driver.
+  void Tick() { Board.DisplayTick(); }
+  double Now() const { return std::chrono::duration<double>(Clock.Elapsed()).count(); }
+  // The time the blocks see: the counter in seconds.
+  Extended CounterSeconds() { return (Extended)Clock.Counter() / (Extended)Clock.Frequency(); }
+
+private:
+  timing::ScopedTimeSource guard_;
+};
+
+// The clocked board with a value source first, whose outputs drive chosen inputs of the blocks.
+struct SourceRig {
+  ClockedRig Lb;
+  timing::ManualTimeSource& Clock = Lb.Clock;
+  TValueSource* Src = nullptr;
+
+  explicit SourceRig(int sourceOutputs = 8) { Src = &Lb.Source(sourceOutputs); }
+
+  template <class T, class... A>
+  T& Add(A&&... args) {
+    return Lb.Add<T>(std::forward<A>(args)...);
+  }
+  // Source output i drives input i of the block, for the given inputs.
+  void WireInputs(TIOBauteil& b, std::initializer_list<int> inputs) {
+    for (int i : inputs) Lb.Wire(*Src, i, b, i);
+  }
+  void Set(int output, Extended v) { Src->Values[(size_t)output] = v; }
+  void SetLevel(int output, bool high) { Set(output, high ? 5 : 0); }
+  void Start() { Lb.Start(); }
+  void StepAfterSeconds(double seconds) { Lb.StepAfterSeconds(seconds); }
+  void StepAfterMs(double ms) { Lb.StepAfterMs(ms); }
+  void StepAfterCounts(int64_t counts) { Lb.StepAfterCounts(counts); }
+  void Tick() { Lb.Tick(); }
+  double Now() const { return Lb.Now(); }
+  Extended CounterSeconds() { return Lb.CounterSeconds(); }
 };
 
 // The board's circuit saved and loaded into `loaded`; the blocks read back, in board order.

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -24,6 +25,16 @@ inline std::string ReadText(const std::string& path) {
   std::stringstream ss;
   ss << f.rdbuf();
   return ss.str();
+}
+
+// A file's bytes (none when it cannot be read), and a file written with `bytes`.
+inline std::vector<uint8_t> FileBytes(const std::string& path) {
+  std::string s = ReadText(path);
+  return std::vector<uint8_t>(s.begin(), s.end());
+}
+inline void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f.write((const char*)bytes.data(), (std::streamsize)bytes.size());
 }
 
 // `program` with `args`; `folder` takes the output files while it runs.

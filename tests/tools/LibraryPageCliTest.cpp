@@ -22,16 +22,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes ReadBytes(const std::string& path) {
-  std::string s = ReadText(path);
-  return Bytes(s.begin(), s.end());
-}
-
-void WriteBytes(const std::string& path, const Bytes& bytes) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f.write((const char*)bytes.data(), (std::streamsize)bytes.size());
-}
-
 // The names in `folder` ending in `ext`, sorted.
 std::vector<std::string> FilesIn(const std::string& folder, const std::string& ext) {
   std::vector<std::string> out;
@@ -71,14 +61,14 @@ TEST_F(LibraryPageCli, EveryShippedPageResavesByteForByteAndDumps) {
   int withItems = 0;
   for (const std::string& name : pages) {
     SCOPED_TRACE(name);
-    const Bytes shipped = ReadBytes(Page(name));
+    const Bytes shipped = FileBytes(Page(name));
     std::vector<std::unique_ptr<TBauteil>> items;
     ASSERT_NO_THROW(ReadLibraryPage(shipped, items));
 
     CliRun r = Cli({"resave", Page(name), Path("out.bib")});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(r.err.empty()) << r.err;
-    EXPECT_EQ(ReadBytes(Path("out.bib")), shipped);
+    EXPECT_EQ(FileBytes(Path("out.bib")), shipped);
 
     CliRun d = Cli({"dump", Page(name)});
     ASSERT_EQ(d.status, 0) << d.err;
@@ -103,15 +93,15 @@ TEST_F(LibraryPageCli, EveryShippedPageResavesByteForByteAndDumps) {
 // What follows the items is kept and listed, and is no error; letter case of the name does not
 // matter; a damaged page is refused with the reader's message and leaves the output alone.
 TEST_F(LibraryPageCli, BytesBehindTheItemsAreKeptAndDamagedPagesRefused) {
-  const Bytes gates = ReadBytes(Page("gatter.bib"));
+  const Bytes gates = FileBytes(Page("gatter.bib"));
   ASSERT_GT(gates.size(), 20u);
   // A print trailer's first values as a developer page carries them: Integer 100, Boolean True.
   Bytes trailed = gates;
   for (uint8_t b : {2, 100, 9}) trailed.push_back(b);
-  WriteBytes(Path("GATTER.BIB"), trailed);
+  WriteFileBytes(Path("GATTER.BIB"), trailed);
   CliRun r = Cli({"resave", Path("GATTER.BIB"), Path("out.Bib")});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(ReadBytes(Path("out.Bib")), trailed);
+  EXPECT_EQ(FileBytes(Path("out.Bib")), trailed);
   r = Cli({"dump", Path("GATTER.BIB")});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("after the items, not read by the library (by tags):"), std::string::npos) << r.out;
@@ -119,10 +109,10 @@ TEST_F(LibraryPageCli, BytesBehindTheItemsAreKeptAndDamagedPagesRefused) {
 
   // An empty page of 0 or 1 byte stays as it is.
   for (Bytes empty : {Bytes{}, Bytes{0}}) {
-    WriteBytes(Path("empty.bib"), empty);
+    WriteFileBytes(Path("empty.bib"), empty);
     r = Cli({"resave", Path("empty.bib"), Path("e.bib")});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(ReadBytes(Path("e.bib")), empty);
+    EXPECT_EQ(FileBytes(Path("e.bib")), empty);
     r = Cli({"dump", Path("empty.bib")});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("# no items"), std::string::npos) << r.out;
@@ -131,7 +121,7 @@ TEST_F(LibraryPageCli, BytesBehindTheItemsAreKeptAndDamagedPagesRefused) {
     EXPECT_TRUE(r.out.empty()) << r.out;
   }
 
-  WriteBytes(Path("good.bib"), gates);
+  WriteFileBytes(Path("good.bib"), gates);
   ASSERT_EQ(Cli({"resave", Path("good.bib"), Path("kept.bib")}).status, 0);
   struct Case {
     Bytes bytes;
@@ -144,7 +134,7 @@ TEST_F(LibraryPageCli, BytesBehindTheItemsAreKeptAndDamagedPagesRefused) {
       {[&] { Bytes b = gates; b[10] = 'X'; return b; }(), "Klasse TXTAnd nicht gefunden"},
   };
   for (const Case& c : cases) {
-    WriteBytes(Path("bad.bib"), c.bytes);
+    WriteFileBytes(Path("bad.bib"), c.bytes);
     for (const char* cmd : {"resave", "dump", "sim"}) {
       std::vector<std::string> args{cmd, Path("bad.bib")};
       if (std::string(cmd) == "resave") args.push_back(Path("kept.bib"));
@@ -153,20 +143,20 @@ TEST_F(LibraryPageCli, BytesBehindTheItemsAreKeptAndDamagedPagesRefused) {
       EXPECT_EQ(r.status, 1) << cmd << " " << c.message;
       EXPECT_NE(r.err.find("bad.bib: " + std::string(c.message)), std::string::npos) << cmd << ": " << r.err;
     }
-    EXPECT_EQ(ReadBytes(Path("kept.bib")), gates);
+    EXPECT_EQ(FileBytes(Path("kept.bib")), gates);
   }
 }
 
 // Damaged pages never crash the program: each run ends with status 0 or 1.
 TEST_F(LibraryPageCli, DamagedPagesNeverCrashTheProgram) {
-  const Bytes good = ReadBytes(Page("Regler.bib"));
+  const Bytes good = FileBytes(Page("Regler.bib"));
   ASSERT_GT(good.size(), 20u);
   for (uint32_t seed = 1; seed <= 30; ++seed) {
     std::mt19937 rng(seed);
     Bytes bytes = good;
     if (seed % 3 == 0) bytes.resize(rng() % bytes.size());
     for (int k = 0; k < 2 && !bytes.empty(); ++k) bytes[rng() % bytes.size()] ^= (uint8_t)(1 + rng() % 255);
-    WriteBytes(Path("f.bib"), bytes);
+    WriteFileBytes(Path("f.bib"), bytes);
     for (const char* cmd : {"dump", "resave", "sim"}) {
       std::vector<std::string> args{cmd, Path("f.bib")};
       if (std::string(cmd) == "resave") args.push_back(Path("o.bib"));
@@ -179,7 +169,7 @@ TEST_F(LibraryPageCli, DamagedPagesNeverCrashTheProgram) {
 
 // sim runs a page's samples as blocks taken from the library: each gets its element and runs.
 TEST_F(LibraryPageCli, SimRunsAPagesSamples) {
-  const Bytes gates = ReadBytes(Page("gatter.bib"));
+  const Bytes gates = FileBytes(Page("gatter.bib"));
   std::vector<std::unique_ptr<TBauteil>> items;
   ReadLibraryPage(gates, items);
   ASSERT_GT(items.size(), 3u);
@@ -191,7 +181,7 @@ TEST_F(LibraryPageCli, SimRunsAPagesSamples) {
   // page, and joined outputs would show one value).
   EXPECT_EQ(r.out, "MAIN.AND1 5\nMAIN.NAND1 0\nMAIN.OR1 5\nMAIN.NOR1 0\nMAIN.EXOR1 0\nMAIN.INV1 0\n");
   // The page itself is not touched.
-  EXPECT_EQ(ReadBytes(Page("gatter.bib")), gates);
+  EXPECT_EQ(FileBytes(Page("gatter.bib")), gates);
 
   CliRun help = Cli({"--help"});
   EXPECT_NE(help.out.find("A FILE whose name ends in .bib (any letter case) is a library page"), std::string::npos);
@@ -206,7 +196,7 @@ TEST_F(LibraryPageCli, ShippedExamplesResaveByteForByte) {
     const std::string in = std::string(QD_EXAMPLES_DIR) + "/" + name;
     CliRun r = Cli({"resave", in, Path("out.prj")});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(ReadBytes(Path("out.prj")), ReadBytes(in));
+    EXPECT_EQ(FileBytes(Path("out.prj")), FileBytes(in));
     CliRun d = Cli({"dump", in});
     EXPECT_EQ(d.status, 0) << d.err;
     EXPECT_EQ(d.out.rfind("# project file, ", 0), 0u);

@@ -61,16 +61,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes ReadBytes(const std::string& path) {
-  std::string s = ReadText(path);
-  return Bytes(s.begin(), s.end());
-}
-
-void WriteBytes(const std::string& path, const Bytes& bytes) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f.write((const char*)bytes.data(), (std::streamsize)bytes.size());
-}
-
 class QuandrelCli : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -141,7 +131,7 @@ TEST_F(QuandrelCli, HelpAndWrongArguments) {
                            "designators are the stored ones"})
     EXPECT_NE(help.out.find(word), std::string::npos) << word;
 
-  WriteBytes(Path("c.qdc"), CoreStream());
+  WriteFileBytes(Path("c.qdc"), CoreStream());
   const std::vector<std::vector<std::string>> wrong = {
       {},
       {"frobnicate"},
@@ -178,7 +168,7 @@ TEST_F(QuandrelCli, HelpAndWrongArguments) {
 }
 
 TEST_F(QuandrelCli, DumpListsEveryValueWithOffsetAndMeaning) {
-  WriteBytes(Path("c.qdc"), CoreStream());
+  WriteFileBytes(Path("c.qdc"), CoreStream());
   CliRun r = Cli({"dump", Path("c.qdc")});
   ASSERT_EQ(r.status, 0) << r.err;
   const char* expected[] = {
@@ -208,7 +198,7 @@ TEST_F(QuandrelCli, DumpListsEveryValueWithOffsetAndMeaning) {
 TEST_F(QuandrelCli, DumpOfADamagedFileShowsWhatItCanAndFails) {
   Bytes bytes = CoreStream();
   bytes.resize(bytes.size() - 10);
-  WriteBytes(Path("cut.qdc"), bytes);
+  WriteFileBytes(Path("cut.qdc"), bytes);
   CliRun r = Cli({"dump", Path("cut.qdc")});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("Stream-Lesefehler"), std::string::npos) << r.err;
@@ -219,7 +209,7 @@ TEST_F(QuandrelCli, DumpOfADamagedFileShowsWhatItCanAndFails) {
   // Bytes behind the last item are listed, and the file is refused like the other commands do.
   bytes = CoreStream();
   bytes.push_back(9);
-  WriteBytes(Path("long.qdc"), bytes);
+  WriteFileBytes(Path("long.qdc"), bytes);
   r = Cli({"dump", Path("long.qdc")});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("after the items"), std::string::npos);
@@ -229,11 +219,11 @@ TEST_F(QuandrelCli, DumpOfADamagedFileShowsWhatItCanAndFails) {
 
 TEST_F(QuandrelCli, ResaveWritesTheSameBytesThroughARename) {
   Bytes bytes = CoreStream();
-  WriteBytes(Path("in.qdc"), bytes);
-  WriteBytes(Path("out.qdc"), Bytes{1, 2, 3});
+  WriteFileBytes(Path("in.qdc"), bytes);
+  WriteFileBytes(Path("out.qdc"), Bytes{1, 2, 3});
   CliRun r = Cli({"resave", Path("in.qdc"), Path("out.qdc")});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(ReadBytes(Path("out.qdc")), bytes);
+  EXPECT_EQ(FileBytes(Path("out.qdc")), bytes);
   EXPECT_EQ(Files(), (std::vector<std::string>{"in.qdc", "out.qdc"}));  // no temporary left
   struct stat st {};
   ASSERT_EQ(::stat(Path("out.qdc").c_str(), &st), 0);
@@ -242,11 +232,11 @@ TEST_F(QuandrelCli, ResaveWritesTheSameBytesThroughARename) {
   // A damaged input leaves the old output alone.
   Bytes bad = bytes;
   bad.resize(bad.size() / 2);
-  WriteBytes(Path("bad.qdc"), bad);
+  WriteFileBytes(Path("bad.qdc"), bad);
   r = Cli({"resave", Path("bad.qdc"), Path("out.qdc")});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("bad.qdc: Stream-Lesefehler"), std::string::npos) << r.err;
-  EXPECT_EQ(ReadBytes(Path("out.qdc")), bytes);
+  EXPECT_EQ(FileBytes(Path("out.qdc")), bytes);
 
   // An output folder that does not exist is reported, nothing is written.
   r = Cli({"resave", Path("in.qdc"), Path("missing/out.qdc")});
@@ -269,7 +259,7 @@ TEST_F(QuandrelCli, SimReportsReadErrorsWithTheirMessages) {
       {[&] { Bytes b = bytes; b.push_back(8); return b; }(), "1 bytes follow the circuit stream"},
   };
   for (const Case& c : cases) {
-    WriteBytes(Path("bad.qdc"), c.bytes);
+    WriteFileBytes(Path("bad.qdc"), c.bytes);
     CliRun r = Cli({"sim", Path("bad.qdc"), "5"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.message << ": " << r.err;
@@ -278,7 +268,7 @@ TEST_F(QuandrelCli, SimReportsReadErrorsWithTheirMessages) {
 }
 
 TEST_F(QuandrelCli, SimPrintsEveryBlockWithItsOutputs) {
-  WriteBytes(Path("c.qdc"), CoreStream());
+  WriteFileBytes(Path("c.qdc"), CoreStream());
   CliRun r = Cli({"sim", Path("c.qdc"), "3"});
   ASSERT_EQ(r.status, 0) << r.err;
   // Connectors are no blocks of the run; the plain block has no prefix and drives nothing.
@@ -308,7 +298,7 @@ Bytes LogicStream() {
 }
 
 TEST_F(QuandrelCli, SimRunsLogicBlocksForTheGivenSteps) {
-  WriteBytes(Path("logic.qdc"), LogicStream());
+  WriteFileBytes(Path("logic.qdc"), LogicStream());
   CliRun r = Cli({"sim", Path("logic.qdc"), "3"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "MAIN.1 0\nMAIN.INV1 5\nMAIN.AND1 5\nMAIN.INV2 5\n");
@@ -326,7 +316,7 @@ TEST_F(QuandrelCli, SimRunsLogicBlocksForTheGivenSteps) {
 
   CliRun resave = Cli({"resave", Path("logic.qdc"), Path("logic2.qdc")});
   ASSERT_EQ(resave.status, 0) << resave.err;
-  EXPECT_EQ(ReadBytes(Path("logic2.qdc")), ReadBytes(Path("logic.qdc")));
+  EXPECT_EQ(FileBytes(Path("logic2.qdc")), FileBytes(Path("logic.qdc")));
 }
 // An alarm clock block whose element keeps its alarm at 00:00:00: the simulated clock starts
 // at the given local time and moves on with the steps, so the alarm passes only in the run
@@ -335,7 +325,7 @@ TEST_F(QuandrelCli, StartTimeSetsTheSimulatedWallClock) {
   setenv("TZ", "UTC", 1);
   TPlatine board;
   Put(board, static_cast<TIOBauteil*>(CircuitClasses().Create("TBTSchaltUhr").release()), 400, 100);
-  WriteBytes(Path("alarm.qdc"), ClipboardBytes(board));
+  WriteFileBytes(Path("alarm.qdc"), ClipboardBytes(board));
   CliRun r = Cli({"sim", Path("alarm.qdc"), "100", "--step-time", "50", "--start-time", "2024-01-01T23:59:58"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "MAIN.Ti1 5\n");
@@ -358,7 +348,7 @@ TEST_F(QuandrelCli, AStopBlockEndsTheRunAfterItsStep) {
   Put(board, stop, 800, 100);
   board.AddSegment({osc->Inputs[0].X, osc->Inputs[0].Y}, {osc->Outputs[0].X, osc->Outputs[0].Y});
   board.AddSegment({osc->Outputs[0].X, osc->Outputs[0].Y}, {stop->Inputs[0].X, stop->Inputs[0].Y});
-  WriteBytes(Path("stop.qdc"), ClipboardBytes(board));
+  WriteFileBytes(Path("stop.qdc"), ClipboardBytes(board));
   CliRun r = Cli({"sim", Path("stop.qdc"), "101"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "MAIN.INV1 0\nMAIN.Stp1\n");
@@ -382,7 +372,7 @@ TEST_F(QuandrelCli, FurtherLogicBlocksRunAndResaveUnchanged) {
     Put(board, b, x, 200);
     x += 500;
   }
-  WriteBytes(Path("family.qdc"), ClipboardBytes(board));
+  WriteFileBytes(Path("family.qdc"), ClipboardBytes(board));
   CliRun r = Cli({"sim", Path("family.qdc"), "2"});
   ASSERT_EQ(r.status, 0) << r.err;
   // Open inputs read high: the 4-bit adder shows 15 + 15 + 1, the 7-segment decoder (input 15)
@@ -393,7 +383,7 @@ TEST_F(QuandrelCli, FurtherLogicBlocksRunAndResaveUnchanged) {
   EXPECT_NE(r.out.find("MAIN.JMPT1 0\n"), std::string::npos) << r.out;
   CliRun resave = Cli({"resave", Path("family.qdc"), Path("family2.qdc")});
   ASSERT_EQ(resave.status, 0) << resave.err;
-  EXPECT_EQ(ReadBytes(Path("family2.qdc")), ReadBytes(Path("family.qdc")));
+  EXPECT_EQ(FileBytes(Path("family2.qdc")), FileBytes(Path("family.qdc")));
   CliRun dump = Cli({"dump", Path("family.qdc")});
   EXPECT_EQ(dump.status, 0) << dump.err;
   EXPECT_NE(dump.out.find("AddressFrom"), std::string::npos);
@@ -423,16 +413,16 @@ std::string GatesAfter(long steps, int start = 0) {
 }
 
 TEST_F(QuandrelCli, AStoredProjectResavesByteForByteAndRunsItsCircuit) {
-  Bytes original = ReadBytes(DataFile("app/gates.prj"));
+  Bytes original = FileBytes(DataFile("app/gates.prj"));
   ASSERT_FALSE(original.empty());
-  WriteBytes(Path("gates.prj"), original);
+  WriteFileBytes(Path("gates.prj"), original);
 
   CliRun r = Cli({"resave", Path("gates.prj"), Path("again.prj")});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(ReadBytes(Path("again.prj")), original);
+  EXPECT_EQ(FileBytes(Path("again.prj")), original);
   r = Cli({"resave", Path("gates.prj"), Path("gates.prj")});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(ReadBytes(Path("gates.prj")), original);
+  EXPECT_EQ(FileBytes(Path("gates.prj")), original);
   // An output folder that does not exist is reported, nothing is written.
   r = Cli({"resave", Path("gates.prj"), Path("missing/out.prj")});
   EXPECT_EQ(r.status, 1);
@@ -448,9 +438,9 @@ TEST_F(QuandrelCli, AStoredProjectResavesByteForByteAndRunsItsCircuit) {
 }
 
 TEST_F(QuandrelCli, SimStartsAProjectFromItsRetainedStates) {
-  WriteBytes(Path("gates.prj"), ReadBytes(DataFile("app/gates.prj")));
+  WriteFileBytes(Path("gates.prj"), FileBytes(DataFile("app/gates.prj")));
   const std::string settings = "[MAIN.ZBIN1]\r\nZ=14\r\n";
-  WriteBytes(Path("GATES_Default.set"), Bytes(settings.begin(), settings.end()));
+  WriteFileBytes(Path("GATES_Default.set"), Bytes(settings.begin(), settings.end()));
   for (long steps : {0L, 2L, 3L, 4L, 5L}) {
     CliRun r = Cli({"sim", Path("gates.prj"), std::to_string(steps)});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -462,7 +452,7 @@ TEST_F(QuandrelCli, SimStartsAProjectFromItsRetainedStates) {
 }
 
 TEST_F(QuandrelCli, DumpShowsTheProjectsFrontPanelSections) {
-  WriteBytes(Path("gates.prj"), ReadBytes(DataFile("app/gates.prj")));
+  WriteFileBytes(Path("gates.prj"), FileBytes(DataFile("app/gates.prj")));
   CliRun r = Cli({"dump", Path("gates.prj")});
   ASSERT_EQ(r.status, 0) << r.err;
   const char* expected[] = {
@@ -488,9 +478,9 @@ TEST_F(QuandrelCli, DumpShowsTheProjectsFrontPanelSections) {
   EXPECT_EQ(r.out.find("raw "), std::string::npos) << r.out;  // every byte has its place
 
   // Bytes behind the window record are not read by the program: listed, and no error.
-  Bytes longer = ReadBytes(Path("gates.prj"));
+  Bytes longer = FileBytes(Path("gates.prj"));
   longer.push_back(9);
-  WriteBytes(Path("long.prj"), longer);
+  WriteFileBytes(Path("long.prj"), longer);
   r = Cli({"dump", Path("long.prj")});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("after the front-panel window, not read"), std::string::npos);
@@ -499,12 +489,12 @@ TEST_F(QuandrelCli, DumpShowsTheProjectsFrontPanelSections) {
 
 TEST_F(QuandrelCli, AnOlderProjectIsReadAndResavedInTheCurrentVersion) {
   // Version 43 lacks the window state and the full-screen flag at the end of the window record.
-  Bytes current = ReadBytes(DataFile("app/gates.prj"));
+  Bytes current = FileBytes(DataFile("app/gates.prj"));
   ASSERT_GE(current.size(), 3u);
   Bytes old(current.begin(), current.end() - 3);
   ASSERT_EQ(Bytes(current.end() - 3, current.end()), (Bytes{2, 0, 8}));
   old[3] = 43;
-  WriteBytes(Path("old.prj"), old);
+  WriteFileBytes(Path("old.prj"), old);
 
   CliRun dump = Cli({"dump", Path("old.prj")});
   EXPECT_EQ(dump.status, 0) << dump.err;
@@ -516,11 +506,11 @@ TEST_F(QuandrelCli, AnOlderProjectIsReadAndResavedInTheCurrentVersion) {
   EXPECT_EQ(sim.out, GatesAfter(6));
   CliRun resave = Cli({"resave", Path("old.prj"), Path("new.prj")});
   ASSERT_EQ(resave.status, 0) << resave.err;
-  EXPECT_EQ(ReadBytes(Path("new.prj")), current);
+  EXPECT_EQ(FileBytes(Path("new.prj")), current);
 }
 
 TEST_F(QuandrelCli, DamagedProjectsAreRefusedWithTheReadError) {
-  const Bytes good = ReadBytes(DataFile("app/gates.prj"));
+  const Bytes good = FileBytes(DataFile("app/gates.prj"));
   ASSERT_EQ(good.size(), 481u);
   // Offsets of the stored project (see `dump`): the first class name, the design's decoration
   // count and inner bevel, the window title's length byte.
@@ -552,7 +542,7 @@ TEST_F(QuandrelCli, DamagedProjectsAreRefusedWithTheReadError) {
       {"title longer than its field", flip(0x130, 0xFF), kInvalid},
   };
   for (const Case& c : cases) {
-    WriteBytes(Path("bad.prj"), c.bytes);
+    WriteFileBytes(Path("bad.prj"), c.bytes);
     for (const char* cmd : {"dump", "resave", "sim"}) {
       std::vector<std::string> args{cmd, Path("bad.prj")};
       if (std::string(cmd) == "resave") args.push_back(Path("out.prj"));
@@ -598,7 +588,7 @@ TEST_F(QuandrelCli, AProjectWithDecorationsRoundTrips) {
   }
   CliRun r = Cli({"resave", Path("deco.prj"), Path("deco2.prj")});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(ReadBytes(Path("deco2.prj")), ReadBytes(Path("deco.prj")));
+  EXPECT_EQ(FileBytes(Path("deco2.prj")), FileBytes(Path("deco.prj")));
   {
     HeadlessProject p;
     ASSERT_TRUE(p.Open(Path("deco2.prj"))) << p.Error;
@@ -645,7 +635,7 @@ TEST_F(QuandrelCli, StoredFixturesResaveUnchanged) {
     const std::string out = Path("out" + n.substr(n.size() - 4));
     CliRun r = Cli({"resave", DataFile(n), out});
     EXPECT_EQ(r.status, 0) << n << ": " << r.err;
-    EXPECT_EQ(ReadBytes(out), ReadBytes(DataFile(n))) << n;
+    EXPECT_EQ(FileBytes(out), FileBytes(DataFile(n))) << n;
     EXPECT_EQ(Cli({"dump", DataFile(n)}).status, 0) << n;
   }
 }
@@ -655,7 +645,7 @@ TEST_F(QuandrelCli, DamagedFilesNeverCrashTheProgram) {
   struct Input {
     const char* name;
     Bytes good;
-  } inputs[] = {{"f.qdc", CoreStream()}, {"f.prj", ReadBytes(DataFile("app/gates.prj"))}};
+  } inputs[] = {{"f.qdc", CoreStream()}, {"f.prj", FileBytes(DataFile("app/gates.prj"))}};
   for (const Input& in : inputs) {
     ASSERT_FALSE(in.good.empty());
     for (uint32_t seed = 1; seed <= 60; ++seed) {
@@ -664,7 +654,7 @@ TEST_F(QuandrelCli, DamagedFilesNeverCrashTheProgram) {
       if (seed % 3 == 0) bytes.resize(rng() % bytes.size());
       for (int k = 0; k < 2 && !bytes.empty(); ++k)
         bytes[rng() % bytes.size()] ^= (uint8_t)(1 + rng() % 255);
-      WriteBytes(Path(in.name), bytes);
+      WriteFileBytes(Path(in.name), bytes);
       for (const char* cmd : {"dump", "sim"}) {
         std::vector<std::string> args{cmd, Path(in.name)};
         if (std::string(cmd) == "sim") args.push_back("2");
@@ -681,7 +671,7 @@ TEST_F(QuandrelCli, DamagedFilesNeverCrashTheProgram) {
 TEST_F(QuandrelCli, FilesTooShortDevicesAndPipesAreRefused) {
   // A file shorter than a project header is a cut-off file, never an empty project.
   for (Bytes bytes : {Bytes{}, Bytes{2}, Bytes{2, 0}}) {
-    WriteBytes(Path("short.prj"), bytes);
+    WriteFileBytes(Path("short.prj"), bytes);
     for (const char* cmd : {"sim", "resave", "dump"}) {
       std::vector<std::string> args{cmd, Path("short.prj")};
       if (std::string(cmd) != "dump") args.push_back(std::string(cmd) == "sim" ? "3" : Path("out.prj"));
@@ -712,7 +702,7 @@ TEST_F(QuandrelCli, FilesTooShortDevicesAndPipesAreRefused) {
   r = Cli({"sim", fifo, "1"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("not a regular file"), std::string::npos) << r.err;
-  WriteBytes(Path("in.qdc"), CoreStream());
+  WriteFileBytes(Path("in.qdc"), CoreStream());
   r = Cli({"resave", Path("in.qdc"), fifo});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("pipe.prj: not a regular file"), std::string::npos) << r.err;
@@ -726,14 +716,14 @@ TEST_F(QuandrelCli, HardwareBlocksRunResaveAndDumpWithTheirDevices) {
   std::unique_ptr<TIOInterface> lpt = DeviceClasses().Create("TLPTInterface");
   auto* block = Put(board, new TBTHardware(std::move(lpt)), 400, 200);
   block->SetLabel("Drucker");
-  WriteBytes(Path("hw.qdc"), ClipboardBytes(board));
+  WriteFileBytes(Path("hw.qdc"), ClipboardBytes(board));
   CliRun r = Cli({"sim", Path("hw.qdc"), "2"});
   ASSERT_EQ(r.status, 0) << r.err;
   // No port address: the device touches nothing and its inputs read 0.
   EXPECT_NE(r.out.find("MAIN.LPT1 0 0 0 0 0\n"), std::string::npos) << r.out;
   CliRun resave = Cli({"resave", Path("hw.qdc"), Path("hw2.qdc")});
   ASSERT_EQ(resave.status, 0) << resave.err;
-  EXPECT_EQ(ReadBytes(Path("hw2.qdc")), ReadBytes(Path("hw.qdc")));
+  EXPECT_EQ(FileBytes(Path("hw2.qdc")), FileBytes(Path("hw.qdc")));
   CliRun dump = Cli({"dump", Path("hw.qdc")});
   EXPECT_EQ(dump.status, 0) << dump.err;
   for (const char* field : {"DeviceClass", "\"TLPTInterface\"", "BaseAddress", "\"Pin 2  - DATA 0^1\"",
@@ -750,7 +740,7 @@ TEST_F(QuandrelCli, K8055BoardRunsOnTheMappedLibrary) {
   FakeLibrary fake("K8055D.dll");
   TPlatine board;
   Put(board, new TBTHardware(DeviceClasses().Create("TK8055")), 400, 200);
-  WriteBytes(Path("k8055.qdc"), ClipboardBytes(board));
+  WriteFileBytes(Path("k8055.qdc"), ClipboardBytes(board));
   const std::string settings = std::string(QD_CLI_PATH).substr(0, std::string(QD_CLI_PATH).rfind('/')) + "/Settings";
   mkdir(settings.c_str(), 0755);
   const std::string map = settings + "/Libraries.ini";
@@ -769,7 +759,7 @@ TEST_F(QuandrelCli, K8055BoardRunsOnTheMappedLibrary) {
   EXPECT_NE(r.out.find("MAIN.UIO1 0 0 0 0 0 0 0 0 0\n"), std::string::npos) << r.out;
   CliRun resave = Cli({"resave", Path("k8055.qdc"), Path("k8055b.qdc")});
   ASSERT_EQ(resave.status, 0) << resave.err;
-  EXPECT_EQ(ReadBytes(Path("k8055b.qdc")), ReadBytes(Path("k8055.qdc")));
+  EXPECT_EQ(FileBytes(Path("k8055b.qdc")), FileBytes(Path("k8055.qdc")));
 }
 
 // --settings names the folder whose Libraries.ini maps the vendor library: a generated fake
@@ -780,7 +770,7 @@ TEST_F(QuandrelCli, SettingsFolderMapsAVendorLibraryAndTheFakeLogsTheRun) {
   TPlatine board;
   auto* hw = Put(board, new TBTHardware(DeviceClasses().Create("TK8055")), 400, 200);
   hw->Device->BaseAddress = 1;
-  WriteBytes(Path("k8055.qdc"), ClipboardBytes(board));
+  WriteFileBytes(Path("k8055.qdc"), ClipboardBytes(board));
   mkdir(Path("cfg").c_str(), 0755);
   std::ofstream(Path("cfg/QUANDREL.INI")) << "[SERIAL]\n";
   std::ofstream(Path("cfg/libraries.ini")) << "[Libraries]\nk8055d.DLL = " << fake.Path() << "\n";
@@ -808,7 +798,7 @@ TEST_F(QuandrelCli, LabJackU12RunsOnAStandInBackEnd) {
   FakeLibrary fake("ljackuwx.dll");
   TPlatine board;
   Put(board, new TBTHardware(DeviceClasses().Create("TLabJack_U12")), 400, 200);
-  WriteBytes(Path("u12.qdc"), ClipboardBytes(board));
+  WriteFileBytes(Path("u12.qdc"), ClipboardBytes(board));
   mkdir(Path("cfg").c_str(), 0755);
   std::ofstream(Path("cfg/Libraries.ini")) << "[Libraries]\nljackuwx.dll=" << fake.Path() << "\n";
   std::ofstream(Path("u12.script")) << "U12Exchange = 0 *0 *0 *0 *42\n"
@@ -830,7 +820,7 @@ TEST_F(QuandrelCli, LabJackU12RunsOnAStandInBackEnd) {
   EXPECT_EQ(log.find("U12Exchange("), log.rfind("U12Exchange(")) << log;  // only one
   CliRun resave = Cli({"resave", Path("u12.qdc"), Path("u12b.qdc")});
   ASSERT_EQ(resave.status, 0) << resave.err;
-  EXPECT_EQ(ReadBytes(Path("u12b.qdc")), ReadBytes(Path("u12.qdc")));
+  EXPECT_EQ(FileBytes(Path("u12b.qdc")), FileBytes(Path("u12.qdc")));
 }
 
 // The LabJack U3 and UE9 run from outside on a stand-in for "LabJackUD.dll": each step's request
@@ -840,7 +830,7 @@ TEST_F(QuandrelCli, LabJackRequestListDevicesRunOnAStandInLibrary) {
   TPlatine board;
   Put(board, new TBTHardware(DeviceClasses().Create("TLabJack_U3")), 400, 200);
   Put(board, new TBTHardware(DeviceClasses().Create("TLabJack_UE9_Timer_Counter")), 400, 1200);
-  WriteBytes(Path("lj.qdc"), ClipboardBytes(board));
+  WriteFileBytes(Path("lj.qdc"), ClipboardBytes(board));
   mkdir(Path("ljcfg").c_str(), 0755);
   std::ofstream(Path("ljcfg/Libraries.ini")) << "[Libraries]\nLabJackUD.dll=" << fake.Path() << "\n";
   std::ofstream(Path("lj.script")) << "OpenLabJack(3) = 0 *3\nOpenLabJack(9) = 0 *9\n"
@@ -880,14 +870,14 @@ TEST_F(QuandrelCli, LabJackRequestListDevicesRunOnAStandInLibrary) {
   EXPECT_EQ(count("ePut(3,1000,1000,0,0)\n"), 1u);  // the U3's timers off at stop
   CliRun resave = Cli({"resave", Path("lj.qdc"), Path("lj2.qdc")});
   ASSERT_EQ(resave.status, 0) << resave.err;
-  EXPECT_EQ(ReadBytes(Path("lj2.qdc")), ReadBytes(Path("lj.qdc")));
+  EXPECT_EQ(FileBytes(Path("lj2.qdc")), FileBytes(Path("lj.qdc")));
 }
 
 TEST_F(QuandrelCli, UniversalLibraryModuleRunsOnAStandInLibrary) {
   FakeLibrary fake("cbw32.dll");
   TPlatine board;
   Put(board, new TBTHardware(DeviceClasses().Create("TPMD1024")), 400, 200);
-  WriteBytes(Path("pmd.qdc"), ClipboardBytes(board));
+  WriteFileBytes(Path("pmd.qdc"), ClipboardBytes(board));
   mkdir(Path("cfg").c_str(), 0755);
   std::ofstream(Path("cfg/Libraries.ini")) << "[Libraries]\ncbw32.dll=" << fake.Path() << "\n";
   std::ofstream(Path("pmd.script")) << "cbDIn(0,10) = 0 *1\ncbCIn32 = 0 *42\n";
@@ -908,7 +898,7 @@ TEST_F(QuandrelCli, UniversalLibraryModuleRunsOnAStandInLibrary) {
       << log;
   CliRun resave = Cli({"resave", Path("pmd.qdc"), Path("pmd2.qdc")});
   ASSERT_EQ(resave.status, 0) << resave.err;
-  EXPECT_EQ(ReadBytes(Path("pmd2.qdc")), ReadBytes(Path("pmd.qdc")));
+  EXPECT_EQ(FileBytes(Path("pmd2.qdc")), FileBytes(Path("pmd.qdc")));
 }
 
 // The BMC meM devices run headless on stand-ins for their controls (one log for both back
@@ -921,7 +911,7 @@ TEST_F(QuandrelCli, BmcMeMDevicesRunOnStandInControls) {
   auto* hw = Put(board, new TBTHardware(DeviceClasses().Create("TBMCMEMPIO")), 1000, 200);
   hw->Device->BaseAddress = 1;
   hw->Device->PropagateBaseAddress();
-  WriteBytes(Path("mem.qdc"), ClipboardBytes(board));
+  WriteFileBytes(Path("mem.qdc"), ClipboardBytes(board));
   mkdir(Path("cfg").c_str(), 0755);
   std::ofstream(Path("cfg/Libraries.ini")) << "[Libraries]\nmemadda.dll=" << adda.Path()
                                            << "\nmempio.dll=" << pio.Path() << "\n";
@@ -953,7 +943,7 @@ TEST_F(QuandrelCli, BmcMeMDevicesRunOnStandInControls) {
       << log;
   CliRun resave = Cli({"resave", Path("mem.qdc"), Path("mem2.qdc")});
   ASSERT_EQ(resave.status, 0) << resave.err;
-  EXPECT_EQ(ReadBytes(Path("mem2.qdc")), ReadBytes(Path("mem.qdc")));
+  EXPECT_EQ(FileBytes(Path("mem2.qdc")), FileBytes(Path("mem.qdc")));
 }
 
 // A Meilhaus card run from outside on a stand-in for its library: the port's start and every
@@ -962,7 +952,7 @@ TEST_F(QuandrelCli, MeilhausCardRunsOnAStandInLibrary) {
   FakeLibrary fake("ME1400.dll");
   TPlatine board;
   Put(board, new TBTHardware(DeviceClasses().Create("TME1400")), 400, 200);
-  WriteBytes(Path("me.qdc"), ClipboardBytes(board));
+  WriteFileBytes(Path("me.qdc"), ClipboardBytes(board));
   mkdir(Path("mecfg").c_str(), 0755);
   std::ofstream(Path("mecfg/Libraries.ini")) << "[Libraries]\nME1400.dll=" << fake.Path() << "\n";
   std::ofstream(Path("me.script")) << "me1400DIGetByte(0,0) = 0 *0x181\n";
@@ -978,7 +968,7 @@ TEST_F(QuandrelCli, MeilhausCardRunsOnAStandInLibrary) {
             "me1400DIOSetPortDirection(0,0,0)\nme1400DIGetByte(0,0,*)\nme1400DIGetByte(0,0,*)\n");
   CliRun resave = Cli({"resave", Path("me.qdc"), Path("me2.qdc")});
   ASSERT_EQ(resave.status, 0) << resave.err;
-  EXPECT_EQ(ReadBytes(Path("me2.qdc")), ReadBytes(Path("me.qdc")));
+  EXPECT_EQ(FileBytes(Path("me2.qdc")), FileBytes(Path("me.qdc")));
 }
 
 // An FTDI-bridge module run from outside on a stand-in D2XX library: the converter's answer
@@ -988,7 +978,7 @@ TEST_F(QuandrelCli, FtdiBridgeModuleRunsOnAStandInD2xxLibrary) {
   TPlatine board;
   auto* hw = Put(board, new TBTHardware(DeviceClasses().Create("TUAD8")), 400, 200);
   hw->Device->BaseAddress = 1;
-  WriteBytes(Path("uad8.qdc"), ClipboardBytes(board));
+  WriteFileBytes(Path("uad8.qdc"), ClipboardBytes(board));
   mkdir(Path("cfg").c_str(), 0755);
   std::ofstream(Path("cfg/Libraries.ini")) << "[Libraries]\nFTD2XX.dll=" << fake.Path() << "\n";
   std::ofstream(Path("uad8.script"))
@@ -1017,7 +1007,7 @@ TEST_F(QuandrelCli, FtdiBridgeModuleRunsOnAStandInD2xxLibrary) {
   EXPECT_EQ(r.err.find("ELV-UAD 8", first + 1), std::string::npos) << r.err;
   CliRun resave = Cli({"resave", Path("uad8.qdc"), Path("uad8b.qdc")});
   ASSERT_EQ(resave.status, 0) << resave.err;
-  EXPECT_EQ(ReadBytes(Path("uad8b.qdc")), ReadBytes(Path("uad8.qdc")));
+  EXPECT_EQ(FileBytes(Path("uad8b.qdc")), FileBytes(Path("uad8.qdc")));
 }
 
 // A relay board on a CH341 bridge run from outside on a stand-in bridge library: the changed
@@ -1031,7 +1021,7 @@ TEST_F(QuandrelCli, Ch341BoardAndHidMeterRunHeadless) {
   meter.Device.VendorID = 0x1A86;
   meter.Device.ProductID = 0xE008;
   meter.Device.Index = 1;
-  WriteBytes(Path("usb.qdc"), ClipboardBytes(board));
+  WriteFileBytes(Path("usb.qdc"), ClipboardBytes(board));
   mkdir(Path("cfg").c_str(), 0755);
   std::ofstream(Path("cfg/Libraries.ini")) << "[Libraries]\nCH341DLL.dll=" << fake.Path() << "\n";
   setenv("QD_FAKE_LOG", Path("ch341.log").c_str(), 1);
@@ -1053,7 +1043,7 @@ TEST_F(QuandrelCli, Ch341BoardAndHidMeterRunHeadless) {
   EXPECT_EQ(r.err.find("HID", r.err.find('\n', first)), std::string::npos) << r.err;
   CliRun resave = Cli({"resave", Path("usb.qdc"), Path("usb2.qdc")});
   ASSERT_EQ(resave.status, 0) << resave.err;
-  EXPECT_EQ(ReadBytes(Path("usb2.qdc")), ReadBytes(Path("usb.qdc")));
+  EXPECT_EQ(FileBytes(Path("usb2.qdc")), FileBytes(Path("usb.qdc")));
 }
 
 // Time-based blocks from outside the program: on simulated step time the mean value samples on
@@ -1073,7 +1063,7 @@ TEST_F(QuandrelCli, SimulatedStepTimeDrivesTheTickAndRepeats) {
   };
   link(fw->Outputs[0], frm->Inputs[0]);
   link(rnd->Outputs[0], mean->Inputs[0]);
-  WriteBytes(Path("analog.qdc"), ClipboardBytes(board));
+  WriteFileBytes(Path("analog.qdc"), ClipboardBytes(board));
 
   auto meanOf = [](const std::string& out) {
     size_t p = out.find("MAIN.MW1 ");
@@ -1091,7 +1081,7 @@ TEST_F(QuandrelCli, SimulatedStepTimeDrivesTheTickAndRepeats) {
   EXPECT_EQ(Cli({"sim", Path("analog.qdc"), "40", "--step-time", "10"}).out, longRun.out);
   CliRun resave = Cli({"resave", Path("analog.qdc"), Path("analog2.qdc")});
   ASSERT_EQ(resave.status, 0) << resave.err;
-  EXPECT_EQ(ReadBytes(Path("analog2.qdc")), ReadBytes(Path("analog.qdc")));
+  EXPECT_EQ(FileBytes(Path("analog2.qdc")), FileBytes(Path("analog.qdc")));
   CliRun dump = Cli({"dump", Path("analog.qdc")});
   EXPECT_EQ(dump.status, 0) << dump.err;
   for (const char* field : {"\"E0*3+1\"", "Formula", "MeanPeriod", "MeanPeriodIndex", "SampleCount",
@@ -1135,7 +1125,7 @@ TEST_F(QuandrelCli, ControllersAndTransferElementsRunOnSimulatedTime) {
   for (int i : {0, 1, 2}) Link(board, two->Outputs[0], pt1->Inputs[(size_t)i]);
   Link(board, two->Outputs[0], pi->Inputs[0]);
   Link(board, two->Outputs[0], pi->Inputs[3]);
-  WriteBytes(Path("control.qdc"), ClipboardBytes(board));
+  WriteFileBytes(Path("control.qdc"), ClipboardBytes(board));
 
   CliRun r = Cli({"sim", Path("control.qdc"), "100", "--step-time", "10"});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -1161,7 +1151,7 @@ TEST_F(QuandrelCli, SimulatedTimeIsExactForEveryStepTimeOfFourDecimals) {
   pi->SetSamplePeriodIndex(9);  // 500 ms
   Link(board, two->Outputs[0], pi->Inputs[0]);
   Link(board, two->Outputs[0], pi->Inputs[3]);
-  WriteBytes(Path("pi.qdc"), ClipboardBytes(board));
+  WriteFileBytes(Path("pi.qdc"), ClipboardBytes(board));
   const struct {
     const char* stepTime;
     const char* steps;
@@ -1190,7 +1180,7 @@ TEST_F(QuandrelCli, GeneratorsAndClocksRunOnSimulatedTime) {
   Link(board, one->Outputs[0], sg->Inputs[1]);
   Link(board, one->Outputs[0], slow->Inputs[0]);
   Link(board, fast->Outputs[0], fc->Inputs[0]);
-  WriteBytes(Path("timing.qdc"), ClipboardBytes(board));
+  WriteFileBytes(Path("timing.qdc"), ClipboardBytes(board));
 
   // 1.25 s in steps of 0.25 ms: the 1 kHz clock changes every other step.
   CliRun r = Cli({"sim", Path("timing.qdc"), "5000", "--step-time", "0.25"});
@@ -1226,7 +1216,7 @@ TEST_F(QuandrelCli, EveryControlAndTimingClassRunsResavesAndDumps) {
     Put(board, b, x, 200);
     x += 500;
   }
-  WriteBytes(Path("ctl.qdc"), ClipboardBytes(board));
+  WriteFileBytes(Path("ctl.qdc"), ClipboardBytes(board));
   CliRun r = Cli({"sim", Path("ctl.qdc"), "50", "--step-time", "5"});
   ASSERT_EQ(r.status, 0) << r.err;
   // Open inputs: the monoflop rests, the I2C master idles with its lines released.
@@ -1235,7 +1225,7 @@ TEST_F(QuandrelCli, EveryControlAndTimingClassRunsResavesAndDumps) {
   EXPECT_NE(r.out.find("MAIN.PON1 5\n"), std::string::npos) << r.out;
   CliRun resave = Cli({"resave", Path("ctl.qdc"), Path("ctl2.qdc")});
   ASSERT_EQ(resave.status, 0) << resave.err;
-  EXPECT_EQ(ReadBytes(Path("ctl2.qdc")), ReadBytes(Path("ctl.qdc")));
+  EXPECT_EQ(FileBytes(Path("ctl2.qdc")), FileBytes(Path("ctl.qdc")));
   CliRun dump = Cli({"dump", Path("ctl.qdc")});
   EXPECT_EQ(dump.status, 0) << dump.err;
   for (const char* field : {"SamplePeriodIndex", "OutputMax", "Omega", "DurationTicks", "StepCount"})
@@ -1266,7 +1256,7 @@ TEST_F(QuandrelCli, PanelBoundBlocksWithTheirElementsRoundTrip) {
   }
   CliRun r = Cli({"resave", Path("panel.prj"), Path("panel2.prj")});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(ReadBytes(Path("panel2.prj")), ReadBytes(Path("panel.prj")));
+  EXPECT_EQ(FileBytes(Path("panel2.prj")), FileBytes(Path("panel.prj")));
   r = Cli({"dump", Path("panel.prj")});
   ASSERT_EQ(r.status, 0) << r.err;
   for (const char* field : {"TBTSchalter", "TBTTaster", "TBTLed", "TBTLampe", "TBT7Segment"})
@@ -1307,7 +1297,7 @@ TEST_F(QuandrelCli, SerialDevicesWithoutAPortRunAndRoundTrip) {
     ++count;
   }
   ASSERT_EQ(count, 67);
-  WriteBytes(Path("serial.qdc"), ClipboardBytes(board));
+  WriteFileBytes(Path("serial.qdc"), ClipboardBytes(board));
   CliRun r = Cli({"sim", Path("serial.qdc"), "3"});
   ASSERT_EQ(r.status, 0) << r.err;
   // The meter's outputs from the top: "Error" (no data), "Overrange", the value.
@@ -1317,7 +1307,7 @@ TEST_F(QuandrelCli, SerialDevicesWithoutAPortRunAndRoundTrip) {
   EXPECT_EQ(line.substr(line.find(' ')), " 5 0 0") << line;
   CliRun resave = Cli({"resave", Path("serial.qdc"), Path("serial2.qdc")});
   ASSERT_EQ(resave.status, 0) << resave.err;
-  EXPECT_EQ(ReadBytes(Path("serial2.qdc")), ReadBytes(Path("serial.qdc")));
+  EXPECT_EQ(FileBytes(Path("serial2.qdc")), FileBytes(Path("serial.qdc")));
   CliRun dump = Cli({"dump", Path("serial.qdc")});
   ASSERT_EQ(dump.status, 0) << dump.err;
   for (const char* field : {"SyncString", "PrefixText", "FormatMarker", "Sequence 255", "MeterType"})
@@ -1352,7 +1342,7 @@ MacroFiles MakeMacroFiles(const std::function<std::string(const std::string&)>& 
   TMemoryStream s;
   CopyToClipboard(b, s);
   f.clip = s.Bytes();
-  f.project = ReadBytes(path("macro.prj"));
+  f.project = FileBytes(path("macro.prj"));
   return f;
 }
 
@@ -1374,36 +1364,16 @@ TEST_F(QuandrelCli, EveryTruncationOfAMacroDumpsWithoutLeavingItsInnerBoard) {
   // Every cut above ran in this process (where the sanitizers see it); through the program a
   // spread of them does, as each run of the sanitized program costs a third of a second.
   for (size_t n = 1; n < files.clip.size(); n += (n + 8 < files.clip.size() ? 13 : 1)) {
-    WriteBytes(Path("cut.qdc"), Bytes(files.clip.begin(), files.clip.begin() + (std::ptrdiff_t)n));
+    WriteFileBytes(Path("cut.qdc"), Bytes(files.clip.begin(), files.clip.begin() + (std::ptrdiff_t)n));
     CliRun r = Cli({"dump", Path("cut.qdc")});
     ASSERT_TRUE(r.status == 0 || r.status == 1) << "cut at " << n << " status " << r.status << "\n" << r.err;
   }
 }
 
 TEST_F(QuandrelCli, AClipboardStreamHoldingAMacroDumpsRunsAndResaves) {
-  Bytes clip;
-  {
-    HeadlessProject p;
-    TPlatine& b = p.Board;
-    auto* pin1 = Put(b, new TBTPin, 200, 400);
-    pin1->PinName = "IN";
-    auto* inv = Put(b, new TBTInverter, 600, 400);
-    auto* pin2 = Put(b, new TBTPin, 1000, 400);
-    pin2->PinName = "OUT";
-    Link(b, pin1->Inputs[0], inv->Inputs[0]);
-    Link(b, inv->Outputs[0], pin2->Inputs[0]);
-    ASSERT_TRUE(p.Save(Path("inv.mak"))) << p.Error;
-    p.Session.NewProject();
-    TMakro* m = p.Project.ImportMacroFile(Path("inv.mak"), b);
-    ASSERT_NE(m, nullptr);
-    Put(b, new TBTMasse, 100, 1200);
-    ASSERT_TRUE(p.Save(Path("macro.prj"))) << p.Error;
-    for (TBauteil* i : b.Items) i->SetSelected(true);
-    TMemoryStream s;
-    CopyToClipboard(b, s);
-    clip = s.Bytes();
-  }
-  WriteBytes(Path("macro.qdc"), clip);
+  const Bytes clip = MakeMacroFiles([this](const std::string& n) { return Path(n); }).clip;
+  ASSERT_FALSE(clip.empty());
+  WriteFileBytes(Path("macro.qdc"), clip);
   CliRun dump = Cli({"dump", Path("macro.qdc")});
   EXPECT_EQ(dump.status, 0) << dump.err;
   EXPECT_EQ(dump.out.find("read error"), std::string::npos) << dump.out;
@@ -1415,7 +1385,7 @@ TEST_F(QuandrelCli, AClipboardStreamHoldingAMacroDumpsRunsAndResaves) {
   EXPECT_EQ(sim.status, 0) << sim.err;
   CliRun resave = Cli({"resave", Path("macro.qdc"), Path("macro2.qdc")});
   ASSERT_EQ(resave.status, 0) << resave.err;
-  EXPECT_EQ(ReadBytes(Path("macro2.qdc")), clip);
+  EXPECT_EQ(FileBytes(Path("macro2.qdc")), clip);
   // A project file holding the macro too.
   dump = Cli({"dump", Path("macro.prj")});
   EXPECT_EQ(dump.status, 0) << dump.err;
@@ -1455,7 +1425,7 @@ TEST_F(QuandrelCli, UsbBoardsRunOnStandInLibraries) {
   auto* warrior = Put(board, new TBTHardware(DeviceClasses().Create("TWarrior")), 400, 200);
   warrior->Device->BaseAddress = 1;
   Put(board, new TBTHardware(DeviceClasses().Create("THT_USB_REL")), 400, 1400);
-  WriteBytes(Path("usb.qdc"), ClipboardBytes(board));
+  WriteFileBytes(Path("usb.qdc"), ClipboardBytes(board));
   mkdir(Path("cfg").c_str(), 0755);
   std::ofstream(Path("cfg/Libraries.ini")) << "[Libraries]\niowkit.dll=" << iow.Path()
                                            << "\nUSB8IO.DLL=" << rel.Path() << "\n";
@@ -1482,5 +1452,5 @@ TEST_F(QuandrelCli, UsbBoardsRunOnStandInLibraries) {
   EXPECT_NE(log.find("CloseDevice(0)\n"), std::string::npos) << log;
   CliRun resave = Cli({"resave", Path("usb.qdc"), Path("usb2.qdc")});
   ASSERT_EQ(resave.status, 0) << resave.err;
-  EXPECT_EQ(ReadBytes(Path("usb2.qdc")), ReadBytes(Path("usb.qdc")));
+  EXPECT_EQ(FileBytes(Path("usb2.qdc")), FileBytes(Path("usb.qdc")));
 }

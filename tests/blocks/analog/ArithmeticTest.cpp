@@ -18,7 +18,7 @@ constexpr Extended kPi = std::numbers::pi_v<long double>;
 // One block fed by a source with one output per input.
 template <class T>
 struct Rig {
-  AnalogBoard ab;
+  ClockedRig ab;
   TValueSource* src;
   T* block;
   explicit Rig(int inputs = -1) {
@@ -54,7 +54,7 @@ TEST(Operators, ComputeLeftToRightOnAWiredBoard) {
 }
 
 TEST(Operators, OpenInputsReadZeroInvertedInputsNegateOutputsOnOneNetSum) {
-  AnalogBoard ab;
+  ClockedRig ab;
   TValueSource& src = ab.Source(2);
   TBTAdd& a = ab.Add<TBTAdd>();
   TBTAdd& b = ab.Add<TBTAdd>();
@@ -111,7 +111,7 @@ TEST(SettingBlocks, OffsetGainAmplifierAndFixedValue) {
   EXPECT_EQ(amp.Run({-1e25L, 1, 5}), -1e20L + 5);  // signal held at 1e20 before the offset
   EXPECT_EQ(amp.Run({2, 3, 1}), 7);
 
-  AnalogBoard ab;
+  ClockedRig ab;
   TBTFest& fw = ab.Add<TBTFest>();
   fw.Value = 42.5;
   ab.Start();
@@ -239,7 +239,7 @@ TEST(MathBlock, FunctionsOnAWiredBoard) {
       {19, 1000, 0, 3, 0},           {26, 4, 0, 0.25, 0},         {5, 0, 0, 2 * kPi, 0},
   };
   for (const Case& c : cases) {
-    AnalogBoard ab;
+    ClockedRig ab;
     TValueSource& src = ab.Source(2);
     TBTMath& m = ab.Add<TBTMath>();
     m.SetFunction(c.fn);
@@ -257,7 +257,7 @@ TEST(MathBlock, FunctionsOnAWiredBoard) {
 
 TEST(MathBlock, AFailedComputationKeepsTheOutputs) {
   for (int fn : {18, 9, 16, 17, 26, 27, 3, 21}) {
-    AnalogBoard ab;
+    ClockedRig ab;
     TValueSource& src = ab.Source(1);
     TBTMath& m = ab.Add<TBTMath>();
     m.SetFunction(fn);

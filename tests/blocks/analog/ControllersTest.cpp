@@ -23,7 +23,7 @@ enum { XP, XM, KP, KI, KD };
 TEST(PController, DrivesGainTimesError) {
   struct Case { Extended xp, xm, kp, y; };
   const Case cases[] = {{5, 3, 2, 4}, {3, 5, 2, -4}, {1, 1, 7, 0}, {2.5L, 0, -1, -2.5L}};
-  ControlRig rig;
+  SourceRig rig;
   auto& p = rig.Add<TBT_P_Regler>();
   rig.WireInputs(p, {0, 1, 2});
   rig.Start();
@@ -38,7 +38,7 @@ TEST(PController, DrivesGainTimesError) {
 
 // PI inputs: X+, X-, KP, KI, /RST on source outputs 0..4.
 struct PiBench {
-  ControlRig rig;
+  SourceRig rig;
   TBT_PI_Regler& pi = rig.Add<TBT_PI_Regler>();
   PiBench() {
     rig.WireInputs(pi, {0, 1, 2, 3, 4});
@@ -88,7 +88,7 @@ TEST(PIController, IntegratesRealElapsedTimeOnAGridOfWholePeriods) {
     Extended last = 0;
     double limit = c.samples.back() + 1e-9;
     while (b.rig.Now() + c.step < limit) {
-      b.rig.StepAfter(c.step);
+      b.rig.StepAfterSeconds(c.step);
       if (Out(b.pi) != last) {
         last = Out(b.pi);
         seen.push_back(b.rig.Now());
@@ -102,7 +102,7 @@ TEST(PIController, IntegratesRealElapsedTimeOnAGridOfWholePeriods) {
 
 // PID inputs: X+, X-, KP, KI, KD, /RST.
 struct PidBench {
-  ControlRig rig;
+  SourceRig rig;
   TBT_PID_Regler& pid = rig.Add<TBT_PID_Regler>();
   PidBench() {
     rig.WireInputs(pid, {0, 1, 2, 3, 4, 5});
@@ -123,7 +123,7 @@ TEST(PIDController, NeverLeavesItsLimitsAndItsIntegralStaysInside) {
   for (int i = 0; i < 3000; ++i) {
     b.rig.Set(0, (i / 300) % 2 ? -40 : 40);
     b.rig.Set(1, std::sin(i * 0.01L));
-    b.rig.StepAfter(0.001 + (i % 7) * 0.0003);
+    b.rig.StepAfterSeconds(0.001 + (i % 7) * 0.0003);
     ASSERT_GE(Out(b.pid), 0) << i;
     ASSERT_LE(Out(b.pid), 10) << i;
     ASSERT_GE(b.pid.Integral, 0) << i;
@@ -134,7 +134,7 @@ TEST(PIDController, NeverLeavesItsLimitsAndItsIntegralStaysInside) {
 // A PID driving a PT1 plant settles with the plant's output at the setpoint (the integral removes
 // the remaining error), and the manipulated value at setpoint / plant gain.
 TEST(PIDController, ClosedLoopWithAPT1PlantSettlesAtTheSetpoint) {
-  ControlRig rig;
+  SourceRig rig;
   auto& pid = rig.Add<TBT_PID_Regler>();
   auto& plant = rig.Add<TBTPT1>();
   rig.WireInputs(pid, {0, 2, 3, 4});
@@ -158,17 +158,17 @@ TEST(PIDController, FirstSampleAfterStartAndAfterResetMeasuresFromThatMoment) {
   PidBench b;
   b.rig.Set(0, 1);
   b.rig.Set(3, 1);  // KI = 1, KP = KD = 0
-  b.rig.StepAfter(100);  // long before the start: must not count
+  b.rig.StepAfterSeconds(100);  // long before the start: must not count
   b.rig.Start();
-  b.rig.StepAfter(0.5);
+  b.rig.StepAfterSeconds(0.5);
   EXPECT_NEAR((double)b.pid.Integral, 0.5, 1e-6);
-  b.rig.StepAfter(0.25);
+  b.rig.StepAfterSeconds(0.25);
   EXPECT_NEAR((double)b.pid.Integral, 0.75, 1e-6);
   b.rig.Set(5, 0);
-  b.rig.StepAfter(3);  // reset: integral to init, time base restarts now
+  b.rig.StepAfterSeconds(3);  // reset: integral to init, time base restarts now
   EXPECT_EQ(b.pid.Integral, 0);
   b.rig.Set(5, 5);
-  b.rig.StepAfter(0.5);
+  b.rig.StepAfterSeconds(0.5);
   EXPECT_NEAR((double)b.pid.Integral, 0.5, 1e-6);
 }
 
@@ -194,7 +194,7 @@ TEST(PDAndPID, NoTimePassedMeansNoSample) {
 
 // Filter off: the derivative is the unfiltered error's slope.
 TEST(PDController, DerivativeOfARampIsItsSlopeTimesKD) {
-  ControlRig rig;
+  SourceRig rig;
   auto& pd = rig.Add<TBT_PD_Regler>();
   rig.WireInputs(pd, {0, 1, 2, 3});
   rig.Set(3, 2);  // KD
@@ -209,7 +209,7 @@ TEST(PDController, DerivativeOfARampIsItsSlopeTimesKD) {
 }
 
 TEST(PDController, OutputIsLimitedMinimumWinningOverMaximum) {
-  ControlRig rig;
+  SourceRig rig;
   auto& pd = rig.Add<TBT_PD_Regler>();
   rig.WireInputs(pd, {0, 1, 2, 3});
   rig.Set(0, 100);
@@ -222,7 +222,7 @@ TEST(PDController, OutputIsLimitedMinimumWinningOverMaximum) {
 }
 
 TEST(TwoPointController, SwitchesWithHysteresis) {
-  ControlRig rig;
+  SourceRig rig;
   auto& c = rig.Add<TBT_2_Punkt_Regler>();
   rig.WireInputs(c, {0, 1, 2});
   rig.Set(0, 20);
@@ -396,7 +396,7 @@ TEST(ControllerState, IntegralAndSwitchStateSurviveARestart) {
   TempDir tmp;
   TIniFile ini(tmp.File("state.ini"));
   {
-    ControlRig rig;
+    SourceRig rig;
     auto& pi = rig.Add<TBT_PI_Regler>();
     auto& two = rig.Add<TBT_2_Punkt_Regler>();
     rig.WireInputs(pi, {0, 1, 2, 3});
@@ -411,7 +411,7 @@ TEST(ControllerState, IntegralAndSwitchStateSurviveARestart) {
     EXPECT_EQ(ini.ReadString("MAIN.PI-1", "Value", ""), "3");
     EXPECT_TRUE(ini.ReadBool("MAIN.2HYS-1", "Status", false));
   }
-  ControlRig rig;
+  SourceRig rig;
   auto& pi = rig.Add<TBT_PI_Regler>();
   auto& two = rig.Add<TBT_2_Punkt_Regler>();
   rig.Lb.Start(ini);

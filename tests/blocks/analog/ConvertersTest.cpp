@@ -21,7 +21,7 @@ int Code(const TIOBauteil& adc) {
 }  // namespace
 
 TEST(Converters, AdcRoundsHalfToEvenAndClampsToTheRange) {
-  AnalogBoard ab;
+  ClockedRig ab;
   TValueSource& src = ab.Source(1);
   TBTADC& adc = ab.Add<TBTADC>();
   ab.Wire(src, 0, adc, 0);
@@ -38,7 +38,7 @@ TEST(Converters, AdcRoundsHalfToEvenAndClampsToTheRange) {
     EXPECT_EQ(Code(adc), c.code) << (double)c.in;
   }
   // Halves go to the even code: 0..3 over 3 codes, so 0.5 and 1.5 are halves.
-  AnalogBoard ab2;
+  ClockedRig ab2;
   TValueSource& s2 = ab2.Source(1);
   TBTADC& two = ab2.Add<TBTADC>();
   two.SetBits(2);
@@ -56,7 +56,7 @@ TEST(Converters, AdcRoundsHalfToEvenAndClampsToTheRange) {
 }
 
 TEST(Converters, DacAndAZeroWidthRange) {
-  AnalogBoard ab;
+  ClockedRig ab;
   TValueSource& src = ab.Source(8);
   TBTDAC& dac = ab.Add<TBTDAC>();
   ab.WireAll(src, dac);
@@ -70,7 +70,7 @@ TEST(Converters, DacAndAZeroWidthRange) {
   ab.Step();
   EXPECT_NEAR((double)Out(dac), 128 * 5.0 / 255, 1e-15);
 
-  AnalogBoard z;
+  ClockedRig z;
   TValueSource& zs = z.Source(1);
   TBTADC& adc = z.Add<TBTADC>();
   adc.ScaleMin = adc.ScaleMax = 2;
@@ -139,7 +139,7 @@ TEST(Converters, DialogHintAndRecord) {
 TEST(Multiplexers, RouteTheSelectedChannel) {
   TScriptedPropDialog dlg;
   TDefaultDlgScope use(dlg);
-  AnalogBoard ab;
+  ClockedRig ab;
   TValueSource& src = ab.Source(7);
   TBTAnalogMux& mux = ab.Add<TBTAnalogMux>();
   EXPECT_EQ(mux.InputCount, 12);
@@ -175,7 +175,7 @@ TEST(Multiplexers, RouteTheSelectedChannel) {
 TEST(Multiplexers, DemuxDrivesOnlyOnChanges) {
   TScriptedPropDialog dlg;
   TDefaultDlgScope use(dlg);
-  AnalogBoard ab;
+  ClockedRig ab;
   TValueSource& src = ab.Source(3);
   TBTAnalogDemux& d = ab.Add<TBTAnalogDemux>();
   EXPECT_EQ(d.Outputs[0].Name, "A7");

@@ -65,7 +65,7 @@ TEST(CorrectionTable, InterpolatesAndExtendsTheEndSegments) {
 }
 
 TEST(CorrectionTable, RecordIsSortedWhenReadAndBadCountsAreRefused) {
-  AnalogBoard ab;
+  ClockedRig ab;
   TValueSource& src = ab.Source(1);
   TBTKorrekturtabelle& kt = ab.Add<TBTKorrekturtabelle>();
   EXPECT_EQ(kt.DesignatorPrefix, "KT");

@@ -81,7 +81,7 @@ TEST(FormulaEvaluator, TextHelpers) {
 
 namespace {
 struct FormulaRig {
-  AnalogBoard ab;
+  ClockedRig ab;
   TValueSource* src;
   TBTFormel* block;
   FormulaRig(int inputs, const std::string& formula) {

@@ -14,7 +14,7 @@ constexpr double kPi = 3.14159265358979323846;
 enum { RUN, T, Y };
 
 struct RampBench {
-  ControlRig rig;
+  SourceRig rig;
   TBTRampenGenerator& g = rig.Add<TBTRampenGenerator>();
   RampBench(Extended y1, Extended y2, Extended t, Extended y0) {
     rig.WireInputs(g, {0, 1, 2, 3, 4});
@@ -84,7 +84,7 @@ TEST(RampGenerator, ZeroTimeEndsAtOnceAndARisingEdgeAborts) {
 }
 
 TEST(RampGenerator, OpenTriggerNeverStarts) {
-  ControlRig rig;
+  SourceRig rig;
   auto& g = rig.Add<TBTRampenGenerator>();
   rig.WireInputs(g, {0, 1, 2, 3});
   rig.Set(3, 7);
@@ -100,7 +100,7 @@ TEST(PulseGenerator, PeriodAndDutyCycleFromItsTimes) {
   struct Case { Extended th, tl; double duty; int risingPer100s; };
   const Case cases[] = {{0.5L, 1.5L, 0.25, 50}, {1, 1, 0.5, 50}, {0.2L, -3, 1.0, 500}};
   for (const Case& c : cases) {
-    ControlRig rig;
+    SourceRig rig;
     auto& p = rig.Add<TBTPulse>();
     rig.WireInputs(p, {0, 1});
     rig.Set(0, c.th);
@@ -123,7 +123,7 @@ TEST(PulseGenerator, PeriodAndDutyCycleFromItsTimes) {
 }
 
 TEST(PulseGenerator, ZeroTimesToggleEveryStepAndStartLowThenHighAfterTL) {
-  ControlRig rig;
+  SourceRig rig;
   auto& p = rig.Add<TBTPulse>();
   rig.WireInputs(p, {0, 1});
   rig.Start();
@@ -134,7 +134,7 @@ TEST(PulseGenerator, ZeroTimesToggleEveryStepAndStartLowThenHighAfterTL) {
     EXPECT_NE(High(p, 0), prev);
     prev = High(p, 0);
   }
-  ControlRig rig2;
+  SourceRig rig2;
   auto& q = rig2.Add<TBTPulse>();
   rig2.WireInputs(q, {0, 1});
   rig2.Set(0, 1);
@@ -155,7 +155,7 @@ Waves Closed(double p, double a) {
 }
 
 TEST(SignalGenerator, WaveformsFollowTheClosedFormWithThePhaseModuloThePeriod) {
-  ControlRig rig;
+  SourceRig rig;
   auto& g = rig.Add<TBTFktGenerator>();
   rig.WireInputs(g, {0, 1});
   const double f = 3.7, a = 5;
@@ -180,7 +180,7 @@ TEST(SignalGenerator, WaveformsFollowTheClosedFormWithThePhaseModuloThePeriod) {
 }
 
 TEST(SignalGenerator, SquareIsHighTheFirstHalfAndZeroFrequencyRunsAtOneMillihertz) {
-  ControlRig rig;
+  SourceRig rig;
   auto& g = rig.Add<TBTFktGenerator>();
   auto& slow = rig.Add<TBTFktGenerator>();
   rig.WireInputs(g, {0, 1});
@@ -193,7 +193,7 @@ TEST(SignalGenerator, SquareIsHighTheFirstHalfAndZeroFrequencyRunsAtOneMillihert
     if (i % 500 == 0) continue;  // the sine crosses 0 there
     ASSERT_EQ(Out(g, 3), i % 1000 < 500 ? 5 : -5) << i;
   }
-  rig.StepAfter(249);  // 250 s into a 1000 s period: the sine's top
+  rig.StepAfterSeconds(249);  // 250 s into a 1000 s period: the sine's top
   EXPECT_NEAR((double)Out(slow, 4), 5.0, 1e-6);
 }
 

@@ -63,7 +63,7 @@ TEST(AnalogClasses, BlocksTravelThroughTheCircuitStream) {
   TCircuitClassRegistry& registry = CircuitClasses();
   RegisterCoreClasses(registry);
   RegisterAnalogClasses(registry);
-  AnalogBoard ab;
+  ClockedRig ab;
   std::vector<std::vector<uint8_t>> records;
   for (const TBlockClass* e : AnalogClassTable()) {
     auto* b = static_cast<TIOBauteil*>(registry.Create(e->Name).release());

@@ -14,7 +14,7 @@ namespace {
 // A block whose inputs 0.. are wired to a source's outputs 0..
 template <class T>
 struct Rig {
-  AnalogBoard ab;
+  ClockedRig ab;
   TValueSource* src;
   T* block;
   Rig() {
@@ -226,7 +226,7 @@ TEST(Increment, CountsOnFallingEdgesAndSetsWhileReset) {
 }
 
 TEST(RandomBlock, AnalogEveryFifthStepWithinTheRange) {
-  AnalogBoard ab;
+  ClockedRig ab;
   TBTRandom& r = ab.Add<TBTRandom>();
   r.RangeMin = -3;
   r.RangeMax = 7;
@@ -250,7 +250,7 @@ TEST(RandomBlock, AnalogEveryFifthStepWithinTheRange) {
 TEST(RandomBlock, DigitalBitsCoverTheRangeAndAnEmptyRangeIsOneValue) {
   TScriptedPropDialog dlg;
   TDefaultDlgScope use(dlg);
-  AnalogBoard ab;
+  ClockedRig ab;
   TBTRandom& r = ab.Add<TBTRandom>();
   dlg.SetIndex("Ausgang", 1).SetSpin("Bereich [min]", 0).SetSpin("Bereich [max]", 7).Ok();
   r.EditProperties();
@@ -281,7 +281,7 @@ TEST(RandomBlock, DigitalBitsCoverTheRangeAndAnEmptyRangeIsOneValue) {
   EXPECT_EQ(RecordBytes(*copy), RecordBytes(r));
 
   // min = max + 1: an empty range; the block drives min.
-  AnalogBoard ab2;
+  ClockedRig ab2;
   TBTRandom& e = ab2.Add<TBTRandom>();
   e.DigitalMode = true;
   e.RangeMin = 3;
@@ -296,7 +296,7 @@ TEST(RandomBlock, DigitalBitsCoverTheRangeAndAnEmptyRangeIsOneValue) {
 
 TEST(RandomBlock, TheManualTimeSourceMakesRunsRepeat) {
   auto run = [] {
-    AnalogBoard ab;
+    ClockedRig ab;
     TBTRandom& r = ab.Add<TBTRandom>();
     r.RangeMax = 1000;
     ab.Start();

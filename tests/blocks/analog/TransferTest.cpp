@@ -80,7 +80,7 @@ TEST(Filter, SmallStepsAreTheFirstOrderStep) {
 // ---- PT1 ----
 
 struct Pt1Bench {
-  ControlRig rig;
+  SourceRig rig;
   TBTPT1& pt1 = rig.Add<TBTPT1>();
   Pt1Bench(Extended x, Extended p, Extended w) {
     rig.WireInputs(pt1, {0, 1, 2, 3});
@@ -125,14 +125,14 @@ TEST(PT1, SampledFollowsItsRecurrenceOnTheGrid) {
 TEST(PT1, MaxFormIsHeldAtItsLimit) {
   Pt1Bench b(1e15L, 1, 1000);
   b.rig.Start();
-  for (int i = 0; i < 5; ++i) b.rig.StepAfter(1);
+  for (int i = 0; i < 5; ++i) b.rig.StepAfterSeconds(1);
   EXPECT_EQ(Out(b.pt1), 1e12L);
 }
 
 // ---- PT2 ----
 
 TEST(PT2, StepResponseMatchesTheDampedOscillation) {
-  ControlRig rig;
+  SourceRig rig;
   auto& pt2 = rig.Add<TBTPT2>();
   rig.WireInputs(pt2, {0, 1, 2, 3});
   rig.Set(0, 1);
@@ -154,7 +154,7 @@ TEST(PT2, StepResponseMatchesTheDampedOscillation) {
 }
 
 TEST(PT2, SampledRecurrenceUpdatesTheRateFirst) {
-  ControlRig rig;
+  SourceRig rig;
   auto& pt2 = rig.Add<TBTPT2>();
   rig.WireInputs(pt2, {0, 1, 2, 3});
   rig.Set(0, 2);
@@ -177,7 +177,7 @@ TEST(PT2, SampledRecurrenceUpdatesTheRateFirst) {
 // ---- DT1 ----
 
 TEST(DT1, WithoutLagIsThePureDerivative) {
-  ControlRig rig;
+  SourceRig rig;
   auto& dt1 = rig.Add<TBTDT1>();
   rig.WireInputs(dt1, {0, 1, 2});
   rig.Set(1, 2);  // KD
@@ -196,7 +196,7 @@ TEST(DT1, WithoutLagIsThePureDerivative) {
 
 // A ramp of slope s into T1 y' + y = KD s settles at KD s with time constant T1.
 TEST(DT1, RampResponseRisesToKDTimesSlope) {
-  ControlRig rig;
+  SourceRig rig;
   auto& dt1 = rig.Add<TBTDT1>();
   rig.WireInputs(dt1, {0, 1, 2});
   rig.Set(1, 0.5L);
@@ -214,7 +214,7 @@ TEST(DT1, RampResponseRisesToKDTimesSlope) {
 }
 
 TEST(DT1, NoTimeOrNegativeLagEqualToDtIsNotDue) {
-  ControlRig rig;
+  SourceRig rig;
   auto& dt1 = rig.Add<TBTDT1>();
   rig.WireInputs(dt1, {0, 1, 2});
   rig.Set(1, 1);
@@ -234,7 +234,7 @@ TEST(DT1, NoTimeOrNegativeLagEqualToDtIsNotDue) {
 // ---- integrator ----
 
 TEST(Integrator, MaxIntegratesMeasuredTimeSampledAddsWholePeriods) {
-  ControlRig rig;
+  SourceRig rig;
   auto& fast = rig.Add<TBTIntegrierer>();
   auto& slow = rig.Add<TBTIntegrierer>();
   slow.SetSamplePeriodIndex(7);  // 100 ms
@@ -254,7 +254,7 @@ TEST(Integrator, MaxIntegratesMeasuredTimeSampledAddsWholePeriods) {
 }
 
 TEST(TransferElements, ResetHoldsEveryOneAtZero) {
-  ControlRig rig;
+  SourceRig rig;
   auto& pt1 = rig.Add<TBTPT1>();
   auto& pt2 = rig.Add<TBTPT2>();
   auto& in = rig.Add<TBTIntegrierer>();
@@ -281,7 +281,7 @@ TEST(TransferElements, ResetHoldsEveryOneAtZero) {
 // ---- differentiator ----
 
 TEST(Differentiator, RampGivesItsSlopeAtEverySampleAcrossTheReanchoring) {
-  ControlRig rig;
+  SourceRig rig;
   auto& dif = rig.Add<TBTDifferenzierer>();
   rig.WireInputs(dif, {0});
   dif.SetSamplePeriodIndex(4);  // 10 ms
@@ -304,7 +304,7 @@ TEST(Differentiator, RampGivesItsSlopeAtEverySampleAcrossTheReanchoring) {
 }
 
 TEST(Differentiator, MaxDividesByMeasuredTimeAndSkipsZeroTime) {
-  ControlRig rig;
+  SourceRig rig;
   auto& dif = rig.Add<TBTDifferenzierer>();
   rig.WireInputs(dif, {0});
   rig.Start();
@@ -416,7 +416,7 @@ TEST(TransferState, LagsAndIntegralAreRetained) {
   ini.WriteFloat("MAIN.PT2-1", "Value1", 0.25);
   ini.WriteFloat("MAIN.PT2-1", "Value2", 0.75);
   ini.WriteFloat("MAIN.INT1", "Value", 4);
-  ControlRig rig;
+  SourceRig rig;
   auto& pt1 = rig.Add<TBTPT1>();
   auto& pt2 = rig.Add<TBTPT2>();
   auto& in = rig.Add<TBTIntegrierer>();

@@ -16,7 +16,7 @@
 namespace {
 
 // Times (seconds on the counter) at which output 0 changed, stepping every `stepCounts` counts.
-std::vector<double> Changes(TimingRig& rig, TIOBauteil& b, int64_t stepCounts, double until) {
+std::vector<double> Changes(SourceRig& rig, TIOBauteil& b, int64_t stepCounts, double until) {
   std::vector<double> at;
   bool prev = Out(b, 0);
   while (rig.CounterSeconds() < until) {
@@ -30,7 +30,7 @@ std::vector<double> Changes(TimingRig& rig, TIOBauteil& b, int64_t stepCounts, d
 }
 
 TEST(FastClock, ChangesOnTheGridOfHalfPeriodsAcrossTheReanchoring) {
-  TimingRig rig;
+  SourceRig rig{6};
   auto& g = rig.Add<TBTHiTakt>();
   g.Frequency = 500;
   rig.Lb.Start();
@@ -47,7 +47,7 @@ TEST(FastClock, ChangesOnTheGridOfHalfPeriodsAcrossTheReanchoring) {
 }
 
 TEST(FastClock, SlowStepsChangeOncePerStepAndLag) {
-  TimingRig rig;
+  SourceRig rig{6};
   auto& g = rig.Add<TBTHiTakt>();  // 1 kHz: a change every 0.5 ms
   rig.Lb.Start();
   bool prev = Out(g, 0);
@@ -63,7 +63,7 @@ TEST(AdjustableClock, RunsAtTheInputFrequencyWithinItsLimits) {
   struct Case { Extended f; double halfPeriod; };
   const Case cases[] = {{100, 0.005}, {5000, 0.0005}, {0.5L, 1.0}};
   for (const Case& c : cases) {
-    TimingRig rig;
+    SourceRig rig{6};
     auto& v = rig.Add<TBTVCO>();
     rig.WireInputs(v, {0});
     rig.Set(0, c.f);
@@ -73,7 +73,7 @@ TEST(AdjustableClock, RunsAtTheInputFrequencyWithinItsLimits) {
     for (size_t k = 0; k < at.size(); ++k)
       EXPECT_NEAR(at[k], (k + 1) * c.halfPeriod, 1e-5) << (double)c.f;
   }
-  TimingRig rig;
+  SourceRig rig{6};
   auto& open = rig.Add<TBTVCO>();
   rig.Lb.Start();
   for (int i = 0; i < 49; ++i) rig.StepAfterMs(1000);
@@ -86,7 +86,7 @@ TEST(SlowClock, TogglesWhenTheTickCountReachesTheHalfPeriod) {
   struct Case { Extended in; int ticksPerChange; };
   const Case cases[] = {{1.0L, 10}, {0.1L, 1}, {0, 1}, {-3, 1}, {0.25L, 2}, {0.35L, 4}, {2000, 10000}};
   for (const Case& c : cases) {
-    TimingRig rig;
+    SourceRig rig{6};
     auto& g = rig.Add<TBTTaktgeber_ES>();
     rig.WireInputs(g, {0});
     rig.Set(0, c.in);
@@ -109,7 +109,7 @@ TEST(SlowClock, TogglesWhenTheTickCountReachesTheHalfPeriod) {
 }
 
 TEST(SlowClock, KeepsItsLevelFromTheLastRun) {
-  TimingRig rig;
+  SourceRig rig{6};
   auto& g = rig.Add<TBTTaktgeber_ES>();
   rig.Lb.Start();
   rig.Tick();
@@ -123,7 +123,7 @@ TEST(SlowClock, KeepsItsLevelFromTheLastRun) {
 
 // A clock of frequency f on input 0, made by the source toggling at the right times.
 double Count(double f, double seconds, int64_t stepCounts) {
-  TimingRig rig;
+  SourceRig rig{6};
   auto& fc = rig.Add<TBTFreqCount>();
   rig.WireInputs(fc, {0});
   rig.Lb.Start();
@@ -144,7 +144,7 @@ TEST(FrequencyCounter, CountsEdgesAbove100HzAndTakesThePeriodBelow) {
 }
 
 TEST(FrequencyCounter, OutputChangesOncePerGate) {
-  TimingRig rig;
+  SourceRig rig{6};
   auto& fc = rig.Add<TBTFreqCount>();
   rig.WireInputs(fc, {0});
   rig.Lb.Start();
@@ -166,7 +166,7 @@ TEST(FrequencyCounter, OutputChangesOncePerGate) {
 // ---- monoflops ----
 
 struct MonoBench {
-  TimingRig rig;
+  SourceRig rig{6};
   TBTMonoFlop& mf = rig.Add<TBTMonoFlop>();
   MonoBench(Extended duration, bool retrigger) {
     mf.Duration = duration;
@@ -220,7 +220,7 @@ TEST(MonoFlop, ResetCancelsThePulse) {
 }
 
 TEST(MonoFlopDyn, DurationFromInputInMilliseconds) {
-  TimingRig rig;
+  SourceRig rig{6};
   auto& mf = rig.Add<TBTMonoFlopDyn>();
   rig.WireInputs(mf, {0, 1, 2});
   rig.SetLevel(0, true);
@@ -296,7 +296,7 @@ TEST(MonoFlop, RetainedPulseRestartsForAFullDuration) {
 // ---- on/off delay ----
 
 TEST(OnOffDelay, DelaysBothEdgesInTicksAndDropsShortPulses) {
-  TimingRig rig;
+  SourceRig rig{6};
   auto& d = rig.Add<TBTOnOffDelay>();
   d.OnDelay = 3;
   d.OffDelay = 2;
@@ -333,7 +333,7 @@ TEST(OnOffDelay, DelaysBothEdgesInTicksAndDropsShortPulses) {
 }
 
 TEST(OnOffDelay, ZeroDelaysPassAtOnceAndALoweredDelayStillFires) {
-  TimingRig rig;
+  SourceRig rig{6};
   auto& d = rig.Add<TBTOnOffDelay>();
   rig.WireInputs(d, {0});
   rig.Lb.Start();
@@ -354,7 +354,7 @@ TEST(OnOffDelay, ZeroDelaysPassAtOnceAndALoweredDelayStillFires) {
 // ---- power-on reset ----
 
 TEST(PowerOnReset, LowFromTenToAHundredMillisecondsAfterTheFirstStep) {
-  TimingRig rig;
+  SourceRig rig{6};
   auto& p = rig.Add<TBTPowerOnReset>();
   rig.StepAfterMs(12345);  // the tick count is not at 0 when the run starts
   rig.Lb.Start();
@@ -374,7 +374,7 @@ TEST(PowerOnReset, LowFromTenToAHundredMillisecondsAfterTheFirstStep) {
 
 TEST(DelayLine, OutputRepeatsTheInputOfStepsBefore) {
   for (int steps : {1, 7, 100}) {
-    TimingRig rig;
+    SourceRig rig{6};
     auto& d = rig.Add<TBTVerzoegerung>();
     d.Steps = steps;
     rig.WireInputs(d, {0});
@@ -389,7 +389,7 @@ TEST(DelayLine, OutputRepeatsTheInputOfStepsBefore) {
 }
 
 TEST(DelayLine, RestartClearsTheLine) {
-  TimingRig rig;
+  SourceRig rig{6};
   auto& d = rig.Add<TBTVerzoegerung>();
   d.Steps = 50;
   rig.WireInputs(d, {0});

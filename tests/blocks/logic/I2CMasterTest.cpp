@@ -104,7 +104,7 @@ struct Slave {
 };
 
 struct I2CBench {
-  TimingRig rig;
+  SourceRig rig{6};
   TTextSource& text = rig.Add<TTextSource>();
   TBT_I2C_Master& m = rig.Add<TBT_I2C_Master>();
   Slave slave;

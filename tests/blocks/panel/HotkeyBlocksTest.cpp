@@ -9,6 +9,7 @@
 #include "services/RecordFields.h"
 #include "services/Translate.h"
 #include "support/BoardRig.h"
+#include "support/RecordBytes.h"
 
 namespace {
 
@@ -21,21 +22,6 @@ struct PanelWindow {
   void Press(uint16_t key, TShiftState shift) { W.KeyDown(key, shift); }
   void Release(uint16_t key, TShiftState shift) { W.KeyUp(key, shift); }
 };
-
-std::vector<uint8_t> Record(TBauteil& block) {
-  TMemoryStream ms;
-  {
-    TWriter w(ms);
-    WriteRecord(block, w);
-  }
-  return ms.Bytes();
-}
-
-void Read(TBauteil& block, const std::vector<uint8_t>& bytes) {
-  TMemoryStream ms(bytes);
-  TReader r(ms);
-  ReadRecord(block, r, kNewestRecordVersion);
-}
 
 bool High(TIOBauteil& b) { return b.Outputs[0].Value.IsHigh(); }
 
@@ -112,7 +98,7 @@ TEST(PanelActivation, FallingClockSendsThePanelCodeAndTheDialogSplitsThePrintBit
   }
   EXPECT_NE(b.GetHint().find("\r# 3"), std::string::npos);
   TBTFPActivate back;
-  Read(back, Record(b));
+  ReadFields(back, FieldsRecord(b));
   EXPECT_EQ(back.PanelCode, 0x1003);
 
   BoardRig rig;

@@ -18,6 +18,7 @@
 #include "services/RecordFields.h"
 #include "support/BoardRig.h"
 #include "support/TempDir.h"
+#include "support/RecordBytes.h"
 
 namespace {
 
@@ -47,21 +48,6 @@ struct Rig {
     Board.Stop();
   }
 };
-
-std::vector<uint8_t> Record(TBauteil& block) {
-  TMemoryStream ms;
-  {
-    TWriter w(ms);
-    WriteRecord(block, w);
-  }
-  return ms.Bytes();
-}
-
-void Read(TBauteil& block, const std::vector<uint8_t>& bytes) {
-  TMemoryStream ms(bytes);
-  TReader r(ms);
-  ReadRecord(block, r, kNewestRecordVersion);
-}
 
 }  // namespace
 
@@ -133,7 +119,7 @@ TEST(ProgramStart, RecordRoundTripsAndReadsTheOldOneStringForm) {
   b.WindowMode = 1;
   b.Action = "PRINT";
   TBTEXE back;
-  Read(back, Record(b));
+  ReadFields(back, FieldsRecord(b));
   EXPECT_EQ(back.FileName, b.FileName);
   EXPECT_EQ(back.Parameters, "-x");
   EXPECT_EQ(back.WindowMode, 1);
@@ -161,7 +147,7 @@ TEST(ProgramStart, RecordRoundTripsAndReadsTheOldOneStringForm) {
     }
     TBTEXE got;
     got.Action = "stale";
-    Read(got, ms.Bytes());
+    ReadFields(got, ms.Bytes());
     EXPECT_EQ(got.FileName, "C:\\Tools\\run.exe") << version;
     EXPECT_EQ(got.Parameters, version == 4 ? "-x" : "-y") << version;
     EXPECT_EQ(got.WindowMode, version == 4 ? 2 : 1) << version;

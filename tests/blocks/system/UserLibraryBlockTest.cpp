@@ -17,6 +17,7 @@
 #include "services/Translate.h"
 #include "support/BoardRig.h"
 #include "support/ScriptedDesktop.h"
+#include "support/RecordBytes.h"
 
 namespace {
 
@@ -55,21 +56,6 @@ private:
 };
 
 Extended User(const TBTDLL& b, int i) { return LoadExtended(b.UserValues[(size_t)i]); }
-
-std::vector<uint8_t> Record(TBauteil& block) {
-  TMemoryStream ms;
-  {
-    TWriter w(ms);
-    WriteRecord(block, w);
-  }
-  return ms.Bytes();
-}
-
-void Read(TBauteil& block, const std::vector<uint8_t>& bytes) {
-  TMemoryStream ms(bytes);
-  TReader r(ms);
-  ReadRecord(block, r, kNewestRecordVersion);
-}
 
 std::vector<std::string> Names(const TPinList& pins) {
   std::vector<std::string> out;
@@ -277,11 +263,11 @@ TEST(UserLibraryBlock, ALibraryThatCannotBeUsedIsNamedAndLosesNothing) {
     stored.LoadDll(lib.Path());
     stored.Inputs[1].Inverted = 1;
     stored.DllFileName = c.path;  // saved as if the library had been chosen here
-    const std::vector<uint8_t> bytes = Record(stored);
+    const std::vector<uint8_t> bytes = FieldsRecord(stored);
 
     StatusLog status;
     TBTDLL block;
-    Read(block, bytes);
+    ReadFields(block, bytes);
     EXPECT_EQ(block.DllFileName, c.path);
     if (c.message) {
       ASSERT_GE(status.Lines.size(), 1u);
@@ -295,12 +281,12 @@ TEST(UserLibraryBlock, ALibraryThatCannotBeUsedIsNamedAndLosesNothing) {
     EXPECT_EQ(block.InputCount, keepsPins ? 2 : 0);
     EXPECT_EQ(block.OutputCount, keepsPins ? 3 : 0);
     if (keepsPins) {
-      EXPECT_EQ(Record(block), bytes);
+      EXPECT_EQ(FieldsRecord(block), bytes);
     }
 
     BoardRig rig;
     TBTDLL& placed = rig.Add<TBTDLL>();
-    Read(placed, bytes);
+    ReadFields(placed, bytes);
     rig.Start();
     rig.Step(2);
     rig.Stop();
@@ -314,21 +300,21 @@ TEST(UserLibraryBlock, UserValuesAreSavedAndReplaceWhatInitValuesLeft) {
   stored.LoadDll(lib.Path());
   StoreExtended(stored.UserValues[0], 42.0L);
   StoreExtended(stored.UserValues[5], 1.25L);
-  const std::vector<uint8_t> bytes = Record(stored);
+  const std::vector<uint8_t> bytes = FieldsRecord(stored);
 
   TBTDLL block;
-  Read(block, bytes);
+  ReadFields(block, bytes);
   EXPECT_EQ(User(block, 0), 42.0L);
   EXPECT_EQ(User(block, 5), 1.25L);
   EXPECT_EQ(block.UserDoubles[5], 1.25);
-  EXPECT_EQ(Record(block), bytes);
+  EXPECT_EQ(FieldsRecord(block), bytes);
 
   // A record of data version 4 has no user values: what InitValues left stays.
   stored.DataVersion = 4;
-  const std::vector<uint8_t> old = Record(stored);
+  const std::vector<uint8_t> old = FieldsRecord(stored);
   EXPECT_EQ(old.size(), bytes.size() - 101 * 11);
   TBTDLL older;
-  Read(older, old);
+  ReadFields(older, old);
   EXPECT_EQ(User(older, 0), 2.0L);
   EXPECT_EQ(User(older, 5), 0.0L);
   EXPECT_EQ(older.DataVersion, 5);

@@ -15,23 +15,9 @@
 #include "services/PropsFake.h"
 #include "services/Translate.h"
 #include "services/ValueStream.h"
+#include "support/RecordBytes.h"
 
 namespace {
-
-std::vector<uint8_t> DeviceRecord(TIOInterface& d) {
-  TMemoryStream s;
-  {
-    TWriter w(s);
-    d.writeToStream(s, w);
-  }
-  return s.Bytes();
-}
-
-void ReadDevice(TIOInterface& d, const std::vector<uint8_t>& bytes) {
-  TMemoryStream s(bytes);
-  TReader r(s);
-  d.readFromStream(s, r);
-}
 
 // A device in a hardware block on a board, on a fake MIDI system with two inputs and two outputs.
 struct MidiRig {

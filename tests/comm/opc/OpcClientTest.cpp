@@ -25,23 +25,9 @@
 #include "services/PropsFake.h"
 #include "services/Translate.h"
 #include "services/ValueStream.h"
+#include "support/RecordBytes.h"
 
 namespace {
-
-std::vector<uint8_t> DeviceRecord(TIOInterface& d) {
-  TMemoryStream s;
-  {
-    TWriter w(s);
-    d.writeToStream(s, w);
-  }
-  return s.Bytes();
-}
-
-void ReadDevice(TIOInterface& d, const std::vector<uint8_t>& bytes) {
-  TMemoryStream s(bytes);
-  TReader r(s);
-  d.readFromStream(s, r);
-}
 
 template <class D>
 void Configure(D& d, std::vector<std::string> ids, int rate = 500) {

@@ -14,6 +14,7 @@
 #include "services/PropsFake.h"
 #include "services/RecordFields.h"
 #include "services/Translate.h"
+#include "support/RecordBytes.h"
 
 using Lines = std::vector<std::string>;
 using namespace labjackud;
@@ -45,16 +46,6 @@ std::unique_ptr<T> Reread(TMemoryStream& s) {
   back->readFromStream(s, r);
   return back;
 }
-template <class T>
-std::unique_ptr<T> Roundtrip(T& d) {
-  TMemoryStream s;
-  {
-    TWriter w(s);
-    d.writeToStream(s, w);
-  }
-  return Reread<T>(s);
-}
-
 class LabJackUE9Test : public VendorLibraryMap {
 protected:
   FakeLibrary lj{"LabJackUD.dll"};
@@ -108,7 +99,7 @@ TEST_F(LabJackUE9Test, RecordsOfLayoutTwoAndOne) {
   t.TimerModes = {0, 1, 2, 3, 4, 13};
   t.Counter0Enabled = true;
   t.AIn->Pins[4]->Options[1] = 1;
-  auto back = Roundtrip(t);
+  auto back = DeviceRoundTrip(t);
   EXPECT_EQ(back->Address, "192.168.2.20");
   EXPECT_EQ(back->NumberOfTimers, 5);
   EXPECT_EQ(back->ClockBase, 1);

@@ -8,6 +8,7 @@
 #include "services/ValueStream.h"
 #include "services/PropsFake.h"
 #include "services/Translate.h"
+#include "support/RecordBytes.h"
 
 namespace {
 
@@ -16,22 +17,6 @@ struct LanguageScope {
   explicit LanguageScope(uint8_t l) { CurrentLanguage = l; }
   ~LanguageScope() { CurrentLanguage = saved; }
 };
-
-std::vector<uint8_t> Record(TIOInterface& d) {
-  TMemoryStream s;
-  {
-    TWriter w(s);
-    d.writeToStream(s, w);
-    w.FlushBuffer();
-  }
-  return s.Bytes();
-}
-
-void Load(TIOInterface& d, const std::vector<uint8_t>& bytes) {
-  TMemoryStream in(bytes);
-  TReader r(in);
-  d.readFromStream(in, r);
-}
 
 struct Variant {
   const char* className;
@@ -134,13 +119,13 @@ TEST(MeterVariants, RecordKeepsTheStoredNameAndRoundTripsByteForByte) {
     d->SetMeterType(v.otherType);
     d->SelectCom(5);
     d->PropagateBaseAddress();
-    std::vector<uint8_t> bytes = Record(*d);
+    std::vector<uint8_t> bytes = DeviceRecord(*d);
     auto back = v.make();
-    Load(*back, bytes);
+    ReadDevice(*back, bytes);
     EXPECT_EQ(back->Name, v.other);
     EXPECT_EQ(back->MeterType, v.otherType);
     EXPECT_EQ(back->ComNumber, 5);
     EXPECT_EQ(back->InPort().Name, d->InPort().Name);
-    EXPECT_EQ(Record(*back), bytes);
+    EXPECT_EQ(DeviceRecord(*back), bytes);
   }
 }

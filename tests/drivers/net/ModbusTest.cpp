@@ -16,6 +16,7 @@
 #include "support/PeerProcess.h"
 #include "support/TempDir.h"
 #include "NetRig.h"
+#include "support/RecordBytes.h"
 
 using namespace net;
 using Bytes = std::vector<uint8_t>;
@@ -458,20 +459,11 @@ TEST(ModbusRtu, ABroadcastIsSentWithoutWaiting) {
 // ---- the masters themselves, as files name them ------------------------------------------------
 
 namespace {
-std::vector<uint8_t> BlockRecord(TBTHardware& block) {
-  TMemoryStream ms;
-  {
-    TWriter w(ms);
-    block.SaveToStream(ms, w);
-  }
-  return ms.Bytes();
-}
-
 // A hardware block read from the record of a block holding a new device of the named class.
 std::unique_ptr<TBTHardware> ReadBackMaster(const char* name, std::vector<uint8_t>& record) {
   RegisterNetDrivers(DeviceClasses());
   TBTHardware first(DeviceClasses().Create(name));
-  record = BlockRecord(first);
+  record = RecordBytes(first);
   auto back = std::make_unique<TBTHardware>();
   TMemoryStream in(record);
   TReader r(in);
@@ -487,7 +479,7 @@ TEST(ModbusMasters, TheMastersThemselvesReadAsFunction5WithOneChannelAndResaveBy
     auto block = ReadBackMaster(name, record);
     ASSERT_NE(block->Device, nullptr);
     EXPECT_EQ(block->Device->ClassName(), name);
-    EXPECT_EQ(BlockRecord(*block), record);
+    EXPECT_EQ(RecordBytes(*block), record);
     const std::string family = std::string(name) == "TModbusRTU" ? "Modbus/RTU" : "Modbus/TCP";
     EXPECT_EQ(block->Device->Name, family);
     if (auto* rtu = dynamic_cast<TModbusRTU*>(block->Device.get())) {

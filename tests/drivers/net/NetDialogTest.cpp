@@ -14,6 +14,7 @@
 #include "services/PropsFake.h"
 #include "services/Translate.h"
 #include "NetRig.h"
+#include "support/RecordBytes.h"
 
 namespace {
 
@@ -23,14 +24,6 @@ using TMake = std::function<std::unique_ptr<TIOInterface>()>;
 template <class D>
 TMake Make() {
   return [] { return std::make_unique<D>(); };
-}
-
-std::vector<uint8_t> Record(TIOInterface& d) {
-  TMemoryStream m;
-  TWriter w(m, 2000);
-  d.writeToStream(m, w);
-  w.FlushBuffer();
-  return m.Bytes();
 }
 
 // A device in a hardware block whose dialog runs `script`; prompts are collected.
@@ -278,14 +271,14 @@ TEST(NetDialogs, CancelLeavesEveryChangedRowBehind) {
     SCOPED_TRACE(c.name);
     DialogRig rig(c.make());
     TIOInterface& d = rig.h.Device();
-    const std::vector<uint8_t> before = Record(d);
+    const std::vector<uint8_t> before = DeviceRecord(d);
     const int inputs = rig.h.Block->InputCount;
     EXPECT_EQ(rig.Edit([&](TScriptedPropDialog& s) {
       c.changes(s);
       s.Cancel();
     }),
               mrCancel);
-    EXPECT_EQ(Record(d), before);
+    EXPECT_EQ(DeviceRecord(d), before);
     EXPECT_EQ(rig.h.Block->InputCount, inputs);
     EXPECT_TRUE(rig.errors.empty());
   }

@@ -81,7 +81,7 @@ TEST_F(Ada162, ResolutionRowAndRecord) {
   ASSERT_EQ(h.Block->EditProperties(), mrOk);
   EXPECT_EQ(in().Resolution, 7);
   EXPECT_EQ(in().Pins[0]->RawMax, 511);
-  auto e = RoundTrip(h.DeviceAs<TADA162>());
+  auto e = DeviceRoundTrip(h.DeviceAs<TADA162>());
   EXPECT_EQ(e->InputPort().Resolution, 7);
   EXPECT_EQ(e->InputPort().Pins[5]->RawMax, 511);
 }

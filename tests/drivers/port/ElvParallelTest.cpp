@@ -58,7 +58,7 @@ TEST(Csi7001, OptoInputsShiftInMostSignificantFirst) {
 TEST(Csi7001, ARecordWithAStrobePinReadsEightRelays) {
   TCSI7001 d;
   d.Ports[0]->AddPin("Strobe", "STR", 0, 5.0L, false);
-  auto e = RoundTrip(d);
+  auto e = DeviceRoundTrip(d);
   EXPECT_EQ(e->Ports[0]->Pins.size(), 8u);
   EXPECT_EQ(e->OutputCount, 8);
 }

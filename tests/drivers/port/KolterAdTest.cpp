@@ -155,7 +155,7 @@ TEST(KolterPciAnalog, DialogPreviewsTypeAndRangeAndDaHasNoRange) {
   EXPECT_EQ(h.Block->OutputCount, 1);
 
   // The record: CardType and InputRange come before the interface's own port record.
-  std::vector<uint8_t> bytes = RecordBytes(dev);
+  std::vector<uint8_t> bytes = DeviceRecord(dev);
   ASSERT_GE(bytes.size(), 4u);
   EXPECT_EQ(bytes[1], 2);
   EXPECT_EQ(bytes[3], 3);
@@ -163,7 +163,7 @@ TEST(KolterPciAnalog, DialogPreviewsTypeAndRangeAndDaHasNoRange) {
   dev.BuildPorts(0);
   dev.InputRange = 4;
   dev.InputPort()->SetRange(4);
-  auto e = RoundTrip(dev);
+  auto e = DeviceRoundTrip(dev);
   EXPECT_EQ(e->CardType, 0);
   EXPECT_EQ(e->InputRange, 4);
   EXPECT_EQ(e->InputPort()->Pins[0]->RangeMax, 2.5L);
@@ -208,7 +208,7 @@ TEST(KolterAdgvt, RangesNoAddressAndRecord) {
   ASSERT_EQ(h.Block->EditProperties(), mrOk);
   auto& dev = h.DeviceAs<TADGVT>();
   EXPECT_EQ(dev.InputPort().Range, 1);
-  EXPECT_EQ(RoundTrip(dev)->InputPort().Range, 1);
+  EXPECT_EQ(DeviceRoundTrip(dev)->InputPort().Range, 1);
   // Without an address the card asks for no ports and touches none.
   h.Start();
   h.Step(5);
@@ -261,7 +261,7 @@ TEST(KolterAd12lc, DialogSetsPolarityAndDirectionAndReinitialisesWhileRunning) {
   EXPECT_EQ(h.Block->InputCount, 8);
   EXPECT_EQ(h.Io.Log, (std::vector<A>{{Op::Out, 0x323, 0x88}}));
   EXPECT_EQ(card->Chip.ModeWord(), 0x88);
-  auto e = RoundTrip(dev);
+  auto e = DeviceRoundTrip(dev);
   EXPECT_EQ(e->ControlWord, 0x88);
   EXPECT_FALSE(e->InputPort().Unipolar);
   EXPECT_FALSE(e->DigitalPort().IsInput);

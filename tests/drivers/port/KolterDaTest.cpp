@@ -75,7 +75,7 @@ TEST(KolterDac416, DialogSetsRangesOverPinEditsAndRecordKeepsThem) {
   EXPECT_EQ(dev.Pins[0]->RangeMax, 10);  // the block's copy too
   // Reading takes the pins' ranges from their records, not from Range.
   dev.AnalogPort().Pins[1]->RangeMax = 3;
-  auto e = RoundTrip(dev);
+  auto e = DeviceRoundTrip(dev);
   EXPECT_EQ(e->AnalogPort().Range, 2);
   EXPECT_TRUE(e->AnalogPort().Unipolar);
   EXPECT_EQ(e->AnalogPort().Pins[1]->RangeMax, 3);

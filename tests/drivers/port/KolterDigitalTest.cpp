@@ -116,7 +116,7 @@ TEST(KolterPciDigital, TypeRowRebuildsThePortsAndTheRecordKeepsTheType) {
   d.CardType = 2;
   d.BuildPorts(2);
   d.RebuildPinList();
-  auto e = RoundTrip(d);
+  auto e = DeviceRoundTrip(d);
   EXPECT_EQ(e->CardType, 2);
   ASSERT_EQ(e->Ports.size(), 2u);
   EXPECT_EQ(e->Ports[0]->Name, "16 Relaisausg\xE4nge");
@@ -208,13 +208,13 @@ TEST(KolterCounter, OscillatorRowAndRecord) {
   ASSERT_EQ(h.Block->EditProperties(), mrOk);
   auto& c = h.DeviceAs<TCounter1>();
   EXPECT_EQ(c.Oscillator, 0);
-  EXPECT_EQ(RoundTrip(c)->Oscillator, 0);
+  EXPECT_EQ(DeviceRoundTrip(c)->Oscillator, 0);
   // The choices are shown as they stand, in every language.
   const auto& row = dlg.LastShown().Row(Translate("Oszillator"));
   EXPECT_EQ(row.Items, (std::vector<std::string>{"Ext. via [21]", "4 MHz (Option)", "20MHz"}));
   EXPECT_EQ(row.Width, 100);
   // A stored oscillator beyond the three is a read error, not a fourth choice.
-  std::vector<uint8_t> bytes = RecordBytes(c);
+  std::vector<uint8_t> bytes = DeviceRecord(c);
   ASSERT_GE(bytes.size(), 2u);
   ASSERT_EQ(bytes[bytes.size() - 1], 0);  // the last field: a one-byte integer 0
   bytes.back() = 3;

@@ -163,14 +163,14 @@ TEST_F(Lcd, RecordKeepsTypeScreensAndClearOnStop) {
   a.ClearOnStop = true;
   a.Screens[200]->Inserts[0]->Text = "kept";
   a.Screens[200]->AddInsert().InsertType = itBar;
-  auto b = RoundTrip(a);
+  auto b = DeviceRoundTrip(a);
   EXPECT_EQ(b->Control().DisplayType, 12);
   EXPECT_TRUE(b->ClearOnStop);
   ASSERT_EQ(b->Screens[200]->Inserts.size(), 2u);
   EXPECT_EQ(b->Screens[200]->Inserts[0]->Text, "kept");
   EXPECT_EQ(b->Screens[200]->Inserts[1]->InsertType, itBar);
   EXPECT_EQ(b->OutputCount, 17);
-  EXPECT_EQ(RecordBytes(*b), RecordBytes(a));
+  EXPECT_EQ(DeviceRecord(*b), DeviceRecord(a));
 }
 
 // The controller model on its own: transfers as a bus driven by hand.

@@ -257,16 +257,16 @@ TEST(ComLineAdc, RecordsAddressRowAndNames) {
   // The twins keep their COM number in the byte after the inherited record.
   TSerai610_API api;
   api.SelectCom(7);
-  auto bytes = RecordBytes(api);
+  auto bytes = DeviceRecord(api);
   EXPECT_EQ(bytes.back(), 7);
-  EXPECT_EQ(RoundTrip(api)->ComNumber, 7);
+  EXPECT_EQ(DeviceRoundTrip(api)->ComNumber, 7);
   // The register drivers start on COM1's address and keep theirs in the common record.
   TADS12 reg;
   EXPECT_EQ(reg.BaseAddress, kCom1);
   reg.BaseAddress = 0x2E8;
   reg.PropagateBaseAddress();
-  EXPECT_EQ(RoundTrip(reg)->BaseAddress, 0x2E8);
-  EXPECT_EQ(RoundTrip(reg)->Ports[0]->BaseAddress, 0x2E8);
+  EXPECT_EQ(DeviceRoundTrip(reg)->BaseAddress, 0x2E8);
+  EXPECT_EQ(DeviceRoundTrip(reg)->Ports[0]->BaseAddress, 0x2E8);
 
   TScriptedPropDialog dlg;
   TDefaultDlgScope use(dlg);

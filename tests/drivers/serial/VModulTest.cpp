@@ -224,19 +224,19 @@ TEST(VModul, RecordsAndSettings) {
   TVModulAD ad;
   ad.SetComIndex(3);
   ad.RangeIndex = 7;  // not a range: read as range 0
-  auto back = RoundTrip(ad);
+  auto back = DeviceRoundTrip(ad);
   EXPECT_EQ(back->RangeIndex, 7);
   EXPECT_EQ(back->ComIndex(), 3);
   EXPECT_EQ(back->InPort().Pins[0]->RangeMin, -10.0L);
   EXPECT_EQ(back->InPort().Pins[15]->RangeMax, 10.0L);
   ad.SetRangeIndex(5);
-  back = RoundTrip(ad);
+  back = DeviceRoundTrip(ad);
   EXPECT_EQ(back->InPort().Pins[3]->RangeMax, 25.0L);
-  EXPECT_EQ(RecordBytes(*back), RecordBytes(ad));
+  EXPECT_EQ(DeviceRecord(*back), DeviceRecord(ad));
 
   TVModulUSB io;
   io.SetComIndex(9);
-  EXPECT_EQ(RoundTrip(io)->ComIndex(), 9);
+  EXPECT_EQ(DeviceRoundTrip(io)->ComIndex(), 9);
   EXPECT_EQ(io.OutputCount, 16);
 
   TempDir dir;

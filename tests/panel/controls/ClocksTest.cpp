@@ -8,12 +8,13 @@
 #include "panel/controls/ClockTime.h"
 #include "panel/controls/FP_Schaltuhr.h"
 #include "panel/controls/FP_Stoppuhr.h"
-#include "panel/framework/RecordingCanvas.h"
+#include "support/ElementCanvas.h"
 #include "platform/TimeSource.h"
 #include "services/IniFile.h"
 #include "services/PropsFake.h"
 #include "services/RecordFields.h"
 #include "services/Translate.h"
+#include "support/RecordBytes.h"
 
 namespace {
 
@@ -34,26 +35,6 @@ double DayTime(int h, int m, int s) {
   double t = 0;
   EXPECT_TRUE(EncodeDayTime(h, m, s, 0, t));
   return t;
-}
-
-template <class E>
-std::vector<uint8_t> RecordBytes(E& e, uint8_t version = kNewestRecordVersion) {
-  TMemoryStream ms;
-  {
-    TWriter w(ms);
-    if (version == kNewestRecordVersion)
-      e.WriteElementData(ms, w);
-    else
-      WriteRecord(e, w, version);
-  }
-  return ms.Bytes();
-}
-
-template <class E>
-void ReadBytes(E& e, const std::vector<uint8_t>& bytes, uint8_t version) {
-  TMemoryStream in(bytes);
-  TReader r(in);
-  e.ReadElementData(in, r, version);
 }
 
 TEST_F(ClocksTest, StopwatchTextShowsMillisecondsOnlyWhileStopped) {
@@ -116,7 +97,7 @@ TEST_F(ClocksTest, RecordsRoundTripAndOldAlarmRecordsHaveNoWeekday) {
   a.AlarmTime = DayTime(7, 30, 15);
   a.AlarmWeekday = 3;
   TSchaltUhr b;
-  ReadBytes(b, RecordBytes(a), kNewestRecordVersion);
+  ReadElement(b, ElementRecord(a), kNewestRecordVersion);
   EXPECT_EQ(b.Width(), 200);
   EXPECT_EQ(b.Height(), 60);
   EXPECT_EQ(b.TimeColor, 0x112233);
@@ -124,11 +105,11 @@ TEST_F(ClocksTest, RecordsRoundTripAndOldAlarmRecordsHaveNoWeekday) {
   EXPECT_EQ(b.HintergrundFarbe, 0x778899);
   EXPECT_EQ(b.AlarmTime, a.AlarmTime);
   EXPECT_EQ(b.AlarmWeekday, 3);
-  EXPECT_EQ(RecordBytes(b), RecordBytes(a));
+  EXPECT_EQ(ElementRecord(b), ElementRecord(a));
 
   TSchaltUhr old;
   old.AlarmWeekday = 5;
-  ReadBytes(old, RecordBytes(a, 1), 1);
+  ReadElement(old, Written([&](TWriter& w) { WriteRecord(a, w, 1); }), 1);
   EXPECT_EQ(old.AlarmWeekday, 0);
   EXPECT_EQ(old.AlarmTime, a.AlarmTime);
 
@@ -137,11 +118,11 @@ TEST_F(ClocksTest, RecordsRoundTripAndOldAlarmRecordsHaveNoWeekday) {
   s.TextColor = 0xFF;
   s.SetHintergrundFarbe(0xABCDEF);
   TStopUhr t;
-  ReadBytes(t, RecordBytes(s), kNewestRecordVersion);
+  ReadElement(t, ElementRecord(s), kNewestRecordVersion);
   EXPECT_EQ(t.Width(), 150);
   EXPECT_EQ(t.TextColor, 0xFF);
   EXPECT_EQ(t.HintergrundFarbe, 0xABCDEF);
-  EXPECT_EQ(RecordBytes(t), RecordBytes(s));
+  EXPECT_EQ(ElementRecord(t), ElementRecord(s));
 }
 
 TEST_F(ClocksTest, AlarmWebSubmitsChangeOnePartAndRefuseBadValues) {
@@ -229,7 +210,7 @@ TEST_F(ClocksTest, AlarmPaintsTheWeekdayOnlyWhenOneIsSet) {
   TSchaltUhr a;
   a.AlarmTime = DayTime(6, 30, 0);
   auto texts = [&] {
-    RecordingCanvas c;
+    ElementCanvas c;
     a.Paint(c);
     std::vector<std::string> t;
     for (const auto& call : c.Calls)

@@ -17,19 +17,9 @@
 #include "panel/displays/FP_Zeigerinstrument.h"
 #include "panel/displays/ui/DisplayViews.h"
 #include "panel/framework/ui/FP_ElementView.h"
+#include "support/PaintSpy.h"
 
 namespace {
-
-// Collects the regions a widget is painted in.
-class PaintSpy : public QObject {
-public:
-  explicit PaintSpy(QWidget* w) { w->installEventFilter(this); }
-  bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() == QEvent::Paint) Regions.push_back(static_cast<QPaintEvent*>(e)->region());
-    return false;
-  }
-  std::vector<QRegion> Regions;
-};
 
 class DisplayViewTest : public ::testing::Test {
 protected:

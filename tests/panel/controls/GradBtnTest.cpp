@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "panel/controls/GradBtn.h"
-#include "panel/framework/RecordingCanvas.h"
+#include "support/ElementCanvas.h"
 
 namespace {
 
-std::vector<TDrawCall> Fills(const RecordingCanvas& c) { return c.Of("FillRect"); }
+std::vector<TDrawCall> Fills(const ElementCanvas& c) { return c.Of("FillRect"); }
 
 TEST(GradBtn, DefaultsAndStepColours) {
   TGradBtn b;
@@ -29,7 +29,7 @@ TEST(GradBtn, VerticalGradientOnA75By25ButtonHas256StripsMostlyEmpty) {
   b.SetBeginColor(clBlack);
   b.SetEndColor(clWhite);
   b.SetGradientStyle(gsVertical);
-  RecordingCanvas c;
+  ElementCanvas c;
   b.Paint(c);
   auto f = Fills(c);
   ASSERT_EQ(f.size(), 256u);
@@ -44,7 +44,7 @@ TEST(GradBtn, VertCenterPaintsRowsAndMirrorsEndingInTheEndColour) {
   TGradBtn b;
   b.SetBeginColor(clBlack);
   b.SetEndColor(clWhite);
-  RecordingCanvas c;
+  ElementCanvas c;
   b.Paint(c);
   auto f = Fills(c);
   ASSERT_EQ(f.size(), 26u);  // rows 0..12 and their mirrors 24..12
@@ -65,7 +65,7 @@ TEST(GradBtn, OtherLayouts) {
   for (auto k : cases) {
     TGradBtn b;
     b.SetGradientStyle(k.style);
-    RecordingCanvas c;
+    ElementCanvas c;
     b.Paint(c);
     EXPECT_EQ(c.Of(k.op).size(), k.count) << (int)k.style;
   }
@@ -87,7 +87,7 @@ TEST(GradBtn, CaptionWithoutAcceleratorMarks) {
   TGradBtn b;
   b.SetCaption("&Start");
   b.SetTextStyle(tsNormal);
-  RecordingCanvas c;
+  ElementCanvas c;
   b.Paint(c);
   auto texts = c.Of("Text");
   ASSERT_EQ(texts.size(), 1u);
@@ -102,7 +102,7 @@ TEST(GradBtn, DisabledCaptionIsInsetInTheDisabledColour) {
   b.SetCaption("X");
   b.SetTextStyle(tsNormal);
   b.SetEnabled(false);
-  RecordingCanvas c;
+  ElementCanvas c;
   b.Paint(c);
   auto texts = c.Of("Text");
   ASSERT_EQ(texts.size(), 2u);

@@ -69,14 +69,14 @@ TEST_F(HexInputTest, HotkeysSettingsAndRecords) {
   a.PresetStand = 6;
   a.DecimalMode = true;
   a.ZeichenFarbe = RGB(1, 2, 3);
-  auto bytes = RecordOf(a);
+  auto bytes = ElementRecord(a);
   THexInput b;
-  ReadRecordInto(b, bytes);
-  EXPECT_EQ(RecordOf(b), bytes);
+  ReadElement(b, bytes);
+  EXPECT_EQ(ElementRecord(b), bytes);
   EXPECT_EQ(b.Stand, 6);
   EXPECT_TRUE(b.DecimalMode);
   THexInput c;
-  ReadRecordInto(c, RecordOf(a, 2), 2);
+  ReadElement(c, RecordOf(a, 2), 2);
   EXPECT_FALSE(c.DecimalMode);
   EXPECT_EQ(c.Stand, 6);
 
@@ -90,11 +90,11 @@ TEST_F(HexInputTest, HotkeysSettingsAndRecords) {
 
 }  // namespace
 
-#include "panel/framework/RecordingCanvas.h"
+#include "support/ElementCanvas.h"
 
 namespace {
 
-const TDrawCall* FindText(const RecordingCanvas& c, const std::string& text) {
+const TDrawCall* FindText(const ElementCanvas& c, const std::string& text) {
   for (const auto& call : c.Calls)
     if (call.Op == "Text" && call.Text == text) return &call;
   return nullptr;
@@ -102,13 +102,13 @@ const TDrawCall* FindText(const RecordingCanvas& c, const std::string& text) {
 
 TEST_F(HexInputTest, ATransparentSelectorHasFlatButtonsInTheDigitsColour) {
   THexInput h;
-  RecordingCanvas plain;
+  ElementCanvas plain;
   h.Paint(plain);
   ASSERT_NE(FindText(plain, "+"), nullptr);
   EXPECT_EQ(FindText(plain, "+")->Font.Color, clBlack);
   EXPECT_GE(plain.Of("Rectangle").size(), 2u);
   h.SetBisteTransparent(true);
-  RecordingCanvas flat;
+  ElementCanvas flat;
   h.Paint(flat);
   ASSERT_NE(FindText(flat, "-"), nullptr);
   EXPECT_EQ(FindText(flat, "-")->Font.Color, h.ZeichenFarbe);

@@ -2,7 +2,7 @@
 // attack and decay, zones, orientation and the record of old and new files.
 #include <gtest/gtest.h>
 
-#include "panel/framework/RecordingCanvas.h"
+#include "support/ElementCanvas.h"
 #include "panel/controls/FP_LEDbar.h"
 #include "services/PropsFake.h"
 #include "services/RawRecord.h"
@@ -96,7 +96,7 @@ TEST(LEDbarTest, ZonesRectanglesAndPainting) {
   b.SetLEDOrientation(LBunten);
   EXPECT_EQ(b.LedRect(9).Top, fw + o);
 
-  RecordingCanvas canvas;
+  ElementCanvas canvas;
   b.Paint(canvas);
   EXPECT_EQ(canvas.Of("Ellipse").size(), 10u);
 

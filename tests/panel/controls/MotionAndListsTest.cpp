@@ -152,9 +152,9 @@ TEST_F(MotionTest, JoystickSettingsRecordAndDialog) {
   j.AutoReturn = true;
   j.KnobColor = 0x00AA00;
   j.SetBounds(0, 0, 120, 80);
-  auto bytes = RecordOf(j);
+  auto bytes = ElementRecord(j);
   TFPJoystick back;
-  ReadRecordInto(back, bytes);
+  ReadElement(back, bytes);
   EXPECT_EQ(back.Width(), 120);
   EXPECT_EQ(back.Height(), 80);
   EXPECT_EQ(back.MaxX, 120 - 18);
@@ -169,9 +169,9 @@ TEST_F(MotionTest, JoystickSettingsRecordAndDialog) {
     TFPJoystick other;
     const bool inRange = preset.X >= -100 && preset.X <= 100 && preset.Y >= -100 && preset.Y <= 100;
     if (inRange)
-      EXPECT_NO_THROW(ReadRecordInto(other, RecordOf(j))) << preset.X << ", " << preset.Y;
+      EXPECT_NO_THROW(ReadElement(other, ElementRecord(j))) << preset.X << ", " << preset.Y;
     else
-      EXPECT_THROW(ReadRecordInto(other, RecordOf(j)), EReadError) << preset.X << ", " << preset.Y;
+      EXPECT_THROW(ReadElement(other, ElementRecord(j)), EReadError) << preset.X << ", " << preset.Y;
   }
 
   TScriptedPropDialog dlg;
@@ -241,10 +241,10 @@ TEST_F(MotionTest, ThumbwheelDialogSwapsTheSidesAndTheRecordStoresTheHeightFirst
   EXPECT_TRUE(w.Horizontal);
   EXPECT_EQ(w.Width(), 32);
   EXPECT_EQ(w.Height(), 16);
-  auto bytes = RecordOf(w);
-  auto base = RecordOf(*std::make_unique<TFPRaendel>());
+  auto bytes = ElementRecord(w);
+  auto base = ElementRecord(*std::make_unique<TFPRaendel>());
   TFPRaendel back;
-  ReadRecordInto(back, bytes);
+  ReadElement(back, bytes);
   EXPECT_EQ(back.Width(), 32);
   EXPECT_EQ(back.Height(), 16);
   EXPECT_EQ(back.KnurlColor, 0x102030);
@@ -433,14 +433,14 @@ TEST_F(ListsTest, SelectionListItemsHotkeysSettingsAndDialog) {
 
   l.SetZeichenFarbe(0x0000FF);
   l.SetHintergrundFarbe(0x202020);
-  auto bytes = RecordOf(l);
+  auto bytes = ElementRecord(l);
   TAuswahlliste back;
-  ReadRecordInto(back, bytes);
+  ReadElement(back, bytes);
   EXPECT_EQ(back.Items, l.Items);
   EXPECT_EQ(back.ZeichenFarbe, 0x0000FF);
   EXPECT_EQ(back.HintergrundFarbe, 0x202020);
   EXPECT_EQ(back.SelectedIndex, 3);  // the preset
-  EXPECT_EQ(RecordOf(back), bytes);
+  EXPECT_EQ(ElementRecord(back), bytes);
 }
 
 }  // namespace

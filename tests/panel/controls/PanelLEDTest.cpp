@@ -5,7 +5,7 @@
 #include "panel/controls/FP_Leuchtbalken.h"
 #include "panel/controls/FP_PanelLED.h"
 #include "panel/displays/DisplayTestSupport.h"
-#include "panel/framework/RecordingCanvas.h"
+#include "support/ElementCanvas.h"
 #include "services/PropsFake.h"
 
 namespace {
@@ -46,7 +46,7 @@ TEST_F(PanelLEDTest, ShapesAndGlowingText) {
                {4, "Polygon", {{19, 0}, {0, 10}, {19, 20}}},
                {5, "Polygon", {{0, 0}, {20, 10}, {0, 20}}}};
   for (const auto& k : cases) {
-    RecordingCanvas c;
+    ElementCanvas c;
     DrawLEDShape(c, TRect{0, 0, 20, 20}, k.shape, TFont{}, "");
     ASSERT_EQ(c.Calls.size(), 1u) << k.shape;
     EXPECT_EQ(c.Calls[0].Op, k.op);
@@ -54,7 +54,7 @@ TEST_F(PanelLEDTest, ShapesAndGlowingText) {
       EXPECT_EQ(c.Calls[0].Pts, k.pts);
     }
   }
-  RecordingCanvas c;
+  ElementCanvas c;
   c.Brush.Color = RGB(0, 255, 0);
   DrawLEDShape(c, TRect{0, 0, 40, 20}, 6, TFont{}, "ON");
   ASSERT_EQ(c.Calls.size(), 1u);
@@ -87,10 +87,10 @@ TEST_F(PanelLEDTest, RecordsAndOldRecordsSizedByShape) {
   a.LEDText = "Hi";
   a.LEDColor2 = RGB(9, 9, 9);
   a.Font.Style = 5;
-  auto bytes = RecordOf(a);
+  auto bytes = ElementRecord(a);
   TPLED b;
-  ReadRecordInto(b, bytes);
-  EXPECT_EQ(RecordOf(b), bytes);
+  ReadElement(b, bytes);
+  EXPECT_EQ(ElementRecord(b), bytes);
   EXPECT_EQ(b.LEDText, "Hi");
   EXPECT_EQ(b.Font.Style, 5);
   // A version 30 record of shape 2 and size 20: a 20 x 10 rectangle.
@@ -102,7 +102,7 @@ TEST_F(PanelLEDTest, RecordsAndOldRecordsSizedByShape) {
   old[at] = 20;
   old[at + 1] = 0;
   TPLED d;
-  ReadRecordInto(d, old, 30);
+  ReadElement(d, old, 30);
   EXPECT_EQ(d.LEDShape, 1);
   EXPECT_EQ(d.Width(), 20);
   EXPECT_EQ(d.Height(), 10);
@@ -176,7 +176,7 @@ TEST_F(PanelLEDTest, DecayFallsByATenthPerTickAndAttackZeroRisesAtOnce) {
 TEST_F(PanelLEDTest, LightBarPaintsBandsAndSegments) {
   TLeuchtbalken bar;
   bar.SetWert(90);
-  RecordingCanvas c;
+  ElementCanvas c;
   bar.Paint(c);
   auto fills = c.Of("FillRect");
   fills.erase(fills.begin());  // the element's own background
@@ -192,10 +192,10 @@ TEST_F(PanelLEDTest, LightBarRecordAndDialog) {
   a.SetLEDAttack(7);
   a.Threshold2 = 55;
   a.LEDModus = Punkt;
-  auto bytes = RecordOf(a);
+  auto bytes = ElementRecord(a);
   TLeuchtbalken b;
-  ReadRecordInto(b, bytes);
-  EXPECT_EQ(RecordOf(b), bytes);
+  ReadElement(b, bytes);
+  EXPECT_EQ(ElementRecord(b), bytes);
   EXPECT_EQ(b.GetLEDAttack(), 7);
   EXPECT_EQ(b.GetLEDDecay(), 50);
 

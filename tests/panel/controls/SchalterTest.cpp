@@ -5,7 +5,7 @@
 #include "panel/controls/FP_Schalter.h"
 #include "panel/controls/SwitchArt.h"
 #include "panel/displays/DisplayTestSupport.h"
-#include "panel/framework/RecordingCanvas.h"
+#include "support/ElementCanvas.h"
 #include "platform/TimeSource.h"
 #include "services/IniFile.h"
 
@@ -243,18 +243,18 @@ TEST_F(SchalterTest, RecordsRoundTripForEveryFace) {
         a.OnPicture = TBitmap(7, 5, RGB(1, 2, 3));
         a.OffPicture = TBitmap(3, 9, RGB(4, 5, 6));
       }
-      auto bytes = RecordOf(a);
+      auto bytes = ElementRecord(a);
       TSchalter b;
-      ReadRecordInto(b, bytes);
-      EXPECT_EQ(RecordOf(b), bytes) << kind << on;
+      ReadElement(b, bytes);
+      EXPECT_EQ(ElementRecord(b), bytes) << kind << on;
       EXPECT_EQ(b.FaceKind, kind);
       EXPECT_EQ(b.Eingeschaltet(), on);
       EXPECT_EQ(b.Button().Visible(), kind == fkGradientButton);
       EXPECT_EQ(b.Lamp().Visible(), kind == fkPlasticLamp);
       // Read twice more: colours of a latched button face must not turn round.
       TSchalter c;
-      ReadRecordInto(c, RecordOf(b));
-      EXPECT_EQ(RecordOf(c), bytes);
+      ReadElement(c, ElementRecord(b));
+      EXPECT_EQ(ElementRecord(c), bytes);
     }
 }
 
@@ -265,7 +265,7 @@ TEST_F(SchalterTest, AVersion1RecordKeepsFaceKind0AndThePictureSize) {
   TSchalter b;
   b.FaceKind = fkPlasticLamp;
   b.FaceKind = fkSwitchPicture;
-  ReadRecordInto(b, v1, 1);
+  ReadElement(b, v1, 1);
   EXPECT_EQ(b.FaceKind, fkSwitchPicture);
   EXPECT_EQ(b.Typ, Drehschalter);
   EXPECT_EQ(b.Width(), 46);
@@ -301,14 +301,14 @@ TEST_F(SchalterTest, BrokenRecordsAreReadErrors) {
     a.FaceKind = c.Face;
     a.Button().SetCaption("Stored");
     a.Lamp().SetLedPlasticColor(RGB(9, 9, 9));
-    auto bytes = RecordOf(a);
+    auto bytes = ElementRecord(a);
     int64_t at = FieldOffset(bytes, c.Field);
     ASSERT_GE(at, 0) << c.Field;
     bytes[(size_t)at] = c.Value;
     TSchalter b;
     b.Button().SetCaption("Mine");
     b.Rotation = 2;
-    EXPECT_THROW(ReadRecordInto(b, bytes), EReadError) << c.Field;
+    EXPECT_THROW(ReadElement(b, bytes), EReadError) << c.Field;
     if (std::string_view(c.Field).starts_with("Button.")) {
       EXPECT_EQ(b.Button().Caption(), "Mine");
     }
@@ -325,10 +325,10 @@ TEST_F(SchalterTest, BrokenRecordsAreReadErrors) {
   u.FaceKind = fkUserPictures;
   u.OnPicture = TBitmap(10, 10, clRed);
   u.OffPicture = TBitmap(10, 10, clBlue);
-  auto pics = RecordOf(u);
+  auto pics = ElementRecord(u);
   pics.resize(pics.size() - 20);
   TSchalter v;
-  EXPECT_THROW(ReadRecordInto(v, pics), EReadError);
+  EXPECT_THROW(ReadElement(v, pics), EReadError);
 }
 
 TEST_F(SchalterTest, DialogValuesRoundTripAndAPushButtonNeverDefaultsOn) {
@@ -440,26 +440,26 @@ TEST_F(SchalterTest, TheDialogSetsTheChosenFacesValuesInRangeAndLeavesTheOthers)
   EXPECT_EQ(s.Button().Caption(), "Go");
   // What the dialog set is what the record keeps.
   TSchalter r;
-  ReadRecordInto(r, RecordOf(s));
-  EXPECT_EQ(RecordOf(r), RecordOf(s));
+  ReadElement(r, ElementRecord(s));
+  EXPECT_EQ(ElementRecord(r), ElementRecord(s));
   EXPECT_EQ(r.Lamp().LedClass(), ialcTrapezium);
   EXPECT_EQ(r.Button().Font(), s.Button().Font());
 }
 
 TEST_F(SchalterTest, PaintDrawsThePictureOfTheStateInsideTheFrame) {
   TSchalter s;
-  RecordingCanvas c;
+  ElementCanvas c;
   s.Paint(c);
   auto bmps = c.Of("Bitmap");
   ASSERT_EQ(bmps.size(), 1u);
   EXPECT_EQ(bmps[0].R.Left, 3);
   EXPECT_EQ(bmps[0].Bitmap, &s.OffPicture);
   s.SetEingeschaltet(true);
-  RecordingCanvas c2;
+  ElementCanvas c2;
   s.Paint(c2);
   EXPECT_EQ(c2.Of("Bitmap").at(0).Bitmap, &s.OnPicture);
   s.SetTyp(Wippe3);
-  RecordingCanvas c3;
+  ElementCanvas c3;
   s.Paint(c3);
   ASSERT_EQ(c3.Of("StretchBitmap").size(), 1u);
   EXPECT_EQ(c3.Of("StretchBitmap")[0].R, (TRect{3, 3, s.Width() - 3, s.Height() - 3}));

@@ -203,10 +203,10 @@ TEST_F(SliderPotiTest, SliderSettingsAndRecords) {
   a.CentreDetent = true;
   a.SetSenkrecht(false);
   a.SetBounds(0, 0, 200, 40);
-  auto bytes = RecordOf(a);
+  auto bytes = ElementRecord(a);
   TSlider b;
-  ReadRecordInto(b, bytes);
-  EXPECT_EQ(RecordOf(b), bytes);
+  ReadElement(b, bytes);
+  EXPECT_EQ(ElementRecord(b), bytes);
   EXPECT_FALSE(b.Senkrecht);
   EXPECT_EQ(b.Width(), 200);
   EXPECT_EQ(b.Height(), 40);
@@ -215,7 +215,7 @@ TEST_F(SliderPotiTest, SliderSettingsAndRecords) {
   EXPECT_TRUE(b.CentreDetent);
   // An old record has none of the tagged scale fields.
   TSlider c;
-  ReadRecordInto(c, RecordOf(a, 2), 2);
+  ReadElement(c, RecordOf(a, 2), 2);
   EXPECT_EQ(c.ScaleDivisions, 20);
   EXPECT_FALSE(c.CentreDetent);
   EXPECT_EQ(c.MinWert, -50);
@@ -424,16 +424,16 @@ TEST_F(SliderPotiTest, PotSettingsAndRecords) {
   a.ScaleDivisions = 4;
   a.CentreDetent = true;
   a.SetBounds(0, 0, 64, 64);
-  auto bytes = RecordOf(a);
+  auto bytes = ElementRecord(a);
   TPoti b;
-  ReadRecordInto(b, bytes);
-  EXPECT_EQ(RecordOf(b), bytes);
+  ReadElement(b, bytes);
+  EXPECT_EQ(ElementRecord(b), bytes);
   EXPECT_EQ(b.KnobStyle, 7);
   EXPECT_EQ(b.Width(), 64);
   EXPECT_EQ(b.StepCount, 50);
   EXPECT_LE(b.GetWert(), 1.0);
   TPoti c;
-  ReadRecordInto(c, RecordOf(a, 2), 2);
+  ReadElement(c, RecordOf(a, 2), 2);
   EXPECT_EQ(c.Width(), 40);
   EXPECT_EQ(c.Height(), 40);
   EXPECT_EQ(c.ScaleDivisions, 10);

@@ -9,7 +9,7 @@
 #include "panel/controls/FP_Stiftplotter.h"
 #include "panel/framework/ElementFiles.h"
 #include "panel/framework/PreviewDlg.h"
-#include "panel/framework/RecordingCanvas.h"
+#include "support/ElementCanvas.h"
 #include "platform/Locale.h"
 #include "platform/Paths.h"
 #include "platform/TimeSource.h"
@@ -324,7 +324,7 @@ class FakePrinter : public TPrinterSeam {
 public:
   int Pages = 0;
   std::string Title;
-  RecordingCanvas Canvas;
+  ElementCanvas Canvas;
   int index = 0, orientation = 0;
   int PrinterCount() override { return 2; }
   int PrinterIndex() override { return index; }
@@ -388,7 +388,7 @@ TEST(PenPlotter, PreviewKeepsItsChoicesAndZoom) {
     m.ZoomPos = 100;
     m.Headline = "Neu";
     if (m.OnBeschriftungChange) m.OnBeschriftungChange();
-    RecordingCanvas c;
+    ElementCanvas c;
     m.OnPaint(c, TSize{400, 300});
     return result;
   });

@@ -176,21 +176,21 @@ TEST_F(TextInputsTest, RecordsKeepPresetsColoursAndLowerTheBevelOfOlderFiles) {
   n.PresetValue = -1.5;
   n.TextColor = 0x123456;
   n.SetBounds(0, 0, 120, 30);
-  auto bytes = RecordOf(n);
+  auto bytes = ElementRecord(n);
   TNumEingabe back;
-  ReadRecordInto(back, bytes);
+  ReadElement(back, bytes);
   EXPECT_EQ(back.PresetValue, -1.5);
   EXPECT_EQ(back.TextColor, 0x123456);
   EXPECT_EQ(back.Width(), 120);
   EXPECT_EQ(back.EditText(), " -1.5");
   EXPECT_EQ(back.BevelWidth(), 1);
-  EXPECT_EQ(RecordOf(back), bytes);
+  EXPECT_EQ(ElementRecord(back), bytes);
   // Versions 40 to 42 stored the bevel one wider.
   TFP_Str_Edit s;
   s.PresetText = "hello";
   auto old = RecordOf(s, 41);
   TFP_Str_Edit sb;
-  ReadRecordInto(sb, old, 41);
+  ReadElement(sb, old, 41);
   EXPECT_EQ(sb.BevelWidth(), 1);
   EXPECT_EQ(sb.EditText(), "hello");
   EXPECT_EQ(sb.CurrentText, "");
@@ -277,9 +277,9 @@ TEST_F(TextInputsTest, MemoRecordsIgnoreStoredSystemColours) {
   d.MemoFont.Style = fsBold | fsItalic;
   d.MemoColor = (TColor)0x80000005;  // a system colour
   d.MemoFont.Color = 0x00FF00;
-  auto bytes = RecordOf(d);
+  auto bytes = ElementRecord(d);
   TASCII_Display back;
-  ReadRecordInto(back, bytes);
+  ReadElement(back, bytes);
   EXPECT_EQ(back.MemoFont.Name, "Courier New");
   EXPECT_EQ(back.MemoFont.Height, -13);
   EXPECT_EQ(back.MemoFont.Style, fsBold | fsItalic);
@@ -288,7 +288,7 @@ TEST_F(TextInputsTest, MemoRecordsIgnoreStoredSystemColours) {
   TTastatur k;
   k.SetHintergrundFarbe(0x332211);
   TTastatur kb;
-  ReadRecordInto(kb, RecordOf(k));
+  ReadElement(kb, ElementRecord(k));
   EXPECT_EQ(kb.HintergrundFarbe, 0x332211);
   EXPECT_EQ(kb.MemoColor, 0x332211);
 }

@@ -124,18 +124,18 @@ TEST_F(CounterTest, RecordStartsAtThePresetAndOldFilesHaveWhiteDigits) {
   a.Ziffern().Preset = 314;
   a.Ziffern().DigitColor = 0x00FF00;
   a.SetCZaehlerstand(999);
-  auto bytes = RecordOf(a);
+  auto bytes = ElementRecord(a);
   TCounter b;
-  ReadRecordInto(b, bytes);
+  ReadElement(b, bytes);
   EXPECT_EQ(b.GetCStellen(), 6);
   EXPECT_EQ(b.GetCZaehlerstand(), 314);
   EXPECT_EQ(b.Ziffern().DigitColor, 0x00FF00);
-  EXPECT_EQ(RecordOf(b), bytes);
+  EXPECT_EQ(ElementRecord(b), bytes);
 
   auto old = RecordOf(a, 39);
   TCounter c;
   c.Ziffern().DigitColor = 0;
-  ReadRecordInto(c, old, 39);
+  ReadElement(c, old, 39);
   EXPECT_EQ(c.Ziffern().DigitColor, 0xFFFFFF);
 }
 

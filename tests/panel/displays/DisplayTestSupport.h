@@ -7,6 +7,7 @@
 
 #include "panel/framework/FP_Element.h"
 #include "services/ValueStream.h"
+#include "support/RecordBytes.h"
 
 class DisplayTest : public ::testing::Test {
 protected:
@@ -15,16 +16,6 @@ protected:
     DefaultElementPos = {};
   }
 };
-
-// The element record as written by this build.
-inline std::vector<uint8_t> RecordOf(TFP_Element& e) {
-  TMemoryStream ms;
-  {
-    TWriter w(ms);
-    e.WriteElementData(ms, w);
-  }
-  return ms.Bytes();
-}
 
 // The element record as a writer of file version `version` writes it.
 inline std::vector<uint8_t> RecordOf(TFP_Element& e, uint8_t version) {
@@ -36,8 +27,3 @@ inline std::vector<uint8_t> RecordOf(TFP_Element& e, uint8_t version) {
   return ms.Bytes();
 }
 
-inline void ReadRecordInto(TFP_Element& e, const std::vector<uint8_t>& bytes, uint8_t version = 44) {
-  TMemoryStream ms(bytes);
-  TReader r(ms);
-  e.ReadElementData(ms, r, version);
-}

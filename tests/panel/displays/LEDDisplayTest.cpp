@@ -78,14 +78,14 @@ TEST_F(LEDDisplayTest, RecordKeepsTheLabelSizesAndInactiveColour) {
   a.LedLabel().SetVertsize(9);
   a.LedLabel().SetHorzsize(11);
   a.LedLabel().SetInActiveColor(0x123456);
-  auto bytes = RecordOf(a);
+  auto bytes = ElementRecord(a);
   TLEDDisplay b;
-  ReadRecordInto(b, bytes);
+  ReadElement(b, bytes);
   EXPECT_EQ(b.LedLabel().Thickness(), 4);
   EXPECT_EQ(b.LedLabel().Vertsize(), 9);
   EXPECT_EQ(b.LedLabel().Horzsize(), 11);
   EXPECT_EQ(b.LedLabel().InActiveColor(), 0x123456);
-  EXPECT_EQ(RecordOf(b), bytes);
+  EXPECT_EQ(ElementRecord(b), bytes);
   // The background goes to the label and its bevel.
   b.SetHintergrundFarbe(0x00FF00);
   EXPECT_EQ(b.LedLabel().Color(), 0x00FF00);

@@ -90,10 +90,10 @@ TEST_F(LampeTest, RecordRoundTripsAndOldFilesKeepTheDefaultNominal) {
   a.Led().SetOuterBorderDepth(3);
   a.Led().SetOuterBorderStyle(iablsUp);
   a.SetNennSpannung(12);
-  auto bytes = RecordOf(a);
+  auto bytes = ElementRecord(a);
   TPLampe b;
-  ReadRecordInto(b, bytes);
-  EXPECT_EQ(RecordOf(b), bytes);
+  ReadElement(b, bytes);
+  EXPECT_EQ(ElementRecord(b), bytes);
   EXPECT_EQ(b.NennSpannung, 12);
   EXPECT_EQ(b.Led().LedClass(), ialcRound);
   EXPECT_EQ(b.Led().Angle(), 900);
@@ -104,7 +104,7 @@ TEST_F(LampeTest, RecordRoundTripsAndOldFilesKeepTheDefaultNominal) {
   std::vector<uint8_t> old = RecordOf(a, 2);
   EXPECT_LT(old.size(), bytes.size());
   TPLampe c;
-  ReadRecordInto(c, old, 2);
+  ReadElement(c, old, 2);
   EXPECT_EQ(c.NennSpannung, 5);
   EXPECT_EQ(c.Led().LedPlasticColor(), RGB(255, 0, 0));
   c.SetIstSpannung(5);
@@ -136,11 +136,11 @@ TEST(LampeRecord, AnOuterBevelBeyond255IsAReadError) {
   for (int depth : {0, 8, 255, 256, 65535, INT32_MAX, -1}) {
     TPLampe a;
     a.Led().SetOuterBorderDepth(2);
-    std::vector<uint8_t> bytes = RecordOf(a);
+    std::vector<uint8_t> bytes = ElementRecord(a);
     // The bevel is the only tagged integer 2 after the colour and the class byte.
     TPLampe probe;
     probe.Led().SetOuterBorderDepth(7);
-    std::vector<uint8_t> other = RecordOf(probe);
+    std::vector<uint8_t> other = ElementRecord(probe);
     size_t at = 0;
     while (at < bytes.size() && bytes[at] == other[at]) ++at;
     ASSERT_EQ(bytes[at - 1], 0x02);  // the tag of the small integer
@@ -151,10 +151,10 @@ TEST(LampeRecord, AnOuterBevelBeyond255IsAReadError) {
     patched.insert(patched.end(), bytes.begin() + (long)at + 1, bytes.end());
     TPLampe b;
     if (depth >= 0 && depth <= 255) {
-      ReadRecordInto(b, patched);
+      ReadElement(b, patched);
       EXPECT_EQ(b.Led().OuterBorderDepth(), depth);
     } else {
-      EXPECT_THROW(ReadRecordInto(b, patched), EReadError) << depth;
+      EXPECT_THROW(ReadElement(b, patched), EReadError) << depth;
     }
   }
 }

@@ -171,9 +171,9 @@ TEST_F(MeterTest, ColourStylesAspectAndRecord) {
   e.SetMLinks(-10);
   e.SetMEinheit("V");
   e.Movement().ScaleMode = 2;
-  auto bytes = RecordOf(e);
+  auto bytes = ElementRecord(e);
   TMeter b;
-  ReadRecordInto(b, bytes);
+  ReadElement(b, bytes);
   EXPECT_EQ(b.GetCaption(), std::string(20, 'C'));
   EXPECT_EQ(b.MLinks, -10);
   EXPECT_EQ(b.MEinheit, "V");
@@ -181,7 +181,7 @@ TEST_F(MeterTest, ColourStylesAspectAndRecord) {
   EXPECT_EQ(b.Movement().ScaleMode, 2);
   EXPECT_EQ(b.FarbStil, schwarz);
   EXPECT_EQ(b.Width(), b.Height());  // layout 5 is square
-  EXPECT_EQ(RecordOf(b), bytes);
+  EXPECT_EQ(ElementRecord(b), bytes);
   EXPECT_EQ(b.Movement().MinText.Text, "-10");
   EXPECT_EQ(TMeter::LimitText(1e20), "1E20");
 }

@@ -185,10 +185,10 @@ TEST_F(NumDisplayTest, RecordRoundTripsAndOldRecordsTakeDigitsFromTheFields) {
   a.NDNachKomma = 1;
   a.Alignment = 0;
   a.SetBounds(a.Left(), a.Top(), 200, 40);
-  auto bytes = RecordOf(a);
+  auto bytes = ElementRecord(a);
   TNumDisplay b;
-  ReadRecordInto(b, bytes);
-  EXPECT_EQ(RecordOf(b), bytes);
+  ReadElement(b, bytes);
+  EXPECT_EQ(ElementRecord(b), bytes);
   EXPECT_EQ(b.NDEinheit, "mA");
   EXPECT_TRUE(b.AutoRange);
   EXPECT_EQ(b.Format, a.Format);
@@ -202,7 +202,7 @@ TEST_F(NumDisplayTest, RecordRoundTripsAndOldRecordsTakeDigitsFromTheFields) {
   auto old = RecordOf(a, 39);
   EXPECT_LT(old.size(), bytes.size());
   TNumDisplay c;
-  ReadRecordInto(c, old, 39);
+  ReadElement(c, old, 39);
   EXPECT_EQ(c.Format.Digits, 5);
   EXPECT_EQ(c.Format.Decimals, 3);
   EXPECT_EQ(c.Format.Prefix, "");
@@ -211,7 +211,7 @@ TEST_F(NumDisplayTest, RecordRoundTripsAndOldRecordsTakeDigitsFromTheFields) {
   // A cut record is a read error.
   bytes.resize(bytes.size() - 3);
   TNumDisplay d;
-  EXPECT_THROW(ReadRecordInto(d, bytes), EReadError);
+  EXPECT_THROW(ReadElement(d, bytes), EReadError);
 }
 
 TEST_F(NumDisplayTest, HexDigitKeepsItsGlyphForValuesOutOfRange) {
@@ -229,12 +229,12 @@ TEST_F(NumDisplayTest, HexDigitKeepsItsGlyphForValuesOutOfRange) {
   }
   h.SetZeichenFarbe(RGB(255, 0, 0));
   h.SetHintergrundFarbe(RGB(0, 0, 80));
-  auto bytes = RecordOf(h);
+  auto bytes = ElementRecord(h);
   THexDisplay k;
-  ReadRecordInto(k, bytes);
+  ReadElement(k, bytes);
   EXPECT_EQ(k.ZeichenFarbe, RGB(255, 0, 0));
   EXPECT_EQ(k.HintergrundFarbe, RGB(0, 0, 80));
-  EXPECT_EQ(RecordOf(k), bytes);
+  EXPECT_EQ(ElementRecord(k), bytes);
 }
 
 }  // namespace

@@ -86,14 +86,14 @@ TEST_F(SevenSegmentTest, RecordKeepsSizeAndColoursButNotSegments) {
   a.Lcd().SetLightOnColor(RGB(255, 0, 0));
   a.Lcd().SetLightOffColor(RGB(40, 0, 0));
   a.Lcd().SetSeg2(true);
-  auto bytes = RecordOf(a);
+  auto bytes = ElementRecord(a);
   T7Segment b;
-  ReadRecordInto(b, bytes);
+  ReadElement(b, bytes);
   EXPECT_EQ(b.Width(), 40);
   EXPECT_EQ(b.Height(), 80);
   EXPECT_EQ(b.Lcd().LightOnColor(), RGB(255, 0, 0));
   EXPECT_FALSE(b.Lcd().Seg[1]);
-  EXPECT_EQ(RecordOf(b), bytes);
+  EXPECT_EQ(ElementRecord(b), bytes);
 }
 
 TEST_F(SevenSegmentTest, MinimumSizeAndDialog) {

@@ -9,10 +9,11 @@
 
 #include "panel/framework/Decorations.h"
 #include "panel/framework/ElementClasses.h"
-#include "panel/framework/RecordingCanvas.h"
+#include "support/ElementCanvas.h"
 #include "services/Globals.h"
 #include "services/PropsFake.h"
 #include "support/TempDir.h"
+#include "support/RecordBytes.h"
 
 namespace {
 
@@ -40,29 +41,13 @@ protected:
   std::string oldProgramDir_, oldProjectDir_;
 };
 
-Bytes Write(TFP_Element& e) {
-  TMemoryStream s;
-  {
-    TWriter w(s);
-    e.WriteElementData(s, w);
-  }
-  return s.Bytes();
-}
-
-int64_t Read(TFP_Element& e, const Bytes& bytes, uint8_t version) {
-  TMemoryStream s(bytes);
-  TReader r(s);
-  e.ReadElementData(s, r, version);
-  return r.Position();
-}
-
 // The class's own part: everything after the base record.
 Bytes OwnPart(TFP_Element& e) {
   TFP_Element base;
-  Bytes all = Write(e);
+  Bytes all = ElementRecord(e);
   // The base part is as long as that of any element with the same hint, header and footer.
   base.SetHint(e.Hint());
-  size_t baseLen = Write(base).size();
+  size_t baseLen = ElementRecord(base).size();
   return Bytes(all.begin() + (long)baseLen, all.end());
 }
 
@@ -122,28 +107,28 @@ TEST_F(DecorationTest, LabelRecordRoundTrip) {
   a.Font = TFont{"Courier New", -20, fsBold | fsUnderline, 0x123456, 0};
   a.SetAlignment(taCenter);
   a.SetBounds(1, 2, 90, 33);
-  Bytes bytes = Write(a);
+  Bytes bytes = ElementRecord(a);
   TBeschriftung b;
-  EXPECT_EQ(Read(b, bytes, 44), (int64_t)bytes.size());
+  EXPECT_EQ(ReadElement(b, bytes, 44), (int64_t)bytes.size());
   EXPECT_EQ(b.LabelText, a.LabelText);
   EXPECT_EQ(b.Font, a.Font);
   EXPECT_EQ(b.Alignment, taCenter);
   EXPECT_EQ(b.Width(), 90);
   EXPECT_EQ(b.Height(), 33);
-  EXPECT_EQ(Write(b), bytes);
+  EXPECT_EQ(ElementRecord(b), bytes);
 }
 
 TEST_F(DecorationTest, LabelAlignmentOnlyFromVersion3AndOnlyKnownValues) {
   TBeschriftung a;
   a.SetAlignment(taRightJustify);
-  Bytes bytes = Write(a);
+  Bytes bytes = ElementRecord(a);
   // Offset of the alignment field: after the base record, font name, height, style, colour.
   size_t at = bytes.size() - (61 + 4) - 4;
   TBeschriftung b;
   b.SetAlignment(taCenter);
   Bytes seven = bytes;
   seven[at] = 7;
-  Read(b, seven, 44);
+  ReadElement(b, seven, 44);
   EXPECT_EQ(b.Alignment, taCenter);
 
   // The same own part behind a version-2 base record (ZIndex and transparency only).
@@ -151,7 +136,7 @@ TEST_F(DecorationTest, LabelAlignmentOnlyFromVersion3AndOnlyKnownValues) {
   Bytes own = OwnPart(a);
   v2.insert(v2.end(), own.begin(), own.end());
   TBeschriftung c;
-  EXPECT_EQ(Read(c, v2, 2), (int64_t)v2.size());
+  EXPECT_EQ(ReadElement(c, v2, 2), (int64_t)v2.size());
   EXPECT_EQ(c.Alignment, taLeftJustify);
   EXPECT_EQ(c.LabelText, "Text");
 }
@@ -160,7 +145,7 @@ TEST_F(DecorationTest, LabelTextIsRightAlignedAndClipped) {
   TBeschriftung l;
   l.SetBounds(0, 0, 60, 20);
   l.SetAlignment(taRightJustify);
-  RecordingCanvas c;
+  ElementCanvas c;
   l.Paint(c);
   auto text = c.Of("Text");
   ASSERT_EQ(text.size(), 1u);
@@ -172,7 +157,7 @@ TEST_F(DecorationTest, LabelTextIsRightAlignedAndClipped) {
   l.SetBorderWidth(3);
   l.SetAlignment(taLeftJustify);
   l.SetLabelText(std::string(40, 'w'));
-  RecordingCanvas c2;
+  ElementCanvas c2;
   l.Paint(c2);
   ASSERT_EQ(c2.Of("Clip").size(), 1u);
   EXPECT_EQ(c2.Of("Clip")[0].R, (TRect{3, 3, 57, 17}));
@@ -180,7 +165,7 @@ TEST_F(DecorationTest, LabelTextIsRightAlignedAndClipped) {
   EXPECT_EQ(c2.Calls.back().Op, "ResetClip");
 
   l.SetAlignment(taCenter);
-  RecordingCanvas c3;
+  ElementCanvas c3;
   l.Paint(c3);
   EXPECT_EQ(c3.Of("Text")[0].R.Left, (60 - 40 * c3.CharWidth) / 2);
 }
@@ -234,14 +219,14 @@ TEST_F(DecorationTest, FrameRecordAndBottomLine) {
   Bytes own = OwnPart(f);
   EXPECT_EQ(own, (Bytes{100, 0, 40, 0, 0, 0}));
 
-  Bytes bytes = Write(f);
+  Bytes bytes = ElementRecord(f);
   bytes[bytes.size() - 2] = 3;  // bottom line
   bytes[bytes.size() - 1] = 1;  // raised
   TRahmen g;
-  EXPECT_EQ(Read(g, bytes, 44), (int64_t)bytes.size());
+  EXPECT_EQ(ReadElement(g, bytes, 44), (int64_t)bytes.size());
   EXPECT_EQ(g.FrameBevel.Shape, bsBottomLine);
   EXPECT_EQ(g.FrameBevel.Style, bsRaised);
-  RecordingCanvas c;
+  ElementCanvas c;
   g.Paint(c);
   auto lines = c.Of("Line");
   ASSERT_EQ(lines.size(), 2u);
@@ -250,10 +235,10 @@ TEST_F(DecorationTest, FrameRecordAndBottomLine) {
   EXPECT_EQ(lines[1].R, (TRect{0, 39, 100, 39}));
   EXPECT_EQ(lines[1].Pen.Color, clBtnShadow);
 
-  Bytes bad = Write(f);
+  Bytes bad = ElementRecord(f);
   bad[bad.size() - 2] = 6;
   TRahmen h;
-  EXPECT_THROW(Read(h, bad, 44), EReadError);
+  EXPECT_THROW(ReadElement(h, bad, 44), EReadError);
 }
 
 TEST_F(DecorationTest, FrameDialogAppliesOnlyOnOk) {
@@ -288,29 +273,29 @@ TEST_F(DecorationTest, ShapeRecordAndFigures) {
   s.SetBrushColor(0x00FF00);
   Bytes own = OwnPart(s);
   EXPECT_EQ(own, (Bytes{3, 0x00, 0xFF, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00, 3, 0, 100, 0, 40, 0}));
-  Bytes bytes = Write(s);
+  Bytes bytes = ElementRecord(s);
   TFlaeche t;
-  EXPECT_EQ(Read(t, bytes, 44), (int64_t)bytes.size());
+  EXPECT_EQ(ReadElement(t, bytes, 44), (int64_t)bytes.size());
   EXPECT_EQ(t.ShapeControl.Shape, stRoundSquare);
   EXPECT_EQ(t.ShapeControl.PenWidth, 3);
   EXPECT_EQ(t.ShapeControl.PenColor, 0x0000FF);
   EXPECT_EQ(t.ShapeControl.BrushColor, 0x00FF00);
-  EXPECT_EQ(Write(t), bytes);
+  EXPECT_EQ(ElementRecord(t), bytes);
 
   // Circle in a 100 x 40 area, pen 1: a centred 40 x 40 figure.
   t.SetShape(stCircle);
   t.SetPen(clBlack, 1);
-  RecordingCanvas c;
+  ElementCanvas c;
   t.Paint(c);
   ASSERT_EQ(c.Of("Ellipse").size(), 1u);
   EXPECT_EQ(c.Of("Ellipse")[0].R, (TRect{30, 0, 70, 40}));
   t.SetShape(stRectangle);
-  RecordingCanvas c2;
+  ElementCanvas c2;
   t.Paint(c2);
   EXPECT_EQ(c2.Of("Rectangle").back().R, (TRect{0, 0, 100, 40}));
   EXPECT_EQ(c2.Of("Rectangle").back().Brush.Color, 0x00FF00);
   t.SetShape(stRoundRect);
-  RecordingCanvas c3;
+  ElementCanvas c3;
   t.Paint(c3);
   auto polygons = c3.Of("Polygon");
   ASSERT_EQ(polygons.size(), 1u);
@@ -324,7 +309,7 @@ TEST_F(DecorationTest, ShapeRecordAndFigures) {
   Bytes bad = bytes;
   bad[bad.size() - 15] = 9;
   TFlaeche u;
-  EXPECT_THROW(Read(u, bad, 44), EReadError);
+  EXPECT_THROW(ReadElement(u, bad, 44), EReadError);
 }
 
 TEST_F(DecorationTest, ShapeDialog) {
@@ -359,7 +344,7 @@ TEST_F(DecorationTest, LogoPlaceholderAndMissingFile) {
   EXPECT_EQ(l.LogoImage.Kind, TPicture::Placeholder);
   EXPECT_EQ(l.Width(), 44);
   EXPECT_EQ(l.Height(), 44);
-  RecordingCanvas c;
+  ElementCanvas c;
   l.Paint(c);
   EXPECT_EQ(c.Of("Rectangle").back().R, (TRect{2, 2, 42, 42}));
   EXPECT_EQ(c.Of("Rectangle").back().Brush.Color, clWhite);
@@ -377,7 +362,7 @@ TEST_F(DecorationTest, LogoLoadsPictureSizes) {
   EXPECT_EQ(l.Width(), 40);  // loading keeps the element's size
   l.SizeToPicture();
   EXPECT_EQ(l.Width(), 30);
-  RecordingCanvas c;
+  ElementCanvas c;
   l.Paint(c);
   ASSERT_EQ(c.Of("Picture").size(), 1u);
   EXPECT_EQ(c.Of("Picture")[0].R, (TRect{0, 0, 30, 12}));
@@ -431,18 +416,18 @@ TEST_F(DecorationTest, LogoRecord) {
   EXPECT_EQ(own[0], a.PictureFile.size());
   EXPECT_EQ(own[256], 80);
   EXPECT_EQ(own[258], 60);
-  Bytes bytes = Write(a);
+  Bytes bytes = ElementRecord(a);
   TLogo b;
-  EXPECT_EQ(Read(b, bytes, 44), (int64_t)bytes.size());
+  EXPECT_EQ(ReadElement(b, bytes, 44), (int64_t)bytes.size());
   EXPECT_EQ(b.LogoImage.Kind, TPicture::File);
   EXPECT_EQ(b.Width(), 80);  // the size comes from the base record
-  EXPECT_EQ(Write(b), bytes);
+  EXPECT_EQ(ElementRecord(b), bytes);
 
   // Client width 0: nothing is loaded.
   Bytes zero = bytes;
   zero[zero.size() - 4] = 0;
   TLogo c;
-  Read(c, zero, 44);
+  ReadElement(c, zero, 44);
   EXPECT_EQ(c.PictureFile, a.PictureFile);
   EXPECT_EQ(c.LogoImage.Kind, TPicture::Placeholder);
 }
@@ -476,7 +461,7 @@ TEST_F(DecorationTest, ScaleTicks) {
   TSkale s;
   EXPECT_EQ(s.Width(), 200);
   EXPECT_EQ(s.Height(), 30);
-  RecordingCanvas c;
+  ElementCanvas c;
   s.Paint(c);
   auto lines = c.Of("Line");
   std::vector<int> longAt, shortAt;
@@ -516,21 +501,21 @@ TEST_F(DecorationTest, ScaleRecord) {
   a.SetBounds(0, 0, 30, 200);
   Bytes own = OwnPart(a);
   EXPECT_EQ(own, (Bytes{10, 0, 2, 0, 3, 0, 1, 30, 0, 200, 0, 0x03, 0xFF, 0x00}));
-  Bytes bytes = Write(a);
+  Bytes bytes = ElementRecord(a);
   TSkale b;
-  EXPECT_EQ(Read(b, bytes, 44), (int64_t)bytes.size());
-  EXPECT_EQ(Write(b), bytes);
+  EXPECT_EQ(ReadElement(b, bytes, 44), (int64_t)bytes.size());
+  EXPECT_EQ(ElementRecord(b), bytes);
   // Before version 40 there is no colour; the numbers go through their setters.
   TSkale c;
   Bytes old = {0x02, 0x00, 0x08, 0x03, 0xF0, 0xD8, 30, 0, 200, 0, 0x06, 0x00, 0x08,
                0x00, 0x02, 2, 0, 3, 0, 3, 30, 0, 200, 0};
-  EXPECT_EQ(Read(c, old, 39), (int64_t)old.size());
+  EXPECT_EQ(ReadElement(c, old, 39), (int64_t)old.size());
   EXPECT_EQ(c.SKTeile, 100);  // 512 held to 100
   EXPECT_EQ(c.SKOrientierung, unten);
   EXPECT_EQ(c.ScaleColor, clBlack);
   Bytes bad = old;
   bad[19] = 4;
-  EXPECT_THROW(Read(c, bad, 39), EReadError);
+  EXPECT_THROW(ReadElement(c, bad, 39), EReadError);
 }
 
 TEST_F(DecorationTest, ScaleDialogTurnsTheScale) {
@@ -566,25 +551,25 @@ TEST_F(DecorationTest, BrokenDecorationRecordsAreReadErrors) {
   TSkale s;
   TFP_Element* all[] = {&l, &r, &f, &g, &s};
   for (TFP_Element* e : all) {
-    Bytes full = Write(*e);
+    Bytes full = ElementRecord(*e);
     for (size_t n = 0; n < full.size(); n += 7) {
       auto fresh = CreateElementByName(e->ClassName());
       Bytes part(full.begin(), full.begin() + (long)n);
-      EXPECT_THROW(Read(*fresh, part, 44), EReadError) << e->ClassName() << " cut at " << n;
+      EXPECT_THROW(ReadElement(*fresh, part, 44), EReadError) << e->ClassName() << " cut at " << n;
     }
   }
   // A frame far larger than any screen (its own part starts with its size).
   TRahmen big;
-  Bytes rec = Write(big);
+  Bytes rec = ElementRecord(big);
   const size_t own = rec.size() - OwnPart(big).size();
   rec[own + 1] = 0x7F;  // width 32767 + low byte
   TRahmen n;
-  EXPECT_THROW(Read(n, rec, 44), EReadError);
+  EXPECT_THROW(ReadElement(n, rec, 44), EReadError);
   // A short string longer than its field.
-  Bytes bytes = Write(l);
+  Bytes bytes = ElementRecord(l);
   bytes[bytes.size() - 4 - 61] = 61;
   TBeschriftung m;
-  EXPECT_THROW(Read(m, bytes, 44), EReadError);
+  EXPECT_THROW(ReadElement(m, bytes, 44), EReadError);
 }
 
 // ---- class names ----

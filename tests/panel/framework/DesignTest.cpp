@@ -10,7 +10,7 @@
 #include "DesignTestSupport.h"
 #include "core/CircuitStream.h"
 #include "panel/framework/Decorations.h"
-#include "panel/framework/RecordingCanvas.h"
+#include "support/ElementCanvas.h"
 #include "support/ScriptedDesktop.h"
 
 namespace {
@@ -648,15 +648,15 @@ TEST_F(DesignFixture, PropertiesCopiedToTheOtherSelectedElementsOnYes) {
 
 TEST_F(DesignFixture, GridIsPaintedOnTheRootDesignOnly) {
   GridVisible = true;
-  RecordingCanvas c;
+  ElementCanvas c;
   design->Paint(c);
   EXPECT_EQ(c.Of("Line").size(), (size_t)(400 / 16 + 2 + 300 / 16 + 2));
   auto& sub = static_cast<TDesign&>(design->CreateElement("TDesign"));
-  RecordingCanvas d;
+  ElementCanvas d;
   sub.Paint(d);
   EXPECT_TRUE(d.Of("Line").empty());
   GridSize = 1;
-  RecordingCanvas e;
+  ElementCanvas e;
   design->Paint(e);
   EXPECT_TRUE(e.Of("Line").empty());
 }

@@ -4,11 +4,12 @@
 #include <vector>
 
 #include "panel/framework/FP_Element.h"
-#include "panel/framework/RecordingCanvas.h"
+#include "support/ElementCanvas.h"
 #include "services/IniFile.h"
 #include "services/Props.h"
 #include "services/PropsFake.h"
 #include "support/ScriptedDesktop.h"
+#include "support/RecordBytes.h"
 
 namespace {
 
@@ -44,27 +45,6 @@ public:
   }
 };
 
-Bytes Write(TFP_Element& e) {
-  TMemoryStream s;
-  {
-    TWriter w(s);
-    e.WriteElementData(s, w);
-  }
-  return s.Bytes();
-}
-
-// Reads `bytes` into `e`; returns the number of bytes the record took.
-int64_t Read(TFP_Element& e, const Bytes& bytes, uint8_t version) {
-  TMemoryStream s(bytes);
-  int64_t used;
-  {
-    TReader r(s);
-    e.ReadElementData(s, r, version);
-    used = r.Position();
-  }
-  return used;
-}
-
 // The record of a fresh element as the value stream writes it, item by item.
 Bytes DefaultRecord() {
   return {
@@ -88,7 +68,7 @@ Bytes DefaultRecord() {
 TEST_F(ElementTest, FreshElementWritesTheSpecifiedBytes) {
   TFP_Element e;
   e.ZIndex = 3;
-  EXPECT_EQ(Write(e), DefaultRecord());
+  EXPECT_EQ(ElementRecord(e), DefaultRecord());
 }
 
 TEST_F(ElementTest, ConstructionDefaults) {
@@ -138,11 +118,11 @@ TEST_F(ElementTest, FullRecordComesBackUnchanged) {
   a.WebPublish = false;
   a.WebTitle = false;
   a.HtmlHeader = {"<b>", std::string(300, 'x')};
-  Bytes bytes = Write(a);
+  Bytes bytes = ElementRecord(a);
 
   HotkeyElement b(2);
   b.SetBounds(10, 20, 1, 1);
-  EXPECT_EQ(Read(b, bytes, 44), (int64_t)bytes.size());
+  EXPECT_EQ(ReadElement(b, bytes, 44), (int64_t)bytes.size());
   EXPECT_EQ(b.ZIndex, 7);
   EXPECT_TRUE(b.GetBisteTransparent());
   EXPECT_EQ(b.FrontplattenNR, 3);
@@ -162,7 +142,7 @@ TEST_F(ElementTest, FullRecordComesBackUnchanged) {
   EXPECT_FALSE(b.WebTitle);
   EXPECT_EQ(b.HtmlHeader, a.HtmlHeader);
   EXPECT_TRUE(b.HtmlFooter.empty());
-  EXPECT_EQ(Write(b), bytes);
+  EXPECT_EQ(ElementRecord(b), bytes);
 }
 
 // Old file versions end the record early; what is not read keeps its default.
@@ -175,7 +155,7 @@ TEST_F(ElementTest, OldVersionsEndTheRecordEarly) {
   src.SetBorderWidth(2);
   src.WebSortOrder = 9;
   src.WebPublish = false;
-  Bytes full = Write(src);
+  Bytes full = ElementRecord(src);
   // Offsets where the record of each version ends.
   const int64_t afterItem2 = 3, afterItem7 = 3 + 3 + 4 + 3 + 1;
   const int64_t afterItem16 = (int64_t)full.size() - (2 + 1 + 1 + 2 + 2);
@@ -188,7 +168,7 @@ TEST_F(ElementTest, OldVersionsEndTheRecordEarly) {
     SCOPED_TRACE(c.version);
     HotkeyElement e(1);
     e.SetBounds(0, 0, 50, 60);
-    EXPECT_EQ(Read(e, full, c.version), c.used);
+    EXPECT_EQ(ReadElement(e, full, c.version), c.used);
     EXPECT_EQ(e.ZIndex, 4);
     EXPECT_TRUE(e.GetBisteTransparent());
     EXPECT_EQ(e.Hint(), c.version >= 3 ? "h" : "");
@@ -211,7 +191,7 @@ TEST_F(ElementTest, PositivePanelItemCarriesNoSize) {
   Bytes rec = {0x02, 0x01, 0x08, 0x02, 0x05, 0x06, 0x01, 'x', 0x09};
   TFP_Element e;
   e.SetBounds(5, 6, 70, 80);
-  EXPECT_EQ(Read(e, rec, 39), (int64_t)rec.size());
+  EXPECT_EQ(ReadElement(e, rec, 39), (int64_t)rec.size());
   EXPECT_EQ(e.FrontplattenNR, 5);
   EXPECT_EQ(e.BoundsRect(), (TRect{5, 6, 75, 86}));
   EXPECT_EQ(e.Hint(), "x");
@@ -221,7 +201,7 @@ TEST_F(ElementTest, PositivePanelItemCarriesNoSize) {
 TEST_F(ElementTest, SizeItemsAreSignExtended) {
   Bytes rec = {0x02, 0x01, 0x08, 0x03, 0xF0, 0xD8, 0xFF, 0xFF, 0x10, 0x00, 0x06, 0x00, 0x08};
   TFP_Element e;
-  Read(e, rec, 39);
+  ReadElement(e, rec, 39);
   EXPECT_EQ(e.Width(), 0);  // -1 is no size
   EXPECT_EQ(e.Height(), 16);
 }
@@ -229,12 +209,12 @@ TEST_F(ElementTest, SizeItemsAreSignExtended) {
 TEST_F(ElementTest, BrokenRecordsAreReadErrors) {
   HotkeyElement src(1);
   src.HtmlFooter = {"a", "b"};
-  Bytes full = Write(src);
+  Bytes full = ElementRecord(src);
   // Every cut of the record fails cleanly.
   for (size_t n = 0; n < full.size(); ++n) {
     HotkeyElement e(1);
     Bytes part(full.begin(), full.begin() + (long)n);
-    EXPECT_THROW(Read(e, part, 44), EReadError) << "cut at " << n;
+    EXPECT_THROW(ReadElement(e, part, 44), EReadError) << "cut at " << n;
   }
   struct Patch {
     const char* what;
@@ -253,14 +233,14 @@ TEST_F(ElementTest, BrokenRecordsAreReadErrors) {
     Bytes rec = DefaultRecord();
     std::copy(p.bytes.begin(), p.bytes.end(), rec.begin() + (long)p.at);
     TFP_Element e;
-    EXPECT_THROW(Read(e, rec, 44), EReadError);
+    EXPECT_THROW(ReadElement(e, rec, 44), EReadError);
   }
   // A line count far beyond the bytes left.
   Bytes rec = DefaultRecord();
   rec.resize(rec.size() - 4);
   for (uint8_t b : {0x04, 0xFF, 0xFF, 0xFF, 0x7F}) rec.push_back(b);
   TFP_Element e;
-  EXPECT_THROW(Read(e, rec, 44), EReadError);
+  EXPECT_THROW(ReadElement(e, rec, 44), EReadError);
 }
 
 // Elements build their images at their size: a size no screen holds is corruption, never an
@@ -283,12 +263,12 @@ TEST_F(ElementTest, OversizedElementsAreReadErrors) {
     rec[9] = (uint8_t)(c.h >> 8);
     TFP_Element e;
     if (c.ok) {
-      EXPECT_EQ(Read(e, rec, 44), (int64_t)rec.size());
+      EXPECT_EQ(ReadElement(e, rec, 44), (int64_t)rec.size());
       EXPECT_EQ(e.Width(), c.w);
       EXPECT_EQ(e.Height(), c.h);
-      EXPECT_EQ(Write(e), rec);
+      EXPECT_EQ(ElementRecord(e), rec);
     } else {
-      EXPECT_THROW(Read(e, rec, 44), EReadError);
+      EXPECT_THROW(ReadElement(e, rec, 44), EReadError);
     }
   }
 }
@@ -298,7 +278,7 @@ TEST_F(ElementTest, CopyInMemoryReadsEverything) {
   a.WebSortOrder = 12;
   a.HtmlFooter = {"f"};
   TFP_Element b;
-  Read(b, Write(a), 255);
+  ReadElement(b, ElementRecord(a), 255);
   EXPECT_EQ(b.WebSortOrder, 12);
   EXPECT_EQ(b.HtmlFooter, a.HtmlFooter);
 }
@@ -339,7 +319,7 @@ TEST_F(ElementTest, BackgroundFollowingThePanelTakesTheNewPanelColour) {
   TFP_Element e;
   e.BackgroundFollowsPanel = true;
   PanelColor = 0x112233;
-  RecordingCanvas c;
+  ElementCanvas c;
   e.Paint(c);
   EXPECT_EQ(e.HintergrundFarbe, 0x112233);
   EXPECT_EQ(e.Color(), 0x112233);
@@ -357,7 +337,7 @@ TEST_F(ElementTest, PaintDrawsBevelsAndFillsTheInnerArea) {
   e.SetBevelWidth(2);
   e.HintergrundFarbe = 0x0000FF;
   e.SetColor(0x0000FF);
-  RecordingCanvas c;
+  ElementCanvas c;
   e.Paint(c);
   // Two bevel rings, raised: light top-left, dark bottom-right.
   auto lines = c.Of("Polyline");
@@ -376,7 +356,7 @@ TEST_F(ElementTest, TransparentElementDrawsOnlyWhatLiesBehind) {
   TFP_Element e;
   e.SetBisteTransparent(true);
   e.CaptureBackground();
-  RecordingCanvas c;
+  ElementCanvas c;
   e.Paint(c);
   ASSERT_EQ(c.Calls.size(), 1u);
   EXPECT_EQ(c.Calls[0].Op, "Picture");
@@ -385,7 +365,7 @@ TEST_F(ElementTest, TransparentElementDrawsOnlyWhatLiesBehind) {
   TPanelControl parking;
   ParkingPanel = &parking;
   e.SetParent(&parking);
-  RecordingCanvas c2;
+  ElementCanvas c2;
   e.Paint(c2);
   EXPECT_TRUE(c2.Of("Picture").empty());
   EXPECT_FALSE(c2.Of("Rectangle").empty());
@@ -394,7 +374,7 @@ TEST_F(ElementTest, TransparentElementDrawsOnlyWhatLiesBehind) {
 
 TEST_F(ElementTest, FocusMarkIsTheRedTriangle) {
   TFP_Element e;
-  RecordingCanvas c;
+  ElementCanvas c;
   e.PaintFocusMark(c);
   ASSERT_EQ(c.Calls.size(), 1u);
   EXPECT_EQ(c.Calls[0].Pts, (std::vector<TPoint>{{3, 0}, {5, 5}, {0, 3}}));

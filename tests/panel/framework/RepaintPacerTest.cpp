@@ -12,18 +12,9 @@
 
 #include "core/Schaltung.h"
 #include "panel/framework/ui/FP_ElementView.h"
+#include "support/PaintSpy.h"
 
 namespace {
-
-class PaintSpy : public QObject {
-public:
-  explicit PaintSpy(QWidget* w) { w->installEventFilter(this); }
-  bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() == QEvent::Paint) Regions.push_back(static_cast<QPaintEvent*>(e)->region());
-    return false;
-  }
-  std::vector<QRegion> Regions;
-};
 
 class RepaintPacerTest : public ::testing::Test {
 protected:

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "DesignTestSupport.h"
-#include "panel/framework/RecordingCanvas.h"
+#include "support/ElementCanvas.h"
 
 namespace {
 
@@ -272,7 +272,7 @@ TEST_F(SizerOnDesign, UnusableHandlesAreGreyAndDoNotResize) {
   e.HScalable = false;
   Select(e);
   TSizer& s = FrameOf(e);
-  RecordingCanvas c;
+  ElementCanvas c;
   s.Paint(c);
   auto fills = c.Of("FillRect");
   ASSERT_GE(fills.size(), 8u);
@@ -294,14 +294,14 @@ TEST_F(SizerOnDesign, GridLinesContinueFromTheDesign) {
   auto& e = Add(100, 100, 40, 30);
   Select(e);
   TSizer& s = FrameOf(e);  // at (94, 94)
-  RecordingCanvas c;
+  ElementCanvas c;
   s.Paint(c);
   auto lines = c.Of("Line");
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines[0].R.Left, -(94 % 16));
   EXPECT_EQ(lines[1].R.Left, 16 - 94 % 16);
   SimRunning = true;
-  RecordingCanvas d;
+  ElementCanvas d;
   s.Paint(d);
   EXPECT_TRUE(d.Of("Line").empty());
 }

@@ -6,7 +6,7 @@
 #include "support/QtApp.h"
 
 #include "panel/framework/PreviewDlg.h"
-#include "panel/framework/RecordingCanvas.h"
+#include "support/ElementCanvas.h"
 #include "panel/recorders/Schreiber_Graf.h"
 #include "support/ScriptedDesktop.h"
 
@@ -26,7 +26,7 @@ struct FakePrinter : TPrinterSeam {
     paint(canvas, PageSize());
     return true;
   }
-  RecordingCanvas canvas;
+  ElementCanvas canvas;
 };
 
 class ChartPrintTest : public ::testing::Test {
@@ -58,7 +58,7 @@ TEST_F(ChartPrintTest, PreviewSizeFactor) {
 }
 
 TEST_F(ChartPrintTest, BlackAndWhiteDrawsBlackAndFillsNothing) {
-  RecordingCanvas c;
+  ElementCanvas c;
   chart.PrintChart(c, TChartTarget::Printer, TSize{2000, 1400}, true, true);
   for (const auto& call : c.Calls) {
     if (call.Op == "Line" || call.Op == "Polyline" || call.Op == "Rectangle") {
@@ -71,7 +71,7 @@ TEST_F(ChartPrintTest, BlackAndWhiteDrawsBlackAndFillsNothing) {
       EXPECT_EQ(call.Brush.Color, clWhite);
     }
   }
-  RecordingCanvas colour;
+  ElementCanvas colour;
   chart.PrintChart(colour, TChartTarget::Printer, TSize{2000, 1400}, false, true);
   bool filled = false, red = false;
   for (const auto& call : colour.Calls) {
@@ -88,7 +88,7 @@ TEST_F(ChartPrintTest, CentringInThePreviewIsWhatThePrintUses) {
   chart.PrinterIndex = 5;  // gone: the default printer
   TPoint seenOffset;
   desk.SetDialog<TPreviewDlgModel>([&](TPreviewDlgModel& m) {
-    RecordingCanvas c;
+    ElementCanvas c;
     m.OnPaint(c, TSize{600, 420});
     seenOffset = m.PictureOffset;
     return kPreviewPrint;
@@ -117,7 +117,7 @@ TEST_F(ChartPrintTest, CancelKeepsEverySetting) {
     m.MouseMove(TPoint{40, 30});
     m.ZoomChanged(0);
     m.InscriptionAccepted("new", {"x", "y"});
-    RecordingCanvas c;
+    ElementCanvas c;
     m.OnPaint(c, TSize{600, 420});
     return kPreviewCancel;
   });
@@ -148,7 +148,7 @@ TEST_F(ChartPrintTest, ClipboardBitmapHasTheChartsSize) {
   int calls = 0;
   desk.SetDialog<TClipboardBitmap>([&](TClipboardBitmap& bitmap) {
     got = bitmap.Size;
-    RecordingCanvas c;
+    ElementCanvas c;
     bitmap.Paint(c);
     calls = (int)c.Calls.size();
     EXPECT_TRUE(chart.RenderingClipboard());
@@ -165,7 +165,7 @@ TEST_F(ChartPrintTest, SegmentsBeyondTheDeviceRangeAreLeftOut) {
   TKurve& k = *chart.Curves[0];
   k.Points.clear();
   for (auto& p : far) k.Points.push_back(&p);
-  RecordingCanvas c;
+  ElementCanvas c;
   k.PrintTo(c, 0, false, 0, 1.0);
   int lines = 0;
   for (const auto& call : c.Calls) lines += call.Op == "Line";

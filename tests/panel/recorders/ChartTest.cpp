@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "panel/framework/RecordingCanvas.h"
+#include "support/ElementCanvas.h"
 #include "panel/recorders/Schreiber_Graf.h"
 #include "services/Translate.h"
 #include "support/QtApp.h"
@@ -96,7 +96,7 @@ TEST(ChartGrid, ClockTimeAxisWritesDatesOnlyAfterZero) {
   x.TimeMode = tmUhrzeit;
   x.StartZeit = 46000.5;  // a day at noon
   x.SetRange(-300, 3300);
-  RecordingCanvas canvas;
+  ElementCanvas canvas;
   x.Paint(canvas);
   int dateLines = 0, zeroTickDate = 0;
   std::string zeroDate = SecondsToDateText(x.StartZeit, 0);
@@ -116,7 +116,7 @@ TEST(ChartGrid, YAxisLabelsZeroAsZero) {
   y.SetBounds(0, 0, 30, 325);  // 300 px of value range
   y.SetRange(-1, 1);
   ASSERT_NEAR(y.Step, 0.2, 1e-12);
-  RecordingCanvas canvas;
+  ElementCanvas canvas;
   y.Paint(canvas);
   std::vector<std::string> labels;
   for (const auto& call : canvas.Calls)
@@ -236,7 +236,7 @@ TEST(ChartScroll, SoftScrollDrawsOnlyTheStripOrRepaints) {
   Counter raster;
   g.Raster.AddObserver(&raster);
   int scrolled = 0;
-  RecordingCanvas strip;
+  ElementCanvas strip;
   g.Raster.ScrollSink = [&](int n, const std::function<void(TCanvas&)>& draw) {
     scrolled = n;
     draw(strip);
@@ -263,7 +263,7 @@ TEST(ChartCurves, TooFewPointsDrawNothing) {
   k.SetRange(0, 10, 0, 10);
   std::vector<ChartPoint> pts{{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}};
   k.Points.push_back(&pts[0]);
-  RecordingCanvas c;
+  ElementCanvas c;
   k.Paint(c);
   EXPECT_TRUE(c.Calls.empty());
   for (size_t i = 1; i < pts.size(); ++i) k.Points.push_back(&pts[i]);

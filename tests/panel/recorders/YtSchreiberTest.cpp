@@ -10,7 +10,7 @@
 #include <limits>
 #include <sstream>
 
-#include "panel/framework/RecordingCanvas.h"
+#include "support/ElementCanvas.h"
 #include "panel/recorders/FP_Yt_Schreiber.h"
 #include "panel/recorders/GrfFile.h"
 #include "services/IniFile.h"
@@ -83,7 +83,7 @@ TEST_F(YtTest, ButtonCaptionsFitTheirButtons) {
   TFPGraf g;
   for (TChartButton* b : g.ControlBar.Buttons()) EXPECT_LE(b->Caption.size(), 3u) << b->Caption;
   for (TChartButton* b : {&g.ControlBar.SB_Load, &g.ControlBar.SB_Save}) {
-    RecordingCanvas c;
+    ElementCanvas c;
     b->Paint(c);
     int texts = 0, rectangles = 0;
     for (const TDrawCall& call : c.Calls) {

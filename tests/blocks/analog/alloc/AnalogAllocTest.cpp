@@ -10,7 +10,7 @@
 #include "blocks/analog/BT_Formel.h"
 
 TEST(AnalogAllocation, EveryClassStepsWithoutAllocating) {
-  AnalogBoard ab;
+  ClockedRig ab;
   TValueSource& src = ab.Source(21);
   std::vector<TIOBauteil*> blocks;
   for (const TBlockClass* row : AnalogClassTable()) {

@@ -12,7 +12,7 @@
 #include "blocks/logic/BT_I2C_Master.h"
 
 TEST(TimingAllocation, StepsAndTicksAllocateNothing) {
-  TimingRig rig(6);
+  SourceRig rig(6);
   std::vector<TIOBauteil*> blocks = {
       &rig.Add<TBT_P_Regler>(),     &rig.Add<TBT_PI_Regler>(),  &rig.Add<TBT_PD_Regler>(),
       &rig.Add<TBT_PID_Regler>(),   &rig.Add<TBT_2_Punkt_Regler>(), &rig.Add<TBTPT1>(),
