@@ -1,11 +1,13 @@
 #include "drivers/meters/Mm_srial.h"
 
+#include <algorithm>
 #include <array>
 
 #include "drivers/meters/Mm_ascii.h"
 #include "drivers/meters/Mm_digit.h"
 #include "drivers/meters/Mm_env.h"
 #include "drivers/meters/Mm_segment.h"
+#include "hardware/HardwareClock.h"
 #include "platform/TimeSource.h"
 
 namespace {
@@ -164,8 +166,138 @@ void TSerialMultimeter::CollectFrame() {
 
 void TSerialMultimeter::Service() {
   Port->DispatchPending();
-  uint64_t now = timing::Time().TickCount();
+  uint64_t now = hwclock::TickCount();
   CollectTimer.Service(now);
   Watchdog.Service(now);
   ServiceOwnTimers(now);
+}
+
+// ---- exchanges of the request/answer devices -------------------------------------------------
+
+namespace {
+bool HasCom(const TSerialPort& port) { return port.Comm && port.Comm->Port() != NoPort; }
+}  // namespace
+
+TFrameValues InPinOrder(std::span<const Extended> values) {
+  TFrameValues out;
+  out.reserve(values.size());
+  for (size_t i = 0; i < values.size(); ++i) out.push_back({i, values[i]});
+  return out;
+}
+
+void TExchangePort::SimStart() {
+  TSerialPort::SimStart();
+  Frame.clear();
+  dropping_ = false;
+  RequestPending = false;
+  uint64_t now = hwclock::TickCount();
+  Mark = now;
+  LastRead = 0;
+  LastRequest = now;
+  Requesting = HasCom(*this);
+  if (row_->PurgeAtStart && HasCom(*this)) Comm->PurgeInput();
+}
+
+void TExchangePort::SimStop() {
+  Requesting = false;
+  TSerialPort::SimStop();
+}
+
+void TExchangePort::SendRequest(TCate& c, uint64_t now) {
+  if (row_->PurgeBeforeRequest) {
+    Frame.clear();
+    c.PurgeInput();
+  }
+  Mark = now;
+  std::string r = BuildRequest();
+  c.SendBytes(r.data(), (int)r.size());
+  RequestPending = true;
+}
+
+bool TExchangePort::TakeFrame(std::string_view frame) {
+  const TFrameRule& rule = row_->Frame;
+  // A line of another length is none of the answers: the exchange goes on.
+  if (rule.AnswerLength && frame.size() != rule.AnswerLength) return false;
+  if (row_->OnlyAnswers && !RequestPending) return false;
+  RequestPending = false;
+  TFrameValues values = Decode(frame);
+  int64_t stamp = hwclock::Counter();
+  for (const TFrameValue& v : values) {
+    if (v.Pin >= Pins.size()) continue;
+    TPin& p = *Pins[v.Pin];
+    if (v.Raw) p.SetRaw((Word)v.Value);
+    else p.SetValue(v.Value);
+    p.Stamp = stamp;
+  }
+  FrameTaken();
+  if (row_->PauseMs) Delay(row_->PauseMs);
+  return !values.empty();
+}
+
+void TExchangePort::Collect(TCate& c) {
+  const TFrameRule& rule = row_->Frame;
+  uint8_t buf[4096];
+  for (int taken = 0; taken < row_->ReadMax;) {
+    int n = std::min({c.PendingInput(), row_->ReadMax - taken, (int)sizeof buf});
+    if (n <= 0) break;
+    int got = c.ReceiveBytes(buf, n);
+    if (got <= 0) break;
+    taken += got;
+    Mark = hwclock::TickCount();
+    for (int i = 0; i < got; ++i) {
+      uint8_t b = buf[i];
+      if (rule.Skip >= 0 && b == (uint8_t)rule.Skip) continue;
+      bool end = rule.EndBytes.find((char)b) != std::string_view::npos;
+      if (dropping_) {
+        // The rest of a line that outgrew the cap goes with it, its end too.
+        if (end) dropping_ = false;
+        continue;
+      }
+      if (rule.Cap && Frame.size() >= rule.Cap && !end) {
+        if (rule.Overflow == TFrameOverflow::KeepHead) continue;
+        Frame.clear();
+        if (rule.Overflow == TFrameOverflow::DropLine) {
+          dropping_ = true;
+          continue;
+        }
+      }
+      Frame += (char)b;
+      if (end || (rule.Ends && rule.Ends(Frame))) {
+        std::string f = std::move(Frame);
+        Frame.clear();
+        TakeFrame(f);
+      }
+    }
+    if (rule.Length && Frame.size() >= rule.Length) {
+      std::string f = std::move(Frame);
+      Frame.clear();
+      TakeFrame(f);
+    }
+  }
+}
+
+void TExchangePort::MachEsJetzt() {
+  if (!HasCom(*this)) return;
+  TCate& c = *Comm;
+  uint64_t now = hwclock::TickCount();
+  if (row_->RequestEveryMs) {
+    if (Requesting && now - LastRequest >= row_->RequestEveryMs) {
+      LastRequest = now;
+      std::string r = BuildRequest();
+      c.SendBytes(r.data(), (int)r.size());
+    }
+  } else if (Asks() && !RequestPending) {
+    SendRequest(c, now);
+    if (!row_->ReadWithRequest) return;
+  }
+  if (row_->ReadEveryMs) {
+    if (now - LastRead < row_->ReadEveryMs) return;
+    LastRead = now;
+  }
+  Collect(c);
+  if (row_->TimeoutMs && RequestPending) {
+    now = hwclock::TickCount();
+    uint64_t since = now >= Mark ? now - Mark : Mark - now;
+    if (since > row_->TimeoutMs) RequestPending = false;
+  }
 }

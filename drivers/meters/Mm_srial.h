@@ -15,8 +15,12 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "comm/DRV_Com.h"
+#include "comm/Io_srial.h"
 #include "drivers/meters/Mm_multi.h"
 
 class TSerialMultimeter;
@@ -89,4 +93,97 @@ protected:
 private:
   const TMeterType* row_;
   std::string openProblem_;
+};
+
+// ---- exchanges of the request/answer devices -------------------------------------------------
+// The other serial devices run the same exchange in their step instead of on receive events: a
+// device states a row (what it asks, when a frame is whole, its times) and a pure decode from a
+// frame to pin values; `TExchangePort` asks, collects, decodes, sets the pins and asks again
+// after a time-out, all on the time source.
+//
+//   constexpr TExchangeRow kRow{.Request = "N\r\n", .Frame = {.Length = 39}, .TimeoutMs = 2000,
+//                               .PauseMs = 100, .Decode = &DecodeMyFrame};
+//   class TMyPort : public TExchangePort { public: TMyPort() : TExchangePort(kRow) { AddPin(...); } };
+
+// A value a frame gives one pin: a value, or a raw reading the pin scales.
+struct TFrameValue {
+  size_t Pin = 0;
+  Extended Value = 0;
+  bool Raw = false;
+};
+// Empty: the frame is no reading and sets nothing.
+using TFrameValues = std::vector<TFrameValue>;
+// The values in pin order (pin 0 first).
+TFrameValues InPinOrder(std::span<const Extended> values);
+
+// What a frame that reached its cap without ending does with the next byte.
+enum class TFrameOverflow : uint8_t {
+  Restart,   // the frame is dropped and the byte begins a new one
+  KeepHead,  // the byte is dropped: the frame keeps its head until its end comes
+  DropLine,  // the frame and everything up to its end are dropped
+};
+
+// When collected bytes are a whole frame. Checked in this order: a byte that is never taken, the
+// end byte or the end test after each byte, the cap, then the length after each read.
+struct TFrameRule {
+  size_t Length = 0;  // whole once this many bytes came (a read's surplus stays in the frame)
+  std::string_view EndBytes;  // whole at any of these bytes (kept in the frame)
+  bool (*Ends)(std::string_view frame) = nullptr;  // whole when this holds after a byte
+  int Skip = -1;      // a byte never taken into a frame
+  size_t Cap = 0;     // longest frame that has not ended (0: no limit)
+  TFrameOverflow Overflow = TFrameOverflow::Restart;
+  size_t AnswerLength = 0;  // a whole frame of another length answers nothing (0: any length)
+};
+
+struct TExchangeRow {
+  std::string_view Request;  // bytes of one request; empty: the device talks on its own
+  TFrameRule Frame;
+  int ReadMax = 100;           // bytes taken from the line in one step
+  bool PurgeBeforeRequest = false;  // an answer begins at its first byte
+  bool PurgeAtStart = false;        // bytes from before the start are no frame
+  bool ReadWithRequest = false;     // the step that asks reads too
+  uint32_t TimeoutMs = 0;      // no byte for longer than this after the request: ask again (0: never)
+  uint32_t PauseMs = 0;        // the step waits this long after a frame (Delay)
+  uint32_t ReadEveryMs = 0;    // the line is read at most this often (0: every step)
+  uint32_t RequestEveryMs = 0; // the request goes out this often, answered or not (0: after each frame)
+  bool OnlyAnswers = false;    // a frame while nothing is asked is dropped
+  // Pin values of a whole frame; `pins` is the port's channel count.
+  TFrameValues (*Decode)(std::string_view frame, size_t pins) = nullptr;
+};
+
+class TExchangePort : public TSerialPort {
+public:
+  explicit TExchangePort(const TExchangeRow& row) : row_(&row) {}
+  const TExchangeRow& Exchange() const { return *row_; }
+
+  bool RequestPending = false;
+  uint64_t Mark = 0;         // tick count of the last request or received byte
+  uint64_t LastRead = 0;     // with ReadEveryMs
+  uint64_t LastRequest = 0;  // with RequestEveryMs
+  bool Requesting = false;   // with RequestEveryMs: the periodic request runs
+  std::string Frame;
+
+  void SimStart() override;
+  void SimStop() override;
+  void MachEsJetzt() override;
+  // Takes one whole frame: decode, pins (one stamp for all), the exchange ends; true when it set
+  // pins.
+  bool TakeFrame(std::string_view frame);
+
+protected:
+  // The request's bytes (the row's; a device whose request depends on its pins builds it here).
+  virtual std::string BuildRequest() { return std::string(row_->Request); }
+  virtual TFrameValues Decode(std::string_view frame) const {
+    return row_->Decode ? row_->Decode(frame, Pins.size()) : TFrameValues{};
+  }
+  // After every frame taken (a device's own watchdog hears of it here).
+  virtual void FrameTaken() {}
+  bool Asks() const { return !row_->Request.empty() || asksByBuilder_; }
+  bool asksByBuilder_ = false;  // set by a builder's port whose row has no fixed bytes
+
+private:
+  void SendRequest(TCate& c, uint64_t now);
+  void Collect(TCate& c);
+  const TExchangeRow* row_;
+  bool dropping_ = false;  // DropLine: inside a line that outgrew the cap
 };
