@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "hardware/HardwareClock.h"
 #include "services/RecordFields.h"
 
 namespace {
@@ -106,7 +105,23 @@ std::array<Extended, kLcr4080Pins> DecodeLcr4080Frame(const std::string& frame) 
   return v;
 }
 
-TLCR4080DataPort::TLCR4080DataPort() {
+TFrameValues Lcr4080Pins(std::string_view frame, size_t) {
+  std::string f(frame);
+  if (!Lcr4080FrameValid(f)) return {};
+  return InPinOrder(DecodeLcr4080Frame(f));
+}
+
+namespace {
+constexpr TExchangeRow kLcr4080Exchange{.Request = "N\r\n",
+                                        .Frame = {.Length = kLcr4080FrameLength},
+                                        .PurgeBeforeRequest = true,
+                                        .PurgeAtStart = true,
+                                        .TimeoutMs = 2000,
+                                        .PauseMs = 100,
+                                        .Decode = &Lcr4080Pins};
+}  // namespace
+
+TLCR4080DataPort::TLCR4080DataPort() : TExchangePort(kLcr4080Exchange) {
   Name = "Data";
   static const struct {
     const char* Name;
@@ -125,46 +140,6 @@ TLCR4080DataPort::TLCR4080DataPort() {
   };
   for (const auto& p : kPins) AddPin(p.Name, p.Short, 0, p.Max, false);
   SetIsInput(true);
-}
-
-void TLCR4080DataPort::SendRequest() {
-  Frame.clear();
-  Comm->PurgeInput();
-  Mark = hwclock::TickCount();
-  SendText(*Comm, "N\r\n");
-  RequestPending = true;
-}
-
-void TLCR4080DataPort::SimStart() {
-  TSerialPort::SimStart();
-  Frame.clear();
-  RequestPending = false;
-  Mark = hwclock::TickCount();
-  if (HasCom(*this)) Comm->PurgeInput();
-}
-
-void TLCR4080DataPort::MachEsJetzt() {
-  if (!HasCom(*this)) return;
-  if (!RequestPending) {
-    SendRequest();
-  } else if (Comm->PendingInput() > 0) {
-    Mark = hwclock::TickCount();
-    uint8_t buf[100];
-    int got = Comm->ReceiveBytes(buf, std::min(Comm->PendingInput(), (int)sizeof buf));
-    if (got > 0) Frame.append((const char*)buf, (size_t)got);
-    if (Frame.size() >= kLcr4080FrameLength) {
-      if (Lcr4080FrameValid(Frame)) {
-        std::array<Extended, kLcr4080Pins> v = DecodeLcr4080Frame(Frame);
-        for (size_t i = 0; i < v.size(); ++i) Pins[i]->SetValue(v[i]);
-      }
-      Frame.clear();
-      RequestPending = false;
-      Delay(100);
-    }
-  }
-  uint64_t now = hwclock::TickCount();
-  uint64_t since = now >= Mark ? now - Mark : Mark - now;
-  if (since > 2000) RequestPending = false;
 }
 
 const TDeviceClass TLCR4080::Row{

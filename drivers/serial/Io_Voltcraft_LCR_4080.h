@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "drivers/meters/Mm_srial.h"
 #include "drivers/serial/SerialDevice.h"
 
 constexpr int kLcr4080Pins = 27;
@@ -17,15 +18,13 @@ bool Lcr4080FrameValid(const std::string& frame);
 // The 27 pin values of a frame (at least 37 characters; flags 5.0 or 0).
 std::array<Extended, kLcr4080Pins> DecodeLcr4080Frame(const std::string& frame);
 
-class TLCR4080DataPort : public TSerialPort {
+// The pins of a frame: none for a frame that is no display.
+TFrameValues Lcr4080Pins(std::string_view frame, size_t pins);
+
+// "N" CR LF, 39 characters back; asked again 2 s after the last byte, 100 ms after a frame.
+class TLCR4080DataPort : public TExchangePort {
 public:
   TLCR4080DataPort();
-  bool RequestPending = false;
-  uint64_t Mark = 0;  // tick count of the last activity
-  std::string Frame;
-  void SendRequest();
-  void SimStart() override;
-  void MachEsJetzt() override;
 };
 
 class TLCR4080 : public TSerialInterface {
