@@ -1,6 +1,5 @@
 #include "drivers/serial/Io_Voltcraft_AN80.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "services/RecordFields.h"
@@ -33,41 +32,25 @@ std::optional<TAn80Reading> DecodeAn80Frame(const std::string& f) {
   return std::nullopt;
 }
 
-TAN80Port::TAN80Port() {
+TFrameValues An80Pins(std::string_view frame, size_t) {
+  auto r = DecodeAn80Frame(std::string(frame));
+  if (!r) return {};
+  if (r->IsSpeed) return {{0, r->Value}, {2, r->Unit}};
+  return {{1, r->Value}, {3, r->Unit}};
+}
+
+namespace {
+// Frames come on their own; a read's surplus goes with the frame it ended.
+constexpr TExchangeRow kAn80Exchange{.Frame = {.Length = 16}, .PurgeAtStart = true, .Decode = &An80Pins};
+}  // namespace
+
+TAN80Port::TAN80Port() : TExchangePort(kAn80Exchange) {
   Name = "Data";
   AddPin("Speed", "V", 0, 10000, false);
   AddPin("Temp.", "T", 0, 10000, false);
   AddPin("Unit", "U", 0, 10000, false);
   AddPin("\xB0" "C/F", "\xB0" "C/F", 0, 10000, false);
   SetIsInput(true);
-}
-
-void TAN80Port::SimStart() {
-  TSerialPort::SimStart();
-  Frame.clear();
-  if (HasCom(*this)) Comm->PurgeInput();
-}
-
-void TAN80Port::MachEsJetzt() {
-  if (!HasCom(*this)) return;
-  // The receive buffer holds about a hundred bytes; more waits for the next step.
-  uint8_t buf[100];
-  int n = std::min(Comm->PendingInput(), (int)sizeof buf);
-  if (n > 0) {
-    int got = Comm->ReceiveBytes(buf, n);
-    if (got > 0) Frame.append((const char*)buf, (size_t)got);
-  }
-  if (Frame.size() <= 15) return;
-  if (auto r = DecodeAn80Frame(Frame)) {
-    if (r->IsSpeed) {
-      Pins[0]->SetValue(r->Value);
-      Pins[2]->SetValue(r->Unit);
-    } else {
-      Pins[1]->SetValue(r->Value);
-      Pins[3]->SetValue(r->Unit);
-    }
-  }
-  Frame.clear();
 }
 
 const TDeviceClass TAN80::Row{

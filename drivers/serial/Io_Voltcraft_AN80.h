@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "drivers/meters/Mm_srial.h"
 #include "drivers/serial/SerialDevice.h"
 
 struct TAn80Reading {
@@ -15,12 +16,12 @@ struct TAn80Reading {
 // A whole frame; none for another length, digits that are no number or a code of neither kind.
 std::optional<TAn80Reading> DecodeAn80Frame(const std::string& frame);
 
-class TAN80Port : public TSerialPort {
+// Speed and its unit on pins 0 and 2, a temperature and its unit on 1 and 3.
+TFrameValues An80Pins(std::string_view frame, size_t pins);
+
+class TAN80Port : public TExchangePort {
 public:
   TAN80Port();
-  std::string Frame;
-  void SimStart() override;
-  void MachEsJetzt() override;
 };
 
 class TAN80 : public TSerialInterface {
