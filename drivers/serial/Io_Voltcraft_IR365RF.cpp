@@ -1,6 +1,5 @@
 #include "drivers/serial/Io_Voltcraft_IR365RF.h"
 
-#include <algorithm>
 
 #include "services/RecordFields.h"
 
@@ -12,40 +11,29 @@ std::optional<TIr365Reading> DecodeIr365Frame(const std::string& n) {
   return TIr365Reading{t / 10.0L, (at(10) & 4) != 0, at(2)};
 }
 
-TIR365RFPort::TIR365RFPort() {
+bool Ir365FrameEnds(std::string_view f) { return f.size() >= 14 && ((uint8_t)f.back() & 0xE0) == 0xE0; }
+
+TFrameValues Ir365Pins(std::string_view frame, size_t) {
+  std::string nibbles;
+  for (char c : frame) nibbles += (char)(c & 0x0F);
+  auto r = DecodeIr365Frame(nibbles);
+  if (!r) return {};
+  return {{0, r->Temperature}, {1, r->Fahrenheit ? 5.0L : 0.0L}, {2, (Extended)r->Mode}};
+}
+
+namespace {
+// No end byte for far longer than a frame: a line of something else, dropped.
+constexpr TExchangeRow kIr365Exchange{.Frame = {.Ends = &Ir365FrameEnds, .Cap = kIr365FrameCap + 1},
+                                      .PurgeAtStart = true,
+                                      .Decode = &Ir365Pins};
+}  // namespace
+
+TIR365RFPort::TIR365RFPort() : TExchangePort(kIr365Exchange) {
   Name = "Data";
   AddPin("Temp.", "T", -50, 1050, false);
   AddPin("\xB0" "C/\xB0" "F", "C/F", 0, 5.0L, false);
   AddPin("Mode", "MOD", 0, 15, false);
   SetIsInput(true);
-}
-
-void TIR365RFPort::SimStart() {
-  TSerialPort::SimStart();
-  Frame.clear();
-  if (HasCom(*this)) Comm->PurgeInput();
-}
-
-void TIR365RFPort::MachEsJetzt() {
-  if (!HasCom(*this)) return;
-  uint8_t buf[100];
-  int n = std::min(Comm->PendingInput(), (int)sizeof buf);
-  if (n <= 0) return;
-  int got = Comm->ReceiveBytes(buf, n);
-  for (int i = 0; i < got; ++i) {
-    Frame += (char)(buf[i] & 0x0F);
-    if ((buf[i] & 0xE0) == 0xE0 && Frame.size() >= 14) {
-      if (auto r = DecodeIr365Frame(Frame)) {
-        Pins[0]->SetValue(r->Temperature);
-        Pins[1]->SetBool(r->Fahrenheit);
-        Pins[2]->SetValue(r->Mode);
-      }
-      Frame.clear();
-    } else if (Frame.size() > kIr365FrameCap) {
-      // No end byte for far longer than a frame: a line of something else.
-      Frame.clear();
-    }
-  }
 }
 
 const TDeviceClass TIR365RF::Row{

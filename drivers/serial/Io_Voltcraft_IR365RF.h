@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "drivers/meters/Mm_srial.h"
 #include "drivers/serial/SerialDevice.h"
 
 struct TIr365Reading {
@@ -16,12 +17,14 @@ std::optional<TIr365Reading> DecodeIr365Frame(const std::string& nibbles);
 
 constexpr size_t kIr365FrameCap = 100;
 
-class TIR365RFPort : public TSerialPort {
+// The end test (a byte of 0xE0 or above after at least 13 others) and the pins of a frame of
+// received bytes (their low nibbles count).
+bool Ir365FrameEnds(std::string_view frame);
+TFrameValues Ir365Pins(std::string_view frame, size_t pins);
+
+class TIR365RFPort : public TExchangePort {
 public:
   TIR365RFPort();
-  std::string Frame;  // nibbles
-  void SimStart() override;
-  void MachEsJetzt() override;
 };
 
 class TIR365RF : public TSerialInterface {
