@@ -37,15 +37,26 @@ bool Collect(TCate& c, std::string& answer, size_t max) {
   return answer.size() >= max;
 }
 
-// The eight channels of a 17-byte answer: byte 2n+1 high (masked), byte 2n+2 low.
-void SetChannels(TIOPort& port, const std::string& answer, int highMask) {
-  for (size_t n = 0; n < 8 && n < port.Pins.size(); ++n) {
-    int high = (uint8_t)answer[2 * n] & highMask, low = (uint8_t)answer[2 * n + 1];
-    port.Pins[n]->SetRaw(Word(high * 256 + low));
-  }
-}
+TFrameValues UsbChannels(std::string_view answer, size_t) { return HTronicChannels(answer, 0x03); }
+
+// Whatever came unasked is dropped before each request, so every answer starts at its first byte.
+constexpr TExchangeRow kUsbExchange{.Request = "s9",
+                                    .Frame = {.Length = kAnswerBytes},
+                                    .ReadMax = kAnswerBytes,
+                                    .PurgeBeforeRequest = true,
+                                    .PurgeAtStart = true,
+                                    .Decode = &UsbChannels};
 
 }  // namespace
+
+TFrameValues HTronicChannels(std::string_view answer, int highMask) {
+  TFrameValues v;
+  for (size_t n = 0; n < 8 && 2 * n + 1 < answer.size(); ++n) {
+    int high = (uint8_t)answer[2 * n] & highMask, low = (uint8_t)answer[2 * n + 1];
+    v.push_back({n, (Extended)(high * 256 + low), true});
+  }
+  return v;
+}
 
 // ---- USB module ---------------------------------------------------------------------------
 
@@ -59,32 +70,9 @@ const TDeviceClass THTronic_USB_Modul::Row{
     .Create = &ConstructDevice<THTronic_USB_Modul>,
 };
 
-THTronic_USB_ModulAInPort::THTronic_USB_ModulAInPort() {
+THTronic_USB_ModulAInPort::THTronic_USB_ModulAInPort() : TExchangePort(kUsbExchange) {
   Name = AnalogPortName();
   AddChannels(*this, "IN", 2.047L, 1023);
-}
-
-void THTronic_USB_ModulAInPort::SimStart() {
-  Answer.clear();
-  AwaitingAnswer = false;
-  TSerialPort::SimStart();
-  if (Comm && Comm->IsOpen()) Comm->PurgeInput();
-}
-
-void THTronic_USB_ModulAInPort::MachEsJetzt() {
-  if (!Comm || !Comm->IsOpen()) return;
-  TCate& c = *Comm;
-  if (!AwaitingAnswer) {
-    AwaitingAnswer = true;
-    // Whatever came unasked is dropped, so every answer starts at its first byte.
-    c.PurgeInput();
-    SendText(c, "s9");
-    return;
-  }
-  if (!Collect(c, Answer, kAnswerBytes)) return;
-  SetChannels(*this, Answer, 0x03);
-  Answer.clear();
-  AwaitingAnswer = false;
 }
 
 THTronic_USB_Modul::THTronic_USB_Modul() : TSerialInterface(Row) {
@@ -158,7 +146,7 @@ void THTronic_BT_ModulAInPort::MachEsJetzt() {
   }
   if (hwclock::TickCount() - RequestTick > kSilenceMs) TimedOut = true;
   if (!open || !Collect(*Comm, Answer, kAnswerBytes)) return;
-  SetChannels(*this, Answer, 0x0F);
+  for (const TFrameValue& v : HTronicChannels(Answer, 0x0F)) Pins[v.Pin]->SetRaw((Word)v.Value);
   Answer.clear();
   AwaitingAnswer = false;
 }

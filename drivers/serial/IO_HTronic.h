@@ -9,18 +9,20 @@
 #include <memory>
 #include <string>
 
+#include "drivers/meters/Mm_srial.h"
 #include "drivers/serial/SerialDevice.h"
 
 template <class C>
 struct TFieldTable;
 
-class THTronic_USB_ModulAInPort : public TSerialPort {
+// The eight raw channels of an answer of 17 bytes (byte 2n high, 2n + 1 low, the high byte
+// masked).
+TFrameValues HTronicChannels(std::string_view answer, int highMask);
+
+// "s9" asks; 17 bytes come back, over as many steps as they need.
+class THTronic_USB_ModulAInPort : public TExchangePort {
 public:
   THTronic_USB_ModulAInPort();
-  bool AwaitingAnswer = false;
-  std::string Answer;
-  void SimStart() override;
-  void MachEsJetzt() override;
 };
 
 class THTronic_USB_Modul : public TSerialInterface {
