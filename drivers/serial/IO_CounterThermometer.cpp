@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "hardware/HardwareClock.h"
 #include "services/Formats.h"
 #include "services/RecordFields.h"
 #include "services/Translate.h"
@@ -19,7 +18,18 @@ const TDeviceClass TVoltcraft_MXG9810A::Row{
     .Create = &ConstructDevice<TVoltcraft_MXG9810A>,
 };
 
-TVoltcraft_MXG9810AStatusPort::TVoltcraft_MXG9810AStatusPort() {
+namespace {
+// "D" asks; the line is read at most every 200 ms; lines of another length answer nothing.
+constexpr TExchangeRow kMxgExchange{.Request = "D",
+                                    .Frame = {.EndBytes = "\r", .Skip = '\n', .Cap = 1000, .AnswerLength = 24},
+                                    .ReadMax = 1000,
+                                    .ReadWithRequest = true,
+                                    .ReadEveryMs = 200,
+                                    .OnlyAnswers = true,
+                                    .Decode = &Mxg9810aPins};
+}  // namespace
+
+TVoltcraft_MXG9810AStatusPort::TVoltcraft_MXG9810AStatusPort() : TExchangePort(kMxgExchange) {
   Name = "Status";
   AddPin(ByLanguage("Frequenz", "Frequency", "Fr\xE9quence"), "FRQ", 0, 0, false);
   AddPin(ByLanguage("Torzeit", "Gate time", "Gate time"), "GT", 0, 10, false);
@@ -29,35 +39,12 @@ TVoltcraft_MXG9810AStatusPort::TVoltcraft_MXG9810AStatusPort() {
   SetIsInput(true);
 }
 
-void TVoltcraft_MXG9810AStatusPort::SimStart() {
-  TSerialPort::SimStart();
-  RequestPending = false;
-  LastRead = 0;
-}
-
-void TVoltcraft_MXG9810AStatusPort::MachEsJetzt() {
-  if (!HasCom(*this)) return;
-  TCate& c = *Comm;
-  if (!RequestPending) {
-    SendText(c, "D");
-    RequestPending = true;
-  }
-  uint64_t now = hwclock::TickCount();
-  if (now - LastRead < 200) return;
-  LastRead = now;
-  Received += ReadWaiting(c);
-  std::string line;
-  while (TakeLine(Received, line)) HandleLine(line.substr(0, 50));
-  if (Received.size() > 1000) Received.erase(0, Received.size() - 1000);
-}
-
-bool TVoltcraft_MXG9810AStatusPort::HandleLine(const std::string& line) {
-  if (!RequestPending || line.size() != 23) return false;
-  RequestPending = false;
-  if (line.substr(17, 3) != "FRQ") return false;
+TFrameValues Mxg9810aPins(std::string_view frame, size_t) {
+  std::string line(frame.substr(0, frame.size() - 1));
+  if (line.size() != 23 || line.substr(17, 3) != "FRQ") return {};
   long double value = 0, gate = 0;
   // A value or gate time that is no number is garbage, never a reading.
-  if (!ParseDecimal(line.substr(0, 10), value) || !ParseDecimal(line.substr(15, 2), gate)) return false;
+  if (!ParseDecimal(line.substr(0, 10), value) || !ParseDecimal(line.substr(15, 2), gate)) return {};
   int e = 0;
   switch (line[10]) {
     case 'G': e = 9; break;
@@ -65,14 +52,12 @@ bool TVoltcraft_MXG9810AStatusPort::HandleLine(const std::string& line) {
     case 'M': e = 6; break;
     default: e = 0;
   }
-  int64_t stamp = hwclock::Counter();
-  Pins[0]->SetValue(value * std::pow(10.0L, (long double)e));
-  Pins[1]->SetValue(gate);
-  Pins[2]->SetBool(line[13] == 'A');
-  Pins[3]->SetBool(line[20] == 'H');
-  Pins[4]->SetBool(line[21] == 'A' || line[22] == 'B');
-  for (auto& p : Pins) p->Stamp = stamp;
-  return true;
+  auto flag = [](bool b) { return b ? 5.0L : 0.0L; };
+  return {{0, value * std::pow(10.0L, (long double)e)},
+          {1, gate},
+          {2, flag(line[13] == 'A')},
+          {3, flag(line[20] == 'H')},
+          {4, flag(line[21] == 'A' || line[22] == 'B')}};
 }
 
 TVoltcraft_MXG9810A::TVoltcraft_MXG9810A() : TSerialInterface(Row) {
@@ -103,32 +88,28 @@ const TDeviceClass TP500::Row{
     .Create = &ConstructDevice<TP500>,
 };
 
-TP500InPort::TP500InPort() {
+TFrameValues P500Pins(std::string_view frame, size_t) {
+  long double t = 0;
+  // A line that is no temperature changes nothing.
+  if (!ParseDecimal(std::string(frame.substr(0, frame.size() - 1)), t)) return {};
+  return {{0, t}};
+}
+
+namespace {
+// "A" once a second, answered or not; the answer line is taken one byte per step (CR dropped,
+// at most 100 characters kept).
+constexpr TExchangeRow kP500Exchange{
+    .Request = "A",
+    .Frame = {.EndBytes = "\n", .Skip = '\r', .Cap = 100, .Overflow = TFrameOverflow::KeepHead},
+    .ReadMax = 1,
+    .RequestEveryMs = 1000,
+    .Decode = &P500Pins};
+}  // namespace
+
+TP500InPort::TP500InPort() : TExchangePort(kP500Exchange) {
   Name = ByLanguage("Temperaturf\xFChler", "Temperature sensors", "Capteurs de temp\xE9rature");
   AddPin(ByLanguage("Temperatur 1", "Temperature 1", "Temp\xE9rature 1"), "T1", 0, 5, false);
   SetIsInput(true);
-}
-
-void TP500InPort::MachEsJetzt() {
-  if (!HasCom(*this)) return;
-  TCate& c = *Comm;
-  // The request, once a second on the time source (the timer of the step).
-  uint64_t now = hwclock::TickCount();
-  if (RequestTimerEnabled && now - LastRequest >= 1000) {
-    LastRequest = now;
-    SendText(c, "A");
-  }
-  if (c.PendingInput() < 1) return;
-  uint8_t b = 0;
-  if (c.ReceiveBytes(&b, 1) != 1) return;
-  if (b != 0x0A) {
-    if (b != 0x0D && Received.size() < 100) Received += (char)b;
-    return;
-  }
-  long double t = 0;
-  // A line that is no temperature changes nothing.
-  if (ParseDecimal(Received, t)) Pins[0]->SetValue(t);
-  Received.clear();
 }
 
 TP500::TP500() : TSerialInterface(Row) {
@@ -143,18 +124,9 @@ void TP500::InitComm() {
 
 void TP500::SimStart() {
   TSerialInterface::SimStart();
-  TP500InPort& in = InPort();
-  if (!HasCom(in)) return;
+  if (!HasCom(InPort())) return;
   CommOf().SetRTS(true);
   CommOf().SetDTR(false);
-  in.RequestTimerEnabled = true;
-  in.LastRequest = hwclock::TickCount();
-  in.Received.clear();
-}
-
-void TP500::SimStop() {
-  InPort().RequestTimerEnabled = false;
-  TSerialInterface::SimStop();
 }
 
 void TP500::RecordFields(TRecordFields& f) {

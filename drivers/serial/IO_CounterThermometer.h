@@ -3,18 +3,17 @@
 //  - Voltcraft MXG-9810A frequency counter: "D" asks for a 23-character line (value, unit
 //    prefix, channel, gate time, mode, hold, attenuator); read at most every 200 ms.
 //  - Dostmann P500 thermometer: "A" once a second; the answer line is taken one byte per step.
+#include "drivers/meters/Mm_srial.h"
 #include "drivers/serial/SerialDevice.h"
 
-class TVoltcraft_MXG9810AStatusPort : public TSerialPort {
+// The pins of a counter line (23 characters and its CR): none for a line that is no reading.
+TFrameValues Mxg9810aPins(std::string_view line, size_t pins);
+// The temperature of a thermometer line (its LF last): none for a line that is no number.
+TFrameValues P500Pins(std::string_view line, size_t pins);
+
+class TVoltcraft_MXG9810AStatusPort : public TExchangePort {
 public:
   TVoltcraft_MXG9810AStatusPort();
-  bool RequestPending = false;
-  uint64_t LastRead = 0;  // tick count
-  std::string Received;
-  void MachEsJetzt() override;
-  void SimStart() override;
-  // One line of the counter (CR removed); true when it was used.
-  bool HandleLine(const std::string& line);
 };
 
 class TVoltcraft_MXG9810A : public TSerialInterface {
@@ -25,13 +24,9 @@ public:
   void RecordFields(TRecordFields& f) override;
 };
 
-class TP500InPort : public TSerialPort {
+class TP500InPort : public TExchangePort {
 public:
   TP500InPort();
-  std::string Received;
-  bool RequestTimerEnabled = false;
-  uint64_t LastRequest = 0;  // tick count
-  void MachEsJetzt() override;
 };
 
 class TP500 : public TSerialInterface {
@@ -40,7 +35,6 @@ public:
   TP500();
   void InitComm() override;
   void SimStart() override;
-  void SimStop() override;
   void RecordFields(TRecordFields& f) override;
   TP500InPort& InPort() { return static_cast<TP500InPort&>(*Ports[0]); }
 };
