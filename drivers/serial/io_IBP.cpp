@@ -14,7 +14,19 @@ std::vector<Extended> ParseIbpLine(const std::string& line, size_t channels) {
   return ParseFieldValues(line, '/', channels);
 }
 
-TIBPAInPort::TIBPAInPort() {
+namespace {
+TFrameValues IbpPins(std::string_view line, size_t pins) { return InPinOrder(ParseIbpLine(std::string(line), pins)); }
+
+// A line that never ends is no answer: what came so far is dropped.
+constexpr TExchangeRow kIbpExchange{.Request = "hdm\r",
+                                    .Frame = {.EndBytes = "\n", .Cap = kIbpLineCap},
+                                    .ReadMax = 1 << 20,
+                                    .PurgeBeforeRequest = true,
+                                    .PauseMs = 500,
+                                    .Decode = &IbpPins};
+}  // namespace
+
+TIBPAInPort::TIBPAInPort() : TExchangePort(kIbpExchange) {
   Name = Translate("Kan\xE4le");
   SetChannelCount(2);
 }
@@ -31,8 +43,7 @@ void TIBPAInPort::SimStart() {
   WatchdogEnabled = true;
   WatchdogMark = hwclock::TickCount();
   WatchdogCounter = 0;
-  Line.clear();
-  TSerialPort::SimStart();
+  TExchangePort::SimStart();
   if (!HasCom(*this)) {
     RequestPending = false;
     return;
@@ -56,7 +67,7 @@ void TIBPAInPort::SimStop() {
     if (HasCom(*this) && Comm->IsOpen()) SendText(*Comm, "HDMCMF\r");
   } catch (const std::exception&) {
   }
-  TSerialPort::SimStop();
+  TExchangePort::SimStop();
 }
 
 void TIBPAInPort::RunWatchdog() {
@@ -76,33 +87,8 @@ void TIBPAInPort::MachEsJetzt() {
   if (!HasCom(*this) || !Comm->IsOpen()) return;
   RunWatchdog();
   if (!Comm->IsOpen()) return;
-  TCate& c = *Comm;
   try {
-    if (!RequestPending) {
-      c.PurgeInput();
-      SendText(c, "hdm\r");
-      RequestPending = true;
-      return;
-    }
-    uint8_t buf[1000];
-    int n = std::min(c.PendingInput(), (int)sizeof buf);
-    while (n > 0) {
-      int got = c.ReceiveBytes(buf, n);
-      if (got <= 0) break;
-      for (int i = 0; i < got; ++i) {
-        // A line that never ends is no answer; what came so far is dropped.
-        if (Line.size() >= kIbpLineCap) Line.clear();
-        Line += (char)buf[i];
-        if (buf[i] != 10) continue;
-        WatchdogCounter = 0;
-        std::vector<Extended> v = ParseIbpLine(Line, Pins.size());
-        for (size_t k = 0; k < Pins.size(); ++k) Pins[k]->SetValue(v[k]);
-        Line.clear();
-        Delay(500);
-        RequestPending = false;
-      }
-      n = std::min(c.PendingInput(), (int)sizeof buf);
-    }
+    TExchangePort::MachEsJetzt();
   } catch (const std::exception&) {
     RequestPending = false;
     throw;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "drivers/meters/Mm_srial.h"
 #include "drivers/serial/SerialDevice.h"
 
 // The values of an answer line, one per channel (missing fields 0).
@@ -13,11 +14,10 @@ std::vector<Extended> ParseIbpLine(const std::string& line, size_t channels);
 
 constexpr size_t kIbpLineCap = 1000;
 
-class TIBPAInPort : public TSerialPort {
+// "hdm" CR asks; the answer line ends with LF and sets every channel; 500 ms pass before the next.
+class TIBPAInPort : public TExchangePort {
 public:
   TIBPAInPort();
-  bool RequestPending = false;
-  std::string Line;
   uint8_t WatchdogCounter = 0;
   bool WatchdogEnabled = false;
   uint64_t WatchdogMark = 0;  // tick count of the last watchdog tick
@@ -26,6 +26,9 @@ public:
   void SimStart() override;
   void SimStop() override;
   void MachEsJetzt() override;
+
+protected:
+  void FrameTaken() override { WatchdogCounter = 0; }
 
 private:
   void RunWatchdog();
