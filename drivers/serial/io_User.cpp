@@ -23,7 +23,24 @@ std::vector<Extended> ParseFieldValues(const std::string& line, char separator, 
   return values;
 }
 
-TUserInterfacePort::TUserInterfacePort() {
+TFrameValues UserLinePins(std::string_view line, size_t pins) {
+  line.remove_suffix(1);
+  if (line.empty()) return {};
+  return InPinOrder(ParseUserLine(std::string(line), pins));
+}
+
+namespace {
+// CR and LF both end a line; a line that never ends would take all memory, and its values
+// cannot be told apart anyway: it is dropped up to its end. A peer that never pauses still lets
+// the step end.
+constexpr TExchangeRow kUserExchange{
+    .Frame = {.EndBytes = "\r\n", .Cap = kUserLineCap, .Overflow = TFrameOverflow::DropLine},
+    .ReadMax = 10 * 10000,
+    .PurgeAtStart = true,
+    .Decode = &UserLinePins};
+}  // namespace
+
+TUserInterfacePort::TUserInterfacePort() : TExchangePort(kUserExchange) {
   Name = Translate("Kan\xE4le");
   SetChannelCount(1);
 }
@@ -36,44 +53,10 @@ void TUserInterfacePort::SetChannelCount(int n) {
   SetIsInput(true);
 }
 
-void TUserInterfacePort::SimStart() {
-  TSerialPort::SimStart();
-  if (HasCom(*this)) Comm->PurgeInput();
-}
-
-void TUserInterfacePort::TakeByte(uint8_t b) {
-  if (b == 13) b = 10;
-  if (b == 10) {
-    if (!dropping_ && !Line.empty()) {
-      std::vector<Extended> v = ParseUserLine(Line, Pins.size());
-      for (size_t i = 0; i < Pins.size(); ++i) Pins[i]->SetValue(v[i]);
-    }
-    Line.clear();
-    dropping_ = false;
-    return;
-  }
-  if (dropping_) return;
-  // A line that never ends would take all memory; its values cannot be told apart anyway.
-  if (Line.size() >= kUserLineCap) {
-    Line.clear();
-    dropping_ = true;
-    return;
-  }
-  Line += (char)b;
-}
-
 void TUserInterfacePort::MachEsJetzt() {
   if (!HasCom(*this)) return;
-  TCate& c = *Comm;
-  uint8_t buf[10000];
-  // A peer that never pauses still lets the step end.
-  for (int turn = 0; turn < 10; ++turn) {
-    int n = std::min(c.PendingInput(), (int)sizeof buf);
-    if (n <= 0) break;
-    int got = c.ReceiveBytes(buf, n);
-    if (got <= 0) break;
-    for (int i = 0; i < got; ++i) TakeByte(buf[i]);
-  }
+  TExchangePort::MachEsJetzt();
+  // Every step stamps the channels anew, whether a line came or not.
   for (auto& p : Pins) p->SetValue(p->GetValue());
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "drivers/meters/Mm_srial.h"
 #include "drivers/serial/SerialDevice.h"
 
 // The values of a line's fields separated by `separator` (each trimmed of blanks, read with
@@ -17,18 +18,15 @@ inline std::vector<Extended> ParseUserLine(const std::string& line, size_t chann
 // The longest line kept: the rest of a line without an end is dropped up to its end.
 constexpr size_t kUserLineCap = 10000;
 
-class TUserInterfacePort : public TSerialPort {
+// The channels of a line (CR or LF last); an empty line sets nothing.
+TFrameValues UserLinePins(std::string_view line, size_t pins);
+
+class TUserInterfacePort : public TExchangePort {
 public:
   TUserInterfacePort();
-  std::string Line;
   // Makes the channel pins anew (1..100).
   void SetChannelCount(int n);
-  void SimStart() override;
   void MachEsJetzt() override;
-
-private:
-  void TakeByte(uint8_t b);
-  bool dropping_ = false;
 };
 
 class TUserInterface : public TSerialInterface {

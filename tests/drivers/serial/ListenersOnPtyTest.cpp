@@ -160,7 +160,7 @@ TEST(ListenersOnPty, UserDeviceLinesInPiecesAndAnEndlessOne) {
   // An endless line is dropped up to its end; the line after it counts.
   m.Send(std::string(kUserLineCap + 500, '9'));
   m.Step();
-  EXPECT_LE(m.D().InPort().Line.size(), kUserLineCap);
+  EXPECT_LE(m.D().InPort().Frame.size(), kUserLineCap);
   m.Send("\r4\\5\\6\r");
   m.Step();
   EXPECT_EQ(m.In(0), 4);
