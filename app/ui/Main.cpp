@@ -632,6 +632,11 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
       KeepPanelClearOfMenus();
     });
   }
+  if (panelUnframed_ && panelWindow_ && watched == panelWindow_->windowHandle() &&
+      event->type() == QEvent::Expose && panelWindow_->windowHandle()->isExposed()) {
+    panelUnframed_ = false;
+    QTimer::singleShot(0, this, [this] { KeepPanelClearOfMenus(); });
+  }
   // A click or key anywhere in the program: the user has seen the held message.
   if (!heldStatus_.empty() && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress))
     ReleaseStatus();
@@ -1054,6 +1059,10 @@ void TForm1::SetPanelVisible(bool visible) {
     winId();
     if (QWindow* w = panelWindow_->windowHandle()) w->setTransientParent(windowHandle());
   }
+  // The desktop frames a window only once it maps it: until then its frame geometry is its
+  // bare geometry, and a title bar added later above it would cover the tool bars. The panel is
+  // placed again once it is on the screen.
+  if (visible && !panelWindow_->isVisible()) panelUnframed_ = true;
   panelWindow_->setVisible(visible);
   if (visible) KeepPanelClearOfMenus();
 }

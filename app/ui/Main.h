@@ -263,6 +263,7 @@ private:
   void ReleaseStatus();
   std::string heldStatus_;
   bool placingPanel_ = false;
+  bool panelUnframed_ = false;  // shown, and not yet on the screen with its frame
   void InstallQtTranslations();
   // The hint of a command whose part of the program is still missing.
   std::string NotYetText() const;

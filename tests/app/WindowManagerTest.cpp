@@ -1,7 +1,8 @@
 // The front-panel window among the program's windows under a real window manager (openbox, see
 // under-wm.sh), driven with real input from the X server (xdotool): it stays above the main
-// window whatever is clicked there, it leaves the main window's tool bars free, and after
-// File > New its elements can be dragged and get their menu. Skipped outside that setting.
+// window whatever is clicked there, it leaves the main window's tool bars free (also with the
+// title bar the desktop adds once it shows the panel), and after File > New its elements can be
+// dragged and get their menu. Skipped outside that setting.
 #include <gtest/gtest.h>
 
 #include <QCursor>
@@ -145,6 +146,31 @@ TEST_F(WindowManagerTest, ThePanelStaysAboveTheMainWindowAfterAClickOnTheBoardAn
   EXPECT_GT(Level(*panel), Level(*form));
   EXPECT_EQ(TransientFor(*panel), (unsigned long)form->winId());
   form->StopByKey();
+}
+
+TEST_F(WindowManagerTest, AtTheFirstStartThePanelsTitleBarLeavesTheToolBarsFree) {
+  // As the program starts for the first time: a new main window in a folder without settings,
+  // shown by FormShow alone, with a panel window the desktop has never framed. The panel is
+  // placed below the tool bars before the desktop frames it; the title bar the desktop then puts
+  // above it must not reach up into them.
+  TempDir first;
+  TStartup s;
+  s.ExecutablePath = first.File("quandrel40");
+  form.reset();
+  form = std::make_unique<TForm1>(s, &prompt);
+  form->FormShow();
+  panel = form->PanelWindow();
+  ASSERT_NE(panel, nullptr);
+  // Both on the screen, with the frames the program has learnt from the desktop.
+  auto known = [](QWidget& w) {
+    return w.windowHandle() && w.windowHandle()->isExposed() && Framed(w) &&
+           w.frameGeometry().top() < w.geometry().top();
+  };
+  ASSERT_TRUE(RunEventsUntil([&] { return known(*panel) && known(*form) && !ToolBars(*form).isEmpty(); }, 10000));
+  EXPECT_TRUE(RunEventsUntil([&] { return !panel->frameGeometry().intersects(ToolBars(*form)); }, 5000))
+      << "panel frame from " << panel->frameGeometry().y() << ", tool bars " << ToolBars(*form).top() << ".."
+      << ToolBars(*form).bottom();
+  Shot("panel-at-first-start");
 }
 
 TEST_F(WindowManagerTest, ThePanelKeepsClearOfTheToolBarsWhereverTheDesktopPutsTheMainWindow) {
