@@ -77,6 +77,8 @@ void TBTTabelle::AddRow() {
   const TLocaleInfo& li = LocaleInfo();
   g.SetCell(n, row, FormatDateTimePattern(li.LongTimeFormat, c.Year, c.Month, c.Day, c.Hour, c.Minute, c.Second));
   g.SetCell(n + 1, row, FormatDateTimePattern(li.ShortDateFormat, c.Year, c.Month, c.Day, c.Hour, c.Minute, c.Second));
+  t->FitColumnTo(n, g.Cell(n, row));
+  t->FitColumnTo(n + 1, g.Cell(n + 1, row));
   g.SetTopRow(std::max(0, g.RowCount() - g.VisibleRowCount()));
 }
 

@@ -459,6 +459,12 @@ void TTabelle::ApplyGridFont() {
   Grid.Invalidate();
 }
 
+void TTabelle::FitColumnTo(int col, const std::string& text) {
+  std::optional<TSize> s = MeasureElementText(Grid.Font, text);
+  // The text starts 2 pixels into the cell; as much again keeps it off the column's line.
+  if (s && s->cx + 4 > Grid.ColWidth(col)) Grid.SetColWidth(col, s->cx + 4);
+}
+
 std::vector<std::string> TTabelle::DataFiles() const {
   std::vector<std::string> files;
   if (!WordTemplate.empty()) files.push_back(WordTemplate);

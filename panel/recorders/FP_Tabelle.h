@@ -150,6 +150,9 @@ public:
 
   // The grid font's text height of "A" + 4 becomes the row height (when text can be measured).
   void ApplyGridFont();
+  // A column narrower than `text` in the grid font (with the cell's margins) widens to it, so
+  // that the time and date a row writes are not cut; a wider column stays as the user sized it.
+  void FitColumnTo(int col, const std::string& text);
 
   void SetBounds(int left, int top, int width, int height) override;
   void SetHintergrundFarbe(TColor c) override;

@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "PanelBoard.h"
+#include "support/ScriptedDesktop.h"
 #include "blocks/panel/BT_Tabelle.h"
 #include "panel/recorders/FP_Tabelle.h"
 #include "platform/Locale.h"
@@ -167,6 +168,28 @@ TEST(TableBlock, OldestRowGoesWhenTheTableIsFull) {
   EXPECT_EQ(r.grid.Cell(0, TTabelle::kMaxGridRows - 1), r.table.Formats[0].FormatValue(-1));
   // The view follows the last row.
   EXPECT_EQ(r.grid.TopRow(), r.grid.RowCount() - r.grid.VisibleRowCount());
+}
+
+TEST(TableBlock, TimeAndDateColumnsWidenToWhatARowWritesInThem) {
+  // Seven pixels a character: "09.12.2026" needs 70 plus the cell's margins, more than the
+  // 64 a new column has; "14:05:09" fits.
+  TScriptedDesktop desk;
+  desk.OnMeasureText = [](const TFont&, const std::string& text, TSize& extent) {
+    extent = TSize{7 * (int)text.size(), 13};
+    return true;
+  };
+  TableRig r;
+  ASSERT_EQ(r.grid.ColWidth(2), r.grid.DefaultColWidth);
+  r.Start();
+  r.Pulse(1.5);
+  EXPECT_EQ(r.grid.ColWidth(2), 74);
+  EXPECT_EQ(r.grid.ColWidth(1), r.grid.DefaultColWidth);
+  EXPECT_EQ(r.grid.ColWidth(0), r.grid.DefaultColWidth);
+  // A column the user made wider keeps its width; so does one that fits already.
+  r.grid.SetColWidth(1, 120);
+  r.Pulse(2.5);
+  EXPECT_EQ(r.grid.ColWidth(1), 120);
+  EXPECT_EQ(r.grid.ColWidth(2), 74);
 }
 
 TEST(TableBlock, ChannelDialogSetsElementAndInputs) {
