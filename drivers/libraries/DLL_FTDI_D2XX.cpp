@@ -6,32 +6,29 @@
 #include "hardware/Io_ports.h"
 
 namespace {
-using TList = FT_STATUS (*)(void* a, void* b, uint32_t flags);
-using TOpen = FT_STATUS (*)(int32_t index, FT_HANDLE* h);
-using TOpenEx = FT_STATUS (*)(void* arg, uint32_t flags, FT_HANDLE* h);
-using THandleOnly = FT_STATUS (*)(FT_HANDLE h);
-using TU32 = FT_STATUS (*)(FT_HANDLE h, uint32_t v);
-using TU32U32 = FT_STATUS (*)(FT_HANDLE h, uint32_t a, uint32_t b);
-using TChars3 = FT_STATUS (*)(FT_HANDLE h, uint8_t a, uint8_t b, uint8_t c);
-using TFlow = FT_STATUS (*)(FT_HANDLE h, uint16_t flow, uint8_t xon, uint8_t xoff);
-using TChars4 = FT_STATUS (*)(FT_HANDLE h, uint8_t a, uint8_t b, uint8_t c, uint8_t d);
-using TTransfer = FT_STATUS (*)(FT_HANDLE h, void* buf, uint32_t size, uint32_t* done);
-using TQueue = FT_STATUS (*)(FT_HANDLE h, uint32_t* waiting);
+namespace ft = dll::d2xx;
 constexpr size_t kTextBuffer = 64;
+
+// The calls take and hand back handles as pointer-sized numbers.
+uint64_t Num(FT_HANDLE h) { return uint64_t(reinterpret_cast<uintptr_t>(h)); }
+FT_HANDLE Handle(uint64_t n) { return reinterpret_cast<FT_HANDLE>(uintptr_t(n)); }
+void* AsPointer(uint32_t n) { return reinterpret_cast<void*>(uintptr_t(n)); }
 }  // namespace
+
+template <class E, class... A>
+FT_STATUS TD2xx::Call(const E& entry, A... args) const {
+  return Library().Call(entry, args...).value_or(d2xx::kMissingEntry);
+}
 
 FT_STATUS TD2xx::ListCount(uint32_t& count) const {
   count = 0;
-  auto f = Fn<TList>("FT_ListDevices");
-  return f ? f(&count, nullptr, d2xx::kListNumberOnly) : d2xx::kMissingEntry;
+  return Call(ft::FT_ListDevices, &count, nullptr, d2xx::kListNumberOnly);
 }
 
 FT_STATUS TD2xx::ListText(uint32_t index, uint32_t what, std::string& text) const {
   text.clear();
-  auto f = Fn<TList>("FT_ListDevices");
-  if (!f) return d2xx::kMissingEntry;
   char buf[kTextBuffer + 1] = {};
-  FT_STATUS s = f(reinterpret_cast<void*>(uintptr_t(index)), buf, d2xx::kListByIndex | what);
+  FT_STATUS s = Call(ft::FT_ListDevices, AsPointer(index), buf, d2xx::kListByIndex | what);
   buf[kTextBuffer] = 0;  // a library that fills the whole buffer still ends in a zero here
   if (s == d2xx::kOk) text.assign(buf, strnlen(buf, kTextBuffer));
   return s;
@@ -39,91 +36,76 @@ FT_STATUS TD2xx::ListText(uint32_t index, uint32_t what, std::string& text) cons
 
 FT_STATUS TD2xx::ListLocation(uint32_t index, uint32_t& location) const {
   location = 0;
-  auto f = Fn<TList>("FT_ListDevices");
-  return f ? f(reinterpret_cast<void*>(uintptr_t(index)), &location, d2xx::kListByIndex | 4)
-           : d2xx::kMissingEntry;
+  return Call(ft::FT_ListDevices, AsPointer(index), &location, d2xx::kListByIndex | 4);
 }
 
 FT_STATUS TD2xx::Open(int32_t index, FT_HANDLE& handle) const {
-  handle = nullptr;
-  auto f = Fn<TOpen>("FT_Open");
-  return f ? f(index, &handle) : d2xx::kMissingEntry;
+  uint64_t h = 0;
+  FT_STATUS s = Call(ft::FT_Open, index, &h);
+  handle = Handle(h);
+  return s;
 }
 
 FT_STATUS TD2xx::OpenByLocation(uint32_t location, FT_HANDLE& handle) const {
-  handle = nullptr;
-  auto f = Fn<TOpenEx>("FT_OpenEx");
-  return f ? f(reinterpret_cast<void*>(uintptr_t(location)), d2xx::kOpenByLocation, &handle)
-           : d2xx::kMissingEntry;
+  uint64_t h = 0;
+  FT_STATUS s = Call(ft::FT_OpenEx, AsPointer(location), d2xx::kOpenByLocation, &h);
+  handle = Handle(h);
+  return s;
 }
 
 FT_STATUS TD2xx::OpenBySerial(const std::string& serial, FT_HANDLE& handle) const {
-  handle = nullptr;
-  auto f = Fn<TOpenEx>("FT_OpenEx");
-  return f ? f(const_cast<char*>(serial.c_str()), d2xx::kOpenBySerialNumber, &handle)
-           : d2xx::kMissingEntry;
+  uint64_t h = 0;
+  FT_STATUS s =
+      Call(ft::FT_OpenEx, const_cast<char*>(serial.c_str()), d2xx::kOpenBySerialNumber, &h);
+  handle = Handle(h);
+  return s;
 }
 
-FT_STATUS TD2xx::Close(FT_HANDLE h) const {
-  auto f = Fn<THandleOnly>("FT_Close");
-  return f ? f(h) : d2xx::kMissingEntry;
-}
+FT_STATUS TD2xx::Close(FT_HANDLE h) const { return Call(ft::FT_Close, Num(h)); }
 
-FT_STATUS TD2xx::ResetDevice(FT_HANDLE h) const {
-  auto f = Fn<THandleOnly>("FT_ResetDevice");
-  return f ? f(h) : d2xx::kMissingEntry;
-}
+FT_STATUS TD2xx::ResetDevice(FT_HANDLE h) const { return Call(ft::FT_ResetDevice, Num(h)); }
 
 FT_STATUS TD2xx::SetBaudRate(FT_HANDLE h, uint32_t baud) const {
-  auto f = Fn<TU32>("FT_SetBaudRate");
-  return f ? f(h, baud) : d2xx::kMissingEntry;
+  return Call(ft::FT_SetBaudRate, Num(h), baud);
 }
 
 FT_STATUS TD2xx::SetDataCharacteristics(FT_HANDLE h, uint8_t bits, uint8_t stop,
                                         uint8_t parity) const {
-  auto f = Fn<TChars3>("FT_SetDataCharacteristics");
-  return f ? f(h, bits, stop, parity) : d2xx::kMissingEntry;
+  return Call(ft::FT_SetDataCharacteristics, Num(h), bits, stop, parity);
 }
 
 FT_STATUS TD2xx::SetFlowControl(FT_HANDLE h, uint16_t flow, uint8_t xon, uint8_t xoff) const {
-  auto f = Fn<TFlow>("FT_SetFlowControl");
-  return f ? f(h, flow, xon, xoff) : d2xx::kMissingEntry;
+  return Call(ft::FT_SetFlowControl, Num(h), flow, xon, xoff);
 }
 
 FT_STATUS TD2xx::SetChars(FT_HANDLE h, uint8_t ev, uint8_t evOn, uint8_t err,
                           uint8_t errOn) const {
-  auto f = Fn<TChars4>("FT_SetChars");
-  return f ? f(h, ev, evOn, err, errOn) : d2xx::kMissingEntry;
+  return Call(ft::FT_SetChars, Num(h), ev, evOn, err, errOn);
 }
 
 FT_STATUS TD2xx::SetTimeouts(FT_HANDLE h, uint32_t readMs, uint32_t writeMs) const {
-  auto f = Fn<TU32U32>("FT_SetTimeouts");
-  return f ? f(h, readMs, writeMs) : d2xx::kMissingEntry;
+  return Call(ft::FT_SetTimeouts, Num(h), readMs, writeMs);
 }
 
 FT_STATUS TD2xx::Purge(FT_HANDLE h, uint32_t mask) const {
-  auto f = Fn<TU32>("FT_Purge");
-  return f ? f(h, mask) : d2xx::kMissingEntry;
+  return Call(ft::FT_Purge, Num(h), mask);
 }
 
 FT_STATUS TD2xx::Write(FT_HANDLE h, const void* data, uint32_t size, uint32_t& written) const {
   written = 0;
-  auto f = Fn<TTransfer>("FT_Write");
-  return f ? f(h, const_cast<void*>(data), size, &written) : d2xx::kMissingEntry;
+  return Call(ft::FT_Write, Num(h), data, size, &written);
 }
 
 FT_STATUS TD2xx::Read(FT_HANDLE h, void* data, uint32_t size, uint32_t& got) const {
   got = 0;
-  auto f = Fn<TTransfer>("FT_Read");
-  FT_STATUS s = f ? f(h, data, size, &got) : d2xx::kMissingEntry;
+  FT_STATUS s = Call(ft::FT_Read, Num(h), data, size, &got);
   if (got > size) got = size;  // never trust a count beyond the buffer
   return s;
 }
 
 FT_STATUS TD2xx::GetQueueStatus(FT_HANDLE h, uint32_t& waiting) const {
   waiting = 0;
-  auto f = Fn<TQueue>("FT_GetQueueStatus");
-  return f ? f(h, &waiting) : d2xx::kMissingEntry;
+  return Call(ft::FT_GetQueueStatus, Num(h), &waiting);
 }
 
 const TD2xx& FTD2XX() {

@@ -53,11 +53,9 @@ public:
   FT_STATUS GetQueueStatus(FT_HANDLE h, uint32_t& waiting) const;
 
 private:
-  template <class F>
-  F Fn(const char* name) const {
-    int i = Library().IndexOf(name);
-    return i < 0 ? nullptr : Library().Get<F>(size_t(i));
-  }
+  // The call through this loader; kMissingEntry when the library lacks it.
+  template <class E, class... A>
+  FT_STATUS Call(const E& entry, A... args) const;
   TVendorLib lib_;
 };
 

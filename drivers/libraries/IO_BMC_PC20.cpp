@@ -10,49 +10,45 @@
 #include "services/Translate.h"
 
 namespace {
-enum : size_t {
-  kCreate, kSetCardId, kSetAnalogInRange, kSetDirection, kAnalogIn, kAnalogOut, kDigitalIn,
-  kDigitalOut
-};
+namespace pc = dll::pc20;
 constexpr double kPortWait = 0.1;  // ms before every port's exchange
 
 class TLibraryPC20Control : public TPC20Control {
 public:
   TLibraryPC20Control(TVendorLibrary& lib, void* instance) : lib_(lib), instance_(instance) {}
   bool Complete() const {
-    for (size_t i = kSetCardId; i <= kDigitalOut; ++i)
+    for (size_t i = 0; i < lib_.EntryCount(); ++i)
       if (!lib_.Entry(i)) return false;
     return true;
   }
-  void SetCardId(int32_t card) override {
-    Check(lib_.Get<decltype(&PC20SetCardId)>(kSetCardId)(instance_, card));
-  }
+  void SetCardId(int32_t card) override { Check(lib_.Call(pc::PC20SetCardId, instance_, card)); }
   void SetAnalogInRange(int32_t range) override {
-    Check(lib_.Get<decltype(&PC20SetAnalogInRange)>(kSetAnalogInRange)(instance_, range));
+    Check(lib_.Call(pc::PC20SetAnalogInRange, instance_, range));
   }
   void SetDirection(int32_t group, bool output) override {
-    Check(lib_.Get<decltype(&PC20SetDirection)>(kSetDirection)(instance_, group, output ? 1 : 0));
+    Check(lib_.Call(pc::PC20SetDirection, instance_, group, output ? 1 : 0));
   }
   double AnalogIn(int16_t channel) override {
     double v = 0;
-    Check(lib_.Get<decltype(&PC20AnalogIn)>(kAnalogIn)(instance_, channel, &v));
+    Check(lib_.Call(pc::PC20AnalogIn, instance_, channel, &v));
     return v;
   }
   void AnalogOut(int16_t channel, double value) override {
-    Check(lib_.Get<decltype(&PC20AnalogOut)>(kAnalogOut)(instance_, channel, value));
+    Check(lib_.Call(pc::PC20AnalogOut, instance_, channel, value));
   }
   int32_t DigitalIn(int16_t line) override {
     int32_t v = 0;
-    Check(lib_.Get<decltype(&PC20DigitalIn)>(kDigitalIn)(instance_, line, &v));
+    Check(lib_.Call(pc::PC20DigitalIn, instance_, line, &v));
     return v;
   }
   void DigitalOut(int16_t line, int32_t value) override {
-    Check(lib_.Get<decltype(&PC20DigitalOut)>(kDigitalOut)(instance_, line, value));
+    Check(lib_.Call(pc::PC20DigitalOut, instance_, line, value));
   }
 
 private:
-  static void Check(int32_t result) {
-    if (result != 0) throw std::runtime_error("PC20 error " + std::to_string(result));
+  // Every call is present (Complete).
+  static void Check(std::optional<int32_t> result) {
+    if (result && *result != 0) throw std::runtime_error("PC20 error " + std::to_string(*result));
   }
   TVendorLibrary& lib_;
   void* instance_;
@@ -64,8 +60,7 @@ std::string Num(int n) { return std::to_string(n); }
 std::unique_ptr<TPC20Control> CreatePC20Control() {
   TVendorLibrary& lib = VendorLibrary(TVendorLib::PC20);
   if (!lib.Load()) return nullptr;
-  auto create = lib.Get<decltype(&PC20Create)>(kCreate);
-  void* instance = create ? create() : nullptr;
+  void* instance = lib.Call(pc::PC20Create).value_or(nullptr);
   if (!instance) return nullptr;
   auto control = std::make_unique<TLibraryPC20Control>(lib, instance);
   if (!control->Complete()) return nullptr;

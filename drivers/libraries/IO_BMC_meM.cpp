@@ -13,9 +13,16 @@
 namespace {
 // The entry points in table order (drivers/libraries/VendorLibraries.cpp); both controls begin
 // with create, free, disable errors, card number and the periodic call.
-enum : size_t { kCreate, kFree, kDisableErrors, kSetCardId, kPoll };
-enum : size_t { kAnalogIn = kPoll + 1, kAnalogOut, kAdDigitalIn, kAdDigitalOut };
-enum : size_t { kSetDirection = kPoll + 1, kPioDigitalIn, kPioDigitalOut };
+namespace mx = dll::memx;
+
+// The calls each meM back end makes and frees its instances with.
+struct TInstanceCalls {
+  const TEntry<void*()>& Create;
+  const TEntry<void(void*)>& Free;
+  const TEntry<int32_t(void*, int32_t)>& SetDisableErrors;
+};
+constexpr TInstanceCalls kMemAD{mx::MEMADCreate, mx::MEMADFree, mx::MEMADSetDisableErrors};
+constexpr TInstanceCalls kMemPIO{mx::MEMPIOCreate, mx::MEMPIOFree, mx::MEMPIOSetDisableErrors};
 
 constexpr uint32_t kPollInterval = 50;  // ms between the controls' periodic calls
 constexpr Extended kMaxVolts = 5.0L;
@@ -29,56 +36,56 @@ std::string Num(int n) { return std::to_string(n); }
 // The instance of a back end, freed with it.
 class TInstance {
 public:
-  TInstance(TVendorLibrary& lib, void* instance) : lib_(lib), instance_(instance) {}
-  ~TInstance() { lib_.Get<void (*)(void*)>(kFree)(instance_); }
+  TInstance(TVendorLibrary& lib, void* instance, const TInstanceCalls& calls)
+      : lib_(lib), instance_(instance), calls_(calls) {}
+  ~TInstance() { lib_.Call(calls_.Free, instance_); }
   TInstance(const TInstance&) = delete;
   TInstance& operator=(const TInstance&) = delete;
 
 protected:
-  template <class F, class... A>
-  bool Call(size_t entry, A... args) {
-    return lib_.Get<F>(entry)(instance_, args...) == 0;
+  template <class E, class... A>
+  bool Call(const E& entry, A... args) {
+    return lib_.Call(entry, instance_, args...) == 0;
   }
   TVendorLibrary& lib_;
   void* instance_;
+  const TInstanceCalls& calls_;
 };
 
 class TLibrarymeMAD : public TmeMADDA, TInstance {
 public:
-  using TInstance::TInstance;
-  bool SetCardId(int32_t card) override {
-    return Call<decltype(&MEMADSetCardId)>(kSetCardId, card);
-  }
-  bool Poll() override { return Call<decltype(&MEMADPoll)>(kPoll); }
+  static constexpr const TInstanceCalls& kCalls = kMemAD;
+  TLibrarymeMAD(TVendorLibrary& lib, void* instance) : TInstance(lib, instance, kCalls) {}
+  bool SetCardId(int32_t card) override { return Call(mx::MEMADSetCardId, card); }
+  bool Poll() override { return Call(mx::MEMADPoll); }
   bool AnalogIn(int32_t channel, float& volts) override {
-    return Call<decltype(&MEMADAnalogIn)>(kAnalogIn, channel, &volts);
+    return Call(mx::MEMADAnalogIn, channel, &volts);
   }
   bool AnalogOut(int32_t channel, float volts) override {
-    return Call<decltype(&MEMADAnalogOut)>(kAnalogOut, channel, volts);
+    return Call(mx::MEMADAnalogOut, channel, volts);
   }
   bool DigitalIn(int16_t port, int32_t& bits) override {
-    return Call<decltype(&MEMADDigitalIn)>(kAdDigitalIn, port, &bits);
+    return Call(mx::MEMADDigitalIn, port, &bits);
   }
   bool DigitalOut(int16_t port, int32_t bits) override {
-    return Call<decltype(&MEMADDigitalOut)>(kAdDigitalOut, port, bits);
+    return Call(mx::MEMADDigitalOut, port, bits);
   }
 };
 
 class TLibrarymeMPIO : public TmeMPIO, TInstance {
 public:
-  using TInstance::TInstance;
-  bool SetCardId(int32_t card) override {
-    return Call<decltype(&MEMPIOSetCardId)>(kSetCardId, card);
-  }
-  bool Poll() override { return Call<decltype(&MEMPIOPoll)>(kPoll); }
+  static constexpr const TInstanceCalls& kCalls = kMemPIO;
+  TLibrarymeMPIO(TVendorLibrary& lib, void* instance) : TInstance(lib, instance, kCalls) {}
+  bool SetCardId(int32_t card) override { return Call(mx::MEMPIOSetCardId, card); }
+  bool Poll() override { return Call(mx::MEMPIOPoll); }
   bool SetDirection(int32_t group, bool output) override {
-    return Call<decltype(&MEMPIOSetDirection)>(kSetDirection, group, int32_t(output ? 1 : 0));
+    return Call(mx::MEMPIOSetDirection, group, int32_t(output ? 1 : 0));
   }
   bool DigitalIn(int16_t port, int32_t& bits) override {
-    return Call<decltype(&MEMPIODigitalIn)>(kPioDigitalIn, port, &bits);
+    return Call(mx::MEMPIODigitalIn, port, &bits);
   }
   bool DigitalOut(int16_t port, int32_t bits) override {
-    return Call<decltype(&MEMPIODigitalOut)>(kPioDigitalOut, port, bits);
+    return Call(mx::MEMPIODigitalOut, port, bits);
   }
 };
 
@@ -90,10 +97,10 @@ std::unique_ptr<I> CreateControl(TVendorLib which) {
   if (!lib.Load()) return nullptr;
   for (size_t i = 0; i < lib.EntryCount(); ++i)
     if (!lib.Entry(i)) return nullptr;
-  void* instance = lib.Get<void* (*)()>(kCreate)();
+  void* instance = lib.Call(C::kCalls.Create).value_or(nullptr);
   if (!instance) return nullptr;
   auto control = std::make_unique<C>(lib, instance);
-  if (lib.Get<int32_t (*)(void*, int32_t)>(kDisableErrors)(instance, 1) != 0) return nullptr;
+  if (lib.Call(C::kCalls.SetDisableErrors, instance, 1) != 0) return nullptr;
   return control;
 }
 

@@ -11,9 +11,6 @@
 #include "services/Translate.h"
 
 namespace {
-enum : size_t { kOpenCom, kCloseCom, kTransmit };
-using TOpenCom = int32_t (*)(int32_t com, int32_t baud, int32_t converter);
-using TCloseCom = int32_t (*)();
 
 TVendorLibrary& Lib() { return VendorLibrary(TVendorLib::EasyBus); }
 
@@ -206,8 +203,7 @@ void TEasyBus::SimStart() {
   Pending = false;
   Thread.reset();
   PropagateBaseAddress();
-  if (Lib().LibraryLoaded())
-    if (auto open = Lib().Get<TOpenCom>(kOpenCom)) open(ComPort, 4800, Converter);
+  if (Lib().LibraryLoaded()) Lib().Call(dll::easybus::EBOpenCom, ComPort, 4800, Converter);
   TIOInterface::SimStart();
   if (OutPort->Pins.size() > kTrg) OutPort->Pins[kTrg]->LastState = 0;
 }
@@ -223,8 +219,7 @@ void TEasyBus::SimStop() {
   Thread.reset();
   Pending = false;
   TIOInterface::SimStop();
-  if (Lib().LibraryLoaded())
-    if (auto close = Lib().Get<TCloseCom>(kCloseCom)) close();
+  if (Lib().LibraryLoaded()) Lib().Call(dll::easybus::EBCloseCom);
 }
 
 void TEasyBus::PassTurn() {
@@ -251,7 +246,7 @@ void TEasyBus::MachEsJetzt() {
       PassTurn();
       return;
     }
-    Thread = std::make_unique<TTransmitThread>(Lib().Get<TTransmitThread::TTransmit>(kTransmit));
+    Thread = std::make_unique<TTransmitThread>(Lib().Fn(dll::easybus::EBTransmit));
     Thread->Address = OutPort->BaseAddress;
     Thread->Function = Function;
     Thread->Value = double(OutPort->Pins[kVal]->GetValue());

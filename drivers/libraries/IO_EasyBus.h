@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "drivers/libraries/LibraryEntries.h"
 #include "hardware/DeviceClass.h"
 #include "hardware/Io_ports.h"
 
@@ -29,8 +30,7 @@ public:
 // and only then sets Terminated; the step reads them only after seeing it.
 class TTransmitThread {
 public:
-  using TTransmit = int32_t (*)(int32_t address, int32_t function, int32_t* priority,
-                                double* value, int32_t* intValue);
+  using TTransmit = decltype(dll::easybus::EBTransmit)::Pointer;
   int32_t Address = 0, Function = 0, Priority = 0, IntValue = 0;
   double Value = 0;
 

@@ -12,20 +12,11 @@
 #include "services/Translate.h"
 
 namespace {
-using TOpenDevice = int32_t (*)(int32_t index, const char* name, int32_t a, int32_t b);
-using TCloseDevice = int32_t (*)(int32_t index);
-using TSetDeviceEnabled = int32_t (*)(int32_t index, int32_t enabled);
-using TPBReadByte = int32_t (*)(int32_t index, int32_t outputs);
-using TBlock = int32_t (*)(int32_t index, int32_t address, void* buffer, int32_t count);
 
 constexpr uint32_t kIntervalMs = 100;
 constexpr int32_t kI2CAddress = 0x90;
 
-template <class F>
-F Entry(const TVendorLibrary& lib, const char* name) {
-  int i = lib.IndexOf(name);
-  return i < 0 ? nullptr : lib.Get<F>(size_t(i));
-}
+namespace ez = dll::ezusb;
 
 TVendorLibrary& LibOf(int lib) { return VendorLibrary(TVendorLib(lib)); }
 
@@ -61,8 +52,8 @@ void THTUsbDevice::PrepareHardware() {
 void THTUsbDevice::SimStart() {
   PropagateBaseAddress();
   if (DeviceIndex != 255) {
-    if (auto open = Entry<TOpenDevice>(Library(), "OpenDevice")) open(DeviceIndex, "EZUSB", 0, 0);
-    if (auto enable = Entry<TSetDeviceEnabled>(Library(), "SetDeviceEnabled")) enable(DeviceIndex, 1);
+    Library().Call(ez::OpenDevice, DeviceIndex, "EZUSB", 0, 0);
+    Library().Call(ez::SetDeviceEnabled, DeviceIndex, 1);
   }
   TIOInterface::SimStart();
   // The ports act in the first step, however young the clock is.
@@ -73,7 +64,7 @@ void THTUsbDevice::SimStart() {
 void THTUsbDevice::SimStop() {
   TIOInterface::SimStop();
   if (closesAtStop_ && DeviceIndex != 255 && Library().LibraryLoaded())
-    if (auto close = Entry<TCloseDevice>(Library(), "CloseDevice")) close(DeviceIndex);
+    Library().Call(ez::CloseDevice, DeviceIndex);
 }
 
 // The board number as the board's switches set it; a stored number beyond them shows as the last.
@@ -123,8 +114,8 @@ TVendorLibrary& LibRel() { return VendorLibrary(TVendorLib::USB8IO); }
 // One exchange of a digital output port: the outputs go out, the inputs come back.
 uint8_t ExchangeByte(TVendorLibrary& lib, uint8_t index, uint8_t outputs, uint8_t keep) {
   if (!lib.LibraryLoaded()) return keep;
-  auto read = Entry<TPBReadByte>(lib, "PB_ReadByte");
-  return read ? uint8_t(read(index, outputs) & 0xFF) : keep;
+  auto got = lib.Call(ez::PB_ReadByte, index, outputs);
+  return got ? uint8_t(*got & 0xFF) : keep;
 }
 }  // namespace
 
@@ -184,7 +175,7 @@ void THT_USB_8841AInPort::SetMode(int mode) {
 
 void THT_USB_8841AInPort::MachEsJetzt() {
   if (!Due() || !Lib8841().LibraryLoaded()) return;
-  auto read = Entry<TBlock>(Lib8841(), "I2C_ReadBlock");
+  auto read = Lib8841().Fn(ez::I2C_ReadBlock);
   if (!read) return;
   uint8_t buffer[8] = {};
   int k = int(Pins.size());
@@ -208,7 +199,7 @@ THT_USB_8841AOutPort::THT_USB_8841AOutPort(const THT_USB_8841AInPort& in) : in_(
 
 void THT_USB_8841AOutPort::MachEsJetzt() {
   if (!Due() || !Lib8841().LibraryLoaded() || Pins.empty()) return;
-  auto write = Entry<TBlock>(Lib8841(), "I2C_WriteBlock");
+  auto write = Lib8841().Fn(ez::I2C_WriteBlock);
   if (!write) return;
   TPin& pin = *Pins[0];
   long double span = pin.RangeMax - pin.RangeMin;
@@ -303,7 +294,7 @@ THT_USB_32In32OutDOutPort::THT_USB_32In32OutDOutPort() {
 
 void THT_USB_32In32OutDOutPort::MachEsJetzt() {
   if (!Due() || !Lib32().LibraryLoaded()) return;
-  auto write = Entry<TBlock>(Lib32(), "PB_WriteBlockInc");
+  auto write = Lib32().Fn(ez::PB_WriteBlockInc);
   if (!write) return;
   uint32_t bits = uint32_t(GetPinBits32());
   uint8_t buffer[6] = {uint8_t(bits), uint8_t(bits >> 8), uint8_t(bits >> 16), uint8_t(bits >> 24),
@@ -320,7 +311,7 @@ THT_USB_32In32OutDInPort::THT_USB_32In32OutDInPort() {
 
 void THT_USB_32In32OutDInPort::MachEsJetzt() {
   if (!Due() || !Lib32().LibraryLoaded()) return;
-  auto read = Entry<TBlock>(Lib32(), "PB_ReadBlockInc");
+  auto read = Lib32().Fn(ez::PB_ReadBlockInc);
   if (!read) return;
   uint8_t buffer[4] = {};
   read(DeviceIndex, 0, buffer, 4);

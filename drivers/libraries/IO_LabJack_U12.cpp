@@ -14,7 +14,6 @@
 #include "services/Translate.h"
 
 namespace {
-enum : size_t { kAISample, kPackList, kExchange };
 constexpr size_t kModeOption = 0;    // option byte of an even analogue input: 1 differential
 constexpr size_t kRangeSetting = 2;  // settings entry: range index, also the differential gain
 constexpr uint64_t kExchangeInterval = 100;  // ms
@@ -26,9 +25,9 @@ constexpr Extended kRangeMax[] = {20, 10, 5, 4, 2.5L, 2, 1.25L, 1};
 class TLibraryU12Control : public TLabJackU12Control {
 public:
   explicit TLibraryU12Control(TVendorLibrary& lib)
-      : sample_(lib.Get<decltype(&U12AISample)>(kAISample)),
-        pack_(lib.Get<decltype(&U12PackList)>(kPackList)),
-        exchange_(lib.Get<decltype(&U12Exchange)>(kExchange)) {}
+      : sample_(lib.Fn(dll::ljackuwx::U12AISample)),
+        pack_(lib.Fn(dll::ljackuwx::U12PackList)),
+        exchange_(lib.Fn(dll::ljackuwx::U12Exchange)) {}
   bool Complete() const { return sample_ && pack_ && exchange_; }
 
   void AISample(int32_t& localId, int32_t led, int32_t channels, int32_t gains,

@@ -11,9 +11,10 @@ using namespace meilhaus;
 namespace {
 constexpr TVendorLib kLibs[] = {TVendorLib::ME1400Counter, TVendorLib::ME4000Counter,
                                 TVendorLib::ME8100Counter};
-const char* const kWrite[] = {"me1400CntWrite", "me4000CntWrite", "me8100CntWrite"};
-const char* const kRead[] = {"me1400CntRead", "me4000CntRead", "me8100CntRead"};
-using TCntWrite = int32_t (*)(int32_t card, int32_t counter, int32_t mode, uint16_t start);
+constexpr const decltype(dll::meilhaus::me1400CntWrite)* kWrite[] = {
+    &dll::meilhaus::me1400CntWrite, &dll::meilhaus::me4000CntWrite, &dll::meilhaus::me8100CntWrite};
+constexpr const decltype(dll::meilhaus::me1400CntRead)* kRead[] = {
+    &dll::meilhaus::me1400CntRead, &dll::meilhaus::me4000CntRead, &dll::meilhaus::me8100CntRead};
 bool ValidType(int t) { return t >= 0 && t <= 2; }
 }  // namespace
 
@@ -41,8 +42,8 @@ void TME8254LadeRegister::MachEsJetzt() {
   Extended v = Pins[0]->GetValue();
   if (!(v >= 0)) v = 0;  // NaN loads 0 too
   if (v > 65535) v = 65535;
-  if (auto f = Entry<TCntWrite>(kLibs[CardType], kWrite[CardType]))
-    f(BaseAddress, CounterNumber, CounterModeWord(), uint16_t(std::nearbyint((double)v)));
+  Call(kLibs[CardType], *kWrite[CardType], BaseAddress, CounterNumber, CounterModeWord(),
+       uint16_t(std::nearbyint((double)v)));
 }
 
 TME8254CounterRegister::TME8254CounterRegister() {
@@ -53,7 +54,7 @@ TME8254CounterRegister::TME8254CounterRegister() {
 
 void TME8254CounterRegister::MachEsJetzt() {
   if (!Loaded() || Pins.empty()) return;
-  Pins[0]->SetValue(Extended(Read(kLibs[CardType], kRead[CardType], BaseAddress, CounterNumber)));
+  Pins[0]->SetValue(Extended(Read(kLibs[CardType], *kRead[CardType], BaseAddress, CounterNumber)));
   Delay(10.0);
 }
 
@@ -153,5 +154,6 @@ void TME8254::SimStart() {
   PropagateBaseAddress();
   if (!RequireDeviceLibrary()) return;
   if (CardType == 0)
-    Call(TVendorLib::ME1400Counter, "me1400CntInitSrc", BaseAddress, CounterNumber, ClockSource);
+    Call(TVendorLib::ME1400Counter, dll::meilhaus::me1400CntInitSrc, BaseAddress, CounterNumber,
+         ClockSource);
 }

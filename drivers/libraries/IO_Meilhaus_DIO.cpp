@@ -21,10 +21,6 @@ const TMeilhausDIOPort::TKind kKind1400{TVendorLib::ME1400, "ME-1400 Port ", "AB
 const TMeilhausDIOPort::TKind kKind8100{TVendorLib::ME8100, "ME-8100 Port ", "AB", kNumbers8100,
                                         16};
 
-using TSetPort = int32_t (*)(int32_t card, int32_t port, int32_t value);
-using TSetWord = int32_t (*)(int32_t card, int32_t port, uint16_t value);
-using TSetByte = int32_t (*)(int32_t card, int32_t port, uint8_t value);
-using TPortCall = int32_t (*)(int32_t card, int32_t port);
 }  // namespace
 
 // ---- the port ----
@@ -71,19 +67,19 @@ void TME1000DIOPort::SimStart() {
   if (!Loaded(kind_.Lib)) return;
   TIOPort::SimStart();
   if (int n = PortNumber(); n >= 0)
-    Call(kind_.Lib, "me1000DIOSetPortDirection", BaseAddress, n, IsInput ? 0 : 1);
+    Call(kind_.Lib, dll::meilhaus::me1000DIOSetPortDirection, BaseAddress, n, IsInput ? 0 : 1);
 }
 
 void TME1000DIOPort::MachEsJetzt() {
   int n = PortNumber();
   if (!Loaded(kind_.Lib) || n < 0) return;
   if (IsInput) {
-    SetPinsFromBits32(Read(kind_.Lib, "me1000DIGetLong", BaseAddress, n));
+    SetPinsFromBits32(Read(kind_.Lib, dll::meilhaus::me1000DIGetLong, BaseAddress, n));
     return;
   }
   int32_t v = GetPinBits32();
   if (v == LastWritten) return;  // kept across runs: an unchanged port is not written again
-  if (auto f = Entry<TSetPort>(kind_.Lib, "me1000DOSetLong")) f(BaseAddress, n, v);
+  Call(kind_.Lib, dll::meilhaus::me1000DOSetLong, BaseAddress, n, v);
   LastWritten = v;
 }
 
@@ -92,7 +88,7 @@ TME1400DIOPort::TME1400DIOPort() : TMeilhausDIOPort(kKind1400) {}
 void TME1400DIOPort::SimStart() {
   if (!Loaded(kind_.Lib)) return;
   if (int n = PortNumber(); n >= 0)
-    Call(kind_.Lib, "me1400DIOSetPortDirection", BaseAddress, n, IsInput ? 0 : 1);
+    Call(kind_.Lib, dll::meilhaus::me1400DIOSetPortDirection, BaseAddress, n, IsInput ? 0 : 1);
   TIOPort::SimStart();
   LastWritten = -1;
 }
@@ -101,12 +97,12 @@ void TME1400DIOPort::MachEsJetzt() {
   int n = PortNumber();
   if (!Loaded(kind_.Lib) || n < 0) return;
   if (IsInput) {
-    SetPinsFromBits16(Word(Read(kind_.Lib, "me1400DIGetByte", BaseAddress, n) & 0xFF));
+    SetPinsFromBits16(Word(Read(kind_.Lib, dll::meilhaus::me1400DIGetByte, BaseAddress, n) & 0xFF));
     return;
   }
   int32_t v = GetPinBits16();
   if (v == LastWritten) return;
-  if (auto f = Entry<TSetByte>(kind_.Lib, "me1400DOSetByte")) f(BaseAddress, n, uint8_t(v));
+  Call(kind_.Lib, dll::meilhaus::me1400DOSetByte, BaseAddress, n, uint8_t(v));
   LastWritten = v;
 }
 
@@ -134,14 +130,14 @@ void TME8100DIOPort::SimStart() {
   TIOPort::SimStart();
   LastWritten = -1;
   if (int n = PortNumber(); n >= 0 && !IsInput)
-    Call(kind_.Lib, "me8100SetSinkSourceMode", BaseAddress, n, SinkSource);
+    Call(kind_.Lib, dll::meilhaus::me8100SetSinkSourceMode, BaseAddress, n, SinkSource);
 }
 
 void TME8100DIOPort::MachEsJetzt() {
   int n = PortNumber();
   if (!Loaded(kind_.Lib) || n < 0) return;
   if (IsInput) {
-    int32_t v = Read(kind_.Lib, "me8100DIGetWord", BaseAddress, n);
+    int32_t v = Read(kind_.Lib, dll::meilhaus::me8100DIGetWord, BaseAddress, n);
     if (v >= 0) SetPinsFromBits16(Word(v));
     return;
   }
@@ -150,16 +146,16 @@ void TME8100DIOPort::MachEsJetzt() {
   uint8_t oe = Pins[size_t(kind_.DataPins)]->GetBool() ? 1 : 0;
   if (!oe && oe != LastOE) {
     LastOE = 0;
-    if (auto f = Entry<TPortCall>(kind_.Lib, "me8100DIOSetTristateON")) f(BaseAddress, n);
+    Call(kind_.Lib, dll::meilhaus::me8100DIOSetTristateON, BaseAddress, n);
   }
   int32_t v = GetPinBits16();  // the data pins: OE is bit 16, beyond the word
   if (v != LastWritten) {
-    if (auto f = Entry<TSetWord>(kind_.Lib, "me8100DOSetWord")) f(BaseAddress, n, uint16_t(v));
+    Call(kind_.Lib, dll::meilhaus::me8100DOSetWord, BaseAddress, n, uint16_t(v));
     LastWritten = v;
   }
   if (oe && oe != LastOE) {
     LastOE = 1;
-    if (auto f = Entry<TPortCall>(kind_.Lib, "me8100DIOSetTristateOFF")) f(BaseAddress, n);
+    Call(kind_.Lib, dll::meilhaus::me8100DIOSetTristateOFF, BaseAddress, n);
   }
 }
 

@@ -11,13 +11,6 @@ using namespace meilhaus;
 
 namespace {
 constexpr TVendorLib kLib = TVendorLib::ME4000;
-using TAISingle = int32_t (*)(int32_t card, int32_t channel, int32_t range, int32_t mode,
-                              int32_t trigger, int32_t a, int32_t b, uint16_t* raw);
-using TAIDigitToVolt = int32_t (*)(uint16_t raw, int32_t range, double* volts);
-using TAOVoltToDigit = int32_t (*)(double volts, uint16_t* raw);
-using TAOSingle = int32_t (*)(int32_t card, int32_t channel, int32_t trigger, int32_t a, int32_t b,
-                              uint16_t raw);
-using TSetByte = int32_t (*)(int32_t card, int32_t port, uint8_t value);
 
 // TPin::Settings[0] range index, Options[1] polarity, Options[0] input mode;
 // Settings[1] and [2] the codes worked out at start.
@@ -78,16 +71,13 @@ void TME4600AInPort::SimStart() {
 
 void TME4600AInPort::MachEsJetzt() {
   if (!Loaded(kLib)) return;
-  auto single = Entry<TAISingle>(kLib, "me4000AISingle");
-  auto volt = Entry<TAIDigitToVolt>(kLib, "me4000AIDigitToVolt");
   for (size_t i = 0; i < Pins.size(); ++i) {
     TPin& p = *Pins[i];
     uint16_t raw = 0;
     double v = 0;
-    if (single)
-      single(BaseAddress, int32_t(i), p.Settings[kRangeCode], p.Settings[kModeCode], 0x20401, 0, 0,
-             &raw);
-    if (volt) volt(raw, p.Settings[kRangeCode], &v);
+    Call(kLib, dll::meilhaus::me4000AISingle, BaseAddress, int32_t(i), p.Settings[kRangeCode],
+         p.Settings[kModeCode], 0x20401, 0, 0, &raw);
+    Call(kLib, dll::meilhaus::me4000AIDigitToVolt, raw, p.Settings[kRangeCode], &v);
     p.SetValue(Extended(v));
   }
 }
@@ -120,9 +110,8 @@ void TME4600AOutPort::MachEsJetzt() {
     if (v < -10) v = -10.0L;
     if (v != p.GetValue()) p.SetValue(v);
     uint16_t raw = 0;
-    if (auto f = Entry<TAOVoltToDigit>(kLib, "me4000AOVoltToDigit")) f(double(v), &raw);
-    if (auto f = Entry<TAOSingle>(kLib, "me4000AOSingle"))
-      f(BaseAddress, int32_t(i), 0x30101, 0, 0, raw);
+    Call(kLib, dll::meilhaus::me4000AOVoltToDigit, double(v), &raw);
+    Call(kLib, dll::meilhaus::me4000AOSingle, BaseAddress, int32_t(i), 0x30101, 0, 0, raw);
     p.LastValue = v;
   }
 }
@@ -171,19 +160,21 @@ void TME4600DPort::SimStart() {
   if (!Loaded(kLib)) return;
   PortNumber = PortLetter - 'A';
   if (Direction == 0 || Direction == 1)
-    Call(kLib, "me4000DIOConfig", BaseAddress, PortNumber, Direction == 0 ? 0x40201 : 0x40202);
+    Call(kLib, dll::meilhaus::me4000DIOConfig, BaseAddress, PortNumber,
+         Direction == 0 ? 0x40201 : 0x40202);
 }
 
 void TME4600DPort::MachEsJetzt() {
   if (!Loaded(kLib)) return;
   if (IsInput) {
-    SetPinsFromBits16(Word(Read(kLib, "me4000DIOGetByte", BaseAddress, PortNumber) & 0xFF));
+    SetPinsFromBits16(
+        Word(Read(kLib, dll::meilhaus::me4000DIOGetByte, BaseAddress, PortNumber) & 0xFF));
     return;
   }
   int32_t v = GetPinBits16();
   if (v == LastWritten) return;  // kept across runs
   LastWritten = v;
-  if (auto f = Entry<TSetByte>(kLib, "me4000DIOSetByte")) f(BaseAddress, PortNumber, uint8_t(v));
+  Call(kLib, dll::meilhaus::me4000DIOSetByte, BaseAddress, PortNumber, uint8_t(v));
 }
 
 // ---- the card ----

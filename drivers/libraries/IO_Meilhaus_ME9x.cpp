@@ -10,8 +10,6 @@ using namespace meilhaus;
 namespace {
 constexpr TVendorLib kLib9x = TVendorLib::ME9x;
 constexpr TVendorLib kLib630 = TVendorLib::ME630;
-using TSetByte = int32_t (*)(int32_t card, int32_t port, uint8_t value);
-using TSetRelays = int32_t (*)(int32_t card, uint16_t word);
 constexpr double kPort9xWaitMs = 2.0;
 }  // namespace
 
@@ -40,20 +38,21 @@ TME9xCINPort::TME9xCINPort(TME9xModel m) : TME9xDIOPort(m, "Port C", 'C', true) 
 
 void TME9xAINPort::MachEsJetzt() {
   if (!Loaded(kLib9x)) return;
-  SetPinsFromBits16(Word(Read(kLib9x, "me94DIGetByte", BaseAddress, 0) & 0xFF));
+  SetPinsFromBits16(Word(Read(kLib9x, dll::meilhaus::me94DIGetByte, BaseAddress, 0) & 0xFF));
   Delay(kPort9xWaitMs);
 }
 
 void TME9xBINPort::MachEsJetzt() {
   if (!Loaded(kLib9x)) return;
-  const char* call = Model == TME9xModel::ME96 ? "me96DIGetByte" : "me94DIGetByte";
-  SetPinsFromBits16(Word(Read(kLib9x, call, BaseAddress, 1) & 0xFF));
+  const auto& get =
+      Model == TME9xModel::ME96 ? dll::meilhaus::me96DIGetByte : dll::meilhaus::me94DIGetByte;
+  SetPinsFromBits16(Word(Read(kLib9x, get, BaseAddress, 1) & 0xFF));
   Delay(kPort9xWaitMs);
 }
 
 void TME9xCINPort::MachEsJetzt() {
   if (!Loaded(kLib9x) || Pins.size() < 2) return;
-  int32_t v = Read(kLib9x, "me94DIGetByte", BaseAddress, 2);
+  int32_t v = Read(kLib9x, dll::meilhaus::me94DIGetByte, BaseAddress, 2);
   Pins[0]->SetBool(v & 0x04);
   Pins[1]->SetBool(v & 0x10);
   Delay(kPort9xWaitMs);
@@ -63,8 +62,9 @@ void TME9xAOutPort::MachEsJetzt() {
   if (!Loaded(kLib9x)) return;
   int32_t v = GetPinBits16();
   if (v != LastWritten) {
-    const char* call = Model == TME9xModel::ME96 ? "me96DOSetByte" : "me95DOSetByte";
-    if (auto f = Entry<TSetByte>(kLib9x, call)) f(BaseAddress, 0, uint8_t(v));
+    const auto& set =
+        Model == TME9xModel::ME96 ? dll::meilhaus::me96DOSetByte : dll::meilhaus::me95DOSetByte;
+    Call(kLib9x, set, BaseAddress, 0, uint8_t(v));
     LastWritten = v;
   }
   Delay(kPort9xWaitMs);
@@ -74,7 +74,7 @@ void TME9xBOutPort::MachEsJetzt() {
   if (!Loaded(kLib9x)) return;
   int32_t v = GetPinBits16();
   if (v != LastWritten) {
-    if (auto f = Entry<TSetByte>(kLib9x, "me95DOSetByte")) f(BaseAddress, 1, uint8_t(v));
+    Call(kLib9x, dll::meilhaus::me95DOSetByte, BaseAddress, 1, uint8_t(v));
     LastWritten = v;
   }
   Delay(kPort9xWaitMs);
@@ -159,8 +159,8 @@ void TME9x::SimStart() {
   TIOInterface::SimStart();
   PropagateBaseAddress();
   if (!RequireDeviceLibrary(VendorLibrary(kLib9x), Name)) return;
-  if (Model == TME9xModel::ME94) Call(kLib9x, "me94DisableInt", BaseAddress);
-  if (Model == TME9xModel::ME96) Call(kLib9x, "me96DisableInt", BaseAddress);
+  if (Model == TME9xModel::ME94) Call(kLib9x, dll::meilhaus::me94DisableInt, BaseAddress);
+  if (Model == TME9xModel::ME96) Call(kLib9x, dll::meilhaus::me96DisableInt, BaseAddress);
 }
 
 // ---- ME-630 ----
@@ -177,9 +177,8 @@ void TME630Relais::MachEsJetzt() {
   if (!Loaded(kLib630)) return;
   Word v = GetPinBits16();
   // The card's own relay state decides: a relay switched by someone else is switched back.
-  Word w = Word(Read(kLib630, "_me630DIGetRelayWord", BaseAddress) & 0xFFFF);
-  if (v != w)
-    if (auto f = Entry<TSetRelays>(kLib630, "_me630DOSetRelayWord")) f(BaseAddress, v);
+  Word w = Word(Read(kLib630, dll::meilhaus::_me630DIGetRelayWord, BaseAddress) & 0xFFFF);
+  if (v != w) Call(kLib630, dll::meilhaus::_me630DOSetRelayWord, BaseAddress, v);
   Delay(50.0);
 }
 
@@ -193,7 +192,7 @@ TME630TTLIn::TME630TTLIn() {
 
 void TME630TTLIn::MachEsJetzt() {
   if (!Loaded(kLib630)) return;
-  SetPinsFromBits16(Word(Read(kLib630, "_me630DIGetTTLByte", BaseAddress) & 0xFF));
+  SetPinsFromBits16(Word(Read(kLib630, dll::meilhaus::_me630DIGetTTLByte, BaseAddress) & 0xFF));
   Delay(1.0);
 }
 
@@ -207,7 +206,7 @@ TME630OptoIn::TME630OptoIn() {
 
 void TME630OptoIn::MachEsJetzt() {
   if (!Loaded(kLib630)) return;
-  SetPinsFromBits16(Word(Read(kLib630, "_me630DIGetOptoByte", BaseAddress) & 0xFF));
+  SetPinsFromBits16(Word(Read(kLib630, dll::meilhaus::_me630DIGetOptoByte, BaseAddress) & 0xFF));
   Delay(1.0);
 }
 

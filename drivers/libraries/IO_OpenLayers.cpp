@@ -13,40 +13,17 @@
 #include "services/Translate.h"
 
 namespace {
-using TEnumCallback = int32_t (*)(const char* name, const char* driver, void* data);
-using TEnumBoards = int32_t (*)(TEnumCallback cb, void* data);
-using TInitialize = int32_t (*)(const char* name, void** board);
-using TGetDASS = int32_t (*)(void* board, int32_t kind, int32_t number, void** subsystem);
-using THandleCall = int32_t (*)(void* handle);
-using THandleInt = int32_t (*)(void* handle, int32_t value);
-using THandleDouble = int32_t (*)(void* handle, double value);
-using TGetSingle = int32_t (*)(void* handle, int32_t* value, int32_t channel, double gain);
-using TPutSingle = int32_t (*)(void* handle, int32_t value, int32_t channel, double gain);
-using TGetInt = int32_t (*)(void* handle, int32_t* value);
-using TReadEvents = int32_t (*)(void* handle, uint32_t* count);
-using TSetRange = int32_t (*)(void* handle, double max, double min);
-using TGetRange = int32_t (*)(void* handle, double* max, double* min);
-using TSetChannelRange = int32_t (*)(void* handle, int32_t channel, double max, double min);
-using TGetChannelRange = int32_t (*)(void* handle, int32_t channel, double* max, double* min);
 
 constexpr int kSingleValue = 801;
 constexpr double kWaitMs = 1.0;
 
-template <class F>
-F Fn(const char* name) {
+namespace ol = dll::openlayers;
+
+// A call into the loaded library: nothing when it is not loaded or lacks the entry point.
+template <class F, class... A>
+auto Call(const TEntry<F>& entry, A... args) {
   TVendorLibrary& l = openlayers::Library();
-  if (!l.LibraryLoaded()) return nullptr;
-  int i = l.IndexOf(name);
-  return i < 0 ? nullptr : l.Get<F>(size_t(i));
-}
-void Call(const char* name, void* h) {
-  if (auto f = Fn<THandleCall>(name)) f(h);
-}
-void Call(const char* name, void* h, int32_t v) {
-  if (auto f = Fn<THandleInt>(name)) f(h, v);
-}
-void CallD(const char* name, void* h, double v) {
-  if (auto f = Fn<THandleDouble>(name)) f(h, v);
+  return l.LibraryLoaded() ? l.Call(entry, args...) : decltype(l.Call(entry, args...)){};
 }
 
 int32_t AddBoard(const char* name, const char* driver, void* data) {
@@ -106,7 +83,7 @@ std::vector<std::string>& BoardList() {
 void EnumerateBoards() {
   BoardList().assign(1, Translate("Kein"));
   TBoardRec rec;
-  if (auto f = Fn<TEnumBoards>("olDaEnumBoards")) f(&AddBoard, &rec);
+  Call(ol::olDaEnumBoards, &AddBoard, &rec);
 }
 }  // namespace openlayers
 
@@ -226,7 +203,7 @@ void TOpenLayerDevice::SimStart() {
   if (!RequireDeviceLibrary()) return;
   if (BaseAddress != 0) {
     BoardHandle = nullptr;
-    if (auto f = Fn<TInitialize>("olDaInitialize")) f(BoardName.c_str(), &BoardHandle);
+    Call(ol::olDaInitialize, BoardName.c_str(), &BoardHandle);
     if (BoardHandle) ConfigureSubsystem();
   }
   for (auto& p : port_->Pins) p->SetValue(0);
@@ -240,16 +217,16 @@ void TOpenLayerDevice::SimStop() {
   void* subsystem = SubsystemHandle;
   BoardHandle = SubsystemHandle = nullptr;  // no step uses them any more, whatever follows
   if (BaseAddress != 0 && board) {
-    Call("olDaReleaseDASS", subsystem);
-    Call("olDaTerminate", board);
+    Call(ol::olDaReleaseDASS, subsystem);
+    Call(ol::olDaTerminate, board);
   }
 }
 
 void TOpenLayerDevice::GetSubsystem(int kind) {
   SubsystemHandle = nullptr;
-  if (auto f = Fn<TGetDASS>("olDaGetDASS")) f(BoardHandle, kind, SubsystemNumber, &SubsystemHandle);
-  Call("olDaSetDataFlow", SubsystemHandle, kSingleValue);
-  Call("olDaConfig", SubsystemHandle);
+  Call(ol::olDaGetDASS, BoardHandle, kind, SubsystemNumber, &SubsystemHandle);
+  Call(ol::olDaSetDataFlow, SubsystemHandle, kSingleValue);
+  Call(ol::olDaConfig, SubsystemHandle);
 }
 
 // ---- digital input ----
@@ -311,7 +288,7 @@ void TOpenLayer_DIN::ConfigureSubsystem() { GetSubsystem(2); }
 void TOpenLayer_DIN::MachEsJetzt() {
   if (!SubsystemHandle || port_->Busy) return;
   int32_t v = 0;
-  if (auto f = Fn<TGetSingle>("olDaGetSingleValue")) f(SubsystemHandle, &v, PortChoice, 1.0);
+  Call(ol::olDaGetSingleValue, SubsystemHandle, &v, PortChoice, 1.0);
   for (size_t i = 0; i < port_->Pins.size() && i < 16; ++i) port_->Pins[i]->SetBool((v >> i) & 1);
   port_->Delay(kWaitMs);
 }
@@ -359,7 +336,7 @@ void TOpenLayer_DOUT::MachEsJetzt() {
     if (port_->Pins[i]->GetValue() > 2.5L) word |= Word(1u << i);
   if (word == LastSent) return;
   OutputWord = LastSent = word;
-  if (auto f = Fn<TPutSingle>("olDaPutSingleValue")) f(SubsystemHandle, word, PortChoice, 1.0);
+  Call(ol::olDaPutSingleValue, SubsystemHandle, word, PortChoice, 1.0);
   port_->Delay(kWaitMs);
 }
 
@@ -378,9 +355,10 @@ const TDeviceClass TOpenLayer_CT::Row{
 namespace {
 constexpr const char* kCTNames[7] = {"Mode",       "Clock Source", "Gate Type", "Cascade",
                                      "Pulse Type", "Start Edge",   "Stop Edge"};
-constexpr const char* kCTCalls[7] = {
-    "olDaSetCTMode",    "olDaSetClockSource",      "olDaSetGateType",       "olDaSetCascadeMode",
-    "olDaSetPulseType", "olDaSetMeasureStartEdge", "olDaSetMeasureStopEdge"};
+constexpr const decltype(ol::olDaSetCTMode)* kCTCalls[7] = {
+    &ol::olDaSetCTMode,         &ol::olDaSetClockSource, &ol::olDaSetGateType,
+    &ol::olDaSetCascadeMode,    &ol::olDaSetPulseType,   &ol::olDaSetMeasureStartEdge,
+    &ol::olDaSetMeasureStopEdge};
 constexpr int kCTBase[7] = {700, 400, 500, 900, 600, 750, 750};
 const std::vector<std::string>& CTItems(int i) {
   static const std::vector<std::vector<std::string>> items = [] {
@@ -462,17 +440,17 @@ void TOpenLayer_CT::AddSubsystemRows() {
 
 void TOpenLayer_CT::ConfigureSubsystem() {
   SubsystemHandle = nullptr;
-  if (auto f = Fn<TGetDASS>("olDaGetDASS")) f(BoardHandle, 5, SubsystemNumber, &SubsystemHandle);
-  for (int i = 0; i < 7; ++i) Call(kCTCalls[i], SubsystemHandle, Settings[i] + kCTBase[i]);
-  Call("olDaConfig", SubsystemHandle);
-  Call("olDaStart", SubsystemHandle);
+  Call(ol::olDaGetDASS, BoardHandle, 5, SubsystemNumber, &SubsystemHandle);
+  for (int i = 0; i < 7; ++i) Call(*kCTCalls[i], SubsystemHandle, Settings[i] + kCTBase[i]);
+  Call(ol::olDaConfig, SubsystemHandle);
+  Call(ol::olDaStart, SubsystemHandle);
 }
 
 void TOpenLayer_CT::SimStop() {
   // A failing stop still releases the subsystem and the board; the failure is reported after.
   std::exception_ptr failed;
   try {
-    if (Library().LibraryLoaded() && SubsystemHandle) Call("olDaStop", SubsystemHandle);
+    if (Library().LibraryLoaded() && SubsystemHandle) Call(ol::olDaStop, SubsystemHandle);
   } catch (...) {
     failed = std::current_exception();
   }
@@ -482,20 +460,21 @@ void TOpenLayer_CT::SimStop() {
 
 void TOpenLayer_CT::MachEsJetzt() {
   if (!SubsystemHandle || port_->Busy || port_->Pins.size() < 3) return;
-  const char* setters[2] = {"olDaSetClockFrequency", "olDaSetPulseWidth"};
+  const decltype(ol::olDaSetClockFrequency)* setters[2] = {&ol::olDaSetClockFrequency,
+                                                           &ol::olDaSetPulseWidth};
   for (int k = 0; k < 2; ++k) {
     TPin& p = *port_->Pins[size_t(k)];
     Extended v = p.GetValue();
     if (v == p.LastValue) continue;
     p.LastValue = v;
-    Call("olDaStop", SubsystemHandle);
-    CallD(setters[k], SubsystemHandle, double(v));
-    Call("olDaConfig", SubsystemHandle);
-    Call("olDaStart", SubsystemHandle);
+    Call(ol::olDaStop, SubsystemHandle);
+    Call(*setters[k], SubsystemHandle, double(v));
+    Call(ol::olDaConfig, SubsystemHandle);
+    Call(ol::olDaStart, SubsystemHandle);
     port_->Delay(kWaitMs);
   }
   uint32_t count = 0;
-  if (auto f = Fn<TReadEvents>("olDaReadEvents")) f(SubsystemHandle, &count);
+  Call(ol::olDaReadEvents, SubsystemHandle, &count);
   port_->Pins[2]->SetValue(Extended(count));
   port_->Delay(kWaitMs);
 }
@@ -584,23 +563,23 @@ void TOpenLayerAnalog::ConfigureSubsystem() {
   GetSubsystem(Input ? 0 : 1);
   void* h = SubsystemHandle;
   Resolution = Encoding = 0;
-  if (auto f = Fn<TGetInt>("olDaGetResolution")) f(h, &Resolution);
-  if (auto f = Fn<TGetInt>("olDaGetEncoding")) f(h, &Encoding);
+  Call(ol::olDaGetResolution, h, &Resolution);
+  Call(ol::olDaGetEncoding, h, &Encoding);
   if (port_->Pins.empty()) return;
   TPin& first = *port_->Pins[0];
   auto getRange = [h](TPin& p) {
     double max = 0, min = 0;
-    if (auto f = Fn<TGetRange>("olDaGetRange")) f(h, &max, &min);
+    Call(ol::olDaGetRange, h, &max, &min);
     p.RangeMax = max;
     p.RangeMin = min;
   };
-  if (auto f = Fn<TSetRange>("olDaSetRange")) f(h, double(first.RangeMax), double(first.RangeMin));
-  Call("olDaConfig", h);
+  Call(ol::olDaSetRange, h, double(first.RangeMax), double(first.RangeMin));
+  Call(ol::olDaConfig, h);
   getRange(first);
   if (Input && first.Options[0] <= 1) {
-    Call("olDaSetChannelType", h, first.Options[0] == 0 ? 100 : 101);
+    Call(ol::olDaSetChannelType, h, first.Options[0] == 0 ? 100 : 101);
     int32_t type = 0;
-    if (auto f = Fn<TGetInt>("olDaGetChannelType")) f(h, &type);
+    Call(ol::olDaGetChannelType, h, &type);
   }
   // Armed so the first step of every run sends each output, 0 V included.
   if (!Input)
@@ -610,12 +589,10 @@ void TOpenLayerAnalog::ConfigureSubsystem() {
     TPin& p = *port_->Pins[i];
     p.RawMin = 0;
     p.RawMax = rawMax;
-    if (auto f = Fn<TSetChannelRange>("olDaSetChannelRange"))
-      f(h, int32_t(i), double(p.RangeMax), double(p.RangeMin));
-    Call("olDaConfig", h);
+    Call(ol::olDaSetChannelRange, h, int32_t(i), double(p.RangeMax), double(p.RangeMin));
+    Call(ol::olDaConfig, h);
     double max = 0, min = 0;
-    int32_t got = -1;
-    if (auto f = Fn<TGetChannelRange>("olDaGetChannelRange")) got = f(h, int32_t(i), &max, &min);
+    int32_t got = Call(ol::olDaGetChannelRange, h, int32_t(i), &max, &min).value_or(-1);
     if (got != 0) {
       getRange(p);  // the subsystem's range applies
     } else {
@@ -631,8 +608,7 @@ void TOpenLayerAnalog::MachEsJetzt() {
     TPin& p = *port_->Pins[i];
     if (Input) {
       int32_t code = 0;
-      if (auto f = Fn<TGetSingle>("olDaGetSingleValue"))
-        f(SubsystemHandle, &code, int32_t(i), double(p.Factor));
+      Call(ol::olDaGetSingleValue, SubsystemHandle, &code, int32_t(i), double(p.Factor));
       p.SetRaw(Convert(p, code));
       if (p.Factor != 0) p.Value = p.Value / p.Factor;
     } else {
@@ -643,8 +619,7 @@ void TOpenLayerAnalog::MachEsJetzt() {
       Word raw = p.GetRaw();
       p.Value = v;
       int32_t code = Encoding == 200 ? raw : Convert(p, raw);
-      if (auto f = Fn<TPutSingle>("olDaPutSingleValue"))
-        f(SubsystemHandle, code, int32_t(i), double(p.Factor));
+      Call(ol::olDaPutSingleValue, SubsystemHandle, code, int32_t(i), double(p.Factor));
     }
     port_->Delay(kWaitMs);
   }

@@ -8,22 +8,6 @@
 #include "services/Translate.h"
 
 namespace {
-enum : size_t {
-  kOpenDevice,
-  kCloseDevices,
-  kReadAllAnalog,
-  kReadAllDigital,
-  kOutputAllAnalog,
-  kOutputAllDigital,
-  kOutputPWM
-};
-using TOpenDevice = int32_t (*)();
-using TCloseDevices = void (*)();
-using TReadAllAnalog = void (*)(int32_t card, int32_t* values);
-using TReadAllDigital = int32_t (*)(int32_t card);
-using TOutputAllAnalog = void (*)(int32_t card, int32_t* values);
-using TOutputAllDigital = void (*)(int32_t card, int32_t bits);
-using TOutputPWM = void (*)(int32_t card, int32_t value);
 
 constexpr double kK8061StepWait = 2.0;
 
@@ -53,7 +37,7 @@ TK8061_AInPort::TK8061_AInPort() {
 void TK8061_AInPort::MachEsJetzt() {
   if (!Lib().LibraryLoaded()) return;
   int32_t v[8] = {};
-  if (auto read = Lib().Get<TReadAllAnalog>(kReadAllAnalog)) read(BaseAddress, v);
+  Lib().Call(dll::k8061::ReadAllAnalog, BaseAddress, v);
   for (size_t i = 0; i < Pins.size() && i < 8; ++i) Pins[i]->SetRaw(Word(v[i] & 0xFFFF));
   Delay(kK8061StepWait);
 }
@@ -71,8 +55,8 @@ TK8061_DInPort::TK8061_DInPort() {
 
 void TK8061_DInPort::MachEsJetzt() {
   if (!Lib().LibraryLoaded()) return;
-  if (auto read = Lib().Get<TReadAllDigital>(kReadAllDigital))
-    SetPinsFromBits16(Word(read(BaseAddress)));
+  if (auto bits = Lib().Call(dll::k8061::ReadAllDigital, BaseAddress))
+    SetPinsFromBits16(Word(*bits));
   Delay(kK8061StepWait);
 }
 
@@ -98,7 +82,7 @@ void TK8061_AOutPort::MachEsJetzt() {
   }
   if (changed) {
     for (size_t i = 0; i < Pins.size() && i < 8; ++i) Pins[i]->LastValue = raw[i];
-    if (auto out = Lib().Get<TOutputAllAnalog>(kOutputAllAnalog)) out(BaseAddress, raw);
+    Lib().Call(dll::k8061::OutputAllAnalog, BaseAddress, raw);
   }
   Delay(kK8061StepWait);  // also when nothing was sent
 }
@@ -119,7 +103,7 @@ void TK8061_DOutPort::MachEsJetzt() {
   if (!Lib().LibraryLoaded()) return;
   Word bits = GetPinBits16();
   if (bits == LastBits) return;
-  if (auto out = Lib().Get<TOutputAllDigital>(kOutputAllDigital)) out(BaseAddress, bits);
+  Lib().Call(dll::k8061::OutputAllDigital, BaseAddress, bits);
   LastBits = bits;
   Delay(kK8061StepWait);
 }
@@ -141,7 +125,7 @@ void TK8061_PWMPort::MachEsJetzt() {
   Word raw = Pins[0]->GetRaw();
   if (Extended(raw) == Pins[0]->LastValue) return;
   Pins[0]->LastValue = raw;
-  if (auto out = Lib().Get<TOutputPWM>(kOutputPWM)) out(BaseAddress, raw);
+  Lib().Call(dll::k8061::OutputPWM, BaseAddress, raw);
   Delay(kK8061StepWait);
 }
 
@@ -182,7 +166,7 @@ void TK8061::getKonfigData() {
 void TK8061::SimStart() {
   // No message when the library is missing: the card simply stays idle for the run.
   if (!Lib().Load()) return;
-  if (auto open = Lib().Get<TOpenDevice>(kOpenDevice))
+  if (auto open = Lib().Fn(dll::k8061::OpenDevice))
     for (int i = 0; i < 8; ++i) open();
   PropagateBaseAddress();
   TIOInterface::SimStart();
@@ -191,7 +175,7 @@ void TK8061::SimStart() {
 void TK8061::SimStop() {
   TIOInterface::SimStop();
   if (!Lib().LibraryLoaded()) return;  // another K8061 stopped first and freed it
-  if (auto close = Lib().Get<TCloseDevices>(kCloseDevices)) close();
+  Lib().Call(dll::k8061::CloseDevices);
   Lib().Unload();
 }
 

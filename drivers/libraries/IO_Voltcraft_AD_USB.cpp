@@ -10,43 +10,45 @@
 #include "services/Translate.h"
 
 namespace {
-enum : size_t { kCreate, kOpen, kAnalogIn, kAnalogOut, kDigitalIn, kDigitalOut, kClose };
+namespace au = dll::adusb;
 constexpr double kCallWait = 3.0;  // ms after every call
 
 class TLibraryADUSBControl : public TADUSBControl {
 public:
   TLibraryADUSBControl(TVendorLibrary& lib, void* instance) : lib_(lib), instance_(instance) {}
   bool Complete() const {
-    for (size_t i = kOpen; i <= kDigitalOut; ++i)
-      if (!lib_.Entry(i)) return false;
+    // The AD-USB 4's back end has no close call.
+    const TEntryName* const needed[] = {&au::ADUSBOpen, &au::ADUSBAnalogIn, &au::ADUSBAnalogOut,
+                                        &au::ADUSBDigitalIn, &au::ADUSBDigitalOut};
+    for (const TEntryName* e : needed)
+      if (!lib_.Has(*e)) return false;
     return true;
   }
   bool Open(int16_t module) override {
-    return lib_.Get<decltype(&ADUSBOpen)>(kOpen)(instance_, module) != 0;
+    return lib_.Call(au::ADUSBOpen, instance_, module).value_or(0) != 0;
   }
   double AnalogIn(int16_t module, int16_t channel) override {
     double v = 0;
-    Check(lib_.Get<decltype(&ADUSBAnalogIn)>(kAnalogIn)(instance_, module, channel, &v));
+    Check(lib_.Call(au::ADUSBAnalogIn, instance_, module, channel, &v));
     return v;
   }
   void AnalogOut(int16_t module, int16_t channel, double volts) override {
-    Check(lib_.Get<decltype(&ADUSBAnalogOut)>(kAnalogOut)(instance_, module, channel, volts));
+    Check(lib_.Call(au::ADUSBAnalogOut, instance_, module, channel, volts));
   }
   int16_t DigitalIn(int16_t module) override {
     int16_t bits = 0;
-    Check(lib_.Get<decltype(&ADUSBDigitalIn)>(kDigitalIn)(instance_, module, &bits));
+    Check(lib_.Call(au::ADUSBDigitalIn, instance_, module, &bits));
     return bits;
   }
   void DigitalOut(int16_t module, int16_t bits) override {
-    Check(lib_.Get<decltype(&ADUSBDigitalOut)>(kDigitalOut)(instance_, module, bits));
+    Check(lib_.Call(au::ADUSBDigitalOut, instance_, module, bits));
   }
-  void Close() override {
-    if (auto close = lib_.Get<decltype(&ADUSBClose)>(kClose)) Check(close(instance_));
-  }
+  void Close() override { Check(lib_.Call(au::ADUSBClose, instance_)); }
 
 private:
-  static void Check(int32_t result) {
-    if (result != 0) throw std::runtime_error("AD-USB error " + std::to_string(result));
+  // Nothing from a call the back end lacks (Complete leaves only the close call so).
+  static void Check(std::optional<int32_t> result) {
+    if (result && *result != 0) throw std::runtime_error("AD-USB error " + std::to_string(*result));
   }
   TVendorLibrary& lib_;
   void* instance_;
@@ -62,8 +64,7 @@ void AddPins(TIOPort& port, const std::string& longPrefix, const char* shortPref
 std::unique_ptr<TADUSBControl> CreateADUSBControl(TVendorLib which) {
   TVendorLibrary& lib = VendorLibrary(which);
   if (!lib.Load()) return nullptr;
-  auto create = lib.Get<decltype(&ADUSBCreate)>(kCreate);
-  void* instance = create ? create() : nullptr;
+  void* instance = lib.Call(au::ADUSBCreate).value_or(nullptr);
   if (!instance) return nullptr;
   auto control = std::make_unique<TLibraryADUSBControl>(lib, instance);
   if (!control->Complete()) return nullptr;

@@ -6,26 +6,6 @@
 #include "services/Translate.h"
 
 namespace {
-enum : size_t {
-  kGetBoardInfo,
-  kOpenBoard,
-  kReadAnalogInp,
-  kSetChannelProperties,
-  kWriteAnalogOut,
-  kWriteAnalogOutEx,
-  kInportB,
-  kInportW,
-  kInportD,
-  kOutportB,
-  kOutportW,
-  kOutportD
-};
-using TGetBoardInfo = int32_t (*)(int32_t board, void* info);
-using TOpenBoard = int32_t (*)(uint16_t* handle, const char* info);
-using TInport = int32_t (*)(int32_t handle, int32_t offset);
-using TInportD = uint32_t (*)(int32_t handle, int32_t offset);
-using TOutport = int32_t (*)(int32_t handle, int32_t offset, int32_t value);
-using TOutportD = int32_t (*)(int32_t handle, int32_t offset, uint32_t value);
 
 constexpr size_t kBoardInfoSize = 336;
 
@@ -90,7 +70,7 @@ Word HandleOf(Word board) { return board < BoardHandles.size() ? BoardHandles[bo
 std::vector<std::string> BoardList() {
   std::vector<std::string> list{Translate("Kein")};
   if (!Lib().LibraryLoaded()) return list;
-  auto info = Lib().Get<TGetBoardInfo>(kGetBoardInfo);
+  auto info = Lib().Fn(dll::wasco::wasco_getBoardInfo);
   if (!info) return list;
   // Up to the last board number the handle table holds: a library that never says "no more"
   // does not make the list endless.
@@ -162,23 +142,21 @@ void TWascoFunctionPort::MachEsJetzt() {
     int32_t offset = RegisterOffset(RegisterIndex);
     switch (AccessFunction) {
       case 0:
-        if (auto f = Lib().Get<TInport>(kInportB))
-          SetPinsFromBits16(Word(f(handle, offset) & 0xFF));
+        if (auto v = Lib().Call(dll::wasco::wasco_inportB, handle, offset))
+          SetPinsFromBits16(Word(*v & 0xFF));
         break;
       case 1:
-        if (auto f = Lib().Get<TInport>(kInportW)) SetPinsFromBits16(Word(f(handle, offset)));
+        if (auto v = Lib().Call(dll::wasco::wasco_inportW, handle, offset))
+          SetPinsFromBits16(Word(*v));
         break;
       case 2:
-        if (auto f = Lib().Get<TInportD>(kInportD)) SetPinsFromBits32(int32_t(f(handle, offset)));
+        if (auto v = Lib().Call(dll::wasco::wasco_inportD, handle, offset))
+          SetPinsFromBits32(int32_t(*v));
         break;
-      case 3:
-        if (auto f = Lib().Get<TOutport>(kOutportB)) f(handle, offset, GetPinBits16());
-        break;
-      case 4:
-        if (auto f = Lib().Get<TOutport>(kOutportW)) f(handle, offset, GetPinBits16());
-        break;
+      case 3: Lib().Call(dll::wasco::wasco_outportB, handle, offset, GetPinBits16()); break;
+      case 4: Lib().Call(dll::wasco::wasco_outportW, handle, offset, GetPinBits16()); break;
       case 5:
-        if (auto f = Lib().Get<TOutportD>(kOutportD)) f(handle, offset, uint32_t(GetPinBits32()));
+        Lib().Call(dll::wasco::wasco_outportD, handle, offset, uint32_t(GetPinBits32()));
         break;
     }
   }
@@ -276,8 +254,8 @@ void TWasco::SimStart() {
   if (!RequireDeviceLibrary(Lib(), "Wasco")) return;
   // Board numbers beyond the handle table (possible only through the settings file) open nothing.
   if (BaseAddress >= wasco::BoardHandles.size()) return;
-  auto info = Lib().Get<TGetBoardInfo>(kGetBoardInfo);
-  auto open = Lib().Get<TOpenBoard>(kOpenBoard);
+  auto info = Lib().Fn(dll::wasco::wasco_getBoardInfo);
+  auto open = Lib().Fn(dll::wasco::wasco_openBoard);
   if (!info || !open) return;
   char buffer[kBoardInfoSize] = {};
   if (info(BaseAddress, buffer) != 0) return;

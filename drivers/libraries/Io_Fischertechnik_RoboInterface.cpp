@@ -11,26 +11,10 @@
 #include "services/Translate.h"
 
 namespace {
-using TVoidCall = int32_t (*)();
-using TGetHandle = void* (*)(int32_t index);
-using THandleCall = uint32_t (*)(void* handle);
-using TLongName = const char* (*)(void* handle);
-using TDistance = uint32_t (*)(void* handle, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                               int32_t);
-using TStart = uint32_t (*)(void* handle, void* notify);
-using TAreaAddress = void* (*)(void* handle);
 
 TVendorLibrary& Lib() { return VendorLibrary(TVendorLib::FtLib); }
 
-template <class F>
-F Entry(const char* name) {
-  int i = Lib().IndexOf(name);
-  return i < 0 ? nullptr : Lib().Get<F>(size_t(i));
-}
-
-void Call(const char* name) {
-  if (auto f = Entry<TVoidCall>(name)) f();
-}
+namespace ft = dll::ftlib;
 }  // namespace
 
 // ---- ports ----
@@ -177,17 +161,17 @@ void TRoboInterface::getKonfigData() {
   TIOInterface::getKonfigData();
   bool loaded = RequireDeviceLibrary(Lib(), Name);
   if (loaded) {
-    Call("InitFtLib");
-    Call("InitFtUsbDeviceList");
+    Lib().Call(ft::InitFtLib);
+    Lib().Call(ft::InitFtUsbDeviceList);
   }
   if (!DeviceNames) {
     DeviceNames = std::make_unique<std::vector<std::string>>();
     DeviceNames->push_back(Translate("Kein"));
     if (loaded)
-      if (auto count = Entry<TVoidCall>("GetAnzFtUsbDevice")) {
+      if (auto count = Lib().Fn(ft::GetAnzFtUsbDevice)) {
         int32_t n = std::min<int32_t>(count(), 255);
-        auto handle = Entry<TGetHandle>("GetFtUsbDeviceHandle");
-        auto name = Entry<TLongName>("GetFtLongNameStrg");
+        auto handle = Lib().Fn(ft::GetFtUsbDeviceHandle);
+        auto name = Lib().Fn(ft::GetFtLongNameStrg);
         for (int32_t i = 1; i <= n; ++i) {
           const char* s = handle && name ? name(handle(i - 1)) : nullptr;
           DeviceNames->push_back("Interface #" + std::to_string(i) + "-" + (s ? s : ""));
@@ -224,17 +208,16 @@ void TRoboInterface::SimStart() {
   FtHandle = nullptr;
   TransferArea = nullptr;
   if (!RequireDeviceLibrary(Lib(), Name)) return;  // idle for the run
-  Call("InitFtLib");
-  Call("InitFtUsbDeviceList");
-  if (auto get = Entry<TGetHandle>("GetFtUsbDeviceHandle"))
-    FtHandle = get(int32_t(BaseAddress & 0xFF) - 1);  // number 0 asks for index -1
-  auto open = Entry<THandleCall>("OpenFtUsbDevice");
-  Opened = open && open(FtHandle) == 0;
+  Lib().Call(ft::InitFtLib);
+  Lib().Call(ft::InitFtUsbDeviceList);
+  // Number 0 asks for index -1.
+  if (auto h = Lib().Call(ft::GetFtUsbDeviceHandle, int32_t(BaseAddress & 0xFF) - 1)) FtHandle = *h;
+  Opened = Lib().Call(ft::OpenFtUsbDevice, FtHandle) == 0u;
   if (!Opened) return;  // not found: no port starts, every step does nothing
-  if (auto distance = Entry<TDistance>("SetDistanceSensorMode")) distance(FtHandle, 1, 20, 20, 500, 500, 2, 2);
-  if (auto start = Entry<TStart>("StartFtTransferArea")) start(FtHandle, nullptr);
-  if (auto area = Entry<TAreaAddress>("GetFtTransferAreaAddress"))
-    TransferArea = static_cast<uint8_t*>(area(FtHandle));
+  Lib().Call(ft::SetDistanceSensorMode, FtHandle, 1, 20, 20, 500, 500, 2, 2);
+  Lib().Call(ft::StartFtTransferArea, FtHandle, nullptr);
+  if (auto area = Lib().Call(ft::GetFtTransferAreaAddress, FtHandle))
+    TransferArea = static_cast<uint8_t*>(*area);
   TIOInterface::SimStart();
   PropagateBaseAddress();
 }
@@ -242,8 +225,8 @@ void TRoboInterface::SimStart() {
 void TRoboInterface::SimStop() {
   TIOInterface::SimStop();
   if (Lib().LibraryLoaded() && Opened) {
-    if (auto stop = Entry<THandleCall>("StopFtTransferArea")) stop(FtHandle);
-    if (auto close = Entry<THandleCall>("CloseFtDevice")) close(FtHandle);
+    Lib().Call(ft::StopFtTransferArea, FtHandle);
+    Lib().Call(ft::CloseFtDevice, FtHandle);
   }
   Opened = false;
   TransferArea = nullptr;

@@ -8,19 +8,6 @@
 #include "services/Translate.h"
 
 namespace {
-// The library's entry points, in the loader's fetch order.
-enum : size_t {
-  kOpenDevice, kCloseDevice, kReadAllAnalog, kReadAllDigital, kOutputAllAnalog,
-  kWriteAllDigital, kReadCounter, kResetCounter
-};
-using TOpenDevice = int32_t (*)(int32_t cardAddress);
-using TCloseDevice = void (*)();
-using TReadAllAnalog = void (*)(int32_t* data1, int32_t* data2);
-using TReadAllDigital = int32_t (*)();
-using TOutputAllAnalog = void (*)(int32_t data1, int32_t data2);
-using TWriteAllDigital = void (*)(int32_t data);
-using TReadCounter = int32_t (*)(int32_t counter);
-using TResetCounter = void (*)(int32_t counter);
 
 constexpr double kPauseMs = 10.0;
 
@@ -48,7 +35,7 @@ TK8055_AInPort::TK8055_AInPort() {
 
 void TK8055_AInPort::MachEsJetzt() {
   if (!Lib().LibraryLoaded() || Pins.size() < 2) return;
-  if (auto read = Lib().Get<TReadAllAnalog>(kReadAllAnalog)) {
+  if (auto read = Lib().Fn(dll::k8055d::ReadAllAnalog)) {
     int32_t a = 0, b = 0;
     read(&a, &b);
     Pins[0]->SetRaw(Word(a & 0xFFFF));
@@ -66,7 +53,7 @@ TK8055_DInPort::TK8055_DInPort() {
 
 void TK8055_DInPort::MachEsJetzt() {
   if (!Lib().LibraryLoaded()) return;
-  if (auto read = Lib().Get<TReadAllDigital>(kReadAllDigital)) SetPinsFromBits16(Word(read()));
+  if (auto bits = Lib().Call(dll::k8055d::ReadAllDigital)) SetPinsFromBits16(Word(*bits));
   Delay(kPauseMs);
 }
 
@@ -86,7 +73,7 @@ void TK8055_AOutPort::MachEsJetzt() {
   if (!Lib().LibraryLoaded() || Pins.size() < 2) return;
   Word r1 = Pins[0]->GetRaw(), r2 = Pins[1]->GetRaw();
   if (r1 == LastRaw1 && r2 == LastRaw2) return;
-  if (auto out = Lib().Get<TOutputAllAnalog>(kOutputAllAnalog)) out(r1, r2);
+  Lib().Call(dll::k8055d::OutputAllAnalog, r1, r2);
   LastRaw1 = r1;
   LastRaw2 = r2;
   Delay(kPauseMs);
@@ -108,7 +95,7 @@ void TK8055_DOutPort::MachEsJetzt() {
   if (!Lib().LibraryLoaded()) return;
   Word bits = GetPinBits16();
   if (bits == LastBits) return;
-  if (auto write = Lib().Get<TWriteAllDigital>(kWriteAllDigital)) write(bits);
+  Lib().Call(dll::k8055d::WriteAllDigital, bits);
   LastBits = bits;
   Delay(kPauseMs);
 }
@@ -121,7 +108,7 @@ TK8055_CInPort::TK8055_CInPort() {
 
 void TK8055_CInPort::MachEsJetzt() {
   if (!Lib().LibraryLoaded() || Pins.size() < 2) return;
-  if (auto read = Lib().Get<TReadCounter>(kReadCounter)) {
+  if (auto read = Lib().Fn(dll::k8055d::ReadCounter)) {
     // The plain count: no range mapping, no clamping.
     Pins[0]->SetValue(read(1));
     Pins[1]->SetValue(read(2));
@@ -147,8 +134,7 @@ void TK8055_CCPort::MachEsJetzt() {
   for (int k = 0; k < 2; ++k) {
     bool low = Pins[(size_t)k]->GetValue() < 2.5L;
     if (low == *last[k]) continue;
-    if (low)
-      if (auto reset = Lib().Get<TResetCounter>(kResetCounter)) reset(k + 1);
+    if (low) Lib().Call(dll::k8055d::ResetCounter, k + 1);
     *last[k] = low;
     Delay(kPauseMs);
   }
@@ -198,15 +184,14 @@ void TK8055::SimStart() {
     SetInert(DriverMissingText());
     return;
   }
-  if (auto open = Lib().Get<TOpenDevice>(kOpenDevice)) open(int32_t(BaseAddress));
+  Lib().Call(dll::k8055d::OpenDevice, int32_t(BaseAddress));
   PropagateBaseAddress();
   TIOInterface::SimStart();
 }
 
 void TK8055::SimStop() {
   TIOInterface::SimStop();
-  if (Lib().LibraryLoaded())
-    if (auto close = Lib().Get<TCloseDevice>(kCloseDevice)) close();
+  if (Lib().LibraryLoaded()) Lib().Call(dll::k8055d::CloseDevice);
 }
 
 void TK8055::WriteIni(TIniFile& ini, const std::string& section) {

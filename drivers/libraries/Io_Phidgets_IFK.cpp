@@ -11,46 +11,37 @@
 #include "services/Translate.h"
 
 namespace {
-using TOpen = int32_t (*)(void** handle, int32_t zero, int32_t serial);
-using THandleCall = int32_t (*)(void* handle);
-using TGetCount = int32_t (*)(void* handle, int32_t* count);
-using TSetState = int32_t (*)(void* handle, int32_t channel, int32_t state);
-using TSetPosition = int32_t (*)(void* handle, int32_t channel, double position);
-using TGetInt = int32_t (*)(void* handle, int32_t channel, int32_t* value);
-using TGetDouble = int32_t (*)(void* handle, int32_t channel, double* value);
 
 TVendorLibrary& Lib() { return VendorLibrary(TVendorLib::Phidget20); }
 
-template <class F>
-F Entry(const char* name) {
-  int i = Lib().IndexOf(name);
-  return i < 0 ? nullptr : Lib().Get<F>(size_t(i));
-}
+namespace ph = dll::phidget;
 
-const char* const kOpen[] = {"CPhidgetInterfaceKit_open",      "CPhidgetAccelerometer_open",
-                             "CPhidgetTemperatureSensor_open", "CPhidgetRFID_open",
-                             "CPhidgetServo_open",             "CPhidgetEncoder_open"};
-const char* const kRead[] = {"CPhidgetInterfaceKit_read", "CPhidgetAccelerometer_read",
-                             "CPhidgetTemperatureSensor_read", "CPhidgetRFID_read"};
+// By module type.
+constexpr const decltype(ph::CPhidgetInterfaceKit_open)* kOpen[] = {
+    &ph::CPhidgetInterfaceKit_open,
+    &ph::CPhidgetAccelerometer_open,
+    &ph::CPhidgetTemperatureSensor_open,
+    &ph::CPhidgetRFID_open,
+    &ph::CPhidgetServo_open,
+    &ph::CPhidgetEncoder_open};
+constexpr const decltype(ph::CPhidgetInterfaceKit_read)* kRead[] = {
+    &ph::CPhidgetInterfaceKit_read, &ph::CPhidgetAccelerometer_read,
+    &ph::CPhidgetTemperatureSensor_read, &ph::CPhidgetRFID_read};
 
 // Opens the module of that type; nil when the library refuses (no call gets a stale handle).
 void* OpenModule(uint8_t type, int32_t serial) {
-  auto open = type < 6 ? Entry<TOpen>(kOpen[type]) : nullptr;
   void* handle = nullptr;
-  if (!open || open(&handle, 0, serial) != 0) return nullptr;
+  if (type >= 6 || Lib().Call(*kOpen[type], &handle, 0, serial) != 0) return nullptr;
   return handle;
 }
 
-void CloseModule(void* handle) {
-  if (auto close = Entry<THandleCall>("CPhidgetInterfaceKit_close")) close(handle);
-}
+void CloseModule(void* handle) { Lib().Call(ph::CPhidgetInterfaceKit_close, handle); }
 }  // namespace
 
 // ---- ports ----
 
 void TPhidgets_Port::ReadAndWait() {
-  if (!Pins.empty() && PhidgetType < 4)
-    if (auto read = Entry<THandleCall>(kRead[PhidgetType])) read(PhidgetHandle);
+  if (!Pins.empty() && PhidgetType < 4) Lib().Call(*kRead[PhidgetType], PhidgetHandle);
   Delay(PhidgetType == 1 ? 10.0 : PhidgetType == 2 ? 200.0 : 50.0);
 }
 
@@ -78,11 +69,11 @@ void TPhidgets_DOutPort::SimStart() {
 void TPhidgets_DOutPort::MachEsJetzt() {
   if (!Lib().LibraryLoaded() || !PhidgetHandle) return;
   if (PhidgetType == 4) {
-    if (auto set = Entry<TSetPosition>("CPhidgetServo_setMotorPosition"))
+    if (auto set = Lib().Fn(ph::CPhidgetServo_setMotorPosition))
       for (size_t i = 0; i < Pins.size(); ++i) set(PhidgetHandle, int32_t(i), double(Pins[i]->GetValue()));
     return;
   }
-  auto set = Entry<TSetState>("CPhidgetInterfaceKit_setOutputState");
+  auto set = Lib().Fn(ph::CPhidgetInterfaceKit_setOutputState);
   for (size_t i = 0; i < Pins.size(); ++i) {
     uint8_t level = Pins[i]->GetBool() ? 1 : 0;
     if (level == Pins[i]->LastState) continue;
@@ -101,7 +92,7 @@ void TPhidgets_DInPort::BuildPins(int count) {
 void TPhidgets_DInPort::MachEsJetzt() {
   if (!Lib().LibraryLoaded() || !PhidgetHandle) return;
   ReadAndWait();
-  auto get = Entry<TGetInt>("CPhidgetInterfaceKit_getInputState");
+  auto get = Lib().Fn(ph::CPhidgetInterfaceKit_getInputState);
   if (!get) return;
   for (size_t i = 0; i < Pins.size(); ++i) {
     int32_t state = 0;
@@ -134,24 +125,24 @@ void TPhidgets_Sensors::MachEsJetzt() {
     int32_t ch = int32_t(i);
     switch (PhidgetType) {
       case 0:
-        if (auto get = Entry<TGetInt>("CPhidgetInterfaceKit_getSensorRawValue"))
-          if (get(PhidgetHandle, ch, &n) == 0) Pins[i]->SetValue(n);
+        if (Lib().Call(ph::CPhidgetInterfaceKit_getSensorRawValue, PhidgetHandle, ch, &n) == 0)
+          Pins[i]->SetValue(n);
         break;
       case 1:
-        if (auto get = Entry<TGetDouble>("CPhidgetAccelerometer_getAcceleration"))
-          if (get(PhidgetHandle, ch, &x) == 0) Pins[i]->SetValue(x);
+        if (Lib().Call(ph::CPhidgetAccelerometer_getAcceleration, PhidgetHandle, ch, &x) == 0)
+          Pins[i]->SetValue(x);
         break;
       case 2:
-        if (auto get = Entry<TGetDouble>("CPhidgetTemperatureSensor_getTemperature"))
-          if (get(PhidgetHandle, ch, &x) == 0) Pins[i]->SetValue(x);
+        if (Lib().Call(ph::CPhidgetTemperatureSensor_getTemperature, PhidgetHandle, ch, &x) == 0)
+          Pins[i]->SetValue(x);
         break;
       case 4:
-        if (auto get = Entry<TGetDouble>("CPhidgetServo_getMotorPosition"))
-          if (get(PhidgetHandle, ch, &x) == 0) Pins[i]->SetValue(x);
+        if (Lib().Call(ph::CPhidgetServo_getMotorPosition, PhidgetHandle, ch, &x) == 0)
+          Pins[i]->SetValue(x);
         break;
       case 5:
-        if (auto get = Entry<TGetInt>("CPhidgetEncoder_getEncoderPosition"))
-          if (get(PhidgetHandle, ch, &n) == 0) Pins[i]->SetValue(n);
+        if (Lib().Call(ph::CPhidgetEncoder_getEncoderPosition, PhidgetHandle, ch, &n) == 0)
+          Pins[i]->SetValue(n);
         break;
       default: break;
     }
@@ -209,14 +200,13 @@ void TPhidgets::ProbeDevice() {
   if (!Lib().LibraryLoaded()) return;
   int32_t outputs = 0, inputs = 0, sensors = 0;
   if (void* h = OpenModule(PhidgetType, BaseAddress)) {
-    auto count = [h](const char* name) {
+    auto count = [h](const decltype(ph::CPhidgetInterfaceKit_getNumOutputs)& get) {
       int32_t n = 0;
-      auto get = Entry<TGetCount>(name);
-      return get && get(h, &n) == 0 ? n : 0;
+      return Lib().Call(get, h, &n) == 0 ? n : 0;
     };
-    outputs = count("CPhidgetInterfaceKit_getNumOutputs");
-    inputs = count("CPhidgetInterfaceKit_getNumInputs");
-    if (PhidgetType == 0) sensors = count("CPhidgetInterfaceKit_getNumSensors");
+    outputs = count(ph::CPhidgetInterfaceKit_getNumOutputs);
+    inputs = count(ph::CPhidgetInterfaceKit_getNumInputs);
+    if (PhidgetType == 0) sensors = count(ph::CPhidgetInterfaceKit_getNumSensors);
     CloseModule(h);
   }
   static constexpr int kSensors[] = {0, 2, 2, 1, 4, 1};

@@ -9,18 +9,6 @@
 #include "services/Translate.h"
 
 namespace {
-enum : size_t {
-  kWrite = 2, kReadNonBlocking = 4, kReadImmediate = 5, kGetNumDevs = 6, kGetDeviceHandle = 7,
-  kGetProductId = 9, kSetTimeout = 13
-};
-using TIowWrite = uint32_t (*)(void* handle, uint32_t pipe, const void* buffer, uint32_t length);
-using TIowReadNonBlocking = uint32_t (*)(void* handle, uint32_t pipe, void* buffer,
-                                         uint32_t length);
-using TIowReadImmediate = int32_t (*)(void* handle, uint32_t* value);
-using TIowGetNumDevs = uint32_t (*)();
-using TIowGetDeviceHandle = void* (*)(uint32_t number);
-using TIowGetProductId = uint32_t (*)(void* handle);
-using TIowSetTimeout = int32_t (*)(void* handle, uint32_t ms);
 
 constexpr double kPauseMs = 10.0;
 
@@ -91,7 +79,7 @@ void TWarrior::getKonfigData() {
     DeviceNames = std::make_unique<std::vector<std::string>>();
     DeviceNames->push_back(Translate("Kein"));
     if (RequireDeviceLibrary(Lib(), Name))
-      if (auto count = Lib().Get<TIowGetNumDevs>(kGetNumDevs)) {
+      if (auto count = Lib().Fn(dll::iowkit::IowKitGetNumDevs)) {
         uint32_t n = count();
         for (uint32_t i = 1; i <= n && i < 0x10000; ++i)
           DeviceNames->push_back("IO-Warrior #" + std::to_string(i));
@@ -126,9 +114,9 @@ void TWarrior::SimStart() {
   if (!RequireDeviceLibrary(Lib(), Name)) return;  // idle for the whole run
   DeviceHandle = nullptr;
   ProductId = 0;
-  if (auto get = Lib().Get<TIowGetDeviceHandle>(kGetDeviceHandle)) DeviceHandle = get(BaseAddress);
-  if (auto id = Lib().Get<TIowGetProductId>(kGetProductId)) ProductId = id(DeviceHandle) & 0xFFFF;
-  if (auto timeout = Lib().Get<TIowSetTimeout>(kSetTimeout)) timeout(DeviceHandle, 1000);
+  if (auto h = Lib().Call(dll::iowkit::IowKitGetDeviceHandle, BaseAddress)) DeviceHandle = *h;
+  if (auto id = Lib().Call(dll::iowkit::IowKitGetProductId, DeviceHandle)) ProductId = *id & 0xFFFF;
+  Lib().Call(dll::iowkit::IowKitSetTimeout, DeviceHandle, 1000);
   LastWritten = -1;
   TIOInterface::SimStart();
   PropagateBaseAddress();
@@ -138,7 +126,7 @@ void TWarrior::SimStart() {
 
 void TWarrior::MachEsJetzt() {
   if (Busy || !Running || !Lib().LibraryLoaded()) return;
-  auto write = Lib().Get<TIowWrite>(kWrite);
+  auto write = Lib().Fn(dll::iowkit::IowKitWrite);
   uint8_t report[5] = {0, 0, 0, 0, 0};
   for (size_t i = 0; i < 4 && i < WritePorts.size(); ++i)
     report[i + 1] = uint8_t(WritePorts[i]->GetPinBits16() & 0xFF);
@@ -156,7 +144,7 @@ void TWarrior::MachEsJetzt() {
       LastWritten = pattern;
     }
   }
-  if (auto read = Lib().Get<TIowReadImmediate>(kReadImmediate)) {
+  if (auto read = Lib().Fn(dll::iowkit::IowKitReadImmediate)) {
     uint32_t value = 0;
     // A chip with nothing new leaves the value undefined: the inputs then keep their levels.
     if (read(DeviceHandle, &value))
@@ -171,11 +159,10 @@ void TWarrior56::MachEsJetzt() {
   uint8_t report[8] = {};
   for (size_t i = 0; i < 7 && i < WritePorts.size(); ++i)
     report[i + 1] = uint8_t(WritePorts[i]->GetPinBits16() & 0xFF);
-  if (auto write = Lib().Get<TIowWrite>(kWrite)) write(DeviceHandle, 0, report, 8);
-  if (auto read = Lib().Get<TIowReadNonBlocking>(kReadNonBlocking))
-    if (read(DeviceHandle, 0, report, 8) > 0)
-      for (size_t i = 0; i < 7 && i < ReadPorts.size(); ++i)
-        ReadPorts[i]->SetPinsFromBits16(report[i + 1]);
+  Lib().Call(dll::iowkit::IowKitWrite, DeviceHandle, 0, report, 8);
+  if (Lib().Call(dll::iowkit::IowKitReadNonBlocking, DeviceHandle, 0, report, 8) > 0)
+    for (size_t i = 0; i < 7 && i < ReadPorts.size(); ++i)
+      ReadPorts[i]->SetPinsFromBits16(report[i + 1]);
   Delay(kPauseMs);
 }
 

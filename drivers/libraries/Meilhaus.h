@@ -25,22 +25,16 @@ TField<D> CardField(int width = 130) {
           "Karte", [] { return CardList(); }, width);
 }
 
-// Entry point `name` of a loaded library; nil when the library is not loaded or lacks it.
-template <class F>
-F Entry(TVendorLib lib, std::string_view name) {
-  TVendorLibrary& l = VendorLibrary(lib);
-  if (!l.LibraryLoaded()) return nullptr;
-  int i = l.IndexOf(name);
-  return i < 0 ? nullptr : l.Get<F>(size_t(i));
-}
 inline bool Loaded(TVendorLib lib) { return VendorLibrary(lib).LibraryLoaded(); }
 
-// card, a number: the library's "set" calls.
-void Call(TVendorLib lib, std::string_view name, int32_t card);
-void Call(TVendorLib lib, std::string_view name, int32_t card, int32_t a);
-void Call(TVendorLib lib, std::string_view name, int32_t card, int32_t a, int32_t b);
+// Calls an entry point of the card family's library: nothing when it is not loaded or lacks it.
+template <class F, class... A>
+auto Call(TVendorLib lib, const TEntry<F>& entry, A... args) {
+  return VendorLibrary(lib).Call(entry, args...);
+}
 // card, port, address of a 32-bit value: the "get" calls.
-int32_t Read(TVendorLib lib, std::string_view name, int32_t card, int32_t port);
+int32_t Read(TVendorLib lib, const TEntry<int32_t(int32_t, int32_t, int32_t*)>& entry, int32_t card,
+             int32_t port);
 // card, address of a 32-bit value.
-int32_t Read(TVendorLib lib, std::string_view name, int32_t card);
+int32_t Read(TVendorLib lib, const TEntry<int32_t(int32_t, int32_t*)>& entry, int32_t card);
 }  // namespace meilhaus

@@ -7,104 +7,64 @@
 #include "services/Translate.h"
 
 namespace unilab {
-namespace {
-// Entry points in the loader's fetch order.
-enum : size_t {
-  kSetConfig,
-  kAIn,
-  kVIn,
-  kAOut,
-  kDBitIn,
-  kDBitOut,
-  kDConfigBit,
-  kDConfigPort,
-  kDIn,
-  kDOut,
-  kCLoad32,
-  kCIn32,
-  kTIn,
-  kToEngUnits = 21,
-  kFromEngUnits = 22
-};
-template <class F>
-F Entry(size_t i) {
-  return Library().Get<F>(i);
-}
-}  // namespace
+namespace cb = dll::cbw;
 
 TVendorLibrary& Library() { return VendorLibrary(TVendorLib::Cbw32); }
 bool Loaded() { return Library().LibraryLoaded(); }
 
-void SetConfig(Word board, int value) {
-  if (auto f = Entry<int32_t (*)(int32_t, int32_t, int32_t, int32_t, int32_t)>(kSetConfig))
-    f(2, board, 0, 7, value);
-}
+void SetConfig(Word board, int value) { Library().Call(cb::cbSetConfig, 2, board, 0, 7, value); }
 void DConfigPort(Word board, int port, int direction) {
-  if (auto f = Entry<int32_t (*)(int32_t, int32_t, int32_t)>(kDConfigPort))
-    f(board, port, direction);
+  Library().Call(cb::cbDConfigPort, board, port, direction);
 }
 void DConfigBit(Word board, int bit, int direction) {
-  if (auto f = Entry<int32_t (*)(int32_t, int32_t, int32_t, int32_t)>(kDConfigBit))
-    f(board, 1, bit, direction);
+  Library().Call(cb::cbDConfigBit, board, 1, bit, direction);
 }
 Word DIn(Word board, int port) {
   uint16_t w = 0;
-  if (auto f = Entry<int32_t (*)(int32_t, int32_t, uint16_t*)>(kDIn)) f(board, port, &w);
+  Library().Call(cb::cbDIn, board, port, &w);
   return w;
 }
-void DOut(Word board, int port, Word value) {
-  if (auto f = Entry<int32_t (*)(int32_t, int32_t, uint16_t)>(kDOut)) f(board, port, value);
-}
+void DOut(Word board, int port, Word value) { Library().Call(cb::cbDOut, board, port, value); }
 Word DBitIn(Word board, int bit) {
   uint16_t w = 0;
-  if (auto f = Entry<int32_t (*)(int32_t, int32_t, int32_t, uint16_t*)>(kDBitIn))
-    f(board, 1, bit, &w);
+  Library().Call(cb::cbDBitIn, board, 1, bit, &w);
   return w;
 }
 void DBitOut(Word board, int bit, Word level) {
-  if (auto f = Entry<int32_t (*)(int32_t, int32_t, int32_t, uint16_t)>(kDBitOut))
-    f(board, 1, bit, level);
+  Library().Call(cb::cbDBitOut, board, 1, bit, level);
 }
 Word AIn(Word board, int channel, int range) {
   uint16_t w = 0;
-  if (auto f = Entry<int32_t (*)(int32_t, int32_t, int32_t, uint16_t*)>(kAIn))
-    f(board, channel, range, &w);
+  Library().Call(cb::cbAIn, board, channel, range, &w);
   return w;
 }
 float ToEngUnits(Word board, int range, Word count) {
   float v = 0;
-  if (auto f = Entry<int32_t (*)(int32_t, int32_t, uint16_t, float*)>(kToEngUnits))
-    f(board, range, count, &v);
+  Library().Call(cb::cbToEngUnits, board, range, count, &v);
   return v;
 }
 Word FromEngUnits(Word board, int range, float value) {
   uint16_t w = 0;
-  if (auto f = Entry<int32_t (*)(int32_t, int32_t, float, uint16_t*)>(kFromEngUnits))
-    f(board, range, value, &w);
+  Library().Call(cb::cbFromEngUnits, board, range, value, &w);
   return w;
 }
 void AOut(Word board, int channel, int range, Word count) {
-  if (auto f = Entry<int32_t (*)(int32_t, int32_t, int32_t, uint16_t)>(kAOut))
-    f(board, channel, range, count);
+  Library().Call(cb::cbAOut, board, channel, range, count);
 }
 float VIn(Word board, int channel) {
   float v = 0;
-  if (auto f = Entry<int32_t (*)(int32_t, int32_t, int32_t, float*, int32_t)>(kVIn))
-    f(board, channel, 0, &v, 0);
+  Library().Call(cb::cbVIn, board, channel, 0, &v, 0);
   return v;
 }
 float TIn(Word board, int channel, int scale, int options) {
   float v = 0;
-  if (auto f = Entry<int32_t (*)(int32_t, int32_t, int32_t, float*, int32_t)>(kTIn))
-    f(board, channel, scale, &v, options);
+  Library().Call(cb::cbTIn, board, channel, scale, &v, options);
   return v;
 }
-void CLoad32(Word board) {
-  if (auto f = Entry<int32_t (*)(int32_t, int32_t, uint32_t)>(kCLoad32)) f(board, 1, 0);
-}
+void CLoad32(Word board) { Library().Call(cb::cbCLoad32, board, 1, 0); }
 uint32_t CIn32(Word board) {
   uint32_t c = 0;
-  if (auto f = Entry<int32_t (*)(int32_t, int32_t, uint32_t*)>(kCIn32)) f(board, 1, &c);
+  Library().Call(cb::cbCIn32, board, 1, &c);
   return c;
 }
 

@@ -1,8 +1,8 @@
 #include "drivers/libraries/VendorLibraries.h"
 
-#include "drivers/libraries/backends/libadx.h"
-
 #include <array>
+#include <cstdlib>
+#include <sstream>
 #include <stdexcept>
 
 #include "hardware/Io_ports.h"  // ShowDriverMissing
@@ -12,239 +12,195 @@
 
 namespace {
 
-#define E(n) TEntryName{n}
-#define S(n, sig) TEntryName{n, nullptr, sig}
-// A module handle is a pointer; the open calls hand it back through their first argument.
-const TEntryName kPhidget[] = {
-    E("CPhidget_getDeviceType"), E("CPhidget_getDeviceVersion"), E("CPhidget_getSerialNumber"),
-    S("CPhidgetInterfaceKit_read", "i(p)"), S("CPhidgetInterfaceKit_open", "i(*Q,i,i)"),
-    S("CPhidgetInterfaceKit_close", "i(p)"), S("CPhidgetInterfaceKit_getInputState", "i(p,i,*i)"),
-    E("CPhidgetInterfaceKit_getOutputState"), S("CPhidgetInterfaceKit_setOutputState", "i(p,i,i)"),
-    S("CPhidgetInterfaceKit_getNumOutputs", "i(p,*i)"),
-    S("CPhidgetInterfaceKit_getNumInputs", "i(p,*i)"),
-    S("CPhidgetInterfaceKit_getNumSensors", "i(p,*i)"), E("CPhidgetInterfaceKit_getSensorValue"),
-    S("CPhidgetInterfaceKit_getSensorRawValue", "i(p,i,*i)"),
-    E("CPhidgetInterfaceKit_getSensorNormalizeMinimum"),
-    E("CPhidgetInterfaceKit_setSensorNormalizeMinimum"),
-    E("CPhidgetInterfaceKit_getSensorNormalizeMaximum"),
-    E("CPhidgetInterfaceKit_setSensorNormalizeMaximum"),
-    E("CPhidgetInterfaceKit_getSensorChangeTrigger"), E("CPhidgetInterfaceKit_setSensorChangeTrigger"),
-    E("CPhidgetInterfaceKit_set_OnSensorChange_Handler"),
-    E("CPhidgetInterfaceKit_set_OnInputChange_Handler"),
-    S("CPhidgetTemperatureSensor_open", "i(*Q,i,i)"), S("CPhidgetTemperatureSensor_read", "i(p)"),
-    E("CPhidgetTemperatureSensor_getNumTemperatureInputs"),
-    S("CPhidgetTemperatureSensor_getTemperature", "i(p,i,*d)"),
-    S("CPhidgetAccelerometer_open", "i(*Q,i,i)"), S("CPhidgetAccelerometer_read", "i(p)"),
-    E("CPhidgetAccelerometer_getNumAxis"), S("CPhidgetAccelerometer_getAcceleration", "i(p,i,*d)"),
-    S("CPhidgetRFID_open", "i(*Q,i,i)"), S("CPhidgetRFID_read", "i(p)"), E("CPhidgetRFID_getLastTag"),
-    E("CPhidgetRFID_setOutputState"), S("CPhidgetEncoder_open", "i(*Q,i,i)"),
-    E("CPhidgetEncoder_read"), S("CPhidgetEncoder_getEncoderPosition", "i(p,i,*i)"),
-    E("CPhidgetEncoder_setEncoderPosition"), S("CPhidgetServo_open", "i(*Q,i,i)"),
-    S("CPhidgetServo_getMotorPosition", "i(p,i,*d)"),
-    S("CPhidgetServo_setMotorPosition", "i(p,i,d)")};
-// Device handles are pointers; reports are byte buffers with their length.
-const TEntryName kIowKit[] = {
-    S("IowKitOpenDevice", "p()"), S("IowKitCloseDevice", "v(p)"),
-    S("IowKitWrite", "u(p,u,<@4,u)"), E("IowKitRead"),
-    S("IowKitReadNonBlocking", "u(p,u,>@4,u)"), S("IowKitReadImmediate", "i(p,*u)"),
-    S("IowKitGetNumDevs", "u()"), S("IowKitGetDeviceHandle", "p(u)"),
-    E("IowKitSetLegacyOpenMode"), S("IowKitGetProductId", "u(p)"), E("IowKitGetRevision"),
-    E("IowKitGetThreadHandle"), E("IowKitGetSerialNumber"), S("IowKitSetTimeout", "i(p,u)"),
-    E("IowKitSetWriteTimeout"), E("IowKitCancelIo"), E("IowKitVersion")};
-// Card handles are 32-bit values (0: no card).
-const TEntryName kQLib[] = {S("QAPIExtOpenCard", "u(u,u)"), S("QAPIExtCloseCard", "v(u)"),
-                            S("QAPIExtWriteDO8", "v(u,u,u,u)"), S("QAPIExtReadDI8", "u(u,u,u)")};
-const TEntryName kK8D[] = {
-    S("ReadADchannel", "i(i)"), S("OutputDACchannel", "v(i,i)"), S("OutputDAchannel", "v(i,i)"),
-    S("ReadIOchip", "i(i)"), S("IOoutput", "v(i,i)"), S("ConfigAllIOasOutput", "v()"),
-    S("Start_K8000", "v()"), S("Stop_K8000", "v()"), S("SelectI2CprinterPort", "v(i)"),
-    S("SetI2CprinterPortAddress", "v(i)"), E("ClearIOchannel"), E("SetIOchannel")};
-const TEntryName kK8055[] = {
-    S("OpenDevice", "i(i)"), S("CloseDevice", "v()"), S("ReadAllAnalog", "v(*i,*i)"),
-    S("ReadAllDigital", "i()"), S("OutputAllAnalog", "v(i,i)"), S("WriteAllDigital", "v(i)"),
-    S("ReadCounter", "i(i)"), S("ResetCounter", "v(i)"), S("SetCounterDebounceTime", "v(i,i)")};
-// Device handles and the transfer area are pointers; results are status codes.
-const TEntryName kFtLib[] = {
-    S("InitFtLib", "i()"), E("CloseFtLib"), S("InitFtUsbDeviceList", "i()"),
-    TEntryName{"GetAnzFtUsbDevice", "GetNumFtUsbDevice", "i()"},
-    S("GetFtUsbDeviceHandle", "p(i)"), S("OpenFtUsbDevice", "u(p)"), S("CloseFtDevice", "u(p)"),
-    S("StartFtTransferArea", "u(p,p)"), S("StopFtTransferArea", "u(p)"),
-    S("GetFtTransferAreaAddress", "p(p)"),
-    TEntryName{"SetDistanceSensorMode", "SetFtDistanceSensorMode", "u(p,i,i,i,i,i,i,i)"},
-    E("GetFtShortNameStrg"), S("GetFtLongNameStrg", "s(p)")};
-// The handle is a 32-bit value handed back by OpenLabJack; values are doubles, x1 a 32-bit
-// integer, the user data of a request a double.
-const TEntryName kLabJack[] = {S("OpenLabJack", "i(i,i,s,i,*i)"), S("eGet", "i(i,i,i,&d,i)"),
-                               S("ePut", "i(i,i,i,d,i)"), S("AddRequest", "i(i,i,i,d,i,d)"),
-                               S("GoOne", "i(i)"), S("GetResult", "i(i,i,i,*d)")};
-// Board handles are 16-bit values; the board information is a 336-byte buffer that starts
-// with the board's name.
-const TEntryName kWasco[] = {
-    S("wasco_getBoardInfo", "i(i,>336)"), S("wasco_openBoard", "i(*H,s)"),
-    E("wasco_readAnalogInp"), E("wasco_setChannelProperties"), E("wasco_writeAnalogOut"),
-    E("wasco_writeAnalogOutEx"), S("wasco_inportB", "i(i,i)"), S("wasco_inportW", "i(i,i)"),
-    S("wasco_inportD", "u(i,i)"), S("wasco_outportB", "i(i,i,i)"),
-    S("wasco_outportW", "i(i,i,i)"), S("wasco_outportD", "i(i,i,u)")};
-// Every entry point returns an error code; Word counts are 16-bit, Single values 32-bit floats.
-const TEntryName kCbw32[] = {
-    S("cbSetConfig", "i(i,i,i,i,i)"), S("cbAIn", "i(i,i,i,*H)"), S("cbVIn", "i(i,i,i,*f,i)"),
-    S("cbAOut", "i(i,i,i,H)"), S("cbDBitIn", "i(i,i,i,*H)"), S("cbDBitOut", "i(i,i,i,H)"),
-    S("cbDConfigBit", "i(i,i,i,i)"), S("cbDConfigPort", "i(i,i,i)"), S("cbDIn", "i(i,i,*H)"),
-    S("cbDOut", "i(i,i,H)"), S("cbCLoad32", "i(i,i,u)"), S("cbCIn32", "i(i,i,*u)"),
-    S("cbTIn", "i(i,i,i,*f,i)"), E("cbAInScan"), E("cbDInScan"), E("cbStopBackground"),
-    E("cbWinBufToArray"), E("cbWinArrayToBuf"), E("cbWinBufAlloc"), E("cbWinBufFree"),
-    E("cbGetStatus"), S("cbToEngUnits", "i(i,i,H,*f)"), S("cbFromEngUnits", "i(i,i,f,*H)")};
-// The Meilhaus libraries: the card number first; every result is an error code nobody reads.
-const TEntryName kME1000[] = {S("me1000DIGetLong", "i(i,i,*i)"), S("me1000DOSetLong", "i(i,i,i)"),
-                              S("me1000DIOSetPortDirection", "i(i,i,i)")};
-const TEntryName kME1400Cnt[] = {S("me1400CntWrite", "i(i,i,i,H)"), S("me1400CntRead", "i(i,i,*i)"),
-                                 S("me1400CntInitSrc", "i(i,i,i)")};
-const TEntryName kME4000Cnt[] = {S("me4000CntWrite", "i(i,i,i,H)"), S("me4000CntRead", "i(i,i,*i)")};
-const TEntryName kME8100Cnt[] = {S("me8100CntWrite", "i(i,i,i,H)"), S("me8100CntRead", "i(i,i,*i)")};
-const TEntryName kME8100[] = {
-    S("me8100EnableInt", "i(i)"), S("me8100DisableInt", "i(i)"), S("me8100DIGetWord", "i(i,i,*i)"),
-    S("me8100DOSetWord", "i(i,i,H)"), S("me8100SetSinkSourceMode", "i(i,i,i)"),
-    S("me8100DIOSetTristateON", "i(i,i)"), S("me8100DIOSetTristateOFF", "i(i,i)")};
-const TEntryName kME1400[] = {S("me1400EnableInt", "i(i)"), S("me1400DisableInt", "i(i)"),
-                              S("me1400DIOSetPortDirection", "i(i,i,i)"),
-                              S("me1400DIGetByte", "i(i,i,*i)"), S("me1400DOSetByte", "i(i,i,C)")};
-const TEntryName kME9x[] = {S("me94DisableInt", "i(i)"),         S("me96DisableInt", "i(i)"),
-                            S("me94DIGetByte", "i(i,i,*i)"),     S("me96DIGetByte", "i(i,i,*i)"),
-                            S("me95DOSetByte", "i(i,i,C)"),      S("me96DOSetByte", "i(i,i,C)")};
-const TEntryName kME630[] = {S("_me630DIGetTTLByte", "i(i,*i)"), S("_me630DIGetOptoByte", "i(i,*i)"),
-                             S("_me630DOSetRelayWord", "i(i,H)"),
-                             S("_me630DIGetRelayWord", "i(i,*i)")};
-// Raw values are Words, volts doubles.
-const TEntryName kME4000[] = {S("me4000AISingle", "i(i,i,i,i,i,i,i,*H)"),
-                              S("me4000AIDigitToVolt", "i(H,i,*d)"),
-                              S("me4000AOVoltToDigit", "i(d,*H)"),
-                              S("me4000AOSingle", "i(i,i,i,i,i,H)"),
-                              S("me4000DIOConfig", "i(i,i,i)"), S("me4000DIOGetByte", "i(i,i,*i)"),
-                              S("me4000DIOSetByte", "i(i,i,C)")};
-// Device indexes and bytes travel as 32-bit integers; blocks are byte buffers with their count.
-const TEntryName kUSB8IOADD[] = {
-    S("OpenDevice", "i(i,s,i,i)"), S("CloseDevice", "i(i)"), S("SetDeviceEnabled", "i(i,i)"),
-    E("SetDeviceDisabled"), S("PB_ReadByte", "i(i,i)"), S("GetDeviceError", "i(i)"),
-    S("I2C_ReadBlock", "i(i,i,>@4,i)"), S("I2C_WriteBlock", "i(i,i,<@4,i)")};
-const TEntryName kUSB32IO[] = {
-    S("OpenDevice", "i(i,s,i,i)"), S("CloseDevice", "i(i)"), S("SetDeviceEnabled", "i(i,i)"),
-    E("SetDeviceDisabled"), S("PB_WriteBlockInc", "i(i,i,<@4,i)"),
-    S("PB_ReadBlockInc", "i(i,i,>@4,i)"), S("GetDeviceError", "i(i)")};
-const TEntryName kUSB8IO[] = {S("OpenDevice", "i(i,s,i,i)"), S("CloseDevice", "i(i)"),
-                              S("SetDeviceEnabled", "i(i,i)"), E("SetDeviceDisabled"),
-                              S("PB_ReadByte", "i(i,i)"), S("GetDeviceError", "i(i)")};
-// The D2XX calls: handles are pointer-sized, statuses 32-bit. FT_ListDevices and FT_OpenEx
-// take a pointer or a number in their first argument, by their flags.
-#define D2XX_LIST                                                                    \
-  "u(*u,p,u)@3=0x80000000|u(u,>64,u)@3=0x40000002|u(u,>64,u)@3=0x40000001|"          \
-  "u(u,*u,u)@3=0x40000004"
-#define D2XX_OPENEX "u(u,u,*Q)@2=4|u(s,u,*Q)"
-const TEntryName kUAD8[] = {S("FT_Open", "u(i,*Q)"), S("FT_Close", "u(Q)"),
-                            S("FT_SetBaudRate", "u(Q,u)"),
-                            S("FT_SetDataCharacteristics", "u(Q,C,C,C)"),
-                            S("FT_Write", "u(Q,<@3,u,*u)"), S("FT_Read", "u(Q,>@3,u,*u)"),
-                            S("FT_GetQueueStatus", "u(Q,*u)"), S("FT_ListDevices", D2XX_LIST)};
-const TEntryName kFTD2XX[] = {
-    S("FT_ListDevices", D2XX_LIST), S("FT_ListDevices", D2XX_LIST), S("FT_Open", "u(i,*Q)"),
-    S("FT_OpenEx", D2XX_OPENEX), S("FT_OpenEx", D2XX_OPENEX), S("FT_Close", "u(Q)"),
-    S("FT_Read", "u(Q,>@3,u,*u)"), S("FT_Write", "u(Q,<@3,u,*u)"), S("FT_ResetDevice", "u(Q)"),
-    S("FT_SetBaudRate", "u(Q,u)"), E("FT_SetDivisor"),
-    S("FT_SetDataCharacteristics", "u(Q,C,C,C)"), S("FT_SetFlowControl", "u(Q,H,C,C)"),
-    E("FT_SetDtr"), E("FT_ClrDtr"), E("FT_SetRts"), E("FT_ClrRts"), E("FT_GetModemStatus"),
-    S("FT_SetChars", "u(Q,C,C,C,C)"), S("FT_Purge", "u(Q,u)"), S("FT_SetTimeouts", "u(Q,u,u)"),
-    S("FT_GetQueueStatus", "u(Q,*u)"), E("FT_SetBreakOn"),
-    E("FT_SetBreakOff"), E("FT_GetStatus"), E("FT_SetEventNotification"), E("FT_GetDeviceInfo"),
-    E("FT_SetResetPipeRetryCount"), E("FT_StopInTask"), E("FT_RestartInTask"), E("FT_ResetPort"),
-    E("FT_CyclePort"), E("FT_CreateDeviceInfoList"), E("FT_GetDeviceInfoList"),
-    E("FT_GetDeviceInfoDetail"), E("FT_GetDriverVersion"), E("FT_GetLibraryVersion"),
-    E("FT_EE_Read"), E("FT_EE_Program"), E("FT_ReadEE"), E("FT_WriteEE"), E("FT_EraseEE"),
-    E("FT_EE_UARead"), E("FT_EE_UAWrite"), E("FT_EE_UASize"), E("FT_GetLatencyTimer"),
-    E("FT_SetLatencyTimer"), E("FT_GetBitMode"), E("FT_SetBitMode"), E("FT_SetUSBParameters")};
-// The device index first; BOOL results. Write texts go as zero-terminated strings; the read
-// buffer is the 1001-byte transfer buffer.
-const TEntryName kCH341[] = {
-    S("CH341OpenDevice", "p(u)"), S("CH341CloseDevice", "v(u)"),
-    S("CH341MemWriteAddr0", "i(u,s,&u)"), S("CH341MemWriteAddr1", "i(u,s,&u)"),
-    S("CH341MemReadAddr0", "i(u,>1001,&u)"), S("CH341MemReadAddr1", "i(u,>1001,&u)"),
-    S("CH341EppReadData", "i(u,>1001,&u)"), S("CH341EppWriteData", "i(u,s,&u)"),
-    S("CH341EppReadAddr", "i(u,>1001,&u)"), S("CH341EppWriteAddr", "i(u,s,&u)"),
-    S("CH341EppSetAddr", "i(u,C)"), S("CH341GetStatus", "i(u,*u)"), S("CH341GetInput", "i(u,*u)"),
-    S("CH341SetOutput", "i(u,u,u,u)"), S("CH341Set_D5_D0", "i(u,u,u)"),
-    S("CH341StreamI2C", "i(u,u,<@2,u,>@4)"), S("CH341ReadI2C", "i(u,C,C,*C)"),
-    S("CH341WriteI2C", "i(u,C,C,C)"), S("CH341ReadEEPROM", "i(u,u,u,u,>@4)"),
-    S("CH341WriteEEPROM", "i(u,u,u,u,<@4)"), S("CH341SetStream", "i(u,u)"),
-    S("CH341BitStreamSPI", "i(u,u,<>@2)"), S("CH341StreamSPI4", "i(u,u,u,<>@3)"),
-    S("CH341StreamSPI3", "i(u,u,u,<>@3)")};
-// EBTransmit takes the priority, the value and the integer value in and hands them back.
-const TEntryName kEasyBus[] = {S("EBOpenCom", "i(i,i,i)"), S("EBCloseCom", "i()"),
-                               S("EBTransmit", "i(i,i,&i,&d,&i)"), E("GetType"), E("GetUnit")};
-const TEntryName kUOut9[] = {S("CH341OpenDevice", "p(u)"), S("CH341CloseDevice", "v(u)"),
-                             S("CH341SetOutput", "i(u,u,u,u)")};
-// Eight analogue values travel in an array of 32-bit integers.
-const TEntryName kK8061[] = {S("OpenDevice", "i()"), S("CloseDevices", "v()"),
-                             S("ReadAllAnalog", "v(i,*i:8)"), S("ReadAllDigital", "i(i)"),
-                             S("OutputAllAnalog", "v(i,&i:8)"), S("OutputAllDigital", "v(i,i)"),
-                             S("OutputPWM", "v(i,i)")};
-// Board and subsystem handles are opaque pointers; voltages and gains doubles.
-const TEntryName kOpenLayers[] = {
-    S("olDaEnumBoards", "i(k,p)"), S("olDaInitialize", "i(s,*Q)"), S("olDaTerminate", "i(p)"),
-    S("olDaGetDASS", "i(p,i,i,*Q)"), S("olDaReleaseDASS", "i(p)"),
-    S("olDaGetSingleValue", "i(p,*i,i,d)"), S("olDaPutSingleValue", "i(p,i,i,d)"),
-    S("olDaSetDataFlow", "i(p,i)"), S("olDaConfig", "i(p)"), E("olDaSetChannelListEntry"),
-    E("olDaSetChannelListSize"), S("olDaSetRange", "i(p,d,d)"), S("olDaGetRange", "i(p,*d,*d)"),
-    S("olDaSetChannelRange", "i(p,i,d,d)"), S("olDaGetChannelRange", "i(p,i,*d,*d)"),
-    S("olDaSetChannelType", "i(p,i)"), S("olDaGetChannelType", "i(p,*i)"),
-    S("olDaGetEncoding", "i(p,*i)"), S("olDaGetResolution", "i(p,*i)"),
-    S("olDaSetCTMode", "i(p,i)"), S("olDaSetClockSource", "i(p,i)"),
-    S("olDaSetGateType", "i(p,i)"), S("olDaSetCascadeMode", "i(p,i)"),
-    S("olDaSetPulseType", "i(p,i)"), S("olDaSetMeasureStartEdge", "i(p,i)"),
-    S("olDaSetMeasureStopEdge", "i(p,i)"), S("olDaSetClockFrequency", "i(p,d)"),
-    S("olDaSetPulseWidth", "i(p,d)"), S("olDaReadEvents", "i(p,*u)"), S("olDaStart", "i(p)"),
-    S("olDaStop", "i(p)")};
-const TEntryName kUIO88[] = {
-    S("FT_OpenEx", D2XX_OPENEX), S("FT_Close", "u(Q)"), S("FT_SetBaudRate", "u(Q,u)"),
-    S("FT_SetDataCharacteristics", "u(Q,C,C,C)"), S("FT_SetFlowControl", "u(Q,H,C,C)"),
-    S("FT_SetTimeouts", "u(Q,u,u)"), S("FT_Write", "u(Q,<@3,u,*u)"),
-    S("FT_Read", "u(Q,>@3,u,*u)"), S("FT_Purge", "u(Q,u)"), S("FT_ListDevices", D2XX_LIST),
-    S("FT_ListDevices", D2XX_LIST), S("FT_SetChars", "u(Q,C,C,C,C)")};
-#undef D2XX_LIST
-#undef D2XX_OPENEX
-// The LabJack U12 back end (drivers/libraries/backends/ljackuwx.h).
-const TEntryName kLjackuwx[] = {S("U12AISample", "i(&i,i,&i,i,i,i,i,i,i,*i,*f,*f,*f,*f)"),
-                                S("U12PackList", "i(i,i,i,i)"),
-                                S("U12Exchange", "i(&i,i,i,i,&i,&i,i,i,&d,f,f)")};
-// The BMC back ends (drivers/libraries/backends/libadx.h and pc20.h): an instance handle first.
-const TEntryName kLibadx[] = {
-    S("LibadxCreate", "p()"), S("LibadxFree", "v(p)"), S("LibadxOpen", "i(p,s)"),
-    S("LibadxClose", "i(p)"), S("LibadxAnalogIn", "i(p,i,i,*f)"),
-    S("LibadxAnalogOut", "i(p,i,i,f)"), S("LibadxDigitalIn", "i(p,i,*i)"),
-    S("LibadxDigitalOut", "i(p,i,i)"), S("LibadxDigitalInLine", "i(p,i,i,*i)"),
-    S("LibadxDigitalOutLine", "i(p,i,i,i)"), S("LibadxDigitalDirection", "i(p,i,i)")};
-const TEntryName kPC20[] = {
-    S("PC20Create", "p()"), S("PC20SetCardId", "i(p,i)"), S("PC20SetAnalogInRange", "i(p,i)"),
-    S("PC20SetDirection", "i(p,i,i)"), S("PC20AnalogIn", "i(p,h,*d)"),
-    S("PC20AnalogOut", "i(p,h,d)"), S("PC20DigitalIn", "i(p,h,*i)"),
-    S("PC20DigitalOut", "i(p,h,i)")};
-// The Voltcraft AD-USB back ends (drivers/libraries/backends/adusb.h).
-#define ADUSB_CALLS                                                                            \
-  S("ADUSBCreate", "p()"), S("ADUSBOpen", "i(p,h)"), S("ADUSBAnalogIn", "i(p,h,h,*d)"),        \
-      S("ADUSBAnalogOut", "i(p,h,h,d)"), S("ADUSBDigitalIn", "i(p,h,*h)"),                     \
-      S("ADUSBDigitalOut", "i(p,h,h)")
-const TEntryName kADUSB4[] = {ADUSB_CALLS};
-const TEntryName kADUSB3[] = {ADUSB_CALLS, S("ADUSBClose", "i(p)")};
-#undef ADUSB_CALLS
-// The BMC meM back ends (drivers/libraries/backends/memad.h and mempio.h).
-#define MEM_CALLS(P)                                                                           \
-  S(P "Create", "p()"), S(P "Free", "v(p)"), S(P "SetDisableErrors", "i(p,i)"),                \
-      S(P "SetCardId", "i(p,i)"), S(P "Poll", "i(p)")
-const TEntryName kMEMAD[] = {MEM_CALLS("MEMAD"), S("MEMADAnalogIn", "i(p,i,*f)"),
-                             S("MEMADAnalogOut", "i(p,i,f)"), S("MEMADDigitalIn", "i(p,h,*i)"),
-                             S("MEMADDigitalOut", "i(p,h,i)")};
-const TEntryName kMEMPIO[] = {MEM_CALLS("MEMPIO"), S("MEMPIOSetDirection", "i(p,i,i)"),
-                              S("MEMPIODigitalIn", "i(p,h,*i)"), S("MEMPIODigitalOut", "i(p,h,i)")};
-#undef MEM_CALLS
-#undef S
-#undef E
+// Which declared entry points (LibraryEntries.h) each library is fetched for, in fetch order.
+// clang-format off
+const TEntryName* const kPhidget[] = {&dll::phidget::CPhidget_getDeviceType,
+    &dll::phidget::CPhidget_getDeviceVersion, &dll::phidget::CPhidget_getSerialNumber,
+    &dll::phidget::CPhidgetInterfaceKit_read, &dll::phidget::CPhidgetInterfaceKit_open,
+    &dll::phidget::CPhidgetInterfaceKit_close, &dll::phidget::CPhidgetInterfaceKit_getInputState,
+    &dll::phidget::CPhidgetInterfaceKit_getOutputState,
+    &dll::phidget::CPhidgetInterfaceKit_setOutputState,
+    &dll::phidget::CPhidgetInterfaceKit_getNumOutputs,
+    &dll::phidget::CPhidgetInterfaceKit_getNumInputs,
+    &dll::phidget::CPhidgetInterfaceKit_getNumSensors,
+    &dll::phidget::CPhidgetInterfaceKit_getSensorValue,
+    &dll::phidget::CPhidgetInterfaceKit_getSensorRawValue,
+    &dll::phidget::CPhidgetInterfaceKit_getSensorNormalizeMinimum,
+    &dll::phidget::CPhidgetInterfaceKit_setSensorNormalizeMinimum,
+    &dll::phidget::CPhidgetInterfaceKit_getSensorNormalizeMaximum,
+    &dll::phidget::CPhidgetInterfaceKit_setSensorNormalizeMaximum,
+    &dll::phidget::CPhidgetInterfaceKit_getSensorChangeTrigger,
+    &dll::phidget::CPhidgetInterfaceKit_setSensorChangeTrigger,
+    &dll::phidget::CPhidgetInterfaceKit_set_OnSensorChange_Handler,
+    &dll::phidget::CPhidgetInterfaceKit_set_OnInputChange_Handler,
+    &dll::phidget::CPhidgetTemperatureSensor_open, &dll::phidget::CPhidgetTemperatureSensor_read,
+    &dll::phidget::CPhidgetTemperatureSensor_getNumTemperatureInputs,
+    &dll::phidget::CPhidgetTemperatureSensor_getTemperature,
+    &dll::phidget::CPhidgetAccelerometer_open, &dll::phidget::CPhidgetAccelerometer_read,
+    &dll::phidget::CPhidgetAccelerometer_getNumAxis,
+    &dll::phidget::CPhidgetAccelerometer_getAcceleration, &dll::phidget::CPhidgetRFID_open,
+    &dll::phidget::CPhidgetRFID_read, &dll::phidget::CPhidgetRFID_getLastTag,
+    &dll::phidget::CPhidgetRFID_setOutputState, &dll::phidget::CPhidgetEncoder_open,
+    &dll::phidget::CPhidgetEncoder_read, &dll::phidget::CPhidgetEncoder_getEncoderPosition,
+    &dll::phidget::CPhidgetEncoder_setEncoderPosition, &dll::phidget::CPhidgetServo_open,
+    &dll::phidget::CPhidgetServo_getMotorPosition, &dll::phidget::CPhidgetServo_setMotorPosition};
+const TEntryName* const kIowKit[] = {&dll::iowkit::IowKitOpenDevice,
+    &dll::iowkit::IowKitCloseDevice, &dll::iowkit::IowKitWrite, &dll::iowkit::IowKitRead,
+    &dll::iowkit::IowKitReadNonBlocking, &dll::iowkit::IowKitReadImmediate,
+    &dll::iowkit::IowKitGetNumDevs, &dll::iowkit::IowKitGetDeviceHandle,
+    &dll::iowkit::IowKitSetLegacyOpenMode, &dll::iowkit::IowKitGetProductId,
+    &dll::iowkit::IowKitGetRevision, &dll::iowkit::IowKitGetThreadHandle,
+    &dll::iowkit::IowKitGetSerialNumber, &dll::iowkit::IowKitSetTimeout,
+    &dll::iowkit::IowKitSetWriteTimeout, &dll::iowkit::IowKitCancelIo, &dll::iowkit::IowKitVersion};
+const TEntryName* const kQLib[] = {&dll::qlib::QAPIExtOpenCard, &dll::qlib::QAPIExtCloseCard,
+    &dll::qlib::QAPIExtWriteDO8, &dll::qlib::QAPIExtReadDI8};
+const TEntryName* const kK8D[] = {&dll::k8d::ReadADchannel, &dll::k8d::OutputDACchannel,
+    &dll::k8d::OutputDAchannel, &dll::k8d::ReadIOchip, &dll::k8d::IOoutput,
+    &dll::k8d::ConfigAllIOasOutput, &dll::k8d::Start_K8000, &dll::k8d::Stop_K8000,
+    &dll::k8d::SelectI2CprinterPort, &dll::k8d::SetI2CprinterPortAddress, &dll::k8d::ClearIOchannel,
+    &dll::k8d::SetIOchannel};
+const TEntryName* const kK8055[] = {&dll::k8055d::OpenDevice, &dll::k8055d::CloseDevice,
+    &dll::k8055d::ReadAllAnalog, &dll::k8055d::ReadAllDigital, &dll::k8055d::OutputAllAnalog,
+    &dll::k8055d::WriteAllDigital, &dll::k8055d::ReadCounter, &dll::k8055d::ResetCounter,
+    &dll::k8055d::SetCounterDebounceTime};
+const TEntryName* const kFtLib[] = {&dll::ftlib::InitFtLib, &dll::ftlib::CloseFtLib,
+    &dll::ftlib::InitFtUsbDeviceList, &dll::ftlib::GetAnzFtUsbDevice,
+    &dll::ftlib::GetFtUsbDeviceHandle, &dll::ftlib::OpenFtUsbDevice, &dll::ftlib::CloseFtDevice,
+    &dll::ftlib::StartFtTransferArea, &dll::ftlib::StopFtTransferArea,
+    &dll::ftlib::GetFtTransferAreaAddress, &dll::ftlib::SetDistanceSensorMode,
+    &dll::ftlib::GetFtShortNameStrg, &dll::ftlib::GetFtLongNameStrg};
+const TEntryName* const kLabJack[] = {&dll::labjackud::OpenLabJack, &dll::labjackud::eGet,
+    &dll::labjackud::ePut, &dll::labjackud::AddRequest, &dll::labjackud::GoOne,
+    &dll::labjackud::GetResult};
+const TEntryName* const kWasco[] = {&dll::wasco::wasco_getBoardInfo, &dll::wasco::wasco_openBoard,
+    &dll::wasco::wasco_readAnalogInp, &dll::wasco::wasco_setChannelProperties,
+    &dll::wasco::wasco_writeAnalogOut, &dll::wasco::wasco_writeAnalogOutEx,
+    &dll::wasco::wasco_inportB, &dll::wasco::wasco_inportW, &dll::wasco::wasco_inportD,
+    &dll::wasco::wasco_outportB, &dll::wasco::wasco_outportW, &dll::wasco::wasco_outportD};
+const TEntryName* const kCbw32[] = {&dll::cbw::cbSetConfig, &dll::cbw::cbAIn, &dll::cbw::cbVIn,
+    &dll::cbw::cbAOut, &dll::cbw::cbDBitIn, &dll::cbw::cbDBitOut, &dll::cbw::cbDConfigBit,
+    &dll::cbw::cbDConfigPort, &dll::cbw::cbDIn, &dll::cbw::cbDOut, &dll::cbw::cbCLoad32,
+    &dll::cbw::cbCIn32, &dll::cbw::cbTIn, &dll::cbw::cbAInScan, &dll::cbw::cbDInScan,
+    &dll::cbw::cbStopBackground, &dll::cbw::cbWinBufToArray, &dll::cbw::cbWinArrayToBuf,
+    &dll::cbw::cbWinBufAlloc, &dll::cbw::cbWinBufFree, &dll::cbw::cbGetStatus,
+    &dll::cbw::cbToEngUnits, &dll::cbw::cbFromEngUnits};
+const TEntryName* const kME1000[] = {&dll::meilhaus::me1000DIGetLong,
+    &dll::meilhaus::me1000DOSetLong, &dll::meilhaus::me1000DIOSetPortDirection};
+const TEntryName* const kME1400Cnt[] = {&dll::meilhaus::me1400CntWrite,
+    &dll::meilhaus::me1400CntRead, &dll::meilhaus::me1400CntInitSrc};
+const TEntryName* const kME4000Cnt[] = {&dll::meilhaus::me4000CntWrite,
+    &dll::meilhaus::me4000CntRead};
+const TEntryName* const kME8100Cnt[] = {&dll::meilhaus::me8100CntWrite,
+    &dll::meilhaus::me8100CntRead};
+const TEntryName* const kME8100[] = {&dll::meilhaus::me8100EnableInt,
+    &dll::meilhaus::me8100DisableInt, &dll::meilhaus::me8100DIGetWord,
+    &dll::meilhaus::me8100DOSetWord, &dll::meilhaus::me8100SetSinkSourceMode,
+    &dll::meilhaus::me8100DIOSetTristateON, &dll::meilhaus::me8100DIOSetTristateOFF};
+const TEntryName* const kME1400[] = {&dll::meilhaus::me1400EnableInt,
+    &dll::meilhaus::me1400DisableInt, &dll::meilhaus::me1400DIOSetPortDirection,
+    &dll::meilhaus::me1400DIGetByte, &dll::meilhaus::me1400DOSetByte};
+const TEntryName* const kME9x[] = {&dll::meilhaus::me94DisableInt, &dll::meilhaus::me96DisableInt,
+    &dll::meilhaus::me94DIGetByte, &dll::meilhaus::me96DIGetByte, &dll::meilhaus::me95DOSetByte,
+    &dll::meilhaus::me96DOSetByte};
+const TEntryName* const kME630[] = {&dll::meilhaus::_me630DIGetTTLByte,
+    &dll::meilhaus::_me630DIGetOptoByte, &dll::meilhaus::_me630DOSetRelayWord,
+    &dll::meilhaus::_me630DIGetRelayWord};
+const TEntryName* const kME4000[] = {&dll::meilhaus::me4000AISingle,
+    &dll::meilhaus::me4000AIDigitToVolt, &dll::meilhaus::me4000AOVoltToDigit,
+    &dll::meilhaus::me4000AOSingle, &dll::meilhaus::me4000DIOConfig,
+    &dll::meilhaus::me4000DIOGetByte, &dll::meilhaus::me4000DIOSetByte};
+const TEntryName* const kUSB8IOADD[] = {&dll::ezusb::OpenDevice, &dll::ezusb::CloseDevice,
+    &dll::ezusb::SetDeviceEnabled, &dll::ezusb::SetDeviceDisabled, &dll::ezusb::PB_ReadByte,
+    &dll::ezusb::GetDeviceError, &dll::ezusb::I2C_ReadBlock, &dll::ezusb::I2C_WriteBlock};
+const TEntryName* const kUSB32IO[] = {&dll::ezusb::OpenDevice, &dll::ezusb::CloseDevice,
+    &dll::ezusb::SetDeviceEnabled, &dll::ezusb::SetDeviceDisabled, &dll::ezusb::PB_WriteBlockInc,
+    &dll::ezusb::PB_ReadBlockInc, &dll::ezusb::GetDeviceError};
+const TEntryName* const kUSB8IO[] = {&dll::ezusb::OpenDevice, &dll::ezusb::CloseDevice,
+    &dll::ezusb::SetDeviceEnabled, &dll::ezusb::SetDeviceDisabled, &dll::ezusb::PB_ReadByte,
+    &dll::ezusb::GetDeviceError};
+const TEntryName* const kUAD8[] = {&dll::d2xx::FT_Open, &dll::d2xx::FT_Close,
+    &dll::d2xx::FT_SetBaudRate, &dll::d2xx::FT_SetDataCharacteristics, &dll::d2xx::FT_Write,
+    &dll::d2xx::FT_Read, &dll::d2xx::FT_GetQueueStatus, &dll::d2xx::FT_ListDevices};
+// The loader keeps two pointers each to FT_ListDevices and FT_OpenEx (and UIO88's to
+// FT_ListDevices): the lists stand as it has them.
+const TEntryName* const kFTD2XX[] = {&dll::d2xx::FT_ListDevices, &dll::d2xx::FT_ListDevices,
+    &dll::d2xx::FT_Open, &dll::d2xx::FT_OpenEx, &dll::d2xx::FT_OpenEx, &dll::d2xx::FT_Close,
+    &dll::d2xx::FT_Read, &dll::d2xx::FT_Write, &dll::d2xx::FT_ResetDevice,
+    &dll::d2xx::FT_SetBaudRate, &dll::d2xx::FT_SetDivisor, &dll::d2xx::FT_SetDataCharacteristics,
+    &dll::d2xx::FT_SetFlowControl, &dll::d2xx::FT_SetDtr, &dll::d2xx::FT_ClrDtr,
+    &dll::d2xx::FT_SetRts, &dll::d2xx::FT_ClrRts, &dll::d2xx::FT_GetModemStatus,
+    &dll::d2xx::FT_SetChars, &dll::d2xx::FT_Purge, &dll::d2xx::FT_SetTimeouts,
+    &dll::d2xx::FT_GetQueueStatus, &dll::d2xx::FT_SetBreakOn, &dll::d2xx::FT_SetBreakOff,
+    &dll::d2xx::FT_GetStatus, &dll::d2xx::FT_SetEventNotification, &dll::d2xx::FT_GetDeviceInfo,
+    &dll::d2xx::FT_SetResetPipeRetryCount, &dll::d2xx::FT_StopInTask, &dll::d2xx::FT_RestartInTask,
+    &dll::d2xx::FT_ResetPort, &dll::d2xx::FT_CyclePort, &dll::d2xx::FT_CreateDeviceInfoList,
+    &dll::d2xx::FT_GetDeviceInfoList, &dll::d2xx::FT_GetDeviceInfoDetail,
+    &dll::d2xx::FT_GetDriverVersion, &dll::d2xx::FT_GetLibraryVersion, &dll::d2xx::FT_EE_Read,
+    &dll::d2xx::FT_EE_Program, &dll::d2xx::FT_ReadEE, &dll::d2xx::FT_WriteEE,
+    &dll::d2xx::FT_EraseEE, &dll::d2xx::FT_EE_UARead, &dll::d2xx::FT_EE_UAWrite,
+    &dll::d2xx::FT_EE_UASize, &dll::d2xx::FT_GetLatencyTimer, &dll::d2xx::FT_SetLatencyTimer,
+    &dll::d2xx::FT_GetBitMode, &dll::d2xx::FT_SetBitMode, &dll::d2xx::FT_SetUSBParameters};
+const TEntryName* const kCH341[] = {&dll::ch341::CH341OpenDevice, &dll::ch341::CH341CloseDevice,
+    &dll::ch341::CH341MemWriteAddr0, &dll::ch341::CH341MemWriteAddr1,
+    &dll::ch341::CH341MemReadAddr0, &dll::ch341::CH341MemReadAddr1, &dll::ch341::CH341EppReadData,
+    &dll::ch341::CH341EppWriteData, &dll::ch341::CH341EppReadAddr, &dll::ch341::CH341EppWriteAddr,
+    &dll::ch341::CH341EppSetAddr, &dll::ch341::CH341GetStatus, &dll::ch341::CH341GetInput,
+    &dll::ch341::CH341SetOutput, &dll::ch341::CH341Set_D5_D0, &dll::ch341::CH341StreamI2C,
+    &dll::ch341::CH341ReadI2C, &dll::ch341::CH341WriteI2C, &dll::ch341::CH341ReadEEPROM,
+    &dll::ch341::CH341WriteEEPROM, &dll::ch341::CH341SetStream, &dll::ch341::CH341BitStreamSPI,
+    &dll::ch341::CH341StreamSPI4, &dll::ch341::CH341StreamSPI3};
+const TEntryName* const kEasyBus[] = {&dll::easybus::EBOpenCom, &dll::easybus::EBCloseCom,
+    &dll::easybus::EBTransmit, &dll::easybus::GetType, &dll::easybus::GetUnit};
+const TEntryName* const kUOut9[] = {&dll::ch341::CH341OpenDevice, &dll::ch341::CH341CloseDevice,
+    &dll::ch341::CH341SetOutput};
+const TEntryName* const kK8061[] = {&dll::k8061::OpenDevice, &dll::k8061::CloseDevices,
+    &dll::k8061::ReadAllAnalog, &dll::k8061::ReadAllDigital, &dll::k8061::OutputAllAnalog,
+    &dll::k8061::OutputAllDigital, &dll::k8061::OutputPWM};
+const TEntryName* const kOpenLayers[] = {&dll::openlayers::olDaEnumBoards,
+    &dll::openlayers::olDaInitialize, &dll::openlayers::olDaTerminate,
+    &dll::openlayers::olDaGetDASS, &dll::openlayers::olDaReleaseDASS,
+    &dll::openlayers::olDaGetSingleValue, &dll::openlayers::olDaPutSingleValue,
+    &dll::openlayers::olDaSetDataFlow, &dll::openlayers::olDaConfig,
+    &dll::openlayers::olDaSetChannelListEntry, &dll::openlayers::olDaSetChannelListSize,
+    &dll::openlayers::olDaSetRange, &dll::openlayers::olDaGetRange,
+    &dll::openlayers::olDaSetChannelRange, &dll::openlayers::olDaGetChannelRange,
+    &dll::openlayers::olDaSetChannelType, &dll::openlayers::olDaGetChannelType,
+    &dll::openlayers::olDaGetEncoding, &dll::openlayers::olDaGetResolution,
+    &dll::openlayers::olDaSetCTMode, &dll::openlayers::olDaSetClockSource,
+    &dll::openlayers::olDaSetGateType, &dll::openlayers::olDaSetCascadeMode,
+    &dll::openlayers::olDaSetPulseType, &dll::openlayers::olDaSetMeasureStartEdge,
+    &dll::openlayers::olDaSetMeasureStopEdge, &dll::openlayers::olDaSetClockFrequency,
+    &dll::openlayers::olDaSetPulseWidth, &dll::openlayers::olDaReadEvents,
+    &dll::openlayers::olDaStart, &dll::openlayers::olDaStop};
+const TEntryName* const kUIO88[] = {&dll::d2xx::FT_OpenEx, &dll::d2xx::FT_Close,
+    &dll::d2xx::FT_SetBaudRate, &dll::d2xx::FT_SetDataCharacteristics,
+    &dll::d2xx::FT_SetFlowControl, &dll::d2xx::FT_SetTimeouts, &dll::d2xx::FT_Write,
+    &dll::d2xx::FT_Read, &dll::d2xx::FT_Purge, &dll::d2xx::FT_ListDevices,
+    &dll::d2xx::FT_ListDevices, &dll::d2xx::FT_SetChars};
+const TEntryName* const kLjackuwx[] = {&dll::ljackuwx::U12AISample, &dll::ljackuwx::U12PackList,
+    &dll::ljackuwx::U12Exchange};
+const TEntryName* const kLibadx[] = {&dll::libadx::LibadxCreate, &dll::libadx::LibadxFree,
+    &dll::libadx::LibadxOpen, &dll::libadx::LibadxClose, &dll::libadx::LibadxAnalogIn,
+    &dll::libadx::LibadxAnalogOut, &dll::libadx::LibadxDigitalIn, &dll::libadx::LibadxDigitalOut,
+    &dll::libadx::LibadxDigitalInLine, &dll::libadx::LibadxDigitalOutLine,
+    &dll::libadx::LibadxDigitalDirection};
+const TEntryName* const kPC20[] = {&dll::pc20::PC20Create, &dll::pc20::PC20SetCardId,
+    &dll::pc20::PC20SetAnalogInRange, &dll::pc20::PC20SetDirection, &dll::pc20::PC20AnalogIn,
+    &dll::pc20::PC20AnalogOut, &dll::pc20::PC20DigitalIn, &dll::pc20::PC20DigitalOut};
+const TEntryName* const kADUSB4[] = {&dll::adusb::ADUSBCreate, &dll::adusb::ADUSBOpen,
+    &dll::adusb::ADUSBAnalogIn, &dll::adusb::ADUSBAnalogOut, &dll::adusb::ADUSBDigitalIn,
+    &dll::adusb::ADUSBDigitalOut};
+const TEntryName* const kADUSB3[] = {&dll::adusb::ADUSBCreate, &dll::adusb::ADUSBOpen,
+    &dll::adusb::ADUSBAnalogIn, &dll::adusb::ADUSBAnalogOut, &dll::adusb::ADUSBDigitalIn,
+    &dll::adusb::ADUSBDigitalOut, &dll::adusb::ADUSBClose};
+const TEntryName* const kMEMAD[] = {&dll::memx::MEMADCreate, &dll::memx::MEMADFree,
+    &dll::memx::MEMADSetDisableErrors, &dll::memx::MEMADSetCardId, &dll::memx::MEMADPoll,
+    &dll::memx::MEMADAnalogIn, &dll::memx::MEMADAnalogOut, &dll::memx::MEMADDigitalIn,
+    &dll::memx::MEMADDigitalOut};
+const TEntryName* const kMEMPIO[] = {&dll::memx::MEMPIOCreate, &dll::memx::MEMPIOFree,
+    &dll::memx::MEMPIOSetDisableErrors, &dll::memx::MEMPIOSetCardId, &dll::memx::MEMPIOPoll,
+    &dll::memx::MEMPIOSetDirection, &dll::memx::MEMPIODigitalIn, &dll::memx::MEMPIODigitalOut};
+// clang-format on
 
 using F = TLibraryFolder;
 using R = TLibraryFreed;
@@ -296,20 +252,17 @@ const TVendorLibraryRow kRows[] = {
 };
 static_assert(std::size(kRows) == size_t(TVendorLib::Count));
 
-// The IO-Warrior unit opens its device while loading and closes it before freeing.
-using TIowKitOpen = void* (*)();
-using TIowKitClose = void (*)(void*);
-
 std::array<std::unique_ptr<TVendorLibrary>, size_t(TVendorLib::Count)>& Libraries() {
   static std::array<std::unique_ptr<TVendorLibrary>, size_t(TVendorLib::Count)> libs = [] {
     std::array<std::unique_ptr<TVendorLibrary>, size_t(TVendorLib::Count)> a;
     for (size_t i = 0; i < a.size(); ++i) a[i] = std::make_unique<TVendorLibrary>(kRows[i]);
     TVendorLibrary& iow = *a[size_t(TVendorLib::IowKit)];
+    // The IO-Warrior unit opens its device while loading and closes it before freeing.
     iow.AfterLoad = [](TVendorLibrary& lib) {
-      if (auto open = lib.Get<TIowKitOpen>(0)) lib.DeviceHandle = open();
+      if (auto handle = lib.Call(dll::iowkit::IowKitOpenDevice)) lib.DeviceHandle = *handle;
     };
     iow.BeforeUnload = [](TVendorLibrary& lib) {
-      if (auto close = lib.Get<TIowKitClose>(1)) close(lib.DeviceHandle);
+      lib.Call(dll::iowkit::IowKitCloseDevice, lib.DeviceHandle);
       lib.DeviceHandle = nullptr;
     };
     return a;
@@ -333,13 +286,19 @@ TVendorLibrary::~TVendorLibrary() {
 
 int TVendorLibrary::IndexOf(std::string_view name) const {
   for (size_t i = 0; i < row_->Entries.size(); ++i)
-    if (name == row_->Entries[i].Name) return int(i);
+    if (name == row_->Entries[i]->Name) return int(i);
+  return -1;
+}
+
+int TVendorLibrary::IndexOf(const TEntryName& entry) const {
+  for (size_t i = 0; i < row_->Entries.size(); ++i)
+    if (row_->Entries[i] == &entry) return int(i);
   return -1;
 }
 
 void TVendorLibrary::FetchEntries() {
   for (size_t i = 0; i < row_->Entries.size(); ++i) {
-    const TEntryName& e = row_->Entries[i];
+    const TEntryName& e = *row_->Entries[i];
     void* p = dynlib::Symbol(handle_, e.Name);
     if (!p && e.Alternative) p = dynlib::Symbol(handle_, e.Alternative);
     entries_[i] = p;
@@ -379,6 +338,28 @@ void TVendorLibrary::Unload() {
 
 std::span<const TVendorLibraryRow> VendorLibraryRows() { return kRows; }
 
+std::string entry_detail::Describe(const char* result, const char* const* args, int count,
+                                   const char* annotations) {
+  std::string notes = annotations ? annotations : "";
+  if (!notes.empty() && notes[0] == '=') return notes.substr(1);
+  std::vector<std::string> letters;
+  for (int i = 0; i < count; ++i) letters.push_back(args[i] ? args[i] : "");
+  std::istringstream in(notes);
+  for (std::string note; in >> note;) {
+    size_t colon = note.find(':');
+    int n = colon == std::string::npos ? 0 : std::atoi(note.substr(0, colon).c_str());
+    if (n < 1 || n > count) throw std::logic_error("annotation " + note + " names no argument");
+    letters[size_t(n - 1)] = note.substr(colon + 1);
+  }
+  std::string text = std::string(result) + "(";
+  for (int i = 0; i < count; ++i) {
+    if (letters[size_t(i)].empty())
+      throw std::logic_error("argument " + std::to_string(i + 1) + " needs an annotation");
+    text += (i ? "," : "") + letters[size_t(i)];
+  }
+  return text + ")";
+}
+
 TVendorLibrary& VendorLibrary(TVendorLib lib) { return *Libraries()[size_t(lib)]; }
 
 TVendorLibrary* FindVendorLibrary(std::string_view name) {
@@ -402,12 +383,9 @@ bool LoadME8254Counter(int cardType) {
 void LoadUIO88() { VendorLibrary(TVendorLib::UIO88).Load(); }
 
 int FindEzUsbBoard(TVendorLibrary& lib, int boardNumber) {
-  using TOpen = int32_t (*)(int32_t index, const char* name, int32_t a, int32_t b);
-  using TError = int32_t (*)(int32_t index);
-  using TClose = int32_t (*)(int32_t index);
-  auto open = lib.Get<TOpen>(size_t(lib.IndexOf("OpenDevice")));
-  auto error = lib.Get<TError>(size_t(lib.IndexOf("GetDeviceError")));
-  auto close = lib.Get<TClose>(size_t(lib.IndexOf("CloseDevice")));
+  auto open = lib.Fn(dll::ezusb::OpenDevice);
+  auto error = lib.Fn(dll::ezusb::GetDeviceError);
+  auto close = lib.Fn(dll::ezusb::CloseDevice);
   if (!open || !error || !close || lib.Row().EzUsbIdBase == 0) return 255;
   for (int32_t index = 0; index <= 31; ++index) {
     uint16_t id = uint16_t(open(index, "EZUSB", 0, 0) & 0xFFFF);
@@ -437,59 +415,51 @@ void ForEachProgramEndUnload(
 // ---- LIBADX ----
 
 namespace {
-enum : size_t {
-  kLxCreate, kLxFree, kLxOpen, kLxClose, kLxAnalogIn, kLxAnalogOut, kLxDigitalIn, kLxDigitalOut,
-  kLxDigitalInLine, kLxDigitalOutLine, kLxDigitalDirection
-};
+namespace lx = dll::libadx;
 
 class TLibraryLibadxControl : public TLibadxControl {
 public:
   TLibraryLibadxControl(TVendorLibrary& lib, void* instance) : lib_(lib), instance_(instance) {}
-  ~TLibraryLibadxControl() override {
-    if (auto f = lib_.Get<decltype(&LibadxFree)>(kLxFree)) f(instance_);
-  }
+  ~TLibraryLibadxControl() override { lib_.Call(lx::LibadxFree, instance_); }
   bool Open(const std::string& name) override {
-    auto f = lib_.Get<decltype(&LibadxOpen)>(kLxOpen);
-    return f && f(instance_, name.c_str()) != 0;
+    return lib_.Call(lx::LibadxOpen, instance_, name.c_str()).value_or(0) != 0;
   }
-  void Close() override { Check(Fn<decltype(&LibadxClose)>(kLxClose)(instance_)); }
+  void Close() override { Checked(lx::LibadxClose, instance_); }
   float AnalogIn(int32_t index, int32_t range) override {
     float v = 0;
-    Check(Fn<decltype(&LibadxAnalogIn)>(kLxAnalogIn)(instance_, index, range, &v));
+    Checked(lx::LibadxAnalogIn, instance_, index, range, &v);
     return v;
   }
   void AnalogOut(int32_t index, int32_t range, float value) override {
-    Check(Fn<decltype(&LibadxAnalogOut)>(kLxAnalogOut)(instance_, index, range, value));
+    Checked(lx::LibadxAnalogOut, instance_, index, range, value);
   }
   int32_t DigitalIn(int32_t index) override {
     int32_t v = 0;
-    Check(Fn<decltype(&LibadxDigitalIn)>(kLxDigitalIn)(instance_, index, &v));
+    Checked(lx::LibadxDigitalIn, instance_, index, &v);
     return v;
   }
   void DigitalOut(int32_t index, int32_t value) override {
-    Check(Fn<decltype(&LibadxDigitalOut)>(kLxDigitalOut)(instance_, index, value));
+    Checked(lx::LibadxDigitalOut, instance_, index, value);
   }
   bool DigitalInLine(int32_t index, int32_t line) override {
     int32_t v = 0;
-    Check(Fn<decltype(&LibadxDigitalInLine)>(kLxDigitalInLine)(instance_, index, line, &v));
+    Checked(lx::LibadxDigitalInLine, instance_, index, line, &v);
     return v != 0;
   }
   void DigitalOutLine(int32_t index, int32_t line, bool value) override {
-    Check(Fn<decltype(&LibadxDigitalOutLine)>(kLxDigitalOutLine)(instance_, index, line, value ? 1 : 0));
+    Checked(lx::LibadxDigitalOutLine, instance_, index, line, value ? 1 : 0);
   }
   void DigitalDirection(int32_t index, int32_t value) override {
-    Check(Fn<decltype(&LibadxDigitalDirection)>(kLxDigitalDirection)(instance_, index, value));
+    Checked(lx::LibadxDigitalDirection, instance_, index, value);
   }
 
 private:
-  template <class F>
-  F Fn(size_t i) const {
-    F f = lib_.Get<F>(i);
-    if (!f) throw std::runtime_error(std::string("libadx.dll lacks ") + lib_.Row().Entries[i].Name);
-    return f;
-  }
-  static void Check(int32_t result) {
-    if (result != 0) throw std::runtime_error("LIBADX error " + std::to_string(result));
+  // A missing entry point and an error result are both errors of the back end.
+  template <class E, class... Args>
+  void Checked(const E& entry, Args... args) const {
+    auto result = lib_.Call(entry, args...);
+    if (!result) throw std::runtime_error(std::string("libadx.dll lacks ") + entry.Name);
+    if (*result != 0) throw std::runtime_error("LIBADX error " + std::to_string(*result));
   }
   TVendorLibrary& lib_;
   void* instance_;
@@ -498,8 +468,7 @@ private:
 std::unique_ptr<TLibadxControl> LibraryControl() {
   TVendorLibrary& lib = VendorLibrary(TVendorLib::Libadx);
   if (!lib.Load()) return nullptr;
-  auto create = lib.Get<decltype(&LibadxCreate)>(kLxCreate);
-  void* instance = create ? create() : nullptr;
+  void* instance = lib.Call(lx::LibadxCreate).value_or(nullptr);
   if (!instance) return nullptr;
   return std::make_unique<TLibraryLibadxControl>(lib, instance);
 }

@@ -2,17 +2,17 @@
 // Vendors' device libraries, loaded by name on first use.
 //
 // Each library is one row of a table (file name, loader unit, load and unload operation names,
-// where it is looked for, its entry points in fetch order, when it is freed) and one
+// where it is looked for, the entry points it is fetched for, when it is freed) and one
 // `TVendorLibrary` holding its state: `LibraryLoaded`, the module handle and one pointer per
-// entry point. A driver calls only through those pointers, typed with exact-width integers:
+// entry point. An entry point is declared once with its C type (LibraryEntries.h); a driver
+// calls it through the one checked call:
 //
-//   using TReadCounter = int32_t (*)(int32_t counter);
 //   TVendorLibrary& lib = VendorLibrary(TVendorLib::K8055D);
 //   if (lib.Load())
-//     if (auto f = lib.Get<TReadCounter>(kReadCounter)) count = f(1);
+//     if (auto count = lib.Call(dll::k8055d::ReadCounter, 1)) ...
 //
 // A missing library makes `Load` return false (and the next call tries again); a missing entry
-// point leaves a nil pointer, which `Get` returns so the caller can skip the call. Nothing here
+// point makes `Call` return nothing (false for a void function) without calling. Nothing here
 // shows a message: `RequireDeviceLibrary` does, for the drivers that announce a missing library.
 //
 // Windows file names map to Linux files through platform/DynLib (a user's library map first).
@@ -20,35 +20,17 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "drivers/libraries/LibraryEntries.h"
 #include "platform/DynLib.h"
 
 enum class TLibraryFolder : uint8_t { Search, ProgramFolder };
 enum class TLibraryFreed : uint8_t { Never, ProgramEnd, SimulationStop };
-
-// One exported name, with the name fetched instead when the library lacks the first.
-//
-// `Signature` describes the entry point's C arguments for the generated fake libraries of the
-// tests (tests/fakes): "R(A,A,...)" with one letter per type, i int32, u uint32, h int16,
-// H uint16, c int8, C uint8, q int64, Q uint64, f float, d double, s string, p pointer or
-// handle, v void (result only); *T an output pointer to T (*T:8 eight of them), &T an in/out
-// pointer; <@N or <N input bytes, their count in argument N (from 1) or fixed; >@N or >N an
-// output buffer of that many bytes; k an enumeration callback
-// `int32_t (*)(const char* name, const char* detail, void* data)` whose data pointer is the next
-// argument (p); <>@N or <>N an in/out buffer (logged, then filled when the
-// answer gives bytes). An entry point whose arguments change meaning with one argument's value
-// has several forms, "R(A,...)@N=VALUE|...|R(A,...)": the form whose argument N equals VALUE,
-// else the last one without a selector (integer, pointer and string arguments only).
-// Nil: the fake logs no arguments and returns an int64.
-struct TEntryName {
-  const char* Name;
-  const char* Alternative = nullptr;
-  const char* Signature = nullptr;
-};
 
 struct TVendorLibraryRow {
   const char* File;        // the Windows file name ("K8055D.dll")
@@ -56,7 +38,7 @@ struct TVendorLibraryRow {
   const char* LoadName;    // "LoadK8055D"
   const char* UnloadName;  // "UnloadIowKit"; nil when the unit has none
   TLibraryFolder Folder;
-  std::span<const TEntryName> Entries;  // fetch order; a name kept in two pointers stands twice
+  std::span<const TEntryName* const> Entries;  // fetch order; one kept in two pointers stands twice
   TLibraryFreed Freed;
   // The loader keeps no flag: every call fetches the entry points again while a handle is set.
   bool RefetchAlways = false;
@@ -90,13 +72,35 @@ public:
 
   // Entry point i of the row's list; nil when not fetched or not exported.
   void* Entry(size_t i) const { return i < entries_.size() ? entries_[i] : nullptr; }
-  template <class F>
-  F Get(size_t i) const {
-    return reinterpret_cast<F>(Entry(i));
-  }
   size_t EntryCount() const { return row_->Entries.size(); }
   // Index of an exported name in the row (first occurrence); -1 when it is not listed.
   int IndexOf(std::string_view name) const;
+  // Index of a declared entry point in the row; -1 when the row does not fetch it.
+  int IndexOf(const TEntryName& entry) const;
+
+  // Whether a declared entry point was fetched.
+  bool Has(const TEntryName& entry) const {
+    int i = IndexOf(entry);
+    return i >= 0 && Entry(size_t(i)) != nullptr;
+  }
+  // The fetched function of a declared entry point; nil when missing.
+  template <class R, class... A>
+  typename TEntry<R(A...)>::Pointer Fn(const TEntry<R(A...)>& entry) const {
+    int i = IndexOf(entry);
+    return i < 0 ? nullptr : reinterpret_cast<typename TEntry<R(A...)>::Pointer>(Entry(size_t(i)));
+  }
+  // Calls a declared entry point: its result, or nothing when the library lacks it (for a void
+  // function: whether it was called).
+  template <class R, class... A, class... Args>
+  auto Call(const TEntry<R(A...)>& entry, Args&&... args) const {
+    auto f = Fn(entry);
+    if constexpr (std::is_void_v<R>) {
+      if (f) f(std::forward<Args>(args)...);
+      return f != nullptr;
+    } else {
+      return f ? std::optional<R>(f(std::forward<Args>(args)...)) : std::nullopt;
+    }
+  }
 
   // The file that was loaded; the files tried by the last failed load.
   const std::string& LoadedFrom() const { return loadedFrom_; }

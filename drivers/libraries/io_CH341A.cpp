@@ -8,61 +8,34 @@
 
 namespace ch341 {
 namespace {
-using TOpen = void* (*)(uint32_t index);
-using TClose = void (*)(uint32_t index);
-using TTransfer = int32_t (*)(uint32_t index, void* buffer, uint32_t* length);
-using TSetAddr = int32_t (*)(uint32_t index, uint8_t address);
-using TStatus = int32_t (*)(uint32_t index, uint32_t* status);
-using TSetOutput = int32_t (*)(uint32_t index, uint32_t enable, uint32_t direction, uint32_t data);
-using TTwo = int32_t (*)(uint32_t index, uint32_t a, uint32_t b);
-using TOne = int32_t (*)(uint32_t index, uint32_t a);
-using TStreamI2C = int32_t (*)(uint32_t index, uint32_t writeLength, const void* write,
-                               uint32_t readLength, void* read);
-using TReadI2C = int32_t (*)(uint32_t index, uint8_t device, uint8_t address, uint8_t* byte);
-using TWriteI2C = int32_t (*)(uint32_t index, uint8_t device, uint8_t address, uint8_t byte);
-using TEeprom = int32_t (*)(uint32_t index, uint32_t type, uint32_t address, uint32_t length,
-                            void* buffer);
-using TBitStream = int32_t (*)(uint32_t index, uint32_t length, void* buffer);
-using TStreamSPI = int32_t (*)(uint32_t index, uint32_t chipSelect, uint32_t length, void* buffer);
-
-template <class F>
-F Fn(TVendorLibrary& lib, const char* name) {
-  int i = lib.IndexOf(name);
-  return i < 0 ? nullptr : lib.Get<F>(size_t(i));
-}
+namespace ch = dll::ch341;
 }  // namespace
 
 TVendorLibrary& Library() { return VendorLibrary(TVendorLib::CH341); }
 bool Load() { return Library().Load(); }
 
 void* OpenDevice(TVendorLibrary& lib, uint32_t index) {
-  auto f = Fn<TOpen>(lib, "CH341OpenDevice");
-  return f ? f(index) : nullptr;
+  return lib.Call(ch::CH341OpenDevice, index).value_or(nullptr);
 }
-void CloseDevice(TVendorLibrary& lib, uint32_t index) {
-  if (auto f = Fn<TClose>(lib, "CH341CloseDevice")) f(index);
-}
+void CloseDevice(TVendorLibrary& lib, uint32_t index) { lib.Call(ch::CH341CloseDevice, index); }
 bool SetOutput(TVendorLibrary& lib, uint32_t index, uint32_t enable, uint32_t direction,
                uint32_t data) {
-  auto f = Fn<TSetOutput>(lib, "CH341SetOutput");
-  return f && f(index, enable, direction, data) != 0;
+  return lib.Call(ch::CH341SetOutput, index, enable, direction, data).value_or(0) != 0;
 }
 bool Set_D5_D0(uint32_t index, uint32_t direction, uint32_t data) {
-  auto f = Fn<TTwo>(Library(), "CH341Set_D5_D0");
-  return f && f(index, direction, data) != 0;
+  return Library().Call(ch::CH341Set_D5_D0, index, direction, data).value_or(0) != 0;
 }
 bool SetStream(uint32_t index, uint32_t mode) {
-  auto f = Fn<TOne>(Library(), "CH341SetStream");
-  return f && f(index, mode) != 0;
+  return Library().Call(ch::CH341SetStream, index, mode).value_or(0) != 0;
 }
 bool StreamI2C(uint32_t index, uint32_t writeLength, const void* write, uint32_t readLength,
                void* read) {
-  auto f = Fn<TStreamI2C>(Library(), "CH341StreamI2C");
-  return f && f(index, writeLength, write, readLength, read) != 0;
+  return Library()
+             .Call(ch::CH341StreamI2C, index, writeLength, write, readLength, read)
+             .value_or(0) != 0;
 }
 bool BitStreamSPI(uint32_t index, uint32_t length, void* buffer) {
-  auto f = Fn<TBitStream>(Library(), "CH341BitStreamSPI");
-  return f && f(index, length, buffer) != 0;
+  return Library().Call(ch::CH341BitStreamSPI, index, length, buffer).value_or(0) != 0;
 }
 }  // namespace ch341
 
@@ -181,45 +154,39 @@ void TCH341A::Execute() {
     std::snprintf(hex, sizeof hex, "%08X", status);
     pins[TCH341APort::r1]->Text = hex;
   };
-  auto write = [&](const char* name) {
-    auto f = lib.Get<int32_t (*)(uint32_t, char*, uint32_t*)>(size_t(std::max(0, lib.IndexOf(name))));
+  // A call's BOOL result; false when the library lacks it.
+  auto succeeded = [](std::optional<int32_t> result) { return result.value_or(0) != 0; };
+  auto write = [&](const decltype(ch341::ch::CH341MemWriteAddr0)& entry) {
     uint32_t n = std::min<uint32_t>(length(TCH341APort::wa), uint32_t(w.size()));
-    return lib.IndexOf(name) >= 0 && f && f(index, text.data(), &n) != 0;
+    return succeeded(lib.Call(entry, index, text.data(), &n));
   };
-  auto read = [&](const char* name) {
-    auto f = lib.Get<int32_t (*)(uint32_t, void*, uint32_t*)>(size_t(std::max(0, lib.IndexOf(name))));
+  auto read = [&](const decltype(ch341::ch::CH341MemReadAddr0)& entry) {
     uint32_t n = length(TCH341APort::wa);
-    bool ok = lib.IndexOf(name) >= 0 && f && f(index, Buffer.data(), &n) != 0;
+    bool ok = succeeded(lib.Call(entry, index, Buffer.data(), &n));
     setText(n);
     return ok;
   };
-  auto status = [&](const char* name) {
-    auto f = lib.Get<int32_t (*)(uint32_t, uint32_t*)>(size_t(std::max(0, lib.IndexOf(name))));
+  auto status = [&](const decltype(ch341::ch::CH341GetStatus)& entry) {
     uint32_t s = 0;
-    bool ok = lib.IndexOf(name) >= 0 && f && f(index, &s) != 0;
+    bool ok = succeeded(lib.Call(entry, index, &s));
     setStatus(s);
     return ok;
   };
-  auto get = [&](const char* name) -> void* {
-    int i = lib.IndexOf(name);
-    return i < 0 ? nullptr : lib.Entry(size_t(i));
-  };
   bool ok = false;
   switch (Function) {
-    case 0: ok = write("CH341MemWriteAddr0"); break;
-    case 1: ok = write("CH341MemWriteAddr1"); break;
-    case 2: ok = read("CH341MemReadAddr0"); break;
-    case 3: ok = read("CH341MemReadAddr1"); break;
-    case 4: ok = write("CH341EppWriteData"); break;
-    case 5: ok = write("CH341EppWriteAddr"); break;
-    case 6: ok = read("CH341EppReadData"); break;
-    case 7: ok = read("CH341EppReadAddr"); break;
+    case 0: ok = write(ch341::ch::CH341MemWriteAddr0); break;
+    case 1: ok = write(ch341::ch::CH341MemWriteAddr1); break;
+    case 2: ok = read(ch341::ch::CH341MemReadAddr0); break;
+    case 3: ok = read(ch341::ch::CH341MemReadAddr1); break;
+    case 4: ok = write(ch341::ch::CH341EppWriteData); break;
+    case 5: ok = write(ch341::ch::CH341EppWriteAddr); break;
+    case 6: ok = read(ch341::ch::CH341EppReadData); break;
+    case 7: ok = read(ch341::ch::CH341EppReadAddr); break;
     case 8:
-      if (auto f = reinterpret_cast<int32_t (*)(uint32_t, uint8_t)>(get("CH341EppSetAddr")))
-        ok = f(index, byteArg(TCH341APort::wa)) != 0;
+      ok = succeeded(lib.Call(ch341::ch::CH341EppSetAddr, index, byteArg(TCH341APort::wa)));
       break;
-    case 9: ok = status("CH341GetStatus"); break;
-    case 10: ok = status("CH341GetInput"); break;
+    case 9: ok = status(ch341::ch::CH341GetStatus); break;
+    case 10: ok = status(ch341::ch::CH341GetInput); break;
     case 11:
       ok = SetOutput(lib, index, uint32_t(arg(TCH341APort::wa)), uint32_t(arg(TCH341APort::wb)),
                      uint32_t(arg(TCH341APort::wc)));
@@ -233,27 +200,27 @@ void TCH341A::Execute() {
     }
     case 14: {
       uint8_t b = 0;
-      if (auto f = reinterpret_cast<int32_t (*)(uint32_t, uint8_t, uint8_t, uint8_t*)>(get("CH341ReadI2C")))
-        ok = f(index, byteArg(TCH341APort::wa), byteArg(TCH341APort::wb), &b) != 0;
+      ok = succeeded(lib.Call(ch341::ch::CH341ReadI2C, index, byteArg(TCH341APort::wa),
+                              byteArg(TCH341APort::wb), &b));
       pins[TCH341APort::r1]->Text = std::string(1, char(b));
       pins[TCH341APort::ra]->SetValue(b);
       break;
     }
     case 15:
-      if (auto f = reinterpret_cast<int32_t (*)(uint32_t, uint8_t, uint8_t, uint8_t)>(get("CH341WriteI2C")))
-        ok = f(index, byteArg(TCH341APort::wa), byteArg(TCH341APort::wb), byteArg(TCH341APort::wc)) != 0;
+      ok = succeeded(lib.Call(ch341::ch::CH341WriteI2C, index, byteArg(TCH341APort::wa),
+                              byteArg(TCH341APort::wb), byteArg(TCH341APort::wc)));
       break;
     case 16: {
       uint32_t n = length(TCH341APort::wc);
-      if (auto f = reinterpret_cast<int32_t (*)(uint32_t, uint32_t, uint32_t, uint32_t, void*)>(get("CH341ReadEEPROM")))
-        ok = f(index, byteArg(TCH341APort::wa), uint32_t(arg(TCH341APort::wb)), n, Buffer.data()) != 0;
+      ok = succeeded(lib.Call(ch341::ch::CH341ReadEEPROM, index, byteArg(TCH341APort::wa),
+                              uint32_t(arg(TCH341APort::wb)), n, Buffer.data()));
       setText(n);
       break;
     }
     case 17:
-      if (auto f = reinterpret_cast<int32_t (*)(uint32_t, uint32_t, uint32_t, uint32_t, const void*)>(get("CH341WriteEEPROM")))
-        ok = f(index, byteArg(TCH341APort::wa), uint32_t(arg(TCH341APort::wb)), length(TCH341APort::wc),
-               text.data()) != 0;
+      ok =
+          succeeded(lib.Call(ch341::ch::CH341WriteEEPROM, index, byteArg(TCH341APort::wa),
+                             uint32_t(arg(TCH341APort::wb)), length(TCH341APort::wc), text.data()));
       break;
     case 18: ok = SetStream(index, uint32_t(arg(TCH341APort::wa))); break;
     case 19: {
@@ -266,9 +233,9 @@ void TCH341A::Execute() {
     case 20:
     case 21: {
       uint32_t n = length(TCH341APort::wb);
-      if (auto f = reinterpret_cast<int32_t (*)(uint32_t, uint32_t, uint32_t, void*)>(
-              get(Function == 20 ? "CH341StreamSPI4" : "CH341StreamSPI3")))
-        ok = f(index, uint32_t(arg(TCH341APort::wa)), n, Buffer.data()) != 0;
+      ok = succeeded(
+          lib.Call(Function == 20 ? ch341::ch::CH341StreamSPI4 : ch341::ch::CH341StreamSPI3, index,
+                   uint32_t(arg(TCH341APort::wa)), n, Buffer.data()));
       setText(n);
       break;
     }

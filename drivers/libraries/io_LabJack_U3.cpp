@@ -16,20 +16,13 @@
 
 namespace labjackud {
 namespace {
-using TOpen = int32_t (*)(int32_t type, int32_t connection, const char* address, int32_t first,
-                          int32_t* handle);
-using TEGet = int32_t (*)(int32_t handle, int32_t type, int32_t channel, double* value, int32_t x1);
-using TEPut = int32_t (*)(int32_t handle, int32_t type, int32_t channel, double value, int32_t x1);
-using TAddRequest = int32_t (*)(int32_t handle, int32_t type, int32_t channel, double value,
-                                int32_t x1, double userData);
-using TGoOne = int32_t (*)(int32_t handle);
-using TGetResult = int32_t (*)(int32_t handle, int32_t type, int32_t channel, double* value);
-enum : size_t { kOpenLabJack, kEGet, kEPut, kAddRequest, kGoOne, kGetResult };
+namespace ud = dll::labjackud;
 
-template <class F>
-F Entry(size_t i) {
+// A call into the loaded library; nothing when it is not loaded or lacks the entry point.
+template <class F, class... A>
+void Call(const TEntry<F>& entry, A... args) {
   TVendorLibrary& lib = Library();
-  return lib.LibraryLoaded() ? lib.Get<F>(i) : nullptr;
+  if (lib.LibraryLoaded()) lib.Call(entry, args...);
 }
 }  // namespace
 
@@ -51,24 +44,21 @@ int32_t ConnectionType(const std::string& address) {
 }
 
 void Open(int32_t deviceType, const std::string& address, int32_t& handle) {
-  if (auto f = Entry<TOpen>(kOpenLabJack))
-    f(deviceType, ConnectionType(address), address.c_str(), 0, &handle);
+  Call(ud::OpenLabJack, deviceType, ConnectionType(address), address.c_str(), 0, &handle);
 }
 void EPut(int32_t handle, int32_t type, int32_t channel, double value, int32_t x1) {
-  if (auto f = Entry<TEPut>(kEPut)) f(handle, type, channel, value, x1);
+  Call(ud::ePut, handle, type, channel, value, x1);
 }
 void EGet(int32_t handle, int32_t type, int32_t channel, double& value, int32_t x1) {
-  if (auto f = Entry<TEGet>(kEGet)) f(handle, type, channel, &value, x1);
+  Call(ud::eGet, handle, type, channel, &value, x1);
 }
 void AddRequest(int32_t handle, int32_t type, int32_t channel, double value, int32_t x1) {
-  if (auto f = Entry<TAddRequest>(kAddRequest)) f(handle, type, channel, value, x1, 0);
+  Call(ud::AddRequest, handle, type, channel, value, x1, 0.0);
 }
-void GoOne(int32_t handle) {
-  if (auto f = Entry<TGoOne>(kGoOne)) f(handle);
-}
+void GoOne(int32_t handle) { Call(ud::GoOne, handle); }
 double GetResult(int32_t handle, int32_t type, int32_t channel) {
   double v = 0;
-  if (auto f = Entry<TGetResult>(kGetResult)) f(handle, type, channel, &v);
+  Call(ud::GetResult, handle, type, channel, &v);
   return v;
 }
 

@@ -9,11 +9,6 @@
 #include "services/Translate.h"
 
 namespace {
-enum : size_t { kOpenCard, kCloseCard, kWriteDO8, kReadDI8 };
-using TOpenCard = uint32_t (*)(uint32_t cardId, uint32_t cardNumber);
-using TCloseCard = void (*)(uint32_t handle);
-using TWriteDO8 = void (*)(uint32_t handle, uint32_t channel, uint32_t value, uint32_t mode);
-using TReadDI8 = uint32_t (*)(uint32_t handle, uint32_t channel, uint32_t mode);
 TVendorLibrary& Lib() { return VendorLibrary(TVendorLib::QLib32); }
 bool IsOpto(int type) { return type == 2 || type == 3; }
 constexpr double kPauseMs = 10.0;
@@ -37,8 +32,7 @@ void TQuancom_USBREL8_DOutPort::SetCardType(int type) {
 void TQuancom_USBREL8_DOutPort::MachEsJetzt() {
   if (CardHandle == 0 || !Lib().LibraryLoaded()) return;
   if (IsOpto(CardType)) {
-    uint32_t bits = 0;
-    if (auto read = Lib().Get<TReadDI8>(kReadDI8)) bits = read(CardHandle, 0, 0);
+    uint32_t bits = Lib().Call(dll::qlib::QAPIExtReadDI8, CardHandle, 0, 0).value_or(0);
     SetPinsFromBits16(Word(bits));
     Delay(kPauseMs);
     return;
@@ -46,7 +40,7 @@ void TQuancom_USBREL8_DOutPort::MachEsJetzt() {
   Word bits = GetPinBits16();
   if (bits == LastBits) return;
   LastBits = bits;
-  if (auto write = Lib().Get<TWriteDO8>(kWriteDO8)) write(CardHandle, 0, bits, 0);
+  Lib().Call(dll::qlib::QAPIExtWriteDO8, CardHandle, 0, bits, 0);
   Delay(kPauseMs);
 }
 
@@ -149,7 +143,7 @@ int TQuancom_USBREL8::ShowKonfigDialog() {
 void TQuancom_USBREL8::SimStart() {
   CardHandle = 0;
   if (RequireDeviceLibrary())
-    if (auto open = Lib().Get<TOpenCard>(kOpenCard))
+    if (auto open = Lib().Fn(dll::qlib::QAPIExtOpenCard))
       if (uint32_t id = CardIdOfType(CardType)) CardHandle = open(id, BaseAddress);
   port_->CardHandle = CardHandle;
   TIOInterface::SimStart();
@@ -167,8 +161,7 @@ void TQuancom_USBREL8::SimStop() {
   uint32_t handle = CardHandle;
   CardHandle = 0;
   port_->CardHandle = 0;
-  if (Lib().LibraryLoaded() && handle != 0)
-    if (auto close = Lib().Get<TCloseCard>(kCloseCard)) close(handle);
+  if (Lib().LibraryLoaded() && handle != 0) Lib().Call(dll::qlib::QAPIExtCloseCard, handle);
   if (failed) std::rethrow_exception(failed);
 }
 

@@ -14,31 +14,16 @@ constexpr uint64_t kPassMs = 500;
 
 TVendorLibrary& Lib() { return VendorLibrary(TVendorLib::K8D); }
 
-using TVoid = void (*)();
-using TOneArg = void (*)(int32_t);
-using TTwoArgs = void (*)(int32_t, int32_t);
-using TRead = int32_t (*)(int32_t);
+namespace k8d = dll::k8d;
 
-template <class F>
-F Entry(const char* name) {
+// A call into the loaded library; nothing when it is not loaded or lacks the entry point.
+template <class F, class... A>
+auto Call(const TEntry<F>& entry, A... args) {
   TVendorLibrary& lib = Lib();
-  if (!lib.LibraryLoaded()) return nullptr;
-  int i = lib.IndexOf(name);
-  return i < 0 ? nullptr : lib.Get<F>(size_t(i));
+  return lib.LibraryLoaded() ? lib.Call(entry, args...) : decltype(lib.Call(entry, args...)){};
 }
-
-void Call(const char* name) {
-  if (auto f = Entry<TVoid>(name)) f();
-}
-void Call(const char* name, int32_t a) {
-  if (auto f = Entry<TOneArg>(name)) f(a);
-}
-void Call(const char* name, int32_t a, int32_t b) {
-  if (auto f = Entry<TTwoArgs>(name)) f(a, b);
-}
-int32_t Read(const char* name, int32_t a) {
-  auto f = Entry<TRead>(name);
-  return f ? f(a) : 0;
+int32_t Read(const decltype(k8d::ReadIOchip)& entry, int32_t a) {
+  return Call(entry, a).value_or(0);
 }
 
 const std::vector<std::string>& CardItems() {
@@ -66,8 +51,8 @@ void TK8000_DOutPort::SimStart() {
 
 void TK8000_DOutPort::MachEsJetzt() {
   Word bits = GetPinBits16();
-  if ((bits & 0xFF) != (Kept & 0xFF)) Call("IOoutput", CardNumber * 2, bits & 0xFF);
-  if ((bits >> 8) != (Kept >> 8)) Call("IOoutput", CardNumber * 2 + 1, bits >> 8);
+  if ((bits & 0xFF) != (Kept & 0xFF)) Call(k8d::IOoutput, CardNumber * 2, bits & 0xFF);
+  if ((bits >> 8) != (Kept >> 8)) Call(k8d::IOoutput, CardNumber * 2 + 1, bits >> 8);
   Kept = bits;
 }
 
@@ -80,8 +65,8 @@ TK8000_DInPort::TK8000_DInPort() {
 }
 
 void TK8000_DInPort::MachEsJetzt() {
-  int32_t low = Read("ReadIOchip", CardNumber * 2) & 0xFF;
-  int32_t high = Read("ReadIOchip", CardNumber * 2 + 1) & 0xFF;
+  int32_t low = Read(k8d::ReadIOchip, CardNumber * 2) & 0xFF;
+  int32_t high = Read(k8d::ReadIOchip, CardNumber * 2 + 1) & 0xFF;
   SetPinsFromBits16(Word(low + 256 * high));
 }
 
@@ -92,7 +77,8 @@ TK8000_AInPort::TK8000_AInPort() {
 
 void TK8000_AInPort::MachEsJetzt() {
   for (int n = 1; n <= 4; ++n)
-    Pins[size_t(n - 1)]->SetRaw(Word(std::clamp<int32_t>(Read("ReadADchannel", CardNumber * 4 + n), 0, 0xFFFF)));
+    Pins[size_t(n - 1)]->SetRaw(
+        Word(std::clamp<int32_t>(Read(k8d::ReadADchannel, CardNumber * 4 + n), 0, 0xFFFF)));
 }
 
 TK8000_AOutPort::TK8000_AOutPort() {
@@ -107,8 +93,8 @@ void TK8000_AOutPort::MachEsJetzt() {
     Word raw = Pins[i]->GetRaw();
     if (raw == LastSentValues[i]) continue;
     LastSentValues[i] = raw;
-    if (i < 8) Call("OutputDACchannel", CardNumber * 8 + int(i) + 1, raw);
-    else Call("OutputDAchannel", CardNumber + 1, raw);
+    if (i < 8) Call(k8d::OutputDACchannel, CardNumber * 8 + int(i) + 1, raw);
+    else Call(k8d::OutputDAchannel, CardNumber + 1, raw);
   }
 }
 
@@ -132,9 +118,9 @@ void TK8000Base::SimStart() {
   started_ = Lib().Load();
   PropagateBaseAddress();
   if (started_) {
-    Call("Start_K8000");
+    Call(k8d::Start_K8000);
     SelectPort();
-    Call("ConfigAllIOasOutput");
+    Call(k8d::ConfigAllIOasOutput);
   }
   K8000Tick = hwclock::TickCount();
   TIOInterface::SimStart();
@@ -142,7 +128,7 @@ void TK8000Base::SimStart() {
 
 void TK8000Base::SimStop() {
   TIOInterface::SimStop();
-  if (started_) Call("Stop_K8000");
+  if (started_) Call(k8d::Stop_K8000);
   started_ = false;
 }
 
@@ -178,7 +164,7 @@ void TK8000::PropagateBaseAddress() {
 
 void TK8000::SelectPort() {
   static const int32_t kLibPort[3] = {1, 2, 0};  // LPT1, LPT2, LPT3
-  Call("SelectI2CprinterPort", kLibPort[std::clamp(Port(), 0, 2)]);
+  Call(k8d::SelectI2CprinterPort, kLibPort[std::clamp(Port(), 0, 2)]);
 }
 
 // The address packs the printer port (low nibble) and the card (high nibble).
@@ -261,7 +247,7 @@ void TK8000N::PropagateBaseAddress() {
   TIOInterface::PropagateBaseAddress();
 }
 
-void TK8000N::SelectPort() { Call("SetI2CprinterPortAddress", BaseAddress); }
+void TK8000N::SelectPort() { Call(k8d::SetI2CprinterPortAddress, BaseAddress); }
 
 const TFieldTable<TK8000N>& TK8000N::Fields() {
   using T = TK8000N;

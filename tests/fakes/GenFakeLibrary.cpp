@@ -1,6 +1,7 @@
 // Writes the source of a fake vendor library from the loader's entry-point table: every entry
-// point of every table row with that file name becomes an exported function that logs its call
-// and answers from the script (FakeRuntime.h).
+// point of every table row with that file name becomes an exported function, typed as its
+// declaration (drivers/libraries/LibraryEntries.h), that logs its call and answers from the
+// script (FakeRuntime.h).
 //
 //   qd-fakegen FILE OUT.cpp [--alternatives] [--omit NAME,NAME...]
 //
@@ -11,6 +12,7 @@
 #include <iostream>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -354,23 +356,31 @@ int main(int argc, char** argv) {
   }
   // Every row of that file (several units may load one file), names in first-seen order.
   std::vector<std::string> order;
-  std::map<std::string, const char*> signatures;
+  std::map<std::string, std::string> signatures;
   std::string canonical;
   for (const TVendorLibraryRow& row : VendorLibraryRows()) {
     if (!cp1252::SameText(row.File, file)) continue;
     if (canonical.empty()) canonical = row.File;
-    for (const TEntryName& e : row.Entries) {
+    for (const TEntryName* entry : row.Entries) {
+      const TEntryName& e = *entry;
       std::string name = alternatives && e.Alternative ? e.Alternative : e.Name;
       if (omit.count(name) || omit.count(e.Name)) continue;
+      std::string signature;
+      try {
+        signature = e.Signature();
+      } catch (const std::exception& x) {
+        std::cerr << "qd-fakegen: " << file << ": " << e.Name << ": " << x.what() << "\n";
+        return 1;
+      }
       auto it = signatures.find(name);
       if (it == signatures.end()) {
         order.push_back(name);
-        signatures[name] = e.Signature;
-      } else if (e.Signature && it->second && std::string(e.Signature) != it->second) {
+        signatures[name] = signature;
+      } else if (!signature.empty() && !it->second.empty() && signature != it->second) {
         std::cerr << "qd-fakegen: " << file << ": " << name << " has two signatures\n";
         return 1;
-      } else if (!it->second) {
-        it->second = e.Signature;
+      } else if (it->second.empty()) {
+        it->second = signature;
       }
     }
   }
@@ -385,7 +395,8 @@ int main(int argc, char** argv) {
     << canonical << "\"); }\n\n";
   for (const std::string& name : order) {
     std::string why;
-    if (!Emit(o, name, signatures[name], why)) {
+    const std::string& signature = signatures[name];
+    if (!Emit(o, name, signature.empty() ? nullptr : signature.c_str(), why)) {
       std::cerr << "qd-fakegen: " << file << ": " << why << "\n";
       return 1;
     }

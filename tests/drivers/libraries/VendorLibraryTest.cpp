@@ -219,3 +219,43 @@ TEST(DynLibTest, CandidatesPutTheFolderBeforeRelativeNames) {
   EXPECT_EQ(k.front(), "libk8055d.so");
   dynlib::SetLibraryMapFile({});
 }
+
+TEST_F(VendorLibraryTest, DeclarationsDescribeTheirCTypesToTheFakes) {
+  struct Row {
+    const TEntryName& entry;
+    const char* description;
+  } rows[] = {
+      {dll::k8055d::ReadAllAnalog, "v(*i,*i)"},
+      {dll::k8055d::ReadCounter, "i(i)"},
+      {dll::phidget::CPhidgetInterfaceKit_open, "i(*Q,i,i)"},  // a handle handed back
+      {dll::iowkit::IowKitWrite, "u(p,u,<@4,u)"},              // an annotated buffer
+      {dll::easybus::EBTransmit, "i(i,i,&i,&d,&i)"},
+      {dll::k8061::ReadAllAnalog, "v(i,*i:8)"},
+      {dll::openlayers::olDaEnumBoards, "i(k,p)"},              // the callback by its type
+      {dll::ftlib::GetFtLongNameStrg, "s(p)"},
+      {dll::cbw::cbToEngUnits, "i(i,i,H,*f)"},
+      {dll::d2xx::FT_OpenEx, "u(u,u,*Q)@2=4|u(s,u,*Q)"},        // forms, stated whole
+      {dll::cbw::cbAInScan, ""},                                // no type: logs no arguments
+  };
+  for (const Row& r : rows) EXPECT_EQ(r.entry.Signature(), r.description) << r.entry.Name;
+  // A buffer nobody annotated cannot be described: the fake's generator stops on it.
+  static constexpr TEntry<int32_t(char*, int32_t)> unannotated{"Unannotated"};
+  EXPECT_THROW(unannotated.Signature(), std::logic_error);
+}
+
+TEST_F(VendorLibraryTest, CheckedCallGivesNothingForAMissingEntryPoint) {
+  TVendorLibrary& lib = VendorLibrary(TVendorLib::K8055D);
+  EXPECT_FALSE(lib.Call(dll::k8055d::ReadCounter, 1).has_value());  // not loaded
+  EXPECT_FALSE(lib.Call(dll::k8055d::CloseDevice));
+  FakeLibrary fake("K8055D.dll");
+  fake.Script("ReadCounter(2) = 77");
+  Map({{"K8055D.dll", fake.Path()}});
+  ASSERT_TRUE(lib.Load());
+  EXPECT_EQ(lib.Call(dll::k8055d::ReadCounter, 2), std::optional<int32_t>(77));
+  EXPECT_TRUE(lib.Call(dll::k8055d::CloseDevice));
+  EXPECT_EQ(fake.Calls("ReadCounter"), (std::vector<std::string>{"ReadCounter(2)"}));
+  // A declaration the row does not list is missing from that library.
+  EXPECT_FALSE(lib.Has(dll::k8061::OpenDevice));
+  EXPECT_FALSE(lib.Call(dll::k8061::OpenDevice).has_value());
+  lib.Unload();
+}
