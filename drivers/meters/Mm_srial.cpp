@@ -185,10 +185,17 @@ TFrameValues InPinOrder(std::span<const Extended> values) {
   return out;
 }
 
+TFrameValues BitsToPins(uint32_t bits, size_t pins) {
+  TFrameValues out;
+  for (size_t i = 0; i < pins; ++i) out.push_back({i, (bits >> (i % 32)) & 1 ? 5.0L : 0.0L});
+  return out;
+}
+
 void TExchangePort::SimStart() {
   TSerialPort::SimStart();
   Frame.clear();
   dropping_ = false;
+  escaped_ = false;
   RequestPending = false;
   uint64_t now = hwclock::TickCount();
   Mark = now;
@@ -203,14 +210,13 @@ void TExchangePort::SimStop() {
   TSerialPort::SimStop();
 }
 
-void TExchangePort::SendRequest(TCate& c, uint64_t now) {
-  if (row_->PurgeBeforeRequest) {
-    Frame.clear();
-    c.PurgeInput();
-  }
+void TExchangePort::SendRequest(TCate& c, uint64_t now, const std::string& request) {
+  // A request begins its answer's frame: what was left of an earlier one is not part of it
+  // (a device reading lines on with its requests keeps them).
+  if (!row_->ReadWithRequest) Frame.clear();
+  if (row_->PurgeBeforeRequest) c.PurgeInput();
   Mark = now;
-  std::string r = BuildRequest();
-  c.SendBytes(r.data(), (int)r.size());
+  c.SendBytes(request.data(), (int)request.size());
   RequestPending = true;
 }
 
@@ -234,9 +240,49 @@ bool TExchangePort::TakeFrame(std::string_view frame) {
   return !values.empty();
 }
 
-void TExchangePort::Collect(TCate& c) {
+bool TExchangePort::TakeBytes(std::string_view bytes) {
   const TFrameRule& rule = row_->Frame;
-  uint8_t buf[4096];
+  bool set = false;
+  for (char ch : bytes) {
+    uint8_t b = (uint8_t)ch;
+    if (rule.Skip >= 0 && b == (uint8_t)rule.Skip) continue;
+    bool literal = escaped_;
+    escaped_ = false;
+    if (!literal && rule.Escape >= 0 && b == (uint8_t)rule.Escape) {
+      escaped_ = true;
+      continue;
+    }
+    bool end = !literal && rule.EndBytes.find(ch) != std::string_view::npos;
+    if (dropping_) {
+      // The rest of a line that outgrew the cap goes with it, its end too.
+      if (end) dropping_ = false;
+      continue;
+    }
+    if (rule.Cap && Frame.size() >= rule.Cap && !end) {
+      if (rule.Overflow == TFrameOverflow::KeepHead) continue;
+      Frame.clear();
+      if (rule.Overflow == TFrameOverflow::DropLine) {
+        dropping_ = true;
+        continue;
+      }
+    }
+    Frame += ch;
+    if (end || (rule.Ends && rule.Ends(Frame))) {
+      std::string f = std::move(Frame);
+      Frame.clear();
+      set = TakeFrame(f) || set;
+    }
+  }
+  if (rule.Length && Frame.size() >= rule.Length) {
+    std::string f = std::move(Frame);
+    Frame.clear();
+    set = TakeFrame(f) || set;
+  }
+  return set;
+}
+
+void TExchangePort::Collect(TCate& c) {
+  char buf[4096];
   for (int taken = 0; taken < row_->ReadMax;) {
     int n = std::min({c.PendingInput(), row_->ReadMax - taken, (int)sizeof buf});
     if (n <= 0) break;
@@ -244,35 +290,7 @@ void TExchangePort::Collect(TCate& c) {
     if (got <= 0) break;
     taken += got;
     Mark = hwclock::TickCount();
-    for (int i = 0; i < got; ++i) {
-      uint8_t b = buf[i];
-      if (rule.Skip >= 0 && b == (uint8_t)rule.Skip) continue;
-      bool end = rule.EndBytes.find((char)b) != std::string_view::npos;
-      if (dropping_) {
-        // The rest of a line that outgrew the cap goes with it, its end too.
-        if (end) dropping_ = false;
-        continue;
-      }
-      if (rule.Cap && Frame.size() >= rule.Cap && !end) {
-        if (rule.Overflow == TFrameOverflow::KeepHead) continue;
-        Frame.clear();
-        if (rule.Overflow == TFrameOverflow::DropLine) {
-          dropping_ = true;
-          continue;
-        }
-      }
-      Frame += (char)b;
-      if (end || (rule.Ends && rule.Ends(Frame))) {
-        std::string f = std::move(Frame);
-        Frame.clear();
-        TakeFrame(f);
-      }
-    }
-    if (rule.Length && Frame.size() >= rule.Length) {
-      std::string f = std::move(Frame);
-      Frame.clear();
-      TakeFrame(f);
-    }
+    TakeBytes(std::string_view(buf, (size_t)got));
   }
 }
 
@@ -287,7 +305,9 @@ void TExchangePort::MachEsJetzt() {
       c.SendBytes(r.data(), (int)r.size());
     }
   } else if (Asks() && !RequestPending) {
-    SendRequest(c, now);
+    std::string r = BuildRequest();
+    if (r.empty()) return;  // nothing to ask this step
+    SendRequest(c, now, r);
     if (!row_->ReadWithRequest) return;
   }
   if (row_->ReadEveryMs) {

@@ -115,6 +115,8 @@ struct TFrameValue {
 using TFrameValues = std::vector<TFrameValue>;
 // The values in pin order (pin 0 first).
 TFrameValues InPinOrder(std::span<const Extended> values);
+// Pin i high (5.0) when bit i % 32 is set, low otherwise, for `pins` pins.
+TFrameValues BitsToPins(uint32_t bits, size_t pins);
 
 // What a frame that reached its cap without ending does with the next byte.
 enum class TFrameOverflow : uint8_t {
@@ -130,6 +132,7 @@ struct TFrameRule {
   std::string_view EndBytes;  // whole at any of these bytes (kept in the frame)
   bool (*Ends)(std::string_view frame) = nullptr;  // whole when this holds after a byte
   int Skip = -1;      // a byte never taken into a frame
+  int Escape = -1;    // the byte after it is taken as it is and ends nothing; it is not kept
   size_t Cap = 0;     // longest frame that has not ended (0: no limit)
   TFrameOverflow Overflow = TFrameOverflow::Restart;
   size_t AnswerLength = 0;  // a whole frame of another length answers nothing (0: any length)
@@ -137,11 +140,12 @@ struct TFrameRule {
 
 struct TExchangeRow {
   std::string_view Request;  // bytes of one request; empty: the device talks on its own
+  bool BuildsRequest = false;  // the port builds each request; an empty one asks nothing this step
   TFrameRule Frame;
   int ReadMax = 100;           // bytes taken from the line in one step
   bool PurgeBeforeRequest = false;  // an answer begins at its first byte
   bool PurgeAtStart = false;        // bytes from before the start are no frame
-  bool ReadWithRequest = false;     // the step that asks reads too
+  bool ReadWithRequest = false;     // the step that asks reads too, and its frame goes on
   uint32_t TimeoutMs = 0;      // no byte for longer than this after the request: ask again (0: never)
   uint32_t PauseMs = 0;        // the step waits this long after a frame (Delay)
   uint32_t ReadEveryMs = 0;    // the line is read at most this often (0: every step)
@@ -169,6 +173,9 @@ public:
   // Takes one whole frame: decode, pins (one stamp for all), the exchange ends; true when it set
   // pins.
   bool TakeFrame(std::string_view frame);
+  // Bytes as one read brought them: into the frame by the row's rule, every whole frame taken;
+  // true when a frame set pins.
+  bool TakeBytes(std::string_view bytes);
 
 protected:
   // The request's bytes (the row's; a device whose request depends on its pins builds it here).
@@ -178,12 +185,12 @@ protected:
   }
   // After every frame taken (a device's own watchdog hears of it here).
   virtual void FrameTaken() {}
-  bool Asks() const { return !row_->Request.empty() || asksByBuilder_; }
-  bool asksByBuilder_ = false;  // set by a builder's port whose row has no fixed bytes
+  bool Asks() const { return !row_->Request.empty() || row_->BuildsRequest; }
 
 private:
-  void SendRequest(TCate& c, uint64_t now);
+  void SendRequest(TCate& c, uint64_t now, const std::string& request);
   void Collect(TCate& c);
   const TExchangeRow* row_;
   bool dropping_ = false;  // DropLine: inside a line that outgrew the cap
+  bool escaped_ = false;   // the last byte was the escape
 };
