@@ -1,6 +1,5 @@
 #include "drivers/serial/io_ELV_SLA1.h"
 
-#include <algorithm>
 
 #include "services/Props.h"
 #include "services/RecordFields.h"
@@ -16,43 +15,26 @@ std::optional<TSla1Reading> DecodeSla1Frame(const std::string& frame) {
   return TSla1Reading{channel, (int32_t)raw / 100.0L};
 }
 
-TELV_SLA1DInPort::TELV_SLA1DInPort() {
+TFrameValues Sla1Pins(std::string_view frame, size_t) {
+  auto r = DecodeSla1Frame(std::string(frame));
+  if (!r) return {};
+  return {{(size_t)r->Channel, r->Value}};
+}
+
+namespace {
+// DLE in front of a value byte that equals DLE or ETX; a frame is nine bytes, so one without an
+// end far beyond that is no frame.
+constexpr TExchangeRow kSla1Exchange{.Frame = {.EndBytes = "\x03", .Escape = 0x10, .Cap = kSla1FrameCap + 1},
+                                     .ReadMax = 16 * 256,
+                                     .Decode = &Sla1Pins};
+}  // namespace
+
+TELV_SLA1DInPort::TELV_SLA1DInPort() : TExchangePort(kSla1Exchange) {
   Name = ByLanguage("Digitaleing\xE4nge", "Digital inputs", "Entr\xE9" "es digitales");
-  ClearPins();
   for (int n = 1; n <= 4; ++n)
     AddPin(ByLanguage("Eingang ", "Input ", "Entr\xE9" "e ") + std::to_string(n), "SL" + std::to_string(n), 0, 5.0L,
            false);
   SetIsInput(true);
-}
-
-bool TELV_SLA1DInPort::TakeByte(uint8_t b) {
-  bool set = false;
-  if (b != 0x10 || Previous == 0x10) Frame += (char)b;
-  if (b == 0x03 && Previous != 0x10) {
-    if (auto r = DecodeSla1Frame(Frame)) {
-      Pins[(size_t)r->Channel]->SetValue(r->Value);
-      set = true;
-    }
-    Frame.clear();
-  } else if (Frame.size() > kSla1FrameCap) {
-    // No end in sight: a frame is nine bytes, so this is no frame.
-    Frame.clear();
-  }
-  // DLE DLE stands for one DLE: the second one escapes nothing.
-  Previous = b == 0x10 && Previous == 0x10 ? 0 : b;
-  return set;
-}
-
-void TELV_SLA1DInPort::MachEsJetzt() {
-  if (!HasCom(*this)) return;
-  uint8_t buf[256];
-  for (int turn = 0; turn < 16; ++turn) {
-    int n = std::min(Comm->PendingInput(), (int)sizeof buf);
-    if (n <= 0) return;
-    int got = Comm->ReceiveBytes(buf, n);
-    if (got <= 0) return;
-    for (int i = 0; i < got; ++i) TakeByte(buf[i]);
-  }
 }
 
 const TDeviceClass TELV_SLA1::Row{

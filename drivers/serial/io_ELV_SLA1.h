@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "drivers/meters/Mm_srial.h"
 #include "drivers/serial/SerialDevice.h"
 
 struct TSla1Reading {
@@ -18,14 +19,12 @@ std::optional<TSla1Reading> DecodeSla1Frame(const std::string& frame);
 
 constexpr size_t kSla1FrameCap = 64;
 
-class TELV_SLA1DInPort : public TSerialDInPort {
+// The channel a frame sets.
+TFrameValues Sla1Pins(std::string_view frame, size_t pins);
+
+class TELV_SLA1DInPort : public TExchangePort {
 public:
   TELV_SLA1DInPort();
-  std::string Frame;
-  uint8_t Previous = 0;
-  // One received byte; true when it completed a frame that set a channel.
-  bool TakeByte(uint8_t b);
-  void MachEsJetzt() override;
 };
 
 class TELV_SLA1 : public TSerialInterface {

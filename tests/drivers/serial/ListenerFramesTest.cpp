@@ -105,7 +105,7 @@ TEST(ListenerFrames, Sla1FramesAndTheirChannel) {
   TELV_SLA1DInPort port;
   auto feed = [&](std::initializer_list<uint8_t> bytes) {
     bool set = false;
-    for (uint8_t b : bytes) set = port.TakeByte(b) || set;
+    for (uint8_t b : bytes) set = port.TakeBytes(std::string(1, (char)b)) || set;
     return set;
   };
   // A value byte 03 travels as 10 03 and ends nothing; 10 travels as 10 10.
@@ -115,7 +115,7 @@ TEST(ListenerFrames, Sla1FramesAndTheirChannel) {
   EXPECT_TRUE(feed({0x02, 0x02, 0, 0, 0x00, 0x00, 0x00, 0x10, 0x10, 0x03}));
   EXPECT_NEAR((double)port.Pins[2]->Value, 2684354.56, 1e-6);  // 0x10000000
   // Bytes without an end are dropped once they cannot be a frame.
-  for (int i = 0; i < 200; ++i) port.TakeByte(0x41);
+  for (int i = 0; i < 200; ++i) port.TakeBytes("A");
   EXPECT_LE(port.Frame.size(), kSla1FrameCap + 1);
 }
 
