@@ -23,7 +23,7 @@ int HexDigit(char c) {
 
 // The hex value of text[from, from + count), none when a character is no hex digit (a garbled
 // answer is never taken for a reading).
-bool HexValue(const std::string& text, size_t from, size_t count, int& value) {
+bool HexValue(std::string_view text, size_t from, size_t count, int& value) {
   if (text.size() < from + count) return false;
   value = 0;
   for (size_t i = from; i < from + count; ++i) {
@@ -34,14 +34,20 @@ bool HexValue(const std::string& text, size_t from, size_t count, int& value) {
   return true;
 }
 
-// Takes one waiting byte into the answer (at most 10 characters kept); true at the ACK.
-bool TakeAnswerByte(TCate& c, std::string& answer) {
-  if (c.PendingInput() < 1) return false;
-  uint8_t b = 0;
-  if (c.ReceiveBytes(&b, 1) != 1) return false;
-  if (answer.size() < 10) answer += (char)b;
-  return b == kAck;
-}
+constexpr TExchangeRow kWriteExchange{
+    .BuildsRequest = true,
+    .Frame = {.EndBytes = "\x06", .Cap = 10, .Overflow = TFrameOverflow::KeepHead},
+    .ReadMax = 1};
+constexpr TExchangeRow kReadExchange{
+    .Request = "\x01w\r",
+    .Frame = {.EndBytes = "\x06", .Cap = 10, .Overflow = TFrameOverflow::KeepHead},
+    .ReadMax = 1};
+constexpr TExchangeRow kAnalogExchange{
+    .BuildsRequest = true,
+    .Frame = {.EndBytes = "\x06", .Cap = 10, .Overflow = TFrameOverflow::KeepHead},
+    .ReadMax = 1};
+
+std::string Text(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 }  // namespace
 
@@ -55,8 +61,7 @@ const TDeviceClass TM232::Row{
     .Create = &ConstructDevice<TM232>,
 };
 
-TM232DOutPort::TM232DOutPort() {
-  ClearPins();
+TM232DOutPort::TM232DOutPort() : TExchangePort(kWriteExchange) {
   Name = ByLanguage("Digitalausg\xE4nge", "Digital outputs", "Sorties digitales");
 }
 
@@ -71,51 +76,32 @@ uint8_t TM232DOutPort::OutputByte() const {
   return out;
 }
 
-void TM232DOutPort::MachEsJetzt() {
-  if (!HasCom(*this)) return;
-  TCate& c = *Comm;
-  if (AwaitingAck) {
-    if (c.PendingInput() < 1) return;
-    uint8_t b = 0;
-    if (c.ReceiveBytes(&b, 1) == 1 && b == kAck) AwaitingAck = false;
-    return;
-  }
-  AwaitingAck = true;
+std::string TM232DOutPort::BuildRequest() {
   static const char kHex[] = "0123456789ABCDEF";
   uint8_t v = OutputByte();
-  auto frame = BuildFrame(kSohCrFraming, {'W', (uint8_t)kHex[v >> 4], (uint8_t)kHex[v & 15]}, {});
-  c.SendBytes(frame.data(), (int)frame.size());
+  return Text(BuildFrame(kSohCrFraming, {'W', (uint8_t)kHex[v >> 4], (uint8_t)kHex[v & 15]}, {}));
 }
 
-TM232DInPort::TM232DInPort() {
-  ClearPins();
+TM232DInPort::TM232DInPort() : TExchangePort(kReadExchange) {
   Name = ByLanguage("Digitaleing\xE4nge", "Digital inputs", "Entr\xE9" "es digitales");
   LineIsInput.fill(true);
+  SetIsInput(true);
 }
 
-void TM232DInPort::MachEsJetzt() {
-  if (!HasCom(*this)) return;
-  TCate& c = *Comm;
-  if (!AwaitingAck) {
-    AwaitingAck = true;
-    auto frame = BuildFrame(kSohCrFraming, {'w'}, {});
-    c.SendBytes(frame.data(), (int)frame.size());
-    Answer.clear();
-    return;
-  }
-  if (!TakeAnswerByte(c, Answer)) return;
-  AwaitingAck = false;
+TFrameValues TM232DInPort::Decode(std::string_view answer) const {
   int value = 0;
-  if (!HexValue(Answer, 0, 2, value)) return;
+  if (!HexValue(answer, 0, 2, value)) return {};
+  TFrameValues out;
   size_t pin = 0;
   for (int n = 0; n < 8; ++n) {
     if (!LineIsInput[(size_t)n]) continue;
-    if (pin < Pins.size()) Pins[pin]->SetBool(((value >> n) & 1) != 0);
+    if (pin < Pins.size()) out.push_back({pin, ((value >> n) & 1) != 0 ? 5.0L : 0.0L});
     ++pin;
   }
+  return out;
 }
 
-TM232AInPort::TM232AInPort() {
+TM232AInPort::TM232AInPort() : TExchangePort(kAnalogExchange) {
   Name = ByLanguage("Analogeing\xE4nge", "Analogue inputs", "Entr\xE9" "es analogiques");
   for (int n = 0; n < 6; ++n) {
     std::string tail = " " + std::to_string(n) + "-Pin " + std::to_string(n + 1);
@@ -126,30 +112,21 @@ TM232AInPort::TM232AInPort() {
 }
 
 void TM232AInPort::SimStart() {
-  TSerialPort::SimStart();
+  TExchangePort::SimStart();
   Channel = 0;
-  AwaitingAck = false;
   if (!HasCom(*this)) return;
   auto frame = BuildFrame(kSohCrFraming, {'M', '0'}, {});
   Comm->SendBytes(frame.data(), (int)frame.size());
 }
 
-void TM232AInPort::MachEsJetzt() {
-  if (!HasCom(*this)) return;
-  TCate& c = *Comm;
-  if (!AwaitingAck) {
-    AwaitingAck = true;
-    auto frame = BuildFrame(kSohCrFraming, {'a', uint8_t('0' + Channel)}, {});
-    c.SendBytes(frame.data(), (int)frame.size());
-    Answer.clear();
-    return;
-  }
-  if (!TakeAnswerByte(c, Answer)) return;
-  AwaitingAck = false;
+std::string TM232AInPort::BuildRequest() {
+  return Text(BuildFrame(kSohCrFraming, {'a', uint8_t('0' + Channel)}, {}));
+}
+
+TFrameValues TM232AInPort::Decode(std::string_view answer) const {
   int high = 0, low = 0;
-  if (HexValue(Answer, 0, 1, high) && HexValue(Answer, 1, 2, low))
-    Pins[(size_t)Channel]->SetRaw(Word(256 * high + low));
-  Channel = Channel >= 5 ? 0 : Channel + 1;
+  if (!HexValue(answer, 0, 1, high) || !HexValue(answer, 1, 2, low)) return {};
+  return {{(size_t)Channel, (Extended)(Word)(256 * high + low), true}};
 }
 
 TM232::TM232() : TSerialInterface(Row) {
@@ -217,21 +194,20 @@ void TM232::SimStart() {
   ResetPins();
   // The start command is answered with an ACK too: the output exchange, which comes first,
   // takes it, so that every later ACK answers its own command.
-  if (HasCom(OutPort())) OutPort().AwaitingAck = true;
+  if (HasCom(OutPort())) OutPort().RequestPending = true;
 }
 
 void TM232::ResetPins() {
   Phase = 0;
-  InPort().AwaitingAck = false;
-  AnalogPort().AwaitingAck = false;
+  InPort().RequestPending = false;
+  AnalogPort().RequestPending = false;
 }
 
 void TM232::MachEsJetzt() {
   if (CommOf().Port() == NoPort) return;
-  TIOPort* ports[3] = {&OutPort(), &InPort(), &AnalogPort()};
-  ports[Phase]->MachEsJetzt();
-  bool awaiting = Phase == 0 ? OutPort().AwaitingAck : Phase == 1 ? InPort().AwaitingAck : AnalogPort().AwaitingAck;
-  if (!awaiting) Phase = (Phase + 1) % 3;
+  auto& port = static_cast<TExchangePort&>(*Ports[(size_t)Phase]);
+  port.MachEsJetzt();
+  if (!port.RequestPending) Phase = (Phase + 1) % 3;
 }
 
 namespace {

@@ -5,6 +5,7 @@
 // channel), sending in one step and taking the answer one byte per step until the ACK.
 #include <array>
 
+#include "drivers/meters/Mm_srial.h"
 #include "drivers/serial/SerialDevice.h"
 
 template <class C>
@@ -12,33 +13,37 @@ struct TFieldTable;
 
 inline constexpr uint8_t kAck = 0x06;
 
-class TM232DOutPort : public TSerialDOutPort {
+// Each exchange ends with the module's ACK, taken one byte per step (ten bytes kept).
+class TM232DOutPort : public TExchangePort {
 public:
   TM232DOutPort();
   std::array<bool, 8> LineIsInput{};
-  bool AwaitingAck = false;
-  void MachEsJetzt() override;
   // The byte written: set for every input line and every output line whose pin is high.
   uint8_t OutputByte() const;
+
+protected:
+  std::string BuildRequest() override;
 };
 
-class TM232DInPort : public TSerialDInPort {
+class TM232DInPort : public TExchangePort {
 public:
   TM232DInPort();
   std::array<bool, 8> LineIsInput{};
-  bool AwaitingAck = false;
-  std::string Answer;
-  void MachEsJetzt() override;
+
+protected:
+  TFrameValues Decode(std::string_view answer) const override;
 };
 
-class TM232AInPort : public TSerialPort {
+class TM232AInPort : public TExchangePort {
 public:
   TM232AInPort();
-  bool AwaitingAck = false;
-  std::string Answer;
   int Channel = 0;
-  void MachEsJetzt() override;
   void SimStart() override;
+
+protected:
+  std::string BuildRequest() override;
+  TFrameValues Decode(std::string_view answer) const override;
+  void FrameTaken() override { Channel = Channel >= 5 ? 0 : Channel + 1; }
 };
 
 class TM232 : public TSerialInterface {
