@@ -258,8 +258,16 @@ bool TExchangePort::TakeBytes(std::string_view bytes) {
       if (end) dropping_ = false;
       continue;
     }
+    if (rule.Cap && Frame.size() >= rule.Cap && rule.Overflow == TFrameOverflow::KeepHead) {
+      // The head stays as it is: the end byte ends it without joining it.
+      if (end) {
+        std::string f = std::move(Frame);
+        Frame.clear();
+        set = TakeFrame(f) || set;
+      }
+      continue;
+    }
     if (rule.Cap && Frame.size() >= rule.Cap && !end) {
-      if (rule.Overflow == TFrameOverflow::KeepHead) continue;
       Frame.clear();
       if (rule.Overflow == TFrameOverflow::DropLine) {
         dropping_ = true;

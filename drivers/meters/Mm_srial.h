@@ -121,7 +121,7 @@ TFrameValues BitsToPins(uint32_t bits, size_t pins);
 // What a frame that reached its cap without ending does with the next byte.
 enum class TFrameOverflow : uint8_t {
   Restart,   // the frame is dropped and the byte begins a new one
-  KeepHead,  // the byte is dropped: the frame keeps its head until its end comes
+  KeepHead,  // the byte is dropped, the end byte too: the frame keeps its head and ends there
   DropLine,  // the frame and everything up to its end are dropped
 };
 

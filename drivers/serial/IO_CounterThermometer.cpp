@@ -91,7 +91,8 @@ const TDeviceClass TP500::Row{
 TFrameValues P500Pins(std::string_view frame, size_t) {
   long double t = 0;
   // A line that is no temperature changes nothing.
-  if (!ParseDecimal(std::string(frame.substr(0, frame.size() - 1)), t)) return {};
+  if (frame.ends_with('\n')) frame.remove_suffix(1);
+  if (!ParseDecimal(std::string(frame), t)) return {};
   return {{0, t}};
 }
 

@@ -8,7 +8,8 @@
 
 // The pins of a counter line (23 characters and its CR): none for a line that is no reading.
 TFrameValues Mxg9810aPins(std::string_view line, size_t pins);
-// The temperature of a thermometer line (its LF last): none for a line that is no number.
+// The temperature of a thermometer line (its LF last, unless it outgrew its 100 characters):
+// none for a line that is no number.
 TFrameValues P500Pins(std::string_view line, size_t pins);
 
 class TVoltcraft_MXG9810AStatusPort : public TExchangePort {

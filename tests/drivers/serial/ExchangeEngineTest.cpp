@@ -90,7 +90,7 @@ TEST(ExchangeEngine, FrameRulesCutTheBytesIntoFrames) {
   RunRule<kEnds>({"end bytes: each ends a frame and stays in it", {"12\r\n3", "4\r"}, {"12\r", "\n", "34\r"}});
   RunRule<kSkip>({"a skipped byte never enters a frame", {"1\r2\r\n"}, {"12\n"}});
   RunRule<kRestart>({"beyond the cap the frame starts again", {"abcdefg\n"}, {"efg\n"}});
-  RunRule<kKeepHead>({"beyond the cap the head stays", {"abcdefg\n"}, {"abcd\n"}});
+  RunRule<kKeepHead>({"beyond the cap the head stays", {"abcdefg\n"}, {"abcd"}});
   RunRule<kDropLine>({"beyond the cap the line goes", {"abcdefg\nxy\n"}, {"xy\n"}});
   RunRule<kTest>({"an end test after every byte", {"a\xF0", "b\xF1" "c"}, {"a\xF0" "b\xF1"}});
 }
