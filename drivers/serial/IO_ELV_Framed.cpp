@@ -7,67 +7,54 @@ namespace {
 constexpr uint8_t kEot = 0x04;
 const TElvFramedModule kCsi{&kElvCsiFraming, 'A', 'D', 1};
 const TElvFramedModule kPcIo{&kElvPcIoFraming, 'C', 'F', 2};
+
+// Every exchange ends with EOT, taken one byte per step (ten bytes kept).
+constexpr TExchangeRow kOutExchange{
+    .BuildsRequest = true,
+    .Frame = {.EndBytes = "\x04", .Cap = 10, .Overflow = TFrameOverflow::KeepHead},
+    .ReadMax = 1};
+constexpr TExchangeRow kInExchange{
+    .BuildsRequest = true,
+    .Frame = {.EndBytes = "\x04", .Cap = 10, .Overflow = TFrameOverflow::KeepHead},
+    .ReadMax = 1};
+
+std::string Text(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 }  // namespace
+
+TElvFramedOutPort::TElvFramedOutPort(const TElvFramedModule& module) : TExchangePort(kOutExchange), module_(module) {}
+TElvFramedInPort::TElvFramedInPort(const TElvFramedModule& module) : TExchangePort(kInExchange), module_(module) {}
 
 std::vector<uint8_t> TElvFramedOutPort::Frame(int word) const {
   if (module_.OutputBytes == 1) return BuildFrame(*module_.Framing, {module_.SetLetter}, {uint8_t(word)});
   return BuildFrame(*module_.Framing, {module_.SetLetter}, {uint8_t(word), uint8_t(word >> 8)});
 }
 
-void TElvFramedOutPort::MachEsJetzt() {
-  if (!HasCom(*this)) return;
-  TCate& c = *Comm;
+std::string TElvFramedOutPort::BuildRequest() {
   int w = GetPinBits32() & (module_.OutputBytes == 1 ? 0xFF : 0xFFFF);
-  if (!AckPending) {
-    if (w == LastWord) return;
-    LastWord = w;
-    auto f = Frame(w);
-    c.SendBytes(f.data(), (int)f.size());
-    AckPending = true;
-    return;
-  }
-  if (c.PendingInput() < 1) return;
-  uint8_t b = 0;
-  if (c.ReceiveBytes(&b, 1) == 1 && b == kEot) AckPending = false;
+  if (w == LastWord) return {};
+  LastWord = w;
+  return Text(Frame(w));
 }
 
-bool TElvFramedInPort::TakeAnswer(const std::string& answer) {
+TFrameValues TElvFramedInPort::Decode(std::string_view answer) const {
   std::span<const uint8_t> bytes((const uint8_t*)answer.data(), answer.size());
-  if (bytes.size() < 3 || bytes.back() != kEot) return false;
+  if (bytes.size() < 3 || bytes.back() != kEot) return {};
   // Character 1 is the module's start byte; the data follow, stuffed.
   size_t pos = 1;
   const TByteStuffing& st = module_.Framing->Stuffing;
   auto body = bytes.subspan(0, bytes.size() - 1);
   auto first = TakeUnstuffed(st, body, pos);
-  if (!first) return false;
+  if (!first) return {};
   int word = *first;
   if (module_.OutputBytes == 2) {
     auto second = TakeUnstuffed(st, body, pos);
-    if (!second) return false;
+    if (!second) return {};
     word |= *second << 8;
   }
-  SetPinsFromBits32(word);
-  return true;
+  return BitsToPins((uint32_t)word, Pins.size());
 }
 
-void TElvFramedInPort::MachEsJetzt() {
-  if (!HasCom(*this)) return;
-  TCate& c = *Comm;
-  if (!AnswerPending) {
-    auto f = BuildFrame(*module_.Framing, {module_.ReadLetter}, {});
-    c.SendBytes(f.data(), (int)f.size());
-    AnswerPending = true;
-    return;
-  }
-  if (c.PendingInput() < 1) return;
-  uint8_t b = 0;
-  if (c.ReceiveBytes(&b, 1) != 1) return;
-  if (Buffer.size() < 10) Buffer += (char)b;
-  if (b != kEot) return;
-  TakeAnswer(Buffer);
-  AnswerPending = false;
-  Buffer.clear();
-}
+std::string TElvFramedInPort::BuildRequest() { return Text(BuildFrame(*module_.Framing, {module_.ReadLetter}, {})); }
 
 TCSI7002DOutPort::TCSI7002DOutPort() : TElvFramedOutPort(kCsi) {
   ClearPins();
@@ -104,7 +91,7 @@ void TELVInterfaceDOutPort::SimStart() {
   if (!HasCom(*this)) return;
   auto f = BuildFrame(*module_.Framing, {'S'}, {});
   Comm->SendBytes(f.data(), (int)f.size());
-  AckPending = true;
+  RequestPending = true;
 }
 
 TELVInterfaceDInPort::TELVInterfaceDInPort() : TElvFramedInPort(kPcIo) {
@@ -119,13 +106,9 @@ void TElvFramedDevice::InitComm() {
 }
 
 void TElvFramedDevice::MachEsJetzt() {
-  if (Phase == 0) {
-    OutPort().MachEsJetzt();
-    if (!OutPort().AckPending) Phase = 1;
-  } else {
-    InPort().MachEsJetzt();
-    if (!InPort().AnswerPending) Phase = 0;
-  }
+  TExchangePort& port = Phase == 0 ? (TExchangePort&)OutPort() : InPort();
+  port.MachEsJetzt();
+  if (!port.RequestPending) Phase = 1 - Phase;
 }
 
 void TElvFramedDevice::RecordFields(TRecordFields& f) {
@@ -157,9 +140,9 @@ void TCSI7002::SimStart() {
 
 void TCSI7002::ResetPins() {
   OutPort().LastWord = -1;
-  OutPort().AckPending = false;
-  InPort().AnswerPending = false;
-  InPort().Buffer.clear();
+  OutPort().RequestPending = false;
+  InPort().RequestPending = false;
+  InPort().Frame.clear();
   Phase = 0;
 }
 
@@ -182,8 +165,8 @@ TELVInterface::TELVInterface() : TElvFramedDevice(Row) {
 
 void TELVInterface::SimStart() {
   Phase = 0;
-  InPort().AnswerPending = false;
-  InPort().Buffer.clear();
+  InPort().RequestPending = false;
+  InPort().Frame.clear();
   OutPort().LastWord = -1;
   TSerialInterface::SimStart();
 }

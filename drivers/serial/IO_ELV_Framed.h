@@ -3,6 +3,7 @@
 // the CSI 7002 (eight relays, eight inputs) and the PC-IO 16 (sixteen outputs, sixteen
 // inputs). Each alternates between its output and its input exchange, so that only one is open
 // at a time; every exchange ends with EOT from the module, read one byte per step.
+#include "drivers/meters/Mm_srial.h"
 #include "drivers/serial/Framing.h"
 #include "drivers/serial/SerialDevice.h"
 
@@ -13,30 +14,28 @@ struct TElvFramedModule {
   int OutputBytes;  // 1: CSI 7002, 2: PC-IO 16
 };
 
-class TElvFramedOutPort : public TSerialDOutPort {
+// The outputs go out when they changed; the module's EOT ends the exchange.
+class TElvFramedOutPort : public TExchangePort {
 public:
-  explicit TElvFramedOutPort(const TElvFramedModule& module) : module_(module) {}
+  explicit TElvFramedOutPort(const TElvFramedModule& module);
   int LastWord = -1;
-  bool AckPending = false;
-  void MachEsJetzt() override;
   // The set-outputs frame of a word.
   std::vector<uint8_t> Frame(int word) const;
 
 protected:
+  std::string BuildRequest() override;
   const TElvFramedModule& module_;
 };
 
-class TElvFramedInPort : public TSerialDInPort {
+// The read command; the answer (start byte, stuffed data, EOT) sets the inputs.
+class TElvFramedInPort : public TExchangePort {
 public:
-  explicit TElvFramedInPort(const TElvFramedModule& module) : module_(module) {}
-  bool AnswerPending = false;
-  std::string Buffer;  // at most 10 characters
-  void MachEsJetzt() override;
-  // Decodes a complete answer (start byte first, EOT last) onto the pins; false when it is
-  // not one.
-  bool TakeAnswer(const std::string& answer);
+  explicit TElvFramedInPort(const TElvFramedModule& module);
+  // The pins of a complete answer (start byte first, EOT last); none when it is not one.
+  TFrameValues Decode(std::string_view answer) const override;
 
 protected:
+  std::string BuildRequest() override;
   const TElvFramedModule& module_;
 };
 
