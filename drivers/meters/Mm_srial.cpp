@@ -316,6 +316,12 @@ void TExchangePort::MachEsJetzt() {
     std::string r = BuildRequest();
     if (r.empty()) return;  // nothing to ask this step
     SendRequest(c, now, r);
+    if (row_->AnswerWaitMs) {
+      uint8_t quiet = NoMessages;
+      NoMessages = 1;
+      Delay(row_->AnswerWaitMs);
+      NoMessages = quiet;
+    }
     if (!row_->ReadWithRequest) return;
   }
   if (row_->ReadEveryMs) {
@@ -323,6 +329,7 @@ void TExchangePort::MachEsJetzt() {
     LastRead = now;
   }
   Collect(c);
+  if (row_->AnswerWaitMs) RequestPending = false;
   if (row_->TimeoutMs && RequestPending) {
     now = hwclock::TickCount();
     uint64_t since = now >= Mark ? now - Mark : Mark - now;

@@ -148,6 +148,8 @@ struct TExchangeRow {
   bool ReadWithRequest = false;     // the step that asks reads too, and its frame goes on
   uint32_t TimeoutMs = 0;      // no byte for longer than this after the request: ask again (0: never)
   uint32_t PauseMs = 0;        // the step waits this long after a frame (Delay)
+  uint32_t AnswerWaitMs = 0;   // the step waits this long after its request, window messages off,
+                               // and the exchange ends with the step: the next one asks again
   uint32_t ReadEveryMs = 0;    // the line is read at most this often (0: every step)
   uint32_t RequestEveryMs = 0; // the request goes out this often, answered or not (0: after each frame)
   bool OnlyAnswers = false;    // a frame while nothing is asked is dropped
