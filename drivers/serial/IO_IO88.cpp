@@ -45,36 +45,29 @@ void TIO88DOutPort::MachEsJetzt() {
   QuietDelay(*this, 10);
 }
 
-TIO88DInPort::TIO88DInPort() {
-  ClearPins();
+namespace {
+constexpr TExchangeRow kInputExchange{
+    .Request = "\x02I\x03",
+    .Frame = {.EndBytes = "\x03", .Cap = 64, .Overflow = TFrameOverflow::KeepHead},
+    .ReadMax = 1 << 20,
+    .ReadWithRequest = true,
+    .AnswerWaitMs = 10,
+    .Decode = &Io88InputPins};
+}  // namespace
+
+TIO88DInPort::TIO88DInPort() : TExchangePort(kInputExchange) {
   Name = ByLanguage("Digitaleing\xE4nge", "Digital inputs", "Entr\xE9" "es digitales");
   for (int n = 0; n < 8; ++n)
     AddPin(Translate("Eingang") + " " + std::to_string(n), "DI" + std::to_string(n), 0, 5, false);
   SetIsInput(true);
 }
 
-bool TIO88DInPort::TakeFrame(const std::string& frame) {
-  // STX "I" data ETX, the data byte possibly escaped; anything else is dropped.
+TFrameValues Io88InputPins(std::string_view frame, size_t pins) {
+  // Anything but STX "I" data ETX is dropped.
   std::span<const uint8_t> bytes((const uint8_t*)frame.data(), frame.size());
   auto f = ParseFrame(kStxEtxFraming, bytes, 1);
-  if (!f || f->Body.size() != 2 || f->Body[0] != 'I') return false;
-  SetPinsFromBits16(f->Body[1]);
-  return true;
-}
-
-void TIO88DInPort::MachEsJetzt() {
-  if (!HasCom(*this)) return;
-  TCate& c = *Comm;
-  auto request = BuildFrame(kStxEtxFraming, {'I'}, {});
-  c.SendBytes(request.data(), (int)request.size());
-  QuietDelay(*this, 10);
-  uint8_t b = 0;
-  while (c.PendingInput() > 0 && c.ReceiveBytes(&b, 1) == 1) {
-    if (RxBuffer.size() < 64) RxBuffer += (char)b;
-    if (b != 0x03) continue;
-    TakeFrame(RxBuffer);
-    RxBuffer.clear();
-  }
+  if (!f || f->Body.size() != 2 || f->Body[0] != 'I') return {};
+  return BitsToPins(f->Body[1], pins);
 }
 
 TIO88::TIO88() : TSerialInterface(Row) {

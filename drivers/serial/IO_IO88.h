@@ -5,6 +5,7 @@
 // and no window messages run.
 #include <string>
 
+#include "drivers/meters/Mm_srial.h"
 #include "drivers/serial/SerialDevice.h"
 
 class TIO88DOutPort : public TSerialDOutPort {
@@ -15,13 +16,13 @@ public:
   void SimStart() override;
 };
 
-class TIO88DInPort : public TSerialDInPort {
+// The pins of a received frame (STX "I" data ETX, the data byte possibly escaped).
+TFrameValues Io88InputPins(std::string_view frame, size_t pins);
+
+// Asks every turn and takes what came in its 10 ms wait; a frame may end in a later turn.
+class TIO88DInPort : public TExchangePort {
 public:
   TIO88DInPort();
-  std::string RxBuffer;
-  void MachEsJetzt() override;
-  // One received frame (STX ... ETX); true when it set the inputs.
-  bool TakeFrame(const std::string& frame);
 };
 
 class TIO88 : public TSerialInterface {
