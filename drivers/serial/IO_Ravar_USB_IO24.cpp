@@ -17,9 +17,14 @@ const TDeviceClass TRavar_USB_IO24::Row{
 
 namespace {
 constexpr TLineSettings kLine{.Baud = TBaudRate::b9600};
-}
 
-TRavar_USB_IO24_Port::TRavar_USB_IO24_Port(char letter) : PortLetter(letter) {
+// Only the last of several waiting bytes counts.
+TFrameValues LastByteBits(std::string_view bytes, size_t pins) { return BitsToPins((uint8_t)bytes.back(), pins); }
+constexpr TExchangeRow kInputExchange{
+    .BuildsRequest = true, .Frame = {.Length = 1}, .ReadMax = 1 << 20, .Decode = &LastByteBits};
+}  // namespace
+
+TRavar_USB_IO24_Port::TRavar_USB_IO24_Port(char letter) : TExchangePort(kInputExchange), PortLetter(letter) {
   Name = std::string("Port ") + letter;
   for (int n = 0; n < 8; ++n)
     AddPin("Port " + std::string(1, letter) + "; Bit " + std::to_string(n), std::string(1, letter) + std::to_string(n),
@@ -28,7 +33,7 @@ TRavar_USB_IO24_Port::TRavar_USB_IO24_Port(char letter) : PortLetter(letter) {
 }
 
 void TRavar_USB_IO24_Port::SimStart() {
-  TSerialPort::SimStart();
+  TExchangePort::SimStart();
   if (!HasCom(*this)) return;
   ApplyLine(*Comm, kLine);
   uint8_t command[3] = {'!', (uint8_t)PortLetter, uint8_t(IsInput ? 0xFF : 0x00)};
@@ -36,9 +41,9 @@ void TRavar_USB_IO24_Port::SimStart() {
 }
 
 void TRavar_USB_IO24_Port::ResetPins() {
-  TSerialPort::ResetPins();
+  TExchangePort::ResetPins();
   LastBits = 0xFF;
-  AwaitingAnswer = false;
+  RequestPending = false;
 }
 
 TRavar_USB_IO24::TRavar_USB_IO24() : TSerialInterface(Row) {
@@ -92,24 +97,9 @@ void TRavar_USB_IO24::MachEsJetzt() {
   }
   TRavar_USB_IO24_Port& p = Port(CurrentPort);
   if (p.IsInput) {
-    if (!p.AwaitingAnswer) {
-      if (HasCom(p)) {
-        p.AwaitingAnswer = true;
-        SendByte(*p.Comm, uint8_t(p.PortLetter - 'A' + 'a'));
-      }
-      return;
-    }
-    // Only the last of several waiting bytes counts.
-    uint8_t b[256], last = 0;
-    int n = 0;
-    bool any = false;
-    while ((n = p.Comm->ReceiveBytes(b, sizeof b)) > 0) {
-      last = b[n - 1];
-      any = true;
-    }
-    if (!any) return;
-    p.SetPinsFromBits16(last);
-    p.AwaitingAnswer = false;
+    if (!HasCom(p) && !p.RequestPending) return;
+    p.MachEsJetzt();
+    if (p.RequestPending) return;
   }
   CurrentPort = CurrentPort >= 2 ? 0 : CurrentPort + 1;
 }

@@ -5,19 +5,23 @@
 // one-byte answer is taken in a later step).
 #include <memory>
 
+#include "drivers/meters/Mm_srial.h"
 #include "drivers/serial/SerialDevice.h"
 
 template <class C>
 struct TFieldTable;
 
-class TRavar_USB_IO24_Port : public TSerialPort {
+// As an input: its lower-case letter asks, and the last byte of what came sets the bits.
+class TRavar_USB_IO24_Port : public TExchangePort {
 public:
   explicit TRavar_USB_IO24_Port(char letter);
   char PortLetter;
   uint8_t LastBits = 0xFF;
-  bool AwaitingAnswer = false;
   void SimStart() override;
   void ResetPins() override;
+
+protected:
+  std::string BuildRequest() override { return std::string(1, char(PortLetter - 'A' + 'a')); }
 };
 
 class TRavar_USB_IO24 : public TSerialInterface {
