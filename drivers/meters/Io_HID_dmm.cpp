@@ -12,7 +12,7 @@
 #include "services/Translate.h"
 
 namespace {
-const THidMeterName kNames[] = {
+const TMeterName kNames[] = {
     {"Multimeter M-3890D USB", 0},
     {"VC920 (@USB via Voltcraft 121598)", 1},
     {"VC960 (@USB via Voltcraft 121598)", 1},
@@ -23,32 +23,14 @@ const THidMeterName kNames[] = {
 };
 }  // namespace
 
-std::span<const THidMeterName> HidMeterNames() { return kNames; }
+std::span<const TMeterName> HidMeterNames() { return kNames; }
 
 // ---- the port ----
-
-THIDDMMInPort::THIDDMMInPort() {
-  Name = ByLanguage("DMM-Kan\xE4le", "DMM channels", "Canaux DMM");
-  SetIsInput(true);
-}
 
 void THIDDMMInPort::SetHandle(int handle) {
   THIDPort::SetHandle(handle);
   if (Parser) Parser->Handle = handle;
 }
-
-void THIDDMMInPort::RebuildChannels() {
-  ClearPins();
-  if (Parser)
-    for (int i = 0; i < Parser->KanalAnz(); ++i)
-      AddPin(Parser->ChannelNames[(size_t)i], Parser->ChannelShortNames[(size_t)i], 0, 5.0L, true);
-  AddPin("Error", "ERR", 0, 5.0L, true);
-  SetIsInput(true);
-}
-
-Extended THIDDMMInPort::GetInputValue(int index) { return Parser ? Parser->PortPinValue(index) : 0; }
-
-int64_t THIDDMMInPort::GetInputStamp(int) { return timing::Time().Counter(); }
 
 // ---- the device ----
 
@@ -84,16 +66,9 @@ std::unique_ptr<THIDMultimeter> THID_DMM::CreateMeterParser(int type) {
   return p ? std::move(p) : CreateHidMeterParser(0);
 }
 
-int THID_DMM::DeviceTypeOfName(const std::string& name) {
-  for (const THidMeterName& n : kNames)
-    if (name == n.Name) return n.Type;
-  return 0;
-}
+int THID_DMM::DeviceTypeOfName(const std::string& name) { return MeterTypeOfName(kNames, name, 0); }
 
-void THID_DMM::FillDeviceNames(std::vector<std::string>& list) {
-  list.clear();
-  for (const THidMeterName& n : kNames) list.push_back(n.Name);
-}
+void THID_DMM::FillDeviceNames(std::vector<std::string>& list) { ListMeterNames(kNames, list); }
 
 void THID_DMM::SetMeterType(int type) {
   MeterType = type;

@@ -8,18 +8,13 @@
 #include <vector>
 
 #include "drivers/meters/IO_HID.h"
+#include "drivers/meters/MeterChoice.h"
 #include "drivers/meters/Mm_HIDmulti.h"
 #include "services/FieldBinding.h"
 
-class THIDDMMInPort : public THIDPort {
+class THIDDMMInPort : public TMeterInPort<THIDPort, THIDMultimeter> {
 public:
-  THIDDMMInPort();
-  std::unique_ptr<THIDMultimeter> Parser;
   void SetHandle(int handle) override;
-  // The parser's channels, then "Error".
-  void RebuildChannels();
-  Extended GetInputValue(int index) override;
-  int64_t GetInputStamp(int index) override;
 };
 
 class THID_DMM : public THIDInterface {
@@ -55,9 +50,5 @@ protected:
   bool SteppedWithoutDevice() const override { return true; }
 };
 
-struct THidMeterName {
-  const char* Name;
-  int Type;
-};
 // The meter names in list order, with their HID meter types.
-std::span<const THidMeterName> HidMeterNames();
+std::span<const TMeterName> HidMeterNames();

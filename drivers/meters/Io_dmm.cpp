@@ -46,26 +46,6 @@ const TDeviceClass TDMMInterface::Row{
     .LibraryOrder = 1,
 };
 
-// ---- the port --------------------------------------------------------------------------------
-
-TDMMInPort::TDMMInPort() {
-  Name = ByLanguage("DMM-Kan\xE4le", "DMM channels", "Canaux DMM");
-  SetIsInput(true);
-}
-
-void TDMMInPort::RebuildChannels() {
-  ClearPins();
-  if (Parser)
-    for (int i = 0; i < Parser->KanalAnz(); ++i)
-      AddPin(Parser->ChannelNames[(size_t)i], Parser->ChannelShortNames[(size_t)i], 0, 5.0L, true);
-  AddPin("Error", "ERR", 0, 5.0L, true);
-  SetIsInput(true);
-}
-
-Extended TDMMInPort::GetInputValue(int index) { return Parser ? Parser->PortPinValue(index) : 0; }
-
-int64_t TDMMInPort::GetInputStamp(int) { return timing::Time().Counter(); }
-
 // ---- the device ------------------------------------------------------------------------------
 
 TDMMInterface::TDMMInterface() : TDMMInterface(Row) {}
@@ -99,16 +79,9 @@ TDMMInterface::~TDMMInterface() {
   }
 }
 
-void TDMMInterface::FillDeviceNames(std::vector<std::string>& list) {
-  list.clear();
-  for (const auto& n : kNames) list.push_back(n.Name);
-}
+void TDMMInterface::FillDeviceNames(std::vector<std::string>& list) { ListMeterNames(kNames, list); }
 
-int TDMMInterface::DeviceTypeOfName(const std::string& name) {
-  for (const auto& n : kNames)
-    if (name == n.Name) return n.Type;
-  return 0;
-}
+int TDMMInterface::DeviceTypeOfName(const std::string& name) { return MeterTypeOfName(kNames, name, 0); }
 
 std::unique_ptr<TSerialMultimeter> TDMMInterface::CreateMeterParser(int type) {
   const TMeterType& row = MeterTypeRow(type);
@@ -239,16 +212,9 @@ THygrotecInterface::THygrotecInterface() : TDMMInterface(Row) {
   BecomeVariant("Hygrometer 8711", ByLanguage("Kan\xE4le", "channels", "canaux"), 10);
 }
 
-int THygrotecInterface::DeviceTypeOfName(const std::string& name) {
-  for (const auto& n : kHygrotecNames)
-    if (name == n.Name) return n.Type;
-  return 10;
-}
+int THygrotecInterface::DeviceTypeOfName(const std::string& name) { return MeterTypeOfName(kHygrotecNames, name, 10); }
 
-void THygrotecInterface::FillDeviceNames(std::vector<std::string>& list) {
-  list.clear();
-  for (const auto& n : kHygrotecNames) list.push_back(n.Name);
-}
+void THygrotecInterface::FillDeviceNames(std::vector<std::string>& list) { ListMeterNames(kHygrotecNames, list); }
 
 const TDeviceClass TTrumeter::Row{
     .Name = "TTrumeter",

@@ -8,22 +8,10 @@
 #include <vector>
 
 #include "comm/Io_srial.h"
+#include "drivers/meters/MeterChoice.h"
 #include "drivers/meters/Mm_srial.h"
 
-class TDMMInPort : public TSerialPort {
-public:
-  TDMMInPort();
-  std::unique_ptr<TSerialMultimeter> Parser;
-  // The parser's channels, then "Error".
-  void RebuildChannels();
-  Extended GetInputValue(int index) override;
-  int64_t GetInputStamp(int index) override;
-};
-
-struct TMeterName {
-  const char* Name;
-  int Type;
-};
+class TDMMInPort : public TMeterInPort<TSerialPort, TSerialMultimeter> {};
 
 class TDMMInterface : public TSerialInterface {
 public:

@@ -1,13 +1,56 @@
 #pragma once
-// The meter row of a multimeter device's dialog, shared by the serial and the USB meters: the
-// row shows the device's name among the class's names (the first when it is not listed), and OK
-// takes the chosen name with the meter type it stands for.
+// What the serial and the USB multimeter devices share: their name lists, the input port that
+// shows the parser's channels, and the meter row of the dialog.
 #include <algorithm>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "platform/TimeSource.h"
 #include "services/FieldBinding.h"
+#include "services/Translate.h"
 
+// A meter of a device's list and the parser type it stands for.
+struct TMeterName {
+  const char* Name;
+  int Type;
+};
+// The type of a listed name; `fallback` for a name not in the list.
+inline int MeterTypeOfName(std::span<const TMeterName> names, const std::string& name, int fallback) {
+  for (const TMeterName& n : names)
+    if (name == n.Name) return n.Type;
+  return fallback;
+}
+inline void ListMeterNames(std::span<const TMeterName> names, std::vector<std::string>& list) {
+  list.clear();
+  for (const TMeterName& n : names) list.push_back(n.Name);
+}
+
+// The input port of a meter device: the parser's channels, then "Error", read from the parser
+// (whose values are whole at every step, so every read is stamped now).
+template <class Base, class Meter>
+class TMeterInPort : public Base {
+public:
+  TMeterInPort() {
+    this->Name = ByLanguage("DMM-Kan\xE4le", "DMM channels", "Canaux DMM");
+    this->SetIsInput(true);
+  }
+  std::unique_ptr<Meter> Parser;
+  void RebuildChannels() {
+    this->ClearPins();
+    if (Parser)
+      for (int i = 0; i < Parser->KanalAnz(); ++i)
+        this->AddPin(Parser->ChannelNames[(size_t)i], Parser->ChannelShortNames[(size_t)i], 0, 5.0L, true);
+    this->AddPin("Error", "ERR", 0, 5.0L, true);
+    this->SetIsInput(true);
+  }
+  Extended GetInputValue(int index) override { return Parser ? Parser->PortPinValue(index) : 0; }
+  int64_t GetInputStamp(int) override { return timing::Time().Counter(); }
+};
+
+// The meter row: it shows the device's name among the class's names (the first when it is not
+// listed), and OK takes the chosen name with the meter type it stands for.
 template <class T>
 TField<T> MeterNameField(std::vector<std::string> T::*names, int width) {
   return TFieldOf<T>::None(
