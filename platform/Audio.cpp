@@ -27,8 +27,7 @@ Backend& Current() {
   return alsa;
 }
 
-ScopedBackend::ScopedBackend(Backend& b) : old_(g_current) { g_current = &b; }
-ScopedBackend::~ScopedBackend() { g_current = old_; }
+Backend*& BackendSlot() { return g_current; }
 
 bool ReadWav(const std::string& path, WavData& out, std::string& error) {
   std::ifstream f(std::filesystem::path(path), std::ios::binary);

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ScopedBackend.h"
+
 namespace audio {
 
 constexpr int kRate = 44100;
@@ -56,16 +58,9 @@ public:
 };
 
 Backend& Current();
-class ScopedBackend {
-public:
-  explicit ScopedBackend(Backend& b);
-  ~ScopedBackend();
-  ScopedBackend(const ScopedBackend&) = delete;
-  ScopedBackend& operator=(const ScopedBackend&) = delete;
-
-private:
-  Backend* old_;
-};
+// Where the back end in use is kept; a ScopedBackend puts a test's there for its scope.
+Backend*& BackendSlot();
+using ScopedBackend = TScopedBackend<Backend, &BackendSlot>;
 
 // The sample data of a PCM WAV file (8 or 16 bits, any rate and channel count).
 struct WavData {

@@ -152,8 +152,7 @@ Backend*& Slot() {
 
 Backend& Current() { return *Slot(); }
 
-ScopedBackend::ScopedBackend(Backend& b) : old_(Slot()) { Slot() = &b; }
-ScopedBackend::~ScopedBackend() { Slot() = old_; }
+Backend*& BackendSlot() { return Slot(); }
 
 std::string PermissionHint(uint16_t vendorId, uint16_t productId) {
   char rule[200];

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ScopedBackend.h"
+
 namespace hid {
 
 struct DeviceEntry {
@@ -45,14 +47,9 @@ public:
 
 // The back end in use (hidapi unless a test installed another).
 Backend& Current();
-class ScopedBackend {
-public:
-  explicit ScopedBackend(Backend& b);
-  ~ScopedBackend();
-
-private:
-  Backend* old_;
-};
+// Where the back end in use is kept; a ScopedBackend puts a test's there for its scope.
+Backend*& BackendSlot();
+using ScopedBackend = TScopedBackend<Backend, &BackendSlot>;
 
 // The text a user needs when a device may not be opened: the udev rule that grants access.
 std::string PermissionHint(uint16_t vendorId, uint16_t productId);

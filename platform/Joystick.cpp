@@ -165,6 +165,8 @@ TLister SetLister(TLister lister) {
   return old;
 }
 
+TBackend*& BackendSlot() { return InstalledBackend(); }
+
 TBackend* SetBackend(TBackend* backend) {
   TBackend* old = InstalledBackend();
   InstalledBackend() = backend;

@@ -16,6 +16,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/ScopedBackend.h"
+
 namespace joystick {
 
 // The most joysticks the system numbers.
@@ -53,16 +55,9 @@ TLister SetLister(TLister lister);
 // Replaces the back end (null: the kernel's again); returns the one installed before.
 TBackend* SetBackend(TBackend* backend);
 
-class ScopedBackend {
-public:
-  explicit ScopedBackend(TBackend& b) : previous_(SetBackend(&b)) {}
-  ~ScopedBackend() { SetBackend(previous_); }
-  ScopedBackend(const ScopedBackend&) = delete;
-  ScopedBackend& operator=(const ScopedBackend&) = delete;
-
-private:
-  TBackend* previous_;
-};
+// Where the back end in use is kept; a ScopedBackend puts a test's there for its scope.
+TBackend*& BackendSlot();
+using ScopedBackend = TScopedBackend<TBackend, &BackendSlot>;
 
 // Controllers in memory: a test plugs them in, moves them and counts the polls.
 class FakeJoysticks : public TBackend {

@@ -44,8 +44,7 @@ Backend& Current() {
   return alsa;
 }
 
-ScopedBackend::ScopedBackend(Backend& b) : old_(g_current) { g_current = &b; }
-ScopedBackend::~ScopedBackend() { g_current = old_; }
+Backend*& BackendSlot() { return g_current; }
 
 // ---- ALSA ---------------------------------------------------------------------------------
 

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ScopedBackend.h"
+
 namespace midi {
 
 using Handle = int;
@@ -54,16 +56,9 @@ int DataBytes(uint8_t status);
 
 // The back end in use (ALSA unless a test installed another).
 Backend& Current();
-class ScopedBackend {
-public:
-  explicit ScopedBackend(Backend& b);
-  ~ScopedBackend();
-  ScopedBackend(const ScopedBackend&) = delete;
-  ScopedBackend& operator=(const ScopedBackend&) = delete;
-
-private:
-  Backend* old_;
-};
+// Where the back end in use is kept; a ScopedBackend puts a test's there for its scope.
+Backend*& BackendSlot();
+using ScopedBackend = TScopedBackend<Backend, &BackendSlot>;
 
 // ALSA's sequencer. Without /dev/snd/seq (or permission for it) it lists no devices and opens
 // nothing; `Problem` then says why.

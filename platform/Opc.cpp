@@ -73,8 +73,7 @@ Backend& Current() {
   return ua;
 }
 
-ScopedBackend::ScopedBackend(Backend& b) : old_(g_current) { g_current = &b; }
-ScopedBackend::~ScopedBackend() { g_current = old_; }
+Backend*& BackendSlot() { return g_current; }
 
 std::vector<std::string> FakeOpc::ListServers(const std::string& host) {
   std::vector<std::string> out;

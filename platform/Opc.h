@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ScopedBackend.h"
+
 namespace opc {
 
 constexpr int kOk = 0;
@@ -56,16 +58,9 @@ public:
 };
 
 Backend& Current();
-class ScopedBackend {
-public:
-  explicit ScopedBackend(Backend& b);
-  ~ScopedBackend();
-  ScopedBackend(const ScopedBackend&) = delete;
-  ScopedBackend& operator=(const ScopedBackend&) = delete;
-
-private:
-  Backend* old_;
-};
+// Where the back end in use is kept; a ScopedBackend puts a test's there for its scope.
+Backend*& BackendSlot();
+using ScopedBackend = TScopedBackend<Backend, &BackendSlot>;
 
 // OPC UA binary over TCP.
 class UaBackend : public Backend {

@@ -171,8 +171,7 @@ std::string IdText(const std::pair<uint16_t, uint16_t>& id) {
 }  // namespace
 
 Backend& Current() { return *Slot(); }
-ScopedBackend::ScopedBackend(Backend& b) : old_(Slot()) { Slot() = &b; }
-ScopedBackend::~ScopedBackend() { Slot() = old_; }
+Backend*& BackendSlot() { return Slot(); }
 
 std::string NameFamily(const std::string& name, int* index) {
   size_t end = name.size();

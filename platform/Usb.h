@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ScopedBackend.h"
+
 namespace usb {
 
 struct DeviceEntry {
@@ -54,14 +56,9 @@ public:
 
 // The back end in use (libusb unless a test installed another).
 Backend& Current();
-class ScopedBackend {
-public:
-  explicit ScopedBackend(Backend& b);
-  ~ScopedBackend();
-
-private:
-  Backend* old_;
-};
+// Where the back end in use is kept; a ScopedBackend puts a test's there for its scope.
+Backend*& BackendSlot();
+using ScopedBackend = TScopedBackend<Backend, &BackendSlot>;
 
 // ---- device names ----
 
