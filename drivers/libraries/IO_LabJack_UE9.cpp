@@ -228,7 +228,7 @@ const TFieldTable<TLabJack_UE9>& TLabJack_UE9::Fields() {
 
 TLabJack_UE9::TLabJack_UE9() : TLabJack_UE9(Row) {}
 
-TLabJack_UE9::TLabJack_UE9(const TDeviceClass& row) : TIOInterface(row) {
+TLabJack_UE9::TLabJack_UE9(const TDeviceClass& row) : TLabJackUD(row) {
   Library().Load();  // silent: the dialog and the start announce a missing library
   StreamVersion = 2;
   AIn = &AddPort<TLabJack_UE9AINPort>();
@@ -254,13 +254,7 @@ int TLabJack_UE9::ShowKonfigDialog() {
 }
 
 void TLabJack_UE9::getKonfigData() {
-  TIOInterface::getKonfigData();
-  SetPinEditorPorts();
-  PinPortDlg().PinEdit.OnConfigurePin = [this](TPinEdit& e) {
-    if (!e.CurrentPin) return;
-    ConfigurePin(*e.CurrentPin);
-    e.ShowPin(e.CurrentPin);
-  };
+  GetPinEditor();
   KonfigSheet().AddCaptionProp("(@USB: Local ID)   (@Ethernet: IP)");
   AddKonfigRow(Fields(), "Address");
 }
@@ -308,19 +302,7 @@ int TLabJack_UE9::ConfigurePin(TPin& pin) {
 }
 
 void TLabJack_UE9::SimStart() {
-  LastReset0 = LastReset1 = false;
-  PropagateBaseAddress();
-  opened_ = false;
-  for (auto& p : Ports) static_cast<TLJPort&>(*p).Opened = false;
-  if (!RequireDeviceLibrary()) return;  // idle for the run
-  Open(9, Address, LJHandle);
-  for (auto& p : Ports) {
-    auto& port = static_cast<TLJPort&>(*p);
-    port.LJHandle = LJHandle;
-    port.Opened = true;
-  }
-  opened_ = true;
-  EPut(LJHandle, kPinConfigReset, 0, 0, 0);
+  if (!OpenModule(9)) return;
   if (Counter0Enabled) AddRequest(LJHandle, kCounterEnable, 0, 1.0);
   if (Counter1Enabled) AddRequest(LJHandle, kCounterEnable, 1, 1.0);
   for (int i = 0; i < std::min(NumberOfTimers, 6); ++i)
@@ -362,15 +344,6 @@ void TLabJack_UE9::RecordFields(TRecordFields& f) {
   if (f.Reading() && ReadVersion < 2) Address = std::to_string(BaseAddress);
   else f.Fields(*this, Fields());
   if (f.Reading()) PropagateBaseAddress();
-}
-
-void TLabJack_UE9::WriteIni(TIniFile& ini, const std::string& section) {
-  ini.WriteString(section, "Name", Name);
-  ini.WriteString(section, "ADDRESS", Address);
-}
-
-void TLabJack_UE9::ReadIni(TIniFile& ini, const std::string& section) {
-  Address = ini.ReadString(section, "ADDRESS", "0");
 }
 
 // ---- the module with timers and counters ---------------------------------------------------

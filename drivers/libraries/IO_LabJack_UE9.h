@@ -9,20 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "drivers/libraries/io_LabJack_U3.h"
 #include "hardware/DeviceClass.h"
 #include "hardware/Io_ports.h"
 
 class TLabJack_UE9;
 
-class TLJPort : public TIOPort {
+// A UE9 port: its pins' first library channel.
+class TUE9Port : public TLJPort {
 public:
-  virtual void QueueRequests() {}
   int32_t ChannelBase = 0;
-  int32_t LJHandle = 0;
-  bool Opened = false;  // the module was opened at the last start (the library is there)
 };
 
-class TLabJack_UE9AINPort : public TLJPort {
+class TLabJack_UE9AINPort : public TUE9Port {
 public:
   TLabJack_UE9AINPort();
   void SimStart() override;
@@ -31,7 +30,7 @@ public:
 };
 
 // One digital port, chosen by its letter: 'F', 'E', 'C' or 'M'.
-class TLJDigitalPort : public TLJPort {
+class TLJDigitalPort : public TUE9Port {
 public:
   explicit TLJDigitalPort(char letter);
   void QueueRequests() override;
@@ -50,7 +49,7 @@ public:
   void MachEsJetzt() override {}
 };
 
-class TLabJack_UE9CounterTimerPort : public TLJPort {
+class TLabJack_UE9CounterTimerPort : public TUE9Port {
 public:
   explicit TLabJack_UE9CounterTimerPort(TLabJack_UE9& device);
   void QueueRequests() override;
@@ -69,7 +68,7 @@ private:
   TLabJack_UE9& device_;
 };
 
-class TLabJack_UE9 : public TIOInterface {
+class TLabJack_UE9 : public TLabJackUD<TLabJack_UE9> {
 public:
   static const TDeviceClass Row;
   TLabJack_UE9();
@@ -80,8 +79,6 @@ public:
   void RecordFields(TRecordFields& f) override;
   void SimStart() override;
   int ShowKonfigDialog() override;
-  void WriteIni(TIniFile& ini, const std::string& section) override;
-  void ReadIni(TIniFile& ini, const std::string& section) override;
   static const TFieldTable<TLabJack_UE9>& Fields();
 
   // The UE9 pin dialog: range and polarity of an analogue input, direction of a digital line.
@@ -105,9 +102,6 @@ public:
 
 protected:
   explicit TLabJack_UE9(const TDeviceClass& row);
-
-private:
-  bool opened_ = false;
 };
 
 class TLabJack_UE9_Timer_Counter : public TLabJack_UE9 {

@@ -379,7 +379,7 @@ const TFieldTable<TLabJack_U3>& TLabJack_U3::Fields() {
   return table;
 }
 
-TLabJack_U3::TLabJack_U3() : TIOInterface(Row) {
+TLabJack_U3::TLabJack_U3() : TLabJackUD(Row) {
   Library().Load();  // silent: the dialog and the start announce a missing library
   TPort = &AddPort<TU3FlexiblePort>('T');
   BPort = &AddPort<TU3FlexiblePort>('B');
@@ -406,13 +406,7 @@ int TLabJack_U3::ShowKonfigDialog() {
 }
 
 void TLabJack_U3::getKonfigData() {
-  TIOInterface::getKonfigData();
-  SetPinEditorPorts();
-  PinPortDlg().PinEdit.OnConfigurePin = [this](TPinEdit& e) {
-    if (!e.CurrentPin) return;
-    ConfigurePin(*e.CurrentPin);
-    e.ShowPin(e.CurrentPin);
-  };
+  GetPinEditor();
   TPropSheet& s = KonfigSheet();
   s.AddCaptionProp("Local ID");
   AddKonfigRow(Fields(), "Address");
@@ -482,19 +476,7 @@ void TLabJack_U3::SetLineReserved(int line, bool reserved) {
 }
 
 void TLabJack_U3::SimStart() {
-  LastReset0 = LastReset1 = false;
-  PropagateBaseAddress();
-  opened_ = false;
-  for (auto& p : Ports) static_cast<TU3FlexiblePort&>(*p).Opened = false;
-  if (!RequireDeviceLibrary()) return;  // idle for the run
-  Open(3, Address, LJHandle);
-  for (auto& p : Ports) {
-    auto& port = static_cast<TU3FlexiblePort&>(*p);
-    port.LJHandle = LJHandle;
-    port.Opened = true;
-  }
-  opened_ = true;
-  EPut(LJHandle, kPinConfigReset, 0, 0, 0);
+  if (!OpenModule(3)) return;
   // A divisor clock leaves no room for counter 0.
   if (ClockBase >= 3) Counter0Enabled = false;
   AddRequest(LJHandle, kConfig, kPinOffset, PinOffset);
@@ -592,13 +574,4 @@ void TLabJack_U3::RecordFields(TRecordFields& f) {
   TIOInterface::RecordFields(f);
   f.Fields(*this, Fields());
   if (f.Reading()) PropagateBaseAddress();
-}
-
-void TLabJack_U3::WriteIni(TIniFile& ini, const std::string& section) {
-  ini.WriteString(section, "Name", Name);
-  ini.WriteString(section, "ADDRESS", Address);
-}
-
-void TLabJack_U3::ReadIni(TIniFile& ini, const std::string& section) {
-  Address = ini.ReadString(section, "ADDRESS", "0");
 }

@@ -12,6 +12,8 @@
 
 #include "hardware/DeviceClass.h"
 #include "hardware/Io_ports.h"
+#include "hardware/Pin_edit.h"
+#include "services/IniFile.h"
 
 class TVendorLibrary;
 
@@ -80,24 +82,80 @@ const std::vector<std::string>& TimerModeNames();
 inline constexpr double kStepPauseMs = 0.3;
 }  // namespace labjackud
 
+// A port of a LabJack module: the module's handle, and whether it was opened at the last start.
+class TLJPort : public TIOPort {
+public:
+  virtual void QueueRequests() {}
+  int32_t LJHandle = 0;
+  bool Opened = false;  // the module was opened at the last start (the library is there)
+};
+
+// What the U3 and the UE9 (D) do alike, on D's address, handle and counter resets.
+template <class D>
+class TLabJackUD : public TIOInterface {
+public:
+  using TIOInterface::TIOInterface;
+  void WriteIni(TIniFile& ini, const std::string& section) override {
+    ini.WriteString(section, "Name", Name);
+    ini.WriteString(section, "ADDRESS", Self().Address);
+  }
+  void ReadIni(TIniFile& ini, const std::string& section) override {
+    Self().Address = ini.ReadString(section, "ADDRESS", "0");
+  }
+
+protected:
+  // A start up to the module's own configuration: the module of that type opened, the ports
+  // given its handle and its lines reset. False without the library: the device idles the run.
+  bool OpenModule(int32_t deviceType) {
+    D& d = Self();
+    d.LastReset0 = d.LastReset1 = false;
+    PropagateBaseAddress();
+    opened_ = false;
+    for (auto& p : Ports) static_cast<TLJPort&>(*p).Opened = false;
+    if (!d.RequireDeviceLibrary()) return false;
+    labjackud::Open(deviceType, d.Address, d.LJHandle);
+    for (auto& p : Ports) {
+      auto& port = static_cast<TLJPort&>(*p);
+      port.LJHandle = d.LJHandle;
+      port.Opened = true;
+    }
+    opened_ = true;
+    labjackud::EPut(d.LJHandle, labjackud::kPinConfigReset, 0, 0, 0);
+    return true;
+  }
+  // The dialog's pin editor, whose pins open the device's own pin dialog.
+  void GetPinEditor() {
+    TIOInterface::getKonfigData();
+    SetPinEditorPorts();
+    PinPortDlg().PinEdit.OnConfigurePin = [this](TPinEdit& e) {
+      if (!e.CurrentPin) return;
+      Self().ConfigurePin(*e.CurrentPin);
+      e.ShowPin(e.CurrentPin);
+    };
+  }
+
+  bool opened_ = false;
+
+private:
+  D& Self() { return static_cast<D&>(*this); }
+};
+
 // One port of the U3, told apart by its letter: 'T' timers and counters, 'B' buzzer, 'D' DACs,
 // 'C' fixed digital lines, 'F' and 'E' flexible lines.
-class TU3FlexiblePort : public TIOPort {
+class TU3FlexiblePort : public TLJPort {
 public:
   explicit TU3FlexiblePort(char letter);
   void SimStart() override;
   // ReadResults: the pins from the results of this step's GoOne.
   void MachEsJetzt() override;
-  void QueueRequests();
+  void QueueRequests() override;
   // The first library channel of the port's pins.
   int32_t ChannelBase() const;
 
   uint8_t PortLetter;
-  int32_t LJHandle = 0;
-  bool Opened = false;  // the module was opened at the last start (the library is there)
 };
 
-class TLabJack_U3 : public TIOInterface {
+class TLabJack_U3 : public TLabJackUD<TLabJack_U3> {
 public:
   static const TDeviceClass Row;
   TLabJack_U3();
@@ -109,8 +167,6 @@ public:
   void SimStart() override;
   void SimStop() override;
   int ShowKonfigDialog() override;
-  void WriteIni(TIniFile& ini, const std::string& section) override;
-  void ReadIni(TIniFile& ini, const std::string& section) override;
   static const TFieldTable<TLabJack_U3>& Fields();
 
   // The pin dialog of the selected pin, by its class; returns the dialog's result.
@@ -137,7 +193,4 @@ public:
 
   // Pins of the T port.
   enum { kCNT0, kCNT1, kRST0, kRST1, kT0R, kT1R, kT0V, kT1V };
-
-private:
-  bool opened_ = false;
 };
