@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "drivers/libraries/ListedDevices.h"
 #include "drivers/libraries/VendorLibraries.h"
 #include "services/IniFile.h"
 #include "services/Props.h"
@@ -182,18 +183,8 @@ void TRoboInterface::getKonfigData() {
   AddKonfigRow(Fields(), "Address", *DeviceNames);
 }
 
-// The device's number among those the library counted; a stored one beyond them shows as none.
 const TFieldTable<TRoboInterface>& TRoboInterface::Fields() {
-  using T = TRoboInterface;
-  static const TFieldTable<T> table{
-      TFieldOf<T>::None(
-          "Address",
-          [](const T& d) {
-            return d.DeviceNames && d.BaseAddress < d.DeviceNames->size() ? (int)d.BaseAddress : 0;
-          },
-          [](T& d, int v) { d.BaseAddress = Word(v); })
-          .ComboRow("Ger\xE4t", std::vector<std::string_view>{}, 250),
-  };
+  static const TFieldTable<TRoboInterface> table{ListedDeviceField<TRoboInterface>(250)};
   return table;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "drivers/libraries/ListedDevices.h"
 #include "drivers/libraries/VendorLibraries.h"
 #include "services/IniFile.h"
 #include "services/Props.h"
@@ -89,18 +90,8 @@ void TWarrior::getKonfigData() {
   AddKonfigRow(Fields(), "Address", *DeviceNames);
 }
 
-// The device's number among those the library counted; a stored one beyond them shows as none.
 const TFieldTable<TWarrior>& TWarrior::Fields() {
-  using T = TWarrior;
-  static const TFieldTable<T> table{
-      TFieldOf<T>::None(
-          "Address",
-          [](const T& d) {
-            return d.DeviceNames && d.BaseAddress < d.DeviceNames->size() ? (int)d.BaseAddress : 0;
-          },
-          [](T& d, int v) { d.BaseAddress = Word(v); })
-          .ComboRow("Ger\xE4t", std::vector<std::string_view>{}, 130),
-  };
+  static const TFieldTable<TWarrior> table{ListedDeviceField<TWarrior>(130)};
   return table;
 }
 
