@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "panel/framework/FrontplModel.h"
-#include "panel/framework/WebLinkKey.h"
+#include "weblink/WebLinkKey.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "services/Globals.h"

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "panel/framework/WebLink.h"
-#include "panel/framework/WebLinkProtocol.h"
+#include "weblink/WebLinkProtocol.h"
 
 class TFrontplatteModel;
 

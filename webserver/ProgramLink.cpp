@@ -2,8 +2,8 @@
 
 #include <QHostAddress>
 
-#include "panel/framework/WebLinkKey.h"
-#include "panel/framework/WebLinkProtocol.h"
+#include "weblink/WebLinkKey.h"
+#include "weblink/WebLinkProtocol.h"
 #include "webserver/HttpRequest.h"
 
 namespace web {

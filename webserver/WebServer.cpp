@@ -13,8 +13,8 @@
 #include <climits>
 #include <optional>
 
-#include "panel/framework/WebLinkKey.h"
-#include "panel/framework/WebLinkProtocol.h"
+#include "weblink/WebLinkKey.h"
+#include "weblink/WebLinkProtocol.h"
 #include "webserver/ProgramLink.h"
 
 namespace web {

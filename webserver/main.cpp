@@ -14,8 +14,8 @@
 #include <cstdio>
 #include <optional>
 
-#include "panel/framework/WebLinkKey.h"
-#include "panel/framework/WebLinkProtocol.h"
+#include "weblink/WebLinkKey.h"
+#include "weblink/WebLinkProtocol.h"
 #include "webserver/HttpRequest.h"
 #include "webserver/ProgramLink.h"
 #include "webserver/WebServer.h"

@@ -5,7 +5,7 @@
 
 #include "panel/framework/Design.h"
 #include "panel/framework/FrontplModel.h"
-#include "panel/framework/WebLinkProtocol.h"
+#include "weblink/WebLinkProtocol.h"
 #include "platform/Cp1252.h"
 #include "platform/Paths.h"
 #include "services/Desktop.h"

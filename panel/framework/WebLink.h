@@ -1,6 +1,6 @@
 #pragma once
 // The program's side of the web link: answers the web-server program's requests line by line
-// (panel/framework/WebLinkProtocol.h has the protocol). The session knows nothing of sockets: its
+// (weblink/WebLinkProtocol.h has the protocol). The session knows nothing of sockets: its
 // owner feeds it the lines that arrive and sends what it writes, on the GUI thread, so pages are
 // built and actions applied between the steps of the simulation, never during one.
 #include <functional>

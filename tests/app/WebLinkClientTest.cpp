@@ -14,9 +14,9 @@
 #include <sys/socket.h>
 
 #include "app/WebLinkClient.h"
-#include "panel/framework/WebLinkKey.h"
+#include "weblink/WebLinkKey.h"
 #include "panel/framework/FrontplModel.h"
-#include "panel/framework/WebLinkProtocol.h"
+#include "weblink/WebLinkProtocol.h"
 #include "services/Globals.h"
 #include "support/QtApp.h"
 #include "support/TempDir.h"

@@ -12,7 +12,7 @@
 #include "blocks/panel/BT_Schalter.h"
 #include "panel/framework/Design.h"
 #include "panel/framework/FrontplModel.h"
-#include "panel/framework/WebLinkProtocol.h"
+#include "weblink/WebLinkProtocol.h"
 #include "support/BoardRig.h"
 #include "support/TempDir.h"
 #include "webserver/WebDriver.h"

@@ -21,7 +21,7 @@
 
 #include <QByteArray>
 
-#include "panel/framework/WebLinkKey.h"
+#include "weblink/WebLinkKey.h"
 #include "support/LoopbackPeer.h"
 
 extern char** environ;

@@ -8,7 +8,7 @@
 #include "DesignTestSupport.h"
 #include "panel/framework/FrontplModel.h"
 #include "panel/framework/WebLink.h"
-#include "panel/framework/WebLinkProtocol.h"
+#include "weblink/WebLinkProtocol.h"
 #include "support/TempDir.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "panel/framework/WebLinkProtocol.h"
+#include "weblink/WebLinkProtocol.h"
 
 #include <gtest/gtest.h>
 
