@@ -8,6 +8,9 @@
 #include "services/RecordFields.h"
 #include "services/Translate.h"
 
+const TBlockClass TText::Row{
+    .Name = "TText", .Kind = TClassKind::Item, .HelpContext = 9000, .Create = &Construct<TText>};
+
 TText::TText() {
   X = 0;
   Y = 0;
@@ -16,7 +19,7 @@ TText::TText() {
   Font.Style = 0;
   Font.Color = clBlack;
   HasProperties = 1;
-  HelpContext = 9000;
+  HelpContext = Row.HelpContext;
 }
 
 void TText::Paint(TCanvas& canvas) {

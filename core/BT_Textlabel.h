@@ -3,9 +3,11 @@
 #include <functional>
 
 #include "core/Bauteil.h"
+#include "core/BlockClass.h"
 
 class TText : public TBauteil {
 public:
+  static const TBlockClass Row;
   TText();
   std::string_view ClassName() const override { return "TText"; }
 

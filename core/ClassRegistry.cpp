@@ -23,13 +23,11 @@ constexpr TBlockClass kBauteilRow{
     .Name = "TBauteil", .Kind = TClassKind::Item, .Create = &Construct<TBauteil>};
 constexpr TBlockClass kSegmentRow{
     .Name = "TSegment", .Kind = TClassKind::Item, .Create = &Construct<TSegment>};
-constexpr TBlockClass kTextRow{
-    .Name = "TText", .Kind = TClassKind::Item, .Create = &Construct<TText>};
 }  // namespace
 
 std::span<const TBlockClass* const> CoreClassTable() {
   static const TBlockClass* const table[] = {&kBauteilRow,  &TIOBauteil::Row, &kSegmentRow,
-                                             &TGrundBT::Row, &kTextRow,        &TBTPin::Row,
+                                             &TGrundBT::Row, &TText::Row,      &TBTPin::Row,
                                              &TMakro::Row};
   return table;
 }

@@ -110,7 +110,6 @@ void TBTTabelle::SetChannels(int index) {
 
 int TBTTabelle::EditProperties() {
   TBlockDialog dlg(*this, GetTypeName());
-  dlg.Dialog().SetHelpContext(18060);
   dlg.Add(*this, Fields(), "Channels");
   return dlg.Show();
 }

@@ -138,7 +138,6 @@ void TBTGraf::RecordFields(TRecordFields& f) {
 
 int TBTGraf::EditProperties() {
   TBlockDialog dlg(*this);
-  dlg.Dialog().SetHelpContext(18065);
   dlg.Sheet().AddCaptionProp(Translate("Optionen"));
   dlg.Add(*this, TIOBauteil::OptionFields(), "Label");
   dlg.Add(*this, GrafFields(), "Playback");
