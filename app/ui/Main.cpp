@@ -1,4 +1,10 @@
 #include "app/ui/Main.h"
+#include "blocks/logic/ui/LogicDialogs.h"
+#include "blocks/analog/ui/AnalogDialogs.h"
+#include "blocks/system/ui/SystemDialogs.h"
+#include "hardware/ui/HardwareDialogs.h"
+#include "comm/ui/CommDialogs.h"
+#include "comm/opc/ui/OpcDialogs.h"
 #include "blocks/panel/BT_Hotkeys.h"
 #include "app/ui/MainCommands.h"
 #include "comm/ui/ByteDlgView.h"
@@ -371,7 +377,7 @@ TForm1::TForm1(const TStartup& startup, AppPrompt* prompt)
   session_->SetProjectName("");
   SimRunning = false;
   session_->ReadRecentFiles();
-  SB_Stop->setChecked(true);
+  Command("SB_Stop")->setChecked(true);
   // File dialogs start in the user's documents folder, not in the program's.
   ProjectDir = DocumentsFolder();
   LoadingLibrary = false;
@@ -390,8 +396,8 @@ TForm1::TForm1(const TStartup& startup, AppPrompt* prompt)
     close();
   });
   connect(driver_.get(), &SimulationDriver::RunningChanged, this, [this](bool running) {
-    SB_Start->setChecked(running);
-    SB_Stop->setChecked(!running);
+    Command("SB_Start")->setChecked(running);
+    Command("SB_Stop")->setChecked(!running);
   });
 
   panel_->OnCloseRequest = [this](uint16_t&) { StopByKey(); };
@@ -438,39 +444,22 @@ void TForm1::CreateDialogs() {
   // The window is the desktop of the layers below: message boxes, the status line, the message
   // pump and the dialogs of the block and device classes.
   previousDesktop_ = SetDesktop(this);
-  // The memory contents editor of the ROM and RAM blocks, the correction table's dialog.
-  SetDialog<THexEditorModel>(&RunHexEditorDialog);
-  SetDialog<TKorrekturtabelleDlg>(&RunCorrectionTableDialog);
-  // The I2C master's program form, made for each showing.
-  SetDialog<TI2CProgramEditor>([](TI2CProgramEditor& editor) {
-    TI2CDlgForm form(QApplication::activeWindow());
-    return form.ShowModal(editor);
-  });
-  // The hardware blocks' part: the pin dialog of device dialogs; the byte-sequence dialog of
-  // the COM blocks.
-  PinPortDlg().FormCreate();
-  SetDialog<TPinPortDlg>(&RunPinPortDlg);
-  SetDialog<TByte_Dlg>(&TByteDlgView::Run);
-  SetDialog<TOPCclientDlg>(&TOpcClientDlgView::Run);
-  SetDialog<TLCDDlg>(&TLcdDlgView::Run);
-  SetDialog<TLCDFormatDLG>(&TLcdFormatDlgView::Run);
-  // The user-library block's form.
-  SetDialog<TDLLDlg>(&TDllDlgView::Run);
-  // The control elements' dialogs, their snapshots for the web pages, the pen plotter's
-  // captions and the media player's back end; the window icon of the web pages.
+  // Each widget library's dialogs for its models: the blocks', the devices', the communication
+  // blocks', the controls', the front panel's (with the window icon of the web pages) and the
+  // recorders'.
+  AddLogicDialogs(*this);
+  AddAnalogDialogs(*this);
+  AddSystemDialogs(*this);
+  AddHardwareDialogs(*this);
+  AddCommDialogs(*this);
+  AddOpcDialogs(*this);
   AddControlDialogs(*this);
-  SetDialog<TWindowIconSnapshot>([this](TWindowIconSnapshot& icon) {
-    auto* fp = qobject_cast<TFrontplatte*>(panelWindow_.data());
-    return fp && fp->SaveWindowIconJpeg(icon.NativePath) ? 1 : 0;
-  });
+  AddPanelFrameworkDialogs(*this, qobject_cast<TFrontplatte*>(panelWindow_.data()));
+  AddRecorderDialogs(*this);
   dlgSprache_ = new TDlgSprache(this);
   dlgSprache_->setObjectName("DlgSprache");
   formatDlg_ = new TFormat_Dlg(this);
   formatDlg_->setObjectName("Format_Dlg");
-  // The print preview, the frame and background dialog, the clipboard and the export dialog of
-  // front-panel elements; the recorders' annotation and chart-file dialogs.
-  AddPanelFrameworkDialogs(*this);
-  AddRecorderDialogs(*this);
 }
 
 TPrinterSeam* TForm1::Printer() { return &SharedQtPrinter(); }
@@ -591,7 +580,7 @@ void TForm1::UpdateFileMenu() {
 
 void TForm1::UpdateFrontPanelMenu() {
   auto* fp = qobject_cast<TFrontplatte*>(panelWindow_.data());
-  Drucken2->setToolTip(fp && fp->OnPrint ? QString() : Qt1252(NotYetText()));
+  Command("Drucken2")->setToolTip(fp && fp->OnPrint ? QString() : Qt1252(NotYetText()));
   RefreshCommands({TCommandWhen::PanelPrintable, TCommandWhen::RootPanelShown,
                    TCommandWhen::SeveralPanelPages});
 }
@@ -659,7 +648,7 @@ void TForm1::ApplySettings() {
     session_->MacroFolder = paths::IncludeTrailingSeparator(DocumentsFolder());
   ProjectDir = Options.Projects;
   if (StandaloneMode) return;
-  Raster->setChecked(Options.Raster);
+  Command("Raster")->setChecked(Options.Raster);
   MainBoard->ShowGrid = Options.Raster ? 1 : 0;
   GridVisible = Options.FPGridVisible;
   GridColor = Options.FPGridColor;
@@ -684,8 +673,8 @@ void TForm1::ApplySettings() {
                            fp->SB_R32})
       b->blockSignals(false);
   }
-  Hinweistexte->setChecked(Options.Hint);
-  HintBtn->setChecked(Options.ComponentHint);
+  Command("Hinweistexte")->setChecked(Options.Hint);
+  Command("HintBtn")->setChecked(Options.ComponentHint);
   if (Options.MainMax) {
     setWindowState(windowState() | Qt::WindowMaximized);
   } else {
@@ -735,8 +724,8 @@ void TForm1::FormShow() {
   }
 
   // The builder's command belongs to the development program.
-  Compilieren->setVisible(true);
-  tb_Compile->setVisible(true);
+  Command("Compilieren")->setVisible(true);
+  Command("tb_Compile")->setVisible(true);
   N3->setVisible(true);
   BuildQuickFindIndex();
   ShowLibraryPage(kStartPage);
@@ -1124,14 +1113,14 @@ void TForm1::StartSimulation() {
 
 void TForm1::StartByKey() {
   if (SimRunning) return;
-  SB_Start->setChecked(true);
+  Command("SB_Start")->setChecked(true);
   StartSimulation();
 }
 
 void TForm1::StopByKey() {
   if (!SimRunning) return;
   SB_StopClick();
-  SB_Stop->setChecked(true);
+  Command("SB_Stop")->setChecked(true);
 }
 
 void TForm1::SB_StopClick() { driver_->StopSimulation(); }
@@ -1183,7 +1172,7 @@ void TForm1::ShowBoardTab(int index) {
     TabSet->setCurrentIndex(index);
     switchingTabs_ = false;
   }
-  ToolButton3->setEnabled(index == 0);
+  Command("ToolButton3")->setEnabled(index == 0);
   UpdateEditButtons();
 }
 
@@ -1208,7 +1197,7 @@ void TForm1::RemoveBoardTab(int index) {
     TabSet->setCurrentIndex((int)(it - Boards.begin()));
     switchingTabs_ = false;
   }
-  ToolButton3->setEnabled(TabSet->currentIndex() == 0);
+  Command("ToolButton3")->setEnabled(TabSet->currentIndex() == 0);
 }
 
 void TForm1::CloseBoardTab(TPlatine& inner) {
@@ -1315,12 +1304,12 @@ void TForm1::SetBoardModes(TPlatineMode mode) {
 
 void TForm1::UpdateEditButtons() {
   BoardEditor* e = view_ ? view_->Editor() : nullptr;
-  if (!e || !ToolButton6) return;
+  if (!e || commands_.empty()) return;
   RefreshCommands({TCommandWhen::Selection, TCommandWhen::Clipboard, TCommandWhen::BoardItems});
   // Mode buttons follow the shown board.
-  if (e->Mode == TPlatineMode::pmZoom) ZoomBtn->setChecked(true);
-  if (e->Mode == TPlatineMode::pmSelect) StandardBtn->setChecked(true);
-  if (e->Mode == TPlatineMode::pmWire) LineBtn->setChecked(true);
+  if (e->Mode == TPlatineMode::pmZoom) Command("ZoomBtn")->setChecked(true);
+  if (e->Mode == TPlatineMode::pmSelect) Command("StandardBtn")->setChecked(true);
+  if (e->Mode == TPlatineMode::pmWire) Command("LineBtn")->setChecked(true);
 }
 
 void TForm1::ShowBoardPopup(QPoint global) {
@@ -1331,12 +1320,13 @@ void TForm1::ShowBoardPopup(QPoint global) {
   // Help and manufacturer information for one selected block.
   TBauteil* one = e->SingleSelectedItem();
   auto* block = one && one->ItemKind() != TBauteil::TItemKind::Segment ? dynamic_cast<TIOBauteil*>(one) : nullptr;
-  Hilfe2->setVisible(block != nullptr);
-  HerstellerDatenblattVertrieb1->setVisible(dynamic_cast<TBTHardware*>(block) != nullptr);
+  QAction* help = Command("Hilfe2");
+  help->setVisible(block != nullptr);
+  Command("HerstellerDatenblattVertrieb1")->setVisible(dynamic_cast<TBTHardware*>(block) != nullptr);
   if (block) {
     std::string name = block->GetTypeName();
     std::replace(name.begin(), name.end(), '\r', ' ');
-    Hilfe2->setText(Qt1252(ByLanguage("Hilfe zu \xB4", "Help for \xB4", "Aide pour \xB4") + name + "\xB4"));
+    help->setText(Qt1252(ByLanguage("Hilfe zu \xB4", "Help for \xB4", "Aide pour \xB4") + name + "\xB4"));
   }
   if (OnBoardPopup) {
     OnBoardPopup(BauteilMenu);
@@ -1370,7 +1360,7 @@ void TForm1::SetEditingEnabled(bool running) {
   for (QMenu* m : {Datei1, Bearbeiten1, Frontplatte1, Option, Konfiguration1, Fenster1, Hilfe1}) {
     m->menuAction()->setEnabled(on);
     for (QAction* a : m->actions()) {
-      if (a->isSeparator() || a == FPAnzeigen || a == Index) continue;
+      if (a->isSeparator() || a == Command("FPAnzeigen") || a == Command("Index")) continue;
       a->setEnabled(on);
     }
   }
@@ -1596,7 +1586,7 @@ void TForm1::WriteSettings() {
   Options.FPGridVisible = GridVisible;
   Options.FPGridColor = GridColor;
   Options.FPGrid = GridSize;
-  Options.Hint = Hinweistexte->isChecked();
+  Options.Hint = Command("Hinweistexte")->isChecked();
   Options.FPMax = panel_->WindowState == wsMaximized;
   Options.FP = TWindowRect{panel_->WindowBounds.Left, panel_->WindowBounds.Top,
                            panel_->WindowBounds.Width, panel_->WindowBounds.Height};

@@ -275,7 +275,9 @@ private:
   static const std::vector<TCommandList>& CommandLists();
   void CreateActions();
   void CreateMenus();
+  // The action of a command row by its name (or another named action of the window).
   QAction* Command(const char* name) const;
+  std::vector<QAction*> commands_;  // one per row of Commands(), in its order
   bool CommandEnabled(TCommandWhen when) const;
   // The commands enabled when one of `which` holds follow it.
   void RefreshCommands(std::initializer_list<TCommandWhen> which);
@@ -337,32 +339,12 @@ private:
   // Components by their names.
   QMenu *Datei1 = nullptr, *Bearbeiten1 = nullptr, *Frontplatte1 = nullptr, *Option = nullptr,
         *Konfiguration1 = nullptr, *Fenster1 = nullptr, *Hilfe1 = nullptr;
-  QAction *DateiNeuBtn = nullptr, *ffnen2 = nullptr, *Speichern1 = nullptr,
-          *Speichernals1 = nullptr, *Beispiele1 = nullptr, *Makroimportieren1 = nullptr,
-          *MakroSpeichern1 = nullptr, *N3 = nullptr, *Compilieren = nullptr, *Drucken1 = nullptr,
-          *HistoryTrenner = nullptr, *Beenden1 = nullptr, *tb_Compile = nullptr;
-  QAction *Ausschneiden1 = nullptr, *Kopieren1 = nullptr, *Einfgen1 = nullptr,
-          *Duplizieren1 = nullptr, *Allesauswhlen1 = nullptr, *Lschen1 = nullptr,
-          *Nachvornesetzen1 = nullptr, *Nachhintensetzen1 = nullptr, *Aufrumen1 = nullptr;
-  QAction *Eigenschaften1 = nullptr, *FPAnzeigen = nullptr, *NeueFrontplatteerzeugen1 = nullptr,
-          *Lschen3 = nullptr, *Drucken2 = nullptr, *Zwischenablage1 = nullptr;
-  QAction *Raster = nullptr, *Stueckliste = nullptr, *Hinweistexte = nullptr;
-  QAction *Anwendung1 = nullptr, *Hardware2 = nullptr, *tb_Config = nullptr, *tb_ConfigHW = nullptr;
+  QAction *N3 = nullptr, *HistoryTrenner = nullptr;
   class TObjektliste* objectList_ = nullptr;
   class TSList* sList_ = nullptr;
   class TInfoDlg* splash_ = nullptr;
-  QAction* ToolButton17 = nullptr;
-  QAction* ToolButton4 = nullptr;
-  QAction *naechstes1 = nullptr, *Makrofensterschliessen1 = nullptr;
-  QAction* Forum = nullptr;
-  QAction *Index = nullptr, *UntersttzeHardware1 = nullptr, *InternetUpdate1 = nullptr,
-          *Info = nullptr;
   QAction* History[4] = {};
   QToolBar *ToolBar1 = nullptr, *SimToolBar = nullptr;
-  QAction *ToolButton1 = nullptr, *ToolButton2 = nullptr, *ToolButton3 = nullptr,
-          *tb_Frontplatte = nullptr, *HintBtn = nullptr;
-  QAction *SB_Start = nullptr, *SB_Stop = nullptr, *SB_HILO = nullptr, *SB_Status = nullptr,
-          *SB_Front = nullptr, *SB_Raster = nullptr;
   QActionGroup* runGroup_ = nullptr;
   QActionGroup* modeGroup_ = nullptr;
   QMenu* BauteilMenu = nullptr;
@@ -393,14 +375,5 @@ private:
   std::unique_ptr<TQuickFindIndex> quickFind_;
   std::vector<TBiboPage> libraryPages_;
   bool switchingTabs_ = false;
-  QAction *Ausschneiden2 = nullptr, *Kopieren = nullptr, *Einfgen = nullptr, *Duplizieren = nullptr,
-          *Lschen2 = nullptr, *NachVorn = nullptr, *NachHinten = nullptr, *Tauschen = nullptr,
-          *Eigenschaften = nullptr, *Bearbeiten2 = nullptr, *Hilfe2 = nullptr,
-          *HerstellerDatenblattVertrieb1 = nullptr;
-  QAction *ToolButton6 = nullptr, *ToolButton7 = nullptr, *ToolButton8 = nullptr,
-          *ToolButton12 = nullptr, *ToolButton9 = nullptr, *ToolButton15 = nullptr;
-  QAction *StandardBtn = nullptr, *LineBtn = nullptr, *ZoomBtn = nullptr;
-  QAction *tb_ZoomPlus = nullptr, *tb_ZoomMinus = nullptr, *tb_ZoomAll = nullptr,
-          *tb_ZoomObjects = nullptr, *tb_ZoomMarked = nullptr;
   QComboBox* cbSpeed = nullptr;
 };

@@ -40,66 +40,66 @@ const std::vector<TForm1::TCommand>& TForm1::Commands() {
   // clang-format off
   static const std::vector<TCommand> rows{
       // File
-      {.Name = "DateiNeuBtn", .Member = &W::DateiNeuBtn, .Keys = "Ctrl+N",
+      {.Name = "DateiNeuBtn", .Keys = "Ctrl+N",
        .Run = [](W& w) { w.session_->NewCommand(); }},
-      {.Name = "ffnen2", .Member = &W::ffnen2, .Keys = "Ctrl+L",
+      {.Name = "ffnen2", .Keys = "Ctrl+L",
        .Run = [](W& w) { w.session_->OpenCommand(); }},
-      {.Name = "Speichern1", .Member = &W::Speichern1, .Keys = "Ctrl+S", .When = When::MainBoardShown,
+      {.Name = "Speichern1", .Keys = "Ctrl+S", .When = When::MainBoardShown,
        .Run = [](W& w) { w.session_->Save(); }},
-      {.Name = "Speichernals1", .Member = &W::Speichernals1, .When = When::MainBoardShown,
+      {.Name = "Speichernals1", .When = When::MainBoardShown,
        .Run = [](W& w) { w.session_->SaveAs(); }},
-      {.Name = "Beispiele1", .Member = &W::Beispiele1, .Keys = "Ctrl+B",
+      {.Name = "Beispiele1", .Keys = "Ctrl+B",
        .Run = [](W& w) { w.session_->ExamplesCommand(); }},
-      {.Name = "Makroimportieren1", .Member = &W::Makroimportieren1, .Keys = "Ctrl+J",
+      {.Name = "Makroimportieren1", .Keys = "Ctrl+J",
        .Run = [](W& w) { w.Makroimportieren1Click(); }},
-      {.Name = "MakroSpeichern1", .Member = &W::MakroSpeichern1, .Keys = "Ctrl+M",
+      {.Name = "MakroSpeichern1", .Keys = "Ctrl+M",
        .Run = [](W& w) { w.MakroSpeichern1Click(); }},
-      {.Name = "Compilieren", .Member = &W::Compilieren, .Hidden = true,
+      {.Name = "Compilieren", .Hidden = true,
        .Run = [](W& w) { w.CompilierenClick(); }},
-      {.Name = "tb_Compile", .Member = &W::tb_Compile, .Icon = &CompileIcon, .Hidden = true,
+      {.Name = "tb_Compile", .Icon = &CompileIcon, .Hidden = true,
        .Same = "Compilieren"},
-      {.Name = "Drucken1", .Member = &W::Drucken1, .Keys = "Ctrl+P", .Run = [](W& w) { w.Drucken1Click(); }},
-      {.Name = "ToolButton4", .Member = &W::ToolButton4, .Icon = &PrintIcon, .Same = "Drucken1"},
-      {.Name = "Beenden1", .Member = &W::Beenden1, .Run = [](W& w) { w.close(); }},
+      {.Name = "Drucken1", .Keys = "Ctrl+P", .Run = [](W& w) { w.Drucken1Click(); }},
+      {.Name = "ToolButton4", .Icon = &PrintIcon, .Same = "Drucken1"},
+      {.Name = "Beenden1", .Run = [](W& w) { w.close(); }},
 
       // Edit: the board's editing commands.
-      {.Name = "Ausschneiden1", .Member = &W::Ausschneiden1, .Keys = "Ctrl+X", .When = When::Selection,
+      {.Name = "Ausschneiden1", .Keys = "Ctrl+X", .When = When::Selection,
        .Edit = [](W&, BoardEditor& e) { e.Cut(); }},
-      {.Name = "Kopieren1", .Member = &W::Kopieren1, .Keys = "Ctrl+C", .When = When::Selection,
+      {.Name = "Kopieren1", .Keys = "Ctrl+C", .When = When::Selection,
        .Edit = [](W&, BoardEditor& e) { e.Copy(); }},
-      {.Name = "Einfgen1", .Member = &W::Einfgen1, .Keys = "Ctrl+V", .When = When::Clipboard,
+      {.Name = "Einfgen1", .Keys = "Ctrl+V", .When = When::Clipboard,
        .Edit = [](W& w, BoardEditor& e) { w.PasteInto(e, w.ClipboardStream); }},
-      {.Name = "Duplizieren1", .Member = &W::Duplizieren1, .Keys = "Ctrl+D", .When = When::Selection,
+      {.Name = "Duplizieren1", .Keys = "Ctrl+D", .When = When::Selection,
        .Edit =
            [](W& w, BoardEditor& e) {
              e.Copy();
              w.PasteInto(e, w.ClipboardStream);
              w.MainBoard->SetShowBlockStates(w.MainBoard->ShowBlockStates != 0);
            }},
-      {.Name = "Allesauswhlen1", .Member = &W::Allesauswhlen1, .Keys = "Ctrl+A", .When = When::BoardItems,
+      {.Name = "Allesauswhlen1", .Keys = "Ctrl+A", .When = When::BoardItems,
        .Edit = [](W&, BoardEditor& e) { e.SelectAll(true); }},
-      {.Name = "Lschen1", .Member = &W::Lschen1, .Keys = "Del", .When = When::Selection,
+      {.Name = "Lschen1", .Keys = "Del", .When = When::Selection,
        .Edit = [](W&, BoardEditor& e) { e.DeleteSelected(); }},
-      {.Name = "Nachvornesetzen1", .Member = &W::Nachvornesetzen1, .Keys = "Shift+PgUp",
+      {.Name = "Nachvornesetzen1", .Keys = "Shift+PgUp",
        .When = When::Selection, .Edit = [](W&, BoardEditor& e) { e.BringToFront(); }},
-      {.Name = "Nachhintensetzen1", .Member = &W::Nachhintensetzen1, .Keys = "Shift+PgDown",
+      {.Name = "Nachhintensetzen1", .Keys = "Shift+PgDown",
        .When = When::Selection, .Edit = [](W&, BoardEditor& e) { e.SendToBack(); }},
-      {.Name = "Aufrumen1", .Member = &W::Aufrumen1, .Keys = "Ctrl+Del", .When = When::BoardItems,
+      {.Name = "Aufrumen1", .Keys = "Ctrl+Del", .When = When::BoardItems,
        .Edit = [](W&, BoardEditor& e) { e.TidyUp(); }},
 
       // The board's popup menu
-      {.Name = "Ausschneiden2", .Member = &W::Ausschneiden2, .When = When::Selection, .Same = "Ausschneiden1"},
-      {.Name = "Kopieren", .Member = &W::Kopieren, .When = When::Selection, .Same = "Kopieren1"},
-      {.Name = "Einfgen", .Member = &W::Einfgen, .When = When::Clipboard, .Same = "Einfgen1"},
-      {.Name = "Duplizieren", .Member = &W::Duplizieren, .When = When::Selection, .Same = "Duplizieren1"},
-      {.Name = "Lschen2", .Member = &W::Lschen2, .When = When::Selection, .Same = "Lschen1"},
-      {.Name = "NachVorn", .Member = &W::NachVorn, .When = When::Selection, .Same = "Nachvornesetzen1"},
-      {.Name = "NachHinten", .Member = &W::NachHinten, .When = When::Selection, .Same = "Nachhintensetzen1"},
-      {.Name = "Tauschen", .Member = &W::Tauschen, .When = When::SingleBlock,
+      {.Name = "Ausschneiden2", .When = When::Selection, .Same = "Ausschneiden1"},
+      {.Name = "Kopieren", .When = When::Selection, .Same = "Kopieren1"},
+      {.Name = "Einfgen", .When = When::Clipboard, .Same = "Einfgen1"},
+      {.Name = "Duplizieren", .When = When::Selection, .Same = "Duplizieren1"},
+      {.Name = "Lschen2", .When = When::Selection, .Same = "Lschen1"},
+      {.Name = "NachVorn", .When = When::Selection, .Same = "Nachvornesetzen1"},
+      {.Name = "NachHinten", .When = When::Selection, .Same = "Nachhintensetzen1"},
+      {.Name = "Tauschen", .When = When::SingleBlock,
        .Edit = [](W&, BoardEditor& e) { e.MirrorSelected(); }},
-      {.Name = "Eigenschaften", .Member = &W::Eigenschaften, .When = When::Properties,
+      {.Name = "Eigenschaften", .When = When::Properties,
        .Edit = [](W&, BoardEditor& e) { e.EditSelectedProperties(); }},
-      {.Name = "Bearbeiten2", .Member = &W::Bearbeiten2, .When = When::SingleMacro,
+      {.Name = "Bearbeiten2", .When = When::SingleMacro,
        .Run =
            [](W& w) {
              if (SimRunning) return;
@@ -109,14 +109,14 @@ const std::vector<TForm1::TCommand>& TForm1::Commands() {
                  return;
                }
            }},
-      {.Name = "Hilfe2", .Member = &W::Hilfe2,
+      {.Name = "Hilfe2",
        .Run =
            [](W& w) {
              BoardEditor* e = w.view_->Editor();
              if (auto* b = dynamic_cast<TIOBauteil*>(e ? e->SingleSelectedItem() : nullptr))
                ShowHelpTopic(b->HelpContext);
            }},
-      {.Name = "HerstellerDatenblattVertrieb1", .Member = &W::HerstellerDatenblattVertrieb1,
+      {.Name = "HerstellerDatenblattVertrieb1",
        .Run =
            [](W& w) {
              BoardEditor* e = w.view_->Editor();
@@ -125,77 +125,77 @@ const std::vector<TForm1::TCommand>& TForm1::Commands() {
            }},
 
       // Edit tool bar: clipboard, modes, text tool, zoom.
-      {.Name = "ToolButton6", .Member = &W::ToolButton6, .Symbol = "X", .When = When::Selection,
+      {.Name = "ToolButton6", .Symbol = "X", .When = When::Selection,
        .Same = "Ausschneiden1"},
-      {.Name = "ToolButton7", .Member = &W::ToolButton7, .Symbol = "C", .When = When::Selection,
+      {.Name = "ToolButton7", .Symbol = "C", .When = When::Selection,
        .Same = "Kopieren1"},
-      {.Name = "ToolButton8", .Member = &W::ToolButton8, .Symbol = "V", .When = When::Clipboard,
+      {.Name = "ToolButton8", .Symbol = "V", .When = When::Clipboard,
        .Same = "Einfgen1"},
-      {.Name = "ToolButton12", .Member = &W::ToolButton12, .Symbol = "D", .When = When::Selection,
+      {.Name = "ToolButton12", .Symbol = "D", .When = When::Selection,
        .Same = "Duplizieren1"},
-      {.Name = "ToolButton9", .Member = &W::ToolButton9, .Symbol = "Del", .When = When::Selection,
+      {.Name = "ToolButton9", .Symbol = "Del", .When = When::Selection,
        .Same = "Lschen1"},
-      {.Name = "StandardBtn", .Member = &W::StandardBtn, .Symbol = "\xE2\x86\x96",  // arrow
+      {.Name = "StandardBtn", .Symbol = "\xE2\x86\x96",  // arrow
        .Group = Group::Mode, .Checked = true, .Run = [](W& w) { w.SetBoardModes(TPlatineMode::pmSelect); }},
-      {.Name = "LineBtn", .Member = &W::LineBtn, .Symbol = "\xE2\x94\x94",  // wire corner
+      {.Name = "LineBtn", .Symbol = "\xE2\x94\x94",  // wire corner
        .Group = Group::Mode, .Run = [](W& w) { w.SetBoardModes(TPlatineMode::pmWire); }},
-      {.Name = "ZoomBtn", .Member = &W::ZoomBtn, .Symbol = "\xF0\x9F\x94\x8D",  // magnifier
+      {.Name = "ZoomBtn", .Symbol = "\xF0\x9F\x94\x8D",  // magnifier
        .Group = Group::Mode, .Run = [](W& w) { w.SetBoardModes(TPlatineMode::pmZoom); }},
-      {.Name = "ToolButton15", .Member = &W::ToolButton15, .Symbol = "T",
+      {.Name = "ToolButton15", .Symbol = "T",
        .Edit = [](W&, BoardEditor& e) { e.SetMode(TPlatineMode::pmText); }},
-      {.Name = "tb_ZoomPlus", .Member = &W::tb_ZoomPlus, .Symbol = "+",
+      {.Name = "tb_ZoomPlus", .Symbol = "+",
        .Edit = [](W& w, BoardEditor& e) { e.ZoomInAt(ViewCentre(*w.view_)); }},
-      {.Name = "tb_ZoomMinus", .Member = &W::tb_ZoomMinus, .Symbol = "-",
+      {.Name = "tb_ZoomMinus", .Symbol = "-",
        .Edit = [](W& w, BoardEditor& e) { e.ZoomOutAt(ViewCentre(*w.view_)); }},
-      {.Name = "tb_ZoomAll", .Member = &W::tb_ZoomAll, .Symbol = "[ ]",
+      {.Name = "tb_ZoomAll", .Symbol = "[ ]",
        .Edit = [](W&, BoardEditor& e) { e.ZoomAll(); }},
-      {.Name = "tb_ZoomObjects", .Member = &W::tb_ZoomObjects, .Symbol = "[*]", .When = When::BoardItems,
+      {.Name = "tb_ZoomObjects", .Symbol = "[*]", .When = When::BoardItems,
        .Edit = [](W&, BoardEditor& e) { e.ZoomToItems(false); }},
-      {.Name = "tb_ZoomMarked", .Member = &W::tb_ZoomMarked, .Symbol = "[#]", .When = When::Selection,
+      {.Name = "tb_ZoomMarked", .Symbol = "[#]", .When = When::Selection,
        .Edit = [](W&, BoardEditor& e) { e.ZoomToItems(true); }},
 
       // Front panel
-      {.Name = "Eigenschaften1", .Member = &W::Eigenschaften1, .Keys = "Ctrl+F", .When = When::RootPanelShown,
+      {.Name = "Eigenschaften1", .Keys = "Ctrl+F", .When = When::RootPanelShown,
        .Run = [](W& w) { w.panel_->SetupDialog(); }},
       // F12 works in both states, whatever the menu bar's state.
-      {.Name = "FPAnzeigen", .Member = &W::FPAnzeigen, .Keys = "F12", .OnWindow = true,
+      {.Name = "FPAnzeigen", .Keys = "F12", .OnWindow = true,
        .Run = [](W& w) { w.ShowFrontPanel(); }},
-      {.Name = "NeueFrontplatteerzeugen1", .Member = &W::NeueFrontplatteerzeugen1, .Keys = "Ctrl+O",
+      {.Name = "NeueFrontplatteerzeugen1", .Keys = "Ctrl+O",
        .When = When::RootPanelShown,
        .Run =
            [](W& w) {
              w.panel_->NewPage();
              w.ShowFrontPanel();
            }},
-      {.Name = "Lschen3", .Member = &W::Lschen3, .When = When::SeveralPanelPages,
+      {.Name = "Lschen3", .When = When::SeveralPanelPages,
        .Run =
            [](W& w) {
              if (w.panel_->Tabs.Count() > 1) w.panel_->DeletePage();
            }},
       // The front panel's printout through its preview, once the panel window offers one.
-      {.Name = "Drucken2", .Member = &W::Drucken2, .When = When::PanelPrintable,
+      {.Name = "Drucken2", .When = When::PanelPrintable,
        .Run =
            [](W& w) {
              if (auto* fp = qobject_cast<TFrontplatte*>(w.panelWindow_.data()); fp && fp->OnPrint)
                fp->PrintBtnClick(true);
            }},
-      {.Name = "Zwischenablage1", .Member = &W::Zwischenablage1,
+      {.Name = "Zwischenablage1",
        .Run =
            [](W& w) {
              if (auto* fp = qobject_cast<TFrontplatte*>(w.panelWindow_.data())) fp->CopyBtnClick();
            }},
 
       // Options
-      {.Name = "Raster", .Member = &W::Raster, .Keys = "Ctrl+G", .Checkable = true,
+      {.Name = "Raster", .Keys = "Ctrl+G", .Checkable = true,
        .Toggled =
            [](W& w, bool on) {
              w.MainBoard->ShowGrid = on ? 1 : 0;
-             if (w.SB_Raster) w.SB_Raster->setChecked(on);
+             w.Command("SB_Raster")->setChecked(on);
              w.view_->viewport()->update();
            }},
-      {.Name = "Stueckliste", .Member = &W::Stueckliste, .Run = [](W& w) { w.SB_SListClick(); }},
-      {.Name = "ToolButton17", .Member = &W::ToolButton17, .Icon = &PartsListIcon, .Same = "Stueckliste"},
-      {.Name = "Hinweistexte", .Member = &W::Hinweistexte, .Checkable = true, .Checked = true,
+      {.Name = "Stueckliste", .Run = [](W& w) { w.SB_SListClick(); }},
+      {.Name = "ToolButton17", .Icon = &PartsListIcon, .Same = "Stueckliste"},
+      {.Name = "Hinweistexte", .Checkable = true, .Checked = true,
        .Toggled =
            [](W& w, bool on) {
              w.Options.Hint = on;
@@ -203,32 +203,32 @@ const std::vector<TForm1::TCommand>& TForm1::Commands() {
            }},
 
       // Configuration: object list and hardware dialog.
-      {.Name = "Anwendung1", .Member = &W::Anwendung1, .Keys = "Ctrl+I",
+      {.Name = "Anwendung1", .Keys = "Ctrl+I",
        .Caption = [] { return ConfigurationCaption("Anwendung"); }, .Run = [](W& w) { w.Anwendung1Click(); }},
-      {.Name = "tb_Config", .Member = &W::tb_Config, .Icon = &ObjectListIcon,
+      {.Name = "tb_Config", .Icon = &ObjectListIcon,
        .Hint = [] { return ConfigurationHint("Anwendung"); }, .Same = "Anwendung1"},
-      {.Name = "Hardware2", .Member = &W::Hardware2, .Keys = "Ctrl+H",
+      {.Name = "Hardware2", .Keys = "Ctrl+H",
        .Caption = [] { return ConfigurationCaption("Hardware"); },
        .Run = [](W& w) { w.Hardwareverbindungen1Click(); }},
-      {.Name = "tb_ConfigHW", .Member = &W::tb_ConfigHW, .Icon = &HardwareIcon,
+      {.Name = "tb_ConfigHW", .Icon = &HardwareIcon,
        .Hint = [] { return ConfigurationHint("Hardware"); }, .Same = "Hardware2"},
 
       // Window: the macro windows.
-      {.Name = "naechstes1", .Member = &W::naechstes1, .Keys = "Ctrl+Tab", .When = When::SeveralBoards,
+      {.Name = "naechstes1", .Keys = "Ctrl+Tab", .When = When::SeveralBoards,
        .Run =
            [](W& w) {
              QTabBar* tabs = w.TabSet;
              if (tabs->count() > 1) tabs->setCurrentIndex((tabs->currentIndex() + 1) % tabs->count());
            }},
-      {.Name = "Makrofensterschliessen1", .Member = &W::Makrofensterschliessen1, .Keys = "Ctrl+F4",
+      {.Name = "Makrofensterschliessen1", .Keys = "Ctrl+F4",
        .When = When::MacroBoardShown, .Run = [](W& w) { w.Makrofensterschliessen1Click(); }},
 
       // Help
-      {.Name = "Index", .Member = &W::Index, .Keys = "Ctrl+F1; F1", .Run = [](W& w) { w.ShowHelpIndex(); }},
-      {.Name = "UntersttzeHardware1", .Member = &W::UntersttzeHardware1,
+      {.Name = "Index", .Keys = "Ctrl+F1; F1", .Run = [](W& w) { w.ShowHelpIndex(); }},
+      {.Name = "UntersttzeHardware1",
        .Run = [](W& w) { w.UntersttzeHardware1Click(); }},
-      {.Name = "InternetUpdate1", .Member = &W::InternetUpdate1, .Run = [](W& w) { w.InternetUpdate1Click(); }},
-      {.Name = "Forum", .Member = &W::Forum,
+      {.Name = "InternetUpdate1", .Run = [](W& w) { w.InternetUpdate1Click(); }},
+      {.Name = "Forum",
        .Run =
            [](W& w) {
              std::string page = w.Settings->ReadString(kInternetSection, "SupportPage", kDefaultSupportPage);
@@ -236,11 +236,11 @@ const std::vector<TForm1::TCommand>& TForm1::Commands() {
                w.ShowError(ByLanguage("Die Seite kann nicht ge\xF6" "ffnet werden: ", "Cannot open the page: ",
                                       "Impossible d'ouvrir la page : ") + page);
            }},
-      {.Name = "Info", .Member = &W::Info, .Run = [](W& w) { w.InfoClick(); }},
+      {.Name = "Info", .Run = [](W& w) { w.InfoClick(); }},
 
       // Simulation
       // The click returns before the run begins: the start follows from the event loop.
-      {.Name = "SB_Start", .Member = &W::SB_Start, .Symbol = "Start", .Group = Group::Run,
+      {.Name = "SB_Start", .Symbol = "Start", .Group = Group::Run,
        .Run =
            [](W& w) {
              w.StartArmed = true;
@@ -248,9 +248,9 @@ const std::vector<TForm1::TCommand>& TForm1::Commands() {
                if (w.StartArmed) w.StartSimulation();
              }, Qt::QueuedConnection);
            }},
-      {.Name = "SB_Stop", .Member = &W::SB_Stop, .Symbol = "Stop", .Group = Group::Run,
+      {.Name = "SB_Stop", .Symbol = "Stop", .Group = Group::Run,
        .Run = [](W& w) { w.SB_StopClick(); }},
-      {.Name = "SB_HILO", .Member = &W::SB_HILO, .Symbol = "Hi/Lo", .Checkable = true,
+      {.Name = "SB_HILO", .Symbol = "Hi/Lo", .Checkable = true,
        .Toggled =
            [](W& w, bool on) {
              w.MainBoard->ShowWireStates = on ? 1 : 0;
@@ -259,33 +259,33 @@ const std::vector<TForm1::TCommand>& TForm1::Commands() {
                w.RaisePanel();
              }
            }},
-      {.Name = "SB_Status", .Member = &W::SB_Status, .Symbol = "Status", .Checkable = true,
+      {.Name = "SB_Status", .Symbol = "Status", .Checkable = true,
        .Toggled =
            [](W& w, bool on) {
              w.MainBoard->ShowBlockStates = on ? 1 : 0;
              w.MainBoard->SetShowBlockStates(on);
              w.RaisePanel();
            }},
-      {.Name = "SB_Front", .Member = &W::SB_Front, .Icon = &ShowPanelIcon,
+      {.Name = "SB_Front", .Icon = &ShowPanelIcon,
        .Caption = []() -> std::string {
          return ByLanguage("Frontplatte anzeigen", "Show front panel", "Afficher le panneau de contr\xF4le");
        },
        .Run = [](W& w) { w.ShowFrontPanel(); }},
 
       // Main tool bar
-      {.Name = "ToolButton1", .Member = &W::ToolButton1, .Same = "DateiNeuBtn"},
-      {.Name = "ToolButton2", .Member = &W::ToolButton2, .Same = "ffnen2"},
-      {.Name = "ToolButton3", .Member = &W::ToolButton3, .Same = "Speichern1"},
-      {.Name = "SB_Raster", .Member = &W::SB_Raster, .Checkable = true,
-       .Toggled = [](W& w, bool on) { w.Raster->setChecked(on); }},
-      {.Name = "tb_Frontplatte", .Member = &W::tb_Frontplatte, .Icon = &PanelPropertiesIcon,
+      {.Name = "ToolButton1", .Same = "DateiNeuBtn"},
+      {.Name = "ToolButton2", .Same = "ffnen2"},
+      {.Name = "ToolButton3", .Same = "Speichern1"},
+      {.Name = "SB_Raster", .Checkable = true,
+       .Toggled = [](W& w, bool on) { w.Command("Raster")->setChecked(on); }},
+      {.Name = "tb_Frontplatte", .Icon = &PanelPropertiesIcon,
        .Caption = []() -> std::string {
          return ByLanguage("Frontplatte: Eigenschaften...", "Front panel: properties...",
                            "Panneau de contr\xF4le : propri\xE9t\xE9s...");
        },
        .Hint = [] { return ConfigurationHint("Frontplatte"); }, .Same = "Eigenschaften1"},
       // The switch of the board's component hints (stored as OPTIONS COMPONENTHINT).
-      {.Name = "HintBtn", .Member = &W::HintBtn, .Symbol = "?", .Checkable = true, .Checked = true,
+      {.Name = "HintBtn", .Symbol = "?", .Checkable = true, .Checked = true,
        .Toggled = [](W& w, bool on) { w.Options.ComponentHint = on; }},
 
       // F9 and Escape while the main window is active.
@@ -316,8 +316,8 @@ const std::vector<TForm1::TCommandList>& TForm1::CommandLists() {
       {.Name = "Option", .Items = {"Raster", "Stueckliste", "Hinweistexte"}, .Menu = &W::Option,
        .AboutToShow =
            [](W& w) {
-             w.Raster->setChecked(w.MainBoard->ShowGrid != 0);
-             w.Hinweistexte->setChecked(w.Options.Hint);
+             w.Command("Raster")->setChecked(w.MainBoard->ShowGrid != 0);
+             w.Command("Hinweistexte")->setChecked(w.Options.Hint);
            }},
       {.Name = "Konfiguration1", .Items = {"Anwendung1", "Hardware2"}, .Menu = &W::Konfiguration1,
        .ToolTips = true},
@@ -348,7 +348,6 @@ void TForm1::CreateActions() {
   modeGroup_ = new QActionGroup(this);
   runGroup_ = new QActionGroup(this);
   runGroup_->setExclusive(true);
-  std::vector<QAction*> made;
   for (const TCommand& c : Commands()) {
     // German texts from the text table; `TranslateMainWindow` sets the current language's.
     const TMainWindowText* text = c.Name ? FindMainWindowText(c.Name) : nullptr;
@@ -364,14 +363,13 @@ void TForm1::CreateActions() {
     if (c.Group == TCommandGroup::Mode) modeGroup_->addAction(a);
     if (c.Group == TCommandGroup::Run) runGroup_->addAction(a);
     if (c.Checked) a->setChecked(true);
-    if (c.Member) this->*c.Member = a;
     if (c.OnWindow) addAction(a);
-    made.push_back(a);
+    commands_.push_back(a);
   }
   // The handlers once every command exists: some run another.
-  for (size_t i = 0; i < made.size(); ++i) {
+  for (size_t i = 0; i < commands_.size(); ++i) {
     const TCommand& c = Commands()[i];
-    QAction* a = made[i];
+    QAction* a = commands_[i];
     if (c.Same) connect(a, &QAction::triggered, Command(c.Same), &QAction::trigger);
     if (c.Run) connect(a, &QAction::triggered, this, [this, run = c.Run] { run(*this); });
     if (c.Edit)
@@ -396,8 +394,9 @@ void TForm1::CreateActions() {
 }
 
 QAction* TForm1::Command(const char* name) const {
-  for (const TCommand& c : Commands())
-    if (c.Member && c.Name && std::string_view(c.Name) == name) return this->*c.Member;
+  const std::vector<TCommand>& rows = Commands();
+  for (size_t i = 0; i < commands_.size(); ++i)
+    if (rows[i].Name && std::string_view(rows[i].Name) == name) return commands_[i];
   return findChild<QAction*>(name);
 }
 
@@ -471,15 +470,15 @@ bool TForm1::CommandEnabled(TCommandWhen when) const {
 void TForm1::RefreshCommands(std::initializer_list<TCommandWhen> which) {
   for (TCommandWhen when : which) {
     bool on = CommandEnabled(when);
-    for (const TCommand& c : Commands())
-      if (c.When == when && c.Member) (this->*c.Member)->setEnabled(on);
+    for (size_t i = 0; i < commands_.size(); ++i)
+      if (Commands()[i].When == when && Commands()[i].Name) commands_[i]->setEnabled(on);
   }
 }
 
 void TForm1::TranslateCommands() {
-  for (const TCommand& c : Commands()) {
-    if (!c.Member) continue;
-    if (c.Caption) (this->*c.Member)->setText(Qt1252(c.Caption()));
-    if (c.Hint) (this->*c.Member)->setToolTip(Qt1252(c.Hint()));
+  for (size_t i = 0; i < commands_.size(); ++i) {
+    const TCommand& c = Commands()[i];
+    if (c.Caption) commands_[i]->setText(Qt1252(c.Caption()));
+    if (c.Hint) commands_[i]->setToolTip(Qt1252(c.Hint()));
   }
 }
