@@ -1,108 +1,76 @@
 #include "app/ui/Main.h"
-#include "blocks/logic/ui/LogicDialogs.h"
-#include "blocks/analog/ui/AnalogDialogs.h"
-#include "blocks/system/ui/SystemDialogs.h"
-#include "hardware/ui/HardwareDialogs.h"
-#include "comm/ui/CommDialogs.h"
-#include "comm/opc/ui/OpcDialogs.h"
-#include "blocks/panel/BT_Hotkeys.h"
-#include "app/ui/MainCommands.h"
-#include "comm/ui/ByteDlgView.h"
-#include "comm/opc/ui/OpcClientDlgView.h"
-#include "blocks/system/ui/DllDlgView.h"
-#include "panel/controls/ui/ControlViews.h"
-#include "panel/framework/WebLink.h"
-#include "panel/framework/WebPublish.h"
-#include "panel/framework/ui/FP_ElementView.h"
-#include "panel/recorders/ui/RecorderViews.h"
-#include "panel/instruments/ui/InstrumentViews.h"
-
-#include "services/Desktop.h"
-#include "blocks/analog/ui/KorrekturtabelleDlg.h"
-#include "blocks/logic/ui/HexEditor.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFileDialog>
+#include <QDir>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
-#include <QCursor>
+#include <QLibraryInfo>
 #include <QMenu>
 #include <QMenuBar>
-#include <QTabBar>
-#include <QTranslator>
-#include <QLibraryInfo>
-#include <QSplitter>
-#include <QVBoxLayout>
-#include <QWindow>
-#include <QMessageBox>
 #include <QScreen>
+#include <QSplitter>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTranslator>
+#include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 #include <filesystem>
 
 #include "app/AppStart.h"
-#include "app/WebLinkClient.h"
-#include "app/ui/BoardView.h"
-#include "app/ui/Bibo.h"
-#include "app/LibraryPages.h"
 #include "app/ClassRegistration.h"
 #include "app/DriverLibraries.h"
 #include "app/HeadlessProject.h"
+#include "app/LibraryPages.h"
 #include "app/MainTexts.h"
-#include "hardware/ui/DLG_Hardware.h"
-#include "hardware/ui/LcdDlgView.h"
-#include <QDir>
-#include "app/ui/BoardPrint.h"
-#include "core/ui/QtCanvas.h"
-#include "panel/framework/PreviewDlg.h"
-#include "panel/framework/ui/PreviewDlg.h"
-#include "panel/framework/ui/ElementFiles.h"
-#include "panel/framework/ui/FrameworkDialogs.h"
-#include "app/ui/IUpdater.h"
-#include "platform/DynLib.h"
-#include "app/ui/InfoDlg.h"
-#include "app/PartsList.h"
-#include "app/ui/SList.h"
-#include "app/ui/Objektliste.h"
-#include "app/ui/CompilerDlg.h"
-#include "app/StandaloneBuilder.h"
 #include "app/RecentFiles.h"
-#include "blocks/logic/ui/I2CDlg.h"
+#include "app/WebLinkClient.h"
+#include "app/ui/BoardView.h"
+#include "app/ui/InfoDlg.h"
+#include "app/ui/MainCommands.h"
+#include "app/ui/SList.h"
+#include "blocks/analog/ui/AnalogDialogs.h"
+#include "blocks/logic/ui/LogicDialogs.h"
+#include "blocks/panel/BT_Hotkeys.h"
+#include "blocks/system/ui/SystemDialogs.h"
+#include "comm/opc/ui/OpcDialogs.h"
+#include "comm/ui/CommDialogs.h"
+#include "core/BT_Makro.h"
+#include "core/BoardEditor.h"
+#include "core/CircuitStream.h"
 #include "core/GrundBT.h"
 #include "core/Iobt.h"
 #include "core/Schaltung.h"
-#include "core/Wiring.h"
-#include "core/CircuitStream.h"
-#include "core/BoardEditor.h"
-#include "core/BT_Makro.h"
 #include "core/Segment.h"
+#include "core/Wiring.h"
 #include "hardware/BT_Hardware.h"
 #include "hardware/DRV_NT40.h"
-#include "hardware/Pin_edit.h"
-#include "hardware/ui/PinEditView.h"
+#include "hardware/ui/HardwareDialogs.h"
+#include "panel/controls/ui/ControlViews.h"
 #include "panel/framework/Design.h"
 #include "panel/framework/FrontplModel.h"
 #include "panel/framework/Sizer.h"
+#include "panel/framework/ui/FrameworkDialogs.h"
 #include "panel/framework/ui/Frontpl.h"
+#include "panel/instruments/ui/InstrumentViews.h"
+#include "panel/recorders/ui/RecorderViews.h"
 #include "platform/Cp1252.h"
 #include "platform/Paths.h"
+#include "services/Desktop.h"
 #include "services/Globals.h"
 #include "services/Helpers.h"
 #include "services/IniFile.h"
 #include "services/Translate.h"
-#include "services/UserMessages.h"
 #include "services/ui/DefaultDlg.h"
 #include "services/ui/FormatDlg.h"
 #include "services/ui/LanguageDlg.h"
-
-// ---------------------------------------------------------------------------------------------
 
 TForm1::PanelWindowFactory TForm1::CreatePanelWindow = [](TFrontplatteModel*& model) -> QWidget* {
   auto* window = new TFrontplatte();
@@ -110,66 +78,11 @@ TForm1::PanelWindowFactory TForm1::CreatePanelWindow = [](TFrontplatteModel*& mo
   return window;
 };
 
-namespace {
-
-std::string FromQt(const QString& s) { return cp1252::FromUtf8(s.toStdString()); }
-
-// The user's documents folder (the desktop's, else the home folder), in stored form.
-std::string DocumentsFolder() {
+std::string TForm1::DocumentsFolder() {
   QString d = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   if (d.isEmpty() || !QDir(d).exists()) d = QDir::homePath();
   return paths::FromNative(d.toStdString());
 }
-
-// "Text|*.ext|Text|*.ext" to the file dialog's "Text (*.ext);;Text (*.ext)".
-QString QtFilter(const QString& filter) {
-  QStringList parts = filter.split('|');
-  QStringList out;
-  for (int i = 0; i + 1 < parts.size(); i += 2) out << parts[i] + " (" + parts[i + 1] + ")";
-  return out.join(";;");
-}
-
-// The printout settings a print preview edits, the board's and the front panel's alike.
-struct TPrintSettings {
-  std::string& Headline;
-  std::vector<std::string>& Comment;
-  bool& Centre;
-  bool& Mono;
-  bool& Background;
-  int& Zoom;
-  TPoint& PreviewOffset;
-  int& PrinterIndex;
-  int& Orientation;
-
-  void SetUp(TPrinterSeam& printer) const {
-    printer.SetPrinterIndex(PrinterIndex < printer.PrinterCount() ? PrinterIndex : -1);
-    printer.SetOrientation(Orientation);
-  }
-  void TakeFrom(TPrinterSeam& printer) const {
-    Orientation = printer.Orientation();
-    PrinterIndex = printer.PrinterIndex();
-  }
-  void Load(TPreviewDlgModel& d) const {
-    d.SetHeadline(Headline);
-    d.CommentLines = Comment;
-    d.Centre = Centre;
-    d.Mono = Mono;
-    d.Background = Background;
-    d.ZoomPos = std::clamp(Zoom, 0, 200);
-    d.PictureOffset = PreviewOffset;
-  }
-  void Store(const TPreviewDlgModel& d) const {
-    Centre = d.Centre;
-    Mono = d.Mono;
-    Background = d.Background;
-    Zoom = d.ZoomPos;
-    Headline = d.Headline;
-    Comment = d.CommentLines;
-    PreviewOffset = d.PictureOffset;
-  }
-};
-
-}  // namespace
 
 QString TForm1::Qt1252(const std::string& s) const {
   return QString::fromUtf8(cp1252::ToUtf8(s).c_str());
@@ -462,87 +375,6 @@ void TForm1::CreateDialogs() {
   formatDlg_->setObjectName("Format_Dlg");
 }
 
-TPrinterSeam* TForm1::Printer() { return &SharedQtPrinter(); }
-
-TPropDialog* TForm1::SharedPropDialog() { return defaultDlg_; }
-
-std::unique_ptr<TPropDialog> TForm1::FreshPropDialog() { return std::make_unique<TDefault_Dlg>(); }
-
-// Message boxes of the blocks' dialogs (a value that cannot be taken, a question).
-bool TForm1::Prompt(const std::string& text, TUserPromptKind kind) {
-  QString t = Qt1252(text);
-  if (kind == TUserPromptKind::Question)
-    return QMessageBox::question(QApplication::activeWindow(), "Quandrel", t,
-                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
-  QMessageBox::warning(QApplication::activeWindow(), "Quandrel", t);
-  return false;
-}
-
-// The warning of a missing vendor driver.
-void TForm1::Warning(const std::string& title, const std::string& text) {
-  if (prompt_) return prompt_->ShowWarning(text);
-  QMessageBox::warning(QApplication::activeWindow(), Qt1252(title), Qt1252(text));
-}
-
-// Help that cannot be shown says why.
-void TForm1::HelpFailure(const std::string& text) { ShowError(text); }
-
-// The front panel's message boxes, while there is a front-panel window to show them for.
-int TForm1::Message(const std::string& caption, const std::string& text, TPromptIcon icon,
-                    TPromptButtons buttons) {
-  if (!panelWindow_) return TDesktop::Message(caption, text, icon, buttons);
-  return ShowPanelPrompt(caption, text, icon, buttons);
-}
-
-// Device faults on the status line.
-void TForm1::Status(const std::string& text) {
-  // A device fault stays on the status line, marked, until the user acts or the run stops; the
-  // step rate would overwrite it within a second.
-  heldStatus_.clear();
-  SetStatus(text);
-  heldStatus_ = text;
-  status_->setStyleSheet("QLabel { color: white; background: #b00000; padding: 0 4px; }");
-}
-
-void TForm1::ReleaseStatus() {
-  if (heldStatus_.empty()) return;
-  heldStatus_.clear();
-  status_->setStyleSheet(QString());
-}
-
-// The hint box of the front-panel window.
-void TForm1::PanelHint(const std::string& text) {
-  if (auto* fp = qobject_cast<TFrontplatte*>(panelWindow_.data())) fp->ShowHintAtCursor(text);
-}
-
-// Window messages inside a device's busy wait.
-void TForm1::ProcessMessages() { QCoreApplication::processEvents(); }
-
-void TForm1::Beep() { QApplication::beep(); }
-
-TScreenPoint TForm1::PointerPosition() {
-  QPoint p = QCursor::pos();
-  return TScreenPoint{p.x(), p.y()};
-}
-
-// The pot puts the pointer back where its drag began; Wayland does not let a program move it.
-void TForm1::MovePointer(TScreenPoint p) {
-  if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return;
-  QCursor::setPos(p.X, p.Y);
-}
-
-void TForm1::ShowPointer(bool visible) {
-  if (!visible)
-    QGuiApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
-  else if (QGuiApplication::overrideCursor())
-    QGuiApplication::restoreOverrideCursor();
-}
-
-// Elements measure their texts as their views draw them.
-bool TForm1::MeasureText(const TFont& font, const std::string& text, TSize& extent) {
-  return MeasureOnElementCanvas(font, text, extent);
-}
-
 void TForm1::TranslateMainWindow() {
   for (const TMainWindowText& row : MainWindowTexts()) {
     QString text = Qt1252(MainWindowText(row));
@@ -744,289 +576,6 @@ void TForm1::FormShow() {
   if (Options.UpdateInfo) CheckUpdateAtStart();
 }
 
-void TForm1::PrintPanelWithPreview(TFrontplatte& fp, const QImage& snapshot) {
-  TFrontplatteModel& m = *panel_;
-  const TPrintSettings settings{m.PrintHeadline, m.PrintComment, m.PrintCentre, m.PrintBlackWhite,
-                                m.PrintBackground, m.PrintZoom, m.PreviewOffset, m.PrinterIndex,
-                                m.PrintOrientation};
-  if (TPrinterSeam* printer = Desktop().Printer()) settings.SetUp(*printer);
-  TPreviewDlgModel d;
-  settings.Load(d);
-  d.ShowBackground = false;
-  d.ShowMono = false;
-  // Cancel keeps what the callbacks store meanwhile from staying.
-  const double keptScale = m.PrintScale;
-  const TPoint keptPrint = m.PrintOffset, keptPreview = m.PreviewOffset;
-  const std::string keptHeadline = m.PrintHeadline;
-  const std::vector<std::string> keptComment = m.PrintComment;
-  m.PrintScale = BoardPrintScale(d.ZoomPos);
-  d.OnZoomChange = [&] { m.PrintScale = BoardPrintScale(d.ZoomPos); };
-  d.OnBeschriftungChange = [&] {
-    m.PrintHeadline = d.Headline;
-    m.PrintComment = d.CommentLines;
-  };
-  d.OnPaint = [&](TCanvas& canvas, TSize box) {
-    auto* qt = dynamic_cast<QtCanvas*>(&canvas);
-    if (!qt) return;
-    m.PrintCentre = d.Centre;
-    m.PreviewOffset = d.PictureOffset;
-    fp.DrawPrintout(qt->Painter(), snapshot, QSize(box.cx, box.cy), true);
-    d.PictureOffset = m.PreviewOffset;
-  };
-  int result = RunPreviewDlg(d);
-  if (result == kPreviewCancel) {
-    m.PrintScale = keptScale;
-    m.PrintOffset = keptPrint;
-    m.PreviewOffset = keptPreview;
-    m.PrintHeadline = keptHeadline;
-    m.PrintComment = keptComment;
-    return;
-  }
-  if (TPrinterSeam* printer = Desktop().Printer()) settings.TakeFrom(*printer);
-  settings.Store(d);
-  if (result == kPreviewPrint && !fp.PrintSnapshot(snapshot))
-    ShowError(ByLanguage("Das Drucken ist fehlgeschlagen.", "Printing failed.",
-                         "L'impression a \xE9" "chou\xE9."));
-}
-
-void TForm1::Drucken1Click() {
-  if (SimRunning || !view_->Editor()) return;
-  TPlatine& b = *ActiveBoard;
-  BoardEditor& e = *view_->Editor();
-  e.SelectAll(false);
-  view_->viewport()->update();
-  TPrinterSeam* printer = Desktop().Printer();
-  if (!printer) {
-    ShowError(ByLanguage("Es ist kein Drucker eingerichtet.", "No printer is set up.",
-                         "Aucune imprimante n'est install\xE9" "e."));
-    return;
-  }
-  const TPrintSettings settings{b.PrintHeadline, b.PrintLines, b.PrintCentred, b.PrintBlackWhite,
-                                b.PrintBackground, b.PrintSizePosition, b.PreviewOffset, b.PrinterIndex,
-                                b.PrintOrientation};
-  settings.SetUp(*printer);
-
-  TPreviewDlgModel m;
-  settings.Load(m);
-  m.ShowBackground = false;
-  m.ShowInscription = false;
-  const int r = e.PixelsPer254();
-  const int size = e.ControlSize();
-  // All items, in board pixels.
-  TRect bounds{0, 0, 0, 0};
-  bool any = false;
-  for (TBauteil* item : b.Items) {
-    TRect ib = item->GetBounds();
-    bounds = any ? TRect{std::min(bounds.Left, ib.Left), std::min(bounds.Top, ib.Top),
-                         std::max(bounds.Right, ib.Right), std::max(bounds.Bottom, ib.Bottom)}
-                 : ib;
-    any = true;
-  }
-  auto px = [r](int u) { return (int)std::lround(u * (double)r / 254.0); };
-  TRect boundsPx{px(bounds.Left), px(bounds.Top), px(bounds.Right), px(bounds.Bottom)};
-  b.PrintScale = BoardPrintScale(m.ZoomPos);
-  m.OnZoomChange = [&] { b.PrintScale = BoardPrintScale(m.ZoomPos); };
-  m.OnBeschriftungChange = [&] {
-    b.PrintHeadline = m.Headline;
-    b.PrintLines = m.CommentLines;
-  };
-  m.OnPaint = [&](TCanvas& canvas, TSize box) {
-    canvas.Brush.Color = 0xFFFFFF;
-    canvas.Brush.Style = TBrushStyle::bsSolid;
-    canvas.FillRect(TRect{0, 0, box.cx, box.cy});
-    TBoardPrintPlacement place =
-        PreviewPlacement(box, size, b.PrintScale, m.Centre, boundsPx, m.PictureOffset);
-    b.PrintOffset = place.Offset;
-    PaintBoardPrint(canvas, b, r, place, m.Mono);
-  };
-  // Cancel keeps everything as it was, also what the dialog's callbacks stored meanwhile.
-  const TPoint keptOffset = b.PrintOffset;
-  const Extended keptScale = b.PrintScale;
-  const std::string keptHeadline = b.PrintHeadline;
-  const std::vector<std::string> keptLines = b.PrintLines;
-  int result = RunPreviewDlg(m);
-  if (result == kPreviewCancel) {
-    b.PrintOffset = keptOffset;
-    b.PrintScale = keptScale;
-    b.PrintHeadline = keptHeadline;
-    b.PrintLines = keptLines;
-  } else {
-    settings.TakeFrom(*printer);
-    settings.Store(m);
-    ProjectModified = true;
-  }
-  if (result == kPreviewPrint) {
-    settings.SetUp(*printer);
-    bool ok = printer->PrintPage("Quandrel", [&](TCanvas& canvas, TSize page) {
-      PaintBoardPrint(canvas, b, r, PrinterPlacement(page, size, b.PrintScale, b.PrintOffset),
-                      b.PrintBlackWhite);
-    });
-    if (!ok)
-      ShowError(ByLanguage("Das Drucken ist fehlgeschlagen.", "Printing failed.",
-                           "L'impression a \xE9" "chou\xE9."));
-  }
-  view_->viewport()->update();
-}
-
-TSList* TForm1::PartsListWindow() {
-  if (!sList_) {
-    sList_ = new TSList(this);
-    sList_->OnRefresh = [this](TSList&) { SB_SListClick(); };
-  }
-  return sList_;
-}
-
-void TForm1::SB_SListClick() {
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  TSList* list = PartsListWindow();
-  list->show();
-  list->raise();
-  std::vector<std::string> lines{ByLanguage("St\xFC" "ckliste", "Components list", "Liste de composants"), ""};
-  PartsListBuilder builder(InitLibraryPages(), paths::ToNative(LibraryFolder));
-  builder.DetailedMacros = list->CB_Makros->isChecked();
-  builder.GroupHeadlines = list->CB_Gruppen->isChecked();
-  builder.Build(*ActiveBoard, 0, lines);
-  list->SetLines(lines);
-  QApplication::restoreOverrideCursor();
-}
-
-void TForm1::InfoClick() {
-  TInfoDlg dlg(this);
-  dlg.HomePage = Settings->ReadString(kInternetSection, "HomePage", kDefaultHomePage);
-  dlg.LoadTitle(paths::FindInFolder(paths::ToNative(ProgramDir), "titel.bmp"));
-  if (OnInfoDialog) {
-    OnInfoDialog(dlg);
-    return;
-  }
-  dlg.exec();
-}
-
-void TForm1::UntersttzeHardware1Click() {
-  // The list of supported hardware lives in a library of its own, called with this edition's
-  // flags; without it nothing is called and the user hears why.
-  std::vector<std::string> tried;
-  dynlib::Handle lib = dynlib::OpenMapped("DLL_Hardware.DLL", paths::ToNative(ProgramDir), &tried);
-  using TShowHardware = void (*)(bool, bool, bool, int);
-  auto show = lib ? reinterpret_cast<TShowHardware>(dynlib::Symbol(lib, "ShowHardware")) : nullptr;
-  if (show) show(true, false, false, 0);
-  if (lib) dynlib::Close(lib);
-  if (!show)
-    ShowError(ByLanguage("Die Liste der unterst\xFCtzten Hardware ist nicht installiert (DLL_Hardware).",
-                         "The list of supported hardware is not installed (DLL_Hardware).",
-                         "La liste du mat\xE9riel support\xE9 n'est pas install\xE9" "e (DLL_Hardware)."));
-}
-
-void TForm1::PrepareUpdater(TIUpdater& dlg) {
-  dlg.Check.FolderUrl = Settings->ReadString(kInternetSection, "UpdateFolder", kDefaultUpdateFolder);
-  if (!dlg.Check.FolderUrl.empty() && dlg.Check.FolderUrl.back() != '/') dlg.Check.FolderUrl += '/';
-  dlg.Check.CaFile = paths::ToNative(Settings->ReadString(kInternetSection, "UpdateCaFile", ""));
-  dlg.Check.ProgramFile = startup_.ExecutablePath;
-  dlg.Check.ReadProgramDate();
-  dlg.L_PrgDatum->setText(Qt1252(dlg.Check.ProgramDate.ShortDate()));
-  dlg.cb_Auto->setVisible(true);
-  dlg.cb_Auto->setChecked(Options.UpdateInfo);
-  dlg.Check.UpdateFileName = kUpdateFileName;
-  dlg.CloseMainWindow = [this] { close(); };
-}
-
-void TForm1::InternetUpdate1Click() {
-  if (StandaloneMode) return;
-  TIUpdater dlg(this);
-  PrepareUpdater(dlg);
-  if (OnUpdateDialog) OnUpdateDialog(dlg);
-  else dlg.exec();
-  Options.UpdateInfo = dlg.cb_Auto->isChecked();
-}
-
-void TForm1::CheckUpdateAtStart() {
-  if (StandaloneMode) return;
-  TIUpdater dlg(this);
-  PrepareUpdater(dlg);
-  if (dlg.UpdateAvailable()) {
-    dlg.B_SucheUpdatesClick();
-    if (OnUpdateDialog) OnUpdateDialog(dlg);
-    else dlg.exec();
-  }
-  Options.UpdateInfo = dlg.cb_Auto->isChecked();
-}
-
-void TForm1::Hardwareverbindungen1Click() {
-  // The dialog edits a temporary copy of the devices' settings, read back on OK.
-  std::string temp = QDir::tempPath().toStdString() + "/TEMP.INI";
-  std::error_code ec;
-  std::filesystem::remove(temp, ec);
-  THardware_Dlg dlg(this);
-  {
-    TIniFile ini(temp);
-    int counter = 1;
-    WriteHardwareIni(*MainBoard, ini, counter);
-    // The file is only a hand-over: when it cannot be written the dialog still gets the values.
-    ini.UpdateFile();
-    dlg.LoadFromIni(ini);
-    int faultCounter = 1;
-    dlg.SetFaults(HardwareFaults(*MainBoard, faultCounter));
-  }
-  int result = OnHardwareDialog ? OnHardwareDialog(dlg) : dlg.exec();
-  if (result == QDialog::Accepted) {
-    TIniFile ini(temp);
-    dlg.SaveToIni(ini);
-    ini.UpdateFile();
-    // Read from the copy in memory, so that a temporary folder that takes no file loses nothing.
-    int counter = 1;
-    ReadHardwareIni(*MainBoard, ini, counter);
-    ProjectModified = true;
-  }
-  std::filesystem::remove(temp, ec);
-}
-
-void TForm1::HardwareDialogFromPanel() {
-  MainBoard->StopSimulation();
-  Hardwareverbindungen1Click();
-  MainBoard->StartBlocks();
-}
-
-void TForm1::Anwendung1Click() {
-  auto* list = ObjectList();
-  list->Clear();
-  list->Fill(*ActiveBoard, [this](int page) {
-    return page >= 0 && page < panel_->Tabs.Count() ? panel_->Tabs.Tabs[(size_t)page] : std::string();
-  });
-  if (OnObjectList) {
-    OnObjectList(*list);
-    return;
-  }
-  list->exec();
-}
-
-void TForm1::ObjectListFromPanel() {
-  // From the running front panel: the blocks stop while their properties change.
-  MainBoard->StopSimulation();
-  Anwendung1Click();
-  MainBoard->StartBlocks();
-}
-
-TObjektliste* TForm1::ObjectList() {
-  if (!objectList_) objectList_ = new TObjektliste(this);
-  return objectList_;
-}
-
-void TForm1::CompilierenClick() {
-  if (SimRunning) return;
-  StandaloneBuilder builder(*session_, *MainBoard, *panel_);
-  builder.ExecutablePath = startup_.ExecutablePath;
-  std::string projectFile = session_->ProjectFile;
-  if (ProjectDir.empty()) ProjectDir = DocumentsFolder();
-  TCompiler dlg(builder, this);
-  dlg.DefaultFolderName = StandaloneBuilder::DefaultFolderName(projectFile);
-  dlg.CompilePath->setText(Qt1252(StandaloneBuilder::ProposedFolder(ProjectDir, projectFile)));
-  dlg.FileEdit->setText(Qt1252(StandaloneBuilder::ProposedExecutableName(projectFile)));
-  if (OnCompilerDialog) {
-    OnCompilerDialog(dlg);
-    return;
-  }
-  dlg.exec();
-}
-
 void TForm1::KeepFormsOnScreen() {
   QScreen* screen = QGuiApplication::primaryScreen();
   if (!screen) return;
@@ -1131,157 +680,6 @@ void TForm1::cbSpeedChange(int index) {
   std::string error;
   if (!SaveProgramSettings(*speedSettings_, error)) ShowWarning(error);
   driver_->SetFastMode(fast);
-}
-
-std::string TForm1::MainTabCaption() const {
-  return ByLanguage(" Hauptschaltung ", " Main circuit ", " Circuit principal ");
-}
-
-void TForm1::OpenMacroWindow(TMakro& macro) {
-  TPlatine* inner = macro.InnerBoard();
-  if (!inner || inner->OwnerMacro != &macro) return;
-  auto it = std::find(Boards.begin(), Boards.end(), inner);
-  if (it != Boards.end()) {
-    TabSet->setCurrentIndex((int)(it - Boards.begin()));
-    return;
-  }
-  Boards.push_back(inner);
-  BoardEditor& e = view_->EditorOf(*inner);
-  e.ViewWidth = view_->viewport()->width();
-  e.ViewHeight = view_->viewport()->height();
-  for (TBauteil* i : inner->Items) i->SetSelected(false);
-  e.ZoomToItems(false);
-  switchingTabs_ = true;
-  TabSet->addTab(Qt1252(" " + macro.MacroName + " "));
-  switchingTabs_ = false;
-  TabSet->setCurrentIndex(TabSet->count() - 1);
-}
-
-void TForm1::ShowBoardTab(int index) {
-  if (index < 0 || (size_t)index >= Boards.size()) return;
-  TPlatine* board = Boards[(size_t)index];
-  ActiveBoard = board;
-  project_->ActiveBoard = board;
-  auto* m = dynamic_cast<TMakro*>(board->OwnerMacro);
-  TDesign* design = m && m->SubPanel ? m->SubPanel : panel_->RootDesign.get();
-  project_->CurrentDesign = design;
-  panel_->ShowDesign(*design);
-  view_->SetBoard(board);
-  if (TabSet->currentIndex() != index) {
-    switchingTabs_ = true;
-    TabSet->setCurrentIndex(index);
-    switchingTabs_ = false;
-  }
-  Command("ToolButton3")->setEnabled(index == 0);
-  UpdateEditButtons();
-}
-
-void TForm1::Makrofensterschliessen1Click() {
-  int index = TabSet->currentIndex();
-  if (index <= 0) return;
-  ShowBoardTab(index + 1 < TabSet->count() ? index + 1 : index - 1);
-  RemoveBoardTab(index);
-}
-
-void TForm1::RemoveBoardTab(int index) {
-  if (index <= 0 || (size_t)index >= Boards.size()) return;
-  switchingTabs_ = true;
-  Boards.erase(Boards.begin() + index);
-  TabSet->removeTab(index);
-  switchingTabs_ = false;
-  auto it = std::find(Boards.begin(), Boards.end(), ActiveBoard);
-  if (it == Boards.end()) {
-    ShowBoardTab(0);
-  } else {
-    switchingTabs_ = true;
-    TabSet->setCurrentIndex((int)(it - Boards.begin()));
-    switchingTabs_ = false;
-  }
-  Command("ToolButton3")->setEnabled(TabSet->currentIndex() == 0);
-}
-
-void TForm1::CloseBoardTab(TPlatine& inner) {
-  // Inner boards of the macro's own inner macros go with it.
-  for (size_t i = Boards.size(); i-- > 1;) {
-    TPlatine* b = Boards[i];
-    bool below = false;
-    for (TPlatine* up = b; up && !below; up = up->OuterBoard) below = up == &inner;
-    if (below) RemoveBoardTab((int)i);
-  }
-  if (ActiveBoard == &inner) ShowBoardTab(0);
-  view_->ForgetBoard(&inner);
-}
-
-void TForm1::MacroNameChanged(TMakro& macro) {
-  if (macro.Board && macro.Board->OuterBoard) macro.Board->OuterBoard->InvalidateObject(macro);
-  view_->viewport()->update();
-  for (size_t i = 1; i < Boards.size(); ++i)
-    if (Boards[i] == macro.InnerBoard()) TabSet->setTabText((int)i, Qt1252(" " + macro.MacroName + " "));
-  MainProject::TitleSubPanel(macro);
-}
-
-void TForm1::MakroSpeichern1Click() {
-  std::string caption = std::string(ByLanguage("Als Makro speichern (", "Save as macro (", "Sauvegarder comme une macro (")) +
-                        cp1252::FromUtf8(TabSet->tabText(TabSet->currentIndex()).toStdString()) + ")";
-  bool connectors = ActiveBoard->MacroPinCount() > 0;
-  if (!connectors) {
-    ShowWarning(caption + "\n" +
-                ByLanguage("Diese Schaltung hat keine Pins f\xFCr Makros definiert.\rWechseln Sie evt. in das "
-                           "Innenleben eines Makros\rum dieses zu \xE4ndern und zu speichern.",
-                           "Missing macro pins!\rActivate a macro circuit or add macro pins\rbefore saving as macro.",
-                           "Aucune broche macro n\xB4" "est pr\xE9sente !\rActivez un circuit macro ou ajoutez des "
-                           "broches macro\ravant de sauvegarder comme une macro."));
-    return;
-  }
-  if (project_->CurrentDesign == panel_->RootDesign.get() && panel_->Tabs.Count() >= 2) {
-    ShowWarning(caption + "\n" +
-                ByLanguage("Diese Schaltung verwendet mehr als eine Frontplatte.\rDies ist f\xFCr Makros nicht "
-                           "erlaubt. Setzen Sie alle Bedienungs-\relemente des Makros nur auf eine Frontplatte.",
-                           "This circuit contains more than one front panel.\rMove all macro controls to a single "
-                           "front panel\rbefore saving as macro.",
-                           "Ce circuit dispose de plusieurs panneaux de contr\xF4le.\rD\xE9placez toutes les "
-                           "commandes de macro sur un seul panneau de contr\xF4le\ravant de sauvegarder comme une macro."));
-    return;
-  }
-  std::string name = "*.mak";
-  if (!ChooseSaveFile(ByLanguage("Makro speichern", "Save macro", "Sauvegarder macro"),
-                      ByLanguage("Makro|*.mak", "Macro|*.mak", "Macro|*.mak"), MacroFolder(), name))
-    return;
-  if (name.size() < 4 || UpperCase1252(name.substr(name.size() - 4)) != ".MAK") name += ".mak";
-  // The macro folder follows the file; a shown macro page is made again.
-  if (session_->SaveProjectFile(name) && LibraryRow() < 0) MakroClick();
-}
-
-void TForm1::Makroimportieren1Click() {
-  std::string name = "*.mak";
-  if (!ChooseOpenFile(ByLanguage("Makro importieren", "Import macro", "Importer une macro"),
-                      ByLanguage("Makro|*.mak", "Macro|*.mak", "Macro|*.mak"), MacroFolder(), name))
-    return;
-  ImportMacroFile(name, true, *ActiveBoard);
-}
-
-TMakro* TForm1::ImportMacroFile(const std::string& fileName, bool attachToCursor, TPlatine& board) {
-  TMakro* m = nullptr;
-  try {
-    m = project_->ImportMacroFile(fileName, board);
-  } catch (const std::exception& e) {
-    ShowError(e.what());
-    return nullptr;
-  }
-  BoardEditor& e = view_->EditorOf(board);
-  e.SelectAll(false);
-  e.SelectItem(*m, true);
-  if (attachToCursor && &board == ActiveBoard) {
-    // Cut and paste: the macro hangs on the mouse until it is placed.
-    e.Cut();
-    PasteInto(e, ClipboardStream);
-    m = nullptr;
-    for (TBauteil* i : board.Items)
-      if (auto* mm = dynamic_cast<TMakro*>(i); mm && mm->Selected) m = mm;
-  }
-  panel_->RootDesign->RefreshTransparency();
-  UpdateEditButtons();
-  return m;
 }
 
 void TForm1::PasteInto(BoardEditor& editor, TStream& stream) {
@@ -1487,53 +885,6 @@ void TForm1::UpdatePinHint() {
 bool TForm1::ModalDialogRunning() const { return QApplication::activeModalWidget() != nullptr; }
 
 void TForm1::ReportError(const std::string& text) { ShowError(text); }
-
-// ---------------------------------------------------------------------------------------------
-// Questions
-
-TPromptAnswer TForm1::AskYesNoCancel(const std::string& caption, const std::string& text) {
-  if (prompt_) return prompt_->AskYesNoCancel(caption, text);
-  auto r = QMessageBox::question(nullptr, Qt1252(caption), Qt1252(text),
-                                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-  return r == QMessageBox::Yes ? TPromptAnswer::Yes
-         : r == QMessageBox::No ? TPromptAnswer::No
-                                : TPromptAnswer::Cancel;
-}
-
-void TForm1::ShowError(const std::string& message) {
-  std::string text = InUserLanguage(message);
-  if (prompt_) return prompt_->ShowError(text);
-  QMessageBox::critical(this, "Quandrel", Qt1252(text));
-}
-
-void TForm1::ShowWarning(const std::string& message) {
-  std::string text = InUserLanguage(message);
-  if (prompt_) return prompt_->ShowWarning(text);
-  QMessageBox::warning(this, "Quandrel", Qt1252(text));
-}
-
-bool TForm1::ChooseOpenFile(const std::string& title, const std::string& filter,
-                            const std::string& folder, std::string& fileName) {
-  if (prompt_) return prompt_->ChooseOpenFile(title, filter, folder, fileName);
-  QString f = QFileDialog::getOpenFileName(this, Qt1252(title),
-                                           QString::fromStdString(paths::ToNative(folder)),
-                                           QtFilter(Qt1252(filter)));
-  if (f.isEmpty()) return false;
-  fileName = FromQt(f);
-  return true;
-}
-
-bool TForm1::ChooseSaveFile(const std::string& title, const std::string& filter,
-                            const std::string& folder, std::string& fileName) {
-  if (prompt_) return prompt_->ChooseSaveFile(title, filter, folder, fileName);
-  QFileDialog dlg(this, Qt1252(title), QString::fromStdString(paths::ToNative(folder)),
-                  QtFilter(Qt1252(filter)));
-  dlg.setAcceptMode(QFileDialog::AcceptSave);
-  dlg.setDefaultSuffix("prj");
-  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
-  fileName = FromQt(dlg.selectedFiles().first());
-  return true;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Closing

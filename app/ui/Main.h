@@ -17,7 +17,6 @@
 
 #include "app/AppPrompt.h"
 #include "app/AppSettings.h"
-#include "blocks/logic/BT_I2C_Master.h"
 #include "app/MainProject.h"
 #include "app/ProjectSession.h"
 #include "app/SimulationDriver.h"
@@ -307,6 +306,8 @@ private:
   // An inner board goes with its macro: its tab (and those of macros inside it) close.
   void CloseBoardTab(TPlatine& inner);
   QString Qt1252(const std::string& s) const;
+  // The user's documents folder (the desktop's, else the home folder), in stored form.
+  static std::string DocumentsFolder();
 
   AppPrompt* prompt_ = nullptr;  // injected, or nil for the widget prompt
   int libraryMinWidth_ = 150;  // the library column's least width in this language
