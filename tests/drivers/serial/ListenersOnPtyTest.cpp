@@ -207,6 +207,25 @@ TEST(ListenersOnPty, IbpAsksWaitsAfterEachLineAndRestartsASilentDevice) {
   ASSERT_TRUE(m.Peer.WaitUntil([&] { return m.Peer.RequestLog().back() == "48 44 4D 43 4D 46 0D"; }));
 }
 
+TEST(ListenersOnPty, IbpTakesAnAnswerWithoutWhatTrailedTheLastOne) {
+  // Bytes after an answer's line end, in the same read, are no part of the next answer.
+  SerialOnPty<TIBP> m(kCom);
+  m.D().SetChannelCount(2);
+  m.Repin();
+  m.Peer.On("HDMCMO\r", Answer::Silence());
+  m.Peer.On("HDMCMF\r", Answer::Silence());
+  m.Peer.On("hdm\r", Answer().Send("1/2\r\n3"), 1);
+  m.Peer.On("hdm\r", Answer().Send("4/5\r\n"), 1);
+  m.Peer.On("hdm\r", Answer::Silence());
+  ASSERT_TRUE(m.Start());
+  m.Step(2);
+  EXPECT_EQ(m.In(0), 1);
+  EXPECT_EQ(m.In(1), 2);
+  m.Step(2);
+  EXPECT_EQ(m.In(0), 4);
+  EXPECT_EQ(m.In(1), 5);
+}
+
 TEST(ListenersOnPty, Sla1FramesWithEscapesAndGarbage) {
   SerialOnPty<TELV_SLA1> m(kCom);
   ASSERT_TRUE(m.Start());
