@@ -58,6 +58,7 @@ constexpr TExchangeRow kKeepHead{
 constexpr TExchangeRow kDropLine{
     .Frame = {.EndBytes = "\n", .Cap = 4, .Overflow = TFrameOverflow::DropLine}, .Decode = &RecordFrame};
 constexpr TExchangeRow kTest{.Frame = {.Ends = &EndsHigh}, .Decode = &RecordFrame};
+constexpr TExchangeRow kEscape{.Frame = {.EndBytes = "\x03", .Escape = 0x10}, .Decode = &RecordFrame};
 constexpr TExchangeRow kOneByte{.Frame = {.EndBytes = "\n"}, .ReadMax = 1, .Decode = &RecordFrame};
 
 struct RuleCase {
@@ -92,6 +93,8 @@ TEST(ExchangeEngine, FrameRulesCutTheBytesIntoFrames) {
   RunRule<kRestart>({"beyond the cap the frame starts again", {"abcdefg\n"}, {"efg\n"}});
   RunRule<kKeepHead>({"beyond the cap the head stays", {"abcdefg\n"}, {"abcd"}});
   RunRule<kDropLine>({"beyond the cap the line goes", {"abcdefg\nxy\n"}, {"xy\n"}});
+  RunRule<kEscape>({"an escaped byte is taken as it is and ends nothing; the escape goes",
+                    {"a\x10\x03" "b\x10", "\x10\x03"}, {"a\x03" "b\x10\x03"}});
   RunRule<kTest>({"an end test after every byte", {"a\xF0", "b\xF1" "c"}, {"a\xF0" "b\xF1"}});
 }
 
