@@ -28,19 +28,6 @@ protected:
   void MapAll(const std::string& pioPath) {
     Map({{"memadda.dll", adda.Path()}, {"memadfo.dll", adfo.Path()}, {"mempio.dll", pioPath}});
   }
-  template <class T>
-  static std::unique_ptr<T> Roundtrip(T& d) {
-    TMemoryStream s;
-    {
-      TWriter w(s);
-      d.writeToStream(s, w);
-    }
-    s.Seek(0);
-    auto back = std::make_unique<T>();
-    TReader r(s);
-    back->readFromStream(s, r);
-    return back;
-  }
   static std::string CardRow() { return Translate("Ger\xE4t") + " [hex]"; }
 };
 }  // namespace

@@ -21,19 +21,6 @@ protected:
     Map({{"pc20.dll", pc.Path()}});
     pc.Script("PC20Create = 1\n");
   }
-  template <class T>
-  static std::unique_ptr<T> Roundtrip(T& d) {
-    TMemoryStream s;
-    {
-      TWriter w(s);
-      d.writeToStream(s, w);
-    }
-    s.Seek(0);
-    auto back = std::make_unique<T>();
-    TReader r(s);
-    back->readFromStream(s, r);
-    return back;
-  }
 };
 }  // namespace
 

@@ -31,19 +31,6 @@ protected:
               "U12AISample(_,_,_,_,_,_,200) = 0 *0 *0 *0 *5 *6 *7 *8\n"
               "U12AISample(_,_,_,_,_,_,300) = 0 *0 *0 *0 *-1.5 *9 *9 *9\n");
   }
-  template <class T>
-  static std::unique_ptr<T> Roundtrip(T& d) {
-    TMemoryStream s;
-    {
-      TWriter w(s);
-      d.writeToStream(s, w);
-    }
-    s.Seek(0);
-    auto back = std::make_unique<T>();
-    TReader r(s);
-    back->readFromStream(s, r);
-    return back;
-  }
 };
 }  // namespace
 

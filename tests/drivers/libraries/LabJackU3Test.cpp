@@ -16,25 +16,6 @@ using Lines = std::vector<std::string>;
 using namespace labjackud;
 
 namespace {
-// Block input (a device output) and device input of a pin, by its short name.
-int BlockIn(TIOInterface& d, const std::string& name) {
-  for (int i = 0; i < d.OutputCount; ++i)
-    if (d.Pins[size_t(i)]->ShortName == name) return i;
-  ADD_FAILURE() << "no device output " << name;
-  return 0;
-}
-int DevIn(TIOInterface& d, const std::string& name) {
-  for (size_t i = size_t(d.OutputCount); i < d.Pins.size(); ++i)
-    if (d.Pins[i]->ShortName == name) return int(i) - d.OutputCount;
-  ADD_FAILURE() << "no device input " << name;
-  return 0;
-}
-Lines Starting(const Lines& log, const std::string& prefix) {
-  Lines out;
-  for (const std::string& l : log)
-    if (l.rfind(prefix, 0) == 0) out.push_back(l);
-  return out;
-}
 
 class LabJackU3Test : public VendorLibraryMap {
 protected:

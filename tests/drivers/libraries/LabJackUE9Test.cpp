@@ -20,24 +20,6 @@ using Lines = std::vector<std::string>;
 using namespace labjackud;
 
 namespace {
-int BlockIn(TIOInterface& d, const std::string& name) {
-  for (int i = 0; i < d.OutputCount; ++i)
-    if (d.Pins[size_t(i)]->ShortName == name) return i;
-  ADD_FAILURE() << "no device output " << name;
-  return 0;
-}
-int DevIn(TIOInterface& d, const std::string& name) {
-  for (size_t i = size_t(d.OutputCount); i < d.Pins.size(); ++i)
-    if (d.Pins[i]->ShortName == name) return int(i) - d.OutputCount;
-  ADD_FAILURE() << "no device input " << name;
-  return 0;
-}
-Lines Starting(const Lines& log, const std::string& prefix) {
-  Lines out;
-  for (const std::string& l : log)
-    if (l.rfind(prefix, 0) == 0) out.push_back(l);
-  return out;
-}
 template <class T>
 std::unique_ptr<T> Reread(TMemoryStream& s) {
   s.Seek(0);

@@ -47,19 +47,6 @@ protected:
     h.Step();
     return ol.Log();
   }
-  template <class T>
-  static std::unique_ptr<T> Roundtrip(T& d) {
-    TMemoryStream s;
-    {
-      TWriter w(s);
-      d.writeToStream(s, w);
-    }
-    s.Seek(0);
-    auto back = std::make_unique<T>();
-    TReader r(s);
-    back->readFromStream(s, r);
-    return back;
-  }
 };
 }  // namespace
 
