@@ -18,7 +18,8 @@
 #include "panel/framework/ElementClasses.h"
 #include "panel/framework/FP_Element.h"
 #include "platform/Cp1252.h"
-#include "services/PropsFake.h"
+#include "services/Desktop.h"
+#include "services/PropsListing.h"
 #include "services/Translate.h"
 
 namespace {
@@ -82,12 +83,25 @@ std::string PlaceText(const char* page, const char* also, std::string_view class
   return Html(T("Auf keiner Bibliotheksseite", "On no library page", "Sur aucune page de biblioth\xE8que"));
 }
 
+// The desktop while the rows are listed: its property dialogs list and cancel every showing
+// (a dialog that opens further dialogs is cancelled there too).
+class TListingDesktop : public TDesktop {
+public:
+  TListingDesktop() : previous_(SetDesktop(this)) {}
+  ~TListingDesktop() override { SetDesktop(previous_); }
+  TPropDialog* SharedPropDialog() override { return &Dialog; }
+  std::unique_ptr<TPropDialog> FreshPropDialog() override { return Dialog.NewChild(); }
+  TListingPropDialog Dialog;
+
+private:
+  TDesktop* previous_;
+};
+
 // The rows of the object's properties dialog, as a cancelled showing lists them.
 std::string DialogRows(const std::function<int()>& edit) {
-  TScriptedPropDialog dlg;
-  TDefaultDlgScope use(dlg);
-  // Dialogs that open further dialogs are cancelled there too.
-  for (int i = 0; i < 4; ++i) dlg.Cancel();
+  TListingDesktop desk;
+  desk.Dialog.Limit = 4;
+  const TListingPropDialog& dlg = desk.Dialog;
   try {
     edit();
   } catch (const std::exception&) {

@@ -74,10 +74,7 @@ int TMakro::EditProperties() {
 
 std::string TMakro::GetHint() { return GetTypeName() + " " + std::to_string(Number) + "\r" + MacroName; }
 
-void TMakro::RecordFields(TRecordFields& f) {
-  TIOBauteil::RecordFields(f);
-  f.Fields(*this, MakroFields());
-}
+const TBlockFields* TMakro::ClassFields() const { return BlockFields<TMakro, &MakroFields>(); }
 
 void TMakro::SaveToStream(TStream& stream, TWriter& writer) {
   TIOBauteil::SaveToStream(stream, writer);

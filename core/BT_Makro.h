@@ -39,7 +39,7 @@ public:
   void Paint(TCanvas& canvas) override;
   void SaveToStream(TStream& stream, TWriter& writer) override;
   void LoadFromStream(TStream& stream, TReader& reader, uint8_t fileVersion) override;
-  void RecordFields(TRecordFields& f) override;
+  const TBlockFields* ClassFields() const override;
   void PaintPinMarks(TCanvas& canvas) override;
   void PaintPinStates(TCanvas& canvas) override;
   void Renumbered() override;

@@ -78,7 +78,7 @@ const TFieldTable<TText>& TextFields() {
                      [](TText& t, const std::string& text) { t.Text = text.substr(0, TText::MaxTextLength); })
           .TextRow("Text", (int)TText::MaxTextLength, 190),
       // The font row shows the height as a size and sets the height to the size it shows.
-      F::None("font size", [](const TText& t) { return t.Font.Height < 0 ? -t.Font.Height : t.Font.Height; },
+      F::DialogOnly("font size", [](const TText& t) { return t.Font.Height < 0 ? -t.Font.Height : t.Font.Height; },
               [](TText& t, int size) { t.Font.Height = size; }),
   };
   return table;

@@ -11,6 +11,9 @@
 //     dlg.AddOptions();
 //     return dlg.Show();  // the modal result; Applied tells whether the rows were taken
 //   }
+//
+// A class whose dialog is only its table's rows in its layout's order writes none: its
+// ClassFields() hands the table to TIOBauteil, which records it and makes this dialog.
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -18,6 +21,14 @@
 #include "core/Iobt.h"
 #include "services/FieldBinding.h"
 #include "services/Props.h"
+
+// The class fields of block class C, for its override of TIOBauteil::ClassFields:
+//   const TBlockFields* TBTHalve::ClassFields() const { return BlockFields<TBTHalve>(); }
+// (or `BlockFields<TBTHalve, &TBTHalve::HalveFields>()` for a table of another name).
+template <class C, auto Table = nullptr>
+const TBlockFields* BlockFields() {
+  return &kClassFieldsOf<C, TIOBauteil, Table>;
+}
 
 class TBlockDialog {
 public:
@@ -47,6 +58,8 @@ public:
     for (const auto& f : table.List)
       if (f.Row.Kind != TRowKind::None && (!f.Present || f.Present(object))) Add(object, table, f.Name);
   }
+  // The rows of a class's own table, as its layout says.
+  void AddClassRows(const TBlockFields& own) { own.AddRows(block_, rows_, Sheet()); }
   // "Optionen": the label and the run-time flag, only while the simulation is stopped and outside
   // standalone mode.
   void AddOptions();

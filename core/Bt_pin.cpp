@@ -46,10 +46,7 @@ const TFieldTable<TBTPin>& PinFields() {
 }
 }  // namespace
 
-void TBTPin::RecordFields(TRecordFields& f) {
-  TIOBauteil::RecordFields(f);
-  f.Fields(*this, PinFields());
-}
+const TBlockFields* TBTPin::ClassFields() const { return BlockFields<TBTPin, &PinFields>(); }
 
 int TBTPin::EditProperties() {
   TBlockDialog dlg(*this, GetTypeName());

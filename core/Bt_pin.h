@@ -15,7 +15,7 @@ public:
   std::string PinName;         // name of the macro pin (at most 5 characters)
 
   void Paint(TCanvas& canvas) override;
-  void RecordFields(TRecordFields& f) override;
+  const TBlockFields* ClassFields() const override;
   int EditProperties() override;
   std::string GetHint() override;
   void Calculate() override;

@@ -7,6 +7,7 @@
 #include <typeinfo>
 #include <unordered_map>
 
+#include "core/BlockDialog.h"
 #include "core/NodeIds.h"
 #include "core/ItemPool.h"
 #include "core/Schaltung.h"
@@ -433,6 +434,16 @@ void TIOBauteil::RecordFields(TRecordFields& f) {
     SetLabel(GetTypeName());
   }
   if (f.Reading()) UpdateGeometry();
+  if (const TBlockFields* own = ClassFields()) own->RecordAfter(typeid(TIOBauteil), *this, f);
+}
+
+int TIOBauteil::EditProperties() {
+  const TBlockFields* own = ClassFields();
+  if (!own) return TBauteil::EditProperties();
+  TBlockDialog dlg(*this, own->Layout().TypeNameTitle ? GetTypeName() : GetLabel());
+  dlg.AddClassRows(*own);
+  if (own->Layout().Options) dlg.AddOptions();
+  return dlg.Show();
 }
 
 const TFieldTable<TIOBauteil>& TIOBauteil::OptionFields() {

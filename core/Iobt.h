@@ -32,7 +32,11 @@
 class TFP_Element;
 template <class C>
 struct TFieldTable;
+template <class Root>
+class TClassFields;
 class TIOBauteil;
+// A block class's own field table and dialog layout (core/BlockDialog.h: BlockFields<C>()).
+using TBlockFields = TClassFields<TIOBauteil>;
 class TStateFields;
 
 // A handler of a block's pin events, called with the block; one pointer in the block. Handlers
@@ -239,7 +243,13 @@ public:
   bool HitTest(TPoint p, TCanvas& canvas) override;
   void MoveBy(int dx, int dy) override;
   TRect GetBounds() override;
+  // The block's fields, then the class's own table (ClassFields) unless the class records it.
   void RecordFields(TRecordFields& f) override;
+  // The class's own table, recorded after the block's fields and shown by the dialog of
+  // EditProperties (services/FieldBinding.h, TClassFields); base: none.
+  virtual const TBlockFields* ClassFields() const { return nullptr; }
+  // The dialog of the class's own table and the options section (base: none without a table).
+  int EditProperties() override;
   // The label and the run-time flag: stored from version 40 on, the options rows of dialogs.
   static const TFieldTable<TIOBauteil>& OptionFields();
   std::string GetHint() override;

@@ -76,7 +76,7 @@ TFieldValue FieldValueAs(TStreamKind kind, const TFieldValue& v) {
     case TStreamKind::RawFormat:
       if (auto* f = std::get_if<TFormat>(&v)) return *f;
       return TFormat{};
-    case TStreamKind::None:
+    case TStreamKind::DialogOnly:
       return v;
   }
   return v;
@@ -141,7 +141,7 @@ void StreamField(TRecordFields& f, const TFieldInfo& info, TFieldValue& value) {
       });
       break;
     }
-    case TStreamKind::None: return;
+    case TStreamKind::DialogOnly: return;
   }
   value = std::move(v);
 }
@@ -216,7 +216,7 @@ bool Floating(const TFieldInfo& info, const TFieldValue& v) {
     case TStreamKind::RawDouble:
     case TStreamKind::RawReal48:
     case TStreamKind::RawExtended: return true;
-    case TStreamKind::None:
+    case TStreamKind::DialogOnly:
       return std::holds_alternative<Extended>(v) || std::holds_alternative<double>(v);
     default: return false;
   }
@@ -274,248 +274,370 @@ bool WholeValue(const TFieldRow& row, const std::string& text, const TFieldValue
 }
 }  // namespace
 
-TProp& AddFieldRow(TPropSheet& sheet, TRowStage& stage) {
-  const TFieldInfo& info = *stage.Info;
-  const TFieldRow& row = info.Row;
-  const std::string caption = Caption(row);
-  stage.Caption = caption;
-  TProp* added = nullptr;
-  switch (row.Kind) {
-    case TRowKind::Int:
-      stage.Text = ShowText(row, stage.Initial);
-      added = &sheet.AddEditProp(caption, stage.Text, row.MaxLength, row.Width);
-      break;
-    case TRowKind::Number:
-      stage.Number = FieldFloat(stage.Initial);
-      added = &sheet.AddNumberProp(caption, stage.Number, row.Width, row.MaxLength);
-      break;
-    case TRowKind::Text:
-      if (auto* s = std::get_if<std::string>(&stage.Initial)) stage.Text = *s;
-      added = &sheet.AddEditProp(caption, stage.Text, row.MaxLength, row.Width);
-      break;
-    case TRowKind::Check:
-      stage.Checked = FieldInt(stage.Initial) != 0;
-      added = &sheet.AddCheckProp(caption, stage.Checked);
-      break;
-    case TRowKind::Combo: {
-      stage.Index = ComboIndex(row, FieldInt(stage.Initial));
-      std::vector<std::string> items;
-      if (row.ItemsAt) items = row.ItemsAt();
-      for (auto item : row.Items) items.push_back(Translate(std::string(item)));
-      if (row.Images)
-        added = &sheet.AddImageComboProp(caption, stage.Index, std::move(items), row.Width, *row.Images);
-      else
-        added = &sheet.AddComboProp(caption, stage.Index, std::move(items), row.Width);
-      break;
-    }
-    case TRowKind::File: {
-      if (auto* s = std::get_if<std::string>(&stage.Initial)) stage.Text = *s;
-      const std::string filter = row.FilterBy ? row.FilterBy() : std::string(row.Filter);
-      if (row.Save)
-        added = &sheet.AddSaveFileProp(caption, stage.Text, row.MaxLength, row.Width, filter,
-                                       std::string(row.DefaultExt));
-      else
-        added = &sheet.AddFileProp(caption, stage.Text, row.MaxLength, row.Width, filter,
+// ---- the row kinds ----
+// One class per kind: the copy it edits, the editor it adds, the value it reads back.
+namespace {
+std::string Str(const TFieldValue& v) {
+  auto* s = std::get_if<std::string>(&v);
+  return s ? *s : std::string();
+}
+
+std::vector<std::string> Entries(const TFieldRow& row) {
+  std::vector<std::string> items;
+  if (row.ItemsAt) items = row.ItemsAt();
+  for (auto item : row.Items) items.push_back(Translate(std::string(item)));
+  return items;
+}
+
+// A whole number typed into an edit.
+class TIntRow : public TFieldProp {
+  std::string text_;
+  TProp& Add(TPropSheet& sheet, const std::string& caption) override {
+    text_ = ShowText(RowInfo(), initial_);
+    return sheet.AddEditProp(caption, text_, RowInfo().MaxLength, RowInfo().Width);
+  }
+  std::string Typed(int) const override { return text_; }
+  bool Value(TFieldValue& out, TFieldValue&, std::string& refused) const override {
+    // An untouched number keeps its value, even one a newer writer stored outside the range.
+    if (WholeValue(RowInfo(), text_, initial_, RowRange(*info_), out)) return true;
+    refused = text_;
+    return false;
+  }
+};
+
+class TNumberRow : public TFieldProp {
+  long double number_ = 0;
+  TProp& Add(TPropSheet& sheet, const std::string& caption) override {
+    number_ = FieldFloat(initial_);
+    return sheet.AddNumberProp(caption, number_, RowInfo().Width, RowInfo().MaxLength);
+  }
+  bool Value(TFieldValue& out, TFieldValue&, std::string&) const override {
+    out = (Extended)number_;
+    return true;
+  }
+};
+
+// Text, file and edit-combo rows: the text as it stands.
+class TTextRow : public TFieldProp {
+protected:
+  std::string text_;
+  TProp& Add(TPropSheet& sheet, const std::string& caption) override {
+    text_ = Str(initial_);
+    return sheet.AddEditProp(caption, text_, RowInfo().MaxLength, RowInfo().Width);
+  }
+  std::string Typed(int) const override { return text_; }
+  bool Value(TFieldValue& out, TFieldValue&, std::string&) const override {
+    out = text_;
+    return true;
+  }
+};
+
+class TFileRow : public TTextRow {
+  TProp& Add(TPropSheet& sheet, const std::string& caption) override {
+    const TFieldRow& row = RowInfo();
+    text_ = Str(initial_);
+    const std::string filter = row.FilterBy ? row.FilterBy() : std::string(row.Filter);
+    if (row.Save)
+      return sheet.AddSaveFileProp(caption, text_, row.MaxLength, row.Width, filter,
                                    std::string(row.DefaultExt));
-      break;
-    }
-    case TRowKind::EditCombo: {
-      if (auto* s = std::get_if<std::string>(&stage.Initial)) stage.Text = *s;
-      std::vector<std::string> items;
-      if (row.ItemsAt) items = row.ItemsAt();
-      for (auto item : row.Items) items.push_back(Translate(std::string(item)));
-      added = &sheet.AddEditComboProp(caption, stage.Text, std::move(items), row.Width);
-      break;
-    }
-    case TRowKind::DayTime:
-      stage.Day = (double)FieldFloat(stage.Initial);
-      added = &sheet.AddDayTimeProp(caption, stage.Day);
-      break;
-    case TRowKind::Hotkey:
-      SetHotkeyFromField(stage.Hotkey, FieldInt(stage.Initial));
-      added = &sheet.AddHotkeyProp(caption, stage.Hotkey, nullptr);
-      break;
-    case TRowKind::Range:
-      if (!row.Show && Floating(info, stage.Initial)) {
-        stage.Text = ValueToText((Extended)FieldFloat(stage.Initial));
-        stage.Text2 = ValueToText((Extended)FieldFloat(stage.Initial2));
-      } else {
-        stage.Text = ShowText(row, stage.Initial);
-        stage.Text2 = ShowText(row, stage.Initial2);
-      }
-      stage.Shown = stage.Text;
-      stage.Shown2 = stage.Text2;
-      added = &sheet.AddRangeProp(caption, stage.Text, stage.Text2);
-      break;
-    case TRowKind::Decimal:
-      stage.Text = stage.Shown = ValueToText((Extended)FieldFloat(stage.Initial));
-      added = &sheet.AddEditProp(caption, stage.Text, row.MaxLength, row.Width);
-      break;
-    case TRowKind::Hex:
-      stage.Text = stage.Shown = Hex4((uint16_t)FieldInt(stage.Initial));
-      added = &sheet.AddEditProp(caption, stage.Text, row.MaxLength, row.Width);
-      break;
-    case TRowKind::Font:
-      if (auto* s = std::get_if<std::string>(&stage.Initial)) stage.Text = *s;
-      stage.Size = (int)FieldInt(stage.Initial2);
-      added = &sheet.AddFontNameProp(caption, stage.Text, stage.Size);
-      break;
-    case TRowKind::FontStyle:
-      stage.Style = (uint8_t)FieldInt(stage.Initial);
-      added = &sheet.AddFontStyleProp(caption, stage.Style);
-      break;
-    case TRowKind::Format:
-      if (auto* f = std::get_if<TFormat>(&stage.Initial)) stage.Format = *f;
-      added = &sheet.AddFormatProp(caption, stage.Format);
-      break;
-    case TRowKind::Sync:
-      if (auto* s = std::get_if<std::string>(&stage.Initial)) stage.Text = *s;
-      added = &sheet.AddSyncProp(caption, stage.Text);
-      break;
-    case TRowKind::Frame:
-      if (auto* s = std::get_if<std::string>(&stage.Initial)) stage.Text = *s;
-      if (auto* s = std::get_if<std::string>(&stage.Initial2)) stage.Text2 = *s;
-      added = &sheet.AddFrameProp(caption, stage.Text, stage.Text2);
-      break;
-    case TRowKind::Spin:
-      stage.Index = (int)FieldInt(stage.Initial);
-      added = &sheet.AddSpinProp(caption, stage.Index, row.Min, row.Max, row.Width);
-      break;
-    case TRowKind::Colour:
-      stage.Colour = (TColor)FieldInt(stage.Initial);
-      added = &sheet.AddColorProp(caption, stage.Colour);
-      break;
-    case TRowKind::Memo:
-      if (auto* l = std::get_if<std::vector<std::string>>(&stage.Initial)) stage.Lines = *l;
-      added = &sheet.AddMemoProp(caption, stage.Lines, row.Width, row.Height);
-      break;
-    case TRowKind::None:
-      throw std::logic_error("field " + std::string(info.Name) + " has no dialog row");
+    return sheet.AddFileProp(caption, text_, row.MaxLength, row.Width, filter,
+                             std::string(row.DefaultExt));
   }
-  const TRange& range = RowRange(info);
+};
+
+class TEditComboRow : public TTextRow {
+  TProp& Add(TPropSheet& sheet, const std::string& caption) override {
+    text_ = Str(initial_);
+    return sheet.AddEditComboProp(caption, text_, Entries(RowInfo()), RowInfo().Width);
+  }
+};
+
+class TSyncRow : public TTextRow {
+  TProp& Add(TPropSheet& sheet, const std::string& caption) override {
+    text_ = Str(initial_);
+    return sheet.AddSyncProp(caption, text_);
+  }
+};
+
+class TCheckRow : public TFieldProp {
+  bool checked_ = false;
+  TProp& Add(TPropSheet& sheet, const std::string& caption) override {
+    checked_ = FieldInt(initial_) != 0;
+    return sheet.AddCheckProp(caption, checked_);
+  }
+  bool Value(TFieldValue& out, TFieldValue&, std::string&) const override {
+    out = checked_;
+    return true;
+  }
+};
+
+class TComboRow : public TFieldProp {
+  int index_ = 0;
+  TProp& Add(TPropSheet& sheet, const std::string& caption) override {
+    const TFieldRow& row = RowInfo();
+    index_ = ComboIndex(row, FieldInt(initial_));
+    if (row.Images) return sheet.AddImageComboProp(caption, index_, Entries(row), row.Width, *row.Images);
+    return sheet.AddComboProp(caption, index_, Entries(row), row.Width);
+  }
+  bool Value(TFieldValue& out, TFieldValue&, std::string& refused) const override {
+    const TFieldRow& row = RowInfo();
+    if (index_ == ComboIndex(row, FieldInt(initial_))) {
+      out = initial_;
+      return true;
+    }
+    if (!row.Values.empty()) {
+      // No entry chosen keeps the value.
+      out = index_ < 0 || index_ >= (int)row.Values.size() ? initial_ : TFieldValue(row.Values[index_]);
+      return true;
+    }
+    return InRange(index_, out, refused);
+  }
+  bool InRange(int64_t v, TFieldValue& out, std::string& refused) const {
+    const TRange& range = RowRange(*info_);
+    if (range.OnBreach == TRange::Check_ && (v < range.Min || v > range.Max)) {
+      refused = std::to_string(v);
+      return false;
+    }
+    out = Limited(v, range);
+    return true;
+  }
+};
+
+class TSpinRow : public TFieldProp {
+  int value_ = 0;
+  TProp& Add(TPropSheet& sheet, const std::string& caption) override {
+    value_ = (int)FieldInt(initial_);
+    return sheet.AddSpinProp(caption, value_, RowInfo().Min, RowInfo().Max, RowInfo().Width);
+  }
+  bool Value(TFieldValue& out, TFieldValue&, std::string& refused) const override {
+    if (value_ == FieldInt(initial_)) {
+      out = initial_;
+      return true;
+    }
+    const TRange& range = RowRange(*info_);
+    if (range.OnBreach == TRange::Check_ && (value_ < range.Min || value_ > range.Max)) {
+      refused = std::to_string(value_);
+      return false;
+    }
+    out = Limited(value_, range);
+    return true;
+  }
+};
+
+class TColourRow : public TFieldProp {
+  TColor colour_ = 0;
+  TProp& Add(TPropSheet& sheet, const std::string& caption) override {
+    colour_ = (TColor)FieldInt(initial_);
+    return sheet.AddColorProp(caption, colour_);
+  }
+  bool Value(TFieldValue& out, TFieldValue&, std::string&) const override {
+    out = (int64_t)colour_;
+    return true;
+  }
+};
+
+class TMemoRow : public TFieldProp {
+  std::vector<std::string> lines_;
+  TProp& Add(TPropSheet& sheet, const std::string& caption) override {
+    if (auto* l = std::get_if<std::vector<std::string>>(&initial_)) lines_ = *l;
+    return sheet.AddMemoProp(caption, lines_, RowInfo().Width, RowInfo().Height);
+  }
+  bool Value(TFieldValue& out, TFieldValue&, std::string&) const override {
+    out = lines_;
+    return true;
+  }
+};
+
+// Two numbers: whole ones, or decimal texts for floating fields.
+class TRangeRow : public TFieldProp {
+  std::string text_, text2_, shown_, shown2_;
+  bool Decimal() const { return !RowInfo().Parse && Floating(*info_, initial_); }
+  TProp& Add(TPropSheet& sheet, const std::string& caption) override {
+    if (!RowInfo().Show && Floating(*info_, initial_)) {
+      text_ = ValueToText((Extended)FieldFloat(initial_));
+      text2_ = ValueToText((Extended)FieldFloat(initial2_));
+    } else {
+      text_ = ShowText(RowInfo(), initial_);
+      text2_ = ShowText(RowInfo(), initial2_);
+    }
+    shown_ = text_;
+    shown2_ = text2_;
+    return sheet.AddRangeProp(caption, text_, text2_);
+  }
+  std::string Typed(int part) const override { return part == 0 ? text_ : text2_; }
+  bool Value(TFieldValue& out, TFieldValue& out2, std::string& refused) const override {
+    if (Decimal()) {
+      if (!DecimalValue(text_, shown_, initial_, out)) {
+        refused = text_;
+        return false;
+      }
+      if (!DecimalValue(text2_, shown2_, initial2_, out2)) {
+        refused = text2_;
+        return false;
+      }
+      return true;
+    }
+    const TRange& range = RowRange(*info_);
+    const TRange& upper = partner_ ? RowRange(*partner_) : range;
+    if (!WholeValue(RowInfo(), text_, initial_, range, out)) {
+      refused = text_;
+      return false;
+    }
+    if (!WholeValue(RowInfo(), text2_, initial2_, upper, out2)) {
+      refused = text2_;
+      return false;
+    }
+    return true;
+  }
+};
+
+// A number text that must stay a number once changed.
+class TDecimalRow : public TFieldProp {
+  std::string text_, shown_;
+  TProp& Add(TPropSheet& sheet, const std::string& caption) override {
+    text_ = shown_ = ValueToText((Extended)FieldFloat(initial_));
+    return sheet.AddEditProp(caption, text_, RowInfo().MaxLength, RowInfo().Width);
+  }
+  std::string Typed(int) const override { return text_; }
+  bool Value(TFieldValue& out, TFieldValue&, std::string& refused) const override {
+    if (DecimalValue(text_, shown_, initial_, out)) return true;
+    refused = text_;
+    return false;
+  }
+};
+
+class THexRow : public TFieldProp {
+  std::string text_, shown_;
+  TProp& Add(TPropSheet& sheet, const std::string& caption) override {
+    text_ = shown_ = Hex4((uint16_t)FieldInt(initial_));
+    return sheet.AddEditProp(caption, text_, RowInfo().MaxLength, RowInfo().Width);
+  }
+  std::string Typed(int) const override { return text_; }
+  bool Value(TFieldValue& out, TFieldValue&, std::string&) const override {
+    out = text_ == shown_ ? initial_ : TFieldValue((int64_t)HexToWord(text_));
+    return true;
+  }
+};
+
+class TFontRow : public TFieldProp {
+  std::string name_;
+  int size_ = 0;
+  TProp& Add(TPropSheet& sheet, const std::string& caption) override {
+    name_ = Str(initial_);
+    size_ = (int)FieldInt(initial2_);
+    return sheet.AddFontNameProp(caption, name_, size_);
+  }
+  bool Value(TFieldValue& out, TFieldValue& out2, std::string&) const override {
+    out = name_;
+    out2 = size_ == FieldInt(initial2_) ? initial2_ : TFieldValue((int64_t)size_);
+    return true;
+  }
+};
+
+class TFontStyleRow : public TFieldProp {
+  uint8_t style_ = 0;
+  TProp& Add(TPropSheet& sheet, const std::string& caption) override {
+    style_ = (uint8_t)FieldInt(initial_);
+    return sheet.AddFontStyleProp(caption, style_);
+  }
+  bool Value(TFieldValue& out, TFieldValue&, std::string&) const override {
+    out = (int64_t)style_;
+    return true;
+  }
+};
+
+class TFormatRow : public TFieldProp {
+  TFormat format_;
+  TProp& Add(TPropSheet& sheet, const std::string& caption) override {
+    if (auto* f = std::get_if<TFormat>(&initial_)) format_ = *f;
+    return sheet.AddFormatProp(caption, format_);
+  }
+  bool Value(TFieldValue& out, TFieldValue&, std::string&) const override {
+    out = format_;
+    return true;
+  }
+};
+
+class TFrameRow : public TFieldProp {
+  std::string prefix_, suffix_;
+  TProp& Add(TPropSheet& sheet, const std::string& caption) override {
+    prefix_ = Str(initial_);
+    suffix_ = Str(initial2_);
+    return sheet.AddFrameProp(caption, prefix_, suffix_);
+  }
+  bool Value(TFieldValue& out, TFieldValue& out2, std::string&) const override {
+    out = prefix_;
+    out2 = suffix_;
+    return true;
+  }
+};
+
+class TDayTimeRow : public TFieldProp {
+  double day_ = 0;
+  TProp& Add(TPropSheet& sheet, const std::string& caption) override {
+    day_ = (double)FieldFloat(initial_);
+    return sheet.AddDayTimeProp(caption, day_);
+  }
+  bool Value(TFieldValue& out, TFieldValue&, std::string&) const override {
+    out = day_;  // whole seconds, as the row writes it
+    return true;
+  }
+};
+
+class THotkeyRow : public TFieldProp {
+  THotkey hotkey_;
+  TProp& Add(TPropSheet& sheet, const std::string& caption) override {
+    SetHotkeyFromField(hotkey_, FieldInt(initial_));
+    return sheet.AddHotkeyProp(caption, hotkey_, nullptr);
+  }
+  bool Value(TFieldValue& out, TFieldValue&, std::string&) const override {
+    out = HotkeyFieldValue(hotkey_);
+    return true;
+  }
+};
+
+template <class R>
+std::unique_ptr<TFieldProp> MakeRow() { return std::make_unique<R>(); }
+
+// Every row kind and the class that is it.
+constexpr std::pair<TRowKind, std::unique_ptr<TFieldProp> (*)()> kRowKinds[] = {
+    {TRowKind::Int, &MakeRow<TIntRow>},           {TRowKind::Number, &MakeRow<TNumberRow>},
+    {TRowKind::Text, &MakeRow<TTextRow>},         {TRowKind::Check, &MakeRow<TCheckRow>},
+    {TRowKind::Combo, &MakeRow<TComboRow>},       {TRowKind::Spin, &MakeRow<TSpinRow>},
+    {TRowKind::Colour, &MakeRow<TColourRow>},     {TRowKind::Memo, &MakeRow<TMemoRow>},
+    {TRowKind::File, &MakeRow<TFileRow>},         {TRowKind::Range, &MakeRow<TRangeRow>},
+    {TRowKind::Decimal, &MakeRow<TDecimalRow>},   {TRowKind::Hex, &MakeRow<THexRow>},
+    {TRowKind::Font, &MakeRow<TFontRow>},         {TRowKind::FontStyle, &MakeRow<TFontStyleRow>},
+    {TRowKind::Format, &MakeRow<TFormatRow>},     {TRowKind::Sync, &MakeRow<TSyncRow>},
+    {TRowKind::Frame, &MakeRow<TFrameRow>},       {TRowKind::EditCombo, &MakeRow<TEditComboRow>},
+    {TRowKind::DayTime, &MakeRow<TDayTimeRow>},   {TRowKind::Hotkey, &MakeRow<THotkeyRow>},
+};
+}  // namespace
+
+std::unique_ptr<TFieldProp> TFieldProp::Make(const TFieldInfo& info, const TFieldInfo* partner,
+                                             TFieldValue initial, TFieldValue initial2) {
+  for (const auto& [kind, make] : kRowKinds)
+    if (kind == info.Row.Kind) {
+      std::unique_ptr<TFieldProp> row = make();
+      row->info_ = &info;
+      row->partner_ = partner;
+      row->initial_ = std::move(initial);
+      row->initial2_ = std::move(initial2);
+      return row;
+    }
+  throw std::logic_error("field " + std::string(info.Name) + " has no dialog row");
+}
+
+TProp& TFieldProp::AddTo(TPropSheet& sheet) {
+  caption_ = ::Caption(RowInfo());
+  TProp& added = Add(sheet, caption_);
+  const TRange& range = RowRange(*info_);
   // A mapped combo's entries stand for listed values, not for numbers of the range.
-  const bool mapped = row.Kind == TRowKind::Combo && !row.Values.empty();
+  const bool mapped = RowInfo().Kind == TRowKind::Combo && !RowInfo().Values.empty();
   if (!mapped && (range.OnBreach == TRange::Clamp_ || range.OnBreach == TRange::Check_))
-    added->BoundRange = std::make_pair(range.Min, range.Max);
-  stage.Row = added;
-  return *added;
-}
-
-bool RowValue(const TRowStage& stage, TFieldValue& out, std::string& refused) {
-  TFieldValue unused;
-  return RowValue(stage, out, unused, refused);
-}
-
-bool RowValue(const TRowStage& stage, TFieldValue& out, TFieldValue& out2, std::string& refused) {
-  const TFieldInfo& info = *stage.Info;
-  const TRange& range = RowRange(info);
-  auto inRange = [&](int64_t v) {
-    return range.OnBreach != TRange::Check_ || (v >= range.Min && v <= range.Max);
-  };
-  switch (info.Row.Kind) {
-    case TRowKind::Int:
-      // An untouched number keeps its value, even one a newer writer stored outside the range.
-      if (!WholeValue(info.Row, stage.Text, stage.Initial, range, out)) {
-        refused = stage.Text;
-        return false;
-      }
-      return true;
-    case TRowKind::Range: {
-      if (!info.Row.Parse && Floating(info, stage.Initial)) {
-        if (!DecimalValue(stage.Text, stage.Shown, stage.Initial, out)) {
-          refused = stage.Text;
-          return false;
-        }
-        if (!DecimalValue(stage.Text2, stage.Shown2, stage.Initial2, out2)) {
-          refused = stage.Text2;
-          return false;
-        }
-        return true;
-      }
-      const TRange& upper = stage.Partner ? RowRange(*stage.Partner) : range;
-      if (!WholeValue(info.Row, stage.Text, stage.Initial, range, out)) {
-        refused = stage.Text;
-        return false;
-      }
-      if (!WholeValue(info.Row, stage.Text2, stage.Initial2, upper, out2)) {
-        refused = stage.Text2;
-        return false;
-      }
-      return true;
-    }
-    case TRowKind::Number: out = (Extended)stage.Number; return true;
-    case TRowKind::Decimal:
-      if (!DecimalValue(stage.Text, stage.Shown, stage.Initial, out)) {
-        refused = stage.Text;
-        return false;
-      }
-      return true;
-    case TRowKind::Hex:
-      if (stage.Text == stage.Shown) {
-        out = stage.Initial;
-        return true;
-      }
-      out = (int64_t)HexToWord(stage.Text);
-      return true;
-    case TRowKind::Text:
-    case TRowKind::EditCombo:
-    case TRowKind::File: out = stage.Text; return true;
-    case TRowKind::DayTime: out = stage.Day; return true;
-    case TRowKind::Hotkey: out = HotkeyFieldValue(stage.Hotkey); return true;  // whole seconds, as the row writes it
-    case TRowKind::Check: out = stage.Checked; return true;
-    case TRowKind::Combo: {
-      int initial = ComboIndex(info.Row, FieldInt(stage.Initial));
-      if (stage.Index == initial) {
-        out = stage.Initial;
-        return true;
-      }
-      if (!info.Row.Values.empty()) {
-        // No entry chosen keeps the value.
-        if (stage.Index < 0 || stage.Index >= (int)info.Row.Values.size()) {
-          out = stage.Initial;
-          return true;
-        }
-        out = info.Row.Values[stage.Index];
-        return true;
-      }
-      int64_t v = stage.Index;
-      if (!inRange(v)) {
-        refused = std::to_string(v);
-        return false;
-      }
-      out = Limited(v, range);
-      return true;
-    }
-    case TRowKind::Spin: {
-      int64_t v = stage.Index;
-      if (v == FieldInt(stage.Initial)) {
-        out = stage.Initial;
-        return true;
-      }
-      if (!inRange(v)) {
-        refused = std::to_string(v);
-        return false;
-      }
-      out = Limited(v, range);
-      return true;
-    }
-    case TRowKind::Colour: out = (int64_t)stage.Colour; return true;
-    case TRowKind::Memo: out = stage.Lines; return true;
-    case TRowKind::Font:
-      out = stage.Text;
-      out2 = stage.Size == FieldInt(stage.Initial2) ? stage.Initial2 : TFieldValue((int64_t)stage.Size);
-      return true;
-    case TRowKind::FontStyle: out = (int64_t)stage.Style; return true;
-    case TRowKind::Format: out = stage.Format; return true;
-    case TRowKind::Sync: out = stage.Text; return true;
-    case TRowKind::Frame:
-      out = stage.Text;
-      out2 = stage.Text2;
-      return true;
-    case TRowKind::None: break;
-  }
-  out = stage.Initial;
-  return true;
+    added.BoundRange = std::make_pair(range.Min, range.Max);
+  row_ = &added;
+  return added;
 }
 
 bool RejectNumberText(const std::string& caption, const std::string& text) {

@@ -41,6 +41,8 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeindex>
+#include <typeinfo>
 #include <variant>
 #include <vector>
 
@@ -48,10 +50,11 @@
 #include "services/Hotkey.h"
 #include "services/Props.h"
 #include "services/RecordFields.h"
+#include "services/Translate.h"
 
 // How a record stores a field.
 enum class TStreamKind : uint8_t {
-  None,         // not stored: a dialog row only
+  DialogOnly,   // not stored: a dialog row only
   Integer,      // tagged integer
   Boolean,      // tagged boolean
   String,       // tagged string
@@ -142,7 +145,7 @@ struct TFieldRow {
 // What a binding says of its field, apart from how it reaches it.
 struct TFieldInfo {
   std::string_view Name;
-  TStreamKind Kind = TStreamKind::None;
+  TStreamKind Kind = TStreamKind::DialogOnly;
   TRange Range{};
   bool SetWhenChanged = false;  // a dialog sets it only when its value changed
   uint8_t SinceVersion = 0;  // the file version that added the field
@@ -435,9 +438,14 @@ struct TFieldOf {
   QD_FIELD_MAKER(RawExtended)
   QD_FIELD_MAKER(Lines)
   QD_FIELD_MAKER(RawFormat)
-  // A field only the dialog edits.
-  QD_FIELD_MAKER(None)
+  // A field the record does not hold: only the dialog edits it.
+  QD_FIELD_MAKER(DialogOnly)
 #undef QD_FIELD_MAKER
+  // The former name of DialogOnly, for the device classes not moved yet.
+  template <class... A>
+  static TField<C> None(std::string_view name, A... a) {
+    return Make(name, TStreamKind::DialogOnly, a...);
+  }
   template <class... A>
   static TField<C> ShortString(std::string_view name, int capacity, A... a) {
     return Make(name, TStreamKind::ShortString, a...).Chars(capacity);
@@ -447,13 +455,34 @@ struct TFieldOf {
 // The fields of class C in stream order. Reading runs `CheckRecord` on the staged values (it
 // throws EReadError to refuse the record), then the setters in field order, then `Finish` (for
 // fields set together, such as a size, and what follows a whole record).
+// A row of a dialog's layout: the row of a field, or a caption that begins a section.
+struct TLayoutRow {
+  TLayoutRow(const char* field) : Field(field) {}
+  std::string_view Field, Section;
+};
+// The caption (a translation key) of a section that begins at this place of a layout.
+inline TLayoutRow Section(std::string_view caption) {
+  TLayoutRow r("");
+  r.Field = {};
+  r.Section = caption;
+  return r;
+}
+// How the properties dialog a base class makes for a class shows the class's table.
+struct TFieldLayout {
+  std::vector<TLayoutRow> Rows;  // in dialog order; empty: every field with a row, in table order
+  bool Options = true;           // a block's dialog ends with the options section
+  bool TypeNameTitle = false;    // the title is the class's type name (else the label)
+};
+
 template <class C>
 struct TFieldTable {
+  using Class = C;
   using TCheck = std::function<void(const TStagedFields&, const TRecordFields&)>;
   using TFinish = std::function<void(C&, const TStagedFields&)>;
   std::vector<TField<C>> List;
   TCheck CheckRecord;
   TFinish Finish;
+  TFieldLayout Layout;
 
   TFieldTable(std::initializer_list<TField<C>> fields, TCheck check = {}, TFinish finish = {})
       : List(fields), CheckRecord(std::move(check)), Finish(std::move(finish)) {}
@@ -463,6 +492,11 @@ struct TFieldTable {
       if (f.Name == name) return &f;
     return nullptr;
   }
+  // The table with the dialog layout its bases show it in.
+  TFieldTable&& Shown(TFieldLayout layout) && {
+    Layout = std::move(layout);
+    return std::move(*this);
+  }
 };
 
 template <class C>
@@ -471,7 +505,7 @@ void TRecordFields::Fields(C& object, const TFieldTable<C>& table) {
   staged.SetVersion(Version());
   std::vector<const TField<C>*> order;
   for (const auto& field : table.List) {
-    if (field.Kind == TStreamKind::None || !Since(field.SinceVersion)) continue;
+    if (field.Kind == TStreamKind::DialogOnly || !Since(field.SinceVersion)) continue;
     if (field.Present && !field.Present(object)) continue;
     TFieldValue v = Writing() ? field.Get(object) : TFieldValue{};
     if (Writing() && field.ToStored) v = field.ToStored(FieldInt(v), Version());
@@ -491,33 +525,39 @@ void TRecordFields::Fields(C& object, const TFieldTable<C>& table) {
 
 // ---- dialog rows ----
 
-// The staged copy a row edits while the dialog is open.
-struct TRowStage {
-  const TFieldInfo* Info = nullptr;
-  const TFieldInfo* Partner = nullptr;  // range, font: the second field
-  TFieldValue Initial, Initial2;
-  std::string Caption;                  // as shown
-  std::string Text, Text2;              // text rows: now
-  std::string Shown, Shown2;            // text rows: as shown
-  long double Number = 0;
-  double Day = 0;                       // day time
-  THotkey Hotkey;                       // hotkey
-  int Index = 0;
-  int Size = 0;
-  bool Checked = false;
-  uint8_t Style = 0;
-  TColor Colour = 0;
-  std::vector<std::string> Lines;
-  TFormat Format;
-  TProp* Row = nullptr;
-};
+// A dialog row bound to one field (and its Partner): it holds the field's value while the dialog
+// is open, puts its editor on the sheet and reads the value back after OK, so it is its own stage.
+// Each row kind is one class of FieldBinding.cpp, listed there beside its TRowKind.
+class TFieldProp {
+public:
+  virtual ~TFieldProp() = default;
+  // The row of `info.Row.Kind` for a field holding `initial` (and its partner `initial2`).
+  static std::unique_ptr<TFieldProp> Make(const TFieldInfo& info, const TFieldInfo* partner,
+                                          TFieldValue initial, TFieldValue initial2 = {});
+  // Adds the editor, bound to this row's own copy of the value.
+  TProp& AddTo(TPropSheet& sheet);
 
-// Adds the row `stage.Info->Row` bound to the stage.
-TProp& AddFieldRow(TPropSheet& sheet, TRowStage& stage);
-// The value the row holds after OK (and the Partner field's in `out2`); false when its text is
-// refused (no number, or outside a Check range), with `refused` set to the text.
-bool RowValue(const TRowStage& stage, TFieldValue& out, TFieldValue& out2, std::string& refused);
-bool RowValue(const TRowStage& stage, TFieldValue& out, std::string& refused);
+  const TFieldInfo& Info() const { return *info_; }
+  const TFieldInfo* Partner() const { return partner_; }
+  const std::string& Caption() const { return caption_; }
+  TProp* Row() const { return row_; }
+  // The text of part 0 (or 1, the partner's) as the user left it, for text rows; else empty.
+  virtual std::string Typed(int part = 0) const { (void)part; return {}; }
+  // The value after OK (and the partner's in `out2`); false when its text is refused (no number,
+  // outside a Check range), with `refused` set to the text.
+  virtual bool Value(TFieldValue& out, TFieldValue& out2, std::string& refused) const = 0;
+
+protected:
+  virtual TProp& Add(TPropSheet& sheet, const std::string& caption) = 0;
+  const TFieldRow& RowInfo() const { return info_->Row; }
+  const TFieldInfo* info_ = nullptr;
+  const TFieldInfo* partner_ = nullptr;
+  TFieldValue initial_, initial2_;
+
+private:
+  std::string caption_;
+  TProp* row_ = nullptr;
+};
 
 // What a refused row showed: its caption and the text typed.
 struct TRefusedRow {
@@ -587,10 +627,10 @@ public:
   }
   // The values Commit took, by field name (getter-only fields are the caller's to set).
   const TStagedFields& Committed() const { return committed_; }
-  // The staged row of a field (for checks of the caller's own before Commit); null when not added.
-  TRowStage* Stage(std::string_view name) {
+  // The row of a field (for checks of the caller's own before Commit); null when not added.
+  TFieldProp* Stage(std::string_view name) {
     for (auto& s : stages_)
-      if (s.Info->Name == name) return &s;
+      if (s->Info().Name == name) return s.get();
     return nullptr;
   }
 
@@ -599,19 +639,19 @@ private:
     for (size_t i = 0; i < stages_.size(); ++i) {
       std::string refused;
       TFieldValue v, v2;
-      if (!RowValue(stages_[i], v, v2, refused)) {
+      if (!stages_[i]->Value(v, v2, refused)) {
         if (refusedText) *refusedText = refused;
-        refused_ = {stages_[i].Caption, refused};
+        refused_ = {stages_[i]->Caption(), refused};
         return false;
       }
       values.Put(bound_[i].Name, std::move(v));
-      if (stages_[i].Partner) values.Put(bound_[i].Name2, std::move(v2));
+      if (stages_[i]->Partner()) values.Put(bound_[i].Name2, std::move(v2));
     }
     if (check) {
       std::string refused;
       if (!check(values, refused)) {
         if (refusedText) *refusedText = refused;
-        refused_ = {stages_.empty() ? std::string() : stages_.front().Caption, refused};
+        refused_ = {stages_.empty() ? std::string() : stages_.front()->Caption(), refused};
         return false;
       }
     }
@@ -623,35 +663,35 @@ private:
     const TField<B>* field = table.Find(name);
     if (!field || field->Row.Kind == TRowKind::None)
       throw std::logic_error("no dialog row for field " + std::string(name));
-    TRowStage& stage = stages_.emplace_back();
     TBound& bound = bound_.emplace_back();
-    stage.Info = field;
-    stage.Initial = field->Get(object_);
+    TFieldValue initial = field->Get(object_), initial2;
     bound.Name = field->Name;
     if (field->RowSet) bound.Set = [this, field](const TFieldValue& v) { field->RowSet(object_, v); };
     else if (field->Set) bound.Set = [this, field](const TFieldValue& v) { field->Set(object_, v); };
     if (field->SetWhenChanged && bound.Set)
-      bound.Set = [set = bound.Set, initial = stage.Initial](const TFieldValue& v) {
+      bound.Set = [set = bound.Set, initial](const TFieldValue& v) {
         if (!(v == initial)) set(v);
       };
+    const TField<B>* pair = nullptr;
     if (!field->Row.Partner.empty()) {
-      const TField<B>* pair = table.Find(field->Row.Partner);
+      pair = table.Find(field->Row.Partner);
       if (!pair) throw std::logic_error("no second field for row " + std::string(name));
-      stage.Partner = pair;
-      stage.Initial2 = pair->Get(object_);
+      initial2 = pair->Get(object_);
       bound.Name2 = pair->Name;
       if (pair->RowSet) bound.Set2 = [this, pair](const TFieldValue& v) { pair->RowSet(object_, v); };
       else if (pair->Set) bound.Set2 = [this, pair](const TFieldValue& v) { pair->Set(object_, v); };
     }
+    const TFieldInfo* info = field;
     if (items) {
       TFieldRow row = field->Row;
       row.ItemsAt = [list = *items] { return list; };
       row.Items.clear();
       rows_.push_back(std::make_unique<TFieldInfo>(*field));
       rows_.back()->Row = std::move(row);
-      stage.Info = rows_.back().get();
+      info = rows_.back().get();
     }
-    return AddFieldRow(sheet, stage);
+    stages_.push_back(TFieldProp::Make(*info, pair, std::move(initial), std::move(initial2)));
+    return stages_.back()->AddTo(sheet);
   }
   struct TBound {
     std::string_view Name, Name2;
@@ -659,7 +699,7 @@ private:
   };
   C& object_;
   const TFieldTable<C>& table_;
-  std::deque<TRowStage> stages_;
+  std::vector<std::unique_ptr<TFieldProp>> stages_;
   std::vector<TBound> bound_;
   std::vector<std::unique_ptr<TFieldInfo>> rows_;  // rows whose items the caller made
   TStagedFields committed_;
@@ -706,6 +746,79 @@ private:
   };
   std::vector<TSet> sets_;
 };
+
+// ---- a class's own fields, found by its bases ----
+
+namespace fieldbinding {
+template <class M>
+struct MemberOf;
+template <class R, class K, class... A>
+struct MemberOf<R (K::*)(A...)> {
+  using Class = K;
+};
+}  // namespace fieldbinding
+
+// A class's field table as its bases see it, through their one virtual `ClassFields()`: the base
+// whose RecordFields the class inherits records the table at its end, and the base's properties
+// dialog shows the table's rows as its layout says. A class that writes its own RecordFields or
+// EditProperties keeps calling the table itself.
+template <class Root>
+class TClassFields {
+public:
+  explicit TClassFields(std::type_index after) : after_(after) {}
+  virtual ~TClassFields() = default;
+  // Records the table when `level` is the class whose RecordFields the class inherits.
+  void RecordAfter(std::type_index level, Root& object, TRecordFields& f) const {
+    if (level == after_) Record(object, f);
+  }
+  virtual void Record(Root& object, TRecordFields& f) const = 0;
+  // Adds the layout's rows (and section captions) to `sheet`, bound through `rows`.
+  virtual void AddRows(Root& object, TRowGroup& rows, TPropSheet& sheet) const = 0;
+  virtual const TFieldLayout& Layout() const = 0;
+
+private:
+  std::type_index after_;
+};
+
+// The fields of class C (its static `Fields()`, or the table function `Table`), for bases rooted in
+// Root.
+template <class C, class Root, auto Table = nullptr>
+class TClassFieldsOf final : public TClassFields<Root> {
+  static const auto& Tab() {
+    if constexpr (std::is_null_pointer_v<decltype(Table)>)
+      return C::Fields();
+    else
+      return Table();
+  }
+  using TTable = std::remove_cvref_t<decltype(Tab())>;
+  using T = typename TTable::Class;
+
+public:
+  TClassFieldsOf()
+      : TClassFields<Root>(typeid(typename fieldbinding::MemberOf<decltype(&C::RecordFields)>::Class)) {}
+  void Record(Root& object, TRecordFields& f) const override {
+    f.template Fields<T>(static_cast<C&>(object), Tab());
+  }
+  void AddRows(Root& object, TRowGroup& rows, TPropSheet& sheet) const override {
+    C& c = static_cast<C&>(object);
+    const TTable& table = Tab();
+    if (table.Layout.Rows.empty()) {
+      for (const auto& f : table.List)
+        if (f.Row.Kind != TRowKind::None && (!f.Present || f.Present(c))) rows.Add<T>(sheet, c, table, f.Name);
+      return;
+    }
+    for (const TLayoutRow& r : table.Layout.Rows) {
+      if (!r.Section.empty())
+        sheet.AddCaptionProp(Translate(r.Section));
+      else
+        rows.Add<T>(sheet, c, table, r.Field);
+    }
+  }
+  const TFieldLayout& Layout() const override { return Tab().Layout; }
+};
+
+template <class C, class Root, auto Table = nullptr>
+inline const TClassFieldsOf<C, Root, Table> kClassFieldsOf{};
 
 // Reports a number row's text that is no number ("... is not a number. Nothing was changed.")
 // through the user prompt; returns false.

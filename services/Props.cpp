@@ -572,34 +572,14 @@ std::string PropDialogTitle(const std::string& caption) {
   return t;
 }
 
-namespace {
-TPropDialog* sharedDialog = nullptr;
-std::function<std::unique_ptr<TPropDialog>()> dialogFactory;
-}  // namespace
-
 TPropDialog& Default_Dlg() {
-  if (sharedDialog) return *sharedDialog;
   if (TPropDialog* desktops = Desktop().SharedPropDialog()) return *desktops;
   throw std::logic_error("no property dialog installed");
 }
 
-TPropDialog* SetDefault_Dlg(TPropDialog* dialog) {
-  TPropDialog* old = sharedDialog;
-  sharedDialog = dialog;
-  return old;
-}
-
 std::unique_ptr<TPropDialog> NewPropDialog() {
-  if (dialogFactory) return dialogFactory();
   if (std::unique_ptr<TPropDialog> fresh = Desktop().FreshPropDialog()) return fresh;
   throw std::logic_error("no property dialog factory installed");
-}
-
-std::function<std::unique_ptr<TPropDialog>()> SetPropDialogFactory(
-    std::function<std::unique_ptr<TPropDialog>()> factory) {
-  auto old = std::move(dialogFactory);
-  dialogFactory = std::move(factory);
-  return old;
 }
 
 int FitNameColumnWidth(const std::vector<int>& captionWidths) {

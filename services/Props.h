@@ -8,7 +8,7 @@
 // variable as soon as that further dialog is confirmed.
 //
 // The widget dialog (services/ui/DefaultDlg.h) and the scripted one of the tests
-// (services/PropsFake.h) share this model, so both write back the same way.
+// (tests/support/ScriptedPropDialog.h) share this model, so both write back the same way.
 //
 // Texts are Windows-1252. Colours are 32-bit $BBGGRR values.
 #include <cstdint>
@@ -561,17 +561,11 @@ private:
 // break); a second one stays.
 std::string PropDialogTitle(const std::string& caption);
 
-// The one shared property dialog: the one a test installed, else the desktop's (the main
-// window's widget dialog). Asking when there is none is a programming error (std::logic_error).
+// The one shared property dialog: the desktop's (the main window's widget dialog, or a test's
+// scripted one). Asking when there is none is a programming error (std::logic_error).
 TPropDialog& Default_Dlg();
-// Installs a dialog that comes before the desktop's (null: none); returns the one installed before.
-TPropDialog* SetDefault_Dlg(TPropDialog* dialog);
-// Fresh dialogs (devices' per-pin dialogs): from the installed factory, else the desktop's; the
-// shared one is not used.
+// Fresh dialogs (devices' per-pin dialogs), from the desktop; the shared one is not used.
 std::unique_ptr<TPropDialog> NewPropDialog();
-// Installs a factory that comes before the desktop's; returns the one installed before.
-std::function<std::unique_ptr<TPropDialog>()> SetPropDialogFactory(
-    std::function<std::unique_ptr<TPropDialog>()> factory);
 
 // Layout rules of the sheet, in pixels.
 // Name column: the widest caption + 10 when it is at least 90 wide, else 100.

@@ -173,7 +173,7 @@ const TFieldTable<TAnalogOperator>& OperatorFields() {
   using F = TFieldOf<TAnalogOperator>;
   using O = TAnalogOperator;
   static const TFieldTable<O> table{
-      F::None("InputIndex", [](const O& o) { return o.InputCount - O::MinInputs; },
+      F::DialogOnly("InputIndex", [](const O& o) { return o.InputCount - O::MinInputs; },
               [](O& o, int index) {
                 if (index >= 0 && index <= O::MaxInputs - O::MinInputs) o.SetInputCount(index + O::MinInputs);
               })
@@ -290,7 +290,7 @@ const TFieldTable<TBTPolynom>& PolynomFields() {
   using F = TFieldOf<TBTPolynom>;
   using P = TBTPolynom;
   static const TFieldTable<P> table{
-      F::None("Degree", [](const P& p) { return p.InputCount - 2; },
+      F::DialogOnly("Degree", [](const P& p) { return p.InputCount - 2; },
               [](P& p, int n) {
                 if (n >= 0 && n <= P::MaxDegree) p.SetInputCount(n + 2);
               })
@@ -442,7 +442,7 @@ const TFieldTable<TBTMath>& MathFields() {
       {
           F::Integer("FunctionIndex", [](const M& m) { return m.FunctionIndex; })
               .Check(0, M::FunctionCount - 1),
-          F::None("Function", [](const M& m) { return m.FunctionIndex; },
+          F::DialogOnly("Function", [](const M& m) { return m.FunctionIndex; },
                   [](M& m, int index) {
                     if (index < 0 || index >= M::FunctionCount) return;
                     m.SetFunction(index);
@@ -484,22 +484,10 @@ std::string TBTMath::GetHint() { return TAnalogBlock::GetHint() + "\r" + Functio
 
 // ---- records ----
 
-void TBTOffset::RecordFields(TRecordFields& f) {
-  TSettingBlock::RecordFields(f);
-  f.Fields(*this, Fields());
-}
+const TBlockFields* TBTOffset::ClassFields() const { return BlockFields<TBTOffset>(); }
 
-void TBTGain::RecordFields(TRecordFields& f) {
-  TSettingBlock::RecordFields(f);
-  f.Fields(*this, Fields());
-}
+const TBlockFields* TBTGain::ClassFields() const { return BlockFields<TBTGain>(); }
 
-void TBTFest::RecordFields(TRecordFields& f) {
-  TSettingBlock::RecordFields(f);
-  f.Fields(*this, Fields());
-}
+const TBlockFields* TBTFest::ClassFields() const { return BlockFields<TBTFest>(); }
 
-void TBTMath::RecordFields(TRecordFields& f) {
-  TAnalogBlock::RecordFields(f);
-  f.Fields(*this, MathFields());
-}
+const TBlockFields* TBTMath::ClassFields() const { return BlockFields<TBTMath, &MathFields>(); }

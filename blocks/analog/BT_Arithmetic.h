@@ -107,7 +107,7 @@ public:
   void Calculate() override { SetAnalogOutput(0, GetAnalogInput(0) + Offset); }
   void Paint(TCanvas& canvas) override;
   static const TFieldTable<TBTOffset>& Fields();
-  void RecordFields(TRecordFields& f) override;
+  const TBlockFields* ClassFields() const override;
 
   Extended Offset = 0;
 
@@ -124,7 +124,7 @@ public:
   void Calculate() override { SetAnalogOutput(0, GetAnalogInput(0) * Gain); }
   void Paint(TCanvas& canvas) override;
   static const TFieldTable<TBTGain>& Fields();
-  void RecordFields(TRecordFields& f) override;
+  const TBlockFields* ClassFields() const override;
 
   Extended Gain = 1.0L;
 
@@ -158,7 +158,7 @@ public:
   void Calculate() override {}
   void Paint(TCanvas& canvas) override;
   static const TFieldTable<TBTFest>& Fields();
-  void RecordFields(TRecordFields& f) override;
+  const TBlockFields* ClassFields() const override;
 
   Extended Value = 1.0L;
 
@@ -196,7 +196,7 @@ public:
   int EditProperties() override;
   void Paint(TCanvas& canvas) override;
   std::string GetHint() override;
-  void RecordFields(TRecordFields& f) override;
+  const TBlockFields* ClassFields() const override;
 
   // Stores the index and sets the pin counts of the function (names follow).
   void SetFunction(int index);

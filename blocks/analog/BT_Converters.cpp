@@ -97,7 +97,7 @@ const TFieldTable<TConverter>& ConverterFields() {
   using F = TFieldOf<TConverter>;
   using C = TConverter;
   static const TFieldTable<C> table{
-      F::None("Bits", &C::Bits,
+      F::DialogOnly("Bits", &C::Bits,
               [](C& c, int n) {
                 if (n >= C::MinBits && n <= C::MaxBits) c.SetBits(n);
               })
@@ -112,7 +112,7 @@ const TFieldTable<TAnalogMuxBase>& MuxFields() {
   using F = TFieldOf<TAnalogMuxBase>;
   using M = TAnalogMuxBase;
   static const TFieldTable<M> table{
-      F::None("SizeIndex",
+      F::DialogOnly("SizeIndex",
               [](const M& m) {
                 int index = 2;
                 for (int i = 0; i < 4; ++i)

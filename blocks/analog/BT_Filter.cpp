@@ -46,7 +46,7 @@ const TFieldTable<TFilter>& TFilter::Fields() {
       F::Float("Omega", &TFilter::Omega),
       F::Integer("FilterMode", &TFilter::FilterMode),
       F::Integer("StageCount", &TFilter::StageCount),
-      F::None("CornerFrequency", &TFilter::CornerFrequency, &TFilter::SetCornerFrequency)
+      F::DialogOnly("CornerFrequency", &TFilter::CornerFrequency, &TFilter::SetCornerFrequency)
           .DecimalRow("Filter").Suffix(" fo [Hz]").WhenChanged(),
   };
   return table;

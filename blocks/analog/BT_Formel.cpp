@@ -116,12 +116,12 @@ const TFieldTable<TBTFormel>& FormelFields() {
                   b.Formula = text;
                   b.LastEvaluated.clear();
                 }),
-      F::None("Inputs", &B::InputCount,
+      F::DialogOnly("Inputs", &B::InputCount,
               [](B& b, int n) {
                 if (n >= 1 && n <= B::MaxInputs) b.SetInputCount(n);
               })
           .SpinRow("Eing\xE4nge", 1, B::MaxInputs, 64),
-      F::None("FormulaRow", &B::Formula,
+      F::DialogOnly("FormulaRow", &B::Formula,
               [](B& b, std::string text) {
                 for (char& c : text) {
                   if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
@@ -151,7 +151,4 @@ std::string TBTFormel::GetHint() {
 }
 
 
-void TBTFormel::RecordFields(TRecordFields& f) {
-  TAnalogBlock::RecordFields(f);
-  f.Fields(*this, FormelFields());
-}
+const TBlockFields* TBTFormel::ClassFields() const { return BlockFields<TBTFormel, &FormelFields>(); }

@@ -14,7 +14,7 @@ public:
   void Paint(TCanvas& canvas) override;
   int EditProperties() override;
   std::string GetHint() override;
-  void RecordFields(TRecordFields& f) override;
+  const TBlockFields* ClassFields() const override;
 
   // The text of this step: the formula with every input name "E<n>" (not the exponent of a
   // number such as 1E3) replaced by the input's value in parentheses, signs normalised.

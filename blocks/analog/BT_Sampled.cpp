@@ -37,7 +37,7 @@ void TSampledBlock::SamplePeriodFields(TRecordFields& f) {
 const TFieldTable<TSampledBlock>& TSampledBlock::Fields() {
   using F = TFieldOf<TSampledBlock>;
   static const TFieldTable<TSampledBlock> table{
-      F::None("SamplePeriodIndex", &TSampledBlock::GetSamplePeriodIndex,
+      F::DialogOnly("SamplePeriodIndex", &TSampledBlock::GetSamplePeriodIndex,
               &TSampledBlock::SetSamplePeriodIndex)
           .ComboRow("Abtastrate", [] { return analog::SamplePeriodTexts(); }, 64),
   };

@@ -509,9 +509,9 @@ const TFieldTable<TBTRandom>& RandomFields() {
           F::Boolean("DigitalMode", &R::DigitalMode).ComboRow("Ausgang", {"Analog", "Digital"}, 90),
           F::Integer("RangeMin", &R::RangeMin),
           F::Integer("RangeMax", &R::RangeMax),
-          F::None("Lowest", &R::RangeMin, [](R& r, int v) { r.RangeMin = limited(v); })
+          F::DialogOnly("Lowest", &R::RangeMin, [](R& r, int v) { r.RangeMin = limited(v); })
               .SpinRow("Bereich", -R::RangeLimit, R::RangeLimit, 64).Suffix(" [min]"),
-          F::None("Highest", &R::RangeMax, [](R& r, int v) { r.RangeMax = limited(v); })
+          F::DialogOnly("Highest", &R::RangeMax, [](R& r, int v) { r.RangeMax = limited(v); })
               .SpinRow("Bereich", -R::RangeLimit, R::RangeLimit, 64).Suffix(" [max]"),
       },
       {},
@@ -590,7 +590,7 @@ const TFieldTable<TBTMittelwert>& MittelwertFields() {
           F::Integer("SampleCount", &M::SampleCount)
               .Check(2, M::MaxSamples)
               .SpinRow("Anzahl der Messwerte zur Bildung des Mittelwertes", 2, M::MaxSamples, 64),
-          F::None("Period", [](const M& m) { return m.MeanPeriodIndex; }, &M::SetPeriodIndex)
+          F::DialogOnly("Period", [](const M& m) { return m.MeanPeriodIndex; }, &M::SetPeriodIndex)
               .ComboRow("Abtastrate",
                         [] { return std::vector<std::string>(kMeanPeriods, kMeanPeriods + M::PeriodCount); },
                         64),
@@ -642,20 +642,11 @@ void TBTSample::StateFields(TStateFields& s) {
 
 void TBT_Inkretment::StateFields(TStateFields& s) { FloatKey(s, "Z", Z); }
 
-void TBTTrigger::RecordFields(TRecordFields& f) {
-  TAnalogBlock::RecordFields(f);
-  f.Fields(*this, TriggerFields());
-}
+const TBlockFields* TBTTrigger::ClassFields() const { return BlockFields<TBTTrigger, &TriggerFields>(); }
 
-void TBT_AnalogDelay::RecordFields(TRecordFields& f) {
-  TAnalogBlock::RecordFields(f);
-  f.Fields(*this, AnalogDelayFields());
-}
+const TBlockFields* TBT_AnalogDelay::ClassFields() const { return BlockFields<TBT_AnalogDelay, &AnalogDelayFields>(); }
 
-void TBTRandom::RecordFields(TRecordFields& f) {
-  TAnalogBlock::RecordFields(f);
-  f.Fields(*this, RandomFields());
-}
+const TBlockFields* TBTRandom::ClassFields() const { return BlockFields<TBTRandom, &RandomFields>(); }
 
 void TBTMittelwert::RecordFields(TRecordFields& f) {
   TAnalogBlock::RecordFields(f);

@@ -48,7 +48,7 @@ public:
   void Paint(TCanvas& canvas) override;
   int EditProperties() override;
   std::string GetHint() override;
-  void RecordFields(TRecordFields& f) override;
+  const TBlockFields* ClassFields() const override;
 
   Extended Threshold = 0;
 };
@@ -141,7 +141,7 @@ public:
   }
   void Paint(TCanvas& canvas) override;
   int EditProperties() override;
-  void RecordFields(TRecordFields& f) override;
+  const TBlockFields* ClassFields() const override;
   // New zeroed cells of the given length (held to 1..1000).
   void RebuildLine(int length);
 
@@ -188,7 +188,7 @@ public:
   void Paint(TCanvas& canvas) override;
   int EditProperties() override;
   std::string GetHint() override;
-  void RecordFields(TRecordFields& f) override;
+  const TBlockFields* ClassFields() const override;
   // Bits of the digital outputs for a range up to `rangeMax`.
   static int BitCount(int rangeMax);
 

@@ -248,10 +248,7 @@ std::string TBTHiTakt::GetHint() {
   return TGrundBT::GetHint() + "\rf = " + std::to_string(Frequency) + " Hz";
 }
 
-void TBTHiTakt::RecordFields(TRecordFields& f) {
-  TGrundBT::RecordFields(f);
-  f.Fields(*this, Fields());
-}
+const TBlockFields* TBTHiTakt::ClassFields() const { return BlockFields<TBTHiTakt>(); }
 
 void TBTHiTakt::Paint(TCanvas& canvas) {
   TGrundBT::Paint(canvas);
@@ -452,10 +449,7 @@ std::string TBTMonoFlop::GetHint() {
   return TGrundBT::GetHint() + "\r" + GeneralText(Duration, 15, 1) + " s";
 }
 
-void TBTMonoFlop::RecordFields(TRecordFields& f) {
-  TGrundBT::RecordFields(f);
-  f.Fields(*this, Fields());
-}
+const TBlockFields* TBTMonoFlop::ClassFields() const { return BlockFields<TBTMonoFlop>(); }
 
 TBTMonoFlopDyn::TBTMonoFlopDyn() : TMonoFlopBlock(Row) { WantsTimerTick = 1; }
 
@@ -482,10 +476,7 @@ const TFieldTable<TMonoFlopBlock>& TMonoFlopBlock::Fields() {
 
 int TBTMonoFlopDyn::EditProperties() { return FieldDialog<TMonoFlopBlock>(*this, Fields()); }
 
-void TBTMonoFlopDyn::RecordFields(TRecordFields& f) {
-  TGrundBT::RecordFields(f);
-  f.Fields<TMonoFlopBlock>(*this, Fields());
-}
+const TBlockFields* TBTMonoFlopDyn::ClassFields() const { return BlockFields<TBTMonoFlopDyn>(); }
 
 // ---- on/off delay ----
 
@@ -541,10 +532,7 @@ const TFieldTable<TBTOnOffDelay>& TBTOnOffDelay::Fields() {
 
 int TBTOnOffDelay::EditProperties() { return FieldDialog(*this, Fields()); }
 
-void TBTOnOffDelay::RecordFields(TRecordFields& f) {
-  TGrundBT::RecordFields(f);
-  f.Fields(*this, Fields());
-}
+const TBlockFields* TBTOnOffDelay::ClassFields() const { return BlockFields<TBTOnOffDelay>(); }
 
 void TBTOnOffDelay::Paint(TCanvas& canvas) {
   TGrundBT::Paint(canvas);
@@ -617,10 +605,7 @@ std::string TBTVerzoegerung::GetHint() {
   return TGrundBT::GetHint() + "\r= " + std::to_string(Steps);
 }
 
-void TBTVerzoegerung::RecordFields(TRecordFields& f) {
-  TGrundBT::RecordFields(f);
-  f.Fields(*this, Fields());
-}
+const TBlockFields* TBTVerzoegerung::ClassFields() const { return BlockFields<TBTVerzoegerung>(); }
 
 void TBTVerzoegerung::Paint(TCanvas& canvas) {
   TGrundBT::Paint(canvas);

@@ -22,7 +22,7 @@ public:
   static const TFieldTable<TBTHiTakt>& Fields();
   int EditProperties() override;
   std::string GetHint() override;
-  void RecordFields(TRecordFields& f) override;
+  const TBlockFields* ClassFields() const override;
   void SimStart() override;
   void Calculate() override;
 };
@@ -107,7 +107,7 @@ public:
   static const TFieldTable<TBTMonoFlop>& Fields();
   int EditProperties() override;
   std::string GetHint() override;
-  void RecordFields(TRecordFields& f) override;
+  const TBlockFields* ClassFields() const override;
 
 protected:
   bool PulseOver(Extended elapsedSeconds) const override { return Duration <= elapsedSeconds; }
@@ -122,7 +122,7 @@ public:
 
   void Paint(TCanvas& canvas) override;
   int EditProperties() override;
-  void RecordFields(TRecordFields& f) override;
+  const TBlockFields* ClassFields() const override;
 
 protected:
   void ReadDuration() override;
@@ -145,7 +145,7 @@ public:
   void Paint(TCanvas& canvas) override;
   static const TFieldTable<TBTOnOffDelay>& Fields();
   int EditProperties() override;
-  void RecordFields(TRecordFields& f) override;
+  const TBlockFields* ClassFields() const override;
   void SimStart() override;
   void Calculate() override;
   void TimerTick() override;
@@ -179,7 +179,7 @@ public:
   static const TFieldTable<TBTVerzoegerung>& Fields();
   int EditProperties() override;
   std::string GetHint() override;
-  void RecordFields(TRecordFields& f) override;
+  const TBlockFields* ClassFields() const override;
   void SimStart() override;
   void Calculate() override;
 };

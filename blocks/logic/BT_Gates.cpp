@@ -95,7 +95,7 @@ const TFieldTable<TMultiInputGate>& GateFields() {
   using F = TFieldOf<TMultiInputGate>;
   using G = TMultiInputGate;
   static const TFieldTable<G> table{
-      F::None("InputIndex", [](const G& g) { return g.InputCount - G::MinInputs; },
+      F::DialogOnly("InputIndex", [](const G& g) { return g.InputCount - G::MinInputs; },
               [](G& g, int index) {
                 if (index >= 0 && index <= G::MaxInputs - G::MinInputs) g.SetInputCount(index + G::MinInputs);
               })

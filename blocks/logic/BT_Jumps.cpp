@@ -93,7 +93,7 @@ namespace {
 const TFieldTable<TBTJump>& JumpFields() {
   using F = TFieldOf<TBTJump>;
   static const TFieldTable<TBTJump> table{
-      F::None("Name", [](const TBTJump& j) { return const_cast<TBTJump&>(j).GetLabel(); },
+      F::DialogOnly("Name", [](const TBTJump& j) { return const_cast<TBTJump&>(j).GetLabel(); },
               [](TBTJump& j, const std::string& name) { j.SetLabel(name); })
           .TextRow("Name", 6, 80).WhenChanged(),
   };
@@ -170,7 +170,7 @@ const TFieldTable<TBTJumpTarget>& JumpTargetFields() {
   using F = TFieldOf<TBTJumpTarget>;
   using T = TBTJumpTarget;
   static const TFieldTable<T> table{
-      F::None("Jump",
+      F::DialogOnly("Jump",
               [](const T& t) {
                 std::vector<std::string> labels = JumpLabels(t);
                 const std::string label = const_cast<T&>(t).GetLabel();

@@ -208,7 +208,7 @@ const TFieldTable<TBTBustreiber>& BustreiberFields() {
   using F = TFieldOf<TBTBustreiber>;
   using B = TBTBustreiber;
   static const TFieldTable<B> table{
-      F::None("ChannelIndex", [](const B& b) { return ChannelIndexOf(b.Channels()); },
+      F::DialogOnly("ChannelIndex", [](const B& b) { return ChannelIndexOf(b.Channels()); },
               [](B& b, int index) {
                 if (index >= 0 && index <= 3 && ChannelsOfIndex(index) != b.Channels())
                   b.SetChannels(ChannelsOfIndex(index));
@@ -277,7 +277,7 @@ const TFieldTable<TBTAdressdekoder>& DecoderFields() {
   using F = TFieldOf<TBTAdressdekoder>;
   using D = TBTAdressdekoder;
   static const TFieldTable<D> table{
-      F::None("InputIndex", [](const D& d) { return ChannelIndexOf((int)d.Inputs.size()); },
+      F::DialogOnly("InputIndex", [](const D& d) { return ChannelIndexOf((int)d.Inputs.size()); },
               [](D& d, int index) {
                 if (index >= 0 && index <= 3 && ChannelsOfIndex(index) != (int)d.Inputs.size())
                   d.SetAddressInputs(ChannelsOfIndex(index));
@@ -297,10 +297,7 @@ const TFieldTable<TBTAdressdekoder>& DecoderFields() {
 }
 }  // namespace
 
-void TBTAdressdekoder::RecordFields(TRecordFields& f) {
-  TGrundBT::RecordFields(f);
-  f.Fields(*this, DecoderFields());
-}
+const TBlockFields* TBTAdressdekoder::ClassFields() const { return BlockFields<TBTAdressdekoder, &DecoderFields>(); }
 
 bool TBTAdressdekoder::AcceptsPinCounts(int inputs, int outputs) const {
   return inputs >= 1 && inputs <= 16 && outputs == 1;

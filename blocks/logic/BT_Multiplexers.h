@@ -75,7 +75,7 @@ public:
 
   void Paint(TCanvas& canvas) override;
   // The block record, then AddressFrom and AddressTo as raw little-endian 32-bit integers.
-  void RecordFields(TRecordFields& f) override;
+  const TBlockFields* ClassFields() const override;
   // 1..16 address inputs, one output.
   bool AcceptsPinCounts(int inputs, int outputs) const override;
   int EditProperties() override;

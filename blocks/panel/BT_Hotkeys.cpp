@@ -31,7 +31,7 @@ template <class T>
 const TFieldTable<T>& HotkeyFields() {
   using F = TFieldOf<T>;
   static const TFieldTable<T> table{
-      F::None("Hotkey", [](const T& b) { return HotkeyFieldValue(b.Hotkey); },
+      F::DialogOnly("Hotkey", [](const T& b) { return HotkeyFieldValue(b.Hotkey); },
               [](T& b, int64_t v) { SetHotkeyFromField(b.Hotkey, v); })
           .HotkeyRow("Hotkey"),
   };
@@ -185,11 +185,11 @@ const TFieldTable<TBTFPActivate>& TBTFPActivate::Fields() {
   using T = TBTFPActivate;
   static const TFieldTable<TBTFPActivate> table{
       F::Integer("PanelCode", &T::PanelCode),
-      F::None("Panel", [](const T& b) { return b.PanelCode & ~0x1000; },
+      F::DialogOnly("Panel", [](const T& b) { return b.PanelCode & ~0x1000; },
               [](T& b, int panel) { b.PanelCode = panel | (b.PanelCode & 0x1000); })
           .SpinRow("Frontplatte", 1, 50, 64)
           .Suffix(" #"),
-      F::None("Print", [](const T& b) { return (b.PanelCode & 0x1000) != 0; },
+      F::DialogOnly("Print", [](const T& b) { return (b.PanelCode & 0x1000) != 0; },
               [](T& b, bool print) { b.PanelCode = (b.PanelCode & ~0x1000) | (print ? 0x1000 : 0); })
           .CheckRow("Drucken"),
   };
@@ -204,7 +204,4 @@ int TBTFPActivate::EditProperties() {
   return dlg.Show();
 }
 
-void TBTFPActivate::RecordFields(TRecordFields& f) {
-  TGrundBT::RecordFields(f);
-  f.Fields(*this, Fields());
-}
+const TBlockFields* TBTFPActivate::ClassFields() const { return BlockFields<TBTFPActivate>(); }

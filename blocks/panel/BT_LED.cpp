@@ -116,7 +116,7 @@ namespace {
 const TFieldTable<TBTLed>& LedFields() {
   using F = TFieldOf<TBTLed>;
   static const TFieldTable<TBTLed> table{
-      F::None("Sensors", [](const TBTLed& b) { return b.OutputCount > 0; },
+      F::DialogOnly("Sensors", [](const TBTLed& b) { return b.OutputCount > 0; },
               [](TBTLed& b, bool sensors) { b.SetOutputCount(sensors ? 3 : 0); })
           .CheckRow("Sensorausg\xE4nge"),
   };

@@ -332,7 +332,7 @@ const TFieldTable<TBTAuswahlliste>& AuswahllisteFields() {
   using F = TFieldOf<TBTAuswahlliste>;
   using A = TBTAuswahlliste;
   static const TFieldTable<A> table{
-      F::None("Mode", [](const A& a) { return a.Analog() ? 1 : 0; },
+      F::DialogOnly("Mode", [](const A& a) { return a.Analog() ? 1 : 0; },
               [](A& a, int mode) {
                 if (mode == 1) {
                   if (a.OutputCount != 2) a.SetOutputCount(2);

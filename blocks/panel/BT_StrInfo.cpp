@@ -173,10 +173,7 @@ const TFieldTable<TBTStrInfo>& TBTStrInfo::Fields() {
   return table;
 }
 
-void TBTStrInfo::RecordFields(TRecordFields& f) {
-  TStringBlock::RecordFields(f);
-  f.Fields(*this, Fields());
-}
+const TBlockFields* TBTStrInfo::ClassFields() const { return BlockFields<TBTStrInfo>(); }
 
 int TBTStrInfo::EditProperties() {
   TBlockDialog dlg(*this, GetTypeName());

@@ -21,6 +21,6 @@ public:
   void Calculate() override;
   void NameOutputs() override;
   int EditProperties() override;
-  void RecordFields(TRecordFields& f) override;
+  const TBlockFields* ClassFields() const override;
   static const TFieldTable<TBTStrInfo>& Fields();
 };

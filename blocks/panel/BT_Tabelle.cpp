@@ -88,7 +88,7 @@ const TFieldTable<TBTTabelle>& TBTTabelle::Fields() {
   using F = TFieldOf<TBTTabelle>;
   using T = TBTTabelle;
   static const TFieldTable<TBTTabelle> table{
-      F::None("Channels", [](const T& b) { return b.Channels() - 1; }, &T::SetChannels)
+      F::DialogOnly("Channels", [](const T& b) { return b.Channels() - 1; }, &T::SetChannels)
           .ComboRow("Kan\xE4le", [] {
             std::vector<std::string> items;
             for (int i = 1; i <= TTabelle::kMaxChannels; ++i) items.push_back(std::to_string(i));

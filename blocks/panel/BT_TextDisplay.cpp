@@ -72,10 +72,7 @@ const TFieldTable<TBTTextDisplay>& TextDisplayFields() {
 }
 }  // namespace
 
-void TBTTextDisplay::RecordFields(TRecordFields& f) {
-  TBTFront::RecordFields(f);
-  f.Fields(*this, TextDisplayFields());
-}
+const TBlockFields* TBTTextDisplay::ClassFields() const { return BlockFields<TBTTextDisplay, &TextDisplayFields>(); }
 
 int TBTTextDisplay::EditProperties() {
   TBlockDialog dlg(*this);

@@ -19,7 +19,7 @@ public:
   void SimStart() override;
   void Calculate() override;
   void Paint(TCanvas& canvas) override;
-  void RecordFields(TRecordFields& f) override;
+  const TBlockFields* ClassFields() const override;
   int EditProperties() override;
   TNumDisplay* Display() const;
 };

@@ -114,7 +114,7 @@ const TFieldTable<TBTGraf>& GrafFields() {
   static const TFieldTable<G> table{
       {
           F::Boolean("AllowPlayback", &G::AllowPlayback).Since(40),
-          F::None("Playback", &G::AllowPlayback,
+          F::DialogOnly("Playback", &G::AllowPlayback,
                   [](G& g, bool allow) {
                     if (allow != g.AllowPlayback || (int)g.Inputs.size() != (allow ? 7 : 6))
                       g.SetAllowPlayback(allow);
@@ -131,10 +131,7 @@ const TFieldTable<TBTGraf>& GrafFields() {
 }
 }  // namespace
 
-void TBTGraf::RecordFields(TRecordFields& f) {
-  TBTFront::RecordFields(f);
-  f.Fields(*this, GrafFields());
-}
+const TBlockFields* TBTGraf::ClassFields() const { return BlockFields<TBTGraf, &GrafFields>(); }
 
 int TBTGraf::EditProperties() {
   TBlockDialog dlg(*this);

@@ -33,7 +33,7 @@ public:
   void SetAllowPlayback(bool on);
 
   void Paint(TCanvas& canvas) override;
-  void RecordFields(TRecordFields& f) override;
+  const TBlockFields* ClassFields() const override;
   int EditProperties() override;
   void Calculate() override;
   void SimStart() override;

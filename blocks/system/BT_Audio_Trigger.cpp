@@ -102,10 +102,7 @@ const TFieldTable<TBTAudioTrigger>& TBTAudioTrigger::Fields() {
   return table;
 }
 
-void TBTAudioTrigger::RecordFields(TRecordFields& f) {
-  TGrundBT::RecordFields(f);
-  f.Fields(*this, Fields());
-}
+const TBlockFields* TBTAudioTrigger::ClassFields() const { return BlockFields<TBTAudioTrigger>(); }
 
 void TBTAudioTrigger::QueueBuffer(int i) {
   audio::WaveBuffer& b = Buffers[(size_t)i];

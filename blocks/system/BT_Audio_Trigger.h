@@ -60,6 +60,6 @@ public:
   void SimStop() override;
   void Paint(TCanvas& canvas) override;
   int EditProperties() override;
-  void RecordFields(TRecordFields& f) override;
+  const TBlockFields* ClassFields() const override;
   static const TFieldTable<TBTAudioTrigger>& Fields();
 };

@@ -139,10 +139,7 @@ const TFieldTable<TBTTaktgeber>& TBTTaktgeber::Fields() {
   return table;
 }
 
-void TBTTaktgeber::RecordFields(TRecordFields& f) {
-  TGrundBT::RecordFields(f);
-  f.Fields(*this, Fields());
-}
+const TBlockFields* TBTTaktgeber::ClassFields() const { return BlockFields<TBTTaktgeber>(); }
 
 void TBTTaktgeber::TimerTick() {
   if (++TickCount >= Interval) {

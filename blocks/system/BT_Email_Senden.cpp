@@ -214,12 +214,12 @@ const TFieldTable<TBTEmailSenden>& TBTEmailSenden::Fields() {
       F::Lines("BodyLines", &T::BodyLines).MemoRow("Text", 220, 150),
       F::Lines("Attachments", &T::Attachments).MemoRow("Attachments", 220, 50).Verbatim(),
       F::Lines("Recipients", &T::Recipients).Since(42).MemoRow("Empf\xE4nger", 220, 50),
-      F::None("Parameters", &T::ParameterCount,
+      F::DialogOnly("Parameters", &T::ParameterCount,
               [](T& b, int n) { b.SetInputCount(std::clamp(n, 1, 20) + 3); })
           .SpinRow("Eing\xE4nge", 1, 20, 64),
       // The port is typed as text: one that is no whole number is reported and the old port
       // stays, while every other row is taken.
-      F::None("PortText", [](const T& b) { return std::to_string(b.Port); },
+      F::DialogOnly("PortText", [](const T& b) { return std::to_string(b.Port); },
               [](T& b, const std::string& text) {
                 int p = 0;
                 if (WholeNumber(text, p)) b.Port = p;

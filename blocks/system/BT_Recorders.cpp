@@ -210,10 +210,7 @@ const TFieldTable<TBTSampler>& TBTSampler::Fields() {
   return table;
 }
 
-void TBTSampler::RecordFields(TRecordFields& f) {
-  TGrundBT::RecordFields(f);
-  f.Fields(*this, Fields());
-}
+const TBlockFields* TBTSampler::ClassFields() const { return BlockFields<TBTSampler>(); }
 
 int TBTSampler::EditProperties() {
   TBlockDialog dlg(*this);

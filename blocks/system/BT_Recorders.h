@@ -34,7 +34,7 @@ public:
   void Paint(TCanvas& canvas) override;
   std::string GetHint() override;
   int EditProperties() override;
-  void RecordFields(TRecordFields& f) override;
+  const TBlockFields* ClassFields() const override;
   std::vector<std::string> DataFiles() const override;
   static const TFieldTable<TBTSampler>& Fields();
 

@@ -154,10 +154,7 @@ const TFieldTable<TBtSendMessage>& TBtSendMessage::Fields() {
   return table;
 }
 
-void TBtSendMessage::RecordFields(TRecordFields& f) {
-  TGrundBT::RecordFields(f);
-  f.Fields(*this, Fields());
-}
+const TBlockFields* TBtSendMessage::ClassFields() const { return BlockFields<TBtSendMessage>(); }
 
 void TBtSendMessage::SimStart() {
   TGrundBT::SimStart();

@@ -46,7 +46,7 @@ public:
   void Paint(TCanvas& canvas) override;
   std::string GetHint() override;
   int EditProperties() override;
-  void RecordFields(TRecordFields& f) override;
+  const TBlockFields* ClassFields() const override;
   static const TFieldTable<TBtSendMessage>& Fields();
 };
 

@@ -162,7 +162,7 @@ const TFieldTable<TBTStrParts>& TBTStrParts::Fields() {
                       return items;
                     },
                     64),
-      F::None("OutputIndex", [](const T& b) { return b.OutputCount - T::MinOutputs; },
+      F::DialogOnly("OutputIndex", [](const T& b) { return b.OutputCount - T::MinOutputs; },
               [](T& b, int index) {
                 int n = index + T::MinOutputs;
                 if (n >= T::MinOutputs && n <= T::MaxOutputs && n != b.OutputCount) b.SetOutputCount(n);
@@ -173,10 +173,7 @@ const TFieldTable<TBTStrParts>& TBTStrParts::Fields() {
   return table;
 }
 
-void TBTStrParts::RecordFields(TRecordFields& f) {
-  TStringBlock::RecordFields(f);
-  f.Fields(*this, Fields());
-}
+const TBlockFields* TBTStrParts::ClassFields() const { return BlockFields<TBTStrParts>(); }
 
 int TBTStrParts::EditProperties() {
   TBlockDialog dlg(*this);
@@ -203,10 +200,7 @@ const TFieldTable<TBTStrFormat>& TBTStrFormat::Fields() {
   return table;
 }
 
-void TBTStrFormat::RecordFields(TRecordFields& f) {
-  TStringBlock::RecordFields(f);
-  f.Fields(*this, Fields());
-}
+const TBlockFields* TBTStrFormat::ClassFields() const { return BlockFields<TBTStrFormat>(); }
 
 int TBTStrFormat::EditProperties() {
   TBlockDialog dlg(*this);
@@ -284,7 +278,7 @@ int TBTStrMux::EditProperties() {
   using T = TBTStrMux;
   using F = TFieldOf<T>;
   static const TFieldTable<T> table{
-      F::None("ChannelMode", [](const T& b) { return b.ChannelMode(); },
+      F::DialogOnly("ChannelMode", [](const T& b) { return b.ChannelMode(); },
               [](T& b, int mode) { b.SetChannelMode(mode); })
           .ComboRow("Kan\xE4le", {"2", "4", "8", "16"}, 64),
   };
@@ -493,7 +487,7 @@ int TBTStrPlus::EditProperties() {
   using T = TBTStrPlus;
   using F = TFieldOf<T>;
   static const TFieldTable<T> table{
-      F::None("InputIndex", [](const T& b) { return b.InputCount - T::MinInputs; },
+      F::DialogOnly("InputIndex", [](const T& b) { return b.InputCount - T::MinInputs; },
               [](T& b, int index) {
                 int n = index + T::MinInputs;
                 if (n >= T::MinInputs && n <= T::MaxInputs && n != b.InputCount) b.SetInputCount(n);
@@ -523,10 +517,7 @@ const TFieldTable<TBT_Str_Fest>& TBT_Str_Fest::Fields() {
   return table;
 }
 
-void TBT_Str_Fest::RecordFields(TRecordFields& f) {
-  TStringBlock::RecordFields(f);
-  f.Fields(*this, Fields());
-}
+const TBlockFields* TBT_Str_Fest::ClassFields() const { return BlockFields<TBT_Str_Fest>(); }
 
 int TBT_Str_Fest::EditProperties() {
   TBlockDialog dlg(*this);

@@ -31,7 +31,7 @@ public:
   void Calculate() override;
   void NameOutputs() override;
   int EditProperties() override;
-  void RecordFields(TRecordFields& f) override;
+  const TBlockFields* ClassFields() const override;
   static const TFieldTable<TBTStrParts>& Fields();
 };
 
@@ -42,7 +42,7 @@ public:
   TFormat Format;
   void Calculate() override;
   int EditProperties() override;
-  void RecordFields(TRecordFields& f) override;
+  const TBlockFields* ClassFields() const override;
   static const TFieldTable<TBTStrFormat>& Fields();
 };
 
@@ -126,7 +126,7 @@ public:
   void SimStart() override;
   std::string GetHint() override;
   int EditProperties() override;
-  void RecordFields(TRecordFields& f) override;
+  const TBlockFields* ClassFields() const override;
   static const TFieldTable<TBT_Str_Fest>& Fields();
 };
 

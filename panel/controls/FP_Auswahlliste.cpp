@@ -1,5 +1,7 @@
 #include "panel/controls/FP_Auswahlliste.h"
 
+#include "panel/framework/ElementDialog.h"
+
 #include "services/FieldBinding.h"
 
 #include "panel/controls/InputDialogRows.h"
@@ -160,10 +162,7 @@ const TFieldTable<TAuswahlliste>& TAuswahlliste::Fields() {
   return table;
 }
 
-void TAuswahlliste::RecordFields(TRecordFields& f) {
-  TFP_Element::RecordFields(f);
-  f.Fields(*this, Fields());
-}
+const TElementFields* TAuswahlliste::ClassFields() const { return ElementFields<TAuswahlliste>(); }
 
 // ---- web ----
 

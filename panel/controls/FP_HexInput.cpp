@@ -1,5 +1,7 @@
 #include "panel/controls/FP_HexInput.h"
 
+#include "panel/framework/ElementDialog.h"
+
 #include "services/FieldBinding.h"
 
 #include "panel/controls/InputDialogRows.h"
@@ -180,10 +182,7 @@ const TFieldTable<THexInput>& THexInput::Fields() {
   return table;
 }
 
-void THexInput::RecordFields(TRecordFields& f) {
-  TFP_Element::RecordFields(f);
-  f.Fields(*this, Fields());
-}
+const TElementFields* THexInput::ClassFields() const { return ElementFields<THexInput>(); }
 
 int THexInput::EditProperties() {
   TPropDialog& d = Default_Dlg();

@@ -40,7 +40,7 @@ public:
   void ApplyPreset() override { SetStand(PresetStand); }
   void SaveSettings(TIniFile& ini, const std::string& prefix) override;
   bool LoadSettings(TIniFile& ini, const std::string& prefix, bool checkOnly) override;
-  void RecordFields(TRecordFields& f) override;
+  const TElementFields* ClassFields() const override;
   static const TFieldTable<THexInput>& Fields();
   void SetBounds(int left, int top, int width, int height) override;
   // Transparent: flat buttons whose captions take the digit's colour.

@@ -1,5 +1,7 @@
 #include "panel/controls/FP_Joystick.h"
 
+#include "panel/framework/ElementDialog.h"
+
 #include "services/FieldBinding.h"
 
 #include "panel/controls/InputDialogRows.h"
@@ -242,10 +244,7 @@ const TFieldTable<TFPJoystick>& TFPJoystick::Fields() {
   return table;
 }
 
-void TFPJoystick::RecordFields(TRecordFields& f) {
-  TFP_Element::RecordFields(f);
-  f.Fields(*this, Fields());
-}
+const TElementFields* TFPJoystick::ClassFields() const { return ElementFields<TFPJoystick>(); }
 
 // ---- web ----
 

@@ -1,5 +1,7 @@
 #include "panel/controls/FP_LEDbar.h"
 
+#include "panel/framework/ElementDialog.h"
+
 #include "services/FieldBinding.h"
 
 #include <algorithm>
@@ -193,7 +195,7 @@ const TFieldTable<TLEDBAR>& TLEDBAR::Fields() {
               .SpinRow("Abstand", 0, 50, 64)
               .RowSets<int>([](T& t, int v) { t.LedGap = (int16_t)v; }),
           // Shown as it stands, not taken (the bar holds its peaks as it did).
-          F::None("PeakHoldRow", [](const T& t) { return t.LEDPeakHold; }).CheckRow("Peak hold").Verbatim(),
+          F::DialogOnly("PeakHoldRow", [](const T& t) { return t.LEDPeakHold; }).CheckRow("Peak hold").Verbatim(),
       },
       {},
       [](T& t, const TStagedFields& s) {
@@ -212,10 +214,7 @@ const TFieldTable<TLEDBAR>& TLEDBAR::Fields() {
   return table;
 }
 
-void TLEDBAR::RecordFields(TRecordFields& f) {
-  TFP_Element::RecordFields(f);
-  f.Fields(*this, Fields());
-}
+const TElementFields* TLEDBAR::ClassFields() const { return ElementFields<TLEDBAR>(); }
 
 int TLEDBAR::EditProperties() {
   TPropDialog& d = Default_Dlg();

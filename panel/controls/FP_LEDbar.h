@@ -68,7 +68,7 @@ public:
   TRect LedRect(int j) const;
 
   void Paint(TCanvas& canvas) override;
-  void RecordFields(TRecordFields& f) override;
+  const TElementFields* ClassFields() const override;
   static const TFieldTable<TLEDBAR>& Fields();
   int EditProperties() override;
 

@@ -1,5 +1,7 @@
 #include "panel/controls/FP_Leuchtbalken.h"
 
+#include "panel/framework/ElementDialog.h"
+
 #include "services/FieldBinding.h"
 
 #include <algorithm>
@@ -187,7 +189,7 @@ const TFieldTable<TLeuchtbalken>& TLeuchtbalken::Fields() {
   };
   // The spins offer 0..10; a time outside that range stays unless the user changes the spin.
   auto time = [](std::string_view name, std::string_view caption, int T::*member, void (T::*set)(int)) {
-    return F::None(name, [member](const T& t) { return std::clamp(t.*member, 0, 10); },
+    return F::DialogOnly(name, [member](const T& t) { return std::clamp(t.*member, 0, 10); },
                    [member, set](T& t, int v) {
                      if (v != std::clamp(t.*member, 0, 10)) (t.*set)(v);
                    })
@@ -230,10 +232,7 @@ const TFieldTable<TLeuchtbalken>& TLeuchtbalken::Fields() {
   return table;
 }
 
-void TLeuchtbalken::RecordFields(TRecordFields& f) {
-  TFP_Element::RecordFields(f);
-  f.Fields(*this, Fields());
-}
+const TElementFields* TLeuchtbalken::ClassFields() const { return ElementFields<TLeuchtbalken>(); }
 
 int TLeuchtbalken::EditProperties() {
   TPropDialog& d = Default_Dlg();

@@ -50,7 +50,7 @@ public:
 
   void Paint(TCanvas& canvas) override;
   void SetBounds(int left, int top, int width, int height) override;
-  void RecordFields(TRecordFields& f) override;
+  const TElementFields* ClassFields() const override;
   static const TFieldTable<TLeuchtbalken>& Fields();
   int EditProperties() override;
 

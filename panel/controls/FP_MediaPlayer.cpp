@@ -1,5 +1,7 @@
 #include "panel/controls/FP_MediaPlayer.h"
 
+#include "panel/framework/ElementDialog.h"
+
 #include "panel/controls/InputDialogRows.h"
 #include "services/FieldBinding.h"
 #include "services/Helpers.h"
@@ -84,10 +86,7 @@ const TFieldTable<TMediPlayer>& TMediPlayer::Fields() {
   return table;
 }
 
-void TMediPlayer::RecordFields(TRecordFields& f) {
-  TFP_Element::RecordFields(f);
-  f.Fields(*this, Fields());
-}
+const TElementFields* TMediPlayer::ClassFields() const { return ElementFields<TMediPlayer>(); }
 
 int TMediPlayer::EditProperties() {
   TPropDialog& d = Default_Dlg();

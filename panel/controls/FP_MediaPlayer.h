@@ -34,7 +34,7 @@ public:
   bool IsPublished() const override { return false; }
   int EditProperties() override;
   std::vector<std::string> DataFiles() const override;
-  void RecordFields(TRecordFields& f) override;
+  const TElementFields* ClassFields() const override;
   static const TFieldTable<TMediPlayer>& Fields();
 
 private:

@@ -62,7 +62,7 @@ const TFieldTable<TMemoElement>& TMemoElement::Fields() {
           F::RawColour("MemoColor", &TMemoElement::MemoColor,
                        [](TMemoElement& m, TColor c) { if (c >= 0) m.ApplyStoredMemoColor(c); }),
           // The dialog shows the height as the font's size; a changed size is a height in points.
-          F::None("FontSize",
+          F::DialogOnly("FontSize",
                   [](const TMemoElement& m) { return m.MemoFont.Height < 0 ? -m.MemoFont.Height : m.MemoFont.Height; },
                   [](TMemoElement& m, int size) {
                     int shown = m.MemoFont.Height < 0 ? -m.MemoFont.Height : m.MemoFont.Height;

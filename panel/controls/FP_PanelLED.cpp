@@ -1,5 +1,7 @@
 #include "panel/controls/FP_PanelLED.h"
 
+#include "panel/framework/ElementDialog.h"
+
 #include "services/FieldBinding.h"
 
 #include <algorithm>
@@ -172,9 +174,9 @@ const TFieldTable<TPLED>& TPLED::Fields() {
           bit("Font.StrikeOut", 8),
           F::Integer("Font.Color", [](const T& t) { return t.Font.Color; },
                      [](T& t, TColor c) { t.Font.Color = c; }).Since(40).ColourRow("Farbe"),
-          F::None("FontStyle", [](const T& t) { return t.Font.Style; },
+          F::DialogOnly("FontStyle", [](const T& t) { return t.Font.Style; },
                   [](T& t, int v) { t.Font.Style = (uint8_t)(v & 0x0F); }).FontStyleRow("Stil"),
-          F::None("FontSize", [](const T& t) { return FontSizeFromHeight(t.Font.Height); }),
+          F::DialogOnly("FontSize", [](const T& t) { return FontSizeFromHeight(t.Font.Height); }),
       },
       {},
       [](T& t, const TStagedFields& staged) {
@@ -198,10 +200,7 @@ const TFieldTable<TPLED>& TPLED::Fields() {
   return table;
 }
 
-void TPLED::RecordFields(TRecordFields& f) {
-  TFP_Element::RecordFields(f);
-  f.Fields(*this, Fields());
-}
+const TElementFields* TPLED::ClassFields() const { return ElementFields<TPLED>(); }
 
 int TPLED::EditProperties() {
   TPropDialog& d = Default_Dlg();

@@ -50,7 +50,7 @@ public:
   void MouseMove(TShiftState shift, int x, int y) override;
   void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
   Extended AspectRatio() const override { return LEDShape == 0 ? 1.0L : 0.0L; }
-  void RecordFields(TRecordFields& f) override;
+  const TElementFields* ClassFields() const override;
   static const TFieldTable<TPLED>& Fields();
   int EditProperties() override;
 

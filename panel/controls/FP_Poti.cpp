@@ -1,4 +1,5 @@
 #include "panel/controls/FP_Poti.h"
+#include "panel/framework/ElementDialog.h"
 #include "panel/framework/ElementClasses.h"
 
 #include "services/FieldBinding.h"
@@ -351,10 +352,7 @@ const TFieldTable<TPoti>& TPoti::Fields() {
   return table;
 }
 
-void TPoti::RecordFields(TRecordFields& f) {
-  TFP_Element::RecordFields(f);
-  f.Fields(*this, Fields());
-}
+const TElementFields* TPoti::ClassFields() const { return ElementFields<TPoti>(); }
 
 // ---- properties ----
 
@@ -386,7 +384,7 @@ int TPoti::EditProperties() {
     const TFieldValue* minV = v.Find("MinValue");
     const TFieldValue* maxV = v.Find("MaxValue");
     if (minV && std::fabs((double)FieldFloat(*minV) - (double)FieldFloat(*maxV)) < 1e-6) {
-      refused = rows.Stage("MinValue")->Text2;
+      refused = rows.Stage("MinValue")->Typed(1);
       return false;
     }
     return true;

@@ -80,7 +80,7 @@ public:
   Extended AspectRatio() const override { return 1.0L; }
   void SaveSettings(TIniFile& ini, const std::string& prefix) override;
   bool LoadSettings(TIniFile& ini, const std::string& prefix, bool checkOnly) override;
-  void RecordFields(TRecordFields& f) override;
+  const TElementFields* ClassFields() const override;
   static const TFieldTable<TPoti>& Fields();
 
 protected:

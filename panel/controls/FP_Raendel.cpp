@@ -1,5 +1,7 @@
 #include "panel/controls/FP_Raendel.h"
 
+#include "panel/framework/ElementDialog.h"
+
 #include "services/FieldBinding.h"
 
 #include "panel/controls/InputDialogRows.h"
@@ -181,10 +183,7 @@ const TFieldTable<TFPRaendel>& TFPRaendel::Fields() {
   return table;
 }
 
-void TFPRaendel::RecordFields(TRecordFields& f) {
-  TFP_Element::RecordFields(f);
-  f.Fields(*this, Fields());
-}
+const TElementFields* TFPRaendel::ClassFields() const { return ElementFields<TFPRaendel>(); }
 
 // ---- web ----
 

@@ -44,7 +44,7 @@ public:
   void KeyDown(uint16_t& key, TShiftState shift) override;
   void Paint(TCanvas& canvas) override;
   int EditProperties() override;
-  void RecordFields(TRecordFields& f) override;
+  const TElementFields* ClassFields() const override;
   static const TFieldTable<TFPRaendel>& Fields();
 
 private:

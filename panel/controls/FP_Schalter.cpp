@@ -355,7 +355,7 @@ const TFieldTable<TSchalter>& TSchalter::ButtonFields() {
                      [](T& t, TGradientStyle g) { t.button_->SetGradientStyle(g); })
               .Check(gsHorizontal, gsHorizCenter),
           // The dialog offers two of the gradients.
-          F::None("Button.Vertical", [](const T& t) { return t.button_->GradientStyle() != gsHorizontal; },
+          F::DialogOnly("Button.Vertical", [](const T& t) { return t.button_->GradientStyle() != gsHorizontal; },
                   [](T& t, bool v) { t.button_->SetGradientStyle(v ? gsVertical : gsHorizontal); }),
           F::RawByte("Button.TextStyle", [](const T& t) { return t.button_->TextStyle(); },
                      [](T& t, TTextStyle s) { t.button_->SetTextStyle(s); })
@@ -413,7 +413,7 @@ const TFieldTable<TSchalter>& TSchalter::LampFields() {
               .InRange(kStoredBorderDepth)
               .RowSets<int>([](T& t, int d) { t.lamp_->SetOuterBorderDepth(std::clamp(d, 0, 8)); }),
           // Not stored: the lamp shows it from the state.
-          F::None("Lamp.OuterBorderStyle", [](const T& t) { return t.lamp_->OuterBorderStyle(); },
+          F::DialogOnly("Lamp.OuterBorderStyle", [](const T& t) { return t.lamp_->OuterBorderStyle(); },
                   [](T& t, int s) { t.lamp_->SetOuterBorderStyle((TIABorderLedStyle)std::clamp(s, 0, 2)); }),
       },
       {},

@@ -1,5 +1,7 @@
 #include "panel/controls/FP_Setliste.h"
 
+#include "panel/framework/ElementDialog.h"
+
 #include "services/FieldBinding.h"
 
 #include "panel/controls/InputDialogRows.h"
@@ -214,10 +216,7 @@ const TFieldTable<TSetliste>& TSetliste::Fields() {
   return table;
 }
 
-void TSetliste::RecordFields(TRecordFields& f) {
-  TFP_Element::RecordFields(f);
-  f.Fields(*this, Fields());
-}
+const TElementFields* TSetliste::ClassFields() const { return ElementFields<TSetliste>(); }
 
 // ---- web ----
 

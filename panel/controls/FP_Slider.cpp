@@ -1,4 +1,5 @@
 #include "panel/controls/FP_Slider.h"
+#include "panel/framework/ElementDialog.h"
 #include "panel/framework/ElementClasses.h"
 
 #include "services/FieldBinding.h"
@@ -364,10 +365,7 @@ const TFieldTable<TSlider>& TSlider::Fields() {
   return table;
 }
 
-void TSlider::RecordFields(TRecordFields& f) {
-  TFP_Element::RecordFields(f);
-  f.Fields(*this, Fields());
-}
+const TElementFields* TSlider::ClassFields() const { return ElementFields<TSlider>(); }
 
 // ---- properties ----
 
@@ -396,8 +394,8 @@ int TSlider::EditProperties() {
   bool taken = rows.Commit(&bad, [&](TStagedFields& v, std::string& refused) {
     int64_t minV = v.Int("MinWert", MinWert), maxV = v.Int("MaxWert", MaxWert);
     if (minV == maxV) {
-      TRowStage* range = rows.Stage("MinWert");
-      refused = range ? range->Text2 : std::to_string(maxV);
+      TFieldProp* range = rows.Stage("MinWert");
+      refused = range ? range->Typed(1) : std::to_string(maxV);
       return false;
     }
     v.Set("PresetValue", std::clamp(v.Int("PresetValue"), std::min(minV, maxV), std::max(minV, maxV)));

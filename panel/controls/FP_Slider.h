@@ -85,7 +85,7 @@ public:
   void ApplyPreset() override { SetWert(PresetValue); }
   void SaveSettings(TIniFile& ini, const std::string& prefix) override;
   bool LoadSettings(TIniFile& ini, const std::string& prefix, bool checkOnly) override;
-  void RecordFields(TRecordFields& f) override;
+  const TElementFields* ClassFields() const override;
   static const TFieldTable<TSlider>& Fields();
   void SetBounds(int left, int top, int width, int height) override;
 

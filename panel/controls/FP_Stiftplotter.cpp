@@ -1,5 +1,7 @@
 #include "panel/controls/FP_Stiftplotter.h"
 
+#include "panel/framework/ElementDialog.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -517,7 +519,7 @@ const TFieldTable<TStiftplotter>& TStiftplotter::Fields() {
           F::Integer("PrinterIndex", &T::PrinterIndex),
           F::Integer("PrintOrientation", &T::PrintOrientation),
           F::Lines("InscriptionLines", &T::InscriptionLines),
-          F::None("HintRow", &T::Hint, &T::SetHint).TextRow("Hinweistext", 0, 120),
+          F::DialogOnly("HintRow", &T::Hint, &T::SetHint).TextRow("Hinweistext", 0, 120),
       },
       CheckStagedClientSize,
       [](T& t, const TStagedFields& s) {
@@ -527,10 +529,7 @@ const TFieldTable<TStiftplotter>& TStiftplotter::Fields() {
   return table;
 }
 
-void TStiftplotter::RecordFields(TRecordFields& f) {
-  TFP_Element::RecordFields(f);
-  f.Fields(*this, Fields());
-}
+const TElementFields* TStiftplotter::ClassFields() const { return ElementFields<TStiftplotter>(); }
 
 int TStiftplotter::EditProperties() {
   TPropDialog& d = Default_Dlg();

@@ -126,7 +126,7 @@ public:
 
   void SetBounds(int left, int top, int width, int height) override;
   void Paint(TCanvas& canvas) override;
-  void RecordFields(TRecordFields& f) override;
+  const TElementFields* ClassFields() const override;
   int EditProperties() override;
   void ResetContents() override { ClearPaper(); }
   static const TFieldTable<TStiftplotter>& Fields();

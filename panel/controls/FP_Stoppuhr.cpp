@@ -1,5 +1,7 @@
 #include "panel/controls/FP_Stoppuhr.h"
 
+#include "panel/framework/ElementDialog.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -120,10 +122,7 @@ const TFieldTable<TStopUhr>& TStopUhr::Fields() {
   return table;
 }
 
-void TStopUhr::RecordFields(TRecordFields& f) {
-  TFP_Element::RecordFields(f);
-  f.Fields(*this, Fields());
-}
+const TElementFields* TStopUhr::ClassFields() const { return ElementFields<TStopUhr>(); }
 
 int TStopUhr::EditProperties() {
   TPropDialog& d = Default_Dlg();

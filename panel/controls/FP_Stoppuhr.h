@@ -37,7 +37,7 @@ public:
   void MenuClick(int tag);
 
   void Paint(TCanvas& canvas) override;
-  void RecordFields(TRecordFields& f) override;
+  const TElementFields* ClassFields() const override;
   static const TFieldTable<TStopUhr>& Fields();
   int EditProperties() override;
 

@@ -69,7 +69,7 @@ const TFieldTable<TFP_Str_Edit>& TFP_Str_Edit::Fields() {
           F::RawColour("HintergrundFarbe", [](const TFP_Str_Edit& e) { return e.HintergrundFarbe; }),
           F::RawColour("TextColor", &TFP_Str_Edit::TextColor).ColourRow("Farbe"),
           // The dialog's colour reaches the edit at the next accept.
-          F::None("Background", &TFP_Str_Edit::HintergrundFarbe,
+          F::DialogOnly("Background", &TFP_Str_Edit::HintergrundFarbe,
                   [](TFP_Str_Edit& e, TColor c) { e.TFP_Element::SetHintergrundFarbe(c); })
               .ColourRow("Hintergrund"),
       },

@@ -1,5 +1,7 @@
 #include "panel/controls/FP_WebBrowser.h"
 
+#include "panel/framework/ElementDialog.h"
+
 #include <algorithm>
 
 #include "services/FieldBinding.h"
@@ -84,10 +86,7 @@ const TFieldTable<TFP_Browser>& TFP_Browser::Fields() {
   return table;
 }
 
-void TFP_Browser::RecordFields(TRecordFields& f) {
-  TFP_Element::RecordFields(f);
-  f.Fields(*this, Fields());
-}
+const TElementFields* TFP_Browser::ClassFields() const { return ElementFields<TFP_Browser>(); }
 
 int TFP_Browser::EditProperties() {
   TPropDialog& d = Default_Dlg();

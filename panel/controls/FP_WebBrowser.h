@@ -58,7 +58,7 @@ public:
   void SetBounds(int left, int top, int width, int height) override;
   void Paint(TCanvas& canvas) override;
   int EditProperties() override;
-  void RecordFields(TRecordFields& f) override;
+  const TElementFields* ClassFields() const override;
   static const TFieldTable<TFP_Browser>& Fields();
 
 private:

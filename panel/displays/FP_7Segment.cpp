@@ -1,5 +1,7 @@
 #include "panel/displays/FP_7Segment.h"
 
+#include "panel/framework/ElementDialog.h"
+
 #include "services/FieldBinding.h"
 
 #include <algorithm>
@@ -225,10 +227,7 @@ const TFieldTable<T7Segment>& T7Segment::Fields() {
   return table;
 }
 
-void T7Segment::RecordFields(TRecordFields& f) {
-  TFP_Element::RecordFields(f);
-  f.Fields(*this, Fields());
-}
+const TElementFields* T7Segment::ClassFields() const { return ElementFields<T7Segment>(); }
 
 int T7Segment::EditProperties() {
   TPropDialog& d = Default_Dlg();

@@ -98,7 +98,7 @@ public:
   // At least 10 wide and 16 high; the digit follows the inner size.
   void SetBounds(int left, int top, int width, int height) override;
   void SetHintergrundFarbe(TColor c) override;
-  void RecordFields(TRecordFields& f) override;
+  const TElementFields* ClassFields() const override;
   static const TFieldTable<T7Segment>& Fields();
   int EditProperties() override;
 

@@ -1,5 +1,7 @@
 #include "panel/displays/FP_Counter.h"
 
+#include "panel/framework/ElementDialog.h"
+
 #include "services/FieldBinding.h"
 
 #include <algorithm>
@@ -218,10 +220,7 @@ const TFieldTable<TCounter>& TCounter::Fields() {
   return table;
 }
 
-void TCounter::RecordFields(TRecordFields& f) {
-  TFP_Element::RecordFields(f);
-  f.Fields(*this, Fields());
-}
+const TElementFields* TCounter::ClassFields() const { return ElementFields<TCounter>(); }
 
 int TCounter::EditProperties() {
   TPropDialog& d = Default_Dlg();

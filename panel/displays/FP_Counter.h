@@ -62,7 +62,7 @@ public:
 
   void SetBounds(int left, int top, int width, int height) override;
   void Paint(TCanvas& canvas) override;
-  void RecordFields(TRecordFields& f) override;
+  const TElementFields* ClassFields() const override;
   static const TFieldTable<TCounter>& Fields();
   int EditProperties() override;
   void SetBisteTransparent(bool v) override;

@@ -114,7 +114,7 @@ const TFieldTable<TPLampe>& TPLampe::Fields() {
                      })
               .RowSets<Extended>([](T&, Extended) {}),
           // The turn in quarters, as the dialog lists it.
-          F::None("Turn", [](const T& t) {
+          F::DialogOnly("Turn", [](const T& t) {
             int turn = t.led_->Angle() / 900;
             while (turn < 0) turn += 4;
             return turn;

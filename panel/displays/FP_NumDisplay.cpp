@@ -1,5 +1,7 @@
 #include "panel/displays/FP_NumDisplay.h"
 
+#include "panel/framework/ElementDialog.h"
+
 #include "services/FieldBinding.h"
 
 #include <algorithm>
@@ -237,12 +239,12 @@ const TFieldTable<TNumDisplay>& TNumDisplay::Fields() {
           F::Integer("Alignment", &T::Alignment).Check(0, 2).Since(40)
               .ComboRow("Ausrichtung", {"Links", "Mitte", "Rechts"}, {0, 2, 1}, 80),
           // The dialog's rows: the font's size, its style bits as they are and the range flag.
-          F::None("FontSize", [](const T& t) { return std::abs(t.Font.Height); },
+          F::DialogOnly("FontSize", [](const T& t) { return std::abs(t.Font.Height); },
                   [](T& t, int size) { t.Font.Height = -size; }),
-          F::None("FontStyle", [](const T& t) { return t.Font.Style; },
+          F::DialogOnly("FontStyle", [](const T& t) { return t.Font.Style; },
                   [](T& t, int v) { t.Font.Style = (uint8_t)v; })
               .FontStyleRow("Stil"),
-          F::None("AutoRangeRow", &T::AutoRange).CheckRow("AutoRange").Verbatim(),
+          F::DialogOnly("AutoRangeRow", &T::AutoRange).CheckRow("AutoRange").Verbatim(),
       },
       CheckStagedClientSize,
       [](T& t, const TStagedFields& s) {
@@ -262,10 +264,7 @@ const TFieldTable<TNumDisplay>& TNumDisplay::Fields() {
   return table;
 }
 
-void TNumDisplay::RecordFields(TRecordFields& f) {
-  TFP_Element::RecordFields(f);
-  f.Fields(*this, Fields());
-}
+const TElementFields* TNumDisplay::ClassFields() const { return ElementFields<TNumDisplay>(); }
 
 int TNumDisplay::EditProperties() {
   TPropDialog& d = Default_Dlg();
@@ -497,10 +496,7 @@ const TFieldTable<THexDisplay>& THexDisplay::Fields() {
   return table;
 }
 
-void THexDisplay::RecordFields(TRecordFields& f) {
-  TFP_Element::RecordFields(f);
-  f.Fields(*this, Fields());
-}
+const TElementFields* THexDisplay::ClassFields() const { return ElementFields<THexDisplay>(); }
 
 int THexDisplay::EditProperties() {
   TPropDialog& d = Default_Dlg();

@@ -84,7 +84,7 @@ public:
 
   void SetBounds(int left, int top, int width, int height) override;
   void Paint(TCanvas& canvas) override;
-  void RecordFields(TRecordFields& f) override;
+  const TElementFields* ClassFields() const override;
   static const TFieldTable<TNumDisplay>& Fields();
   int EditProperties() override;
   void SetBisteTransparent(bool v) override;
@@ -158,7 +158,7 @@ public:
   void SetZeichenFarbe(TColor c);
 
   void Paint(TCanvas& canvas) override;
-  void RecordFields(TRecordFields& f) override;
+  const TElementFields* ClassFields() const override;
   static const TFieldTable<THexDisplay>& Fields();
   int EditProperties() override;
   bool GetBisteHSkalierbar() const override { return true; }

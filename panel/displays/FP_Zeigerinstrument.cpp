@@ -1,5 +1,7 @@
 #include "panel/displays/FP_Zeigerinstrument.h"
 
+#include "panel/framework/ElementDialog.h"
+
 #include "services/FieldBinding.h"
 
 #include <algorithm>
@@ -276,10 +278,7 @@ const TFieldTable<TMeter>& TMeter::Fields() {
   return table;
 }
 
-void TMeter::RecordFields(TRecordFields& f) {
-  TFP_Element::RecordFields(f);
-  f.Fields(*this, Fields());
-}
+const TElementFields* TMeter::ClassFields() const { return ElementFields<TMeter>(); }
 
 int TMeter::EditProperties() {
   TPropDialog& d = Default_Dlg();

@@ -48,7 +48,7 @@ public:
   static std::string LimitText(double v);
 
   void SetBounds(int left, int top, int width, int height) override;
-  void RecordFields(TRecordFields& f) override;
+  const TElementFields* ClassFields() const override;
   static const TFieldTable<TMeter>& Fields();
   int EditProperties() override;
   void SetBisteTransparent(bool v) override;

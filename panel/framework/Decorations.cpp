@@ -1,5 +1,7 @@
 #include "panel/framework/Decorations.h"
 
+#include "panel/framework/ElementDialog.h"
+
 #include "services/FieldBinding.h"
 
 #include <algorithm>
@@ -35,7 +37,7 @@ int ClampSK(int v) { return std::clamp(v, 1, 100); }
 // The dialog's background row of a decoration: the colour itself, as the record keeps it.
 template <class C>
 TField<C> BackgroundRowField() {
-  return TFieldOf<C>::None("Background", &C::HintergrundFarbe).ColourRow("Hintergrund");
+  return TFieldOf<C>::DialogOnly("Background", &C::HintergrundFarbe).ColourRow("Hintergrund");
 }
 
 // The shared dialog prepared for a decoration: caption, the class's help topic (none).
@@ -149,7 +151,7 @@ const TFieldTable<TBeschriftung>& TBeschriftung::Fields() {
           ClientWidthField<T>(),
           ClientHeightField<T>(),
           // The dialog shows the height as a size in points.
-          F::None("FontSize", [](const T& t) { return FontSizeFromHeight(t.Font.Height); }),
+          F::DialogOnly("FontSize", [](const T& t) { return FontSizeFromHeight(t.Font.Height); }),
           BackgroundRowField<T>(),
       },
       CheckStagedClientSize,
@@ -162,10 +164,7 @@ const TFieldTable<TBeschriftung>& TBeschriftung::Fields() {
   return table;
 }
 
-void TBeschriftung::RecordFields(TRecordFields& f) {
-  TFP_Element::RecordFields(f);
-  f.Fields(*this, Fields());
-}
+const TElementFields* TBeschriftung::ClassFields() const { return ElementFields<TBeschriftung>(); }
 
 int TBeschriftung::EditProperties() {
   TPropDialog& d = DecorationDialog(*this, Translate("Text"));
@@ -287,10 +286,7 @@ const TFieldTable<TRahmen>& TRahmen::Fields() {
   return table;
 }
 
-void TRahmen::RecordFields(TRecordFields& f) {
-  TFP_Element::RecordFields(f);
-  f.Fields(*this, Fields());
-}
+const TElementFields* TRahmen::ClassFields() const { return ElementFields<TRahmen>(); }
 
 int TRahmen::EditProperties() {
   TPropDialog& d = DecorationDialog(*this, Translate("Rahmen"));
@@ -397,10 +393,7 @@ const TFieldTable<TFlaeche>& TFlaeche::Fields() {
   return table;
 }
 
-void TFlaeche::RecordFields(TRecordFields& f) {
-  TFP_Element::RecordFields(f);
-  f.Fields(*this, Fields());
-}
+const TElementFields* TFlaeche::ClassFields() const { return ElementFields<TFlaeche>(); }
 
 int TFlaeche::EditProperties() {
   TPropDialog& d = DecorationDialog(*this, Translate("Fl\xE4""che"));
@@ -494,10 +487,7 @@ const TFieldTable<TLogo>& TLogo::Fields() {
   return table;
 }
 
-void TLogo::RecordFields(TRecordFields& f) {
-  TFP_Element::RecordFields(f);
-  f.Fields(*this, Fields());
-}
+const TElementFields* TLogo::ClassFields() const { return ElementFields<TLogo>(); }
 
 int TLogo::EditProperties() {
   TPropDialog& d = DecorationDialog(*this, Hint());
@@ -692,10 +682,7 @@ const TFieldTable<TSkale>& TSkale::Fields() {
   return table;
 }
 
-void TSkale::RecordFields(TRecordFields& f) {
-  TFP_Element::RecordFields(f);
-  f.Fields(*this, Fields());
-}
+const TElementFields* TSkale::ClassFields() const { return ElementFields<TSkale>(); }
 
 int TSkale::EditProperties() {
   TPropDialog& d = DecorationDialog(*this, Translate("Skale"));

@@ -32,7 +32,7 @@ public:
   void SetAlignment(TAlignment a);             // repaints
 
   void Paint(TCanvas& canvas) override;
-  void RecordFields(TRecordFields& f) override;
+  const TElementFields* ClassFields() const override;
   static const TFieldTable<TBeschriftung>& Fields();
   int EditProperties() override;
   bool IsPublished() const override { return false; }
@@ -61,7 +61,7 @@ public:
   void SetBevelStyle(TBevelStyle s);
 
   void Paint(TCanvas& canvas) override;
-  void RecordFields(TRecordFields& f) override;
+  const TElementFields* ClassFields() const override;
   static const TFieldTable<TRahmen>& Fields();
   int EditProperties() override;
   bool IsPublished() const override { return false; }
@@ -92,7 +92,7 @@ public:
   void SetBrushColor(TColor color);
 
   void Paint(TCanvas& canvas) override;
-  void RecordFields(TRecordFields& f) override;
+  const TElementFields* ClassFields() const override;
   static const TFieldTable<TFlaeche>& Fields();
   int EditProperties() override;
   bool IsPublished() const override { return false; }
@@ -122,7 +122,7 @@ public:
   void SizeToPicture();
 
   void Paint(TCanvas& canvas) override;
-  void RecordFields(TRecordFields& f) override;
+  const TElementFields* ClassFields() const override;
   static const TFieldTable<TLogo>& Fields();
   int EditProperties() override;
   void EditFrameAndBackground() override;
@@ -155,7 +155,7 @@ public:
   void SetSKOrientierung(TOrientierung o);
 
   void Paint(TCanvas& canvas) override;
-  void RecordFields(TRecordFields& f) override;
+  const TElementFields* ClassFields() const override;
   static const TFieldTable<TSkale>& Fields();
   int EditProperties() override;
   bool IsPublished() const override { return false; }

@@ -457,7 +457,7 @@ const TFieldTable<TFP_Element>& TFP_Element::Fields() {
       F::Boolean("RuntimeEditable", &TFP_Element::RuntimeEditable).Since(3)
           .CheckRow("Zur Laufzeit einstellbar"),
       // The record keeps the colour as it stands; the dialog sets it as the user does.
-      F::None("Background", &TFP_Element::HintergrundFarbe, &TFP_Element::SetHintergrundFarbe)
+      F::DialogOnly("Background", &TFP_Element::HintergrundFarbe, &TFP_Element::SetHintergrundFarbe)
           .ColourRow("Hintergrund"),
   }};
   return table;
@@ -494,12 +494,17 @@ const TFieldTable<TFP_Element>& TFP_Element::WebFields() {
       F::Lines("HtmlFooter", &TFP_Element::HtmlFooter).Since(43).MemoRow("", 250, 150)
           .CaptionFrom([] { return "HTML (" + Translate("Fuss") + ")"; }),
       // The dialog edits the flag itself, whatever the element's class makes of it.
-      F::None("Publish", &TFP_Element::WebPublish).CheckRow("Ver\xF6" "ffentlichen"),
+      F::DialogOnly("Publish", &TFP_Element::WebPublish).CheckRow("Ver\xF6" "ffentlichen"),
   }};
   return table;
 }
 
 void TFP_Element::RecordFields(TRecordFields& f) {
+  CommonFields(f);
+  if (const TElementFields* own = ClassFields()) own->RecordAfter(typeid(TFP_Element), *this, f);
+}
+
+void TFP_Element::CommonFields(TRecordFields& f) {
   f.Fields(*this, HeadFields());
   if (!f.Since(3)) return;
   // A panel number of 10000 or more would turn the item positive and the reader would skip the

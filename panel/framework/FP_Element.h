@@ -31,6 +31,9 @@
 
 class TIniFile;
 class TIOBauteil;
+class TFP_Element;
+// An element class's own field table (panel/framework/ElementDialog.h: ElementFields<C>()).
+using TElementFields = TClassFields<TFP_Element>;
 class TDesign;
 class TPanelControl;
 class TBitmap;
@@ -362,8 +365,11 @@ public:
   // items). Throws EReadError on a broken record.
   virtual void ReadElementData(TStream& stream, TReader& reader, uint8_t fileVersion);
   // The element record's fields in stream order (services/RecordFields.h): the common record
-  // here, then each class's own fields after calling its base.
+  // here, then each class's own fields after calling its base (or its ClassFields table).
   virtual void RecordFields(TRecordFields& f);
+  // The class's own table, recorded after the common record (services/FieldBinding.h,
+  // TClassFields); base: none.
+  virtual const TElementFields* ClassFields() const { return nullptr; }
   // The record's part from version 40 on: frame, colours, hotkeys, then (from 43) the web items.
   void FrameAndWebFields(TRecordFields& f);
   // Fills the shared property dialog and shows it; the modal result. Base: nothing, mrNone.
@@ -467,6 +473,7 @@ public:
   bool OffersBackgroundRow() const { return !BackgroundFollowsPanel && !GetBisteTransparent(); }
 
 private:
+  void CommonFields(TRecordFields& f);
   static const TFieldTable<TFP_Element>& HeadFields();
   static const TFieldTable<TFP_Element>& FrameFields();
   static const TFieldTable<TFP_Element>& WebFields();

@@ -74,18 +74,18 @@ const TFieldTable<TFP_Analyser>& TFP_Analyser::Fields() {
         {
             ClientWidthField<T>().Since(3),
             ClientHeightField<T>().Since(3),
-            F::None("Hint", &T::Hint, &T::SetHint).TextRow("Hinweistext", 0, 200),
+            F::DialogOnly("Hint", &T::Hint, &T::SetHint).TextRow("Hinweistext", 0, 200),
         },
         [](const TStagedFields& s, const TRecordFields& f) { CheckStagedClientSize(s, f); },
         [](T& t, const TStagedFields& s) { SetStagedClientSize(t, s); }};
     // The channels' names and trace colours live in the analyser's window (none: defaults).
     for (size_t n = 0; n < 8; ++n) {
-      t.List.push_back(F::None(kNames[n], [n](const T& a) {
+      t.List.push_back(F::DialogOnly(kNames[n], [n](const T& a) {
                           return a.AnalyserForm ? a.AnalyserForm->ChannelLabels[n]->Caption : std::string();
                         }, [n](T& a, std::string v) {
                           if (a.AnalyserForm) a.AnalyserForm->ChannelLabels[n]->Caption = std::move(v);
                         }).TextRow("Kanal", 0, 100));
-      t.List.push_back(F::None(kColours[n], [n](const T& a) {
+      t.List.push_back(F::DialogOnly(kColours[n], [n](const T& a) {
                           return a.AnalyserForm ? a.AnalyserForm->ChannelDisplays[n]->TraceColor : 0x00FF00;
                         }, [n](T& a, TColor c) {
                           if (!a.AnalyserForm) return;

@@ -1,5 +1,7 @@
 #include "panel/instruments/FP_Oszillograph.h"
 
+#include "panel/framework/ElementDialog.h"
+
 #include "services/FieldBinding.h"
 
 #include <algorithm>
@@ -70,22 +72,19 @@ const TFieldTable<TFP_Scope>& TFP_Scope::Fields() {
           ClientWidthField<T>(),
           ClientHeightField<T>(),
           // The window's colour style, when the scope has its window.
-          F::None("FarbStil", [](const T& t) { return t.ScopeForm ? (int)t.ScopeForm->FarbStil : 0; },
+          F::DialogOnly("FarbStil", [](const T& t) { return t.ScopeForm ? (int)t.ScopeForm->FarbStil : 0; },
                   [](T& t, int v) {
                     if (t.ScopeForm) t.ScopeForm->SetFarbStil((TFarbStil)std::clamp(v, 0, 2));
                   })
               .ComboRow("Anzeige", {"Blau", "Gr\xFCn", "Gelb"}, 80),
-          F::None("Hint", &T::Hint, &T::SetHint).TextRow("Hinweistext", 0, 200),
+          F::DialogOnly("Hint", &T::Hint, &T::SetHint).TextRow("Hinweistext", 0, 200),
       },
       CheckStagedClientSize,
       [](T& t, const TStagedFields& s) { SetStagedClientSize(t, s); }};
   return table;
 }
 
-void TFP_Scope::RecordFields(TRecordFields& f) {
-  TFP_Element::RecordFields(f);
-  f.Fields(*this, Fields());
-}
+const TElementFields* TFP_Scope::ClassFields() const { return ElementFields<TFP_Scope>(); }
 
 int TFP_Scope::EditProperties() {
   TPropDialog& d = Default_Dlg();

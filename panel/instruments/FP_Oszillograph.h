@@ -24,7 +24,7 @@ public:
   // Runs one hotkey action on the form (the key-down actions 1..9; 10 prints on release).
   void RunAction(int action) override;
 
-  void RecordFields(TRecordFields& f) override;
+  const TElementFields* ClassFields() const override;
   static const TFieldTable<TFP_Scope>& Fields();
   int EditProperties() override;
   void SaveSettings(TIniFile& ini, const std::string& prefix) override;

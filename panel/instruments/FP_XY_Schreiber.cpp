@@ -1,5 +1,7 @@
 #include "panel/instruments/FP_XY_Schreiber.h"
 
+#include "panel/framework/ElementDialog.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -238,7 +240,7 @@ const TFieldTable<TFPXY>& TFPXY::Fields() {
                        [](T& t, int32_t c) { t.SetChartTextColor((TColor)c); })
                 .Since(40).ColourRow("Text"),
             // The dialog's hint row is narrower than the other elements'.
-            F::None("HintRow", &T::Hint, &T::SetHint).TextRow("Hinweistext", 0, 140),
+            F::DialogOnly("HintRow", &T::Hint, &T::SetHint).TextRow("Hinweistext", 0, 140),
         },
         CheckStagedClientSize,
         [](T& t, const TStagedFields& s) {
@@ -253,10 +255,7 @@ const TFieldTable<TFPXY>& TFPXY::Fields() {
   return table;
 }
 
-void TFPXY::RecordFields(TRecordFields& f) {
-  TFP_Element::RecordFields(f);
-  f.Fields(*this, Fields());
-}
+const TElementFields* TFPXY::ClassFields() const { return ElementFields<TFPXY>(); }
 
 int TFPXY::EditProperties() {
   TPropDialog& d = Default_Dlg();

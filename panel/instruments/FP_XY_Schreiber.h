@@ -64,7 +64,7 @@ public:
   void MenuClick(int tag);
 
   void SetBounds(int left, int top, int width, int height) override;
-  void RecordFields(TRecordFields& f) override;
+  const TElementFields* ClassFields() const override;
   static const TFieldTable<TFPXY>& Fields();
   int EditProperties() override;
   void ResetContents() override { ResetXYPlot(); }

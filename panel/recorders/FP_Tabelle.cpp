@@ -542,17 +542,17 @@ void ColumnFields(std::vector<TField<TTabelle>>& heads, std::vector<TField<TTabe
                                        "Format" + std::to_string(K + 1)};
   auto present = [](const TTabelle& t) { return K < t.Kanal; };
   auto caption = [] { return Translate("Spalte") + " " + std::to_string(K + 1); };
-  heads.push_back(std::move(F::None(names[0], [](const TTabelle& t) { return t.Heading(K); },
+  heads.push_back(std::move(F::DialogOnly(names[0], [](const TTabelle& t) { return t.Heading(K); },
                                     [](TTabelle& t, std::string s) { t.Grid.SetCell(K, 0, std::move(s)); })
                                 .TextRow("Spalte", 0, 140)
                                 .If(present)
                                 .CaptionFrom(caption)));
-  widths.push_back(std::move(F::None(names[1], [](const TTabelle& t) { return t.Grid.ColWidth(K); },
+  widths.push_back(std::move(F::DialogOnly(names[1], [](const TTabelle& t) { return t.Grid.ColWidth(K); },
                                      [](TTabelle& t, int w) { t.Grid.SetColWidth(K, w); })
                                  .SpinRow("Spalte", 10, 400, 64)
                                  .If(present)
                                  .CaptionFrom(caption)));
-  formats.push_back(std::move(F::None(names[2], [](const TTabelle& t) { return t.Formats[K]; },
+  formats.push_back(std::move(F::DialogOnly(names[2], [](const TTabelle& t) { return t.Formats[K]; },
                                       [](TTabelle& t, TFormat fmt) { t.Formats[K] = std::move(fmt); })
                                   .FormatRow("Spalte")
                                   .If(present)
@@ -571,29 +571,29 @@ const TFieldTable<TTabelle>& TTabelle::Fields() {
   using T = TTabelle;
   static const TFieldTable<TTabelle> table = [] {
     TFieldTable<T> t{
-        F::None("TextColor", [](const T& t) { return t.Grid.Font.Color; },
+        F::DialogOnly("TextColor", [](const T& t) { return t.Grid.Font.Color; },
                 [](T& t, TColor c) {
                   t.Grid.Font.Color = c;
                   t.Grid.Invalidate();
                 })
             .ColourRow("Text"),
-        F::None("HeadingColor", [](const T& t) { return t.Grid.FixedColor; },
+        F::DialogOnly("HeadingColor", [](const T& t) { return t.Grid.FixedColor; },
                 [](T& t, TColor c) {
                   t.Grid.FixedColor = c;
                   t.Grid.Invalidate();
                 })
             .ColourRow("Titel"),
-        F::None("FontName", [](const T& t) { return t.Grid.Font.Name; },
+        F::DialogOnly("FontName", [](const T& t) { return t.Grid.Font.Name; },
                 [](T& t, std::string n) { t.Grid.Font.Name = std::move(n); })
             .FontRow("Schriftart", "FontSize"),
         // The dialog shows the height as the font's size; a changed size is a height in points.
-        F::None("FontSize", [](const T& t) { return std::abs(t.Grid.Font.Height); },
+        F::DialogOnly("FontSize", [](const T& t) { return std::abs(t.Grid.Font.Height); },
                 [](T& t, int size) {
                   if (size != std::abs(t.Grid.Font.Height)) t.Grid.Font.Height = -std::clamp(size, 1, 32767);
                 }),
-        F::None("WordTemplate", &T::WordTemplate).FileRow("MS-Word", 0, 180, "*.DOT", "DOT").Verbatim(),
-        F::None("ExcelTemplate", &T::ExcelTemplate).FileRow("MS-Excel", 0, 180, "*.XLT", "XLT").Verbatim(),
-        F::None("HintRow", &T::Hint, &T::SetHint).TextRow("Hinweistext", 0, 140),
+        F::DialogOnly("WordTemplate", &T::WordTemplate).FileRow("MS-Word", 0, 180, "*.DOT", "DOT").Verbatim(),
+        F::DialogOnly("ExcelTemplate", &T::ExcelTemplate).FileRow("MS-Excel", 0, 180, "*.XLT", "XLT").Verbatim(),
+        F::DialogOnly("HintRow", &T::Hint, &T::SetHint).TextRow("Hinweistext", 0, 140),
     };
     std::vector<TField<T>> heads, widths, formats;
     AllColumns(std::make_integer_sequence<int, kMaxChannels>{}, heads, widths, formats);

@@ -117,7 +117,7 @@ const TFieldTable<TFPGraf>& TFPGraf::Fields() {
                 t.ApplyTimebase();
               }),
           // The dialog's own width of the hint.
-          F::None("Hint", &TFP_Element::Hint, &TFP_Element::SetHint).TextRow("Hinweistext", 0, 200),
+          F::DialogOnly("Hint", &TFP_Element::Hint, &TFP_Element::SetHint).TextRow("Hinweistext", 0, 200),
       },
       CheckStagedClientSize,
       [](T& t, const TStagedFields& s) {
@@ -145,7 +145,7 @@ const TFieldTable<TFPGraf>& TFPGraf::ChartFields() {
   };
   // The record names the four pen widths alike; the dialog's rows of them have names of their own.
   auto penRow = [](std::string_view name, size_t i) {
-    return F::None(name, [i](const T& t) { return t.Chart.Curves[i]->PenWidth; },
+    return F::DialogOnly(name, [i](const T& t) { return t.Chart.Curves[i]->PenWidth; },
                    [i](T& t, int v) { t.Chart.Curves[i]->PenWidth = v; })
         .SpinRow("Kanal", 0, 10, 64)
         .CaptionFrom([i] { return Channel((int)i + 1); });
@@ -198,7 +198,7 @@ const TFieldTable<TFPGraf>& TFPGraf::ChartFields() {
       t.List.push_back(penRow(kPenRows[i], i));
     }
     // The display's choice: relative or absolute time (a record without a mode shows relative).
-    t.List.push_back(F::None("Display", [](const T& t) { return std::clamp<int>((int)t.Chart.TimeMode - 1, 0, 1); },
+    t.List.push_back(F::DialogOnly("Display", [](const T& t) { return std::clamp<int>((int)t.Chart.TimeMode - 1, 0, 1); },
                              [](T& t, int mode) { t.Chart.SetTimeMode((TTimeMode)(mode + 1)); })
                          .ComboRow("Anzeige", [] {
                            return std::vector<std::string>{ByLanguage("Relativ", "Relative", "Relatif"),

@@ -27,7 +27,7 @@
 #include "panel/framework/Design.h"
 #include "platform/Cp1252.h"
 #include "services/Globals.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/Translate.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "core/RecordingCanvas.h"
 #include "panel/framework/ElementClasses.h"
 #include "panel/framework/FP_Element.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/RecordFields.h"
 #include "services/Translate.h"
 

@@ -27,7 +27,7 @@
 #include "panel/framework/FrontplModel.h"
 #include "platform/PortIo.h"
 #include "services/Globals.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 
 namespace {
 

@@ -38,7 +38,7 @@
 #include "platform/Cp1252.h"
 #include "platform/Shell.h"
 #include "services/IniFile.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/Globals.h"
 #include "services/Translate.h"
 

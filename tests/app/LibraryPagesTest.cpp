@@ -18,7 +18,7 @@
 #include "core/Schaltung.h"
 #include "hardware/BT_Hardware.h"
 #include "hardware/DeviceClass.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "platform/Cp1252.h"
 #include "services/Translate.h"
 

@@ -18,7 +18,7 @@
 #include "core/Wiring.h"
 #include "panel/framework/FP_Element.h"
 #include "services/Globals.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "core/BoardEditor.h"
 #include "core/CircuitStream.h"
 #include "core/Wiring.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/Translate.h"
 #include "CircuitStreamTestSupport.h"
 #include "TestBlocks.h"

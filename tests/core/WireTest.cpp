@@ -3,7 +3,7 @@
 
 #include "core/BT_Textlabel.h"
 #include "core/RecordingCanvas.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/Translate.h"
 #include "TestBlocks.h"
 #include "support/RecordBytes.h"

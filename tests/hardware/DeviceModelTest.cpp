@@ -7,7 +7,7 @@
 #include "hardware/Pin_edit.h"
 #include "platform/TimeSource.h"
 #include "services/IniFile.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/Translate.h"
 #include "support/ScriptedDesktop.h"
 #include "support/RecordBytes.h"

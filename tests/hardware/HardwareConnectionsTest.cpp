@@ -7,7 +7,7 @@
 
 #include "platform/Joystick.h"
 #include "services/IniFile.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/Translate.h"
 #include "services/Desktop.h"
 #include "support/ScriptedDesktop.h"

@@ -3,7 +3,7 @@
 #include "hardware/Io_ports.h"
 #include "hardware/Pin_edit.h"
 #include "platform/Locale.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/Translate.h"
 #include "support/ScriptedDesktop.h"
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "services/Helpers.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/Translate.h"
 #include "services/ValueStream.h"
 
@@ -335,11 +335,11 @@ public:
         F::RawByte("Style", &TWidePart::Style).FontStyleRow("Stil"),
         F::Integer("Preset", &TWidePart::Preset).Clamp(-32768, 32767).IntRow("Vorgabe").RowCheck(-100, 100),
         // Shown with two decimals; read strictly.
-        F::None("Shown", &TWidePart::Shown).FormatRow("Format"),
+        F::DialogOnly("Shown", &TWidePart::Shown).FormatRow("Format"),
         // Byte sequences in their notation, edited by the sync and frame dialogs.
-        F::None("Terminator", &TWidePart::Terminator).SyncRow("Trennzeichen"),
-        F::None("Prefix", &TWidePart::Prefix).FrameRow("Rahmen", "Suffix"),
-        F::None("Suffix", &TWidePart::Suffix),
+        F::DialogOnly("Terminator", &TWidePart::Terminator).SyncRow("Trennzeichen"),
+        F::DialogOnly("Prefix", &TWidePart::Prefix).FrameRow("Rahmen", "Suffix"),
+        F::DialogOnly("Suffix", &TWidePart::Suffix),
         F::String("BaseHint", &TWidePart::Hint),  // a base class's member: read and set
         F::RawDouble("Gain", &TWidePart::Gain).IntRow("Faktor").Verbatim().Check(0, 10).Shown(
             [](const TFieldValue& v) {
@@ -642,7 +642,7 @@ struct TOmega {
   static const TFieldTable<TOmega>& Fields() {
     using F = TFieldOf<TOmega>;
     static const TFieldTable<TOmega> table{
-        F::None("Hz", &TOmega::Hz, &TOmega::SetHz).DecimalRow("fo").Verbatim().WhenChanged(),
+        F::DialogOnly("Hz", &TOmega::Hz, &TOmega::SetHz).DecimalRow("fo").Verbatim().WhenChanged(),
     };
     return table;
   }
@@ -711,7 +711,7 @@ TEST(FieldBindingRows, ACaptionComposedWhenTheDialogOpens) {
   };
   using F = TFieldOf<TCard>;
   std::string part = "Karte";
-  TFieldTable<TCard> table{F::None("Address", &TCard::Address)
+  TFieldTable<TCard> table{F::DialogOnly("Address", &TCard::Address)
                                .SpinRow("", 1, 255, 90)
                                .CaptionFrom([&part] { return "Adresse (" + part + ")"; })};
   TScriptedPropDialog dlg;
@@ -742,7 +742,7 @@ struct TStarter {
         F::String("Verb", &TStarter::Verb)
             .EditComboRow("Aktion", [] { return std::vector<std::string>{"OPEN", "PRINT"}; }, 80),
         F::RawDouble("Alarm", &TStarter::Alarm).DayTimeRow("Zeit"),
-        F::None("Key", [](const TStarter& s) { return HotkeyFieldValue(s.Key); },
+        F::DialogOnly("Key", [](const TStarter& s) { return HotkeyFieldValue(s.Key); },
                 [](TStarter& s, int64_t v) { SetHotkeyFromField(s.Key, v); })
             .HotkeyRow("Hotkey"),
         // Before version 3 the stored number counts from 6.

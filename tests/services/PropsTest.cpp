@@ -10,7 +10,7 @@
 #include "services/Helpers.h"
 #include "services/Hotkey.h"
 #include "services/Props.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/PropsLink.h"
 #include "support/TempDir.h"
 

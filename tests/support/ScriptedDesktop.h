@@ -8,6 +8,7 @@
 //   desk.SetDialog<TPinPortDlg>([](TPinPortDlg& d) { ...; return mrOk; });
 //   desk.OnBusyWaitTurn = [&] { clock.AdvanceMs(1); };     // busy waits on simulated time
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "services/Desktop.h"
@@ -38,6 +39,9 @@ public:
   std::function<void(bool visible)> OnShowPointer;
   std::function<void(int command, int32_t value)> OnPostWindowMessage;
   std::function<TPrinterSeam*()> OnPrinter;
+  // The property dialogs (support/ScriptedPropDialog.h installs its scripted one through these).
+  std::function<TPropDialog*()> OnSharedPropDialog;
+  std::function<std::unique_ptr<TPropDialog>()> OnFreshPropDialog;
 
   bool Prompt(const std::string& text, TUserPromptKind kind) override {
     return OnPrompt ? OnPrompt(text, kind) : Previous().Prompt(text, kind);
@@ -78,8 +82,12 @@ public:
   }
   TPrinterSeam* Printer() override { return OnPrinter ? OnPrinter() : Previous().Printer(); }
 
-  TPropDialog* SharedPropDialog() override { return Previous().SharedPropDialog(); }
-  std::unique_ptr<TPropDialog> FreshPropDialog() override { return Previous().FreshPropDialog(); }
+  TPropDialog* SharedPropDialog() override {
+    return OnSharedPropDialog ? OnSharedPropDialog() : Previous().SharedPropDialog();
+  }
+  std::unique_ptr<TPropDialog> FreshPropDialog() override {
+    return OnFreshPropDialog ? OnFreshPropDialog() : Previous().FreshPropDialog();
+  }
 
   const TDialogRunner* FindDialog(std::type_index model) const override {
     if (const TDialogRunner* own = TDesktop::FindDialog(model)) return own;

@@ -6,7 +6,7 @@
 #include "core/BlockDialog.h"
 #include "services/FieldBinding.h"
 #include "services/Props.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/Desktop.h"
 #include "support/ScriptedDesktop.h"
 

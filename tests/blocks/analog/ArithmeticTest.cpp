@@ -7,7 +7,7 @@
 #include "AnalogBoard.h"
 #include "blocks/analog/BT_Arithmetic.h"
 #include "services/Helpers.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/Translate.h"
 #include "services/Desktop.h"
 #include "support/ScriptedDesktop.h"

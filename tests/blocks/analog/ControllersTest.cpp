@@ -10,7 +10,7 @@
 #include "blocks/analog/BT_Controllers.h"
 #include "blocks/analog/BT_Transfer.h"
 #include "services/IniFile.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/Translate.h"
 #include "services/Desktop.h"
 #include "support/ScriptedDesktop.h"

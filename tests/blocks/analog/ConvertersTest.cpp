@@ -6,7 +6,7 @@
 #include "AnalogBoard.h"
 #include "blocks/analog/BT_Converters.h"
 #include "services/Helpers.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/Desktop.h"
 #include "support/ScriptedDesktop.h"
 

@@ -6,7 +6,7 @@
 #include "AnalogBoard.h"
 #include "blocks/analog/BT_Formel.h"
 #include "blocks/analog/FormulaEval.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 
 using namespace formula;
 

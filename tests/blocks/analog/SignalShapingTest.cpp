@@ -7,7 +7,7 @@
 #include "blocks/analog/BT_SignalShaping.h"
 #include "services/Helpers.h"
 #include "services/IniFile.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/Translate.h"
 
 namespace {

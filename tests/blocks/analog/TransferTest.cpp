@@ -10,7 +10,7 @@
 #include "blocks/analog/BT_Filter.h"
 #include "blocks/analog/BT_Transfer.h"
 #include "services/IniFile.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "support/TempDir.h"
 
 namespace {

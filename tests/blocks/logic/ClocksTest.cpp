@@ -9,7 +9,7 @@
 #include "TimingRig.h"
 #include "blocks/logic/BT_Clocks.h"
 #include "services/IniFile.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/RecordFields.h"
 #include "support/TempDir.h"
 

@@ -7,7 +7,7 @@
 
 #include "LogicBoard.h"
 #include "blocks/logic/BT_Gates.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/Translate.h"
 #include "services/ValueStream.h"
 

@@ -14,7 +14,7 @@
 #include "core/SimulationControl.h"
 #include "core/TestBlocks.h"
 #include "services/Helpers.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/Translate.h"
 #include "support/BlockTable.h"
 

@@ -12,7 +12,7 @@
 #include "blocks/logic/BT_Jumps.h"
 #include "blocks/logic/HexEditorModel.h"
 #include "core/RecordingCanvas.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/RecordFields.h"
 #include "services/Translate.h"
 #include "support/ScriptedDesktop.h"

@@ -12,7 +12,7 @@
 #include "blocks/logic/BT_Multiplexers.h"
 #include "core/CircuitStream.h"
 #include "services/Helpers.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/Translate.h"
 #include "support/BlockTable.h"
 

@@ -5,7 +5,7 @@
 #include "core/TestBlocks.h"
 #include "panel/framework/FrontplModel.h"
 #include "services/Globals.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/RecordFields.h"
 #include "services/Translate.h"
 #include "support/BoardRig.h"

@@ -13,7 +13,7 @@
 #include "panel/displays/FP_7Segment.h"
 #include "panel/displays/FP_Lampe.h"
 #include "platform/TimeSource.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/Translate.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "platform/CpuLoad.h"
 #include "platform/TimeSource.h"
 #include "services/Globals.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/RecordFields.h"
 #include "support/BoardRig.h"
 #include "support/TempDir.h"

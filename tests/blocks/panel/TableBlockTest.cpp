@@ -13,7 +13,7 @@
 #include "panel/recorders/FP_Tabelle.h"
 #include "platform/Locale.h"
 #include "platform/TimeSource.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/Translate.h"
 
 namespace {

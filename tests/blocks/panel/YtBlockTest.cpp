@@ -12,7 +12,7 @@
 #include "platform/Locale.h"
 #include "platform/TimeSource.h"
 #include "services/Globals.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;

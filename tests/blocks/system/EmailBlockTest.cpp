@@ -15,7 +15,7 @@
 #include "blocks/system/BT_Email_Senden.h"
 #include "core/TestBlocks.h"
 #include "platform/Mail.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/RecordFields.h"
 #include "support/BoardRig.h"
 #include "support/LoopbackPeer.h"

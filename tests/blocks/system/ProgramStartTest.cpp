@@ -14,7 +14,7 @@
 #include "core/TestBlocks.h"
 #include "platform/Process.h"
 #include "platform/Shell.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/RecordFields.h"
 #include "support/BoardRig.h"
 #include "support/TempDir.h"

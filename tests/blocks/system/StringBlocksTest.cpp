@@ -15,7 +15,7 @@
 #include "platform/Locale.h"
 #include "platform/TimeSource.h"
 #include "services/IniFile.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "support/BoardRig.h"
 #include "support/TempDir.h"
 

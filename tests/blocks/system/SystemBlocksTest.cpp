@@ -15,7 +15,7 @@
 #include "platform/Audio.h"
 #include "support/ScriptedDesktop.h"
 #include "platform/TimeSource.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/RecordFields.h"
 #include "support/TempDir.h"
 

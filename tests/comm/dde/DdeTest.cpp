@@ -18,7 +18,7 @@
 #include "comm/dde/DdeBus.h"
 #include "core/TestBlocks.h"
 #include "platform/TimeSource.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "support/BoardRig.h"
 
 namespace {

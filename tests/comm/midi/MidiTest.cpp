@@ -12,7 +12,7 @@
 #include "drivers/DriverHarness.h"
 #include "platform/Midi.h"
 #include "services/IniFile.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/Translate.h"
 #include "services/ValueStream.h"
 #include "support/RecordBytes.h"

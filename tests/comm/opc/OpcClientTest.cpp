@@ -22,7 +22,7 @@
 #include "platform/Opc.h"
 #include "platform/TimeSource.h"
 #include "services/Formats.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/Translate.h"
 #include "services/ValueStream.h"
 #include "support/RecordBytes.h"

@@ -10,7 +10,7 @@
 #include "drivers/libraries/IO_BMC_LIBADX.h"
 #include "platform/TimeSource.h"
 #include "services/IniFile.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/Translate.h"
 
 using Lines = std::vector<std::string>;

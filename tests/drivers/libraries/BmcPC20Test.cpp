@@ -7,7 +7,7 @@
 #include "VendorFixture.h"
 #include "drivers/DriverHarness.h"
 #include "drivers/libraries/IO_BMC_PC20.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/Translate.h"
 
 using Lines = std::vector<std::string>;

@@ -11,7 +11,7 @@
 #include "drivers/libraries/io_CH341A.h"
 #include "drivers/libraries/io_brixel_usb.h"
 #include "services/IniFile.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/RecordFields.h"
 
 using Lines = std::vector<std::string>;

@@ -13,7 +13,7 @@
 #include "drivers/libraries/UsbModels.h"
 #include "platform/Usb.h"
 #include "services/IniFile.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/Translate.h"
 #include "support/TempDir.h"
 

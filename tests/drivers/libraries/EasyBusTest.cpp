@@ -11,7 +11,7 @@
 #include "drivers/DriverHarness.h"
 #include "drivers/libraries/IO_EasyBus.h"
 #include "services/IniFile.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/Translate.h"
 
 using Lines = std::vector<std::string>;

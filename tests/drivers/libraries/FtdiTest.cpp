@@ -11,7 +11,7 @@
 #include "drivers/libraries/IO_ELV_USB.h"
 #include "drivers/libraries/io_FTDI_D2XX.h"
 #include "services/IniFile.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/RecordFields.h"
 
 using Lines = std::vector<std::string>;

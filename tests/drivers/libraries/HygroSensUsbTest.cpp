@@ -14,7 +14,7 @@
 #include "drivers/libraries/Io_Phidgets_IFK.h"
 #include "drivers/libraries/Io_USB_Warrior.h"
 #include "services/IniFile.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/Translate.h"
 
 using Lines = std::vector<std::string>;

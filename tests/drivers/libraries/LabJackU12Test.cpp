@@ -8,7 +8,7 @@
 #include "drivers/DriverHarness.h"
 #include "drivers/libraries/IO_LabJack_U12.h"
 #include "services/IniFile.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/Translate.h"
 
 using Lines = std::vector<std::string>;

@@ -9,7 +9,7 @@
 #include "drivers/libraries/io_LabJack_U3.h"
 #include "hardware/Pin_edit.h"
 #include "services/IniFile.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/Translate.h"
 
 using Lines = std::vector<std::string>;

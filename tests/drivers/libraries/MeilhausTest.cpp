@@ -14,7 +14,7 @@
 #include "drivers/libraries/IO_Meilhaus_ME9x.h"
 #include "hardware/Pin_edit.h"
 #include "services/IniFile.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/Translate.h"
 
 using Lines = std::vector<std::string>;

@@ -8,7 +8,7 @@
 #include "drivers/DriverHarness.h"
 #include "drivers/libraries/io_OAK.h"
 #include "platform/Hid.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/RecordFields.h"
 
 namespace {

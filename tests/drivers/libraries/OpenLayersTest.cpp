@@ -10,7 +10,7 @@
 #include "drivers/DriverHarness.h"
 #include "drivers/libraries/IO_OpenLayers.h"
 #include "hardware/Pin_edit.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/Translate.h"
 
 using Lines = std::vector<std::string>;

@@ -10,7 +10,7 @@
 #include "drivers/DriverHarness.h"
 #include "drivers/libraries/Io_Phidgets_IFK.h"
 #include "services/IniFile.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/Translate.h"
 
 using Lines = std::vector<std::string>;

@@ -9,7 +9,7 @@
 #include "drivers/libraries/IO_Velleman_K8061.h"
 #include "drivers/libraries/io_Quancom_USBREL8.h"
 #include "services/IniFile.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/Translate.h"
 
 using Lines = std::vector<std::string>;

@@ -12,7 +12,7 @@
 #include "drivers/DriverHarness.h"
 #include "drivers/libraries/Io_Fischertechnik_RoboInterface.h"
 #include "services/IniFile.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/Translate.h"
 
 using Lines = std::vector<std::string>;

@@ -15,7 +15,7 @@
 #include "platform/Usb.h"
 #include "core/Schaltung.h"
 #include "services/IniFile.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/Translate.h"
 #include "support/TempDir.h"
 

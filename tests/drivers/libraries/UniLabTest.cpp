@@ -16,7 +16,7 @@
 #include "drivers/libraries/io_PMD_RL_Temp.h"
 #include "hardware/Pin_edit.h"
 #include "services/IniFile.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/RecordFields.h"
 #include "services/Translate.h"
 

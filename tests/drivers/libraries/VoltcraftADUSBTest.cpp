@@ -8,7 +8,7 @@
 #include "drivers/DriverHarness.h"
 #include "drivers/libraries/IO_Voltcraft_AD_USB.h"
 #include "services/IniFile.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/Translate.h"
 
 using Lines = std::vector<std::string>;

@@ -9,7 +9,7 @@
 #include "VendorFixture.h"
 #include "drivers/DriverHarness.h"
 #include "drivers/libraries/IO_WASCO_PCI.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/RecordFields.h"
 #include "services/Translate.h"
 

@@ -9,7 +9,7 @@
 #include "drivers/DriverHarness.h"
 #include "drivers/meters/Io_HID_dmm.h"
 #include "platform/Hid.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/RecordFields.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "drivers/meters/Io_dmm.h"
 #include "services/Props.h"
 #include "services/ValueStream.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/Translate.h"
 #include "support/RecordBytes.h"
 

@@ -7,7 +7,7 @@
 #include "drivers/meters/Mm_ascii.h"
 #include "drivers/serial/SerialLine.h"
 #include "services/Props.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/RecordFields.h"
 #include "services/Translate.h"
 

@@ -11,7 +11,7 @@
 #include "drivers/net/IO_TCP.h"
 #include "drivers/net/IO_TCP_Pure.h"
 #include "drivers/net/NetDevice.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/Translate.h"
 #include "NetRig.h"
 #include "support/RecordBytes.h"

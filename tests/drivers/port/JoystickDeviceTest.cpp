@@ -3,7 +3,7 @@
 #include "PortTestSupport.h"
 #include "drivers/port/Io_joyst.h"
 #include "services/IniFile.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/Translate.h"
 #include "support/TempDir.h"
 

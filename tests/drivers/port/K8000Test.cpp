@@ -3,7 +3,7 @@
 #include "PortTestSupport.h"
 #include "drivers/port/Io_K8000.h"
 #include "drivers/libraries/VendorFixture.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/Translate.h"
 
 namespace {

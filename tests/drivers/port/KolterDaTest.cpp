@@ -5,7 +5,7 @@
 #include "drivers/port/PortModels.h"
 #include "drivers/port/PortTestSupport.h"
 #include "drivers/port/io_DAC416.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/Translate.h"
 #include "support/ScriptedDesktop.h"
 

@@ -6,7 +6,7 @@
 #include "drivers/port/Io_pci_d.h"
 #include "drivers/port/PortModels.h"
 #include "drivers/port/PortTestSupport.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/Translate.h"
 
 namespace {

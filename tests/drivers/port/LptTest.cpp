@@ -3,7 +3,7 @@
 #include "blocks/logic/BT_Gates.h"
 #include "drivers/DriverHarness.h"
 #include "drivers/port/Io_lpt.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/Translate.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "drivers/port/Io_rel.h"
 #include "platform/PrinterPort.h"
 #include "services/IniFile.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "support/TempDir.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "drivers/DriverHarness.h"
 #include "drivers/serial/SerialLine.h"
 #include "services/Props.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/RecordFields.h"
 #include "services/Translate.h"
 #include "support/ScriptedDesktop.h"

@@ -12,7 +12,7 @@
 #include "drivers/serial/SerialDeviceFixture.h"
 #include "platform/LineSim.h"
 #include "platform/UartSim.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/Translate.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "drivers/serial/io_ELV_SLA1.h"
 #include "drivers/serial/io_IBP.h"
 #include "drivers/serial/io_User.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/Translate.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "drivers/serial/SerialDeviceFixture.h"
 #include "drivers/serial/IO_Com_D.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/RecordFields.h"
 #include "services/Translate.h"
 

@@ -7,7 +7,7 @@
 #include "drivers/serial/IO_Ravar_USB_IO24.h"
 #include "drivers/serial/SerialDeviceFixture.h"
 #include "drivers/serial/io_DLP.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/Translate.h"
 
 TEST(SerialDialogs, WatchdogRowAndComChoice) {

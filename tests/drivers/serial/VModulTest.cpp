@@ -12,7 +12,7 @@
 #include "hardware/BT_Hardware.h"
 #include "platform/LineSim.h"
 #include "services/IniFile.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/Translate.h"
 #include "support/TempDir.h"
 

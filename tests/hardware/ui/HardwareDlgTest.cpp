@@ -11,7 +11,7 @@
 
 #include "hardware/ui/DLG_Hardware.h"
 #include "services/IniFile.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/Translate.h"
 #include "support/QtApp.h"
 #include "support/TempDir.h"

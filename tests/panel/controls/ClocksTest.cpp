@@ -11,7 +11,7 @@
 #include "support/ElementCanvas.h"
 #include "platform/TimeSource.h"
 #include "services/IniFile.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/RecordFields.h"
 #include "services/Translate.h"
 #include "support/RecordBytes.h"

@@ -4,7 +4,7 @@
 #include "panel/controls/FP_HexInput.h"
 #include "panel/displays/DisplayTestSupport.h"
 #include "services/IniFile.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "support/ElementCanvas.h"
 #include "panel/controls/FP_LEDbar.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/RawRecord.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "panel/controls/FP_Projektor.h"
 #include "panel/controls/FP_WebBrowser.h"
 #include "services/Globals.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/RecordFields.h"
 #include "services/Translate.h"
 #include "support/FakeMedia.h"

@@ -16,7 +16,7 @@
 #include "platform/TimeSource.h"
 #include "services/Globals.h"
 #include "services/IniFile.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "support/ScriptedDesktop.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "panel/controls/FP_PanelLED.h"
 #include "panel/displays/DisplayTestSupport.h"
 #include "support/ElementCanvas.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 
 namespace {
 

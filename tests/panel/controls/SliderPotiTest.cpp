@@ -10,7 +10,7 @@
 #include "panel/displays/DisplayTestSupport.h"
 #include "panel/framework/Design.h"
 #include "services/IniFile.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "support/ScriptedDesktop.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "platform/Paths.h"
 #include "platform/TimeSource.h"
 #include "services/Globals.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/Translate.h"
 #include "support/ScriptedDesktop.h"
 #include "support/TempDir.h"

@@ -10,7 +10,7 @@
 #include "panel/framework/Design.h"
 #include "support/ScriptedDesktop.h"
 #include "services/IniFile.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 
 namespace {
 

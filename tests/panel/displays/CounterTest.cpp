@@ -7,7 +7,7 @@
 #include "panel/displays/DisplayTestSupport.h"
 #include "panel/displays/FP_Counter.h"
 #include "services/IniFile.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/Desktop.h"
 #include "support/ScriptedDesktop.h"
 

@@ -3,7 +3,7 @@
 
 #include "panel/displays/FP_Lampe.h"
 #include "panel/displays/DisplayTestSupport.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "core/RecordingCanvas.h"
 #include "panel/displays/DisplayTestSupport.h"
 #include "panel/displays/FP_NumDisplay.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 
 namespace {
 

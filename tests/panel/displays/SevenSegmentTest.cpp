@@ -3,7 +3,7 @@
 
 #include "panel/displays/DisplayTestSupport.h"
 #include "panel/displays/FP_7Segment.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 
 namespace {
 

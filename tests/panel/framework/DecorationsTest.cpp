@@ -11,7 +11,7 @@
 #include "panel/framework/ElementClasses.h"
 #include "support/ElementCanvas.h"
 #include "services/Globals.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "support/TempDir.h"
 #include "support/RecordBytes.h"
 

@@ -7,7 +7,7 @@
 #include "support/ElementCanvas.h"
 #include "services/IniFile.h"
 #include "services/Props.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "support/ScriptedDesktop.h"
 #include "support/RecordBytes.h"
 

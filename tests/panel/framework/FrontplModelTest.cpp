@@ -6,7 +6,7 @@
 #include "panel/framework/FrontplModel.h"
 #include "platform/Shell.h"
 #include "services/Helpers.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 
 #include <filesystem>
 #include <fstream>

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "panel/framework/Decorations.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "support/ScriptedDesktop.h"
 
 namespace {

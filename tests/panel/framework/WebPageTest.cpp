@@ -7,7 +7,7 @@
 #include "panel/framework/FrontplModel.h"
 #include "panel/framework/WebPublish.h"
 #include "services/Helpers.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "panel/instruments/Logikanalyser.h"
 #include "panel/instruments/Oszillograph.h"
 #include "services/IniFile.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/Translate.h"
 #include "support/ScriptedDesktop.h"
 

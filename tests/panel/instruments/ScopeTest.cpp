@@ -10,7 +10,7 @@
 #include "panel/instruments/FP_Oszillograph.h"
 #include "panel/instruments/Oszillograph.h"
 #include "services/IniFile.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/Translate.h"
 
 namespace {

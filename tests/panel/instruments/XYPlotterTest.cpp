@@ -6,7 +6,7 @@
 
 #include "panel/instruments/FP_XY_Schreiber.h"
 #include "services/IniFile.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/Translate.h"
 
 namespace {

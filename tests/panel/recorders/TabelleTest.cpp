@@ -12,7 +12,7 @@
 #include "platform/Locale.h"
 #include "platform/Shell.h"
 #include "services/Globals.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/Translate.h"
 #include "support/ScriptedDesktop.h"
 #include "support/TempDir.h"

@@ -14,7 +14,7 @@
 #include "panel/recorders/FP_Yt_Schreiber.h"
 #include "panel/recorders/GrfFile.h"
 #include "services/IniFile.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/Desktop.h"
 #include "support/QtApp.h"
 #include "support/ScriptedDesktop.h"

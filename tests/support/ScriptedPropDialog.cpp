@@ -1,4 +1,4 @@
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 
 #include "services/FormatDlgModel.h"
 
@@ -13,89 +13,6 @@ void RequireUsable(const TProp& r) {
     throw std::logic_error("property row " + Quoted(r.Caption()) + " is not shown");
   if (!r.Enabled())
     throw std::logic_error("property row " + Quoted(r.Caption()) + " is disabled");
-}
-
-std::string Joined(const std::vector<std::string>& lines) {
-  std::string s;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (i) s += "\r\n";
-    s += lines[i];
-  }
-  return s;
-}
-
-TScriptedPropDialog::TShownRow Snapshot(const TProp& r) {
-  TScriptedPropDialog::TShownRow s;
-  s.Kind = r.Kind();
-  s.Caption = r.Caption();
-  s.Width = r.Width();
-  s.Height = r.Height();
-  s.Visible = r.Visible();
-  s.Enabled = r.Enabled();
-  s.BoundRange = r.BoundRange;
-  switch (r.Kind()) {
-    case TPropKind::Color: s.Number = static_cast<const TColorProp&>(r).Value(); break;
-    case TPropKind::FontName: {
-      auto& f = static_cast<const TFontNameProp&>(r);
-      s.Text = f.FontName();
-      s.Number = f.FontSize();
-      break;
-    }
-    case TPropKind::FontStyle: s.Number = static_cast<const TFontStyleProp&>(r).Style(); break;
-    case TPropKind::Hotkey: {
-      auto& h = static_cast<const THotkeyProp&>(r);
-      s.Items = h.ActionNames();
-      s.Index = h.KeyIndex();
-      s.Number = h.ActionIndex();
-      s.Checked = h.Ctrl();
-      break;
-    }
-    case TPropKind::Combo:
-    case TPropKind::ImageCombo: {
-      auto& c = static_cast<const TComboProp&>(r);
-      s.Items = c.Items();
-      s.Index = c.ItemIndex();
-      break;
-    }
-    case TPropKind::EditCombo: {
-      auto& c = static_cast<const TEditComboProp&>(r);
-      s.Items = c.Items();
-      s.Text = c.Text();
-      break;
-    }
-    case TPropKind::Caption: s.Caption = static_cast<const TCaptionProp&>(r).Title(); break;
-    case TPropKind::Edit:
-      s.Text = static_cast<const TEditProp&>(r).Text();
-      s.MaxLength = static_cast<const TEditProp&>(r).MaxLength();
-      break;
-    case TPropKind::Memo: s.Text = Joined(static_cast<const TMemoProp&>(r).Lines()); break;
-    case TPropKind::Check: s.Checked = static_cast<const TCheckProp&>(r).Checked(); break;
-    case TPropKind::File:
-    case TPropKind::SaveFile: s.Text = static_cast<const TFileProp&>(r).Text(); break;
-    case TPropKind::Spin: {
-      auto& p = static_cast<const TSpinProp&>(r);
-      s.Number = p.Value();
-      s.Min = p.Min();
-      s.Max = p.Max();
-      break;
-    }
-    case TPropKind::Range: {
-      auto& p = static_cast<const TRangeProp&>(r);
-      s.Text = p.Lower();
-      s.Text2 = p.Upper();
-      break;
-    }
-    case TPropKind::DayTime: {
-      auto& p = static_cast<const TDayTimeProp&>(r);
-      s.Number = p.Hour() * 3600 + p.Minute() * 60 + p.Second();
-      break;
-    }
-    case TPropKind::Format: s.Text = static_cast<const TFormatProp&>(r).Label(); break;
-    case TPropKind::Sync: s.Text = static_cast<const TSyncProp&>(r).Text(); break;
-    case TPropKind::Frame: s.Text = static_cast<const TFrameProp&>(r).Label(); break;
-    case TPropKind::Dialog: break;
-  }
-  return s;
 }
 
 }  // namespace
@@ -318,19 +235,6 @@ void TScriptedPropDialog::WrongKind(const TProp& row) const {
 
 // ---- showing ----
 
-const TScriptedPropDialog::TShownRow& TScriptedPropDialog::TShown::Row(
-    const std::string& caption) const {
-  for (const auto& r : Rows)
-    if (r.Caption == caption) return r;
-  throw std::logic_error("the dialog " + Quoted(Caption) + " showed no row " + Quoted(caption));
-}
-
-bool TScriptedPropDialog::TShown::Has(const std::string& caption) const {
-  for (const auto& r : Rows)
-    if (r.Caption == caption) return true;
-  return false;
-}
-
 const std::vector<TScriptedPropDialog::TShown>& TScriptedPropDialog::Shown() const {
   return Root().shown_;
 }
@@ -348,13 +252,7 @@ std::unique_ptr<TScriptedPropDialog> TScriptedPropDialog::NewChild() {
 
 int TScriptedPropDialog::Execute() {
   TScriptedPropDialog& root = Root();
-  TShown shown;
-  shown.Caption = PropDialogTitle(Caption());
-  shown.HelpContext = HelpContext();
-  shown.PinButton = PinButtonVisible();
-  shown.HelpButton = HelpButtonShown();
-  FitToSheet();
-  for (const auto& r : Sheet().Rows()) shown.Rows.push_back(Snapshot(*r));
+  TShown shown = ShownDialog(*this);
   if (root.scripts_.empty())
     throw std::logic_error("property dialog " + Quoted(shown.Caption) +
                            " shown without a script; rows: " + RowList());
@@ -367,14 +265,3 @@ int TScriptedPropDialog::Execute() {
   return root.shown_[record].Result;
 }
 
-// ---- scope ----
-
-TDefaultDlgScope::TDefaultDlgScope(TScriptedPropDialog& dialog)
-    : oldDialog_(SetDefault_Dlg(&dialog)),
-      oldFactory_(SetPropDialogFactory(
-          [&dialog]() -> std::unique_ptr<TPropDialog> { return dialog.NewChild(); })) {}
-
-TDefaultDlgScope::~TDefaultDlgScope() {
-  SetDefault_Dlg(oldDialog_);
-  SetPropDialogFactory(std::move(oldFactory_));
-}

@@ -21,6 +21,8 @@
 
 #include "services/Formats.h"
 #include "services/Props.h"
+#include "services/PropsListing.h"
+#include "support/ScriptedDesktop.h"
 
 class TScriptedPropDialog : public TPropDialog {
 public:
@@ -79,34 +81,8 @@ public:
   }
 
   // ---- what was shown, one record per showing ----
-  struct TShownRow {
-    TPropKind Kind;
-    std::string Caption;   // the name column; section rows: the bar's title
-    int Width = 0, Height = 0;
-    bool Visible = true, Enabled = true;
-    std::vector<std::string> Items;  // combo kinds; hotkey rows: the action names
-    int Index = -1;        // combo kinds: selection; hotkey: key index
-    int Number = 0;        // spin value; colour; font size; font style bits; hotkey action;
-                           // day time: seconds of the day
-    int Min = 0, Max = 0;  // spin range
-    bool Checked = false;  // check rows; hotkey rows: Ctrl
-    std::string Text;      // edit kinds and file rows: the text; range: lower; memo: the lines
-                           // joined by CR LF; font name; format, sync and frame rows: the label
-    std::string Text2;     // range: upper
-    int MaxLength = 0;     // edit rows
-    std::optional<std::pair<int64_t, int64_t>> BoundRange;  // the field binding's range
-  };
-  struct TShown {
-    std::string Caption;  // as shown (first CR made a blank)
-    int HelpContext = 0;
-    bool PinButton = false;
-    bool HelpButton = false;
-    std::vector<TShownRow> Rows;
-    int Result = mrNone;
-    // The row with this caption; throws std::logic_error when there is none.
-    const TShownRow& Row(const std::string& caption) const;
-    bool Has(const std::string& caption) const;
-  };
+  using TShownRow = ::TShownRow;
+  using TShown = TShownDialog;
   const std::vector<TShown>& Shown() const;
   const TShown& LastShown() const;
   size_t ShowCount() const { return Shown().size(); }
@@ -136,15 +112,11 @@ private:
 };
 
 // Makes `dialog` the shared property dialog, and fresh dialogs its children, while the scope
-// lives.
-class TDefaultDlgScope {
+// lives: a scripted desktop that answers the property dialogs and hands the rest on.
+class TDefaultDlgScope : public TScriptedDesktop {
 public:
-  explicit TDefaultDlgScope(TScriptedPropDialog& dialog);
-  ~TDefaultDlgScope();
-  TDefaultDlgScope(const TDefaultDlgScope&) = delete;
-  TDefaultDlgScope& operator=(const TDefaultDlgScope&) = delete;
-
-private:
-  TPropDialog* oldDialog_;
-  std::function<std::unique_ptr<TPropDialog>()> oldFactory_;
+  explicit TDefaultDlgScope(TScriptedPropDialog& dialog) {
+    OnSharedPropDialog = [&dialog]() -> TPropDialog* { return &dialog; };
+    OnFreshPropDialog = [&dialog]() -> std::unique_ptr<TPropDialog> { return dialog.NewChild(); };
+  }
 };

@@ -1,0 +1,19 @@
+#include "panel/framework/ElementDialog.h"
+
+TElementDialog::TElementDialog(TFP_Element& element) : TElementDialog(element, element.Hint()) {}
+
+TElementDialog::TElementDialog(TFP_Element& element, const std::string& caption)
+    : element_(element), dlg_(Default_Dlg()) {
+  dlg_.SetCaption(caption);
+  dlg_.SetHelpContext(element.HelpContext());
+}
+
+void TElementDialog::AddRuntimeEditable() {
+  if (element_.userEdit) Add(element_, TFP_Element::Fields(), "RuntimeEditable");
+}
+
+int TElementDialog::Show() {
+  int result = dlg_.ShowModal();
+  if (result == mrOk) Applied = rows_.Commit(&Refused);
+  return result;
+}
