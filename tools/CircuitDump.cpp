@@ -512,7 +512,7 @@ void DumpElementPart(Printer& p, const std::vector<uint8_t>& bytes, const Elemen
                                           bytes.begin() + (std::ptrdiff_t)e.end));
     TReader reader(ms);
     TRecordFields f(reader, version);
-    common->TFP_Element::RecordFields(f);
+    common->CommonFields(f);
     classFrom = pos + (size_t)reader.Position();
   } catch (const std::exception&) {
   }

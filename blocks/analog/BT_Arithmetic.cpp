@@ -172,22 +172,18 @@ namespace {
 const TFieldTable<TAnalogOperator>& OperatorFields() {
   using F = TFieldOf<TAnalogOperator>;
   using O = TAnalogOperator;
-  static const TFieldTable<O> table{
+  static const TFieldTable<O> table = TFieldTable<O>{
       F::DialogOnly("InputIndex", [](const O& o) { return o.InputCount - O::MinInputs; },
               [](O& o, int index) {
                 if (index >= 0 && index <= O::MaxInputs - O::MinInputs) o.SetInputCount(index + O::MinInputs);
               })
           .ComboRow("Eing\xE4nge", [] { return InputCountItems(O::MinInputs, O::MaxInputs); }, 64),
-  };
+  }.Shown({.Options = false, .TypeNameTitle = true});
   return table;
 }
 }  // namespace
 
-int TAnalogOperator::EditProperties() {
-  TBlockDialog dlg(*this, GetTypeName());
-  dlg.AddAll(*this, OperatorFields());
-  return dlg.Show();
-}
+const TBlockFields* TAnalogOperator::ClassFields() const { return BlockFields<TAnalogOperator, &OperatorFields>(); }
 
 void TAnalogOperator::Paint(TCanvas& canvas) {
   TGrundBT::Paint(canvas);
@@ -289,22 +285,18 @@ namespace {
 const TFieldTable<TBTPolynom>& PolynomFields() {
   using F = TFieldOf<TBTPolynom>;
   using P = TBTPolynom;
-  static const TFieldTable<P> table{
+  static const TFieldTable<P> table = TFieldTable<P>{
       F::DialogOnly("Degree", [](const P& p) { return p.InputCount - 2; },
               [](P& p, int n) {
                 if (n >= 0 && n <= P::MaxDegree) p.SetInputCount(n + 2);
               })
           .SpinRow("n-Polynom", 0, P::MaxDegree, 80).Verbatim(),
-  };
+  }.Shown({.Options = false, .TypeNameTitle = true});
   return table;
 }
 }  // namespace
 
-int TBTPolynom::EditProperties() {
-  TBlockDialog dlg(*this, GetTypeName());
-  dlg.AddAll(*this, PolynomFields());
-  return dlg.Show();
-}
+const TBlockFields* TBTPolynom::ClassFields() const { return BlockFields<TBTPolynom, &PolynomFields>(); }
 
 void TBTPolynom::Paint(TCanvas& canvas) {
   TGrundBT::Paint(canvas);
@@ -438,7 +430,7 @@ namespace {
 const TFieldTable<TBTMath>& MathFields() {
   using F = TFieldOf<TBTMath>;
   using M = TBTMath;
-  static const TFieldTable<M> table{
+  static const TFieldTable<M> table = TFieldTable<M>{
       {
           F::Integer("FunctionIndex", [](const M& m) { return m.FunctionIndex; })
               .Check(0, M::FunctionCount - 1),
@@ -462,16 +454,10 @@ const TFieldTable<TBTMath>& MathFields() {
         m.FunctionIndex = (int)staged.Int("FunctionIndex");
         m.NameInputs();
         m.NameOutputs();
-      }};
+      }}.Shown({.Options = false, .TypeNameTitle = true});
   return table;
 }
 }  // namespace
-
-int TBTMath::EditProperties() {
-  TBlockDialog dlg(*this, GetTypeName());
-  dlg.AddAll(*this, MathFields());
-  return dlg.Show();
-}
 
 void TBTMath::Paint(TCanvas& canvas) {
   TGrundBT::Paint(canvas);

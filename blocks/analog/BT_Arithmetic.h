@@ -26,7 +26,7 @@ public:
     return inputs >= MinInputs && inputs <= MaxInputs && outputs == 1;
   }
   void SimStart() override { SetAnalogOutput(0, 0); }
-  int EditProperties() override;
+  const TBlockFields* ClassFields() const override;
   void Paint(TCanvas& canvas) override;
 
 protected:
@@ -177,7 +177,7 @@ public:
     return inputs >= 2 && inputs <= MaxDegree + 2 && outputs == 1;
   }
   void Calculate() override;
-  int EditProperties() override;
+  const TBlockFields* ClassFields() const override;
   void Paint(TCanvas& canvas) override;
 };
 
@@ -193,7 +193,6 @@ public:
   void NameInputs() override;
   void NameOutputs() override;
   void Calculate() override;
-  int EditProperties() override;
   void Paint(TCanvas& canvas) override;
   std::string GetHint() override;
   const TBlockFields* ClassFields() const override;

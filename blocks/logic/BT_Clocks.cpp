@@ -424,7 +424,7 @@ void TBTMonoFlop::Paint(TCanvas& canvas) {
 // the flag and the duration in seconds. The integer is written back as it was read.
 const TFieldTable<TBTMonoFlop>& TBTMonoFlop::Fields() {
   using F = TFieldOf<TBTMonoFlop>;
-  static const TFieldTable<TBTMonoFlop> table{
+  static const TFieldTable<TBTMonoFlop> table = TFieldTable<TBTMonoFlop>{
       {
           F::Integer("DurationTicks", &TBTMonoFlop::LegacyTicks),
           F::Boolean("Retrigger", &TBTMonoFlop::Retrigger).Since(40).CheckRow("Retrigger").Verbatim(),
@@ -433,16 +433,8 @@ const TFieldTable<TBTMonoFlop>& TBTMonoFlop::Fields() {
       {},
       [](TBTMonoFlop& m, const TStagedFields& staged) {
         if (!staged.Find("Duration")) m.Duration = m.LegacyTicks * 0.05L;
-      }};
+      }}.Shown({.Rows = {"Duration", "Retrigger"}});
   return table;
-}
-
-int TBTMonoFlop::EditProperties() {
-  TBlockDialog dlg(*this);
-  dlg.Add(*this, Fields(), "Duration");
-  dlg.Add(*this, Fields(), "Retrigger");
-  dlg.AddOptions();
-  return dlg.Show();
 }
 
 std::string TBTMonoFlop::GetHint() {

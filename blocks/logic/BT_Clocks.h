@@ -105,7 +105,6 @@ public:
 
   void Paint(TCanvas& canvas) override;
   static const TFieldTable<TBTMonoFlop>& Fields();
-  int EditProperties() override;
   std::string GetHint() override;
   const TBlockFields* ClassFields() const override;
 

@@ -94,7 +94,7 @@ namespace {
 const TFieldTable<TMultiInputGate>& GateFields() {
   using F = TFieldOf<TMultiInputGate>;
   using G = TMultiInputGate;
-  static const TFieldTable<G> table{
+  static const TFieldTable<G> table = TFieldTable<G>{
       F::DialogOnly("InputIndex", [](const G& g) { return g.InputCount - G::MinInputs; },
               [](G& g, int index) {
                 if (index >= 0 && index <= G::MaxInputs - G::MinInputs) g.SetInputCount(index + G::MinInputs);
@@ -106,17 +106,12 @@ const TFieldTable<TMultiInputGate>& GateFields() {
                       return items;
                     },
                     64),
-  };
+  }.Shown({.Options = false, .TypeNameTitle = true});
   return table;
 }
 }  // namespace
 
-int TMultiInputGate::EditProperties() {
-  // Cancel changes nothing: the pins (and their inversion flags) stay as they are.
-  TBlockDialog dlg(*this, GetTypeName());
-  dlg.AddAll(*this, GateFields());
-  return dlg.Show();
-}
+const TBlockFields* TMultiInputGate::ClassFields() const { return BlockFields<TMultiInputGate, &GateFields>(); }
 
 void TMultiInputGate::PaintNegationStroke(TCanvas& canvas) {
   int cy = CentreY(BodyRect);

@@ -15,7 +15,7 @@ public:
   static constexpr int MaxInputs = 16;
 
   // The input-count dialog: a combo of "2" .. "16". Applied only on OK.
-  int EditProperties() override;
+  const TBlockFields* ClassFields() const override;
   bool AcceptsPinCounts(int inputs, int outputs) const override {
     return inputs >= MinInputs && inputs <= MaxInputs && outputs == 1;
   }

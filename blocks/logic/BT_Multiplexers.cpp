@@ -207,24 +207,19 @@ namespace {
 const TFieldTable<TBTBustreiber>& BustreiberFields() {
   using F = TFieldOf<TBTBustreiber>;
   using B = TBTBustreiber;
-  static const TFieldTable<B> table{
+  static const TFieldTable<B> table = TFieldTable<B>{
       F::DialogOnly("ChannelIndex", [](const B& b) { return ChannelIndexOf(b.Channels()); },
               [](B& b, int index) {
                 if (index >= 0 && index <= 3 && ChannelsOfIndex(index) != b.Channels())
                   b.SetChannels(ChannelsOfIndex(index));
               })
           .ComboRow("Kan\xE4le", &ChannelItems, 64),
-  };
+  }.Shown({.Options = false, .TypeNameTitle = true});
   return table;
 }
 }  // namespace
 
-int TBTBustreiber::EditProperties() {
-  // Cancel leaves the index as it was: the pins (and their inversions) stay.
-  TBlockDialog dlg(*this, GetTypeName());
-  dlg.AddAll(*this, BustreiberFields());
-  return dlg.Show();
-}
+const TBlockFields* TBTBustreiber::ClassFields() const { return BlockFields<TBTBustreiber, &BustreiberFields>(); }
 
 void TBTBustreiber::Paint(TCanvas& canvas) {
   TGrundBT::Paint(canvas);

@@ -53,7 +53,7 @@ public:
   void SetChannels(int n);
 
   void Paint(TCanvas& canvas) override;
-  int EditProperties() override;
+  const TBlockFields* ClassFields() const override;
   void Calculate() override;
   void SimStart() override;
   // "D0".."D(n-1)", then "EN".

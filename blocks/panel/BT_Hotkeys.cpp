@@ -183,7 +183,7 @@ std::string TBTFPActivate::GetHint() {
 const TFieldTable<TBTFPActivate>& TBTFPActivate::Fields() {
   using F = TFieldOf<TBTFPActivate>;
   using T = TBTFPActivate;
-  static const TFieldTable<TBTFPActivate> table{
+  static const TFieldTable<TBTFPActivate> table = TFieldTable<TBTFPActivate>{
       F::Integer("PanelCode", &T::PanelCode),
       F::DialogOnly("Panel", [](const T& b) { return b.PanelCode & ~0x1000; },
               [](T& b, int panel) { b.PanelCode = panel | (b.PanelCode & 0x1000); })
@@ -192,16 +192,8 @@ const TFieldTable<TBTFPActivate>& TBTFPActivate::Fields() {
       F::DialogOnly("Print", [](const T& b) { return (b.PanelCode & 0x1000) != 0; },
               [](T& b, bool print) { b.PanelCode = (b.PanelCode & ~0x1000) | (print ? 0x1000 : 0); })
           .CheckRow("Drucken"),
-  };
+  }.Shown({.Rows = {"Panel", "Print"}});
   return table;
-}
-
-int TBTFPActivate::EditProperties() {
-  TBlockDialog dlg(*this);
-  dlg.Add(*this, Fields(), "Panel");
-  dlg.Add(*this, Fields(), "Print");
-  dlg.AddOptions();
-  return dlg.Show();
 }
 
 const TBlockFields* TBTFPActivate::ClassFields() const { return BlockFields<TBTFPActivate>(); }

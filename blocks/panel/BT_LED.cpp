@@ -115,20 +115,16 @@ namespace {
 // The three sensor outputs are the block's outputs (the record keeps them in the pin counts).
 const TFieldTable<TBTLed>& LedFields() {
   using F = TFieldOf<TBTLed>;
-  static const TFieldTable<TBTLed> table{
+  static const TFieldTable<TBTLed> table = TFieldTable<TBTLed>{
       F::DialogOnly("Sensors", [](const TBTLed& b) { return b.OutputCount > 0; },
               [](TBTLed& b, bool sensors) { b.SetOutputCount(sensors ? 3 : 0); })
           .CheckRow("Sensorausg\xE4nge"),
-  };
+  }.Shown({.Options = false, .TypeNameTitle = true});
   return table;
 }
 }  // namespace
 
-int TBTLed::EditProperties() {
-  TBlockDialog dlg(*this, GetTypeName());
-  dlg.AddAll(*this, LedFields());
-  return dlg.Show();
-}
+const TBlockFields* TBTLed::ClassFields() const { return BlockFields<TBTLed, &LedFields>(); }
 
 TColor TBTLed::SymbolColor() const {
   TPLED* led = Led();

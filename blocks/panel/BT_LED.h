@@ -15,7 +15,7 @@ public:
   void SimStart() override;
   void Calculate() override;
   // One check row "Sensorausgänge": three outputs "S", "R", "L" or none.
-  int EditProperties() override;
+  const TBlockFields* ClassFields() const override;
   void Paint(TCanvas& canvas) override;
   void PaintLiveState(TCanvas& canvas) override;
   TPLED* Led() const;

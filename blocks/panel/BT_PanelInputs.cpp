@@ -331,7 +331,7 @@ namespace {
 const TFieldTable<TBTAuswahlliste>& AuswahllisteFields() {
   using F = TFieldOf<TBTAuswahlliste>;
   using A = TBTAuswahlliste;
-  static const TFieldTable<A> table{
+  static const TFieldTable<A> table = TFieldTable<A>{
       F::DialogOnly("Mode", [](const A& a) { return a.Analog() ? 1 : 0; },
               [](A& a, int mode) {
                 if (mode == 1) {
@@ -342,16 +342,12 @@ const TFieldTable<TBTAuswahlliste>& AuswahllisteFields() {
                 }
               })
           .ComboRow("Ausgang", {"Digital", "Analog"}, 120),
-  };
+  }.Shown({.Options = false, .TypeNameTitle = true});
   return table;
 }
 }  // namespace
 
-int TBTAuswahlliste::EditProperties() {
-  TBlockDialog dlg(*this, GetTypeName());
-  dlg.AddAll(*this, AuswahllisteFields());
-  return dlg.Show();
-}
+const TBlockFields* TBTAuswahlliste::ClassFields() const { return BlockFields<TBTAuswahlliste, &AuswahllisteFields>(); }
 
 // ---- setting list ----
 

@@ -96,7 +96,7 @@ public:
   bool AcceptsPinCounts(int inputs, int outputs) const override;
   void SimStart() override;
   void Calculate() override;
-  int EditProperties() override;
+  const TBlockFields* ClassFields() const override;
   // Digital: as many bits as the element's items need, two at least.
   void AdjustBitCount();
 

@@ -167,17 +167,11 @@ void TBTStrInfo::Calculate() {
 const TFieldTable<TBTStrInfo>& TBTStrInfo::Fields() {
   using T = TBTStrInfo;
   using F = TFieldOf<T>;
-  static const TFieldTable<T> table{
+  static const TFieldTable<T> table = TFieldTable<T>{
       F::Integer("Item", &T::Item).Check(0, ItemCount - 1).ComboRow("Info", [] { return ItemNames(); }, 200).Verbatim(),
-  };
+  }.Shown({.TypeNameTitle = true});
   return table;
 }
 
 const TBlockFields* TBTStrInfo::ClassFields() const { return BlockFields<TBTStrInfo>(); }
 
-int TBTStrInfo::EditProperties() {
-  TBlockDialog dlg(*this, GetTypeName());
-  dlg.AddAll(*this, Fields());
-  dlg.AddOptions();
-  return dlg.Show();
-}

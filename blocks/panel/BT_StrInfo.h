@@ -20,7 +20,6 @@ public:
 
   void Calculate() override;
   void NameOutputs() override;
-  int EditProperties() override;
   const TBlockFields* ClassFields() const override;
   static const TFieldTable<TBTStrInfo>& Fields();
 };

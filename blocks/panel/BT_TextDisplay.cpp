@@ -66,6 +66,8 @@ const TFieldTable<TBTTextDisplay>& TextDisplayFields() {
                                       })
                            .TextRow(captions[i], T::kTextLength, 180)
                            .Verbatim());
+    t.Layout.Rows.push_back(Section("Text"));
+    for (const std::string& name : names) t.Layout.Rows.push_back(name.c_str());
     return t;
   }();
   return table;
@@ -73,14 +75,6 @@ const TFieldTable<TBTTextDisplay>& TextDisplayFields() {
 }  // namespace
 
 const TBlockFields* TBTTextDisplay::ClassFields() const { return BlockFields<TBTTextDisplay, &TextDisplayFields>(); }
-
-int TBTTextDisplay::EditProperties() {
-  TBlockDialog dlg(*this);
-  dlg.Sheet().AddCaptionProp(Translate("Text"));
-  dlg.AddAll(*this, TextDisplayFields());
-  dlg.AddOptions();
-  return dlg.Show();
-}
 
 void TBTTextDisplay::Paint(TCanvas& canvas) {
   TBTFront::Paint(canvas);

@@ -20,6 +20,5 @@ public:
   void Calculate() override;
   void Paint(TCanvas& canvas) override;
   const TBlockFields* ClassFields() const override;
-  int EditProperties() override;
   TNumDisplay* Display() const;
 };

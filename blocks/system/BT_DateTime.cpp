@@ -177,9 +177,3 @@ std::string TBTTaktgeber::GetHint() {
   return TGrundBT::GetHint() + "\rT = " + std::to_string(Interval * 100) + " ms";
 }
 
-int TBTTaktgeber::EditProperties() {
-  TBlockDialog dlg(*this);
-  dlg.AddAll(*this, Fields());
-  dlg.AddOptions();
-  return dlg.Show();
-}

@@ -42,7 +42,6 @@ public:
   void SimStart() override;
   void Paint(TCanvas& canvas) override;
   std::string GetHint() override;
-  int EditProperties() override;
   const TBlockFields* ClassFields() const override;
   static const TFieldTable<TBTTaktgeber>& Fields();
 };

@@ -55,7 +55,7 @@ const TFieldTable<TBTEXE>& TBTEXE::Fields() {
   auto filter = [] { return Translate("Datei") + " (*.*)|*.*"; };
   // Data version 4 keeps only the file (with its parameters), 5 no verb yet.
   auto since = [](int version) { return [version](const T& b) { return b.DataVersion >= version; }; };
-  static const TFieldTable<TBTEXE> table{
+  static const TFieldTable<TBTEXE> table = TFieldTable<TBTEXE>{
       F::String("FileName", &T::FileName).FileRow("Datei", 0, 300, filter, "").Suffix(" [*.*]"),
       // A file row, so a document can be picked as the parameter.
       F::String("Parameters", &T::Parameters).If(since(5)).FileRow("Parameter", 0, 300, filter, ""),
@@ -64,7 +64,7 @@ const TFieldTable<TBTEXE>& TBTEXE::Fields() {
           .ComboRow("Fenster", {"Maximiert", "Normal", "Minimiert"}, {2, 0, 1}, 80),
       F::String("Action", &T::Action).If(since(6))
           .EditComboRow("Aktion", [] { return std::vector<std::string>{"OPEN", "PRINT", "EXPLORE"}; }, 80),
-  };
+  }.Shown({.Rows = {"FileName", "Parameters", "WindowMode", "Action"}});
   return table;
 }
 
@@ -122,12 +122,7 @@ std::string TBTEXE::GetHint() {
   return hint;
 }
 
-int TBTEXE::EditProperties() {
-  TBlockDialog dlg(*this);
-  for (const char* name : {"FileName", "Parameters", "WindowMode", "Action"}) dlg.Add(*this, Fields(), name);
-  dlg.AddOptions();
-  return dlg.Show();
-}
+const TBlockFields* TBTEXE::ClassFields() const { return BlockFields<TBTEXE>(); }
 
 // ---- program start from inputs ----
 

@@ -25,7 +25,7 @@ public:
   void SimStart() override;
   void Paint(TCanvas& canvas) override;
   std::string GetHint() override;
-  int EditProperties() override;
+  const TBlockFields* ClassFields() const override;
   void RecordFields(TRecordFields& f) override;
   static const TFieldTable<TBTEXE>& Fields();
 };

@@ -49,11 +49,11 @@ TBTSound::TBTSound() : TGrundBT(Row) {}
 
 const TFieldTable<TBTSound>& TBTSound::Fields() {
   using F = TFieldOf<TBTSound>;
-  static const TFieldTable<TBTSound> table{
+  static const TFieldTable<TBTSound> table = TFieldTable<TBTSound>{
       F::ShortString("FileName", 255, &TBTSound::FileName)
           .FileRow("Datei", 255, 300, "Wave (*.wav)|*.wav", "WAV")
           .Suffix(" [*.wav]"),
-  };
+  }.Shown({.Rows = {"FileName"}});
   return table;
 }
 
@@ -97,12 +97,7 @@ std::string TBTSound::GetHint() {
   return hint;
 }
 
-int TBTSound::EditProperties() {
-  TBlockDialog dlg(*this);
-  dlg.Add(*this, Fields(), "FileName");
-  dlg.AddOptions();
-  return dlg.Show();
-}
+const TBlockFields* TBTSound::ClassFields() const { return BlockFields<TBTSound>(); }
 
 std::vector<std::string> TBTSound::DataFiles() const {
   if (FileName.empty()) return {};
@@ -146,11 +141,11 @@ std::vector<std::string> TonvelaCommandNames() {
 
 const TFieldTable<TBtSendMessage>& TBtSendMessage::Fields() {
   using F = TFieldOf<TBtSendMessage>;
-  static const TFieldTable<TBtSendMessage> table{
+  static const TFieldTable<TBtSendMessage> table = TFieldTable<TBtSendMessage>{
       F::RawInt16("Command", &TBtSendMessage::Command)
           .ComboRow("Funktion", [] { return TonvelaCommandNames(); }, 160)
           .Suffix(" [wparam]"),
-  };
+  }.Shown({.Rows = {"Command"}});
   return table;
 }
 
@@ -183,9 +178,3 @@ std::string TBtSendMessage::GetHint() {
   return TGrundBT::GetHint() + "\rMSG = " + std::to_string(Command) + "\r" + kNothingSent.Get();
 }
 
-int TBtSendMessage::EditProperties() {
-  TBlockDialog dlg(*this);
-  dlg.Add(*this, Fields(), "Command");
-  dlg.AddOptions();
-  return dlg.Show();
-}

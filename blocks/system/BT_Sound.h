@@ -27,7 +27,7 @@ public:
   void SimStart() override;
   void Paint(TCanvas& canvas) override;
   std::string GetHint() override;
-  int EditProperties() override;
+  const TBlockFields* ClassFields() const override;
   void RecordFields(TRecordFields& f) override;
   std::vector<std::string> DataFiles() const override;
   static const TFieldTable<TBTSound>& Fields();
@@ -45,7 +45,6 @@ public:
   void SimStart() override;
   void Paint(TCanvas& canvas) override;
   std::string GetHint() override;
-  int EditProperties() override;
   const TBlockFields* ClassFields() const override;
   static const TFieldTable<TBtSendMessage>& Fields();
 };

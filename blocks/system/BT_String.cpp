@@ -175,13 +175,6 @@ const TFieldTable<TBTStrParts>& TBTStrParts::Fields() {
 
 const TBlockFields* TBTStrParts::ClassFields() const { return BlockFields<TBTStrParts>(); }
 
-int TBTStrParts::EditProperties() {
-  TBlockDialog dlg(*this);
-  dlg.AddAll(*this, Fields());
-  dlg.AddOptions();
-  return dlg.Show();
-}
-
 // ---- format ----
 
 const TBlockClass TBTStrFormat::Row = OnLibraryPage(StringRow("TBTStrFormat", {"$Format"}, {"$FMT"}, 1, PinList(kFmtIn), 1,
@@ -201,13 +194,6 @@ const TFieldTable<TBTStrFormat>& TBTStrFormat::Fields() {
 }
 
 const TBlockFields* TBTStrFormat::ClassFields() const { return BlockFields<TBTStrFormat>(); }
-
-int TBTStrFormat::EditProperties() {
-  TBlockDialog dlg(*this);
-  dlg.AddAll(*this, Fields());
-  dlg.AddOptions();
-  return dlg.Show();
-}
 
 // ---- hold ----
 
@@ -519,9 +505,3 @@ const TFieldTable<TBT_Str_Fest>& TBT_Str_Fest::Fields() {
 
 const TBlockFields* TBT_Str_Fest::ClassFields() const { return BlockFields<TBT_Str_Fest>(); }
 
-int TBT_Str_Fest::EditProperties() {
-  TBlockDialog dlg(*this);
-  dlg.AddAll(*this, Fields());
-  dlg.AddOptions();
-  return dlg.Show();
-}

@@ -30,7 +30,6 @@ public:
   int Separator = 59;  // ";"
   void Calculate() override;
   void NameOutputs() override;
-  int EditProperties() override;
   const TBlockFields* ClassFields() const override;
   static const TFieldTable<TBTStrParts>& Fields();
 };
@@ -41,7 +40,6 @@ public:
   TBTStrFormat();
   TFormat Format;
   void Calculate() override;
-  int EditProperties() override;
   const TBlockFields* ClassFields() const override;
   static const TFieldTable<TBTStrFormat>& Fields();
 };
@@ -125,7 +123,6 @@ public:
   std::string Text;
   void SimStart() override;
   std::string GetHint() override;
-  int EditProperties() override;
   const TBlockFields* ClassFields() const override;
   static const TFieldTable<TBT_Str_Fest>& Fields();
 };

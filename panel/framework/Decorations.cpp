@@ -40,14 +40,6 @@ TField<C> BackgroundRowField() {
   return TFieldOf<C>::DialogOnly("Background", &C::HintergrundFarbe).ColourRow("Hintergrund");
 }
 
-// The shared dialog prepared for a decoration: caption, the class's help topic (none).
-TPropDialog& DecorationDialog(const TFP_Element& e, const std::string& caption) {
-  TPropDialog& d = Default_Dlg();
-  d.SetCaption(caption);
-  d.SetHelpContext(e.HelpContext());
-  return d;
-}
-
 // Outline of a rectangle with corners rounded by quarter ellipses of size ew x eh (the corner
 // figure of a rounded rectangle), as a polygon.
 std::vector<TPoint> RoundRectPoints(const TRect& r, int ew, int eh) {
@@ -167,19 +159,17 @@ const TFieldTable<TBeschriftung>& TBeschriftung::Fields() {
 const TElementFields* TBeschriftung::ClassFields() const { return ElementFields<TBeschriftung>(); }
 
 int TBeschriftung::EditProperties() {
-  TPropDialog& d = DecorationDialog(*this, Translate("Text"));
-  TPropSheet& s = d.Sheet();
+  TElementDialog dlg(*this, Translate("Text"));
   const std::string oldName = Font.Name;
   const int oldSize = FontSizeFromHeight(Font.Height);
-  TFieldRows<TBeschriftung> rows(*this, Fields());
-  for (const char* name : {"LabelText", "Font.Name", "Font.Style", "Font.Color"}) rows.Add(s, name);
-  if (OffersBackgroundRow()) rows.Add(s, "Background");
-  rows.Add(s, "Alignment");
-  AddRuntimeEditableRow(s, rows);
-  int result = d.ShowModal();
-  if (result == mrOk && rows.Commit()) {
+  for (const char* name : {"LabelText", "Font.Name", "Font.Style", "Font.Color"}) dlg.Add(*this, Fields(), name);
+  if (OffersBackgroundRow()) dlg.Add(*this, Fields(), "Background");
+  dlg.Add(*this, Fields(), "Alignment");
+  dlg.AddRuntimeEditable();
+  int result = dlg.Show();
+  if (dlg.Applied) {
     // The height follows the size shown only when the font changed.
-    int size = (int)rows.Committed().Int("FontSize");
+    int size = (int)dlg.Committed(*this, Fields()).Int("FontSize");
     if (Font.Name != oldName || size != oldSize) Font.Height = FontHeightFromSize(size);
     GrowToText();
   }
@@ -289,14 +279,12 @@ const TFieldTable<TRahmen>& TRahmen::Fields() {
 const TElementFields* TRahmen::ClassFields() const { return ElementFields<TRahmen>(); }
 
 int TRahmen::EditProperties() {
-  TPropDialog& d = DecorationDialog(*this, Translate("Rahmen"));
-  TPropSheet& s = d.Sheet();
-  TFieldRows<TRahmen> rows(*this, Fields());
-  rows.Add(s, "FrameBevel.Shape");
-  rows.Add(s, "FrameBevel.Style");
-  AddRuntimeEditableRow(s, rows);
-  int result = d.ShowModal();
-  if (result == mrOk && rows.Commit()) Invalidate();
+  TElementDialog dlg(*this, Translate("Rahmen"));
+  dlg.Add(*this, Fields(), "FrameBevel.Shape");
+  dlg.Add(*this, Fields(), "FrameBevel.Style");
+  dlg.AddRuntimeEditable();
+  int result = dlg.Show();
+  if (dlg.Applied) Invalidate();
   return result;
 }
 
@@ -396,13 +384,10 @@ const TFieldTable<TFlaeche>& TFlaeche::Fields() {
 const TElementFields* TFlaeche::ClassFields() const { return ElementFields<TFlaeche>(); }
 
 int TFlaeche::EditProperties() {
-  TPropDialog& d = DecorationDialog(*this, Translate("Fl\xE4""che"));
-  TPropSheet& s = d.Sheet();
-  TFieldRows<TFlaeche> rows(*this, Fields());
-  for (const char* name : {"Shape", "PenWidth", "PenColor", "BrushColor"}) rows.Add(s, name);
-  AddRuntimeEditableRow(s, rows);
-  int result = d.ShowModal();
-  if (result == mrOk) rows.Commit();
+  TElementDialog dlg(*this, Translate("Fl\xE4""che"));
+  for (const char* name : {"Shape", "PenWidth", "PenColor", "BrushColor"}) dlg.Add(*this, Fields(), name);
+  dlg.AddRuntimeEditable();
+  int result = dlg.Show();
   Invalidate();
   return result;
 }
@@ -490,15 +475,13 @@ const TFieldTable<TLogo>& TLogo::Fields() {
 const TElementFields* TLogo::ClassFields() const { return ElementFields<TLogo>(); }
 
 int TLogo::EditProperties() {
-  TPropDialog& d = DecorationDialog(*this, Hint());
-  TPropSheet& s = d.Sheet();
-  TFieldRows<TLogo> rows(*this, Fields());
+  TElementDialog dlg(*this);
   bool oneToOne = false;
-  rows.Add(s, "PictureFile");
-  s.AddCheckProp(Translate("Gr\xF6sse") + " 1:1", oneToOne);
-  AddRuntimeEditableRow(s, rows);
-  int result = d.ShowModal();
-  if (result == mrOk && rows.Commit()) {
+  dlg.Add(*this, Fields(), "PictureFile");
+  dlg.Sheet().AddCheckProp(Translate("Gr\xF6sse") + " 1:1", oneToOne);
+  dlg.AddRuntimeEditable();
+  int result = dlg.Show();
+  if (dlg.Applied) {
     LoadPicture();
     if (oneToOne) SizeToPicture();
     Invalidate();
@@ -685,16 +668,14 @@ const TFieldTable<TSkale>& TSkale::Fields() {
 const TElementFields* TSkale::ClassFields() const { return ElementFields<TSkale>(); }
 
 int TSkale::EditProperties() {
-  TPropDialog& d = DecorationDialog(*this, Translate("Skale"));
-  TPropSheet& s = d.Sheet();
-  TFieldRows<TSkale> rows(*this, Fields());
+  TElementDialog dlg(*this, Translate("Skale"));
   for (const char* name : {"SKOrientierung", "SKTeile", "SKGrossSchritt", "SKGrossStart", "ScaleColor"})
-    rows.Add(s, name);
-  if (OffersBackgroundRow()) rows.Add(s, "Background");
-  AddRuntimeEditableRow(s, rows);
-  int result = d.ShowModal();
-  if (result == mrOk && rows.Commit()) {
-    int orient = (int)rows.Committed().Int("SKOrientierung", SKOrientierung);
+    dlg.Add(*this, Fields(), name);
+  if (OffersBackgroundRow()) dlg.Add(*this, Fields(), "Background");
+  dlg.AddRuntimeEditable();
+  int result = dlg.Show();
+  if (dlg.Applied) {
+    int orient = (int)dlg.Committed(*this, Fields()).Int("SKOrientierung", SKOrientierung);
     if (orient >= rechts && orient <= unten) {
       auto upright = [](int o) { return o == rechts || o == links; };
       if (upright(orient) != upright(SKOrientierung)) SetBounds(Left(), Top(), Height(), Width());

@@ -367,6 +367,8 @@ public:
   // The element record's fields in stream order (services/RecordFields.h): the common record
   // here, then each class's own fields after calling its base (or its ClassFields table).
   virtual void RecordFields(TRecordFields& f);
+  // The common record alone, without any class's fields.
+  void CommonFields(TRecordFields& f);
   // The class's own table, recorded after the common record (services/FieldBinding.h,
   // TClassFields); base: none.
   virtual const TElementFields* ClassFields() const { return nullptr; }
@@ -473,7 +475,6 @@ public:
   bool OffersBackgroundRow() const { return !BackgroundFollowsPanel && !GetBisteTransparent(); }
 
 private:
-  void CommonFields(TRecordFields& f);
   static const TFieldTable<TFP_Element>& HeadFields();
   static const TFieldTable<TFP_Element>& FrameFields();
   static const TFieldTable<TFP_Element>& WebFields();
