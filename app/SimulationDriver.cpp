@@ -11,6 +11,7 @@
 #include "core/Schaltung.h"
 #include "drivers/net/NetPools.h"
 #include "platform/Paths.h"
+#include "platform/TimeSource.h"
 #include "services/IniFile.h"
 
 SimulationDriver::SimulationDriver(TPlatine& mainBoard, SimulationHost& host, QObject* parent)
@@ -179,9 +180,18 @@ void SimulationDriver::FastSlice() {
   if (fastTimer_.interval() != 0) fastTimer_.setInterval(0);
   inSlice_ = true;
   try {
-    for (int i = 0; i < kStepsPerSlice && SimRunning && fastMode_ && !stopPosted_ && !endPosted_;
-         ++i)
-      board_.SimStep();
+    // Blocks of 17 steps until the slice's time is up: one turn of the event loop (a poll of
+    // the kernel among others) costs as much as many small steps, and nothing the loop serves
+    // notices a tenth of a millisecond. A slow step still gives the loop its turn after 17.
+    timing::TimeSource& time = timing::Time();
+    const int64_t start = time.Counter();
+    const int64_t budget = std::max<int64_t>(1, time.Frequency() / kSlicesPerSecond);
+    auto stepping = [this] { return SimRunning && fastMode_ && !stopPosted_ && !endPosted_; };
+    int blocks = 0;
+    do {
+      for (int i = 0; i < kStepsPerSlice && stepping(); ++i) board_.SimStep();
+    } while (++blocks < kMaxBlocksPerSlice && stepping() && !Closing && time.Counter() - start < budget &&
+             !host_.ModalDialogRunning());
   } catch (const std::exception& e) {
     inSlice_ = false;
     Fail(e);

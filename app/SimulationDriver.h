@@ -1,6 +1,7 @@
 #pragma once
 // Runs the main board's simulation on the GUI thread: the start and stop sequences, fast mode
-// (slices of 17 steps from a zero-delay timer, back to the event loop after each slice), slow
+// (slices of whole 17-step blocks from a zero-delay timer, back to the event loop once a tenth
+// of a millisecond has passed, or after 17 steps that took longer), slow
 // mode (one step per 1 ms timer event), and the 50 ms service tick with the step-rate display.
 // Steps pause while a modal dialog runs. A stop asked for from inside a step runs after it.
 #include <QObject>
@@ -55,6 +56,11 @@ class SimulationDriver : public QObject, public SimulationControl {
   Q_OBJECT
 public:
   static constexpr int kStepsPerSlice = 17;
+  // A fast-mode slice runs blocks of kStepsPerSlice steps until 1 / kSlicesPerSecond seconds of
+  // the time source have passed, at most kMaxBlocksPerSlice blocks (a time source that stands
+  // still).
+  static constexpr int kSlicesPerSecond = 10000;
+  static constexpr int kMaxBlocksPerSlice = 256;
   static constexpr int kSlowIntervalMs = 1;
   static constexpr int kTickIntervalMs = 50;
   static constexpr int kTicksPerRate = 20;

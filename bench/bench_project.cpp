@@ -8,7 +8,7 @@
 //                        items = blocks
 //   BM_EmptyProject/N    emptying a project of N inverters with their wires, as closing, File >
 //                        New and opening another project do; items = blocks
-//   BM_FastModeSteps/N   the simulation driver in fast mode (17-step slices from a zero-delay
+//   BM_FastModeSteps/N   the simulation driver in fast mode (slices of 17-step blocks from a zero-delay
 //                        timer, back to the event loop after each); items = steps, so items/s is
 //                        the step rate the program shows. N = 0 is an empty project.
 #include <filesystem>

@@ -82,10 +82,18 @@ TRGBLED::TRGBLED() : TPLED(Row) {
   IsRGB = true;
 }
 
+void TPLED::Restate() {
+  // The views hear of the first change since the face was last painted; the paint shows the
+  // state of its time, so the changes after it need no word.
+  if (faceStale_) return;
+  faceStale_ = true;
+  Invalidate();
+}
+
 void TPLED::SetEingeschaltet(bool v) {
   if (v == Eingeschaltet) return;
   Eingeschaltet = v;
-  Invalidate();
+  Restate();
 }
 
 void TPLED::SetDuoLEDStatus(int status) {
@@ -93,13 +101,13 @@ void TPLED::SetDuoLEDStatus(int status) {
   if (s > 3) s = 0;
   DuoLEDStatus = s;
   Eingeschaltet = s != 0;
-  Invalidate();
+  Restate();
 }
 
 void TPLED::SetRGBFarbe(TColor c) {
   if (c == RGBFarbe) return;
   RGBFarbe = c;
-  Invalidate();
+  Restate();
 }
 
 TColor TPLED::GetLEDColor() const {
@@ -114,6 +122,7 @@ TColor TPLED::GetLEDColor() const {
 }
 
 void TPLED::Paint(TCanvas& canvas) {
+  faceStale_ = false;
   TFP_Element::Paint(canvas);
   canvas.Pen = TPen{RGB(192, 192, 192), 1};
   canvas.Brush = TBrush{GetLEDColor(), TBrushStyle::bsSolid};

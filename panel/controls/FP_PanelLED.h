@@ -37,11 +37,14 @@ public:
   // The view holds the mouse while the pointer is over the LED or a button is held on it.
   bool MouseCaptured() const { return captured_; }
 
-  // Repaints only on a change.
+  // The setters tell the views once until the face is painted again (a step changes an LED far
+  // more often than a screen shows it); the paint shows the state of its time.
   void SetEingeschaltet(bool v);
-  // Taken as a byte; above 3 becomes 0; lit when not 0; always repaints.
+  // Taken as a byte; above 3 becomes 0; lit when not 0.
   void SetDuoLEDStatus(int status);
   void SetRGBFarbe(TColor c);
+  // A change waits for the next paint of the face.
+  bool FaceStale() const { return faceStale_; }
   // The colour shown: the RGB colour of an RGB LED; $808080 when dark; else colour 1, 2 or 3.
   TColor GetLEDColor() const;
 
@@ -59,7 +62,9 @@ protected:
   explicit TPLED(const TElementClass& row);
 
 private:
+  void Restate();
   bool captured_ = false;
+  bool faceStale_ = false;
 };
 
 class TDuoLED : public TPLED {

@@ -13,6 +13,7 @@
 #include "drivers/net/NetPools.h"
 #include "support/LoopbackPeer.h"
 #include "platform/Locale.h"
+#include "platform/TimeSource.h"
 #include "services/Globals.h"
 #include "services/IniFile.h"
 
@@ -165,6 +166,37 @@ TEST_F(DriverTest, FastModeReturnsToTheEventLoopEverySeventeenSteps) {
   for (int n : seen) EXPECT_EQ(n % SimulationDriver::kStepsPerSlice, 0) << n;
   EXPECT_GT(seen.back(), 0);
   // Every block ran in every step.
+  EXPECT_EQ(first->Calls, second->Calls);
+}
+
+// A slice runs whole blocks of 17 steps until a tenth of a millisecond of the time source has
+// passed: slow steps give the loop its turn after each block, a clock that stands still after
+// the most blocks a slice may take.
+TEST_F(DriverTest, FastSlicesRunWholeBlocksUntilTheirTimeIsUp) {
+  timing::ManualTimeSource clock;
+  timing::ScopedTimeSource useClock(clock);
+  first->Script = [&](int) { clock.Advance(std::chrono::microseconds(20)); };
+  driver.StartSimulation();
+  auto sliceSteps = [&](size_t slices) {
+    std::vector<int> seen, steps;
+    std::function<void()> probe = [&] {
+      seen.push_back(board.StepCounter);
+      if (seen.size() <= slices) QMetaObject::invokeMethod(&driver, probe, Qt::QueuedConnection);
+    };
+    QMetaObject::invokeMethod(&driver, probe, Qt::QueuedConnection);
+    EXPECT_TRUE(RunEventsUntil([&] { return seen.size() > slices; }));
+    // A turn of the rate display starts the count again.
+    for (size_t i = 1; i < seen.size(); ++i)
+      if (seen[i] > seen[i - 1]) steps.push_back(seen[i] - seen[i - 1]);
+    return steps;
+  };
+  std::vector<int> slow = sliceSteps(20);
+  ASSERT_FALSE(slow.empty());
+  for (int n : slow) EXPECT_EQ(n, SimulationDriver::kStepsPerSlice);
+  first->Script = nullptr;
+  std::vector<int> still = sliceSteps(5);
+  ASSERT_FALSE(still.empty());
+  for (int n : still) EXPECT_EQ(n, SimulationDriver::kStepsPerSlice * SimulationDriver::kMaxBlocksPerSlice);
   EXPECT_EQ(first->Calls, second->Calls);
 }
 

@@ -10,7 +10,9 @@
 #include <QPaintEvent>
 #include <QRegion>
 
+#include "core/Schaltung.h"  // SimRunning
 #include "panel/controls/FP_LEDbar.h"
+#include "panel/controls/FP_PanelLED.h"
 #include "panel/controls/ui/ControlViews.h"
 #include "panel/displays/FP_Counter.h"
 #include "panel/displays/FP_NumDisplay.h"
@@ -106,6 +108,32 @@ TEST_F(DisplayViewTest, AnLedDisplaysLabelTakesTheTextInTheSameTurn) {
   EXPECT_FALSE(TRepaintPacer::Pending()) << "left for the next turn";
   QCoreApplication::processEvents();
   EXPECT_FALSE(spy.Regions.empty());
+}
+
+// A running LED toggled in every step: one repaint per turn of the pacer, with the last state,
+// and the change after that repaint is painted in the next turn.
+TEST_F(DisplayViewTest, APanelLedRepaintsWithItsLastStateOncePerTurn) {
+  TPLED led;
+  led.SetBisteTransparent(false);
+  TControlView* v = Place(led);
+  ASSERT_NE(v, nullptr);
+  PaintSpy spy(v);
+  SimRunning = true;  // views go through the pacer while the simulation runs
+  for (int i = 0; i < 51; ++i) led.SetEingeschaltet(i % 2 == 0);  // ends lit
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(spy.Regions.empty()) << "painted before the pacer's turn";
+  Settle();
+  EXPECT_EQ(spy.Regions.size(), 1u);
+  EXPECT_EQ(v->grab().toImage().pixelColor(8, 8), QColor(0, 255, 0));
+  for (int turn = 0; turn < 3; ++turn) {
+    spy.Regions.clear();
+    led.SetEingeschaltet(turn % 2 == 1);
+    Settle();
+    EXPECT_EQ(spy.Regions.size(), 1u) << turn;
+    EXPECT_EQ(v->grab().toImage().pixelColor(8, 8), turn % 2 == 1 ? QColor(0, 255, 0) : QColor(128, 128, 128))
+        << turn;
+  }
+  SimRunning = false;
 }
 
 TEST_F(DisplayViewTest, MeterPointerIsDrawnAndItsOldPlaceRestored) {

@@ -2,8 +2,11 @@
 // decay, records and dialogs.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "panel/controls/FP_Leuchtbalken.h"
 #include "panel/controls/FP_PanelLED.h"
+#include "panel/displays/DirtyProbe.h"
 #include "panel/displays/DisplayTestSupport.h"
 #include "support/ElementCanvas.h"
 #include "support/ScriptedPropDialog.h"
@@ -32,6 +35,49 @@ TEST_F(PanelLEDTest, ColoursByStatus) {
   EXPECT_FALSE(rgb.Eingeschaltet);
   EXPECT_EQ(rgb.GetLEDColor(), RGB(1, 2, 3));
   EXPECT_EQ(rgb.Hint(), "RGB-LED");
+}
+
+// A step changes an LED far more often than a screen shows it: the views hear of the first
+// change since the face was painted, and the paint shows the state of its time.
+TEST_F(PanelLEDTest, ChangesAreToldOnceUntilTheFaceIsPaintedWithTheLatestState) {
+  TPLED plain;
+  TDuoLED duo;
+  TRGBLED rgb;
+  struct Case {
+    TPLED* led;
+    std::function<void(int)> set;  // the i-th state of a run of changes
+    std::function<TColor(int)> colour;
+  } cases[] = {
+      {&plain, [&](int i) { plain.SetEingeschaltet(i % 2 == 1); },
+       [](int i) { return i % 2 == 1 ? RGB(0, 255, 0) : RGB(128, 128, 128); }},
+      {&duo, [&](int i) { duo.SetDuoLEDStatus(1 + i % 3); },
+       [](int i) { return (TColor[]){RGB(0, 255, 0), RGB(255, 0, 0), RGB(255, 255, 0)}[i % 3]; }},
+      {&rgb, [&](int i) { rgb.SetRGBFarbe(RGB(i, 2, 3)); }, [](int i) { return RGB(i, 2, 3); }},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.led->ClassName());
+    DirtyProbe probe(*c.led);
+    c.set(1);
+    EXPECT_TRUE(probe.Whole);
+    EXPECT_TRUE(c.led->FaceStale());
+    probe.Clear();
+    for (int i = 2; i <= 8; ++i) c.set(i);
+    EXPECT_FALSE(probe.Whole) << "told again before the face was painted";
+    ElementCanvas canvas;
+    c.led->Paint(canvas);
+    EXPECT_FALSE(c.led->FaceStale());
+    ASSERT_FALSE(canvas.Calls.empty());
+    EXPECT_EQ(canvas.Calls.back().Brush.Color, c.colour(8));
+    // After the paint the next change is told again; the same state again is no change.
+    c.set(9);
+    EXPECT_TRUE(probe.Whole);
+    c.led->Paint(canvas);
+    probe.Clear();
+    if (c.led != &duo) {
+      c.set(9);
+      EXPECT_FALSE(probe.Whole);
+    }
+  }
 }
 
 TEST_F(PanelLEDTest, ShapesAndGlowingText) {
