@@ -7,6 +7,8 @@
 //   (d) displays         50 numeric displays and 50 LEDs that change in every step
 //   (e) gates_panel      the 10,000-gate benchmark netlist with a panel of 20 elements
 //
+//   BM_OpenInProgram/N   opening the project of the N-gate benchmark netlist in the main window
+//                        (read, tidied, panel and board view set up and painted); real time
 //   BM_Program/C/M       case C (0..4); M = 0 the board stepped bare (no window, no event loop),
 //                        M = 1 the project opened and run in the main window; items = steps, so
 //                        items/s is the step rate
@@ -286,6 +288,8 @@ public:
     return steps / (last - first);
   }
 
+  TForm1& Form() { return *form_; }
+
 private:
   QuietPrompt prompt_;
   std::unique_ptr<TForm1> form_;
@@ -309,6 +313,32 @@ BENCHMARK(BM_Program)
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
+
+// Opening the project of the N-gate benchmark netlist in the main window, as File > Open does
+// it: reading, the tidying of the wiring, the panel and the board view set up and painted once.
+// Real time (what the user waits for).
+void BM_OpenInProgram(benchmark::State& state) {
+  const std::string file = Folder() + "/open" + std::to_string(state.range(0)) + ".prj";
+  {
+    HeadlessProject p;
+    netlist::Build(p.Board, netlist::Generate((int)state.range(0)));
+    if (!p.Save(file)) {
+      state.SkipWithError(p.Error.c_str());
+      return;
+    }
+  }
+  Program window;
+  for (auto _ : state) {
+    state.PauseTiming();
+    window.Form().Session().NewProject();
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+    if (!window.Form().Session().OpenProjectFile(file)) state.SkipWithError("the project did not open");
+    QCoreApplication::processEvents();
+  }
+  window.Form().Session().NewProject();
+}
+BENCHMARK(BM_OpenInProgram)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
