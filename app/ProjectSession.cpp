@@ -64,10 +64,6 @@ void ProjectSession::NoteClean(bool macro) {
   }
 }
 
-void ProjectSession::TakeAsOpened() {
-  if (cleanHash_ && !RandomPrefix) NoteClean(cleanMacro_);
-}
-
 bool ProjectSession::Unchanged() const {
   if (!cleanHash_ || RandomPrefix) return false;
   try {
@@ -184,7 +180,11 @@ bool ProjectSession::OpenProjectFile(const std::string& fileName) {
     return false;
   }
   AddRecentFile(name);
-  if (!RandomPrefix) NoteClean(IsMacroFileName(name));
+  // The project stands for its file after the tidying unless that merged or split a wire: then it
+  // differs from the file (dots and connection marks only follow from the wires). One look at
+  // the bytes, after the tidying.
+  const bool reshaped = OnTidy && OnTidy();
+  if (!RandomPrefix && !reshaped) NoteClean(IsMacroFileName(name));
   if (OnAfterOpen) OnAfterOpen(true);
   return true;
 }

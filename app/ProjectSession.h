@@ -42,6 +42,9 @@ public:
   // argument says whether the project was read.
   std::function<void()> OnBeforeOpen;
   std::function<void(bool ok)> OnAfterOpen;
+  // The tidying of a project just read, before OnAfterOpen; returns whether it merged or split a
+  // wire.
+  std::function<bool()> OnTidy;
 
   // "Quandrel 4.0", with " - [name in lower case]" when a project is named.
   std::string Caption() const;
@@ -81,9 +84,6 @@ public:
 
   // The save question in the current language.
   static std::string SaveQuestionText();
-  // The project opened from its file, as it stands now, is what the file holds: after opening,
-  // when the tidying changed only what follows from the wires (dots, pins' connection marks).
-  void TakeAsOpened();
 
 private:
   bool OpenWithDialog(const std::string& folder);

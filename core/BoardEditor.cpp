@@ -38,7 +38,14 @@ BoardEditor::BoardEditor(TPlatine& board) : Board(board) {}
 
 // ---------------------------------------------------------------- mapping
 
-int BoardEditor::PixelsPer254() const { return (int)RoundHalfEven((long double)Zoom * 16); }
+int BoardEditor::PixelsPer254() const {
+  // A zoom that is no number never equals itself and is worked out every time.
+  if (Zoom != pixelsZoom_) {
+    pixelsPer254_ = (int)RoundHalfEven((long double)Zoom * 16);
+    pixelsZoom_ = Zoom;
+  }
+  return pixelsPer254_;
+}
 
 int BoardEditor::ControlSize() const { return (int)((int64_t)PixelsPer254() * kBoardUnits / 254); }
 

@@ -174,4 +174,7 @@ private:
   std::optional<TPoint> SelectModeWireStart(TPoint b);
 
   RecordingCanvas hitCanvas_;
+  // PixelsPer254 of the zoom it was last worked out for: a paint maps every item of the board.
+  mutable double pixelsZoom_ = -1;
+  mutable int pixelsPer254_ = 0;
 };

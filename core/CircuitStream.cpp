@@ -116,18 +116,20 @@ bool IsFileStream(const TStream& stream) {
 
 void TPlatine::SaveCircuit(TStream& stream, TWriter& writer, bool selectedOnly) {
   std::vector<TBauteil*> out;
+  // The item kinds instead of casts: a board is written at every save and every comparison.
+  using Kind = TBauteil::TItemKind;
   for (TBauteil* item : Items) {
-    if (TSegment* s = dynamic_cast<TSegment*>(item); s && s->IsPinStub()) continue;
+    if (item->ItemKind() == Kind::Segment && static_cast<TSegment*>(item)->IsPinStub()) continue;
     if (selectedOnly && !item->IsSelected()) continue;
     out.push_back(item);
   }
   writer.WriteInteger((int32_t)out.size());
   for (TBauteil* item : out) {
     writer.WriteString(std::string(item->ClassName()));
-    if (MacroBlock* m = dynamic_cast<MacroBlock*>(item)) AttachMacroHooks(*this, *m);
+    if (item->ItemKind() == Kind::Macro) AttachMacroHooks(*this, *static_cast<MacroBlock*>(item));
     item->SaveToStream(stream, writer);
-    if (TIOBauteil* block = dynamic_cast<TIOBauteil*>(item); block && !LibraryPage)
-      Host->WriteElement(*this, *block, stream, writer);
+    if (item->IsBlockItem() && !LibraryPage)
+      Host->WriteElement(*this, *static_cast<TIOBauteil*>(item), stream, writer);
   }
   if (!IsFileStream(stream)) return;
   TRecordFields f(writer);
@@ -214,9 +216,10 @@ void TPlatine::LoadCircuit(TStream& stream, TReader& reader, uint8_t fileVersion
       std::string name = reader.ReadString();
       std::unique_ptr<TBauteil> object = CreateObjectByName(name);
       object->Board = this;
-      MacroBlock* macro = dynamic_cast<MacroBlock*>(object.get());
+      const TBauteil::TItemKind kind = object->ItemKind();
+      MacroBlock* macro = kind == TBauteil::TItemKind::Macro ? static_cast<MacroBlock*>(object.get()) : nullptr;
       if (macro) AttachMacroHooks(*this, *macro);
-      TIOBauteil* block = dynamic_cast<TIOBauteil*>(object.get());
+      TIOBauteil* block = object->IsBlockItem() ? static_cast<TIOBauteil*>(object.get()) : nullptr;
       try {
         object->LoadFromStream(stream, reader, fileVersion);
       } catch (...) {
@@ -236,7 +239,8 @@ void TPlatine::LoadCircuit(TStream& stream, TReader& reader, uint8_t fileVersion
         AttachPinsHandler(*this, *block);
         if (macro) AttachMacroHooks(*this, *macro);
       }
-      if (TText* label = dynamic_cast<TText*>(item)) AttachLabelRepaint(*this, *label);
+      if (kind == TBauteil::TItemKind::Other)
+        if (TText* label = dynamic_cast<TText*>(item)) AttachLabelRepaint(*this, *label);
     }
   }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "core/Iobt.h"
@@ -19,17 +20,122 @@ void ForEachEnd(const TSegment& s, F f) {
   if (s.EndPoint() != s.StartPoint()) f(s.EndPoint());
 }
 
+// The segments ending at one point, in the order they were entered; the few of most points live
+// inside the list.
+class SegList {
+public:
+  TSegment* const* begin() const { return big_ ? more_.data() : inline_; }
+  TSegment* const* end() const { return begin() + size(); }
+  size_t size() const { return big_ ? more_.size() : n_; }
+  bool empty() const { return size() == 0; }
+  TSegment* operator[](size_t i) const { return begin()[i]; }
+  void push_back(TSegment* s) {
+    if (!big_) {
+      if (n_ < kInline) {
+        inline_[n_++] = s;
+        return;
+      }
+      more_.assign(inline_, inline_ + n_);
+      big_ = true;
+    }
+    more_.push_back(s);
+  }
+  // Takes out every entry of s; the others keep their order.
+  void Remove(TSegment* s) {
+    if (big_)
+      more_.erase(std::remove(more_.begin(), more_.end(), s), more_.end());
+    else
+      n_ = (uint32_t)(std::remove(inline_, inline_ + n_, s) - inline_);
+  }
+
+private:
+  static constexpr uint32_t kInline = 3;
+  TSegment* inline_[kInline] = {};
+  uint32_t n_ = 0;
+  bool big_ = false;
+  std::vector<TSegment*> more_;
+};
+
+// 64-bit keys to values in one open-addressed table (a board's points or segments by the
+// hundred thousand: no node per entry). Entries are never taken out.
+template <class V>
+class FlatMap {
+public:
+  void Reserve(size_t entries) { Rehash(entries); }
+  const V* Find(uint64_t key) const {
+    if (slots_.empty()) return nullptr;
+    for (size_t i = Hash(key) & mask_;; i = (i + 1) & mask_) {
+      const Slot& s = slots_[i];
+      if (s.index == kEmpty) return nullptr;
+      if (s.key == key) return &values_[s.index];
+    }
+  }
+  V* Find(uint64_t key) { return const_cast<V*>(std::as_const(*this).Find(key)); }
+  // The value of key, made when it is new (`added` tells).
+  V& Get(uint64_t key, bool* added = nullptr) {
+    if ((values_.size() + 1) * 2 > slots_.size()) Rehash(std::max<size_t>(8, values_.size() * 2));
+    for (size_t i = Hash(key) & mask_;; i = (i + 1) & mask_) {
+      Slot& s = slots_[i];
+      if (s.index == kEmpty) {
+        s.key = key;
+        s.index = (uint32_t)values_.size();
+        values_.emplace_back();
+        if (added) *added = true;
+        return values_.back();
+      }
+      if (s.key == key) {
+        if (added) *added = false;
+        return values_[s.index];
+      }
+    }
+  }
+  // Every value, in the order the keys came.
+  const std::vector<V>& Values() const { return values_; }
+
+private:
+  struct Slot {
+    uint64_t key = 0;
+    uint32_t index = kEmpty;
+  };
+  static constexpr uint32_t kEmpty = UINT32_MAX;
+  static size_t Hash(uint64_t k) {
+    k ^= k >> 33;
+    k *= 0xff51afd7ed558ccdULL;
+    k ^= k >> 33;
+    return (size_t)k;
+  }
+  // Room for `entries` at a load of at most one half.
+  void Rehash(size_t entries) {
+    size_t n = 16;
+    while (n < entries * 2) n <<= 1;
+    if (n <= slots_.size()) return;
+    std::vector<Slot> old(n);
+    old.swap(slots_);
+    mask_ = n - 1;
+    for (const Slot& o : old) {
+      if (o.index == kEmpty) continue;
+      size_t i = Hash(o.key) & mask_;
+      while (slots_[i].index != kEmpty) i = (i + 1) & mask_;
+      slots_[i] = o;
+    }
+    values_.reserve(entries);
+  }
+  std::vector<Slot> slots_;
+  std::vector<V> values_;
+  size_t mask_ = 0;
+};
+
 // Segments indexed by their end points, by the ends lying on each row and column (ordered
 // along it, so the ends strictly inside a wire are one range) and, when asked for, by the line
 // they lie on. A zero-length segment is entered once at its point; a slanted one lies on no line.
 class SegmentIndex {
 public:
   explicit SegmentIndex(bool withLines) : withLines_(withLines) {}
-  void Reserve(size_t segments) { ends_.reserve(segments * 2); }
+  void Reserve(size_t segments) { ends_.Reserve(segments); }
 
   void Add(TSegment* s) {
     ForEachEnd(*s, [&](TPoint p) {
-      ends_[Key(p)].push_back(s);
+      ends_.Get(Key(p)).push_back(s);
       rowEnds_[p.Y].Add(p.X, s);
       colEnds_[p.X].Add(p.Y, s);
     });
@@ -41,7 +147,7 @@ public:
   }
   void Remove(TSegment* s) {
     ForEachEnd(*s, [&](TPoint p) {
-      RemoveFrom(ends_, Key(p), s);
+      if (SegList* at = ends_.Find(Key(p))) at->Remove(s);
       RemoveEnd(rowEnds_, p.Y, p.X, s);
       RemoveEnd(colEnds_, p.X, p.Y, s);
     });
@@ -51,8 +157,12 @@ public:
     else
       RemoveFrom(rows_, s->y1, s);
   }
-  // Segments with an end at p (CountEndsAt is the size).
-  const std::vector<TSegment*>& At(TPoint p) const { return Find(ends_, Key(p)); }
+  // Segments with an end at p (CountEndsAt is the size). Valid until the next Add.
+  const SegList& At(TPoint p) const {
+    static const SegList none;
+    const SegList* at = ends_.Find(Key(p));
+    return at ? *at : none;
+  }
   int CountEndsAt(TPoint p) const { return (int)At(p).size(); }
 
   // Every segment whose interior holds p (needs the lines).
@@ -83,7 +193,8 @@ public:
   // Every point where segments end, with the segments ending there.
   template <class F>
   void ForEachPoint(F f) const {
-    for (const auto& [key, segs] : ends_) f(segs);
+    for (const SegList& segs : ends_.Values())
+      if (!segs.empty()) f(segs);
   }
 
 private:
@@ -145,7 +256,7 @@ private:
     return it == m.end() ? none : it->second;
   }
   bool withLines_;
-  Map<uint64_t> ends_;
+  FlatMap<SegList> ends_;
   // Sorted when first asked for, also through a const index.
   mutable std::unordered_map<int, LineEnds> rowEnds_, colEnds_;
   Map<int> rows_, cols_;
@@ -163,14 +274,17 @@ public:
       : board_(board), index_(false), keepNets_(keepNets) {}
 
   void Reserve(size_t segments) {
-    order_.reserve(segments);
+    order_.Reserve(segments);
     work_.reserve(segments);
     net_.reserve(segments);
     index_.Reserve(segments);
   }
 
   void Add(TSegment* s) {
-    if (!order_.emplace(s, (int)work_.size()).second) return;
+    bool added = false;
+    int& order = order_.Get((uint64_t)(uintptr_t)s, &added);
+    if (!added) return;
+    order = (int)work_.size();
     work_.push_back(s);
     net_.push_back((int)net_.size());
     index_.Add(s);
@@ -178,8 +292,8 @@ public:
 
   // The nets as the net builder sees them: segments sharing an end point.
   void NoteNets() {
-    index_.ForEachPoint([&](const std::vector<TSegment*>& at) {
-      for (size_t i = 1; i < at.size(); ++i) Join(order_[at[0]], order_[at[i]]);
+    index_.ForEachPoint([&](const SegList& at) {
+      for (size_t i = 1; i < at.size(); ++i) Join(Order(at[0]), Order(at[i]));
     });
   }
 
@@ -207,7 +321,7 @@ public:
         while (Mergeable(*a)) {
           TSegment* b = FirstPartner(*a);
           if (!b) break;
-          TSegment* keep = order_[a] < order_[b] ? a : b;
+          TSegment* keep = Order(a) < Order(b) ? a : b;
           DoMerge(*keep, keep == a ? *b : *a);
           merged = true;
           a = keep;
@@ -303,14 +417,19 @@ private:
     if (a != b) net_[(size_t)std::max(a, b)] = std::min(a, b);
   }
   bool SameNet(const TSegment& a, const TSegment& b) {
-    return !keepNets_ || Root(order_[&a]) == Root(order_[&b]);
+    return !keepNets_ || Root(Order(&a)) == Root(Order(&b));
+  }
+  // The place of a segment in the work list.
+  int Order(const TSegment* s) const {
+    const int* o = order_.Find((uint64_t)(uintptr_t)s);
+    return o ? *o : 0;
   }
 
   // The partner of a that comes first in the work list, or nil.
   TSegment* FirstPartner(TSegment& a) {
     TSegment* best = nullptr;
     auto consider = [&](TSegment* b) {
-      if (b == &a || (best && order_[b] >= order_[best])) return;
+      if (b == &a || (best && Order(b) >= Order(best))) return;
       if (CanMerge(a, *b)) best = b;
     };
     ForEachEnd(a, [&](TPoint p) {
@@ -371,7 +490,7 @@ private:
     TSegment* rest = board_.AddSegment(p, e);
     rest->DotAtEnd = dotAtEnd;
     Add(rest);
-    Join(order_[&s], order_[rest]);
+    Join(Order(&s), Order(rest));
     changed_ = reshaped_ = true;
   }
 
@@ -400,7 +519,7 @@ private:
   TPlatine& board_;
   std::vector<TSegment*> work_;
   std::unordered_set<TSegment*> gone_;
-  std::unordered_map<const TSegment*, int> order_;
+  FlatMap<int> order_;  // segment address to its place in the work list
   std::vector<int> net_;  // union-find over work-list positions
   SegmentIndex index_;
   bool keepNets_;

@@ -2,6 +2,7 @@
 #include "services/Desktop.h"
 
 #include <array>
+#include <unordered_map>
 
 #include "core/ClassRegistry.h"
 #include "core/MacroBlock.h"
@@ -118,9 +119,15 @@ bool IsDefaultDeviceName(const TDeviceClass& row, const std::string& name) {
 std::span<const TLegacyHardwareRow> LegacyHardwareTable() { return kLegacy; }
 
 std::string LegacyHardwareClass(std::string_view blockName) {
-  for (const TLegacyHardwareRow& r : kLegacy)
-    if (cp1252::SameText(blockName, r.BlockName)) return r.DeviceClass;
-  return std::string();
+  // Asked for every item read from a file: one look-up, the first row of a name as the walk
+  // through the table found it.
+  static const std::unordered_map<std::string, const char*> byName = [] {
+    std::unordered_map<std::string, const char*> m;
+    for (const TLegacyHardwareRow& r : kLegacy) m.try_emplace(cp1252::Upper(r.BlockName), r.DeviceClass);
+    return m;
+  }();
+  auto it = byName.find(cp1252::Upper(blockName));
+  return it == byName.end() ? std::string() : std::string(it->second);
 }
 
 std::vector<std::string> LegacyBlockNames(std::string_view deviceClass) {

@@ -366,12 +366,14 @@ void BoardView::leaveEvent(QEvent* event) {
 
 bool BoardView::IsVisible(const TPlatine& board) const { return &board == board_ && isVisible(); }
 
+// A hidden view paints nothing (opening a project hides it while the tidying marks thousands of
+// items): the areas are not worked out.
 void BoardView::RepaintObject(TPlatine& board, TBauteil& item) {
-  if (&board == board_) viewport()->update(ViewRect(item.GetBounds()));
+  if (&board == board_ && viewport()->isVisible()) viewport()->update(ViewRect(item.GetBounds()));
 }
 
 void BoardView::InvalidateRect(TPlatine& board, const TRect& r) {
-  if (&board == board_) viewport()->update(ViewRect(r));
+  if (&board == board_ && viewport()->isVisible()) viewport()->update(ViewRect(r));
 }
 
 void BoardView::Changed(TPlatine& board) {

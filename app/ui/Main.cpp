@@ -259,12 +259,14 @@ TForm1::TForm1(const TStartup& startup, AppPrompt* prompt)
     SetPanelVisible(false);
     view_->hide();
   };
-  session_->OnAfterOpen = [this](bool ok) {
-    // The program keeps its wiring normalised; files of other origins get it on opening. Dots
-    // and connection marks set there are no edit, only merged or split wires are (taken first,
-    // so that what the steps below change is still asked about).
+  // The program keeps its wiring normalised; files of other origins get it on opening. Dots and
+  // connection marks set there are no edit, only merged or split wires are.
+  session_->OnTidy = [this] {
     bool reshaped = false;
-    if (ok && NormalizeAll(*project_->ActiveBoard, &reshaped) && !reshaped) session_->TakeAsOpened();
+    NormalizeAll(*project_->ActiveBoard, &reshaped);
+    return reshaped;
+  };
+  session_->OnAfterOpen = [this](bool ok) {
     if (ok && !LoadingLibrary) {
       // The elements hold what the user last saved.
       panel_->NoteSettingsBaseline();

@@ -6,6 +6,8 @@
 #include <QtGui/QPolygon>
 #include <cmath>
 #include <map>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/Cp1252.h"
@@ -264,7 +266,25 @@ void QtCanvas::TextOut(int x, int y, std::string_view text) {
 }
 
 TSize QtCanvas::TextExtent(std::string_view text) {
-  QFontMetricsF fm(CurrentFont(), painter_.device());
-  return TSize{RoundMap(fm.horizontalAdvance(ToQString(text))),
-               RoundMap(fm.ascent() + fm.descent())};
+  // One paint of a big board measures the same pin names thousands of times: the extent of a
+  // text in a font on a device of a resolution is kept (what the font is made of, see
+  // CurrentFont).
+  QPaintDevice* d = painter_.device();
+  const int dpi[2] = {d ? d->logicalDpiX() : 0, d ? d->logicalDpiY() : 0};
+  const int32_t height = Font.Height;
+  const uint8_t style = Font.Style & 0x0F;
+  std::string key;
+  key.reserve(Font.Name.size() + text.size() + 16);
+  key.append(Font.Name).push_back('\0');
+  key.append(reinterpret_cast<const char*>(dpi), sizeof dpi);
+  key.append(reinterpret_cast<const char*>(&height), sizeof height);
+  key.push_back((char)style);
+  key.append(text);
+  thread_local std::unordered_map<std::string, TSize> extents;
+  if (auto it = extents.find(key); it != extents.end()) return it->second;
+  QFontMetricsF fm(CurrentFont(), d);
+  TSize r{RoundMap(fm.horizontalAdvance(ToQString(text))), RoundMap(fm.ascent() + fm.descent())};
+  if (extents.size() >= 4096) extents.clear();
+  extents.emplace(std::move(key), r);
+  return r;
 }

@@ -1,6 +1,8 @@
 // QtCanvas: the mapping of logical units to pixels, colours, fills, pen modes and text metrics
 // (Arial maps to the Liberation Sans metric twin).
 #include <QtGui/QFontInfo>
+#include <QtGui/QFontMetricsF>
+#include <cmath>
 
 #include "PaintFixture.h"
 
@@ -108,6 +110,37 @@ TEST_F(QtCanvasTest, ArialHasLiberationSansMetrics) {
     EXPECT_NEAR(c.TextWidth("H"), 722, 3);
     EXPECT_NEAR(c.TextWidth("i"), 222, 3);
     EXPECT_NEAR(c.TextWidth("Hi"), 944, 4);
+  });
+}
+
+// Extents are kept per text and font: a measure again, in between other fonts and texts, gives
+// what the font measures now.
+TEST_F(QtCanvasTest, KeptExtentsFollowTheFontAndTheText) {
+  Render(100, 100, [&](QtCanvas& c) {
+    auto fresh = [&](const char* text) {
+      QFontMetricsF fm(c.CurrentFont(), c.Painter().device());
+      return TSize{(int)std::lround(fm.horizontalAdvance(QString::fromLatin1(text))),
+                   (int)std::lround(fm.ascent() + fm.descent())};
+    };
+    struct Case {
+      int height;
+      uint8_t style;
+      const char* name;
+      const char* text;
+    } cases[] = {{-11, 0, "Arial", "/Q"}, {-30, 0, "Arial", "/Q"}, {-30, 1, "Arial", "/Q"},
+                 {-30, 1, "Courier New", "/Q"}, {-30, 1, "Courier New", "Q"}, {-11, 0, "Arial", "/Q"}};
+    for (int round = 0; round < 2; ++round)
+      for (const Case& k : cases) {
+        c.Font.Height = k.height;
+        c.Font.Style = k.style;
+        c.Font.Name = k.name;
+        TSize e = c.TextExtent(k.text), f = fresh(k.text);
+        EXPECT_EQ(e.cx, f.cx) << k.name << " " << k.height << " " << (int)k.style << " " << k.text;
+        EXPECT_EQ(e.cy, f.cy) << k.name << " " << k.height;
+      }
+    c.Font = TFont{};
+    c.Font.Height = -30;
+    EXPECT_GT(c.TextWidth("WW"), c.TextWidth("W"));
   });
 }
 
