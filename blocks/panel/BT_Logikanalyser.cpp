@@ -70,7 +70,8 @@ void TBT_Analyser::TSettingsBlock::FromBytes(const uint8_t* b) {
 
 // ---- the block ----
 
-TBT_Analyser::TBT_Analyser() : TBTFront(Row) {
+TBT_Analyser::TBT_Analyser() : TBTInstrument(Row, {"8-Kanal-Analyser", "Logic analyser", "Analyseur logique"}) {
+  ResetPrintSettings(*this);
   WantsTimerTick = 1;
   TriggerPositiv = true;
   for (size_t i = 0; i < 8; ++i) Settings.Names[i] = "Data " + std::to_string(i);
@@ -78,14 +79,6 @@ TBT_Analyser::TBT_Analyser() : TBTFront(Row) {
 }
 
 TBT_Analyser::~TBT_Analyser() = default;
-
-TFP_Analyser* TBT_Analyser::Analyser() const { return ElementAs<TFP_Analyser>(); }
-
-void TBT_Analyser::UpdateFormCaption() {
-  if (!form_) return;
-  form_->Caption = std::string(ByLanguage("8-Kanal-Analyser [", "Logic analyser [", "Analyseur logique [")) +
-                   std::to_string(Number) + "]";
-}
 
 void TBT_Analyser::ApplyToForm() {
   TMyAnalyser* f = form_.get();
@@ -113,24 +106,6 @@ void TBT_Analyser::ApplyToForm() {
   f->ArrangeChannels();
   CopyPrintSettings(*this, *f);
 }
-
-void TBT_Analyser::SetElement(TFP_Element* element) {
-  if (TFP_Analyser* old = Analyser())
-    if (old != element && old->AnalyserForm == form_.get()) old->SetAnalyserForm(nullptr);
-  TBTFront::SetElement(element);
-  if (!element) {
-    form_.reset();
-    return;
-  }
-  if (!form_) {
-    form_ = std::make_unique<TMyAnalyser>();
-    UpdateFormCaption();
-    ApplyToForm();
-  }
-  if (TFP_Analyser* a = Analyser()) a->SetAnalyserForm(form_.get());
-}
-
-void TBT_Analyser::Renumbered() { UpdateFormCaption(); }
 
 void TBT_Analyser::RefreshFromForm() {
   TMyAnalyser* f = form_.get();

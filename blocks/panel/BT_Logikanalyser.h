@@ -10,12 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "blocks/panel/BT_Front.h"
+#include "blocks/panel/BT_Instrument.h"
+#include "panel/instruments/FP_Analyser.h"
 
 class TMyAnalyser;
-class TFP_Analyser;
 
-class TBT_Analyser : public TBTFront {
+class TBT_Analyser : public TBTInstrument<TMyAnalyser, TFP_Analyser, &TFP_Analyser::AnalyserForm,
+                                          &TFP_Analyser::SetAnalyserForm> {
 public:
   static const TBlockClass Row;
   TBT_Analyser();
@@ -47,23 +48,12 @@ public:
   bool TriggerPositiv = true;
   bool Fill = false;
   std::array<TColor, 8> ChannelColors{};
-  Extended PrintZoom = 0.5L;
-  std::vector<std::string> PrintComment;
-  std::string PrintHeadline;
-  int PrintZoomPos = 120;
-  bool PrintBlackWhite = false, PrintCentre = true;
-  int PrinterIndex = -1, PrintOrientation = 0;
-  bool PrintBackground = false;
-  int PageOriginX = 0, PageOriginY = 0, PreviewOffsetX = 0, PreviewOffsetY = 0;
 
   TMyAnalyser* AnalyserForm() const { return form_.get(); }
-  TFP_Analyser* Analyser() const;
+  TFP_Analyser* Analyser() const { return InstrumentElement(); }
 
-  void UpdateFormCaption();
-  void ApplyToForm();
+  void ApplyToForm() override;
 
-  void SetElement(TFP_Element* element) override;
-  void Renumbered() override;
   void RecordFields(TRecordFields& f) override;
   static const TFieldTable<TBT_Analyser>& PrintFields();
   void SimStart() override;
@@ -74,5 +64,4 @@ public:
 private:
   // Stored fields := the form's state (or the defaults without a form).
   void RefreshFromForm();
-  std::unique_ptr<TMyAnalyser> form_;
 };

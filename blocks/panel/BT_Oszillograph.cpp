@@ -27,17 +27,9 @@ const TBlockClass TBT_Scope::Row{
     .LibraryOrder = 4,
 };
 
-TBT_Scope::TBT_Scope() : TBTFront(Row) {}
+TBT_Scope::TBT_Scope() : TBTInstrument(Row, {"2-Kanal-Scope", "2-Channel-Scope", "Oscilloscope 2 canaux"}) {}
 
 TBT_Scope::~TBT_Scope() = default;
-
-TFP_Scope* TBT_Scope::Scope() const { return ElementAs<TFP_Scope>(); }
-
-void TBT_Scope::UpdateFormCaption() {
-  if (!form_) return;
-  form_->Caption = std::string(ByLanguage("2-Kanal-Scope [", "2-Channel-Scope [", "Oscilloscope 2 canaux [")) +
-                   std::to_string(Number) + "]";
-}
 
 void TBT_Scope::ApplyToForm() {
   TOscillograph* f = form_.get();
@@ -56,26 +48,10 @@ void TBT_Scope::ApplyToForm() {
   CopyPrintSettings(*this, *f);
 }
 
-void TBT_Scope::SetElement(TFP_Element* element) {
-  if (TFP_Scope* old = Scope())
-    if (old != element && old->ScopeForm == form_.get()) old->SetScopeForm(nullptr);
-  TBTFront::SetElement(element);
-  if (!element) {
-    form_.reset();
-    return;
-  }
-  if (!form_) {
-    form_ = std::make_unique<TOscillograph>();
-    UpdateFormCaption();
-    ApplyToForm();
-  }
-  if (TFP_Scope* s = Scope()) {
-    s->SetScopeForm(form_.get());
-    form_->OnDisplayDblClick = [s] { s->DblClick(); };
-  }
+void TBT_Scope::FormDocked(TFP_Scope& element) {
+  TFP_Scope* s = &element;
+  form_->OnDisplayDblClick = [s] { s->DblClick(); };
 }
-
-void TBT_Scope::Renumbered() { UpdateFormCaption(); }
 
 const TFieldTable<TBT_Scope>& TBT_Scope::Fields() {
   using F = TFieldOf<TBT_Scope>;

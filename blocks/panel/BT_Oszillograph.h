@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "blocks/panel/BT_Front.h"
+#include "blocks/panel/BT_Instrument.h"
+#include "panel/instruments/FP_Oszillograph.h"
 
 class TOscillograph;
-class TFP_Scope;
 
-class TBT_Scope : public TBTFront {
+class TBT_Scope
+    : public TBTInstrument<TOscillograph, TFP_Scope, &TFP_Scope::ScopeForm, &TFP_Scope::SetScopeForm> {
 public:
   static const TBlockClass Row;
   TBT_Scope();
@@ -26,14 +27,6 @@ public:
   int RangeAIndex = 0, RangeBIndex = 0;
   Extended TriggerLevel = 0.0001L;
   int FarbStil = 0;
-  Extended PrintZoom = 0;
-  std::vector<std::string> PrintComment;
-  std::string PrintHeadline;
-  int PrintZoomPos = 0;
-  bool PrintBlackWhite = false, PrintCentre = false;
-  int PrinterIndex = 0, PrintOrientation = 0;
-  bool PrintBackground = false;
-  int PageOriginX = 0, PageOriginY = 0, PreviewOffsetX = 0, PreviewOffsetY = 0;
   // ---- capture state ----
   int SampleIndex = 0;
   int CaptureMs = 0;
@@ -43,13 +36,10 @@ public:
 
   // The form; null until an element is linked.
   TOscillograph* ScopeForm() const { return form_.get(); }
-  TFP_Scope* Scope() const;
+  TFP_Scope* Scope() const { return InstrumentElement(); }
 
-  void UpdateFormCaption();
-  void ApplyToForm();
+  void ApplyToForm() override;
 
-  void SetElement(TFP_Element* element) override;
-  void Renumbered() override;
   void RecordFields(TRecordFields& f) override;
   static const TFieldTable<TBT_Scope>& Fields();
   void SimStart() override;
@@ -58,5 +48,5 @@ public:
   void PaintLiveState(TCanvas& canvas) override;
 
 private:
-  std::unique_ptr<TOscillograph> form_;
+  void FormDocked(TFP_Scope& element) override;
 };

@@ -119,7 +119,7 @@ TRect TLEDBAR::LedRect(int j) const {
   int fw = FrameWidth();
   int l = fw, t = fw, r = Width() - fw, b = Height() - fw;
   int n = LEDAnzahl, g = LedGap;
-  bool upright = LEDOrientation == LBoben || LEDOrientation == LBunten;
+  bool upright = UprightBar(LEDOrientation);
   int len = upright ? b - t : r - l;
   int c = (len - g * (n - 1)) / n;
   int o = (len - c * n - g * (n - 1)) / 2;
@@ -147,13 +147,6 @@ void TLEDBAR::Paint(TCanvas& canvas) {
 const TFieldTable<TLEDBAR>& TLEDBAR::Fields() {
   using F = TFieldOf<TLEDBAR>;
   using T = TLEDBAR;
-  auto shown = [](TField<T> f) {
-    return f.Shown([](const TFieldValue& v) { return FormatValue(FieldFloat(v)); },
-                   [](const std::string& text, TFieldValue& out) {
-                     out = (Extended)ParseValue(text);
-                     return true;
-                   });
-  };
   auto none = [](T&, int) {};
   static const TFieldTable<TLEDBAR> table{
       {
@@ -176,21 +169,17 @@ const TFieldTable<TLEDBAR>& TLEDBAR::Fields() {
               .RowSets<int>([](T& t, int v) { t.LedShape = (uint8_t)std::clamp(v, 0, 5); }),
           F::RawInt16("LEDAnzahl", [](const T& t) { return t.LEDAnzahl; })
               .SpinRow("Anzahl", 3, kMaxLeds, 64).RowSets<int>(none),
-          F::RawByte("LEDModus", &T::LEDModus).Check(0, 1)
-              .ComboRow("Modus", {"Balken", "Punkt"}, 120)
+          BarModeField<T>()
               .RowSets<int>([](T& t, int m) { t.SetLEDModus(m == 1 ? Punkt : Balken); }),
           F::RawByte("LEDPeakHold", [](const T& t) { return t.LEDPeakHold ? 1 : 0; }),
           F::RawInt16("LEDAttack", [](const T& t) { return t.attack_; })
               .SpinRow("Anstiegszeit", 0, 10, 64).RowSets<int>(&T::SetLEDAttack),
           F::RawInt16("LEDDecay", [](const T& t) { return t.decay_; })
               .SpinRow("Abfallzeit", 0, 10, 64).RowSets<int>(&T::SetLEDDecay),
-          // The dialog turns the bar after its other rows are taken (see EditProperties).
-          F::RawByte("LEDOrientation", &T::LEDOrientation).Check(0, 3)
-              .ComboRow("Orientierung", {"Auf", "Ab", "Rechts", "Links"}, 120)
-              .RowSets<int>(none),
+          BarOrientationField<T>(),
           F::RawInt16("Reserved", [](const T&) { return 0; }),
-          shown(F::RawDouble("Von", &T::Von).RangeRow("Bereich", "Bis")).RowSets<double>([](T&, double) {}),
-          F::RawDouble("Bis", &T::Bis).RowSets<double>([](T&, double) {}),
+          BarFromField<T, Extended>(),
+          BarToField<T>(),
           F::RawInt16("LedGap", [](const T& t) { return t.LedGap; }).Since(40)
               .SpinRow("Abstand", 0, 50, 64)
               .RowSets<int>([](T& t, int v) { t.LedGap = (int16_t)v; }),
@@ -228,24 +217,14 @@ int TLEDBAR::EditProperties() {
   rows.Add(s, "LEDAnzahl").SetCaption(Translate("Anzahl") + " [LEDs]");
   rows.Add(s, "LedGap");
   rows.Add(s, "LedShape");
-  const std::string colour = Translate("Farbe"), limit = Translate("Grenze");
-  s.AddCaptionProp(colour);
-  rows.Add(s, "ZoneColor1").SetCaption(colour + " 1");
-  rows.Add(s, "ZoneLimit1").SetCaption(limit + " 1 [%]");
-  rows.Add(s, "ZoneColor2").SetCaption(colour + " 2");
-  rows.Add(s, "ZoneLimit2").SetCaption(limit + " 2 [%]");
-  rows.Add(s, "ZoneColor3").SetCaption(colour + " 3");
-  rows.Add(s, "ZoneLimit3").SetCaption(limit + " 3 [%]");
-  rows.Add(s, "ZoneColor4").SetCaption(colour + " 4");
-  s.AddCaptionProp(Translate("Optionen"));
-  rows.Add(s, TFP_Element::Fields(), "Hint");
+  AddBarZoneRows(s, rows, {"ZoneColor1", "ZoneColor2", "ZoneColor3", "ZoneColor4"},
+                 {"ZoneLimit1", "ZoneLimit2", "ZoneLimit3"});
   AddRuntimeEditableRow(s, rows);
   int result = d.ShowModal();
   if (result != mrOk || !rows.Commit()) return result;
   const TStagedFields& v = rows.Committed();
   auto newOrient = (TOrientation)std::clamp((int)v.Int("LEDOrientation"), 0, 3);
-  bool wasUpright = LEDOrientation == LBoben || LEDOrientation == LBunten;
-  bool upright = newOrient == LBoben || newOrient == LBunten;
+  bool wasUpright = UprightBar(LEDOrientation), upright = UprightBar(newOrient);
   if (wasUpright != upright) SetBounds(Left(), Top(), Height(), Width());
   LEDOrientation = newOrient;
   SetLEDAnzahl((int)v.Int("LEDAnzahl"));

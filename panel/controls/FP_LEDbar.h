@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "panel/controls/FP_Leuchtbalken.h"  // TModus, TOrientation
+#include "panel/controls/BarElement.h"
 #include "panel/framework/FP_Element.h"
 
 class TLEDBAR : public TFP_Element {

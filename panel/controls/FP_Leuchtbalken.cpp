@@ -179,14 +179,6 @@ void TLeuchtbalken::SetBounds(int left, int top, int width, int height) {
 const TFieldTable<TLeuchtbalken>& TLeuchtbalken::Fields() {
   using F = TFieldOf<TLeuchtbalken>;
   using T = TLeuchtbalken;
-  // Shown the element's way, read as the element reads a number (0 when none).
-  auto shown = [](TField<T> f) {
-    return f.Shown([](const TFieldValue& v) { return FormatValue(FieldFloat(v)); },
-                   [](const std::string& text, TFieldValue& out) {
-                     out = (double)ParseValue(text);
-                     return true;
-                   });
-  };
   // The spins offer 0..10; a time outside that range stays unless the user changes the spin.
   auto time = [](std::string_view name, std::string_view caption, int T::*member, void (T::*set)(int)) {
     return F::DialogOnly(name, [member](const T& t) { return std::clamp(t.*member, 0, 10); },
@@ -206,17 +198,13 @@ const TFieldTable<TLeuchtbalken>& TLeuchtbalken::Fields() {
           F::RawInt16("Threshold1", &T::Threshold1).SpinRow("Grenze", 1, 100, 64),
           F::RawInt16("Threshold2", &T::Threshold2).SpinRow("Grenze", 1, 100, 64),
           F::RawInt16("Threshold3", &T::Threshold3).SpinRow("Grenze", 1, 100, 64),
-          F::RawByte("LEDModus", &T::LEDModus).Check(Balken, Punkt)
-              .ComboRow("Modus", {"Balken", "Punkt"}, 120),
+          BarModeField<T>(),
           // Times are unsigned 16-bit values.
           F::RawInt16("LEDAttack", [](const T& t) { return t.attack_; }),
           F::RawInt16("LEDDecay", [](const T& t) { return t.decay_; }),
-          // The dialog turns the bar after its other rows are taken (see EditProperties).
-          F::RawByte("LEDOrientation", &T::LEDOrientation).Check(LBoben, LBlinks)
-              .ComboRow("Orientierung", {"Auf", "Ab", "Rechts", "Links"}, 120)
-              .RowSets<int>([](T&, int) {}),
-          shown(F::RawDouble("Von", &T::Von).RangeRow("Bereich", "Bis")).RowSets<double>([](T&, double) {}),
-          F::RawDouble("Bis", &T::Bis).RowSets<double>([](T&, double) {}),
+          BarOrientationField<T>(),
+          BarFromField<T, double>(),
+          BarToField<T>(),
           time("Attack", "Anstiegszeit", &T::attack_, &T::SetLEDAttack),
           time("Decay", "Abfallzeit", &T::decay_, &T::SetLEDDecay),
       },
@@ -241,17 +229,8 @@ int TLeuchtbalken::EditProperties() {
   TPropSheet& s = d.Sheet();
   TFieldRows<TLeuchtbalken> rows(*this, Fields());
   for (const char* name : {"Von", "LEDOrientation", "LEDModus", "Attack", "Decay"}) rows.Add(s, name);
-  const std::string colour = Translate("Farbe"), limit = Translate("Grenze");
-  s.AddCaptionProp(colour);
-  rows.Add(s, "BarColor1").SetCaption(colour + " 1");
-  rows.Add(s, "Threshold1").SetCaption(limit + " 1 [%]");
-  rows.Add(s, "BarColor2").SetCaption(colour + " 2");
-  rows.Add(s, "Threshold2").SetCaption(limit + " 2 [%]");
-  rows.Add(s, "BarColor3").SetCaption(colour + " 3");
-  rows.Add(s, "Threshold3").SetCaption(limit + " 3 [%]");
-  rows.Add(s, "BarColor4").SetCaption(colour + " 4");
-  s.AddCaptionProp(Translate("Optionen"));
-  rows.Add(s, TFP_Element::Fields(), "Hint");
+  AddBarZoneRows(s, rows, {"BarColor1", "BarColor2", "BarColor3", "BarColor4"},
+                 {"Threshold1", "Threshold2", "Threshold3"});
   AddRuntimeEditableRow(s, rows);
   int result = d.ShowModal();
   if (result != mrOk || !rows.Commit()) return result;
@@ -260,7 +239,7 @@ int TLeuchtbalken::EditProperties() {
   if (orientation >= 0 && orientation <= 3) {
     bool wasUpright = Upright();
     TOrientation o = (TOrientation)orientation;
-    bool upright = o == LBoben || o == LBunten;
+    bool upright = UprightBar(o);
     if (upright != wasUpright) {
       int w = Width(), h = Height();
       LEDOrientation = o;

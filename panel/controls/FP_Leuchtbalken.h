@@ -5,10 +5,8 @@
 // moves at once. The view runs the two timers and calls `AttackTick` and `DecayTick`.
 #include <cstdint>
 
+#include "panel/controls/BarElement.h"
 #include "panel/framework/FP_Element.h"
-
-enum TModus : uint8_t { Balken = 0, Punkt = 1 };
-enum TOrientation : uint8_t { LBoben = 0, LBunten = 1, LBrechts = 2, LBlinks = 3 };
 
 class TLeuchtbalken : public TFP_Element {
 public:
@@ -42,7 +40,7 @@ public:
   void AttackTick();
   void DecayTick();
 
-  bool Upright() const { return LEDOrientation == LBoben || LEDOrientation == LBunten; }
+  bool Upright() const { return UprightBar(LEDOrientation); }
   // Length L of the bar in pixels.
   int BarLength() const;
   // The pixel coordinate along the bar of a percentage.
