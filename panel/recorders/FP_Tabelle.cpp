@@ -256,8 +256,20 @@ TTabelle::TTabelle() : TFP_Element(Row) {
   BackgroundFollowsPanel = false;
   SetHintergrundFarbe(0xFFFFFF);
   SetKanal(1);
+  FitNewColumns();
   MakeHotkeys(10, {" ---", "= ADD", "= RST", "= CPY", "= XLS", "= DOC", "= TXT"},
               [this](THotkey* k) { DoHotkeyDown(k); }, [this](THotkey* k) { DoHotkeyUp(k); });
+}
+
+// The grid's 64-pixel columns would run a new table's date column past its edge; the time and the
+// date get what their texts take in the grid's font, the value column the rest, with room kept
+// for the scroll bar that appears once the rows fill the table. Fixed numbers, not measured
+// ones: a new table's record is the same on every machine.
+void TTabelle::FitNewColumns() {
+  Grid.SetColWidth(Kanal, kNewTimeColumnWidth);
+  Grid.SetColWidth(Kanal + 1, kNewDateColumnWidth);
+  int rest = Grid.Width() - TMyStringGrid::kScrollBarWidth - kNewTimeColumnWidth - kNewDateColumnWidth - Kanal - 1;
+  for (int k = 0; k < Kanal; ++k) Grid.SetColWidth(k, std::max(1, rest / Kanal));
 }
 
 void TTabelle::SetBounds(int left, int top, int width, int height) {
@@ -519,6 +531,9 @@ void TTabelle::RecordFields(TRecordFields& f) {
   SetBounds(Left(), Top(), Width(), height);
   if (text >= 0) Grid.Font.Color = text;
   if (grid >= 0) Grid.SetColor(grid);
+  // Records before version 40 hold no column widths: they show the grid's own.
+  if (v < 40)
+    for (int c = 0; c < Grid.ColCount(); ++c) Grid.SetColWidth(c, Grid.DefaultColWidth);
   SetKanal(kanal);
   for (int k = 0; k < kanal; ++k) Grid.SetCell(k, 0, headings[(size_t)k]);
   if (v < 40) return;

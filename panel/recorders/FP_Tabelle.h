@@ -153,6 +153,9 @@ public:
   // A column narrower than `text` in the grid font (with the cell's margins) widens to it, so
   // that the time and date a row writes are not cut; a wider column stays as the user sized it.
   void FitColumnTo(int col, const std::string& text);
+  // A new table's columns: time and date at these widths, the values sharing the rest.
+  static constexpr int kNewTimeColumnWidth = 47, kNewDateColumnWidth = 60;
+  void FitNewColumns();
 
   void SetBounds(int left, int top, int width, int height) override;
   void SetHintergrundFarbe(TColor c) override;

@@ -172,19 +172,22 @@ TEST(TableBlock, OldestRowGoesWhenTheTableIsFull) {
 
 TEST(TableBlock, TimeAndDateColumnsWidenToWhatARowWritesInThem) {
   // Seven pixels a character: "09.12.2026" needs 70 plus the cell's margins, more than the
-  // 64 a new column has; "14:05:09" fits.
+  // 60 a new date column has, and "14:05:09" 56 plus the margins, more than the new time
+  // column's 47; the value column keeps its width.
   TScriptedDesktop desk;
   desk.OnMeasureText = [](const TFont&, const std::string& text, TSize& extent) {
     extent = TSize{7 * (int)text.size(), 13};
     return true;
   };
   TableRig r;
-  ASSERT_EQ(r.grid.ColWidth(2), r.grid.DefaultColWidth);
+  ASSERT_EQ(r.grid.ColWidth(2), TTabelle::kNewDateColumnWidth);
+  ASSERT_EQ(r.grid.ColWidth(1), TTabelle::kNewTimeColumnWidth);
+  const int value = r.grid.ColWidth(0);
   r.Start();
   r.Pulse(1.5);
   EXPECT_EQ(r.grid.ColWidth(2), 74);
-  EXPECT_EQ(r.grid.ColWidth(1), r.grid.DefaultColWidth);
-  EXPECT_EQ(r.grid.ColWidth(0), r.grid.DefaultColWidth);
+  EXPECT_EQ(r.grid.ColWidth(1), 60);
+  EXPECT_EQ(r.grid.ColWidth(0), value);
   // A column the user made wider keeps its width; so does one that fits already.
   r.grid.SetColWidth(1, 120);
   r.Pulse(2.5);

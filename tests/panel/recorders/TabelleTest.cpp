@@ -77,6 +77,45 @@ TEST(ValueTable, NewTableAndChannelColumns) {
   EXPECT_EQ(t.Grid.ColCount(), 18);
 }
 
+// Where column c ends (its right edge), columns and their 1-pixel lines counted from the left.
+int ColumnEnd(const TMyStringGrid& g, int c) {
+  int x = 0;
+  for (int k = 0; k < c; ++k) x += g.ColWidth(k) + 1;
+  return x + g.ColWidth(c);
+}
+
+// A new table at its 160 pixels shows all its columns, also once the scroll bar is there; a
+// record from before column widths were stored shows the grid's own columns as it did, one that
+// stores them keeps them.
+TEST(ValueTable, ANewTableShowsItsColumnsWhole) {
+  TTabelle t;
+  ASSERT_EQ(t.Width(), 160);
+  TMyStringGrid& g = t.Grid;
+  EXPECT_EQ(g.ColWidth(1), TTabelle::kNewTimeColumnWidth);
+  EXPECT_EQ(g.ColWidth(2), TTabelle::kNewDateColumnWidth);
+  EXPECT_GE(g.ColWidth(0), 31);
+  EXPECT_LE(ColumnEnd(g, 2), g.Width() - TMyStringGrid::kScrollBarWidth);
+
+  struct Case {
+    uint8_t version;
+    int expected[3];
+  } cases[] = {{30, {64, 64, 64}}, {1, {64, 64, 64}}, {44, {g.ColWidth(0), 47, 60}}};
+  for (const Case& c : cases) {
+    TMemoryStream ms;
+    {
+      TWriter w(ms);
+      TRecordFields f(w, c.version);
+      t.RecordFields(f);
+    }
+    TTabelle back;
+    TMemoryStream in(ms.Bytes());
+    TReader r(in);
+    TRecordFields f(r, c.version);
+    back.RecordFields(f);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(back.Grid.ColWidth(k), c.expected[k]) << (int)c.version << "/" << k;
+  }
+}
+
 TEST(ValueTable, RecordRoundTripAndColoursThatAreNotApplied) {
   TTabelle t;
   t.SetKanal(3);
@@ -375,6 +414,8 @@ TEST(ValueTable, UserSizesAColumnByItsBorderAndTheRecordKeepsIt) {
   TTabelle t;
   t.SetKanal(2);
   TMyStringGrid& g = t.Grid;
+  g.SetColWidth(0, 64);
+  g.SetColWidth(1, 64);
   const int w0 = g.ColWidth(0);  // 64: its border at x = 64, the next one at 64 + 1 + 64
   struct Hit {
     int x, y, column;

@@ -6,12 +6,15 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <cstdlib>
+#include <optional>
 
+#include "panel/framework/ui/FP_ElementView.h"
 #include "panel/recorders/FP_Tabelle.h"
 #include "panel/recorders/ui/RecorderViews.h"
 #include "panel/recorders/ui/TabelleView.h"
 #include "services/Translate.h"
 #include "support/QtApp.h"
+#include "support/ScriptedDesktop.h"
 
 namespace {
 
@@ -59,6 +62,45 @@ TEST(TabelleView, ShowsHeadingRowsAndScrolls) {
   QApplication::sendEvent(grid, &e);
   EXPECT_EQ(t.Grid.TopRow(), 4);
   CurrentLanguage = savedLanguage;
+}
+
+// A new table in the shipped grid font: the times and dates a row writes (German, C and US
+// conventions) fit their columns without widening them, and the date column ends inside the
+// table, the scroll bar shown. With QD_SCREENSHOT_DIR set the test leaves the picture there.
+TEST(TabelleView, ANewTableShowsTimeAndDateWhole) {
+  TestApp();
+  RegisterRecorderViews();
+  TScriptedDesktop desktop;  // the program's own measure: the font on the element canvas
+  desktop.OnMeasureText = MeasureOnElementCanvas;
+  TTabelle t;
+  ASSERT_TRUE(MeasureElementText(t.Grid.Font, "28.12.2026"));
+  const int time = t.Kanal, date = t.Kanal + 1;
+  for (const char* text : {"23:59:58", "08:00:00"}) t.FitColumnTo(time, text);
+  for (const char* text : {"28.12.2026", "12/28/26", "2026-12-28"}) t.FitColumnTo(date, text);
+  EXPECT_EQ(t.Grid.ColWidth(time), TTabelle::kNewTimeColumnWidth);
+  EXPECT_EQ(t.Grid.ColWidth(date), TTabelle::kNewDateColumnWidth);
+  std::optional<TSize> value = MeasureElementText(t.Grid.Font, "10.00");
+  ASSERT_TRUE(value);
+  EXPECT_GE(t.Grid.ColWidth(0), value->cx + 4);
+
+  t.Grid.SetRowCount(15);
+  for (int r = 1; r < 15; ++r) {
+    t.Grid.SetCell(0, r, std::to_string(r) + ".00");
+    t.Grid.SetCell(time, r, "23:59:58");
+    t.Grid.SetCell(date, r, "28.12.2026");
+  }
+  ASSERT_TRUE(t.Grid.ScrollBarShown());
+  std::unique_ptr<TControlView> view(CreateControlView(t, nullptr));
+  view->show();
+  QCoreApplication::processEvents();
+  QImage img = view->grab().toImage();
+  if (const char* dir = std::getenv("QD_SCREENSHOT_DIR")) img.save(QString(dir) + "/valuetable-new.png");
+  // The date column ends where the scroll bar begins, its heading cell in the heading colour.
+  int end = date;  // the lines between the columns
+  for (int c = 0; c <= date; ++c) end += t.Grid.ColWidth(c);
+  EXPECT_LE(end, t.Grid.Width() - TMyStringGrid::kScrollBarWidth);
+  const int fw = t.FrameWidth();
+  EXPECT_EQ(img.pixelColor(fw + end - 2, fw + 5), QColor(0xF0, 0xF0, 0xF0));
 }
 
 // The mouse on the grid's view: the cursor over a column border in the heading, a drag of the
