@@ -3,6 +3,7 @@
 #include "services/FieldBinding.h"
 #include "services/IniFile.h"
 #include "services/Props.h"
+#include "services/RecordFields.h"
 #include "services/Translate.h"
 
 // ---- the table -------------------------------------------------------------------------------
@@ -110,6 +111,32 @@ TSerialInterface::TSerialInterface(const TDeviceClass& row) : TIOInterface(row) 
 
 TSerialInterface::~TSerialInterface() = default;
 
+namespace {
+void SelectComAndPropagate(TSerialInterface& d, int com) {
+  d.SelectCom(com);
+  d.PropagateBaseAddress();
+}
+}  // namespace
+
+const TFieldTable<TSerialInterface>& ComNumberFields(TComField form) {
+  using F = TFieldOf<TSerialInterface>;
+  static const TFieldTable<TSerialInterface> none{};
+  static const TFieldTable<TSerialInterface> byte{
+      {F::RawByte("COM", &TSerialInterface::ComNumber, &SelectComAndPropagate)}};
+  static const TFieldTable<TSerialInterface> integer{
+      {F::Integer("COM", &TSerialInterface::ComNumber, &SelectComAndPropagate)}};
+  switch (form) {
+    case TComField::Byte: return byte;
+    case TComField::Integer: return integer;
+    default: return none;
+  }
+}
+
+void TSerialInterface::RecordFields(TRecordFields& f) {
+  TIOInterface::RecordFields(f);
+  if (Class().ComField != TComField::None) f.Fields(*this, ComNumberFields(Class().ComField));
+}
+
 TCate& TSerialInterface::CommOf() {
   if (!comm_ || comm_ != SharedComTable().Find(ComNumber)) {
     bool created = false;
@@ -152,7 +179,7 @@ void TSerialInterface::PropagateBaseAddress() {
   TCate& c = CommOf();
   for (auto& p : Ports)
     if (auto* s = dynamic_cast<TSerialPort*>(p.get())) s->Comm = &c;
-  for (auto& p : Ports) p->BaseAddress = BaseAddress;
+  TIOInterface::PropagateBaseAddress();
 }
 
 void TSerialInterface::SimStart() {

@@ -55,6 +55,11 @@ const std::vector<std::string>& SerialStopbitNames();
 // The COM choices: "none", then COM 1..30 with the device each opens.
 std::vector<std::string> SerialComNames();
 
+class TSerialInterface;
+// The COM number's record field in the given form (empty for None); reading selects the number
+// and hands the shared port object to the ports.
+const TFieldTable<TSerialInterface>& ComNumberFields(TComField form);
+
 class TSerialInterface : public TIOInterface {
 public:
   explicit TSerialInterface(const TDeviceClass& row);
@@ -74,6 +79,8 @@ public:
   void ReportHangUp(const TCustomComm& c);
 
   void ResetPins() override;
+  // The device record, then the COM number in the form the row names (TDeviceClass::ComField).
+  void RecordFields(TRecordFields& f) override;
   void setKonfigData() override;
   void getKonfigData() override;
   void SimStart() override;

@@ -167,6 +167,7 @@ TBTHardware::~TBTHardware() = default;
 
 void TBTHardware::TakeDevice(std::unique_ptr<TIOInterface> device) {
   Device = std::move(device);
+  Device->Settle();
   DesignatorPrefix = Device->Praefix().substr(0, kPrefixChars);
   BlockLabel = Device->Beschriftung().substr(0, kLabelChars);
   SetInputCount(Device->OutputCount);
@@ -214,6 +215,7 @@ void TBTHardware::RecordFields(TRecordFields& f) {
   }
   f.Group("Device", [&] { Device->RecordFields(f); });
   if (f.Reading()) {
+    Device->Settle();
     SetInputCount(Device->OutputCount);
     SetOutputCount(Device->InputPinCount());
     NameInputs();
@@ -246,6 +248,7 @@ int TBTHardware::EditProperties() {
   int result = d.ShowKonfigDialog();
   if (result == mrOk) {
     d.setKonfigData();
+    d.Settle();
     rows.Commit();
     if (lcd && options) RuntimeEditable = lcd->RuntimeEdit;
     SetInputCount(d.OutputCount);

@@ -24,6 +24,7 @@
 //
 // A family registers its rows once at program start (drivers/port/PortDrivers.h and the like,
 // called by app/ClassRegistration.cpp).
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -33,6 +34,9 @@
 #include "core/ClassRegistry.h"
 
 class TIOInterface;
+
+// How a serial device stores its COM number after the device record (comm/Io_srial.h writes it).
+enum class TComField : uint8_t { None, Byte, Integer };
 
 struct TDeviceClass {
   using Factory = std::unique_ptr<TIOInterface> (*)();
@@ -52,6 +56,8 @@ struct TDeviceClass {
   int LibraryOrder = 0;
   const char* AlsoOnPage = nullptr;
   int AlsoOrder = 0;
+  // A serial device's COM number field: one raw byte (most devices) or a tagged integer.
+  TComField ComField = TComField::None;
 
   TClassInfo Info() const { return TClassInfo{Name, Kind, TypeName, LibraryPage}; }
 };

@@ -244,11 +244,15 @@ void TPin::Read(TStream&, TReader& r, bool full) {
 
 TIOPort::TIOPort() { SetIsInput(false); }
 
-TIOPort::~TIOPort() { TIOPort::ClearPins(); }
+TIOPort::~TIOPort() { Pins.clear(); }
 
 TPin* TIOPort::PinAt(int index) const {
   assert(index >= 0 && (size_t)index < Pins.size());
   return index >= 0 && (size_t)index < Pins.size() ? Pins[(size_t)index].get() : nullptr;
+}
+
+void TIOPort::ChannelsChanged() {
+  if (device_) device_->pinsStale_ = true;
 }
 
 int TIOPort::PinCount() const { return (int)Pins.size(); }
@@ -313,6 +317,7 @@ void TIOPort::RecordFields(TRecordFields& f) {
     } else {
       ClearPins();
       for (int i = 0; i < n; ++i) Pins.push_back(std::make_unique<TPin>());
+      ChannelsChanged();
     }
   }
   std::string group;
@@ -334,7 +339,10 @@ void TIOPort::readFromStream(TStream&, TReader& r) {
   RecordFields(f);
 }
 
-void TIOPort::ClearPins() { Pins.clear(); }
+void TIOPort::ClearPins() {
+  Pins.clear();
+  ChannelsChanged();
+}
 
 void TIOPort::SimStart() {
   CountUsedPins();
@@ -382,6 +390,7 @@ TPin& TIOPort::AddPin(const std::string& name, const std::string& shortName, Ext
   p->RawMax = 255;
   p->SetValue(0);
   Pins.push_back(std::move(p));
+  ChannelsChanged();
   return *Pins.back();
 }
 
@@ -525,19 +534,23 @@ void TIOInterface::MachEsJetzt() {
 }
 
 void TIOInterface::SetPinValue(int index, Extended x) {
+  Settle();
   if (TPin* c = PinAt(index)) Ports[(size_t)c->PortIndex]->SetPinValue(c->PinIndex, x);
 }
 
 void TIOInterface::SetPinString(int index, const std::string& text) {
+  Settle();
   if (TPin* c = PinAt(index)) Ports[(size_t)c->PortIndex]->SetPinString(c->PinIndex, text);
 }
 
 Extended TIOInterface::GetPinValue(int index) {
+  Settle();
   TPin* c = PinAt(index);
   return c ? Ports[(size_t)c->PortIndex]->GetPinValue(c->PinIndex) : 0;
 }
 
 Extended TIOInterface::GetInputValue(int index) {
+  Settle();
   int f = OutputCount + index;
   if (index < 0 || f < 0 || (size_t)f >= Pins.size()) return 0;
   const TPin& c = *Pins[(size_t)f];
@@ -545,6 +558,7 @@ Extended TIOInterface::GetInputValue(int index) {
 }
 
 std::string TIOInterface::GetInputString(int index) {
+  Settle();
   int f = OutputCount + index;
   if (index < 0 || f < 0 || (size_t)f >= Pins.size()) return std::string();
   const TPin& c = *Pins[(size_t)f];
@@ -552,6 +566,7 @@ std::string TIOInterface::GetInputString(int index) {
 }
 
 int64_t TIOInterface::GetInputStamp(int index) {
+  Settle();
   int f = OutputCount + index;
   if (index < 0 || f < 0 || (size_t)f >= Pins.size()) return 0;
   const TPin& c = *Pins[(size_t)f];
@@ -566,6 +581,23 @@ void TIOInterface::setKonfigData() {
   konfigRows_.Commit();
   konfigRows_.Clear();
   konfigSnapshot_.reset();
+  // What the rows set (and the driver's own setKonfigData after this) reaches the ports and the
+  // flat list at the next use.
+  addressStale_ = pinsStale_ = true;
+}
+
+void TIOInterface::Settle() {
+  if (addressStale_) {
+    addressStale_ = false;
+    PropagateBaseAddress();
+  }
+  if (pinsStale_) {
+    // A block input count the driver set itself (its inputs are not its output channels) stays.
+    int count = OutputCount;
+    bool own = count != computedOutputs_;
+    RebuildPinList();
+    if (own) OutputCount = count;
+  }
 }
 
 void TIOInterface::TakeSnapshot() {
@@ -585,16 +617,23 @@ void TIOInterface::getKonfigData() {
 }
 
 void TIOInterface::RecordFields(TRecordFields& f) {
+  if (!f.Reading()) Settle();
   TIOPort::RecordFields(f);
   std::string group;
   for (size_t i = 0; i < Ports.size(); ++i) {
     if (f.Listing()) group = "Port " + std::to_string(i);
     f.Group(group, [&] { Ports[i]->RecordFields(f); });
   }
-  if (f.Reading()) RebuildPinList();
+  if (f.Reading()) {
+    RebuildPinList();
+    // A driver's own fields follow: what they set is taken at the next use.
+    addressStale_ = pinsStale_ = true;
+  }
 }
 
 void TIOInterface::SimStart() {
+  addressStale_ = true;  // the ports run on the address as it is now
+  Settle();
   inert_ = false;
   fault_.clear();
   NT40.DeviceOpen();
@@ -665,6 +704,7 @@ void TIOInterface::SimStop() {
 }
 
 void TIOInterface::UpdateInfo() {
+  Settle();
   Info.clear();
   for (auto& p : Ports) {
     p->UpdateInfo();
@@ -684,10 +724,12 @@ void TIOInterface::Trigger() {
 }
 
 void TIOInterface::SetPinUsed(int index, bool used) {
+  Settle();
   if (TPin* c = PinAt(index)) Ports[(size_t)c->PortIndex]->SetPinUsed(c->PinIndex, used);
 }
 
 void TIOInterface::SetInputUsed(int index, bool used) {
+  Settle();
   int f = OutputCount + index;
   if (index < 0 || f < 0 || (size_t)f >= Pins.size()) return;
   const TPin& c = *Pins[(size_t)f];
@@ -695,28 +737,33 @@ void TIOInterface::SetInputUsed(int index, bool used) {
 }
 
 std::string TIOInterface::GetInputName(int index) {
+  Settle();
   int f = OutputCount + index;
   if (index < 0 || f < 0 || (size_t)f >= Pins.size()) return kNoPin;
   return Pins[(size_t)f]->Name;
 }
 
 std::string TIOInterface::GetPinName(int index) {
+  Settle();
   if (index < 0 || (size_t)index >= Pins.size()) return kNoPin;
   return Pins[(size_t)index]->Name;
 }
 
 std::string TIOInterface::GetInputShortName(int index) {
+  Settle();
   int f = OutputCount + index;
   if (index < 0 || f < 0 || (size_t)f >= Pins.size()) return kNoPin;
   return Pins[(size_t)f]->ShortName;
 }
 
 std::string TIOInterface::GetPinShortName(int index) {
+  Settle();
   if (index < 0 || (size_t)index >= Pins.size()) return kNoPin;
   return Pins[(size_t)index]->ShortName;
 }
 
 void TIOInterface::RebuildPinList() {
+  pinsStale_ = false;
   ClearPins();
   OutputCount = 0;
   for (int pass = 1; pass >= 0; --pass) {
@@ -733,6 +780,7 @@ void TIOInterface::RebuildPinList() {
       }
     }
   }
+  computedOutputs_ = OutputCount;
 }
 
 int TIOInterface::ShowKonfigDialog() {
@@ -762,7 +810,9 @@ void TIOInterface::RestoreKonfig() {
 }
 
 void TIOInterface::PropagateBaseAddress() {
-  for (auto& p : Ports) p->BaseAddress = BaseAddress;
+  addressStale_ = false;
+  for (auto& p : Ports)
+    if (!p->KeepsOwnAddress) p->BaseAddress = Word(BaseAddress + p->AddressOffset);
 }
 
 void TIOInterface::ClearSubPorts() {
@@ -787,6 +837,7 @@ std::string TIOInterface::Beschriftung() {
 }
 
 int TIOInterface::InputPinCount() {
+  Settle();
   RebuildPinList();
   return PinCount() - OutputCount;
 }

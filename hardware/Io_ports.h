@@ -8,11 +8,14 @@
 // builds its ports and nothing else:
 //
 //   TMyDevice::TMyDevice() : TIOInterface(Row) {
-//     auto& out = AddPort<TDOutPort>();          // or a port class of its own
-//     auto& in = AddPort<TMyInPort>();
-//     RebuildPinList();                          // the flattened list the block sees
-//     PropagateBaseAddress();
+//     AddPort<TDOutPort>();                      // or a port class of its own
+//     AddPort<TMyInPort>();
 //   }
+//
+// The base keeps the rest in step: the ports take the device's address (plus their
+// `AddressOffset`; a port with an address of its own sets `KeepsOwnAddress`) and the flat pin
+// list the block sees is rebuilt after construction, after a read, after OK and whenever a
+// port's channel list changes (`Settle`, run before the device is next used).
 //
 // and overrides only what its device does differently:
 //   - `MachEsJetzt` of its ports (or of the device): one step of device I/O; wait only through
@@ -54,6 +57,7 @@ class TPropSheet;
 class TIniFile;
 class TRecordFields;
 struct TDeviceClass;
+class TIOInterface;
 
 using Word = uint16_t;
 
@@ -168,6 +172,10 @@ public:
   int ReadVersion = 0;         // layout version of the last record read
   int64_t IntervalMark = 0;
   int UsedPinCount = 0;
+  // Where the port sits from its device's address (a register block's later registers).
+  Word AddressOffset = 0;
+  // The port's address is its own (a channel or counter number): the device leaves it alone.
+  bool KeepsOwnAddress = false;
 
   // ---- the virtual operations, in the order of the model ----
   virtual int PinCount() const;
@@ -232,6 +240,12 @@ public:
 protected:
   // The channel at a flattened or port index; nil outside (a debug build stops there).
   TPin* PinAt(int index) const;
+  // The channel list changed: the device rebuilds its flat list before it is next used.
+  void ChannelsChanged();
+
+private:
+  friend class TIOInterface;
+  TIOInterface* device_ = nullptr;  // the device that added the port (AddPort)
 };
 
 // ---- the standard ports --------------------------------------------------------------------
@@ -324,9 +338,16 @@ public:
   P& AddPort(A&&... args) {
     auto port = std::make_unique<P>(std::forward<A>(args)...);
     P& ref = *port;
+    ref.device_ = this;
     Ports.push_back(std::move(port));
+    addressStale_ = pinsStale_ = true;
     return ref;
   }
+
+  // Hands the address to the ports and rebuilds the flat pin list where either is out of date
+  // (after construction, a read, OK or a change of a port's channels). Every use of the device
+  // runs it first; a driver never needs to.
+  void Settle();
 
   // ---- what drivers use in their dialog ----
   // The rows of the open configuration dialog.
@@ -396,6 +417,10 @@ protected:
 
 private:
   void TakeSnapshot();
+  friend class TIOPort;
+  bool addressStale_ = true;  // the ports have not taken the device's address since it changed
+  bool pinsStale_ = true;     // the flat pin list does not follow the ports' channels
+  int computedOutputs_ = 8;   // OutputCount as the last rebuild counted it (the default before)
   const TDeviceClass* class_;
   TRowGroup konfigRows_;  // the rows of AddKonfigRow while the dialog is open
   // The binding of the address row, made for its caption.

@@ -119,8 +119,6 @@ TADA162::TADA162() : TIOInterface(Row) {
   AddPort<TADA162AOutPort>();
   AddPort<TADA162AInPort>();
   BaseAddress = kDefaultAddress;
-  RebuildPinList();
-  PropagateBaseAddress();
 }
 
 void TADA162::getKonfigData() {
@@ -134,17 +132,10 @@ void TADA162::getKonfigData() {
 void TADA162::setKonfigData() {
   if (rows_) rows_->Commit();  // the port's SetResolution
   rows_.reset();
-  RebuildPinList();
-  PropagateBaseAddress();
   TIOInterface::setKonfigData();
 }
 
 int TADA162::SetPortAccess() { return GrantRegisters(6); }
-
-void TADA162::SimStart() {
-  TIOInterface::SimStart();
-  PropagateBaseAddress();
-}
 
 // ---- ADA8 ----
 
@@ -217,8 +208,6 @@ TADA8::TADA8() : TIOInterface(Row) {
   AddPort<TADA8AOutPort>();
   AddPort<TADA8AInPort>();
   BaseAddress = kDefaultAddress;
-  RebuildPinList();
-  PropagateBaseAddress();
 }
 
 void TADA8::getKonfigData() {
@@ -227,13 +216,5 @@ void TADA8::getKonfigData() {
   AddAddressRow();
 }
 
-void TADA8::setKonfigData() {
-  TIOInterface::setKonfigData();
-}
-
 int TADA8::SetPortAccess() { return GrantRegisters(6); }
 
-void TADA8::SimStart() {
-  TIOInterface::SimStart();
-  PropagateBaseAddress();
-}

@@ -47,7 +47,6 @@ public:
   void getKonfigData() override;
   void setKonfigData() override;
   int SetPortAccess() override;
-  void SimStart() override;
 
 private:
   std::unique_ptr<TFieldRows<TADA162AInPort>> rows_;
@@ -79,7 +78,5 @@ public:
   static constexpr Word kDefaultAddress = 0x300;
   TADA8();
   void getKonfigData() override;
-  void setKonfigData() override;
   int SetPortAccess() override;
-  void SimStart() override;
 };

@@ -174,9 +174,7 @@ TLCD::TLCD() : TIOInterface(Row) {
     Screens[(size_t)n] = std::make_unique<TLCDScreen>();
     Screens[(size_t)n]->Inserts[0]->Text = "[#" + std::to_string(n) + "]";
   }
-  RebuildPinList();
   OutputCount = 17;
-  PropagateBaseAddress();
 }
 
 TLCD::~TLCD() = default;
@@ -290,5 +288,4 @@ void TLCD::setKonfigData() {
   control_->DisplayType = uint8_t(std::clamp(dlg->TypeIndex, 0, kLcdDisplayTypes - 1));
   EditScreen = std::clamp(dlg->ScreenIndex, 0, kScreens - 1);
   ClearOnStop = dlg->ClearOnStop;
-  PropagateBaseAddress();
 }

@@ -100,15 +100,16 @@ const TDeviceClass T8255Interface::Row{
 };
 
 T8255Interface::T8255Interface() : TIOInterface(Row) {
+  // Port A, port B, then port C's two halves share the third register.
   AddPort<T8255PortA>().MakeOutput();
   AddPort<T8255PortB>().MakeInput();
   AddPort<T8255PortCL>().MakeOutput();
   AddPort<T8255PortCH>().MakeInput();
+  const Word offsets[] = {0, 1, 3, 3};
+  for (size_t i = 0; i < Ports.size(); ++i) Ports[i]->AddressOffset = offsets[i];
   OutputCount = 12;
   BaseAddress = 0;
-  PropagateBaseAddress();
   ControlWord = kDefaultControlWord;
-  RebuildPinList();
 }
 
 uint8_t T8255Interface::ControlWordFor(int a, int b, int cl, int ch) {
@@ -160,13 +161,6 @@ void T8255Interface::setKonfigData() {
   }
   combos_.clear();
   rows_.reset();
-  RebuildPinList();
-}
-
-void T8255Interface::PropagateBaseAddress() {
-  const Word offsets[] = {0, 1, 3, 3};
-  for (size_t i = 0; i < Ports.size(); ++i)
-    Ports[i]->BaseAddress = Word(BaseAddress + (i < 4 ? offsets[i] : 0));
 }
 
 int T8255Interface::SetPortAccess() { return GrantRegisters(3); }

@@ -89,7 +89,6 @@ public:
   void SimStart() override;
   void RecordFields(TRecordFields& f) override;
   // A at BaseAddress, B at + 1, both halves of C at the control register (+ 3).
-  void PropagateBaseAddress() override;
 
   // The mode word for the directions (0 input, 1 output) of A, B, C low, C high.
   static uint8_t ControlWordFor(int a, int b, int cl, int ch);

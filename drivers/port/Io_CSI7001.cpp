@@ -68,9 +68,7 @@ const TDeviceClass TCSI7001::Row{
 TCSI7001::TCSI7001() : TLPTInterface(Row) {
   AddPort<TCSI7001DOutPort>();
   AddPort<TCSI7001DInPort>();
-  RebuildPinList();
   OutputCount = 8;
-  PropagateBaseAddress();
 }
 
 // ---- ELV analyser ----
@@ -129,9 +127,7 @@ const TDeviceClass TELVAnalyser::Row{
 TELVAnalyser::TELVAnalyser() : TLPTInterface(Row) {
   AddPort<TELVAnalyserDOutPort>();
   AddPort<TELVAnalyserDInPort>();
-  RebuildPinList();
   OutputCount = 12;
-  PropagateBaseAddress();
 }
 
 void TELVAnalyser::MachEsJetzt() {

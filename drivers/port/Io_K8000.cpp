@@ -105,7 +105,6 @@ TK8000Base::TK8000Base(const TDeviceClass& row) : TIOInterface(row) {
   AddPort<TK8000_DInPort>();
   AddPort<TK8000_AInPort>();
   AddPort<TK8000_AOutPort>();
-  RebuildPinList();
 }
 
 void TK8000Base::SetCard(int card) {
@@ -116,7 +115,6 @@ void TK8000Base::SetCard(int card) {
 void TK8000Base::SimStart() {
   // A missing library is not called: the device stays idle, without a message.
   started_ = Lib().Load();
-  PropagateBaseAddress();
   if (started_) {
     Call(k8d::Start_K8000);
     SelectPort();
@@ -155,7 +153,7 @@ const TDeviceClass TK8000::Row{
     .LibraryOrder = 3,
 };
 
-TK8000::TK8000() : TK8000Base(Row) { PropagateBaseAddress(); }
+TK8000::TK8000() : TK8000Base(Row) {}
 
 void TK8000::PropagateBaseAddress() {
   TIOInterface::PropagateBaseAddress();
@@ -204,11 +202,6 @@ void TK8000::getKonfigData() {
   AddKonfigRow(Fields(), "Card");
 }
 
-void TK8000::setKonfigData() {
-  TIOInterface::setKonfigData();
-  PropagateBaseAddress();
-}
-
 int TK8000::SetPortAccess() {
   if (!Started()) return 0;  // nothing uses the ports, so nothing is asked for (or refused)
   static const Word kBase[3] = {0x378, 0x278, 0x3BC};
@@ -222,8 +215,7 @@ void TK8000::WriteIni(TIniFile& ini, const std::string& section) {
 }
 
 void TK8000::ReadIni(TIniFile& ini, const std::string& section) {
-  BaseAddress = HexToWord(ini.ReadString(section, "Device", "00"));
-  PropagateBaseAddress();
+  SetAddress(HexToWord(ini.ReadString(section, "Device", "00")));
 }
 
 // ---- TK8000N: any port address ----
@@ -240,7 +232,7 @@ const TDeviceClass TK8000N::Row{
     .LibraryOrder = 4,
 };
 
-TK8000N::TK8000N() : TK8000Base(Row) { PropagateBaseAddress(); }
+TK8000N::TK8000N() : TK8000Base(Row) {}
 
 void TK8000N::PropagateBaseAddress() {
   SetCard(CardNumber);
@@ -267,11 +259,6 @@ void TK8000N::getKonfigData() {
   SetPinEditorPorts();
   AddKonfigRow(Fields(), "Address");
   AddKonfigRow(Fields(), "CardNumber");
-}
-
-void TK8000N::setKonfigData() {
-  TIOInterface::setKonfigData();
-  PropagateBaseAddress();  // the ports take the card chosen
 }
 
 int TK8000N::SetPortAccess() { return Started() ? GrantRegisters(3) : 0; }

@@ -75,7 +75,6 @@ public:
   int Port() const { return BaseAddress & 0x0F; }
   void PropagateBaseAddress() override;
   void getKonfigData() override;
-  void setKonfigData() override;
   int SetPortAccess() override;
   void WriteIni(TIniFile& ini, const std::string& section) override;
   void ReadIni(TIniFile& ini, const std::string& section) override;
@@ -93,7 +92,6 @@ public:
   int Card() const override { return CardNumber; }
   void PropagateBaseAddress() override;
   void getKonfigData() override;
-  void setKonfigData() override;
   int SetPortAccess() override;
 
 protected:

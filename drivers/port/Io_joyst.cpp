@@ -176,19 +176,13 @@ const TFieldTable<TJoystickBase>& TJoystickBase::Fields() {
   return table;
 }
 
-void TJoystickBase::setKonfigData() {
-  TIOInterface::setKonfigData();
-  PropagateBaseAddress();
-}
-
 void TJoystickBase::WriteIni(TIniFile& ini, const std::string& section) {
   ini.WriteString(section, "Name", Name);
   ini.WriteInteger(section, "Joystick#", BaseAddress);
 }
 
 void TJoystickBase::ReadIni(TIniFile& ini, const std::string& section) {
-  BaseAddress = Word(std::clamp(ini.ReadInteger(section, "Joystick#", 0), 0, 0xFFFF));
-  PropagateBaseAddress();
+  SetAddress(Word(std::clamp(ini.ReadInteger(section, "Joystick#", 0), 0, 0xFFFF)));
 }
 
 const TDeviceClass TJoystick::Row{
@@ -205,9 +199,7 @@ const TDeviceClass TJoystick::Row{
 TJoystick::TJoystick() : TJoystickBase(Row) {
   AddPort<TJoystickAInPort>();
   AddPort<TJoystickDInPort>();
-  RebuildPinList();
   OutputCount = 0;
-  PropagateBaseAddress();
 }
 
 const TDeviceClass TGamePad::Row{
@@ -224,7 +216,5 @@ TGamePad::TGamePad() : TJoystickBase(Row) {
   AddPort<TGamePadAchsenPort>();
   AddPort<TGamePadSteuerPort>();
   AddPort<TGamePadButtonPort>();
-  RebuildPinList();
   OutputCount = 0;
-  PropagateBaseAddress();
 }

@@ -70,7 +70,6 @@ public:
   // The controller number of each entry (0 for "Kein").
   std::vector<Word> JoystickNumbers;
   void getKonfigData() override;
-  void setKonfigData() override;
   static const TFieldTable<TJoystickBase>& Fields();
   void WriteIni(TIniFile& ini, const std::string& section) override;
   void ReadIni(TIniFile& ini, const std::string& section) override;

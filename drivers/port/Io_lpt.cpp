@@ -79,8 +79,6 @@ const TDeviceClass TLPTInterface::Row{
 TLPTInterface::TLPTInterface() : TLPTInterface(Row) {
   AddPort<TLPTInterfaceDOutPort>();
   AddPort<TLPTInterfaceDInPort>();
-  RebuildPinList();
-  PropagateBaseAddress();
 }
 
 TLPTInterface::TLPTInterface(const TDeviceClass& row) : TIOInterface(row) {}

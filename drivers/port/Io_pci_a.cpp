@@ -112,8 +112,6 @@ const std::vector<std::string>& TPCIAnalogkarte::TypeNames() {
 TPCIAnalogkarte::TPCIAnalogkarte() : TIOInterface(Row) {
   BuildPorts(CardType);
   if (TADInPort* in = InputPort()) in->SetRange(InputRange);
-  RebuildPinList();
-  PropagateBaseAddress();
 }
 
 void TPCIAnalogkarte::BuildPorts(int type) {
@@ -137,8 +135,7 @@ void TPCIAnalogkarte::BuildPorts(int type) {
       AddPort<pci_a::TDigitalInPort>();
       break;
   }
-  RebuildPinList();
-  PropagateBaseAddress();
+  RebuildPinList();  // callers read the new counts at once
 }
 
 TADInPort* TPCIAnalogkarte::InputPort() {
@@ -231,8 +228,6 @@ void TPCIAnalogkarte::setKonfigData() {
   if (CardType != 2)
     if (TADInPort* in = InputPort()) in->SetRange(InputRange);
   typeCombo_ = rangeCombo_ = nullptr;
-  RebuildPinList();
-  PropagateBaseAddress();
 }
 
 int TPCIAnalogkarte::SetPortAccess() { return GrantRegisters(60); }
@@ -323,8 +318,6 @@ const TDeviceClass TADGVT::Row{
 TADGVT::TADGVT() : TIOInterface(Row) {
   AddPort<TADGVTAInPort>();
   BaseAddress = kDefaultAddress;
-  RebuildPinList();
-  PropagateBaseAddress();
 }
 
 const TFieldTable<TADGVT>& TADGVT::Fields() {
@@ -338,12 +331,6 @@ void TADGVT::getKonfigData() {
   SetPinEditorPorts();
   AddKonfigRow(Fields(), "Address");
   AddKonfigRow(InputPort(), TADGVTAInPort::Fields(), "Range");
-}
-
-void TADGVT::setKonfigData() {
-  TIOInterface::setKonfigData();  // the address, then the port's SetRange
-  PropagateBaseAddress();
-  RebuildPinList();
 }
 
 int TADGVT::SetPortAccess() { return GrantRegisters(1); }
@@ -427,8 +414,6 @@ const TDeviceClass TAD12LC::Row{
 TAD12LC::TAD12LC() : TIOInterface(Row) {
   AddPort<TAD12AInPort>();
   AddPort<TAD12DigitalPort>();
-  RebuildPinList();
-  PropagateBaseAddress();
 }
 
 void TAD12LC::getKonfigData() {
@@ -467,8 +452,7 @@ const TFieldTable<TAD12LC>& TAD12LC::Fields() {
 
 void TAD12LC::setKonfigData() {
   TIOInterface::setKonfigData();
-  RebuildPinList();
-  PropagateBaseAddress();
+  PropagateBaseAddress();  // the reset reaches the card at its new address
   ResetPins();
 }
 

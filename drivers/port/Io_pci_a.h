@@ -115,7 +115,6 @@ public:
   static const TFieldTable<TADGVT>& Fields();
 
   void getKonfigData() override;
-  void setKonfigData() override;
   int SetPortAccess() override;
   void ResetPins() override;
   void SimStart() override;

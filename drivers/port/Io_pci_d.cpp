@@ -80,8 +80,6 @@ const std::vector<std::string>& TPCIDigitalkarte::TypeNames() {
 
 TPCIDigitalkarte::TPCIDigitalkarte() : TIOInterface(Row) {
   BuildPorts(CardType);
-  RebuildPinList();
-  PropagateBaseAddress();
 }
 
 void TPCIDigitalkarte::BuildPorts(int type) {
@@ -103,7 +101,6 @@ void TPCIDigitalkarte::BuildPorts(int type) {
       break;
   }
   OutputCount = type == 0 ? 8 : 16;
-  PropagateBaseAddress();
 }
 
 void TPCIDigitalkarte::SetCardType(int type) {
@@ -144,8 +141,6 @@ void TPCIDigitalkarte::setKonfigData() {
   if (rows_) rows_->Commit();
   rows_.reset();
   BuildPorts(CardType);
-  RebuildPinList();
-  PropagateBaseAddress();
   TIOInterface::setKonfigData();
 }
 
@@ -183,18 +178,12 @@ const TDeviceClass TOpto3::Row{
 TOpto3::TOpto3() : TIOInterface(Row) {
   AddPort<TOpto3DOutPort>();
   AddPort<TOpto3DInPort>();
-  RebuildPinList();
-  PropagateBaseAddress();
 }
 
 void TOpto3::getKonfigData() {
   TIOInterface::getKonfigData();
   SetPinEditorPorts();
   AddAddressRow();
-}
-
-void TOpto3::setKonfigData() {
-  TIOInterface::setKonfigData();
 }
 
 int TOpto3::SetPortAccess() { return GrantRegisters(6); }
@@ -238,8 +227,6 @@ TCounter1::TCounter1() : TIOInterface(Row) {
   AddPort<TCounter1CounterPort>();
   AddPort<TCounter1DigitalPort>();
   BaseAddress = kDefaultAddress;
-  RebuildPinList();
-  PropagateBaseAddress();
 }
 
 const TFieldTable<TCounter1>& TCounter1::Fields() {
@@ -263,7 +250,6 @@ void TCounter1::getKonfigData() {
 void TCounter1::setKonfigData() {
   if (rows_) rows_->Commit();
   rows_.reset();
-  PropagateBaseAddress();
   TIOInterface::setKonfigData();
 }
 

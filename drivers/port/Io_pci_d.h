@@ -84,7 +84,6 @@ public:
   static const TDeviceClass Row;
   TOpto3();
   void getKonfigData() override;
-  void setKonfigData() override;
   int SetPortAccess() override;
 };
 

@@ -45,19 +45,12 @@ const TDeviceClass TPIO32::Row{
 TPIO32::TPIO32() : TIOInterface(Row) {
   AddPort<TPIO32DOutPort>();
   AddPort<TPIO32DInPort>();
-  RebuildPinList();
-  PropagateBaseAddress();
 }
 
 void TPIO32::getKonfigData() {
   TIOInterface::getKonfigData();
   SetPinEditorPorts();
   AddAddressRow();
-}
-
-void TPIO32::setKonfigData() {
-  PropagateBaseAddress();
-  TIOInterface::setKonfigData();
 }
 
 int TPIO32::SetPortAccess() { return GrantRegisters(4); }

@@ -18,7 +18,6 @@ public:
   static const TDeviceClass Row;
   TPIO32();
   void getKonfigData() override;
-  void setKonfigData() override;
   int SetPortAccess() override;
   void UpdateInfo() override;
 };

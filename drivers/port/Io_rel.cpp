@@ -56,8 +56,6 @@ const TDeviceClass TRelaiskarte::Row{
 TRelaiskarte::TRelaiskarte() : TIOInterface(Row) {
   out_ = &AddPort<TRelaiskarteOutPort>();
   out_->Owner = this;
-  RebuildPinList();
-  PropagateBaseAddress();
 }
 
 const TFieldTable<TRelaiskarte>& TRelaiskarte::Fields() {
@@ -78,11 +76,6 @@ void TRelaiskarte::getKonfigData() {
   AddKonfigRow(Fields(), "Address");
 }
 
-void TRelaiskarte::setKonfigData() {
-  TIOInterface::setKonfigData();
-  PropagateBaseAddress();
-}
-
 void TRelaiskarte::UpdateInfo() {
   Info.clear();
   if (BaseAddress >= 1 && BaseAddress <= printer::kMaxLpt)
@@ -98,8 +91,7 @@ void TRelaiskarte::WriteIni(TIniFile& ini, const std::string& section) {
 }
 
 void TRelaiskarte::ReadIni(TIniFile& ini, const std::string& section) {
-  BaseAddress = Word(std::clamp(ini.ReadInteger(section, "LPT", 0), 0, 0xFFFF));
-  PropagateBaseAddress();
+  SetAddress(Word(std::clamp(ini.ReadInteger(section, "LPT", 0), 0, 0xFFFF)));
 }
 
 void TRelaiskarte::ResetPins() {
@@ -172,8 +164,6 @@ const TDeviceClass TWatchdogRel::Row{
 TWatchdogRel::TWatchdogRel() : TIOInterface(Row) {
   AddPort<TWatchdogRelOutPort>();
   AddPort<TWatchdogRelInPort>();
-  RebuildPinList();
-  PropagateBaseAddress();
 }
 
 void TWatchdogRel::getKonfigData() {
@@ -181,10 +171,6 @@ void TWatchdogRel::getKonfigData() {
   SetPinEditorPorts();
   KonfigSheet().AddCaptionProp("LPT1=0378 LPT2=0278 LPT3=03BC");
   AddAddressRow("Adresse", " [LPT]");
-}
-
-void TWatchdogRel::setKonfigData() {
-  TIOInterface::setKonfigData();
 }
 
 int TWatchdogRel::SetPortAccess() { return GrantRegisters(3); }

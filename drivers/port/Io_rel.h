@@ -25,7 +25,6 @@ public:
   TRelaiskarte();
   static const TFieldTable<TRelaiskarte>& Fields();
   void getKonfigData() override;
-  void setKonfigData() override;
   void UpdateInfo() override;
   void WriteIni(TIniFile& ini, const std::string& section) override;
   void ReadIni(TIniFile& ini, const std::string& section) override;
@@ -55,6 +54,5 @@ public:
   static const TDeviceClass Row;
   TWatchdogRel();
   void getKonfigData() override;
-  void setKonfigData() override;
   int SetPortAccess() override;
 };

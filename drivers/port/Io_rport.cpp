@@ -27,9 +27,7 @@ void TRawDataPort::MachEsJetzt() {
 // ---- the devices ----
 
 TRawPortBase::TRawPortBase(const TDeviceClass& row, bool write, int bits)
-    : TIOInterface(row), write_(write), bits_(bits) {
-  HelpContext = 42000;
-}
+    : TIOInterface(row), write_(write), bits_(bits) {}
 
 void TRawPortBase::SetPinValue(int index, Extended x) {
   if (index == ClockIndex()) {
@@ -126,9 +124,7 @@ namespace {
 template <class D>
 void Build(D& d, bool write, int bits, const char* frenchBit) {
   d.template AddPort<TRawDataPort>(write, bits, frenchBit);
-  d.RebuildPinList();
   d.OutputCount = d.BlockInputs();
-  d.PropagateBaseAddress();
 }
 }  // namespace
 

@@ -73,8 +73,6 @@ const TDeviceClass TDAC416::Row{
 TDAC416::TDAC416() : TIOInterface(Row) {
   AddPort<dac416::TDAOutPort>();
   AddPort<dac416::TDigitalOutPort>();
-  RebuildPinList();
-  PropagateBaseAddress();
 }
 
 void TDAC416::getKonfigData() {
@@ -103,8 +101,6 @@ void TDAC416::setKonfigData() {
   rows_.reset();
   a.SetRange(std::clamp<int>(a.Range, 0, 2));
   rangeCombo_ = modeCombo_ = nullptr;
-  RebuildPinList();
-  PropagateBaseAddress();
   TIOInterface::setKonfigData();
 }
 
@@ -143,8 +139,6 @@ TDAC4::TDAC4() : TIOInterface(Row) {
   AddPort<TDAC4AOutPort>();
   OutputCount = 4;
   BaseAddress = kAddress;
-  RebuildPinList();
-  PropagateBaseAddress();
 }
 
 std::string TDAC4::InfoText() {
@@ -162,7 +156,6 @@ int TDAC4::ShowKonfigDialog() {
 void TDAC4::setKonfigData() {
   TIOInterface::setKonfigData();
   BaseAddress = kAddress;
-  PropagateBaseAddress();
 }
 
 int TDAC4::SetPortAccess() { return GrantRegisters(8); }

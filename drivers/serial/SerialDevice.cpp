@@ -7,25 +7,9 @@
 #include "services/FieldBinding.h"
 #include "services/RecordFields.h"
 
-namespace {
-void SelectComAndPropagate(TSerialInterface& d, int com) {
-  d.SelectCom(com);
-  d.PropagateBaseAddress();
-}
-}  // namespace
-
-const TFieldTable<TSerialInterface>& ComByteFields() {
-  using F = TFieldOf<TSerialInterface>;
-  static const TFieldTable<TSerialInterface> table{
-      {F::RawByte("COM", &TSerialInterface::ComNumber, &SelectComAndPropagate)}};
-  return table;
-}
-
+const TFieldTable<TSerialInterface>& ComByteFields() { return ComNumberFields(TComField::Byte); }
 const TFieldTable<TSerialInterface>& ComIntegerFields() {
-  using F = TFieldOf<TSerialInterface>;
-  static const TFieldTable<TSerialInterface> table{
-      {F::Integer("COM", &TSerialInterface::ComNumber, &SelectComAndPropagate)}};
-  return table;
+  return ComNumberFields(TComField::Integer);
 }
 
 void ApplyLine(TCate& c, const TLineSettings& line) {
