@@ -243,13 +243,9 @@ TComInterface::TComInterface(const TDeviceClass& row, int mode) : TSerialInterfa
   Name = ByLanguage("serielle Schnittstelle", "Serial interface", "Interface s\xE9rie");
   SetComMode(cmReceiveByte);
   SelectCom(0);
-  RebuildPinList();
-  PropagateBaseAddress();
   PrefixText.clear();
   SuffixText.clear();
-  HelpContext = 41000;
   SetComMode(mode);
-  PropagateBaseAddress();
 }
 
 void TComInterface::ParseFrameTexts() {
@@ -429,7 +425,6 @@ void TComInterface::setKonfigData() {
   if (IsReceiveMode(Mode)) OutputCount = 1;
   if (Mode == cmReceiveValue || Mode == cmReceiveString) static_cast<TComSyncInPort&>(ModePort()).ParseSync();
   ParseFrameTexts();
-  PropagateBaseAddress();
 }
 
 void TComInterface::RecordFields(TRecordFields& f) {
@@ -457,7 +452,6 @@ void TComInterface::RecordFields(TRecordFields& f) {
     shared.SetStopbits((TStopBits)stop);
     ParseFrameTexts();
     if (IsReceiveMode(Mode)) OutputCount = 1;
-    PropagateBaseAddress();
   }
 }
 

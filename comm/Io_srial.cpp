@@ -248,7 +248,6 @@ void TSerialInterface::setKonfigData() {
   TIOInterface::setKonfigData();
   if (rows_) rows_->Commit();
   rows_.reset();
-  RebuildPinList();
 }
 
 void TSerialInterface::UpdateInfo() {

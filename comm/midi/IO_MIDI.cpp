@@ -181,7 +181,6 @@ const TDeviceClass TMIDIThruInterface::Row{
 
 TMIDIInterface::TMIDIInterface(const TDeviceClass& row) : TIOInterface(row) {
   Name = row.DeviceName.Get();
-  HelpContext = 35991;
 }
 
 TMIDIInterface::TMIDIInterface() : TMIDIInterface(Row) {
@@ -405,7 +404,6 @@ void TMIDIInterface::UpdateFilterRows() {
 
 void TMIDIInterface::setKonfigData() {
   TIOInterface::setKonfigData();
-  RebuildPinList();
   typeRow_ = nullptr;
   filterSection_ = nullptr;
   channelRow_ = dataRow_ = nullptr;
@@ -438,10 +436,6 @@ void TMIDIInterface::RecordFields(TRecordFields& f) {
     if (Port && read.size() == Port->Pins.size()) Port->Pins = std::move(read);
   }
   f.Fields(*this, Fields());
-  if (f.Reading()) {
-    PropagateBaseAddress();
-    RebuildPinList();
-  }
 }
 
 void TMIDIInterface::WriteIni(TIniFile& ini, const std::string& section) {

@@ -113,23 +113,18 @@ const TDeviceClass TOPC_DA2_WriteClient::Row{
 
 TOPC_DA2_Client::TOPC_DA2_Client(const TDeviceClass& row) : TIOInterface(row) {
   Name = row.DeviceName.Get();
-  HelpContext = 36006;
 }
 
 TOPC_DA2_ReadClient::TOPC_DA2_ReadClient() : TOPC_DA2_Client(Row) {
   Port = &AddPort<TOPC_DA2_Client_Port>();
   Port->Name = "Read items";
   Port->SetItemCount(0, true);
-  RebuildPinList();
-  PropagateBaseAddress();
 }
 
 TOPC_DA2_WriteClient::TOPC_DA2_WriteClient() : TOPC_DA2_Client(Row) {
   Port = &AddPort<TOPC_DA2_Client_Port>();
   Port->Name = "Write items";
   Port->SetItemCount(0, false);
-  RebuildPinList();
-  PropagateBaseAddress();
 }
 
 // ---- run ----
@@ -307,7 +302,6 @@ void TOPC_DA2_Client::setKonfigData() {
     if (!IsReader() && Items[i].CanonicalType == opc::kVtString) pin.ShortName = "$" + pin.ShortName;
   }
   ReleaseServer();
-  RebuildPinList();
   Dialog.reset();
 }
 

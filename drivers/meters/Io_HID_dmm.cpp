@@ -52,9 +52,6 @@ THID_DMM::THID_DMM() : THIDInterface(Row) {
   Name = "Multimeter M-3890D USB";
   port.RebuildChannels();
   OutputCount = 0;
-  RebuildPinList();
-  PropagateBaseAddress();
-  HelpContext = 36000;
 }
 
 THID_DMM::~THID_DMM() {

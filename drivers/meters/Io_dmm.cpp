@@ -57,9 +57,6 @@ TDMMInterface::TDMMInterface(const TDeviceClass& row) : TSerialInterface(row) {
   Name = "M 3610 D";
   port.RebuildChannels();
   OutputCount = 0;
-  RebuildPinList();
-  PropagateBaseAddress();
-  HelpContext = row.HelpContext;
 }
 
 void TDMMInterface::BecomeVariant(std::string name, std::string portName, int type) {
@@ -149,7 +146,6 @@ void TDMMInterface::setKonfigData() {
   TSerialInterface::setKonfigData();
   if (!meterRows_ || !meterRows_->Commit()) SetMeterType(MeterType);
   meterRows_.reset();
-  RebuildPinList();
   if (Running) PropagateBaseAddress();
 }
 
@@ -166,7 +162,6 @@ void TDMMInterface::RecordFields(TRecordFields& f) {
   if (f.Reading()) {
     // The name decides; the stored type is not used.
     SetMeterType(DeviceTypeOfName(Name));
-    RebuildPinList();
     SelectCom(com);
   }
 }

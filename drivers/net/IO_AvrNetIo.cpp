@@ -116,9 +116,6 @@ TNetAVRTCP::TNetAVRTCP() : TPureTCP(Row) {
   AddPort<TNetAVRDOUTPort>();
   AddPort<TNetAVRDINPort>();
   for (auto& p : Ports) static_cast<TNetAVRPort&>(*p).Device = this;
-  HelpContext = 35500;
-  RebuildPinList();
-  PropagateBaseAddress();
 }
 
 const TFieldTable<TNetAVRTCP>& TNetAVRTCP::Fields() {
@@ -151,12 +148,6 @@ void TNetAVRTCP::getKonfigData() {
   sheet.AddCaptionProp(Translate("Optionen"));
   AddKonfigRow(Fields(), "RequestDelay");
   AddKonfigRow(Fields(), "Vref");
-}
-
-void TNetAVRTCP::setKonfigData() {
-  TIOInterface::setKonfigData();
-  PropagateBaseAddress();
-  RebuildPinList();
 }
 
 void TNetAVRTCP::RecordFields(TRecordFields& f) {

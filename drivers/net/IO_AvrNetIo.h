@@ -54,7 +54,6 @@ public:
   TNetAVRDINPort& InPort() { return static_cast<TNetAVRDINPort&>(*Ports[2]); }
 
   void getKonfigData() override;
-  void setKonfigData() override;
   void RecordFields(TRecordFields& f) override;
   static const TFieldTable<TNetAVRTCP>& Fields();
   void SimStart() override;

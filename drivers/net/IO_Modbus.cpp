@@ -203,13 +203,10 @@ TModbusRTU::TModbusRTU(const TDeviceClass& row, int function) : TSerialInterface
   status.AddPin("Busy", "BSY", 0, 5.0L, false);
   status.SetIsInput(true);
   AddPort<TModbusDataPort>();
-  HelpContext = 36010;
   Function = function;
   DataPort().Rebuild(Function, 1);
   ChannelCount = (int)DataPort().Pins.size();
   Name = "Modbus/RTU-" + FunctionLabel(Function);
-  RebuildPinList();
-  PropagateBaseAddress();
 }
 
 void TModbusRTU::InitComm() {
@@ -305,7 +302,6 @@ void TModbusRTU::setKonfigData() {
   TSerialInterface::setKonfigData();
   DataPort().Rebuild(Function, ChannelCount);
   ChannelCount = (int)DataPort().Pins.size();
-  RebuildPinList();
 }
 
 void TModbusRTU::RecordFields(TRecordFields& f) {
@@ -431,13 +427,10 @@ TModbusTCP::TModbusTCP(const TDeviceClass& row, int function) : TPureTCP(row) {
   status.Pins[0]->ShortName = "ERR";
   status.Pins[0]->RangeMax = 65535;
   AddPort<TModbusDataPort>();
-  HelpContext = 36010;
   Function = function;
   DataPort().Rebuild(Function, 1);
   ChannelCount = (int)DataPort().Pins.size();
   Name = "Modbus/TCP-" + FunctionLabel(Function);
-  RebuildPinList();
-  PropagateBaseAddress();
 }
 
 const TFieldTable<TModbusTCP>& TModbusTCP::Fields() {
@@ -480,8 +473,6 @@ void TModbusTCP::setKonfigData() {
   Mode = 2;
   DataPort().Rebuild(Function, ChannelCount);
   ChannelCount = (int)DataPort().Pins.size();
-  PropagateBaseAddress();
-  RebuildPinList();
 }
 
 void TModbusTCP::RecordFields(TRecordFields& f) {

@@ -48,7 +48,6 @@ TflTCP::TflTCP() : TIOInterface(Row) {
   rx.SetIsInput(true);
   OutputCount = 1;
   PropagateBaseAddress();
-  HelpContext = 35990;
   RebuildPinList();
 }
 

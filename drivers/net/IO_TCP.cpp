@@ -67,9 +67,6 @@ TTCP::TTCP() : TIOInterface(Row) {
   AddPort<TTCPOutPort>();
   AddPort<TTCPInPort>();
   BaseAddress = 3389;
-  PropagateBaseAddress();
-  HelpContext = 35990;
-  RebuildPinList();
 }
 
 void TTCP::SetSignal(int kind) {
@@ -132,7 +129,6 @@ void TTCP::UpdateDialog() {
 void TTCP::setKonfigData() {
   TIOInterface::setKonfigData();
   hostRow_ = nullptr;
-  PropagateBaseAddress();
 }
 
 void TTCP::RecordFields(TRecordFields& f) {

@@ -47,9 +47,6 @@ TPureTCP::TPureTCP(const TDeviceClass& row) : TIOInterface(row) {
   AddPort<TPureTCPOutPort>();
   AddPort<TPureTCPInPort>();
   BaseAddress = 3389;
-  HelpContext = 35990;
-  PropagateBaseAddress();
-  RebuildPinList();
 }
 
 net::RxSettings TPureTCP::RxSettings() const {
@@ -140,7 +137,6 @@ void TPureTCP::setKonfigData() {
   TIOInterface::setKonfigData();
   hostRow_ = terminatorRow_ = lengthRow_ = nullptr;
   syncRow_ = nullptr;
-  PropagateBaseAddress();
 }
 
 void TPureTCP::RecordFields(TRecordFields& f) {

@@ -115,6 +115,7 @@ void TK8000Base::SetCard(int card) {
 void TK8000Base::SimStart() {
   // A missing library is not called: the device stays idle, without a message.
   started_ = Lib().Load();
+  PropagateBaseAddress();
   if (started_) {
     Call(k8d::Start_K8000);
     SelectPort();

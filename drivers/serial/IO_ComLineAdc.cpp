@@ -70,21 +70,8 @@ void AddComAddressRows(TIOInterface& d) {
   d.AddAddressRow("Adresse", " [COM]");
 }
 
-template <class D>
-void FinishRegisterBoard(D& d) {
-  d.OutputCount = 0;
-  d.BaseAddress = 0x3F8;
-  d.RebuildPinList();
-  d.PropagateBaseAddress();
-}
-
-template <class D>
-void FinishApiBoard(D& d) {
-  d.OutputCount = 0;
-  d.RebuildPinList();
-  d.BaseAddress = 0;
-  d.PropagateBaseAddress();
-}
+// The boards on a UART's registers start at COM1's.
+constexpr Word kCom1Registers = 0x3F8;
 
 template <class D>
 TDeviceClass BoardRow(const char* name, const char* prefix, TText3 bibo, TText3 label,
@@ -95,6 +82,11 @@ TDeviceClass BoardRow(const char* name, const char* prefix, TText3 bibo, TText3 
                       .Label = label,
                       .DeviceName = device,
                       .Create = &ConstructDevice<D>};
+}
+// A board on the library's COM line: its record keeps the COM number as one byte.
+TDeviceClass ApiRow(TDeviceClass row) {
+  row.ComField = TComField::Byte;
+  return row;
 }
 }  // namespace
 
@@ -183,14 +175,12 @@ const TDeviceClass TSerai812::Row =
 
 TSerai812::TSerai812() : TIOInterface(Row) {
   AddPort<TSerai812AInPort>();
-  FinishRegisterBoard(*this);
+  OutputCount = 0;
+  BaseAddress = kCom1Registers;
 }
 void TSerai812::getKonfigData() {
   TIOInterface::getKonfigData();
   AddComAddressRows(*this);
-}
-void TSerai812::setKonfigData() {
-  TIOInterface::setKonfigData();
 }
 int TSerai812::SetPortAccess() { return GrantRegisters(6); }
 
@@ -238,16 +228,12 @@ void TSerai812_APIAInPort::MachEsJetzt() {
   Delay(1.0);
 }
 
-const TDeviceClass TSerai812_API::Row = OnLibraryPage(BoardRow<TSerai812_API>(
-    "TSerai812_API", "S812-", {"SERAI 8-12"}, {"SERAI 8-12"}, {"SERAI 8-12"}), "HW_Andere.bib", 0);
+const TDeviceClass TSerai812_API::Row = OnLibraryPage(ApiRow(BoardRow<TSerai812_API>(
+    "TSerai812_API", "S812-", {"SERAI 8-12"}, {"SERAI 8-12"}, {"SERAI 8-12"})), "HW_Andere.bib", 0);
 
 TSerai812_API::TSerai812_API() : TSerialInterface(Row) {
   AddPort<TSerai812_APIAInPort>();
-  FinishApiBoard(*this);
-}
-void TSerai812_API::RecordFields(TRecordFields& f) {
-  TSerialInterface::RecordFields(f);
-  ComByteField(*this, f);
+  OutputCount = 0;
 }
 
 // ---- SERAI 6-10 ------------------------------------------------------------------------------
@@ -306,14 +292,12 @@ const TDeviceClass TSerai610::Row =
 
 TSerai610::TSerai610() : TIOInterface(Row) {
   AddPort<TSerai610AInPort>();
-  FinishRegisterBoard(*this);
+  OutputCount = 0;
+  BaseAddress = kCom1Registers;
 }
 void TSerai610::getKonfigData() {
   TIOInterface::getKonfigData();
   AddComAddressRows(*this);
-}
-void TSerai610::setKonfigData() {
-  TIOInterface::setKonfigData();
 }
 int TSerai610::SetPortAccess() { return GrantRegisters(6); }
 
@@ -355,16 +339,12 @@ void TSerai610_APIAInPort::MachEsJetzt() {
   Index = Index >= 5 ? 0 : uint8_t(Index + 1);
 }
 
-const TDeviceClass TSerai610_API::Row = OnLibraryPage(BoardRow<TSerai610_API>(
-    "TSerai610_API", "S610-", {"SERAI 6-10"}, {"SERAI 6-10"}, {"SERAI 6-10"}), "HW_Andere.bib", 0);
+const TDeviceClass TSerai610_API::Row = OnLibraryPage(ApiRow(BoardRow<TSerai610_API>(
+    "TSerai610_API", "S610-", {"SERAI 6-10"}, {"SERAI 6-10"}, {"SERAI 6-10"})), "HW_Andere.bib", 0);
 
 TSerai610_API::TSerai610_API() : TSerialInterface(Row) {
   AddPort<TSerai610_APIAInPort>();
-  FinishApiBoard(*this);
-}
-void TSerai610_API::RecordFields(TRecordFields& f) {
-  TSerialInterface::RecordFields(f);
-  ComByteField(*this, f);
+  OutputCount = 0;
 }
 
 // ---- SERAI 1-8 -------------------------------------------------------------------------------
@@ -406,14 +386,12 @@ const TDeviceClass TSerai18::Row =
 
 TSerai18::TSerai18() : TIOInterface(Row) {
   AddPort<TSerai18AInPort>();
-  FinishRegisterBoard(*this);
+  OutputCount = 0;
+  BaseAddress = kCom1Registers;
 }
 void TSerai18::getKonfigData() {
   TIOInterface::getKonfigData();
   AddComAddressRows(*this);
-}
-void TSerai18::setKonfigData() {
-  TIOInterface::setKonfigData();
 }
 int TSerai18::SetPortAccess() { return GrantRegisters(6); }
 
@@ -447,15 +425,11 @@ void TSerai18_APIAInPort::MachEsJetzt() {
 }
 
 const TDeviceClass TSerai18_API::Row =
-    OnLibraryPage(BoardRow<TSerai18_API>("TSerai18_API", "SE-", {"SERAI 1-8"}, {}, {"SERAI 1-8"}), "HW_Andere.bib", 0);
+    OnLibraryPage(ApiRow(BoardRow<TSerai18_API>("TSerai18_API", "SE-", {"SERAI 1-8"}, {}, {"SERAI 1-8"})), "HW_Andere.bib", 0);
 
 TSerai18_API::TSerai18_API() : TSerialInterface(Row) {
   AddPort<TSerai18_APIAInPort>();
-  FinishApiBoard(*this);
-}
-void TSerai18_API::RecordFields(TRecordFields& f) {
-  TSerialInterface::RecordFields(f);
-  ComByteField(*this, f);
+  OutputCount = 0;
 }
 
 // ---- ADS12 -----------------------------------------------------------------------------------
@@ -523,14 +497,12 @@ const TDeviceClass TADS12::Row =
 
 TADS12::TADS12() : TIOInterface(Row) {
   AddPort<TADS12AInPort>();
-  FinishRegisterBoard(*this);
+  OutputCount = 0;
+  BaseAddress = kCom1Registers;
 }
 void TADS12::getKonfigData() {
   TIOInterface::getKonfigData();
   AddComAddressRows(*this);
-}
-void TADS12::setKonfigData() {
-  TIOInterface::setKonfigData();
 }
 int TADS12::SetPortAccess() { return GrantRegisters(8); }
 
@@ -583,16 +555,12 @@ void TADS12_APIAInPort::MachEsJetzt() {
 }
 
 const TDeviceClass TADS12_API::Row =
-    OnLibraryPage(BoardRow<TADS12_API>("TADS12_API", "ADS", {"ELV - ADS12"}, {"ELV - ADS12"},
-                         {"ADS 12 AD-Wandler", "ADS 12 AD-Converter", "Convertisseur A/N ADS12"}), "elv.bib", 0);
+    OnLibraryPage(ApiRow(BoardRow<TADS12_API>("TADS12_API", "ADS", {"ELV - ADS12"}, {"ELV - ADS12"},
+                         {"ADS 12 AD-Wandler", "ADS 12 AD-Converter", "Convertisseur A/N ADS12"})), "elv.bib", 0);
 
 TADS12_API::TADS12_API() : TSerialInterface(Row) {
   AddPort<TADS12_APIAInPort>();
-  FinishApiBoard(*this);
-}
-void TADS12_API::RecordFields(TRecordFields& f) {
-  TSerialInterface::RecordFields(f);
-  ComByteField(*this, f);
+  OutputCount = 0;
 }
 
 // ---- Conrad 8-channel interface --------------------------------------------------------------
@@ -645,14 +613,12 @@ const TDeviceClass T8KanalInterface::Row = OnLibraryPage(BoardRow<T8KanalInterfa
 
 T8KanalInterface::T8KanalInterface() : TIOInterface(Row) {
   AddPort<T8KanalInterfaceAInPort>();
-  FinishRegisterBoard(*this);
+  OutputCount = 0;
+  BaseAddress = kCom1Registers;
 }
 void T8KanalInterface::getKonfigData() {
   TIOInterface::getKonfigData();
   AddComAddressRows(*this);
-}
-void T8KanalInterface::setKonfigData() {
-  TIOInterface::setKonfigData();
 }
 int T8KanalInterface::SetPortAccess() { return GrantRegisters(6); }
 
@@ -684,15 +650,11 @@ void T8KanalInterface_APIAInPort::MachEsJetzt() {
   Index = Index >= 7 ? 0 : uint8_t(Index + 1);
 }
 
-const TDeviceClass T8KanalInterface_API::Row = OnLibraryPage(BoardRow<T8KanalInterface_API>(
+const TDeviceClass T8KanalInterface_API::Row = OnLibraryPage(ApiRow(BoardRow<T8KanalInterface_API>(
     "T8KanalInterface_API", "C8K", {"CONRAD\r8-Kanal", "CONRAD\r8-Channel", "8 Canaux\rCONRAD"},
-    {"Conrad-8"}, {"Conrad 8-Kanal", "Conrad 8 Channel", "8 canaux Conrad"}), "Conrad.bib", 0);
+    {"Conrad-8"}, {"Conrad 8-Kanal", "Conrad 8 Channel", "8 canaux Conrad"})), "Conrad.bib", 0);
 
 T8KanalInterface_API::T8KanalInterface_API() : TSerialInterface(Row) {
   AddPort<T8KanalInterface_APIAInPort>();
-  FinishApiBoard(*this);
-}
-void T8KanalInterface_API::RecordFields(TRecordFields& f) {
-  TSerialInterface::RecordFields(f);
-  ComByteField(*this, f);
+  OutputCount = 0;
 }

@@ -57,7 +57,6 @@ public:
   static const TDeviceClass Row;
   TSerai812();
   void getKonfigData() override;
-  void setKonfigData() override;
   int SetPortAccess() override;
 };
 
@@ -71,7 +70,6 @@ class TSerai812_API : public TSerialInterface {
 public:
   static const TDeviceClass Row;
   TSerai812_API();
-  void RecordFields(TRecordFields& f) override;
 };
 
 // ---- SERAI 6-10: six 10-bit channels, pipelined, paced by the tick count, DSR = ready ----
@@ -89,7 +87,6 @@ public:
   static const TDeviceClass Row;
   TSerai610();
   void getKonfigData() override;
-  void setKonfigData() override;
   int SetPortAccess() override;
 };
 
@@ -104,7 +101,6 @@ class TSerai610_API : public TSerialInterface {
 public:
   static const TDeviceClass Row;
   TSerai610_API();
-  void RecordFields(TRecordFields& f) override;
 };
 
 // ---- SERAI 1-8: one 8-bit channel ----
@@ -121,7 +117,6 @@ public:
   TSerai18();
   std::string Beschriftung() override { return ""; }
   void getKonfigData() override;
-  void setKonfigData() override;
   int SetPortAccess() override;
 };
 
@@ -136,7 +131,6 @@ public:
   static const TDeviceClass Row;
   TSerai18_API();
   std::string Beschriftung() override { return ""; }
-  void RecordFields(TRecordFields& f) override;
 };
 
 // ---- ADS12: eight 12-bit channels, all in one step, with a frame check ----
@@ -157,7 +151,6 @@ public:
   static const TDeviceClass Row;
   TADS12();
   void getKonfigData() override;
-  void setKonfigData() override;
   int SetPortAccess() override;
 };
 
@@ -170,7 +163,6 @@ class TADS12_API : public TSerialInterface {
 public:
   static const TDeviceClass Row;
   TADS12_API();
-  void RecordFields(TRecordFields& f) override;
 };
 
 // ---- Conrad 8-channel interface: eight 12-bit channels, pipelined ----
@@ -190,7 +182,6 @@ public:
   static const TDeviceClass Row;
   T8KanalInterface();
   void getKonfigData() override;
-  void setKonfigData() override;
   int SetPortAccess() override;
 };
 
@@ -204,5 +195,4 @@ class T8KanalInterface_API : public TSerialInterface {
 public:
   static const TDeviceClass Row;
   T8KanalInterface_API();
-  void RecordFields(TRecordFields& f) override;
 };

@@ -61,10 +61,7 @@ TCOM_D::TCOM_D() : TIOInterface(Row) {
   AddPort<TCOM_DOutPort>();
   AddPort<TCOM_DInPort>();
   OutputCount = 3;
-  RebuildPinList();
   BaseAddress = 0;
-  PropagateBaseAddress();
-  HelpContext = 18755;
 }
 
 TCOM_D::~TCOM_D() { SetHandle(nullptr); }
@@ -100,7 +97,7 @@ void TCOM_D::getKonfigData() {
 
 void TCOM_D::setKonfigData() {
   TIOInterface::setKonfigData();
-  PropagateBaseAddress();
+  PropagateBaseAddress();  // the reset reaches the new line
   ResetPins();
 }
 
@@ -168,9 +165,6 @@ void TCOM_D::RecordFields(TRecordFields& f) {
     default:
       if (BaseAddress > kMaxCom) BaseAddress = 0;
   }
-  PropagateBaseAddress();
-  if (OutPort().Pins.size() <= 2) {
-    AddTxdPin(OutPort());
-    RebuildPinList();
-  }
+  PropagateBaseAddress();  // the ports read the old address: they take the COM number at once
+  if (OutPort().Pins.size() <= 2) AddTxdPin(OutPort());
 }

@@ -60,6 +60,7 @@ const TDeviceClass THT_Wetter::Row{
     .Label = {"HYGROSENS Wetter", "HYGROSENS Weather", "HYGROSENS M\xE9t\xE9o"},
     .DeviceName = {"HYGROSENS Wetter", "HYGROSENS Weather", "HYGROSENS M\xE9t\xE9o"},
     .Create = &ConstructDevice<THT_Wetter>,
+    .ComField = TComField::Byte,
 };
 
 THT_WetterAInPort::THT_WetterAInPort() {
@@ -103,16 +104,9 @@ void THT_WetterAInPort::DecodeLine(const std::string& line) {
 THT_Wetter::THT_Wetter() : TSerialInterface(Row) {
   AddPort<THT_WetterAInPort>();
   OutputCount = 0;
-  RebuildPinList();
-  PropagateBaseAddress();
 }
 
 void THT_Wetter::InitComm() { ApplyLine(CommOf(), kHygroLine); }
-
-void THT_Wetter::RecordFields(TRecordFields& f) {
-  TSerialInterface::RecordFields(f);
-  ComByteField(*this, f);
-}
 
 // ---- temperature system -------------------------------------------------------------------
 
@@ -171,17 +165,15 @@ const TDeviceClass THT_Temp16::Row{
     .DeviceName = {"HYGROSENS\rTemperatursystem", "HYGROSENS\rtemperature system", "Temp\xE9rature sys.\rHYGROSENS"},
     .HelpContext = 18830,
     .Create = &ConstructDevice<THT_Temp16>,
+    .ComField = TComField::Byte,
 };
 
 THT_Temp16::THT_Temp16(const TDeviceClass& row) : TSerialInterface(row) {
-  HelpContext = 18830;
 }
 
 THT_Temp16::THT_Temp16() : THT_Temp16(Row) {
   AddPort<THT_Temp16AInPort>();
   OutputCount = 0;
-  RebuildPinList();
-  PropagateBaseAddress();
 }
 
 void THT_Temp16::InitComm() { ApplyLine(CommOf(), kHygroLine); }
@@ -213,16 +205,6 @@ void THT_Temp16::getKonfigData() {
   };
 }
 
-void THT_Temp16::setKonfigData() {
-  TSerialInterface::setKonfigData();
-  RebuildPinList();
-}
-
-void THT_Temp16::RecordFields(TRecordFields& f) {
-  TSerialInterface::RecordFields(f);
-  ComByteField(*this, f);
-}
-
 // ---- humidity/temperature sensor ----------------------------------------------------------
 
 THT_FeuchteAInPort::THT_FeuchteAInPort() {
@@ -251,13 +233,12 @@ const TDeviceClass THT_Feuchte::Row{
     .DeviceName = {"HYGROSENS"},
     .HelpContext = 18830,
     .Create = &ConstructDevice<THT_Feuchte>,
+    .ComField = TComField::Byte,
 };
 
 THT_Feuchte::THT_Feuchte() : THT_Temp16(Row) {
   AddPort<THT_FeuchteAInPort>();
   OutputCount = 0;
-  RebuildPinList();
-  PropagateBaseAddress();
 }
 
 void THT_Feuchte::getKonfigData() {

@@ -38,7 +38,6 @@ public:
   static const TDeviceClass Row;
   THT_Wetter();
   void InitComm() override;
-  void RecordFields(TRecordFields& f) override;
 };
 
 class THT_Temp16AInPort : public THygroSensPort {
@@ -62,8 +61,6 @@ public:
   static const TFieldTable<THT_Temp16>& Fields();
   void InitComm() override;
   void getKonfigData() override;
-  void setKonfigData() override;
-  void RecordFields(TRecordFields& f) override;
 
 protected:
   explicit THT_Temp16(const TDeviceClass& row);

@@ -25,6 +25,7 @@ TDeviceClass KolterRow(const char* name, const char* prefix, const char* caption
       .DeviceName = {device, device, device},
       .HelpContext = 38000,
       .Create = &ConstructDevice<D>,
+      .ComField = TComField::Byte,
   };
 }
 }  // namespace
@@ -71,7 +72,7 @@ Word TKolterUSBPort::ReceiveBits(uint8_t count) {
 
 // ---- the family -----------------------------------------------------------------------------
 
-TKolterUSBInterface::TKolterUSBInterface(const TDeviceClass& row) : TSerialInterface(row) { HelpContext = 38000; }
+TKolterUSBInterface::TKolterUSBInterface(const TDeviceClass& row) : TSerialInterface(row) {}
 
 void TKolterUSBInterface::InitComm() {
   TCate& c = CommOf();
@@ -110,11 +111,6 @@ void TKolterUSBInterface::MachEsJetzt() {
   if (Ports.empty()) return;
   NextPort = NextPort + 1 >= (int)Ports.size() ? 0 : NextPort + 1;
   Ports[(size_t)NextPort]->MachEsJetzt();
-}
-
-void TKolterUSBInterface::RecordFields(TRecordFields& f) {
-  TSerialInterface::RecordFields(f);
-  ComByteField(*this, f);
 }
 
 // ---- ports ----------------------------------------------------------------------------------
@@ -298,41 +294,24 @@ const TDeviceClass TMini_DAC::Row =
 const TDeviceClass TMini_Counter::Row = OnLibraryPage(KolterRow<TMini_Counter>("TMini_Counter", "CNT", "Kolter mini\rUSB-Counter ",
                                                                   "CNT", "Kolter USB-Counter"), "kolter.bib", 0);
 
-namespace {
-template <class M>
-void Finish(M& m, int outputs) {
-  m.RebuildPinList();
-  m.OutputCount = outputs;
-  m.RebuildPinList();
-  m.BaseAddress = 0;
-  m.PropagateBaseAddress();
-}
-}  // namespace
-
 TOpto4In::TOpto4In() : TKolterUSBInterface(Row) {
   AddPort<TOpto4InInPort>();
-  Finish(*this, 0);
 }
 TOpto4Out::TOpto4Out() : TKolterUSBInterface(Row) {
   AddPort<TOpto4OutOutPort>();
-  Finish(*this, 4);
 }
 TMini_Proto::TMini_Proto() : TKolterUSBInterface(Row) {
   AddPort<TMini_ProtoOutPort>();
   AddPort<TMini_ProtoInPort>();
-  Finish(*this, 16);
 }
 TMini_IO::TMini_IO() : TKolterUSBInterface(Row) {
   AddPort<TMini_IOOutPort>();
   AddPort<TMini_IOInPort>();
-  Finish(*this, 2);
 }
 TMini_DAC::TMini_DAC() : TKolterUSBInterface(Row) {
   AddPort<TMini_DACOutPort>();
-  Finish(*this, 1);
 }
 TMini_Counter::TMini_Counter() : TKolterUSBInterface(Row) {
   AddPort<TMini_CounterInPort>();
   AddPort<TMini_CounterOutPort>();
-  Finish(*this, 1);
 }

@@ -29,7 +29,6 @@ public:
   void InitComm() override;
   void SimStart() override;
   void MachEsJetzt() override;
-  void RecordFields(TRecordFields& f) override;
   virtual void ResetModule();
 };
 

@@ -60,17 +60,12 @@ const TDeviceClass TLTC2400::Row{
     .Label = {"", "", ""},
     .DeviceName = {"LTC2400", "LTC2400", "LTC2400"},
     .Create = &ConstructDevice<TLTC2400>,
+    .ComField = TComField::Byte,
 };
 
 TLTC2400::TLTC2400() : TSerialInterface(Row) {
   AddPort<TLTC2400AInPort>();
   OutputCount = 0;
-  RebuildPinList();
   BaseAddress = 0;
-  PropagateBaseAddress();
 }
 
-void TLTC2400::RecordFields(TRecordFields& f) {
-  TSerialInterface::RecordFields(f);
-  ComByteField(*this, f);
-}

@@ -21,6 +21,5 @@ class TLTC2400 : public TSerialInterface {
 public:
   static const TDeviceClass Row;
   TLTC2400();
-  void RecordFields(TRecordFields& f) override;
   TLTC2400AInPort& InPort() { return static_cast<TLTC2400AInPort&>(*Ports[0]); }
 };

@@ -41,6 +41,7 @@ const TDeviceClass TVoltcraft_Digi35CPU::Row{
     .Label = {"DIGI 35"},
     .DeviceName = {"Voltcraft DIGI 35 CPU"},
     .Create = &ConstructDevice<TVoltcraft_Digi35CPU>,
+    .ComField = TComField::Byte,
 };
 
 TVoltcraft_Digi35CPUStatusPort::TVoltcraft_Digi35CPUStatusPort() {
@@ -95,18 +96,11 @@ void TVoltcraft_Digi35CPUStatusPort::SimStop() {
 TVoltcraft_Digi35CPU::TVoltcraft_Digi35CPU() : TSerialInterface(Row) {
   BaseAddress = 0;
   AddPort<TVoltcraft_Digi35CPUStatusPort>();
-  RebuildPinList();
-  PropagateBaseAddress();
 }
 
 void TVoltcraft_Digi35CPU::InitComm() {
   ApplyLine(CommOf(), {.Baud = TBaudRate::b9600, .Stop = TStopBits::_1});
   CommOf().SetFlowControl(TFlowControl::fcNone);
-}
-
-void TVoltcraft_Digi35CPU::RecordFields(TRecordFields& f) {
-  TSerialInterface::RecordFields(f);
-  ComByteField(*this, f);
 }
 
 // ---- MOTECH LPS-300 -----------------------------------------------------------------------
@@ -119,6 +113,7 @@ const TDeviceClass TMotech_LPS305::Row{
     .Label = {"MOTECH LPS-300 Serie", "MOTECH LPS-300 Series", "S\xE9rie MOTECH LPS-300"},
     .DeviceName = {"MOTECH LPS-300 Serie", "MOTECH LPS-300 Series", "S\xE9rie MOTECH LPS-300"},
     .Create = &ConstructDevice<TMotech_LPS305>,
+    .ComField = TComField::Byte,
 };
 
 TMotech_LPS305ControlPort::TMotech_LPS305ControlPort() {
@@ -254,8 +249,6 @@ TMotech_LPS305::TMotech_LPS305() : TSerialInterface(Row) {
   BaseAddress = 0;
   AddPort<TMotech_LPS305ControlPort>();
   AddPort<TMotech_LPS305StatusPort>();
-  RebuildPinList();
-  PropagateBaseAddress();
 }
 
 void TMotech_LPS305::InitComm() { ApplyLine(CommOf(), {.Baud = TBaudRate::b2400}); }
@@ -267,7 +260,3 @@ void TMotech_LPS305::MachEsJetzt() {
   Turn = 1 - Turn;
 }
 
-void TMotech_LPS305::RecordFields(TRecordFields& f) {
-  TSerialInterface::RecordFields(f);
-  ComByteField(*this, f);
-}

@@ -23,7 +23,6 @@ public:
   static const TDeviceClass Row;
   TVoltcraft_Digi35CPU();
   void InitComm() override;
-  void RecordFields(TRecordFields& f) override;
 };
 
 class TMotech_LPS305ControlPort : public TSerialPort {
@@ -55,7 +54,6 @@ public:
   int Turn = 0;  // the port stepped next: 0 control, 1 status
   void InitComm() override;
   void MachEsJetzt() override;
-  void RecordFields(TRecordFields& f) override;
 };
 
 // The DIGI 35's number: value x 10, rounded half to even, at least three digits ("123").

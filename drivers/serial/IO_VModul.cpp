@@ -243,8 +243,6 @@ TVModul::TVModul(const TDeviceClass& row) : TIOInterface(row) {
   AddPort<TVModulInPort>();
   OutputCount = 16;
   BaseAddress = 0;
-  RebuildPinList();
-  PropagateBaseAddress();
 }
 TVModul::TVModul() : TVModul(Row) {}
 TVModul::~TVModul() { SetHandle(nullptr); }
@@ -253,8 +251,6 @@ TVModulUSB::TVModulUSB(const TDeviceClass& row) : TVModul(row) {
   ClearSubPorts();
   AddPort<TVModulUSBOutPort>();
   AddPort<TVModulUSBInPort>();
-  RebuildPinList();
-  PropagateBaseAddress();
 }
 TVModulUSB::TVModulUSB() : TVModulUSB(Row) {}
 
@@ -265,8 +261,6 @@ TxcomUSB::TxcomUSB() : TVModulUSB(Row) {
   in.Name = ByLanguage("TTL-Eing\xE4nge", "TTL inputs",
                        "Entr\xE9"
                        "es TTL");
-  RebuildPinList();
-  PropagateBaseAddress();
 }
 
 void TVModul::SetComIndex(int n) {
@@ -295,7 +289,7 @@ void TVModul::getKonfigData() {
 
 void TVModul::setKonfigData() {
   TIOInterface::setKonfigData();
-  PropagateBaseAddress();
+  PropagateBaseAddress();  // the reset reaches the new line
   ResetPins();
 }
 
@@ -458,8 +452,6 @@ TVModulAD::TVModulAD(const TDeviceClass& row) : TIOInterface(row) {
   AddPort<TVModulADAInPort>();
   OutputCount = 0;
   BaseAddress = 0;
-  RebuildPinList();
-  PropagateBaseAddress();
 }
 TVModulAD::TVModulAD() : TVModulAD(Row) {}
 TVModulAD::~TVModulAD() { SetHandle(nullptr); }
@@ -467,16 +459,12 @@ TVModulAD::~TVModulAD() { SetHandle(nullptr); }
 TVModulADUSB::TVModulADUSB(const TDeviceClass& row) : TVModulAD(row) {
   ClearSubPorts();
   AddPort<TVModulADUSBAInPort>();
-  RebuildPinList();
-  PropagateBaseAddress();
 }
 TVModulADUSB::TVModulADUSB() : TVModulADUSB(Row) {}
 
 TMini_AD::TMini_AD() : TVModulADUSB(Row) {
   ClearSubPorts();
   AddPort<TMini_ADAInPort>();
-  RebuildPinList();
-  PropagateBaseAddress();
 }
 
 void TVModulAD::SetComIndex(int n) {
@@ -512,11 +500,6 @@ void TVModulAD::getKonfigData() {
   SetPinEditorPorts();
   AddKonfigRow(Fields(), "COM");
   AddKonfigRow(Fields(), "RangeIndex");
-}
-
-void TVModulAD::setKonfigData() {
-  TIOInterface::setKonfigData();
-  PropagateBaseAddress();
 }
 
 void TVModulAD::SetHandle(std::shared_ptr<serial::SerialPort> handle) {
@@ -572,6 +555,5 @@ void TVModulAD::RecordFields(TRecordFields& f) {
   TIOInterface::RecordFields(f);
   if (f.Reading()) {
     InPort().SetRange(RangeIndex);
-    RebuildPinList();
   }
 }

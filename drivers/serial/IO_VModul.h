@@ -175,7 +175,6 @@ public:
   void SetRangeIndex(int index);
 
   void getKonfigData() override;
-  void setKonfigData() override;
   void SimStart() override;
   void SimStop() override;
   void UpdateInfo() override;

@@ -55,10 +55,7 @@ TK8056::TK8056() : TSerialInterface(Row) {
   AddPort<TK8056OutPort>();
   SetKartenAdresse(1);
   OutputCount = 8;
-  RebuildPinList();
   BaseAddress = 0;
-  PropagateBaseAddress();
-  HelpContext = 37000;
 }
 
 void TK8056::SetKartenAdresse(int address) {
@@ -93,11 +90,6 @@ void TK8056::getKonfigData() {
   AddKonfigRow(Fields(), "KartenAdresse");
 }
 
-void TK8056::setKonfigData() {
-  TSerialInterface::setKonfigData();
-  PropagateBaseAddress();
-}
-
 void TK8056::RecordFields(TRecordFields& f) {
   int32_t address = address_;
   f.Integer("KartenAdresse", address);
@@ -107,7 +99,6 @@ void TK8056::RecordFields(TRecordFields& f) {
   if (f.Reading()) {
     SetKartenAdresse(address);
     SelectCom(com);
-    PropagateBaseAddress();
   }
 }
 

@@ -26,7 +26,6 @@ public:
 
   void InitComm() override;
   void getKonfigData() override;
-  void setKonfigData() override;
   void RecordFields(TRecordFields& f) override;
   void SimStart() override;
 

@@ -46,8 +46,6 @@ const TDeviceClass TSerRelais::Row{
 TSerRelais::TSerRelais() : TSerialInterface(Row) {
   SetKartenAnz(1);
   BaseAddress = 0;
-  PropagateBaseAddress();
-  HelpContext = 37000;
 }
 
 void TSerRelais::SetKartenAnz(int cards) {
@@ -82,11 +80,6 @@ void TSerRelais::getKonfigData() {
     SetKartenAnz(static_cast<TSpinProp&>(row).Value());
     SetPinEditorPorts();
   };
-}
-
-void TSerRelais::setKonfigData() {
-  TSerialInterface::setKonfigData();
-  PropagateBaseAddress();
 }
 
 void TSerRelais::SimStart() {

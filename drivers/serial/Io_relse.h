@@ -27,7 +27,6 @@ public:
 
   void InitComm() override;
   void getKonfigData() override;
-  void setKonfigData() override;
   void SimStart() override;
   void RecordFields(TRecordFields& f) override;
 

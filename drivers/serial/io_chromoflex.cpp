@@ -70,19 +70,14 @@ const TDeviceClass TChromoFlex::Row{
     .Label = {"ChromoFlex", "ChromoFlex", "ChromoFlex"},
     .DeviceName = {"ChromoFlex", "ChromoFlex", "ChromoFlex"},
     .Create = &ConstructDevice<TChromoFlex>,
+    .ComField = TComField::Integer,
 };
 
 TChromoFlex::TChromoFlex() : TSerialInterface(Row) {
   AddPort<TChromoFlexOutPort>();
   OutputCount = 4;
-  RebuildPinList();
   BaseAddress = 0;
-  PropagateBaseAddress();
 }
 
 void TChromoFlex::InitComm() { ApplyLine(CommOf(), {.Baud = TBaudRate::b9600, .ClosePortFirst = true}); }
 
-void TChromoFlex::RecordFields(TRecordFields& f) {
-  TSerialInterface::RecordFields(f);
-  ComIntegerField(*this, f);
-}

@@ -18,7 +18,6 @@ public:
   static const TDeviceClass Row;
   TChromoFlex();
   void InitComm() override;
-  void RecordFields(TRecordFields& f) override;
   TChromoFlexOutPort& OutPort() { return static_cast<TChromoFlexOutPort&>(*Ports[0]); }
 };
 
