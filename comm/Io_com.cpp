@@ -452,6 +452,7 @@ void TComInterface::RecordFields(TRecordFields& f) {
     shared.SetStopbits((TStopBits)stop);
     ParseFrameTexts();
     if (IsReceiveMode(Mode)) OutputCount = 1;
+    PropagateBaseAddress();  // the stored COM number reaches the ports at once
   }
 }
 

@@ -581,12 +581,21 @@ void TIOInterface::setKonfigData() {
   konfigRows_.Commit();
   konfigRows_.Clear();
   konfigSnapshot_.reset();
-  // What the rows set (and the driver's own setKonfigData after this) reaches the ports and the
-  // flat list at the next use.
-  addressStale_ = pinsStale_ = true;
+  // What the rows set (and the driver's own setKonfigData after this) reaches the flat list at
+  // the next use, and the ports when the address changed.
+  pinsStale_ = true;
+  addressCheck_ = true;
 }
 
 void TIOInterface::Settle() {
+  if (addressCheck_) {
+    // After OK: the ports take a changed address unless the driver handed it on already.
+    addressCheck_ = false;
+    if (BaseAddress != konfigAddress_)
+      for (auto& p : Ports)
+        if (!p->KeepsOwnAddress && p->BaseAddress != Word(BaseAddress + p->AddressOffset))
+          addressStale_ = true;
+  }
   if (addressStale_) {
     addressStale_ = false;
     PropagateBaseAddress();
@@ -612,12 +621,14 @@ void TIOInterface::TakeSnapshot() {
 
 void TIOInterface::getKonfigData() {
   TakeSnapshot();
+  konfigAddress_ = BaseAddress;
   if (BoardNameList().empty())
     for (int i = 0; i < 128; ++i) BoardNameList().push_back("Board #" + std::to_string(i));
 }
 
 void TIOInterface::RecordFields(TRecordFields& f) {
-  if (!f.Reading()) Settle();
+  // What construction left pending comes first: a record read overwrites it.
+  Settle();
   TIOPort::RecordFields(f);
   std::string group;
   for (size_t i = 0; i < Ports.size(); ++i) {
@@ -626,13 +637,13 @@ void TIOInterface::RecordFields(TRecordFields& f) {
   }
   if (f.Reading()) {
     RebuildPinList();
-    // A driver's own fields follow: what they set is taken at the next use.
-    addressStale_ = pinsStale_ = true;
+    // A driver's own fields follow: the pins they set are listed at the next use. The ports keep
+    // the addresses their records hold.
+    pinsStale_ = true;
   }
 }
 
 void TIOInterface::SimStart() {
-  addressStale_ = true;  // the ports run on the address as it is now
   Settle();
   inert_ = false;
   fault_.clear();

@@ -12,10 +12,12 @@
 //     AddPort<TMyInPort>();
 //   }
 //
-// The base keeps the rest in step: the ports take the device's address (plus their
-// `AddressOffset`; a port with an address of its own sets `KeepsOwnAddress`) and the flat pin
-// list the block sees is rebuilt after construction, after a read, after OK and whenever a
-// port's channel list changes (`Settle`, run before the device is next used).
+// The base keeps the rest in step (`Settle`, run before the device is next used): the ports
+// take the device's address (plus their `AddressOffset`; a port with an address of its own sets
+// `KeepsOwnAddress`) after construction and when OK changed it (a record read keeps the
+// addresses it holds), and the flat pin list the block sees is rebuilt after construction,
+// after a read, after OK and whenever a port's channel list changes. A block input count the
+// driver sets itself (`OutputCount`) stays.
 //
 // and overrides only what its device does differently:
 //   - `MachEsJetzt` of its ports (or of the device): one step of device I/O; wait only through
@@ -345,8 +347,7 @@ public:
   }
 
   // Hands the address to the ports and rebuilds the flat pin list where either is out of date
-  // (after construction, a read, OK or a change of a port's channels). Every use of the device
-  // runs it first; a driver never needs to.
+  // (see above). Every use of the device runs it first; a driver never needs to.
   void Settle();
 
   // ---- what drivers use in their dialog ----
@@ -420,6 +421,8 @@ private:
   friend class TIOPort;
   bool addressStale_ = true;  // the ports have not taken the device's address since it changed
   bool pinsStale_ = true;     // the flat pin list does not follow the ports' channels
+  bool addressCheck_ = false;  // after OK: the ports take the address if the dialog changed it
+  Word konfigAddress_ = 0;     // the address when the dialog opened
   int computedOutputs_ = 8;   // OutputCount as the last rebuild counted it (the default before)
   const TDeviceClass* class_;
   TRowGroup konfigRows_;  // the rows of AddKonfigRow while the dialog is open

@@ -436,6 +436,10 @@ void TMIDIInterface::RecordFields(TRecordFields& f) {
     if (Port && read.size() == Port->Pins.size()) Port->Pins = std::move(read);
   }
   f.Fields(*this, Fields());
+  if (f.Reading()) {
+    PropagateBaseAddress();  // the stored MIDI device reaches the ports
+    RebuildPinList();        // the channels read replaced the port's list wholesale
+  }
 }
 
 void TMIDIInterface::WriteIni(TIniFile& ini, const std::string& section) {

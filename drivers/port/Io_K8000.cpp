@@ -262,4 +262,9 @@ void TK8000N::getKonfigData() {
   AddKonfigRow(Fields(), "CardNumber");
 }
 
+void TK8000N::setKonfigData() {
+  TIOInterface::setKonfigData();
+  PropagateBaseAddress();  // the ports take the card chosen (a field of its own, not the address)
+}
+
 int TK8000N::SetPortAccess() { return Started() ? GrantRegisters(3) : 0; }

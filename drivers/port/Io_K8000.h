@@ -92,6 +92,7 @@ public:
   int Card() const override { return CardNumber; }
   void PropagateBaseAddress() override;
   void getKonfigData() override;
+  void setKonfigData() override;
   int SetPortAccess() override;
 
 protected:

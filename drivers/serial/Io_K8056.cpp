@@ -19,6 +19,7 @@ const TDeviceClass TK8056::Row{
     .LibraryOrder = 2,
     .AlsoOnPage = "relais.bib",
     .AlsoOrder = 1,
+    .ComField = TComField::Integer,
 };
 
 std::array<uint8_t, 5> K8056Frame(uint8_t address, uint8_t mask) {
@@ -94,12 +95,7 @@ void TK8056::RecordFields(TRecordFields& f) {
   int32_t address = address_;
   f.Integer("KartenAdresse", address);
   TSerialInterface::RecordFields(f);
-  int32_t com = ComNumber;
-  f.Integer("COM", com);
-  if (f.Reading()) {
-    SetKartenAdresse(address);
-    SelectCom(com);
-  }
+  if (f.Reading()) SetKartenAdresse(address);
 }
 
 void TK8056::SimStart() {
