@@ -6,7 +6,7 @@
 #include "hardware/BT_Hardware.h"
 #include "hardware/DeviceClass.h"
 #include "hardware/Io_ports.h"
-#include "services/PropsFake.h"
+#include "support/ScriptedPropDialog.h"
 #include "services/RecordFields.h"
 #include "services/Translate.h"
 
