@@ -328,7 +328,7 @@ protected:
     env.insert("NODE_PATH", QString::fromStdString(ModulesDir()));
     node_.setProcessEnvironment(env);
     node_.setProcessChannelMode(QProcess::SeparateChannels);
-    node_.start("node", {QString(QD_SOURCE_DIR "/tests/comm/opc/ua-server.js")});
+    node_.start("node", {QString(QD_SOURCE_DIR) + "/tests/comm/opc/ua-server.js"});
     ASSERT_TRUE(node_.waitForStarted(10000)) << "node does not start";
     QByteArray out;
     while (!out.contains("READY")) {
