@@ -55,6 +55,7 @@
 #include "panel/framework/Design.h"
 #include "support/TempDir.h"
 #include "tools/CircuitDump.h"
+#include "tools/CliFile.h"
 
 
 namespace {
@@ -640,14 +641,23 @@ TEST_F(QuandrelCli, StoredFixturesResaveUnchanged) {
   }
 }
 
-// Damaged files never crash the program: each run ends with status 0 or 1.
+// Damaged files never crash the program: each run ends with status 0 or 1. Every damaged file is
+// also dumped and read as the program's two commands read it in this process, where the
+// sanitizers see it; the sanitized build runs a spread of them through the program (each run of
+// the sanitized program costs a third of a second), the others run every one.
 TEST_F(QuandrelCli, DamagedFilesNeverCrashTheProgram) {
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr uint32_t kEveryNthThroughProgram = 5;
+#else
+  constexpr uint32_t kEveryNthThroughProgram = 1;
+#endif
   struct Input {
     const char* name;
     Bytes good;
   } inputs[] = {{"f.qdc", CoreStream()}, {"f.prj", FileBytes(DataFile("app/gates.prj"))}};
   for (const Input& in : inputs) {
     ASSERT_FALSE(in.good.empty());
+    const bool project = std::string_view(in.name).ends_with(".prj");
     for (uint32_t seed = 1; seed <= 60; ++seed) {
       std::mt19937 rng(seed);
       Bytes bytes = in.good;
@@ -655,6 +665,25 @@ TEST_F(QuandrelCli, DamagedFilesNeverCrashTheProgram) {
       for (int k = 0; k < 2 && !bytes.empty(); ++k)
         bytes[rng() % bytes.size()] ^= (uint8_t)(1 + rng() % 255);
       WriteFileBytes(Path(in.name), bytes);
+      {
+        HeadlessProject hp;
+        std::ostringstream out;
+        std::string error;
+        DumpCircuitFile(bytes, hp, out, error);
+      }
+      {
+        HeadlessProject hp;
+        if (project) {
+          hp.Open(Path(in.name));
+        } else {
+          try {
+            ReadCircuitStream(bytes, hp.Board);
+          } catch (const std::exception&) {
+            // refused: what the program reports with status 1
+          }
+        }
+      }
+      if (seed % kEveryNthThroughProgram != 0) continue;
       for (const char* cmd : {"dump", "sim"}) {
         std::vector<std::string> args{cmd, Path(in.name)};
         if (std::string(cmd) == "sim") args.push_back("2");
