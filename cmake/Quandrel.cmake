@@ -43,14 +43,14 @@ set(QD_UNITY_SKIP
   blocks/panel/BT_Stoppuhr.cpp blocks/panel/BT_StrInfo.cpp
   blocks/system/BT_EXE.cpp blocks/system/BT_String.cpp
   drivers/meters/Io_dmm.cpp drivers/meters/Mm_segment.cpp
-  drivers/serial/IO_LTC2400.cpp drivers/serial/IO_VModul.cpp
-  drivers/vendor/IO_BMC_PC20.cpp drivers/vendor/IO_BMC_meM.cpp drivers/vendor/IO_LabJack_U12.cpp
-  drivers/vendor/IO_LabJack_UE9.cpp drivers/vendor/IO_Meilhaus_ME4600.cpp
-  drivers/vendor/IO_OpenLayers.cpp drivers/vendor/IO_WASCO_PCI.cpp
-  drivers/vendor/Io_Fischertechnik_RoboInterface.cpp drivers/vendor/Io_K8055.cpp
-  drivers/vendor/Io_Phidgets_IFK.cpp drivers/vendor/Io_USB_Warrior.cpp drivers/vendor/Meilhaus.cpp
-  drivers/vendor/io_CH341A.cpp drivers/vendor/io_LabJack_U3.cpp
-  drivers/vendor/io_Quancom_USBREL8.cpp
+  drivers/serial/IO_LTC2400.cpp drivers/serial/IO_Ravar_USB_IO24.cpp drivers/serial/IO_VModul.cpp
+  drivers/libraries/IO_BMC_PC20.cpp drivers/libraries/IO_BMC_meM.cpp drivers/libraries/IO_LabJack_U12.cpp
+  drivers/libraries/IO_LabJack_UE9.cpp drivers/libraries/IO_Meilhaus_ME4600.cpp
+  drivers/libraries/IO_OpenLayers.cpp drivers/libraries/IO_WASCO_PCI.cpp
+  drivers/libraries/Io_Fischertechnik_RoboInterface.cpp drivers/libraries/Io_K8055.cpp
+  drivers/libraries/Io_Phidgets_IFK.cpp drivers/libraries/Io_USB_Warrior.cpp drivers/libraries/Meilhaus.cpp
+  drivers/libraries/io_CH341A.cpp drivers/libraries/io_LabJack_U3.cpp
+  drivers/libraries/io_Quancom_USBREL8.cpp
   hardware/ui/Dlg_Hersteller.cpp hardware/ui/LcdDlgView.cpp hardware/ui/PinEditView.cpp
   panel/controls/FP_Joystick.cpp panel/controls/FP_Poti.cpp panel/controls/FP_Schalter.cpp
   panel/controls/FP_Slider.cpp
@@ -69,11 +69,12 @@ set(QD_UNITY_SKIP
   tests/drivers/port/ElvCardsTest.cpp tests/drivers/port/ElvParallelTest.cpp
   tests/drivers/port/KolterAdTest.cpp tests/drivers/port/KolterDigitalTest.cpp
   tests/drivers/port/LcdTest.cpp tests/drivers/port/LptTest.cpp
-  tests/drivers/serial/ComLineAdcTest.cpp tests/drivers/serial/FtIntelligentTest.cpp
+  tests/drivers/serial/ComLineAdcTest.cpp tests/drivers/serial/ExchangeEngineTest.cpp
+  tests/drivers/serial/FtIntelligentTest.cpp
   tests/drivers/serial/KolterUSBTest.cpp tests/drivers/serial/ResponderDevicesTest.cpp
   tests/drivers/serial/SerRelaisTest.cpp tests/drivers/serial/VModulTest.cpp
-  tests/drivers/vendor/LabJackU12Test.cpp tests/drivers/vendor/LabJackUE9Test.cpp
-  tests/drivers/port/KolterDaTest.cpp tests/drivers/vendor/QuancomK8061Test.cpp
+  tests/drivers/libraries/LabJackU12Test.cpp tests/drivers/libraries/LabJackUE9Test.cpp
+  tests/drivers/port/KolterDaTest.cpp tests/drivers/libraries/QuancomK8061Test.cpp
   tests/panel/controls/DisplayViewTest.cpp tests/panel/controls/SliderPotiTest.cpp
   tests/panel/framework/ElementRecordTest.cpp
   tests/panel/instruments/ScopeTest.cpp
