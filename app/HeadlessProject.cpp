@@ -24,7 +24,7 @@ void FrontPanelRecord::ReadFromProject(TStream& stream, TReader& reader, uint8_t
 void FrontPanelRecord::ResetForNewProject() {
   TDesign& root = *model_.RootDesign;
   model_.ClearElements();
-  switch (CurrentLanguage) {
+  switch (ProgramSettings().CurrentLanguage) {
     case 1: model_.SetTitle("Front panel"); break;
     case 2: model_.SetTitle("Panneau de contr\xF4le"); break;
     default: model_.SetTitle("Frontplatte"); break;

@@ -311,8 +311,8 @@ std::map<std::string, int> RegisteredHelpContexts() {
 }
 
 std::map<std::string, std::string> MakeHelpPages(int language) {
-  const uint8_t saved = CurrentLanguage;
-  CurrentLanguage = (uint8_t)language;
+  const uint8_t saved = ProgramSettings().CurrentLanguage;
+  ProgramSettings().CurrentLanguage = (uint8_t)language;
   std::vector<Topic> topics = AllTopics();
 
   std::map<int, std::vector<const Topic*>> byContext;
@@ -372,6 +372,6 @@ std::map<std::string, std::string> MakeHelpPages(int language) {
     body += "<h2>" + Html(T("Auf keiner Bibliotheksseite", "On no library page", "Sur aucune page de biblioth\xE8que")) +
             "</h2>\n<ul>\n" + rest + "</ul>\n";
   files["index.html"] = Document(h, body, true);
-  CurrentLanguage = saved;
+  ProgramSettings().CurrentLanguage = saved;
   return files;
 }

@@ -105,8 +105,8 @@ std::vector<TBiboPage> InitLibraryPages() {
   for (int i = 0; i < kLibraryPageCount; ++i) {
     const PageRow& r = kPages[i];
     const char* name = r.De;
-    if (CurrentLanguage == 1 && r.En) name = r.En;
-    if (CurrentLanguage == 2 && r.Fr) name = r.Fr;
+    if (ProgramSettings().CurrentLanguage == 1 && r.En) name = r.En;
+    if (ProgramSettings().CurrentLanguage == 2 && r.Fr) name = r.Fr;
     std::string n = i == kHotkeysRow ? Translate("Hotkeys") : std::string(name);
     out.push_back(TBiboPage{n.substr(0, 30), r.File, r.Group, r.EmptyBecause ? r.EmptyBecause : ""});
   }
@@ -272,11 +272,11 @@ size_t ReadLibraryPage(const std::vector<uint8_t>& bytes, std::vector<std::uniqu
   // Every item needs its class name and at least its record's first value.
   if (n < 0 || (int64_t)n > reader.BytesLeft() / 4) throw EReadError(kStreamReadMsg);
   struct LibraryFlags {
-    bool saved = LoadingLibrary, savedPins = KeepPortPins;
-    LibraryFlags() { LoadingLibrary = KeepPortPins = true; }
+    bool saved = RunState().LoadingLibrary, savedPins = RunState().KeepPortPins;
+    LibraryFlags() { RunState().LoadingLibrary = RunState().KeepPortPins = true; }
     ~LibraryFlags() {
-      LoadingLibrary = saved;
-      KeepPortPins = savedPins;
+      RunState().LoadingLibrary = saved;
+      RunState().KeepPortPins = savedPins;
     }
   } flags;
   for (int i = 0; i < n; ++i) {

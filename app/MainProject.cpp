@@ -42,12 +42,12 @@ void MainProject::Clear() {
   while (!RootDesign.Elements().empty())
     RootDesign.DeleteElement(*RootDesign.Elements().back());
   if (Window) Window->ResetForNewProject();
-  PanelColor = kDefaultPanelColor;
+  ProgramSettings().PanelColor = kDefaultPanelColor;
   RootDesign.SetBorderWidth(0);
   RootDesign.SetBevelWidth(1);
   RootDesign.SetBevelInner(bvNone);
   RootDesign.SetBevelOuter(bvNone);
-  RootDesign.SetColor(PanelColor);
+  RootDesign.SetColor(ProgramSettings().PanelColor);
   RootDesign.FrameFollowsPanel = true;
   RootDesign.BackgroundFollowsPanel = true;
 }
@@ -79,7 +79,7 @@ void MainProject::Read(TStream& stream, TReader& reader, uint8_t fileVersion) {
   if (!Window) throw std::logic_error("the project cannot be read without its front-panel window");
   fileVersion_ = fileVersion;
   ActiveBoard->LoadCircuit(stream, reader, fileVersion);
-  if (!LoadingLibrary) {
+  if (!RunState().LoadingLibrary) {
     RootDesign.LoadDesign(stream, reader, fileVersion);
     RootDesign.RestoreZOrder();
     Window->ReadFromProject(stream, reader, fileVersion);
@@ -89,7 +89,7 @@ void MainProject::Read(TStream& stream, TReader& reader, uint8_t fileVersion) {
 
 void MainProject::BlockRead(TPlatine& board, TIOBauteil& block, TStream& stream,
                             TReader& reader, uint8_t fileVersion) {
-  if (LoadingLibrary) return;  // library pages carry no element parts
+  if (RunState().LoadingLibrary) return;  // library pages carry no element parts
   if (block.ElementClassName.empty()) {
     // A placement record of an element nobody asked for cannot be skipped.
     if (reader.ReadBoolean()) throw EReadError(kStreamReadMsg);

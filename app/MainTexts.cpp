@@ -138,7 +138,7 @@ const TMainWindowText* FindMainWindowText(const std::string& name) {
 }
 
 const char* MainWindowText(const TMainWindowText& row) {
-  switch (CurrentLanguage) {
+  switch (ProgramSettings().CurrentLanguage) {
     case 1: return row.English;
     case 2: return row.French;
     default: return row.German;

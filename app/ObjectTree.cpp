@@ -45,7 +45,7 @@ void FillObjectTree(TPlatine& board, TObjectNode& parent,
     }
     auto* block = dynamic_cast<TIOBauteil*>(item);
     if (!block) continue;
-    if (block->HasProperties && (block->RuntimeEditable || !SimRunning)) {
+    if (block->HasProperties && (block->RuntimeEditable || !RunState().SimRunning)) {
       auto node = std::make_unique<TObjectNode>();
       if (auto* pin = dynamic_cast<TBTPin*>(block))
         node->Text = ("Pin " + pin->PinName).substr(0, 9) + " (" + Designator(*block) + ")";
@@ -55,7 +55,7 @@ void FillObjectTree(TPlatine& board, TObjectNode& parent,
       block->SetTreeNode(node.get());
       parent.Children.push_back(std::move(node));
     }
-    if (TFP_Element* e = block->Element; e && (e->RuntimeEditable || !SimRunning)) {
+    if (TFP_Element* e = block->Element; e && (e->RuntimeEditable || !RunState().SimRunning)) {
       auto node = std::make_unique<TObjectNode>();
       node->Text = block->GetLabel() + " (" + Designator(*block) + ") (" +
                    (pageCaption ? pageCaption(e->FrontplattenNR) : std::string()) + "->" +

@@ -54,14 +54,14 @@ PartsListBuilder::PartsListBuilder(const std::vector<TBiboPage>& pages,
     std::vector<uint8_t> bytes;
     std::string error;
     if (!ReadFileBytes(file, bytes, error)) continue;
-    bool loading = LoadingLibrary;
-    LoadingLibrary = true;
+    bool loading = RunState().LoadingLibrary;
+    RunState().LoadingLibrary = true;
     try {
       ReadLibraryPage(bytes, page.Samples);
     } catch (const std::exception&) {
       // A damaged page counts with what could be read.
     }
-    LoadingLibrary = loading;
+    RunState().LoadingLibrary = loading;
     pages_.push_back(std::move(page));
   }
 }

@@ -75,7 +75,7 @@ bool ProjectSession::Unchanged() const {
 }
 
 bool ProjectSession::QuerySaveChanges() {
-  if (StandaloneMode || content_.IsEmpty() || Unchanged()) return true;
+  if (ProgramSettings().StandaloneMode || content_.IsEmpty() || Unchanged()) return true;
   switch (prompt_.AskYesNoCancel("Quandrel", SaveQuestionText())) {
     case TPromptAnswer::Yes: return Save();
     case TPromptAnswer::No: return true;
@@ -155,7 +155,7 @@ bool ProjectSession::OpenProjectFile(const std::string& fileName) {
 
   NewProject();
   Loading = true;
-  if (!LoadingLibrary) ProjectDir = folder;
+  if (!RunState().LoadingLibrary) ProgramSettings().ProjectDir = folder;
 
   std::string error;
   std::vector<uint8_t> bytes;
@@ -198,10 +198,10 @@ bool ProjectSession::SaveAs() {
   std::string name = "*.prj";
   if (!prompt_.ChooseSaveFile(
           ByLanguage("Projekt speichern", "Save project", "Sauvegarder projet"),
-          ByLanguage("Projektdatei|*.prj", "Project|*.prj", "Projet|*.prj"), ProjectDir, name))
+          ByLanguage("Projektdatei|*.prj", "Project|*.prj", "Projet|*.prj"), ProgramSettings().ProjectDir, name))
     return false;
   if (!SaveProjectFile(name)) return false;
-  ProjectDir = WithoutTrailingSeparator(paths::ExtractFilePath(name));
+  ProgramSettings().ProjectDir = WithoutTrailingSeparator(paths::ExtractFilePath(name));
   if (OnSavedAs) OnSavedAs(name);
   return true;
 }
@@ -216,10 +216,10 @@ bool ProjectSession::OpenWithDialog(const std::string& folder) {
   return OpenProjectFile(name);
 }
 
-bool ProjectSession::OpenCommand() { return OpenWithDialog(ProjectDir); }
+bool ProjectSession::OpenCommand() { return OpenWithDialog(ProgramSettings().ProjectDir); }
 
 bool ProjectSession::ExamplesCommand() {
-  return OpenWithDialog(paths::IncludeTrailingSeparator(ProgramDir) +
+  return OpenWithDialog(paths::IncludeTrailingSeparator(ProgramSettings().ProgramDir) +
                         ByLanguage("Beispiele", "Examples", "Exemples"));
 }
 
@@ -229,7 +229,7 @@ bool ProjectSession::OpenRecent(int index) {
 }
 
 void ProjectSession::AddRecentFile(const std::string& fileName) {
-  if (StandaloneMode) return;
+  if (ProgramSettings().StandaloneMode) return;
   if (Recent.Add(fileName)) WriteRecentFiles();
 }
 
@@ -239,7 +239,7 @@ void ProjectSession::ReadRecentFiles() {
 }
 
 void ProjectSession::WriteRecentFiles() {
-  if (!StandaloneMode && Settings) {
+  if (!ProgramSettings().StandaloneMode && Settings) {
     Recent.Write(*Settings);
     // Stored at once so that the list survives a crash; a failure is reported at close, when
     // the settings are written again.

@@ -52,7 +52,7 @@ void SimulationDriver::RequestEnd() {
   QTimer::singleShot(board_.StepDepth() > 0 ? 10 : 0, this, [this, run] {
     if (run != runNumber_) return;
     endPosted_ = false;
-    if (SimRunning && OnEndRequest) OnEndRequest();
+    if (RunState().SimRunning && OnEndRequest) OnEndRequest();
   });
 }
 
@@ -60,10 +60,10 @@ void SimulationDriver::ReportWarning(const std::string& text) {
   QTimer::singleShot(0, this, [this, text] { host_.ReportError(text); });
 }
 
-bool SimulationDriver::Running() const { return SimRunning; }
+bool SimulationDriver::Running() const { return RunState().SimRunning; }
 
 void SimulationDriver::UpdateStepTimers() {
-  bool run = SimRunning && !Closing;
+  bool run = RunState().SimRunning && !Closing;
   if (run && fastMode_) {
     slowTimer_.stop();
     if (!fastTimer_.isActive()) fastTimer_.start();
@@ -83,7 +83,7 @@ void SimulationDriver::SetFastMode(bool fast) {
 
 void SimulationDriver::StartSimulation() {
   host_.BeforeStart();
-  if (SimRunning) return;
+  if (RunState().SimRunning) return;
   host_.SetStatus("Start...");
   host_.SetBusyCursor(true);
   try {
@@ -94,7 +94,7 @@ void SimulationDriver::StartSimulation() {
     host_.ReportError(e.what());
     return;
   }
-  StepRate = 0;
+  RunState().StepRate = 0;
   host_.SetBusyCursor(false);
   host_.EnterRunMode();
   board_.StepCounter = 0;
@@ -103,7 +103,7 @@ void SimulationDriver::StartSimulation() {
   endPosted_ = false;
   ++runNumber_;
   tickTimer_.start();
-  SimRunning = true;
+  RunState().SimRunning = true;
   board_.Running = 1;
   host_.RepaintBoard();
   // Every block has started: the TCP servers listen, and a near client is up before step 1.
@@ -121,14 +121,14 @@ void SimulationDriver::StartSimulation() {
 
 void SimulationDriver::StopSimulation() {
   slowTimer_.stop();
-  if (!SimRunning) return;
+  if (!RunState().SimRunning) return;
   if (board_.StepDepth() > 0 || inSlice_) {
     RequestStop();
     return;
   }
   fastTimer_.stop();
   tickTimer_.stop();
-  SimRunning = false;
+  RunState().SimRunning = false;
   if (host_.PanelAutoSave()) host_.SavePanelSettings(ProjectFile);
   std::string error;
   if (!SaveProjectSettings(ProjectFile, error)) host_.ReportError(error);
@@ -170,7 +170,7 @@ void SimulationDriver::Fail(const std::exception& e) {
 }
 
 void SimulationDriver::FastSlice() {
-  if (inSlice_ || Closing || !SimRunning || !fastMode_) return;
+  if (inSlice_ || Closing || !RunState().SimRunning || !fastMode_) return;
   if (host_.ModalDialogRunning()) {
     // Wait for the dialog without spinning.
     if (fastTimer_.interval() != 10) fastTimer_.setInterval(10);
@@ -186,7 +186,7 @@ void SimulationDriver::FastSlice() {
     timing::TimeSource& time = timing::Time();
     const int64_t start = time.Counter();
     const int64_t budget = std::max<int64_t>(1, time.Frequency() / kSlicesPerSecond);
-    auto stepping = [this] { return SimRunning && fastMode_ && !stopPosted_ && !endPosted_; };
+    auto stepping = [this] { return RunState().SimRunning && fastMode_ && !stopPosted_ && !endPosted_; };
     int blocks = 0;
     do {
       for (int i = 0; i < kStepsPerSlice && stepping(); ++i) board_.SimStep();
@@ -202,7 +202,7 @@ void SimulationDriver::FastSlice() {
 
 void SimulationDriver::SlowTick() {
   if (slowTickBusy_ || Closing) return;
-  if (!SimRunning || fastMode_ || stopPosted_ || endPosted_ || host_.ModalDialogRunning()) return;
+  if (!RunState().SimRunning || fastMode_ || stopPosted_ || endPosted_ || host_.ModalDialogRunning()) return;
   slowTickBusy_ = true;
   inSlice_ = true;
   try {
@@ -218,10 +218,10 @@ void SimulationDriver::SlowTick() {
 }
 
 void SimulationDriver::ServiceTick() {
-  if (Closing || !SimRunning) return;
+  if (Closing || !RunState().SimRunning) return;
   if (++rateTicks_ >= kTicksPerRate) {
     int n = board_.StepCounter;
-    StepRate = n;
+    RunState().StepRate = n;
     std::string text = StepRateText(n);
     host_.SetStatus(text);
     emit StepRateShown(QString::fromStdString(text));

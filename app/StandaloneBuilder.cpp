@@ -48,7 +48,7 @@ std::string StandaloneBuilder::DefaultFolderName(const std::string& projectFile)
 
 std::string StandaloneBuilder::ProposedFolder(const std::string& projectDir,
                                               const std::string& projectFile) {
-  std::string dir = projectDir.empty() ? ProgramDir : projectDir;
+  std::string dir = projectDir.empty() ? ProgramSettings().ProgramDir : projectDir;
   // Only the part the builder adds goes to lower case: the folders on the way keep their
   // spelling (a file system that tells cases apart would otherwise get a second tree).
   return WithSlash(paths::ToNative(dir)) + LowerCase1252(DefaultFolderName(projectFile)) + "/";
@@ -135,7 +135,7 @@ void StandaloneBuilder::CopyBlockFiles(TPlatine& board, const std::string& folde
     // A device's driver libraries come from the program folder.
     if (auto* hw = dynamic_cast<TBTHardware*>(block); hw && hw->Device)
       for (const char* library : hw->Device->Class().DriverFiles)
-        CopyFileLogged(paths::FindInFolder(paths::ToNative(ProgramDir), library),
+        CopyFileLogged(paths::FindInFolder(paths::ToNative(ProgramSettings().ProgramDir), library),
                        WithSlash(folder) + library);
   }
 }
@@ -181,7 +181,7 @@ void StandaloneBuilder::BuildStandalone(const std::string& exeFile) {
   CopyBlockFiles(board_, d);
   CopyPanelFiles(*panel_.RootDesign, d);
   // The port driver's file exists only where the platform has one.
-  std::string portDriver = paths::FindInFolder(paths::ToNative(ProgramDir), "gwiopm.sys");
+  std::string portDriver = paths::FindInFolder(paths::ToNative(ProgramSettings().ProgramDir), "gwiopm.sys");
   std::error_code ec;
   if (fs::is_regular_file(portDriver, ec)) CopyFileLogged(portDriver, d + "gwiopm.sys");
   for (const std::string& stored : {panel_.HelpFile, panel_.IconFile}) {

@@ -55,10 +55,10 @@ TWebLinkClient::~TWebLinkClient() {
 }
 
 std::string TWebLinkClient::ServerProgram() {
-  if (!WebServerPath.empty() && paths::FileExists(WebServerPath)) return paths::ToNative(WebServerPath);
-  std::string beside = ProgramDir + "quandrel-webserver";
+  if (!ProgramSettings().WebServerPath.empty() && paths::FileExists(ProgramSettings().WebServerPath)) return paths::ToNative(ProgramSettings().WebServerPath);
+  std::string beside = ProgramSettings().ProgramDir + "quandrel-webserver";
   if (!paths::FileExists(beside)) return {};
-  WebServerPath = beside;
+  ProgramSettings().WebServerPath = beside;
   return paths::ToNative(beside);
 }
 

@@ -42,7 +42,7 @@ inline std::string TempFolder() {
     std::vector<char> buf(tmpl.begin(), tmpl.end());
     buf.push_back('\0');
     std::string d = mkdtemp(buf.data());
-    ProgramDir = d + "/";
+    ProgramSettings().ProgramDir = d + "/";
     return d;
   }();
   return dir;

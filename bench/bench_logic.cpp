@@ -145,9 +145,9 @@ void BM_FamilyBlocks(benchmark::State& state) {
   TPlatine board;
   int blocks = BuildFamilyBoard(board);
   board.PrepareSimulation();
-  SimRunning = true;
+  RunState().SimRunning = true;
   for (auto _ : state) board.SimStep();
-  SimRunning = false;
+  RunState().SimRunning = false;
   board.StopSimulation();
   state.SetItemsProcessed(state.iterations() * blocks);
   state.counters["blocks"] = blocks;

@@ -201,7 +201,7 @@ double BareRate(int c, double seconds) {
   HeadlessProject p;
   BuildCase(p.Board, *p.Panel.RootDesign, c);
   p.Board.PrepareSimulation();
-  SimRunning = true;
+  RunState().SimRunning = true;
   p.Board.Running = 1;
   PressRecord(p.Board);
   using clock = std::chrono::steady_clock;
@@ -213,7 +213,7 @@ double BareRate(int c, double seconds) {
     steps += 1000;
   } while (std::chrono::duration<double>(clock::now() - t0).count() < seconds);
   const double cpu = CpuSeconds() - cpu0;
-  SimRunning = false;
+  RunState().SimRunning = false;
   p.Board.Running = 0;
   p.Board.StopSimulation();
   return steps / cpu;
@@ -236,7 +236,7 @@ public:
 class Program {
 public:
   Program() {
-    StandaloneMode = false;
+    ProgramSettings().StandaloneMode = false;
     TStartup s;
     s.ExecutablePath = Folder() + "/quandrel40";
     form_ = std::make_unique<TForm1>(s, &prompt_);
@@ -246,9 +246,9 @@ public:
     QCoreApplication::processEvents();
   }
   ~Program() {
-    if (SimRunning) form_->StopByKey();
+    if (RunState().SimRunning) form_->StopByKey();
     form_.reset();
-    SimRunning = false;
+    RunState().SimRunning = false;
   }
 
   // Opens case c, starts it and lets the event loop run for `seconds` (after a second to settle);
@@ -263,7 +263,7 @@ public:
     if (std::getenv("QD_BENCH_VERBOSE"))
       std::fprintf(stderr, "%s: built in %lld ms, started in %lld ms\n", kCaseNames[c], (long long)opened,
                    (long long)(phase.elapsed() - opened));
-    if (!SimRunning) throw std::runtime_error("the simulation did not start");
+    if (!RunState().SimRunning) throw std::runtime_error("the simulation did not start");
     if (form_->PanelWindow()) form_->PanelWindow()->show();
     PressRecord(*form_->MainBoard);
     long long steps = 0;
@@ -273,7 +273,7 @@ public:
       if (first < 0) {
         first = now;
       } else {
-        steps += StepRate;
+        steps += RunState().StepRate;
         last = now;
       }
     });
@@ -376,8 +376,8 @@ int main(int argc, char** argv) {
   std::unique_ptr<QApplication> app(qEnvironmentVariableIsEmpty("QD_BENCH_GLIB") ? MakeApplication(argc, argv)
                                                                                 : new QApplication(argc, argv));
   app->setQuitOnLastWindowClosed(false);
-  std::string saved = ProgramDir;
-  ProgramDir = Folder() + "/";
+  std::string saved = ProgramSettings().ProgramDir;
+  ProgramSettings().ProgramDir = Folder() + "/";
   int rc = 0;
   try {
     if (argc > 1 && std::strcmp(argv[1], "--table") == 0) {
@@ -394,7 +394,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bench_program: %s\n", e.what());
     rc = 2;
   }
-  ProgramDir = saved;
+  ProgramSettings().ProgramDir = saved;
   std::filesystem::remove_all(Folder());
   return rc;
 }

@@ -110,7 +110,7 @@ void BM_FastModeSteps(benchmark::State& state) {
   TPlatine board;
   if (state.range(0) > 0) netlist::Build(board, netlist::Generate((int)state.range(0)));
   fastbench::RunFastModeSteps(state, board);
-  state.counters["shown_rate"] = StepRate;
+  state.counters["shown_rate"] = RunState().StepRate;
 }
 BENCHMARK(BM_FastModeSteps)->Arg(0)->Arg(10000)->Unit(benchmark::kMillisecond);
 

@@ -8,7 +8,7 @@
 
 
 TByte_Dlg::TByte_Dlg() {
-  switch (CurrentLanguage) {
+  switch (ProgramSettings().CurrentLanguage) {
     case 1:
       Caption = "Byte sequences";
       HelpMemo = {"You may define 256 byte sequences. Format:", "\"Text\" text in quotes",

@@ -47,7 +47,7 @@ void TMakro::SetMacroPinName(int p, const std::string& name) {
 
 std::string TMakro::GetTypeName() {
   if (!MacroName.empty()) return MacroName;
-  return CurrentLanguage == 0 ? "Makro" : "Macro";
+  return ProgramSettings().CurrentLanguage == 0 ? "Makro" : "Macro";
 }
 
 namespace {
@@ -143,7 +143,7 @@ void TMakro::PaintPinMark(TCanvas& canvas, const TBauteilPin& pin, bool isInput,
   canvas.Pen.Width = 1;
   canvas.Pen.Style = TPenStyle::psSolid;
   canvas.Brush.Style = TBrushStyle::bsSolid;
-  if (high && SimRunning) {
+  if (high && RunState().SimRunning) {
     canvas.Pen.Color = clGray;
     canvas.Brush.Color = clLime;
   } else {
@@ -159,11 +159,11 @@ void TMakro::PaintPinMark(TCanvas& canvas, const TBauteilPin& pin, bool isInput,
 void TMakro::PaintPinMarks(TCanvas& canvas) {
   for (size_t i = 0; i < Inputs.size(); ++i) {
     const TBauteilPin* s = i < InputSources.size() ? InputSources[i] : nullptr;
-    PaintPinMark(canvas, Inputs[i], true, SimRunning && (!s || s->Value >= 2.5L));
+    PaintPinMark(canvas, Inputs[i], true, RunState().SimRunning && (!s || s->Value >= 2.5L));
   }
   for (size_t k = 0; k < Outputs.size(); ++k) {
     const TBauteilPin* s = k < OutputSources.size() ? OutputSources[k] : nullptr;
-    PaintPinMark(canvas, Outputs[k], false, SimRunning && s && s->Value >= 2.5L);
+    PaintPinMark(canvas, Outputs[k], false, RunState().SimRunning && s && s->Value >= 2.5L);
   }
 }
 

@@ -3,7 +3,7 @@
 #include "core/PinList.h"
 #include "services/Translate.h"
 
-const char* TText3::Get() const { return Get(CurrentLanguage); }
+const char* TText3::Get() const { return Get(ProgramSettings().CurrentLanguage); }
 
 const char* ClassKindName(TClassKind kind) {
   switch (kind) {

@@ -13,7 +13,7 @@ TBlockDialog::TBlockDialog(TIOBauteil& block, const std::string& caption)
 }
 
 void TBlockDialog::AddOptions() {
-  if (SimRunning || StandaloneMode) return;
+  if (RunState().SimRunning || ProgramSettings().StandaloneMode) return;
   Sheet().AddCaptionProp(Translate("Optionen"));
   Add(block_, TIOBauteil::OptionFields(), "Label");
   Add(block_, TIOBauteil::OptionFields(), "RuntimeEditable");

@@ -250,7 +250,7 @@ void BoardEditor::DeleteSelected() {
     connector = connector || i->ItemKind() == K::Connector;
     Board.DeleteItem(i);
   }
-  if (!victims.empty()) ProjectModified = true;
+  if (!victims.empty()) RunState().ProjectModified = true;
   Invalidate();
   if (connector && OnConnectorsChanged) OnConnectorsChanged();
   ToolsChanged();
@@ -262,7 +262,7 @@ void BoardEditor::BringToFront() {
   for (TBauteil* i : items)
     if (i->Selected) Board.InvalidateObject(*i);
   Board.InvalidateSimulation();
-  ProjectModified = true;
+  RunState().ProjectModified = true;
 }
 
 void BoardEditor::SendToBack() {
@@ -275,7 +275,7 @@ void BoardEditor::SendToBack() {
   moved.insert(moved.end(), rest.begin(), rest.end());
   items.swap(moved);
   Board.InvalidateSimulation();
-  ProjectModified = true;
+  RunState().ProjectModified = true;
 }
 
 void BoardEditor::EditSelectedProperties() {
@@ -324,7 +324,7 @@ void BoardEditor::EditSelectedProperties() {
     Board.InvalidateSimulation();
   }
   NormalizeSelection(Board);
-  ProjectModified = true;
+  RunState().ProjectModified = true;
   Invalidate();
 }
 
@@ -341,7 +341,7 @@ void BoardEditor::MirrorSelected() {
     b->SetSelected(true);
     NormalizeSelection(Board);
     Board.InvalidateSimulation();
-    ProjectModified = true;
+    RunState().ProjectModified = true;
     Invalidate();
     return;
   }
@@ -356,7 +356,7 @@ bool BoardEditor::TidyUpStep() {
       if (s->StartPoint() == s->EndPoint()) zero.push_back(i);
     }
   for (TBauteil* i : zero) Board.DeleteItem(i);
-  if (!zero.empty()) ProjectModified = true;
+  if (!zero.empty()) RunState().ProjectModified = true;
   std::unordered_map<uint64_t, int> ends;
   for (TBauteil* i : Board.Items) {
     TSegment* s = AsSegment(i);
@@ -393,7 +393,7 @@ void BoardEditor::Cut() {
   if (!Clipboard) return;
   CopyToClipboard(Board, *Clipboard);
   DeleteSelected();
-  ProjectModified = true;
+  RunState().ProjectModified = true;
 }
 
 void BoardEditor::Paste() {
@@ -410,7 +410,7 @@ void BoardEditor::InsertFromStream(TStream& stream, uint8_t fileVersion) {
   if (Mode == TPlatineMode::pmInsert || stream.Size() < 3) return;
   std::vector<TBauteil*> added = InsertCircuit(Board, stream, fileVersion);
   if (added.empty()) return;
-  ProjectModified = true;
+  RunState().ProjectModified = true;
   SavedMode = Mode;
   SavedCursor = Cursor;
   Mode = TPlatineMode::pmInsert;
@@ -539,7 +539,7 @@ void BoardEditor::MouseDown(TBoardButton button, TShiftState shift, TPoint px) {
         label->EditProperties();
         Mode = TPlatineMode::pmSelect;
         Cursor = TBoardCursor::Default;
-        ProjectModified = true;
+        RunState().ProjectModified = true;
         ModeChanged();
         Invalidate();
         break;
@@ -643,13 +643,13 @@ void BoardEditor::WirePress(TBoardButton button, TPoint px) {
         s0 = k;
       }
       AddWire(Board, s0, t);
-      ProjectModified = true;
+      RunState().ProjectModified = true;
       DragStart = t;
       WireEnd = t;
     } else {
       TPoint c = WireCorner(p);
       AddWire(Board, DragStart, c);
-      ProjectModified = true;
+      RunState().ProjectModified = true;
       DragStart = c;
       WireEnd = c;
     }
@@ -665,7 +665,7 @@ void BoardEditor::WirePress(TBoardButton button, TPoint px) {
       Cursor = TBoardCursor::Default;
       ModeChanged();
     }
-    ProjectModified = true;
+    RunState().ProjectModified = true;
     Invalidate();
   }
 }
@@ -760,7 +760,7 @@ void BoardEditor::MouseUp(TBoardButton button, TShiftState, TPoint px) {
     }
     if (TBauteilPin* pin = PendingInversion; pin && !MovedFlag && Mode == TPlatineMode::pmSelect) {
       pin->Inverted = pin->Inverted ? 0 : 1;
-      ProjectModified = true;
+      RunState().ProjectModified = true;
       Invalidate();
     }
     PendingInversion = nullptr;
@@ -783,7 +783,7 @@ void BoardEditor::DragEnd(TBoardButton button) {
   } else {
     DeleteSelected();
   }
-  if (MovedFlag) ProjectModified = true;
+  if (MovedFlag) RunState().ProjectModified = true;
   MovedFlag = false;
   bool openHwProps = false;
   if (Mode == TPlatineMode::pmInsert) {

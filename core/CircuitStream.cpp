@@ -27,7 +27,7 @@ constexpr int64_t kMinItemBytes = 4;
 constexpr int64_t kMinStringBytes = 2;
 
 const char* ReadingCaption() {
-  switch (CurrentLanguage) {
+  switch (ProgramSettings().CurrentLanguage) {
     case 1: return "Reading... ";
     case 2: return "Lecture... ";
     default: return "\xD6" "ffnen... ";
@@ -357,7 +357,7 @@ std::vector<TBauteil*> InsertCircuit(TPlatine& board, TStream& stream, uint8_t f
   for (const void* cls : classes) board.RenumberClass(cls);
   board.SetBoardName(board.BoardName);
   board.RefreshDdeServers();
-  ProjectModified = true;
+  RunState().ProjectModified = true;
   return added;
 }
 
@@ -394,5 +394,5 @@ void AppendNewItem(TPlatine& board, TBauteil* item) {
   board.RenumberClass(*block);
   board.SetBoardName(board.BoardName);
   board.RefreshDdeServers();
-  ProjectModified = true;
+  RunState().ProjectModified = true;
 }

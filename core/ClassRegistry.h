@@ -71,6 +71,14 @@ public:
     for (const Entry& e : entries) Register(e.Name, e.Create);
   }
 
+  // Takes a class out again (a test's own classes); its row stays valid.
+  void Unregister(std::string_view name) {
+    auto it = table_.find(Key(name));
+    if (it == table_.end()) return;
+    std::erase(order_, it->second);
+    table_.erase(it);
+  }
+
   bool IsRegistered(std::string_view name) const { return table_.count(Key(name)) != 0; }
   // Nil when the name is not registered.
   const Row* FindRow(std::string_view name) const {

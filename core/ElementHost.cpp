@@ -4,7 +4,7 @@
 
 void HeadlessElementHost::BlockRead(TPlatine&, TIOBauteil&, TStream&, TReader& reader, uint8_t) {
   // Library pages carry no element data behind their blocks.
-  if (LoadingLibrary) return;
+  if (RunState().LoadingLibrary) return;
   if (reader.ReadBoolean())
     throw EReadError("A front-panel element record cannot be read without front panels");
 }

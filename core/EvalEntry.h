@@ -5,11 +5,9 @@
 #include <cstring>
 
 #include "services/ValueStream.h"  // Extended
+#include "services/Globals.h"
 
 class TIOBauteil;
-
-// Entries inside runs of emitted code whose block is skipped now (core/NativeStep.h).
-extern int NativeRunSkips;
 
 namespace pinlevel {
 
@@ -123,7 +121,7 @@ public:
   TSkipFlag& operator=(uint8_t v) {
     if (entry_) {
       // A skipped block inside emitted code sends the step back to the interpreted list.
-      if (entry_->InRun) NativeRunSkips += (v != 0) - (value_ != 0);
+      if (entry_->InRun) RunState().NativeRunSkips += (v != 0) - (value_ != 0);
       entry_->Skip = v;
     }
     value_ = v;
@@ -133,11 +131,11 @@ public:
   // The board's entry of the block, nil when not prepared.
   TEvalEntry* Entry() const { return entry_; }
   void Attach(TEvalEntry* entry) {
-    if (entry_ && entry_->InRun && value_) --NativeRunSkips;
+    if (entry_ && entry_->InRun && value_) --RunState().NativeRunSkips;
     entry_ = entry;
     if (entry_) {
       entry_->Skip = value_;
-      if (entry_->InRun && value_) ++NativeRunSkips;
+      if (entry_->InRun && value_) ++RunState().NativeRunSkips;
     }
   }
 

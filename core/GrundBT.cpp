@@ -5,8 +5,6 @@
 #include "core/Bt_pin.h"
 #include "core/Schaltung.h"
 
-bool GradientEnabled = true;
-
 const TBlockClass TGrundBT::Row{
     .Name = "TGrundBT",
     .Kind = TClassKind::Item,
@@ -33,7 +31,7 @@ void TGrundBT::Paint(TCanvas& canvas) {
   if (ShowPinStates) PaintPinStates(canvas);
   canvas.Pen.Width = 3;
   canvas.Pen.Color = Selected ? clRed : clGray;
-  GradientRect(canvas, BodyRect, BodyColor1, GradientEnabled, true, BodyColor2);
+  GradientRect(canvas, BodyRect, BodyColor1, RunState().GradientEnabled, true, BodyColor2);
   canvas.Brush.Style = TBrushStyle::bsClear;
   canvas.Rectangle(BodyRect);
   if (!DesignatorPrefix.empty()) {
@@ -133,7 +131,7 @@ TBrush TGrundBT::CreateBodyBrush() {
 namespace {
 bool InputHigh(const TGrundBT& b, const TBauteilPin& pin) {
   if (dynamic_cast<const TBTPin*>(&b)) return false;
-  return SimRunning && (!pin.SourcePin || pin.SourcePin->Value >= 2.5L);
+  return RunState().SimRunning && (!pin.SourcePin || pin.SourcePin->Value >= 2.5L);
 }
 }  // namespace
 
@@ -154,14 +152,14 @@ void TGrundBT::PaintPinState(TCanvas& canvas, const TBauteilPin& pin, bool isInp
 void TGrundBT::PaintLiveState(TCanvas& canvas) {
   for (const TBauteilPin& p : Inputs) PaintStateMarker(canvas, p, true, InputHigh(*this, p));
   for (const TBauteilPin& p : Outputs)
-    PaintStateMarker(canvas, p, false, SimRunning && p.Value >= 2.5L);
+    PaintStateMarker(canvas, p, false, RunState().SimRunning && p.Value >= 2.5L);
 }
 
 void TGrundBT::PaintStateMarker(TCanvas& canvas, const TBauteilPin& pin, bool isInput, bool high) {
   canvas.Pen.Width = 1;
   canvas.Pen.Style = TPenStyle::psSolid;
   canvas.Brush.Style = TBrushStyle::bsSolid;
-  if (high && SimRunning) {
+  if (high && RunState().SimRunning) {
     canvas.Pen.Color = clGray;
     canvas.Brush.Color = clLime;
   } else {

@@ -2,6 +2,7 @@
 // Base of every ordinary block: the standard block symbol (pin lines and names, gradient body,
 // designator, inversion circles, live pin levels and state markers).
 #include "core/Iobt.h"
+#include "services/Globals.h"
 
 class TGrundBT : public TIOBauteil {
 public:
@@ -28,8 +29,6 @@ public:
   void DrawPinName(TCanvas& canvas, int x, const std::string& name, int y);
 };
 
-// False while a black-and-white printout is drawn.
-extern bool GradientEnabled;
 // Fills r with a two-colour gradient (or flat with color1 when not enabled); always true.
 bool GradientRect(TCanvas& canvas, const TRect& r, TColor color1, bool enabled, bool horizontal,
                   TColor color2);

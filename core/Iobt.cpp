@@ -18,8 +18,6 @@
 #include "services/RecordFields.h"
 #include "services/StateFields.h"
 
-bool LoadingLibrary = false;
-
 const TBlockClass TIOBauteil::Row{
     .Name = "TIOBauteil",
     .Kind = TClassKind::Item,
@@ -454,7 +452,7 @@ const TFieldTable<TIOBauteil>& TIOBauteil::OptionFields() {
       // GetLabel gives the type name until a label is set; a library page's blocks keep theirs.
       F::String("Label", [](const TIOBauteil& b) { return const_cast<TIOBauteil&>(b).GetLabel(); },
                 [](TIOBauteil& b, const std::string& label) {
-                  if (!LoadingLibrary) b.SetLabel(label);
+                  if (!RunState().LoadingLibrary) b.SetLabel(label);
                 })
           .Since(40).TextRow("Name", 0, 120),
   };

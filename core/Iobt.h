@@ -28,6 +28,7 @@
 #include "core/EvalEntry.h"
 #include "core/PinList.h"
 #include "core/SharedText.h"
+#include "services/Globals.h"
 
 class TFP_Element;
 template <class C>
@@ -134,9 +135,6 @@ private:
 
   uint32_t id_ = 0;
 };
-
-// Set while a library page is read: block labels stored in the page are dropped.
-extern bool LoadingLibrary;
 
 class TIOBauteil : public TBauteil {
 public:

@@ -8,8 +8,6 @@
 #include <algorithm>
 #include <cstring>
 
-int NativeRunSkips = 0;
-
 namespace {
 
 // A table entry as the emitter sees it: a function of the levels x (operand a) and y (operand
@@ -666,7 +664,7 @@ bool TNativeStep::Build(std::vector<TEvalEntry>& entries, uint8_t* levels, size_
                          snapOfPiece[r].second, continues[r] != 0});
     for (size_t k = pieces[r].first; k < pieces[r].second; ++k) {
       entries[k].InRun = 1;
-      if (entries[k].Skip) ++NativeRunSkips;
+      if (entries[k].Skip) ++RunState().NativeRunSkips;
     }
   }
   return true;
@@ -675,7 +673,7 @@ bool TNativeStep::Build(std::vector<TEvalEntry>& entries, uint8_t* levels, size_
 void TNativeStep::Clear(std::vector<TEvalEntry>& entries) {
   for (const TRun& r : runs_)
     for (size_t k = r.Begin; k < r.End && k < entries.size(); ++k) {
-      if (entries[k].InRun && entries[k].Skip) --NativeRunSkips;
+      if (entries[k].InRun && entries[k].Skip) --RunState().NativeRunSkips;
       entries[k].InRun = 0;
     }
   runs_.clear();

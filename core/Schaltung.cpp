@@ -14,10 +14,6 @@
 #include "platform/Memory.h"
 #include "services/Translate.h"
 
-int StepRate = 0;
-bool SimRunning = false;
-bool ProjectModified = false;
-
 namespace {
 using TItemKind = TBauteil::TItemKind;
 MacroBlock* AsMacro(TBauteil* item) {
@@ -45,7 +41,7 @@ struct DepthGuard {
 constexpr size_t kReleaseAfterBlocks = 5000;
 
 const char* PreparingCaption() {
-  switch (CurrentLanguage) {
+  switch (ProgramSettings().CurrentLanguage) {
     case 1: return "Preparing... ";
     case 2: return "Pr\xE9paration... ";
     default: return "Schaltung vorbereiten... ";
@@ -834,7 +830,7 @@ void TPlatine::SimStep() {
         const TNativeStep::TRun& r = runs[run];
         ++run;
         nextRun = run < runs.size() ? runs[run].Begin : end;
-        if (NativeRunSkips == 0 && r.End <= end && (!r.Continues || nativeEnd == r.Begin)) {
+        if (RunState().NativeRunSkips == 0 && r.End <= end && (!r.Continues || nativeEnd == r.Begin)) {
           r.Fn(levels);
           nativeEnd = r.End;
           i = r.End - 1;
@@ -885,7 +881,7 @@ void TPlatine::SimStep() {
     }
     return;
   }
-  if ((root.ShowWireStates || root.ShowBlockStates) && StepRate > 60) AfterStepDisplay();
+  if ((root.ShowWireStates || root.ShowBlockStates) && RunState().StepRate > 60) AfterStepDisplay();
 }
 
 // Live display after a step, each board after its inner boards as the nested steps did it.
@@ -894,7 +890,7 @@ void TPlatine::AfterStepDisplay() {
   for (MacroBlock* m : MacroList)
     if (TPlatine* inner = m->InnerBoard(); inner && inner != this) inner->AfterStepDisplay();
   if (!IsVisible()) return;
-  int every = StepRate / 57;
+  int every = RunState().StepRate / 57;
   if (every <= 0 || StepCounter % every != 0) return;
   if (root.ShowWireStates) RefreshWireStates();
   if (root.ShowBlockStates) PaintLiveStates();

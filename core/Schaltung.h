@@ -16,6 +16,7 @@
 #include "core/EvalEntry.h"
 #include "core/NativeStep.h"
 #include "core/ProgressSink.h"
+#include "services/Globals.h"
 
 class TIOBauteil;
 class TSegment;
@@ -28,13 +29,6 @@ class TRecordFields;
 
 // A board is this many units wide and high.
 inline constexpr int kBoardUnits = 20000;
-
-// Steps counted in the last second (kept by the main window's rate display).
-extern int StepRate;
-// The simulation runs.
-extern bool SimRunning;
-// The project has unsaved changes.
-extern bool ProjectModified;
 
 class TPlatine {
 public:

@@ -188,7 +188,7 @@ std::unique_ptr<TBTHardware> TBTHardware::CreateFromName(std::string_view name) 
 void TBTHardware::Paint(TCanvas& canvas) {
   TGrundBT::Paint(canvas);
   PaintPinStates(canvas);
-  DrawVerticalTitle(canvas, BlockLabel, GradientEnabled ? clWhite : clBlack);
+  DrawVerticalTitle(canvas, BlockLabel, RunState().GradientEnabled ? clWhite : clBlack);
 }
 
 void TBTHardware::PaintPinState(TCanvas& canvas, const TBauteilPin& pin, bool isInput, bool high) {
@@ -199,7 +199,7 @@ void TBTHardware::PaintPinState(TCanvas& canvas, const TBauteilPin& pin, bool is
 void TBTHardware::RecordFields(TRecordFields& f) {
   if (f.Writing() && !Device) throw std::logic_error("a hardware block without device cannot be saved");
   TGrundBT::RecordFields(f);
-  bool labelRead = f.Reading() && f.Since(40) && !LoadingLibrary;
+  bool labelRead = f.Reading() && f.Since(40) && !RunState().LoadingLibrary;
   if (f.Writing()) {
     std::string cls(Device->ClassName());
     f.String("DeviceClass", cls);
@@ -227,15 +227,15 @@ void TBTHardware::RecordFields(TRecordFields& f) {
 int TBTHardware::EditProperties() {
   if (!Device) return mrCancel;
   TIOInterface& d = *Device;
-  d.StandaloneMode = StandaloneMode ? 1 : 0;
-  d.RuntimeMode = SimRunning ? 1 : 0;
+  d.StandaloneMode = ProgramSettings().StandaloneMode ? 1 : 0;
+  d.RuntimeMode = RunState().SimRunning ? 1 : 0;
   d.KonfigDialog = d.CreateKonfigDialog();
   // The pin editor shows the device's ports unless the driver gives others.
   d.SetPinEditorPorts();
   d.getKonfigData();
   // The block's own row follows the device's; it is taken after the device's.
   TRowGroup rows;
-  bool options = !SimRunning && !StandaloneMode;
+  bool options = !RunState().SimRunning && !ProgramSettings().StandaloneMode;
   // The LCD device's own dialog has a check box for it instead of the row.
   auto* lcd = dynamic_cast<TLCDDlg*>(d.KonfigDialog.get());
   if (lcd) {
@@ -244,7 +244,7 @@ int TBTHardware::EditProperties() {
   } else if (options) {
     rows.Add(d.KonfigSheet(), *this, TIOBauteil::OptionFields(), "RuntimeEditable");
   }
-  if (!StandaloneMode) d.KonfigDialog->SetHelpContext(d.HelpContext);
+  if (!ProgramSettings().StandaloneMode) d.KonfigDialog->SetHelpContext(d.HelpContext);
   int result = d.ShowKonfigDialog();
   if (result == mrOk) {
     d.setKonfigData();

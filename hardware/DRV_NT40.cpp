@@ -19,7 +19,7 @@ void TNT40::Reset() {
 }
 
 int TNT40::OpenServiceManager() {
-  ProgramDir = ::ProgramDir;
+  ProgramDir = ProgramSettings().ProgramDir;
   ServiceManager = true;
   return 0;
 }

@@ -16,7 +16,7 @@ std::string Hex2(int n) {
 // ---- the format dialog ----
 
 TLCDFormatDLG::TLCDFormatDLG() {
-  switch (CurrentLanguage) {
+  switch (ProgramSettings().CurrentLanguage) {
     case 1:
       StellenLabel = "Digits";
       NachkommaLabel = "Decimal places";
@@ -99,7 +99,7 @@ TLCDDlg::TLCDDlg() {
   OptionsCaption = "erweitert >>>";
   CancelCaption = "&Abbrechen";
   const char* kanal = "Eingang ";
-  if (CurrentLanguage == 1) {
+  if (ProgramSettings().CurrentLanguage == 1) {
     FeldTitel = "Port address [HEX]";
     AndereCaption = "User defined:";
     OptionsCaption = "&Pin information >>>";
@@ -110,7 +110,7 @@ TLCDDlg::TLCDDlg() {
     ClearOnStopCaption = "Clear display on stop";
     NoneCaption = "None";
     kanal = "Input ";
-  } else if (CurrentLanguage == 2) {
+  } else if (ProgramSettings().CurrentLanguage == 2) {
     FeldTitel = "Adresse port [HEX]";
     AndereCaption = "D\xE9" "finition:";
     OptionsCaption = "&Information broche >>>";

@@ -17,9 +17,6 @@
 #include "services/RecordFields.h"
 #include "services/Translate.h"
 
-bool KeepPortPins = false;
-std::string PciDevicesDir = "/sys/bus/pci/devices";
-
 namespace {
 constexpr const char* kNoPin = "Pin nicht vorhanden!";
 // Channels a port record may announce: each needs at least a dozen bytes.
@@ -63,7 +60,7 @@ void Crc16Update(uint8_t data, Word& crc) {
 }
 
 std::string DriverMissingText() {
-  switch (CurrentLanguage) {
+  switch (ProgramSettings().CurrentLanguage) {
     case 1:
       return "This device needs a device driver.\rInstall the software delivered from the device "
              "manufacturer.";
@@ -312,7 +309,7 @@ void TIOPort::RecordFields(TRecordFields& f) {
   bool full = true;
   if (f.Reading()) {
     if ((int64_t)n > f.Reader().BytesLeft() / kMinPinRecordBytes) throw EReadError(kStreamReadMsg);
-    if ((int)Pins.size() == n && KeepPortPins) {
+    if ((int)Pins.size() == n && RunState().KeepPortPins) {
       full = false;
     } else {
       ClearPins();
@@ -668,8 +665,8 @@ void TIOInterface::SimStart() {
   if (!grants.empty()) {
     if (missing.empty()) {
       accessText_ = backend;
-      if (!PciDevicesDir.empty()) {
-        std::vector<portio::PciIoWindow> pci = portio::PciIoWindows(PciDevicesDir);
+      if (!ProgramSettings().PciDevicesDir.empty()) {
+        std::vector<portio::PciIoWindow> pci = portio::PciIoWindows(ProgramSettings().PciDevicesDir);
         if (const portio::PciIoWindow* w = portio::FindPciIoWindow(pci, grants[0].first))
           accessText_ += ", PCI " + w->Device + " (" + HexWord(w->Vendor) + ":" +
                          HexWord(w->DeviceId) + ", " + HexWord(w->First) + "h-" +

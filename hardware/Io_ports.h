@@ -53,6 +53,7 @@
 #include "services/FieldBinding.h"
 #include "services/Helpers.h"  // HexToWord
 #include "services/ValueStream.h"
+#include "services/Globals.h"
 
 class TPropDialog;
 class TPropSheet;
@@ -83,13 +84,6 @@ std::string HexWord(Word value);
 
 // ---- globals -----------------------------------------------------------------------------
 
-// Where the PCI devices are listed (their I/O windows name the card at a port address in the
-// device's info lines); empty: not looked up.
-extern std::string PciDevicesDir;
-
-// Set by the library browser while a library page is read: a port record with as many channels
-// as the port has keeps the channels' names.
-extern bool KeepPortPins;
 // "Board #0" .. "Board #127", built by the first device configuration.
 const std::vector<std::string>& BoardNames();
 bool BoardNamesBuilt();

@@ -53,7 +53,7 @@ void TPinEdit::TranslateCaptions() {
   if (Cells.empty()) Cells.push_back({"", ""});
   Cells[0] = {ByLanguage("Anschluss", "Connection", "Connexion"),
               ByLanguage("Beschreibung", "Comment", "Commentaire")};
-  ConfigureCaption = CurrentLanguage == 0 ? "&Konfigurieren..." : "&Configuration...";
+  ConfigureCaption = ProgramSettings().CurrentLanguage == 0 ? "&Konfigurieren..." : "&Configuration...";
 }
 
 void TPinEdit::Changed() {

@@ -6,7 +6,7 @@
 namespace {
 
 // Language number to table index; anything outside 0..2 shows German.
-int Lang() { return CurrentLanguage <= 2 ? CurrentLanguage : 0; }
+int Lang() { return ProgramSettings().CurrentLanguage <= 2 ? ProgramSettings().CurrentLanguage : 0; }
 
 std::string HexBytes(const std::string& bytes) {
   static const char* hex = "0123456789ABCDEF";

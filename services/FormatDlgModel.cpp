@@ -137,7 +137,7 @@ TFormatDlgTexts FormatDlgTexts() {
                     "&Unformatiert/$String", "Vorkomma", "Nachkomma", "Stellen",
                     "f\xFChrende &Nullen unterdr\xFC" "cken", "&Pluszeichen anzeigen", "Formatbeispiele",
                     "Min.", "Max.", "Datenrahmen", "Prefix:", "Suffix:", "&OK", "&Abbrechen"};
-  if (CurrentLanguage == 1) {
+  if (ProgramSettings().CurrentLanguage == 1) {
     t.Cancel = "&Cancel";
     t.FixedBtn = "&Fixed:";
     t.FloatBtn = "F&loat:";
@@ -147,7 +147,7 @@ TFormatDlgTexts FormatDlgTexts() {
     t.Plus = "Add \xB4+\xB4 to positive values";
     t.FrameGroup = "Data frame";
     t.ExamplesGroup = "Format examples";
-  } else if (CurrentLanguage == 2) {
+  } else if (ProgramSettings().CurrentLanguage == 2) {
     t.Cancel = "&Annuler";
     t.FixedBtn = "&Fixe:";
     t.FloatBtn = "F&lottante:";
@@ -167,8 +167,8 @@ TFormat_DlgTexts Format_DlgTexts() {
   TFormat_DlgTexts t{"Zahlenwert formatieren", "Komma &fest:", "&Komma",
                      "&wissenschaftliche Exponentialdarstellung", "Vorkomma", "Nachkomma", "Stellen",
                      "f\xFChrende &Nullen unterdr\xFC" "cken", "Bereich", "&OK", "&Abbrechen"};
-  if (CurrentLanguage == 1) t.Caption = "Format value";
-  else if (CurrentLanguage == 2) t.Caption = "Valeur format";
+  if (ProgramSettings().CurrentLanguage == 1) t.Caption = "Format value";
+  else if (ProgramSettings().CurrentLanguage == 2) t.Caption = "Valeur format";
   return t;
 }
 

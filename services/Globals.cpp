@@ -2,6 +2,11 @@
 
 #include "platform/Paths.h"
 
-std::string ProgramDir = paths::FromNative(paths::ExecutableDir());
-std::string ProjectDir;
-bool StandaloneMode = false;
+TProgramSettings& ProgramSettings() {
+  static TProgramSettings settings = [] {
+    TProgramSettings s;
+    s.ProgramDir = paths::FromNative(paths::ExecutableDir());
+    return s;
+  }();
+  return settings;
+}

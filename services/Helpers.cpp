@@ -165,7 +165,7 @@ bool IsRelativeName(const std::string& name) {
 
 std::string InProjectFolder(const std::string& name) {
   if (!IsRelativeName(name)) return name;
-  const std::string& base = ProjectDir.empty() ? paths::IncludeTrailingSeparator(ProgramDir) + "Data" : ProjectDir;
+  const std::string& base = ProgramSettings().ProjectDir.empty() ? paths::IncludeTrailingSeparator(ProgramSettings().ProgramDir) + "Data" : ProgramSettings().ProjectDir;
   return paths::IncludeTrailingSeparator(base) + name;
 }
 
@@ -174,15 +174,15 @@ std::string FindDataFile(const std::string& name) {
   // A relative name is the project's: the working folder of whoever runs it plays no part.
   std::string result = InProjectFolder(name);
   if (!file.empty()) {
-    if (!ProjectDir.empty()) {
-      std::string inProject = paths::IncludeTrailingSeparator(ProjectDir) + file;
+    if (!ProgramSettings().ProjectDir.empty()) {
+      std::string inProject = paths::IncludeTrailingSeparator(ProgramSettings().ProjectDir) + file;
       if (paths::FileExists(inProject)) result = inProject;
     }
-    std::string inData = paths::IncludeTrailingSeparator(ProgramDir) + "Data/" + file;
+    std::string inData = paths::IncludeTrailingSeparator(ProgramSettings().ProgramDir) + "Data/" + file;
     if (paths::FileExists(inData)) result = inData;
   }
   if (paths::FileExists(result)) return paths::FromNative(paths::ToNative(result));
-  if (!name.empty()) return paths::IncludeTrailingSeparator(ProgramDir) + "Data/" + file;
+  if (!name.empty()) return paths::IncludeTrailingSeparator(ProgramSettings().ProgramDir) + "Data/" + file;
   return result;
 }
 
@@ -215,19 +215,19 @@ void SetProgramSettingsFolder(std::string nativeFolder) { SettingsFolderOverride
 
 std::string ProgramSettingsFile(std::string_view relative) {
   if (std::string f = InSettingsFolder(relative); !f.empty()) return f;
-  return paths::BesideProgramForWrite(ProgramDir, relative, paths::UserFolder::Config);
+  return paths::BesideProgramForWrite(ProgramSettings().ProgramDir, relative, paths::UserFolder::Config);
 }
 
 std::string FindProgramSettingsFile(std::string_view relative) {
   if (std::string f = InSettingsFolder(relative); !f.empty()) return f;
-  return paths::BesideProgramForRead(ProgramDir, relative, paths::UserFolder::Config);
+  return paths::BesideProgramForRead(ProgramSettings().ProgramDir, relative, paths::UserFolder::Config);
 }
 
 // ---- help ----
 
 std::string HelpLanguageFolder() {
-  const char* lang = CurrentLanguage == 1 ? "en" : CurrentLanguage == 2 ? "fr" : "de";
-  return paths::IncludeTrailingSeparator(ProgramDir) + kHelpFolder + "/" + lang + "/";
+  const char* lang = ProgramSettings().CurrentLanguage == 1 ? "en" : ProgramSettings().CurrentLanguage == 2 ? "fr" : "de";
+  return paths::IncludeTrailingSeparator(ProgramSettings().ProgramDir) + kHelpFolder + "/" + lang + "/";
 }
 
 std::string HelpPageFile(const std::string& folder, int command, intptr_t data) {

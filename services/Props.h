@@ -532,7 +532,7 @@ public:
   std::function<void(TPropDialog&)> OnPinButton;
 
   // The title bar's help button: with a help context, outside standalone mode.
-  bool HelpButtonShown() const { return helpContext_ != 0 && !StandaloneMode; }
+  bool HelpButtonShown() const { return helpContext_ != 0 && !ProgramSettings().StandaloneMode; }
   // The help command of the title bar: the help topic of the context.
   void ContextHelp();
 

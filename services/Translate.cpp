@@ -5,8 +5,6 @@
 #include "platform/Paths.h"
 #include "services/IniFile.h"
 
-uint8_t CurrentLanguage = 0;
-
 namespace {
 
 struct TRow {
@@ -335,7 +333,7 @@ std::string Translate(std::string_view germanKey) {
   if (!built) InitTranslations();
   for (const TTranslation& row : Table()) {
     if (germanKey != row.German) continue;
-    switch (CurrentLanguage) {
+    switch (ProgramSettings().CurrentLanguage) {
       case 0: return row.German;
       case 1: return row.English;
       case 2: return row.French;
@@ -346,7 +344,7 @@ std::string Translate(std::string_view germanKey) {
 }
 
 const char* ByLanguage(const char* de, const char* en, const char* fr) {
-  switch (CurrentLanguage) {
+  switch (ProgramSettings().CurrentLanguage) {
     case 1: return en;
     case 2: return fr;
     default: return de;

@@ -4,9 +4,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-// 0 German, 1 English, 2 French.
-extern uint8_t CurrentLanguage;
+#include "services/Globals.h"
 
 // One row of the translation table: the German key and its English and French texts.
 struct TTranslation {

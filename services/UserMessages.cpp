@@ -60,7 +60,7 @@ size_t ReplaceOnce(std::string& s, size_t from, const Phrase& p, int l, int to) 
 }  // namespace
 
 std::string InUserLanguage(const std::string& message) {
-  int to = CurrentLanguage <= 2 ? CurrentLanguage : 0;
+  int to = ProgramSettings().CurrentLanguage <= 2 ? ProgramSettings().CurrentLanguage : 0;
   std::string s = message;
   for (const Phrase& p : kPhrases)
     for (int l = 0; l < 3; ++l) {

@@ -404,13 +404,13 @@ void Locate(const std::vector<uint8_t>& bytes, bool project, bool page, uint8_t 
     }
     at.failFrom = here();
     struct LibraryFlags {
-      bool page, saved = LoadingLibrary, savedPins = KeepPortPins;
+      bool page, saved = RunState().LoadingLibrary, savedPins = RunState().KeepPortPins;
       explicit LibraryFlags(bool p) : page(p) {
-        if (page) LoadingLibrary = KeepPortPins = true;
+        if (page) RunState().LoadingLibrary = RunState().KeepPortPins = true;
       }
       ~LibraryFlags() {
-        LoadingLibrary = saved;
-        KeepPortPins = savedPins;
+        RunState().LoadingLibrary = saved;
+        RunState().KeepPortPins = savedPins;
       }
     } flags(page);
     for (int i = 0; i < at.declared; ++i) {

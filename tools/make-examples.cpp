@@ -47,7 +47,7 @@ namespace {
 
 // The text of the language the examples are made in (Windows-1252).
 const char* T(const char* de, const char* en, const char* fr) {
-  return CurrentLanguage == 1 ? en : CurrentLanguage == 2 ? fr : de;
+  return ProgramSettings().CurrentLanguage == 1 ? en : ProgramSettings().CurrentLanguage == 2 ? fr : de;
 }
 
 struct Builder {
@@ -438,13 +438,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   // Before the project exists: its new panel, blocks and elements take their names from it.
-  CurrentLanguage = argc == 3 ? (uint8_t)(argv[2][0] - '0') : 0;
+  ProgramSettings().CurrentLanguage = argc == 3 ? (uint8_t)(argv[2][0] - '0') : 0;
   std::filesystem::path out = argv[1];
   std::filesystem::create_directories(out);
   std::filesystem::path scratch = std::filesystem::temp_directory_path() / ("qd_examples_" + std::to_string(::getpid()));
   std::filesystem::create_directories(scratch);
   // No folder of this machine goes into the projects (the web-server path follows it).
-  ProgramDir.clear();
+  ProgramSettings().ProgramDir.clear();
   int failures = 0;
   {
     HeadlessProject p;

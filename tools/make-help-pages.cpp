@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
   RegisterAllClasses();
   // The front panel registers its nested panels when it is made; the help names them too.
   RegisterDesignClass();
-  ProgramDir.clear();
+  ProgramSettings().ProgramDir.clear();
   const char* folders[] = {"de", "en", "fr"};
   for (int lang = 0; lang < 3; ++lang) {
     const std::filesystem::path dir = out / folders[lang];

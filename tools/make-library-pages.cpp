@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
   RegisterAllClasses();
   // Samples whose default file lies beside the program name it relative to the program folder,
   // never this build's folder: the pages are installed elsewhere.
-  ProgramDir.clear();
+  ProgramSettings().ProgramDir.clear();
   std::set<std::string> done;
   for (const TBiboPage& page : InitLibraryPages()) {
     if (!done.insert(cp1252::Upper(page.FileName)).second) continue;

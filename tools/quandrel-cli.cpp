@@ -445,7 +445,7 @@ int Run(HeadlessProject& p, const std::string& path, long long steps, bool proje
   // The DDE clients asked for their items' texts in their start: the answers are in before step 1.
   dde::Settle(kDdeSettle);
   board.StepCounter = 0;
-  SimRunning = true;
+  RunState().SimRunning = true;
   board.Running = 1;
   if (project && p.Panel.AutoSave)
     p.Panel.LoadDefaultSettings(p.Session.ProjectFile);
@@ -458,11 +458,11 @@ int Run(HeadlessProject& p, const std::string& path, long long steps, bool proje
 
   // The 50 ms tick as the main window runs it: every 20th tick (once a second of the clock the
   // run is on) the steps since the last one are the step rate.
-  StepRate = 0;
+  RunState().StepRate = 0;
   int rateTicks = 0;
   auto tick = [&] {
     if (++rateTicks >= 20) {
-      StepRate = (int)board.StepCounter;
+      RunState().StepRate = (int)board.StepCounter;
       board.StepCounter = 0;
       rateTicks = 0;
     }
@@ -501,7 +501,7 @@ int Run(HeadlessProject& p, const std::string& path, long long steps, bool proje
   }
   afterSteps();
 
-  SimRunning = false;
+  RunState().SimRunning = false;
   p.Panel.SetRunMode(false);
   board.StopSimulation();
   net::NetRunStopped();
@@ -586,7 +586,7 @@ void PrintClass(const TClassInfo& c) {
 
 // Circuit classes, then element classes, then device classes, each in registration order.
 int Classes(int language) {
-  if (language >= 0) CurrentLanguage = (uint8_t)language;
+  if (language >= 0) ProgramSettings().CurrentLanguage = (uint8_t)language;
   for (const TBlockClass* row : CircuitClasses().Rows()) PrintClass(row->Info());
   for (const TElementClass* row : ElementClasses().Rows()) PrintClass(row->Info());
   for (const TDeviceClass* row : DeviceClasses().Rows()) PrintClass(row->Info());

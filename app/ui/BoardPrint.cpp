@@ -47,12 +47,12 @@ void PaintBoardPrint(TCanvas& canvas, TPlatine& board, int pixelsPer254,
                    {(int)std::lround(place.Offset.X * place.Scale), (int)std::lround(place.Offset.Y * place.Scale)},
                    {vExt, vExt});
   }
-  bool gradients = GradientEnabled;
-  GradientEnabled = !mono;
+  bool gradients = RunState().GradientEnabled;
+  RunState().GradientEnabled = !mono;
   for (TBauteil* item : board.Items) {
     item->Monochrome = mono ? 1 : 0;
     item->Paint(canvas);
     item->Monochrome = 0;
   }
-  GradientEnabled = gradients;
+  RunState().GradientEnabled = gradients;
 }

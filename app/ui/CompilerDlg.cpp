@@ -107,7 +107,7 @@ TCompiler::TCompiler(StandaloneBuilder& builder, QWidget* parent)
                QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
   };
   builder_.ShowError = [this](const std::string& text) {
-    QMessageBox::critical(this, CurrentLanguage == 2 ? "Compilateur" : "Compiler", Q(text));
+    QMessageBox::critical(this, ProgramSettings().CurrentLanguage == 2 ? "Compilateur" : "Compiler", Q(text));
   };
   SetLanguageTexts();
 }

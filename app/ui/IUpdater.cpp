@@ -197,7 +197,7 @@ void TIUpdater::B_DownloadClick() {
   switch (result) {
     case D::Verified:
       if (!DownloadCancelled) {
-        bool ok = AskOkCancel(CurrentLanguage == 2 ? "Mise \xE0 jour" : "Update",
+        bool ok = AskOkCancel(ProgramSettings().CurrentLanguage == 2 ? "Mise \xE0 jour" : "Update",
                               ByLanguage("Programm beenden und Update starten?",
                                          "Exit program and start update?",
                                          "Sortez le programme et commencez la mise \xE0 jour ?"));

@@ -95,7 +95,7 @@ void TForm1::InstallQtTranslations() {
     delete qtTranslator_;
     qtTranslator_ = nullptr;
   }
-  const char* name = CurrentLanguage == 0 ? "qtbase_de" : CurrentLanguage == 2 ? "qtbase_fr" : nullptr;
+  const char* name = ProgramSettings().CurrentLanguage == 0 ? "qtbase_de" : ProgramSettings().CurrentLanguage == 2 ? "qtbase_fr" : nullptr;
   if (!name) return;
   auto* t = new QTranslator(this);
   if (t->load(name, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
@@ -106,7 +106,7 @@ void TForm1::InstallQtTranslations() {
   }
 }
 
-bool TForm1::StandaloneProgram() const { return StandaloneMode; }
+bool TForm1::StandaloneProgram() const { return ProgramSettings().StandaloneMode; }
 
 const std::string& TForm1::MacroFolder() const { return session_->MacroFolder; }
 
@@ -114,27 +114,27 @@ TForm1::TForm1(const TStartup& startup, AppPrompt* prompt)
     : QMainWindow(nullptr), prompt_(prompt), startup_(startup) {
   setObjectName("TFORM1");
   InitTranslations();
-  GradientEnabled = true;
+  RunState().GradientEnabled = true;
 
   if (!startup_.ExecutablePath.empty()) {
     std::error_code ec;
     std::filesystem::path exe = std::filesystem::absolute(startup_.ExecutablePath, ec);
-    ProgramDir = paths::IncludeTrailingSeparator(paths::FromNative(exe.parent_path().string()));
+    ProgramSettings().ProgramDir = paths::IncludeTrailingSeparator(paths::FromNative(exe.parent_path().string()));
   }
   // Language, then the mode the executable's name decides.
-  CurrentLanguage = (uint8_t)StartLanguage(startup_.LocaleName);
+  ProgramSettings().CurrentLanguage = (uint8_t)StartLanguage(startup_.LocaleName);
   InstallQtTranslations();
-  StandaloneMode = IsStandaloneExecutable(startup_.ExecutablePath);
-  if (StandaloneMode && paths::FileExists("ICON.ICO"))
+  ProgramSettings().StandaloneMode = IsStandaloneExecutable(startup_.ExecutablePath);
+  if (ProgramSettings().StandaloneMode && paths::FileExists("ICON.ICO"))
     QApplication::setWindowIcon(QIcon(QString::fromStdString(paths::ToNative("ICON.ICO"))));
-  WebServerPath = ProgramDir + "QDWebServer\\QDWebServer10.exe";
-  WebRefreshSeconds = 5;
+  ProgramSettings().WebServerPath = ProgramSettings().ProgramDir + "QDWebServer\\QDWebServer10.exe";
+  ProgramSettings().WebRefreshSeconds = 5;
 
-  if (!StandaloneMode) {
+  if (!ProgramSettings().StandaloneMode) {
     // The title picture while the program comes up; FormShow takes it away.
     splash_ = new TInfoDlg(this);
     splash_->MakeSplash();
-    splash_->LoadTitle(paths::FindInFolder(paths::ToNative(ProgramDir), "TITEL.BMP"));
+    splash_->LoadTitle(paths::FindInFolder(paths::ToNative(ProgramSettings().ProgramDir), "TITEL.BMP"));
     splash_->show();
     splash_->repaint();
   }
@@ -165,12 +165,12 @@ TForm1::TForm1(const TStartup& startup, AppPrompt* prompt)
   driver_ = std::make_unique<SimulationDriver>(*MainBoard, *this, this);
   // A stop block acts as closing the front panel: the run ends, a standalone program closes.
   driver_->OnEndRequest = [this] {
-    if (StandaloneMode)
+    if (ProgramSettings().StandaloneMode)
       CloseFromPanel();
     else
       StopByKey();
   };
-  LibraryFolder = ProgramDir + "EXP_BIBO\\";
+  LibraryFolder = ProgramSettings().ProgramDir + "EXP_BIBO\\";
 
   view_ = new BoardView(this);
   view_->setObjectName("PlatineScrollbox");
@@ -206,7 +206,7 @@ TForm1::TForm1(const TStartup& startup, AppPrompt* prompt)
   setCentralWidget(split);
   connect(TabSet, &QTabBar::currentChanged, this, [this](int index) {
     if (switchingTabs_ || index < 0) return;
-    ProjectModified = true;
+    RunState().ProjectModified = true;
     ShowBoardTab(index);
   });
   view_->OnConnectorsChanged = [this](TPlatine& board) {
@@ -267,7 +267,7 @@ TForm1::TForm1(const TStartup& startup, AppPrompt* prompt)
     return reshaped;
   };
   session_->OnAfterOpen = [this](bool ok) {
-    if (ok && !LoadingLibrary) {
+    if (ok && !RunState().LoadingLibrary) {
       // The elements hold what the user last saved.
       panel_->NoteSettingsBaseline();
       panel_->CheckeFrontplattenNummern();
@@ -278,24 +278,24 @@ TForm1::TForm1(const TStartup& startup, AppPrompt* prompt)
       KeepFormsOnScreen();
     }
     // A standalone program goes by its front panel's title.
-    if (ok && !LoadingLibrary && StandaloneMode)
+    if (ok && !RunState().LoadingLibrary && ProgramSettings().StandaloneMode)
       QApplication::setApplicationDisplayName(Qt1252(panel_->Title));
     view_->ZoomToItems();
     view_->show();
     view_->viewport()->update();
-    if (!LoadingLibrary && !StandaloneMode) {
+    if (!RunState().LoadingLibrary && !ProgramSettings().StandaloneMode) {
       SetPanelVisible(true);
       panel_->ShownDesign->RefreshTransparency();
     }
   };
 
   session_->SetProjectName("");
-  SimRunning = false;
+  RunState().SimRunning = false;
   session_->ReadRecentFiles();
   Command("SB_Stop")->setChecked(true);
   // File dialogs start in the user's documents folder, not in the program's.
-  ProjectDir = DocumentsFolder();
-  LoadingLibrary = false;
+  ProgramSettings().ProjectDir = DocumentsFolder();
+  RunState().LoadingLibrary = false;
   StartArmed = false;
   LoadHidEntryPoints();
 
@@ -323,7 +323,7 @@ TForm1::TForm1(const TStartup& startup, AppPrompt* prompt)
   webLink_ = std::make_unique<TWebLinkClient>(*panel_);
   panel_->OnWebPublishModeChanged = [this](int) { webLink_->FollowPublishMode(); };
   webLinkTimer_.setInterval(10000);
-  connect(&webLinkTimer_, &QTimer::timeout, this, [this] { webLink_->Check(SimRunning); });
+  connect(&webLinkTimer_, &QTimer::timeout, this, [this] { webLink_->Check(RunState().SimRunning); });
   webLinkTimer_.start();
   if (auto* fp = qobject_cast<TFrontplatte*>(panelWindow_.data()); fp && !fp->OnPrint)
     fp->OnPrint = [this, fp](const QImage& snapshot, bool) { PrintPanelWithPreview(*fp, snapshot); };
@@ -390,8 +390,8 @@ void TForm1::TranslateMainWindow() {
   // The captions and hints the text table does not give.
   TranslateCommands();
   // Only French names the speeds in its own words.
-  cbSpeed->setItemText(0, CurrentLanguage == 2 ? "Rapide" : "Fast");
-  cbSpeed->setItemText(1, CurrentLanguage == 2 ? "Lente" : "Slow");
+  cbSpeed->setItemText(0, ProgramSettings().CurrentLanguage == 2 ? "Rapide" : "Fast");
+  cbSpeed->setItemText(1, ProgramSettings().CurrentLanguage == 2 ? "Lente" : "Slow");
 }
 
 std::string TForm1::NotYetText() const {
@@ -475,30 +475,30 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 // Showing the window
 
 void TForm1::ApplySettings() {
-  Options.Read(*Settings, ProgramDir, TWindowRect{x(), y(), width(), height()}, ProjectDir);
+  Options.Read(*Settings, ProgramSettings().ProgramDir, TWindowRect{x(), y(), width(), height()}, ProgramSettings().ProjectDir);
   session_->MacroFolder = Options.Macros;
   // Without shipped macros the macro dialogs start among the user's documents too.
-  if (session_->MacroFolder == paths::IncludeTrailingSeparator(ProgramDir))
+  if (session_->MacroFolder == paths::IncludeTrailingSeparator(ProgramSettings().ProgramDir))
     session_->MacroFolder = paths::IncludeTrailingSeparator(DocumentsFolder());
-  ProjectDir = Options.Projects;
-  if (StandaloneMode) return;
+  ProgramSettings().ProjectDir = Options.Projects;
+  if (ProgramSettings().StandaloneMode) return;
   Command("Raster")->setChecked(Options.Raster);
   MainBoard->ShowGrid = Options.Raster ? 1 : 0;
-  GridVisible = Options.FPGridVisible;
-  GridColor = Options.FPGridColor;
-  GridSize = Options.FPGrid;
+  ProgramSettings().GridVisible = Options.FPGridVisible;
+  ProgramSettings().GridColor = Options.FPGridColor;
+  ProgramSettings().GridSize = Options.FPGrid;
   if (auto* fp = qobject_cast<TFrontplatte*>(panelWindow_.data())) {
     // The buttons follow the stored values; a size no button has releases the grid button and
     // the size stays as stored.
-    QToolButton* sizeButton = GridSize == 4    ? fp->SB_R4
-                              : GridSize == 8  ? fp->SB_R8
-                              : GridSize == 16 ? fp->SB_R16
-                              : GridSize == 32 ? fp->SB_R32
+    QToolButton* sizeButton = ProgramSettings().GridSize == 4    ? fp->SB_R4
+                              : ProgramSettings().GridSize == 8  ? fp->SB_R8
+                              : ProgramSettings().GridSize == 16 ? fp->SB_R16
+                              : ProgramSettings().GridSize == 32 ? fp->SB_R32
                                                : nullptr;
     for (QToolButton* b : {fp->SB_Raster, fp->SB_ZeichneRaster, fp->SB_R4, fp->SB_R8, fp->SB_R16,
                            fp->SB_R32})
       b->blockSignals(true);
-    fp->SB_ZeichneRaster->setChecked(GridVisible);
+    fp->SB_ZeichneRaster->setChecked(ProgramSettings().GridVisible);
     fp->SB_Raster->setChecked(sizeButton != nullptr);
     if (sizeButton) sizeButton->setChecked(true);
     for (QToolButton* b : {fp->SB_R4, fp->SB_R8, fp->SB_R16, fp->SB_R32, fp->SB_ZeichneRaster})
@@ -535,8 +535,8 @@ void TForm1::FormShow() {
   project_->CurrentDesign = panel_->RootDesign.get();
   ApplySettings();
 
-  if (StandaloneMode) {
-    std::string comp = ProgramDir + "comp.mod";
+  if (ProgramSettings().StandaloneMode) {
+    std::string comp = ProgramSettings().ProgramDir + "comp.mod";
     bool ok = paths::FileExists(comp);
     if (ok) {
       session_->RandomPrefix = true;
@@ -594,7 +594,7 @@ void TForm1::SetPanelVisible(bool visible) {
   if (!panelWindow_) return;
   // The panel is the main window's own window: the desktop keeps it above the main window. A
   // change of its border makes a new native window, so the link is set at every showing.
-  if (visible && !StandaloneMode) {
+  if (visible && !ProgramSettings().StandaloneMode) {
     panelWindow_->winId();
     winId();
     if (QWindow* w = panelWindow_->windowHandle()) w->setTransientParent(windowHandle());
@@ -621,7 +621,7 @@ void TForm1::KeepPanelClearOfMenus() {
     }
   }
   // The main window's menu bar and the tool bars at its top, on the screen.
-  if (!isVisible() || StandaloneMode) return;
+  if (!isVisible() || ProgramSettings().StandaloneMode) return;
   QRect menus;
   if (QWidget* bar = menuWidget(); bar && bar->isVisible())
     menus = QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size());
@@ -663,13 +663,13 @@ void TForm1::StartSimulation() {
 }
 
 void TForm1::StartByKey() {
-  if (SimRunning) return;
+  if (RunState().SimRunning) return;
   Command("SB_Start")->setChecked(true);
   StartSimulation();
 }
 
 void TForm1::StopByKey() {
-  if (!SimRunning) return;
+  if (!RunState().SimRunning) return;
   SB_StopClick();
   Command("SB_Stop")->setChecked(true);
 }
@@ -714,7 +714,7 @@ void TForm1::UpdateEditButtons() {
 
 void TForm1::ShowBoardPopup(QPoint global) {
   BoardEditor* e = view_->Editor();
-  if (!e || SimRunning) return;
+  if (!e || RunState().SimRunning) return;
   RefreshCommands({TCommandWhen::Selection, TCommandWhen::Clipboard, TCommandWhen::Properties,
                    TCommandWhen::SingleBlock, TCommandWhen::SingleMacro});
   // Help and manufacturer information for one selected block.
@@ -771,17 +771,17 @@ void TForm1::SetEditingEnabled(bool running) {
 
 void TForm1::BeforeStart() {
   panel_->NormalBounds = panel_->WindowBounds;
-  if (!StandaloneMode) {
+  if (!ProgramSettings().StandaloneMode) {
     // The backup is a copy: the window keeps naming the real project and the recent list
     // does not learn the backup's name.
     std::string backup = paths::FromNative(
-        paths::BesideProgramForWrite(ProgramDir, "Backup.prj", paths::UserFolder::Data));
+        paths::BesideProgramForWrite(ProgramSettings().ProgramDir, "Backup.prj", paths::UserFolder::Data));
     paths::CreateParentFolders(paths::ToNative(backup));
     std::string error;
     // A failed backup is reported; the start goes on.
     if (!session_->WriteProjectCopy(backup, error)) ShowWarning(error);
   }
-  if (StandaloneMode) {
+  if (ProgramSettings().StandaloneMode) {
     // A standalone program takes its devices' settings from the file its builder wrote.
     TIniFile ini(FindProgramSettingsFile("Settings\\HARDWARE.INI"));
     int counter = 1;
@@ -819,7 +819,7 @@ bool TForm1::PanelAutoSave() const { return panel_->AutoSave; }
 void TForm1::LoadPanelSettings(const std::string& projectFile) {
   // Start changes only the panel's border: in the editor the window keeps the place and size the
   // user gave it, not those of the last stop. (A standalone program opens as it was stored.)
-  bool keep = !StandaloneMode && panelWindow_ && panelWindow_->isVisible();
+  bool keep = !ProgramSettings().StandaloneMode && panelWindow_ && panelWindow_->isVisible();
   TWindowBounds bounds = panel_->WindowBounds, normal = panel_->NormalBounds;
   int state = panel_->WindowState;
   panel_->LoadDefaultSettings(projectFile);
@@ -848,7 +848,7 @@ void TForm1::RunModeEntered() {
 void TForm1::LeaveRunMode() {
   ReleaseStatus();
   panel_->SetRunMode(false);
-  if (!StandaloneMode) SetEditingEnabled(false);
+  if (!ProgramSettings().StandaloneMode) SetEditingEnabled(false);
 }
 
 void TForm1::RunModeLeft() {
@@ -863,7 +863,7 @@ void TForm1::SetHoverPin(TBauteilPin* pin, QPoint viewPos) {
     QPoint p = view_->mapTo(this, viewPos) + QPoint(22, -6);
     hintBox_->move(p);
   }
-  if (!SimRunning) hintBox_->hide();
+  if (!RunState().SimRunning) hintBox_->hide();
 }
 
 void TForm1::UpdatePinHint() {
@@ -894,9 +894,9 @@ void TForm1::ReportError(const std::string& text) { ShowError(text); }
 void TForm1::CloseFromPanel() { close(); }
 
 bool TForm1::FormCloseQuery() {
-  if (!closeTimer_.isActive() && !SimRunning && !session_->QuerySaveChanges()) return false;
+  if (!closeTimer_.isActive() && !RunState().SimRunning && !session_->QuerySaveChanges()) return false;
   project_->CurrentDesign = panel_->RootDesign.get();
-  if (SimRunning) {
+  if (RunState().SimRunning) {
     // Stop first; the close comes again when the stop is through.
     SB_StopClick();
     driver_->Closing = true;
@@ -904,16 +904,16 @@ bool TForm1::FormCloseQuery() {
     return false;
   }
   if (closeTimer_.isActive()) return false;
-  SimRunning = false;
-  if (StandaloneMode && standaloneLoaded_ && panel_->AutoSave) {
+  RunState().SimRunning = false;
+  if (ProgramSettings().StandaloneMode && standaloneLoaded_ && panel_->AutoSave) {
     // The panel's state goes back into the program's own project.
     session_->RandomPrefix = true;
-    StandaloneMode = false;
-    session_->SaveProjectFile(ProgramDir + "comp.mod");
-    StandaloneMode = true;
+    ProgramSettings().StandaloneMode = false;
+    session_->SaveProjectFile(ProgramSettings().ProgramDir + "comp.mod");
+    ProgramSettings().StandaloneMode = true;
     session_->RandomPrefix = false;
   }
-  if (StandaloneMode && standaloneLoaded_) {
+  if (ProgramSettings().StandaloneMode && standaloneLoaded_) {
     // The devices' settings as they stand now, read again at the next start. The file is
     // rewritten in place (atomically): the sections of devices this project does not have stay.
     std::string file = ProgramSettingsFile("Settings\\HARDWARE.INI");
@@ -926,7 +926,7 @@ bool TForm1::FormCloseQuery() {
     }
   }
   UnloadHidEntryPoints();
-  if (!StandaloneMode) {
+  if (!ProgramSettings().StandaloneMode) {
     session_->NewProject();
     WriteSettings();
     FreeHelpBinding();
@@ -936,9 +936,9 @@ bool TForm1::FormCloseQuery() {
 
 void TForm1::WriteSettings() {
   Options.Raster = MainBoard->ShowGrid != 0;
-  Options.FPGridVisible = GridVisible;
-  Options.FPGridColor = GridColor;
-  Options.FPGrid = GridSize;
+  Options.FPGridVisible = ProgramSettings().GridVisible;
+  Options.FPGridColor = ProgramSettings().GridColor;
+  Options.FPGrid = ProgramSettings().GridSize;
   Options.Hint = Command("Hinweistexte")->isChecked();
   Options.FPMax = panel_->WindowState == wsMaximized;
   Options.FP = TWindowRect{panel_->WindowBounds.Left, panel_->WindowBounds.Top,
@@ -947,7 +947,7 @@ void TForm1::WriteSettings() {
   QRect g = isMaximized() ? normalGeometry() : geometry();
   Options.Main = TWindowRect{g.x(), g.y(), g.width(), g.height()};
   Options.Macros = session_->MacroFolder;
-  Options.Projects = ProjectDir;
+  Options.Projects = ProgramSettings().ProjectDir;
   Options.Write(*Settings);
   session_->Recent.Write(*Settings);
   std::string error;
@@ -972,7 +972,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 void TForm1::FormDestroy() {
   if (destroyed_) return;
   destroyed_ = true;
-  if (SimRunning) driver_->StopSimulation();
+  if (RunState().SimRunning) driver_->StopSimulation();
   UnloadVendorLibraries();
   RemovePortDriver();
   HardwareLinks.reset();

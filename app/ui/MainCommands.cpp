@@ -102,7 +102,7 @@ const std::vector<TForm1::TCommand>& TForm1::Commands() {
       {.Name = "Bearbeiten2", .When = When::SingleMacro,
        .Run =
            [](W& w) {
-             if (SimRunning) return;
+             if (RunState().SimRunning) return;
              for (TBauteil* i : w.ActiveBoard->Items)
                if (auto* m = dynamic_cast<TMakro*>(i); m && m->Selected) {
                  w.OpenMacroWindow(*m);
@@ -254,7 +254,7 @@ const std::vector<TForm1::TCommand>& TForm1::Commands() {
        .Toggled =
            [](W& w, bool on) {
              w.MainBoard->ShowWireStates = on ? 1 : 0;
-             if (SimRunning) {
+             if (RunState().SimRunning) {
                w.MainBoard->SetShowWireStates(on);
                w.RaisePanel();
              }
@@ -374,7 +374,7 @@ void TForm1::CreateActions() {
     if (c.Run) connect(a, &QAction::triggered, this, [this, run = c.Run] { run(*this); });
     if (c.Edit)
       connect(a, &QAction::triggered, this, [this, edit = c.Edit] {
-        if (SimRunning || !view_->Editor()) return;
+        if (RunState().SimRunning || !view_->Editor()) return;
         edit(*this, *view_->Editor());
         UpdateEditButtons();
         view_->viewport()->update();
@@ -445,7 +445,7 @@ void TForm1::CreateMenus() {
 
 bool TForm1::CommandEnabled(TCommandWhen when) const {
   BoardEditor* e = view_ ? view_->Editor() : nullptr;
-  bool editing = e && !SimRunning;
+  bool editing = e && !RunState().SimRunning;
   switch (when) {
     case TCommandWhen::Always: return true;
     case TCommandWhen::Selection: return editing && e->HasSelection();
@@ -459,7 +459,7 @@ bool TForm1::CommandEnabled(TCommandWhen when) const {
     case TCommandWhen::SeveralBoards: return Boards.size() > 1;
     case TCommandWhen::PanelPrintable: {
       auto* fp = qobject_cast<TFrontplatte*>(panelWindow_.data());
-      return fp && fp->OnPrint && !SimRunning;
+      return fp && fp->OnPrint && !RunState().SimRunning;
     }
     case TCommandWhen::RootPanelShown: return panel_->ShownDesign == panel_->RootDesign.get();
     case TCommandWhen::SeveralPanelPages: return panel_->Tabs.Count() > 1;

@@ -124,7 +124,7 @@ void TForm1::PrintPanelWithPreview(TFrontplatte& fp, const QImage& snapshot) {
 }
 
 void TForm1::Drucken1Click() {
-  if (SimRunning || !view_->Editor()) return;
+  if (RunState().SimRunning || !view_->Editor()) return;
   TPlatine& b = *ActiveBoard;
   BoardEditor& e = *view_->Editor();
   e.SelectAll(false);
@@ -187,7 +187,7 @@ void TForm1::Drucken1Click() {
   } else {
     settings.TakeFrom(*printer);
     settings.Store(m);
-    ProjectModified = true;
+    RunState().ProjectModified = true;
   }
   if (result == kPreviewPrint) {
     settings.SetUp(*printer);
@@ -227,7 +227,7 @@ void TForm1::SB_SListClick() {
 void TForm1::InfoClick() {
   TInfoDlg dlg(this);
   dlg.HomePage = Settings->ReadString(kInternetSection, "HomePage", kDefaultHomePage);
-  dlg.LoadTitle(paths::FindInFolder(paths::ToNative(ProgramDir), "titel.bmp"));
+  dlg.LoadTitle(paths::FindInFolder(paths::ToNative(ProgramSettings().ProgramDir), "titel.bmp"));
   if (OnInfoDialog) {
     OnInfoDialog(dlg);
     return;
@@ -239,7 +239,7 @@ void TForm1::UntersttzeHardware1Click() {
   // The list of supported hardware lives in a library of its own, called with this edition's
   // flags; without it nothing is called and the user hears why.
   std::vector<std::string> tried;
-  dynlib::Handle lib = dynlib::OpenMapped("DLL_Hardware.DLL", paths::ToNative(ProgramDir), &tried);
+  dynlib::Handle lib = dynlib::OpenMapped("DLL_Hardware.DLL", paths::ToNative(ProgramSettings().ProgramDir), &tried);
   using TShowHardware = void (*)(bool, bool, bool, int);
   auto show = lib ? reinterpret_cast<TShowHardware>(dynlib::Symbol(lib, "ShowHardware")) : nullptr;
   if (show) show(true, false, false, 0);
@@ -264,7 +264,7 @@ void TForm1::PrepareUpdater(TIUpdater& dlg) {
 }
 
 void TForm1::InternetUpdate1Click() {
-  if (StandaloneMode) return;
+  if (ProgramSettings().StandaloneMode) return;
   TIUpdater dlg(this);
   PrepareUpdater(dlg);
   if (OnUpdateDialog) OnUpdateDialog(dlg);
@@ -273,7 +273,7 @@ void TForm1::InternetUpdate1Click() {
 }
 
 void TForm1::CheckUpdateAtStart() {
-  if (StandaloneMode) return;
+  if (ProgramSettings().StandaloneMode) return;
   TIUpdater dlg(this);
   PrepareUpdater(dlg);
   if (dlg.UpdateAvailable()) {
@@ -308,7 +308,7 @@ void TForm1::Hardwareverbindungen1Click() {
     // Read from the copy in memory, so that a temporary folder that takes no file loses nothing.
     int counter = 1;
     ReadHardwareIni(*MainBoard, ini, counter);
-    ProjectModified = true;
+    RunState().ProjectModified = true;
   }
   std::filesystem::remove(temp, ec);
 }
@@ -345,14 +345,14 @@ TObjektliste* TForm1::ObjectList() {
 }
 
 void TForm1::CompilierenClick() {
-  if (SimRunning) return;
+  if (RunState().SimRunning) return;
   StandaloneBuilder builder(*session_, *MainBoard, *panel_);
   builder.ExecutablePath = startup_.ExecutablePath;
   std::string projectFile = session_->ProjectFile;
-  if (ProjectDir.empty()) ProjectDir = DocumentsFolder();
+  if (ProgramSettings().ProjectDir.empty()) ProgramSettings().ProjectDir = DocumentsFolder();
   TCompiler dlg(builder, this);
   dlg.DefaultFolderName = StandaloneBuilder::DefaultFolderName(projectFile);
-  dlg.CompilePath->setText(Qt1252(StandaloneBuilder::ProposedFolder(ProjectDir, projectFile)));
+  dlg.CompilePath->setText(Qt1252(StandaloneBuilder::ProposedFolder(ProgramSettings().ProjectDir, projectFile)));
   dlg.FileEdit->setText(Qt1252(StandaloneBuilder::ProposedExecutableName(projectFile)));
   if (OnCompilerDialog) {
     OnCompilerDialog(dlg);

@@ -186,13 +186,13 @@ void TForm1::CreateLibrary(QWidget* parent) {
   });
 
   bibo_->OnPickBlock = [this](TMemoryStream& pick) {
-    if (SimRunning) return;
+    if (RunState().SimRunning) return;
     BoardEditor& e = view_->EditorOf(*ActiveBoard);
     e.OpenHwPropsAfterInsert = true;
     PasteInto(e, pick);
   };
   bibo_->OnPickMacro = [this](TMakro& macro) {
-    if (SimRunning) return;
+    if (RunState().SimRunning) return;
     ImportMacroFile(macro.FileName, true, *ActiveBoard);
   };
   bibo_->OnError = [this](const std::string& error) { ShowError(error); };
@@ -269,8 +269,8 @@ void TForm1::SB_BiboMinusClick() { ShowLibraryPage(PreviousLibraryPage(libraryRo
 void TForm1::MakroClick() {
   std::string folder = session_->MacroFolder;
   if (folder.empty() || !paths::DirectoryExists(folder)) {
-    folder = ProgramDir;
-    if (paths::DirectoryExists(ProgramDir + "MAKROS")) folder = ProgramDir + "Makros\\";
+    folder = ProgramSettings().ProgramDir;
+    if (paths::DirectoryExists(ProgramSettings().ProgramDir + "MAKROS")) folder = ProgramSettings().ProgramDir + "Makros\\";
   }
   folder = paths::IncludeTrailingSeparator(folder);
   session_->MacroFolder = folder;
@@ -353,7 +353,7 @@ std::vector<std::string> TForm1::QuickFind(const std::string& text) const {
 }
 
 void TForm1::SearchAddClick(const std::string& title) {
-  if (!quickFind_ || SimRunning) return;
+  if (!quickFind_ || RunState().SimRunning) return;
   std::string key = quickFind_->KeyOf(title);
   if (key.empty()) return;
   BoardEditor& e = view_->EditorOf(*ActiveBoard);
@@ -395,7 +395,7 @@ void TForm1::LoadBibo1Click() {
   if (!ChooseOpenFile("LoadBibo", "Bibliothek|*.bib", LibraryFolder, name)) return;
   // The page's samples come onto the main board for editing: no panel or window sections, and
   // the project folder stays.
-  LoadingLibrary = true;
+  RunState().LoadingLibrary = true;
   session_->OpenProjectFile(name);
-  LoadingLibrary = false;
+  RunState().LoadingLibrary = false;
 }

@@ -30,7 +30,7 @@ TObjektliste::TObjektliste(QWidget* parent) : QDialog(parent) {
   setObjectName("Objektliste");
   Qt::WindowFlags flags = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint;
-  if (!StandaloneMode) flags |= Qt::WindowContextHelpButtonHint;
+  if (!ProgramSettings().StandaloneMode) flags |= Qt::WindowContextHelpButtonHint;
   setWindowFlags(flags);
   setWindowTitle(Q(ByLanguage("Konfiguration", "Configuration", "Configuration")));
   VTree = new QTreeWidget(this);
@@ -89,7 +89,7 @@ const TObjectNode* TObjektliste::NodeOf(QTreeWidgetItem* item) {
 void TObjektliste::VTreeCustomDrawItems() {
   for (QTreeWidgetItemIterator it(VTree); *it; ++it) {
     const TObjectNode* node = NodeOf(*it);
-    bool marked = node && node->RuntimeEditable() && !SimRunning;
+    bool marked = node && node->RuntimeEditable() && !RunState().SimRunning;
     QFont f = VTree->font();
     f.setBold(marked);
     (*it)->setFont(0, f);

@@ -130,7 +130,7 @@ const TFieldTable<TAnalogMuxBase>& MuxFields() {
 
 int TConverter::EditProperties() {
   TBlockDialog dlg(*this);
-  if (!SimRunning && !StandaloneMode) dlg.Add(*this, ConverterFields(), "Bits");
+  if (!RunState().SimRunning && !ProgramSettings().StandaloneMode) dlg.Add(*this, ConverterFields(), "Bits");
   dlg.Add(*this, ConverterFields(), "ScaleMin");
   dlg.AddOptions();
   return dlg.Show();
@@ -146,7 +146,7 @@ std::string TConverter::GetHint() {
 void TConverter::PaintTitle(TCanvas& canvas, const char* de, const char* fr) {
   TGrundBT::Paint(canvas);
   CentredText(canvas, GlyphColor(*this), 50, CentreX(BodyRect), CentreY(BodyRect),
-              CurrentLanguage == 2 ? fr : de);
+              ProgramSettings().CurrentLanguage == 2 ? fr : de);
 }
 
 // ---- multiplexers ----

@@ -138,7 +138,7 @@ const TFieldTable<TBTFormel>& FormelFields() {
 
 int TBTFormel::EditProperties() {
   TBlockDialog dlg(*this);
-  if (!SimRunning && !StandaloneMode) dlg.Add(*this, FormelFields(), "Inputs");
+  if (!RunState().SimRunning && !ProgramSettings().StandaloneMode) dlg.Add(*this, FormelFields(), "Inputs");
   dlg.Add(*this, FormelFields(), "FormulaRow");
   dlg.AddOptions();
   return dlg.Show();

@@ -255,7 +255,7 @@ int TBTKorrekturtabelle::EditProperties() {
   dlg.Caption = GetLabel();
   dlg.Table.CopyFrom(Table);
   dlg.RuntimeEdit = RuntimeEditable != 0;
-  dlg.RuntimeEditVisible = !SimRunning && !StandaloneMode;
+  dlg.RuntimeEditVisible = !RunState().SimRunning && !ProgramSettings().StandaloneMode;
   dlg.Refill();
   if (!Desktop().HasDialog<TKorrekturtabelleDlg>()) return mrCancel;
   const int result = Desktop().RunDialog(dlg, mrCancel);

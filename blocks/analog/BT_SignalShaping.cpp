@@ -405,7 +405,7 @@ void TBTRangeCheck::Paint(TCanvas& canvas) {
 
 void TBTAnalogVgl::Paint(TCanvas& canvas) {
   TGrundBT::Paint(canvas);
-  DrawVerticalTitle(canvas, CurrentLanguage == 0 ? "Vergl." : "Comp.", clBlack);
+  DrawVerticalTitle(canvas, ProgramSettings().CurrentLanguage == 0 ? "Vergl." : "Comp.", clBlack);
 }
 
 void TBTRelais::Paint(TCanvas& canvas) {

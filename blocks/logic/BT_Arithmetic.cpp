@@ -128,7 +128,7 @@ void TAdderBlock::Paint(TCanvas& canvas) {
 TComparatorBlock::TComparatorBlock(const TArithmeticRow& row)
     : TFixedPinBlock(row), bits_(row.Bits) {
   // No prefix under a language number outside 0..2.
-  if (CurrentLanguage > 2) DesignatorPrefix.clear();
+  if (ProgramSettings().CurrentLanguage > 2) DesignatorPrefix.clear();
 }
 
 void TComparatorBlock::Calculate() {

@@ -10,8 +10,6 @@
 #include "services/RecordFields.h"
 #include "services/ValueStream.h"
 
-bool I2CBusy = false;
-
 namespace {
 enum { kSDA, kSCL, kADR, kWR, kCLK, kNOW };
 enum { kERR, kBSY, kRD, kSclOut, kSdaOut };
@@ -173,7 +171,7 @@ void TBT_I2C_Master::SimStart() {
   SetDigitalOutput(kBSY, false);
   AckTimer = 0;
   AckWaiting = false;
-  I2CBusy = false;
+  RunState().I2CBusy = false;
   OwnsBus = false;
   LoopCounter = 0;
 }
@@ -231,8 +229,8 @@ void TBT_I2C_Master::Calculate() {
   uint8_t now = GetDigitalInput(kNOW) ? 1 : 0;
   if (now != PrevNow) {
     PrevNow = now;
-    if (!now && !I2CBusy) {
-      I2CBusy = true;
+    if (!now && !RunState().I2CBusy) {
+      RunState().I2CBusy = true;
       OwnsBus = true;
       Extended a = GetAnalogInput(kADR);
       if (!(a >= 0)) a = 0;
@@ -251,7 +249,7 @@ void TBT_I2C_Master::Calculate() {
     // Written only when it differs: setting the same text again changes nothing.
     if (Outputs[kRD].StrValue != Received) SetOutputText(kRD, Received);
     SetDigitalOutput(kBSY, false);
-    if (I2CBusy) {  // another master's sequence: this one keeps its lines released
+    if (RunState().I2CBusy) {  // another master's sequence: this one keeps its lines released
       SetDigitalOutput(kSclOut, false);
       SetDigitalOutput(kSdaOut, false);
     }
@@ -262,7 +260,7 @@ void TBT_I2C_Master::Calculate() {
   // Only the block whose sequence set the flag clears it: the start-up releases of another
   // block must not free the bus in the middle of this one's sequence.
   if (QueueSize() == 0 && OwnsBus) {
-    I2CBusy = false;
+    RunState().I2CBusy = false;
     OwnsBus = false;
   }
 }

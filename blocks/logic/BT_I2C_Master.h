@@ -10,9 +10,7 @@
 #include <vector>
 
 #include "core/GrundBT.h"
-
-// Set while any I2C master runs a sequence; a trigger of any master is ignored meanwhile.
-extern bool I2CBusy;
+#include "services/Globals.h"
 
 // Step codes of a program.
 enum TI2CStep : int32_t {

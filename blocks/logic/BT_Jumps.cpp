@@ -220,7 +220,7 @@ void TBTTestpunkt::SimStart() {
   TGrundBT::SimStart();
 }
 
-bool TBTTestpunkt::ShowsLiveValue() const { return ShowStateMarkers && SimRunning; }
+bool TBTTestpunkt::ShowsLiveValue() const { return ShowStateMarkers && RunState().SimRunning; }
 
 std::string TBTTestpunkt::ShownText() const {
   if (!ShowsLiveValue()) return "TEST";

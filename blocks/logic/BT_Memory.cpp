@@ -81,7 +81,7 @@ void TMemoryBlock::Paint(TCanvas& canvas) {
 
 int TMemoryBlock::EditProperties() {
   THexEditorModel m;
-  const bool full = !SimRunning && !StandaloneMode;
+  const bool full = !RunState().SimRunning && !ProgramSettings().StandaloneMode;
   m.Size = MemorySize();
   m.AutoLoad = AutoLoad;
   m.FileName = FileName;

@@ -305,7 +305,7 @@ std::string TBTAdressdekoder::GetHint() {
 
 int TBTAdressdekoder::EditProperties() {
   TBlockDialog dlg(*this);
-  if (!SimRunning && !StandaloneMode) dlg.Add(*this, DecoderFields(), "InputIndex");
+  if (!RunState().SimRunning && !ProgramSettings().StandaloneMode) dlg.Add(*this, DecoderFields(), "InputIndex");
   dlg.Add(*this, DecoderFields(), "AddressFrom");
   dlg.AddOptions();
   return dlg.Show();

@@ -6,7 +6,7 @@
 namespace logic {
 
 std::string TitleByLanguage(const char* de, const char* en, const char* fr) {
-  switch (CurrentLanguage) {
+  switch (ProgramSettings().CurrentLanguage) {
     case 0: return de;
     case 1: return en;
     case 2: return fr;

@@ -166,7 +166,7 @@ bool THexEditorModel::Load(const std::string& storedName, int& count, std::strin
 }
 
 std::string THexEditorModel::LoadedText(int count) {
-  switch (CurrentLanguage) {
+  switch (ProgramSettings().CurrentLanguage) {
     case 1: return std::to_string(count) + " bytes imported.";
     case 2: return std::to_string(count) + " octets import\xE9s.";
     default: return "Es wurden " + std::to_string(count) + " Bytes eingelesen.";

@@ -118,11 +118,11 @@ void TBTHotkey_Senden::Calculate() {
   bool level = GetDigitalInput(0);
   if (level == LastSend) return;
   LastSend = level;
-  if (!FrontPanelWindow) return;
+  if (!RunState().FrontPanelWindow) return;
   uint16_t key = Hotkey.Key;
   // A falling edge presses the key, a rising one releases it.
-  if (!level) FrontPanelWindow->KeyDown(key, Hotkey.Shift);
-  else FrontPanelWindow->KeyUp(key, Hotkey.Shift);
+  if (!level) RunState().FrontPanelWindow->KeyDown(key, Hotkey.Shift);
+  else RunState().FrontPanelWindow->KeyUp(key, Hotkey.Shift);
 }
 
 void TBTHotkey_Senden::Paint(TCanvas& canvas) {
@@ -166,7 +166,7 @@ void TBTFPActivate::SimStart() {
 void TBTFPActivate::Calculate() {
   bool level = GetDigitalInput(0);
   // Without a panel window the message goes nowhere.
-  if (LastClock && !level && FrontPanelWindow) FrontPanelWindow->ActivatePanel((uint32_t)PanelCode);
+  if (LastClock && !level && RunState().FrontPanelWindow) RunState().FrontPanelWindow->ActivatePanel((uint32_t)PanelCode);
   LastClock = level;
 }
 

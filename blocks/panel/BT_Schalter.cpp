@@ -142,7 +142,7 @@ void TSwitchBlockBase::PaintLiveState(TCanvas& canvas) {
       drawnState_ = on;
       // The body again, then the contact in its new position.
       GradientRect(canvas, TRect{BodyRect.Left + 2, BodyRect.Top + 2, BodyRect.Right - 2, BodyRect.Bottom - 30},
-                   BodyColor1, GradientEnabled, true, BodyColor2);
+                   BodyColor1, RunState().GradientEnabled, true, BodyColor2);
       PaintContact(canvas);
     }
   }

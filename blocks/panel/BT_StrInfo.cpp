@@ -122,15 +122,15 @@ std::string TBTStrInfo::ItemText(int item) {
     case 64: return Bool(screen.WindowAnimation);
     case 65: return "/";
     case 66: return "/usr/lib/";
-    case 67: return FrontPanelWindow ? FrontPanelWindow->Caption : std::string();
-    case 68: return std::to_string(StepRate);
+    case 67: return RunState().FrontPanelWindow ? RunState().FrontPanelWindow->Caption : std::string();
+    case 68: return std::to_string(RunState().StepRate);
     case 69: {
-      int page = FrontPanelWindow ? FrontPanelWindow->Tabs.TabIndex : 0;
+      int page = RunState().FrontPanelWindow ? RunState().FrontPanelWindow->Tabs.TabIndex : 0;
       return std::to_string((page < 0 ? 0 : page) + 1);
     }
-    case 70: return Bool(StandaloneMode);
+    case 70: return Bool(ProgramSettings().StandaloneMode);
     // The web-server program runs when its link to the front panel is up.
-    case 71: return Bool(FrontPanelWindow && FrontPanelWindow->WebLinkUp);
+    case 71: return Bool(RunState().FrontPanelWindow && RunState().FrontPanelWindow->WebLinkUp);
     case 79: return std::to_string(cpuload::ProcessorCount());
     default:
       if (item >= 9 && item <= 36) return LocaleSetting(std::string(kItems[item] + 6));

@@ -278,7 +278,7 @@ void TBTGraf::StopRun() {
     if (!Playing) {
       std::string name = ExportName();
       if (!name.empty())
-        g->ExportGrf(paths::BesideProgramForWrite(ProgramDir, "Data/" + name, paths::UserFolder::Data));
+        g->ExportGrf(paths::BesideProgramForWrite(ProgramSettings().ProgramDir, "Data/" + name, paths::UserFolder::Data));
     }
   }
   Running = false;

@@ -112,7 +112,7 @@ const TBlockClass TBTFileReadLine::Row{
     .LibraryOrder = 2,
 };
 
-TBTFileReadLine::TBTFileReadLine() : TFileBlock(Row, "RD", false) { FileName = ProgramDir + "Data\\Lines.txt"; }
+TBTFileReadLine::TBTFileReadLine() : TFileBlock(Row, "RD", false) { FileName = ProgramSettings().ProgramDir + "Data\\Lines.txt"; }
 
 void TBTFileReadLine::SimStart() {
   Lines.clear();
@@ -158,7 +158,7 @@ const TBlockClass TBTFileRead::Row{
     .LibraryOrder = 1,
 };
 
-TBTFileRead::TBTFileRead() : TFileBlock(Row, "RD", false) { FileName = ProgramDir + "Data\\Bytes.txt"; }
+TBTFileRead::TBTFileRead() : TFileBlock(Row, "RD", false) { FileName = ProgramSettings().ProgramDir + "Data\\Bytes.txt"; }
 
 void TBTFileRead::SimStart() {
   for (int k = 0; k < 8; ++k) SetDigitalOutput(DataOut(k), false);

@@ -23,7 +23,7 @@
 namespace {
 constexpr const char* kPage = "Files.bib";
 
-bool EditingLayout() { return !SimRunning && !StandaloneMode; }
+bool EditingLayout() { return !RunState().SimRunning && !ProgramSettings().StandaloneMode; }
 
 // Copies a whole file; any failure ends the copy where it is.
 void CopyFile(const std::string& fromNative, const std::string& toNative) {
@@ -69,7 +69,7 @@ const TBlockClass TBTSampler::Row{
     .LibraryOrder = 5,
 };
 
-TBTSampler::TBTSampler() : TGrundBT(Row), TempFileName(MakeTempFile()), FileName(ProgramDir + "DATA\\SAMPLE.SMP") {
+TBTSampler::TBTSampler() : TGrundBT(Row), TempFileName(MakeTempFile()), FileName(ProgramSettings().ProgramDir + "DATA\\SAMPLE.SMP") {
   SetChannels(Channels);
 }
 
@@ -263,7 +263,7 @@ void TBTMesswertRecorder::NameInputs() {
 }
 
 void TBTMesswertRecorder::Begin() {
-  const std::string folder = ProgramDir + "Data\\";
+  const std::string folder = ProgramSettings().ProgramDir + "Data\\";
   if (Overwrite) {
     FileName = folder + FilePrefix + ".TXT";
   } else {
@@ -312,7 +312,7 @@ void TBTMesswertRecorder::Calculate() {
 
 void TBTMesswertRecorder::Paint(TCanvas& canvas) {
   TGrundBT::Paint(canvas);
-  PaintSymbol(canvas, *this, CurrentLanguage == 0 ? "MWR" : "REC");
+  PaintSymbol(canvas, *this, ProgramSettings().CurrentLanguage == 0 ? "MWR" : "REC");
 }
 
 std::string TBTMesswertRecorder::GetHint() {

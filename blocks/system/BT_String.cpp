@@ -53,7 +53,7 @@ constexpr TBlockClass StringRow(const char* name, TText3 typeName, TText3 prefix
                      .Create = create};
 }
 
-bool EditingLayout() { return !SimRunning && !StandaloneMode; }
+bool EditingLayout() { return !RunState().SimRunning && !ProgramSettings().StandaloneMode; }
 
 std::vector<std::string> CountItems(int from, int to) {
   std::vector<std::string> items;

@@ -14,14 +14,14 @@ TDLLDlg::TDLLDlg() {
   DlgBtn = "&Einstellungen...";
   OKBtn = "&OK";
   CancelBtn = "&Abbrechen";
-  if (CurrentLanguage == 1) {
+  if (ProgramSettings().CurrentLanguage == 1) {
     Caption = "DLL import";
     GroupBox2 = "DLL file";
     GroupBox1 = "Imported functions";
     CancelBtn = "&Cancel";
     Button1 = "&Import DLL...";
     DlgBtn = "&Configure...";
-  } else if (CurrentLanguage == 2) {
+  } else if (ProgramSettings().CurrentLanguage == 2) {
     Caption = "Import DLL";
     GroupBox2 = "Fichier DLL";
     GroupBox1 =

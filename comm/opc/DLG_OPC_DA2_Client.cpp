@@ -22,7 +22,7 @@ void TOPCclientDlg::TranslateCaptions() {
   DownBtn = "D&own";
   OKBtn = "&OK";
   CancelBtn = "Abb&rechen";
-  switch (CurrentLanguage) {
+  switch (ProgramSettings().CurrentLanguage) {
     case 0:
       GroupBox1 = "Verbinden mit Host (Name oder IP, leer f\xFCr lokalen PC)";
       GroupBox2 = "Verbinden OPC DA2 Server-Anwendung";

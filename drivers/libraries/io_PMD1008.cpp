@@ -118,7 +118,7 @@ TPMD1008::TPMD1008() : TULModeDevice(Row, "ABC") {
   HelpContext = 18832;
 }
 
-std::string TPMD1008::Praefix() { return CurrentLanguage == 0 ? "PMD" : "mLb"; }
+std::string TPMD1008::Praefix() { return ProgramSettings().CurrentLanguage == 0 ? "PMD" : "mLb"; }
 
 TIOPort* TPMD1008::DirectionPort(char letter) {
   return letter == 'A'   ? PortA

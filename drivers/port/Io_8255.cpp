@@ -20,7 +20,7 @@ void T8255BytePort::NameByDirection(bool input) {
   std::string p = std::string("8255 Port ") + letter_;
   const std::string in[] = {p + " als Eingang", p + " as input", p + " comme entr\xE9" "e"};
   const std::string out[] = {p + " als Ausgang", p + " as output", p + " comme sortie"};
-  Name = (input ? in : out)[CurrentLanguage < 3 ? CurrentLanguage : 0];
+  Name = (input ? in : out)[ProgramSettings().CurrentLanguage < 3 ? ProgramSettings().CurrentLanguage : 0];
   for (size_t n = 0; n < Pins.size(); ++n) Pins[n]->ShortName = letter_ + std::to_string(n);
 }
 
@@ -53,7 +53,7 @@ void T8255PortCHalf::NameByDirection(bool input) {
   const char* bits = high_ ? " (Bit 4..7)" : " (Bit 0..3)";
   const char* in[] = {"8255 Port C als Eingang", "8255 Port C as input", "8255 Port C comme entr\xE9" "e"};
   const char* out[] = {"8255 Port C als Ausgang", "8255 Port C as output", "8255 Port C comme sortie"};
-  Name = std::string((input ? in : out)[CurrentLanguage < 3 ? CurrentLanguage : 0]) + bits;
+  Name = std::string((input ? in : out)[ProgramSettings().CurrentLanguage < 3 ? ProgramSettings().CurrentLanguage : 0]) + bits;
   for (size_t n = 0; n < Pins.size(); ++n)
     Pins[n]->ShortName = "C" + std::to_string(n + (high_ ? 4 : 0));
 }

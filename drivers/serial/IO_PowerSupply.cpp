@@ -118,7 +118,7 @@ const TDeviceClass TMotech_LPS305::Row{
 
 TMotech_LPS305ControlPort::TMotech_LPS305ControlPort() {
   Name = ByLanguage("Steuerregister", "Control register", "Registre cont\xF4le");
-  Extended v = CurrentLanguage == 0 ? 30 : 32;
+  Extended v = ProgramSettings().CurrentLanguage == 0 ? 30 : 32;
   AddPins(*this,
           {{"Spannung V1(+)", "Voltage V1(+)", "Tension V1(+)", "V1+"},
            {"Spannung V2(-)", "Voltage V2(-)", "Tension V2(-)", "V2-"},
@@ -181,7 +181,7 @@ void TMotech_LPS305ControlPort::SimStart() {
 
 TMotech_LPS305StatusPort::TMotech_LPS305StatusPort() {
   Name = ByLanguage("Statusregister", "Status register", "Registre \xE9tat");
-  Extended v = CurrentLanguage == 0 ? 30 : 32;
+  Extended v = ProgramSettings().CurrentLanguage == 0 ? 30 : 32;
   AddPins(*this,
           {{"Spannung V1(+)", "Voltage V1(+)", "Tension V1(+)", "V1+"},
            {"Spannung V2(-)", "Voltage V2(-)", "Tension V2(-)", "V2-"},

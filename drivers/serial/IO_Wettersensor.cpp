@@ -232,7 +232,7 @@ const TFieldTable<TWettersensor>& TWettersensor::Fields() {
           .ComboRow(
               "Sensor",
               [] {
-                int lang = CurrentLanguage <= 2 ? CurrentLanguage : 0;
+                int lang = ProgramSettings().CurrentLanguage <= 2 ? ProgramSettings().CurrentLanguage : 0;
                 return std::vector<std::string>(kKindItems[lang], kKindItems[lang] + kKindCount);
               },
               0)

@@ -42,7 +42,7 @@ std::string WeekdayAbbreviation(int day) {
                                            {"Su", "Mo", "Tu", "We", "Th", "Fr", "Sa"},
                                            {"Di", "Lu", "Ma", "Me", "Je", "Ve", "Sa"}};
   if (day < 1 || day > 7) return "";
-  int lang = CurrentLanguage <= 2 ? CurrentLanguage : 0;
+  int lang = ProgramSettings().CurrentLanguage <= 2 ? ProgramSettings().CurrentLanguage : 0;
   return kNames[lang][day - 1];
 }
 

@@ -9,7 +9,7 @@
 namespace {
 // Text of the current language from German, English and French.
 std::string L(const char* de, const char* en, const char* fr) {
-  switch (CurrentLanguage) {
+  switch (ProgramSettings().CurrentLanguage) {
     case 1: return en;
     case 2: return fr;
     default: return de;

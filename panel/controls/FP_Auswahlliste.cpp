@@ -167,7 +167,7 @@ const TElementFields* TAuswahlliste::ClassFields() const { return ElementFields<
 // ---- web ----
 
 void TAuswahlliste::WriteHtmlPage(THtmlLines& lines) {
-  WriteHtmlListForm(*this, lines, "<form style=\"display:inline;\" action=\"" + WebLinkPrefix + "/Submit\"> ",
+  WriteHtmlListForm(*this, lines, "<form style=\"display:inline;\" action=\"" + ProgramSettings().WebLinkPrefix + "/Submit\"> ",
                     InnerRect().Width(), ZeichenFarbe, "\" Value=" + HtmlEscape(Text()) + ">", Items, index_);
 }
 

@@ -21,7 +21,7 @@ constexpr TColor kSegment = RGB(192, 192, 192);
 }  // namespace
 
 TLeuchtbalken::TLeuchtbalken() : TFP_Element(Row) {
-  SetColor(PanelColor);
+  SetColor(ProgramSettings().PanelColor);
   TFP_Element::SetBounds(Left(), Top(), 16, 160);
   SetWert(0);
 }

@@ -157,7 +157,7 @@ void TLineEditElement::BaseRecord(TRecordFields& f) {
 void TLineEditElement::WriteHtmlPage(THtmlLines& lines) {
   WriteHtmlTitleRow(lines);
   lines.push_back("</BR>");
-  lines.push_back("<form action=\"" + WebLinkPrefix + "/Submit\">");
+  lines.push_back("<form action=\"" + ProgramSettings().WebLinkPrefix + "/Submit\">");
   lines.push_back("<input style=\"width:" + std::to_string(Width()) + "px;\" name=\"" + HtmlEscape(FormFieldName(*this)) +
                   "\" type=\"text\" size=\"30\" maxlength=\"30\" Value=\"" + HtmlEscape(text_) + "\">");
   lines.push_back("<input type=\"submit\" value=\"" + Translate("Absenden") + "\">");

@@ -15,7 +15,7 @@ void PaintMediaFrame(TFP_Element& e, TCanvas& canvas, const TColor* fill) {
     canvas.Brush = TBrush{*fill, TBrushStyle::bsSolid};
     canvas.FillRect(r);
   }
-  canvas.Pen = TPen{e.userEdit ? clBlack : PanelColor, 1, TPenStyle::psDot};
+  canvas.Pen = TPen{e.userEdit ? clBlack : ProgramSettings().PanelColor, 1, TPenStyle::psDot};
   canvas.Brush.Style = TBrushStyle::bsClear;
   canvas.Rectangle(r);
 }

@@ -70,7 +70,7 @@ void DrawLEDShape(TCanvas& canvas, const TRect& r, int shape, const TFont& font,
 TPLED::TPLED(const TElementClass& row) : TFP_Element(row) {
   SetBounds(Left(), Top(), 16, 16);
   SetBorderWidth(1);
-  SetColor(PanelColor);
+  SetColor(ProgramSettings().PanelColor);
   SetBisteTransparent(true);
 }
 

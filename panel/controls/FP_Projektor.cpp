@@ -15,7 +15,7 @@ namespace {
 
 TProjektor::TProjektor() : TFP_Element(Row) {
   BackgroundFollowsPanel = true;
-  SetHintergrundFarbe(PanelColor);
+  SetHintergrundFarbe(ProgramSettings().PanelColor);
   SetBounds(Left(), Top(), 128, 96);
 }
 

@@ -16,7 +16,7 @@ void PaintClockFace(TFP_Element& e, TCanvas& canvas) {
   int f = e.FrameWidth();
   TRect inner{f, f, e.Width() - f, e.Height() - f};
   if (!e.GetBisteTransparent() && !e.BackgroundFollowsPanel)
-    GradientRect(canvas, inner, e.HintergrundFarbe, GradientEnabled, true, ScaleColor(e.HintergrundFarbe, 0.92));
+    GradientRect(canvas, inner, e.HintergrundFarbe, RunState().GradientEnabled, true, ScaleColor(e.HintergrundFarbe, 0.92));
   if (TCanvasExtras* x = CanvasExtras(canvas)) x->SetClipRect(inner);
   canvas.Brush.Style = TBrushStyle::bsClear;
 }
@@ -154,7 +154,7 @@ void TSchaltUhr::WriteHtmlPage(THtmlLines& lines) {
   WriteHtmlTitleRow(lines);
   lines.push_back("</BR>");
   lines.push_back(HtmlEscape(Translate("Alarm") + " (H:M:S-" + Translate("Wochentag") + ")"));
-  lines.push_back("<form action=\"" + WebLinkPrefix + "/Submit\">");
+  lines.push_back("<form action=\"" + ProgramSettings().WebLinkPrefix + "/Submit\">");
   std::string field = HtmlEscape(FormFieldName(*this));
   int h, m, s, ms;
   SplitDayTime(AlarmTime, h, m, s, ms);

@@ -229,7 +229,7 @@ void TTimeSwitch::WriteHtmlPage(THtmlLines& lines) {
   for (const TSchaltZeit& e : SwitchTimes) lines.push_back(HtmlEscape(EntryText(e)) + "</BR>");
   lines.push_back("</BR>");
   lines.push_back(weekly_ ? "H;M;S;D;STAT</BR>" : "H;M;S;STAT</BR>");
-  lines.push_back("<form action=\"" + WebLinkPrefix + "/Submit\">");
+  lines.push_back("<form action=\"" + ProgramSettings().WebLinkPrefix + "/Submit\">");
   lines.push_back("<textarea name=\"" + HtmlEscape(FormFieldName(*this)) + "\" cols=\"20\" rows=\"10\" wrap=\"off\">");
   for (const TSchaltZeit& e : SwitchTimes) {
     lines.push_back(std::to_string(e.Hour) + ";");

@@ -74,7 +74,7 @@ void TSetliste::RefreshFileList() {
   files_.clear();
   index_ = -1;
   topIndex_ = 0;
-  std::string dir = paths::ToNative(ProjectDir);
+  std::string dir = paths::ToNative(ProgramSettings().ProjectDir);
   if (dir.empty()) dir = ".";
   std::error_code ec;
   std::vector<std::pair<std::string, std::string>> found;
@@ -104,10 +104,10 @@ void TSetliste::ApplySelectedFile() {
   // Without a selection there is no file to load.
   if (index < 0 || index >= (int)files_.size()) return;
   std::string file = files_[(size_t)index];
-  if (FrontPanelWindow) {
-    SettingListLoading = true;
-    FrontPanelWindow->LoadSettingsFile(file);
-    SettingListLoading = false;
+  if (RunState().FrontPanelWindow) {
+    RunState().SettingListLoading = true;
+    RunState().FrontPanelWindow->LoadSettingsFile(file);
+    RunState().SettingListLoading = false;
   }
   RefreshFileList();
   SelectIndex(index);
@@ -235,7 +235,7 @@ void WriteHtmlListForm(TFP_Element& e, THtmlLines& lines, const std::string& for
 }
 
 void TSetliste::WriteHtmlPage(THtmlLines& lines) {
-  WriteHtmlListForm(*this, lines, "<form style=\"display:inline;\" action=\"" + WebLinkPrefix + "/Submit\">",
+  WriteHtmlListForm(*this, lines, "<form style=\"display:inline;\" action=\"" + ProgramSettings().WebLinkPrefix + "/Submit\">",
                     (int)RoundHalfEven(1.5L * InnerRect().Width()), ListFontColor, "\">", items_, index_);
 }
 

@@ -304,7 +304,7 @@ void TSlider::Paint(TCanvas& canvas) {
   canvas.Line(g.Left, g.Bottom - 1, g.Right, g.Bottom - 1);
   // The knob: a raised panel, its gradient across its short side.
   TRect k = KnobRect();
-  GradientRect(canvas, k, clWhite, GradientEnabled, !Senkrecht, kKnobEnd);
+  GradientRect(canvas, k, clWhite, RunState().GradientEnabled, !Senkrecht, kKnobEnd);
   TRect bevel = k;
   Frame3D(canvas, bevel, clWhite, kKnobEnd, 2);
   if (Focused()) PaintFocusMark(canvas);

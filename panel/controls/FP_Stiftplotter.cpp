@@ -296,7 +296,7 @@ std::string TStiftplotter::AutoFileName() const {
 }
 
 std::string TStiftplotter::SaveAuto() {
-  std::string path = paths::ToNative(ProgramDir + "Data\\" + AutoFileName());
+  std::string path = paths::ToNative(ProgramSettings().ProgramDir + "Data\\" + AutoFileName());
   return ExportToFile(path) ? path : std::string();
 }
 

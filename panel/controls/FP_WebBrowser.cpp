@@ -24,7 +24,7 @@ std::string HtmlEscaped(const std::string& text) {
 
 TFP_Browser::TFP_Browser() : TFP_Element(Row) {
   BackgroundFollowsPanel = true;
-  SetHintergrundFarbe(PanelColor);
+  SetHintergrundFarbe(ProgramSettings().PanelColor);
   SetBounds(Left(), Top(), 200, 200);
 }
 

@@ -33,7 +33,7 @@ void DeleteSwitchTime(TSwitchTimes& list, size_t index) {
 }
 
 std::string SwitchActionText(const TSchaltZeit& entry) {
-  if (CurrentLanguage == 0) return entry.Action ? "einschalten" : "ausschalten";
+  if (ProgramSettings().CurrentLanguage == 0) return entry.Action ? "einschalten" : "ausschalten";
   return entry.Action ? "ON" : "OFF";
 }
 

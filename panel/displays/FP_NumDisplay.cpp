@@ -170,7 +170,7 @@ void TNumDisplay::Paint(TCanvas& canvas) {
   int fw = FrameWidth();
   TRect inner{fw, fw, Width() - fw, Height() - fw};
   if (!GetBisteTransparent() && !BackgroundFollowsPanel)
-    GradientRect(canvas, inner, HintergrundFarbe, GradientEnabled, true,
+    GradientRect(canvas, inner, HintergrundFarbe, RunState().GradientEnabled, true,
                  ScaleColor(HintergrundFarbe, 0.92));
   if (!NDEingeschaltet || LedDrawsText) return;
   TCanvasExtras* clip = CanvasExtras(canvas);

@@ -234,7 +234,7 @@ void tmesswerk::SetBounds(int left, int top, int width, int height) {
 }
 
 TColor tmesswerk::XorColor() const {
-  TColor back = FaceHidden ? PanelColor : FaceColor;
+  TColor back = FaceHidden ? ProgramSettings().PanelColor : FaceColor;
   return (PointerColor ^ back) & 0xFFFFFF;
 }
 
@@ -300,7 +300,7 @@ void tmesswerk::Paint(TCanvas& canvas) {
   Busy = true;
   Pivot = PivotPoint();
   if (!FaceHidden)
-    GradientRect(canvas, ClientRect(), FaceColor, GradientEnabled, true, ScaleColor(FaceColor, 1.08));
+    GradientRect(canvas, ClientRect(), FaceColor, RunState().GradientEnabled, true, ScaleColor(FaceColor, 1.08));
   DrawScale(canvas);
   canvas.Brush.Style = TBrushStyle::bsClear;
   auto text = [&](const TMeterText& t, const std::string& s) {

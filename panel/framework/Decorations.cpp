@@ -75,7 +75,7 @@ std::vector<TPoint> RoundRectPoints(const TRect& r, int ew, int eh) {
 // TBeschriftung
 
 TBeschriftung::TBeschriftung() : TFP_Element(Row) {
-  SetColor(PanelColor);
+  SetColor(ProgramSettings().PanelColor);
   Font.Name = "Arial";
   Font.Height = FontHeightFromSize(9);
   Font.Style = 0;

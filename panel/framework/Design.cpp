@@ -15,14 +15,11 @@
 #include "services/Props.h"
 #include "services/Translate.h"
 
-bool TransparencyRefreshPending = false;
-
 namespace {
 
 constexpr int M = kSizerMargin;
 
 [[noreturn]] void Invalid() { throw EReadError(kInvalidValueMsg); }
-
 
 int Nearest(Extended x) { return (int)RoundHalfEven(x); }
 
@@ -37,7 +34,6 @@ bool ContainsInclusive(const TRect& r, TPoint p) {
   return p.X >= r.Left && p.X <= r.Right && p.Y >= r.Top && p.Y <= r.Bottom;
 }
 
-
 TPanelControl* gOwnParking = nullptr;
 
 }  // namespace
@@ -48,15 +44,15 @@ int PanelMessageBox(const std::string& caption, const std::string& text, TPrompt
 }
 
 TPanelControl& EnsureParkingPanel() {
-  if (!ParkingPanel) {
+  if (!RunState().ParkingPanel) {
     if (!gOwnParking) {
       gOwnParking = new TPanelControl();
       gOwnParking->SetVisible(false);
       gOwnParking->SetEnabled(false);
     }
-    ParkingPanel = gOwnParking;
+    RunState().ParkingPanel = gOwnParking;
   }
-  return *ParkingPanel;
+  return *RunState().ParkingPanel;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -209,7 +205,7 @@ TRect TDesign::GetElementsBounds() {
 
 void TDesign::PlaceFree(TFP_Element& element) {
   const int gap = 8;
-  const int step = std::max(GridSize, gap);
+  const int step = std::max(ProgramSettings().GridSize, gap);
   const int w = element.Width(), h = element.Height();
   std::vector<TRect> taken;
   int bottom = 0;
@@ -406,13 +402,13 @@ void TDesign::SizerChanged(TSizer& sizer) {
     if (r->Top() + r->Height() + dy > Height() + M) dy = 0;
   }
   if (dx != 0 || dy != 0) {
-    ProjectModified = true;
+    RunState().ProjectModified = true;
     Moved = true;
     for (TSizer* r : sizers_) {
       r->SetBounds(r->Left() + dx, r->Top() + dy, r->Width(), r->Height());
       TFP_Element* e = r->Element();
-      bool offGridX = dx != 0 && dx != GridSize;
-      bool offGridY = dy != 0 && dy != GridSize;
+      bool offGridX = dx != 0 && dx != ProgramSettings().GridSize;
+      bool offGridY = dy != 0 && dy != ProgramSettings().GridSize;
       if (e && e->GetBisteTransparent() && (offGridX || offGridY)) {
         e->SetVisible(false);
         r->Invalidate();
@@ -431,7 +427,7 @@ void TDesign::SizerMoveStart(TSizer&) {
       s->Moving = true;
       s->Invalidate();
     }
-  DefaultElementPos = TDefaultElementPos{32, 32};
+  RunState().DefaultElementPos = TDefaultElementPos{32, 32};
 }
 
 void TDesign::SizerMoveEnd(TSizer&) {
@@ -458,7 +454,7 @@ void TDesign::NudgeSelection(int dx, int dy) {
 void TDesign::AlignSelection(int kind) {
   if (sizers_.empty() || kind < 0 || kind > 5) return;
   if (sizers_.size() == 1) {
-    const int g = GridSize;
+    const int g = ProgramSettings().GridSize;
     if (g < 2) return;
     TFP_Element* e = sizers_.front()->Element();
     Deselect(0);
@@ -643,10 +639,10 @@ void TDesign::LoadDesign(TStream& stream, TReader& r, uint8_t fileVersion) {
 // Mouse on the surface
 
 void TDesign::BeforeEdit() {
-  if (ProjectModified) Desktop().BeforePanelEdit();
+  if (RunState().ProjectModified) Desktop().BeforePanelEdit();
 }
 
-void TDesign::MarkModified() { ProjectModified = true; }
+void TDesign::MarkModified() { RunState().ProjectModified = true; }
 
 void TDesign::OverlayChanged() {
   if (OnOverlayChanged) OnOverlayChanged();
@@ -727,8 +723,8 @@ void TDesign::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
   }
   bandActive_ = false;
   clip_ = TRect{};
-  if (TransparencyRefreshPending) {
-    TransparencyRefreshPending = false;
+  if (RunState().TransparencyRefreshPending) {
+    RunState().TransparencyRefreshPending = false;
     Invalidate();
   }
 }
@@ -988,9 +984,9 @@ void TDesign::Paint(TCanvas& canvas) {
   TFP_Element::Paint(canvas);
   const TPanelControl* p = Parent();
   if (dynamic_cast<const TDesign*>(p) || dynamic_cast<const TSizer*>(p)) return;
-  const int g = GridSize;
-  if (!GridVisible || g < 2 || StandaloneMode || SimRunning) return;
-  canvas.Pen = TPen{GridColor, 0};
+  const int g = ProgramSettings().GridSize;
+  if (!ProgramSettings().GridVisible || g < 2 || ProgramSettings().StandaloneMode || RunState().SimRunning) return;
+  canvas.Pen = TPen{ProgramSettings().GridColor, 0};
   for (int k = 0; k <= Width() / g + 1; ++k) {
     int x = k * g - Left() % g;
     canvas.Line(x, 0, x, Height());

@@ -20,11 +20,9 @@
 #include "panel/framework/FP_Element.h"
 #include "services/Desktop.h"
 #include "panel/framework/Sizer.h"
+#include "services/Globals.h"
 
 // ---- globals of the designer (the front-panel window sets them) ----
-
-// Set when the window switches to edit mode; the next mouse release on a design repaints it.
-extern bool TransparencyRefreshPending;
 
 // The hint box of the front-panel window is the desktop's (`PanelHint`).
 

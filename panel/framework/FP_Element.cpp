@@ -15,10 +15,6 @@
 #include "services/Props.h"
 #include "services/Translate.h"
 
-TColor PanelColor = kDefaultPanelColor;
-TPanelControl* ParkingPanel = nullptr;
-TDefaultElementPos DefaultElementPos;
-
 namespace {
 
 // Record values beyond these are taken for corruption: no element has a border or bevel
@@ -338,11 +334,11 @@ TFP_Element::TFP_Element() {
   SetBevelOuter(bvNone);
   SetBevelWidth(1);
   SetBorderWidth(0);
-  HintergrundFarbe = PanelColor;
-  StoreColor(PanelColor);
-  if (DefaultElementPos.X < 32) DefaultElementPos.X = 32;
-  if (DefaultElementPos.Y < 32) DefaultElementPos.Y = 32;
-  StoreBounds(DefaultElementPos.X, DefaultElementPos.Y, Width(), Height());
+  HintergrundFarbe = ProgramSettings().PanelColor;
+  StoreColor(ProgramSettings().PanelColor);
+  if (RunState().DefaultElementPos.X < 32) RunState().DefaultElementPos.X = 32;
+  if (RunState().DefaultElementPos.Y < 32) RunState().DefaultElementPos.Y = 32;
+  StoreBounds(RunState().DefaultElementPos.X, RunState().DefaultElementPos.Y, Width(), Height());
   NextDefaultPosition();
   TFP_Element::SetBisteTransparent(false);
   TabStop = false;
@@ -363,14 +359,14 @@ TFP_Element::~TFP_Element() {
 }
 
 void TFP_Element::NextDefaultPosition() {
-  DefaultElementPos.X += 32;
-  if (DefaultElementPos.X > 160) {
-    DefaultElementPos.X = 32;
-    DefaultElementPos.Y += 32;
+  RunState().DefaultElementPos.X += 32;
+  if (RunState().DefaultElementPos.X > 160) {
+    RunState().DefaultElementPos.X = 32;
+    RunState().DefaultElementPos.Y += 32;
   }
-  if (DefaultElementPos.Y > 160) {
-    DefaultElementPos.X = 32;
-    DefaultElementPos.Y = 32;
+  if (RunState().DefaultElementPos.Y > 160) {
+    RunState().DefaultElementPos.X = 32;
+    RunState().DefaultElementPos.Y = 32;
   }
 }
 
@@ -417,14 +413,14 @@ void TFP_Element::ApplyAspectRatio() {
 }
 
 void TFP_Element::Paint(TCanvas& canvas) {
-  if (GetBisteTransparent() && !(ParkingPanel && Parent() == ParkingPanel)) {
+  if (GetBisteTransparent() && !(RunState().ParkingPanel && Parent() == RunState().ParkingPanel)) {
     if (TCanvasExtras* x = CanvasExtras(canvas); x && BackgroundBitmap.Kind != TPicture::None)
       x->StretchDraw(TRect{0, 0, BackgroundBitmap.Width, BackgroundBitmap.Height}, BackgroundBitmap);
     return;
   }
-  if (FrameFollowsPanel && Color() != PanelColor) StoreColor(PanelColor);
+  if (FrameFollowsPanel && Color() != ProgramSettings().PanelColor) StoreColor(ProgramSettings().PanelColor);
   TPanelControl::Paint(canvas);
-  TColor fill = BackgroundFollowsPanel ? PanelColor : HintergrundFarbe;
+  TColor fill = BackgroundFollowsPanel ? ProgramSettings().PanelColor : HintergrundFarbe;
   SetHintergrundFarbe(fill);
   canvas.Brush = TBrush{fill, TBrushStyle::bsSolid};
   canvas.Pen = TPen{fill, 0};

@@ -28,6 +28,7 @@
 #include "services/RawRecord.h"
 #include "services/RecordFields.h"
 #include "services/ValueStream.h"
+#include "services/Globals.h"
 
 class TIniFile;
 class TIOBauteil;
@@ -40,17 +41,7 @@ class TBitmap;
 
 // ---- globals of the front panel (the front-panel window sets them) ----
 
-inline constexpr TColor kDefaultPanelColor = 0xD8E9EC;  // 14215660
-// The front-panel colour.
-extern TColor PanelColor;
-// The hidden, disabled panel that holds the elements of the panel pages not shown; null until the
-// window makes one.
-extern TPanelControl* ParkingPanel;
 // Where the next new element is placed; both start at 0 and are raised to 32 on use.
-struct TDefaultElementPos {
-  int X = 0, Y = 0;
-};
-extern TDefaultElementPos DefaultElementPos;
 
 // Colours of the 3-D edges of bevels.
 inline constexpr TColor clBtnHighlight = clWhite;

@@ -13,12 +13,6 @@
 #include "services/PropsLink.h"
 #include "services/Translate.h"
 
-std::string RootDesignName;
-std::string WebServerPath;
-int WebRefreshSeconds = 5;
-bool SettingListLoading = false;
-TFrontplatteModel* FrontPanelWindow = nullptr;
-
 namespace {
 
 // Panel numbers of the activation message have 12 bits; more pages than that are never made.
@@ -26,7 +20,6 @@ constexpr int kMaxPages = 4096;
 
 constexpr uint16_t VK_ESCAPE = 27, VK_LEFT = 37, VK_UP = 38, VK_RIGHT = 39, VK_DOWN = 40;
 constexpr uint16_t VK_F1 = 112, VK_F9 = 120;
-
 
 // A key the translation table lacks is shown in German rather than as "???".
 std::string Tr(const char* key) {
@@ -101,19 +94,19 @@ void THintBox::Paint(TCanvas& canvas) {
 // Creation
 
 TFrontplatteModel::TFrontplatteModel() {
-  FrontPanelWindow = this;
+  RunState().FrontPanelWindow = this;
   HiddenPanel.SetVisible(false);
   HiddenPanel.SetEnabled(false);
-  ParkingPanel = &HiddenPanel;
-  GridSize = 16;
-  GridVisible = false;
-  GridColor = 0x808080;
+  RunState().ParkingPanel = &HiddenPanel;
+  ProgramSettings().GridSize = 16;
+  ProgramSettings().GridVisible = false;
+  ProgramSettings().GridColor = 0x808080;
   Title = ByLanguage("Frontplatte", "Front panel", "Panneau de contr\xF4le");
-  WebServerPath = ProgramDir + "QDWebServer\\QDWebServer10.exe";
+  ProgramSettings().WebServerPath = ProgramSettings().ProgramDir + "QDWebServer\\QDWebServer10.exe";
 
   RegisterFrontPanelClasses();
-  PanelColor = kDefaultPanelColor;
-  ScrollBox.SetColor(PanelColor);
+  ProgramSettings().PanelColor = kDefaultPanelColor;
+  ScrollBox.SetColor(ProgramSettings().PanelColor);
   ScrollBox.SetShowHint(ShowHint);
   ScrollBox.SetBounds(0, 0, WindowBounds.Width, WindowBounds.Height);
 
@@ -123,7 +116,7 @@ TFrontplatteModel::TFrontplatteModel() {
   RootDesign->CanMoveToPanel = true;
   RootDesign->TabControl = &Tabs;
   RootDesign->ElementName = Title;
-  RootDesignName = Title;
+  ProgramSettings().RootDesignName = Title;
   ShownDesign = RootDesign.get();
   Tabs.OnChange = [this] { TabChanged(); };
   Tabs.Clear();
@@ -139,14 +132,14 @@ TFrontplatteModel::TFrontplatteModel() {
 
 TFrontplatteModel::~TFrontplatteModel() {
   RootDesign.reset();
-  if (ParkingPanel == &HiddenPanel) ParkingPanel = nullptr;
-  if (FrontPanelWindow == this) FrontPanelWindow = nullptr;
+  if (RunState().ParkingPanel == &HiddenPanel) RunState().ParkingPanel = nullptr;
+  if (RunState().FrontPanelWindow == this) RunState().FrontPanelWindow = nullptr;
 }
 
 void TFrontplatteModel::SetTitle(const std::string& title) {
   Title = title;
   RootDesign->ElementName = title;
-  RootDesignName = title;
+  ProgramSettings().RootDesignName = title;
   if (ShownDesign == RootDesign.get()) {
     Caption = Title;
     if (OnCaptionChanged) OnCaptionChanged();
@@ -157,7 +150,7 @@ void TFrontplatteModel::SetTitle(const std::string& title) {
 // Modes
 
 void TFrontplatteModel::SetRunMode(bool running) {
-  if (!running) TransparencyRefreshPending = true;
+  if (!running) RunState().TransparencyRefreshPending = true;
   RunMode = running;
   UpdateToolButtons();
   if (ShownDesign) ShownDesign->RefreshTransparency();
@@ -169,13 +162,13 @@ void TFrontplatteModel::UpdateToolButtons() {
   TBorderStyle bs = (editing || (RunMode && Sizeable)) ? TBorderStyle::bsSizeable : TBorderStyle::bsSingle;
   if (SmallTitle) {
     if (Sizeable || editing) bs = TBorderStyle::bsSizeToolWin;
-    if (!Sizeable && (RunMode || StandaloneMode)) bs = TBorderStyle::bsToolWindow;
+    if (!Sizeable && (RunMode || ProgramSettings().StandaloneMode)) bs = TBorderStyle::bsToolWindow;
   }
-  if (FullScreen && (StandaloneMode || RunMode)) bs = TBorderStyle::bsNone;
+  if (FullScreen && (ProgramSettings().StandaloneMode || RunMode)) bs = TBorderStyle::bsNone;
   s.BorderStyle = bs;
   s.MinMaxButtons = (Sizeable && !FullScreen) || editing;
 
-  if ((!FullScreen && bs == TBorderStyle::bsNone) || (!RunMode && !StandaloneMode)) {
+  if ((!FullScreen && bs == TBorderStyle::bsNone) || (!RunMode && !ProgramSettings().StandaloneMode)) {
     WindowState = wsNormal;
     if (!AutoSave) WindowBounds = NormalBounds;
   }
@@ -191,7 +184,7 @@ void TFrontplatteModel::UpdateToolButtons() {
   s.CopyBtn = CopyBtnOption || editing;
   s.InternalBtn = InternalBtnOption || editing;
   s.StatusbarVisible = editing;
-  s.TabPopup = !RunMode && !StandaloneMode;
+  s.TabPopup = !RunMode && !ProgramSettings().StandaloneMode;
 
   SetDesignEditing(editing, *RootDesign);
   RootDesign->SetTop(0);
@@ -219,7 +212,7 @@ void TFrontplatteModel::ShowDesign(TDesign& d) {
   // A disabled design takes the mouse from every element on it. While the panel runs no design
   // needs the mouse for itself, so designs are disabled only for editing: elements on nested
   // sub-panels stay operable at run time.
-  if (StandaloneMode)
+  if (ProgramSettings().StandaloneMode)
     ForEachDesign(*RootDesign, [](TDesign& x) { x.SetVisible(!IsEmptyDesign(x)); });
   for (TDesign* a = d.Design; a; a = a->Design) a->SetEnabled(true);
   for (TFP_Element* e : d.Elements())
@@ -420,7 +413,7 @@ void TFrontplatteModel::HelpBtnClick() {
     ShowHelpTopic(5000);
     return;
   }
-  std::string local = ProgramDir + paths::ExtractFileName(HelpFile);
+  std::string local = ProgramSettings().ProgramDir + paths::ExtractFileName(HelpFile);
   if (!HelpFile.empty() && paths::FileExists(local)) HelpFile = local;
   if (HelpFile.empty()) return;
   // The help file comes with the project: a document or web address opens at once, anything
@@ -434,7 +427,7 @@ void TFrontplatteModel::HelpBtnClick() {
 }
 
 void TFrontplatteModel::Nudge(uint16_t key) {
-  const int g = GridSize;
+  const int g = ProgramSettings().GridSize;
   switch (key) {
     case VK_LEFT: ShownDesign->NudgeSelection(-g, 0); break;
     case VK_UP: ShownDesign->NudgeSelection(0, -g); break;
@@ -470,11 +463,11 @@ void TFrontplatteModel::KeyDown(uint16_t& key, TShiftState shift) {
     return;
   }
   // Ctrl holds the grid at 1 for this key.
-  const int grid = GridSize;
-  if (shift & ssCtrl) GridSize = 1;
+  const int grid = ProgramSettings().GridSize;
+  if (shift & ssCtrl) ProgramSettings().GridSize = 1;
   if (key >= VK_LEFT && key <= VK_DOWN) Nudge(key);
   else if (key == VK_F1) ShowHelpContents();
-  GridSize = grid;
+  ProgramSettings().GridSize = grid;
 }
 
 void TFrontplatteModel::KeyUp(uint16_t& key, TShiftState shift) {
@@ -485,7 +478,7 @@ void TFrontplatteModel::KeyUp(uint16_t& key, TShiftState shift) {
 
 void TFrontplatteModel::SetIcon(const std::string& path) {
   std::string file = path;
-  std::string local = ProgramDir + paths::ExtractFileName(path);
+  std::string local = ProgramSettings().ProgramDir + paths::ExtractFileName(path);
   if (!path.empty() && paths::FileExists(local)) file = local;
   if (!file.empty() && paths::FileExists(file)) {
     IconFile = file;
@@ -513,7 +506,7 @@ bool TFrontplatteModel::SetupDialog() {
   std::string title = Title;
   const int tab = Tabs.TabIndex;
   std::string tabText = tab >= 0 ? Tabs.Tabs[tab] : std::string();
-  TColor color = PanelColor;
+  TColor color = ProgramSettings().PanelColor;
   std::string icon = IconFile;
   bool autoSave = AutoSave, smallTitle = SmallTitle, showHint = ShowHint;
   int toolbar = ToolbarMode;
@@ -522,7 +515,7 @@ bool TFrontplatteModel::SetupDialog() {
   bool printBtn = PrintBtnOption, copyBtn = CopyBtnOption, helpBtn = HelpBtnOption;
   std::string helpFile = HelpFile;
   bool sizeable = Sizeable, fullScreen = FullScreen;
-  int webMode = WebPublishMode, refresh = WebRefreshSeconds;
+  int webMode = WebPublishMode, refresh = ProgramSettings().WebRefreshSeconds;
 
   const std::string cfg = Tr("Konfiguration") + ": ";
   sheet.AddCaptionProp(Tr("Optionen"));
@@ -538,7 +531,7 @@ bool TFrontplatteModel::SetupDialog() {
                      {Tr("Offen"), Tr("Auto"), Tr("Geschlossen")}, 180);
   sheet.AddCheckProp(Tr("Einstellungen laden"), openBtn);
   sheet.AddCheckProp(Tr("Einstellungen speichern"), saveBtn);
-  if (!RunMode && !StandaloneMode)
+  if (!RunMode && !ProgramSettings().StandaloneMode)
     sheet.AddCheckProp(cfg + Tr("Frontplatte"), dlgBtn);
   sheet.AddCheckProp(cfg + Tr("Anwendung"), internalBtn);
   sheet.AddCheckProp(cfg + Tr("Hardware"), hwBtn);
@@ -569,9 +562,9 @@ bool TFrontplatteModel::SetupDialog() {
 
   Title = title;
   RootDesign->ElementName = title;
-  RootDesignName = title;
+  ProgramSettings().RootDesignName = title;
   if (tab >= 0 && tab < Tabs.Count()) Tabs.SetText(tab, tabText);
-  PanelColor = color;
+  ProgramSettings().PanelColor = color;
   AutoSave = autoSave;
   SmallTitle = smallTitle;
   ShowHint = showHint;
@@ -588,7 +581,7 @@ bool TFrontplatteModel::SetupDialog() {
   HelpFile = helpFile;
   Sizeable = sizeable;
   FullScreen = fullScreen;
-  WebRefreshSeconds = std::clamp(refresh, 0, 3600);
+  ProgramSettings().WebRefreshSeconds = std::clamp(refresh, 0, 3600);
   if (OnOptionsChanged) OnOptionsChanged();
   SetIcon(icon);
   Caption = Title;
@@ -603,7 +596,7 @@ bool TFrontplatteModel::SetupDialog() {
 }
 
 bool TFrontplatteModel::CloseQuery() {
-  if (StandaloneMode) {
+  if (ProgramSettings().StandaloneMode) {
     if (OnCloseQueryStandalone) OnCloseQueryStandalone();
     return false;
   }
@@ -611,7 +604,7 @@ bool TFrontplatteModel::CloseQuery() {
 }
 
 bool TFrontplatteModel::Close() {
-  if (RunMode && !StandaloneMode) {
+  if (RunMode && !ProgramSettings().StandaloneMode) {
     uint16_t key = 0;
     if (OnCloseRequest) OnCloseRequest(key);
     return false;
@@ -648,7 +641,7 @@ int TFrontplatteModel::StatusbarHeight(bool cursorInside) const {
 }
 
 bool TFrontplatteModel::ToolPanelExpandsOnEnter() const {
-  if (StandaloneMode) return false;
+  if (ProgramSettings().StandaloneMode) return false;
   return !(ToolbarMode == 2 && RunMode);
 }
 

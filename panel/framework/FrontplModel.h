@@ -22,17 +22,9 @@
 #include <vector>
 
 #include "panel/framework/Design.h"
+#include "services/Globals.h"
 
 class TIniFile;
-
-// ---- globals owned by the front-panel window ----
-// The root design's ElementName (web pages use it).
-extern std::string RootDesignName;
-// The web-server program and the refresh of its pages in seconds.
-extern std::string WebServerPath;
-extern int WebRefreshSeconds;
-// Set while the setting-list element loads a settings file: the window keeps its geometry.
-extern bool SettingListLoading;
 
 // Registers the element classes of the front panel by name: the design, the decorations and
 // every element library that added its registration.
@@ -162,7 +154,7 @@ public:
   std::function<void(int mode)> OnWebPublishModeChanged;
 
   // ---- modes ----
-  bool Editing() const { return !RunMode && !StandaloneMode; }
+  bool Editing() const { return !RunMode && !ProgramSettings().StandaloneMode; }
   void SetRunMode(bool running);
   void UpdateToolButtons();
   // Every design below `design` disabled or enabled, in or out of edit mode.
@@ -285,6 +277,3 @@ private:
   void SetDesignTreeEnabled(TDesign& design, bool enabled);
 };
 
-// The single window model (the setting-list element reaches the window through it); null until
-// one exists.
-extern TFrontplatteModel* FrontPanelWindow;

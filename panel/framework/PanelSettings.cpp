@@ -12,7 +12,7 @@ namespace {
 
 const char* const Q = kSettingsSection;
 
-int Lang() { return CurrentLanguage <= 2 ? CurrentLanguage : 0; }
+int Lang() { return ProgramSettings().CurrentLanguage <= 2 ? ProgramSettings().CurrentLanguage : 0; }
 
 const char* ByLang(const char* de, const char* en, const char* fr) {
   switch (Lang()) {
@@ -36,19 +36,19 @@ std::string PanelProjectBaseName(const std::string& projectPath) {
 }
 
 std::string DefaultSettingsFile(const std::string& projectPath) {
-  if (projectPath.empty()) return paths::BesideProgramForWrite(ProgramDir, "UNSAVED_Default.set");
+  if (projectPath.empty()) return paths::BesideProgramForWrite(ProgramSettings().ProgramDir, "UNSAVED_Default.set");
   return paths::ToNative(paths::ExtractFilePath(projectPath) + PanelProjectBaseName(projectPath) +
                          "_Default.set");
 }
 
 std::string DefaultSettingsFileFor(const std::string& projectPath, bool forWrite) {
   if (projectPath.empty())
-    return forWrite ? paths::BesideProgramForWrite(ProgramDir, "UNSAVED_Default.set")
-                    : paths::BesideProgramForRead(ProgramDir, "UNSAVED_Default.set");
+    return forWrite ? paths::BesideProgramForWrite(ProgramSettings().ProgramDir, "UNSAVED_Default.set")
+                    : paths::BesideProgramForRead(ProgramSettings().ProgramDir, "UNSAVED_Default.set");
   // An example in the program's read-only folder keeps its file in the user's folder.
   std::string beside = DefaultSettingsFile(projectPath);
-  return forWrite ? paths::BesideProjectForWrite(ProgramDir, beside)
-                  : paths::BesideProjectForRead(ProgramDir, beside);
+  return forWrite ? paths::BesideProjectForWrite(ProgramSettings().ProgramDir, beside)
+                  : paths::BesideProjectForRead(ProgramSettings().ProgramDir, beside);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -69,7 +69,7 @@ void TFrontplatteModel::WriteWindowSettings(TIniFile& ini) {
   ini.WriteBool(Q, "CopyBtn", CopyBtnOption);
   ini.WriteString(Q, "IconFile", IconFile);
   ini.WriteBool(Q, "HWBtn", HWBtnOption);
-  ini.WriteInteger(Q, "Color", PanelColor);
+  ini.WriteInteger(Q, "Color", ProgramSettings().PanelColor);
   ini.WriteBool(Q, "FullScreen", FullScreen);
   ini.WriteInteger(Q, "Window state", WindowState);
   if (WindowState == wsNormal) {
@@ -107,9 +107,9 @@ void TFrontplatteModel::ReadWindowSettings(TIniFile& ini) {
   CopyBtnOption = ini.ReadBool(Q, "CopyBtn", false);
   SetIcon(ini.ReadString(Q, "IconFile", ""));
   HWBtnOption = ini.ReadBool(Q, "HWBtn", false);
-  PanelColor = ini.ReadInteger(Q, "Color", kDefaultPanelColor);
+  ProgramSettings().PanelColor = ini.ReadInteger(Q, "Color", kDefaultPanelColor);
   if (OnOptionsChanged) OnOptionsChanged();
-  if (!SettingListLoading) {
+  if (!RunState().SettingListLoading) {
     FullScreen = ini.ReadBool(Q, "FullScreen", false);
     TWindowBounds b{WindowBound(ini, "Left", 10, -32768), WindowBound(ini, "Top", 10, -32768),
                     WindowBound(ini, "Width", 600, 0), WindowBound(ini, "Height", 400, 0)};

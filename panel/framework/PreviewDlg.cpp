@@ -59,7 +59,7 @@ TPreviewDlgTexts PreviewDlgTexts() {
   t.Min = "Min";
   t.Ok = "&OK";
   t.Background = "&" + Translate("Hintergrund");
-  switch (CurrentLanguage) {
+  switch (ProgramSettings().CurrentLanguage) {
     case 1:
       t.Caption = "Preview";
       t.Size = "Size";

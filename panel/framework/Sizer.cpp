@@ -6,10 +6,6 @@
 #include "core/Schaltung.h"
 #include "services/Globals.h"
 
-int GridSize = 16;
-bool GridVisible = false;
-TColor GridColor = 0x808080;
-
 namespace {
 
 constexpr TColor kUsableHandle = 0x000000;
@@ -32,7 +28,7 @@ TSizer::TSizer() {
   SetBevelInner(bvNone);
   SetBevelOuter(bvNone);
   StoreBounds(0, 0, 0, 0);
-  SetColor(PanelColor);
+  SetColor(ProgramSettings().PanelColor);
 }
 
 TSizer::~TSizer() = default;
@@ -157,7 +153,7 @@ TRect TSizer::OutlineFor(TPoint current) const {
   in.Ratio = element_ ? element_->AspectRatio() : 0;
   in.Frame = element_ ? 2 * element_->FrameWidth() : 0;
   in.SnapEdges = SnapEdges;
-  in.Grid = GridSize;
+  in.Grid = ProgramSettings().GridSize;
   return ComputeOutline(in);
 }
 
@@ -240,7 +236,7 @@ void TSizer::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
   if (handle != 0) {
     ResizeHandle = handle;
     Invalidate();
-    if (!(shift & ssCtrl)) p = SnapToGrid(p, GridSize);
+    if (!(shift & ssCtrl)) p = SnapToGrid(p, ProgramSettings().GridSize);
     PressPoint = p;
     SnapEdges = (shift & ssShift) != 0;
     SetOutline(OutlineFor(p));
@@ -265,7 +261,7 @@ void TSizer::MouseMove(TShiftState shift, int x, int y) {
   if (Owner) Owner->SizerMouseMove(TPoint{p.X + Left(), p.Y + Top()});
 
   if (ResizeHandle != 0) {
-    if (!(shift & ssCtrl)) p = SnapToGrid(p, GridSize);
+    if (!(shift & ssCtrl)) p = SnapToGrid(p, ProgramSettings().GridSize);
     SnapEdges = (shift & ssShift) != 0;
     TRect r = OutlineFor(p);
     if (!OutlineShown || !(r == Outline)) {
@@ -284,10 +280,10 @@ void TSizer::MouseMove(TShiftState shift, int x, int y) {
   TPoint d{p.X - MoveStart.X, p.Y - MoveStart.Y};
   const bool ctrl = (shift & ssCtrl) != 0, sh = (shift & ssShift) != 0;
   if (!ctrl) {
-    d = SnapToGrid(d, GridSize);
-    if (sh && GridSize > 0) {
-      d.X -= (Left() + kSizerMargin) % GridSize;
-      d.Y -= (Top() + kSizerMargin) % GridSize;
+    d = SnapToGrid(d, ProgramSettings().GridSize);
+    if (sh && ProgramSettings().GridSize > 0) {
+      d.X -= (Left() + kSizerMargin) % ProgramSettings().GridSize;
+      d.Y -= (Top() + kSizerMargin) % ProgramSettings().GridSize;
     }
   }
   MoveDelta = d;
@@ -335,9 +331,9 @@ void TSizer::DblClick() {
 
 void TSizer::Paint(TCanvas& canvas) {
   TPanelControl::Paint(canvas);
-  const int g = GridSize;
-  if (GridVisible && g >= 2 && !StandaloneMode && !SimRunning) {
-    canvas.Pen = TPen{GridColor, 0};
+  const int g = ProgramSettings().GridSize;
+  if (ProgramSettings().GridVisible && g >= 2 && !ProgramSettings().StandaloneMode && !RunState().SimRunning) {
+    canvas.Pen = TPen{ProgramSettings().GridColor, 0};
     for (int k = 0; k <= Width() / g + 1; ++k) {
       int x = k * g - Left() % g;
       canvas.Line(x, 0, x, Height());

@@ -12,12 +12,7 @@
 #include <functional>
 
 #include "panel/framework/FP_Element.h"
-
-// ---- grid globals of the front panel (the front-panel window sets them) ----
-// Grid in pixels: 4, 8, 16 or 32 from the window's buttons, 1 while snapping is off; 16 at start.
-extern int GridSize;
-extern bool GridVisible;   // draw the grid lines; off at start
-extern TColor GridColor;   // $808080 at start
+#include "services/Globals.h"
 
 // The frame reaches beyond its element by this much on every side.
 inline constexpr int kSizerMargin = 6;

@@ -66,7 +66,7 @@ TWebLinkSession::TResult TWebLinkSession::Line(const std::string& line) {
       if (line.empty()) return TResult::Going;
       std::optional<int> n = ParseDecimal(line);
       if (!n) return TResult::Failed;
-      WebClientNo = *n;
+      RunState().WebClientNo = *n;
       FinishName();
       state_ = TState::Request;
       return TResult::Going;
@@ -97,20 +97,20 @@ TWebLinkSession::TResult TWebLinkSession::Line(const std::string& line) {
 
 void TWebLinkSession::AnswerName() {
   SendLine(panel_.Caption);
-  SendLine(std::to_string(WebClientNo));
+  SendLine(std::to_string(RunState().WebClientNo));
 }
 
 void TWebLinkSession::FinishName() {
   if (base_.empty()) return;
-  WebBaseDir = paths::IncludeTrailingSeparator(paths::FromNative(base_));
-  std::string folder = paths::ToNative(WebBaseDir + "TempFiles");
+  ProgramSettings().WebBaseDir = paths::IncludeTrailingSeparator(paths::FromNative(base_));
+  std::string folder = paths::ToNative(ProgramSettings().WebBaseDir + "TempFiles");
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  TWindowIconSnapshot icon{folder + "/" + std::to_string(WebClientNo) + ".JPG"};
+  TWindowIconSnapshot icon{folder + "/" + std::to_string(RunState().WebClientNo) + ".JPG"};
   Desktop().RunDialog(icon, 0);
   if (!panel_.HelpBtnOption) return;
   std::string name = paths::ExtractFileName(panel_.HelpFile);
-  if (!name.empty() && paths::FileExists(ProgramDir + name)) panel_.HelpFile = ProgramDir + name;
+  if (!name.empty() && paths::FileExists(ProgramSettings().ProgramDir + name)) panel_.HelpFile = ProgramSettings().ProgramDir + name;
   if (panel_.HelpFile.empty() || !paths::FileExists(panel_.HelpFile)) return;
   std::filesystem::copy_file(paths::ToNative(panel_.HelpFile), folder + "/" + cp1252::ToUtf8(name),
                              std::filesystem::copy_options::skip_existing, ec);
@@ -145,8 +145,8 @@ void TWebLinkSession::WritePageHead(THtmlLines& lines) {
   if (ActionApplied) {
     lines.push_back("<meta http-equiv=\"refresh\" content=\"5\">");
     ActionApplied = false;
-  } else if (WebRefreshSeconds > 0) {
-    lines.push_back("<head><meta http-equiv=\"refresh\" content=\"" + std::to_string(WebRefreshSeconds) + "\">");
+  } else if (ProgramSettings().WebRefreshSeconds > 0) {
+    lines.push_back("<head><meta http-equiv=\"refresh\" content=\"" + std::to_string(ProgramSettings().WebRefreshSeconds) + "\">");
   }
   lines.push_back("<meta http-equiv=\"cache-control\" content=\"no-cache\">");
   lines.push_back("<script type=\"text/JavaScript\">");

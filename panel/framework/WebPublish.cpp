@@ -14,10 +14,6 @@
 #include "services/Helpers.h"
 #include "services/Translate.h"
 
-int WebClientNo = 0;
-std::string WebBaseDir;
-std::string WebLinkPrefix;
-
 namespace {
 std::string ReplaceAll(std::string s, const std::string& what, const std::string& with) {
   if (what.empty()) return s;
@@ -69,8 +65,8 @@ std::string HtmlEscape(const std::string& text) {
 
 std::string GetWebName(const TFP_Element& e) {
   // An untitled root design adds no name to the qualified names: then there is nothing to take out.
-  if (RootDesignName.empty()) return e.QualifiedName;
-  return ReplaceAll(e.QualifiedName, RootDesignName + ".", "");
+  if (ProgramSettings().RootDesignName.empty()) return e.QualifiedName;
+  return ReplaceAll(e.QualifiedName, ProgramSettings().RootDesignName + ".", "");
 }
 
 std::string SnapshotName(const TFP_Element& e) {
@@ -80,16 +76,16 @@ std::string SnapshotName(const TFP_Element& e) {
 }
 
 std::string FormFieldName(const TFP_Element& e) {
-  return "Client" + std::to_string(WebClientNo) + ".FPL" + std::to_string(e.FrontplattenNR) + "." + GetWebName(e);
+  return "Client" + std::to_string(RunState().WebClientNo) + ".FPL" + std::to_string(e.FrontplattenNR) + "." + GetWebName(e);
 }
 
 std::string DetailsQuery(const TFP_Element& e, int action) {
-  return "ClientNo=" + std::to_string(WebClientNo) + "&FPLNo=" + std::to_string(e.FrontplattenNR) +
+  return "ClientNo=" + std::to_string(RunState().WebClientNo) + "&FPLNo=" + std::to_string(e.FrontplattenNR) +
          "&Control=" + UrlPart(GetWebName(e)) + "&Action=" + std::to_string(action);
 }
 
 std::string DetailsHref(const TFP_Element& e, int action) {
-  return "HREF=\"" + WebLinkPrefix + "/Details?" + DetailsQuery(e, action) + "\"";
+  return "HREF=\"" + ProgramSettings().WebLinkPrefix + "/Details?" + DetailsQuery(e, action) + "\"";
 }
 
 std::string HtmlImageLink(const TFP_Element& e, const std::string& image, const std::string& alt, int action) {
@@ -117,7 +113,7 @@ void WriteHtmlTitleRow(const TFP_Element& e, THtmlLines& lines) {
   lines.push_back(
       "</BR><table border=\"0\" width=\"100%\" bgcolor=#CCCCCC><colgroup><col width=\"40\"><col "
       "width=\"100\"><col width=\"150\"></colgroup><tr>");
-  if (SimRunning) {
+  if (RunState().SimRunning) {
     lines.push_back(std::string(kCell) + "</div></th>");
     lines.push_back(std::string(kCell) + "</div></th>");
   } else {
@@ -129,8 +125,8 @@ void WriteHtmlTitleRow(const TFP_Element& e, THtmlLines& lines) {
 }
 
 void SaveSnapshot(TFP_Element& e) {
-  if (WebBaseDir.empty()) return;
-  TElementSnapshot shot{e, paths::ToNative(WebBaseDir + "TempFiles\\" + SnapshotName(e) + ".JPG")};
+  if (ProgramSettings().WebBaseDir.empty()) return;
+  TElementSnapshot shot{e, paths::ToNative(ProgramSettings().WebBaseDir + "TempFiles\\" + SnapshotName(e) + ".JPG")};
   Desktop().RunDialog(shot, 0);
 }
 
@@ -221,7 +217,7 @@ void TDesign::WriteHtmlTitleRow(THtmlLines& lines) {
       "<table border=\"0\" width=\"100%\" bgcolor=#666666><colgroup><col width=\"40\"><col width=\"100\"><col "
       "width=\"150\"></colgroup><tr>");
   const std::string end = "</div></th>";
-  if (SimRunning) {
+  if (RunState().SimRunning) {
     lines.push_back(kWhiteCell + end);
     lines.push_back(kWhiteCell + end);
     lines.push_back(kWhiteCell + HtmlEscape(ElementName) + end);
@@ -310,7 +306,7 @@ void TDesign::DispatchWebPart(const std::string& key, const std::string& value, 
 
 void TFrontplatteModel::RefreshWebNames() {
   if (!RootDesign) return;
-  RootDesignName = RootDesign->ElementName;
+  ProgramSettings().RootDesignName = RootDesign->ElementName;
   RootDesign->SetQualifiedName("MainModul", std::string());
 }
 
@@ -329,7 +325,7 @@ void TFrontplatteModel::BuildPanelPage(int panel, const std::string& webName, TH
 
 void TFrontplatteModel::WritePageHeader(int panel, THtmlLines& lines) {
   lines.push_back("<BASEFONT SIZE=\"2\">");
-  TColor back = !RootDesign || RootDesign->BackgroundFollowsPanel ? PanelColor : RootDesign->HintergrundFarbe;
+  TColor back = !RootDesign || RootDesign->BackgroundFollowsPanel ? ProgramSettings().PanelColor : RootDesign->HintergrundFarbe;
   lines.push_back("<BODY BGCOLOR=" + ColorToHtml(back) + ">");
   const bool tabs = Tabs.Count() > 1;
   std::string title = HtmlEscape(Caption);
@@ -340,7 +336,7 @@ void TFrontplatteModel::WritePageHeader(int panel, THtmlLines& lines) {
     lines.push_back(" | ");
     for (int i = 0; i < Tabs.Count(); ++i) {
       lines.push_back(i == panel ? "<span style=\"font-weight:bold\">" : "<span style=\"font-weight:normal\">");
-      lines.push_back("<A HREF=\"" + WebLinkPrefix + "/Front?ClientNo=" + std::to_string(WebClientNo) +
+      lines.push_back("<A HREF=\"" + ProgramSettings().WebLinkPrefix + "/Front?ClientNo=" + std::to_string(RunState().WebClientNo) +
                       "&FPLNo=" + std::to_string(i) + "\">" + HtmlEscape(Tabs.Tabs[(size_t)i]) + "</A>");
       lines.push_back("</span> | ");
     }

@@ -10,15 +10,10 @@
 #include <vector>
 
 #include "core/Canvas.h"
+#include "services/Globals.h"
 
 class TFP_Element;
 class TDesign;
-
-// The current web client's number and the web server's base folder (with a trailing separator).
-extern int WebClientNo;
-extern std::string WebBaseDir;
-// Put before "/Front" and "/Submit" in links; empty.
-extern std::string WebLinkPrefix;
 
 using THtmlLines = std::vector<std::string>;
 

@@ -68,7 +68,7 @@ void WindowRecordFields(TWindowRecord& rec, TRecordFields& f) {
   f.Integer("ToolbarMode", rec.ToolbarMode);
   if (!f.Since(43)) {
     if (!f.Reading()) return;
-    rec.WebServerPath = ProgramDir + "QDWebServer\\QDWebServer10.exe";
+    rec.WebServerPath = ProgramSettings().ProgramDir + "QDWebServer\\QDWebServer10.exe";
     rec.WebPublishMode = 0;
     rec.WebRefreshSeconds = 5;
     rec.WindowState = 0;
@@ -122,7 +122,7 @@ TWindowRecord CaptureWindowRecord(const TFrontplatteModel& w) {
   rec.CopyBtn = w.CopyBtnOption;
   rec.IconFile = w.IconFile;
   rec.HWBtn = w.HWBtnOption;
-  rec.PanelColor = PanelColor;
+  rec.PanelColor = ProgramSettings().PanelColor;
   rec.InternalBtn = w.InternalBtnOption;
   rec.PrintOffset = w.PrintOffset;
   rec.PreviewOffset = w.PreviewOffset;
@@ -136,9 +136,9 @@ TWindowRecord CaptureWindowRecord(const TFrontplatteModel& w) {
   rec.PrintOrientation = w.PrintOrientation;
   rec.PrintComment = w.PrintComment;
   rec.ToolbarMode = w.ToolbarMode;
-  rec.WebServerPath = WebServerPath;
+  rec.WebServerPath = ProgramSettings().WebServerPath;
   rec.WebPublishMode = w.WebPublishMode;
-  rec.WebRefreshSeconds = WebRefreshSeconds;
+  rec.WebRefreshSeconds = ProgramSettings().WebRefreshSeconds;
   rec.WindowState = w.WindowState;
   rec.FullScreen = w.FullScreen;
   return rec;
@@ -170,7 +170,7 @@ void ApplyWindowRecord(TFrontplatteModel& w, const TWindowRecord& rec) {
   w.PrintBtnOption = rec.PrintBtn;
   w.CopyBtnOption = rec.CopyBtn;
   w.HWBtnOption = rec.HWBtn;
-  PanelColor = rec.PanelColor;
+  ProgramSettings().PanelColor = rec.PanelColor;
   w.InternalBtnOption = rec.InternalBtn;
   w.PrintOffset = rec.PrintOffset;
   w.PreviewOffset = rec.PreviewOffset;
@@ -186,8 +186,8 @@ void ApplyWindowRecord(TFrontplatteModel& w, const TWindowRecord& rec) {
   w.PrintOrientation = rec.PrintOrientation;
   w.PrintComment = rec.PrintComment;
   w.ToolbarMode = std::clamp(rec.ToolbarMode, 0, 2);
-  WebServerPath = rec.WebServerPath;
-  WebRefreshSeconds = std::clamp(rec.WebRefreshSeconds, 0, 3600);
+  ProgramSettings().WebServerPath = rec.WebServerPath;
+  ProgramSettings().WebRefreshSeconds = std::clamp(rec.WebRefreshSeconds, 0, 3600);
   w.WindowState = rec.WindowState >= 0 && rec.WindowState <= 2 ? rec.WindowState : 0;
   w.FullScreen = rec.FullScreen;
   w.SetIcon(rec.IconFile);

@@ -298,7 +298,7 @@ void WriteHtmlSelect(std::vector<std::string>& lines, const TFormList& list, cha
 void BeginInstrumentWebForm(std::vector<std::string>& lines, TFP_Element& e) {
   e.WriteHtmlTitleRow(lines);
   lines.push_back("</BR>");
-  lines.push_back("<form action=\"" + WebLinkPrefix + "/Submit\">");
+  lines.push_back("<form action=\"" + ProgramSettings().WebLinkPrefix + "/Submit\">");
 }
 
 void EndInstrumentWebForm(std::vector<std::string>& lines) {

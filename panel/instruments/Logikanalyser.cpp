@@ -199,7 +199,7 @@ void TMyAnalyser::RepaintChannels() {
 void TMyAnalyser::FillTriggerCombo() {
   int keep = TriggerCombo.ItemIndex;
   TriggerCombo.Items.clear();
-  switch (CurrentLanguage) {
+  switch (ProgramSettings().CurrentLanguage) {
     case 1: TriggerCombo.Items = {"Manual", "Loop", "External"}; break;
     case 2: TriggerCombo.Items = {"Manuel", "Boucle", "Externe"}; break;
     default: TriggerCombo.Items = {"Manuell", "Schleife", "Extern"};

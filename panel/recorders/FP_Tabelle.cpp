@@ -221,7 +221,7 @@ void TMyStringGrid::MouseMove(TShiftState, int x, int y) {
 
 void TMyStringGrid::MouseUp(TMouseButton button, TShiftState, int, int) {
   if (button != mbLeft || sizing_ < 0) return;
-  if (ColWidth(sizing_) != sizingStartWidth_) ProjectModified = true;
+  if (ColWidth(sizing_) != sizingStartWidth_) RunState().ProjectModified = true;
   sizing_ = -1;
 }
 

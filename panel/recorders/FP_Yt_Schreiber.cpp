@@ -132,7 +132,7 @@ void TFPGraf::ShowControlBarHints() {
   TYT_Control& b = ControlBar;
   b.TB_Combo.SetHint(Translate("Abtastrate"));
   b.TB_Combo.SetShowHint(true);
-  if (CurrentLanguage == 1) {
+  if (ProgramSettings().CurrentLanguage == 1) {
     b.SB_Start.SetHint("Record");
     b.SB_Stop.SetHint("Stop");
     b.SB_Play.SetHint("Play");
@@ -146,7 +146,7 @@ void TFPGraf::ShowControlBarHints() {
     b.SB_ZoomMinus.SetHint("Zoom -");
     b.sb_PagePlus.SetHint("Next page");
     b.sb_PageMinus.SetHint("Previous page");
-  } else if (CurrentLanguage == 2) {
+  } else if (ProgramSettings().CurrentLanguage == 2) {
     b.SB_Start.SetHint("Rec");
     b.SB_Stop.SetHint("Stop");
     b.SB_Play.SetHint("Play");

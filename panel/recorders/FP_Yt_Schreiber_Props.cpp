@@ -273,7 +273,7 @@ void TFPGraf::WriteHtmlExtra(THtmlLines& lines) {
 void TFPGraf::WriteHtmlPage(THtmlLines& lines) {
   WriteHtmlTitleRow(lines);
   lines.push_back("</BR>");
-  lines.push_back("<form action=\"" + WebLinkPrefix + "/Submit\">");
+  lines.push_back("<form action=\"" + ProgramSettings().WebLinkPrefix + "/Submit\">");
   const TChartCombo& combo = ControlBar.TB_Combo;
   lines.push_back("<select style=\"width:" + std::to_string(RoundHalfEven(combo.Width() * 1.5L)) + "px;\" name=\"" +
                   HtmlEscape(FormFieldName(*this)) + "\">");

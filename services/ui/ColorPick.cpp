@@ -43,8 +43,8 @@ TColor PickColor(TColor colour, QWidget* parent) {
   file.SetColors(now);
   std::string path = TCustomColorFile::WritePath();
   if (!file.Save(path)) {
-    const char* text = CurrentLanguage == 1   ? "could not be saved."
-                       : CurrentLanguage == 2 ? "enregistrement impossible."
+    const char* text = ProgramSettings().CurrentLanguage == 1   ? "could not be saved."
+                       : ProgramSettings().CurrentLanguage == 2 ? "enregistrement impossible."
                                               : "konnte nicht gespeichert werden.";
     QMessageBox::warning(parent, "Quandrel", QString::fromStdString(path) + ": " + text);
   }

@@ -49,7 +49,7 @@ TDefault_Dlg::~TDefault_Dlg() {
 
 void TDefault_Dlg::TranslateCaptions() {
   OKBtn->setText("&OK");
-  switch (CurrentLanguage) {
+  switch (ProgramSettings().CurrentLanguage) {
     case 1:
       Button1->setText("&Cancel");
       PinBtn->setToolTip("Pins connections...");

@@ -515,7 +515,7 @@ bool TCaptionPropEditor::eventFilter(QObject* o, QEvent* e) {
 std::function<bool(const std::string&)> TEditPropEditor::ConfirmLink = [](const std::string& t) {
   static const char* const ask[] = {"Soll \"%1\" ge\xC3\xB6""ffnet werden?",
                                     "Open \"%1\"?", "Ouvrir \xC2\xAB %1 \xC2\xBB ?"};
-  const char* text = CurrentLanguage < 3 ? ask[CurrentLanguage] : ask[0];
+  const char* text = ProgramSettings().CurrentLanguage < 3 ? ask[ProgramSettings().CurrentLanguage] : ask[0];
   return QMessageBox::question(nullptr, "Quandrel",
                                QString::fromUtf8(text).arg(QString::fromUtf8(t.c_str()))) ==
          QMessageBox::Yes;

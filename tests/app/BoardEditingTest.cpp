@@ -29,6 +29,7 @@
 #include "services/Globals.h"
 #include "support/ScriptedPropDialog.h"
 #include "services/Translate.h"
+#include "support/StateScope.h"
 
 namespace {
 
@@ -36,8 +37,7 @@ class BoardEditingTest : public ::testing::Test {
 protected:
   void SetUp() override {
     TestApp();
-    saved_ = ProgramDir;
-    StandaloneMode = false;
+    ProgramSettings().StandaloneMode = false;
     TStartup s;
     s.ExecutablePath = dir.File("quandrel40");
     form = std::make_unique<TForm1>(s, &prompt);
@@ -48,8 +48,7 @@ protected:
   }
   void TearDown() override {
     form.reset();
-    SimRunning = false;
-    ProgramDir = saved_;
+    RunState().SimRunning = false;
   }
   BoardView& View() { return form->View(); }
   QWidget* Port() { return View().viewport(); }
@@ -86,7 +85,7 @@ protected:
   TempDir dir;
   ScriptedPrompt prompt;
   std::unique_ptr<TForm1> form;
-  std::string saved_;
+  StateScope state_;
 };
 
 }  // namespace

@@ -63,7 +63,7 @@ struct BoardPrintTest : ::testing::Test {
   std::optional<TScriptedDesktop> desk;
   void SetUp() override {
     TestApp();
-    StandaloneMode = false;
+    ProgramSettings().StandaloneMode = false;
     TStartup s;
     s.ExecutablePath = dir.File("quandrel40");
     form = std::make_unique<TForm1>(s, &prompt);

@@ -22,6 +22,7 @@
 #include "support/ScriptedPropDialog.h"
 #include "services/RecordFields.h"
 #include "services/Translate.h"
+#include "support/StateScope.h"
 
 namespace {
 
@@ -397,9 +398,9 @@ TEST_P(ClassSweep, DialogRowsOfferOnlyWhatTheirBindingsAdmit) {
 }
 
 TEST_P(ClassSweep, TextsExistInAllThreeLanguages) {
-  const uint8_t saved = CurrentLanguage;
+  StateScope state;
   for (uint8_t lang = 0; lang <= 2; ++lang) {
-    CurrentLanguage = lang;
+    ProgramSettings().CurrentLanguage = lang;
     SCOPED_TRACE("language " + std::to_string(lang));
     Object o(GetParam());
     if (o.item) {
@@ -431,7 +432,6 @@ TEST_P(ClassSweep, TextsExistInAllThreeLanguages) {
       }
     }
   }
-  CurrentLanguage = saved;
 }
 
 

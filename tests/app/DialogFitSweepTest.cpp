@@ -53,6 +53,7 @@
 #include "services/ui/FrameDlg.h"
 #include "services/ui/LanguageDlg.h"
 #include "services/ui/SyncDlg.h"
+#include "support/StateScope.h"
 
 namespace {
 
@@ -225,7 +226,7 @@ protected:
     delete form_;
     delete prompt_;
     delete dir_;
-    CurrentLanguage = 0;
+    ProgramSettings().CurrentLanguage = 0;
   }
   static TempDir* dir_;
   static ScriptedPrompt* prompt_;
@@ -236,9 +237,9 @@ ScriptedPrompt* DialogFitSweep::prompt_ = nullptr;
 TForm1* DialogFitSweep::form_ = nullptr;
 
 TEST_P(DialogFitSweep, CaptionsFitAndControlsLieInsideTheDialogInEveryLanguage) {
-  const uint8_t saved = CurrentLanguage;
+  StateScope state;
   for (uint8_t lang = 0; lang <= 2; ++lang) {
-    CurrentLanguage = lang;
+    ProgramSettings().CurrentLanguage = lang;
     SCOPED_TRACE("language " + std::to_string(lang));
     std::unique_ptr<TBauteil> item;
     std::unique_ptr<TFP_Element> element;
@@ -266,7 +267,6 @@ TEST_P(DialogFitSweep, CaptionsFitAndControlsLieInsideTheDialogInEveryLanguage) 
     for (const std::string& f : faults) ADD_FAILURE() << f;
     if (seen > 20) ADD_FAILURE() << seen << " dialogs in a row";
   }
-  CurrentLanguage = saved;
 }
 
 
@@ -288,7 +288,7 @@ protected:
   static void TearDownTestSuite() {
     delete prompt_;
     delete dir_;
-    CurrentLanguage = 0;
+    ProgramSettings().CurrentLanguage = 0;
   }
   static TempDir* dir_;
   static ScriptedPrompt* prompt_;
@@ -337,7 +337,7 @@ TEST_P(MainDialogsFit, CaptionsFitAndControlsLieInsideTheDialogInEveryLanguage) 
     prompt_->Errors.clear();
     prompt_->Warnings.clear();
   }
-  CurrentLanguage = 0;
+  ProgramSettings().CurrentLanguage = 0;
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, MainDialogsFit,
@@ -361,7 +361,7 @@ class NestedDialogsFit : public ::testing::TestWithParam<Nested> {};
 TEST_P(NestedDialogsFit, CaptionsFitAndControlsLieInsideTheDialogInEveryLanguage) {
   TestApp();
   for (uint8_t lang = 0; lang <= 2; ++lang) {
-    CurrentLanguage = lang;
+    ProgramSettings().CurrentLanguage = lang;
     SCOPED_TRACE("language " + std::to_string(lang));
     std::unique_ptr<QDialog> dlg = GetParam().make();
     dlg->show();
@@ -371,7 +371,7 @@ TEST_P(NestedDialogsFit, CaptionsFitAndControlsLieInsideTheDialogInEveryLanguage
     for (const std::string& f : Faults(dlg.get())) ADD_FAILURE() << f;
     dlg->reject();
   }
-  CurrentLanguage = 0;
+  ProgramSettings().CurrentLanguage = 0;
 }
 
 TPreviewDlgModel& PreviewModel() {

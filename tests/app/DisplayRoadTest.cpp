@@ -55,7 +55,7 @@ TEST_F(DisplayRoadTest, ASliderDrivesAMeterAndANumericDisplay) {
   m->SetMRechts(255);
 
   form->StartByKey();
-  ASSERT_TRUE(SimRunning);
+  ASSERT_TRUE(RunState().SimRunning);
   s->SetWert(200);  // the user moves the knob
   ASSERT_TRUE(RunEventsUntil([&] { return d->GetNDValue() == (double)s->GetWert(); }));
   EXPECT_EQ(m->GetMWert(), d->GetNDValue());

@@ -11,6 +11,7 @@
 #include "core/Iobt.h"
 #include "platform/TimeSource.h"
 #include "services/Globals.h"
+#include "support/StateScope.h"
 
 namespace {
 
@@ -47,10 +48,9 @@ std::vector<uint8_t> RunExample(const std::string& file, Path path, int steps, b
 TEST(Examples, EveryExampleStepsAlikeOnEveryPath) {
   TempDir dir;
   struct Restore {
-    std::string saved = ProgramDir;
-    ~Restore() { ProgramDir = saved; }
+    StateScope state;
   } restore;
-  ProgramDir = dir.Path() + "/";
+  ProgramSettings().ProgramDir = dir.Path() + "/";
   std::string shipped = std::string(QD_SOURCE_DIR) + "/data/examples";
   std::vector<std::string> files;
   for (const auto& e : std::filesystem::directory_iterator(shipped))

@@ -23,6 +23,7 @@
 #include "platform/TimeSource.h"
 #include "services/Globals.h"
 #include "services/Timer.h"
+#include "support/StateScope.h"
 
 namespace {
 std::vector<std::string> Projects(const std::string& folder) {
@@ -35,8 +36,7 @@ std::vector<std::string> Projects(const std::string& folder) {
 }
 
 struct RestoreProgramDir {
-  std::string saved = ProgramDir;
-  ~RestoreProgramDir() { ProgramDir = saved; }
+  StateScope state;
 };
 
 const std::string kShipped = std::string(QD_SOURCE_DIR) + "/data/examples";
@@ -132,7 +132,7 @@ void Displays(TDesign& design, std::vector<TFP_Element*>& out) {
 TEST(Examples, EveryShippedExampleLoadsRunsAndResavesUnchanged) {
   TempDir dir;
   RestoreProgramDir restore;
-  ProgramDir = dir.Path() + "/";
+  ProgramSettings().ProgramDir = dir.Path() + "/";
   std::vector<std::string> names = Projects(kShipped);
   ASSERT_EQ(names.size(), 8u);
   int macros = 0;
@@ -168,8 +168,8 @@ TEST(Examples, EveryShippedExampleLoadsRunsAndResavesUnchanged) {
 TEST(Examples, TheEnglishAndFrenchExamplesAreInTheirLanguage) {
   TempDir dir;
   RestoreProgramDir restore;
-  ProgramDir = dir.Path() + "/";
-  uint8_t language = CurrentLanguage;
+  ProgramSettings().ProgramDir = dir.Path() + "/";
+  uint8_t language = ProgramSettings().CurrentLanguage;
   struct Set {
     const char* folder;
     uint8_t language;
@@ -190,7 +190,7 @@ TEST(Examples, TheEnglishAndFrenchExamplesAreInTheirLanguage) {
                                            "Frontplatte", "Ampel"};
   for (const Set& set : sets) {
     SCOPED_TRACE(set.folder);
-    CurrentLanguage = set.language;
+    ProgramSettings().CurrentLanguage = set.language;
     std::string folder = std::string(QD_BUILD_DIR) + "/app/" + set.folder;
     ASSERT_EQ(Projects(folder), set.files);
     std::set<std::string> titles, texts;
@@ -216,13 +216,13 @@ TEST(Examples, TheEnglishAndFrenchExamplesAreInTheirLanguage) {
     for (const std::string& t : set.titles) EXPECT_TRUE(titles.count(t)) << t;
     for (const std::string& l : set.labels) EXPECT_TRUE(texts.count(l)) << l;
   }
-  CurrentLanguage = language;
+  ProgramSettings().CurrentLanguage = language;
 }
 
 TEST(Examples, EveryDisplayOfEveryExampleChangesWithinSecondsOfStart) {
   TempDir dir;
   RestoreProgramDir restore;
-  ProgramDir = dir.Path() + "/";
+  ProgramSettings().ProgramDir = dir.Path() + "/";
   // The meter example looks for its meter on COM1: here no device at all, never a port of this
   // machine. Its error lamp lights.
   serial::SetComPathOverride(1, dir.File("no-meter"));

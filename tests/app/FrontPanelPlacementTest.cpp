@@ -12,6 +12,7 @@
 #include "app/ui/Main.h"
 #include "panel/framework/ui/Frontpl.h"
 #include "services/Globals.h"
+#include "support/StateScope.h"
 
 namespace {
 
@@ -19,15 +20,13 @@ class FrontPanelPlacementTest : public ::testing::Test {
 protected:
   void SetUp() override {
     TestApp();
-    saved_ = ProgramDir;
-    StandaloneMode = false;
+    ProgramSettings().StandaloneMode = false;
     TStartup s;
     s.ExecutablePath = dir.File("quandrel40");
     form = std::make_unique<TForm1>(s, &prompt);
   }
   void TearDown() override {
     form.reset();
-    ProgramDir = saved_;
   }
   // The main window's menu bar and top tool bars on the screen.
   QRect Menus() {
@@ -40,7 +39,7 @@ protected:
   TempDir dir;
   ScriptedPrompt prompt;
   std::unique_ptr<TForm1> form;
-  std::string saved_;
+  StateScope state_;
 };
 
 TEST_F(FrontPanelPlacementTest, ThePanelIsATopLevelWindowThatLeavesTheMenusFree) {

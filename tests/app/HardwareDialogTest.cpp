@@ -28,6 +28,7 @@
 #include "platform/PortIo.h"
 #include "services/Globals.h"
 #include "support/ScriptedPropDialog.h"
+#include "support/StateScope.h"
 
 namespace {
 
@@ -37,22 +38,20 @@ class HardwareDialogTest : public ::testing::Test {
 protected:
   void SetUp() override {
     TestApp();
-    saved_ = ProgramDir;
     // The command uses the system's temporary folder: a private one, so that parallel runs
     // never share the file.
     if (const char* t = std::getenv("TMPDIR")) savedTmp_ = t;
     setenv("TMPDIR", dir.Path().c_str(), 1);
-    StandaloneMode = false;
+    ProgramSettings().StandaloneMode = false;
     TStartup s;
     s.ExecutablePath = dir.File("quandrel40");
     form = std::make_unique<TForm1>(s, &prompt);
     form->FormShow();
   }
   void TearDown() override {
-    if (SimRunning) form->StopByKey();
+    if (RunState().SimRunning) form->StopByKey();
     form.reset();
-    SimRunning = false;
-    ProgramDir = saved_;
+    RunState().SimRunning = false;
     if (savedTmp_.empty()) unsetenv("TMPDIR");
     else setenv("TMPDIR", savedTmp_.c_str(), 1);
   }
@@ -71,7 +70,8 @@ protected:
   TempDir dir;
   ScriptedPrompt prompt;
   std::unique_ptr<TForm1> form;
-  std::string saved_, savedTmp_;
+  std::string savedTmp_;
+  StateScope state_;
 };
 
 }  // namespace
@@ -143,7 +143,7 @@ TEST_F(HardwareDialogTest, ADeviceThatCannotBeReachedStaysOnTheStatusLineAndIsMa
   QLabel* status = form->StatusLabel();
   QSignalSpy rate(&form->Driver(), &SimulationDriver::StepRateShown);
   form->StartByKey();
-  ASSERT_TRUE(SimRunning);
+  ASSERT_TRUE(RunState().SimRunning);
   ASSERT_FALSE(block->ShownFault().empty());
   const QString fault = status->text();
   const QString faultText = QString::fromStdString(cp1252::ToUtf8(block->ShownFault()));

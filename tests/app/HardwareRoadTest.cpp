@@ -77,7 +77,7 @@ TEST_F(HardwareRoadTest, TheSwitchOnThePanelSetsTheDataBitOfTheParallelPort) {
   ASSERT_TRUE(hw->Inputs[0].Connected);
 
   form->StartByKey();
-  ASSERT_TRUE(SimRunning);
+  ASSERT_TRUE(RunState().SimRunning);
   ASSERT_TRUE(RunEventsUntil([&] { return io.Register(0x378) != 0xFF; }));
   EXPECT_EQ(io.Register(0x378) & 1, 0);  // the switch is off
   auto* s = dynamic_cast<TSchalter*>(sw->Element);

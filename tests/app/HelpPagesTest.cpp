@@ -68,14 +68,14 @@ TEST(HelpPages, APageNamesTheClassItsPagePinsRangesAndDialogRows) {
   // A French page is French where the rows are.
   const auto fr = MakeHelpPages(2);
   EXPECT_NE(fr.at("index.html").find("Aide Quandrel"), std::string::npos);
-  EXPECT_EQ(CurrentLanguage, 0);
+  EXPECT_EQ(ProgramSettings().CurrentLanguage, 0);
 }
 
 // The help commands open the built pages with the desktop's browser: a topic with a page opens it,
 // a topic without one the index.
 TEST(HelpPages, TopicsOpenTheirBuiltPageWithTheBrowser) {
-  const std::string saved = ProgramDir;
-  ProgramDir = std::string(QD_BUILD_DIR) + "/app/";
+  const std::string saved = ProgramSettings().ProgramDir;
+  ProgramSettings().ProgramDir = std::string(QD_BUILD_DIR) + "/app/";
   shell::TRecordingShell browser;
   shell::TShell* before = shell::SetShell(&browser);
   LoadHelpBinding();
@@ -84,7 +84,7 @@ TEST(HelpPages, TopicsOpenTheirBuiltPageWithTheBrowser) {
   ShowHelpContents();
   shell::SetShell(before);
   FreeHelpBinding();
-  ProgramDir = saved;
+  ProgramSettings().ProgramDir = saved;
   EXPECT_EQ(browser.Opened, (std::vector<std::string>{kBuilt + "de/36010.html", kBuilt + "de/index.html",
                                                       kBuilt + "de/index.html"}));
 }

@@ -17,6 +17,7 @@
 #include "platform/Cp1252.h"
 #include "services/Globals.h"
 #include "services/Translate.h"
+#include "support/StateScope.h"
 
 namespace {
 
@@ -53,25 +54,23 @@ class LanguageTexts : public ::testing::Test {
 protected:
   void SetUp() override {
     TestApp();
-    savedDir_ = ProgramDir;
   }
   void TearDown() override {
-    CurrentLanguage = 0;
-    ProgramDir = savedDir_;
-    StandaloneMode = false;
+    ProgramSettings().CurrentLanguage = 0;
+    ProgramSettings().StandaloneMode = false;
   }
   TForm1& Make(int lang) {
     form.reset();
-    StandaloneMode = false;
+    ProgramSettings().StandaloneMode = false;
     TStartup s;
     s.ExecutablePath = dir.File("quandrel40");
     s.LocaleName = lang == 0 ? "de_DE.UTF-8" : lang == 1 ? "en_GB.UTF-8" : "fr_FR.UTF-8";
     std::remove(dir.File("SPRACHE.INI").c_str());
     form = std::make_unique<TForm1>(s, &prompt);
-    EXPECT_EQ(CurrentLanguage, lang);
+    EXPECT_EQ(ProgramSettings().CurrentLanguage, lang);
     return *form;
   }
-  std::string savedDir_;
+  StateScope state_;
   TempDir dir;
   ScriptedPrompt prompt;
   std::unique_ptr<TForm1> form;

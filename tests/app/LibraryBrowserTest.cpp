@@ -41,6 +41,7 @@
 #include "support/ScriptedPropDialog.h"
 #include "services/Globals.h"
 #include "services/Translate.h"
+#include "support/StateScope.h"
 
 namespace {
 
@@ -48,8 +49,7 @@ class LibraryBrowserTest : public ::testing::Test {
 protected:
   void SetUp() override {
     TestApp();
-    saved_ = ProgramDir;
-    StandaloneMode = false;
+    ProgramSettings().StandaloneMode = false;
     std::filesystem::copy(std::string(QD_SOURCE_DIR) + "/data/EXP_BIBO", dir.File("EXP_BIBO"));
     StartProgram();
   }
@@ -65,8 +65,7 @@ protected:
   }
   void TearDown() override {
     form.reset();
-    SimRunning = false;
-    ProgramDir = saved_;
+    RunState().SimRunning = false;
   }
   TBibo& Bibo() { return *form->Library(); }
   // Pixel position of row i of the library (the middle of its picture).
@@ -87,7 +86,7 @@ protected:
   TempDir dir;
   ScriptedPrompt prompt;
   std::unique_ptr<TForm1> form;
-  std::string saved_;
+  StateScope state_;
 };
 
 }  // namespace
@@ -150,9 +149,9 @@ TEST_F(LibraryBrowserTest, QuickFindAddsTheBlockAndADamagedPageAddsNothing) {
   // The message names the page and says it was skipped, in the user's language.
   EXPECT_NE(prompt.Errors[0].find("gatter.bib\" ist besch\xE4" "digt und wurde \xFC" "bersprungen"),
             std::string::npos) << prompt.Errors[0];
-  CurrentLanguage = 1;
+  ProgramSettings().CurrentLanguage = 1;
   form->ShowLibraryPage(2);
-  CurrentLanguage = 0;
+  ProgramSettings().CurrentLanguage = 0;
   ASSERT_EQ(prompt.Errors.size(), 2u);
   EXPECT_NE(prompt.Errors[1].find("The library page \""), std::string::npos) << prompt.Errors[1];
   EXPECT_NE(prompt.Errors[1].find("gatter.bib\" is damaged and was skipped."), std::string::npos)
@@ -293,15 +292,15 @@ TEST_F(LibraryBrowserTest, DeveloperCommandsWriteTheBoardAsAPageAndReadOneForEdi
   EXPECT_EQ(items[0]->ClassName(), "TBTAnd");
   EXPECT_EQ(form->Session().ProjectFile, projectName);
 
-  std::string projectDir = ProjectDir;
+  std::string projectDir = ProgramSettings().ProjectDir;
   prompt.Answers.push_back(TPromptAnswer::No);
   form->findChild<QAction*>("DateiNeuBtn")->trigger();
   ASSERT_EQ(Count("TBTAnd"), 0);
   prompt.OpenNames.push_back(page);
   form->findChild<QAction*>("LoadBibo1")->trigger();
   EXPECT_EQ(Count("TBTAnd"), 1);
-  EXPECT_EQ(ProjectDir, projectDir);
-  EXPECT_FALSE(LoadingLibrary);
+  EXPECT_EQ(ProgramSettings().ProjectDir, projectDir);
+  EXPECT_FALSE(RunState().LoadingLibrary);
   EXPECT_TRUE(prompt.Errors.empty());
 }
 
@@ -347,5 +346,5 @@ TEST_F(LibraryBrowserTest, ThePageButtonShowsEveryPageNameWhole) {
       EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
     }
   }
-  CurrentLanguage = 0;
+  ProgramSettings().CurrentLanguage = 0;
 }

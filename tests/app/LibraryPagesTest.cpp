@@ -43,7 +43,7 @@ std::vector<std::string> ClassesOf(const std::string& file) {
 }  // namespace
 
 TEST(LibraryPages, TableGroupsAndLanguages) {
-  CurrentLanguage = 0;
+  ProgramSettings().CurrentLanguage = 0;
   auto pages = InitLibraryPages();
   ASSERT_EQ(pages.size(), 57u);
   EXPECT_EQ(pages[16].Name, "Anzeigen");
@@ -51,13 +51,13 @@ TEST(LibraryPages, TableGroupsAndLanguages) {
   EXPECT_EQ(pages[4].Name, "Z\xE4hler");
   EXPECT_EQ(pages[39].Name, Translate("Hotkeys"));
   EXPECT_EQ(pages[17].FileName, pages[27].FileName);
-  CurrentLanguage = 1;
+  ProgramSettings().CurrentLanguage = 1;
   pages = InitLibraryPages();
   EXPECT_EQ(pages[2].Name, "Gates");
   EXPECT_EQ(pages[18].Name, "Kolter");
-  CurrentLanguage = 2;
+  ProgramSettings().CurrentLanguage = 2;
   EXPECT_EQ(InitLibraryPages()[13].Name, "Calcul");
-  CurrentLanguage = 0;
+  ProgramSettings().CurrentLanguage = 0;
   auto menu = LibraryPageMenu();
   ASSERT_EQ(menu.size(), 5u);
   EXPECT_EQ(menu[0].front(), 16);

@@ -42,7 +42,7 @@ struct MacroFixture : ::testing::Test {
   TempDir dir;
   std::unique_ptr<HeadlessProject> p = std::make_unique<HeadlessProject>();
 
-  void SetUp() override { ProgramDir = dir.Path() + "/"; }
+  void SetUp() override { ProgramSettings().ProgramDir = dir.Path() + "/"; }
 
   // A macro file "inv.mak": connector 1 (input) -> inverter -> connector 2 (output). A connector
   // has one input pin: the inner circuit drives connector 2 and reads connector 1's net.
@@ -217,11 +217,11 @@ TEST(Makro, PinCountsNamesAndTypeName) {
   EXPECT_EQ(m.Inputs[0].Name, "ABCDEFGHIJ");
   m.SetPinCount(0);
   EXPECT_EQ(m.InputCount + m.OutputCount, 0);
-  CurrentLanguage = 0;
+  ProgramSettings().CurrentLanguage = 0;
   EXPECT_EQ(m.GetTypeName(), "Makro");
-  CurrentLanguage = 1;
+  ProgramSettings().CurrentLanguage = 1;
   EXPECT_EQ(m.GetTypeName(), "Macro");
-  CurrentLanguage = 0;
+  ProgramSettings().CurrentLanguage = 0;
   m.MacroName = "Adder";
   EXPECT_EQ(m.GetTypeName(), "Adder");
   EXPECT_EQ(m.GetHint(), "Adder 0\rAdder");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 
 #include "AppFixtures.h"
 #include "app/ClassRegistration.h"
@@ -15,6 +16,7 @@
 #include "panel/framework/ElementClasses.h"
 #include "services/Globals.h"
 #include "services/Translate.h"
+#include "support/RegistryScope.h"
 
 namespace {
 
@@ -83,11 +85,17 @@ class MainProjectTest : public ::testing::Test {
 protected:
   void SetUp() override {
     RegisterAllClasses();
+    // The test's own classes leave the registries with the test: the class sweeps see the
+    // program's classes only.
+    ownBlocks_.emplace(CircuitClasses());
+    ownElements_.emplace(ElementClasses());
     CircuitClasses().Register("TLabelBlock", &Construct<TLabelBlock>);
     static const TElementClass kLampRow{.Name = "TTestLamp", .Create = &MakeElement<TTestLamp>};
     ElementClasses().Register(kLampRow);
     project.Window = &window;
   }
+  std::optional<RegistryScope<TCircuitClassRegistry>> ownBlocks_;
+  std::optional<RegistryScope<TElementClassRegistry>> ownElements_;
 
   template <class T>
   T& Place(int x, int y) {
@@ -185,12 +193,12 @@ TEST_F(MainProjectTest, NewProjectClearsBoardPanelAndWindow) {
   design.CreateElement("TRahmen");
   design.SetColor(0x123456);
   design.SetBevelOuter(bvRaised);
-  PanelColor = 0x111111;
+  ProgramSettings().PanelColor = 0x111111;
   project.Clear();
   EXPECT_TRUE(board.Items.empty());
   EXPECT_TRUE(design.Elements().empty());
   EXPECT_EQ(window.Resets, 1);
-  EXPECT_EQ(PanelColor, 14215660);
+  EXPECT_EQ(ProgramSettings().PanelColor, 14215660);
   EXPECT_EQ(design.Color(), 14215660);
   EXPECT_EQ(design.BevelOuter(), bvNone);
   EXPECT_EQ(design.BevelWidth(), 1);
@@ -295,7 +303,7 @@ TEST(HeadlessProjectTest, ANewProjectResetsTheFrontPanelInTheCurrentLanguage) {
   } cases[] = {{0, "Frontplatte"}, {1, "Front panel"}, {2, "Panneau de contr\xF4le"},
                {7, "Frontplatte"}};
   for (const Case& c : cases) {
-    CurrentLanguage = c.language;
+    ProgramSettings().CurrentLanguage = c.language;
     p.Panel.SetTitle("Anlage");
     p.Panel.AutoSave = false;
     p.Panel.NewPage();
@@ -309,7 +317,7 @@ TEST(HeadlessProjectTest, ANewProjectResetsTheFrontPanelInTheCurrentLanguage) {
     EXPECT_EQ(p.Panel.WebPublishMode, 0);
     EXPECT_EQ(p.Session.ProjectFile, "");
   }
-  CurrentLanguage = 0;
+  ProgramSettings().CurrentLanguage = 0;
 }
 
 TEST_F(MainProjectTest, EmptyingAProjectTakesEveryBlockAndElementAtOnceWithoutRenumbering) {

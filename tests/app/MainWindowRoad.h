@@ -20,13 +20,13 @@
 #include "panel/framework/Design.h"
 #include "panel/framework/FrontplModel.h"
 #include "services/Globals.h"
+#include "support/StateScope.h"
 
 class MainWindowRoad : public ::testing::Test {
 protected:
   void SetUp() override {
     TestApp();
-    saved_ = ProgramDir;
-    StandaloneMode = false;
+    ProgramSettings().StandaloneMode = false;
     // The library pages as shipped, beside the program.
     std::filesystem::copy(std::string(QD_SOURCE_DIR) + "/data/EXP_BIBO", dir.File("EXP_BIBO"));
     TStartup s;
@@ -38,10 +38,9 @@ protected:
     QCoreApplication::processEvents();
   }
   void TearDown() override {
-    if (SimRunning) form->StopByKey();
+    if (RunState().SimRunning) form->StopByKey();
     form.reset();
-    SimRunning = false;
-    ProgramDir = saved_;
+    RunState().SimRunning = false;
   }
   BoardView& View() { return form->View(); }
   QWidget* Port() { return View().viewport(); }
@@ -119,5 +118,5 @@ protected:
   TempDir dir;
   ScriptedPrompt prompt;
   std::unique_ptr<TForm1> form;
-  std::string saved_;
+  StateScope state_;
 };

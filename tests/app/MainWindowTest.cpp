@@ -59,6 +59,7 @@
 #include "services/ui/DefaultDlg.h"
 #include "services/ui/FormatDlg.h"
 #include "services/ui/LanguageDlg.h"
+#include "support/StateScope.h"
 
 namespace {
 
@@ -66,17 +67,13 @@ class MainWindowTest : public ::testing::Test {
 protected:
   void SetUp() override {
     TestApp();
-    savedProgramDir_ = ProgramDir;
-    savedProjectDir_ = ProjectDir;
-    StandaloneMode = false;
+    ProgramSettings().StandaloneMode = false;
   }
   void TearDown() override {
     form.reset();
-    CurrentLanguage = 0;
-    SimRunning = false;
-    StandaloneMode = false;
-    ProgramDir = savedProgramDir_;
-    ProjectDir = savedProjectDir_;
+    ProgramSettings().CurrentLanguage = 0;
+    RunState().SimRunning = false;
+    ProgramSettings().StandaloneMode = false;
   }
 
   TForm1& Make(const std::string& exe = "quandrel40", std::vector<std::string> params = {}) {
@@ -108,7 +105,7 @@ protected:
   std::unique_ptr<TForm1> form;
 
 private:
-  std::string savedProgramDir_, savedProjectDir_;
+  StateScope state_;
 };
 
 }  // namespace
@@ -116,8 +113,8 @@ private:
 TEST_F(MainWindowTest, StartsEmptyWithItsMenusAndToolBars) {
   TForm1& f = Make();
   f.FormShow();
-  EXPECT_FALSE(StandaloneMode);
-  EXPECT_EQ(ProgramDir, dir.Path() + "/");
+  EXPECT_FALSE(ProgramSettings().StandaloneMode);
+  EXPECT_EQ(ProgramSettings().ProgramDir, dir.Path() + "/");
   EXPECT_EQ(f.windowTitle(), "Quandrel 4.0");
   EXPECT_EQ(f.StatusLabel()->text(), "---");
   for (const char* menu : {"Datei1", "Frontplatte1", "Option"})
@@ -141,7 +138,7 @@ TEST_F(MainWindowTest, StartAndStopSwitchTheRunState) {
   f.FormShow();
   PlaceGate(f, 100);
   f.StartByKey();
-  EXPECT_TRUE(SimRunning);
+  EXPECT_TRUE(RunState().SimRunning);
   EXPECT_TRUE(Act("SB_Start")->isChecked());
   EXPECT_FALSE(f.findChild<QToolBar*>("ToolBar1")->isEnabled());
   EXPECT_FALSE(Act("ffnen2")->isEnabled());
@@ -153,7 +150,7 @@ TEST_F(MainWindowTest, StartAndStopSwitchTheRunState) {
   for (const std::string& recent : f.Session().Recent.Files)
     EXPECT_EQ(recent.find("Backup"), std::string::npos) << recent;
   ASSERT_TRUE(RunEventsUntil([&] { return f.StatusLabel()->text().endsWith("Hz"); }));
-  EXPECT_GT(StepRate, 0);
+  EXPECT_GT(RunState().StepRate, 0);
   for (const char* menu : {"Datei1", "Bearbeiten1", "Option", "Hilfe1"})
     EXPECT_FALSE(Menu(menu)->menuAction()->isEnabled()) << menu;
   // F12 still shows the front panel.
@@ -165,10 +162,10 @@ TEST_F(MainWindowTest, StartAndStopSwitchTheRunState) {
   std::filesystem::remove(dir.File("Backup.prj"));
   f.StartSimulation();
   EXPECT_TRUE(std::filesystem::exists(dir.File("Backup.prj")));
-  EXPECT_TRUE(SimRunning);
+  EXPECT_TRUE(RunState().SimRunning);
 
   f.StopByKey();
-  EXPECT_FALSE(SimRunning);
+  EXPECT_FALSE(RunState().SimRunning);
   EXPECT_TRUE(Act("SB_Stop")->isChecked());
   EXPECT_EQ(f.StatusLabel()->text(), "---");
   EXPECT_TRUE(f.findChild<QToolBar*>("ToolBar1")->isEnabled());
@@ -178,7 +175,7 @@ TEST_F(MainWindowTest, StartAndStopSwitchTheRunState) {
   EXPECT_TRUE(Act("Drucken1")->isEnabled());
   // Escape while editing does nothing.
   f.StopByKey();
-  EXPECT_FALSE(SimRunning);
+  EXPECT_FALSE(RunState().SimRunning);
 }
 
 TEST_F(MainWindowTest, AStopBlockEndsTheRunLikeTheStopButton) {
@@ -186,8 +183,8 @@ TEST_F(MainWindowTest, AStopBlockEndsTheRunLikeTheStopButton) {
   f.FormShow();
   PlaceOscillatorAndStop(f);
   f.StartByKey();
-  EXPECT_TRUE(SimRunning);
-  ASSERT_TRUE(RunEventsUntil([] { return !SimRunning; }));
+  EXPECT_TRUE(RunState().SimRunning);
+  ASSERT_TRUE(RunEventsUntil([] { return !RunState().SimRunning; }));
   EXPECT_LE(f.MainBoard->StepCounter, 2);
   EXPECT_FALSE(f.FrontPanel().RunMode);
   EXPECT_TRUE(f.isVisible());  // the development program stays
@@ -248,7 +245,7 @@ TEST_F(MainWindowTest, ClosingWhileRunningStopsFirstAndAsksAfterwards) {
   QSignalSpy closed(&f, &TForm1::Closed);
   prompt.Answers = {TPromptAnswer::No};
   EXPECT_FALSE(f.close());
-  EXPECT_FALSE(SimRunning);
+  EXPECT_FALSE(RunState().SimRunning);
   EXPECT_TRUE(f.ClosePending());
   EXPECT_TRUE(prompt.Questions.empty());
   ASSERT_TRUE(RunEventsUntil([&] { return closed.count() == 1; }));
@@ -270,7 +267,7 @@ TEST_F(MainWindowTest, CommandLineOpensAProjectAndRunStartsIt) {
   f.FormShow();
   EXPECT_EQ(f.Session().ProjectFile, dir.File("my project.prj"));
   EXPECT_EQ(f.MainBoard->Items.size(), 2u + 6u);  // two gates and their pin stubs
-  EXPECT_TRUE(SimRunning);
+  EXPECT_TRUE(RunState().SimRunning);
   EXPECT_TRUE(f.AutoStart);
   f.StopByKey();
 }
@@ -306,8 +303,8 @@ TEST_F(MainWindowTest, AStandaloneProgramRunsItsProjectAtOnceWithoutTheMainWindo
   prompt.Questions.clear();
   TForm1& f = Make("Steuerung");
   f.FormShow();
-  EXPECT_TRUE(StandaloneMode);
-  EXPECT_TRUE(SimRunning);
+  EXPECT_TRUE(ProgramSettings().StandaloneMode);
+  EXPECT_TRUE(RunState().SimRunning);
   EXPECT_FALSE(f.isVisible());
   EXPECT_EQ(f.MainBoard->Items.size(), 4u);
   // The program goes by its front panel's title.
@@ -354,9 +351,9 @@ TEST_F(MainWindowTest, AStopBlockClosesAStandaloneProgram) {
   TForm1& f = Make("Steuerung");
   QSignalSpy closed(&f, &TForm1::Closed);
   f.FormShow();
-  EXPECT_TRUE(StandaloneMode);
+  EXPECT_TRUE(ProgramSettings().StandaloneMode);
   ASSERT_TRUE(RunEventsUntil([&] { return closed.count() == 1; }));
-  EXPECT_FALSE(SimRunning);
+  EXPECT_FALSE(RunState().SimRunning);
 }
 
 TEST_F(MainWindowTest, AStandaloneProgramThatCannotReadItsProjectWritesNothingAndFails) {
@@ -486,7 +483,7 @@ TEST_F(MainWindowTest, AStandaloneProgramWithoutItsProjectEnds) {
   QSignalSpy closed(&f, &TForm1::Closed);
   f.FormShow();
   ASSERT_TRUE(RunEventsUntil([&] { return closed.count() == 1; }));
-  EXPECT_FALSE(SimRunning);
+  EXPECT_FALSE(RunState().SimRunning);
 }
 
 TEST_F(MainWindowTest, OpenRunStopSaveClose) {
@@ -507,7 +504,7 @@ TEST_F(MainWindowTest, OpenRunStopSaveClose) {
   Act("SB_Start")->trigger();
   ASSERT_TRUE(RunEventsUntil([&] { return f.StatusLabel()->text().endsWith("Hz"); }));
   Act("SB_Stop")->trigger();
-  EXPECT_FALSE(SimRunning);
+  EXPECT_FALSE(RunState().SimRunning);
   Act("Speichern1")->trigger();
   EXPECT_TRUE(prompt.Errors.empty());
   prompt.Answers = {TPromptAnswer::No};
@@ -554,9 +551,9 @@ TEST_F(MainWindowTest, StoredSettingsReachTheBoardAndThePanelGrid) {
   f.FormShow();
   EXPECT_EQ(f.MainBoard->ShowGrid, 1);
   EXPECT_TRUE(Act("Raster")->isChecked());
-  EXPECT_EQ(GridSize, 10);
-  EXPECT_TRUE(GridVisible);
-  EXPECT_EQ(ProjectDir, "/data/projekte");
+  EXPECT_EQ(ProgramSettings().GridSize, 10);
+  EXPECT_TRUE(ProgramSettings().GridVisible);
+  EXPECT_EQ(ProgramSettings().ProjectDir, "/data/projekte");
   EXPECT_FALSE(f.isMaximized());
   EXPECT_EQ(f.size(), QSize(1000, 700));  // the designed size stays
   EXPECT_FALSE(Act("HintBtn")->isChecked());
@@ -600,7 +597,7 @@ TEST_F(MainWindowTest, MenusInTheLanguageOfTheLanguageFile) {
     SCOPED_TRACE(c.language);
     WriteSettings("SPRACHE.INI", "Sprache", "Sprache", std::to_string(c.language));
     TForm1& f = Make();
-    EXPECT_EQ(CurrentLanguage, c.language);
+    EXPECT_EQ(ProgramSettings().CurrentLanguage, c.language);
     for (const char* name : kTranslated) {
       QMenu* m = Menu(name);
       QAction* a = m ? m->menuAction() : Act(name);
@@ -633,8 +630,8 @@ TEST_F(MainWindowTest, DialogsAndTranslationsLiveAsLongAsTheWindow) {
   EXPECT_NE(f.findChild<TDlgSprache*>(), nullptr);
   EXPECT_NE(f.findChild<TFormat_Dlg*>(), nullptr);
   EXPECT_EQ(&Default_Dlg(), static_cast<TPropDialog*>(f.PropertyDialog()));
-  EXPECT_EQ(WebServerPath, dir.File("QDWebServer\\QDWebServer10.exe"));
-  EXPECT_EQ(WebRefreshSeconds, 5);
+  EXPECT_EQ(ProgramSettings().WebServerPath, dir.File("QDWebServer\\QDWebServer10.exe"));
+  EXPECT_EQ(ProgramSettings().WebRefreshSeconds, 5);
   f.FormShow();
   // The front panel's properties run in the shared dialog (Cancel here).
   QTimer::singleShot(0, [] {
@@ -870,7 +867,7 @@ TEST_F(MainWindowTest, TheFirstStartTakesTheLanguageFromTheDesktopAndKeepsIt) {
     s.ExecutablePath = dir.File("quandrel40");
     s.LocaleName = c.locale;
     form = std::make_unique<TForm1>(s, &prompt);
-    EXPECT_EQ(CurrentLanguage, c.language);
+    EXPECT_EQ(ProgramSettings().CurrentLanguage, c.language);
     ASSERT_TRUE(std::filesystem::exists(dir.File("SPRACHE.INI")));
     EXPECT_EQ(TIniFile(dir.File("SPRACHE.INI")).ReadInteger("Sprache", "Sprache", -1), c.language);
     form.reset();
@@ -882,14 +879,14 @@ TEST_F(MainWindowTest, TheFirstStartTakesTheLanguageFromTheDesktopAndKeepsIt) {
   s.ExecutablePath = dir.File("quandrel40");
   s.LocaleName = "fr_FR.UTF-8";
   form = std::make_unique<TForm1>(s, &prompt);
-  EXPECT_EQ(CurrentLanguage, 0);
+  EXPECT_EQ(ProgramSettings().CurrentLanguage, 0);
   EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Abbrechen");
   form.reset();
   EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancel");
   // Without a desktop to ask (embedded, tests): German, and no file is written.
   std::filesystem::remove(dir.File("SPRACHE.INI"));
   TForm1& f = Make();
-  EXPECT_EQ(CurrentLanguage, 0);
+  EXPECT_EQ(ProgramSettings().CurrentLanguage, 0);
   EXPECT_FALSE(std::filesystem::exists(dir.File("SPRACHE.INI")));
   (void)f;
 }
@@ -902,7 +899,7 @@ TEST_F(MainWindowTest, AFailedBackupWarnsAndTheStartGoesOn) {
   // A folder in the backup's place cannot be replaced by a file.
   std::filesystem::create_directory(dir.File("Backup.prj"));
   f.StartByKey();
-  EXPECT_TRUE(SimRunning);
+  EXPECT_TRUE(RunState().SimRunning);
   ASSERT_EQ(prompt.Warnings.size(), 1u);
   EXPECT_NE(prompt.Warnings[0].find("Backup.prj"), std::string::npos) << prompt.Warnings[0];
   EXPECT_EQ(f.Session().ProjectFile, dir.File("echt.prj"));

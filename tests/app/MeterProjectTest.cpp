@@ -55,8 +55,8 @@ TEST(MeterProject, TheRunningProgramReadsAScriptedMeterThroughAPseudoTerminal) {
   NT40.Reset();
   TempDir dir;
   ScriptedPrompt prompt;
-  std::string savedDir = ProgramDir;
-  StandaloneMode = false;
+  std::string savedDir = ProgramSettings().ProgramDir;
+  ProgramSettings().StandaloneMode = false;
   TStartup s;
   s.ExecutablePath = dir.File("quandrel40");
   auto form = std::make_unique<TForm1>(s, &prompt);
@@ -82,7 +82,7 @@ TEST(MeterProject, TheRunningProgramReadsAScriptedMeterThroughAPseudoTerminal) {
   const uint64_t sent0 = CommTraffic().Sent.load(), received0 = CommTraffic().Received.load();
   const uint64_t frame = std::string("DC  12.50mV  \r").size();
   form->StartByKey();
-  ASSERT_TRUE(SimRunning);
+  ASSERT_TRUE(RunState().SimRunning);
   // Outputs from the top: "Error", "Overrange", the value.
   EXPECT_TRUE(RunEventsUntil([&] {
     if (CommTraffic().Received.load() - received0 >= (CommTraffic().Sent.load() - sent0) * frame)
@@ -94,7 +94,7 @@ TEST(MeterProject, TheRunningProgramReadsAScriptedMeterThroughAPseudoTerminal) {
   form->StopByKey();
   EXPECT_FALSE(meter.Parser().Port->IsOpen());  // the line closes with the run
   form.reset();
-  SimRunning = false;
-  ProgramDir = savedDir;
+  RunState().SimRunning = false;
+  ProgramSettings().ProgramDir = savedDir;
   NT40.Reset();
 }

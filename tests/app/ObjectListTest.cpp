@@ -27,9 +27,9 @@ struct ObjectListTest : ::testing::Test {
   std::unique_ptr<HeadlessProject> p = std::make_unique<HeadlessProject>();
   void SetUp() override {
     TestApp();
-    ProgramDir = dir.Path() + "/";
+    ProgramSettings().ProgramDir = dir.Path() + "/";
   }
-  void TearDown() override { SimRunning = false; }
+  void TearDown() override { RunState().SimRunning = false; }
 
   // A macro file holding `fill`'s blocks beside an input connector.
   std::string MacroFile(const std::string& name, const std::function<void(TPlatine&)>& fill) {
@@ -115,14 +115,14 @@ TEST_F(ObjectListTest, AMacroWithNothingListedIsLeftOutAndARunningCircuitOffersL
   ASSERT_TRUE(led && led->Element);
   led->Element->RuntimeEditable = true;
 
-  SimRunning = true;
+  RunState().SimRunning = true;
   TObjectNode root;
   FillObjectTree(b, root, [](int) { return std::string("P"); });
   // Running: the gate and the macro's connector are gone; the element editable at run time stays.
   ASSERT_EQ(root.Children.size(), 1u);
   EXPECT_EQ(root.Children[0]->Element, led->Element);
   EXPECT_TRUE(root.Children[0]->RuntimeEditable());
-  SimRunning = false;
+  RunState().SimRunning = false;
   TObjectNode editing;
   FillObjectTree(b, editing, [](int) { return std::string("P"); });
   EXPECT_EQ(editing.Children.size(), 4u);  // gate, LED and its element, macro with its connector

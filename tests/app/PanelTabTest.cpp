@@ -94,7 +94,7 @@ TEST_F(PanelTabTest, TabWalksTheTabStopsInPlacingOrderAndTakesTheTypedNumberOver
   Root().BringToFront();
   Root().Deselect(-1);
   form->StartByKey();
-  ASSERT_TRUE(SimRunning);
+  ASSERT_TRUE(RunState().SimRunning);
   panel_ = TControlView::ViewOf(n)->window();
   panel_->raise();
   panel_->activateWindow();

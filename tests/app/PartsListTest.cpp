@@ -35,9 +35,9 @@ struct PartsListTest : ::testing::Test {
   std::unique_ptr<HeadlessProject> p = std::make_unique<HeadlessProject>();
   void SetUp() override {
     TestApp();
-    ProgramDir = dir.Path() + "/";
+    ProgramSettings().ProgramDir = dir.Path() + "/";
   }
-  void TearDown() override { CurrentLanguage = 0; }
+  void TearDown() override { ProgramSettings().CurrentLanguage = 0; }
   std::string GateMacro() {
     AppendBlock<TBTPin>(p->Board, 200, 400)->PinName = "IN";
     AppendBlock<TBTAnd>(p->Board, 600, 400);
@@ -102,7 +102,7 @@ TEST_F(PartsListTest, AMacroHeadlineWithoutMacrosGoesAgain) {
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[2], "1x " + TBTAnd().GetTypeName() + ", 2 Eing\xE4nge");
   // English names the macro headline in its words; the pin words stay German.
-  CurrentLanguage = 1;
+  ProgramSettings().CurrentLanguage = 1;
   std::string macro = GateMacro();
   ASSERT_NE(p->Project.ImportMacroFile(macro, p->Board), nullptr);
   lines = Build(false, true);
@@ -113,7 +113,7 @@ TEST_F(PartsListTest, TheWindowSavesLoadsAndPrintsItsText) {
   TSList list;
   EXPECT_EQ(list.windowTitle().toStdString(), "St\u00fcckliste");
   EXPECT_EQ(list.CB_Makros->text().toStdString(), "Makros aufschl\u00fcsseln");
-  CurrentLanguage = 1;
+  ProgramSettings().CurrentLanguage = 1;
   list.TranslateCaptions();
   EXPECT_EQ(list.windowTitle(), "Components list");
   EXPECT_EQ(list.SB_Save->toolTip(), "Save");

@@ -9,6 +9,7 @@
 #include "app/StepRate.h"
 #include "services/Globals.h"
 #include "services/IniFile.h"
+#include "support/StateScope.h"
 
 namespace {
 
@@ -109,10 +110,9 @@ TEST(ProjectSettingsFileName, FolderPlusUpperCaseBaseName) {
   EXPECT_EQ(ProjectSettingsFile("/nonexistent_qd/b/MyProj.prj"),
             "/nonexistent_qd/b/MYPROJ_Default.set");
   TempDir dir;
-  std::string saved = ProgramDir;
-  ProgramDir = dir.Path() + "/";
+  StateScope state;
+  ProgramSettings().ProgramDir = dir.Path() + "/";
   EXPECT_EQ(ProjectSettingsFile(""), dir.File("UNSAVED_Default.set"));
-  ProgramDir = saved;
 }
 
 TEST(RecentFiles, NewestFirstEachOnceOnlyProjects) {

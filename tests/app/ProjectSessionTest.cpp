@@ -9,27 +9,24 @@
 #include "services/Globals.h"
 #include "services/IniFile.h"
 #include "services/Translate.h"
+#include "support/StateScope.h"
 
 namespace {
 
 class SessionTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    savedProgramDir_ = ProgramDir;
-    savedProjectDir_ = ProjectDir;
     savedCwd_ = std::filesystem::current_path();
-    ProgramDir = dir.Path() + "/";
-    ProjectDir = dir.Path();
-    StandaloneMode = false;
-    CurrentLanguage = 0;
+    ProgramSettings().ProgramDir = dir.Path() + "/";
+    ProgramSettings().ProjectDir = dir.Path();
+    ProgramSettings().StandaloneMode = false;
+    ProgramSettings().CurrentLanguage = 0;
     settings = std::make_unique<TIniFile>(dir.File("Settings/QUANDREL.INI"));
     session.Settings = settings.get();
     session.OnCaptionChanged = [this](const std::string& c) { caption = c; };
   }
   void TearDown() override {
-    ProgramDir = savedProgramDir_;
-    ProjectDir = savedProjectDir_;
-    StandaloneMode = false;
+    ProgramSettings().StandaloneMode = false;
     std::filesystem::current_path(savedCwd_);
   }
   std::vector<uint8_t> FileBytes(const std::string& path) {
@@ -47,7 +44,7 @@ protected:
   std::string caption;
 
 private:
-  std::string savedProgramDir_, savedProjectDir_;
+  StateScope state_;
   std::filesystem::path savedCwd_;
 };
 
@@ -57,7 +54,7 @@ TEST_F(SessionTest, AnEmptyBoardIsDiscardedWithoutAQuestion) {
   EXPECT_TRUE(session.QuerySaveChanges());
   EXPECT_TRUE(prompt.Questions.empty());
   content.Items = {1};
-  StandaloneMode = true;
+  ProgramSettings().StandaloneMode = true;
   EXPECT_TRUE(session.QuerySaveChanges());
   EXPECT_TRUE(prompt.Questions.empty());
 }
@@ -88,13 +85,13 @@ TEST_F(SessionTest, SaveQuestionAnswers) {
 }
 
 TEST_F(SessionTest, SaveQuestionInEachLanguage) {
-  CurrentLanguage = 1;
+  ProgramSettings().CurrentLanguage = 1;
   EXPECT_EQ(ProjectSession::SaveQuestionText(), "Save changes?");
-  CurrentLanguage = 2;
+  ProgramSettings().CurrentLanguage = 2;
   EXPECT_EQ(ProjectSession::SaveQuestionText(), "Sauvegarder modifications ?");
-  CurrentLanguage = 7;  // out of range: German
+  ProgramSettings().CurrentLanguage = 7;  // out of range: German
   EXPECT_EQ(ProjectSession::SaveQuestionText().substr(0, 8), "M\xF6" "chten ");
-  CurrentLanguage = 0;
+  ProgramSettings().CurrentLanguage = 0;
 }
 
 TEST_F(SessionTest, SaveOpenRoundTripSetsNameCaptionAndRecentFiles) {
@@ -113,7 +110,7 @@ TEST_F(SessionTest, SaveOpenRoundTripSetsNameCaptionAndRecentFiles) {
   ASSERT_TRUE(session.OpenProjectFile(f));
   EXPECT_EQ(content.Items, (std::vector<int32_t>{7, 300, -5}));
   EXPECT_EQ(session.FileVersion, 44);
-  EXPECT_EQ(ProjectDir, dir.Path());
+  EXPECT_EQ(ProgramSettings().ProjectDir, dir.Path());
   EXPECT_FALSE(session.Loading);
   EXPECT_TRUE(prompt.Errors.empty());
 }
@@ -127,7 +124,7 @@ TEST_F(SessionTest, SaveTwiceListsTheFileOnce) {
 }
 
 TEST_F(SessionTest, AStandaloneProgramKeepsNoRecentFiles) {
-  StandaloneMode = true;
+  ProgramSettings().StandaloneMode = true;
   content.Items = {1};
   ASSERT_TRUE(session.SaveProjectFile(dir.File("a.prj")));
   EXPECT_TRUE(session.Recent.Files[0].empty());
@@ -206,7 +203,7 @@ TEST_F(SessionTest, SaveAsAsksInTheProjectFolderAndMovesIt) {
   prompt.SaveNames = {dir.File("sub/n.prj")};
   ASSERT_TRUE(session.Save());
   EXPECT_EQ(prompt.LastFolder, dir.Path());
-  EXPECT_EQ(ProjectDir, dir.File("sub"));
+  EXPECT_EQ(ProgramSettings().ProjectDir, dir.File("sub"));
   EXPECT_EQ(saved, dir.File("sub/n.prj"));
   // Save with a name asks nothing.
   ASSERT_TRUE(session.Save());
@@ -252,7 +249,7 @@ TEST_F(SessionTest, FileNameWithoutFolderIsTakenFromTheCurrentFolder) {
   ASSERT_TRUE(session.OpenProjectFile("./sub/../sub/there.prj"));
   EXPECT_EQ(session.ProjectFile, base + "/sub/there.prj");
   EXPECT_EQ(session.Recent.Files[0], base + "/sub/there.prj");
-  EXPECT_EQ(ProjectDir, base + "/sub");
+  EXPECT_EQ(ProgramSettings().ProjectDir, base + "/sub");
   std::filesystem::current_path("/");
   content.Items.clear();
   ASSERT_TRUE(session.OpenRecent(0));

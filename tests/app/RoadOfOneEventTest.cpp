@@ -66,7 +66,7 @@ TEST_F(RoadOfOneEventTest, FlippingTheSwitchOnThePanelLightsTheLedInTheNextStep)
   ASSERT_TRUE(gate->Inputs[0].Connected && gate->Inputs[1].Connected && led->Inputs[0].Connected);
 
   form->StartByKey();
-  ASSERT_TRUE(SimRunning);
+  ASSERT_TRUE(RunState().SimRunning);
   EXPECT_FALSE(l->Eingeschaltet);
   TControlView* view = TControlView::ViewOf(s);
   ASSERT_NE(view, nullptr);
@@ -141,7 +141,7 @@ TEST_F(RoadOfOneEventTest, DraggingASliderOnTheRunningPanelFeedsTheWiredTestPoin
   Wire(sb->Outputs[0], tp->Inputs[0]);
   ASSERT_TRUE(tp->Inputs[0].Connected);
   form->StartByKey();
-  ASSERT_TRUE(SimRunning);
+  ASSERT_TRUE(RunState().SimRunning);
   ASSERT_TRUE(RunEventsUntil([&] { return tp->Value == s->GetWert(); }));
   Extended before = tp->Value;
   TControlView* view = TControlView::ViewOf(s);
@@ -168,7 +168,7 @@ TEST_F(RoadOfOneEventTest, ANumberTypedIntoTheRunningPanelReachesTheWiredTestPoi
   ASSERT_NE(n, nullptr);
   Wire(nb->Outputs[0], tp->Inputs[0]);
   form->StartByKey();
-  ASSERT_TRUE(SimRunning);
+  ASSERT_TRUE(RunState().SimRunning);
   TControlView* view = TControlView::ViewOf(n);
   ASSERT_TRUE(view && view->isVisible());
   QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(10, n->Height() / 2));
@@ -251,7 +251,7 @@ TEST_F(RoadOfOneEventTest, AGeneratorOnTheScopeAndACounterOnTheAnalyserRunInTheP
   an.CB_Systemtakt.ItemIndex = 6;  // every 100th step
 
   form->StartByKey();
-  ASSERT_TRUE(SimRunning);
+  ASSERT_TRUE(RunState().SimRunning);
   TControlView* sv = TControlView::ViewOf(&osc);
   ASSERT_TRUE(sv && sv->isVisible());
   // The captured sine swings both ways (free-running: a new capture follows each one at once).
@@ -324,7 +324,7 @@ TEST_F(RoadOfOneEventTest, AGeneratorsSineIsRecordedOnTheRunningPanelAndPrintedT
   Wire(gen->Outputs[4], yt->Inputs[2]);  // the sine into channel 1
   ASSERT_TRUE(gen->Inputs[0].Connected && gen->Inputs[1].Connected && yt->Inputs[2].Connected);
   form->StartByKey();
-  ASSERT_TRUE(SimRunning);
+  ASSERT_TRUE(RunState().SimRunning);
   f->SetWert(2);
   a->SetWert(100);
   ASSERT_TRUE(RunEventsUntil([&] { return gen->Outputs[4].Value != 0; }));
@@ -373,7 +373,7 @@ TEST_F(RoadOfOneEventTest, EveryClickOnARunningSwitchReachesItsBlock) {
   auto* l = dynamic_cast<TPLED*>(led->Element);
   ASSERT_TRUE(s && l);
   form->StartByKey();
-  ASSERT_TRUE(SimRunning);
+  ASSERT_TRUE(RunState().SimRunning);
   TControlView* view = TControlView::ViewOf(s);
   ASSERT_NE(view, nullptr);
   QPoint mid(s->Width() / 2, s->Height() / 2);

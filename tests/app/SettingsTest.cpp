@@ -10,6 +10,7 @@
 #include "app/DriverLibraries.h"
 #include "platform/SerialPort.h"
 #include "services/Globals.h"
+#include "support/StateScope.h"
 
 namespace {
 
@@ -94,15 +95,14 @@ TEST(SpeedSettings, FastByDefaultAndStored) {
 
 TEST(ProgramSettings, LiveBesideAWritableProgramAndAreCreatedWithTheirFolder) {
   TempDir dir;
-  std::string saved = ProgramDir;
-  ProgramDir = dir.Path() + "/";
+  StateScope state;
+  ProgramSettings().ProgramDir = dir.Path() + "/";
   auto ini = OpenProgramSettings(kMainSettingsFile);
   EXPECT_EQ(ini->FileName(), dir.File("Settings/QUANDREL.INI"));
   ini->WriteBool("OPTIONS", "RASTER", true);
   std::string error;
   EXPECT_TRUE(SaveProgramSettings(*ini, error)) << error;
   EXPECT_TRUE(std::filesystem::exists(dir.File("Settings/QUANDREL.INI")));
-  ProgramDir = saved;
 }
 
 TEST(ProgramSettings, ReadOnlyProgramFolderWritesToTheUserFolderKeepingShippedKeys) {
@@ -115,11 +115,11 @@ TEST(ProgramSettings, ReadOnlyProgramFolderWritesToTheUserFolderKeepingShippedKe
   }
   std::filesystem::permissions(program.File("Settings"), std::filesystem::perms::owner_read |
                                                              std::filesystem::perms::owner_exec);
-  std::string saved = ProgramDir;
+  std::string saved = ProgramSettings().ProgramDir;
   const char* oldXdg = getenv("XDG_CONFIG_HOME");
   std::string keepXdg = oldXdg ? oldXdg : "";
   setenv("XDG_CONFIG_HOME", home.Path().c_str(), 1);
-  ProgramDir = program.Path() + "/";
+  ProgramSettings().ProgramDir = program.Path() + "/";
 
   auto ini = OpenProgramSettings(kMainSettingsFile);
   EXPECT_EQ(ini->ReadString("History", "D1", ""), "/x/a.prj");
@@ -131,7 +131,7 @@ TEST(ProgramSettings, ReadOnlyProgramFolderWritesToTheUserFolderKeepingShippedKe
   EXPECT_EQ(back.ReadString("History", "D1", ""), "/x/a.prj");
   EXPECT_EQ(back.ReadString("History", "D2", ""), "/x/b.prj");
 
-  ProgramDir = saved;
+  ProgramSettings().ProgramDir = saved;
   if (oldXdg) setenv("XDG_CONFIG_HOME", keepXdg.c_str(), 1); else unsetenv("XDG_CONFIG_HOME");
   std::filesystem::permissions(program.File("Settings"), std::filesystem::perms::owner_all);
 }

@@ -16,6 +16,7 @@
 #include "platform/TimeSource.h"
 #include "services/Globals.h"
 #include "services/IniFile.h"
+#include "support/StateScope.h"
 
 namespace {
 
@@ -82,8 +83,7 @@ class DriverTest : public ::testing::Test {
 protected:
   void SetUp() override {
     TestApp();
-    savedProgramDir_ = ProgramDir;
-    ProgramDir = dir.Path() + "/";
+    ProgramSettings().ProgramDir = dir.Path() + "/";
     first = new TCountBlock;
     second = new TCountBlock;
     board.AddItem(first);
@@ -92,9 +92,8 @@ protected:
     driver.ProjectFile = dir.File("proj.prj");
   }
   void TearDown() override {
-    if (SimRunning) driver.StopSimulation();
-    RunEventsUntil([] { return !SimRunning; });
-    ProgramDir = savedProgramDir_;
+    if (RunState().SimRunning) driver.StopSimulation();
+    RunEventsUntil([] { return !RunState().SimRunning; });
   }
 
   TempDir dir;
@@ -105,14 +104,14 @@ protected:
   SimulationDriver driver{board, host};
 
 private:
-  std::string savedProgramDir_;
+  StateScope state_;
 };
 
 }  // namespace
 
 TEST_F(DriverTest, StartAndStopSequences) {
   driver.StartSimulation();
-  EXPECT_TRUE(SimRunning);
+  EXPECT_TRUE(RunState().SimRunning);
   EXPECT_TRUE(driver.Running());
   EXPECT_EQ(board.Running, 1);
   EXPECT_EQ(first->Starts, 1);
@@ -131,7 +130,7 @@ TEST_F(DriverTest, StartAndStopSequences) {
   ASSERT_TRUE(RunEventsUntil([&] { return first->Calls >= 100; }));
   host.Log.clear();
   driver.StopSimulation();
-  EXPECT_FALSE(SimRunning);
+  EXPECT_FALSE(RunState().SimRunning);
   EXPECT_EQ(board.Running, 0);
   EXPECT_EQ(first->Stops, 1);
   EXPECT_EQ(host.Log, (std::vector<std::string>{"leave", "status ---", "presets", "left"}));
@@ -232,7 +231,7 @@ TEST_F(DriverTest, AStopFromInsideAStepRunsAfterTheStep) {
     if (call == 5) driver.StopSimulation();
   };
   driver.StartSimulation();
-  ASSERT_TRUE(RunEventsUntil([&] { return !SimRunning; }));
+  ASSERT_TRUE(RunEventsUntil([&] { return !RunState().SimRunning; }));
   // The step that asked went to its end, and no further step ran.
   EXPECT_EQ(first->Calls, 5);
   EXPECT_EQ(second->Calls, 5);
@@ -248,7 +247,7 @@ TEST_F(DriverTest, BlocksAskForTheStopAndWarnThroughTheSimulationControl) {
     if (call == 6) RequestSimulationStop();
   };
   driver.StartSimulation();
-  ASSERT_TRUE(RunEventsUntil([&] { return !SimRunning; }));
+  ASSERT_TRUE(RunEventsUntil([&] { return !RunState().SimRunning; }));
   EXPECT_EQ(first->Calls, 6);
   EXPECT_EQ(second->Calls, 6);  // the step that asked ran to its end
   ASSERT_EQ(host.Errors.size(), 1u);
@@ -266,7 +265,7 @@ TEST_F(DriverTest, TheEndRequestRunsAfterTheStepThatAskedForIt) {
     if (call == 4) RequestSimulationEnd();
   };
   driver.StartSimulation();
-  ASSERT_TRUE(RunEventsUntil([&] { return !SimRunning; }));
+  ASSERT_TRUE(RunEventsUntil([&] { return !RunState().SimRunning; }));
   EXPECT_EQ(ends, 1);
   EXPECT_EQ(callsAtEnd, 4);  // the asking step ran to its end, and no step after it
   // Without a handler the request is the stop itself.
@@ -276,7 +275,7 @@ TEST_F(DriverTest, TheEndRequestRunsAfterTheStepThatAskedForIt) {
     if (call == 3) RequestSimulationEnd();
   };
   driver.StartSimulation();
-  ASSERT_TRUE(RunEventsUntil([&] { return !SimRunning; }));
+  ASSERT_TRUE(RunEventsUntil([&] { return !RunState().SimRunning; }));
   EXPECT_EQ(second->Calls, 3);
 }
 
@@ -285,7 +284,7 @@ TEST_F(DriverTest, AnErrorInAStepEndsTheRunAndIsReported) {
     if (call == 3) throw std::runtime_error("block failed");
   };
   driver.StartSimulation();
-  ASSERT_TRUE(RunEventsUntil([&] { return !SimRunning; }));
+  ASSERT_TRUE(RunEventsUntil([&] { return !RunState().SimRunning; }));
   ASSERT_EQ(host.Errors.size(), 1u);
   EXPECT_EQ(host.Errors[0], "block failed");
   EXPECT_EQ(second->Calls, 2);
@@ -302,7 +301,7 @@ TEST_F(DriverTest, RateDisplayOncePerTwentyTicks) {
   board.StepCounter = 12345;
   driver.ServiceTick();
   EXPECT_EQ(host.Status, "12.3 kHz");
-  EXPECT_EQ(StepRate, 12345);
+  EXPECT_EQ(RunState().StepRate, 12345);
   EXPECT_EQ(board.StepCounter, 0);
   EXPECT_EQ(driver.RateTicks(), 0);
   for (int i = 0; i < 19; ++i) driver.ServiceTick();
@@ -344,10 +343,10 @@ TEST_F(DriverTest, AStopWaitsForAStepThatRunsItsOwnEventLoop) {
     host.Modal = true;
     for (int i = 0; i < 10; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     host.Modal = false;
-    runningInside = SimRunning;
+    runningInside = RunState().SimRunning;
   };
   driver.StartSimulation();
-  ASSERT_TRUE(RunEventsUntil([&] { return !SimRunning; }));
+  ASSERT_TRUE(RunEventsUntil([&] { return !RunState().SimRunning; }));
   EXPECT_TRUE(runningInside);
   EXPECT_EQ(second->Calls, 5);
   EXPECT_EQ(first->Stops, 1);

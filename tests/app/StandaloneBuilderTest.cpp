@@ -28,6 +28,7 @@
 #include "services/Globals.h"
 #include "services/IniFile.h"
 #include "services/Translate.h"
+#include "support/StateScope.h"
 
 namespace fs = std::filesystem;
 
@@ -45,17 +46,13 @@ class StandaloneBuilderTest : public ::testing::Test {
 protected:
   void SetUp() override {
     TestApp();
-    savedProgramDir_ = ProgramDir;
-    savedProjectDir_ = ProjectDir;
-    StandaloneMode = false;
+    ProgramSettings().StandaloneMode = false;
   }
   void TearDown() override {
     form.reset();
-    SimRunning = false;
-    StandaloneMode = false;
-    CurrentLanguage = 0;
-    ProgramDir = savedProgramDir_;
-    ProjectDir = savedProjectDir_;
+    RunState().SimRunning = false;
+    ProgramSettings().StandaloneMode = false;
+    ProgramSettings().CurrentLanguage = 0;
   }
   TForm1& Make(const std::string& exe) {
     TStartup s;
@@ -82,7 +79,7 @@ protected:
   std::unique_ptr<TForm1> form;
 
 private:
-  std::string savedProgramDir_, savedProjectDir_;
+  StateScope state_;
 };
 
 }  // namespace
@@ -92,13 +89,13 @@ TEST_F(StandaloneBuilderTest, TheDialogProposesFolderAndNameFromTheProject) {
   // Never saved: "compilation_" in the folder the file dialogs start in (the user's documents,
   // not the program's folder) and "compilation".
   Compile(f, [&](TCompiler& dlg) {
-    EXPECT_EQ(dlg.CompilePath->text().toStdString(), ProjectDir + "/compilation_/");
-    EXPECT_NE(ProjectDir + "/", program.Path() + "/");
+    EXPECT_EQ(dlg.CompilePath->text().toStdString(), ProgramSettings().ProjectDir + "/compilation_/");
+    EXPECT_NE(ProgramSettings().ProjectDir + "/", program.Path() + "/");
     EXPECT_EQ(dlg.FileEdit->text().toStdString(), "compilation");
     EXPECT_EQ(dlg.CompileBtn->text().toStdString(), "&Compilieren");
   });
   ASSERT_TRUE(f.Session().SaveProjectFile(projects.File("Halle Nord.prj")));
-  ProjectDir = projects.Path();
+  ProgramSettings().ProjectDir = projects.Path();
   Compile(f, [&](TCompiler& dlg) {
     EXPECT_EQ(dlg.CompilePath->text().toStdString(), projects.Path() + "/compilation_halle nord/");
     EXPECT_EQ(dlg.FileEdit->text().toStdString(), "halle nord");
@@ -128,7 +125,7 @@ TEST_F(StandaloneBuilderTest, ABuildHoldsTheProgramItsProjectAndItsFiles) {
   f.FrontPanel().RootDesign->AddElement(std::move(logo));
   f.FrontPanel().AutoSave = true;
   ASSERT_TRUE(f.Session().SaveProjectFile(projects.File("anlage.prj")));
-  ProjectDir = projects.Path();
+  ProgramSettings().ProjectDir = projects.Path();
   const std::string target = projects.File("compilation_anlage");
 
   Compile(f, [&](TCompiler& dlg) {
@@ -180,7 +177,7 @@ TEST_F(StandaloneBuilderTest, TheBuiltProgramRunsItsProjectAtOnceWithOnlyItsFron
   PlaceOscillatorAndStop(*f.MainBoard);
   f.FrontPanel().AutoSave = true;
   ASSERT_TRUE(f.Session().SaveProjectFile(projects.File("band.prj")));
-  ProjectDir = projects.Path();
+  ProgramSettings().ProjectDir = projects.Path();
   const std::string target = projects.File("compilation_band");
   std::string exe;
   Compile(f, [&](TCompiler& dlg) {
@@ -209,10 +206,10 @@ TEST_F(StandaloneBuilderTest, TheBuiltProgramRunsItsProjectAtOnceWithOnlyItsFron
   // The same program in this process: the main window stays hidden, only the front panel shows,
   // and the simulation runs from the start.
   TForm1& standalone = Make(exe);
-  EXPECT_TRUE(StandaloneMode);
+  EXPECT_TRUE(ProgramSettings().StandaloneMode);
   EXPECT_FALSE(standalone.isVisible());
   ASSERT_NE(standalone.PanelWindow(), nullptr);
   EXPECT_TRUE(standalone.PanelWindow()->isVisible());
-  EXPECT_TRUE(SimRunning);
+  EXPECT_TRUE(RunState().SimRunning);
   EXPECT_FALSE(standalone.MainBoard->Items.empty());
 }

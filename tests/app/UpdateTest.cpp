@@ -105,7 +105,7 @@ struct UpdateTest : ::testing::Test {
   }
   void TearDown() override {
     SetLocaleInfo(saved_);
-    CurrentLanguage = 0;
+    ProgramSettings().CurrentLanguage = 0;
   }
   // A dialog on the server's folder, with every reaction recorded.
   std::unique_ptr<TIUpdater> Dialog(const HttpsServer& server, const std::string& name) {

@@ -12,6 +12,7 @@
 #include "app/ui/Main.h"
 #include "platform/Cp1252.h"
 #include "services/Globals.h"
+#include "support/StateScope.h"
 
 namespace {
 
@@ -39,16 +40,12 @@ class UserFolders : public ::testing::Test {
 protected:
   void SetUp() override {
     TestApp();
-    savedProgramDir_ = ProgramDir;
-    savedProjectDir_ = ProjectDir;
-    StandaloneMode = false;
+    ProgramSettings().StandaloneMode = false;
     std::filesystem::create_directories(home.File("Documents"));
     std::filesystem::create_directories(home.File("config"));
   }
   void TearDown() override {
     form.reset();
-    ProgramDir = savedProgramDir_;
-    ProjectDir = savedProjectDir_;
   }
   TForm1& Make() {
     TStartup s;
@@ -62,7 +59,7 @@ protected:
   EnvGuard configVar{"XDG_CONFIG_HOME", home.File("config")};
   ScriptedPrompt prompt;
   std::unique_ptr<TForm1> form;
-  std::string savedProgramDir_, savedProjectDir_;
+  StateScope state_;
 };
 
 }  // namespace

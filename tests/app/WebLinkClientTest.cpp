@@ -19,6 +19,7 @@
 #include "weblink/WebLinkProtocol.h"
 #include "services/Globals.h"
 #include "support/QtApp.h"
+#include "support/StateScope.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -95,7 +96,7 @@ protected:
     qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(cache.Path()));
     key = weblink::NewSecret();
     ASSERT_TRUE(weblink::WriteKeyFile(weblink::KeyFilePath(peer.Port()), key));
-    StandaloneMode = false;
+    ProgramSettings().StandaloneMode = false;
     panel = std::make_unique<TFrontplatteModel>();
     panel->SetTitle("Anlage");
     client = std::make_unique<TWebLinkClient>(*panel);
@@ -104,16 +105,14 @@ protected:
       started.push_back(path);
       return true;
     };
-    path = WebServerPath;
-    programDir = ProgramDir;
+    path = ProgramSettings().WebServerPath;
   }
   void TearDown() override {
     client.reset();
     panel.reset();
-    WebServerPath = path;
-    ProgramDir = programDir;
-    WebClientNo = 0;
-    WebBaseDir.clear();
+    ProgramSettings().WebServerPath = path;
+    RunState().WebClientNo = 0;
+    ProgramSettings().WebBaseDir.clear();
     qputenv("XDG_CACHE_HOME", cacheHome);
   }
   TempDir cache;
@@ -122,7 +121,8 @@ protected:
   std::unique_ptr<TFrontplatteModel> panel;
   std::unique_ptr<TWebLinkClient> client;
   std::vector<std::string> started;
-  std::string path, programDir;
+  std::string path;
+  StateScope state_;
 };
 
 TEST_F(WebLinkClientTest, AnswersTheServersRequestsOverTheConnection) {
@@ -145,7 +145,7 @@ TEST_F(WebLinkClientTest, AnswersTheServersRequestsOverTheConnection) {
   std::vector<std::string> page = peer.Lines((size_t)*n);
   ASSERT_EQ(page.size(), (size_t)*n);
   EXPECT_EQ(page.front(), "<head>");
-  EXPECT_EQ(WebClientNo, 4);
+  EXPECT_EQ(RunState().WebClientNo, 4);
   // Unknown page: no lines; then a shut-down request closes the connection.
   peer.Send("OK");
   peer.Send("FPL=5");
@@ -189,7 +189,7 @@ TEST_F(WebLinkClientTest, NothingListeningStartsTheServerProgramOnce) {
   TempDir dir;
   std::string program = dir.Path() + "/quandrel-webserver";
   std::ofstream(program) << "#!/bin/sh\n";
-  WebServerPath = program;
+  ProgramSettings().WebServerPath = program;
   peer.server.close();  // nothing listens on the port now
   panel->WebPublishMode = 2;
   client->Start();
@@ -197,8 +197,8 @@ TEST_F(WebLinkClientTest, NothingListeningStartsTheServerProgramOnce) {
   EXPECT_EQ(started, (std::vector<std::string>{program}));
   // A path that does not exist, and no program beside us: nothing to start.
   started.clear();
-  WebServerPath = dir.Path() + "/missing";
-  ProgramDir = dir.Path() + "/nowhere/";
+  ProgramSettings().WebServerPath = dir.Path() + "/missing";
+  ProgramSettings().ProgramDir = dir.Path() + "/nowhere/";
   client->Start();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !client->Trying(); }, 5000));
   EXPECT_TRUE(started.empty());
@@ -247,7 +247,7 @@ TEST_F(WebLinkClientTest, ServerThatDoesNotProveTheKeyIsLeft) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !client->Connected(); }, 5000));
     EXPECT_FALSE(client->Opened());
     EXPECT_FALSE(std::filesystem::exists(base.Path() + "/evil"));
-    EXPECT_NE(WebClientNo, 7);
+    EXPECT_NE(RunState().WebClientNo, 7);
     peer.socket.reset();
     peer.split.Clear();
   }
@@ -301,8 +301,8 @@ namespace {
 // The system-information block's item 71 ("QD - WebServerRunning") follows the link: "True"
 // while the web-server program is connected, "False" before, after it went away and after a stop.
 TEST_F(WebLinkClientTest, SystemInformationSaysWhetherTheWebServerIsLinked) {
-  TFrontplatteModel* savedWindow = FrontPanelWindow;
-  FrontPanelWindow = panel.get();
+  TFrontplatteModel* savedWindow = RunState().FrontPanelWindow;
+  RunState().FrontPanelWindow = panel.get();
   auto running = [] { return TBTStrInfo::ItemText(71); };
   EXPECT_EQ(running(), "False");
   panel->WebPublishMode = 2;
@@ -317,9 +317,9 @@ TEST_F(WebLinkClientTest, SystemInformationSaysWhetherTheWebServerIsLinked) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return running() == "True"; }, 5000));
   client->Stop();
   EXPECT_EQ(running(), "False");
-  FrontPanelWindow = nullptr;
+  RunState().FrontPanelWindow = nullptr;
   EXPECT_EQ(running(), "False");
-  FrontPanelWindow = savedWindow;
+  RunState().FrontPanelWindow = savedWindow;
 }
 
 }  // namespace

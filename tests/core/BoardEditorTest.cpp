@@ -202,7 +202,7 @@ TEST_F(EditorFixture, DragMovesOnTheGridAndStopsAtTheBoardEdge) {
   EXPECT_GE(a->GetBounds().Left, 0);
   ed.MouseUp(TBoardButton::mbLeft, 0, Px({grab.X - 1000, grab.Y}));
   EXPECT_FALSE(ed.Dragging);
-  EXPECT_TRUE(ProjectModified);
+  EXPECT_TRUE(RunState().ProjectModified);
 }
 
 TEST_F(EditorFixture, MovedBlockDragsRubberBandsThatBecomeWires) {

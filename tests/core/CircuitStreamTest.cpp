@@ -45,7 +45,7 @@ class CircuitStreamTest : public ::testing::Test {
 protected:
   void SetUp() override {
     RegisterStreamTestClasses();
-    ProjectModified = false;
+    RunState().ProjectModified = false;
   }
 };
 
@@ -413,7 +413,7 @@ TEST_F(CircuitStreamTest, PastingTwiceNumbersAfterTheExistingBlocks) {
     size_t before = board.Items.size();
     std::vector<TBauteil*> added = InsertCircuit(board, clip, kCircuitFileVersion);
     EXPECT_EQ(clip.Position(), 0);
-    EXPECT_TRUE(ProjectModified);
+    EXPECT_TRUE(RunState().ProjectModified);
     ASSERT_EQ(added.size(), 3u);  // the block and its two stubs
     EXPECT_TRUE(std::equal(added.begin(), added.end(), board.Items.begin() + (std::ptrdiff_t)before));
     auto* pasted = dynamic_cast<TBufferBlock*>(added[0]);
@@ -481,12 +481,12 @@ TEST_F(CircuitStreamTest, FailedPasteAddsNothingAndFreesWhatItRead) {
   Bytes cut(good.begin(), good.end() - 3);
   TMemoryStream bad(cut);
   std::vector<TBauteil*> itemsBefore = board.Items;
-  ProjectModified = false;
+  RunState().ProjectModified = false;
   host.BlocksRead = host.BlocksRemoved = 0;
   EXPECT_THROW(InsertCircuit(board, bad, kCircuitFileVersion), EReadError);
   EXPECT_EQ(board.Items, itemsBefore);
   EXPECT_TRUE(kept->IsSelected());
-  EXPECT_FALSE(ProjectModified);
+  EXPECT_FALSE(RunState().ProjectModified);
   EXPECT_EQ(bad.Position(), 0);
   EXPECT_EQ(host.BlocksRead, 2);
   EXPECT_EQ(host.BlocksRemoved, 3);  // the two read and the half-read one
@@ -519,9 +519,9 @@ TEST_F(CircuitStreamTest, ReadingAFileShowsProgressPerItem) {
       {1, true, {"pos 0", "caption Reading... ", "show", "pos 33", "pos 67", "pos 100", "close"}},
       {2, false, {"pos 0", "caption Lecture... ", "pos 33", "pos 67", "pos 100", "close"}},
   };
-  uint8_t language = CurrentLanguage;
+  uint8_t language = ProgramSettings().CurrentLanguage;
   for (const Case& c : cases) {
-    CurrentLanguage = c.language;
+    ProgramSettings().CurrentLanguage = c.language;
     ProgressLog log;
     TPlatine board;
     board.Progress = &log;
@@ -529,7 +529,7 @@ TEST_F(CircuitStreamTest, ReadingAFileShowsProgressPerItem) {
     LoadBytes(board, data, c.file);
     EXPECT_EQ(log.calls, c.calls);
   }
-  CurrentLanguage = language;
+  ProgramSettings().CurrentLanguage = language;
 
   // A failed read closes the window too.
   ProgressLog log;

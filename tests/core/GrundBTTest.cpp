@@ -74,10 +74,10 @@ TEST(GrundBT, BodyGradientFrameAndInversionCircle) {
   EXPECT_EQ(circles[0]->pen.Color, clRed);
   EXPECT_EQ(circles[0]->brush.Color, clWhite);
 
-  GradientEnabled = false;
+  RunState().GradientEnabled = false;
   c.Clear();
   b.Paint(c);
-  GradientEnabled = true;
+  RunState().GradientEnabled = true;
   EXPECT_TRUE(c.Of(Op::Gradient).empty());
   auto fill = c.Of(Op::FillRect);
   ASSERT_EQ(fill.size(), 1u);
@@ -122,7 +122,7 @@ TEST(GrundBT, LiveStatesAndMirroredMarkers) {
   board.PrepareSimulation();
   board.SimStep();
   RecordingCanvas c;
-  SimRunning = true;
+  RunState().SimRunning = true;
   b->PaintLiveState(c);
   auto tri = c.Of(Op::Polygon);
   ASSERT_EQ(tri.size(), 2u);
@@ -137,7 +137,7 @@ TEST(GrundBT, LiveStatesAndMirroredMarkers) {
   y = b->Inputs[0].Y;
   // Pointing left.
   EXPECT_EQ(c.Of(Op::Polygon)[0]->pts, (std::vector<TPoint>{{e + 7, y + 7}, {e - 7, y}, {e + 7, y - 7}}));
-  SimRunning = false;
+  RunState().SimRunning = false;
   c.Clear();
   b->PaintLiveState(c);
   EXPECT_EQ(c.Of(Op::Polygon)[0]->brush.Color, clSilver);

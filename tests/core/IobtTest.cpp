@@ -437,7 +437,7 @@ public:
     DesignatorPrefix = "ZBIN";
   }
   std::string GetTypeName() override {
-    return CurrentLanguage == 1 ? "Counter\r(4 bit)" : "Z\xE4hler\r(4 bit)";
+    return ProgramSettings().CurrentLanguage == 1 ? "Counter\r(4 bit)" : "Z\xE4hler\r(4 bit)";
   }
 };
 
@@ -525,9 +525,9 @@ TEST(IobtRecord, OldFileVersionsAndLibraries) {
   d.SetLabel("mine");
   std::vector<uint8_t> bytes = RecordBytes(d);
   TScriptBlock e(0, 0);
-  LoadingLibrary = true;
+  RunState().LoadingLibrary = true;
   LoadRecord(e, bytes, 44);
-  LoadingLibrary = false;
+  RunState().LoadingLibrary = false;
   EXPECT_EQ(e.GetLabel(), "Script");
 }
 

@@ -207,7 +207,7 @@ TEST_F(Board, DisplayTickAndLiveStateThrottle) {
   board.PrepareSimulation();
   ASSERT_EQ(board.TickList.size(), 1u);
   // StepRate 1000: wire colours every 1000 div 57 = 17th step.
-  StepRate = 1000;
+  RunState().StepRate = 1000;
   int changes = 0;
   for (int i = 1; i <= 34; ++i) {
     obs.repaints = 0;
@@ -218,13 +218,13 @@ TEST_F(Board, DisplayTickAndLiveStateThrottle) {
     }
   }
   EXPECT_EQ(changes, 2);  // steps 17 (high) and 34 (low)
-  StepRate = 60;  // at 60 or below only the display tick refreshes
+  RunState().StepRate = 60;  // at 60 or below only the display tick refreshes
   obs.repaints = 0;
   board.SimStep();
   EXPECT_EQ(obs.repaints, 0);
   board.DisplayTick();
   EXPECT_GT(obs.repaints, 0);
-  StepRate = 0;
+  RunState().StepRate = 0;
   board.Observer = nullptr;
 }
 

@@ -297,10 +297,10 @@ TEST(Connector, ShapeNamesAndRecord) {
   EXPECT_EQ(c.HelpContext, 18520);
   const std::pair<int, const char*> names[] = {{0, "Pin (Makros)"}, {1, "Macro pin"}, {2, "Broche macro"}};
   for (auto [lang, name] : names) {
-    CurrentLanguage = (uint8_t)lang;
+    ProgramSettings().CurrentLanguage = (uint8_t)lang;
     EXPECT_EQ(c.GetTypeName(), name);
   }
-  CurrentLanguage = 0;
+  ProgramSettings().CurrentLanguage = 0;
   c.Number = 2;
   c.PinName = "CLK";
   EXPECT_EQ(c.GetHint(), "Pin 2\rPin (Makros)\rCLK");
@@ -310,12 +310,12 @@ TEST(Connector, ShapeNamesAndRecord) {
   EXPECT_EQ(back.PinName, "LONGN");
   // Connectors show no state markers and their input always shows low.
   RecordingCanvas canvas;
-  SimRunning = true;
+  RunState().SimRunning = true;
   back.PaintLiveState(canvas);
   EXPECT_TRUE(canvas.Calls.empty());
   back.PaintPinStates(canvas);
   EXPECT_EQ(canvas.Of(RecordingCanvas::Op::Line)[0]->pen.Color, clBlack);
-  SimRunning = false;
+  RunState().SimRunning = false;
 }
 
 TEST(Connector, PropertiesDialogCutsTheNameAndNotifies) {

@@ -44,7 +44,7 @@ public:
   explicit DriverHarness(std::unique_ptr<TIOInterface> device, bool wired = true)
       : ioScope_(Io), timeScope_(Clock) {
     NT40.Reset();
-    PciDevicesDir.clear();  // the machine's PCI devices play no part
+    ProgramSettings().PciDevicesDir.clear();  // the machine's PCI devices play no part
     // A device's busy wait moves the clock 10 us a turn, so waits end without a ticking block.
     Desk.OnBusyWaitTurn = [this] { Clock.Advance(std::chrono::microseconds(10)); };
     Desk.OnStatus = [this](const std::string& t) { Status.push_back(t); };
@@ -92,7 +92,7 @@ public:
 
   void Start() {
     Board.PrepareSimulation();
-    SimRunning = true;
+    RunState().SimRunning = true;
     started_ = true;
   }
   void Step(int n = 1) {
@@ -100,7 +100,7 @@ public:
   }
   void Stop() {
     Board.StopSimulation();
-    SimRunning = false;
+    RunState().SimRunning = false;
     started_ = false;
   }
   // Block output j.

@@ -248,12 +248,12 @@ TEST(HardwareUtilities, DriverMissingWarningInEveryLanguage) {
   TScriptedDesktop old;
   old.OnWarning = 
       [&](const std::string& t, const std::string& x) { shown.emplace_back(t, x); };
-  uint8_t lang = CurrentLanguage;
+  uint8_t lang = ProgramSettings().CurrentLanguage;
   for (uint8_t l : {0, 1, 2}) {
-    CurrentLanguage = l;
+    ProgramSettings().CurrentLanguage = l;
     ShowDriverMissing("K8055");
   }
-  CurrentLanguage = lang;
+  ProgramSettings().CurrentLanguage = lang;
   old.OnWarning = nullptr;
   ASSERT_EQ(shown.size(), 3u);
   EXPECT_EQ(shown[0].first, "K8055");

@@ -81,15 +81,15 @@ TEST(DevicePorts, PlainPortGuardsItsInputGetters) {
 }
 
 TEST(DevicePorts, StandardPortsInEveryLanguage) {
-  uint8_t lang = CurrentLanguage;
+  uint8_t lang = ProgramSettings().CurrentLanguage;
   const char* outs[] = {"Digitalausg\xE4nge", "Digital outputs", "Sorties digitales"};
   const char* ains[] = {"Analogeing\xE4nge", "Analogue inputs", "Entr\xE9" "es analogiques"};
   for (uint8_t l : {0, 1, 2}) {
-    CurrentLanguage = l;
+    ProgramSettings().CurrentLanguage = l;
     EXPECT_EQ(TDOutPort().Name, outs[l]);
     EXPECT_EQ(TAInPort().Name, ains[l]);
   }
-  CurrentLanguage = lang;
+  ProgramSettings().CurrentLanguage = lang;
   TDInPort in;
   EXPECT_EQ(in.IsInput, 1);
   EXPECT_EQ(in.Pins[7]->ShortName, "DI7");
@@ -122,18 +122,18 @@ TEST(DevicePorts, RecordRoundTripsByteForByte) {
 }
 
 TEST(DevicePorts, StoredNamesOfPortsAreNotTakenButKeepPortPinsKeepsChannelNames) {
-  uint8_t lang = CurrentLanguage;
-  CurrentLanguage = 1;
+  uint8_t lang = ProgramSettings().CurrentLanguage;
+  ProgramSettings().CurrentLanguage = 1;
   TTwoPortDevice english;
   english.Ports[0]->Pins[0]->RangeMax = 7;  // a stored value taken either way
   std::vector<uint8_t> bytes = DeviceRecord(english);
-  CurrentLanguage = 0;
+  ProgramSettings().CurrentLanguage = 0;
   TTwoPortDevice german;
   german.Ports[0]->Pins[0]->Name = "Lampe";
-  KeepPortPins = true;
+  RunState().KeepPortPins = true;
   ReadDevice(german, bytes);
-  KeepPortPins = false;
-  CurrentLanguage = lang;
+  RunState().KeepPortPins = false;
+  ProgramSettings().CurrentLanguage = lang;
   EXPECT_EQ(german.Name, "Zwei Ports");
   EXPECT_EQ(german.Ports[0]->Name, "Digitalausg\xE4nge");
   EXPECT_EQ(german.Ports[0]->Pins[0]->Name, "Lampe");

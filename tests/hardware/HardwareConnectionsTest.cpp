@@ -41,7 +41,7 @@ struct Prompts {
 class HardwareConnections : public ::testing::Test {
 protected:
   void SetUp() override {
-    CurrentLanguage = 0;
+    ProgramSettings().CurrentLanguage = 0;
     SetMidiDeviceListers([] { return std::vector<std::string>{"Synth In"}; },
                          [] { return std::vector<std::string>{"Synth", "Drums"}; });
     oldJoysticks = joystick::SetLister([] { return std::vector<int>{0, 2}; });
@@ -49,7 +49,7 @@ protected:
   void TearDown() override {
     SetMidiDeviceListers({}, {});
     joystick::SetLister(std::move(oldJoysticks));
-    CurrentLanguage = 0;
+    ProgramSettings().CurrentLanguage = 0;
   }
   THardwareConnections Loaded(const std::string& text) {
     THardwareConnections c;
@@ -79,7 +79,7 @@ TEST_F(HardwareConnections, ListsEveryConnectionKeyOfEverySectionInFileAndTableO
 
 TEST_F(HardwareConnections, WithoutDevicesOneDashRowInTheLanguageAndNothingToChange) {
   for (int lang : {0, 1, 2}) {
-    CurrentLanguage = (uint8_t)lang;
+    ProgramSettings().CurrentLanguage = (uint8_t)lang;
     THardwareConnections c = Loaded("");
     EXPECT_FALSE(c.ListEnabled());
     auto entries = c.ListEntries();

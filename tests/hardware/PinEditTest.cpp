@@ -64,11 +64,11 @@ TEST_F(PinEditFixture, RangeLineAndRangeEditor) {
   edit.ShowPin(&a);
   EXPECT_TRUE(edit.ConfigureEnabled);
   EXPECT_EQ(edit.RangeLabel, "0 ... 5 (Ausgang)");
-  uint8_t lang = CurrentLanguage;
-  CurrentLanguage = 1;
+  uint8_t lang = ProgramSettings().CurrentLanguage;
+  ProgramSettings().CurrentLanguage = 1;
   edit.ShowPin(&b);
   EXPECT_EQ(edit.RangeLabel, "-10 ... 10 (input)");
-  CurrentLanguage = lang;
+  ProgramSettings().CurrentLanguage = lang;
 
   TScriptedPropDialog dlg;
   TDefaultDlgScope use(dlg);

@@ -765,8 +765,8 @@ std::vector<uint8_t> WrittenStarter(TStarter& s, uint8_t version) {
 }  // namespace
 
 TEST(FieldBindingRows, FilterSuggestionsTimeAndHotkeyRowsTakeWhatTheUserChose) {
-  const uint8_t language = CurrentLanguage;
-  CurrentLanguage = 1;
+  const uint8_t language = ProgramSettings().CurrentLanguage;
+  ProgramSettings().CurrentLanguage = 1;
   TScriptedPropDialog dlg;
   TDefaultDlgScope use(dlg);
   const std::string action = Translate("Aktion"), time = Translate("Zeit"), hotkey = Translate("Hotkey");
@@ -799,7 +799,7 @@ TEST(FieldBindingRows, FilterSuggestionsTimeAndHotkeyRowsTakeWhatTheUserChose) {
   EXPECT_EQ(s.Key.Key, 'A');
   EXPECT_EQ(s.Key.Shift, ssCtrl | ssShift);
   EXPECT_EQ(s.Key.Action, -1) << "a row without actions clears the action";
-  CurrentLanguage = language;
+  ProgramSettings().CurrentLanguage = language;
 }
 
 TEST(FieldBinding, ANumberOlderVersionsStoreOtherwiseIsShiftedBothWays) {

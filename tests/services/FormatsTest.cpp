@@ -218,14 +218,14 @@ TEST(FormatTest, OptionNamesInEveryLanguage) {
       {{O::NoZero}, "", ""},
   };
   for (const Row& r : rows) {
-    CurrentLanguage = 0;
+    ProgramSettings().CurrentLanguage = 0;
     EXPECT_EQ(FormatOptionName(r.o), r.de);
-    CurrentLanguage = 1;
+    ProgramSettings().CurrentLanguage = 1;
     EXPECT_EQ(FormatOptionName(r.o), r.en);
   }
-  CurrentLanguage = 2;
+  ProgramSettings().CurrentLanguage = 2;
   EXPECT_EQ(FormatOptionName({O::Fixed}), "Fixe");
-  CurrentLanguage = 0;
+  ProgramSettings().CurrentLanguage = 0;
 }
 
 std::vector<uint8_t> Saved(const TFormat& f) {

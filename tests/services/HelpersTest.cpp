@@ -15,6 +15,7 @@
 #include "services/LocaleGuard.h"
 #include "services/Translate.h"
 #include "support/TempDir.h"
+#include "support/StateScope.h"
 
 namespace {
 
@@ -119,17 +120,11 @@ TEST(FormatDurationTest, Table) {
 class FindDataFileTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    savedProgram_ = ProgramDir;
-    savedProject_ = ProjectDir;
-    ProgramDir = dir_.Mkdir("prog") + "/";
-    ProjectDir = dir_.Mkdir("proj");
-  }
-  void TearDown() override {
-    ProgramDir = savedProgram_;
-    ProjectDir = savedProject_;
+    ProgramSettings().ProgramDir = dir_.Mkdir("prog") + "/";
+    ProgramSettings().ProjectDir = dir_.Mkdir("proj");
   }
   TempDir dir_;
-  std::string savedProgram_, savedProject_;
+  StateScope state_;
 };
 
 TEST_F(FindDataFileTest, DataFolderWinsOverTheProjectFolder) {
@@ -161,25 +156,25 @@ TEST_F(FindDataFileTest, RelativeNamesAreTheProjectsNotTheWorkingFolders) {
   dir_.Touch("work/sub/both.txt");
   std::string inProject = dir_.Touch("proj/sub/both.txt");
   std::string found = FindDataFile("sub\\only-here.txt"), foundBoth = FindDataFile("sub\\both.txt");
-  ProjectDir.clear();
+  ProgramSettings().ProjectDir.clear();
   std::string noProject = FindDataFile("sub\\only-here.txt");
   std::filesystem::current_path(cwd);
-  EXPECT_EQ(found, ProgramDir + "Data/only-here.txt");
+  EXPECT_EQ(found, ProgramSettings().ProgramDir + "Data/only-here.txt");
   EXPECT_EQ(foundBoth, inProject);
-  EXPECT_EQ(noProject, ProgramDir + "Data/only-here.txt");
+  EXPECT_EQ(noProject, ProgramSettings().ProgramDir + "Data/only-here.txt");
   EXPECT_TRUE(IsRelativeName("a\\b.txt"));
   EXPECT_TRUE(IsRelativeName("..\\b.txt"));
   for (const char* absolute : {"\\a\\b.txt", "/a/b.txt", "C:\\b.txt", ""}) EXPECT_FALSE(IsRelativeName(absolute)) << absolute;
 }
 
 TEST_F(FindDataFileTest, MissingFilesGiveTheDataPath) {
-  EXPECT_EQ(FindDataFile("C:\\x\\gone.wav"), ProgramDir + "Data/gone.wav");
+  EXPECT_EQ(FindDataFile("C:\\x\\gone.wav"), ProgramSettings().ProgramDir + "Data/gone.wav");
   EXPECT_EQ(FindDataFile(""), "");
 }
 
 TEST_F(FindDataFileTest, SettingsFilesGoBesideTheProgramWhenWritable) {
   std::string p = ProgramSettingsFile("Settings\\Colors.dat");
-  EXPECT_EQ(p, ProgramDir + "Settings/Colors.dat");
+  EXPECT_EQ(p, ProgramSettings().ProgramDir + "Settings/Colors.dat");
   std::string existing = dir_.Touch("prog/settings/COLORS.DAT");
   EXPECT_EQ(ProgramSettingsFile("Settings\\Colors.dat"), existing);
   EXPECT_EQ(FindProgramSettingsFile("Settings\\Colors.dat"), existing);
@@ -224,12 +219,11 @@ TEST(HelpTest, TopicsGoToTheBoundViewer) {
 // folder, opened with the desktop's browser; nothing to open gives 0.
 TEST(HelpTest, PagesOfTopicsOpenWithTheBrowserAndTopicsWithoutAPageOpenTheIndex) {
   TempDir dir;
-  const std::string savedDir = ProgramDir;
-  const uint8_t savedLanguage = CurrentLanguage;
-  ProgramDir = dir.Path() + "/";
+  StateScope state;
+  ProgramSettings().ProgramDir = dir.Path() + "/";
   shell::TRecordingShell browser;
   shell::TShell* before = shell::SetShell(&browser);
-  CurrentLanguage = 1;
+  ProgramSettings().CurrentLanguage = 1;
   const std::string en = HelpLanguageFolder();
   EXPECT_EQ(en, dir.Path() + "/Hilfe/en/");
   EXPECT_EQ(OpenHelpPage(en, HH_HELP_CONTEXT, 18030), 0);  // no pages at all
@@ -246,13 +240,11 @@ TEST(HelpTest, PagesOfTopicsOpenWithTheBrowserAndTopicsWithoutAPageOpenTheIndex)
                                                       dir.File("panel.pdf")}));
   browser.Result = false;  // the browser could not be started
   EXPECT_EQ(OpenHelpPage(en, HH_HELP_CONTEXT, 18030), 0);
-  CurrentLanguage = 2;
+  ProgramSettings().CurrentLanguage = 2;
   EXPECT_EQ(HelpLanguageFolder(), dir.Path() + "/Hilfe/fr/");
-  CurrentLanguage = 0;
+  ProgramSettings().CurrentLanguage = 0;
   EXPECT_EQ(HelpLanguageFolder(), dir.Path() + "/Hilfe/de/");
   shell::SetShell(before);
-  CurrentLanguage = savedLanguage;
-  ProgramDir = savedDir;
 }
 
 std::vector<int> Bytes(std::string_view notation) {

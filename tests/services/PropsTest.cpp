@@ -13,6 +13,7 @@
 #include "support/ScriptedPropDialog.h"
 #include "services/PropsLink.h"
 #include "support/TempDir.h"
+#include "support/StateScope.h"
 
 namespace {
 
@@ -419,14 +420,13 @@ TEST(PropDialog, RecordsWhatWasShownAndClosesClean) {
 
 TEST(PropDialog, HelpButtonNeedsAHelpContextOutsideStandaloneMode) {
   TScriptedPropDialog dlg;
-  bool saved = StandaloneMode;
-  StandaloneMode = false;
+  StateScope state;
+  ProgramSettings().StandaloneMode = false;
   EXPECT_FALSE(dlg.HelpButtonShown());
   dlg.SetHelpContext(18030);
   EXPECT_TRUE(dlg.HelpButtonShown());
-  StandaloneMode = true;
+  ProgramSettings().StandaloneMode = true;
   EXPECT_FALSE(dlg.HelpButtonShown());
-  StandaloneMode = saved;
 }
 
 TEST(PropDialog, ScriptMistakesAreReportedWithTheRowsThatWereThere) {

@@ -17,11 +17,11 @@ namespace {
 // Restores the language after each test; it is a global.
 class TranslateTest : public ::testing::Test {
 protected:
-  void TearDown() override { CurrentLanguage = 0; }
+  void TearDown() override { ProgramSettings().CurrentLanguage = 0; }
 };
 
 std::string In(uint8_t lang, std::string_view key) {
-  CurrentLanguage = lang;
+  ProgramSettings().CurrentLanguage = lang;
   return Translate(key);
 }
 
@@ -201,9 +201,9 @@ TEST_F(LoadLanguageTest, AnOutOfRangeNumberIsReturnedAndTranslatesToQuestionMark
   Write("SPRACHE.INI", "[sprache]\nSPRACHE = 7\n");
   int32_t n = LoadLanguage(dir_);
   EXPECT_EQ(n, 7);
-  CurrentLanguage = uint8_t(n);
+  ProgramSettings().CurrentLanguage = uint8_t(n);
   EXPECT_EQ(Translate("Dauer"), "???");
-  CurrentLanguage = 0;
+  ProgramSettings().CurrentLanguage = 0;
 }
 
 }  // namespace

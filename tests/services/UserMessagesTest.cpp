@@ -5,11 +5,11 @@
 #include "services/Translate.h"
 #include "services/UserMessages.h"
 #include "services/ValueStream.h"
+#include "support/StateScope.h"
 
 namespace {
 struct LanguageGuard {
-  uint8_t saved = CurrentLanguage;
-  ~LanguageGuard() { CurrentLanguage = saved; }
+  StateScope state;
 };
 }  // namespace
 
@@ -43,7 +43,7 @@ TEST(UserMessages, KnownPhrasesFollowTheLanguageAndNamesStay) {
   for (const Case& c : cases) {
     const char* want[] = {c.de, c.en, c.fr};
     for (uint8_t l = 0; l < 3; ++l) {
-      CurrentLanguage = l;
+      ProgramSettings().CurrentLanguage = l;
       EXPECT_EQ(InUserLanguage(c.message), want[l]) << c.message << " in language " << (int)l;
       // Each wording turns into each other one.
       for (uint8_t from = 0; from < 3; ++from) EXPECT_EQ(InUserLanguage(want[from]), want[l]);

@@ -74,7 +74,7 @@ public:
   }
   ~BlockTable() {
     if (started_) Board.StopSimulation();
-    SimRunning = false;
+    RunState().SimRunning = false;
   }
 
   TIOBauteil& Block;

@@ -67,7 +67,7 @@ public:
 
   void Start() {
     Board.PrepareSimulation();
-    SimRunning = true;
+    RunState().SimRunning = true;
   }
   // Start as the main window does it: prepare, then restore the retained state.
   void Start(TIniFile& ini) {
@@ -84,10 +84,10 @@ public:
   }
   void Stop() {
     Board.StopSimulation();
-    SimRunning = false;
+    RunState().SimRunning = false;
   }
 
-  ~BoardRig() { SimRunning = false; }
+  ~BoardRig() { RunState().SimRunning = false; }
 
 private:
   int nextX_ = 200;

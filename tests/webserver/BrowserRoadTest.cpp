@@ -73,7 +73,7 @@ TEST_F(BrowserRoad, ASwitchClickedAndANumberSentInTheBrowserLightTheirLeds) {
     p.Panel.WebPublishMode = 1;  // published while the simulation runs
     // No periodic refresh: a page reloading itself between two steps of the test would lose
     // the element the test is about to click. After an action the page refreshes in 5 s.
-    WebRefreshSeconds = 0;
+    ProgramSettings().WebRefreshSeconds = 0;
     ASSERT_TRUE(p.Save(project)) << p.Error;
   }
   // The program writes its settings beside itself: a folder of its own.

@@ -44,7 +44,7 @@ public:
   explicit TWochenUhrForm(TWochenUhr_Dlg& m, QWidget* parent) : QDialog(parent), m_(m) {
     setWindowTitle(ToQString(m.Caption.empty() ? ByLanguage("Wochenschaltuhr", "Week timer", "Timer semaine") : m.Caption));
     Qt::WindowFlags flags = windowFlags();
-    if (m.HelpContext != 0 && !StandaloneMode)
+    if (m.HelpContext != 0 && !ProgramSettings().StandaloneMode)
       flags |= Qt::WindowContextHelpButtonHint;
     else
       flags &= ~Qt::WindowContextHelpButtonHint;

@@ -312,7 +312,7 @@ void TControlView::ControlChanged(TPanelControl& control, TControlChange change)
   }
 }
 
-bool TControlView::Paced() const { return AlwaysPaced || SimRunning; }
+bool TControlView::Paced() const { return AlwaysPaced || RunState().SimRunning; }
 
 void TControlView::FlushRepaint(const QRegion& region) { update(region); }
 

@@ -37,7 +37,7 @@
 
 namespace {
 
-int Lang() { return CurrentLanguage <= 2 ? CurrentLanguage : 0; }
+int Lang() { return ProgramSettings().CurrentLanguage <= 2 ? ProgramSettings().CurrentLanguage : 0; }
 
 QString ByLang(const char* de, const char* en, const char* fr) {
   switch (Lang()) {
@@ -349,23 +349,23 @@ void TFrontplatte::BuildStatusbar() {
   connect(SB_Raster, &QToolButton::toggled, this, [this](bool on) {
     for (QToolButton* b : {SB_R4, SB_R8, SB_R16, SB_R32, SB_ZeichneRaster}) b->setEnabled(on);
     QAbstractButton* size = sizeGroup_->checkedButton();
-    GridSize = on && size ? size->property("tag").toInt() : 1;
+    ProgramSettings().GridSize = on && size ? size->property("tag").toInt() : 1;
     GridChanged();
   });
   // SetRaster
   connect(sizeGroup_, &QButtonGroup::buttonClicked, this, [this](QAbstractButton* b) {
-    GridSize = b->property("tag").toInt();
+    ProgramSettings().GridSize = b->property("tag").toInt();
     GridChanged();
   });
   connect(SB_ZeichneRaster, &QToolButton::toggled, this, [this](bool on) {
-    GridVisible = on;
+    ProgramSettings().GridVisible = on;
     GridChanged();
   });
   // SB_CursorClick
   for (QToolButton* b : {SB_Left, SB_Up, SB_Down, SB_Right})
     connect(b, &QToolButton::clicked, this, [this, b] {
       if (!model_ || !model_->ShownDesign) return;
-      const int g = GridSize;
+      const int g = ProgramSettings().GridSize;
       switch (b->property("tag").toInt()) {
         case 1: model_->ShownDesign->NudgeSelection(-g, 0); break;
         case 2: model_->ShownDesign->NudgeSelection(0, -g); break;
@@ -380,7 +380,7 @@ void TFrontplatte::BuildStatusbar() {
       if (model_ && model_->ShownDesign) model_->ShownDesign->AlignSelection(b->property("tag").toInt());
     });
   connect(GridColorBtn, &QToolButton::clicked, this, [this] {
-    GridColor = PickColor(GridColor, this);
+    ProgramSettings().GridColor = PickColor(ProgramSettings().GridColor, this);
     GridChanged();
   });
 }
@@ -462,7 +462,7 @@ void TFrontplatte::ApplyToolState() {
   // Beside the main window the panel is a dialog-type window: only for those does the window
   // system learn the transient parent (WM_TRANSIENT_FOR), which keeps the panel above the main
   // window whatever is clicked there. A standalone program's panel stands alone.
-  Qt::WindowFlags f = StandaloneMode ? Qt::Window : Qt::Dialog;
+  Qt::WindowFlags f = ProgramSettings().StandaloneMode ? Qt::Window : Qt::Dialog;
   switch (s.BorderStyle) {
     case TBorderStyle::bsNone: f |= Qt::FramelessWindowHint; break;
     case TBorderStyle::bsToolWindow:
@@ -508,7 +508,7 @@ void TFrontplatte::ApplyOptions() {
   HintBtn->setChecked(model_->HintBtnDown);
   model_->ScrollBox.SetShowHint(model_->ShowHint);
   QPalette pal = palette();
-  pal.setColor(QPalette::Window, ToQColor(PanelColor));
+  pal.setColor(QPalette::Window, ToQColor(ProgramSettings().PanelColor));
   setPalette(pal);
   setAutoFillBackground(true);
   if (model_->ShownDesign) model_->ShownDesign->Invalidate();
@@ -763,7 +763,7 @@ void TFrontplatte::moveEvent(QMoveEvent* e) {
 void TFrontplatte::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
   StoreGeometry();
-  if (model_ && StandaloneMode && firstResizeAfterShow_) {
+  if (model_ && ProgramSettings().StandaloneMode && firstResizeAfterShow_) {
     firstResizeAfterShow_ = false;
     model_->Shown = false;
     if (model_->ShownDesign) model_->ShownDesign->RefreshTransparency();

@@ -60,7 +60,7 @@ constexpr TTexts kTexts[3] = {
      "&transparent", "&OK", "&Annuler"},
 };
 
-const TTexts& Texts() { return kTexts[CurrentLanguage <= 2 ? CurrentLanguage : 0]; }
+const TTexts& Texts() { return kTexts[ProgramSettings().CurrentLanguage <= 2 ? ProgramSettings().CurrentLanguage : 0]; }
 
 // The preview: a panel with the chosen bevels and frame colour whose inner shape (dotted grey
 // outline) shows the background colour.
@@ -177,11 +177,11 @@ TPanelDlgForm::TPanelDlgForm(QWidget* parent) : QDialog(parent) {
   connect(cb_Transparent, &QCheckBox::toggled, this, refresh);
   // An "adapt" button that becomes selected shows the panel colour in its swatch.
   connect(rb_Anpassen, &QRadioButton::toggled, this, [this](bool on) {
-    if (on && !loading_) ColorShape->SetColour(PanelColor);
+    if (on && !loading_) ColorShape->SetColour(ProgramSettings().PanelColor);
     UpdatePreview();
   });
   connect(rb_BK_Anpassen, &QRadioButton::toggled, this, [this](bool on) {
-    if (on && !loading_) BK_Shape->SetColour(PanelColor);
+    if (on && !loading_) BK_Shape->SetColour(ProgramSettings().PanelColor);
     UpdatePreview();
   });
   ColorShape->OnMouseUp = [this] { PickFor(ColorShape, rb_Individuell); };

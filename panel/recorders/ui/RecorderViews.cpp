@@ -102,7 +102,7 @@ struct DlgTexts {
 };
 
 DlgTexts KommentarTexts() {
-  switch (CurrentLanguage) {
+  switch (ProgramSettings().CurrentLanguage) {
     case 1:
       return {"Edit inscription", "Point", "      Delete inscription", "Default inscription", "x-value:",
               "y-value:", "Text:", "&Font...", "&OK", "&Cancel"};

@@ -82,7 +82,7 @@ TEST(Operators, OpenInputsReadZeroInvertedInputsNegateOutputsOnOneNetSum) {
 TEST(Operators, InputCountDialogAppliesOnOkOnly) {
   TScriptedPropDialog dlg;
   TDefaultDlgScope use(dlg);
-  CurrentLanguage = 1;
+  ProgramSettings().CurrentLanguage = 1;
   TBTDiv d;
   dlg.SetIndex("Inputs", 3).Cancel();
   d.EditProperties();
@@ -95,7 +95,7 @@ TEST(Operators, InputCountDialogAppliesOnOkOnly) {
   d.EditProperties();
   EXPECT_EQ(d.InputCount, 16);
   EXPECT_EQ(d.Inputs[15].Name, "E15");
-  CurrentLanguage = 0;
+  ProgramSettings().CurrentLanguage = 0;
 }
 
 TEST(SettingBlocks, OffsetGainAmplifierAndFixedValue) {
@@ -156,11 +156,11 @@ TEST(SettingBlocks, DialogCancelKeepsOkAppliesUntouchedKeepsExactBadTextIsRefuse
   EXPECT_NE(messages[0].find("viel"), std::string::npos);
 
   // While running the options section is left out.
-  SimRunning = true;
+  RunState().SimRunning = true;
   dlg.Cancel();
   g.EditProperties();
   EXPECT_FALSE(dlg.LastShown().Has("Optionen"));
-  SimRunning = false;
+  RunState().SimRunning = false;
   old.OnPrompt = nullptr;
 }
 
@@ -180,7 +180,7 @@ TEST(SettingBlocks, RecordsHintsAndTheLanguageOfTheFixedValuePrefix) {
   EXPECT_EQ(Reloaded<TBTOffset>(o)->Offset, 0.25L);
   EXPECT_NE(o.GetHint().find("\r= " + ValueToText(0.25L)), std::string::npos);
 
-  CurrentLanguage = 1;
+  ProgramSettings().CurrentLanguage = 1;
   TBTFest fv;
   EXPECT_EQ(fv.DesignatorPrefix, "FV");
   fv.Value = -3.75L;
@@ -190,7 +190,7 @@ TEST(SettingBlocks, RecordsHintsAndTheLanguageOfTheFixedValuePrefix) {
   // The value is the record's last 10 bytes, untagged.
   ASSERT_GE(frec.size(), 10u);
   EXPECT_TRUE(std::equal(raw, raw + 10, frec.end() - 10));
-  CurrentLanguage = 0;
+  ProgramSettings().CurrentLanguage = 0;
   auto loaded = Reloaded<TBTFest>(fv);
   EXPECT_EQ(loaded->DesignatorPrefix, "FW");
   EXPECT_EQ(loaded->Value, -3.75L);

@@ -241,7 +241,7 @@ TEST(TwoPointController, SwitchesWithHysteresis) {
 // ---- dialogs ----
 
 TEST(ControllerDialog, RowsInOrderOkAppliesCancelChangesNothing) {
-  CurrentLanguage = 1;
+  ProgramSettings().CurrentLanguage = 1;
   TScriptedPropDialog dlg;
   TDefaultDlgScope use(dlg);
   TBT_PID_Regler pid;
@@ -285,7 +285,7 @@ TEST(ControllerDialog, RowsInOrderOkAppliesCancelChangesNothing) {
   EXPECT_TRUE(pid.GetFilter().Enabled);
   EXPECT_NEAR((double)pid.GetFilter().Omega, 2 * M_PI * 50, 1e-9);
   EXPECT_EQ(pid.GetLabel(), "Loop");
-  CurrentLanguage = 0;
+  ProgramSettings().CurrentLanguage = 0;
 }
 
 TEST(ControllerDialog, ATextThatIsNoNumberIsReportedAndChangesNothing) {
@@ -318,10 +318,10 @@ TEST(ControllerDialog, PIHasNoFilterRowsPDNoIntegrationAndRunningHidesOptions) {
   EXPECT_TRUE(dlg.LastShown().Has("Init"));
   EXPECT_FALSE(dlg.LastShown().Has("Aktivieren"));
   TBT_PD_Regler pd;
-  SimRunning = true;
+  RunState().SimRunning = true;
   dlg.Cancel();
   pd.EditProperties();
-  SimRunning = false;
+  RunState().SimRunning = false;
   EXPECT_FALSE(dlg.LastShown().Has("Init"));
   EXPECT_TRUE(dlg.LastShown().Has("Aktivieren"));
   EXPECT_FALSE(dlg.LastShown().Has("Optionen"));

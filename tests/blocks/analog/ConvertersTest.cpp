@@ -117,11 +117,11 @@ TEST(Converters, DialogHintAndRecord) {
   old.OnPrompt = nullptr;
 
   // While running the resolution is not offered.
-  SimRunning = true;
+  RunState().SimRunning = true;
   dlg.Cancel();
   adc.EditProperties();
   EXPECT_FALSE(dlg.LastShown().Has("Aufl\xF6sung [bit]"));
-  SimRunning = false;
+  RunState().SimRunning = false;
 
   // Record: ScaleMin, then ScaleMax, 10 raw bytes each, at the end.
   std::vector<uint8_t> rec = RecordBytes(adc);

@@ -192,17 +192,17 @@ TEST(CorrectionTableDialog, OkTakesTheTableCancelChangesNothing) {
       d.RuntimeEdit = true;
       return (int)mrOk;
     });
-    SimRunning = true;
+    RunState().SimRunning = true;
     EXPECT_EQ(kt.EditProperties(), mrOk);
-    SimRunning = false;
+    RunState().SimRunning = false;
   }
   EXPECT_EQ(kt.Table.Count(), 3);
   EXPECT_EQ(kt.Table.CorrectionLookup(3), 9);
   EXPECT_EQ(kt.RuntimeEditable, 1);
 
-  CurrentLanguage = 1;
+  ProgramSettings().CurrentLanguage = 1;
   EXPECT_EQ(TKorrekturtabelleDlg::Texts().Add, "<<< &Add");
   TBTKorrekturtabelle ct;
   EXPECT_EQ(ct.DesignatorPrefix, "CT");
-  CurrentLanguage = 0;
+  ProgramSettings().CurrentLanguage = 0;
 }

@@ -153,10 +153,10 @@ TEST(FormulaBlock, DialogRecordAndHint) {
   auto copy = Reloaded<TBTFormel>(f);
   EXPECT_EQ(copy->Formula, "E0*1.5");
   EXPECT_EQ(RecordBytes(*copy), RecordBytes(f));
-  SimRunning = true;
+  RunState().SimRunning = true;
   dlg.Cancel();
   f.EditProperties();
   EXPECT_FALSE(dlg.LastShown().Has("Eing\xE4nge"));
   EXPECT_TRUE(dlg.LastShown().Has("Formel"));
-  SimRunning = false;
+  RunState().SimRunning = false;
 }

@@ -32,11 +32,11 @@ TEST(AnalogClasses, EveryNameCreatesItsOwnClassWithItsTexts) {
     EXPECT_EQ(block->HelpContext, e->HelpContext);
     EXPECT_FALSE(block->DesignatorPrefix.empty()) << e->Name;
     for (uint8_t lang = 0; lang < 3; ++lang) {
-      CurrentLanguage = lang;
+      ProgramSettings().CurrentLanguage = lang;
       EXPECT_NE(block->GetTypeName(), "") << e->Name;
       EXPECT_EQ(block->GetTypeName().find("???"), std::string::npos) << e->Name;
     }
-    CurrentLanguage = 0;
+    ProgramSettings().CurrentLanguage = 0;
     if (e->InputNames.Rule != TPinNames::Blank) {
       for (const TBauteilPin& p : block->Inputs) EXPECT_FALSE(p.Name.empty()) << e->Name;
     }

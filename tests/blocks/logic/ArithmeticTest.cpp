@@ -9,6 +9,7 @@
 #include "blocks/logic/BT_Arithmetic.h"
 #include "services/Translate.h"
 #include "support/BlockTable.h"
+#include "support/StateScope.h"
 
 namespace {
 
@@ -89,14 +90,13 @@ TEST(Comparators, EightBitWithOpenCascadeReportsEquality) {
 }
 
 TEST(Comparators, PrefixFollowsTheLanguageAtCreation) {
-  uint8_t keep = CurrentLanguage;
+  StateScope state;
   const char* want[] = {"VGL", "CMP", "CMP", ""};
   for (uint8_t lang = 0; lang < 4; ++lang) {
-    CurrentLanguage = lang;
+    ProgramSettings().CurrentLanguage = lang;
     std::unique_ptr<TIOBauteil> b(NewBlock("TBTVGL8"));
     EXPECT_EQ(b->DesignatorPrefix, want[lang]) << int(lang);
   }
-  CurrentLanguage = keep;
 }
 
 TEST(BcdDecoder, OneOfTenAndBlankAboveNine) {
@@ -168,8 +168,8 @@ TEST(Arithmetic, FamilyTables) {
       {"TBTBCDDekoder", "BCD", 4, 10, 18350, "B3", "D9", "D0"},
       {"TBTSeg7Decoder", "7SDEC", 4, 7, 18355, "S3", "g", "a"},
   };
-  uint8_t keep = CurrentLanguage;
-  CurrentLanguage = 0;
+  StateScope state;
+  ProgramSettings().CurrentLanguage = 0;
   for (const Want& w : rows) {
     std::unique_ptr<TIOBauteil> b(NewBlock(w.name));
     ASSERT_TRUE(b) << w.name;
@@ -184,10 +184,9 @@ TEST(Arithmetic, FamilyTables) {
   std::unique_ptr<TIOBauteil> cmp(NewBlock("TBTVGL4"));
   EXPECT_EQ(std::string(cmp->Inputs[8].Name), "A<B");
   EXPECT_EQ(std::string(cmp->Inputs[9].Name), "A>B");
-  CurrentLanguage = 2;
+  ProgramSettings().CurrentLanguage = 2;
   EXPECT_EQ(std::unique_ptr<TIOBauteil>(NewBlock("TBTSeg7Decoder"))->GetTypeName(),
             "D\xE9""codeur\r7 segments");
-  CurrentLanguage = keep;
 }
 
 }  // namespace

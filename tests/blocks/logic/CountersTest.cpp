@@ -14,6 +14,7 @@
 #include "core/RecordingCanvas.h"
 #include "services/Translate.h"
 #include "support/TempDir.h"
+#include "support/StateScope.h"
 
 namespace {
 
@@ -334,7 +335,7 @@ TEST(Counters, ClassTable) {
         "Compteur d\xE9""cade\ravec chargement"},
        {"Z\xE4hler, ladbar (Dez)", "Decade counter", "Compteur d\xE9""cade"}},
   };
-  uint8_t saved = CurrentLanguage;
+  StateScope state;
   for (size_t i = 0; i < std::size(kCounters); ++i) {
     const CounterKind& k = kCounters[i];
     const Row& r = rows[i];
@@ -356,7 +357,7 @@ TEST(Counters, ClassTable) {
     EXPECT_EQ(c->Outputs.back().Name, "Q0");
     EXPECT_GT(c->Outputs[0].Y, c->Outputs.back().Y) << "outputs are listed bottom-up";
     for (uint8_t lang = 0; lang < 3; ++lang) {
-      CurrentLanguage = lang;
+      ProgramSettings().CurrentLanguage = lang;
       EXPECT_EQ(c->GetTypeName(), r.type[lang]) << k.name;
       RecordingCanvas canvas;
       c->Paint(canvas);
@@ -365,11 +366,10 @@ TEST(Counters, ClassTable) {
       EXPECT_EQ(title->font.Escapement, 900);
       EXPECT_EQ(title->font.Color, clBlack);
     }
-    CurrentLanguage = 9;  // any other number: German
+    ProgramSettings().CurrentLanguage = 9;  // any other number: German
     EXPECT_EQ(c->GetTypeName(), r.type[0]);
     RecordingCanvas canvas;
     c->Paint(canvas);
     EXPECT_NE(canvas.FindText(r.title[0]), nullptr) << k.name;
   }
-  CurrentLanguage = saved;
 }

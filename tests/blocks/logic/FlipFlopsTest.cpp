@@ -15,6 +15,7 @@
 #include "services/ValueStream.h"
 #include "support/BlockTable.h"
 #include "support/TempDir.h"
+#include "support/StateScope.h"
 
 TEST(DFlipFlopMasterSlave, TimingTable) {
   auto* ff = new TBTDFFF;  // inputs /S, 1D, C1, /R
@@ -190,8 +191,8 @@ TEST(FlipFlopState, PlainLatchRestoresWithoutDriving) {
 }
 
 TEST(FlipFlopState, KeysAndDefaults) {
-  uint8_t saved = CurrentLanguage;
-  CurrentLanguage = 0;
+  StateScope state;
+  ProgramSettings().CurrentLanguage = 0;
   TempDir tmp;
   TIniFile ini(tmp.File("state.ini"));
   LogicBoard lb;
@@ -229,16 +230,15 @@ TEST(FlipFlopState, KeysAndDefaults) {
   EXPECT_EQ(ini.ReadSection("MAIN.RSZ1"), (std::vector<std::string>{"Q"}));
   EXPECT_EQ(ini.ReadSection("MAIN.RS1"), (std::vector<std::string>{"Q"}));
   lb.Stop();
-  CurrentLanguage = saved;
 }
 
 // Every class restores every retained field through the file; the master-slave ones drive their
 // outputs from it at once, the latches only in their next step. A language number outside 0..2
 // gives the German prefixes, so the sections of different classes stay apart.
 TEST(FlipFlopState, EveryClassRestoresItsFieldsThroughTheFile) {
-  uint8_t saved = CurrentLanguage;
+  StateScope state;
   for (uint8_t lang : {0, 5}) {
-    CurrentLanguage = lang;
+    ProgramSettings().CurrentLanguage = lang;
     TempDir tmp;
     LogicBoard lb;
     TBTDFFF& d = lb.Add<TBTDFFF>();
@@ -284,7 +284,6 @@ TEST(FlipFlopState, EveryClassRestoresItsFieldsThroughTheFile) {
     EXPECT_EQ(rsf.MasterState, 0);
     lb.Stop();
   }
-  CurrentLanguage = saved;
 }
 
 TEST(FlipFlopState, FallingEdgeInTheFirstStepOfTheNextRun) {
@@ -353,10 +352,10 @@ TEST(FlipFlops, ClassTable) {
        18300,
        false},
   };
-  uint8_t saved = CurrentLanguage;
+  StateScope state;
   for (const Row& r : rows) {
     for (uint8_t lang = 0; lang < 3; ++lang) {
-      CurrentLanguage = lang;
+      ProgramSettings().CurrentLanguage = lang;
       std::unique_ptr<TFlipFlopBlock> b(r.make());
       EXPECT_EQ(b->DesignatorPrefix, r.prefix[lang]);
       EXPECT_EQ(b->GetTypeName(), r.type[lang]);
@@ -373,17 +372,16 @@ TEST(FlipFlops, ClassTable) {
       EXPECT_EQ(b->HasProperties, 0);
     }
     // Another language number: German prefix and type name.
-    CurrentLanguage = 9;
+    ProgramSettings().CurrentLanguage = 9;
     std::unique_ptr<TFlipFlopBlock> b(r.make());
     EXPECT_EQ(b->DesignatorPrefix, r.prefix[0]);
     EXPECT_EQ(b->GetTypeName(), r.type[0]);
   }
-  CurrentLanguage = saved;
 }
 
 TEST(FlipFlops, PrefixFollowsTheLanguageOfTheLoadNotTheSave) {
-  uint8_t saved = CurrentLanguage;
-  CurrentLanguage = 1;
+  StateScope state;
+  ProgramSettings().CurrentLanguage = 1;
   TBTDFFF english;
   english.Inputs[1].Inverted = 1;
   TMemoryStream ms;
@@ -391,7 +389,7 @@ TEST(FlipFlops, PrefixFollowsTheLanguageOfTheLoadNotTheSave) {
     TWriter wr(ms);
     english.SaveToStream(ms, wr);
   }
-  CurrentLanguage = 0;
+  ProgramSettings().CurrentLanguage = 0;
   TBTDFFF german;
   ms.Seek(0);
   TReader rd(ms);
@@ -400,5 +398,4 @@ TEST(FlipFlops, PrefixFollowsTheLanguageOfTheLoadNotTheSave) {
   EXPECT_EQ(german.Inputs[1].Inverted, 1);
   EXPECT_EQ(german.Inputs[2].Name, "|C1");
   EXPECT_EQ(rd.BytesLeft(), 0) << "flip-flops add nothing to the block record";
-  CurrentLanguage = saved;
 }

@@ -10,6 +10,7 @@
 #include "support/ScriptedPropDialog.h"
 #include "services/Translate.h"
 #include "services/ValueStream.h"
+#include "support/StateScope.h"
 
 namespace {
 
@@ -207,7 +208,7 @@ TEST(Gates, ClassTableValues) {
       {std::make_unique<TBTVcc>(), "", "Vcc (+5V)", "Vcc (+5V)", "Vcc (+5V)", 0, 18530, false},
       {std::make_unique<TBTMasse>(), "", "Masse", "Ground", "Masse", 0, 18525, false},
   };
-  uint8_t saved = CurrentLanguage;
+  StateScope state;
   for (Row& r : rows) {
     TGrundBT& b = *r.block;
     EXPECT_EQ(b.DesignatorPrefix, r.prefix);
@@ -220,30 +221,28 @@ TEST(Gates, ClassTableValues) {
     EXPECT_EQ(b.Outputs[0].Name, "");
     const char* names[] = {r.typeDe, r.typeEn, r.typeFr};
     for (uint8_t lang = 0; lang < 3; ++lang) {
-      CurrentLanguage = lang;
+      ProgramSettings().CurrentLanguage = lang;
       EXPECT_EQ(b.GetTypeName(), names[lang]);
     }
     // Any other language number gives the German name.
-    CurrentLanguage = 7;
+    ProgramSettings().CurrentLanguage = 7;
     EXPECT_EQ(b.GetTypeName(), r.typeDe);
   }
-  CurrentLanguage = saved;
 }
 
 TEST(Gates, EmptyPrefixGivesNoDesignatorLineInTheHint) {
-  uint8_t saved = CurrentLanguage;
-  CurrentLanguage = 1;
+  StateScope state;
+  ProgramSettings().CurrentLanguage = 1;
   TBTMasse gnd;
   EXPECT_EQ(gnd.GetHint(), "Ground");
   TBTAnd a;
   a.SetNumber(3);
   EXPECT_EQ(a.GetHint(), "AND 3\rAND");
-  CurrentLanguage = saved;
 }
 
 TEST(Gates, InputCountDialog) {
-  uint8_t saved = CurrentLanguage;
-  CurrentLanguage = 1;
+  StateScope state;
+  ProgramSettings().CurrentLanguage = 1;
   TScriptedPropDialog dlg;
   TDefaultDlgScope scope(dlg);
 
@@ -271,12 +270,11 @@ TEST(Gates, InputCountDialog) {
   EXPECT_EQ(gate.Inputs.size(), 3u);
   EXPECT_EQ(gate.BodyRect.Height(), 160);
 
-  CurrentLanguage = 0;
+  ProgramSettings().CurrentLanguage = 0;
   dlg.Choose("Eing\xE4nge", "16").Ok();
   gate.EditProperties();
   EXPECT_EQ(gate.InputCount, 16);
   EXPECT_EQ(gate.GetWidth(), 160);
-  CurrentLanguage = saved;
 }
 
 TEST(Gates, InputCountAndInversionsTravelInTheBlockRecord) {

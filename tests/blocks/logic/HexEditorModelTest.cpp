@@ -11,6 +11,7 @@
 #include "blocks/logic/HexEditorModel.h"
 #include "services/Translate.h"
 #include "support/TempDir.h"
+#include "support/StateScope.h"
 
 namespace {
 
@@ -50,8 +51,8 @@ TEST(HexEditorModel, CellValidation) {
       {THexEditorModel::Decimal, "256", false, "", -1}, {THexEditorModel::Decimal, "1a", false, "", -1},
       {THexEditorModel::Decimal, "1000", false, "", -1},
   };
-  uint8_t keep = CurrentLanguage;
-  CurrentLanguage = 1;
+  StateScope state;
+  ProgramSettings().CurrentLanguage = 1;
   for (const Case& c : cases) {
     THexEditorModel m;
     m.Work[9] = 0x77;
@@ -76,11 +77,10 @@ TEST(HexEditorModel, CellValidation) {
   EXPECT_EQ(message, "Invalid binary value");
   m.ToggleBit(3, 1);
   EXPECT_EQ(m.Work[3], 0x81);
-  CurrentLanguage = 0;
+  ProgramSettings().CurrentLanguage = 0;
   m.SetCell(3, 1, "x", shown, caption, message);
   EXPECT_EQ(caption, "Fehleingabe");
   EXPECT_EQ(message, "Kein g\xFCltiger Bin\xE4rwert");
-  CurrentLanguage = keep;
 }
 
 TEST(HexEditorModel, ViewChangeKeepsTheTopAddressAndSizesKeepTheCopy) {
@@ -128,12 +128,11 @@ TEST(HexEditorModel, FillLoadAndSave) {
   EXPECT_EQ(n.Work[1000], 0);  // the rest of the size cleared
   EXPECT_FALSE(n.Load(dir.File("none.hex"), count, error));
   EXPECT_FALSE(error.empty());
-  uint8_t keep = CurrentLanguage;
-  CurrentLanguage = 0;
+  StateScope state;
+  ProgramSettings().CurrentLanguage = 0;
   EXPECT_EQ(THexEditorModel::LoadedText(12), "Es wurden 12 Bytes eingelesen.");
-  CurrentLanguage = 1;
+  ProgramSettings().CurrentLanguage = 1;
   EXPECT_EQ(THexEditorModel::LoadedText(12), "12 bytes imported.");
-  CurrentLanguage = keep;
 }
 
 }  // namespace

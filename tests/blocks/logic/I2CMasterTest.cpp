@@ -175,7 +175,7 @@ TEST(I2CMaster, WritesAddressAndDataByTheBusRules) {
   EXPECT_EQ(b.slave.Acked, (std::vector<bool>{true, true}));
   EXPECT_FALSE(Out(b.m, ERR));
   EXPECT_FALSE(Out(b.m, BSY));
-  EXPECT_FALSE(I2CBusy);
+  EXPECT_FALSE(RunState().I2CBusy);
   EXPECT_TRUE(b.Scl());
   EXPECT_TRUE(b.Sda());  // both lines released at the end
 }
@@ -266,7 +266,7 @@ TEST(I2CMaster, SecondMasterIsIgnoredWhileTheFirstIsBusy) {
   b.Step();
   b.rig.SetLevel(NOW, false);
   b.Step();
-  EXPECT_TRUE(I2CBusy);
+  EXPECT_TRUE(RunState().I2CBusy);
   EXPECT_GT(b.m.QueueSize(), 10u);
   EXPECT_EQ(other.QueueSize(), 0u);
   for (int i = 0; i < 5; ++i) {

@@ -265,11 +265,11 @@ TEST(Jumps, FamilyTable) {
     EXPECT_EQ(b->HelpContext, w.help);
     EXPECT_EQ(b->HasProperties, w.props) << w.name;
   }
-  uint8_t keep = CurrentLanguage;
-  CurrentLanguage = 1;
+  uint8_t keep = ProgramSettings().CurrentLanguage;
+  ProgramSettings().CurrentLanguage = 1;
   EXPECT_EQ(std::unique_ptr<TIOBauteil>(NewBlock("TBTJumpTarget"))->GetTypeName(),
             "Jump (Destination)");
-  CurrentLanguage = keep;
+  ProgramSettings().CurrentLanguage = keep;
   std::unique_ptr<TIOBauteil> stop(NewBlock("TBTStop"));
   EXPECT_EQ(std::string(stop->Inputs[0].Name), "|Stp");
   EXPECT_EQ(stop->GetTypeName(), "Simulation\rStop");

@@ -16,6 +16,7 @@
 #include "services/RecordFields.h"
 #include "services/Translate.h"
 #include "support/ScriptedDesktop.h"
+#include "support/StateScope.h"
 
 namespace {
 
@@ -63,14 +64,13 @@ TEST_P(LogicSweep, RecordRoundTripsAtEveryVersion) {
 }
 
 TEST_P(LogicSweep, TypeNameInEveryLanguage) {
-  uint8_t keep = CurrentLanguage;
+  StateScope state;
   for (uint8_t lang = 0; lang < 3; ++lang) {
-    CurrentLanguage = lang;
+    ProgramSettings().CurrentLanguage = lang;
     std::unique_ptr<TIOBauteil> b(NewBlock(GetParam()->Name));
     EXPECT_FALSE(b->GetTypeName().empty()) << GetParam()->Name << " " << int(lang);
     EXPECT_NE(b->GetTypeName(), "???");
   }
-  CurrentLanguage = keep;
 }
 
 TEST_P(LogicSweep, CancelledDialogChangesNothing) {

@@ -332,7 +332,7 @@ TEST(Memories, EditorOkAppliesSizeContentsAndFileCancelChangesNothing) {
 
   // While running the size stays whatever the editor says.
   TBTRAM ram;
-  SimRunning = true;
+  RunState().SimRunning = true;
   {
     ScriptedEditor ed([](THexEditorModel& m) {
       m.SetSizeIndex(3);
@@ -342,7 +342,7 @@ TEST(Memories, EditorOkAppliesSizeContentsAndFileCancelChangesNothing) {
     ram.EditProperties();
     EXPECT_FALSE(ed.seen.FullEdit);
   }
-  SimRunning = false;
+  RunState().SimRunning = false;
   EXPECT_EQ(ram.InputCount, 17);
   EXPECT_EQ(ram.Data[7], 7);
 }

@@ -15,6 +15,7 @@
 #include "support/ScriptedPropDialog.h"
 #include "services/Translate.h"
 #include "support/BlockTable.h"
+#include "support/StateScope.h"
 
 namespace {
 
@@ -239,10 +240,10 @@ TEST(AddressDecoder, DialogWhileEditingAndAtRunTime) {
   EXPECT_EQ(d.AddressTo, 0x2345);
 
   // While running only the range is offered; the inputs stay.
-  SimRunning = true;
+  RunState().SimRunning = true;
   dlg.SetRange(range, "0100", "01ff").Ok();
   d.EditProperties();
-  SimRunning = false;
+  RunState().SimRunning = false;
   EXPECT_FALSE(dlg.LastShown().Has(Translate("Eing\xE4nge")));
   EXPECT_FALSE(dlg.LastShown().Has(Translate("Name")));
   EXPECT_EQ(dlg.LastShown().Row(range).Text, "0000");
@@ -281,12 +282,11 @@ TEST(Multiplexers, FamilyTables) {
     EXPECT_EQ(std::string(b->Inputs.back().Name), w.lastIn) << w.name;
     EXPECT_EQ(std::string(b->Outputs[0].Name), w.firstOut) << w.name;
   }
-  uint8_t keep = CurrentLanguage;
-  CurrentLanguage = 2;
+  StateScope state;
+  ProgramSettings().CurrentLanguage = 2;
   EXPECT_EQ(std::unique_ptr<TIOBauteil>(NewBlock("TBTMUX8"))->GetTypeName(), "Multplixeur\r8 canaux");
   EXPECT_EQ(std::unique_ptr<TIOBauteil>(NewBlock("TBTAdressdekoder"))->GetTypeName(),
             "D\xE9""codeur\rd\xB4""adresses");
-  CurrentLanguage = keep;
 }
 
 }  // namespace

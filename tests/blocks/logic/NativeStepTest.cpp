@@ -205,7 +205,7 @@ TEST(NativeStep, ASkippedBlockAndAChangedInversionTakeEffectAtOnce) {
   chain[3]->SkipCalculate = 0;
   lb.Step();
   EXPECT_FALSE(Out(*chain[7], 0));
-  EXPECT_EQ(NativeRunSkips, 0);
+  EXPECT_EQ(RunState().NativeRunSkips, 0);
   chain[5]->Inputs[0].Inverted = 1;
   chain[5]->RecompileEntry();
   EXPECT_TRUE(lb.Board.NativeCode().Empty());  // given up, the list is interpreted
@@ -396,7 +396,7 @@ TEST(NativeStep, LeftOutGatesOnABoardFollowSkippedBlocksAsInterpreted) {
     b.Step();
     ASSERT_EQ(Outputs(a.Board), Outputs(b.Board)) << "step " << step;
   }
-  EXPECT_EQ(NativeRunSkips, 0);
+  EXPECT_EQ(RunState().NativeRunSkips, 0);
 }
 
 // A small cache's pieces: the 10,000-gate netlist split into many runs of emitted code steps as

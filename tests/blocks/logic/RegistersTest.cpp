@@ -12,6 +12,7 @@
 #include "services/Translate.h"
 #include "support/BlockTable.h"
 #include "support/TempDir.h"
+#include "support/StateScope.h"
 
 namespace {
 
@@ -229,13 +230,12 @@ TEST(Registers, FamilyTable) {
   std::unique_ptr<TRegisterBlock> latch(Reg("TBTREG4_T")), reg(Reg("TBTREG4"));
   EXPECT_EQ(std::string(latch->Inputs[1].Name), "CK");
   EXPECT_EQ(std::string(reg->Inputs[1].Name), "|CK");
-  uint8_t keep = CurrentLanguage;
-  CurrentLanguage = 2;
+  StateScope state;
+  ProgramSettings().CurrentLanguage = 2;
   EXPECT_EQ(std::unique_ptr<TRegisterBlock>(Reg("TBTSREGL8"))->GetTypeName(),
             "Reg. \xE0 d\xE9""calage\ravec charg.(8)");
-  CurrentLanguage = 1;
+  ProgramSettings().CurrentLanguage = 1;
   EXPECT_EQ(std::unique_ptr<TRegisterBlock>(Reg("TBTREG8"))->GetTypeName(), "Register (8 bit)");
-  CurrentLanguage = keep;
 }
 
 }  // namespace

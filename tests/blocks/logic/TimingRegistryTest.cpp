@@ -62,7 +62,7 @@ TEST(ControlAndTimingClasses, NamesPrefixesTextsPinsAsTabled) {
   RegisterTimingClasses(reg);
   EXPECT_EQ(reg.Count(), std::size(kClasses));
   for (const Expected& e : kClasses) {
-    CurrentLanguage = 1;
+    ProgramSettings().CurrentLanguage = 1;
     auto obj = reg.Create(e.name);
     auto* b = dynamic_cast<TIOBauteil*>(obj.get());
     ASSERT_NE(b, nullptr) << e.name;
@@ -77,12 +77,12 @@ TEST(ControlAndTimingClasses, NamesPrefixesTextsPinsAsTabled) {
     EXPECT_EQ(b->HelpContext, e.help) << e.name;
     EXPECT_EQ(b->WantsTimerTick != 0, e.tick) << e.name;
     EXPECT_TRUE(b->ElementClassName.empty());
-    CurrentLanguage = 0;
+    ProgramSettings().CurrentLanguage = 0;
     EXPECT_EQ(reg.Create(e.name)->ClassName(), e.name);
     EXPECT_EQ(static_cast<TIOBauteil&>(*reg.Create(e.name)).DesignatorPrefix, e.prefixDe);
-    CurrentLanguage = 2;
+    ProgramSettings().CurrentLanguage = 2;
     EXPECT_EQ(static_cast<TIOBauteil&>(*reg.Create(e.name)).DesignatorPrefix, e.prefixFr);
-    CurrentLanguage = 0;
+    ProgramSettings().CurrentLanguage = 0;
   }
 }
 

@@ -10,6 +10,7 @@
 #include "services/Translate.h"
 #include "support/BoardRig.h"
 #include "support/RecordBytes.h"
+#include "support/StateScope.h"
 
 namespace {
 
@@ -119,10 +120,9 @@ TEST(PanelActivation, FallingClockSendsThePanelCodeAndTheDialogSplitsThePrintBit
 }
 
 TEST(PanelActivation, FrenchTypeNameTakesTheTranslatedPrintWord) {
-  int old = CurrentLanguage;
-  CurrentLanguage = 2;
+  StateScope state;
+  ProgramSettings().CurrentLanguage = 2;
   TBTFPActivate b;
   EXPECT_EQ(b.GetTypeName(), "Activation/" + Translate("Drucken") + "\rPanneau de contr.");
   EXPECT_EQ(Translate("Drucken"), "Imprimer");
-  CurrentLanguage = old;
 }

@@ -13,6 +13,7 @@
 #include "services/Globals.h"
 #include "support/FakeMedia.h"
 #include "support/TempDir.h"
+#include "support/StateScope.h"
 
 namespace {
 
@@ -161,13 +162,13 @@ TEST(MediaPlayerBlock, NothingOpenOrNoElementReadsPositionZero) {
 
 struct ProjectorRig {
   TempDir dir;
-  std::string savedProgram = ProgramDir;
+  StateScope state;
   PanelBoard b;
   TLevel& level = b.Add<TLevel>();
   TBTProjektor& block = b.Add<TBTProjektor>();
   TProjektor& element = b.Link<TProjektor>(block);
   explicit ProjectorRig(int slides, bool wired = true) {
-    ProgramDir = dir.Path() + "/";
+    ProgramSettings().ProgramDir = dir.Path() + "/";
     for (int i = 1; i <= slides; ++i) {
       std::string f = dir.File("s" + std::to_string(i) + ".bmp");
       WriteBmp(f, 4 * i, 3);
@@ -175,7 +176,6 @@ struct ProjectorRig {
     }
     if (wired) b.Wire(level, 0, block, 0);
   }
-  ~ProjectorRig() { ProgramDir = savedProgram; }
 };
 
 TEST(ProjectorBlock, ShowsThePictureOfTheTruncatedInput) {

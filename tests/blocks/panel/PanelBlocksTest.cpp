@@ -15,6 +15,7 @@
 #include "platform/TimeSource.h"
 #include "support/ScriptedPropDialog.h"
 #include "services/Translate.h"
+#include "support/StateScope.h"
 
 namespace {
 
@@ -59,17 +60,16 @@ TEST(PanelBlocks, RowsGiveNamesPinsPrefixesAndElementClasses) {
 }
 
 TEST(PanelBlocks, PrefixesFollowTheLanguageAtConstruction) {
-  uint8_t saved = CurrentLanguage;
-  CurrentLanguage = 2;
+  StateScope state;
+  ProgramSettings().CurrentLanguage = 2;
   TBTTaster t;
   TBTAnalogTaster at;
   EXPECT_EQ(t.DesignatorPrefix, "BP");
   EXPECT_EQ(at.DesignatorPrefix, "BP");
   EXPECT_EQ(t.GetTypeName(), "Boutton-poussoir");
-  CurrentLanguage = 1;
+  ProgramSettings().CurrentLanguage = 1;
   EXPECT_EQ(t.GetTypeName(), "Push button");
   EXPECT_EQ(t.DesignatorPrefix, "BP");  // chosen when it was made
-  CurrentLanguage = saved;
 }
 
 TEST(PanelBlocks, SwitchThroughAndGateLightsTheLedInTheNextStep) {

@@ -11,6 +11,7 @@
 #include "panel/controls/FP_Raendel.h"
 #include "panel/controls/FP_Setliste.h"
 #include "services/Globals.h"
+#include "support/StateScope.h"
 
 namespace {
 
@@ -187,8 +188,8 @@ TEST(PanelInputBlocks, SelectionListDialogSwitchesBetweenAnalogAndDigital) {
 }
 
 TEST(PanelInputBlocks, SetListWithoutSelectionDrivesAnEmptyNameAndMinusOne) {
-  std::string saved = ProjectDir;
-  ProjectDir = testing::TempDir() + "no-settings-here-" + std::to_string(::getpid());
+  StateScope state;
+  ProgramSettings().ProjectDir = testing::TempDir() + "no-settings-here-" + std::to_string(::getpid());
   PanelBoard b;
   auto& sb = b.Add<TBTSetliste>();
   auto& probe = b.Add<TProbe>();
@@ -201,7 +202,6 @@ TEST(PanelInputBlocks, SetListWithoutSelectionDrivesAnEmptyNameAndMinusOne) {
   EXPECT_EQ(probe.Seen, -1.0L);
   EXPECT_EQ(sb.Outputs[0].StrValue, "");
   b.Stop();
-  ProjectDir = saved;
 }
 
 }  // namespace

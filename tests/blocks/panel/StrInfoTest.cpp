@@ -42,9 +42,9 @@ TEST(StrInfo, EveryItemHasTheFormOfItsKind) {
   EXPECT_EQ(ValueOf(46), "Linux");
   EXPECT_EQ(ValueOf(59).back(), '/');
   EXPECT_EQ(ValueOf(70), "False");
-  StandaloneMode = true;
+  ProgramSettings().StandaloneMode = true;
   EXPECT_EQ(ValueOf(70), "True");
-  StandaloneMode = false;
+  ProgramSettings().StandaloneMode = false;
   EXPECT_NE(std::stoll(ValueOf(41)), 0);  // physical memory in kilobytes
 }
 

@@ -14,6 +14,7 @@
 #include "services/Globals.h"
 #include "support/ScriptedPropDialog.h"
 #include "support/TempDir.h"
+#include "support/StateScope.h"
 
 namespace fs = std::filesystem;
 
@@ -188,8 +189,8 @@ TEST(YtBlock, PlaybackReplaysTheViewAndMovesTheCursor) {
 TEST(YtBlock, StopExportsUnderTheDataFolder) {
   TempDir tmp;
   fs::path dir = tmp.Path();
-  std::string savedDir = ProgramDir;
-  ProgramDir = dir.string() + "/";
+  StateScope state;
+  ProgramSettings().ProgramDir = dir.string() + "/";
   timing::ManualTimeSource clock(timing::ManualTimeSource::kDefaultFrequency,
                                  timing::WallTime(std::chrono::seconds(1'800'000'000)));
   timing::ScopedTimeSource use(clock);
@@ -222,7 +223,6 @@ TEST(YtBlock, StopExportsUnderTheDataFolder) {
     EXPECT_FALSE(fs::exists(dir / "Data" / "Run.GRF"));
   }
   SetLocaleInfo(savedLocale);
-  ProgramDir = savedDir;
 }
 
 TEST(YtBlock, PreparationImportsTheFileAndKeepsIt) {

@@ -9,6 +9,7 @@
 #include "services/Globals.h"
 #include "support/BoardRig.h"
 #include "support/TempDir.h"
+#include "support/StateScope.h"
 
 namespace {
 
@@ -44,15 +45,11 @@ struct Bench {
 class FileBlocks : public ::testing::Test {
 protected:
   TempDir Dir;
-  std::string savedProgramDir_ = ProgramDir, savedProjectDir_ = ProjectDir;
+  StateScope state_;
   void SetUp() override {
-    ProgramDir = Dir.File("prog") + "/";
-    ProjectDir.clear();
+    ProgramSettings().ProgramDir = Dir.File("prog") + "/";
+    ProgramSettings().ProjectDir.clear();
     std::filesystem::create_directories(Dir.File("prog/Data"));
-  }
-  void TearDown() override {
-    ProgramDir = savedProgramDir_;
-    ProjectDir = savedProjectDir_;
   }
 };
 
@@ -187,7 +184,7 @@ TEST_F(FileBlocks, ByteWriterAppendsOnRisingEdgesAndEmptiesOnReset) {
 TEST_F(FileBlocks, ByteWriterTakesARelativeFolderFromTheProjectFolder) {
   std::filesystem::path cwd = std::filesystem::current_path();
   std::filesystem::current_path(Dir.Mkdir("work/inner"));
-  ProjectDir = Dir.Mkdir("proj/inner");
+  ProgramSettings().ProjectDir = Dir.Mkdir("proj/inner");
   {
     BoardRig rig;
     auto& src = rig.Add<TScriptBlock>(10);
@@ -230,10 +227,10 @@ TEST_F(FileBlocks, ByteWriterDefaultNameGoesToTheProgramsDataFolder) {
     rig.Start();
     rig.Step(3);
     rig.Stop();
-    EXPECT_EQ(w.FileName, ProgramDir + "Data/BYTES.TXT");
+    EXPECT_EQ(w.FileName, ProgramSettings().ProgramDir + "Data/BYTES.TXT");
   }
   std::filesystem::current_path(cwd);
-  EXPECT_EQ(Slurp(ProgramDir + "Data/BYTES.TXT"), "\x01");
+  EXPECT_EQ(Slurp(ProgramSettings().ProgramDir + "Data/BYTES.TXT"), "\x01");
 }
 
 }  // namespace

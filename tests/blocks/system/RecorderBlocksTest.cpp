@@ -14,6 +14,7 @@
 #include "services/Globals.h"
 #include "support/BoardRig.h"
 #include "support/TempDir.h"
+#include "support/StateScope.h"
 
 namespace {
 
@@ -68,12 +69,11 @@ protected:
   TempDir Dir;
   timing::ManualTimeSource Clock;
   timing::ScopedTimeSource Use{Clock};
-  std::string savedProgramDir_ = ProgramDir;
+  StateScope state_;
   void SetUp() override {
-    ProgramDir = Dir.File("prog") + "/";
+    ProgramSettings().ProgramDir = Dir.File("prog") + "/";
     std::filesystem::create_directories(Dir.File("prog/Data"));
   }
-  void TearDown() override { ProgramDir = savedProgramDir_; }
 };
 
 TEST_F(Recorders, SamplerRecordsAtOnceThenOnceAnIntervalAndSavesOnStop) {
@@ -193,7 +193,7 @@ TEST_F(Recorders, DataRecorderLinesOnFallingEdgesOfAdd) {
 
   Bench<TBTMesswertRecorder> b(DataRecorder(2, true));  // E1, E2, |Add, /RST
   b.Rig.Start();
-  const std::string file = ProgramDir + "Data/Datei.TXT";
+  const std::string file = ProgramSettings().ProgramDir + "Data/Datei.TXT";
   auto step = [&](Extended add, Extended reset) {
     b.In = {1.234L, 0.5L, add, reset};
     b.Rig.Step();
@@ -217,8 +217,8 @@ TEST_F(Recorders, DataRecorderLinesOnFallingEdgesOfAdd) {
 }
 
 TEST_F(Recorders, DataRecorderNumberedFilesAndUnformattedText) {
-  std::ofstream(ProgramDir + "Data/Datei1.TXT") << "keep";
-  std::ofstream(ProgramDir + "Data/Datei2.TXT") << "keep";
+  std::ofstream(ProgramSettings().ProgramDir + "Data/Datei1.TXT") << "keep";
+  std::ofstream(ProgramSettings().ProgramDir + "Data/Datei2.TXT") << "keep";
   BoardRig rig;
   auto& src = rig.Add<TScriptBlock>(3);
   auto* shaped = DataRecorder(1, false);
@@ -235,16 +235,16 @@ TEST_F(Recorders, DataRecorderNumberedFilesAndUnformattedText) {
   };
   for (int i = 0; i < 3; ++i) rig.Wire(src, i, rec, i);
   rig.Start();
-  EXPECT_EQ(rec.FileName, ProgramDir + "Data\\Datei3.TXT");
+  EXPECT_EQ(rec.FileName, ProgramSettings().ProgramDir + "Data\\Datei3.TXT");
   rig.Step();
   add = 0;
   rig.Step();
-  EXPECT_EQ(Slurp(ProgramDir + "Data/Datei3.TXT"), "a;b 1.5\r\n");
+  EXPECT_EQ(Slurp(ProgramSettings().ProgramDir + "Data/Datei3.TXT"), "a;b 1.5\r\n");
   reset = 0;
   rig.Step();
-  EXPECT_EQ(rec.FileName, ProgramDir + "Data\\Datei4.TXT");
-  EXPECT_TRUE(std::filesystem::exists(ProgramDir + "Data/Datei4.TXT"));
-  EXPECT_EQ(Slurp(ProgramDir + "Data/Datei1.TXT"), "keep");
+  EXPECT_EQ(rec.FileName, ProgramSettings().ProgramDir + "Data\\Datei4.TXT");
+  EXPECT_TRUE(std::filesystem::exists(ProgramSettings().ProgramDir + "Data/Datei4.TXT"));
+  EXPECT_EQ(Slurp(ProgramSettings().ProgramDir + "Data/Datei1.TXT"), "keep");
   rig.Stop();
 }
 
@@ -254,8 +254,8 @@ TEST_F(Recorders, DataRecorderWithAddOpenWritesNothing) {
   rig.Start();
   rig.Step(5);  // "|Add" unconnected reads high: no edge
   rig.Stop();
-  EXPECT_TRUE(std::filesystem::exists(ProgramDir + "Data/Datei.TXT"));
-  EXPECT_EQ(Slurp(ProgramDir + "Data/Datei.TXT"), "");
+  EXPECT_TRUE(std::filesystem::exists(ProgramSettings().ProgramDir + "Data/Datei.TXT"));
+  EXPECT_EQ(Slurp(ProgramSettings().ProgramDir + "Data/Datei.TXT"), "");
   rec.RecordTime = false;
   EXPECT_EQ(rec.Line(), rec.Formats[0].FormatValue(0));  // both off: the bare value
 }

@@ -301,10 +301,10 @@ TEST(StringBlocks, RecordsAndDialogs) {
   fmt.Format.Suffix = " V";
 
   // While the simulation runs the output count is not offered.
-  SimRunning = true;
+  RunState().SimRunning = true;
   dlg.SetIndex("Trennzeichen", 59).Ok();
   parts.EditProperties();
-  SimRunning = false;
+  RunState().SimRunning = false;
   EXPECT_FALSE(dlg.LastShown().Has("Ausg\xE4nge"));
   EXPECT_FALSE(dlg.LastShown().Has("Name"));
   EXPECT_EQ(dlg.LastShown().Row("Trennzeichen").Items[65], "$41 - A");
@@ -407,9 +407,9 @@ TEST_F(WallClockTest, OldDateAndTimeBlocksWithoutTheTextOutput) {
   ASSERT_EQ(blocks.size(), 2u);
   EXPECT_EQ(blocks[0]->OutputCount, 4);
   loaded.PrepareSimulation();
-  SimRunning = true;
+  RunState().SimRunning = true;
   loaded.SimStep();
-  SimRunning = false;
+  RunState().SimRunning = false;
   EXPECT_EQ(static_cast<TBTSysDate*>(blocks[0])->DateText, "");
   EXPECT_EQ(blocks[0]->Outputs[3].Value, 2027);  // the manual clock's start: January 2027
   loaded.StopSimulation();

@@ -18,6 +18,7 @@
 #include "support/BoardRig.h"
 #include "support/ScriptedDesktop.h"
 #include "support/RecordBytes.h"
+#include "support/StateScope.h"
 
 namespace {
 
@@ -84,9 +85,8 @@ TBTDLL& Loaded(BoardRig& rig, const std::string& library) {
 }
 
 struct English {
-  uint8_t Old = CurrentLanguage;
-  English() { CurrentLanguage = 1; }
-  ~English() { CurrentLanguage = Old; }
+  StateScope state;
+  English() { ProgramSettings().CurrentLanguage = 1; }
 };
 
 struct StatusLog {

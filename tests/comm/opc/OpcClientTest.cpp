@@ -257,10 +257,10 @@ TEST(OpcDialog, ButtonsListsAndCaptions) {
   EXPECT_EQ(dlg.Items, (std::vector<std::string>{"ns=2;i=7"}));
   dlg.SetUpdateRate(5);
   EXPECT_EQ(dlg.UpdateRate, 10);
-  CurrentLanguage = 2;
+  ProgramSettings().CurrentLanguage = 2;
   dlg.TranslateCaptions();
   EXPECT_EQ(dlg.CancelBtn, "&Annuler");
-  CurrentLanguage = 0;
+  ProgramSettings().CurrentLanguage = 0;
 }
 
 TEST(OpcDialog, OkNamesThePinsAfterTheItems) {

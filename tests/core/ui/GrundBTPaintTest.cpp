@@ -7,6 +7,7 @@
 #include "core/Bt_pin.h"
 #include "core/GrundBT.h"
 #include "core/Schaltung.h"
+#include "support/StateScope.h"
 
 namespace {
 
@@ -33,9 +34,8 @@ public:
 };
 
 struct RunningScope {
-  bool old = SimRunning;
-  explicit RunningScope(bool b) { SimRunning = b; }
-  ~RunningScope() { SimRunning = old; }
+  StateScope state;
+  explicit RunningScope(bool b) { RunState().SimRunning = b; }
 };
 
 }  // namespace
@@ -91,9 +91,9 @@ TEST_F(GrundBTPaint, GradientBodyAndGrayFrame) {
 }
 
 TEST_F(GrundBTPaint, FlatBodyWhenGradientsAreOff) {
-  GradientEnabled = false;
+  RunState().GradientEnabled = false;
   QImage img = Paint();
-  GradientEnabled = true;
+  RunState().GradientEnabled = true;
   EXPECT_TRUE(IsColor(img, 203, 110, RGB(250, 250, 250), 0));
   EXPECT_TRUE(IsColor(img, 297, 110, RGB(250, 250, 250), 0));
 }

@@ -50,9 +50,9 @@ protected:
 }  // namespace
 
 TEST_F(CompulabUsbTest, PortsPinsAndTexts) {
-  CurrentLanguage = 2;
+  ProgramSettings().CurrentLanguage = 2;
   TCompulab_USB d;
-  CurrentLanguage = 0;
+  ProgramSettings().CurrentLanguage = 0;
   EXPECT_EQ(d.Praefix(), "CLAB");
   EXPECT_EQ(d.BiboName(), "CompuLAB USB");
   EXPECT_EQ(d.Beschriftung(), "CompuLAB USB");

@@ -73,9 +73,9 @@ protected:
 }  // namespace
 
 TEST_F(SeraiUsbTest, PortsPinsAndTexts) {
-  CurrentLanguage = 1;
+  ProgramSettings().CurrentLanguage = 1;
   TSerai812_USB d;
-  CurrentLanguage = 0;
+  ProgramSettings().CurrentLanguage = 0;
   EXPECT_EQ(d.Praefix(), "SER");
   EXPECT_EQ(d.BiboName(), "SERAI 8/12 USB");
   EXPECT_EQ(d.Beschriftung(), "SERAI 8/12 USB");
@@ -354,9 +354,9 @@ TEST_F(SeraiUsbTest, RecordSettingsAndDialog) {
   EXPECT_EQ(back.BaseAddress, 0);
 
   // While running the direction cannot change.
-  SimRunning = true;
+  RunState().SimRunning = true;
   dlg.Do([&](TScriptedPropDialog& s) { EXPECT_THROW(s.Row("Port C"), std::logic_error); }).Cancel();
   h.Block->EditProperties();
-  SimRunning = false;
+  RunState().SimRunning = false;
   EXPECT_TRUE(d.PortCOutput);
 }

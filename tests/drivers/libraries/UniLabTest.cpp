@@ -164,10 +164,10 @@ TEST_F(UniLabTest, RunningDialogKeepsThePinLayoutAndAThrowingCallStopsNothing) {
   TDefaultDlgScope use(dlg);
   auto h = Make<TPMD1208LS>();
   h->Start();
-  SimRunning = true;
+  RunState().SimRunning = true;
   dlg.Ok();
   h->Block->EditProperties();
-  SimRunning = false;
+  RunState().SimRunning = false;
   EXPECT_TRUE(dlg.LastShown().Has(BoardRow()));
   EXPECT_FALSE(dlg.LastShown().Has("Port A"));
   EXPECT_FALSE(dlg.LastShown().Has(Translate("Modus")));
@@ -413,12 +413,12 @@ TEST_F(UniLabTest, Pmd1008SurvivesALibraryThatThrowsWhileConfiguring) {
   EXPECT_EQ(h->Block->EditProperties(), mrOk);
   EXPECT_EQ(h->Device().Ports[0]->Pins.size(), 4u);
   EXPECT_GE(cb.Count("cbSetConfig"), 1);
-  uint8_t lang = CurrentLanguage;
-  CurrentLanguage = 0;
+  uint8_t lang = ProgramSettings().CurrentLanguage;
+  ProgramSettings().CurrentLanguage = 0;
   EXPECT_EQ(h->Device().Praefix(), "PMD");
-  CurrentLanguage = 1;
+  ProgramSettings().CurrentLanguage = 1;
   EXPECT_EQ(h->Device().Praefix(), "mLb");
-  CurrentLanguage = lang;
+  ProgramSettings().CurrentLanguage = lang;
   EXPECT_EQ(h->Device().HelpContext, 18832);
 }
 

@@ -62,10 +62,10 @@ TEST(EnvironmentMeters, FramesDecodeAsTheInstrumentsShowThem) {
 }
 
 TEST(EnvironmentMeters, TheScaleNamesItsChannels) {
-  uint8_t saved = CurrentLanguage;
+  uint8_t saved = ProgramSettings().CurrentLanguage;
   const char* names[] = {"Wert", "Value", "Valeur"};
   for (uint8_t lang : {0, 1, 2}) {
-    CurrentLanguage = lang;
+    ProgramSettings().CurrentLanguage = lang;
     auto p = Parser(12);
     ASSERT_EQ(p->KanalAnz(), 2);
     EXPECT_EQ(p->ChannelNames[0], names[lang]);
@@ -73,7 +73,7 @@ TEST(EnvironmentMeters, TheScaleNamesItsChannels) {
     EXPECT_EQ(p->ChannelNames[1], "Ready");
     EXPECT_EQ(p->ChannelShortNames[1], "RDY");
   }
-  CurrentLanguage = saved;
+  ProgramSettings().CurrentLanguage = saved;
   EXPECT_EQ(Parser(10)->ChannelShortNames[0], Parser(16)->ChannelShortNames[0]);
 }
 

@@ -31,15 +31,15 @@ protected:
 
 TEST_F(HidTest, WithoutDevicesTheListHoldsOnlyNone) {
   const char* none[] = {"Kein", "None", "Aucun"};
-  uint8_t old = CurrentLanguage;
+  uint8_t old = ProgramSettings().CurrentLanguage;
   for (int lang = 0; lang < 3; ++lang) {
-    CurrentLanguage = uint8_t(lang);
+    ProgramSettings().CurrentLanguage = uint8_t(lang);
     TTestHidDevice d;
     ASSERT_EQ(d.Devices.size(), 1u);
     EXPECT_EQ(d.Devices[0]->DisplayName, none[lang]);
     EXPECT_EQ(d.Devices[0]->Path, "");
   }
-  CurrentLanguage = old;
+  ProgramSettings().CurrentLanguage = old;
   Fake.Loaded = false;  // no HID library: the same list, with devices present
   Fake.Add(0x1234, 0x0001, "Maker", "Thing");
   TTestHidDevice d;

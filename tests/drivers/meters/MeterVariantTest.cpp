@@ -9,13 +9,13 @@
 #include "support/ScriptedPropDialog.h"
 #include "services/Translate.h"
 #include "support/RecordBytes.h"
+#include "support/StateScope.h"
 
 namespace {
 
 struct LanguageScope {
-  uint8_t saved = CurrentLanguage;
-  explicit LanguageScope(uint8_t l) { CurrentLanguage = l; }
-  ~LanguageScope() { CurrentLanguage = saved; }
+  StateScope state;
+  explicit LanguageScope(uint8_t l) { ProgramSettings().CurrentLanguage = l; }
 };
 
 struct Variant {

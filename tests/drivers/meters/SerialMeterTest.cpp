@@ -10,6 +10,7 @@
 #include "support/ScriptedPropDialog.h"
 #include "services/RecordFields.h"
 #include "services/Translate.h"
+#include "support/StateScope.h"
 
 namespace {
 
@@ -29,9 +30,8 @@ std::unique_ptr<TSerialMultimeter> Parser(int type) {
 }
 
 struct LanguageScope {
-  uint8_t saved = CurrentLanguage;
-  explicit LanguageScope(uint8_t l) { CurrentLanguage = l; }
-  ~LanguageScope() { CurrentLanguage = saved; }
+  StateScope state;
+  explicit LanguageScope(uint8_t l) { ProgramSettings().CurrentLanguage = l; }
 };
 
 }  // namespace

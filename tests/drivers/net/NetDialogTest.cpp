@@ -407,12 +407,12 @@ TEST(NetRecords, EveryFieldTheDialogsSetReadsBack) {
 
 TEST(NetDialogs, TheRemotePanelsNumberRowIsNamedInEveryLanguage) {
   struct Restore {
-    uint8_t before = CurrentLanguage;
-    ~Restore() { CurrentLanguage = before; }
+    uint8_t before = ProgramSettings().CurrentLanguage;
+    ~Restore() { ProgramSettings().CurrentLanguage = before; }
   } restore;
   const char* names[] = {"Nummer", "Number", "Num\xE9ro"};
   for (uint8_t language : {0, 1, 2}) {
-    CurrentLanguage = language;
+    ProgramSettings().CurrentLanguage = language;
     DialogRig rig(std::make_unique<TflTCP>());
     rig.Edit([&](TScriptedPropDialog& s) { s.SetSpin(names[language], 42).Ok(); });
     EXPECT_EQ(rig.Device<TflTCP>().Number, 42) << names[language];

@@ -18,9 +18,9 @@ TEST(LptDevice, BlockSymbolShowsLabelAndStateMarkers) {
   EXPECT_EQ(title->font.Color, clWhite);
   // A state marker at every pin, whether live states are shown or not.
   EXPECT_EQ(canvas.Of(RecordingCanvas::Op::Polygon).size(), 16u);
-  GradientEnabled = false;
+  RunState().GradientEnabled = false;
   canvas.Clear();
   block.Paint(canvas);
-  GradientEnabled = true;
+  RunState().GradientEnabled = true;
   EXPECT_EQ(canvas.FindText("LPT-Port")->font.Color, clBlack);
 }

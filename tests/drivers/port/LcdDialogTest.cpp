@@ -6,6 +6,7 @@
 #include "drivers/port/IO_LCD.h"
 #include "hardware/Dlg_LCD.h"
 #include "services/Translate.h"
+#include "support/StateScope.h"
 
 namespace {
 std::string Blocks(int n) { return std::string(size_t(n), kLcdBlockChar); }
@@ -163,8 +164,8 @@ TEST(LcdDialog, TheDeviceFillsItAndTakesItBackOnOk) {
 }
 
 TEST(LcdDialog, CaptionsByLanguage) {
-  uint8_t old = CurrentLanguage;
-  CurrentLanguage = 1;
+  StateScope state;
+  ProgramSettings().CurrentLanguage = 1;
   {
     TLCDDlg d;
     EXPECT_EQ(d.ScreenItems[255], "Screen 255 ($FF)");
@@ -174,11 +175,10 @@ TEST(LcdDialog, CaptionsByLanguage) {
     TLCDFormatDLG f;
     EXPECT_EQ(f.NullenCaption, "No leading &zero");
   }
-  CurrentLanguage = 2;
+  ProgramSettings().CurrentLanguage = 2;
   {
     TLCDDlg d;
     EXPECT_EQ(d.ScreenItems[16], "\xC9" "cran 16 ($10)");
     EXPECT_EQ(d.ScreenGroupCaption, "\xC9" "cran choisi");
   }
-  CurrentLanguage = old;
 }

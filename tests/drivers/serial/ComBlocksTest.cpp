@@ -75,8 +75,8 @@ TEST(ComBlocks, ClassesFixModePrefixTextsAndPins) {
     int inputs, outputs;
     const char* firstInput;
   };
-  uint8_t saved = CurrentLanguage;
-  CurrentLanguage = 1;
+  uint8_t saved = ProgramSettings().CurrentLanguage;
+  ProgramSettings().CurrentLanguage = 1;
   Case cases[] = {
       {std::make_unique<TComByteSenden>(), 0, "CBS", "COM\rSend byte", "Send byte", 9, 0, "DO0"},
       {std::make_unique<TComBytefolgeSenden>(), 1, "CTS", "COM\rSend sequence", "Send sequence", 9, 0, "DS0"},
@@ -105,7 +105,7 @@ TEST(ComBlocks, ClassesFixModePrefixTextsAndPins) {
   TBTHardware rb(std::make_unique<TComByteEmpfangen>());
   EXPECT_EQ(rb.Outputs.at(0).Name, "BSY");
   EXPECT_EQ(rb.Outputs.at(8).Name, "DI0");
-  CurrentLanguage = saved;
+  ProgramSettings().CurrentLanguage = saved;
   // Suffixes a mode starts with.
   EXPECT_EQ(TComByteSenden().SuffixText, "");
   EXPECT_EQ(TComBytefolgeSenden().SuffixText, "13 10");

@@ -71,9 +71,9 @@ TEST(ListenerDevices, WeatherSensorRowsChangeThePinsAtOnce) {
   EXPECT_EQ(w.InPort().Pins.size(), 3u);
   // While the simulation runs the sensor cannot be changed.
   dlg.Do([&](TScriptedPropDialog& d) { EXPECT_FALSE(d.LastShown().Has(sensor)); }).Ok();
-  SimRunning = true;
+  RunState().SimRunning = true;
   h.Block->EditProperties();
-  SimRunning = false;
+  RunState().SimRunning = false;
   EXPECT_FALSE(dlg.LastShown().Has(sensor));
   EXPECT_EQ(w.SensorCode(), 51);
 }
@@ -177,9 +177,9 @@ TEST(ListenerDevices, ChannelCountsOfTheIbpAndTheTemperatureSystem) {
     EXPECT_EQ(h.Block->OutputCount, 2);
     // While the simulation runs the count is not offered.
     dlg.Ok();
-    SimRunning = true;
+    RunState().SimRunning = true;
     h.Block->EditProperties();
-    SimRunning = false;
+    RunState().SimRunning = false;
     EXPECT_FALSE(dlg.LastShown().Has(channels));
     EXPECT_TRUE(dlg.LastShown().Has("COM"));
   }

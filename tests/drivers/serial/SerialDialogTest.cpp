@@ -63,9 +63,9 @@ TEST(SerialDialogs, M232LinesMoveAtOnceAndCancelPutsThemBack) {
   EXPECT_EQ(h.Block->InputCount, 1);
   // While the simulation runs the direction rows are not offered.
   dlg.Do([](TScriptedPropDialog& d) { EXPECT_FALSE(d.LastShown().Has("Digital 0")); }).Ok();
-  SimRunning = true;
+  RunState().SimRunning = true;
   h.Block->EditProperties();
-  SimRunning = false;
+  RunState().SimRunning = false;
   EXPECT_FALSE(dlg.LastShown().Has(line3));
 }
 

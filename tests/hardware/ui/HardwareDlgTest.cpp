@@ -41,7 +41,7 @@ QString CloseNextMessageBox() {
 
 TEST(HardwareDlg, ShowsTheDevicesAndEnablesChangeOnlyForOneConnectionType) {
   TestApp();
-  CurrentLanguage = 0;
+  ProgramSettings().CurrentLanguage = 0;
   TempDir tmp;
   const std::string file = tmp.Touch("HARDWARE.INI", kProject);
   THardware_Dlg dlg;
@@ -98,7 +98,7 @@ TEST(HardwareDlg, WithoutHardwareTheListIsDisabledInEveryLanguage) {
   const char* titles[] = {"Bezeichnung", "Designation", "D\xC3\xA9signation"};
   const char* change[] = {"&\xC3\x84ndern...", "&Modify...", "&Modifier..."};
   for (int lang : {0, 1, 2}) {
-    CurrentLanguage = (uint8_t)lang;
+    ProgramSettings().CurrentLanguage = (uint8_t)lang;
     THardware_Dlg dlg;
     dlg.LoadFromIni(file);
     EXPECT_EQ(dlg.NewGrid->headerItem()->text(0), QString::fromUtf8(titles[lang]));
@@ -110,12 +110,12 @@ TEST(HardwareDlg, WithoutHardwareTheListIsDisabledInEveryLanguage) {
     dlg.UpdateChangeButton();
     EXPECT_FALSE(dlg.ChangeBtn->isEnabled());
   }
-  CurrentLanguage = 0;
+  ProgramSettings().CurrentLanguage = 0;
 }
 
 TEST(HardwareDlg, AFileThatCannotBeReadOrWrittenIsReported) {
   TestApp();
-  CurrentLanguage = 0;
+  ProgramSettings().CurrentLanguage = 0;
   TempDir tmp;
   fs::path folder = tmp.Mkdir("folder");
   THardware_Dlg dlg;

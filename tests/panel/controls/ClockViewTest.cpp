@@ -58,7 +58,7 @@ TEST_F(ClockViewTest, FacesShowTheirBackgroundAndDigits) {
 
 TEST_F(ClockViewTest, SwitchingTimeFormInEveryLanguage) {
   for (int language : {0, 1, 2}) {
-    CurrentLanguage = (uint8_t)language;
+    ProgramSettings().CurrentLanguage = (uint8_t)language;
     TWochenUhr_Dlg m(true);
     m.Hour = 7;
     m.NeuBtn();
@@ -74,7 +74,7 @@ TEST_F(ClockViewTest, SwitchingTimeFormInEveryLanguage) {
     EXPECT_FALSE(shot.isNull());
     Keep(shot, "switching-times-" + std::to_string(language));
   }
-  CurrentLanguage = 0;
+  ProgramSettings().CurrentLanguage = 0;
 }
 
 // The preview shows the element's face with the clock running, as the element does.

@@ -26,9 +26,9 @@ protected:
   void SetUp() override {
     setenv("TZ", "UTC", 1);
     tzset();
-    CurrentLanguage = 0;
+    ProgramSettings().CurrentLanguage = 0;
   }
-  void TearDown() override { CurrentLanguage = 0; }
+  void TearDown() override { ProgramSettings().CurrentLanguage = 0; }
 };
 
 double DayTime(int h, int m, int s) {
@@ -221,7 +221,7 @@ TEST_F(ClocksTest, AlarmPaintsTheWeekdayOnlyWhenOneIsSet) {
   };
   EXPECT_EQ(texts(), (std::vector<std::string>{"06:30:00", "Mo, ", "09:08:07"}));
   a.AlarmWeekday = 1;
-  CurrentLanguage = 2;
+  ProgramSettings().CurrentLanguage = 2;
   EXPECT_EQ(texts(), (std::vector<std::string>{"Di, ", "06:30:00", "Lu, ", "09:08:07"}));
 }
 

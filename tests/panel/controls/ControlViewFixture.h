@@ -14,8 +14,8 @@ protected:
   explicit ControlViewFixture(int hostWidth = 300) : hostWidth_(hostWidth) {}
   void SetUp() override {
     TestApp();
-    PanelColor = kDefaultPanelColor;
-    DefaultElementPos = {};
+    ProgramSettings().PanelColor = kDefaultPanelColor;
+    RunState().DefaultElementPos = {};
     RegisterControlViews();
     host.SetBounds(0, 0, hostWidth_, 300);
     hostView = CreateControlView(host, nullptr);

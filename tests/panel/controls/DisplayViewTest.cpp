@@ -29,8 +29,8 @@ protected:
     TestApp();
     // As the program's desktop does: texts measured as the views draw them.
     desk_.OnMeasureText = &MeasureOnElementCanvas;
-    PanelColor = kDefaultPanelColor;
-    DefaultElementPos = {};
+    ProgramSettings().PanelColor = kDefaultPanelColor;
+    RunState().DefaultElementPos = {};
     RegisterControlViews();
     host.SetBounds(0, 0, 400, 300);
     hostView = CreateControlView(host, nullptr);
@@ -118,7 +118,7 @@ TEST_F(DisplayViewTest, APanelLedRepaintsWithItsLastStateOncePerTurn) {
   TControlView* v = Place(led);
   ASSERT_NE(v, nullptr);
   PaintSpy spy(v);
-  SimRunning = true;  // views go through the pacer while the simulation runs
+  RunState().SimRunning = true;  // views go through the pacer while the simulation runs
   for (int i = 0; i < 51; ++i) led.SetEingeschaltet(i % 2 == 0);  // ends lit
   QCoreApplication::processEvents();
   EXPECT_TRUE(spy.Regions.empty()) << "painted before the pacer's turn";
@@ -133,7 +133,7 @@ TEST_F(DisplayViewTest, APanelLedRepaintsWithItsLastStateOncePerTurn) {
     EXPECT_EQ(v->grab().toImage().pixelColor(8, 8), turn % 2 == 1 ? QColor(0, 255, 0) : QColor(128, 128, 128))
         << turn;
   }
-  SimRunning = false;
+  RunState().SimRunning = false;
 }
 
 TEST_F(DisplayViewTest, MeterPointerIsDrawnAndItsOldPlaceRestored) {

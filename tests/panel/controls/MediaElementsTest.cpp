@@ -16,6 +16,7 @@
 #include "support/FakeMedia.h"
 #include "support/ScriptedDesktop.h"
 #include "support/TempDir.h"
+#include "support/StateScope.h"
 
 namespace {
 
@@ -51,15 +52,13 @@ struct CountingDesktop : TScriptedDesktop {
 class MediaElementsTest : public ::testing::Test {
 protected:
   TempDir dir;
-  std::string savedProgram = ProgramDir, savedProject = ProjectDir;
+  StateScope state;
   void SetUp() override {
-    ProgramDir = dir.Path() + "/";
-    ProjectDir = dir.Path() + "/";
+    ProgramSettings().ProgramDir = dir.Path() + "/";
+    ProgramSettings().ProjectDir = dir.Path() + "/";
   }
   void TearDown() override {
-    ProgramDir = savedProgram;
-    ProjectDir = savedProject;
-    CurrentLanguage = 0;
+    ProgramSettings().CurrentLanguage = 0;
   }
   // Slides of the given sizes, as files in the project folder.
   std::vector<std::string> Slides(std::initializer_list<std::pair<int, int>> sizes) {
@@ -162,7 +161,7 @@ TEST_F(MediaElementsTest, ProjectorRecordStoresTheLastSlideNumberAndResolvesName
 }
 
 TEST_F(MediaElementsTest, TrayDialogEditsACopyAndTheProjectorTakesItOnOk) {
-  CurrentLanguage = 1;
+  ProgramSettings().CurrentLanguage = 1;
   TProjektor_Dlg d;
   EXPECT_EQ(d.Caption, "Slide projector");
   EXPECT_EQ(d.AddCaption, "&Add slide");
@@ -201,14 +200,14 @@ TEST_F(MediaElementsTest, TrayDialogEditsACopyAndTheProjectorTakesItOnOk) {
   d.DeleteSlide();
   EXPECT_TRUE(d.Slides.empty());
   EXPECT_EQ(d.PreviewFile, "");
-  CurrentLanguage = 2;
+  ProgramSettings().CurrentLanguage = 2;
   TProjektor_Dlg fr;
   fr.Show();
   EXPECT_EQ(fr.Cells[1][1],
             "Aucune image charg\xE9"
             "e");
 
-  CurrentLanguage = 1;
+  ProgramSettings().CurrentLanguage = 1;
   TScriptedDesktop desk;
   TProjektor p;
   p.userEdit = true;

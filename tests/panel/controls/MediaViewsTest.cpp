@@ -99,7 +99,7 @@ TEST_F(MediaViewsTest, ProjectorPaintsItsSlideOverTheInnerArea) {
   EXPECT_EQ(At(view, 64, 48), QColor(255, 0, 0));
   p.SetPictureIndex(0);
   QCoreApplication::processEvents();
-  EXPECT_EQ(At(view, 64, 48), ToQColor(PanelColor));
+  EXPECT_EQ(At(view, 64, 48), ToQColor(ProgramSettings().PanelColor));
 }
 
 TEST_F(MediaViewsTest, WithoutWebEngineSetUpTheBrowserElementHasNoBrowser) {

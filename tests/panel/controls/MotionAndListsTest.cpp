@@ -18,6 +18,7 @@
 #include "services/IniFile.h"
 #include "support/ScriptedPropDialog.h"
 #include "support/ScriptedDesktop.h"
+#include "support/StateScope.h"
 
 namespace {
 
@@ -265,15 +266,13 @@ protected:
           ("setlist_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir);
     fs::create_directories(dir);
-    savedDir = ProjectDir;
-    ProjectDir = dir.string();
+    ProgramSettings().ProjectDir = dir.string();
     desk.OnMessage = [this](const std::string&, const std::string& text, TPromptIcon, TPromptButtons) {
       prompts.push_back(text);
       return mrOk;
     };
   }
   void TearDown() override {
-    ProjectDir = savedDir;
     fs::remove_all(dir);
   }
   void Put(const std::string& name, const std::string& text = "x") {
@@ -281,7 +280,7 @@ protected:
     f << text;
   }
   fs::path dir;
-  std::string savedDir;
+  StateScope state_;
   TScriptedDesktop desk;
   std::vector<std::string> prompts;
 };
@@ -314,7 +313,7 @@ TEST_F(ListsTest, SettingListShowsTheSettingsFilesOfTheProjectFolderInAnyLetterC
 
 TEST_F(ListsTest, ChoosingAnEntryLoadsItsFileIntoThePanelAndKeepsTheSelection) {
   TFrontplatteModel w;
-  ASSERT_EQ(FrontPanelWindow, &w);
+  ASSERT_EQ(RunState().FrontPanelWindow, &w);
   auto& j = static_cast<TFPJoystick&>(w.RootDesign->CreateElement("TFPJoystick"));
   j.ElementName = "JST1";
   auto& s = static_cast<TSetliste&>(w.RootDesign->CreateElement("TSetliste"));
@@ -331,7 +330,7 @@ TEST_F(ListsTest, ChoosingAnEntryLoadsItsFileIntoThePanelAndKeepsTheSelection) {
   s.ApplySelectedFile();
   EXPECT_EQ(j.GetPosition(), (TPoint{-50, -50}));
   EXPECT_EQ(s.ItemIndex(), 1);
-  EXPECT_FALSE(SettingListLoading);
+  EXPECT_FALSE(RunState().SettingListLoading);
   // A click on the first entry.
   s.MouseDown(mbLeft, ssLeft, 10, s.FrameWidth() + s.ItemHeight() / 2);
   EXPECT_EQ(j.GetPosition(), (TPoint{50, 50}));

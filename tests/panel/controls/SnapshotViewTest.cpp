@@ -18,7 +18,7 @@ namespace {
 
 TEST(SnapshotView, TheSwitchIsWrittenAsAJpegOfItsSizeAndColours) {
   TestApp();
-  PanelColor = kDefaultPanelColor;
+  ProgramSettings().PanelColor = kDefaultPanelColor;
   RegisterControlViews();
   TScriptedDesktop desk;
   AddControlDialogs(desk);
@@ -32,8 +32,8 @@ TEST(SnapshotView, TheSwitchIsWrittenAsAJpegOfItsSizeAndColours) {
   s.SetBounds(10, 10, 40, 60);
   s.ElementName = "SW:1";
   s.SetQualifiedName("MainModul", "");
-  RootDesignName = "Anlage";
-  WebBaseDir = base.Path() + "/";
+  ProgramSettings().RootDesignName = "Anlage";
+  ProgramSettings().WebBaseDir = base.Path() + "/";
   QCoreApplication::processEvents();
 
   THtmlLines lines;
@@ -52,11 +52,11 @@ TEST(SnapshotView, TheSwitchIsWrittenAsAJpegOfItsSizeAndColours) {
   EXPECT_NE(lines[0].find("Action=2\""), std::string::npos);
 
   // No base folder yet: nothing is written anywhere.
-  WebBaseDir.clear();
+  ProgramSettings().WebBaseDir.clear();
   std::filesystem::remove(file);
   s.HandleWebAction(1);
   EXPECT_FALSE(std::filesystem::exists(file));
-  RootDesignName.clear();
+  ProgramSettings().RootDesignName.clear();
   delete hostView;
 }
 

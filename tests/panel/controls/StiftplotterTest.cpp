@@ -18,6 +18,7 @@
 #include "services/Translate.h"
 #include "support/ScriptedDesktop.h"
 #include "support/TempDir.h"
+#include "support/StateScope.h"
 
 namespace {
 
@@ -44,10 +45,10 @@ struct Plain : TStiftplotter {
 };
 
 TEST(PenPlotter, NewElement) {
-  uint8_t saved = CurrentLanguage;
-  CurrentLanguage = 1;
+  uint8_t saved = ProgramSettings().CurrentLanguage;
+  ProgramSettings().CurrentLanguage = 1;
   TStiftplotter p;
-  CurrentLanguage = saved;
+  ProgramSettings().CurrentLanguage = saved;
   EXPECT_EQ(p.Width(), 192);
   EXPECT_EQ(p.Hint(), "Pen plotter");
   EXPECT_EQ(p.HintergrundFarbe, clWhite);
@@ -302,8 +303,8 @@ TEST(PenPlotter, AutomaticFileName) {
   tm.tm_sec = 6;
   time.SetWallClock(std::chrono::system_clock::from_time_t(timegm(&tm)));
   TempDir dir;
-  std::string savedDir = ProgramDir;
-  ProgramDir = dir.Path() + "/";
+  std::string savedDir = ProgramSettings().ProgramDir;
+  ProgramSettings().ProgramDir = dir.Path() + "/";
   Plain p;
   p.SetHint("Plot:A");
   // The time's colons became underscores already; only the hint's turn into full stops.
@@ -314,7 +315,7 @@ TEST(PenPlotter, AutomaticFileName) {
   EXPECT_EQ(written, dir.Path() + "/Data/Plot.A 19_12_2026 08_07_06.BMP");
   TBitmap back;
   EXPECT_TRUE(LoadBitmapFile(written, back));
-  ProgramDir = savedDir;
+  ProgramSettings().ProgramDir = savedDir;
   SetLocaleInfo(saved);
   unsetenv("TZ");
   tzset();
@@ -406,8 +407,8 @@ TEST(PenPlotter, PreviewKeepsItsChoicesAndZoom) {
 }
 
 TEST(PenPlotter, PropertiesTakeGridAndFormatAndClearThePaper) {
-  uint8_t saved = CurrentLanguage;
-  CurrentLanguage = 0;
+  StateScope state;
+  ProgramSettings().CurrentLanguage = 0;
   TScriptedPropDialog dlg;
   TDefaultDlgScope use(dlg);
   Plain p;
@@ -437,7 +438,6 @@ TEST(PenPlotter, PropertiesTakeGridAndFormatAndClearThePaper) {
   p.EditProperties();
   EXPECT_EQ(p.GridKind, 2);
   EXPECT_TRUE(p.Inked(60, 48));
-  CurrentLanguage = saved;
 }
 
 }  // namespace

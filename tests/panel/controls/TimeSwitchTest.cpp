@@ -37,9 +37,9 @@ protected:
   void SetUp() override {
     setenv("TZ", "UTC", 1);
     tzset();
-    CurrentLanguage = 1;
+    ProgramSettings().CurrentLanguage = 1;
   }
-  void TearDown() override { CurrentLanguage = 0; }
+  void TearDown() override { ProgramSettings().CurrentLanguage = 0; }
 };
 
 TEST_F(TimeSwitchTest, SortingPutsDaysThenTimesThenOffBeforeOn) {
@@ -58,7 +58,7 @@ TEST_F(TimeSwitchTest, SortingPutsDaysThenTimesThenOffBeforeOn) {
   w.SwitchTimes = {Entry(18, 0, 0, false, 6)};
   EXPECT_EQ(Texts(d), std::vector<std::string>{"06:05:00 ON"});
   EXPECT_EQ(Texts(w), std::vector<std::string>{"Fr. 18:00:00 OFF"});
-  CurrentLanguage = 0;
+  ProgramSettings().CurrentLanguage = 0;
   EXPECT_EQ(Texts(w), std::vector<std::string>{"Fr. 18:00:00 ausschalten"});
 }
 

@@ -23,16 +23,16 @@ class WebPagesTest : public DisplayTest {
 protected:
   void SetUp() override {
     DisplayTest::SetUp();
-    RootDesignName = "Frontplatte";
-    WebClientNo = 3;
-    WebBaseDir = "C:\\web\\";
-    SimRunning = true;
+    ProgramSettings().RootDesignName = "Frontplatte";
+    RunState().WebClientNo = 3;
+    ProgramSettings().WebBaseDir = "C:\\web\\";
+    RunState().SimRunning = true;
   }
   void TearDown() override {
-    RootDesignName.clear();
-    WebClientNo = 0;
-    WebBaseDir.clear();
-    SimRunning = false;
+    ProgramSettings().RootDesignName.clear();
+    RunState().WebClientNo = 0;
+    ProgramSettings().WebBaseDir.clear();
+    RunState().SimRunning = false;
   }
   static void Name(TFP_Element& e, const char* name, int panel = 0) {
     e.ElementName = name;
@@ -59,7 +59,7 @@ TEST_F(WebPagesTest, NamesLinksAndTheTitleRow) {
   ASSERT_EQ(row.size(), 5u);
   EXPECT_EQ(row[1], "<th><div align=\"left\"><FONT SIZE=\"2\"></div></th>");
   EXPECT_EQ(row[3], "<th><div align=\"left\"><FONT SIZE=\"2\">" + n.Hint() + "</div></th>");
-  SimRunning = false;
+  RunState().SimRunning = false;
   row.clear();
   WriteHtmlTitleRow(n, row);
   EXPECT_EQ(row[1], "<th><div align=\"left\"><FONT SIZE=\"2\">NE1</div></th>");

@@ -12,8 +12,8 @@
 class DisplayTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    PanelColor = kDefaultPanelColor;
-    DefaultElementPos = {};
+    ProgramSettings().PanelColor = kDefaultPanelColor;
+    RunState().DefaultElementPos = {};
   }
 };
 

@@ -14,6 +14,7 @@
 #include "support/ScriptedPropDialog.h"
 #include "support/TempDir.h"
 #include "support/RecordBytes.h"
+#include "support/StateScope.h"
 
 namespace {
 
@@ -22,23 +23,17 @@ using Bytes = std::vector<uint8_t>;
 class DecorationTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    PanelColor = kDefaultPanelColor;
-    DefaultElementPos = {};
-    oldProgramDir_ = ProgramDir;
-    oldProjectDir_ = ProjectDir;
-    ProgramDir = (dir_ / "prog").string() + "/";
-    ProjectDir = (dir_ / "proj").string();
+    ProgramSettings().PanelColor = kDefaultPanelColor;
+    RunState().DefaultElementPos = {};
+    ProgramSettings().ProgramDir = (dir_ / "prog").string() + "/";
+    ProgramSettings().ProjectDir = (dir_ / "proj").string();
     std::filesystem::create_directories(dir_ / "prog" / "Data");
     std::filesystem::create_directories(dir_ / "proj");
-  }
-  void TearDown() override {
-    ProgramDir = oldProgramDir_;
-    ProjectDir = oldProjectDir_;
   }
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
   TempDir tmp_;
   std::filesystem::path dir_{tmp_.Path()};
-  std::string oldProgramDir_, oldProjectDir_;
+  StateScope state_;
 };
 
 // The class's own part: everything after the base record.

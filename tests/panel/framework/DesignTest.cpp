@@ -113,7 +113,7 @@ TEST_F(DesignFixture, HitTestPrefersTheTopmostAndSkipsParkedElements) {
   design->Deselect(-1);
   b.SetFrontplattenNR(1);
   design->ShowPanel(0);
-  EXPECT_EQ(b.Parent(), ParkingPanel);
+  EXPECT_EQ(b.Parent(), RunState().ParkingPanel);
   EXPECT_EQ(design->ElementAt({35, 25}), Index(a));
 }
 
@@ -122,7 +122,7 @@ TEST_F(DesignFixture, MoveStepIsClampedAtTheDesignEdges) {
   Select(a);
   design->NudgeSelection(-16, 0);
   EXPECT_EQ(Rect(a).Left, 0);
-  EXPECT_TRUE(ProjectModified);
+  EXPECT_TRUE(RunState().ProjectModified);
   design->NudgeSelection(0, -16);
   EXPECT_EQ(Rect(a).Top, 0);
   // A step that would push the frame past the right edge is dropped.
@@ -173,7 +173,7 @@ TEST_F(DesignFixture, AlignOneToTheGrid) {
     EXPECT_TRUE(design->IsSelected(a));  // selected again
     design->Deselect(-1);
   }
-  GridSize = 1;
+  ProgramSettings().GridSize = 1;
   a.SetBounds(10, 10, 30, 30);
   Select(a);
   design->AlignSelection(1);
@@ -223,21 +223,21 @@ TEST_F(DesignFixture, PagesParkTheElementsOfOtherPages) {
   EXPECT_EQ(b.FrontplattenNR, 1);
   EXPECT_TRUE(design->Selection().empty());
   design->SetAktiveFrontplatte(1);
-  EXPECT_EQ(a.Parent(), ParkingPanel);
+  EXPECT_EQ(a.Parent(), RunState().ParkingPanel);
   EXPECT_EQ(b.Parent(), design.get());
   // New elements land on the active page.
   auto& c = Add(10, 100, 40, 30);
   EXPECT_EQ(c.FrontplattenNR, 1);
   design->SetAktiveFrontplatte(0);
   EXPECT_EQ(a.Parent(), design.get());
-  EXPECT_EQ(c.Parent(), ParkingPanel);
+  EXPECT_EQ(c.Parent(), RunState().ParkingPanel);
 
   EXPECT_EQ(design->DefaultPanelName(), "Frontplatte 2");
-  CurrentLanguage = 2;
+  ProgramSettings().CurrentLanguage = 2;
   EXPECT_EQ(design->DefaultPanelName(), "Panneau de contr\xF4le 2");
-  CurrentLanguage = 9;
+  ProgramSettings().CurrentLanguage = 9;
   EXPECT_EQ(design->DefaultPanelName(), "Frontplatte 2");
-  CurrentLanguage = 0;
+  ProgramSettings().CurrentLanguage = 0;
 
   // The "move to front panel" submenu, new page: the selection goes to the page the tab gets.
   int changes = 0;
@@ -577,7 +577,7 @@ TEST_F(DesignFixture, MenuEntriesFollowTheSelection) {
   EXPECT_EQ(sub->Items[3].Caption, "Zwei");
   design->CanMoveToPanel = true;
   EXPECT_TRUE(Entry(design->PopupMenuItems(), dcMoveToPanel)->Enabled);
-  CurrentLanguage = 1;
+  ProgramSettings().CurrentLanguage = 1;
   EXPECT_EQ(Entry(design->PopupMenuItems(), dcDuplicate)->Caption, "Dublicate");
   design->TabControl = nullptr;
 }
@@ -647,7 +647,7 @@ TEST_F(DesignFixture, PropertiesCopiedToTheOtherSelectedElementsOnYes) {
 }
 
 TEST_F(DesignFixture, GridIsPaintedOnTheRootDesignOnly) {
-  GridVisible = true;
+  ProgramSettings().GridVisible = true;
   ElementCanvas c;
   design->Paint(c);
   EXPECT_EQ(c.Of("Line").size(), (size_t)(400 / 16 + 2 + 300 / 16 + 2));
@@ -655,7 +655,7 @@ TEST_F(DesignFixture, GridIsPaintedOnTheRootDesignOnly) {
   ElementCanvas d;
   sub.Paint(d);
   EXPECT_TRUE(d.Of("Line").empty());
-  GridSize = 1;
+  ProgramSettings().GridSize = 1;
   ElementCanvas e;
   design->Paint(e);
   EXPECT_TRUE(e.Of("Line").empty());

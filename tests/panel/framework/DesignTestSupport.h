@@ -60,15 +60,15 @@ protected:
   }
   void TearDown() override { Reset(); }
   static void Reset() {
-    PanelColor = kDefaultPanelColor;
-    DefaultElementPos = {};
-    GridSize = 16;
-    GridVisible = false;
-    GridColor = 0x808080;
-    ProjectModified = false;
-    SimRunning = false;
-    TransparencyRefreshPending = false;
-    CurrentLanguage = 0;
+    ProgramSettings().PanelColor = kDefaultPanelColor;
+    RunState().DefaultElementPos = {};
+    ProgramSettings().GridSize = 16;
+    ProgramSettings().GridVisible = false;
+    ProgramSettings().GridColor = 0x808080;
+    RunState().ProjectModified = false;
+    RunState().SimRunning = false;
+    RunState().TransparencyRefreshPending = false;
+    ProgramSettings().CurrentLanguage = 0;
   }
 };
 

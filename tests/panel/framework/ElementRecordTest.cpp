@@ -10,6 +10,7 @@
 #include "support/ScriptedPropDialog.h"
 #include "support/ScriptedDesktop.h"
 #include "support/RecordBytes.h"
+#include "support/StateScope.h"
 
 namespace {
 
@@ -19,17 +20,15 @@ using Bytes = std::vector<uint8_t>;
 class ElementTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    PanelColor = kDefaultPanelColor;
-    DefaultElementPos = {};
-    oldParking_ = ParkingPanel;
-    ParkingPanel = nullptr;
+    ProgramSettings().PanelColor = kDefaultPanelColor;
+    RunState().DefaultElementPos = {};
+    RunState().ParkingPanel = nullptr;
   }
   void TearDown() override {
-    PanelColor = kDefaultPanelColor;
-    DefaultElementPos = {};
-    ParkingPanel = oldParking_;
+    ProgramSettings().PanelColor = kDefaultPanelColor;
+    RunState().DefaultElementPos = {};
   }
-  TPanelControl* oldParking_ = nullptr;
+  StateScope state_;
 };
 
 // An element with hotkeys, as element classes make them.
@@ -72,7 +71,7 @@ TEST_F(ElementTest, FreshElementWritesTheSpecifiedBytes) {
 }
 
 TEST_F(ElementTest, ConstructionDefaults) {
-  PanelColor = 0x123456;
+  ProgramSettings().PanelColor = 0x123456;
   TFP_Element e;
   EXPECT_EQ(e.BevelInner(), bvNone);
   EXPECT_EQ(e.BevelOuter(), bvNone);
@@ -83,7 +82,7 @@ TEST_F(ElementTest, ConstructionDefaults) {
   EXPECT_EQ(e.HintergrundFarbe, 0x123456);
   EXPECT_EQ(e.Left(), 32);
   EXPECT_EQ(e.Top(), 32);
-  EXPECT_EQ(DefaultElementPos.X, 64);
+  EXPECT_EQ(RunState().DefaultElementPos.X, 64);
   EXPECT_FALSE(e.GetBisteTransparent());
   EXPECT_TRUE(e.WebPublish);
   EXPECT_TRUE(e.WebTitle);
@@ -288,10 +287,10 @@ TEST_F(ElementTest, NextDefaultPosition) {
     int x, y, nx, ny;
   } cases[] = {{128, 32, 160, 32}, {160, 32, 32, 64}, {160, 160, 32, 32}, {0, 0, 32, 0}};
   for (const Case& c : cases) {
-    DefaultElementPos = {c.x, c.y};
+    RunState().DefaultElementPos = {c.x, c.y};
     TFP_Element::NextDefaultPosition();
-    EXPECT_EQ(DefaultElementPos.X, c.nx) << c.x << "," << c.y;
-    EXPECT_EQ(DefaultElementPos.Y, c.ny) << c.x << "," << c.y;
+    EXPECT_EQ(RunState().DefaultElementPos.X, c.nx) << c.x << "," << c.y;
+    EXPECT_EQ(RunState().DefaultElementPos.Y, c.ny) << c.x << "," << c.y;
   }
 }
 
@@ -318,7 +317,7 @@ TEST_F(ElementTest, FrameWidthCountsBevelsThatAreThere) {
 TEST_F(ElementTest, BackgroundFollowingThePanelTakesTheNewPanelColour) {
   TFP_Element e;
   e.BackgroundFollowsPanel = true;
-  PanelColor = 0x112233;
+  ProgramSettings().PanelColor = 0x112233;
   ElementCanvas c;
   e.Paint(c);
   EXPECT_EQ(e.HintergrundFarbe, 0x112233);
@@ -349,7 +348,7 @@ TEST_F(ElementTest, PaintDrawsBevelsAndFillsTheInnerArea) {
   EXPECT_EQ(c.Of("Rectangle").back().R, (TRect{2, 2, 18, 8}));
   EXPECT_EQ(c.Of("Rectangle").back().Brush.Color, 0x0000FF);
   // The frame colour follows the panel unless told otherwise.
-  EXPECT_EQ(e.Color(), PanelColor);
+  EXPECT_EQ(e.Color(), ProgramSettings().PanelColor);
 }
 
 TEST_F(ElementTest, TransparentElementDrawsOnlyWhatLiesBehind) {
@@ -363,7 +362,7 @@ TEST_F(ElementTest, TransparentElementDrawsOnlyWhatLiesBehind) {
   EXPECT_EQ(c.Calls[0].R, (TRect{0, 0, e.Width(), e.Height()}));
   // Parked elements paint normally.
   TPanelControl parking;
-  ParkingPanel = &parking;
+  RunState().ParkingPanel = &parking;
   e.SetParent(&parking);
   ElementCanvas c2;
   e.Paint(c2);

@@ -58,8 +58,8 @@ class ViewTest : public ::testing::Test {
 protected:
   void SetUp() override {
     TestApp();
-    PanelColor = kDefaultPanelColor;
-    DefaultElementPos = {};
+    ProgramSettings().PanelColor = kDefaultPanelColor;
+    RunState().DefaultElementPos = {};
     host = new QWidget;
     host->resize(400, 300);
     root.SetBounds(0, 0, 400, 300);
@@ -138,7 +138,7 @@ TEST_F(ViewTest, PaintGoesThroughTheModel) {
   EXPECT_EQ(Pixel(v, 1, 1), QColor(0, 255, 0));
   e.BackgroundFollowsPanel = true;
   e.Invalidate();
-  EXPECT_EQ(Pixel(v, 20, 15), ToQColor(PanelColor));
+  EXPECT_EQ(Pixel(v, 20, 15), ToQColor(ProgramSettings().PanelColor));
 }
 
 TEST_F(ViewTest, LabelTextStaysInsideTheFrame) {
@@ -280,9 +280,9 @@ class PanelDlgTest : public ::testing::Test {
 protected:
   void SetUp() override {
     TestApp();
-    PanelColor = kDefaultPanelColor;
+    ProgramSettings().PanelColor = kDefaultPanelColor;
   }
-  void TearDown() override { CurrentLanguage = 0; }
+  void TearDown() override { ProgramSettings().CurrentLanguage = 0; }
 };
 
 TEST_F(PanelDlgTest, LoadsAndReturnsTheValues) {
@@ -328,7 +328,7 @@ TEST_F(PanelDlgTest, AdaptAndSwatchClicks) {
   TPanelDlgForm dlg;
   dlg.Load(TPanelDlgValues{false, 0, 0, 0, 1, 0x111111, 0x222222, false, false});
   dlg.rb_Anpassen->setChecked(true);
-  EXPECT_EQ(dlg.ColorShape->Colour(), PanelColor);
+  EXPECT_EQ(dlg.ColorShape->Colour(), ProgramSettings().PanelColor);
   TColor offered = -1;
   dlg.ChooseColour = [&](TColor c, QWidget*) {
     offered = c;
@@ -345,15 +345,15 @@ TEST_F(PanelDlgTest, AdaptAndSwatchClicks) {
 }
 
 TEST_F(PanelDlgTest, TextsFollowTheLanguage) {
-  CurrentLanguage = 1;
+  ProgramSettings().CurrentLanguage = 1;
   TPanelDlgForm en;
   EXPECT_EQ(en.Caption(), "Frame & Background");
   EXPECT_EQ(en.cb_Inner->itemText(2), "Raised");
-  CurrentLanguage = 2;
+  ProgramSettings().CurrentLanguage = 2;
   TPanelDlgForm fr;
   EXPECT_EQ(fr.CancelBtn->text(), "&Annuler");
   EXPECT_EQ(fr.cb_Outer->itemText(1), QString::fromUtf8("Enfoncé"));
-  CurrentLanguage = 9;
+  ProgramSettings().CurrentLanguage = 9;
   TPanelDlgForm de;
   EXPECT_EQ(de.Label1->text(), QString::fromUtf8("Äusserer Rand:"));
 }

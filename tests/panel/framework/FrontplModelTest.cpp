@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include "support/ScriptedDesktop.h"
+#include "support/StateScope.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ class FrontplFixture : public DesignGlobalsFixture {
 protected:
   void SetUp() override {
     DesignGlobalsFixture::SetUp();
-    StandaloneMode = false;
+    ProgramSettings().StandaloneMode = false;
     w = std::make_unique<TFrontplatteModel>();
     w->ClientResized(600, 400);
   }
@@ -46,11 +47,11 @@ TEST_F(FrontplFixture, CreatedInEditModeWithOnePage) {
   EXPECT_FALSE(w->TabsVisible);
   EXPECT_EQ(w->Caption, "Frontplatte");
   EXPECT_EQ(Root().ElementName, "Frontplatte");
-  EXPECT_EQ(RootDesignName, "Frontplatte");
+  EXPECT_EQ(ProgramSettings().RootDesignName, "Frontplatte");
   EXPECT_EQ(w->ShownDesign, &Root());
   EXPECT_EQ(Root().Parent(), &w->ScrollBox);
   EXPECT_EQ(Root().BoundsRect(), (TRect{0, 0, 600, 400}));
-  EXPECT_EQ(ParkingPanel, &w->HiddenPanel);
+  EXPECT_EQ(RunState().ParkingPanel, &w->HiddenPanel);
   EXPECT_TRUE(Root().isEditing());
   EXPECT_TRUE(Root().Enabled());  // shown: enabled again after the mode switch
   EXPECT_TRUE(w->ToolState.StatusbarVisible);
@@ -79,7 +80,7 @@ TEST_F(FrontplFixture, RunModeShowsTheButtonsTheOptionsAllow) {
   EXPECT_EQ(s.BorderStyle, TBorderStyle::bsSingle);
 
   Run(false);
-  EXPECT_TRUE(TransparencyRefreshPending);
+  EXPECT_TRUE(RunState().TransparencyRefreshPending);
   // In edit mode every button is there; Open, Save and Hint only run.
   EXPECT_TRUE(w->ToolState.HWBtn);
   EXPECT_TRUE(w->ToolState.PrintBtn);
@@ -205,7 +206,7 @@ TEST_F(FrontplFixture, ArrowKeysNudgeAndCtrlHoldsTheGridAtOne) {
     EXPECT_EQ(after.Left - before.Left, row.dx) << row.key;
     EXPECT_EQ(after.Top - before.Top, row.dy) << row.key;
   }
-  EXPECT_EQ(GridSize, 16);
+  EXPECT_EQ(ProgramSettings().GridSize, 16);
   // Without a selection nothing moves; in run mode arrows are not nudges.
   Root().Deselect(-1);
   uint16_t key = 39;
@@ -330,10 +331,10 @@ TEST_F(FrontplFixture, PrintoutPlacement) {
 
 TEST_F(FrontplFixture, HelpButtonOpensDocumentsAndAsksBeforePrograms) {
   namespace fs = std::filesystem;
-  std::string programDir = ProgramDir;
+  std::string programDir = ProgramSettings().ProgramDir;
   std::string dir = testing::TempDir() + "frontpl_help/";
   fs::create_directories(dir);
-  ProgramDir = dir;
+  ProgramSettings().ProgramDir = dir;
   std::ofstream(dir + "manual.pdf") << "%PDF";
   std::ofstream(dir + "tool.sh") << "#!/bin/sh\n";
   fs::permissions(dir + "tool.sh", fs::perms::owner_all);
@@ -375,15 +376,15 @@ TEST_F(FrontplFixture, HelpButtonOpensDocumentsAndAsksBeforePrograms) {
     }
   }
   shell::SetShell(oldShell);
-  ProgramDir = programDir;
+  ProgramSettings().ProgramDir = programDir;
   fs::remove_all(dir);
 }
 
 TEST_F(FrontplFixture, PropertyDialogAppliesOnOkOnly) {
   TScriptedPropDialog dlg;
   TDefaultDlgScope scope(dlg);
-  std::string programDir = ProgramDir;
-  ProgramDir = testing::TempDir();
+  StateScope state;
+  ProgramSettings().ProgramDir = testing::TempDir();
   dlg.SetText("Titel", "Pumpe").SetText("Name", "Start").SetChecked("Vollbild", true).Cancel();
   EXPECT_FALSE(w->SetupDialog());
   EXPECT_EQ(w->Title, "Frontplatte");
@@ -408,7 +409,6 @@ TEST_F(FrontplFixture, PropertyDialogAppliesOnOkOnly) {
   dlg.Cancel();
   w->SetupDialog();
   EXPECT_FALSE(dlg.LastShown().Has("Konfiguration: Frontplatte"));
-  ProgramDir = programDir;
 }
 
 TEST_F(FrontplFixture, SubPanelIsShownInTheWindowAndGivenBack) {

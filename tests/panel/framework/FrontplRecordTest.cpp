@@ -4,6 +4,7 @@
 #include "DesignTestSupport.h"
 #include "panel/framework/FrontplModel.h"
 #include "panel/framework/WindowRecord.h"
+#include "support/StateScope.h"
 
 namespace {
 
@@ -13,15 +14,13 @@ class WindowRecordFixture : public DesignGlobalsFixture {
 protected:
   void SetUp() override {
     DesignGlobalsFixture::SetUp();
-    programDir = ProgramDir;
-    ProgramDir = "/opt/quandrel/";
+    ProgramSettings().ProgramDir = "/opt/quandrel/";
     w = std::make_unique<TFrontplatteModel>();
   }
   void TearDown() override {
     w.reset();
-    ProgramDir = programDir;
-    WebServerPath.clear();
-    WebRefreshSeconds = 5;
+    ProgramSettings().WebServerPath.clear();
+    ProgramSettings().WebRefreshSeconds = 5;
     DesignGlobalsFixture::TearDown();
   }
   Bytes Write(TFrontplatteModel& m) {
@@ -39,7 +38,7 @@ protected:
     m.ReadFromProject(s, r, version);
     return r.Position();
   }
-  std::string programDir;
+  StateScope state_;
   std::unique_ptr<TFrontplatteModel> w;
 };
 
@@ -63,7 +62,7 @@ TEST_F(WindowRecordFixture, AllItemsComeBack) {
   w->PrintBtnOption = false;
   w->CopyBtnOption = false;
   w->HWBtnOption = true;
-  PanelColor = 0x123456;
+  ProgramSettings().PanelColor = 0x123456;
   w->InternalBtnOption = true;
   w->PrintOffset = {3, -4};
   w->PreviewOffset = {5, 6};
@@ -77,9 +76,9 @@ TEST_F(WindowRecordFixture, AllItemsComeBack) {
   w->PrintOrientation = 1;
   w->PrintComment = {"a", "", "c"};
   w->ToolbarMode = 1;
-  WebServerPath = "C:\\web\\srv.exe";
+  ProgramSettings().WebServerPath = "C:\\web\\srv.exe";
   w->SetWebPublishMode(2);
-  WebRefreshSeconds = 17;
+  ProgramSettings().WebRefreshSeconds = 17;
   w->FullScreen = true;
   Bytes bytes = Write(*w);
 
@@ -90,9 +89,9 @@ TEST_F(WindowRecordFixture, AllItemsComeBack) {
   EXPECT_EQ(bytes[8], 50);
   EXPECT_EQ(bytes[9], 'T');
 
-  PanelColor = kDefaultPanelColor;
-  WebServerPath.clear();
-  WebRefreshSeconds = 5;
+  ProgramSettings().PanelColor = kDefaultPanelColor;
+  ProgramSettings().WebServerPath.clear();
+  ProgramSettings().WebRefreshSeconds = 5;
   TFrontplatteModel r;
   EXPECT_EQ(Read(r, bytes, 44), (int64_t)bytes.size());
   EXPECT_EQ(r.Title, std::string(50, 'T'));
@@ -113,7 +112,7 @@ TEST_F(WindowRecordFixture, AllItemsComeBack) {
   EXPECT_FALSE(r.PrintBtnOption);
   EXPECT_FALSE(r.CopyBtnOption);
   EXPECT_TRUE(r.HWBtnOption);
-  EXPECT_EQ(PanelColor, 0x123456);
+  EXPECT_EQ(ProgramSettings().PanelColor, 0x123456);
   EXPECT_TRUE(r.InternalBtnOption);
   EXPECT_EQ(r.PrintOffset, (TPoint{3, -4}));
   EXPECT_EQ(r.PreviewOffset, (TPoint{5, 6}));
@@ -127,9 +126,9 @@ TEST_F(WindowRecordFixture, AllItemsComeBack) {
   EXPECT_EQ(r.PrintOrientation, 1);
   EXPECT_EQ(r.PrintComment, (std::vector<std::string>{"a", "", "c"}));
   EXPECT_EQ(r.ToolbarMode, 1);
-  EXPECT_EQ(WebServerPath, "C:\\web\\srv.exe");
+  EXPECT_EQ(ProgramSettings().WebServerPath, "C:\\web\\srv.exe");
   EXPECT_EQ(r.WebPublishMode, 2);
-  EXPECT_EQ(WebRefreshSeconds, 17);
+  EXPECT_EQ(ProgramSettings().WebRefreshSeconds, 17);
   EXPECT_TRUE(r.FullScreen);
   EXPECT_EQ(r.NormalBounds, (TWindowBounds{-20, 30, 800, 500}));
   // Written again, the same bytes.
@@ -155,7 +154,7 @@ TEST_F(WindowRecordFixture, Version2HasGeometryAndTitleOnly) {
   EXPECT_FALSE(w->PrintBtnOption);
   EXPECT_FALSE(w->CopyBtnOption);
   EXPECT_EQ(w->ToolbarMode, 0);
-  EXPECT_EQ(PanelColor, kDefaultPanelColor);
+  EXPECT_EQ(ProgramSettings().PanelColor, kDefaultPanelColor);
   // Later items keep their values.
   EXPECT_EQ(w->PrintZoom, 77);
   EXPECT_TRUE(w->InternalBtnOption);
@@ -163,7 +162,7 @@ TEST_F(WindowRecordFixture, Version2HasGeometryAndTitleOnly) {
 
 TEST_F(WindowRecordFixture, OlderVersionsTakeTheirDefaults) {
   w->SetWebPublishMode(2);
-  WebRefreshSeconds = 30;
+  ProgramSettings().WebRefreshSeconds = 30;
   w->FullScreen = true;
   w->WindowState = wsMaximized;
   w->InternalBtnOption = true;

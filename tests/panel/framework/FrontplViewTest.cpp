@@ -68,17 +68,17 @@ TEST_F(FrontplViewFixture, ArrowKeysNudgeAndCtrlHoldsTheGridAtOne) {
   EXPECT_EQ(Root().ElementRect(e).Left, 117);
   Key(Qt::Key_Up, Qt::ControlModifier);
   EXPECT_EQ(Root().ElementRect(e).Top, 115);
-  EXPECT_EQ(GridSize, 16);
+  EXPECT_EQ(ProgramSettings().GridSize, 16);
   // The status bar's nudge button does the same with the grid.
   win->SB_Left->click();
   EXPECT_EQ(Root().ElementRect(e).Left, 101);
   // Snapping off: the grid is 1.
   win->SB_Raster->click();
-  EXPECT_EQ(GridSize, 1);
+  EXPECT_EQ(ProgramSettings().GridSize, 1);
   Key(Qt::Key_Right);
   EXPECT_EQ(Root().ElementRect(e).Left, 102);
   win->SB_Raster->click();
-  EXPECT_EQ(GridSize, 16);
+  EXPECT_EQ(ProgramSettings().GridSize, 16);
 }
 
 TEST_F(FrontplViewFixture, RunModeShowsTheToolBarAndHidesTheStatusBar) {

@@ -8,8 +8,8 @@
 namespace {
 
 TEST(LabelGrowth, ARenamedLabelGrowsWithItsTextAndNeverShrinks) {
-  PanelColor = kDefaultPanelColor;
-  DefaultElementPos = {};
+  ProgramSettings().PanelColor = kDefaultPanelColor;
+  RunState().DefaultElementPos = {};
   TScriptedDesktop desk;
   desk.OnMeasureText = [](const TFont&, const std::string& t, TSize& extent) {
     extent = TSize{7 * (int)t.size(), 15};

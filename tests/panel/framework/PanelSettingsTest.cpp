@@ -8,6 +8,7 @@
 #include "panel/framework/FrontplModel.h"
 #include "panel/framework/PanelSettings.h"
 #include "support/ScriptedDesktop.h"
+#include "support/StateScope.h"
 
 namespace {
 
@@ -21,9 +22,8 @@ protected:
           ("panelsettings_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir);
     fs::create_directories(dir);
-    programDir = ProgramDir;
-    ProgramDir = dir.string() + "/";
-    SettingListLoading = false;
+    ProgramSettings().ProgramDir = dir.string() + "/";
+    RunState().SettingListLoading = false;
     w = std::make_unique<TFrontplatteModel>();
     desk.OnMessage = [this](const std::string& caption, const std::string& text, TPromptIcon,
                             TPromptButtons buttons) {
@@ -35,8 +35,7 @@ protected:
   }
   void TearDown() override {
     w.reset();
-    ProgramDir = programDir;
-    SettingListLoading = false;
+    RunState().SettingListLoading = false;
     fs::remove_all(dir);
     DesignGlobalsFixture::TearDown();
   }
@@ -57,7 +56,7 @@ protected:
   }
 
   fs::path dir;
-  std::string programDir;
+  StateScope state_;
   std::unique_ptr<TFrontplatteModel> w;
   std::vector<std::string> prompts;
   TScriptedDesktop desk;
@@ -121,7 +120,7 @@ TEST_F(PanelSettingsFixture, SavingOverAFileRemovesItsOldSections) {
 
 TEST_F(PanelSettingsFixture, ProposedNameWithoutAProject) {
   EXPECT_EQ(w->ProposedSettingsFileName(), "Neues_Projekt.EST");
-  CurrentLanguage = 1;
+  ProgramSettings().CurrentLanguage = 1;
   EXPECT_EQ(w->ProposedSettingsFileName(), "New_project.EST");
   w->ProjectFile = "C:\\x\\Anlage.prj";
   EXPECT_EQ(w->ProposedSettingsFileName(), "ANLAGE.EST");
@@ -210,19 +209,19 @@ TEST_F(PanelSettingsFixture, DefaultFileKeepsTheBlockStatesAndReadsWithDefaults)
   // A file without window keys: the window takes the defaults of the keys.
   Put(File("ALT_Default.set"), "[MAIN.ZBIN1]\r\nCount=12\r\n");
   w->OpenBtnOption = true;
-  PanelColor = 0x123456;
+  ProgramSettings().PanelColor = 0x123456;
   w->LoadDefaultSettings(File("Alt.prj"));
   EXPECT_FALSE(w->OpenBtnOption);
   EXPECT_FALSE(w->AutoSave);
   EXPECT_EQ(w->ToolbarMode, 1);
-  EXPECT_EQ(PanelColor, kDefaultPanelColor);
+  EXPECT_EQ(ProgramSettings().PanelColor, kDefaultPanelColor);
   EXPECT_EQ(w->NormalBounds, (TWindowBounds{10, 10, 600, 400}));
 
   // A project without a settings file keeps its window options; the elements read defaults.
   w->OpenBtnOption = true;
   w->AutoSave = true;
   w->ToolbarMode = 2;
-  PanelColor = 0x123456;
+  ProgramSettings().PanelColor = 0x123456;
   w->NormalBounds = TWindowBounds{1, 2, 300, 200};
   sw->Value = 5;
   w->ForgetSettingsBaseline();
@@ -230,7 +229,7 @@ TEST_F(PanelSettingsFixture, DefaultFileKeepsTheBlockStatesAndReadsWithDefaults)
   EXPECT_TRUE(w->OpenBtnOption);
   EXPECT_TRUE(w->AutoSave);
   EXPECT_EQ(w->ToolbarMode, 2);
-  EXPECT_EQ(PanelColor, 0x123456);
+  EXPECT_EQ(ProgramSettings().PanelColor, 0x123456);
   EXPECT_EQ(w->NormalBounds, (TWindowBounds{1, 2, 300, 200}));
   EXPECT_EQ(sw->Value, 0);
   EXPECT_FALSE(std::filesystem::exists(File("NEU_Default.set")));
@@ -263,7 +262,7 @@ TEST_F(PanelSettingsFixture, SettingListLoadingKeepsTheGeometry) {
   ASSERT_TRUE(w->SaveSettingsFile(File("e.EST")));
   w->WindowBounds = TWindowBounds{5, 6, 700, 500};
   w->NormalBounds = w->WindowBounds;
-  SettingListLoading = true;
+  RunState().SettingListLoading = true;
   EXPECT_TRUE(w->LoadSettingsFile(File("e.EST")));
   EXPECT_EQ(w->NormalBounds, (TWindowBounds{5, 6, 700, 500}));
 }

@@ -26,7 +26,7 @@ protected:
     Settle();
   }
   void TearDown() override {
-    SimRunning = false;
+    RunState().SimRunning = false;
     view.reset();
   }
   static void Settle() {
@@ -42,7 +42,7 @@ protected:
 
 TEST_F(RepaintPacerTest, ChangesWhileRunningPaintOncePerTurnWhereTheyHappened) {
   PaintSpy spy(view.get());
-  SimRunning = true;
+  RunState().SimRunning = true;
   for (int step = 0; step < 1000; ++step) {
     model.InvalidateRect(TRect{10, 10, 20, 20});
     model.InvalidateRect(TRect{50, 10, 60, 20});
@@ -71,7 +71,7 @@ TEST_F(RepaintPacerTest, EditModePaintsAtTheNextTurnAndAGoneViewLeavesThePacer) 
   EXPECT_EQ(spy.Regions.size(), 1u);
   EXPECT_FALSE(TRepaintPacer::Pending());
 
-  SimRunning = true;
+  RunState().SimRunning = true;
   model.Invalidate();
   EXPECT_TRUE(TRepaintPacer::Pending());
   view.reset();

@@ -145,7 +145,7 @@ TEST_F(SizerOnDesign, DragMovesOnTheGridUnlessCtrl) {
   MoveTo(s, {140, 110});
   EXPECT_EQ(Rect(e).Left, 116);
   Release(s, {140, 110});
-  EXPECT_TRUE(ProjectModified);
+  EXPECT_TRUE(RunState().ProjectModified);
 
   Press(s, {130, 110});
   MoveTo(s, {150, 110}, ssLeft | ssCtrl);
@@ -290,7 +290,7 @@ TEST_F(SizerOnDesign, UnusableHandlesAreGreyAndDoNotResize) {
 }
 
 TEST_F(SizerOnDesign, GridLinesContinueFromTheDesign) {
-  GridVisible = true;
+  ProgramSettings().GridVisible = true;
   auto& e = Add(100, 100, 40, 30);
   Select(e);
   TSizer& s = FrameOf(e);  // at (94, 94)
@@ -300,7 +300,7 @@ TEST_F(SizerOnDesign, GridLinesContinueFromTheDesign) {
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines[0].R.Left, -(94 % 16));
   EXPECT_EQ(lines[1].R.Left, 16 - 94 % 16);
-  SimRunning = true;
+  RunState().SimRunning = true;
   ElementCanvas d;
   s.Paint(d);
   EXPECT_TRUE(d.Of("Line").empty());

@@ -10,6 +10,7 @@
 #include "panel/framework/WebLink.h"
 #include "weblink/WebLinkProtocol.h"
 #include "support/TempDir.h"
+#include "support/StateScope.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ protected:
   TScriptedDesktop desk;
   void SetUp() override {
     DesignGlobalsFixture::SetUp();
-    StandaloneMode = false;
+    ProgramSettings().StandaloneMode = false;
     w = std::make_unique<TFrontplatteModel>();
     w->SetTitle("Anlage");
     session = std::make_unique<TWebLinkSession>(*w);
@@ -27,12 +28,10 @@ protected:
       icons.push_back(icon.NativePath);
       return 1;
     });
-    refresh = WebRefreshSeconds;
   }
   void TearDown() override {
-    WebRefreshSeconds = refresh;
-    WebClientNo = 0;
-    WebBaseDir.clear();
+    RunState().WebClientNo = 0;
+    ProgramSettings().WebBaseDir.clear();
     session.reset();
     w.reset();
     DesignGlobalsFixture::TearDown();
@@ -63,7 +62,7 @@ protected:
   std::unique_ptr<TWebLinkSession> session;
   weblink::TLineSplitter received;
   std::vector<std::string> icons;
-  int refresh = 5;
+  StateScope state_;
 };
 
 TEST_F(WebLinkSessionTest, NameExchangeSetsTheClientNumberAndWritesTheIcon) {
@@ -72,7 +71,7 @@ TEST_F(WebLinkSessionTest, NameExchangeSetsTheClientNumberAndWritesTheIcon) {
   Feed({"Name?", dir.Path()});
   EXPECT_EQ(Answer(), (std::vector<std::string>{"Anlage", "0"}));
   Feed({"", "7"});  // the number is a required line: empty lines are skipped
-  EXPECT_EQ(WebClientNo, 7);
+  EXPECT_EQ(RunState().WebClientNo, 7);
   EXPECT_EQ(icons, (std::vector<std::string>{dir.Path() + "/TempFiles/7.JPG"}));
   EXPECT_TRUE(std::filesystem::is_directory(dir.Path() + "/TempFiles"));
   Feed({"FPL=0", ""});
@@ -110,7 +109,7 @@ TEST_F(WebLinkSessionTest, AnActionIsDecodedDispatchedAndMakesTheNextPageRefresh
   };
   auto& e = static_cast<Sub&>(w->RootDesign->AddElement(std::make_unique<Sub>()));
   e.ElementName = "TXT1";
-  WebRefreshSeconds = 0;
+  ProgramSettings().WebRefreshSeconds = 0;
   Feed({"FPL=0", ""});
   std::vector<std::string> page = PageAnswer();
   ASSERT_GE(page.size(), 3u);
@@ -126,7 +125,7 @@ TEST_F(WebLinkSessionTest, AnActionIsDecodedDispatchedAndMakesTheNextPageRefresh
   Feed({"OK", "FPL=0", ""});
   page = PageAnswer();
   EXPECT_EQ(page[1], "<meta http-equiv=\"cache-control\" content=\"no-cache\">");  // once only
-  WebRefreshSeconds = 9;
+  ProgramSettings().WebRefreshSeconds = 9;
   Feed({"OK", "FPL=0", ""});
   page = PageAnswer();
   EXPECT_EQ(page[1], "<head><meta http-equiv=\"refresh\" content=\"9\">");

@@ -28,20 +28,20 @@ protected:
   TScriptedDesktop desk;
   void SetUp() override {
     DesignGlobalsFixture::SetUp();
-    StandaloneMode = false;
+    ProgramSettings().StandaloneMode = false;
     w = std::make_unique<TFrontplatteModel>();
     w->ClientResized(600, 400);
     w->SetTitle("Anlage");
-    WebClientNo = 3;
-    WebBaseDir = "/srv/web/";
+    RunState().WebClientNo = 3;
+    ProgramSettings().WebBaseDir = "/srv/web/";
     desk.SetDialog<TElementSnapshot>([this](TElementSnapshot& shot) {
       snapshots.push_back(shot.NativePath);
       return 1;
     });
   }
   void TearDown() override {
-    WebClientNo = 0;
-    WebBaseDir.clear();
+    RunState().WebClientNo = 0;
+    ProgramSettings().WebBaseDir.clear();
     w.reset();
     DesignGlobalsFixture::TearDown();
   }
@@ -80,7 +80,7 @@ TEST_F(WebPageTest, AWholePanelIsItsHeaderThenTheBlocksInWebOrder) {
   // The header of a panel with one page: no " - " in the title, no page links.
   ASSERT_GE(page.size(), 5u);
   EXPECT_EQ(page[0], "<BASEFONT SIZE=\"2\">");
-  EXPECT_EQ(page[1], "<BODY BGCOLOR=" + ColorToHtml(PanelColor) + ">");
+  EXPECT_EQ(page[1], "<BODY BGCOLOR=" + ColorToHtml(ProgramSettings().PanelColor) + ">");
   EXPECT_EQ(page[2], "<TITLE>Anlage</TITLE>");
   EXPECT_EQ(page[3], "<FONT Size=\"5\">Anlage</FONT></BR></BR>");
   EXPECT_EQ(page[4], "</BR>");

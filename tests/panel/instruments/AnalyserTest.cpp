@@ -12,6 +12,7 @@
 #include "support/ScriptedPropDialog.h"
 #include "services/Translate.h"
 #include "support/ScriptedDesktop.h"
+#include "support/StateScope.h"
 
 namespace {
 
@@ -136,11 +137,10 @@ TEST(Analyser, TriggerListShowsChannelNamesAndKeepsTheSelection) {
   EXPECT_EQ(f.TriggerCombo.Items[6], "CLK");
   EXPECT_EQ(f.GetTriggerIndex(), 6);
   EXPECT_FALSE(f.SB_Start.Visible);
-  uint8_t saved = CurrentLanguage;
-  CurrentLanguage = 1;
+  StateScope state;
+  ProgramSettings().CurrentLanguage = 1;
   f.FillTriggerCombo();
   EXPECT_EQ(f.TriggerCombo.Items[1], "Loop");
-  CurrentLanguage = saved;
 }
 
 TEST(Analyser, ClockChoiceEndsTheCapture) {

@@ -251,8 +251,8 @@ TEST(ScopeElement, WebFormValuesActionsAndMap) {
   d.element.ApplyWebSubmit("I7");
   EXPECT_EQ(d.form.CB_TimeBase.ItemIndex, 7);
 
-  RootDesignName = "FP";
-  WebClientNo = 3;
+  ProgramSettings().RootDesignName = "FP";
+  RunState().WebClientNo = 3;
   std::vector<std::string> map;
   d.element.WriteHtmlExtra(map);
   auto has = [&](const std::vector<std::string>& lines, const std::string& what) {
@@ -284,8 +284,8 @@ TEST(ScopeElement, WebFormValuesActionsAndMap) {
   EXPECT_TRUE(has(page, "<option VALUE=\"T1\"selected>MAN"));
   EXPECT_TRUE(has(page, "&lt;scope&gt;"));
   EXPECT_FALSE(has(page, "<scope>"));
-  RootDesignName.clear();
-  WebClientNo = 0;
+  ProgramSettings().RootDesignName.clear();
+  RunState().WebClientNo = 0;
   EXPECT_EQ(page.back(), "</form>");
 }
 

@@ -10,13 +10,14 @@
 
 #include "panel/framework/ui/PreviewDlg.h"
 #include "services/Translate.h"
+#include "support/StateScope.h"
 
 namespace {
 
 TEST(PreviewForm, TextsPaperDragAndZoom) {
   TestApp();
-  uint8_t lang = CurrentLanguage;
-  CurrentLanguage = 1;
+  StateScope state;
+  ProgramSettings().CurrentLanguage = 1;
   TPreviewDlgModel m;
   int zooms = 0, paints = 0;
   m.OnZoomChange = [&] { ++zooms; };
@@ -45,7 +46,6 @@ TEST(PreviewForm, TextsPaperDragAndZoom) {
   EXPECT_EQ(zooms, 1);
   EXPECT_EQ(m.ZoomPos, 150);
   EXPECT_GT(paints + 1, 0);
-  CurrentLanguage = lang;
 }
 
 }  // namespace

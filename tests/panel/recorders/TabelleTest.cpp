@@ -16,6 +16,7 @@
 #include "services/Translate.h"
 #include "support/ScriptedDesktop.h"
 #include "support/TempDir.h"
+#include "support/StateScope.h"
 
 namespace {
 
@@ -31,9 +32,9 @@ struct GermanLocale {
 };
 
 struct LanguageScope {
-  uint8_t saved = CurrentLanguage;
-  explicit LanguageScope(uint8_t l) { CurrentLanguage = l; }
-  ~LanguageScope() { CurrentLanguage = saved; }
+  uint8_t saved = ProgramSettings().CurrentLanguage;
+  explicit LanguageScope(uint8_t l) { ProgramSettings().CurrentLanguage = l; }
+  ~LanguageScope() { ProgramSettings().CurrentLanguage = saved; }
 };
 
 // Rows of cells after the heading (value cells, then time and date).
@@ -296,8 +297,8 @@ TEST(ValueTable, ExportAsksForTheFileAndWritesIt) {
 TEST(ValueTable, HotkeysAndHandOffs) {
   LanguageScope de(0);
   TempDir dir;
-  std::string savedDir = ProgramDir;
-  ProgramDir = dir.Path() + "/";
+  StateScope state;
+  ProgramSettings().ProgramDir = dir.Path() + "/";
   shell::TRecordingShell recording;
   shell::TShell* oldShell = shell::SetShell(&recording);
   TScriptedDesktop desk;
@@ -345,7 +346,6 @@ TEST(ValueTable, HotkeysAndHandOffs) {
   EXPECT_EQ(t.Grid.RowCount(), 2);
   EXPECT_EQ(t.Grid.Cell(0, 1), "");
   shell::SetShell(oldShell);
-  ProgramDir = savedDir;
 }
 
 TEST(ValueTable, PopupMenu) {
@@ -410,7 +410,7 @@ TEST(ValueTable, GridScrollsAndDeletesRows) {
 // The user sizes a column by its border in the heading row; the width goes into the record, and
 // a record read and written again is the same bytes.
 TEST(ValueTable, UserSizesAColumnByItsBorderAndTheRecordKeepsIt) {
-  ProjectModified = false;
+  RunState().ProjectModified = false;
   TTabelle t;
   t.SetKanal(2);
   TMyStringGrid& g = t.Grid;
@@ -439,7 +439,7 @@ TEST(ValueTable, UserSizesAColumnByItsBorderAndTheRecordKeepsIt) {
   EXPECT_EQ(g.SizingColumn(), -1);
   EXPECT_EQ(g.ColWidth(0), 97);
   EXPECT_EQ(g.ColWidth(1), w0);
-  EXPECT_TRUE(ProjectModified);
+  EXPECT_TRUE(RunState().ProjectModified);
   // A column drawn down to one pixel can be drawn out again: its border is the one taken.
   g.SetColWidth(1, 1);
   EXPECT_EQ(g.ColumnBorderAt(97 + 1 + 1, 5), 1);
@@ -463,13 +463,13 @@ TEST(ValueTable, UserSizesAColumnByItsBorderAndTheRecordKeepsIt) {
   EXPECT_EQ(again.Bytes(), ms.Bytes());
 
   // On a panel being edited (the element disabled) the grid leaves the mouse to the design.
-  ProjectModified = false;
+  RunState().ProjectModified = false;
   t.SetEnabled(false);
   g.MouseDown(mbLeft, ssLeft, 97, 5);
   EXPECT_EQ(g.SizingColumn(), -1);
   g.MouseMove(0, 97, 5);
   EXPECT_EQ(g.Cursor(), crDefault);
-  EXPECT_FALSE(ProjectModified);
+  EXPECT_FALSE(RunState().ProjectModified);
 }
 
 TEST(ValueTable, AClickOrTheCursorKeysSelectAWholeRow) {

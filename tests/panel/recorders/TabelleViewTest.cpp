@@ -21,8 +21,8 @@ namespace {
 TEST(TabelleView, ShowsHeadingRowsAndScrolls) {
   TestApp();
   RegisterRecorderViews();
-  uint8_t savedLanguage = CurrentLanguage;
-  CurrentLanguage = 0;
+  uint8_t savedLanguage = ProgramSettings().CurrentLanguage;
+  ProgramSettings().CurrentLanguage = 0;
   TTabelle t;
   t.SetKanal(2);
   t.SetBounds(0, 0, 300, 160);
@@ -61,7 +61,7 @@ TEST(TabelleView, ShowsHeadingRowsAndScrolls) {
                 Qt::NoModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(grid, &e);
   EXPECT_EQ(t.Grid.TopRow(), 4);
-  CurrentLanguage = savedLanguage;
+  ProgramSettings().CurrentLanguage = savedLanguage;
 }
 
 // A new table in the shipped grid font: the times and dates a row writes (German, C and US

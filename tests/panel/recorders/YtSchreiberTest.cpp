@@ -28,8 +28,8 @@ class YtTest : public ::testing::Test {
 protected:
   void SetUp() override {
     TestApp();
-    PanelColor = kDefaultPanelColor;
-    DefaultElementPos = {};
+    ProgramSettings().PanelColor = kDefaultPanelColor;
+    RunState().DefaultElementPos = {};
     saved.OnPrompt = ([this](const std::string& t, TUserPromptKind) {
       messages.push_back(t);
       return false;

@@ -26,7 +26,7 @@ QString Lines(const std::vector<std::string>& l) {
 class ByteDlgsTest : public ::testing::Test {
 protected:
   void SetUp() override { EnsureQApp(); }
-  void TearDown() override { CurrentLanguage = 0; }
+  void TearDown() override { ProgramSettings().CurrentLanguage = 0; }
 };
 
 TEST_F(ByteDlgsTest, FrameDialogTextsInThreeLanguages) {
@@ -42,7 +42,7 @@ TEST_F(ByteDlgsTest, FrameDialogTextsInThreeLanguages) {
        "Vue-p\xE9liminaire [HEX]", "&Annuler", "- Texte entre parenth\xE8ses: \"Hello\""},
   };
   for (const Row& r : rows) {
-    CurrentLanguage = r.lang;
+    ProgramSettings().CurrentLanguage = r.lang;
     TFrame_Dlg d;
     EXPECT_EQ(d.windowTitle(), U(r.caption));
     EXPECT_EQ(d.Label1->text(), U(r.label1));
@@ -55,7 +55,7 @@ TEST_F(ByteDlgsTest, FrameDialogTextsInThreeLanguages) {
     EXPECT_EQ(memo[2], U(r.memoLine3));
     EXPECT_EQ(memo[1], "");
   }
-  CurrentLanguage = 0;
+  ProgramSettings().CurrentLanguage = 0;
   EXPECT_EQ(TFrame_Dlg().Memo1->toPlainText(),
             Lines({"F\xFCr Pre-/Suffix k\xF6nnen Sie verwenden:", "",
                    "  - Textkonstanten in Anf\xFChrungszeichen z.B.\"HALLO\"",
@@ -76,7 +76,7 @@ TEST_F(ByteDlgsTest, SyncDialogTextsInThreeLanguages) {
        "Entrez les octets de sync. aux formats suivants:"},
   };
   for (const Row& r : rows) {
-    CurrentLanguage = r.lang;
+    ProgramSettings().CurrentLanguage = r.lang;
     TSync_Dlg d;
     EXPECT_EQ(d.windowTitle(), U(r.caption));
     EXPECT_EQ(d.Label1->text(), U(r.label1));
@@ -87,14 +87,14 @@ TEST_F(ByteDlgsTest, SyncDialogTextsInThreeLanguages) {
     EXPECT_EQ(memo[3], U(r.line4));
     EXPECT_EQ(memo[4], U(r.line5));
   }
-  CurrentLanguage = 2;
+  ProgramSettings().CurrentLanguage = 2;
   EXPECT_EQ(Lines(SyncDlgTexts().Memo).split('\n').last(), U("S\xE9parez les valeur avec un ESPACE."));
-  CurrentLanguage = 9;  // unknown language: German
+  ProgramSettings().CurrentLanguage = 9;  // unknown language: German
   EXPECT_EQ(TSync_Dlg().windowTitle(), "Synchronzeichen definieren");
 }
 
 TEST_F(ByteDlgsTest, FramePreviewFollowsTyping) {
-  CurrentLanguage = 1;
+  ProgramSettings().CurrentLanguage = 1;
   TFrame_Dlg d;
   d.SetNotations("$02", "13 $0A");
   d.show();
@@ -102,7 +102,7 @@ TEST_F(ByteDlgsTest, FramePreviewFollowsTyping) {
   d.PrefixEdit->setFocus();
   QTest::keyClicks(d.PrefixEdit, " \"AB\"");
   EXPECT_EQ(d.MonitorMemo->toPlainText(), " 02 41 42 <Data> 0D 0A");
-  CurrentLanguage = 2;
+  ProgramSettings().CurrentLanguage = 2;
   EXPECT_EQ(FramePreviewLine("", ""), " <Donn\xE9" "e>");
 }
 

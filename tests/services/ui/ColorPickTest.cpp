@@ -17,10 +17,10 @@ class ColorPickTest : public ::testing::Test {
 protected:
   void SetUp() override {
     EnsureQApp();
-    saved_ = ProgramDir;
-    ProgramDir = dir_.Path() + "/";
+    saved_ = ProgramSettings().ProgramDir;
+    ProgramSettings().ProgramDir = dir_.Path() + "/";
   }
-  void TearDown() override { ProgramDir = saved_; }
+  void TearDown() override { ProgramSettings().ProgramDir = saved_; }
   std::string File() const { return dir_.Path() + "/Settings/Colors.dat"; }
   std::string Read() const {
     std::ifstream in(File(), std::ios::binary);

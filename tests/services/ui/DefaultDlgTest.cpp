@@ -28,6 +28,7 @@
 #include "services/ui/Props.h"
 #include "services/ui/QtApp.h"
 #include "services/ui/SyncDlg.h"
+#include "support/StateScope.h"
 
 namespace {
 
@@ -219,8 +220,8 @@ TEST_F(DefaultDlg, ShowsTheCaptionFocusesTheFirstEditorAndHidesThePinButtonOnClo
 }
 
 TEST_F(DefaultDlg, TitleBarHelpOpensTheHelpTopicOfTheContext) {
-  bool savedMode = StandaloneMode;
-  StandaloneMode = false;
+  bool savedMode = ProgramSettings().StandaloneMode;
+  ProgramSettings().StandaloneMode = false;
   std::vector<intptr_t> topics;
   SetHelpHandler([&](const std::string&, int command, intptr_t data) -> intptr_t {
     if (command == HH_HELP_CONTEXT) topics.push_back(data);
@@ -239,11 +240,11 @@ TEST_F(DefaultDlg, TitleBarHelpOpensTheHelpTopicOfTheContext) {
   EXPECT_TRUE(helpButton);
   EXPECT_EQ(topics, std::vector<intptr_t>{18030});
 
-  StandaloneMode = true;
+  ProgramSettings().StandaloneMode = true;
   dlg.Sheet().AddCheckProp("B", b);
   ShowWith(dlg, [&] { helpButton = dlg.windowFlags() & Qt::WindowContextHelpButtonHint; });
   EXPECT_FALSE(helpButton);
-  StandaloneMode = savedMode;
+  ProgramSettings().StandaloneMode = savedMode;
   SetHelpHandler(nullptr);
 }
 
@@ -255,16 +256,15 @@ TEST_F(DefaultDlg, ButtonsFollowTheLanguage) {
   const Case cases[] = {{0, "&Abbrechen", QString::fromUtf8("Anschl\xC3\xBCsse...")},
                         {1, "&Cancel", "Pins connections..."},
                         {2, "&Annuler", "Raccordements..."}};
-  uint8_t saved = CurrentLanguage;
+  StateScope state;
   for (const Case& c : cases) {
-    CurrentLanguage = c.language;
+    ProgramSettings().CurrentLanguage = c.language;
     TDefault_Dlg dlg;
     EXPECT_EQ(dlg.Button1->text(), c.cancel);
     EXPECT_EQ(dlg.PinBtn->toolTip(), c.pinHint);
     EXPECT_EQ(dlg.OKBtn->text(), "&OK");
     EXPECT_TRUE(dlg.OKBtn->isDefault());
   }
-  CurrentLanguage = saved;
 }
 
 TEST_F(DefaultDlg, ButtonsKeepTheirDistanceToTheRightEdge) {
@@ -280,8 +280,8 @@ TEST_F(DefaultDlg, ButtonsKeepTheirDistanceToTheRightEdge) {
 
 TEST_F(DefaultDlg, EveryOtherRowKindWritesOnOkAndItsOwnDialogsWriteAtOnce) {
   TempDir dir;  // the colour chooser keeps its custom colours beside the program
-  const std::string savedProgram = ProgramDir;
-  ProgramDir = dir.Path() + "/";
+  StateScope state;
+  ProgramSettings().ProgramDir = dir.Path() + "/";
   for (bool ok : {false, true}) {
     SCOPED_TRACE(ok ? "OK" : "Cancel");
     TDefault_Dlg dlg;
@@ -337,7 +337,6 @@ TEST_F(DefaultDlg, EveryOtherRowKindWritesOnOkAndItsOwnDialogsWriteAtOnce) {
     EXPECT_EQ(prefix, "$02 1");
     EXPECT_EQ(suffix, "$03");
   }
-  ProgramDir = savedProgram;
 }
 
 }  // namespace

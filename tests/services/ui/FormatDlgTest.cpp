@@ -27,8 +27,8 @@ class FormatDlgTest : public ::testing::Test {
 protected:
   void SetUp() override { EnsureQApp(); }
   void TearDown() override {
-    CurrentLanguage = 0;
-    StandaloneMode = false;
+    ProgramSettings().CurrentLanguage = 0;
+    ProgramSettings().StandaloneMode = false;
     FreeHelpBinding();
   }
 };
@@ -59,7 +59,7 @@ TEST_F(FormatDlgTest, CaptionsInThreeLanguages) {
       {7, {"Komma &fest:", "&Abbrechen"}},  // an unknown language shows German
   };
   for (const Lang& l : langs) {
-    CurrentLanguage = l.n;
+    ProgramSettings().CurrentLanguage = l.n;
     TFormatDlg dlg;
     QStringList texts = Texts(&dlg);
     for (const auto& s : l.shown) EXPECT_TRUE(texts.contains(U(s))) << int(l.n) << ": " << s;
@@ -210,7 +210,7 @@ TEST_F(FormatDlgTest, ContextHelpOpensTopic18030) {
   QTest::keyClick(dlg.PrefixEdit, Qt::Key_F1);
   EXPECT_EQ(topics, (std::vector<intptr_t>{18030, 18030}));
 
-  StandaloneMode = true;
+  ProgramSettings().StandaloneMode = true;
   TFormatDlg standalone;
   EXPECT_FALSE(standalone.windowFlags().testFlag(Qt::WindowContextHelpButtonHint));
 }
@@ -221,7 +221,7 @@ namespace {
 
 TEST_F(FormatDlgTest, ReducedFormOffersThreeNotationsWithRangeExamples) {
   for (uint8_t lang : {0, 1, 2}) {
-    CurrentLanguage = lang;
+    ProgramSettings().CurrentLanguage = lang;
     TFormat_Dlg d;
     EXPECT_EQ(d.windowTitle(), (QStringList{"Zahlenwert formatieren", "Format value", "Valeur format"}[lang]));
     EXPECT_EQ(d.FixedBtn->text(), "Komma &fest:");
@@ -230,7 +230,7 @@ TEST_F(FormatDlgTest, ReducedFormOffersThreeNotationsWithRangeExamples) {
     EXPECT_EQ(d.Button2->text(), "&Abbrechen");
     EXPECT_TRUE(Texts(&d).contains("Bereich"));
   }
-  CurrentLanguage = 0;
+  ProgramSettings().CurrentLanguage = 0;
   TFormat_Dlg d;
   EXPECT_EQ(d.NK->value(), 2);
   EXPECT_EQ(d.VK->value(), 4);

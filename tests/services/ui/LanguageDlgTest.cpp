@@ -12,9 +12,9 @@ namespace {
 
 TEST(LanguageDlgTest, ListsTheLanguagesAndBothButtonsCloseWithOk) {
   EnsureQApp();
-  CurrentLanguage = 1;  // the form keeps its German texts in every language
+  ProgramSettings().CurrentLanguage = 1;  // the form keeps its German texts in every language
   TDlgSprache dlg;
-  CurrentLanguage = 0;
+  ProgramSettings().CurrentLanguage = 0;
   EXPECT_EQ(dlg.windowTitle(), "Sprache");
   QStringList items;
   for (int i = 0; i < dlg.SpracheCombo->count(); ++i) items << dlg.SpracheCombo->itemText(i);

@@ -28,7 +28,7 @@ std::vector<std::string> ListLines(TI2CDlgForm& f) {
 
 TEST(I2CDialog, CaptionsAndButtonsWorkOnTheSelectedLine) {
   TestApp();
-  CurrentLanguage = 1;
+  ProgramSettings().CurrentLanguage = 1;
   TI2CDlgForm f;
   EXPECT_EQ(f.windowTitle(), "I2C MASTER");
   EXPECT_EQ(f.Button2->text(), "&Cancel");
@@ -55,7 +55,7 @@ TEST(I2CDialog, CaptionsAndButtonsWorkOnTheSelectedLine) {
   Button(f, "DelBtn")->click();
   EXPECT_EQ(ListLines(f), (std::vector<std::string>{"START", "  SEND WRITE ADDRESS",
                                                     "  WAIT ACKNOWLEDGE"}));
-  CurrentLanguage = 0;
+  ProgramSettings().CurrentLanguage = 0;
 }
 
 TEST(I2CDialog, OkHandsBackTheProgramCancelLeavesIt) {

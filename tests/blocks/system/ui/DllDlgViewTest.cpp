@@ -12,11 +12,12 @@
 #include "services/Helpers.h"
 #include "services/Translate.h"
 #include "support/QtApp.h"
+#include "support/StateScope.h"
 
 TEST(DllDialogForm, ShowsTheFileAndWhatItExports) {
   TestApp();
-  const uint8_t language = CurrentLanguage;
-  CurrentLanguage = 1;
+  StateScope state;
+  ProgramSettings().CurrentLanguage = 1;
   TDLLDlg model;
   model.FileName = QD_USERLIB_PLAIN;
   {
@@ -52,5 +53,4 @@ TEST(DllDialogForm, ShowsTheFileAndWhatItExports) {
     EXPECT_EQ(view.result(), QDialog::Accepted);
     EXPECT_FALSE(model.Library().Loaded());
   }
-  CurrentLanguage = language;
 }
