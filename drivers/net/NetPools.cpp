@@ -558,6 +558,7 @@ void TQDServer::SetActive(bool active) { SetListening(impl_->L, active); }
 struct TQDClient::Impl {
   std::shared_ptr<Connector> K;
   std::array<std::atomic<double>, 256> Values{};
+  std::atomic<bool> Awaiting{false};
 };
 
 TQDClient::TQDClient(Word port, std::string host) : port_(port), host_(std::move(host)), impl_(std::make_shared<Impl>()) {
@@ -571,7 +572,10 @@ TQDClient::TQDClient(Word port, std::string host) : port_(port), host_(std::move
     while (c.In.size() - used >= kPacketSize) {
       ChannelPacket p = DecodePacket((const uint8_t*)c.In.data() + used);
       used += kPacketSize;
-      if (p.Kind == 0) i->Values[p.Channel] = (double)p.Value;
+      if (p.Kind == 0) {
+        i->Values[p.Channel] = (double)p.Value;
+        i->Awaiting = false;
+      }
     }
     c.In.erase(0, used);
     c.Consumed();
@@ -590,6 +594,7 @@ double TQDClient::Value(int channel) const { return impl_->Values[(size_t)(chann
 bool TQDClient::Send(const ChannelPacket& p) {
   if (!Connected()) return false;
   NetTraffic().Asked++;
+  if (p.Kind == 1) impl_->Awaiting = true;
   auto b = EncodePacket(p);
   std::string bytes((const char*)b.data(), b.size());
   auto k = impl_->K;
@@ -609,9 +614,17 @@ TQDClient& TClients::ClientFor(Word port, const std::string& host) {
 }
 void TClients::Clear() { clients_.clear(); }
 
+bool TQDClient::Awaiting() const { return Connected() && impl_->Awaiting.load(); }
+
 bool TClients::Waiting() const {
   for (const auto& c : clients_)
     if (c->Connecting()) return true;
+  return false;
+}
+
+bool TClients::Awaiting() const {
+  for (const auto& c : clients_)
+    if (c->Connecting() || c->Awaiting()) return true;
   return false;
 }
 
@@ -842,7 +855,9 @@ void Settle(std::chrono::milliseconds limit) {
   using clock = std::chrono::steady_clock;
   static uint64_t settledAsked = 0;
   Flush();
-  auto waiting = [] { return ValueClients.Waiting() || PureClients.Waiting(); };
+  // A value client's channel request is answered once, however long a loaded peer takes (up to
+  // the limit); the quiet time alone would miss an answer slower than it.
+  auto waiting = [] { return ValueClients.Awaiting() || PureClients.Waiting(); };
   // Each request and each connection attempt is waited for once.
   if (NetTraffic().Asked.load() == settledAsked) return;
   auto start = clock::now(), lastChange = start;

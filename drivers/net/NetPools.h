@@ -117,6 +117,8 @@ public:
   double Value(int channel) const;
   // False when not connected.
   bool Send(const ChannelPacket& p);
+  // A channel request went out and no value has come since: the peer's answer is still due.
+  bool Awaiting() const;
 
   struct Impl;
 
@@ -134,6 +136,8 @@ public:
   TQDClient& ClientFor(Word port, const std::string& host);
   // Some client is connecting.
   bool Waiting() const;
+  // Some client is connecting or waits for the answer to its channel request.
+  bool Awaiting() const;
   // Ends the client's reader.
   void StopClient(TQDClient& c) { c.SetReader(false); }
   void Clear();

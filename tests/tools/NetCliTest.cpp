@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <mutex>
+#include <thread>
 
 #include "app/ClassRegistration.h"
 #include "blocks/logic/BT_Gates.h"
@@ -63,34 +64,41 @@ void Link(TPlatine& board, TBauteilPin& a, TBauteilPin& b) {
 
 }  // namespace
 
+// A peer slower than sim's 10 ms of quiet (a loaded machine) is still waited for: the answer
+// to the channel request is due, so sim does not go on without it.
 TEST_F(NetCli, AValueClientGetsItsAnswerFromThePeerTheProjectNames) {
-  loopback::Server peer;
-  std::atomic<int> values{0}, requests{0};
-  peer.OnAccept = [&](loopback::Link& link) {
-    link.OnData = [&](loopback::Link& l, std::string& in) {
-      while (in.size() >= net::kPacketSize) {
-        net::ChannelPacket p = net::DecodePacket((const uint8_t*)in.data());
-        in.erase(0, net::kPacketSize);
-        ++(p.Kind == 1 ? requests : values);
-        if (p.Kind != 1) continue;
-        auto r = net::EncodePacket({3.25L, 0, p.Channel});
-        l.Send(std::string((const char*)r.data(), r.size()));
-      }
+  for (int delayMs : {0, 120}) {
+    SCOPED_TRACE("answer after " + std::to_string(delayMs) + " ms");
+    loopback::Server peer;
+    std::atomic<int> values{0}, requests{0};
+    peer.OnAccept = [&](loopback::Link& link) {
+      link.OnData = [&, delayMs](loopback::Link& l, std::string& in) {
+        while (in.size() >= net::kPacketSize) {
+          net::ChannelPacket p = net::DecodePacket((const uint8_t*)in.data());
+          in.erase(0, net::kPacketSize);
+          ++(p.Kind == 1 ? requests : values);
+          if (p.Kind != 1) continue;
+          // The slow peer: its answer comes late, on the peer's own thread.
+          if (delayMs) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+          auto r = net::EncodePacket({3.25L, 0, p.Channel});
+          l.Send(std::string((const char*)r.data(), r.size()));
+        }
+      };
     };
-  };
-  TPlatine board;
-  auto device = std::make_unique<TTCP>();
-  device->Port = peer.Port();
-  device->Channel = 4;
-  Put(board, new TBTHardware(std::move(device)), 400, 400);
-  Write("tcp.qdc", board);
-  CliRun r = Cli({"sim", Path("tcp.qdc"), "20"});
-  ASSERT_EQ(r.status, 0) << r.err;
-  // Outputs from the top: "CN", then "RX".
-  EXPECT_EQ(Line(r.out, "MAIN.TCP1"), "MAIN.TCP1 5 3.25") << r.out;
-  // The value once (it did not change) and the request at the connection.
-  EXPECT_EQ(values, 1);
-  EXPECT_EQ(requests, 1);
+    TPlatine board;
+    auto device = std::make_unique<TTCP>();
+    device->Port = peer.Port();
+    device->Channel = 4;
+    Put(board, new TBTHardware(std::move(device)), 400, 400);
+    Write("tcp.qdc", board);
+    CliRun r = Cli({"sim", Path("tcp.qdc"), "20"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // Outputs from the top: "CN", then "RX".
+    EXPECT_EQ(Line(r.out, "MAIN.TCP1"), "MAIN.TCP1 5 3.25") << r.out;
+    // The value once (it did not change) and the request at the connection.
+    EXPECT_EQ(values, 1);
+    EXPECT_EQ(requests, 1);
+  }
 }
 
 TEST_F(NetCli, AModbusTcpMasterReadsAServerOnTheLoopback) {
