@@ -63,8 +63,7 @@ void RegisterDeviceClasses(TDeviceClassRegistry& registry) {
   ForEachProgramEndUnload(RegisterLibraryUnload);
   // The HID library, loaded at start for the HID devices (one library does both parts here).
   RegisterHidEntryPoints([] { return hid::Current().Init(); },
-                         [] { return hid::Current().Available(); },
-                         [] { hid::Current().Exit(); });
+                         [] { return hid::Current().Available(); }, [] { hid::Current().Exit(); });
   RegisterComBlocks(registry);
   RegisterMeterDrivers(registry);
   RegisterSerialDrivers(registry);

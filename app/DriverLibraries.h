@@ -9,9 +9,9 @@
 
 // The order in which the vendor libraries are unloaded when the main window goes.
 inline constexpr std::array<const char*, 11> kVendorUnloadOrder = {
-    "UnloadCbw32",   "UnloadME4000",  "UnloadME630",  "UnloadME9x",
-    "UnloadGradientFill", "UnloadIowKit", "UnloadME1400", "UnloadME8100",
-    "UnloadUSB8IO",  "UnloadUSB32IO", "UnloadWasco"};
+    "UnloadCbw32",        "UnloadME4000",  "UnloadME630",  "UnloadME9x",
+    "UnloadGradientFill", "UnloadIowKit",  "UnloadME1400", "UnloadME8100",
+    "UnloadUSB8IO",       "UnloadUSB32IO", "UnloadWasco"};
 
 // A driver's unload operation: frees its library when it was loaded and clears its flag.
 void RegisterLibraryUnload(const std::string& name, std::function<void()> unload);

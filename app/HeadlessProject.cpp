@@ -73,7 +73,9 @@ void KeepFrontPanelOnScreen(TFrontplatteModel& panel) {
 HeadlessProject::HeadlessProject() {
   RegisterAllClasses();
   Project.Window = &Record;
-  Session.OnCaptionChanged = [this](const std::string&) { Panel.ProjectFile = Session.ProjectFile; };
+  Session.OnCaptionChanged = [this](const std::string&) {
+    Panel.ProjectFile = Session.ProjectFile;
+  };
 }
 
 HeadlessProject::~HeadlessProject() = default;

@@ -50,22 +50,22 @@ std::string OneLine(std::string text) {
 // A channel limit as people write it: whole numbers without decimals.
 std::string Number(long double v) {
   std::ostringstream s;
-  if (v == std::floor(v) && std::fabs(v) < 1e15L)
-    s << (long long)v;
-  else
-    s << (double)v;
+  if (v == std::floor(v) && std::fabs(v) < 1e15L) s << (long long)v;
+  else s << (double)v;
   return s.str();
 }
 
 const char* T(const char* de, const char* en, const char* fr) { return ByLanguage(de, en, fr); }
 
 // Where the library offers a class, or why it does not.
-std::string PlaceText(const char* page, const char* also, std::string_view className, bool element) {
+std::string PlaceText(const char* page, const char* also, std::string_view className,
+                      bool element) {
   const std::vector<TBiboPage> pages = InitLibraryPages();
   auto caption = [&](const char* file) -> std::string {
     for (const TBiboPage& p : pages)
       if (cp1252::SameText(p.FileName, file))
-        return Html(p.Name) + " (" + Html(LibraryGroupName(p.Group)) + ", " + Html(p.FileName) + ")";
+        return Html(p.Name) + " (" + Html(LibraryGroupName(p.Group)) + ", " + Html(p.FileName) +
+               ")";
     return Html(file);
   };
   std::string out;
@@ -77,10 +77,12 @@ std::string PlaceText(const char* page, const char* also, std::string_view class
                   "Front-panel element: placed in the front-panel designer or with its block",
                   "\xC9l\xE9ment de face avant : plac\xE9 dans le concepteur ou avec son bloc"));
   if (LibraryPageAbsence(className))
-    return Html(T("Auf keiner Bibliotheksseite: die Seite bietet die Klassen, die darauf aufbauen",
-                  "On no library page: the page offers the classes built on it",
-                  "Sur aucune page de biblioth\xE8que : la page offre les classes qui en d\xE9rivent"));
-  return Html(T("Auf keiner Bibliotheksseite", "On no library page", "Sur aucune page de biblioth\xE8que"));
+    return Html(
+        T("Auf keiner Bibliotheksseite: die Seite bietet die Klassen, die darauf aufbauen",
+          "On no library page: the page offers the classes built on it",
+          "Sur aucune page de biblioth\xE8que : la page offre les classes qui en d\xE9rivent"));
+  return Html(
+      T("Auf keiner Bibliotheksseite", "On no library page", "Sur aucune page de biblioth\xE8que"));
 }
 
 // The desktop while the rows are listed: its property dialogs list and cancel every showing
@@ -120,7 +122,8 @@ std::string DialogRows(const std::function<int()>& edit) {
       if (r.Kind == TPropKind::Spin && r.Min != r.Max)
         range = std::to_string(r.Min) + " &hellip; " + std::to_string(r.Max);
       else if (r.BoundRange && r.BoundRange->first != r.BoundRange->second)
-        range = std::to_string(r.BoundRange->first) + " &hellip; " + std::to_string(r.BoundRange->second);
+        range = std::to_string(r.BoundRange->first) + " &hellip; " +
+                std::to_string(r.BoundRange->second);
       if (!r.Items.empty() && r.Kind != TPropKind::Hotkey) {
         std::string items;
         for (std::string i : r.Items) {
@@ -133,14 +136,14 @@ std::string DialogRows(const std::function<int()>& edit) {
         range = std::string(T("bis ", "up to ", "jusqu'\xE0 ")) + std::to_string(r.MaxLength) +
                 T(" Zeichen", " characters", " caract\xE8res");
       }
-      rows += "<tr><td>" + Html(r.Caption) + "</td><td>" + PropKindName(r.Kind) + "</td><td>" + range +
-              "</td></tr>\n";
+      rows += "<tr><td>" + Html(r.Caption) + "</td><td>" + PropKindName(r.Kind) + "</td><td>" +
+              range + "</td></tr>\n";
     }
     if (rows.empty()) continue;
     out += "<h4>" + Html(shown.Caption) + "</h4>\n<table>\n<tr><th>" +
-           Html(T("Feld", "Field", "Champ")) + "</th><th>" + Html(T("Art", "Kind", "Type")) + "</th><th>" +
-           Html(T("Bereich / Auswahl", "Range / choices", "Plage / choix")) + "</th></tr>\n" + rows +
-           "</table>\n";
+           Html(T("Feld", "Field", "Champ")) + "</th><th>" + Html(T("Art", "Kind", "Type")) +
+           "</th><th>" + Html(T("Bereich / Auswahl", "Range / choices", "Plage / choix")) +
+           "</th></tr>\n" + rows + "</table>\n";
   }
   return out;
 }
@@ -160,11 +163,14 @@ std::string PinNames(const TPinList& pins) {
 std::string BlockPins(TIOBauteil& b) {
   std::string out;
   if (!b.Inputs.empty())
-    out += "<p>" + Html(T("Eing\xE4nge", "Inputs", "Entr\xE9" "es")) + " (" + std::to_string(b.Inputs.size()) +
-           ")</p>" + PinNames(b.Inputs) + "\n";
+    out += "<p>" +
+           Html(T("Eing\xE4nge", "Inputs",
+                  "Entr\xE9"
+                  "es")) +
+           " (" + std::to_string(b.Inputs.size()) + ")</p>" + PinNames(b.Inputs) + "\n";
   if (!b.Outputs.empty())
-    out += "<p>" + Html(T("Ausg\xE4nge", "Outputs", "Sorties")) + " (" + std::to_string(b.Outputs.size()) +
-           ")</p>" + PinNames(b.Outputs) + "\n";
+    out += "<p>" + Html(T("Ausg\xE4nge", "Outputs", "Sorties")) + " (" +
+           std::to_string(b.Outputs.size()) + ")</p>" + PinNames(b.Outputs) + "\n";
   return out;
 }
 
@@ -172,21 +178,25 @@ std::string BlockPins(TIOBauteil& b) {
 std::string DeviceChannels(TIOInterface& d) {
   std::string rows;
   for (const auto& port : d.Ports) {
-    const char* dir = port->IsInput ? T("Eingang (zur Schaltung)", "input (to the circuit)", "entr\xE9" "e (vers le circuit)")
-                                    : T("Ausgang (zum Ger\xE4t)", "output (to the device)", "sortie (vers l'appareil)");
+    const char* dir = port->IsInput ? T("Eingang (zur Schaltung)", "input (to the circuit)",
+                                        "entr\xE9"
+                                        "e (vers le circuit)")
+                                    : T("Ausgang (zum Ger\xE4t)", "output (to the device)",
+                                        "sortie (vers l'appareil)");
     for (const auto& pin : port->Pins) {
       std::string range = pin->RangeMin == pin->RangeMax
                               ? std::string()
                               : Number(pin->RangeMin) + " &hellip; " + Number(pin->RangeMax);
-      rows += "<tr><td>" + Html(port->Name) + "</td><td>" + Html(dir) + "</td><td>" + Html(pin->ShortName) +
-              "</td><td>" + Html(pin->Name) + "</td><td>" + range + "</td></tr>\n";
+      rows += "<tr><td>" + Html(port->Name) + "</td><td>" + Html(dir) + "</td><td>" +
+              Html(pin->ShortName) + "</td><td>" + Html(pin->Name) + "</td><td>" + range +
+              "</td></tr>\n";
     }
   }
   if (rows.empty()) return {};
   return "<table>\n<tr><th>" + Html(T("Port", "Port", "Port")) + "</th><th>" +
-         Html(T("Richtung", "Direction", "Direction")) + "</th><th>" + Html(T("Anschluss", "Pin", "Broche")) +
-         "</th><th>" + Html(T("Name", "Name", "Nom")) + "</th><th>" + Html(T("Bereich", "Range", "Plage")) +
-         "</th></tr>\n" + rows + "</table>\n";
+         Html(T("Richtung", "Direction", "Direction")) + "</th><th>" +
+         Html(T("Anschluss", "Pin", "Broche")) + "</th><th>" + Html(T("Name", "Name", "Nom")) +
+         "</th><th>" + Html(T("Bereich", "Range", "Plage")) + "</th></tr>\n" + rows + "</table>\n";
 }
 
 struct Topic {
@@ -201,20 +211,26 @@ struct Topic {
 std::string Section(const Topic& t, const std::string& kind, const std::string& place,
                     const std::string& prefix, const std::string& pins, const std::string& rows,
                     const std::string& hint) {
-  std::string s = "<section id=\"" + t.Name + "\">\n<h2>" + Html(t.Title) + "</h2>\n<table class=\"facts\">\n";
-  s += "<tr><th>" + Html(T("Klasse", "Class", "Classe")) + "</th><td><code>" + t.Name + "</code> (" + kind +
-       ")</td></tr>\n";
-  s += "<tr><th>" + Html(T("Bibliotheksseite", "Library page", "Page de biblioth\xE8que")) + "</th><td>" + place +
-       "</td></tr>\n";
+  std::string s =
+      "<section id=\"" + t.Name + "\">\n<h2>" + Html(t.Title) + "</h2>\n<table class=\"facts\">\n";
+  s += "<tr><th>" + Html(T("Klasse", "Class", "Classe")) + "</th><td><code>" + t.Name +
+       "</code> (" + kind + ")</td></tr>\n";
+  s += "<tr><th>" + Html(T("Bibliotheksseite", "Library page", "Page de biblioth\xE8que")) +
+       "</th><td>" + place + "</td></tr>\n";
   if (!prefix.empty())
-    s += "<tr><th>" + Html(T("Kennung", "Designator prefix", "Pr\xE9" "fixe")) + "</th><td>" + Html(prefix) +
-         "</td></tr>\n";
+    s += "<tr><th>" +
+         Html(T("Kennung", "Designator prefix",
+                "Pr\xE9"
+                "fixe")) +
+         "</th><td>" + Html(prefix) + "</td></tr>\n";
   s += "<tr><th>" + Html(T("Hilfe-Kontext", "Help context", "Contexte d'aide")) + "</th><td>" +
        std::to_string(t.Context) + "</td></tr>\n</table>\n";
   if (!pins.empty()) s += "<h3>" + Html(T("Anschl\xFCsse", "Pins", "Broches")) + "</h3>\n" + pins;
-  if (!rows.empty()) s += "<h3>" + Html(T("Eigenschaften", "Properties", "Propri\xE9t\xE9s")) + "</h3>\n" + rows;
+  if (!rows.empty())
+    s += "<h3>" + Html(T("Eigenschaften", "Properties", "Propri\xE9t\xE9s")) + "</h3>\n" + rows;
   if (!hint.empty())
-    s += "<h3>" + Html(T("Hinweis", "Hint", "Info-bulle")) + "</h3>\n<p class=\"hint\">" + hint + "</p>\n";
+    s += "<h3>" + Html(T("Hinweis", "Hint", "Info-bulle")) + "</h3>\n<p class=\"hint\">" + hint +
+         "</p>\n";
   return s + "</section>\n";
 }
 
@@ -248,7 +264,8 @@ std::vector<Topic> AllTopics() {
     }
     t.Place = PlaceText(row->LibraryPage, row->AlsoOnPage, row->Name, false);
     std::string rows = DialogRows([&] { return item->EditProperties(); });
-    t.Html = Section(t, Html(T("Baustein", "block", "bloc")), t.Place, row->Prefix.Get(), pins, rows, hint);
+    t.Html = Section(t, Html(T("Baustein", "block", "bloc")), t.Place, row->Prefix.Get(), pins,
+                     rows, hint);
     t.Group = row->LibraryPage ? row->LibraryPage : "";
     out.push_back(std::move(t));
   }
@@ -260,8 +277,9 @@ std::vector<Topic> AllTopics() {
     std::string hint = HintHtml(block->GetHint());
     t.Place = PlaceText(row->LibraryPage, row->AlsoOnPage, row->Name, false);
     std::string rows = DialogRows([&] { return block->EditProperties(); });
-    t.Html = Section(t, Html(T("Ger\xE4t im Hardware-Baustein", "device of the hardware block",
-                               "appareil du bloc mat\xE9riel")),
+    t.Html = Section(t,
+                     Html(T("Ger\xE4t im Hardware-Baustein", "device of the hardware block",
+                            "appareil du bloc mat\xE9riel")),
                      t.Place, row->Prefix, pins, rows, hint);
     t.Group = row->LibraryPage ? row->LibraryPage : "";
     out.push_back(std::move(t));
@@ -273,8 +291,9 @@ std::vector<Topic> AllTopics() {
     std::unique_ptr<TFP_Element> element = ElementClasses().Create(row->Name);
     t.Place = PlaceText(nullptr, nullptr, row->Name, true);
     std::string rows = DialogRows([&] { return element->EditProperties(); });
-    t.Html = Section(t, Html(T("Frontplattenelement", "front-panel element", "\xE9l\xE9ment de face avant")),
-                     t.Place, "", "", rows, HintHtml(row->Hint.Get()));
+    t.Html = Section(
+        t, Html(T("Frontplattenelement", "front-panel element", "\xE9l\xE9ment de face avant")),
+        t.Place, "", "", rows, HintHtml(row->Hint.Get()));
     t.Group = "";
     out.push_back(std::move(t));
   }
@@ -284,14 +303,17 @@ std::vector<Topic> AllTopics() {
 std::string Document(const std::string& title, const std::string& body, bool index) {
   std::string s = "<!DOCTYPE html>\n<html lang=\"";
   s += T("de", "en", "fr");
-  s += "\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + title + "</title>\n<style>\n"
+  s += "\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + title +
+       "</title>\n<style>\n"
        "body{font-family:sans-serif;margin:1.5em 2em;color:#222;max-width:60em}\n"
        "h1{font-size:1.5em;border-bottom:2px solid #8080c0}h2{font-size:1.25em;color:#303080}\n"
-       "h3{font-size:1.05em;margin-bottom:.3em}h4{font-size:1em;font-weight:normal;font-style:italic}\n"
+       "h3{font-size:1.05em;margin-bottom:.3em}h4{font-size:1em;font-weight:normal;font-style:"
+       "italic}\n"
        "table{border-collapse:collapse;margin:.3em 0}td,th{border:1px solid #ccc;padding:.2em .6em;"
        "text-align:left;vertical-align:top}\n"
        "th{background:#eef}tr.section th{background:#dde}table.facts th{width:12em}\n"
-       "ul.pins{margin:.2em 0;columns:4}section{margin-bottom:2em}p.hint{background:#ffffe0;padding:.4em}\n"
+       "ul.pins{margin:.2em "
+       "0;columns:4}section{margin-bottom:2em}p.hint{background:#ffffe0;padding:.4em}\n"
        "</style>\n</head>\n<body>\n";
   if (!index)
     s += "<p><a href=\"index.html\">" + Html(T("Inhalt", "Contents", "Sommaire")) + "</a></p>\n";
@@ -337,8 +359,8 @@ std::map<std::string, std::string> MakeHelpPages(int language) {
   const std::string h = Html(T("Quandrel-Hilfe", "Quandrel help", "Aide Quandrel"));
   std::string body = "<h1>" + h + "</h1>\n";
   auto link = [](const Topic& t) {
-    return "<li><a href=\"" + std::to_string(t.Context) + ".html#" + t.Name + "\">" + Html(t.Title) +
-           "</a> <small><code>" + t.Name + "</code></small></li>\n";
+    return "<li><a href=\"" + std::to_string(t.Context) + ".html#" + t.Name + "\">" +
+           Html(t.Title) + "</a> <small><code>" + t.Name + "</code></small></li>\n";
   };
   const std::vector<TBiboPage> pages = InitLibraryPages();
   const auto menu = LibraryPageMenu();
@@ -366,10 +388,14 @@ std::map<std::string, std::string> MakeHelpPages(int language) {
     (element ? elements : rest) += link(topics[i]);
   }
   if (!elements.empty())
-    body += "<h2>" + Html(T("Frontplattenelemente", "Front-panel elements", "\xC9l\xE9ments de face avant")) +
-            "</h2>\n<ul>\n" + elements + "</ul>\n";
+    body +=
+        "<h2>" +
+        Html(T("Frontplattenelemente", "Front-panel elements", "\xC9l\xE9ments de face avant")) +
+        "</h2>\n<ul>\n" + elements + "</ul>\n";
   if (!rest.empty())
-    body += "<h2>" + Html(T("Auf keiner Bibliotheksseite", "On no library page", "Sur aucune page de biblioth\xE8que")) +
+    body += "<h2>" +
+            Html(T("Auf keiner Bibliotheksseite", "On no library page",
+                   "Sur aucune page de biblioth\xE8que")) +
             "</h2>\n<ul>\n" + rest + "</ul>\n";
   files["index.html"] = Document(h, body, true);
   ProgramSettings().CurrentLanguage = saved;

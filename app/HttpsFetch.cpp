@@ -87,11 +87,9 @@ TFetchResult HttpsGet(const std::string& url, std::vector<uint8_t>& body, std::s
   if (rc == CURLE_OK) return TFetchResult::Ok;
   error = message[0] ? message : curl_easy_strerror(rc);
   switch (rc) {
-    case CURLE_ABORTED_BY_CALLBACK:
-      return t.aborted ? TFetchResult::Aborted : TFetchResult::Failed;
+    case CURLE_ABORTED_BY_CALLBACK: return t.aborted ? TFetchResult::Aborted : TFetchResult::Failed;
     case CURLE_PARTIAL_FILE:
-    case CURLE_RECV_ERROR:
-      return TFetchResult::Truncated;
+    case CURLE_RECV_ERROR: return TFetchResult::Truncated;
     case CURLE_HTTP_RETURNED_ERROR:
       return status == 404 ? TFetchResult::NotFound : TFetchResult::Failed;
     case CURLE_COULDNT_RESOLVE_HOST:
@@ -101,10 +99,8 @@ TFetchResult HttpsGet(const std::string& url, std::vector<uint8_t>& body, std::s
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE:
     case CURLE_SSL_CERTPROBLEM:
-    case CURLE_UNSUPPORTED_PROTOCOL:
-      return TFetchResult::NoConnection;
-    default:
-      return TFetchResult::Failed;
+    case CURLE_UNSUPPORTED_PROTOCOL: return TFetchResult::NoConnection;
+    default: return TFetchResult::Failed;
   }
 }
 

@@ -26,7 +26,8 @@ struct PageRow {
 
 // Rows 17 and 27 name the same page and stand in no menu, so a user never reaches it: the logic
 // blocks are on their own pages of group 1.
-constexpr const char kDigitalEmpty[] = "in no menu: the logic blocks stand on the pages of their kind";
+constexpr const char kDigitalEmpty[] =
+    "in no menu: the logic blocks stand on the pages of their kind";
 
 // Non-ASCII letters as Windows-1252 escapes.
 const PageRow kPages[kLibraryPageCount] = {
@@ -36,7 +37,10 @@ const PageRow kPages[kLibraryPageCount] = {
     {"Flipflops", "Flip-flops", "Flip-flops", "flipflop.bib", 1},
     {"Z\xE4hler", "Counter", "Compteurs", "zaehler.bib", 1},
     {"Register", "Register", "Registres", "register.bib", 1},
-    {"Schieberegister", "Shift register", "Reg. \xE0 d\xE9" "calage", "schieber.bib", 1},
+    {"Schieberegister", "Shift register",
+     "Reg. \xE0 d\xE9"
+     "calage",
+     "schieber.bib", 1},
     {"Multiplexer", "Multiplexer", "Multiplexeurs", "mux.bib", 1},
     {"Arithmetik", "Arithmetic", "Arithm\xE9tique", "arithm.bib", 1},
     {"Ram && Rom", "RAM && ROM", "RAM && ROM", "ramrom.bib", 1},
@@ -53,10 +57,16 @@ const PageRow kPages[kLibraryPageCount] = {
     {"ModulBus", nullptr, nullptr, "modulbus.bib", 4},
     {"RS-232", nullptr, nullptr, "com.bib", 4},
     {"Uhren", "Clocks", "Horloges", "uhren.bib", 0},
-    {"Dekoder", "Decoder", "D\xE9" "codeur", "dekoder.bib", 1},
+    {"Dekoder", "Decoder",
+     "D\xE9"
+     "codeur",
+     "dekoder.bib", 1},
     {"Multimeter", "Multimeter", "Multim\xE8tres", "dmm.bib", 4},
     {"Relaiskarten", "Relay cards", "Cartes Relais", "relais.bib", 4},
-    {"Portzugriffe", "Port access", "Port d\xB4" "acc\xE8s", "ports.bib", 4},
+    {"Portzugriffe", "Port access",
+     "Port d\xB4"
+     "acc\xE8s",
+     "ports.bib", 4},
     {"Digitales", "Logic", "Logique", "digital.bib", 1, kDigitalEmpty},
     {"BMC", nullptr, nullptr, "bmc.bib", 4},
     {"Meilhaus", nullptr, nullptr, "meilhaus.bib", 4},
@@ -91,9 +101,10 @@ const PageRow kPages[kLibraryPageCount] = {
 constexpr int kHotkeysRow = 39;
 
 // The page menu as AddLibraryPageMenuItem builds it: a negative number is a separator of group -n.
-const int kMenuOrder[] = {16, 1,  0,  36, 22, 14, 8,  23, 3,  2,  7,  9,  5,  6,  10, 4,  48, 37, 38, 39,
-                          35, -3, 11, 13, 46, 47, 34, 44, 45, -2, 15, 12, 43, 52, 51, 24, 42, 26, 25, 21,
-                          -4, 53, 28, 54, 40, 50, 19, 33, 56, 32, 18, 31, 29, 20, 30, 55, 41, -4, 49};
+const int kMenuOrder[] = {16, 1,  0,  36, 22, 14, 8,  23, 3,  2,  7,  9,  5,  6,  10,
+                          4,  48, 37, 38, 39, 35, -3, 11, 13, 46, 47, 34, 44, 45, -2,
+                          15, 12, 43, 52, 51, 24, 42, 26, 25, 21, -4, 53, 28, 54, 40,
+                          50, 19, 33, 56, 32, 18, 31, 29, 20, 30, 55, 41, -4, 49};
 
 constexpr const char kHardwareKey[] = "Hardware";
 
@@ -108,14 +119,16 @@ std::vector<TBiboPage> InitLibraryPages() {
     if (ProgramSettings().CurrentLanguage == 1 && r.En) name = r.En;
     if (ProgramSettings().CurrentLanguage == 2 && r.Fr) name = r.Fr;
     std::string n = i == kHotkeysRow ? Translate("Hotkeys") : std::string(name);
-    out.push_back(TBiboPage{n.substr(0, 30), r.File, r.Group, r.EmptyBecause ? r.EmptyBecause : ""});
+    out.push_back(
+        TBiboPage{n.substr(0, 30), r.File, r.Group, r.EmptyBecause ? r.EmptyBecause : ""});
   }
   return out;
 }
 
 std::string LibraryGroupName(int group) {
   switch (group) {
-    case 0: return ByLanguage("Frontplattenelemente", "Control elements", "El\xE9ments de commande");
+    case 0:
+      return ByLanguage("Frontplattenelemente", "Control elements", "El\xE9ments de commande");
     case 1: return ByLanguage("Logikbauteile", "Logic components", "Composants logiques");
     case 2: return ByLanguage("Analoges", "Analogue", "Analogique");
     case 3: return ByLanguage("Diverses", "Miscellaneous", "Divers");
@@ -126,10 +139,8 @@ std::string LibraryGroupName(int group) {
 std::vector<std::vector<int>> LibraryPageMenu() {
   std::vector<std::vector<int>> groups(kLibraryGroupCount);
   for (int n : kMenuOrder) {
-    if (n < 0)
-      groups[(size_t)-n].push_back(-1);
-    else
-      groups[(size_t)kPages[n].Group].push_back(n);
+    if (n < 0) groups[(size_t)-n].push_back(-1);
+    else groups[(size_t)kPages[n].Group].push_back(n);
   }
   return groups;
 }
@@ -221,7 +232,8 @@ std::vector<std::string> LibraryPageClasses(const std::string& fileName) {
 const char* LibraryPageAbsence(std::string_view className) {
   static constexpr const char kMaster[] =
       "the master itself: its page offers the function classes, the master is function 5 again";
-  if (cp1252::SameText(className, "TModbusRTU") || cp1252::SameText(className, "TModbusTCP")) return kMaster;
+  if (cp1252::SameText(className, "TModbusRTU") || cp1252::SameText(className, "TModbusTCP"))
+    return kMaster;
   return nullptr;
 }
 
@@ -244,10 +256,8 @@ std::vector<std::unique_ptr<TBauteil>> MakeLibraryPageSamples(const std::string&
   const TDeviceClassRegistry& devices = DeviceClasses();
   std::vector<std::unique_ptr<TBauteil>> out;
   for (const std::string& n : LibraryPageClasses(fileName)) {
-    if (blocks.FindRow(n))
-      out.push_back(blocks.Create(n));
-    else
-      out.push_back(std::make_unique<TBTHardware>(devices.Create(n)));
+    if (blocks.FindRow(n)) out.push_back(blocks.Create(n));
+    else out.push_back(std::make_unique<TBTHardware>(devices.Create(n)));
   }
   return out;
 }
@@ -262,7 +272,8 @@ std::unique_ptr<TBauteil> CreateQuickFindObject(const std::string& key) {
   return CreateObjectByName(key);
 }
 
-size_t ReadLibraryPage(const std::vector<uint8_t>& bytes, std::vector<std::unique_ptr<TBauteil>>& items) {
+size_t ReadLibraryPage(const std::vector<uint8_t>& bytes,
+                       std::vector<std::unique_ptr<TBauteil>>& items) {
   items.clear();
   if (bytes.size() <= 1) return bytes.size();
   TMemoryStream stream(bytes);
@@ -297,10 +308,8 @@ void TQuickFindIndex::Add(TBauteil& item) {
     if (cp1252::SameText(t, title)) return;
   Titles.push_back(title);
   auto* hw = dynamic_cast<TBTHardware*>(&item);
-  if (hw && hw->Device)
-    Keys.push_back(kHardwareKey + std::string(hw->Device->ClassName()));
-  else
-    Keys.push_back(std::string(item.ClassName()));
+  if (hw && hw->Device) Keys.push_back(kHardwareKey + std::string(hw->Device->ClassName()));
+  else Keys.push_back(std::string(item.ClassName()));
 }
 
 std::vector<std::string> TQuickFindIndex::Search(const std::string& text) const {

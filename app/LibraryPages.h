@@ -61,7 +61,8 @@ std::vector<uint8_t> WriteLibraryPage(const std::vector<TBauteil*>& items);
 // unknown class throws (EReadError, EClassNotFound) after `items` received what was read before.
 // Returns where the items end: what follows (a print trailer, a developer page's front-panel
 // sections) is not read.
-size_t ReadLibraryPage(const std::vector<uint8_t>& bytes, std::vector<std::unique_ptr<TBauteil>>& items);
+size_t ReadLibraryPage(const std::vector<uint8_t>& bytes,
+                       std::vector<std::unique_ptr<TBauteil>>& items);
 
 // Quick find: one title per distinct type name (letter case ignored), with the class to create
 // ("Hardware" + the device's class name for a hardware block).

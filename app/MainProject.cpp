@@ -14,7 +14,9 @@
 #include "panel/framework/Design.h"
 
 MainProject::MainProject(TPlatine& mainBoard, TDesign& rootDesign)
-    : MainBoard(mainBoard), ActiveBoard(&mainBoard), RootDesign(rootDesign),
+    : MainBoard(mainBoard),
+      ActiveBoard(&mainBoard),
+      RootDesign(rootDesign),
       CurrentDesign(&rootDesign) {
   MainBoard.Host = this;
 }
@@ -39,8 +41,7 @@ void MainProject::Clear() {
   ActiveBoard = &MainBoard;
   DeleteAllItems(MainBoard);
   // What is left on the panel belongs to no block: labels, shapes, frames, pictures, scales.
-  while (!RootDesign.Elements().empty())
-    RootDesign.DeleteElement(*RootDesign.Elements().back());
+  while (!RootDesign.Elements().empty()) RootDesign.DeleteElement(*RootDesign.Elements().back());
   if (Window) Window->ResetForNewProject();
   ProgramSettings().PanelColor = kDefaultPanelColor;
   RootDesign.SetBorderWidth(0);
@@ -53,7 +54,8 @@ void MainProject::Clear() {
 }
 
 void MainProject::Write(TStream& stream, TWriter& writer, bool macroFile) {
-  if (!Window) throw std::logic_error("the project cannot be written without its front-panel window");
+  if (!Window)
+    throw std::logic_error("the project cannot be written without its front-panel window");
   RootDesign.RenumberZOrder();
   if (macroFile) {
     ActiveBoard->SaveCircuit(stream, writer, false);
@@ -87,8 +89,8 @@ void MainProject::Read(TStream& stream, TReader& reader, uint8_t fileVersion) {
   for (TBauteil* item : ActiveBoard->Items) item->SetSelected(false);
 }
 
-void MainProject::BlockRead(TPlatine& board, TIOBauteil& block, TStream& stream,
-                            TReader& reader, uint8_t fileVersion) {
+void MainProject::BlockRead(TPlatine& board, TIOBauteil& block, TStream& stream, TReader& reader,
+                            uint8_t fileVersion) {
   if (RunState().LoadingLibrary) return;  // library pages carry no element parts
   if (block.ElementClassName.empty()) {
     // A placement record of an element nobody asked for cannot be skipped.
@@ -153,7 +155,6 @@ void MainProject::BlockRemoving(TPlatine& board, TIOBauteil& block) {
   element->Block = nullptr;
   if (element->Design) element->Design->DeleteElement(*element);
 }
-
 
 void MainProject::NameElement(TIOBauteil& block, const std::string& name) {
   if (block.Element) block.Element->ElementName = name;
@@ -234,7 +235,9 @@ TMakro* MainProject::LoadMacro(TMakro* macro, TStream& stream, const std::string
   UpdateMacroPins(*macro);
   // After renumbering the sub-panel is named by type name, number and macro name.
   macro->OnRenumbered = [](TMakro& m) {
-    if (m.SubPanel) m.SubPanel->ElementName = m.GetTypeName() + " " + std::to_string(m.Number) + ": " + m.MacroName;
+    if (m.SubPanel)
+      m.SubPanel->ElementName =
+          m.GetTypeName() + " " + std::to_string(m.Number) + ": " + m.MacroName;
   };
   if (OnMacroCreated) OnMacroCreated(*macro);
   if (created) {

@@ -55,8 +55,7 @@ public:
   // ---- ElementHost ----
   void BlockRead(TPlatine& board, TIOBauteil& block, TStream& stream, TReader& reader,
                  uint8_t fileVersion) override;
-  void WriteElement(TPlatine& board, TIOBauteil& block, TStream& stream,
-                    TWriter& writer) override;
+  void WriteElement(TPlatine& board, TIOBauteil& block, TStream& stream, TWriter& writer) override;
   void BlockRemoving(TPlatine& board, TIOBauteil& block) override;
   void MacroRead(MacroBlock& macro, TStream& stream, TReader& reader, TPlatine& board) override;
   void NameElement(TIOBauteil& block, const std::string& name) override;

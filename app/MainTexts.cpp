@@ -26,7 +26,9 @@ const TMainWindowText kTexts[] = {
     {"Drucken1", K::Caption, "&Drucken...", "&Print...", "Im&primer..."},
     {"Beenden1", K::Caption, "&Beenden", "E&xit", "&Quitter"},
     // Edit
-    {"Bearbeiten1", K::Caption, "&Bearbeiten", "&Edit", "\xC9&" "dition"},
+    {"Bearbeiten1", K::Caption, "&Bearbeiten", "&Edit",
+     "\xC9&"
+     "dition"},
     {"Ausschneiden1", K::Caption, "&Ausschneiden", "Cu&t", "&Couper"},
     {"Kopieren1", K::Caption, "&Kopieren", "&Copy", "Co&pier"},
     {"Einfgen1", K::Caption, "&Einf\xFCgen", "&Paste", "C&oller"},
@@ -37,7 +39,9 @@ const TMainWindowText kTexts[] = {
      "Mettre au premier p&lan"},
     {"Nachhintensetzen1", K::Caption, "Nach &hinten setzen", "Send to &back",
      "Mettre en &arri\xE8re-plan"},
-    {"Aufrumen1", K::Caption, "Au&fr\xE4umen", "Clea&n up", "&\xC9" "claircir"},
+    {"Aufrumen1", K::Caption, "Au&fr\xE4umen", "Clea&n up",
+     "&\xC9"
+     "claircir"},
     // Front panel
     {"Frontplatte1", K::Caption, "F&rontplatte", "F&ront panel", "&Panneau de contr\xF4le"},
     {"Eigenschaften1", K::Caption, "&Eigenschaften...", "&Properties...", "&Propri\xE9t\xE9s..."},
@@ -50,14 +54,22 @@ const TMainWindowText kTexts[] = {
     // Options
     {"Option", K::Caption, "&Optionen", "&Options", "&Options"},
     {"Raster", K::Caption, "&Raster", "&Grid", "&Grille"},
-    {"Stueckliste", K::Caption, "&St\xFC" "ckliste", "&Components list", "&Liste de composants"},
+    {"Stueckliste", K::Caption,
+     "&St\xFC"
+     "ckliste",
+     "&Components list", "&Liste de composants"},
     {"Hinweistexte", K::Caption, "&Hinweistexte", "&Hints", "&Commentaires"},
     // Configuration (its items take their captions from the translation table)
     {"Konfiguration1", K::Caption, "&Konfiguration", "&Configuration", "&Configuration"},
     // Window
     {"Fenster1", K::Caption, "&Fenster", "&Window", "Fe&n\xEAtre"},
-    {"naechstes1", K::Caption, "&N\xE4" "chstes", "&Next", "&Suivant"},
-    {"Makrofensterschliessen1", K::Caption, "Makrofenster &schlie\xDF" "en",
+    {"naechstes1", K::Caption,
+     "&N\xE4"
+     "chstes",
+     "&Next", "&Suivant"},
+    {"Makrofensterschliessen1", K::Caption,
+     "Makrofenster &schlie\xDF"
+     "en",
      "&Close macro window", "&Fermer la fen\xEAtre macro"},
     // Help: the menu's own caption is the same in every language.
     {"Hilfe1", K::Caption, "&?", "&?", "&?"},
@@ -100,19 +112,30 @@ const TMainWindowText kTexts[] = {
     {"StandardBtn", K::Hint, "Bearbeiten", "Edit", "Editer"},
     {"LineBtn", K::Hint, "Leitungen zeichnen", "Draw wires", "Tracer des lignes"},
     {"ZoomBtn", K::Hint, "Zoom", "Zoom", "Zoom"},
-    {"tb_ZoomPlus", K::Hint, "Vergr\xF6\xDF" "ern", "Zoom in", "Agrandir"},
-    {"tb_ZoomMinus", K::Hint, "Verkleinern", "Zoom out", "R\xE9" "duire"},
+    {"tb_ZoomPlus", K::Hint,
+     "Vergr\xF6\xDF"
+     "ern",
+     "Zoom in", "Agrandir"},
+    {"tb_ZoomMinus", K::Hint, "Verkleinern", "Zoom out",
+     "R\xE9"
+     "duire"},
     {"tb_ZoomAll", K::Hint, "Zoom (ganzer Arbeitsbereich)", "Zoom (whole working area)",
      "Zoom (toute la zone de travail)"},
-    {"tb_ZoomObjects", K::Hint, "Zoom (alle Objekte)", "Zoom (all objects)", "Zoom (tous les objets)"},
+    {"tb_ZoomObjects", K::Hint, "Zoom (alle Objekte)", "Zoom (all objects)",
+     "Zoom (tous les objets)"},
     {"tb_ZoomMarked", K::Hint, "Zoom (alle markierten Objekte)", "Zoom (all selected objects)",
      "Zoom (tous les objets s\xE9lectionn\xE9s)"},
     // Tool buttons
     {"ToolButton1", K::Button, "Neu", "New", "Nouveau"},
-    {"ToolButton2", K::Button, "\xD6" "ffnen", "Open", "Ouvrir"},
+    {"ToolButton2", K::Button,
+     "\xD6"
+     "ffnen",
+     "Open", "Ouvrir"},
     {"ToolButton3", K::Button, "Speichern", "Save", "Enregistrer"},
     {"SB_Raster", K::Button, "Raster", "Grid", "Grille"},
-    {"SB_Start", K::Hint, "Start (F9)", "Start (F9)", "D\xE9" "but (F9)"},
+    {"SB_Start", K::Hint, "Start (F9)", "Start (F9)",
+     "D\xE9"
+     "but (F9)"},
     {"SB_Stop", K::Hint, "Stop (ESC)", "Stop (ESC)", "Fin (ESC)"},
     {"SB_HILO", K::Hint, "Leitungszustand anzeigen", "Show wire states",
      "Afficher l'\xE9tat des lignes"},
@@ -120,7 +143,10 @@ const TMainWindowText kTexts[] = {
      "Afficher l'\xE9tat des composants"},
     {"SB_Front", K::Hint, "Frontplatte anzeigen (F12)", "Show front panel (F12)",
      "Afficher le panneau de contr\xF4le (F12)"},
-    {"ToolButton17", K::Hint, "St\xFC" "ckliste", "Components list", "Liste de composants"},
+    {"ToolButton17", K::Hint,
+     "St\xFC"
+     "ckliste",
+     "Components list", "Liste de composants"},
     {"ToolButton4", K::Hint, "Drucken", "Print", "Imprimer"},
     {"tb_Compile", K::Hint, "Compilieren...", "Compile...", "Compiler..."},
     {"HintBtn", K::Hint, "Bauteilhinweise anzeigen", "Show component hints",

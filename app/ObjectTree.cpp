@@ -12,7 +12,9 @@
 
 namespace {
 
-std::string Designator(const TIOBauteil& b) { return b.DesignatorPrefix + std::to_string(b.Number); }
+std::string Designator(const TIOBauteil& b) {
+  return b.DesignatorPrefix + std::to_string(b.Number);
+}
 
 }  // namespace
 
@@ -49,8 +51,7 @@ void FillObjectTree(TPlatine& board, TObjectNode& parent,
       auto node = std::make_unique<TObjectNode>();
       if (auto* pin = dynamic_cast<TBTPin*>(block))
         node->Text = ("Pin " + pin->PinName).substr(0, 9) + " (" + Designator(*block) + ")";
-      else
-        node->Text = block->GetLabel() + " (" + Designator(*block) + ")";
+      else node->Text = block->GetLabel() + " (" + Designator(*block) + ")";
       node->Block = block;
       block->SetTreeNode(node.get());
       parent.Children.push_back(std::move(node));
@@ -66,8 +67,9 @@ void FillObjectTree(TPlatine& board, TObjectNode& parent,
     }
   }
   // One level, by text.
-  std::stable_sort(parent.Children.begin(), parent.Children.end(),
-                   [](const std::unique_ptr<TObjectNode>& a, const std::unique_ptr<TObjectNode>& b) {
-                     return cp1252::Upper(a->Text) < cp1252::Upper(b->Text);
-                   });
+  std::stable_sort(
+      parent.Children.begin(), parent.Children.end(),
+      [](const std::unique_ptr<TObjectNode>& a, const std::unique_ptr<TObjectNode>& b) {
+        return cp1252::Upper(a->Text) < cp1252::Upper(b->Text);
+      });
 }

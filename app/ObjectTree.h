@@ -15,8 +15,8 @@ class TPlatine;
 
 struct TObjectNode {
   std::string Text;
-  TIOBauteil* Block = nullptr;    // a block's own properties (or the macro of a macro node)
-  TFP_Element* Element = nullptr; // an element's properties
+  TIOBauteil* Block = nullptr;     // a block's own properties (or the macro of a macro node)
+  TFP_Element* Element = nullptr;  // an element's properties
   bool IsMacro = false;
   std::vector<std::unique_ptr<TObjectNode>> Children;
 

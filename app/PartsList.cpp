@@ -93,7 +93,8 @@ void PartsListBuilder::Build(TPlatine& board, int indent, std::vector<std::strin
       std::map<int, int> byCount;
       for (TBauteil* item : same) {
         auto* b = static_cast<TIOBauteil*>(item);
-        int n = split == TBlockClass::PerInputCount ? (int)b->Inputs.size() : (int)b->Outputs.size();
+        int n =
+            split == TBlockClass::PerInputCount ? (int)b->Inputs.size() : (int)b->Outputs.size();
         ++byCount[n];
       }
       for (int j = 2; j <= 16; ++j) {

@@ -61,11 +61,12 @@ bool WriteBytesAtomic(const std::string& nativePath, const std::vector<uint8_t>&
 
 bool ReadFileBytes(const std::string& nativePath, std::vector<uint8_t>& bytes, std::string& error) {
   if (int err = paths::ReadRegularFile(nativePath, bytes)) {
-    error = SystemError(nativePath, err == ENOENT || err == EISDIR || err == EACCES ||
-                                            err == paths::kNotRegularFile
-                                        ? "cannot be opened"
-                                        : "cannot be read",
-                        err);
+    error =
+        SystemError(nativePath,
+                    err == ENOENT || err == EISDIR || err == EACCES || err == paths::kNotRegularFile
+                        ? "cannot be opened"
+                        : "cannot be read",
+                    err);
     return false;
   }
   error.clear();

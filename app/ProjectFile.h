@@ -26,7 +26,7 @@ uint8_t ReadFileHeader(TReader& reader, bool randomPrefix);
 // Writes `bytes` to `nativePath` through a temporary file in the same folder and a rename, so an
 // old file survives a failed write. False with `error` set on failure.
 bool WriteBytesAtomic(const std::string& nativePath, const std::vector<uint8_t>& bytes,
-                     std::string& error);
+                      std::string& error);
 // Reads a whole file; false with `error` set when it cannot be read.
 bool ReadFileBytes(const std::string& nativePath, std::vector<uint8_t>& bytes, std::string& error);
 

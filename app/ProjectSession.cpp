@@ -40,8 +40,10 @@ void ProjectSession::SetProjectName(const std::string& name) {
 }
 
 std::string ProjectSession::SaveQuestionText() {
-  return ByLanguage("M\xF6" "chten Sie die aktuelle Schaltung speichern?", "Save changes?",
-                    "Sauvegarder modifications ?");
+  return ByLanguage(
+      "M\xF6"
+      "chten Sie die aktuelle Schaltung speichern?",
+      "Save changes?", "Sauvegarder modifications ?");
 }
 
 namespace {
@@ -148,7 +150,8 @@ bool ProjectSession::OpenProjectFile(const std::string& fileName) {
   std::string name = fileName;
   if (std::string native = paths::ToNative(name); !native.empty() && native[0] != '/') {
     std::error_code ec;
-    name = paths::FromNative((std::filesystem::current_path(ec) / native).lexically_normal().string());
+    name =
+        paths::FromNative((std::filesystem::current_path(ec) / native).lexically_normal().string());
   }
   std::string folder = WithoutTrailingSeparator(paths::ExtractFilePath(name));
   // The process's current folder stays: blocks find their files through ProjectDir.
@@ -196,9 +199,9 @@ bool ProjectSession::Save() {
 
 bool ProjectSession::SaveAs() {
   std::string name = "*.prj";
-  if (!prompt_.ChooseSaveFile(
-          ByLanguage("Projekt speichern", "Save project", "Sauvegarder projet"),
-          ByLanguage("Projektdatei|*.prj", "Project|*.prj", "Projet|*.prj"), ProgramSettings().ProjectDir, name))
+  if (!prompt_.ChooseSaveFile(ByLanguage("Projekt speichern", "Save project", "Sauvegarder projet"),
+                              ByLanguage("Projektdatei|*.prj", "Project|*.prj", "Projet|*.prj"),
+                              ProgramSettings().ProjectDir, name))
     return false;
   if (!SaveProjectFile(name)) return false;
   ProgramSettings().ProjectDir = WithoutTrailingSeparator(paths::ExtractFilePath(name));

@@ -25,7 +25,7 @@ public:
   uint8_t FileVersion = kProjectFileVersion;
   bool RandomPrefix = false;  // "comp.mod": the header carries the random prefix
   bool Loading = false;
-  std::string MacroFolder;    // folder of the last macro file saved
+  std::string MacroFolder;  // folder of the last macro file saved
 
   // The window caption changed (project name set).
   std::function<void(const std::string& caption)> OnCaptionChanged;

@@ -32,7 +32,8 @@ SimulationDriver::~SimulationDriver() {
   std::vector<SimulationDriver*>& live = LiveDrivers();
   live.erase(std::remove(live.begin(), live.end(), this), live.end());
   // The newest driver still alive takes over; none is left dangling.
-  if (CurrentSimulationControl() == this) SetSimulationControl(live.empty() ? nullptr : live.back());
+  if (CurrentSimulationControl() == this)
+    SetSimulationControl(live.empty() ? nullptr : live.back());
 }
 
 std::vector<SimulationDriver*>& SimulationDriver::LiveDrivers() {
@@ -109,10 +110,8 @@ void SimulationDriver::StartSimulation() {
   // Every block has started: the TCP servers listen, and a near client is up before step 1.
   net::NetRunStarted();
   net::WaitForConnections(net::kStartConnectWait);
-  if (host_.PanelAutoSave())
-    host_.LoadPanelSettings(ProjectFile);
-  else
-    host_.ApplyPresets();
+  if (host_.PanelAutoSave()) host_.LoadPanelSettings(ProjectFile);
+  else host_.ApplyPresets();
   LoadProjectSettings(ProjectFile);
   host_.RunModeEntered();
   UpdateStepTimers();
@@ -186,12 +185,14 @@ void SimulationDriver::FastSlice() {
     timing::TimeSource& time = timing::Time();
     const int64_t start = time.Counter();
     const int64_t budget = std::max<int64_t>(1, time.Frequency() / kSlicesPerSecond);
-    auto stepping = [this] { return RunState().SimRunning && fastMode_ && !stopPosted_ && !endPosted_; };
+    auto stepping = [this] {
+      return RunState().SimRunning && fastMode_ && !stopPosted_ && !endPosted_;
+    };
     int blocks = 0;
     do {
       for (int i = 0; i < kStepsPerSlice && stepping(); ++i) board_.SimStep();
-    } while (++blocks < kMaxBlocksPerSlice && stepping() && !Closing && time.Counter() - start < budget &&
-             !host_.ModalDialogRunning());
+    } while (++blocks < kMaxBlocksPerSlice && stepping() && !Closing &&
+             time.Counter() - start < budget && !host_.ModalDialogRunning());
   } catch (const std::exception& e) {
     inSlice_ = false;
     Fail(e);
@@ -202,7 +203,9 @@ void SimulationDriver::FastSlice() {
 
 void SimulationDriver::SlowTick() {
   if (slowTickBusy_ || Closing) return;
-  if (!RunState().SimRunning || fastMode_ || stopPosted_ || endPosted_ || host_.ModalDialogRunning()) return;
+  if (!RunState().SimRunning || fastMode_ || stopPosted_ || endPosted_ ||
+      host_.ModalDialogRunning())
+    return;
   slowTickBusy_ = true;
   inSlice_ = true;
   try {

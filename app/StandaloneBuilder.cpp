@@ -72,11 +72,13 @@ bool StandaloneBuilder::CheckTargetDirectory(const std::string& folder) {
   if (ShowError)
     ShowError(ByLanguage("Zielverzeichnis konnte nicht angelegt werden.",
                          "Error in creation of destination directory.",
-                         "Erreur dans la cr\xE9" "ation du dossier de destination."));
+                         "Erreur dans la cr\xE9"
+                         "ation du dossier de destination."));
   return false;
 }
 
-std::string StandaloneBuilder::CompileProject(const std::string& folder, const std::string& exeName) {
+std::string StandaloneBuilder::CompileProject(const std::string& folder,
+                                              const std::string& exeName) {
   StatusLines.clear();
   if (OnStatusChanged) OnStatusChanged();
   if (!CheckTargetDirectory(folder)) {
@@ -119,7 +121,8 @@ bool StandaloneBuilder::CopyFileLogged(const std::string& source, const std::str
 void StandaloneBuilder::CopyStoredFile(const std::string& stored, const std::string& folder) {
   // An empty name or one that names no file fails like any other copy.
   std::string source = stored.empty() ? std::string() : paths::ToNative(stored);
-  std::string name = stored.empty() ? std::string("?") : paths::ToNative(paths::ExtractFileName(stored));
+  std::string name =
+      stored.empty() ? std::string("?") : paths::ToNative(paths::ExtractFileName(stored));
   CopyFileLogged(source, WithSlash(folder) + name);
 }
 
@@ -175,13 +178,15 @@ void StandaloneBuilder::BuildStandalone(const std::string& exeFile) {
   session_.RandomPrefix = true;
   bool saved = session_.WriteProjectCopy(paths::FromNative(d + "comp.mod"), error);
   session_.RandomPrefix = keepPrefix;
-  StatusLines.back() += saved ? "OK" : ByLanguage("*** FEHLER ***", "*** ERROR ***", "*** ERREUR ***");
+  StatusLines.back() +=
+      saved ? "OK" : ByLanguage("*** FEHLER ***", "*** ERROR ***", "*** ERREUR ***");
   if (OnStatusChanged) OnStatusChanged();
 
   CopyBlockFiles(board_, d);
   CopyPanelFiles(*panel_.RootDesign, d);
   // The port driver's file exists only where the platform has one.
-  std::string portDriver = paths::FindInFolder(paths::ToNative(ProgramSettings().ProgramDir), "gwiopm.sys");
+  std::string portDriver =
+      paths::FindInFolder(paths::ToNative(ProgramSettings().ProgramDir), "gwiopm.sys");
   std::error_code ec;
   if (fs::is_regular_file(portDriver, ec)) CopyFileLogged(portDriver, d + "gwiopm.sys");
   for (const std::string& stored : {panel_.HelpFile, panel_.IconFile}) {

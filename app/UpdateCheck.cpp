@@ -71,7 +71,7 @@ std::string UpdateSizeText(int32_t bytes) {
 void UpdateCheck::ReadProgramDate() {
   struct stat st {};
   if (::stat(ProgramFile.c_str(), &st) != 0) return;
-  std::tm tm {};
+  std::tm tm{};
   localtime_r(&st.st_mtime, &tm);
   ProgramDate = {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
@@ -119,8 +119,10 @@ UpdateCheck::TDownload UpdateCheck::Download(
   DownloadError.clear();
   // The published checksum first: without one nothing is fetched.
   std::vector<uint8_t> sumBody;
-  TFetchResult r = HttpsGet(FolderUrl + UpdateFileName + ".sha256", sumBody, DownloadError, Options());
-  if (r == TFetchResult::NoConnection || r == TFetchResult::NotHttps) return TDownload::NoConnection;
+  TFetchResult r =
+      HttpsGet(FolderUrl + UpdateFileName + ".sha256", sumBody, DownloadError, Options());
+  if (r == TFetchResult::NoConnection || r == TFetchResult::NotHttps)
+    return TDownload::NoConnection;
   if (r != TFetchResult::Ok) return TDownload::ChecksumMissing;
   std::string published;
   for (uint8_t c : sumBody) {

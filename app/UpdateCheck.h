@@ -50,7 +50,15 @@ public:
   // Found and newer than the program (a file of the program's own day is not newer).
   bool UpdateAvailable();
 
-  enum class TDownload { Verified, Cancelled, NoConnection, Truncated, ChecksumMissing, ChecksumWrong, Failed };
+  enum class TDownload {
+    Verified,
+    Cancelled,
+    NoConnection,
+    Truncated,
+    ChecksumMissing,
+    ChecksumWrong,
+    Failed
+  };
   // Downloads the update file into the temporary folder and checks its SHA-256. Only a
   // Verified file stays there (as `DownloadedFile`); anything else removes it.
   TDownload Download(const std::function<bool(int64_t received, int64_t total)>& progress);

@@ -55,7 +55,9 @@ TWebLinkClient::~TWebLinkClient() {
 }
 
 std::string TWebLinkClient::ServerProgram() {
-  if (!ProgramSettings().WebServerPath.empty() && paths::FileExists(ProgramSettings().WebServerPath)) return paths::ToNative(ProgramSettings().WebServerPath);
+  if (!ProgramSettings().WebServerPath.empty() &&
+      paths::FileExists(ProgramSettings().WebServerPath))
+    return paths::ToNative(ProgramSettings().WebServerPath);
   std::string beside = ProgramSettings().ProgramDir + "quandrel-webserver";
   if (!paths::FileExists(beside)) return {};
   ProgramSettings().WebServerPath = beside;
@@ -100,7 +102,8 @@ void TWebLinkClient::FollowPublishMode() {
 }
 
 void TWebLinkClient::Check(bool simRunning) {
-  if (Connected() || socket_.state() == QAbstractSocket::ConnectingState || retryTimer_.isActive()) return;
+  if (Connected() || socket_.state() == QAbstractSocket::ConnectingState || retryTimer_.isActive())
+    return;
   if (panel_.WebPublishMode == 2 || (panel_.WebPublishMode == 1 && simRunning)) Start();
 }
 
@@ -141,14 +144,16 @@ bool TWebLinkClient::OpeningLine(const std::string& line) {
       std::optional<QByteArray> key = weblink::ReadKeyFile(weblink::KeyFilePath(Port));
       if (!key) return false;
       challenge_ = weblink::NewSecret();
-      QByteArray answer = weblink::Proof(*key, "program", QByteArray::fromStdString(line)) + "\r\n" + challenge_ + "\r\n";
+      QByteArray answer = weblink::Proof(*key, "program", QByteArray::fromStdString(line)) +
+                          "\r\n" + challenge_ + "\r\n";
       Send(answer.toStdString());
       opening_ = TOpening::ServerProof;
       return Connected();
     }
     case TOpening::ServerProof: {
       std::optional<QByteArray> key = weblink::ReadKeyFile(weblink::KeyFilePath(Port));
-      if (!key || !weblink::SameProof(QByteArray::fromStdString(line), weblink::Proof(*key, "server", challenge_)))
+      if (!key || !weblink::SameProof(QByteArray::fromStdString(line),
+                                      weblink::Proof(*key, "server", challenge_)))
         return false;
       opening_ = TOpening::Open;
       readTimer_.stop();

@@ -38,8 +38,8 @@ public:
   bool Opened() const { return Connected() && opening_ == TOpening::Open; }
   // A connection is being made, or tried again after the server program was started.
   bool Trying() const {
-    return socket_.state() == QAbstractSocket::ConnectingState || socket_.state() == QAbstractSocket::HostLookupState ||
-           retryTimer_.isActive();
+    return socket_.state() == QAbstractSocket::ConnectingState ||
+           socket_.state() == QAbstractSocket::HostLookupState || retryTimer_.isActive();
   }
 
   TWebLinkSession& Session() { return session_; }

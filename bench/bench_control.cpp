@@ -43,7 +43,8 @@ int BuildLoops(TPlatine& board) {
     auto* dt1 = place(new TBTDT1);
     auto* in = place(new TBTIntegrierer);
     auto* dif = place(new TBTDifferenzierer);
-    for (TSampledBlock* s : std::initializer_list<TSampledBlock*>{pid, pi, pd, pt1, pt2, dt1, in, dif})
+    for (TSampledBlock* s :
+         std::initializer_list<TSampledBlock*>{pid, pi, pd, pt1, pt2, dt1, in, dif})
       s->SetSamplePeriodIndex(period);
     pid->GetFilter().Enabled = true;
     dif->GetFilter().Enabled = true;

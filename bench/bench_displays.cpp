@@ -111,9 +111,10 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--check") == 0) {
     double none = MeasureStepRate(false, 2.0), shown = MeasureStepRate(true, 2.0);
     double share = 1.0 - shown / none;
-    std::printf("200 displays, fast mode: %.0f steps/s without panel, %.0f steps/s with the panel "
-                "shown; the displays take %.1f %% of the rate\n",
-                none, shown, share * 100);
+    std::printf(
+        "200 displays, fast mode: %.0f steps/s without panel, %.0f steps/s with the panel "
+        "shown; the displays take %.1f %% of the rate\n",
+        none, shown, share * 100);
     return share <= 0.5 ? 0 : 1;
   }
   benchmark::Initialize(&argc, argv);

@@ -59,11 +59,13 @@ void BM_FastModeInstruments(benchmark::State& state) {
     analyser->AnalyserForm()->SetTriggerIndex(1);
     Wire(board, net.gates[0]->Outputs[0], scope->Inputs[0]);
     Wire(board, net.gates[1]->Outputs[0], scope->Inputs[1]);
-    for (int i = 0; i < 8; ++i) Wire(board, net.gates[(size_t)(2 + i)]->Outputs[0], analyser->Inputs[(size_t)i]);
+    for (int i = 0; i < 8; ++i)
+      Wire(board, net.gates[(size_t)(2 + i)]->Outputs[0], analyser->Inputs[(size_t)i]);
   }
   fastbench::RunFastModeSteps(state, board);
   if (scope) {
-    state.counters["scope_channels"] = scope->ScopeForm()->ChannelAOn + scope->ScopeForm()->ChannelBOn;
+    state.counters["scope_channels"] =
+        scope->ScopeForm()->ChannelAOn + scope->ScopeForm()->ChannelBOn;
     scope->SetElement(nullptr);
     analyser->SetElement(nullptr);
   }

@@ -102,12 +102,13 @@ BENCHMARK(BM_GatesAndCounters)->Unit(benchmark::kMicrosecond);
 
 // The classes of the further families, in the order they are placed.
 constexpr const char* kFamilyClasses[] = {
-    "TBTREG2_T", "TBTREG4_T", "TBTREG8_T", "TBTREG16_T", "TBTREG2", "TBTREG4", "TBTREG8",
-    "TBTREG16", "TBTSREG", "TBTSREG8", "TBTSREG16", "TBTSREGL", "TBTSREGL8", "TBTSREGL16",
-    "TBTMUX2", "TBTMUX4", "TBTMUX8", "TBTMUX16", "TBTDMUX2", "TBTDMUX4", "TBTDMUX8",
-    "TBTDMUX16", "TBTBustreiber", "TBTAdressdekoder", "TBTADD2", "TBTADD4", "TBTADD8",
-    "TBTVGL4", "TBTVGL8", "TBTBCDDekoder", "TBTSeg7Decoder", "TBTROM", "TBTRAM", "TBTJump",
-    "TBTJumpTarget", "TBTTestpunkt", "TBTStop"};
+    "TBTREG2_T",      "TBTREG4_T",  "TBTREG8_T", "TBTREG16_T", "TBTREG2",       "TBTREG4",
+    "TBTREG8",        "TBTREG16",   "TBTSREG",   "TBTSREG8",   "TBTSREG16",     "TBTSREGL",
+    "TBTSREGL8",      "TBTSREGL16", "TBTMUX2",   "TBTMUX4",    "TBTMUX8",       "TBTMUX16",
+    "TBTDMUX2",       "TBTDMUX4",   "TBTDMUX8",  "TBTDMUX16",  "TBTBustreiber", "TBTAdressdekoder",
+    "TBTADD2",        "TBTADD4",    "TBTADD8",   "TBTVGL4",    "TBTVGL8",       "TBTBCDDekoder",
+    "TBTSeg7Decoder", "TBTROM",     "TBTRAM",    "TBTJump",    "TBTJumpTarget", "TBTTestpunkt",
+    "TBTStop"};
 constexpr int kFamilyBlocks = 10000;
 
 int BuildFamilyBoard(TPlatine& board) {
@@ -295,11 +296,13 @@ int main(int argc, char** argv) {
     const long built = ResidentBytes(), builtAlloc = AllocatedBytes();
     board.PrepareSimulation();
     board.SimStep();
-    const long prepared = ResidentBytes(), peak = PeakResidentBytes(), preparedAlloc = AllocatedBytes();
-    std::printf("gates %d built %ld prepared %ld peak %ld (bytes above the netlist; peak from %ld); "
-                "allocated: built %ld prepared %ld\n",
-                n, built - base, prepared - base, peak - base, basePeak - base, builtAlloc - baseAlloc,
-                preparedAlloc - baseAlloc);
+    const long prepared = ResidentBytes(), peak = PeakResidentBytes(),
+               preparedAlloc = AllocatedBytes();
+    std::printf(
+        "gates %d built %ld prepared %ld peak %ld (bytes above the netlist; peak from %ld); "
+        "allocated: built %ld prepared %ld\n",
+        n, built - base, prepared - base, peak - base, basePeak - base, builtAlloc - baseAlloc,
+        preparedAlloc - baseAlloc);
     return 0;
   }
   if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--steps") == 0) {

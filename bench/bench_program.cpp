@@ -66,12 +66,13 @@
 namespace {
 
 constexpr int kCases = 5;
-const char* const kCaseNames[kCases] = {"clock_led", "sine_recorders", "counter_analyser", "displays",
-                                        "gates_panel"};
+const char* const kCaseNames[kCases] = {"clock_led", "sine_recorders", "counter_analyser",
+                                        "displays", "gates_panel"};
 
 std::string Folder() {
   static std::string dir = [] {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "qd_bench_program_XXXXXX").string();
+    std::string tmpl =
+        (std::filesystem::temp_directory_path() / "qd_bench_program_XXXXXX").string();
     std::vector<char> buf(tmpl.begin(), tmpl.end());
     buf.push_back('\0');
     return std::string(mkdtemp(buf.data()));
@@ -221,13 +222,21 @@ double BareRate(int c, double seconds) {
 
 class QuietPrompt : public AppPrompt {
 public:
-  TPromptAnswer AskYesNoCancel(const std::string&, const std::string&) override { return TPromptAnswer::No; }
-  void ShowError(const std::string& text) override { std::fprintf(stderr, "error: %s\n", text.c_str()); }
-  void ShowWarning(const std::string& text) override { std::fprintf(stderr, "warning: %s\n", text.c_str()); }
-  bool ChooseOpenFile(const std::string&, const std::string&, const std::string&, std::string&) override {
+  TPromptAnswer AskYesNoCancel(const std::string&, const std::string&) override {
+    return TPromptAnswer::No;
+  }
+  void ShowError(const std::string& text) override {
+    std::fprintf(stderr, "error: %s\n", text.c_str());
+  }
+  void ShowWarning(const std::string& text) override {
+    std::fprintf(stderr, "warning: %s\n", text.c_str());
+  }
+  bool ChooseOpenFile(const std::string&, const std::string&, const std::string&,
+                      std::string&) override {
     return false;
   }
-  bool ChooseSaveFile(const std::string&, const std::string&, const std::string&, std::string&) override {
+  bool ChooseSaveFile(const std::string&, const std::string&, const std::string&,
+                      std::string&) override {
     return false;
   }
 };
@@ -261,28 +270,30 @@ public:
     const qint64 opened = phase.elapsed();
     form_->StartByKey();
     if (std::getenv("QD_BENCH_VERBOSE"))
-      std::fprintf(stderr, "%s: built in %lld ms, started in %lld ms\n", kCaseNames[c], (long long)opened,
-                   (long long)(phase.elapsed() - opened));
+      std::fprintf(stderr, "%s: built in %lld ms, started in %lld ms\n", kCaseNames[c],
+                   (long long)opened, (long long)(phase.elapsed() - opened));
     if (!RunState().SimRunning) throw std::runtime_error("the simulation did not start");
     if (form_->PanelWindow()) form_->PanelWindow()->show();
     PressRecord(*form_->MainBoard);
     long long steps = 0;
     double first = -1, last = -1;
-    auto conn = QObject::connect(&form_->Driver(), &SimulationDriver::StepRateShown, [&](const QString&) {
-      const double now = CpuSeconds();
-      if (first < 0) {
-        first = now;
-      } else {
-        steps += RunState().StepRate;
-        last = now;
-      }
-    });
+    auto conn =
+        QObject::connect(&form_->Driver(), &SimulationDriver::StepRateShown, [&](const QString&) {
+          const double now = CpuSeconds();
+          if (first < 0) {
+            first = now;
+          } else {
+            steps += RunState().StepRate;
+            last = now;
+          }
+        });
     QEventLoop loop;
     QTimer::singleShot((int)((seconds + 1.05) * 1000), &loop, &QEventLoop::quit);
     loop.exec();
     QObject::disconnect(conn);
     if (std::getenv("QD_BENCH_VERBOSE"))
-      std::fprintf(stderr, "%s: %lld steps in %.3f s of CPU time\n", kCaseNames[c], steps, last - first);
+      std::fprintf(stderr, "%s: %lld steps in %.3f s of CPU time\n", kCaseNames[c], steps,
+                   last - first);
     form_->StopByKey();
     if (last <= first) return 0;
     return steps / (last - first);
@@ -333,7 +344,8 @@ void BM_OpenInProgram(benchmark::State& state) {
     window.Form().Session().NewProject();
     QCoreApplication::processEvents();
     state.ResumeTiming();
-    if (!window.Form().Session().OpenProjectFile(file)) state.SkipWithError("the project did not open");
+    if (!window.Form().Session().OpenProjectFile(file))
+      state.SkipWithError("the project did not open");
     QCoreApplication::processEvents();
   }
   window.Form().Session().NewProject();
@@ -342,7 +354,9 @@ BENCHMARK(BM_OpenInProgram)->Arg(10000)->Arg(100000)->Unit(benchmark::kMilliseco
 
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+  return v.empty()      ? 0
+         : v.size() % 2 ? v[v.size() / 2]
+                        : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 int Table(double seconds, int rounds) {
@@ -373,8 +387,9 @@ int Table(double seconds, int rounds) {
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  std::unique_ptr<QApplication> app(qEnvironmentVariableIsEmpty("QD_BENCH_GLIB") ? MakeApplication(argc, argv)
-                                                                                : new QApplication(argc, argv));
+  std::unique_ptr<QApplication> app(qEnvironmentVariableIsEmpty("QD_BENCH_GLIB")
+                                        ? MakeApplication(argc, argv)
+                                        : new QApplication(argc, argv));
   app->setQuitOnLastWindowClosed(false);
   std::string saved = ProgramSettings().ProgramDir;
   ProgramSettings().ProgramDir = Folder() + "/";

@@ -94,7 +94,8 @@ void BM_EmptyProject(benchmark::State& state) {
       inv->MoveBy(100 + i % 90 * 220 - inv->X, 100 + i / 90 * 240 - inv->Y);
       p.Board.AddItem(inv);
       p.Board.CreatePinStubs(*inv);
-      if (previous) p.Board.AddSegment({previous->X, previous->Y}, {inv->Inputs[0].X, inv->Inputs[0].Y});
+      if (previous)
+        p.Board.AddSegment({previous->X, previous->Y}, {inv->Inputs[0].X, inv->Inputs[0].Y});
       previous = &inv->Outputs[0];
     }
     p.Board.RenumberClass(typeid(TBTInverter));

@@ -6,7 +6,6 @@
 #include "services/Desktop.h"
 #include "services/Translate.h"
 
-
 TByte_Dlg::TByte_Dlg() {
   switch (ProgramSettings().CurrentLanguage) {
     case 1:
@@ -18,17 +17,26 @@ TByte_Dlg::TByte_Dlg() {
       break;
     case 2:
       Caption = "S\xE9quence d\xB4octets";
-      HelpMemo = {"Vous pouvez d\xE9" "finir 256 s\xE9quences d'octets. Format :",
-                  "\"Texte\" texte entre guillemets", "127 octet d\xE9" "cimal",
-                  "$0D $10 octets hexad\xE9" "cimaux", "S\xE9parez les valeurs par un ESPACE."};
+      HelpMemo = {
+          "Vous pouvez d\xE9"
+          "finir 256 s\xE9quences d'octets. Format :",
+          "\"Texte\" texte entre guillemets",
+          "127 octet d\xE9"
+          "cimal",
+          "$0D $10 octets hexad\xE9"
+          "cimaux",
+          "S\xE9parez les valeurs par un ESPACE."};
       Label3 = "Pr\xE9-visualisation [HEX]";
       Button1 = "&Annuler";
       break;
     default:
       Caption = "Bytefolgen definieren";
-      HelpMemo = {"Sie k\xF6nnen 256 Bytefolgen definieren. Format:", "\"Text\" Text in Anf\xFChrungszeichen",
-                  "127 Byte dezimal", "$0D $10 Bytes hexadezimal", "Werte durch LEERZEICHEN trennen."};
-      Label3 = "\xDC" "bertragungsvorschau (HEX)";
+      HelpMemo = {"Sie k\xF6nnen 256 Bytefolgen definieren. Format:",
+                  "\"Text\" Text in Anf\xFChrungszeichen", "127 Byte dezimal",
+                  "$0D $10 Bytes hexadezimal", "Werte durch LEERZEICHEN trennen."};
+      Label3 =
+          "\xDC"
+          "bertragungsvorschau (HEX)";
       Button1 = "&Abbrechen";
       break;
   }
@@ -63,5 +71,3 @@ TByte_Dlg& Byte_Dlg() {
   static TByte_Dlg dialog;
   return dialog;
 }
-
-

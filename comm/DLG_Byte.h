@@ -20,8 +20,8 @@ public:
   std::string Label3, Button1, Button2;
   // Grid[column][row]: column 0 " Nr." and " $00".." $FF", column 1 the sequences.
   std::array<std::vector<std::string>, 2> Grid;
-  int Row = 1;                 // the grid's current row
-  std::string MonitorMemo;     // the preview line
+  int Row = 1;              // the grid's current row
+  std::string MonitorMemo;  // the preview line
 
   // The preview of the current row: a blank and two upper-case hex digits per byte, cut at
   // 255 characters.

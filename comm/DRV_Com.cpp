@@ -102,7 +102,8 @@ void TCustomComm::OpenPort() {
     openProblem_ = "COM" + std::to_string(n) +
                    ByLanguage(": dieser Nummer ist keine serielle Schnittstelle zugeordnet.",
                               ": no serial device is assigned to this port number.",
-                              " : aucune interface s\xE9rie n'est attribu\xE9" "e \xE0 ce num\xE9ro.");
+                              " : aucune interface s\xE9rie n'est attribu\xE9"
+                              "e \xE0 ce num\xE9ro.");
     return;
   }
   auto device = serial::CreateSerialPort(openPath_);
@@ -145,18 +146,22 @@ void TCustomComm::OpenPort() {
   if (err != 0) {
     // The system's reason stays as the system gives it (errno text).
     openProblem_ = "COM" + std::to_string(n) + " (" + openPath_ + ")" +
-                   ByLanguage(" l\xE4sst sich nicht \xF6" "ffnen: ", " cannot be opened: ",
-                              " ne peut pas \xEAtre ouvert : ") +
+                   ByLanguage(
+                       " l\xE4sst sich nicht \xF6"
+                       "ffnen: ",
+                       " cannot be opened: ", " ne peut pas \xEAtre ouvert : ") +
                    std::strerror(err) + ".";
     if (err == EACCES || err == EPERM)
       openProblem_ += ByLanguage(
-          " F\xFCr serielle Schnittstellen ist meist die Mitgliedschaft in der Gruppe \"dialout\" n\xF6tig.",
+          " F\xFCr serielle Schnittstellen ist meist die Mitgliedschaft in der Gruppe \"dialout\" "
+          "n\xF6tig.",
           " Using serial ports usually needs membership of the group \"dialout\".",
-          " L'acc\xE8s aux ports s\xE9rie demande le plus souvent l'appartenance au groupe \"dialout\".");
+          " L'acc\xE8s aux ports s\xE9rie demande le plus souvent l'appartenance au groupe "
+          "\"dialout\".");
     else if (err == EBUSY)
-      openProblem_ += ByLanguage(" Ein anderes Programm benutzt die Schnittstelle.",
-                                 " Another program is using the port.",
-                                 " Un autre programme utilise le port.");
+      openProblem_ +=
+          ByLanguage(" Ein anderes Programm benutzt die Schnittstelle.",
+                     " Another program is using the port.", " Un autre programme utilise le port.");
     return;
   }
   device_ = std::move(device);
@@ -175,12 +180,30 @@ void TCustomComm::ClosePort() {
   shared_->posted = false;
 }
 
-void TCustomComm::SetBaudRate(TBaudRate v) { baud_ = v; ApplyLineSettings(); }
-void TCustomComm::SetParity(TParity v) { parity_ = v; ApplyLineSettings(); }
-void TCustomComm::SetStopbits(TStopBits v) { stop_ = v; ApplyLineSettings(); }
-void TCustomComm::SetDatabits(TDataBits v) { data_ = v; ApplyLineSettings(); }
-void TCustomComm::SetOptions(uint8_t v) { options_ = v; ApplyLineSettings(); }
-void TCustomComm::SetFlowControl(TFlowControl v) { flow_ = v; ApplyLineSettings(); }
+void TCustomComm::SetBaudRate(TBaudRate v) {
+  baud_ = v;
+  ApplyLineSettings();
+}
+void TCustomComm::SetParity(TParity v) {
+  parity_ = v;
+  ApplyLineSettings();
+}
+void TCustomComm::SetStopbits(TStopBits v) {
+  stop_ = v;
+  ApplyLineSettings();
+}
+void TCustomComm::SetDatabits(TDataBits v) {
+  data_ = v;
+  ApplyLineSettings();
+}
+void TCustomComm::SetOptions(uint8_t v) {
+  options_ = v;
+  ApplyLineSettings();
+}
+void TCustomComm::SetFlowControl(TFlowControl v) {
+  flow_ = v;
+  ApplyLineSettings();
+}
 
 void TCustomComm::SetEvents(uint32_t mask) {
   if (mask == events_) return;
@@ -222,7 +245,8 @@ void TCustomComm::ApplyLineSettings() {
 int TCustomComm::SendBytes(const void* buffer, int count) {
   if (!IsOpen() || count <= 0) return 0;
   int r = device_->Write(static_cast<const uint8_t*>(buffer), count, WriteTimeout);
-  if (serial::SerialPort::IsWriteError(r)) RaiseCommError("Write error", serial::SerialPort::WriteError(r));
+  if (serial::SerialPort::IsWriteError(r))
+    RaiseCommError("Write error", serial::SerialPort::WriteError(r));
   if (r > 0) CommTraffic().Sent += (uint64_t)r;
   if (r >= 0 && (events_ & EV_TXEMPTY)) shared_->mask.fetch_or(EV_TXEMPTY);
   return r;
@@ -234,7 +258,9 @@ int TCustomComm::ReceiveBytes(void* buffer, int count) {
 }
 
 int TCustomComm::PendingInput() const { return IsOpen() ? device_->Pending() : -1; }
-int TCustomComm::PendingOutput() const { return IsOpen() ? std::max(device_->PendingOutput(), 0) : -1; }
+int TCustomComm::PendingOutput() const {
+  return IsOpen() ? std::max(device_->PendingOutput(), 0) : -1;
+}
 
 void TCustomComm::PurgeInput() {
   if (IsOpen()) device_->DiscardInput();

@@ -20,20 +20,47 @@
 
 enum TPort : uint8_t { NoPort = 0 };  // n = COM n, 1 .. 39
 enum class TBaudRate : uint8_t {
-  b110, b300, b600, b1200, b2400, b4800, b9600, b14400, b19200, b38400, b56000, b57600,
-  b115200, b128000, b256000
+  b110,
+  b300,
+  b600,
+  b1200,
+  b2400,
+  b4800,
+  b9600,
+  b14400,
+  b19200,
+  b38400,
+  b56000,
+  b57600,
+  b115200,
+  b128000,
+  b256000
 };
 enum class TParity : uint8_t { None, Odd, Even, Mark, Space };
 enum class TDataBits : uint8_t { _4, _5, _6, _7, _8 };
 enum class TStopBits : uint8_t { _1, _1_5, _2 };
 enum class TFlowControl : uint8_t { fcNone, fcCTS, fcDTR, fcSoftware, fcDefault };
 // Set of TCommOption values as bits (1 << ordinal).
-enum TCommOption : uint8_t { coParityCheck, coDsrSensitivity, coIgnoreXOff, coErrorChar, coNullStrip };
+enum TCommOption : uint8_t {
+  coParityCheck,
+  coDsrSensitivity,
+  coIgnoreXOff,
+  coErrorChar,
+  coNullStrip
+};
 
 // Event mask bits.
 enum : uint32_t {
-  EV_RXCHAR = 0x01, EV_RXFLAG = 0x02, EV_TXEMPTY = 0x04, EV_CTS = 0x08, EV_DSR = 0x10,
-  EV_RLSD = 0x20, EV_BREAK = 0x40, EV_ERR = 0x80, EV_RING = 0x100, EV_ALL = 0x1FF
+  EV_RXCHAR = 0x01,
+  EV_RXFLAG = 0x02,
+  EV_TXEMPTY = 0x04,
+  EV_CTS = 0x08,
+  EV_DSR = 0x10,
+  EV_RLSD = 0x20,
+  EV_BREAK = 0x40,
+  EV_ERR = 0x80,
+  EV_RING = 0x100,
+  EV_ALL = 0x1FF
 };
 
 constexpr int kBaudRates[15] = {110,   300,   600,   1200,  2400,   4800,   9600,  14400,

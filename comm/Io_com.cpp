@@ -34,8 +34,8 @@ void ReservedInteger(TRecordFields& f) {
 }  // namespace
 
 void AddSendClockPin(TIOPort& port) {
-  port.AddPin(ByLanguage("Senden bei neg. Flanke", "Send at neg. edge", "Envoyer sur front desc."), "|SND",
-              0, 5.0L, false);
+  port.AddPin(ByLanguage("Senden bei neg. Flanke", "Send at neg. edge", "Envoyer sur front desc."),
+              "|SND", 0, 5.0L, false);
 }
 
 // ---- send ports ------------------------------------------------------------------------------
@@ -105,16 +105,15 @@ void TComZahlOutPort::RecordFields(TRecordFields& f) {
   f.Integer("FormatMarker", marker);
   if (marker == 255) {
     f.Part("Format", [&] {
-      if (f.Writing())
-        Format.SaveToStream(f.Writer());
-      else
-        Format.LoadFromStream(f.Reader());
+      if (f.Writing()) Format.SaveToStream(f.Writer());
+      else Format.LoadFromStream(f.Reader());
     });
   } else if (f.Reading()) {
     LegacyDecimals = marker;
     Format = TFormat();
     Format.Options = TFormatOptions::FromByte(LegacyOptions);
-    Format.Digits = Format.Options.Has(TFormatOption::Float) ? LegacyFloatDigits : LegacyFixedDigits;
+    Format.Digits =
+        Format.Options.Has(TFormatOption::Float) ? LegacyFloatDigits : LegacyFixedDigits;
     Format.Decimals = LegacyDecimals;
   }
 }
@@ -162,8 +161,10 @@ void TComInPort::Trigger() {
 
 TComByteInPort::TComByteInPort() {
   Name = ByLanguage("Byte empfangen", "Receive byte", "Recevoir octet");
-  AddPin(ByLanguage("BSY - Warten auf Byte", "BSY - Wait for data", "BSY - Attente donn\xE9" "es"), "BSY", 0,
-         5.0L, false);
+  AddPin(ByLanguage("BSY - Warten auf Byte", "BSY - Wait for data",
+                    "BSY - Attente donn\xE9"
+                    "es"),
+         "BSY", 0, 5.0L, false);
   SetIsInput(true);
 }
 
@@ -190,7 +191,8 @@ void TComSyncInPort::MachEsJetzt() {
     if (Comm->ReceiveBytes(&c, 1) != 1) break;
     Buffer.push_back(c);
     if (!SyncBytes.empty() && Buffer.find(SyncBytes) != std::string::npos) {
-      std::string text = Buffer.substr(0, Buffer.size() - std::min(Buffer.size(), SyncBytes.size()));
+      std::string text =
+          Buffer.substr(0, Buffer.size() - std::min(Buffer.size(), SyncBytes.size()));
       Complete(text);
       Armed = false;
       Buffer.clear();
@@ -212,8 +214,10 @@ TComZahlInPort::TComZahlInPort() {
   Name = ByLanguage("Zahlenwert empfangen", "Receive value", "Valeur re\xE7ue");
   ClearPins();
   AddPin(ByLanguage("Zahlenwert", "Value", "Value"), "Z", -kValueRange, kValueRange, false);
-  AddPin(ByLanguage("BSY - Warten auf Zahl", "BSY - Wait for data", "BSY - Attente donn\xE9" "es"), "BSY", 0,
-         5.0L, false);
+  AddPin(ByLanguage("BSY - Warten auf Zahl", "BSY - Wait for data",
+                    "BSY - Attente donn\xE9"
+                    "es"),
+         "BSY", 0, 5.0L, false);
   SetIsInput(true);
   ParseSync();
 }
@@ -224,8 +228,10 @@ TComStringInPort::TComStringInPort() {
   Name = ByLanguage("String empfangen", "Receive String", "String re\xE7ue");
   ClearPins();
   AddPin("String", "$", -kValueRange, kValueRange, false);
-  AddPin(ByLanguage("BSY - Warten auf Zahl", "BSY - Wait for data", "BSY - Attente donn\xE9" "es"), "BSY", 0,
-         5.0L, false);
+  AddPin(ByLanguage("BSY - Warten auf Zahl", "BSY - Wait for data",
+                    "BSY - Attente donn\xE9"
+                    "es"),
+         "BSY", 0, 5.0L, false);
   SetIsInput(true);
   ParseSync();
 }
@@ -368,14 +374,10 @@ void TComInterface::MachEsJetzt() {
       LastClock = level;
       break;
     }
-    case cmControl:
-      port.MachEsJetzt();
-      break;
+    case cmControl: port.MachEsJetzt(); break;
     default:
-      if (TriggerFired)
-        TriggerFired = false;  // reading starts in the next step
-      else
-        port.MachEsJetzt();
+      if (TriggerFired) TriggerFired = false;  // reading starts in the next step
+      else port.MachEsJetzt();
       break;
   }
 }
@@ -402,10 +404,10 @@ void TComInterface::getKonfigData() {
       break;
     case cmReceiveValue:
     case cmReceiveString:
-      sheet.AddSyncProp(Translate("Trennzeichen"), static_cast<TComSyncInPort&>(ModePort()).SyncString);
+      sheet.AddSyncProp(Translate("Trennzeichen"),
+                        static_cast<TComSyncInPort&>(ModePort()).SyncString);
       break;
-    default:
-      break;
+    default: break;
   }
   if (Mode == cmSendByte || Mode == cmSendSequence || Mode == cmSendValue || Mode == cmSendString)
     sheet.AddFrameProp(Translate("Rahmen"), PrefixText, SuffixText);
@@ -423,7 +425,8 @@ void TComInterface::setKonfigData() {
   c.DuvorERO = false;
   c.Multimeter = true;
   if (IsReceiveMode(Mode)) OutputCount = 1;
-  if (Mode == cmReceiveValue || Mode == cmReceiveString) static_cast<TComSyncInPort&>(ModePort()).ParseSync();
+  if (Mode == cmReceiveValue || Mode == cmReceiveString)
+    static_cast<TComSyncInPort&>(ModePort()).ParseSync();
   ParseFrameTexts();
 }
 
@@ -458,31 +461,34 @@ void TComInterface::RecordFields(TRecordFields& f) {
 
 // ---- the eight classes -----------------------------------------------------------------------
 
-#define QD_COM_ROW(cls, order, prefix, de, en, fr, lde, len, lfr)                       \
-  const TDeviceClass cls::Row{                                                          \
-      .Name = #cls,                                                                     \
-      .TypeName = {"COM\r" de, "COM\r" en, "COM\r" fr},                                 \
-      .LibraryPage = "com.bib",                                                         \
-      .Prefix = prefix,                                                                 \
-      .Label = {lde, len, lfr},                                                         \
+#define QD_COM_ROW(cls, order, prefix, de, en, fr, lde, len, lfr)                         \
+  const TDeviceClass cls::Row{                                                            \
+      .Name = #cls,                                                                       \
+      .TypeName = {"COM\r" de, "COM\r" en, "COM\r" fr},                                   \
+      .LibraryPage = "com.bib",                                                           \
+      .Prefix = prefix,                                                                   \
+      .Label = {lde, len, lfr},                                                           \
       .DeviceName = {"serielle Schnittstelle", "Serial interface", "Interface s\xE9rie"}, \
-      .HelpContext = 41000,                                                             \
-      .Create = &ConstructDevice<cls>,                                                  \
-      .LibraryOrder = order,                                                            \
+      .HelpContext = 41000,                                                               \
+      .Create = &ConstructDevice<cls>,                                                    \
+      .LibraryOrder = order,                                                              \
   };
 
-QD_COM_ROW(TComByteSenden, 1, "CBS", "Byte senden", "Send byte", "Envoyer octet", "Byte senden", "Send byte",
-           "Envoyer octet")
-QD_COM_ROW(TComBytefolgeSenden, 2, "CTS", "Bytefolge senden", "Send sequence", "Envoyer s\xE9quence",
-           "Bytefolge senden", "Send sequence", "Envoyer s\xE9quence")
-QD_COM_ROW(TComZahlSenden, 3, "CVS", "Zahl senden", "Send value", "Envoyer valeur", "COM", "COM", "COM")
-QD_COM_ROW(TComByteEmpfangen, 5, "CRB", "Byte empfangen", "Receive byte", "Recevoir octet", "Byte empfangen",
-           "Receive byte", "Recevoir octet")
-QD_COM_ROW(TComZahlEmpfangen, 6, "CRV", "Zahl empfangen", "Receive value", "Recevoir valeur", "COM", "COM", "COM")
-QD_COM_ROW(TComControl, 8, "OCTR", "RTS / DTR", "RTS / DTR", "RTS / DTR", "OCTR", "OCTR", "OCTR")
-QD_COM_ROW(TComStringSenden, 4, "$CS", "String senden", "Send string", "Envoyer string", "COM", "COM", "COM")
-QD_COM_ROW(TComStringEmpfangen, 7, "$CR", "String empfangen", "Receive string", "Recevoir string", "COM", "COM",
+QD_COM_ROW(TComByteSenden, 1, "CBS", "Byte senden", "Send byte", "Envoyer octet", "Byte senden",
+           "Send byte", "Envoyer octet")
+QD_COM_ROW(TComBytefolgeSenden, 2, "CTS", "Bytefolge senden", "Send sequence",
+           "Envoyer s\xE9quence", "Bytefolge senden", "Send sequence", "Envoyer s\xE9quence")
+QD_COM_ROW(TComZahlSenden, 3, "CVS", "Zahl senden", "Send value", "Envoyer valeur", "COM", "COM",
            "COM")
+QD_COM_ROW(TComByteEmpfangen, 5, "CRB", "Byte empfangen", "Receive byte", "Recevoir octet",
+           "Byte empfangen", "Receive byte", "Recevoir octet")
+QD_COM_ROW(TComZahlEmpfangen, 6, "CRV", "Zahl empfangen", "Receive value", "Recevoir valeur", "COM",
+           "COM", "COM")
+QD_COM_ROW(TComControl, 8, "OCTR", "RTS / DTR", "RTS / DTR", "RTS / DTR", "OCTR", "OCTR", "OCTR")
+QD_COM_ROW(TComStringSenden, 4, "$CS", "String senden", "Send string", "Envoyer string", "COM",
+           "COM", "COM")
+QD_COM_ROW(TComStringEmpfangen, 7, "$CR", "String empfangen", "Receive string", "Recevoir string",
+           "COM", "COM", "COM")
 #undef QD_COM_ROW
 
 TComByteSenden::TComByteSenden() : TComInterface(Row, cmSendByte) {}
@@ -495,9 +501,10 @@ TComStringSenden::TComStringSenden() : TComInterface(Row, cmSendString) {}
 TComStringEmpfangen::TComStringEmpfangen() : TComInterface(Row, cmReceiveString) {}
 
 std::span<const TDeviceClass* const> ComBlockTable() {
-  static const TDeviceClass* const rows[] = {
-      &TComByteSenden::Row,    &TComBytefolgeSenden::Row, &TComZahlSenden::Row,   &TComByteEmpfangen::Row,
-      &TComZahlEmpfangen::Row, &TComControl::Row,         &TComStringSenden::Row, &TComStringEmpfangen::Row};
+  static const TDeviceClass* const rows[] = {&TComByteSenden::Row,    &TComBytefolgeSenden::Row,
+                                             &TComZahlSenden::Row,    &TComByteEmpfangen::Row,
+                                             &TComZahlEmpfangen::Row, &TComControl::Row,
+                                             &TComStringSenden::Row,  &TComStringEmpfangen::Row};
   return rows;
 }
 

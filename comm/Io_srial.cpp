@@ -42,19 +42,23 @@ TSharedComTable& SharedComTable() {
 
 TSerialDOutPort::TSerialDOutPort() {
   Name = ByLanguage("8-Bit Digital Ausgang", "8 bit digital output", "Sortie digitale 8 bits");
-  for (int i = 0; i < 8; ++i) AddPin("Bit " + std::to_string(i), "DO" + std::to_string(i), 0, 5.0L, false);
+  for (int i = 0; i < 8; ++i)
+    AddPin("Bit " + std::to_string(i), "DO" + std::to_string(i), 0, 5.0L, false);
   SetIsInput(false);
 }
 
 TSerialDInPort::TSerialDInPort() {
-  Name = ByLanguage("8-Bit Digitaleingang", "8 bit digital input", "Entr\xE9" "e digitale 8 bits");
-  for (int i = 0; i < 8; ++i) AddPin("Bit " + std::to_string(i), "DI" + std::to_string(i), 0, 5.0L, false);
+  Name = ByLanguage("8-Bit Digitaleingang", "8 bit digital input",
+                    "Entr\xE9"
+                    "e digitale 8 bits");
+  for (int i = 0; i < 8; ++i)
+    AddPin("Bit " + std::to_string(i), "DI" + std::to_string(i), 0, 5.0L, false);
   SetIsInput(true);
 }
 
 const std::vector<std::string>& SerialBaudNames() {
-  static const std::vector<std::string> v{"110",   "300",   "600",   "1200",   "2400",
-                                          "4800",  "9600",  "14400", "19200",  "38400",
+  static const std::vector<std::string> v{"110",   "300",   "600",    "1200",   "2400",
+                                          "4800",  "9600",  "14400",  "19200",  "38400",
                                           "56000", "57600", "115200", "128000", "256000"};
   return v;
 }
@@ -87,20 +91,32 @@ const TFieldTable<TSerialInterface>& TSerialInterface::Fields() {
   using F = TFieldOf<TSerialInterface>;
   using T = TSerialInterface;
   auto line = [](const char* name, auto get, auto set, const std::vector<std::string>& (*items)()) {
-    return F::None(name, get, set).ComboRow(name, [items] { return items(); }, 90).Verbatim();
+    return F::None(name, get, set)
+        .ComboRow(
+            name, [items] { return items(); }, 90)
+        .Verbatim();
   };
   static const TFieldTable<T> table{
-      F::None("COM", [](const T& d) { return d.ComNumber; }, [](T& d, int n) { d.SelectCom(n); })
+      F::None(
+          "COM", [](const T& d) { return d.ComNumber; }, [](T& d, int n) { d.SelectCom(n); })
           .ComboRow("COM", &SerialComNames, 90)
           .Verbatim(),
-      line("Baud", [](const T& d) { return d.comm_ ? (int)d.comm_->BaudRate() : 6; },
-           [](T& d, int v) { d.CommOf().SetBaudRate((TBaudRate)std::clamp(v, 0, 14)); }, &SerialBaudNames),
-      line("Data", [](const T& d) { return d.comm_ ? (int)d.comm_->Databits() : 4; },
-           [](T& d, int v) { d.CommOf().SetDatabits((TDataBits)std::clamp(v, 0, 4)); }, &SerialDatabitNames),
-      line("Parity", [](const T& d) { return d.comm_ ? (int)d.comm_->Parity() : 0; },
-           [](T& d, int v) { d.CommOf().SetParity((TParity)std::clamp(v, 0, 4)); }, &SerialParityNames),
-      line("Stop", [](const T& d) { return d.comm_ ? (int)d.comm_->Stopbits() : 0; },
-           [](T& d, int v) { d.CommOf().SetStopbits((TStopBits)std::clamp(v, 0, 2)); }, &SerialStopbitNames),
+      line(
+          "Baud", [](const T& d) { return d.comm_ ? (int)d.comm_->BaudRate() : 6; },
+          [](T& d, int v) { d.CommOf().SetBaudRate((TBaudRate)std::clamp(v, 0, 14)); },
+          &SerialBaudNames),
+      line(
+          "Data", [](const T& d) { return d.comm_ ? (int)d.comm_->Databits() : 4; },
+          [](T& d, int v) { d.CommOf().SetDatabits((TDataBits)std::clamp(v, 0, 4)); },
+          &SerialDatabitNames),
+      line(
+          "Parity", [](const T& d) { return d.comm_ ? (int)d.comm_->Parity() : 0; },
+          [](T& d, int v) { d.CommOf().SetParity((TParity)std::clamp(v, 0, 4)); },
+          &SerialParityNames),
+      line(
+          "Stop", [](const T& d) { return d.comm_ ? (int)d.comm_->Stopbits() : 0; },
+          [](T& d, int v) { d.CommOf().SetStopbits((TStopBits)std::clamp(v, 0, 2)); },
+          &SerialStopbitNames),
   };
   return table;
 }
@@ -204,7 +220,9 @@ void TSerialInterface::ReportHangUp(const TCustomComm& c) {
   if (!c.HungUp() || HasFault()) return;
   ReportFault(std::string(ByLanguage("Die Verbindung COM", "The line COM", "La liaison COM")) +
               std::to_string(c.Port()) + " (" + c.OpenPath() + ")" +
-              ByLanguage(" wurde getrennt", " hung up", " a \xE9t\xE9 coup\xE9" "e"));
+              ByLanguage(" wurde getrennt", " hung up",
+                         " a \xE9t\xE9 coup\xE9"
+                         "e"));
 }
 
 void TSerialInterface::SimStop() {
@@ -252,10 +270,8 @@ void TSerialInterface::setKonfigData() {
 
 void TSerialInterface::UpdateInfo() {
   Info.clear();
-  if (ComNumber > 0)
-    Info.push_back(Name + ": Com " + std::to_string(ComNumber));
-  else
-    Info.push_back(Name + ": keine");
+  if (ComNumber > 0) Info.push_back(Name + ": Com " + std::to_string(ComNumber));
+  else Info.push_back(Name + ": keine");
 }
 
 void TSerialInterface::WriteIni(TIniFile& ini, const std::string& section) {

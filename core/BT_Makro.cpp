@@ -72,7 +72,9 @@ int TMakro::EditProperties() {
   return result;
 }
 
-std::string TMakro::GetHint() { return GetTypeName() + " " + std::to_string(Number) + "\r" + MacroName; }
+std::string TMakro::GetHint() {
+  return GetTypeName() + " " + std::to_string(Number) + "\r" + MacroName;
+}
 
 const TBlockFields* TMakro::ClassFields() const { return BlockFields<TMakro, &MakroFields>(); }
 
@@ -100,7 +102,10 @@ void TMakro::Paint(TCanvas& canvas) {
       canvas.MoveTo(p.X, p.Y);
       canvas.LineTo(left ? p.X + 40 : p.X - 40, p.Y);
       canvas.Brush.Style = TBrushStyle::bsClear;
-      canvas.Font.Color = Monochrome ? clBlack : Selected ? clRed : p.Connected ? clMaroon : clSilver;
+      canvas.Font.Color = Monochrome    ? clBlack
+                          : Selected    ? clRed
+                          : p.Connected ? clMaroon
+                                        : clSilver;
       std::string name = p.Name.str();
       int x = left ? BodyRect.Left - canvas.TextWidth(name) - 6 : BodyRect.Right + 6;
       canvas.TextOut(x, p.Y - 26, name);
@@ -124,7 +129,8 @@ void TMakro::Paint(TCanvas& canvas) {
     a = -20;
   }
   int m = L + (R - L) / 2;
-  TPoint body[8] = {{L, T}, {m - a, T}, {m - a, T + a}, {m + a, T + a}, {m + a, T}, {R, T}, {R, B}, {L, B}};
+  TPoint body[8] = {{L, T},     {m - a, T}, {m - a, T + a}, {m + a, T + a},
+                    {m + a, T}, {R, T},     {R, B},         {L, B}};
   canvas.Polygon(body, 8);
   canvas.Brush.Style = TBrushStyle::bsClear;
   DrawVerticalTitle(canvas, MacroName, Monochrome ? clBlack : clWhite);
@@ -134,7 +140,8 @@ void TMakro::Paint(TCanvas& canvas) {
     canvas.Font.Height = 26;
     canvas.Font.Style = kItalic;
     canvas.Font.Color = Monochrome ? clBlack : clSilver;
-    canvas.TextOut(BodyRect.Left + (BodyRect.Width() - canvas.TextWidth(d)) / 2, BodyRect.Bottom - 30, d);
+    canvas.TextOut(BodyRect.Left + (BodyRect.Width() - canvas.TextWidth(d)) / 2,
+                   BodyRect.Bottom - 30, d);
     canvas.Font.Style = 0;
   }
 }

@@ -18,15 +18,15 @@ public:
   ~TMakro() override;
 
   using TMacroEvent = std::function<void(TMakro& macro)>;
-  TMacroEvent OnOpenRequest;   // open the macro's window
-  TMacroEvent OnNameChanged;   // after the properties dialog (also after Cancel)
-  TMacroEvent OnRenumbered;    // the board gave the macro a new number (its sub-panel's name)
+  TMacroEvent OnOpenRequest;  // open the macro's window
+  TMacroEvent OnNameChanged;  // after the properties dialog (also after Cancel)
+  TMacroEvent OnRenumbered;   // the board gave the macro a new number (its sub-panel's name)
 
-  int PinCount = 0;              // always even once set
-  TDesign* SubPanel = nullptr;   // the sub-panel holding the inner blocks' elements
+  int PinCount = 0;             // always even once set
+  TDesign* SubPanel = nullptr;  // the sub-panel holding the inner blocks' elements
   TDesign* ParentDesign = nullptr;
-  std::string MacroName;         // at most 10 characters
-  std::string FileName;          // the macro file it came from (macro page of the library)
+  std::string MacroName;  // at most 10 characters
+  std::string FileName;   // the macro file it came from (macro page of the library)
 
   // Odd counts are rounded up; half inputs, half outputs. A side whose count stays keeps its names.
   void SetPinCount(int n);

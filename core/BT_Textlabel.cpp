@@ -57,29 +57,36 @@ namespace {
 const TFieldTable<TText>& TextFields() {
   using F = TFieldOf<TText>;
   static const TFieldTable<TText> table{
-      F::ShortString("font name", TText::MaxFontNameLength, [](const TText& t) { return t.Font.Name; },
-                     [](TText& t, const std::string& name) { t.Font.Name = name; })
+      F::ShortString(
+          "font name", TText::MaxFontNameLength, [](const TText& t) { return t.Font.Name; },
+          [](TText& t, const std::string& name) { t.Font.Name = name; })
           .FontRow("Name", "font size")
           .RowSets<std::string>([](TText& t, const std::string& name) {
             t.Font.Name = name.substr(0, TText::MaxFontNameLength);
           }),
-      F::RawInt16("font height", [](const TText& t) { return t.Font.Height; },
-                  [](TText& t, int h) { t.Font.Height = h; })
+      F::RawInt16(
+          "font height", [](const TText& t) { return t.Font.Height; },
+          [](TText& t, int h) { t.Font.Height = h; })
           .InRange(TRange::Wrap16()),
-      F::RawByte("font style", [](const TText& t) { return t.Font.Style & 0x0F; },
-                 [](TText& t, int style) { t.Font.Style = (uint8_t)(style & 0x0F); })
+      F::RawByte(
+          "font style", [](const TText& t) { return t.Font.Style & 0x0F; },
+          [](TText& t, int style) { t.Font.Style = (uint8_t)(style & 0x0F); })
           .FontStyleRow("Stil"),
-      F::RawColour("font colour", [](const TText& t) { return t.Font.Color; },
-                   [](TText& t, TColor c) { t.Font.Color = c; })
+      F::RawColour(
+          "font colour", [](const TText& t) { return t.Font.Color; },
+          [](TText& t, TColor c) { t.Font.Color = c; })
           .ColourRow("Farbe"),
       F::RawInt16("X", &TText::X).InRange(TRange::Wrap16()),
       F::RawInt16("Y", &TText::Y).InRange(TRange::Wrap16()),
-      F::ShortString("text", TText::MaxTextLength, &TText::Text,
-                     [](TText& t, const std::string& text) { t.Text = text.substr(0, TText::MaxTextLength); })
+      F::ShortString(
+          "text", TText::MaxTextLength, &TText::Text,
+          [](TText& t, const std::string& text) { t.Text = text.substr(0, TText::MaxTextLength); })
           .TextRow("Text", (int)TText::MaxTextLength, 190),
       // The font row shows the height as a size and sets the height to the size it shows.
-      F::DialogOnly("font size", [](const TText& t) { return t.Font.Height < 0 ? -t.Font.Height : t.Font.Height; },
-              [](TText& t, int size) { t.Font.Height = size; }),
+      F::DialogOnly(
+          "font size",
+          [](const TText& t) { return t.Font.Height < 0 ? -t.Font.Height : t.Font.Height; },
+          [](TText& t, int size) { t.Font.Height = size; }),
   };
   return table;
 }

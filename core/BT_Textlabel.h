@@ -14,8 +14,8 @@ public:
   static constexpr size_t MaxTextLength = 50;
   static constexpr size_t MaxFontNameLength = 31;
 
-  std::string Text = "Text";  // at most 50 characters
-  TFont Font;                 // name, height, style, colour
+  std::string Text = "Text";      // at most 50 characters
+  TFont Font;                     // name, height, style, colour
   int Width = 200, Height = 200;  // drawn extent in board units, recomputed at every paint
   std::function<void(TText& sender)> OnNeuZeichnen;  // the label must be repainted
 

@@ -50,9 +50,9 @@ public:
 
   // Fields are ordered so that the object has no holes and its small flags come last: the
   // classes derived from it place their own small fields right behind them.
-  TPlatine* Board = nullptr;    // owning board; for a macro its inner board
-  int X = 0, Y = 0;             // board units; for blocks the top-left corner of the body
-  int DataVersion = 0;          // record version of the class; first value of every record
+  TPlatine* Board = nullptr;  // owning board; for a macro its inner board
+  int X = 0, Y = 0;           // board units; for blocks the top-left corner of the body
+  int DataVersion = 0;        // record version of the class; first value of every record
   static constexpr int PinPitchUnit = 20;  // unit of the pin pitch; the same for every item
   THelpTopic HelpContext = 0;
   uint8_t Selected = 0;
@@ -61,13 +61,13 @@ protected:
   TItemKind itemKind_ = TItemKind::Other;  // set by the constructor of each kind
 
 public:
-  uint8_t WantsTimerTick = 0;   // TimerTick every 50 ms while running
-  uint8_t HasProperties = 0;    // the object has a properties dialog
-  uint8_t ShowPinStates = 0;    // live pin/wire states (copied from the board at start)
-  uint8_t ShowStateMarkers = 0; // live block states
-  uint8_t PinStatesDirty = 0;   // a pin stub of this block changed its live state
+  uint8_t WantsTimerTick = 0;    // TimerTick every 50 ms while running
+  uint8_t HasProperties = 0;     // the object has a properties dialog
+  uint8_t ShowPinStates = 0;     // live pin/wire states (copied from the board at start)
+  uint8_t ShowStateMarkers = 0;  // live block states
+  uint8_t PinStatesDirty = 0;    // a pin stub of this block changed its live state
   uint8_t LiveStateDirty = 0;
-  uint8_t Monochrome = 0;       // draw black on white (printing)
+  uint8_t Monochrome = 0;  // draw black on white (printing)
 
   virtual void Paint(TCanvas& canvas);
   virtual void SetSelected(bool b);

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/EvalEntry.h"  // pinlevel
+#include "core/EvalEntry.h"        // pinlevel
 #include "services/ValueStream.h"  // Extended
 
 class TSegment;
@@ -92,16 +92,12 @@ public:
   TPinValue() { StoreOwn(0); }
   TPinValue(Extended v) { StoreOwn(v); }
   TPinValue(const TPinValue& other) {
-    if (other.homed_ == kLevel)
-      pinlevel::Store(*Own(), other.IsHigh());
-    else
-      std::memcpy(bytes_, other.Where(), kValueBytes);
+    if (other.homed_ == kLevel) pinlevel::Store(*Own(), other.IsHigh());
+    else std::memcpy(bytes_, other.Where(), kValueBytes);
   }
   TPinValue& operator=(const TPinValue& other) {
-    if (homed_ == kLevel || other.homed_ == kLevel)
-      Store(other.Get());
-    else
-      std::memmove(Where(), other.Where(), kValueBytes);
+    if (homed_ == kLevel || other.homed_ == kLevel) Store(other.Get());
+    else std::memmove(Where(), other.Where(), kValueBytes);
     return *this;
   }
   TPinValue& operator=(Extended v) {
@@ -110,16 +106,20 @@ public:
   }
   operator Extended() const { return Get(); }
   Extended Get() const { return homed_ == kLevel ? (*LevelHome() ? 5.0L : 0.0L) : *Where(); }
-  TPinValue& operator+=(Extended v) { Store(Get() + v); return *this; }
-  TPinValue& operator-=(Extended v) { Store(Get() - v); return *this; }
+  TPinValue& operator+=(Extended v) {
+    Store(Get() + v);
+    return *this;
+  }
+  TPinValue& operator-=(Extended v) {
+    Store(Get() - v);
+    return *this;
+  }
 
   // The value read as a logic level (>= 2.5), and a level stored (5.0 or 0.0).
   bool IsHigh() const { return homed_ == kLevel ? *LevelHome() != 0 : pinlevel::IsHigh(*Where()); }
   void StoreLevel(unsigned high) {
-    if (homed_ == kLevel)
-      *LevelHome() = high != 0;
-    else
-      pinlevel::Store(*Where(), high);
+    if (homed_ == kLevel) *LevelHome() = high != 0;
+    else pinlevel::Store(*Where(), high);
   }
 
   // Where the value is stored now; never for a value kept as a level byte (LevelByte). While the
@@ -340,7 +340,9 @@ private:
   };
   // The one pin (pins are aligned, so its low bit is clear) or a Heap tagged with the low bit.
   bool IsList() const { return (reinterpret_cast<uintptr_t>(v_) & 1u) != 0; }
-  Heap* List() const { return reinterpret_cast<Heap*>(reinterpret_cast<uintptr_t>(v_) & ~uintptr_t(1)); }
+  Heap* List() const {
+    return reinterpret_cast<Heap*>(reinterpret_cast<uintptr_t>(v_) & ~uintptr_t(1));
+  }
   void Grow(size_t capacity) {
     void* raw = ::operator new(offsetof(Heap, pins) + capacity * sizeof(TBauteilPin*));
     Heap* h = static_cast<Heap*>(raw);
@@ -361,14 +363,14 @@ class TBauteilPin {
 public:
   [[no_unique_address]] TPinValue Value = 0;  // outputs: the net value
   uint8_t Inverted = 0;
-  uint8_t Connected = 0;    // a wire ends at the stub (kept by the editor)
-  TPinName Name;            // at most 10 characters
+  uint8_t Connected = 0;             // a wire ends at the stub (kept by the editor)
+  TPinName Name;                     // at most 10 characters
   TBauteilPin* SourcePin = nullptr;  // inputs only: the output driving the net; nil = open
   // Outputs only: every output on the same net, this one included; filled at simulation start.
   TWiredOutputs WiredOutputs;
-  TSegment* Stub = nullptr; // pin stub at the tip, owned by the board
-  int X = 0, Y = 0;         // tip, board units
-  TPinText StrValue;        // text value of a string pin ("$" name)
+  TSegment* Stub = nullptr;  // pin stub at the tip, owned by the board
+  int X = 0, Y = 0;          // tip, board units
+  TPinText StrValue;         // text value of a string pin ("$" name)
   // The pin line from the tip to the body; every pin has the same.
   static constexpr int Length = 40;
 

@@ -17,16 +17,14 @@ const char* ClassKindName(TClassKind kind) {
 
 void TPinNames::Apply(TPinList& pins) const {
   switch (Rule) {
-    case Numbered:
-      return;
+    case Numbered: return;
     case Blank:
       for (TBauteilPin& p : pins) p.Name.clear();
       return;
     case List: {
       const size_t n = pins.size();
       for (size_t i = 0; i < n; ++i) {
-        if (i < Names.size())
-          pins[i].SetName(Names[i]);
+        if (i < Names.size()) pins[i].SetName(Names[i]);
         else if (Then)
           pins[i].SetName(Then + std::to_string(Descending ? n - 1 - i : i - Names.size()));
       }

@@ -86,9 +86,9 @@ struct TBlockClass {
 
   const char* Name = nullptr;  // class name: the key of the class in every stream
   TClassKind Kind = TClassKind::Block;
-  TText3 TypeName;             // shown as type, hint and first label ("\r" breaks the line)
+  TText3 TypeName;  // shown as type, hint and first label ("\r" breaks the line)
   const char* LibraryPage = nullptr;
-  TText3 Prefix;               // designator prefix ("ZBIN"); empty for none
+  TText3 Prefix;  // designator prefix ("ZBIN"); empty for none
   int Inputs = 0, Outputs = 0;
   TPinNames InputNames, OutputNames;
   int HelpContext = 1000;

@@ -23,9 +23,7 @@ int TBlockDialog::Show() {
   int result = dlg_.ShowModal();
   if (result != mrOk) return result;
   TRefusedRow refused;
-  if (rows_.Commit(&refused))
-    Applied = true;
-  else
-    RejectNumberText(refused.Caption, refused.Text);
+  if (rows_.Commit(&refused)) Applied = true;
+  else RejectNumberText(refused.Caption, refused.Text);
   return result;
 }

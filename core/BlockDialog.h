@@ -56,7 +56,8 @@ public:
   template <class C>
   void AddAll(std::type_identity_t<C>& object, const TFieldTable<C>& table) {
     for (const auto& f : table.List)
-      if (f.Row.Kind != TRowKind::None && (!f.Present || f.Present(object))) Add(object, table, f.Name);
+      if (f.Row.Kind != TRowKind::None && (!f.Present || f.Present(object)))
+        Add(object, table, f.Name);
   }
   // The rows of a class's own table, as its layout says.
   void AddClassRows(const TBlockFields& own) { own.AddRows(block_, rows_, Sheet()); }

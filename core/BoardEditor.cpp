@@ -57,7 +57,8 @@ TPoint BoardEditor::DeviceToBoard(TPoint px) const {
 
 TPoint BoardEditor::BoardToDevice(TPoint b) const {
   int r = PixelsPer254();
-  return TPoint{(int)std::lround(b.X * r / 254.0) - ScrollX, (int)std::lround(b.Y * r / 254.0) - ScrollY};
+  return TPoint{(int)std::lround(b.X * r / 254.0) - ScrollX,
+                (int)std::lround(b.Y * r / 254.0) - ScrollY};
 }
 
 TRect BoardEditor::BoardToDevice(const TRect& r) const {
@@ -106,11 +107,13 @@ void BoardEditor::SetZoom(double z) {
 
 void BoardEditor::CentreOn(TPoint b) {
   int r = PixelsPer254();
-  ScrollTo((int)((int64_t)b.X * r / 254) - ViewWidth / 2, (int)((int64_t)b.Y * r / 254) - ViewHeight / 2);
+  ScrollTo((int)((int64_t)b.X * r / 254) - ViewWidth / 2,
+           (int)((int64_t)b.Y * r / 254) - ViewHeight / 2);
 }
 
 void BoardEditor::ZoomAll() {
-  Zoom = std::clamp(std::min(ViewWidth * 15.0 / kBoardUnits, ViewHeight * 15.0 / kBoardUnits), 0.5, 20.0);
+  Zoom = std::clamp(std::min(ViewWidth * 15.0 / kBoardUnits, ViewHeight * 15.0 / kBoardUnits), 0.5,
+                    20.0);
   ScrollTo(0, 0);
   Invalidate();
   Changed();
@@ -169,7 +172,8 @@ void BoardEditor::ZoomWheel(bool up, TPoint px) {
 // ---------------------------------------------------------------- queries
 
 bool BoardEditor::HasSelection() const {
-  return std::any_of(Board.Items.begin(), Board.Items.end(), [](TBauteil* i) { return i->Selected; });
+  return std::any_of(Board.Items.begin(), Board.Items.end(),
+                     [](TBauteil* i) { return i->Selected; });
 }
 
 bool BoardEditor::ClipboardHasData() const { return Clipboard && Clipboard->Size() > 0; }
@@ -207,11 +211,14 @@ bool BoardEditor::CanEditProperties() const {
   for (TBauteil* i : Board.Items)
     if (i->Selected && !AsSegment(i)) sel.push_back(i);
   if (sel.empty()) return false;
-  bool some = std::any_of(sel.begin(), sel.end(), [](TBauteil* i) { return i->HasProperties != 0; });
+  bool some =
+      std::any_of(sel.begin(), sel.end(), [](TBauteil* i) { return i->HasProperties != 0; });
   if (sel.size() == 1) return some;
   if (!some) return false;
-  const TBauteil* first = *std::find_if(sel.begin(), sel.end(), [](TBauteil* i) { return i->HasProperties; });
-  return std::all_of(sel.begin(), sel.end(), [&](TBauteil* i) { return typeid(*i) == typeid(*first); });
+  const TBauteil* first =
+      *std::find_if(sel.begin(), sel.end(), [](TBauteil* i) { return i->HasProperties; });
+  return std::all_of(sel.begin(), sel.end(),
+                     [&](TBauteil* i) { return typeid(*i) == typeid(*first); });
 }
 
 bool BoardEditor::GetItemsBounds(bool selectedOnly, TRect& r) const {
@@ -289,7 +296,8 @@ void BoardEditor::EditSelectedProperties() {
   int result = edited->EditProperties();
   if (result == 1 && SelectedCount() > 1 && AskYesNo &&
       AskYesNo(Translate("Eigenschaften"),
-               Translate("S\xE4mtliche Eigenschaften f\xFCr gew\xE4hlte Objekte \xFC" "bernehmen?"))) {
+               Translate("S\xE4mtliche Eigenschaften f\xFCr gew\xE4hlte Objekte \xFC"
+                         "bernehmen?"))) {
     TMemoryStream record;
     {
       TWriter w(record);
@@ -300,10 +308,8 @@ void BoardEditor::EditSelectedProperties() {
     std::vector<TBauteil*> targets;
     bool after = false;
     for (TBauteil* i : Board.Items) {
-      if (i == edited)
-        after = true;
-      else if (after && i->Selected && !AsSegment(i))
-        targets.push_back(i);
+      if (i == edited) after = true;
+      else if (after && i->Selected && !AsSegment(i)) targets.push_back(i);
     }
     for (TBauteil* i : targets) {
       int x = i->X, y = i->Y;
@@ -379,8 +385,7 @@ bool BoardEditor::TidyUpStep() {
 
 void BoardEditor::TidyUp() {
   SelectAll(false);
-  while (TidyUpStep()) {
-  }
+  while (TidyUpStep()) {}
   ToolsChanged();
 }
 
@@ -430,7 +435,8 @@ void BoardEditor::InsertFromStream(TStream& stream, uint8_t fileVersion) {
       i->SetSelected(false);
       SelectItem(*i, true);
     }
-  bool connector = std::any_of(added.begin(), added.end(), [](TBauteil* i) { return i->ItemKind() == K::Connector; });
+  bool connector = std::any_of(added.begin(), added.end(),
+                               [](TBauteil* i) { return i->ItemKind() == K::Connector; });
   if (connector && OnConnectorsChanged) OnConnectorsChanged();
   ModeChanged();
   ToolsChanged();
@@ -444,7 +450,7 @@ void BoardEditor::SetMode(TPlatineMode m) {
     Dragging = false;
   }
   Mode = m;
-  Cursor = m == TPlatineMode::pmZoom ? TBoardCursor::Zoom
+  Cursor = m == TPlatineMode::pmZoom   ? TBoardCursor::Zoom
            : m == TPlatineMode::pmText ? TBoardCursor::Text
            : m == TPlatineMode::pmWire ? TBoardCursor::None
                                        : TBoardCursor::Default;
@@ -683,7 +689,8 @@ void BoardEditor::MouseMove(TShiftState shift, TPoint px) {
     }
     TPoint a = (shift & ssCtrl) ? TPoint{RubberAnchor.X - dx, RubberAnchor.Y - dy} : RubberAnchor;
     TPoint b{RubberAnchor.X + dx, RubberAnchor.Y + dy};
-    RubberRect = TRect{std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X), std::max(a.Y, b.Y)};
+    RubberRect =
+        TRect{std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X), std::max(a.Y, b.Y)};
     Invalidate();
   }
   if (Dragging) {
@@ -716,7 +723,8 @@ void BoardEditor::MoveSelection(TPoint px) {
   TRect b;
   if (!GetItemsBounds(true, b)) return;
   TRect moved{b.Left + delta.X, b.Top + delta.Y, b.Right + delta.X, b.Bottom + delta.Y};
-  if (moved.Left < 0 || moved.Top < 0 || moved.Right > kBoardUnits || moved.Bottom > kBoardUnits) return;
+  if (moved.Left < 0 || moved.Top < 0 || moved.Right > kBoardUnits || moved.Bottom > kBoardUnits)
+    return;
   if (delta.X == 0 && delta.Y == 0) return;
   MovedFlag = true;
   if (UndoPending) {
@@ -727,11 +735,14 @@ void BoardEditor::MoveSelection(TPoint px) {
     if (i->Selected) i->MoveBy(delta.X, delta.Y);
   Board.InvalidateSimulation();
   if (Board.Observer) {
-    Board.Observer->InvalidateRect(Board, TRect{b.Left - 50, b.Top - 50, b.Right + 50, b.Bottom + 50});
-    Board.Observer->InvalidateRect(Board, TRect{moved.Left - 50, moved.Top - 50, moved.Right + 50, moved.Bottom + 50});
+    Board.Observer->InvalidateRect(Board,
+                                   TRect{b.Left - 50, b.Top - 50, b.Right + 50, b.Bottom + 50});
+    Board.Observer->InvalidateRect(
+        Board, TRect{moved.Left - 50, moved.Top - 50, moved.Right + 50, moved.Bottom + 50});
   }
   if (RubberBandActive) {
-    for (TGummibandPoint& g : RubberBandPoints) g.End = TPoint{g.End.X + delta.X, g.End.Y + delta.Y};
+    for (TGummibandPoint& g : RubberBandPoints)
+      g.End = TPoint{g.End.X + delta.X, g.End.Y + delta.Y};
     const TGummibandPoint& f = RubberBandPoints.front();
     bool orthogonal = (f.Start.X == f.End.X) != (f.Start.Y == f.End.Y);
     if (!orthogonal) RubberBandActive = false;
@@ -753,7 +764,8 @@ void BoardEditor::MouseUp(TBoardButton button, TShiftState, TPoint px) {
       for (TBauteil* i : Board.Items) {
         if (IsStub(i)) continue;
         TRect b = i->GetBounds();
-        bool meets = b.Left <= r.Right && r.Left <= b.Right && b.Top <= r.Bottom && r.Top <= b.Bottom;
+        bool meets =
+            b.Left <= r.Right && r.Left <= b.Right && b.Top <= r.Bottom && r.Top <= b.Bottom;
         if (meets) SelectItem(*i, true);
       }
       Invalidate();
@@ -827,7 +839,8 @@ void BoardEditor::FinishZoomRect(TPoint px) {
     ZoomInAt(px);
     return;
   }
-  Zoom = std::clamp(std::min((double)ViewWidth / d.Width(), (double)ViewHeight / d.Height()) * Zoom, 0.5, 20.0);
+  Zoom = std::clamp(std::min((double)ViewWidth / d.Width(), (double)ViewHeight / d.Height()) * Zoom,
+                    0.5, 20.0);
   CentreOn(TPoint{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
   Invalidate();
   Changed();
@@ -843,12 +856,9 @@ void BoardEditor::DoubleClick(TPoint) {
 
 void BoardEditor::UpdateCursor(TPoint b) {
   if (Mode == TPlatineMode::pmSelect) {
-    if (PinAreaAt(b))
-      Cursor = TBoardCursor::Invert;
-    else if (SelectModeWireStart(b))
-      Cursor = TBoardCursor::Connect;
-    else
-      Cursor = TBoardCursor::Default;
+    if (PinAreaAt(b)) Cursor = TBoardCursor::Invert;
+    else if (SelectModeWireStart(b)) Cursor = TBoardCursor::Connect;
+    else Cursor = TBoardCursor::Default;
   } else if (Mode == TPlatineMode::pmWire) {
     Cursor = TBoardCursor::None;
   } else if (Mode == TPlatineMode::pmInsert) {

@@ -26,7 +26,15 @@ enum class TPlatineMode { pmZoom = 0, pmSelect = 1, pmWire = 2, pmInsert = 3, pm
 enum class TBoardButton { mbLeft, mbRight, mbMiddle };
 
 // Cursor shapes the view shows (the numbers of the registered cursors).
-enum class TBoardCursor { Default = 0, Zoom = 1, Hand = 4, Connect = 14, Text = 15, Invert = 16, None = -1 };
+enum class TBoardCursor {
+  Default = 0,
+  Zoom = 1,
+  Hand = 4,
+  Connect = 14,
+  Text = 15,
+  Invert = 16,
+  None = -1
+};
 
 class BoardEditor {
 public:
@@ -37,7 +45,7 @@ public:
   // ---- view mapping: 254 board units on round(Zoom * 16) pixels ----
   static constexpr double kNewBoardZoom = 5.0;
   double Zoom = kNewBoardZoom;
-  int ScrollX = 0, ScrollY = 0;        // pixels
+  int ScrollX = 0, ScrollY = 0;           // pixels
   int ViewWidth = 640, ViewHeight = 480;  // visible area in pixels
   int PixelsPer254() const;
   // Size of the whole board in pixels at the current zoom.
@@ -69,8 +77,8 @@ public:
   TPlatineMode SavedMode = TPlatineMode::pmSelect;
   TBoardCursor SavedCursor = TBoardCursor::Default;
   bool Dragging = false;
-  TPoint DragStart{};      // pixels; in wire mode the wire's start (board units)
-  TPoint WireEnd{};        // corner of the wire being drawn
+  TPoint DragStart{};  // pixels; in wire mode the wire's start (board units)
+  TPoint WireEnd{};    // corner of the wire being drawn
   bool WireInProgress = false;
   std::optional<TRect> RubberRect;  // zoom or selection rectangle in progress (board units)
   TPoint RubberAnchor{};
@@ -89,8 +97,8 @@ public:
   };
   std::vector<TGummibandPoint> RubberBandPoints;
   bool ComponentHints = true;
-  TPoint Crosshair{};      // grid point under the mouse in wire mode
-  TPoint LastMouse{};      // pixels
+  TPoint Crosshair{};  // grid point under the mouse in wire mode
+  TPoint LastMouse{};  // pixels
   TBoardCursor Cursor = TBoardCursor::Default;
   // During drags the mouse stays inside the visible board (the view keeps it there).
   bool MouseConfined = false;

@@ -30,7 +30,9 @@ const char* ReadingCaption() {
   switch (ProgramSettings().CurrentLanguage) {
     case 1: return "Reading... ";
     case 2: return "Lecture... ";
-    default: return "\xD6" "ffnen... ";
+    default:
+      return "\xD6"
+             "ffnen... ";
   }
 }
 
@@ -43,8 +45,12 @@ int CheckedCount(TReader& reader, int64_t minEntryBytes) {
 }
 
 void AttachMacroHooks(TPlatine& board, MacroBlock& macro) {
-  macro.OnReadPanel = [&board](MacroBlock& m, TStream& s, TReader& r) { board.ReadMacroPanel(m, s, r); };
-  macro.OnWritePanel = [&board](MacroBlock& m, TStream& s, TWriter& w) { board.WriteMacroPanel(m, s, w); };
+  macro.OnReadPanel = [&board](MacroBlock& m, TStream& s, TReader& r) {
+    board.ReadMacroPanel(m, s, r);
+  };
+  macro.OnWritePanel = [&board](MacroBlock& m, TStream& s, TWriter& w) {
+    board.WriteMacroPanel(m, s, w);
+  };
 }
 
 void AttachPinsHandler(TPlatine& board, TIOBauteil& block) {
@@ -217,7 +223,8 @@ void TPlatine::LoadCircuit(TStream& stream, TReader& reader, uint8_t fileVersion
       std::unique_ptr<TBauteil> object = CreateObjectByName(name);
       object->Board = this;
       const TBauteil::TItemKind kind = object->ItemKind();
-      MacroBlock* macro = kind == TBauteil::TItemKind::Macro ? static_cast<MacroBlock*>(object.get()) : nullptr;
+      MacroBlock* macro =
+          kind == TBauteil::TItemKind::Macro ? static_cast<MacroBlock*>(object.get()) : nullptr;
       if (macro) AttachMacroHooks(*this, *macro);
       TIOBauteil* block = object->IsBlockItem() ? static_cast<TIOBauteil*>(object.get()) : nullptr;
       try {
@@ -336,10 +343,8 @@ std::vector<TBauteil*> InsertCircuit(TPlatine& board, TStream& stream, uint8_t f
   for (TBauteil* item : added) {
     if (MacroBlock* m = dynamic_cast<MacroBlock*>(item)) {
       TPlatine* inner = m->InnerBoard();
-      if (inner && inner != &scratch)
-        board.LinkInnerBoard(*m, *inner);
-      else
-        m->Board = &board;
+      if (inner && inner != &scratch) board.LinkInnerBoard(*m, *inner);
+      else m->Board = &board;
       AttachMacroHooks(board, *m);
     }
     board.AddItem(item);

@@ -41,7 +41,7 @@ const char* ClassKindName(TClassKind kind);
 
 // The common part of every row, as a registry hands it out.
 struct TClassInfo {
-  std::string_view Name;    // the stream key
+  std::string_view Name;  // the stream key
   TClassKind Kind = TClassKind::Item;
   TText3 TypeName;
   const char* LibraryPage = nullptr;  // library page file that offers the class, or null

@@ -26,7 +26,7 @@ constexpr TBlockClass kSegmentRow{
 }  // namespace
 
 std::span<const TBlockClass* const> CoreClassTable() {
-  static const TBlockClass* const table[] = {&kBauteilRow,  &TIOBauteil::Row, &kSegmentRow,
+  static const TBlockClass* const table[] = {&kBauteilRow,   &TIOBauteil::Row, &kSegmentRow,
                                              &TGrundBT::Row, &TText::Row,      &TBTPin::Row,
                                              &TMakro::Row};
   return table;

@@ -146,5 +146,5 @@ HardwareClassHooks& HardwareHooks();
 // Creates the object a stored class name stands for, as every stream reader does: a legacy
 // single-device block name or "TBTHardware" gives a hardware block, any other name goes to the
 // registry. EClassNotFound for a name nobody knows.
-std::unique_ptr<TBauteil> CreateObjectByName(std::string_view name,
-                                             const TCircuitClassRegistry& registry = CircuitClasses());
+std::unique_ptr<TBauteil> CreateObjectByName(
+    std::string_view name, const TCircuitClassRegistry& registry = CircuitClasses());

@@ -21,12 +21,27 @@ public:
     const_iterator() = default;
     const_iterator(const TCompactPtrList* list, size_t i) : list_(list), i_(i) {}
     T* operator*() const { return (*list_)[i_]; }
-    const_iterator& operator++() { ++i_; return *this; }
-    const_iterator operator++(int) { const_iterator t = *this; ++i_; return t; }
-    const_iterator& operator--() { --i_; return *this; }
-    const_iterator& operator+=(difference_type n) { i_ += (size_t)n; return *this; }
+    const_iterator& operator++() {
+      ++i_;
+      return *this;
+    }
+    const_iterator operator++(int) {
+      const_iterator t = *this;
+      ++i_;
+      return t;
+    }
+    const_iterator& operator--() {
+      --i_;
+      return *this;
+    }
+    const_iterator& operator+=(difference_type n) {
+      i_ += (size_t)n;
+      return *this;
+    }
     const_iterator operator+(difference_type n) const { return {list_, i_ + (size_t)n}; }
-    difference_type operator-(const const_iterator& o) const { return (difference_type)(i_ - o.i_); }
+    difference_type operator-(const const_iterator& o) const {
+      return (difference_type)(i_ - o.i_);
+    }
     T* operator[](difference_type n) const { return (*list_)[i_ + (size_t)n]; }
     bool operator==(const const_iterator& o) const { return i_ == o.i_; }
     bool operator!=(const const_iterator& o) const { return i_ != o.i_; }
@@ -64,7 +79,8 @@ public:
       const uintptr_t a = reinterpret_cast<uintptr_t>(p);
       if (narrow_.empty()) base_ = a;
       const intptr_t d = (intptr_t)(a - base_);
-      if (d % (intptr_t)kUnit == 0 && d / (intptr_t)kUnit >= INT32_MIN && d / (intptr_t)kUnit <= INT32_MAX) {
+      if (d % (intptr_t)kUnit == 0 && d / (intptr_t)kUnit >= INT32_MIN &&
+          d / (intptr_t)kUnit <= INT32_MAX) {
         narrow_.push_back((int32_t)(d / (intptr_t)kUnit));
         return;
       }

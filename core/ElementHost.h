@@ -55,8 +55,8 @@ public:
   // After MacroRead: the stored placement goes to the sub-panel. `layout` is the section's
   // marker, -2 or -1, or 0 for the oldest layout, which stores only the bounds; the page counts
   // only when `fromFile`. Without front panels there is no sub-panel to place.
-  virtual void ApplyMacroPanel(MacroBlock& macro, const MacroPanelPlacement& placement,
-                               int layout, bool fromFile) {}
+  virtual void ApplyMacroPanel(MacroBlock& macro, const MacroPanelPlacement& placement, int layout,
+                               bool fromFile) {}
 };
 
 // Without front panels blocks own no elements: the host writes HasElement = False and
@@ -66,8 +66,7 @@ class HeadlessElementHost : public ElementHost {
 public:
   void BlockRead(TPlatine& board, TIOBauteil& block, TStream& stream, TReader& reader,
                  uint8_t fileVersion) override;
-  void WriteElement(TPlatine& board, TIOBauteil& block, TStream& stream,
-                    TWriter& writer) override;
+  void WriteElement(TPlatine& board, TIOBauteil& block, TStream& stream, TWriter& writer) override;
   void BlockRemoving(TPlatine& board, TIOBauteil& block) override {}
   void MacroRead(MacroBlock& macro, TStream& stream, TReader& reader, TPlatine& board) override;
   void NameElement(TIOBauteil& block, const std::string& name) override {}

@@ -55,10 +55,8 @@ inline bool Read(const void* p, bool byte) {
   return byte ? *static_cast<const uint8_t*>(p) != 0 : IsHigh(*static_cast<const Extended*>(p));
 }
 inline void Write(void* p, bool byte, unsigned high) {
-  if (byte)
-    *static_cast<uint8_t*>(p) = high != 0;
-  else
-    Store(*static_cast<Extended*>(p), high);
+  if (byte) *static_cast<uint8_t*>(p) = high != 0;
+  else Store(*static_cast<Extended*>(p), high);
 }
 
 }  // namespace pinlevel
@@ -106,7 +104,7 @@ struct TFlipFlopCode {
   uint8_t Inverted[4];
   pinlevel::TLevelRef Out[2];  // /Q, Q
   uint8_t OutInverted[2];
-  uint8_t* State;      // Q's level
+  uint8_t* State;  // Q's level
   uint8_t* Master;
   uint8_t* PrevClock;
 };

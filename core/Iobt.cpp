@@ -54,7 +54,8 @@ namespace {
 struct HandlerTable {
   struct KeyHash {
     size_t operator()(const std::pair<const void*, uint64_t>& k) const {
-      return std::hash<const void*>()(k.first) ^ (std::hash<uint64_t>()(k.second) * 0x9E3779B97F4A7C15ull);
+      return std::hash<const void*>()(k.first) ^
+             (std::hash<uint64_t>()(k.second) * 0x9E3779B97F4A7C15ull);
     }
   };
   std::mutex lock;
@@ -265,7 +266,8 @@ void TIOBauteil::ReplacePins(TPinList& side, int n, const char* prefix) {
     if (fresh) itempool::Free(fresh, bytes);
     throw;
   }
-  for (size_t i = 0; i < other.size_; ++i) new (freshOther + i) TBauteilPin(std::move(other.data_[i]));
+  for (size_t i = 0; i < other.size_; ++i)
+    new (freshOther + i) TBauteilPin(std::move(other.data_[i]));
   FreePins();
   Inputs.data_ = fresh;
   Inputs.size_ = (uint32_t)nIn;
@@ -447,14 +449,17 @@ int TIOBauteil::EditProperties() {
 const TFieldTable<TIOBauteil>& TIOBauteil::OptionFields() {
   using F = TFieldOf<TIOBauteil>;
   static const TFieldTable<TIOBauteil> table{
-      F::Boolean("RuntimeEditable", &TIOBauteil::RuntimeEditable).Since(40)
+      F::Boolean("RuntimeEditable", &TIOBauteil::RuntimeEditable)
+          .Since(40)
           .CheckRow("Zur Laufzeit einstellbar"),
       // GetLabel gives the type name until a label is set; a library page's blocks keep theirs.
-      F::String("Label", [](const TIOBauteil& b) { return const_cast<TIOBauteil&>(b).GetLabel(); },
-                [](TIOBauteil& b, const std::string& label) {
-                  if (!RunState().LoadingLibrary) b.SetLabel(label);
-                })
-          .Since(40).TextRow("Name", 0, 120),
+      F::String(
+          "Label", [](const TIOBauteil& b) { return const_cast<TIOBauteil&>(b).GetLabel(); },
+          [](TIOBauteil& b, const std::string& label) {
+            if (!RunState().LoadingLibrary) b.SetLabel(label);
+          })
+          .Since(40)
+          .TextRow("Name", 0, 120),
   };
   return table;
 }
@@ -535,10 +540,8 @@ void TIOBauteil::SetOutputLevel(int i, Extended x) {
   if (!o) return;
   Extended v = x;
   if (o->Inverted) v = x == 5.0L ? 0.0L : x == 0.0L ? 5.0L : -x;
-  if (o->WiredOutputs.size() <= 1)
-    o->Value = v;
-  else
-    WiredSum(*o, v);
+  if (o->WiredOutputs.size() <= 1) o->Value = v;
+  else WiredSum(*o, v);
 }
 
 void TIOBauteil::SetOutputText(int i, const std::string& text) {

@@ -57,8 +57,9 @@ public:
       const T local(std::forward<F>(f));
       uint64_t key = 0;
       std::memcpy(&key, static_cast<const void*>(&local), sizeof(T));
-      id_ = Share(&kOps<T>, key, &local,
-                  [](const void* g) -> Node* { return new Holder<T>(&kOps<T>, *static_cast<const T*>(g)); });
+      id_ = Share(&kOps<T>, key, &local, [](const void* g) -> Node* {
+        return new Holder<T>(&kOps<T>, *static_cast<const T*>(g));
+      });
     } else {
       id_ = Own(new Holder<T>(&kOps<T>, std::forward<F>(f)));
     }
@@ -97,8 +98,8 @@ private:
   struct Ops;
   struct Node {
     const Ops* ops;
-    size_t refs = 1;    // shared nodes: their holders
-    uint64_t key = 0;   // shared nodes: the handler's bytes
+    size_t refs = 1;   // shared nodes: their holders
+    uint64_t key = 0;  // shared nodes: the handler's bytes
     uint32_t id = 0;
   };
   struct Ops {
@@ -114,20 +115,21 @@ private:
   };
   // Shared: small, copied as plain bytes, and callable as a constant.
   template <class T>
-  static constexpr bool kShared = sizeof(T) <= sizeof(uint64_t) && std::is_trivially_copyable_v<T> &&
-                                  std::is_invocable_v<const T&, TIOBauteil&>;
+  static constexpr bool kShared =
+      sizeof(T) <= sizeof(uint64_t) &&
+      std::is_trivially_copyable_v<T>&& std::is_invocable_v<const T&, TIOBauteil&>;
   template <class T>
   static constexpr Ops kOps{
       [](const Node& n, TIOBauteil& sender) { static_cast<const Holder<T>&>(n).fn(sender); },
-      kShared<T> ? nullptr
-                 : +[](const Node& n) -> Node* {
-                     return new Holder<T>(n.ops, static_cast<const Holder<T>&>(n).fn);
-                   },
+      kShared<T> ? nullptr : +[](const Node& n) -> Node* {
+        return new Holder<T>(n.ops, static_cast<const Holder<T>&>(n).fn);
+      },
       [](Node* n) { delete static_cast<Holder<T>*>(n); },
   };
   static const Node& NodeOf(uint32_t id);
   // The number of the shared node of (ops, key), made by `make(handler)` when there is none yet.
-  static uint32_t Share(const Ops* ops, uint64_t key, const void* handler, Node* (*make)(const void*));
+  static uint32_t Share(const Ops* ops, uint64_t key, const void* handler,
+                        Node* (*make)(const void*));
   // A number for a node of its own (deleted when the number cannot be given).
   static uint32_t Own(Node* n);
   static uint32_t Copy(uint32_t id);
@@ -156,9 +158,9 @@ public:
   // What every step reads comes first, so that it shares the cache lines of the object's start;
   // the small fields fill the room behind the base's flags (one byte up to the skip flag's
   // pointer) and behind the skip flag.
-  uint8_t Mirrored = 0;            // inputs on the right, outputs on the left
+  uint8_t Mirrored = 0;                           // inputs on the right, outputs on the left
   [[no_unique_address]] TSkipFlag SkipCalculate;  // the step skips this block
-  uint8_t RuntimeEditable = 0;     // properties may be edited while running
+  uint8_t RuntimeEditable = 0;                    // properties may be edited while running
 
 private:
   bool ownRow_;
@@ -182,13 +184,13 @@ private:
   void FreePins();
 
 public:
-  TRect BodyRect;                  // computed by UpdateGeometry
+  TRect BodyRect;  // computed by UpdateGeometry
   // The texts are shared between blocks (most blocks of a class carry the same ones).
-  TSharedText Label;               // read it through GetLabel (it starts as the type name)
-  TSharedText ElementClassName;    // class of the front-panel element wanted, empty for none (20)
-  TSharedText DesignatorPrefix;    // for example "ZBIN" (10)
-  TPinsEvent OnPinsChanged;        // after a pin count really changed
-  TPinsEvent OnPinsChanging;       // before every pin count change request
+  TSharedText Label;             // read it through GetLabel (it starts as the type name)
+  TSharedText ElementClassName;  // class of the front-panel element wanted, empty for none (20)
+  TSharedText DesignatorPrefix;  // for example "ZBIN" (10)
+  TPinsEvent OnPinsChanged;      // after a pin count really changed
+  TPinsEvent OnPinsChanging;     // before every pin count change request
 
   // ---- simulation ----
   virtual void Calculate();
@@ -300,10 +302,8 @@ public:
     TBauteilPin* o = OutputAt(i);
     if (!o) return;
     Extended v = o->Inverted ? -x : x;
-    if (o->WiredOutputs.size() <= 1)
-      o->Value = v;
-    else
-      WiredSum(*o, v);
+    if (o->WiredOutputs.size() <= 1) o->Value = v;
+    else WiredSum(*o, v);
   }
   void SetOutputLevel(int i, Extended x);
   void SetOutputText(int i, const std::string& text);
@@ -349,10 +349,8 @@ protected:
   }
   static void WriteDigital(TBauteilPin& o, bool b) {
     unsigned level = (unsigned)b ^ (o.Inverted != 0);
-    if (o.WiredOutputs.size() <= 1)
-      o.Value.StoreLevel(level);
-    else
-      WiredOr(o, level ? 5.0L : 0.0L);
+    if (o.WiredOutputs.size() <= 1) o.Value.StoreLevel(level);
+    else WiredOr(o, level ? 5.0L : 0.0L);
   }
   // For CompileEntry: the value or level byte input i reads as its level (a fixed high one when
   // it is open), with its inversion; nil when it reads a text source.

@@ -24,10 +24,12 @@ bool InLevels(const void* p, const uint8_t* levels, size_t count) {
 
 // The entry as a gate over level bytes, an open input folded in; false when it is none.
 bool AsGate(const TEvalEntry& e, const uint8_t* levels, size_t count, TGate& g) {
-  if ((e.Kind != TEvalEntry::Table1 && e.Kind != TEvalEntry::Table2) || e.Bytes != TEvalEntry::AllBytes)
+  if ((e.Kind != TEvalEntry::Table1 && e.Kind != TEvalEntry::Table2) ||
+      e.Bytes != TEvalEntry::AllBytes)
     return false;
   if (!InLevels(e.gate.out, levels, count)) return false;
-  unsigned t = e.Kind == TEvalEntry::Table1 ? (e.Table & 3u) | ((e.Table & 3u) << 2) : e.Table & 15u;
+  unsigned t =
+      e.Kind == TEvalEntry::Table1 ? (e.Table & 3u) | ((e.Table & 3u) << 2) : e.Table & 15u;
   const void* a = e.gate.a;
   const void* b = e.Kind == TEvalEntry::Table1 ? e.gate.a : e.gate.b;
   auto bit = [&](unsigned x, unsigned y) { return (t >> (x | (y << 1))) & 1u; };
@@ -52,7 +54,9 @@ bool AsGate(const TEvalEntry& e, const uint8_t* levels, size_t count, TGate& g) 
     make([&](unsigned x, unsigned) { return bit(x, x); });
     b = nullptr;
   }
-  auto offset = [&](const void* p) { return p ? (int32_t)(static_cast<const uint8_t*>(p) - levels) : 0; };
+  auto offset = [&](const void* p) {
+    return p ? (int32_t)(static_cast<const uint8_t*>(p) - levels) : 0;
+  };
   g = TGate{t, offset(a), offset(b), offset(e.gate.out)};
   return true;
 }
@@ -97,20 +101,20 @@ public:
     switch (g.table) {
       case 0x0: StoreImm(g.out, 0); return;
       case 0xF: StoreImm(g.out, 1); return;
-      case 0xA: Load(A, g.a); break;                                // x
-      case 0x5: Load(A, g.a), Not(A); break;                        // not x
-      case 0xC: Load(A, g.b); break;                                // y
-      case 0x3: Load(A, g.b), Not(A); break;                        // not y
-      case 0x8: Load(A, g.a), OpMem(kAndMem, g.b); break;           // x and y
-      case 0x7: Load(A, g.a), OpMem(kAndMem, g.b), Not(A); break;   // nand
-      case 0xE: Load(A, g.a), OpMem(kOrMem, g.b); break;            // x or y
-      case 0x1: Load(A, g.a), OpMem(kOrMem, g.b), Not(A); break;    // nor
-      case 0x6: Load(A, g.a), OpMem(kXorMem, g.b); break;           // x xor y
-      case 0x9: Load(A, g.a), OpMem(kXorMem, g.b), Not(A); break;   // xnor
-      case 0x2: Load(A, g.b), Not(A), OpMem(kAndMem, g.a); break;   // x and not y
-      case 0x4: Load(A, g.a), Not(A), OpMem(kAndMem, g.b); break;   // not x and y
-      case 0xB: Load(A, g.b), Not(A), OpMem(kOrMem, g.a); break;    // x or not y
-      case 0xD: Load(A, g.a), Not(A), OpMem(kOrMem, g.b); break;    // not x or y
+      case 0xA: Load(A, g.a); break;                               // x
+      case 0x5: Load(A, g.a), Not(A); break;                       // not x
+      case 0xC: Load(A, g.b); break;                               // y
+      case 0x3: Load(A, g.b), Not(A); break;                       // not y
+      case 0x8: Load(A, g.a), OpMem(kAndMem, g.b); break;          // x and y
+      case 0x7: Load(A, g.a), OpMem(kAndMem, g.b), Not(A); break;  // nand
+      case 0xE: Load(A, g.a), OpMem(kOrMem, g.b); break;           // x or y
+      case 0x1: Load(A, g.a), OpMem(kOrMem, g.b), Not(A); break;   // nor
+      case 0x6: Load(A, g.a), OpMem(kXorMem, g.b); break;          // x xor y
+      case 0x9: Load(A, g.a), OpMem(kXorMem, g.b), Not(A); break;  // xnor
+      case 0x2: Load(A, g.b), Not(A), OpMem(kAndMem, g.a); break;  // x and not y
+      case 0x4: Load(A, g.a), Not(A), OpMem(kAndMem, g.b); break;  // not x and y
+      case 0xB: Load(A, g.b), Not(A), OpMem(kOrMem, g.a); break;   // x or not y
+      case 0xD: Load(A, g.a), Not(A), OpMem(kOrMem, g.b); break;   // not x or y
     }
     Store(g.out, A);
   }
@@ -158,8 +162,8 @@ public:
   //   fall = p & ~c, rise = c & ~p & /S & /R, t = q ^ ((q ^ m) & fall),
   //   m := m ^ ((m ^ d) & rise), q := /R & (t | ~/S), p := c, Q := q, /Q := ~q.
   // In[k] and Out[k] are offsets into the level bytes, or -1 for an open input (reads high).
-  void FlipFlop(const int32_t in[4], const uint8_t inv[4], const int32_t out[2], const uint8_t outInv[2],
-                uint8_t* state, uint8_t* master, uint8_t* prev) {
+  void FlipFlop(const int32_t in[4], const uint8_t inv[4], const int32_t out[2],
+                const uint8_t outInv[2], uint8_t* state, uint8_t* master, uint8_t* prev) {
     PointRsi(state);
     const int32_t dq = 0, dm = (int32_t)(master - state), dp = (int32_t)(prev - state);
     if (in[0] < 0 && in[3] < 0 && !inv[0] && !inv[3]) {
@@ -170,21 +174,21 @@ public:
       LoadIn(R8, in[2], inv[2]);  // c
       LoadState(A, dq);           // q
       CmpState(dp, R8);
-      const size_t noEdge = Jcc8(0x74);  // je
-      StoreState(dp, R8);                // p := c
+      const size_t noEdge = Jcc8(0x74);   // je
+      StoreState(dp, R8);                 // p := c
       const size_t falling = Jcc8(0x77);  // ja
-      LoadIn(D, in[1], inv[1]);          // rising: m := d
+      LoadIn(D, in[1], inv[1]);           // rising: m := d
       StoreState(dm, D);
       const size_t risen = Jmp8();
       Patch8(falling);
-      LoadState(A, dm);                  // falling: q := m
+      LoadState(A, dm);  // falling: q := m
       StoreState(dq, A);
       Patch8(noEdge);
       Patch8(risen);
     } else {
-      LoadIn(R10, in[2], inv[2]);  // c
-      LoadState(D, dp);            // p
-      StoreState(dp, R10);         // p := c
+      LoadIn(R10, in[2], inv[2]);                 // c
+      LoadState(D, dp);                           // p
+      StoreState(dp, R10);                        // p := c
       MovReg(R8, R10), Not(R8), Op(kAnd, R8, D);  // fall
       Not(D), Op(kAnd, D, R10);                   // c & ~p
       LoadIn(R10, in[0], inv[0]);                 // /S
@@ -206,9 +210,22 @@ public:
     if ((outInv[0] != 0) == (outInv[1] != 0)) Not(A);
     Store(out[0], A);  // /Q
   }
+
 private:
-  enum TReg : uint8_t { A = 0, C = 1, D = 2, Rbx = 3, Rbp = 5, R8 = 8, R9 = 9, R10 = 10, R11 = 11, R13 = 13, R14 = 14,
-                        R15 = 15 };
+  enum TReg : uint8_t {
+    A = 0,
+    C = 1,
+    D = 2,
+    Rbx = 3,
+    Rbp = 5,
+    R8 = 8,
+    R9 = 9,
+    R10 = 10,
+    R11 = 11,
+    R13 = 13,
+    R14 = 14,
+    R15 = 15
+  };
   // No r12: as a base it needs one more byte (a SIB byte).
   static constexpr size_t kWindowCount = 5;
   static constexpr TReg kWindows[kWindowCount] = {Rbx, Rbp, R13, R14, R15};
@@ -336,7 +353,8 @@ private:
   // rsi := p: from the last flip-flop's state when it lies near (blocks of a class follow one
   // another), else as an immediate.
   void PointRsi(const uint8_t* p) {
-    const intptr_t d = rsi_ ? (intptr_t)(reinterpret_cast<uintptr_t>(p) - reinterpret_cast<uintptr_t>(rsi_)) : 0;
+    const intptr_t d =
+        rsi_ ? (intptr_t)(reinterpret_cast<uintptr_t>(p) - reinterpret_cast<uintptr_t>(rsi_)) : 0;
     if (rsi_ && d >= INT32_MIN && d <= INT32_MAX) {
       Code.insert(Code.end(), {0x48, 0x8D});  // lea rsi, [rsi + d]
       Address(TReg(kRsi), kRsi, (int32_t)d);
@@ -395,15 +413,14 @@ private:
 // A flip-flop kernel over level bytes (open inputs allowed), as offsets; false when it is none.
 bool AsFlipFlop(const TEvalEntry& e, const uint8_t* levels, size_t count, TFlipFlopCode& code,
                 int32_t in[4], int32_t out[2]) {
-  if (e.Kind != TEvalEntry::Kernel || !e.call.block || !e.call.block->DescribeFlipFlop(code)) return false;
+  if (e.Kind != TEvalEntry::Kernel || !e.call.block || !e.call.block->DescribeFlipFlop(code))
+    return false;
   for (int k = 0; k < 4; ++k) {
     if (!code.In[k].byte) return false;
-    if (code.In[k].p == &pinlevel::kOpenByte)
-      in[k] = -1;
+    if (code.In[k].p == &pinlevel::kOpenByte) in[k] = -1;
     else if (InLevels(code.In[k].p, levels, count))
       in[k] = (int32_t)(static_cast<const uint8_t*>(code.In[k].p) - levels);
-    else
-      return false;
+    else return false;
   }
   for (int k = 0; k < 2; ++k) {
     if (!code.Out[k].byte || !InLevels(code.Out[k].p, levels, count)) return false;
@@ -426,7 +443,8 @@ bool EmitEntry(TEmitter& emit, const TEvalEntry& e, const uint8_t* levels, size_
   int32_t in[4], out[2];
   if (AsFlipFlop(e, levels, count, code, in, out)) {
     emit.Around(out[1]);
-    emit.FlipFlop(in, code.Inverted, out, code.OutInverted, code.State, code.Master, code.PrevClock);
+    emit.FlipFlop(in, code.Inverted, out, code.OutInverted, code.State, code.Master,
+                  code.PrevClock);
     return true;
   }
   return false;
@@ -475,10 +493,10 @@ bool ReadsB(const TGate& g) { return ((g.table ^ (g.table >> 2)) & 0x3u) != 0; }
 // the stretch (a loop, such as a self-inverting clock) changes whenever it runs, and so does
 // every gate that reads it: those run always, as does a gate whose output has another writer.
 struct TStretch {
-  size_t Begin = 0, End = 0;      // entries
-  std::vector<uint8_t> Checked;   // per gate: runs only after a change of the sources
-  std::vector<int32_t> Sources;   // level bytes, in the order of their first read
-  size_t Snap = 0;                // its flag byte in the snapshot; the sources' copies follow
+  size_t Begin = 0, End = 0;     // entries
+  std::vector<uint8_t> Checked;  // per gate: runs only after a change of the sources
+  std::vector<int32_t> Sources;  // level bytes, in the order of their first read
+  size_t Snap = 0;               // its flag byte in the snapshot; the sources' copies follow
 };
 
 // Checking costs a load and a compare per source and, after a change, a copy of each: it is
@@ -628,10 +646,10 @@ bool TNativeStep::Build(std::vector<TEvalEntry>& entries, uint8_t* levels, size_
     last = first;
     while (last < stretches.size() && stretches[last].Begin < pe) ++last;
     if (last > first)
-      snapOfPiece.emplace_back(stretches[first].Snap,
-                               stretches[last - 1].Snap + 1 + stretches[last - 1].Sources.size() - stretches[first].Snap);
-    else
-      snapOfPiece.emplace_back(0, 0);
+      snapOfPiece.emplace_back(stretches[first].Snap, stretches[last - 1].Snap + 1 +
+                                                          stretches[last - 1].Sources.size() -
+                                                          stretches[first].Snap);
+    else snapOfPiece.emplace_back(0, 0);
   }
   if (emit.Code.size() > kMaxTotalCodeBytes) {
     snap_.clear();

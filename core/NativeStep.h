@@ -79,4 +79,3 @@ private:
   void* code_ = nullptr;
   size_t mapped_ = 0, codeBytes_ = 0;
 };
-

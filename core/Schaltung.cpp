@@ -69,7 +69,8 @@ void TPlatine::DeleteAllItems() {
   items.swap(Items);
   LastSegment = nullptr;
   for (TBauteil* item : items) delete item;
-  if (Observer && !items.empty()) Observer->InvalidateRect(*this, TRect{0, 0, kBoardUnits, kBoardUnits});
+  if (Observer && !items.empty())
+    Observer->InvalidateRect(*this, TRect{0, 0, kBoardUnits, kBoardUnits});
 }
 
 // ---------------------------------------------------------------- items
@@ -170,10 +171,8 @@ void TPlatine::PinsChangedHandler(TIOBauteil& block) {
     for (TBauteilPin& p : *pins)
       if (p.Stub) p.Stub->Selected = block.Selected;
   // A macro's own area is enough; a block's pin names may reach anywhere near it.
-  if (AsMacro(&block))
-    InvalidateObject(block);
-  else if (Observer)
-    Observer->InvalidateRect(*this, TRect{0, 0, kBoardUnits, kBoardUnits});
+  if (AsMacro(&block)) InvalidateObject(block);
+  else if (Observer) Observer->InvalidateRect(*this, TRect{0, 0, kBoardUnits, kBoardUnits});
 }
 
 void TPlatine::PinsChangingHandler(TIOBauteil& block) {
@@ -312,15 +311,15 @@ struct TPlatine::NetBuilder {
   };
   struct BoardData {
     TPlatine* board = nullptr;
-    std::vector<End> ends;                        // sorted by point, then segment
-    std::vector<int> pointBegin;                  // point p: ends[pointBegin[p] .. pointBegin[p + 1])
-    std::vector<int> stamp;                       // flood for which a point's skip links hold
-    std::vector<int> endOf;                       // segment i: its ends at 2i and 2i + 1, -1 = none
+    std::vector<End> ends;        // sorted by point, then segment
+    std::vector<int> pointBegin;  // point p: ends[pointBegin[p] .. pointBegin[p + 1])
+    std::vector<int> stamp;       // flood for which a point's skip links hold
+    std::vector<int> endOf;       // segment i: its ends at 2i and 2i + 1, -1 = none
     // Segments that are a connector's pin stub, with their connector, by segment index (few).
     std::vector<std::pair<int, TBTPin*>> connectorStubs;
     std::unordered_map<int, TBTPin*> firstConnector;  // connector number -> first connector
     int carryingNet = 0;
-    std::vector<TBTPin*> carrying;                // connectors whose stub carries carryingNet
+    std::vector<TBTPin*> carrying;  // connectors whose stub carries carryingNet
   };
   struct Frame {
     BoardData* bd;
@@ -345,14 +344,17 @@ struct TPlatine::NetBuilder {
     for (size_t i = 0; i < segs.size(); ++i) {
       TSegment* s = segs[i];
       d->ends.push_back(End{(uint32_t)s->x1, (uint32_t)s->y1, (int)i});
-      if (s->x2 != s->x1 || s->y2 != s->y1) d->ends.push_back(End{(uint32_t)s->x2, (uint32_t)s->y2, (int)i});
-      if (TBTPin* c = AsConnector(s->OwnerBlock()); c && !c->Inputs.empty() && c->Inputs[0].Stub == s)
+      if (s->x2 != s->x1 || s->y2 != s->y1)
+        d->ends.push_back(End{(uint32_t)s->x2, (uint32_t)s->y2, (int)i});
+      if (TBTPin* c = AsConnector(s->OwnerBlock());
+          c && !c->Inputs.empty() && c->Inputs[0].Stub == s)
         d->connectorStubs.emplace_back((int)i, c);
     }
     std::sort(d->ends.begin(), d->ends.end());
     const size_t n = d->ends.size();
     size_t points = 0;
-    for (size_t j = 0; j < n; ++j) points += (j == 0 || !d->ends[j].SamePoint(d->ends[j - 1])) ? 1 : 0;
+    for (size_t j = 0; j < n; ++j)
+      points += (j == 0 || !d->ends[j].SamePoint(d->ends[j - 1])) ? 1 : 0;
     d->pointBegin.reserve(points + 1);
     d->endOf.assign(segs.size() * 2, -1);
     uint32_t px = 0, py = 0;
@@ -514,8 +516,7 @@ struct TPlatine::NetBuilder {
           if (!cs || cs == qs || cs->NetNumber != v) continue;
           int p = c->Number;
           TBauteilPin* pin = nullptr;
-          if (p >= 1 && p <= owner->InputCount)
-            pin = &owner->Inputs[(size_t)(p - 1)];
+          if (p >= 1 && p <= owner->InputCount) pin = &owner->Inputs[(size_t)(p - 1)];
           else if (p > owner->InputCount && p - owner->InputCount - 1 < owner->OutputCount)
             pin = &owner->Outputs[(size_t)(p - owner->InputCount - 1)];
           if (pin && pin->Stub && pin->Stub->NetNumber == 0) {
@@ -605,8 +606,10 @@ void TPlatine::BindSources() {
     if (MacroBlock* m = AsMacro(b)) {
       m->InputSources.assign(m->Inputs.size(), nullptr);
       m->OutputSources.assign(m->Outputs.size(), nullptr);
-      for (size_t i = 0; i < m->Inputs.size(); ++i) m->InputSources[i] = driverOf(m->Inputs[i].Stub);
-      for (size_t k = 0; k < m->Outputs.size(); ++k) m->OutputSources[k] = driverOf(m->Outputs[k].Stub);
+      for (size_t i = 0; i < m->Inputs.size(); ++i)
+        m->InputSources[i] = driverOf(m->Inputs[i].Stub);
+      for (size_t k = 0; k < m->Outputs.size(); ++k)
+        m->OutputSources[k] = driverOf(m->Outputs[k].Stub);
     } else if (!AsConnector(b)) {
       for (TBauteilPin& in : b->Inputs) in.SourcePin = driverOf(in.Stub);
     }
@@ -642,10 +645,8 @@ void TPlatine::BuildWiredOutputs() {
   std::vector<std::pair<int, TBauteilPin*>> byNet;
   for (TIOBauteil* b : blocks)
     for (TBauteilPin& o : b->Outputs) {
-      if (o.Stub && o.Stub->NetNumber > 0)
-        byNet.emplace_back(o.Stub->NetNumber, &o);
-      else if (o.WiredOutputs.empty())
-        o.WiredOutputs.push_back(&o);  // no stub: alone
+      if (o.Stub && o.Stub->NetNumber > 0) byNet.emplace_back(o.Stub->NetNumber, &o);
+      else if (o.WiredOutputs.empty()) o.WiredOutputs.push_back(&o);  // no stub: alone
     }
   std::stable_sort(byNet.begin(), byNet.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -785,10 +786,8 @@ void TPlatine::CompileEntries(const std::vector<TIOBauteil*>& flat) {
   size_t k = 0, l = 0;
   for (TIOBauteil* b : flat)
     for (TBauteilPin& o : b->Outputs) {
-      if (keepsByte(*b, o))
-        o.Value.RehomeLevel(&levels[l++]);
-      else
-        o.Value.Rehome(&values[k++]);
+      if (keepsByte(*b, o)) o.Value.RehomeLevel(&levels[l++]);
+      else o.Value.Rehome(&values[k++]);
     }
   values_.swap(values);
   levels_.swap(levels);
@@ -830,7 +829,8 @@ void TPlatine::SimStep() {
         const TNativeStep::TRun& r = runs[run];
         ++run;
         nextRun = run < runs.size() ? runs[run].Begin : end;
-        if (RunState().NativeRunSkips == 0 && r.End <= end && (!r.Continues || nativeEnd == r.Begin)) {
+        if (RunState().NativeRunSkips == 0 && r.End <= end &&
+            (!r.Continues || nativeEnd == r.Begin)) {
           r.Fn(levels);
           nativeEnd = r.End;
           i = r.End - 1;
@@ -850,16 +850,17 @@ void TPlatine::SimStep() {
         }
         x = pinlevel::Read(e.gate.a, e.Bytes & TEvalEntry::ByteA);
         y = pinlevel::Read(e.gate.b, e.Bytes & TEvalEntry::ByteB);
-        pinlevel::Write(e.gate.out, e.Bytes & TEvalEntry::ByteOut, (e.Table >> (x | (y << 1))) & 1u);
+        pinlevel::Write(e.gate.out, e.Bytes & TEvalEntry::ByteOut,
+                        (e.Table >> (x | (y << 1))) & 1u);
         continue;
       }
       switch (e.Kind) {
         case TEvalEntry::Table1:
-          pinlevel::Write(e.gate.out, e.Bytes & TEvalEntry::ByteOut,
-                          (e.Table >> (unsigned)pinlevel::Read(e.gate.a, e.Bytes & TEvalEntry::ByteA)) & 1u);
+          pinlevel::Write(
+              e.gate.out, e.Bytes & TEvalEntry::ByteOut,
+              (e.Table >> (unsigned)pinlevel::Read(e.gate.a, e.Bytes & TEvalEntry::ByteA)) & 1u);
           break;
-        case TEvalEntry::Nothing:
-          break;
+        case TEvalEntry::Nothing: break;
         case TEvalEntry::Kernel:
           e.call.fn(*e.call.block);
           if (!root.prepared_) goto stopped;
@@ -876,8 +877,8 @@ void TPlatine::SimStep() {
     if (root.stepDepth_ == 0) {
       root.entries_.clear();
       root.values_ = std::vector<Extended>();
-    root.levels_ = std::vector<uint8_t>();
-    root.native_.Clear(root.entries_);
+      root.levels_ = std::vector<uint8_t>();
+      root.native_.Clear(root.entries_);
     }
     return;
   }
@@ -925,10 +926,8 @@ void TPlatine::RefreshWireStates() {
   for (TIOBauteil* b : EvalList) {
     if (!b->PinStatesDirty) continue;
     if (canvas) {
-      if (MacroBlock* m = AsMacro(b))
-        m->PaintPinStates(*canvas);
-      else if (TGrundBT* g = dynamic_cast<TGrundBT*>(b))
-        g->PaintPinStates(*canvas);
+      if (MacroBlock* m = AsMacro(b)) m->PaintPinStates(*canvas);
+      else if (TGrundBT* g = dynamic_cast<TGrundBT*>(b)) g->PaintPinStates(*canvas);
     }
     b->PinStatesDirty = 0;
   }
@@ -939,10 +938,8 @@ void TPlatine::PaintLiveStates() {
   TCanvas* canvas = Observer ? Observer->BeginDirectPaint(*this) : nullptr;
   for (TIOBauteil* b : EvalList) {
     if (canvas) {
-      if (MacroBlock* m = AsMacro(b))
-        m->PaintPinMarks(*canvas);
-      else if (TGrundBT* g = dynamic_cast<TGrundBT*>(b))
-        g->PaintLiveState(*canvas);
+      if (MacroBlock* m = AsMacro(b)) m->PaintPinMarks(*canvas);
+      else if (TGrundBT* g = dynamic_cast<TGrundBT*>(b)) g->PaintLiveState(*canvas);
     }
     b->LiveStateDirty = 0;
   }
@@ -1021,7 +1018,8 @@ void TPlatine::SetBlockNumber(TIOBauteil& block, int n) {
   block.SetNumber(n);
   InvalidateObject(block);
   block.Renumbered();
-  if (block.Element) Host->NameElement(block, block.DesignatorPrefix + std::to_string(block.Number));
+  if (block.Element)
+    Host->NameElement(block, block.DesignatorPrefix + std::to_string(block.Number));
 }
 
 void TPlatine::SaveBlockStates(TIniFile& ini) {
@@ -1037,7 +1035,8 @@ void TPlatine::SaveBlockStates(TIniFile& ini) {
 void TPlatine::LoadBlockStates(TIniFile& ini, int mode) {
   for (TBauteil* item : Items) {
     if (MacroBlock* m = AsMacro(item)) {
-      if (TPlatine* inner = m->InnerBoard(); inner && inner != this) inner->LoadBlockStates(ini, mode);
+      if (TPlatine* inner = m->InnerBoard(); inner && inner != this)
+        inner->LoadBlockStates(ini, mode);
     } else {
       item->LoadState(ini, BoardName, mode);
     }

@@ -40,23 +40,23 @@ public:
 
   std::vector<TBauteil*> Items;  // owned; z-order and evaluation order
   std::string BoardName = "MAIN";
-  TPlatine* RootBoard = this;       // the main board; the main board points to itself
-  TPlatine* OuterBoard = nullptr;   // inner board: the board its macro sits on
-  MacroBlock* OwnerMacro = nullptr; // inner board: its macro
+  TPlatine* RootBoard = this;        // the main board; the main board points to itself
+  TPlatine* OuterBoard = nullptr;    // inner board: the board its macro sits on
+  MacroBlock* OwnerMacro = nullptr;  // inner board: its macro
 
   // Rebuilt at every simulation start; not kept up to date while editing.
   // Blocks (macros and connectors included), item order.
   TCompactPtrList<TIOBauteil> EvalList;
-  std::vector<TBauteil*> TickList;    // objects with WantsTimerTick, item order
-  std::vector<MacroBlock*> MacroList; // macros, item order
+  std::vector<TBauteil*> TickList;     // objects with WantsTimerTick, item order
+  std::vector<MacroBlock*> MacroList;  // macros, item order
   // Wires and pin stubs, item order; 4 bytes a segment (kept for the live wire states).
   TCompactPtrList<TSegment> SegmentList;
 
-  int StepCounter = 0;         // steps since start; only the root board counts
-  uint8_t ShowWireStates = 0;  // root's flag is read
-  uint8_t ShowBlockStates = 0; // root's flag is read
-  uint8_t ShowGrid = 1;        // root's flag is read
-  uint8_t Running = 0;         // set on the root board while the simulation runs
+  int StepCounter = 0;          // steps since start; only the root board counts
+  uint8_t ShowWireStates = 0;   // root's flag is read
+  uint8_t ShowBlockStates = 0;  // root's flag is read
+  uint8_t ShowGrid = 1;         // root's flag is read
+  uint8_t Running = 0;          // set on the root board while the simulation runs
   // Root's flag is read at preparation: blocks hand the step compiled entries (false: every
   // block is stepped through its Calculate, for comparisons).
   bool CompileEvaluation = true;

@@ -20,18 +20,18 @@ public:
   static void operator delete(void* p, std::size_t size) noexcept;
 
   // The flags first: they fill the room behind the base's own flags.
-  uint8_t DotAtEnd = 0;             // junction dot at (x2, y2)
-  uint8_t DotAtStart = 0;           // junction dot at (x1, y1)
-  uint8_t IsInput = 0;              // pin stub of an input (1) or an output (0)
-  uint8_t LastHigh = 0;             // live level last shown
+  uint8_t DotAtEnd = 0;    // junction dot at (x2, y2)
+  uint8_t DotAtStart = 0;  // junction dot at (x1, y1)
+  uint8_t IsInput = 0;     // pin stub of an input (1) or an output (0)
+  uint8_t LastHigh = 0;    // live level last shown
 
 private:
-  uint8_t pinStub_ = 0;             // the object is a TPinStub
+  uint8_t pinStub_ = 0;  // the object is a TPinStub
 
 public:
   int x1 = 0, y1 = 0, x2 = 10, y2 = 10;
-  int NetNumber = 0;                // assigned at simulation start, 0 = not numbered
-  TBauteilPin* DriverPin = nullptr; // output driving the net, cached at simulation start
+  int NetNumber = 0;                 // assigned at simulation start, 0 = not numbered
+  TBauteilPin* DriverPin = nullptr;  // output driving the net, cached at simulation start
   static constexpr int DotRadius = 6;
 
   // A wire has no owner and no pin: what only a pin stub needs lives in TPinStub.
@@ -84,9 +84,7 @@ public:
   int SimIndex = -1;
 };
 
-inline TPinStub* TSegment::AsPinStub() {
-  return pinStub_ ? static_cast<TPinStub*>(this) : nullptr;
-}
+inline TPinStub* TSegment::AsPinStub() { return pinStub_ ? static_cast<TPinStub*>(this) : nullptr; }
 inline const TPinStub* TSegment::AsPinStub() const {
   return pinStub_ ? static_cast<const TPinStub*>(this) : nullptr;
 }

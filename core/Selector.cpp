@@ -20,10 +20,8 @@ void TSelector::Track(TPoint p) {
   if (!Active) return;
   int dx = p.X - Anchor.X, dy = p.Y - Anchor.Y;
   if (Square) {
-    if (dx > dy)
-      dy = dx;
-    else
-      dx = dy;
+    if (dx > dy) dy = dx;
+    else dx = dy;
   }
   TPoint far{Anchor.X + dx, Anchor.Y + dy};
   TPoint near = Centred ? TPoint{2 * Anchor.X - far.X, 2 * Anchor.Y - far.Y} : Anchor;

@@ -10,8 +10,8 @@
 class TSelector {
 public:
   TPoint Anchor;
-  TRect Current;                  // normalised: Left <= Right, Top <= Bottom
-  std::optional<TRect> LastDrawn; // nothing drawn when empty
+  TRect Current;                   // normalised: Left <= Right, Top <= Bottom
+  std::optional<TRect> LastDrawn;  // nothing drawn when empty
   bool Active = false;
   bool Square = false;   // Shift held: the larger difference replaces the other
   bool Centred = false;  // Ctrl held: the anchor is the centre

@@ -30,7 +30,9 @@ const std::string& TSharedText::Empty() {
   return *empty;
 }
 
-const std::string& TSharedText::Text(uint32_t id) { return static_cast<Node*>(Texts().ids[id])->text; }
+const std::string& TSharedText::Text(uint32_t id) {
+  return static_cast<Node*>(Texts().ids[id])->text;
+}
 
 void TSharedText::Assign(std::string_view s) {
   uint32_t id = 0;

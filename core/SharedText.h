@@ -52,7 +52,9 @@ public:
   char operator[](size_t i) const { return str()[i]; }
   std::string::const_iterator begin() const { return str().begin(); }
   std::string::const_iterator end() const { return str().end(); }
-  std::string substr(size_t pos, size_t n = std::string::npos) const { return str().substr(pos, n); }
+  std::string substr(size_t pos, size_t n = std::string::npos) const {
+    return str().substr(pos, n);
+  }
   void clear() {
     Release(id_);
     id_ = 0;

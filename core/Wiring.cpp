@@ -42,10 +42,8 @@ public:
   }
   // Takes out every entry of s; the others keep their order.
   void Remove(TSegment* s) {
-    if (big_)
-      more_.erase(std::remove(more_.begin(), more_.end(), s), more_.end());
-    else
-      n_ = (uint32_t)(std::remove(inline_, inline_ + n_, s) - inline_);
+    if (big_) more_.erase(std::remove(more_.begin(), more_.end(), s), more_.end());
+    else n_ = (uint32_t)(std::remove(inline_, inline_ + n_, s) - inline_);
   }
 
 private:
@@ -140,10 +138,8 @@ public:
       colEnds_[p.X].Add(p.Y, s);
     });
     if (!withLines_ || s->IsSlanted()) return;
-    if (s->IsVertical())
-      cols_[s->x1].push_back(s);
-    else
-      rows_[s->y1].push_back(s);
+    if (s->IsVertical()) cols_[s->x1].push_back(s);
+    else rows_[s->y1].push_back(s);
   }
   void Remove(TSegment* s) {
     ForEachEnd(*s, [&](TPoint p) {
@@ -152,10 +148,8 @@ public:
       RemoveEnd(colEnds_, p.X, p.Y, s);
     });
     if (!withLines_ || s->IsSlanted()) return;
-    if (s->IsVertical())
-      RemoveFrom(cols_, s->x1, s);
-    else
-      RemoveFrom(rows_, s->y1, s);
+    if (s->IsVertical()) RemoveFrom(cols_, s->x1, s);
+    else RemoveFrom(rows_, s->y1, s);
   }
   // Segments with an end at p (CountEndsAt is the size). Valid until the next Add.
   const SegList& At(TPoint p) const {
@@ -211,17 +205,20 @@ private:
         v_.push_back({at, s});
         return;
       }
-      auto it = std::upper_bound(v_.begin(), v_.end(), at, [](int a, const LineEnd& e) { return a < e.at; });
+      auto it = std::upper_bound(v_.begin(), v_.end(), at,
+                                 [](int a, const LineEnd& e) { return a < e.at; });
       v_.insert(it, {at, s});
     }
     bool Remove(int at, TSegment* s) {
-      auto it = std::find_if(Lower(at), v_.end(), [&](const LineEnd& e) { return e.at != at || e.seg == s; });
+      auto it = std::find_if(Lower(at), v_.end(),
+                             [&](const LineEnd& e) { return e.at != at || e.seg == s; });
       if (it != v_.end() && it->at == at) v_.erase(it);
       return v_.empty();
     }
     const std::vector<LineEnd>& Sorted() {
       if (!sorted_) {
-        std::stable_sort(v_.begin(), v_.end(), [](const LineEnd& a, const LineEnd& b) { return a.at < b.at; });
+        std::stable_sort(v_.begin(), v_.end(),
+                         [](const LineEnd& a, const LineEnd& b) { return a.at < b.at; });
         sorted_ = true;
       }
       return v_;
@@ -230,7 +227,8 @@ private:
   private:
     std::vector<LineEnd>::iterator Lower(int at) {
       Sorted();
-      return std::lower_bound(v_.begin(), v_.end(), at, [](const LineEnd& e, int a) { return e.at < a; });
+      return std::lower_bound(v_.begin(), v_.end(), at,
+                              [](const LineEnd& e, int a) { return e.at < a; });
     }
     std::vector<LineEnd> v_;
     bool sorted_ = false;
@@ -481,10 +479,8 @@ private:
     TPoint e = s.EndPoint();
     uint8_t dotAtEnd = s.DotAtEnd;
     index_.Remove(&s);
-    if (s.IsVertical())
-      s.y2 = p.Y;
-    else
-      s.x2 = p.X;
+    if (s.IsVertical()) s.y2 = p.Y;
+    else s.x2 = p.X;
     s.DotAtEnd = 0;
     index_.Add(&s);
     TSegment* rest = board_.AddSegment(p, e);
@@ -519,7 +515,7 @@ private:
   TPlatine& board_;
   std::vector<TSegment*> work_;
   std::unordered_set<TSegment*> gone_;
-  FlatMap<int> order_;  // segment address to its place in the work list
+  FlatMap<int> order_;    // segment address to its place in the work list
   std::vector<int> net_;  // union-find over work-list positions
   SegmentIndex index_;
   bool keepNets_;

@@ -123,7 +123,8 @@ std::string LegacyHardwareClass(std::string_view blockName) {
   // through the table found it.
   static const std::unordered_map<std::string, const char*> byName = [] {
     std::unordered_map<std::string, const char*> m;
-    for (const TLegacyHardwareRow& r : kLegacy) m.try_emplace(cp1252::Upper(r.BlockName), r.DeviceClass);
+    for (const TLegacyHardwareRow& r : kLegacy)
+      m.try_emplace(cp1252::Upper(r.BlockName), r.DeviceClass);
     return m;
   }();
   auto it = byName.find(cp1252::Upper(blockName));
@@ -133,11 +134,11 @@ std::string LegacyHardwareClass(std::string_view blockName) {
 std::vector<std::string> LegacyBlockNames(std::string_view deviceClass) {
   std::vector<std::string> out;
   for (const TLegacyHardwareRow& r : kLegacy)
-    if (cp1252::SameText(deviceClass, r.DeviceClass) && std::string_view(r.BlockName) != "TBTHardware")
+    if (cp1252::SameText(deviceClass, r.DeviceClass) &&
+        std::string_view(r.BlockName) != "TBTHardware")
       out.push_back(r.BlockName);
   return out;
 }
-
 
 // ---- the block ----------------------------------------------------------------------------
 
@@ -197,7 +198,8 @@ void TBTHardware::PaintPinState(TCanvas& canvas, const TBauteilPin& pin, bool is
 }
 
 void TBTHardware::RecordFields(TRecordFields& f) {
-  if (f.Writing() && !Device) throw std::logic_error("a hardware block without device cannot be saved");
+  if (f.Writing() && !Device)
+    throw std::logic_error("a hardware block without device cannot be saved");
   TGrundBT::RecordFields(f);
   bool labelRead = f.Reading() && f.Since(40) && !RunState().LoadingLibrary;
   if (f.Writing()) {
@@ -370,7 +372,8 @@ template <class F>
 void WalkHardware(TPlatine& board, int& counter, F f) {
   for (TBauteil* item : board.Items)
     if (auto* hw = dynamic_cast<TBTHardware*>(item))
-      if (hw->Device) f(*hw, std::to_string(counter) + "." + hw->DesignatorPrefix + std::to_string(hw->Number));
+      if (hw->Device)
+        f(*hw, std::to_string(counter) + "." + hw->DesignatorPrefix + std::to_string(hw->Number));
   for (TBauteil* item : board.Items) {
     if (item->ItemKind() != TBauteil::TItemKind::Macro) continue;
     auto* macro = static_cast<MacroBlock*>(item);

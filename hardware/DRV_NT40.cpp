@@ -114,10 +114,8 @@ int TNT40::GrantPortRange(uint16_t first, uint16_t last, bool allow) {
       int rc = GetIopmByte(uint16_t(p / 8), mask);
       if (rc != 0) return rc;
     }
-    if (allow)
-      mask &= uint8_t(~(1u << (p % 8)));
-    else
-      mask |= uint8_t(1u << (p % 8));
+    if (allow) mask &= uint8_t(~(1u << (p % 8)));
+    else mask |= uint8_t(1u << (p % 8));
     if (p == last || p % 8 == 7) {
       int rc = SetIopmByte(uint16_t(p / 8), mask);
       if (rc != 0) return rc;

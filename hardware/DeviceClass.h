@@ -43,11 +43,11 @@ struct TDeviceClass {
 
   const char* Name = nullptr;
   TClassKind Kind = TClassKind::Device;
-  TText3 TypeName;                 // BiboName: library caption ("\r" breaks the line)
+  TText3 TypeName;  // BiboName: library caption ("\r" breaks the line)
   const char* LibraryPage = nullptr;
-  const char* Prefix = "HW";       // Praefix (the block keeps 10 characters)
-  TText3 Label;                    // Beschriftung (40 characters); empty: the type name
-  TText3 DeviceName;               // Name of a new device; empty: the type name
+  const char* Prefix = "HW";  // Praefix (the block keeps 10 characters)
+  TText3 Label;               // Beschriftung (40 characters); empty: the type name
+  TText3 DeviceName;          // Name of a new device; empty: the type name
   int HelpContext = 35500;
   Factory Create = nullptr;
   // Driver libraries a standalone program needs beside it, taken from the program folder.

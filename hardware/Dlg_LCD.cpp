@@ -27,7 +27,9 @@ TLCDFormatDLG::TLCDFormatDLG() {
       break;
     case 2:
       StellenLabel = "Chiffres";
-      NachkommaLabel = "Positions d\xE9" "cimales";
+      NachkommaLabel =
+          "Positions d\xE9"
+          "cimales";
       VorzeichenCaption = "Indication de &signe";
       NullenCaption = "Aucun &z\xE9ro principal";
       RechtsCaption = "\xC1 &droite";
@@ -37,7 +39,9 @@ TLCDFormatDLG::TLCDFormatDLG() {
       StellenLabel = "Stellen:";
       NachkommaLabel = "Nachkomma:";
       VorzeichenCaption = "&Vorzeichen anzeigen";
-      NullenCaption = "F\xFChrende &Nullen unterdr\xFC" "cken";
+      NullenCaption =
+          "F\xFChrende &Nullen unterdr\xFC"
+          "cken";
       RechtsCaption = "&Rechtsb\xFCndig";
       CancelCaption = "&Abbrechen";
   }
@@ -80,7 +84,9 @@ int TLCDFormatDLG::ShowModal() { return Desktop().RunDialog(*this, mrCancel); }
 TLCDDlg::TLCDDlg() {
   for (auto& s : Screens) s = std::make_unique<TLCDScreen>();
   RuntimeEditCaption = Translate("Zur Laufzeit einstellbar");
-  const char* screenWord = ByLanguage("Schirm ", "Screen ", "\xC9" "cran ");
+  const char* screenWord = ByLanguage("Schirm ", "Screen ",
+                                      "\xC9"
+                                      "cran ");
   for (int n = 0; n < kScreens; ++n)
     ScreenItems.push_back(screenWord + std::to_string(n) + " ($" + Hex2(n) + ")");
   for (const char* t : kLcdDisplayTypeNames) TypeItems.push_back(t);
@@ -112,18 +118,26 @@ TLCDDlg::TLCDDlg() {
     kanal = "Input ";
   } else if (ProgramSettings().CurrentLanguage == 2) {
     FeldTitel = "Adresse port [HEX]";
-    AndereCaption = "D\xE9" "finition:";
+    AndereCaption =
+        "D\xE9"
+        "finition:";
     OptionsCaption = "&Information broche >>>";
     CancelCaption = "&Annuler";
     ProgramCaption = "Programme";
-    ScreenGroupCaption = "\xC9" "cran choisi";
+    ScreenGroupCaption =
+        "\xC9"
+        "cran choisi";
     ZeileCaption = "Ligne";
     SpalteCaption = "Colonne";
-    ClearOnStopCaption = "Affichage clair sur l\xB4" "arr\xEAt";
+    ClearOnStopCaption =
+        "Affichage clair sur l\xB4"
+        "arr\xEAt";
     DisplayCaption = "Affichage";
     ParamCaption = "Param\xE8tre";
     NoneCaption = "Aucun";
-    kanal = "Entr\xE9" "e ";
+    kanal =
+        "Entr\xE9"
+        "e ";
   }
   for (int n = 0; n < kLcdChannels; ++n) KanalItems.push_back(kanal + std::to_string(n));
 }

@@ -18,8 +18,8 @@ public:
   std::string Caption;
   // Captions by language.
   std::string GroupCaption = "Format", StellenLabel, NachkommaLabel, VorzeichenCaption,
-              NullenCaption, RechtsCaption, HTextLabel = "High:", LTextLabel = "Low:",
-              OKCaption = "&OK", CancelCaption;
+              NullenCaption, RechtsCaption,
+              HTextLabel = "High:", LTextLabel = "Low:", OKCaption = "&OK", CancelCaption;
   int StellenMax = 8;
   int Stellen = 5, Nachkomma = 2;
   bool Vorzeichen = true, Nullen = true, Rechtsbuendig = true;
@@ -44,13 +44,13 @@ public:
 
   // ---- captions (current language) ----
   std::string FeldTitel, LPT1Caption = "LPT1 ($378)", LPT2Caption = "LPT2 ($278)", AndereCaption,
-              NoneCaption, LcdCaption = "LCD", ScreenGroupCaption, DisplayCaption, ProgramCaption,
-              ZeileCaption, SpalteCaption, ParamCaption, FormatCaption = "Format...",
-              ClearOnStopCaption, RuntimeEditCaption, OptionsCaption, OKCaption = "&OK",
-              CancelCaption;
-  std::vector<std::string> ScreenItems;  // cbScreen
-  std::vector<std::string> KanalItems;   // cbKanal
-  std::vector<std::string> TypeItems;    // TypeCombo
+                         NoneCaption, LcdCaption = "LCD", ScreenGroupCaption, DisplayCaption,
+                         ProgramCaption, ZeileCaption, SpalteCaption, ParamCaption,
+                         FormatCaption = "Format...", ClearOnStopCaption, RuntimeEditCaption,
+                         OptionsCaption, OKCaption = "&OK", CancelCaption;
+  std::vector<std::string> ScreenItems;      // cbScreen
+  std::vector<std::string> KanalItems;       // cbKanal
+  std::vector<std::string> TypeItems;        // TypeCombo
   std::vector<std::string> InsertTypeItems;  // lbInsertType
 
   // ---- component state ----
@@ -58,12 +58,12 @@ public:
   bool PortEditEnabled = true;
   TPortButton PortButton = AndereBtn;
   int TypeIndex = 11;
-  int ScreenIndex = 0;             // cbScreen
-  int InsertTypeIndex = -1;        // lbInsertType
+  int ScreenIndex = 0;                    // cbScreen
+  int InsertTypeIndex = -1;               // lbInsertType
   std::vector<std::string> ProgramItems;  // lbProgramm
   int ProgramIndex = -1;
-  int Zeile = 1, Spalte = 1;       // seZeile 1..4, seSpalte 1..40
-  std::string TextEdit;            // at most 40 characters
+  int Zeile = 1, Spalte = 1;  // seZeile 1..4, seSpalte 1..40
+  std::string TextEdit;       // at most 40 characters
   int KanalIndex = 0;
   bool KanalVisible = false, FormatEnabled = false, AddEnabled = false;
   bool ClearOnStop = false;

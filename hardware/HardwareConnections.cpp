@@ -73,8 +73,8 @@ std::vector<std::string> ChoicesFor(const std::string& type) {
 
 const std::vector<THardwareKey>& HardwareKeys() {
   static const std::vector<THardwareKey> keys = {
-      {"Basisadresse", "PORT"}, {"COM", "COM"},         {"LPT", "LPT"},
-      {"Device", "ID"},         {"DeviceIndex", "ID"},  {"Joystick#", "JOYST"},
+      {"Basisadresse", "PORT"}, {"COM", "COM"},          {"LPT", "LPT"},
+      {"Device", "ID"},         {"DeviceIndex", "ID"},   {"Joystick#", "JOYST"},
       {"MIDIIN", "MIDI IN"},    {"MIDIOUT", "MIDI OUT"}, {"ADDRESS", "ADDRESS"},
   };
   return keys;
@@ -97,8 +97,9 @@ std::vector<std::string> JoystickChoices() {
 THardwareConnections::THardwareConnections() = default;
 
 std::array<std::string, 4> THardwareConnections::Titles() {
-  return {ByLanguage("Bezeichnung", "Designation", "D\xE9signation"), ByLanguage("Name", "Name", "Nom"),
-          ByLanguage("Verbindung", "Connection", "Connexion"), ByLanguage("Wert", "Value", "Valeur")};
+  return {ByLanguage("Bezeichnung", "Designation", "D\xE9signation"),
+          ByLanguage("Name", "Name", "Nom"), ByLanguage("Verbindung", "Connection", "Connexion"),
+          ByLanguage("Wert", "Value", "Valeur")};
 }
 
 std::string THardwareConnections::StateTitle() { return ByLanguage("Zustand", "State", "\xC9tat"); }
@@ -149,10 +150,11 @@ void THardwareConnections::SaveToIni(TIniFile& ini) const {
 std::vector<std::array<std::string, 4>> THardwareConnections::ListEntries() const {
   std::vector<std::array<std::string, 4>> entries;
   if (rows_.empty()) {
-    entries.push_back({"-",
-                       ByLanguage("Projekt verwendet keine Hardware", "No hardware devices in project",
-                                  "Aucun module mat\xE9riel dans le projet"),
-                       "-", "-"});
+    entries.push_back(
+        {"-",
+         ByLanguage("Projekt verwendet keine Hardware", "No hardware devices in project",
+                    "Aucun module mat\xE9riel dans le projet"),
+         "-", "-"});
     return entries;
   }
   std::vector<std::string> midiIn, midiOut;
@@ -202,10 +204,13 @@ bool THardwareConnections::Change(const std::vector<int>& selected, TPropDialog&
 
   int index = 0;
   if (combo && !ParseIndex(first.Value, index)) {
-    ShowUserError(ByLanguage("Der gespeicherte Wert \"", "The stored value \"", "La valeur enregistr\xE9" "e \"") +
-                  first.Value +
-                  ByLanguage("\" ist keine Zahl: ", "\" is not a number: ", "\" n'est pas un nombre : ") +
-                  first.Section);
+    ShowUserError(
+        ByLanguage("Der gespeicherte Wert \"", "The stored value \"",
+                   "La valeur enregistr\xE9"
+                   "e \"") +
+        first.Value +
+        ByLanguage("\" ist keine Zahl: ", "\" is not a number: ", "\" n'est pas un nombre : ") +
+        first.Section);
     return false;
   }
   std::string text = first.Value;
@@ -225,17 +230,16 @@ bool THardwareConnections::Change(const std::vector<int>& selected, TPropDialog&
       break;
     }
     if (type == "ADDRESS" || IsHexText(Trimmed(text))) break;
-    ShowUserError(ByLanguage("Keine g\xFCltige Hexadezimalzahl: ", "Not a valid hexadecimal number: ",
-                             "Nombre hexad\xE9" "cimal non valide : ") +
-                  text);
+    ShowUserError(
+        ByLanguage("Keine g\xFCltige Hexadezimalzahl: ", "Not a valid hexadecimal number: ",
+                   "Nombre hexad\xE9"
+                   "cimal non valide : ") +
+        text);
   }
   std::string value;
-  if (combo)
-    value = std::to_string(index);
-  else if (IsHexType(type))
-    value = HexWord(HexToWord(Trimmed(text)));
-  else
-    value = text;
+  if (combo) value = std::to_string(index);
+  else if (IsHexType(type)) value = HexWord(HexToWord(Trimmed(text)));
+  else value = text;
   for (int i : rows) rows_[(size_t)i].Value = value;
   return true;
 }

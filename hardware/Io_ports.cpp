@@ -51,10 +51,8 @@ Extended RoundSignificant(int digits, Extended x) {
 
 void Crc16Update(uint8_t data, Word& crc) {
   for (int i = 0; i < 8; ++i) {
-    if ((data ^ crc) & 1)
-      crc = Word((crc >> 1) ^ 0xA001);
-    else
-      crc = Word(crc >> 1);
+    if ((data ^ crc) & 1) crc = Word((crc >> 1) ^ 0xA001);
+    else crc = Word(crc >> 1);
     data >>= 1;
   }
 }
@@ -101,7 +99,8 @@ void TPin::Assign(const TPin& s) {
 
 Word TPin::GetRaw() const {
   // Scaled in one step: 2.5 of 0..5 over 0..255 is exactly 127.5 (and rounds to 128).
-  Extended a = (GetValue() - RangeMin) * ((Extended)RawMax - RawMin) / (RangeMax - RangeMin) + RawMin;
+  Extended a =
+      (GetValue() - RangeMin) * ((Extended)RawMax - RawMin) / (RangeMax - RangeMin) + RawMin;
   if (a > RawMax) return RawMax;
   if (a < RawMin) return RawMin;
   if (std::isnan(a)) return 0;
@@ -191,11 +190,13 @@ const TFieldTable<TPin>& PinLayout1Fields() {
         F::Integer("IsOutput", &TPin::IsOutput),
     };
     for (size_t i = 0; i < 3; ++i)
-      t.List.push_back(F::Integer(kOptions[i], [i](const TPin& p) { return p.Options[i]; },
-                                  [i](TPin& p, uint8_t v) { p.Options[i] = v; }));
+      t.List.push_back(F::Integer(
+          kOptions[i], [i](const TPin& p) { return p.Options[i]; },
+          [i](TPin& p, uint8_t v) { p.Options[i] = v; }));
     for (size_t i = 0; i < settingNames.size(); ++i)
-      t.List.push_back(F::Integer(settingNames[i], [i](const TPin& p) { return p.Settings[i]; },
-                                  [i](TPin& p, int32_t v) { p.Settings[i] = v; }));
+      t.List.push_back(F::Integer(
+          settingNames[i], [i](const TPin& p) { return p.Settings[i]; },
+          [i](TPin& p, int32_t v) { p.Settings[i] = v; }));
     return t;
   }();
   return table;
@@ -352,10 +353,8 @@ void TIOPort::PrepareHardware() {}
 
 void TIOPort::UpdateInfo() {
   Info.clear();
-  if (BaseAddress > 254)
-    Info.push_back(Name + ": " + HexWord(BaseAddress));
-  else
-    Info.push_back(Name + ": keine");
+  if (BaseAddress > 254) Info.push_back(Name + ": " + HexWord(BaseAddress));
+  else Info.push_back(Name + ": keine");
 }
 
 void TIOPort::Trigger() {}
@@ -489,7 +488,9 @@ TDOutPort::TDOutPort() {
 TDInPort::TDInPort() {
   AddBits(*this, "DI");
   SetIsInput(true);
-  Name = ByLanguage("Digitaleing\xE4nge", "Digital inputs", "Entr\xE9" "es digitales");
+  Name = ByLanguage("Digitaleing\xE4nge", "Digital inputs",
+                    "Entr\xE9"
+                    "es digitales");
 }
 
 TAOutPort::TAOutPort() {
@@ -499,7 +500,9 @@ TAOutPort::TAOutPort() {
 
 TAInPort::TAInPort() {
   SetIsInput(true);
-  Name = ByLanguage("Analogeing\xE4nge", "Analogue inputs", "Entr\xE9" "es analogiques");
+  Name = ByLanguage("Analogeing\xE4nge", "Analogue inputs",
+                    "Entr\xE9"
+                    "es analogiques");
 }
 
 // ---- TIOInterface -------------------------------------------------------------------------
@@ -666,30 +669,34 @@ void TIOInterface::SimStart() {
     if (missing.empty()) {
       accessText_ = backend;
       if (!ProgramSettings().PciDevicesDir.empty()) {
-        std::vector<portio::PciIoWindow> pci = portio::PciIoWindows(ProgramSettings().PciDevicesDir);
+        std::vector<portio::PciIoWindow> pci =
+            portio::PciIoWindows(ProgramSettings().PciDevicesDir);
         if (const portio::PciIoWindow* w = portio::FindPciIoWindow(pci, grants[0].first))
           accessText_ += ", PCI " + w->Device + " (" + HexWord(w->Vendor) + ":" +
-                         HexWord(w->DeviceId) + ", " + HexWord(w->First) + "h-" +
-                         HexWord(w->Last) + "h)";
+                         HexWord(w->DeviceId) + ", " + HexWord(w->First) + "h-" + HexWord(w->Last) +
+                         "h)";
       }
     } else {
       std::string why = portio::Current().Problem();
-      accessText_ = ByLanguage("keiner", "none", "aucun") + std::string(why.empty() ? "" : " (" + why + ")");
-      std::string text =
-          ByLanguage("Kein Zugriff auf die Ports ", "No access to ports ",
-                     "Pas d'acc\xE8s aux ports ") + missing;
+      accessText_ =
+          ByLanguage("keiner", "none", "aucun") + std::string(why.empty() ? "" : " (" + why + ")");
+      std::string text = ByLanguage("Kein Zugriff auf die Ports ", "No access to ports ",
+                                    "Pas d'acc\xE8s aux ports ") +
+                         missing;
       switch (portio::Current().Refusal()) {
         case portio::PortRefusal::NoPermission:
-          text += ByLanguage(": Das Programm braucht Root-Rechte oder die F\xE4higkeit CAP_SYS_RAWIO",
-                             ": the program needs root rights or the capability CAP_SYS_RAWIO",
-                             " : le programme a besoin des droits root ou de la capacit\xE9 "
-                             "CAP_SYS_RAWIO");
+          text +=
+              ByLanguage(": Das Programm braucht Root-Rechte oder die F\xE4higkeit CAP_SYS_RAWIO",
+                         ": the program needs root rights or the capability CAP_SYS_RAWIO",
+                         " : le programme a besoin des droits root ou de la capacit\xE9 "
+                         "CAP_SYS_RAWIO");
           break;
         case portio::PortRefusal::NotAvailable:
-          text += ByLanguage(": Dieses System bietet keinen Portzugriff (weder ioperm noch /dev/port)",
-                             ": this system offers no port access (neither ioperm nor /dev/port)",
-                             " : ce syst\xE8me n'offre aucun acc\xE8s aux ports (ni ioperm ni "
-                             "/dev/port)");
+          text +=
+              ByLanguage(": Dieses System bietet keinen Portzugriff (weder ioperm noch /dev/port)",
+                         ": this system offers no port access (neither ioperm nor /dev/port)",
+                         " : ce syst\xE8me n'offre aucun acc\xE8s aux ports (ni ioperm ni "
+                         "/dev/port)");
           break;
         default:
           if (!why.empty()) text += " (" + why + ")";

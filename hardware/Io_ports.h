@@ -112,7 +112,7 @@ public:
   std::string LastText;
   Word RawMin = 0, RawMax = 0;
   Extended Factor = 1.0L, Offset = 0;
-  uint8_t IsOutput = 0;   // 1: the device outputs it (a block input feeds it)
+  uint8_t IsOutput = 0;  // 1: the device outputs it (a block input feeds it)
   std::array<uint8_t, 3> Options{};
   std::array<int32_t, 11> Settings{};
   std::vector<Extended> History;  // newest first
@@ -158,14 +158,14 @@ public:
   uint8_t RuntimeMode = 0;     // the same: the simulation runs
   std::vector<std::string> Info;
   std::vector<std::unique_ptr<TPin>> Pins;
-  Word BaseAddress = 0;        // port base, COM number, device index...; 0 = none
+  Word BaseAddress = 0;  // port base, COM number, device index...; 0 = none
   std::string Name;
-  uint8_t Running = 0;         // between SimStart and SimStop
-  uint8_t Busy = 0;            // inside Delay
+  uint8_t Running = 0;           // between SimStart and SimStop
+  uint8_t Busy = 0;              // inside Delay
   std::function<void()> OnIdle;  // the board's step while the simulation runs
-  uint8_t NoMessages = 0;      // Delay does not let window messages run
-  int StreamVersion = 1;       // layout version written after "^"; drivers raise it
-  int ReadVersion = 0;         // layout version of the last record read
+  uint8_t NoMessages = 0;        // Delay does not let window messages run
+  int StreamVersion = 1;         // layout version written after "^"; drivers raise it
+  int ReadVersion = 0;           // layout version of the last record read
   int64_t IntervalMark = 0;
   int UsedPinCount = 0;
   // Where the port sits from its device's address (a register block's later registers).
@@ -282,7 +282,7 @@ public:
   std::string_view ClassName() const;
 
   std::vector<std::unique_ptr<TIOPort>> Ports;
-  int OutputCount = 8;            // flattened entries the device outputs = block inputs
+  int OutputCount = 8;  // flattened entries the device outputs = block inputs
   int HelpContext = 35500;
   // The configuration dialog while it exists (made by CreateKonfigDialog, freed by the block).
   std::unique_ptr<TPropDialog> KonfigDialog;
@@ -413,11 +413,11 @@ protected:
 private:
   void TakeSnapshot();
   friend class TIOPort;
-  bool addressStale_ = true;  // the ports have not taken the device's address since it changed
-  bool pinsStale_ = true;     // the flat pin list does not follow the ports' channels
+  bool addressStale_ = true;   // the ports have not taken the device's address since it changed
+  bool pinsStale_ = true;      // the flat pin list does not follow the ports' channels
   bool addressCheck_ = false;  // after OK: the ports take the address if the dialog changed it
   Word konfigAddress_ = 0;     // the address when the dialog opened
-  int computedOutputs_ = 8;   // OutputCount as the last rebuild counted it (the default before)
+  int computedOutputs_ = 8;    // OutputCount as the last rebuild counted it (the default before)
   const TDeviceClass* class_;
   TRowGroup konfigRows_;  // the rows of AddKonfigRow while the dialog is open
   // The binding of the address row, made for its caption.

@@ -10,12 +10,12 @@
 #include "services/Formats.h"
 #include "services/RecordFields.h"
 
-const char* const kInsertTypeNames[kInsertTypes] = {"TEXT", "INT",  "FIXED", "FLOAT",
-                                                    "EXP",  "HEX",  "BOOL",  "BIN",
-                                                    "%BAR", "TIME", "DATE",  "STRING"};
+const char* const kInsertTypeNames[kInsertTypes] = {
+    "TEXT", "INT", "FIXED", "FLOAT", "EXP", "HEX", "BOOL", "BIN", "%BAR", "TIME", "DATE", "STRING"};
 
-const char* const kLcdDisplayTypeNames[kLcdDisplayTypes] = {
-    "1x8", "1x16", "8+8", "1x20", "1x40", "2x8", "2x12", "2x16", "2x20", "2x24", "2x40", "4x16", "4x20"};
+const char* const kLcdDisplayTypeNames[kLcdDisplayTypes] = {"1x8",  "1x16", "8+8",  "1x20", "1x40",
+                                                            "2x8",  "2x12", "2x16", "2x20", "2x24",
+                                                            "2x40", "4x16", "4x20"};
 
 Extended LcdPreviewValue = 0;
 std::string LcdPreviewText;
@@ -29,7 +29,9 @@ constexpr int64_t kMinInsertBytes = 21;
 // a text of gigabytes.
 constexpr int kMaxDigits = 255;
 
-std::string Overflow(int digits) { return std::string(size_t(std::clamp(digits, 0, kMaxDigits)), '>'); }
+std::string Overflow(int digits) {
+  return std::string(size_t(std::clamp(digits, 0, kMaxDigits)), '>');
+}
 
 std::string PadLeft(std::string t, int width) {
   width = std::min(width, kMaxDigits + 2);
@@ -84,18 +86,15 @@ std::string RenderInt(TInsert& in) {
   bool fits = Round32(ValueOf(in), k);
   if (fits && !in.Sign && k < 0) k = 0;
   std::string t = fits ? std::to_string(k < 0 ? -k : k) : std::string();
-  if (!fits || (int)t.size() > in.Digits)
-    t = Overflow(in.Digits);
-  else if (in.LeadingZeros)
-    t.insert(0, size_t(in.Digits) - t.size(), '0');
+  if (!fits || (int)t.size() > in.Digits) t = Overflow(in.Digits);
+  else if (in.LeadingZeros) t.insert(0, size_t(in.Digits) - t.size(), '0');
   if (in.Sign) t.insert(t.begin(), fits && k < 0 ? '-' : ' ');
   if (in.RightAlign) t = PadLeft(t, in.Digits + (in.Sign ? 1 : 0));
   return t;
 }
 
 std::string RenderFixed(TInsert& in) {
-  LcdPreviewValue =
-      TextToFloat((in.Sign ? "-" : "") + Nines(in.Digits) + "." + Nines(in.Decimals));
+  LcdPreviewValue = TextToFloat((in.Sign ? "-" : "") + Nines(in.Digits) + "." + Nines(in.Decimals));
   Extended v = ValueOf(in);
   TFormatOptions o = in.LeadingZeros ? TFormatOptions{TFormatOption::Fixed}
                                      : TFormatOptions{TFormatOption::Fixed, TFormatOption::NoZero};
@@ -246,9 +245,7 @@ std::string RenderInsert(TInsert& in) {
     case itFloat: return RenderFloat(in);
     case itExp: return RenderExp(in);
     case itHex: return RenderHex(in);
-    case itBool:
-      LcdPreviewValue = 0;
-      return ValueOf(in) > 2.5L ? in.HighText : in.LowText;
+    case itBool: LcdPreviewValue = 0; return ValueOf(in) > 2.5L ? in.HighText : in.LowText;
     case itBin: return RenderBin(in);
     case itBar: return RenderBar(in);
     case itTime: return ClockText(false);

@@ -43,8 +43,8 @@ public:
   int Row = 1;
   int Column = 1;
   uint8_t InsertType = itText;
-  const Extended* ValueRef = nullptr;   // the channel's value while bound
-  const std::string* TextRef = nullptr; // the channel's text while bound
+  const Extended* ValueRef = nullptr;    // the channel's value while bound
+  const std::string* TextRef = nullptr;  // the channel's text while bound
   std::string Text = "ABC";
   int Channel = 0;
   int Digits = 5;

@@ -53,7 +53,8 @@ void TPinEdit::TranslateCaptions() {
   if (Cells.empty()) Cells.push_back({"", ""});
   Cells[0] = {ByLanguage("Anschluss", "Connection", "Connexion"),
               ByLanguage("Beschreibung", "Comment", "Commentaire")};
-  ConfigureCaption = ProgramSettings().CurrentLanguage == 0 ? "&Konfigurieren..." : "&Configuration...";
+  ConfigureCaption =
+      ProgramSettings().CurrentLanguage == 0 ? "&Konfigurieren..." : "&Configuration...";
 }
 
 void TPinEdit::Changed() {
@@ -95,7 +96,9 @@ void TPinEdit::ShowPin(TPin* pin) {
     PinBoxCaption = pin->Name + " [" + pin->ShortName + "]";
     ConfigureEnabled = pin->RangeEditable;
     if (pin->RangeEditable) {
-      const char* dir = pin->IsOutput == 0 ? ByLanguage("(Eingang)", "(input)", "(Entr\xE9" "e)")
+      const char* dir = pin->IsOutput == 0 ? ByLanguage("(Eingang)", "(input)",
+                                                        "(Entr\xE9"
+                                                        "e)")
                                            : ByLanguage("(Ausgang)", "(output)", "(Sortie)");
       RangeLabel = FloatToStr(pin->RangeMin) + " ... " + FloatToStr(pin->RangeMax) + " " + dir;
     } else {

@@ -28,7 +28,7 @@ public:
   // Grid: row 0 is the header; row k + 1 holds channel k's short name and description.
   std::vector<std::vector<std::string>> Cells;
   bool GridEnabled = false;
-  int GridRow = 0;                  // the grid's current row
+  int GridRow = 0;  // the grid's current row
   TPin* CurrentPin = nullptr;
   bool PinBoxVisible = false;
   std::string PinBoxCaption;

@@ -36,7 +36,8 @@ bool ReadWav(const std::string& path, WavData& out, std::string& error) {
     return false;
   }
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) || std::memcmp(bytes.data() + 8, "WAVE", 4)) {
+  if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) ||
+      std::memcmp(bytes.data() + 8, "WAVE", 4)) {
     error = "no WAV file";
     return false;
   }
@@ -66,7 +67,8 @@ bool ReadWav(const std::string& path, WavData& out, std::string& error) {
         return false;
       }
       size_t frame = (size_t)out.Channels * (out.Bits / 8);
-      out.Samples.assign(bytes.begin() + (long)body, bytes.begin() + (long)(body + avail / frame * frame));
+      out.Samples.assign(bytes.begin() + (long)body,
+                         bytes.begin() + (long)(body + avail / frame * frame));
       return true;
     }
     pos = body + size + (size & 1);
@@ -118,8 +120,7 @@ struct Capture {
 
   void Signal() {
     uint64_t one = 1;
-    if (write(Wake, &one, sizeof one) < 0) {
-    }
+    if (write(Wake, &one, sizeof one) < 0) {}
   }
 
   void Run() {
@@ -142,8 +143,7 @@ struct Capture {
       }
       if (fds.back().revents) {
         uint64_t v;
-        if (read(Wake, &v, sizeof v) < 0) {
-        }
+        if (read(Wake, &v, sizeof v) < 0) {}
         fds.back().revents = 0;
         continue;
       }
@@ -287,7 +287,8 @@ bool AlsaAudio::AddBuffer(Handle h, WaveBuffer& buffer) {
   Capture* c = Find(impl_->Ins, h);
   if (!c) return false;
   std::lock_guard q(c->Mutex);
-  buffer.Length = std::min<uint32_t>(buffer.Length, (uint32_t)buffer.Data.size()) / kFrameBytes * kFrameBytes;
+  buffer.Length =
+      std::min<uint32_t>(buffer.Length, (uint32_t)buffer.Data.size()) / kFrameBytes * kFrameBytes;
   buffer.Recorded = 0;
   buffer.Done = false;
   buffer.Prepared = true;
@@ -359,8 +360,8 @@ bool AlsaAudio::PlaySound(const std::string& path) {
   snd_pcm_t* pcm = OpenPcm({"", impl_->Playback, {}}, SND_PCM_STREAM_PLAYBACK, 0, error);
   if (!pcm) return false;
   if (snd_pcm_set_params(pcm, wav.Bits == 8 ? SND_PCM_FORMAT_U8 : SND_PCM_FORMAT_S16_LE,
-                         SND_PCM_ACCESS_RW_INTERLEAVED, (unsigned)wav.Channels, (unsigned)wav.Rate, 1,
-                         200000) < 0) {
+                         SND_PCM_ACCESS_RW_INTERLEAVED, (unsigned)wav.Channels, (unsigned)wav.Rate,
+                         1, 200000) < 0) {
     snd_pcm_close(pcm);
     return false;
   }
@@ -376,10 +377,8 @@ bool AlsaAudio::PlaySound(const std::string& path) {
       }
       done += (size_t)n;
     }
-    if (impl_->StopSound)
-      snd_pcm_drop(pcm);
-    else
-      snd_pcm_drain(pcm);
+    if (impl_->StopSound) snd_pcm_drop(pcm);
+    else snd_pcm_drain(pcm);
     snd_pcm_close(pcm);
   });
   return true;

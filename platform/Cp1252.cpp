@@ -3,11 +3,10 @@
 namespace cp1252 {
 namespace {
 // 0x80..0x9F differ from Latin-1; bytes without a character keep their own value.
-constexpr char16_t kHigh[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+constexpr char16_t kHigh[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 void AppendUtf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
@@ -26,7 +25,7 @@ void AppendUtf8(std::string& out, char32_t cp) {
     out.push_back(char(0x80 | (cp & 0x3F)));
   }
 }
-} // namespace
+}  // namespace
 
 char32_t ToUnicode(unsigned char c) {
   if (c >= 0x80 && c < 0xA0) return kHigh[c - 0x80];
@@ -63,7 +62,10 @@ std::string FromUtf8(std::string_view u) {
     bool ok = true;
     for (int k = 1; k < len; ++k) {
       unsigned char cc = (unsigned char)u[i + k];
-      if ((cc & 0xC0) != 0x80) { ok = false; break; }
+      if ((cc & 0xC0) != 0x80) {
+        ok = false;
+        break;
+      }
       cp = (cp << 6) | (cc & 0x3F);
     }
     if (!ok) {
@@ -93,7 +95,7 @@ std::string FromUtf16(const char16_t* units, size_t n) {
   return out;
 }
 
-} // namespace cp1252
+}  // namespace cp1252
 
 namespace cp1252 {
 

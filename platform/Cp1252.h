@@ -17,7 +17,7 @@ std::string FromUtf8(std::string_view u);
 // UTF-16 code units to Windows-1252 (surrogate pairs and lone surrogates become '?').
 std::string FromUtf16(const char16_t* units, size_t n);
 
-} // namespace cp1252
+}  // namespace cp1252
 
 namespace cp1252 {
 

@@ -31,8 +31,10 @@ std::vector<TTimes> ReadTimes(const std::string& file) {
   std::vector<TTimes> times;
   std::string line;
   while (std::getline(in, line)) {
-    if (line.compare(0, 3, "cpu") != 0 || line.size() < 4 || line[3] < '0' || line[3] > '9') continue;
-    std::istringstream fields(line.substr(line.find(' ') == std::string::npos ? line.size() : line.find(' ')));
+    if (line.compare(0, 3, "cpu") != 0 || line.size() < 4 || line[3] < '0' || line[3] > '9')
+      continue;
+    std::istringstream fields(
+        line.substr(line.find(' ') == std::string::npos ? line.size() : line.find(' ')));
     TTimes t;
     uint64_t v;
     for (int k = 0; fields >> v; ++k) {
@@ -41,7 +43,8 @@ std::vector<TTimes> ReadTimes(const std::string& file) {
     }
     times.push_back(t);
   }
-  if (times.empty()) throw std::runtime_error("Unable to locate the \"% of CPU usage\" performance counter");
+  if (times.empty())
+    throw std::runtime_error("Unable to locate the \"% of CPU usage\" performance counter");
   return times;
 }
 

@@ -128,8 +128,7 @@ public:
     auto it = open_.find(handle);
     if (it == open_.end()) return;
     uint8_t buf[256];
-    while (hid_read_timeout(it->second.handle, buf, sizeof buf, 0) > 0) {
-    }
+    while (hid_read_timeout(it->second.handle, buf, sizeof buf, 0) > 0) {}
   }
 
 private:

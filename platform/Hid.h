@@ -16,7 +16,7 @@
 namespace hid {
 
 struct DeviceEntry {
-  std::string Path;         // device node, e.g. "/dev/hidraw3"
+  std::string Path;  // device node, e.g. "/dev/hidraw3"
   uint16_t VendorId = 0;
   uint16_t ProductId = 0;
   std::string Description;  // what the system calls the device (its maker); Windows-1252

@@ -96,8 +96,10 @@ KernelJoysticks::Open* KernelJoysticks::Device(int id) {
       switch (map[i]) {
         case ABS_X: o.AxisOf[size_t(i)] = axX; break;
         case ABS_Y: o.AxisOf[size_t(i)] = axY; break;
-        case ABS_Z: case ABS_THROTTLE: o.AxisOf[size_t(i)] = axZ; break;
-        case ABS_RZ: case ABS_RUDDER: o.AxisOf[size_t(i)] = axR; break;
+        case ABS_Z:
+        case ABS_THROTTLE: o.AxisOf[size_t(i)] = axZ; break;
+        case ABS_RZ:
+        case ABS_RUDDER: o.AxisOf[size_t(i)] = axR; break;
         case ABS_RX: o.AxisOf[size_t(i)] = axU; break;
         case ABS_RY: o.AxisOf[size_t(i)] = axV; break;
         case ABS_HAT0X: o.AxisOf[size_t(i)] = kHatX; break;

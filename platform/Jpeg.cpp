@@ -34,8 +34,8 @@ struct TFileCloser {
 
 }  // namespace
 
-bool WriteFile(const std::string& nativePath, int width, int height, const uint32_t* pixels, int quality,
-               std::string* error) {
+bool WriteFile(const std::string& nativePath, int width, int height, const uint32_t* pixels,
+               int quality, std::string* error) {
   if (width <= 0 || height <= 0 || width > JPEG_MAX_DIMENSION || height > JPEG_MAX_DIMENSION) {
     SetError(error, "picture size not allowed in a JPEG file");
     return false;
@@ -89,15 +89,17 @@ bool WriteFile(const std::string& nativePath, int width, int height, const uint3
   return true;
 }
 
-bool WriteRgb(const std::string& nativePath, int width, int height, const uint8_t* rgb, size_t stride) {
-  if (width <= 0 || height <= 0 || width > JPEG_MAX_DIMENSION || height > JPEG_MAX_DIMENSION || !rgb ||
-      stride < (size_t)width * 3)
+bool WriteRgb(const std::string& nativePath, int width, int height, const uint8_t* rgb,
+              size_t stride) {
+  if (width <= 0 || height <= 0 || width > JPEG_MAX_DIMENSION || height > JPEG_MAX_DIMENSION ||
+      !rgb || stride < (size_t)width * 3)
     return false;
   std::vector<uint32_t> pixels((size_t)width * (size_t)height);
   for (int y = 0; y < height; ++y) {
     const uint8_t* src = rgb + (size_t)y * stride;
     for (int x = 0; x < width; ++x, src += 3)
-      pixels[(size_t)y * width + x] = 0xFF000000u | (uint32_t)src[0] << 16 | (uint32_t)src[1] << 8 | src[2];
+      pixels[(size_t)y * width + x] =
+          0xFF000000u | (uint32_t)src[0] << 16 | (uint32_t)src[1] << 8 | src[2];
   }
   return WriteFile(nativePath, width, height, pixels.data(), 75);
 }
@@ -134,8 +136,8 @@ bool ReadFile(const std::string& nativePath, TImage& image, std::string* error) 
     jpeg_read_scanlines(&info, &r, 1);
     uint32_t* dst = result.Pixels.data() + y * (size_t)result.Width;
     for (int x = 0; x < result.Width; ++x)
-      dst[x] = 0xFF000000u | ((uint32_t)row[(size_t)x * 3] << 16) | ((uint32_t)row[(size_t)x * 3 + 1] << 8) |
-               row[(size_t)x * 3 + 2];
+      dst[x] = 0xFF000000u | ((uint32_t)row[(size_t)x * 3] << 16) |
+               ((uint32_t)row[(size_t)x * 3 + 1] << 8) | row[(size_t)x * 3 + 2];
   }
   jpeg_finish_decompress(&info);
   jpeg_destroy_decompress(&info);

@@ -10,12 +10,13 @@ namespace jpeg {
 
 // Writes `width` x `height` pixels at `quality` (1..100); false, with the reason in `error`,
 // when the file cannot be written (nothing is left behind then).
-bool WriteFile(const std::string& nativePath, int width, int height, const uint32_t* pixels, int quality,
-               std::string* error = nullptr);
+bool WriteFile(const std::string& nativePath, int width, int height, const uint32_t* pixels,
+               int quality, std::string* error = nullptr);
 
 // The same from rows of 8-bit R, G, B, each row `stride` bytes apart, at the library's default
 // quality (75); false for an empty picture or rows shorter than the width.
-bool WriteRgb(const std::string& nativePath, int width, int height, const uint8_t* rgb, size_t stride);
+bool WriteRgb(const std::string& nativePath, int width, int height, const uint8_t* rgb,
+              size_t stride);
 
 struct TImage {
   int Width = 0, Height = 0;

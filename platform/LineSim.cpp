@@ -77,7 +77,8 @@ private:
 class KolterModule : public LineModel {
 public:
   explicit KolterModule(const LineParams& p)
-      : in_((uint32_t)ParamInt(p, "in", 0)), counter_(p.count("count") != 0),
+      : in_((uint32_t)ParamInt(p, "in", 0)),
+        counter_(p.count("count") != 0),
         count_((uint32_t)ParamInt(p, "count", 0)) {}
   void Lines(bool dtr, bool rts, bool brk) override {
     if (rts && !rts_) {
@@ -108,7 +109,9 @@ public:
   int Status() override { return (pos_ < 32 && (read_ >> pos_) & 1) != invert_ ? kCts : 0; }
 
 protected:
-  virtual uint32_t ReadRegister() { return counter_ ? (last_ == 0x8000 ? count_ >> 16 : count_ & 0xFFFF) : in_; }
+  virtual uint32_t ReadRegister() {
+    return counter_ ? (last_ == 0x8000 ? count_ >> 16 : count_ & 0xFFFF) : in_;
+  }
   virtual void Took(uint32_t word, int bits) {
     if (counter_ && word == 0x6000) count_ = 0;
   }
@@ -137,7 +140,8 @@ private:
 class VModulAd : public KolterModule {
 public:
   explicit VModulAd(const LineParams& p) : KolterModule(p) {
-    for (int i = 0; i < 16; ++i) codes_[(size_t)i] = (uint32_t)ParamInt(p, "a" + std::to_string(i), 0) & 0xFFFF;
+    for (int i = 0; i < 16; ++i)
+      codes_[(size_t)i] = (uint32_t)ParamInt(p, "a" + std::to_string(i), 0) & 0xFFFF;
     invert_ = On(p, "usb");
   }
 
@@ -156,10 +160,12 @@ class ClockedAdc : public LineModel {
 public:
   ClockedAdc(const LineParams& p, int bits) : max_((1u << bits) - 1) {
     for (int i = 0; i < 8; ++i)
-      codes_[(size_t)i] = (uint32_t)std::clamp<long long>(ParamInt(p, "in" + std::to_string(i), 0), 0, max_);
+      codes_[(size_t)i] =
+          (uint32_t)std::clamp<long long>(ParamInt(p, "in" + std::to_string(i), 0), 0, max_);
   }
   void Lines(bool dtr, bool rts, bool brk) override {
-    Edges e{dtr, rts, brk, dtr && !dtr_, !dtr && dtr_, rts && !rts_, !rts && rts_, brk && !brk_, !brk && brk_};
+    Edges e{dtr,          rts,          brk,          dtr && !dtr_, !dtr && dtr_,
+            rts && !rts_, !rts && rts_, brk && !brk_, !brk && brk_};
     dtr_ = dtr;
     rts_ = rts;
     brk_ = brk;
@@ -171,7 +177,9 @@ protected:
     bool dtr, rts, brk, dtrUp, dtrDown, rtsUp, rtsDown, brkUp, brkDown;
   };
   virtual void Step(const Edges& e) = 0;
-  uint32_t Code(int channel) const { return channel >= 0 && channel < 8 ? codes_[(size_t)channel] : 0; }
+  uint32_t Code(int channel) const {
+    return channel >= 0 && channel < 8 ? codes_[(size_t)channel] : 0;
+  }
   void Note(const char* format, unsigned value) {
     char text[40];
     std::snprintf(text, sizeof text, format, value);
@@ -235,7 +243,8 @@ private:
 // Noted as "ADDR:n".
 class Serai610 : public ClockedAdc {
 public:
-  explicit Serai610(const LineParams& p) : ClockedAdc(p, 10), ready_(ParamInt(p, "ready", 1) != 0) {}
+  explicit Serai610(const LineParams& p)
+      : ClockedAdc(p, 10), ready_(ParamInt(p, "ready", 1) != 0) {}
   int Status() override {
     if (!brk_) return 0;
     int bits = ready_ ? kDsr : 0;
@@ -438,7 +447,8 @@ bool ParseSimPath(const std::string& path, std::string& model, LineParams& param
     size_t next = rest.find(',', comma + 1);
     std::string item = rest.substr(comma + 1, next == std::string::npos ? next : next - comma - 1);
     size_t eq = item.find('=');
-    if (!item.empty()) params[item.substr(0, eq)] = eq == std::string::npos ? "1" : item.substr(eq + 1);
+    if (!item.empty())
+      params[item.substr(0, eq)] = eq == std::string::npos ? "1" : item.substr(eq + 1);
     comma = next;
   }
   return !model.empty();

@@ -3,7 +3,6 @@
 #include <langinfo.h>
 #include <locale.h>
 
-
 #include "platform/Cp1252.h"
 
 namespace {
@@ -70,7 +69,8 @@ std::string FormatDateTimePattern(const std::string& pattern, int year, int mont
                (hour < 12 ? "AM" : "PM");
         break;
       case 'D':
-        out += TwoDigits(month) + "/" + TwoDigits(day) + "/" + TwoDigits(((year % 100) + 100) % 100);
+        out +=
+            TwoDigits(month) + "/" + TwoDigits(day) + "/" + TwoDigits(((year % 100) + 100) % 100);
         break;
       case 'F': {
         std::string y = std::to_string(year);

@@ -87,7 +87,8 @@ std::string QuotedName(const std::string& name) {
 
 std::string ComposeMessage(const TMailMessage& m, const std::string& boundary) {
   std::string out;
-  out += "From: " + (m.FromName.empty() ? "" : QuotedName(m.FromName) + " ") + "<" + OneLine(m.FromAddress) + ">\r\n";
+  out += "From: " + (m.FromName.empty() ? "" : QuotedName(m.FromName) + " ") + "<" +
+         OneLine(m.FromAddress) + ">\r\n";
   std::string to;
   for (const auto& r : m.To) to += (to.empty() ? "" : ", ") + OneLine(r);
   out += "To: " + to + "\r\n";
@@ -107,7 +108,8 @@ std::string ComposeMessage(const TMailMessage& m, const std::string& boundary) {
     if (!f) continue;
     files.emplace_back(BaseName(path), std::string(std::istreambuf_iterator<char>(f), {}));
   }
-  const std::string plain = "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n";
+  const std::string plain =
+      "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n";
   if (files.empty()) return out + plain + "\r\n" + text;
   out += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\r\n\r\n";
   out += "--" + boundary + "\r\n" + plain + "\r\n" + text;
@@ -141,7 +143,8 @@ size_t ReadBody(char* buffer, size_t size, size_t count, void* user) {
 }
 }  // namespace
 
-bool TCurlMailer::Send(const TSmtpAccount& account, const TMailMessage& message, std::string& error) {
+bool TCurlMailer::Send(const TSmtpAccount& account, const TMailMessage& message,
+                       std::string& error) {
   if (account.Host.empty()) {
     error = "no SMTP server";
     return false;

@@ -36,7 +36,8 @@ class TMailer {
 public:
   virtual ~TMailer() = default;
   // Connects, sends, disconnects. False with `error` set when any of it fails.
-  virtual bool Send(const TSmtpAccount& account, const TMailMessage& message, std::string& error) = 0;
+  virtual bool Send(const TSmtpAccount& account, const TMailMessage& message,
+                    std::string& error) = 0;
 };
 
 class TCurlMailer : public TMailer {

@@ -197,8 +197,8 @@ Handle AlsaMidi::OpenIn(int device, InCallback callback, intptr_t instance) {
   auto in = std::make_unique<InPort>();
   if (snd_seq_open(&in->Seq, "default", SND_SEQ_OPEN_INPUT, SND_SEQ_NONBLOCK) < 0) return 0;
   snd_seq_set_client_name(in->Seq, "Quandrel input");
-  in->Port = snd_seq_create_simple_port(in->Seq, "in", SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE,
-                                        kPortType);
+  in->Port = snd_seq_create_simple_port(
+      in->Seq, "in", SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE, kPortType);
   in->Source = list[(size_t)device].Addr;
   in->Wake = eventfd(0, EFD_CLOEXEC);
   if (in->Port < 0 || in->Wake < 0 || snd_midi_event_new(16, &in->Parser) < 0 ||
@@ -238,8 +238,7 @@ void AlsaMidi::CloseIn(Handle in) {
     impl_->Ins.erase(it);
   }
   uint64_t one = 1;
-  if (write(port->Wake, &one, sizeof one) < 0) {
-  }
+  if (write(port->Wake, &one, sizeof one) < 0) {}
   port->Reader.join();
   close(port->Wake);
   snd_midi_event_free(port->Parser);
@@ -252,8 +251,8 @@ Handle AlsaMidi::OpenOut(int device) {
   if (device < 0 || device >= (int)list.size()) return 0;
   OutPort out;
   out.Dest = list[(size_t)device].Addr;
-  out.Port = snd_seq_create_simple_port(impl_->Seq, "out", SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
-                                        kPortType);
+  out.Port = snd_seq_create_simple_port(
+      impl_->Seq, "out", SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ, kPortType);
   if (out.Port < 0) return 0;
   if (snd_seq_connect_to(impl_->Seq, out.Port, out.Dest.client, out.Dest.port) < 0) {
     snd_seq_delete_simple_port(impl_->Seq, out.Port);
@@ -282,7 +281,8 @@ bool AlsaMidi::ShortMsg(Handle out, uint32_t message) {
   snd_seq_event_t ev;
   snd_seq_ev_clear(&ev);
   snd_midi_event_reset_encode(impl_->Encoder);
-  if (snd_midi_event_encode(impl_->Encoder, bytes, n + 1, &ev) != n + 1 || ev.type == SND_SEQ_EVENT_NONE)
+  if (snd_midi_event_encode(impl_->Encoder, bytes, n + 1, &ev) != n + 1 ||
+      ev.type == SND_SEQ_EVENT_NONE)
     return false;
   snd_seq_ev_set_source(&ev, it->second.Port);
   snd_seq_ev_set_subs(&ev);

@@ -82,7 +82,8 @@ std::vector<std::string> FakeOpc::ListServers(const std::string& host) {
   return out;
 }
 
-std::unique_ptr<Server> FakeOpc::Connect(const std::string& host, const std::string& server, std::string& error) {
+std::unique_ptr<Server> FakeOpc::Connect(const std::string& host, const std::string& server,
+                                         std::string& error) {
   auto it = Servers.find({host, server});
   if (it == Servers.end() || !it->second.Reachable) {
     error = "server " + server + " not found on " + (host.empty() ? "this computer" : host);

@@ -22,10 +22,10 @@
 namespace opc {
 
 constexpr int kOk = 0;
-constexpr int kFail = -1;             // E_FAIL: no server, no connection
-constexpr int kUnknownItem = -2;      // the server has no such item
-constexpr int kBadType = -3;          // the value does not convert to the item's type
-constexpr uint16_t kVtString = 8;     // canonical types are variant type numbers
+constexpr int kFail = -1;          // E_FAIL: no server, no connection
+constexpr int kUnknownItem = -2;   // the server has no such item
+constexpr int kBadType = -3;       // the value does not convert to the item's type
+constexpr uint16_t kVtString = 8;  // canonical types are variant type numbers
 constexpr uint16_t kQualityGood = 0xC0;
 
 class Server {
@@ -84,7 +84,7 @@ public:
     uint16_t Quality = kQualityGood;
   };
   struct Fake {
-    std::map<std::string, Item> Items;  // in browse order of their IDs
+    std::map<std::string, Item> Items;                        // in browse order of their IDs
     std::vector<std::pair<std::string, std::string>> Writes;  // item, text
     int Reads = 0;
     int Groups = 0;  // groups open now

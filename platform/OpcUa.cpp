@@ -76,8 +76,8 @@ std::string Format(const NodeId& n) {
       // Data1..3 are little-endian in the encoding.
       std::string b = n.Bytes;
       std::string d1{b[3], b[2], b[1], b[0]}, d2{b[5], b[4]}, d3{b[7], b[6]};
-      return out + "g=" + Hex(d1, 0, 4) + "-" + Hex(d2, 0, 2) + "-" + Hex(d3, 0, 2) + "-" + Hex(b, 8, 2) + "-" +
-             Hex(b, 10, 6);
+      return out + "g=" + Hex(d1, 0, 4) + "-" + Hex(d2, 0, 2) + "-" + Hex(d3, 0, 2) + "-" +
+             Hex(b, 8, 2) + "-" + Hex(b, 10, 6);
     }
     default: return out + "b=" + Hex(n.Bytes, 0, n.Bytes.size());
   }
@@ -138,9 +138,7 @@ bool Parse(const std::string& text, NodeId& n) {
       n.Bytes += b.substr(8);
       return true;
     }
-    case 'b':
-      n.Kind = 'b';
-      return unhex(v, n.Bytes);
+    case 'b': n.Kind = 'b'; return unhex(v, n.Bytes);
     default: return false;
   }
 }
@@ -185,10 +183,8 @@ struct Out {
   void Type(uint32_t id) { Node(NodeId{0, 'i', id, {}}); }
   // A request header; `auth`: the session's authentication token as encoded.
   void Header(const std::vector<uint8_t>& auth, uint32_t handle, uint32_t timeoutMs) {
-    if (auth.empty())
-      U8(0), U8(0);
-    else
-      B.insert(B.end(), auth.begin(), auth.end());
+    if (auth.empty()) U8(0), U8(0);
+    else B.insert(B.end(), auth.begin(), auth.end());
     I64(0);  // timestamp
     U32(handle);
     U32(0);  // no diagnostics
@@ -327,17 +323,17 @@ uint16_t Quality(uint32_t status) {
 // Built-in type of a data type node (namespace 0) and the variant type number clients see.
 uint16_t VariantType(uint32_t builtin) {
   switch (builtin) {
-    case 1: return 11;   // Boolean: VT_BOOL
-    case 2: return 16;   // SByte: VT_I1
-    case 3: return 17;   // Byte: VT_UI1
-    case 4: return 2;    // Int16
-    case 5: return 18;   // UInt16
-    case 6: return 3;    // Int32
-    case 7: return 19;   // UInt32
-    case 8: return 20;   // Int64
-    case 9: return 21;   // UInt64
-    case 10: return 4;   // Float
-    case 11: return 5;   // Double
+    case 1: return 11;  // Boolean: VT_BOOL
+    case 2: return 16;  // SByte: VT_I1
+    case 3: return 17;  // Byte: VT_UI1
+    case 4: return 2;   // Int16
+    case 5: return 18;  // UInt16
+    case 6: return 3;   // Int32
+    case 7: return 19;  // UInt32
+    case 8: return 20;  // Int64
+    case 9: return 21;  // UInt64
+    case 10: return 4;  // Float
+    case 11: return 5;  // Double
     case 12: return kVtString;
     case 13: return 7;   // DateTime: VT_DATE
     default: return 12;  // VT_VARIANT
@@ -393,7 +389,8 @@ bool EncodeValue(Out& o, uint32_t builtin, const std::string& text) {
   switch (builtin) {
     case 1: {
       bool b = up.find("TRUE") != std::string::npos || (number && d != 0);
-      if (!number && up.find("TRUE") == std::string::npos && up.find("FALSE") == std::string::npos) return false;
+      if (!number && up.find("TRUE") == std::string::npos && up.find("FALSE") == std::string::npos)
+        return false;
       o.U8(1), o.U8(b ? 1 : 0);
       return true;
     }
@@ -401,7 +398,9 @@ bool EncodeValue(Out& o, uint32_t builtin, const std::string& text) {
     case 3: o.U8(3); return integer(0, 255, [&](double v) { o.U8((uint8_t)v); });
     case 4: o.U8(4); return integer(-32768, 32767, [&](double v) { o.U16((uint16_t)(int16_t)v); });
     case 5: o.U8(5); return integer(0, 65535, [&](double v) { o.U16((uint16_t)v); });
-    case 6: o.U8(6); return integer(-2147483648.0, 2147483647.0, [&](double v) { o.I32((int32_t)v); });
+    case 6:
+      o.U8(6);
+      return integer(-2147483648.0, 2147483647.0, [&](double v) { o.I32((int32_t)v); });
     case 7: o.U8(7); return integer(0, 4294967295.0, [&](double v) { o.U32((uint32_t)v); });
     case 8: o.U8(8); return integer(-9.2e18, 9.2e18, [&](double v) { o.I64((int64_t)v); });
     case 9: o.U8(9); return integer(0, 1.8e19, [&](double v) { o.I64((int64_t)(uint64_t)v); });
@@ -472,12 +471,13 @@ public:
     if (!connecting_) Deadline(timeout_);
     if (!Dial(e, error)) return false;
     Out hello;
-    hello.U32(0), hello.U32(kReceiveBufferSize), hello.U32(65536), hello.U32(kMaxMessageSize), hello.U32(0),
-        hello.Str(url_);
+    hello.U32(0), hello.U32(kReceiveBufferSize), hello.U32(65536), hello.U32(kMaxMessageSize),
+        hello.U32(0), hello.Str(url_);
     if (!SendMessage("HEL", hello.B)) return Fail(error, "cannot send to " + e.Host);
     std::string type;
     std::vector<uint8_t> body;
-    if (!Receive(type, body) || type != "ACK") return Fail(error, type == "ERR" ? ErrorText(body) : "no acknowledgement");
+    if (!Receive(type, body) || type != "ACK")
+      return Fail(error, type == "ERR" ? ErrorText(body) : "no acknowledgement");
     In ack{body.data(), body.size()};
     ack.U32();
     ack.U32();
@@ -494,7 +494,8 @@ public:
     open.Null();                            // no nonce
     open.U32(3600000);
     if (!SendMessage("OPN", open.B)) return Fail(error, "cannot open a channel");
-    if (!Receive(type, body) || type != "OPN") return Fail(error, type == "ERR" ? ErrorText(body) : "no channel");
+    if (!Receive(type, body) || type != "OPN")
+      return Fail(error, type == "ERR" ? ErrorText(body) : "no channel");
     In r{body.data(), body.size()};
     channel_ = r.U32();
     r.Str(), r.Str(), r.Str();
@@ -511,8 +512,8 @@ public:
 
   // One service call: the response's body after its type, or false (the connection is then
   // unusable, or the server answered with a fault).
-  bool Call(uint32_t requestType, const Out& request, uint32_t responseType, std::vector<uint8_t>& response,
-            uint32_t& serviceResult) {
+  bool Call(uint32_t requestType, const Out& request, uint32_t responseType,
+            std::vector<uint8_t>& response, uint32_t& serviceResult) {
     if (fd_ < 0) return false;
     if (!connecting_) Deadline(timeout_);
     Out m;
@@ -581,10 +582,14 @@ private:
     return "server error " + std::string(buf) + (reason.empty() ? "" : " (" + reason + ")");
   }
 
-  void Deadline(int ms) { deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, ms)); }
+  void Deadline(int ms) {
+    deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, ms));
+  }
   // What is left of the deadline, for one wait (0: it has passed).
   int Left() const {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now()).count();
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline_ - std::chrono::steady_clock::now())
+                    .count();
     return (int)std::clamp<long long>(left, 0, timeout_);
   }
   // Waits for `events` on the socket within what is left of the deadline.
@@ -608,13 +613,16 @@ private:
     if (getaddrinfo(e.Host.c_str(), e.Port.c_str(), &hints, &list) != 0 || !list)
       return Fail(error, "host " + e.Host + " not found");
     for (addrinfo* a = list; a && fd_ < 0; a = a->ai_next) {
-      int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
+      int fd =
+          ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
       if (fd < 0) continue;
       int rc = ::connect(fd, a->ai_addr, a->ai_addrlen);
       if (rc < 0 && errno == EINPROGRESS) {
         int err = 0;
         socklen_t len = sizeof err;
-        if (WaitFor(fd, POLLOUT) && getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0) rc = 0;
+        if (WaitFor(fd, POLLOUT) && getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 &&
+            err == 0)
+          rc = 0;
       }
       if (rc == 0) {
         fd_ = fd;
@@ -781,7 +789,8 @@ public:
   }
   int RemoveGroup(uint32_t) override { return kOk; }
 
-  int AddItem(uint32_t, const std::string& itemId, uint16_t& canonicalType, uint32_t& serverHandle) override {
+  int AddItem(uint32_t, const std::string& itemId, uint16_t& canonicalType,
+              uint32_t& serverHandle) override {
     NodeId node;
     if (!Parse(itemId, node)) return kUnknownItem;
     uint32_t status = 0;
@@ -849,14 +858,15 @@ public:
       req.U32(0);
       req.I32(1);
       req.Node(node);
-      req.U32(0);                   // forward
-      req.Type(33);                 // hierarchical references
-      req.U8(1);                    // and their subtypes
-      req.U32(1 | 2);               // objects and variables
+      req.U32(0);      // forward
+      req.Type(33);    // hierarchical references
+      req.U8(1);       // and their subtypes
+      req.U32(1 | 2);  // objects and variables
       req.U32(0x3F);
       std::vector<uint8_t> r;
       uint32_t result = 0;
-      if (!conn_.Call(kBrowseRequest, req, kBrowseResponse, r, result)) return ids.empty() ? kFail : kOk;
+      if (!conn_.Call(kBrowseRequest, req, kBrowseResponse, r, result))
+        return ids.empty() ? kFail : kOk;
       In in{r.data(), r.size()};
       int32_t results = in.I32();
       for (int32_t i = 0; i < results && in.Ok; ++i) {
@@ -922,7 +932,8 @@ private:
     return false;
   }
   // One attribute of one node: its status and the encoded variant.
-  bool ReadAttribute(const NodeId& node, uint32_t attribute, int maxAge, uint32_t& status, std::vector<uint8_t>& variant) {
+  bool ReadAttribute(const NodeId& node, uint32_t attribute, int maxAge, uint32_t& status,
+                     std::vector<uint8_t>& variant) {
     Out req;
     req.Header(auth_, 5, (uint32_t)conn_.Timeout());
     req.F64(maxAge);
@@ -969,7 +980,8 @@ std::vector<std::string> UaBackend::ListServers(const std::string& host) {
   return out;
 }
 
-std::unique_ptr<Server> UaBackend::Connect(const std::string& host, const std::string& server, std::string& error) {
+std::unique_ptr<Server> UaBackend::Connect(const std::string& host, const std::string& server,
+                                           std::string& error) {
   auto s = std::make_unique<UaServer>(TimeoutMs, ConnectTimeoutMs);
   if (!s->Open(Where(host, server), error)) return nullptr;
   return s;

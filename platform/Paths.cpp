@@ -22,15 +22,33 @@ std::u32string Fold(std::string_view utf8) {
     unsigned char c = utf8[i];
     char32_t cp;
     int n;
-    if (c < 0x80) { cp = c; n = 1; }
-    else if ((c >> 5) == 6) { cp = c & 0x1F; n = 2; }
-    else if ((c >> 4) == 14) { cp = c & 0x0F; n = 3; }
-    else if ((c >> 3) == 30) { cp = c & 0x07; n = 4; }
-    else { cp = 0xFFFD; n = 1; }
-    if (i + n > utf8.size()) { cp = 0xFFFD; n = 1; }
+    if (c < 0x80) {
+      cp = c;
+      n = 1;
+    } else if ((c >> 5) == 6) {
+      cp = c & 0x1F;
+      n = 2;
+    } else if ((c >> 4) == 14) {
+      cp = c & 0x0F;
+      n = 3;
+    } else if ((c >> 3) == 30) {
+      cp = c & 0x07;
+      n = 4;
+    } else {
+      cp = 0xFFFD;
+      n = 1;
+    }
+    if (i + n > utf8.size()) {
+      cp = 0xFFFD;
+      n = 1;
+    }
     for (int k = 1; k < n && cp != 0xFFFD; ++k) {
       unsigned char d = utf8[i + k];
-      if ((d >> 6) != 2) { cp = 0xFFFD; n = 1; break; }
+      if ((d >> 6) != 2) {
+        cp = 0xFFFD;
+        n = 1;
+        break;
+      }
       cp = (cp << 6) | (d & 0x3F);
     }
     i += n;
@@ -105,7 +123,8 @@ bool Writable(const std::string& native) {
 std::string ToNative(std::string_view stored) {
   std::string s = cp1252::ToUtf8(stored);
   std::replace(s.begin(), s.end(), '\\', '/');
-  if (s.size() >= 2 && s[1] == ':' && ((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z')))
+  if (s.size() >= 2 && s[1] == ':' &&
+      ((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z')))
     s.erase(0, 2);
   if (s.empty()) return s;
   bool absolute = s[0] == '/';
@@ -180,8 +199,9 @@ std::string ExecutableDir() {
 }
 
 std::string UserFolderPath(UserFolder kind) {
-  std::string base = kind == UserFolder::Config ? EnvOr("XDG_CONFIG_HOME", HomeDir() + "/.config")
-                                                : EnvOr("XDG_DATA_HOME", HomeDir() + "/.local/share");
+  std::string base = kind == UserFolder::Config
+                         ? EnvOr("XDG_CONFIG_HOME", HomeDir() + "/.config")
+                         : EnvOr("XDG_DATA_HOME", HomeDir() + "/.local/share");
   return WithSlash(base) + "quandrel/";
 }
 
@@ -200,7 +220,8 @@ namespace {
 // Whether the program folder takes the files written beside the program: when it may be written,
 // except that a program run from its build folder (which `cmake --install` copies from) leaves
 // that folder alone while the user's folder can take them.
-bool ProgramFolderTakes(std::string_view programDir, const std::string& inProgram, UserFolder kind) {
+bool ProgramFolderTakes(std::string_view programDir, const std::string& inProgram,
+                        UserFolder kind) {
   if (!Writable(inProgram)) return false;
   bool buildFolder = Exists(ToNative(JoinStored(programDir, "cmake_install.cmake"))) &&
                      Exists(ToNative(JoinStored(programDir, "CMakeFiles")));
@@ -404,10 +425,8 @@ int ReplaceFileAtomic(const std::string& nativeFile, const void* data, size_t si
   if (err == 0 && ::fsync(fd) != 0) err = errno;
   if (::close(fd) != 0 && err == 0) err = errno;
   if (err == 0 && ::rename(tmp.c_str(), target.c_str()) != 0) err = errno;
-  if (err != 0)
-    ::unlink(tmp.c_str());
-  else
-    SyncFolderOf(target);
+  if (err != 0) ::unlink(tmp.c_str());
+  else SyncFolderOf(target);
   return err;
 }
 

@@ -22,7 +22,7 @@ std::string FromNative(std::string_view native);
 // `name` as written. For files the program reads from a known folder, whatever case they got.
 std::string FindInFolder(const std::string& dir, std::string_view name);
 
-bool FileExists(std::string_view stored);       // a regular file (or link to one)
+bool FileExists(std::string_view stored);  // a regular file (or link to one)
 bool DirectoryExists(std::string_view stored);
 
 // The part after the last "\", "/" or ":".

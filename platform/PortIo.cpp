@@ -137,10 +137,8 @@ int SystemPortIo::Enable(uint16_t first, uint16_t last) {
     for (const auto& [n, base] : bases) {
       if (p < base || p >= uint32_t(base) + kParportWindow) continue;
       int fd = OpenParport(n);
-      if (fd >= 0)
-        s = Slot{Kind::Ppdev, fd, base, n};
-      else
-        failed("ppdev " + DevDir + "/parport" + std::to_string(n), -fd);
+      if (fd >= 0) s = Slot{Kind::Ppdev, fd, base, n};
+      else failed("ppdev " + DevDir + "/parport" + std::to_string(n), -fd);
       break;
     }
     if (s.kind != Kind::None) continue;
@@ -424,12 +422,9 @@ uint8_t FakePortIo::In8(uint16_t port) {
   Check(port);
   uint16_t offset = 0;
   uint8_t v;
-  if (auto h = ReadHandlers.find(port); h != ReadHandlers.end())
-    v = h->second();
-  else if (PortModel* m = ModelAt(port, offset))
-    v = m->In8(offset);
-  else
-    v = Register(port);
+  if (auto h = ReadHandlers.find(port); h != ReadHandlers.end()) v = h->second();
+  else if (PortModel* m = ModelAt(port, offset)) v = m->In8(offset);
+  else v = Register(port);
   Record({Op::In, port, v, 8});
   return v;
 }
@@ -450,10 +445,8 @@ uint16_t FakePortIo::In16(uint16_t port) {
   uint16_t v;
   auto lo = ReadHandlers.find(port), up = ReadHandlers.find(hi);
   if (lo == ReadHandlers.end() && up == ReadHandlers.end()) {
-    if (PortModel* m = ModelAt(port, offset))
-      v = m->In16(offset);
-    else
-      v = uint16_t(Register(port) | Register(hi) << 8);
+    if (PortModel* m = ModelAt(port, offset)) v = m->In16(offset);
+    else v = uint16_t(Register(port) | Register(hi) << 8);
   } else {
     uint8_t a = lo != ReadHandlers.end() ? lo->second() : Register(port);
     uint8_t b = up != ReadHandlers.end() ? up->second() : Register(hi);

@@ -134,8 +134,8 @@ private:
   int OpenDevPort();
   [[noreturn]] void Refuse(uint16_t port) const;
 
-  std::vector<Slot> slots_;            // one per port, 65536
-  std::map<int, int> parportFds_;      // N -> file, claimed
+  std::vector<Slot> slots_;        // one per port, 65536
+  std::map<int, int> parportFds_;  // N -> file, claimed
   int devPortFd_ = -1;
   bool iopl_ = false;
   std::vector<std::pair<uint16_t, uint16_t>> iopermRanges_;
@@ -167,7 +167,9 @@ public:
   bool Enabled(uint16_t port) const override;
   std::string BackendOf(uint16_t port) const override;
   std::string Problem() const override { return problem_; }
-  PortRefusal Refusal() const override { return problem_.empty() ? PortRefusal::None : PortRefusal::NoDevice; }
+  PortRefusal Refusal() const override {
+    return problem_.empty() ? PortRefusal::None : PortRefusal::NoDevice;
+  }
   uint8_t In8(uint16_t port) override;
   void Out8(uint16_t port, uint8_t value) override;
   // One access of 16 bits, logged as one.
@@ -193,7 +195,7 @@ public:
   void MarkMissing(uint16_t first, uint16_t last);
 
   std::vector<Access> Log;
-  bool KeepLog = true;                      // false: Log stays empty (long runs)
+  bool KeepLog = true;                          // false: Log stays empty (long runs)
   std::function<void(const Access&)> OnAccess;  // told of every access as it happens
   // Number of Enable calls and DisableAll calls seen.
   int EnableCalls = 0, DisableCalls = 0;

@@ -11,8 +11,7 @@ namespace portio {
 
 namespace {
 bool SameText(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower((unsigned char)x) == std::tolower((unsigned char)y);
          });
 }
@@ -42,10 +41,8 @@ bool ParseSimNumber(std::string_view t, int64_t& value) {
   bool ok;
   if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X'))
     ok = Digits(t.substr(2), 16, value);
-  else if (t.size() > 1 && t[0] == '$')
-    ok = Digits(t.substr(1), 16, value);
-  else
-    ok = Digits(t, 10, value);
+  else if (t.size() > 1 && t[0] == '$') ok = Digits(t.substr(1), 16, value);
+  else ok = Digits(t, 10, value);
   if (ok && negative) value = -value;
   return ok;
 }

@@ -79,7 +79,7 @@ public:
   uint8_t ModeWord() const { return mode_; }
   bool IsInput(int port) const;  // 0 A, 1 B, 2 C low, 3 C high
   uint8_t OutputLatch(int port) const { return latch_[size_t(port)]; }  // 0 A, 1 B, 2 C
-  std::array<uint8_t, 3> Inputs{0xFF, 0xFF, 0xFF};  // the lines of A, B and C
+  std::array<uint8_t, 3> Inputs{0xFF, 0xFF, 0xFF};                      // the lines of A, B and C
 
 private:
   uint8_t mode_ = 0x9B;
@@ -133,8 +133,8 @@ struct DacLatches {
 // ---- the model types ----
 
 struct PortModelType {
-  std::string Name;   // as the INI file names it ("TPIO32", "8255")
-  std::string Help;   // one line for --help: what it plays and the keys it takes
+  std::string Name;  // as the INI file names it ("TPIO32", "8255")
+  std::string Help;  // one line for --help: what it plays and the keys it takes
   std::function<std::unique_ptr<PortModel>()> Create;
 };
 

@@ -47,7 +47,8 @@ void CloseDescriptorsOnExec() {
   if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
   rlimit lim{};
   int highest = 65536;
-  if (::getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY && lim.rlim_cur < (rlim_t)(1 << 20))
+  if (::getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY &&
+      lim.rlim_cur < (rlim_t)(1 << 20))
     highest = (int)lim.rlim_cur;
   for (int fd = 3; fd < highest; ++fd) {
     int flags = ::fcntl(fd, F_GETFD);
@@ -57,7 +58,9 @@ void CloseDescriptorsOnExec() {
 
 }  // namespace
 
-bool SpawnDetached(const std::vector<std::string>& argv) { return SpawnDetached(argv, std::string()); }
+bool SpawnDetached(const std::vector<std::string>& argv) {
+  return SpawnDetached(argv, std::string());
+}
 
 bool SpawnDetached(const std::vector<std::string>& argv, const std::string& cwd) {
   if (argv.empty()) return false;
@@ -140,7 +143,9 @@ bool IsAddress(const std::string& s) {
   return s.find("://") != std::string::npos || Lower(s.substr(0, 7)) == "mailto:";
 }
 
-std::string Native(const std::optional<std::string>& s) { return s ? paths::ToNative(*s) : std::string(); }
+std::string Native(const std::optional<std::string>& s) {
+  return s ? paths::ToNative(*s) : std::string();
+}
 
 }  // namespace
 
@@ -161,7 +166,8 @@ bool TSystemStarter::Start(const TStartRequest& r) {
   if (verb == "explore") {
     if (isDir) return shell::Shell().Open(file);
     size_t cut = file.find_last_of('/');
-    return exists && cut != std::string::npos && shell::Shell().Open(cut == 0 ? "/" : file.substr(0, cut));
+    return exists && cut != std::string::npos &&
+           shell::Shell().Open(cut == 0 ? "/" : file.substr(0, cut));
   }
   if (verb == "print") return exists && !isDir && SpawnDetached({"lp", "--", file}, folder);
   if (!verb.empty() && verb != "open") return false;
@@ -174,7 +180,8 @@ bool TSystemStarter::Start(const TStartRequest& r) {
   }
   if (program.empty()) return exists && shell::Shell().Open(file);
   std::vector<std::string> argv{program};
-  for (auto& a : SplitParameters(r.Parameters.value_or(std::string()))) argv.push_back(cp1252::ToUtf8(a));
+  for (auto& a : SplitParameters(r.Parameters.value_or(std::string())))
+    argv.push_back(cp1252::ToUtf8(a));
   return SpawnDetached(argv, folder);
 }
 

@@ -106,7 +106,9 @@ bool SerialPort::QueueFull() const {
   return queue_.size() >= limit_;
 }
 
-void SerialPort::SetModemNotify(std::function<void(int)> notify) { modemNotify_ = std::move(notify); }
+void SerialPort::SetModemNotify(std::function<void(int)> notify) {
+  modemNotify_ = std::move(notify);
+}
 
 void SerialPort::DeliverModemChange(int changed) {
   if (changed && modemNotify_) modemNotify_(changed);
@@ -161,7 +163,8 @@ int TermiosSerialPort::OpenDevice(const std::string& path) {
   fd_ = fd;
   // A pseudo-terminal's slave (majors 136..143) hands written bytes to its far end at once.
   struct stat st {};
-  pty_ = fstat(fd_, &st) == 0 && S_ISCHR(st.st_mode) && major(st.st_rdev) >= 136 && major(st.st_rdev) <= 143;
+  pty_ = fstat(fd_, &st) == 0 && S_ISCHR(st.st_mode) && major(st.st_rdev) >= 136 &&
+         major(st.st_rdev) <= 143;
   termios t{};
   if (tcgetattr(fd_, &t) == 0) {
     cfmakeraw(&t);
@@ -200,8 +203,7 @@ void TermiosSerialPort::ReceiveLoop() {
       break;
     }
     if (fds[1].revents & POLLIN) {
-      while (::read(wake_[0], buffer, sizeof buffer) > 0) {
-      }
+      while (::read(wake_[0], buffer, sizeof buffer) > 0) {}
     }
     if (Stopping()) break;
     bool gone = false;
@@ -321,7 +323,8 @@ int TermiosSerialPort::Apply(const LineSettings& s) {
 
 int TermiosSerialPort::Write(const uint8_t* data, int count, int timeoutMs) {
   if (fd_ < 0) return -1000 - EBADF;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+  auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
   int done = 0;
   while (done < count) {
     ssize_t n = ::write(fd_, data + done, (size_t)(count - done));
@@ -330,7 +333,8 @@ int TermiosSerialPort::Write(const uint8_t* data, int count, int timeoutMs) {
       continue;
     }
     if (n < 0 && errno != EAGAIN && errno != EINTR) return -1000 - errno;
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return -1;
     pollfd p{fd_, POLLOUT, 0};
     ::poll(&p, 1, (int)left.count());
@@ -384,7 +388,9 @@ void TermiosSerialPort::DiscardDeviceInput() {
 
 FakeSerialPort::~FakeSerialPort() { Close(); }
 
-void FakeSerialPort::Feed(const std::vector<uint8_t>& bytes) { Deliver(bytes.data(), bytes.size()); }
+void FakeSerialPort::Feed(const std::vector<uint8_t>& bytes) {
+  Deliver(bytes.data(), bytes.size());
+}
 
 void FakeSerialPort::ChangeModemLines(int bits) {
   int changed = (bits ^ ModemLines) & (kCts | kDsr | kRing | kCarrier);
@@ -482,10 +488,8 @@ std::string ComDevicePath(int n) {
 
 void SetComPathOverride(int n, const std::string& path) {
   std::lock_guard lock(tableMutex);
-  if (path.empty())
-    Overrides().erase(n);
-  else
-    Overrides()[n] = path;
+  if (path.empty()) Overrides().erase(n);
+  else Overrides()[n] = path;
 }
 
 void ClearComPathOverrides() {

@@ -38,8 +38,8 @@ enum class Parity : uint8_t { None, Odd, Even, Mark, Space };
 struct LineSettings {
   int Baud = 9600;
   Parity ParityMode = Parity::None;
-  int DataBits = 8;   // 4..8 (4 is carried as 5 on a tty)
-  int StopBits = 1;   // 0: one, 1: one and a half (carried as two), 2: two
+  int DataBits = 8;  // 4..8 (4 is carried as 5 on a tty)
+  int StopBits = 1;  // 0: one, 1: one and a half (carried as two), 2: two
   // Lines switched on when the settings are applied (through the modem-line calls; ignored
   // where the device has none).
   bool DtrOn = false;
@@ -191,10 +191,22 @@ public:
 
   int Apply(const LineSettings& settings) override;
   int Write(const uint8_t* data, int count, int timeoutMs) override;
-  int SetDtr(bool on) override { Dtr = on; return 0; }
-  int SetRts(bool on) override { Rts = on; return 0; }
-  int SetBreak(bool on) override { Break = on; return 0; }
-  int GetModemLines(int& bits) override { bits = ModemLines; return 0; }
+  int SetDtr(bool on) override {
+    Dtr = on;
+    return 0;
+  }
+  int SetRts(bool on) override {
+    Rts = on;
+    return 0;
+  }
+  int SetBreak(bool on) override {
+    Break = on;
+    return 0;
+  }
+  int GetModemLines(int& bits) override {
+    bits = ModemLines;
+    return 0;
+  }
   int PendingOutput() override { return 0; }
   void DiscardOutput() override {}
 

@@ -34,8 +34,7 @@ bool TXdgOpenShell::Open(const std::string& target) {
   // xdg-open may run as long as the application it starts; reap it without waiting here.
   std::thread([pid] {
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
   }).detach();
   return true;
 }

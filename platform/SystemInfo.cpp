@@ -199,7 +199,8 @@ bool KeyboardLed(const std::string& name) {
   std::error_code ec;
   for (const auto& e : std::filesystem::directory_iterator("/sys/class/leds", ec)) {
     const std::string led = e.path().filename().string();
-    if (led.size() >= name.size() && led.compare(led.size() - name.size(), name.size(), name) == 0 &&
+    if (led.size() >= name.size() &&
+        led.compare(led.size() - name.size(), name.size(), name) == 0 &&
         std::atoi(FirstLine(e.path().string() + "/brightness").c_str()) > 0)
       return true;
   }
@@ -211,17 +212,27 @@ std::string LocaleSetting(const std::string& name) {
   if (name == "LocaleAfternoonSymbol") return Info(PM_STR);
   if (name == "LocaleMorningSymbol") return Info(AM_STR);
   if (name == "LocaleCalendarType") return "1";  // Gregorian
-  if (name == "LocaleCurrencyDigits") return std::to_string(Conv([](const lconv& c) { return (int)(unsigned char)c.frac_digits == 127 ? 2 : (int)c.frac_digits; }));
-  if (name == "LocaleCurrencyGrouping") return Grouping(Conv([](const lconv& c) { return c.mon_grouping; }));
-  if (name == "LocaleCurrencySymbol") return Conv([](const lconv& c) { return std::string(c.currency_symbol); });
-  if (name == "LocaleCurrency") return Conv([](const lconv& c) { return std::string(c.int_curr_symbol); });
+  if (name == "LocaleCurrencyDigits")
+    return std::to_string(Conv([](const lconv& c) {
+      return (int)(unsigned char)c.frac_digits == 127 ? 2 : (int)c.frac_digits;
+    }));
+  if (name == "LocaleCurrencyGrouping")
+    return Grouping(Conv([](const lconv& c) { return c.mon_grouping; }));
+  if (name == "LocaleCurrencySymbol")
+    return Conv([](const lconv& c) { return std::string(c.currency_symbol); });
+  if (name == "LocaleCurrency")
+    return Conv([](const lconv& c) { return std::string(c.int_curr_symbol); });
   if (name == "LocaleDateSeparator") {
     char c = FirstSeparator(li.ShortDateFormat);
     return c ? std::string(1, c) : "/";
   }
   if (name == "LocaleDecimalSeparator") return std::string(1, li.DecimalSeparator);
-  if (name == "LocaleMonthDecimalSeparator") return Conv([](const lconv& c) { return std::string(c.mon_decimal_point); });
-  if (name == "LocaleDigits") return std::to_string(Conv([](const lconv& c) { return (int)(unsigned char)c.frac_digits == 127 ? 2 : (int)c.frac_digits; }));
+  if (name == "LocaleMonthDecimalSeparator")
+    return Conv([](const lconv& c) { return std::string(c.mon_decimal_point); });
+  if (name == "LocaleDigits")
+    return std::to_string(Conv([](const lconv& c) {
+      return (int)(unsigned char)c.frac_digits == 127 ? 2 : (int)c.frac_digits;
+    }));
   if (name == "LocaleFirstDayOfWeek") {
     // Monday 0 .. Sunday 6, from the locale's first weekday (1 = Sunday).
     int first = (int)nl_langinfo_l(_NL_TIME_FIRST_WEEKDAY, UserLocale())[0];
@@ -237,14 +248,17 @@ std::string LocaleSetting(const std::string& name) {
     int m = (int)nl_langinfo_l(_NL_MEASUREMENT_MEASUREMENT, UserLocale())[0];
     return m == 2 ? "1" : "0";  // 0 metric, 1 US
   }
-  if (name == "LocaleNegativeCurrencyFormat") return std::to_string(Conv([](const lconv& c) { return (int)c.n_sign_posn; }));
+  if (name == "LocaleNegativeCurrencyFormat")
+    return std::to_string(Conv([](const lconv& c) { return (int)c.n_sign_posn; }));
   if (name == "LocaleNegativeNumberFormat") return "1";
   if (name == "LocaleNegativeSign") {
     std::string s = Conv([](const lconv& c) { return std::string(c.negative_sign); });
     return s.empty() ? "-" : s;
   }
-  if (name == "LocaleNumericGrouping") return Grouping(Conv([](const lconv& c) { return c.grouping; }));
-  if (name == "LocalePositiveSign") return Conv([](const lconv& c) { return std::string(c.positive_sign); });
+  if (name == "LocaleNumericGrouping")
+    return Grouping(Conv([](const lconv& c) { return c.grouping; }));
+  if (name == "LocalePositiveSign")
+    return Conv([](const lconv& c) { return std::string(c.positive_sign); });
   if (name == "LocaleShortDateFormat") return li.ShortDateFormat;
   if (name == "LocaleShortTimeFormat") return "%H:%M";
   if (name == "LocaleThousand" || name == "LocaleThousandSeparator")

@@ -36,8 +36,9 @@ public:
     int moved = 0;
     auto it = kinds_.find(endpoint);
     bool interrupt = it != kinds_.end() && it->second == LIBUSB_TRANSFER_TYPE_INTERRUPT;
-    int rc = interrupt ? libusb_interrupt_transfer(handle_, endpoint, data, length, &moved, timeoutMs)
-                       : libusb_bulk_transfer(handle_, endpoint, data, length, &moved, timeoutMs);
+    int rc = interrupt
+                 ? libusb_interrupt_transfer(handle_, endpoint, data, length, &moved, timeoutMs)
+                 : libusb_bulk_transfer(handle_, endpoint, data, length, &moved, timeoutMs);
     // A time-out after part of the data still moved that part.
     return rc == 0 || (rc == LIBUSB_ERROR_TIMEOUT && moved > 0) ? moved : rc;
   }
@@ -104,8 +105,7 @@ public:
     libusb_device_handle* h = nullptr;
     int rc = libusb_open(dev, &h);
     libusb_unref_device(dev);
-    if (rc != 0)
-      return fail(rc == LIBUSB_ERROR_ACCESS ? "permission denied" : libusb_strerror(rc));
+    if (rc != 0) return fail(rc == LIBUSB_ERROR_ACCESS ? "permission denied" : libusb_strerror(rc));
     libusb_set_auto_detach_kernel_driver(h, 1);
     rc = libusb_claim_interface(h, 0);
     if (rc != 0) {
@@ -186,10 +186,8 @@ std::string NameFamily(const std::string& name, int* index) {
 }
 
 void SetNameOverride(const std::string& key, const std::string& value) {
-  if (value.empty())
-    Overrides().erase(Lower(key));
-  else
-    Overrides()[Lower(key)] = value;
+  if (value.empty()) Overrides().erase(Lower(key));
+  else Overrides()[Lower(key)] = value;
 }
 
 void ClearNameOverrides() { Overrides().clear(); }

@@ -27,4 +27,6 @@ TDesktop* SetDesktop(TDesktop* desktop) { return std::exchange(installed, deskto
 
 void ShowUserError(const std::string& text) { Desktop().Prompt(text, TUserPromptKind::Error); }
 
-bool AskUserYesNo(const std::string& text) { return Desktop().Prompt(text, TUserPromptKind::Question); }
+bool AskUserYesNo(const std::string& text) {
+  return Desktop().Prompt(text, TUserPromptKind::Question);
+}

@@ -64,7 +64,9 @@ public:
 
   // ---- text measurement: the extent of `text` in `font` as the views draw it; false where
   // nothing draws (headless) ----
-  virtual bool MeasureText(const TFont& font, const std::string& text, TSize& extent) { return false; }
+  virtual bool MeasureText(const TFont& font, const std::string& text, TSize& extent) {
+    return false;
+  }
 
   // ---- message pump: lets pending window messages run inside a busy wait ----
   virtual void ProcessMessages() {}
@@ -104,7 +106,9 @@ public:
       dialogs_.erase(typeid(M));
       return;
     }
-    dialogs_[typeid(M)] = [run = std::move(run)](void* model) { return run(*static_cast<M*>(model)); };
+    dialogs_[typeid(M)] = [run = std::move(run)](void* model) {
+      return run(*static_cast<M*>(model));
+    };
   }
   // Shows the dialog of `model` modally and returns its result; `none` when no dialog is
   // registered for the model's type.

@@ -39,7 +39,8 @@ long double FieldFloat(const TFieldValue& v) {
 }
 
 int64_t HotkeyFieldValue(const THotkey& hotkey) {
-  return (int64_t)hotkey.Key | (int64_t)hotkey.Shift << 16 | (int64_t)(uint64_t)(uint32_t)hotkey.Action << 32;
+  return (int64_t)hotkey.Key | (int64_t)hotkey.Shift << 16 |
+         (int64_t)(uint64_t)(uint32_t)hotkey.Action << 32;
 }
 
 void SetHotkeyFromField(THotkey& hotkey, int64_t value) {
@@ -54,18 +55,15 @@ TFieldValue FieldValueAs(TStreamKind kind, const TFieldValue& v) {
     case TStreamKind::RawByte:
     case TStreamKind::RawInt16:
     case TStreamKind::RawInt32:
-    case TStreamKind::RawColour:
-      return FieldInt(v);
+    case TStreamKind::RawColour: return FieldInt(v);
     case TStreamKind::Boolean:
     case TStreamKind::RawBool:
       if (auto* b = std::get_if<bool>(&v)) return *b;
       return FieldInt(v) != 0;
     case TStreamKind::Float:
-    case TStreamKind::RawExtended:
-      return (Extended)FieldFloat(v);
+    case TStreamKind::RawExtended: return (Extended)FieldFloat(v);
     case TStreamKind::RawDouble:
-    case TStreamKind::RawReal48:
-      return (double)FieldFloat(v);
+    case TStreamKind::RawReal48: return (double)FieldFloat(v);
     case TStreamKind::String:
     case TStreamKind::ShortString:
       if (auto* s = std::get_if<std::string>(&v)) return *s;
@@ -76,8 +74,7 @@ TFieldValue FieldValueAs(TStreamKind kind, const TFieldValue& v) {
     case TStreamKind::RawFormat:
       if (auto* f = std::get_if<TFormat>(&v)) return *f;
       return TFormat{};
-    case TStreamKind::DialogOnly:
-      return v;
+    case TStreamKind::DialogOnly: return v;
   }
   return v;
 }
@@ -161,10 +158,8 @@ TFieldValue* TStagedFields::Find(std::string_view name) {
 }
 
 void TStagedFields::Set(std::string_view name, TFieldValue v) {
-  if (TFieldValue* old = Find(name))
-    *old = std::move(v);
-  else
-    Put(name, std::move(v));
+  if (TFieldValue* old = Find(name)) *old = std::move(v);
+  else Put(name, std::move(v));
 }
 
 int64_t TStagedFields::Int(std::string_view name, int64_t fallback) const {
@@ -239,7 +234,9 @@ int64_t Limited(int64_t v, const TRange& r) {
   return r.OnBreach == TRange::Clamp_ ? std::clamp(v, r.Min, r.Max) : v;
 }
 
-const TRange& RowRange(const TFieldInfo& info) { return info.Row.Range ? *info.Row.Range : info.Range; }
+const TRange& RowRange(const TFieldInfo& info) {
+  return info.Row.Range ? *info.Row.Range : info.Range;
+}
 
 // The list entry of a stored value (-1: none).
 int ComboIndex(const TFieldRow& row, int64_t value) {
@@ -376,7 +373,8 @@ class TComboRow : public TFieldProp {
   TProp& Add(TPropSheet& sheet, const std::string& caption) override {
     const TFieldRow& row = RowInfo();
     index_ = ComboIndex(row, FieldInt(initial_));
-    if (row.Images) return sheet.AddImageComboProp(caption, index_, Entries(row), row.Width, *row.Images);
+    if (row.Images)
+      return sheet.AddImageComboProp(caption, index_, Entries(row), row.Width, *row.Images);
     return sheet.AddComboProp(caption, index_, Entries(row), row.Width);
   }
   bool Value(TFieldValue& out, TFieldValue&, std::string& refused) const override {
@@ -387,7 +385,8 @@ class TComboRow : public TFieldProp {
     }
     if (!row.Values.empty()) {
       // No entry chosen keeps the value.
-      out = index_ < 0 || index_ >= (int)row.Values.size() ? initial_ : TFieldValue(row.Values[index_]);
+      out = index_ < 0 || index_ >= (int)row.Values.size() ? initial_
+                                                           : TFieldValue(row.Values[index_]);
       return true;
     }
     return InRange(index_, out, refused);
@@ -597,20 +596,22 @@ class THotkeyRow : public TFieldProp {
 };
 
 template <class R>
-std::unique_ptr<TFieldProp> MakeRow() { return std::make_unique<R>(); }
+std::unique_ptr<TFieldProp> MakeRow() {
+  return std::make_unique<R>();
+}
 
 // Every row kind and the class that is it.
 constexpr std::pair<TRowKind, std::unique_ptr<TFieldProp> (*)()> kRowKinds[] = {
-    {TRowKind::Int, &MakeRow<TIntRow>},           {TRowKind::Number, &MakeRow<TNumberRow>},
-    {TRowKind::Text, &MakeRow<TTextRow>},         {TRowKind::Check, &MakeRow<TCheckRow>},
-    {TRowKind::Combo, &MakeRow<TComboRow>},       {TRowKind::Spin, &MakeRow<TSpinRow>},
-    {TRowKind::Colour, &MakeRow<TColourRow>},     {TRowKind::Memo, &MakeRow<TMemoRow>},
-    {TRowKind::File, &MakeRow<TFileRow>},         {TRowKind::Range, &MakeRow<TRangeRow>},
-    {TRowKind::Decimal, &MakeRow<TDecimalRow>},   {TRowKind::Hex, &MakeRow<THexRow>},
-    {TRowKind::Font, &MakeRow<TFontRow>},         {TRowKind::FontStyle, &MakeRow<TFontStyleRow>},
-    {TRowKind::Format, &MakeRow<TFormatRow>},     {TRowKind::Sync, &MakeRow<TSyncRow>},
-    {TRowKind::Frame, &MakeRow<TFrameRow>},       {TRowKind::EditCombo, &MakeRow<TEditComboRow>},
-    {TRowKind::DayTime, &MakeRow<TDayTimeRow>},   {TRowKind::Hotkey, &MakeRow<THotkeyRow>},
+    {TRowKind::Int, &MakeRow<TIntRow>},         {TRowKind::Number, &MakeRow<TNumberRow>},
+    {TRowKind::Text, &MakeRow<TTextRow>},       {TRowKind::Check, &MakeRow<TCheckRow>},
+    {TRowKind::Combo, &MakeRow<TComboRow>},     {TRowKind::Spin, &MakeRow<TSpinRow>},
+    {TRowKind::Colour, &MakeRow<TColourRow>},   {TRowKind::Memo, &MakeRow<TMemoRow>},
+    {TRowKind::File, &MakeRow<TFileRow>},       {TRowKind::Range, &MakeRow<TRangeRow>},
+    {TRowKind::Decimal, &MakeRow<TDecimalRow>}, {TRowKind::Hex, &MakeRow<THexRow>},
+    {TRowKind::Font, &MakeRow<TFontRow>},       {TRowKind::FontStyle, &MakeRow<TFontStyleRow>},
+    {TRowKind::Format, &MakeRow<TFormatRow>},   {TRowKind::Sync, &MakeRow<TSyncRow>},
+    {TRowKind::Frame, &MakeRow<TFrameRow>},     {TRowKind::EditCombo, &MakeRow<TEditComboRow>},
+    {TRowKind::DayTime, &MakeRow<TDayTimeRow>}, {TRowKind::Hotkey, &MakeRow<THotkeyRow>},
 };
 }  // namespace
 

@@ -54,13 +54,13 @@
 
 // How a record stores a field.
 enum class TStreamKind : uint8_t {
-  DialogOnly,   // not stored: a dialog row only
-  Integer,      // tagged integer
-  Boolean,      // tagged boolean
-  String,       // tagged string
-  Float,        // tagged extended
-  RawByte,      // one byte, a number
-  RawBool,      // one byte, 0 or 1
+  DialogOnly,  // not stored: a dialog row only
+  Integer,     // tagged integer
+  Boolean,     // tagged boolean
+  String,      // tagged string
+  Float,       // tagged extended
+  RawByte,     // one byte, a number
+  RawBool,     // one byte, 0 or 1
   RawInt16,
   RawInt32,
   RawColour,
@@ -92,21 +92,21 @@ enum class TRowKind : uint8_t {
   Number,  // an edit of a floating-point number (an untouched number keeps its exact value)
   Text,    // an edit of a string
   Check,
-  Combo,   // an index into Items
-  Spin,    // Min..Max
+  Combo,  // an index into Items
+  Spin,   // Min..Max
   Colour,
-  Memo,    // lines
-  File,    // an edit of a file name with a file chooser (Filter, DefaultExt)
+  Memo,  // lines
+  File,  // an edit of a file name with a file chooser (Filter, DefaultExt)
   // Two numbers in one row, this field and its Partner (lower, upper): whole numbers for whole
   // fields, decimal texts (each checked as Decimal) for floating ones, or the row's own Show/Parse.
   Range,
-  Decimal, // a number edit whose changed text must be a number (else refused); untouched: exact
-  Hex,     // a word as four hex digits (any text reads, as the address rows always did)
-  Font,    // a font name (this field) and a size (the Partner field)
+  Decimal,    // a number edit whose changed text must be a number (else refused); untouched: exact
+  Hex,        // a word as four hex digits (any text reads, as the address rows always did)
+  Font,       // a font name (this field) and a size (the Partner field)
   FontStyle,  // the four style bits of this field; its other bits stay
-  Format,  // a number format (TFormat), edited by the format dialog
-  Sync,    // a byte sequence in its notation ("13,10"), edited by the sync dialog
-  Frame,   // a prefix (this field) and a suffix (the Partner field), edited by the frame dialog
+  Format,     // a number format (TFormat), edited by the format dialog
+  Sync,       // a byte sequence in its notation ("13,10"), edited by the sync dialog
+  Frame,      // a prefix (this field) and a suffix (the Partner field), edited by the frame dialog
   EditCombo,  // an edit of a string with a list of suggestions (ItemsAt as they stand, then Items)
   DayTime,    // a time of day in days (a double), edited as hours, minutes and seconds
   Hotkey,     // a hotkey's key, modifiers and action as one number (HotkeyFieldValue)
@@ -116,10 +116,10 @@ struct TFieldRow {
   TRowKind Kind = TRowKind::None;
   std::string_view Caption;  // translation key (the German text)
   int Width = 0, MaxLength = 0, Height = 0;
-  int Min = 0, Max = 0;                  // spin
-  std::vector<std::string_view> Items;   // combo: translation keys
-  bool TranslateCaption = true;          // false: the caption is shown as it stands
-  std::string_view Suffix;               // shown after the caption, untranslated (" [Hz]")
+  int Min = 0, Max = 0;                 // spin
+  std::vector<std::string_view> Items;  // combo: translation keys
+  bool TranslateCaption = true;         // false: the caption is shown as it stands
+  std::string_view Suffix;              // shown after the caption, untranslated (" [Hz]")
   // Combo items made when the row is added (lists of the moment, shown as they stand), before
   // the Items.
   std::function<std::vector<std::string>()> ItemsAt;
@@ -127,10 +127,10 @@ struct TFieldRow {
   std::function<std::string()> CaptionBy;
   // Combo: the value each entry stands for (empty: its index); a value not listed selects none.
   std::vector<int64_t> Values;
-  std::string_view Partner;              // range, font: the second field the row edits
-  std::string_view Filter, DefaultExt;   // file
-  std::function<std::string()> FilterBy; // file: a filter made when the row is added (wins)
-  bool Save = false;                     // file: a save dialog
+  std::string_view Partner;               // range, font: the second field the row edits
+  std::string_view Filter, DefaultExt;    // file
+  std::function<std::string()> FilterBy;  // file: a filter made when the row is added (wins)
+  bool Save = false;                      // file: a save dialog
   // Int, Range: how the row shows a value and reads a typed text back (false: refused), for
   // numbers shown in the caller's own way; unset, whole numbers in decimal.
   std::function<std::string(const TFieldValue&)> Show;
@@ -148,8 +148,8 @@ struct TFieldInfo {
   TStreamKind Kind = TStreamKind::DialogOnly;
   TRange Range{};
   bool SetWhenChanged = false;  // a dialog sets it only when its value changed
-  uint8_t SinceVersion = 0;  // the file version that added the field
-  int Capacity = 0;          // ShortString
+  uint8_t SinceVersion = 0;     // the file version that added the field
+  int Capacity = 0;             // ShortString
   TFieldRow Row;
 };
 
@@ -228,10 +228,16 @@ struct TField : TFieldInfo {
   // The field exists only while this holds (a mode, a kind of the class): neither stored nor shown.
   std::function<bool(const C&)> Present;
 
-  TField& If(std::function<bool(const C&)> present) { Present = std::move(present); return *this; }
+  TField& If(std::function<bool(const C&)> present) {
+    Present = std::move(present);
+    return *this;
+  }
   // The dialog calls the setter only for a changed value (a value derived from another, which an
   // untouched row must not round).
-  TField& WhenChanged() { SetWhenChanged = true; return *this; }
+  TField& WhenChanged() {
+    SetWhenChanged = true;
+    return *this;
+  }
   // The caption made when the dialog opens, for one composed of several translated parts.
   TField& CaptionFrom(std::function<std::string()> caption) {
     Row.CaptionBy = std::move(caption);
@@ -243,11 +249,16 @@ struct TField : TFieldInfo {
   // The dialog sets the field with `set`, taking a V.
   template <class V, class S>
   TField& RowSets(S set) {
-    RowSet = [set](C& c, const TFieldValue& v) { std::invoke(set, c, fieldbinding::FromValue<V>(v)); };
+    RowSet = [set](C& c, const TFieldValue& v) {
+      std::invoke(set, c, fieldbinding::FromValue<V>(v));
+    };
     return *this;
   }
 
-  TField& Since(int version) { SinceVersion = (uint8_t)version; return *this; }
+  TField& Since(int version) {
+    SinceVersion = (uint8_t)version;
+    return *this;
+  }
   // A whole number that older file versions store otherwise: `toStored` gives what a record of
   // `version` holds for a value, `fromStored` the value of what it holds.
   std::function<int64_t(int64_t, uint8_t version)> ToStored, FromStored;
@@ -258,11 +269,23 @@ struct TField : TFieldInfo {
     return *this;
   }
   // Held in range when written and read.
-  TField& Clamp(int64_t lo, int64_t hi) { Range = TRange::Clamp(lo, hi); return *this; }
+  TField& Clamp(int64_t lo, int64_t hi) {
+    Range = TRange::Clamp(lo, hi);
+    return *this;
+  }
   // A stored value outside is a read error; a dialog value outside is refused.
-  TField& Check(int64_t lo, int64_t hi) { Range = TRange::Check(lo, hi); return *this; }
-  TField& InRange(TRange r) { Range = r; return *this; }
-  TField& Chars(int capacity) { Capacity = capacity; return *this; }
+  TField& Check(int64_t lo, int64_t hi) {
+    Range = TRange::Check(lo, hi);
+    return *this;
+  }
+  TField& InRange(TRange r) {
+    Range = r;
+    return *this;
+  }
+  TField& Chars(int capacity) {
+    Capacity = capacity;
+    return *this;
+  }
   // The row; a dialog range or number texts given before it stay.
   TField& WithRow(TFieldRow row) {
     if (!row.Range) row.Range = Row.Range;
@@ -321,11 +344,20 @@ struct TField : TFieldInfo {
     return WithRow({TRowKind::Hex, caption, width, maxLength});
   }
   // Text after the caption, never translated (a unit, a range).
-  TField& Suffix(std::string_view suffix) { Row.Suffix = suffix; return *this; }
+  TField& Suffix(std::string_view suffix) {
+    Row.Suffix = suffix;
+    return *this;
+  }
   // The combo shows the pictures of `images` beside its entries.
-  TField& Pictures(TPropImageList images) { Row.Images = std::move(images); return *this; }
+  TField& Pictures(TPropImageList images) {
+    Row.Images = std::move(images);
+    return *this;
+  }
   // The value each combo entry stands for (with entries made at run time).
-  TField& ComboValues(std::vector<int64_t> values) { Row.Values = std::move(values); return *this; }
+  TField& ComboValues(std::vector<int64_t> values) {
+    Row.Values = std::move(values);
+    return *this;
+  }
   TField& FileRow(std::string_view caption, int maxLength, int width, std::string_view filter,
                   std::string_view defaultExt, bool save = false) {
     TFieldRow r{TRowKind::File, caption, width, maxLength};
@@ -381,9 +413,15 @@ struct TField : TFieldInfo {
     return *this;
   }
   // The dialog refuses what lies outside, whatever the record does with it.
-  TField& RowCheck(int64_t lo, int64_t hi) { Row.Range = TRange::Check(lo, hi); return *this; }
+  TField& RowCheck(int64_t lo, int64_t hi) {
+    Row.Range = TRange::Check(lo, hi);
+    return *this;
+  }
   // The caption is shown as it stands, untranslated (units, symbols, names).
-  TField& Verbatim() { Row.TranslateCaption = false; return *this; }
+  TField& Verbatim() {
+    Row.TranslateCaption = false;
+    return *this;
+  }
 };
 
 // Makers of the fields of class C: a data member, or a getter and a setter (member functions or
@@ -397,12 +435,14 @@ struct TFieldOf {
     f.Name = name;
     f.Kind = kind;
     f.Get = [get](const C& c) { return fieldbinding::ToValue<M>(std::invoke(get, c)); };
-    f.Set = [set](C& c, const TFieldValue& v) { std::invoke(set, c, fieldbinding::FromValue<M>(v)); };
+    f.Set = [set](C& c, const TFieldValue& v) {
+      std::invoke(set, c, fieldbinding::FromValue<M>(v));
+    };
     return f;
   }
   // A getter only: the value is staged for the table's Finish (fields a class sets together).
   template <class G>
-    requires std::is_invocable_v<G, const C&>
+  requires std::is_invocable_v<G, const C&>
   static TField<C> Make(std::string_view name, TStreamKind kind, G get) {
     using M = std::decay_t<std::invoke_result_t<G, const C&>>;
     TField<C> f;
@@ -413,16 +453,18 @@ struct TFieldOf {
   }
   // A data member, of C or of a base class (always read and set).
   template <class M, class B>
-    requires(!std::is_function_v<M> && std::is_base_of_v<B, C>)
-  static TField<C> Make(std::string_view name, TStreamKind kind, M B::*member) {
-    return Make(name, kind, [member](const C& c) -> const M& { return c.*member; },
-                [member](C& c, M v) { c.*member = std::move(v); });
+  requires(!std::is_function_v<M> &&
+           std::is_base_of_v<B, C>) static TField<C> Make(std::string_view name, TStreamKind kind,
+                                                          M B::*member) {
+    return Make(
+        name, kind, [member](const C& c) -> const M& { return c.*member; },
+        [member](C& c, M v) { c.*member = std::move(v); });
   }
 
-#define QD_FIELD_MAKER(Fn)                                                     \
-  template <class... A>                                                        \
-  static TField<C> Fn(std::string_view name, A... a) {                         \
-    return Make(name, TStreamKind::Fn, a...);                                  \
+#define QD_FIELD_MAKER(Fn)                             \
+  template <class... A>                                \
+  static TField<C> Fn(std::string_view name, A... a) { \
+    return Make(name, TStreamKind::Fn, a...);          \
   }
   QD_FIELD_MAKER(Integer)
   QD_FIELD_MAKER(Boolean)
@@ -542,7 +584,10 @@ public:
   const std::string& Caption() const { return caption_; }
   TProp* Row() const { return row_; }
   // The text of part 0 (or 1, the partner's) as the user left it, for text rows; else empty.
-  virtual std::string Typed(int part = 0) const { (void)part; return {}; }
+  virtual std::string Typed(int part = 0) const {
+    (void)part;
+    return {};
+  }
   // The value after OK (and the partner's in `out2`); false when its text is refused (no number,
   // outside a Check range), with `refused` set to the text.
   virtual bool Value(TFieldValue& out, TFieldValue& out2, std::string& refused) const = 0;
@@ -599,8 +644,8 @@ public:
   }
   // The row of a field of a base class's table.
   template <class B>
-    requires std::is_base_of_v<B, C>
-  TProp& Add(TPropSheet& sheet, const TFieldTable<B>& table, std::string_view name) {
+  requires std::is_base_of_v<B, C> TProp& Add(TPropSheet& sheet, const TFieldTable<B>& table,
+                                              std::string_view name) {
     return AddRow(sheet, table, name, nullptr);
   }
   // Every field that has a row, in table order.
@@ -666,8 +711,10 @@ private:
     TBound& bound = bound_.emplace_back();
     TFieldValue initial = field->Get(object_), initial2;
     bound.Name = field->Name;
-    if (field->RowSet) bound.Set = [this, field](const TFieldValue& v) { field->RowSet(object_, v); };
-    else if (field->Set) bound.Set = [this, field](const TFieldValue& v) { field->Set(object_, v); };
+    if (field->RowSet)
+      bound.Set = [this, field](const TFieldValue& v) { field->RowSet(object_, v); };
+    else if (field->Set)
+      bound.Set = [this, field](const TFieldValue& v) { field->Set(object_, v); };
     if (field->SetWhenChanged && bound.Set)
       bound.Set = [set = bound.Set, initial](const TFieldValue& v) {
         if (!(v == initial)) set(v);
@@ -678,8 +725,10 @@ private:
       if (!pair) throw std::logic_error("no second field for row " + std::string(name));
       initial2 = pair->Get(object_);
       bound.Name2 = pair->Name;
-      if (pair->RowSet) bound.Set2 = [this, pair](const TFieldValue& v) { pair->RowSet(object_, v); };
-      else if (pair->Set) bound.Set2 = [this, pair](const TFieldValue& v) { pair->Set(object_, v); };
+      if (pair->RowSet)
+        bound.Set2 = [this, pair](const TFieldValue& v) { pair->RowSet(object_, v); };
+      else if (pair->Set)
+        bound.Set2 = [this, pair](const TFieldValue& v) { pair->Set(object_, v); };
     }
     const TFieldInfo* info = field;
     if (items) {
@@ -785,17 +834,16 @@ private:
 template <class C, class Root, auto Table = nullptr>
 class TClassFieldsOf final : public TClassFields<Root> {
   static const auto& Tab() {
-    if constexpr (std::is_null_pointer_v<decltype(Table)>)
-      return C::Fields();
-    else
-      return Table();
+    if constexpr (std::is_null_pointer_v<decltype(Table)>) return C::Fields();
+    else return Table();
   }
   using TTable = std::remove_cvref_t<decltype(Tab())>;
   using T = typename TTable::Class;
 
 public:
   TClassFieldsOf()
-      : TClassFields<Root>(typeid(typename fieldbinding::MemberOf<decltype(&C::RecordFields)>::Class)) {}
+      : TClassFields<Root>(
+            typeid(typename fieldbinding::MemberOf<decltype(&C::RecordFields)>::Class)) {}
   void Record(Root& object, TRecordFields& f) const override {
     f.template Fields<T>(static_cast<C&>(object), Tab());
   }
@@ -804,14 +852,13 @@ public:
     const TTable& table = Tab();
     if (table.Layout.Rows.empty()) {
       for (const auto& f : table.List)
-        if (f.Row.Kind != TRowKind::None && (!f.Present || f.Present(c))) rows.Add<T>(sheet, c, table, f.Name);
+        if (f.Row.Kind != TRowKind::None && (!f.Present || f.Present(c)))
+          rows.Add<T>(sheet, c, table, f.Name);
       return;
     }
     for (const TLayoutRow& r : table.Layout.Rows) {
-      if (!r.Section.empty())
-        sheet.AddCaptionProp(Translate(r.Section));
-      else
-        rows.Add<T>(sheet, c, table, r.Field);
+      if (!r.Section.empty()) sheet.AddCaptionProp(Translate(r.Section));
+      else rows.Add<T>(sheet, c, table, r.Field);
     }
   }
   const TFieldLayout& Layout() const override { return Tab().Layout; }

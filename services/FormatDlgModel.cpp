@@ -85,7 +85,8 @@ static std::string Example(const TFormatDlgModel& m, bool max) {
       s = max ? p + std::string(size_t(st), '9') : p + "0," + SmallestDigits(st - 1);
       break;
     case O::Fixed:
-      if (max) s = p + std::string(size_t(v), '9') + (k > 0 ? "," + std::string(size_t(k), '9') : "");
+      if (max)
+        s = p + std::string(size_t(v), '9') + (k > 0 ? "," + std::string(size_t(k), '9') : "");
       else
         s = p + (m.Options.Has(O::NoZero) ? std::string("0") : std::string(size_t(v), '0')) +
             (k > 0 ? "," + SmallestDigits(k) : "");
@@ -133,10 +134,28 @@ void TFormatDlgModel::StoreFormat(TFormat& f) const {
 }
 
 TFormatDlgTexts FormatDlgTexts() {
-  TFormatDlgTexts t{"Format", "Format", "Komma &fest:", "&Fliesskomma:", "&Hex:", "&Bin:", "&Exp:",
-                    "&Unformatiert/$String", "Vorkomma", "Nachkomma", "Stellen",
-                    "f\xFChrende &Nullen unterdr\xFC" "cken", "&Pluszeichen anzeigen", "Formatbeispiele",
-                    "Min.", "Max.", "Datenrahmen", "Prefix:", "Suffix:", "&OK", "&Abbrechen"};
+  TFormatDlgTexts t{"Format",
+                    "Format",
+                    "Komma &fest:",
+                    "&Fliesskomma:",
+                    "&Hex:",
+                    "&Bin:",
+                    "&Exp:",
+                    "&Unformatiert/$String",
+                    "Vorkomma",
+                    "Nachkomma",
+                    "Stellen",
+                    "f\xFChrende &Nullen unterdr\xFC"
+                    "cken",
+                    "&Pluszeichen anzeigen",
+                    "Formatbeispiele",
+                    "Min.",
+                    "Max.",
+                    "Datenrahmen",
+                    "Prefix:",
+                    "Suffix:",
+                    "&OK",
+                    "&Abbrechen"};
   if (ProgramSettings().CurrentLanguage == 1) {
     t.Cancel = "&Cancel";
     t.FixedBtn = "&Fixed:";
@@ -152,21 +171,34 @@ TFormatDlgTexts FormatDlgTexts() {
     t.FixedBtn = "&Fixe:";
     t.FloatBtn = "F&lottante:";
     t.UnformBtn = "&Unformated/$String";
-    t.Zero = "Suppression z\xE9ro d\xB4" "ent\xEAte";
+    t.Zero =
+        "Suppression z\xE9ro d\xB4"
+        "ent\xEAte";
     t.StellenLabel = t.VKLabel = t.NKLabel = "Digits";
     t.Plus = "Ajouter \xB4+\xB4 aux valeurs positives";
     t.FrameGroup = "Trame";
     t.ExamplesGroup = "Exemples de format";
-    t.PrefixLabel = "Pr\xE9" "fixe";
+    t.PrefixLabel =
+        "Pr\xE9"
+        "fixe";
     t.SuffixLabel = "Suffixe";
   }
   return t;
 }
 
 TFormat_DlgTexts Format_DlgTexts() {
-  TFormat_DlgTexts t{"Zahlenwert formatieren", "Komma &fest:", "&Komma",
-                     "&wissenschaftliche Exponentialdarstellung", "Vorkomma", "Nachkomma", "Stellen",
-                     "f\xFChrende &Nullen unterdr\xFC" "cken", "Bereich", "&OK", "&Abbrechen"};
+  TFormat_DlgTexts t{"Zahlenwert formatieren",
+                     "Komma &fest:",
+                     "&Komma",
+                     "&wissenschaftliche Exponentialdarstellung",
+                     "Vorkomma",
+                     "Nachkomma",
+                     "Stellen",
+                     "f\xFChrende &Nullen unterdr\xFC"
+                     "cken",
+                     "Bereich",
+                     "&OK",
+                     "&Abbrechen"};
   if (ProgramSettings().CurrentLanguage == 1) t.Caption = "Format value";
   else if (ProgramSettings().CurrentLanguage == 2) t.Caption = "Valeur format";
   return t;

@@ -11,8 +11,8 @@
 struct TDlgSpin {
   int Min, Max, Value;
   std::optional<int> Exact;
-  void Load(int v);          // shows v clamped, remembers v
-  void Edit(int v);          // user input: clamped, forgets the loaded value
+  void Load(int v);  // shows v clamped, remembers v
+  void Edit(int v);  // user input: clamped, forgets the loaded value
   int Result() const { return Exact ? *Exact : Value; }
 };
 
@@ -39,8 +39,8 @@ public:
 
   // Enabling of the controls for the chosen notation.
   bool ZeroEnabled() const;
-  bool DigitsEnabled() const;    // VK and NK
-  bool StellenEnabled() const;   // fStellen
+  bool DigitsEnabled() const;   // VK and NK
+  bool StellenEnabled() const;  // fStellen
   bool PlusEnabled() const;
 
   // Example texts for the minimum and the maximum.

@@ -150,7 +150,8 @@ bool HexInteger(std::string_view text, int32_t& out) {
 
 }  // namespace
 
-std::string FloatToFormatText(TFormatOptions options, int32_t digits, int32_t decimals, double value) {
+std::string FloatToFormatText(TFormatOptions options, int32_t digits, int32_t decimals,
+                              double value) {
   if (options.Has(TFormatOption::Unformatted))
     return LocalizeDecimalSeparator(GeneralText(value, 15, 0));
   if (options.Has(TFormatOption::Expo)) return ExpoNotation(digits, value);

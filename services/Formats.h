@@ -38,7 +38,9 @@ public:
   constexpr bool Signed() const {
     return Has(TFormatOption::Fixed) || Has(TFormatOption::Float) || Has(TFormatOption::Expo);
   }
-  friend constexpr bool operator==(TFormatOptions a, TFormatOptions b) { return a.bits_ == b.bits_; }
+  friend constexpr bool operator==(TFormatOptions a, TFormatOptions b) {
+    return a.bits_ == b.bits_;
+  }
 
 private:
   static constexpr uint8_t Bit(TFormatOption o) { return uint8_t(1u << uint8_t(o)); }
@@ -67,7 +69,8 @@ public:
 };
 
 // The number text alone (no prefix, suffix or plus sign). Values that do not fit become '>' texts.
-std::string FloatToFormatText(TFormatOptions options, int32_t digits, int32_t decimals, double value);
+std::string FloatToFormatText(TFormatOptions options, int32_t digits, int32_t decimals,
+                              double value);
 
 // Name of the notation shown in property rows, in the current language.
 std::string FormatOptionName(TFormatOptions options);

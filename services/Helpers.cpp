@@ -78,11 +78,16 @@ std::string ValueToText(Extended value) {
 Extended TextToValue(std::string_view text) { return TextToFloat(text); }
 
 std::string MakeValidFileName(std::string text) {
-  for (char& c : text)
-    switch (c) {
-      case '"': case '*': case '/': case ':': case '<': case '>': case '?': case '\\': case '|':
-        c = '_';
-        break;
+  for (char& c : text) switch (c) {
+      case '"':
+      case '*':
+      case '/':
+      case ':':
+      case '<':
+      case '>':
+      case '?':
+      case '\\':
+      case '|': c = '_'; break;
       default: break;
     }
   return text;
@@ -165,7 +170,10 @@ bool IsRelativeName(const std::string& name) {
 
 std::string InProjectFolder(const std::string& name) {
   if (!IsRelativeName(name)) return name;
-  const std::string& base = ProgramSettings().ProjectDir.empty() ? paths::IncludeTrailingSeparator(ProgramSettings().ProgramDir) + "Data" : ProgramSettings().ProjectDir;
+  const std::string& base =
+      ProgramSettings().ProjectDir.empty()
+          ? paths::IncludeTrailingSeparator(ProgramSettings().ProgramDir) + "Data"
+          : ProgramSettings().ProjectDir;
   return paths::IncludeTrailingSeparator(base) + name;
 }
 
@@ -178,11 +186,13 @@ std::string FindDataFile(const std::string& name) {
       std::string inProject = paths::IncludeTrailingSeparator(ProgramSettings().ProjectDir) + file;
       if (paths::FileExists(inProject)) result = inProject;
     }
-    std::string inData = paths::IncludeTrailingSeparator(ProgramSettings().ProgramDir) + "Data/" + file;
+    std::string inData =
+        paths::IncludeTrailingSeparator(ProgramSettings().ProgramDir) + "Data/" + file;
     if (paths::FileExists(inData)) result = inData;
   }
   if (paths::FileExists(result)) return paths::FromNative(paths::ToNative(result));
-  if (!name.empty()) return paths::IncludeTrailingSeparator(ProgramSettings().ProgramDir) + "Data/" + file;
+  if (!name.empty())
+    return paths::IncludeTrailingSeparator(ProgramSettings().ProgramDir) + "Data/" + file;
   return result;
 }
 
@@ -211,23 +221,30 @@ std::string InSettingsFolder(std::string_view relative) {
 }
 }  // namespace
 
-void SetProgramSettingsFolder(std::string nativeFolder) { SettingsFolderOverride() = std::move(nativeFolder); }
+void SetProgramSettingsFolder(std::string nativeFolder) {
+  SettingsFolderOverride() = std::move(nativeFolder);
+}
 
 std::string ProgramSettingsFile(std::string_view relative) {
   if (std::string f = InSettingsFolder(relative); !f.empty()) return f;
-  return paths::BesideProgramForWrite(ProgramSettings().ProgramDir, relative, paths::UserFolder::Config);
+  return paths::BesideProgramForWrite(ProgramSettings().ProgramDir, relative,
+                                      paths::UserFolder::Config);
 }
 
 std::string FindProgramSettingsFile(std::string_view relative) {
   if (std::string f = InSettingsFolder(relative); !f.empty()) return f;
-  return paths::BesideProgramForRead(ProgramSettings().ProgramDir, relative, paths::UserFolder::Config);
+  return paths::BesideProgramForRead(ProgramSettings().ProgramDir, relative,
+                                     paths::UserFolder::Config);
 }
 
 // ---- help ----
 
 std::string HelpLanguageFolder() {
-  const char* lang = ProgramSettings().CurrentLanguage == 1 ? "en" : ProgramSettings().CurrentLanguage == 2 ? "fr" : "de";
-  return paths::IncludeTrailingSeparator(ProgramSettings().ProgramDir) + kHelpFolder + "/" + lang + "/";
+  const char* lang = ProgramSettings().CurrentLanguage == 1   ? "en"
+                     : ProgramSettings().CurrentLanguage == 2 ? "fr"
+                                                              : "de";
+  return paths::IncludeTrailingSeparator(ProgramSettings().ProgramDir) + kHelpFolder + "/" + lang +
+         "/";
 }
 
 std::string HelpPageFile(const std::string& folder, int command, intptr_t data) {
@@ -283,11 +300,16 @@ void OpenHelp(int command, intptr_t data) {
   if (CallHtmlHelp(folder, command, data) != 0) return;
   const std::string page = HelpPageFile(folder, command, data);
   if (!paths::FileExists(page))
-    desktop.HelpFailure(ByLanguage("Die Hilfedatei ist nicht vorhanden: ", "The help file does not exist: ",
-                    "Le fichier d'aide n'existe pas : ") + page);
+    desktop.HelpFailure(
+        ByLanguage("Die Hilfedatei ist nicht vorhanden: ", "The help file does not exist: ",
+                   "Le fichier d'aide n'existe pas : ") +
+        page);
   else
-    desktop.HelpFailure(ByLanguage("Die Hilfe konnte nicht ge\xF6" "ffnet werden: ", "The help could not be opened: ",
-                    "L'aide n'a pas pu \xEAtre ouverte : ") + page);
+    desktop.HelpFailure(
+        ByLanguage("Die Hilfe konnte nicht ge\xF6"
+                   "ffnet werden: ",
+                   "The help could not be opened: ", "L'aide n'a pas pu \xEAtre ouverte : ") +
+        page);
 }
 
 }  // namespace
@@ -379,12 +401,9 @@ uint16_t HexToWord(std::string_view text) {
   for (size_t i = text.size(); i > 0 && weight < 16; --i, weight += 4) {
     char c = text[i - 1];
     int d = 0;
-    if (c >= '0' && c <= '9')
-      d = c - '0';
-    else if (c >= 'A' && c <= 'F')
-      d = c - 'A' + 10;
-    else if (c >= 'a' && c <= 'f')
-      d = c - 'a' + 10;
+    if (c >= '0' && c <= '9') d = c - '0';
+    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
     v = uint16_t(v | (d << weight));
   }
   return v;

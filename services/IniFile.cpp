@@ -42,9 +42,10 @@ TIniFile::TIniFile(std::string nativePath) : path_(std::move(nativePath)) {
   std::string text;
   if (int err = paths::ReadRegularFile(path_, text)) {
     if (err != ENOENT)
-      error_ = SystemError(path_, err == EISDIR || err == EACCES || err == paths::kNotRegularFile
-                                      ? "cannot be opened"
-                                      : "cannot be read",
+      error_ = SystemError(path_,
+                           err == EISDIR || err == EACCES || err == paths::kNotRegularFile
+                               ? "cannot be opened"
+                               : "cannot be read",
                            err);
     return;
   }
@@ -210,7 +211,8 @@ double TIniFile::ReadFloat(std::string_view section, std::string_view key, doubl
 bool TIniFile::WriteFloat(std::string_view section, std::string_view key, double value) {
   char buf[64];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
-  return WriteString(section, key, std::string_view(buf, ec == std::errc() ? size_t(end - buf) : 0));
+  return WriteString(section, key,
+                     std::string_view(buf, ec == std::errc() ? size_t(end - buf) : 0));
 }
 
 bool TIniFile::ReadBool(std::string_view section, std::string_view key, bool def) const {
@@ -221,7 +223,9 @@ bool TIniFile::WriteBool(std::string_view section, std::string_view key, bool va
   return WriteString(section, key, value ? "1" : "0");
 }
 
-bool TIniFile::SectionExists(std::string_view section) const { return FindSection(section) != nullptr; }
+bool TIniFile::SectionExists(std::string_view section) const {
+  return FindSection(section) != nullptr;
+}
 
 bool TIniFile::ValueExists(std::string_view section, std::string_view key) const {
   const Section* s = FindSection(section);

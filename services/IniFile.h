@@ -21,7 +21,8 @@ public:
   const std::string& FileName() const { return path_; }
 
   // Values are trimmed of surrounding blanks; a missing section or key gives `def`.
-  std::string ReadString(std::string_view section, std::string_view key, std::string_view def) const;
+  std::string ReadString(std::string_view section, std::string_view key,
+                         std::string_view def) const;
   // Line breaks in the value become blanks (the format cannot hold them). Returns false, and changes
   // nothing, for a name the format cannot hold (empty key, "=" in a key, "]" in a section, a line
   // break in either).
@@ -44,7 +45,8 @@ public:
   // Key names of a section in file order.
   std::vector<std::string> ReadSection(std::string_view section) const;
   // Keys and values of a section in file order.
-  std::vector<std::pair<std::string, std::string>> ReadSectionValues(std::string_view section) const;
+  std::vector<std::pair<std::string, std::string>> ReadSectionValues(
+      std::string_view section) const;
   void EraseSection(std::string_view section);
   void DeleteKey(std::string_view section, std::string_view key);
 
@@ -58,14 +60,14 @@ public:
 
 private:
   struct Line {
-    std::string text;   // the line as read or written, without the line end
+    std::string text;  // the line as read or written, without the line end
     bool isKey = false;
     std::string key;    // trimmed key (isKey)
     std::string value;  // trimmed value (isKey)
   };
   struct Section {
-    std::string name;         // empty for the lines before the first section header
-    std::string header;       // the header line as read
+    std::string name;    // empty for the lines before the first section header
+    std::string header;  // the header line as read
     std::vector<Line> lines;
   };
 

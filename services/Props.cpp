@@ -85,7 +85,10 @@ void TColorProp::SetValue(TColor color) {
 
 TFontNameProp::TFontNameProp(std::string caption, std::string& name, int& size)
     : TProp(TPropKind::FontName, std::move(caption), 0, kPropRowHeight),
-      nameVar_(&name), sizeVar_(&size), name_(name), size_(size) {}
+      nameVar_(&name),
+      sizeVar_(&size),
+      name_(name),
+      size_(size) {}
 
 void TFontNameProp::SetFont(std::string name, int size) {
   if (name == name_ && size == size_) return;
@@ -105,7 +108,8 @@ constexpr uint8_t kStyleBits = fsBold | fsItalic | fsUnderline | fsStrikeOut;
 
 TFontStyleProp::TFontStyleProp(std::string caption, uint8_t& style)
     : TProp(TPropKind::FontStyle, std::move(caption), 0, kPropRowHeight),
-      var_(&style), style_(style & kStyleBits) {}
+      var_(&style),
+      style_(style & kStyleBits) {}
 
 void TFontStyleProp::SetStyle(uint8_t style) {
   style &= kStyleBits;
@@ -118,7 +122,8 @@ void TFontStyleProp::WriteBack() { *var_ = uint8_t((*var_ & ~kStyleBits) | style
 
 THotkeyProp::THotkeyProp(std::string caption, THotkey& hotkey,
                          const std::vector<std::string>* actionNames)
-    : TProp(TPropKind::Hotkey, std::move(caption), 0, kPropRowHeight), var_(&hotkey),
+    : TProp(TPropKind::Hotkey, std::move(caption), 0, kPropRowHeight),
+      var_(&hotkey),
       hasActions_(actionNames != nullptr) {
   if (actionNames) actionNames_ = *actionNames;
   keyIndex_ = HotkeyKeyToIndex(hotkey.Key);
@@ -187,7 +192,9 @@ TImageComboProp::TImageComboProp(std::string caption, int& index, std::vector<st
 TEditComboProp::TEditComboProp(std::string caption, std::string& text,
                                std::vector<std::string> items, int width)
     : TProp(TPropKind::EditCombo, std::move(caption), width, kPropRowHeight),
-      var_(&text), items_(std::move(items)), text_(text) {}
+      var_(&text),
+      items_(std::move(items)),
+      text_(text) {}
 
 void TEditComboProp::SetText(std::string text) {
   if (text == text_) return;
@@ -200,19 +207,25 @@ TCaptionProp::TCaptionProp(std::string caption)
 
 TEditProp::TEditProp(std::string caption, std::string& text, int maxLength, int width)
     : TProp(TPropKind::Edit, std::move(caption), width, kPropRowHeight),
-      var_(&text), text_(text), initial_(text), maxLength_(std::max(0, maxLength)) {}
+      var_(&text),
+      text_(text),
+      initial_(text),
+      maxLength_(std::max(0, maxLength)) {}
 
 TEditProp::TEditProp(std::string caption, long double& value, std::string shownText,
-                     std::function<long double(const std::string&)> parse, int maxLength,
-                     int width)
+                     std::function<long double(const std::string&)> parse, int maxLength, int width)
     : TProp(TPropKind::Edit, std::move(caption), width, kPropRowHeight),
-      number_(&value), parse_(std::move(parse)), text_(shownText), initial_(std::move(shownText)),
+      number_(&value),
+      parse_(std::move(parse)),
+      text_(shownText),
+      initial_(std::move(shownText)),
       maxLength_(std::max(0, maxLength)) {}
 
 void TEditProp::SetText(std::string text) {
   // Like typing into the edit: no more than its maximum length. A longer text the row was loaded
   // with stays as it is until the user replaces it.
-  if (maxLength_ > 0 && text.size() > (size_t)maxLength_ && text != initial_) text.resize(maxLength_);
+  if (maxLength_ > 0 && text.size() > (size_t)maxLength_ && text != initial_)
+    text.resize(maxLength_);
   if (text == text_) return;
   text_ = std::move(text);
   ValueChanged();
@@ -230,7 +243,9 @@ void TEditProp::WriteBack() {
 
 TMemoProp::TMemoProp(std::string caption, std::vector<std::string>& lines, int width, int height)
     : TProp(TPropKind::Memo, std::move(caption), width, height + 5),
-      var_(&lines), lines_(lines), memoHeight_(height) {}
+      var_(&lines),
+      lines_(lines),
+      memoHeight_(height) {}
 
 void TMemoProp::SetLines(std::vector<std::string> lines) {
   if (lines == lines_) return;
@@ -251,8 +266,11 @@ TFileProp::TFileProp(std::string caption, std::string& fileName, int maxLength, 
                      std::string filter, std::string defaultExt, bool save)
     : TProp(save ? TPropKind::SaveFile : TPropKind::File, std::move(caption), width,
             kPropRowHeight),
-      var_(&fileName), text_(fileName), filter_(std::move(filter)),
-      defaultExt_(std::move(defaultExt)), maxLength_(std::max(0, maxLength)) {}
+      var_(&fileName),
+      text_(fileName),
+      filter_(std::move(filter)),
+      defaultExt_(std::move(defaultExt)),
+      maxLength_(std::max(0, maxLength)) {}
 
 void TFileProp::SetText(std::string text) {
   if (maxLength_ > 0 && text.size() > (size_t)maxLength_ && text != *var_) text.resize(maxLength_);
@@ -263,7 +281,9 @@ void TFileProp::SetText(std::string text) {
 
 TSpinProp::TSpinProp(std::string caption, int& value, int min, int max, int width)
     : TProp(TPropKind::Spin, std::move(caption), width, kPropRowHeight),
-      var_(&value), min_(min), max_(max) {
+      var_(&value),
+      min_(min),
+      max_(max) {
   value_ = initial_ = Limit(value);
 }
 
@@ -285,7 +305,10 @@ void TSpinProp::WriteBack() {
 
 TRangeProp::TRangeProp(std::string caption, std::string& lower, std::string& upper)
     : TProp(TPropKind::Range, std::move(caption), 0, kPropRowHeight),
-      lowerVar_(&lower), upperVar_(&upper), lower_(lower), upper_(upper) {}
+      lowerVar_(&lower),
+      upperVar_(&upper),
+      lower_(lower),
+      upper_(upper) {}
 
 void TRangeProp::SetLower(std::string text) {
   if (text == lower_) return;
@@ -331,7 +354,8 @@ void TDayTimeProp::WriteBack() { *var_ = (h_ * 3600 + m_ * 60 + s_) / 86400.0; }
 
 TFormatProp::TFormatProp(std::string caption, TFormat& format)
     : TProp(TPropKind::Format, std::move(caption), 0, kPropRowHeight),
-      format_(&format), label_(FormatOptionName(format.Options)) {}
+      format_(&format),
+      label_(FormatOptionName(format.Options)) {}
 
 void TFormatProp::SetFormat(const TFormat& edited) {
   *format_ = edited;
@@ -353,7 +377,8 @@ void TSyncProp::SetFromDialog(std::string bytes) {
 
 TFrameProp::TFrameProp(std::string caption, std::string& prefix, std::string& suffix)
     : TProp(TPropKind::Frame, std::move(caption), 0, kPropRowHeight),
-      prefix_(&prefix), suffix_(&suffix) {}
+      prefix_(&prefix),
+      suffix_(&suffix) {}
 
 std::string TFrameProp::Label() const { return *prefix_ + " // " + *suffix_; }
 
@@ -364,7 +389,8 @@ void TFrameProp::SetFromDialog(std::string prefix, std::string suffix) {
 }
 
 TDialogProp::TDialogProp(std::string caption, int& result, TPropForm& form)
-    : TProp(TPropKind::Dialog, std::move(caption), 0, kPropRowHeight), var_(&result),
+    : TProp(TPropKind::Dialog, std::move(caption), 0, kPropRowHeight),
+      var_(&result),
       form_(&form) {}
 
 void TDialogProp::Run() {
@@ -431,8 +457,9 @@ TEditProp& TPropSheet::AddEditProp(const std::string& caption, std::string& text
 
 TEditProp& TPropSheet::AddNumberProp(const std::string& caption, long double& value, int width,
                                      int maxLength) {
-  return Add<TEditProp>(caption, value, ValueToText(value),
-                        [](const std::string& t) { return TextToValue(t); }, maxLength, width);
+  return Add<TEditProp>(
+      caption, value, ValueToText(value), [](const std::string& t) { return TextToValue(t); },
+      maxLength, width);
 }
 
 TMemoProp& TPropSheet::AddMemoProp(const std::string& caption, std::vector<std::string>& lines,
@@ -444,8 +471,8 @@ TCheckProp& TPropSheet::AddCheckProp(const std::string& caption, bool& state) {
   return Add<TCheckProp>(caption, state);
 }
 
-TFileProp& TPropSheet::AddFileProp(const std::string& caption, std::string& fileName,
-                                   int maxLength, int width, const std::string& filter,
+TFileProp& TPropSheet::AddFileProp(const std::string& caption, std::string& fileName, int maxLength,
+                                   int width, const std::string& filter,
                                    const std::string& defaultExt) {
   return Add<TFileProp>(caption, fileName, maxLength, width, filter, defaultExt);
 }
@@ -507,15 +534,13 @@ void TPropSheet::ArrangeRows() {
 }
 
 void TPropSheet::ToggleSection(TCaptionProp& section) {
-  auto it = std::find_if(rows_.begin(), rows_.end(),
-                         [&](const auto& r) { return r.get() == &section; });
+  auto it =
+      std::find_if(rows_.begin(), rows_.end(), [&](const auto& r) { return r.get() == &section; });
   if (it == rows_.end()) return;
   bool expanding = section.collapsed_ != 0;
   section.collapsed_ = expanding ? 0 : 1;
-  if (expanding)
-    section.title_.resize(section.title_.size() >= 3 ? section.title_.size() - 3 : 0);
-  else
-    section.title_ += "...";
+  if (expanding) section.title_.resize(section.title_.size() >= 3 ? section.title_.size() - 3 : 0);
+  else section.title_ += "...";
   section.StateChanged();
   // The section's rows fold with it; a row its caller hid stays hidden either way.
   bool last = true;

@@ -31,8 +31,26 @@ enum TModalResult : int { mrNone = 0, mrOk = 1, mrCancel = 2 };
 enum TFontStyleBit : uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 
 enum class TPropKind {
-  Color, FontName, FontStyle, Hotkey, Combo, ImageCombo, EditCombo, Caption, Edit, Memo, Check,
-  File, SaveFile, Spin, Range, DayTime, Format, Sync, Dialog, Frame
+  Color,
+  FontName,
+  FontStyle,
+  Hotkey,
+  Combo,
+  ImageCombo,
+  EditCombo,
+  Caption,
+  Edit,
+  Memo,
+  Check,
+  File,
+  SaveFile,
+  Spin,
+  Range,
+  DayTime,
+  Format,
+  Sync,
+  Dialog,
+  Frame
 };
 
 // Name of a row kind for messages ("edit", "combo", ...).
@@ -41,7 +59,7 @@ const char* PropKindName(TPropKind kind);
 // Row heights in pixels.
 inline constexpr int kPropRowHeight = 25;
 inline constexpr int kPropSectionHeight = 16;
-inline constexpr int kPropNameWidth = 150;     // name column until the sheet is fitted
+inline constexpr int kPropNameWidth = 150;  // name column until the sheet is fitted
 inline constexpr int kPropMinRowWidth = 180;
 
 class TPropSheet;
@@ -347,7 +365,10 @@ public:
   const std::string& Upper() const { return upper_; }
   void SetLower(std::string text);
   void SetUpper(std::string text);
-  void WriteBack() override { *lowerVar_ = lower_; *upperVar_ = upper_; }
+  void WriteBack() override {
+    *lowerVar_ = lower_;
+    *upperVar_ = upper_;
+  }
 
 private:
   std::string* lowerVar_;

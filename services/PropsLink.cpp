@@ -30,9 +30,9 @@ bool StartsWith(const std::string& s, std::string_view prefix) {
 
 // Kinds of file that run code when "opened", whatever their permission bits say.
 constexpr std::array<std::string_view, 34> kRunnable = {
-    "APPIMAGE", "BASH", "BAT", "BIN", "CMD", "COM", "CPL", "CSH", "DEB", "DESKTOP", "EXE",
-    "FISH", "HTA", "JAR", "JNLP", "JS", "KSH", "LNK", "MSI", "PHP", "PIF", "PL", "PS1",
-    "PY", "PYW", "RB", "RPM", "RUN", "SCR", "SH", "TCL", "VBS", "WSF", "ZSH"};
+    "APPIMAGE", "BASH", "BAT",  "BIN", "CMD", "COM", "CPL", "CSH", "DEB", "DESKTOP", "EXE", "FISH",
+    "HTA",      "JAR",  "JNLP", "JS",  "KSH", "LNK", "MSI", "PHP", "PIF", "PL",      "PS1", "PY",
+    "PYW",      "RB",   "RPM",  "RUN", "SCR", "SH",  "TCL", "VBS", "WSF", "ZSH"};
 
 bool IsDocument(const std::string& native) {
   struct stat st {};

@@ -88,7 +88,6 @@ TShownRow ShownRow(const TProp& r) {
   return s;
 }
 
-
 TShownDialog ShownDialog(TPropDialog& dialog) {
   TShownDialog shown;
   shown.Caption = PropDialogTitle(dialog.Caption());
@@ -121,7 +120,8 @@ std::unique_ptr<TListingPropDialog> TListingPropDialog::NewChild() {
 int TListingPropDialog::Execute() {
   TListingPropDialog& root = source_ ? *source_ : *this;
   if (root.shown_.size() >= root.Limit)
-    throw std::logic_error("property dialog \"" + PropDialogTitle(Caption()) + "\" shown too often");
+    throw std::logic_error("property dialog \"" + PropDialogTitle(Caption()) +
+                           "\" shown too often");
   TShownDialog shown = ShownDialog(*this);
   shown.Result = mrCancel;
   root.shown_.push_back(std::move(shown));

@@ -14,19 +14,19 @@
 // One row as shown.
 struct TShownRow {
   TPropKind Kind;
-  std::string Caption;   // the name column; section rows: the bar's title
+  std::string Caption;  // the name column; section rows: the bar's title
   int Width = 0, Height = 0;
   bool Visible = true, Enabled = true;
   std::vector<std::string> Items;  // combo kinds; hotkey rows: the action names
-  int Index = -1;        // combo kinds: selection; hotkey: key index
-  int Number = 0;        // spin value; colour; font size; font style bits; hotkey action;
-                         // day time: seconds of the day
-  int Min = 0, Max = 0;  // spin range
-  bool Checked = false;  // check rows; hotkey rows: Ctrl
-  std::string Text;      // edit kinds and file rows: the text; range: lower; memo: the lines
-                         // joined by CR LF; font name; format, sync and frame rows: the label
-  std::string Text2;     // range: upper
-  int MaxLength = 0;     // edit rows
+  int Index = -1;                  // combo kinds: selection; hotkey: key index
+  int Number = 0;                  // spin value; colour; font size; font style bits; hotkey action;
+                                   // day time: seconds of the day
+  int Min = 0, Max = 0;            // spin range
+  bool Checked = false;            // check rows; hotkey rows: Ctrl
+  std::string Text;   // edit kinds and file rows: the text; range: lower; memo: the lines
+                      // joined by CR LF; font name; format, sync and frame rows: the label
+  std::string Text2;  // range: upper
+  int MaxLength = 0;  // edit rows
   std::optional<std::pair<int64_t, int64_t>> BoundRange;  // the field binding's range
 };
 

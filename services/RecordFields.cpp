@@ -47,7 +47,8 @@ double RoundToReal48(double d) {
   return Real48ToDouble(b);
 }
 
-TRecordFields::TRecordFields(TWriter& writer, uint8_t version) : writer_(&writer), version_(version) {}
+TRecordFields::TRecordFields(TWriter& writer, uint8_t version)
+    : writer_(&writer), version_(version) {}
 
 TRecordFields::TRecordFields(TReader& reader, uint8_t fileVersion)
     : reader_(&reader), version_(fileVersion) {}
@@ -69,24 +70,23 @@ int64_t TRecordFields::Apply(int64_t v, const TRange& range) const {
     case TRange::Check_:
       if (Reading() && (v < range.Min || v > range.Max)) Invalid();
       return v;
-    case TRange::Wrap16_:
-      return (int16_t)(uint16_t)v;
+    case TRange::Wrap16_: return (int16_t)(uint16_t)v;
   }
   return v;
 }
 
 // Each field: write, or read with the span reported when listing.
-#define QD_FIELD(kind, writeStmt, readStmt, ...)      \
-  do {                                                \
-    if (writer_) {                                    \
-      writeStmt;                                      \
-    } else if (!sink_) {                              \
-      readStmt;                                       \
-    } else {                                          \
-      int64_t begin_ = reader_->Position();           \
-      readStmt;                                       \
+#define QD_FIELD(kind, writeStmt, readStmt, ...)                      \
+  do {                                                                \
+    if (writer_) {                                                    \
+      writeStmt;                                                      \
+    } else if (!sink_) {                                              \
+      readStmt;                                                       \
+    } else {                                                          \
+      int64_t begin_ = reader_->Position();                           \
+      readStmt;                                                       \
       Report(begin_, reader_->Position(), kind, name, ##__VA_ARGS__); \
-    }                                                 \
+    }                                                                 \
   } while (0)
 
 void TRecordFields::Integer(std::string_view name, int32_t& v, TRange range) {

@@ -58,7 +58,7 @@ struct TRange {
 };
 
 enum class TFieldKind : uint8_t {
-  Tagged,       // one tagged value (its tag tells integer, boolean, string, float)
+  Tagged,  // one tagged value (its tag tells integer, boolean, string, float)
   RawByte,
   RawInt16,
   RawInt32,

@@ -15,25 +15,42 @@ struct Phrase {
 
 const Phrase kPhrases[] = {
     {{"Stream-Lesefehler", "Stream read error", "Erreur de lecture du flux"}, {"", "", ""}},
-    {{"Ung\xFCltiger Eigenschaftswert", "Invalid property value", "Valeur de propri\xE9t\xE9 non valide"},
+    {{"Ung\xFCltiger Eigenschaftswert", "Invalid property value",
+      "Valeur de propri\xE9t\xE9 non valide"},
      {"", "", ""}},
     {{"Klasse ", "Class ", "Classe "}, {" nicht gefunden", " not found", " introuvable"}},
-    {{"Makros zu tief verschachtelt", "Macros nested too deeply", "Macros imbriqu\xE9" "es trop profond\xE9ment"},
+    {{"Makros zu tief verschachtelt", "Macros nested too deeply",
+      "Macros imbriqu\xE9"
+      "es trop profond\xE9ment"},
      {"", "", ""}},
-    {{"'", "'", "'"}, {"' ist kein g\xFCltiger Integerwert", "' is not a valid integer value",
-                       "' n'est pas un nombre entier valide"}},
-    {{"Bitmap-Bild ist ung\xFCltig", "Bitmap image is not valid", "Image bitmap non valide"}, {"", "", ""}},
+    {{"'", "'", "'"},
+     {"' ist kein g\xFCltiger Integerwert", "' is not a valid integer value",
+      "' n'est pas un nombre entier valide"}},
+    {{"Bitmap-Bild ist ung\xFCltig", "Bitmap image is not valid", "Image bitmap non valide"},
+     {"", "", ""}},
     // File operations (the file's name comes first).
-    {{" kann nicht ge\xF6" "ffnet werden", " cannot be opened", " ne peut pas \xEAtre ouvert"}, {"", "", ""}},
+    {{" kann nicht ge\xF6"
+      "ffnet werden",
+      " cannot be opened", " ne peut pas \xEAtre ouvert"},
+     {"", "", ""}},
     {{" kann nicht gelesen werden", " cannot be read", " ne peut pas \xEAtre lu"}, {"", "", ""}},
-    {{" kann nicht geschrieben werden", " cannot be written", " ne peut pas \xEAtre \xE9" "crit"}, {"", "", ""}},
-    {{"Datei oder Verzeichnis nicht gefunden", "No such file or directory", "Fichier ou dossier introuvable"},
+    {{" kann nicht geschrieben werden", " cannot be written",
+      " ne peut pas \xEAtre \xE9"
+      "crit"},
      {"", "", ""}},
-    {{"Zugriff verweigert", "Permission denied", "Permission refus\xE9" "e"}, {"", "", ""}},
+    {{"Datei oder Verzeichnis nicht gefunden", "No such file or directory",
+      "Fichier ou dossier introuvable"},
+     {"", "", ""}},
+    {{"Zugriff verweigert", "Permission denied",
+      "Permission refus\xE9"
+      "e"},
+     {"", "", ""}},
     {{"Ist ein Verzeichnis", "Is a directory", "Est un dossier"}, {"", "", ""}},
-    {{"Kein Platz mehr auf dem Ger\xE4t", "No space left on device", "Plus d'espace disponible sur le p\xE9riph\xE9rique"},
+    {{"Kein Platz mehr auf dem Ger\xE4t", "No space left on device",
+      "Plus d'espace disponible sur le p\xE9riph\xE9rique"},
      {"", "", ""}},
-    {{"Schreibgesch\xFCtztes Dateisystem", "Read-only file system", "Syst\xE8me de fichiers en lecture seule"},
+    {{"Schreibgesch\xFCtztes Dateisystem", "Read-only file system",
+      "Syst\xE8me de fichiers en lecture seule"},
      {"", "", ""}},
     {{"keine normale Datei", "not a regular file", "pas un fichier ordinaire"}, {"", "", ""}},
     {{"Datei zu gro\xDF", "file too large", "fichier trop volumineux"}, {"", "", ""}},
@@ -67,8 +84,7 @@ std::string InUserLanguage(const std::string& message) {
       if (l == to || (std::string(p.before[(size_t)l]) == p.before[(size_t)to] &&
                       std::string(p.after[(size_t)l]) == p.after[(size_t)to]))
         continue;
-      for (size_t at = 0; (at = ReplaceOnce(s, at, p, l, to)) != std::string::npos;) {
-      }
+      for (size_t at = 0; (at = ReplaceOnce(s, at, p, l, to)) != std::string::npos;) {}
     }
   return s;
 }

@@ -7,10 +7,20 @@
 
 namespace {
 enum : uint8_t {
-  vaInt8 = 2, vaInt16 = 3, vaInt32 = 4, vaExtended = 5, vaString = 6, vaFalse = 8, vaTrue = 9,
-  vaLString = 12, vaWString = 18, vaInt64 = 19, vaUTF8String = 20, vaDouble = 21
+  vaInt8 = 2,
+  vaInt16 = 3,
+  vaInt32 = 4,
+  vaExtended = 5,
+  vaString = 6,
+  vaFalse = 8,
+  vaTrue = 9,
+  vaLString = 12,
+  vaWString = 18,
+  vaInt64 = 19,
+  vaUTF8String = 20,
+  vaDouble = 21
 };
-} // namespace
+}  // namespace
 
 void ExtendedToBytes(Extended x, uint8_t out[10]) {
   uint8_t raw[sizeof(long double)] = {};
@@ -185,7 +195,8 @@ void TWriter::WriteChar(char c) { WriteString(std::string(1, c)); }
 void TWriter::Write(const void* buf, size_t n) { Put(buf, n); }
 
 // ---- TReader ----
-TReader::TReader(TStream& s, size_t bufSize) : s_(s), buf_(std::max<size_t>(bufSize, 16)), cap_(buf_.size()) {}
+TReader::TReader(TStream& s, size_t bufSize)
+    : s_(s), buf_(std::max<size_t>(bufSize, 16)), cap_(buf_.size()) {}
 
 TReader::~TReader() {
   // Give back what was buffered but not handed out.
@@ -242,7 +253,7 @@ T LoadLE(const uint8_t* b) {
   for (size_t i = 0; i < sizeof(T); ++i) u |= U(b[i]) << (8 * i);
   return (T)u;
 }
-} // namespace
+}  // namespace
 
 int32_t TReader::ReadInteger() {
   uint8_t tag = ReadByte();

@@ -45,7 +45,10 @@ public:
   int64_t Size() const override { return (int64_t)data_.size(); }
   const std::vector<uint8_t>& Bytes() const { return data_; }
   std::vector<uint8_t>& Bytes() { return data_; }
-  void Clear() { data_.clear(); pos_ = 0; }
+  void Clear() {
+    data_.clear();
+    pos_ = 0;
+  }
 
 private:
   std::vector<uint8_t> data_;

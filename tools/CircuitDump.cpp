@@ -37,8 +37,8 @@ constexpr size_t kHexShown = 8;  // bytes shown in the hex column before ".."
 
 // One tagged value as it lies in the bytes.
 struct Value {
-  size_t size = 0;  // tag included
-  std::string text; // kind and value, readable
+  size_t size = 0;   // tag included
+  std::string text;  // kind and value, readable
   bool isInteger = false;
   int64_t integer = 0;
 };
@@ -88,7 +88,10 @@ bool ParseValue(const std::vector<uint8_t>& bytes, size_t pos, size_t end, Value
   size_t left = end - pos - 1;
   auto fixed = [&](size_t n) { return n <= left; };
   switch (b[0]) {
-    case 2: case 3: case 4: case 19: {
+    case 2:
+    case 3:
+    case 4:
+    case 19: {
       size_t n = b[0] == 2 ? 1 : b[0] == 3 ? 2 : b[0] == 4 ? 4 : 8;
       if (!fixed(n)) return false;
       v.size = 1 + n;
@@ -111,15 +114,22 @@ bool ParseValue(const std::vector<uint8_t>& bytes, size_t pos, size_t end, Value
       v.text = "Double " + FormatFloat(d);
       return true;
     }
-    case 8: v.size = 1; v.text = "Boolean False"; return true;
-    case 9: v.size = 1; v.text = "Boolean True"; return true;
+    case 8:
+      v.size = 1;
+      v.text = "Boolean False";
+      return true;
+    case 9:
+      v.size = 1;
+      v.text = "Boolean True";
+      return true;
     case 6: {
       if (!fixed(1) || b[1] > left - 1) return false;
       v.size = 2 + b[1];
       v.text = "String " + Quote(std::string_view((const char*)b + 2, b[1]));
       return true;
     }
-    case 12: case 20: {
+    case 12:
+    case 20: {
       if (!fixed(4)) return false;
       uint64_t n = LoadU32(b + 1);
       if (n > left - 4) return false;
@@ -147,7 +157,8 @@ class Printer {
 public:
   Printer(const std::vector<uint8_t>& bytes, std::ostream& out) : bytes_(bytes), out_(out) {}
 
-  void Line(size_t off, int indent, size_t n, const std::string& text, const std::string& note = {}) {
+  void Line(size_t off, int indent, size_t n, const std::string& text,
+            const std::string& note = {}) {
     char head[16];
     std::snprintf(head, sizeof head, "%06zX  ", off);
     std::string hex;
@@ -199,7 +210,8 @@ public:
 
   // Tagged values from pos up to end, named by `names` in order; what cannot be read as a value
   // is shown raw. Returns the values read.
-  std::vector<Value> Walk(size_t pos, size_t end, int indent, const std::vector<std::string>& names = {}) {
+  std::vector<Value> Walk(size_t pos, size_t end, int indent,
+                          const std::vector<std::string>& names = {}) {
     std::vector<Value> values;
     while (pos < end) {
       Value v;
@@ -282,9 +294,8 @@ std::string FieldText(const std::vector<uint8_t>& bytes, const TFieldSpan& f) {
 // Returns false when the list could not be read to its end. With `walkRest`, bytes behind the
 // list up to `end` are shown by tags.
 // `list` sees a reader of the record's bytes alone (its positions count from `begin`).
-bool ListRecord(Printer& p, const std::vector<uint8_t>& bytes, size_t begin, size_t end,
-                int indent, uint8_t version,
-                const std::function<void(TRecordFields&)>& list, size_t from = 0,
+bool ListRecord(Printer& p, const std::vector<uint8_t>& bytes, size_t begin, size_t end, int indent,
+                uint8_t version, const std::function<void(TRecordFields&)>& list, size_t from = 0,
                 const std::string& heading = {}, bool walkRest = true) {
   bool headed = false;
   // Only the record's own bytes: a copy of everything before it made listing a file quadratic.
@@ -301,7 +312,8 @@ bool ListRecord(Printer& p, const std::vector<uint8_t>& bytes, size_t begin, siz
       if (s.Kind == TFieldKind::Group) {
         p.Text((size_t)s.Begin, at, std::string(s.Name));
       } else if (s.Kind == TFieldKind::Part) {
-        if (s.End > s.Begin) p.Raw((size_t)s.Begin, (size_t)(s.End - s.Begin), at, std::string(s.Name));
+        if (s.End > s.Begin)
+          p.Raw((size_t)s.Begin, (size_t)(s.End - s.Begin), at, std::string(s.Name));
       } else {
         size_t n = (size_t)(s.End - s.Begin);
         if (!heading.empty() && !headed && (size_t)s.Begin >= from) {
@@ -386,8 +398,9 @@ void ReadDesignSettings(TReader& r, uint8_t version) {
 // parts and are read with the library's flags.
 void Locate(const std::vector<uint8_t>& bytes, bool project, bool page, uint8_t version,
             HeadlessProject& hp, TPlatine& scratch, Layout& at) {
-  std::unique_ptr<TMemoryStream> stream = project && !page ? std::make_unique<TFileImageStream>(bytes)
-                                                  : std::make_unique<TMemoryStream>(bytes);
+  std::unique_ptr<TMemoryStream> stream = project && !page
+                                              ? std::make_unique<TFileImageStream>(bytes)
+                                              : std::make_unique<TMemoryStream>(bytes);
   TReader reader(*stream, 2000);
   auto here = [&] { return (size_t)reader.Position(); };
   at.countPos = project ? kHeaderSize : 0;
@@ -497,12 +510,15 @@ void DumpElementPart(Printer& p, const std::vector<uint8_t>& bytes, const Elemen
                      uint8_t version, int indent) {
   // The design stores the placement before the record.
   size_t pos = e.begin;
-  bool placed = ListRecord(p, bytes, e.begin, e.end, indent, version, [&](TRecordFields& f) {
-    int32_t left = 0, top = 0;
-    f.Integer("Left", left);
-    f.Integer("Top", top);
-    pos = e.begin + (size_t)f.Reader().Position();  // the reader sees the record alone
-  }, 0, {}, false);
+  bool placed = ListRecord(
+      p, bytes, e.begin, e.end, indent, version,
+      [&](TRecordFields& f) {
+        int32_t left = 0, top = 0;
+        f.Integer("Left", left);
+        f.Integer("Top", top);
+        pos = e.begin + (size_t)f.Reader().Position();  // the reader sees the record alone
+      },
+      0, {}, false);
   if (!placed) return;
   // The common record, then the class's own fields under a heading.
   size_t classFrom = e.end;
@@ -514,11 +530,11 @@ void DumpElementPart(Printer& p, const std::vector<uint8_t>& bytes, const Elemen
     TRecordFields f(reader, version);
     common->CommonFields(f);
     classFrom = pos + (size_t)reader.Position();
-  } catch (const std::exception&) {
-  }
+  } catch (const std::exception&) {}
   std::unique_ptr<TFP_Element> element = CreateElementByName(e.className);
-  ListRecord(p, bytes, pos, e.end, indent, version,
-             [&](TRecordFields& f) { element->RecordFields(f); }, classFrom, "class fields:");
+  ListRecord(
+      p, bytes, pos, e.end, indent, version, [&](TRecordFields& f) { element->RecordFields(f); },
+      classFrom, "class fields:");
 }
 
 }  // namespace
@@ -585,8 +601,11 @@ bool DumpCircuitFile(const std::vector<uint8_t>& bytes, HeadlessProject& hp, std
   } cleanup{hp, scratch, at};
 
   Printer p(bytes, out);
-  out << "# " << (page ? "library page" : project ? "project file" : "circuit stream") << ", " << bytes.size()
-      << " bytes, file version " << (int)version << '\n';
+  out << "# "
+      << (page      ? "library page"
+          : project ? "project file"
+                    : "circuit stream")
+      << ", " << bytes.size() << " bytes, file version " << (int)version << '\n';
   if (project && bytes.size() >= kHeaderSize)
     p.Line(0, 0, kHeaderSize, "Header", "file version " + std::to_string(version));
   const size_t end = bytes.size();
@@ -603,8 +622,9 @@ bool DumpCircuitFile(const std::vector<uint8_t>& bytes, HeadlessProject& hp, std
   for (size_t i = 0; i < at.items.size(); ++i) {
     ItemInfo& it = at.items[i];
     if (at.failed && !at.itemsDone && i + 1 == at.items.size() && it.end == 0) break;
-    p.Text(it.begin, 0, "item " + std::to_string(i + 1) + " of " + std::to_string(at.declared) +
-                            ": " + cp1252::ToUtf8(it.className));
+    p.Text(it.begin, 0,
+           "item " + std::to_string(i + 1) + " of " + std::to_string(at.declared) + ": " +
+               cp1252::ToUtf8(it.className));
     p.One(it.begin, it.nameEnd, 1, "class name");
     {
       std::unique_ptr<TBauteil> fresh = CreateObjectByName(it.className);
@@ -630,9 +650,9 @@ bool DumpCircuitFile(const std::vector<uint8_t>& bytes, HeadlessProject& hp, std
     p.One(at.designBegin, end, 1, "decoration count");
     for (size_t i = 0; i < at.decorations.size(); ++i) {
       const DecorationInfo& d = at.decorations[i];
-      p.Text(d.begin, 1, "decoration " + std::to_string(i + 1) + " of " +
-                             std::to_string(at.decorationsDeclared) + ": " +
-                             cp1252::ToUtf8(d.className));
+      p.Text(d.begin, 1,
+             "decoration " + std::to_string(i + 1) + " of " +
+                 std::to_string(at.decorationsDeclared) + ": " + cp1252::ToUtf8(d.className));
       p.One(d.begin, d.nameEnd, 2, "class name");
       DumpElementPart(p, bytes, d.element, version, 2);
     }
@@ -668,8 +688,9 @@ bool DumpCircuitFile(const std::vector<uint8_t>& bytes, HeadlessProject& hp, std
     p.Text(pos, 0, "after the items, not read by the library (by tags):");
     p.Walk(pos, end, 1);
   } else if (pos < end) {
-    p.Text(pos, 0, project ? "after the front-panel window, not read (by tags):"
-                           : "after the items (by tags):");
+    p.Text(pos, 0,
+           project ? "after the front-panel window, not read (by tags):"
+                   : "after the items (by tags):");
     p.Walk(pos, end, 1);
     if (!project) {
       // A clipboard stream ends after its items; the other commands refuse such a file too.

@@ -18,5 +18,5 @@ class HeadlessProject;
 // listed by tags.
 // With `libraryPage` the bytes are a library page: header, item count and the items without
 // element parts, read as the library reads them; bytes behind the items are listed as not read.
-bool DumpCircuitFile(const std::vector<uint8_t>& bytes, HeadlessProject& project,
-                     std::ostream& out, std::string& error, bool libraryPage = false);
+bool DumpCircuitFile(const std::vector<uint8_t>& bytes, HeadlessProject& project, std::ostream& out,
+                     std::string& error, bool libraryPage = false);

@@ -103,7 +103,8 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::st
   return true;
 }
 
-bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
+bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes,
+                     std::string& error) {
   if (int err = paths::ReplaceFileAtomic(path, bytes.data(), bytes.size())) {
     error = paths::FileErrorText(err);
     return false;

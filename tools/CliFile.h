@@ -41,4 +41,5 @@ std::vector<uint8_t> WriteCircuitStream(TPlatine& board);
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);
 // Writes through a temporary file in the same folder and a rename, so an old file survives a
 // failed write; false with `error` set.
-bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);
+bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes,
+                     std::string& error);

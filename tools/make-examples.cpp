@@ -47,7 +47,9 @@ namespace {
 
 // The text of the language the examples are made in (Windows-1252).
 const char* T(const char* de, const char* en, const char* fr) {
-  return ProgramSettings().CurrentLanguage == 1 ? en : ProgramSettings().CurrentLanguage == 2 ? fr : de;
+  return ProgramSettings().CurrentLanguage == 1   ? en
+         : ProgramSettings().CurrentLanguage == 2 ? fr
+                                                  : de;
 }
 
 struct Builder {
@@ -69,7 +71,8 @@ struct Builder {
   }
   // A block with its front-panel element at (left, top) of the panel, in the element's size or
   // the one given.
-  TIOBauteil& PutShown(const char* cls, int x, int y, int left, int top, int width = 0, int height = 0) {
+  TIOBauteil& PutShown(const char* cls, int x, int y, int left, int top, int width = 0,
+                       int height = 0) {
     TIOBauteil& b = Put(cls, x, y);
     TFP_Element& e = p.Project.CreateElementFor(b);
     e.SetBounds(left, top, width ? width : e.Width(), height ? height : e.Height());
@@ -86,8 +89,12 @@ struct Builder {
     c.Value = value;
     return c;
   }
-  static TPoint In(TIOBauteil& b, int i) { return {b.Inputs.at((size_t)i).X, b.Inputs.at((size_t)i).Y}; }
-  static TPoint Out(TIOBauteil& b, int i) { return {b.Outputs.at((size_t)i).X, b.Outputs.at((size_t)i).Y}; }
+  static TPoint In(TIOBauteil& b, int i) {
+    return {b.Inputs.at((size_t)i).X, b.Inputs.at((size_t)i).Y};
+  }
+  static TPoint Out(TIOBauteil& b, int i) {
+    return {b.Outputs.at((size_t)i).X, b.Outputs.at((size_t)i).Y};
+  }
   // From an output sideways to column x, along it to the input's row, then to the input.
   void Route(TPoint from, TPoint to, int x) {
     TPoint a{x, from.Y}, b{x, to.Y};
@@ -218,11 +225,12 @@ void SevenSegmentCounter(HeadlessProject& p) {
   TIOBauteil& dec = b.Put("TBTSeg7Decoder", 2000, 300);
   TIOBauteil& seg = b.PutShown("TBT7Segment", 3400, 300, 60, 30);
   b.Connect(clk, 0, cnt, 0);
-  for (int i = 0; i < 4; ++i) b.Connect(cnt, OutPin(cnt, ("Q" + std::to_string(i)).c_str()), dec, i);
-  for (const char* s : {"a", "b", "c", "d", "e", "f", "g"}) b.Connect(dec, OutPin(dec, s), seg, InPin(seg, s));
+  for (int i = 0; i < 4; ++i)
+    b.Connect(cnt, OutPin(cnt, ("Q" + std::to_string(i)).c_str()), dec, i);
+  for (const char* s : {"a", "b", "c", "d", "e", "f", "g"})
+    b.Connect(dec, OutPin(dec, s), seg, InPin(seg, s));
   std::set<int> shown;
   RunFor(p.Board, 4, 50, [&] {
-
     int v = 0;
     for (int i = 0; i < 7; ++i) v |= InHigh(seg, i) << i;
     shown.insert(v);
@@ -351,7 +359,9 @@ void MacroTwice(HeadlessProject& p, const std::filesystem::path& scratch) {
     Save(p, scratch / macro);
   }
   Builder b{p, p.Board};
-  p.Panel.SetTitle(T("Makro zweimal", "Macro used twice", "Macro utilis\xE9" "e deux fois"));
+  p.Panel.SetTitle(T("Makro zweimal", "Macro used twice",
+                     "Macro utilis\xE9"
+                     "e deux fois"));
   TMakro* m1 = p.Project.ImportMacroFile((scratch / macro).string(), p.Board);
   TMakro* m2 = p.Project.ImportMacroFile((scratch / macro).string(), p.Board);
   for (auto [m, x] : {std::pair{m1, 800}, {m2, 1800}}) {
@@ -409,7 +419,9 @@ void SerialMeter(HeadlessProject& p) {
   TIOBauteil& shown = b.PutShown("TBTNumDisplay", 1400, 300, 30, 70);
   TIOBauteil& error = b.PutShown("TBTLed", 1800, 900, 230, 80);
   if (auto* led = dynamic_cast<TPLED*>(error.Element)) led->LEDColor1 = RGB(255, 0, 0);
-  b.Label(T("Braucht ein Multimeter an COM1 / needs a meter on COM1", "Needs a meter on COM1", "N\xE9" "cessite un multim\xE8tre sur COM1"),
+  b.Label(T("Braucht ein Multimeter an COM1 / needs a meter on COM1", "Needs a meter on COM1",
+            "N\xE9"
+            "cessite un multim\xE8tre sur COM1"),
           20, 10, 360);
   b.Label(T("Fehler", "Error", "Erreur"), 220, 110, 60);
   // The first channel: "K1", "C1" or "V1" by the language the device was made in.
@@ -432,8 +444,9 @@ void SerialMeter(HeadlessProject& p) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || argc > 3 || (argc == 3 && std::string(argv[2]) != "0" && std::string(argv[2]) != "1" &&
-                                std::string(argv[2]) != "2")) {
+  if (argc < 2 || argc > 3 ||
+      (argc == 3 && std::string(argv[2]) != "0" && std::string(argv[2]) != "1" &&
+       std::string(argv[2]) != "2")) {
     std::fprintf(stderr, "usage: make-examples OUT_DIR [LANGUAGE: 0, 1 or 2]\n");
     return 2;
   }
@@ -441,7 +454,8 @@ int main(int argc, char** argv) {
   ProgramSettings().CurrentLanguage = argc == 3 ? (uint8_t)(argv[2][0] - '0') : 0;
   std::filesystem::path out = argv[1];
   std::filesystem::create_directories(out);
-  std::filesystem::path scratch = std::filesystem::temp_directory_path() / ("qd_examples_" + std::to_string(::getpid()));
+  std::filesystem::path scratch =
+      std::filesystem::temp_directory_path() / ("qd_examples_" + std::to_string(::getpid()));
   std::filesystem::create_directories(scratch);
   // No folder of this machine goes into the projects (the web-server path follows it).
   ProgramSettings().ProgramDir.clear();
@@ -455,10 +469,12 @@ int main(int argc, char** argv) {
     };
     const Example examples[] = {
         {T("Ampel.prj", "TrafficLight.prj", "Feux.prj"), [&] { TrafficLight(p); }},
-        {T("Zaehler7Seg.prj", "Counter7Seg.prj", "Compteur7Seg.prj"), [&] { SevenSegmentCounter(p); }},
+        {T("Zaehler7Seg.prj", "Counter7Seg.prj", "Compteur7Seg.prj"),
+         [&] { SevenSegmentCounter(p); }},
         {T("PIRegler.prj", "PIController.prj", "RegulateurPI.prj"), [&] { PiController(p); }},
         {T("Oszilloskop.prj", "Oscilloscope.prj", "Oscilloscope.prj"), [&] { Oscilloscope(p); }},
-        {T("Logikanalysator.prj", "LogicAnalyser.prj", "AnalyseurLogique.prj"), [&] { LogicAnalyser(p); }},
+        {T("Logikanalysator.prj", "LogicAnalyser.prj", "AnalyseurLogique.prj"),
+         [&] { LogicAnalyser(p); }},
         {T("Makro2x.prj", "MacroTwice.prj", "MacroDeuxFois.prj"), [&] { MacroTwice(p, scratch); }},
         {T("Formel.prj", "Formula.prj", "Formule.prj"), [&] { Formula(p); }},
         {T("Multimeter.prj", "Multimeter.prj", "Multimetre.prj"), [&] { SerialMeter(p); }},

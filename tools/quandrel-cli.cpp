@@ -247,9 +247,11 @@ int Resave(HeadlessProject& p, const std::string& in, const std::string& out) {
 bool ParseStartTime(const std::string& text, timing::WallTime& start) {
   int y, mo, d, h, mi, sec;
   char tail;
-  if (text.size() != 19 || std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &sec, &tail) != 6)
+  if (text.size() != 19 || std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &y, &mo, &d, &h,
+                                       &mi, &sec, &tail) != 6)
     return false;
-  if (text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':') return false;
+  if (text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':')
+    return false;
   std::tm tm{};
   tm.tm_year = y - 1900;
   tm.tm_mon = mo - 1;
@@ -261,8 +263,9 @@ bool ParseStartTime(const std::string& text, timing::WallTime& start) {
   std::tm given = tm;
   time_t t = std::mktime(&tm);
   // mktime moves a 31st of February on to March: such a day does not exist.
-  if (t == (time_t)-1 || tm.tm_year != given.tm_year || tm.tm_mon != given.tm_mon || tm.tm_mday != given.tm_mday ||
-      tm.tm_min != given.tm_min || tm.tm_sec != given.tm_sec || h > 23)
+  if (t == (time_t)-1 || tm.tm_year != given.tm_year || tm.tm_mon != given.tm_mon ||
+      tm.tm_mday != given.tm_mday || tm.tm_min != given.tm_min || tm.tm_sec != given.tm_sec ||
+      h > 23)
     return false;
   start = std::chrono::system_clock::from_time_t(t);
   return true;
@@ -447,10 +450,8 @@ int Run(HeadlessProject& p, const std::string& path, long long steps, bool proje
   board.StepCounter = 0;
   RunState().SimRunning = true;
   board.Running = 1;
-  if (project && p.Panel.AutoSave)
-    p.Panel.LoadDefaultSettings(p.Session.ProjectFile);
-  else
-    p.Panel.RootDesign->ApplyPreset();
+  if (project && p.Panel.AutoSave) p.Panel.LoadDefaultSettings(p.Session.ProjectFile);
+  else p.Panel.RootDesign->ApplyPreset();
   if (project) {
     TIniFile ini(ProjectSettingsFileFor(p.Session.ProjectFile, false));
     board.LoadBlockStates(ini, 0);
@@ -518,7 +519,8 @@ void UseSettingsFolder(std::string dir) {
   };
   std::string inner = paths::FindInFolder(dir, "Settings");
   struct stat st {};
-  if (!isFile(paths::FindInFolder(dir, "QUANDREL.INI")) && ::stat(inner.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+  if (!isFile(paths::FindInFolder(dir, "QUANDREL.INI")) && ::stat(inner.c_str(), &st) == 0 &&
+      S_ISDIR(st.st_mode))
     dir = inner;
   SetProgramSettingsFolder(dir);
   TIniFile main(FindProgramSettingsFile(kMainSettingsFile));
@@ -537,9 +539,8 @@ void ApplyHardwareSettings(TPlatine& board) {
 }
 
 int Sim(HeadlessProject& p, const std::string& path, long long steps,
-        std::chrono::nanoseconds stepTime, const std::string& settings,
-        const std::string& portSim, const std::string& portLog,
-        std::optional<timing::WallTime> startTime) {
+        std::chrono::nanoseconds stepTime, const std::string& settings, const std::string& portSim,
+        const std::string& portLog, std::optional<timing::WallTime> startTime) {
   // Port registers: the simulator of the INI file and the access log.
   PortSimulation ports;
   std::optional<portio::ScopedPortIo> portScope;
@@ -570,7 +571,8 @@ int Sim(HeadlessProject& p, const std::string& path, long long steps,
     }
   }
   if (!settings.empty()) ApplyHardwareSettings(p.Board);
-  return Run(p, path, steps, project, stepTime, [&] { ports.EndOfSteps(); }, startTime);
+  return Run(
+      p, path, steps, project, stepTime, [&] { ports.EndOfSteps(); }, startTime);
 }
 
 }  // namespace
@@ -621,15 +623,18 @@ int main(int argc, char** argv) {
       if (args[i] != "--step-time") continue;
       if (i + 1 >= args.size()) return Usage("--step-time needs a number of milliseconds");
       if (!ParseStepTime(args[i + 1], stepTime))
-        return Usage("--step-time MS must be a number of milliseconds above 0 with at most four decimals");
+        return Usage(
+            "--step-time MS must be a number of milliseconds above 0 with at most four decimals");
       args.erase(args.begin() + (long)i, args.begin() + (long)i + 2);
       break;
     }
     std::string start;
-    if (!TakeOption(args, "--start-time", start)) return Usage("--start-time needs a date and time");
+    if (!TakeOption(args, "--start-time", start))
+      return Usage("--start-time needs a date and time");
     if (!start.empty()) {
       timing::WallTime t;
-      if (!ParseStartTime(start, t)) return Usage("--start-time must be a date and time YYYY-MM-DDTHH:MM:SS");
+      if (!ParseStartTime(start, t))
+        return Usage("--start-time must be a date and time YYYY-MM-DDTHH:MM:SS");
       if (stepTime.count() == 0) return Usage("--start-time needs --step-time");
       startTime = t;
     }
@@ -641,8 +646,7 @@ int main(int argc, char** argv) {
     if (args.size() == 3 && args[1] == "--lang" && args[2].size() == 1 && args[2][0] >= '0' &&
         args[2][0] <= '2')
       language = args[2][0] - '0';
-    else if (args.size() != 1)
-      return Usage("classes takes only --lang 0, 1 or 2");
+    else if (args.size() != 1) return Usage("classes takes only --lang 0, 1 or 2");
   } else if (cmd == "dump") {
     if (args.size() != 2) return Usage("dump takes one file");
   } else if (cmd == "resave") {

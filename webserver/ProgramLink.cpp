@@ -15,17 +15,17 @@ QByteArray Bytes(std::string_view v) {
 
 }  // namespace
 
-ProgramLink::ProgramLink(QByteArray baseDir, int answerTimeoutMs, QByteArray key,
-                         QObject* parent)
-    : QObject(parent), key_(std::move(key)), baseDir_(std::move(baseDir)),
+ProgramLink::ProgramLink(QByteArray baseDir, int answerTimeoutMs, QByteArray key, QObject* parent)
+    : QObject(parent),
+      key_(std::move(key)),
+      baseDir_(std::move(baseDir)),
       timeoutMs_(answerTimeoutMs) {
   timer_.setSingleShot(true);
   connect(&timer_, &QTimer::timeout, this, &ProgramLink::OnTimeout);
   connect(&server_, &QTcpServer::newConnection, this, &ProgramLink::OnNewConnection);
   // Out of descriptors the server stops accepting for good; it tries again a moment later.
-  connect(&server_, &QTcpServer::acceptError, this, [this] {
-    QTimer::singleShot(200, this, [this] { server_.resumeAccepting(); });
-  });
+  connect(&server_, &QTcpServer::acceptError, this,
+          [this] { QTimer::singleShot(200, this, [this] { server_.resumeAccepting(); }); });
 }
 
 ProgramLink::~ProgramLink() {

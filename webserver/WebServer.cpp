@@ -135,9 +135,8 @@ WebServer::WebServer(ProgramLink& link, QString tempFilesDir, QObject* parent)
   connect(&server_, &QTcpServer::newConnection, this, &WebServer::OnNewConnection);
   // Out of descriptors the listener stops accepting for good: it tries again a moment later,
   // when answered connections have given theirs back.
-  connect(&server_, &QTcpServer::acceptError, this, [this] {
-    QTimer::singleShot(200, this, [this] { server_.resumeAccepting(); });
-  });
+  connect(&server_, &QTcpServer::acceptError, this,
+          [this] { QTimer::singleShot(200, this, [this] { server_.resumeAccepting(); }); });
   // Each connection may hold a second descriptor for the file it sends; some stay for the
   // program's link and the process itself.
   rlimit limit{};
@@ -164,8 +163,9 @@ void WebServer::OnNewConnection() {
     QString address = s->peerAddress().toString();
     if (connections_.size() >= maxConnections_ || perAddress_.value(address) >= kMaxPerAddress) {
       // Told why, without reading it; a peer that does not take even that is cut off.
-      s->write("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n"
-               "Retry-After: 5\r\n\r\n");
+      s->write(
+          "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n"
+          "Retry-After: 5\r\n\r\n");
       s->disconnectFromHost();
       QTimer::singleShot(5000, s, [s] { Cut(s); });
       continue;
@@ -202,8 +202,8 @@ void WebServer::OnReadyRead(QTcpSocket* s) {
     s->skip(s->bytesAvailable());  // the request is being answered; anything after it is not read
     return;
   }
-  qsizetype room = (c.phase == Connection::Head ? kMaxRequestHead : c.bodyLength) + 1 -
-                   c.bytes.size();
+  qsizetype room =
+      (c.phase == Connection::Head ? kMaxRequestHead : c.bodyLength) + 1 - c.bytes.size();
   c.bytes.append(s->read(std::max<qsizetype>(room, 0)));
   if (c.phase == Connection::Head) {
     ParseResult p = ParseRequestHead(c.bytes, &c.scanned);
@@ -316,9 +316,9 @@ bool WebServer::Admitted(QTcpSocket* s, const HttpRequest& r, bool head) {
     if (port == "80" && host->compare(n, Qt::CaseInsensitive) == 0) hostOk = true;
   }
   if (!hostOk) {
-    SendError(s, head, 421,
-              "This server answers only requests addressed to http://" + literal + ":" + port +
-                  "/.");
+    SendError(
+        s, head, 421,
+        "This server answers only requests addressed to http://" + literal + ":" + port + "/.");
     return false;
   }
   // A request that one site's page sends to another.
@@ -382,8 +382,8 @@ void WebServer::Handle(QTcpSocket* s, const HttpRequest& r, const QByteArray& bo
     }
     if (post) {
       std::optional<QByteArray> type = r.Header("Content-Type");
-      if (!body.isEmpty() && (!type || !type->toLower().startsWith(
-                                           "application/x-www-form-urlencoded"))) {
+      if (!body.isEmpty() &&
+          (!type || !type->toLower().startsWith("application/x-www-form-urlencoded"))) {
         SendError(s, false, 415);
         return;
       }
@@ -534,8 +534,7 @@ void WebServer::SendPage(QPointer<QTcpSocket> s, bool head, int error,
     return;
   }
   Response r;
-  r.body = "<html>\r\n" + PageScript(NewToken()) + "\r\n" + lines.join("\r\n") +
-           "\r\n</html>\r\n";
+  r.body = "<html>\r\n" + PageScript(NewToken()) + "\r\n" + lines.join("\r\n") + "\r\n</html>\r\n";
   // The program links its pictures and help file as "\TempFiles\name": browsers that take a
   // backslash for a slash still find them, every other client gets a plain address.
   r.body.replace("\\TempFiles\\", "/TempFiles/");

@@ -87,7 +87,7 @@ private:
     qsizetype scanned = 0;  // bytes of `bytes` searched for the end of the head
     HttpRequest request;
     qsizetype bodyLength = 0;
-    QString address;             // the peer's, for the limit per address
+    QString address;              // the peer's, for the limit per address
     std::shared_ptr<QFile> file;  // a file being sent
     qint64 fileLeft = 0;
     QTimer* timer = nullptr;  // the head's, then the write's time-out; owned by the socket

@@ -53,9 +53,13 @@ bool TBibo::LoadPage(const std::string& nativeFile) {
     OnError(std::string(ByLanguage("Die Bibliotheksseite \"", "The library page \"",
                                    "La page de biblioth\xE8que \"")) +
             paths::FromNative(nativeFile) +
-            ByLanguage("\" ist besch\xE4" "digt und wurde \xFC" "bersprungen.",
+            ByLanguage("\" ist besch\xE4"
+                       "digt und wurde \xFC"
+                       "bersprungen.",
                        "\" is damaged and was skipped.",
-                       "\" est endommag\xE9" "e et a \xE9t\xE9 ignor\xE9" "e."));
+                       "\" est endommag\xE9"
+                       "e et a \xE9t\xE9 ignor\xE9"
+                       "e."));
   return ok;
 }
 
@@ -210,7 +214,9 @@ void TBibo::PickAt(QPoint pos, Qt::MouseButton button) {
   if (OnPickBlock) OnPickBlock(pick);
 }
 
-void TBibo::mousePressEvent(QMouseEvent* event) { PickAt(event->position().toPoint(), event->button()); }
+void TBibo::mousePressEvent(QMouseEvent* event) {
+  PickAt(event->position().toPoint(), event->button());
+}
 
 void TBibo::wheelEvent(QWheelEvent* event) {
   int dy = event->angleDelta().y();

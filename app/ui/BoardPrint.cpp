@@ -11,9 +11,12 @@
 #include "core/ui/QtCanvas.h"
 #include "services/Globals.h"
 
-double BoardPrintScale(int position) { return std::exp(std::log(10.0) * (200 - position) / 100.0) / 10.0; }
+double BoardPrintScale(int position) {
+  return std::exp(std::log(10.0) * (200 - position) / 100.0) / 10.0;
+}
 
-TBoardPrintPlacement PrinterPlacement(TSize page, int boardPixels, double printScale, TPoint stored) {
+TBoardPrintPlacement PrinterPlacement(TSize page, int boardPixels, double printScale,
+                                      TPoint stored) {
   TBoardPrintPlacement p;
   int b = std::max(1, boardPixels);
   p.Scale = std::min((double)page.cx / b, (double)page.cy / b) * printScale;
@@ -44,7 +47,8 @@ void PaintBoardPrint(TCanvas& canvas, TPlatine& board, int pixelsPer254,
     double k = place.Scale * pixelsPer254;
     int vExt = (int)std::lround(k * 1000);
     qt->SetMapping({0, 0}, {254 * 1000, 254 * 1000},
-                   {(int)std::lround(place.Offset.X * place.Scale), (int)std::lround(place.Offset.Y * place.Scale)},
+                   {(int)std::lround(place.Offset.X * place.Scale),
+                    (int)std::lround(place.Offset.Y * place.Scale)},
                    {vExt, vExt});
   }
   bool gradients = RunState().GradientEnabled;

@@ -11,14 +11,15 @@ class TPreviewDlgModel;
 double BoardPrintScale(int position);
 
 struct TBoardPrintPlacement {
-  double Scale = 1;        // device pixels per board pixel
-  TPoint Offset{0, 0};     // board pixels
+  double Scale = 1;     // device pixels per board pixel
+  TPoint Offset{0, 0};  // board pixels
 };
 
 // `boardPixels`: the board's size in pixels at its zoom; `bounds`: all items in board pixels.
 // The printer: the stored offsets. The preview: the dialog's offsets, or centred on the box
 // (then the dialog's offsets are set from it).
-TBoardPrintPlacement PrinterPlacement(TSize page, int boardPixels, double printScale, TPoint stored);
+TBoardPrintPlacement PrinterPlacement(TSize page, int boardPixels, double printScale,
+                                      TPoint stored);
 TBoardPrintPlacement PreviewPlacement(TSize box, int boardPixels, double printScale, bool centre,
                                       const TRect& bounds, TPoint& dialogOffset);
 

@@ -30,7 +30,8 @@ TBoardButton ButtonOf(Qt::MouseButton b) {
 }
 
 TShiftState ShiftOf(Qt::KeyboardModifiers m) {
-  return TShiftState(((m & Qt::ShiftModifier) ? ssShift : 0) | ((m & Qt::ControlModifier) ? ssCtrl : 0));
+  return TShiftState(((m & Qt::ShiftModifier) ? ssShift : 0) |
+                     ((m & Qt::ControlModifier) ? ssCtrl : 0));
 }
 
 TPoint Pt(QPoint p) { return TPoint{p.x(), p.y()}; }
@@ -60,7 +61,9 @@ BoardEditor& BoardView::EditorOf(TPlatine& board) {
   if (!slot) {
     slot = std::make_unique<BoardEditor>(board);
     slot->Clipboard = Clipboard;
-    slot->AskYesNo = [this](const std::string& c, const std::string& t) { return AskYesNo && AskYesNo(c, t); };
+    slot->AskYesNo = [this](const std::string& c, const std::string& t) {
+      return AskYesNo && AskYesNo(c, t);
+    };
     TPlatine* b = &board;
     slot->OnConnectorsChanged = [this, b] {
       if (OnConnectorsChanged) OnConnectorsChanged(*b);
@@ -283,7 +286,8 @@ void BoardView::MovePointer(QPoint viewPos) {
 
 QPoint BoardView::Confined(QPoint viewPos) const {
   QRect r = viewport()->rect();
-  return QPoint(std::clamp(viewPos.x(), r.left(), r.right()), std::clamp(viewPos.y(), r.top(), r.bottom()));
+  return QPoint(std::clamp(viewPos.x(), r.left(), r.right()),
+                std::clamp(viewPos.y(), r.top(), r.bottom()));
 }
 
 void BoardView::KeepPointerInside() {
@@ -341,10 +345,8 @@ void BoardView::mouseDoubleClickEvent(QMouseEvent* event) {
   lastPos_ = event->position().toPoint();
   if (event->button() == Qt::LeftButton) editor_->DoubleClick(Pt(lastPos_));
   // The second press of a double click is a press of its own unless it opened a dialog.
-  if (editor_->SkipNextMouseDown)
-    editor_->SkipNextMouseDown = false;
-  else
-    editor_->MouseDown(ButtonOf(event->button()), ShiftOf(event->modifiers()), Pt(lastPos_));
+  if (editor_->SkipNextMouseDown) editor_->SkipNextMouseDown = false;
+  else editor_->MouseDown(ButtonOf(event->button()), ShiftOf(event->modifiers()), Pt(lastPos_));
   viewport()->update();
 }
 

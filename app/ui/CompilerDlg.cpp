@@ -98,16 +98,20 @@ TCompiler::TCompiler(StandaloneBuilder& builder, QWidget* parent)
     return QMessageBox::question(
                this, "Compiler",
                Q(ByLanguage("Das Zielerzeichnis existiert schon. Darin enthaltene Dateien werden "
-                            "\xFC" "berschrieben.\rM\xF6" "chten Sie das Projekt trotzdem compilieren?",
+                            "\xFC"
+                            "berschrieben.\rM\xF6"
+                            "chten Sie das Projekt trotzdem compilieren?",
                             "The destination directory already exists! Existing files will be "
                             "overwritten.\rContinue compilation?",
                             "Le dossier de destination existe d\xE9j\xE0 ! Les fichiers existants "
-                            "seront \xE9" "cras\xE9s.\rContinuer la compilation?"))
+                            "seront \xE9"
+                            "cras\xE9s.\rContinuer la compilation?"))
                    .replace('\r', '\n'),
                QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
   };
   builder_.ShowError = [this](const std::string& text) {
-    QMessageBox::critical(this, ProgramSettings().CurrentLanguage == 2 ? "Compilateur" : "Compiler", Q(text));
+    QMessageBox::critical(this, ProgramSettings().CurrentLanguage == 2 ? "Compilateur" : "Compiler",
+                          Q(text));
   };
   SetLanguageTexts();
 }
@@ -118,18 +122,25 @@ void TCompiler::SetLanguageTexts() {
       "lauff\xE4hig ist...",
       "The compiler creates an executable file from your project, that can be run without having "
       "Quandrel installed.",
-      "Le compilateur cr\xE9\xE9 un fichier ex\xE9" "cutable \xE0 partir de votre projet, lequel "
+      "Le compilateur cr\xE9\xE9 un fichier ex\xE9"
+      "cutable \xE0 partir de votre projet, lequel "
       "pourra \xEAtre lanc\xE9 sans avoir besoin de disposer de Quandrel.")));
   Label1->setText(Q(ByLanguage(
       "Das Projekt wird in diesen Ordner compiliert. Der Ordner wird ggf. anglegt.",
       "The project is compiled to this directory. The directory will be created, if necessary.",
       "Le projet est compil\xE9 dans ce r\xE9pertoire. Le r\xE9pertoire sera cr\xE9\xE9, si "
-      "n\xE9" "cessaire.")));
-  Label2->setText(Q(ByLanguage("Name der ausf\xFC" "hrbaren Datei: (ohne Endung)",
-                               "Name of executable file. (without extension)",
-                               "Nom du fichier ex\xE9" "cutable. (sans extension)")));
+      "n\xE9"
+      "cessaire.")));
+  Label2->setText(
+      Q(ByLanguage("Name der ausf\xFC"
+                   "hrbaren Datei: (ohne Endung)",
+                   "Name of executable file. (without extension)",
+                   "Nom du fichier ex\xE9"
+                   "cutable. (sans extension)")));
   CompileBtn->setText(Q(ByLanguage("&Compilieren", "C&ompile", "C&ompiler")));
-  StartBtn->setText(Q(ByLanguage("Compilieren + &Starten", "Compile + &Run", "Compiler + &Ex\xE9" "cuter")));
+  StartBtn->setText(Q(ByLanguage("Compilieren + &Starten", "Compile + &Run",
+                                 "Compiler + &Ex\xE9"
+                                 "cuter")));
   CancelBtn->setText(Q(ByLanguage("&Schliessen", "&Close", "&Fermer")));
 }
 

@@ -20,7 +20,8 @@ QString Q(const std::string& s) { return QString::fromStdString(cp1252::ToUtf8(s
 
 const char* NotStarted() {
   return ByLanguage(" Das Update wird nicht gestartet.", " The update is not started.",
-                    " La mise \xE0 jour n'est pas lanc\xE9" "e.");
+                    " La mise \xE0 jour n'est pas lanc\xE9"
+                    "e.");
 }
 }  // namespace
 
@@ -81,8 +82,8 @@ TIUpdater::TIUpdater(QWidget* parent) : QDialog(parent) {
     QMessageBox::critical(this, Q(caption), Q(text));
   };
   AskOkCancel = [this](const std::string& caption, const std::string& text) {
-    return QMessageBox::question(this, Q(caption), Q(text), QMessageBox::Ok | QMessageBox::Cancel) ==
-           QMessageBox::Ok;
+    return QMessageBox::question(this, Q(caption), Q(text),
+                                 QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
   };
   StartFile = [](const std::string& file) { return process::SpawnDetached({file}); };
   Quit = [](int code) { QCoreApplication::exit(code); };
@@ -106,12 +107,20 @@ void TIUpdater::SetPanelColour(int r, int g, int b) {
 
 void TIUpdater::TranslateCaptions() {
   setWindowTitle(Q(ByLanguage("Internet Update", "Internet Update", "Mise \xE0 jour Internet")));
-  Label2->setText(Q(ByLanguage("Aktuelle Programmversion vom:", "Current version from:", "Version courante du:")));
-  Label3->setText(Q(ByLanguage("Verf\xFC" "gbares Update vom:", "Available update from:", "Version disponible:")));
+  Label2->setText(Q(ByLanguage(
+      "Aktuelle Programmversion vom:", "Current version from:", "Version courante du:")));
+  Label3->setText(
+      Q(ByLanguage("Verf\xFC"
+                   "gbares Update vom:",
+                   "Available update from:", "Version disponible:")));
   Label1->setText(Q(ByLanguage("Dateigr\xF6sse:", "Filesize:", "Taille du fichier:")));
-  B_SucheUpdates->setText(Q(ByLanguage("&Suche nach verf\xFC" "gbarem Update...", "&Search for update...",
-                                       "&Recherche d\xB4une mise \xE0 jour...")));
-  B_Download->setText(Q(ByLanguage("&Update starten...", "Start &update...", "&D\xE9" "but de la mise \xE0 jour...")));
+  B_SucheUpdates->setText(
+      Q(ByLanguage("&Suche nach verf\xFC"
+                   "gbarem Update...",
+                   "&Search for update...", "&Recherche d\xB4une mise \xE0 jour...")));
+  B_Download->setText(Q(ByLanguage("&Update starten...", "Start &update...",
+                                   "&D\xE9"
+                                   "but de la mise \xE0 jour...")));
   B_DownloadAbbruch->setText(Q(ByLanguage("&Abbrechen", "C&ancel", "&Annuler")));
   B_Beenden->setText(Q(ByLanguage("&Beenden", "&Close", "&Fermer")));
   cb_Auto->setText(Q(ByLanguage("Au&tomatisch benachrichtigen", "Au&tomatic notification",
@@ -139,8 +148,9 @@ void TIUpdater::FitToCaptions() {
 }
 
 void TIUpdater::ConnectMessage() {
-  ShowMessage("Update", ByLanguage("Es kann keine Verbindung zum Server aufgebaut werden.",
-                                   "Can\xB4t connect to the server.", "Can\xB4t connect to the server."));
+  ShowMessage("Update",
+              ByLanguage("Es kann keine Verbindung zum Server aufgebaut werden.",
+                         "Can\xB4t connect to the server.", "Can\xB4t connect to the server."));
 }
 
 void TIUpdater::B_SucheUpdatesClick() {
@@ -197,16 +207,17 @@ void TIUpdater::B_DownloadClick() {
   switch (result) {
     case D::Verified:
       if (!DownloadCancelled) {
-        bool ok = AskOkCancel(ProgramSettings().CurrentLanguage == 2 ? "Mise \xE0 jour" : "Update",
-                              ByLanguage("Programm beenden und Update starten?",
-                                         "Exit program and start update?",
-                                         "Sortez le programme et commencez la mise \xE0 jour ?"));
+        bool ok = AskOkCancel(
+            ProgramSettings().CurrentLanguage == 2 ? "Mise \xE0 jour" : "Update",
+            ByLanguage("Programm beenden und Update starten?", "Exit program and start update?",
+                       "Sortez le programme et commencez la mise \xE0 jour ?"));
         if (ok) {
           if (CloseMainWindow) CloseMainWindow();
           if (!StartFile(Check.DownloadedFile))
             ShowMessage("Update", ByLanguage("Das Update konnte nicht gestartet werden: ",
                                              "The update could not be started: ",
-                                             "La mise \xE0 jour n'a pas pu \xEAtre lanc\xE9" "e : ") +
+                                             "La mise \xE0 jour n'a pas pu \xEAtre lanc\xE9"
+                                             "e : ") +
                                       Check.DownloadedFile);
           Quit(18);
         }
@@ -215,27 +226,42 @@ void TIUpdater::B_DownloadClick() {
     case D::Cancelled: break;
     case D::NoConnection: ConnectMessage(); break;
     case D::Truncated:
-      ShowMessage("Update", std::string(ByLanguage("Die \xDC" "bertragung des Updates wurde unterbrochen.",
-                                                   "The download of the update was cut off.",
-                                                   "Le t\xE9l\xE9" "chargement de la mise \xE0 jour a \xE9t\xE9 interrompu.")) +
+      ShowMessage("Update", std::string(ByLanguage(
+                                "Die \xDC"
+                                "bertragung des Updates wurde unterbrochen.",
+                                "The download of the update was cut off.",
+                                "Le t\xE9l\xE9"
+                                "chargement de la mise \xE0 jour a \xE9t\xE9 interrompu.")) +
                                 NotStarted());
       break;
     case D::ChecksumMissing:
-      ShowMessage("Update", std::string(ByLanguage("F\xFCr das Update ist keine Pr\xFC" "fsumme ver\xF6" "ffentlicht.",
+      ShowMessage("Update", std::string(ByLanguage("F\xFCr das Update ist keine Pr\xFC"
+                                                   "fsumme ver\xF6"
+                                                   "ffentlicht.",
                                                    "No checksum is published for the update.",
-                                                   "Aucune somme de contr\xF4le n'est publi\xE9" "e pour la mise \xE0 jour.")) +
+                                                   "Aucune somme de contr\xF4le n'est publi\xE9"
+                                                   "e pour la mise \xE0 jour.")) +
                                 NotStarted());
       break;
     case D::ChecksumWrong:
-      ShowMessage("Update", std::string(ByLanguage("Die Pr\xFC" "fsumme des Updates stimmt nicht mit der ver\xF6" "ffentlichten \xFC" "berein.",
-                                                   "The checksum of the update does not match the published one.",
-                                                   "La somme de contr\xF4le de la mise \xE0 jour ne correspond pas \xE0 celle publi\xE9" "e.")) +
-                                NotStarted());
+      ShowMessage(
+          "Update",
+          std::string(ByLanguage(
+              "Die Pr\xFC"
+              "fsumme des Updates stimmt nicht mit der ver\xF6"
+              "ffentlichten \xFC"
+              "berein.",
+              "The checksum of the update does not match the published one.",
+              "La somme de contr\xF4le de la mise \xE0 jour ne correspond pas \xE0 celle publi\xE9"
+              "e.")) +
+              NotStarted());
       break;
     case D::Failed:
       ShowMessage("Update", std::string(ByLanguage("Das Update konnte nicht geladen werden: ",
                                                    "The update could not be downloaded: ",
-                                                   "La mise \xE0 jour n'a pas pu \xEAtre t\xE9l\xE9" "charg\xE9" "e : ")) +
+                                                   "La mise \xE0 jour n'a pas pu \xEAtre t\xE9l\xE9"
+                                                   "charg\xE9"
+                                                   "e : ")) +
                                 Check.DownloadError);
       break;
   }

@@ -40,7 +40,8 @@ public:
 
   QFrame* Panel1 = nullptr;
   QLabel *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr;
-  QLabel *L_PrgDatum = nullptr, *L_UpdateDatum = nullptr, *L_UpdateSize = nullptr, *L_Status = nullptr;
+  QLabel *L_PrgDatum = nullptr, *L_UpdateDatum = nullptr, *L_UpdateSize = nullptr,
+         *L_Status = nullptr;
   QPushButton *B_SucheUpdates = nullptr, *B_Download = nullptr, *B_DownloadAbbruch = nullptr,
               *B_Beenden = nullptr;
   QProgressBar* ProgressBar = nullptr;

@@ -94,7 +94,8 @@ void TInfoDlg::LayOut() {
   L_Adresse->setText(QString::fromUtf8(kProgramTitle) + "\n" +
                      InLanguage("Messen, Steuern und Regeln am Bildschirm",
                                 "Measurement, control and automation on the screen",
-                                "Mesure, commande et r\xE9gulation \xE0 l'\xE9" "cran") +
+                                "Mesure, commande et r\xE9gulation \xE0 l'\xE9"
+                                "cran") +
                      "\n" +
                      InLanguage("Freie Software f\xFCr Linux", "Free software for Linux",
                                 "Logiciel libre pour Linux"));

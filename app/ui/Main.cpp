@@ -95,7 +95,9 @@ void TForm1::InstallQtTranslations() {
     delete qtTranslator_;
     qtTranslator_ = nullptr;
   }
-  const char* name = ProgramSettings().CurrentLanguage == 0 ? "qtbase_de" : ProgramSettings().CurrentLanguage == 2 ? "qtbase_fr" : nullptr;
+  const char* name = ProgramSettings().CurrentLanguage == 0   ? "qtbase_de"
+                     : ProgramSettings().CurrentLanguage == 2 ? "qtbase_fr"
+                                                              : nullptr;
   if (!name) return;
   auto* t = new QTranslator(this);
   if (t->load(name, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
@@ -119,7 +121,8 @@ TForm1::TForm1(const TStartup& startup, AppPrompt* prompt)
   if (!startup_.ExecutablePath.empty()) {
     std::error_code ec;
     std::filesystem::path exe = std::filesystem::absolute(startup_.ExecutablePath, ec);
-    ProgramSettings().ProgramDir = paths::IncludeTrailingSeparator(paths::FromNative(exe.parent_path().string()));
+    ProgramSettings().ProgramDir =
+        paths::IncludeTrailingSeparator(paths::FromNative(exe.parent_path().string()));
   }
   // Language, then the mode the executable's name decides.
   ProgramSettings().CurrentLanguage = (uint8_t)StartLanguage(startup_.LocaleName);
@@ -134,7 +137,8 @@ TForm1::TForm1(const TStartup& startup, AppPrompt* prompt)
     // The title picture while the program comes up; FormShow takes it away.
     splash_ = new TInfoDlg(this);
     splash_->MakeSplash();
-    splash_->LoadTitle(paths::FindInFolder(paths::ToNative(ProgramSettings().ProgramDir), "TITEL.BMP"));
+    splash_->LoadTitle(
+        paths::FindInFolder(paths::ToNative(ProgramSettings().ProgramDir), "TITEL.BMP"));
     splash_->show();
     splash_->repaint();
   }
@@ -165,10 +169,8 @@ TForm1::TForm1(const TStartup& startup, AppPrompt* prompt)
   driver_ = std::make_unique<SimulationDriver>(*MainBoard, *this, this);
   // A stop block acts as closing the front panel: the run ends, a standalone program closes.
   driver_->OnEndRequest = [this] {
-    if (ProgramSettings().StandaloneMode)
-      CloseFromPanel();
-    else
-      StopByKey();
+    if (ProgramSettings().StandaloneMode) CloseFromPanel();
+    else StopByKey();
   };
   LibraryFolder = ProgramSettings().ProgramDir + "EXP_BIBO\\";
 
@@ -323,10 +325,13 @@ TForm1::TForm1(const TStartup& startup, AppPrompt* prompt)
   webLink_ = std::make_unique<TWebLinkClient>(*panel_);
   panel_->OnWebPublishModeChanged = [this](int) { webLink_->FollowPublishMode(); };
   webLinkTimer_.setInterval(10000);
-  connect(&webLinkTimer_, &QTimer::timeout, this, [this] { webLink_->Check(RunState().SimRunning); });
+  connect(&webLinkTimer_, &QTimer::timeout, this,
+          [this] { webLink_->Check(RunState().SimRunning); });
   webLinkTimer_.start();
   if (auto* fp = qobject_cast<TFrontplatte*>(panelWindow_.data()); fp && !fp->OnPrint)
-    fp->OnPrint = [this, fp](const QImage& snapshot, bool) { PrintPanelWithPreview(*fp, snapshot); };
+    fp->OnPrint = [this, fp](const QImage& snapshot, bool) {
+      PrintPanelWithPreview(*fp, snapshot);
+    };
   resize(1000, 700);
 }
 
@@ -395,13 +400,16 @@ void TForm1::TranslateMainWindow() {
 }
 
 std::string TForm1::NotYetText() const {
-  return ByLanguage("Noch nicht verf\xFC" "gbar: dieser Teil des Programms fehlt noch.",
-                    "Not available yet: this part of the program is still missing.",
-                    "Pas encore disponible : cette partie du programme manque encore.");
+  return ByLanguage(
+      "Noch nicht verf\xFC"
+      "gbar: dieser Teil des Programms fehlt noch.",
+      "Not available yet: this part of the program is still missing.",
+      "Pas encore disponible : cette partie du programme manque encore.");
 }
 
 void TForm1::UpdateRecentMenu() {
-  for (int i = 0; i < 4; ++i) History[i]->setText(Qt1252(session_ ? session_->Recent.Caption(i) : ""));
+  for (int i = 0; i < 4; ++i)
+    History[i]->setText(Qt1252(session_ ? session_->Recent.Caption(i) : ""));
   UpdateFileMenu();
 }
 
@@ -436,19 +444,19 @@ void TForm1::ShowHelpIndex() {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == BiboButton && (event->type() == QEvent::Show || event->type() == QEvent::FontChange ||
-                                event->type() == QEvent::StyleChange))
+  if (watched == BiboButton &&
+      (event->type() == QEvent::Show || event->type() == QEvent::FontChange ||
+       event->type() == QEvent::StyleChange))
     FitLibraryColumn();
   // The front panel's hint box goes when the cursor leaves the front-panel window.
-  if (event->type() == QEvent::Leave && watched == panelWindow_.data() &&
-      panel_->HintBox.Visible())
+  if (event->type() == QEvent::Leave && watched == panelWindow_.data() && panel_->HintBox.Visible())
     panel_->HintBox.SetVisible(false);
   // The desktop places and sizes the main window after it was shown (and the user moves it): the
   // panel keeps clear of its menus and tool bars then too.
   if ((watched == this || watched == windowHandle() ||
        (qobject_cast<QToolBar*>(watched) && watched->parent() == this)) &&
-      (event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
-      panelWindow_ && panelWindow_->isVisible() && !placingPanel_) {
+      (event->type() == QEvent::Move || event->type() == QEvent::Resize) && panelWindow_ &&
+      panelWindow_->isVisible() && !placingPanel_) {
     placingPanel_ = true;
     QTimer::singleShot(0, this, [this] {
       placingPanel_ = false;
@@ -461,7 +469,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     QTimer::singleShot(0, this, [this] { KeepPanelClearOfMenus(); });
   }
   // A click or key anywhere in the program: the user has seen the held message.
-  if (!heldStatus_.empty() && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress))
+  if (!heldStatus_.empty() &&
+      (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress))
     ReleaseStatus();
   if (event->type() == QEvent::ToolTip && !Options.Hint) {
     auto* w = qobject_cast<QWidget*>(watched);
@@ -475,7 +484,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 // Showing the window
 
 void TForm1::ApplySettings() {
-  Options.Read(*Settings, ProgramSettings().ProgramDir, TWindowRect{x(), y(), width(), height()}, ProgramSettings().ProjectDir);
+  Options.Read(*Settings, ProgramSettings().ProgramDir, TWindowRect{x(), y(), width(), height()},
+               ProgramSettings().ProjectDir);
   session_->MacroFolder = Options.Macros;
   // Without shipped macros the macro dialogs start among the user's documents too.
   if (session_->MacroFolder == paths::IncludeTrailingSeparator(ProgramSettings().ProgramDir))
@@ -494,17 +504,17 @@ void TForm1::ApplySettings() {
                               : ProgramSettings().GridSize == 8  ? fp->SB_R8
                               : ProgramSettings().GridSize == 16 ? fp->SB_R16
                               : ProgramSettings().GridSize == 32 ? fp->SB_R32
-                                               : nullptr;
-    for (QToolButton* b : {fp->SB_Raster, fp->SB_ZeichneRaster, fp->SB_R4, fp->SB_R8, fp->SB_R16,
-                           fp->SB_R32})
+                                                                 : nullptr;
+    for (QToolButton* b :
+         {fp->SB_Raster, fp->SB_ZeichneRaster, fp->SB_R4, fp->SB_R8, fp->SB_R16, fp->SB_R32})
       b->blockSignals(true);
     fp->SB_ZeichneRaster->setChecked(ProgramSettings().GridVisible);
     fp->SB_Raster->setChecked(sizeButton != nullptr);
     if (sizeButton) sizeButton->setChecked(true);
     for (QToolButton* b : {fp->SB_R4, fp->SB_R8, fp->SB_R16, fp->SB_R32, fp->SB_ZeichneRaster})
       b->setEnabled(sizeButton != nullptr);
-    for (QToolButton* b : {fp->SB_Raster, fp->SB_ZeichneRaster, fp->SB_R4, fp->SB_R8, fp->SB_R16,
-                           fp->SB_R32})
+    for (QToolButton* b :
+         {fp->SB_Raster, fp->SB_ZeichneRaster, fp->SB_R4, fp->SB_R8, fp->SB_R16, fp->SB_R32})
       b->blockSignals(false);
   }
   Command("Hinweistexte")->setChecked(Options.Hint);
@@ -612,7 +622,8 @@ void TForm1::KeepPanelClearOfMenus() {
   QRect panel = panelWindow_->frameGeometry();
   // A panel that lies on no screen comes back to the primary one.
   bool onScreen = false;
-  for (QScreen* s : QGuiApplication::screens()) onScreen |= s->availableGeometry().intersects(panel);
+  for (QScreen* s : QGuiApplication::screens())
+    onScreen |= s->availableGeometry().intersects(panel);
   if (!onScreen) {
     if (QScreen* s = QGuiApplication::primaryScreen()) {
       QRect a = s->availableGeometry();
@@ -636,7 +647,8 @@ void TForm1::KeepPanelClearOfMenus() {
   if (P_Bibo && P_Bibo->isVisible()) {
     QRect column(P_Bibo->mapToGlobal(QPoint(0, 0)), P_Bibo->size());
     QScreen* screen = panelWindow_->screen();
-    bool fits = !screen || column.right() + 1 + panel.width() <= screen->availableGeometry().right() + 1;
+    bool fits =
+        !screen || column.right() + 1 + panel.width() <= screen->availableGeometry().right() + 1;
     if (panel.intersects(column) && fits) panelWindow_->move(column.right() + 1, panel.top());
   }
 }
@@ -719,14 +731,18 @@ void TForm1::ShowBoardPopup(QPoint global) {
                    TCommandWhen::SingleBlock, TCommandWhen::SingleMacro});
   // Help and manufacturer information for one selected block.
   TBauteil* one = e->SingleSelectedItem();
-  auto* block = one && one->ItemKind() != TBauteil::TItemKind::Segment ? dynamic_cast<TIOBauteil*>(one) : nullptr;
+  auto* block = one && one->ItemKind() != TBauteil::TItemKind::Segment
+                    ? dynamic_cast<TIOBauteil*>(one)
+                    : nullptr;
   QAction* help = Command("Hilfe2");
   help->setVisible(block != nullptr);
-  Command("HerstellerDatenblattVertrieb1")->setVisible(dynamic_cast<TBTHardware*>(block) != nullptr);
+  Command("HerstellerDatenblattVertrieb1")
+      ->setVisible(dynamic_cast<TBTHardware*>(block) != nullptr);
   if (block) {
     std::string name = block->GetTypeName();
     std::replace(name.begin(), name.end(), '\r', ' ');
-    help->setText(Qt1252(ByLanguage("Hilfe zu \xB4", "Help for \xB4", "Aide pour \xB4") + name + "\xB4"));
+    help->setText(
+        Qt1252(ByLanguage("Hilfe zu \xB4", "Help for \xB4", "Aide pour \xB4") + name + "\xB4"));
   }
   if (OnBoardPopup) {
     OnBoardPopup(BauteilMenu);
@@ -774,8 +790,8 @@ void TForm1::BeforeStart() {
   if (!ProgramSettings().StandaloneMode) {
     // The backup is a copy: the window keeps naming the real project and the recent list
     // does not learn the backup's name.
-    std::string backup = paths::FromNative(
-        paths::BesideProgramForWrite(ProgramSettings().ProgramDir, "Backup.prj", paths::UserFolder::Data));
+    std::string backup = paths::FromNative(paths::BesideProgramForWrite(
+        ProgramSettings().ProgramDir, "Backup.prj", paths::UserFolder::Data));
     paths::CreateParentFolders(paths::ToNative(backup));
     std::string error;
     // A failed backup is reported; the start goes on.
@@ -873,9 +889,8 @@ void TForm1::UpdatePinHint() {
   }
   // An input shows what its driver carries.
   const TBauteilPin& from = HoverPin->SourcePin ? *HoverPin->SourcePin : *HoverPin;
-  std::string value = !HoverPin->Name.empty() && HoverPin->Name[0] == '$'
-                          ? from.GetStrValue()
-                          : ValueToText(from.Value);
+  std::string value = !HoverPin->Name.empty() && HoverPin->Name[0] == '$' ? from.GetStrValue()
+                                                                          : ValueToText(from.Value);
   hintBox_->setText(Qt1252(HoverPin->Name + " = " + value));
   hintBox_->adjustSize();
   if (!hintBox_->isVisible()) {
@@ -894,7 +909,8 @@ void TForm1::ReportError(const std::string& text) { ShowError(text); }
 void TForm1::CloseFromPanel() { close(); }
 
 bool TForm1::FormCloseQuery() {
-  if (!closeTimer_.isActive() && !RunState().SimRunning && !session_->QuerySaveChanges()) return false;
+  if (!closeTimer_.isActive() && !RunState().SimRunning && !session_->QuerySaveChanges())
+    return false;
   project_->CurrentDesign = panel_->RootDesign.get();
   if (RunState().SimRunning) {
     // Stop first; the close comes again when the stop is through.

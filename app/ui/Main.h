@@ -310,7 +310,7 @@ private:
   static std::string DocumentsFolder();
 
   AppPrompt* prompt_ = nullptr;  // injected, or nil for the widget prompt
-  int libraryMinWidth_ = 150;  // the library column's least width in this language
+  int libraryMinWidth_ = 150;    // the library column's least width in this language
   TStartup startup_;
   std::unique_ptr<TFrontplatteModel> ownPanel_;
   TFrontplatteModel* panel_ = nullptr;

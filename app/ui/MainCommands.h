@@ -30,7 +30,7 @@ enum class TCommandWhen : uint8_t {
 enum class TCommandGroup : uint8_t { None, Mode, Run };
 
 struct TForm1::TCommand {
-  const char* Name;  // object name, key of its caption and hint in the text table
+  const char* Name;            // object name, key of its caption and hint in the text table
   const char* Keys = nullptr;  // shortcuts, "; " between several
   QIcon (*Icon)() = nullptr;
   const char* Symbol = nullptr;        // the tool button's fixed text

@@ -101,10 +101,8 @@ void TForm1::MovePointer(TScreenPoint p) {
 }
 
 void TForm1::ShowPointer(bool visible) {
-  if (!visible)
-    QGuiApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
-  else if (QGuiApplication::overrideCursor())
-    QGuiApplication::restoreOverrideCursor();
+  if (!visible) QGuiApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
+  else if (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
 }
 
 // Elements measure their texts as their views draw them.
@@ -116,7 +114,7 @@ TPromptAnswer TForm1::AskYesNoCancel(const std::string& caption, const std::stri
   if (prompt_) return prompt_->AskYesNoCancel(caption, text);
   auto r = QMessageBox::question(nullptr, Qt1252(caption), Qt1252(text),
                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-  return r == QMessageBox::Yes ? TPromptAnswer::Yes
+  return r == QMessageBox::Yes  ? TPromptAnswer::Yes
          : r == QMessageBox::No ? TPromptAnswer::No
                                 : TPromptAnswer::Cancel;
 }

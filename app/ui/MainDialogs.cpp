@@ -75,14 +75,13 @@ struct TPrintSettings {
   }
 };
 
-
 }  // namespace
 
 void TForm1::PrintPanelWithPreview(TFrontplatte& fp, const QImage& snapshot) {
   TFrontplatteModel& m = *panel_;
-  const TPrintSettings settings{m.PrintHeadline, m.PrintComment, m.PrintCentre, m.PrintBlackWhite,
-                                m.PrintBackground, m.PrintZoom, m.PreviewOffset, m.PrinterIndex,
-                                m.PrintOrientation};
+  const TPrintSettings settings{m.PrintHeadline,   m.PrintComment,    m.PrintCentre,
+                                m.PrintBlackWhite, m.PrintBackground, m.PrintZoom,
+                                m.PreviewOffset,   m.PrinterIndex,    m.PrintOrientation};
   if (TPrinterSeam* printer = Desktop().Printer()) settings.SetUp(*printer);
   TPreviewDlgModel d;
   settings.Load(d);
@@ -120,7 +119,8 @@ void TForm1::PrintPanelWithPreview(TFrontplatte& fp, const QImage& snapshot) {
   settings.Store(d);
   if (result == kPreviewPrint && !fp.PrintSnapshot(snapshot))
     ShowError(ByLanguage("Das Drucken ist fehlgeschlagen.", "Printing failed.",
-                         "L'impression a \xE9" "chou\xE9."));
+                         "L'impression a \xE9"
+                         "chou\xE9."));
 }
 
 void TForm1::Drucken1Click() {
@@ -132,12 +132,13 @@ void TForm1::Drucken1Click() {
   TPrinterSeam* printer = Desktop().Printer();
   if (!printer) {
     ShowError(ByLanguage("Es ist kein Drucker eingerichtet.", "No printer is set up.",
-                         "Aucune imprimante n'est install\xE9" "e."));
+                         "Aucune imprimante n'est install\xE9"
+                         "e."));
     return;
   }
-  const TPrintSettings settings{b.PrintHeadline, b.PrintLines, b.PrintCentred, b.PrintBlackWhite,
-                                b.PrintBackground, b.PrintSizePosition, b.PreviewOffset, b.PrinterIndex,
-                                b.PrintOrientation};
+  const TPrintSettings settings{b.PrintHeadline,   b.PrintLines,      b.PrintCentred,
+                                b.PrintBlackWhite, b.PrintBackground, b.PrintSizePosition,
+                                b.PreviewOffset,   b.PrinterIndex,    b.PrintOrientation};
   settings.SetUp(*printer);
 
   TPreviewDlgModel m;
@@ -197,7 +198,8 @@ void TForm1::Drucken1Click() {
     });
     if (!ok)
       ShowError(ByLanguage("Das Drucken ist fehlgeschlagen.", "Printing failed.",
-                           "L'impression a \xE9" "chou\xE9."));
+                           "L'impression a \xE9"
+                           "chou\xE9."));
   }
   view_->viewport()->update();
 }
@@ -215,7 +217,10 @@ void TForm1::SB_SListClick() {
   TSList* list = PartsListWindow();
   list->show();
   list->raise();
-  std::vector<std::string> lines{ByLanguage("St\xFC" "ckliste", "Components list", "Liste de composants"), ""};
+  std::vector<std::string> lines{ByLanguage("St\xFC"
+                                            "ckliste",
+                                            "Components list", "Liste de composants"),
+                                 ""};
   PartsListBuilder builder(InitLibraryPages(), paths::ToNative(LibraryFolder));
   builder.DetailedMacros = list->CB_Makros->isChecked();
   builder.GroupHeadlines = list->CB_Gruppen->isChecked();
@@ -239,19 +244,23 @@ void TForm1::UntersttzeHardware1Click() {
   // The list of supported hardware lives in a library of its own, called with this edition's
   // flags; without it nothing is called and the user hears why.
   std::vector<std::string> tried;
-  dynlib::Handle lib = dynlib::OpenMapped("DLL_Hardware.DLL", paths::ToNative(ProgramSettings().ProgramDir), &tried);
+  dynlib::Handle lib =
+      dynlib::OpenMapped("DLL_Hardware.DLL", paths::ToNative(ProgramSettings().ProgramDir), &tried);
   using TShowHardware = void (*)(bool, bool, bool, int);
   auto show = lib ? reinterpret_cast<TShowHardware>(dynlib::Symbol(lib, "ShowHardware")) : nullptr;
   if (show) show(true, false, false, 0);
   if (lib) dynlib::Close(lib);
   if (!show)
-    ShowError(ByLanguage("Die Liste der unterst\xFCtzten Hardware ist nicht installiert (DLL_Hardware).",
-                         "The list of supported hardware is not installed (DLL_Hardware).",
-                         "La liste du mat\xE9riel support\xE9 n'est pas install\xE9" "e (DLL_Hardware)."));
+    ShowError(
+        ByLanguage("Die Liste der unterst\xFCtzten Hardware ist nicht installiert (DLL_Hardware).",
+                   "The list of supported hardware is not installed (DLL_Hardware).",
+                   "La liste du mat\xE9riel support\xE9 n'est pas install\xE9"
+                   "e (DLL_Hardware)."));
 }
 
 void TForm1::PrepareUpdater(TIUpdater& dlg) {
-  dlg.Check.FolderUrl = Settings->ReadString(kInternetSection, "UpdateFolder", kDefaultUpdateFolder);
+  dlg.Check.FolderUrl =
+      Settings->ReadString(kInternetSection, "UpdateFolder", kDefaultUpdateFolder);
   if (!dlg.Check.FolderUrl.empty() && dlg.Check.FolderUrl.back() != '/') dlg.Check.FolderUrl += '/';
   dlg.Check.CaFile = paths::ToNative(Settings->ReadString(kInternetSection, "UpdateCaFile", ""));
   dlg.Check.ProgramFile = startup_.ExecutablePath;
@@ -323,7 +332,8 @@ void TForm1::Anwendung1Click() {
   auto* list = ObjectList();
   list->Clear();
   list->Fill(*ActiveBoard, [this](int page) {
-    return page >= 0 && page < panel_->Tabs.Count() ? panel_->Tabs.Tabs[(size_t)page] : std::string();
+    return page >= 0 && page < panel_->Tabs.Count() ? panel_->Tabs.Tabs[(size_t)page]
+                                                    : std::string();
   });
   if (OnObjectList) {
     OnObjectList(*list);
@@ -352,7 +362,8 @@ void TForm1::CompilierenClick() {
   if (ProgramSettings().ProjectDir.empty()) ProgramSettings().ProjectDir = DocumentsFolder();
   TCompiler dlg(builder, this);
   dlg.DefaultFolderName = StandaloneBuilder::DefaultFolderName(projectFile);
-  dlg.CompilePath->setText(Qt1252(StandaloneBuilder::ProposedFolder(ProgramSettings().ProjectDir, projectFile)));
+  dlg.CompilePath->setText(
+      Qt1252(StandaloneBuilder::ProposedFolder(ProgramSettings().ProjectDir, projectFile)));
   dlg.FileEdit->setText(Qt1252(StandaloneBuilder::ProposedExecutableName(projectFile)));
   if (OnCompilerDialog) {
     OnCompilerDialog(dlg);

@@ -129,8 +129,9 @@ void TForm1::CreateLibrary(QWidget* parent) {
     bibo_->PickedMacro = nullptr;
     if (macroToDelete_) {
       macroToDeleteFile_ = macroToDelete_->FileName;
-      Del1->setText(Q(std::string(ByLanguage("Makro l\xF6schen: ", "Delete macro: ", "Effacer macro: ")) +
-                      macroToDelete_->GetTypeName()));
+      Del1->setText(
+          Q(std::string(ByLanguage("Makro l\xF6schen: ", "Delete macro: ", "Effacer macro: ")) +
+            macroToDelete_->GetTypeName()));
     }
     Del1->setVisible(macroToDelete_ != nullptr);
   });
@@ -146,11 +147,13 @@ void TForm1::CreateLibrary(QWidget* parent) {
   });
   connect(SearchEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
     SearchResultListbox->clear();
-    for (const std::string& t : QuickFind(cp1252::FromUtf8(text.toStdString()))) SearchResultListbox->addItem(Q(t));
+    for (const std::string& t : QuickFind(cp1252::FromUtf8(text.toStdString())))
+      SearchResultListbox->addItem(Q(t));
   });
-  connect(SearchResultListbox, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
-    SearchAddClick(cp1252::FromUtf8(item->text().toStdString()));
-  });
+  connect(SearchResultListbox, &QListWidget::itemDoubleClicked, this,
+          [this](QListWidgetItem* item) {
+            SearchAddClick(cp1252::FromUtf8(item->text().toStdString()));
+          });
   auto action = [this](const char* name) {
     const TMainWindowText* row = FindMainWindowText(name);
     auto* a = new QAction(row ? Q(row->German) : QString(), this);
@@ -165,8 +168,9 @@ void TForm1::CreateLibrary(QWidget* parent) {
   // The popup adds the selected result; without a selection its item is grey.
   connect(SearchPopup, &QMenu::aboutToShow, this,
           [this] { SearchAdd->setEnabled(SearchResultListbox->currentItem() != nullptr); });
-  connect(SearchResultListbox, &QWidget::customContextMenuRequested, this,
-          [this](QPoint pos) { SearchPopup->popup(SearchResultListbox->viewport()->mapToGlobal(pos)); });
+  connect(SearchResultListbox, &QWidget::customContextMenuRequested, this, [this](QPoint pos) {
+    SearchPopup->popup(SearchResultListbox->viewport()->mapToGlobal(pos));
+  });
   connect(SearchAdd, &QAction::triggered, this, [this] {
     if (QListWidgetItem* item = SearchResultListbox->currentItem())
       SearchAddClick(cp1252::FromUtf8(item->text().toStdString()));
@@ -228,10 +232,17 @@ void TForm1::TranslateLibrary() {
   PopupBibo->addAction(Del1);
   Del1->setVisible(false);
   cb_NurText->setText(Q(ByLanguage("Nur Text", "Text only", "Texte seul")));
-  findChild<QToolButton*>("sb_BiboPlus")->setToolTip(Q(ByLanguage("N\xE4" "chste Seite", "Next page", "Page suivante")));
+  findChild<QToolButton*>("sb_BiboPlus")
+      ->setToolTip(Q(ByLanguage("N\xE4"
+                                "chste Seite",
+                                "Next page", "Page suivante")));
   findChild<QToolButton*>("sb_BiboMinus")
-      ->setToolTip(Q(ByLanguage("Vorherige Seite", "Previous page", "Page pr\xE9" "c\xE9" "dente")));
-  findChild<QToolButton*>("SearchBtn")->setToolTip(Q(ByLanguage("Schnell finden...", "Quick find...", "Recherche rapide...")));
+      ->setToolTip(Q(ByLanguage("Vorherige Seite", "Previous page",
+                                "Page pr\xE9"
+                                "c\xE9"
+                                "dente")));
+  findChild<QToolButton*>("SearchBtn")
+      ->setToolTip(Q(ByLanguage("Schnell finden...", "Quick find...", "Recherche rapide...")));
   FitLibraryColumn();
 }
 
@@ -260,7 +271,8 @@ void TForm1::ShowLibraryPage(int row) {
   const TBiboPage& page = libraryPages_[(size_t)row];
   BiboButton->setText(Q(page.Name));
   bibo_->LoadPage(paths::ToNative(LibraryFolder + page.FileName));
-  if (auto* scroll = findChild<QScrollArea*>("SB_Bibliothek")) scroll->verticalScrollBar()->setValue(0);
+  if (auto* scroll = findChild<QScrollArea*>("SB_Bibliothek"))
+    scroll->verticalScrollBar()->setValue(0);
 }
 
 void TForm1::SB_BiboPlusClick() { ShowLibraryPage(NextLibraryPage(libraryRow_)); }
@@ -270,7 +282,8 @@ void TForm1::MakroClick() {
   std::string folder = session_->MacroFolder;
   if (folder.empty() || !paths::DirectoryExists(folder)) {
     folder = ProgramSettings().ProgramDir;
-    if (paths::DirectoryExists(ProgramSettings().ProgramDir + "MAKROS")) folder = ProgramSettings().ProgramDir + "Makros\\";
+    if (paths::DirectoryExists(ProgramSettings().ProgramDir + "MAKROS"))
+      folder = ProgramSettings().ProgramDir + "Makros\\";
   }
   folder = paths::IncludeTrailingSeparator(folder);
   session_->MacroFolder = folder;
@@ -280,7 +293,8 @@ void TForm1::MakroClick() {
   std::error_code ec;
   for (const auto& e : std::filesystem::directory_iterator(paths::ToNative(folder), ec)) {
     std::string name = e.path().filename().string();
-    if (name.size() > 4 && cp1252::SameText(name.substr(name.size() - 4), ".mak")) files.push_back(name);
+    if (name.size() > 4 && cp1252::SameText(name.substr(name.size() - 4), ".mak"))
+      files.push_back(name);
   }
   std::sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
     return cp1252::Upper(a) < cp1252::Upper(b);
@@ -304,7 +318,8 @@ void TForm1::MakroClick() {
     shown->MacroName = base.substr(0, 10);
     shown->FileName = folder + f;
     shown->SetPinCount(read->PinCount);
-    for (int p = 1; p <= read->PinCount; ++p) shown->SetMacroPinName(p, read->InnerBoard()->MacroPinName(p));
+    for (int p = 1; p <= read->PinCount; ++p)
+      shown->SetMacroPinName(p, read->InnerBoard()->MacroPinName(p));
     items.push_back(std::move(shown));
   }
   MainProject::DeleteAllItems(temp);
@@ -322,10 +337,12 @@ void TForm1::Del1Click() {
   std::string name = macroToDelete_->GetTypeName();
   std::string file = macroToDeleteFile_;
   macroToDelete_ = nullptr;
-  std::string text = std::string(ByLanguage("M\xF6" "chten Sie das Makro ", "OK to delete macro ",
-                                            "OK pour effacer la macro ")) +
+  std::string text = std::string(ByLanguage("M\xF6"
+                                            "chten Sie das Makro ",
+                                            "OK to delete macro ", "OK pour effacer la macro ")) +
                      "\"" + name + "\"" + ByLanguage(" wirklich l\xF6schen?", " ?", " ?");
-  if (AskYesNoCancel(ByLanguage("Makro l\xF6schen", "Delete macro", "Effacer macro"), text) != TPromptAnswer::Yes)
+  if (AskYesNoCancel(ByLanguage("Makro l\xF6schen", "Delete macro", "Effacer macro"), text) !=
+      TPromptAnswer::Yes)
     return;
   std::error_code ec;
   std::filesystem::remove(paths::ToNative(file), ec);

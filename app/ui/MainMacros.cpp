@@ -96,31 +96,41 @@ void TForm1::MacroNameChanged(TMakro& macro) {
   if (macro.Board && macro.Board->OuterBoard) macro.Board->OuterBoard->InvalidateObject(macro);
   view_->viewport()->update();
   for (size_t i = 1; i < Boards.size(); ++i)
-    if (Boards[i] == macro.InnerBoard()) TabSet->setTabText((int)i, Qt1252(" " + macro.MacroName + " "));
+    if (Boards[i] == macro.InnerBoard())
+      TabSet->setTabText((int)i, Qt1252(" " + macro.MacroName + " "));
   MainProject::TitleSubPanel(macro);
 }
 
 void TForm1::MakroSpeichern1Click() {
-  std::string caption = std::string(ByLanguage("Als Makro speichern (", "Save as macro (", "Sauvegarder comme une macro (")) +
-                        cp1252::FromUtf8(TabSet->tabText(TabSet->currentIndex()).toStdString()) + ")";
+  std::string caption = std::string(ByLanguage("Als Makro speichern (", "Save as macro (",
+                                               "Sauvegarder comme une macro (")) +
+                        cp1252::FromUtf8(TabSet->tabText(TabSet->currentIndex()).toStdString()) +
+                        ")";
   bool connectors = ActiveBoard->MacroPinCount() > 0;
   if (!connectors) {
-    ShowWarning(caption + "\n" +
-                ByLanguage("Diese Schaltung hat keine Pins f\xFCr Makros definiert.\rWechseln Sie evt. in das "
-                           "Innenleben eines Makros\rum dieses zu \xE4ndern und zu speichern.",
-                           "Missing macro pins!\rActivate a macro circuit or add macro pins\rbefore saving as macro.",
-                           "Aucune broche macro n\xB4" "est pr\xE9sente !\rActivez un circuit macro ou ajoutez des "
-                           "broches macro\ravant de sauvegarder comme une macro."));
+    ShowWarning(
+        caption + "\n" +
+        ByLanguage(
+            "Diese Schaltung hat keine Pins f\xFCr Makros definiert.\rWechseln Sie evt. in das "
+            "Innenleben eines Makros\rum dieses zu \xE4ndern und zu speichern.",
+            "Missing macro pins!\rActivate a macro circuit or add macro pins\rbefore saving as "
+            "macro.",
+            "Aucune broche macro n\xB4"
+            "est pr\xE9sente !\rActivez un circuit macro ou ajoutez des "
+            "broches macro\ravant de sauvegarder comme une macro."));
     return;
   }
   if (project_->CurrentDesign == panel_->RootDesign.get() && panel_->Tabs.Count() >= 2) {
-    ShowWarning(caption + "\n" +
-                ByLanguage("Diese Schaltung verwendet mehr als eine Frontplatte.\rDies ist f\xFCr Makros nicht "
-                           "erlaubt. Setzen Sie alle Bedienungs-\relemente des Makros nur auf eine Frontplatte.",
-                           "This circuit contains more than one front panel.\rMove all macro controls to a single "
-                           "front panel\rbefore saving as macro.",
-                           "Ce circuit dispose de plusieurs panneaux de contr\xF4le.\rD\xE9placez toutes les "
-                           "commandes de macro sur un seul panneau de contr\xF4le\ravant de sauvegarder comme une macro."));
+    ShowWarning(
+        caption + "\n" +
+        ByLanguage(
+            "Diese Schaltung verwendet mehr als eine Frontplatte.\rDies ist f\xFCr Makros nicht "
+            "erlaubt. Setzen Sie alle Bedienungs-\relemente des Makros nur auf eine Frontplatte.",
+            "This circuit contains more than one front panel.\rMove all macro controls to a single "
+            "front panel\rbefore saving as macro.",
+            "Ce circuit dispose de plusieurs panneaux de contr\xF4le.\rD\xE9placez toutes les "
+            "commandes de macro sur un seul panneau de contr\xF4le\ravant de sauvegarder comme une "
+            "macro."));
     return;
   }
   std::string name = "*.mak";

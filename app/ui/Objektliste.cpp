@@ -28,8 +28,8 @@ void ForgetNodes(TObjectNode& node) {
 
 TObjektliste::TObjektliste(QWidget* parent) : QDialog(parent) {
   setObjectName("Objektliste");
-  Qt::WindowFlags flags = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint;
+  Qt::WindowFlags flags =
+      Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
   if (!ProgramSettings().StandaloneMode) flags |= Qt::WindowContextHelpButtonHint;
   setWindowFlags(flags);
   setWindowTitle(Q(ByLanguage("Konfiguration", "Configuration", "Configuration")));

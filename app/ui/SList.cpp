@@ -77,7 +77,9 @@ TSList::TSList(QWidget* parent) : QWidget(parent, Qt::Window) {
   Memo->setFrameShape(QFrame::NoFrame);
   Memo->setLineWrapMode(QPlainTextEdit::NoWrap);
   Memo->setTabChangesFocus(false);
-  Memo->setPlainText(Q("St\xFC" "ckliste\n\n"));
+  Memo->setPlainText(
+      Q("St\xFC"
+        "ckliste\n\n"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
@@ -101,7 +103,9 @@ TSList::TSList(QWidget* parent) : QWidget(parent, Qt::Window) {
     QPrintDialog dlg(printer.get(), this);
     return dlg.exec() == QDialog::Accepted ? printer.get() : nullptr;
   };
-  ShowError = [this](const std::string& text) { QMessageBox::critical(this, windowTitle(), Q(text)); };
+  ShowError = [this](const std::string& text) {
+    QMessageBox::critical(this, windowTitle(), Q(text));
+  };
   connect(SB_Load, &QToolButton::clicked, this, &TSList::SB_LoadClick);
   connect(SB_Save, &QToolButton::clicked, this, &TSList::SB_SaveClick);
   connect(SB_Print, &QToolButton::clicked, this, &TSList::SB_PrintClick);
@@ -113,10 +117,21 @@ TSList::TSList(QWidget* parent) : QWidget(parent, Qt::Window) {
 }
 
 void TSList::TranslateCaptions() {
-  setWindowTitle(Q(ByLanguage("St\xFC" "ckliste", "Components list", "Liste de composants")));
-  CB_Makros->setText(Q(ByLanguage("Makros aufschl\xFCsseln", "&Detailed macros", "&Macros d\xE9taill\xE9" "es")));
-  CB_Gruppen->setText(Q(ByLanguage("Gruppen\xFC" "berschriften", "&Group headlines", "&En-t\xEAtes groupes")));
-  SB_Load->setToolTip(Q(ByLanguage("\xD6" "ffnen", "Open", "Ouvrir")));
+  setWindowTitle(
+      Q(ByLanguage("St\xFC"
+                   "ckliste",
+                   "Components list", "Liste de composants")));
+  CB_Makros->setText(Q(ByLanguage("Makros aufschl\xFCsseln", "&Detailed macros",
+                                  "&Macros d\xE9taill\xE9"
+                                  "es")));
+  CB_Gruppen->setText(
+      Q(ByLanguage("Gruppen\xFC"
+                   "berschriften",
+                   "&Group headlines", "&En-t\xEAtes groupes")));
+  SB_Load->setToolTip(
+      Q(ByLanguage("\xD6"
+                   "ffnen",
+                   "Open", "Ouvrir")));
   SB_Save->setToolTip(Q(ByLanguage("Speichern", "Save", "Sauvegarder")));
   SB_Print->setToolTip(Q(ByLanguage("Drucken", "Print", "Imprimer")));
 }
@@ -184,7 +199,9 @@ std::vector<std::string> TSList::PrintedLines(const std::vector<std::string>& li
 void TSList::PrintOn(QPrinter& printer) {
   QPainter p;
   if (!p.begin(&printer)) {
-    if (ShowError) ShowError(ByLanguage("Drucken nicht m\xF6glich.", "Printing failed.", "Impression impossible."));
+    if (ShowError)
+      ShowError(
+          ByLanguage("Drucken nicht m\xF6glich.", "Printing failed.", "Impression impossible."));
     return;
   }
   int dpi = printer.resolution();

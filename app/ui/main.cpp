@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) startup.Params.push_back(paths::FromNative(argv[i]));
 
   TForm1 form(startup);
-  QObject::connect(&form, &TForm1::Closed, app.get(), [&] { QCoreApplication::exit(form.ExitCode()); });
+  QObject::connect(&form, &TForm1::Closed, app.get(),
+                   [&] { QCoreApplication::exit(form.ExitCode()); });
   form.FormShow();
   return QApplication::exec();
 }

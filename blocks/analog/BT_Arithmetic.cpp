@@ -64,13 +64,18 @@ constexpr TBlockClass OperatorRow(const char* name, TText3 type, const char* pre
 }  // namespace
 
 const TBlockClass TBTAdd::Row =
-    OnLibraryPage(OperatorRow<TBTAdd>("TBTAdd", {"Addierer", "Addition", "Addition"}, "ADD", 18465), "Math.bib", 1);
-const TBlockClass TBTSub::Row =
-    OnLibraryPage(OperatorRow<TBTSub>("TBTSub", {"Subtrahierer", "Subtraction", "Soustraction"}, "SUB", 18470), "Math.bib", 2);
-const TBlockClass TBTMul::Row = OnLibraryPage(OperatorRow<TBTMul>(
-    "TBTMul", {"Multiplizierer", "Multiplication", "Multiplication"}, "MUL", 18475), "Math.bib", 3);
-const TBlockClass TBTDiv::Row =
-    OnLibraryPage(OperatorRow<TBTDiv>("TBTDiv", {"Dividierer", "Division", "Division"}, "DIV", 18480), "Math.bib", 4);
+    OnLibraryPage(OperatorRow<TBTAdd>("TBTAdd", {"Addierer", "Addition", "Addition"}, "ADD", 18465),
+                  "Math.bib", 1);
+const TBlockClass TBTSub::Row = OnLibraryPage(
+    OperatorRow<TBTSub>("TBTSub", {"Subtrahierer", "Subtraction", "Soustraction"}, "SUB", 18470),
+    "Math.bib", 2);
+const TBlockClass TBTMul::Row = OnLibraryPage(
+    OperatorRow<TBTMul>("TBTMul", {"Multiplizierer", "Multiplication", "Multiplication"}, "MUL",
+                        18475),
+    "Math.bib", 3);
+const TBlockClass TBTDiv::Row = OnLibraryPage(
+    OperatorRow<TBTDiv>("TBTDiv", {"Dividierer", "Division", "Division"}, "DIV", 18480), "Math.bib",
+    4);
 
 const TBlockClass TBTOffset::Row{
     .Name = "TBTOffset",
@@ -172,24 +177,30 @@ namespace {
 const TFieldTable<TAnalogOperator>& OperatorFields() {
   using F = TFieldOf<TAnalogOperator>;
   using O = TAnalogOperator;
-  static const TFieldTable<O> table = TFieldTable<O>{
-      F::DialogOnly("InputIndex", [](const O& o) { return o.InputCount - O::MinInputs; },
+  static const TFieldTable<O> table =
+      TFieldTable<O>{
+          F::DialogOnly(
+              "InputIndex", [](const O& o) { return o.InputCount - O::MinInputs; },
               [](O& o, int index) {
-                if (index >= 0 && index <= O::MaxInputs - O::MinInputs) o.SetInputCount(index + O::MinInputs);
+                if (index >= 0 && index <= O::MaxInputs - O::MinInputs)
+                  o.SetInputCount(index + O::MinInputs);
               })
-          .ComboRow("Eing\xE4nge", [] { return InputCountItems(O::MinInputs, O::MaxInputs); }, 64),
-  }.Shown({.Options = false, .TypeNameTitle = true});
+              .ComboRow(
+                  "Eing\xE4nge", [] { return InputCountItems(O::MinInputs, O::MaxInputs); }, 64),
+      }
+          .Shown({.Options = false, .TypeNameTitle = true});
   return table;
 }
 }  // namespace
 
-const TBlockFields* TAnalogOperator::ClassFields() const { return BlockFields<TAnalogOperator, &OperatorFields>(); }
+const TBlockFields* TAnalogOperator::ClassFields() const {
+  return BlockFields<TAnalogOperator, &OperatorFields>();
+}
 
 void TAnalogOperator::Paint(TCanvas& canvas) {
   TGrundBT::Paint(canvas);
   GlyphText(canvas, GlyphColor(*this), 80, CentreX(BodyRect) - 20, CentreY(BodyRect) - 50, sign_);
 }
-
 
 // ---- one setting ----
 
@@ -232,7 +243,6 @@ std::string TSettingBlock::GetHint() {
   return TAnalogBlock::GetHint() + "\r= " + ValueToText(Setting());
 }
 
-
 void TBTOffset::Paint(TCanvas& canvas) {
   TGrundBT::Paint(canvas);
   std::string text = (Offset >= 0 ? "+" : "") + ShortNumber(Offset, 3);
@@ -248,7 +258,6 @@ void TBTGain::Paint(TCanvas& canvas) {
 
 // ---- amplifier ----
 
-
 void TBTVerstaerker::Paint(TCanvas& canvas) {
   TGrundBT::Paint(canvas);
   Triangle(canvas, *this, 60, CentreX(BodyRect), CentreY(BodyRect));
@@ -263,7 +272,6 @@ void TBTFest::Paint(TCanvas& canvas) {
 }
 
 // ---- polynomial ----
-
 
 void TBTPolynom::Calculate() {
   const int n = InputCount - 2;
@@ -285,18 +293,24 @@ namespace {
 const TFieldTable<TBTPolynom>& PolynomFields() {
   using F = TFieldOf<TBTPolynom>;
   using P = TBTPolynom;
-  static const TFieldTable<P> table = TFieldTable<P>{
-      F::DialogOnly("Degree", [](const P& p) { return p.InputCount - 2; },
+  static const TFieldTable<P> table =
+      TFieldTable<P>{
+          F::DialogOnly(
+              "Degree", [](const P& p) { return p.InputCount - 2; },
               [](P& p, int n) {
                 if (n >= 0 && n <= P::MaxDegree) p.SetInputCount(n + 2);
               })
-          .SpinRow("n-Polynom", 0, P::MaxDegree, 80).Verbatim(),
-  }.Shown({.Options = false, .TypeNameTitle = true});
+              .SpinRow("n-Polynom", 0, P::MaxDegree, 80)
+              .Verbatim(),
+      }
+          .Shown({.Options = false, .TypeNameTitle = true});
   return table;
 }
 }  // namespace
 
-const TBlockFields* TBTPolynom::ClassFields() const { return BlockFields<TBTPolynom, &PolynomFields>(); }
+const TBlockFields* TBTPolynom::ClassFields() const {
+  return BlockFields<TBTPolynom, &PolynomFields>();
+}
 
 void TBTPolynom::Paint(TCanvas& canvas) {
   TGrundBT::Paint(canvas);
@@ -312,18 +326,42 @@ struct TMathFunction {
   const char* Out[2];
 };
 const TMathFunction kMath[TBTMath::FunctionCount] = {
-    {"sin", {"x"}, {"y"}},        {"cos", {"x"}, {"y"}},        {"tan", {"x"}, {"y"}},
-    {"cotan", {"x"}, {"y"}},      {"pi", {}, {"y"}},            {"2*pi", {}, {"y"}},
-    {"pi/2", {}, {"y"}},          {"deg", {"x"}, {"y"}},        {"rad", {"x"}, {"y"}},
-    {"arcsin", {"x"}, {"y"}},     {"arccos", {"x"}, {"y"}},     {"arctan", {"x"}, {"y"}},
-    {"sinh", {"x"}, {"y"}},       {"cosh", {"x"}, {"y"}},       {"tanh", {"x"}, {"y"}},
-    {"arcsinh", {"x"}, {"y"}},    {"arccosh", {"x"}, {"y"}},    {"arctanh", {"x"}, {"y"}},
-    {"ln", {"x"}, {"y"}},         {"lg10", {"x"}, {"y"}},       {"lg2", {"x"}, {"y"}},
-    {"exp", {"x"}, {"y"}},        {"exp10", {"x"}, {"y"}},      {"exp2", {"x"}, {"y"}},
-    {"x^y", {"x", "y"}, {"y"}},   {"e", {}, {"y"}},             {"1/x", {"x"}, {"y"}},
-    {"rt2", {"x"}, {"y"}},        {"rt", {"x", "y"}, {"y"}},    {"abs", {"x"}, {"y"}},
-    {"int", {"x"}, {"y"}},        {"frac", {"x"}, {"y"}},       {"pol", {"x", "y"}, {"w", "r"}},
-    {"cart", {"r", "w"}, {"y", "x"}}, {"comp", {"x", "y"}, {"L", "H"}}, {"signum", {"x"}, {"y"}},
+    {"sin", {"x"}, {"y"}},
+    {"cos", {"x"}, {"y"}},
+    {"tan", {"x"}, {"y"}},
+    {"cotan", {"x"}, {"y"}},
+    {"pi", {}, {"y"}},
+    {"2*pi", {}, {"y"}},
+    {"pi/2", {}, {"y"}},
+    {"deg", {"x"}, {"y"}},
+    {"rad", {"x"}, {"y"}},
+    {"arcsin", {"x"}, {"y"}},
+    {"arccos", {"x"}, {"y"}},
+    {"arctan", {"x"}, {"y"}},
+    {"sinh", {"x"}, {"y"}},
+    {"cosh", {"x"}, {"y"}},
+    {"tanh", {"x"}, {"y"}},
+    {"arcsinh", {"x"}, {"y"}},
+    {"arccosh", {"x"}, {"y"}},
+    {"arctanh", {"x"}, {"y"}},
+    {"ln", {"x"}, {"y"}},
+    {"lg10", {"x"}, {"y"}},
+    {"lg2", {"x"}, {"y"}},
+    {"exp", {"x"}, {"y"}},
+    {"exp10", {"x"}, {"y"}},
+    {"exp2", {"x"}, {"y"}},
+    {"x^y", {"x", "y"}, {"y"}},
+    {"e", {}, {"y"}},
+    {"1/x", {"x"}, {"y"}},
+    {"rt2", {"x"}, {"y"}},
+    {"rt", {"x", "y"}, {"y"}},
+    {"abs", {"x"}, {"y"}},
+    {"int", {"x"}, {"y"}},
+    {"frac", {"x"}, {"y"}},
+    {"pol", {"x", "y"}, {"w", "r"}},
+    {"cart", {"r", "w"}, {"y", "x"}},
+    {"comp", {"x", "y"}, {"L", "H"}},
+    {"signum", {"x"}, {"y"}},
 };
 
 int Count(const char* const (&names)[2]) { return (names[0] ? 1 : 0) + (names[1] ? 1 : 0); }
@@ -355,8 +393,7 @@ void TBTMath::NameInputs() {
 
 void TBTMath::NameOutputs() {
   const TMathFunction& f = kMath[FunctionIndex];
-  for (size_t i = 0; i < Outputs.size(); ++i)
-    Outputs[i].Name = (i < 2 && f.Out[i]) ? f.Out[i] : "";
+  for (size_t i = 0; i < Outputs.size(); ++i) Outputs[i].Name = (i < 2 && f.Out[i]) ? f.Out[i] : "";
 }
 
 void TBTMath::Calculate() {
@@ -379,25 +416,52 @@ void TBTMath::Calculate() {
     case 6: r = kPi / 2; break;
     case 7: r = x * 57.295779513082320877L; break;
     case 8: r = x * 0.017453292519943295769L; break;
-    case 9: ok = x >= -1 && x <= 1; if (ok) r = std::asin(x); break;
-    case 10: ok = x >= -1 && x <= 1; if (ok) r = std::acos(x); break;
+    case 9:
+      ok = x >= -1 && x <= 1;
+      if (ok) r = std::asin(x);
+      break;
+    case 10:
+      ok = x >= -1 && x <= 1;
+      if (ok) r = std::acos(x);
+      break;
     case 11: r = std::atan(x); break;
     case 12: r = std::sinh(x); break;
     case 13: r = std::cosh(x); break;
     case 14: r = std::tanh(x); break;
     case 15: r = std::asinh(x); break;
-    case 16: ok = x >= 1; if (ok) r = std::acosh(x); break;
-    case 17: ok = x > -1 && x < 1; if (ok) r = std::atanh(x); break;
-    case 18: ok = x > 0; if (ok) r = std::log(x); break;
-    case 19: ok = x > 0; if (ok) r = std::log10(x); break;
-    case 20: ok = x > 0; if (ok) r = std::log2(x); break;
+    case 16:
+      ok = x >= 1;
+      if (ok) r = std::acosh(x);
+      break;
+    case 17:
+      ok = x > -1 && x < 1;
+      if (ok) r = std::atanh(x);
+      break;
+    case 18:
+      ok = x > 0;
+      if (ok) r = std::log(x);
+      break;
+    case 19:
+      ok = x > 0;
+      if (ok) r = std::log10(x);
+      break;
+    case 20:
+      ok = x > 0;
+      if (ok) r = std::log2(x);
+      break;
     case 21: r = std::exp(x); break;
     case 22: ok = Power(10, x, r); break;
     case 23: ok = Power(2, x, r); break;
     case 24: ok = Power(x, y2, r); break;
     case 25: r = std::exp(1.0L); break;
-    case 26: ok = x != 0; if (ok) r = 1 / x; break;
-    case 27: ok = x >= 0; if (ok) r = std::sqrt(x); break;
+    case 26:
+      ok = x != 0;
+      if (ok) r = 1 / x;
+      break;
+    case 27:
+      ok = x >= 0;
+      if (ok) r = std::sqrt(x);
+      break;
     case 28: ok = y2 != 0 && Power(x, 1 / y2, r); break;
     case 29: r = std::fabs(x); break;
     case 30: r = std::floor(x); break;
@@ -405,16 +469,19 @@ void TBTMath::Calculate() {
     case 32: {
       // Radius on output 1, angle in [0, 2 pi) on output 0.
       r1 = (x == 0 && y2 == 0) ? 0 : std::sqrt(x * x + y2 * y2);
-      if (x > 0)
-        r = std::atan(y2 / x) + (y2 < 0 ? 2 * kPi : 0);
-      else if (x < 0)
-        r = std::atan(y2 / x) + kPi;
-      else
-        r = y2 > 0 ? kPi / 2 : (y2 < 0 ? 3 * kPi / 2 : 0);
+      if (x > 0) r = std::atan(y2 / x) + (y2 < 0 ? 2 * kPi : 0);
+      else if (x < 0) r = std::atan(y2 / x) + kPi;
+      else r = y2 > 0 ? kPi / 2 : (y2 < 0 ? 3 * kPi / 2 : 0);
       break;
     }
-    case 33: r = x * std::sin(y2); r1 = x * std::cos(y2); break;
-    case 34: r = std::min(x, y2); r1 = std::max(x, y2); break;
+    case 33:
+      r = x * std::sin(y2);
+      r1 = x * std::cos(y2);
+      break;
+    case 34:
+      r = std::min(x, y2);
+      r1 = std::max(x, y2);
+      break;
     case 35: r = x > 0 ? 1 : (x < 0 ? -1 : 0); break;
     default: ok = false; break;
   }
@@ -434,20 +501,22 @@ const TFieldTable<TBTMath>& MathFields() {
       {
           F::Integer("FunctionIndex", [](const M& m) { return m.FunctionIndex; })
               .Check(0, M::FunctionCount - 1),
-          F::DialogOnly("Function", [](const M& m) { return m.FunctionIndex; },
-                  [](M& m, int index) {
-                    if (index < 0 || index >= M::FunctionCount) return;
-                    m.SetFunction(index);
-                    m.NameInputs();
-                    m.NameOutputs();
-                  })
-              .ComboRow("Funktion",
-                        [] {
-                          std::vector<std::string> names;
-                          for (int i = 0; i < M::FunctionCount; ++i) names.emplace_back(kMath[i].Name);
-                          return names;
-                        },
-                        80),
+          F::DialogOnly(
+              "Function", [](const M& m) { return m.FunctionIndex; },
+              [](M& m, int index) {
+                if (index < 0 || index >= M::FunctionCount) return;
+                m.SetFunction(index);
+                m.NameInputs();
+                m.NameOutputs();
+              })
+              .ComboRow(
+                  "Funktion",
+                  [] {
+                    std::vector<std::string> names;
+                    for (int i = 0; i < M::FunctionCount; ++i) names.emplace_back(kMath[i].Name);
+                    return names;
+                  },
+                  80),
       },
       {},
       [](M& m, const TStagedFields& staged) {
@@ -465,8 +534,9 @@ void TBTMath::Paint(TCanvas& canvas) {
               FunctionName(FunctionIndex));
 }
 
-std::string TBTMath::GetHint() { return TAnalogBlock::GetHint() + "\r" + FunctionName(FunctionIndex); }
-
+std::string TBTMath::GetHint() {
+  return TAnalogBlock::GetHint() + "\r" + FunctionName(FunctionIndex);
+}
 
 // ---- records ----
 

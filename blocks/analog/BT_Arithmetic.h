@@ -141,9 +141,9 @@ public:
   void SimStart() override { SetAnalogOutput(0, 0); }
   void Calculate() override {
     using analog::Clamp;
-    Extended out = Clamp(GetAnalogInput(2), analog::kLimit20) +
-                   Clamp(GetAnalogInput(0), analog::kLimit20) *
-                       Clamp(GetAnalogInput(1), analog::kLimit12);
+    Extended out =
+        Clamp(GetAnalogInput(2), analog::kLimit20) +
+        Clamp(GetAnalogInput(0), analog::kLimit20) * Clamp(GetAnalogInput(1), analog::kLimit12);
     SetAnalogOutput(0, Clamp(out, analog::kLimit20));
   }
   void Paint(TCanvas& canvas) override;

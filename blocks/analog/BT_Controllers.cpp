@@ -93,7 +93,6 @@ const TBlockClass TBT_2_Punkt_Regler::Row{
 
 TBT_P_Regler::TBT_P_Regler() : TGrundBT(Row) {}
 
-
 void TBT_P_Regler::Calculate() {
   SetAnalogOutput(0, GetAnalogInput(2) * (GetAnalogInput(0) - GetAnalogInput(1)));
 }
@@ -108,16 +107,17 @@ void TBT_P_Regler::Paint(TCanvas& canvas) {
 TSampledController::TSampledController(const TBlockClass& row, bool integral, bool filter)
     : TSampledBlock(row), integral_(integral), filter_(filter) {}
 
-
 const TFieldTable<TSampledController>& TSampledController::Fields() {
   using F = TFieldOf<TSampledController>;
   static const TFieldTable<TSampledController> table{
       F::Float("OutputMin", &TSampledController::OutputMin)
-          .RangeRow("Grenze", "OutputMax").Suffix(" [min/max]"),
+          .RangeRow("Grenze", "OutputMax")
+          .Suffix(" [min/max]"),
       F::Float("OutputMax", &TSampledController::OutputMax),
       F::Float("InitValue", &TSampledController::InitValue)
           .If([](const TSampledController& c) { return c.integral_; })
-          .DecimalRow("Init").Verbatim(),
+          .DecimalRow("Init")
+          .Verbatim(),
   };
   return table;
 }
@@ -144,7 +144,6 @@ void TSampledController::RecordFields(TRecordFields& f) {
 // ---- PI ----
 
 TBT_PI_Regler::TBT_PI_Regler() : TSampledController(Row, true, false) {}
-
 
 void TBT_PI_Regler::SimStart() {
   LastSampleCount = LastSampleTime = Now();
@@ -192,7 +191,6 @@ void TBT_PI_Regler::Paint(TCanvas& canvas) {
 
 TBT_PD_Regler::TBT_PD_Regler() : TSampledController(Row, false, true) {}
 
-
 void TBT_PD_Regler::SimStart() {
   LastSampleCount = Now();
   Filter.Reset();
@@ -221,7 +219,6 @@ void TBT_PD_Regler::Paint(TCanvas& canvas) {
 
 TBT_PID_Regler::TBT_PID_Regler() : TSampledController(Row, true, true) {}
 
-
 // Start and reset both restart the time base, so the first sample after either measures its dt
 // from that moment.
 void TBT_PID_Regler::Restart() {
@@ -242,8 +239,8 @@ void TBT_PID_Regler::Calculate() {
   Extended dt = Seconds(now - LastSampleCount);
   if (dt < SamplePeriod || dt <= 0) return;
   Integral = LimitTo(Integral + ki * e * dt, OutputMin, OutputMax);
-  SetAnalogOutput(0, LimitTo(kp * e + Integral + (ef - LastFilteredError) * kd / dt, OutputMin,
-                             OutputMax));
+  SetAnalogOutput(
+      0, LimitTo(kp * e + Integral + (ef - LastFilteredError) * kd / dt, OutputMin, OutputMax));
   LastFilteredError = ef;
   LastSampleCount = now;
 }
@@ -263,7 +260,6 @@ void TBT_PID_Regler::Paint(TCanvas& canvas) {
 
 TBT_2_Punkt_Regler::TBT_2_Punkt_Regler() : TGrundBT(Row) {}
 
-
 void TBT_2_Punkt_Regler::Calculate() {
   Extended xp = GetAnalogInput(0), xm = GetAnalogInput(1), h = GetAnalogInput(2) / 2;
   if (!HysteresisState && xm < xp - h) {
@@ -282,6 +278,5 @@ void TBT_2_Punkt_Regler::StateFields(TStateFields& s) {
 
 void TBT_2_Punkt_Regler::Paint(TCanvas& canvas) {
   TGrundBT::Paint(canvas);
-  PaintResponseSketch(canvas, *this,
-                      {-32, 6, 10, 6, 10, -34, 32, -34, -10, -34, -10, 6});
+  PaintResponseSketch(canvas, *this, {-32, 6, 10, 6, 10, -34, 32, -34, -10, -34, -10, 6});
 }

@@ -98,10 +98,11 @@ const TFieldTable<TConverter>& ConverterFields() {
   using C = TConverter;
   static const TFieldTable<C> table{
       F::DialogOnly("Bits", &C::Bits,
-              [](C& c, int n) {
-                if (n >= C::MinBits && n <= C::MaxBits) c.SetBits(n);
-              })
-          .SpinRow("Aufl\xF6sung", C::MinBits, C::MaxBits, 64).Suffix(" [bit]"),
+                    [](C& c, int n) {
+                      if (n >= C::MinBits && n <= C::MaxBits) c.SetBits(n);
+                    })
+          .SpinRow("Aufl\xF6sung", C::MinBits, C::MaxBits, 64)
+          .Suffix(" [bit]"),
       F::RawExtended("ScaleMin", &C::ScaleMin).RangeRow("Bereich", "ScaleMax").Suffix(" [min/max]"),
       F::RawExtended("ScaleMax", &C::ScaleMax),
   };
@@ -112,17 +113,23 @@ const TFieldTable<TAnalogMuxBase>& MuxFields() {
   using F = TFieldOf<TAnalogMuxBase>;
   using M = TAnalogMuxBase;
   static const TFieldTable<M> table{
-      F::DialogOnly("SizeIndex",
-              [](const M& m) {
-                int index = 2;
-                for (int i = 0; i < 4; ++i)
-                  if (M::Sizes[i] == m.Channels()) index = i;
-                return index;
+      F::DialogOnly(
+          "SizeIndex",
+          [](const M& m) {
+            int index = 2;
+            for (int i = 0; i < 4; ++i)
+              if (M::Sizes[i] == m.Channels()) index = i;
+            return index;
+          },
+          [](M& m, int index) {
+            if (index >= 0 && index < 4) m.SetChannelCount(M::Sizes[index]);
+          })
+          .ComboRow(
+              "Kan\xE4le",
+              [] {
+                return std::vector<std::string>{"2", "4", "8", "16"};
               },
-              [](M& m, int index) {
-                if (index >= 0 && index < 4) m.SetChannelCount(M::Sizes[index]);
-              })
-          .ComboRow("Kan\xE4le", [] { return std::vector<std::string>{"2", "4", "8", "16"}; }, 64),
+              64),
   };
   return table;
 }
@@ -130,7 +137,8 @@ const TFieldTable<TAnalogMuxBase>& MuxFields() {
 
 int TConverter::EditProperties() {
   TBlockDialog dlg(*this);
-  if (!RunState().SimRunning && !ProgramSettings().StandaloneMode) dlg.Add(*this, ConverterFields(), "Bits");
+  if (!RunState().SimRunning && !ProgramSettings().StandaloneMode)
+    dlg.Add(*this, ConverterFields(), "Bits");
   dlg.Add(*this, ConverterFields(), "ScaleMin");
   dlg.AddOptions();
   return dlg.Show();
@@ -183,12 +191,9 @@ void TBTAnalogMux::NameInputs() {
   while ((1 << k) < m) ++k;
   for (int i = 0; i < InputCount; ++i) {
     TBauteilPin& p = Inputs[(size_t)i];
-    if (i == 0)
-      p.Name = "EN";
-    else if (i <= k)
-      p.Name = "S" + std::to_string(i - 1);
-    else
-      p.Name = "I" + std::to_string(i - 1 - k);
+    if (i == 0) p.Name = "EN";
+    else if (i <= k) p.Name = "S" + std::to_string(i - 1);
+    else p.Name = "I" + std::to_string(i - 1 - k);
   }
 }
 
@@ -219,8 +224,9 @@ int TBTAnalogDemux::ChannelsFor(int inputs) const {
 
 void TBTAnalogDemux::NameInputs() {
   for (int i = 0; i < InputCount; ++i)
-    Inputs[(size_t)i].Name = i == 0 ? std::string("EN") : i == 1 ? std::string("IN")
-                                                                 : "S" + std::to_string(i - 2);
+    Inputs[(size_t)i].Name = i == 0   ? std::string("EN")
+                             : i == 1 ? std::string("IN")
+                                      : "S" + std::to_string(i - 2);
 }
 
 void TBTAnalogDemux::NameOutputs() {

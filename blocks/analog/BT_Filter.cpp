@@ -47,7 +47,9 @@ const TFieldTable<TFilter>& TFilter::Fields() {
       F::Integer("FilterMode", &TFilter::FilterMode),
       F::Integer("StageCount", &TFilter::StageCount),
       F::DialogOnly("CornerFrequency", &TFilter::CornerFrequency, &TFilter::SetCornerFrequency)
-          .DecimalRow("Filter").Suffix(" fo [Hz]").WhenChanged(),
+          .DecimalRow("Filter")
+          .Suffix(" fo [Hz]")
+          .WhenChanged(),
   };
   return table;
 }

@@ -98,10 +98,8 @@ void TBTFormel::Calculate() {
 void TBTFormel::Paint(TCanvas& canvas) {
   TGrundBT::Paint(canvas);
   const int cx = CentreX(BodyRect), cy = CentreY(BodyRect);
-  if (InputCount <= 1)
-    GlyphText(canvas, GlyphColor(*this), 52, cx - 18, cy - 38, "F");
-  else
-    GlyphText(canvas, GlyphColor(*this), 80, cx - 20, cy - 50, "F");
+  if (InputCount <= 1) GlyphText(canvas, GlyphColor(*this), 52, cx - 18, cy - 38, "F");
+  else GlyphText(canvas, GlyphColor(*this), 80, cx - 20, cy - 50, "F");
 }
 
 namespace {
@@ -117,19 +115,19 @@ const TFieldTable<TBTFormel>& FormelFields() {
                   b.LastEvaluated.clear();
                 }),
       F::DialogOnly("Inputs", &B::InputCount,
-              [](B& b, int n) {
-                if (n >= 1 && n <= B::MaxInputs) b.SetInputCount(n);
-              })
+                    [](B& b, int n) {
+                      if (n >= 1 && n <= B::MaxInputs) b.SetInputCount(n);
+                    })
           .SpinRow("Eing\xE4nge", 1, B::MaxInputs, 64),
       F::DialogOnly("FormulaRow", &B::Formula,
-              [](B& b, std::string text) {
-                for (char& c : text) {
-                  if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-                  if (c == ',') c = '.';
-                }
-                b.Formula = text;
-                b.LastEvaluated.clear();
-              })
+                    [](B& b, std::string text) {
+                      for (char& c : text) {
+                        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+                        if (c == ',') c = '.';
+                      }
+                      b.Formula = text;
+                      b.LastEvaluated.clear();
+                    })
           .TextRow("Formel", 0, 250),
   };
   return table;
@@ -138,7 +136,8 @@ const TFieldTable<TBTFormel>& FormelFields() {
 
 int TBTFormel::EditProperties() {
   TBlockDialog dlg(*this);
-  if (!RunState().SimRunning && !ProgramSettings().StandaloneMode) dlg.Add(*this, FormelFields(), "Inputs");
+  if (!RunState().SimRunning && !ProgramSettings().StandaloneMode)
+    dlg.Add(*this, FormelFields(), "Inputs");
   dlg.Add(*this, FormelFields(), "FormulaRow");
   dlg.AddOptions();
   return dlg.Show();
@@ -150,5 +149,6 @@ std::string TBTFormel::GetHint() {
   return hint;
 }
 
-
-const TBlockFields* TBTFormel::ClassFields() const { return BlockFields<TBTFormel, &FormelFields>(); }
+const TBlockFields* TBTFormel::ClassFields() const {
+  return BlockFields<TBTFormel, &FormelFields>();
+}

@@ -20,7 +20,7 @@ public:
   // number such as 1E3) replaced by the input's value in parentheses, signs normalised.
   void Substitute();
 
-  std::string Formula;       // as stored: upper case, "." as decimal point
-  std::string Substituted;   // the text of the current step
-  std::string LastEvaluated; // the text evaluated last
+  std::string Formula;        // as stored: upper case, "." as decimal point
+  std::string Substituted;    // the text of the current step
+  std::string LastEvaluated;  // the text evaluated last
 };

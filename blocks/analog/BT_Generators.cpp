@@ -209,7 +209,8 @@ void TBTFktGenerator::Paint(TCanvas& canvas) {
       case kTri: Stroke(canvas, *this, x, y, {-12, 6, -6, -6, 6, 6, 12, -6}); break;
       case kRec: Stroke(canvas, *this, x, y, {-12, 6, -12, -6, 0, -6, 0, 6, 12, 6, 12, -6}); break;
       default:
-        Stroke(canvas, *this, x, y, {-12, 0, -9, -5, -6, -6, -3, -5, 0, 0, 3, 5, 6, 6, 9, 5, 12, 0});
+        Stroke(canvas, *this, x, y,
+               {-12, 0, -9, -5, -6, -6, -3, -5, 0, 0, 3, 5, 6, 6, 9, 5, 12, 0});
         break;
     }
   }

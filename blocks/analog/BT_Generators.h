@@ -11,13 +11,13 @@ public:
   static const TBlockClass Row;
   TBTRampenGenerator() : TGrundBT(Row) {}
 
-  double RampElapsed = 0;     // seconds since the ramp started
+  double RampElapsed = 0;  // seconds since the ramp started
   int64_t RampStartCount = 0;
   uint8_t RampRunning = 0;
-  uint8_t PrevRunLevel = 0;   // "|RUN" in the previous step
-  Extended RampTime = 0;      // latched "T"
-  Extended StartValue = 0;    // latched "Y1"
-  Extended EndValue = 0;      // latched "Y2"
+  uint8_t PrevRunLevel = 0;  // "|RUN" in the previous step
+  Extended RampTime = 0;     // latched "T"
+  Extended StartValue = 0;   // latched "Y1"
+  Extended EndValue = 0;     // latched "Y2"
 
   void Paint(TCanvas& canvas) override;
   void SimStart() override;

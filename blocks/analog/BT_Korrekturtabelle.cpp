@@ -68,10 +68,8 @@ Extended TKorrekturwerte::CorrectionLookup(Extended x) const {
   int lo = 0, hi = n - 1;
   while (hi - lo > 1) {
     const int mid = lo + (hi - lo) / 2;
-    if (x <= points_[(size_t)mid].Input)
-      hi = mid;
-    else
-      lo = mid;
+    if (x <= points_[(size_t)mid].Input) hi = mid;
+    else lo = mid;
   }
   if (x == points_[(size_t)hi].Input) return points_[(size_t)hi].Output;
   if (x == points_[(size_t)lo].Input) return points_[(size_t)lo].Output;
@@ -124,15 +122,20 @@ TKorrekturtabelleDlg::TTexts TKorrekturtabelleDlg::Texts() {
   t.Form = ByLanguage("Korrekturtabelle", "Table of correction", "Table de correction");
   t.Cancel = ByLanguage("&Abbrechen", "&Cancel", "&Annuler");
   t.Group = ByLanguage("Korrekturwert", "Correction value", "Valeur de correction");
-  t.Input = ByLanguage("Eingang", "Input", "Entr\xE9""e");
+  t.Input = ByLanguage("Eingang", "Input",
+                       "Entr\xE9"
+                       "e");
   t.Output = ByLanguage("Ausgang", "Output", "Sortie");
   t.Note = ByLanguage(
-      "Ausgangswerte zwischen, unter und \xFC""ber den Eingangswerte werden linear interpoliert. "
+      "Ausgangswerte zwischen, unter und \xFC"
+      "ber den Eingangswerte werden linear interpoliert. "
       "Dazu sind mindestens zwei Wertepaare erforderlich.",
       "Output values between, below and above the input values are linear interpolated. "
       "Therefore at least two points are required.",
-      "Les valeurs de sortie en dessous et au dessus des valeurs saisies seront lin\xE9""airement "
-      "interpol\xE9""es. Aussi deux points sont au minimum requis.");
+      "Les valeurs de sortie en dessous et au dessus des valeurs saisies seront lin\xE9"
+      "airement "
+      "interpol\xE9"
+      "es. Aussi deux points sont au minimum requis.");
   t.Change = ByLanguage("<<< \xC4&ndern", "<<< Cha&nge", "<<< Cha&nger");
   t.Add = ByLanguage("<<< &Hinzuf\xFCgen", "<<< &Add", "<<< &Ajouter");
   t.Delete = ByLanguage("&L\xF6schen", "&Delete", "&Effacer");
@@ -265,7 +268,6 @@ int TBTKorrekturtabelle::EditProperties() {
   }
   return result;
 }
-
 
 void TBTKorrekturtabelle::RecordFields(TRecordFields& f) {
   TAnalogBlock::RecordFields(f);

@@ -38,8 +38,9 @@ const TFieldTable<TSampledBlock>& TSampledBlock::Fields() {
   using F = TFieldOf<TSampledBlock>;
   static const TFieldTable<TSampledBlock> table{
       F::DialogOnly("SamplePeriodIndex", &TSampledBlock::GetSamplePeriodIndex,
-              &TSampledBlock::SetSamplePeriodIndex)
-          .ComboRow("Abtastrate", [] { return analog::SamplePeriodTexts(); }, 64),
+                    &TSampledBlock::SetSamplePeriodIndex)
+          .ComboRow(
+              "Abtastrate", [] { return analog::SamplePeriodTexts(); }, 64),
   };
   return table;
 }

@@ -22,8 +22,8 @@ class TSampledBlock : public TGrundBT {
 public:
   explicit TSampledBlock(const TBlockClass& row);
 
-  int SamplePeriodIndex = 0;   // position in the period list
-  Extended SamplePeriod = -1;  // seconds, from the stored bytes; -1 ("Max") every step
+  int SamplePeriodIndex = 0;            // position in the period list
+  Extended SamplePeriod = -1;           // seconds, from the stored bytes; -1 ("Max") every step
   analog::TReal48 SamplePeriodBytes{};  // as stored
 
   // Index, bytes and seconds from the list; an index outside it keeps the present period.

@@ -38,7 +38,7 @@ constexpr const char* kIncIn[] = {"INC", "U/D", "|CLK", "/RST", "SET"};
 constexpr const char* kZ[] = {"Z"};
 
 const char* const kMeanPeriods[TBTMittelwert::PeriodCount] = {
-    "0.1 s", "0.2 s", "0.5 s", "1 s", "2 s", "5 s", "10 s",
+    "0.1 s", "0.2 s", "0.5 s", "1 s",   "2 s",    "5 s",    "10 s",
     "30 s",  "1 min", "2 min", "5 min", "10 min", "20 min", "30 min"};
 // The mean value's list is the sample-period list from 100 ms on.
 constexpr int kMeanFirstPeriod = 7;
@@ -103,7 +103,9 @@ const TBlockClass TBTTrigger::Row{
 
 const TBlockClass TBTRangeCheck::Row{
     .Name = "TBTRangeCheck",
-    .TypeName = {"Bereichspr\xFC""fung", "Range check", "Testeur de limites"},
+    .TypeName = {"Bereichspr\xFC"
+                 "fung",
+                 "Range check", "Testeur de limites"},
     .LibraryPage = "Vergleicher.bib",
     .Prefix = {"RGC"},
     .Inputs = 3,
@@ -130,7 +132,9 @@ const TBlockClass TBTAnalogVgl::Row{
 
 const TBlockClass TBTRelais::Row{
     .Name = "TBTRelais",
-    .TypeName = {"Relais\r2 Eing\xE4nge", "Relay\r2 Inputs", "Relais\r2 entr\xE9""es"},
+    .TypeName = {"Relais\r2 Eing\xE4nge", "Relay\r2 Inputs",
+                 "Relais\r2 entr\xE9"
+                 "es"},
     .LibraryPage = "AMUX.bib",
     .Prefix = {"REL"},
     .Inputs = 3,
@@ -201,7 +205,9 @@ const TBlockClass TBT_Inkretment::Row{
 
 const TBlockClass TBTRandom::Row{
     .Name = "TBTRandom",
-    .TypeName = {"Random\rZufallswert", "Random", "Al\xE9""atoire"},
+    .TypeName = {"Random\rZufallswert", "Random",
+                 "Al\xE9"
+                 "atoire"},
     .LibraryPage = "Quellen.bib",
     .Prefix = {"RND"},
     .Inputs = 0,
@@ -302,10 +308,8 @@ void TBTLimiter::Paint(TCanvas& canvas) {
 void TBT_Totzone::Calculate() {
   const Extended x = GetAnalogInput(0), xl = GetAnalogInput(1), xh = GetAnalogInput(2);
   Extended y;
-  if (xl < xh)
-    y = x >= xh ? x - xh : (x < xl ? x - xl : 0);
-  else
-    y = x - xl;
+  if (xl < xh) y = x >= xh ? x - xh : (x < xl ? x - xl : 0);
+  else y = x - xl;
   SetAnalogOutput(0, y);
 }
 
@@ -340,7 +344,8 @@ void TBT_Spiel::Paint(TCanvas& canvas) {
   TColor color = GlyphColor(*this);
   Line(canvas, color, 2, cx - 25, cy + 20, cx + 5, cy - 20);
   Line(canvas, color, 2, cx - 5, cy + 20, cx + 25, cy - 20);
-  for (int i = -2; i <= 2; ++i) Line(canvas, color, 1, cx - 15 + 3 * i, cy + 8 * i, cx + 5 + 3 * i, cy + 8 * i);
+  for (int i = -2; i <= 2; ++i)
+    Line(canvas, color, 1, cx - 15 + 3 * i, cy + 8 * i, cx + 5 + 3 * i, cy + 8 * i);
 }
 
 // ---- trigger ----
@@ -370,8 +375,11 @@ const TFieldTable<TBT_AnalogDelay>& AnalogDelayFields() {
   using F = TFieldOf<TBT_AnalogDelay>;
   using D = TBT_AnalogDelay;
   static const TFieldTable<D> table{
-      F::Integer("DelayLength", [](const D& d) { return d.DelayLength; }, &D::RebuildLine)
-          .Check(1, D::MaxLength).SpinRow("Verz\xF6gerung", 1, D::MaxLength, 64).Suffix(" [x CLK]"),
+      F::Integer(
+          "DelayLength", [](const D& d) { return d.DelayLength; }, &D::RebuildLine)
+          .Check(1, D::MaxLength)
+          .SpinRow("Verz\xF6gerung", 1, D::MaxLength, 64)
+          .Suffix(" [x CLK]"),
   };
   return table;
 }
@@ -388,7 +396,9 @@ int FieldDialog(B& block, const TFieldTable<B>& table) {
 
 int TBTTrigger::EditProperties() { return FieldDialog(*this, TriggerFields()); }
 
-std::string TBTTrigger::GetHint() { return TAnalogBlock::GetHint() + "\r= " + ValueToText(Threshold); }
+std::string TBTTrigger::GetHint() {
+  return TAnalogBlock::GetHint() + "\r= " + ValueToText(Threshold);
+}
 
 // ---- range check, comparator, relays, sample and hold ----
 
@@ -510,9 +520,11 @@ const TFieldTable<TBTRandom>& RandomFields() {
           F::Integer("RangeMin", &R::RangeMin),
           F::Integer("RangeMax", &R::RangeMax),
           F::DialogOnly("Lowest", &R::RangeMin, [](R& r, int v) { r.RangeMin = limited(v); })
-              .SpinRow("Bereich", -R::RangeLimit, R::RangeLimit, 64).Suffix(" [min]"),
+              .SpinRow("Bereich", -R::RangeLimit, R::RangeLimit, 64)
+              .Suffix(" [min]"),
           F::DialogOnly("Highest", &R::RangeMax, [](R& r, int v) { r.RangeMax = limited(v); })
-              .SpinRow("Bereich", -R::RangeLimit, R::RangeLimit, 64).Suffix(" [max]"),
+              .SpinRow("Bereich", -R::RangeLimit, R::RangeLimit, 64)
+              .Suffix(" [max]"),
       },
       {},
       [](R& r, const TStagedFields&) { r.NameOutputs(); }};
@@ -590,10 +602,14 @@ const TFieldTable<TBTMittelwert>& MittelwertFields() {
           F::Integer("SampleCount", &M::SampleCount)
               .Check(2, M::MaxSamples)
               .SpinRow("Anzahl der Messwerte zur Bildung des Mittelwertes", 2, M::MaxSamples, 64),
-          F::DialogOnly("Period", [](const M& m) { return m.MeanPeriodIndex; }, &M::SetPeriodIndex)
-              .ComboRow("Abtastrate",
-                        [] { return std::vector<std::string>(kMeanPeriods, kMeanPeriods + M::PeriodCount); },
-                        64),
+          F::DialogOnly(
+              "Period", [](const M& m) { return m.MeanPeriodIndex; }, &M::SetPeriodIndex)
+              .ComboRow(
+                  "Abtastrate",
+                  [] {
+                    return std::vector<std::string>(kMeanPeriods, kMeanPeriods + M::PeriodCount);
+                  },
+                  64),
       },
       {},
       [](M& m, const TStagedFields&) {
@@ -615,7 +631,6 @@ int TBTMittelwert::EditProperties() {
   if (dlg.Applied) SimStart();
   return result;
 }
-
 
 // ---- records and retained state ----
 
@@ -642,19 +657,23 @@ void TBTSample::StateFields(TStateFields& s) {
 
 void TBT_Inkretment::StateFields(TStateFields& s) { FloatKey(s, "Z", Z); }
 
-const TBlockFields* TBTTrigger::ClassFields() const { return BlockFields<TBTTrigger, &TriggerFields>(); }
+const TBlockFields* TBTTrigger::ClassFields() const {
+  return BlockFields<TBTTrigger, &TriggerFields>();
+}
 
-const TBlockFields* TBT_AnalogDelay::ClassFields() const { return BlockFields<TBT_AnalogDelay, &AnalogDelayFields>(); }
+const TBlockFields* TBT_AnalogDelay::ClassFields() const {
+  return BlockFields<TBT_AnalogDelay, &AnalogDelayFields>();
+}
 
-const TBlockFields* TBTRandom::ClassFields() const { return BlockFields<TBTRandom, &RandomFields>(); }
+const TBlockFields* TBTRandom::ClassFields() const {
+  return BlockFields<TBTRandom, &RandomFields>();
+}
 
 void TBTMittelwert::RecordFields(TRecordFields& f) {
   TAnalogBlock::RecordFields(f);
   f.Part("MeanPeriod", [&] {
-    if (f.Writing())
-      WriteReal48(f.Writer(), MeanPeriod);
-    else
-      MeanPeriod = ReadReal48(f.Reader());
+    if (f.Writing()) WriteReal48(f.Writer(), MeanPeriod);
+    else MeanPeriod = ReadReal48(f.Reader());
   });
   f.Fields(*this, MittelwertFields());
 }

@@ -158,8 +158,7 @@ public:
   void SimStart() override { Z = 0; }
   void Calculate() override {
     const bool clk = GetDigitalInput(2);
-    if (!GetDigitalInput(3))
-      Z = GetAnalogInput(4);
+    if (!GetDigitalInput(3)) Z = GetAnalogInput(4);
     else if (!clk && PrevClock)
       Z = GetDigitalInput(1) ? Z + GetAnalogInput(0) : Z - GetAnalogInput(0);
     SetAnalogOutput(0, Z);

@@ -38,18 +38,24 @@ constexpr TBlockClass TransferRow(const char* name, TText3 type, const char* pre
 
 }  // namespace
 
-const TBlockClass TBTPT1::Row =
-    OnLibraryPage(TransferRow<TBTPT1>("TBTPT1", {"PT1"}, "PT1-", 4, PinList(kPT1In), PinList(kY), 18838), "analog.bib", 3);
-const TBlockClass TBTPT2::Row =
-    OnLibraryPage(TransferRow<TBTPT2>("TBTPT2", {"PT2"}, "PT2-", 5, PinList(kPT2In), PinList(kY), 18841), "analog.bib", 4);
-const TBlockClass TBTDT1::Row =
-    OnLibraryPage(TransferRow<TBTDT1>("TBTDT1", {"DT1"}, "DT1-", 3, PinList(kDT1In), PinList(kY), 18842), "analog.bib", 5);
-const TBlockClass TBTIntegrierer::Row = OnLibraryPage(TransferRow<TBTIntegrierer>(
-    "TBTIntegrierer", {"Integrierer", "Integral", "Int\xE9grale"}, "INT", 2, PinList(kIntIn),
-    PinList(kA), 18485), "analog.bib", 1);
-const TBlockClass TBTDifferenzierer::Row = OnLibraryPage(TransferRow<TBTDifferenzierer>(
-    "TBTDifferenzierer", {"Differenzierer", "Differential", "Diff\xE9rentiel"}, "DIF", 2,
-    PinList(kDifIn), PinList(kY), 18490), "analog.bib", 2);
+const TBlockClass TBTPT1::Row = OnLibraryPage(
+    TransferRow<TBTPT1>("TBTPT1", {"PT1"}, "PT1-", 4, PinList(kPT1In), PinList(kY), 18838),
+    "analog.bib", 3);
+const TBlockClass TBTPT2::Row = OnLibraryPage(
+    TransferRow<TBTPT2>("TBTPT2", {"PT2"}, "PT2-", 5, PinList(kPT2In), PinList(kY), 18841),
+    "analog.bib", 4);
+const TBlockClass TBTDT1::Row = OnLibraryPage(
+    TransferRow<TBTDT1>("TBTDT1", {"DT1"}, "DT1-", 3, PinList(kDT1In), PinList(kY), 18842),
+    "analog.bib", 5);
+const TBlockClass TBTIntegrierer::Row = OnLibraryPage(
+    TransferRow<TBTIntegrierer>("TBTIntegrierer", {"Integrierer", "Integral", "Int\xE9grale"},
+                                "INT", 2, PinList(kIntIn), PinList(kA), 18485),
+    "analog.bib", 1);
+const TBlockClass TBTDifferenzierer::Row =
+    OnLibraryPage(TransferRow<TBTDifferenzierer>(
+                      "TBTDifferenzierer", {"Differenzierer", "Differential", "Diff\xE9rentiel"},
+                      "DIF", 2, PinList(kDifIn), PinList(kY), 18490),
+                  "analog.bib", 2);
 
 // ---- shared ----
 
@@ -165,9 +171,9 @@ void TBTPT2::StateFields(TStateFields& s) {
 
 void TBTPT2::Paint(TCanvas& canvas) {
   TGrundBT::Paint(canvas);
-  PaintResponseSketch(canvas, *this,
-                      {-34, 18, -24, -20, -16, -44, -8, -40, 0, -26, 8, -20, 16, -26, 24, -30,
-                       34, -28});
+  PaintResponseSketch(
+      canvas, *this,
+      {-34, 18, -24, -20, -16, -44, -8, -40, 0, -26, 8, -20, 16, -26, 24, -30, 34, -28});
 }
 
 // ---- DT1 ----

@@ -330,10 +330,8 @@ long double TextNumber(std::string_view text) {
   if (i >= text.size() || !(std::isdigit((unsigned char)text[i]) || text[i] == '.')) return 0;
   long double v = 0;
   auto res = std::from_chars(text.data() + i, text.data() + text.size(), v);
-  if (res.ec == std::errc::result_out_of_range)
-    v = HUGE_VALL;
-  else if (res.ec != std::errc())
-    return 0;
+  if (res.ec == std::errc::result_out_of_range) v = HUGE_VALL;
+  else if (res.ec != std::errc()) return 0;
   return negative ? -v : v;
 }
 

@@ -45,7 +45,6 @@ private:
 extern const TArithmeticRow kAdderRows[3];
 extern const TArithmeticRow kComparatorRows[2];
 
-
 class TBTBCDDekoder : public TFixedPinBlock {
 public:
   static const TBlockClass Row;

@@ -45,10 +45,9 @@ void PolyLine(TCanvas& canvas, const TIOBauteil& b, std::initializer_list<int> x
 
 void SquareWave(TCanvas& canvas, const TIOBauteil& b) {
   int cx = CentreX(b.BodyRect), t = b.BodyRect.Top;
-  PolyLine(canvas, b,
-           {cx - 25, t + 20, cx - 20, t + 20, cx - 20, t + 40, cx - 10, t + 40, cx - 10, t + 20,
-            cx, t + 20, cx, t + 40, cx + 10, t + 40, cx + 10, t + 20, cx + 20, t + 20, cx + 20,
-            t + 40, cx + 25, t + 40});
+  PolyLine(canvas, b, {cx - 25, t + 20, cx - 20, t + 20, cx - 20, t + 40, cx - 10, t + 40,
+                       cx - 10, t + 20, cx,      t + 20, cx,      t + 40, cx + 10, t + 40,
+                       cx + 10, t + 20, cx + 20, t + 20, cx + 20, t + 40, cx + 25, t + 40});
 }
 
 void Letters(TCanvas& canvas, const TIOBauteil& b, int height, uint8_t style, int x, int y,
@@ -237,7 +236,9 @@ void TBTHiTakt::Calculate() {
 const TFieldTable<TBTHiTakt>& TBTHiTakt::Fields() {
   using F = TFieldOf<TBTHiTakt>;
   static const TFieldTable<TBTHiTakt> table{
-      F::Integer("Frequency", &TBTHiTakt::Frequency).SpinRow("Frequenz", 1, 1000, 64).Suffix(" [Hz]"),
+      F::Integer("Frequency", &TBTHiTakt::Frequency)
+          .SpinRow("Frequenz", 1, 1000, 64)
+          .Suffix(" [Hz]"),
   };
   return table;
 }
@@ -295,12 +296,9 @@ void TBTTaktgeber_ES::SimStart() { TickCount = 0; }
 void TBTTaktgeber_ES::Calculate() {
   SetDigitalOutput(0, Level != 0);
   Extended ticks = std::nearbyint(GetAnalogInput(0) * 10);  // halves to even
-  if (!(ticks > 0))
-    HalfPeriodTicks = 1;
-  else if (ticks > 10000)
-    HalfPeriodTicks = 10000;
-  else
-    HalfPeriodTicks = (int32_t)ticks;
+  if (!(ticks > 0)) HalfPeriodTicks = 1;
+  else if (ticks > 10000) HalfPeriodTicks = 10000;
+  else HalfPeriodTicks = (int32_t)ticks;
 }
 
 // The level changes when the tick count reaches the half period: an input of 1.0 (10 ticks)
@@ -427,7 +425,10 @@ const TFieldTable<TBTMonoFlop>& TBTMonoFlop::Fields() {
   static const TFieldTable<TBTMonoFlop> table = TFieldTable<TBTMonoFlop>{
       {
           F::Integer("DurationTicks", &TBTMonoFlop::LegacyTicks),
-          F::Boolean("Retrigger", &TBTMonoFlop::Retrigger).Since(40).CheckRow("Retrigger").Verbatim(),
+          F::Boolean("Retrigger", &TBTMonoFlop::Retrigger)
+              .Since(40)
+              .CheckRow("Retrigger")
+              .Verbatim(),
           F::Float("Duration", &TBTMonoFlop::Duration).Since(40).DecimalRow("Dauer").Suffix(" [s]"),
       },
       {},
@@ -515,9 +516,11 @@ const TFieldTable<TBTOnOffDelay>& TBTOnOffDelay::Fields() {
   using F = TFieldOf<TBTOnOffDelay>;
   static const TFieldTable<TBTOnOffDelay> table{
       F::Integer("OnDelay", &TBTOnOffDelay::OnDelay)
-          .SpinRow("Einschaltverz\xF6gerung", 0, 9999, 64).Suffix(" [x 50ms]"),
+          .SpinRow("Einschaltverz\xF6gerung", 0, 9999, 64)
+          .Suffix(" [x 50ms]"),
       F::Integer("OffDelay", &TBTOnOffDelay::OffDelay)
-          .SpinRow("Ausschaltverz\xF6gerung", 0, 9999, 64).Suffix(" [x 50ms]"),
+          .SpinRow("Ausschaltverz\xF6gerung", 0, 9999, 64)
+          .Suffix(" [x 50ms]"),
   };
   return table;
 }

@@ -14,8 +14,8 @@ public:
   TBTHiTakt();
 
   uint8_t Level = 0;
-  int32_t Frequency = 1000;   // Hz, 1..1000
-  int32_t ChangeNumber = 0;   // next level change since the anchor
+  int32_t Frequency = 1000;  // Hz, 1..1000
+  int32_t ChangeNumber = 0;  // next level change since the anchor
   int64_t AnchorCount = 0;
 
   void Paint(TCanvas& canvas) override;
@@ -46,8 +46,8 @@ public:
   static const TBlockClass Row;
   TBTTaktgeber_ES();
 
-  uint8_t Level = 0;             // kept from run to run
-  int32_t HalfPeriodTicks = 1;   // 50 ms ticks per half period
+  uint8_t Level = 0;            // kept from run to run
+  int32_t HalfPeriodTicks = 1;  // 50 ms ticks per half period
   int32_t TickCount = 0;
 
   void Paint(TCanvas& canvas) override;
@@ -100,8 +100,8 @@ public:
   static const TBlockClass Row;
   TBTMonoFlop();
 
-  Extended Duration = 1.0L;   // seconds
-  int32_t LegacyTicks = 0;    // the former duration in 50 ms ticks, kept as stored
+  Extended Duration = 1.0L;  // seconds
+  int32_t LegacyTicks = 0;   // the former duration in 50 ms ticks, kept as stored
 
   void Paint(TCanvas& canvas) override;
   static const TFieldTable<TBTMonoFlop>& Fields();
@@ -136,7 +136,7 @@ public:
   TBTOnOffDelay();
 
   uint8_t Level = 0;
-  uint8_t Direction = 0;  // 1 switching on, 0 switching off
+  uint8_t Direction = 0;              // 1 switching on, 0 switching off
   int32_t OnDelay = 0, OffDelay = 0;  // 50 ms ticks
   int32_t TickCount = 0;
   uint8_t PrevInput = 0;
@@ -170,8 +170,8 @@ public:
   static constexpr int kMaxSteps = 100;
   TBTVerzoegerung() : TGrundBT(Row) {}
 
-  int32_t Steps = 1;     // 1..100
-  int32_t Position = 1;  // 1..Steps
+  int32_t Steps = 1;                  // 1..100
+  int32_t Position = 1;               // 1..Steps
   Extended Line[kMaxSteps + 1] = {};  // entries 1..100 are used
 
   void Paint(TCanvas& canvas) override;

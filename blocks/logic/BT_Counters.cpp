@@ -93,35 +93,56 @@ constexpr TCounterClass CounterRow(const char* name, TText3 type, const char* pr
 }
 }  // namespace
 
-const TCounterClass TBTCNT4::Row = OnLibraryPage(CounterRow<TBTCNT4>(
-    "TBTCNT4", {"4-bit Z\xE4hler", "Counter\r(4 bit)", "Compteur\r4 bits"}, "ZBIN", 4, 15, false,
-    true, {"Z\xE4hler (4)", "Counter (4)", "Compteur (4)"}), "zaehler.bib", 1);
-const TCounterClass TBTCNT8::Row = OnLibraryPage(CounterRow<TBTCNT8>(
-    "TBTCNT8", {"8-bit Z\xE4hler", "Counter\r(8 bit)", "Compteur\r8 bits"}, "Z8BIN", 8, 255,
-    false, true, {"Z\xE4hler (8)", "Counter (8)", "Compteur (8)"}), "zaehler.bib", 2);
-const TCounterClass TBTCNT16::Row = OnLibraryPage(CounterRow<TBTCNT16>(
-    "TBTCNT16", {"16-bit Z\xE4hler", "Counter\r(16 bit)", "Compteur\r16 bits"}, "Z16BIN", 16,
-    65535, false, true, {"Z\xE4hler (16)", "Counter (16)", "Compteur (16)"}), "zaehler.bib", 3);
-const TCounterClass TBTCNT4D::Row = OnLibraryPage(CounterRow<TBTCNT4D>(
-    "TBTCNT4D",
-    {"4-bit Z\xE4hler\r(dekade)", "Decade counter\r(4 bit)", "Compteur d\xE9""cade\r4 bits"},
-    "ZDEK", 4, 9, false, true, {"Z\xE4hler (Dez)", "D-counter", "Compteur-D"}), "zaehler.bib", 4);
-const TCounterClass TBTCNTL::Row = OnLibraryPage(CounterRow<TBTCNTL>(
-    "TBTCNTL",
-    {"4-bit Z\xE4hler\r(ladbar)", "Counter\rwith load (4 bit)", "Compteur avec\rchargement 4 bits"},
-    "ZBINL", 4, 15, true, false, {"Z\xE4hler, ladbar (4)", "Counter (4)", "Compteur (4)"}), "zaehler.bib", 5);
-const TCounterClass TBTCNTL8::Row = OnLibraryPage(CounterRow<TBTCNTL8>(
-    "TBTCNTL8",
-    {"8-bit Z\xE4hler\r(ladbar)", "Counter (8 bit)\rwith load", "Compteur avec\rchargement 8 bits"},
-    "Z8BINL", 8, 255, true, true, {"Z\xE4hler, ladbar (8)", "Counter (8)", "Compteur (8)"}), "zaehler.bib", 6);
-const TCounterClass TBTCNTL16::Row = OnLibraryPage(CounterRow<TBTCNTL16>(
-    "TBTCNTL16",
-    {"16-bit Z\xE4hler\r(ladbar)", "Counter (16 bit)\rwith load",
-     "Coumpteur 16 bits\ravec chargement"},
-    "Z16BINL", 16, 65535, true, true, {"Z\xE4hler, ladbar (16)", "Counter (16)", "Compteur (16)"}), "zaehler.bib", 7);
-const TCounterClass TBTCNTLD::Row = OnLibraryPage(CounterRow<TBTCNTLD>(
-    "TBTCNTLD",
-    {"4-bit Z\xE4hler\r(dekade, ladbar)", "Decade counter\rwith load",
-     "Compteur d\xE9""cade\ravec chargement"},
-    "ZDEKL", 4, 9, true, true,
-    {"Z\xE4hler, ladbar (Dez)", "Decade counter", "Compteur d\xE9""cade"}), "zaehler.bib", 8);
+const TCounterClass TBTCNT4::Row =
+    OnLibraryPage(CounterRow<TBTCNT4>(
+                      "TBTCNT4", {"4-bit Z\xE4hler", "Counter\r(4 bit)", "Compteur\r4 bits"},
+                      "ZBIN", 4, 15, false, true, {"Z\xE4hler (4)", "Counter (4)", "Compteur (4)"}),
+                  "zaehler.bib", 1);
+const TCounterClass TBTCNT8::Row = OnLibraryPage(
+    CounterRow<TBTCNT8>("TBTCNT8", {"8-bit Z\xE4hler", "Counter\r(8 bit)", "Compteur\r8 bits"},
+                        "Z8BIN", 8, 255, false, true,
+                        {"Z\xE4hler (8)", "Counter (8)", "Compteur (8)"}),
+    "zaehler.bib", 2);
+const TCounterClass TBTCNT16::Row = OnLibraryPage(
+    CounterRow<TBTCNT16>("TBTCNT16", {"16-bit Z\xE4hler", "Counter\r(16 bit)", "Compteur\r16 bits"},
+                         "Z16BIN", 16, 65535, false, true,
+                         {"Z\xE4hler (16)", "Counter (16)", "Compteur (16)"}),
+    "zaehler.bib", 3);
+const TCounterClass TBTCNT4D::Row = OnLibraryPage(
+    CounterRow<TBTCNT4D>("TBTCNT4D",
+                         {"4-bit Z\xE4hler\r(dekade)", "Decade counter\r(4 bit)",
+                          "Compteur d\xE9"
+                          "cade\r4 bits"},
+                         "ZDEK", 4, 9, false, true, {"Z\xE4hler (Dez)", "D-counter", "Compteur-D"}),
+    "zaehler.bib", 4);
+const TCounterClass TBTCNTL::Row =
+    OnLibraryPage(CounterRow<TBTCNTL>("TBTCNTL",
+                                      {"4-bit Z\xE4hler\r(ladbar)", "Counter\rwith load (4 bit)",
+                                       "Compteur avec\rchargement 4 bits"},
+                                      "ZBINL", 4, 15, true, false,
+                                      {"Z\xE4hler, ladbar (4)", "Counter (4)", "Compteur (4)"}),
+                  "zaehler.bib", 5);
+const TCounterClass TBTCNTL8::Row =
+    OnLibraryPage(CounterRow<TBTCNTL8>("TBTCNTL8",
+                                       {"8-bit Z\xE4hler\r(ladbar)", "Counter (8 bit)\rwith load",
+                                        "Compteur avec\rchargement 8 bits"},
+                                       "Z8BINL", 8, 255, true, true,
+                                       {"Z\xE4hler, ladbar (8)", "Counter (8)", "Compteur (8)"}),
+                  "zaehler.bib", 6);
+const TCounterClass TBTCNTL16::Row = OnLibraryPage(
+    CounterRow<TBTCNTL16>("TBTCNTL16",
+                          {"16-bit Z\xE4hler\r(ladbar)", "Counter (16 bit)\rwith load",
+                           "Coumpteur 16 bits\ravec chargement"},
+                          "Z16BINL", 16, 65535, true, true,
+                          {"Z\xE4hler, ladbar (16)", "Counter (16)", "Compteur (16)"}),
+    "zaehler.bib", 7);
+const TCounterClass TBTCNTLD::Row = OnLibraryPage(
+    CounterRow<TBTCNTLD>("TBTCNTLD",
+                         {"4-bit Z\xE4hler\r(dekade, ladbar)", "Decade counter\rwith load",
+                          "Compteur d\xE9"
+                          "cade\ravec chargement"},
+                         "ZDEKL", 4, 9, true, true,
+                         {"Z\xE4hler, ladbar (Dez)", "Decade counter",
+                          "Compteur d\xE9"
+                          "cade"}),
+    "zaehler.bib", 8);

@@ -53,11 +53,11 @@ private:
   bool loadable_;
 };
 
-#define QD_COUNTER_CLASS(T)                       \
-  class T : public TCounterBlock {                \
-  public:                                         \
-    static const TCounterClass Row;               \
-    T() : TCounterBlock(Row) {}                   \
+#define QD_COUNTER_CLASS(T)         \
+  class T : public TCounterBlock {  \
+  public:                           \
+    static const TCounterClass Row; \
+    T() : TCounterBlock(Row) {}     \
   }
 
 QD_COUNTER_CLASS(TBTCNT4);

@@ -31,25 +31,37 @@ constexpr TBlockClass FlipFlopRow(const char* name, TText3 type, TText3 prefix,
 }
 }  // namespace
 
-const TBlockClass TBTDFFF::Row = OnLibraryPage(FlipFlopRow<TBTDFFF>(
-    "TBTDFFF", {"D-FF\r(flankengest.)", "D-FF\r(master-slave)", "D-FF\r(ma\xEEtre-esclave)"},
-    {"DF", "D-MS", "D-MS"}, kDffInputs, 18325), "flipflop.bib", 5);
-const TBlockClass TBTDFFZ::Row = OnLibraryPage(FlipFlopRow<TBTDFFZ>(
-    "TBTDFFZ",
-    {"D-FF\r(zustandsgest.)", "D-FF\r(transparent latch)", "Latch D-FF\r(transparent)"},
-    {"DZ", "DL", "LT"}, kDLatchInputs, 18320), "flipflop.bib", 4);
-const TBlockClass TBTJKFF::Row = OnLibraryPage(FlipFlopRow<TBTJKFF>(
-    "TBTJKFF",
-    {"JK-FlipFlop\r(master-slave)", "JK-FF\r(master-slave)", "JK-FF\r(ma\xEEtre-esclave)"},
-    {"JK"}, kJkInputs, 18315), "flipflop.bib", 6);
-const TBlockClass TBTRSFFF::Row = OnLibraryPage(FlipFlopRow<TBTRSFFF>(
-    "TBTRSFFF", {"RS-FF\r(flankengest.)", "RS-FF\r(master-slave)", "RS-FF\r(ma\xEEtre-esclave)"},
-    {"RSF", "RS-MS", "RS-MS"}, kRsffInputs, 18310), "flipflop.bib", 3);
-const TBlockClass TBTRSFFZ::Row = OnLibraryPage(FlipFlopRow<TBTRSFFZ>(
-    "TBTRSFFZ", {"RS-FF\r(zustandsgest.)", "RS-FF\rwith clock", "RS-FF\ravec horloge"},
-    {"RSZ", "RSC", "RSC"}, kRsLatchInputs, 18305), "flipflop.bib", 2);
-const TBlockClass TBTRSFF::Row = OnLibraryPage(FlipFlopRow<TBTRSFF>("TBTRSFF", {"RS-FlipFlop", "RS-FF", "RS-FF"},
-                                                      {"RS"}, kRsInputs, 18300), "flipflop.bib", 1);
+const TBlockClass TBTDFFF::Row = OnLibraryPage(
+    FlipFlopRow<TBTDFFF>(
+        "TBTDFFF", {"D-FF\r(flankengest.)", "D-FF\r(master-slave)", "D-FF\r(ma\xEEtre-esclave)"},
+        {"DF", "D-MS", "D-MS"}, kDffInputs, 18325),
+    "flipflop.bib", 5);
+const TBlockClass TBTDFFZ::Row = OnLibraryPage(
+    FlipFlopRow<TBTDFFZ>(
+        "TBTDFFZ",
+        {"D-FF\r(zustandsgest.)", "D-FF\r(transparent latch)", "Latch D-FF\r(transparent)"},
+        {"DZ", "DL", "LT"}, kDLatchInputs, 18320),
+    "flipflop.bib", 4);
+const TBlockClass TBTJKFF::Row = OnLibraryPage(
+    FlipFlopRow<TBTJKFF>(
+        "TBTJKFF",
+        {"JK-FlipFlop\r(master-slave)", "JK-FF\r(master-slave)", "JK-FF\r(ma\xEEtre-esclave)"},
+        {"JK"}, kJkInputs, 18315),
+    "flipflop.bib", 6);
+const TBlockClass TBTRSFFF::Row = OnLibraryPage(
+    FlipFlopRow<TBTRSFFF>(
+        "TBTRSFFF",
+        {"RS-FF\r(flankengest.)", "RS-FF\r(master-slave)", "RS-FF\r(ma\xEEtre-esclave)"},
+        {"RSF", "RS-MS", "RS-MS"}, kRsffInputs, 18310),
+    "flipflop.bib", 3);
+const TBlockClass TBTRSFFZ::Row = OnLibraryPage(
+    FlipFlopRow<TBTRSFFZ>("TBTRSFFZ",
+                          {"RS-FF\r(zustandsgest.)", "RS-FF\rwith clock", "RS-FF\ravec horloge"},
+                          {"RSZ", "RSC", "RSC"}, kRsLatchInputs, 18305),
+    "flipflop.bib", 2);
+const TBlockClass TBTRSFF::Row = OnLibraryPage(
+    FlipFlopRow<TBTRSFF>("TBTRSFF", {"RS-FlipFlop", "RS-FF", "RS-FF"}, {"RS"}, kRsInputs, 18300),
+    "flipflop.bib", 1);
 
 // ---- D master-slave ----
 
@@ -66,10 +78,8 @@ void TBTDFFF::Step(Pins& pins) {
   if (!s) next = 1;
   if (!r) next = 0;
   if (s && r) {
-    if (!c && PrevClock)
-      next = MasterState;
-    else if (c && !PrevClock)
-      MasterState = d ? 1 : 0;
+    if (!c && PrevClock) next = MasterState;
+    else if (c && !PrevClock) MasterState = d ? 1 : 0;
   }
   if (next != QState) {
     QState = next;
@@ -105,7 +115,8 @@ bool TBTDFFF::CompileEntry(TEvalEntry& entry) {
 bool TBTDFFF::DescribeFlipFlop(TFlipFlopCode& code) {
   TEvalEntry* e = SkipCalculate.Entry();
   // Only the kernel over resolved pins is the flip-flop the code describes.
-  if (!e || e->Kind != TEvalEntry::Kernel || e->call.block != this || !levelsResolved_) return false;
+  if (!e || e->Kind != TEvalEntry::Kernel || e->call.block != this || !levelsResolved_)
+    return false;
   for (int i = 0; i < 4; ++i) {
     code.In[i] = {levels_.src[i], levels_.srcByte[i] != 0};
     code.Inverted[i] = levels_.inv[i];
@@ -157,19 +168,16 @@ void TBTJKFF::SimStart() {
 }
 
 void TBTJKFF::Calculate() {
-  bool s = DigitalInput(0), j = DigitalInput(1), c = DigitalInput(2),
-       k = DigitalInput(3), r = DigitalInput(4);
+  bool s = DigitalInput(0), j = DigitalInput(1), c = DigitalInput(2), k = DigitalInput(3),
+       r = DigitalInput(4);
   uint8_t next = QState;
   if (!s) next = 1;
   if (!r) next = 0;
   if (s && r) {
     if (!c && PrevClock) {
-      if (JMaster && !KMaster)
-        next = 1;
-      else if (!JMaster && KMaster)
-        next = 0;
-      else if (JMaster && KMaster)
-        next = QState ? 0 : 1;
+      if (JMaster && !KMaster) next = 1;
+      else if (!JMaster && KMaster) next = 0;
+      else if (JMaster && KMaster) next = QState ? 0 : 1;
     } else if (c && !PrevClock) {
       JMaster = j ? 1 : 0;
       KMaster = k ? 1 : 0;
@@ -201,8 +209,8 @@ void TBTRSFFF::SimStart() {
 }
 
 void TBTRSFFF::Calculate() {
-  bool ns = DigitalInput(0), s = DigitalInput(1), c = DigitalInput(2),
-       r = DigitalInput(3), nr = DigitalInput(4);
+  bool ns = DigitalInput(0), s = DigitalInput(1), c = DigitalInput(2), r = DigitalInput(3),
+       nr = DigitalInput(4);
   uint8_t next = QState;
   // The asynchronous inputs load the master too.
   if (!ns) {

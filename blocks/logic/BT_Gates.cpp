@@ -45,11 +45,15 @@ constexpr TBlockClass GateRow(const char* name, const char* type, int helpContex
 }
 }  // namespace
 
-const TBlockClass TBTAnd::Row = OnLibraryPage(GateRow<TBTAnd>("TBTAnd", "AND", 18235), "gatter.bib", 1);
-const TBlockClass TBTNand::Row = OnLibraryPage(GateRow<TBTNand>("TBTNand", "NAND", 18240), "gatter.bib", 2);
+const TBlockClass TBTAnd::Row =
+    OnLibraryPage(GateRow<TBTAnd>("TBTAnd", "AND", 18235), "gatter.bib", 1);
+const TBlockClass TBTNand::Row =
+    OnLibraryPage(GateRow<TBTNand>("TBTNand", "NAND", 18240), "gatter.bib", 2);
 const TBlockClass TBTOr::Row = OnLibraryPage(GateRow<TBTOr>("TBTOr", "OR", 18245), "gatter.bib", 3);
-const TBlockClass TBTNor::Row = OnLibraryPage(GateRow<TBTNor>("TBTNor", "NOR", 18250), "gatter.bib", 4);
-const TBlockClass TBTExor::Row = OnLibraryPage(GateRow<TBTExor>("TBTExor", "EXOR", 18255), "gatter.bib", 5);
+const TBlockClass TBTNor::Row =
+    OnLibraryPage(GateRow<TBTNor>("TBTNor", "NOR", 18250), "gatter.bib", 4);
+const TBlockClass TBTExor::Row =
+    OnLibraryPage(GateRow<TBTExor>("TBTExor", "EXOR", 18255), "gatter.bib", 5);
 
 const TBlockClass TBTInverter::Row{
     .Name = "TBTInverter",
@@ -94,24 +98,32 @@ namespace {
 const TFieldTable<TMultiInputGate>& GateFields() {
   using F = TFieldOf<TMultiInputGate>;
   using G = TMultiInputGate;
-  static const TFieldTable<G> table = TFieldTable<G>{
-      F::DialogOnly("InputIndex", [](const G& g) { return g.InputCount - G::MinInputs; },
+  static const TFieldTable<G> table =
+      TFieldTable<G>{
+          F::DialogOnly(
+              "InputIndex", [](const G& g) { return g.InputCount - G::MinInputs; },
               [](G& g, int index) {
-                if (index >= 0 && index <= G::MaxInputs - G::MinInputs) g.SetInputCount(index + G::MinInputs);
+                if (index >= 0 && index <= G::MaxInputs - G::MinInputs)
+                  g.SetInputCount(index + G::MinInputs);
               })
-          .ComboRow("Eing\xE4nge",
-                    [] {
-                      std::vector<std::string> items;
-                      for (int n = G::MinInputs; n <= G::MaxInputs; ++n) items.push_back(std::to_string(n));
-                      return items;
-                    },
-                    64),
-  }.Shown({.Options = false, .TypeNameTitle = true});
+              .ComboRow(
+                  "Eing\xE4nge",
+                  [] {
+                    std::vector<std::string> items;
+                    for (int n = G::MinInputs; n <= G::MaxInputs; ++n)
+                      items.push_back(std::to_string(n));
+                    return items;
+                  },
+                  64),
+      }
+          .Shown({.Options = false, .TypeNameTitle = true});
   return table;
 }
 }  // namespace
 
-const TBlockFields* TMultiInputGate::ClassFields() const { return BlockFields<TMultiInputGate, &GateFields>(); }
+const TBlockFields* TMultiInputGate::ClassFields() const {
+  return BlockFields<TMultiInputGate, &GateFields>();
+}
 
 void TMultiInputGate::PaintNegationStroke(TCanvas& canvas) {
   int cy = CentreY(BodyRect);
@@ -187,8 +199,8 @@ void TBTInverter::Paint(TCanvas& canvas) {
 
 void TBTVcc::Paint(TCanvas& canvas) {
   TGrundBT::Paint(canvas);
-  SymbolText(canvas, Selected ? clRed : clBlack, 80, CentreX(BodyRect) - 22,
-             CentreY(BodyRect) - 38, "+");
+  SymbolText(canvas, Selected ? clRed : clBlack, 80, CentreX(BodyRect) - 22, CentreY(BodyRect) - 38,
+             "+");
 }
 
 void TBTMasse::Paint(TCanvas& canvas) {

@@ -15,7 +15,9 @@ enum { kSDA, kSCL, kADR, kWR, kCLK, kNOW };
 enum { kERR, kBSY, kRD, kSclOut, kSdaOut };
 constexpr const char* kIn[] = {"SDA", "SCL", "ADR", "$WR", "CLK", "|NOW"};
 constexpr const char* kOut[] = {"ERR", "BSY", "$RD", "/SCL", "/SDA"};
-constexpr const char* kTitle = "I\xB2" "C Master";
+constexpr const char* kTitle =
+    "I\xB2"
+    "C Master";
 
 constexpr const char* kStepTexts[i2cStepCount] = {
     "START",
@@ -117,7 +119,8 @@ void TBT_I2C_Master::Push(std::initializer_list<uint8_t> ops) {
 // Most significant bit first: the data line is set while SCL is low, then SCL is released and
 // pulled low again.
 void TBT_I2C_Master::SendByte(uint8_t b) {
-  for (int bit = 7; bit >= 0; --bit) Push({((b >> bit) & 1) ? opSdaRelease : opSdaLow, opSclRelease, opSclLow});
+  for (int bit = 7; bit >= 0; --bit)
+    Push({((b >> bit) & 1) ? opSdaRelease : opSdaLow, opSclRelease, opSclLow});
 }
 
 void TBT_I2C_Master::ExpandProgram(int address) {
@@ -140,8 +143,7 @@ void TBT_I2C_Master::ExpandProgram(int address) {
         break;
       case i2cReceiveData:
         Push({opSdaRelease});
-        for (int bit = 7; bit >= 0; --bit)
-          Push({opSclRelease, uint8_t(opSample0 + bit), opSclLow});
+        for (int bit = 7; bit >= 0; --bit) Push({opSclRelease, uint8_t(opSample0 + bit), opSclLow});
         break;
       case i2cStop: Push({opSdaLow, opSclRelease, opSdaRelease}); break;
       case i2cAck: Push({opSdaLow, opSclRelease, opSclLow}); break;
@@ -213,10 +215,8 @@ void TBT_I2C_Master::RunFirst() {
     default: {
       int bit = op - opSample0;
       if (bit >= 0 && bit <= 7) {
-        if (GetDigitalInput(kSDA))
-          ReceiveByte = uint8_t(ReceiveByte | (1u << bit));
-        else
-          ReceiveByte = uint8_t(ReceiveByte & ~(1u << bit));
+        if (GetDigitalInput(kSDA)) ReceiveByte = uint8_t(ReceiveByte | (1u << bit));
+        else ReceiveByte = uint8_t(ReceiveByte & ~(1u << bit));
         if (bit == 0) Received.push_back((char)ReceiveByte);
       }
       break;

@@ -14,16 +14,30 @@
 
 // Step codes of a program.
 enum TI2CStep : int32_t {
-  i2cStart, i2cSendReadAddress, i2cSendWriteAddress, i2cSendData, i2cReceiveData, i2cStop,
-  i2cAck, i2cWaitAck, i2cNoAck, i2cLoopStart, i2cLoopEnd, i2cStepCount
+  i2cStart,
+  i2cSendReadAddress,
+  i2cSendWriteAddress,
+  i2cSendData,
+  i2cReceiveData,
+  i2cStop,
+  i2cAck,
+  i2cWaitAck,
+  i2cNoAck,
+  i2cLoopStart,
+  i2cLoopEnd,
+  i2cStepCount
 };
 // The list text of a step code ("START", "  SEND READ ADDRESS", ...); "?" for other codes.
 const char* I2CStepText(int32_t code);
 
 // Line operations of the queue.
 enum TI2COp : uint8_t {
-  opSclLow, opSclRelease, opSdaLow, opSdaRelease,
-  opSample0, opSample7 = opSample0 + 7,  // sample "SDA" into bit 0..7 (bit 0 ends a byte)
+  opSclLow,
+  opSclRelease,
+  opSdaLow,
+  opSdaRelease,
+  opSample0,
+  opSample7 = opSample0 + 7,  // sample "SDA" into bit 0..7 (bit 0 ends a byte)
   opWaitAck
 };
 
@@ -64,9 +78,9 @@ public:
   std::vector<uint8_t> Queue;  // operations; the first one not yet run is at QueueHead
   size_t QueueHead = 0;
   std::string Received, SendData;
-  int32_t SendIndex = 1;       // 1-based into SendData
+  int32_t SendIndex = 1;  // 1-based into SendData
   bool InternalClock = true;
-  uint64_t AckTimer = 0;       // tick count when the acknowledge wait began
+  uint64_t AckTimer = 0;  // tick count when the acknowledge wait began
   bool AckWaiting = false;
   int32_t LoopCounter = 0;
   int32_t LoopCount = 1;

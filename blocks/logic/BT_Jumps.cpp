@@ -37,8 +37,8 @@ void PaintArrow(TIOBauteil& b, TCanvas& canvas) {
   canvas.Pen.Style = TPenStyle::psSolid;
   canvas.Pen.Color = logic::SymbolColor(b);
   canvas.Brush.Style = TBrushStyle::bsSolid;
-  const TPoint points[5] = {{x(L), T + 20}, {x(R - 15), T + 20}, {x(R), cy}, {x(R - 15), B - 20},
-                            {x(L), B - 20}};
+  const TPoint points[5] = {
+      {x(L), T + 20}, {x(R - 15), T + 20}, {x(R), cy}, {x(R - 15), B - 20}, {x(L), B - 20}};
   canvas.Polygon(points, 5);
   canvas.Font.Name = "ARIAL";
   canvas.Font.Height = 25;
@@ -93,9 +93,11 @@ namespace {
 const TFieldTable<TBTJump>& JumpFields() {
   using F = TFieldOf<TBTJump>;
   static const TFieldTable<TBTJump> table{
-      F::DialogOnly("Name", [](const TBTJump& j) { return const_cast<TBTJump&>(j).GetLabel(); },
-              [](TBTJump& j, const std::string& name) { j.SetLabel(name); })
-          .TextRow("Name", 6, 80).WhenChanged(),
+      F::DialogOnly(
+          "Name", [](const TBTJump& j) { return const_cast<TBTJump&>(j).GetLabel(); },
+          [](TBTJump& j, const std::string& name) { j.SetLabel(name); })
+          .TextRow("Name", 6, 80)
+          .WhenChanged(),
   };
   return table;
 }
@@ -170,19 +172,20 @@ const TFieldTable<TBTJumpTarget>& JumpTargetFields() {
   using F = TFieldOf<TBTJumpTarget>;
   using T = TBTJumpTarget;
   static const TFieldTable<T> table{
-      F::DialogOnly("Jump",
-              [](const T& t) {
-                std::vector<std::string> labels = JumpLabels(t);
-                const std::string label = const_cast<T&>(t).GetLabel();
-                for (size_t i = 0; i < labels.size(); ++i)
-                  if (labels[i] == label) return (int)i;
-                return -1;
-              },
-              [](T& t, int index) {
-                std::vector<std::string> labels = JumpLabels(t);
-                t.SetLabel(index >= 0 && (size_t)index < labels.size() ? labels[(size_t)index]
-                                                                        : std::string("?"));
-              })
+      F::DialogOnly(
+          "Jump",
+          [](const T& t) {
+            std::vector<std::string> labels = JumpLabels(t);
+            const std::string label = const_cast<T&>(t).GetLabel();
+            for (size_t i = 0; i < labels.size(); ++i)
+              if (labels[i] == label) return (int)i;
+            return -1;
+          },
+          [](T& t, int index) {
+            std::vector<std::string> labels = JumpLabels(t);
+            t.SetLabel(index >= 0 && (size_t)index < labels.size() ? labels[(size_t)index]
+                                                                   : std::string("?"));
+          })
           .ComboRow("Sprung", std::vector<std::string_view>{}, 100),
   };
   return table;

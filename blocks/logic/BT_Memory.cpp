@@ -163,12 +163,9 @@ void TBTRAM::NameInputs() {
   const int n = (int)Inputs.size() - kRamExtra;
   for (int i = 0; i < (int)Inputs.size(); ++i) {
     std::string name;
-    if (i < n)
-      name = "A" + std::to_string(i);
-    else if (i < n + 8)
-      name = "Di" + std::to_string(i - n);
-    else
-      name = "|R/W";
+    if (i < n) name = "A" + std::to_string(i);
+    else if (i < n + 8) name = "Di" + std::to_string(i - n);
+    else name = "|R/W";
     Inputs[(size_t)i].SetName(name);
   }
 }

@@ -22,11 +22,11 @@ constexpr int kHelpAddressDecoder = 18365;
 namespace {
 constexpr const char* kMux2In[] = {"EN", "S0", "D0", "D1"};
 constexpr const char* kMux4In[] = {"EN", "S0", "S1", "D0", "D1", "D2", "D3"};
-constexpr const char* kMux8In[] = {"EN", "S0", "S1", "S2", "D0", "D1", "D2", "D3", "D4", "D5",
-                                   "D6", "D7"};
-constexpr const char* kMux16In[] = {"EN", "S0", "S1", "S2", "S3", "D0", "D1", "D2", "D3", "D4",
-                                    "D5", "D6", "D7", "D8", "D9", "D10", "D11", "D12", "D13",
-                                    "D14", "D15"};
+constexpr const char* kMux8In[] = {"EN", "S0", "S1", "S2", "D0", "D1",
+                                   "D2", "D3", "D4", "D5", "D6", "D7"};
+constexpr const char* kMux16In[] = {"EN", "S0",  "S1",  "S2",  "S3",  "D0",  "D1",
+                                    "D2", "D3",  "D4",  "D5",  "D6",  "D7",  "D8",
+                                    "D9", "D10", "D11", "D12", "D13", "D14", "D15"};
 constexpr const char* kMuxOut[] = {"/Q", "Q"};
 constexpr const char* kEnable[] = {"EN"};
 
@@ -58,34 +58,49 @@ constexpr TMuxRow MuxRow(const char* name, const char* prefix, int selectBits, b
 }  // namespace
 
 const TMuxRow kMultiplexerRows[4] = {
-    OnLibraryPage(MuxRow("TBTMUX2", "2MUX", 1, false,
-           {"2-Kanal\rMultiplexer", "2-Channel\rMultiplexer", "Multiplexeur\r2 canaux"}, "Mux (2)",
-           kMux2In, &MakeMux<kMultiplexerRows, 0>), "mux.bib", 1),
-    OnLibraryPage(MuxRow("TBTMUX4", "4MUX", 2, false,
-           {"4-Kanal\rMultiplexer", "4-Channel\rMultiplexer", "Multiplexeur\r4 canaux"}, "Mux (4)",
-           kMux4In, &MakeMux<kMultiplexerRows, 1>), "mux.bib", 2),
-    OnLibraryPage(MuxRow("TBTMUX8", "8MUX", 3, false,
-           {"8-Kanal\rMultiplexer", "8-Channel\rMultiplexer", "Multplixeur\r8 canaux"}, "Mux (8)",
-           kMux8In, &MakeMux<kMultiplexerRows, 2>), "mux.bib", 3),
-    OnLibraryPage(MuxRow("TBTMUX16", "16MUX", 4, false,
-           {"16-Kanal\rMultiplexer", "16-Channel\rMultiplexer", "Multiplexeur\r16 canaux"},
-           "Mux (16)", kMux16In, &MakeMux<kMultiplexerRows, 3>), "mux.bib", 4),
+    OnLibraryPage(
+        MuxRow("TBTMUX2", "2MUX", 1, false,
+               {"2-Kanal\rMultiplexer", "2-Channel\rMultiplexer", "Multiplexeur\r2 canaux"},
+               "Mux (2)", kMux2In, &MakeMux<kMultiplexerRows, 0>),
+        "mux.bib", 1),
+    OnLibraryPage(
+        MuxRow("TBTMUX4", "4MUX", 2, false,
+               {"4-Kanal\rMultiplexer", "4-Channel\rMultiplexer", "Multiplexeur\r4 canaux"},
+               "Mux (4)", kMux4In, &MakeMux<kMultiplexerRows, 1>),
+        "mux.bib", 2),
+    OnLibraryPage(
+        MuxRow("TBTMUX8", "8MUX", 3, false,
+               {"8-Kanal\rMultiplexer", "8-Channel\rMultiplexer", "Multplixeur\r8 canaux"},
+               "Mux (8)", kMux8In, &MakeMux<kMultiplexerRows, 2>),
+        "mux.bib", 3),
+    OnLibraryPage(
+        MuxRow("TBTMUX16", "16MUX", 4, false,
+               {"16-Kanal\rMultiplexer", "16-Channel\rMultiplexer", "Multiplexeur\r16 canaux"},
+               "Mux (16)", kMux16In, &MakeMux<kMultiplexerRows, 3>),
+        "mux.bib", 4),
 };
 
 const TMuxRow kDemultiplexerRows[4] = {
     OnLibraryPage(MuxRow("TBTDMUX2", "2DMX", 1, true,
-           {"2-Kanal\rDemultiplexer", "2-Channel\rDemultiplexer", "D\xE9multiplexeur\r2 canaux"},
-           "DMux", {}, &MakeMux<kDemultiplexerRows, 0>), "mux.bib", 5),
+                         {"2-Kanal\rDemultiplexer", "2-Channel\rDemultiplexer",
+                          "D\xE9multiplexeur\r2 canaux"},
+                         "DMux", {}, &MakeMux<kDemultiplexerRows, 0>),
+                  "mux.bib", 5),
     OnLibraryPage(MuxRow("TBTDMUX4", "4DMX", 2, true,
-           {"4-Kanal\rDemultiplexer", "4-Channel\rDemultiplexer", "D\xE9multiplexeur\r4 canaux"},
-           "DMux (4)", {}, &MakeMux<kDemultiplexerRows, 1>), "mux.bib", 6),
+                         {"4-Kanal\rDemultiplexer", "4-Channel\rDemultiplexer",
+                          "D\xE9multiplexeur\r4 canaux"},
+                         "DMux (4)", {}, &MakeMux<kDemultiplexerRows, 1>),
+                  "mux.bib", 6),
     OnLibraryPage(MuxRow("TBTDMUX8", "8DMX", 3, true,
-           {"8-Kanal\rDemultiplexer", "8-Channel\rDemultiplexer", "D\xE9multiplexeur\r8 canaux"},
-           "DMux (8)", {}, &MakeMux<kDemultiplexerRows, 2>), "mux.bib", 7),
+                         {"8-Kanal\rDemultiplexer", "8-Channel\rDemultiplexer",
+                          "D\xE9multiplexeur\r8 canaux"},
+                         "DMux (8)", {}, &MakeMux<kDemultiplexerRows, 2>),
+                  "mux.bib", 7),
     OnLibraryPage(MuxRow("TBTDMUX16", "16DMX", 4, true,
-           {"16-Kanal\rDemultiplexer", "16-Channel\rDemultiplexer",
-            "D\xE9multiplexeur\r16 canaux"},
-           "DMux (16)", {}, &MakeMux<kDemultiplexerRows, 3>), "mux.bib", 8),
+                         {"16-Kanal\rDemultiplexer", "16-Channel\rDemultiplexer",
+                          "D\xE9multiplexeur\r16 canaux"},
+                         "DMux (16)", {}, &MakeMux<kDemultiplexerRows, 3>),
+                  "mux.bib", 8),
 };
 
 // ---- multiplexers and demultiplexers ----
@@ -184,7 +199,8 @@ void TBTBustreiber::NameInputs() {
 // Every output pin is driven with its own inversion flag as level, so it carries 0.0 and adds
 // nothing to a wired-OR net.
 void TBTBustreiber::Release() {
-  for (int k = 0; k < (int)Outputs.size(); ++k) SetDigitalOutput(k, Outputs[(size_t)k].Inverted != 0);
+  for (int k = 0; k < (int)Outputs.size(); ++k)
+    SetDigitalOutput(k, Outputs[(size_t)k].Inverted != 0);
 }
 
 void TBTBustreiber::Calculate() {
@@ -207,19 +223,24 @@ namespace {
 const TFieldTable<TBTBustreiber>& BustreiberFields() {
   using F = TFieldOf<TBTBustreiber>;
   using B = TBTBustreiber;
-  static const TFieldTable<B> table = TFieldTable<B>{
-      F::DialogOnly("ChannelIndex", [](const B& b) { return ChannelIndexOf(b.Channels()); },
+  static const TFieldTable<B> table =
+      TFieldTable<B>{
+          F::DialogOnly(
+              "ChannelIndex", [](const B& b) { return ChannelIndexOf(b.Channels()); },
               [](B& b, int index) {
                 if (index >= 0 && index <= 3 && ChannelsOfIndex(index) != b.Channels())
                   b.SetChannels(ChannelsOfIndex(index));
               })
-          .ComboRow("Kan\xE4le", &ChannelItems, 64),
-  }.Shown({.Options = false, .TypeNameTitle = true});
+              .ComboRow("Kan\xE4le", &ChannelItems, 64),
+      }
+          .Shown({.Options = false, .TypeNameTitle = true});
   return table;
 }
 }  // namespace
 
-const TBlockFields* TBTBustreiber::ClassFields() const { return BlockFields<TBTBustreiber, &BustreiberFields>(); }
+const TBlockFields* TBTBustreiber::ClassFields() const {
+  return BlockFields<TBTBustreiber, &BustreiberFields>();
+}
 
 void TBTBustreiber::Paint(TCanvas& canvas) {
   TGrundBT::Paint(canvas);
@@ -240,7 +261,10 @@ constexpr const char* kChipSelect[] = {"CS"};
 
 const TBlockClass TBTAdressdekoder::Row{
     .Name = "TBTAdressdekoder",
-    .TypeName = {"Adressdekoder", "Address decoder", "D\xE9""codeur\rd\xB4""adresses"},
+    .TypeName = {"Adressdekoder", "Address decoder",
+                 "D\xE9"
+                 "codeur\rd\xB4"
+                 "adresses"},
     .LibraryPage = "mux.bib",
     .Prefix = {"ADEC"},
     .Inputs = 8,
@@ -272,11 +296,12 @@ const TFieldTable<TBTAdressdekoder>& DecoderFields() {
   using F = TFieldOf<TBTAdressdekoder>;
   using D = TBTAdressdekoder;
   static const TFieldTable<D> table{
-      F::DialogOnly("InputIndex", [](const D& d) { return ChannelIndexOf((int)d.Inputs.size()); },
-              [](D& d, int index) {
-                if (index >= 0 && index <= 3 && ChannelsOfIndex(index) != (int)d.Inputs.size())
-                  d.SetAddressInputs(ChannelsOfIndex(index));
-              })
+      F::DialogOnly(
+          "InputIndex", [](const D& d) { return ChannelIndexOf((int)d.Inputs.size()); },
+          [](D& d, int index) {
+            if (index >= 0 && index <= 3 && ChannelsOfIndex(index) != (int)d.Inputs.size())
+              d.SetAddressInputs(ChannelsOfIndex(index));
+          })
           .ComboRow("Eing\xE4nge", &ChannelItems, 64),
       F::RawInt32("AddressFrom", &D::AddressFrom)
           .RangeRow("Adressbereich", "AddressTo")
@@ -292,7 +317,9 @@ const TFieldTable<TBTAdressdekoder>& DecoderFields() {
 }
 }  // namespace
 
-const TBlockFields* TBTAdressdekoder::ClassFields() const { return BlockFields<TBTAdressdekoder, &DecoderFields>(); }
+const TBlockFields* TBTAdressdekoder::ClassFields() const {
+  return BlockFields<TBTAdressdekoder, &DecoderFields>();
+}
 
 bool TBTAdressdekoder::AcceptsPinCounts(int inputs, int outputs) const {
   return inputs >= 1 && inputs <= 16 && outputs == 1;
@@ -305,7 +332,8 @@ std::string TBTAdressdekoder::GetHint() {
 
 int TBTAdressdekoder::EditProperties() {
   TBlockDialog dlg(*this);
-  if (!RunState().SimRunning && !ProgramSettings().StandaloneMode) dlg.Add(*this, DecoderFields(), "InputIndex");
+  if (!RunState().SimRunning && !ProgramSettings().StandaloneMode)
+    dlg.Add(*this, DecoderFields(), "InputIndex");
   dlg.Add(*this, DecoderFields(), "AddressFrom");
   dlg.AddOptions();
   return dlg.Show();

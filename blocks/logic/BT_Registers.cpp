@@ -52,10 +52,10 @@ constexpr TRegisterRow RegisterRow(const char* name, const char* prefix, TRegist
   }
   row.Outputs = bits;
   row.OutputNames = PinList({}, "Q", true);
-  row.HelpContext = mode == TRegisterRow::Latch || mode == TRegisterRow::Edge ? kHelpRegisters
-                                                                                : kHelpShift;
-  row.LibraryPage = mode == TRegisterRow::Latch || mode == TRegisterRow::Edge ? "register.bib"
-                                                                               : "schieber.bib";
+  row.HelpContext =
+      mode == TRegisterRow::Latch || mode == TRegisterRow::Edge ? kHelpRegisters : kHelpShift;
+  row.LibraryPage =
+      mode == TRegisterRow::Latch || mode == TRegisterRow::Edge ? "register.bib" : "schieber.bib";
   row.Create = make;
   return row;
 }
@@ -63,48 +63,77 @@ constexpr TRegisterRow RegisterRow(const char* name, const char* prefix, TRegist
 
 const TRegisterRow kRegisterRows[14] = {
     OnLibraryPage(RegisterRow("TBTREG2_T", "2LAT", TRegisterRow::Latch, 2,
-                {"2-bit Latch", "Latch (2-bit)", "Latch (2 bits)"}, {"Latch (2)"}, &MakeRegister<0>), "register.bib", 5),
+                              {"2-bit Latch", "Latch (2-bit)", "Latch (2 bits)"}, {"Latch (2)"},
+                              &MakeRegister<0>),
+                  "register.bib", 5),
     OnLibraryPage(RegisterRow("TBTREG4_T", "4LAT", TRegisterRow::Latch, 4,
-                {"4-bit Latch", "Latch (4-bit)", "Latch 4 bits"}, {"Latch (4)"}, &MakeRegister<1>), "register.bib", 6),
+                              {"4-bit Latch", "Latch (4-bit)", "Latch 4 bits"}, {"Latch (4)"},
+                              &MakeRegister<1>),
+                  "register.bib", 6),
     OnLibraryPage(RegisterRow("TBTREG8_T", "8LAT", TRegisterRow::Latch, 8,
-                {"8-bit Latch", "Latch (8-bit)", "Latch 8 bits"}, {"Latch (8)"}, &MakeRegister<2>), "register.bib", 7),
+                              {"8-bit Latch", "Latch (8-bit)", "Latch 8 bits"}, {"Latch (8)"},
+                              &MakeRegister<2>),
+                  "register.bib", 7),
     OnLibraryPage(RegisterRow("TBTREG16_T", "16LAT", TRegisterRow::Latch, 16,
-                {"16-bit Latch", "Latch (16-bit)", "Latch (16 bits)"}, {"Latch (16)"},
-                &MakeRegister<3>), "register.bib", 8),
+                              {"16-bit Latch", "Latch (16-bit)", "Latch (16 bits)"}, {"Latch (16)"},
+                              &MakeRegister<3>),
+                  "register.bib", 8),
     OnLibraryPage(RegisterRow("TBTREG2", "2REG", TRegisterRow::Edge, 2,
-                {"2-bit Register", "Register (2 bit)", "Registre (2 bits)"}, {"Regist.(2)"},
-                &MakeRegister<4>), "register.bib", 1),
+                              {"2-bit Register", "Register (2 bit)", "Registre (2 bits)"},
+                              {"Regist.(2)"}, &MakeRegister<4>),
+                  "register.bib", 1),
     OnLibraryPage(RegisterRow("TBTREG4", "4REG", TRegisterRow::Edge, 4,
-                {"4-bit Register", "Register (4 bit)", "Registre (4 bits)"}, {"Register (4)"},
-                &MakeRegister<5>), "register.bib", 2),
+                              {"4-bit Register", "Register (4 bit)", "Registre (4 bits)"},
+                              {"Register (4)"}, &MakeRegister<5>),
+                  "register.bib", 2),
     OnLibraryPage(RegisterRow("TBTREG8", "8REG", TRegisterRow::Edge, 8,
-                {"8-bit Register", "Register (8 bit)", "Registre 8 bits"},
-                {"Register (8)", "Register (8)", "Registre (8)"}, &MakeRegister<6>), "register.bib", 3),
-    OnLibraryPage(RegisterRow("TBTREG16", "16REG", TRegisterRow::Edge, 16,
-                {"16-bit Register", "Register (16 bit)", "Registre 16 bits"},
-                {"Register (16)", "Register (16)", "Registre (16)"}, &MakeRegister<7>), "register.bib", 4),
+                              {"8-bit Register", "Register (8 bit)", "Registre 8 bits"},
+                              {"Register (8)", "Register (8)", "Registre (8)"}, &MakeRegister<6>),
+                  "register.bib", 3),
+    OnLibraryPage(
+        RegisterRow("TBTREG16", "16REG", TRegisterRow::Edge, 16,
+                    {"16-bit Register", "Register (16 bit)", "Registre 16 bits"},
+                    {"Register (16)", "Register (16)", "Registre (16)"}, &MakeRegister<7>),
+        "register.bib", 4),
     OnLibraryPage(RegisterRow("TBTSREG", "SR-", TRegisterRow::Shift, 4,
-                {"Schieberegister\r(4 bit)", "Shift register\r(4 bit)", "Reg. \xE0 d\xE9""calage\r(4)"},
-                {"Shift (4)"}, &MakeRegister<8>), "schieber.bib", 1),
+                              {"Schieberegister\r(4 bit)", "Shift register\r(4 bit)",
+                               "Reg. \xE0 d\xE9"
+                               "calage\r(4)"},
+                              {"Shift (4)"}, &MakeRegister<8>),
+                  "schieber.bib", 1),
     OnLibraryPage(RegisterRow("TBTSREG8", "SR8-", TRegisterRow::Shift, 8,
-                {"Schieberegister\r(8 bit)", "Shift register\r(8 bit)", "Reg. \xE0 d\xE9""calage\r(8)"},
-                {"Shift (8)"}, &MakeRegister<9>), "schieber.bib", 2),
+                              {"Schieberegister\r(8 bit)", "Shift register\r(8 bit)",
+                               "Reg. \xE0 d\xE9"
+                               "calage\r(8)"},
+                              {"Shift (8)"}, &MakeRegister<9>),
+                  "schieber.bib", 2),
     OnLibraryPage(RegisterRow("TBTSREG16", "SR16-", TRegisterRow::Shift, 16,
-                {"Schieberegister\r(16 bit)", "Shift register\r(16 bit)",
-                 "Reg. \xE0 d\xE9""calage\r(16)"},
-                {"Shift (16)"}, &MakeRegister<10>), "schieber.bib", 3),
-    OnLibraryPage(RegisterRow("TBTSREGL", "SRL-", TRegisterRow::ShiftLoad, 4,
-                {"Schieberegister\r(4 bit, ladbar)", "Shift register\rwith load (4 bit)",
-                 "Reg. \xE0 d\xE9""calage\ravec charg. (4)"},
-                {"Shift (4)"}, &MakeRegister<11>), "schieber.bib", 4),
-    OnLibraryPage(RegisterRow("TBTSREGL8", "SRL8-", TRegisterRow::ShiftLoad, 8,
-                {"Schieberegister\r(8 bit, ladbar)", "Shift register\rwith load (8 bit)",
-                 "Reg. \xE0 d\xE9""calage\ravec charg.(8)"},
-                {"Shift (8)"}, &MakeRegister<12>), "schieber.bib", 5),
-    OnLibraryPage(RegisterRow("TBTSREGL16", "SRL16-", TRegisterRow::ShiftLoad, 16,
-                {"Schieberegister\r(16 Bit, ladbar)", "Shift register\rwith load (16 bit)",
-                 "Reg. \xE0 d\xE9""calage\ravec charg. (16)"},
-                {"Shift (16)"}, &MakeRegister<13>), "schieber.bib", 6),
+                              {"Schieberegister\r(16 bit)", "Shift register\r(16 bit)",
+                               "Reg. \xE0 d\xE9"
+                               "calage\r(16)"},
+                              {"Shift (16)"}, &MakeRegister<10>),
+                  "schieber.bib", 3),
+    OnLibraryPage(
+        RegisterRow("TBTSREGL", "SRL-", TRegisterRow::ShiftLoad, 4,
+                    {"Schieberegister\r(4 bit, ladbar)", "Shift register\rwith load (4 bit)",
+                     "Reg. \xE0 d\xE9"
+                     "calage\ravec charg. (4)"},
+                    {"Shift (4)"}, &MakeRegister<11>),
+        "schieber.bib", 4),
+    OnLibraryPage(
+        RegisterRow("TBTSREGL8", "SRL8-", TRegisterRow::ShiftLoad, 8,
+                    {"Schieberegister\r(8 bit, ladbar)", "Shift register\rwith load (8 bit)",
+                     "Reg. \xE0 d\xE9"
+                     "calage\ravec charg.(8)"},
+                    {"Shift (8)"}, &MakeRegister<12>),
+        "schieber.bib", 5),
+    OnLibraryPage(
+        RegisterRow("TBTSREGL16", "SRL16-", TRegisterRow::ShiftLoad, 16,
+                    {"Schieberegister\r(16 Bit, ladbar)", "Shift register\rwith load (16 bit)",
+                     "Reg. \xE0 d\xE9"
+                     "calage\ravec charg. (16)"},
+                    {"Shift (16)"}, &MakeRegister<13>),
+        "schieber.bib", 6),
 };
 
 TRegisterBlock::TRegisterBlock(const TRegisterRow& row)
@@ -118,12 +147,9 @@ void TRegisterBlock::Calculate() {
   switch (mode_) {
     case TRegisterRow::Latch: {
       const bool rst = GetDigitalInput(0), ck = GetDigitalInput(1);
-      if (!rst)
-        next = 0;
-      else if (ck)
-        next = logic::ReadBus(*this, 2, n);
-      else
-        next = (uint32_t)State;
+      if (!rst) next = 0;
+      else if (ck) next = logic::ReadBus(*this, 2, n);
+      else next = (uint32_t)State;
       break;
     }
     case TRegisterRow::Edge: {
@@ -188,7 +214,6 @@ void TRegisterBlock::StateFields(TStateFields& s) {
 void TRegisterBlock::Paint(TCanvas& canvas) {
   TGrundBT::Paint(canvas);
   if (mode_ == TRegisterRow::Edge) PaintClockMark(canvas, 1);
-  if (mode_ == TRegisterRow::Shift || mode_ == TRegisterRow::ShiftLoad)
-    PaintClockMark(canvas, 0);
+  if (mode_ == TRegisterRow::Shift || mode_ == TRegisterRow::ShiftLoad) PaintClockMark(canvas, 0);
   logic::DrawTitle(*this, canvas, logic::TitleOf(Register().Title));
 }

@@ -29,7 +29,9 @@ inline TColor SymbolColor(const TBauteil& b) { return b.Selected ? clRed : clBla
 // A title of the current language; empty (nothing drawn) for a language outside 0..2.
 std::string TitleByLanguage(const char* de, const char* en, const char* fr);
 inline std::string TitleOf(const TText3& t) {
-  return ProgramSettings().CurrentLanguage <= 2 ? std::string(t.Get(ProgramSettings().CurrentLanguage)) : std::string();
+  return ProgramSettings().CurrentLanguage <= 2
+             ? std::string(t.Get(ProgramSettings().CurrentLanguage))
+             : std::string();
 }
 
 // Draws a title in black unless it is empty.

@@ -101,7 +101,8 @@ bool THexEditorModel::SetCell(int row, int column, const std::string& text, std:
         ok = IsHex(t[0]) && IsHex(t[1]);
       }
       if (!ok) {
-        message = ByLanguage("Kein g\xFCltiger HEX-Wert", "Invalid HEX value", "Valeur HEX incorrecte");
+        message =
+            ByLanguage("Kein g\xFCltiger HEX-Wert", "Invalid HEX value", "Valeur HEX incorrecte");
         return false;
       }
       Work[(size_t)AddressOfCell(row, column)] = uint8_t(HexValue(t[0]) * 16 + HexValue(t[1]));
@@ -128,7 +129,8 @@ bool THexEditorModel::SetCell(int row, int column, const std::string& text, std:
       int v = ok ? std::stoi(t) : 0;
       if (!ok || v > 255) {
         message = ByLanguage("Kein g\xFCltiger Dezimalwert", "Invalid decimal value",
-                             "Valeur d\xE9""cimale incorrecte");
+                             "Valeur d\xE9"
+                             "cimale incorrecte");
         return false;
       }
       Work[(size_t)AddressOfCell(row, column)] = uint8_t(v);
@@ -149,11 +151,16 @@ void THexEditorModel::Fill(uint8_t value) {
   Reset();
 }
 
-std::string THexEditorModel::FillQuestionCaption() { return ByLanguage("F\xFCllen", "Fill", "Fill"); }
+std::string THexEditorModel::FillQuestionCaption() {
+  return ByLanguage("F\xFCllen", "Fill", "Fill");
+}
 
 std::string THexEditorModel::FillQuestionText() {
-  return ByLanguage("Soll der gesamte Inhalt gef\xFCllt werden?\rDer alte Inhalt geht dabei verloren.",
-                    "Current contents will be overwritten!.", "Le contenu actuel sera \xE9""cras\xE9 !.");
+  return ByLanguage(
+      "Soll der gesamte Inhalt gef\xFCllt werden?\rDer alte Inhalt geht dabei verloren.",
+      "Current contents will be overwritten!.",
+      "Le contenu actuel sera \xE9"
+      "cras\xE9 !.");
 }
 
 bool THexEditorModel::Load(const std::string& storedName, int& count, std::string& error) {

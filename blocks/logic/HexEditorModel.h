@@ -22,8 +22,8 @@ public:
   int TopAddress = 0;         // first address shown, kept across view changes
   bool AutoLoad = false;
   std::string FileName;
-  bool RuntimeEdit = false;   // "Zur Laufzeit einstellbar"
-  bool FullEdit = true;       // size combo enabled and the run-time check shown
+  bool RuntimeEdit = false;  // "Zur Laufzeit einstellbar"
+  bool FullEdit = true;      // size combo enabled and the run-time check shown
   std::string Caption;
   int HelpContext = 0;
 

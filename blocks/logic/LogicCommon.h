@@ -4,7 +4,4 @@
 
 #include "services/Translate.h"
 
-namespace logic {
-
-
-}  // namespace logic
+namespace logic {}  // namespace logic

@@ -61,8 +61,10 @@ TMemoryFileResult ReadMemoryFile(const std::string& storedName, uint8_t* data, i
   }
   std::ifstream in(native, std::ios::binary);
   if (!in) {
-    r.Error = ByLanguage("Datei kann nicht ge\xF6""ffnet werden: ", "Cannot open file: ",
-                         "Impossible d'ouvrir le fichier : ") +
+    r.Error = ByLanguage(
+                  "Datei kann nicht ge\xF6"
+                  "ffnet werden: ",
+                  "Cannot open file: ", "Impossible d'ouvrir le fichier : ") +
               storedName + " (" + std::strerror(errno) + ")";
     return r;
   }
@@ -97,7 +99,8 @@ bool WriteMemoryFile(const std::string& storedName, const uint8_t* data, int siz
   int rc = paths::ReplaceFileAtomic(native, text.data(), text.size());
   if (rc != 0) {
     error = ByLanguage("Datei kann nicht geschrieben werden: ", "Cannot write file: ",
-                       "Impossible d'\xE9""crire le fichier : ") +
+                       "Impossible d'\xE9"
+                       "crire le fichier : ") +
             storedName + " (" + std::strerror(rc) + ")";
     return false;
   }

@@ -6,9 +6,9 @@
 #include <string>
 
 struct TMemoryFileResult {
-  bool Ok = false;     // the file was opened and read to its end (or until `size` bytes)
-  int Count = 0;       // bytes read
-  std::string Error;   // why not, when !Ok (the bytes read before the failure are kept)
+  bool Ok = false;    // the file was opened and read to its end (or until `size` bytes)
+  int Count = 0;      // bytes read
+  std::string Error;  // why not, when !Ok (the bytes read before the failure are kept)
 };
 
 // Resolves the stored name with FindDataFile, clears data[0 .. size-1] and fills it from the file;

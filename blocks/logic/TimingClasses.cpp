@@ -5,10 +5,9 @@
 
 namespace {
 const TBlockClass* const kClasses[] = {
-    &TBTHiTakt::Row,     &TBTVCO::Row,        &TBTTaktgeber_ES::Row,
-    &TBTFreqCount::Row,  &TBTMonoFlop::Row,   &TBTMonoFlopDyn::Row,
-    &TBTOnOffDelay::Row, &TBTPowerOnReset::Row, &TBTVerzoegerung::Row,
-    &TBT_I2C_Master::Row,
+    &TBTHiTakt::Row,       &TBTVCO::Row,         &TBTTaktgeber_ES::Row, &TBTFreqCount::Row,
+    &TBTMonoFlop::Row,     &TBTMonoFlopDyn::Row, &TBTOnOffDelay::Row,   &TBTPowerOnReset::Row,
+    &TBTVerzoegerung::Row, &TBT_I2C_Master::Row,
 };
 }  // namespace
 

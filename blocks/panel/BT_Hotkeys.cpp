@@ -31,8 +31,9 @@ template <class T>
 const TFieldTable<T>& HotkeyFields() {
   using F = TFieldOf<T>;
   static const TFieldTable<T> table{
-      F::DialogOnly("Hotkey", [](const T& b) { return HotkeyFieldValue(b.Hotkey); },
-              [](T& b, int64_t v) { SetHotkeyFromField(b.Hotkey, v); })
+      F::DialogOnly(
+          "Hotkey", [](const T& b) { return HotkeyFieldValue(b.Hotkey); },
+          [](T& b, int64_t v) { SetHotkeyFromField(b.Hotkey, v); })
           .HotkeyRow("Hotkey"),
   };
   return table;
@@ -51,7 +52,9 @@ int EditHotkey(T& block) {
 
 const TBlockClass TBTHotkey_Empfangen::Row{
     .Name = "TBTHotkey_Empfangen",
-    .TypeName = {"Hotkey empfangen", "Receive Hotkey", "R\xE9" "ception\rtouche raccourci"},
+    .TypeName = {"Hotkey empfangen", "Receive Hotkey",
+                 "R\xE9"
+                 "ception\rtouche raccourci"},
     .LibraryPage = "Hotkeys.bib",
     .Prefix = {"HKR"},
     .Outputs = 1,
@@ -141,7 +144,8 @@ void TBTHotkey_Senden::RecordFields(TRecordFields& f) {
 
 const TBlockClass TBTFPActivate::Row{
     .Name = "TBTFPActivate",
-    .TypeName = {"Frontplatte\raktivieren/drucken", "Front Panel\rActivate/Print", "Activation/Imprimer\rPanneau de contr."},
+    .TypeName = {"Frontplatte\raktivieren/drucken", "Front Panel\rActivate/Print",
+                 "Activation/Imprimer\rPanneau de contr."},
     .LibraryPage = "diverses.bib",
     .Prefix = {"FPA"},
     .Inputs = 1,
@@ -155,7 +159,8 @@ TBTFPActivate::TBTFPActivate() : TGrundBT(Row) {}
 
 std::string TBTFPActivate::GetTypeName() {
   const std::string french = "Activation/" + Translate("Drucken") + "\rPanneau de contr.";
-  return ByLanguage("Frontplatte\raktivieren/drucken", "Front Panel\rActivate/Print", french.c_str());
+  return ByLanguage("Frontplatte\raktivieren/drucken", "Front Panel\rActivate/Print",
+                    french.c_str());
 }
 
 void TBTFPActivate::SimStart() {
@@ -166,7 +171,8 @@ void TBTFPActivate::SimStart() {
 void TBTFPActivate::Calculate() {
   bool level = GetDigitalInput(0);
   // Without a panel window the message goes nowhere.
-  if (LastClock && !level && RunState().FrontPanelWindow) RunState().FrontPanelWindow->ActivatePanel((uint32_t)PanelCode);
+  if (LastClock && !level && RunState().FrontPanelWindow)
+    RunState().FrontPanelWindow->ActivatePanel((uint32_t)PanelCode);
   LastClock = level;
 }
 
@@ -183,16 +189,22 @@ std::string TBTFPActivate::GetHint() {
 const TFieldTable<TBTFPActivate>& TBTFPActivate::Fields() {
   using F = TFieldOf<TBTFPActivate>;
   using T = TBTFPActivate;
-  static const TFieldTable<TBTFPActivate> table = TFieldTable<TBTFPActivate>{
-      F::Integer("PanelCode", &T::PanelCode),
-      F::DialogOnly("Panel", [](const T& b) { return b.PanelCode & ~0x1000; },
+  static const TFieldTable<TBTFPActivate> table =
+      TFieldTable<TBTFPActivate>{
+          F::Integer("PanelCode", &T::PanelCode),
+          F::DialogOnly(
+              "Panel", [](const T& b) { return b.PanelCode & ~0x1000; },
               [](T& b, int panel) { b.PanelCode = panel | (b.PanelCode & 0x1000); })
-          .SpinRow("Frontplatte", 1, 50, 64)
-          .Suffix(" #"),
-      F::DialogOnly("Print", [](const T& b) { return (b.PanelCode & 0x1000) != 0; },
-              [](T& b, bool print) { b.PanelCode = (b.PanelCode & ~0x1000) | (print ? 0x1000 : 0); })
-          .CheckRow("Drucken"),
-  }.Shown({.Rows = {"Panel", "Print"}});
+              .SpinRow("Frontplatte", 1, 50, 64)
+              .Suffix(" #"),
+          F::DialogOnly(
+              "Print", [](const T& b) { return (b.PanelCode & 0x1000) != 0; },
+              [](T& b, bool print) {
+                b.PanelCode = (b.PanelCode & ~0x1000) | (print ? 0x1000 : 0);
+              })
+              .CheckRow("Drucken"),
+      }
+          .Shown({.Rows = {"Panel", "Print"}});
   return table;
 }
 

@@ -16,7 +16,8 @@ public:
   void PrepareElement(TFP_Element& element) override;
 
 protected:
-  TInputBlockBase(const TBlockClass& row, bool pot, bool digital) : TBTFront(row), pot_(pot), digital_(digital) {}
+  TInputBlockBase(const TBlockClass& row, bool pot, bool digital)
+      : TBTFront(row), pot_(pot), digital_(digital) {}
   // Output k := bit (7 - k) of v.
   void DriveBits(int v);
   bool pot_, digital_;

@@ -34,8 +34,9 @@ public:
   Elem* InstrumentElement() const { return ElementAs<Elem>(); }
 
   void UpdateFormCaption() {
-    if (form_) form_->Caption = std::string(ByLanguage(caption_.De, caption_.En, caption_.Fr)) + " [" +
-                                std::to_string(Number) + "]";
+    if (form_)
+      form_->Caption = std::string(ByLanguage(caption_.De, caption_.En, caption_.Fr)) + " [" +
+                       std::to_string(Number) + "]";
   }
   // The stored settings onto the form.
   virtual void ApplyToForm() = 0;

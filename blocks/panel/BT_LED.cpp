@@ -13,7 +13,9 @@
 namespace {
 constexpr TColor kGrey = RGB(128, 128, 128);
 
-TPoint Centre(const TRect& r) { return TPoint{r.Left + r.Width() / 2, r.Top + (r.Height() - 30) / 2}; }
+TPoint Centre(const TRect& r) {
+  return TPoint{r.Left + r.Width() / 2, r.Top + (r.Height() - 30) / 2};
+}
 constexpr const char* kSensorOutputs[] = {"S", "R", "L"};
 constexpr const char* kDuoInputs[] = {"L1", "L2"};
 constexpr const char* kRgbInputs[] = {"R", "G", "B"};
@@ -25,8 +27,10 @@ const TBlockClass TBTLed::Row{
     .TypeName = {"LED", "LED", "Led"},
     .LibraryPage = "anzeigen.bib",
     .Prefix = {"LED"},
-    .Inputs = 1, .Outputs = 0,
-    .InputNames = kBlankPins, .OutputNames = PinList(kSensorOutputs),
+    .Inputs = 1,
+    .Outputs = 0,
+    .InputNames = kBlankPins,
+    .OutputNames = PinList(kSensorOutputs),
     .HelpContext = 18005,
     .ElementClass = "TPLed",
     .HasProperties = true,
@@ -39,8 +43,10 @@ const TBlockClass TBTDuoLED::Row{
     .TypeName = {"Duo-LED", "Duo-LED", "Led double"},
     .LibraryPage = "anzeigen.bib",
     .Prefix = {"DLED"},
-    .Inputs = 2, .Outputs = 0,
-    .InputNames = PinList(kDuoInputs), .OutputNames = kBlankPins,
+    .Inputs = 2,
+    .Outputs = 0,
+    .InputNames = PinList(kDuoInputs),
+    .OutputNames = kBlankPins,
     .HelpContext = 18010,
     .ElementClass = "TDuoLED",
     .Create = &Construct<TBTDuoLED>,
@@ -52,8 +58,10 @@ const TBlockClass TBTRGB_LED::Row{
     .TypeName = {"RGB-LED", "RGB-LED", "Led RGB"},
     .LibraryPage = "anzeigen.bib",
     .Prefix = {"RGB"},
-    .Inputs = 3, .Outputs = 0,
-    .InputNames = PinList(kRgbInputs), .OutputNames = kBlankPins,
+    .Inputs = 3,
+    .Outputs = 0,
+    .InputNames = PinList(kRgbInputs),
+    .OutputNames = kBlankPins,
     .HelpContext = 18012,
     .ElementClass = "TRGBLED",
     .Create = &Construct<TBTRGB_LED>,
@@ -65,8 +73,10 @@ const TBlockClass TBTLampe::Row{
     .TypeName = {"Plastikleuchte", "Plastic lamp", "Lampe plastique"},
     .LibraryPage = "anzeigen.bib",
     .Prefix = {"LA"},
-    .Inputs = 1, .Outputs = 0,
-    .InputNames = kBlankPins, .OutputNames = kBlankPins,
+    .Inputs = 1,
+    .Outputs = 0,
+    .InputNames = kBlankPins,
+    .OutputNames = kBlankPins,
     .HelpContext = 18015,
     .ElementClass = "TPLampe",
     .Create = &Construct<TBTLampe>,
@@ -78,8 +88,10 @@ const TBlockClass TBT7Segment::Row{
     .TypeName = {"7-Segment-\rAnzeige", "7-Segment \rDisplay", "Afficheur \r7 segments"},
     .LibraryPage = "anzeigen.bib",
     .Prefix = {"7Seg"},
-    .Inputs = 7, .Outputs = 0,
-    .InputNames = PinList(kSegmentInputs), .OutputNames = kBlankPins,
+    .Inputs = 7,
+    .Outputs = 0,
+    .InputNames = PinList(kSegmentInputs),
+    .OutputNames = kBlankPins,
     .HelpContext = 18045,
     .ElementClass = "T7Segment",
     .Create = &Construct<TBT7Segment>,
@@ -115,11 +127,14 @@ namespace {
 // The three sensor outputs are the block's outputs (the record keeps them in the pin counts).
 const TFieldTable<TBTLed>& LedFields() {
   using F = TFieldOf<TBTLed>;
-  static const TFieldTable<TBTLed> table = TFieldTable<TBTLed>{
-      F::DialogOnly("Sensors", [](const TBTLed& b) { return b.OutputCount > 0; },
+  static const TFieldTable<TBTLed> table =
+      TFieldTable<TBTLed>{
+          F::DialogOnly(
+              "Sensors", [](const TBTLed& b) { return b.OutputCount > 0; },
               [](TBTLed& b, bool sensors) { b.SetOutputCount(sensors ? 3 : 0); })
-          .CheckRow("Sensorausg\xE4nge"),
-  }.Shown({.Options = false, .TypeNameTitle = true});
+              .CheckRow("Sensorausg\xE4nge"),
+      }
+          .Shown({.Options = false, .TypeNameTitle = true});
   return table;
 }
 }  // namespace
@@ -185,7 +200,8 @@ int TBTRGB_LED::Channel(Extended v) {
 void TBTRGB_LED::Calculate() {
   TPLED* led = Led();
   if (!led) return;
-  int r = Channel(GetAnalogInput(0)), g = Channel(GetAnalogInput(1)), b = Channel(GetAnalogInput(2));
+  int r = Channel(GetAnalogInput(0)), g = Channel(GetAnalogInput(1)),
+      b = Channel(GetAnalogInput(2));
   led->SetRGBFarbe(r + g * 256 + b * 65536);
 }
 

@@ -8,7 +8,8 @@
 #include "services/Translate.h"
 
 namespace {
-constexpr const char* kAnalyserInputs[] = {"D0", "D1", "D2", "D3", "D4", "D5", "D6", "D7", "|Trg", "|Ext"};
+constexpr const char* kAnalyserInputs[] = {"D0", "D1", "D2", "D3",   "D4",
+                                           "D5", "D6", "D7", "|Trg", "|Ext"};
 constexpr int kNameField = 31;
 
 void Put16(uint8_t* p, int16_t v) {
@@ -23,8 +24,10 @@ const TBlockClass TBT_Analyser::Row{
     .TypeName = {"8-Kanal-Analyser", "Logic analyser", "Analyseur\rlogique"},
     .LibraryPage = "Schreiber.bib",
     .Prefix = {"AN"},
-    .Inputs = 10, .Outputs = 0,
-    .InputNames = PinList(kAnalyserInputs), .OutputNames = kBlankPins,
+    .Inputs = 10,
+    .Outputs = 0,
+    .InputNames = PinList(kAnalyserInputs),
+    .OutputNames = kBlankPins,
     .HelpContext = 18080,
     .ElementClass = "TFP_Analyser",
     .HasProperties = false,
@@ -34,7 +37,8 @@ const TBlockClass TBT_Analyser::Row{
 
 // ---- the settings block ----
 
-std::array<uint8_t, TBT_Analyser::TSettingsBlock::kSize> TBT_Analyser::TSettingsBlock::Bytes() const {
+std::array<uint8_t, TBT_Analyser::TSettingsBlock::kSize> TBT_Analyser::TSettingsBlock::Bytes()
+    const {
   std::array<uint8_t, kSize> b{};
   for (size_t i = 0; i < 8; ++i) {
     const std::string& n = Names[i];
@@ -70,7 +74,8 @@ void TBT_Analyser::TSettingsBlock::FromBytes(const uint8_t* b) {
 
 // ---- the block ----
 
-TBT_Analyser::TBT_Analyser() : TBTInstrument(Row, {"8-Kanal-Analyser", "Logic analyser", "Analyseur logique"}) {
+TBT_Analyser::TBT_Analyser()
+    : TBTInstrument(Row, {"8-Kanal-Analyser", "Logic analyser", "Analyseur logique"}) {
   ResetPrintSettings(*this);
   WantsTimerTick = 1;
   TriggerPositiv = true;
@@ -124,7 +129,8 @@ void TBT_Analyser::RefreshFromForm() {
   }
   Settings.ClockSys = f->RB_System.Checked, Settings.ClockTime = f->RB_Time.Checked;
   Settings.ClockExt = f->RB_Ext.Checked;
-  Settings.SysIndex = (int16_t)f->CB_Systemtakt.ItemIndex, Settings.TimeIndex = (int16_t)f->CB_TimeBase.ItemIndex;
+  Settings.SysIndex = (int16_t)f->CB_Systemtakt.ItemIndex,
+  Settings.TimeIndex = (int16_t)f->CB_TimeBase.ItemIndex;
   Settings.FormLeft = (int16_t)f->Left(), Settings.FormTop = (int16_t)f->Top();
   FormWidth = f->Width(), FormHeight = f->Height();
   TriggerIndex = f->GetTriggerIndex();
@@ -253,5 +259,6 @@ void TBT_Analyser::Calculate() {
 
 void TBT_Analyser::Paint(TCanvas& canvas) {
   TBTFront::Paint(canvas);
-  DrawVerticalTitle(canvas, ByLanguage("Logik-Analyser", "Logic analyser", "Analyseur logique"), clBlack);
+  DrawVerticalTitle(canvas, ByLanguage("Logik-Analyser", "Logic analyser", "Analyseur logique"),
+                    clBlack);
 }

@@ -23,8 +23,10 @@ const TBlockClass TBTNumDisplay::Row{
     .TypeName = {"Numerisches\rDisplay", "Numeric display", "Afficheur\rnum\xE9rique"},
     .LibraryPage = "anzeigen.bib",
     .Prefix = {"ND"},
-    .Inputs = 1, .Outputs = 0,
-    .InputNames = kBlankPins, .OutputNames = kBlankPins,
+    .Inputs = 1,
+    .Outputs = 0,
+    .InputNames = kBlankPins,
+    .OutputNames = kBlankPins,
     .HelpContext = 18030,
     .ElementClass = "TNumDisplay",
     .Create = &Construct<TBTNumDisplay>,
@@ -36,8 +38,10 @@ const TBlockClass TBTLEDDisplay::Row{
     .TypeName = {"LED-Display", "LED display", "Afficheur\rnum\xE9rique LED"},
     .LibraryPage = "anzeigen.bib",
     .Prefix = {"LD"},
-    .Inputs = 5, .Outputs = 0,
-    .InputNames = PinList(kLedInputs), .OutputNames = kBlankPins,
+    .Inputs = 5,
+    .Outputs = 0,
+    .InputNames = PinList(kLedInputs),
+    .OutputNames = kBlankPins,
     .HelpContext = 18044,
     .ElementClass = "TLEDDisplay",
     .Create = &Construct<TBTLEDDisplay>,
@@ -49,8 +53,10 @@ const TBlockClass TBTHexDisplay::Row{
     .TypeName = {"HEX-Display", "HEX display", "Afficheur HEX"},
     .LibraryPage = "anzeigen.bib",
     .Prefix = {"HD"},
-    .Inputs = 4, .Outputs = 0,
-    .InputNames = PinList(kHexInputs), .OutputNames = kBlankPins,
+    .Inputs = 4,
+    .Outputs = 0,
+    .InputNames = PinList(kHexInputs),
+    .OutputNames = kBlankPins,
     .HelpContext = 18040,
     .ElementClass = "THexDisplay",
     .Create = &Construct<TBTHexDisplay>,
@@ -126,7 +132,8 @@ void TBTNumDisplay::PaintText(TCanvas& canvas) {
   canvas.Font.Color = ShowStateMarkers ? kLive : kSilver;
   canvas.Brush.Style = TBrushStyle::bsClear;
   TSize sz = canvas.TextExtent(drawn_);
-  canvas.TextOut(box.Left + (box.Width() - sz.cx) / 2, box.Top + (box.Height() - sz.cy) / 2, drawn_);
+  canvas.TextOut(box.Left + (box.Width() - sz.cx) / 2, box.Top + (box.Height() - sz.cy) / 2,
+                 drawn_);
 }
 
 void TBTNumDisplay::Paint(TCanvas& canvas) {
@@ -151,8 +158,8 @@ void TBTHexDisplay::SimStart() {
 void TBTHexDisplay::Calculate() {
   THexDisplay* d = Display();
   if (!d) return;
-  int v = (GetDigitalInput(0) ? 1 : 0) + (GetDigitalInput(1) ? 2 : 0) + (GetDigitalInput(2) ? 4 : 0) +
-          (GetDigitalInput(3) ? 8 : 0);
+  int v = (GetDigitalInput(0) ? 1 : 0) + (GetDigitalInput(1) ? 2 : 0) +
+          (GetDigitalInput(2) ? 4 : 0) + (GetDigitalInput(3) ? 8 : 0);
   if (v != d->Stand) d->SetStand(v);
 }
 

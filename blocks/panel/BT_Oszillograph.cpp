@@ -18,8 +18,10 @@ const TBlockClass TBT_Scope::Row{
     .TypeName = {"2-Kanal-Scope", "2-Channel-Scope", "Oscilloscope\r2 canaux"},
     .LibraryPage = "Schreiber.bib",
     .Prefix = {"SCP"},
-    .Inputs = 3, .Outputs = 0,
-    .InputNames = PinList(kScopeInputs), .OutputNames = kBlankPins,
+    .Inputs = 3,
+    .Outputs = 0,
+    .InputNames = PinList(kScopeInputs),
+    .OutputNames = kBlankPins,
     .HelpContext = 18075,
     .ElementClass = "TFP_Scope",
     .HasProperties = false,
@@ -27,7 +29,8 @@ const TBlockClass TBT_Scope::Row{
     .LibraryOrder = 4,
 };
 
-TBT_Scope::TBT_Scope() : TBTInstrument(Row, {"2-Kanal-Scope", "2-Channel-Scope", "Oscilloscope 2 canaux"}) {}
+TBT_Scope::TBT_Scope()
+    : TBTInstrument(Row, {"2-Kanal-Scope", "2-Channel-Scope", "Oscilloscope 2 canaux"}) {}
 
 TBT_Scope::~TBT_Scope() = default;
 
@@ -128,10 +131,8 @@ void TBT_Scope::Calculate() {
       case 3:
       case 4: {
         Extended v = t == 2 ? a : t == 3 ? b : GetAnalogInput(2);
-        if (f->TriggerPositiv)
-          trigger = v >= level && LastTriggerValue < level;
-        else
-          trigger = v <= level && LastTriggerValue >= level;
+        if (f->TriggerPositiv) trigger = v >= level && LastTriggerValue < level;
+        else trigger = v <= level && LastTriggerValue >= level;
         LastTriggerValue = v;
         break;
       }

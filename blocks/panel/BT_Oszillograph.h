@@ -13,8 +13,8 @@
 
 class TOscillograph;
 
-class TBT_Scope
-    : public TBTInstrument<TOscillograph, TFP_Scope, &TFP_Scope::ScopeForm, &TFP_Scope::SetScopeForm> {
+class TBT_Scope : public TBTInstrument<TOscillograph, TFP_Scope, &TFP_Scope::ScopeForm,
+                                       &TFP_Scope::SetScopeForm> {
 public:
   static const TBlockClass Row;
   TBT_Scope();

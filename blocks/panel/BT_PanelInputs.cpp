@@ -26,11 +26,15 @@ constexpr int kWheelHold = 5;
 
 const TBlockClass TBTNumEingabe::Row{
     .Name = "TBTNumEingabe",
-    .TypeName = {"Numerisches\rEingabefeld", "Numeric\rinput", "Entr\xE9" "e\rnum\xE9rique"},
+    .TypeName = {"Numerisches\rEingabefeld", "Numeric\rinput",
+                 "Entr\xE9"
+                 "e\rnum\xE9rique"},
     .LibraryPage = "bedien_d.bib",
     .Prefix = {"NE", "NI", "EN"},
-    .Inputs = 0, .Outputs = 1,
-    .InputNames = kBlankPins, .OutputNames = PinList(kNumOutputs),
+    .Inputs = 0,
+    .Outputs = 1,
+    .InputNames = kBlankPins,
+    .OutputNames = PinList(kNumOutputs),
     .HelpContext = 18160,
     .ElementClass = "TNumEingabe",
     .Create = &Construct<TBTNumEingabe>,
@@ -42,8 +46,10 @@ const TBlockClass TBTRaendel::Row{
     .TypeName = {"Einstellrad", "Thumbwheel", "Molette"},
     .LibraryPage = "bedien_a.bib",
     .Prefix = {"RDL"},
-    .Inputs = 0, .Outputs = 2,
-    .InputNames = kBlankPins, .OutputNames = PinList(kWheelOutputs),
+    .Inputs = 0,
+    .Outputs = 2,
+    .InputNames = kBlankPins,
+    .OutputNames = PinList(kWheelOutputs),
     .HelpContext = 18135,
     .ElementClass = "TFPRaendel",
     .Create = &Construct<TBTRaendel>,
@@ -55,8 +61,10 @@ const TBlockClass TBTJoyst::Row{
     .TypeName = {"Joystick\r(virt.)"},
     .LibraryPage = "bedien_a.bib",
     .Prefix = {"JST"},
-    .Inputs = 0, .Outputs = 3,
-    .InputNames = kBlankPins, .OutputNames = PinList(kStickOutputs),
+    .Inputs = 0,
+    .Outputs = 3,
+    .InputNames = kBlankPins,
+    .OutputNames = PinList(kStickOutputs),
     .HelpContext = 18175,
     .ElementClass = "TFPJoystick",
     .Create = &Construct<TBTJoyst>,
@@ -65,11 +73,15 @@ const TBlockClass TBTJoyst::Row{
 
 const TBlockClass TBTTastatur::Row{
     .Name = "TBTTastatur",
-    .TypeName = {"ASCII\rEingabe", "ASCII\rInput", "Entr\xE9" "e\rASCII"},
+    .TypeName = {"ASCII\rEingabe", "ASCII\rInput",
+                 "Entr\xE9"
+                 "e\rASCII"},
     .LibraryPage = "bedien_d.bib",
     .Prefix = {"KB"},
-    .Inputs = 1, .Outputs = 9,
-    .InputNames = PinList(kKeyboardInputs), .OutputNames = PinList(kKeyboardOutputs),
+    .Inputs = 1,
+    .Outputs = 9,
+    .InputNames = PinList(kKeyboardInputs),
+    .OutputNames = PinList(kKeyboardOutputs),
     .HelpContext = 18130,
     .ElementClass = "TTastatur",
     .Create = &Construct<TBTTastatur>,
@@ -81,8 +93,10 @@ const TBlockClass TBTAuswahlliste::Row{
     .TypeName = {"Auswahlliste\rhexadezimal", "HEX selection", "S\xE9lection HEX"},
     .LibraryPage = "bedien_d.bib",
     .Prefix = {"LI"},
-    .Inputs = 0, .Outputs = 5,
-    .InputNames = kBlankPins, .OutputNames = kBlankPins,
+    .Inputs = 0,
+    .Outputs = 5,
+    .InputNames = kBlankPins,
+    .OutputNames = kBlankPins,
     .HelpContext = 18125,
     .ElementClass = "TAuswahlliste",
     .HasProperties = true,
@@ -95,8 +109,10 @@ const TBlockClass TBTSetliste::Row{
     .TypeName = {"Setliste", "Set list", "Liste de r\xE9glages"},
     .LibraryPage = "bedien_d.bib",
     .Prefix = {"SL"},
-    .Inputs = 0, .Outputs = 2,
-    .InputNames = kBlankPins, .OutputNames = PinList(kSetOutputs),
+    .Inputs = 0,
+    .Outputs = 2,
+    .InputNames = kBlankPins,
+    .OutputNames = PinList(kSetOutputs),
     .HelpContext = 18140,
     .ElementClass = "TSetliste",
     .Create = &Construct<TBTSetliste>,
@@ -188,7 +204,8 @@ void TBTNumEingabe::PaintText(TCanvas& canvas) {
   canvas.Font.Color = ShowStateMarkers ? kLive : kSilver;
   canvas.Brush.Style = TBrushStyle::bsClear;
   TSize ext = canvas.TextExtent(drawn_);
-  canvas.TextOut(box.Left + (box.Width() - ext.cx) / 2, box.Top + (box.Height() - ext.cy) / 2, drawn_);
+  canvas.TextOut(box.Left + (box.Width() - ext.cx) / 2, box.Top + (box.Height() - ext.cy) / 2,
+                 drawn_);
 }
 
 void TBTNumEingabe::Paint(TCanvas& canvas) {
@@ -319,8 +336,7 @@ void TBTAuswahlliste::Calculate() {
   if (i == driven_) return;
   SetOutputText(0, l->Text());
   int n = (int)Outputs.size();
-  if (Analog())
-    SetAnalogOutput(1, i);
+  if (Analog()) SetAnalogOutput(1, i);
   else
     for (int c = 1; c < n; ++c) SetDigitalOutput(n - c, (i >> (c - 1)) & 1);
   driven_ = i;
@@ -331,8 +347,10 @@ namespace {
 const TFieldTable<TBTAuswahlliste>& AuswahllisteFields() {
   using F = TFieldOf<TBTAuswahlliste>;
   using A = TBTAuswahlliste;
-  static const TFieldTable<A> table = TFieldTable<A>{
-      F::DialogOnly("Mode", [](const A& a) { return a.Analog() ? 1 : 0; },
+  static const TFieldTable<A> table =
+      TFieldTable<A>{
+          F::DialogOnly(
+              "Mode", [](const A& a) { return a.Analog() ? 1 : 0; },
               [](A& a, int mode) {
                 if (mode == 1) {
                   if (a.OutputCount != 2) a.SetOutputCount(2);
@@ -341,13 +359,16 @@ const TFieldTable<TBTAuswahlliste>& AuswahllisteFields() {
                   a.AdjustBitCount();
                 }
               })
-          .ComboRow("Ausgang", {"Digital", "Analog"}, 120),
-  }.Shown({.Options = false, .TypeNameTitle = true});
+              .ComboRow("Ausgang", {"Digital", "Analog"}, 120),
+      }
+          .Shown({.Options = false, .TypeNameTitle = true});
   return table;
 }
 }  // namespace
 
-const TBlockFields* TBTAuswahlliste::ClassFields() const { return BlockFields<TBTAuswahlliste, &AuswahllisteFields>(); }
+const TBlockFields* TBTAuswahlliste::ClassFields() const {
+  return BlockFields<TBTAuswahlliste, &AuswahllisteFields>();
+}
 
 // ---- setting list ----
 

@@ -14,8 +14,10 @@ const TBlockClass TBTSchalter::Row{
     .TypeName = {"Schalter\rlogisch", "Switch", "Interrupteur"},
     .LibraryPage = "bedien_d.bib",
     .Prefix = {"S", "SW", "IN"},
-    .Inputs = 0, .Outputs = 1,
-    .InputNames = kBlankPins, .OutputNames = kBlankPins,
+    .Inputs = 0,
+    .Outputs = 1,
+    .InputNames = kBlankPins,
+    .OutputNames = kBlankPins,
     .HelpContext = 18100,
     .ElementClass = "TSchalter",
     .Create = &Construct<TBTSchalter>,
@@ -27,8 +29,10 @@ const TBlockClass TBTTaster::Row{
     .TypeName = {"Taster\rlogisch", "Push button", "Boutton-poussoir"},
     .LibraryPage = "bedien_d.bib",
     .Prefix = {"T", "PB", "BP"},
-    .Inputs = 0, .Outputs = 1,
-    .InputNames = kBlankPins, .OutputNames = kBlankPins,
+    .Inputs = 0,
+    .Outputs = 1,
+    .InputNames = kBlankPins,
+    .OutputNames = kBlankPins,
     .HelpContext = 18105,
     .ElementClass = "TSchalter",
     .Create = &Construct<TBTTaster>,
@@ -37,11 +41,15 @@ const TBlockClass TBTTaster::Row{
 
 const TBlockClass TBTAnalogSchalter::Row{
     .Name = "TBTAnalogSchalter",
-    .TypeName = {"Schalter\r2 Eing\xE4nge", "Switch\r2 inputs", "Commutateur\r2 Entr\xE9" "es"},
+    .TypeName = {"Schalter\r2 Eing\xE4nge", "Switch\r2 inputs",
+                 "Commutateur\r2 Entr\xE9"
+                 "es"},
     .LibraryPage = "bedien_a.bib",
     .Prefix = {"SB", "SWB", "CM"},
-    .Inputs = 2, .Outputs = 1,
-    .InputNames = PinList(kChangeoverInputs), .OutputNames = kBlankPins,
+    .Inputs = 2,
+    .Outputs = 1,
+    .InputNames = PinList(kChangeoverInputs),
+    .OutputNames = kBlankPins,
     .HelpContext = 18165,
     .ElementClass = "TSchalter",
     .Create = &Construct<TBTAnalogSchalter>,
@@ -50,11 +58,15 @@ const TBlockClass TBTAnalogSchalter::Row{
 
 const TBlockClass TBTAnalogTaster::Row{
     .Name = "TBTAnalogTaster",
-    .TypeName = {"Taster\r2 Eing\xE4nge", "Push button\r2 inputs", "Bouton-poussoir\r2 Entr\xE9" "es"},
+    .TypeName = {"Taster\r2 Eing\xE4nge", "Push button\r2 inputs",
+                 "Bouton-poussoir\r2 Entr\xE9"
+                 "es"},
     .LibraryPage = "bedien_a.bib",
     .Prefix = {"TB", "PBB", "BP"},
-    .Inputs = 2, .Outputs = 1,
-    .InputNames = PinList(kChangeoverInputs), .OutputNames = kBlankPins,
+    .Inputs = 2,
+    .Outputs = 1,
+    .InputNames = PinList(kChangeoverInputs),
+    .OutputNames = kBlankPins,
     .HelpContext = 18165,
     .ElementClass = "TSchalter",
     .Create = &Construct<TBTAnalogTaster>,
@@ -66,8 +78,10 @@ const TBlockClass TBTAnalogSchalter2::Row{
     .TypeName = {"Schalter\r2 Ausg\xE4nge", "Switch\r2 outputs", "Interrupteur\r2 Sorties"},
     .LibraryPage = "bedien_a.bib",
     .Prefix = {"SA", "SWA", "INA"},
-    .Inputs = 1, .Outputs = 2,
-    .InputNames = kBlankPins, .OutputNames = PinList(kDistributorOutputs),
+    .Inputs = 1,
+    .Outputs = 2,
+    .InputNames = kBlankPins,
+    .OutputNames = PinList(kDistributorOutputs),
     .HelpContext = 18170,
     .ElementClass = "TSchalter",
     .Create = &Construct<TBTAnalogSchalter2>,
@@ -79,8 +93,10 @@ const TBlockClass TBTAnalogTaster2::Row{
     .TypeName = {"Taster\r2 Ausg\xE4nge", "Push button\r2 outputs", "Bouton-poussoir\r2 Sorties"},
     .LibraryPage = "bedien_a.bib",
     .Prefix = {"TA", "PBA", "PBA"},
-    .Inputs = 1, .Outputs = 2,
-    .InputNames = kBlankPins, .OutputNames = PinList(kDistributorOutputs),
+    .Inputs = 1,
+    .Outputs = 2,
+    .InputNames = kBlankPins,
+    .OutputNames = PinList(kDistributorOutputs),
     .HelpContext = 18170,
     .ElementClass = "TSchalter",
     .Create = &Construct<TBTAnalogTaster2>,
@@ -141,8 +157,10 @@ void TSwitchBlockBase::PaintLiveState(TCanvas& canvas) {
     if (on != drawnState_) {
       drawnState_ = on;
       // The body again, then the contact in its new position.
-      GradientRect(canvas, TRect{BodyRect.Left + 2, BodyRect.Top + 2, BodyRect.Right - 2, BodyRect.Bottom - 30},
-                   BodyColor1, RunState().GradientEnabled, true, BodyColor2);
+      GradientRect(
+          canvas,
+          TRect{BodyRect.Left + 2, BodyRect.Top + 2, BodyRect.Right - 2, BodyRect.Bottom - 30},
+          BodyColor1, RunState().GradientEnabled, true, BodyColor2);
       PaintContact(canvas);
     }
   }
@@ -178,4 +196,3 @@ void TBTAnalogSchalter2::Calculate() {
   SetAnalogOutput(0, on ? v : 0.0L);
   SetAnalogOutput(1, on ? 0.0L : v);
 }
-

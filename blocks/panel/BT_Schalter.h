@@ -53,7 +53,8 @@ public:
   void Calculate() override;
 
 protected:
-  TBTAnalogSchalter(const TBlockClass& row, bool pushButton) : TSwitchBlockBase(row, pushButton, false) {}
+  TBTAnalogSchalter(const TBlockClass& row, bool pushButton)
+      : TSwitchBlockBase(row, pushButton, false) {}
 };
 
 class TBTAnalogTaster : public TBTAnalogSchalter {
@@ -70,7 +71,8 @@ public:
   void Calculate() override;
 
 protected:
-  TBTAnalogSchalter2(const TBlockClass& row, bool pushButton) : TSwitchBlockBase(row, pushButton, false) {}
+  TBTAnalogSchalter2(const TBlockClass& row, bool pushButton)
+      : TSwitchBlockBase(row, pushButton, false) {}
 };
 
 class TBTAnalogTaster2 : public TBTAnalogSchalter2 {

@@ -7,9 +7,24 @@
 #include "panel/controls/FP_Stiftplotter.h"
 
 namespace {
-constexpr const char* kPlotterInputs[] = {"X", "Y", "OX", "OY", "RX", "RY", "D/U",
-                                          "PW", "R", "G", "B", "FAD", "CRS", "|RST"};
-enum : int { inX, inY, inOX, inOY, inRX, inRY, inDown, inWidth, inR, inG, inB, inFade, inCursor, inReset };
+constexpr const char* kPlotterInputs[] = {"X",  "Y", "OX", "OY", "RX",  "RY",  "D/U",
+                                          "PW", "R", "G",  "B",  "FAD", "CRS", "|RST"};
+enum : int {
+  inX,
+  inY,
+  inOX,
+  inOY,
+  inRX,
+  inRY,
+  inDown,
+  inWidth,
+  inR,
+  inG,
+  inB,
+  inFade,
+  inCursor,
+  inReset
+};
 }  // namespace
 
 const TBlockClass TBTStiftplotter::Row{
@@ -17,12 +32,15 @@ const TBlockClass TBTStiftplotter::Row{
     .TypeName = {"Stiftplotter", "Pen plotter", "Plotteur"},
     .LibraryPage = "Schreiber.bib",
     .Prefix = {"PLOT"},
-    .Inputs = 14, .Outputs = 0,
-    .InputNames = PinList(kPlotterInputs), .OutputNames = kBlankPins,
+    .Inputs = 14,
+    .Outputs = 0,
+    .InputNames = PinList(kPlotterInputs),
+    .OutputNames = kBlankPins,
     .HelpContext = 18081,
     .ElementClass = "TStiftplotter",
     .HasProperties = false,
-    .Create = &Construct<TBTStiftplotter>,    .LibraryOrder = 6,
+    .Create = &Construct<TBTStiftplotter>,
+    .LibraryOrder = 6,
 };
 
 uint8_t PlotterLevelByte(Extended volts, int top) {

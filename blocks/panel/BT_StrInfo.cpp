@@ -15,29 +15,86 @@
 namespace {
 constexpr int kFirstLoadItem = 72, kLastLoadItem = 78;
 
-const char* const kItems[TBTStrInfo::ItemCount] = {
-    "SYS - BuildNumber", "SYS - CapsLock", "SYS - ColorDepth", "SYS - ComputerName", "SYS - CurrentUser",
-    "SYS - DefaultLanguage", "SYS - FontSmoothing", "SYS - KeyboardDelay", "SYS - KeyboardSpeed",
-    "SYS - LocaleAfternoonSymbol", "SYS - LocaleCalendarType", "SYS - LocaleCurrencyDigits",
-    "SYS - LocaleCurrencyGrouping", "SYS - LocaleCurrencySymbol", "SYS - LocaleDateSeparator",
-    "SYS - LocaleDecimalSeparator", "SYS - LocaleDigits", "SYS - LocaleFirstDayOfWeek",
-    "SYS - LocaleFirstWeekOfYear", "SYS - LocaleCurrency", "SYS - LocaleListSeparator",
-    "SYS - LocaleLongDateFormat", "SYS - LocaleMeasureSystem", "SYS - LocaleMonthDecimalSeparator",
-    "SYS - LocaleMorningSymbol", "SYS - LocaleNegativeCurrencyFormat", "SYS - LocaleNegativeNumberFormat",
-    "SYS - LocaleNegativeSign", "SYS - LocaleNumericGrouping", "SYS - LocalePositiveSign",
-    "SYS - LocaleShortDateFormat", "SYS - LocaleShortTimeFormat", "SYS - LocaleThousand",
-    "SYS - LocaleThousandSeparator", "SYS - LocaleTime", "SYS - LocaleTimeSeparator", "SYS - LocaleZero",
-    "SYS - MemoryLoaded", "SYS - MemPageFree", "SYS - MemPageTotal", "SYS - MemPhysFree",
-    "SYS - MemPhysTotal", "SYS - MemVirtExtended", "SYS - MemVirtFree", "SYS - MemVirtTotal",
-    "SYS - NumLockState", "SYS - Platform", "SYS - PlusAvailable", "SYS - ProcessorNumber",
-    "SYS - ProcessorType", "SYS - RegisteredCompany", "SYS - RegisteredOwner", "SYS - ScreenHeight",
-    "SYS - ScreenPPI", "SYS - ScreenSaveActive", "SYS - ScreenSaverDelay", "SYS - ScreenWidth",
-    "SYS - ScrollLockState", "SYS - SnapToDefaultButton", "SYS - TempPath", "SYS - TimeZone",
-    "SYS - TimeZoneDiff", "SYS - VersionWIN", "SYS - WarningBeep", "SYS - WindowAnimation", "SYS - WinPath",
-    "SYS - WinSysPath", "QD - Caption", "QD - SimFreq", "QD - ActiveFrontPanel",
-    "QD - CompiledApplication", "QD - WebServerRunning", "CPU - TotalUsage", "CPU - CPU0_Usage",
-    "CPU - CPU1_Usage", "CPU - CPU2_Usage", "CPU - CPU3_Usage", "CPU - CPU4_Usage", "CPU - CPU5_Usage",
-    "CPU - Count"};
+const char* const kItems[TBTStrInfo::ItemCount] = {"SYS - BuildNumber",
+                                                   "SYS - CapsLock",
+                                                   "SYS - ColorDepth",
+                                                   "SYS - ComputerName",
+                                                   "SYS - CurrentUser",
+                                                   "SYS - DefaultLanguage",
+                                                   "SYS - FontSmoothing",
+                                                   "SYS - KeyboardDelay",
+                                                   "SYS - KeyboardSpeed",
+                                                   "SYS - LocaleAfternoonSymbol",
+                                                   "SYS - LocaleCalendarType",
+                                                   "SYS - LocaleCurrencyDigits",
+                                                   "SYS - LocaleCurrencyGrouping",
+                                                   "SYS - LocaleCurrencySymbol",
+                                                   "SYS - LocaleDateSeparator",
+                                                   "SYS - LocaleDecimalSeparator",
+                                                   "SYS - LocaleDigits",
+                                                   "SYS - LocaleFirstDayOfWeek",
+                                                   "SYS - LocaleFirstWeekOfYear",
+                                                   "SYS - LocaleCurrency",
+                                                   "SYS - LocaleListSeparator",
+                                                   "SYS - LocaleLongDateFormat",
+                                                   "SYS - LocaleMeasureSystem",
+                                                   "SYS - LocaleMonthDecimalSeparator",
+                                                   "SYS - LocaleMorningSymbol",
+                                                   "SYS - LocaleNegativeCurrencyFormat",
+                                                   "SYS - LocaleNegativeNumberFormat",
+                                                   "SYS - LocaleNegativeSign",
+                                                   "SYS - LocaleNumericGrouping",
+                                                   "SYS - LocalePositiveSign",
+                                                   "SYS - LocaleShortDateFormat",
+                                                   "SYS - LocaleShortTimeFormat",
+                                                   "SYS - LocaleThousand",
+                                                   "SYS - LocaleThousandSeparator",
+                                                   "SYS - LocaleTime",
+                                                   "SYS - LocaleTimeSeparator",
+                                                   "SYS - LocaleZero",
+                                                   "SYS - MemoryLoaded",
+                                                   "SYS - MemPageFree",
+                                                   "SYS - MemPageTotal",
+                                                   "SYS - MemPhysFree",
+                                                   "SYS - MemPhysTotal",
+                                                   "SYS - MemVirtExtended",
+                                                   "SYS - MemVirtFree",
+                                                   "SYS - MemVirtTotal",
+                                                   "SYS - NumLockState",
+                                                   "SYS - Platform",
+                                                   "SYS - PlusAvailable",
+                                                   "SYS - ProcessorNumber",
+                                                   "SYS - ProcessorType",
+                                                   "SYS - RegisteredCompany",
+                                                   "SYS - RegisteredOwner",
+                                                   "SYS - ScreenHeight",
+                                                   "SYS - ScreenPPI",
+                                                   "SYS - ScreenSaveActive",
+                                                   "SYS - ScreenSaverDelay",
+                                                   "SYS - ScreenWidth",
+                                                   "SYS - ScrollLockState",
+                                                   "SYS - SnapToDefaultButton",
+                                                   "SYS - TempPath",
+                                                   "SYS - TimeZone",
+                                                   "SYS - TimeZoneDiff",
+                                                   "SYS - VersionWIN",
+                                                   "SYS - WarningBeep",
+                                                   "SYS - WindowAnimation",
+                                                   "SYS - WinPath",
+                                                   "SYS - WinSysPath",
+                                                   "QD - Caption",
+                                                   "QD - SimFreq",
+                                                   "QD - ActiveFrontPanel",
+                                                   "QD - CompiledApplication",
+                                                   "QD - WebServerRunning",
+                                                   "CPU - TotalUsage",
+                                                   "CPU - CPU0_Usage",
+                                                   "CPU - CPU1_Usage",
+                                                   "CPU - CPU2_Usage",
+                                                   "CPU - CPU3_Usage",
+                                                   "CPU - CPU4_Usage",
+                                                   "CPU - CPU5_Usage",
+                                                   "CPU - Count"};
 
 constexpr const char* kOutputs[] = {"$N", "$I"};
 
@@ -60,8 +117,10 @@ const TBlockClass TBTStrInfo::Row{
     .TypeName = {"$Info"},
     .LibraryPage = "Strings.bib",
     .Prefix = {"$Inf"},
-    .Inputs = 0, .Outputs = 2,
-    .InputNames = kBlankPins, .OutputNames = PinList(kOutputs),
+    .Inputs = 0,
+    .Outputs = 2,
+    .InputNames = kBlankPins,
+    .OutputNames = PinList(kOutputs),
     .HelpContext = 35010,
     .HasProperties = true,
     .Create = &Construct<TBTStrInfo>,
@@ -122,7 +181,8 @@ std::string TBTStrInfo::ItemText(int item) {
     case 64: return Bool(screen.WindowAnimation);
     case 65: return "/";
     case 66: return "/usr/lib/";
-    case 67: return RunState().FrontPanelWindow ? RunState().FrontPanelWindow->Caption : std::string();
+    case 67:
+      return RunState().FrontPanelWindow ? RunState().FrontPanelWindow->Caption : std::string();
     case 68: return std::to_string(RunState().StepRate);
     case 69: {
       int page = RunState().FrontPanelWindow ? RunState().FrontPanelWindow->Tabs.TabIndex : 0;
@@ -142,8 +202,8 @@ void TBTStrInfo::Calculate() {
   const int item = Item >= 0 && Item < ItemCount ? Item : 0;
   if (item >= kFirstLoadItem && item <= kLastLoadItem) {
     TLocalClock c = LocalClockNow();
-    std::string t = FormatDateTimePattern(LocaleInfo().LongTimeFormat, c.Year, c.Month, c.Day, c.Hour, c.Minute,
-                                          c.Second);
+    std::string t = FormatDateTimePattern(LocaleInfo().LongTimeFormat, c.Year, c.Month, c.Day,
+                                          c.Hour, c.Minute, c.Second);
     // At most one sample a second per block.
     if (t != LastLoadTime) {
       LastLoadTime = t;
@@ -167,11 +227,16 @@ void TBTStrInfo::Calculate() {
 const TFieldTable<TBTStrInfo>& TBTStrInfo::Fields() {
   using T = TBTStrInfo;
   using F = TFieldOf<T>;
-  static const TFieldTable<T> table = TFieldTable<T>{
-      F::Integer("Item", &T::Item).Check(0, ItemCount - 1).ComboRow("Info", [] { return ItemNames(); }, 200).Verbatim(),
-  }.Shown({.TypeNameTitle = true});
+  static const TFieldTable<T> table =
+      TFieldTable<T>{
+          F::Integer("Item", &T::Item)
+              .Check(0, ItemCount - 1)
+              .ComboRow(
+                  "Info", [] { return ItemNames(); }, 200)
+              .Verbatim(),
+      }
+          .Shown({.TypeNameTitle = true});
   return table;
 }
 
 const TBlockFields* TBTStrInfo::ClassFields() const { return BlockFields<TBTStrInfo>(); }
-

@@ -15,8 +15,10 @@ const TBlockClass TBTStrDisplay::Row{
     .TypeName = {"$Display", "$Display", "$Afficheur"},
     .LibraryPage = "Strings.bib",
     .Prefix = {"$DSP"},
-    .Inputs = 1, .Outputs = 0,
-    .InputNames = PinList(kText), .OutputNames = kBlankPins,
+    .Inputs = 1,
+    .Outputs = 0,
+    .InputNames = PinList(kText),
+    .OutputNames = kBlankPins,
     .HelpContext = 18042,
     .ElementClass = "TTDisplay",
     .Create = &Construct<TBTStrDisplay>,
@@ -57,11 +59,15 @@ void TBTStrDisplay::Paint(TCanvas& canvas) {
 
 const TBlockClass TBTStrEdit::Row{
     .Name = "TBTStrEdit",
-    .TypeName = {"$Eingabe", "$Edit", "$Entr\xE9" "e"},
+    .TypeName = {"$Eingabe", "$Edit",
+                 "$Entr\xE9"
+                 "e"},
     .LibraryPage = "Strings.bib",
     .Prefix = {"$EDT"},
-    .Inputs = 0, .Outputs = 1,
-    .InputNames = kBlankPins, .OutputNames = PinList(kText),
+    .Inputs = 0,
+    .Outputs = 1,
+    .InputNames = kBlankPins,
+    .OutputNames = PinList(kText),
     .HelpContext = 18180,
     .ElementClass = "TFP_Str_Edit",
     .Create = &Construct<TBTStrEdit>,
@@ -93,6 +99,6 @@ void TBTStrEdit::SimStart() {
 
 void TBTStrEdit::Paint(TCanvas& canvas) {
   TBTFront::Paint(canvas);
-  blockdraw::Text(canvas, SymbolPen(), 35, blockdraw::CentreX(BodyRect) - 35, blockdraw::CentreY(BodyRect) - 24,
-                  "$EDT");
+  blockdraw::Text(canvas, SymbolPen(), 35, blockdraw::CentreX(BodyRect) - 35,
+                  blockdraw::CentreY(BodyRect) - 24, "$EDT");
 }

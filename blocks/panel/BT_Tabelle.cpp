@@ -13,12 +13,15 @@ const TBlockClass TBTTabelle::Row{
     .TypeName = {"Tabelle", "Table", "Table"},
     .LibraryPage = "Schreiber.bib",
     .Prefix = {"TAB"},
-    .Inputs = 3, .Outputs = 0,
-    .InputNames = kBlankPins, .OutputNames = kBlankPins,
+    .Inputs = 3,
+    .Outputs = 0,
+    .InputNames = kBlankPins,
+    .OutputNames = kBlankPins,
     .HelpContext = 18060,
     .ElementClass = "TTabelle",
     .HasProperties = true,
-    .Create = &Construct<TBTTabelle>,    .LibraryOrder = 3,
+    .Create = &Construct<TBTTabelle>,
+    .LibraryOrder = 3,
 };
 
 TBTTabelle::TBTTabelle() : TBTFront(Row) { NameInputs(); }
@@ -70,13 +73,18 @@ void TBTTabelle::AddRow() {
   const int n = t->Kanal;
   for (int k = 0; k < n; ++k) {
     const TFormat& f = t->Formats[(size_t)k];
-    g.SetCell(k, row, f.Options.Has(TFormatOption::Unformatted) ? f.FormatText(GetInputText(k))
-                                                               : f.FormatValue((double)GetAnalogInput(k)));
+    g.SetCell(k, row,
+              f.Options.Has(TFormatOption::Unformatted) ? f.FormatText(GetInputText(k))
+                                                        : f.FormatValue((double)GetAnalogInput(k)));
   }
   TLocalClock c = LocalClockNow();
   const TLocaleInfo& li = LocaleInfo();
-  g.SetCell(n, row, FormatDateTimePattern(li.LongTimeFormat, c.Year, c.Month, c.Day, c.Hour, c.Minute, c.Second));
-  g.SetCell(n + 1, row, FormatDateTimePattern(li.ShortDateFormat, c.Year, c.Month, c.Day, c.Hour, c.Minute, c.Second));
+  g.SetCell(
+      n, row,
+      FormatDateTimePattern(li.LongTimeFormat, c.Year, c.Month, c.Day, c.Hour, c.Minute, c.Second));
+  g.SetCell(n + 1, row,
+            FormatDateTimePattern(li.ShortDateFormat, c.Year, c.Month, c.Day, c.Hour, c.Minute,
+                                  c.Second));
   t->FitColumnTo(n, g.Cell(n, row));
   t->FitColumnTo(n + 1, g.Cell(n + 1, row));
   g.SetTopRow(std::max(0, g.RowCount() - g.VisibleRowCount()));
@@ -88,12 +96,17 @@ const TFieldTable<TBTTabelle>& TBTTabelle::Fields() {
   using F = TFieldOf<TBTTabelle>;
   using T = TBTTabelle;
   static const TFieldTable<TBTTabelle> table{
-      F::DialogOnly("Channels", [](const T& b) { return b.Channels() - 1; }, &T::SetChannels)
-          .ComboRow("Kan\xE4le", [] {
-            std::vector<std::string> items;
-            for (int i = 1; i <= TTabelle::kMaxChannels; ++i) items.push_back(std::to_string(i));
-            return items;
-          }, 64),
+      F::DialogOnly(
+          "Channels", [](const T& b) { return b.Channels() - 1; }, &T::SetChannels)
+          .ComboRow(
+              "Kan\xE4le",
+              [] {
+                std::vector<std::string> items;
+                for (int i = 1; i <= TTabelle::kMaxChannels; ++i)
+                  items.push_back(std::to_string(i));
+                return items;
+              },
+              64),
   };
   return table;
 }
@@ -128,7 +141,8 @@ void TBTTabelle::Paint(TCanvas& canvas) {
   canvas.FillRect(TRect{pic.Left, pic.Top, pic.Right, pic.Top + 10});
   canvas.Pen = TPen{0xC0C0C0, 1};
   const int step = 10;
-  for (int y = pic.Top + 10 + step; y < pic.Bottom; y += step) canvas.Line(pic.Left + 1, y, pic.Right - 1, y);
+  for (int y = pic.Top + 10 + step; y < pic.Bottom; y += step)
+    canvas.Line(pic.Left + 1, y, pic.Right - 1, y);
   canvas.Line(cx - 9, pic.Top + 10, cx - 9, pic.Bottom - 1);
   canvas.Pen = TPen{clBlack, 2};
   canvas.Brush.Style = TBrushStyle::bsClear;

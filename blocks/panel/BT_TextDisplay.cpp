@@ -18,8 +18,10 @@ const TBlockClass TBTTextDisplay::Row{
     .TypeName = {"Text-Display", "Text display", "Afficheur texte"},
     .LibraryPage = "anzeigen.bib",
     .Prefix = {"TD"},
-    .Inputs = 4, .Outputs = 0,
-    .InputNames = PinList(kInputs), .OutputNames = kBlankPins,
+    .Inputs = 4,
+    .Outputs = 0,
+    .InputNames = PinList(kInputs),
+    .OutputNames = kBlankPins,
     .HelpContext = 18035,
     .ElementClass = "TTDisplay",
     .HasProperties = true,
@@ -60,12 +62,12 @@ const TFieldTable<TBTTextDisplay>& TextDisplayFields() {
   static const TFieldTable<T> table = [] {
     TFieldTable<T> t(std::initializer_list<TField<T>>{});
     for (size_t i = 0; i < names.size(); ++i)
-      t.List.push_back(F::ShortString(names[i], T::kTextLength, [i](const T& b) { return b.Texts[i]; },
-                                      [i](T& b, const std::string& text) {
-                                        b.Texts[i] = text.substr(0, T::kTextLength);
-                                      })
-                           .TextRow(captions[i], T::kTextLength, 180)
-                           .Verbatim());
+      t.List.push_back(
+          F::ShortString(
+              names[i], T::kTextLength, [i](const T& b) { return b.Texts[i]; },
+              [i](T& b, const std::string& text) { b.Texts[i] = text.substr(0, T::kTextLength); })
+              .TextRow(captions[i], T::kTextLength, 180)
+              .Verbatim());
     t.Layout.Rows.push_back(Section("Text"));
     for (const std::string& name : names) t.Layout.Rows.push_back(name.c_str());
     return t;
@@ -74,7 +76,9 @@ const TFieldTable<TBTTextDisplay>& TextDisplayFields() {
 }
 }  // namespace
 
-const TBlockFields* TBTTextDisplay::ClassFields() const { return BlockFields<TBTTextDisplay, &TextDisplayFields>(); }
+const TBlockFields* TBTTextDisplay::ClassFields() const {
+  return BlockFields<TBTTextDisplay, &TextDisplayFields>();
+}
 
 void TBTTextDisplay::Paint(TCanvas& canvas) {
   TBTFront::Paint(canvas);

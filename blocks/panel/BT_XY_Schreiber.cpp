@@ -11,8 +11,10 @@ const TBlockClass TBTXY::Row{
     .TypeName = {"X/Y-Schreiber", "X/Y plotter", "Plotteur X/Y"},
     .LibraryPage = "Schreiber.bib",
     .Prefix = {"XY"},
-    .Inputs = 4, .Outputs = 0,
-    .InputNames = PinList(kXYInputs), .OutputNames = kBlankPins,
+    .Inputs = 4,
+    .Outputs = 0,
+    .InputNames = PinList(kXYInputs),
+    .OutputNames = kBlankPins,
     .HelpContext = 18070,
     .ElementClass = "TFPXY",
     .HasProperties = false,
@@ -59,7 +61,8 @@ void TBTXY::Calculate() {
 }
 
 void TBTXY::TimerTick() {
-  if (TFPXY* p = Plotter()) p->MoveCursorMarker((double)GetAnalogInput(0), (double)GetAnalogInput(1));
+  if (TFPXY* p = Plotter())
+    p->MoveCursorMarker((double)GetAnalogInput(0), (double)GetAnalogInput(1));
 }
 
 void TBTXY::Paint(TCanvas& canvas) {

@@ -35,7 +35,8 @@ const TBlockClass TBTGraf::Row{
     .TypeName = {"Y(t)-Schreiber", "Y(t)-plotter", "Plotteur Y(t)"},
     .LibraryPage = "Schreiber.bib",
     .Prefix = {"YT"},
-    .Inputs = 6, .Outputs = 0,
+    .Inputs = 6,
+    .Outputs = 0,
     .HelpContext = 18065,
     .ElementClass = "TFPGraf",
     .HasProperties = true,
@@ -54,7 +55,9 @@ TBTGraf::~TBTGraf() { DetachRecorder(); }
 
 TFPGraf* TBTGraf::Recorder() const { return ElementAs<TFPGraf>(); }
 
-std::string TBTGraf::GetTypeName() { return ByLanguage("Y(t)-Schreiber", "Y(t)-plotter", "Plotteur Y(t)"); }
+std::string TBTGraf::GetTypeName() {
+  return ByLanguage("Y(t)-Schreiber", "Y(t)-plotter", "Plotteur Y(t)");
+}
 
 void TBTGraf::DetachRecorder() {
   if (TFPGraf* old = Recorder()) {
@@ -115,10 +118,10 @@ const TFieldTable<TBTGraf>& GrafFields() {
       {
           F::Boolean("AllowPlayback", &G::AllowPlayback).Since(40),
           F::DialogOnly("Playback", &G::AllowPlayback,
-                  [](G& g, bool allow) {
-                    if (allow != g.AllowPlayback || (int)g.Inputs.size() != (allow ? 7 : 6))
-                      g.SetAllowPlayback(allow);
-                  })
+                        [](G& g, bool allow) {
+                          if (allow != g.AllowPlayback || (int)g.Inputs.size() != (allow ? 7 : 6))
+                            g.SetAllowPlayback(allow);
+                        })
               .CheckRow("Wiedergabe"),
       },
       {},
@@ -188,7 +191,8 @@ void TBTGraf::SimStart() {
   SampleCount = 0;
   MinuteCount = 0;
   DecimationCounter = 0;
-  for (size_t k = 0; k < 4; ++k) ChannelConnected[k] = k + 2 < Inputs.size() && Inputs[k + 2].Connected;
+  for (size_t k = 0; k < 4; ++k)
+    ChannelConnected[k] = k + 2 < Inputs.size() && Inputs[k + 2].Connected;
   PrevRec = PrevStp = PrevPly = false;
 }
 
@@ -254,10 +258,10 @@ std::string TBTGraf::ExportName() const {
     std::tm tm{};
     localtime_r(&t, &tm);
     const TLocaleInfo& li = LocaleInfo();
-    std::string date = FormatDateTimePattern(li.ShortDateFormat, tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                                             tm.tm_hour, tm.tm_min, tm.tm_sec);
-    std::string time = FormatDateTimePattern(li.LongTimeFormat, tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                                             tm.tm_hour, tm.tm_min, tm.tm_sec);
+    std::string date = FormatDateTimePattern(li.ShortDateFormat, tm.tm_year + 1900, tm.tm_mon + 1,
+                                             tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    std::string time = FormatDateTimePattern(li.LongTimeFormat, tm.tm_year + 1900, tm.tm_mon + 1,
+                                             tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
     name = g->ExportPrefix + " " + MakeValidFileName(date) + " " + MakeValidFileName(time) + ".GRF";
   }
   for (char& c : name)
@@ -278,7 +282,8 @@ void TBTGraf::StopRun() {
     if (!Playing) {
       std::string name = ExportName();
       if (!name.empty())
-        g->ExportGrf(paths::BesideProgramForWrite(ProgramSettings().ProgramDir, "Data/" + name, paths::UserFolder::Data));
+        g->ExportGrf(paths::BesideProgramForWrite(ProgramSettings().ProgramDir, "Data/" + name,
+                                                  paths::UserFolder::Data));
     }
   }
   Running = false;
@@ -318,7 +323,9 @@ void TBTGraf::SampleTick() {
       const ChartPoint& p = ch[(size_t)PlayPosition];
       SetAnalogOutput(5 - k, p.Y);
       found = true;
-      if (k == 0) g->Chart.CursorLine.SetBounds(g->Chart.Raster.XToPixel(p.X), 0, 1, g->Chart.Raster.Height());
+      if (k == 0)
+        g->Chart.CursorLine.SetBounds(g->Chart.Raster.XToPixel(p.X), 0, 1,
+                                      g->Chart.Raster.Height());
     }
     MinuteCount = 0;
   }

@@ -69,7 +69,9 @@ int16_t SampleAt(const audio::WaveBuffer& b, uint32_t frame, int offset) {
 
 const TBlockClass TBTAudioTrigger::Row{
     .Name = "TBTAudioTrigger",
-    .TypeName = {"Audioeingang", "Audio input", "Entr\xE9" "e Audio"},
+    .TypeName = {"Audioeingang", "Audio input",
+                 "Entr\xE9"
+                 "e Audio"},
     .LibraryPage = "diverses.bib",
     .Prefix = {"AUD"},
     .Outputs = 2,
@@ -126,7 +128,8 @@ void TBTAudioTrigger::SimPrepare() {
 void TBTAudioTrigger::ReadSample() {
   timing::TimeSource& clock = timing::Time();
   auto frameNow = [&] {
-    return (int64_t)((long double)(clock.Counter() - BufferStart) / clock.Frequency() * audio::kRate);
+    return (int64_t)((long double)(clock.Counter() - BufferStart) / clock.Frequency() *
+                     audio::kRate);
   };
   int64_t e = frameNow();
   if (e >= kFramesPerBuffer) {

@@ -15,10 +15,12 @@ constexpr const char* kDateOut[] = {"DOW", "D", "M", "Y", "$"};
 constexpr const char* kTimeOut[] = {"ms", "S", "M", "H", "$"};
 
 std::string DateText(const TLocalClock& c) {
-  return FormatDateTimePattern(LocaleInfo().ShortDateFormat, c.Year, c.Month, c.Day, c.Hour, c.Minute, c.Second);
+  return FormatDateTimePattern(LocaleInfo().ShortDateFormat, c.Year, c.Month, c.Day, c.Hour,
+                               c.Minute, c.Second);
 }
 std::string TimeText(const TLocalClock& c) {
-  return FormatDateTimePattern(LocaleInfo().LongTimeFormat, c.Year, c.Month, c.Day, c.Hour, c.Minute, c.Second);
+  return FormatDateTimePattern(LocaleInfo().LongTimeFormat, c.Year, c.Month, c.Day, c.Hour,
+                               c.Minute, c.Second);
 }
 
 void PaintLetter(TCanvas& canvas, const TIOBauteil& b, const char* letter) {
@@ -31,7 +33,8 @@ TLocalClock LocalClockNow() {
   auto now = timing::Time().WallClock();
   std::time_t t = std::chrono::system_clock::to_time_t(now);
   // to_time_t may round; take the milliseconds from the same second it gives.
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - std::chrono::system_clock::from_time_t(t));
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+      now - std::chrono::system_clock::from_time_t(t));
   if (ms.count() < 0) {
     t -= 1;
     ms += std::chrono::seconds(1);
@@ -39,7 +42,7 @@ TLocalClock LocalClockNow() {
   std::tm tm{};
   localtime_r(&t, &tm);
   return TLocalClock{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_wday + 1,
-                     tm.tm_hour, tm.tm_min, tm.tm_sec, (int)ms.count()};
+                     tm.tm_hour,        tm.tm_min,     tm.tm_sec,  (int)ms.count()};
 }
 
 // ---- date ----
@@ -50,7 +53,8 @@ const TBlockClass TBTSysDate::Row{
     .LibraryPage = "uhren.bib",
     .Prefix = {"DT"},
     .Outputs = 5,
-    .InputNames = kBlankPins, .OutputNames = PinList(kDateOut),
+    .InputNames = kBlankPins,
+    .OutputNames = PinList(kDateOut),
     .HelpContext = 18225,
     .Create = &Construct<TBTSysDate>,
     .LibraryOrder = 2,
@@ -76,7 +80,9 @@ void TBTSysDate::Paint(TCanvas& canvas) {
   PaintLetter(canvas, *this, "D");
 }
 
-std::string TBTSysDate::GetHint() { return TGrundBT::GetHint() + "\r" + ::DateText(LocalClockNow()); }
+std::string TBTSysDate::GetHint() {
+  return TGrundBT::GetHint() + "\r" + ::DateText(LocalClockNow());
+}
 
 // ---- time ----
 
@@ -86,7 +92,8 @@ const TBlockClass TBTSysTime::Row{
     .LibraryPage = "uhren.bib",
     .Prefix = {"TM"},
     .Outputs = 5,
-    .InputNames = kBlankPins, .OutputNames = PinList(kTimeOut),
+    .InputNames = kBlankPins,
+    .OutputNames = PinList(kTimeOut),
     .HelpContext = 18220,
     .Create = &Construct<TBTSysTime>,
     .LibraryOrder = 1,
@@ -111,17 +118,21 @@ void TBTSysTime::Paint(TCanvas& canvas) {
   PaintLetter(canvas, *this, "T");
 }
 
-std::string TBTSysTime::GetHint() { return TGrundBT::GetHint() + "\r" + ::TimeText(LocalClockNow()); }
+std::string TBTSysTime::GetHint() {
+  return TGrundBT::GetHint() + "\r" + ::TimeText(LocalClockNow());
+}
 
 // ---- slow pulse generator ----
 
 const TBlockClass TBTTaktgeber::Row{
     .Name = "TBTTaktgeber",
-    .TypeName = {"Taktgenerator\r0,1s...1000s", "Pulse generator\r0,1s...1000s", "Impulsion\r0,1s...1000s"},
+    .TypeName = {"Taktgenerator\r0,1s...1000s", "Pulse generator\r0,1s...1000s",
+                 "Impulsion\r0,1s...1000s"},
     .LibraryPage = "uhren.bib",
     .Prefix = {"G"},
     .Outputs = 1,
-    .InputNames = kBlankPins, .OutputNames = kBlankPins,
+    .InputNames = kBlankPins,
+    .OutputNames = kBlankPins,
     .HelpContext = 18270,
     .HasProperties = true,
     .Create = &Construct<TBTTaktgeber>,
@@ -134,7 +145,10 @@ const TFieldTable<TBTTaktgeber>& TBTTaktgeber::Fields() {
   using T = TBTTaktgeber;
   using F = TFieldOf<T>;
   static const TFieldTable<T> table{
-      F::Integer("Interval", &T::Interval).Check(1, 9999).SpinRow("Intervall", 1, 9999, 64).Suffix(" [x100ms]"),
+      F::Integer("Interval", &T::Interval)
+          .Check(1, 9999)
+          .SpinRow("Intervall", 1, 9999, 64)
+          .Suffix(" [x100ms]"),
   };
   return table;
 }
@@ -176,4 +190,3 @@ void TBTTaktgeber::Paint(TCanvas& canvas) {
 std::string TBTTaktgeber::GetHint() {
   return TGrundBT::GetHint() + "\rT = " + std::to_string(Interval * 100) + " ms";
 }
-

@@ -37,7 +37,9 @@ std::optional<std::string> OrNull(std::string s) {
 
 const TBlockClass TBTEXE::Row{
     .Name = "TBTEXE",
-    .TypeName = {"Programm starten", "Execute", "Ex\xE9" "cuter"},
+    .TypeName = {"Programm starten", "Execute",
+                 "Ex\xE9"
+                 "cuter"},
     .LibraryPage = "diverses.bib",
     .Prefix = {"EXE"},
     .Inputs = 1,
@@ -54,17 +56,30 @@ const TFieldTable<TBTEXE>& TBTEXE::Fields() {
   using T = TBTEXE;
   auto filter = [] { return Translate("Datei") + " (*.*)|*.*"; };
   // Data version 4 keeps only the file (with its parameters), 5 no verb yet.
-  auto since = [](int version) { return [version](const T& b) { return b.DataVersion >= version; }; };
-  static const TFieldTable<TBTEXE> table = TFieldTable<TBTEXE>{
-      F::String("FileName", &T::FileName).FileRow("Datei", 0, 300, filter, "").Suffix(" [*.*]"),
-      // A file row, so a document can be picked as the parameter.
-      F::String("Parameters", &T::Parameters).If(since(5)).FileRow("Parameter", 0, 300, filter, ""),
-      // The combo lists maximised first; the record keeps 0 normal, 1 minimised, 2 maximised.
-      F::Integer("WindowMode", &T::WindowMode).If(since(5))
-          .ComboRow("Fenster", {"Maximiert", "Normal", "Minimiert"}, {2, 0, 1}, 80),
-      F::String("Action", &T::Action).If(since(6))
-          .EditComboRow("Aktion", [] { return std::vector<std::string>{"OPEN", "PRINT", "EXPLORE"}; }, 80),
-  }.Shown({.Rows = {"FileName", "Parameters", "WindowMode", "Action"}});
+  auto since = [](int version) {
+    return [version](const T& b) { return b.DataVersion >= version; };
+  };
+  static const TFieldTable<TBTEXE> table =
+      TFieldTable<TBTEXE>{
+          F::String("FileName", &T::FileName).FileRow("Datei", 0, 300, filter, "").Suffix(" [*.*]"),
+          // A file row, so a document can be picked as the parameter.
+          F::String("Parameters", &T::Parameters)
+              .If(since(5))
+              .FileRow("Parameter", 0, 300, filter, ""),
+          // The combo lists maximised first; the record keeps 0 normal, 1 minimised, 2 maximised.
+          F::Integer("WindowMode", &T::WindowMode)
+              .If(since(5))
+              .ComboRow("Fenster", {"Maximiert", "Normal", "Minimiert"}, {2, 0, 1}, 80),
+          F::String("Action", &T::Action)
+              .If(since(6))
+              .EditComboRow(
+                  "Aktion",
+                  [] {
+                    return std::vector<std::string>{"OPEN", "PRINT", "EXPLORE"};
+                  },
+                  80),
+      }
+          .Shown({.Rows = {"FileName", "Parameters", "WindowMode", "Action"}});
   return table;
 }
 

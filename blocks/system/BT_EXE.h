@@ -18,8 +18,8 @@ public:
   bool LastTrigger = false;
   std::string FileName;
   std::string Parameters;
-  std::string Action;   // verb; empty: the default one
-  int WindowMode = 0;   // 0 normal, 1 minimised, 2 maximised
+  std::string Action;  // verb; empty: the default one
+  int WindowMode = 0;  // 0 normal, 1 minimised, 2 maximised
 
   void Calculate() override;
   void SimStart() override;

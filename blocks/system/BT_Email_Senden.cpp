@@ -96,7 +96,8 @@ struct TBTEmailSenden::Worker {
         Jobs.pop_front();
       }
       std::string error;
-      if (!mail::Mailer().Send(job.Account, job.Message, error) && error.empty()) error = "send failed";
+      if (!mail::Mailer().Send(job.Account, job.Message, error) && error.empty())
+        error = "send failed";
       std::lock_guard<std::mutex> l(M);
       Outcomes.push_back(std::move(error));
     }
@@ -130,8 +131,10 @@ void TBTEmailSenden::ReportFailure(const std::string& error) {
   LastError = error;
   if (failureShown_) return;
   failureShown_ = true;
-  std::string who = Number > 0 ? DesignatorPrefix.str() + std::to_string(Number) + ": " : std::string();
-  Desktop().Status(who + ByLanguage("E-Mail nicht gesendet", "e-mail not sent", "e-mail non envoy\xE9") +
+  std::string who =
+      Number > 0 ? DesignatorPrefix.str() + std::to_string(Number) + ": " : std::string();
+  Desktop().Status(who +
+                   ByLanguage("E-Mail nicht gesendet", "e-mail not sent", "e-mail non envoy\xE9") +
                    " (" + cp1252::FromUtf8(error) + ")");
 }
 
@@ -139,22 +142,24 @@ void TBTEmailSenden::TakeResults() {
   if (!worker_ || pending_ == 0) return;
   for (std::string& error : worker_->TakeOutcomes()) {
     --pending_;
-    if (error.empty())
-      LastError.clear();
-    else
-      ReportFailure(error);
+    if (error.empty()) LastError.clear();
+    else ReportFailure(error);
   }
 }
 
 void TBTEmailSenden::NameInputs() {
   for (size_t i = 0; i < Inputs.size(); ++i)
-    Inputs[i].SetName(i == 0 ? "|SND" : i == 1 ? "$TO" : i == 2 ? "$SUB" : "$P" + std::to_string(i - 2));
+    Inputs[i].SetName(i == 0   ? "|SND"
+                      : i == 1 ? "$TO"
+                      : i == 2 ? "$SUB"
+                               : "$P" + std::to_string(i - 2));
 }
 
 std::vector<std::string> TBTEmailSenden::ComposeBody() const {
   std::vector<std::string> body = BodyLines;
   for (auto& line : body)
-    for (int k = ParameterCount(); k >= 1; --k) ReplaceAll(line, "$P" + std::to_string(k), GetInputText(k + 2));
+    for (int k = ParameterCount(); k >= 1; --k)
+      ReplaceAll(line, "$P" + std::to_string(k), GetInputText(k + 2));
   return body;
 }
 
@@ -215,16 +220,17 @@ const TFieldTable<TBTEmailSenden>& TBTEmailSenden::Fields() {
       F::Lines("Attachments", &T::Attachments).MemoRow("Attachments", 220, 50).Verbatim(),
       F::Lines("Recipients", &T::Recipients).Since(42).MemoRow("Empf\xE4nger", 220, 50),
       F::DialogOnly("Parameters", &T::ParameterCount,
-              [](T& b, int n) { b.SetInputCount(std::clamp(n, 1, 20) + 3); })
+                    [](T& b, int n) { b.SetInputCount(std::clamp(n, 1, 20) + 3); })
           .SpinRow("Eing\xE4nge", 1, 20, 64),
       // The port is typed as text: one that is no whole number is reported and the old port
       // stays, while every other row is taken.
-      F::DialogOnly("PortText", [](const T& b) { return std::to_string(b.Port); },
-              [](T& b, const std::string& text) {
-                int p = 0;
-                if (WholeNumber(text, p)) b.Port = p;
-                else ShowUserError(InUserLanguage("'" + text + "' ist kein g\xFCltiger Integerwert"));
-              })
+      F::DialogOnly(
+          "PortText", [](const T& b) { return std::to_string(b.Port); },
+          [](T& b, const std::string& text) {
+            int p = 0;
+            if (WholeNumber(text, p)) b.Port = p;
+            else ShowUserError(InUserLanguage("'" + text + "' ist kein g\xFCltiger Integerwert"));
+          })
           .TextRow("Port", 0, 64)
           .Verbatim(),
   };

@@ -70,10 +70,12 @@ std::string TFileBlock::GetHint() {
 namespace {
 const TFieldTable<TFileBlock>& FileFields(bool save) {
   using F = TFieldOf<TFileBlock>;
-  static const TFieldTable<TFileBlock> open{
-      F::String("FileName", &TFileBlock::FileName).FileRow("Datei", 0, 250, "*.*|*.*", "").Suffix(" [*.*]")};
-  static const TFieldTable<TFileBlock> write{
-      F::String("FileName", &TFileBlock::FileName).FileRow("Datei", 0, 250, "*.*|*.*", "", true).Suffix(" [*.*]")};
+  static const TFieldTable<TFileBlock> open{F::String("FileName", &TFileBlock::FileName)
+                                                .FileRow("Datei", 0, 250, "*.*|*.*", "")
+                                                .Suffix(" [*.*]")};
+  static const TFieldTable<TFileBlock> write{F::String("FileName", &TFileBlock::FileName)
+                                                 .FileRow("Datei", 0, 250, "*.*|*.*", "", true)
+                                                 .Suffix(" [*.*]")};
   return save ? write : open;
 }
 }  // namespace
@@ -104,15 +106,19 @@ const TBlockClass TBTFileReadLine::Row{
     .TypeName = {"Datei\rReadLine", "File\rReadLine", "Fichier\rReadLine"},
     .LibraryPage = kPage,
     .Prefix = {"RDLN"},
-    .Inputs = 2, .Outputs = 2,
-    .InputNames = PinList(kLineIn), .OutputNames = PinList(kLineOut),
+    .Inputs = 2,
+    .Outputs = 2,
+    .InputNames = PinList(kLineIn),
+    .OutputNames = PinList(kLineOut),
     .HelpContext = 18591,
     .HasProperties = true,
     .Create = &Construct<TBTFileReadLine>,
     .LibraryOrder = 2,
 };
 
-TBTFileReadLine::TBTFileReadLine() : TFileBlock(Row, "RD", false) { FileName = ProgramSettings().ProgramDir + "Data\\Lines.txt"; }
+TBTFileReadLine::TBTFileReadLine() : TFileBlock(Row, "RD", false) {
+  FileName = ProgramSettings().ProgramDir + "Data\\Lines.txt";
+}
 
 void TBTFileReadLine::SimStart() {
   Lines.clear();
@@ -122,7 +128,8 @@ void TBTFileReadLine::SimStart() {
   std::string bytes;
   int err = paths::ReadRegularFile(paths::ToNative(name), bytes);
   // A file that is there but cannot be read stops the step with its reason.
-  if (err != 0) throw std::runtime_error(paths::ExtractFileName(name) + ": " + paths::FileErrorText(err));
+  if (err != 0)
+    throw std::runtime_error(paths::ExtractFileName(name) + ": " + paths::FileErrorText(err));
   Lines = SplitTextLines(bytes);
 }
 
@@ -134,7 +141,8 @@ void TBTFileReadLine::Calculate() {
     if (!r) SimStart();
   }
   // Far outside the lines every index reads the same: beyond the end.
-  long double rounded = std::isnan(x) ? 1e18L : std::nearbyintl(std::fmax(std::fmin(x, 1e18L), -1e18L));
+  long double rounded =
+      std::isnan(x) ? 1e18L : std::nearbyintl(std::fmax(std::fmin(x, 1e18L), -1e18L));
   int64_t k = (int64_t)rounded;
   if (k == fetched_) return;
   bool out = k < 0 || k >= (int64_t)Lines.size();
@@ -150,15 +158,19 @@ const TBlockClass TBTFileRead::Row{
     .TypeName = {"Datei\rBytes lesen", "File\rRead bytes", "Fichier\rLecture octets"},
     .LibraryPage = kPage,
     .Prefix = {"FileRead"},
-    .Inputs = 2, .Outputs = 9,
-    .InputNames = PinList(kReadIn), .OutputNames = PinList(kReadOut),
+    .Inputs = 2,
+    .Outputs = 9,
+    .InputNames = PinList(kReadIn),
+    .OutputNames = PinList(kReadOut),
     .HelpContext = 18585,
     .HasProperties = true,
     .Create = &Construct<TBTFileRead>,
     .LibraryOrder = 1,
 };
 
-TBTFileRead::TBTFileRead() : TFileBlock(Row, "RD", false) { FileName = ProgramSettings().ProgramDir + "Data\\Bytes.txt"; }
+TBTFileRead::TBTFileRead() : TFileBlock(Row, "RD", false) {
+  FileName = ProgramSettings().ProgramDir + "Data\\Bytes.txt";
+}
 
 void TBTFileRead::SimStart() {
   for (int k = 0; k < 8; ++k) SetDigitalOutput(DataOut(k), false);
@@ -177,7 +189,7 @@ int64_t TBTFileRead::Open() {
   if (FileName.empty()) return -1;
   fd_ = ::open(paths::ToNative(FileName).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) return -1;
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
     CloseFile();
     return -1;
@@ -194,10 +206,8 @@ void TBTFileRead::Calculate() {
     if (ResetLevel) {
       unsigned char byte = 0;
       ssize_t got = fd_ >= 0 ? ::pread(fd_, &byte, 1, Position) : 0;
-      if (got == 1)
-        ++Position;
-      else
-        byte = 0;
+      if (got == 1) ++Position;
+      else byte = 0;
       for (int k = 0; k < 8; ++k) SetDigitalOutput(DataOut(k), (byte >> k) & 1);
     }
     CloseFile();
@@ -223,8 +233,10 @@ const TBlockClass TBTFileWrite::Row{
     .TypeName = {"Datei\rBytes schreiben", "File\rWrite bytes", "Ecriture octets\rdans fichier"},
     .LibraryPage = kPage,
     .Prefix = {"FileWrite"},
-    .Inputs = 10, .Outputs = 0,
-    .InputNames = PinList(kWriteIn), .OutputNames = kBlankPins,
+    .Inputs = 10,
+    .Outputs = 0,
+    .InputNames = PinList(kWriteIn),
+    .OutputNames = kBlankPins,
     .HelpContext = 18590,
     .HasProperties = true,
     .Create = &Construct<TBTFileWrite>,
@@ -246,7 +258,8 @@ void TBTFileWrite::Open() {
   if (FileName.empty()) return;
   // A relative folder is the project's (never the working folder of whoever runs it).
   std::string folder = paths::ExtractFilePath(FileName);
-  if (folder.empty() || !paths::DirectoryExists(InProjectFolder(folder))) FileName = FindDataFile(FileName);
+  if (folder.empty() || !paths::DirectoryExists(InProjectFolder(folder)))
+    FileName = FindDataFile(FileName);
   if (FileName.empty()) return;
   const std::string target = InProjectFolder(FileName);
   const std::string native = paths::ToNative(target);

@@ -41,7 +41,8 @@ void CopyFile(const std::string& fromNative, const std::string& toNative) {
 }
 
 std::string MakeTempFile() {
-  std::string path = paths::IncludeTrailingSeparator(paths::FromNative(std::filesystem::temp_directory_path().string()));
+  std::string path = paths::IncludeTrailingSeparator(
+      paths::FromNative(std::filesystem::temp_directory_path().string()));
   std::string pattern = paths::ToNative(path) + "SMPXXXXXX";
   int fd = ::mkstemp(pattern.data());
   if (fd < 0) return std::string();
@@ -62,14 +63,18 @@ const TBlockClass TBTSampler::Row{
     .TypeName = {"Sampler", "Sampler", "Sampleur"},
     .LibraryPage = kPage,
     .Prefix = {"SMP"},
-    .Inputs = 6, .Outputs = 6,
+    .Inputs = 6,
+    .Outputs = 6,
     .HelpContext = 18575,
     .HasProperties = true,
     .Create = &Construct<TBTSampler>,
     .LibraryOrder = 5,
 };
 
-TBTSampler::TBTSampler() : TGrundBT(Row), TempFileName(MakeTempFile()), FileName(ProgramSettings().ProgramDir + "DATA\\SAMPLE.SMP") {
+TBTSampler::TBTSampler()
+    : TGrundBT(Row),
+      TempFileName(MakeTempFile()),
+      FileName(ProgramSettings().ProgramDir + "DATA\\SAMPLE.SMP") {
   SetChannels(Channels);
 }
 
@@ -88,13 +93,17 @@ void TBTSampler::SetChannels(int n) {
 
 void TBTSampler::NameInputs() {
   for (int i = 0; i < (int)Inputs.size(); ++i)
-    Inputs[(size_t)i].SetName(i == 0 ? std::string("RUN") : i == 1 ? std::string("P/R") : "E" + std::to_string(i - 1));
+    Inputs[(size_t)i].SetName(i == 0   ? std::string("RUN")
+                              : i == 1 ? std::string("P/R")
+                                       : "E" + std::to_string(i - 1));
 }
 
 void TBTSampler::NameOutputs() {
   const int n = (int)Outputs.size() - 2;
   for (int i = 0; i < (int)Outputs.size(); ++i)
-    Outputs[(size_t)i].SetName(i == n + 1 ? std::string("REC") : i == n ? std::string("PLY") : "A" + std::to_string(n - i));
+    Outputs[(size_t)i].SetName(i == n + 1 ? std::string("REC")
+                               : i == n   ? std::string("PLY")
+                                          : "A" + std::to_string(n - i));
 }
 
 void TBTSampler::Close() {
@@ -132,7 +141,8 @@ void TBTSampler::Calculate() {
     } else if (pr) {
       Close();
       stream_ = std::fopen(TempFileName.c_str(), "wb");
-      if (!stream_) throw std::runtime_error("Sampler: " + TempFileName + ": " + paths::FileErrorText(errno));
+      if (!stream_)
+        throw std::runtime_error("Sampler: " + TempFileName + ": " + paths::FileErrorText(errno));
       Recording = true;
     } else {
       if (RecordToFile) {
@@ -143,7 +153,8 @@ void TBTSampler::Calculate() {
       }
       Close();
       stream_ = std::fopen(TempFileName.c_str(), "rb");
-      if (!stream_) throw std::runtime_error("Sampler: " + TempFileName + ": " + paths::FileErrorText(errno));
+      if (!stream_)
+        throw std::runtime_error("Sampler: " + TempFileName + ": " + paths::FileErrorText(errno));
     }
     SetStateOutputs(pr);
   }
@@ -152,7 +163,8 @@ void TBTSampler::Calculate() {
   if (!Active) return;
   timing::TimeSource& time = timing::Time();
   const int64_t now = time.Counter();
-  const long double elapsed = (long double)(now - LastSample) / (long double)time.Frequency() * 1000.0L;
+  const long double elapsed =
+      (long double)(now - LastSample) / (long double)time.Frequency() * 1000.0L;
   if (!sampleNow_ && Interval > elapsed) return;
   sampleNow_ = false;
   LastSample = now;
@@ -170,10 +182,8 @@ void TBTSampler::Calculate() {
     if (std::fread(&v, 1, sizeof v, stream_) != sizeof v) {
       // The end of the data: start over, or end the playback.
       std::clearerr(stream_);
-      if (Loop)
-        std::fseek(stream_, 0, SEEK_SET);
-      else
-        Active = false;
+      if (Loop) std::fseek(stream_, 0, SEEK_SET);
+      else Active = false;
       SetStateOutputs(pr);
       break;
     }
@@ -200,7 +210,10 @@ const TFieldTable<TBTSampler>& TBTSampler::Fields() {
           .Check(1, MaxChannels)
           .SpinRow("Kan\xE4le", 1, MaxChannels, 64)
           .If([](const T&) { return EditingLayout(); }),
-      F::Integer("Interval", &T::Interval).Check(1, 1000).SpinRow("Abtastrate", 1, 1000, 64).Suffix(" [ms]"),
+      F::Integer("Interval", &T::Interval)
+          .Check(1, 1000)
+          .SpinRow("Abtastrate", 1, 1000, 64)
+          .Suffix(" [ms]"),
       F::Boolean("RecordToFile", &T::RecordToFile).CheckRow("Aufzeichnung in Datei"),
       F::Boolean("Loop", &T::Loop).CheckRow("Wiedergabeschleife"),
       F::String("FileName", &T::FileName)
@@ -229,10 +242,13 @@ std::vector<std::string> TBTSampler::DataFiles() const {
 
 const TBlockClass TBTMesswertRecorder::Row{
     .Name = "TBTMesswertRecorder",
-    .TypeName = {"Messwert-\rRekorder", "Data recorder", "Enregistreur\rde donn\xE9" "es"},
+    .TypeName = {"Messwert-\rRekorder", "Data recorder",
+                 "Enregistreur\rde donn\xE9"
+                 "es"},
     .LibraryPage = kPage,
     .Prefix = {"REC"},
-    .Inputs = 3, .Outputs = 0,
+    .Inputs = 3,
+    .Outputs = 0,
     .OutputNames = kBlankPins,
     .HelpContext = 18560,
     .HasProperties = true,
@@ -259,7 +275,9 @@ void TBTMesswertRecorder::SetChannels(int n) {
 void TBTMesswertRecorder::NameInputs() {
   const int n = (int)Inputs.size() - 2;
   for (int i = 0; i < (int)Inputs.size(); ++i)
-    Inputs[(size_t)i].SetName(i < n ? "E" + std::to_string(i + 1) : i == n ? std::string("|Add") : std::string("/RST"));
+    Inputs[(size_t)i].SetName(i < n    ? "E" + std::to_string(i + 1)
+                              : i == n ? std::string("|Add")
+                                       : std::string("/RST"));
 }
 
 void TBTMesswertRecorder::Begin() {
@@ -283,13 +301,16 @@ std::string TBTMesswertRecorder::Line() {
   for (int k = 0; k < Channels; ++k) {
     if (k) line += ';';
     const TFormat& f = Formats[(size_t)k];
-    line += f.Options.Has(TFormatOption::Unformatted) ? GetInputText(k) : f.FormatValue((double)GetAnalogInput(k));
+    line += f.Options.Has(TFormatOption::Unformatted) ? GetInputText(k)
+                                                      : f.FormatValue((double)GetAnalogInput(k));
   }
   TLocalClock c = LocalClockNow();
   if (RecordTime)
-    line += ";" + FormatDateTimePattern(LocaleInfo().LongTimeFormat, c.Year, c.Month, c.Day, c.Hour, c.Minute, c.Second);
+    line += ";" + FormatDateTimePattern(LocaleInfo().LongTimeFormat, c.Year, c.Month, c.Day, c.Hour,
+                                        c.Minute, c.Second);
   if (RecordDate)
-    line += ";" + FormatDateTimePattern(LocaleInfo().ShortDateFormat, c.Year, c.Month, c.Day, c.Hour, c.Minute, c.Second);
+    line += ";" + FormatDateTimePattern(LocaleInfo().ShortDateFormat, c.Year, c.Month, c.Day,
+                                        c.Hour, c.Minute, c.Second);
   return line;
 }
 
@@ -329,10 +350,15 @@ const TFieldTable<TBTMesswertRecorder>& TBTMesswertRecorder::Fields() {
           .Check(1, MaxChannels)
           .SpinRow("Kan\xE4le", 1, MaxChannels, 64)
           .If([](const T&) { return EditingLayout(); }),
-      F::String("FilePrefix", &T::FilePrefix).TextRow("Dateipr\xE4" "fix", 0, 120),
+      F::String("FilePrefix", &T::FilePrefix)
+          .TextRow("Dateipr\xE4"
+                   "fix",
+                   0, 120),
       F::Boolean("RecordDate", &T::RecordDate).CheckRow("Datum aufzeichnen"),
       F::Boolean("RecordTime", &T::RecordTime).CheckRow("Zeit aufzeichnen"),
-      F::Boolean("Overwrite", &T::Overwrite).CheckRow("Datei \xFC" "berschreiben"),
+      F::Boolean("Overwrite", &T::Overwrite)
+          .CheckRow("Datei \xFC"
+                    "berschreiben"),
   };
   return table;
 }

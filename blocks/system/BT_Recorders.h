@@ -17,8 +17,8 @@ public:
   TBTSampler();
   ~TBTSampler() override;
 
-  int Channels = 4;      // 1..16
-  int Interval = 1000;   // ms, 1..1000
+  int Channels = 4;     // 1..16
+  int Interval = 1000;  // ms, 1..1000
   std::string TempFileName;
   bool LastRun = false, Active = false, Recording = false, Loop = true;
   int64_t LastSample = 0;

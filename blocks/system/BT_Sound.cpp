@@ -49,11 +49,13 @@ TBTSound::TBTSound() : TGrundBT(Row) {}
 
 const TFieldTable<TBTSound>& TBTSound::Fields() {
   using F = TFieldOf<TBTSound>;
-  static const TFieldTable<TBTSound> table = TFieldTable<TBTSound>{
-      F::ShortString("FileName", 255, &TBTSound::FileName)
-          .FileRow("Datei", 255, 300, "Wave (*.wav)|*.wav", "WAV")
-          .Suffix(" [*.wav]"),
-  }.Shown({.Rows = {"FileName"}});
+  static const TFieldTable<TBTSound> table =
+      TFieldTable<TBTSound>{
+          F::ShortString("FileName", 255, &TBTSound::FileName)
+              .FileRow("Datei", 255, 300, "Wave (*.wav)|*.wav", "WAV")
+              .Suffix(" [*.wav]"),
+      }
+          .Shown({.Rows = {"FileName"}});
   return table;
 }
 
@@ -122,18 +124,60 @@ TBtSendMessage::TBtSendMessage() : TGrundBT(Row) {}
 
 std::vector<std::string> TonvelaCommandNames() {
   const std::string L = Translate("Links"), R = Translate("Rechts");
-  const std::vector<std::string> names{
-      "Freq. " + L + " +", "Freq. " + L + " -", "Freq. " + R + " +", "Freq. " + R + " -",
-      "Freq. " + L + " +1Hz", "Freq. " + L + " -1Hz", "Freq. " + R + " +1Hz", "Freq. " + R + " -1Hz",
-      "Freq. " + L + "=" + R, "Vol. " + L + " +", "Vol. " + L + " -", "Vol. " + R + " +",
-      "Vol. " + R + " -", "Vol. " + L + " +0,1%", "Vol. " + L + " -0,1%", "Vol. " + R + " +0,1%",
-      "Vol. " + R + " -0,1%", "Vol. " + L + "=" + R, L + "  0dB", L + " -3dB", L + " -6dB",
-      L + " -10dB", L + " -20dB", L + " -30dB", "Mute " + L, R + "  0dB", R + " -3dB", R + " -6dB",
-      R + " -10dB", R + " -20dB", R + " -30dB", "Mute " + R, "dB " + L + "=" + R, "Power On/Off",
-      "Mod. Start", "Mod. Stop", "Mod. Loop", "Mod. FM", "Mod. AM", "Mod. Noise", "Freq. " + L,
-      "Freq. " + R, "Vol. " + L, "Vol. " + R, "Phase " + L + "/" + R, "LFO Mode", "LFO Duration",
-      "Mod. Freq. Max.", "Mod. Freq. Min.", "Mod. AM %", "Freq. Mode " + L, "Freq. Mode " + R,
-      "Wave " + L, "Wave " + R};
+  const std::vector<std::string> names{"Freq. " + L + " +",
+                                       "Freq. " + L + " -",
+                                       "Freq. " + R + " +",
+                                       "Freq. " + R + " -",
+                                       "Freq. " + L + " +1Hz",
+                                       "Freq. " + L + " -1Hz",
+                                       "Freq. " + R + " +1Hz",
+                                       "Freq. " + R + " -1Hz",
+                                       "Freq. " + L + "=" + R,
+                                       "Vol. " + L + " +",
+                                       "Vol. " + L + " -",
+                                       "Vol. " + R + " +",
+                                       "Vol. " + R + " -",
+                                       "Vol. " + L + " +0,1%",
+                                       "Vol. " + L + " -0,1%",
+                                       "Vol. " + R + " +0,1%",
+                                       "Vol. " + R + " -0,1%",
+                                       "Vol. " + L + "=" + R,
+                                       L + "  0dB",
+                                       L + " -3dB",
+                                       L + " -6dB",
+                                       L + " -10dB",
+                                       L + " -20dB",
+                                       L + " -30dB",
+                                       "Mute " + L,
+                                       R + "  0dB",
+                                       R + " -3dB",
+                                       R + " -6dB",
+                                       R + " -10dB",
+                                       R + " -20dB",
+                                       R + " -30dB",
+                                       "Mute " + R,
+                                       "dB " + L + "=" + R,
+                                       "Power On/Off",
+                                       "Mod. Start",
+                                       "Mod. Stop",
+                                       "Mod. Loop",
+                                       "Mod. FM",
+                                       "Mod. AM",
+                                       "Mod. Noise",
+                                       "Freq. " + L,
+                                       "Freq. " + R,
+                                       "Vol. " + L,
+                                       "Vol. " + R,
+                                       "Phase " + L + "/" + R,
+                                       "LFO Mode",
+                                       "LFO Duration",
+                                       "Mod. Freq. Max.",
+                                       "Mod. Freq. Min.",
+                                       "Mod. AM %",
+                                       "Freq. Mode " + L,
+                                       "Freq. Mode " + R,
+                                       "Wave " + L,
+                                       "Wave " + R};
   std::vector<std::string> out;
   for (size_t i = 0; i < names.size(); ++i) out.push_back(std::to_string(i) + " - " + names[i]);
   return out;
@@ -141,11 +185,14 @@ std::vector<std::string> TonvelaCommandNames() {
 
 const TFieldTable<TBtSendMessage>& TBtSendMessage::Fields() {
   using F = TFieldOf<TBtSendMessage>;
-  static const TFieldTable<TBtSendMessage> table = TFieldTable<TBtSendMessage>{
-      F::RawInt16("Command", &TBtSendMessage::Command)
-          .ComboRow("Funktion", [] { return TonvelaCommandNames(); }, 160)
-          .Suffix(" [wparam]"),
-  }.Shown({.Rows = {"Command"}});
+  static const TFieldTable<TBtSendMessage> table =
+      TFieldTable<TBtSendMessage>{
+          F::RawInt16("Command", &TBtSendMessage::Command)
+              .ComboRow(
+                  "Funktion", [] { return TonvelaCommandNames(); }, 160)
+              .Suffix(" [wparam]"),
+      }
+          .Shown({.Rows = {"Command"}});
   return table;
 }
 
@@ -173,8 +220,8 @@ void TBtSendMessage::Paint(TCanvas& canvas) {
 }
 
 std::string TBtSendMessage::GetHint() {
-  static const TText3 kNothingSent{"(sendet auf diesem System nichts)", "(sends nothing on this system)",
+  static const TText3 kNothingSent{"(sendet auf diesem System nichts)",
+                                   "(sends nothing on this system)",
                                    "(n'envoie rien sur ce syst\xE8me)"};
   return TGrundBT::GetHint() + "\rMSG = " + std::to_string(Command) + "\r" + kNothingSent.Get();
 }
-

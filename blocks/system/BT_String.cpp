@@ -47,9 +47,16 @@ constexpr int kMuxSelects[] = {1, 2, 3, 4};
 constexpr TBlockClass StringRow(const char* name, TText3 typeName, TText3 prefix, int inputs,
                                 TPinNames inNames, int outputs, TPinNames outNames,
                                 TBlockClass::Factory create, bool dialog = false) {
-  return TBlockClass{.Name = name, .TypeName = typeName, .LibraryPage = kPage, .Prefix = prefix,
-                     .Inputs = inputs, .Outputs = outputs, .InputNames = inNames,
-                     .OutputNames = outNames, .HelpContext = kStringHelp, .HasProperties = dialog,
+  return TBlockClass{.Name = name,
+                     .TypeName = typeName,
+                     .LibraryPage = kPage,
+                     .Prefix = prefix,
+                     .Inputs = inputs,
+                     .Outputs = outputs,
+                     .InputNames = inNames,
+                     .OutputNames = outNames,
+                     .HelpContext = kStringHelp,
+                     .HasProperties = dialog,
                      .Create = create};
 }
 
@@ -96,8 +103,8 @@ std::vector<std::string> Split(const std::string& text, char separator, int coun
   return parts;
 }
 
-std::string Replace(const std::string& text, const std::string& old, const std::string& with, bool all,
-                    bool caseSensitive) {
+std::string Replace(const std::string& text, const std::string& old, const std::string& with,
+                    bool all, bool caseSensitive) {
   if (old.empty()) return text;
   const std::string hay = caseSensitive ? text : cp1252::Upper(text);
   const std::string needle = caseSensitive ? old : cp1252::Upper(old);
@@ -129,8 +136,10 @@ int Compare(const std::string& a, const std::string& b) {
 
 // ---- parts ----
 
-const TBlockClass TBTStrParts::Row = OnLibraryPage(StringRow("TBTStrParts", {"$Part"}, {"$Part"}, 1, PinList(kText), 4,
-                                               kBlankPins, &Construct<TBTStrParts>, true), "Strings.bib", 21);
+const TBlockClass TBTStrParts::Row =
+    OnLibraryPage(StringRow("TBTStrParts", {"$Part"}, {"$Part"}, 1, PinList(kText), 4, kBlankPins,
+                            &Construct<TBTStrParts>, true),
+                  "Strings.bib", 21);
 
 TBTStrParts::TBTStrParts() : TStringBlock(Row, "PART") {}
 
@@ -151,23 +160,26 @@ const TFieldTable<TBTStrParts>& TBTStrParts::Fields() {
   static const TFieldTable<T> table{
       F::Integer("Separator", &T::Separator)
           .Check(0, 255)
-          .ComboRow("Trennzeichen",
-                    [] {
-                      std::vector<std::string> items;
-                      for (int c = 0; c < 256; ++c) {
-                        char hex[4];
-                        std::snprintf(hex, sizeof hex, "%02X", c);
-                        items.push_back("$" + std::string(hex) + " - " + std::string(1, (char)c));
-                      }
-                      return items;
-                    },
-                    64),
-      F::DialogOnly("OutputIndex", [](const T& b) { return b.OutputCount - T::MinOutputs; },
-              [](T& b, int index) {
-                int n = index + T::MinOutputs;
-                if (n >= T::MinOutputs && n <= T::MaxOutputs && n != b.OutputCount) b.SetOutputCount(n);
-              })
-          .ComboRow("Ausg\xE4nge", [] { return CountItems(T::MinOutputs, T::MaxOutputs); }, 64)
+          .ComboRow(
+              "Trennzeichen",
+              [] {
+                std::vector<std::string> items;
+                for (int c = 0; c < 256; ++c) {
+                  char hex[4];
+                  std::snprintf(hex, sizeof hex, "%02X", c);
+                  items.push_back("$" + std::string(hex) + " - " + std::string(1, (char)c));
+                }
+                return items;
+              },
+              64),
+      F::DialogOnly(
+          "OutputIndex", [](const T& b) { return b.OutputCount - T::MinOutputs; },
+          [](T& b, int index) {
+            int n = index + T::MinOutputs;
+            if (n >= T::MinOutputs && n <= T::MaxOutputs && n != b.OutputCount) b.SetOutputCount(n);
+          })
+          .ComboRow(
+              "Ausg\xE4nge", [] { return CountItems(T::MinOutputs, T::MaxOutputs); }, 64)
           .If([](const T&) { return EditingLayout(); }),
   };
   return table;
@@ -177,8 +189,10 @@ const TBlockFields* TBTStrParts::ClassFields() const { return BlockFields<TBTStr
 
 // ---- format ----
 
-const TBlockClass TBTStrFormat::Row = OnLibraryPage(StringRow("TBTStrFormat", {"$Format"}, {"$FMT"}, 1, PinList(kFmtIn), 1,
-                                                PinList(kText), &Construct<TBTStrFormat>, true), "Strings.bib", 20);
+const TBlockClass TBTStrFormat::Row =
+    OnLibraryPage(StringRow("TBTStrFormat", {"$Format"}, {"$FMT"}, 1, PinList(kFmtIn), 1,
+                            PinList(kText), &Construct<TBTStrFormat>, true),
+                  "Strings.bib", 20);
 
 TBTStrFormat::TBTStrFormat() : TStringBlock(Row, "FMT") {}
 
@@ -197,8 +211,10 @@ const TBlockFields* TBTStrFormat::ClassFields() const { return BlockFields<TBTSt
 
 // ---- hold ----
 
-const TBlockClass TBTStrHold::Row = OnLibraryPage(StringRow("TBTStrHold", {"$Hold"}, {"$HLD"}, 2, PinList(kHoldIn), 1,
-                                              PinList(kText), &Construct<TBTStrHold>), "Strings.bib", 17);
+const TBlockClass TBTStrHold::Row =
+    OnLibraryPage(StringRow("TBTStrHold", {"$Hold"}, {"$HLD"}, 2, PinList(kHoldIn), 1,
+                            PinList(kText), &Construct<TBTStrHold>),
+                  "Strings.bib", 17);
 
 TBTStrHold::TBTStrHold() : TStringBlock(Row, "HOLD") {}
 
@@ -219,9 +235,10 @@ void TBTStrHold::StateFields(TStateFields& s) {
 
 // ---- multiplexer ----
 
-const TBlockClass TBTStrMux::Row = OnLibraryPage(StringRow("TBTStrMux", {"$Multiplexer", "$Multiplexer", "$Multipl\xE9xeur"},
-                                             {"$MUX"}, 12, kBlankPins, 1, PinList(kText),
-                                             &Construct<TBTStrMux>, true), "Strings.bib", 16);
+const TBlockClass TBTStrMux::Row = OnLibraryPage(
+    StringRow("TBTStrMux", {"$Multiplexer", "$Multiplexer", "$Multipl\xE9xeur"}, {"$MUX"}, 12,
+              kBlankPins, 1, PinList(kText), &Construct<TBTStrMux>, true),
+    "Strings.bib", 16);
 
 TBTStrMux::TBTStrMux() : TStringBlock(Row, "MUX") {}
 
@@ -241,7 +258,9 @@ void TBTStrMux::SetChannelMode(int mode) {
 void TBTStrMux::NameInputs() {
   const int selects = kMuxSelects[ChannelMode()];
   for (int i = 0; i < (int)Inputs.size(); ++i) {
-    std::string name = i == 0 ? "EN" : i <= selects ? "S" + std::to_string(i - 1) : "$" + std::to_string(i - 1 - selects);
+    std::string name = i == 0         ? "EN"
+                       : i <= selects ? "S" + std::to_string(i - 1)
+                                      : "$" + std::to_string(i - 1 - selects);
     Inputs[(size_t)i].SetName(name);
   }
 }
@@ -264,8 +283,9 @@ int TBTStrMux::EditProperties() {
   using T = TBTStrMux;
   using F = TFieldOf<T>;
   static const TFieldTable<T> table{
-      F::DialogOnly("ChannelMode", [](const T& b) { return b.ChannelMode(); },
-              [](T& b, int mode) { b.SetChannelMode(mode); })
+      F::DialogOnly(
+          "ChannelMode", [](const T& b) { return b.ChannelMode(); },
+          [](T& b, int mode) { b.SetChannelMode(mode); })
           .ComboRow("Kan\xE4le", {"2", "4", "8", "16"}, 64),
   };
   TBlockDialog dlg(*this, DesignatorPrefix);
@@ -275,8 +295,10 @@ int TBTStrMux::EditProperties() {
 
 // ---- buffer ----
 
-const TBlockClass TBTStrBuffer::Row = OnLibraryPage(StringRow("TBTStrBuffer", {"$Buffer"}, {"$BUF"}, 5, PinList(kBufferIn),
-                                                2, PinList(kBufferOut), &Construct<TBTStrBuffer>), "Strings.bib", 15);
+const TBlockClass TBTStrBuffer::Row =
+    OnLibraryPage(StringRow("TBTStrBuffer", {"$Buffer"}, {"$BUF"}, 5, PinList(kBufferIn), 2,
+                            PinList(kBufferOut), &Construct<TBTStrBuffer>),
+                  "Strings.bib", 15);
 
 TBTStrBuffer::TBTStrBuffer() : TStringBlock(Row, "BUFFER") {}
 
@@ -327,8 +349,10 @@ void TBTStrBuffer::StateFields(TStateFields& s) {
 
 // ---- the pure members ----
 
-const TBlockClass TBTStrDelete::Row = OnLibraryPage(StringRow("TBTStrDelete", {"$Delete"}, {"$DEL"}, 3, PinList(kDeleteIn),
-                                                1, PinList(kText), &Construct<TBTStrDelete>), "Strings.bib", 14);
+const TBlockClass TBTStrDelete::Row =
+    OnLibraryPage(StringRow("TBTStrDelete", {"$Delete"}, {"$DEL"}, 3, PinList(kDeleteIn), 1,
+                            PinList(kText), &Construct<TBTStrDelete>),
+                  "Strings.bib", 14);
 TBTStrDelete::TBTStrDelete() : TStringBlock(Row, "DEL") {}
 void TBTStrDelete::Calculate() {
   std::string text = GetInputText(0);
@@ -337,8 +361,10 @@ void TBTStrDelete::Calculate() {
   SetOutputText(0, text);
 }
 
-const TBlockClass TBTStrIndex::Row = OnLibraryPage(StringRow("TBTStrIndex", {"$Index"}, {"$Idx"}, 2, PinList(kIndexIn), 1,
-                                               PinList(kChrOut), &Construct<TBTStrIndex>), "Strings.bib", 13);
+const TBlockClass TBTStrIndex::Row =
+    OnLibraryPage(StringRow("TBTStrIndex", {"$Index"}, {"$Idx"}, 2, PinList(kIndexIn), 1,
+                            PinList(kChrOut), &Construct<TBTStrIndex>),
+                  "Strings.bib", 13);
 TBTStrIndex::TBTStrIndex() : TStringBlock(Row, "INDX") {}
 void TBTStrIndex::Calculate() {
   const std::string text = GetInputText(0);
@@ -346,8 +372,10 @@ void TBTStrIndex::Calculate() {
   SetOutputText(0, i >= 1 && i <= text.size() ? text.substr(i - 1, 1) : std::string());
 }
 
-const TBlockClass TBTStrUpper::Row = OnLibraryPage(StringRow("TBTStrUpper", {"$Upper"}, {"$UPP"}, 2, PinList(kUpperIn), 1,
-                                               PinList(kText), &Construct<TBTStrUpper>), "Strings.bib", 12);
+const TBlockClass TBTStrUpper::Row =
+    OnLibraryPage(StringRow("TBTStrUpper", {"$Upper"}, {"$UPP"}, 2, PinList(kUpperIn), 1,
+                            PinList(kText), &Construct<TBTStrUpper>),
+                  "Strings.bib", 12);
 TBTStrUpper::TBTStrUpper() : TStringBlock(Row, "UPP") {}
 void TBTStrUpper::Calculate() {
   std::string text = GetInputText(0);
@@ -360,8 +388,10 @@ void TBTStrUpper::Calculate() {
   SetOutputText(0, text);
 }
 
-const TBlockClass TBTStrTrim::Row = OnLibraryPage(StringRow("TBTStrTrim", {"$Trim"}, {"$TRM"}, 3, PinList(kTrimIn), 1,
-                                              PinList(kText), &Construct<TBTStrTrim>), "Strings.bib", 11);
+const TBlockClass TBTStrTrim::Row =
+    OnLibraryPage(StringRow("TBTStrTrim", {"$Trim"}, {"$TRM"}, 3, PinList(kTrimIn), 1,
+                            PinList(kText), &Construct<TBTStrTrim>),
+                  "Strings.bib", 11);
 TBTStrTrim::TBTStrTrim() : TStringBlock(Row, "TRIM") {}
 void TBTStrTrim::Calculate() {
   std::string text = GetInputText(0);
@@ -376,8 +406,10 @@ void TBTStrTrim::Calculate() {
   SetOutputText(0, text);
 }
 
-const TBlockClass TBTStrPos::Row = OnLibraryPage(StringRow("TBTStrPos", {"$Position"}, {"$POS"}, 2, PinList(kPosIn), 1,
-                                             PinList(kPosOut), &Construct<TBTStrPos>), "Strings.bib", 10);
+const TBlockClass TBTStrPos::Row =
+    OnLibraryPage(StringRow("TBTStrPos", {"$Position"}, {"$POS"}, 2, PinList(kPosIn), 1,
+                            PinList(kPosOut), &Construct<TBTStrPos>),
+                  "Strings.bib", 10);
 TBTStrPos::TBTStrPos() : TStringBlock(Row, "POS") {}
 void TBTStrPos::Calculate() {
   const std::string m = GetInputText(0), s = GetInputText(1);
@@ -385,13 +417,17 @@ void TBTStrPos::Calculate() {
   SetAnalogOutput(0, p == std::string::npos ? 0.0L : (Extended)(p + 1));
 }
 
-const TBlockClass TBTStrLength::Row = OnLibraryPage(StringRow("TBTStrLength", {"$Length"}, {"$LEN"}, 1, PinList(kText), 1,
-                                                PinList(kLengthOut), &Construct<TBTStrLength>), "Strings.bib", 9);
+const TBlockClass TBTStrLength::Row =
+    OnLibraryPage(StringRow("TBTStrLength", {"$Length"}, {"$LEN"}, 1, PinList(kText), 1,
+                            PinList(kLengthOut), &Construct<TBTStrLength>),
+                  "Strings.bib", 9);
 TBTStrLength::TBTStrLength() : TStringBlock(Row, "LEN") {}
 void TBTStrLength::Calculate() { SetAnalogOutput(0, (Extended)GetInputText(0).size()); }
 
-const TBlockClass TBTStrInsert::Row = OnLibraryPage(StringRow("TBTStrInsert", {"$Insert"}, {"$INS"}, 3, PinList(kInsertIn),
-                                                1, PinList(kText), &Construct<TBTStrInsert>), "Strings.bib", 8);
+const TBlockClass TBTStrInsert::Row =
+    OnLibraryPage(StringRow("TBTStrInsert", {"$Insert"}, {"$INS"}, 3, PinList(kInsertIn), 1,
+                            PinList(kText), &Construct<TBTStrInsert>),
+                  "Strings.bib", 8);
 TBTStrInsert::TBTStrInsert() : TStringBlock(Row, "INS") {}
 void TBTStrInsert::Calculate() {
   std::string text = GetInputText(0);
@@ -400,22 +436,27 @@ void TBTStrInsert::Calculate() {
   SetOutputText(0, text);
 }
 
-const TBlockClass TBTStrASCII::Row = OnLibraryPage(StringRow("TBTStrASCII", {"$ASCII"}, {"$ASC"}, 1, PinList(kAsciiIn), 1,
-                                               PinList(kAsciiOut), &Construct<TBTStrASCII>), "Strings.bib", 7);
+const TBlockClass TBTStrASCII::Row =
+    OnLibraryPage(StringRow("TBTStrASCII", {"$ASCII"}, {"$ASC"}, 1, PinList(kAsciiIn), 1,
+                            PinList(kAsciiOut), &Construct<TBTStrASCII>),
+                  "Strings.bib", 7);
 TBTStrASCII::TBTStrASCII() : TStringBlock(Row, "ASC") {}
 void TBTStrASCII::Calculate() {
   const std::string text = GetInputText(0);
   SetAnalogOutput(0, text.empty() ? 0.0L : (Extended)(unsigned char)text[0]);
 }
 
-const TBlockClass TBTStrChr::Row = OnLibraryPage(StringRow("TBTStrChr", {"$Character"}, {"$CHR"}, 1, PinList(kChrIn), 1,
-                                             PinList(kChrOut2), &Construct<TBTStrChr>), "Strings.bib", 6);
+const TBlockClass TBTStrChr::Row =
+    OnLibraryPage(StringRow("TBTStrChr", {"$Character"}, {"$CHR"}, 1, PinList(kChrIn), 1,
+                            PinList(kChrOut2), &Construct<TBTStrChr>),
+                  "Strings.bib", 6);
 TBTStrChr::TBTStrChr() : TStringBlock(Row, "CHR") {}
 void TBTStrChr::Calculate() { SetOutputText(0, std::string(1, (char)(GetInputWord(0) & 0xFF))); }
 
-const TBlockClass TBTStrCompare::Row = OnLibraryPage(StringRow("TBTStrCompare", {"$Compare"}, {"$CMP"}, 2,
-                                                 PinList(kCompareIn), 3, PinList(kCompareOut),
-                                                 &Construct<TBTStrCompare>), "Strings.bib", 5);
+const TBlockClass TBTStrCompare::Row =
+    OnLibraryPage(StringRow("TBTStrCompare", {"$Compare"}, {"$CMP"}, 2, PinList(kCompareIn), 3,
+                            PinList(kCompareOut), &Construct<TBTStrCompare>),
+                  "Strings.bib", 5);
 TBTStrCompare::TBTStrCompare() : TStringBlock(Row, "CMP") {}
 void TBTStrCompare::Calculate() {
   int c = strblock::Compare(GetInputText(0), GetInputText(1));
@@ -424,17 +465,20 @@ void TBTStrCompare::Calculate() {
   SetDigitalOutput(2, c < 0);
 }
 
-const TBlockClass TBTStrReplace::Row = OnLibraryPage(StringRow("TBTStrReplace", {"$Replace"}, {"$RPL"}, 5,
-                                                 PinList(kReplaceIn), 1, PinList(kText),
-                                                 &Construct<TBTStrReplace>), "Strings.bib", 4);
+const TBlockClass TBTStrReplace::Row =
+    OnLibraryPage(StringRow("TBTStrReplace", {"$Replace"}, {"$RPL"}, 5, PinList(kReplaceIn), 1,
+                            PinList(kText), &Construct<TBTStrReplace>),
+                  "Strings.bib", 4);
 TBTStrReplace::TBTStrReplace() : TStringBlock(Row, "RPLCE") {}
 void TBTStrReplace::Calculate() {
-  SetOutputText(0, strblock::Replace(GetInputText(0), GetInputText(1), GetInputText(2), GetDigitalInput(3),
-                                     GetDigitalInput(4)));
+  SetOutputText(0, strblock::Replace(GetInputText(0), GetInputText(1), GetInputText(2),
+                                     GetDigitalInput(3), GetDigitalInput(4)));
 }
 
-const TBlockClass TBTStrCopy::Row = OnLibraryPage(StringRow("TBTStrCopy", {"$Copy"}, {"$C"}, 3, PinList(kDeleteIn), 1,
-                                              PinList(kText), &Construct<TBTStrCopy>), "Strings.bib", 3);
+const TBlockClass TBTStrCopy::Row =
+    OnLibraryPage(StringRow("TBTStrCopy", {"$Copy"}, {"$C"}, 3, PinList(kDeleteIn), 1,
+                            PinList(kText), &Construct<TBTStrCopy>),
+                  "Strings.bib", 3);
 TBTStrCopy::TBTStrCopy() : TStringBlock(Row, "COPY") {}
 void TBTStrCopy::Calculate() {
   const std::string text = GetInputText(0);
@@ -447,20 +491,25 @@ void TBTStrCopy::Calculate() {
   SetOutputText(0, from < text.size() ? text.substr(from, n) : std::string());
 }
 
-const TBlockClass TBT_Str_Value::Row = OnLibraryPage(StringRow("TBT_Str_Value", {"$Value"}, {"$VAL"}, 1, PinList(kText), 1,
-                                                 PinList(kValueOut), &Construct<TBT_Str_Value>), "Strings.bib", 23);
+const TBlockClass TBT_Str_Value::Row =
+    OnLibraryPage(StringRow("TBT_Str_Value", {"$Value"}, {"$VAL"}, 1, PinList(kText), 1,
+                            PinList(kValueOut), &Construct<TBT_Str_Value>),
+                  "Strings.bib", 23);
 TBT_Str_Value::TBT_Str_Value() : TStringBlock(Row, "VAL") {}
 void TBT_Str_Value::Calculate() { SetAnalogOutput(0, TextToValue(GetInputText(0))); }
 
 // ---- join ----
 
-const TBlockClass TBTStrPlus::Row = OnLibraryPage(StringRow("TBTStrPlus", {"$Add"}, {"$ADD"}, 2, kBlankPins, 1,
-                                              PinList(kText), &Construct<TBTStrPlus>, true), "Strings.bib", 2);
+const TBlockClass TBTStrPlus::Row =
+    OnLibraryPage(StringRow("TBTStrPlus", {"$Add"}, {"$ADD"}, 2, kBlankPins, 1, PinList(kText),
+                            &Construct<TBTStrPlus>, true),
+                  "Strings.bib", 2);
 
 TBTStrPlus::TBTStrPlus() : TStringBlock(Row, "ADD") {}
 
 void TBTStrPlus::NameInputs() {
-  for (int i = 0; i < (int)Inputs.size(); ++i) Inputs[(size_t)i].SetName("$" + std::to_string(i + 1));
+  for (int i = 0; i < (int)Inputs.size(); ++i)
+    Inputs[(size_t)i].SetName("$" + std::to_string(i + 1));
 }
 
 void TBTStrPlus::Calculate() {
@@ -473,12 +522,14 @@ int TBTStrPlus::EditProperties() {
   using T = TBTStrPlus;
   using F = TFieldOf<T>;
   static const TFieldTable<T> table{
-      F::DialogOnly("InputIndex", [](const T& b) { return b.InputCount - T::MinInputs; },
-              [](T& b, int index) {
-                int n = index + T::MinInputs;
-                if (n >= T::MinInputs && n <= T::MaxInputs && n != b.InputCount) b.SetInputCount(n);
-              })
-          .ComboRow("Eing\xE4nge", [] { return CountItems(T::MinInputs, T::MaxInputs); }, 64),
+      F::DialogOnly(
+          "InputIndex", [](const T& b) { return b.InputCount - T::MinInputs; },
+          [](T& b, int index) {
+            int n = index + T::MinInputs;
+            if (n >= T::MinInputs && n <= T::MaxInputs && n != b.InputCount) b.SetInputCount(n);
+          })
+          .ComboRow(
+              "Eing\xE4nge", [] { return CountItems(T::MinInputs, T::MaxInputs); }, 64),
   };
   TBlockDialog dlg(*this, GetTypeName());
   dlg.AddAll(*this, table);
@@ -487,8 +538,10 @@ int TBTStrPlus::EditProperties() {
 
 // ---- constant ----
 
-const TBlockClass TBT_Str_Fest::Row = OnLibraryPage(StringRow("TBT_Str_Fest", {"$Const"}, {"$CNST"}, 0, kBlankPins, 1,
-                                                PinList(kText), &Construct<TBT_Str_Fest>, true), "Strings.bib", 22);
+const TBlockClass TBT_Str_Fest::Row =
+    OnLibraryPage(StringRow("TBT_Str_Fest", {"$Const"}, {"$CNST"}, 0, kBlankPins, 1, PinList(kText),
+                            &Construct<TBT_Str_Fest>, true),
+                  "Strings.bib", 22);
 
 TBT_Str_Fest::TBT_Str_Fest() : TStringBlock(Row, "CNST") {}
 
@@ -504,4 +557,3 @@ const TFieldTable<TBT_Str_Fest>& TBT_Str_Fest::Fields() {
 }
 
 const TBlockFields* TBT_Str_Fest::ClassFields() const { return BlockFields<TBT_Str_Fest>(); }
-

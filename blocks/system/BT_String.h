@@ -82,12 +82,12 @@ public:
   void StateFields(TStateFields& s) override;
 };
 
-#define QD_STRING_BLOCK(Name)                     \
-  class Name : public TStringBlock {              \
-  public:                                         \
-    static const TBlockClass Row;                 \
-    Name();                                       \
-    void Calculate() override;                    \
+#define QD_STRING_BLOCK(Name)        \
+  class Name : public TStringBlock { \
+  public:                            \
+    static const TBlockClass Row;    \
+    Name();                          \
+    void Calculate() override;       \
   };
 QD_STRING_BLOCK(TBTStrDelete)
 QD_STRING_BLOCK(TBTStrIndex)

@@ -12,18 +12,45 @@
 
 std::span<const TBlockClass* const> SystemBlockTable() {
   static const TBlockClass* const rows[] = {
-      &TBTSound::Row,      &TBtSendMessage::Row, &TBTAudioTrigger::Row,
-      &TBTStrParts::Row,   &TBTStrFormat::Row,   &TBTStrHold::Row,    &TBTStrMux::Row,
-      &TBTStrBuffer::Row,  &TBTStrDelete::Row,   &TBTStrIndex::Row,   &TBTStrUpper::Row,
-      &TBTStrTrim::Row,    &TBTStrPos::Row,      &TBTStrLength::Row,  &TBTStrInsert::Row,
-      &TBTStrASCII::Row,   &TBTStrChr::Row,      &TBTStrCompare::Row, &TBTStrReplace::Row,
-      &TBTStrCopy::Row,    &TBTStrPlus::Row,     &TBT_Str_Value::Row, &TBT_Str_Fest::Row,
-      &TBTSysDate::Row,    &TBTSysTime::Row,     &TBTTaktgeber::Row,
-      &TBTFileReadLine::Row, &TBTFileRead::Row,  &TBTFileWrite::Row,
-      &TBTSampler::Row,    &TBTMesswertRecorder::Row,
-      &TBTEXE::Row,        &TBTEXEPARAM::Row,   &TBTEmailSenden::Row, &TBTDLL::Row,
+      &TBTSound::Row,
+      &TBtSendMessage::Row,
+      &TBTAudioTrigger::Row,
+      &TBTStrParts::Row,
+      &TBTStrFormat::Row,
+      &TBTStrHold::Row,
+      &TBTStrMux::Row,
+      &TBTStrBuffer::Row,
+      &TBTStrDelete::Row,
+      &TBTStrIndex::Row,
+      &TBTStrUpper::Row,
+      &TBTStrTrim::Row,
+      &TBTStrPos::Row,
+      &TBTStrLength::Row,
+      &TBTStrInsert::Row,
+      &TBTStrASCII::Row,
+      &TBTStrChr::Row,
+      &TBTStrCompare::Row,
+      &TBTStrReplace::Row,
+      &TBTStrCopy::Row,
+      &TBTStrPlus::Row,
+      &TBT_Str_Value::Row,
+      &TBT_Str_Fest::Row,
+      &TBTSysDate::Row,
+      &TBTSysTime::Row,
+      &TBTTaktgeber::Row,
+      &TBTFileReadLine::Row,
+      &TBTFileRead::Row,
+      &TBTFileWrite::Row,
+      &TBTSampler::Row,
+      &TBTMesswertRecorder::Row,
+      &TBTEXE::Row,
+      &TBTEXEPARAM::Row,
+      &TBTEmailSenden::Row,
+      &TBTDLL::Row,
   };
   return rows;
 }
 
-void RegisterSystemClasses(TCircuitClassRegistry& registry) { registry.Register(SystemBlockTable()); }
+void RegisterSystemClasses(TCircuitClassRegistry& registry) {
+  registry.Register(SystemBlockTable());
+}

@@ -15,8 +15,10 @@ constexpr const char* kText[] = {"$"};
 constexpr const char* kPoke[] = {"$", "|CLK"};
 
 // The program's client conversations by service and topic, and the clients linked to them.
-std::map<std::pair<std::string, std::string>, std::shared_ptr<dde::ClientConversation>>& Conversations() {
-  static std::map<std::pair<std::string, std::string>, std::shared_ptr<dde::ClientConversation>> list;
+std::map<std::pair<std::string, std::string>, std::shared_ptr<dde::ClientConversation>>&
+Conversations() {
+  static std::map<std::pair<std::string, std::string>, std::shared_ptr<dde::ClientConversation>>
+      list;
   return list;
 }
 std::vector<TBT_DDE_Client*>& LinkedClients() {
@@ -219,7 +221,8 @@ void TBT_DDE_Server::ClearItems() {
 void TBT_DDE_Server::CreateItems() {
   if (Number <= 0 || !ServerConv()) return;
   for (int n = 0; n < InputCount; ++n) {
-    std::string name = BoardName + "_" + std::string(DesignatorPrefix) + std::to_string(Number) + "_S" + std::to_string(n);
+    std::string name = BoardName + "_" + std::string(DesignatorPrefix) + std::to_string(Number) +
+                       "_S" + std::to_string(n);
     ServerConv()->AddItem(name, "0");
     Items.push_back(name);
   }
@@ -256,7 +259,8 @@ void TBT_DDE_Server::Calculate() {
   Current = Current + 1 >= InputCount ? 0 : Current + 1;
   if ((size_t)Current < Items.size() && ServerConv()) {
     std::string t = GetInputText(Current);
-    if (t != ServerConv()->Text(Items[(size_t)Current])) ServerConv()->SetText(Items[(size_t)Current], t);
+    if (t != ServerConv()->Text(Items[(size_t)Current]))
+      ServerConv()->SetText(Items[(size_t)Current], t);
   }
   Toggle = true;
 }
@@ -272,19 +276,20 @@ const TFieldTable<TBT_DDE_Server>& TBT_DDE_Server::Fields() {
   // The number of inputs, 1..16, shown by position: a new count registers the items anew.
   static const TFieldTable<T> table{
       F::None(
-           "Inputs", [](const T& b) { return std::clamp(b.InputCount - 1, 0, 15); },
-           [](T& b, int index) {
-             b.ClearItems();
-             b.SetInputCount(std::clamp(index, 0, 15) + 1);
-             b.CreateItems();
-           })
-          .ComboRow("Eing\xE4nge",
-                    [] {
-                      std::vector<std::string> counts;
-                      for (int i = 1; i <= 16; ++i) counts.push_back(std::to_string(i));
-                      return counts;
-                    },
-                    64),
+          "Inputs", [](const T& b) { return std::clamp(b.InputCount - 1, 0, 15); },
+          [](T& b, int index) {
+            b.ClearItems();
+            b.SetInputCount(std::clamp(index, 0, 15) + 1);
+            b.CreateItems();
+          })
+          .ComboRow(
+              "Eing\xE4nge",
+              [] {
+                std::vector<std::string> counts;
+                for (int i = 1; i <= 16; ++i) counts.push_back(std::to_string(i));
+                return counts;
+              },
+              64),
   };
   return table;
 }
@@ -296,7 +301,8 @@ int TBT_DDE_Server::EditProperties() {
 }
 
 std::span<const TBlockClass* const> DdeBlockTable() {
-  static const TBlockClass* const rows[] = {&TBT_DDE_Server::Row, &TBT_DDE_Client::Row, &TBT_DDE_Client_Poke::Row};
+  static const TBlockClass* const rows[] = {&TBT_DDE_Server::Row, &TBT_DDE_Client::Row,
+                                            &TBT_DDE_Client_Poke::Row};
   return rows;
 }
 

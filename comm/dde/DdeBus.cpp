@@ -116,7 +116,10 @@ void SetOwnServiceName(const std::string& name) { OwnName() = name; }
 // ---- client ----
 
 ClientConversation::ClientConversation(std::string service, std::string topic)
-    : service_(std::move(service)), topic_(std::move(topic)), bus_(BusName(service_)), path_(ObjectPath(topic_)) {}
+    : service_(std::move(service)),
+      topic_(std::move(topic)),
+      bus_(BusName(service_)),
+      path_(ObjectPath(topic_)) {}
 
 ClientConversation::~ClientConversation() {
   if (watching_ && BusUsable()) {
@@ -149,24 +152,26 @@ bool ClientConversation::SetLink() {
 }
 
 void ClientConversation::Ask(const std::string& item) {
-  QDBusMessage call = QDBusMessage::createMethodCall(QString::fromStdString(bus_), QString::fromStdString(path_),
-                                                     kProperties, "Get");
+  QDBusMessage call = QDBusMessage::createMethodCall(
+      QString::fromStdString(bus_), QString::fromStdString(path_), kProperties, "Get");
   call << QString(kInterface) << Q(item);
   auto* watch = Watch(ClientBus().asyncCall(call, 3000), this);
   int link = links_;
-  connect(watch, &QDBusPendingCallWatcher::finished, this, [this, item, link](QDBusPendingCallWatcher* w) {
-    w->deleteLater();
-    QDBusMessage reply = w->reply();
-    // An answer from before the link was set up again is stale.
-    if (link != links_ || !linked_ || reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-      return;
-    QVariant v = reply.arguments().first();
-    if (v.canConvert<QDBusVariant>()) v = v.value<QDBusVariant>().variant();
-    QString text = v.toString();
-    if (!Acceptable(text)) return;
-    auto it = items_.find(item);
-    if (it != items_.end() && !it->second.announced) it->second.text = S(text);
-  });
+  connect(watch, &QDBusPendingCallWatcher::finished, this,
+          [this, item, link](QDBusPendingCallWatcher* w) {
+            w->deleteLater();
+            QDBusMessage reply = w->reply();
+            // An answer from before the link was set up again is stale.
+            if (link != links_ || !linked_ || reply.type() != QDBusMessage::ReplyMessage ||
+                reply.arguments().isEmpty())
+              return;
+            QVariant v = reply.arguments().first();
+            if (v.canConvert<QDBusVariant>()) v = v.value<QDBusVariant>().variant();
+            QString text = v.toString();
+            if (!Acceptable(text)) return;
+            auto it = items_.find(item);
+            if (it != items_.end() && !it->second.announced) it->second.text = S(text);
+          });
 }
 
 void ClientConversation::Advise(const std::string& item) {
@@ -182,14 +187,15 @@ std::string ClientConversation::ItemText(const std::string& item) {
 
 void ClientConversation::Poke(const std::string& item, const std::string& text) {
   if (!linked_) return;
-  QDBusMessage call = QDBusMessage::createMethodCall(QString::fromStdString(bus_), QString::fromStdString(path_),
-                                                     kProperties, "Set");
+  QDBusMessage call = QDBusMessage::createMethodCall(
+      QString::fromStdString(bus_), QString::fromStdString(path_), kProperties, "Set");
   call << QString(kInterface) << Q(item) << QVariant::fromValue(QDBusVariant(Q(text)));
   auto* watch = Watch(ClientBus().asyncCall(call, 3000), this);
   QObject::connect(watch, &QDBusPendingCallWatcher::finished, watch, &QObject::deleteLater);
 }
 
-void ClientConversation::Changed(const QString& interface, const QVariantMap& changed, const QStringList&) {
+void ClientConversation::Changed(const QString& interface, const QVariantMap& changed,
+                                 const QStringList&) {
   if (interface != kInterface) return;
   for (auto it = changed.begin(); it != changed.end(); ++it) {
     auto entry = items_.find(S(it.key()));
@@ -199,7 +205,8 @@ void ClientConversation::Changed(const QString& interface, const QVariantMap& ch
   }
 }
 
-void ClientConversation::OwnerChanged(const QString& name, const QString&, const QString& newOwner) {
+void ClientConversation::OwnerChanged(const QString& name, const QString&,
+                                      const QString& newOwner) {
   if (name.toStdString() != bus_ || !newOwner.isEmpty() || !linked_) return;
   linked_ = false;
   items_.clear();
@@ -215,7 +222,8 @@ public:
   QString introspect(const QString&) const override {
     QString xml = QString("<interface name=\"%1\">").arg(kInterface);
     for (const std::string& item : topic_.Items())
-      xml += QString("<property name=\"%1\" type=\"s\" access=\"readwrite\"/>").arg(Q(item).toHtmlEscaped());
+      xml += QString("<property name=\"%1\" type=\"s\" access=\"readwrite\"/>")
+                 .arg(Q(item).toHtmlEscaped());
     return xml + "</interface>";
   }
 
@@ -239,7 +247,8 @@ public:
       if (v.canConvert<QDBusVariant>()) v = v.value<QDBusVariant>().variant();
       QString text = v.toString();
       if (!Acceptable(text)) {
-        connection.send(message.createErrorReply("org.freedesktop.DBus.Error.LimitsExceeded", "text too long"));
+        connection.send(
+            message.createErrorReply("org.freedesktop.DBus.Error.LimitsExceeded", "text too long"));
         return true;
       }
       topic_.SetText(item, S(text));
@@ -269,8 +278,10 @@ struct ServerTopic::Impl {
 ServerTopic::ServerTopic() : impl_(std::make_unique<Impl>()) {}
 
 ServerTopic::~ServerTopic() {
-  if (!impl_->Path.empty() && BusUsable()) ServerBus().unregisterObject(QString::fromStdString(impl_->Path));
-  if (!impl_->Service.empty() && BusUsable()) ServerBus().unregisterService(QString::fromStdString(impl_->Service));
+  if (!impl_->Path.empty() && BusUsable())
+    ServerBus().unregisterObject(QString::fromStdString(impl_->Path));
+  if (!impl_->Service.empty() && BusUsable())
+    ServerBus().unregisterService(QString::fromStdString(impl_->Service));
 }
 
 void ServerTopic::Offer() {
@@ -286,7 +297,8 @@ void ServerTopic::Offer() {
   if (!impl_->Path.empty()) bus.unregisterObject(QString::fromStdString(impl_->Path));
   impl_->Path.clear();
   if (!impl_->Object) impl_->Object = std::make_unique<TopicObject>(*this);
-  if (bus.registerVirtualObject(QString::fromStdString(path), impl_->Object.get(), QDBusConnection::SingleNode))
+  if (bus.registerVirtualObject(QString::fromStdString(path), impl_->Object.get(),
+                                QDBusConnection::SingleNode))
     impl_->Path = path;
 }
 
@@ -314,7 +326,8 @@ void ServerTopic::SetText(const std::string& item, const std::string& text) {
   if (it == impl_->Items.end() || it->second == text) return;
   it->second = text;
   if (impl_->Path.empty() || !BusUsable()) return;
-  QDBusMessage signal = QDBusMessage::createSignal(QString::fromStdString(impl_->Path), kProperties, "PropertiesChanged");
+  QDBusMessage signal = QDBusMessage::createSignal(QString::fromStdString(impl_->Path), kProperties,
+                                                   "PropertiesChanged");
   QVariantMap changed;
   changed.insert(Q(item), Q(text));
   signal << QString(kInterface) << changed << QStringList();

@@ -69,7 +69,8 @@ public:
   std::function<void()> OnClose;
 
 private slots:
-  void Changed(const QString& interface, const QVariantMap& changed, const QStringList& invalidated);
+  void Changed(const QString& interface, const QVariantMap& changed,
+               const QStringList& invalidated);
   void OwnerChanged(const QString& name, const QString& oldOwner, const QString& newOwner);
 
 private:

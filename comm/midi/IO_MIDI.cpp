@@ -17,7 +17,8 @@ midi::Handle FindHandle(const std::vector<TMidiClient>& list, int deviceId) {
 // Removes owner's client; its handle and whether it was the device's last client.
 bool RemoveClient(std::vector<TMidiClient>& list, TMIDIInterface& owner, TMidiClient& removed,
                   bool& last) {
-  auto it = std::find_if(list.begin(), list.end(), [&](const TMidiClient& c) { return c.Owner == &owner; });
+  auto it = std::find_if(list.begin(), list.end(),
+                         [&](const TMidiClient& c) { return c.Owner == &owner; });
   if (it == list.end()) return false;
   removed = *it;
   list.erase(it);

@@ -18,9 +18,9 @@
 #include "platform/Midi.h"
 
 // Pin value conversions (halves to the even neighbour).
-uint8_t MidiChannel(Extended x);    // 0..15, NaN or below 0 gives 0
-uint8_t MidiDataByte(Extended x);   // 0..127
-Word Midi14Bit(Extended x);         // 0..16383: low 7 bits in the low byte, high 7 in the high byte
+uint8_t MidiChannel(Extended x);   // 0..15, NaN or below 0 gives 0
+uint8_t MidiDataByte(Extended x);  // 0..127
+Word Midi14Bit(Extended x);        // 0..16383: low 7 bits in the low byte, high 7 in the high byte
 constexpr uint32_t PackMidiMessage(uint8_t status, uint8_t data1, uint8_t data2) {
   return midi::Pack(status, data1, data2);
 }
@@ -99,7 +99,8 @@ public:
 protected:
   // status: high nibble; data1Pin / data2Pin: the pins of the two data bytes (-1: 0);
   // watchedPin: the value compared with LastSent; pitch: the 14-bit pitch word is both bytes.
-  TMidiSendValuePort(uint8_t status, int data1Pin, int data2Pin, int watchedPin, bool pitch = false);
+  TMidiSendValuePort(uint8_t status, int data1Pin, int data2Pin, int watchedPin,
+                     bool pitch = false);
 
 private:
   uint8_t status_;
@@ -177,6 +178,8 @@ class TMidiReceiveOthersPort : public TMidiPort {
 public:
   TMidiReceiveOthersPort();
   void SetMessageType(uint8_t type);
-  bool KindMatches(uint32_t message) const override { return (message & 0xFF) == 0xF0u + MessageType; }
+  bool KindMatches(uint32_t message) const override {
+    return (message & 0xFF) == 0xF0u + MessageType;
+  }
   void ApplyMessage(uint32_t message) override;
 };

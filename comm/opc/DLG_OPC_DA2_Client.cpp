@@ -26,25 +26,29 @@ void TOPCclientDlg::TranslateCaptions() {
     case 0:
       GroupBox1 = "Verbinden mit Host (Name oder IP, leer f\xFCr lokalen PC)";
       GroupBox2 = "Verbinden OPC DA2 Server-Anwendung";
-      GroupBox4 = "Verf\xFC" "gbare Werte vom Server";
+      GroupBox4 =
+          "Verf\xFC"
+          "gbare Werte vom Server";
       GroupBox5 = "Ausgew\xE4hlte Werte f\xFCr Quandrel";
-      AddBtn = "&Hinzuf\xFC" "gen";
+      AddBtn =
+          "&Hinzuf\xFC"
+          "gen";
       DelBtn = "&Entfernen";
       ClearBtn = "Liste &l\xF6schen";
       BrowseBtn = "&Computer suchen...";
       UpBtn = "A&uf";
       DownBtn = "&Ab";
       break;
-    case 1:
-      CancelBtn = "&Cancel";
-      break;
+    case 1: CancelBtn = "&Cancel"; break;
     case 2:
       GroupBox1 = "Connexion h\xF4te (Nom ou IP, vide pour h\xF4te local)";
       GroupBox2 = "Connexion serveur OPC DA2 (install\xE9 sur h\xF4te)";
       GroupBox3 = "Freq. MAJ";
       GroupBox4 = "Dispositifs disponibles sur serveur OPC";
       GroupBox5 = "Dispositifs s\xE9lectionn\xE9s pour Quandrel";
-      AddBtn = "&" + Translate("Hinzuf\xFC" "gen");
+      AddBtn = "&" + Translate(
+                         "Hinzuf\xFC"
+                         "gen");
       DelBtn = "&" + Translate("L\xF6schen");
       ClearBtn = "&" + Translate("L\xF6schen") + " liste";
       BrowseBtn = "&Chercher ordinateur...";
@@ -52,8 +56,7 @@ void TOPCclientDlg::TranslateCaptions() {
       DownBtn = "&Bas";
       CancelBtn = "&Annuler";
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -120,7 +123,8 @@ void TOPCclientDlg::SelectUsed(int index) {
 }
 
 void TOPCclientDlg::AddBtnClick() {
-  if (ItemIndex >= 0 && ItemIndex < (int)Items.size()) UsedItems.push_back(Items[(size_t)ItemIndex]);
+  if (ItemIndex >= 0 && ItemIndex < (int)Items.size())
+    UsedItems.push_back(Items[(size_t)ItemIndex]);
   UpdateButtons();
 }
 

@@ -19,8 +19,8 @@ public:
   std::vector<std::string> Servers;  // cbServers' entries (sorted)
   std::string ServerText;            // cbServers' text
   int ServerIndex = -1;
-  int UpdateRate = 500;              // seUpdateRate: 10..100000, step 50
-  std::vector<std::string> Items;    // lbItems
+  int UpdateRate = 500;            // seUpdateRate: 10..100000, step 50
+  std::vector<std::string> Items;  // lbItems
   int ItemIndex = -1;
   std::vector<std::string> UsedItems;  // lbUsedItems
   int UsedIndex = -1;

@@ -57,7 +57,8 @@ private:
       std::vector<Call> calls = std::move(calls_);
       l.unlock();
       for (Call& c : calls)
-        c.Result = c.Write ? server_.Write(group_, c.Handle, c.Text) : server_.Read(group_, c.Handle, c.Text, c.Quality);
+        c.Result = c.Write ? server_.Write(group_, c.Handle, c.Text)
+                           : server_.Read(group_, c.Handle, c.Text, c.Quality);
       l.lock();
       calls_ = std::move(calls);
       done_ = true;
@@ -78,10 +79,12 @@ void TOPC_DA2_Client_Port::SetItemCount(int n, bool read) {
   ClearPins();
   if (read) {
     SetIsInput(true);
-    for (int i = 0; i < n; ++i) AddPin("Read Item " + std::to_string(i), "$R" + std::to_string(i), 0, 5, false);
+    for (int i = 0; i < n; ++i)
+      AddPin("Read Item " + std::to_string(i), "$R" + std::to_string(i), 0, 5, false);
     SetIsInput(true);
   } else {
-    for (int i = 0; i < n; ++i) AddPin("Write Item " + std::to_string(i), "W" + std::to_string(i), 0, 5, false);
+    for (int i = 0; i < n; ++i)
+      AddPin("Write Item " + std::to_string(i), "W" + std::to_string(i), 0, 5, false);
     AddPin("Write Enable", "EN", 0, 5, false);
     SetIsInput(false);
   }
@@ -299,7 +302,8 @@ void TOPC_DA2_Client::setKonfigData() {
   for (size_t i = 0; i < Items.size() && i < Port->Pins.size(); ++i) {
     TPin& pin = *Port->Pins[i];
     pin.Name = Items[i].Name;
-    if (!IsReader() && Items[i].CanonicalType == opc::kVtString) pin.ShortName = "$" + pin.ShortName;
+    if (!IsReader() && Items[i].CanonicalType == opc::kVtString)
+      pin.ShortName = "$" + pin.ShortName;
   }
   ReleaseServer();
   Dialog.reset();

@@ -75,7 +75,8 @@ void TByteDlgView::setMonitor() {
 }
 
 bool TByteDlgView::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyRelease || event->type() == QEvent::MouseButtonPress) setMonitor();
+  if (event->type() == QEvent::KeyRelease || event->type() == QEvent::MouseButtonPress)
+    setMonitor();
   return QDialog::eventFilter(watched, event);
 }
 

@@ -3,6 +3,4 @@
 #include "comm/ui/ByteDlgView.h"
 #include "services/Desktop.h"
 
-void AddCommDialogs(TDesktop& desktop) {
-  desktop.SetDialog<TByte_Dlg>(&TByteDlgView::Run);
-}
+void AddCommDialogs(TDesktop& desktop) { desktop.SetDialog<TByte_Dlg>(&TByteDlgView::Run); }

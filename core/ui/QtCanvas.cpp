@@ -139,12 +139,9 @@ QFont QtCanvas::CurrentFont() const {
   QFont f(family);
   int h = Font.Height;
   double em;
-  if (h < 0)
-    em = -h;
-  else if (h > 0)
-    em = h / CellPerEm(family);
-  else
-    em = 16.0 / CellPerEm(family);
+  if (h < 0) em = -h;
+  else if (h > 0) em = h / CellPerEm(family);
+  else em = 16.0 / CellPerEm(family);
   // Sizes are logical units; the point size is chosen so that the device's own DPI gives them.
   QPaintDevice* d = painter_.device();
   double dpi = d ? d->logicalDpiY() : 96.0;
@@ -160,7 +157,9 @@ QFont QtCanvas::CurrentFont() const {
 
 void QtCanvas::ApplyPenMode() {
   switch (Pen.Mode) {
-    case TPenMode::pmXor: painter_.setCompositionMode(QPainter::RasterOp_SourceXorDestination); break;
+    case TPenMode::pmXor:
+      painter_.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+      break;
     case TPenMode::pmNotXor:
       painter_.setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
       break;
@@ -190,10 +189,8 @@ void QtCanvas::Line(int x1, int y1, int x2, int y2) {
   ApplyPen();
   QPointF a(x1, y1);
   QPointF e = ShortenedEnd(a, QPointF(x2, y2), std::fabs(ScaleX()), std::fabs(ScaleY()));
-  if (e == a)
-    painter_.drawPoint(a);
-  else
-    painter_.drawLine(a, e);
+  if (e == a) painter_.drawPoint(a);
+  else painter_.drawLine(a, e);
 }
 
 void QtCanvas::Polyline(const TPoint* pts, int n) {
@@ -201,7 +198,8 @@ void QtCanvas::Polyline(const TPoint* pts, int n) {
   ApplyPen();
   std::vector<QPointF> q((size_t)n);
   for (int i = 0; i < n; ++i) q[(size_t)i] = QPointF(pts[i].X, pts[i].Y);
-  q[(size_t)n - 1] = ShortenedEnd(q[(size_t)n - 2], q[(size_t)n - 1], std::fabs(ScaleX()), std::fabs(ScaleY()));
+  q[(size_t)n - 1] =
+      ShortenedEnd(q[(size_t)n - 2], q[(size_t)n - 1], std::fabs(ScaleX()), std::fabs(ScaleY()));
   painter_.drawPolyline(q.data(), n);
 }
 
@@ -216,7 +214,8 @@ void QtCanvas::Polygon(const TPoint* pts, int n) {
 
 QRectF QtCanvas::OutlineRect(const TRect& r) const {
   // An outline runs along the inner pixels; the right and bottom edge stay outside.
-  double px = 1.0 / std::max(1e-9, std::fabs(ScaleX())), py = 1.0 / std::max(1e-9, std::fabs(ScaleY()));
+  double px = 1.0 / std::max(1e-9, std::fabs(ScaleX())),
+         py = 1.0 / std::max(1e-9, std::fabs(ScaleY()));
   if (Pen.Style == TPenStyle::psClear) px = py = 0;
   return QRectF(r.Left, r.Top, std::max(0.0, r.Width() - px), std::max(0.0, r.Height() - py));
 }
@@ -240,8 +239,8 @@ void QtCanvas::FillRect(const TRect& r) {
 
 void QtCanvas::GradientFill(const TRect& r, TColor c1, TColor c2, bool horizontal) {
   painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
-  QLinearGradient g(QPointF(r.Left, r.Top), horizontal ? QPointF(r.Right, r.Top)
-                                                       : QPointF(r.Left, r.Bottom));
+  QLinearGradient g(QPointF(r.Left, r.Top),
+                    horizontal ? QPointF(r.Right, r.Top) : QPointF(r.Left, r.Bottom));
   g.setColorAt(0, ToQColor(c1));
   g.setColorAt(1, ToQColor(c2));
   painter_.fillRect(QRectF(r.Left, r.Top, r.Width(), r.Height()), QBrush(g));

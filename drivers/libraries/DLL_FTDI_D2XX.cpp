@@ -78,8 +78,7 @@ FT_STATUS TD2xx::SetFlowControl(FT_HANDLE h, uint16_t flow, uint8_t xon, uint8_t
   return Call(ft::FT_SetFlowControl, Num(h), flow, xon, xoff);
 }
 
-FT_STATUS TD2xx::SetChars(FT_HANDLE h, uint8_t ev, uint8_t evOn, uint8_t err,
-                          uint8_t errOn) const {
+FT_STATUS TD2xx::SetChars(FT_HANDLE h, uint8_t ev, uint8_t evOn, uint8_t err, uint8_t errOn) const {
   return Call(ft::FT_SetChars, Num(h), ev, evOn, err, errOn);
 }
 
@@ -142,25 +141,24 @@ FT_STATUS GetFTDeviceDescription(int index) {
 }
 
 std::string FTStatusText(FT_STATUS status) {
-  static const char* const texts[] = {
-      "",
-      " - Invalid handle...",
-      " - Device not found...",
-      " - Device not opened...",
-      " - General IO error...",
-      " - Insufficient resources...",
-      " - Invalid parameter...",
-      " - Invalid baud rate...",
-      " Device not opened for erase...",
-      " Device not opened for write...",
-      " - Failed to write...",
-      " - EEPROM read failed...",
-      " - EEPROM write failed...",
-      " - EEPROM erase failed...",
-      " - EEPROM not present...",
-      " - EEPROM not programmed...",
-      " - Invalid arguments...",
-      " - Other error ..."};
+  static const char* const texts[] = {"",
+                                      " - Invalid handle...",
+                                      " - Device not found...",
+                                      " - Device not opened...",
+                                      " - General IO error...",
+                                      " - Insufficient resources...",
+                                      " - Invalid parameter...",
+                                      " - Invalid baud rate...",
+                                      " Device not opened for erase...",
+                                      " Device not opened for write...",
+                                      " - Failed to write...",
+                                      " - EEPROM read failed...",
+                                      " - EEPROM write failed...",
+                                      " - EEPROM erase failed...",
+                                      " - EEPROM not present...",
+                                      " - EEPROM not programmed...",
+                                      " - Invalid arguments...",
+                                      " - Other error ..."};
   return status < std::size(texts) ? texts[status] : "";
 }
 

@@ -36,9 +36,9 @@ bool ParseInt(const std::string& text, int32_t& value) {
 }
 
 void ReportNotANumber(const std::string& text) {
-  ShowUserError("'" + text + "' " + ByLanguage("ist kein g\xFCltiger Integerwert",
-                                                "is not a valid integer value",
-                                                "n'est pas une valeur enti\xE8re valide"));
+  ShowUserError("'" + text + "' " +
+                ByLanguage("ist kein g\xFCltiger Integerwert", "is not a valid integer value",
+                           "n'est pas une valeur enti\xE8re valide"));
 }
 }  // namespace
 
@@ -175,8 +175,7 @@ void TBMC_Device::SimStart() {
   bool open = false;
   try {
     open = Control && Control->Open(Address);
-  } catch (...) {
-  }
+  } catch (...) {}
   if (!open) return;  // stays stopped for the run: its ports do nothing
   SetPortControls(Control);
   TIOInterface::SimStart();
@@ -241,8 +240,8 @@ void TBMC_LIBADXPort::SetFunctionType(int type) {
     const char* Short;
     uint8_t Output, Digital;
   };
-  static constexpr TKind kKinds[] = {{"AIN", 0, 0},  {"AOUT", 1, 0}, {"DIN", 0, 1}, {"DOUT", 1, 1},
-                                     {"DIN", 0, 1},  {"DOUT", 1, 1}, {"DIR", 1, 1}};
+  static constexpr TKind kKinds[] = {{"AIN", 0, 0}, {"AOUT", 1, 0}, {"DIN", 0, 1}, {"DOUT", 1, 1},
+                                     {"DIN", 0, 1}, {"DOUT", 1, 1}, {"DIR", 1, 1}};
   if (type < 0 || type > 6) type = 3;  // a stored type out of range reads as the default
   FunctionType = uint8_t(type);
   ClearPins();
@@ -277,10 +276,12 @@ void TBMC_LIBADXPort::MachEsJetzt() {
         break;
       case 4: p.SetBool(Control->DigitalInLine(Index, RangeLine)); break;
       case 5:
-        if (first || uint8_t(p.GetBool()) != p.LastState) Control->DigitalOutLine(Index, RangeLine, p.GetBool());
+        if (first || uint8_t(p.GetBool()) != p.LastState)
+          Control->DigitalOutLine(Index, RangeLine, p.GetBool());
         break;
       case 6:
-        if (first || v != p.LastValue) Control->DigitalDirection(Index, int32_t(std::lround(double(v))));
+        if (first || v != p.LastValue)
+          Control->DigitalDirection(Index, int32_t(std::lround(double(v))));
         break;
     }
   } catch (...) {
@@ -398,8 +399,7 @@ void TBMC_LIBADX::SimStart() {
   bool open = false;
   try {
     open = Control && Control->Open(Address);
-  } catch (...) {
-  }
+  } catch (...) {}
   if (!open) return;
   Port->Control = Control;
   Port->Countdown = 0;

@@ -68,7 +68,9 @@ std::unique_ptr<TPC20Control> CreatePC20Control() {
 }
 
 TBMC_PC20_AInPort::TBMC_PC20_AInPort() {
-  Name = ByLanguage("Analogeing\xE4nge", "Analogue inputs", "Entr\xE9" "es analogiques");
+  Name = ByLanguage("Analogeing\xE4nge", "Analogue inputs",
+                    "Entr\xE9"
+                    "es analogiques");
   std::string prefix = ByLanguage("Analog In", "Analogue In", "Analogique In");
   for (int n = 1; n <= 16; ++n) AddPin(prefix + Num(n), "An" + Num(n), 0, 10.0L, false);
   SetIsInput(true);
@@ -109,10 +111,8 @@ void TBMC_PC20_DigitalGroup::MachEsJetzt() {
   for (int i = 0; i < 8; ++i) {
     auto line = int16_t(8 * Group + i + 1);
     TPin& p = *Pins[size_t(i)];
-    if (IsInput)
-      p.SetBool(Karte->DigitalIn(line) > 0);  // -1 and 0 read low
-    else
-      Karte->DigitalOut(line, p.GetBool() ? 1 : 0);
+    if (IsInput) p.SetBool(Karte->DigitalIn(line) > 0);  // -1 and 0 read low
+    else Karte->DigitalOut(line, p.GetBool() ? 1 : 0);
   }
 }
 

@@ -23,7 +23,9 @@ const std::vector<std::string>& DeviceChoices() {
 }  // namespace
 
 TCompulabUSBAnalogInPort::TCompulabUSBAnalogInPort() {
-  Name = ByLanguage("Analogeing\xE4nge", "Analogue inputs", "Entr\xE9" "es analogiques");
+  Name = ByLanguage("Analogeing\xE4nge", "Analogue inputs",
+                    "Entr\xE9"
+                    "es analogiques");
   std::string prefix = ByLanguage("Analog ", "Analogue ", "Analogique ");
   for (const char* c : {"A", "B", "C"}) AddPin(prefix + c, c, 0, 5.0L, false);
   SetIsInput(true);
@@ -40,8 +42,9 @@ const TDeviceClass TCompulab_USB::Row{
 TCompulab_USB::TCompulab_USB() : TIOInterface(Row) {
   AddPort<TDOutPort>().Name =
       ByLanguage("Digitalausg\xE4nge", "Digital outputs", "Sorties digitales");
-  AddPort<TDInPort>().Name =
-      ByLanguage("Digitaleing\xE4nge", "Digital inputs", "Entr\xE9" "es digitales");
+  AddPort<TDInPort>().Name = ByLanguage("Digitaleing\xE4nge", "Digital inputs",
+                                        "Entr\xE9"
+                                        "es digitales");
   AddPort<TCompulabUSBAnalogInPort>();
   RebuildPinList();
   OutputCount = 8;
@@ -61,9 +64,10 @@ const TFieldTable<TCompulab_USB>& TCompulab_USB::Fields() {
   };
   static const TFieldTable<TCompulab_USB> table{
       F::None(
-           "Device", [](const TCompulab_USB& d) { return int(d.BaseAddress); },
-           [](TCompulab_USB& d, int v) { d.SetAddress(Word(std::clamp(v, 0, 9))); })
-          .ComboRow("Ger\xE4t", [] { return DeviceChoices(); }, 130),
+          "Device", [](const TCompulab_USB& d) { return int(d.BaseAddress); },
+          [](TCompulab_USB& d, int v) { d.SetAddress(Word(std::clamp(v, 0, 9))); })
+          .ComboRow(
+              "Ger\xE4t", [] { return DeviceChoices(); }, 130),
       group("LowGroupMode", &TCompulab_USB::LowGroupAnalog, "DI0 .. DI3"),
       group("HighGroupMode", &TCompulab_USB::HighGroupAnalog, "DI4 .. DI7"),
       // The record: after the inherited one, the two group modes.
@@ -141,10 +145,8 @@ void TCompulab_USB::MachEsJetzt() {
   switch (MuxSelect) {
     case kMuxInputs:
       for (int k = 0; k < 3; ++k) ain[size_t(k)]->SetValue(Volts(FrameValue(frame, k)));
-      if (LowGroupAnalog)
-        Select(kMuxLow);
-      else if (HighGroupAnalog)
-        Select(kMuxHigh);
+      if (LowGroupAnalog) Select(kMuxLow);
+      else if (HighGroupAnalog) Select(kMuxHigh);
       break;
     case kMuxLow:
       for (int k = 0; k < 4; ++k) di[size_t(k)]->SetValue(Volts(FrameValue(frame, k)));

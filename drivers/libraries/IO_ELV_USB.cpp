@@ -20,7 +20,8 @@ TField<D> DeviceField() {
   return TFieldOf<D>::None(
              "Device", [](const D& d) { return (int)d.BaseAddress; },
              [](D& d, int v) { d.SetAddress(Word(v)); })
-      .ComboRow("Ger\xE4t", [] { return BridgeDialogChoices(); }, 130);
+      .ComboRow(
+          "Ger\xE4t", [] { return BridgeDialogChoices(); }, 130);
 }
 
 // "none", then `caption` + " #" + (library index + 1) for each bridge with the description.
@@ -147,7 +148,8 @@ void TUAD8::MachEsJetzt() {
   if (Answer[0] == char(STX) && Answer.find(char(ETX)) == 5) {
     // A field that is no decimal number is dropped like any other garbled answer.
     const std::string field = Answer.substr(1, 4);
-    bool digits = std::all_of(field.begin(), field.end(), [](char c) { return c >= '0' && c <= '9'; });
+    bool digits =
+        std::all_of(field.begin(), field.end(), [](char c) { return c >= '0' && c <= '9'; });
     if (digits) Port->Pins[size_t(Channel - 1)]->SetValue(std::stoi(field) / 1000.0L);
   }
   Answer.clear();
@@ -189,9 +191,14 @@ void TUIO88DOutPort::MachEsJetzt() {
 }
 
 TUIO88DInPort::TUIO88DInPort() {
-  Name = ByLanguage("Digitaleing\xE4nge", "Digital inputs", "Entr\xE9" "es digitales");
+  Name = ByLanguage("Digitaleing\xE4nge", "Digital inputs",
+                    "Entr\xE9"
+                    "es digitales");
   for (int n = 0; n < 8; ++n)
-    AddPin(ByLanguage("Eingang ", "Input ", "Entr\xE9" "e ") + std::to_string(n),
+    AddPin(ByLanguage("Eingang ", "Input ",
+                      "Entr\xE9"
+                      "e ") +
+               std::to_string(n),
            "DI" + std::to_string(n), 0, 5.0L, false);
   SetIsInput(true);
 }
@@ -357,7 +364,8 @@ void TUIO88::ReadIni(TIniFile& ini, const std::string& section) {
 
 TUDA7AOutPort::TUDA7AOutPort() {
   Name = "ELV-UDA 7";
-  for (int i = 0; i < 8; ++i) AddPin("DA " + std::to_string(i), "DA" + std::to_string(i), 0, 2.55L, false);
+  for (int i = 0; i < 8; ++i)
+    AddPin("DA " + std::to_string(i), "DA" + std::to_string(i), 0, 2.55L, false);
   SetIsInput(false);
 }
 

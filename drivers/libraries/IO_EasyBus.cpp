@@ -14,8 +14,8 @@ namespace {
 
 TVendorLibrary& Lib() { return VendorLibrary(TVendorLib::EasyBus); }
 
-enum { kVal, kInt, kPri, kTrg };   // Send pins
-enum { kBsy = 3 };                 // Receive: VAL, INT, PRI, BSY
+enum { kVal, kInt, kPri, kTrg };  // Send pins
+enum { kBsy = 3 };                // Receive: VAL, INT, PRI, BSY
 
 // Round to the nearest integer, halves to even, within the 32-bit range.
 int32_t RoundInt(long double x) {
@@ -86,8 +86,7 @@ TEasyBus::TEasyBus() : TIOInterface(Row) {
 
 TEasyBus::~TEasyBus() {
   Thread.reset();  // waits for a transfer still running
-  if (EasyBusDevices)
-    std::erase(*EasyBusDevices, this);
+  if (EasyBusDevices) std::erase(*EasyBusDevices, this);
 }
 
 // The address row shows at most 255; OK takes what it shows.
@@ -154,28 +153,67 @@ const std::vector<std::string>& TEasyBus::FunctionNames() {
       int Code;
       const char* Name;
     };
-    static const Named kNamed[] = {
-        {0, "EB_GetValue"}, {1, "EB_SetValue"}, {3, "EB_GetStatus"}, {6, "EB_GetMinValue"},
-        {7, "EB_GetMaxValue"}, {12, "EB_GetSerialNumber"}, {13, "EB_SetNewAddress"},
-        {14, "EB_GetAddress"}, {22, "EB_GetMinAlarm"}, {23, "EB_GetMaxAlarm"},
-        {24, "EB_GetAlarmdelay"}, {25, "EB_GetAlarmfunction"}, {32, "EB_GetConfigFlag"},
-        {100, "EB_SetStatus"}, {102, "EB_SetMinAlarm"}, {103, "EB_SetMaxAlarm"},
-        {104, "EB_SetAlarmdelay"}, {105, "EB_SetAlarmfunction"}, {160, "EB_SetConfigFlag"},
-        {174, "EB_ClearMinValue"}, {175, "EB_ClearMaxValue"}, {176, "EB_GetMinRange"},
-        {177, "EB_GetMaxRange"}, {178, "EB_GetUnitCode"}, {179, "EB_GetDecimalPoint"},
-        {180, "EB_GetMeasCode"}, {191, "EB_SetDispMeasCode"}, {192, "EB_SetDispMinRange"},
-        {193, "EB_SetDispMaxRange"}, {194, "EB_SetDispUnitCode"}, {195, "EB_SetDispDecPoint"},
-        {199, "EB_GetDispMeasuring"}, {200, "EB_GetDispMinRange"}, {201, "EB_GetDispMaxRange"},
-        {202, "EB_GetDispUnitCode"}, {203, "EB_GetBatteryState"}, {204, "EB_GetDispDecPoint"},
-        {208, "EB_GetChannelcount"}, {210, "EB_GetElectrodeState"},
-        {214, "EB_GetSlopeCorrection"}, {215, "EB_SetSlopeCorrection"},
-        {216, "EB_GetOffsetCorrection"}, {217, "EB_SetOffsetCorrection"},
-        {218, "EB_GetCorrFactor"}, {219, "EB_SetCorrFactor"}, {220, "EB_GetAltitude"},
-        {221, "EB_SetAltitude"}, {222, "EB_GetPowerOffTime"}, {223, "EB_SetPowerOffTime"},
-        {224, "EB_GetLoggerData"}, {225, "EB_GetLoggerCycle"}, {226, "EB_SetLoggerCycle"},
-        {227, "EB_StartLogger"}, {228, "EB_GetLoggerCount"}, {229, "EB_GetLoggerstate"},
-        {233, "EB_GetRealtimeClock"}, {234, "EB_SetRealtimeClock"}, {236, "EB_GetLoggerSize"},
-        {240, "EB_Reset"}, {248, "EB_ModuleSpecific"}, {254, "EB_GetSoftwareInfo"}};
+    static const Named kNamed[] = {{0, "EB_GetValue"},
+                                   {1, "EB_SetValue"},
+                                   {3, "EB_GetStatus"},
+                                   {6, "EB_GetMinValue"},
+                                   {7, "EB_GetMaxValue"},
+                                   {12, "EB_GetSerialNumber"},
+                                   {13, "EB_SetNewAddress"},
+                                   {14, "EB_GetAddress"},
+                                   {22, "EB_GetMinAlarm"},
+                                   {23, "EB_GetMaxAlarm"},
+                                   {24, "EB_GetAlarmdelay"},
+                                   {25, "EB_GetAlarmfunction"},
+                                   {32, "EB_GetConfigFlag"},
+                                   {100, "EB_SetStatus"},
+                                   {102, "EB_SetMinAlarm"},
+                                   {103, "EB_SetMaxAlarm"},
+                                   {104, "EB_SetAlarmdelay"},
+                                   {105, "EB_SetAlarmfunction"},
+                                   {160, "EB_SetConfigFlag"},
+                                   {174, "EB_ClearMinValue"},
+                                   {175, "EB_ClearMaxValue"},
+                                   {176, "EB_GetMinRange"},
+                                   {177, "EB_GetMaxRange"},
+                                   {178, "EB_GetUnitCode"},
+                                   {179, "EB_GetDecimalPoint"},
+                                   {180, "EB_GetMeasCode"},
+                                   {191, "EB_SetDispMeasCode"},
+                                   {192, "EB_SetDispMinRange"},
+                                   {193, "EB_SetDispMaxRange"},
+                                   {194, "EB_SetDispUnitCode"},
+                                   {195, "EB_SetDispDecPoint"},
+                                   {199, "EB_GetDispMeasuring"},
+                                   {200, "EB_GetDispMinRange"},
+                                   {201, "EB_GetDispMaxRange"},
+                                   {202, "EB_GetDispUnitCode"},
+                                   {203, "EB_GetBatteryState"},
+                                   {204, "EB_GetDispDecPoint"},
+                                   {208, "EB_GetChannelcount"},
+                                   {210, "EB_GetElectrodeState"},
+                                   {214, "EB_GetSlopeCorrection"},
+                                   {215, "EB_SetSlopeCorrection"},
+                                   {216, "EB_GetOffsetCorrection"},
+                                   {217, "EB_SetOffsetCorrection"},
+                                   {218, "EB_GetCorrFactor"},
+                                   {219, "EB_SetCorrFactor"},
+                                   {220, "EB_GetAltitude"},
+                                   {221, "EB_SetAltitude"},
+                                   {222, "EB_GetPowerOffTime"},
+                                   {223, "EB_SetPowerOffTime"},
+                                   {224, "EB_GetLoggerData"},
+                                   {225, "EB_GetLoggerCycle"},
+                                   {226, "EB_SetLoggerCycle"},
+                                   {227, "EB_StartLogger"},
+                                   {228, "EB_GetLoggerCount"},
+                                   {229, "EB_GetLoggerstate"},
+                                   {233, "EB_GetRealtimeClock"},
+                                   {234, "EB_SetRealtimeClock"},
+                                   {236, "EB_GetLoggerSize"},
+                                   {240, "EB_Reset"},
+                                   {248, "EB_ModuleSpecific"},
+                                   {254, "EB_GetSoftwareInfo"}};
     std::vector<std::string> v;
     for (int code = 0; code <= 512; ++code) v.push_back(std::to_string(code));
     for (const Named& n : kNamed) v[size_t(n.Code)] += std::string(" ") + n.Name;

@@ -24,7 +24,9 @@ std::string DigitalOutputs() {
   return ByLanguage("Digitalausg\xE4nge", "Digital outputs", "Sorties digitales");
 }
 std::string DigitalInputs() {
-  return ByLanguage("Digitaleing\xE4nge", "Digital inputs", "Entr\xE9" "es digitales");
+  return ByLanguage("Digitaleing\xE4nge", "Digital inputs",
+                    "Entr\xE9"
+                    "es digitales");
 }
 }  // namespace
 
@@ -144,7 +146,9 @@ void THT_USB_8841DInPort::MachEsJetzt() {
 }
 
 THT_USB_8841AInPort::THT_USB_8841AInPort() {
-  Name = ByLanguage("Analogeing\xE4nge", "Analogue inputs", "Entr\xE9" "es analogiques");
+  Name = ByLanguage("Analogeing\xE4nge", "Analogue inputs",
+                    "Entr\xE9"
+                    "es analogiques");
   SetMode(0);
 }
 
@@ -162,7 +166,8 @@ void THT_USB_8841AInPort::SetMode(int mode) {
       {{"AD0-AD1", "AD01", true}, {"AD2-AD3", "AD23", true}}};
   for (const P& p : kPins[Mode]) {
     // Two differential inputs span -127..128, the others -128..127.
-    Extended lo = p.Diff ? (Mode == 3 ? -127 : -128) : 0, hi = p.Diff ? (Mode == 3 ? 128 : 127) : 255;
+    Extended lo = p.Diff ? (Mode == 3 ? -127 : -128) : 0,
+             hi = p.Diff ? (Mode == 3 ? 128 : 127) : 255;
     TPin& pin = AddPin(p.Long, p.Short, lo, hi, true);
     pin.Options[0] = p.Diff ? 1 : 0;
   }
@@ -297,8 +302,8 @@ void THT_USB_32In32OutDOutPort::MachEsJetzt() {
   auto write = Lib32().Fn(ez::PB_WriteBlockInc);
   if (!write) return;
   uint32_t bits = uint32_t(GetPinBits32());
-  uint8_t buffer[6] = {uint8_t(bits), uint8_t(bits >> 8), uint8_t(bits >> 16), uint8_t(bits >> 24),
-                       0, 0};
+  uint8_t buffer[6] = {
+      uint8_t(bits), uint8_t(bits >> 8), uint8_t(bits >> 16), uint8_t(bits >> 24), 0, 0};
   write(DeviceIndex, 0, buffer, 6);
 }
 

@@ -66,7 +66,7 @@ public:
   THT_USB_8841AInPort();
   void SetMode(int mode);
   void MachEsJetzt() override;
-  uint8_t Mode = 0;        // 0 four single-ended, 1 three differential, 2 two SE + one diff, 3 two diff
+  uint8_t Mode = 0;  // 0 four single-ended, 1 three differential, 2 two SE + one diff, 3 two diff
   uint8_t ConfigByte = 0;  // the converter's control byte of this run
 };
 

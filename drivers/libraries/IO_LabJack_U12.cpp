@@ -18,8 +18,8 @@ constexpr size_t kModeOption = 0;    // option byte of an even analogue input: 1
 constexpr size_t kRangeSetting = 2;  // settings entry: range index, also the differential gain
 constexpr uint64_t kExchangeInterval = 100;  // ms
 
-const char* const kRangeNames[] = {"+/- 20 V", "+/- 10 V", "+/- 5 V",    "+/- 4 V",
-                                   "+/- 2,5 V", "+/- 2 V", "+/- 1,25 V", "+/- 1 V"};
+const char* const kRangeNames[] = {"+/- 20 V",  "+/- 10 V", "+/- 5 V",    "+/- 4 V",
+                                   "+/- 2,5 V", "+/- 2 V",  "+/- 1,25 V", "+/- 1 V"};
 constexpr Extended kRangeMax[] = {20, 10, 5, 4, 2.5L, 2, 1.25L, 1};
 
 class TLibraryU12Control : public TLabJackU12Control {
@@ -36,7 +36,9 @@ public:
     Check(sample_(&localId, 0, &ioState, 0, led, 4, channels, gains, 0, &overVoltage, &volts[0],
                   &volts[1], &volts[2], &volts[3]));
   }
-  int32_t PackList(int32_t a, int32_t b, int32_t c, int32_t d) override { return pack_(a, b, c, d); }
+  int32_t PackList(int32_t a, int32_t b, int32_t c, int32_t d) override {
+    return pack_(a, b, c, d);
+  }
   void Exchange(int32_t& localId, int32_t trisD, int32_t trisIO, int32_t& stateD, int32_t& stateIO,
                 int32_t resetCounter, double& count, float ao0, float ao1) override {
     Check(exchange_(&localId, 0, trisD, trisIO, &stateD, &stateIO, 1, resetCounter, &count, ao0,
@@ -142,7 +144,8 @@ void TLabJack_U12_AInPort::MachEsJetzt() {
 
 TLabJack_U12_AOutPort::TLabJack_U12_AOutPort()
     : TLabJack_U12Port(AnalogName("Analog OUT", "Analogue OUT", "Analogique OUT"), "AO",
-                       AnalogName("Analog OUT", "Analogue OUT", "Analogique OUT"), 2, 5.0L, false) {}
+                       AnalogName("Analog OUT", "Analogue OUT", "Analogique OUT"), 2, 5.0L, false) {
+}
 
 void TLabJack_U12_AOutPort::MachEsJetzt() {
   if (!Control) return;
@@ -169,11 +172,10 @@ void TLabJack_U12_IO_OUT0bis3::MachEsJetzt() {
 }
 
 TLabJack_U12_DIR0bis3::TLabJack_U12_DIR0bis3()
-    : TLabJack_U12Port(ByLanguage("Richtung DIO0..DIO3 (Low=Ausgang)",
-                                  "Direction DIO0..DIO3 (Low=Output)",
-                                  "Direction DIO0..DIO3 (Low=Output)"),
-                       "DIO", ByLanguage("Richtung IO", "Direction IO", "Direction IO"), 4, 5.0L,
-                       false) {}
+    : TLabJack_U12Port(
+          ByLanguage("Richtung DIO0..DIO3 (Low=Ausgang)", "Direction DIO0..DIO3 (Low=Output)",
+                     "Direction DIO0..DIO3 (Low=Output)"),
+          "DIO", ByLanguage("Richtung IO", "Direction IO", "Direction IO"), 4, 5.0L, false) {}
 void TLabJack_U12_DIR0bis3::MachEsJetzt() {
   if (Control) TrisIO = 0x0F & ~HighBits();  // a high pin makes its line an output
 }
@@ -191,11 +193,10 @@ void TLabJack_U12_DOUT0bis15::MachEsJetzt() {
 }
 
 TLabJack_U12_DIR0bis15::TLabJack_U12_DIR0bis15()
-    : TLabJack_U12Port(ByLanguage("Richtung DD0..DD15 (Low=Ausgang)",
-                                  "Direction DD0..DD15 (Low=Output)",
-                                  "Direction DD0..DD15 (Low=Output)"),
-                       "DD", ByLanguage("Richtung D", "Direction D", "Direction D"), 16, 5.0L,
-                       false) {}
+    : TLabJack_U12Port(
+          ByLanguage("Richtung DD0..DD15 (Low=Ausgang)", "Direction DD0..DD15 (Low=Output)",
+                     "Direction DD0..DD15 (Low=Output)"),
+          "DD", ByLanguage("Richtung D", "Direction D", "Direction D"), 16, 5.0L, false) {}
 void TLabJack_U12_DIR0bis15::MachEsJetzt() {
   if (Control) TrisD = 0xFFFF & ~HighBits();
 }

@@ -44,7 +44,9 @@ const char* const kFirmware[12] = {
 const char* const kOutputRecord0 = ":18000000907F977401F0907F9D7407F0A30074FFF07800E89000E89355";
 const char* const kOutputRecord10 = ":0A00F000907F98F00200110000005C";
 
-std::string PortName(const char* de, const char* en, const char* fr) { return ByLanguage(de, en, fr); }
+std::string PortName(const char* de, const char* en, const char* fr) {
+  return ByLanguage(de, en, fr);
+}
 
 const std::vector<std::string>& DeviceChoices() {
   static const std::vector<std::string> list = [] {
@@ -57,7 +59,9 @@ const std::vector<std::string>& DeviceChoices() {
 }  // namespace
 
 TSerai812USBAnalogInPort::TSerai812USBAnalogInPort() {
-  Name = PortName("Analogeing\xE4nge", "Analogue inputs", "Entr\xE9" "es analogiques");
+  Name = PortName("Analogeing\xE4nge", "Analogue inputs",
+                  "Entr\xE9"
+                  "es analogiques");
   std::string prefix = PortName("Analog ", "Analogue ", "Analogique ");
   for (int n = 0; n < 8; ++n) {
     TPin& p = AddPin(prefix + std::to_string(n) + " (S1-" + std::to_string(n + 1) + ")",
@@ -115,12 +119,13 @@ const TFieldTable<TSerai812_USB>& TSerai812_USB::Fields() {
   using F = TFieldOf<TSerai812_USB>;
   static const TFieldTable<TSerai812_USB> table{
       F::None(
-           "Device", [](const TSerai812_USB& d) { return int(d.BaseAddress); },
-           [](TSerai812_USB& d, int v) { d.SetAddress(Word(std::clamp(v, 0, 9))); })
-          .ComboRow("Ger\xE4t", [] { return DeviceChoices(); }, 130),
+          "Device", [](const TSerai812_USB& d) { return int(d.BaseAddress); },
+          [](TSerai812_USB& d, int v) { d.SetAddress(Word(std::clamp(v, 0, 9))); })
+          .ComboRow(
+              "Ger\xE4t", [] { return DeviceChoices(); }, 130),
       F::None(
-           "PortCDirection", [](const TSerai812_USB& d) { return d.PortCOutput ? 1 : 0; },
-           [](TSerai812_USB& d, int v) { d.SetPortCOutput(v == 1); })
+          "PortCDirection", [](const TSerai812_USB& d) { return d.PortCOutput ? 1 : 0; },
+          [](TSerai812_USB& d, int v) { d.SetPortCOutput(v == 1); })
           .ComboRow("Port C", {"Eingang", "Ausgang"}, 130)
           .Verbatim(),
       // The record: after the inherited one, the direction of port C.

@@ -22,8 +22,9 @@ namespace ft = dll::ftlib;
 
 // The library writes the area on its own thread: single-byte atomic accesses, no lock.
 uint8_t TRoboInterfacePort::Byte(size_t offset) const {
-  return TransferArea ? std::atomic_ref<uint8_t>(TransferArea[offset]).load(std::memory_order_relaxed)
-                      : 0;
+  return TransferArea
+             ? std::atomic_ref<uint8_t>(TransferArea[offset]).load(std::memory_order_relaxed)
+             : 0;
 }
 
 void TRoboInterfacePort::SetByte(size_t offset, uint8_t value) const {
@@ -43,8 +44,8 @@ TRoboInterfaceDINPort::TRoboInterfaceDINPort(int k) : Offset(k) {
 void TRoboInterfaceDINPort::MachEsJetzt() { SetPinsFromBits16(Byte(size_t(Offset))); }
 
 TRoboInterfaceDOUTPort::TRoboInterfaceDOUTPort(int k) : Offset(0x40 + k) {
-  std::string range = "O" + std::to_string(8 * k + 1) + "..O" + std::to_string(8 * k + 8) +
-                      " (M" + std::to_string(4 * k + 1) + "-M" + std::to_string(4 * k + 4) + ")";
+  std::string range = "O" + std::to_string(8 * k + 1) + "..O" + std::to_string(8 * k + 8) + " (M" +
+                      std::to_string(4 * k + 1) + "-M" + std::to_string(4 * k + 4) + ")";
   Name = k == 0 ? range : "ROBO Ext." + std::to_string(k) + ": " + range;
   for (int n = 8 * k + 1; n <= 8 * k + 8; ++n)
     AddPin("O" + std::to_string(n), "O" + std::to_string(n), 0, 5.0L, false);
@@ -62,14 +63,14 @@ TRoboInterfaceAINPort::TRoboInterfaceAINPort() {
     bool Volts;
   };
   static const P kPins[] = {
-      {"AX", "AX (0x10)", false},         {"AY", "AY (0x12)", false},
-      {"A1", "A1 (0x14)", true},          {"A2", "A2 (0x16)", true},
-      {"AZ", "AZ (0x18)", true},          {"AV", "AV (0x1A)", true},
-      {"D1", "D1 (0x1C)", true},          {"D2", "D2 (0x1E)", true},
+      {"AX", "AX (0x10)", false},          {"AY", "AY (0x12)", false},
+      {"A1", "A1 (0x14)", true},           {"A2", "A2 (0x16)", true},
+      {"AZ", "AZ (0x18)", true},           {"AV", "AV (0x1A)", true},
+      {"D1", "D1 (0x1C)", true},           {"D2", "D2 (0x1E)", true},
       {"AXE1", "AX (Ext1) (0x20)", false}, {"AXE2", "AX (Ext2) (0x22)", false},
       {"AXE3", "AX (Ext3) (0x24)", false}, {"DS1", "DS1 (0x26)", false},
-      {"DS2", "DS2 (0x28)", false},       {"Res1", "Res1 (0x2A)", false},
-      {"Res2", "Res2 (0x2C)", false},     {"Res3", "Res3 (0x2E)", false}};
+      {"DS2", "DS2 (0x28)", false},        {"Res1", "Res1 (0x2A)", false},
+      {"Res2", "Res2 (0x2C)", false},      {"Res3", "Res3 (0x2E)", false}};
   for (const P& p : kPins) {
     TPin& pin = AddPin(p.Long, p.Short, 0, p.Volts ? 10.0L : 1023.0L, true);
     pin.RawMin = 0;
@@ -107,9 +108,9 @@ void TRoboInterfacePWMPort::MachEsJetzt() {
 
 TRoboInterfaceTimerPort::TRoboInterfaceTimerPort() {
   Name = "Timer";
-  static const char* const kPins[][2] = {{"1ms", "Timer 1ms inc."},   {"10ms", "Timer 10ms inc."},
+  static const char* const kPins[][2] = {{"1ms", "Timer 1ms inc."},     {"10ms", "Timer 10ms inc."},
                                          {"100ms", "Timer 100ms inc."}, {"1s", "Timer 1s inc."},
-                                         {"10s", "Timer 10s inc."},   {"1m", "Timer 1min inc."}};
+                                         {"10s", "Timer 10s inc."},     {"1m", "Timer 1min inc."}};
   for (auto& p : kPins) AddPin(p[1], p[0], 0, 5.0L, false);
   SetIsInput(true);
 }

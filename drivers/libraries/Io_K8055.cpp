@@ -14,8 +14,8 @@ constexpr double kPauseMs = 10.0;
 TVendorLibrary& Lib() { return VendorLibrary(TVendorLib::K8055D); }
 
 // The port's name and its channels: short names prefix + number, long names text + number.
-void AddChannels(TIOPort& port, const char* prefix, const char* de, const char* en,
-                 const char* fr, int count, Extended max, bool editable) {
+void AddChannels(TIOPort& port, const char* prefix, const char* de, const char* en, const char* fr,
+                 int count, Extended max, bool editable) {
   port.ClearPins();
   for (int n = 1; n <= count; ++n) {
     std::string num = std::to_string(n);
@@ -27,9 +27,13 @@ void AddChannels(TIOPort& port, const char* prefix, const char* de, const char* 
 // ---- ports ----
 
 TK8055_AInPort::TK8055_AInPort() {
-  Name = ByLanguage("Analogeing\xE4nge", "Analogue inputs", "Entr\xE9" "es analogiques");
-  AddChannels(*this, "AI", "Analogeingang ", "Analogue input ", "Entr\xE9" "e analogique ", 2,
-              5.0L, true);
+  Name = ByLanguage("Analogeing\xE4nge", "Analogue inputs",
+                    "Entr\xE9"
+                    "es analogiques");
+  AddChannels(*this, "AI", "Analogeingang ", "Analogue input ",
+              "Entr\xE9"
+              "e analogique ",
+              2, 5.0L, true);
   SetIsInput(true);
 }
 
@@ -45,9 +49,13 @@ void TK8055_AInPort::MachEsJetzt() {
 }
 
 TK8055_DInPort::TK8055_DInPort() {
-  Name = ByLanguage("Digitaleing\xE4nge", "Digital inputs", "Entr\xE9" "es digitales");
-  AddChannels(*this, "DI", "Digitaleingang ", "Digital input ", "Entr\xE9" "e digitale ", 5,
-              5.0L, false);
+  Name = ByLanguage("Digitaleing\xE4nge", "Digital inputs",
+                    "Entr\xE9"
+                    "es digitales");
+  AddChannels(*this, "DI", "Digitaleingang ", "Digital input ",
+              "Entr\xE9"
+              "e digitale ",
+              5, 5.0L, false);
   SetIsInput(true);
 }
 
@@ -118,8 +126,7 @@ void TK8055_CInPort::MachEsJetzt() {
 
 TK8055_CCPort::TK8055_CCPort() {
   Name = ByLanguage("Z\xE4hler Reset", "Counter control", "Compteur reset");
-  AddChannels(*this, "/RC", "Reset Z\xE4hler", "Reset counter ", "Compteur reset ", 2, 5.0L,
-              false);
+  AddChannels(*this, "/RC", "Reset Z\xE4hler", "Reset counter ", "Compteur reset ", 2, 5.0L, false);
   SetIsInput(false);
 }
 

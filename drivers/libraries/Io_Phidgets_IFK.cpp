@@ -52,10 +52,8 @@ void TPhidgets_DOutPort::BuildPins(int count) {
                : ByLanguage("Digitalausg\xE4nge", "Digital outputs", "Sorties digitales");
   for (int n = 0; n < count; ++n) {
     std::string k = std::to_string(n);
-    if (servo)
-      AddPin("Mot " + k, "M" + k, -23, 232, false);
-    else
-      AddPin("DOut" + k, "DO" + k, 0, 5.0L, false);
+    if (servo) AddPin("Mot " + k, "M" + k, -23, 232, false);
+    else AddPin("DOut" + k, "DO" + k, 0, 5.0L, false);
   }
   SetIsInput(false);
 }
@@ -70,7 +68,8 @@ void TPhidgets_DOutPort::MachEsJetzt() {
   if (!Lib().LibraryLoaded() || !PhidgetHandle) return;
   if (PhidgetType == 4) {
     if (auto set = Lib().Fn(ph::CPhidgetServo_setMotorPosition))
-      for (size_t i = 0; i < Pins.size(); ++i) set(PhidgetHandle, int32_t(i), double(Pins[i]->GetValue()));
+      for (size_t i = 0; i < Pins.size(); ++i)
+        set(PhidgetHandle, int32_t(i), double(Pins[i]->GetValue()));
     return;
   }
   auto set = Lib().Fn(ph::CPhidgetInterfaceKit_setOutputState);
@@ -84,8 +83,11 @@ void TPhidgets_DOutPort::MachEsJetzt() {
 
 void TPhidgets_DInPort::BuildPins(int count) {
   ClearPins();
-  Name = ByLanguage("Digitaleing\xE4nge", "Digital inputs", "Entr\xE9" "es digitales");
-  for (int n = 0; n < count; ++n) AddPin("DIn" + std::to_string(n), "DI" + std::to_string(n), 0, 5.0L, false);
+  Name = ByLanguage("Digitaleing\xE4nge", "Digital inputs",
+                    "Entr\xE9"
+                    "es digitales");
+  for (int n = 0; n < count; ++n)
+    AddPin("DIn" + std::to_string(n), "DI" + std::to_string(n), 0, 5.0L, false);
   SetIsInput(true);
 }
 
@@ -104,13 +106,13 @@ void TPhidgets_Sensors::BuildPins(int count) {
   ClearPins();
   bool servo = PhidgetType == 4;
   Name = servo ? std::string("Position")
-               : ByLanguage("Sensoreing\xE4nge", "Sensor inputs", "Entr\xE9" "es sondes");
+               : ByLanguage("Sensoreing\xE4nge", "Sensor inputs",
+                            "Entr\xE9"
+                            "es sondes");
   for (int n = 0; n < count; ++n) {
     std::string k = std::to_string(n);
-    if (servo)
-      AddPin("Position " + k, "P" + k, -23, 232, false);
-    else
-      AddPin(ByLanguage("Sensor ", "Sensor ", "Sondes ") + k, "S" + k, 0, 5.0L, false);
+    if (servo) AddPin("Position " + k, "P" + k, -23, 232, false);
+    else AddPin(ByLanguage("Sensor ", "Sensor ", "Sondes ") + k, "S" + k, 0, 5.0L, false);
   }
   SetIsInput(true);
 }
@@ -151,35 +153,47 @@ void TPhidgets_Sensors::MachEsJetzt() {
 
 // ---- the device ----
 
-const TDeviceClass TPhidgets_IFK::Row{.Name = "TPhidgets_IFK", .TypeName = {"Phidgets\rInterface Kit"},
-                         .LibraryPage = "phidgets.bib",
-                                      .Prefix = "IFK-", .Label = {"IFK"},
+const TDeviceClass TPhidgets_IFK::Row{.Name = "TPhidgets_IFK",
+                                      .TypeName = {"Phidgets\rInterface Kit"},
+                                      .LibraryPage = "phidgets.bib",
+                                      .Prefix = "IFK-",
+                                      .Label = {"IFK"},
                                       .DeviceName = {"Interface Kit"},
                                       .Create = &ConstructDevice<TPhidgets_IFK>};
 const TDeviceClass TPhidgets_ACCEL::Row{.Name = "TPhidgets_ACCEL",
                                         .TypeName = {"Phidgets\rAccelerometer"},
-                                        .LibraryPage = "phidgets.bib", .Prefix = "ACC-",
-                                        .Label = {"ACC"}, .DeviceName = {"Accelerometer"},
+                                        .LibraryPage = "phidgets.bib",
+                                        .Prefix = "ACC-",
+                                        .Label = {"ACC"},
+                                        .DeviceName = {"Accelerometer"},
                                         .Create = &ConstructDevice<TPhidgets_ACCEL>};
 const TDeviceClass TPhidgets_TEMP::Row{.Name = "TPhidgets_TEMP",
                                        .TypeName = {"Phidgets\rTemp. Sensor"},
-                                       .LibraryPage = "phidgets.bib", .Prefix = "TMP-",
-                                       .Label = {"TEMP"}, .DeviceName = {"Temp. Sensor"},
+                                       .LibraryPage = "phidgets.bib",
+                                       .Prefix = "TMP-",
+                                       .Label = {"TEMP"},
+                                       .DeviceName = {"Temp. Sensor"},
                                        .Create = &ConstructDevice<TPhidgets_TEMP>};
-const TDeviceClass TPhidgets_RFID::Row{.Name = "TPhidgets_RFID", .TypeName = {"Phidgets\rRFID"},
-                          .LibraryPage = "phidgets.bib",
-                                       .Prefix = "RFID-", .Label = {"RFID"},
+const TDeviceClass TPhidgets_RFID::Row{.Name = "TPhidgets_RFID",
+                                       .TypeName = {"Phidgets\rRFID"},
+                                       .LibraryPage = "phidgets.bib",
+                                       .Prefix = "RFID-",
+                                       .Label = {"RFID"},
                                        .DeviceName = {"RFID"},
                                        .Create = &ConstructDevice<TPhidgets_RFID>};
-const TDeviceClass TPhidgets_Servo::Row{.Name = "TPhidgets_Servo", .TypeName = {"Phidgets\rServo"},
-                           .LibraryPage = "phidgets.bib",
-                                        .Prefix = "SRV-", .Label = {"SERVO"},
+const TDeviceClass TPhidgets_Servo::Row{.Name = "TPhidgets_Servo",
+                                        .TypeName = {"Phidgets\rServo"},
+                                        .LibraryPage = "phidgets.bib",
+                                        .Prefix = "SRV-",
+                                        .Label = {"SERVO"},
                                         .DeviceName = {"Servo"},
                                         .Create = &ConstructDevice<TPhidgets_Servo>};
 const TDeviceClass TPhidgets_Encoder::Row{.Name = "TPhidgets_Encoder",
                                           .TypeName = {"Phidgets\rEncoder"},
-                                          .LibraryPage = "phidgets.bib", .Prefix = "ENC-",
-                                          .Label = {"ENC"}, .DeviceName = {"Encoder"},
+                                          .LibraryPage = "phidgets.bib",
+                                          .Prefix = "ENC-",
+                                          .Label = {"ENC"},
+                                          .DeviceName = {"Encoder"},
                                           .Create = &ConstructDevice<TPhidgets_Encoder>};
 
 TPhidgets::TPhidgets(const TDeviceClass& row, uint8_t type) : TIOInterface(row), PhidgetType(type) {

@@ -18,9 +18,8 @@ std::string Hex2(uint8_t v) {
 }
 int8_t Rel(uint8_t b) { return int8_t(b); }
 
-constexpr uint16_t kCpuCs = 0x7F92, kOutA = 0x7F96, kOutB = 0x7F97, kOutC = 0x7F98,
-                   kPinsA = 0x7F99, kPinsB = 0x7F9A, kPinsC = 0x7F9B, kOeA = 0x7F9C,
-                   kOeB = 0x7F9D, kOeC = 0x7F9E;
+constexpr uint16_t kCpuCs = 0x7F92, kOutA = 0x7F96, kOutB = 0x7F97, kOutC = 0x7F98, kPinsA = 0x7F99,
+                   kPinsB = 0x7F9A, kPinsC = 0x7F9B, kOeA = 0x7F9C, kOeB = 0x7F9D, kOeC = 0x7F9E;
 constexpr uint8_t kCs = 0x01, kSclk = 0x02, kDin = 0x04, kDout = 0x08;
 }  // namespace
 
@@ -39,10 +38,8 @@ uint8_t TMcs51::LoadX(uint16_t a) {
 }
 
 void TMcs51::StoreX(uint16_t a, uint8_t v) {
-  if (a >= 0x7F00 && a <= 0x7FFF && WriteX)
-    WriteX(a, v);
-  else
-    Xdata[a] = v;
+  if (a >= 0x7F00 && a <= 0x7FFF && WriteX) WriteX(a, v);
+  else Xdata[a] = v;
 }
 
 bool TMcs51::Bit(uint8_t b) {
@@ -120,16 +117,50 @@ void TMcs51::Step() {
       return;
     }
     case 0x80: jump(Fetch()); return;
-    case 0x40: { uint8_t r = Fetch(); if (Carry()) jump(r); return; }
-    case 0x50: { uint8_t r = Fetch(); if (!Carry()) jump(r); return; }
-    case 0x60: { uint8_t r = Fetch(); if (a == 0) jump(r); return; }
-    case 0x70: { uint8_t r = Fetch(); if (a != 0) jump(r); return; }
-    case 0x20: { uint8_t b = Fetch(), r = Fetch(); if (Bit(b)) jump(r); return; }
-    case 0x30: { uint8_t b = Fetch(), r = Fetch(); if (!Bit(b)) jump(r); return; }
+    case 0x40: {
+      uint8_t r = Fetch();
+      if (Carry()) jump(r);
+      return;
+    }
+    case 0x50: {
+      uint8_t r = Fetch();
+      if (!Carry()) jump(r);
+      return;
+    }
+    case 0x60: {
+      uint8_t r = Fetch();
+      if (a == 0) jump(r);
+      return;
+    }
+    case 0x70: {
+      uint8_t r = Fetch();
+      if (a != 0) jump(r);
+      return;
+    }
+    case 0x20: {
+      uint8_t b = Fetch(), r = Fetch();
+      if (Bit(b)) jump(r);
+      return;
+    }
+    case 0x30: {
+      uint8_t b = Fetch(), r = Fetch();
+      if (!Bit(b)) jump(r);
+      return;
+    }
     case 0x03: a = uint8_t(a >> 1 | a << 7); return;
-    case 0x13: { bool c = a & 1; a = uint8_t(a >> 1 | (Carry() ? 0x80 : 0)); SetCarry(c); return; }
+    case 0x13: {
+      bool c = a & 1;
+      a = uint8_t(a >> 1 | (Carry() ? 0x80 : 0));
+      SetCarry(c);
+      return;
+    }
     case 0x23: a = uint8_t(a << 1 | a >> 7); return;
-    case 0x33: { bool c = a & 0x80; a = uint8_t(a << 1 | (Carry() ? 1 : 0)); SetCarry(c); return; }
+    case 0x33: {
+      bool c = a & 0x80;
+      a = uint8_t(a << 1 | (Carry() ? 1 : 0));
+      SetCarry(c);
+      return;
+    }
     case 0x04: ++a; return;
     case 0x14: --a; return;
     case 0x05: ++Iram[Fetch()]; return;
@@ -143,9 +174,21 @@ void TMcs51::Step() {
     case 0x55: a &= Iram[Fetch()]; return;
     case 0x64: a ^= Fetch(); return;
     case 0x74: a = Fetch(); return;
-    case 0x75: { uint8_t d = Fetch(); Iram[d] = Fetch(); return; }
-    case 0x85: { uint8_t s = Fetch(), d = Fetch(); Iram[d] = Iram[s]; return; }
-    case 0x90: { uint16_t hi = Fetch(); SetDptr(uint16_t(hi << 8 | Fetch())); return; }
+    case 0x75: {
+      uint8_t d = Fetch();
+      Iram[d] = Fetch();
+      return;
+    }
+    case 0x85: {
+      uint8_t s = Fetch(), d = Fetch();
+      Iram[d] = Iram[s];
+      return;
+    }
+    case 0x90: {
+      uint16_t hi = Fetch();
+      SetDptr(uint16_t(hi << 8 | Fetch()));
+      return;
+    }
     case 0x92: SetBit(Fetch(), Carry()); return;
     case 0xA2: SetCarry(Bit(Fetch())); return;
     case 0xC2: SetBit(Fetch(), false); return;
@@ -160,10 +203,22 @@ void TMcs51::Step() {
       if (a != v) jump(r);
       return;
     }
-    case 0xC0: { uint8_t d = Fetch(); Iram[++Iram[0x81]] = Iram[d]; return; }
-    case 0xD0: { uint8_t d = Fetch(); Iram[d] = Iram[Iram[0x81]--]; return; }
+    case 0xC0: {
+      uint8_t d = Fetch();
+      Iram[++Iram[0x81]] = Iram[d];
+      return;
+    }
+    case 0xD0: {
+      uint8_t d = Fetch();
+      Iram[d] = Iram[Iram[0x81]--];
+      return;
+    }
     case 0xC4: a = uint8_t(a << 4 | a >> 4); return;
-    case 0xD5: { uint8_t d = Fetch(), r = Fetch(); if (--Iram[d] != 0) jump(r); return; }
+    case 0xD5: {
+      uint8_t d = Fetch(), r = Fetch();
+      if (--Iram[d] != 0) jump(r);
+      return;
+    }
     case 0xE0: a = LoadX(Dptr()); return;
     case 0xF0: StoreX(Dptr(), a); return;
     case 0xE4: a = 0; return;
@@ -217,8 +272,14 @@ uint8_t TEzUsbSim::Register(uint16_t a) {
 void TEzUsbSim::SetRegister(uint16_t a, uint8_t v) {
   switch (a) {
     case kOutA: OutA = v; return;
-    case kOutB: OutB = v; Converter(); return;
-    case kOeB: OeB = v; Converter(); return;
+    case kOutB:
+      OutB = v;
+      Converter();
+      return;
+    case kOeB:
+      OeB = v;
+      Converter();
+      return;
     case kOutC:
       OutC = v;
       if (!outCNoted_ || v != lastOutC_) Note("OUTC:" + Hex2(v));
@@ -227,7 +288,9 @@ void TEzUsbSim::SetRegister(uint16_t a, uint8_t v) {
       return;
     case kOeA: OeA = v; return;
     case kOeC: OeC = v; return;
-    case kPinsA: case kPinsB: case kPinsC: return;  // read only
+    case kPinsA:
+    case kPinsB:
+    case kPinsC: return;  // read only
     default: Cpu.Xdata[a] = v; return;
   }
 }
@@ -264,8 +327,8 @@ void TEzUsbSim::Converter() {
   }
 }
 
-int TEzUsbSim::Control(uint8_t requestType, uint8_t request, uint16_t value, uint16_t, uint8_t* data,
-                       uint16_t length, unsigned) {
+int TEzUsbSim::Control(uint8_t requestType, uint8_t request, uint16_t value, uint16_t,
+                       uint8_t* data, uint16_t length, unsigned) {
   if (request != 0xA0 || (requestType != 0x40 && requestType != 0xC0)) return -9;  // a stall
   if (!InReset) {
     Cpu.Run(InstructionsPerRequest);
@@ -303,7 +366,8 @@ TCompulabSim::TCompulabSim(const usb::SimParams& p) {
   for (size_t k = 0; k < 3; ++k)
     Abc[k] = uint16_t(std::clamp<long long>(serial::ParamInt(p, abc[k], 0), 0, 1023));
   for (size_t k = 0; k < 8; ++k)
-    Di[k] = uint16_t(std::clamp<long long>(serial::ParamInt(p, "d" + std::to_string(k), 0), 0, 1023));
+    Di[k] =
+        uint16_t(std::clamp<long long>(serial::ParamInt(p, "d" + std::to_string(k), 0), 0, 1023));
 }
 
 int TCompulabSim::Transfer(uint8_t endpoint, uint8_t* data, int length, unsigned) {

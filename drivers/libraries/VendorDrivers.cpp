@@ -38,10 +38,9 @@
 
 std::span<const TDeviceClass* const> VendorDriverTable() {
   static const TDeviceClass* const rows[] = {
-      &TK8055::Row,      &TWasco::Row,      &TPMD1024::Row,    &TPMD1608::Row,
-      &TPMD1208LS::Row,  &TPMD1208FS::Row,  &TPMD1408FS::Row,  &TPMD1008::Row,
-      &TPMD_Temp::Row,   &TPMD_RL5201::Row, &TPMD_RL5203::Row, &TPMD_RLTempAI::Row,
-      &TPMD_31xx::Row,
+      &TK8055::Row, &TWasco::Row, &TPMD1024::Row, &TPMD1608::Row, &TPMD1208LS::Row,
+      &TPMD1208FS::Row, &TPMD1408FS::Row, &TPMD1008::Row, &TPMD_Temp::Row, &TPMD_RL5201::Row,
+      &TPMD_RL5203::Row, &TPMD_RLTempAI::Row, &TPMD_31xx::Row,
       // Meilhaus cards
       &TME1000::Row, &TME1400::Row, &TME8100::Row, &TME94::Row, &TME95::Row, &TME96::Row,
       &TME630::Row, &TME8254::Row, &TME4600::Row,
@@ -55,19 +54,18 @@ std::span<const TDeviceClass* const> VendorDriverTable() {
       // on CH341 bridges
       &TCH341A::Row, &TBRIXEL_LRB::Row, &TBRIXEL_ADC::Row, &TBRIXEL_DAC::Row, &TUSBOUT9::Row,
       // USB modules
-      &TWarrior::Row, &TWarrior56::Row,
-      &THT_USB_8841::Row, &THT_USB_32In32Out::Row, &THT_USB_REL::Row,
-      &TPhidgets_IFK::Row, &TPhidgets_ACCEL::Row, &TPhidgets_TEMP::Row, &TPhidgets_RFID::Row,
-      &TPhidgets_Servo::Row, &TPhidgets_Encoder::Row, &TRoboInterface::Row,
+      &TWarrior::Row, &TWarrior56::Row, &THT_USB_8841::Row, &THT_USB_32In32Out::Row,
+      &THT_USB_REL::Row, &TPhidgets_IFK::Row, &TPhidgets_ACCEL::Row, &TPhidgets_TEMP::Row,
+      &TPhidgets_RFID::Row, &TPhidgets_Servo::Row, &TPhidgets_Encoder::Row, &TRoboInterface::Row,
       // USB modules the driver talks to itself
       &TSerai812_USB::Row, &TCompulab_USB::Row,
       // serial bus behind a converter
       &TEasyBus::Row,
       // devices behind controls
       &TLabJack_U12::Row, &TLabJack_U3::Row, &TLabJack_UE9::Row, &TLabJack_UE9_Timer_Counter::Row,
-      &TAD16f::Row, &TBMC_LIBADX::Row, &TBMC_AD25A::Row, &TBMC_PC20::Row,
-      &TVoltcraft_AD_USB4::Row, &TVoltcraft_AD_USB3::Row, &TBMCMEMADDA::Row, &TBMC_USB_AD12::Row,
-      &TBMCMEMADFO::Row, &TBMCMEMPIO::Row, &TBMCUSBPIO::Row};
+      &TAD16f::Row, &TBMC_LIBADX::Row, &TBMC_AD25A::Row, &TBMC_PC20::Row, &TVoltcraft_AD_USB4::Row,
+      &TVoltcraft_AD_USB3::Row, &TBMCMEMADDA::Row, &TBMC_USB_AD12::Row, &TBMCMEMADFO::Row,
+      &TBMCMEMPIO::Row, &TBMCUSBPIO::Row};
   return rows;
 }
 

@@ -207,7 +207,8 @@ using R = TLibraryFreed;
 // In the order of TVendorLib.
 const TVendorLibraryRow kRows[] = {
     {"phidget20.dll", "DLL_Phidgets", "LoadPhidget20", nullptr, F::Search, kPhidget, R::Never},
-    {"iowkit.dll", "DLL_IOWarrior", "LoadIowKit", "UnloadIowKit", F::Search, kIowKit, R::ProgramEnd},
+    {"iowkit.dll", "DLL_IOWarrior", "LoadIowKit", "UnloadIowKit", F::Search, kIowKit,
+     R::ProgramEnd},
     {"QLIB32.dll", "QLIB", "LoadQLib", nullptr, F::Search, kQLib, R::Never},
     {"K8D.dll", "DLL_Velleman_K8D", "LoadK8D", nullptr, F::Search, kK8D, R::Never},
     {"K8055D.dll", "DLL_Velleman_K8055d", "LoadK8055D", nullptr, F::Search, kK8055, R::Never},
@@ -229,8 +230,8 @@ const TVendorLibraryRow kRows[] = {
      kUSB8IOADD, R::Never, false, 0x400},
     {"USB32IO.DLL", "DLL_HygroSens_USB_32In_32Out", "LoadUSB32IO", "UnloadUSB32IO",
      F::ProgramFolder, kUSB32IO, R::ProgramEnd, false, 0x200},
-    {"USB8IO.DLL", "DLL_HygroSens_USB_Relaiskarte", "LoadUSB8IO", "UnloadUSB8IO",
-     F::ProgramFolder, kUSB8IO, R::ProgramEnd, false, 0x100},
+    {"USB8IO.DLL", "DLL_HygroSens_USB_Relaiskarte", "LoadUSB8IO", "UnloadUSB8IO", F::ProgramFolder,
+     kUSB8IO, R::ProgramEnd, false, 0x100},
     {"FTD2XX.dll", "DLL_ELV_UAD8", "LoadUAD8D2xx", nullptr, F::Search, kUAD8, R::Never},
     {"FTD2XX.DLL", "DLL_FTDI_D2XX", "LoadFTD2XX", nullptr, F::Search, kFTD2XX, R::Never},
     {"CH341DLL.dll", "DLL_CH341A", "LoadCH341", nullptr, F::Search, kCH341, R::Never},
@@ -365,7 +366,8 @@ TVendorLibrary& VendorLibrary(TVendorLib lib) { return *Libraries()[size_t(lib)]
 TVendorLibrary* FindVendorLibrary(std::string_view name) {
   for (auto& lib : Libraries()) {
     const TVendorLibraryRow& r = lib->Row();
-    if (cp1252::SameText(r.LoadName, name) || (r.UnloadName && cp1252::SameText(r.UnloadName, name)))
+    if (cp1252::SameText(r.LoadName, name) ||
+        (r.UnloadName && cp1252::SameText(r.UnloadName, name)))
       return lib.get();
   }
   for (auto& lib : Libraries())
@@ -497,15 +499,15 @@ TLibadxControl* TLibadxManager::AcquireControl(const std::string& deviceName) {
   Entry& e = entries_.back();
   try {
     TDesktop& desktop = Desktop();
-    e.Control = desktop.HasMaker<TLibadxControl>() ? desktop.Make<TLibadxControl>() : LibraryControl();
+    e.Control =
+        desktop.HasMaker<TLibadxControl>() ? desktop.Make<TLibadxControl>() : LibraryControl();
   } catch (...) {
     e.Control.reset();
   }
   if (e.Control) {
     try {
       e.Control->Open(deviceName);  // the result is the caller's to check
-    } catch (...) {
-    }
+    } catch (...) {}
   }
   return e.Control.get();
 }

@@ -48,10 +48,43 @@ struct TVendorLibraryRow {
 
 // Every library of the table, in table order.
 enum class TVendorLib : uint8_t {
-  Phidget20, IowKit, QLib32, K8D, K8055D, FtLib, LabJackUD, Wasco, Cbw32, ME1000,
-  ME1400Counter, ME4000Counter, ME8100Counter, ME8100, ME1400, ME9x, ME630, ME4000,
-  USB8IOADD, USB32IO, USB8IO, UAD8D2xx, FTD2XX, CH341, EasyBus, UOut9, K8061, OpenLayers,
-  UIO88, Ljackuwx, Libadx, PC20, ADUSB4, ADUSB3, MEMADDA, MEMADFO, MEMPIO,
+  Phidget20,
+  IowKit,
+  QLib32,
+  K8D,
+  K8055D,
+  FtLib,
+  LabJackUD,
+  Wasco,
+  Cbw32,
+  ME1000,
+  ME1400Counter,
+  ME4000Counter,
+  ME8100Counter,
+  ME8100,
+  ME1400,
+  ME9x,
+  ME630,
+  ME4000,
+  USB8IOADD,
+  USB32IO,
+  USB8IO,
+  UAD8D2xx,
+  FTD2XX,
+  CH341,
+  EasyBus,
+  UOut9,
+  K8061,
+  OpenLayers,
+  UIO88,
+  Ljackuwx,
+  Libadx,
+  PC20,
+  ADUSB4,
+  ADUSB3,
+  MEMADDA,
+  MEMADFO,
+  MEMPIO,
   Count
 };
 
@@ -149,7 +182,8 @@ bool RequireDeviceLibrary(TVendorLibrary& lib, const std::string& deviceName);
 
 // Calls `unload` for every library the program frees when it ends, with its unload operation
 // name (the application calls them in its fixed order).
-void ForEachProgramEndUnload(const std::function<void(const std::string& name, std::function<void()> unload)>& f);
+void ForEachProgramEndUnload(
+    const std::function<void(const std::string& name, std::function<void()> unload)>& f);
 
 // ---- the LIBADX control ------------------------------------------------------------------
 

@@ -51,9 +51,9 @@ const std::vector<std::string>& CH341FunctionNames() {
 
 TCH341APort::TCH341APort() {
   Name = Translate("Parameter");
-  const char* names[][2] = {{"wa", "wa"},       {"wb", "wb"}, {"wc", "wc"}, {"wd", "wd"},
-                            {"$w1", "$w"},      {"Clock", "|CLK"}, {"ra", "ra"}, {"rb", "rb"},
-                            {"rc", "rc"},       {"rd", "rd"}, {"$r1", "$r"}, {"Error", "ERR"}};
+  const char* names[][2] = {{"wa", "wa"},  {"wb", "wb"},      {"wc", "wc"},  {"wd", "wd"},
+                            {"$w1", "$w"}, {"Clock", "|CLK"}, {"ra", "ra"},  {"rb", "rb"},
+                            {"rc", "rc"},  {"rd", "rd"},      {"$r1", "$r"}, {"Error", "ERR"}};
   for (size_t i = 0; i < std::size(names); ++i) {
     TPin& p = AddPin(names[i][0], names[i][1], 0, 5.0L, false);
     p.IsOutput = i <= Clock ? 1 : 0;  // arguments and clock come from the block
@@ -85,7 +85,8 @@ const TFieldTable<TCH341A>& TCH341A::Fields() {
           [](TCH341A& d, int v) { d.SetAddress(Word(v)); })
           .SpinRow("Ger\xE4t", 0, 255, 60),
       F::None("Function", &TCH341A::Function)
-          .ComboRow("Funktion", [] { return CH341FunctionNames(); }, 250)
+          .ComboRow(
+              "Funktion", [] { return CH341FunctionNames(); }, 250)
           .Check(0, 21),
   };
   return table;
@@ -136,7 +137,9 @@ void TCH341A::Execute() {
   auto& pins = Port->Pins;
   auto arg = [&](int i) { return pins[(size_t)i]->GetRounded(); };
   // Lengths are held to the transfer buffer, so no call reads or writes beyond it.
-  auto length = [&](int i) { return uint32_t(std::clamp<int64_t>(arg(i), 0, int64_t(kBufferSize))); };
+  auto length = [&](int i) {
+    return uint32_t(std::clamp<int64_t>(arg(i), 0, int64_t(kBufferSize)));
+  };
   auto byteArg = [&](int i) { return uint8_t(arg(i) & 0xFF); };
   const uint32_t index = BaseAddress;
   Buffer.fill(0);
@@ -146,10 +149,11 @@ void TCH341A::Execute() {
   std::copy_n(w.begin(), std::min(w.size(), kBufferSize), text.begin());
   auto setText = [&](size_t n) {
     pins[TCH341APort::r1]->Text.assign(reinterpret_cast<const char*>(Buffer.data()),
-                                        std::min(n, kBufferSize));
+                                       std::min(n, kBufferSize));
   };
   auto setStatus = [&](uint32_t status) {
-    for (int k = 0; k < 4; ++k) pins[size_t(TCH341APort::ra + k)]->SetValue((status >> (8 * k)) & 0xFF);
+    for (int k = 0; k < 4; ++k)
+      pins[size_t(TCH341APort::ra + k)]->SetValue((status >> (8 * k)) & 0xFF);
     char hex[9];
     std::snprintf(hex, sizeof hex, "%08X", status);
     pins[TCH341APort::r1]->Text = hex;
@@ -191,7 +195,9 @@ void TCH341A::Execute() {
       ok = SetOutput(lib, index, uint32_t(arg(TCH341APort::wa)), uint32_t(arg(TCH341APort::wb)),
                      uint32_t(arg(TCH341APort::wc)));
       break;
-    case 12: ok = Set_D5_D0(index, uint32_t(arg(TCH341APort::wa)), uint32_t(arg(TCH341APort::wb))); break;
+    case 12:
+      ok = Set_D5_D0(index, uint32_t(arg(TCH341APort::wa)), uint32_t(arg(TCH341APort::wb)));
+      break;
     case 13: {
       uint32_t rl = length(TCH341APort::wb);
       ok = StreamI2C(index, length(TCH341APort::wa), text.data(), rl, Buffer.data());

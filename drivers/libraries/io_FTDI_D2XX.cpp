@@ -47,7 +47,8 @@ const TFieldTable<TFTDIDevice>& TFTDIDevice::Fields() {
       F::None(
           "Device", [](const TFTDIDevice& d) { return (int)d.BaseAddress; },
           [](TFTDIDevice& d, int v) { d.SetAddress(Word(v)); })
-          .ComboRow("Ger\xE4t", [] { return BridgeDialogChoices(); }, 120),
+          .ComboRow(
+              "Ger\xE4t", [] { return BridgeDialogChoices(); }, 120),
   };
   return table;
 }
@@ -151,9 +152,18 @@ void TELV_CSI8::SendByte(uint8_t b) {
 
 void TELV_CSI8::SendStuffed(uint8_t b) {
   switch (b) {
-    case 0x01: SendByte(kEscape); SendByte(0x11); break;
-    case 0x04: SendByte(kEscape); SendByte(0x14); break;
-    case 0x10: SendByte(kEscape); SendByte(0x20); break;
+    case 0x01:
+      SendByte(kEscape);
+      SendByte(0x11);
+      break;
+    case 0x04:
+      SendByte(kEscape);
+      SendByte(0x14);
+      break;
+    case 0x10:
+      SendByte(kEscape);
+      SendByte(0x20);
+      break;
     default: SendByte(b);
   }
 }
@@ -189,7 +199,8 @@ void TELV_CSI8::ReceiveByte() {
   if (Answer.size() > 64) Answer.erase(0, Answer.size() - 64);
   if (b != kFrameEnd) return;
   uint8_t in = DecodeCsi8Answer(Answer);
-  for (int i = 0; i < 8 && i < (int)InPort->Pins.size(); ++i) InPort->Pins[(size_t)i]->SetBool(in >> i & 1);
+  for (int i = 0; i < 8 && i < (int)InPort->Pins.size(); ++i)
+    InPort->Pins[(size_t)i]->SetBool(in >> i & 1);
   InPort->AwaitingAnswer = false;
   Answer.clear();
 }

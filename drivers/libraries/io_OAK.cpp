@@ -11,14 +11,14 @@
 #include "services/Translate.h"
 
 namespace {
-constexpr size_t kReportSize = 33;     // report ID and 32 bytes
+constexpr size_t kReportSize = 33;  // report ID and 32 bytes
 constexpr size_t kOutputModeSetting = 5;
 
 struct TOakType {
   Word ProductId;
   TOakKind Kind;
-  const char* Name;  // after "Toradex Oak" + CR
-  uint32_t PeriodMs; // 0: every step
+  const char* Name;   // after "Toradex Oak" + CR
+  uint32_t PeriodMs;  // 0: every step
 };
 const TOakType kTypes[] = {
     {1, TOakKind::Humidity, "Humidity Sensor", 1000},
@@ -57,17 +57,37 @@ std::string OakName(Word productId) {
 std::vector<Extended> DecodeOakReport(TOakKind kind, const uint8_t* r, size_t length) {
   auto words = [&](size_t n) { return length >= 3 + 2 * n; };
   auto w = [&](size_t k) -> Extended { return r[3 + 2 * k] + 256 * r[4 + 2 * k]; };
-  auto s = [&](size_t k) -> Extended { return int16_t(uint16_t(r[3 + 2 * k] | r[4 + 2 * k] << 8)); };
+  auto s = [&](size_t k) -> Extended {
+    return int16_t(uint16_t(r[3 + 2 * k] | r[4 + 2 * k] << 8));
+  };
   switch (kind) {
-    case TOakKind::Humidity: if (words(2)) return {w(0) / 10000, w(1) / 100}; break;
-    case TOakKind::Pressure: if (words(2)) return {w(0) * 10, w(1) / 10}; break;
-    case TOakKind::Lux: if (words(1)) return {w(0)}; break;
-    case TOakKind::Distance: if (words(1)) return {w(0) / 10000}; break;
-    case TOakKind::Motion: if (words(1)) return {w(0)}; break;
-    case TOakKind::Current420: if (words(1)) return {w(0) / 1000}; break;
-    case TOakKind::Tilt: if (words(3)) return {w(0) / 1000, w(1) / 10000, w(2) / 10000}; break;
-    case TOakKind::Acc: if (words(3)) return {s(0) / 1000, s(1) / 1000, s(2) / 1000}; break;
-    case TOakKind::MagR: if (words(3)) return {w(0) / 10000, w(1), w(2)}; break;
+    case TOakKind::Humidity:
+      if (words(2)) return {w(0) / 10000, w(1) / 100};
+      break;
+    case TOakKind::Pressure:
+      if (words(2)) return {w(0) * 10, w(1) / 10};
+      break;
+    case TOakKind::Lux:
+      if (words(1)) return {w(0)};
+      break;
+    case TOakKind::Distance:
+      if (words(1)) return {w(0) / 10000};
+      break;
+    case TOakKind::Motion:
+      if (words(1)) return {w(0)};
+      break;
+    case TOakKind::Current420:
+      if (words(1)) return {w(0) / 1000};
+      break;
+    case TOakKind::Tilt:
+      if (words(3)) return {w(0) / 1000, w(1) / 10000, w(2) / 10000};
+      break;
+    case TOakKind::Acc:
+      if (words(3)) return {s(0) / 1000, s(1) / 1000, s(2) / 1000};
+      break;
+    case TOakKind::MagR:
+      if (words(3)) return {w(0) / 10000, w(1), w(2)};
+      break;
     case TOakKind::Volt10:
       if (words(8)) {
         std::vector<Extended> v;
@@ -106,23 +126,31 @@ THID_OAK_Port::THID_OAK_Port(TOakKind kind) : Kind(kind) {
     case TOakKind::Motion: add({{"Motion", "M", 1}}); break;
     case TOakKind::Current420: add({{"Current [mA]", "mA", 1}}); break;
     case TOakKind::Tilt:
-      add({{"Accelleration [m/s\xB2]", "ACC", 1}, {"Zenith [rad]", "ZEN", 1}, {"Azimuth [rad]", "AZI", 1}});
+      add({{"Accelleration [m/s\xB2]", "ACC", 1},
+           {"Zenith [rad]", "ZEN", 1},
+           {"Azimuth [rad]", "AZI", 1}});
       break;
     case TOakKind::Acc:
-      add({{"Acceleration X [m/s\xB2]", "AX", 1}, {"Acceleration Y [m/s\xB2]", "AY", 1},
+      add({{"Acceleration X [m/s\xB2]", "AX", 1},
+           {"Acceleration Y [m/s\xB2]", "AY", 1},
            {"Acceleration Z [m/s\xB2]", "AZ", 1}});
       break;
-    case TOakKind::MagR: add({{"Angle [rad]", "RAD", 1}, {"Magnitude", "MAG", 1}, {"Status", "STA", 5}}); break;
+    case TOakKind::MagR:
+      add({{"Angle [rad]", "RAD", 1}, {"Magnitude", "MAG", 1}, {"Status", "STA", 5}});
+      break;
     case TOakKind::Relais:
       for (int i = 0; i < 4; ++i)
-        AddPin(Translate("Relais") + " " + std::to_string(i), "RL" + std::to_string(i), 0, 5.0L, false);
+        AddPin(Translate("Relais") + " " + std::to_string(i), "RL" + std::to_string(i), 0, 5.0L,
+               false);
       SetIsInput(false);
       return;
     case TOakKind::Volt10:
-      for (int i = 0; i < 8; ++i) AddPin("Voltage " + std::to_string(i), "CH" + std::to_string(i), 0, 1, false);
+      for (int i = 0; i < 8; ++i)
+        AddPin("Voltage " + std::to_string(i), "CH" + std::to_string(i), 0, 1, false);
       break;
     case TOakKind::OptoIn:
-      for (int i = 0; i < 8; ++i) AddPin("Opto IN " + std::to_string(i), "CH" + std::to_string(i), 0, 5.0L, false);
+      for (int i = 0; i < 8; ++i)
+        AddPin("Opto IN " + std::to_string(i), "CH" + std::to_string(i), 0, 5.0L, false);
       break;
     default: break;
   }
@@ -171,8 +199,8 @@ void THID_OAK_Port::MachEsJetzt() {
 TOAK_DIOPort::TOAK_DIOPort(char letter) : THID_OAK_Port(TOakKind::DIO), Letter(letter) {
   Name = std::string("Port ") + letter;
   for (int i = 0; i < 8; ++i) {
-    TPin& p = AddPin(std::string(1, letter) + std::to_string(i), std::string(1, letter) + std::to_string(i), 0,
-                     5.0L, true);
+    TPin& p = AddPin(std::string(1, letter) + std::to_string(i),
+                     std::string(1, letter) + std::to_string(i), 0, 5.0L, true);
     p.IsOutput = letter == 'C' || (letter == 'A' && i >= 4) ? 1 : 0;
     p.Options[2] = 1;
   }
@@ -206,7 +234,8 @@ const TDeviceClass THID_OAK::Row{
     .Create = &ConstructDevice<THID_OAK>,
 };
 
-THID_OAK::THID_OAK(Word productId, const TDeviceClass& row) : THIDInterface(row), ProductId(productId) {
+THID_OAK::THID_OAK(Word productId, const TDeviceClass& row)
+    : THIDInterface(row), ProductId(productId) {
   Name = DeviceName = OakName(productId);
   VendorFilter = 0x1B67;
   EnumerateHidDevices(Devices, VendorFilter, ProductId);
@@ -214,8 +243,7 @@ THID_OAK::THID_OAK(Word productId, const TDeviceClass& row) : THIDInterface(row)
   Kind = type ? type->Kind : TOakKind::None;
   if (Kind == TOakKind::DIO)
     for (char l : {'A', 'B', 'C'}) AddPort<TOAK_DIOPort>(l);
-  else if (Kind != TOakKind::None)
-    AddPort<THID_OAK_Port>(Kind);
+  else if (Kind != TOakKind::None) AddPort<THID_OAK_Port>(Kind);
   // The acceleration type chose its port by 0x100A; it lists and opens product 10.
   ProductId = Word(ProductId & 0x0FFF);
   SetDeviceHandle(Handle);
@@ -347,13 +375,13 @@ void THID_OAK::MachEsJetzt() {
 
 // ---- the types ----
 
-#define QD_OAK_ROW(Class, pid, text)                                                      \
-  const TDeviceClass Class::Row{.Name = #Class,                                           \
-                                .TypeName = {"Toradex Oak\r" text},                      \
-                                .LibraryPage = "Toradex.bib",                             \
-                                .Prefix = "OAK",                                          \
-                                .Label = {"OAK"},                                         \
-                                .Create = &ConstructDevice<Class>};                       \
+#define QD_OAK_ROW(Class, pid, text)                                \
+  const TDeviceClass Class::Row{.Name = #Class,                     \
+                                .TypeName = {"Toradex Oak\r" text}, \
+                                .LibraryPage = "Toradex.bib",       \
+                                .Prefix = "OAK",                    \
+                                .Label = {"OAK"},                   \
+                                .Create = &ConstructDevice<Class>}; \
   Class::Class() : THID_OAK(pid, Row) {}
 QD_OAK_ROW(TOak_Feuchte, 1, "Humidity Sensor")
 QD_OAK_ROW(TOak_Pressure, 2, "Pressure Sensor")
@@ -379,9 +407,9 @@ TOak_Relais::TOak_Relais() : THID_OAK(13, Row) {}
 
 std::span<const TDeviceClass* const> OakDeviceRows() {
   static const TDeviceClass* const rows[] = {
-      &THID_OAK::Row,     &TOak_Feuchte::Row, &TOak_Pressure::Row, &TOak_Lux::Row,
-      &TOak_Distance::Row, &TOak_Motion::Row, &TOak_420mA::Row,    &TOak_Tilt::Row,
-      &TOak_Acc::Row,     &TOak_MagR::Row,    &TOak_Relais::Row,   &TOak_10V::Row,
-      &TOak_OptoIn::Row,  &TOak_DIO::Row};
+      &THID_OAK::Row,      &TOak_Feuchte::Row, &TOak_Pressure::Row, &TOak_Lux::Row,
+      &TOak_Distance::Row, &TOak_Motion::Row,  &TOak_420mA::Row,    &TOak_Tilt::Row,
+      &TOak_Acc::Row,      &TOak_MagR::Row,    &TOak_Relais::Row,   &TOak_10V::Row,
+      &TOak_OptoIn::Row,   &TOak_DIO::Row};
   return rows;
 }

@@ -12,8 +12,20 @@
 
 // The values of one input report of a sensor type (nil for the types that do not read so).
 enum class TOakKind : uint8_t {
-  None, Humidity, Pressure, Lux, Distance, Motion, Current420, Tilt, Acc, MagR, Relais, Volt10,
-  OptoIn, DIO
+  None,
+  Humidity,
+  Pressure,
+  Lux,
+  Distance,
+  Motion,
+  Current420,
+  Tilt,
+  Acc,
+  MagR,
+  Relais,
+  Volt10,
+  OptoIn,
+  DIO
 };
 // The values a report gives a type's pins (an empty list for a report too short for them).
 std::vector<Extended> DecodeOakReport(TOakKind kind, const uint8_t* report, size_t length);
@@ -62,11 +74,11 @@ public:
   void ConfigurePin(TPin& pin);
 };
 
-#define QD_OAK_TYPE(Class)            \
-  class Class : public THID_OAK {     \
-  public:                             \
-    static const TDeviceClass Row;    \
-    Class();                          \
+#define QD_OAK_TYPE(Class)         \
+  class Class : public THID_OAK {  \
+  public:                          \
+    static const TDeviceClass Row; \
+    Class();                       \
   };
 QD_OAK_TYPE(TOak_Feuchte)
 QD_OAK_TYPE(TOak_Pressure)

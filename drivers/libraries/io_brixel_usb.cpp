@@ -60,7 +60,8 @@ void TBrixelBoard::SimStop() {
 
 TBRIXEL_LRB_Port::TBRIXEL_LRB_Port() {
   Name = "REL";
-  for (int n = 1; n <= 8; ++n) AddPin("REL" + std::to_string(n), "REL" + std::to_string(n), 0, 5.0L, false);
+  for (int n = 1; n <= 8; ++n)
+    AddPin("REL" + std::to_string(n), "REL" + std::to_string(n), 0, 5.0L, false);
   SetIsInput(false);
 }
 
@@ -126,7 +127,8 @@ TBRIXEL_ADC_Port::TBRIXEL_ADC_Port() {
 }
 
 bool TBRIXEL_ADC_Port::Disabled(int channel) const {
-  return channel >= 0 && channel < (int)Pins.size() && Pins[(size_t)channel]->Settings[kDisabledSetting] == 1;
+  return channel >= 0 && channel < (int)Pins.size() &&
+         Pins[(size_t)channel]->Settings[kDisabledSetting] == 1;
 }
 
 const TDeviceClass TBRIXEL_ADC::Row{
@@ -353,8 +355,8 @@ TUSBOUT9Port::TUSBOUT9Port() {
   Name = "DIGITAL OUT";
   const int pin[9] = {10, 11, 12, 13, 14, 15, 16, 17, 1};
   for (int n = 0; n < 9; ++n)
-    AddPin("OUT " + std::to_string(n) + "  - Pin " + std::to_string(pin[n]), "OUT" + std::to_string(n), 0, 5.0L,
-           false);
+    AddPin("OUT " + std::to_string(n) + "  - Pin " + std::to_string(pin[n]),
+           "OUT" + std::to_string(n), 0, 5.0L, false);
   SetIsInput(false);
 }
 

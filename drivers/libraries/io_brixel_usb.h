@@ -71,8 +71,8 @@ public:
   void Decode(int p, int v);
   void ConfigureChannel(TPin& pin);
   TBRIXEL_ADC_Port* Port;
-  int RefCmp = 4095;      // mV
-  int RequestDelay = 0;   // ms
+  int RefCmp = 4095;     // mV
+  int RequestDelay = 0;  // ms
 };
 
 class TBRIXEL_DAC_Port : public TIOPort {

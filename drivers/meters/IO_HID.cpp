@@ -5,7 +5,8 @@
 #include "services/Translate.h"
 
 namespace {
-const hid::DeviceEntry* EntryOf(const std::vector<hid::DeviceEntry>& list, const std::string& path) {
+const hid::DeviceEntry* EntryOf(const std::vector<hid::DeviceEntry>& list,
+                                const std::string& path) {
   for (const hid::DeviceEntry& e : list)
     if (e.Path == path) return &e;
   return nullptr;
@@ -135,14 +136,15 @@ void THIDInterface::SimStart() {
   if (at != 0 && !Devices[(size_t)at]->Path.empty()) {
     std::string why;
     if (!OpenHidDevice(Devices[(size_t)at]->Path, &why)) {
-      problem = ByLanguage("HID-Ger\xE4t ", "HID device ", "P\xE9riph\xE9rique HID ") + id +
-                ": " + why;
+      problem =
+          ByLanguage("HID-Ger\xE4t ", "HID device ", "P\xE9riph\xE9rique HID ") + id + ": " + why;
       if (why.find("permission") != std::string::npos)
         problem += " - " + hid::PermissionHint(Device.VendorID, Device.ProductID);
     }
   } else if (Device.VendorID != 0 || Device.ProductID != 0) {
     problem = ByLanguage("HID-Ger\xE4t nicht gefunden: ", "HID device not found: ",
-                         "P\xE9riph\xE9rique HID introuvable : ") + id;
+                         "P\xE9riph\xE9rique HID introuvable : ") +
+              id;
   }
   TIOInterface::SimStart();
   // Absent or not permitted: said once on the status line, and the device stays silent (or,

@@ -43,7 +43,7 @@ public:
 
   int Handle = -1;
   std::vector<std::unique_ptr<TDeviceInfo>> Devices;  // entry 0 is always "none"
-  TDeviceInfo Device;                                  // the configured device
+  TDeviceInfo Device;                                 // the configured device
 
   // Rebuilds `list`: the "none" entry, then every present device the filters let through.
   static void EnumerateHidDevices(std::vector<std::unique_ptr<TDeviceInfo>>& list,

@@ -12,20 +12,22 @@
 namespace {
 
 const TMeterName kNames[] = {
-    {"M 3610 D", 0},   {"M 3640 D", 0},     {"M 3650 D", 0},    {"M 3830", 0},     {"M 3850", 0},
-    {"M 4650 CR", 0},  {"MS 9150", 0},      {"MS 9160", 0},     {"Protek 506", 2}, {"M 3860 M", 1},
-    {"M 4660", 1},     {"GDM 703", 3},      {"GDM 705", 3},     {"ME-22", 4},      {"ME-32", 5},
-    {"VC 350 (alt)", 6}, {"VC 630", 7},     {"VC 650", 7},      {"VC 670", 7},     {"VC 350 (neu)", 8},
-    {"MXD 4660A", 1},  {"M 3850 M", 1},     {"ME-42", 11},      {"VC 635", 13},    {"VC 655", 13},
-    {"VC 675", 13},    {"GDM 704", 3},      {"VC 820", 14},     {"VC 840", 14},    {"VC 608", 15},
-    {"DMM 750", 19},   {"DT 4000 ZC", 20},  {"MAS-345", 11},    {"DVM 345 DI", 11}, {"UT60E", 14},
-    {"VC 920", 21},    {"VC 960", 21},      {"LX 1108", 22},    {"MS-1280", 23},   {"VC 940", 21},
+    {"M 3610 D", 0},   {"M 3640 D", 0},      {"M 3650 D", 0}, {"M 3830", 0},
+    {"M 3850", 0},     {"M 4650 CR", 0},     {"MS 9150", 0},  {"MS 9160", 0},
+    {"Protek 506", 2}, {"M 3860 M", 1},      {"M 4660", 1},   {"GDM 703", 3},
+    {"GDM 705", 3},    {"ME-22", 4},         {"ME-32", 5},    {"VC 350 (alt)", 6},
+    {"VC 630", 7},     {"VC 650", 7},        {"VC 670", 7},   {"VC 350 (neu)", 8},
+    {"MXD 4660A", 1},  {"M 3850 M", 1},      {"ME-42", 11},   {"VC 635", 13},
+    {"VC 655", 13},    {"VC 675", 13},       {"GDM 704", 3},  {"VC 820", 14},
+    {"VC 840", 14},    {"VC 608", 15},       {"DMM 750", 19}, {"DT 4000 ZC", 20},
+    {"MAS-345", 11},   {"DVM 345 DI", 11},   {"UT60E", 14},   {"VC 920", 21},
+    {"VC 960", 21},    {"LX 1108", 22},      {"MS-1280", 23}, {"VC 940", 21},
     {"VA18B", 24},     {"Benning MM10", 26},
 };
 
 const TMeterName kHygrotecNames[] = {
-    {"Hygrometer 8711", 10},   {"Anemometer 8903", 9},  {"Thermometer 8851", 16},
-    {"Manometer 82...", 17},   {"Anemometer 89...", 9}, {"Hygrometer 87...", 10},
+    {"Hygrometer 8711", 10},   {"Anemometer 8903", 9},    {"Thermometer 8851", 16},
+    {"Manometer 82...", 17},   {"Anemometer 89...", 9},   {"Hygrometer 87...", 10},
     {"Schallpegel 89...", 17}, {"pH/mV-Meter 86...", 17}, {"Thermometer 8856", 18},
 };
 
@@ -76,9 +78,13 @@ TDMMInterface::~TDMMInterface() {
   }
 }
 
-void TDMMInterface::FillDeviceNames(std::vector<std::string>& list) { ListMeterNames(kNames, list); }
+void TDMMInterface::FillDeviceNames(std::vector<std::string>& list) {
+  ListMeterNames(kNames, list);
+}
 
-int TDMMInterface::DeviceTypeOfName(const std::string& name) { return MeterTypeOfName(kNames, name, 0); }
+int TDMMInterface::DeviceTypeOfName(const std::string& name) {
+  return MeterTypeOfName(kNames, name, 0);
+}
 
 std::unique_ptr<TSerialMultimeter> TDMMInterface::CreateMeterParser(int type) {
   const TMeterType& row = MeterTypeRow(type);
@@ -207,9 +213,13 @@ THygrotecInterface::THygrotecInterface() : TDMMInterface(Row) {
   BecomeVariant("Hygrometer 8711", ByLanguage("Kan\xE4le", "channels", "canaux"), 10);
 }
 
-int THygrotecInterface::DeviceTypeOfName(const std::string& name) { return MeterTypeOfName(kHygrotecNames, name, 10); }
+int THygrotecInterface::DeviceTypeOfName(const std::string& name) {
+  return MeterTypeOfName(kHygrotecNames, name, 10);
+}
 
-void THygrotecInterface::FillDeviceNames(std::vector<std::string>& list) { ListMeterNames(kHygrotecNames, list); }
+void THygrotecInterface::FillDeviceNames(std::vector<std::string>& list) {
+  ListMeterNames(kHygrotecNames, list);
+}
 
 const TDeviceClass TTrumeter::Row{
     .Name = "TTrumeter",
@@ -227,7 +237,9 @@ TTrumeter::TTrumeter() : TDMMInterface(Row) { BecomeVariant("DPM822", "Trumeter"
 
 int TTrumeter::DeviceTypeOfName(const std::string&) { return 25; }
 
-void TTrumeter::FillDeviceNames(std::vector<std::string>& list) { list.assign({"DPM821", "DPM822"}); }
+void TTrumeter::FillDeviceNames(std::vector<std::string>& list) {
+  list.assign({"DPM821", "DPM822"});
+}
 
 void RegisterMeterDrivers(TDeviceClassRegistry& registry) {
   static const TDeviceClass* const rows[] = {&TDMMInterface::Row, &TSartoriusInterface::Row,

@@ -17,7 +17,8 @@ struct TMeterName {
   int Type;
 };
 // The type of a listed name; `fallback` for a name not in the list.
-inline int MeterTypeOfName(std::span<const TMeterName> names, const std::string& name, int fallback) {
+inline int MeterTypeOfName(std::span<const TMeterName> names, const std::string& name,
+                           int fallback) {
   for (const TMeterName& n : names)
     if (name == n.Name) return n.Type;
   return fallback;
@@ -41,7 +42,8 @@ public:
     this->ClearPins();
     if (Parser)
       for (int i = 0; i < Parser->KanalAnz(); ++i)
-        this->AddPin(Parser->ChannelNames[(size_t)i], Parser->ChannelShortNames[(size_t)i], 0, 5.0L, true);
+        this->AddPin(Parser->ChannelNames[(size_t)i], Parser->ChannelShortNames[(size_t)i], 0, 5.0L,
+                     true);
     this->AddPin("Error", "ERR", 0, 5.0L, true);
     this->SetIsInput(true);
   }

@@ -70,8 +70,9 @@ void THIDCableMeter::ReadReport() {
 
 void THIDCableMeter::InitDevice() {
   uint32_t baud = CableBaud();
-  const uint8_t feature[9] = {0x00, uint8_t(baud), uint8_t(baud >> 8), uint8_t(baud >> 16),
-                              uint8_t(baud >> 24), 0x03, 0x00, 0x00, 0x00};
+  const uint8_t feature[9] = {
+      0x00, uint8_t(baud), uint8_t(baud >> 8), uint8_t(baud >> 16), uint8_t(baud >> 24), 0x03, 0x00,
+      0x00, 0x00};
   SendFeature(feature, sizeof feature);
 }
 
@@ -205,15 +206,35 @@ const char* MetexUnit(int table, uint8_t code) {
     uint8_t Code;
     const char* Unit[3];
   };
-  static const Row rows[] = {
-      {0, {"mV", " ", "mV"}},     {1, {"V", " ", "V"}},         {32, {"Ohm", " ", "Ohm"}},
-      {33, {"kOhm", " ", "kOhm"}}, {34, {"MOhm", " ", "MOhm"}}, {48, {"uA", " ", "uA"}},
-      {49, {"mA", " ", "mA"}},     {64, {"mA", " ", "mA"}},     {80, {"A", " ", "A"}},
-      {96, {"uA", "uA", "kHz"}},   {97, {"mA", "mA", "kHz"}},   {112, {"mA", "mA", "kHz"}},
-      {128, {"A", "A", "kHz"}},    {144, {"kHz", "kHz", "V"}},  {145, {"MHz", "MHz", "V"}},
-      {160, {"nF", " ", "nF"}},    {161, {"uF", " ", "uF"}},    {176, {"Hz", " ", "V"}},
-      {225, {"mV", "mV", " "}},    {226, {"hFE", " ", "hFE"}},  {227, {"\xB0" "C", "\xB0" "C", "\xB0" "F"}},
-      {228, {" ", " ", "V"}},      {246, {"V", "db", "kHz"}}};
+  static const Row rows[] = {{0, {"mV", " ", "mV"}},
+                             {1, {"V", " ", "V"}},
+                             {32, {"Ohm", " ", "Ohm"}},
+                             {33, {"kOhm", " ", "kOhm"}},
+                             {34, {"MOhm", " ", "MOhm"}},
+                             {48, {"uA", " ", "uA"}},
+                             {49, {"mA", " ", "mA"}},
+                             {64, {"mA", " ", "mA"}},
+                             {80, {"A", " ", "A"}},
+                             {96, {"uA", "uA", "kHz"}},
+                             {97, {"mA", "mA", "kHz"}},
+                             {112, {"mA", "mA", "kHz"}},
+                             {128, {"A", "A", "kHz"}},
+                             {144, {"kHz", "kHz", "V"}},
+                             {145, {"MHz", "MHz", "V"}},
+                             {160, {"nF", " ", "nF"}},
+                             {161, {"uF", " ", "uF"}},
+                             {176, {"Hz", " ", "V"}},
+                             {225, {"mV", "mV", " "}},
+                             {226, {"hFE", " ", "hFE"}},
+                             {227,
+                              {"\xB0"
+                               "C",
+                               "\xB0"
+                               "C",
+                               "\xB0"
+                               "F"}},
+                             {228, {" ", " ", "V"}},
+                             {246, {"V", "db", "kHz"}}};
   for (const Row& r : rows)
     if (r.Code == code) return r.Unit[table - 1];
   return "";

@@ -7,7 +7,9 @@ namespace {
 constexpr char kDegree = '\xB0';
 constexpr size_t kMaxLine = 256;
 
-bool Contains(const std::string& s, std::string_view part) { return s.find(part) != std::string::npos; }
+bool Contains(const std::string& s, std::string_view part) {
+  return s.find(part) != std::string::npos;
+}
 bool Overload(const std::string& s) { return Contains(s, "OL") || Contains(s, "O.L"); }
 
 // The text from the byte 0xEA on becomes "Ohm"; the first 0xF8 becomes the degree sign.

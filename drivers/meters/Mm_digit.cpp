@@ -39,10 +39,8 @@ void TElevenBytePoll::FrameWatchdog() {
     DataValid = true;
     FrameSeen = true;
     ParseFrame();
-    if (Frame.size() < 12)
-      Frame.clear();
-    else
-      Frame.erase(0, 11);
+    if (Frame.size() < 12) Frame.clear();
+    else Frame.erase(0, 11);
   }
   if (FrameSeen) {
     FrameSeen = false;
@@ -77,14 +75,22 @@ bool TBenningMM10::ParseFrame() {
       break;
     case '5': unit = "Cont"; break;
     case '6':
-      unit = r >= 3 && r <= 5 ? "\xB5" "F" : r == 6 ? "mF" : "nF";
+      unit = r >= 3 && r <= 5 ? "\xB5"
+                                "F"
+             : r == 6         ? "mF"
+                              : "nF";
       value = n * std::pow(10.0, r - 12);
       break;
     case ';':
       unit = r == 4 ? "mV" : "V";
       value = r == 4 ? n * 1e-4 : n * std::pow(10.0, r - 3);
       break;
-    case '=': unit = "\xB5" "A", value = n * std::pow(10.0, r - 7); break;
+    case '=':
+      unit =
+          "\xB5"
+          "A",
+      value = n * std::pow(10.0, r - 7);
+      break;
     default: unit = "??"; break;
   }
   Values[0] = value;
@@ -105,7 +111,11 @@ bool TDPM8xx::ParseFrame() {
   bool negative = At(Frame, 6) & 0x04;
   double n = DecimalValue(digits);
   if (negative) n = -n;
-  struct Function { char code; const char* unit; double factors[7]; };
+  struct Function {
+    char code;
+    const char* unit;
+    double factors[7];
+  };
   static constexpr Function kFunctions[] = {
       {'9', "mA", {1e-5, 1e-4, 0.001, 0.01, 0.1, 1, 10}},
       {';', "V", {1e-4, 0.001, 0.01, 0.1, 1, 10, 100}},
@@ -138,14 +148,23 @@ bool TVC9x0::ParseFrame() {
   switch (f) {
     case 3: p = r + 3; break;
     case 4: p = (r == 1 || r == 4) ? 3 : (r == 2 || r == 5) ? 1 : (r == 3 || r == 6) ? 2 : r; break;
-    case 5: p = (r == 1 || r == 4 || r == 7) ? 2 : (r == 2 || r == 5) ? 3 : (r == 3 || r == 6) ? 1 : r; break;
-    case 6: case 13: case 14: p = 4; break;
+    case 5:
+      p = (r == 1 || r == 4 || r == 7) ? 2 : (r == 2 || r == 5) ? 3 : (r == 3 || r == 6) ? 1 : r;
+      break;
+    case 6:
+    case 13:
+    case 14: p = 4; break;
     case 7: p = r == 0 ? 3 : r == 1 ? 4 : r; break;
     case 8: p = r == 0 ? 2 : r == 1 ? 3 : r; break;
     case 9: p = 2; break;
     case 10: p = 3; break;
     case 11: p = 1; break;
-    case 12: p = (r == 0 || r == 3 || r == 6) ? 2 : (r == 1 || r == 4 || r == 7) ? 3 : (r == 2 || r == 5) ? 1 : r; break;
+    case 12:
+      p = (r == 0 || r == 3 || r == 6)   ? 2
+          : (r == 1 || r == 4 || r == 7) ? 3
+          : (r == 2 || r == 5)           ? 1
+                                         : r;
+      break;
     default: break;
   }
   // A point after the last digit would stand alone: then there is none.
@@ -154,13 +173,27 @@ bool TVC9x0::ParseFrame() {
   if (nib(1) == 10) number = " O.L";
   std::string unit;
   switch (f) {
-    case 1: case 2: case 3: case 11: unit = "V"; break;
-    case 4: case 10: unit = "Ohm"; break;
+    case 1:
+    case 2:
+    case 3:
+    case 11: unit = "V"; break;
+    case 4:
+    case 10: unit = "Ohm"; break;
     case 5: unit = "F"; break;
-    case 6: unit = "\xB0" "C"; break;
-    case 7: case 8: case 9: unit = "A"; break;
+    case 6:
+      unit =
+          "\xB0"
+          "C";
+      break;
+    case 7:
+    case 8:
+    case 9: unit = "A"; break;
     case 12: unit = "Hz"; break;
-    case 13: unit = "\xB0" "F"; break;
+    case 13:
+      unit =
+          "\xB0"
+          "F";
+      break;
     case 14: unit = "W"; break;
     case 15: unit = "%"; break;
     default: break;
@@ -168,7 +201,8 @@ bool TVC9x0::ParseFrame() {
   std::string prefix;
   if (f == 3 || f == 8) prefix = "m";
   else if (f == 4) prefix = r >= 2 && r <= 4 ? "k" : r >= 5 && r <= 6 ? "M" : "";
-  else if (f == 5) prefix = r >= 1 && r <= 2 ? "n" : r >= 3 && r <= 5 ? "u" : r >= 6 && r <= 7 ? "m" : "";
+  else if (f == 5)
+    prefix = r >= 1 && r <= 2 ? "n" : r >= 3 && r <= 5 ? "u" : r >= 6 && r <= 7 ? "m" : "";
   else if (f == 7) prefix = "u";
   else if (f == 12) prefix = r >= 2 && r <= 4 ? "k" : r >= 5 && r <= 7 ? "M" : "";
   Values[0] = (number == " O.L" ? 0 : DecimalValue(number)) * UnitPrefixFactor(prefix + unit);
@@ -212,16 +246,15 @@ bool TLX1108::ParseFrame() {
 // ---- TGDM70x ---------------------------------------------------------------------------------
 
 void TGDM70x::FrameWatchdog() {
-  if (SilentPolls > 99)
-    DataValid = false;
-  else
-    ++SilentPolls;
+  if (SilentPolls > 99) DataValid = false;
+  else ++SilentPolls;
   if (Port->PendingInput() <= 0) return;
   SilentPolls = 0;
   std::string bytes = ReadPort(2000);
   Received += bytes.substr(0, bytes.find('\0'));
   size_t last = Received.rfind('\x02');
-  size_t before = last == std::string::npos || last == 0 ? std::string::npos : Received.rfind('\x02', last - 1);
+  size_t before =
+      last == std::string::npos || last == 0 ? std::string::npos : Received.rfind('\x02', last - 1);
   if (before == std::string::npos) {
     if (Received.size() > kMaxCollected) Received.erase(0, Received.size() - kMaxCollected / 2);
     return;

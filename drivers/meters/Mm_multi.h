@@ -14,7 +14,7 @@ public:
   TMultimeter(const TMultimeter&) = delete;
   TMultimeter& operator=(const TMultimeter&) = delete;
 
-  std::string DisplayText;  // number, blank, unit (Windows-1252)
+  std::string DisplayText;     // number, blank, unit (Windows-1252)
   std::vector<double> Values;  // channel 1 first
   std::vector<std::string> ChannelNames, ChannelShortNames;
   bool DataValid = false;

@@ -7,8 +7,12 @@
 
 namespace {
 
-constexpr const char* kDegreeC = "\xB0" "C";
-constexpr const char* kDegreeF = "\xB0" "F";
+constexpr const char* kDegreeC =
+    "\xB0"
+    "C";
+constexpr const char* kDegreeF =
+    "\xB0"
+    "F";
 constexpr size_t kMaxCollected = 2048;  // a line that never frames is cut, not kept for ever
 
 uint8_t At(const std::string& s, size_t i) { return i < s.size() ? (uint8_t)s[i] : 0; }
@@ -98,7 +102,8 @@ void THC608::RxChar() {
     if (close == std::string::npos) break;
     // The characters between the last "[" before the "]" and the "]"; anything before is noise.
     size_t open = RawText.rfind('[', close);
-    std::string inner = open == std::string::npos ? std::string() : RawText.substr(open + 1, close - open - 1);
+    std::string inner =
+        open == std::string::npos ? std::string() : RawText.substr(open + 1, close - open - 1);
     RawText.erase(0, close + 1);
     Frame.clear();
     for (size_t i = 0; i + 1 < inner.size(); i += 2)
@@ -138,11 +143,20 @@ bool THC608::ParseFrame() {
     return true;
   }
   std::string unit;
-  struct Symbol { int bit; const char* text; };
+  struct Symbol {
+    int bit;
+    const char* text;
+  };
   for (Symbol s : {Symbol{118, "u"}, {119, "m"}, {113, "K"}, {117, "M"}, {120, "n"}})
     if (bit(s.bit)) unit = s.text;
-  for (Symbol s : {Symbol{111, "A"}, {114, "V"}, {106, "Hz"}, {110, "Ohm"}, {112, "F"}, {115, "S"},
-                   {116, kDegreeC}, {107, kDegreeF}})
+  for (Symbol s : {Symbol{111, "A"},
+                   {114, "V"},
+                   {106, "Hz"},
+                   {110, "Ohm"},
+                   {112, "F"},
+                   {115, "S"},
+                   {116, kDegreeC},
+                   {107, kDegreeF}})
     if (bit(s.bit)) unit += s.text;
   Values[0] = DecimalValue(number == " O.L" ? "0" : number) * UnitPrefixFactor(unit);
   DisplayText = number + " " + unit;
@@ -273,13 +287,35 @@ std::string Ms1280Display(uint8_t flags, uint8_t high, uint8_t low) {
   return digits;
 }
 
-struct Ms1280Units { int code; const char* first; const char* second; };
+struct Ms1280Units {
+  int code;
+  const char* first;
+  const char* second;
+};
 constexpr Ms1280Units kMs1280Units[] = {
-    {0, "mV", "mV"},     {1, "V", "V"},       {17, "V", "KHz"},    {32, "Ohm", "Ohm"},
-    {33, "KOhm", "KOhm"}, {34, "MOhm", "MOhm"}, {48, "uA", "uA"},    {65, "mA", "mA"},
-    {96, "uA", "KHz"},   {113, "mA", "KHz"},  {144, "MHz", "V"},   {145, "MHz", "V"},
-    {146, "KHz", "V"},   {147, "KHz", "V"},   {148, "KHz", "V"},   {160, "nF", "nF"},
-    {176, "Hz", "V"},    {225, "mV", ""},     {227, "\xB0" "C", "\xB0" "F"},
+    {0, "mV", "mV"},
+    {1, "V", "V"},
+    {17, "V", "KHz"},
+    {32, "Ohm", "Ohm"},
+    {33, "KOhm", "KOhm"},
+    {34, "MOhm", "MOhm"},
+    {48, "uA", "uA"},
+    {65, "mA", "mA"},
+    {96, "uA", "KHz"},
+    {113, "mA", "KHz"},
+    {144, "MHz", "V"},
+    {145, "MHz", "V"},
+    {146, "KHz", "V"},
+    {147, "KHz", "V"},
+    {148, "KHz", "V"},
+    {160, "nF", "nF"},
+    {176, "Hz", "V"},
+    {225, "mV", ""},
+    {227,
+     "\xB0"
+     "C",
+     "\xB0"
+     "F"},
 };
 
 }  // namespace
@@ -296,14 +332,13 @@ bool TMetexMS1280::ParseFrame() {
     if (At(f, 2) & 0x20) {
       display1 = "O.L";
     } else if ((At(f, 1) & 0xB0) == 0xB0) {
-      static constexpr const char* kFixed[13] = {"1",    "5",    "10",   "50",   "60",   "100",  "400",
-                                                 "500",  "1000", "2000", "4000", "5000", "10000"};
+      static constexpr const char* kFixed[13] = {
+          "1", "5", "10", "50", "60", "100", "400", "500", "1000", "2000", "4000", "5000", "10000"};
       uint8_t code = At(f, 4);
       // The meter shows one of the thirteen round values here; any other code reads as digits.
       if ((code >> 4) == (code & 0x0F) && code >= 0x11 && code <= 0xDD)
         display1 = kFixed[(code >> 4) - 1];
-      else
-        display1 = Ms1280Display(At(f, 2), At(f, 3), At(f, 4));
+      else display1 = Ms1280Display(At(f, 2), At(f, 3), At(f, 4));
     } else {
       display1 = Ms1280Display(At(f, 2), At(f, 3), At(f, 4));
     }
@@ -315,7 +350,8 @@ bool TMetexMS1280::ParseFrame() {
     overrange = display1.find("O.L") != std::string::npos ? 5.0 : 0;
     if (overrange < 2.5) Values[0] = DecimalValue(display1) * UnitPrefixFactor(unit1);
     DisplayText = display1 + " " + unit1;
-    if (display2.find("O.L") == std::string::npos) Values[1] = DecimalValue(display2) * UnitPrefixFactor(unit2);
+    if (display2.find("O.L") == std::string::npos)
+      Values[1] = DecimalValue(display2) * UnitPrefixFactor(unit2);
     decoded = true;
   }
   Frame.clear();

@@ -46,7 +46,7 @@ struct TMeterType {
   int Channels = 1;
   bool Overrange = false;  // the last channel is "Overrange" / "OL"
   int CollectMs = 200;
-  int WatchdogMs = 2000;   // or the poll period of a polled reader
+  int WatchdogMs = 2000;  // or the poll period of a polled reader
   TMeterAcquisition Acquisition = TMeterAcquisition::NoRequest;
   std::string_view Request;  // bytes of one request
 };
@@ -131,28 +131,29 @@ struct TFrameRule {
   size_t Length = 0;  // whole once this many bytes came (a read's surplus stays in the frame)
   std::string_view EndBytes;  // whole at any of these bytes (kept in the frame)
   bool (*Ends)(std::string_view frame) = nullptr;  // whole when this holds after a byte
-  int Skip = -1;      // a byte never taken into a frame
-  int Escape = -1;    // the byte after it is taken as it is and ends nothing; it is not kept
-  size_t Cap = 0;     // longest frame that has not ended (0: no limit)
+  int Skip = -1;                                   // a byte never taken into a frame
+  int Escape = -1;  // the byte after it is taken as it is and ends nothing; it is not kept
+  size_t Cap = 0;   // longest frame that has not ended (0: no limit)
   TFrameOverflow Overflow = TFrameOverflow::Restart;
   size_t AnswerLength = 0;  // a whole frame of another length answers nothing (0: any length)
 };
 
 struct TExchangeRow {
-  std::string_view Request;  // bytes of one request; empty: the device talks on its own
+  std::string_view Request;    // bytes of one request; empty: the device talks on its own
   bool BuildsRequest = false;  // the port builds each request; an empty one asks nothing this step
   TFrameRule Frame;
-  int ReadMax = 100;           // bytes taken from the line in one step
+  int ReadMax = 100;                // bytes taken from the line in one step
   bool PurgeBeforeRequest = false;  // an answer begins at its first byte
   bool PurgeAtStart = false;        // bytes from before the start are no frame
   bool ReadWithRequest = false;     // the step that asks reads too, and its frame goes on
-  uint32_t TimeoutMs = 0;      // no byte for longer than this after the request: ask again (0: never)
-  uint32_t PauseMs = 0;        // the step waits this long after a frame (Delay)
-  uint32_t AnswerWaitMs = 0;   // the step waits this long after its request, window messages off,
-                               // and the exchange ends with the step: the next one asks again
-  uint32_t ReadEveryMs = 0;    // the line is read at most this often (0: every step)
-  uint32_t RequestEveryMs = 0; // the request goes out this often, answered or not (0: after each frame)
-  bool OnlyAnswers = false;    // a frame while nothing is asked is dropped
+  uint32_t TimeoutMs = 0;  // no byte for longer than this after the request: ask again (0: never)
+  uint32_t PauseMs = 0;    // the step waits this long after a frame (Delay)
+  uint32_t AnswerWaitMs = 0;  // the step waits this long after its request, window messages off,
+                              // and the exchange ends with the step: the next one asks again
+  uint32_t ReadEveryMs = 0;   // the line is read at most this often (0: every step)
+  uint32_t RequestEveryMs =
+      0;  // the request goes out this often, answered or not (0: after each frame)
+  bool OnlyAnswers = false;  // a frame while nothing is asked is dropped
   // Pin values of a whole frame; `pins` is the port's channel count.
   TFrameValues (*Decode)(std::string_view frame, size_t pins) = nullptr;
 };

@@ -39,7 +39,9 @@ bool TNetAVRPort::Exchange(const std::string& command, std::string& answer) {
 
 TNetAVRAINPort::TNetAVRAINPort() {
   Name = Translate("Analog") + " IN";
-  for (int n = 0; n < 4; ++n) AddPin(Translate("Analog") + " In " + std::to_string(n), "AI" + std::to_string(n), 0, 5.0L, false);
+  for (int n = 0; n < 4; ++n)
+    AddPin(Translate("Analog") + " In " + std::to_string(n), "AI" + std::to_string(n), 0, 5.0L,
+           false);
   SetIsInput(true);
 }
 
@@ -51,7 +53,8 @@ bool TNetAVRAINPort::Serve() {
     if (!Client || !Client->Connected()) continue;
     if (!Exchange("GETADC " + std::to_string(n), answer)) return false;
     long code = 0;
-    if (ParseInteger(answer, code)) Pins[(size_t)n - 1]->SetValue((Extended)code * ((Extended)Vref / 1000.0L / 1023.0L));
+    if (ParseInteger(answer, code))
+      Pins[(size_t)n - 1]->SetValue((Extended)code * ((Extended)Vref / 1000.0L / 1023.0L));
   }
   return true;
 }
@@ -70,7 +73,8 @@ void TNetAVRAINPort::RecordFields(TRecordFields& f) {
 
 TNetAVRDOUTPort::TNetAVRDOUTPort() {
   Name = "Digital OUT";
-  for (int n = 0; n < 8; ++n) AddPin("Digital Out " + std::to_string(n), "DO" + std::to_string(n), 0, 5.0L, false);
+  for (int n = 0; n < 8; ++n)
+    AddPin("Digital Out " + std::to_string(n), "DO" + std::to_string(n), 0, 5.0L, false);
   SetIsInput(false);
 }
 
@@ -90,7 +94,8 @@ bool TNetAVRDOUTPort::Serve() {
 
 TNetAVRDINPort::TNetAVRDINPort() {
   Name = "Digital IN";
-  for (int n = 0; n < 4; ++n) AddPin("Digital In " + std::to_string(n), "DI" + std::to_string(n), 0, 5.0L, false);
+  for (int n = 0; n < 4; ++n)
+    AddPin("Digital In " + std::to_string(n), "DI" + std::to_string(n), 0, 5.0L, false);
   SetIsInput(true);
 }
 
@@ -99,10 +104,8 @@ bool TNetAVRDINPort::Serve() {
     if (!Client || !Client->Connected()) continue;
     std::string answer;
     if (!Exchange("GETPORT " + std::to_string(i + 1), answer) || answer.empty()) break;
-    if (answer[0] == '0')
-      Pins[(size_t)i]->SetValue(0);
-    else if (answer[0] == '1')
-      Pins[(size_t)i]->SetValue(5.0L);
+    if (answer[0] == '0') Pins[(size_t)i]->SetValue(0);
+    else if (answer[0] == '1') Pins[(size_t)i]->SetValue(5.0L);
   }
   return true;
 }

@@ -68,15 +68,18 @@ void TModbusDataPort::Rebuild(int function, int channels) {
       break;
     case 3:
     case 4:
-      for (int n = 1; n <= channels; ++n) add("Register status " + std::to_string(n), "REG" + std::to_string(n), 65535);
+      for (int n = 1; n <= channels; ++n)
+        add("Register status " + std::to_string(n), "REG" + std::to_string(n), 65535);
       break;
     case 5: add("Coil status", "CL", 5.0L); break;
     case 6: add("Register status", "REG", 65535); break;
     case 15:
-      for (int n = 1; n <= channels; ++n) add("Coil status " + std::to_string(n), "CL" + std::to_string(n), 65535);
+      for (int n = 1; n <= channels; ++n)
+        add("Coil status " + std::to_string(n), "CL" + std::to_string(n), 65535);
       break;
     default:
-      for (int n = 1; n <= channels; ++n) add("Register status " + std::to_string(n), "REG" + std::to_string(n), 65535);
+      for (int n = 1; n <= channels; ++n)
+        add("Register status " + std::to_string(n), "REG" + std::to_string(n), 65535);
       break;
   }
   SetIsInput(input);
@@ -105,7 +108,8 @@ std::vector<uint8_t> ModbusRequestPdu(int function, int startAddress, const TIOP
       b.push_back((uint8_t)count);
       std::vector<uint8_t> coils((size_t)count, 0);
       for (int i = 0; i < quantity; ++i)
-        if (data.Pins[(size_t)i]->GetValue() > 2.5L) coils[(size_t)i / 8] |= (uint8_t)(1 << (i % 8));
+        if (data.Pins[(size_t)i]->GetValue() > 2.5L)
+          coils[(size_t)i / 8] |= (uint8_t)(1 << (i % 8));
       b.insert(b.end(), coils.begin(), coils.end());
       break;
     }
@@ -131,7 +135,8 @@ size_t ModbusAnswerPduLength(int function, int quantity) {
 
 int ModbusApplyAnswer(int function, int quantity, const uint8_t* pdu, size_t n, TIOPort& data) {
   if (n == 0) return kModbusNoAnswer;
-  if (pdu[0] == (uint8_t)(function | 0x80)) return n >= 2 ? kModbusException + pdu[1] : kModbusNoAnswer;
+  if (pdu[0] == (uint8_t)(function | 0x80))
+    return n >= 2 ? kModbusException + pdu[1] : kModbusNoAnswer;
   if (pdu[0] != (uint8_t)function) return kModbusNoAnswer;
   quantity = std::min<int>(quantity, (int)data.Pins.size());
   switch (function) {
@@ -139,7 +144,8 @@ int ModbusApplyAnswer(int function, int quantity, const uint8_t* pdu, size_t n, 
     case 2: {
       size_t need = (size_t)(quantity + 7) / 8;
       if (n < 2 || pdu[1] < need || n < 2 + need) return kModbusNoAnswer;
-      for (int i = 0; i < quantity; ++i) data.Pins[(size_t)i]->SetBool(pdu[2 + i / 8] & (1 << (i % 8)));
+      for (int i = 0; i < quantity; ++i)
+        data.Pins[(size_t)i]->SetBool(pdu[2 + i / 8] & (1 << (i % 8)));
       return 0;
     }
     case 3:
@@ -553,22 +559,24 @@ void TModbusTCP::MachEsJetzt() {
 // ---- the classes --------------------------------------------------------------------------------
 
 #define QD_MODBUS_ROW(Cls, Base, F, Family, Pfx, Num, Lbl, Page, Order)                           \
-  const TDeviceClass Cls::Row{                                                                     \
-      .Name = #Cls,                                                                                \
-      .TypeName = {"Funktion " Num "\r" Lbl, "Function " Num "\r" Lbl, "Fonction " Num "\r" Lbl},  \
-      .LibraryPage = Page,                                                                         \
-      .Prefix = Pfx,                                                                               \
-      .Label = {Lbl, Lbl, Lbl},                                                                    \
-      .DeviceName = {Family "-" Lbl, Family "-" Lbl, Family "-" Lbl},                              \
-      .HelpContext = 36010,                                                                        \
-      .Create = &ConstructDevice<Cls>,                                                             \
-      .LibraryOrder = Order,                                                                       \
-  };                                                                                               \
+  const TDeviceClass Cls::Row{                                                                    \
+      .Name = #Cls,                                                                               \
+      .TypeName = {"Funktion " Num "\r" Lbl, "Function " Num "\r" Lbl, "Fonction " Num "\r" Lbl}, \
+      .LibraryPage = Page,                                                                        \
+      .Prefix = Pfx,                                                                              \
+      .Label = {Lbl, Lbl, Lbl},                                                                   \
+      .DeviceName = {Family "-" Lbl, Family "-" Lbl, Family "-" Lbl},                             \
+      .HelpContext = 36010,                                                                       \
+      .Create = &ConstructDevice<Cls>,                                                            \
+      .LibraryOrder = Order,                                                                      \
+  };                                                                                              \
   Cls::Cls() : Base(Row, F) {}
 
-#define QD_MODBUS_PAIR(Suffix, Order, F, Num, Lbl)                                                       \
-  QD_MODBUS_ROW(TModbusRTU_##Suffix, TModbusRTU, F, "Modbus/RTU", "MBRTU-", Num, Lbl, "ModbusRTU.bib", Order) \
-  QD_MODBUS_ROW(TModbus_##Suffix, TModbusTCP, F, "Modbus/TCP", "MBTCP-", Num, Lbl, "ModbusTCP.bib", Order)
+#define QD_MODBUS_PAIR(Suffix, Order, F, Num, Lbl)                                    \
+  QD_MODBUS_ROW(TModbusRTU_##Suffix, TModbusRTU, F, "Modbus/RTU", "MBRTU-", Num, Lbl, \
+                "ModbusRTU.bib", Order)                                               \
+  QD_MODBUS_ROW(TModbus_##Suffix, TModbusTCP, F, "Modbus/TCP", "MBTCP-", Num, Lbl,    \
+                "ModbusTCP.bib", Order)
 
 QD_MODBUS_PAIR(ReadCoils, 1, 1, "01", "Read Coils")
 QD_MODBUS_PAIR(ReadDiscreteInputs, 2, 2, "02", "Read Discrete Inputs")

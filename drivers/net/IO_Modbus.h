@@ -44,7 +44,8 @@ int ModbusApplyAnswer(int function, int quantity, const uint8_t* pdu, size_t n, 
 // The RTU frame of a request: unit, PDU, CRC low byte first.
 std::vector<uint8_t> ModbusRtuFrame(int unit, const std::vector<uint8_t>& pdu);
 // The TCP frame: MBAP header (transaction, protocol 0, length), unit, PDU.
-std::vector<uint8_t> ModbusTcpFrame(int unit, const std::vector<uint8_t>& pdu, Word transaction = 0);
+std::vector<uint8_t> ModbusTcpFrame(int unit, const std::vector<uint8_t>& pdu,
+                                    Word transaction = 0);
 
 // ---- RTU ----------------------------------------------------------------------------------------
 
@@ -131,11 +132,11 @@ extern TModbusTCP* TcpCurrent;
 // counting up, so that a late answer to an earlier request is told from the one awaited.
 extern Word TcpNextTransaction;
 
-#define QD_MODBUS_CLASS(Cls, Base)  \
-  class Cls : public Base {         \
-  public:                           \
-    static const TDeviceClass Row;  \
-    Cls();                          \
+#define QD_MODBUS_CLASS(Cls, Base) \
+  class Cls : public Base {        \
+  public:                          \
+    static const TDeviceClass Row; \
+    Cls();                         \
   };
 
 QD_MODBUS_CLASS(TModbusRTU_ReadCoils, TModbusRTU)

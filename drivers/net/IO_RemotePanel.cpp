@@ -22,9 +22,9 @@ const TDeviceClass TflTCP::Row{
 };
 
 const std::vector<std::string>& RemoteControlKinds() {
-  static const std::vector<std::string> kinds{"flButton",        "flCheckBox", "flComboBox",
-                                              "flLabel",         "flNumericUpDown", "flPanel",
-                                              "flPictureBox",    "flTextBox",  "flTrackBar"};
+  static const std::vector<std::string> kinds{"flButton",     "flCheckBox",      "flComboBox",
+                                              "flLabel",      "flNumericUpDown", "flPanel",
+                                              "flPictureBox", "flTextBox",       "flTrackBar"};
   return kinds;
 }
 

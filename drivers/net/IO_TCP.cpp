@@ -41,9 +41,9 @@ TTCPOutPort::TTCPOutPort() {
 void TTCPOutPort::Rebuild(bool digital) {
   ClearPins();
   if (digital)
-    for (int i = 0; i < 16; ++i) AddPin("Transmit " + std::to_string(i), "TX" + std::to_string(i), 0, 5.0L, false);
-  else
-    AddPin("Transmit", "TX", 0, 5.0L, false);
+    for (int i = 0; i < 16; ++i)
+      AddPin("Transmit " + std::to_string(i), "TX" + std::to_string(i), 0, 5.0L, false);
+  else AddPin("Transmit", "TX", 0, 5.0L, false);
   AddPin("Transmit Enable", "EN", 0, 5.0L, false);
   SetIsInput(false);
 }
@@ -56,9 +56,9 @@ TTCPInPort::TTCPInPort() {
 void TTCPInPort::Rebuild(bool digital) {
   ClearPins();
   if (digital)
-    for (int i = 0; i < 16; ++i) AddPin("Receive " + std::to_string(i), "RX" + std::to_string(i), 0, 5.0L, false);
-  else
-    AddPin("Receive", "RX", 0, 5.0L, false);
+    for (int i = 0; i < 16; ++i)
+      AddPin("Receive " + std::to_string(i), "RX" + std::to_string(i), 0, 5.0L, false);
+  else AddPin("Receive", "RX", 0, 5.0L, false);
   AddPin("Connected", "CN", 0, 5.0L, false);
   SetIsInput(true);
 }
@@ -82,9 +82,7 @@ const TFieldTable<TTCP>& TTCP::Fields() {
   using F = TFieldOf<TTCP>;
   using T = TTCP;
   static const TFieldTable<T> table{
-      {net::LinkTypeField<T>(),
-       net::HostField<T>(),
-       net::PortField<T>(),
+      {net::LinkTypeField<T>(), net::HostField<T>(), net::PortField<T>(),
        F::Integer("Channel", &T::Channel, [](T& d, int v) { d.Channel = (uint8_t)v; })
            .SpinRow("Kanal", 0, 255, 60)
            .RowSets<int>([](T& d, int v) { d.Channel = (uint8_t)std::clamp(v, 0, 255); }),
@@ -111,7 +109,9 @@ void TTCP::getKonfigData() {
     };
   AddKonfigRow(Fields(), "PortText");
   hostRow_ = &AddKonfigRow(Fields(), "Host");
-  sheet.AddCaptionProp(Translate("\xDC" "bertragung"));
+  sheet.AddCaptionProp(
+      Translate("\xDC"
+                "bertragung"));
   AddKonfigRow(Fields(), "Channel");
   if (!fixed)
     AddKonfigRow(Fields(), "Signal").OnChange = [this](TProp& r) {
@@ -188,10 +188,8 @@ void TTCP::ShowReceived(double value) {
 
 void TTCP::MachEsJetzt() {
   if (!Running || TcpSendGuard || net::AnyBusy(*this)) return;
-  if (LinkType == 0)
-    ClientStep();
-  else
-    ServerStep();
+  if (LinkType == 0) ClientStep();
+  else ServerStep();
 }
 
 void TTCP::ClientStep() {

@@ -51,7 +51,9 @@ TPureTCP::TPureTCP(const TDeviceClass& row) : TIOInterface(row) {
 
 net::RxSettings TPureTCP::RxSettings() const {
   net::RxSettings s;
-  s.Mode = Mode == 2 ? net::RxMode::ModbusFrame : Mode == 1 ? net::RxMode::Fixed : net::RxMode::Terminator;
+  s.Mode = Mode == 2   ? net::RxMode::ModbusFrame
+           : Mode == 1 ? net::RxMode::Fixed
+                       : net::RxMode::Terminator;
   s.Terminator = TerminatorBytes;
   s.FrameLength = std::clamp(FrameLength, 1, net::kMaxFrameLength);
   return s;
@@ -63,9 +65,7 @@ const TFieldTable<TPureTCP>& TPureTCP::Fields() {
   using F = TFieldOf<TPureTCP>;
   using T = TPureTCP;
   static const TFieldTable<T> table{
-      {net::LinkTypeField<T>(),
-       net::HostField<T>(),
-       net::PortField<T>(),
+      {net::LinkTypeField<T>(), net::HostField<T>(), net::PortField<T>(),
        F::Integer("Mode", &T::Mode).Clamp(0, 2),
        F::Integer("FrameLength", &T::FrameLength)
            .SpinRow("Fest", 1, net::kMaxFrameLength, 60)
@@ -149,7 +149,9 @@ void TPureTCP::WriteIni(TIniFile& ini, const std::string& section) {
   ini.WriteString(section, "ADDRESS", Host);
 }
 
-void TPureTCP::ReadIni(TIniFile& ini, const std::string& section) { Host = ini.ReadString(section, "ADDRESS", "0"); }
+void TPureTCP::ReadIni(TIniFile& ini, const std::string& section) {
+  Host = ini.ReadString(section, "ADDRESS", "0");
+}
 
 void TPureTCP::ConnectClient(int timeoutMs) {
   Client = &net::PureClients.ClientFor(Port, Host);
@@ -198,10 +200,8 @@ void TPureTCP::SimStop() {
 
 void TPureTCP::MachEsJetzt() {
   if (!Running || net::AnyBusy(*this)) return;
-  if (LinkType == 0)
-    ClientStep();
-  else
-    ServerStep();
+  if (LinkType == 0) ClientStep();
+  else ServerStep();
 }
 
 namespace {
@@ -226,7 +226,8 @@ void TPureTCP::ClientStep() {
     }
     if (FallingEdge(*out.Pins[1], out.LastSend))
       if (!Client->Write(PrefixBytes + out.Pins[0]->Text + SuffixBytes))
-        ReportFault(Name + ": " + ByLanguage("Verbindung verloren", "connection lost", "connexion perdue"));
+        ReportFault(Name + ": " +
+                    ByLanguage("Verbindung verloren", "connection lost", "connexion perdue"));
     if (FallingEdge(*out.Pins[2], out.LastReceive)) {
       in.Pins[2]->SetBool(true);
       Client->Arm(RxTimeout());
@@ -257,6 +258,7 @@ void TPureTCP::ServerStep() {
   int64_t freq = hwclock::Frequency();
   if (freq == 0 || (now - PureTcpSendStamp) * 1000 >= freq) {
     PureTcpSendStamp = now;
-    if (FallingEdge(*out.Pins[1], out.LastSend)) Server->WriteToAll(PrefixBytes + out.Pins[0]->Text + SuffixBytes);
+    if (FallingEdge(*out.Pins[1], out.LastSend))
+      Server->WriteToAll(PrefixBytes + out.Pins[0]->Text + SuffixBytes);
   }
 }

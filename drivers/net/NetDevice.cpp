@@ -57,9 +57,13 @@ bool ParsePortText(const std::string& text, uint16_t& port) {
 }
 
 std::string BadPortText(const std::string& text) {
-  return "'" + text + "' " + ByLanguage("ist keine g\xFC" "ltige TCP-Portnummer (0 bis 65535)",
-                                        "is not a valid TCP port number (0 to 65535)",
-                                        "n'est pas un num\xE9" "ro de port TCP valide (0 \xE0 65535)");
+  return "'" + text + "' " +
+         ByLanguage(
+             "ist keine g\xFC"
+             "ltige TCP-Portnummer (0 bis 65535)",
+             "is not a valid TCP port number (0 to 65535)",
+             "n'est pas un num\xE9"
+             "ro de port TCP valide (0 \xE0 65535)");
 }
 
 const std::vector<std::string>& LinkTypeNames() {

@@ -33,7 +33,8 @@ const std::vector<std::string>& LinkTypeNames();
 // it as `PortTextField`).
 template <class D>
 TField<D> LinkTypeField() {
-  return TFieldOf<D>::Integer("LinkType", &D::LinkType, [](D& d, int v) { d.LinkType = v == 1 ? 1 : 0; })
+  return TFieldOf<D>::Integer("LinkType", &D::LinkType,
+                              [](D& d, int v) { d.LinkType = v == 1 ? 1 : 0; })
       .ComboRow("Typ", &LinkTypeNames, 120);
 }
 template <class D>

@@ -147,19 +147,20 @@ private:
     }
     writing_ = true;
     auto self = shared_from_this();
-    asio::async_write(Socket, asio::buffer(out_.front()), [self](const asio::error_code& ec, size_t n) {
-      if (ec) {
-        self->writing_ = false;
-        self->out_.clear();
-        self->Close();
-        return;
-      }
-      NetTraffic().Sent += n;
-      if (self->out_.empty()) return;  // closed meanwhile
-      self->queued_ -= self->out_.front().size();
-      self->out_.pop_front();
-      self->WriteNext();
-    });
+    asio::async_write(Socket, asio::buffer(out_.front()),
+                      [self](const asio::error_code& ec, size_t n) {
+                        if (ec) {
+                          self->writing_ = false;
+                          self->out_.clear();
+                          self->Close();
+                          return;
+                        }
+                        NetTraffic().Sent += n;
+                        if (self->out_.empty()) return;  // closed meanwhile
+                        self->queued_ -= self->out_.front().size();
+                        self->out_.pop_front();
+                        self->WriteNext();
+                      });
   }
   std::array<char, 4096> chunk_{};
   bool reading_ = false;
@@ -379,7 +380,8 @@ struct Listener : std::enable_shared_from_this<Listener> {
 
 // A client connection that (re)connects on request.
 struct Connector : std::enable_shared_from_this<Connector> {
-  Connector(std::string h, Word p) : Host(std::move(h)), Port(p), Resolver(Io().Context()), Timer(Io().Context()) {}
+  Connector(std::string h, Word p)
+      : Host(std::move(h)), Port(p), Resolver(Io().Context()), Timer(Io().Context()) {}
   enum State { Idle, Connecting, Up };
   std::string Host;
   Word Port;
@@ -425,40 +427,43 @@ struct Connector : std::enable_shared_from_this<Connector> {
       self->attempt_++;
       self->St = Idle;
     });
-    Resolver.async_resolve(Host, std::to_string(Port), [self, attempt](const asio::error_code& ec, tcp::resolver::results_type r) {
-      if (attempt != self->attempt_) return;
-      if (ec) {
-        self->Fail(attempt);
-        return;
-      }
-      auto sock = std::make_shared<tcp::socket>(Io().Context());
-      asio::async_connect(*sock, r, [self, attempt, sock](const asio::error_code& ec, const tcp::endpoint&) {
-        if (attempt != self->attempt_) {
-          asio::error_code ignored;
-          sock->close(ignored);
-          return;
-        }
-        if (ec) {
-          self->Fail(attempt);
-          return;
-        }
-        self->Timer.cancel();
-        auto c = std::make_shared<Conn>(std::move(*sock));
-        std::weak_ptr<Conn> wc = c;
-        c->OnData = [self, wc] {
-          if (auto c = wc.lock(); c && self->OnData) self->OnData(*c);
-        };
-        c->OnClose = [self, wc] {
-          if (self->C != wc.lock()) return;
-          self->C = nullptr;
-          self->St = Idle;
-          if (self->OnDown) self->OnDown();
-        };
-        self->C = c;
-        self->St = Up;
-        c->Start();
-      });
-    });
+    Resolver.async_resolve(
+        Host, std::to_string(Port),
+        [self, attempt](const asio::error_code& ec, tcp::resolver::results_type r) {
+          if (attempt != self->attempt_) return;
+          if (ec) {
+            self->Fail(attempt);
+            return;
+          }
+          auto sock = std::make_shared<tcp::socket>(Io().Context());
+          asio::async_connect(
+              *sock, r, [self, attempt, sock](const asio::error_code& ec, const tcp::endpoint&) {
+                if (attempt != self->attempt_) {
+                  asio::error_code ignored;
+                  sock->close(ignored);
+                  return;
+                }
+                if (ec) {
+                  self->Fail(attempt);
+                  return;
+                }
+                self->Timer.cancel();
+                auto c = std::make_shared<Conn>(std::move(*sock));
+                std::weak_ptr<Conn> wc = c;
+                c->OnData = [self, wc] {
+                  if (auto c = wc.lock(); c && self->OnData) self->OnData(*c);
+                };
+                c->OnClose = [self, wc] {
+                  if (self->C != wc.lock()) return;
+                  self->C = nullptr;
+                  self->St = Idle;
+                  if (self->OnDown) self->OnDown();
+                };
+                self->C = c;
+                self->St = Up;
+                c->Start();
+              });
+        });
     // A cancelled resolve still calls back; a stale attempt is ignored there.
   }
   void Fail(uint64_t attempt) {
@@ -493,10 +498,8 @@ struct Connector : std::enable_shared_from_this<Connector> {
 namespace {
 // A server's listener starts or stops on the network thread.
 void SetListening(const std::shared_ptr<Listener>& l, bool active) {
-  if (active)
-    Post([l] { l->Start(); });
-  else
-    Post([l] { l->Stop(); });
+  if (active) Post([l] { l->Start(); });
+  else Post([l] { l->Stop(); });
 }
 // One write to every client of a listener, on the network thread.
 void WriteToAllOf(const std::shared_ptr<Listener>& l, const std::string& bytes) {
@@ -521,10 +524,8 @@ TQDServer::TQDServer(Word port) : port_(port), impl_(std::make_shared<Impl>()) {
     while (c.In.size() - used >= kPacketSize) {
       ChannelPacket p = DecodePacket((const uint8_t*)c.In.data() + used);
       used += kPacketSize;
-      if (p.Kind == 0)
-        i->Values[p.Channel] = (double)p.Value;
-      else if (p.Kind == 1)
-        i->Selected = p.Channel;
+      if (p.Kind == 0) i->Values[p.Channel] = (double)p.Value;
+      else if (p.Kind == 1) i->Selected = p.Channel;
     }
     c.In.erase(0, used);
     c.Consumed();
@@ -539,7 +540,9 @@ TQDServer::~TQDServer() {
   });
 }
 
-double TQDServer::Value(int channel) const { return impl_->Values[(size_t)(channel & 0xFF)].load(); }
+double TQDServer::Value(int channel) const {
+  return impl_->Values[(size_t)(channel & 0xFF)].load();
+}
 int TQDServer::Selected() const { return impl_->Selected.load(); }
 bool TQDServer::TakeSelected(int channel) {
   int expected = channel;
@@ -561,7 +564,8 @@ struct TQDClient::Impl {
   std::atomic<bool> Awaiting{false};
 };
 
-TQDClient::TQDClient(Word port, std::string host) : port_(port), host_(std::move(host)), impl_(std::make_shared<Impl>()) {
+TQDClient::TQDClient(Word port, std::string host)
+    : port_(port), host_(std::move(host)), impl_(std::make_shared<Impl>()) {
   for (auto& v : impl_->Values) v = 0.0;
   impl_->K = std::make_shared<Connector>(host_, port);
   std::weak_ptr<Impl> wi = impl_;
@@ -590,7 +594,9 @@ bool TQDClient::Connected() const { return impl_->K->St.load() == Connector::Up;
 bool TQDClient::Connecting() const { return impl_->K->St.load() == Connector::Connecting; }
 void TQDClient::Connect(int timeoutMs) { impl_->K->Connect(timeoutMs); }
 void TQDClient::Disconnect() { impl_->K->Disconnect(); }
-double TQDClient::Value(int channel) const { return impl_->Values[(size_t)(channel & 0xFF)].load(); }
+double TQDClient::Value(int channel) const {
+  return impl_->Values[(size_t)(channel & 0xFF)].load();
+}
 bool TQDClient::Send(const ChannelPacket& p) {
   if (!Connected()) return false;
   NetTraffic().Asked++;
@@ -747,7 +753,8 @@ struct TPureClient::Impl {
   TReception Rx;
 };
 
-TPureClient::TPureClient(Word port, std::string host) : port_(port), host_(std::move(host)), impl_(std::make_shared<Impl>()) {
+TPureClient::TPureClient(Word port, std::string host)
+    : port_(port), host_(std::move(host)), impl_(std::make_shared<Impl>()) {
   Settings.Mode = RxMode::Terminator;
   Settings.FrameLength = 0;
   impl_->K = std::make_shared<Connector>(host_, port);

@@ -7,7 +7,9 @@
 uint8_t ADA8ControlImage = 0;
 
 namespace {
-std::string ChannelName(int n) { return ByLanguage("Kanal ", "Channel ", "Canal ") + std::to_string(n); }
+std::string ChannelName(int n) {
+  return ByLanguage("Kanal ", "Channel ", "Canal ") + std::to_string(n);
+}
 }  // namespace
 
 // ---- ADA16-2 ----
@@ -45,8 +47,13 @@ const TFieldTable<TADA162AInPort>& TADA162AInPort::Fields() {
   static const TFieldTable<TADA162AInPort> table{
       F::Integer("Resolution", &TADA162AInPort::Resolution, &TADA162AInPort::SetResolution)
           .Check(0, 7)
-          .ComboRow("Aufl\xF6sung", [] { return std::vector<std::string>{"16 Bit", "15 Bit", "14 Bit", "13 Bit", "12 Bit", "11 Bit",
-                                      "10 Bit", "  9 Bit"}; }, 90),
+          .ComboRow(
+              "Aufl\xF6sung",
+              [] {
+                return std::vector<std::string>{"16 Bit", "15 Bit", "14 Bit", "13 Bit",
+                                                "12 Bit", "11 Bit", "10 Bit", "  9 Bit"};
+              },
+              90),
   };
   return table;
 }
@@ -199,7 +206,9 @@ const TDeviceClass TADA8::Row{
     .LibraryPage = "elv.bib",
     .Prefix = "ADA8-",
     .Label = {"ELV - ADA 8"},
-    .DeviceName = {"ELV ADA8 Wandlerkarte", "ELV ADA8 extension card", "Carte d\xB4" "exetension ELV ADA8"},
+    .DeviceName = {"ELV ADA8 Wandlerkarte", "ELV ADA8 extension card",
+                   "Carte d\xB4"
+                   "exetension ELV ADA8"},
     .Create = &ConstructDevice<TADA8>,
     .LibraryOrder = 2,
 };
@@ -217,4 +226,3 @@ void TADA8::getKonfigData() {
 }
 
 int TADA8::SetPortAccess() { return GrantRegisters(6); }
-

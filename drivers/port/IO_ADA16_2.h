@@ -28,7 +28,7 @@ public:
   uint8_t Resolution = 0;  // 0 16 bits .. 7 9 bits
   uint8_t Channel = 0;
   bool Started = false;
-  uint8_t Status = 0;      // the last status byte read
+  uint8_t Status = 0;  // the last status byte read
   void SetResolution(int r);
   static const std::vector<std::string>& ResolutionNames();
   static const TFieldTable<TADA162AInPort>& Fields();

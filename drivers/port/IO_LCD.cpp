@@ -11,9 +11,9 @@ constexpr Word kNoRegistersBelow = 256;
 constexpr uint8_t kE = 0x01, kRW = 0x02, kRS = 0x04, kBacklight = 0x08;
 
 constexpr uint8_t kLineAddress[kLcdDisplayTypes][4] = {
-    {0, 0, 0, 0},          {0, 0, 0, 0},          {0, 0x40, 0, 0x40},    {0, 0, 0, 0},
-    {0, 0, 0, 0},          {0, 0x40, 0, 0x40},    {0, 0x40, 0, 0x40},    {0, 0x40, 0, 0x40},
-    {0, 0x40, 0, 0x40},    {0, 0x40, 0, 0x40},    {0, 0x40, 0, 0x40},    {0, 0x40, 0x10, 0x50},
+    {0, 0, 0, 0},          {0, 0, 0, 0},       {0, 0x40, 0, 0x40}, {0, 0, 0, 0},
+    {0, 0, 0, 0},          {0, 0x40, 0, 0x40}, {0, 0x40, 0, 0x40}, {0, 0x40, 0, 0x40},
+    {0, 0x40, 0, 0x40},    {0, 0x40, 0, 0x40}, {0, 0x40, 0, 0x40}, {0, 0x40, 0x10, 0x50},
     {0, 0x40, 0x14, 0x54},
 };
 }  // namespace
@@ -23,7 +23,8 @@ constexpr uint8_t kLineAddress[kLcdDisplayTypes][4] = {
 TLCDControlPort::TLCDControlPort() {
   Name = "LCD control";
   ClearPins();
-  for (int n = 0; n < 8; ++n) AddPin("LCD data " + std::to_string(n), "D" + std::to_string(n), 0, 5.0L, false);
+  for (int n = 0; n < 8; ++n)
+    AddPin("LCD data " + std::to_string(n), "D" + std::to_string(n), 0, 5.0L, false);
   AddPin("LCD register select", "RS", 0, 5.0L, false);
   AddPin("LCD read/write", "R/W", 0, 5.0L, false);
   AddPin("LCD enable/clk", "E", 0, 5.0L, false);
@@ -148,7 +149,8 @@ TLCDSelectScreenPort::TLCDSelectScreenPort() {
 TLCDAnalogPort::TLCDAnalogPort() {
   Name = "Analogue channels";
   ClearPins();
-  for (int n = 0; n < 8; ++n) AddPin("Input " + std::to_string(n), "$IN" + std::to_string(n), 0, 5.0L, false);
+  for (int n = 0; n < 8; ++n)
+    AddPin("Input " + std::to_string(n), "$IN" + std::to_string(n), 0, 5.0L, false);
   AddPin("Backlight", "BL", 0, 5.0L, false);
   SetIsInput(false);
 }
@@ -262,12 +264,9 @@ void TLCD::getKonfigData() {
   SetPinEditorPorts();
   auto* dlg = dynamic_cast<TLCDDlg*>(KonfigDialog.get());
   if (!dlg) return;
-  if (BaseAddress == 0)
-    dlg->PortButtonClick(TLCDDlg::NoneBtn);
-  else if (BaseAddress == 0x278)
-    dlg->PortButtonClick(TLCDDlg::LPT2Btn);
-  else if (BaseAddress == 0x378)
-    dlg->PortButtonClick(TLCDDlg::LPT1Btn);
+  if (BaseAddress == 0) dlg->PortButtonClick(TLCDDlg::NoneBtn);
+  else if (BaseAddress == 0x278) dlg->PortButtonClick(TLCDDlg::LPT2Btn);
+  else if (BaseAddress == 0x378) dlg->PortButtonClick(TLCDDlg::LPT1Btn);
   else {
     dlg->PortButtonClick(TLCDDlg::AndereBtn);
     dlg->PortEdit = HexWord(BaseAddress).substr(1);

@@ -18,9 +18,13 @@ T8255BytePort::T8255BytePort(char letter) : letter_(letter) {
 
 void T8255BytePort::NameByDirection(bool input) {
   std::string p = std::string("8255 Port ") + letter_;
-  const std::string in[] = {p + " als Eingang", p + " as input", p + " comme entr\xE9" "e"};
+  const std::string in[] = {p + " als Eingang", p + " as input",
+                            p + " comme entr\xE9"
+                                "e"};
   const std::string out[] = {p + " als Ausgang", p + " as output", p + " comme sortie"};
-  Name = (input ? in : out)[ProgramSettings().CurrentLanguage < 3 ? ProgramSettings().CurrentLanguage : 0];
+  Name =
+      (input ? in
+             : out)[ProgramSettings().CurrentLanguage < 3 ? ProgramSettings().CurrentLanguage : 0];
   for (size_t n = 0; n < Pins.size(); ++n) Pins[n]->ShortName = letter_ + std::to_string(n);
 }
 
@@ -36,10 +40,8 @@ void T8255BytePort::MakeOutput() {
 
 void T8255BytePort::MachEsJetzt() {
   if (!HasAddress()) return;
-  if (IsInput)
-    SetPinsFromBits16(In8(0));
-  else
-    Out8(0, uint8_t(GetPinBits16() & 0xFF));
+  if (IsInput) SetPinsFromBits16(In8(0));
+  else Out8(0, uint8_t(GetPinBits16() & 0xFF));
 }
 
 T8255PortCHalf::T8255PortCHalf(bool high) : high_(high) {
@@ -51,9 +53,16 @@ T8255PortCHalf::T8255PortCHalf(bool high) : high_(high) {
 
 void T8255PortCHalf::NameByDirection(bool input) {
   const char* bits = high_ ? " (Bit 4..7)" : " (Bit 0..3)";
-  const char* in[] = {"8255 Port C als Eingang", "8255 Port C as input", "8255 Port C comme entr\xE9" "e"};
-  const char* out[] = {"8255 Port C als Ausgang", "8255 Port C as output", "8255 Port C comme sortie"};
-  Name = std::string((input ? in : out)[ProgramSettings().CurrentLanguage < 3 ? ProgramSettings().CurrentLanguage : 0]) + bits;
+  const char* in[] = {"8255 Port C als Eingang", "8255 Port C as input",
+                      "8255 Port C comme entr\xE9"
+                      "e"};
+  const char* out[] = {"8255 Port C als Ausgang", "8255 Port C as output",
+                       "8255 Port C comme sortie"};
+  Name = std::string(
+             (input ? in
+                    : out)[ProgramSettings().CurrentLanguage < 3 ? ProgramSettings().CurrentLanguage
+                                                                 : 0]) +
+         bits;
   for (size_t n = 0; n < Pins.size(); ++n)
     Pins[n]->ShortName = "C" + std::to_string(n + (high_ ? 4 : 0));
 }
@@ -181,8 +190,9 @@ const TFieldTable<T8255Interface>& T8255Interface::Fields() {
   using F = TFieldOf<T8255Interface>;
   using T = T8255Interface;
   auto direction = [](const char* name, const char* caption, int T::*var, uint8_t inputBit) {
-    return F::None(name, [inputBit](const T& d) { return d.ControlWord & inputBit ? 0 : 1; },
-                   [var](T& d, int v) { d.*var = v; })
+    return F::None(
+               name, [inputBit](const T& d) { return d.ControlWord & inputBit ? 0 : 1; },
+               [var](T& d, int v) { d.*var = v; })
         .ComboRow(caption, {"Eingang", "Ausgang"}, 100)
         .Verbatim();
   };

@@ -27,10 +27,15 @@ void TCSI7001DOutPort::RecordFields(TRecordFields& f) {
 }
 
 TCSI7001DInPort::TCSI7001DInPort() {
-  Name = ByLanguage("Optoeing\xE4nge", "Opto inputs", "Entr\xE9" "es opto");
+  Name = ByLanguage("Optoeing\xE4nge", "Opto inputs",
+                    "Entr\xE9"
+                    "es opto");
   ClearPins();
   for (int n = 1; n <= 8; ++n)
-    AddPin(ByLanguage("Optoeingang ", "Input ", "Entr\xE9" "e ") + std::to_string(n),
+    AddPin(ByLanguage("Optoeingang ", "Input ",
+                      "Entr\xE9"
+                      "e ") +
+               std::to_string(n),
            "IN" + std::to_string(n), 0, 5.0L, false);
   SetIsInput(true);
 }
@@ -76,7 +81,8 @@ TCSI7001::TCSI7001() : TLPTInterface(Row) {
 TELVAnalyserDOutPort::TELVAnalyserDOutPort() {
   ClearPins();
   for (int n = 1; n <= 12; ++n)
-    AddPin(Translate("Ausgang") + " A" + std::to_string(n), "A" + std::to_string(n), 0, 5.0L, false);
+    AddPin(Translate("Ausgang") + " A" + std::to_string(n), "A" + std::to_string(n), 0, 5.0L,
+           false);
   SetIsInput(false);
 }
 
@@ -96,7 +102,8 @@ void TELVAnalyserDOutPort::MachEsJetzt() {
 TELVAnalyserDInPort::TELVAnalyserDInPort() {
   ClearPins();
   for (int n = 1; n <= 12; ++n)
-    AddPin(Translate("Eingang") + " E" + std::to_string(n), "E" + std::to_string(n), 0, 5.0L, false);
+    AddPin(Translate("Eingang") + " E" + std::to_string(n), "E" + std::to_string(n), 0, 5.0L,
+           false);
   SetIsInput(true);
 }
 

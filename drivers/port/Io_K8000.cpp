@@ -59,7 +59,10 @@ void TK8000_DOutPort::MachEsJetzt() {
 TK8000_DInPort::TK8000_DInPort() {
   ClearPins();
   for (int n = 1; n <= 16; ++n)
-    AddPin(ByLanguage("Digitaleingang ", "Digital input ", "Entr\xE9" "e digitale ") + std::to_string(n),
+    AddPin(ByLanguage("Digitaleingang ", "Digital input ",
+                      "Entr\xE9"
+                      "e digitale ") +
+               std::to_string(n),
            "IO" + std::to_string(n), 0, 5.0L, false);
   SetIsInput(true);
 }
@@ -71,7 +74,8 @@ void TK8000_DInPort::MachEsJetzt() {
 }
 
 TK8000_AInPort::TK8000_AInPort() {
-  for (int n = 1; n <= 4; ++n) AddPin("AD " + std::to_string(n), "AD" + std::to_string(n), 0, 5.0L, true);
+  for (int n = 1; n <= 4; ++n)
+    AddPin("AD " + std::to_string(n), "AD" + std::to_string(n), 0, 5.0L, true);
   SetIsInput(true);
 }
 

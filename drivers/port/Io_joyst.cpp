@@ -18,7 +18,8 @@ void AddAxis(TIOPort& port, const std::string& name, const std::string& shortNam
 }
 
 // Raw axis values as the pins show them; Y grows upwards.
-void SetAxes(TIOPort& port, const joystick::TJoyState& s, std::initializer_list<joystick::TAxis> axes) {
+void SetAxes(TIOPort& port, const joystick::TJoyState& s,
+             std::initializer_list<joystick::TAxis> axes) {
   size_t i = 0;
   for (joystick::TAxis a : axes) port.Pins[i++]->SetRaw(Word(s.Axes[size_t(a)] & 0xFFFF));
   port.Pins[1]->SetValue(-port.Pins[1]->Value);
@@ -28,8 +29,8 @@ void SetAxes(TIOPort& port, const joystick::TJoyState& s, std::initializer_list<
 // ---- polling ----
 
 void TJoystickPoll::Start(Word number) {
-  JoystickAbsent = number == 0 || joystick::DeviceCount() < number ||
-                   !joystick::Poll(number - 1, State);
+  JoystickAbsent =
+      number == 0 || joystick::DeviceCount() < number || !joystick::Poll(number - 1, State);
   PollMark = Tick();
 }
 

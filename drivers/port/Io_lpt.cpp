@@ -8,9 +8,9 @@
 namespace {
 constexpr Word kNoPortBelow = 255;
 
-const char* const kDataNames[8] = {
-    "Pin 2  - DATA 0", "Pin 3  - DATA 1", "Pin 4  - DATA 2", "Pin 5  - DATA 3",
-    "Pin 6  - DATA 4", "Pin 7  - DATA 5", "Pin 8  - DATA 6", "Pin 9  - DATA 7"};
+const char* const kDataNames[8] = {"Pin 2  - DATA 0", "Pin 3  - DATA 1", "Pin 4  - DATA 2",
+                                   "Pin 5  - DATA 3", "Pin 6  - DATA 4", "Pin 7  - DATA 5",
+                                   "Pin 8  - DATA 6", "Pin 9  - DATA 7"};
 
 bool High(const TPin& p) { return p.GetValue() > 2.5L; }
 }  // namespace
@@ -101,11 +101,8 @@ int TLPTInterface::SetPortAccess() { return GrantRegisters(3); }
 
 void TLPTInterface::UpdateInfo() {
   Info.clear();
-  if (BaseAddress < kNoPortBelow)
-    Info.push_back(Name + ": keine");
-  else if (BaseAddress == 0x378)
-    Info.push_back(Name + ": LPT 1");
-  else if (BaseAddress == 0x278)
-    Info.push_back(Name + ": LPT 2");
+  if (BaseAddress < kNoPortBelow) Info.push_back(Name + ": keine");
+  else if (BaseAddress == 0x378) Info.push_back(Name + ": LPT 1");
+  else if (BaseAddress == 0x278) Info.push_back(Name + ": LPT 2");
   AddPortAccessInfo();
 }

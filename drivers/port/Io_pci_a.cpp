@@ -63,7 +63,8 @@ namespace pci_a {
 TDAOutPort::TDAOutPort() {
   const char letters[] = "ABCD";
   for (int k = 0; k < 4; ++k) {
-    TPin& p = AddPin(std::string("DAC ") + letters[k] + " out", std::string("DA") + letters[k], -10, 10, false);
+    TPin& p = AddPin(std::string("DAC ") + letters[k] + " out", std::string("DA") + letters[k], -10,
+                     10, false);
     p.RawMax = 4095;
   }
   SetIsInput(false);
@@ -80,13 +81,19 @@ void TDAOutPort::MachEsJetzt() {
 }
 
 TDigitalOutPort::TDigitalOutPort() : TRegisterPort(kPciDigitalOut) {
-  SetDigitalPins(*this, 1, [](int) { return std::string("Digital Out"); }, [](int) { return std::string("DO"); });
+  SetDigitalPins(
+      *this, 1, [](int) { return std::string("Digital Out"); },
+      [](int) { return std::string("DO"); });
   Name = ByLanguage("Digitalausgang", "Digital output", "Sortie digitale");
 }
 
 TDigitalInPort::TDigitalInPort() : TRegisterPort(kPciDigitalIn) {
-  SetDigitalPins(*this, 1, [](int) { return std::string("Digital In"); }, [](int) { return std::string("DI"); });
-  Name = ByLanguage("Digitaleingang", "Digital input", "Entr\xE9" "e digitale");
+  SetDigitalPins(
+      *this, 1, [](int) { return std::string("Digital In"); },
+      [](int) { return std::string("DI"); });
+  Name = ByLanguage("Digitaleingang", "Digital input",
+                    "Entr\xE9"
+                    "e digitale");
 }
 
 }  // namespace pci_a
@@ -99,7 +106,8 @@ const TDeviceClass TPCIAnalogkarte::Row{
     .LibraryPage = "kolter.bib",
     .Prefix = "PCI-A-",
     .Label = {"Kolter PCI-Analog", "Kolter PCI-AD/DA", "Kolter PCI-AN/NA"},
-    .DeviceName = {"Analoge Kolter PCI-Karte", "Analogue Kolter PCI card", "Carte analogique PCI Kolter"},
+    .DeviceName = {"Analoge Kolter PCI-Karte", "Analogue Kolter PCI card",
+                   "Carte analogique PCI Kolter"},
     .Create = &ConstructDevice<TPCIAnalogkarte>,
     .LibraryOrder = 4,
 };
@@ -244,7 +252,9 @@ TADGVTAInPort::TADGVTAInPort() {
     AddPin(ByLanguage("Kanal ", "Channel ", "Canal ") + std::to_string(n), "K" + std::to_string(n),
            -10, 10, false);
   SetIsInput(true);
-  Name = ByLanguage("ADGVT Analogeing\xE4nge", "ADGVT analogue inputs", "Entr\xE9" "es analogiques ADGVT");
+  Name = ByLanguage("ADGVT Analogeing\xE4nge", "ADGVT analogue inputs",
+                    "Entr\xE9"
+                    "es analogiques ADGVT");
   SetRange(Range);
 }
 
@@ -265,7 +275,12 @@ const TFieldTable<TADGVTAInPort>& TADGVTAInPort::Fields() {
   static const TFieldTable<TADGVTAInPort> table{
       F::Integer("Range", &TADGVTAInPort::Range, &TADGVTAInPort::SetRange)
           .Check(0, 2)
-          .ComboRow("Bereich", [] { return std::vector<std::string>{"+/- 3.3 Volt", "+/- 5 Volt", "+/- 10 Volt"}; }, 160),
+          .ComboRow(
+              "Bereich",
+              [] {
+                return std::vector<std::string>{"+/- 3.3 Volt", "+/- 5 Volt", "+/- 10 Volt"};
+              },
+              160),
   };
   return table;
 }

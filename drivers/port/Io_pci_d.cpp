@@ -11,9 +11,11 @@ std::string N(const std::string& prefix, int n) { return prefix + std::to_string
 // ---- layouts ----
 const R kRel8[] = {{R::WriteBits, 0x00, 16, 0, 8}};
 const R kRel16[] = {{R::WriteBits, 0x00, 16, 0, 16}};
-const R kOpto16In[] = {{R::ReadBits, 0x04, 8, 0, 8, 0, true}, {R::ReadBits, 0x05, 8, 8, 8, 0, true}};
+const R kOpto16In[] = {{R::ReadBits, 0x04, 8, 0, 8, 0, true},
+                       {R::ReadBits, 0x05, 8, 8, 8, 0, true}};
 const R kTtl16In[] = {{R::ReadBits, 0x04, 8, 0, 8}, {R::ReadBits, 0x05, 8, 8, 8}};
-const R kOpto3Out[] = {{R::WriteValue, 0x04, 8, 0, 0, 0, false, 0}, {R::WriteBits, 0x02, 16, 0, 16}};
+const R kOpto3Out[] = {{R::WriteValue, 0x04, 8, 0, 0, 0, false, 0},
+                       {R::WriteBits, 0x02, 16, 0, 16}};
 const R kOpto3In[] = {{R::WriteValue, 0x04, 8, 0, 0, 0, false, 0},
                       {R::ReadBits, 0x00, 8, 0, 8, 0, true},
                       {R::ReadBits, 0x01, 8, 8, 8, 0, true}};
@@ -27,48 +29,69 @@ const int kOpto3InPins[16] = {2, 21, 3, 22, 4, 23, 5, 24, 25, 7, 26, 8, 27, 9, 2
 // ---- PCI digital ports ----
 
 TRel8Port::TRel8Port() : TRegisterPort(kRel8) {
-  SetDigitalPins(*this, 8, [](int k) { return ByLanguage("Relais ", "Relay ", "Relais ") + std::to_string(k + 1); },
-                 [](int k) { return N("Re", k + 1); });
+  SetDigitalPins(
+      *this, 8,
+      [](int k) { return ByLanguage("Relais ", "Relay ", "Relais ") + std::to_string(k + 1); },
+      [](int k) { return N("Re", k + 1); });
   Name = ByLanguage("8 Relaisausg\xE4nge", "8 Relay outputs", "8 sorties relais");
 }
 
 TRel16Port::TRel16Port() : TRegisterPort(kRel16) {
-  SetDigitalPins(*this, 16, [](int k) { return ByLanguage("Relais ", "Relay ", "Relais ") + std::to_string(k + 1); },
-                 [](int k) { return N("R", k + 1); });
+  SetDigitalPins(
+      *this, 16,
+      [](int k) { return ByLanguage("Relais ", "Relay ", "Relais ") + std::to_string(k + 1); },
+      [](int k) { return N("R", k + 1); });
   Name = ByLanguage("16 Relaisausg\xE4nge", "16 Relay outputs", "16 sorties relais");
 }
 
 TOpto16OutPort::TOpto16OutPort() {
-  SetDigitalPins(*this, 16, [](int k) { return ByLanguage("Optokanal ", "Output ", "Sortie ") + std::to_string(k); },
-                 [](int k) { return N("OA", k); });
+  SetDigitalPins(
+      *this, 16,
+      [](int k) { return ByLanguage("Optokanal ", "Output ", "Sortie ") + std::to_string(k); },
+      [](int k) { return N("OA", k); });
   Name = ByLanguage("16 Optoausg\xE4nge", "16 Digital outputs", "16 sorties digitales");
 }
 
 TTTL16OutPort::TTTL16OutPort() {
-  SetDigitalPins(*this, 16, [](int k) { return N("DATA-OUT ", k); }, [](int k) { return N("DO", k); });
+  SetDigitalPins(
+      *this, 16, [](int k) { return N("DATA-OUT ", k); }, [](int k) { return N("DO", k); });
   Name = ByLanguage("16 TTL-Ausg\xE4nge", "16 TTL outputs", "16 sorties TTL");
 }
 
 TOpto16InPort::TOpto16InPort() : TRegisterPort(kOpto16In) {
-  SetDigitalPins(*this, 16, [](int k) { return ByLanguage("Optokanal ", "Input ", "Entr\xE9" "e ") + std::to_string(k); },
-                 [](int k) { return N("OI", k); });
-  Name = ByLanguage("16 Optoeing\xE4nge", "16 Digital inputs", "16 entr\xE9" "es digitales");
+  SetDigitalPins(
+      *this, 16,
+      [](int k) {
+        return ByLanguage("Optokanal ", "Input ",
+                          "Entr\xE9"
+                          "e ") +
+               std::to_string(k);
+      },
+      [](int k) { return N("OI", k); });
+  Name = ByLanguage("16 Optoeing\xE4nge", "16 Digital inputs",
+                    "16 entr\xE9"
+                    "es digitales");
 }
 
 TTTL16InPort::TTTL16InPort() : TOpto16InPort(kTtl16In) {
-  SetDigitalPins(*this, 16, [](int k) { return N("DATA-IN ", k); }, [](int k) { return N("DI", k); });
-  Name = ByLanguage("16 TTL-Eing\xE4nge", "16 TTL inputs", "16 entr\xE9" "es TTL");
+  SetDigitalPins(
+      *this, 16, [](int k) { return N("DATA-IN ", k); }, [](int k) { return N("DI", k); });
+  Name = ByLanguage("16 TTL-Eing\xE4nge", "16 TTL inputs",
+                    "16 entr\xE9"
+                    "es TTL");
 }
 
 // ---- PCI digital card ----
 
 const TDeviceClass TPCIDigitalkarte::Row{
     .Name = "TPCIDigitalkarte",
-    .TypeName = {"Kolter\rPCI-Digitalkarte", "Kolter\rPCI-digital card", "Carte digitale PCI\rKolter"},
+    .TypeName = {"Kolter\rPCI-Digitalkarte", "Kolter\rPCI-digital card",
+                 "Carte digitale PCI\rKolter"},
     .LibraryPage = "kolter.bib",
     .Prefix = "PCI-D-",
     .Label = {"Kolter PCI-Digital"},
-    .DeviceName = {"Digitale Kolter PCI-Karte", "Digital Kolter PCI card", "Carte digitale PCI Kolter"},
+    .DeviceName = {"Digitale Kolter PCI-Karte", "Digital Kolter PCI card",
+                   "Carte digitale PCI Kolter"},
     .Create = &ConstructDevice<TPCIDigitalkarte>,
     .LibraryOrder = 1,
 };
@@ -78,9 +101,7 @@ const std::vector<std::string>& TPCIDigitalkarte::TypeNames() {
   return names;
 }
 
-TPCIDigitalkarte::TPCIDigitalkarte() : TIOInterface(Row) {
-  BuildPorts(CardType);
-}
+TPCIDigitalkarte::TPCIDigitalkarte() : TIOInterface(Row) { BuildPorts(CardType); }
 
 void TPCIDigitalkarte::BuildPorts(int type) {
   ClearSubPorts();
@@ -113,8 +134,13 @@ const TFieldTable<TPCIDigitalkarte>& TPCIDigitalkarte::Fields() {
   static const TFieldTable<TPCIDigitalkarte> table{
       F::Integer("CardType", &TPCIDigitalkarte::CardType, &TPCIDigitalkarte::SetCardType)
           .Check(0, 4)
-          .ComboRow("Typ", [] { return std::vector<std::string>{"8 REL", "16 REL", "16 REL / 16 OPTO-IN", "16 IN  / 16 OUT (TTL)",
-                            "16 IN  / 16 OUT (OPTO)"}; }, 160),
+          .ComboRow(
+              "Typ",
+              [] {
+                return std::vector<std::string>{"8 REL", "16 REL", "16 REL / 16 OPTO-IN",
+                                                "16 IN  / 16 OUT (TTL)", "16 IN  / 16 OUT (OPTO)"};
+              },
+              160),
   };
   return table;
 }
@@ -155,13 +181,15 @@ void TPCIDigitalkarte::RecordFields(TRecordFields& f) {
 // ---- Opto-3 ----
 
 TOpto3DOutPort::TOpto3DOutPort() : TRegisterPort(kOpto3Out) {
-  SetDigitalPins(*this, 16, [](int k) { return N("Pin ", kOpto3OutPins[k]); },
-                 [](int k) { return N("OA", k); });
+  SetDigitalPins(
+      *this, 16, [](int k) { return N("Pin ", kOpto3OutPins[k]); },
+      [](int k) { return N("OA", k); });
 }
 
 TOpto3DInPort::TOpto3DInPort() : TRegisterPort(kOpto3In) {
-  SetDigitalPins(*this, 16, [](int k) { return N("Pin ", kOpto3InPins[k]); },
-                 [](int k) { return N("OI", k); });
+  SetDigitalPins(
+      *this, 16, [](int k) { return N("Pin ", kOpto3InPins[k]); },
+      [](int k) { return N("OI", k); });
 }
 
 const TDeviceClass TOpto3::Row{
@@ -191,9 +219,15 @@ int TOpto3::SetPortAccess() { return GrantRegisters(6); }
 // ---- PCI counter ----
 
 TCounter1CounterPort::TCounter1CounterPort() {
-  SetDigitalPins(*this, 3, [](int k) { return ByLanguage("Z\xE4hler ", "Counter ", "Compteur ") + std::to_string(k + 1); },
-                 [](int k) { return N("Z", k + 1); });
-  Name = ByLanguage("Z\xE4hlereing\xE4nge", "Counter inputs", "Entr\xE9" "es compteur");
+  SetDigitalPins(
+      *this, 3,
+      [](int k) {
+        return ByLanguage("Z\xE4hler ", "Counter ", "Compteur ") + std::to_string(k + 1);
+      },
+      [](int k) { return N("Z", k + 1); });
+  Name = ByLanguage("Z\xE4hlereing\xE4nge", "Counter inputs",
+                    "Entr\xE9"
+                    "es compteur");
 }
 
 void TCounter1CounterPort::MachEsJetzt() {
@@ -209,7 +243,8 @@ void TCounter1CounterPort::MachEsJetzt() {
 }
 
 TCounter1DigitalPort::TCounter1DigitalPort() : TRegisterPort(kCounterDio) {
-  SetDigitalPins(*this, 3, [](int k) { return N("Out ", k + 1); }, [](int k) { return N("DIO", k + 1); });
+  SetDigitalPins(
+      *this, 3, [](int k) { return N("Out ", k + 1); }, [](int k) { return N("DIO", k + 1); });
 }
 
 const TDeviceClass TCounter1::Row{
@@ -234,7 +269,12 @@ const TFieldTable<TCounter1>& TCounter1::Fields() {
   static const TFieldTable<TCounter1> table{
       F::Integer("Oscillator", &TCounter1::Oscillator)
           .Check(0, 2)
-          .ComboRow("Oszillator", [] { return std::vector<std::string>{"Ext. via [21]", "4 MHz (Option)", "20MHz"}; }, 100),
+          .ComboRow(
+              "Oszillator",
+              [] {
+                return std::vector<std::string>{"Ext. via [21]", "4 MHz (Option)", "20MHz"};
+              },
+              100),
   };
   return table;
 }

@@ -13,7 +13,8 @@ const R kIn[] = {{R::ReadBits, 0, 8, 0, 8},
 // Connector and pin of channel k: 16 on the first connector, 8 on each of the others.
 std::string PinName(int k, int firstPin1, int firstPinOther) {
   if (k < 16) return "Bu 1 - Pin " + std::to_string(firstPin1 + k);
-  return "Bu " + std::to_string(k < 24 ? 2 : 3) + " - Pin " + std::to_string(firstPinOther + (k - 16) % 8);
+  return "Bu " + std::to_string(k < 24 ? 2 : 3) + " - Pin " +
+         std::to_string(firstPinOther + (k - 16) % 8);
 }
 std::string ShortName(int k, char kind, int firstPin1, int firstPinOther) {
   if (k < 16) return std::string("1") + kind + std::to_string(firstPin1 + k);
@@ -22,13 +23,15 @@ std::string ShortName(int k, char kind, int firstPin1, int firstPinOther) {
 }  // namespace
 
 TPIO32DOutPort::TPIO32DOutPort() : TRegisterPort(kOut) {
-  SetDigitalPins(*this, 32, [](int k) { return PinName(k, 1, 2); },
-                 [](int k) { return ShortName(k, 'A', 1, 2); });
+  SetDigitalPins(
+      *this, 32, [](int k) { return PinName(k, 1, 2); },
+      [](int k) { return ShortName(k, 'A', 1, 2); });
 }
 
 TPIO32DInPort::TPIO32DInPort() : TRegisterPort(kIn) {
-  SetDigitalPins(*this, 32, [](int k) { return PinName(k, 20, 15); },
-                 [](int k) { return ShortName(k, 'E', 20, 15); });
+  SetDigitalPins(
+      *this, 32, [](int k) { return PinName(k, 20, 15); },
+      [](int k) { return ShortName(k, 'E', 20, 15); });
 }
 
 const TDeviceClass TPIO32::Row{
@@ -37,7 +40,9 @@ const TDeviceClass TPIO32::Row{
     .LibraryPage = "elv.bib",
     .Prefix = "PIO-",
     .Label = {"ELV-PIO-32"},
-    .DeviceName = {"ELV-PIO32-Karte", "ELV-PIO32 extension card", "Carte d\xB4" "extension ELV-PIO32"},
+    .DeviceName = {"ELV-PIO32-Karte", "ELV-PIO32 extension card",
+                   "Carte d\xB4"
+                   "extension ELV-PIO32"},
     .Create = &ConstructDevice<TPIO32>,
     .LibraryOrder = 3,
 };

@@ -30,7 +30,8 @@ void TRelaiskarteOutPort::MachEsJetzt() {
     std::string lpt = "LPT " + std::to_string(BaseAddress);
     Owner->ReportFault(lpt + " (" + path + "): " +
                        ByLanguage("kann nicht beschrieben werden", "cannot be written",
-                                  "\xE9" "criture impossible") +
+                                  "\xE9"
+                                  "criture impossible") +
                        " (" + std::strerror(error) + ")");
   }
   Desktop().ProcessMessages();
@@ -81,8 +82,7 @@ void TRelaiskarte::UpdateInfo() {
   if (BaseAddress >= 1 && BaseAddress <= printer::kMaxLpt)
     Info.push_back(Name + ": LPT " + std::to_string(BaseAddress) + " (" +
                    printer::DevicePath(BaseAddress) + ")");
-  else
-    Info.push_back(Name + ": keine");
+  else Info.push_back(Name + ": keine");
 }
 
 void TRelaiskarte::WriteIni(TIniFile& ini, const std::string& section) {
@@ -130,11 +130,16 @@ void TWatchdogRelOutPort::MachEsJetzt() {
 }
 
 TWatchdogRelInPort::TWatchdogRelInPort() {
-  Name = ByLanguage("Eing\xE4nge (220V!)", "Inputs (220V!)", "Entr\xE9" "es (220V!)");
+  Name = ByLanguage("Eing\xE4nge (220V!)", "Inputs (220V!)",
+                    "Entr\xE9"
+                    "es (220V!)");
   ClearPins();
   const char* letter = ByLanguage("E", "I", "I");
   for (int n = 1; n <= 4; ++n)
-    AddPin(ByLanguage("Eingang ", "Input ", "Entr\xE9" "e ") + std::to_string(n),
+    AddPin(ByLanguage("Eingang ", "Input ",
+                      "Entr\xE9"
+                      "e ") +
+               std::to_string(n),
            letter + std::to_string(n), 0, 5.0L, false);
   SetIsInput(true);
 }
@@ -155,7 +160,8 @@ const TDeviceClass TWatchdogRel::Row{
     .LibraryPage = "relais.bib",
     .Prefix = "Rel-",
     .Label = {"HYGROSENS Relais", "HYGROSENS relay", "Relais HYGROSENS"},
-    .DeviceName = {"Relaiskarte mit Watchdog", "Relay card with watchdog", "Carte relais avec watchdog"},
+    .DeviceName = {"Relaiskarte mit Watchdog", "Relay card with watchdog",
+                   "Carte relais avec watchdog"},
     .HelpContext = 37000,
     .Create = &ConstructDevice<TWatchdogRel>,
     .LibraryOrder = 3,

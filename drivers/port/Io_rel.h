@@ -15,7 +15,7 @@ public:
   TRelaiskarteOutPort();
   void MachEsJetzt() override;
   void ResetPins() override;
-  int LastWritten = -1;  // -1: nothing written yet
+  int LastWritten = -1;           // -1: nothing written yet
   TIOInterface* Owner = nullptr;  // told of a device that cannot be written
 };
 

@@ -5,8 +5,11 @@
 
 // ---- the data port ----
 
-TRawDataPort::TRawDataPort(bool write, int bits, const char* frenchBit) : write_(write), bits_(bits) {
-  Name = ByLanguage("Daten", "Data", "Donn\xE9" "es");
+TRawDataPort::TRawDataPort(bool write, int bits, const char* frenchBit)
+    : write_(write), bits_(bits) {
+  Name = ByLanguage("Daten", "Data",
+                    "Donn\xE9"
+                    "es");
   ClearPins();
   for (int n = 0; n < bits; ++n)
     AddPin(ByLanguage("Bit ", "Bit ", frenchBit) + std::to_string(n), "D" + std::to_string(n), 0,

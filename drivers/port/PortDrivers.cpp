@@ -16,12 +16,14 @@
 
 std::span<const TDeviceClass* const> PortDriverTable() {
   static const TDeviceClass* const rows[] = {
-      &TLPTInterface::Row, &T8255Interface::Row, &TPCIDigitalkarte::Row, &TOpto3::Row,
-      &TCounter1::Row,     &TPCIAnalogkarte::Row, &TADGVT::Row,          &TAD12LC::Row,
-      &TDAC416::Row,       &TDAC4::Row,           &TADA162::Row,         &TADA8::Row,
-      &TPIO32::Row,        &TLCD::Row,            &TCSI7001::Row,        &TELVAnalyser::Row,
-      &TRelaiskarte::Row,  &TWatchdogRel::Row,    &TrPort::Row,          &TwPort::Row,
-      &TrPort16::Row,      &TwPort16::Row,        &TJoystick::Row,       &TGamePad::Row,
+      &TLPTInterface::Row, &T8255Interface::Row, &TPCIDigitalkarte::Row,
+      &TOpto3::Row,        &TCounter1::Row,      &TPCIAnalogkarte::Row,
+      &TADGVT::Row,        &TAD12LC::Row,        &TDAC416::Row,
+      &TDAC4::Row,         &TADA162::Row,        &TADA8::Row,
+      &TPIO32::Row,        &TLCD::Row,           &TCSI7001::Row,
+      &TELVAnalyser::Row,  &TRelaiskarte::Row,   &TWatchdogRel::Row,
+      &TrPort::Row,        &TwPort::Row,         &TrPort16::Row,
+      &TwPort16::Row,      &TJoystick::Row,      &TGamePad::Row,
       &TK8000::Row,        &TK8000N::Row,
   };
   return rows;

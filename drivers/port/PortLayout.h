@@ -21,9 +21,9 @@
 
 struct TRegisterAccess {
   enum TKind : uint8_t {
-    WriteBits,  // bit FirstBit + k := pin FirstPin + k is high (> 2.5), inverted when Inverted
-    ReadBits,   // pin FirstPin + k := 5.0 when register bit FirstBit + k (after inversion) is set
-    WriteValue, // write Value
+    WriteBits,    // bit FirstBit + k := pin FirstPin + k is high (> 2.5), inverted when Inverted
+    ReadBits,     // pin FirstPin + k := 5.0 when register bit FirstBit + k (after inversion) is set
+    WriteValue,   // write Value
     ReadDiscard,  // read, value not used (a latch or a strobe)
   };
   TKind Kind;

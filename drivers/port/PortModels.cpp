@@ -21,7 +21,8 @@ bool SameKey(std::string_view a, std::string_view b) {
 
 bool Number(std::string_view value, int64_t lo, int64_t hi, int64_t& v, std::string& error) {
   if (!ParseSimNumber(value, v) || v < lo || v > hi) {
-    error = "a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) + " is expected";
+    error =
+        "a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) + " is expected";
     return false;
   }
   return true;
@@ -165,9 +166,7 @@ uint8_t Ad12Card::In8(uint16_t offset) {
   switch (offset) {
     case 0: return Chip.Read(0);
     case 2: return Adc.StatusRead() ? 0x00 : 0x80;
-    case 4:
-      Adc.Start(Selected);
-      return 0xFF;
+    case 4: Adc.Start(Selected); return 0xFF;
     case 6: return uint8_t(Adc.Result() >> 4);
     case 7: return uint8_t((Adc.Result() & 0x0F) << 4);
     default: return PortModel::In8(offset);
@@ -424,8 +423,7 @@ std::string Hd44780Card::Line(int line) const {
     }
     return s;
   };
-  if (DisplayType == 2)
-    return at(TLCD::LineAddress(2, 1), 8) + at(TLCD::LineAddress(2, 2), 8);
+  if (DisplayType == 2) return at(TLCD::LineAddress(2, 1), 8) + at(TLCD::LineAddress(2, 2), 8);
   return at(TLCD::LineAddress(uint8_t(DisplayType), line), columns);
 }
 
@@ -444,8 +442,9 @@ bool Hd44780Card::Configure(std::string_view key, std::string_view value, std::s
         DisplayType = t;
         return true;
       }
-    error = "a display type is expected: 1x8, 1x16, 8+8, 1x20, 1x40, 2x8, 2x12, 2x16, 2x20, 2x24, "
-            "2x40, 4x16 or 4x20";
+    error =
+        "a display type is expected: 1x8, 1x16, 8+8, 1x20, 1x40, 2x8, 2x12, 2x16, 2x20, 2x24, "
+        "2x40, 4x16 or 4x20";
     return false;
   }
   return PortModel::Configure(key, value, error);
@@ -470,30 +469,45 @@ void RegisterPortModels() {
   using namespace portsim;
   using portio::RegisterModel;
   const PortModelType rows[] = {
-      {"Registers", "a plain window of Span registers (Span=N, default 256); In+N", Make<RegisterModel>(uint16_t(256))},
-      {"8255", "an 8255 at +0..+3; PortA, PortB, PortC: the lines of input ports", Make<Card8255>()},
-      {"TLPTInterface", "parallel port +0..+3; In+1: the status lines", Make<RegisterModel>(uint16_t(4))},
+      {"Registers", "a plain window of Span registers (Span=N, default 256); In+N",
+       Make<RegisterModel>(uint16_t(256))},
+      {"8255", "an 8255 at +0..+3; PortA, PortB, PortC: the lines of input ports",
+       Make<Card8255>()},
+      {"TLPTInterface", "parallel port +0..+3; In+1: the status lines",
+       Make<RegisterModel>(uint16_t(4))},
       {"T8255Interface", "as 8255", Make<Card8255>()},
-      {"TPCIDigitalkarte", "Kolter PCI digital, +0..+5; In+4, In+5: the input bytes", Make<RegisterModel>(uint16_t(6))},
-      {"TOpto3", "Kolter Opto-3, +0..+6; In+0, In+1: the input bytes", Make<RegisterModel>(uint16_t(7))},
-      {"TCounter1", "Kolter PCI counter, +0..+255; Counter0..2: counts (signed, 24 bits), "
-                    "Increment0..2: added at every latch", Make<CounterCard>()},
-      {"TPCIAnalogkarte", "Kolter PCI analog, +0..+60; AD0..15: codes 0..65535, ReadyAfter; "
-                          "In+17: digital input (bit 1)", Make<PciAnalogCard>()},
+      {"TPCIDigitalkarte", "Kolter PCI digital, +0..+5; In+4, In+5: the input bytes",
+       Make<RegisterModel>(uint16_t(6))},
+      {"TOpto3", "Kolter Opto-3, +0..+6; In+0, In+1: the input bytes",
+       Make<RegisterModel>(uint16_t(7))},
+      {"TCounter1",
+       "Kolter PCI counter, +0..+255; Counter0..2: counts (signed, 24 bits), "
+       "Increment0..2: added at every latch",
+       Make<CounterCard>()},
+      {"TPCIAnalogkarte",
+       "Kolter PCI analog, +0..+60; AD0..15: codes 0..65535, ReadyAfter; "
+       "In+17: digital input (bit 1)",
+       Make<PciAnalogCard>()},
       {"TADGVT", "Kolter ADGVT, +0..+1; AD0..15: codes 0..65535 (channels K1..K16), ReadyAfter",
        Make<AdgvtCard>()},
-      {"TAD12LC", "Kolter AD12LC, +0..+7; AD0..15: codes 0..4095, ReadyAfter; PortA: the "
-                  "digital port's lines", Make<Ad12Card>()},
+      {"TAD12LC",
+       "Kolter AD12LC, +0..+7; AD0..15: codes 0..4095, ReadyAfter; PortA: the "
+       "digital port's lines",
+       Make<Ad12Card>()},
       {"TDAC416", "Kolter PCI-DAC 416, +0..+80: four word codes at +4k, update at +$38",
        Make<DacCard>(4, uint16_t(4), uint16_t(81), uint16_t(0x38), false)},
       {"TDAC4", "Kolter DAC-4, +0..+8: four word codes at +2k, update by a read of +0",
        Make<DacCard>(4, uint16_t(2), uint16_t(9), uint16_t(0), true)},
-      {"TADA162", "ELV ADA16-2, +0..+6; AD0..7: signed codes (beyond the resolution: "
-                  "overrange), ReadyAfter", Make<Ada162Card>()},
+      {"TADA162",
+       "ELV ADA16-2, +0..+6; AD0..7: signed codes (beyond the resolution: "
+       "overrange), ReadyAfter",
+       Make<Ada162Card>()},
       {"TADA8", "ELV ADA8, +0..+6; AD0..7: codes 0..255", Make<Ada8Card>()},
-      {"TPIO32", "ELV PIO-32, +0..+4; In+0..In+3: the input bytes", Make<RegisterModel>(uint16_t(5))},
-      {"HD44780", "character LCD on a parallel port, +0..+2 (the LCD device's wiring); "
-                  "Display=4x16 (1x8 .. 4x20, 8+8): the glass; its screen ends the log",
+      {"TPIO32", "ELV PIO-32, +0..+4; In+0..In+3: the input bytes",
+       Make<RegisterModel>(uint16_t(5))},
+      {"HD44780",
+       "character LCD on a parallel port, +0..+2 (the LCD device's wiring); "
+       "Display=4x16 (1x8 .. 4x20, 8+8): the glass; its screen ends the log",
        Make<Hd44780Card>()},
       {"TLCD", "as HD44780", Make<Hd44780Card>()},
   };

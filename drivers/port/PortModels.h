@@ -83,7 +83,11 @@ public:
 class DacCard : public portio::PortModel {
 public:
   DacCard(int channels, uint16_t stride, uint16_t span, uint16_t update, bool updateRead)
-      : Latched(channels), Outputs(channels), stride_(stride), span_(span), update_(update),
+      : Latched(channels),
+        Outputs(channels),
+        stride_(stride),
+        span_(span),
+        update_(update),
         updateRead_(updateRead) {}
   uint16_t Span() const override { return span_; }
   uint8_t In8(uint16_t offset) override;
@@ -143,12 +147,12 @@ public:
   // The controller's state.
   std::array<uint8_t, 128> Ddram{};  // display memory, addresses 0..127
   std::array<uint8_t, 64> Cgram{};
-  uint8_t Address = 0;    // the address counter
-  bool InCgram = false;   // the counter points into the character generator memory
+  uint8_t Address = 0;   // the address counter
+  bool InCgram = false;  // the counter points into the character generator memory
   bool Increment = true, ShiftOnWrite = false;
   bool DisplayOn = false, CursorOn = false, BlinkOn = false;
   bool EightBit = true, TwoLines = false;
-  int Shift = 0;          // display shift, in characters
+  int Shift = 0;  // display shift, in characters
   bool Backlight = false;
   int DisplayType = 11;
   // Transfers taken (commands and characters), for tests.

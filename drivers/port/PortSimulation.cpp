@@ -48,7 +48,8 @@ bool PortSimulation::Load(const std::string& iniPath, std::string& error) {
     std::string baseText = ini.ReadString(section, "Base", "");
     uint16_t base = 0;
     if (baseText.empty()) return fail("Base= is missing");
-    if (!portio::ParseSimAddress(baseText, base)) return fail("Base=" + baseText + " is no hex address");
+    if (!portio::ParseSimAddress(baseText, base))
+      return fail("Base=" + baseText + " is no hex address");
     std::shared_ptr<portio::PortModel> model = type->Create();
     for (const auto& [key, value] : ini.ReadSectionValues(section)) {
       std::string k = key, v = value;

@@ -38,10 +38,16 @@ const TFieldTable<TDAOutPort>& TDAOutPort::Fields() {
   static const TFieldTable<TDAOutPort> table{
       F::Integer("Range", &TDAOutPort::Range)
           .Check(0, 255)
-          .ComboRow("Bereich", [] { return std::vector<std::string>{"2,5 Volt", "5 Volt", "10 Volt"}; }, 100),
+          .ComboRow(
+              "Bereich",
+              [] {
+                return std::vector<std::string>{"2,5 Volt", "5 Volt", "10 Volt"};
+              },
+              100),
       F::Boolean("Unipolar", &TDAOutPort::Unipolar),
-      F::None("Mode", [](const TDAOutPort& p) { return p.Unipolar ? 0 : 1; },
-              [](TDAOutPort& p, int v) { p.Unipolar = v == 0; })
+      F::None(
+          "Mode", [](const TDAOutPort& p) { return p.Unipolar ? 0 : 1; },
+          [](TDAOutPort& p, int v) { p.Unipolar = v == 0; })
           .ComboRow("Modus", {"Unipolar", "Bipolar"}, 100),
   };
   return table;
@@ -53,8 +59,9 @@ void TDAOutPort::RecordFields(TRecordFields& f) {
 }
 
 TDigitalOutPort::TDigitalOutPort() : TRegisterPort(kDac416Digital) {
-  SetDigitalPins(*this, 2, [](int k) { return "Digital " + std::to_string(k) + " out"; },
-                 [](int k) { return "D" + std::to_string(k); });
+  SetDigitalPins(
+      *this, 2, [](int k) { return "Digital " + std::to_string(k) + " out"; },
+      [](int k) { return "D" + std::to_string(k); });
 }
 
 }  // namespace dac416
@@ -80,7 +87,8 @@ void TDAC416::getKonfigData() {
   SetPinEditorPorts();
   AddAddressRow();
   TPropSheet& sheet = KonfigSheet();
-  rows_ = std::make_unique<TFieldRows<dac416::TDAOutPort>>(AnalogPort(), dac416::TDAOutPort::Fields());
+  rows_ =
+      std::make_unique<TFieldRows<dac416::TDAOutPort>>(AnalogPort(), dac416::TDAOutPort::Fields());
   rangeCombo_ = &static_cast<TComboProp&>(rows_->Add(sheet, "Range"));
   modeCombo_ = &static_cast<TComboProp&>(rows_->Add(sheet, "Mode"));
   rangeCombo_->OnChange = modeCombo_->OnChange = [this](TProp&) { PreviewRange(); };
@@ -110,8 +118,8 @@ int TDAC416::SetPortAccess() { return GrantRegisters(80); }
 
 TDAC4AOutPort::TDAC4AOutPort() {
   for (int n = 1; n <= 4; ++n) {
-    TPin& p = AddPin(ByLanguage("Kanal ", "Channel ", "Canal ") + std::to_string(n), "K" + std::to_string(n),
-                     -10, 10, false);
+    TPin& p = AddPin(ByLanguage("Kanal ", "Channel ", "Canal ") + std::to_string(n),
+                     "K" + std::to_string(n), -10, 10, false);
     p.RawMax = 4095;
   }
   SetIsInput(false);
@@ -143,9 +151,12 @@ TDAC4::TDAC4() : TIOInterface(Row) {
 
 std::string TDAC4::InfoText() {
   return ByLanguage(
-      "4 Analogausg\xE4nge\rAusgangsspannung: -10V..+10V\rAufl\xF6sung: 12 Bit\rBasisadresse:   $300 (fest)",
-      "4 Anlogue outputs\rOutput range: -10V..+10V\rResolution: 12 Bit\rPort address:   $300 (fixed)",
-      "4 sorties analogiques\rPlage sortie: -10V..+10V\rR\xE9solution: 12 Bits\rAdresse port:   $300 (fixed)");
+      "4 Analogausg\xE4nge\rAusgangsspannung: -10V..+10V\rAufl\xF6sung: 12 Bit\rBasisadresse:   "
+      "$300 (fest)",
+      "4 Anlogue outputs\rOutput range: -10V..+10V\rResolution: 12 Bit\rPort address:   $300 "
+      "(fixed)",
+      "4 sorties analogiques\rPlage sortie: -10V..+10V\rR\xE9solution: 12 Bits\rAdresse port:   "
+      "$300 (fixed)");
 }
 
 int TDAC4::ShowKonfigDialog() {

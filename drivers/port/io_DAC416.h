@@ -16,7 +16,7 @@ namespace dac416 {
 class TDAOutPort : public TAOutPort {
 public:
   TDAOutPort();
-  uint8_t Range = 0;     // 0 2.5 V, 1 5 V, 2 10 V
+  uint8_t Range = 0;  // 0 2.5 V, 1 5 V, 2 10 V
   bool Unipolar = false;
   void SetRange(int r);
   // Range and Unipolar as the record stores them, and their rows ("Bereich", "Modus").

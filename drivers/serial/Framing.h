@@ -45,18 +45,26 @@ struct TFraming {
 inline constexpr TFraming kSohCrFraming{.Start = 0x01, .End = 0x0D};
 // STX, command, data, ETX; data 02, 03, 05 travel as 05 followed by 12, 13, 15 (ELV IO88).
 inline constexpr TFraming kStxEtxFraming{
-    .Start = 0x02, .End = 0x03,
-    .Stuffing = {.Escape = 0x05, .Codes = {{0x02, 0x12}, {0x03, 0x13}, {0x05, 0x15}}, .CodeCount = 3}};
+    .Start = 0x02,
+    .End = 0x03,
+    .Stuffing = {
+        .Escape = 0x05, .Codes = {{0x02, 0x12}, {0x03, 0x13}, {0x05, 0x15}}, .CodeCount = 3}};
 // SOH, command, data, XOR check, EOT; 01, 04, 10 in data and check travel as 10 and a code
 // (ELV CSI 7002: 11, 14, 20).
 inline constexpr TFraming kElvCsiFraming{
-    .Start = 0x01, .End = 0x04,
-    .Stuffing = {.Escape = 0x10, .Codes = {{0x01, 0x11}, {0x04, 0x14}, {0x10, 0x20}}, .CodeCount = 3},
+    .Start = 0x01,
+    .End = 0x04,
+    .Stuffing = {.Escape = 0x10,
+                 .Codes = {{0x01, 0x11}, {0x04, 0x14}, {0x10, 0x20}},
+                 .CodeCount = 3},
     .Check = TFrameCheck::Xor};
 // The same with the codes of the ELV PC-IO 16 (81, 84, 90).
 inline constexpr TFraming kElvPcIoFraming{
-    .Start = 0x01, .End = 0x04,
-    .Stuffing = {.Escape = 0x10, .Codes = {{0x01, 0x81}, {0x04, 0x84}, {0x10, 0x90}}, .CodeCount = 3},
+    .Start = 0x01,
+    .End = 0x04,
+    .Stuffing = {.Escape = 0x10,
+                 .Codes = {{0x01, 0x81}, {0x04, 0x84}, {0x10, 0x90}},
+                 .CodeCount = 3},
     .Check = TFrameCheck::Xor};
 // CR, address and command, data, a check that makes the frame add up to 0 (Velleman K8056).
 inline constexpr TFraming kCrSumFraming{.Start = 0x0D, .Check = TFrameCheck::SumToZero};
@@ -64,7 +72,8 @@ inline constexpr TFraming kCrSumFraming{.Start = 0x0D, .Check = TFrameCheck::Sum
 // The frame: start, command bytes, data (stuffed), check (stuffed), end.
 std::vector<uint8_t> BuildFrame(const TFraming& framing, std::initializer_list<uint8_t> command,
                                 std::span<const uint8_t> data);
-inline std::vector<uint8_t> BuildFrame(const TFraming& framing, std::initializer_list<uint8_t> command,
+inline std::vector<uint8_t> BuildFrame(const TFraming& framing,
+                                       std::initializer_list<uint8_t> command,
                                        std::initializer_list<uint8_t> data) {
   return BuildFrame(framing, command, std::span<const uint8_t>(data.begin(), data.size()));
 }

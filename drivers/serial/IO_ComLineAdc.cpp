@@ -170,8 +170,9 @@ void TSerai812AInPort::MachEsJetzt() {
   Index = Index >= 7 ? 0 : uint8_t(Index + 1);
 }
 
-const TDeviceClass TSerai812::Row =
-    OnLibraryPage(BoardRow<TSerai812>("TSerai812", "S812-", {"SERAI 8-12"}, {"SERAI 8-12"}, {"SERAI 8-12"}), "HW_Andere.bib", 0);
+const TDeviceClass TSerai812::Row = OnLibraryPage(
+    BoardRow<TSerai812>("TSerai812", "S812-", {"SERAI 8-12"}, {"SERAI 8-12"}, {"SERAI 8-12"}),
+    "HW_Andere.bib", 0);
 
 TSerai812::TSerai812() : TIOInterface(Row) {
   AddPort<TSerai812AInPort>();
@@ -228,8 +229,10 @@ void TSerai812_APIAInPort::MachEsJetzt() {
   Delay(1.0);
 }
 
-const TDeviceClass TSerai812_API::Row = OnLibraryPage(ApiRow(BoardRow<TSerai812_API>(
-    "TSerai812_API", "S812-", {"SERAI 8-12"}, {"SERAI 8-12"}, {"SERAI 8-12"})), "HW_Andere.bib", 0);
+const TDeviceClass TSerai812_API::Row =
+    OnLibraryPage(ApiRow(BoardRow<TSerai812_API>("TSerai812_API", "S812-", {"SERAI 8-12"},
+                                                 {"SERAI 8-12"}, {"SERAI 8-12"})),
+                  "HW_Andere.bib", 0);
 
 TSerai812_API::TSerai812_API() : TSerialInterface(Row) {
   AddPort<TSerai812_APIAInPort>();
@@ -287,8 +290,9 @@ void TSerai610AInPort::MachEsJetzt() {
   Index = Index >= 5 ? 0 : uint8_t(Index + 1);
 }
 
-const TDeviceClass TSerai610::Row =
-    OnLibraryPage(BoardRow<TSerai610>("TSerai610", "S610-", {"SERAI 6-10"}, {"SERAI 6-10"}, {"SERAI 6-10"}), "HW_Andere.bib", 0);
+const TDeviceClass TSerai610::Row = OnLibraryPage(
+    BoardRow<TSerai610>("TSerai610", "S610-", {"SERAI 6-10"}, {"SERAI 6-10"}, {"SERAI 6-10"}),
+    "HW_Andere.bib", 0);
 
 TSerai610::TSerai610() : TIOInterface(Row) {
   AddPort<TSerai610AInPort>();
@@ -339,8 +343,10 @@ void TSerai610_APIAInPort::MachEsJetzt() {
   Index = Index >= 5 ? 0 : uint8_t(Index + 1);
 }
 
-const TDeviceClass TSerai610_API::Row = OnLibraryPage(ApiRow(BoardRow<TSerai610_API>(
-    "TSerai610_API", "S610-", {"SERAI 6-10"}, {"SERAI 6-10"}, {"SERAI 6-10"})), "HW_Andere.bib", 0);
+const TDeviceClass TSerai610_API::Row =
+    OnLibraryPage(ApiRow(BoardRow<TSerai610_API>("TSerai610_API", "S610-", {"SERAI 6-10"},
+                                                 {"SERAI 6-10"}, {"SERAI 6-10"})),
+                  "HW_Andere.bib", 0);
 
 TSerai610_API::TSerai610_API() : TSerialInterface(Row) {
   AddPort<TSerai610_APIAInPort>();
@@ -381,8 +387,8 @@ void TSerai18AInPort::MachEsJetzt() {
   Pins[0]->SetRaw(value);
 }
 
-const TDeviceClass TSerai18::Row =
-    OnLibraryPage(BoardRow<TSerai18>("TSerai18", "SE-", {"SERAI 1-8"}, {}, {"SERAI 1-8"}), "HW_Andere.bib", 0);
+const TDeviceClass TSerai18::Row = OnLibraryPage(
+    BoardRow<TSerai18>("TSerai18", "SE-", {"SERAI 1-8"}, {}, {"SERAI 1-8"}), "HW_Andere.bib", 0);
 
 TSerai18::TSerai18() : TIOInterface(Row) {
   AddPort<TSerai18AInPort>();
@@ -424,8 +430,9 @@ void TSerai18_APIAInPort::MachEsJetzt() {
   Delay(5.0);
 }
 
-const TDeviceClass TSerai18_API::Row =
-    OnLibraryPage(ApiRow(BoardRow<TSerai18_API>("TSerai18_API", "SE-", {"SERAI 1-8"}, {}, {"SERAI 1-8"})), "HW_Andere.bib", 0);
+const TDeviceClass TSerai18_API::Row = OnLibraryPage(
+    ApiRow(BoardRow<TSerai18_API>("TSerai18_API", "SE-", {"SERAI 1-8"}, {}, {"SERAI 1-8"})),
+    "HW_Andere.bib", 0);
 
 TSerai18_API::TSerai18_API() : TSerialInterface(Row) {
   AddPort<TSerai18_APIAInPort>();
@@ -491,9 +498,10 @@ void TADS12AInPort::MachEsJetzt() {
   }
 }
 
-const TDeviceClass TADS12::Row =
-    OnLibraryPage(BoardRow<TADS12>("TADS12", "ADS", {"ELV - ADS12"}, {"ELV - ADS12"},
-                     {"ADS 12 AD-Wandler", "ADS 12 AD-Converter", "Convertisseur A/N ADS12"}), "elv.bib", 0);
+const TDeviceClass TADS12::Row = OnLibraryPage(
+    BoardRow<TADS12>("TADS12", "ADS", {"ELV - ADS12"}, {"ELV - ADS12"},
+                     {"ADS 12 AD-Wandler", "ADS 12 AD-Converter", "Convertisseur A/N ADS12"}),
+    "elv.bib", 0);
 
 TADS12::TADS12() : TIOInterface(Row) {
   AddPort<TADS12AInPort>();
@@ -555,8 +563,10 @@ void TADS12_APIAInPort::MachEsJetzt() {
 }
 
 const TDeviceClass TADS12_API::Row =
-    OnLibraryPage(ApiRow(BoardRow<TADS12_API>("TADS12_API", "ADS", {"ELV - ADS12"}, {"ELV - ADS12"},
-                         {"ADS 12 AD-Wandler", "ADS 12 AD-Converter", "Convertisseur A/N ADS12"})), "elv.bib", 0);
+    OnLibraryPage(ApiRow(BoardRow<TADS12_API>(
+                      "TADS12_API", "ADS", {"ELV - ADS12"}, {"ELV - ADS12"},
+                      {"ADS 12 AD-Wandler", "ADS 12 AD-Converter", "Convertisseur A/N ADS12"})),
+                  "elv.bib", 0);
 
 TADS12_API::TADS12_API() : TSerialInterface(Row) {
   AddPort<TADS12_APIAInPort>();
@@ -606,10 +616,12 @@ void T8KanalInterfaceAInPort::MachEsJetzt() {
   Index = Index >= 7 ? 0 : uint8_t(Index + 1);
 }
 
-const TDeviceClass T8KanalInterface::Row = OnLibraryPage(BoardRow<T8KanalInterface>(
-    "T8KanalInterface", "C8K", {"CONRAD\r8-Kanal", "CONRAD\r8-Channel", "CONRAD\r8 Canaux"},
-    {"Conrad-8"},
-    {"Conrad 8-Kanal-Interface", "Conrad 8-Channel-Interface", "Interface Conrad 8 Canaux"}), "Conrad.bib", 0);
+const TDeviceClass T8KanalInterface::Row = OnLibraryPage(
+    BoardRow<T8KanalInterface>(
+        "T8KanalInterface", "C8K", {"CONRAD\r8-Kanal", "CONRAD\r8-Channel", "CONRAD\r8 Canaux"},
+        {"Conrad-8"},
+        {"Conrad 8-Kanal-Interface", "Conrad 8-Channel-Interface", "Interface Conrad 8 Canaux"}),
+    "Conrad.bib", 0);
 
 T8KanalInterface::T8KanalInterface() : TIOInterface(Row) {
   AddPort<T8KanalInterfaceAInPort>();
@@ -650,9 +662,11 @@ void T8KanalInterface_APIAInPort::MachEsJetzt() {
   Index = Index >= 7 ? 0 : uint8_t(Index + 1);
 }
 
-const TDeviceClass T8KanalInterface_API::Row = OnLibraryPage(ApiRow(BoardRow<T8KanalInterface_API>(
-    "T8KanalInterface_API", "C8K", {"CONRAD\r8-Kanal", "CONRAD\r8-Channel", "8 Canaux\rCONRAD"},
-    {"Conrad-8"}, {"Conrad 8-Kanal", "Conrad 8 Channel", "8 canaux Conrad"})), "Conrad.bib", 0);
+const TDeviceClass T8KanalInterface_API::Row = OnLibraryPage(
+    ApiRow(BoardRow<T8KanalInterface_API>(
+        "T8KanalInterface_API", "C8K", {"CONRAD\r8-Kanal", "CONRAD\r8-Channel", "8 Canaux\rCONRAD"},
+        {"Conrad-8"}, {"Conrad 8-Kanal", "Conrad 8 Channel", "8 canaux Conrad"})),
+    "Conrad.bib", 0);
 
 T8KanalInterface_API::T8KanalInterface_API() : TSerialInterface(Row) {
   AddPort<T8KanalInterface_APIAInPort>();

@@ -29,7 +29,9 @@ void TCOM_DOutPort::MachEsJetzt() {
 }
 
 TCOM_DInPort::TCOM_DInPort() {
-  Name = ByLanguage("COM-Eing\xE4nge", "COM inputs", "Entr\xE9" "es COM");
+  Name = ByLanguage("COM-Eing\xE4nge", "COM inputs",
+                    "Entr\xE9"
+                    "es COM");
   ClearPins();
   AddPin("Clear to send", "CTS", 0, 5.0L, false);
   AddPin("Data set ready", "DSR", 0, 5.0L, false);
@@ -43,7 +45,8 @@ void TCOM_DInPort::MachEsJetzt() {
   int bits = 0;
   if (Handle->GetModemLines(bits) != 0) return;  // the pins keep their values
   const int lines[4] = {serial::kCts, serial::kDsr, serial::kRing, serial::kCarrier};
-  for (size_t i = 0; i < 4 && i < Pins.size(); ++i) Pins[i]->SetValue(bits & lines[i] ? 5.0L : 0.0L);
+  for (size_t i = 0; i < 4 && i < Pins.size(); ++i)
+    Pins[i]->SetValue(bits & lines[i] ? 5.0L : 0.0L);
 }
 
 const TDeviceClass TCOM_D::Row{
@@ -77,13 +80,14 @@ const TFieldTable<TCOM_D>& TCOM_D::Fields() {
   static const TFieldTable<TCOM_D> table{
       F::None("COM", &TCOM_D::ComIndex, &TCOM_D::SetComIndex)
           .Check(0, kMaxCom)
-          .ComboRow("COM",
-                    [] {
-                      std::vector<std::string> items{Translate("Kein")};
-                      for (int n = 1; n <= kMaxCom; ++n) items.push_back("COM " + std::to_string(n));
-                      return items;
-                    },
-                    130)
+          .ComboRow(
+              "COM",
+              [] {
+                std::vector<std::string> items{Translate("Kein")};
+                for (int n = 1; n <= kMaxCom; ++n) items.push_back("COM " + std::to_string(n));
+                return items;
+              },
+              130)
           .Verbatim(),
   };
   return table;
@@ -136,10 +140,8 @@ void TCOM_D::SimStop() {
 
 void TCOM_D::UpdateInfo() {
   Info.clear();
-  if (BaseAddress == 0)
-    Info.push_back(Name + ": keine");
-  else
-    Info.push_back(Name + ": COM " + std::to_string(BaseAddress));
+  if (BaseAddress == 0) Info.push_back(Name + ": keine");
+  else Info.push_back(Name + ": COM " + std::to_string(BaseAddress));
 }
 
 void TCOM_D::WriteIni(TIniFile& ini, const std::string& section) {

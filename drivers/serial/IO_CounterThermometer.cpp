@@ -20,13 +20,14 @@ const TDeviceClass TVoltcraft_MXG9810A::Row{
 
 namespace {
 // "D" asks; the line is read at most every 200 ms; lines of another length answer nothing.
-constexpr TExchangeRow kMxgExchange{.Request = "D",
-                                    .Frame = {.EndBytes = "\r", .Skip = '\n', .Cap = 1000, .AnswerLength = 24},
-                                    .ReadMax = 1000,
-                                    .ReadWithRequest = true,
-                                    .ReadEveryMs = 200,
-                                    .OnlyAnswers = true,
-                                    .Decode = &Mxg9810aPins};
+constexpr TExchangeRow kMxgExchange{
+    .Request = "D",
+    .Frame = {.EndBytes = "\r", .Skip = '\n', .Cap = 1000, .AnswerLength = 24},
+    .ReadMax = 1000,
+    .ReadWithRequest = true,
+    .ReadEveryMs = 200,
+    .OnlyAnswers = true,
+    .Decode = &Mxg9810aPins};
 }  // namespace
 
 TVoltcraft_MXG9810AStatusPort::TVoltcraft_MXG9810AStatusPort() : TExchangePort(kMxgExchange) {
@@ -35,7 +36,10 @@ TVoltcraft_MXG9810AStatusPort::TVoltcraft_MXG9810AStatusPort() : TExchangePort(k
   AddPin(ByLanguage("Torzeit", "Gate time", "Gate time"), "GT", 0, 10, false);
   AddPin(ByLanguage("Kanal A/B", "Channel A/B", "Canal A/B"), "A/B", 0, 5, false);
   AddPin(ByLanguage("Halten", "Hold", "Hold"), "HLD", 0, 5, false);
-  AddPin(ByLanguage("Abschw\xE4" "cher", "Attenuator", "Att\xE9nuateur"), "ATT", 0, 5, false);
+  AddPin(ByLanguage("Abschw\xE4"
+                    "cher",
+                    "Attenuator", "Att\xE9nuateur"),
+         "ATT", 0, 5, false);
   SetIsInput(true);
 }
 
@@ -44,7 +48,8 @@ TFrameValues Mxg9810aPins(std::string_view frame, size_t) {
   if (line.size() != 23 || line.substr(17, 3) != "FRQ") return {};
   long double value = 0, gate = 0;
   // A value or gate time that is no number is garbage, never a reading.
-  if (!ParseDecimal(line.substr(0, 10), value) || !ParseDecimal(line.substr(15, 2), gate)) return {};
+  if (!ParseDecimal(line.substr(0, 10), value) || !ParseDecimal(line.substr(15, 2), gate))
+    return {};
   int e = 0;
   switch (line[10]) {
     case 'G': e = 9; break;
@@ -119,9 +124,7 @@ TP500::TP500() : TSerialInterface(Row) {
   PropagateBaseAddress();
 }
 
-void TP500::InitComm() {
-  ApplyLine(CommOf(), {.Baud = TBaudRate::b2400, .Stop = TStopBits::_2});
-}
+void TP500::InitComm() { ApplyLine(CommOf(), {.Baud = TBaudRate::b2400, .Stop = TStopBits::_2}); }
 
 void TP500::SimStart() {
   TSerialInterface::SimStart();

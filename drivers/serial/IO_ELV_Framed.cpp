@@ -18,14 +18,19 @@ constexpr TExchangeRow kInExchange{
     .Frame = {.EndBytes = "\x04", .Cap = 10, .Overflow = TFrameOverflow::KeepHead},
     .ReadMax = 1};
 
-std::string Text(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string Text(const std::vector<uint8_t>& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
 }  // namespace
 
-TElvFramedOutPort::TElvFramedOutPort(const TElvFramedModule& module) : TExchangePort(kOutExchange), module_(module) {}
-TElvFramedInPort::TElvFramedInPort(const TElvFramedModule& module) : TExchangePort(kInExchange), module_(module) {}
+TElvFramedOutPort::TElvFramedOutPort(const TElvFramedModule& module)
+    : TExchangePort(kOutExchange), module_(module) {}
+TElvFramedInPort::TElvFramedInPort(const TElvFramedModule& module)
+    : TExchangePort(kInExchange), module_(module) {}
 
 std::vector<uint8_t> TElvFramedOutPort::Frame(int word) const {
-  if (module_.OutputBytes == 1) return BuildFrame(*module_.Framing, {module_.SetLetter}, {uint8_t(word)});
+  if (module_.OutputBytes == 1)
+    return BuildFrame(*module_.Framing, {module_.SetLetter}, {uint8_t(word)});
   return BuildFrame(*module_.Framing, {module_.SetLetter}, {uint8_t(word), uint8_t(word >> 8)});
 }
 
@@ -54,28 +59,34 @@ TFrameValues TElvFramedInPort::Decode(std::string_view answer) const {
   return BitsToPins((uint32_t)word, Pins.size());
 }
 
-std::string TElvFramedInPort::BuildRequest() { return Text(BuildFrame(*module_.Framing, {module_.ReadLetter}, {})); }
+std::string TElvFramedInPort::BuildRequest() {
+  return Text(BuildFrame(*module_.Framing, {module_.ReadLetter}, {}));
+}
 
 TCSI7002DOutPort::TCSI7002DOutPort() : TElvFramedOutPort(kCsi) {
   ClearPins();
   Name = Translate("Relais") + " 1-8";
-  for (int n = 1; n <= 8; ++n) AddPin(Translate("Relais") + " " + std::to_string(n), "R" + std::to_string(n), 0, 5, false);
+  for (int n = 1; n <= 8; ++n)
+    AddPin(Translate("Relais") + " " + std::to_string(n), "R" + std::to_string(n), 0, 5, false);
   SetIsInput(false);
 }
 
 TCSI7002DInPort::TCSI7002DInPort() : TElvFramedInPort(kCsi) {
   ClearPins();
   Name = Translate("Eingang") + " 1-8";
-  for (int n = 1; n <= 8; ++n) AddPin(Translate("Eingang") + " " + std::to_string(n), "IN" + std::to_string(n), 0, 5, false);
+  for (int n = 1; n <= 8; ++n)
+    AddPin(Translate("Eingang") + " " + std::to_string(n), "IN" + std::to_string(n), 0, 5, false);
   SetIsInput(true);
 }
 
 namespace {
 void AddPcIoPins(TIOPort& port, const std::string& word, const char* a, const char* b) {
   for (int n = 0; n < 8; ++n)
-    port.AddPin(word + " A" + std::to_string(n) + " - Pin " + std::to_string(n + 2), a + std::to_string(n), 0, 5, false);
+    port.AddPin(word + " A" + std::to_string(n) + " - Pin " + std::to_string(n + 2),
+                a + std::to_string(n), 0, 5, false);
   for (int n = 0; n < 8; ++n)
-    port.AddPin(word + " B" + std::to_string(n) + " - Pin " + std::to_string(n + 15), b + std::to_string(n), 0, 5, false);
+    port.AddPin(word + " B" + std::to_string(n) + " - Pin " + std::to_string(n + 15),
+                b + std::to_string(n), 0, 5, false);
 }
 }  // namespace
 
@@ -96,7 +107,9 @@ void TELVInterfaceDOutPort::SimStart() {
 
 TELVInterfaceDInPort::TELVInterfaceDInPort() : TElvFramedInPort(kPcIo) {
   ClearPins();
-  Name = ByLanguage("Digitaleing\xE4nge", "Digital inputs", "Entr\xE9" "es digitales");
+  Name = ByLanguage("Digitaleing\xE4nge", "Digital inputs",
+                    "Entr\xE9"
+                    "es digitales");
   AddPcIoPins(*this, Translate("Eingang"), "IA", "IB");
   SetIsInput(true);
 }

@@ -36,11 +36,17 @@ void TFT_IntelligentDOutPort::SendCommand(TCate& c) {
 
 TFT_IntelligentDInPort::TFT_IntelligentDInPort(int first) {
   Name = first > 1 ? ByLanguage("Digitaleing\xE4nge (Extension)", "Digital inputs (Extension)",
-                                "Entr\xE9" "es digitales (Extension)")
-                   : ByLanguage("Digital-Eing\xE4nge", "Digital inputs", "Entr\xE9" "es digitales");
+                                "Entr\xE9"
+                                "es digitales (Extension)")
+                   : ByLanguage("Digital-Eing\xE4nge", "Digital inputs",
+                                "Entr\xE9"
+                                "es digitales");
   ClearPins();
   for (int n = first; n < first + 8; ++n)
-    AddPin(ByLanguage("Digitaleingang E", "Digital input E", "Entr\xE9" "e digitale E") + std::to_string(n),
+    AddPin(ByLanguage("Digitaleingang E", "Digital input E",
+                      "Entr\xE9"
+                      "e digitale E") +
+               std::to_string(n),
            "E" + std::to_string(n), 0, 5.0L, false);
   SetIsInput(true);
 }
@@ -58,11 +64,15 @@ void TFT_IntelligentExtensionDOutPort::SendCommand(TCate& c) {
 }
 
 TFT_IntelligentAInPort::TFT_IntelligentAInPort() {
-  Name = ByLanguage("Analog-Eing\xE4nge", "Analogue inputs", "Entr\xE9" "es analogiques");
+  Name = ByLanguage("Analog-Eing\xE4nge", "Analogue inputs",
+                    "Entr\xE9"
+                    "es analogiques");
   ClearPins();
-  TPin& ex = AddPin(ByLanguage("Analog EX [%]", "Analogue EX [%]", "Analogique EX [%]"), "EX", 0, 100, true);
+  TPin& ex = AddPin(ByLanguage("Analog EX [%]", "Analogue EX [%]", "Analogique EX [%]"), "EX", 0,
+                    100, true);
   ex.RawMax = 1024;
-  TPin& ey = AddPin(ByLanguage("Analog EY [%]", "Analogue EY [%]", "Analogique EY [%]"), "EY", 0, 100, true);
+  TPin& ey = AddPin(ByLanguage("Analog EY [%]", "Analogue EY [%]", "Analogique EY [%]"), "EY", 0,
+                    100, true);
   ey.RawMax = 1024;
   SetIsInput(true);
 }
@@ -78,21 +88,26 @@ void TFT_IntelligentAInPort::Take(uint8_t command, Word reading) {
 
 const TDeviceClass TFT_Intelligent::Row{
     .Name = "TFT_Intelligent",
-    .TypeName = {"fischertechnik\rInterface 30402", "fischertechnik\rInterface 30402", "fischertechnik\rInterface 30402"},
+    .TypeName = {"fischertechnik\rInterface 30402", "fischertechnik\rInterface 30402",
+                 "fischertechnik\rInterface 30402"},
     .LibraryPage = "fischertechnik.bib",
     .Prefix = "FTI",
     .Label = {"fischertechnik 30402", "fischertechnik 30402", "fischertechnik 30402"},
-    .DeviceName = {"ft-Intelligent Interface", "ft-Intelligent Interface", "ft-Intelligent Interface"},
+    .DeviceName = {"ft-Intelligent Interface", "ft-Intelligent Interface",
+                   "ft-Intelligent Interface"},
     .Create = &ConstructDevice<TFT_Intelligent>,
 };
 
 const TDeviceClass TFT_IntelligentExtension::Row{
     .Name = "TFT_IntelligentExtension",
-    .TypeName = {"fischertechnik\r30402 + 16554", "fischertechnik\r30402 + 16554", "fischertechnik\r30402 + 16554"},
+    .TypeName = {"fischertechnik\r30402 + 16554", "fischertechnik\r30402 + 16554",
+                 "fischertechnik\r30402 + 16554"},
     .LibraryPage = "fischertechnik.bib",
     .Prefix = "FTIE",
-    .Label = {"fischertechnik 30402 + 16554", "fischertechnik 30402 + 16554", "fischertechnik 30402 + 16554"},
-    .DeviceName = {"ft-Interface + Extension", "ft-Interface + Extension", "ft-Interface + Extension"},
+    .Label = {"fischertechnik 30402 + 16554", "fischertechnik 30402 + 16554",
+              "fischertechnik 30402 + 16554"},
+    .DeviceName = {"ft-Interface + Extension", "ft-Interface + Extension",
+                   "ft-Interface + Extension"},
     .Create = &ConstructDevice<TFT_IntelligentExtension>,
 };
 

@@ -56,7 +56,9 @@ public:
 
   TFT_IntelligentDOutPort& MotorPort() { return static_cast<TFT_IntelligentDOutPort&>(*Ports[0]); }
   TFT_IntelligentDInPort& InputPort() { return static_cast<TFT_IntelligentDInPort&>(*Ports[1]); }
-  virtual TFT_IntelligentAInPort& AnalogPort() { return static_cast<TFT_IntelligentAInPort&>(*Ports[2]); }
+  virtual TFT_IntelligentAInPort& AnalogPort() {
+    return static_cast<TFT_IntelligentAInPort&>(*Ports[2]);
+  }
 
 protected:
   explicit TFT_Intelligent(const TDeviceClass& row);
@@ -79,7 +81,9 @@ public:
   TFT_IntelligentExtensionDOutPort& ExtensionMotorPort() {
     return static_cast<TFT_IntelligentExtensionDOutPort&>(*Ports[3]);
   }
-  TFT_IntelligentAInPort& AnalogPort() override { return static_cast<TFT_IntelligentAInPort&>(*Ports[4]); }
+  TFT_IntelligentAInPort& AnalogPort() override {
+    return static_cast<TFT_IntelligentAInPort&>(*Ports[4]);
+  }
 
 protected:
   void Send(TCate& c) override;

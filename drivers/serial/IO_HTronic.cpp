@@ -14,7 +14,9 @@ constexpr int kAckBytes = 6;
 constexpr uint64_t kSilenceMs = 5000;
 
 std::string AnalogPortName() {
-  return ByLanguage("Analogeing\xE4nge", "Analogue inputs", "Entr\xE9" "es analogiques");
+  return ByLanguage("Analogeing\xE4nge", "Analogue inputs",
+                    "Entr\xE9"
+                    "es analogiques");
 }
 
 void AddChannels(TIOPort& port, const char* shortPrefix, Extended max, Word rawMax) {

@@ -68,7 +68,9 @@ public:
   void MachEsJetzt() override;
   void RecordFields(TRecordFields& f) override;
 
-  THTronic_BT_ModulAInPort& AnalogPort() { return static_cast<THTronic_BT_ModulAInPort&>(*Ports[0]); }
+  THTronic_BT_ModulAInPort& AnalogPort() {
+    return static_cast<THTronic_BT_ModulAInPort&>(*Ports[0]);
+  }
   // The output port; null on the HB627.
   THTronic_BT_ModulDOutPort* OutPort();
   // Closes the line, waits 100 ms, opens it again and starts the ports afresh. A line that does

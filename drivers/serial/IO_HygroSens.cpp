@@ -65,13 +65,19 @@ const TDeviceClass THT_Wetter::Row{
 
 THT_WetterAInPort::THT_WetterAInPort() {
   Name = Translate("Kan\xE4le");
-  AddPin("Air temperature [\xB0" "C]", "TA", -300, 300, false);
+  AddPin(
+      "Air temperature [\xB0"
+      "C]",
+      "TA", -300, 300, false);
   AddPin("Rel. humidity [%]", "RH", 0, 100, false);
-  AddPin("Dew point [\xB0" "C]", "TD", -300, 300, false);
+  AddPin(
+      "Dew point [\xB0"
+      "C]",
+      "TD", -300, 300, false);
   AddPin("Abs. humidity [g/m3]", "AH", 0, 100, false);
   for (int n = 1; n <= 4; ++n)
-    AddPin("Light" + std::to_string(n) + "/AUX" + std::to_string(n) + " [Lx]", "L" + std::to_string(n), 0, 65535,
-           false);
+    AddPin("Light" + std::to_string(n) + "/AUX" + std::to_string(n) + " [Lx]",
+           "L" + std::to_string(n), 0, 65535, false);
   AddPin("Air pressure [Pa]", "PA", 0, 1000000, false);
   SetIsInput(true);
 }
@@ -158,18 +164,19 @@ void THT_Temp16AInPort::DecodeLine(const std::string& line) {
 
 const TDeviceClass THT_Temp16::Row{
     .Name = "THT_Temp16",
-    .TypeName = {"HYGROSENS\rTemperatursystem", "HYGROSENS\rtemperature system", "Temp\xE9rature sys.\rHYGROSENS"},
+    .TypeName = {"HYGROSENS\rTemperatursystem", "HYGROSENS\rtemperature system",
+                 "Temp\xE9rature sys.\rHYGROSENS"},
     .LibraryPage = "Hygrosens.bib",
     .Prefix = "Tmp",
     .Label = {"HYGROSENS Temp."},
-    .DeviceName = {"HYGROSENS\rTemperatursystem", "HYGROSENS\rtemperature system", "Temp\xE9rature sys.\rHYGROSENS"},
+    .DeviceName = {"HYGROSENS\rTemperatursystem", "HYGROSENS\rtemperature system",
+                   "Temp\xE9rature sys.\rHYGROSENS"},
     .HelpContext = 18830,
     .Create = &ConstructDevice<THT_Temp16>,
     .ComField = TComField::Byte,
 };
 
-THT_Temp16::THT_Temp16(const TDeviceClass& row) : TSerialInterface(row) {
-}
+THT_Temp16::THT_Temp16(const TDeviceClass& row) : TSerialInterface(row) {}
 
 THT_Temp16::THT_Temp16() : THT_Temp16(Row) {
   AddPort<THT_Temp16AInPort>();
@@ -208,10 +215,12 @@ void THT_Temp16::getKonfigData() {
 // ---- humidity/temperature sensor ----------------------------------------------------------
 
 THT_FeuchteAInPort::THT_FeuchteAInPort() {
-  Name = ByLanguage("Feuchte/Temperatursensor", "Humidity/temperature sensor", "Capteur Humidit\xE9/temp\xE9rature");
+  Name = ByLanguage("Feuchte/Temperatursensor", "Humidity/temperature sensor",
+                    "Capteur Humidit\xE9/temp\xE9rature");
   ClearPins();
   AddPin(ByLanguage("Temperatur", "Temperature", "Temp\xE9rature"), "T", -55, 125, false);
-  AddPin(ByLanguage("Feuchte", "Humidity", "Humidit\xE9"), ByLanguage("F", "H", "H"), 0, 100, false);
+  AddPin(ByLanguage("Feuchte", "Humidity", "Humidit\xE9"), ByLanguage("F", "H", "H"), 0, 100,
+         false);
   SetIsInput(true);
 }
 

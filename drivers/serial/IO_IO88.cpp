@@ -56,7 +56,9 @@ constexpr TExchangeRow kInputExchange{
 }  // namespace
 
 TIO88DInPort::TIO88DInPort() : TExchangePort(kInputExchange) {
-  Name = ByLanguage("Digitaleing\xE4nge", "Digital inputs", "Entr\xE9" "es digitales");
+  Name = ByLanguage("Digitaleing\xE4nge", "Digital inputs",
+                    "Entr\xE9"
+                    "es digitales");
   for (int n = 0; n < 8; ++n)
     AddPin(Translate("Eingang") + " " + std::to_string(n), "DI" + std::to_string(n), 0, 5, false);
   SetIsInput(true);

@@ -9,7 +9,8 @@ constexpr int kCts = 1;
 
 bool High(const TPin& p) { return p.GetValue() > 2.5L; }
 
-void AddPins(TIOPort& port, int count, int first, const std::string& name, const std::string& shortName) {
+void AddPins(TIOPort& port, int count, int first, const std::string& name,
+             const std::string& shortName) {
   for (int i = first; i < first + count; ++i)
     port.AddPin(name + std::to_string(i), shortName + std::to_string(i), 0, 5.0L, false);
 }
@@ -48,10 +49,8 @@ void TKolterUSBPort::SendBits(Word value, uint8_t count) {
   Comm->SetRTS(true);
   Delay(1);
   for (int i = 0; i <= count; ++i) {
-    if (value & (1u << i))
-      DataHigh();
-    else
-      DataLow();
+    if (value & (1u << i)) DataHigh();
+    else DataLow();
     ClockPulse();
   }
   Comm->SetRTS(false);
@@ -116,7 +115,9 @@ void TKolterUSBInterface::MachEsJetzt() {
 // ---- ports ----------------------------------------------------------------------------------
 
 TOpto4InInPort::TOpto4InInPort() {
-  Name = ByLanguage("Eing\xE4nge", "Inputs", "Entr\xE9" "es");
+  Name = ByLanguage("Eing\xE4nge", "Inputs",
+                    "Entr\xE9"
+                    "es");
   ClearPins();
   AddPins(*this, 4, 1, "Opto ", "O");
   SetIsInput(true);
@@ -125,7 +126,8 @@ TOpto4InInPort::TOpto4InInPort() {
 void TOpto4InInPort::MachEsJetzt() {
   if (!LineOpen()) return;
   Word bits = ReceiveBits(3);
-  for (size_t i = 0; i < 4 && i < Pins.size(); ++i) Pins[i]->SetValue(bits & (1u << i) ? 5.0L : 0.0L);
+  for (size_t i = 0; i < 4 && i < Pins.size(); ++i)
+    Pins[i]->SetValue(bits & (1u << i) ? 5.0L : 0.0L);
 }
 
 TOpto4OutOutPort::TOpto4OutOutPort() {
@@ -171,9 +173,15 @@ void TMini_ProtoOutPort::MachEsJetzt() {
 }
 
 TMini_ProtoInPort::TMini_ProtoInPort() {
-  Name = ByLanguage("TTL-Eing\xE4nge", "TTL inputs", "Entr\xE9" "es TTL");
+  Name = ByLanguage("TTL-Eing\xE4nge", "TTL inputs",
+                    "Entr\xE9"
+                    "es TTL");
   ClearPins();
-  AddPins(*this, 16, 0, ByLanguage("TTL-Eingang ", "TTL input ", "Entr\xE9" "e TTL "), "I");
+  AddPins(*this, 16, 0,
+          ByLanguage("TTL-Eingang ", "TTL input ",
+                     "Entr\xE9"
+                     "e TTL "),
+          "I");
   SetIsInput(true);
 }
 
@@ -203,7 +211,9 @@ void TMini_IOOutPort::MachEsJetzt() {
 }
 
 TMini_IOInPort::TMini_IOInPort() {
-  Name = ByLanguage("Optoeing\xE4nge", "Opto inputs", "Entr\xE9" "es Opto");
+  Name = ByLanguage("Optoeing\xE4nge", "Opto inputs",
+                    "Entr\xE9"
+                    "es Opto");
   ClearPins();
   AddPins(*this, 2, 1, "Opto ", "O");
   SetIsInput(true);
@@ -281,25 +291,32 @@ void TMini_CounterOutPort::MachEsJetzt() {
 
 // ---- modules --------------------------------------------------------------------------------
 
-const TDeviceClass TOpto4In::Row = OnLibraryPage(KolterRow<TOpto4In>("TOpto4In", "INP", "Kolter mini\rUSB OPTO-4 INP", "OPTO-4",
-                                                        "Kolter USB Opto-4 In"), "kolter.bib", 0);
-const TDeviceClass TOpto4Out::Row = OnLibraryPage(KolterRow<TOpto4Out>("TOpto4Out", "OUT", "Kolter mini\rUSB OPTO-4 OUT", "OPTO-4",
-                                                          "Kolter USB Opto-4 Out"), "kolter.bib", 0);
-const TDeviceClass TMini_Proto::Row = OnLibraryPage(KolterRow<TMini_Proto>("TMini_Proto", "I/O", "Kolter mini\rVModul-Proto-USB",
-                                                              "USB-PROTO", "Kolter USB-Proto"), "kolter.bib", 0);
-const TDeviceClass TMini_IO::Row =
-    OnLibraryPage(KolterRow<TMini_IO>("TMini_IO", "I/O", "Kolter mini\rVModul-I/O-USB", "I/O", "Kolter USB-IO"), "kolter.bib", 0);
+const TDeviceClass TOpto4In::Row =
+    OnLibraryPage(KolterRow<TOpto4In>("TOpto4In", "INP", "Kolter mini\rUSB OPTO-4 INP", "OPTO-4",
+                                      "Kolter USB Opto-4 In"),
+                  "kolter.bib", 0);
+const TDeviceClass TOpto4Out::Row =
+    OnLibraryPage(KolterRow<TOpto4Out>("TOpto4Out", "OUT", "Kolter mini\rUSB OPTO-4 OUT", "OPTO-4",
+                                       "Kolter USB Opto-4 Out"),
+                  "kolter.bib", 0);
+const TDeviceClass TMini_Proto::Row =
+    OnLibraryPage(KolterRow<TMini_Proto>("TMini_Proto", "I/O", "Kolter mini\rVModul-Proto-USB",
+                                         "USB-PROTO", "Kolter USB-Proto"),
+                  "kolter.bib", 0);
+const TDeviceClass TMini_IO::Row = OnLibraryPage(
+    KolterRow<TMini_IO>("TMini_IO", "I/O", "Kolter mini\rVModul-I/O-USB", "I/O", "Kolter USB-IO"),
+    "kolter.bib", 0);
 const TDeviceClass TMini_DAC::Row =
-    OnLibraryPage(KolterRow<TMini_DAC>("TMini_DAC", "DAC", "Kolter mini\rVModul-D/A-USB", "DAC", "Kolter USB-DAC1"), "kolter.bib", 0);
-const TDeviceClass TMini_Counter::Row = OnLibraryPage(KolterRow<TMini_Counter>("TMini_Counter", "CNT", "Kolter mini\rUSB-Counter ",
-                                                                  "CNT", "Kolter USB-Counter"), "kolter.bib", 0);
+    OnLibraryPage(KolterRow<TMini_DAC>("TMini_DAC", "DAC", "Kolter mini\rVModul-D/A-USB", "DAC",
+                                       "Kolter USB-DAC1"),
+                  "kolter.bib", 0);
+const TDeviceClass TMini_Counter::Row =
+    OnLibraryPage(KolterRow<TMini_Counter>("TMini_Counter", "CNT", "Kolter mini\rUSB-Counter ",
+                                           "CNT", "Kolter USB-Counter"),
+                  "kolter.bib", 0);
 
-TOpto4In::TOpto4In() : TKolterUSBInterface(Row) {
-  AddPort<TOpto4InInPort>();
-}
-TOpto4Out::TOpto4Out() : TKolterUSBInterface(Row) {
-  AddPort<TOpto4OutOutPort>();
-}
+TOpto4In::TOpto4In() : TKolterUSBInterface(Row) { AddPort<TOpto4InInPort>(); }
+TOpto4Out::TOpto4Out() : TKolterUSBInterface(Row) { AddPort<TOpto4OutOutPort>(); }
 TMini_Proto::TMini_Proto() : TKolterUSBInterface(Row) {
   AddPort<TMini_ProtoOutPort>();
   AddPort<TMini_ProtoInPort>();
@@ -308,9 +325,7 @@ TMini_IO::TMini_IO() : TKolterUSBInterface(Row) {
   AddPort<TMini_IOOutPort>();
   AddPort<TMini_IOInPort>();
 }
-TMini_DAC::TMini_DAC() : TKolterUSBInterface(Row) {
-  AddPort<TMini_DACOutPort>();
-}
+TMini_DAC::TMini_DAC() : TKolterUSBInterface(Row) { AddPort<TMini_DACOutPort>(); }
 TMini_Counter::TMini_Counter() : TKolterUSBInterface(Row) {
   AddPort<TMini_CounterInPort>();
   AddPort<TMini_CounterOutPort>();

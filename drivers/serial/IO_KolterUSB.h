@@ -91,11 +91,11 @@ public:
   void MachEsJetzt() override;
 };
 
-#define QD_KOLTER_USB_MODULE(Name)   \
+#define QD_KOLTER_USB_MODULE(Name)          \
   class Name : public TKolterUSBInterface { \
-  public:                            \
-    static const TDeviceClass Row;   \
-    Name();                          \
+  public:                                   \
+    static const TDeviceClass Row;          \
+    Name();                                 \
   };
 QD_KOLTER_USB_MODULE(TOpto4In)
 QD_KOLTER_USB_MODULE(TOpto4Out)

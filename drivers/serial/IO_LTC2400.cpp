@@ -12,17 +12,20 @@ constexpr int kCts = 1;
 long double Ltc2400Value(uint32_t word, long double rangeMax) {
   long long n = word & 0x0FFFFFFF;
   bool sign = word & (1u << 29), range = word & (1u << 28);
-  if (!sign)
-    n -= 1LL << 28;
-  else if (range)
-    n += 268435455;
+  if (!sign) n -= 1LL << 28;
+  else if (range) n += 268435455;
   return (long double)n / kFullScale * rangeMax;
 }
 
 TLTC2400AInPort::TLTC2400AInPort() {
-  Name = ByLanguage("Analogeing\xE4nge", "Analogue inputs", "Entr\xE9" "es analogiques");
+  Name = ByLanguage("Analogeing\xE4nge", "Analogue inputs",
+                    "Entr\xE9"
+                    "es analogiques");
   ClearPins();
-  AddPin(ByLanguage("Eingang E1", "Input E1", "Entr\xE9" "e E1"), "E1", 0, 5.0L, true);
+  AddPin(ByLanguage("Eingang E1", "Input E1",
+                    "Entr\xE9"
+                    "e E1"),
+         "E1", 0, 5.0L, true);
   SetIsInput(true);
 }
 
@@ -54,7 +57,8 @@ void TLTC2400AInPort::MachEsJetzt() {
 
 const TDeviceClass TLTC2400::Row{
     .Name = "TLTC2400",
-    .TypeName = {"ELV-24Bit-AD\r(LTC 2400)", "ELV-24Bit-AD\r(LTC 2400)", "ELV-24Bit-AD\r(LTC 2400)"},
+    .TypeName = {"ELV-24Bit-AD\r(LTC 2400)", "ELV-24Bit-AD\r(LTC 2400)",
+                 "ELV-24Bit-AD\r(LTC 2400)"},
     .LibraryPage = "elv.bib",
     .Prefix = "LTC-",
     .Label = {"", "", ""},
@@ -68,4 +72,3 @@ TLTC2400::TLTC2400() : TSerialInterface(Row) {
   OutputCount = 0;
   BaseAddress = 0;
 }
-

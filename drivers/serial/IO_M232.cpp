@@ -47,7 +47,9 @@ constexpr TExchangeRow kAnalogExchange{
     .Frame = {.EndBytes = "\x06", .Cap = 10, .Overflow = TFrameOverflow::KeepHead},
     .ReadMax = 1};
 
-std::string Text(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string Text(const std::vector<uint8_t>& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
 
 }  // namespace
 
@@ -83,7 +85,9 @@ std::string TM232DOutPort::BuildRequest() {
 }
 
 TM232DInPort::TM232DInPort() : TExchangePort(kReadExchange) {
-  Name = ByLanguage("Digitaleing\xE4nge", "Digital inputs", "Entr\xE9" "es digitales");
+  Name = ByLanguage("Digitaleing\xE4nge", "Digital inputs",
+                    "Entr\xE9"
+                    "es digitales");
   LineIsInput.fill(true);
   SetIsInput(true);
 }
@@ -102,10 +106,13 @@ TFrameValues TM232DInPort::Decode(std::string_view answer) const {
 }
 
 TM232AInPort::TM232AInPort() : TExchangePort(kAnalogExchange) {
-  Name = ByLanguage("Analogeing\xE4nge", "Analogue inputs", "Entr\xE9" "es analogiques");
+  Name = ByLanguage("Analogeing\xE4nge", "Analogue inputs",
+                    "Entr\xE9"
+                    "es analogiques");
   for (int n = 0; n < 6; ++n) {
     std::string tail = " " + std::to_string(n) + "-Pin " + std::to_string(n + 1);
-    TPin& p = AddPin(ByLanguage("Analog", "Analogue", "Analogique") + tail, "AN" + std::to_string(n), 0, 5, true);
+    TPin& p = AddPin(ByLanguage("Analog", "Analogue", "Analogique") + tail,
+                     "AN" + std::to_string(n), 0, 5, true);
     p.RawMax = 1024;
   }
   SetIsInput(true);
@@ -211,13 +218,15 @@ void TM232::MachEsJetzt() {
 }
 
 namespace {
-const char* const kLineFields[] = {"LineIsInput 0", "LineIsInput 1", "LineIsInput 2", "LineIsInput 3",
-                                   "LineIsInput 4", "LineIsInput 5", "LineIsInput 6", "LineIsInput 7"};
+const char* const kLineFields[] = {"LineIsInput 0", "LineIsInput 1", "LineIsInput 2",
+                                   "LineIsInput 3", "LineIsInput 4", "LineIsInput 5",
+                                   "LineIsInput 6", "LineIsInput 7"};
 const char* const kLineSuffixes[] = {" 0", " 1", " 2", " 3", " 4", " 5", " 6", " 7"};
 }  // namespace
 
-const char* const TM232::kDirectionFields[8] = {"Direction 0", "Direction 1", "Direction 2", "Direction 3",
-                                                "Direction 4", "Direction 5", "Direction 6", "Direction 7"};
+const char* const TM232::kDirectionFields[8] = {"Direction 0", "Direction 1", "Direction 2",
+                                                "Direction 3", "Direction 4", "Direction 5",
+                                                "Direction 6", "Direction 7"};
 
 const TFieldTable<TM232>& TM232::Fields() {
   using F = TFieldOf<TM232>;
@@ -225,12 +234,15 @@ const TFieldTable<TM232>& TM232::Fields() {
     std::vector<TField<TM232>> list;
     // The record: each line's direction after the COM number.
     for (size_t n = 0; n < 8; ++n)
-      list.push_back(F::Boolean(kLineFields[n], [n](const TM232& m) { return m.LineIsInput[n]; },
-                                [n](TM232& m, bool v) { m.LineIsInput[n] = v; }));
+      list.push_back(F::Boolean(
+          kLineFields[n], [n](const TM232& m) { return m.LineIsInput[n]; },
+          [n](TM232& m, bool v) { m.LineIsInput[n] = v; }));
     // The dialog: a choice per line, 0 input, 1 output.
     for (size_t n = 0; n < 8; ++n)
-      list.push_back(F::None(kDirectionFields[n], [n](const TM232& m) { return m.KonfigLineDirection[n]; },
-                             [n](TM232& m, int v) { m.KonfigLineDirection[n] = v; })
+      list.push_back(F::None(
+                         kDirectionFields[n],
+                         [n](const TM232& m) { return m.KonfigLineDirection[n]; },
+                         [n](TM232& m, int v) { m.KonfigLineDirection[n] = v; })
                          .ComboRow("Digital", {"Eingang", "Ausgang"}, 90)
                          .Suffix(kLineSuffixes[n]));
     TFieldTable<TM232> t{};

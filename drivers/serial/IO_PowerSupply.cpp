@@ -122,7 +122,10 @@ TMotech_LPS305ControlPort::TMotech_LPS305ControlPort() {
   AddPins(*this,
           {{"Spannung V1(+)", "Voltage V1(+)", "Tension V1(+)", "V1+"},
            {"Spannung V2(-)", "Voltage V2(-)", "Tension V2(-)", "V2-"},
-           {"Ausg\xE4nge ein/aus", "Output Enable", "Sortie activ\xE9" "e", "OE"},
+           {"Ausg\xE4nge ein/aus", "Output Enable",
+            "Sortie activ\xE9"
+            "e",
+            "OE"},
            {"Strom I1", "Current I1", "Courant I1", "I1+"},
            {"Strom I2", "Current I2", "Courant I2", "I2-"},
            {"Tracking K1", "Tracking CH1", "Tracking CH1", "TR1"},
@@ -189,11 +192,22 @@ TMotech_LPS305StatusPort::TMotech_LPS305StatusPort() {
            {"CC/CV Modus K2", "CC/CV Mode CH2", "CC/CV Mode CH2", "CC2"},
            {"Tracking K1", "Tracking CH1", "Tracking CH1", "TR1"},
            {"Tracking K2", "Tracking CH2", "Tracking CH2", "TR2"},
-           {"Digitalausgang ein/aus", "Digital output enabled", "Sortie digital activ\xE9" "e", "VDE"},
-           {"Digitalausgang 3.3 V/5 V", "Digital voltage 3.3 V/5 V", "Tension digitale 3.3 V/5 V", "VD3"},
-           {"Ausgang ein/aus", "Output enabled", "Sortie activ\xE9" "e", "OE"},
-           {"Digital \xDC" "berlast", "Digital overload", "Surcharge digitale", "DOL"},
-           {"L\xFC" "fter ein/aus", "Fan on/off", "Ventilateur on/off", "FAN"},
+           {"Digitalausgang ein/aus", "Digital output enabled",
+            "Sortie digital activ\xE9"
+            "e",
+            "VDE"},
+           {"Digitalausgang 3.3 V/5 V", "Digital voltage 3.3 V/5 V", "Tension digitale 3.3 V/5 V",
+            "VD3"},
+           {"Ausgang ein/aus", "Output enabled",
+            "Sortie activ\xE9"
+            "e",
+            "OE"},
+           {"Digital \xDC"
+            "berlast",
+            "Digital overload", "Surcharge digitale", "DOL"},
+           {"L\xFC"
+            "fter ein/aus",
+            "Fan on/off", "Ventilateur on/off", "FAN"},
            {"Signalton ein/aus", "Beeper enabled", "Bip activ\xE9", "BPE"},
            {"CC Kompens. ein/aus", "CC output compensation", "Compensation sortie CC", "CCC"}},
           {v, v, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5});
@@ -236,8 +250,8 @@ void TMotech_LPS305StatusPort::HandleLine(const std::string& line) {
   }
   long word = 0;
   if (!ParseInteger(line, word)) return;
-  static const int kBitPins[][2] = {{0, 2}, {1, 3}, {4, 6}, {5, 7}, {6, 8}, {7, 9},
-                                    {8, 10}, {9, 11}, {10, 12}};
+  static const int kBitPins[][2] = {{0, 2}, {1, 3},  {4, 6},  {5, 7},  {6, 8},
+                                    {7, 9}, {8, 10}, {9, 11}, {10, 12}};
   for (const auto& bp : kBitPins) Pins[(size_t)bp[1]]->SetBool(((word >> bp[0]) & 1) != 0);
   int track = (int)((word >> 2) & 3);
   Pins[4]->SetBool(track == 2);
@@ -259,4 +273,3 @@ void TMotech_LPS305::MachEsJetzt() {
   port.MachEsJetzt();
   Turn = 1 - Turn;
 }
-

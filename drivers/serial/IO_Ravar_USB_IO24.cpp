@@ -19,16 +19,19 @@ namespace {
 constexpr TLineSettings kLine{.Baud = TBaudRate::b9600};
 
 // Only the last of several waiting bytes counts.
-TFrameValues LastByteBits(std::string_view bytes, size_t pins) { return BitsToPins((uint8_t)bytes.back(), pins); }
+TFrameValues LastByteBits(std::string_view bytes, size_t pins) {
+  return BitsToPins((uint8_t)bytes.back(), pins);
+}
 constexpr TExchangeRow kInputExchange{
     .BuildsRequest = true, .Frame = {.Length = 1}, .ReadMax = 1 << 20, .Decode = &LastByteBits};
 }  // namespace
 
-TRavar_USB_IO24_Port::TRavar_USB_IO24_Port(char letter) : TExchangePort(kInputExchange), PortLetter(letter) {
+TRavar_USB_IO24_Port::TRavar_USB_IO24_Port(char letter)
+    : TExchangePort(kInputExchange), PortLetter(letter) {
   Name = std::string("Port ") + letter;
   for (int n = 0; n < 8; ++n)
-    AddPin("Port " + std::string(1, letter) + "; Bit " + std::to_string(n), std::string(1, letter) + std::to_string(n),
-           0, 5, false);
+    AddPin("Port " + std::string(1, letter) + "; Bit " + std::to_string(n),
+           std::string(1, letter) + std::to_string(n), 0, 5, false);
   SetIsInput(true);
 }
 
@@ -58,8 +61,10 @@ const TFieldTable<TRavar_USB_IO24>& TRavar_USB_IO24::Fields() {
   using F = TFieldOf<TRavar_USB_IO24>;
   // The directions live in the ports' records; these rows only edit them (0 input, 1 output).
   auto direction = [](const char* caption, int i) {
-    return F::None(caption, [i](const TRavar_USB_IO24& d) { return d.Ports[(size_t)i]->IsInput ? 0 : 1; },
-                   [i](TRavar_USB_IO24& d, int v) { d.Ports[(size_t)i]->SetIsInput(v == 0); })
+    return F::None(
+               caption,
+               [i](const TRavar_USB_IO24& d) { return d.Ports[(size_t)i]->IsInput ? 0 : 1; },
+               [i](TRavar_USB_IO24& d, int v) { d.Ports[(size_t)i]->SetIsInput(v == 0); })
         .ComboRow(caption, {"Eingang", "Ausgang"}, 90)
         .Verbatim();
   };

@@ -32,7 +32,9 @@ public:
   // The dialog rows of the port directions.
   static const TFieldTable<TRavar_USB_IO24>& Fields();
 
-  TRavar_USB_IO24_Port& Port(int i) { return static_cast<TRavar_USB_IO24_Port&>(*Ports[(size_t)i]); }
+  TRavar_USB_IO24_Port& Port(int i) {
+    return static_cast<TRavar_USB_IO24_Port&>(*Ports[(size_t)i]);
+  }
   void InitComm() override;
   void getKonfigData() override;
   void setKonfigData() override;

@@ -231,12 +231,18 @@ void TVModulUSBInPort::MachEsJetzt() {
 
 // ---- VModul I/O devices ----------------------------------------------------------------------
 
-const TDeviceClass TVModul::Row = OnLibraryPage(ModuleRow<TVModul>("TVModul", "VModul", "Kolter\rVModul-I/O",
-                                                     "Kolter VModul-I/O (RS232)", "VModul-I/O"), "kolter.bib", 0);
-const TDeviceClass TVModulUSB::Row = OnLibraryPage(ModuleRow<TVModulUSB>(
-    "TVModulUSB", "VM", "Kolter\rVModul-I/O-USB", "Kolter VModul-I/O-USB", "VModul-I/O-USB"), "kolter.bib", 0);
-const TDeviceClass TxcomUSB::Row = OnLibraryPage(ModuleRow<TxcomUSB>("TxcomUSB", "Proto", "Kolter\rUSB-PROTO",
-                                                       "Kolter USB-Proto", "Kolter USB-PROTO"), "kolter.bib", 0);
+const TDeviceClass TVModul::Row =
+    OnLibraryPage(ModuleRow<TVModul>("TVModul", "VModul", "Kolter\rVModul-I/O",
+                                     "Kolter VModul-I/O (RS232)", "VModul-I/O"),
+                  "kolter.bib", 0);
+const TDeviceClass TVModulUSB::Row =
+    OnLibraryPage(ModuleRow<TVModulUSB>("TVModulUSB", "VM", "Kolter\rVModul-I/O-USB",
+                                        "Kolter VModul-I/O-USB", "VModul-I/O-USB"),
+                  "kolter.bib", 0);
+const TDeviceClass TxcomUSB::Row =
+    OnLibraryPage(ModuleRow<TxcomUSB>("TxcomUSB", "Proto", "Kolter\rUSB-PROTO", "Kolter USB-Proto",
+                                      "Kolter USB-PROTO"),
+                  "kolter.bib", 0);
 
 TVModul::TVModul(const TDeviceClass& row) : TIOInterface(row) {
   AddPort<TVModulOutPort>();
@@ -441,12 +447,18 @@ TMini_ADAInPort::TMini_ADAInPort() {
 
 // ---- VModul A/D devices ----------------------------------------------------------------------
 
-const TDeviceClass TVModulAD::Row = OnLibraryPage(ModuleRow<TVModulAD>(
-    "TVModulAD", "VM-AD", "Kolter\rVModul-A/D", "Kolter VModul A/D (RS232)", "Kolter VModul A/D"), "kolter.bib", 0);
-const TDeviceClass TVModulADUSB::Row = OnLibraryPage(ModuleRow<TVModulADUSB>(
-    "TVModulADUSB", "VM-AD", "Kolter\rVModul-A/D-USB", "Kolter VModul A/D-USB", "VModul A/D-USB"), "kolter.bib", 0);
-const TDeviceClass TMini_AD::Row = OnLibraryPage(ModuleRow<TMini_AD>(
-    "TMini_AD", "VAD", "Kolter mini\rVModul-A/D-USB", "A/D", "VModul A/D-USB -mini-"), "kolter.bib", 0);
+const TDeviceClass TVModulAD::Row =
+    OnLibraryPage(ModuleRow<TVModulAD>("TVModulAD", "VM-AD", "Kolter\rVModul-A/D",
+                                       "Kolter VModul A/D (RS232)", "Kolter VModul A/D"),
+                  "kolter.bib", 0);
+const TDeviceClass TVModulADUSB::Row =
+    OnLibraryPage(ModuleRow<TVModulADUSB>("TVModulADUSB", "VM-AD", "Kolter\rVModul-A/D-USB",
+                                          "Kolter VModul A/D-USB", "VModul A/D-USB"),
+                  "kolter.bib", 0);
+const TDeviceClass TMini_AD::Row =
+    OnLibraryPage(ModuleRow<TMini_AD>("TMini_AD", "VAD", "Kolter mini\rVModul-A/D-USB", "A/D",
+                                      "VModul A/D-USB -mini-"),
+                  "kolter.bib", 0);
 
 TVModulAD::TVModulAD(const TDeviceClass& row) : TIOInterface(row) {
   AddPort<TVModulADAInPort>();

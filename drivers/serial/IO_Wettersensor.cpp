@@ -16,8 +16,10 @@ const char* const kPortNames[kKindCount][3] = {
     {"Fernbedienung", "Remote control", "Commandes"},
     {"Aussensensor V1.1", "Outdoor sensor V1.1", "Capteur ext\xE9rieur V1.1"},
     {"Aussensensor V1.2", "Outdoor sensor V1.2", "Capteur ext\xE9rieur V1.2"},
-    {"Aussensensor V1.1 mit Feuchte", "Outdoor sensor V1.1 with humidity", "Capteur ext\xE9rieur V1.1 avec humidit\xE9"},
-    {"Aussensensor V1.2 mit Feuchte", "Outdoor sensor V1.2 with humidity", "Capteur ext\xE9rieur V1.2 avec humidit\xE9"},
+    {"Aussensensor V1.1 mit Feuchte", "Outdoor sensor V1.1 with humidity",
+     "Capteur ext\xE9rieur V1.1 avec humidit\xE9"},
+    {"Aussensensor V1.2 mit Feuchte", "Outdoor sensor V1.2 with humidity",
+     "Capteur ext\xE9rieur V1.2 avec humidit\xE9"},
     {"Regensensor V1.1", "Rain sensor V1.1", "Capteur de pluie V1.1"},
     {"Regensensor V1.2", "Rain sensor V1.2", "Capteur de pluie V1.2"},
     {"Windsensor V1.1", "Wind sensor V1.1", "An\xE9mom\xE8tre V1.1"},
@@ -31,15 +33,18 @@ const char* const kPortNames[kKindCount][3] = {
 // The entries of the sensor row, by language.
 const char* const kKindItems[3][kKindCount] = {
     {"Fernbedienung", "Aussensensor I   V1.1", "Aussensensor I   V1.2", "Aussensensor II  V1.1",
-     "Aussensensor II  V1.2", "Regensensor V1.1", "Regensensor V1.2", "Windsensor V1.1", "Windsensor V1.2",
-     "Innensensor V1.1", "Innensensor V1.2", "Helligkeitssensor V1.2", "Pyranometer V1.2"},
+     "Aussensensor II  V1.2", "Regensensor V1.1", "Regensensor V1.2", "Windsensor V1.1",
+     "Windsensor V1.2", "Innensensor V1.1", "Innensensor V1.2", "Helligkeitssensor V1.2",
+     "Pyranometer V1.2"},
     {"Remote control", "Outdoor sensor I  V1.1", "Outdoor sensor I  V1.2", "Outdoor sensor II V1.1",
-     "Outdoor sensor II V1.2", "Rain sensor V1.1", "Rain sensor V1.2", "Wind sensor V1.1", "Wind sensor V1.2",
-     "Indoor sensor V1.1", "Indoor sensor V1.2", "Luminocity sensor V1.2", "Pyranometer V1.2"},
-    {"Commande", "Capteur ext\xE9rieur I  V1.1", "Capteur ext\xE9rieur I  V1.2", "Capteur ext\xE9rieur II V1.1",
-     "Capteur ext\xE9rieur II V1.2", "Capteur de pluie V1.1", "Capteur de pluie V1.2", "An\xE9mom\xE8tre V1.1",
-     "An\xE9mom\xE8tre V1.2", "Capteur int\xE9rieur V1.1", "Capteur int\xE9rieur V1.2",
-     "Capteur de luminosit\xE9 V1.2", "Pyranom\xE8tre V1.2"},
+     "Outdoor sensor II V1.2", "Rain sensor V1.1", "Rain sensor V1.2", "Wind sensor V1.1",
+     "Wind sensor V1.2", "Indoor sensor V1.1", "Indoor sensor V1.2", "Luminocity sensor V1.2",
+     "Pyranometer V1.2"},
+    {"Commande", "Capteur ext\xE9rieur I  V1.1", "Capteur ext\xE9rieur I  V1.2",
+     "Capteur ext\xE9rieur II V1.1", "Capteur ext\xE9rieur II V1.2", "Capteur de pluie V1.1",
+     "Capteur de pluie V1.2", "An\xE9mom\xE8tre V1.1", "An\xE9mom\xE8tre V1.2",
+     "Capteur int\xE9rieur V1.1", "Capteur int\xE9rieur V1.2", "Capteur de luminosit\xE9 V1.2",
+     "Pyranom\xE8tre V1.2"},
 };
 
 // A 13-bit value of two bytes, negative when bit 6 of the first is set, in tenths.
@@ -74,13 +79,16 @@ int WeatherSensorKind(int code) {
   return code / 8 + 1;
 }
 
-int WeatherKindFirstCode(int kind) { return kFirstCodes[kind >= 0 && kind < kKindCount ? kind : 1]; }
+int WeatherKindFirstCode(int kind) {
+  return kFirstCodes[kind >= 0 && kind < kKindCount ? kind : 1];
+}
 
 std::vector<Extended> DecodeWeatherFrame(int code, const std::array<uint8_t, 5>& d) {
   int kind = WeatherSensorKind(code);
   switch (kind) {
-    case 0: return {(Extended)(d[0] & 7), (Extended)(d[1] & 7), (Extended)(d[2] & 7), (Extended)(d[3] & 7),
-                    (Extended)(d[4] & 7)};
+    case 0:
+      return {(Extended)(d[0] & 7), (Extended)(d[1] & 7), (Extended)(d[2] & 7),
+              (Extended)(d[3] & 7), (Extended)(d[4] & 7)};
     case 1:
     case 2: return {Tenths(d[0], d[1])};
     case 3:
@@ -88,7 +96,8 @@ std::vector<Extended> DecodeWeatherFrame(int code, const std::array<uint8_t, 5>&
     case 5:
     case 6: return {(Extended)((d[0] & 0x0F) * 128 + d[1])};
     case 7:
-    case 8: return {Tenths(d[0], d[1]), (Extended)((d[3] & 0x7F) * 128 + d[4]), (Extended)(d[2] & 3)};
+    case 8:
+      return {Tenths(d[0], d[1]), (Extended)((d[3] & 0x7F) * 128 + d[4]), (Extended)(d[2] & 3)};
     case 9:
     case 10: {
       int p = (d[3] & 0x3F) * 128 + d[4];
@@ -123,7 +132,8 @@ void TWettersensorInPort::SetSensorCode(int code) {
     AddPin(ByLanguage("Temperatur", "Temperature", "Temp\xE9rature"), "T", -30, 70, false);
   };
   auto humidity = [this] {
-    AddPin(ByLanguage("Feuchte", "Humidity", "Humidit\xE9"), ByLanguage("F", "H", "H"), 0, 100, false);
+    AddPin(ByLanguage("Feuchte", "Humidity", "Humidit\xE9"), ByLanguage("F", "H", "H"), 0, 100,
+           false);
   };
   switch (kind) {
     case 0:
@@ -136,14 +146,19 @@ void TWettersensorInPort::SetSensorCode(int code) {
     case 1:
     case 2: temperature(); break;
     case 3:
-    case 4: temperature(); humidity(); break;
+    case 4:
+      temperature();
+      humidity();
+      break;
     case 5:
     case 6: AddPin(ByLanguage("Z\xE4hlerstand", "Counter", "Compteur"), "Z", 0, 4095, false); break;
     case 7:
     case 8:
       AddPin(ByLanguage("Geschwindigkeit", "Velocity", "V\xE9locit\xE9"), "V", 0, 500, false);
-      AddPin(ByLanguage("Richtung", "Direction", "Direction"), ByLanguage("W", "D", "D"), 0, 360, false);
-      AddPin(ByLanguage("Schwankungsbreite", "Variation", "Variation"), ByLanguage("D", "R", "R"), 0, 3, false);
+      AddPin(ByLanguage("Richtung", "Direction", "Direction"), ByLanguage("W", "D", "D"), 0, 360,
+             false);
+      AddPin(ByLanguage("Schwankungsbreite", "Variation", "Variation"), ByLanguage("D", "R", "R"),
+             0, 3, false);
       break;
     case 9:
     case 10:
@@ -151,8 +166,13 @@ void TWettersensorInPort::SetSensorCode(int code) {
       humidity();
       AddPin(ByLanguage("Luftdruck", "Pressure", "Pression"), "P", 0, 0, false);
       break;
-    case 11: AddPin(ByLanguage("Helligkeit", "Luminocity", "Luminosit\xE9"), ByLanguage("H", "L", "L"), 0, 0, false); break;
-    case 12: AddPin(ByLanguage("Strahlungsleistung", "Radiation", "Radiation"), "P", 0, 0, false); break;
+    case 11:
+      AddPin(ByLanguage("Helligkeit", "Luminocity", "Luminosit\xE9"), ByLanguage("H", "L", "L"), 0,
+             0, false);
+      break;
+    case 12:
+      AddPin(ByLanguage("Strahlungsleistung", "Radiation", "Radiation"), "P", 0, 0, false);
+      break;
   }
   SetIsInput(true);
 }
@@ -164,8 +184,8 @@ void TWettersensorInPort::MachEsJetzt() {
     if (Comm->ReceiveBytes(&b, 1) == 1) frame.Take(b);
   }
   if (!frame.Complete || frame.Bytes[2] != SensorCode) return;
-  std::vector<Extended> values =
-      DecodeWeatherFrame(SensorCode, {frame.Bytes[3], frame.Bytes[4], frame.Bytes[5], frame.Bytes[6], frame.Bytes[7]});
+  std::vector<Extended> values = DecodeWeatherFrame(
+      SensorCode, {frame.Bytes[3], frame.Bytes[4], frame.Bytes[5], frame.Bytes[6], frame.Bytes[7]});
   for (size_t i = 0; i < values.size() && i < Pins.size(); ++i) Pins[i]->SetValue(values[i]);
 }
 
@@ -232,7 +252,8 @@ const TFieldTable<TWettersensor>& TWettersensor::Fields() {
           .ComboRow(
               "Sensor",
               [] {
-                int lang = ProgramSettings().CurrentLanguage <= 2 ? ProgramSettings().CurrentLanguage : 0;
+                int lang =
+                    ProgramSettings().CurrentLanguage <= 2 ? ProgramSettings().CurrentLanguage : 0;
                 return std::vector<std::string>(kKindItems[lang], kKindItems[lang] + kKindCount);
               },
               0)

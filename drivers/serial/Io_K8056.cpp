@@ -9,7 +9,8 @@
 
 const TDeviceClass TK8056::Row{
     .Name = "TK8056",
-    .TypeName = {"Velleman K8056\rRelaiskarte", "Velleman K8056\rRelay card", "Carte relais\rVelleman K8056"},
+    .TypeName = {"Velleman K8056\rRelaiskarte", "Velleman K8056\rRelay card",
+                 "Carte relais\rVelleman K8056"},
     .LibraryPage = "Velleman.bib",
     .Prefix = "VREL",
     .Label = {"Velleman K8056", "Velleman K8056", "Velleman K8056"},
@@ -33,8 +34,8 @@ TK8056OutPort::TK8056OutPort() {
   Name = ByLanguage("Relais", "Relays", "Relais");
   ClearPins();
   for (int i = 0; i < 8; ++i)
-    AddPin(ByLanguage("Relais ", "Relay ", "Relais ") + std::to_string(i + 1), "R" + std::to_string(i + 1), 0,
-           5.0L, false);
+    AddPin(ByLanguage("Relais ", "Relay ", "Relais ") + std::to_string(i + 1),
+           "R" + std::to_string(i + 1), 0, 5.0L, false);
   SetIsInput(false);
 }
 

@@ -41,7 +41,8 @@ TFrameValues An80Pins(std::string_view frame, size_t) {
 
 namespace {
 // Frames come on their own; a read's surplus goes with the frame it ended.
-constexpr TExchangeRow kAn80Exchange{.Frame = {.Length = 16}, .PurgeAtStart = true, .Decode = &An80Pins};
+constexpr TExchangeRow kAn80Exchange{
+    .Frame = {.Length = 16}, .PurgeAtStart = true, .Decode = &An80Pins};
 }  // namespace
 
 TAN80Port::TAN80Port() : TExchangePort(kAn80Exchange) {
@@ -49,7 +50,12 @@ TAN80Port::TAN80Port() : TExchangePort(kAn80Exchange) {
   AddPin("Speed", "V", 0, 10000, false);
   AddPin("Temp.", "T", 0, 10000, false);
   AddPin("Unit", "U", 0, 10000, false);
-  AddPin("\xB0" "C/F", "\xB0" "C/F", 0, 10000, false);
+  AddPin(
+      "\xB0"
+      "C/F",
+      "\xB0"
+      "C/F",
+      0, 10000, false);
   SetIsInput(true);
 }
 

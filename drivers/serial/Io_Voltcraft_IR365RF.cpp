@@ -1,6 +1,5 @@
 #include "drivers/serial/Io_Voltcraft_IR365RF.h"
 
-
 #include "services/RecordFields.h"
 
 std::optional<TIr365Reading> DecodeIr365Frame(const std::string& n) {
@@ -11,7 +10,9 @@ std::optional<TIr365Reading> DecodeIr365Frame(const std::string& n) {
   return TIr365Reading{t / 10.0L, (at(10) & 4) != 0, at(2)};
 }
 
-bool Ir365FrameEnds(std::string_view f) { return f.size() >= 14 && ((uint8_t)f.back() & 0xE0) == 0xE0; }
+bool Ir365FrameEnds(std::string_view f) {
+  return f.size() >= 14 && ((uint8_t)f.back() & 0xE0) == 0xE0;
+}
 
 TFrameValues Ir365Pins(std::string_view frame, size_t) {
   std::string nibbles;
@@ -31,7 +32,11 @@ constexpr TExchangeRow kIr365Exchange{.Frame = {.Ends = &Ir365FrameEnds, .Cap = 
 TIR365RFPort::TIR365RFPort() : TExchangePort(kIr365Exchange) {
   Name = "Data";
   AddPin("Temp.", "T", -50, 1050, false);
-  AddPin("\xB0" "C/\xB0" "F", "C/F", 0, 5.0L, false);
+  AddPin(
+      "\xB0"
+      "C/\xB0"
+      "F",
+      "C/F", 0, 5.0L, false);
   AddPin("Mode", "MOD", 0, 15, false);
   SetIsInput(true);
 }

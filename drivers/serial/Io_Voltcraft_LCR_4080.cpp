@@ -48,9 +48,11 @@ int MainPointPosition(char frequency, char function, int r) {
 
 Extended MainFactor(char frequency, char function, int r) {
   if (function == 'R') return r >= 3 && r <= 5 ? 1e3L : r == 6 ? 1e6L : 1;
-  if (frequency == 'A' && function == 'C') return r == 0 ? 1e-12L : r <= 3 ? 1e-9L : r <= 6 ? 1e-6L : 1;
+  if (frequency == 'A' && function == 'C')
+    return r == 0 ? 1e-12L : r <= 3 ? 1e-9L : r <= 6 ? 1e-6L : 1;
   if (frequency == 'A' && function == 'L') return r == 0 ? 1e-6L : r <= 3 ? 1e-3L : 1;
-  if (frequency == 'B' && function == 'C') return r <= 2 ? 1e-9L : r <= 5 ? 1e-6L : r == 6 ? 1e-3L : 1;
+  if (frequency == 'B' && function == 'C')
+    return r <= 2 ? 1e-9L : r <= 5 ? 1e-6L : r == 6 ? 1e-3L : 1;
   if (frequency == 'B' && function == 'L') return r <= 2 ? 1e-3L : 1;
   return 1;
 }
@@ -74,13 +76,15 @@ std::array<Extended, kLcr4080Pins> DecodeLcr4080Frame(const std::string& frame) 
   std::array<Extended, kLcr4080Pins> v{};
   char function = f[0], second = f[1], frequency = f[2];
   int r = Digit(f[10]);
-  v[0] = DigitsValue(f, 5, 5, MainPointPosition(frequency, function, r)) * MainFactor(frequency, function, r);
+  v[0] = DigitsValue(f, 5, 5, MainPointPosition(frequency, function, r)) *
+         MainFactor(frequency, function, r);
   v[1] = Flag(Digit(f[5]) == 9);
   v[2] = Flag(function == 'L');
   v[3] = Flag(function == 'C');
   v[4] = Flag(function == 'R');
   int sr = Digit(f[15]);
-  v[5] = DigitsValue(f, 11, 4, SubPointPosition(sr)) * (second == 'R' && sr >= 3 && sr <= 5 ? 1000 : 1);
+  v[5] = DigitsValue(f, 11, 4, SubPointPosition(sr)) *
+         (second == 'R' && sr >= 3 && sr <= 5 ? 1000 : 1);
   v[6] = Flag(f[15] == '9');
   v[7] = Flag(second == 'Q');
   v[8] = Flag(second == 'D');
@@ -128,15 +132,15 @@ TLCR4080DataPort::TLCR4080DataPort() : TExchangePort(kLcr4080Exchange) {
     const char* Short;
     Extended Max;
   } kPins[kLcr4080Pins] = {
-      {"Main value", "MV", 10000},  {"Main value OL", "MOL", 5}, {"L  mode", "L", 5},
-      {"C  mode", "C", 5},          {"R  mode", "R", 5},         {"Sub value", "SV", 1000},
-      {"Sub value OL", "SOL", 5},   {"Q  mode", "Q", 5},         {"D  mode", "D", 5},
-      {"R  mode", "R", 5},          {"Q value", "QV", 1000},     {"Q value OL", "QOL", 5},
-      {"D value", "DV", 1000},      {"D value OL", "DOL", 5},    {"A(1kHz)/B(120Hz)", "A/B", 5},
-      {"PAL/SER", "P/S", 5},        {"AUTO/MENU", "A/M", 5},     {"SET", "SET", 5},
-      {"FUSE", "FUSE", 5},          {"HOLD", "HOLD", 5},         {"VALUE TYPE", "VT", 5},
-      {"REL", "REL", 5},            {"LIMITS", "LIM", 5},        {"TOL", "TOL", 5},
-      {"BACKLIGHT", "BKL", 5},      {"ADAPTER INSERT", "AI", 5}, {"LOW BAT", "BAT", 5},
+      {"Main value", "MV", 10000}, {"Main value OL", "MOL", 5}, {"L  mode", "L", 5},
+      {"C  mode", "C", 5},         {"R  mode", "R", 5},         {"Sub value", "SV", 1000},
+      {"Sub value OL", "SOL", 5},  {"Q  mode", "Q", 5},         {"D  mode", "D", 5},
+      {"R  mode", "R", 5},         {"Q value", "QV", 1000},     {"Q value OL", "QOL", 5},
+      {"D value", "DV", 1000},     {"D value OL", "DOL", 5},    {"A(1kHz)/B(120Hz)", "A/B", 5},
+      {"PAL/SER", "P/S", 5},       {"AUTO/MENU", "A/M", 5},     {"SET", "SET", 5},
+      {"FUSE", "FUSE", 5},         {"HOLD", "HOLD", 5},         {"VALUE TYPE", "VT", 5},
+      {"REL", "REL", 5},           {"LIMITS", "LIM", 5},        {"TOL", "TOL", 5},
+      {"BACKLIGHT", "BKL", 5},     {"ADAPTER INSERT", "AI", 5}, {"LOW BAT", "BAT", 5},
   };
   for (const auto& p : kPins) AddPin(p.Name, p.Short, 0, p.Max, false);
   SetIsInput(true);

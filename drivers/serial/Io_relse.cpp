@@ -33,7 +33,8 @@ void TSerRelaisOutPort::MachEsJetzt() {
 
 const TDeviceClass TSerRelais::Row{
     .Name = "TSerRelais",
-    .TypeName = {"Relaiskarte\rseriell (CONRAD)", "Relay card\r(serial)", "Carte relais\r(s\xE9rie)"},
+    .TypeName = {"Relaiskarte\rseriell (CONRAD)", "Relay card\r(serial)",
+                 "Carte relais\r(s\xE9rie)"},
     .LibraryPage = "Conrad.bib",
     .Prefix = "SREL",
     .Label = {"Relaiskarte an COM", "Relay card (COM)", "Carte relais (COM)"},

@@ -5,13 +5,26 @@
 
 namespace {
 
-std::string DigitalOutName() { return ByLanguage("Digitalausg\xE4nge", "Digital outputs", "Sorties digitales"); }
-std::string AnalogOutName() { return ByLanguage("Analogausg\xE4nge", "Analogue outputs", "Sorties analogiques"); }
-std::string DigitalInName() { return ByLanguage("Digitaleing\xE4nge", "Digital inputs", "Entr\xE9" "es digitales"); }
-std::string AnalogInName() { return ByLanguage("Analogeing\xE4nge", "Analogue inputs", "Entr\xE9" "es analogiques"); }
+std::string DigitalOutName() {
+  return ByLanguage("Digitalausg\xE4nge", "Digital outputs", "Sorties digitales");
+}
+std::string AnalogOutName() {
+  return ByLanguage("Analogausg\xE4nge", "Analogue outputs", "Sorties analogiques");
+}
+std::string DigitalInName() {
+  return ByLanguage("Digitaleing\xE4nge", "Digital inputs",
+                    "Entr\xE9"
+                    "es digitales");
+}
+std::string AnalogInName() {
+  return ByLanguage("Analogeing\xE4nge", "Analogue inputs",
+                    "Entr\xE9"
+                    "es analogiques");
+}
 
 void AddBits(TIOPort& port, const char* shortPrefix, bool input) {
-  for (int i = 0; i < 8; ++i) port.AddPin("Bit " + std::to_string(i), shortPrefix + std::to_string(i), 0, 5, false);
+  for (int i = 0; i < 8; ++i)
+    port.AddPin("Bit " + std::to_string(i), shortPrefix + std::to_string(i), 0, 5, false);
   port.SetIsInput(input);
 }
 
@@ -36,8 +49,10 @@ void TSiosDOutPort::ResetPins() {
 
 TSiosAOutPort::TSiosAOutPort() {
   Name = AnalogOutName();
-  AddPin(ByLanguage("Analog Ausgang A", "Analogue output A", "Sortie analogique A"), "AOA", 0, 5, true);
-  AddPin(ByLanguage("Analog Ausgang B", "Analogue output B", "Sortie analogique B"), "AOB", 0, 5, true);
+  AddPin(ByLanguage("Analog Ausgang A", "Analogue output A", "Sortie analogique A"), "AOA", 0, 5,
+         true);
+  AddPin(ByLanguage("Analog Ausgang B", "Analogue output B", "Sortie analogique B"), "AOB", 0, 5,
+         true);
   SetIsInput(false);
 }
 void TSiosAOutPort::Send(TCate& c) {
@@ -61,11 +76,13 @@ void TSiosDInPort::TakeAnswer(uint8_t b) { SetPinsFromBits16(b); }
 
 TSiosAInPort::TSiosAInPort() {
   Name = AnalogInName();
-  const char* names[3] = {"Analogeingang ", "Analogue input ", "Entr\xE9" "e analogique "};
+  const char* names[3] = {"Analogeingang ", "Analogue input ",
+                          "Entr\xE9"
+                          "e analogique "};
   for (int i = 0; i < 4; ++i) {
     char l = char('A' + i);
-    AddPin(ByLanguage(names[0], names[1], names[2]) + std::string(1, l), std::string("AI") + l, 0, i < 2 ? 5.0L : 2.5L,
-           true);
+    AddPin(ByLanguage(names[0], names[1], names[2]) + std::string(1, l), std::string("AI") + l, 0,
+           i < 2 ? 5.0L : 2.5L, true);
   }
   SetIsInput(true);
 }
@@ -117,7 +134,8 @@ void TSchoolInterface::ResetPins() {
   Selector = 0;
   for (auto& p : Ports)
     if (auto* in = dynamic_cast<TSchoolInPort*>(p.get())) in->RequestOutstanding = false;
-  if (auto* a = dynamic_cast<TCompuLabAInPort*>(Ports[(size_t)AnalogInPort()].get())) a->AskB = true;
+  if (auto* a = dynamic_cast<TCompuLabAInPort*>(Ports[(size_t)AnalogInPort()].get()))
+    a->AskB = true;
   TSerialInterface::ResetPins();
 }
 

@@ -30,7 +30,8 @@ const TDeviceClass TDLP_IOR4::Row{
 
 TDLP_IOR4Port::TDLP_IOR4Port() {
   Name = Translate("Kan\xE4le");
-  for (int n = 1; n <= 4; ++n) AddPin(Translate("Relais") + " " + std::to_string(n), "RL" + std::to_string(n), 0, 5, false);
+  for (int n = 1; n <= 4; ++n)
+    AddPin(Translate("Relais") + " " + std::to_string(n), "RL" + std::to_string(n), 0, 5, false);
   SetIsInput(false);
 }
 
@@ -77,7 +78,8 @@ const TDeviceClass TDLP_IO8::Row{
 
 TDLP_IO8Port::TDLP_IO8Port() {
   Name = Translate("Kan\xE4le");
-  for (int n = 1; n <= 8; ++n) AddPin(Translate("Kanal") + " " + std::to_string(n), "CH" + std::to_string(n), 0, 5, true);
+  for (int n = 1; n <= 8; ++n)
+    AddPin(Translate("Kanal") + " " + std::to_string(n), "CH" + std::to_string(n), 0, 5, true);
   SetIsInput(true);
 }
 
@@ -175,21 +177,44 @@ const TFieldTable<TPin>& DlpChannelFields() {
   using F = TFieldOf<TPin>;
   auto option = [](const TPin& p, size_t i) { return (int)p.Options[i]; };
   static const TFieldTable<TPin> table{
-      F::None("ChannelMode", [=](const TPin& p) { return option(p, 0); },
-              [](TPin& p, int v) { p.Options[0] = (uint8_t)std::clamp(v, 0, 2); })
+      F::None(
+          "ChannelMode", [=](const TPin& p) { return option(p, 0); },
+          [](TPin& p, int v) { p.Options[0] = (uint8_t)std::clamp(v, 0, 2); })
           .ComboRow("Modus", {"Analog", "Digital", "Temperatur"}, 150),
       // After the mode (rows are set in order): only a digital channel can be an output.
-      F::None("Direction", [](const TPin& p) { return p.IsOutput ? 1 : 0; },
-              [](TPin& p, int v) { p.IsOutput = p.Options[0] == TDlpChannel::Digital && v == 1 ? 1 : 0; })
+      F::None(
+          "Direction", [](const TPin& p) { return p.IsOutput ? 1 : 0; },
+          [](TPin& p, int v) {
+            p.IsOutput = p.Options[0] == TDlpChannel::Digital && v == 1 ? 1 : 0;
+          })
           .ComboRow("Richtung", {"Eingang", "Ausgang"}, 150),
-      F::None("SensorType", [=](const TPin& p) { return option(p, 1); },
-              [](TPin& p, int v) { p.Options[1] = (uint8_t)std::clamp(v, 0, 2); })
-          .ComboRow("Sensor", [] { return std::vector<std::string>{"DS1820", "DS18S20", "DS18B20"}; }, 150),
-      F::None("TempUnit", [=](const TPin& p) { return option(p, 2); },
-              [](TPin& p, int v) { p.Options[2] = (uint8_t)std::clamp(v, 0, 2); })
-          .ComboRow("Einheit", [] { return std::vector<std::string>{"\xB0" "C", "\xB0" "F", "\xB0" "K"}; }, 150),
-      F::None("ChannelDisabled", [](const TPin& p) { return p.Settings[0] != 0; },
-              [](TPin& p, bool v) { p.Settings[0] = v ? 1 : 0; })
+      F::None(
+          "SensorType", [=](const TPin& p) { return option(p, 1); },
+          [](TPin& p, int v) { p.Options[1] = (uint8_t)std::clamp(v, 0, 2); })
+          .ComboRow(
+              "Sensor",
+              [] {
+                return std::vector<std::string>{"DS1820", "DS18S20", "DS18B20"};
+              },
+              150),
+      F::None(
+          "TempUnit", [=](const TPin& p) { return option(p, 2); },
+          [](TPin& p, int v) { p.Options[2] = (uint8_t)std::clamp(v, 0, 2); })
+          .ComboRow(
+              "Einheit",
+              [] {
+                return std::vector<std::string>{
+                    "\xB0"
+                    "C",
+                    "\xB0"
+                    "F",
+                    "\xB0"
+                    "K"};
+              },
+              150),
+      F::None(
+          "ChannelDisabled", [](const TPin& p) { return p.Settings[0] != 0; },
+          [](TPin& p, bool v) { p.Settings[0] = v ? 1 : 0; })
           .CheckRow("Kanal deaktivieren"),
   };
   return table;
@@ -216,7 +241,8 @@ int TDLP_IO8::ConfigureChannel(TPin& pin) {
     dir.SetEnabled(on && m == TDlpChannel::Digital);
     if (m != TDlpChannel::Digital && dir.ItemIndex() != 0) dir.SetItemIndex(0);
   };
-  for (TProp* p : std::initializer_list<TProp*>{&mode, &dir, &sensor, &unit, &off}) p->OnChange = update;
+  for (TProp* p : std::initializer_list<TProp*>{&mode, &dir, &sensor, &unit, &off})
+    p->OnChange = update;
   update(mode);
   int result = dlg->ShowModal();
   if (result == mrOk) rows.Commit();

@@ -1,6 +1,5 @@
 #include "drivers/serial/io_ELV_SLA1.h"
 
-
 #include "services/Props.h"
 #include "services/RecordFields.h"
 #include "services/Translate.h"
@@ -10,8 +9,8 @@ std::optional<TSla1Reading> DecodeSla1Frame(const std::string& frame) {
   int channel = (uint8_t)frame[1];
   // A channel the module does not have sets nothing.
   if (channel > 3) return std::nullopt;
-  uint32_t raw = (uint32_t)(uint8_t)frame[4] | (uint32_t)(uint8_t)frame[5] << 8 | (uint32_t)(uint8_t)frame[6] << 16 |
-                 (uint32_t)(uint8_t)frame[7] << 24;
+  uint32_t raw = (uint32_t)(uint8_t)frame[4] | (uint32_t)(uint8_t)frame[5] << 8 |
+                 (uint32_t)(uint8_t)frame[6] << 16 | (uint32_t)(uint8_t)frame[7] << 24;
   return TSla1Reading{channel, (int32_t)raw / 100.0L};
 }
 
@@ -24,16 +23,22 @@ TFrameValues Sla1Pins(std::string_view frame, size_t) {
 namespace {
 // DLE in front of a value byte that equals DLE or ETX; a frame is nine bytes, so one without an
 // end far beyond that is no frame.
-constexpr TExchangeRow kSla1Exchange{.Frame = {.EndBytes = "\x03", .Escape = 0x10, .Cap = kSla1FrameCap + 1},
-                                     .ReadMax = 16 * 256,
-                                     .Decode = &Sla1Pins};
+constexpr TExchangeRow kSla1Exchange{
+    .Frame = {.EndBytes = "\x03", .Escape = 0x10, .Cap = kSla1FrameCap + 1},
+    .ReadMax = 16 * 256,
+    .Decode = &Sla1Pins};
 }  // namespace
 
 TELV_SLA1DInPort::TELV_SLA1DInPort() : TExchangePort(kSla1Exchange) {
-  Name = ByLanguage("Digitaleing\xE4nge", "Digital inputs", "Entr\xE9" "es digitales");
+  Name = ByLanguage("Digitaleing\xE4nge", "Digital inputs",
+                    "Entr\xE9"
+                    "es digitales");
   for (int n = 1; n <= 4; ++n)
-    AddPin(ByLanguage("Eingang ", "Input ", "Entr\xE9" "e ") + std::to_string(n), "SL" + std::to_string(n), 0, 5.0L,
-           false);
+    AddPin(ByLanguage("Eingang ", "Input ",
+                      "Entr\xE9"
+                      "e ") +
+               std::to_string(n),
+           "SL" + std::to_string(n), 0, 5.0L, false);
   SetIsInput(true);
 }
 

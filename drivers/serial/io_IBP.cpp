@@ -15,7 +15,9 @@ std::vector<Extended> ParseIbpLine(const std::string& line, size_t channels) {
 }
 
 namespace {
-TFrameValues IbpPins(std::string_view line, size_t pins) { return InPinOrder(ParseIbpLine(std::string(line), pins)); }
+TFrameValues IbpPins(std::string_view line, size_t pins) {
+  return InPinOrder(ParseIbpLine(std::string(line), pins));
+}
 
 // A line that never ends is no answer: what came so far is dropped.
 constexpr TExchangeRow kIbpExchange{.Request = "hdm\r",
@@ -65,8 +67,7 @@ void TIBPAInPort::SimStop() {
   WatchdogEnabled = false;
   try {
     if (HasCom(*this) && Comm->IsOpen()) SendText(*Comm, "HDMCMF\r");
-  } catch (const std::exception&) {
-  }
+  } catch (const std::exception&) {}
   TExchangePort::SimStop();
 }
 
@@ -120,7 +121,8 @@ void TIBP::SetChannelCount(int n) {
 const TFieldTable<TIBP>& TIBP::Fields() {
   using F = TFieldOf<TIBP>;
   static const TFieldTable<TIBP> table{
-      F::None("Channels", &TIBP::ChannelCount, &TIBP::SetChannelCount).SpinRow("Kan\xE4le", 1, 40, 90),
+      F::None("Channels", &TIBP::ChannelCount, &TIBP::SetChannelCount)
+          .SpinRow("Kan\xE4le", 1, 40, 90),
   };
   return table;
 }

@@ -13,7 +13,8 @@ std::vector<Extended> ParseFieldValues(const std::string& line, char separator, 
   size_t field = 0, start = 0;
   while (field < channels) {
     size_t end = line.find(separator, start);
-    std::string text = line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    std::string text =
+        line.substr(start, end == std::string::npos ? std::string::npos : end - start);
     size_t b = text.find_first_not_of(" \t\r\n"), e = text.find_last_not_of(" \t\r\n");
     text = b == std::string::npos ? std::string() : text.substr(b, e - b + 1);
     values[field++] = TextToFloat(text);

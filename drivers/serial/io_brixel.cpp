@@ -23,7 +23,8 @@ const TDeviceClass TBrixelRelais::Row{
 TBrixelRelaisOutPort::TBrixelRelaisOutPort() {
   Name = Translate("Relais");
   for (int n = 1; n <= 8; ++n)
-    AddPin(ByLanguage("Relais ", "Relay ", "Relais ") + std::to_string(n), "RL" + std::to_string(n), 0, 5, false);
+    AddPin(ByLanguage("Relais ", "Relay ", "Relais ") + std::to_string(n), "RL" + std::to_string(n),
+           0, 5, false);
   SetIsInput(false);
 }
 
@@ -58,7 +59,8 @@ void TBrixelRelais::RecordFields(TRecordFields& f) {
 
 const TDeviceClass TBrixelFreq::Row{
     .Name = "TBrixelFreq",
-    .TypeName = {"BRIXEL\rFrequenzz\xE4hler", "BRIXEL\rfrequency counter", "BRIXEL\rCompteur de fr\xE9quence"},
+    .TypeName = {"BRIXEL\rFrequenzz\xE4hler", "BRIXEL\rfrequency counter",
+                 "BRIXEL\rCompteur de fr\xE9quence"},
     .LibraryPage = "Brixel.bib",
     .Prefix = "BFREQ-",
     .Label = {"Frequenzz\xE4hler", "frequency counter", "Compteur de fr\xE9quence"},
@@ -75,25 +77,29 @@ TCounterPort::TCounterPort() {
 
 TADPort::TADPort() {
   Name = Translate("ADC");
-  for (int n = 1; n <= 8; ++n) AddPin(Translate("ADC") + " " + std::to_string(n), "ADC" + std::to_string(n), 0, 1.1L, false);
+  for (int n = 1; n <= 8; ++n)
+    AddPin(Translate("ADC") + " " + std::to_string(n), "ADC" + std::to_string(n), 0, 1.1L, false);
   SetIsInput(true);
 }
 
 TDIPort::TDIPort() {
   Name = "Digital IN";
-  for (int n = 1; n <= 4; ++n) AddPin("Digital IN " + std::to_string(n), "DI" + std::to_string(n), 0, 5, false);
+  for (int n = 1; n <= 4; ++n)
+    AddPin("Digital IN " + std::to_string(n), "DI" + std::to_string(n), 0, 5, false);
   SetIsInput(true);
 }
 
 TDOPort::TDOPort() {
   Name = "Digital OUT";
-  for (int n = 1; n <= 5; ++n) AddPin("Digital OUT " + std::to_string(n), "DO" + std::to_string(n), 0, 5, false);
+  for (int n = 1; n <= 5; ++n)
+    AddPin("Digital OUT " + std::to_string(n), "DO" + std::to_string(n), 0, 5, false);
   SetIsInput(false);
 }
 
 TPWMPort::TPWMPort() {
   Name = "PWM";
-  for (const char* n : {"OCR0A", "OCR2A", "SRC", "TH_L", "TH_H", "TL_L", "TL_H", "CNF", "RES"}) AddPin(n, n, 0, 255, false);
+  for (const char* n : {"OCR0A", "OCR2A", "SRC", "TH_L", "TH_H", "TL_L", "TL_H", "CNF", "RES"})
+    AddPin(n, n, 0, 255, false);
   SetIsInput(false);
 }
 

@@ -19,8 +19,9 @@ long ClampRound(long double v, long hi) {
 
 std::vector<uint8_t> Usp3Frame(uint32_t address, uint8_t command, const std::string& data) {
   size_t n = std::min(data.size(), kMaxData);
-  std::vector<uint8_t> plain{kStart, uint8_t(address >> 16), uint8_t(address >> 8), uint8_t(address),
-                             uint8_t(n >> 8), uint8_t(n), command};
+  std::vector<uint8_t> plain{kStart,           uint8_t(address >> 16), uint8_t(address >> 8),
+                             uint8_t(address), uint8_t(n >> 8),        uint8_t(n),
+                             command};
   plain.insert(plain.end(), data.begin(), data.begin() + (long)n);
   Word crc = 0xFFFF;
   for (uint8_t b : plain) Crc16Update(b, crc);
@@ -79,5 +80,6 @@ TChromoFlex::TChromoFlex() : TSerialInterface(Row) {
   BaseAddress = 0;
 }
 
-void TChromoFlex::InitComm() { ApplyLine(CommOf(), {.Baud = TBaudRate::b9600, .ClosePortFirst = true}); }
-
+void TChromoFlex::InitComm() {
+  ApplyLine(CommOf(), {.Baud = TBaudRate::b9600, .ClosePortFirst = true});
+}

@@ -83,11 +83,12 @@ void THardware_Dlg::LoadFromIni(const TIniFile& ini) {
 bool THardware_Dlg::SaveToIni(const std::string& nativePath) {
   std::string error;
   if (model_.SaveToIni(nativePath, error)) return true;
-  QMessageBox::warning(this, windowTitle(),
-                       Q(ByLanguage("Die Hardware-Einstellungen k\xF6nnen nicht gespeichert werden: ",
-                                    "Cannot save the hardware settings: ",
-                                    "Impossible d'enregistrer les param\xE8tres du mat\xE9riel : ") +
-                         error));
+  QMessageBox::warning(
+      this, windowTitle(),
+      Q(ByLanguage("Die Hardware-Einstellungen k\xF6nnen nicht gespeichert werden: ",
+                   "Cannot save the hardware settings: ",
+                   "Impossible d'enregistrer les param\xE8tres du mat\xE9riel : ") +
+        error));
   return false;
 }
 

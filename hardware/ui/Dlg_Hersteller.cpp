@@ -21,10 +21,9 @@ THerstellerDlg::THerstellerDlg(TIOInterface& device, TIniFile* links, QWidget* p
     : QDialog(parent), deviceClass_(device.ClassName()), links_(links) {
   setObjectName("HerstellerDlg");
   setWindowTitle(Q(ManufacturerCaption(device)));
-  auto* box = new QGroupBox(
-      Q(ByLanguage("Internet aufrufen...", "Retrieve information from...",
-                   "Recherchez l\xB4information de...")),
-      this);
+  auto* box = new QGroupBox(Q(ByLanguage("Internet aufrufen...", "Retrieve information from...",
+                                         "Recherchez l\xB4information de...")),
+                            this);
   auto* grid = new QGridLayout(box);
   TManufacturerLinks values = ReadManufacturerLinks(links, deviceClass_);
   static const char* const kButtons[3] = {"ConnectBtn", "Button2", "Button3"};

@@ -24,7 +24,9 @@ namespace {
 // The Windows text's accelerator "&" as Qt reads it is the same; "&&" stays.
 QString C(const std::string& caption) { return Q(caption); }
 
-QColor FromBgr(uint32_t bgr) { return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF)); }
+QColor FromBgr(uint32_t bgr) {
+  return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
+}
 }  // namespace
 
 // ---- the preview ----
@@ -167,7 +169,8 @@ TLcdDlgView::TLcdDlgView(TLCDDlg& model, QWidget* parent) : QDialog(parent), mod
   radio(LPT2Btn, TLCDDlg::LPT2Btn);
   radio(AndereBtn, TLCDDlg::AndereBtn);
   radio(NoneBtn, TLCDDlg::NoneBtn);
-  connect(PortEdit, &QLineEdit::textEdited, this, [this](const QString& t) { model_.PortEdit = FromQ(t); });
+  connect(PortEdit, &QLineEdit::textEdited, this,
+          [this](const QString& t) { model_.PortEdit = FromQ(t); });
   auto guarded = [this](auto f) {
     return [this, f](auto... args) {
       if (refreshing_) return;
@@ -175,27 +178,34 @@ TLcdDlgView::TLcdDlgView(TLCDDlg& model, QWidget* parent) : QDialog(parent), mod
       Refresh();
     };
   };
-  connect(TypeCombo, &QComboBox::currentIndexChanged, this, guarded([this](int i) { model_.TypeComboChange(i); }));
-  connect(cbScreen, &QComboBox::currentIndexChanged, this, guarded([this](int i) { model_.cbScreenChange(i); }));
-  connect(lbProgramm, &QListWidget::currentRowChanged, this, guarded([this](int i) { model_.lbProgrammClick(i); }));
+  connect(TypeCombo, &QComboBox::currentIndexChanged, this,
+          guarded([this](int i) { model_.TypeComboChange(i); }));
+  connect(cbScreen, &QComboBox::currentIndexChanged, this,
+          guarded([this](int i) { model_.cbScreenChange(i); }));
+  connect(lbProgramm, &QListWidget::currentRowChanged, this,
+          guarded([this](int i) { model_.lbProgrammClick(i); }));
   connect(lbInsertType, &QListWidget::currentRowChanged, this,
           guarded([this](int i) { model_.lbInsertTypeClick(i); }));
-  connect(lbInsertType, &QListWidget::itemDoubleClicked, this, guarded([this](QListWidgetItem*) { model_.AddBtnClick(); }));
+  connect(lbInsertType, &QListWidget::itemDoubleClicked, this,
+          guarded([this](QListWidgetItem*) { model_.AddBtnClick(); }));
   connect(seZeile, &QSpinBox::valueChanged, this,
           guarded([this](int) { model_.seZeileChange(seZeile->value(), seSpalte->value()); }));
   connect(seSpalte, &QSpinBox::valueChanged, this,
           guarded([this](int) { model_.seZeileChange(seZeile->value(), seSpalte->value()); }));
   connect(TextEdit, &QLineEdit::textEdited, this,
           guarded([this](const QString& t) { model_.TextEditChange(FromQ(t)); }));
-  connect(cbKanal, &QComboBox::currentIndexChanged, this, guarded([this](int i) { model_.cbKanalChange(i); }));
+  connect(cbKanal, &QComboBox::currentIndexChanged, this,
+          guarded([this](int i) { model_.cbKanalChange(i); }));
   connect(AddBtn, &QPushButton::clicked, this, guarded([this](bool) { model_.AddBtnClick(); }));
   connect(DelBtn, &QPushButton::clicked, this, guarded([this](bool) { model_.DelBtnClick(); }));
-  connect(FormatBtn, &QPushButton::clicked, this, guarded([this](bool) { model_.FormatBtnClick(); }));
+  connect(FormatBtn, &QPushButton::clicked, this,
+          guarded([this](bool) { model_.FormatBtnClick(); }));
   connect(lbProgramm, &QListWidget::itemDoubleClicked, this,
           guarded([this](QListWidgetItem*) { model_.FormatBtnClick(); }));
   connect(cb_clearOnStop, &QCheckBox::toggled, this, [this](bool on) { model_.ClearOnStop = on; });
   connect(cb_RuntimeEdit, &QCheckBox::toggled, this, [this](bool on) { model_.RuntimeEdit = on; });
-  connect(OptionsBtn, &QPushButton::clicked, this, guarded([this](bool) { model_.OptionsBtnClick(); }));
+  connect(OptionsBtn, &QPushButton::clicked, this,
+          guarded([this](bool) { model_.OptionsBtnClick(); }));
   connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
   connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 

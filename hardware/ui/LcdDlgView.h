@@ -23,7 +23,8 @@ class TPinEditView;
 // character.
 class TLcdPreview : public QWidget {
 public:
-  explicit TLcdPreview(TLCDDlg& model, QWidget* parent = nullptr) : QWidget(parent), model_(model) {}
+  explicit TLcdPreview(TLCDDlg& model, QWidget* parent = nullptr)
+      : QWidget(parent), model_(model) {}
 
 protected:
   void paintEvent(QPaintEvent*) override;

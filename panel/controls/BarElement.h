@@ -17,7 +17,9 @@ inline bool UprightBar(TOrientation o) { return o == LBoben || o == LBunten; }
 // "LEDModus": bar or dot.
 template <class T>
 TField<T> BarModeField() {
-  return TFieldOf<T>::RawByte("LEDModus", &T::LEDModus).Check(Balken, Punkt).ComboRow("Modus", {"Balken", "Punkt"}, 120);
+  return TFieldOf<T>::RawByte("LEDModus", &T::LEDModus)
+      .Check(Balken, Punkt)
+      .ComboRow("Modus", {"Balken", "Punkt"}, 120);
 }
 
 // "LEDOrientation": the dialog turns the bar after its other rows are taken (the element's

@@ -29,8 +29,8 @@ TClockNow ClockNow() {
 }
 
 std::string ClockDateText(const TClockNow& t) {
-  return FormatDateTimePattern(LocaleInfo().ShortDateFormat, t.Year, t.Month, t.Day, t.Hour, t.Minute,
-                               t.Second);
+  return FormatDateTimePattern(LocaleInfo().ShortDateFormat, t.Year, t.Month, t.Day, t.Hour,
+                               t.Minute, t.Second);
 }
 
 std::string ClockTimeText(int hour, int minute, int second) {

@@ -28,12 +28,21 @@ const TElementClass TSchalter::Row{.Name = "TSchalter",
                                    .TypeName = {"Schalter", "Switch", "Interrupteur"},
                                    .Hint = {"Schalter", "Switch", "Interrupteur"},
                                    .Create = &MakeElement<TSchalter>};
-const TElementClass TPLED::Row{.Name = "TPLED", .TypeName = {"LED"}, .Hint = {"LED"},
-                               .HelpContext = 18005, .Create = &MakeElement<TPLED>};
-const TElementClass TDuoLED::Row{.Name = "TDuoLED", .TypeName = {"Duo-LED"}, .Hint = {"Duo-LED"},
-                                 .HelpContext = 18010, .Create = &MakeElement<TDuoLED>};
-const TElementClass TRGBLED::Row{.Name = "TRGBLED", .TypeName = {"RGB-LED"}, .Hint = {"RGB-LED"},
-                                 .HelpContext = 18012, .Create = &MakeElement<TRGBLED>};
+const TElementClass TPLED::Row{.Name = "TPLED",
+                               .TypeName = {"LED"},
+                               .Hint = {"LED"},
+                               .HelpContext = 18005,
+                               .Create = &MakeElement<TPLED>};
+const TElementClass TDuoLED::Row{.Name = "TDuoLED",
+                                 .TypeName = {"Duo-LED"},
+                                 .Hint = {"Duo-LED"},
+                                 .HelpContext = 18010,
+                                 .Create = &MakeElement<TDuoLED>};
+const TElementClass TRGBLED::Row{.Name = "TRGBLED",
+                                 .TypeName = {"RGB-LED"},
+                                 .Hint = {"RGB-LED"},
+                                 .HelpContext = 18012,
+                                 .Create = &MakeElement<TRGBLED>};
 const TElementClass TLeuchtbalken::Row{
     .Name = "TLeuchtbalken",
     .TypeName = {"Leuchtbalken", "Luminous row", "Rampe lumineuse"},
@@ -69,24 +78,34 @@ const TElementClass THexInput::Row{
     .HelpContext = 18120,
     .Create = &MakeElement<THexInput>};
 
-const TElementClass TNumEingabe::Row{
-    .Name = "TNumEingabe",
-    .TypeName = {"Numerische Eingabe", "Numeric input", "Entr\xE9" "e num\xE9rique"},
-    .Hint = {"Numerische Eingabe", "Numeric input", "Entr\xE9" "e num\xE9rique"},
-    .HelpContext = 18160,
-    .Create = &MakeElement<TNumEingabe>};
-const TElementClass TFP_Str_Edit::Row{
-    .Name = "TFP_Str_Edit",
-    .TypeName = {"Texteingabe", "Text input", "Entr\xE9" "e texte"},
-    .Hint = {"Texteingabe", "Text input", "Entr\xE9" "e texte"},
-    .HelpContext = 18180,
-    .Create = &MakeElement<TFP_Str_Edit>};
-const TElementClass TTastatur::Row{
-    .Name = "TTastatur",
-    .TypeName = {"ASCII-Eingabefeld", "ASCII input field", "Entr\xE9" "e de saisie ASCII"},
-    .Hint = {"ASCII-Eingabefeld", "ASCII input field", "Entr\xE9" "e de saisie ASCII"},
-    .Create = &MakeElement<TTastatur>};
-const TElementClass TASCII_Display::Row{.Name = "TASCII_Display", .TypeName = {"ASCII-Display"},
+const TElementClass TNumEingabe::Row{.Name = "TNumEingabe",
+                                     .TypeName = {"Numerische Eingabe", "Numeric input",
+                                                  "Entr\xE9"
+                                                  "e num\xE9rique"},
+                                     .Hint = {"Numerische Eingabe", "Numeric input",
+                                              "Entr\xE9"
+                                              "e num\xE9rique"},
+                                     .HelpContext = 18160,
+                                     .Create = &MakeElement<TNumEingabe>};
+const TElementClass TFP_Str_Edit::Row{.Name = "TFP_Str_Edit",
+                                      .TypeName = {"Texteingabe", "Text input",
+                                                   "Entr\xE9"
+                                                   "e texte"},
+                                      .Hint = {"Texteingabe", "Text input",
+                                               "Entr\xE9"
+                                               "e texte"},
+                                      .HelpContext = 18180,
+                                      .Create = &MakeElement<TFP_Str_Edit>};
+const TElementClass TTastatur::Row{.Name = "TTastatur",
+                                   .TypeName = {"ASCII-Eingabefeld", "ASCII input field",
+                                                "Entr\xE9"
+                                                "e de saisie ASCII"},
+                                   .Hint = {"ASCII-Eingabefeld", "ASCII input field",
+                                            "Entr\xE9"
+                                            "e de saisie ASCII"},
+                                   .Create = &MakeElement<TTastatur>};
+const TElementClass TASCII_Display::Row{.Name = "TASCII_Display",
+                                        .TypeName = {"ASCII-Display"},
                                         .Hint = {"ASCII-Display"},
                                         .Create = &MakeElement<TASCII_Display>};
 const TElementClass TFPRaendel::Row{.Name = "TFPRaendel",
@@ -94,8 +113,10 @@ const TElementClass TFPRaendel::Row{.Name = "TFPRaendel",
                                     .Hint = {"Einstellrad", "Thumbwheel", "Molette"},
                                     .HelpContext = 18135,
                                     .Create = &MakeElement<TFPRaendel>};
-const TElementClass TFPJoystick::Row{.Name = "TFPJoystick", .TypeName = {"Joystick"},
-                                     .Hint = {"Joystick"}, .HelpContext = 18175,
+const TElementClass TFPJoystick::Row{.Name = "TFPJoystick",
+                                     .TypeName = {"Joystick"},
+                                     .Hint = {"Joystick"},
+                                     .HelpContext = 18175,
                                      .Create = &MakeElement<TFPJoystick>};
 const TElementClass TSetliste::Row{.Name = "TSetliste",
                                    .TypeName = {"Setliste", "Setlist", "Liste de r\xE9glages"},
@@ -114,8 +135,12 @@ const TElementClass TLEDBAR::Row{.Name = "TLEDBAR",
                                  .Create = &MakeElement<TLEDBAR>};
 
 const TElementClass TSchaltUhr::Row{.Name = "TSchaltUhr",
-                                    .TypeName = {"Wecker", "Alarm clock", "Heure d\xB4" "alarme"},
-                                    .Hint = {"Wecker", "Alarm clock", "Heure d\xB4" "alarme"},
+                                    .TypeName = {"Wecker", "Alarm clock",
+                                                 "Heure d\xB4"
+                                                 "alarme"},
+                                    .Hint = {"Wecker", "Alarm clock",
+                                             "Heure d\xB4"
+                                             "alarme"},
                                     .HelpContext = 18205,
                                     .Create = &MakeElement<TSchaltUhr>};
 const TElementClass TStopUhr::Row{.Name = "TStopUhr",
@@ -124,22 +149,25 @@ const TElementClass TStopUhr::Row{.Name = "TStopUhr",
                                   .HelpContext = 18200,
                                   .Create = &MakeElement<TStopUhr>};
 
-const TElementClass TTagesSchaltuhr::Row{.Name = "TTagesSchaltuhr",
-                                         .TypeName = {"Tagesschaltuhr", "Day timer", "Timer journalier"},
-                                         .Hint = {"Tagesschaltuhr", "Day timer", "Timer journalier"},
-                                         .HelpContext = 18210,
-                                         .Create = &MakeElement<TTagesSchaltuhr>};
-const TElementClass TWochenSchaltuhr::Row{.Name = "TWochenSchaltuhr",
-                                          .TypeName = {"Wochenschaltuhr", "Week timer", "Timer semaine"},
-                                          .Hint = {"Wochenschaltuhr", "Week timer", "Timer semaine"},
-                                          .HelpContext = 18215,
-                                          .Create = &MakeElement<TWochenSchaltuhr>};
+const TElementClass TTagesSchaltuhr::Row{
+    .Name = "TTagesSchaltuhr",
+    .TypeName = {"Tagesschaltuhr", "Day timer", "Timer journalier"},
+    .Hint = {"Tagesschaltuhr", "Day timer", "Timer journalier"},
+    .HelpContext = 18210,
+    .Create = &MakeElement<TTagesSchaltuhr>};
+const TElementClass TWochenSchaltuhr::Row{
+    .Name = "TWochenSchaltuhr",
+    .TypeName = {"Wochenschaltuhr", "Week timer", "Timer semaine"},
+    .Hint = {"Wochenschaltuhr", "Week timer", "Timer semaine"},
+    .HelpContext = 18215,
+    .Create = &MakeElement<TWochenSchaltuhr>};
 
-const TElementClass TMediPlayer::Row{.Name = "TMediPlayer",
-                                     .TypeName = {"Medienwiedergabe", "Media player", "Lecteur Media"},
-                                     .Hint = {"Media", "Media", "Media"},
-                                     .HelpContext = 18087,
-                                     .Create = &MakeElement<TMediPlayer>};
+const TElementClass TMediPlayer::Row{
+    .Name = "TMediPlayer",
+    .TypeName = {"Medienwiedergabe", "Media player", "Lecteur Media"},
+    .Hint = {"Media", "Media", "Media"},
+    .HelpContext = 18087,
+    .Create = &MakeElement<TMediPlayer>};
 const TElementClass TProjektor::Row{.Name = "TProjektor",
                                     .TypeName = {"Diaprojektor", "Slide projector", "Projecteur"},
                                     .Hint = {"Projektor", "Projector", "Projecteur"},
@@ -158,12 +186,12 @@ const TElementClass TStiftplotter::Row{.Name = "TStiftplotter",
 
 void RegisterControlElementClasses() {
   for (const TElementClass* row :
-       {&TSchalter::Row, &TPLED::Row, &TDuoLED::Row, &TRGBLED::Row, &TLeuchtbalken::Row,
-        &TSlider::Row, &TDSlider::Row, &TPoti::Row, &TDPoti::Row, &THexInput::Row,
-        &TNumEingabe::Row, &TFP_Str_Edit::Row, &TTastatur::Row, &TASCII_Display::Row,
-        &TFPRaendel::Row, &TFPJoystick::Row, &TSetliste::Row, &TAuswahlliste::Row, &TLEDBAR::Row,
-        &TSchaltUhr::Row, &TStopUhr::Row, &TTagesSchaltuhr::Row, &TWochenSchaltuhr::Row,
-        &TMediPlayer::Row, &TProjektor::Row, &TFP_Browser::Row,
-        &TStiftplotter::Row})
+       {&TSchalter::Row,     &TPLED::Row,           &TDuoLED::Row,          &TRGBLED::Row,
+        &TLeuchtbalken::Row, &TSlider::Row,         &TDSlider::Row,         &TPoti::Row,
+        &TDPoti::Row,        &THexInput::Row,       &TNumEingabe::Row,      &TFP_Str_Edit::Row,
+        &TTastatur::Row,     &TASCII_Display::Row,  &TFPRaendel::Row,       &TFPJoystick::Row,
+        &TSetliste::Row,     &TAuswahlliste::Row,   &TLEDBAR::Row,          &TSchaltUhr::Row,
+        &TStopUhr::Row,      &TTagesSchaltuhr::Row, &TWochenSchaltuhr::Row, &TMediPlayer::Row,
+        &TProjektor::Row,    &TFP_Browser::Row,     &TStiftplotter::Row})
     ElementClasses().Register(*row);
 }

@@ -10,7 +10,8 @@ TWochenUhr_Dlg::TWochenUhr_Dlg(bool weekly) : TagComboVisible(weekly) {}
 
 std::vector<std::string> TWochenUhr_Dlg::DayNames() const {
   std::vector<std::string> names;
-  for (const char* day : {"Sonntag", "Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag"})
+  for (const char* day :
+       {"Sonntag", "Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag"})
     names.push_back(Translate(day));
   return names;
 }
@@ -41,8 +42,10 @@ void TWochenUhr_Dlg::DeleteBtn() {
 }
 
 bool TWochenUhr_Dlg::DeleteAllBtn() {
-  if (!AskUserYesNo(ByLanguage("Liste mit Schaltzeiten komplett l\xF6schen?", "Delete all times from list?",
-                                     "Effacer toutes les heures de la liste ?"))) return false;
+  if (!AskUserYesNo(ByLanguage("Liste mit Schaltzeiten komplett l\xF6schen?",
+                               "Delete all times from list?",
+                               "Effacer toutes les heures de la liste ?")))
+    return false;
   SwitchTimes.clear();
   RefreshList();
   return true;

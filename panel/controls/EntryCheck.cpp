@@ -14,7 +14,8 @@ bool ParseNumberEntry(const std::string& text, double& out) {
   s.erase(s.find_last_not_of(" \t") + 1);
   if (s.empty()) return false;
   for (char c : s)
-    if (!((c >= '0' && c <= '9') || c == '.' || c == ',' || c == '-' || c == '+' || c == 'e' || c == 'E'))
+    if (!((c >= '0' && c <= '9') || c == '.' || c == ',' || c == '-' || c == '+' || c == 'e' ||
+          c == 'E'))
       return false;
   double v = (double)TFP_Element::ParseValue(s);
   std::string canon = s;
@@ -26,7 +27,9 @@ bool ParseNumberEntry(const std::string& text, double& out) {
   return true;
 }
 
-std::string ShowEntryNumber(const TFieldValue& v) { return TFP_Element::FormatValue(FieldFloat(v)); }
+std::string ShowEntryNumber(const TFieldValue& v) {
+  return TFP_Element::FormatValue(FieldFloat(v));
+}
 
 bool ReadEntryNumber(const std::string& text, TFieldValue& out) {
   double v = 0;
@@ -36,8 +39,8 @@ bool ReadEntryNumber(const std::string& text, TFieldValue& out) {
 }
 
 void RefuseEntry(const std::string& caption, const std::string& bad) {
-  PanelMessageBox(caption, "'" + bad + "' " + Translate("ist kein g\xFCltiger Wert"), TPromptIcon::Warning,
-                  TPromptButtons::Ok);
+  PanelMessageBox(caption, "'" + bad + "' " + Translate("ist kein g\xFCltiger Wert"),
+                  TPromptIcon::Warning, TPromptButtons::Ok);
 }
 
 TDialogRowsBackup::TDialogRowsBackup(TFP_Element& element)

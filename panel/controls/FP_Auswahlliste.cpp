@@ -16,7 +16,6 @@
 #include "services/Props.h"
 #include "services/Translate.h"
 
-
 namespace {
 constexpr uint16_t kUp = 38, kDown = 40;
 }
@@ -24,7 +23,8 @@ constexpr uint16_t kUp = 38, kDown = 40;
 TAuswahlliste::TAuswahlliste() : TFP_Element(Row) {
   SetHintergrundFarbe(0);
   TabStop = true;
-  MakeHotkeys(10, {" ---", "= MIN", "= MAX", "= RST", "= INC", "= DEC"}, [this](THotkey* k) { HotkeyPressed(k); });
+  MakeHotkeys(10, {" ---", "= MIN", "= MAX", "= RST", "= INC", "= DEC"},
+              [this](THotkey* k) { HotkeyPressed(k); });
   SetBounds(Left(), Top(), 96, 21);
 }
 
@@ -167,8 +167,10 @@ const TElementFields* TAuswahlliste::ClassFields() const { return ElementFields<
 // ---- web ----
 
 void TAuswahlliste::WriteHtmlPage(THtmlLines& lines) {
-  WriteHtmlListForm(*this, lines, "<form style=\"display:inline;\" action=\"" + ProgramSettings().WebLinkPrefix + "/Submit\"> ",
-                    InnerRect().Width(), ZeichenFarbe, "\" Value=" + HtmlEscape(Text()) + ">", Items, index_);
+  WriteHtmlListForm(
+      *this, lines,
+      "<form style=\"display:inline;\" action=\"" + ProgramSettings().WebLinkPrefix + "/Submit\"> ",
+      InnerRect().Width(), ZeichenFarbe, "\" Value=" + HtmlEscape(Text()) + ">", Items, index_);
 }
 
 void TAuswahlliste::WriteHtmlExtra(THtmlLines& lines) {

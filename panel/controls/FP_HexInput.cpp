@@ -25,7 +25,8 @@ THexInput::THexInput() : TFP_Element(Row) {
   SetBorderWidth(0);
   SetHintergrundFarbe(0);
   TabStop = true;
-  MakeHotkeys(10, {" ---", "= MIN", "= MAX", "= RST", "= INC", "= DEC"}, [this](THotkey* k) { HotkeyPressed(k); });
+  MakeHotkeys(10, {" ---", "= MIN", "= MAX", "= RST", "= INC", "= DEC"},
+              [this](THotkey* k) { HotkeyPressed(k); });
   SetBounds(Left(), Top(), 27, 41);
 }
 
@@ -80,22 +81,16 @@ void THexInput::HotkeyPressed(THotkey* hotkey) {
 }
 
 void THexInput::HandleWebAction(int code) {
-  if (code == 4)
-    Step(1);
-  else if (code == 5)
-    Step(-1);
-  else
-    TFP_Element::HandleWebAction(code);
+  if (code == 4) Step(1);
+  else if (code == 5) Step(-1);
+  else TFP_Element::HandleWebAction(code);
 }
 
 void THexInput::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
   if (button != mbLeft) return;
-  if (plus_.Contains(TPoint{x, y}))
-    Step(1);
-  else if (minus_.Contains(TPoint{x, y}))
-    Step(-1);
-  else if (Enabled() && Visible())
-    SetFocus();
+  if (plus_.Contains(TPoint{x, y})) Step(1);
+  else if (minus_.Contains(TPoint{x, y})) Step(-1);
+  else if (Enabled() && Visible()) SetFocus();
 }
 
 void THexInput::MouseWheel(TShiftState shift, int delta, int x, int y) {
@@ -173,8 +168,14 @@ const TFieldTable<THexInput>& THexInput::Fields() {
               .SpinRow("Vorgabe", 0, 15, 64)
               .RowSets<int>([](THexInput& h, int v) { h.PresetStand = std::clamp(v, 0, 15); }),
           // Listed as "0..9" (decimal) and "0..15".
-          F::Boolean("DecimalMode", &THexInput::DecimalMode).Since(3)
-              .ComboRow("Bereich", [] { return std::vector<std::string>{"0..9", "0..15"}; }, 64)
+          F::Boolean("DecimalMode", &THexInput::DecimalMode)
+              .Since(3)
+              .ComboRow(
+                  "Bereich",
+                  [] {
+                    return std::vector<std::string>{"0..9", "0..15"};
+                  },
+                  64)
               .ComboValues({1, 0}),
       },
       {},

@@ -20,8 +20,8 @@ constexpr uint16_t kPageUp = 33, kPageDown = 34, kEnd = 35, kHome = 36;
 constexpr uint64_t kWebReturnMs = 251;
 int Round(double v) { return (int)RoundHalfEven(v); }
 // Direction hotkeys, from action 3 on: N, NW, W, SW, S, SE, E, NE.
-constexpr TPoint kDirections[] = {{0, 100},   {-100, 100}, {-100, 0}, {-100, -100},
-                                  {0, -100},  {100, -100}, {100, 0},  {100, 100}};
+constexpr TPoint kDirections[] = {{0, 100},  {-100, 100}, {-100, 0}, {-100, -100},
+                                  {0, -100}, {100, -100}, {100, 0},  {100, 100}};
 }  // namespace
 
 TFPJoystick::TFPJoystick() : TFP_Element(Row) {
@@ -32,12 +32,15 @@ TFPJoystick::TFPJoystick() : TFP_Element(Row) {
   BackgroundFollowsPanel = false;
   SetHintergrundFarbe(0);
   TabStop = true;
-  MakeHotkeys(10, {" ---", "= NUL", "= RST", "= N", "= NW", "= W", "= SW", "= S", "= SE", "= E", "= NE"},
-              [this](THotkey* k) { StickKeyDown(k); }, [this](THotkey* k) { StickKeyUp(k); });
+  MakeHotkeys(
+      10, {" ---", "= NUL", "= RST", "= N", "= NW", "= W", "= SW", "= S", "= SE", "= E", "= NE"},
+      [this](THotkey* k) { StickKeyDown(k); }, [this](THotkey* k) { StickKeyUp(k); });
   SetBounds(Left(), Top(), 96, 96);
 }
 
-int TFPJoystick::AxisToPixel(int v, int lo, int hi) { return Round((v + 100) / 200.0 * (hi - lo) + lo); }
+int TFPJoystick::AxisToPixel(int v, int lo, int hi) {
+  return Round((v + 100) / 200.0 * (hi - lo) + lo);
+}
 
 int TFPJoystick::PixelToAxis(int p, int lo, int hi) {
   int centre = Round(lo + (hi - lo) / 2.0);
@@ -79,7 +82,9 @@ TPoint TFPJoystick::PixelToAxes(TPoint p) const {
   return TPoint{PixelToAxis(p.X, MinX, MaxX), PixelToAxis(p.Y, MinY, MaxY)};
 }
 
-void TFPJoystick::SetPosition(TPoint p) { PlaceKnob(AxisToPixel(p.X, MinX, MaxX), AxisToPixel(p.Y, MinY, MaxY)); }
+void TFPJoystick::SetPosition(TPoint p) {
+  PlaceKnob(AxisToPixel(p.X, MinX, MaxX), AxisToPixel(p.Y, MinY, MaxY));
+}
 
 TPoint TFPJoystick::GetPosition() {
   TPoint p = PixelToAxes(KnobPixel());
@@ -143,10 +148,8 @@ void TFPJoystick::MouseUp(TMouseButton button, TShiftState shift, int x, int y) 
 void TFPJoystick::MouseWheel(TShiftState shift, int delta, int x, int y) {
   int step = delta > 0 ? 1 : delta < 0 ? -1 : 0;
   TPoint p = KnobPixel();
-  if (shift & ssShift)
-    p.X += step;
-  else
-    p.Y += step;
+  if (shift & ssShift) p.X += step;
+  else p.Y += step;
   PlaceKnob(p.X, p.Y);
 }
 
@@ -224,15 +227,20 @@ const TFieldTable<TFPJoystick>& TFPJoystick::Fields() {
           F::RawInt16("Height", &TFPJoystick::Height),
           F::RawInt16("Width", &TFPJoystick::Width),
           // Axis units: the dialog and the settings hold -100..100.
-          F::Integer("PresetPosition.X", [](const TFPJoystick& j) { return j.PresetPosition.X; },
-                     [](TFPJoystick& j, int v) { j.PresetPosition.X = v; })
-              .Check(-100, 100).SpinRow("Vorgabe", -100, 100, 64),
-          F::Integer("PresetPosition.Y", [](const TFPJoystick& j) { return j.PresetPosition.Y; },
-                     [](TFPJoystick& j, int v) { j.PresetPosition.Y = v; })
-              .Check(-100, 100).SpinRow("Vorgabe", -100, 100, 64),
+          F::Integer(
+              "PresetPosition.X", [](const TFPJoystick& j) { return j.PresetPosition.X; },
+              [](TFPJoystick& j, int v) { j.PresetPosition.X = v; })
+              .Check(-100, 100)
+              .SpinRow("Vorgabe", -100, 100, 64),
+          F::Integer(
+              "PresetPosition.Y", [](const TFPJoystick& j) { return j.PresetPosition.Y; },
+              [](TFPJoystick& j, int v) { j.PresetPosition.Y = v; })
+              .Check(-100, 100)
+              .SpinRow("Vorgabe", -100, 100, 64),
           F::Boolean("CentreSnap", &TFPJoystick::CentreSnap).CheckRow("Mittelstellung einrastend"),
           F::Boolean("AutoReturn", &TFPJoystick::AutoReturn)
-              .CheckRow("Automatische R\xFC" "ckstellung"),
+              .CheckRow("Automatische R\xFC"
+                        "ckstellung"),
           F::Integer("KnobColor", &TFPJoystick::KnobColor).ColourRow("Farbe"),
       },
       CheckStagedElementSize,
@@ -261,8 +269,8 @@ void TFPJoystick::WriteHtmlExtra(THtmlLines& lines) {
   for (int r = 0; r < 5; ++r)
     for (int c = 0; c < 5; ++c)
       areas.push_back(HtmlAreaRect(*this, 100 + 5 * r + c,
-                                   TRect{Round(c * w / 5.0), Round(r * h / 5.0), Round((c + 1) * w / 5.0),
-                                         Round((r + 1) * h / 5.0)},
+                                   TRect{Round(c * w / 5.0), Round(r * h / 5.0),
+                                         Round((c + 1) * w / 5.0), Round((r + 1) * h / 5.0)},
                                    ""));
   WriteHtmlImageMap(*this, lines, areas);
 }

@@ -34,7 +34,9 @@ public:
   void WriteHtmlBody(THtmlLines& lines) override { WriteHtmlExtra(lines); }
   void WriteHtmlExtra(THtmlLines& lines) override;
   // The knob and the crosshair in element coordinates.
-  TRect KnobRect() const { return TRect{knobLeft_, knobTop_, knobLeft_ + kKnobSize, knobTop_ + kKnobSize}; }
+  TRect KnobRect() const {
+    return TRect{knobLeft_, knobTop_, knobLeft_ + kKnobSize, knobTop_ + kKnobSize};
+  }
   TRect HorizontalLine() const { return hLine_; }
   TRect VerticalLine() const { return vLine_; }
   // Pixel <-> axis unit mappings of one axis.

@@ -25,10 +25,8 @@ void TLEDBAR::SetWert(Extended x) {
   int p = 0;
   if (span > 0) {
     Extended q = (x - (Extended)Von) / span * 100;
-    if (q >= 100)
-      p = 100;
-    else if (q > 0)
-      p = (int)RoundHalfEven(q);
+    if (q >= 100) p = 100;
+    else if (q > 0) p = (int)RoundHalfEven(q);
   }
   SetLEDProzent(p);
 }
@@ -159,32 +157,42 @@ const TFieldTable<TLEDBAR>& TLEDBAR::Fields() {
           F::RawInt16("ZoneLimit3", &T::ZoneLimit3).SpinRow("Grenze", 1, 100, 64),
           // Files before version 40 knew no gap: their circles stood 2 apart, and shape 2 was
           // the rectangle (see the finish).
-          F::RawByte("LedShape", [](const T& t) { return t.LedShape; }).Check(0, 5)
-              .ComboRow("Form", [] {
-                std::string tri = Translate("Dreieck") + " ";
-                return std::vector<std::string>{Translate("Kreis"), Translate("Rechteck"),
-                                                tri + Translate("Auf"), tri + Translate("Ab"),
-                                                tri + Translate("Links"), tri + Translate("Rechts")};
-              }, 120)
+          F::RawByte("LedShape", [](const T& t) { return t.LedShape; })
+              .Check(0, 5)
+              .ComboRow(
+                  "Form",
+                  [] {
+                    std::string tri = Translate("Dreieck") + " ";
+                    return std::vector<std::string>{
+                        Translate("Kreis"),    Translate("Rechteck"),    tri + Translate("Auf"),
+                        tri + Translate("Ab"), tri + Translate("Links"), tri + Translate("Rechts")};
+                  },
+                  120)
               .RowSets<int>([](T& t, int v) { t.LedShape = (uint8_t)std::clamp(v, 0, 5); }),
           F::RawInt16("LEDAnzahl", [](const T& t) { return t.LEDAnzahl; })
-              .SpinRow("Anzahl", 3, kMaxLeds, 64).RowSets<int>(none),
-          BarModeField<T>()
-              .RowSets<int>([](T& t, int m) { t.SetLEDModus(m == 1 ? Punkt : Balken); }),
+              .SpinRow("Anzahl", 3, kMaxLeds, 64)
+              .RowSets<int>(none),
+          BarModeField<T>().RowSets<int>(
+              [](T& t, int m) { t.SetLEDModus(m == 1 ? Punkt : Balken); }),
           F::RawByte("LEDPeakHold", [](const T& t) { return t.LEDPeakHold ? 1 : 0; }),
           F::RawInt16("LEDAttack", [](const T& t) { return t.attack_; })
-              .SpinRow("Anstiegszeit", 0, 10, 64).RowSets<int>(&T::SetLEDAttack),
+              .SpinRow("Anstiegszeit", 0, 10, 64)
+              .RowSets<int>(&T::SetLEDAttack),
           F::RawInt16("LEDDecay", [](const T& t) { return t.decay_; })
-              .SpinRow("Abfallzeit", 0, 10, 64).RowSets<int>(&T::SetLEDDecay),
+              .SpinRow("Abfallzeit", 0, 10, 64)
+              .RowSets<int>(&T::SetLEDDecay),
           BarOrientationField<T>(),
           F::RawInt16("Reserved", [](const T&) { return 0; }),
           BarFromField<T, Extended>(),
           BarToField<T>(),
-          F::RawInt16("LedGap", [](const T& t) { return t.LedGap; }).Since(40)
+          F::RawInt16("LedGap", [](const T& t) { return t.LedGap; })
+              .Since(40)
               .SpinRow("Abstand", 0, 50, 64)
               .RowSets<int>([](T& t, int v) { t.LedGap = (int16_t)v; }),
           // Shown as it stands, not taken (the bar holds its peaks as it did).
-          F::DialogOnly("PeakHoldRow", [](const T& t) { return t.LEDPeakHold; }).CheckRow("Peak hold").Verbatim(),
+          F::DialogOnly("PeakHoldRow", [](const T& t) { return t.LEDPeakHold; })
+              .CheckRow("Peak hold")
+              .Verbatim(),
       },
       {},
       [](T& t, const TStagedFields& s) {
@@ -211,7 +219,8 @@ int TLEDBAR::EditProperties() {
   d.SetHelpContext(HelpContext());
   TPropSheet& s = d.Sheet();
   TFieldRows<TLEDBAR> rows(*this, Fields());
-  for (const char* name : {"Von", "LEDOrientation", "LEDModus", "LEDAttack", "LEDDecay", "PeakHoldRow"})
+  for (const char* name :
+       {"Von", "LEDOrientation", "LEDModus", "LEDAttack", "LEDDecay", "PeakHoldRow"})
     rows.Add(s, name);
   s.AddCaptionProp("LEDs");
   rows.Add(s, "LEDAnzahl").SetCaption(Translate("Anzahl") + " [LEDs]");

@@ -17,7 +17,6 @@ namespace {
 constexpr TColor kUnlit = RGB(128, 128, 128);
 constexpr TColor kSegment = RGB(192, 192, 192);
 
-
 }  // namespace
 
 TLeuchtbalken::TLeuchtbalken() : TFP_Element(Row) {
@@ -32,7 +31,8 @@ int TLeuchtbalken::BarLength() const {
 }
 
 int TLeuchtbalken::LevelToPixel(int p) const {
-  double f = (LEDOrientation == LBoben || LEDOrientation == LBlinks) ? (100 - p) / 100.0 : p / 100.0;
+  double f =
+      (LEDOrientation == LBoben || LEDOrientation == LBlinks) ? (100 - p) / 100.0 : p / 100.0;
   return FrameWidth() + (int)(BarLength() * f) + 1;
 }
 
@@ -44,8 +44,7 @@ void TLeuchtbalken::SetWert(Extended x) {
   Wert = x;
   long double span = std::fabs((long double)Bis - (long double)Von);
   int p;
-  if (span == 0)
-    p = x > (Extended)Von ? 100 : 0;  // an empty range: full above it, empty otherwise
+  if (span == 0) p = x > (Extended)Von ? 100 : 0;  // an empty range: full above it, empty otherwise
   else {
     long double q = (x - (long double)Von) / span * 100;
     if (!std::isfinite((double)q)) q = q > 0 ? 100 : 0;
@@ -90,14 +89,16 @@ void TLeuchtbalken::SetLEDDecay(int ms) {
 void TLeuchtbalken::AttackTick() {
   if (attack_ == 0 || !Above(TargetLevel, Level)) return;
   int step = std::max(1, std::abs(TargetLevel - Level) / 10);
-  Level += TargetLevel > Level ? std::min(step, TargetLevel - Level) : -std::min(step, Level - TargetLevel);
+  Level += TargetLevel > Level ? std::min(step, TargetLevel - Level)
+                               : -std::min(step, Level - TargetLevel);
   Invalidate();
 }
 
 void TLeuchtbalken::DecayTick() {
   if (decay_ == 0 || !Above(Level, TargetLevel)) return;
   int step = std::max(1, std::abs(TargetLevel - Level) / 10);
-  Level += TargetLevel > Level ? std::min(step, TargetLevel - Level) : -std::min(step, Level - TargetLevel);
+  Level += TargetLevel > Level ? std::min(step, TargetLevel - Level)
+                               : -std::min(step, Level - TargetLevel);
   Invalidate();
 }
 
@@ -107,10 +108,8 @@ void TLeuchtbalken::Band(TCanvas& canvas, int from, int to, TColor c) {
   int a = std::min(from, to), b = std::max(from, to);
   canvas.Brush = TBrush{c, TBrushStyle::bsSolid};
   canvas.Pen = TPen{c, 1};
-  if (Upright())
-    canvas.FillRect(TRect{across0, a, across1 + 1, b + 1});
-  else
-    canvas.FillRect(TRect{a, across0, b + 1, across1 + 1});
+  if (Upright()) canvas.FillRect(TRect{across0, a, across1 + 1, b + 1});
+  else canvas.FillRect(TRect{a, across0, b + 1, across1 + 1});
 }
 
 void TLeuchtbalken::DrawLevel(TCanvas& canvas, int y) {
@@ -135,7 +134,10 @@ void TLeuchtbalken::DrawLevel(TCanvas& canvas, int y) {
     Band(canvas, LevelToPixel(100), y, kUnlit);
   } else {
     Band(canvas, LastDrawn - 2, LastDrawn + 1, kUnlit);
-    TColor c = P > Threshold3 ? BarColor4 : P > Threshold2 ? BarColor3 : P > Threshold1 ? BarColor2 : BarColor1;
+    TColor c = P > Threshold3   ? BarColor4
+               : P > Threshold2 ? BarColor3
+               : P > Threshold1 ? BarColor2
+                                : BarColor1;
     Band(canvas, y - 2, y + 1, c);
   }
   int fw = FrameWidth(), L = BarLength();
@@ -143,10 +145,8 @@ void TLeuchtbalken::DrawLevel(TCanvas& canvas, int y) {
   canvas.Pen = TPen{kSegment, 1};
   for (int h = 0; h <= L / 4; ++h) {
     int at = fw + 1 + 4 * h;
-    if (Upright())
-      canvas.Line(fw + 1, at, across1, at);
-    else
-      canvas.Line(at, fw + 1, at, across1);
+    if (Upright()) canvas.Line(fw + 1, at, across1, at);
+    else canvas.Line(at, fw + 1, at, across1);
   }
   LastDrawn = y;
 }
@@ -167,10 +167,8 @@ void TLeuchtbalken::SetBounds(int left, int top, int width, int height) {
     return;
   }
   resizing_ = true;
-  if (Upright())
-    height = height / 4 * 4 + 1;
-  else
-    width = width / 4 * 4 + 1;
+  if (Upright()) height = height / 4 * 4 + 1;
+  else width = width / 4 * 4 + 1;
   TFP_Element::SetBounds(left, top, width, height);
   resizing_ = false;
   SetWert(Wert);
@@ -180,11 +178,13 @@ const TFieldTable<TLeuchtbalken>& TLeuchtbalken::Fields() {
   using F = TFieldOf<TLeuchtbalken>;
   using T = TLeuchtbalken;
   // The spins offer 0..10; a time outside that range stays unless the user changes the spin.
-  auto time = [](std::string_view name, std::string_view caption, int T::*member, void (T::*set)(int)) {
-    return F::DialogOnly(name, [member](const T& t) { return std::clamp(t.*member, 0, 10); },
-                   [member, set](T& t, int v) {
-                     if (v != std::clamp(t.*member, 0, 10)) (t.*set)(v);
-                   })
+  auto time = [](std::string_view name, std::string_view caption, int T::*member,
+                 void (T::*set)(int)) {
+    return F::DialogOnly(
+               name, [member](const T& t) { return std::clamp(t.*member, 0, 10); },
+               [member, set](T& t, int v) {
+                 if (v != std::clamp(t.*member, 0, 10)) (t.*set)(v);
+               })
         .SpinRow(caption, 0, 10, 64);
   };
   static const TFieldTable<TLeuchtbalken> table{
@@ -228,7 +228,8 @@ int TLeuchtbalken::EditProperties() {
   d.SetHelpContext(HelpContext());
   TPropSheet& s = d.Sheet();
   TFieldRows<TLeuchtbalken> rows(*this, Fields());
-  for (const char* name : {"Von", "LEDOrientation", "LEDModus", "Attack", "Decay"}) rows.Add(s, name);
+  for (const char* name : {"Von", "LEDOrientation", "LEDModus", "Attack", "Decay"})
+    rows.Add(s, name);
   AddBarZoneRows(s, rows, {"BarColor1", "BarColor2", "BarColor3", "BarColor4"},
                  {"Threshold1", "Threshold2", "Threshold3"});
   AddRuntimeEditableRow(s, rows);

@@ -7,8 +7,8 @@
 #include "services/Translate.h"
 
 namespace {
-constexpr uint16_t kTab = 9, kReturn = 13, kShift = 16, kControl = 17, kMenu = 18, kEnd = 35, kHome = 36,
-                   kLeft = 37, kRight = 39, kDelete = 46;
+constexpr uint16_t kTab = 9, kReturn = 13, kShift = 16, kControl = 17, kMenu = 18, kEnd = 35,
+                   kHome = 36, kLeft = 37, kRight = 39, kDelete = 46;
 constexpr int kButtonWidth = 17;
 }  // namespace
 
@@ -107,10 +107,8 @@ void TLineEditElement::KeyPress(char& key) {
 
 void TLineEditElement::FocusChanged(bool focused) {
   TFP_Element::FocusChanged(focused);
-  if (focused)
-    caret_ = (int)text_.size();  // nothing selected
-  else
-    AcceptInput();
+  if (focused) caret_ = (int)text_.size();  // nothing selected
+  else AcceptInput();
 }
 
 void TLineEditElement::Paint(TCanvas& canvas) {
@@ -158,8 +156,10 @@ void TLineEditElement::WriteHtmlPage(THtmlLines& lines) {
   WriteHtmlTitleRow(lines);
   lines.push_back("</BR>");
   lines.push_back("<form action=\"" + ProgramSettings().WebLinkPrefix + "/Submit\">");
-  lines.push_back("<input style=\"width:" + std::to_string(Width()) + "px;\" name=\"" + HtmlEscape(FormFieldName(*this)) +
-                  "\" type=\"text\" size=\"30\" maxlength=\"30\" Value=\"" + HtmlEscape(text_) + "\">");
+  lines.push_back("<input style=\"width:" + std::to_string(Width()) + "px;\" name=\"" +
+                  HtmlEscape(FormFieldName(*this)) +
+                  "\" type=\"text\" size=\"30\" maxlength=\"30\" Value=\"" + HtmlEscape(text_) +
+                  "\">");
   lines.push_back("<input type=\"submit\" value=\"" + Translate("Absenden") + "\">");
   lines.push_back("</form>");
 }

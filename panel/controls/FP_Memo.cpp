@@ -10,7 +10,6 @@
 #include "services/Props.h"
 #include "services/Translate.h"
 
-
 // ---- memo ----
 
 TMemoElement::TMemoElement(const TElementClass& row) : TFP_Element(row) {
@@ -37,7 +36,8 @@ void TMemoElement::Paint(TCanvas& canvas) {
   int fit = std::max(1, r.Height() / lineHeight);
   size_t first = Lines.size() > (size_t)fit ? Lines.size() - (size_t)fit : 0;
   int y = r.Top;
-  for (size_t i = first; i < Lines.size(); ++i, y += lineHeight) canvas.TextOut(r.Left + 2, y, Lines[i]);
+  for (size_t i = first; i < Lines.size(); ++i, y += lineHeight)
+    canvas.TextOut(r.Left + 2, y, Lines[i]);
   if (Focused()) PaintFocusMark(canvas);
 }
 
@@ -47,27 +47,38 @@ const TFieldTable<TMemoElement>& TMemoElement::Fields() {
       {
           F::Integer("Width", &TMemoElement::Width),
           F::Integer("Height", &TMemoElement::Height),
-          F::String("FontName", [](const TMemoElement& m) { return m.MemoFont.Name; },
-                    [](TMemoElement& m, std::string v) { m.MemoFont.Name = std::move(v); })
+          F::String(
+              "FontName", [](const TMemoElement& m) { return m.MemoFont.Name; },
+              [](TMemoElement& m, std::string v) { m.MemoFont.Name = std::move(v); })
               .FontRow("Schriftart", "FontSize"),
-          F::Integer("FontHeight", [](const TMemoElement& m) { return m.MemoFont.Height; },
-                     [](TMemoElement& m, int v) { m.MemoFont.Height = (int16_t)v; })
+          F::Integer(
+              "FontHeight", [](const TMemoElement& m) { return m.MemoFont.Height; },
+              [](TMemoElement& m, int v) { m.MemoFont.Height = (int16_t)v; })
               .Clamp(-32768, 32767),
-          F::RawByte("FontStyle", [](const TMemoElement& m) { return m.MemoFont.Style; },
-                     [](TMemoElement& m, int v) { m.MemoFont.Style = (uint8_t)(v & 15); })
+          F::RawByte(
+              "FontStyle", [](const TMemoElement& m) { return m.MemoFont.Style; },
+              [](TMemoElement& m, int v) { m.MemoFont.Style = (uint8_t)(v & 15); })
               .FontStyleRow("Stil"),
-          F::RawColour("FontColor", [](const TMemoElement& m) { return m.MemoFont.Color; },
-                       [](TMemoElement& m, TColor c) { if (c >= 0) m.MemoFont.Color = c; })
+          F::RawColour(
+              "FontColor", [](const TMemoElement& m) { return m.MemoFont.Color; },
+              [](TMemoElement& m, TColor c) {
+                if (c >= 0) m.MemoFont.Color = c;
+              })
               .ColourRow("Text"),
           F::RawColour("MemoColor", &TMemoElement::MemoColor,
-                       [](TMemoElement& m, TColor c) { if (c >= 0) m.ApplyStoredMemoColor(c); }),
+                       [](TMemoElement& m, TColor c) {
+                         if (c >= 0) m.ApplyStoredMemoColor(c);
+                       }),
           // The dialog shows the height as the font's size; a changed size is a height in points.
-          F::DialogOnly("FontSize",
-                  [](const TMemoElement& m) { return m.MemoFont.Height < 0 ? -m.MemoFont.Height : m.MemoFont.Height; },
-                  [](TMemoElement& m, int size) {
-                    int shown = m.MemoFont.Height < 0 ? -m.MemoFont.Height : m.MemoFont.Height;
-                    if (size != shown) m.MemoFont.Height = (int16_t)-std::clamp(size, 1, 32767);
-                  }),
+          F::DialogOnly(
+              "FontSize",
+              [](const TMemoElement& m) {
+                return m.MemoFont.Height < 0 ? -m.MemoFont.Height : m.MemoFont.Height;
+              },
+              [](TMemoElement& m, int size) {
+                int shown = m.MemoFont.Height < 0 ? -m.MemoFont.Height : m.MemoFont.Height;
+                if (size != shown) m.MemoFont.Height = (int16_t)-std::clamp(size, 1, 32767);
+              }),
       },
       CheckStagedElementSize,
       [](TMemoElement& m, const TStagedFields& staged) {
@@ -127,15 +138,11 @@ void TTastatur::KeyPress(char& key) {
   KeyIsDown = true;
   // The typed text stays in the field.
   if (Lines.empty()) Lines.emplace_back();
-  if (key == '\r')
-    Lines.emplace_back();
+  if (key == '\r') Lines.emplace_back();
   else if (key == '\b') {
-    if (!Lines.back().empty())
-      Lines.back().pop_back();
-    else if (Lines.size() > 1)
-      Lines.pop_back();
-  } else if ((uint8_t)key >= 32)
-    Lines.back() += key;
+    if (!Lines.back().empty()) Lines.back().pop_back();
+    else if (Lines.size() > 1) Lines.pop_back();
+  } else if ((uint8_t)key >= 32) Lines.back() += key;
   Invalidate();
 }
 

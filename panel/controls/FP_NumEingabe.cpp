@@ -78,7 +78,8 @@ const TFieldTable<TNumEingabe>& TNumEingabe::Fields() {
       {
           F::Integer("Width", &TNumEingabe::Width),
           F::Integer("Height", &TNumEingabe::Height),
-          F::RawDouble("PresetValue", &TNumEingabe::PresetValue).IntRow("Vorgabe", 64)
+          F::RawDouble("PresetValue", &TNumEingabe::PresetValue)
+              .IntRow("Vorgabe", 64)
               .Shown(ShowEntryNumber, ReadEntryNumber),
           // Set after the text colour, which the edit takes with it.
           F::RawColour("HintergrundFarbe", [](const TNumEingabe& e) { return e.HintergrundFarbe; }),

@@ -25,7 +25,6 @@ int MulDiv(int a, int b, int c) {
 int FontSizeFromHeight(int height) { return -MulDiv(height, 72, kPixelsPerInch); }
 int FontHeightFromSize(int size) { return -MulDiv(size, kPixelsPerInch, 72); }
 
-
 }  // namespace
 
 void DrawLEDShape(TCanvas& canvas, const TRect& r, int shape, const TFont& font,
@@ -74,13 +73,9 @@ TPLED::TPLED(const TElementClass& row) : TFP_Element(row) {
   SetBisteTransparent(true);
 }
 
-TDuoLED::TDuoLED() : TPLED(Row) {
-  IsDuo = true;
-}
+TDuoLED::TDuoLED() : TPLED(Row) { IsDuo = true; }
 
-TRGBLED::TRGBLED() : TPLED(Row) {
-  IsRGB = true;
-}
+TRGBLED::TRGBLED() : TPLED(Row) { IsRGB = true; }
 
 void TPLED::Restate() {
   // The views hear of the first change since the face was last painted; the paint shows the
@@ -155,36 +150,54 @@ const TFieldTable<TPLED>& TPLED::Fields() {
   using T = TPLED;
   // The font's style as four flags.
   auto bit = [](std::string_view name, uint8_t mask) {
-    return F::Boolean(name, [mask](const T& t) { return (t.Font.Style & mask) != 0; },
-                      [mask](T& t, bool on) { t.Font.Style = (uint8_t)(on ? t.Font.Style | mask : t.Font.Style & ~mask); })
+    return F::Boolean(
+               name, [mask](const T& t) { return (t.Font.Style & mask) != 0; },
+               [mask](T& t, bool on) {
+                 t.Font.Style = (uint8_t)(on ? t.Font.Style | mask : t.Font.Style & ~mask);
+               })
         .Since(40);
   };
   static const TFieldTable<TPLED> table{
       {
           F::RawColour("LEDColor1", &T::LEDColor1).ColourRow("Farbe"),
           // A system colour (negative) is not taken.
-          F::RawColour("Color", &T::Color, [](T& t, TColor c) { if (c >= 0) t.SetColor(c); }),
-          F::RawByte("LEDShape", &T::LEDShape).Check(0, 6)
-              .ComboRow("Stil", {"Rund", "Eckig", "Dreieck oben", "Dreieck unten", "Dreieck links",
-                                 "Dreieck rechts", "Leuchttext"}, 190),
+          F::RawColour("Color", &T::Color,
+                       [](T& t, TColor c) {
+                         if (c >= 0) t.SetColor(c);
+                       }),
+          F::RawByte("LEDShape", &T::LEDShape)
+              .Check(0, 6)
+              .ComboRow("Stil",
+                        {"Rund", "Eckig", "Dreieck oben", "Dreieck unten", "Dreieck links",
+                         "Dreieck rechts", "Leuchttext"},
+                        190),
           // The size of old records (written as 0).
           F::RawInt16("OldSize", [](const T&) { return 0; }),
           F::RawColour("LEDColor2", &T::LEDColor2).Since(3).ColourRow("Farbe"),
           F::RawColour("LEDColor3", &T::LEDColor3).Since(3).ColourRow("Farbe"),
           F::String("LEDText", &T::LEDText).Since(40).TextRow("Text", 0, 190),
-          F::String("Font.Name", [](const T& t) { return t.Font.Name; },
-                    [](T& t, std::string v) { t.Font.Name = std::move(v); })
-              .Since(40).FontRow("Schriftart", "FontSize"),
-          F::Integer("Font.Height", [](const T& t) { return t.Font.Height; },
-                     [](T& t, int v) { t.Font.Height = v; }).Since(40),
+          F::String(
+              "Font.Name", [](const T& t) { return t.Font.Name; },
+              [](T& t, std::string v) { t.Font.Name = std::move(v); })
+              .Since(40)
+              .FontRow("Schriftart", "FontSize"),
+          F::Integer(
+              "Font.Height", [](const T& t) { return t.Font.Height; },
+              [](T& t, int v) { t.Font.Height = v; })
+              .Since(40),
           bit("Font.Bold", 1),
           bit("Font.Italic", 2),
           bit("Font.Underline", 4),
           bit("Font.StrikeOut", 8),
-          F::Integer("Font.Color", [](const T& t) { return t.Font.Color; },
-                     [](T& t, TColor c) { t.Font.Color = c; }).Since(40).ColourRow("Farbe"),
-          F::DialogOnly("FontStyle", [](const T& t) { return t.Font.Style; },
-                  [](T& t, int v) { t.Font.Style = (uint8_t)(v & 0x0F); }).FontStyleRow("Stil"),
+          F::Integer(
+              "Font.Color", [](const T& t) { return t.Font.Color; },
+              [](T& t, TColor c) { t.Font.Color = c; })
+              .Since(40)
+              .ColourRow("Farbe"),
+          F::DialogOnly(
+              "FontStyle", [](const T& t) { return t.Font.Style; },
+              [](T& t, int v) { t.Font.Style = (uint8_t)(v & 0x0F); })
+              .FontStyleRow("Stil"),
           F::DialogOnly("FontSize", [](const T& t) { return FontSizeFromHeight(t.Font.Height); }),
       },
       {},

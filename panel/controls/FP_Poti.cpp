@@ -35,7 +35,8 @@ TPoti::TPoti(const TElementClass& row) : TFP_Element(row) {
   BackgroundFollowsPanel = true;
   SetCursor(crHandPoint);
   TabStop = true;
-  MakeHotkeys(10, {" ---", "= MIN", "= MAX", "= CTR", "= RST", "= INC", "= DEC"}, [this](THotkey* k) { HotkeyPressed(k); });
+  MakeHotkeys(10, {" ---", "= MIN", "= MAX", "= CTR", "= RST", "= INC", "= DEC"},
+              [this](THotkey* k) { HotkeyPressed(k); });
   UpdateValue();
 }
 
@@ -202,7 +203,8 @@ TPoint TPoti::MarkerCentre() const {
   double half = StepCount / 2.0;
   double a = (Step - half) / half * 2.4 - 1.6;
   int fw = FrameWidth(), w = Width(), h = Height();
-  return TPoint{Round(std::cos(a) * (w - fw) / 5.0 + w / 2.0), Round(std::sin(a) * (h - fw) / 5.0 + h / 2.0)};
+  return TPoint{Round(std::cos(a) * (w - fw) / 5.0 + w / 2.0),
+                Round(std::sin(a) * (h - fw) / 5.0 + h / 2.0)};
 }
 
 std::vector<TPoti::TTick> TPoti::ScaleTicks() const {
@@ -213,7 +215,8 @@ std::vector<TPoti::TTick> TPoti::ScaleTicks() const {
   int r = Round((Height() - 2 * fw) / 2.0 - c);
   auto tick = [&](double p, bool isLong) {
     int t = isLong ? c : c / 2;
-    ticks.push_back({TPoint{cx + Round(std::sin(p) * (r + t)), cy + Round(std::cos(p) * (r + t))}, isLong});
+    ticks.push_back(
+        {TPoint{cx + Round(std::sin(p) * (r + t)), cy + Round(std::cos(p) * (r + t))}, isLong});
   };
   tick(kPi + 2.4, ScaleStart == 1);
   int n = ScaleDivisions, counter = 0;
@@ -223,7 +226,8 @@ std::vector<TPoti::TTick> TPoti::ScaleTicks() const {
                : ScaleCharacteristic == 2 ? kPi + 2.4 - 4.8 * g
                                           : kPi - 2.4 + 4.8 * g;
     ++counter;
-    bool isLong = ScaleStart >= 1 && (j + 1 == ScaleStart || (j + 1 > ScaleStart && counter >= ScaleSpacing));
+    bool isLong =
+        ScaleStart >= 1 && (j + 1 == ScaleStart || (j + 1 > ScaleStart && counter >= ScaleSpacing));
     if (isLong) counter = 0;
     tick(p, isLong);
   }
@@ -231,16 +235,18 @@ std::vector<TPoti::TTick> TPoti::ScaleTicks() const {
 }
 
 TColor TPoti::KnobColor(int style) {
-  static const TColor colours[10] = {
-      RGB(200, 200, 205), RGB(128, 128, 128), RGB(40, 70, 180),  RGB(40, 150, 60),  RGB(190, 40, 40),
-      RGB(220, 200, 40),  RGB(90, 120, 200),  RGB(90, 170, 110), RGB(200, 90, 90), RGB(220, 210, 110)};
+  static const TColor colours[10] = {RGB(200, 200, 205), RGB(128, 128, 128), RGB(40, 70, 180),
+                                     RGB(40, 150, 60),   RGB(190, 40, 40),   RGB(220, 200, 40),
+                                     RGB(90, 120, 200),  RGB(90, 170, 110),  RGB(200, 90, 90),
+                                     RGB(220, 210, 110)};
   return colours[std::clamp(style, 0, 9)];
 }
 
 std::vector<std::string> TPoti::KnobStyleNames() {
-  const char* material[10] = {"Metallisch", "Plastik", "Plastik", "Plastik", "Plastik",
-                              "Plastik", "Metallisch", "Metallisch", "Metallisch", "Metallisch"};
-  const char* colour[10] = {"Silber", "Grau", "Blau", "Gr\xFCn", "Rot", "Gelb", "Blau", "Gr\xFCn", "Rot", "Gelb"};
+  const char* material[10] = {"Metallisch", "Plastik",    "Plastik",    "Plastik",    "Plastik",
+                              "Plastik",    "Metallisch", "Metallisch", "Metallisch", "Metallisch"};
+  const char* colour[10] = {"Silber", "Grau", "Blau",    "Gr\xFCn", "Rot",
+                            "Gelb",   "Blau", "Gr\xFCn", "Rot",     "Gelb"};
   std::vector<std::string> names;
   for (int i = 0; i < 10; ++i) names.push_back(Translate(material[i]) + " " + Translate(colour[i]));
   return names;
@@ -308,35 +314,54 @@ const TFieldTable<TPoti>& TPoti::Fields() {
           F::RawColour("MarkerColor", &TPoti::MarkerColor).ColourRow("Zeiger"),
           // The record sets the range as a user would; the dialog takes it as typed.
           F::RawDouble("MinValue", &TPoti::MinValue, &TPoti::SetMinValue)
-              .RangeRow("Bereich", "MaxValue").Shown(ShowEntryNumber, ReadEntryNumber)
+              .RangeRow("Bereich", "MaxValue")
+              .Shown(ShowEntryNumber, ReadEntryNumber)
               .RowSets<double>(member(&TPoti::MinValue)),
           F::RawDouble("MaxValue", &TPoti::MaxValue, &TPoti::SetMaxValue)
               .RowSets<double>(member(&TPoti::MaxValue)),
           F::RawInt16("StepCount", &TPoti::StepCount, &TPoti::SetStepCount)
               .SpinRow("Aufl\xF6sung", 10, 1000, 64),
           F::RawByte("ValueCharacteristic", &TPoti::ValueCharacteristic,
-                     [](TPoti& p, uint8_t c) { p.SetCharacteristic(c); }).Clamp(0, 2)
-              .ComboRow("Charakteristik", [] {
-                std::string log = Translate("Logarithmisch") + " ";
-                return std::vector<std::string>{Translate("Linear"), log + Translate("Rechts"),
-                                                log + Translate("Links")};
-              }, 120),
-          F::RawDouble("PresetValue", &TPoti::PresetValue).IntRow("Vorgabe", 64)
+                     [](TPoti& p, uint8_t c) { p.SetCharacteristic(c); })
+              .Clamp(0, 2)
+              .ComboRow(
+                  "Charakteristik",
+                  [] {
+                    std::string log = Translate("Logarithmisch") + " ";
+                    return std::vector<std::string>{Translate("Linear"), log + Translate("Rechts"),
+                                                    log + Translate("Links")};
+                  },
+                  120),
+          F::RawDouble("PresetValue", &TPoti::PresetValue)
+              .IntRow("Vorgabe", 64)
               .Shown(ShowEntryNumber, ReadEntryNumber),
-          F::Integer("KnobStyle", &TPoti::KnobStyle).Clamp(0, 9).Since(3)
-              .ComboRow("Knopf ", [] { return KnobStyleNames(); }, 120),
+          F::Integer("KnobStyle", &TPoti::KnobStyle)
+              .Clamp(0, 9)
+              .Since(3)
+              .ComboRow(
+                  "Knopf ", [] { return KnobStyleNames(); }, 120),
           F::RawColour("ScaleColor", &TPoti::ScaleColor).Since(3).ColourRow("Farbe"),
-          F::Integer("ScaleCharacteristic", &TPoti::ScaleCharacteristic).Clamp(0, 3).Since(3)
-              .ComboRow("Charakteristik ", [] { return CharacteristicItems(true); }, 120),
-          F::Integer("ScaleDivisions", &TPoti::ScaleDivisions).Clamp(kLow, kHigh).Since(3)
+          F::Integer("ScaleCharacteristic", &TPoti::ScaleCharacteristic)
+              .Clamp(0, 3)
+              .Since(3)
+              .ComboRow(
+                  "Charakteristik ", [] { return CharacteristicItems(true); }, 120),
+          F::Integer("ScaleDivisions", &TPoti::ScaleDivisions)
+              .Clamp(kLow, kHigh)
+              .Since(3)
               .SpinRow("Teilungen", 1, 100, 64),
-          F::Integer("ScaleStart", &TPoti::ScaleStart).Clamp(kLow, kHigh).Since(3)
+          F::Integer("ScaleStart", &TPoti::ScaleStart)
+              .Clamp(kLow, kHigh)
+              .Since(3)
               .SpinRow("Start", 1, 100, 64),
-          F::Integer("ScaleSpacing", &TPoti::ScaleSpacing).Clamp(kLow, kHigh).Since(3)
+          F::Integer("ScaleSpacing", &TPoti::ScaleSpacing)
+              .Clamp(kLow, kHigh)
+              .Since(3)
               .SpinRow("Abstand", 1, 100, 64),
           F::Integer("Width", &TPoti::Width).Since(3),
           F::Integer("Height", &TPoti::Height).Since(3),
-          F::Boolean("CentreDetent", &TPoti::CentreDetent).Since(3)
+          F::Boolean("CentreDetent", &TPoti::CentreDetent)
+              .Since(3)
               .CheckRow("Mittelstellung einrastend"),
       },
       [](const TStagedFields& staged, const TRecordFields& f) {
@@ -345,8 +370,7 @@ const TFieldTable<TPoti>& TPoti::Fields() {
       [](TPoti& p, const TStagedFields& staged) {
         if (staged.Find("Width"))
           p.SetBounds(p.Left(), p.Top(), (int)staged.Int("Width"), (int)staged.Int("Height"));
-        else
-          p.SetBounds(p.Left(), p.Top(), 40, 40);
+        else p.SetBounds(p.Left(), p.Top(), 40, 40);
         p.ApplyPreset();
       }};
   return table;
@@ -409,8 +433,9 @@ void TPoti::WriteHtmlPage(THtmlLines& lines) {
 
 void TPoti::WriteHtmlExtra(THtmlLines& lines) {
   // Eleven triangles from the centre to the rim, 0 % to 100 % around the scale.
-  static constexpr TPoint kRim[12] = {{20, 100}, {0, 70},  {0, 50},  {0, 30},  {10, 0},   {40, 0},
-                                      {60, 0},   {90, 0},  {100, 30}, {100, 50}, {100, 70}, {80, 100}};
+  static constexpr TPoint kRim[12] = {{20, 100}, {0, 70},   {0, 50},   {0, 30},
+                                      {10, 0},   {40, 0},   {60, 0},   {90, 0},
+                                      {100, 30}, {100, 50}, {100, 70}, {80, 100}};
   auto px = [this](TPoint pct) {
     return TPoint{Round(pct.X / 100.0 * Width()), Round(pct.Y / 100.0 * Height())};
   };

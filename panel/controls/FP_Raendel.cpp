@@ -56,12 +56,9 @@ void TFPRaendel::StepDown() {
 }
 
 void TFPRaendel::HandleWebAction(int code) {
-  if (code == 4)
-    StepUp();
-  else if (code == 5)
-    StepDown();
-  else
-    TFP_Element::HandleWebAction(code);
+  if (code == 4) StepUp();
+  else if (code == 5) StepDown();
+  else TFP_Element::HandleWebAction(code);
 }
 
 void TFPRaendel::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
@@ -133,10 +130,8 @@ void TFPRaendel::Paint(TCanvas& canvas) {
   for (int i = 0; i <= extent / LineSpacing; ++i) {
     int p = i * LineSpacing + Phase;
     if (p >= extent) break;
-    if (Horizontal)
-      canvas.Line(f + p, f, f + p, h - f);
-    else
-      canvas.Line(f, f + p, w - f, f + p);
+    if (Horizontal) canvas.Line(f + p, f, f + p, h - f);
+    else canvas.Line(f, f + p, w - f, f + p);
   }
   if (Focused()) PaintFocusMark(canvas);
 }
@@ -149,7 +144,8 @@ int TFPRaendel::EditProperties() {
   TPropSheet& s = d.Sheet();
   TFieldRows<TFPRaendel> rows(*this, Fields());
   rows.Add(s, "KnurlColor");
-  if (OffersBackgroundRow()) rows.Add(s, TFP_Element::Fields(), "Background").SetCaption(Translate("Rad"));
+  if (OffersBackgroundRow())
+    rows.Add(s, TFP_Element::Fields(), "Background").SetCaption(Translate("Rad"));
   rows.Add(s, "Horizontal");
   AddHotkeyAndOptionRows(rows, *this, s);
   int result = d.ShowModal();
@@ -168,7 +164,8 @@ const TFieldTable<TFPRaendel>& TFPRaendel::Fields() {
           F::RawInt16("Width", &TFPRaendel::Width),
           F::Integer("KnurlColor", &TFPRaendel::KnurlColor).ColourRow("R\xE4ndelung"),
           // The dialog turns the wheel: width and height change places.
-          F::Boolean("Horizontal", &TFPRaendel::Horizontal).CheckRow("Waagerecht")
+          F::Boolean("Horizontal", &TFPRaendel::Horizontal)
+              .CheckRow("Waagerecht")
               .RowSets<bool>([](TFPRaendel& r, bool v) {
                 if (v == r.Horizontal) return;
                 r.Horizontal = v;
@@ -197,5 +194,6 @@ void TFPRaendel::WriteHtmlExtra(THtmlLines& lines) {
   int w = Width(), h = Height();
   TRect up = Horizontal ? TRect{w / 2, 0, w, h} : TRect{0, 0, w, h / 2};
   TRect down = Horizontal ? TRect{0, 0, w / 2, h} : TRect{0, h / 2, w, h};
-  WriteHtmlImageMap(*this, lines, {HtmlAreaRect(*this, 4, up, "UP"), HtmlAreaRect(*this, 5, down, "DOWN")});
+  WriteHtmlImageMap(*this, lines,
+                    {HtmlAreaRect(*this, 4, up, "UP"), HtmlAreaRect(*this, 5, down, "DOWN")});
 }

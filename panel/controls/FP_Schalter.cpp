@@ -21,11 +21,12 @@ constexpr int kWebPressMs = 250;
 int SwitchColorBase(TFarbe colour) { return 12100 + 100 * (int)colour; }
 bool SwitchPictureTransparent(int type) { return type == 0 || type == 4 || type == 10; }
 
-
 // =============================================================================================
 
 TSchalter::TSchalter()
-    : TFP_Element(Row), button_(std::make_unique<TGradBtn>()), lamp_(std::make_unique<TIAgaloLED>()) {
+    : TFP_Element(Row),
+      button_(std::make_unique<TGradBtn>()),
+      lamp_(std::make_unique<TIAgaloLED>()) {
   Farbe = schwarz;
   Typ = Kippschalter2;
   Rotation = 0;
@@ -82,10 +83,8 @@ void TSchalter::SetTaster(bool v) {
     SetHint(ByLanguage("Taster", "Push button", "Bouton-poussoir"));
     SetTyp(Druckschalter);
   }
-  if (v)
-    *HotkeyActions = {" --- ", "= PSH"};
-  else
-    *HotkeyActions = {" ---", "= TOG", "= ON", "= OFF", "= RST"};
+  if (v) *HotkeyActions = {" --- ", "= PSH"};
+  else *HotkeyActions = {" ---", "= TOG", "= ON", "= OFF", "= RST"};
 }
 
 void TSchalter::SetEingeschaltet(bool v) {
@@ -185,10 +184,8 @@ void TSchalter::KeyDown(uint16_t& key, TShiftState shift) {
     SetEingeschaltet(true);
     return;
   }
-  if (key == kSpace)
-    SetEingeschaltet(!state_);
-  else
-    SetEingeschaltet(key == kPageUp || key == kEnd);
+  if (key == kSpace) SetEingeschaltet(!state_);
+  else SetEingeschaltet(key == kPageUp || key == kEnd);
 }
 
 void TSchalter::KeyUp(uint16_t& key, TShiftState shift) {
@@ -201,10 +198,8 @@ void TSchalter::KeyUp(uint16_t& key, TShiftState shift) {
 void TSchalter::HotkeyPressed(THotkey* hotkey) {
   switch (hotkey->Action) {
     case 1:
-      if (Taster)
-        SetEingeschaltet(true);
-      else
-        SetEingeschaltet(!state_);
+      if (Taster) SetEingeschaltet(true);
+      else SetEingeschaltet(!state_);
       break;
     case 2: SetEingeschaltet(true); break;
     case 3: SetEingeschaltet(false); break;
@@ -245,10 +240,8 @@ void TSchalter::Paint(TCanvas& canvas) {
     case fkSwitchPicture: {
       const TBitmap& pic = state_ ? OnPicture : OffPicture;
       if (x && !pic.Empty()) {
-        if (GetBisteHSkalierbar() || GetBisteVSkalierbar())
-          x->StretchBitmap(r, pic);
-        else
-          x->DrawBitmap(fw, fw, pic);
+        if (GetBisteHSkalierbar() || GetBisteVSkalierbar()) x->StretchBitmap(r, pic);
+        else x->DrawBitmap(fw, fw, pic);
       }
       break;
     }
@@ -310,14 +303,17 @@ const TFieldTable<TSchalter>& TSchalter::Fields() {
   using T = TSchalter;
   static const TFieldTable<TSchalter> table{
       // The dialog only takes the picture's parts; the picture follows from all three at the end.
-      F::RawByte("Farbe", &T::Farbe, &T::SetFarbe).Check(schwarz, blau)
+      F::RawByte("Farbe", &T::Farbe, &T::SetFarbe)
+          .Check(schwarz, blau)
           .RowSets<int>([](T& t, int c) { t.Farbe = (TFarbe)std::clamp(c, 0, 4); }),
-      F::RawByte("Typ", &T::Typ, &T::SetTyp).Check(Kippschalter, Drucktaster)
+      F::RawByte("Typ", &T::Typ, &T::SetTyp)
+          .Check(Kippschalter, Drucktaster)
           .RowSets<int>([](T& t, int type) { t.Typ = (TSchalterTyp)std::clamp(type, 0, 10); }),
-      F::Boolean("DefaultOn", &T::DefaultOn, [](T& t, bool on) {
-        t.DefaultOn = on;
-        t.SetEingeschaltet(on);
-      }),
+      F::Boolean("DefaultOn", &T::DefaultOn,
+                 [](T& t, bool on) {
+                   t.DefaultOn = on;
+                   t.SetEingeschaltet(on);
+                 }),
   };
   return table;
 }
@@ -328,8 +324,12 @@ const TFieldTable<TSchalter>& TSchalter::ButtonFields() {
   // A latched button holds its two colours exchanged; the record keeps them in their own order,
   // and reading gives them to the button unlatched (showing the state at the end latches it
   // again). The text's light and shade take the same two colours.
-  auto first = [](const T& t) { return t.button_->Latched() ? t.button_->EndColor() : t.button_->BeginColor(); };
-  auto second = [](const T& t) { return t.button_->Latched() ? t.button_->BeginColor() : t.button_->EndColor(); };
+  auto first = [](const T& t) {
+    return t.button_->Latched() ? t.button_->EndColor() : t.button_->BeginColor();
+  };
+  auto second = [](const T& t) {
+    return t.button_->Latched() ? t.button_->BeginColor() : t.button_->EndColor();
+  };
   auto font = [](T& t, auto change) {
     TFont f = t.button_->Font();
     change(f);
@@ -337,40 +337,56 @@ const TFieldTable<TSchalter>& TSchalter::ButtonFields() {
   };
   static const TFieldTable<TSchalter> table{
       {
-          F::Boolean("FaceKind = 1", [](const T& t) { return t.FaceKind == fkGradientButton; },
-                     [](T& t, bool button) {
-                       if (button) t.FaceKind = fkGradientButton;
-                     }),
-          F::String("Button.Caption", [](const T& t) { return t.button_->Caption(); },
-                    [](T& t, const std::string& c) { t.button_->SetCaption(c); }),
-          F::RawColour("Button.BeginColor", first, [](T& t, TColor c) {
-            t.button_->SetBeginColor(c);
-            t.button_->SetTxtHiliteClr(c);
-          }),
-          F::RawColour("Button.EndColor", second, [](T& t, TColor c) {
-            t.button_->SetEndColor(c);
-            t.button_->SetTxtShadowClr(c);
-          }),
-          F::RawByte("Button.GradientStyle", [](const T& t) { return t.button_->GradientStyle(); },
-                     [](T& t, TGradientStyle g) { t.button_->SetGradientStyle(g); })
+          F::Boolean(
+              "FaceKind = 1", [](const T& t) { return t.FaceKind == fkGradientButton; },
+              [](T& t, bool button) {
+                if (button) t.FaceKind = fkGradientButton;
+              }),
+          F::String(
+              "Button.Caption", [](const T& t) { return t.button_->Caption(); },
+              [](T& t, const std::string& c) { t.button_->SetCaption(c); }),
+          F::RawColour("Button.BeginColor", first,
+                       [](T& t, TColor c) {
+                         t.button_->SetBeginColor(c);
+                         t.button_->SetTxtHiliteClr(c);
+                       }),
+          F::RawColour("Button.EndColor", second,
+                       [](T& t, TColor c) {
+                         t.button_->SetEndColor(c);
+                         t.button_->SetTxtShadowClr(c);
+                       }),
+          F::RawByte(
+              "Button.GradientStyle", [](const T& t) { return t.button_->GradientStyle(); },
+              [](T& t, TGradientStyle g) { t.button_->SetGradientStyle(g); })
               .Check(gsHorizontal, gsHorizCenter),
           // The dialog offers two of the gradients.
-          F::DialogOnly("Button.Vertical", [](const T& t) { return t.button_->GradientStyle() != gsHorizontal; },
-                  [](T& t, bool v) { t.button_->SetGradientStyle(v ? gsVertical : gsHorizontal); }),
-          F::RawByte("Button.TextStyle", [](const T& t) { return t.button_->TextStyle(); },
-                     [](T& t, TTextStyle s) { t.button_->SetTextStyle(s); })
+          F::DialogOnly(
+              "Button.Vertical",
+              [](const T& t) { return t.button_->GradientStyle() != gsHorizontal; },
+              [](T& t, bool v) { t.button_->SetGradientStyle(v ? gsVertical : gsHorizontal); }),
+          F::RawByte(
+              "Button.TextStyle", [](const T& t) { return t.button_->TextStyle(); },
+              [](T& t, TTextStyle s) { t.button_->SetTextStyle(s); })
               .Check(tsNormal, tsInset)
-              .RowSets<int>([](T& t, int s) { t.button_->SetTextStyle((TTextStyle)std::clamp(s, 0, 2)); }),
+              .RowSets<int>(
+                  [](T& t, int s) { t.button_->SetTextStyle((TTextStyle)std::clamp(s, 0, 2)); }),
           F::Integer("Width", &T::Width).Check(0, 32767),
           F::Integer("Height", &T::Height).Check(0, 32767),
-          F::ShortString("Button.Font.Name", 31, [](const T& t) { return t.button_->Font().Name; },
-                         [font](T& t, const std::string& name) { font(t, [&](TFont& f) { f.Name = name; }); }),
-          F::RawInt16("Button.Font.Height", [](const T& t) { return t.button_->Font().Height; },
-                      [font](T& t, int h) { font(t, [&](TFont& f) { f.Height = h; }); }),
-          F::RawByte("Button.Font.Style", [](const T& t) { return (uint8_t)(t.button_->Font().Style & 0x0F); },
-                     [font](T& t, uint8_t s) { font(t, [&](TFont& f) { f.Style = (uint8_t)(s & 0x0F); }); }),
-          F::RawColour("Button.Font.Color", [](const T& t) { return t.button_->Font().Color; },
-                       [font](T& t, TColor c) { font(t, [&](TFont& f) { f.Color = c; }); }),
+          F::ShortString(
+              "Button.Font.Name", 31, [](const T& t) { return t.button_->Font().Name; },
+              [font](T& t, const std::string& name) { font(t, [&](TFont& f) { f.Name = name; }); }),
+          F::RawInt16(
+              "Button.Font.Height", [](const T& t) { return t.button_->Font().Height; },
+              [font](T& t, int h) { font(t, [&](TFont& f) { f.Height = h; }); }),
+          F::RawByte(
+              "Button.Font.Style",
+              [](const T& t) { return (uint8_t)(t.button_->Font().Style & 0x0F); },
+              [font](T& t, uint8_t s) {
+                font(t, [&](TFont& f) { f.Style = (uint8_t)(s & 0x0F); });
+              }),
+          F::RawColour(
+              "Button.Font.Color", [](const T& t) { return t.button_->Font().Color; },
+              [font](T& t, TColor c) { font(t, [&](TFont& f) { f.Color = c; }); }),
       },
       CheckStagedElementSize,
       [](T& t, const TStagedFields& staged) {
@@ -385,10 +401,12 @@ const TFieldTable<TSchalter>& TSchalter::FaceFields() {
   using T = TSchalter;
   static const TFieldTable<TSchalter> table{
       {
-          F::RawInt16("FaceKind", &T::FaceKind).Check(fkSwitchPicture, fkPlasticLamp)
+          F::RawInt16("FaceKind", &T::FaceKind)
+              .Check(fkSwitchPicture, fkPlasticLamp)
               .RowSets<int>([](T& t, int kind) { t.FaceKind = (int16_t)std::clamp(kind, 0, 3); }),
-          F::RawByte("Rotation", &T::Rotation).Check(0, 3)
-              .RowSets<int>([](T& t, int r) { t.Rotation = (uint8_t)(r & 3); }),
+          F::RawByte("Rotation", &T::Rotation).Check(0, 3).RowSets<int>([](T& t, int r) {
+            t.Rotation = (uint8_t)(r & 3);
+          }),
       },
       {},
       [](T& t, const TStagedFields&) { t.SetFarbe(t.Farbe); }};
@@ -400,21 +418,30 @@ const TFieldTable<TSchalter>& TSchalter::LampFields() {
   using T = TSchalter;
   static const TFieldTable<TSchalter> table{
       {
-          F::RawColour("Lamp.LedPlasticColor", [](const T& t) { return t.lamp_->LedPlasticColor(); },
-                       [](T& t, TColor c) { t.lamp_->SetLedPlasticColor(c); }),
-          F::RawByte("Lamp.LedClass", [](const T& t) { return t.lamp_->LedClass(); },
-                     [](T& t, TIALedClass c) { t.lamp_->SetLedClass(c); })
+          F::RawColour(
+              "Lamp.LedPlasticColor", [](const T& t) { return t.lamp_->LedPlasticColor(); },
+              [](T& t, TColor c) { t.lamp_->SetLedPlasticColor(c); }),
+          F::RawByte(
+              "Lamp.LedClass", [](const T& t) { return t.lamp_->LedClass(); },
+              [](T& t, TIALedClass c) { t.lamp_->SetLedClass(c); })
               .Check(ialcRect, ialcTrapezium)
-              .RowSets<int>([](T& t, int c) { t.lamp_->SetLedClass((TIALedClass)std::clamp(c, 0, 5)); }),
-          F::Integer("Lamp.Angle", [](const T& t) { return (int32_t)t.lamp_->Angle(); },
-                     [](T& t, int32_t a) { t.lamp_->SetAngle(a); }),
-          F::Integer("Lamp.OuterBorderDepth", [](const T& t) { return (int32_t)t.lamp_->OuterBorderDepth(); },
-                     [](T& t, int32_t d) { t.lamp_->SetOuterBorderDepth(d); })
+              .RowSets<int>(
+                  [](T& t, int c) { t.lamp_->SetLedClass((TIALedClass)std::clamp(c, 0, 5)); }),
+          F::Integer(
+              "Lamp.Angle", [](const T& t) { return (int32_t)t.lamp_->Angle(); },
+              [](T& t, int32_t a) { t.lamp_->SetAngle(a); }),
+          F::Integer(
+              "Lamp.OuterBorderDepth",
+              [](const T& t) { return (int32_t)t.lamp_->OuterBorderDepth(); },
+              [](T& t, int32_t d) { t.lamp_->SetOuterBorderDepth(d); })
               .InRange(kStoredBorderDepth)
               .RowSets<int>([](T& t, int d) { t.lamp_->SetOuterBorderDepth(std::clamp(d, 0, 8)); }),
           // Not stored: the lamp shows it from the state.
-          F::DialogOnly("Lamp.OuterBorderStyle", [](const T& t) { return t.lamp_->OuterBorderStyle(); },
-                  [](T& t, int s) { t.lamp_->SetOuterBorderStyle((TIABorderLedStyle)std::clamp(s, 0, 2)); }),
+          F::DialogOnly(
+              "Lamp.OuterBorderStyle", [](const T& t) { return t.lamp_->OuterBorderStyle(); },
+              [](T& t, int s) {
+                t.lamp_->SetOuterBorderStyle((TIABorderLedStyle)std::clamp(s, 0, 2));
+              }),
       },
       {},
       [](T& t, const TStagedFields&) { t.AlignFaces(); }};
@@ -429,16 +456,12 @@ void TSchalter::RecordFields(TRecordFields& f) {
     f.Fields(*this, FaceFields());
     if (FaceKind == fkUserPictures) {
       f.Part("OnPicture", [&] {
-        if (f.Writing())
-          WriteBmpToStream(f.Writer(), OnPicture);
-        else
-          ReadBmpFromStream(f.Reader(), OnPicture);
+        if (f.Writing()) WriteBmpToStream(f.Writer(), OnPicture);
+        else ReadBmpFromStream(f.Reader(), OnPicture);
       });
       f.Part("OffPicture", [&] {
-        if (f.Writing())
-          WriteBmpToStream(f.Writer(), OffPicture);
-        else
-          ReadBmpFromStream(f.Reader(), OffPicture);
+        if (f.Writing()) WriteBmpToStream(f.Writer(), OffPicture);
+        else ReadBmpFromStream(f.Reader(), OffPicture);
       });
       if (f.Reading()) SetBisteTransparent(GetBisteTransparent());
     } else if (FaceKind == fkPlasticLamp) {
@@ -487,25 +510,60 @@ TDlgLink Link(int kind, const TFieldTable<B>& table, std::string_view name, A me
 const std::vector<TDlgLink>& SchalterDlgLinks() {
   using V = TDlgValues;
   static const std::vector<TDlgLink> links{
-      Link(kEveryKind, TFP_Element::Fields(), "Hint", [](V& v) -> auto& { return v.Hint; }),
-      Link(kEveryKind, TSchalter::FaceFields(), "FaceKind", [](V& v) -> auto& { return v.FaceKind; }),
-      Link(fkSwitchPicture, TSchalter::Fields(), "Farbe", [](V& v) -> auto& { return v.Farbe; }),
-      Link(fkSwitchPicture, TSchalter::Fields(), "Typ", [](V& v) -> auto& { return v.Typ; }),
-      Link(fkSwitchPicture, TSchalter::FaceFields(), "Rotation", [](V& v) -> auto& { return v.Rotation; }),
-      Link(fkGradientButton, TSchalter::ButtonFields(), "Button.Caption", [](V& v) -> auto& { return v.Caption; }),
-      Link(fkGradientButton, TSchalter::ButtonFields(), "Button.BeginColor", [](V& v) -> auto& { return v.BeginColor; }),
-      Link(fkGradientButton, TSchalter::ButtonFields(), "Button.EndColor", [](V& v) -> auto& { return v.EndColor; }),
-      Link(fkGradientButton, TSchalter::ButtonFields(), "Button.Vertical", [](V& v) -> auto& { return v.Vertical; }),
-      Link(fkGradientButton, TSchalter::ButtonFields(), "Button.TextStyle", [](V& v) -> auto& { return v.TextStyle; }),
-      Link(fkGradientButton, TSchalter::ButtonFields(), "Button.Font.Name", [](V& v) -> auto& { return v.Font.Name; }),
-      Link(fkGradientButton, TSchalter::ButtonFields(), "Button.Font.Height", [](V& v) -> auto& { return v.Font.Height; }),
-      Link(fkGradientButton, TSchalter::ButtonFields(), "Button.Font.Style", [](V& v) -> auto& { return v.Font.Style; }),
-      Link(fkGradientButton, TSchalter::ButtonFields(), "Button.Font.Color", [](V& v) -> auto& { return v.Font.Color; }),
-      Link(fkPlasticLamp, TSchalter::LampFields(), "Lamp.LedPlasticColor", [](V& v) -> auto& { return v.LampColor; }),
-      Link(fkPlasticLamp, TSchalter::LampFields(), "Lamp.LedClass", [](V& v) -> auto& { return v.LampClass; }),
-      Link(fkPlasticLamp, TSchalter::LampFields(), "Lamp.Angle", [](V& v) -> auto& { return v.LampAngle; }),
-      Link(fkPlasticLamp, TSchalter::LampFields(), "Lamp.OuterBorderDepth", [](V& v) -> auto& { return v.LampBorderDepth; }),
-      Link(fkPlasticLamp, TSchalter::LampFields(), "Lamp.OuterBorderStyle", [](V& v) -> auto& { return v.LampBorderStyle; }),
+      Link(
+          kEveryKind, TFP_Element::Fields(), "Hint", [](V & v) -> auto& { return v.Hint; }),
+      Link(
+          kEveryKind, TSchalter::FaceFields(), "FaceKind",
+          [](V & v) -> auto& { return v.FaceKind; }),
+      Link(
+          fkSwitchPicture, TSchalter::Fields(), "Farbe", [](V & v) -> auto& { return v.Farbe; }),
+      Link(
+          fkSwitchPicture, TSchalter::Fields(), "Typ", [](V & v) -> auto& { return v.Typ; }),
+      Link(
+          fkSwitchPicture, TSchalter::FaceFields(), "Rotation",
+          [](V & v) -> auto& { return v.Rotation; }),
+      Link(
+          fkGradientButton, TSchalter::ButtonFields(), "Button.Caption",
+          [](V & v) -> auto& { return v.Caption; }),
+      Link(
+          fkGradientButton, TSchalter::ButtonFields(), "Button.BeginColor",
+          [](V & v) -> auto& { return v.BeginColor; }),
+      Link(
+          fkGradientButton, TSchalter::ButtonFields(), "Button.EndColor",
+          [](V & v) -> auto& { return v.EndColor; }),
+      Link(
+          fkGradientButton, TSchalter::ButtonFields(), "Button.Vertical",
+          [](V & v) -> auto& { return v.Vertical; }),
+      Link(
+          fkGradientButton, TSchalter::ButtonFields(), "Button.TextStyle",
+          [](V & v) -> auto& { return v.TextStyle; }),
+      Link(
+          fkGradientButton, TSchalter::ButtonFields(), "Button.Font.Name",
+          [](V & v) -> auto& { return v.Font.Name; }),
+      Link(
+          fkGradientButton, TSchalter::ButtonFields(), "Button.Font.Height",
+          [](V & v) -> auto& { return v.Font.Height; }),
+      Link(
+          fkGradientButton, TSchalter::ButtonFields(), "Button.Font.Style",
+          [](V & v) -> auto& { return v.Font.Style; }),
+      Link(
+          fkGradientButton, TSchalter::ButtonFields(), "Button.Font.Color",
+          [](V & v) -> auto& { return v.Font.Color; }),
+      Link(
+          fkPlasticLamp, TSchalter::LampFields(), "Lamp.LedPlasticColor",
+          [](V & v) -> auto& { return v.LampColor; }),
+      Link(
+          fkPlasticLamp, TSchalter::LampFields(), "Lamp.LedClass",
+          [](V & v) -> auto& { return v.LampClass; }),
+      Link(
+          fkPlasticLamp, TSchalter::LampFields(), "Lamp.Angle",
+          [](V & v) -> auto& { return v.LampAngle; }),
+      Link(
+          fkPlasticLamp, TSchalter::LampFields(), "Lamp.OuterBorderDepth",
+          [](V & v) -> auto& { return v.LampBorderDepth; }),
+      Link(
+          fkPlasticLamp, TSchalter::LampFields(), "Lamp.OuterBorderStyle",
+          [](V & v) -> auto& { return v.LampBorderStyle; }),
   };
   return links;
 }
@@ -561,8 +619,12 @@ int TSchalter::EditProperties() {
 
 std::vector<std::string> SchalterFaceKindNames() {
   return {ByLanguage("Schalter / Taster", "Switch / Push button", "Interrupteur / Bouton-poussoir"),
-          ByLanguage("Schaltfl\xE4" "che", "Active area", "Zone active"),
-          ByLanguage("Benutzerdefinierte Bitmap", "User-defined bitmap", "Avec image personnalis\xE9" "e"),
+          ByLanguage("Schaltfl\xE4"
+                     "che",
+                     "Active area", "Zone active"),
+          ByLanguage("Benutzerdefinierte Bitmap", "User-defined bitmap",
+                     "Avec image personnalis\xE9"
+                     "e"),
           ByLanguage("Plastiklampenschalter", "Plastic lamp switch",
                      "Interrupteur avec lampe plastique")};
 }
@@ -576,9 +638,11 @@ std::vector<std::string> SchalterTypeNames() {
           ByLanguage("Wippschalter ein/aus", "Bob switch on/off", "Mod\xE8le \xE0 bascule on/off"),
           ByLanguage("Wippschalter einfach", "Bob switch simple", "Mod\xE8le \xE0 bascule simple"),
           ByLanguage("Wippschalter mit Beleuchtung I", "Bob switch with illumination I",
-                     "Mod\xE8le \xE0 bascule avec \xE9" "clairage - 1"),
+                     "Mod\xE8le \xE0 bascule avec \xE9"
+                     "clairage - 1"),
           ByLanguage("Wippschalter mit Beleuchtung II", "Bob switch with illumination II",
-                     "Mod\xE8le \xE0 bascule avec \xE9" "clairage - 2"),
+                     "Mod\xE8le \xE0 bascule avec \xE9"
+                     "clairage - 2"),
           ByLanguage("Drehschalter II", "Rotary switch II", "Mod\xE8le rotatif - 2"),
           ByLanguage("Drucktaster", "Push button", "Mod\xE8le \xE0 poussoir rond")};
 }
@@ -590,14 +654,17 @@ std::vector<std::string> SchalterColorNames() {
 }
 
 std::vector<std::string> SchalterLampShapeNames() {
-  return {ByLanguage("Rechteck", "Rectangle", "Rectangle"), ByLanguage("Kreis", "Circle", "Cercle"),
+  return {ByLanguage("Rechteck", "Rectangle", "Rectangle"),
+          ByLanguage("Kreis", "Circle", "Cercle"),
           ByLanguage("Halbkreis", "Semicircle", "Demi-cercle"),
-          ByLanguage("Dreieck", "Triangle", "Triangle"), ByLanguage("Trapez", "Trapezium", "Trap\xE8ze"),
+          ByLanguage("Dreieck", "Triangle", "Triangle"),
+          ByLanguage("Trapez", "Trapezium", "Trap\xE8ze"),
           ByLanguage("Raute", "Rhomb", "Losange")};
 }
 
 TIALedClass SchalterLampShapeClass(int index) {
-  static const TIALedClass map[6] = {ialcRect, ialcRound, ialcHalfCircle, ialcTriangle, ialcTrapezium, ialcRomb};
+  static const TIALedClass map[6] = {ialcRect,     ialcRound,     ialcHalfCircle,
+                                     ialcTriangle, ialcTrapezium, ialcRomb};
   return map[std::clamp(index, 0, 5)];
 }
 

@@ -17,8 +17,17 @@
 
 enum TFarbe : uint8_t { schwarz = 0, gruen = 1, gelb = 2, rot = 3, blau = 4 };
 enum TSchalterTyp : uint8_t {
-  Kippschalter = 0, Druckschalter = 1, Wippschalter = 2, Drehschalter = 3, Kippschalter2 = 4,
-  Wippe1 = 5, Wippe2 = 6, Wippe3 = 7, Wippe4 = 8, Drehschalter2 = 9, Drucktaster = 10
+  Kippschalter = 0,
+  Druckschalter = 1,
+  Wippschalter = 2,
+  Drehschalter = 3,
+  Kippschalter2 = 4,
+  Wippe1 = 5,
+  Wippe2 = 6,
+  Wippe3 = 7,
+  Wippe4 = 8,
+  Drehschalter2 = 9,
+  Drucktaster = 10
 };
 // Face kinds.
 enum : int16_t { fkSwitchPicture = 0, fkGradientButton = 1, fkUserPictures = 2, fkPlasticLamp = 3 };

@@ -16,7 +16,8 @@ void PaintClockFace(TFP_Element& e, TCanvas& canvas) {
   int f = e.FrameWidth();
   TRect inner{f, f, e.Width() - f, e.Height() - f};
   if (!e.GetBisteTransparent() && !e.BackgroundFollowsPanel)
-    GradientRect(canvas, inner, e.HintergrundFarbe, RunState().GradientEnabled, true, ScaleColor(e.HintergrundFarbe, 0.92));
+    GradientRect(canvas, inner, e.HintergrundFarbe, RunState().GradientEnabled, true,
+                 ScaleColor(e.HintergrundFarbe, 0.92));
   if (TCanvasExtras* x = CanvasExtras(canvas)) x->SetClipRect(inner);
   canvas.Brush.Style = TBrushStyle::bsClear;
 }
@@ -27,7 +28,8 @@ TSchaltUhr::TSchaltUhr() : TFP_Element(Row) {
   SetHintergrundFarbe(0xC0C0C0);
   RuntimeEditable = true;
   WeekdayNames.push_back(Translate("T\xE4glich"));
-  for (const char* day : {"Sonntag", "Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag"})
+  for (const char* day :
+       {"Sonntag", "Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag"})
     WeekdayNames.push_back(Translate(day));
   MakeHotkeys(5, {" ---", "= RST"}, [this](THotkey* k) {
     if (k->Action == 1 && OnReset) OnReset();
@@ -64,14 +66,17 @@ const TFieldTable<TSchaltUhr>& TSchaltUhr::Fields() {
   using F = TFieldOf<TSchaltUhr>;
   static const TFieldTable<TSchaltUhr> table{
       {
-          F::RawInt16("Width", [](const TSchaltUhr& e) { return std::clamp(e.Width(), -32768, 32767); }),
-          F::RawInt16("Height", [](const TSchaltUhr& e) { return std::clamp(e.Height(), -32768, 32767); }),
+          F::RawInt16("Width",
+                      [](const TSchaltUhr& e) { return std::clamp(e.Width(), -32768, 32767); }),
+          F::RawInt16("Height",
+                      [](const TSchaltUhr& e) { return std::clamp(e.Height(), -32768, 32767); }),
           F::RawColour("TimeColor", &TSchaltUhr::TimeColor).ColourRow("Zeit"),
           F::RawColour("HintergrundFarbe", [](const TSchaltUhr& e) { return e.HintergrundFarbe; }),
           F::RawColour("AlarmColor", &TSchaltUhr::AlarmColor).ColourRow("Alarm"),
           F::RawDouble("AlarmTime", &TSchaltUhr::AlarmTime).DayTimeRow("Zeit"),
           // The entries are the weekday names of the element's language.
-          F::Integer("AlarmWeekday", &TSchaltUhr::AlarmWeekday).Since(2)
+          F::Integer("AlarmWeekday", &TSchaltUhr::AlarmWeekday)
+              .Since(2)
               .ComboRow("Wochentag", std::vector<std::string_view>{}, 120)
               .RowSets<int>([](TSchaltUhr& e, int day) { e.AlarmWeekday = std::clamp(day, 0, 7); }),
       },

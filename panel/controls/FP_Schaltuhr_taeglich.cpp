@@ -11,7 +11,8 @@
 #include "services/Props.h"
 #include "services/Translate.h"
 
-TTimeSwitch::TTimeSwitch(const TElementClass& row, bool weekly) : TFP_Element(row), weekly_(weekly) {
+TTimeSwitch::TTimeSwitch(const TElementClass& row, bool weekly)
+    : TFP_Element(row), weekly_(weekly) {
   SetBevelOuter(bvLowered);
   SetBevelWidth(2);
   SetHintergrundFarbe(0xC0C0C0);
@@ -90,8 +91,10 @@ const TFieldTable<TTimeSwitch>& TTimeSwitch::Fields() {
   using F = TFieldOf<TTimeSwitch>;
   static const TFieldTable<TTimeSwitch> table{
       {
-          F::RawInt16("Width", [](const TTimeSwitch& e) { return std::clamp(e.Width(), -32768, 32767); }),
-          F::RawInt16("Height", [](const TTimeSwitch& e) { return std::clamp(e.Height(), -32768, 32767); }),
+          F::RawInt16("Width",
+                      [](const TTimeSwitch& e) { return std::clamp(e.Width(), -32768, 32767); }),
+          F::RawInt16("Height",
+                      [](const TTimeSwitch& e) { return std::clamp(e.Height(), -32768, 32767); }),
           F::RawColour("TextColor", &TTimeSwitch::TextColor),
           F::RawColour("HintergrundFarbe", [](const TTimeSwitch& e) { return e.HintergrundFarbe; }),
           F::Integer("Tag", &TTimeSwitch::Tag),
@@ -214,8 +217,8 @@ bool TTimeSwitch::LoadSettings(TIniFile& ini, const std::string& prefix, bool ch
 }
 
 std::string TTimeSwitch::EntryText(const TSchaltZeit& e) const {
-  return (weekly_ ? SwitchDayAbbreviation(e) + ". " : "") + ClockTimeText(e.Hour, e.Minute, e.Second) + " " +
-         SwitchActionText(e);
+  return (weekly_ ? SwitchDayAbbreviation(e) + ". " : "") +
+         ClockTimeText(e.Hour, e.Minute, e.Second) + " " + SwitchActionText(e);
 }
 
 void TTimeSwitch::WriteHtmlPage(THtmlLines& lines) {
@@ -230,7 +233,8 @@ void TTimeSwitch::WriteHtmlPage(THtmlLines& lines) {
   lines.push_back("</BR>");
   lines.push_back(weekly_ ? "H;M;S;D;STAT</BR>" : "H;M;S;STAT</BR>");
   lines.push_back("<form action=\"" + ProgramSettings().WebLinkPrefix + "/Submit\">");
-  lines.push_back("<textarea name=\"" + HtmlEscape(FormFieldName(*this)) + "\" cols=\"20\" rows=\"10\" wrap=\"off\">");
+  lines.push_back("<textarea name=\"" + HtmlEscape(FormFieldName(*this)) +
+                  "\" cols=\"20\" rows=\"10\" wrap=\"off\">");
   for (const TSchaltZeit& e : SwitchTimes) {
     lines.push_back(std::to_string(e.Hour) + ";");
     lines.push_back(std::to_string(e.Minute) + ";");

@@ -52,7 +52,8 @@ int ListHotkeyIndex(int action, int index, int count, int preset) {
 TSetliste::TSetliste() : TFP_Element(Row) {
   SetHintergrundFarbe(0);
   TabStop = true;
-  MakeHotkeys(10, {" ---", "= MIN", "= MAX", "= RST", "= INC", "= DEC"}, [this](THotkey* k) { HotkeyPressed(k); });
+  MakeHotkeys(10, {" ---", "= MIN", "= MAX", "= RST", "= INC", "= DEC"},
+              [this](THotkey* k) { HotkeyPressed(k); });
   SetBounds(Left(), Top(), 96, 128);
 }
 
@@ -163,7 +164,8 @@ void TSetliste::Paint(TCanvas& canvas) {
   canvas.Font.Style = 0;
   itemHeight_ = std::max(1, canvas.TextExtent("Ag").cy + 1);
   int y = r.Top;
-  for (size_t i = (size_t)std::max(0, topIndex_); i < items_.size() && y < r.Bottom; ++i, y += itemHeight_) {
+  for (size_t i = (size_t)std::max(0, topIndex_); i < items_.size() && y < r.Bottom;
+       ++i, y += itemHeight_) {
     bool selected = (int)i == index_;
     if (selected) {
       canvas.Brush = TBrush{RGB(0, 120, 215), TBrushStyle::bsSolid};
@@ -220,23 +222,28 @@ const TElementFields* TSetliste::ClassFields() const { return ElementFields<TSet
 
 // ---- web ----
 
-void WriteHtmlListForm(TFP_Element& e, THtmlLines& lines, const std::string& formLine, int width, TColor font,
-                       const std::string& tagEnd, const std::vector<std::string>& items, int index) {
+void WriteHtmlListForm(TFP_Element& e, THtmlLines& lines, const std::string& formLine, int width,
+                       TColor font, const std::string& tagEnd,
+                       const std::vector<std::string>& items, int index) {
   e.WriteHtmlTitleRow(lines);
   lines.push_back("</BR>");
   lines.push_back(formLine);
-  lines.push_back("<select style=\"width:" + std::to_string(width) + "px; color:" + ColorToHtml(font) +
-                  ";BACKGROUND-COLOR:" + ColorToHtml(e.HintergrundFarbe) + " \" name=\"" + HtmlEscape(FormFieldName(e)) + tagEnd);
+  lines.push_back("<select style=\"width:" + std::to_string(width) + "px; color:" +
+                  ColorToHtml(font) + ";BACKGROUND-COLOR:" + ColorToHtml(e.HintergrundFarbe) +
+                  " \" name=\"" + HtmlEscape(FormFieldName(e)) + tagEnd);
   for (size_t i = 0; i < items.size(); ++i)
-    lines.push_back("<option VALUE=\"" + std::to_string(i) + ((int)i == index ? "\"selected>" : "\">") + HtmlEscape(items[i]));
+    lines.push_back("<option VALUE=\"" + std::to_string(i) +
+                    ((int)i == index ? "\"selected>" : "\">") + HtmlEscape(items[i]));
   lines.push_back("</select>");
   lines.push_back("<input type=\"submit\" value=\"" + Translate("Absenden") + "\">");
   lines.push_back("</form>");
 }
 
 void TSetliste::WriteHtmlPage(THtmlLines& lines) {
-  WriteHtmlListForm(*this, lines, "<form style=\"display:inline;\" action=\"" + ProgramSettings().WebLinkPrefix + "/Submit\">",
-                    (int)RoundHalfEven(1.5L * InnerRect().Width()), ListFontColor, "\">", items_, index_);
+  WriteHtmlListForm(
+      *this, lines,
+      "<form style=\"display:inline;\" action=\"" + ProgramSettings().WebLinkPrefix + "/Submit\">",
+      (int)RoundHalfEven(1.5L * InnerRect().Width()), ListFontColor, "\">", items_, index_);
 }
 
 void TSetliste::WriteHtmlExtra(THtmlLines& lines) {

@@ -63,7 +63,8 @@ private:
 int ListHotkeyIndex(int action, int index, int count, int preset);
 // The web form of a list: title row, the form line, a select list of `items` with `index` selected
 // (its tag ended by `tagEnd`), the submit button.
-void WriteHtmlListForm(TFP_Element& e, THtmlLines& lines, const std::string& formLine, int width, TColor font,
-                       const std::string& tagEnd, const std::vector<std::string>& items, int index);
+void WriteHtmlListForm(TFP_Element& e, THtmlLines& lines, const std::string& formLine, int width,
+                       TColor font, const std::string& tagEnd,
+                       const std::vector<std::string>& items, int index);
 // Parses a whole decimal integer (blanks around it allowed).
 bool ParseIndexText(const std::string& text, int& out);

@@ -63,10 +63,8 @@ void TSlider::UpdateGeometry() {
 }
 
 void TSlider::PlaceKnobAcross() {
-  if (Senkrecht)
-    knobLeft_ = Round((Width() - knobW_) / 2.0L);
-  else
-    knobTop_ = Round((Height() - knobH_) / 2.0L);
+  if (Senkrecht) knobLeft_ = Round((Width() - knobW_) / 2.0L);
+  else knobTop_ = Round((Height() - knobH_) / 2.0L);
 }
 
 void TSlider::SetBounds(int left, int top, int width, int height) {
@@ -83,19 +81,15 @@ void TSlider::SetBounds(int left, int top, int width, int height) {
   inGeometry_ = false;
   UpdateGeometry();
   PlaceKnobAcross();
-  if (first)
-    SetStellung(minPos_);
-  else
-    SetWert(keep);
+  if (first) SetStellung(minPos_);
+  else SetWert(keep);
   Invalidate();
 }
 
 void TSlider::SetStellung(int position) {
   int p = std::max(std::min(position, maxPos_), minPos_);
-  if (Senkrecht)
-    knobTop_ = Height() - p - knobH_ / 2;
-  else
-    knobLeft_ = p - knobW_ / 2;
+  if (Senkrecht) knobTop_ = Height() - p - knobH_ / 2;
+  else knobLeft_ = p - knobW_ / 2;
   Invalidate();
 }
 
@@ -174,10 +168,8 @@ void TSlider::SetSenkrecht(bool v) {
 
 void TSlider::StepBy(int direction) {
   int d = (int)MaxWert - MinWert;
-  if (GanzWert && std::abs(maxPos_ - minPos_) > std::abs(d))
-    SetWert(GetWert() + direction);
-  else
-    SetStellung(GetStellung() + direction);
+  if (GanzWert && std::abs(maxPos_ - minPos_) > std::abs(d)) SetWert(GetWert() + direction);
+  else SetStellung(GetStellung() + direction);
 }
 
 void TSlider::HotkeyPressed(THotkey* hotkey) {
@@ -288,10 +280,8 @@ void TSlider::Paint(TCanvas& canvas) {
   canvas.Pen = TPen{SkalenFarbe, 1};
   for (const TTick& t : ScaleTicks()) {
     int from = t.Long ? fw + 1 : fw + f / 6 + 1, to = t.Long ? f : f - f / 6;
-    if (Senkrecht)
-      canvas.Line(from, t.At, to, t.At);
-    else
-      canvas.Line(t.At, from, t.At, to);
+    if (Senkrecht) canvas.Line(from, t.At, to, t.At);
+    else canvas.Line(t.At, from, t.At, to);
   }
   const TRect& g = groove_;
   canvas.Pen = TPen{clBlack, 1};
@@ -335,24 +325,41 @@ const TFieldTable<TSlider>& TSlider::Fields() {
                        &TSlider::SetHintergrundFarbe),
           F::RawBool("GanzWert", &TSlider::GanzWert).CheckRow("Ganze Werte"),
           F::RawInt16("MaxWert", &TSlider::MaxWert, &TSlider::SetMaxWert).RowCheck(kLow, kHigh),
-          F::RawInt16("MinWert", &TSlider::MinWert, &TSlider::SetMinWert).RowCheck(kLow, kHigh)
+          F::RawInt16("MinWert", &TSlider::MinWert, &TSlider::SetMinWert)
+              .RowCheck(kLow, kHigh)
               .RangeRow("Bereich", "MaxWert"),
-          F::RawBool("Senkrecht", &TSlider::Senkrecht, &TSlider::SetSenkrecht).CheckRow("Senkrecht"),
+          F::RawBool("Senkrecht", &TSlider::Senkrecht, &TSlider::SetSenkrecht)
+              .CheckRow("Senkrecht"),
           F::RawInt16("Height", &TSlider::Height),
           F::RawInt16("Width", &TSlider::Width),
-          F::Integer("PresetValue", &TSlider::PresetValue).Clamp(kLow, kHigh)
-              .IntRow("Vorgabe", 64).RowCheck(kLow, kHigh),
-          F::Integer("ValueCharacteristic", &TSlider::ValueCharacteristic).Clamp(0, 2).Since(3)
-              .ComboRow("Charakteristik", [] { return CharacteristicItems(false); }, 120),
-          F::Integer("ScaleCharacteristic", &TSlider::ScaleCharacteristic).Clamp(0, 3).Since(3)
-              .ComboRow("Charakteristik ", [] { return CharacteristicItems(true); }, 120),
-          F::Integer("ScaleDivisions", &TSlider::ScaleDivisions).Clamp(kLow, kHigh).Since(3)
+          F::Integer("PresetValue", &TSlider::PresetValue)
+              .Clamp(kLow, kHigh)
+              .IntRow("Vorgabe", 64)
+              .RowCheck(kLow, kHigh),
+          F::Integer("ValueCharacteristic", &TSlider::ValueCharacteristic)
+              .Clamp(0, 2)
+              .Since(3)
+              .ComboRow(
+                  "Charakteristik", [] { return CharacteristicItems(false); }, 120),
+          F::Integer("ScaleCharacteristic", &TSlider::ScaleCharacteristic)
+              .Clamp(0, 3)
+              .Since(3)
+              .ComboRow(
+                  "Charakteristik ", [] { return CharacteristicItems(true); }, 120),
+          F::Integer("ScaleDivisions", &TSlider::ScaleDivisions)
+              .Clamp(kLow, kHigh)
+              .Since(3)
               .SpinRow("Teilungen", 1, 100, 64),
-          F::Integer("ScaleStart", &TSlider::ScaleStart).Clamp(kLow, kHigh).Since(3)
+          F::Integer("ScaleStart", &TSlider::ScaleStart)
+              .Clamp(kLow, kHigh)
+              .Since(3)
               .SpinRow("Start", 1, 100, 64),
-          F::Integer("ScaleSpacing", &TSlider::ScaleSpacing).Clamp(kLow, kHigh).Since(3)
+          F::Integer("ScaleSpacing", &TSlider::ScaleSpacing)
+              .Clamp(kLow, kHigh)
+              .Since(3)
               .SpinRow("Abstand", 1, 100, 64),
-          F::Boolean("CentreDetent", &TSlider::CentreDetent).Since(3)
+          F::Boolean("CentreDetent", &TSlider::CentreDetent)
+              .Since(3)
               .CheckRow("Mittelstellung einrastend"),
       },
       CheckStagedElementSize,
@@ -398,14 +405,15 @@ int TSlider::EditProperties() {
       refused = range ? range->Typed(1) : std::to_string(maxV);
       return false;
     }
-    v.Set("PresetValue", std::clamp(v.Int("PresetValue"), std::min(minV, maxV), std::max(minV, maxV)));
+    v.Set("PresetValue",
+          std::clamp(v.Int("PresetValue"), std::min(minV, maxV), std::max(minV, maxV)));
     return true;
   });
   if (!taken) {
     backup.Restore();
     PanelMessageBox(Hint(),
-                    "'" + bad + "' " + Translate("ist kein g\xFCltiger Wert") + " (-32768 .. 32767, " +
-                        Translate("Bereich") + " > 0)",
+                    "'" + bad + "' " + Translate("ist kein g\xFCltiger Wert") +
+                        " (-32768 .. 32767, " + Translate("Bereich") + " > 0)",
                     TPromptIcon::Warning, TPromptButtons::Ok);
     return mrCancel;
   }
@@ -428,8 +436,10 @@ void TSlider::WriteHtmlExtra(THtmlLines& lines) {
   THtmlLines areas;
   int s = maxPos_ - minPos_;
   for (int i = 0; i <= 20; ++i) {
-    TRect r = Senkrecht ? TRect{0, maxPos_ - Round((i + 1) * (Extended)s / 21), Width(), maxPos_ - Round(i * (Extended)s / 21)}
-                        : TRect{minPos_ + Round(i * (Extended)s / 21), 0, minPos_ + Round((i + 1) * (Extended)s / 21), Height()};
+    TRect r = Senkrecht ? TRect{0, maxPos_ - Round((i + 1) * (Extended)s / 21), Width(),
+                                maxPos_ - Round(i * (Extended)s / 21)}
+                        : TRect{minPos_ + Round(i * (Extended)s / 21), 0,
+                                minPos_ + Round((i + 1) * (Extended)s / 21), Height()};
     areas.push_back(HtmlAreaRect(*this, 100 + i, r, std::to_string(Round(i / 20.0L * 100)) + "%"));
   }
   WriteHtmlImageMap(*this, lines, areas);

@@ -54,7 +54,9 @@ public:
   int MinPos() const { return minPos_; }
   int MaxPos() const { return maxPos_; }
   // The knob in element coordinates.
-  TRect KnobRect() const { return TRect{knobLeft_, knobTop_, knobLeft_ + knobW_, knobTop_ + knobH_}; }
+  TRect KnobRect() const {
+    return TRect{knobLeft_, knobTop_, knobLeft_ + knobW_, knobTop_ + knobH_};
+  }
   TRect GrooveRect() const { return groove_; }
   // Tick coordinates along the track (from the top or left) and whether each is long.
   struct TTick {

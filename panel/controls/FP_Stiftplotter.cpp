@@ -74,11 +74,13 @@ void DrawWideLine(TBitmap& bmp, int x0, int y0, int x1, int y1, int width, TColo
 
 void DrawEllipseOutline(TBitmap& bmp, int l, int t, int r, int b, TColor color) {
   if (r <= l || b <= t) return;
-  const double cx = (l + r - 1) / 2.0, cy = (t + b - 1) / 2.0, rx = (r - l - 1) / 2.0, ry = (b - t - 1) / 2.0;
+  const double cx = (l + r - 1) / 2.0, cy = (t + b - 1) / 2.0, rx = (r - l - 1) / 2.0,
+               ry = (b - t - 1) / 2.0;
   const uint32_t p = PixelOf(color);
   const double step = 0.5 / std::max(1.0, std::max(rx, ry));
   for (double a = 0; a < 2 * M_PI; a += step)
-    bmp.SetPixel((int)std::lround(cx + rx * std::cos(a)), (int)std::lround(cy + ry * std::sin(a)), p);
+    bmp.SetPixel((int)std::lround(cx + rx * std::cos(a)), (int)std::lround(cy + ry * std::sin(a)),
+                 p);
 }
 
 // =============================================================================================
@@ -111,8 +113,9 @@ TStiftplotter::TStiftplotter() : TFP_Element(Row) {
   BackgroundFollowsPanel = false;
   HintergrundFarbe = clWhite;
   SetColor(clWhite);
-  MakeHotkeys(10, {" ---", "= RST", "= SAV", "= PRT", "= CPY"}, [this](THotkey* k) { PenHotkeyDown(k); },
-              [this](THotkey* k) { PenHotkeyUp(k); });
+  MakeHotkeys(
+      10, {" ---", "= RST", "= SAV", "= PRT", "= CPY"}, [this](THotkey* k) { PenHotkeyDown(k); },
+      [this](THotkey* k) { PenHotkeyUp(k); });
   SetBounds(Left(), Top(), 192, 192);
   ClearPaper();
 }
@@ -206,14 +209,16 @@ void TStiftplotter::PaintRangeCaptions() {
 }
 
 void TStiftplotter::MovePen() {
-  if (PenX < XMin || PenY < YMin || PenX > XMax || PenY > YMax || std::isnan(PenX) || std::isnan(PenY)) {
+  if (PenX < XMin || PenY < YMin || PenX > XMax || PenY > YMax || std::isnan(PenX) ||
+      std::isnan(PenY)) {
     LastPixelValid = false;  // the line breaks; the marker stays
     return;
   }
   const long double W = Sheet().Width(), H = Sheet().Height();
   const long double dx = XMax - XMin, dy = YMax - YMin;
   // A range of no width puts the pen on its lower edge.
-  long double px = dx != 0 ? W * (PenX - XMin) / dx : 0, py = dy != 0 ? H - H * (PenY - YMin) / dy : H;
+  long double px = dx != 0 ? W * (PenX - XMin) / dx : 0,
+              py = dy != 0 ? H - H * (PenY - YMin) / dy : H;
   PenPixel = TPoint{R(px), R(py)};
   const TPoint fw{FrameWidth(), FrameWidth()};
   if (!(PenPixel == LastPixel)) {
@@ -221,17 +226,20 @@ void TStiftplotter::MovePen() {
       DrawWideLine(Sheet(), LastPixel.X, LastPixel.Y, PenPixel.X, PenPixel.Y, PenWidth, PenColor());
       Sheet().Touch();
       const int grow = 1 + PenWidth / 2;
-      InvalidateRect(TRect{std::min(LastPixel.X, PenPixel.X) - grow + fw.X, std::min(LastPixel.Y, PenPixel.Y) - grow + fw.Y,
+      InvalidateRect(TRect{std::min(LastPixel.X, PenPixel.X) - grow + fw.X,
+                           std::min(LastPixel.Y, PenPixel.Y) - grow + fw.Y,
                            std::max(LastPixel.X, PenPixel.X) + grow + 1 + fw.X,
                            std::max(LastPixel.Y, PenPixel.Y) + grow + 1 + fw.Y});
     }
-    if (PenMarker.Visible()) PenMarker.SetBounds(PenPixel.X - 3 + fw.X, PenPixel.Y - 3 + fw.Y, 7, 7);
+    if (PenMarker.Visible())
+      PenMarker.SetBounds(PenPixel.X - 3 + fw.X, PenPixel.Y - 3 + fw.Y, 7, 7);
     LastPixel = PenPixel;
     LastPixelValid = true;
   }
   // The captions are made again only for another range or unit (a step allocates nothing).
   const Extended range[4] = {XMin, XMax, YMin, YMax};
-  if (!captionsValid_ || !std::equal(std::begin(range), std::end(range), std::begin(captionRange_)) ||
+  if (!captionsValid_ ||
+      !std::equal(std::begin(range), std::end(range), std::begin(captionRange_)) ||
       captionUnits_[0] != UnitX || captionUnits_[1] != UnitY) {
     std::copy(std::begin(range), std::end(range), std::begin(captionRange_));
     captionUnits_[0] = UnitX;
@@ -251,7 +259,8 @@ void TStiftplotter::MovePen() {
 void TStiftplotter::FadeStep() {
   if (FadeLevel == 0 || Sheet().Empty()) return;
   const int level = FadeLevel;
-  const int pr = GetRValue(HintergrundFarbe), pg = GetGValue(HintergrundFarbe), pb = GetBValue(HintergrundFarbe);
+  const int pr = GetRValue(HintergrundFarbe), pg = GetGValue(HintergrundFarbe),
+            pb = GetBValue(HintergrundFarbe);
   uint32_t* px = Sheet().Bits();
   const size_t n = (size_t)Sheet().Width() * (size_t)Sheet().Height();
   for (size_t i = 0; i < n; ++i) {
@@ -288,8 +297,10 @@ std::string TStiftplotter::AutoFileName() const {
   localtime_r(&t, &tm);
   const TLocaleInfo& li = LocaleInfo();
   const int Y = tm.tm_year + 1900, M = tm.tm_mon + 1, D = tm.tm_mday;
-  std::string date = FormatDateTimePattern(li.ShortDateFormat, Y, M, D, tm.tm_hour, tm.tm_min, tm.tm_sec);
-  std::string time = FormatDateTimePattern(li.LongTimeFormat, Y, M, D, tm.tm_hour, tm.tm_min, tm.tm_sec);
+  std::string date =
+      FormatDateTimePattern(li.ShortDateFormat, Y, M, D, tm.tm_hour, tm.tm_min, tm.tm_sec);
+  std::string time =
+      FormatDateTimePattern(li.LongTimeFormat, Y, M, D, tm.tm_hour, tm.tm_min, tm.tm_sec);
   std::string name = Hint() + " " + MakeValidFileName(date) + " " + MakeValidFileName(time);
   std::replace(name.begin(), name.end(), ':', '.');
   return name + (ExportFormat == 1 ? ".BMP" : ".JPG");
@@ -309,14 +320,16 @@ void TStiftplotter::CopyToClipboard() {
 
 void TStiftplotter::SaveAs() {
   const bool bmp = ExportFormat == 1;
-  std::string name = AskSaveFileName(bmp ? "Bitmap (*.BMP)|*.BMP" : "JPEG (*.JPG)|*.JPG", bmp ? "BMP" : "JPG",
-                                     bmp ? "*.BMP" : "*.JPG");
+  std::string name = AskSaveFileName(bmp ? "Bitmap (*.BMP)|*.BMP" : "JPEG (*.JPG)|*.JPG",
+                                     bmp ? "BMP" : "JPG", bmp ? "*.BMP" : "*.JPG");
   if (!name.empty()) ExportToFile(name);
 }
 
 // ---- printing ----
 
-Extended TStiftplotter::ZoomOf(int position) { return std::pow(10.0L, (200 - position) / 100.0L) / 10; }
+Extended TStiftplotter::ZoomOf(int position) {
+  return std::pow(10.0L, (200 - position) / 100.0L) / 10;
+}
 
 void TStiftplotter::ChoosePrinter() {
   TPrinterSeam* p = Printer();
@@ -377,10 +390,13 @@ void TStiftplotter::Print() {
   ChoosePrinter();
   TPrinterSeam* p = Printer();
   if (!p) return;
-  p->PrintPage("Plot", [this](TCanvas& canvas, TSize page) { RenderPrintout(canvas, TTarget::Printer, page); });
+  p->PrintPage("Plot", [this](TCanvas& canvas, TSize page) {
+    RenderPrintout(canvas, TTarget::Printer, page);
+  });
 }
 
-void TStiftplotter::RenderPrintout(TCanvas& canvas, TTarget target, TSize device, TPoint* previewOffset) {
+void TStiftplotter::RenderPrintout(TCanvas& canvas, TTarget target, TSize device,
+                                   TPoint* previewOffset) {
   const double W = std::max(1, Width()), H = std::max(1, Height());
   const int n = (int)InscriptionLines.size();
   double f;
@@ -419,14 +435,16 @@ void TStiftplotter::RenderPrintout(TCanvas& canvas, TTarget target, TSize device
   body.Style = 0;
   body.Height = -std::max(1, R(10 * f));
   canvas.Font = body;
-  for (int i = 0; i < n; ++i) canvas.TextOut(X(0), Y(Height() + 10 * i), InscriptionLines[(size_t)i]);
+  for (int i = 0; i < n; ++i)
+    canvas.TextOut(X(0), Y(Height() + 10 * i), InscriptionLines[(size_t)i]);
   DrawPaper(canvas, f, o);
 }
 
 void TStiftplotter::DrawPaper(TCanvas& canvas, double f, TPoint o) {
   TCanvasExtras* x = CanvasExtras(canvas);
   if (!x || Sheet().Empty()) return;
-  TRect dest{R(o.X * f), R(o.Y * f), R((Sheet().Width() + o.X) * f), R((Sheet().Height() + o.Y) * f)};
+  TRect dest{R(o.X * f), R(o.Y * f), R((Sheet().Width() + o.X) * f),
+             R((Sheet().Height() + o.Y) * f)};
   x->StretchBitmap(dest, Sheet());
 }
 
@@ -482,8 +500,9 @@ const TFieldTable<TStiftplotter>& TStiftplotter::Fields() {
           F::Boolean("CentreLineX", &T::CentreLineX).CheckRow("Mittellinie").Suffix(" [X]"),
           F::Boolean("CentreLineY", &T::CentreLineY).CheckRow("Mittellinie").Suffix(" [Y]"),
           F::RawColour("TextColor", &T::TextColor).ColourRow("Text"),
-          F::RawColour("HintergrundFarbe", [](const T& t) { return t.HintergrundFarbe; },
-                       [](T& t, TColor c) { t.SetHintergrundFarbe(c); }),
+          F::RawColour(
+              "HintergrundFarbe", [](const T& t) { return t.HintergrundFarbe; },
+              [](T& t, TColor c) { t.SetHintergrundFarbe(c); }),
           F::RawColour("GridColor", &T::GridColor).ColourRow("Raster"),
           F::String("CaptionXMin", caption(0), setCaption(0)),
           F::String("CaptionXMax", caption(1), setCaption(1)),
@@ -491,25 +510,31 @@ const TFieldTable<TStiftplotter>& TStiftplotter::Fields() {
           F::String("CaptionYMax", caption(3), setCaption(3)),
           F::String("UnitX", &T::UnitX).TextRow("Einheit", 0, 64).Suffix(" [X]"),
           F::String("UnitY", &T::UnitY).TextRow("Einheit", 0, 64).Suffix(" [Y]"),
-          F::Integer("GridKind", &T::GridKind).Clamp(0, 2).ComboRow("Raster", {"Kein", "Kartesisch", "Polar"}, 120),
+          F::Integer("GridKind", &T::GridKind)
+              .Clamp(0, 2)
+              .ComboRow("Raster", {"Kein", "Kartesisch", "Polar"}, 120),
           F::Integer("ExportFormat", &T::ExportFormat)
               .Clamp(0, 1)
-              .ComboRow("Format",
-                        std::function<std::vector<std::string>()>(
-                            [] { return std::vector<std::string>{"JPEG (*.JPG)", "BITMAP (*.BMP)"}; }),
+              .ComboRow("Format", std::function<std::vector<std::string>()>([] {
+                          return std::vector<std::string>{"JPEG (*.JPG)", "BITMAP (*.BMP)"};
+                        }),
                         120),
           F::Boolean("CaptionTop", &T::CaptionTop).CheckRow("Oben"),
           F::Boolean("CaptionBottom", &T::CaptionBottom).CheckRow("Unten"),
           F::Boolean("CaptionRight", &T::CaptionRight).CheckRow("Rechts"),
           F::Boolean("CaptionLeft", &T::CaptionLeft).CheckRow("Links"),
-          F::Integer("PictureOffsetX", [](const T& t) { return t.PictureOffset.X; },
-                     [](T& t, int v) { t.PictureOffset.X = v; }),
-          F::Integer("PictureOffsetY", [](const T& t) { return t.PictureOffset.Y; },
-                     [](T& t, int v) { t.PictureOffset.Y = v; }),
-          F::Integer("PreviewOffsetX", [](const T& t) { return t.PreviewOffset.X; },
-                     [](T& t, int v) { t.PreviewOffset.X = v; }),
-          F::Integer("PreviewOffsetY", [](const T& t) { return t.PreviewOffset.Y; },
-                     [](T& t, int v) { t.PreviewOffset.Y = v; }),
+          F::Integer(
+              "PictureOffsetX", [](const T& t) { return t.PictureOffset.X; },
+              [](T& t, int v) { t.PictureOffset.X = v; }),
+          F::Integer(
+              "PictureOffsetY", [](const T& t) { return t.PictureOffset.Y; },
+              [](T& t, int v) { t.PictureOffset.Y = v; }),
+          F::Integer(
+              "PreviewOffsetX", [](const T& t) { return t.PreviewOffset.X; },
+              [](T& t, int v) { t.PreviewOffset.X = v; }),
+          F::Integer(
+              "PreviewOffsetY", [](const T& t) { return t.PreviewOffset.Y; },
+              [](T& t, int v) { t.PreviewOffset.Y = v; }),
           F::Integer("ZoomPos", &T::ZoomPos).Clamp(0, 200),
           F::Float("ZoomFactor", &T::ZoomFactor),
           F::String("Headline", &T::Headline),

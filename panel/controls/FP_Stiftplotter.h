@@ -112,7 +112,8 @@ public:
   void Print();
   // Where the print-out goes: onto the printer's page or into the preview's paint box.
   enum class TTarget { Printer, Preview };
-  void RenderPrintout(TCanvas& canvas, TTarget target, TSize device, TPoint* previewOffset = nullptr);
+  void RenderPrintout(TCanvas& canvas, TTarget target, TSize device,
+                      TPoint* previewOffset = nullptr);
 
   // ---- menu and hotkeys ----
   struct TMenuItem {

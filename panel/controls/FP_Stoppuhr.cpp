@@ -21,7 +21,10 @@ TStopUhr::TStopUhr() : TFP_Element(Row) {
 }
 
 void TStopUhr::Command(int action) {
-  const std::function<void()>* event = action == 1 ? &OnStart : action == 2 ? &OnStop : action == 3 ? &OnReset : nullptr;
+  const std::function<void()>* event = action == 1   ? &OnStart
+                                       : action == 2 ? &OnStop
+                                       : action == 3 ? &OnReset
+                                                     : nullptr;
   if (event && *event) (*event)();
 }
 
@@ -40,8 +43,8 @@ std::string TStopUhr::FormatStopwatchTime() {
   int64_t minutes = rest / 60000;
   rest -= minutes * 60000;
   char text[64];
-  std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld:%03lld", (long long)hours, (long long)minutes,
-                (long long)(rest / 1000), (long long)(rest % 1000));
+  std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld:%03lld", (long long)hours,
+                (long long)minutes, (long long)(rest / 1000), (long long)(rest % 1000));
   std::string t = text;
   if (IsRunning && t.size() >= 2) t.replace(t.size() - 2, 2, "00");
   return t;
@@ -108,8 +111,10 @@ const TFieldTable<TStopUhr>& TStopUhr::Fields() {
   using F = TFieldOf<TStopUhr>;
   static const TFieldTable<TStopUhr> table{
       {
-          F::RawInt16("Width", [](const TStopUhr& e) { return std::clamp(e.Width(), -32768, 32767); }),
-          F::RawInt16("Height", [](const TStopUhr& e) { return std::clamp(e.Height(), -32768, 32767); }),
+          F::RawInt16("Width",
+                      [](const TStopUhr& e) { return std::clamp(e.Width(), -32768, 32767); }),
+          F::RawInt16("Height",
+                      [](const TStopUhr& e) { return std::clamp(e.Height(), -32768, 32767); }),
           F::RawColour("TextColor", &TStopUhr::TextColor).ColourRow("Farbe"),
           F::RawColour("HintergrundFarbe", [](const TStopUhr& e) { return e.HintergrundFarbe; }),
       },

@@ -66,11 +66,12 @@ const TFieldTable<TFP_Str_Edit>& TFP_Str_Edit::Fields() {
           F::Integer("Height", &TFP_Str_Edit::Height),
           F::String("PresetText", &TFP_Str_Edit::PresetText).TextRow("Vorgabe", 0, 190),
           // Set after the text colour, which the edit takes with it.
-          F::RawColour("HintergrundFarbe", [](const TFP_Str_Edit& e) { return e.HintergrundFarbe; }),
+          F::RawColour("HintergrundFarbe",
+                       [](const TFP_Str_Edit& e) { return e.HintergrundFarbe; }),
           F::RawColour("TextColor", &TFP_Str_Edit::TextColor).ColourRow("Farbe"),
           // The dialog's colour reaches the edit at the next accept.
           F::DialogOnly("Background", &TFP_Str_Edit::HintergrundFarbe,
-                  [](TFP_Str_Edit& e, TColor c) { e.TFP_Element::SetHintergrundFarbe(c); })
+                        [](TFP_Str_Edit& e, TColor c) { e.TFP_Element::SetHintergrundFarbe(c); })
               .ColourRow("Hintergrund"),
       },
       CheckStagedElementSize,

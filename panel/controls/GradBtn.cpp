@@ -24,14 +24,14 @@ constexpr TColor kBH = clBtnHighlight, kBS = clBtnShadow;
 constexpr TColor C(uint32_t bgr) { return (TColor)bgr; }
 
 const PresetRow kPresets[6] = {
-    {C(0x808080), C(0x800000), C(0xFFFF00), 8, "MS Sans Serif", clBlack, false, gsVertCenter, stLight,
-     tsRaised, kBH, kBS, kBH, kBS},
+    {C(0x808080), C(0x800000), C(0xFFFF00), 8, "MS Sans Serif", clBlack, false, gsVertCenter,
+     stLight, tsRaised, kBH, kBS, kBH, kBS},
     {C(0x00BBBB), C(0x00FFFF), C(0x008080), 10, "Arial", C(0x00BBBB), true, gsVertical, stHeavy,
      tsRaised, C(0xBFFFFF), C(0x007171), C(0xB3FFFF), C(0x616161)},
     {C(0x008080), C(0x000000), C(0x00FF00), 8, "Courier", C(0x008000), false, gsRectangle, stLight,
      tsRaised, C(0xACFFAC), C(0x004000), kBH, kBS},
-    {C(0x808080), C(0xCECECE), C(0x5F5F5F), 10, "Times New Roman", clBlack, true, gsVertical, stHeavy,
-     tsInset, kBH, kBS, C(0xFFFFFF), C(0x000000)},
+    {C(0x808080), C(0xCECECE), C(0x5F5F5F), 10, "Times New Roman", clBlack, true, gsVertical,
+     stHeavy, tsInset, kBH, kBS, C(0xFFFFFF), C(0x000000)},
     {C(0x808080), C(0x00FFFF), C(0x0000FF), 8, "MS Sans Serif", C(0x000040), true, gsHorizontal,
      stHeavy, tsRaised, C(0xCFE7E6), C(0x0058B0), kBH, kBS},
     {C(0x008080), C(0xCEFFFF), C(0x92C2C2), 9, "Verdana", C(0x000080), false, gsElliptic, stLight,
@@ -47,10 +47,10 @@ TGradBtn::TGradBtn() {
 }
 
 #define QD_GRADBTN_SETTER(Name, field, Type) \
-  void TGradBtn::Name(Type v) {               \
-    if (field == v) return;                   \
-    field = v;                                \
-    Invalidate();                             \
+  void TGradBtn::Name(Type v) {              \
+    if (field == v) return;                  \
+    field = v;                               \
+    Invalidate();                            \
   }
 QD_GRADBTN_SETTER(SetDisabledColor, disabledColor_, TColor)
 QD_GRADBTN_SETTER(SetBtnHiliteClr, btnHilite_, TColor)
@@ -123,10 +123,8 @@ void TGradBtn::Release() {
 void TGradBtn::SetLatched(bool state) {
   if (state != latched_) Exchange();
   latched_ = state;
-  if (state)
-    Press();
-  else
-    Release();
+  if (state) Press();
+  else Release();
   atRest_ = state;
 }
 
@@ -154,11 +152,13 @@ void TGradBtn::PaintGradient(TCanvas& canvas, int W, int H) {
   switch (gradientStyle_) {
     case gsHorizontal:
       for (int k = 0; k <= 255; ++k)
-        fill(TRect{Scale(k, W, 256), 0, Scale(k + 1, W, 256), H}, StepColor(beginColor_, endColor_, k, 255));
+        fill(TRect{Scale(k, W, 256), 0, Scale(k + 1, W, 256), H},
+             StepColor(beginColor_, endColor_, k, 255));
       break;
     case gsVertical:
       for (int k = 0; k <= 255; ++k)
-        fill(TRect{0, Scale(k, H, 256), W, Scale(k + 1, H, 256)}, StepColor(beginColor_, endColor_, k, 255));
+        fill(TRect{0, Scale(k, H, 256), W, Scale(k + 1, H, 256)},
+             StepColor(beginColor_, endColor_, k, 255));
       break;
     case gsElliptic: {
       int L = -(W / 3), R = W + W / 3, T = -(H / 3), B = H + H / 3;
@@ -256,10 +256,8 @@ void TGradBtn::Paint(TCanvas& canvas) {
   PaintGradient(canvas, W, H);
   TRect r{0, 0, W, H};
   canvas.Brush.Style = TBrushStyle::bsClear;
-  if (atRest_)
-    Frame3D(canvas, r, btnShadow_, btnHilite_, frameSize_);
-  else
-    Frame3D(canvas, r, btnHilite_, btnShadow_, frameSize_);
+  if (atRest_) Frame3D(canvas, r, btnShadow_, btnHilite_, frameSize_);
+  else Frame3D(canvas, r, btnHilite_, btnShadow_, frameSize_);
   PaintCaption(canvas, W, H, atRest_ ? 0 : -1);
   if (!Designing && ShowFocus && Focused()) {
     canvas.Pen = TPen{clBlack, 1, TPenStyle::psDot};

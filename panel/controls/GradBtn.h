@@ -10,7 +10,12 @@
 #include "panel/framework/FP_Element.h"
 
 enum TGradientStyle : uint8_t {
-  gsHorizontal = 0, gsVertical = 1, gsElliptic = 2, gsRectangle = 3, gsVertCenter = 4, gsHorizCenter = 5
+  gsHorizontal = 0,
+  gsVertical = 1,
+  gsElliptic = 2,
+  gsRectangle = 3,
+  gsVertCenter = 4,
+  gsHorizCenter = 5
 };
 enum TTextStyle : uint8_t { tsNormal = 0, tsRaised = 1, tsInset = 2 };
 enum TShadeType : uint8_t { stLight = 0, stHeavy = 1 };

@@ -53,6 +53,8 @@ inline void AddScaleRows(TPropSheet& s, TColor& color, int& divisions, int& spac
   s.AddSpinProp(Translate("Teilungen"), divisions, 1, 100, 64);
   s.AddSpinProp(Translate("Abstand"), spacing, 1, 100, 64);
   s.AddSpinProp(Translate("Start"), start, 1, 100, 64);
-  s.AddComboProp(Translate("Charakteristik") + " ", characteristic,
-                 {Translate("Keine"), Translate("Linear"), log + Translate("Auf"), log + Translate("Ab")}, 120);
+  s.AddComboProp(
+      Translate("Charakteristik") + " ", characteristic,
+      {Translate("Keine"), Translate("Linear"), log + Translate("Auf"), log + Translate("Ab")},
+      120);
 }

@@ -20,7 +20,8 @@ bool TMediaPlayerControl::Open() {
   Close();
   middleWanted_ = false;
   if (!backend_)
-    if (std::unique_ptr<TMediaBackend> made = Desktop().Make<TMediaBackend>()) SetBackend(std::move(made));
+    if (std::unique_ptr<TMediaBackend> made = Desktop().Make<TMediaBackend>())
+      SetBackend(std::move(made));
   if (backend_ && !FileName.empty() && paths::FileExists(FileName)) {
     open_ = backend_->Open(paths::ToNative(FileName));
     if (!open_) backend_->Close();

@@ -37,4 +37,6 @@ std::string SwitchActionText(const TSchaltZeit& entry) {
   return entry.Action ? "ON" : "OFF";
 }
 
-std::string SwitchDayAbbreviation(const TSchaltZeit& entry) { return WeekdayAbbreviation(entry.Day); }
+std::string SwitchDayAbbreviation(const TSchaltZeit& entry) {
+  return WeekdayAbbreviation(entry.Day);
+}

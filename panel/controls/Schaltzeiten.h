@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-
 struct TSchaltZeit {
   uint16_t Hour = 0, Minute = 0, Second = 0;
   uint16_t Day = 0;

@@ -27,7 +27,9 @@ Palette PaletteOf(int colour) {
 
 using P = std::vector<TPointF>;
 
-void Disc(TBitmap& b, double cx, double cy, double r, TColor c) { FillEllipse(b, cx, cy, r, r, c, kSamples); }
+void Disc(TBitmap& b, double cx, double cy, double r, TColor c) {
+  FillEllipse(b, cx, cy, r, r, c, kSamples);
+}
 
 // A disc shaded from a light top-left to a darker bottom-right.
 void ShadedDisc(TBitmap& b, double cx, double cy, double r, TColor light, TColor dark) {
@@ -45,7 +47,8 @@ void Bar(TBitmap& b, double x0, double y0, double x1, double y1, double w, TColo
   double dx = x1 - x0, dy = y1 - y0, l = std::sqrt(dx * dx + dy * dy);
   if (l <= 0) return;
   double nx = -dy / l * w / 2, ny = dx / l * w / 2;
-  FillPolygon(b, P{{x0 + nx, y0 + ny}, {x1 + nx, y1 + ny}, {x1 - nx, y1 - ny}, {x0 - nx, y0 - ny}}, c, kSamples);
+  FillPolygon(b, P{{x0 + nx, y0 + ny}, {x1 + nx, y1 + ny}, {x1 - nx, y1 - ny}, {x0 - nx, y0 - ny}},
+              c, kSamples);
 }
 
 void Hexagon(TBitmap& b, double cx, double cy, double r, TColor c) {
@@ -77,8 +80,10 @@ void SquareButton(TBitmap& b, bool on, const Palette& p) {
   FillRectF(b, 0, 0, w, h, RGB(60, 60, 60), kSamples);
   FillRectF(b, 1, 1, w - 1, h - 1, RGB(150, 150, 150), kSamples);
   double in = on ? 3.5 : 2.5;
-  FillRectF(b, in, in, w - in + (on ? 0 : 1), h - in + (on ? 0 : 1), on ? p.Dark : RGB(40, 40, 40), kSamples);
-  FillRectF(b, in, in, w - in - (on ? 0 : 1), h - in - (on ? 0 : 1), on ? p.Lit : p.Light, kSamples);
+  FillRectF(b, in, in, w - in + (on ? 0 : 1), h - in + (on ? 0 : 1), on ? p.Dark : RGB(40, 40, 40),
+            kSamples);
+  FillRectF(b, in, in, w - in - (on ? 0 : 1), h - in - (on ? 0 : 1), on ? p.Lit : p.Light,
+            kSamples);
   FillRectF(b, in + 1.5, in + 1.5, w - in - 1.5, h - in - 1.5, on ? p.Light : p.Main, kSamples);
 }
 
@@ -116,10 +121,13 @@ void Rocker(TBitmap& b, bool on, const Palette& p, int style) {
       break;
     default: {  // a lens lit while on
       double ly = h * 0.25;
-      FillRoundRect(b, w * 0.3, ly - h * 0.06, w * 0.7, ly + h * 0.06, w * 0.05, RGB(20, 20, 20), kSamples);
+      FillRoundRect(b, w * 0.3, ly - h * 0.06, w * 0.7, ly + h * 0.06, w * 0.05, RGB(20, 20, 20),
+                    kSamples);
       TColor lens = on ? p.Lit : MixColor(p.Dark, RGB(40, 40, 40), 0.5);
       FillRoundRect(b, w * 0.32, ly - h * 0.05, w * 0.68, ly + h * 0.05, w * 0.04, lens, kSamples);
-      if (on) FillRoundRect(b, w * 0.36, ly - h * 0.035, w * 0.5, ly - h * 0.01, 1, clWhite, kSamples, 0.6);
+      if (on)
+        FillRoundRect(b, w * 0.36, ly - h * 0.035, w * 0.5, ly - h * 0.01, 1, clWhite, kSamples,
+                      0.6);
       if (style == 3) Bar(b, cx, h * 0.66, cx, h * 0.8, w * 0.06, mark);
     }
   }
@@ -154,10 +162,8 @@ void RoundButton(TBitmap& b, bool on, const Palette& p) {
   double w = b.Width(), h = b.Height(), cx = w / 2, cy = h / 2, s = std::min(w, h);
   ShadedDisc(b, cx, cy, s * 0.48, RGB(230, 230, 230), RGB(90, 90, 90));
   Disc(b, cx, cy, s * 0.38, RGB(40, 40, 40));
-  if (on)
-    ShadedDisc(b, cx + 0.5, cy + 0.5, s * 0.33, p.Lit, p.Main);
-  else
-    ShadedDisc(b, cx - 0.5, cy - 0.5, s * 0.35, p.Light, p.Dark);
+  if (on) ShadedDisc(b, cx + 0.5, cy + 0.5, s * 0.33, p.Lit, p.Main);
+  else ShadedDisc(b, cx - 0.5, cy - 0.5, s * 0.35, p.Light, p.Dark);
 }
 
 TBitmap Draw(int colour, int type, bool on) {
@@ -188,7 +194,7 @@ TBitmap Draw(int colour, int type, bool on) {
 }  // namespace
 
 TSize SwitchPictureSize(int type, bool on) {
-  static const TSize sizes[11] = {{20, 20}, {20, 20},  {25, 34},   {40, 40},  {27, 40}, {100, 144},
+  static const TSize sizes[11] = {{20, 20},   {20, 20},   {25, 34},  {40, 40}, {27, 40}, {100, 144},
                                   {102, 143}, {102, 143}, {65, 104}, {50, 50}, {33, 33}};
   if (type < 0 || type > 10) return {};
   if (type == 8 && on) return {66, 104};
@@ -203,6 +209,7 @@ TBitmap SwitchPicture(int number) {
   int type = rest / 2;
   if (type > 10) return {};
   auto it = cache.find(number);
-  if (it == cache.end()) it = cache.emplace(number, Draw(base / 100 - 121, type, rest % 2 == 1)).first;
+  if (it == cache.end())
+    it = cache.emplace(number, Draw(base / 100 - 121, type, rest % 2 == 1)).first;
   return it->second;
 }

@@ -53,7 +53,8 @@ const TElementClass THexDisplay::Row{.Name = "THexDisplay",
                                      .Create = &MakeElement<THexDisplay>};
 
 void RegisterDisplayElementClasses() {
-  for (const TElementClass* row : {&TPLampe::Row, &T7Segment::Row, &TNumDisplay::Row, &TTDisplay::Row,
-                                   &THexDisplay::Row, &TLEDDisplay::Row, &TCounter::Row, &TMeter::Row})
+  for (const TElementClass* row :
+       {&TPLampe::Row, &T7Segment::Row, &TNumDisplay::Row, &TTDisplay::Row, &THexDisplay::Row,
+        &TLEDDisplay::Row, &TCounter::Row, &TMeter::Row})
     ElementClasses().Register(*row);
 }

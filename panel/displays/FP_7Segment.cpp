@@ -30,7 +30,6 @@ constexpr uint8_t kDigitSegments[10] = {
 // Drawing order of the segments: a, f, b, g, e, c, d.
 constexpr int kDrawOrder[7] = {0, 5, 1, 6, 4, 2, 3};
 
-
 }  // namespace
 
 // =============================================================================================
@@ -93,7 +92,8 @@ std::vector<TPoint> SegmentPointsOf(int i, int W, int H, int L) {
     case 0: return {{0, 0}, {W - 1, 0}, {W - L, L - 1}, {L - 1, L - 1}};
     case 5: return {{0, 0}, {L - 1, L - 1}, {L - 1, h - l}, {0, h}};
     case 1: return {{W - 1, 0}, {W - 1, h}, {W - L, h - l}, {W - L, L - 1}};
-    case 6: return {{0, h}, {L - 1, h - l}, {W - L, h - l}, {W - 1, h}, {W - L, h + l}, {L - 1, h + l}};
+    case 6:
+      return {{0, h}, {L - 1, h - l}, {W - L, h - l}, {W - 1, h}, {W - L, h + l}, {L - 1, h + l}};
     case 4: return {{0, h}, {L - 1, h + l}, {L - 1, H - L}, {0, H - 1}};
     case 2: return {{W - 1, h}, {W - 1, H - 1}, {W - L, H - L}, {W - L, h + l}};
     case 3: return {{0, H - 1}, {L - 1, H - L}, {W - L, H - L}, {W - 1, H - 1}};
@@ -115,7 +115,8 @@ void TLcdDisplay::PrepareDigits() {
       segmentColors_[(size_t)d][(size_t)s] = lit ? lightOn_ : lightOff_;
     }
   for (int d = 0; d < count; ++d) {
-    recipes_[(size_t)d] = DigitRecipe{digitWidth_, digitHeight_, lineWidth_, background_, segmentColors_[(size_t)d]};
+    recipes_[(size_t)d] =
+        DigitRecipe{digitWidth_, digitHeight_, lineWidth_, background_, segmentColors_[(size_t)d]};
     digits_[(size_t)d].Clear();
   }
 }
@@ -128,7 +129,8 @@ void TLcdDisplay::MakeDigits() const {
     TBitmap& bmp = digits_[d];
     bmp.SetSize(std::max(0, r.Width), std::max(0, r.Height), r.Background);
     for (int k : kDrawOrder)
-      DrawPolygon(bmp, SegmentPointsOf(k, r.Width, r.Height, r.LineWidth), r.Background, r.Colors[(size_t)k]);
+      DrawPolygon(bmp, SegmentPointsOf(k, r.Width, r.Height, r.LineWidth), r.Background,
+                  r.Colors[(size_t)k]);
   }
 }
 
@@ -151,10 +153,12 @@ const TBitmap& TLcdDisplay::Compose() {
     if (c < '0' || c > '9') continue;
     const TBitmap& digit = digits_[(size_t)(c - '0')];
     for (int dy = 0; dy < digit.Height(); ++dy)
-      for (int dx = 0; dx < digit.Width(); ++dx) compose_.SetPixel(x + dx, y + dy, digit.Pixel(dx, dy));
+      for (int dx = 0; dx < digit.Width(); ++dx)
+        compose_.SetPixel(x + dx, y + dy, digit.Pixel(dx, dy));
   }
   compose_.Transparent = true;
-  compose_.TransparentColor = compose_.Empty() ? background_ : compose_.ColorAt(0, compose_.Height() - 1);
+  compose_.TransparentColor =
+      compose_.Empty() ? background_ : compose_.ColorAt(0, compose_.Height() - 1);
   compose_.Touch();
   return compose_;
 }
@@ -211,10 +215,12 @@ const TFieldTable<T7Segment>& T7Segment::Fields() {
           // Composed at once (after the size, when read), so the dialog's colours show without
           // waiting for a segment change.
           F::RawColour("LightOnColor", [](const T7Segment& s) { return s.lcd_->LightOnColor(); })
-              .ColourRow("Segment [H]").Verbatim()
+              .ColourRow("Segment [H]")
+              .Verbatim()
               .RowSets<TColor>([](T7Segment& s, TColor c) { s.lcd_->SetLightOnColor(c); }),
           F::RawColour("LightOffColor", [](const T7Segment& s) { return s.lcd_->LightOffColor(); })
-              .ColourRow("Segment [L]").Verbatim()
+              .ColourRow("Segment [L]")
+              .Verbatim()
               .RowSets<TColor>([](T7Segment& s, TColor c) { s.lcd_->SetLightOffColor(c); }),
       },
       CheckStagedElementSize,

@@ -27,9 +27,7 @@ TZiffern::TZiffern(TCounter& owner) : owner_(owner) {
   Font.Style = 1;
 }
 
-int TZiffern::CellX(int i) const {
-  return (int)RoundHalfEven((long double)Width() / Stellen * i);
-}
+int TZiffern::CellX(int i) const { return (int)RoundHalfEven((long double)Width() / Stellen * i); }
 
 std::string TZiffern::CellText() const {
   std::string t = std::to_string(Zaehlerstand);
@@ -50,14 +48,16 @@ void TZiffern::UpdateDigits() {
   ShownText = text;
   std::string now = CellText();
   for (int i = 0; i < Stellen; ++i)
-    if (now[(size_t)i] != before[(size_t)i]) InvalidateRect(TRect{CellX(i), 0, CellX(i + 1), Height()});
+    if (now[(size_t)i] != before[(size_t)i])
+      InvalidateRect(TRect{CellX(i), 0, CellX(i + 1), Height()});
 }
 
 void TZiffern::Paint(TCanvas& canvas) {
   canvas.Font = Font;
   canvas.Font.Height = Height();
   canvas.Font.Color = DigitColor;
-  canvas.Brush = TBrush{owner_.HintergrundFarbe, Transparent ? TBrushStyle::bsClear : TBrushStyle::bsSolid};
+  canvas.Brush =
+      TBrush{owner_.HintergrundFarbe, Transparent ? TBrushStyle::bsClear : TBrushStyle::bsSolid};
   canvas.Pen = TPen{owner_.Color(), 1};
   std::string digits = CellText();
   for (int i = 0; i < Stellen; ++i) {
@@ -170,10 +170,8 @@ void TCounter::SaveSettings(TIniFile& ini, const std::string& prefix) {
 bool TCounter::LoadSettings(TIniFile& ini, const std::string& prefix, bool checkOnly) {
   std::string section = SettingsSection(prefix);
   bool ok = true;
-  if (checkOnly)
-    ok = ini.ValueExists(section, "Count");
-  else
-    SetCZaehlerstand(ini.ReadInteger(section, "Count", ziffern_->Preset));
+  if (checkOnly) ok = ini.ValueExists(section, "Count");
+  else SetCZaehlerstand(ini.ReadInteger(section, "Count", ziffern_->Preset));
   Invalidate();
   return ok;
 }
@@ -186,7 +184,8 @@ const TFieldTable<TCounter>& TCounter::Fields() {
           // The digits and the preset are taken together, after the record (see the finish);
           // the dialog takes them after every other row.
           F::RawInt16("Stellen", [](const T& t) { return t.ziffern_->Stellen; })
-              .SpinRow("Stellen", 1, 8, 64).RowSets<int>([](T&, int) {}),
+              .SpinRow("Stellen", 1, 8, 64)
+              .RowSets<int>([](T&, int) {}),
           // A whole number as strtol reads it, of the 32-bit range.
           F::RawInt32("Preset", [](const T& t) { return t.ziffern_->Preset; })
               .IntRow("Vorgabe", 64, 8)
@@ -195,7 +194,8 @@ const TFieldTable<TCounter>& TCounter::Fields() {
                        char* end = nullptr;
                        errno = 0;
                        long v = std::strtol(text.c_str(), &end, 10);
-                       if (text.empty() || !end || *end != 0 || errno != 0 || v < INT32_MIN || v > INT32_MAX)
+                       if (text.empty() || !end || *end != 0 || errno != 0 || v < INT32_MIN ||
+                           v > INT32_MAX)
                          return false;
                        out = (int64_t)v;
                        return true;
@@ -203,7 +203,8 @@ const TFieldTable<TCounter>& TCounter::Fields() {
               .RowSets<int>([](T& t, int v) { t.ziffern_->Preset = v; }),
           F::RawInt16("Height", &T::Height),
           F::RawInt16("Width", &T::Width),
-          F::Integer("DigitColor", [](const T& t) { return t.ziffern_->DigitColor; }).Since(40)
+          F::Integer("DigitColor", [](const T& t) { return t.ziffern_->DigitColor; })
+              .Since(40)
               .ColourRow("Farbe")
               .RowSets<TColor>([](T& t, TColor c) { t.ziffern_->DigitColor = c; }),
       },

@@ -94,7 +94,8 @@ const TFieldTable<TPLampe>& TPLampe::Fields() {
           F::RawColour("BaseColor", &T::BaseColor).ColourRow("Farbe"),
           F::RawByte("LedClass", [](const T& t) { return t.led_->LedClass(); })
               .Check(ialcRect, ialcTrapezium)
-              .ComboRow("Form", {"Rechteck", "Kreis", "Raute", "Halbkreis", "Dreieck", "Trapez"}, 120)
+              .ComboRow("Form", {"Rechteck", "Kreis", "Raute", "Halbkreis", "Dreieck", "Trapez"},
+                        120)
               .RowSets<int>([](T&, int) {}),
           F::Integer("Angle", [](const T& t) { return t.led_->Angle(); }),
           F::Integer("OuterBorderDepth", [](const T& t) { return t.led_->OuterBorderDepth(); })
@@ -105,7 +106,8 @@ const TFieldTable<TPLampe>& TPLampe::Fields() {
               .Check(iablsUp, iablsNone)
               .ComboRow("Stil", {"Erh\xF6hung", "Vertiefung", "Kein"}, 120)
               .RowSets<int>([](T&, int) {}),
-          F::Float("NennSpannung", [](const T& t) { return t.NennSpannung; }).Since(3)
+          F::Float("NennSpannung", [](const T& t) { return t.NennSpannung; })
+              .Since(3)
               .IntRow("Spannung", 64)
               .Shown([](const TFieldValue& v) { return FormatValue(FieldFloat(v)); },
                      [](const std::string& text, TFieldValue& out) {
@@ -114,11 +116,18 @@ const TFieldTable<TPLampe>& TPLampe::Fields() {
                      })
               .RowSets<Extended>([](T&, Extended) {}),
           // The turn in quarters, as the dialog lists it.
-          F::DialogOnly("Turn", [](const T& t) {
-            int turn = t.led_->Angle() / 900;
-            while (turn < 0) turn += 4;
-            return turn;
-          }).ComboRow("Drehung", [] { return std::vector<std::string>{"0\xB0", "90\xB0", "180\xB0", "270\xB0"}; }, 64),
+          F::DialogOnly("Turn",
+                        [](const T& t) {
+                          int turn = t.led_->Angle() / 900;
+                          while (turn < 0) turn += 4;
+                          return turn;
+                        })
+              .ComboRow(
+                  "Drehung",
+                  [] {
+                    return std::vector<std::string>{"0\xB0", "90\xB0", "180\xB0", "270\xB0"};
+                  },
+                  64),
       },
       CheckStagedElementSize,
       [](T& t, const TStagedFields& s) {
@@ -164,7 +173,8 @@ int TPLampe::EditProperties() {
   SetNennSpannung(FieldFloat(*v.Find("NennSpannung")) + 1);
   SetNennSpannung(NennSpannung - 1);
   aligned_ = false;
-  int shape = (int)v.Int("LedClass"), turn = (int)v.Int("Turn"), style = (int)v.Int("OuterBorderStyle");
+  int shape = (int)v.Int("LedClass"), turn = (int)v.Int("Turn"),
+      style = (int)v.Int("OuterBorderStyle");
   if (shape >= 0 && shape <= ialcTrapezium) led_->SetLedClass((TIALedClass)shape);
   if (turn >= 0 && turn <= 3) led_->SetAngle(turn * 900);
   if (style >= 0 && style <= iablsNone) led_->SetOuterBorderStyle((TIABorderLedStyle)style);

@@ -48,7 +48,8 @@ void TNumDisplay::MeasureDigitCell() {
     CellWidth = std::max(CellWidth, w);
   }
   if (Format.Options.Has(TFormatOption::Hexadecimal))
-    for (char c = 'A'; c <= 'F'; ++c) CellWidth = std::max(CellWidth, TextWidthOf(std::string(1, c)));
+    for (char c = 'A'; c <= 'F'; ++c)
+      CellWidth = std::max(CellWidth, TextWidthOf(std::string(1, c)));
 }
 
 void TNumDisplay::SetBounds(int left, int top, int width, int height) {
@@ -73,10 +74,8 @@ void TNumDisplay::ApplyAutoRange() {
 
 void TNumDisplay::InvalidateArea(const TRect& r) {
   // Nobody may clear the list (a headless run): past a few areas it stands for the whole face.
-  if (dirty_.size() < kMaxDirty)
-    dirty_.push_back(r);
-  else
-    dirty_.assign(1, ClientRect());
+  if (dirty_.size() < kMaxDirty) dirty_.push_back(r);
+  else dirty_.assign(1, ClientRect());
   InvalidateRect(r);
 }
 
@@ -182,23 +181,23 @@ void TNumDisplay::Paint(TCanvas& canvas) {
     std::string text =
         Format.Options.Has(TFormatOption::Unformatted) ? Format.FormatText(NDUserText) : NDUserText;
     int x;
-    if (Alignment == 0)
-      x = canvas.TextWidth("I") + fw;
-    else if (Alignment == 1)
-      x = Width() - fw - canvas.TextWidth(text) - canvas.TextWidth("I");
-    else
-      x = Width() / 2 - canvas.TextWidth(text) / 2;
+    if (Alignment == 0) x = canvas.TextWidth("I") + fw;
+    else if (Alignment == 1) x = Width() - fw - canvas.TextWidth(text) - canvas.TextWidth("I");
+    else x = Width() / 2 - canvas.TextWidth(text) / 2;
     // A text wider than the display keeps its beginning: it is cut on the right only.
     x = std::max(x, canvas.TextWidth("I") + fw);
     canvas.TextOut(x, y, text);
   } else {
     int x = fw - CellWidth / 2;
     // A glyph may reach into the next cell: a cell is drawn when it or its neighbour is painted.
-    auto needed = [&](int left, int right) { return right + CellWidth > area.Left && left - CellWidth < area.Right; };
+    auto needed = [&](int left, int right) {
+      return right + CellWidth > area.Left && left - CellWidth < area.Right;
+    };
     for (char c : DisplayText) {
       x += CellWidth;
       char s[2] = {c, 0};
-      if (needed(x, x + CellWidth)) canvas.TextOut(c == ',' || c == '.' ? x + CellWidth / 4 : x, y, s);
+      if (needed(x, x + CellWidth))
+        canvas.TextOut(c == ',' || c == '.' ? x + CellWidth / 4 : x, y, s);
     }
     if (needed(x + 2 * CellWidth, Width())) canvas.TextOut(x + 2 * CellWidth, y, ShownUnit());
   }
@@ -210,20 +209,27 @@ const TFieldTable<TNumDisplay>& TNumDisplay::Fields() {
   using T = TNumDisplay;
   static const TFieldTable<TNumDisplay> table{
       {
-          F::ShortString("Font.Name", 31, [](const T& t) { return t.Font.Name; },
-                         [](T& t, std::string v) { t.Font.Name = std::move(v); })
+          F::ShortString(
+              "Font.Name", 31, [](const T& t) { return t.Font.Name; },
+              [](T& t, std::string v) { t.Font.Name = std::move(v); })
               .FontRow("Schriftart", "FontSize"),
-          F::RawInt16("Font.Height", [](const T& t) { return t.Font.Height; },
-                      [](T& t, int v) { t.Font.Height = v; }),
-          F::RawByte("Font.Style", [](const T& t) { return t.Font.Style; },
-                     [](T& t, int v) { t.Font.Style = (uint8_t)(v & 0x0F); }),
+          F::RawInt16(
+              "Font.Height", [](const T& t) { return t.Font.Height; },
+              [](T& t, int v) { t.Font.Height = v; }),
+          F::RawByte(
+              "Font.Style", [](const T& t) { return t.Font.Style; },
+              [](T& t, int v) { t.Font.Style = (uint8_t)(v & 0x0F); }),
           // Stored colours that name a system colour (negative) are not applied.
-          F::RawColour("Font.Color", [](const T& t) { return t.Font.Color; },
-                       [](T& t, TColor c) { if (c >= 0) t.Font.Color = c; })
+          F::RawColour(
+              "Font.Color", [](const T& t) { return t.Font.Color; },
+              [](T& t, TColor c) {
+                if (c >= 0) t.Font.Color = c;
+              })
               .ColourRow("Text"),
           F::RawColour("HintergrundFarbe", [](const T& t) { return t.HintergrundFarbe; }),
-          F::RawByte("AutoRange", [](const T& t) { return t.AutoRange ? 1 : 0; },
-                     [](T& t, int v) { t.AutoRange = v != 0; }),
+          F::RawByte(
+              "AutoRange", [](const T& t) { return t.AutoRange ? 1 : 0; },
+              [](T& t, int v) { t.AutoRange = v != 0; }),
           // The digits, the format and the unit are taken together, after the record.
           F::ShortString("NDEinheit", 255, &T::NDEinheit, [](T&, const std::string&) {})
               .TextRow("Einheit", 10, 64),
@@ -232,17 +238,22 @@ const TFieldTable<TNumDisplay>& TNumDisplay::Fields() {
           F::RawInt16("NDNachKomma", [](const T& t) { return t.NDNachKomma; }),
           F::RawInt16("ClientWidth", &T::ClientWidth),
           F::RawInt16("ClientHeight", &T::ClientHeight),
-          F::RawFormat("Format", [](const T& t) { return t.Format; }).Since(40)
+          F::RawFormat("Format", [](const T& t) { return t.Format; })
+              .Since(40)
               .FormatRow("Format")
               .RowSets<TFormat>([](T& t, TFormat f) { t.Format = std::move(f); }),
           // List order: left, centre, right.
-          F::Integer("Alignment", &T::Alignment).Check(0, 2).Since(40)
+          F::Integer("Alignment", &T::Alignment)
+              .Check(0, 2)
+              .Since(40)
               .ComboRow("Ausrichtung", {"Links", "Mitte", "Rechts"}, {0, 2, 1}, 80),
           // The dialog's rows: the font's size, its style bits as they are and the range flag.
-          F::DialogOnly("FontSize", [](const T& t) { return std::abs(t.Font.Height); },
-                  [](T& t, int size) { t.Font.Height = -size; }),
-          F::DialogOnly("FontStyle", [](const T& t) { return t.Font.Style; },
-                  [](T& t, int v) { t.Font.Style = (uint8_t)v; })
+          F::DialogOnly(
+              "FontSize", [](const T& t) { return std::abs(t.Font.Height); },
+              [](T& t, int size) { t.Font.Height = -size; }),
+          F::DialogOnly(
+              "FontStyle", [](const T& t) { return t.Font.Style; },
+              [](T& t, int v) { t.Font.Style = (uint8_t)v; })
               .FontStyleRow("Stil"),
           F::DialogOnly("AutoRangeRow", &T::AutoRange).CheckRow("AutoRange").Verbatim(),
       },
@@ -474,10 +485,8 @@ void THexDisplay::Paint(TCanvas& canvas) {
   canvas.Font.Height = ClientHeight() - 2 * FrameWidth();
   canvas.Font.Color = ZeichenFarbe;
   // Values outside 0..15 keep the glyph shown before.
-  if (Stand >= 0 && Stand <= 9)
-    Glyph = (char)('0' + Stand);
-  else if (Stand >= 10 && Stand <= 15)
-    Glyph = (char)('A' + Stand - 10);
+  if (Stand >= 0 && Stand <= 9) Glyph = (char)('0' + Stand);
+  else if (Stand >= 10 && Stand <= 15) Glyph = (char)('A' + Stand - 10);
   char s[2] = {Glyph, 0};
   TSize sz = canvas.TextExtent(s);
   canvas.TextOut((Width() - sz.cx) / 2, (Height() - sz.cy) / 2, s);
@@ -488,7 +497,9 @@ const TFieldTable<THexDisplay>& THexDisplay::Fields() {
   using T = THexDisplay;
   static const TFieldTable<THexDisplay> table{
       {
-          F::RawColour("ZeichenFarbe", &T::ZeichenFarbe).ColourRow("Farbe").RowSets<TColor>(&T::SetZeichenFarbe),
+          F::RawColour("ZeichenFarbe", &T::ZeichenFarbe)
+              .ColourRow("Farbe")
+              .RowSets<TColor>(&T::SetZeichenFarbe),
           F::RawColour("HintergrundFarbe", &T::HintergrundFarbe),
       },
       {},

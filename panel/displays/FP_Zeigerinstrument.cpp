@@ -189,7 +189,8 @@ void TMeter::SetHintergrundFarbe(TColor c) {
 namespace {
 std::vector<std::string> CharacteristicNames(bool withNone) {
   std::string log = Translate("Logarithmisch") + " ";
-  std::vector<std::string> names{Translate("Linear"), log + Translate("Auf"), log + Translate("Ab")};
+  std::vector<std::string> names{Translate("Linear"), log + Translate("Auf"),
+                                 log + Translate("Ab")};
   if (withNone) names.push_back(Translate("Keine"));
   return names;
 }
@@ -213,40 +214,63 @@ const TFieldTable<TMeter>& TMeter::Fields() {
           F::RawDouble("MRechts", &T::MRechts, [](T&, double) {}),
           F::ShortString("MEinheit", 255, &T::MEinheit, [](T&, const std::string&) {})
               .TextRow("Einheit", 255, 64),
-          F::ShortString("Caption", 20, [](const T& t) { return t.movement_->CaptionText.Text.substr(0, 20); }),
+          F::ShortString("Caption", 20,
+                         [](const T& t) { return t.movement_->CaptionText.Text.substr(0, 20); }),
           F::RawInt16("Inertia", [](const T& t) { return t.movement_->Inertia; })
-              .SpinRow("Tr\xE4gheit", 0, 10, 64).RowSets<int>(none),
+              .SpinRow("Tr\xE4gheit", 0, 10, 64)
+              .RowSets<int>(none),
           F::RawInt16("ScaleDivisions", [](const T& t) { return t.movement_->ScaleDivisions; })
-              .SpinRow("Teilungen", 1, 100, 64).RowSets<int>(none),
+              .SpinRow("Teilungen", 1, 100, 64)
+              .RowSets<int>(none),
           F::RawInt16("MajorStart", [](const T& t) { return t.movement_->MajorStart; })
-              .SpinRow("Start", 1, 100, 64).RowSets<int>(none),
+              .SpinRow("Start", 1, 100, 64)
+              .RowSets<int>(none),
           F::RawInt16("MajorStep", [](const T& t) { return t.movement_->MajorStep; })
-              .SpinRow("Abstand", 1, 100, 64).RowSets<int>(none),
+              .SpinRow("Abstand", 1, 100, 64)
+              .RowSets<int>(none),
           F::RawByte("FarbStil", &T::FarbStil, [](T&, int) {}).Check(0, 2),
           F::RawInt16("Width", &T::Width),
-          F::RawColour("InkColor", [](const T& t) { return t.movement_->InkColor; }).Since(3)
-              .ColourRow("Skale").RowSets<TColor>([](T& t, TColor c) { t.movement_->InkColor = c; }),
-          F::RawColour("PointerColor", [](const T& t) { return t.movement_->PointerColor; }).Since(3)
-              .ColourRow("Zeiger").RowSets<TColor>([](T& t, TColor c) { t.movement_->PointerColor = c; }),
-          F::RawColour("MirrorColor", [](const T& t) { return t.movement_->MirrorColor; }).Since(3)
-              .ColourRow("Spiegel").RowSets<TColor>([](T& t, TColor c) { t.movement_->MirrorColor = c; }),
+          F::RawColour("InkColor", [](const T& t) { return t.movement_->InkColor; })
+              .Since(3)
+              .ColourRow("Skale")
+              .RowSets<TColor>([](T& t, TColor c) { t.movement_->InkColor = c; }),
+          F::RawColour("PointerColor", [](const T& t) { return t.movement_->PointerColor; })
+              .Since(3)
+              .ColourRow("Zeiger")
+              .RowSets<TColor>([](T& t, TColor c) { t.movement_->PointerColor = c; }),
+          F::RawColour("MirrorColor", [](const T& t) { return t.movement_->MirrorColor; })
+              .Since(3)
+              .ColourRow("Spiegel")
+              .RowSets<TColor>([](T& t, TColor c) { t.movement_->MirrorColor = c; }),
           F::RawColour("FaceColor", [](const T& t) { return t.movement_->FaceColor; }).Since(3),
           F::Integer("Height", &T::Height).Since(3),
-          F::Integer("Layout", [](const T& t) { return t.movement_->Layout; }).Check(0, 7).Since(3)
-              .ComboRow("Typ", [] { return std::vector<std::string>{"0", "1", "2", "3", "4", "5", "6", "7"}; }, 50)
+          F::Integer("Layout", [](const T& t) { return t.movement_->Layout; })
+              .Check(0, 7)
+              .Since(3)
+              .ComboRow(
+                  "Typ",
+                  [] { return std::vector<std::string>{"0", "1", "2", "3", "4", "5", "6", "7"}; },
+                  50)
               .Pictures(TPropImageList{"MeterBitmaps", 25, 25})
               .RowSets<int>(none),
-          F::Integer("Characteristic", &T::Characteristic, [](T&, int) {}).Check(0, 2).Since(3)
-              .ComboRow("Charakteristik", [] { return CharacteristicNames(false); }, 120),
-          F::Integer("ScaleMode", [](const T& t) { return t.movement_->ScaleMode; }).Check(0, 3).Since(3)
-              .ComboRow("Skale", [] { return CharacteristicNames(true); }, 120)
+          F::Integer("Characteristic", &T::Characteristic, [](T&, int) {})
+              .Check(0, 2)
+              .Since(3)
+              .ComboRow(
+                  "Charakteristik", [] { return CharacteristicNames(false); }, 120),
+          F::Integer("ScaleMode", [](const T& t) { return t.movement_->ScaleMode; })
+              .Check(0, 3)
+              .Since(3)
+              .ComboRow(
+                  "Skale", [] { return CharacteristicNames(true); }, 120)
               .RowSets<int>(none),
       },
       {},
       [](T& t, const TStagedFields& s) {
         // The stored width with the present height, then (from version 3) with the stored one.
         int w = (int)s.Int("Width"), h = (int)s.Int("Height", t.Height());
-        if (!ElementSizeAllowed(w, t.Height()) || !ElementSizeAllowed(w, h)) throw EReadError(kInvalidValueMsg);
+        if (!ElementSizeAllowed(w, t.Height()) || !ElementSizeAllowed(w, h))
+          throw EReadError(kInvalidValueMsg);
         tmesswerk& m = *t.movement_;
         t.SetFarbStil((TFarbStil)s.Int("FarbStil"));
         if (s.Version() >= 3) {
@@ -260,7 +284,8 @@ const TFieldTable<TMeter>& TMeter::Fields() {
           t.SetBounds(t.Left(), t.Top(), t.Width(), h);
         }
         // Both limits first: a new range may lie on the other side of the old one.
-        double links = (double)FieldFloat(*s.Find("MLinks")), rechts = (double)FieldFloat(*s.Find("MRechts"));
+        double links = (double)FieldFloat(*s.Find("MLinks")),
+               rechts = (double)FieldFloat(*s.Find("MRechts"));
         t.MLinks = links;
         t.MRechts = rechts;
         t.SetMLinks(links);
@@ -290,9 +315,11 @@ int TMeter::EditProperties() {
   for (const char* name : {"InkColor", "PointerColor", "MirrorColor"}) rows.Add(s, name);
   if (OffersBackgroundRow()) rows.Add(s, TFP_Element::Fields(), "Background");
   s.AddCaptionProp(Translate("Messwerk"));
-  for (const char* name : {"MLinks", "MEinheit", "Characteristic", "Inertia", "Layout"}) rows.Add(s, name);
+  for (const char* name : {"MLinks", "MEinheit", "Characteristic", "Inertia", "Layout"})
+    rows.Add(s, name);
   s.AddCaptionProp(Translate("Skale"));
-  for (const char* name : {"ScaleMode", "ScaleDivisions", "MajorStep", "MajorStart"}) rows.Add(s, name);
+  for (const char* name : {"ScaleMode", "ScaleDivisions", "MajorStep", "MajorStart"})
+    rows.Add(s, name);
   s.AddCaptionProp(Translate("Optionen"));
   rows.Add(s, TFP_Element::Fields(), "Hint");
   AddRuntimeEditableRow(s, rows);
@@ -314,8 +341,7 @@ int TMeter::EditProperties() {
   if (ratio > 0) {
     if (Width() > Height())
       SetBounds(Left(), Top(), (int)RoundHalfEven(ratio * Height()), Height());
-    else
-      SetBounds(Left(), Top(), Width(), (int)RoundHalfEven(Width() / ratio));
+    else SetBounds(Left(), Top(), Width(), (int)RoundHalfEven(Width() / ratio));
   }
   m.LayoutTexts();
   SetMWert(MWert);

@@ -186,10 +186,8 @@ void TIAgaloLED::SetBorderSubstance(const TBitmap& bmp) {
 }
 
 void TIAgaloLED::SetLedPlasticSubstance(const TBitmap& bmp) {
-  if (bmp.Empty())
-    plasticSubstance_.Clear();
-  else
-    plasticSubstance_ = bmp;
+  if (bmp.Empty()) plasticSubstance_.Clear();
+  else plasticSubstance_ = bmp;
   Changed(false);
 }
 
@@ -283,9 +281,7 @@ TIAxyPoly TIAgaloLED::Offset(const TIAxyPoly& poly, double d) const {
     }
   };
   switch (ledClass_) {
-    case ialcRect:
-      move(0, -d, -d), move(1, d, -d), move(2, d, d), move(3, -d, d);
-      break;
+    case ialcRect: move(0, -d, -d), move(1, d, -d), move(2, d, d), move(3, -d, d); break;
     case ialcRound: {
       size_t n = out.size() / 2;
       for (size_t i = 0; i < out.size(); ++i) {
@@ -520,8 +516,10 @@ void TIAgaloLED::RenderImage(TBitmap& img, bool on) {
           if (ring[(size_t)y * (size_t)bw + (size_t)x]) img.SetPixel(x, y, gc);
     }
   }
-  if (outerStyle_ != iablsNone) PaintBevel(img, innerPoints_, outerPoints_, outerPoints_, outerStyle_);
-  if (innerStyle_ != iablsNone) PaintBevel(img, gapPoints_, innerPoints_, innerPoints_, innerStyle_);
+  if (outerStyle_ != iablsNone)
+    PaintBevel(img, innerPoints_, outerPoints_, outerPoints_, outerStyle_);
+  if (innerStyle_ != iablsNone)
+    PaintBevel(img, gapPoints_, innerPoints_, innerPoints_, innerStyle_);
   img.Touch();
 }
 

@@ -16,7 +16,12 @@
 #include "panel/framework/FP_Element.h"
 
 enum TIALedClass : uint8_t {
-  ialcRect = 0, ialcRound = 1, ialcRomb = 2, ialcHalfCircle = 3, ialcTriangle = 4, ialcTrapezium = 5
+  ialcRect = 0,
+  ialcRound = 1,
+  ialcRomb = 2,
+  ialcHalfCircle = 3,
+  ialcTriangle = 4,
+  ialcTrapezium = 5
 };
 enum TIABorderLedStyle : uint8_t { iablsUp = 0, iablsDown = 1, iablsNone = 2 };
 enum TIAglSubstanceMode : uint8_t { iasmTile = 0, iasmStretch = 1 };
@@ -76,10 +81,10 @@ public:
   void SetLedPlasticSubsMode(TIAglSubstanceMode v);
   void SetBorderSubsMode(TIAglSubstanceMode v);
   void SetLedOn(bool v);
-  void SetLedPlasticDepth(int v);   // 1..10
+  void SetLedPlasticDepth(int v);  // 1..10
   void SetGaloON(bool v);
-  void SetGaloSize(int v);          // 0..49
-  void SetGaloIntensity(int v);     // 1..10
+  void SetGaloSize(int v);       // 0..49
+  void SetGaloIntensity(int v);  // 1..10
   // A non-empty bitmap is copied (with lighter and darker copies for the bevels); an empty one
   // removes the texture.
   void SetBorderSubstance(const TBitmap& bmp);

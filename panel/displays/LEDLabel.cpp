@@ -22,15 +22,21 @@ int TLMDLEDLabel::SegmentsOf(char c) {
     case '7': return A | B | C;
     case '8': return A | B | C | D | E | F | G;
     case '9': return A | B | C | D | F | G;
-    case 'A': case 'a': return A | B | C | E | F | G;
-    case 'B': case 'b': return F | E | D | C | G;
+    case 'A':
+    case 'a': return A | B | C | E | F | G;
+    case 'B':
+    case 'b': return F | E | D | C | G;
     case 'C': return A | F | E | D;
     case 'c': return G | E | D;
-    case 'D': case 'd': return B | C | D | E | G;
-    case 'E': case 'e': return A | F | G | E | D;
-    case 'F': case 'f': return A | F | G | E;
+    case 'D':
+    case 'd': return B | C | D | E | G;
+    case 'E':
+    case 'e': return A | F | G | E | D;
+    case 'F':
+    case 'f': return A | F | G | E;
     case '-': return G;
-    case '.': case ',': return -1;
+    case '.':
+    case ',': return -1;
     default: return 0;
   }
 }

@@ -39,9 +39,12 @@ TPoint tmesswerk::ScalePoint(long double d, long double a) const {
   int w = Width(), h = Height();
   long double e = 3 * d, g = 0.6L * d;
   switch (Layout) {
-    case 1: return TPoint{p.X - Nearest(0.8L * w * F(a)), p.Y - Nearest(e) + Nearest(20.0L * h / 8)};
-    case 2: return TPoint{Nearest(e) + p.X - Nearest(20.0L * w / 8), p.Y - Nearest(0.8L * h * F(a))};
-    case 3: return TPoint{p.X + Nearest(20.0L * w / 8) - Nearest(e), p.Y - Nearest(0.8L * h * F(a))};
+    case 1:
+      return TPoint{p.X - Nearest(0.8L * w * F(a)), p.Y - Nearest(e) + Nearest(20.0L * h / 8)};
+    case 2:
+      return TPoint{Nearest(e) + p.X - Nearest(20.0L * w / 8), p.Y - Nearest(0.8L * h * F(a))};
+    case 3:
+      return TPoint{p.X + Nearest(20.0L * w / 8) - Nearest(e), p.Y - Nearest(0.8L * h * F(a))};
     case 4: return TPoint{p.X + Trunc(g * std::sin(C(a))), p.Y + Trunc(g * std::cos(C(a)))};
     case 5: return TPoint{p.X - Trunc(g * std::sin(C(a))), p.Y + Trunc(g * std::cos(C(a)))};
     case 6: return TPoint{p.X + Trunc(g * std::sin(C(a))), p.Y - Trunc(g * std::cos(C(a)))};
@@ -129,8 +132,9 @@ void tmesswerk::DrawScale(TCanvas& canvas) {
 
 void tmesswerk::MeasureText(TMeterText& t, int pixelHeight) {
   t.Font.Height = -std::max(1, pixelHeight);
-  TSize sz = MeasureElementText(t.Font, t.Text)
-                 .value_or(TSize{(int)t.Text.size() * pixelHeight * 6 / 10, pixelHeight * 115 / 100});
+  TSize sz =
+      MeasureElementText(t.Font, t.Text)
+          .value_or(TSize{(int)t.Text.size() * pixelHeight * 6 / 10, pixelHeight * 115 / 100});
   t.Width = sz.cx;
   t.Height = sz.cy;
 }
@@ -260,7 +264,8 @@ void tmesswerk::InvalidatePointer(TPoint tip) {
     x1 = std::min(x1, q.X), y1 = std::min(y1, q.Y);
     x2 = std::max(x2, q.X), y2 = std::max(y2, q.Y);
   }
-  TRect r{std::max(0, x1 - 1), std::max(0, y1 - 1), std::min(Width(), x2 + 2), std::min(Height(), y2 + 2)};
+  TRect r{std::max(0, x1 - 1), std::max(0, y1 - 1), std::min(Width(), x2 + 2),
+          std::min(Height(), y2 + 2)};
   if (r.Right > r.Left && r.Bottom > r.Top) InvalidateRect(r);
 }
 
@@ -300,7 +305,8 @@ void tmesswerk::Paint(TCanvas& canvas) {
   Busy = true;
   Pivot = PivotPoint();
   if (!FaceHidden)
-    GradientRect(canvas, ClientRect(), FaceColor, RunState().GradientEnabled, true, ScaleColor(FaceColor, 1.08));
+    GradientRect(canvas, ClientRect(), FaceColor, RunState().GradientEnabled, true,
+                 ScaleColor(FaceColor, 1.08));
   DrawScale(canvas);
   canvas.Brush.Style = TBrushStyle::bsClear;
   auto text = [&](const TMeterText& t, const std::string& s) {

@@ -29,8 +29,10 @@ public:
   tmesswerk();
   std::string_view ClassName() const override { return "tmesswerk"; }
 
-  static constexpr long double kLow = 5.0L * 3.14159265358979323846264338327950288L / 4;   // 5 pi / 4
-  static constexpr long double kHigh = 3.0L * 3.14159265358979323846264338327950288L / 4;  // 3 pi / 4
+  static constexpr long double kLow =
+      5.0L * 3.14159265358979323846264338327950288L / 4;  // 5 pi / 4
+  static constexpr long double kHigh =
+      3.0L * 3.14159265358979323846264338327950288L / 4;  // 3 pi / 4
 
   // ---- fields, in declared order ----
   TPoint Pivot{};

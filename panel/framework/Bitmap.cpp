@@ -6,7 +6,9 @@
 
 namespace {
 
-uint32_t U32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | ((uint32_t)p[3] << 24); }
+uint32_t U32(const uint8_t* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | ((uint32_t)p[3] << 24);
+}
 uint16_t U16(const uint8_t* p) { return (uint16_t)(p[0] | (p[1] << 8)); }
 void Put32(std::vector<uint8_t>& v, uint32_t x) {
   for (int i = 0; i < 4; ++i) v.push_back((uint8_t)(x >> (8 * i)));
@@ -80,7 +82,8 @@ bool TBitmap::LoadFromBmp(const std::vector<uint8_t>& bytes) {
   BmpInfo info;
   if (!ParseHeader(d, n, info)) return false;
   size_t rows = (size_t)std::abs(info.H);
-  if (info.Offset < 14 + info.HeaderSize || info.Offset > n || info.RowSize * rows > n - info.Offset)
+  if (info.Offset < 14 + info.HeaderSize || info.Offset > n ||
+      info.RowSize * rows > n - info.Offset)
     return false;
   std::vector<uint32_t> palette;
   if (info.Bits <= 8) {

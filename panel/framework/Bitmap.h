@@ -36,7 +36,8 @@ public:
   uint32_t Pixel(int x, int y) const { return px_[(size_t)y * (size_t)w_ + (size_t)x]; }
   TColor ColorAt(int x, int y) const { return ColorOfPixel(Pixel(x, y)); }
   void SetPixel(int x, int y, uint32_t p) {
-    if (x >= 0 && y >= 0 && x < w_ && y < h_) px_[(size_t)y * (size_t)w_ + (size_t)x] = p | 0xFF000000u;
+    if (x >= 0 && y >= 0 && x < w_ && y < h_)
+      px_[(size_t)y * (size_t)w_ + (size_t)x] = p | 0xFF000000u;
   }
   const uint32_t* Bits() const { return px_.data(); }
   uint32_t* Bits() { return px_.data(); }
@@ -95,8 +96,8 @@ void FillPolygon(TBitmap& bmp, const std::vector<TPointF>& pts, TColor color, in
                  double opacity = 1.0);
 void FillEllipse(TBitmap& bmp, double cx, double cy, double rx, double ry, TColor color,
                  int samples = 4, double opacity = 1.0);
-void FillRectF(TBitmap& bmp, double l, double t, double r, double b, TColor color,
-               int samples = 4, double opacity = 1.0);
+void FillRectF(TBitmap& bmp, double l, double t, double r, double b, TColor color, int samples = 4,
+               double opacity = 1.0);
 // Rounded rectangle with corner radius `radius`.
 void FillRoundRect(TBitmap& bmp, double l, double t, double r, double b, double radius,
                    TColor color, int samples = 4, double opacity = 1.0);

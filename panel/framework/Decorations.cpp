@@ -46,7 +46,8 @@ std::vector<TPoint> RoundRectPoints(const TRect& r, int ew, int eh) {
   std::vector<TPoint> pts;
   double rx = std::min(ew, r.Width()) / 2.0, ry = std::min(eh, r.Height()) / 2.0;
   if (rx < 1 || ry < 1) {
-    pts = {{r.Left, r.Top}, {r.Right - 1, r.Top}, {r.Right - 1, r.Bottom - 1}, {r.Left, r.Bottom - 1}};
+    pts = {
+        {r.Left, r.Top}, {r.Right - 1, r.Top}, {r.Right - 1, r.Bottom - 1}, {r.Left, r.Bottom - 1}};
     return pts;
   }
   const int steps = 8;
@@ -123,16 +124,20 @@ const TFieldTable<TBeschriftung>& TBeschriftung::Fields() {
   using T = TBeschriftung;
   static const TFieldTable<TBeschriftung> table{
       {
-          F::ShortString("Font.Name", 31, [](const T& t) { return t.Font.Name; },
-                         [](T& t, std::string v) { t.Font.Name = std::move(v); })
+          F::ShortString(
+              "Font.Name", 31, [](const T& t) { return t.Font.Name; },
+              [](T& t, std::string v) { t.Font.Name = std::move(v); })
               .FontRow("Schriftart", "FontSize"),
-          F::RawInt16("Font.Height", [](const T& t) { return t.Font.Height; },
-                      [](T& t, int v) { t.Font.Height = v; }),
-          F::RawByte("Font.Style", [](const T& t) { return t.Font.Style & 0x0F; },
-                     [](T& t, int v) { t.Font.Style = (uint8_t)(v & 0x0F); })
+          F::RawInt16(
+              "Font.Height", [](const T& t) { return t.Font.Height; },
+              [](T& t, int v) { t.Font.Height = v; }),
+          F::RawByte(
+              "Font.Style", [](const T& t) { return t.Font.Style & 0x0F; },
+              [](T& t, int v) { t.Font.Style = (uint8_t)(v & 0x0F); })
               .FontStyleRow("Stil"),
-          F::RawColour("Font.Color", [](const T& t) { return t.Font.Color; },
-                       [](T& t, TColor c) { t.Font.Color = c; })
+          F::RawColour(
+              "Font.Color", [](const T& t) { return t.Font.Color; },
+              [](T& t, TColor c) { t.Font.Color = c; })
               .ColourRow("Farbe"),
           // Taken from version 3 on, when it names an alignment. List order: left, centre, right.
           F::RawInt32("Alignment", [](const T& t) { return (int)t.Alignment; })
@@ -162,7 +167,8 @@ int TBeschriftung::EditProperties() {
   TElementDialog dlg(*this, Translate("Text"));
   const std::string oldName = Font.Name;
   const int oldSize = FontSizeFromHeight(Font.Height);
-  for (const char* name : {"LabelText", "Font.Name", "Font.Style", "Font.Color"}) dlg.Add(*this, Fields(), name);
+  for (const char* name : {"LabelText", "Font.Name", "Font.Style", "Font.Color"})
+    dlg.Add(*this, Fields(), name);
   if (OffersBackgroundRow()) dlg.Add(*this, Fields(), "Background");
   dlg.Add(*this, Fields(), "Alignment");
   dlg.AddRuntimeEditable();
@@ -258,16 +264,22 @@ const TFieldTable<TRahmen>& TRahmen::Fields() {
           ClientWidthField<T>(),
           ClientHeightField<T>(),
           // List order of "Stil": frame, box, left, right, top, bottom line.
-          F::RawByte("FrameBevel.Shape", [](const T& t) { return t.FrameBevel.Shape; }, &T::SetBevelShape)
+          F::RawByte(
+              "FrameBevel.Shape", [](const T& t) { return t.FrameBevel.Shape; }, &T::SetBevelShape)
               .Check(0, bsRightLine)
-              .ComboRow("Stil", [] {
-                std::string line = Translate("Linie") + " ";
-                return std::vector<std::string>{Translate("Rahmen"), Translate("Panel"),
-                                                line + Translate("Links"), line + Translate("Rechts"),
-                                                line + Translate("Oben"), line + Translate("Unten")};
-              }, 130)
+              .ComboRow(
+                  "Stil",
+                  [] {
+                    std::string line = Translate("Linie") + " ";
+                    return std::vector<std::string>{
+                        Translate("Rahmen"),       Translate("Panel"),
+                        line + Translate("Links"), line + Translate("Rechts"),
+                        line + Translate("Oben"),  line + Translate("Unten")};
+                  },
+                  130)
               .ComboValues({bsFrame, bsBox, bsLeftLine, bsRightLine, bsTopLine, bsBottomLine}),
-          F::RawByte("FrameBevel.Style", [](const T& t) { return t.FrameBevel.Style; }, &T::SetBevelStyle)
+          F::RawByte(
+              "FrameBevel.Style", [](const T& t) { return t.FrameBevel.Style; }, &T::SetBevelStyle)
               .Check(0, bsRaised)
               .ComboRow("Linie", {"Erh\xF6hung", "Vertiefung"}, {bsRaised, bsLowered}, 130),
       },
@@ -354,19 +366,23 @@ const TFieldTable<TFlaeche>& TFlaeche::Fields() {
       {
           // List order of "Stil": circle, ellipse, rectangle, rounded rectangle, square, rounded
           // square.
-          F::RawByte("Shape", [](const T& t) { return t.ShapeControl.Shape; }, &T::SetShape)
+          F::RawByte(
+              "Shape", [](const T& t) { return t.ShapeControl.Shape; }, &T::SetShape)
               .Check(0, stCircle)
-              .ComboRow("Stil", {"Kreis", "Ellipse", "Rechteck", "Rechteck, abgerundet", "Quadrat",
-                                 "Quadrat, abgerundet"},
-                        {stCircle, stEllipse, stRectangle, stRoundRect, stSquare, stRoundSquare}, 130),
-          F::RawColour("BrushColor", [](const T& t) { return t.ShapeControl.BrushColor; },
-                       &T::SetBrushColor)
+              .ComboRow("Stil",
+                        {"Kreis", "Ellipse", "Rechteck", "Rechteck, abgerundet", "Quadrat",
+                         "Quadrat, abgerundet"},
+                        {stCircle, stEllipse, stRectangle, stRoundRect, stSquare, stRoundSquare},
+                        130),
+          F::RawColour(
+              "BrushColor", [](const T& t) { return t.ShapeControl.BrushColor; }, &T::SetBrushColor)
               .ColourRow("F\xFCllfarbe"),
           // The pen is set as a whole, after both of its fields.
           F::RawColour("PenColor", [](const T& t) { return t.ShapeControl.PenColor; })
               .ColourRow("Stiftfarbe")
               .RowSets<TColor>([](T& t, TColor c) { t.SetPen(c, t.ShapeControl.PenWidth); }),
-          F::RawInt16("PenWidth", [](const T& t) { return std::clamp(t.ShapeControl.PenWidth, 0, 32767); })
+          F::RawInt16("PenWidth",
+                      [](const T& t) { return std::clamp(t.ShapeControl.PenWidth, 0, 32767); })
               .Check(0, 32767)
               .SpinRow("Stiftbreite", 0, 20, 64)
               .RowSets<int>([](T& t, int w) { t.SetPen(t.ShapeControl.PenColor, w); }),
@@ -384,8 +400,10 @@ const TFieldTable<TFlaeche>& TFlaeche::Fields() {
 const TElementFields* TFlaeche::ClassFields() const { return ElementFields<TFlaeche>(); }
 
 int TFlaeche::EditProperties() {
-  TElementDialog dlg(*this, Translate("Fl\xE4""che"));
-  for (const char* name : {"Shape", "PenWidth", "PenColor", "BrushColor"}) dlg.Add(*this, Fields(), name);
+  TElementDialog dlg(*this, Translate("Fl\xE4"
+                                      "che"));
+  for (const char* name : {"Shape", "PenWidth", "PenColor", "BrushColor"})
+    dlg.Add(*this, Fields(), name);
   dlg.AddRuntimeEditable();
   int result = dlg.Show();
   Invalidate();
@@ -395,9 +413,7 @@ int TFlaeche::EditProperties() {
 // =============================================================================================
 // TLogo
 
-TLogo::TLogo() : TFP_Element(Row) {
-  ShowPlaceholder();
-}
+TLogo::TLogo() : TFP_Element(Row) { ShowPlaceholder(); }
 
 void TLogo::SizeToPicture() {
   int fw = FrameWidth();
@@ -534,8 +550,8 @@ bool JpegSize(const std::string& path, int& w, int& h) {
       if (hi == EOF || lo == EOF) break;
       int len = (hi << 8) | lo;
       if (len < 2) break;
-      bool sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
-                 marker != 0xCC;
+      bool sof =
+          marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
       if (sof) {
         uint8_t b[5];
         if (std::fread(b, 1, 5, f) != 5) break;
@@ -645,11 +661,13 @@ const TFieldTable<TSkale>& TSkale::Fields() {
   static const TFieldTable<TSkale> table{
       {
           F::RawInt16("SKTeile", &T::SKTeile, &T::SetSKTeile).SpinRow("Teilungen", 1, 100, 64),
-          F::RawInt16("SKGrossStart", &T::SKGrossStart, &T::SetSKGrossStart).SpinRow("Start", 1, 100, 64),
+          F::RawInt16("SKGrossStart", &T::SKGrossStart, &T::SetSKGrossStart)
+              .SpinRow("Start", 1, 100, 64),
           F::RawInt16("SKGrossSchritt", &T::SKGrossSchritt, &T::SetSKGrossSchritt)
               .SpinRow("Abstand", 1, 100, 64),
           // The dialog turns the scale after its other rows are taken (see EditProperties).
-          F::RawByte("SKOrientierung", &T::SKOrientierung, &T::SetSKOrientierung).Check(rechts, unten)
+          F::RawByte("SKOrientierung", &T::SKOrientierung, &T::SetSKOrientierung)
+              .Check(rechts, unten)
               .ComboRow("Orientierung", {"Rechts", "Links", "Auf", "Ab"}, 120)
               .RowSets<int>([](T&, int) {}),
           ClientWidthField<T>(),
@@ -669,7 +687,8 @@ const TElementFields* TSkale::ClassFields() const { return ElementFields<TSkale>
 
 int TSkale::EditProperties() {
   TElementDialog dlg(*this, Translate("Skale"));
-  for (const char* name : {"SKOrientierung", "SKTeile", "SKGrossSchritt", "SKGrossStart", "ScaleColor"})
+  for (const char* name :
+       {"SKOrientierung", "SKTeile", "SKGrossSchritt", "SKGrossStart", "ScaleColor"})
     dlg.Add(*this, Fields(), name);
   if (OffersBackgroundRow()) dlg.Add(*this, Fields(), "Background");
   dlg.AddRuntimeEditable();

@@ -24,12 +24,12 @@ public:
 
   std::string LabelText = "Text";  // at most kMaxText characters
   TAlignment Alignment = taLeftJustify;
-  TFont Font;                      // Height in pixels as in the record (negative: character height)
+  TFont Font;  // Height in pixels as in the record (negative: character height)
 
   void SetLabelText(const std::string& text);  // cut to kMaxText; repaints
   // Widens (and heightens) the label so that its text fits, when the text is measurable.
   void GrowToText();
-  void SetAlignment(TAlignment a);             // repaints
+  void SetAlignment(TAlignment a);  // repaints
 
   void Paint(TCanvas& canvas) override;
   const TElementFields* ClassFields() const override;
@@ -41,7 +41,12 @@ public:
 // ---------------------------------------------------------------------------------------------
 
 enum TBevelShape : uint8_t {
-  bsBox = 0, bsFrame = 1, bsTopLine = 2, bsBottomLine = 3, bsLeftLine = 4, bsRightLine = 5
+  bsBox = 0,
+  bsFrame = 1,
+  bsTopLine = 2,
+  bsBottomLine = 3,
+  bsLeftLine = 4,
+  bsRightLine = 5
 };
 enum TBevelStyle : uint8_t { bsLowered = 0, bsRaised = 1 };
 
@@ -70,7 +75,12 @@ public:
 // ---------------------------------------------------------------------------------------------
 
 enum TShapeType : uint8_t {
-  stRectangle = 0, stSquare = 1, stRoundRect = 2, stRoundSquare = 3, stEllipse = 4, stCircle = 5
+  stRectangle = 0,
+  stSquare = 1,
+  stRoundRect = 2,
+  stRoundSquare = 3,
+  stEllipse = 4,
+  stCircle = 5
 };
 
 class TFlaeche : public TFP_Element {
@@ -110,7 +120,7 @@ public:
 
   std::string PictureFile;  // stored path (Windows-1252, "\" or "/")
   std::vector<std::string> DataFiles() const override { return {PictureFile}; }
-  TPicture LogoImage;       // stretched over the inner area
+  TPicture LogoImage;  // stretched over the inner area
 
   // PictureFile := FindDataFile(PictureFile); loads the file when it exists and is a BMP, GIF or
   // JPEG picture the program can read, else the placeholder.
@@ -142,9 +152,9 @@ public:
   // 20 intervals, long tick every 5th from the 1st, flat ticks (oben), black; 200 x 30.
   TSkale();
 
-  int SKTeile = 20;         // number of intervals, 1..100
-  int SKGrossSchritt = 5;   // a long tick every n ticks, 1..100
-  int SKGrossStart = 1;     // number of the first long tick, 1..100
+  int SKTeile = 20;        // number of intervals, 1..100
+  int SKGrossSchritt = 5;  // a long tick every n ticks, 1..100
+  int SKGrossStart = 1;    // number of the first long tick, 1..100
   TOrientierung SKOrientierung = oben;
   TColor ScaleColor = clBlack;
 

@@ -112,7 +112,9 @@ TDesign::~TDesign() {
   }
 }
 
-bool TDesign::IsDecorItem(const TFP_Element& element) { return IsDecorationClass(element.ClassName()); }
+bool TDesign::IsDecorItem(const TFP_Element& element) {
+  return IsDecorationClass(element.ClassName());
+}
 
 TFP_Element& TDesign::CreateElement(std::string_view className) {
   return AddElement(CreateElementByName(className));
@@ -782,19 +784,30 @@ std::vector<TDesignMenuItem> TDesign::PopupMenuItems() const {
   };
   auto sep = [&] { m.push_back(TDesignMenuItem{}); };
   add(dcProperties, "Eigenschaften...", "Properties...", "Propri\xE9t\xE9s...", propertiesEnabled);
-  add(dcFrameAndBackground, "Rahmen && Hintergrund...", "Frame && Background...", "Cadre && Fond...",
-      n < 2);
-  add(dcWeb, "Web...", "Web...", "Web...",
-      n == 1 && CanBePublished(*sel.front()));
+  add(dcFrameAndBackground, "Rahmen && Hintergrund...", "Frame && Background...",
+      "Cadre && Fond...", n < 2);
+  add(dcWeb, "Web...", "Web...", "Web...", n == 1 && CanBePublished(*sel.front()));
   sep();
-  add(dcToFront, "Nach vorne holen", "To front", "Vers l\xB4" "avant", n > 0);
-  add(dcToBack, "Nach hinten setzen", "To back", "Vers l\xB4" "arri\xE8re", n > 0);
+  add(dcToFront, "Nach vorne holen", "To front",
+      "Vers l\xB4"
+      "avant",
+      n > 0);
+  add(dcToBack, "Nach hinten setzen", "To back",
+      "Vers l\xB4"
+      "arri\xE8re",
+      n > 0);
   sep();
   add(dcAddLabel, "Neuer Text", "Add label", "Ajouter texte", true);
-  add(dcAddShape, "Neue Fl\xE4" "che", "Add shape", "Ajouter forme", true);
+  add(dcAddShape,
+      "Neue Fl\xE4"
+      "che",
+      "Add shape", "Ajouter forme", true);
   add(dcAddFrame, "Neuer Rahmen", "Add frame", "Ajouter cadre", true);
   add(dcAddBitmap, "Neue Bitmap", "Add bitmap", "Ajouter image", true);
-  add(dcAddScale, "Neue Skale", "Add scale", "Ajouter \xE9" "chelle", true);
+  add(dcAddScale, "Neue Skale", "Add scale",
+      "Ajouter \xE9"
+      "chelle",
+      true);
   sep();
   add(dcDelete, "L\xF6schen", "Delete", "Effacer", allDecor);
   sep();
@@ -811,7 +824,7 @@ std::vector<TDesignMenuItem> TDesign::PopupMenuItems() const {
     TDesignMenuItem first;
     first.Command = dcMoveToPanel;
     first.Caption = ByLanguage("Neue Frontplatte hinzuf\xFCgen", "Add new front panel",
-                           "Ajouter nouveau panneau de contr\xF4le");
+                               "Ajouter nouveau panneau de contr\xF4le");
     first.Tag = -2;
     sub.Items.push_back(first);
     TDesignMenuItem line;
@@ -876,7 +889,8 @@ void TDesign::EditSelectionProperties() {
   int result = first->EditProperties();
   if (result == mrOk && sel.size() > 1 &&
       PanelMessageBox(Translate("Eigenschaften"),
-                      Translate("S\xE4mtliche Eigenschaften f\xFCr gew\xE4hlte Objekte \xFC" "bernehmen?"),
+                      Translate("S\xE4mtliche Eigenschaften f\xFCr gew\xE4hlte Objekte \xFC"
+                                "bernehmen?"),
                       TPromptIcon::Question, TPromptButtons::YesNo) == mrYes) {
     for (size_t i = 1; i < sel.size(); ++i) {
       CopyRecord(*first, *sel[i], true);
@@ -912,7 +926,8 @@ void TDesign::EditSelectionWeb() {
     RenumberWebOrder(*e);
     if (sel.size() > 1 &&
         PanelMessageBox(Translate("Eigenschaften"),
-                        Translate("S\xE4mtliche Eigenschaften f\xFCr gew\xE4hlte Objekte \xFC" "bernehmen?"),
+                        Translate("S\xE4mtliche Eigenschaften f\xFCr gew\xE4hlte Objekte \xFC"
+                                  "bernehmen?"),
                         TPromptIcon::Question, TPromptButtons::YesNo) == mrYes) {
       for (size_t i = 1; i < sel.size(); ++i) CopyRecord(*e, *sel[i], true);
     }
@@ -924,8 +939,9 @@ void TDesign::RenumberWebOrder(TFP_Element& edited) {
   for (TFP_Element* e : elements_)
     if (e != &edited && e->WebSortOrder >= edited.WebSortOrder) ++e->WebSortOrder;
   std::vector<TFP_Element*> order = elements_;
-  std::stable_sort(order.begin(), order.end(),
-                   [](TFP_Element* a, TFP_Element* b) { return a->WebSortOrder < b->WebSortOrder; });
+  std::stable_sort(order.begin(), order.end(), [](TFP_Element* a, TFP_Element* b) {
+    return a->WebSortOrder < b->WebSortOrder;
+  });
   int k = 0;
   for (TFP_Element* e : order)
     if (e->IsPublished()) e->WebSortOrder = ++k;
@@ -985,7 +1001,9 @@ void TDesign::Paint(TCanvas& canvas) {
   const TPanelControl* p = Parent();
   if (dynamic_cast<const TDesign*>(p) || dynamic_cast<const TSizer*>(p)) return;
   const int g = ProgramSettings().GridSize;
-  if (!ProgramSettings().GridVisible || g < 2 || ProgramSettings().StandaloneMode || RunState().SimRunning) return;
+  if (!ProgramSettings().GridVisible || g < 2 || ProgramSettings().StandaloneMode ||
+      RunState().SimRunning)
+    return;
   canvas.Pen = TPen{ProgramSettings().GridColor, 0};
   for (int k = 0; k <= Width() / g + 1; ++k) {
     int x = k * g - Left() % g;

@@ -61,10 +61,20 @@ public:
 // ---- the design ----
 
 enum TDesignCommand : int {
-  dcProperties = 0, dcFrameAndBackground = 1, dcWeb = 2,
-  dcToFront = 4, dcToBack = 5,
-  dcAddLabel = 7, dcAddShape = 8, dcAddFrame = 9, dcAddBitmap = 10, dcAddScale = 11,
-  dcDelete = 13, dcDuplicate = 15, dcNewPanel = 17, dcMoveToPanel = 18,
+  dcProperties = 0,
+  dcFrameAndBackground = 1,
+  dcWeb = 2,
+  dcToFront = 4,
+  dcToBack = 5,
+  dcAddLabel = 7,
+  dcAddShape = 8,
+  dcAddFrame = 9,
+  dcAddBitmap = 10,
+  dcAddScale = 11,
+  dcDelete = 13,
+  dcDuplicate = 15,
+  dcNewPanel = 17,
+  dcMoveToPanel = 18,
   dcSeparator = -1
 };
 
@@ -74,7 +84,7 @@ struct TDesignMenuItem {
   std::string Caption;  // "&&" stands for one "&"
   std::string Name;     // "NEUEFP", "FPLSUB"
   bool Enabled = true;
-  int Tag = 0;          // entries of the "move to front panel" submenu: -2 new panel, tab index
+  int Tag = 0;  // entries of the "move to front panel" submenu: -2 new panel, tab index
   std::vector<TDesignMenuItem> Items;
 };
 
@@ -87,10 +97,10 @@ public:
   ~TDesign() override;
 
   // ---- fields ----
-  TPoint PressPoint;          // last mouse press on the surface
-  TRect RubberBand;           // current rubber band (not normalised while dragging)
+  TPoint PressPoint;  // last mouse press on the surface
+  TRect RubberBand;   // current rubber band (not normalised while dragging)
   bool RubberBandShown = false;
-  bool Moved = false;         // a move changed positions since it started
+  bool Moved = false;  // a move changed positions since it started
   bool CanMoveToPanel = false;
   TPanelTabs* TabControl = nullptr;  // the window's tabs (root design only)
   bool ResizePending = false;

@@ -20,15 +20,22 @@ std::vector<TRegistration>& Registrations() {
 }  // namespace
 
 // The designer's decorations (they have no help topic).
-const TElementClass TBeschriftung::Row{.Name = "TBeschriftung", .TypeName = {"Text", "Text", "Texte"},
+const TElementClass TBeschriftung::Row{.Name = "TBeschriftung",
+                                       .TypeName = {"Text", "Text", "Texte"},
                                        .Create = &MakeElement<TBeschriftung>};
-const TElementClass TFlaeche::Row{.Name = "TFlaeche", .TypeName = {"Fl\xE4""che", "Area", "Surface"},
+const TElementClass TFlaeche::Row{.Name = "TFlaeche",
+                                  .TypeName = {"Fl\xE4"
+                                               "che",
+                                               "Area", "Surface"},
                                   .Create = &MakeElement<TFlaeche>};
-const TElementClass TRahmen::Row{.Name = "TRahmen", .TypeName = {"Rahmen", "Frame", "Cadre"},
-                                 .Create = &MakeElement<TRahmen>};
-const TElementClass TLogo::Row{.Name = "TLogo", .TypeName = {"Bitmap"}, .Hint = {"Bitmap"},
-                               .Create = &MakeElement<TLogo>};
-const TElementClass TSkale::Row{.Name = "TSkale", .TypeName = {"Skale", "Scale", "\xC9""chelle"},
+const TElementClass TRahmen::Row{
+    .Name = "TRahmen", .TypeName = {"Rahmen", "Frame", "Cadre"}, .Create = &MakeElement<TRahmen>};
+const TElementClass TLogo::Row{
+    .Name = "TLogo", .TypeName = {"Bitmap"}, .Hint = {"Bitmap"}, .Create = &MakeElement<TLogo>};
+const TElementClass TSkale::Row{.Name = "TSkale",
+                                .TypeName = {"Skale", "Scale",
+                                             "\xC9"
+                                             "chelle"},
                                 .Create = &MakeElement<TSkale>};
 
 TElementClassRegistry& ElementClasses() {

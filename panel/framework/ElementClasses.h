@@ -79,8 +79,8 @@ std::unique_ptr<TFP_Element> CreateElementByName(std::string_view className);
 std::vector<std::string> RegisteredElementClasses();
 
 // The designer's own decorations: label, shape, frame, bitmap, scale.
-inline constexpr std::array<const char*, 5> DecorationClassNames = {
-    "TBeschriftung", "TFlaeche", "TRahmen", "TLogo", "TSkale"};
+inline constexpr std::array<const char*, 5> DecorationClassNames = {"TBeschriftung", "TFlaeche",
+                                                                    "TRahmen", "TLogo", "TSkale"};
 // Exact comparison of the class name, as the design tells decorations from other elements.
 bool IsDecorationClass(std::string_view className);
 void RegisterDecorationClasses();
@@ -90,9 +90,8 @@ void RegisterDecorationClasses();
 // own registration function, which it adds here with `AddElementRegistration`; until then a stream
 // naming one of them fails to read like any unknown class.
 inline constexpr std::array<const char*, 14> DisplayElementClassNames = {
-    "TLEDBAR",     "TMeter",      "TCounter",   "TFPGraf",     "TNumDisplay",
-    "TTDisplay",   "TLEDDisplay", "THexDisplay", "TTabelle",    "TFPXY",
-    "TPLampe",     "T7Segment",   "TFP_Analyser", "TFP_Scope"};
+    "TLEDBAR",     "TMeter",   "TCounter", "TFPGraf", "TNumDisplay", "TTDisplay",    "TLEDDisplay",
+    "THexDisplay", "TTabelle", "TFPXY",    "TPLampe", "T7Segment",   "TFP_Analyser", "TFP_Scope"};
 bool IsDisplayElementClass(std::string_view className);
 
 // Registration functions of element libraries (decorations, operating elements, displays). The

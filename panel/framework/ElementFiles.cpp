@@ -9,7 +9,8 @@
 #include "platform/Jpeg.h"
 #include "services/Desktop.h"
 
-std::string AskSaveFileName(const std::string& filter, const std::string& defaultExt, const std::string& proposed) {
+std::string AskSaveFileName(const std::string& filter, const std::string& defaultExt,
+                            const std::string& proposed) {
   TSaveFileRequest request{filter, defaultExt, proposed};
   if (Desktop().RunDialog(request, 2) != 1) return {};
   return request.FileName;
@@ -49,7 +50,8 @@ bool SaveBitmapAsBmp(const TBitmap& bitmap, const std::string& nativePath) {
 bool LoadBitmapFile(const std::string& nativePath, TBitmap& bitmap) {
   std::ifstream in(nativePath, std::ios::binary);
   if (!in) return false;
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
   if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return bitmap.LoadFromBmp(bytes);
   jpeg::TImage image;
   if (!jpeg::ReadFile(nativePath, image)) return false;

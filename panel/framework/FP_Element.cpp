@@ -49,7 +49,8 @@ void CheckStagedElementSize(const TStagedFields& staged, const TRecordFields& f)
 }
 
 void CheckStagedClientSize(const TStagedFields& staged, const TRecordFields&) {
-  if (!ElementSizeAllowed((int)staged.Int("ClientWidth"), (int)staged.Int("ClientHeight"))) Invalid();
+  if (!ElementSizeAllowed((int)staged.Int("ClientWidth"), (int)staged.Int("ClientHeight")))
+    Invalid();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -271,14 +272,14 @@ void TPanelControl::Paint(TCanvas& canvas) {
   TRect r = ClientRect();
   if (bevelOuter_ != bvNone) {
     bool lowered = bevelOuter_ == bvLowered;
-    Frame3D(canvas, r, lowered ? clBtnShadow : clBtnHighlight, lowered ? clBtnHighlight : clBtnShadow,
-            bevelWidth_);
+    Frame3D(canvas, r, lowered ? clBtnShadow : clBtnHighlight,
+            lowered ? clBtnHighlight : clBtnShadow, bevelWidth_);
   }
   Frame3D(canvas, r, color_, color_, borderWidth_);
   if (bevelInner_ != bvNone) {
     bool lowered = bevelInner_ == bvLowered;
-    Frame3D(canvas, r, lowered ? clBtnShadow : clBtnHighlight, lowered ? clBtnHighlight : clBtnShadow,
-            bevelWidth_);
+    Frame3D(canvas, r, lowered ? clBtnShadow : clBtnHighlight,
+            lowered ? clBtnHighlight : clBtnShadow, bevelWidth_);
   }
   canvas.Brush.Color = color_;
   canvas.Brush.Style = TBrushStyle::bsSolid;
@@ -415,10 +416,12 @@ void TFP_Element::ApplyAspectRatio() {
 void TFP_Element::Paint(TCanvas& canvas) {
   if (GetBisteTransparent() && !(RunState().ParkingPanel && Parent() == RunState().ParkingPanel)) {
     if (TCanvasExtras* x = CanvasExtras(canvas); x && BackgroundBitmap.Kind != TPicture::None)
-      x->StretchDraw(TRect{0, 0, BackgroundBitmap.Width, BackgroundBitmap.Height}, BackgroundBitmap);
+      x->StretchDraw(TRect{0, 0, BackgroundBitmap.Width, BackgroundBitmap.Height},
+                     BackgroundBitmap);
     return;
   }
-  if (FrameFollowsPanel && Color() != ProgramSettings().PanelColor) StoreColor(ProgramSettings().PanelColor);
+  if (FrameFollowsPanel && Color() != ProgramSettings().PanelColor)
+    StoreColor(ProgramSettings().PanelColor);
   TPanelControl::Paint(canvas);
   TColor fill = BackgroundFollowsPanel ? ProgramSettings().PanelColor : HintergrundFarbe;
   SetHintergrundFarbe(fill);
@@ -440,7 +443,8 @@ const TFieldTable<TFP_Element>& TFP_Element::HeadFields() {
   using F = TFieldOf<TFP_Element>;
   static const TFieldTable<TFP_Element> table{{
       F::Integer("ZIndex", &TFP_Element::ZIndex),
-      F::Boolean("Transparent", &TFP_Element::GetBisteTransparent, &TFP_Element::SetBisteTransparent),
+      F::Boolean("Transparent", &TFP_Element::GetBisteTransparent,
+                 &TFP_Element::SetBisteTransparent),
   }};
   return table;
 }
@@ -448,9 +452,11 @@ const TFieldTable<TFP_Element>& TFP_Element::HeadFields() {
 const TFieldTable<TFP_Element>& TFP_Element::Fields() {
   using F = TFieldOf<TFP_Element>;
   static const TFieldTable<TFP_Element> table{{
-      F::String("Hint", &TFP_Element::Hint, &TFP_Element::SetHint).Since(3)
+      F::String("Hint", &TFP_Element::Hint, &TFP_Element::SetHint)
+          .Since(3)
           .TextRow("Hinweistext", 0, 190),
-      F::Boolean("RuntimeEditable", &TFP_Element::RuntimeEditable).Since(3)
+      F::Boolean("RuntimeEditable", &TFP_Element::RuntimeEditable)
+          .Since(3)
           .CheckRow("Zur Laufzeit einstellbar"),
       // The record keeps the colour as it stands; the dialog sets it as the user does.
       F::DialogOnly("Background", &TFP_Element::HintergrundFarbe, &TFP_Element::SetHintergrundFarbe)
@@ -463,11 +469,17 @@ const TFieldTable<TFP_Element>& TFP_Element::FrameFields() {
   using F = TFieldOf<TFP_Element>;
   static const TFieldTable<TFP_Element> table{{
       F::Integer("BorderWidth", &TFP_Element::BorderWidth, &TFP_Element::SetBorderWidth)
-          .Check(0, kMaxFrameValue).Since(40),
+          .Check(0, kMaxFrameValue)
+          .Since(40),
       F::Integer("BevelWidth", &TFP_Element::BevelWidth, &TFP_Element::SetBevelWidth)
-          .Check(0, kMaxFrameValue).Since(40),
-      F::Integer("BevelInner", &TFP_Element::BevelInner, &TFP_Element::SetBevelInner).Check(0, 2).Since(40),
-      F::Integer("BevelOuter", &TFP_Element::BevelOuter, &TFP_Element::SetBevelOuter).Check(0, 2).Since(40),
+          .Check(0, kMaxFrameValue)
+          .Since(40),
+      F::Integer("BevelInner", &TFP_Element::BevelInner, &TFP_Element::SetBevelInner)
+          .Check(0, 2)
+          .Since(40),
+      F::Integer("BevelOuter", &TFP_Element::BevelOuter, &TFP_Element::SetBevelOuter)
+          .Check(0, 2)
+          .Since(40),
       F::Integer("BackgroundColour", &TFP_Element::HintergrundFarbe).Since(40),
       F::Integer("Color", &TFP_Element::Color, &TFP_Element::SetColor).Since(40),
       F::Boolean("FrameFollowsPanel", &TFP_Element::FrameFollowsPanel).Since(40),
@@ -479,18 +491,26 @@ const TFieldTable<TFP_Element>& TFP_Element::FrameFields() {
 const TFieldTable<TFP_Element>& TFP_Element::WebFields() {
   using F = TFieldOf<TFP_Element>;
   static const TFieldTable<TFP_Element> table{{
-      F::Integer("WebSortOrder", &TFP_Element::WebSortOrder).Since(43)
+      F::Integer("WebSortOrder", &TFP_Element::WebSortOrder)
+          .Since(43)
           .SpinRow("Sortierung", -1, 10000, 60),
       // Written as the element publishes itself; read into the flag.
       F::Boolean("WebPublish", &TFP_Element::IsPublished,
-                 [](TFP_Element& e, bool v) { e.WebPublish = v; }).Since(43),
+                 [](TFP_Element& e, bool v) { e.WebPublish = v; })
+          .Since(43),
       F::Boolean("WebTitle", &TFP_Element::WebTitle).Since(43).CheckRow("Titel"),
-      F::Lines("HtmlHeader", &TFP_Element::HtmlHeader).Since(43).MemoRow("", 250, 150)
+      F::Lines("HtmlHeader", &TFP_Element::HtmlHeader)
+          .Since(43)
+          .MemoRow("", 250, 150)
           .CaptionFrom([] { return "HTML (" + Translate("Kopf") + ")"; }),
-      F::Lines("HtmlFooter", &TFP_Element::HtmlFooter).Since(43).MemoRow("", 250, 150)
+      F::Lines("HtmlFooter", &TFP_Element::HtmlFooter)
+          .Since(43)
+          .MemoRow("", 250, 150)
           .CaptionFrom([] { return "HTML (" + Translate("Fuss") + ")"; }),
       // The dialog edits the flag itself, whatever the element's class makes of it.
-      F::DialogOnly("Publish", &TFP_Element::WebPublish).CheckRow("Ver\xF6" "ffentlichen"),
+      F::DialogOnly("Publish", &TFP_Element::WebPublish)
+          .CheckRow("Ver\xF6"
+                    "ffentlichen"),
   }};
   return table;
 }
@@ -617,8 +637,8 @@ void TFP_Element::DblClick() {
   }
 }
 
-void TFP_Element::MakeHotkeys(int count, std::vector<std::string> actions, THotkey::TNotifyEvent onDown,
-                              THotkey::TNotifyEvent onUp) {
+void TFP_Element::MakeHotkeys(int count, std::vector<std::string> actions,
+                              THotkey::TNotifyEvent onDown, THotkey::TNotifyEvent onUp) {
   for (int i = 0; i < count; ++i) {
     auto h = std::make_unique<THotkey>();
     h->OnKeyDown = onDown;
@@ -640,4 +660,3 @@ void TFP_Element::AddRuntimeEditableRow(TPropSheet& sheet) {
 
 // ---------------------------------------------------------------------------------------------
 // Raw record items
-

@@ -55,19 +55,27 @@ enum TBevelCut : uint8_t { bvNone = 0, bvLowered = 1, bvRaised = 2 };
 enum TAlignment : uint8_t { taLeftJustify = 0, taRightJustify = 1, taCenter = 2 };
 enum TMouseButton : uint8_t { mbLeft = 0, mbRight = 1, mbMiddle = 2 };
 // Mouse cursor shapes a control asks its view for.
-enum TCursor : uint8_t { crDefault, crSizeNWSE, crSizeWE, crSizeNESW, crSizeNS, crHandPoint, crCross };
+enum TCursor : uint8_t {
+  crDefault,
+  crSizeNWSE,
+  crSizeWE,
+  crSizeNESW,
+  crSizeNS,
+  crHandPoint,
+  crCross
+};
 
 // What changed in a control. The control's observers hear it; `ChildrenChanged` goes to the
 // parent when a child joined, left or was restacked.
 enum class TControlChange : uint8_t {
-  Invalidate,         // the face must be painted again
-  InvalidateRect,     // only `InvalidRect()` of the face must be painted again
-  Bounds,             // Left, Top, Width or Height
-  Parent,             // the control has another parent (or none)
-  ChildrenChanged,    // children added, removed or restacked
+  Invalidate,       // the face must be painted again
+  InvalidateRect,   // only `InvalidRect()` of the face must be painted again
+  Bounds,           // Left, Top, Width or Height
+  Parent,           // the control has another parent (or none)
+  ChildrenChanged,  // children added, removed or restacked
   Visible,
   Enabled,
-  Hint,               // hint text or ShowHint
+  Hint,  // hint text or ShowHint
   Cursor,
   SetFocus,           // the control asks for the keyboard focus
   CaptureBackground,  // copy what lies behind the control into its background picture
@@ -133,11 +141,13 @@ void CheckStagedClientSize(const TStagedFields& staged, const TRecordFields& f);
 // staged for the table's finish (`SetStagedClientSize`).
 template <class C>
 TField<C> ClientWidthField() {
-  return TFieldOf<C>::RawInt16("ClientWidth", [](const C& c) { return std::clamp(c.ClientWidth(), 0, 32767); });
+  return TFieldOf<C>::RawInt16("ClientWidth",
+                               [](const C& c) { return std::clamp(c.ClientWidth(), 0, 32767); });
 }
 template <class C>
 TField<C> ClientHeightField() {
-  return TFieldOf<C>::RawInt16("ClientHeight", [](const C& c) { return std::clamp(c.ClientHeight(), 0, 32767); });
+  return TFieldOf<C>::RawInt16("ClientHeight",
+                               [](const C& c) { return std::clamp(c.ClientHeight(), 0, 32767); });
 }
 template <class C>
 void SetStagedClientSize(C& c, const TStagedFields& s) {
@@ -290,7 +300,7 @@ struct TPanelDlgValues {
   int BevelInner = 0, BevelOuter = 0;
   int BorderWidth = 0, BevelWidth = 1;
   TColor FrameColor = 0, BackgroundColor = 0;
-  bool FrameAdapt = true;       // "an Frontplatte anpassen" of the frame colour
+  bool FrameAdapt = true;        // "an Frontplatte anpassen" of the frame colour
   bool BackgroundAdapt = false;  // the same of the background colour
 };
 
@@ -327,7 +337,7 @@ public:
   int HelpContext() const;
 
   // ---- fields, in declared order ----
-  std::string QualifiedName;     // prefix + "." + ElementName, as last set by SetQualifiedName
+  std::string QualifiedName;  // prefix + "." + ElementName, as last set by SetQualifiedName
   bool WebPublish = true;
   int FrontplattenNR = 0;        // panel page (0-based); set through SetFrontplattenNR
   TColor HintergrundFarbe = 0;   // background of the inner area; set through SetHintergrundFarbe
@@ -342,7 +352,7 @@ public:
   std::vector<std::unique_ptr<THotkey>> Hotkeys;  // created by the element class
   // Action names offered for the hotkeys (first " ---"); created by the element class.
   std::unique_ptr<std::vector<std::string>> HotkeyActions;
-  TIOBauteil* Block = nullptr;   // the owning block; null for decorations and designs
+  TIOBauteil* Block = nullptr;  // the owning block; null for decorations and designs
   int WebSortOrder = 0;
   bool WebTitle = true;
   std::vector<std::string> HtmlHeader;
@@ -385,7 +395,9 @@ public:
   virtual void SaveSettings(TIniFile& ini, const std::string& prefix) {}
   // Check only: whether all keys exist, nothing changed. Otherwise reads the keys (with defaults),
   // applies them as a user input would and returns true. Base: true, nothing read.
-  virtual bool LoadSettings(TIniFile& ini, const std::string& prefix, bool checkOnly) { return true; }
+  virtual bool LoadSettings(TIniFile& ini, const std::string& prefix, bool checkOnly) {
+    return true;
+  }
   // QualifiedName := prefix + "." + ElementName; whether that equals `wanted`.
   virtual bool SetQualifiedName(const std::string& prefix, const std::string& wanted);
   // Width/height ratio the sizer keeps (0 = free). Base 0.
@@ -444,7 +456,9 @@ public:
   // Width := (Height - 2 FW) x AspectRatio, rounded half to even, + 2 FW (nothing when free).
   void ApplyAspectRatio();
   // prefix + "." + ElementName: the section of this element's settings.
-  std::string SettingsSection(const std::string& prefix) const { return prefix + "." + ElementName; }
+  std::string SettingsSection(const std::string& prefix) const {
+    return prefix + "." + ElementName;
+  }
 
   // ---- helpers for element classes ----
   // `count` hotkeys that call `onDown` (and `onUp`), offering the action names `actions`.

@@ -159,7 +159,8 @@ void TFrontplatteModel::SetRunMode(bool running) {
 void TFrontplatteModel::UpdateToolButtons() {
   const bool editing = Editing();
   TToolState s;
-  TBorderStyle bs = (editing || (RunMode && Sizeable)) ? TBorderStyle::bsSizeable : TBorderStyle::bsSingle;
+  TBorderStyle bs =
+      (editing || (RunMode && Sizeable)) ? TBorderStyle::bsSizeable : TBorderStyle::bsSingle;
   if (SmallTitle) {
     if (Sizeable || editing) bs = TBorderStyle::bsSizeToolWin;
     if (!Sizeable && (RunMode || ProgramSettings().StandaloneMode)) bs = TBorderStyle::bsToolWindow;
@@ -168,7 +169,8 @@ void TFrontplatteModel::UpdateToolButtons() {
   s.BorderStyle = bs;
   s.MinMaxButtons = (Sizeable && !FullScreen) || editing;
 
-  if ((!FullScreen && bs == TBorderStyle::bsNone) || (!RunMode && !ProgramSettings().StandaloneMode)) {
+  if ((!FullScreen && bs == TBorderStyle::bsNone) ||
+      (!RunMode && !ProgramSettings().StandaloneMode)) {
     WindowState = wsNormal;
     if (!AutoSave) WindowBounds = NormalBounds;
   }
@@ -314,12 +316,13 @@ bool TFrontplatteModel::DeletePage() {
   if (idx < 0 || Tabs.Count() < 2) return false;
   for (TFP_Element* e : RootDesign->Elements())
     if (e->FrontplattenNR == idx) {
-      PanelMessageBox(ByLanguage("Frontplatte l\xF6schen", "Delete front panel",
-                             "Effacer panneau de contr\xF4le"),
-                      ByLanguage("Es k\xF6nnen nur leere Frontplatten gel\xF6scht werden!",
-                             "Only empty front panels can be deleted!",
-                             "Seuls les panneaux de contr\xF4le vides peuvent \xEAtre effac\xE9s !"),
-                      TPromptIcon::None, TPromptButtons::Ok);
+      PanelMessageBox(
+          ByLanguage("Frontplatte l\xF6schen", "Delete front panel",
+                     "Effacer panneau de contr\xF4le"),
+          ByLanguage("Es k\xF6nnen nur leere Frontplatten gel\xF6scht werden!",
+                     "Only empty front panels can be deleted!",
+                     "Seuls les panneaux de contr\xF4le vides peuvent \xEAtre effac\xE9s !"),
+          TPromptIcon::None, TPromptButtons::Ok);
       return false;
     }
   const bool wasLast = idx == Tabs.Count() - 1;
@@ -420,8 +423,11 @@ void TFrontplatteModel::HelpBtnClick() {
   // that could run (a program, a script) only after the user agreed.
   OpenLink(HelpFile, [this](const std::string& target) {
     return PanelMessageBox(Caption,
-                           ByLanguage("Soll \"", "Open \"", "Ouvrir \xAB ") + cp1252::FromUtf8(target) +
-                               ByLanguage("\" ge\xF6" "ffnet werden?", "\"?", " \xBB ?"),
+                           ByLanguage("Soll \"", "Open \"", "Ouvrir \xAB ") +
+                               cp1252::FromUtf8(target) +
+                               ByLanguage("\" ge\xF6"
+                                          "ffnet werden?",
+                                          "\"?", " \xBB ?"),
                            TPromptIcon::Question, TPromptButtons::YesNo) == mrYes;
   });
 }
@@ -527,8 +533,8 @@ bool TFrontplatteModel::SetupDialog() {
   sheet.AddCheckProp(Tr("Kleine Titelzeile"), smallTitle);
   sheet.AddCheckProp(Tr("Hinweistexte anzeigen"), showHint);
   sheet.AddCaptionProp(Tr("Laufzeit-Optionen"));
-  sheet.AddComboProp(Tr("Werkzeugleiste"), toolbar,
-                     {Tr("Offen"), Tr("Auto"), Tr("Geschlossen")}, 180);
+  sheet.AddComboProp(Tr("Werkzeugleiste"), toolbar, {Tr("Offen"), Tr("Auto"), Tr("Geschlossen")},
+                     180);
   sheet.AddCheckProp(Tr("Einstellungen laden"), openBtn);
   sheet.AddCheckProp(Tr("Einstellungen speichern"), saveBtn);
   if (!RunMode && !ProgramSettings().StandaloneMode)
@@ -539,23 +545,25 @@ bool TFrontplatteModel::SetupDialog() {
   sheet.AddCheckProp(Tr("Drucken"), printBtn);
   sheet.AddCheckProp(Tr("Zwischenablage"), copyBtn);
   sheet.AddCheckProp(Tr("Hilfe"), helpBtn);
-  sheet.AddFileProp(Tr("Datei") + " [" + Tr("Hilfe") + "]", helpFile, 0, 180,
-                    ByLanguage("Hilfedateien (*.HLP;*.CHM)|*.HLP;*.CHM|Textdateien (*.TXT;*.RTF)|*.TXT;*.RTF|"
-                           "Word-Dokumente (*.DOC;*.WRI)|*.DOC;*.WRI|HTML-Dokumente (*.HTM)|*.HTM|"
-                           "Acrobat-Dateien (*.PDF)|*.PDF|Alle Dateien (*.*)|*.*",
-                           "Help files (*.HLP;*.CHM)|*.HLP;*.CHM|Text files (*.TXT;*.RTF)|*.TXT;*.RTF|"
-                           "Word documents (*.DOC;*.WRI)|*.DOC;*.WRI|HTML files (*.HTM)|*.HTM|"
-                           "Acrobat files (*.PDF)|*.PDF|All files (*.*)|*.*",
-                           "Fichiers d\xB4" "aide (*.HLP;*.CHM)|*.HLP;*.CHM|Fichiers texte (*.TXT;*.RTF)|*.TXT;*.RTF|"
-                           "Documents Word (*.DOC;*.WRI)|*.DOC;*.WRI|Fichiers HTML (*.HTM)|*.HTM|"
-                           "Fichiers Acrobat (*.PDF)|*.PDF|Tous fichiers (*.*)|*.*"),
-                    "");
+  sheet.AddFileProp(
+      Tr("Datei") + " [" + Tr("Hilfe") + "]", helpFile, 0, 180,
+      ByLanguage("Hilfedateien (*.HLP;*.CHM)|*.HLP;*.CHM|Textdateien (*.TXT;*.RTF)|*.TXT;*.RTF|"
+                 "Word-Dokumente (*.DOC;*.WRI)|*.DOC;*.WRI|HTML-Dokumente (*.HTM)|*.HTM|"
+                 "Acrobat-Dateien (*.PDF)|*.PDF|Alle Dateien (*.*)|*.*",
+                 "Help files (*.HLP;*.CHM)|*.HLP;*.CHM|Text files (*.TXT;*.RTF)|*.TXT;*.RTF|"
+                 "Word documents (*.DOC;*.WRI)|*.DOC;*.WRI|HTML files (*.HTM)|*.HTM|"
+                 "Acrobat files (*.PDF)|*.PDF|All files (*.*)|*.*",
+                 "Fichiers d\xB4"
+                 "aide (*.HLP;*.CHM)|*.HLP;*.CHM|Fichiers texte (*.TXT;*.RTF)|*.TXT;*.RTF|"
+                 "Documents Word (*.DOC;*.WRI)|*.DOC;*.WRI|Fichiers HTML (*.HTM)|*.HTM|"
+                 "Fichiers Acrobat (*.PDF)|*.PDF|Tous fichiers (*.*)|*.*"),
+      "");
   sheet.AddCheckProp(Tr("Gr\xF6sse einstellbar"), sizeable);
   sheet.AddCheckProp(Tr("Vollbild"), fullScreen);
   sheet.AddCaptionProp("WebServer");
-  sheet.AddComboProp(Tr("Ver\xF6" "ffentlichen"), webMode,
-                     {Tr("Niemals"), Tr("Nur zur Laufzeit"), Tr("Jederzeit")},
-                     200);
+  sheet.AddComboProp(Tr("Ver\xF6"
+                        "ffentlichen"),
+                     webMode, {Tr("Niemals"), Tr("Nur zur Laufzeit"), Tr("Jederzeit")}, 200);
   sheet.AddSpinProp("Refresh [s]", refresh, 0, 3600, 40);
 
   if (dlg.ShowModal() != mrOk) return false;
@@ -645,13 +653,16 @@ bool TFrontplatteModel::ToolPanelExpandsOnEnter() const {
   return !(ToolbarMode == 2 && RunMode);
 }
 
-double TFrontplatteModel::PrintScaleForZoom(int pos) { return std::pow(10.0, (200 - pos) / 100.0) / 10.0; }
+double TFrontplatteModel::PrintScaleForZoom(int pos) {
+  return std::pow(10.0, (200 - pos) / 100.0) / 10.0;
+}
 
 namespace {
 int RoundPrint(double x) { return (int)RoundHalfEven((Extended)x); }
 }  // namespace
 
-TFrontplatteModel::TPrintPlacement TFrontplatteModel::PrinterPlacement(TSize page, TSize window) const {
+TFrontplatteModel::TPrintPlacement TFrontplatteModel::PrinterPlacement(TSize page,
+                                                                       TSize window) const {
   TPrintPlacement p;
   // An empty window has nothing to scale by.
   if (window.cx <= 0 || window.cy <= 0) return p;

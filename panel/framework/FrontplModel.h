@@ -110,16 +110,16 @@ public:
   bool SmallTitle = false, Sizeable = false, AutoSave = false, HintBtnOption = false;
   bool PrintBtnOption = true, CopyBtnOption = true, HWBtnOption = false, InternalBtnOption = false;
   std::string HelpFile;
-  bool ShowHint = true;      // the window shows hints
-  bool HintBtnDown = true;   // the hint tool button
+  bool ShowHint = true;     // the window shows hints
+  bool HintBtnDown = true;  // the hint tool button
   TSize ScreenSize{1024, 768};
   // The project's path, kept by the main window (empty: not saved yet).
   std::string ProjectFile;
   // The file name the open dialog holds (the last settings file chosen there).
   std::string LastSettingsFile;
 
-  TPanelControl ScrollBox;   // holds the design shown and the hint box
-  TPanelControl HiddenPanel; // the parking panel
+  TPanelControl ScrollBox;    // holds the design shown and the hint box
+  TPanelControl HiddenPanel;  // the parking panel
   std::unique_ptr<TDesign> RootDesign;
   TDesign* ShownDesign = nullptr;
   TDesign* ShownSubDesign = nullptr;
@@ -141,9 +141,9 @@ public:
 
   // ---- what the widget window carries out ----
   std::function<void()> OnCaptionChanged;
-  std::function<void()> OnToolStateChanged;   // ToolState, TabsVisible
-  std::function<void()> OnGeometryChanged;    // WindowBounds, WindowState (set by the model)
-  std::function<void()> OnOptionsChanged;     // ShowHint, PanelColor, HintBtnDown
+  std::function<void()> OnToolStateChanged;  // ToolState, TabsVisible
+  std::function<void()> OnGeometryChanged;   // WindowBounds, WindowState (set by the model)
+  std::function<void()> OnOptionsChanged;    // ShowHint, PanelColor, HintBtnDown
   // Loads the window icon from a native path ("" = the application's icon); false when it
   // cannot be read.
   std::function<bool(const std::string& nativePath)> OnLoadIcon;
@@ -276,4 +276,3 @@ private:
   void Nudge(uint16_t key);
   void SetDesignTreeEnabled(TDesign& design, bool enabled);
 };
-

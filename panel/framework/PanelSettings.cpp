@@ -12,7 +12,9 @@ namespace {
 
 const char* const Q = kSettingsSection;
 
-int Lang() { return ProgramSettings().CurrentLanguage <= 2 ? ProgramSettings().CurrentLanguage : 0; }
+int Lang() {
+  return ProgramSettings().CurrentLanguage <= 2 ? ProgramSettings().CurrentLanguage : 0;
+}
 
 const char* ByLang(const char* de, const char* en, const char* fr) {
   switch (Lang()) {
@@ -36,15 +38,17 @@ std::string PanelProjectBaseName(const std::string& projectPath) {
 }
 
 std::string DefaultSettingsFile(const std::string& projectPath) {
-  if (projectPath.empty()) return paths::BesideProgramForWrite(ProgramSettings().ProgramDir, "UNSAVED_Default.set");
+  if (projectPath.empty())
+    return paths::BesideProgramForWrite(ProgramSettings().ProgramDir, "UNSAVED_Default.set");
   return paths::ToNative(paths::ExtractFilePath(projectPath) + PanelProjectBaseName(projectPath) +
                          "_Default.set");
 }
 
 std::string DefaultSettingsFileFor(const std::string& projectPath, bool forWrite) {
   if (projectPath.empty())
-    return forWrite ? paths::BesideProgramForWrite(ProgramSettings().ProgramDir, "UNSAVED_Default.set")
-                    : paths::BesideProgramForRead(ProgramSettings().ProgramDir, "UNSAVED_Default.set");
+    return forWrite
+               ? paths::BesideProgramForWrite(ProgramSettings().ProgramDir, "UNSAVED_Default.set")
+               : paths::BesideProgramForRead(ProgramSettings().ProgramDir, "UNSAVED_Default.set");
   // An example in the program's read-only folder keeps its file in the user's folder.
   std::string beside = DefaultSettingsFile(projectPath);
   return forWrite ? paths::BesideProjectForWrite(ProgramSettings().ProgramDir, beside)
@@ -256,9 +260,11 @@ bool TFrontplatteModel::LoadSettingsFile(const std::string& nativePath) {
   if (!match) {
     int answer = PanelMessageBox(
         ByLang("Warnung", "Warning", "Warning"),
-        ByLang("Die Einstellungsdatei stimmt nicht mit dem Projekt \xFC" "berein.\r"
+        ByLang("Die Einstellungsdatei stimmt nicht mit dem Projekt \xFC"
+               "berein.\r"
                "Das Laden kann zu unerwarteten Einstellungen f\xFChren.\r\r"
-               "M\xF6" "chten Sie die Einstellung trotzdem laden?",
+               "M\xF6"
+               "chten Sie die Einstellung trotzdem laden?",
                "The setting in this file does not match the project.\r"
                "Unexpected settings can occur.\r\rLoad setting file anyway?",
                "Les r\xE9glages de ce fichier ne correspondent pas \xE0 ce fichier.\r"
@@ -271,7 +277,9 @@ bool TFrontplatteModel::LoadSettingsFile(const std::string& nativePath) {
   RootDesign->LoadSettings(ini, kSettingsPrefix, false);
   if (!match) {
     PanelMessageBox(ByLang("Hinweis", "Information", "Information"),
-                    ByLang("Bitte \xFC" "berpr\xFC" "fen Sie die Einstellungen und\r"
+                    ByLang("Bitte \xFC"
+                           "berpr\xFC"
+                           "fen Sie die Einstellungen und\r"
                            "speichern Sie die Einstellungsdatei neu ab.",
                            "Please verify all settings and \rsave the setting file again.",
                            "V\xE9rifiez s\xB4il vous plait tous les r\xE9glages et \r"

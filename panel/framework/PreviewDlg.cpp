@@ -46,7 +46,8 @@ void TPreviewDlgModel::ZoomChanged(int position) {
   if (OnZoomChange) OnZoomChange();
 }
 
-void TPreviewDlgModel::InscriptionAccepted(const std::string& headline, const std::vector<std::string>& lines) {
+void TPreviewDlgModel::InscriptionAccepted(const std::string& headline,
+                                           const std::vector<std::string>& lines) {
   SetHeadline(headline);
   CommentLines = lines;
   if (OnBeschriftungChange) OnBeschriftungChange();
@@ -88,14 +89,18 @@ TPreviewDlgTexts PreviewDlgTexts() {
       break;
     default:
       t.Caption = "Schreiber-Druckvorschau";
-      t.Size = "Gr\xF6\xDF" "e";
+      t.Size =
+          "Gr\xF6\xDF"
+          "e";
       t.Inscription = "&Beschriftung...";
       t.Mono = "s/w-&Druck";
       t.Centre = "Seitenmitte";
       t.Cancel = "&Abbrechen";
       t.Print = "Drucken";
       t.TextCaption = "Ausdruck beschriften...";
-      t.Headline = "\xDC" "berschrift";
+      t.Headline =
+          "\xDC"
+          "berschrift";
       t.Comment = "Kommentar";
       t.Finished = "Beschriftung fertigstellen";
       break;

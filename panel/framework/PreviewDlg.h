@@ -14,19 +14,19 @@
 #include "core/Canvas.h"
 
 // Modal results of the preview.
-inline constexpr int kPreviewOk = 1;      // accept the settings without printing
+inline constexpr int kPreviewOk = 1;  // accept the settings without printing
 inline constexpr int kPreviewCancel = 2;
 inline constexpr int kPreviewPrint = 6;
 
 class TPreviewDlgModel {
 public:
   // ---- the controls ----
-  std::string Headline;                  // the inscription dialog's headline (at most 40)
+  std::string Headline;                   // the inscription dialog's headline (at most 40)
   std::vector<std::string> CommentLines;  // its memo
-  bool Centre = true;      // CB_Mitte
-  bool Mono = false;       // CB_SW
-  bool Background = true;  // cb_Hintergrund
-  int ZoomPos = 100;       // ZoomScroller, 0..200
+  bool Centre = true;                     // CB_Mitte
+  bool Mono = false;                      // CB_SW
+  bool Background = true;                 // cb_Hintergrund
+  int ZoomPos = 100;                      // ZoomScroller, 0..200
   TPoint PictureOffset{0, 0};
   bool Dragging = false;
   TPoint LastMouse{0, 0};
@@ -60,7 +60,8 @@ public:
 
 // The texts of both dialogs in the current language.
 struct TPreviewDlgTexts {
-  std::string Caption, Setup, Size, Max, Min, Inscription, Mono, Centre, Background, Cancel, Ok, Print;
+  std::string Caption, Setup, Size, Max, Min, Inscription, Mono, Centre, Background, Cancel, Ok,
+      Print;
   std::string TextCaption, Headline, Comment, Finished;
 };
 TPreviewDlgTexts PreviewDlgTexts();
@@ -85,7 +86,8 @@ public:
   virtual TSize PageSize() = 0;
   // Begins a document titled `title`, lets `paint` draw the page, ends the document. False
   // when printing failed (the platform reported it).
-  virtual bool PrintPage(const std::string& title, const std::function<void(TCanvas&, TSize page)>& paint) = 0;
+  virtual bool PrintPage(const std::string& title,
+                         const std::function<void(TCanvas&, TSize page)>& paint) = 0;
   // The platform's printer setup dialog; true when confirmed.
   virtual bool Setup() { return false; }
 };

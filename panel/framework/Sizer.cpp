@@ -45,14 +45,38 @@ void TSizer::SetSizeable(bool v) {
 TRect TSizer::HandleRect(int handle, int w, int h) {
   int l = 0, t = 0;
   switch (handle) {
-    case 1: l = 0; t = 0; break;
-    case 2: l = 0; t = h / 2 - 3; break;
-    case 3: l = 0; t = h - 6; break;
-    case 4: l = w / 2 - 3; t = 0; break;
-    case 5: l = w / 2 - 3; t = h - 6; break;
-    case 6: l = w - 6; t = h / 2 - 3; break;
-    case 7: l = w - 6; t = 0; break;
-    case 8: l = w - 6; t = h - 6; break;
+    case 1:
+      l = 0;
+      t = 0;
+      break;
+    case 2:
+      l = 0;
+      t = h / 2 - 3;
+      break;
+    case 3:
+      l = 0;
+      t = h - 6;
+      break;
+    case 4:
+      l = w / 2 - 3;
+      t = 0;
+      break;
+    case 5:
+      l = w / 2 - 3;
+      t = h - 6;
+      break;
+    case 6:
+      l = w - 6;
+      t = h / 2 - 3;
+      break;
+    case 7:
+      l = w - 6;
+      t = 0;
+      break;
+    case 8:
+      l = w - 6;
+      t = h - 6;
+      break;
     default: return TRect{};
   }
   return TRect{l, t, l + 6, t + 6};
@@ -84,7 +108,9 @@ int TSizer::UsableHandleAt(TPoint p) const {
   return HandleNeedMet(h, element_->GetBisteHSkalierbar(), element_->GetBisteVSkalierbar()) ? h : 0;
 }
 
-TPoint TSizer::SnapToGrid(TPoint p, int grid) { return TPoint{SnapDown(p.X, grid), SnapDown(p.Y, grid)}; }
+TPoint TSizer::SnapToGrid(TPoint p, int grid) {
+  return TPoint{SnapDown(p.X, grid), SnapDown(p.Y, grid)};
+}
 
 // ---------------------------------------------------------------------------------------------
 // The resize outline
@@ -96,14 +122,42 @@ TRect TSizer::ComputeOutline(const TOutlineInput& in) {
   int L = 5, T = 5, R = W - 5, B = H - 5;
   bool mL = false, mT = false, mR = false, mB = false;
   switch (in.Handle) {
-    case 1: L = dx + 5; T = dy + 5; mL = mT = true; break;
-    case 2: L = dx + 5; mL = true; break;
-    case 3: L = dx + 5; B = H - 5 + dy; mL = mB = true; break;
-    case 4: T = dy + 5; mT = true; break;
-    case 5: B = H - 5 + dy; mB = true; break;
-    case 6: R = W - 5 + dx; mR = true; break;
-    case 7: T = dy + 5; R = W - 5 + dx; mT = mR = true; break;
-    case 8: R = W - 5 + dx; B = H - 5 + dy; mR = mB = true; break;
+    case 1:
+      L = dx + 5;
+      T = dy + 5;
+      mL = mT = true;
+      break;
+    case 2:
+      L = dx + 5;
+      mL = true;
+      break;
+    case 3:
+      L = dx + 5;
+      B = H - 5 + dy;
+      mL = mB = true;
+      break;
+    case 4:
+      T = dy + 5;
+      mT = true;
+      break;
+    case 5:
+      B = H - 5 + dy;
+      mB = true;
+      break;
+    case 6:
+      R = W - 5 + dx;
+      mR = true;
+      break;
+    case 7:
+      T = dy + 5;
+      R = W - 5 + dx;
+      mT = mR = true;
+      break;
+    case 8:
+      R = W - 5 + dx;
+      B = H - 5 + dy;
+      mR = mB = true;
+      break;
     default: break;
   }
   const bool corner = in.Handle == 1 || in.Handle == 3 || in.Handle == 7 || in.Handle == 8;
@@ -128,8 +182,10 @@ TRect TSizer::ComputeOutline(const TOutlineInput& in) {
   };
   follow(in.Frame);
 
-  L += in.Origin.X; R += in.Origin.X;
-  T += in.Origin.Y; B += in.Origin.Y;
+  L += in.Origin.X;
+  R += in.Origin.X;
+  T += in.Origin.Y;
+  B += in.Origin.Y;
 
   if (in.SnapEdges && in.Grid > 0) {
     const int g = in.Grid;
@@ -332,7 +388,8 @@ void TSizer::DblClick() {
 void TSizer::Paint(TCanvas& canvas) {
   TPanelControl::Paint(canvas);
   const int g = ProgramSettings().GridSize;
-  if (ProgramSettings().GridVisible && g >= 2 && !ProgramSettings().StandaloneMode && !RunState().SimRunning) {
+  if (ProgramSettings().GridVisible && g >= 2 && !ProgramSettings().StandaloneMode &&
+      !RunState().SimRunning) {
     canvas.Pen = TPen{ProgramSettings().GridColor, 0};
     for (int k = 0; k <= Width() / g + 1; ++k) {
       int x = k * g - Left() % g;

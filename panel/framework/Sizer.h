@@ -49,20 +49,20 @@ public:
   std::string_view ClassName() const override { return "TSizer"; }
 
   // ---- fields, in declared order ----
-  TPoint MoveStart;          // where a move started (sizer client coordinates)
-  TSizerEvent OnChange;      // after every step of a move and after a resize
-  TSizerEvent OnSetMoving;   // a move starts
-  TSizerEvent OnResetMoving; // a move or resize ends
-  TRect Outline;             // resize outline last drawn (design client coordinates)
+  TPoint MoveStart;           // where a move started (sizer client coordinates)
+  TSizerEvent OnChange;       // after every step of a move and after a resize
+  TSizerEvent OnSetMoving;    // a move starts
+  TSizerEvent OnResetMoving;  // a move or resize ends
+  TRect Outline;              // resize outline last drawn (design client coordinates)
   bool OutlineShown = false;
-  TPoint PressPoint;         // press on a handle (grid-snapped unless Ctrl)
+  TPoint PressPoint;  // press on a handle (grid-snapped unless Ctrl)
   bool DblClickGuard = false;
   TSizerEvent MachTransparent;  // after a resize
   bool SnapEdges = false;       // Shift held during a resize drag
   bool Moving = false;          // takes part in a move
   bool OverHandle = false;
-  int ResizeHandle = 0;         // 1..8 while resizing, 0 = none
-  TPoint MoveDelta;             // step of the current move (dx, dy)
+  int ResizeHandle = 0;  // 1..8 while resizing, 0 = none
+  TPoint MoveDelta;      // step of the current move (dx, dy)
 
   TSizerOwner* Owner = nullptr;
 
@@ -88,11 +88,11 @@ public:
   // ---- the resize outline ----
   struct TOutlineInput {
     int Handle = 0;
-    TPoint Press, Current;  // sizer client coordinates
+    TPoint Press, Current;      // sizer client coordinates
     int Width = 0, Height = 0;  // of the sizer
-    TPoint Origin;          // sizer's top-left in design client coordinates
-    Extended Ratio = 0;     // element's aspect ratio, 0 = free
-    int Frame = 0;          // 2 x the element's frame width
+    TPoint Origin;              // sizer's top-left in design client coordinates
+    Extended Ratio = 0;         // element's aspect ratio, 0 = free
+    int Frame = 0;              // 2 x the element's frame width
     bool SnapEdges = false;
     int Grid = 1;
   };

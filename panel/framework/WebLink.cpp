@@ -37,14 +37,9 @@ TWebLinkSession::TResult TWebLinkSession::Line(const std::string& line) {
   switch (state_) {
     case TState::Request:
       switch (ClassifyRequest(line)) {
-        case TWebRequest::ShutDown:
-          return TResult::ShutDown;
-        case TWebRequest::Action:
-          state_ = TState::ActionQuery;
-          break;
-        case TWebRequest::Name:
-          state_ = TState::NameBase;
-          break;
+        case TWebRequest::ShutDown: return TResult::ShutDown;
+        case TWebRequest::Action: state_ = TState::ActionQuery; break;
+        case TWebRequest::Name: state_ = TState::NameBase; break;
         case TWebRequest::Page: {
           std::optional<int> n = PagePanelNumber(line);
           if (!n) return TResult::Failed;
@@ -53,8 +48,7 @@ TWebLinkSession::TResult TWebLinkSession::Line(const std::string& line) {
           break;
         }
         case TWebRequest::None:
-        case TWebRequest::Other:
-          break;
+        case TWebRequest::Other: break;
       }
       return TResult::Going;
     case TState::NameBase:
@@ -110,7 +104,8 @@ void TWebLinkSession::FinishName() {
   Desktop().RunDialog(icon, 0);
   if (!panel_.HelpBtnOption) return;
   std::string name = paths::ExtractFileName(panel_.HelpFile);
-  if (!name.empty() && paths::FileExists(ProgramSettings().ProgramDir + name)) panel_.HelpFile = ProgramSettings().ProgramDir + name;
+  if (!name.empty() && paths::FileExists(ProgramSettings().ProgramDir + name))
+    panel_.HelpFile = ProgramSettings().ProgramDir + name;
   if (panel_.HelpFile.empty() || !paths::FileExists(panel_.HelpFile)) return;
   std::filesystem::copy_file(paths::ToNative(panel_.HelpFile), folder + "/" + cp1252::ToUtf8(name),
                              std::filesystem::copy_options::skip_existing, ec);
@@ -121,8 +116,10 @@ void TWebLinkSession::ApplyAction(int code) {
   size_t from = 0;
   while (from <= query_.size()) {
     size_t amp = query_.find('&', from);
-    std::string part = query_.substr(from, amp == std::string::npos ? std::string::npos : amp - from);
-    if (panel_.RootDesign) panel_.RootDesign->DispatchWebQueryPart(UrlDecode(part.substr(0, 1000)), code);
+    std::string part =
+        query_.substr(from, amp == std::string::npos ? std::string::npos : amp - from);
+    if (panel_.RootDesign)
+      panel_.RootDesign->DispatchWebQueryPart(UrlDecode(part.substr(0, 1000)), code);
     if (amp == std::string::npos) break;
     from = amp + 1;
   }
@@ -146,12 +143,15 @@ void TWebLinkSession::WritePageHead(THtmlLines& lines) {
     lines.push_back("<meta http-equiv=\"refresh\" content=\"5\">");
     ActionApplied = false;
   } else if (ProgramSettings().WebRefreshSeconds > 0) {
-    lines.push_back("<head><meta http-equiv=\"refresh\" content=\"" + std::to_string(ProgramSettings().WebRefreshSeconds) + "\">");
+    lines.push_back("<head><meta http-equiv=\"refresh\" content=\"" +
+                    std::to_string(ProgramSettings().WebRefreshSeconds) + "\">");
   }
   lines.push_back("<meta http-equiv=\"cache-control\" content=\"no-cache\">");
   lines.push_back("<script type=\"text/JavaScript\">");
   lines.push_back("function detectScrollbar()");
-  lines.push_back("{if (navigator.appName == \"Microsoft Internet Explorer\") {window.name=document.body.scrollTop;}");
+  lines.push_back(
+      "{if (navigator.appName == \"Microsoft Internet Explorer\") "
+      "{window.name=document.body.scrollTop;}");
   lines.push_back("else {window.name=window.pageYOffset;}}");
   lines.push_back("function doScroll()");
   lines.push_back("{if (window.name) window.scrollTo(0, window.name);}</script></head>");

@@ -28,8 +28,8 @@ std::string UrlPart(const std::string& s) {
   static const char* hex = "0123456789ABCDEF";
   std::string out;
   for (unsigned char c : s) {
-    if (c < 0x20 || c == 0x7F || c == '%' || c == '&' || c == '+' || c == '#' || c == '"' || c == '<' ||
-        c == '>' || c == '\'' || c == '?') {
+    if (c < 0x20 || c == 0x7F || c == '%' || c == '&' || c == '+' || c == '#' || c == '"' ||
+        c == '<' || c == '>' || c == '\'' || c == '?') {
       out += '%';
       out += hex[c >> 4];
       out += hex[c & 15];
@@ -43,7 +43,9 @@ std::string UrlPart(const std::string& s) {
 const char* kCell = "<th><div align=\"left\"><FONT SIZE=\"2\">";
 const char* kWhiteCell = "<th><div align=\"left\"><FONT SIZE=\"2\"><FONT COLOR=#FFFFFF>";
 
-void AddLines(THtmlLines& lines, const std::vector<std::string>& more) { lines.insert(lines.end(), more.begin(), more.end()); }
+void AddLines(THtmlLines& lines, const std::vector<std::string>& more) {
+  lines.insert(lines.end(), more.begin(), more.end());
+}
 }  // namespace
 
 std::string HtmlEscape(const std::string& text) {
@@ -71,42 +73,49 @@ std::string GetWebName(const TFP_Element& e) {
 
 std::string SnapshotName(const TFP_Element& e) {
   std::string n = GetWebName(e);
-  std::replace_if(n.begin(), n.end(), [](char c) { return c == ':' || c == '/' || c == '\\'; }, ' ');
+  std::replace_if(
+      n.begin(), n.end(), [](char c) { return c == ':' || c == '/' || c == '\\'; }, ' ');
   return n;
 }
 
 std::string FormFieldName(const TFP_Element& e) {
-  return "Client" + std::to_string(RunState().WebClientNo) + ".FPL" + std::to_string(e.FrontplattenNR) + "." + GetWebName(e);
+  return "Client" + std::to_string(RunState().WebClientNo) + ".FPL" +
+         std::to_string(e.FrontplattenNR) + "." + GetWebName(e);
 }
 
 std::string DetailsQuery(const TFP_Element& e, int action) {
-  return "ClientNo=" + std::to_string(RunState().WebClientNo) + "&FPLNo=" + std::to_string(e.FrontplattenNR) +
-         "&Control=" + UrlPart(GetWebName(e)) + "&Action=" + std::to_string(action);
+  return "ClientNo=" + std::to_string(RunState().WebClientNo) +
+         "&FPLNo=" + std::to_string(e.FrontplattenNR) + "&Control=" + UrlPart(GetWebName(e)) +
+         "&Action=" + std::to_string(action);
 }
 
 std::string DetailsHref(const TFP_Element& e, int action) {
   return "HREF=\"" + ProgramSettings().WebLinkPrefix + "/Details?" + DetailsQuery(e, action) + "\"";
 }
 
-std::string HtmlImageLink(const TFP_Element& e, const std::string& image, const std::string& alt, int action) {
-  return "<A " + DetailsHref(e, action) + "><IMG BORDER=\"0\" SRC=\"" + UrlPart(image) + "\" Alt=\"" +
-         HtmlEscape(alt) + "\"></A> ";
+std::string HtmlImageLink(const TFP_Element& e, const std::string& image, const std::string& alt,
+                          int action) {
+  return "<A " + DetailsHref(e, action) + "><IMG BORDER=\"0\" SRC=\"" + UrlPart(image) +
+         "\" Alt=\"" + HtmlEscape(alt) + "\"></A> ";
 }
 
-std::string HtmlAreaRect(const TFP_Element& e, int action, const TRect& r, const std::string& title) {
+std::string HtmlAreaRect(const TFP_Element& e, int action, const TRect& r,
+                         const std::string& title) {
   char coords[64];
   std::snprintf(coords, sizeof coords, "%d,%d,%d,%d", r.Left, r.Top, r.Right, r.Bottom);
   std::string t = HtmlEscape(title);
-  return std::string("<area shape=\"rect\" coords=\"") + coords + "\" " + DetailsHref(e, action) + "alt=\"" + t +
-         "\" title=\"" + t + "\">";
+  return std::string("<area shape=\"rect\" coords=\"") + coords + "\" " + DetailsHref(e, action) +
+         "alt=\"" + t + "\" title=\"" + t + "\">";
 }
 
-std::string HtmlAreaPoly(const TFP_Element& e, int action, const TPoint (&p)[3], const std::string& title) {
+std::string HtmlAreaPoly(const TFP_Element& e, int action, const TPoint (&p)[3],
+                         const std::string& title) {
   char coords[96];
-  std::snprintf(coords, sizeof coords, "%d,%d,%d,%d,%d,%d", p[0].X, p[0].Y, p[1].X, p[1].Y, p[2].X, p[2].Y);
+  std::snprintf(coords, sizeof coords, "%d,%d,%d,%d,%d,%d", p[0].X, p[0].Y, p[1].X, p[1].Y, p[2].X,
+                p[2].Y);
   std::string t = HtmlEscape(title);
-  return std::string("<area shape=\"poly\" coords=\"") + coords + "\" " + DetailsHref(e, action) + "alt=\"" + t +
-         "\" title=\"" + t + "\">";
+  return std::string("<area shape=\"poly\" coords=\"") + coords + "\" " + DetailsHref(e, action) +
+         "alt=\"" + t + "\" title=\"" + t + "\">";
 }
 
 void WriteHtmlTitleRow(const TFP_Element& e, THtmlLines& lines) {
@@ -126,7 +135,8 @@ void WriteHtmlTitleRow(const TFP_Element& e, THtmlLines& lines) {
 
 void SaveSnapshot(TFP_Element& e) {
   if (ProgramSettings().WebBaseDir.empty()) return;
-  TElementSnapshot shot{e, paths::ToNative(ProgramSettings().WebBaseDir + "TempFiles\\" + SnapshotName(e) + ".JPG")};
+  TElementSnapshot shot{
+      e, paths::ToNative(ProgramSettings().WebBaseDir + "TempFiles\\" + SnapshotName(e) + ".JPG")};
   Desktop().RunDialog(shot, 0);
 }
 
@@ -169,8 +179,8 @@ void TFP_Element::WriteHtmlBlock(THtmlLines& lines) {
 void TFP_Element::WriteHtmlPage(THtmlLines& lines) {
   WriteHtmlTitleRow(lines);
   AddLines(lines, HtmlHeader);
-  lines.push_back("<meta http-equiv=\"refresh\" content=\"3\"><img src=\"/TempFiles/" + UrlPart(SnapshotName(*this)) +
-                  ".jpg\" Alt=\"" + HtmlEscape(Hint()) + "\"> ");
+  lines.push_back("<meta http-equiv=\"refresh\" content=\"3\"><img src=\"/TempFiles/" +
+                  UrlPart(SnapshotName(*this)) + ".jpg\" Alt=\"" + HtmlEscape(Hint()) + "\"> ");
   WriteHtmlExtra(lines);
   AddLines(lines, HtmlFooter);
 }
@@ -214,7 +224,8 @@ bool TDesign::IsPublished() const {
 void TDesign::WriteHtmlTitleRow(THtmlLines& lines) {
   if (WebTitle) lines.push_back("</BR></BR>");
   lines.push_back(
-      "<table border=\"0\" width=\"100%\" bgcolor=#666666><colgroup><col width=\"40\"><col width=\"100\"><col "
+      "<table border=\"0\" width=\"100%\" bgcolor=#666666><colgroup><col width=\"40\"><col "
+      "width=\"100\"><col "
       "width=\"150\"></colgroup><tr>");
   const std::string end = "</div></th>";
   if (RunState().SimRunning) {
@@ -236,8 +247,9 @@ void TDesign::WriteHtmlPage(THtmlLines& lines) {
 
 void TDesign::BuildWebPage(int panel, const std::string& webName, THtmlLines& lines) {
   std::vector<TFP_Element*> order = elements_;
-  std::stable_sort(order.begin(), order.end(),
-                   [](const TFP_Element* a, const TFP_Element* b) { return a->WebSortOrder < b->WebSortOrder; });
+  std::stable_sort(order.begin(), order.end(), [](const TFP_Element* a, const TFP_Element* b) {
+    return a->WebSortOrder < b->WebSortOrder;
+  });
   for (TFP_Element* e : order) {
     if ((panel >= 0 && e->FrontplattenNR != panel) || !e->IsPublished()) continue;
     TDesign* d = dynamic_cast<TDesign*>(e);
@@ -261,7 +273,8 @@ bool TDesign::HasWebElement(int panel, const std::string& webName) const {
   for (const TFP_Element* e : elements_) {
     if ((panel >= 0 && e->FrontplattenNR != panel) || !e->IsPublished()) continue;
     if (GetWebName(*e) == webName) return true;
-    if (auto* d = dynamic_cast<const TDesign*>(e); d && d->HasWebElement(panel, webName)) return true;
+    if (auto* d = dynamic_cast<const TDesign*>(e); d && d->HasWebElement(panel, webName))
+      return true;
   }
   return false;
 }
@@ -272,7 +285,8 @@ void TDesign::DispatchWebRequest(const std::string& query, int code) {
   bool first = true;
   while (true) {
     size_t amp = query.find('&', from);
-    std::string part = query.substr(from, amp == std::string::npos ? std::string::npos : amp - from);
+    std::string part =
+        query.substr(from, amp == std::string::npos ? std::string::npos : amp - from);
     if (!first && part.size() > kPartLimit) part.resize(kPartLimit);
     first = false;
     DispatchWebQueryPart(part, code);
@@ -284,7 +298,8 @@ void TDesign::DispatchWebRequest(const std::string& query, int code) {
 void TDesign::DispatchWebQueryPart(std::string part, int code) {
   if (size_t at = part.find("MainModul"); at != std::string::npos) part = part.substr(at, 1000);
   size_t eq = part.find('=');
-  DispatchWebPart(part.substr(0, eq), eq == std::string::npos ? std::string() : part.substr(eq + 1), code);
+  DispatchWebPart(part.substr(0, eq), eq == std::string::npos ? std::string() : part.substr(eq + 1),
+                  code);
 }
 
 void TDesign::DispatchWebPart(const std::string& key, const std::string& value, int code) {
@@ -292,10 +307,8 @@ void TDesign::DispatchWebPart(const std::string& key, const std::string& value, 
   for (size_t i = 0; i < elements_.size(); ++i) {
     TFP_Element* e = elements_[i];
     if (GetWebName(*e) == key && e->IsPublished()) {
-      if (code == 12)
-        e->ApplyWebSubmit(value);
-      else
-        e->HandleWebAction(code);
+      if (code == 12) e->ApplyWebSubmit(value);
+      else e->HandleWebAction(code);
     }
     if (i < elements_.size() && elements_[i] == e)
       if (auto* d = dynamic_cast<TDesign*>(e)) d->DispatchWebPart(key, value, code);
@@ -325,23 +338,28 @@ void TFrontplatteModel::BuildPanelPage(int panel, const std::string& webName, TH
 
 void TFrontplatteModel::WritePageHeader(int panel, THtmlLines& lines) {
   lines.push_back("<BASEFONT SIZE=\"2\">");
-  TColor back = !RootDesign || RootDesign->BackgroundFollowsPanel ? ProgramSettings().PanelColor : RootDesign->HintergrundFarbe;
+  TColor back = !RootDesign || RootDesign->BackgroundFollowsPanel ? ProgramSettings().PanelColor
+                                                                  : RootDesign->HintergrundFarbe;
   lines.push_back("<BODY BGCOLOR=" + ColorToHtml(back) + ">");
   const bool tabs = Tabs.Count() > 1;
   std::string title = HtmlEscape(Caption);
-  if (tabs && panel >= 0 && panel < Tabs.Count()) title += " - " + HtmlEscape(Tabs.Tabs[(size_t)panel]);
+  if (tabs && panel >= 0 && panel < Tabs.Count())
+    title += " - " + HtmlEscape(Tabs.Tabs[(size_t)panel]);
   lines.push_back("<TITLE>" + title + "</TITLE>");
   lines.push_back("<FONT Size=\"5\">" + HtmlEscape(Caption) + "</FONT></BR></BR>");
   if (tabs) {
     lines.push_back(" | ");
     for (int i = 0; i < Tabs.Count(); ++i) {
-      lines.push_back(i == panel ? "<span style=\"font-weight:bold\">" : "<span style=\"font-weight:normal\">");
-      lines.push_back("<A HREF=\"" + ProgramSettings().WebLinkPrefix + "/Front?ClientNo=" + std::to_string(RunState().WebClientNo) +
-                      "&FPLNo=" + std::to_string(i) + "\">" + HtmlEscape(Tabs.Tabs[(size_t)i]) + "</A>");
+      lines.push_back(i == panel ? "<span style=\"font-weight:bold\">"
+                                 : "<span style=\"font-weight:normal\">");
+      lines.push_back("<A HREF=\"" + ProgramSettings().WebLinkPrefix + "/Front?ClientNo=" +
+                      std::to_string(RunState().WebClientNo) + "&FPLNo=" + std::to_string(i) +
+                      "\">" + HtmlEscape(Tabs.Tabs[(size_t)i]) + "</A>");
       lines.push_back("</span> | ");
     }
   }
   if (HelpBtnOption)
-    lines.push_back("<a href=\"\\TempFiles\\" + UrlPart(paths::ExtractFileName(HelpFile)) + "\">Help</a>");
+    lines.push_back("<a href=\"\\TempFiles\\" + UrlPart(paths::ExtractFileName(HelpFile)) +
+                    "\">Help</a>");
   lines.push_back("</BR>");
 }

@@ -31,9 +31,12 @@ std::string DetailsQuery(const TFP_Element& e, int action);
 // HREF="/Details?..." (escaped for the attribute).
 std::string DetailsHref(const TFP_Element& e, int action);
 // The image linked to the details of `action`.
-std::string HtmlImageLink(const TFP_Element& e, const std::string& image, const std::string& alt, int action);
-std::string HtmlAreaRect(const TFP_Element& e, int action, const TRect& r, const std::string& title);
-std::string HtmlAreaPoly(const TFP_Element& e, int action, const TPoint (&p)[3], const std::string& title);
+std::string HtmlImageLink(const TFP_Element& e, const std::string& image, const std::string& alt,
+                          int action);
+std::string HtmlAreaRect(const TFP_Element& e, int action, const TRect& r,
+                         const std::string& title);
+std::string HtmlAreaPoly(const TFP_Element& e, int action, const TPoint (&p)[3],
+                         const std::string& title);
 // The grey row with the element's name, its block's label and its hint (the base's).
 void WriteHtmlTitleRow(const TFP_Element& e, THtmlLines& lines);
 // Saves the snapshot, then the picture with an image map of the given areas (lines made by

@@ -9,7 +9,6 @@
 
 #include "panel/framework/FrontplModel.h"
 
-
 void WindowRecordFields(TWindowRecord& rec, TRecordFields& f) {
   f.RawInt16("Left", rec.Left);
   f.RawInt16("Top", rec.Top);

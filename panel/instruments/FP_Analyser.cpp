@@ -10,9 +10,10 @@
 #include "services/Translate.h"
 
 TFP_Analyser::TFP_Analyser()
-    : TInstrumentElement(Row, {" ---", "= T+", "= T-", "= SYS", "= TME", "= EXT", "= TGD", "= TGS",
-                                "= TRG", "= PRT"},
-                         9) {
+    : TInstrumentElement(
+          Row,
+          {" ---", "= T+", "= T-", "= SYS", "= TME", "= EXT", "= TGD", "= TGS", "= TRG", "= PRT"},
+          9) {
   HintergrundFarbe = clBlack;
 }
 
@@ -38,7 +39,9 @@ void TFP_Analyser::SetHintergrundFarbe(TColor c) {
 void TFP_Analyser::RunAction(int action) {
   TMyAnalyser* f = AnalyserForm;
   if (!f) return;
-  TFormList* clock = f->RB_System.Checked ? &f->CB_Systemtakt : f->RB_Time.Checked ? &f->CB_TimeBase : nullptr;
+  TFormList* clock = f->RB_System.Checked ? &f->CB_Systemtakt
+                     : f->RB_Time.Checked ? &f->CB_TimeBase
+                                          : nullptr;
   switch (action) {
     case 1:
       if (clock && clock->ItemIndex < clock->Last()) ++clock->ItemIndex;
@@ -80,20 +83,31 @@ const TFieldTable<TFP_Analyser>& TFP_Analyser::Fields() {
         [](T& t, const TStagedFields& s) { SetStagedClientSize(t, s); }};
     // The channels' names and trace colours live in the analyser's window (none: defaults).
     for (size_t n = 0; n < 8; ++n) {
-      t.List.push_back(F::DialogOnly(kNames[n], [n](const T& a) {
-                          return a.AnalyserForm ? a.AnalyserForm->ChannelLabels[n]->Caption : std::string();
-                        }, [n](T& a, std::string v) {
-                          if (a.AnalyserForm) a.AnalyserForm->ChannelLabels[n]->Caption = std::move(v);
-                        }).TextRow("Kanal", 0, 100));
-      t.List.push_back(F::DialogOnly(kColours[n], [n](const T& a) {
-                          return a.AnalyserForm ? a.AnalyserForm->ChannelDisplays[n]->TraceColor : 0x00FF00;
-                        }, [n](T& a, TColor c) {
-                          if (!a.AnalyserForm) return;
-                          a.AnalyserForm->ChannelDisplays[n]->TraceColor = c;
-                          a.AnalyserForm->ChannelLabels[n]->Font.Color = c;
-                          a.AnalyserForm->ChannelDisplays[n]->Invalidate();
-                          a.AnalyserForm->ChannelLabels[n]->Invalidate();
-                        }).ColourRow("Kanal"));
+      t.List.push_back(F::DialogOnly(
+                           kNames[n],
+                           [n](const T& a) {
+                             return a.AnalyserForm ? a.AnalyserForm->ChannelLabels[n]->Caption
+                                                   : std::string();
+                           },
+                           [n](T& a, std::string v) {
+                             if (a.AnalyserForm)
+                               a.AnalyserForm->ChannelLabels[n]->Caption = std::move(v);
+                           })
+                           .TextRow("Kanal", 0, 100));
+      t.List.push_back(F::DialogOnly(
+                           kColours[n],
+                           [n](const T& a) {
+                             return a.AnalyserForm ? a.AnalyserForm->ChannelDisplays[n]->TraceColor
+                                                   : 0x00FF00;
+                           },
+                           [n](T& a, TColor c) {
+                             if (!a.AnalyserForm) return;
+                             a.AnalyserForm->ChannelDisplays[n]->TraceColor = c;
+                             a.AnalyserForm->ChannelLabels[n]->Font.Color = c;
+                             a.AnalyserForm->ChannelDisplays[n]->Invalidate();
+                             a.AnalyserForm->ChannelLabels[n]->Invalidate();
+                           })
+                           .ColourRow("Kanal"));
     }
     return t;
   }();
@@ -147,7 +161,8 @@ void TFP_Analyser::SaveSettings(TIniFile& ini, const std::string& prefix) {
   ini.WriteBool(s, "ExtClock", f->RB_Ext.Checked);
   ini.WriteInteger(s, "SysClockIndex", f->CB_Systemtakt.ItemIndex);
   ini.WriteInteger(s, "TimeClockIndex", f->CB_TimeBase.ItemIndex);
-  for (int n = 0; n < 8; ++n) ini.WriteString(s, "ChName" + std::to_string(n), f->ChannelLabels[(size_t)n]->Caption);
+  for (int n = 0; n < 8; ++n)
+    ini.WriteString(s, "ChName" + std::to_string(n), f->ChannelLabels[(size_t)n]->Caption);
   for (int n = 0; n < 8; ++n)
     ini.WriteInteger(s, "ChColour" + std::to_string(n), f->ChannelDisplays[(size_t)n]->TraceColor);
 }
@@ -155,11 +170,12 @@ void TFP_Analyser::SaveSettings(TIniFile& ini, const std::string& prefix) {
 bool TFP_Analyser::LoadSettings(TIniFile& ini, const std::string& prefix, bool checkOnly) {
   std::string s = SettingsSection(prefix);
   if (checkOnly) {
-    for (const char* k : {"TriggerPositiv", "ToolsVisible", "TriggerSignal", "SysClock", "TimeClock", "ExtClock",
-                          "SysClockIndex", "TimeClockIndex"})
+    for (const char* k : {"TriggerPositiv", "ToolsVisible", "TriggerSignal", "SysClock",
+                          "TimeClock", "ExtClock", "SysClockIndex", "TimeClockIndex"})
       if (!ini.ValueExists(s, k)) return false;
     for (int n = 0; n < 8; ++n)
-      if (!ini.ValueExists(s, "ChName" + std::to_string(n)) || !ini.ValueExists(s, "ChColour" + std::to_string(n)))
+      if (!ini.ValueExists(s, "ChName" + std::to_string(n)) ||
+          !ini.ValueExists(s, "ChColour" + std::to_string(n)))
         return false;
     return true;
   }
@@ -198,12 +214,13 @@ void TFP_Analyser::WriteHtmlPage(THtmlLines& lines) {
   BeginInstrumentWebForm(lines, *this);
   WriteHtmlSelect(lines, f->TriggerCombo, 'T', field);
   lines.push_back("<select style=\"width:" +
-                  std::to_string((int)RoundHalfEven(1.5L * f->TriggerCombo.Bounds.Width())) + "px;\" name=\"" +
-                  HtmlEscape(field) + "\">");
+                  std::to_string((int)RoundHalfEven(1.5L * f->TriggerCombo.Bounds.Width())) +
+                  "px;\" name=\"" + HtmlEscape(field) + "\">");
   int mode = f->ClockMode();
   const char* const modes[] = {"Sys", "Time", "Ext"};
   for (int k = 0; k < 3; ++k)
-    lines.push_back("<option VALUE=\"K" + std::to_string(k) + "\"" + (k == mode ? "selected" : "") + ">" + modes[k]);
+    lines.push_back("<option VALUE=\"K" + std::to_string(k) + "\"" + (k == mode ? "selected" : "") +
+                    ">" + modes[k]);
   lines.push_back("</select> Clock mode</BR>");
   WriteHtmlSelect(lines, f->CB_Systemtakt, 'S', field);
   WriteHtmlSelect(lines, f->CB_TimeBase, 'I', field);
@@ -211,7 +228,8 @@ void TFP_Analyser::WriteHtmlPage(THtmlLines& lines) {
 }
 
 void TFP_Analyser::WriteHtmlExtra(THtmlLines& lines) {
-  InstrumentWebMap(*this, lines, AnalyserForm, AnalyserForm && AnalyserForm->GetTriggerIndex() == 0);
+  InstrumentWebMap(*this, lines, AnalyserForm,
+                   AnalyserForm && AnalyserForm->GetTriggerIndex() == 0);
 }
 
 void TFP_Analyser::HandleWebAction(int code) {
@@ -231,7 +249,10 @@ void TFP_Analyser::ApplyWebSubmit(const std::string& text) {
       if (n == 2) f->RB_ExtClick();
       break;
     case 'S': pick(f->CB_Systemtakt); break;
-    case 'T': pick(f->TriggerCombo); f->TriggerComboChange(); break;
+    case 'T':
+      pick(f->TriggerCombo);
+      f->TriggerComboChange();
+      break;
     default: break;
   }
   Invalidate();

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-
 #include "panel/instruments/InstrumentElement.h"
 
 class TMyAnalyser;

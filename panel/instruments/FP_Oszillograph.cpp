@@ -12,8 +12,9 @@
 #include "services/Translate.h"
 
 TFP_Scope::TFP_Scope()
-    : TInstrumentElement(Row, {" ---", "= A+", "= A-", "= B+", "= B-", "= T+", "= T-", "= TGS", "= TGD",
-                                "= TRG", "= PRT"},
+    : TInstrumentElement(Row,
+                         {" ---", "= A+", "= A-", "= B+", "= B-", "= T+", "= T-", "= TGS", "= TGD",
+                          "= TRG", "= PRT"},
                          10) {}
 
 void TFP_Scope::SetScopeForm(TOscillograph* form) {
@@ -72,10 +73,11 @@ const TFieldTable<TFP_Scope>& TFP_Scope::Fields() {
           ClientWidthField<T>(),
           ClientHeightField<T>(),
           // The window's colour style, when the scope has its window.
-          F::DialogOnly("FarbStil", [](const T& t) { return t.ScopeForm ? (int)t.ScopeForm->FarbStil : 0; },
-                  [](T& t, int v) {
-                    if (t.ScopeForm) t.ScopeForm->SetFarbStil((TFarbStil)std::clamp(v, 0, 2));
-                  })
+          F::DialogOnly(
+              "FarbStil", [](const T& t) { return t.ScopeForm ? (int)t.ScopeForm->FarbStil : 0; },
+              [](T& t, int v) {
+                if (t.ScopeForm) t.ScopeForm->SetFarbStil((TFarbStil)std::clamp(v, 0, 2));
+              })
               .ComboRow("Anzeige", {"Blau", "Gr\xFCn", "Gelb"}, 80),
           F::DialogOnly("Hint", &T::Hint, &T::SetHint).TextRow("Hinweistext", 0, 200),
       },
@@ -154,9 +156,11 @@ void TFP_Scope::WriteHtmlPage(THtmlLines& lines) {
   BeginInstrumentWebForm(lines, *this);
   WriteHtmlSelect(lines, f->TriggerCombo, 'T', field);
   lines.push_back("<input style=\"width:" +
-                  std::to_string((int)RoundHalfEven(1.5L * f->TriggerCombo.Bounds.Width())) + "px;\" name=\"" +
-                  HtmlEscape(field) + "\" type=\"text\" size=\"30\" maxlength=\"30\" Value=\"" +
-                  HtmlEscape(FormatValue(f->TriggerLevel)) + "\"> " + HtmlEscape(f->SchwelleBtn.Hint) + "</BR>");
+                  std::to_string((int)RoundHalfEven(1.5L * f->TriggerCombo.Bounds.Width())) +
+                  "px;\" name=\"" + HtmlEscape(field) +
+                  "\" type=\"text\" size=\"30\" maxlength=\"30\" Value=\"" +
+                  HtmlEscape(FormatValue(f->TriggerLevel)) + "\"> " +
+                  HtmlEscape(f->SchwelleBtn.Hint) + "</BR>");
   WriteHtmlSelect(lines, f->CB_TimeBase, 'I', field);
   lines.push_back("<HR>");
   WriteHtmlSelect(lines, f->RangeACombo, 'A', field);
@@ -178,10 +182,22 @@ void TFP_Scope::ApplyWebSubmit(const std::string& text) {
   int n = WebValueNumber(text);
   auto pick = [n](TFormList& l) { l.ItemIndex = n >= 0 && n <= l.Last() ? n : -1; };
   switch (text[0]) {
-    case 'A': pick(f->RangeACombo); f->RangeAComboChange(); break;
-    case 'B': pick(f->RangeBCombo); f->RangeBComboChange(); break;
-    case 'I': pick(f->CB_TimeBase); f->CB_TimeBaseChange(); break;
-    case 'T': pick(f->TriggerCombo); f->TriggerComboChange(); break;
+    case 'A':
+      pick(f->RangeACombo);
+      f->RangeAComboChange();
+      break;
+    case 'B':
+      pick(f->RangeBCombo);
+      f->RangeBComboChange();
+      break;
+    case 'I':
+      pick(f->CB_TimeBase);
+      f->CB_TimeBaseChange();
+      break;
+    case 'T':
+      pick(f->TriggerCombo);
+      f->TriggerComboChange();
+      break;
     default: f->TriggerLevel = (double)ParseValue(text);
   }
   Invalidate();

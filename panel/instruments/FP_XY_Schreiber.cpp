@@ -204,11 +204,12 @@ void TFPXY::SetHintergrundFarbe(TColor c) {
 namespace {
 // A range end as the dialog shows it; the text it takes is rounded to the record's 6-byte real.
 TField<TFPXY> ShownRange(TField<TFPXY> f) {
-  return std::move(f.Shown([](const TFieldValue& v) { return TFP_Element::FormatValue(FieldFloat(v)); },
-                           [](const std::string& text, TFieldValue& out) {
-                             out = RoundToReal48((double)TFP_Element::ParseValue(text));
-                             return true;
-                           }));
+  return std::move(
+      f.Shown([](const TFieldValue& v) { return TFP_Element::FormatValue(FieldFloat(v)); },
+              [](const std::string& text, TFieldValue& out) {
+                out = RoundToReal48((double)TFP_Element::ParseValue(text));
+                return true;
+              }));
 }
 }  // namespace
 
@@ -224,21 +225,29 @@ const TFieldTable<TFPXY>& TFPXY::Fields() {
             F::RawReal48("YRangeHigh", &T::YRangeHigh),
             F::ShortString("YRangeUnit", kUnitChars, &T::YRangeUnit)
                 .TextRow("Einheit", kUnitChars, 64)
-                .RowSets<std::string>([](T& t, const std::string& u) { t.YRangeUnit = CutUnit(u); }),
+                .RowSets<std::string>(
+                    [](T& t, const std::string& u) { t.YRangeUnit = CutUnit(u); }),
             ShownRange(F::RawReal48("XRangeLow", &T::XRangeLow).RangeRow("Bereich", "XRangeHigh")),
             F::RawReal48("XRangeHigh", &T::XRangeHigh),
             F::ShortString("XRangeUnit", kUnitChars, &T::XRangeUnit)
                 .TextRow("Einheit", kUnitChars, 64)
-                .RowSets<std::string>([](T& t, const std::string& u) { t.XRangeUnit = CutUnit(u); }),
-            F::Integer("GridColor", [](const T& t) { return (int32_t)t.Chart.Raster.GridColor; },
-                       [](T& t, int32_t c) { t.Chart.Raster.GridColor = (TColor)c; })
-                .Since(40).ColourRow("Raster"),
-            F::Integer("ZeroLineColor", [](const T& t) { return (int32_t)t.Chart.Raster.ZeroLineColor; },
-                       [](T& t, int32_t c) { t.Chart.Raster.ZeroLineColor = (TColor)c; })
-                .Since(40).ColourRow("Nulllinien"),
-            F::Integer("TextColor", [](const T& t) { return (int32_t)t.Chart.YUnitLabel.Font.Color; },
-                       [](T& t, int32_t c) { t.SetChartTextColor((TColor)c); })
-                .Since(40).ColourRow("Text"),
+                .RowSets<std::string>(
+                    [](T& t, const std::string& u) { t.XRangeUnit = CutUnit(u); }),
+            F::Integer(
+                "GridColor", [](const T& t) { return (int32_t)t.Chart.Raster.GridColor; },
+                [](T& t, int32_t c) { t.Chart.Raster.GridColor = (TColor)c; })
+                .Since(40)
+                .ColourRow("Raster"),
+            F::Integer(
+                "ZeroLineColor", [](const T& t) { return (int32_t)t.Chart.Raster.ZeroLineColor; },
+                [](T& t, int32_t c) { t.Chart.Raster.ZeroLineColor = (TColor)c; })
+                .Since(40)
+                .ColourRow("Nulllinien"),
+            F::Integer(
+                "TextColor", [](const T& t) { return (int32_t)t.Chart.YUnitLabel.Font.Color; },
+                [](T& t, int32_t c) { t.SetChartTextColor((TColor)c); })
+                .Since(40)
+                .ColourRow("Text"),
             // The dialog's hint row is narrower than the other elements'.
             F::DialogOnly("HintRow", &T::Hint, &T::SetHint).TextRow("Hinweistext", 0, 140),
         },
@@ -302,7 +311,8 @@ void TFPXY::SaveSettings(TIniFile& ini, const std::string& prefix) {
 bool TFPXY::LoadSettings(TIniFile& ini, const std::string& prefix, bool checkOnly) {
   std::string s = SettingsSection(prefix);
   if (checkOnly) {
-    for (const char* k : {"yRangeLow", "yRangeHigh", "yRangeUnit", "xRangeLow", "xRangeHigh", "xRangeUnit"})
+    for (const char* k :
+         {"yRangeLow", "yRangeHigh", "yRangeUnit", "xRangeLow", "xRangeHigh", "xRangeUnit"})
       if (!ini.ValueExists(s, k)) return false;
     return true;
   }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-
 TInstrumentElement::TInstrumentElement(const TElementClass& row, std::vector<std::string> actions,
                                        int printAction)
     : TFP_Element(row), printAction_(printAction) {

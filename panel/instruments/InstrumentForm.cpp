@@ -23,7 +23,8 @@ TRect TMappedCanvas::Map(const TRect& r) const {
 
 void TMappedCanvas::Sync() {
   target_.Pen = Pen;
-  target_.Pen.Width = std::max(1, (int)RoundHalfEven((long double)std::max(1, Pen.Width) * map_.Scale));
+  target_.Pen.Width =
+      std::max(1, (int)RoundHalfEven((long double)std::max(1, Pen.Width) * map_.Scale));
   target_.Brush = Brush;
   target_.Font = Font;
   target_.Font.Height = (int)RoundHalfEven((long double)Font.Height * map_.Scale);
@@ -96,7 +97,9 @@ TInstrumentForm::TInstrumentForm() {
   SetColor(clSilver);
 }
 
-double TInstrumentForm::ZoomFromPosition(int pos) { return std::pow(10.0, (200 - pos) / 100.0) / 10.0; }
+double TInstrumentForm::ZoomFromPosition(int pos) {
+  return std::pow(10.0, (200 - pos) / 100.0) / 10.0;
+}
 
 void TInstrumentForm::ZoomChanged() { PrintZoom = ZoomFromPosition(PrintZoomPos); }
 
@@ -104,10 +107,8 @@ TPageMapping TInstrumentForm::PrinterMapping(int pageW, int pageH) const {
   double fw = std::max(1, Width()), fh = std::max(1, Height());
   int n = (int)PrintComment.size();
   TPageMapping m;
-  if (pageW / fw >= pageH / fh)
-    m.Scale = (float)(pageH / (fh + 10.0 * n) * PrintZoom);
-  else
-    m.Scale = (float)(pageW / fw * PrintZoom);
+  if (pageW / fw >= pageH / fh) m.Scale = (float)(pageH / (fh + 10.0 * n) * PrintZoom);
+  else m.Scale = (float)(pageW / fw * PrintZoom);
   m.OriginX = PageOriginX;
   m.OriginY = PageOriginY;
   return m;
@@ -117,10 +118,8 @@ TPageMapping TInstrumentForm::PreviewMapping(int pw, int ph, bool centre) {
   double fw = std::max(1, Width()), fh = std::max(1, Height());
   int n = (int)PrintComment.size();
   TPageMapping m;
-  if (ph / fh > pw / fw)
-    m.Scale = (float)(pw / fw * PrintZoom);
-  else
-    m.Scale = (float)(ph / (fh + 10.0 * n + 12) * PrintZoom);
+  if (ph / fh > pw / fw) m.Scale = (float)(pw / fw * PrintZoom);
+  else m.Scale = (float)(ph / (fh + 10.0 * n + 12) * PrintZoom);
   if (m.Scale <= 0) m.Scale = 1;
   m.OriginX = (int)RoundHalfEven(PreviewOffsetX / (long double)m.Scale);
   m.OriginY = (int)RoundHalfEven(PreviewOffsetY / (long double)m.Scale);
@@ -136,8 +135,8 @@ TPageMapping TInstrumentForm::PreviewMapping(int pw, int ph, bool centre) {
   return m;
 }
 
-void TInstrumentForm::PaintPreview(TCanvas& canvas, int pw, int ph, bool blackWhite, bool background,
-                                   bool centre) {
+void TInstrumentForm::PaintPreview(TCanvas& canvas, int pw, int ph, bool blackWhite,
+                                   bool background, bool centre) {
   canvas.Pen = TPen{clWhite};
   canvas.Brush = TBrush{clWhite};
   canvas.FillRect(TRect{0, 0, pw, ph});
@@ -171,7 +170,8 @@ void TInstrumentForm::PrintNow() {
   });
 }
 
-void TInstrumentForm::ApplyPrintText(const std::string& headline, const std::vector<std::string>& lines) {
+void TInstrumentForm::ApplyPrintText(const std::string& headline,
+                                     const std::vector<std::string>& lines) {
   PrintHeadline = headline;
   PrintComment = lines;
 }
@@ -240,10 +240,12 @@ void TInstrumentForm::PaintToolPanel(TCanvas& canvas, const std::vector<const TF
     canvas.Pen = TPen{clGray};
     canvas.Rectangle(TRect{g->Bounds.Left, g->Bounds.Top + 6, g->Bounds.Right, g->Bounds.Bottom});
     canvas.Pen = TPen{clWhite};
-    canvas.Rectangle(TRect{g->Bounds.Left + 1, g->Bounds.Top + 7, g->Bounds.Right + 1, g->Bounds.Bottom + 1});
+    canvas.Rectangle(
+        TRect{g->Bounds.Left + 1, g->Bounds.Top + 7, g->Bounds.Right + 1, g->Bounds.Bottom + 1});
     canvas.Brush = TBrush{Color()};
     TSize sz = canvas.TextExtent(g->Caption);
-    canvas.FillRect(TRect{g->Bounds.Left + 6, g->Bounds.Top, g->Bounds.Left + 10 + sz.cx, g->Bounds.Top + sz.cy});
+    canvas.FillRect(TRect{g->Bounds.Left + 6, g->Bounds.Top, g->Bounds.Left + 10 + sz.cx,
+                          g->Bounds.Top + sz.cy});
     canvas.Brush.Style = TBrushStyle::bsClear;
     canvas.TextOut(g->Bounds.Left + 8, g->Bounds.Top - 1, g->Caption);
   }
@@ -284,8 +286,9 @@ void TInstrumentForm::PaintToolPanel(TCanvas& canvas, const std::vector<const TF
 
 void WriteHtmlSelect(std::vector<std::string>& lines, const TFormList& list, char letter,
                      const std::string& fieldName) {
-  lines.push_back("<select style=\"width:" + std::to_string((int)RoundHalfEven(1.5L * list.Bounds.Width())) +
-                  "px;\" name=\"" + HtmlEscape(fieldName) + "\">");
+  lines.push_back(
+      "<select style=\"width:" + std::to_string((int)RoundHalfEven(1.5L * list.Bounds.Width())) +
+      "px;\" name=\"" + HtmlEscape(fieldName) + "\">");
   for (size_t i = 0; i < list.Items.size(); ++i) {
     std::string line = "<option VALUE=\"" + std::string(1, letter) + std::to_string(i) + "\"";
     if ((int)i == list.ItemIndex) line += "selected";

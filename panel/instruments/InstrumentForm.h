@@ -27,7 +27,8 @@ struct TFormList {
   int Last() const { return (int)Items.size() - 1; }
   // The selected entry, or empty.
   std::string Text() const {
-    return ItemIndex >= 0 && ItemIndex < (int)Items.size() ? Items[(size_t)ItemIndex] : std::string();
+    return ItemIndex >= 0 && ItemIndex < (int)Items.size() ? Items[(size_t)ItemIndex]
+                                                           : std::string();
   }
 };
 
@@ -167,7 +168,8 @@ void InstrumentWebMap(TFP_Element& e, std::vector<std::string>& lines, Form* f, 
   std::vector<std::string> areas;
   if (f) {
     if (startArea) areas.push_back(HtmlAreaRect(e, 6, f->SB_Start.Bounds, f->SB_Start.Hint));
-    if (f->ToolsVisible) areas.push_back(HtmlAreaRect(e, 4, f->TriggerBtn.Bounds, f->TriggerBtn.Hint));
+    if (f->ToolsVisible)
+      areas.push_back(HtmlAreaRect(e, 4, f->TriggerBtn.Bounds, f->TriggerBtn.Hint));
     areas.push_back(HtmlAreaRect(e, 16, f->ToolBtn.Bounds, f->ToolBtn.Hint));
   }
   areas.push_back(HtmlAreaRect(e, 1, e.ClientRect(), e.Hint()));

@@ -121,14 +121,17 @@ TMyAnalyser::TMyAnalyser() {
   TriggerCombo.Hint = "Trigger";
   RB_System.Caption = "Sys";
   RB_System.Checked = true;
-  CB_Systemtakt.Items = {"Max", "1/2 ", "1/4", "1/10", "1/20", "1/40", "1/100", "1/200", "1/400", "1/1000"};
+  CB_Systemtakt.Items = {"Max",  "1/2 ",  "1/4",   "1/10",  "1/20",
+                         "1/40", "1/100", "1/200", "1/400", "1/1000"};
   CB_Systemtakt.Hint = "System clock";
   RB_Time.Caption = "Time";
   CB_TimeBase.Items = {"0.05 s", "0.1 s", "0.2 s", "0.5 s", "1 s", "2 s", "5 s"};
   CB_TimeBase.Hint = "Timer clock";
   CB_TimeBase.Enabled = false;
   RB_Ext.Caption = "Ext";
-  cb_Fill.Caption = "Fl\xE4" "chen &f\xFCllen";
+  cb_Fill.Caption =
+      "Fl\xE4"
+      "chen &f\xFCllen";
   cb_Fill.Visible = false;
   DoubleBuffered = true;
   // FormCreate
@@ -137,9 +140,13 @@ TMyAnalyser::TMyAnalyser() {
     auto* d = new TKanalDisplay();
     d->SetParent(this);
     d->SetBounds(60, 12 + 36 * i, 200, 20);
-    d->OnMouseDown = [this, d](TMouseButton b, int x) { PB_DisplayMouseDown(b, x + ChannelDisplays[0]->Left()); };
+    d->OnMouseDown = [this, d](TMouseButton b, int x) {
+      PB_DisplayMouseDown(b, x + ChannelDisplays[0]->Left());
+    };
     d->OnMouseMove = [this](int x) { PB_DisplayMouseMove(x + ChannelDisplays[0]->Left()); };
-    d->OnMouseUp = [this](TMouseButton b, int x) { PB_DisplayMouseUp(b, x + ChannelDisplays[0]->Left()); };
+    d->OnMouseUp = [this](TMouseButton b, int x) {
+      PB_DisplayMouseUp(b, x + ChannelDisplays[0]->Left());
+    };
     (void)d;
     ChannelDisplays[(size_t)i] = d;
     auto* l = new TLabel_D();
@@ -186,7 +193,8 @@ int TMyAnalyser::TimeClockTicks() const {
 
 void TMyAnalyser::StoreSample(int position, int bits) {
   if (position < 0 || position > 99) return;
-  for (int i = 0; i < 8; ++i) ChannelDisplays[(size_t)i]->Samples[position] = (uint8_t)((bits >> i) & 1);
+  for (int i = 0; i < 8; ++i)
+    ChannelDisplays[(size_t)i]->Samples[position] = (uint8_t)((bits >> i) & 1);
   ProgressPosition = position;
   DirtyArea = P_Fortschritt;
   Invalidate();
@@ -348,8 +356,9 @@ void TMyAnalyser::Paint(TCanvas& canvas) {
   canvas.Pen = TPen{DisplayColor};
   canvas.Brush = TBrush{DisplayColor};
   canvas.FillRect(d);
-  PaintToolPanel(canvas, {&TriggerGroup, &TimebaseGroup}, {&ToolBtn, &PrintBtn, &SB_Start, &TriggerBtn},
-                 {&TriggerCombo, &CB_Systemtakt, &CB_TimeBase}, {&RB_System, &RB_Time, &RB_Ext, &cb_Fill});
+  PaintToolPanel(
+      canvas, {&TriggerGroup, &TimebaseGroup}, {&ToolBtn, &PrintBtn, &SB_Start, &TriggerBtn},
+      {&TriggerCombo, &CB_Systemtakt, &CB_TimeBase}, {&RB_System, &RB_Time, &RB_Ext, &cb_Fill});
   if (TriggerGroup.Visible) {
     canvas.Pen = TPen{clGray};
     canvas.Brush = TBrush{P_Color};
@@ -410,7 +419,9 @@ void TMyAnalyser::MouseDown(TMouseButton button, TShiftState shift, int x, int y
 
 void TMyAnalyser::MouseMove(TShiftState, int x, int) { PB_DisplayMouseMove(x); }
 
-void TMyAnalyser::MouseUp(TMouseButton button, TShiftState, int x, int) { PB_DisplayMouseUp(button, x); }
+void TMyAnalyser::MouseUp(TMouseButton button, TShiftState, int x, int) {
+  PB_DisplayMouseUp(button, x);
+}
 
 // ---- printing ----
 

@@ -65,7 +65,7 @@ public:
   TFormList TriggerCombo, CB_Systemtakt, CB_TimeBase;
   TFormCheck RB_System, RB_Time, RB_Ext, cb_Fill;
   TColor P_Color = clSilver;
-  TRect P_Fortschritt;  // the progress bar's box
+  TRect P_Fortschritt;        // the progress bar's box
   int ProgressPosition = -1;  // the sample the bar shows last (-1: cleared)
   // The screen's colour (the element's background).
   TColor DisplayColor = clBlack;

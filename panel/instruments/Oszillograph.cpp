@@ -23,7 +23,8 @@ std::vector<std::string> RangeEntries() {
   const char* const steps[] = {"1", "2", "5", "10", "20", "50", "100", "200", "500"};
   std::vector<std::string> out;
   for (int u = 0; u < 4; ++u)
-    for (int s = 0; s < 9 && out.size() < 34; ++s) out.push_back(std::string(steps[s]) + " " + units[u]);
+    for (int s = 0; s < 9 && out.size() < 34; ++s)
+      out.push_back(std::string(steps[s]) + " " + units[u]);
   return out;
 }
 
@@ -93,7 +94,9 @@ TColor TOscillograph::PrintColor(TFarbStil s) {
 
 // ---- ladders ----
 
-int TOscillograph::TimebaseMsOf(int index) { return index >= 0 && index <= 12 ? kTimebaseMs[index] : 1; }
+int TOscillograph::TimebaseMsOf(int index) {
+  return index >= 0 && index <= 12 ? kTimebaseMs[index] : 1;
+}
 
 int TOscillograph::TimebaseMs() const { return TimebaseMsOf(CB_TimeBase.ItemIndex); }
 
@@ -192,17 +195,16 @@ void TOscillograph::PaintGridStrip(TCanvas& canvas, int x1, int x2, int w, int h
   }
 }
 
-void TOscillograph::PaintTrace(TCanvas& canvas, int channel, int left, int top, int w, int h, int last) {
+void TOscillograph::PaintTrace(TCanvas& canvas, int channel, int left, int top, int w, int h,
+                               int last) {
   double range = channel == 0 ? RangeA : RangeB;
   float fx = (float)w / 100.0f;
   canvas.MoveTo(left, top + RowOf(Samples[channel][0], h, range));
   for (int j = 1; j <= last; ++j) {
     int x = left + (int)RoundHalfEven((long double)((float)j * fx));
     int y = top + RowOf(Samples[channel][j], h, range);
-    if (j == WritePos + 1)
-      canvas.MoveTo(x, y);
-    else
-      canvas.LineTo(x, y);
+    if (j == WritePos + 1) canvas.MoveTo(x, y);
+    else canvas.LineTo(x, y);
   }
 }
 
@@ -230,11 +232,10 @@ void TOscillograph::SetSample(int index, int channel, bool draw, long double val
   int x1 = (int)RoundHalfEven((long double)((float)index * fx));
   int x2 = (int)RoundHalfEven((long double)((float)(index + 1) * fx));
   TRect strip{x1 - 1, 0, x2 + 2, d.Height()};
-  if (DirtyStrip.Width() <= 0)
-    DirtyStrip = strip;
+  if (DirtyStrip.Width() <= 0) DirtyStrip = strip;
   else
-    DirtyStrip = TRect{std::min(DirtyStrip.Left, strip.Left), 0, std::max(DirtyStrip.Right, strip.Right),
-                       d.Height()};
+    DirtyStrip = TRect{std::min(DirtyStrip.Left, strip.Left), 0,
+                       std::max(DirtyStrip.Right, strip.Right), d.Height()};
   Invalidate();
 }
 
@@ -338,8 +339,8 @@ void TOscillograph::MouseDown(TMouseButton button, TShiftState shift, int x, int
 // ---- printing ----
 
 std::string TOscillograph::SettingsLine() const {
-  return "T: " + CB_TimeBase.Text() + "/div    " + "A: " + RangeACombo.Text() + "/div    " + "B: " +
-         RangeBCombo.Text() + "/div    ";
+  return "T: " + CB_TimeBase.Text() + "/div    " + "A: " + RangeACombo.Text() + "/div    " +
+         "B: " + RangeBCombo.Text() + "/div    ";
 }
 
 void TOscillograph::PaintPage(TCanvas& canvas, bool blackWhite, bool background) {

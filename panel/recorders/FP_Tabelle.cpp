@@ -257,8 +257,9 @@ TTabelle::TTabelle() : TFP_Element(Row) {
   SetHintergrundFarbe(0xFFFFFF);
   SetKanal(1);
   FitNewColumns();
-  MakeHotkeys(10, {" ---", "= ADD", "= RST", "= CPY", "= XLS", "= DOC", "= TXT"},
-              [this](THotkey* k) { DoHotkeyDown(k); }, [this](THotkey* k) { DoHotkeyUp(k); });
+  MakeHotkeys(
+      10, {" ---", "= ADD", "= RST", "= CPY", "= XLS", "= DOC", "= TXT"},
+      [this](THotkey* k) { DoHotkeyDown(k); }, [this](THotkey* k) { DoHotkeyUp(k); });
 }
 
 // The grid's 64-pixel columns would run a new table's date column past its edge; the time and the
@@ -268,7 +269,8 @@ TTabelle::TTabelle() : TFP_Element(Row) {
 void TTabelle::FitNewColumns() {
   Grid.SetColWidth(Kanal, kNewTimeColumnWidth);
   Grid.SetColWidth(Kanal + 1, kNewDateColumnWidth);
-  int rest = Grid.Width() - TMyStringGrid::kScrollBarWidth - kNewTimeColumnWidth - kNewDateColumnWidth - Kanal - 1;
+  int rest = Grid.Width() - TMyStringGrid::kScrollBarWidth - kNewTimeColumnWidth -
+             kNewDateColumnWidth - Kanal - 1;
   for (int k = 0; k < Kanal; ++k) Grid.SetColWidth(k, std::max(1, rest / Kanal));
 }
 
@@ -338,8 +340,10 @@ void TTabelle::CopyToClipboard() {
 }
 
 void TTabelle::ExportTableText() {
-  std::string name = AskSaveFileName(
-      ByLanguage("Textdateien (*.txt)|*.TXT", "Text files (*.txt)|*.TXT", "Fichier texte (*.txt)|*.TXT"), "TXT");
+  std::string name =
+      AskSaveFileName(ByLanguage("Textdateien (*.txt)|*.TXT", "Text files (*.txt)|*.TXT",
+                                 "Fichier texte (*.txt)|*.TXT"),
+                      "TXT");
   if (name.empty()) return;
   WriteWhole(name, ExportText());
 }
@@ -363,7 +367,8 @@ void TTabelle::SendToWord() {
   std::vector<std::string> lines;
   TableToLines(lines);
   int points = std::max(1, (std::abs(Grid.Font.Height) * 72 + 48) / 96);
-  std::string rtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0 " + Grid.Font.Name + ";}}\r\n";
+  std::string rtf =
+      "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0 " + Grid.Font.Name + ";}}\r\n";
   rtf += "\\f0\\fs" + std::to_string(points * 2) + "\r\n";
   const int columns = Kanal + 2;
   for (const std::string& line : lines) {
@@ -373,7 +378,8 @@ void TTabelle::SendToWord() {
     size_t start = 0;
     for (int c = 0; c < columns; ++c) {
       size_t end = line.find('\t', start);
-      std::string cell = line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+      std::string cell =
+          line.substr(start, end == std::string::npos ? std::string::npos : end - start);
       std::string escaped;
       for (char ch : cell) {
         if (ch == '\\' || ch == '{' || ch == '}') escaped += '\\';
@@ -418,9 +424,18 @@ void TTabelle::MenuCommand(int tag) {
   switch (tag) {
     case 1: ExportTableText(); break;
     case 2: CopyToClipboard(); break;
-    case 3: CopyToClipboard(); SendToExcel(); break;
-    case 4: CopyToClipboard(); SendToWord(); break;
-    case 5: CopyToClipboard(); SendToNotepad(); break;
+    case 3:
+      CopyToClipboard();
+      SendToExcel();
+      break;
+    case 4:
+      CopyToClipboard();
+      SendToWord();
+      break;
+    case 5:
+      CopyToClipboard();
+      SendToNotepad();
+      break;
     default: break;
   }
 }
@@ -498,7 +513,8 @@ void TTabelle::RecordFields(TRecordFields& f) {
   if (f.Writing())
     for (int k = 0; k < kanal; ++k) headings[(size_t)k] = Heading(k);
   if (v >= 40) {
-    for (int k = 0; k < kanal; ++k) f.String(f.Listing() ? "Heading" + std::to_string(k + 1) : "Heading", headings[(size_t)k]);
+    for (int k = 0; k < kanal; ++k)
+      f.String(f.Listing() ? "Heading" + std::to_string(k + 1) : "Heading", headings[(size_t)k]);
   } else if (v > 1) {
     for (int k = 0; k < kanal; ++k) f.ShortString("Heading", headings[(size_t)k], 4);
   } else {
@@ -553,30 +569,35 @@ template <int K>
 void ColumnFields(std::vector<TField<TTabelle>>& heads, std::vector<TField<TTabelle>>& widths,
                   std::vector<TField<TTabelle>>& formats) {
   using F = TFieldOf<TTabelle>;
-  static const std::string names[3] = {"Heading" + std::to_string(K + 1), "Width" + std::to_string(K + 1),
+  static const std::string names[3] = {"Heading" + std::to_string(K + 1),
+                                       "Width" + std::to_string(K + 1),
                                        "Format" + std::to_string(K + 1)};
   auto present = [](const TTabelle& t) { return K < t.Kanal; };
   auto caption = [] { return Translate("Spalte") + " " + std::to_string(K + 1); };
-  heads.push_back(std::move(F::DialogOnly(names[0], [](const TTabelle& t) { return t.Heading(K); },
-                                    [](TTabelle& t, std::string s) { t.Grid.SetCell(K, 0, std::move(s)); })
-                                .TextRow("Spalte", 0, 140)
-                                .If(present)
-                                .CaptionFrom(caption)));
-  widths.push_back(std::move(F::DialogOnly(names[1], [](const TTabelle& t) { return t.Grid.ColWidth(K); },
-                                     [](TTabelle& t, int w) { t.Grid.SetColWidth(K, w); })
+  heads.push_back(
+      std::move(F::DialogOnly(
+                    names[0], [](const TTabelle& t) { return t.Heading(K); },
+                    [](TTabelle& t, std::string s) { t.Grid.SetCell(K, 0, std::move(s)); })
+                    .TextRow("Spalte", 0, 140)
+                    .If(present)
+                    .CaptionFrom(caption)));
+  widths.push_back(std::move(F::DialogOnly(
+                                 names[1], [](const TTabelle& t) { return t.Grid.ColWidth(K); },
+                                 [](TTabelle& t, int w) { t.Grid.SetColWidth(K, w); })
                                  .SpinRow("Spalte", 10, 400, 64)
                                  .If(present)
                                  .CaptionFrom(caption)));
-  formats.push_back(std::move(F::DialogOnly(names[2], [](const TTabelle& t) { return t.Formats[K]; },
-                                      [](TTabelle& t, TFormat fmt) { t.Formats[K] = std::move(fmt); })
+  formats.push_back(std::move(F::DialogOnly(
+                                  names[2], [](const TTabelle& t) { return t.Formats[K]; },
+                                  [](TTabelle& t, TFormat fmt) { t.Formats[K] = std::move(fmt); })
                                   .FormatRow("Spalte")
                                   .If(present)
                                   .CaptionFrom(caption)));
 }
 
 template <int... K>
-void AllColumns(std::integer_sequence<int, K...>, std::vector<TField<TTabelle>>& h, std::vector<TField<TTabelle>>& w,
-                std::vector<TField<TTabelle>>& f) {
+void AllColumns(std::integer_sequence<int, K...>, std::vector<TField<TTabelle>>& h,
+                std::vector<TField<TTabelle>>& w, std::vector<TField<TTabelle>>& f) {
   (ColumnFields<K>(h, w, f), ...);
 }
 }  // namespace
@@ -586,28 +607,37 @@ const TFieldTable<TTabelle>& TTabelle::Fields() {
   using T = TTabelle;
   static const TFieldTable<TTabelle> table = [] {
     TFieldTable<T> t{
-        F::DialogOnly("TextColor", [](const T& t) { return t.Grid.Font.Color; },
-                [](T& t, TColor c) {
-                  t.Grid.Font.Color = c;
-                  t.Grid.Invalidate();
-                })
+        F::DialogOnly(
+            "TextColor", [](const T& t) { return t.Grid.Font.Color; },
+            [](T& t, TColor c) {
+              t.Grid.Font.Color = c;
+              t.Grid.Invalidate();
+            })
             .ColourRow("Text"),
-        F::DialogOnly("HeadingColor", [](const T& t) { return t.Grid.FixedColor; },
-                [](T& t, TColor c) {
-                  t.Grid.FixedColor = c;
-                  t.Grid.Invalidate();
-                })
+        F::DialogOnly(
+            "HeadingColor", [](const T& t) { return t.Grid.FixedColor; },
+            [](T& t, TColor c) {
+              t.Grid.FixedColor = c;
+              t.Grid.Invalidate();
+            })
             .ColourRow("Titel"),
-        F::DialogOnly("FontName", [](const T& t) { return t.Grid.Font.Name; },
-                [](T& t, std::string n) { t.Grid.Font.Name = std::move(n); })
+        F::DialogOnly(
+            "FontName", [](const T& t) { return t.Grid.Font.Name; },
+            [](T& t, std::string n) { t.Grid.Font.Name = std::move(n); })
             .FontRow("Schriftart", "FontSize"),
         // The dialog shows the height as the font's size; a changed size is a height in points.
-        F::DialogOnly("FontSize", [](const T& t) { return std::abs(t.Grid.Font.Height); },
-                [](T& t, int size) {
-                  if (size != std::abs(t.Grid.Font.Height)) t.Grid.Font.Height = -std::clamp(size, 1, 32767);
-                }),
-        F::DialogOnly("WordTemplate", &T::WordTemplate).FileRow("MS-Word", 0, 180, "*.DOT", "DOT").Verbatim(),
-        F::DialogOnly("ExcelTemplate", &T::ExcelTemplate).FileRow("MS-Excel", 0, 180, "*.XLT", "XLT").Verbatim(),
+        F::DialogOnly(
+            "FontSize", [](const T& t) { return std::abs(t.Grid.Font.Height); },
+            [](T& t, int size) {
+              if (size != std::abs(t.Grid.Font.Height))
+                t.Grid.Font.Height = -std::clamp(size, 1, 32767);
+            }),
+        F::DialogOnly("WordTemplate", &T::WordTemplate)
+            .FileRow("MS-Word", 0, 180, "*.DOT", "DOT")
+            .Verbatim(),
+        F::DialogOnly("ExcelTemplate", &T::ExcelTemplate)
+            .FileRow("MS-Excel", 0, 180, "*.XLT", "XLT")
+            .Verbatim(),
         F::DialogOnly("HintRow", &T::Hint, &T::SetHint).TextRow("Hinweistext", 0, 140),
     };
     std::vector<TField<T>> heads, widths, formats;
@@ -629,7 +659,11 @@ int TTabelle::EditProperties() {
   rows.Add(s, "TextColor");
   rows.Add(s, TFP_Element::Fields(), "Background");
   rows.Add(s, "HeadingColor");
-  const std::string columns[3][2] = {{"\xDC" "berschrift", "Heading"}, {"Breite", "Width"}, {"Format", "Format"}};
+  const std::string columns[3][2] = {{"\xDC"
+                                      "berschrift",
+                                      "Heading"},
+                                     {"Breite", "Width"},
+                                     {"Format", "Format"}};
   for (const auto& section : columns) {
     s.AddCaptionProp(Translate(section[0]));
     for (int k = 1; k <= Kanal; ++k) rows.Add(s, section[1] + std::to_string(k));

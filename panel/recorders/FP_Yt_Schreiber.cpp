@@ -16,8 +16,9 @@ namespace {
 
 constexpr int kToggleSize = 15;
 constexpr TColor kChannelColors[4] = {0x0000FF, 0xFF0000, 0x008000, 0xFF00FF};
-const char* const kHotkeyActions[] = {" ---",   "= REC", "= STP", "= PLY", "= CPY", "= PRT", "= ZM+",
-                                      "= ZM-",  "= ZMA", "= ZMR", "= SC+", "= SC-", "= TB+", "= TB-"};
+const char* const kHotkeyActions[] = {" ---",  "= REC", "= STP", "= PLY", "= CPY",
+                                      "= PRT", "= ZM+", "= ZM-", "= ZMA", "= ZMR",
+                                      "= SC+", "= SC-", "= TB+", "= TB-"};
 
 int64_t SampleIndex(long double time, double interval) {
   long double v = time / interval;
@@ -36,7 +37,8 @@ TFPGraf::TFPGraf() : TFP_Element(Row) {
   SetBevelWidth(1);
 
   ControlBar.SetParent(this);
-  for (TChartButton* b : ControlBar.Buttons()) b->OnClick = [this](TChartButton& s) { ControlButtonClick(s.Tag); };
+  for (TChartButton* b : ControlBar.Buttons())
+    b->OnClick = [this](TChartButton& s) { ControlButtonClick(s.Tag); };
   for (const TTimebase& t : TimebaseTable) ControlBar.TB_Combo.Items.push_back(t.Name);
   ControlBar.TB_Combo.OnChange = [this] { TimebaseComboChange(); };
 
@@ -76,7 +78,8 @@ TFPGraf::TFPGraf() : TFP_Element(Row) {
   SetHintergrundFarbe(0xFFFFFF);
   ShowControlBarHints();
 
-  HotkeyActions = std::make_unique<std::vector<std::string>>(std::begin(kHotkeyActions), std::end(kHotkeyActions));
+  HotkeyActions = std::make_unique<std::vector<std::string>>(std::begin(kHotkeyActions),
+                                                             std::end(kHotkeyActions));
   for (int i = 0; i < 10; ++i) {
     auto hk = std::make_unique<THotkey>();
     hk->OnKeyDown = [this](THotkey* h) { HotkeyAction(h->Action); };
@@ -160,7 +163,10 @@ void TFPGraf::ShowControlBarHints() {
     b.SB_ZoomMinus.SetHint("Zoomer -");
     b.sb_ZoomReset.SetHint("Zoomer reset");
     b.sb_PagePlus.SetHint("Prochaine suivante");
-    b.sb_PageMinus.SetHint("Prochaine pr\xE9" "c\xE9" "dente");
+    b.sb_PageMinus.SetHint(
+        "Prochaine pr\xE9"
+        "c\xE9"
+        "dente");
   }
 }
 
@@ -231,8 +237,12 @@ void TFPGraf::AddPoint(int channel, double time, double value) {
   if (ch.size() >= kChannelLimit && OnStop) OnStop();
 }
 
-int64_t TFPGraf::FirstVisibleSample() const { return SampleIndex(Chart.Raster.XLow, SampleInterval); }
-int64_t TFPGraf::LastVisibleSample() const { return SampleIndex(Chart.Raster.XHigh, SampleInterval); }
+int64_t TFPGraf::FirstVisibleSample() const {
+  return SampleIndex(Chart.Raster.XLow, SampleInterval);
+}
+int64_t TFPGraf::LastVisibleSample() const {
+  return SampleIndex(Chart.Raster.XHigh, SampleInterval);
+}
 
 void TFPGraf::AdvanceView(int n) {
   if (Chart.AutoZoom) {

@@ -25,10 +25,10 @@ struct TTimebase {
   double Seconds;
 };
 inline constexpr TTimebase TimebaseTable[20] = {
-    {"1 ms", 0.001}, {"2 ms", 0.002}, {"5 ms", 0.005},   {"10 ms", 0.01},   {"20 ms", 0.02},
-    {"50 ms", 0.05}, {"100 ms", 0.1}, {"200 ms", 0.2},   {"500 ms", 0.5},   {"1 s", 1},
-    {"2 s", 2},      {"5 s", 5},      {"10 s", 10},      {"30 s", 30},      {"1 min", 60},
-    {"2 min", 120},  {"5 min", 300},  {"10 min", 600},   {"20 min", 1200},  {"30 min", 1800}};
+    {"1 ms", 0.001}, {"2 ms", 0.002}, {"5 ms", 0.005}, {"10 ms", 0.01},  {"20 ms", 0.02},
+    {"50 ms", 0.05}, {"100 ms", 0.1}, {"200 ms", 0.2}, {"500 ms", 0.5},  {"1 s", 1},
+    {"2 s", 2},      {"5 s", 5},      {"10 s", 10},    {"30 s", 30},     {"1 min", 60},
+    {"2 min", 120},  {"5 min", 300},  {"10 min", 600}, {"20 min", 1200}, {"30 min", 1800}};
 
 // An entry of the element's pop-up menu; tag 0 is a separator.
 struct TRecorderMenuItem {

@@ -70,7 +70,9 @@ int TFPGraf::EditProperties() {
 namespace {
 // Range and time-window texts: the element's number format; a typed text reads as far as it is
 // a number (0 when it is none).
-std::string ShownValue(const TFieldValue& v) { return TFP_Element::FormatValue((Extended)FieldFloat(v)); }
+std::string ShownValue(const TFieldValue& v) {
+  return TFP_Element::FormatValue((Extended)FieldFloat(v));
+}
 bool ParsedValue(const std::string& text, TFieldValue& out) {
   out = TFP_Element::ParseValue(text);
   return true;
@@ -88,7 +90,8 @@ const TFieldTable<TFPGraf>& TFPGraf::Fields() {
           // The stored interval stays until the next run takes the timebase's (so a resave keeps
           // it): set after the timebase.
           F::RawReal48("SampleInterval", [](const T& t) { return t.SampleInterval; }),
-          F::RawReal48("YRangeLow", &T::YRangeLow).RangeRow("Bereich", "YRangeHigh")
+          F::RawReal48("YRangeLow", &T::YRangeLow)
+              .RangeRow("Bereich", "YRangeHigh")
               .Shown(ShownValue, ParsedValue),
           F::RawReal48("YRangeHigh", &T::YRangeHigh),
           F::ShortString("YUnit", 10, &T::YUnit,
@@ -97,27 +100,34 @@ const TFieldTable<TFPGraf>& TFPGraf::Fields() {
                            t.Chart.YUnitLabel.SetCaption(t.YUnit);
                          })
               .TextRow("Einheit", 10, 64),
-          F::RawByte("SoftScroll", [](const T& t) { return t.Chart.SoftScroll; },
-                     [](T& t, bool on) { t.Chart.SoftScroll = on; })
+          F::RawByte(
+              "SoftScroll", [](const T& t) { return t.Chart.SoftScroll; },
+              [](T& t, bool on) { t.Chart.SoftScroll = on; })
               .CheckRow("Soft-Scrolling")
               .Verbatim(),
           // Records before version 3 counted the timebase from 100 ms.
-          F::RawInt16("TimebaseIndex", &T::TimebaseIndex, [](T& t, int index) { t.TimebaseIndex = (int16_t)index; })
+          F::RawInt16("TimebaseIndex", &T::TimebaseIndex,
+                      [](T& t, int index) { t.TimebaseIndex = (int16_t)index; })
               .InRange(TRange::Wrap16())
-              .StoredAs([](int64_t index, uint8_t version) { return version < 3 ? index - 6 : index; },
-                        [](int64_t index, uint8_t version) { return version < 3 ? index + 6 : index; })
-              .ComboRow("Abtastrate", [] {
-                std::vector<std::string> names;
-                for (const TTimebase& t : TimebaseTable) names.push_back(t.Name);
-                return names;
-              }, 120)
+              .StoredAs(
+                  [](int64_t index, uint8_t version) { return version < 3 ? index - 6 : index; },
+                  [](int64_t index, uint8_t version) { return version < 3 ? index + 6 : index; })
+              .ComboRow(
+                  "Abtastrate",
+                  [] {
+                    std::vector<std::string> names;
+                    for (const TTimebase& t : TimebaseTable) names.push_back(t.Name);
+                    return names;
+                  },
+                  120)
               .RowSets<int>([](T& t, int index) {
                 if (index == t.TimebaseIndex) return;
                 t.TimebaseIndex = index;
                 t.ApplyTimebase();
               }),
           // The dialog's own width of the hint.
-          F::DialogOnly("Hint", &TFP_Element::Hint, &TFP_Element::SetHint).TextRow("Hinweistext", 0, 200),
+          F::DialogOnly("Hint", &TFP_Element::Hint, &TFP_Element::SetHint)
+              .TextRow("Hinweistext", 0, 200),
       },
       CheckStagedClientSize,
       [](T& t, const TStagedFields& s) {
@@ -140,70 +150,99 @@ const TFieldTable<TFPGraf>& TFPGraf::ChartFields() {
   using F = TFieldOf<TFPGraf>;
   using T = TFPGraf;
   auto curve = [](std::string_view name, size_t i, int TKurve::*m) {
-    return F::Integer(name, [i, m](const T& t) { return (int32_t)(t.Chart.Curves[i].get()->*m); },
-                      [i, m](T& t, int32_t v) { t.Chart.Curves[i].get()->*m = v; });
+    return F::Integer(
+        name, [i, m](const T& t) { return (int32_t)(t.Chart.Curves[i].get()->*m); },
+        [i, m](T& t, int32_t v) { t.Chart.Curves[i].get()->*m = v; });
   };
   // The record names the four pen widths alike; the dialog's rows of them have names of their own.
   auto penRow = [](std::string_view name, size_t i) {
-    return F::DialogOnly(name, [i](const T& t) { return t.Chart.Curves[i]->PenWidth; },
-                   [i](T& t, int v) { t.Chart.Curves[i]->PenWidth = v; })
+    return F::DialogOnly(
+               name, [i](const T& t) { return t.Chart.Curves[i]->PenWidth; },
+               [i](T& t, int v) { t.Chart.Curves[i]->PenWidth = v; })
         .SpinRow("Kanal", 0, 10, 64)
         .CaptionFrom([i] { return Channel((int)i + 1); });
   };
   auto colour = [](std::string_view name, size_t i) {
-    return F::Integer(name, [i](const T& t) { return (int32_t)t.Chart.Curves[i]->Color; },
-                      [i](T& t, int32_t v) { t.Chart.Curves[i]->Color = (TColor)v; })
+    return F::Integer(
+               name, [i](const T& t) { return (int32_t)t.Chart.Curves[i]->Color; },
+               [i](T& t, int32_t v) { t.Chart.Curves[i]->Color = (TColor)v; })
         .ColourRow("Kanal")
         .CaptionFrom([i] { return Channel((int)i + 1); });
   };
   static const TFieldTable<TFPGraf> table = [&] {
     TFieldTable<TFPGraf> t{
         {
-            F::Boolean("AutoZoom", [](const T& t) { return t.Chart.AutoZoom; },
-                       [](T& t, bool on) { t.Chart.AutoZoom = on; })
+            F::Boolean(
+                "AutoZoom", [](const T& t) { return t.Chart.AutoZoom; },
+                [](T& t, bool on) { t.Chart.AutoZoom = on; })
                 .CheckRow("Auto-Zoom")
                 .Verbatim(),
-            colour("Color1", 0), colour("Color2", 1), colour("Color3", 2), colour("Color4", 3),
-            F::Integer("GridColor", [](const T& t) { return (int32_t)t.Chart.Raster.GridColor; },
-                       [](T& t, int32_t c) { t.Chart.Raster.GridColor = (TColor)c; })
+            colour("Color1", 0),
+            colour("Color2", 1),
+            colour("Color3", 2),
+            colour("Color4", 3),
+            F::Integer(
+                "GridColor", [](const T& t) { return (int32_t)t.Chart.Raster.GridColor; },
+                [](T& t, int32_t c) { t.Chart.Raster.GridColor = (TColor)c; })
                 .ColourRow("Raster"),
-            F::Integer("ZeroLineColor", [](const T& t) { return (int32_t)t.Chart.Raster.ZeroLineColor; },
-                       [](T& t, int32_t c) { t.Chart.Raster.ZeroLineColor = (TColor)c; })
+            F::Integer(
+                "ZeroLineColor", [](const T& t) { return (int32_t)t.Chart.Raster.ZeroLineColor; },
+                [](T& t, int32_t c) { t.Chart.Raster.ZeroLineColor = (TColor)c; })
                 .ColourRow("Nulllinien"),
-            F::Integer("TextColor", [](const T& t) { return (int32_t)t.Chart.YUnitLabel.Font.Color; },
-                       [](T& t, int32_t c) { t.ApplyTextColor((TColor)c); })
+            F::Integer(
+                "TextColor", [](const T& t) { return (int32_t)t.Chart.YUnitLabel.Font.Color; },
+                [](T& t, int32_t c) { t.ApplyTextColor((TColor)c); })
                 .ColourRow("Text"),
-            curve("PenWidth", 0, &TKurve::PenWidth), curve("PenWidth", 1, &TKurve::PenWidth),
-            curve("PenWidth", 2, &TKurve::PenWidth), curve("PenWidth", 3, &TKurve::PenWidth),
-            F::String("ExportPrefix", &T::ExportPrefix).TextRow("Dateipr\xE4" "fix", 0, 120),
+            curve("PenWidth", 0, &TKurve::PenWidth),
+            curve("PenWidth", 1, &TKurve::PenWidth),
+            curve("PenWidth", 2, &TKurve::PenWidth),
+            curve("PenWidth", 3, &TKurve::PenWidth),
+            F::String("ExportPrefix", &T::ExportPrefix)
+                .TextRow("Dateipr\xE4"
+                         "fix",
+                         0, 120),
             // The dialog takes the file as chosen; a record's is looked for in the data folders.
             F::String("ImportFile", &T::ImportFile,
-                      [](T& t, const std::string& file) { t.ImportFile = file.empty() ? file : FindDataFile(file); })
+                      [](T& t, const std::string& file) {
+                        t.ImportFile = file.empty() ? file : FindDataFile(file);
+                      })
                 .FileRow("Datei", 0, 200, "Graph (*.GRF)|*.GRF", "GRF")
                 .RowSets<std::string>([](T& t, const std::string& file) { t.ImportFile = file; }),
-            F::Boolean("OverwriteExport", &T::OverwriteExport).CheckRow("Datei \xFC" "berschreiben"),
+            F::Boolean("OverwriteExport", &T::OverwriteExport)
+                .CheckRow("Datei \xFC"
+                          "berschreiben"),
             F::Boolean("BedienteilSichtbar", &T::BedienteilSichtbar, &T::SetBedienteilSichtbar),
-            F::Integer("TimeMode", [](const T& t) { return (int32_t)t.Chart.TimeMode; },
-                       [](T& t, int32_t mode) { t.Chart.SetTimeMode((TTimeMode)mode); })
+            F::Integer(
+                "TimeMode", [](const T& t) { return (int32_t)t.Chart.TimeMode; },
+                [](T& t, int32_t mode) { t.Chart.SetTimeMode((TTimeMode)mode); })
                 .Check(0, 2),
         },
         {},
         [](T& t, const TStagedFields&) { t.ZoomReset(); }};
     for (TField<TFPGraf>& f : ChartPrintFields<TFPGraf>()) t.List.push_back(std::move(f));
-    t.List.push_back(F::Float("TimeWindow", &T::TimeWindow).Since(41)
-                         .IntRow("Zeitfenster", 64, 10).Suffix(" [s]").Shown(ShownValue, ParsedValue));
+    t.List.push_back(F::Float("TimeWindow", &T::TimeWindow)
+                         .Since(41)
+                         .IntRow("Zeitfenster", 64, 10)
+                         .Suffix(" [s]")
+                         .Shown(ShownValue, ParsedValue));
     for (TField<TFPGraf>& f : t.List) f.Since(std::max<int>(f.SinceVersion, 40));
     for (size_t i = 0; i < 4; ++i) {
-      static constexpr std::string_view kPenRows[] = {"PenWidth1", "PenWidth2", "PenWidth3", "PenWidth4"};
+      static constexpr std::string_view kPenRows[] = {"PenWidth1", "PenWidth2", "PenWidth3",
+                                                      "PenWidth4"};
       t.List.push_back(penRow(kPenRows[i], i));
     }
     // The display's choice: relative or absolute time (a record without a mode shows relative).
-    t.List.push_back(F::DialogOnly("Display", [](const T& t) { return std::clamp<int>((int)t.Chart.TimeMode - 1, 0, 1); },
-                             [](T& t, int mode) { t.Chart.SetTimeMode((TTimeMode)(mode + 1)); })
-                         .ComboRow("Anzeige", [] {
-                           return std::vector<std::string>{ByLanguage("Relativ", "Relative", "Relatif"),
-                                                           ByLanguage("Absolut", "Absolute", "Absolu")};
-                         }, 120));
+    t.List.push_back(
+        F::DialogOnly(
+            "Display", [](const T& t) { return std::clamp<int>((int)t.Chart.TimeMode - 1, 0, 1); },
+            [](T& t, int mode) { t.Chart.SetTimeMode((TTimeMode)(mode + 1)); })
+            .ComboRow(
+                "Anzeige",
+                [] {
+                  return std::vector<std::string>{ByLanguage("Relativ", "Relative", "Relatif"),
+                                                  ByLanguage("Absolut", "Absolute", "Absolu")};
+                },
+                120));
     return t;
   }();
   return table;
@@ -225,7 +264,8 @@ void TFPGraf::SaveSettings(TIniFile& ini, const std::string& prefix) {
 bool TFPGraf::LoadSettings(TIniFile& ini, const std::string& prefix, bool checkOnly) {
   const std::string sec = SettingsSection(prefix);
   if (checkOnly) {
-    for (const char* k : {"yRangeLow", "yRangeHigh", "yRangeUnit", "TimebaseIndex", "Softscroll", "Autozoom", "Controls"})
+    for (const char* k : {"yRangeLow", "yRangeHigh", "yRangeUnit", "TimebaseIndex", "Softscroll",
+                          "Autozoom", "Controls"})
       if (!ini.ValueExists(sec, k)) return false;
     return true;
   }
@@ -259,8 +299,8 @@ void TFPGraf::WriteHtmlExtra(THtmlLines& lines) {
   if (BedienteilSichtbar) {
     TYT_Control& b = ControlBar;
     const std::pair<TChartButton*, int> codes[] = {
-        {&b.SB_Start, 6},  {&b.SB_Stop, 7},       {&b.SB_Play, 13},    {&b.SB_ZoomPlus, 4},
-        {&b.SB_ZoomMinus, 5}, {&b.sb_ZoomReset, 3}, {&b.SB_ZoomAll, 11}, {&b.sb_PagePlus, 10},
+        {&b.SB_Start, 6},     {&b.SB_Stop, 7},       {&b.SB_Play, 13},      {&b.SB_ZoomPlus, 4},
+        {&b.SB_ZoomMinus, 5}, {&b.sb_ZoomReset, 3},  {&b.SB_ZoomAll, 11},   {&b.sb_PagePlus, 10},
         {&b.sb_PageMinus, 9}, {&b.sb_ZoomXPlus, 14}, {&b.sb_ZoomXMinus, 15}};
     for (const auto& [button, code] : codes)
       if (button->Visible()) areas.push_back(area(code, *button, button->Hint()));
@@ -275,10 +315,11 @@ void TFPGraf::WriteHtmlPage(THtmlLines& lines) {
   lines.push_back("</BR>");
   lines.push_back("<form action=\"" + ProgramSettings().WebLinkPrefix + "/Submit\">");
   const TChartCombo& combo = ControlBar.TB_Combo;
-  lines.push_back("<select style=\"width:" + std::to_string(RoundHalfEven(combo.Width() * 1.5L)) + "px;\" name=\"" +
-                  HtmlEscape(FormFieldName(*this)) + "\">");
+  lines.push_back("<select style=\"width:" + std::to_string(RoundHalfEven(combo.Width() * 1.5L)) +
+                  "px;\" name=\"" + HtmlEscape(FormFieldName(*this)) + "\">");
   for (size_t i = 0; i < combo.Items.size(); ++i)
-    lines.push_back("<option VALUE=\"T" + std::to_string(i) + ((int)i == combo.ItemIndex ? "\"selected>" : "\">") +
+    lines.push_back("<option VALUE=\"T" + std::to_string(i) +
+                    ((int)i == combo.ItemIndex ? "\"selected>" : "\">") +
                     HtmlEscape(combo.Items[i]));
   std::string shown = combo.ItemIndex >= 0 && combo.ItemIndex < (int)combo.Items.size()
                           ? combo.Items[(size_t)combo.ItemIndex]

@@ -147,12 +147,14 @@ bool ParseGrf(const std::string& text, TGrfData& d, std::string& error) {
     d.TimebaseIndex = 6;
     d.XUnit = first;
   } else {
-    if (index < -32768 || index > 32767) return r.Fail("the timebase index is out of range"), fail();
+    if (index < -32768 || index > 32767)
+      return r.Fail("the timebase index is out of range"), fail();
     d.TimebaseIndex = (int)index;
     if (!r.Next(d.XUnit)) return fail();
   }
   if (!r.Next(d.YUnit)) return fail();
-  for (double* v : {&d.XLow, &d.XHigh, &d.YLow, &d.YHigh, &d.XLimitLow, &d.XLimitHigh, &d.YLimitLow, &d.YLimitHigh})
+  for (double* v : {&d.XLow, &d.XHigh, &d.YLow, &d.YHigh, &d.XLimitLow, &d.XLimitHigh, &d.YLimitLow,
+                    &d.YLimitHigh})
     if (!r.Float(*v)) return fail();
   std::string head;
   if (!r.Next(head)) return fail();
@@ -162,7 +164,8 @@ bool ParseGrf(const std::string& text, TGrfData& d, std::string& error) {
   if (mark != std::string::npos) {
     d.Headline = head.substr(0, mark);
     int64_t v = 0;
-    if (!ParseGrfInt(head.substr(mark + std::strlen(kVersionMarker), 10), v) || v < 0 || v > 1000000)
+    if (!ParseGrfInt(head.substr(mark + std::strlen(kVersionMarker), 10), v) || v < 0 ||
+        v > 1000000)
       return r.Fail("the file version is not a number"), fail();
     d.Version = (int)v;
   }
@@ -179,7 +182,8 @@ bool ParseGrf(const std::string& text, TGrfData& d, std::string& error) {
   for (auto& l : d.CommentLines)
     if (!r.Next(l)) return fail();
   int64_t curves = 0;
-  if (!r.Int(curves, 0, TFPGraf::kChannels)) return r.Fail("more curves than the recorder has"), fail();
+  if (!r.Int(curves, 0, TFPGraf::kChannels))
+    return r.Fail("more curves than the recorder has"), fail();
   d.Curves.resize((size_t)curves);
   for (auto& c : d.Curves) {
     int64_t color = 0, m = 0;
@@ -194,7 +198,8 @@ bool ParseGrf(const std::string& text, TGrfData& d, std::string& error) {
   if (!r.Int(a, 0, (int64_t)r.Left() / 5)) return fail();
   d.Annotations.resize((size_t)a);
   for (auto& k : d.Annotations)
-    if (!r.Next(k.Text) || !r.Float(k.LabelX) || !r.Float(k.LabelY) || !r.Float(k.PointX) || !r.Float(k.PointY))
+    if (!r.Next(k.Text) || !r.Float(k.LabelX) || !r.Float(k.LabelY) || !r.Float(k.PointX) ||
+        !r.Float(k.PointY))
       return fail();
   return true;
 }
@@ -210,9 +215,11 @@ std::string TFPGraf::GrfText() const {
   line(std::to_string(TimebaseIndex));
   line(Chart.XUnitLabel.Caption());
   line(Chart.YUnitLabel.Caption());
-  for (long double v : {Chart.Raster.XLow, Chart.Raster.XHigh, Chart.Raster.YLow, Chart.Raster.YHigh})
+  for (long double v :
+       {Chart.Raster.XLow, Chart.Raster.XHigh, Chart.Raster.YLow, Chart.Raster.YHigh})
     line(GrfFloat((double)v));
-  for (double v : {Chart.XLimitLow, Chart.XLimitHigh, Chart.YLimitLow, Chart.YLimitHigh}) line(GrfFloat(v));
+  for (double v : {Chart.XLimitLow, Chart.XLimitHigh, Chart.YLimitLow, Chart.YLimitHigh})
+    line(GrfFloat(v));
   line(Chart.Headline + kVersionMarker + std::to_string(kWriterVersion));
   line(std::to_string((int)Chart.TimeMode));
   line(GrfFloat(Chart.StartZeit));
@@ -247,9 +254,11 @@ bool TFPGraf::ExportGrf(const std::string& fileName) {
     LastFileError.clear();
     return true;
   }
-  LastFileError = ByLanguage("Die Datei kann nicht geschrieben werden: ", "The file cannot be written: ",
-                             "Impossible d'\xE9" "crire le fichier : ") +
-                  fileName + " (" + paths::FileErrorText(err) + ")";
+  LastFileError =
+      ByLanguage("Die Datei kann nicht geschrieben werden: ", "The file cannot be written: ",
+                 "Impossible d'\xE9"
+                 "crire le fichier : ") +
+      fileName + " (" + paths::FileErrorText(err) + ")";
   ShowUserError(LastFileError);
   return false;
 }
@@ -263,11 +272,13 @@ bool TFPGraf::ImportGrf(const std::string& fileName) {
     why = paths::FileErrorText(err);
   } else if (!ParseGrf(text, d, why)) {
     why = ByLanguage("keine g\xFCltige Schreiberdatei: ", "not a valid recorder file: ",
-                     "fichier d'enregistreur invalide : ") + why;
+                     "fichier d'enregistreur invalide : ") +
+          why;
   }
   if (!why.empty()) {
     LastFileError = ByLanguage("Die Datei kann nicht gelesen werden: ", "The file cannot be read: ",
-                               "Impossible de lire le fichier : ") + fileName + " (" + why + ")";
+                               "Impossible de lire le fichier : ") +
+                    fileName + " (" + why + ")";
     ShowUserError(LastFileError);
     return false;
   }

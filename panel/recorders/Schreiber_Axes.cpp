@@ -54,9 +54,11 @@ void TXScale::ComputeStep() {
   };
   if (TimeMode == tmNone) {
     if (range > s) {
-      do s *= 10; while (range >= s);
+      do s *= 10;
+      while (range >= s);
     } else {
-      do s /= 10; while (!(range > s));
+      do s /= 10;
+      while (!(range > s));
     }
     passes();
     if (px(s) > 200) s /= 5;
@@ -69,7 +71,8 @@ void TXScale::ComputeStep() {
       if (px(s) < 50) s = kTimeLadder[i];
     if (px(s) < 50) s = 172800000;
   } else {
-    do s /= 10; while (!(range > s));
+    do s /= 10;
+    while (!(range > s));
     passes();
     if (px(s) > 250) s /= 5;
     if (px(s) > 100) s /= 2;
@@ -79,13 +82,11 @@ void TXScale::ComputeStep() {
 
 std::string TXScale::Label(double v) const {
   switch (TimeMode) {
-    case tmNone:
-      return ChartNumber(v, 2);
+    case tmNone: return ChartNumber(v, 2);
     case tmZeit:
       if (XLow > -60 && XLow < 60 && XHigh > -60 && XHigh < 60) return ChartNumber(v, 2);
       return FormatDuration(v);
-    case tmUhrzeit:
-      return SecondsToTimeText(true, StartZeit, v);
+    case tmUhrzeit: return SecondsToTimeText(true, StartZeit, v);
   }
   return {};
 }
@@ -110,14 +111,15 @@ void TXScale::Paint(TCanvas& canvas) {
   }
 }
 
-TColor TXScale::ParentColor() const {
-  return Parent() ? Parent()->Color() : Color();
-}
+TColor TXScale::ParentColor() const { return Parent() ? Parent()->Color() : Color(); }
 
-void TXScale::PrintTo(TCanvas& canvas, int left, bool background, bool mono, int top, double f) const {
+void TXScale::PrintTo(TCanvas& canvas, int left, bool background, bool mono, int top,
+                      double f) const {
   const double W = Width(), H = Height();
   const int ox = (int)RoundHalfEven(left * f), oy = (int)RoundHalfEven(top * f);
-  auto X = [&](double v) { return PrintCoord(((long double)v - XLow) * W * f / ((long double)XHigh - XLow)); };
+  auto X = [&](double v) {
+    return PrintCoord(((long double)v - XLow) * W * f / ((long double)XHigh - XLow));
+  };
   auto R = [&](double v) { return (int)RoundHalfEven(v * f); };
   canvas.Font = AxisFont(R(11), mono ? clBlack : TextColor);
   if (background && !mono) {
@@ -138,7 +140,8 @@ void TXScale::PrintTo(TCanvas& canvas, int left, bool background, bool mono, int
     if (TimeMode == tmUhrzeit) {
       std::string date = SecondsToDateText(StartZeit, v);
       int dw = canvas.TextWidth(date);
-      if (x - dw / 2 >= 0 && x - dw / 2 + dw <= limit) canvas.TextOut(ox + x - dw / 2, oy + R(15), date);
+      if (x - dw / 2 >= 0 && x - dw / 2 + dw <= limit)
+        canvas.TextOut(ox + x - dw / 2, oy + R(15), date);
     }
     if (v + Step == v) break;
   }
@@ -179,9 +182,11 @@ void TYScale::ComputeStep() {
   const double range = std::fabs(YHigh - YLow);
   auto d = [&](double st) { return std::llabs((long long)YToPixel(YLow + st) - YToPixel(YLow)); };
   if (range > 1) {
-    do s *= 10; while (range >= s);
+    do s *= 10;
+    while (range >= s);
   } else {
-    do s /= 10; while (!(range > s));
+    do s /= 10;
+    while (!(range > s));
   }
   long long dd = d(s);
   for (int i = 0; i < 21; ++i) {
@@ -214,11 +219,13 @@ void TYScale::Paint(TCanvas& canvas) {
   }
 }
 
-void TYScale::PrintTo(TCanvas& canvas, int left, bool background, bool mono, int top, double f) const {
+void TYScale::PrintTo(TCanvas& canvas, int left, bool background, bool mono, int top,
+                      double f) const {
   const double W = Width(), H = Height();
   const int ox = (int)RoundHalfEven(left * f), oy = (int)RoundHalfEven(top * f);
   auto Y = [&](double v) {
-    return PrintCoord((H - 25) * f - ((long double)v - YLow) * (H - 25) * f / ((long double)YHigh - YLow));
+    return PrintCoord((H - 25) * f -
+                      ((long double)v - YLow) * (H - 25) * f / ((long double)YHigh - YLow));
   };
   if (background && !mono) {
     canvas.Pen = TPen{PrintBackColor, 1, TPenStyle::psClear};

@@ -57,14 +57,22 @@ TGraf::TGraf() {
   Raster.Curves = &Curves;
   Raster.OnChange = [this] { RasterChanged(); };
   YScale.SetParent(this);
-  YScale.Mouse.Down = [this](TMouseButton b, TShiftState s, int x, int y) { YAxisMouseDown(b, s, x, y); };
+  YScale.Mouse.Down = [this](TMouseButton b, TShiftState s, int x, int y) {
+    YAxisMouseDown(b, s, x, y);
+  };
   YScale.Mouse.Move = [this](TShiftState s, int x, int y) { YAxisMouseMove(s, x, y); };
-  YScale.Mouse.Up = [this](TMouseButton b, TShiftState s, int x, int y) { YAxisMouseUp(b, s, x, y); };
+  YScale.Mouse.Up = [this](TMouseButton b, TShiftState s, int x, int y) {
+    YAxisMouseUp(b, s, x, y);
+  };
   AxisStrip.SetParent(&PlotPanel);
   XScale.SetParent(&AxisStrip);
-  XScale.Mouse.Down = [this](TMouseButton b, TShiftState s, int x, int y) { XAxisMouseDown(b, s, x, y); };
+  XScale.Mouse.Down = [this](TMouseButton b, TShiftState s, int x, int y) {
+    XAxisMouseDown(b, s, x, y);
+  };
   XScale.Mouse.Move = [this](TShiftState s, int x, int y) { XAxisMouseMove(s, x, y); };
-  XScale.Mouse.Up = [this](TMouseButton b, TShiftState s, int x, int y) { XAxisMouseUp(b, s, x, y); };
+  XScale.Mouse.Up = [this](TMouseButton b, TShiftState s, int x, int y) {
+    XAxisMouseUp(b, s, x, y);
+  };
   XUnitLabel.SetParent(&PlotPanel);
   YUnitLabel.SetParent(&PlotPanel);
   XUnitLabel.SetCaption("t");
@@ -174,7 +182,8 @@ void TGraf::ScrollBy(int n) {
 }
 
 void TGraf::RasterChanged() {
-  SetZoomRange((double)Raster.XLow, (double)Raster.XHigh, (double)Raster.YLow, (double)Raster.YHigh);
+  SetZoomRange((double)Raster.XLow, (double)Raster.XHigh, (double)Raster.YLow,
+               (double)Raster.YHigh);
   RepaintPlot();
   RepaintAxes();
 }
@@ -186,7 +195,8 @@ void TGraf::SetBounds(int left, int top, int width, int height) {
 }
 
 void TGraf::Layout() {
-  int fw = BorderWidth() + (BevelOuter() != bvNone ? BevelWidth() : 0) + (BevelInner() != bvNone ? BevelWidth() : 0);
+  int fw = BorderWidth() + (BevelOuter() != bvNone ? BevelWidth() : 0) +
+           (BevelInner() != bvNone ? BevelWidth() : 0);
   int w = std::max(0, Width() - 2 * fw), h = std::max(0, Height() - 2 * fw);
   YScale.SetBounds(fw, fw, kAxisWidth, h);
   PlotPanel.SetBounds(fw + kAxisWidth, fw, std::max(0, w - kAxisWidth), h);
@@ -211,8 +221,9 @@ void TGraf::Resize() {
   f.Height = fh;
   XUnitLabel.SetFont(f);
   YUnitLabel.SetBounds(3, 3, YUnitLabel.Width(), YUnitLabel.Height());
-  XUnitLabel.SetBounds(Raster.Width() - XUnitLabel.Width() - 5, Raster.Height() - XUnitLabel.Height() - 5,
-                       XUnitLabel.Width(), XUnitLabel.Height());
+  XUnitLabel.SetBounds(Raster.Width() - XUnitLabel.Width() - 5,
+                       Raster.Height() - XUnitLabel.Height() - 5, XUnitLabel.Width(),
+                       XUnitLabel.Height());
 }
 
 // ---- axis dragging ----
@@ -230,10 +241,8 @@ void TGraf::YAxisMouseMove(TShiftState s, int x, int y) {
   if (h <= 0) return;
   double hi = (double)Raster.YHigh, lo = (double)Raster.YLow;
   double delta = (y - LastMouse.Y) * (hi - lo) / h;
-  if (s & ssShift)
-    SetZoomRange((double)Raster.XLow, (double)Raster.XHigh, lo - delta, hi + delta);
-  else
-    SetZoomRange((double)Raster.XLow, (double)Raster.XHigh, lo + delta, hi + delta);
+  if (s & ssShift) SetZoomRange((double)Raster.XLow, (double)Raster.XHigh, lo - delta, hi + delta);
+  else SetZoomRange((double)Raster.XLow, (double)Raster.XHigh, lo + delta, hi + delta);
   RepaintPlot();
   YScale.Invalidate();
   LastMouse = TPoint{x, y};

@@ -134,14 +134,16 @@ template <class C>
 std::vector<TField<C>> ChartPrintFields() {
   using F = TFieldOf<C>;
   auto point = [](std::string_view name, TPoint TGraf::*p, int32_t TPoint::*axis) {
-    return F::Integer(name, [p, axis](const C& c) { return (int32_t)(c.Chart.*p.*axis); },
-                      [p, axis](C& c, int32_t v) { c.Chart.*p.*axis = v; })
+    return F::Integer(
+               name, [p, axis](const C& c) { return (int32_t)(c.Chart.*p.*axis); },
+               [p, axis](C& c, int32_t v) { c.Chart.*p.*axis = v; })
         .Since(40);
   };
   auto chart = [](std::string_view name, TStreamKind kind, auto TGraf::*m) {
     using M = std::remove_reference_t<decltype(std::declval<TGraf&>().*m)>;
-    return F::Make(name, kind, [m](const C& c) -> const M& { return c.Chart.*m; },
-                   [m](C& c, M v) { c.Chart.*m = std::move(v); })
+    return F::Make(
+               name, kind, [m](const C& c) -> const M& { return c.Chart.*m; },
+               [m](C& c, M v) { c.Chart.*m = std::move(v); })
         .Since(40);
   };
   return {point("PrintOffset.X", &TGraf::PrintOffset, &TPoint::X),

@@ -43,15 +43,24 @@ void TKurve::DrawLast(TCanvas& canvas, int n) const {
 void TKurve::PrintTo(TCanvas& canvas, int left, bool mono, int top, double f) const {
   if (Points.size() < 2) return;
   const double W = Width, H = Height;
-  auto X = [&](double v) { return PrintCoord(((long double)v - XLow) * W * f / ((long double)XHigh - XLow)); };
-  auto Y = [&](double v) { return PrintCoord(H * f - ((long double)v - YLow) * H * f / ((long double)YHigh - YLow)); };
+  auto X = [&](double v) {
+    return PrintCoord(((long double)v - XLow) * W * f / ((long double)XHigh - XLow));
+  };
+  auto Y = [&](double v) {
+    return PrintCoord(H * f - ((long double)v - YLow) * H * f / ((long double)YHigh - YLow));
+  };
   const int ox = (int)RoundHalfEven(left * f), oy = (int)RoundHalfEven(top * f);
   TCanvasExtras* extras = CanvasExtras(canvas);
-  if (extras) extras->SetClipRect(TRect{ox, oy, (int)RoundHalfEven((left + W) * f), (int)RoundHalfEven((top + H) * f)});
+  if (extras)
+    extras->SetClipRect(
+        TRect{ox, oy, (int)RoundHalfEven((left + W) * f), (int)RoundHalfEven((top + H) * f)});
   canvas.Pen = TPen{mono ? clBlack : Color, (int)RoundHalfEven((PenWidth + 1) * f)};
   for (size_t i = 1; i < Points.size(); ++i) {
-    int x1 = X(Points[i - 1]->X), y1 = Y(Points[i - 1]->Y), x2 = X(Points[i]->X), y2 = Y(Points[i]->Y);
-    if (x1 == kPrintSentinel || y1 == kPrintSentinel || x2 == kPrintSentinel || y2 == kPrintSentinel) continue;
+    int x1 = X(Points[i - 1]->X), y1 = Y(Points[i - 1]->Y), x2 = X(Points[i]->X),
+        y2 = Y(Points[i]->Y);
+    if (x1 == kPrintSentinel || y1 == kPrintSentinel || x2 == kPrintSentinel ||
+        y2 == kPrintSentinel)
+      continue;
     canvas.Line(ox + x1, oy + y1, ox + x2, oy + y2);
   }
   canvas.Pen.Width = 1;

@@ -83,7 +83,8 @@ void TGraf::CopyChartToClipboard() {
   clipboardBitmap_ = false;
 }
 
-void TGraf::PrintChart(TCanvas& canvas, TChartTarget target, TSize device, bool mono, bool background) {
+void TGraf::PrintChart(TCanvas& canvas, TChartTarget target, TSize device, bool mono,
+                       bool background) {
   const int Hy = std::abs(YUnitLabel.Font.Height);
   const int n = (int)CommentLines.size();
   const int total = (n * Hy * 2) / 3 + Hy + Height();
@@ -114,7 +115,8 @@ void TGraf::PrintChart(TCanvas& canvas, TChartTarget target, TSize device, bool 
 
   YScale.PrintBackColor = PlotPanel.Color();
   YScale.PrintTo(canvas, YScale.Left() + o.X + 2, background, mono, YScale.Top() + o.Y + 2, f);
-  XScale.PrintTo(canvas, PlotPanel.Left() + o.X + 2, background, mono, PlotPanel.Top() + AxisStrip.Top() + o.Y + 2, f);
+  XScale.PrintTo(canvas, PlotPanel.Left() + o.X + 2, background, mono,
+                 PlotPanel.Top() + AxisStrip.Top() + o.Y + 2, f);
   const int rl = PlotPanel.Left() + o.X + 2, rt = PlotPanel.Top() + o.Y + 2;
   Raster.PrintTo(canvas, rl, background, mono, rt, f);
   // From here on positions are relative to the plot area's top-left corner.
@@ -150,7 +152,8 @@ void TGraf::PrintChart(TCanvas& canvas, TChartTarget target, TSize device, bool 
     canvas.Brush.Style = TBrushStyle::bsClear;
     const int fh = canvas.Font.Height;
     for (int i = 0; i < n; ++i)
-      canvas.TextOut(bx + R(YScale.Left() * f), by + R(fh * (i + 1) + PlotPanel.Height() * f), CommentLines[(size_t)i]);
+      canvas.TextOut(bx + R(YScale.Left() * f), by + R(fh * (i + 1) + PlotPanel.Height() * f),
+                     CommentLines[(size_t)i]);
   }
   for (const auto& c : Curves) c->PrintTo(canvas, rl, mono, rt, f);
 
@@ -172,7 +175,8 @@ void TGraf::PrintChart(TCanvas& canvas, TChartTarget target, TSize device, bool 
     canvas.Font = XUnitLabel.Font;
     canvas.Font.Height = R(XUnitLabel.Font.Height * f);
     TSize sz = canvas.TextExtent(XUnitLabel.Caption());
-    boxed(XUnitLabel, bx + R(pw * f) - sz.cx - R(5 * f), by + R(Raster.Height() * f) - sz.cy - R(5 * f));
+    boxed(XUnitLabel, bx + R(pw * f) - sz.cx - R(5 * f),
+          by + R(Raster.Height() * f) - sz.cy - R(5 * f));
   }
   canvas.Pen.Style = TPenStyle::psSolid;
 }

@@ -44,7 +44,8 @@ void TKommentar::SetFont(const TFont& font) {
 }
 
 void TKommentar::AutoSize() {
-  TSize sz = MeasureElementText(Font, caption_).value_or(TSize{(int)caption_.size() * 7, std::abs(Font.Height) + 3});
+  TSize sz = MeasureElementText(Font, caption_)
+                 .value_or(TSize{(int)caption_.size() * 7, std::abs(Font.Height) + 3});
   SetBounds(Left(), Top(), sz.cx, sz.cy);
 }
 
@@ -105,9 +106,7 @@ TRaster::TRaster() {
   DeleteTimer.OnTimer = [this] { DeleteMarkedAnnotation(); };
 }
 
-TRaster::~TRaster() {
-  Annotations.clear();
-}
+TRaster::~TRaster() { Annotations.clear(); }
 
 int TRaster::XToPixel(long double x) const {
   long double v = (Width() - 1) / (XHigh - XLow) * (x - XLow) + 1;
@@ -159,7 +158,8 @@ void TRaster::ComputeGridStep() {
     if (s >= xr) {
       while (s >= xr) s /= 10;
     } else {
-      do s *= 10; while (!(s > xr));
+      do s *= 10;
+      while (!(s > xr));
     }
     passes();
     if (px(s) > 200) s /= 5;
@@ -185,9 +185,12 @@ void TRaster::ComputeGridStep() {
   if (s >= yr) {
     while (s >= yr) s /= 10;
   } else {
-    do s *= 10; while (!(s > yr));
+    do s *= 10;
+    while (!(s > yr));
   }
-  auto d = [&](long double st) { return std::llabs((long long)YToPixel(YLow + st) - YToPixel(YLow)); };
+  auto d = [&](long double st) {
+    return std::llabs((long long)YToPixel(YLow + st) - YToPixel(YLow));
+  };
   long long dd = d(s);
   for (int i = 0; i < 21; ++i) {
     if (dd < 20) s *= 10;
@@ -263,14 +266,16 @@ void TRaster::PaintScrollStrip(TCanvas& canvas, int n) {
   if (Near(y0, H)) canvas.Line(x1, y0, W, y0);
 }
 
-void TRaster::PrintTo(TCanvas& canvas, int left, bool background, bool mono, int top, double f) const {
+void TRaster::PrintTo(TCanvas& canvas, int left, bool background, bool mono, int top,
+                      double f) const {
   const double W = Width(), H = Height();
   const int ox = (int)RoundHalfEven(left * f), oy = (int)RoundHalfEven(top * f);
   auto X = [&](long double v) { return PrintCoord((v - XLow) * W * f / (XHigh - XLow)); };
   auto Y = [&](long double v) { return PrintCoord(H * f - H * f / (YHigh - YLow) * (v - YLow)); };
   TCanvasExtras* extras = CanvasExtras(canvas);
   if (extras)
-    extras->SetClipRect(TRect{ox, oy, (int)RoundHalfEven((left + W) * f), (int)RoundHalfEven((top + H) * f)});
+    extras->SetClipRect(
+        TRect{ox, oy, (int)RoundHalfEven((left + W) * f), (int)RoundHalfEven((top + H) * f)});
   if (background && !mono) {
     canvas.Brush = TBrush{ParentColor()};
     canvas.FillRect(TRect{ox + X(XLow), oy + Y(YHigh), ox + X(XHigh), oy + Y(YLow)});
@@ -301,7 +306,8 @@ void TRaster::PrintTo(TCanvas& canvas, int left, bool background, bool mono, int
     font.Height = (int)RoundHalfEven(font.Height * f);
     canvas.Font = font;
     TSize sz = canvas.TextExtent(k->Caption());
-    int lx = ox + (int)RoundHalfEven((k->Left() - Left()) * f), ly = oy + (int)RoundHalfEven((k->Top() - Top()) * f);
+    int lx = ox + (int)RoundHalfEven((k->Left() - Left()) * f),
+        ly = oy + (int)RoundHalfEven((k->Top() - Top()) * f);
     canvas.Brush = TBrush{clWhite};
     canvas.FillRect(TRect{lx, ly, lx + sz.cx, ly + sz.cy});
     canvas.Brush.Style = TBrushStyle::bsClear;
@@ -315,24 +321,20 @@ void TRaster::PrintTo(TCanvas& canvas, int left, bool background, bool mono, int
 
 std::string TRaster::XText(long double x, bool withPrefix) const {
   switch (TimeMode) {
-    case tmNone:
-      return (withPrefix ? "x=" : "") + ChartNumber(x, 4);
+    case tmNone: return (withPrefix ? "x=" : "") + ChartNumber(x, 4);
     case tmZeit:
       if (XLow > -60 && XLow < 60 && XHigh > -60 && XHigh < 60)
         return (withPrefix ? "x=" : "") + ChartNumber(x, 4);
       return FormatDuration((double)x);
-    case tmUhrzeit:
-      return SecondsToTimeText(true, StartZeit, (double)x);
+    case tmUhrzeit: return SecondsToTimeText(true, StartZeit, (double)x);
   }
   return {};
 }
 
 void TRaster::UpdateReadout(int column, int row) {
   long double x = PixelToX(column), y = PixelToY(row);
-  if (TimeMode == tmNone)
-    XReadout = "x = " + ChartNumber(x, 4);
-  else
-    XReadout = "t = " + XText(x, false);
+  if (TimeMode == tmNone) XReadout = "x = " + ChartNumber(x, 4);
+  else XReadout = "t = " + XText(x, false);
   YReadout = "y = " + ChartNumber(y, 4);
   if (OnCursor) OnCursor();
 }
@@ -347,7 +349,8 @@ TKommentar& TRaster::AddAnnotationAt(int c, int r) {
   ref.PointY = PixelToY(r);
   ref.LabelX = PixelToX(c + 10);
   ref.LabelY = PixelToY(r + 10);
-  ref.SetBounds(XToPixel(ref.LabelX) + Left(), YToPixel(ref.LabelY) + Top(), ref.Width(), ref.Height());
+  ref.SetBounds(XToPixel(ref.LabelX) + Left(), YToPixel(ref.LabelY) + Top(), ref.Width(),
+                ref.Height());
   ref.OnPosChange = [this](TKommentar& a) { AnnotationMoved(a); };
   ref.OnDelete = [this](TKommentar&) { DeleteMarkedAnnotation(); };
   Annotations.push_back(std::move(k));
@@ -366,7 +369,8 @@ void TRaster::DeleteMarkedAnnotation() {
     DeleteTimer.SetEnabled(true);
     return;
   }
-  auto it = std::find_if(Annotations.begin(), Annotations.end(), [](const auto& k) { return k->Deleted; });
+  auto it = std::find_if(Annotations.begin(), Annotations.end(),
+                         [](const auto& k) { return k->Deleted; });
   DeleteTimer.SetEnabled(false);
   if (it == Annotations.end()) return;
   Annotations.erase(it);
@@ -380,7 +384,8 @@ void TRaster::ClearAnnotations() {
 
 void TRaster::PlaceAnnotations() {
   for (const auto& k : Annotations)
-    k->SetBounds(XToPixel(k->LabelX) + Left(), YToPixel(k->LabelY) + Top(), k->Width(), k->Height());
+    k->SetBounds(XToPixel(k->LabelX) + Left(), YToPixel(k->LabelY) + Top(), k->Width(),
+                 k->Height());
 }
 
 void TRaster::SizeCurves() {

@@ -58,8 +58,7 @@ void TChartButton::Paint(TCanvas& canvas) {
       canvas.Polygon(tri, 3);
       return;
     }
-    default:
-      break;
+    default: break;
   }
   canvas.Font = TFont{};
   canvas.Font.Name = "Arial";
@@ -139,9 +138,9 @@ TYT_Control::TYT_Control() {
 }
 
 std::vector<TChartButton*> TYT_Control::Buttons() {
-  return {&SB_Start,    &SB_Stop,      &SB_Print,      &SB_Load,       &SB_Save,    &SB_Clipboard,
-          &SB_ZoomPlus, &SB_ZoomMinus, &sb_ZoomXPlus,  &sb_ZoomXMinus, &SB_ZoomAll, &sb_ZoomReset,
-          &sb_PageMinus, &sb_PagePlus, &SB_YRange,     &SB_Play};
+  return {&SB_Start,     &SB_Stop,      &SB_Print,     &SB_Load,       &SB_Save,    &SB_Clipboard,
+          &SB_ZoomPlus,  &SB_ZoomMinus, &sb_ZoomXPlus, &sb_ZoomXMinus, &SB_ZoomAll, &sb_ZoomReset,
+          &sb_PageMinus, &sb_PagePlus,  &SB_YRange,    &SB_Play};
 }
 
 void TYT_Control::SetBackColor(TColor c) {
@@ -170,7 +169,8 @@ void TYT_Control::Layout() {
   int sx = x + 86;
   StatusPanel.SetBounds(sx, 1, std::max(0, Width() - sx - 2), kSpeedbarHeight - 2);
   const int sw = StatusPanel.Width();
-  StatusLabel.SetBounds(std::max(0, sw - StatusLabel.Width() - 2), 1, StatusLabel.Width(), StatusLabel.Height());
+  StatusLabel.SetBounds(std::max(0, sw - StatusLabel.Width() - 2), 1, StatusLabel.Width(),
+                        StatusLabel.Height());
   xPosLabel.SetBounds(2, 1, xPosLabel.Width(), xPosLabel.Height());
   yPosLabel.SetBounds(2, 21, yPosLabel.Width(), yPosLabel.Height());
 }

@@ -48,11 +48,15 @@ public:
 
   TPanelControl P_Speedbar;
   TChartButton SB_Start{1, "", "Aufnahme"}, SB_Stop{2, "", "Stop"}, SB_Print{6, "Prt", "Drucken"},
-      SB_Load{8, "", "Laden"}, SB_Save{7, "", "Speichern"}, SB_Clipboard{10, "Clp", "Zwischenablage"};
+      SB_Load{8, "", "Laden"}, SB_Save{7, "", "Speichern"},
+      SB_Clipboard{10, "Clp", "Zwischenablage"};
   TChartButton SB_ZoomPlus{11, "Y+", "Zoom Y+"}, SB_ZoomMinus{12, "Y-", "Zoom Y-"},
       sb_ZoomXPlus{17, "X+", "Zoom X+"}, sb_ZoomXMinus{18, "X-", "Zoom X-"},
       SB_ZoomAll{5, "All", "Zoom Alles"}, sb_ZoomReset{14, "Rst", "Zoom Reset"},
-      sb_PageMinus{15, "<", "Vorherige Seite"}, sb_PagePlus{16, ">", "N\xE4" "chste Seite"},
+      sb_PageMinus{15, "<", "Vorherige Seite"},
+      sb_PagePlus{16, ">",
+                  "N\xE4"
+                  "chste Seite"},
       SB_YRange{9, "Set", "Eigenschaften"}, SB_Play{13, "", "Wiedergabe"};
   TChartLabel Label1;
   TChartCombo TB_Combo;

@@ -38,14 +38,16 @@ TColor PickColor(TColor colour, QWidget* parent) {
   TCustomColors now;
   for (int i = 0; i < 16; ++i) {
     QColor q = QColorDialog::customColor(i);
-    now[size_t(i)] = q.rgb() == SlotColor(loaded[size_t(i)]).rgb() ? loaded[size_t(i)] : FromQColor(q);
+    now[size_t(i)] =
+        q.rgb() == SlotColor(loaded[size_t(i)]).rgb() ? loaded[size_t(i)] : FromQColor(q);
   }
   file.SetColors(now);
   std::string path = TCustomColorFile::WritePath();
   if (!file.Save(path)) {
-    const char* text = ProgramSettings().CurrentLanguage == 1   ? "could not be saved."
-                       : ProgramSettings().CurrentLanguage == 2 ? "enregistrement impossible."
-                                              : "konnte nicht gespeichert werden.";
+    const char* text = ProgramSettings().CurrentLanguage == 1 ? "could not be saved."
+                       : ProgramSettings().CurrentLanguage == 2
+                           ? "enregistrement impossible."
+                           : "konnte nicht gespeichert werden.";
     QMessageBox::warning(parent, "Quandrel", QString::fromStdString(path) + ": " + text);
   }
   return FromQColor(dlg.selectedColor());

@@ -8,7 +8,8 @@
 #include "services/Helpers.h"
 
 void SetupContextHelp(QDialog* dlg, int context) {
-  dlg->setWindowFlag(Qt::WindowContextHelpButtonHint, context != 0 && !ProgramSettings().StandaloneMode);
+  dlg->setWindowFlag(Qt::WindowContextHelpButtonHint,
+                     context != 0 && !ProgramSettings().StandaloneMode);
 }
 
 bool HandleContextHelp(QEvent* e, int context) {

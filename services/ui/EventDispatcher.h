@@ -24,10 +24,8 @@ public:
     setenv(kVariable, "1", 1);
   }
   ~TQtEventDispatcherChoice() {
-    if (saved_)
-      setenv(kVariable, saved_->c_str(), 1);
-    else
-      unsetenv(kVariable);
+    if (saved_) setenv(kVariable, saved_->c_str(), 1);
+    else unsetenv(kVariable);
   }
   TQtEventDispatcherChoice(const TQtEventDispatcherChoice&) = delete;
   TQtEventDispatcherChoice& operator=(const TQtEventDispatcherChoice&) = delete;
@@ -47,6 +45,7 @@ inline QApplication* MakeApplication(int& argc, char** argv) {
 
 // The running application's GUI thread uses GLib's dispatcher.
 inline bool UsesGlibEventDispatcher() {
-  QAbstractEventDispatcher* d = QCoreApplication::instance() ? QCoreApplication::eventDispatcher() : nullptr;
+  QAbstractEventDispatcher* d =
+      QCoreApplication::instance() ? QCoreApplication::eventDispatcher() : nullptr;
   return d && d->inherits("QEventDispatcherGlib");
 }

@@ -36,7 +36,8 @@ private:
     int others = 0;
     for (int i = 1; i < header->count(); ++i) {
       header->setSectionResizeMode(i, QHeaderView::ResizeToContents);
-      others += std::max(header->sectionSizeHint(i), static_cast<QAbstractItemView*>(tree)->sizeHintForColumn(i));
+      others += std::max(header->sectionSizeHint(i),
+                         static_cast<QAbstractItemView*>(tree)->sizeHintForColumn(i));
     }
     header->setSectionResizeMode(0, QHeaderView::Stretch);
     header->setStretchLastSection(false);

@@ -37,11 +37,12 @@ void WireFormatControls(QDialog* dlg, TFormatDlgModel& model, const bool& updati
                         QSpinBox* vk, QSpinBox* nk, QSpinBox* stellen, QCheckBox* zero,
                         std::function<void()> refresh) {
   for (const auto& [button, option] : notations) {
-    QObject::connect(button, &QRadioButton::toggled, dlg, [&model, &updating, refresh, o = option](bool on) {
-      if (!on || updating) return;
-      model.ChooseNotation(o);
-      refresh();
-    });
+    QObject::connect(button, &QRadioButton::toggled, dlg,
+                     [&model, &updating, refresh, o = option](bool on) {
+                       if (!on || updating) return;
+                       model.ChooseNotation(o);
+                       refresh();
+                     });
   }
   auto spin = [&](QSpinBox* b, TDlgSpin TFormatDlgModel::*field) {
     QObject::connect(b, &QSpinBox::valueChanged, dlg, [&model, &updating, refresh, field](int v) {
@@ -133,12 +134,13 @@ TFormatDlg::TFormatDlg(QWidget* parent) : QDialog(parent) {
   connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
   connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 
-  WireFormatControls(this, model_, updating_, {{FixedBtn, TFormatOption::Fixed},
-                                              {FloatBtn, TFormatOption::Float},
-                                              {HexBtn, TFormatOption::Hexadecimal},
-                                              {BinBtn, TFormatOption::Binary},
-                                              {ExpBtn, TFormatOption::Expo},
-                                              {UnformBtn, TFormatOption::Unformatted}},
+  WireFormatControls(this, model_, updating_,
+                     {{FixedBtn, TFormatOption::Fixed},
+                      {FloatBtn, TFormatOption::Float},
+                      {HexBtn, TFormatOption::Hexadecimal},
+                      {BinBtn, TFormatOption::Binary},
+                      {ExpBtn, TFormatOption::Expo},
+                      {UnformBtn, TFormatOption::Unformatted}},
                      VK, NK, fStellen, Zero, [this] { Refresh(); });
   connect(cbPlus, &QCheckBox::clicked, this, [this](bool on) {
     model_.SetPlus(on);
@@ -275,9 +277,10 @@ TFormat_Dlg::TFormat_Dlg(QWidget* parent) : QDialog(parent) {
   connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
   connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 
-  WireFormatControls(this, model_, updating_, {{FixedBtn, TFormatOption::Fixed},
-                                              {FloatBtn, TFormatOption::Float},
-                                              {ExpBtn, TFormatOption::Expo}},
+  WireFormatControls(this, model_, updating_,
+                     {{FixedBtn, TFormatOption::Fixed},
+                      {FloatBtn, TFormatOption::Float},
+                      {ExpBtn, TFormatOption::Expo}},
                      VK, NK, fStellen, Zero, [this] { Refresh(); });
   FromModel();
 }
@@ -292,7 +295,7 @@ void TFormat_Dlg::StoreFormat(TFormat& f) const { model_.StoreFormat(f); }
 void TFormat_Dlg::FromModel() {
   updating_ = true;
   auto o = model_.Notation();
-  QRadioButton* chosen = o == TFormatOption::Fixed ? FixedBtn
+  QRadioButton* chosen = o == TFormatOption::Fixed   ? FixedBtn
                          : o == TFormatOption::Float ? FloatBtn
                          : o == TFormatOption::Expo  ? ExpBtn
                                                      : nullptr;

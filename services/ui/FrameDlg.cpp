@@ -73,16 +73,15 @@ void TFrame_Dlg::SetNotations(const std::string& prefix, const std::string& suff
   UpdatePreview();
 }
 
-void TFrame_Dlg::UpdatePreview() {
-  MonitorMemo->setPlainText(Q(FramePreviewLine(Prefix, Suffix)));
-}
+void TFrame_Dlg::UpdatePreview() { MonitorMemo->setPlainText(Q(FramePreviewLine(Prefix, Suffix))); }
 
 void TFrame_Dlg::showEvent(QShowEvent* e) {
   UpdatePreview();
   QDialog::showEvent(e);
 }
 
-bool EditFrame(std::string& prefix, std::string& suffix, const std::string& caption, QWidget* parent) {
+bool EditFrame(std::string& prefix, std::string& suffix, const std::string& caption,
+               QWidget* parent) {
   TFrame_Dlg dlg(parent);
   dlg.setWindowTitle(Q(caption));
   dlg.SetNotations(prefix, suffix);

@@ -130,12 +130,17 @@ void TScrollBoxEx::HookBar(QScrollBar* bar, bool horz) {
 
 bool TScrollBoxEx::Wanted(int key) {
   switch (key) {
-    case Qt::Key_Left: case Qt::Key_Right: case Qt::Key_Up: case Qt::Key_Down:
-    case Qt::Key_PageUp: case Qt::Key_PageDown: case Qt::Key_Home: case Qt::Key_End:
-    case Qt::Key_Tab: case Qt::Key_Backtab:
-      break;
-    default:
-      return false;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: break;
+    default: return false;
   }
   bool wanted = false;
   if (OnWantSpecialKey) OnWantSpecialKey(*this, key, wanted);
@@ -198,8 +203,7 @@ void TPropEditor::Layout() {
   PropPanel->setGeometry(nw, 0, std::max(0, width() - nw), h);
   if (ChangeBtn->parentWidget() == PropPanel)
     ChangeBtn->setGeometry(PropPanel->width() - 20, 0, 20, h);
-  else
-    ChangeBtn->setGeometry(nameWidth_ - 20, 0, 20, h);
+  else ChangeBtn->setGeometry(nameWidth_ - 20, 0, 20, h);
 }
 
 void TPropEditor::Reload() {
@@ -263,9 +267,10 @@ TColorPropEditor::TColorPropEditor(TColorProp& row, QWidget* parent) : TPropEdit
 
 void TColorPropEditor::Load() {
   QColor c = PropColor(static_cast<TColorProp&>(Row()).Value());
-  ColorBtn->setStyleSheet(QString("QPushButton { background-color: %1; border: 2px outset #D0D0D0; }"
-                                  "QPushButton:focus { border: 2px dotted #000000; }")
-                              .arg(c.name()));
+  ColorBtn->setStyleSheet(
+      QString("QPushButton { background-color: %1; border: 2px outset #D0D0D0; }"
+              "QPushButton:focus { border: 2px dotted #000000; }")
+          .arg(c.name()));
 }
 
 void TColorPropEditor::EditValue() {
@@ -368,8 +373,7 @@ void TFontStylePropEditor::Load() {
 
 // ---- hotkey ----
 
-THotkeyPropEditor::THotkeyPropEditor(THotkeyProp& row, QWidget* parent)
-    : TPropEditor(row, parent) {
+THotkeyPropEditor::THotkeyPropEditor(THotkeyProp& row, QWidget* parent) : TPropEditor(row, parent) {
   KeyCombo = new QComboBox(PropPanel);
   KeyCombo->setGeometry(4, 2, 60, 20);
   KeyCombo->setMaxVisibleItems(20);
@@ -482,9 +486,7 @@ TCaptionPropEditor::TCaptionPropEditor(TCaptionProp& row, QWidget* parent)
   Reload();
 }
 
-bool TCaptionPropEditor::Collapsed() const {
-  return static_cast<TCaptionProp&>(Row()).Collapsed();
-}
+bool TCaptionPropEditor::Collapsed() const { return static_cast<TCaptionProp&>(Row()).Collapsed(); }
 
 void TCaptionPropEditor::Load() {
   TitleLabel->setText(PropText(static_cast<TCaptionProp&>(Row()).Title()));
@@ -513,9 +515,12 @@ bool TCaptionPropEditor::eventFilter(QObject* o, QEvent* e) {
 // ---- edit ----
 
 std::function<bool(const std::string&)> TEditPropEditor::ConfirmLink = [](const std::string& t) {
-  static const char* const ask[] = {"Soll \"%1\" ge\xC3\xB6""ffnet werden?",
-                                    "Open \"%1\"?", "Ouvrir \xC2\xAB %1 \xC2\xBB ?"};
-  const char* text = ProgramSettings().CurrentLanguage < 3 ? ask[ProgramSettings().CurrentLanguage] : ask[0];
+  static const char* const ask[] = {
+      "Soll \"%1\" ge\xC3\xB6"
+      "ffnet werden?",
+      "Open \"%1\"?", "Ouvrir \xC2\xAB %1 \xC2\xBB ?"};
+  const char* text =
+      ProgramSettings().CurrentLanguage < 3 ? ask[ProgramSettings().CurrentLanguage] : ask[0];
   return QMessageBox::question(nullptr, "Quandrel",
                                QString::fromUtf8(text).arg(QString::fromUtf8(t.c_str()))) ==
          QMessageBox::Yes;
@@ -550,9 +555,7 @@ void TEditPropEditor::Load() {
   Layout();
 }
 
-void TEditPropEditor::OpenLink() {
-  ::OpenLink(static_cast<TEditProp&>(Row()).Text(), ConfirmLink);
-}
+void TEditPropEditor::OpenLink() { ::OpenLink(static_cast<TEditProp&>(Row()).Text(), ConfirmLink); }
 
 // ---- memo ----
 
@@ -602,8 +605,8 @@ TFilePropEditor::TFilePropEditor(TFileProp& row, QWidget* parent) : TPropEditor(
   Edit->setGeometry(4, 1, EditorWidth(row, 150), 20);
   if (row.MaxLength() > 0)
     Edit->setMaxLength(std::max<int>(row.MaxLength(), PropText(row.Text()).size()));
-  QAction* browse = Edit->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon),
-                                    QLineEdit::TrailingPosition);
+  QAction* browse =
+      Edit->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
   connect(browse, &QAction::triggered, this, [this] { Browse(); });
   connect(Edit, &QLineEdit::textChanged, this, [this](const QString& t) {
     if (!loading_) static_cast<TFileProp&>(Row()).SetText(PropString(t));
@@ -635,10 +638,8 @@ TSpinPropEditor::TSpinPropEditor(TSpinProp& row, QWidget* parent) : TPropEditor(
   Spin = new QSpinBox(PropPanel);
   Spin->setFrame(false);
   Spin->setGeometry(4, 1, EditorWidth(row, 60), 20);
-  if (row.Min() == row.Max())
-    Spin->setRange(INT_MIN, INT_MAX);
-  else
-    Spin->setRange(std::min(row.Min(), row.Max()), std::max(row.Min(), row.Max()));
+  if (row.Min() == row.Max()) Spin->setRange(INT_MIN, INT_MAX);
+  else Spin->setRange(std::min(row.Min(), row.Max()), std::max(row.Min(), row.Max()));
   connect(Spin, &QSpinBox::valueChanged, this, [this](int v) {
     if (!loading_) static_cast<TSpinProp&>(Row()).SetValue(v);
   });
@@ -720,7 +721,9 @@ int TLabelPropEditor::ContentExtent() const { return TPropEditor::ContentExtent(
 
 void TLabelPropEditor::Load() {
   switch (Row().Kind()) {
-    case TPropKind::Format: Label->setText(PropText(static_cast<TFormatProp&>(Row()).Label())); break;
+    case TPropKind::Format:
+      Label->setText(PropText(static_cast<TFormatProp&>(Row()).Label()));
+      break;
     case TPropKind::Sync: Label->setText(PropText(static_cast<TSyncProp&>(Row()).Text())); break;
     case TPropKind::Frame: Label->setText(PropText(static_cast<TFrameProp&>(Row()).Label())); break;
     default: break;
@@ -789,7 +792,9 @@ TPropScrollbox::~TPropScrollbox() {
 void TPropScrollbox::AddEditor(TProp& row) {
   TPropEditor* e = nullptr;
   switch (row.Kind()) {
-    case TPropKind::Color: e = new TColorPropEditor(static_cast<TColorProp&>(row), contents_); break;
+    case TPropKind::Color:
+      e = new TColorPropEditor(static_cast<TColorProp&>(row), contents_);
+      break;
     case TPropKind::FontName:
       e = new TFontNamePropEditor(static_cast<TFontNameProp&>(row), contents_);
       break;
@@ -799,7 +804,9 @@ void TPropScrollbox::AddEditor(TProp& row) {
     case TPropKind::Hotkey:
       e = new THotkeyPropEditor(static_cast<THotkeyProp&>(row), contents_);
       break;
-    case TPropKind::Combo: e = new TComboPropEditor(static_cast<TComboProp&>(row), contents_); break;
+    case TPropKind::Combo:
+      e = new TComboPropEditor(static_cast<TComboProp&>(row), contents_);
+      break;
     case TPropKind::ImageCombo:
       e = new TImageComboPropEditor(static_cast<TImageComboProp&>(row), contents_);
       break;
@@ -811,13 +818,17 @@ void TPropScrollbox::AddEditor(TProp& row) {
       break;
     case TPropKind::Edit: e = new TEditPropEditor(static_cast<TEditProp&>(row), contents_); break;
     case TPropKind::Memo: e = new TMemoPropEditor(static_cast<TMemoProp&>(row), contents_); break;
-    case TPropKind::Check: e = new TCheckPropEditor(static_cast<TCheckProp&>(row), contents_); break;
+    case TPropKind::Check:
+      e = new TCheckPropEditor(static_cast<TCheckProp&>(row), contents_);
+      break;
     case TPropKind::File:
     case TPropKind::SaveFile:
       e = new TFilePropEditor(static_cast<TFileProp&>(row), contents_);
       break;
     case TPropKind::Spin: e = new TSpinPropEditor(static_cast<TSpinProp&>(row), contents_); break;
-    case TPropKind::Range: e = new TRangePropEditor(static_cast<TRangeProp&>(row), contents_); break;
+    case TPropKind::Range:
+      e = new TRangePropEditor(static_cast<TRangeProp&>(row), contents_);
+      break;
     case TPropKind::DayTime:
       e = new TDayTimePropEditor(static_cast<TDayTimeProp&>(row), contents_);
       break;

@@ -293,7 +293,8 @@ TEST_F(BoardEditingTest, WrapACircuitInAMacroImportItTwiceOpenItsWindowAndRunIt)
   TBTVcc* vcc = Drop<TBTVcc>({200, 2000});
   ASSERT_TRUE(vcc);
   wire({vcc->Outputs[0].X, vcc->Outputs[0].Y}, {macros[0]->Inputs[0].X, macros[0]->Inputs[0].Y});
-  wire({macros[0]->Outputs[0].X, macros[0]->Outputs[0].Y}, {macros[1]->Inputs[0].X, macros[1]->Inputs[0].Y});
+  wire({macros[0]->Outputs[0].X, macros[0]->Outputs[0].Y},
+       {macros[1]->Inputs[0].X, macros[1]->Inputs[0].Y});
   EXPECT_EQ(macros[1]->Inputs[0].Connected, 1);
 
   // "Makro bearbeiten" opens the macro's inner board as a tab; Ctrl+F4 closes it.
@@ -331,7 +332,8 @@ TEST_F(BoardEditingTest, WrapACircuitInAMacroImportItTwiceOpenItsWindowAndRunIt)
   EXPECT_EQ(form->BoardTabs()->count(), 1);
 }
 
-TEST_F(BoardEditingTest, PopupOffersHelpAndManufacturerForOneBlockAndDragsKeepThePointerOnTheBoard) {
+TEST_F(BoardEditingTest,
+       PopupOffersHelpAndManufacturerForOneBlockAndDragsKeepThePointerOnTheBoard) {
   View().SetZoom(5);
   TBTAnd* gate = Drop<TBTAnd>({800, 800});
   ASSERT_TRUE(gate);
@@ -350,7 +352,8 @@ TEST_F(BoardEditingTest, PopupOffersHelpAndManufacturerForOneBlockAndDragsKeepTh
   ASSERT_TRUE(inv);
   Ed().SelectAll(true);
   shown = nullptr;
-  QTest::mouseClick(Port(), Qt::RightButton, {}, At({inv->BodyRect.Left + 10, inv->BodyRect.Top + 10}));
+  QTest::mouseClick(Port(), Qt::RightButton, {},
+                    At({inv->BodyRect.Left + 10, inv->BodyRect.Top + 10}));
   ASSERT_TRUE(shown);
   EXPECT_FALSE(Act("Hilfe2")->isVisible());
   EXPECT_FALSE(Act("HerstellerDatenblattVertrieb1")->isVisible());
@@ -370,7 +373,8 @@ TEST_F(BoardEditingTest, PopupOffersHelpAndManufacturerForOneBlockAndDragsKeepTh
   Ed().SelectAll(false);
   Ed().SelectItem(*hw, true);
   shown = nullptr;
-  QTest::mouseClick(Port(), Qt::RightButton, {}, At({hw->BodyRect.Left + 10, hw->BodyRect.Top + 10}));
+  QTest::mouseClick(Port(), Qt::RightButton, {},
+                    At({hw->BodyRect.Left + 10, hw->BodyRect.Top + 10}));
   ASSERT_TRUE(shown);
   EXPECT_TRUE(Act("Hilfe2")->isVisible());
   EXPECT_TRUE(Act("HerstellerDatenblattVertrieb1")->isVisible());

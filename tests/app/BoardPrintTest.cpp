@@ -90,7 +90,8 @@ TEST(BoardPrintPlacement, ScaleFitAndCentring) {
   // Centred in the preview: the items' middle comes to the box's middle; the dialog's offsets
   // follow in box pixels.
   TPoint dialog{0, 0};
-  TBoardPrintPlacement c = PreviewPlacement({200, 200}, 400, 1.0, true, TRect{100, 100, 140, 120}, dialog);
+  TBoardPrintPlacement c =
+      PreviewPlacement({200, 200}, 400, 1.0, true, TRect{100, 100, 140, 120}, dialog);
   EXPECT_DOUBLE_EQ(c.Scale, 0.5);
   EXPECT_EQ(c.Offset, (TPoint{80, 90}));
   EXPECT_EQ(dialog, (TPoint{40, 45}));

@@ -54,16 +54,12 @@ struct Object {
   std::unique_ptr<TFP_Element> element;
 
   explicit Object(const Sample& s) {
-    if (s.element)
-      element = ElementClasses().Create(s.name);
-    else
-      item = CircuitClasses().Create(s.name);
+    if (s.element) element = ElementClasses().Create(s.name);
+    else item = CircuitClasses().Create(s.name);
   }
   void Fields(TRecordFields& f) {
-    if (element)
-      element->RecordFields(f);
-    else
-      item->RecordFields(f);
+    if (element) element->RecordFields(f);
+    else item->RecordFields(f);
   }
   std::vector<uint8_t> Write(uint8_t version) {
     TMemoryStream ms;
@@ -79,10 +75,8 @@ struct Object {
     TMemoryStream ms;
     {
       TWriter w(ms);
-      if (element)
-        element->WriteElementData(ms, w);
-      else
-        item->SaveToStream(ms, w);
+      if (element) element->WriteElementData(ms, w);
+      else item->SaveToStream(ms, w);
     }
     return ms.Bytes();
   }
@@ -156,10 +150,8 @@ TEST_P(ClassSweep, SavedRecordReadsBackUnchanged) {
   TMemoryStream in(saved);
   {
     TReader r(in);
-    if (b.element)
-      b.element->ReadElementData(in, r, kNewestRecordVersion);
-    else
-      b.item->LoadFromStream(in, r, kNewestRecordVersion);
+    if (b.element) b.element->ReadElementData(in, r, kNewestRecordVersion);
+    else b.item->LoadFromStream(in, r, kNewestRecordVersion);
   }
   EXPECT_EQ(b.Save(), saved);
 }
@@ -219,8 +211,7 @@ TEST_P(ElementSweep, OversizedElementsAreReadErrors) {
         read(patched(s, {0x04, 0xFF, 0xFF, 0x00, 0x00}), b);
         EXPECT_TRUE(ElementSizeAllowed(b.element->Width(), b.element->Height()))
             << b.element->Width() << " x " << b.element->Height();
-      } catch (const EReadError&) {
-      }
+      } catch (const EReadError&) {}
     }
   }
   EXPECT_GE(sizes, 2);
@@ -248,7 +239,8 @@ TEST_P(ElementSweep, ReadingTheLargestSizeMakesNoImageOfIt) {
     TMemoryStream in(bytes);
     TReader r(in);
     TRecordFields f(r, kNewestRecordVersion, [&](const TFieldSpan& s) {
-      if (s.Name == "Width" || s.Name == "Height" || s.Name == "ClientWidth" || s.Name == "ClientHeight")
+      if (s.Name == "Width" || s.Name == "Height" || s.Name == "ClientWidth" ||
+          s.Name == "ClientHeight")
         spans.push_back({s.Begin, s.End, s.Kind});
     });
     b.Fields(f);
@@ -257,8 +249,9 @@ TEST_P(ElementSweep, ReadingTheLargestSizeMakesNoImageOfIt) {
   // 5792 = 0x16A0, as a raw 16-bit value or tagged as one.
   std::vector<uint8_t> big = bytes;
   for (auto s = spans.rbegin(); s != spans.rend(); ++s) {
-    std::vector<uint8_t> value = s->kind == TFieldKind::RawInt16 ? std::vector<uint8_t>{0xA0, 0x16}
-                                                                  : std::vector<uint8_t>{0x03, 0xA0, 0x16};
+    std::vector<uint8_t> value = s->kind == TFieldKind::RawInt16
+                                     ? std::vector<uint8_t>{0xA0, 0x16}
+                                     : std::vector<uint8_t>{0x03, 0xA0, 0x16};
     big.erase(big.begin() + s->begin, big.begin() + s->end);
     big.insert(big.begin() + s->begin, value.begin(), value.end());
   }
@@ -349,10 +342,8 @@ TEST_P(ClassSweep, PropertiesCancelChangesNothingAndOkKeepsARecord) {
   TMemoryStream in(after);
   {
     TReader r(in);
-    if (back.element)
-      back.element->ReadElementData(in, r, kNewestRecordVersion);
-    else
-      back.item->LoadFromStream(in, r, kNewestRecordVersion);
+    if (back.element) back.element->ReadElementData(in, r, kNewestRecordVersion);
+    else back.item->LoadFromStream(in, r, kNewestRecordVersion);
   }
   EXPECT_EQ(back.Save(), after);
 }
@@ -378,7 +369,8 @@ std::vector<std::string> RangeFaults(const TScriptedPropDialog::TShownRow& row) 
     case TPropKind::Edit: {
       size_t digits = std::max(std::to_string(lo).size(), std::to_string(hi).size());
       if (row.MaxLength != 0 && (size_t)row.MaxLength < digits)
-        out.push_back(row.Caption + ": " + std::to_string(row.MaxLength) + " characters for" + range);
+        out.push_back(row.Caption + ": " + std::to_string(row.MaxLength) + " characters for" +
+                      range);
       break;
     }
     default: break;
@@ -434,8 +426,8 @@ TEST_P(ClassSweep, TextsExistInAllThreeLanguages) {
   }
 }
 
-
-INSTANTIATE_TEST_SUITE_P(Registered, ClassSweep, ::testing::ValuesIn(AllClasses()), RegisteredClassName);
+INSTANTIATE_TEST_SUITE_P(Registered, ClassSweep, ::testing::ValuesIn(AllClasses()),
+                         RegisteredClassName);
 
 std::vector<Sample> ElementClassSamples() {
   std::vector<Sample> out;
@@ -443,7 +435,8 @@ std::vector<Sample> ElementClassSamples() {
     if (s.element) out.push_back(s);
   return out;
 }
-INSTANTIATE_TEST_SUITE_P(Registered, ElementSweep, ::testing::ValuesIn(ElementClassSamples()), RegisteredClassName);
+INSTANTIATE_TEST_SUITE_P(Registered, ElementSweep, ::testing::ValuesIn(ElementClassSamples()),
+                         RegisteredClassName);
 
 TEST(ClassSweepCount, EveryClassIsRegistered) {
   size_t circuit = 0, elements = 0;

@@ -112,8 +112,8 @@ std::vector<std::string> Faults(QWidget* dlg) {
     if (!InScrollArea(w, dlg)) {
       QRect r(w->mapTo(dlg, QPoint(0, 0)), w->size());
       if (!dlg->rect().contains(r) && w->width() > 0 && w->height() > 0)
-        out.push_back(name(w) + " at " + std::to_string(r.x()) + "," + std::to_string(r.y()) +
-                      " " + std::to_string(r.width()) + "x" + std::to_string(r.height()) +
+        out.push_back(name(w) + " at " + std::to_string(r.x()) + "," + std::to_string(r.y()) + " " +
+                      std::to_string(r.width()) + "x" + std::to_string(r.height()) +
                       " lies outside the dialog");
     }
     QString text;
@@ -146,7 +146,8 @@ std::vector<std::string> Faults(QWidget* dlg) {
       // Headers and the first rows' cells fit their columns.
       QAbstractItemModel* m = table->model();
       if (!m) continue;
-      const int margin = 2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1);
+      const int margin =
+          2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1);
       for (int c = 0; c < m->columnCount(); ++c) {
         if (table->isColumnHidden(c)) continue;
         int room = table->columnWidth(c) - margin;
@@ -157,7 +158,10 @@ std::vector<std::string> Faults(QWidget* dlg) {
         for (int r = 0; r < std::min(m->rowCount(), 20); ++r) {
           QString cell = m->data(m->index(r, c)).toString();
           if (table->fontMetrics().horizontalAdvance(cell) > room)
-            out.push_back(name(w) + " cell \"" + cell.toStdString() + "\" does not fit its column of " + std::to_string(table->columnWidth(c)) + " (needs " + std::to_string(table->fontMetrics().horizontalAdvance(cell) + margin) + ")");
+            out.push_back(
+                name(w) + " cell \"" + cell.toStdString() + "\" does not fit its column of " +
+                std::to_string(table->columnWidth(c)) + " (needs " +
+                std::to_string(table->fontMetrics().horizontalAdvance(cell) + margin) + ")");
         }
       }
       continue;
@@ -180,8 +184,10 @@ std::vector<std::string> Faults(QWidget* dlg) {
       opt.initFrom(cb);
       opt.editable = false;
       opt.frame = cb->hasFrame();
-      room = cb->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, cb)
-                 .width() - 2;
+      room = cb->style()
+                 ->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, cb)
+                 .width() -
+             2;
       // Picture lists show their pictures; their texts are only the entries' numbers.
       if (!cb->itemIcon(cb->currentIndex()).isNull()) continue;
     } else {
@@ -198,16 +204,15 @@ std::vector<std::string> Faults(QWidget* dlg) {
 
 // Looks at one shown dialog: keeps a picture of it when QD_SWEEP_SHOTS names a folder, notes its
 // faults under its title, and closes it.
-void LookAt(QWidget* top, const QString& name, int lang, int& seen, std::vector<std::string>& faults) {
+void LookAt(QWidget* top, const QString& name, int lang, int& seen,
+            std::vector<std::string>& faults) {
   ++seen;
   if (const char* shots = getenv("QD_SWEEP_SHOTS"))
     top->grab().save(QString("%1/%2-%3-%4.png").arg(shots).arg(name).arg(lang).arg(seen));
   for (const std::string& f : Faults(top))
     faults.push_back(top->windowTitle().toStdString() + ": " + f);
-  if (auto* d = qobject_cast<QDialog*>(top))
-    d->reject();
-  else
-    top->close();
+  if (auto* d = qobject_cast<QDialog*>(top)) d->reject();
+  else top->close();
 }
 
 // One main window for the whole sweep: it installs the shared dialog and the runners of the
@@ -243,12 +248,10 @@ TEST_P(DialogFitSweep, CaptionsFitAndControlsLieInsideTheDialogInEveryLanguage) 
     SCOPED_TRACE("language " + std::to_string(lang));
     std::unique_ptr<TBauteil> item;
     std::unique_ptr<TFP_Element> element;
-    if (GetParam().element)
-      element = ElementClasses().Create(GetParam().name);
+    if (GetParam().element) element = ElementClasses().Create(GetParam().name);
     else if (GetParam().device)
       item = std::make_unique<TBTHardware>(DeviceClasses().Create(GetParam().name));
-    else
-      item = CircuitClasses().Create(GetParam().name);
+    else item = CircuitClasses().Create(GetParam().name);
     std::vector<std::string> faults;
     int seen = 0;
     QTimer look;
@@ -259,16 +262,13 @@ TEST_P(DialogFitSweep, CaptionsFitAndControlsLieInsideTheDialogInEveryLanguage) 
       LookAt(top, GetParam().name.c_str(), lang, seen, faults);
     });
     look.start();
-    if (element)
-      element->EditProperties();
-    else
-      item->EditProperties();
+    if (element) element->EditProperties();
+    else item->EditProperties();
     look.stop();
     for (const std::string& f : faults) ADD_FAILURE() << f;
     if (seen > 20) ADD_FAILURE() << seen << " dialogs in a row";
   }
 }
-
 
 INSTANTIATE_TEST_SUITE_P(Registered, DialogFitSweep, ::testing::ValuesIn(AllClasses()),
                          RegisteredClassName);
@@ -342,8 +342,7 @@ TEST_P(MainDialogsFit, CaptionsFitAndControlsLieInsideTheDialogInEveryLanguage) 
 
 INSTANTIATE_TEST_SUITE_P(Commands, MainDialogsFit,
                          ::testing::Values("Info", "Stueckliste", "tb_Config", "tb_ConfigHW",
-                                           "tb_Frontplatte", "Compilieren",
-                                           "InternetUpdate1"));
+                                           "tb_Frontplatte", "Compilieren", "InternetUpdate1"));
 
 }  // namespace
 
@@ -381,13 +380,14 @@ TPreviewDlgModel& PreviewModel() {
 
 INSTANTIATE_TEST_SUITE_P(
     Dialogs, NestedDialogsFit,
-    ::testing::Values(Nested{"Format", [] { return std::unique_ptr<QDialog>(new TFormatDlg); }},
-                      Nested{"Format_reduced", [] { return std::unique_ptr<QDialog>(new TFormat_Dlg); }},
-                      Nested{"Frame", [] { return std::unique_ptr<QDialog>(new TFrame_Dlg); }},
-                      Nested{"Sync", [] { return std::unique_ptr<QDialog>(new TSync_Dlg); }},
-                      Nested{"Language", [] { return std::unique_ptr<QDialog>(new TDlgSprache); }},
-                      Nested{"Preview", [] { return std::unique_ptr<QDialog>(new TPreviewDlg(PreviewModel())); }},
-                      Nested{"Inscription", [] { return std::unique_ptr<QDialog>(new TprTextDlg); }}),
+    ::testing::Values(
+        Nested{"Format", [] { return std::unique_ptr<QDialog>(new TFormatDlg); }},
+        Nested{"Format_reduced", [] { return std::unique_ptr<QDialog>(new TFormat_Dlg); }},
+        Nested{"Frame", [] { return std::unique_ptr<QDialog>(new TFrame_Dlg); }},
+        Nested{"Sync", [] { return std::unique_ptr<QDialog>(new TSync_Dlg); }},
+        Nested{"Language", [] { return std::unique_ptr<QDialog>(new TDlgSprache); }},
+        Nested{"Preview", [] { return std::unique_ptr<QDialog>(new TPreviewDlg(PreviewModel())); }},
+        Nested{"Inscription", [] { return std::unique_ptr<QDialog>(new TprTextDlg); }}),
     [](const ::testing::TestParamInfo<Nested>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -52,8 +52,7 @@ protected:
     const std::string op = c.Op == "StretchBitmap" ? "Bitmap" : c.Op;
     std::vector<TPoint> pts = c.Pts;
     std::string extra;
-    if (c.Op == "Text" || c.Op == "Bitmap")
-      pts = {{c.R.Left, c.R.Top}};
+    if (c.Op == "Text" || c.Op == "Bitmap") pts = {{c.R.Left, c.R.Top}};
     else if (c.Op != "Polyline" && c.Op != "Polygon" && c.Op != "ResetClip")
       pts = {{c.R.Left, c.R.Top}, {c.R.Right, c.R.Bottom}};
     if (c.Op == "Gradient") extra = std::to_string(c.From) + " " + std::to_string(c.To);
@@ -68,7 +67,8 @@ protected:
 private:
   static std::string Pixels(const TBitmap& b) {
     uint64_t h = 1469598103934665603ull;
-    for (size_t i = 0; i < (size_t)b.Width() * (size_t)b.Height(); ++i) h = (h ^ b.Bits()[i]) * 1099511628211ull;
+    for (size_t i = 0; i < (size_t)b.Width() * (size_t)b.Height(); ++i)
+      h = (h ^ b.Bits()[i]) * 1099511628211ull;
     return std::to_string(h);
   }
 };
@@ -92,17 +92,16 @@ public:
   ManualTimers() : previous_(TTimer::SetBackend(this)) {}
   ~ManualTimers() override { TTimer::SetBackend(previous_); }
   void TimerChanged(TTimer& t) override {
-    if (t.Enabled())
-      due_[&t] = now_ + t.Interval();
-    else
-      due_.erase(&t);
+    if (t.Enabled()) due_[&t] = now_ + t.Interval();
+    else due_.erase(&t);
   }
   void TimerGone(TTimer& t) override { due_.erase(&t); }
   // Fires every tick due up to `ms`, in time order.
   void AdvanceTo(int64_t ms) {
     for (;;) {
-      auto next = std::min_element(due_.begin(), due_.end(),
-                                   [](const auto& a, const auto& b) { return a.second < b.second; });
+      auto next = std::min_element(due_.begin(), due_.end(), [](const auto& a, const auto& b) {
+        return a.second < b.second;
+      });
       if (next == due_.end() || next->second > ms) break;
       TTimer* t = next->first;
       now_ = next->second;
@@ -154,7 +153,8 @@ TEST(Examples, EveryShippedExampleLoadsRunsAndResavesUnchanged) {
     ASSERT_TRUE(ReadFileBytes(again, b, err));
     EXPECT_EQ(a, b) << name;
     // The shipped file is the generator's (data/examples is refreshed from the build's).
-    ASSERT_TRUE(ReadFileBytes(std::string(QD_BUILD_DIR) + "/app/Beispiele/" + name, made, err)) << err;
+    ASSERT_TRUE(ReadFileBytes(std::string(QD_BUILD_DIR) + "/app/Beispiele/" + name, made, err))
+        << err;
     EXPECT_EQ(a, made) << name << " differs from what make-examples writes";
   }
   EXPECT_EQ(macros, 2);  // one macro used twice
@@ -175,19 +175,22 @@ TEST(Examples, TheEnglishAndFrenchExamplesAreInTheirLanguage) {
     uint8_t language;
     std::vector<std::string> files, titles, labels;
   } sets[] = {
-      {"Examples", 1,
+      {"Examples",
+       1,
        {"Counter7Seg.prj", "Formula.prj", "LogicAnalyser.prj", "MacroTwice.prj", "Multimeter.prj",
         "Oscilloscope.prj", "PIController.prj", "TrafficLight.prj"},
-       {"Traffic light", "Counter", "PI controller", "Logic analyser", "Macro used twice", "Formula"},
+       {"Traffic light", "Counter", "PI controller", "Logic analyser", "Macro used twice",
+        "Formula"},
        {"Night mode", "Error", "Needs a meter on COM1"}},
-      {"Exemples", 2,
+      {"Exemples",
+       2,
        {"AnalyseurLogique.prj", "Compteur7Seg.prj", "Feux.prj", "Formule.prj", "MacroDeuxFois.prj",
         "Multimetre.prj", "Oscilloscope.prj", "RegulateurPI.prj"},
        {"Feux de circulation", "Compteur", "R\xE9gulateur PI", "Analyseur logique", "Formule"},
        {"Mode nuit", "Erreur"}},
   };
-  const std::vector<std::string> german = {"Nachtbetrieb", "Fehler", "Plastiklampe", "Formel",
-                                           "Frontplatte", "Ampel"};
+  const std::vector<std::string> german = {"Nachtbetrieb", "Fehler",      "Plastiklampe",
+                                           "Formel",       "Frontplatte", "Ampel"};
   for (const Set& set : sets) {
     SCOPED_TRACE(set.folder);
     ProgramSettings().CurrentLanguage = set.language;

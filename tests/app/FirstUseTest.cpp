@@ -128,7 +128,8 @@ TEST_F(FirstUseTest, ElementsOfNewBlocksGoToFreePlaces) {
       EXPECT_FALSE(IntersectsRect(places[i], places[j]))
           << blocks[i]->Element->ElementName << " lies on " << blocks[j]->Element->ElementName;
   // A place the user gave an element stays when the project is read again.
-  blocks[1]->Element->SetBounds(300, 250, blocks[1]->Element->Width(), blocks[1]->Element->Height());
+  blocks[1]->Element->SetBounds(300, 250, blocks[1]->Element->Width(),
+                                blocks[1]->Element->Height());
   prompt.SaveNames = {dir.File("places.prj")};
   ASSERT_TRUE(form->Session().SaveAs());
   ASSERT_TRUE(form->Session().OpenProjectFile(dir.File("places.prj")));

@@ -25,9 +25,7 @@ protected:
     s.ExecutablePath = dir.File("quandrel40");
     form = std::make_unique<TForm1>(s, &prompt);
   }
-  void TearDown() override {
-    form.reset();
-  }
+  void TearDown() override { form.reset(); }
   // The main window's menu bar and top tool bars on the screen.
   QRect Menus() {
     QRect r(form->menuWidget()->mapToGlobal(QPoint(0, 0)), form->menuWidget()->size());

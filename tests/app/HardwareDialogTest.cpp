@@ -118,7 +118,8 @@ TEST_F(HardwareDialogTest, OkWritesTheChangedAddressesBackIntoTheDevicesAndCance
   EXPECT_FALSE(fs::exists(TempIni()));
 }
 
-TEST_F(HardwareDialogTest, ThePanelsHardwareButtonStopsTheBlocksMeanwhileAndWithoutDevicesListsNone) {
+TEST_F(HardwareDialogTest,
+       ThePanelsHardwareButtonStopsTheBlocksMeanwhileAndWithoutDevicesListsNone) {
   form->FrontPanel().ToolState.HWBtn = true;
   bool listed = false;
   form->OnHardwareDialog = [&](THardware_Dlg& dlg) {
@@ -164,7 +165,8 @@ TEST_F(HardwareDialogTest, ADeviceThatCannotBeReachedStaysOnTheStatusLineAndIsMa
     const THardwareConnections& c = dlg.Connections();
     EXPECT_GE(c.Rows().size(), 2u);
     for (int i = 0; i < (int)c.Rows().size(); ++i) {
-      bool meter = c.Rows()[(size_t)i].Section == "1." + block->DesignatorPrefix + std::to_string(block->Number);
+      bool meter = c.Rows()[(size_t)i].Section ==
+                   "1." + block->DesignatorPrefix + std::to_string(block->Number);
       QString state = dlg.NewGrid->topLevelItem(i)->text(4);
       EXPECT_EQ(state.contains(faultText), meter) << state.toStdString();
     }

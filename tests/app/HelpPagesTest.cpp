@@ -36,7 +36,8 @@ TEST(HelpPages, EveryRegisteredClassHasThePageOfItsContextInEveryLanguage) {
       const std::string page = ReadText(kBuilt + lang + "/" + std::to_string(context) + ".html");
       ASSERT_FALSE(page.empty()) << name << ": no page for context " << context;
       EXPECT_NE(page.find("<section id=\"" + name + "\">"), std::string::npos) << name;
-      EXPECT_NE(index.find(std::to_string(context) + ".html#" + name + "\""), std::string::npos) << name;
+      EXPECT_NE(index.find(std::to_string(context) + ".html#" + name + "\""), std::string::npos)
+          << name;
     }
   }
 }
@@ -47,8 +48,9 @@ TEST(HelpPages, APageNamesTheClassItsPagePinsRangesAndDialogRows) {
   // The Modbus function classes share one context.
   ASSERT_TRUE(en.count("36010.html"));
   const std::string& modbus = en.at("36010.html");
-  for (const char* s : {"TModbus_ReadRegs", "TModbusRTU_WriteCoils", "Modbus/TCP (Hardware components, ModbusTCP.bib)",
-                        "Unit-ID", "0 &hellip; 255", "Start address", "1 &hellip; 65536",
+  for (const char* s : {"TModbus_ReadRegs", "TModbusRTU_WriteCoils",
+                        "Modbus/TCP (Hardware components, ModbusTCP.bib)", "Unit-ID",
+                        "0 &hellip; 255", "Start address", "1 &hellip; 65536",
                         "Response timeout [ms]", "0 &hellip; 20000", "On no library page"})
     EXPECT_NE(modbus.find(s), std::string::npos) << s;
   ASSERT_TRUE(en.count("index.html"));
@@ -85,6 +87,7 @@ TEST(HelpPages, TopicsOpenTheirBuiltPageWithTheBrowser) {
   shell::SetShell(before);
   FreeHelpBinding();
   ProgramSettings().ProgramDir = saved;
-  EXPECT_EQ(browser.Opened, (std::vector<std::string>{kBuilt + "de/36010.html", kBuilt + "de/index.html",
-                                                      kBuilt + "de/index.html"}));
+  EXPECT_EQ(browser.Opened,
+            (std::vector<std::string>{kBuilt + "de/36010.html", kBuilt + "de/index.html",
+                                      kBuilt + "de/index.html"}));
 }

@@ -34,7 +34,8 @@ QChar Mnemonic(const QString& text) {
   return QChar();
 }
 
-void CheckMenu(const QString& where, const QList<QAction*>& actions, std::vector<std::string>& faults) {
+void CheckMenu(const QString& where, const QList<QAction*>& actions,
+               std::vector<std::string>& faults) {
   std::map<QChar, QString> seen;
   for (QAction* a : actions) {
     if (a->isSeparator() || !a->isVisible()) continue;
@@ -42,7 +43,8 @@ void CheckMenu(const QString& where, const QList<QAction*>& actions, std::vector
     if (!m.isNull()) {
       auto [it, fresh] = seen.emplace(m, a->text());
       if (!fresh)
-        faults.push_back((where + ": \"" + it->second + "\" and \"" + a->text() + "\" share " + m).toStdString());
+        faults.push_back((where + ": \"" + it->second + "\" and \"" + a->text() + "\" share " + m)
+                             .toStdString());
     }
     if (QMenu* sub = a->menu()) CheckMenu(where + " > " + a->text(), sub->actions(), faults);
   }
@@ -52,9 +54,7 @@ void CheckMenu(const QString& where, const QList<QAction*>& actions, std::vector
 
 class LanguageTexts : public ::testing::Test {
 protected:
-  void SetUp() override {
-    TestApp();
-  }
+  void SetUp() override { TestApp(); }
   void TearDown() override {
     ProgramSettings().CurrentLanguage = 0;
     ProgramSettings().StandaloneMode = false;
@@ -98,9 +98,12 @@ TEST_F(LanguageTexts, FileAndReadErrorsAndTheInfoBoxFollowTheLanguage) {
     const char* missing;
     const char* damaged;
     const char* info;
-  } want[] = {{"kann nicht ge\xF6" "ffnet werden", "Ung\xFCltiger Eigenschaftswert", "Freie Software f\xFCr Linux"},
+  } want[] = {{"kann nicht ge\xF6"
+               "ffnet werden",
+               "Ung\xFCltiger Eigenschaftswert", "Freie Software f\xFCr Linux"},
               {"cannot be opened", "Invalid property value", "Free software for Linux"},
-              {"ne peut pas \xEAtre ouvert", "Valeur de propri\xE9t\xE9 non valide", "Logiciel libre pour Linux"}};
+              {"ne peut pas \xEAtre ouvert", "Valeur de propri\xE9t\xE9 non valide",
+               "Logiciel libre pour Linux"}};
   for (int lang = 0; lang <= 2; ++lang) {
     TForm1& f = Make(lang);
     prompt.Errors.clear();
@@ -114,7 +117,8 @@ TEST_F(LanguageTexts, FileAndReadErrorsAndTheInfoBoxFollowTheLanguage) {
     info.show();
     QString text;
     for (QLabel* l : info.findChildren<QLabel*>()) text += l->text();
-    EXPECT_TRUE(text.contains(QString::fromUtf8(cp1252::ToUtf8(want[lang].info).c_str()))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromUtf8(cp1252::ToUtf8(want[lang].info).c_str())))
+        << text.toStdString();
     info.hide();
   }
 }

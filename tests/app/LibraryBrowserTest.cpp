@@ -107,7 +107,8 @@ TEST_F(LibraryBrowserTest, PickABlockFromAPageAndDropItOnTheBoard) {
   EXPECT_EQ(Count("TBTAnd"), 1);
   // The help box of a row picks nothing.
   int r = Bibo().PixelsPer254();
-  QTest::mouseClick(&Bibo(), Qt::LeftButton, {}, QPoint(10 * r / 254, (Bibo().RowBottoms[1] - 10) * r / 254));
+  QTest::mouseClick(&Bibo(), Qt::LeftButton, {},
+                    QPoint(10 * r / 254, (Bibo().RowBottoms[1] - 10) * r / 254));
   EXPECT_EQ(Ed().Mode, TPlatineMode::pmSelect);
 
   // Paging and names only.
@@ -147,8 +148,11 @@ TEST_F(LibraryBrowserTest, QuickFindAddsTheBlockAndADamagedPageAddsNothing) {
   ASSERT_EQ(prompt.Errors.size(), 1u);
   EXPECT_EQ(form->MainBoard->Items.size(), items);
   // The message names the page and says it was skipped, in the user's language.
-  EXPECT_NE(prompt.Errors[0].find("gatter.bib\" ist besch\xE4" "digt und wurde \xFC" "bersprungen"),
-            std::string::npos) << prompt.Errors[0];
+  EXPECT_NE(prompt.Errors[0].find("gatter.bib\" ist besch\xE4"
+                                  "digt und wurde \xFC"
+                                  "bersprungen"),
+            std::string::npos)
+      << prompt.Errors[0];
   ProgramSettings().CurrentLanguage = 1;
   form->ShowLibraryPage(2);
   ProgramSettings().CurrentLanguage = 0;
@@ -260,12 +264,13 @@ TEST_F(LibraryBrowserTest, HardwareEntriesShowTheirManufacturerAndOpenTheirDevic
   QTest::mouseMove(Port(), QPoint(400, 300));
   QTest::mouseClick(Port(), Qt::LeftButton, {}, QPoint(400, 300));
   EXPECT_EQ(Count("TBTHardware"), 2);
-  auto* made = dynamic_cast<TBTHardware*>(form->MainBoard->Items.empty() ? nullptr : [&]() -> TBauteil* {
-    TBauteil* last = nullptr;
-    for (TBauteil* i : form->MainBoard->Items)
-      if (i->ClassName() == "TBTHardware") last = i;
-    return last;
-  }());
+  auto* made =
+      dynamic_cast<TBTHardware*>(form->MainBoard->Items.empty() ? nullptr : [&]() -> TBauteil* {
+        TBauteil* last = nullptr;
+        for (TBauteil* i : form->MainBoard->Items)
+          if (i->ClassName() == "TBTHardware") last = i;
+        return last;
+      }());
   ASSERT_TRUE(made && made->Device);
   EXPECT_EQ(made->Device->ClassName(), device);
   EXPECT_EQ(props.ShowCount(), 1u);  // quick find does not open the device dialog

@@ -74,9 +74,9 @@ TEST(LibraryPages, TableGroupsAndLanguages) {
 
 TEST(LibraryPages, PagingWrapsAcrossGroupsAndSkipsSeparators) {
   auto menu = LibraryPageMenu();
-  EXPECT_EQ(NextLibraryPage(49), menu[0].front());    // last of group 4 -> first of group 0
-  EXPECT_EQ(PreviousLibraryPage(16), 49);             // first of group 0 -> last of group 4
-  EXPECT_EQ(NextLibraryPage(35), 11);                 // over the separator of group 3
+  EXPECT_EQ(NextLibraryPage(49), menu[0].front());  // last of group 4 -> first of group 0
+  EXPECT_EQ(PreviousLibraryPage(16), 49);           // first of group 0 -> last of group 4
+  EXPECT_EQ(NextLibraryPage(35), 11);               // over the separator of group 3
   EXPECT_EQ(PreviousLibraryPage(11), 35);
   EXPECT_EQ(NextLibraryPage(16), 1);
   EXPECT_EQ(NextLibraryPage(menu[0].back()), menu[1].front());
@@ -116,8 +116,9 @@ TEST(LibraryPages, ShippedPagesListOnlyRegisteredClassesAndTheBuildKeepsThem) {
 // after them, and a class may stand on a second page.
 TEST(LibraryPages, RowsPlaceTheirClassesOnThePagesInOrder) {
   RegisterAllClasses();
-  EXPECT_EQ(LibraryPageClasses("GATTER.BIB"),
-            (std::vector<std::string>{"TBTAnd", "TBTNand", "TBTOr", "TBTNor", "TBTExor", "TBTInverter"}));
+  EXPECT_EQ(
+      LibraryPageClasses("GATTER.BIB"),
+      (std::vector<std::string>{"TBTAnd", "TBTNand", "TBTOr", "TBTNor", "TBTExor", "TBTInverter"}));
   std::vector<std::string> velleman = LibraryPageClasses("Velleman.bib");
   ASSERT_GE(velleman.size(), 2u);
   EXPECT_EQ(velleman[1], "TK8056");
@@ -142,17 +143,20 @@ TEST(LibraryPages, EveryPlaceableClassIsOnAPageAndEveryListedPageOffersSome) {
   for (const TBlockClass* row : CircuitClasses().Rows()) {
     if (row->Kind != TClassKind::Block) continue;
     EXPECT_EQ(LibraryPageAbsence(row->Name), nullptr) << row->Name;
-    EXPECT_TRUE(listed(row->LibraryPage) || listed(row->AlsoOnPage)) << row->Name << " is on no page";
+    EXPECT_TRUE(listed(row->LibraryPage) || listed(row->AlsoOnPage))
+        << row->Name << " is on no page";
     ++placed;
   }
   int absent = 0;
   for (const TDeviceClass* row : DeviceClasses().Rows()) {
     if (LibraryPageAbsence(row->Name)) {
-      EXPECT_FALSE(row->LibraryPage || row->AlsoOnPage) << row->Name << " is on a page and says it is not";
+      EXPECT_FALSE(row->LibraryPage || row->AlsoOnPage)
+          << row->Name << " is on a page and says it is not";
       ++absent;
       continue;
     }
-    EXPECT_TRUE(listed(row->LibraryPage) || listed(row->AlsoOnPage)) << row->Name << " is on no page";
+    EXPECT_TRUE(listed(row->LibraryPage) || listed(row->AlsoOnPage))
+        << row->Name << " is on no page";
     ++placed;
   }
   EXPECT_EQ(absent, 2);  // the two Modbus masters
@@ -182,7 +186,8 @@ TEST(LibraryPages, ShippedCopiesAreThePagesTheBuildMakes) {
   for (const std::string& f : PageFiles(std::string(QD_BUILD_DIR) + "/app/EXP_BIBO")) {
     std::string name = std::filesystem::path(f).filename().string();
     std::ifstream a(f, std::ios::binary), b(shipped + name, std::ios::binary);
-    std::string built((std::istreambuf_iterator<char>(a)), {}), copy((std::istreambuf_iterator<char>(b)), {});
+    std::string built((std::istreambuf_iterator<char>(a)), {}),
+        copy((std::istreambuf_iterator<char>(b)), {});
     EXPECT_TRUE(built == copy) << name << " differs from its shipped copy";
   }
 }
@@ -193,7 +198,8 @@ TEST(LibraryPages, PageBytesPickStreamAndDamage) {
   gate.MoveBy(500, 700);
   std::vector<uint8_t> page = WriteLibraryPage({&gate});
   ASSERT_GE(page.size(), 5u);
-  EXPECT_EQ(std::vector<uint8_t>(page.begin(), page.begin() + 5), (std::vector<uint8_t>{2, 0, 0, 44, 0}));
+  EXPECT_EQ(std::vector<uint8_t>(page.begin(), page.begin() + 5),
+            (std::vector<uint8_t>{2, 0, 0, 44, 0}));
   std::vector<std::unique_ptr<TBauteil>> items;
   ReadLibraryPage(page, items);
   ASSERT_EQ(items.size(), 1u);
@@ -273,7 +279,8 @@ TEST(LibraryPages, DevicesAreOfferedAsHardwareBlocksAndFoundByTheirDeviceKey) {
   EXPECT_NE(std::find(made.begin(), made.end(), "TK8055"), made.end());
   std::vector<uint8_t> bytes;
   std::string err;
-  ASSERT_TRUE(ReadFileBytes(std::string(QD_SOURCE_DIR) + "/data/EXP_BIBO/Velleman.bib", bytes, err)) << err;
+  ASSERT_TRUE(ReadFileBytes(std::string(QD_SOURCE_DIR) + "/data/EXP_BIBO/Velleman.bib", bytes, err))
+      << err;
   std::vector<std::unique_ptr<TBauteil>> shipped;
   ReadLibraryPage(bytes, shipped);
   EXPECT_EQ(devicesOf(shipped), made);

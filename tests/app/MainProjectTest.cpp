@@ -261,8 +261,8 @@ TEST_F(MainProjectTest, AProjectNamingAnUnknownClassFailsWithItsName) {
 }
 
 TEST(HeadlessProjectTest, AStoredProjectReadsAndWritesBackByteForByte) {
-  std::string fixture = std::string(getenv("QD_TEST_DATA") ? getenv("QD_TEST_DATA") : "") +
-                        "/app/gates.prj";
+  std::string fixture =
+      std::string(getenv("QD_TEST_DATA") ? getenv("QD_TEST_DATA") : "") + "/app/gates.prj";
   TempDir dir;
   std::vector<uint8_t> original, again;
   std::string error;
@@ -300,8 +300,8 @@ TEST(HeadlessProjectTest, ANewProjectResetsTheFrontPanelInTheCurrentLanguage) {
   struct Case {
     uint8_t language;
     const char* title;
-  } cases[] = {{0, "Frontplatte"}, {1, "Front panel"}, {2, "Panneau de contr\xF4le"},
-               {7, "Frontplatte"}};
+  } cases[] = {
+      {0, "Frontplatte"}, {1, "Front panel"}, {2, "Panneau de contr\xF4le"}, {7, "Frontplatte"}};
   for (const Case& c : cases) {
     ProgramSettings().CurrentLanguage = c.language;
     p.Panel.SetTitle("Anlage");

@@ -66,8 +66,9 @@ protected:
     int page = -1;
     std::vector<TBiboPage> pages = InitLibraryPages();
     for (int i = 0; i < (int)pages.size() && page < 0; ++i)
-      if (pages[(size_t)i].FileName ==
-          (pageFile ? pageFile : T::Row.LibraryPage ? T::Row.LibraryPage : "gatter.bib"))
+      if (pages[(size_t)i].FileName == (pageFile             ? pageFile
+                                        : T::Row.LibraryPage ? T::Row.LibraryPage
+                                                             : "gatter.bib"))
         page = i;
     EXPECT_GE(page, 0) << T::Row.Name;
     form->ShowLibraryPage(page);
@@ -80,7 +81,8 @@ protected:
     int bottom = bibo.RowBottoms.at((size_t)row);
     int top = row == 0 ? 0 : bibo.RowBottoms[(size_t)row - 1];
     size_t before = form->MainBoard->Items.size();
-    QTest::mouseClick(&bibo, Qt::LeftButton, {}, QPoint(bibo.width() / 2, ((top + bottom) / 2) * r / 254));
+    QTest::mouseClick(&bibo, Qt::LeftButton, {},
+                      QPoint(bibo.width() / 2, ((top + bottom) / 2) * r / 254));
     EXPECT_EQ(Ed().Mode, TPlatineMode::pmInsert);
     if (form->MainBoard->Items.size() <= before) return nullptr;
     auto* block = dynamic_cast<T*>(form->MainBoard->Items.at(before));

@@ -120,8 +120,8 @@ TEST_F(MainWindowTest, StartsEmptyWithItsMenusAndToolBars) {
   for (const char* menu : {"Datei1", "Frontplatte1", "Option"})
     EXPECT_NE(f.findChild<QMenu*>(menu), nullptr) << menu;
   for (const char* a : {"DateiNeuBtn", "ffnen2", "Speichern1", "Speichernals1", "Beispiele1",
-                        "History1", "History4", "Beenden1", "Raster", "Hinweistexte",
-                        "FPAnzeigen", "SB_Start", "SB_Stop", "SB_HILO", "SB_Status", "SB_Front"})
+                        "History1", "History4", "Beenden1", "Raster", "Hinweistexte", "FPAnzeigen",
+                        "SB_Start", "SB_Stop", "SB_HILO", "SB_Status", "SB_Front"})
     EXPECT_NE(Act(a), nullptr) << a;
   EXPECT_EQ(Act("DateiNeuBtn")->shortcut(), QKeySequence("Ctrl+N"));
   EXPECT_EQ(Act("ffnen2")->shortcut(), QKeySequence("Ctrl+L"));
@@ -276,7 +276,8 @@ TEST_F(MainWindowTest, AProjectThatCannotBeOpenedLeavesAnEmptyOne) {
   std::string bad = dir.File("bad.prj");
   {
     std::string error;
-    ASSERT_TRUE(WriteBytesAtomic(bad, {2, 0, 0, 44, 0, 2, 1, 6, 5, 'T', 'B', 'T', 'X', 'X'}, error));
+    ASSERT_TRUE(
+        WriteBytesAtomic(bad, {2, 0, 0, 44, 0, 2, 1, 6, 5, 'T', 'B', 'T', 'X', 'X'}, error));
   }
   TForm1& f = Make("quandrel40", {bad});
   f.FormShow();
@@ -566,31 +567,67 @@ TEST_F(MainWindowTest, StoredSettingsReachTheBoardAndThePanelGrid) {
 
 TEST_F(MainWindowTest, MenusInTheLanguageOfTheLanguageFile) {
   // Every menu and item of the main window, with the texts the language must show.
-  const char* const kTranslated[] = {
-      "Datei1", "DateiNeuBtn", "ffnen2", "Speichern1", "Speichernals1", "Beispiele1",
-      "Makroimportieren1", "MakroSpeichern1", "Drucken1", "Beenden1", "Compilieren",
-      "Bearbeiten1", "Ausschneiden1", "Kopieren1", "Einfgen1", "Duplizieren1", "Allesauswhlen1",
-      "Lschen1", "Nachvornesetzen1", "Nachhintensetzen1", "Aufrumen1", "Frontplatte1",
-      "Eigenschaften1", "FPAnzeigen", "NeueFrontplatteerzeugen1", "Lschen3", "Drucken2",
-      "Zwischenablage1", "Option", "Raster", "Stueckliste", "Hinweistexte", "Konfiguration1",
-      "Fenster1", "naechstes1", "Makrofensterschliessen1", "Index", "UntersttzeHardware1"};
+  const char* const kTranslated[] = {"Datei1",
+                                     "DateiNeuBtn",
+                                     "ffnen2",
+                                     "Speichern1",
+                                     "Speichernals1",
+                                     "Beispiele1",
+                                     "Makroimportieren1",
+                                     "MakroSpeichern1",
+                                     "Drucken1",
+                                     "Beenden1",
+                                     "Compilieren",
+                                     "Bearbeiten1",
+                                     "Ausschneiden1",
+                                     "Kopieren1",
+                                     "Einfgen1",
+                                     "Duplizieren1",
+                                     "Allesauswhlen1",
+                                     "Lschen1",
+                                     "Nachvornesetzen1",
+                                     "Nachhintensetzen1",
+                                     "Aufrumen1",
+                                     "Frontplatte1",
+                                     "Eigenschaften1",
+                                     "FPAnzeigen",
+                                     "NeueFrontplatteerzeugen1",
+                                     "Lschen3",
+                                     "Drucken2",
+                                     "Zwischenablage1",
+                                     "Option",
+                                     "Raster",
+                                     "Stueckliste",
+                                     "Hinweistexte",
+                                     "Konfiguration1",
+                                     "Fenster1",
+                                     "naechstes1",
+                                     "Makrofensterschliessen1",
+                                     "Index",
+                                     "UntersttzeHardware1"};
   struct Case {
     int language;
-    const char* clean;      // Aufrumen1
-    const char* contents;   // Index
-    const char* start;      // SB_Start hint
-    const char* stop;       // SB_Stop hint
-    const char* update;     // InternetUpdate1
-    const char* fast;       // cbSpeed item 0
-    const char* hardware;   // Hardware2
-    const char* config;     // tb_Frontplatte hint
+    const char* clean;     // Aufrumen1
+    const char* contents;  // Index
+    const char* start;     // SB_Start hint
+    const char* stop;      // SB_Stop hint
+    const char* update;    // InternetUpdate1
+    const char* fast;      // cbSpeed item 0
+    const char* hardware;  // Hardware2
+    const char* config;    // tb_Frontplatte hint
   } cases[] = {
       {0, "Au&fr\xE4umen", "&Hilfethemen...", "Start (F9)", "Stop (ESC)", "Internet &Update...",
        "Fast", "&Hardware...", "Konfiguration: Frontplatte..."},
       {1, "Clea&n up", "&Contents", "Start (F9)", "Stop (ESC)", "Internet &Update...", "Fast",
        "&Hardware...", "Configuration: Front panel..."},
-      {2, "&\xC9" "claircir", "&Contenu", "D\xE9" "but (F9)", "Fin (ESC)",
-       "Mise \xE0 jour &Internet...", "Rapide", "&Mat\xE9riel...", "Configuration: Face avant..."},
+      {2,
+       "&\xC9"
+       "claircir",
+       "&Contenu",
+       "D\xE9"
+       "but (F9)",
+       "Fin (ESC)", "Mise \xE0 jour &Internet...", "Rapide", "&Mat\xE9riel...",
+       "Configuration: Face avant..."},
   };
   std::map<std::string, std::string> german;
   for (const Case& c : cases) {
@@ -761,7 +798,8 @@ TEST_F(MainWindowTest, HelpShowsTheSelectedBlocksTopicElseTheContents) {
   gate->HelpContext = 4321;
   Act("Index")->trigger();
   shell::SetShell(before);
-  EXPECT_EQ(browser.Opened, (std::vector<std::string>{dir.File("Hilfe/de/1234.html"), dir.File("Hilfe/de/index.html")}));
+  EXPECT_EQ(browser.Opened, (std::vector<std::string>{dir.File("Hilfe/de/1234.html"),
+                                                      dir.File("Hilfe/de/index.html")}));
   std::filesystem::remove_all(dir.File("Hilfe"));
 
   // Help that cannot be shown says why: no viewer; a viewer but no help pages; a viewer that
@@ -777,9 +815,14 @@ TEST_F(MainWindowTest, HelpShowsTheSelectedBlocksTopicElseTheContents) {
   Act("Index")->trigger();
   SetHelpHandler({});
   ASSERT_EQ(prompt.Errors.size(), 3u);
-  EXPECT_NE(prompt.Errors[0].find("kein Programm zum Anzeigen der Hilfe"), std::string::npos) << prompt.Errors[0];
-  EXPECT_NE(prompt.Errors[1].find("Die Hilfedatei ist nicht vorhanden"), std::string::npos) << prompt.Errors[1];
-  EXPECT_NE(prompt.Errors[2].find("Die Hilfe konnte nicht ge\xF6" "ffnet werden"), std::string::npos) << prompt.Errors[2];
+  EXPECT_NE(prompt.Errors[0].find("kein Programm zum Anzeigen der Hilfe"), std::string::npos)
+      << prompt.Errors[0];
+  EXPECT_NE(prompt.Errors[1].find("Die Hilfedatei ist nicht vorhanden"), std::string::npos)
+      << prompt.Errors[1];
+  EXPECT_NE(prompt.Errors[2].find("Die Hilfe konnte nicht ge\xF6"
+                                  "ffnet werden"),
+            std::string::npos)
+      << prompt.Errors[2];
 }
 
 TEST_F(MainWindowTest, ARightClickBesideTheBoardZoomsOut) {
@@ -858,8 +901,9 @@ TEST_F(MainWindowTest, TheFirstStartTakesTheLanguageFromTheDesktopAndKeepsIt) {
   struct Case {
     const char* locale;
     int language;
-  } cases[] = {{"de_DE.UTF-8", 0}, {"de_AT", 0}, {"fr_FR.UTF-8", 2}, {"fr_CA", 2},
-               {"en_GB.UTF-8", 1}, {"nl_NL", 1}, {"C", 1}, {"C.UTF-8", 1}, {"POSIX", 1}};
+  } cases[] = {{"de_DE.UTF-8", 0}, {"de_AT", 0},       {"fr_FR.UTF-8", 2},
+               {"fr_CA", 2},       {"en_GB.UTF-8", 1}, {"nl_NL", 1},
+               {"C", 1},           {"C.UTF-8", 1},     {"POSIX", 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.locale);
     std::filesystem::remove(dir.File("SPRACHE.INI"));
@@ -920,7 +964,9 @@ TEST_F(MainWindowTest, HelpMenuPartsListAndAboutBoxCommands) {
   ASSERT_TRUE(list->isVisible());
   std::vector<std::string> lines = list->Lines();
   ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ(lines[0], "St\xFC" "ckliste");
+  EXPECT_EQ(lines[0],
+            "St\xFC"
+            "ckliste");
   EXPECT_EQ(lines[1], "");
   EXPECT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines.back().substr(0, 3), "2x ");
@@ -967,9 +1013,9 @@ TEST_F(MainWindowTest, AStoredWindowPlaceOffEveryScreenComesBackAtAUsableSize) {
   struct Case {
     int x, y, w, h;
     bool moved;
-  } cases[] = {{5000, 4000, 900, 600, true},   // the second monitor is gone
+  } cases[] = {{5000, 4000, 900, 600, true},  // the second monitor is gone
                {-3000, 10, 900, 600, true},
-               {40, 30, 10, 5, false},          // a damaged size
+               {40, 30, 10, 5, false},  // a damaged size
                {100, 80, 900, 600, false}};
   for (const Case& c : cases) {
     WriteSettings("Settings/QUANDREL.INI", "HAUPTFENSTER", "MAX", "0");

@@ -84,11 +84,16 @@ TEST(MeterProject, TheRunningProgramReadsAScriptedMeterThroughAPseudoTerminal) {
   form->StartByKey();
   ASSERT_TRUE(RunState().SimRunning);
   // Outputs from the top: "Error", "Overrange", the value.
-  EXPECT_TRUE(RunEventsUntil([&] {
-    if (CommTraffic().Received.load() - received0 >= (CommTraffic().Sent.load() - sent0) * frame)
-      clock.AdvanceMs(20);
-    return std::fabs((double)hw->Outputs[2].Value - 12.5e-3) < 1e-12 && hw->Outputs[0].Value == 0;
-  }, 10000)) << hw->Outputs[2].Value << " " << hw->Outputs[0].Value << " " << meter.Parser().OpenProblem();
+  EXPECT_TRUE(RunEventsUntil(
+      [&] {
+        if (CommTraffic().Received.load() - received0 >=
+            (CommTraffic().Sent.load() - sent0) * frame)
+          clock.AdvanceMs(20);
+        return std::fabs((double)hw->Outputs[2].Value - 12.5e-3) < 1e-12 &&
+               hw->Outputs[0].Value == 0;
+      },
+      10000))
+      << hw->Outputs[2].Value << " " << hw->Outputs[0].Value << " " << meter.Parser().OpenProblem();
   EXPECT_EQ(hw->Outputs[1].Value, 0);
   EXPECT_EQ(meter.Parser().DisplayText, "DC  12.50mV  \r");
   form->StopByKey();

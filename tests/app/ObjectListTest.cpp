@@ -85,10 +85,10 @@ TEST_F(ObjectListTest, BlocksElementsAndMacrosAreListedByNameInTheirLevels) {
   std::string and1 = first->GetLabel() + " (AND" + std::to_string(first->Number) + ")";
   std::vector<std::string> texts = Texts(root);
   // Sorted by text: the gates as their type name with the designator, AND1 before AND2.
-  EXPECT_EQ(texts, (std::vector<std::string>{
-                       first->GetTypeName() + " (AND1)", first->GetTypeName() + " (AND2)",
-                       "gate (" + m->DesignatorPrefix + "1)", "LED (LED1)",
-                       "LED (LED1) (Seite A->Alarm)", "Pin EINGA (Pin1)"}))
+  EXPECT_EQ(texts, (std::vector<std::string>{first->GetTypeName() + " (AND1)",
+                                             first->GetTypeName() + " (AND2)",
+                                             "gate (" + m->DesignatorPrefix + "1)", "LED (LED1)",
+                                             "LED (LED1) (Seite A->Alarm)", "Pin EINGA (Pin1)"}))
       << "second block number " << second->Number;
   // The macro holds its gate (its connector has a dialog too); the LED block is listed for its
   // own dialog and for its element's, and points at the last of its nodes.

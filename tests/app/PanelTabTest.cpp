@@ -25,7 +25,8 @@ namespace {
 class PanelTabTest : public MainWindowRoad {
 protected:
   bool RealKeys() const {
-    return QGuiApplication::platformName() == "xcb" && !QStandardPaths::findExecutable("xdotool").isEmpty();
+    return QGuiApplication::platformName() == "xcb" &&
+           !QStandardPaths::findExecutable("xdotool").isEmpty();
   }
   // One key as the user presses it: through the X server when there is one, else to the widget
   // that has the focus (the window without one).

@@ -81,7 +81,8 @@ TEST_F(PartsListTest, GatesCountByInputsAndMacrosByName) {
   std::vector<std::string> grouped = Build(true, true);
   std::string page;
   for (const TBiboPage& row : InitLibraryPages())
-    if (row.FileName == std::string(TBTAnd::Row.LibraryPage ? TBTAnd::Row.LibraryPage : "gatter.bib"))
+    if (row.FileName ==
+        std::string(TBTAnd::Row.LibraryPage ? TBTAnd::Row.LibraryPage : "gatter.bib"))
       page = row.Name;
   ASSERT_GE(grouped.size(), 9u);
   EXPECT_EQ(grouped[0], "");
@@ -125,13 +126,18 @@ TEST_F(PartsListTest, TheWindowSavesLoadsAndPrintsItsText) {
   list.CB_Makros->click();
   EXPECT_EQ(refreshed, 1);
 
-  list.SetLines({"St\xFC" "ckliste", "", "2x AND"});
+  list.SetLines(
+      {"St\xFC"
+       "ckliste",
+       "", "2x AND"});
   std::string file = dir.File("liste.txt");
   list.ChooseFile = [&](bool) { return file; };
   list.SB_SaveClick();
   list.SetLines({});
   list.SB_LoadClick();
-  EXPECT_EQ(list.Lines(), (std::vector<std::string>{"St\xFC" "ckliste", "", "2x AND"}));
+  EXPECT_EQ(list.Lines(), (std::vector<std::string>{"St\xFC"
+                                                    "ckliste",
+                                                    "", "2x AND"}));
   // A file that cannot be read leaves the lines.
   std::vector<std::string> errors;
   list.ShowError = [&](const std::string& e) { errors.push_back(e); };

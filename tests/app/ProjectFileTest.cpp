@@ -19,7 +19,6 @@ std::vector<uint8_t> Bytes(std::initializer_list<int> l) {
   return v;
 }
 
-
 }  // namespace
 
 TEST(ProjectHeader, WrittenAsFiveRawBytes) {
@@ -153,9 +152,9 @@ TEST(StepRate, HertzBelowTenThousandThenKilohertzWithOneDecimal) {
     char sep;
     const char* text;
   } cases[] = {
-      {0, '.', "0 Hz"},          {999, ',', "999 Hz"},         {9999, '.', "9999 Hz"},
-      {10000, '.', "10.0 kHz"},  {10000, ',', "10,0 kHz"},     {12345, '.', "12.3 kHz"},
-      {12350, ',', "12,4 kHz"},  {99999, '.', "100.0 kHz"},    {1234567, '.', "1234.6 kHz"},
+      {0, '.', "0 Hz"},         {999, ',', "999 Hz"},      {9999, '.', "9999 Hz"},
+      {10000, '.', "10.0 kHz"}, {10000, ',', "10,0 kHz"},  {12345, '.', "12.3 kHz"},
+      {12350, ',', "12,4 kHz"}, {99999, '.', "100.0 kHz"}, {1234567, '.', "1234.6 kHz"},
   };
   for (const Case& c : cases) EXPECT_EQ(StepRateText(c.steps, c.sep), c.text) << c.steps;
 }

@@ -65,7 +65,9 @@ TEST_F(SessionTest, SaveQuestionAnswers) {
   prompt.Answers = {TPromptAnswer::No, TPromptAnswer::Cancel};
   EXPECT_TRUE(session.QuerySaveChanges());
   EXPECT_FALSE(session.QuerySaveChanges());
-  EXPECT_EQ(prompt.Questions.at(0), "M\xF6" "chten Sie die aktuelle Schaltung speichern?");
+  EXPECT_EQ(prompt.Questions.at(0),
+            "M\xF6"
+            "chten Sie die aktuelle Schaltung speichern?");
   // Yes on an unnamed project asks for a name; cancelling that keeps the project.
   prompt.Answers = {TPromptAnswer::Yes};
   prompt.SaveNames = {""};
@@ -90,7 +92,9 @@ TEST_F(SessionTest, SaveQuestionInEachLanguage) {
   ProgramSettings().CurrentLanguage = 2;
   EXPECT_EQ(ProjectSession::SaveQuestionText(), "Sauvegarder modifications ?");
   ProgramSettings().CurrentLanguage = 7;  // out of range: German
-  EXPECT_EQ(ProjectSession::SaveQuestionText().substr(0, 8), "M\xF6" "chten ");
+  EXPECT_EQ(ProjectSession::SaveQuestionText().substr(0, 8),
+            "M\xF6"
+            "chten ");
   ProgramSettings().CurrentLanguage = 0;
 }
 

@@ -6,7 +6,6 @@
 
 #include "support/QtApp.h"
 
-
 // Lets the event loop run until `done` holds; false when it did not within `limitMs` (a limit
 // against hanging, not a measurement).
 inline bool RunEventsUntil(const std::function<bool()>& done, int limitMs = 20000) {

@@ -85,7 +85,8 @@ TEST_F(RoadOfOneEventTest, FlippingTheSwitchOnThePanelLightsTheLedInTheNextStep)
   }
   // On a real display the second click comes as late as a user's would (the offscreen platform
   // of the test run needs no pause).
-  if (QGuiApplication::platformName() != "offscreen") QTest::qWait(QApplication::doubleClickInterval() + 50);
+  if (QGuiApplication::platformName() != "offscreen")
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
   QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(s->Width() / 2, s->Height() / 2));
   EXPECT_FALSE(s->Eingeschaltet());
   ASSERT_TRUE(RunEventsUntil([&] { return !l->Eingeschaltet; }));
@@ -234,7 +235,8 @@ TEST_F(RoadOfOneEventTest, AGeneratorOnTheScopeAndACounterOnTheAnalyserRunInTheP
   route(gen->Outputs[4], scope->Inputs[0], scope->Inputs[0].X - 60);  // SIN on channel A
   route(clock->Outputs[0], counter->Inputs[0], counter->Inputs[0].X - 60);
   for (int bit = 0; bit < 4; ++bit)
-    route(counter->Outputs[(size_t)(4 - bit)], analyser->Inputs[(size_t)bit], analyser->Inputs[0].X - 60 - 40 * bit);
+    route(counter->Outputs[(size_t)(4 - bit)], analyser->Inputs[(size_t)bit],
+          analyser->Inputs[0].X - 60 - 40 * bit);
   ASSERT_TRUE(scope->Inputs[0].Connected && analyser->Inputs[3].Connected);
 
   // New elements come one over the other; side by side as a user would place them.
@@ -243,11 +245,11 @@ TEST_F(RoadOfOneEventTest, AGeneratorOnTheScopeAndACounterOnTheAnalyserRunInTheP
   EXPECT_EQ(scope->ScopeForm()->Width(), 400);
   TOscillograph& osc = *scope->ScopeForm();
   osc.SetTriggerIndex(0);
-  osc.CB_TimeBase.ItemIndex = 5;  // 50 ms/div: drawn live
+  osc.CB_TimeBase.ItemIndex = 5;   // 50 ms/div: drawn live
   osc.RangeACombo.ItemIndex = 20;  // 5 V/div
   osc.RangeAComboChange();
   TMyAnalyser& an = *analyser->AnalyserForm();
-  an.SetTriggerIndex(1);  // loop
+  an.SetTriggerIndex(1);           // loop
   an.CB_Systemtakt.ItemIndex = 6;  // every 100th step
 
   form->StartByKey();
@@ -258,7 +260,8 @@ TEST_F(RoadOfOneEventTest, AGeneratorOnTheScopeAndACounterOnTheAnalyserRunInTheP
   ASSERT_TRUE(RunEventsUntil(
       [&] {
         float lo = 0, hi = 0;
-        for (int i = 0; i < 100; ++i) lo = std::min(lo, osc.Samples[0][i]), hi = std::max(hi, osc.Samples[0][i]);
+        for (int i = 0; i < 100; ++i)
+          lo = std::min(lo, osc.Samples[0][i]), hi = std::max(hi, osc.Samples[0][i]);
         return lo < -5 && hi > 5;
       },
       5000));
@@ -357,8 +360,10 @@ void WindowClick(QWidget& view, QPoint at, int ms) {
   QWindow* w = view.window()->windowHandle();
   QPointF local = w->mapFromGlobal(view.mapToGlobal(at));
   QPointF global = view.mapToGlobal(QPointF(at));
-  qt_handleMouseEvent(w, local, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress, {}, ms);
-  qt_handleMouseEvent(w, local, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease, {}, ms + 30);
+  qt_handleMouseEvent(w, local, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress,
+                      {}, ms);
+  qt_handleMouseEvent(w, local, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease,
+                      {}, ms + 30);
   QCoreApplication::processEvents();
 }
 }  // namespace
@@ -380,7 +385,8 @@ TEST_F(RoadOfOneEventTest, EveryClickOnARunningSwitchReachesItsBlock) {
   int t = 100000;
   auto agree = [&](const std::string& what) {
     bool on = s->Eingeschaltet();
-    EXPECT_TRUE(RunEventsUntil([&] { return (sw->Outputs[0].Value > 2.5L) == on && l->Eingeschaltet == on; }, 5000))
+    EXPECT_TRUE(RunEventsUntil(
+        [&] { return (sw->Outputs[0].Value > 2.5L) == on && l->Eingeschaltet == on; }, 5000))
         << what << ": element " << on << ", block " << (double)sw->Outputs[0].Value;
   };
   // Slow clicks, double clicks, a triple click: every click turns the switch over.
@@ -393,7 +399,8 @@ TEST_F(RoadOfOneEventTest, EveryClickOnARunningSwitchReachesItsBlock) {
     agree("gap " + std::to_string(gap));
   }
   // On a real X server, a real double click from the server itself (two clicks 80 ms apart).
-  if (QGuiApplication::platformName() == "xcb" && !QStandardPaths::findExecutable("xdotool").isEmpty()) {
+  if (QGuiApplication::platformName() == "xcb" &&
+      !QStandardPaths::findExecutable("xdotool").isEmpty()) {
     view->window()->raise();
     view->window()->activateWindow();
     QPoint g = view->mapToGlobal(mid);
@@ -408,12 +415,14 @@ TEST_F(RoadOfOneEventTest, EveryClickOnARunningSwitchReachesItsBlock) {
       }
     } counter(presses);
     view->installEventFilter(&counter);
-    QProcess::execute("xdotool", {"mousemove", "--sync", QString::number(g.x()), QString::number(g.y())});
+    QProcess::execute("xdotool",
+                      {"mousemove", "--sync", QString::number(g.x()), QString::number(g.y())});
     for (int round = 0; round < 3; ++round) {
       bool before = s->Eingeschaltet();
       presses = 0;
       QProcess::execute("xdotool", {"click", "--repeat", "2", "--delay", "80", "1"});
-      ASSERT_TRUE(RunEventsUntil([&] { return presses == 2; }, 5000)) << "round " << round << ": " << presses;
+      ASSERT_TRUE(RunEventsUntil([&] { return presses == 2; }, 5000))
+          << "round " << round << ": " << presses;
       // Each of the two clicks turned it over: back where it was, and the block with it.
       EXPECT_EQ(s->Eingeschaltet(), before) << "round " << round;
       agree("real double click " + std::to_string(round));

@@ -132,7 +132,8 @@ TEST(ProgramSettings, ReadOnlyProgramFolderWritesToTheUserFolderKeepingShippedKe
   EXPECT_EQ(back.ReadString("History", "D2", ""), "/x/b.prj");
 
   ProgramSettings().ProgramDir = saved;
-  if (oldXdg) setenv("XDG_CONFIG_HOME", keepXdg.c_str(), 1); else unsetenv("XDG_CONFIG_HOME");
+  if (oldXdg) setenv("XDG_CONFIG_HOME", keepXdg.c_str(), 1);
+  else unsetenv("XDG_CONFIG_HOME");
   std::filesystem::permissions(program.File("Settings"), std::filesystem::perms::owner_all);
 }
 
@@ -141,10 +142,10 @@ TEST(Startup, StandaloneModeFollowsTheExecutableName) {
     const char* path;
     bool standalone;
   } cases[] = {
-      {"/opt/q/quandrel40", false},     {"/opt/q/QUANDREL40.EXE", false},
-      {"quandrel40.exe", false},        {"/opt/q/Quandrel40", false},
-      {"/home/u/Steuerung", true},      {"/home/u/steuerung.exe", true},
-      {"/opt/q/quandrel40.bin", true},  {"/opt/q/quandrel4", true},
+      {"/opt/q/quandrel40", false},    {"/opt/q/QUANDREL40.EXE", false},
+      {"quandrel40.exe", false},       {"/opt/q/Quandrel40", false},
+      {"/home/u/Steuerung", true},     {"/home/u/steuerung.exe", true},
+      {"/opt/q/quandrel40.bin", true}, {"/opt/q/quandrel4", true},
       {"/opt/quandrel40/other", true},
   };
   for (const Case& c : cases) EXPECT_EQ(IsStandaloneExecutable(c.path), c.standalone) << c.path;
@@ -162,7 +163,7 @@ TEST(Startup, CommandLineIsJoinedAndRunIsTakenOut) {
       {{"x.prj"}, "x.prj", false},
       {{"x.prj", "", "ignored"}, "x.prj", false},
       {{"x.prj", "/runner"}, "x.prjner", true},  // only the five characters go
-      {{"/run"}, "/run", false},                  // no blank before it: a file name
+      {{"/run"}, "/run", false},                 // no blank before it: a file name
   };
   for (const Case& c : cases) {
     TCommandLine cl = ParseCommandLine(c.params);

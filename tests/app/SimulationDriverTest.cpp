@@ -115,8 +115,8 @@ TEST_F(DriverTest, StartAndStopSequences) {
   EXPECT_TRUE(driver.Running());
   EXPECT_EQ(board.Running, 1);
   EXPECT_EQ(first->Starts, 1);
-  EXPECT_EQ(host.Log, (std::vector<std::string>{"before", "status Start...", "enter", "presets",
-                                                "entered"}));
+  EXPECT_EQ(host.Log,
+            (std::vector<std::string>{"before", "status Start...", "enter", "presets", "entered"}));
   EXPECT_TRUE(driver.FastTimer().isActive());
   EXPECT_FALSE(driver.SlowTimer().isActive());
   EXPECT_TRUE(driver.TickTimer().isActive());
@@ -195,7 +195,8 @@ TEST_F(DriverTest, FastSlicesRunWholeBlocksUntilTheirTimeIsUp) {
   first->Script = nullptr;
   std::vector<int> still = sliceSteps(5);
   ASSERT_FALSE(still.empty());
-  for (int n : still) EXPECT_EQ(n, SimulationDriver::kStepsPerSlice * SimulationDriver::kMaxBlocksPerSlice);
+  for (int n : still)
+    EXPECT_EQ(n, SimulationDriver::kStepsPerSlice * SimulationDriver::kMaxBlocksPerSlice);
   EXPECT_EQ(first->Calls, second->Calls);
 }
 

@@ -89,7 +89,8 @@ TEST_F(StandaloneBuilderTest, TheDialogProposesFolderAndNameFromTheProject) {
   // Never saved: "compilation_" in the folder the file dialogs start in (the user's documents,
   // not the program's folder) and "compilation".
   Compile(f, [&](TCompiler& dlg) {
-    EXPECT_EQ(dlg.CompilePath->text().toStdString(), ProgramSettings().ProjectDir + "/compilation_/");
+    EXPECT_EQ(dlg.CompilePath->text().toStdString(),
+              ProgramSettings().ProjectDir + "/compilation_/");
     EXPECT_NE(ProgramSettings().ProjectDir + "/", program.Path() + "/");
     EXPECT_EQ(dlg.FileEdit->text().toStdString(), "compilation");
     EXPECT_EQ(dlg.CompileBtn->text().toStdString(), "&Compilieren");
@@ -108,9 +109,7 @@ TEST_F(StandaloneBuilderTest, TheDialogProposesFolderAndNameFromTheProject) {
 
 TEST_F(StandaloneBuilderTest, ABuildHoldsTheProgramItsProjectAndItsFiles) {
   // Settings of the development program that travel along.
-  {
-    std::ofstream(program.File("Sprache.ini")) << "[Sprache]\r\nSprache=0\r\n";
-  }
+  { std::ofstream(program.File("Sprache.ini")) << "[Sprache]\r\nSprache=0\r\n"; }
   TForm1& f = Make(DevelopmentProgram(program.Path()));
   PlaceOscillatorAndStop(*f.MainBoard);
   // A memory that loads its contents at start, and a picture that does not exist.
@@ -148,8 +147,8 @@ TEST_F(StandaloneBuilderTest, ABuildHoldsTheProgramItsProjectAndItsFiles) {
   ASSERT_EQ(::stat((target + "/anlage").c_str(), &st), 0);
   EXPECT_TRUE(st.st_mode & S_IXUSR);
   EXPECT_EQ(fs::file_size(target + "/anlage"), fs::file_size(program.File("quandrel40")));
-  for (const char* file : {"comp.mod", "Sprache.ini", "Inhalt.txt", "Settings/HARDWARE.INI",
-                           "COMP_Default.set"})
+  for (const char* file :
+       {"comp.mod", "Sprache.ini", "Inhalt.txt", "Settings/HARDWARE.INI", "COMP_Default.set"})
     EXPECT_TRUE(fs::exists(target + "/" + file)) << file;
   EXPECT_TRUE(fs::is_directory(target + "/Data"));
   // The window still names the real project, and the recent list does not learn "comp.mod".

@@ -55,11 +55,11 @@ public:
     fs::create_directories(folder + "/www/UPDATE");
     cert_ = folder + "/cert.pem";
     key_ = folder + "/key.pem";
-    int rc = QProcess::execute("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days",
-                                           "2", "-subj", "/CN=localhost", "-addext",
-                                           "subjectAltName=IP:127.0.0.1,DNS:localhost", "-keyout",
-                                           QString::fromStdString(key_), "-out",
-                                           QString::fromStdString(cert_)});
+    int rc = QProcess::execute(
+        "openssl",
+        {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=localhost",
+         "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost", "-keyout",
+         QString::fromStdString(key_), "-out", QString::fromStdString(cert_)});
     ok_ = rc == 0;
     std::ofstream(folder + "/server.py") << kServer;
     proc_.setProcessChannelMode(QProcess::SeparateChannels);
@@ -80,7 +80,8 @@ public:
   void Put(const std::string& name, const std::string& bytes) {
     std::ofstream(folder_ + "/www/UPDATE/" + name, std::ios::binary) << bytes;
   }
-  void PutWithSum(const std::string& name, const std::string& bytes, const std::string& sumOf = "") {
+  void PutWithSum(const std::string& name, const std::string& bytes,
+                  const std::string& sumOf = "") {
     Put(name, bytes);
     std::vector<uint8_t> data(sumOf.empty() ? bytes.begin() : sumOf.begin(),
                               sumOf.empty() ? bytes.end() : sumOf.end());
@@ -115,7 +116,9 @@ struct UpdateTest : ::testing::Test {
     d->Check.UpdateFileName = name;
     d->Check.TempFolder = dir.Path() + "/tmp/";
     fs::create_directories(d->Check.TempFolder);
-    d->ShowMessage = [this](const std::string&, const std::string& text) { messages.push_back(text); };
+    d->ShowMessage = [this](const std::string&, const std::string& text) {
+      messages.push_back(text);
+    };
     d->AskOkCancel = [this](const std::string&, const std::string& text) {
       questions.push_back(text);
       return answer;
@@ -217,9 +220,15 @@ TEST_F(UpdateTest, AWrongChecksumACutOffDownloadOrNoServerStartNothing) {
   struct Case {
     const char* name;
     const char* message;
-  } cases[] = {{"falsch.exe", "Die Pr\xFC" "fsumme des Updates stimmt nicht"},
-               {"kurz.exe", "Die \xDC" "bertragung des Updates wurde unterbrochen."},
-               {"ohne.exe", "keine Pr\xFC" "fsumme"}};
+  } cases[] = {{"falsch.exe",
+                "Die Pr\xFC"
+                "fsumme des Updates stimmt nicht"},
+               {"kurz.exe",
+                "Die \xDC"
+                "bertragung des Updates wurde unterbrochen."},
+               {"ohne.exe",
+                "keine Pr\xFC"
+                "fsumme"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     messages.clear();
@@ -234,7 +243,8 @@ TEST_F(UpdateTest, AWrongChecksumACutOffDownloadOrNoServerStartNothing) {
   EXPECT_TRUE(started.empty());
 
   // No server on the port, and a plain-text address: the connection message, nothing found.
-  for (std::string url : {std::string("https://127.0.0.1:1/UPDATE/"), std::string("http://127.0.0.1:1/")}) {
+  for (std::string url :
+       {std::string("https://127.0.0.1:1/UPDATE/"), std::string("http://127.0.0.1:1/")}) {
     SCOPED_TRACE(url);
     messages.clear();
     auto d = Dialog(server, "Quandrel40(Update).exe");

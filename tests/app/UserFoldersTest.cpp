@@ -24,10 +24,8 @@ public:
     setenv(name, value.c_str(), 1);
   }
   ~EnvGuard() {
-    if (had_)
-      setenv(name_, saved_.c_str(), 1);
-    else
-      unsetenv(name_);
+    if (had_) setenv(name_, saved_.c_str(), 1);
+    else unsetenv(name_);
   }
 
 private:
@@ -44,9 +42,7 @@ protected:
     std::filesystem::create_directories(home.File("Documents"));
     std::filesystem::create_directories(home.File("config"));
   }
-  void TearDown() override {
-    form.reset();
-  }
+  void TearDown() override { form.reset(); }
   TForm1& Make() {
     TStartup s;
     s.ExecutablePath = program.File("quandrel40");
@@ -79,7 +75,8 @@ TEST_F(UserFolders, CaptionAndRecentFilesShowPathsAsSpelled) {
   std::filesystem::create_directories(home.File("Documents/Meine Anlagen"));
   std::string file = home.File("Documents/Meine Anlagen/Ampel Nord.PRJ");
   ASSERT_TRUE(f.Session().SaveProjectFile(file));
-  EXPECT_NE(cp1252::FromUtf8(f.windowTitle().toStdString()).find("[" + file + "]"), std::string::npos)
+  EXPECT_NE(cp1252::FromUtf8(f.windowTitle().toStdString()).find("[" + file + "]"),
+            std::string::npos)
       << f.windowTitle().toStdString();
   bool listed = false;
   for (QAction* a : f.findChildren<QAction*>())

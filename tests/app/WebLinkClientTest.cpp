@@ -44,7 +44,8 @@ public:
   }
   uint16_t Port() const { return server.serverPort(); }
   bool Accept() {
-    if (!QTest::qWaitFor([&] { return server.hasPendingConnections() || server.waitForNewConnection(0); }, 5000))
+    if (!QTest::qWaitFor(
+            [&] { return server.hasPendingConnections() || server.waitForNewConnection(0); }, 5000))
       return false;
     socket.reset(server.nextPendingConnection());
     return socket != nullptr;
@@ -58,8 +59,9 @@ public:
     std::vector<std::string> answer = Lines(2);
     if (answer.size() != 2) return false;
     bool proved = QByteArray::fromStdString(answer[0]) == weblink::Proof(key, "program", challenge);
-    Send((serverProof.isEmpty() ? weblink::Proof(key, "server", QByteArray::fromStdString(answer[1]))
-                                : serverProof)
+    Send((serverProof.isEmpty()
+              ? weblink::Proof(key, "server", QByteArray::fromStdString(answer[1]))
+              : serverProof)
              .toStdString());
     return proved;
   }
@@ -158,8 +160,11 @@ TEST_F(WebLinkClientTest, AnswersTheServersRequestsOverTheConnection) {
 }
 
 TEST_F(WebLinkClientTest, PublishModesStartAndStopTheLink) {
-  struct Case { int mode; bool run; bool connects; } cases[] = {
-      {0, true, false}, {1, false, false}, {1, true, true}, {2, false, true}};
+  struct Case {
+    int mode;
+    bool run;
+    bool connects;
+  } cases[] = {{0, true, false}, {1, false, false}, {1, true, true}, {2, false, true}};
   for (const Case& c : cases) {
     panel->WebPublishMode = c.mode;
     panel->RunMode = c.run;
@@ -211,9 +216,9 @@ TEST_F(WebLinkClientTest, ServerThatDoesNotProveTheKeyIsLeft) {
   TempDir base;
   struct Case {
     const char* name;
-    bool open;             // the opening is offered at all
-    QByteArray proof;      // the server's proof; empty: the right one
-    bool keyReadable;      // the key file is the user's only
+    bool open;         // the opening is offered at all
+    QByteArray proof;  // the server's proof; empty: the right one
+    bool keyReadable;  // the key file is the user's only
   } cases[] = {
       {"no opening", false, {}, true},
       {"wrong proof", true, QByteArray(64, 'a'), true},

@@ -43,13 +43,12 @@ QString Import(const QStringList& args) { return RunTool("import", args); }
 std::vector<unsigned long> Ids(const QString& line) {
   std::vector<unsigned long> ids;
   QRegularExpression hex("0x[0-9a-fA-F]+");
-  for (auto it = hex.globalMatch(line); it.hasNext();) ids.push_back(it.next().captured().toULong(nullptr, 16));
+  for (auto it = hex.globalMatch(line); it.hasNext();)
+    ids.push_back(it.next().captured().toULong(nullptr, 16));
   return ids;
 }
 
-std::vector<unsigned long> Stacking() {
-  return Ids(Xprop({"-root", "_NET_CLIENT_LIST_STACKING"}));
-}
+std::vector<unsigned long> Stacking() { return Ids(Xprop({"-root", "_NET_CLIENT_LIST_STACKING"})); }
 
 unsigned long ActiveWindow() {
   std::vector<unsigned long> ids = Ids(Xprop({"-root", "_NET_ACTIVE_WINDOW"}));
@@ -106,7 +105,8 @@ protected:
     MainWindowRoad::SetUp();
     panel = form->PanelWindow();
     ASSERT_NE(panel, nullptr);
-    ASSERT_TRUE(RunEventsUntil([&] { return panel->isVisible() && Framed(*panel) && Framed(*form); }, 10000));
+    ASSERT_TRUE(RunEventsUntil(
+        [&] { return panel->isVisible() && Framed(*panel) && Framed(*form); }, 10000));
   }
   // A point of the board that the panel does not cover.
   QPoint FreeBoardPoint() {
@@ -127,7 +127,8 @@ TEST_F(WindowManagerTest, ThePanelStaysAboveTheMainWindowAfterAClickOnTheBoardAn
   // The desktop knows the panel as the main window's own window.
   EXPECT_EQ(TransientFor(*panel), (unsigned long)form->winId());
   ClickAt(FreeBoardPoint());
-  ASSERT_TRUE(RunEventsUntil([&] { return ActiveWindow() == (unsigned long)form->winId(); }, 10000));
+  ASSERT_TRUE(
+      RunEventsUntil([&] { return ActiveWindow() == (unsigned long)form->winId(); }, 10000));
   EXPECT_GT(Level(*panel), Level(*form));
   Shot("panel-above-after-board-click");
   // A dialog of the main window comes and goes.
@@ -137,12 +138,14 @@ TEST_F(WindowManagerTest, ThePanelStaysAboveTheMainWindowAfterAClickOnTheBoardAn
   dialog.open();
   ASSERT_TRUE(RunEventsUntil([&] { return dialog.isVisible() && Framed(dialog); }, 10000));
   dialog.accept();
-  ASSERT_TRUE(RunEventsUntil([&] { return ActiveWindow() == (unsigned long)form->winId(); }, 10000));
+  ASSERT_TRUE(
+      RunEventsUntil([&] { return ActiveWindow() == (unsigned long)form->winId(); }, 10000));
   EXPECT_GT(Level(*panel), Level(*form));
   // Running, too.
   form->StartByKey();
   ClickAt(FreeBoardPoint());
-  ASSERT_TRUE(RunEventsUntil([&] { return ActiveWindow() == (unsigned long)form->winId(); }, 10000));
+  ASSERT_TRUE(
+      RunEventsUntil([&] { return ActiveWindow() == (unsigned long)form->winId(); }, 10000));
   EXPECT_GT(Level(*panel), Level(*form));
   EXPECT_EQ(TransientFor(*panel), (unsigned long)form->winId());
   form->StopByKey();
@@ -166,10 +169,12 @@ TEST_F(WindowManagerTest, AtTheFirstStartThePanelsTitleBarLeavesTheToolBarsFree)
     return w.windowHandle() && w.windowHandle()->isExposed() && Framed(w) &&
            w.frameGeometry().top() < w.geometry().top();
   };
-  ASSERT_TRUE(RunEventsUntil([&] { return known(*panel) && known(*form) && !ToolBars(*form).isEmpty(); }, 10000));
-  EXPECT_TRUE(RunEventsUntil([&] { return !panel->frameGeometry().intersects(ToolBars(*form)); }, 5000))
-      << "panel frame from " << panel->frameGeometry().y() << ", tool bars " << ToolBars(*form).top() << ".."
-      << ToolBars(*form).bottom();
+  ASSERT_TRUE(RunEventsUntil(
+      [&] { return known(*panel) && known(*form) && !ToolBars(*form).isEmpty(); }, 10000));
+  EXPECT_TRUE(
+      RunEventsUntil([&] { return !panel->frameGeometry().intersects(ToolBars(*form)); }, 5000))
+      << "panel frame from " << panel->frameGeometry().y() << ", tool bars "
+      << ToolBars(*form).top() << ".." << ToolBars(*form).bottom();
   Shot("panel-at-first-start");
 }
 
@@ -183,9 +188,10 @@ TEST_F(WindowManagerTest, ThePanelKeepsClearOfTheToolBarsWhereverTheDesktopPutsT
   int barsBelowTop = ToolBars(*form).top() - form->frameGeometry().top();
   form->move(0, 400 - barsBelowTop - 10);
   ASSERT_TRUE(RunEventsUntil([&] { return ToolBars(*form).top() == 390; }, 10000));
-  EXPECT_TRUE(RunEventsUntil([&] { return !panel->frameGeometry().intersects(ToolBars(*form)); }, 5000))
-      << "panel at " << panel->frameGeometry().y() << ", tool bars " << ToolBars(*form).top() << ".."
-      << ToolBars(*form).bottom();
+  EXPECT_TRUE(
+      RunEventsUntil([&] { return !panel->frameGeometry().intersects(ToolBars(*form)); }, 5000))
+      << "panel at " << panel->frameGeometry().y() << ", tool bars " << ToolBars(*form).top()
+      << ".." << ToolBars(*form).bottom();
   Shot("panel-below-tool-bars");
 }
 
@@ -198,7 +204,8 @@ TEST_F(WindowManagerTest, AfterFileNewTheElementsOnThePanelCanBeDraggedAndHaveTh
   auto* led = Drop<TBTLed>({400, 400});
   ASSERT_TRUE(led && led->Element);
   form->ShowFrontPanel();
-  ASSERT_TRUE(RunEventsUntil([&] { return ActiveWindow() == (unsigned long)panel->winId(); }, 10000));
+  ASSERT_TRUE(
+      RunEventsUntil([&] { return ActiveWindow() == (unsigned long)panel->winId(); }, 10000));
   TControlView* view = TControlView::ViewOf(led->Element);
   ASSERT_NE(view, nullptr);
   ASSERT_TRUE(RunEventsUntil([&] { return view->isVisible(); }, 5000));
@@ -214,9 +221,11 @@ TEST_F(WindowManagerTest, AfterFileNewTheElementsOnThePanelCanBeDraggedAndHaveTh
   PointerTo(from + QPoint(4, 3));
   EXPECT_TRUE(RunEventsUntil([&] { return frame.Moving; }, 5000)) << "the move did not start";
   PointerTo(from + QPoint(84, 63));
-  EXPECT_TRUE(RunEventsUntil([&] { return frame.MoveDelta.X >= 64; }, 5000)) << "the frame did not follow";
+  EXPECT_TRUE(RunEventsUntil([&] { return frame.MoveDelta.X >= 64; }, 5000))
+      << "the frame did not follow";
   Xdo({"mouseup", "1"});
-  EXPECT_TRUE(RunEventsUntil([&] { return Root().ElementPos(*led->Element).X > before.X + 40; }, 5000))
+  EXPECT_TRUE(
+      RunEventsUntil([&] { return Root().ElementPos(*led->Element).X > before.X + 40; }, 5000))
       << "the LED stays at " << Root().ElementPos(*led->Element).X;
   Shot("new-project-panel-edited");
   // Its menu comes on a right click.

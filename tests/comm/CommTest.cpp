@@ -66,7 +66,7 @@ TEST(Comm, NewObjectDefaultsAndClosedBehaviour) {
   EXPECT_EQ(c.PendingInput(), -1);
   EXPECT_EQ(c.PendingOutput(), -1);
   EXPECT_FALSE(c.ModemSignal(1));
-  c.SetDTR(true);  // nothing on a closed port
+  c.SetDTR(true);            // nothing on a closed port
   c.SetReadBufferSize(100);  // closed: allowed
   EXPECT_EQ(c.ReadBufferSize(), 100);
 }
@@ -142,7 +142,8 @@ TEST(Comm, EventAfterCloseIsDropped) {
     ASSERT_TRUE(c.IsOpen());
     ASSERT_EQ(write(pty.master, "x", 1), 1);
     std::unique_lock l(posted.m);
-    ASSERT_TRUE(posted.cv.wait_for(l, std::chrono::seconds(30), [&] { return !posted.calls.empty(); }));
+    ASSERT_TRUE(
+        posted.cv.wait_for(l, std::chrono::seconds(30), [&] { return !posted.calls.empty(); }));
   }
   // The object is gone: the posted dispatch does nothing.
   ASSERT_TRUE(posted.RunOne());
@@ -174,7 +175,8 @@ TEST(Comm, OpenFailureNamesComNumberPathAndRemedy) {
 }
 
 TEST(Comm, LineSettingsReachTheDevice) {
-  auto old = serial::SetSerialPortFactory([] { return std::make_unique<serial::FakeSerialPort>(); });
+  auto old =
+      serial::SetSerialPortFactory([] { return std::make_unique<serial::FakeSerialPort>(); });
   serial::SetComPathOverride(2, "fake");
   TCate c;
   c.SetBaudRate(TBaudRate::b2400);
@@ -201,7 +203,8 @@ TEST(Comm, LineSettingsReachTheDevice) {
 }
 
 TEST(Comm, ModemLineChangesBreaksAndErrorsBecomeEventsOnTheGuiThread) {
-  auto old = serial::SetSerialPortFactory([] { return std::make_unique<serial::FakeSerialPort>(); });
+  auto old =
+      serial::SetSerialPortFactory([] { return std::make_unique<serial::FakeSerialPort>(); });
   serial::SetComPathOverride(2, "fake");
   PostedQueue posted;
   TCate c;

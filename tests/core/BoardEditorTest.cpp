@@ -150,8 +150,8 @@ TEST_F(EditorFixture, DraggingABlockByAPinsInversionSpotLeavesThePinAlone) {
 TEST_F(EditorFixture, WireEndOnAPinsNameOrLineConnectsThePin) {
   struct Case {
     const char* where;
-    int dx, dy;     // from the target's input tip
-    int fromDy;     // start height relative to the tip (0: in line)
+    int dx, dy;  // from the target's input tip
+    int fromDy;  // start height relative to the tip (0: in line)
     int wires;
   } cases[] = {
       {"name, in line", 24, -18, 0, 1},
@@ -363,7 +363,8 @@ TEST_F(EditorFixture, DragsConfineTheMouseAndTheWheelKeepsThePointerOnItsBoardPo
   ed.OnConfineMouse = [&](bool on) { confine.push_back(on); };
   ed.OnMoveMouse = [&](TPoint px) { moves.push_back(px); };
   TBufferBlock* a = Place(400, 400);
-  TPoint body{(a->BodyRect.Left + a->BodyRect.Right) / 2, (a->BodyRect.Top + a->BodyRect.Bottom) / 2};
+  TPoint body{(a->BodyRect.Left + a->BodyRect.Right) / 2,
+              (a->BodyRect.Top + a->BodyRect.Bottom) / 2};
   // Moving a block: confined from the press to the release.
   ed.MouseDown(TBoardButton::mbLeft, 0, Px(body));
   EXPECT_TRUE(ed.MouseConfined);

@@ -104,10 +104,8 @@ TEST_F(CircuitStreamFuzzTest, ChangedBytesGiveReadErrorsOrCleanLoads) {
       int changes = 1 + (int)(rng() % 3);
       for (int k = 0; k < changes; ++k) {
         size_t at = rng() % bytes.size();
-        if (rng() % 2)
-          bytes[at] ^= (uint8_t)(1u << (rng() % 8));
-        else
-          bytes[at] = (uint8_t)rng();
+        if (rng() % 2) bytes[at] ^= (uint8_t)(1u << (rng() % 8));
+        else bytes[at] = (uint8_t)rng();
       }
       bool failed = false;
       InsertDamaged(bytes, file, failed);
@@ -136,8 +134,7 @@ TEST_F(CircuitStreamFuzzTest, DamagedStreamsLoadedDirectlyLeaveNoHalfReadObjects
       board.Host = &host;
       try {
         LoadBytes(board, bytes);
-      } catch (const EReadError&) {
-      }
+      } catch (const EReadError&) {}
       // What was read stays (selected, with stubs); pin stubs point at blocks on the board.
       for (TBauteil* item : board.Items) {
         EXPECT_TRUE(item->IsSelected());

@@ -83,8 +83,8 @@ TEST_F(CircuitStreamMacroTest, MacrosRoundTripWithInnerCircuitAndPanelSection) {
     EXPECT_EQ(nested->InnerBoard()->BoardName, "MAIN_MCR1_MCR1");
     EXPECT_EQ(nested->InnerBoard()->RootBoard, &copy);
     // The inner board's print trailer exists only in files.
-    EXPECT_EQ(inner->PrintLines, file ? std::vector<std::string>{"inner print line"}
-                                      : std::vector<std::string>{});
+    EXPECT_EQ(inner->PrintLines,
+              file ? std::vector<std::string>{"inner print line"} : std::vector<std::string>{});
     // Sub-panels get their placement; the page only from files.
     ASSERT_EQ(host.AppliedPanels.size(), 2u);
     const auto& outer = host.AppliedPanels.back();  // the nested one is read first
@@ -170,10 +170,8 @@ TEST_F(CircuitStreamMacroTest, PanelSectionLayoutsOfOlderFiles) {
       plain.MacroName = "Alt";
       plain.SaveToStream(*s, w);
       for (int v : c.section) {
-        if (v == -100 || v == -101)
-          w.WriteBoolean(v == -101);
-        else
-          w.WriteInteger(v);
+        if (v == -100 || v == -101) w.WriteBoolean(v == -101);
+        else w.WriteInteger(v);
       }
       TPlatine empty;
       empty.SaveCircuit(*s, w, false);  // the inner circuit (with its trailer in files)

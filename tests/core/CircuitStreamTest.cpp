@@ -172,7 +172,9 @@ TEST_F(CircuitStreamTest, PrintSettingsRoundTripThroughFilesOnly) {
   board.PreviewOffset = {7, 8};
   board.PrintSizePosition = 77;
   board.PrintScale = 0.75L;
-  board.PrintHeadline = "Anlage S\xFC" "d";
+  board.PrintHeadline =
+      "Anlage S\xFC"
+      "d";
   board.PrintBlackWhite = false;
   board.PrintCentred = false;
   board.PrintBackground = true;
@@ -328,9 +330,9 @@ TEST_F(CircuitStreamTest, ReadBlocksAreNumberedAndNamedAsAfterEveryItem) {
   auto* oldDde = Place(board, new TDdeServerBlock, 600, 500);
   host.seen.clear();
   LoadBytes(board, bytes);
-  EXPECT_EQ(host.seen, (std::vector<std::string>{"TBufferBlock 2", "TProbeBlock 1", "TBufferBlock 3",
-                                                 "TDdeServerBlock 1", "TStreamMacro 2 MAIN_MCR2",
-                                                 "TDdeServerBlock 2", "TProbeBlock 2"}));
+  EXPECT_EQ(host.seen, (std::vector<std::string>{
+                           "TBufferBlock 2", "TProbeBlock 1", "TBufferBlock 3", "TDdeServerBlock 1",
+                           "TStreamMacro 2 MAIN_MCR2", "TDdeServerBlock 2", "TProbeBlock 2"}));
   EXPECT_EQ(old->Number, 1);
   EXPECT_EQ(oldMacro->Number, 1);
   EXPECT_EQ(oldMacro->InnerBoard()->BoardName, "MAIN_MCR1");
@@ -384,10 +386,10 @@ TEST_F(CircuitStreamTest, TinyStreamsLoadNothingAndBadCountsAreReadErrors) {
     Bytes bytes;
     const char* message;
   } cases[] = {
-      {{2, 0xFF}, kInvalidValueMsg},              // -1 items
+      {{2, 0xFF}, kInvalidValueMsg},                  // -1 items
       {{4, 0xFF, 0xFF, 0xFF, 0x7F}, kStreamReadMsg},  // more items than bytes
       {{2, 3, 6, 1, 'T'}, kStreamReadMsg},
-      {{5, 0, 0}, kInvalidValueMsg},              // a float where the count belongs
+      {{5, 0, 0}, kInvalidValueMsg},  // a float where the count belongs
   };
   for (const Case& c : cases) {
     TPlatine board;
@@ -415,7 +417,8 @@ TEST_F(CircuitStreamTest, PastingTwiceNumbersAfterTheExistingBlocks) {
     EXPECT_EQ(clip.Position(), 0);
     EXPECT_TRUE(RunState().ProjectModified);
     ASSERT_EQ(added.size(), 3u);  // the block and its two stubs
-    EXPECT_TRUE(std::equal(added.begin(), added.end(), board.Items.begin() + (std::ptrdiff_t)before));
+    EXPECT_TRUE(
+        std::equal(added.begin(), added.end(), board.Items.begin() + (std::ptrdiff_t)before));
     auto* pasted = dynamic_cast<TBufferBlock*>(added[0]);
     ASSERT_NE(pasted, nullptr);
     EXPECT_EQ(pasted->Number, 2 + round);
@@ -437,10 +440,8 @@ TEST_F(CircuitStreamTest, ChangedPinCountsGiveLoadedAndPastedBlocksNewStubs) {
   for (bool paste : {false, true}) {
     SCOPED_TRACE(paste ? "pasted" : "loaded");
     TPlatine board;
-    if (paste)
-      InsertCircuit(board, clip, kCircuitFileVersion);
-    else
-      LoadBytes(board, clip.Bytes());
+    if (paste) InsertCircuit(board, clip, kCircuitFileVersion);
+    else LoadBytes(board, clip.Bytes());
     auto* b = dynamic_cast<TScriptBlock*>(RealItems(board).at(0));
     ASSERT_NE(b, nullptr);
     b->SetInputCount(3);  // as a properties dialog does
@@ -489,7 +490,7 @@ TEST_F(CircuitStreamTest, FailedPasteAddsNothingAndFreesWhatItRead) {
   EXPECT_FALSE(RunState().ProjectModified);
   EXPECT_EQ(bad.Position(), 0);
   EXPECT_EQ(host.BlocksRead, 2);
-  EXPECT_EQ(host.BlocksRemoved, 3);  // the two read and the half-read one
+  EXPECT_EQ(host.BlocksRemoved, 3);     // the two read and the half-read one
   EXPECT_EQ(host.Elements.size(), 1u);  // only the original block's element remains
 
   // An empty clipboard inserts nothing.
@@ -515,7 +516,12 @@ TEST_F(CircuitStreamTest, ReadingAFileShowsProgressPerItem) {
     bool file;
     std::vector<std::string> calls;
   } cases[] = {
-      {0, true, {"pos 0", "caption \xD6" "ffnen... ", "show", "pos 33", "pos 67", "pos 100", "close"}},
+      {0,
+       true,
+       {"pos 0",
+        "caption \xD6"
+        "ffnen... ",
+        "show", "pos 33", "pos 67", "pos 100", "close"}},
       {1, true, {"pos 0", "caption Reading... ", "show", "pos 33", "pos 67", "pos 100", "close"}},
       {2, false, {"pos 0", "caption Lecture... ", "pos 33", "pos 67", "pos 100", "close"}},
   };

@@ -58,8 +58,8 @@ inline void RegisterStreamTestClasses() {
 class TestPanelHost : public ElementHost {
 public:
   uint8_t FileVersion = kCircuitFileVersion;
-  std::map<const TIOBauteil*, std::string> Elements;           // element record per block
-  std::map<const MacroBlock*, MacroPanelPlacement> Panels;     // sub-panel placement per macro
+  std::map<const TIOBauteil*, std::string> Elements;        // element record per block
+  std::map<const MacroBlock*, MacroPanelPlacement> Panels;  // sub-panel placement per macro
   std::vector<std::unique_ptr<TPlatine>> InnerBoards;
   int BlocksRead = 0, BlocksRemoved = 0, MacrosRead = 0;
   std::vector<std::string> ElementRecordsRead;
@@ -117,8 +117,11 @@ public:
   }
   void NameElement(TIOBauteil&, const std::string&) override {}
   MacroPanelPlacement PrepareMacroPanelWrite(MacroBlock& macro) override { return Panels[&macro]; }
-  void WriteMacroDesign(MacroBlock&, TStream&, TWriter& writer) override { writer.WriteString("design"); }
-  void ApplyMacroPanel(MacroBlock& macro, const MacroPanelPlacement& p, int layout, bool fromFile) override {
+  void WriteMacroDesign(MacroBlock&, TStream&, TWriter& writer) override {
+    writer.WriteString("design");
+  }
+  void ApplyMacroPanel(MacroBlock& macro, const MacroPanelPlacement& p, int layout,
+                       bool fromFile) override {
     Panels[&macro] = p;
     AppliedPanels.push_back({p, layout, fromFile});
   }
@@ -139,13 +142,15 @@ public:
     TPlatine& inner = *InnerBoards.back();
     inner.Host = this;
     board.LinkInnerBoard(macro, inner);
-    inner.SetBoardName(board.BoardName + "_" + macro.DesignatorPrefix + std::to_string(macro.Number));
+    inner.SetBoardName(board.BoardName + "_" + macro.DesignatorPrefix +
+                       std::to_string(macro.Number));
     return inner;
   }
 };
 
 // The bytes SaveCircuit writes, through a memory stream or a file image.
-inline std::vector<uint8_t> SaveBytes(TPlatine& board, bool selectedOnly = false, bool file = false) {
+inline std::vector<uint8_t> SaveBytes(TPlatine& board, bool selectedOnly = false,
+                                      bool file = false) {
   std::unique_ptr<TMemoryStream> s =
       file ? std::make_unique<TFileImageStream>() : std::make_unique<TMemoryStream>();
   {

@@ -26,11 +26,13 @@ struct TSample : TGrundBT {
 template <class C>
 const TFieldTable<C>& SampleFields(TFieldLayout layout) {
   using F = TFieldOf<C>;
-  static const TFieldTable<C> table = TFieldTable<C>{
-      F::Integer("Width", &C::Width).Clamp(1, 9).SpinRow("Breite", 1, 9),
-      F::Boolean("Fast", &C::Fast).CheckRow("Schnell").Verbatim(),
-      F::String("Name", &C::Name).TextRow("Titel", 20).Verbatim(),
-  }.Shown(std::move(layout));
+  static const TFieldTable<C> table =
+      TFieldTable<C>{
+          F::Integer("Width", &C::Width).Clamp(1, 9).SpinRow("Breite", 1, 9),
+          F::Boolean("Fast", &C::Fast).CheckRow("Schnell").Verbatim(),
+          F::String("Name", &C::Name).TextRow("Titel", 20).Verbatim(),
+      }
+          .Shown(std::move(layout));
   return table;
 }
 
@@ -44,8 +46,8 @@ struct THandWritten : TSample {
 
 struct TByBase : TSample {
   static const TFieldTable<TByBase>& Fields() {
-    return SampleFields<TByBase>({.Rows = {"Name", Section("Format"), "Width"}, .Options = false,
-                                  .TypeNameTitle = true});
+    return SampleFields<TByBase>(
+        {.Rows = {"Name", Section("Format"), "Width"}, .Options = false, .TypeNameTitle = true});
   }
   const TBlockFields* ClassFields() const override { return BlockFields<TByBase>(); }
 };
@@ -121,7 +123,8 @@ TEST(ClassFields, TheDialogShowsTheLayoutAndTakesItsRowsAfterOk) {
   std::vector<std::string> captions;
   for (const auto& r : shown.Rows) captions.push_back(r.Caption);
   // The layout's order and section; no options section, and the row left out stays out.
-  EXPECT_EQ(captions, (std::vector<std::string>{"Titel", Translate("Format"), Translate("Breite")}));
+  EXPECT_EQ(captions,
+            (std::vector<std::string>{"Titel", Translate("Format"), Translate("Breite")}));
   EXPECT_EQ(b.Name, "neu");
   EXPECT_EQ(b.Width, 5);
 

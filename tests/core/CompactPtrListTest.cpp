@@ -33,9 +33,15 @@ TEST(CompactPtrList, KeepsEveryPointerInOrder) {
     std::vector<uintptr_t> ptrs;
     bool compact;
   } cases[] = {
-      {"heap neighbours, above and below the first", {base, base + 64, base - 4096, base + 8}, true},
-      {"the farthest a distance reaches", {base, base + uintptr_t(INT32_MAX) * 8, base - uintptr_t(1u << 31) * 8}, true},
-      {"one too far up", {base, base + 16, base + (uintptr_t(INT32_MAX) + 1) * 8, base + 24}, false},
+      {"heap neighbours, above and below the first",
+       {base, base + 64, base - 4096, base + 8},
+       true},
+      {"the farthest a distance reaches",
+       {base, base + uintptr_t(INT32_MAX) * 8, base - uintptr_t(1u << 31) * 8},
+       true},
+      {"one too far up",
+       {base, base + 16, base + (uintptr_t(INT32_MAX) + 1) * 8, base + 24},
+       false},
       {"far below", {base + far, base + 8, base}, false},
       {"not a multiple of 8 from the first", {base, base + 12, base + 16}, false},
       {"nil among them", {base, 0, base + 32}, false},

@@ -20,10 +20,8 @@ TEST(GrundBT, PinColoursBySelectionAndConnection) {
     TColor line, name;
   };
   const Case cases[] = {
-      {false, false, false, clSilver, clSilver},
-      {false, true, false, clBlack, clMaroon},
-      {true, false, false, clSilver, clRed},
-      {true, true, false, clRed, clRed},
+      {false, false, false, clSilver, clSilver}, {false, true, false, clBlack, clMaroon},
+      {true, false, false, clSilver, clRed},     {true, true, false, clRed, clRed},
       {true, true, true, clBlack, clBlack},
   };
   for (const Case& k : cases) {
@@ -110,7 +108,8 @@ TEST(GrundBT, PinNameMarks) {
   int y = clk->pts[0].Y, h = 26 - 16;
   auto tri = c.Of(Op::Polygon);
   ASSERT_EQ(tri.size(), 1u);
-  EXPECT_EQ(tri[0]->pts, (std::vector<TPoint>{{m - 1, y + h + 5}, {m + 3, y + h + 9}, {m + 7, y + h + 5}}));
+  EXPECT_EQ(tri[0]->pts,
+            (std::vector<TPoint>{{m - 1, y + h + 5}, {m + 3, y + h + 9}, {m + 7, y + h + 5}}));
 }
 
 TEST(GrundBT, LiveStatesAndMirroredMarkers) {
@@ -126,8 +125,8 @@ TEST(GrundBT, LiveStatesAndMirroredMarkers) {
   b->PaintLiveState(c);
   auto tri = c.Of(Op::Polygon);
   ASSERT_EQ(tri.size(), 2u);
-  EXPECT_EQ(tri[0]->brush.Color, clLime);   // input high
-  EXPECT_EQ(tri[1]->brush.Color, clSilver); // output low
+  EXPECT_EQ(tri[0]->brush.Color, clLime);    // input high
+  EXPECT_EQ(tri[1]->brush.Color, clSilver);  // output low
   int e = b->BodyRect.Left, y = b->Inputs[0].Y;
   EXPECT_EQ(tri[0]->pts, (std::vector<TPoint>{{e - 7, y - 7}, {e + 7, y}, {e - 7, y + 7}}));
   b->SetMirrored(true);
@@ -136,7 +135,8 @@ TEST(GrundBT, LiveStatesAndMirroredMarkers) {
   e = b->BodyRect.Right;
   y = b->Inputs[0].Y;
   // Pointing left.
-  EXPECT_EQ(c.Of(Op::Polygon)[0]->pts, (std::vector<TPoint>{{e + 7, y + 7}, {e - 7, y}, {e + 7, y - 7}}));
+  EXPECT_EQ(c.Of(Op::Polygon)[0]->pts,
+            (std::vector<TPoint>{{e + 7, y + 7}, {e - 7, y}, {e + 7, y - 7}}));
   RunState().SimRunning = false;
   c.Clear();
   b->PaintLiveState(c);

@@ -66,7 +66,8 @@ TEST(IobtGeometry, PinPositionsByCounts) {
 }
 
 TEST(IobtGeometry, BodyWidthAndPinNames) {
-  const std::pair<int, int> widths[] = {{0, 100}, {4, 100}, {5, 140}, {8, 140}, {9, 160}, {16, 160}};
+  const std::pair<int, int> widths[] = {{0, 100}, {4, 100}, {5, 140},
+                                        {8, 140}, {9, 160}, {16, 160}};
   for (auto [n, w] : widths) {
     TScriptBlock b = MakeBlock(n, 1);
     EXPECT_EQ(b.GetWidth(), w) << n;
@@ -163,7 +164,9 @@ TEST(IobtGeometry, PinsEventsKeepHandlersOfAnySize) {
   TScriptBlock b = MakeBlock(1, 1);
   auto log = std::make_shared<std::string>();
   std::string tag = "big handler with a text of its own";
-  b.OnPinsChanged = [log, tag](TIOBauteil& sender) { *log += tag + ":" + std::to_string(sender.InputCount) + ";"; };
+  b.OnPinsChanged = [log, tag](TIOBauteil& sender) {
+    *log += tag + ":" + std::to_string(sender.InputCount) + ";";
+  };
   int small = 0;
   b.OnPinsChanging = [&small](TIOBauteil&) { ++small; };
   TIOBauteil::TPinsEvent copy = b.OnPinsChanged, moved = std::move(copy);
@@ -286,17 +289,12 @@ TEST(IobtPins, ReadingInputsTable) {
   };
   const Case cases[] = {
       // unconnected: digital high (low inverted), analog 0 whether inverted or not, level 5 / 0
-      {open, false, true, 0, 5, 0},
-      {open, true, false, 0, 0, 0},
-      {5.0L, false, true, 5, 5, 5},
-      {5.0L, true, false, -5, 0, 0},
+      {open, false, true, 0, 5, 0},       {open, true, false, 0, 0, 0},
+      {5.0L, false, true, 5, 5, 5},       {5.0L, true, false, -5, 0, 0},
       {2.5L, false, true, 2.5L, 2.5L, 2},  // 2.5 reads high; as level > 2.5 decides
-      {2.5L, true, false, -2.5L, 5, 0},
-      {2.49L, false, false, 2.49L, 2.49L, 2},
-      {0.0L, true, true, 0, 5, 0},
-      {70000.0L, false, true, 70000, 70000, 65535},
-      {-3.0L, false, false, -3, -3, 0},
-      {3.5L, false, true, 3.5L, 3.5L, 4},
+      {2.5L, true, false, -2.5L, 5, 0},   {2.49L, false, false, 2.49L, 2.49L, 2},
+      {0.0L, true, true, 0, 5, 0},        {70000.0L, false, true, 70000, 70000, 65535},
+      {-3.0L, false, false, -3, -3, 0},   {3.5L, false, true, 3.5L, 3.5L, 4},
       {open, false, true, 0, 5, 0},
   };
   for (const Case& c : cases) {
@@ -346,9 +344,12 @@ TEST(IobtPins, NamesHoldTenCharactersAndDollarMakesAStringPin) {
     std::string in, out;
     bool textual;
   } cases[] = {
-      {"", "", false},           {"$", "$", true},
-      {"$TEXT", "$TEXT", true},  {"x$", "x$", false},
-      {"/RCO", "/RCO", false},   {"ABCDEFGHIJ", "ABCDEFGHIJ", false},
+      {"", "", false},
+      {"$", "$", true},
+      {"$TEXT", "$TEXT", true},
+      {"x$", "x$", false},
+      {"/RCO", "/RCO", false},
+      {"ABCDEFGHIJ", "ABCDEFGHIJ", false},
       {"ABCDEFGHIJKL", "ABCDEFGHIJ", false},
   };
   for (const auto& c : cases) {
@@ -470,7 +471,6 @@ TEST(IobtLabel, BlockTextsAreSharedBetweenBlocks) {
 
 // ---- record ----
 
-
 TEST(IobtRecord, BytesOfABlockRecord) {
   TScriptBlock b(1, 2);
   b.X = 400;
@@ -479,15 +479,14 @@ TEST(IobtRecord, BytesOfABlockRecord) {
   b.Inputs[1].Inverted = 1;
   b.RuntimeEditable = 1;
   b.SetLabel("ab");
-  const std::vector<uint8_t> expected = {
-      0x02, 0x00,              // DataVersion 0
-      0x03, 0x90, 0x01,        // X 400
-      0x02, 0x64,              // Y 100
-      0x02, 0x02, 0x02, 0x01,  // 2 inputs, 1 output
-      0x09,                    // mirrored
-      0x08, 0x09, 0x08,        // inversion flags: inputs, then outputs
-      0x09,                    // runtime editable
-      0x06, 0x02, 'a', 'b'};
+  const std::vector<uint8_t> expected = {0x02, 0x00,              // DataVersion 0
+                                         0x03, 0x90, 0x01,        // X 400
+                                         0x02, 0x64,              // Y 100
+                                         0x02, 0x02, 0x02, 0x01,  // 2 inputs, 1 output
+                                         0x09,                    // mirrored
+                                         0x08, 0x09, 0x08,  // inversion flags: inputs, then outputs
+                                         0x09,              // runtime editable
+                                         0x06, 0x02, 'a',  'b'};
   EXPECT_EQ(RecordBytes(b), expected);
 
   TScriptBlock back(0, 0);
@@ -505,8 +504,8 @@ TEST(IobtRecord, BytesOfABlockRecord) {
 
 TEST(IobtRecord, OldFileVersionsAndLibraries) {
   // Version 2: no inversion flags, no runtime flag, no label.
-  const std::vector<uint8_t> v2 = {0x02, 0x00, 0x02, 0x10, 0x02, 0x20, 0x02, 0x01,
-                                   0x02, 0x01, 0x08};
+  const std::vector<uint8_t> v2 = {0x02, 0x00, 0x02, 0x10, 0x02, 0x20,
+                                   0x02, 0x01, 0x02, 0x01, 0x08};
   TScriptBlock b(0, 0);
   b.SetLabel("old");
   LoadRecord(b, v2, 2);
@@ -514,8 +513,8 @@ TEST(IobtRecord, OldFileVersionsAndLibraries) {
   EXPECT_EQ(b.GetLabel(), "Script");
   EXPECT_EQ(b.RuntimeEditable, 0);
   // Version 39: inversion flags but still no label.
-  const std::vector<uint8_t> v39 = {0x02, 0x00, 0x02, 0x10, 0x02, 0x20, 0x02, 0x01,
-                                    0x02, 0x00, 0x08, 0x09};
+  const std::vector<uint8_t> v39 = {0x02, 0x00, 0x02, 0x10, 0x02, 0x20,
+                                    0x02, 0x01, 0x02, 0x00, 0x08, 0x09};
   TScriptBlock c(0, 0);
   LoadRecord(c, v39, 39);
   EXPECT_EQ(c.Inputs[0].Inverted, 1);
@@ -541,11 +540,12 @@ TEST(IobtRecord, CorruptRecordsAreReadErrors) {
     EXPECT_THROW(LoadRecord(b, cut, 44), EReadError) << n;
   }
   // Counts that cannot be right.
-  const std::vector<uint8_t> negative = {0x02, 0x00, 0x02, 0x00, 0x02, 0x00, 0x02, 0xFF, 0x02, 0x00};
-  const std::vector<uint8_t> huge = {0x02, 0x00, 0x02, 0x00, 0x02, 0x00, 0x04, 0x00, 0x00, 0x00, 0x10,
-                                     0x02, 0x00};
-  const std::vector<uint8_t> moreThanBytes = {0x02, 0x00, 0x02, 0x00, 0x02, 0x00, 0x03, 0xE8, 0x03,
-                                              0x02, 0x00, 0x08};
+  const std::vector<uint8_t> negative = {0x02, 0x00, 0x02, 0x00, 0x02,
+                                         0x00, 0x02, 0xFF, 0x02, 0x00};
+  const std::vector<uint8_t> huge = {0x02, 0x00, 0x02, 0x00, 0x02, 0x00, 0x04,
+                                     0x00, 0x00, 0x00, 0x10, 0x02, 0x00};
+  const std::vector<uint8_t> moreThanBytes = {0x02, 0x00, 0x02, 0x00, 0x02, 0x00,
+                                              0x03, 0xE8, 0x03, 0x02, 0x00, 0x08};
   for (const auto* bad : {&negative, &huge, &moreThanBytes}) {
     TScriptBlock b(0, 0);
     EXPECT_THROW(LoadRecord(b, *bad, 44), EReadError);

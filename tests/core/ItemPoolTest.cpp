@@ -134,7 +134,8 @@ TEST(ItemPool, PinListsAreApartAlignedAndReturned) {
     }
   }
   std::sort(cells.begin(), cells.end(), [](const Cell& a, const Cell& b) { return a.p < b.p; });
-  for (size_t i = 1; i < cells.size(); ++i) ASSERT_LE(cells[i - 1].p + cells[i - 1].bytes, cells[i].p);
+  for (size_t i = 1; i < cells.size(); ++i)
+    ASSERT_LE(cells[i - 1].p + cells[i - 1].bytes, cells[i].p);
   EXPECT_GT(itempool::CellBytesInUse(), inUse);
   std::shuffle(cells.begin(), cells.end(), rng);
   for (const Cell& c : cells) itempool::Free(c.p, c.bytes);

@@ -145,8 +145,8 @@ TEST(MacroNets, FirstDriverAndWiredOutputsFollowTheCollectionOrderAcrossMacros) 
     TBauteilPin* first = macroFirst ? in : out;
     EXPECT_EQ(probe->Inputs[0].SourcePin, first);
     EXPECT_EQ(m->OutputSources[0], first);
-    std::vector<TBauteilPin*> wired = macroFirst ? std::vector<TBauteilPin*>{in, out}
-                                                 : std::vector<TBauteilPin*>{out, in};
+    std::vector<TBauteilPin*> wired =
+        macroFirst ? std::vector<TBauteilPin*>{in, out} : std::vector<TBauteilPin*>{out, in};
     EXPECT_EQ(in->WiredOutputs, wired);
     EXPECT_EQ(out->WiredOutputs, wired);
     // Wired OR across the border: the inner high wins over the outer low.

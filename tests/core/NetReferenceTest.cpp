@@ -30,7 +30,8 @@ void RefFlood(TPlatine& B, TSegment* q, int v) {
         if (pins[i].Stub != q) continue;
         int p = side == 0 ? (int)i + 1 : m->InputCount + (int)i + 1;
         TBTPin* c = TPlatine::FindMacroPin(m->InnerBoard(), p);
-        if (c && c->Inputs[0].Stub->NetNumber == 0) RefFlood(*m->InnerBoard(), c->Inputs[0].Stub, v);
+        if (c && c->Inputs[0].Stub->NetNumber == 0)
+          RefFlood(*m->InnerBoard(), c->Inputs[0].Stub, v);
       }
     }
   }
@@ -41,8 +42,7 @@ void RefFlood(TPlatine& B, TSegment* q, int v) {
       if (!c || c->Inputs[0].Stub == q || c->Inputs[0].Stub->NetNumber != v) continue;
       int p = c->Number;
       TBauteilPin* pin = nullptr;
-      if (p >= 1 && p <= owner->InputCount)
-        pin = &owner->Inputs[(size_t)p - 1];
+      if (p >= 1 && p <= owner->InputCount) pin = &owner->Inputs[(size_t)p - 1];
       else if (p > owner->InputCount && p - owner->InputCount - 1 < owner->OutputCount)
         pin = &owner->Outputs[(size_t)(p - owner->InputCount - 1)];
       if (pin && pin->Stub->NetNumber == 0) RefFlood(*B.OuterBoard, pin->Stub, v);
@@ -102,7 +102,8 @@ struct Generator {
       std::vector<TPoint> pts = Points(b);
       if (pts.size() < 2) break;
       TPoint a = pts[(size_t)Uniform(0, (int)pts.size() - 1)];
-      if (hubs > 0 && Uniform(0, 3) > 0) a = pts[(size_t)Uniform(0, std::min(hubs, (int)pts.size()) - 1)];
+      if (hubs > 0 && Uniform(0, 3) > 0)
+        a = pts[(size_t)Uniform(0, std::min(hubs, (int)pts.size()) - 1)];
       TPoint c = pts[(size_t)Uniform(0, (int)pts.size() - 1)];
       if (Uniform(0, 4) == 0) c = TPoint{a.X + 20 * Uniform(-5, 5), a.Y};
       Wire(b, a, c);

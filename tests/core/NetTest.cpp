@@ -217,7 +217,7 @@ TEST_F(Board, DisplayTickAndLiveStateThrottle) {
       EXPECT_EQ(board.StepCounter % 17, 0) << i;
     }
   }
-  EXPECT_EQ(changes, 2);  // steps 17 (high) and 34 (low)
+  EXPECT_EQ(changes, 2);     // steps 17 (high) and 34 (low)
   RunState().StepRate = 60;  // at 60 or below only the display tick refreshes
   obs.repaints = 0;
   board.SimStep();

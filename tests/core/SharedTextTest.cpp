@@ -22,7 +22,7 @@ TEST(SharedText, EqualTextsShareOneStringUntilTheLastHolderGoes) {
     many[0] = other;             // copy: shares
     many[1] = std::move(other);  // move: hands over
     EXPECT_TRUE(other.empty());
-    many[2] = many[2].view();    // its own characters: keeps its node
+    many[2] = many[2].view();  // its own characters: keeps its node
     many[3] = many[3];
     EXPECT_EQ(many[2], "shared-text-test-\x01");
     EXPECT_EQ(many[3], "shared-text-test-\x01");

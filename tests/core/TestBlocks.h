@@ -110,7 +110,9 @@ T* Place(TPlatine& board, T* block, int x = 300, int y = 300) {
   return block;
 }
 
-inline TPoint InTip(TIOBauteil& b, int i) { return TPoint{b.Inputs[(size_t)i].X, b.Inputs[(size_t)i].Y}; }
+inline TPoint InTip(TIOBauteil& b, int i) {
+  return TPoint{b.Inputs[(size_t)i].X, b.Inputs[(size_t)i].Y};
+}
 inline TPoint OutTip(TIOBauteil& b, int i) {
   return TPoint{b.Outputs[(size_t)i].X, b.Outputs[(size_t)i].Y};
 }

@@ -8,7 +8,6 @@
 #include "TestBlocks.h"
 #include "support/RecordBytes.h"
 
-
 TEST(Segment, NormalizeOrdersEndPoints) {
   struct Case {
     TRect in, out;  // (x1, y1, x2, y2)
@@ -42,8 +41,8 @@ TEST(Segment, ContainsInnerExcludesEnds) {
 TEST(Segment, RecordBytesAndRoundTrip) {
   TSegment s(20, 40, 300, 40);
   s.DotAtEnd = 1;
-  const std::vector<uint8_t> bytes = {0x02, 0x00, 0x02, 20, 0x02, 40, 0x03, 0x2C, 0x01,
-                                      0x02, 40,   0x08, 0x09};
+  const std::vector<uint8_t> bytes = {0x02, 0x00, 0x02, 20, 0x02, 40,  0x03,
+                                      0x2C, 0x01, 0x02, 40, 0x08, 0x09};
   EXPECT_EQ(RecordBytes(s), bytes);
   TSegment back;
   LoadRecord(back, bytes);
@@ -52,8 +51,9 @@ TEST(Segment, RecordBytesAndRoundTrip) {
   EXPECT_EQ(back.DotAtEnd, 1);
   for (size_t n = 0; n < bytes.size(); ++n) {
     TSegment cut;
-    EXPECT_THROW(LoadRecord(cut, std::vector<uint8_t>(bytes.begin(), bytes.begin() + (std::ptrdiff_t)n)),
-                 EReadError);
+    EXPECT_THROW(
+        LoadRecord(cut, std::vector<uint8_t>(bytes.begin(), bytes.begin() + (std::ptrdiff_t)n)),
+        EReadError);
   }
 }
 
@@ -201,7 +201,8 @@ TEST(TextLabel, RecordIsOneIntegerAnd94RawBytes) {
   ASSERT_EQ(bytes.size(), 2u + 94u);
   std::vector<uint8_t> expected = {0x02, 0x00, 5, 'A', 'r', 'i', 'a', 'l'};
   expected.resize(2 + 32, 0);
-  for (uint8_t b : {0xE5, 0xFF, 0x05, 0x01, 0x02, 0x03, 0x00, 0x90, 0x01, 0xFE, 0xFF}) expected.push_back(b);
+  for (uint8_t b : {0xE5, 0xFF, 0x05, 0x01, 0x02, 0x03, 0x00, 0x90, 0x01, 0xFE, 0xFF})
+    expected.push_back(b);
   expected.push_back(2);
   expected.push_back('H');
   expected.push_back('i');
@@ -236,8 +237,9 @@ TEST(TextLabel, CorruptRecordsAreReadErrors) {
   std::vector<uint8_t> bytes = RecordBytes(t);
   for (size_t n : {0u, 1u, 2u, 20u, 40u, 95u}) {
     TText cut;
-    EXPECT_THROW(LoadRecord(cut, std::vector<uint8_t>(bytes.begin(), bytes.begin() + (std::ptrdiff_t)n)),
-                 EReadError)
+    EXPECT_THROW(
+        LoadRecord(cut, std::vector<uint8_t>(bytes.begin(), bytes.begin() + (std::ptrdiff_t)n)),
+        EReadError)
         << n;
   }
   std::vector<uint8_t> longName = bytes;
@@ -266,7 +268,9 @@ TEST(TextLabel, PropertiesDialog) {
   TText t;
   int repaints = 0;
   t.OnNeuZeichnen = [&](TText&) { ++repaints; };
-  dlg.SetText(Translate("Text"), std::string(55, 'y')).SetFont(Translate("Name"), "Courier New", 14).Ok();
+  dlg.SetText(Translate("Text"), std::string(55, 'y'))
+      .SetFont(Translate("Name"), "Courier New", 14)
+      .Ok();
   EXPECT_EQ(t.EditProperties(), 1);
   const auto& shown = dlg.LastShown();
   EXPECT_EQ(shown.Caption, Translate("Text"));
@@ -295,7 +299,8 @@ TEST(Connector, ShapeNamesAndRecord) {
   EXPECT_EQ(c.Inputs[0].Name, "");
   EXPECT_EQ(c.DesignatorPrefix, "Pin");
   EXPECT_EQ(c.HelpContext, 18520);
-  const std::pair<int, const char*> names[] = {{0, "Pin (Makros)"}, {1, "Macro pin"}, {2, "Broche macro"}};
+  const std::pair<int, const char*> names[] = {
+      {0, "Pin (Makros)"}, {1, "Macro pin"}, {2, "Broche macro"}};
   for (auto [lang, name] : names) {
     ProgramSettings().CurrentLanguage = (uint8_t)lang;
     EXPECT_EQ(c.GetTypeName(), name);

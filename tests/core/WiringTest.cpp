@@ -36,7 +36,9 @@ TEST(Wiring, DrawnWiresNormaliseAsTheEditorPromises) {
       {"straight line in three clicks is one wire",
        {{{20, 40}, {100, 40}}, {{100, 40}, {200, 40}}, {{200, 40}, {300, 40}}},
        {{20, 40, 300, 40, 0, 0}}},
-      {"wire drawn backwards is stored ordered", {{{100, 40}, {20, 40}}}, {{20, 40, 100, 40, 0, 0}}},
+      {"wire drawn backwards is stored ordered",
+       {{{100, 40}, {20, 40}}},
+       {{20, 40, 100, 40, 0, 0}}},
       {"wire ending on the middle of a wire splits it with a dot",
        {{{0, 100}, {200, 100}}, {{100, 0}, {100, 100}}},
        {{0, 100, 100, 100, 0, 1}, {100, 100, 200, 100, 1, 0}, {100, 0, 100, 100, 0, 1}}},
@@ -46,11 +48,14 @@ TEST(Wiring, DrawnWiresNormaliseAsTheEditorPromises) {
       {"collinear wires meeting at a third wire's end keep apart with a dot",
        {{{0, 100}, {100, 100}}, {{100, 0}, {100, 100}}, {{100, 100}, {200, 100}}},
        {{0, 100, 100, 100, 0, 1}, {100, 100, 200, 100, 1, 0}, {100, 0, 100, 100, 0, 1}}},
-      {"overlapping collinear wires merge", {{{0, 40}, {100, 40}}, {{60, 40}, {200, 40}}},
+      {"overlapping collinear wires merge",
+       {{{0, 40}, {100, 40}}, {{60, 40}, {200, 40}}},
        {{0, 40, 200, 40, 0, 0}}},
-      {"an L corner stays two wires", {{{0, 0}, {0, 100}}, {{0, 100}, {100, 100}}},
+      {"an L corner stays two wires",
+       {{{0, 0}, {0, 100}}, {{0, 100}, {100, 100}}},
        {{0, 0, 0, 100, 0, 0}, {0, 100, 100, 100, 0, 0}}},
-      {"vertical line in two clicks merges", {{{60, 200}, {60, 80}}, {{60, 80}, {60, 20}}},
+      {"vertical line in two clicks merges",
+       {{{60, 200}, {60, 80}}, {{60, 80}, {60, 20}}},
        {{60, 20, 60, 200, 0, 0}}},
   };
   for (const WireCase& c : cases) {
@@ -70,19 +75,18 @@ TEST(Wiring, NormalizeAllMergesThenSplitsAReadBoardWithinItsNets) {
   board.AddSegment({400, 100}, {500, 100});  // T on a vertical of its own net: splits it
   board.AddSegment({400, 100}, {400, 0});
   board.AddSegment({400, 0}, {500, 0});
-  board.AddSegment({600, 40}, {700, 40});    // overlapping wires of two nets stay apart
+  board.AddSegment({600, 40}, {700, 40});  // overlapping wires of two nets stay apart
   board.AddSegment({650, 40}, {750, 40});
-  board.AddSegment({0, 300}, {200, 500});    // slanted wires are neither merged nor split
+  board.AddSegment({0, 300}, {200, 500});  // slanted wires are neither merged nor split
   board.AddSegment({200, 500}, {400, 700});
   board.AddSegment({100, 300}, {300, 300});
   EXPECT_TRUE(NormalizeAll(board));
   // Dots are counted before the split, as a file read keeps the dots it stored.
-  std::multiset<Seg> expected{{0, 100, 300, 100, 0, 0},  {300, 0, 300, 200, 0, 0},
-                              {500, 0, 500, 100, 0, 0},  {500, 100, 500, 200, 0, 0},
-                              {400, 100, 500, 100, 0, 0}, {400, 0, 400, 100, 0, 0},
-                              {400, 0, 500, 0, 0, 0},    {600, 40, 700, 40, 0, 0},
-                              {650, 40, 750, 40, 0, 0},  {0, 300, 200, 500, 0, 0},
-                              {200, 500, 400, 700, 0, 0}, {100, 300, 300, 300, 0, 0}};
+  std::multiset<Seg> expected{
+      {0, 100, 300, 100, 0, 0},   {300, 0, 300, 200, 0, 0},   {500, 0, 500, 100, 0, 0},
+      {500, 100, 500, 200, 0, 0}, {400, 100, 500, 100, 0, 0}, {400, 0, 400, 100, 0, 0},
+      {400, 0, 500, 0, 0, 0},     {600, 40, 700, 40, 0, 0},   {650, 40, 750, 40, 0, 0},
+      {0, 300, 200, 500, 0, 0},   {200, 500, 400, 700, 0, 0}, {100, 300, 300, 300, 0, 0}};
   EXPECT_EQ(Wires(board), expected);
 }
 
@@ -163,7 +167,8 @@ TEST(Wiring, TidyingAReadBoardNeverJoinsOrCutsNets) {
     // Tidy once, tidy for good: a second run moves no wire.
     auto geometry = [&] {
       std::multiset<std::tuple<int, int, int, int>> g;
-      for (const Seg& w : Wires(board)) g.insert({std::get<0>(w), std::get<1>(w), std::get<2>(w), std::get<3>(w)});
+      for (const Seg& w : Wires(board))
+        g.insert({std::get<0>(w), std::get<1>(w), std::get<2>(w), std::get<3>(w)});
       return g;
     };
     auto tidy = geometry();

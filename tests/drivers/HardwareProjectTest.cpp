@@ -103,9 +103,7 @@ TEST(HardwareProject, UnknownDeviceClassFailsTheWholeLoadNamingTheClass) {
 
 namespace {
 struct LegacyStreams : ::testing::Test {
-  void SetUp() override {
-    RegisterAllClasses();
-  }
+  void SetUp() override { RegisterAllClasses(); }
   // A circuit stream with one item stored under an old block name: the block record, then the
   // device record directly.
   std::vector<uint8_t> OldStream(const std::string& blockName, TIOInterface& device) {
@@ -143,7 +141,11 @@ TEST_F(LegacyStreams, OldLptBlockNameInAnyCaseReadsAsHardwareBlock) {
 }
 
 TEST_F(LegacyStreams, OldMeterBlockNamesLoadTheirMeterDevices) {
-  struct { const char* block; const char* cls; const char* name; } rows[] = {
+  struct {
+    const char* block;
+    const char* cls;
+    const char* name;
+  } rows[] = {
       {"TBTDMM", "TDMMInterface", "VC 820"},
       {"TBTSartorius", "TSartoriusInterface", "Sartorius-Waage"},
       {"TBTHygroTec", "THygrotecInterface", "Anemometer 8903"},
@@ -163,12 +165,20 @@ TEST_F(LegacyStreams, OldMeterBlockNamesLoadTheirMeterDevices) {
 }
 
 TEST_F(LegacyStreams, OldSerialInstrumentAndModuleBlocksLoadTheirDevices) {
-  struct { const char* block; const char* cls; } rows[] = {
-      {"TBTVoltcraft_DIGI_35_CPU", "TVoltcraft_Digi35CPU"}, {"TBTMotech300", "TMotech_LPS305"},
-      {"TBTVoltcraft_MXG9810A", "TVoltcraft_MXG9810A"},     {"TBTP500", "TP500"},
-      {"TBTM232", "TM232"},                                 {"TBTCSI7002", "TCSI7002"},
-      {"TBTELVInterface", "TELVInterface"},                 {"TBTSIOS", "TSios"},
-      {"TBTCompuLab", "TCompuLab"},                         {"TBTMemPIO", "TBMCMEMPIO"},
+  struct {
+    const char* block;
+    const char* cls;
+  } rows[] = {
+      {"TBTVoltcraft_DIGI_35_CPU", "TVoltcraft_Digi35CPU"},
+      {"TBTMotech300", "TMotech_LPS305"},
+      {"TBTVoltcraft_MXG9810A", "TVoltcraft_MXG9810A"},
+      {"TBTP500", "TP500"},
+      {"TBTM232", "TM232"},
+      {"TBTCSI7002", "TCSI7002"},
+      {"TBTELVInterface", "TELVInterface"},
+      {"TBTSIOS", "TSios"},
+      {"TBTCompuLab", "TCompuLab"},
+      {"TBTMemPIO", "TBMCMEMPIO"},
   };
   for (auto row : rows) {
     SCOPED_TRACE(row.block);
@@ -274,7 +284,9 @@ TEST(HardwareBlock, DeviceFaultsShowOnceAndTheStepGoesOn) {
     int steps = 0;
     void MachEsJetzt() override {
       ++steps;
-      throw std::runtime_error("Zeit\xFC" "berschreitung");
+      throw std::runtime_error(
+          "Zeit\xFC"
+          "berschreitung");
     }
   };
   DriverHarness h(std::make_unique<TLPTInterface>());
@@ -284,7 +296,9 @@ TEST(HardwareBlock, DeviceFaultsShowOnceAndTheStepGoesOn) {
   h.Step(4);
   EXPECT_EQ(faulty.steps, 4);
   ASSERT_EQ(h.Status.size(), 1u);
-  EXPECT_EQ(h.Status[0], "LPT1 (LPT-Port): Zeit\xFC" "berschreitung");
+  EXPECT_EQ(h.Status[0],
+            "LPT1 (LPT-Port): Zeit\xFC"
+            "berschreitung");
   EXPECT_EQ(h.Board.StepCounter, 4);
 }
 
@@ -293,9 +307,10 @@ TEST(HardwareBlock, DeviceFaultsShowOnceAndTheStepGoesOn) {
 TEST(DeviceSweep, EveryDeviceIsCountedCreatedRecordedAndRunWithoutHardware) {
   RegisterAllClasses();
   // A device that drops out of the registration fails here.
-  EXPECT_EQ(DeviceClasses().Count(), 206u);  // 34, the twelve port cards, 28 on COM-port lines, ten listeners,
-                                             // 81 on vendor libraries, HID, controls and USB, three MIDI, two OPC,
-                                             // 13 on a parallel port, 22 TCP and Modbus
+  EXPECT_EQ(DeviceClasses().Count(),
+            206u);  // 34, the twelve port cards, 28 on COM-port lines, ten listeners,
+                    // 81 on vendor libraries, HID, controls and USB, three MIDI, two OPC,
+                    // 13 on a parallel port, 22 TCP and Modbus
   for (const TDeviceClass* row : DeviceClasses().Rows()) {
     SCOPED_TRACE(row->Name);
     EXPECT_EQ(row->Kind, TClassKind::Device);

@@ -120,7 +120,8 @@ bool ParseArg(const std::string& a, size_t index, Type& out, std::string& why,
   if (a.rfind("<>", 0) == 0) {
     // An in/out byte buffer: logged as it goes in, filled from the answer when it gives bytes.
     std::string n = a.substr(2);
-    std::string length = !n.empty() && n[0] == '@' ? "int64_t(" + std::string(prefix) + n.substr(1) + ")" : n;
+    std::string length =
+        !n.empty() && n[0] == '@' ? "int64_t(" + std::string(prefix) + n.substr(1) + ")" : n;
     if (length.empty() || n == "@") {
       why = "bad buffer argument " + a;
       return false;
@@ -314,9 +315,9 @@ bool Emit(std::ostream& o, const std::string& name, const char* signature, std::
   for (size_t i = 0; i < types.size(); ++i) {
     std::string rec = types[i].Record;
     if (size_t n = rec.find("NEXT"); n != std::string::npos)
-      rec.replace(n, 4, i + 1 < types.size() && types[i + 1].Cpp == "void*"
-                            ? "a" + std::to_string(i + 2)
-                            : std::string("nullptr"));
+      rec.replace(n, 4,
+                  i + 1 < types.size() && types[i + 1].Cpp == "void*" ? "a" + std::to_string(i + 2)
+                                                                      : std::string("nullptr"));
     o << "  " << rec << "\n";
   }
   switch (r) {

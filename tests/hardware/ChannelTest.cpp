@@ -150,12 +150,14 @@ TEST(Channel, RecordBytesAndRoundTrip) {
   p.SetValue(5);
   std::vector<uint8_t> bytes = Record(p);
   // String "Bit 0^1", String "DO0", Integer 0, Integer 0 ...
-  std::vector<uint8_t> head = {6, 7, 'B', 'i', 't', ' ', '0', '^', '1', 6, 3, 'D', 'O', '0', 2, 0, 2, 0};
+  std::vector<uint8_t> head = {6, 7, 'B', 'i', 't', ' ', '0', '^', '1',
+                               6, 3, 'D', 'O', '0', 2,   0,   2,   0};
   ASSERT_GE(bytes.size(), head.size());
   EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + (long)head.size()), head);
   // 27 tagged values: 2 strings, 4 floats of 11 bytes + RangeMin/Max/Value/Factor/Offset...
   // The 12 integers after Offset: IsOutput, 3 options, 11 settings (one of them 300 in 2 bytes).
-  EXPECT_EQ(bytes.size(), 9u + 5 + 2 + 2 + 11 + 11 + 1 + 11 + 2 + 3 + 11 + 11 + 2 + 3 * 2 + 10 * 2 + 3);
+  EXPECT_EQ(bytes.size(),
+            9u + 5 + 2 + 2 + 11 + 11 + 1 + 11 + 2 + 3 + 11 + 11 + 2 + 3 * 2 + 10 * 2 + 3);
 
   TPin q = ReadBack(bytes);
   EXPECT_EQ(q.Name, "Bit 0");
@@ -246,8 +248,7 @@ TEST(HardwareUtilities, Crc16OfModbusCheckString) {
 TEST(HardwareUtilities, DriverMissingWarningInEveryLanguage) {
   std::vector<std::pair<std::string, std::string>> shown;
   TScriptedDesktop old;
-  old.OnWarning = 
-      [&](const std::string& t, const std::string& x) { shown.emplace_back(t, x); };
+  old.OnWarning = [&](const std::string& t, const std::string& x) { shown.emplace_back(t, x); };
   uint8_t lang = ProgramSettings().CurrentLanguage;
   for (uint8_t l : {0, 1, 2}) {
     ProgramSettings().CurrentLanguage = l;
@@ -257,9 +258,10 @@ TEST(HardwareUtilities, DriverMissingWarningInEveryLanguage) {
   old.OnWarning = nullptr;
   ASSERT_EQ(shown.size(), 3u);
   EXPECT_EQ(shown[0].first, "K8055");
-  EXPECT_EQ(shown[0].second,
-            "F\xFCr dieses Ger\xE4t ist der Treiber des Herstellers erforderlich.\rInstallieren Sie "
-            "die Software des Ger\xE4teherstellers");
+  EXPECT_EQ(
+      shown[0].second,
+      "F\xFCr dieses Ger\xE4t ist der Treiber des Herstellers erforderlich.\rInstallieren Sie "
+      "die Software des Ger\xE4teherstellers");
   EXPECT_EQ(shown[1].second,
             "This device needs a device driver.\rInstall the software delivered from the device "
             "manufacturer.");

@@ -88,8 +88,8 @@ TEST(DeviceLifecycle, ConstructionGivesPortsTheirAddressesAndTheBlockItsPins) {
   EXPECT_EQ(PortAddresses(d), (std::vector<Word>{0x300, 0x302, 7}));
   EXPECT_EQ(d.HelpContext, 18123);
   EXPECT_EQ(block.HelpContext, 18123);
-  EXPECT_EQ(block.InputCount, 8);    // the outputs of the first port
-  EXPECT_EQ(block.OutputCount, 9);   // eight inputs and the counter
+  EXPECT_EQ(block.InputCount, 8);   // the outputs of the first port
+  EXPECT_EQ(block.OutputCount, 9);  // eight inputs and the counter
   EXPECT_EQ(d.GetPinShortName(0), "DO0");
   EXPECT_EQ(d.GetInputShortName(8), "CNT");
 

@@ -83,7 +83,9 @@ TEST(DevicePorts, PlainPortGuardsItsInputGetters) {
 TEST(DevicePorts, StandardPortsInEveryLanguage) {
   uint8_t lang = ProgramSettings().CurrentLanguage;
   const char* outs[] = {"Digitalausg\xE4nge", "Digital outputs", "Sorties digitales"};
-  const char* ains[] = {"Analogeing\xE4nge", "Analogue inputs", "Entr\xE9" "es analogiques"};
+  const char* ains[] = {"Analogeing\xE4nge", "Analogue inputs",
+                        "Entr\xE9"
+                        "es analogiques"};
   for (uint8_t l : {0, 1, 2}) {
     ProgramSettings().CurrentLanguage = l;
     EXPECT_EQ(TDOutPort().Name, outs[l]);
@@ -276,9 +278,7 @@ TEST_F(WaitFixture, NegativeWaitOnlyWaits) {
   TIOPort& p = *d.Ports[0];
   int turns = 0;
   TScriptedDesktop desk;
-  desk.OnProcessMessages = [&] {
-    ++turns;
-  };
+  desk.OnProcessMessages = [&] { ++turns; };
   // A clock that moves a little at every reading, as a real one does.
   struct TMovingClock : timing::ManualTimeSource {
     int64_t Counter() override {
@@ -376,7 +376,8 @@ TEST(DeviceConfiguration, OkKeepsTheChanges) {
   ASSERT_EQ(d.ShowKonfigDialog(), mrOk);
   // The address row showed the device's address as four hex digits.
   const auto& rows = dlg.LastShown().Rows;
-  auto address = std::find_if(rows.begin(), rows.end(), [](const auto& r) { return r.Caption == "Adresse"; });
+  auto address =
+      std::find_if(rows.begin(), rows.end(), [](const auto& r) { return r.Caption == "Adresse"; });
   ASSERT_NE(address, rows.end());
   EXPECT_EQ(address->Text, "0000");
   d.setKonfigData();

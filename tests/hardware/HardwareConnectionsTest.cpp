@@ -43,7 +43,9 @@ protected:
   void SetUp() override {
     ProgramSettings().CurrentLanguage = 0;
     SetMidiDeviceListers([] { return std::vector<std::string>{"Synth In"}; },
-                         [] { return std::vector<std::string>{"Synth", "Drums"}; });
+                         [] {
+                           return std::vector<std::string>{"Synth", "Drums"};
+                         });
     oldJoysticks = joystick::SetLister([] { return std::vector<int>{0, 2}; });
   }
   void TearDown() override {
@@ -67,10 +69,13 @@ TEST_F(HardwareConnections, ListsEveryConnectionKeyOfEverySectionInFileAndTableO
   EXPECT_TRUE(c.ListEnabled());
   auto entries = c.ListEntries();
   std::vector<std::array<std::string, 4>> expected = {
-      {"1.LPT1", "Ampel", "PORT", "0378"},      {"1.LPT2", "Lauflicht", "PORT", "0278"},
-      {"1.COM1", "Waage", "COM", "2"},          {"1.HID1", "Messkarte", "ID", "0001"},
+      {"1.LPT1", "Ampel", "PORT", "0378"},
+      {"1.LPT2", "Lauflicht", "PORT", "0278"},
+      {"1.COM1", "Waage", "COM", "2"},
+      {"1.HID1", "Messkarte", "ID", "0001"},
       {"1.MIDI1", "Keyboard", "MIDI OUT", "Drums"},  // index 2: the second device after "Kein"
-      {"1.NET1", "Board", "COM", "1"},          {"1.NET1", "Board", "ADDRESS", "192.168.0.10"},
+      {"1.NET1", "Board", "COM", "1"},
+      {"1.NET1", "Board", "ADDRESS", "192.168.0.10"},
   };
   EXPECT_EQ(entries, expected);
   EXPECT_EQ(c.Rows()[3].Key, "DeviceIndex");
@@ -108,8 +113,8 @@ TEST_F(HardwareConnections, ChangeNeedsASelectionOfOneConnectionType) {
     bool enabled;
     int editRow;
   } cases[] = {
-      {{}, false, -1},     {{2}, true, 2},      {{0, 1}, true, 0},  {{0, 2}, false, -1},
-      {{2, 5}, true, 2},   {{3}, true, 3},      {{1, 0, 2}, false, -1},
+      {{}, false, -1},   {{2}, true, 2}, {{0, 1}, true, 0},      {{0, 2}, false, -1},
+      {{2, 5}, true, 2}, {{3}, true, 3}, {{1, 0, 2}, false, -1},
   };
   for (const Case& k : cases) {
     auto s = c.ChangeState(k.selected);
@@ -183,11 +188,9 @@ TEST_F(HardwareConnections, CombosOfEachTypeStartAtTheStoredIndexAndStoreTheChos
     int choose;
     int width;
   } cases[] = {
-      {0, "COM", 20, 2, "COM19", 19, 0},
-      {1, "LPT", 4, 1, "LPT3", 3, 0},
+      {0, "COM", 20, 2, "COM19", 19, 0},         {1, "LPT", 4, 1, "LPT3", 3, 0},
       {2, "JOYST", 3, 2, "Joystick #3", 1, 200},  // joysticks 0 and 2 are readable
-      {3, "MIDI IN", 2, 1, "Synth In", 0, 200},
-      {4, "MIDI OUT", 3, 0, "Drums", 2, 200},
+      {3, "MIDI IN", 2, 1, "Synth In", 0, 200},  {4, "MIDI OUT", 3, 0, "Drums", 2, 200},
   };
   for (const Case& k : cases) {
     dlg.SetIndex(k.type, k.choose).Ok();
@@ -274,7 +277,8 @@ TEST_F(HardwareConnections, UnreadableOrUnwritableFilesAreReported) {
   EXPECT_FALSE(error.empty());
   EXPECT_FALSE(c.ListEnabled());
   // A file with no INI structure at all lists no devices and is not an error.
-  EXPECT_TRUE(c.LoadFromIni(tmp.Touch("junk.ini", std::string("\x01\x02 garbage\r\n=\r\n", 16)), error));
+  EXPECT_TRUE(
+      c.LoadFromIni(tmp.Touch("junk.ini", std::string("\x01\x02 garbage\r\n=\r\n", 16)), error));
   EXPECT_FALSE(c.ListEnabled());
 }
 

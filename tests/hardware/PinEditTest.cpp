@@ -17,7 +17,8 @@ struct PinEditFixture : ::testing::Test {
 }  // namespace
 
 TEST_F(PinEditFixture, ShowsPortsChannelsAndTheFirstChannel) {
-  EXPECT_EQ(edit.PortListItems, (std::vector<std::string>{"Digitalausg\xE4nge", "Digitaleing\xE4nge"}));
+  EXPECT_EQ(edit.PortListItems,
+            (std::vector<std::string>{"Digitalausg\xE4nge", "Digitaleing\xE4nge"}));
   ASSERT_EQ(edit.Cells.size(), 9u);
   EXPECT_EQ(edit.Cells[0], (std::vector<std::string>{"Anschluss", "Beschreibung"}));
   EXPECT_EQ(edit.Cells[1], (std::vector<std::string>{"DO0", "Bit 0"}));

@@ -8,9 +8,9 @@ TEST(Cp1252Case, PairsFoldBothWaysAndOthersStay) {
   struct Pair {
     unsigned char lower, upper;
   };
-  const Pair pairs[] = {{'a', 'A'}, {'z', 'Z'}, {0xE4, 0xC4} /* ä */, {0xE9, 0xC9} /* é */,
-                        {0xFE, 0xDE} /* þ */,  {0x9A, 0x8A} /* š */, {0x9C, 0x8C} /* œ */,
-                        {0x9E, 0x8E} /* ž */,  {0xFF, 0x9F} /* ÿ */};
+  const Pair pairs[] = {{'a', 'A'},           {'z', 'Z'},           {0xE4, 0xC4} /* ä */,
+                        {0xE9, 0xC9} /* é */, {0xFE, 0xDE} /* þ */, {0x9A, 0x8A} /* š */,
+                        {0x9C, 0x8C} /* œ */, {0x9E, 0x8E} /* ž */, {0xFF, 0x9F} /* ÿ */};
   for (const Pair& p : pairs) {
     EXPECT_EQ(cp1252::UpperChar(p.lower), p.upper) << int(p.lower);
     EXPECT_EQ(cp1252::LowerChar(p.upper), p.lower) << int(p.upper);

@@ -57,7 +57,8 @@ TEST_F(PathsTest, DriveLettersAreDropped) {
 
 TEST_F(PathsTest, MissingPartsAreKeptAsWritten) {
   Make("Settings/");
-  EXPECT_EQ(paths::ToNative(root_ + "\\SETTINGS\\New\\Colors.dat"), root_ + "/Settings/New/Colors.dat");
+  EXPECT_EQ(paths::ToNative(root_ + "\\SETTINGS\\New\\Colors.dat"),
+            root_ + "/Settings/New/Colors.dat");
   EXPECT_EQ(paths::ToNative(root_ + "\\settings\\"), root_ + "/Settings/");
   EXPECT_EQ(paths::ToNative(""), "");
   EXPECT_EQ(paths::ToNative("relative\\name.txt"), "relative/name.txt");
@@ -86,8 +87,12 @@ TEST_F(PathsTest, OneNameInAKnownFolderInAnyCase) {
 
 TEST_F(PathsTest, WindowsNamesMapToUtf8Files) {
   std::string file = Make("Zähler/Überlauf.txt");
-  EXPECT_EQ(paths::ToNative(root_ + "\\Z\xC4HLER\\\xFC" "berlauf.TXT"), file);
-  EXPECT_EQ(paths::FromNative(file), root_ + "/Z\xE4hler/\xDC" "berlauf.txt");
+  EXPECT_EQ(paths::ToNative(root_ + "\\Z\xC4HLER\\\xFC"
+                                    "berlauf.TXT"),
+            file);
+  EXPECT_EQ(paths::FromNative(file), root_ +
+                                         "/Z\xE4hler/\xDC"
+                                         "berlauf.txt");
 }
 
 TEST(PathNamesTest, FileNameAndFolderParts) {
@@ -149,8 +154,10 @@ TEST(PathNamesTest, UserFoldersFollowXdg) {
 TEST_F(PathsTest, WritableProgramFolderHoldsTheSettings) {
   std::string prog = Make("prog/");
   EnvGuard c("XDG_CONFIG_HOME", (root_ + "/cfg").c_str());
-  EXPECT_EQ(paths::BesideProgramForWrite(prog, "Settings\\Colors.dat"), prog + "/Settings/Colors.dat");
-  EXPECT_EQ(paths::BesideProgramForRead(prog + "/", "Settings\\Colors.dat"), prog + "/Settings/Colors.dat");
+  EXPECT_EQ(paths::BesideProgramForWrite(prog, "Settings\\Colors.dat"),
+            prog + "/Settings/Colors.dat");
+  EXPECT_EQ(paths::BesideProgramForRead(prog + "/", "Settings\\Colors.dat"),
+            prog + "/Settings/Colors.dat");
 }
 
 // Runs `check` as a user who may not write the program folder: as root that takes dropping to
@@ -182,7 +189,8 @@ TEST_F(PathsTest, ReadOnlyProgramFolderSendsSettingsToXdg) {
     bool ok = paths::BesideProgramForWrite(prog, "Settings\\Colors.dat") ==
               cfg + "/quandrel/Settings/Colors.dat";
     // The shipped file is read until the user has a copy of their own.
-    ok = ok && paths::BesideProgramForRead(prog, "Settings\\SPEED.INI") == prog + "/Settings/Speed.ini";
+    ok = ok &&
+         paths::BesideProgramForRead(prog, "Settings\\SPEED.INI") == prog + "/Settings/Speed.ini";
     fs::create_directories(cfg + "/quandrel/settings");
     std::ofstream(cfg + "/quandrel/settings/speed.ini") << "y";
     ok = ok && paths::BesideProgramForRead(prog, "Settings\\SPEED.INI") ==
@@ -199,7 +207,8 @@ TEST_F(PathsTest, AProgramRunFromItsBuildFolderWritesToTheUsersFolders) {
   Make("build/app/cmake_install.cmake");
   std::string cfg = Make("cfg/");
   EnvGuard c("XDG_CONFIG_HOME", cfg.c_str());
-  EXPECT_EQ(paths::BesideProgramForWrite(prog, "Settings\\QUANDREL.INI"), cfg + "/quandrel/Settings/QUANDREL.INI");
+  EXPECT_EQ(paths::BesideProgramForWrite(prog, "Settings\\QUANDREL.INI"),
+            cfg + "/quandrel/Settings/QUANDREL.INI");
   // What the build put there is still read from there until the user has a copy.
   EXPECT_EQ(paths::BesideProgramForRead(prog, "SPRACHE.INI"), prog + "/SPRACHE.INI");
   // A program folder of its own (not a build folder) takes them.
@@ -242,7 +251,6 @@ TEST_F(PathsTest, CreateParentFolders) {
   Make("plain");
   EXPECT_FALSE(paths::CreateParentFolders(root_ + "/plain/sub/file.txt"));
 }
-
 
 // The process id of a child that has exited: no process has it (until the system reuses it).
 pid_t DeadPid() {

@@ -22,8 +22,10 @@ TEST(FakePortIo, RegistersLogAndRefusal) {
   EXPECT_EQ(io.In8(0x302), 0x42);
   using A = portio::FakePortIo::Access;
   using Op = portio::FakePortIo::Op;
-  EXPECT_EQ(io.Log, (std::vector<A>{{Op::Out, 0x300, 7}, {Op::In, 0x300, 7}, {Op::In, 0x301, 0xFF},
-                                    {Op::In, 0x302, 0x42}}));
+  EXPECT_EQ(
+      io.Log,
+      (std::vector<A>{
+          {Op::Out, 0x300, 7}, {Op::In, 0x300, 7}, {Op::In, 0x301, 0xFF}, {Op::In, 0x302, 0x42}}));
   EXPECT_EQ(io.BackendOf(0x300), "Testregister");
   io.MarkMissing(0x310, 0x310);
   EXPECT_EQ(io.Enable(0x30F, 0x311), ENODEV);

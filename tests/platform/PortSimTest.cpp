@@ -30,9 +30,9 @@ TEST(SystemPortIoRefusal, NamesMissingPermissionOrMissingAccess) {
     PortRefusal refusal;
     int result;
   } cases[] = {
-      {EPERM, EPERM, EACCES, PortRefusal::NoPermission, EACCES},  // an ordinary user
+      {EPERM, EPERM, EACCES, PortRefusal::NoPermission, EACCES},    // an ordinary user
       {ENOSYS, ENOSYS, ENOENT, PortRefusal::NotAvailable, ENOENT},  // no ioperm, no /dev/port
-      {ENOSYS, EPERM, ENOENT, PortRefusal::NoPermission, EPERM},  // iopl refused for rights
+      {ENOSYS, EPERM, ENOENT, PortRefusal::NoPermission, EPERM},    // iopl refused for rights
       {0, 0, 0, PortRefusal::None, 0},
   };
   for (const Case& c : cases) {
@@ -108,7 +108,7 @@ TEST(FakePortIoModels, CardsAnswerTheirWindowAndWordsAreOneAccess) {
   io.Out16(0x302, 0xBEEF);
   EXPECT_EQ(io.In16(0x302), 0xBEEF);  // written registers read back
   EXPECT_EQ(card->Written(3), 0xBE);
-  EXPECT_EQ(io.In8(0x304), 0xFF);     // beyond the card: the empty bus
+  EXPECT_EQ(io.In8(0x304), 0xFF);                      // beyond the card: the empty bus
   EXPECT_THROW(io.In16(0x305), portio::EPortIoError);  // its high byte was not granted
   ASSERT_EQ(seen.size(), 4u);
   EXPECT_EQ(portio::FormatAccess(seen[0]), "R 0301 8 5A");
@@ -121,15 +121,15 @@ TEST(SimChips, The8255ModeWordDirectionsAndBitCommands) {
   portio::Chip8255 c;
   EXPECT_EQ(c.ModeWord(), 0x9B);  // all inputs after reset
   c.Inputs = {0x11, 0x22, 0x3C};
-  c.Write(3, 0x8A);               // A out, B in, C low out, C high in
+  c.Write(3, 0x8A);  // A out, B in, C low out, C high in
   c.Write(0, 0x77);
   EXPECT_EQ(c.Read(0), 0x77);
   EXPECT_EQ(c.Read(1), 0x22);
-  c.Write(3, 0x07);  // set C3
-  c.Write(3, 0x01);  // set C0
-  c.Write(3, 0x00);  // reset C0
+  c.Write(3, 0x07);            // set C3
+  c.Write(3, 0x01);            // set C0
+  c.Write(3, 0x00);            // reset C0
   EXPECT_EQ(c.Read(2), 0x38);  // low nibble from the latch (C3), high from the lines (3)
-  c.Write(3, 0x80);  // a new mode word clears the latches
+  c.Write(3, 0x80);            // a new mode word clears the latches
   EXPECT_EQ(c.Read(0), 0x00);
   EXPECT_EQ(c.Read(3), 0xFF);
 }
@@ -169,8 +169,8 @@ TEST(SimSettings, NumbersAddressesAndKeys) {
     const char* text;
     bool ok;
     int64_t value;
-  } numbers[] = {{"12", true, 12},  {"-2048", true, -2048}, {"0x1F", true, 31}, {"$ff", true, 255},
-                 {"", false, 0},    {"1e3", false, 0},      {"0x", false, 0},   {"12 ", false, 0}};
+  } numbers[] = {{"12", true, 12}, {"-2048", true, -2048}, {"0x1F", true, 31}, {"$ff", true, 255},
+                 {"", false, 0},   {"1e3", false, 0},      {"0x", false, 0},   {"12 ", false, 0}};
   for (const Case& c : numbers) {
     int64_t v = 0;
     EXPECT_EQ(portio::ParseSimNumber(c.text, v), c.ok) << c.text;

@@ -75,7 +75,10 @@ TEST(SerialPort, QueueLimitHoldsBytesInTheDeviceUntilRead) {
   TermiosSerialPort port;
   std::mutex m;
   std::condition_variable cv;
-  port.SetNotify([&](const uint8_t*, size_t) { std::lock_guard l(m); cv.notify_all(); });
+  port.SetNotify([&](const uint8_t*, size_t) {
+    std::lock_guard l(m);
+    cv.notify_all();
+  });
   port.SetQueueLimit(4);
   ASSERT_EQ(port.Open(pty.path), 0);
   ASSERT_EQ(write(pty.master, "abcdefgh", 8), 8);
@@ -117,7 +120,9 @@ TEST(SerialPort, FakeFeedsWritesAndAnswers) {
   FakeSerialPort port;
   std::vector<uint8_t> seen;
   port.SetNotify([&](const uint8_t* d, size_t n) { seen.insert(seen.end(), d, d + n); });
-  port.Peer = [](const std::vector<uint8_t>& w) { return std::vector<uint8_t>(w.rbegin(), w.rend()); };
+  port.Peer = [](const std::vector<uint8_t>& w) {
+    return std::vector<uint8_t>(w.rbegin(), w.rend());
+  };
   ASSERT_EQ(port.Open("fake"), 0);
   const uint8_t out[] = {1, 2, 3};
   EXPECT_EQ(port.Write(out, 3, 0), 3);

@@ -19,7 +19,8 @@ using Ids = std::vector<std::pair<uint16_t, uint16_t>>;
 class Probe : public usb::SimDevice {
 public:
   explicit Probe(int id) : Id(id) {}
-  int Control(uint8_t, uint8_t request, uint16_t, uint16_t, uint8_t*, uint16_t length, unsigned) override {
+  int Control(uint8_t, uint8_t request, uint16_t, uint16_t, uint8_t*, uint16_t length,
+              unsigned) override {
     Note("C:" + std::to_string(request));
     return length;
   }
@@ -58,8 +59,10 @@ TEST(UsbNameParts, FamilyIndexAndIds) {
     const char* name;
     const char* family;
     int index;
-  } cases[] = {{"ezusb-2", "ezusb", 2},        {"CompuLABusb_0", "CompuLABusb", 0},
-               {"ezusb", "ezusb", 0},          {"dev12", "dev", 12},
+  } cases[] = {{"ezusb-2", "ezusb", 2},
+               {"CompuLABusb_0", "CompuLABusb", 0},
+               {"ezusb", "ezusb", 0},
+               {"dev12", "dev", 12},
                {"x-99999999", "x", -1}};
   for (const Case& c : cases) {
     int index = 7;

@@ -46,12 +46,17 @@ public:
         {
             F::RawInt16("Count", &TSample::Count).Check(0, 1000).IntRow("Anzahl"),
             F::RawBool("Upright", &TSample::Upright).CheckRow("Senkrecht"),
-            F::Integer("Shape", &TSample::Shape).Clamp(0, 2).ComboRow("Form", {"Rund", "Eckig", "Stern"}),
+            F::Integer("Shape", &TSample::Shape)
+                .Clamp(0, 2)
+                .ComboRow("Form", {"Rund", "Eckig", "Stern"}),
             F::String("Label", &TSample::Label).TextRow("Name", 20),
             F::Float("Gain", &TSample::Gain).NumberRow("Faktor").Verbatim(),
             F::RawReal48("Ratio", &TSample::Ratio),
-            F::Integer("Level", &TSample::Level, &TSample::SetLevel).Clamp(-5, 5).Since(40)
-                .SpinRow("Stufe", -5, 5).Verbatim(),
+            F::Integer("Level", &TSample::Level, &TSample::SetLevel)
+                .Clamp(-5, 5)
+                .Since(40)
+                .SpinRow("Stufe", -5, 5)
+                .Verbatim(),
             F::RawColour("Colour", &TSample::Colour, &TSample::SetColour),
             F::Lines("Notes", &TSample::Notes).Since(43),
             F::RawInt16("Width", [](const TSample& s) { return s.Width; }),
@@ -237,8 +242,13 @@ TEST(FieldBindingRows, CancelChangesNothingAndOkSetsEveryRowInRowOrder) {
   EXPECT_EQ(s.Count, 7);
   EXPECT_TRUE(s.Upright);
 
-  dlg.SetText("Anzahl", "44").SetChecked("Senkrecht", false).SetIndex("Form", 2)
-      .SetText("Name", "pump").SetText("Faktor", "3").SetSpin("Stufe", -2).Ok();
+  dlg.SetText("Anzahl", "44")
+      .SetChecked("Senkrecht", false)
+      .SetIndex("Form", 2)
+      .SetText("Name", "pump")
+      .SetText("Faktor", "3")
+      .SetSpin("Stufe", -2)
+      .Ok();
   EXPECT_TRUE(show());
   EXPECT_EQ(s.Count, 44);
   EXPECT_FALSE(s.Upright);
@@ -301,7 +311,8 @@ public:
   std::string Hint = "base";
   static const TFieldTable<TBasePart>& Fields() {
     using F = TFieldOf<TBasePart>;
-    static const TFieldTable<TBasePart> table{{F::String("Hint", &TBasePart::Hint).TextRow("Hinweistext")}};
+    static const TFieldTable<TBasePart> table{
+        {F::String("Hint", &TBasePart::Hint).TextRow("Hinweistext")}};
     return table;
   }
 };
@@ -323,17 +334,31 @@ public:
     using F = TFieldOf<TWidePart>;
     static const TFieldTable<TWidePart> table{{
         F::RawInt16("Lower", &TWidePart::Lower).Check(-32768, 32767).RangeRow("Bereich", "Upper"),
-        F::RawInt16("Upper", &TWidePart::Upper).Check(-32768, 32767)
-            .RowSets<int>([](TWidePart& w, int v) { w.Upper = v; w.UpperByDialog = true; }),
-        F::RawByte("Shape", &TWidePart::Shape).ComboRow("Form", {"Rund", "Eckig", "Stern"}, {5, 1, 9}, 80),
-        F::RawByte("Mode", &TWidePart::Mode).Clamp(0, 1).ComboRow("Modus", [] {
-          return std::vector<std::string>{Translate("Linear") + " 1", Translate("Linear") + " 2"};
-        }).Pictures(TPropImageList{"Modes", 20, 20}),
-        F::ShortString("File", 20, &TWidePart::File).FileRow("Datei", 20, 200, "Bitmap|*.bmp", "BMP"),
+        F::RawInt16("Upper", &TWidePart::Upper)
+            .Check(-32768, 32767)
+            .RowSets<int>([](TWidePart& w, int v) {
+              w.Upper = v;
+              w.UpperByDialog = true;
+            }),
+        F::RawByte("Shape", &TWidePart::Shape)
+            .ComboRow("Form", {"Rund", "Eckig", "Stern"}, {5, 1, 9}, 80),
+        F::RawByte("Mode", &TWidePart::Mode)
+            .Clamp(0, 1)
+            .ComboRow("Modus",
+                      [] {
+                        return std::vector<std::string>{Translate("Linear") + " 1",
+                                                        Translate("Linear") + " 2"};
+                      })
+            .Pictures(TPropImageList{"Modes", 20, 20}),
+        F::ShortString("File", 20, &TWidePart::File)
+            .FileRow("Datei", 20, 200, "Bitmap|*.bmp", "BMP"),
         F::ShortString("FontName", 31, &TWidePart::FontName).FontRow("Schriftart", "FontSize"),
         F::RawInt16("FontSize", &TWidePart::FontSize),
         F::RawByte("Style", &TWidePart::Style).FontStyleRow("Stil"),
-        F::Integer("Preset", &TWidePart::Preset).Clamp(-32768, 32767).IntRow("Vorgabe").RowCheck(-100, 100),
+        F::Integer("Preset", &TWidePart::Preset)
+            .Clamp(-32768, 32767)
+            .IntRow("Vorgabe")
+            .RowCheck(-100, 100),
         // Shown with two decimals; read strictly.
         F::DialogOnly("Shown", &TWidePart::Shown).FormatRow("Format"),
         // Byte sequences in their notation, edited by the sync and frame dialogs.
@@ -341,19 +366,23 @@ public:
         F::DialogOnly("Prefix", &TWidePart::Prefix).FrameRow("Rahmen", "Suffix"),
         F::DialogOnly("Suffix", &TWidePart::Suffix),
         F::String("BaseHint", &TWidePart::Hint),  // a base class's member: read and set
-        F::RawDouble("Gain", &TWidePart::Gain).IntRow("Faktor").Verbatim().Check(0, 10).Shown(
-            [](const TFieldValue& v) {
-              char buf[32];
-              std::snprintf(buf, sizeof buf, "%.2f", (double)FieldFloat(v));
-              return std::string(buf);
-            },
-            [](const std::string& text, TFieldValue& out) {
-              char* end = nullptr;
-              double d = std::strtod(text.c_str(), &end);
-              if (text.empty() || *end) return false;
-              out = d;
-              return true;
-            }),
+        F::RawDouble("Gain", &TWidePart::Gain)
+            .IntRow("Faktor")
+            .Verbatim()
+            .Check(0, 10)
+            .Shown(
+                [](const TFieldValue& v) {
+                  char buf[32];
+                  std::snprintf(buf, sizeof buf, "%.2f", (double)FieldFloat(v));
+                  return std::string(buf);
+                },
+                [](const std::string& text, TFieldValue& out) {
+                  char* end = nullptr;
+                  double d = std::strtod(text.c_str(), &end);
+                  if (text.empty() || *end) return false;
+                  out = d;
+                  return true;
+                }),
     }};
     return table;
   }
@@ -365,8 +394,8 @@ bool ShowWide(TWidePart& w, const std::function<void(TScriptedPropDialog&)>& scr
   TDefaultDlgScope use(dlg);
   TFieldRows<TWidePart> rows(w, TWidePart::Fields());
   TPropSheet& sheet = Default_Dlg().Sheet();
-  for (const char* name : {"Lower", "Shape", "Mode", "File", "FontName", "Style", "Preset", "Gain", "Shown",
-                           "Terminator", "Prefix"})
+  for (const char* name : {"Lower", "Shape", "Mode", "File", "FontName", "Style", "Preset", "Gain",
+                           "Shown", "Terminator", "Prefix"})
     rows.Add(sheet, name);
   rows.Add(sheet, TBasePart::Fields(), "Hint");
   script(dlg);
@@ -452,9 +481,16 @@ TEST(FieldBindingRows, TheDialogsOwnRangeAndTheCheckAcrossRowsRefuseBeforeAnythi
   for (const Case& c : cases) {
     TWidePart w;
     std::string refused;
-    EXPECT_FALSE(ShowWide(w, [&](TScriptedPropDialog& d) {
-      d.SetRange("Bereich", c.lower, c.upper).SetText("Vorgabe", c.preset).SetText("Hinweistext", "x").Ok();
-    }, &refused, emptyRange)) << c.what;
+    EXPECT_FALSE(ShowWide(
+        w,
+        [&](TScriptedPropDialog& d) {
+          d.SetRange("Bereich", c.lower, c.upper)
+              .SetText("Vorgabe", c.preset)
+              .SetText("Hinweistext", "x")
+              .Ok();
+        },
+        &refused, emptyRange))
+        << c.what;
     EXPECT_EQ(refused, c.refused) << c.what;
     EXPECT_EQ(w.Lower, 0) << c.what;
     EXPECT_EQ(w.Upper, 100) << c.what;
@@ -465,7 +501,9 @@ TEST(FieldBindingRows, TheDialogsOwnRangeAndTheCheckAcrossRowsRefuseBeforeAnythi
   for (const char* typed : {"2,5", "11", ""}) {
     TWidePart g;
     std::string refused;
-    EXPECT_FALSE(ShowWide(g, [&](TScriptedPropDialog& d) { d.SetText("Faktor", typed).Ok(); }, &refused)) << typed;
+    EXPECT_FALSE(ShowWide(
+        g, [&](TScriptedPropDialog& d) { d.SetText("Faktor", typed).Ok(); }, &refused))
+        << typed;
     EXPECT_EQ(refused, typed);
     EXPECT_EQ(g.Gain, 0.1);
   }
@@ -475,12 +513,16 @@ TEST(FieldBindingRows, TheDialogsOwnRangeAndTheCheckAcrossRowsRefuseBeforeAnythi
   EXPECT_EQ(exact.Gain, 1.0 / 3);
   // The check may adjust what it reads: the preset held inside the range.
   TWidePart w;
-  EXPECT_TRUE(ShowWide(w, [](TScriptedPropDialog& d) {
-    d.SetRange("Bereich", "0", "10").SetText("Vorgabe", "50").Ok();
-  }, nullptr, [](TStagedFields& v, std::string&) {
-    v.Set("Preset", std::clamp<int64_t>(v.Int("Preset"), v.Int("Lower"), v.Int("Upper")));
-    return true;
-  }));
+  EXPECT_TRUE(ShowWide(
+      w,
+      [](TScriptedPropDialog& d) {
+        d.SetRange("Bereich", "0", "10").SetText("Vorgabe", "50").Ok();
+      },
+      nullptr,
+      [](TStagedFields& v, std::string&) {
+        v.Set("Preset", std::clamp<int64_t>(v.Int("Preset"), v.Int("Lower"), v.Int("Upper")));
+        return true;
+      }));
   EXPECT_EQ(w.Preset, 10);
   // A stored value the mapped combo does not list selects nothing and is kept.
   TWidePart odd;
@@ -493,7 +535,8 @@ TEST(FieldBinding, AFormatFieldIsStoredInTheFormatsOwnBytes) {
   struct TShows {
     TFormat Format;
     static const TFieldTable<TShows>& Fields() {
-      static const TFieldTable<TShows> table{{TFieldOf<TShows>::RawFormat("Format", &TShows::Format)}};
+      static const TFieldTable<TShows> table{
+          {TFieldOf<TShows>::RawFormat("Format", &TShows::Format)}};
       return table;
     }
     void RecordFields(TRecordFields& f) { f.Fields(*this, Fields()); }
@@ -540,7 +583,9 @@ struct TRanged {
         F::Float("Low", &TRanged::Low).RangeRow("Grenze", "High").Suffix(" [min/max]"),
         F::Float("High", &TRanged::High),
         F::Float("Init", &TRanged::Init).DecimalRow("Init").Verbatim(),
-        F::Integer("Address", &TRanged::Address, &TRanged::SetAddress).HexRow("Adresse").Suffix(" [LPT]"),
+        F::Integer("Address", &TRanged::Address, &TRanged::SetAddress)
+            .HexRow("Adresse")
+            .Suffix(" [LPT]"),
         F::RawInt16("Period", &TRanged::Period).ComboRow("Abtastrate", &TRanged::Periods),
     };
     return table;
@@ -577,8 +622,11 @@ TEST(FieldBindingRows, RangeDecimalHexAndRunTimeComboRows) {
   EXPECT_EQ(r.Init, 0.1L);
   EXPECT_EQ(r.Log, std::vector<std::string>{"Address"});
 
-  dlg.SetRange("Grenze [min/max]", "-5", "7,5").SetText("Init", "2E3").SetText("Adresse [LPT]", "278")
-      .SetIndex("Abtastrate", 0).Ok();
+  dlg.SetRange("Grenze [min/max]", "-5", "7,5")
+      .SetText("Init", "2E3")
+      .SetText("Adresse [LPT]", "278")
+      .SetIndex("Abtastrate", 0)
+      .Ok();
   ASSERT_TRUE(ShowRanged(r, dlg));
   EXPECT_EQ(r.Low, -5.0L);
   EXPECT_EQ(r.High, TextToValue("7,5"));
@@ -596,8 +644,10 @@ TEST(FieldBindingRows, ANumberTextThatIsNoNumberRefusesTheWholeDialog) {
     const char* text;
   };
   const Case cases[] = {
-      {"Grenze [min/max]", [](TScriptedPropDialog& d) { d.SetRange("Grenze [min/max]", "0", "x"); }, "x"},
-      {"Grenze [min/max]", [](TScriptedPropDialog& d) { d.SetRange("Grenze [min/max]", "", "1"); }, ""},
+      {"Grenze [min/max]", [](TScriptedPropDialog& d) { d.SetRange("Grenze [min/max]", "0", "x"); },
+       "x"},
+      {"Grenze [min/max]", [](TScriptedPropDialog& d) { d.SetRange("Grenze [min/max]", "", "1"); },
+       ""},
       {"Init", [](TScriptedPropDialog& d) { d.SetText("Init", "1..2"); }, "1..2"},
   };
   for (const auto& c : cases) {
@@ -630,7 +680,8 @@ struct TModal : TModalBase {
         F::Boolean("Enabled", &TModal::Enabled).CheckRow("Aktivieren"),  // a base's member
         F::Float("Init", &TModal::Init)
             .If([](const TModal& m) { return m.Integral; })
-            .DecimalRow("Init").Verbatim(),
+            .DecimalRow("Init")
+            .Verbatim(),
     };
     return table;
   }
@@ -711,9 +762,10 @@ TEST(FieldBindingRows, ACaptionComposedWhenTheDialogOpens) {
   };
   using F = TFieldOf<TCard>;
   std::string part = "Karte";
-  TFieldTable<TCard> table{F::DialogOnly("Address", &TCard::Address)
-                               .SpinRow("", 1, 255, 90)
-                               .CaptionFrom([&part] { return "Adresse (" + part + ")"; })};
+  TFieldTable<TCard> table{
+      F::DialogOnly("Address", &TCard::Address).SpinRow("", 1, 255, 90).CaptionFrom([&part] {
+        return "Adresse (" + part + ")";
+      })};
   TScriptedPropDialog dlg;
   TDefaultDlgScope use(dlg);
   TCard card;
@@ -738,12 +790,19 @@ struct TStarter {
     using F = TFieldOf<TStarter>;
     static const TFieldTable<TStarter> table{
         F::String("File", &TStarter::File)
-            .FileRow("Datei", 0, 300, [] { return Translate("Datei") + " (*.*)|*.*"; }, ""),
+            .FileRow(
+                "Datei", 0, 300, [] { return Translate("Datei") + " (*.*)|*.*"; }, ""),
         F::String("Verb", &TStarter::Verb)
-            .EditComboRow("Aktion", [] { return std::vector<std::string>{"OPEN", "PRINT"}; }, 80),
+            .EditComboRow(
+                "Aktion",
+                [] {
+                  return std::vector<std::string>{"OPEN", "PRINT"};
+                },
+                80),
         F::RawDouble("Alarm", &TStarter::Alarm).DayTimeRow("Zeit"),
-        F::DialogOnly("Key", [](const TStarter& s) { return HotkeyFieldValue(s.Key); },
-                [](TStarter& s, int64_t v) { SetHotkeyFromField(s.Key, v); })
+        F::DialogOnly(
+            "Key", [](const TStarter& s) { return HotkeyFieldValue(s.Key); },
+            [](TStarter& s, int64_t v) { SetHotkeyFromField(s.Key, v); })
             .HotkeyRow("Hotkey"),
         // Before version 3 the stored number counts from 6.
         F::RawInt16("Index", &TStarter::Index)
@@ -769,7 +828,8 @@ TEST(FieldBindingRows, FilterSuggestionsTimeAndHotkeyRowsTakeWhatTheUserChose) {
   ProgramSettings().CurrentLanguage = 1;
   TScriptedPropDialog dlg;
   TDefaultDlgScope use(dlg);
-  const std::string action = Translate("Aktion"), time = Translate("Zeit"), hotkey = Translate("Hotkey");
+  const std::string action = Translate("Aktion"), time = Translate("Zeit"),
+                    hotkey = Translate("Hotkey");
   TStarter s;
   s.Key.Key = 'B';
   s.Key.Shift = ssAlt;
@@ -791,8 +851,10 @@ TEST(FieldBindingRows, FilterSuggestionsTimeAndHotkeyRowsTakeWhatTheUserChose) {
   EXPECT_EQ(s.Verb, "OPEN");
   EXPECT_EQ(s.Key.Action, 3);
 
-  dlg.SetText(action, "EXPLORE").SetDayTime(time, 7, 30, 0)
-      .SetHotkey(hotkey, HotkeyKeyToIndex('A'), true, false, true, -1).Ok();
+  dlg.SetText(action, "EXPLORE")
+      .SetDayTime(time, 7, 30, 0)
+      .SetHotkey(hotkey, HotkeyKeyToIndex('A'), true, false, true, -1)
+      .Ok();
   EXPECT_TRUE(show(nullptr));
   EXPECT_EQ(s.Verb, "EXPLORE") << "a text the list does not offer";
   EXPECT_DOUBLE_EQ(s.Alarm, 7.5 / 24);

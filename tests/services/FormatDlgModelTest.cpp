@@ -97,14 +97,15 @@ TEST(FormatDlgModelTest, CallerContractRoundTrip) {
 
 TEST(CustomColorFileTest, LinesValuesAndOrder) {
   TempDir dir;
-  std::string path = dir.Touch("c.dat", "ColorC=00ff00\nx=y\r\nCOLORA=FFFFFFFF\r\nColorB=123456789\r\n");
+  std::string path =
+      dir.Touch("c.dat", "ColorC=00ff00\nx=y\r\nCOLORA=FFFFFFFF\r\nColorB=123456789\r\n");
   TCustomColorFile f;
   ASSERT_TRUE(f.Load(path));
   TCustomColors c = f.Colors();
-  EXPECT_EQ(c[0], -1);        // FFFFFFFF is the empty slot
-  EXPECT_EQ(c[1], -1);        // more than 32 bits: not a colour
+  EXPECT_EQ(c[0], -1);  // FFFFFFFF is the empty slot
+  EXPECT_EQ(c[1], -1);  // more than 32 bits: not a colour
   EXPECT_EQ(c[2], 0x00FF00);
-  EXPECT_EQ(c[3], -1);        // missing
+  EXPECT_EQ(c[3], -1);  // missing
   c[1] = 0xABCDEF;
   f.SetColors(c);
   ASSERT_TRUE(f.Save(path));

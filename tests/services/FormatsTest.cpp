@@ -65,7 +65,8 @@ TEST(FormatTest, FloatCutsToSignificantDigitsAndKeepsTheSignPosition) {
       {f, 1234, " >>>>", " >>>>"},
       {f, -1234, "->>>>", "->>>>"},
       {Make({O::Float}, 6), 2e12, " " + std::string(7, '>'), " " + std::string(7, '>')},
-      {Make({O::Float}, 13), 2e12, " " + std::string(14, '>'), " " + std::string(14, '>')},  // > 1.0E12
+      {Make({O::Float}, 13), 2e12, " " + std::string(14, '>'),
+       " " + std::string(14, '>')},  // > 1.0E12
       {Make({O::Float}, 3, 2, true), 3.14159, "+3.14", "+3,14"},
       {Make({O::Float}, 3, 2, true), -3.14159, "-3.14", "-3,14"},
       {Make({O::Float}, 3, 2, true), 1234, "+>>>>", "+>>>>"},
@@ -172,8 +173,9 @@ TEST(FormatTest, NonFiniteValuesNeverShowGarbage) {
 TEST(FormatTest, DigitCountsFromBrokenRecordsStayBounded) {
   LocaleGuard g('.');
   for (int digits : {std::numeric_limits<int>::min(), -5, 0, 1000, std::numeric_limits<int>::max()})
-    for (TFormatOptions o : {TFormatOptions{O::Fixed}, TFormatOptions{O::Float}, TFormatOptions{O::Expo},
-                             TFormatOptions{O::Hexadecimal}, TFormatOptions{O::Binary}}) {
+    for (TFormatOptions o :
+         {TFormatOptions{O::Fixed}, TFormatOptions{O::Float}, TFormatOptions{O::Expo},
+          TFormatOptions{O::Hexadecimal}, TFormatOptions{O::Binary}}) {
       std::string s = Make(o, digits, digits).FormatValue(12.5);
       EXPECT_LE(s.size(), 200u);
     }
@@ -289,13 +291,33 @@ TEST(TextToFloatTest, Table) {
     const char* text;
     long double value;
   } rows[] = {
-      {"$FF", 255},        {"$1F", 31},          {"$0000000001", 1},   {"$FFFFFFFF", -1},
-      {"$", 0},            {"$G1", 1},           {"$1 V", 1},          {"true", 5},
-      {"xxTrUeyy", 5},     {"FALSE", 0},         {"false 12", 0},      {"12,5 V", 12.5},
-      {"12.5", 12.5},      {"-7", -7},           {".5", 5},            {"", 0},
-      {"   ", 0},          {"abc", 0},           {"U=-12,5V", -12.5},  {"1e3", 1000},
-      {"-2.5E-2x", -0.025L}, {"1 000", 1000},     {"1.2.3", 1.2L},       {"7-3", 7},
-      {"1E", 1},           {"--4", -4},          {"+4", 4},
+      {"$FF", 255},
+      {"$1F", 31},
+      {"$0000000001", 1},
+      {"$FFFFFFFF", -1},
+      {"$", 0},
+      {"$G1", 1},
+      {"$1 V", 1},
+      {"true", 5},
+      {"xxTrUeyy", 5},
+      {"FALSE", 0},
+      {"false 12", 0},
+      {"12,5 V", 12.5},
+      {"12.5", 12.5},
+      {"-7", -7},
+      {".5", 5},
+      {"", 0},
+      {"   ", 0},
+      {"abc", 0},
+      {"U=-12,5V", -12.5},
+      {"1e3", 1000},
+      {"-2.5E-2x", -0.025L},
+      {"1 000", 1000},
+      {"1.2.3", 1.2L},
+      {"7-3", 7},
+      {"1E", 1},
+      {"--4", -4},
+      {"+4", 4},
   };
   for (const Row& r : rows) EXPECT_EQ(TextToFloat(r.text), r.value) << r.text;
   EXPECT_TRUE(std::isinf(TextToFloat("1e99999")));

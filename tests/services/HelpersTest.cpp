@@ -24,11 +24,18 @@ TEST(ValueToTextTest, EightSignificantDigitsInTheLocale) {
     Extended v;
     const char* dot;
   } rows[] = {
-      {3.14159265358979L, "3.1415927"}, {100, "100"},        {-2.5, "-2.5"},
-      {12345678, "12345678"},           {123456789, "1.2345679E0008"},
-      {0.0001L, "0.0001"},              {0.00001L, "1E-0005"}, {0, "0"},
-      {1e20L, "1E0020"},                {-1.5e-300L, "-1.5E-0300"},
-      {0.5, "0.5"},                     {99999999.5L, "1E0008"},
+      {3.14159265358979L, "3.1415927"},
+      {100, "100"},
+      {-2.5, "-2.5"},
+      {12345678, "12345678"},
+      {123456789, "1.2345679E0008"},
+      {0.0001L, "0.0001"},
+      {0.00001L, "1E-0005"},
+      {0, "0"},
+      {1e20L, "1E0020"},
+      {-1.5e-300L, "-1.5E-0300"},
+      {0.5, "0.5"},
+      {99999999.5L, "1E0008"},
   };
   for (const Row& r : rows) {
     LocaleGuard g('.');
@@ -73,7 +80,7 @@ TEST(TimeTextTest, TimeOfDayWithMilliseconds) {
   EXPECT_EQ(SecondsToTimeText(true, 0, 3661.25), "01:01:01,25");
   EXPECT_EQ(SecondsToTimeText(true, 0, 5), "00:00:05");
   EXPECT_EQ(SecondsToTimeText(false, 0, 5), "00:00:05,000");
-  EXPECT_EQ(SecondsToTimeText(false, 0, 59.9996), "00:01:00,000");  // 1000 ms carry
+  EXPECT_EQ(SecondsToTimeText(false, 0, 59.9996), "00:01:00,000");     // 1000 ms carry
   EXPECT_EQ(SecondsToTimeText(false, 0, 86399.9996), "00:00:00,000");  // 23 wraps to 0
   EXPECT_EQ(SecondsToTimeText(false, 45000.5, 60), "12:01:00,000");
   EXPECT_EQ(SecondsToTimeText(false, 45000.75, 7200.001), "20:00:00,001");
@@ -164,7 +171,8 @@ TEST_F(FindDataFileTest, RelativeNamesAreTheProjectsNotTheWorkingFolders) {
   EXPECT_EQ(noProject, ProgramSettings().ProgramDir + "Data/only-here.txt");
   EXPECT_TRUE(IsRelativeName("a\\b.txt"));
   EXPECT_TRUE(IsRelativeName("..\\b.txt"));
-  for (const char* absolute : {"\\a\\b.txt", "/a/b.txt", "C:\\b.txt", ""}) EXPECT_FALSE(IsRelativeName(absolute)) << absolute;
+  for (const char* absolute : {"\\a\\b.txt", "/a/b.txt", "C:\\b.txt", ""})
+    EXPECT_FALSE(IsRelativeName(absolute)) << absolute;
 }
 
 TEST_F(FindDataFileTest, MissingFilesGiveTheDataPath) {
@@ -236,8 +244,8 @@ TEST(HelpTest, PagesOfTopicsOpenWithTheBrowserAndTopicsWithoutAPageOpenTheIndex)
   // A help file of its own opens as it is.
   std::ofstream(dir.File("panel.pdf")) << "%PDF";
   EXPECT_EQ(OpenHelpPage(dir.File("panel.pdf"), HH_DISPLAY_TOPIC, 0), 1);
-  EXPECT_EQ(browser.Opened, (std::vector<std::string>{en + "18030.html", en + "index.html", en + "index.html",
-                                                      dir.File("panel.pdf")}));
+  EXPECT_EQ(browser.Opened, (std::vector<std::string>{en + "18030.html", en + "index.html",
+                                                      en + "index.html", dir.File("panel.pdf")}));
   browser.Result = false;  // the browser could not be started
   EXPECT_EQ(OpenHelpPage(en, HH_HELP_CONTEXT, 18030), 0);
   ProgramSettings().CurrentLanguage = 2;
@@ -278,7 +286,7 @@ TEST(ByteNotationTest, ExamplesAndEdgeCases) {
       {"12a3", {123}},
       {"\"a b", {'a', ' ', 'b'}},  // no closing quote: the rest
       {"  1   2  ", {1, 2}},
-      {"$0d\"x\"", {13}},  // a quote inside a hex token belongs to it
+      {"$0d\"x\"", {13}},                   // a quote inside a hex token belongs to it
       {"99999999999999999999999999", {0}},  // saturates instead of overflowing
       {"00000000000000000000000000012", {12}},
       {"\"\xC4\"", {0xC4}},

@@ -11,8 +11,14 @@ namespace {
 struct Probe {
   int downs = 0, ups = 0;
   void Attach(THotkey& h) {
-    h.OnKeyDown = [this, &h](THotkey* s) { EXPECT_EQ(s, &h); ++downs; };
-    h.OnKeyUp = [this, &h](THotkey* s) { EXPECT_EQ(s, &h); ++ups; };
+    h.OnKeyDown = [this, &h](THotkey* s) {
+      EXPECT_EQ(s, &h);
+      ++downs;
+    };
+    h.OnKeyUp = [this, &h](THotkey* s) {
+      EXPECT_EQ(s, &h);
+      ++ups;
+    };
   }
 };
 
@@ -38,13 +44,9 @@ TEST(HotkeyTest, PressNeedsTheExactModifiers) {
     bool fires;
   };
   const Case cases[] = {
-      {'A', ssCtrl, true},
-      {'A', ssCtrl | ssShift, false},
-      {'A', 0, false},
-      {'A', ssAlt, false},
-      {'A', ssCtrl | ssLeft, false},  // a held mouse button is an extra modifier
-      {'B', ssCtrl, false},
-      {'a', ssCtrl, false},
+      {'A', ssCtrl, true},  {'A', ssCtrl | ssShift, false}, {'A', 0, false},
+      {'A', ssAlt, false},  {'A', ssCtrl | ssLeft, false},  // a held mouse button is an extra modifier
+      {'B', ssCtrl, false}, {'a', ssCtrl, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.key << " " << int(c.shift));
@@ -136,7 +138,10 @@ TEST(HotkeyTest, RecordBytesAndRoundTrip) {
       {'Z', ssAlt, -1, {0x02, 0x5A, 0x08, 0x08, 0x09, 0x02, 0xFF}},
       {' ', ssShift | ssAlt | ssCtrl, 300, {0x02, 0x20, 0x09, 0x09, 0x09, 0x03, 0x2C, 0x01}},
       {0, 0, 0, {0x02, 0x00, 0x08, 0x08, 0x08, 0x02, 0x00}},
-      {65535, 0, 70000, {0x04, 0xFF, 0xFF, 0x00, 0x00, 0x08, 0x08, 0x08, 0x04, 0x70, 0x11, 0x01, 0x00}},
+      {65535,
+       0,
+       70000,
+       {0x04, 0xFF, 0xFF, 0x00, 0x00, 0x08, 0x08, 0x08, 0x04, 0x70, 0x11, 0x01, 0x00}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
@@ -177,7 +182,7 @@ TEST(HotkeyTest, BadRecordsAreReadErrorsAndChangeNothing) {
       {0x04, 0x00, 0x00, 0x01, 0x00, 0x08, 0x08, 0x08, 0x02, 0x00},  // key 65536
       {0x02, 0xFF, 0x08, 0x08, 0x08, 0x02, 0x00},                    // key -1
       {0x02, 0x41, 0x08, 0x08},                                      // cut short
-      {0x02, 0x41, 0x06, 0x01, 0x41, 0x08, 0x08, 0x02, 0x00},        // a string where a Boolean belongs
+      {0x02, 0x41, 0x06, 0x01, 0x41, 0x08, 0x08, 0x02, 0x00},  // a string where a Boolean belongs
       {},
   };
   for (const auto& rec : records) {

@@ -42,11 +42,16 @@ protected:
 };
 
 TEST_F(IniFileTest, NamesCompareWithoutLetterCase) {
-  Write("[Haupt]\r\nBreite=100\r\n[Gr\xF6\xDF""e]\r\n\xC4nderung=ja\r\n");
+  Write(
+      "[Haupt]\r\nBreite=100\r\n[Gr\xF6\xDF"
+      "e]\r\n\xC4nderung=ja\r\n");
   TIniFile ini(path_);
   EXPECT_EQ(ini.ReadString("HAUPT", "breite", "x"), "100");
   EXPECT_EQ(ini.ReadString(" haupt ", " BREITE ", "x"), "100");
-  EXPECT_EQ(ini.ReadString("GR\xD6\xDF""E", "\xE4NDERUNG", "x"), "ja");  // Windows-1252 umlauts fold too
+  EXPECT_EQ(ini.ReadString("GR\xD6\xDF"
+                           "E",
+                           "\xE4NDERUNG", "x"),
+            "ja");  // Windows-1252 umlauts fold too
   EXPECT_TRUE(ini.SectionExists("haUPT"));
   EXPECT_TRUE(ini.ValueExists("haupt", "BREITE"));
   EXPECT_FALSE(ini.ValueExists("haupt", "H\xF6he"));
@@ -55,7 +60,9 @@ TEST_F(IniFileTest, NamesCompareWithoutLetterCase) {
   // Overwriting keeps the stored spelling of section and key.
   ini.WriteInteger("HAUPT", "BREITE", 200);
   ASSERT_TRUE(ini.UpdateFile());
-  EXPECT_EQ(ReadFile(path_), "[Haupt]\r\nBreite=200\r\n[Gr\xF6\xDF""e]\r\n\xC4nderung=ja\r\n");
+  EXPECT_EQ(ReadFile(path_),
+            "[Haupt]\r\nBreite=200\r\n[Gr\xF6\xDF"
+            "e]\r\n\xC4nderung=ja\r\n");
 }
 
 TEST_F(IniFileTest, RewriteKeepsOrderCommentsAndUnknownSections) {
@@ -107,7 +114,8 @@ TEST_F(IniFileTest, RewriteKeepsOrderCommentsAndUnknownSections) {
             "X=y\r\n");
   EXPECT_THAT(ini.Sections(), ElementsAre("Fremd", "Haupt", "Letzte", "Neu"));
   EXPECT_THAT(ini.ReadSection("HAUPT"), ElementsAre("A", "B", "C"));
-  EXPECT_THAT(ini.ReadSectionValues("haupt"), ElementsAre(Pair("A", "eins"), Pair("B", "2"), Pair("C", "3")));
+  EXPECT_THAT(ini.ReadSectionValues("haupt"),
+              ElementsAre(Pair("A", "eins"), Pair("B", "2"), Pair("C", "3")));
 }
 
 TEST_F(IniFileTest, MissingFileIsEmptyAndIsCreatedOnUpdate) {
@@ -134,13 +142,24 @@ TEST_F(IniFileTest, IntegersReadLikeTheSettingsFilesWriteThem) {
     int32_t expected;
   };
   const Case cases[] = {
-      {"12", 12},          {" -7 ", -7},        {"+5", 5},
-      {"$1F", 31},         {"0x1f", 31},        {"-$10", -16},
-      {"$FFFFFFFF", -1},   {"2147483647", 2147483647},
+      {"12", 12},
+      {" -7 ", -7},
+      {"+5", 5},
+      {"$1F", 31},
+      {"0x1f", 31},
+      {"-$10", -16},
+      {"$FFFFFFFF", -1},
+      {"2147483647", 2147483647},
       {"-2147483648", INT32_MIN},
-      {"2147483648", 99},  {"$100000000", 99},  {"12abc", 99},
-      {"1.5", 99},         {"", 99},            {"-", 99},
-      {"$", 99},           {"abc", 99},         {"99999999999999999999999", 99},
+      {"2147483648", 99},
+      {"$100000000", 99},
+      {"12abc", 99},
+      {"1.5", 99},
+      {"", 99},
+      {"-", 99},
+      {"$", 99},
+      {"abc", 99},
+      {"99999999999999999999999", 99},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -156,8 +175,8 @@ TEST_F(IniFileTest, FloatsAreWrittenWithAPointAndReadWithPointOrComma) {
     double expected;
   };
   const Case cases[] = {
-      {"3.5", 3.5}, {"3,5", 3.5}, {"-0.25", -0.25}, {"+2", 2}, {"1E3", 1000}, {"1e-3", 0.001},
-      {"abc", -1},  {"", -1},     {"1.2.3", -1},    {"1,5.0", -1}, {"inf", -1}, {"nan", -1},
+      {"3.5", 3.5}, {"3,5", 3.5}, {"-0.25", -0.25}, {"+2", 2},     {"1E3", 1000}, {"1e-3", 0.001},
+      {"abc", -1},  {"", -1},     {"1.2.3", -1},    {"1,5.0", -1}, {"inf", -1},   {"nan", -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -247,9 +266,10 @@ TEST_F(IniFileTest, OddAndCorruptLinesAreKeptAndDoNotConfuse) {
   ASSERT_TRUE(ini.UpdateFile());
   std::string expected = garbage;
   // Line ends are written as CR LF; everything else stays byte for byte.
-  expected = "k=v\r\n[Unclosed\r\na=1\r\n=no key\r\n  spaced key  =  spaced value  \r\n" +
-             std::string("nul\0byte=1\r\n", 12) +
-             "\x80\xFF\x01\x02 binary\r\n[]\r\ne=empty section name\r\n[Two]]extra\r\nb=x=y\r\nc=3\r\n";
+  expected =
+      "k=v\r\n[Unclosed\r\na=1\r\n=no key\r\n  spaced key  =  spaced value  \r\n" +
+      std::string("nul\0byte=1\r\n", 12) +
+      "\x80\xFF\x01\x02 binary\r\n[]\r\ne=empty section name\r\n[Two]]extra\r\nb=x=y\r\nc=3\r\n";
   EXPECT_EQ(ReadFile(path_), expected);
 }
 
@@ -280,7 +300,8 @@ TEST_F(IniFileTest, UpdateFileKeepsPermissionsAndSymbolicLinks) {
   struct stat st {};
   ASSERT_EQ(::stat(path_.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);  // no leftovers
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()),
+            2);  // no leftovers
 }
 
 TEST_F(IniFileTest, FailedWriteKeepsTheOldFileAndSaysSo) {
@@ -292,7 +313,7 @@ TEST_F(IniFileTest, FailedWriteKeepsTheOldFileAndSaysSo) {
     TIniFile ini(path_);
     ini.WriteString("S", "k", std::string(4096, 'x'));
     std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved {};
+    rlimit saved{};
     ::getrlimit(RLIMIT_FSIZE, &saved);
     rlimit small = saved;
     small.rlim_cur = 100;

@@ -39,11 +39,10 @@ struct Locals {
   bool operator==(const Locals& o) const {
     return color == o.color && fontName == o.fontName && fontSize == o.fontSize &&
            fontStyle == o.fontStyle && hotkey.Key == o.hotkey.Key &&
-           hotkey.Shift == o.hotkey.Shift && hotkey.Action == o.hotkey.Action &&
-           combo == o.combo && imageCombo == o.imageCombo && editCombo == o.editCombo &&
-           edit == o.edit && memo == o.memo && check == o.check && file == o.file &&
-           saveFile == o.saveFile && spin == o.spin && lower == o.lower && upper == o.upper &&
-           dayTime == o.dayTime;
+           hotkey.Shift == o.hotkey.Shift && hotkey.Action == o.hotkey.Action && combo == o.combo &&
+           imageCombo == o.imageCombo && editCombo == o.editCombo && edit == o.edit &&
+           memo == o.memo && check == o.check && file == o.file && saveFile == o.saveFile &&
+           spin == o.spin && lower == o.lower && upper == o.upper && dayTime == o.dayTime;
   }
 };
 
@@ -246,9 +245,9 @@ TEST(PropSheet, DayTimeRowKeepsTheTimeOfDayOnly) {
     double out;
   };
   const Case cases[] = {
-      {1.75, 18, 0, 0, 0.75},                             // one day and 18:00
+      {1.75, 18, 0, 0, 0.75},                                                  // one day and 18:00
       {0.5 + 1.0 / 86400 + 0.6 / 86400, 12, 0, 1, (12 * 3600 + 1) / 86400.0},  // ms dropped
-      {-1.25, 6, 0, 0, 0.25},                             // before the epoch: time of day
+      {-1.25, 6, 0, 0, 0.25},  // before the epoch: time of day
       {std::nan(""), 0, 0, 0, 0.0},
   };
   for (const Case& c : cases) {
@@ -549,10 +548,18 @@ TEST_F(PropLinks, LinkButtonShowsForAddressesMailAndExistingFiles) {
     bool visible;
   };
   const Case cases[] = {
-      {"see www.example.com", true}, {"http://x.de", true},  {"HTTPS://x.de", true},
-      {"ab@host.de", true},          {"a@b.c", true},        {"@host.de", false},
-      {"ab@.de", false},             {"ab@hostde", false},   {"plain text", false},
-      {"", false},                   {doc, true},            {doc + ".missing", false},
+      {"see www.example.com", true},
+      {"http://x.de", true},
+      {"HTTPS://x.de", true},
+      {"ab@host.de", true},
+      {"a@b.c", true},
+      {"@host.de", false},
+      {"ab@.de", false},
+      {"ab@hostde", false},
+      {"plain text", false},
+      {"", false},
+      {doc, true},
+      {doc + ".missing", false},
       {dir.string(), false},  // a folder is not a file
   };
   for (const Case& c : cases) EXPECT_EQ(LinkButtonVisible(c.text), c.visible) << c.text;

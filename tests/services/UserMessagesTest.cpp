@@ -28,13 +28,15 @@ TEST(UserMessages, KnownPhrasesFollowTheLanguageAndNamesStay) {
       {"x.prj: Klasse TBTFoo nicht gefunden", "x.prj: Klasse TBTFoo nicht gefunden",
        "x.prj: Class TBTFoo not found", "x.prj: Classe TBTFoo introuvable"},
       {"/tmp/Mein Projekt.prj cannot be opened: No such file or directory",
-       "/tmp/Mein Projekt.prj kann nicht ge\xF6" "ffnet werden: Datei oder Verzeichnis nicht gefunden",
+       "/tmp/Mein Projekt.prj kann nicht ge\xF6"
+       "ffnet werden: Datei oder Verzeichnis nicht gefunden",
        "/tmp/Mein Projekt.prj cannot be opened: No such file or directory",
        "/tmp/Mein Projekt.prj ne peut pas \xEAtre ouvert: Fichier ou dossier introuvable"},
       {"/ro/Backup.prj cannot be written: Read-only file system",
        "/ro/Backup.prj kann nicht geschrieben werden: Schreibgesch\xFCtztes Dateisystem",
        "/ro/Backup.prj cannot be written: Read-only file system",
-       "/ro/Backup.prj ne peut pas \xEAtre \xE9" "crit: Syst\xE8me de fichiers en lecture seule"},
+       "/ro/Backup.prj ne peut pas \xEAtre \xE9"
+       "crit: Syst\xE8me de fichiers en lecture seule"},
       {"'12x' ist kein g\xFCltiger Integerwert", "'12x' ist kein g\xFCltiger Integerwert",
        "'12x' is not a valid integer value", "'12x' n'est pas un nombre entier valide"},
       // Texts the windows word themselves pass unchanged.

@@ -19,29 +19,43 @@ Bytes Written(F f) {
 }
 
 TEST(ValueStream, IntegerBooleanFloatStringBytes) {
-  struct Case { const char* what; Bytes got; Bytes want; };
+  struct Case {
+    const char* what;
+    Bytes got;
+    Bytes want;
+  };
   Bytes s300 = {0x0C, 0x2C, 0x01, 0x00, 0x00};
   s300.insert(s300.end(), 300, 'x');
   const Case cases[] = {
       {"127", Written([](TWriter& w) { w.WriteInteger(127); }), {0x02, 0x7F}},
       {"128", Written([](TWriter& w) { w.WriteInteger(128); }), {0x03, 0x80, 0x00}},
       {"-129", Written([](TWriter& w) { w.WriteInteger(-129); }), {0x03, 0x7F, 0xFF}},
-      {"100000", Written([](TWriter& w) { w.WriteInteger(100000); }), {0x04, 0xA0, 0x86, 0x01, 0x00}},
+      {"100000",
+       Written([](TWriter& w) { w.WriteInteger(100000); }),
+       {0x04, 0xA0, 0x86, 0x01, 0x00}},
       {"-128", Written([](TWriter& w) { w.WriteInteger(-128); }), {0x02, 0x80}},
       {"int64 small", Written([](TWriter& w) { w.WriteInteger(int64_t(5)); }), {0x02, 0x05}},
-      {"int64 big", Written([](TWriter& w) { w.WriteInteger(int64_t(1) << 40); }),
+      {"int64 big",
+       Written([](TWriter& w) { w.WriteInteger(int64_t(1) << 40); }),
        {0x13, 0, 0, 0, 0, 0, 0x01, 0, 0}},
       {"true", Written([](TWriter& w) { w.WriteBoolean(true); }), {0x09}},
       {"false", Written([](TWriter& w) { w.WriteBoolean(false); }), {0x08}},
-      {"5.0", Written([](TWriter& w) { w.WriteFloat(5.0L); }),
+      {"5.0",
+       Written([](TWriter& w) { w.WriteFloat(5.0L); }),
        {0x05, 0, 0, 0, 0, 0, 0, 0, 0xA0, 0x01, 0x40}},
       {"abc", Written([](TWriter& w) { w.WriteString("abc"); }), {0x06, 0x03, 'a', 'b', 'c'}},
       {"empty", Written([](TWriter& w) { w.WriteString(""); }), {0x06, 0x00}},
       {"300", Written([](TWriter& w) { w.WriteString(std::string(300, 'x')); }), s300},
-      {"Zaehler", Written([](TWriter& w) { w.WriteString("Z\xE4hler"); }),
+      {"Zaehler",
+       Written([](TWriter& w) { w.WriteString("Z\xE4hler"); }),
        {0x14, 0x07, 0, 0, 0, 'Z', 0xC3, 0xA4, 'h', 'l', 'e', 'r'}},
       {"char", Written([](TWriter& w) { w.WriteChar('Q'); }), {0x06, 0x01, 'Q'}},
-      {"raw", Written([](TWriter& w) { w.WriteInteger(1); w.Write("\x01\x02", 2); w.WriteBoolean(true); }),
+      {"raw",
+       Written([](TWriter& w) {
+         w.WriteInteger(1);
+         w.Write("\x01\x02", 2);
+         w.WriteBoolean(true);
+       }),
        {0x02, 0x01, 0x01, 0x02, 0x09}},
   };
   for (const auto& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
@@ -76,7 +90,11 @@ TEST(ValueStream, ReadsBackWhatWasWritten) {
 }
 
 TEST(ValueStream, ExtendedRoundTripIsBitExact) {
-  const Extended values[] = {0.0L, -0.0L, 1.0L, -1.0L / 3.0L, 5.0L,
+  const Extended values[] = {0.0L,
+                             -0.0L,
+                             1.0L,
+                             -1.0L / 3.0L,
+                             5.0L,
                              std::numeric_limits<Extended>::denorm_min(),
                              std::numeric_limits<Extended>::min() / 4,
                              std::numeric_limits<Extended>::max(),
@@ -116,8 +134,8 @@ TEST(ValueStream, EveryCodePageCharacterSurvivesTheUtf8Tag) {
 }
 
 TEST(ValueStream, ReadFloatAcceptsIntegersAndDoubles) {
-  TMemoryStream m(Bytes{0x02, 0xFE, 0x03, 0x10, 0x27, 0x13, 0, 0, 0, 0, 0, 1, 0, 0,
-                        0x15, 0, 0, 0, 0, 0, 0, 0xF8, 0x3F});
+  TMemoryStream m(Bytes{0x02, 0xFE, 0x03, 0x10, 0x27, 0x13, 0, 0, 0, 0,    0,   1,
+                        0,    0,    0x15, 0,    0,    0,    0, 0, 0, 0xF8, 0x3F});
   TReader r(m);
   EXPECT_EQ(r.ReadFloat(), -2.0L);
   EXPECT_EQ(r.ReadFloat(), 10000.0L);
@@ -127,8 +145,8 @@ TEST(ValueStream, ReadFloatAcceptsIntegersAndDoubles) {
 
 TEST(ValueStream, ReadsWideAndUtf8StringsToCodePage) {
   // tag 18: "ä€" as UTF-16; tag 20: "€" as UTF-8.
-  TMemoryStream m(Bytes{0x12, 0x02, 0, 0, 0, 0xE4, 0x00, 0xAC, 0x20,
-                        0x14, 0x03, 0, 0, 0, 0xE2, 0x82, 0xAC});
+  TMemoryStream m(
+      Bytes{0x12, 0x02, 0, 0, 0, 0xE4, 0x00, 0xAC, 0x20, 0x14, 0x03, 0, 0, 0, 0xE2, 0x82, 0xAC});
   TReader r(m);
   EXPECT_EQ(r.ReadString(), "\xE4\x80");
   EXPECT_EQ(r.ReadString(), "\x80");
@@ -136,7 +154,10 @@ TEST(ValueStream, ReadsWideAndUtf8StringsToCodePage) {
 
 TEST(ValueStream, Errors) {
   {  // ReadInteger on a float: invalid value, and the stream stays broken.
-    TMemoryStream m(Written([](TWriter& w) { w.WriteFloat(1.0L); w.WriteInteger(3); }));
+    TMemoryStream m(Written([](TWriter& w) {
+      w.WriteFloat(1.0L);
+      w.WriteInteger(3);
+    }));
     TReader r(m);
     try {
       r.ReadInteger();
@@ -153,16 +174,18 @@ TEST(ValueStream, Errors) {
     EXPECT_TRUE(r.ReadBoolean());
   }
   {  // End of stream in the middle of a value, and a length beyond the end.
-    const Bytes truncated[] = {{0x03, 0x01}, {0x05, 0, 0, 0}, {0x06, 0x05, 'a'},
-                               {0x0C, 0xFF, 0xFF, 0xFF, 0x7F}, {0x14, 0xFF, 0xFF, 0xFF, 0xFF}, {}};
+    const Bytes truncated[] = {{0x03, 0x01},
+                               {0x05, 0, 0, 0},
+                               {0x06, 0x05, 'a'},
+                               {0x0C, 0xFF, 0xFF, 0xFF, 0x7F},
+                               {0x14, 0xFF, 0xFF, 0xFF, 0xFF},
+                               {}};
     for (const auto& b : truncated) {
       TMemoryStream m(b);
       TReader r(m);
       try {
-        if (!b.empty() && (b[0] == 0x06 || b[0] == 0x0C || b[0] == 0x14))
-          r.ReadString();
-        else
-          r.ReadFloat();
+        if (!b.empty() && (b[0] == 0x06 || b[0] == 0x0C || b[0] == 0x14)) r.ReadString();
+        else r.ReadFloat();
         FAIL();
       } catch (const EReadError& e) {
         EXPECT_STREQ(e.what(), kStreamReadMsg);

@@ -26,9 +26,15 @@ public:
   // Every character is CharWidth wide and TextH high.
   int CharWidth = 6, TextH = 14;
 
-  void Line(int x1, int y1, int x2, int y2) override { Record(Call("Line", TRect{x1, y1, x2, y2})); }
-  void Polyline(const TPoint* p, int n) override { Record(Call("Polyline", {}, std::vector<TPoint>(p, p + n))); }
-  void Polygon(const TPoint* p, int n) override { Record(Call("Polygon", {}, std::vector<TPoint>(p, p + n))); }
+  void Line(int x1, int y1, int x2, int y2) override {
+    Record(Call("Line", TRect{x1, y1, x2, y2}));
+  }
+  void Polyline(const TPoint* p, int n) override {
+    Record(Call("Polyline", {}, std::vector<TPoint>(p, p + n)));
+  }
+  void Polygon(const TPoint* p, int n) override {
+    Record(Call("Polygon", {}, std::vector<TPoint>(p, p + n)));
+  }
   void Rectangle(const TRect& r) override { Record(Call("Rectangle", r)); }
   void Ellipse(const TRect& r) override { Record(Call("Ellipse", r)); }
   void FillRect(const TRect& r) override { Record(Call("FillRect", r)); }
@@ -43,7 +49,9 @@ public:
     c.Text = std::string(text);
     Record(std::move(c));
   }
-  TSize TextExtent(std::string_view text) override { return TSize{CharWidth * (int)text.size(), TextH}; }
+  TSize TextExtent(std::string_view text) override {
+    return TSize{CharWidth * (int)text.size(), TextH};
+  }
   TPoint LogicalToDevice(TPoint p) const override { return p; }
   TRect ClipRect() const override { return TRect{0, 0, 10000, 10000}; }
   void SetClipRect(const TRect& r) override { Record(Call("Clip", r)); }

@@ -18,10 +18,8 @@ std::vector<uint8_t> Written(F f) {
   TMemoryStream ms;
   {
     TWriter w(ms);
-    if constexpr (std::is_invocable_v<F&, TMemoryStream&, TWriter&>)
-      f(ms, w);
-    else
-      f(w);
+    if constexpr (std::is_invocable_v<F&, TMemoryStream&, TWriter&>) f(ms, w);
+    else f(w);
   }
   return ms.Bytes();
 }
@@ -31,10 +29,8 @@ template <class F>
 int64_t ReadBytes(std::vector<uint8_t> bytes, F f) {
   TMemoryStream ms(std::move(bytes));
   TReader r(ms);
-  if constexpr (std::is_invocable_v<F&, TMemoryStream&, TReader&>)
-    f(ms, r);
-  else
-    f(r);
+  if constexpr (std::is_invocable_v<F&, TMemoryStream&, TReader&>) f(ms, r);
+  else f(r);
   return r.Position();
 }
 
@@ -45,7 +41,8 @@ std::vector<uint8_t> RecordBytes(B& block) {
 }
 template <class B>
 void LoadRecord(B& block, std::vector<uint8_t> bytes, uint8_t version = kCircuitFileVersion) {
-  ReadBytes(std::move(bytes), [&](TMemoryStream& s, TReader& r) { block.LoadFromStream(s, r, version); });
+  ReadBytes(std::move(bytes),
+            [&](TMemoryStream& s, TReader& r) { block.LoadFromStream(s, r, version); });
 }
 // A new block of class T read from the record of `block`.
 template <class T, class B>

@@ -57,7 +57,9 @@ public:
     return OnMessage ? OnMessage(caption, text, icon, buttons)
                      : Previous().Message(caption, text, icon, buttons);
   }
-  void Status(const std::string& text) override { OnStatus ? OnStatus(text) : Previous().Status(text); }
+  void Status(const std::string& text) override {
+    OnStatus ? OnStatus(text) : Previous().Status(text);
+  }
   void PanelHint(const std::string& text) override {
     OnPanelHint ? OnPanelHint(text) : Previous().PanelHint(text);
   }
@@ -65,20 +67,26 @@ public:
     OnProcessMessages ? OnProcessMessages() : Previous().ProcessMessages();
   }
   bool MeasureText(const TFont& font, const std::string& text, TSize& extent) override {
-    return OnMeasureText ? OnMeasureText(font, text, extent) : Previous().MeasureText(font, text, extent);
+    return OnMeasureText ? OnMeasureText(font, text, extent)
+                         : Previous().MeasureText(font, text, extent);
   }
-  void BeforePanelEdit() override { OnBeforePanelEdit ? OnBeforePanelEdit() : Previous().BeforePanelEdit(); }
+  void BeforePanelEdit() override {
+    OnBeforePanelEdit ? OnBeforePanelEdit() : Previous().BeforePanelEdit();
+  }
   void BusyWaitTurn() override { OnBusyWaitTurn ? OnBusyWaitTurn() : Previous().BusyWaitTurn(); }
   void Beep() override { OnBeep ? OnBeep() : Previous().Beep(); }
   TScreenPoint PointerPosition() override {
     return OnPointerPosition ? OnPointerPosition() : Previous().PointerPosition();
   }
-  void MovePointer(TScreenPoint p) override { OnMovePointer ? OnMovePointer(p) : Previous().MovePointer(p); }
+  void MovePointer(TScreenPoint p) override {
+    OnMovePointer ? OnMovePointer(p) : Previous().MovePointer(p);
+  }
   void ShowPointer(bool visible) override {
     OnShowPointer ? OnShowPointer(visible) : Previous().ShowPointer(visible);
   }
   void PostWindowMessage(int command, int32_t value) override {
-    OnPostWindowMessage ? OnPostWindowMessage(command, value) : Previous().PostWindowMessage(command, value);
+    OnPostWindowMessage ? OnPostWindowMessage(command, value)
+                        : Previous().PostWindowMessage(command, value);
   }
   TPrinterSeam* Printer() override { return OnPrinter ? OnPrinter() : Previous().Printer(); }
 

@@ -9,10 +9,8 @@ namespace {
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
 void RequireUsable(const TProp& r) {
-  if (!r.Visible())
-    throw std::logic_error("property row " + Quoted(r.Caption()) + " is not shown");
-  if (!r.Enabled())
-    throw std::logic_error("property row " + Quoted(r.Caption()) + " is disabled");
+  if (!r.Visible()) throw std::logic_error("property row " + Quoted(r.Caption()) + " is not shown");
+  if (!r.Enabled()) throw std::logic_error("property row " + Quoted(r.Caption()) + " is disabled");
 }
 
 }  // namespace
@@ -264,4 +262,3 @@ int TScriptedPropDialog::Execute() {
   for (auto& step : script.Steps) step(*this);
   return root.shown_[record].Result;
 }
-

@@ -30,8 +30,9 @@ public:
 
   Device& D() { return H->DeviceAs<Device>(); }
   // A meter of the meter table, by its name.
-  void UseMeter(const std::string& name)
-    requires requires(Device& d) { d.SetMeterType(d.DeviceTypeOfName(name)); }
+  void UseMeter(const std::string& name) requires requires(Device& d) {
+    d.SetMeterType(d.DeviceTypeOfName(name));
+  }
   {
     D().Name = name;
     D().SetMeterType(D().DeviceTypeOfName(name));
@@ -46,10 +47,12 @@ public:
     if (!Peer.Ok()) return ::testing::AssertionFailure() << "no pseudo-terminal";
     H->Start();
     // A meter opens a port object of its own.
-    if constexpr (requires(Device& d) { d.Parser().Port->IsOpen(); }) {
-      if (!D().Parser().Port->IsOpen()) return ::testing::AssertionFailure() << D().Parser().OpenProblem();
+    if constexpr (requires(Device & d) { d.Parser().Port->IsOpen(); }) {
+      if (!D().Parser().Port->IsOpen())
+        return ::testing::AssertionFailure() << D().Parser().OpenProblem();
     } else {
-      if (!D().CommOf().IsOpen()) return ::testing::AssertionFailure() << D().CommOf().OpenProblem();
+      if (!D().CommOf().IsOpen())
+        return ::testing::AssertionFailure() << D().CommOf().OpenProblem();
     }
     Run.Settle();
     return ::testing::AssertionSuccess();

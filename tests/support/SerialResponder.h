@@ -88,7 +88,9 @@ inline std::vector<int> Text(std::string_view text) {
   for (char c : text) out.push_back((uint8_t)c);
   return out;
 }
-inline std::vector<int> Pattern(const Bytes& bytes) { return std::vector<int>(bytes.begin(), bytes.end()); }
+inline std::vector<int> Pattern(const Bytes& bytes) {
+  return std::vector<int>(bytes.begin(), bytes.end());
+}
 inline Bytes HexBytes(std::string_view text) {
   Bytes out;
   for (int v : Hex(text)) out.push_back((uint8_t)(v < 0 ? 0 : v));
@@ -198,7 +200,9 @@ public:
     std::lock_guard l(m_);
     rules_.push_back({std::move(pattern), std::move(answer), uses, 0, -1});
   }
-  void On(std::string_view text, Answer answer, int uses = 0) { On(Text(text), std::move(answer), uses); }
+  void On(std::string_view text, Answer answer, int uses = 0) {
+    On(Text(text), std::move(answer), uses);
+  }
   // Any bytes up to and including `terminator` (a text command of whatever content); put it
   // behind the rules for particular commands.
   void OnUntil(uint8_t terminator, Answer answer, int uses = 0) {
@@ -304,10 +308,12 @@ public:
   }
   // Every queued answer sent (or held).
   bool WaitAnswered(int ms = 5000) {
-    return WaitUntil([&] {
-      std::lock_guard l(m_);
-      return jobs_.empty() && (!answering_ || holding_);
-    }, ms);
+    return WaitUntil(
+        [&] {
+          std::lock_guard l(m_);
+          return jobs_.empty() && (!answering_ || holding_);
+        },
+        ms);
   }
 
 private:

@@ -39,8 +39,10 @@ TEST(DdeCli, ClientPokeAndServerBlocksTalkToAPeerOnTheSessionBus) {
   TPlatine board;
   // Clock of the poke: an inverter fed back on itself, high in step 1, low in step 2.
   auto& inv = PlaceBlock(board, new TBTInverter, 200, 1400);
-  board.AddSegment({inv.Outputs[0].X, inv.Outputs[0].Y}, {inv.Outputs[0].X, inv.Outputs[0].Y + 200});
-  board.AddSegment({inv.Outputs[0].X, inv.Outputs[0].Y + 200}, {inv.Inputs[0].X, inv.Outputs[0].Y + 200});
+  board.AddSegment({inv.Outputs[0].X, inv.Outputs[0].Y},
+                   {inv.Outputs[0].X, inv.Outputs[0].Y + 200});
+  board.AddSegment({inv.Outputs[0].X, inv.Outputs[0].Y + 200},
+                   {inv.Inputs[0].X, inv.Outputs[0].Y + 200});
   board.AddSegment({inv.Inputs[0].X, inv.Outputs[0].Y + 200}, {inv.Inputs[0].X, inv.Inputs[0].Y});
   auto& client = PlaceBlock(board, new TBT_DDE_Client, 1000, 200);
   client.Server = "Peer";
@@ -55,20 +57,25 @@ TEST(DdeCli, ClientPokeAndServerBlocksTalkToAPeerOnTheSessionBus) {
   board.PinsChangedHandler(server);
   Link(board, client.Outputs[0], poke.Inputs[0]);
   Link(board, inv.Outputs[0], poke.Inputs[1]);
-  board.AddSegment({client.Outputs[0].X, client.Outputs[0].Y}, {client.Outputs[0].X, server.Inputs[0].Y});
-  board.AddSegment({client.Outputs[0].X, server.Inputs[0].Y}, {server.Inputs[0].X, server.Inputs[0].Y});
+  board.AddSegment({client.Outputs[0].X, client.Outputs[0].Y},
+                   {client.Outputs[0].X, server.Inputs[0].Y});
+  board.AddSegment({client.Outputs[0].X, server.Inputs[0].Y},
+                   {server.Inputs[0].X, server.Inputs[0].Y});
   TMemoryStream s;
   {
     TWriter w(s, kClipboardBufferSize);
     board.SaveCircuit(s, w, false);
   }
   std::vector<uint8_t> bytes = s.Bytes();
-  std::ofstream(tmp.File("dde.qdc"), std::ios::binary).write((const char*)bytes.data(), (std::streamsize)bytes.size());
+  std::ofstream(tmp.File("dde.qdc"), std::ios::binary)
+      .write((const char*)bytes.data(), (std::streamsize)bytes.size());
 
-  CliRun r = RunProgram("/usr/bin/dbus-run-session",
-                        {"--", "/usr/bin/python3", std::string(QD_TEST_SUPPORT_DIR) + "/dde_peer.py", "Peer", "Topic",
-                         "Value=42", "Poked=", "--", QD_CLI_PATH, "sim", tmp.File("dde.qdc"), "3", "--step-time", "10"},
-                        tmp.Path());
+  CliRun r =
+      RunProgram("/usr/bin/dbus-run-session",
+                 {"--", "/usr/bin/python3", std::string(QD_TEST_SUPPORT_DIR) + "/dde_peer.py",
+                  "Peer", "Topic", "Value=42", "Poked=", "--", QD_CLI_PATH, "sim",
+                  tmp.File("dde.qdc"), "3", "--step-time", "10"},
+                 tmp.Path());
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("status 0\n"), std::string::npos) << r.out << r.err;
   // The peer's item from the first step on, through the client to the output.

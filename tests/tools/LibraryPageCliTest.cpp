@@ -46,8 +46,12 @@ class LibraryPageCli : public ::testing::Test {
 protected:
   void SetUp() override { RegisterAllClasses(); }
   std::string Path(const std::string& name) const { return tmp_.File(name); }
-  CliRun Cli(const std::vector<std::string>& args) { return RunProgram(QD_CLI_PATH, args, tmp_.Path()); }
-  std::string Page(const std::string& name) const { return std::string(QD_LIBRARY_PAGES_DIR) + "/" + name; }
+  CliRun Cli(const std::vector<std::string>& args) {
+    return RunProgram(QD_CLI_PATH, args, tmp_.Path());
+  }
+  std::string Page(const std::string& name) const {
+    return std::string(QD_LIBRARY_PAGES_DIR) + "/" + name;
+  }
 
   TempDir tmp_;
 };
@@ -72,7 +76,10 @@ TEST_F(LibraryPageCli, EveryShippedPageResavesByteForByteAndDumps) {
 
     CliRun d = Cli({"dump", Page(name)});
     ASSERT_EQ(d.status, 0) << d.err;
-    EXPECT_EQ(d.out.rfind("# library page, " + std::to_string(shipped.size()) + " bytes, file version 44\n", 0), 0u)
+    EXPECT_EQ(
+        d.out.rfind(
+            "# library page, " + std::to_string(shipped.size()) + " bytes, file version 44\n", 0),
+        0u)
         << d.out.substr(0, 200);
     EXPECT_EQ(d.out.find("read error"), std::string::npos);
     EXPECT_EQ(d.out.find("not readable"), std::string::npos);
@@ -104,7 +111,8 @@ TEST_F(LibraryPageCli, BytesBehindTheItemsAreKeptAndDamagedPagesRefused) {
   EXPECT_EQ(FileBytes(Path("out.Bib")), trailed);
   r = Cli({"dump", Path("GATTER.BIB")});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("after the items, not read by the library (by tags):"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("after the items, not read by the library (by tags):"), std::string::npos)
+      << r.out;
   EXPECT_NE(r.out.find("Integer 100"), std::string::npos);
 
   // An empty page of 0 or 1 byte stays as it is.
@@ -130,8 +138,18 @@ TEST_F(LibraryPageCli, BytesBehindTheItemsAreKeptAndDamagedPagesRefused) {
       {Bytes(gates.begin(), gates.begin() + 3), "Stream-Lesefehler"},
       {Bytes(gates.begin(), gates.end() - 4), "Stream-Lesefehler"},
       // The first class name's tag made an Integer's.
-      {[&] { Bytes b = gates; b[7] = 2; return b; }(), "Ung\xC3\xBCltiger Eigenschaftswert"},
-      {[&] { Bytes b = gates; b[10] = 'X'; return b; }(), "Klasse TXTAnd nicht gefunden"},
+      {[&] {
+         Bytes b = gates;
+         b[7] = 2;
+         return b;
+       }(),
+       "Ung\xC3\xBCltiger Eigenschaftswert"},
+      {[&] {
+         Bytes b = gates;
+         b[10] = 'X';
+         return b;
+       }(),
+       "Klasse TXTAnd nicht gefunden"},
   };
   for (const Case& c : cases) {
     WriteFileBytes(Path("bad.bib"), c.bytes);
@@ -141,7 +159,8 @@ TEST_F(LibraryPageCli, BytesBehindTheItemsAreKeptAndDamagedPagesRefused) {
       if (std::string(cmd) == "sim") args.push_back("1");
       r = Cli(args);
       EXPECT_EQ(r.status, 1) << cmd << " " << c.message;
-      EXPECT_NE(r.err.find("bad.bib: " + std::string(c.message)), std::string::npos) << cmd << ": " << r.err;
+      EXPECT_NE(r.err.find("bad.bib: " + std::string(c.message)), std::string::npos)
+          << cmd << ": " << r.err;
     }
     EXPECT_EQ(FileBytes(Path("kept.bib")), gates);
   }
@@ -155,14 +174,17 @@ TEST_F(LibraryPageCli, DamagedPagesNeverCrashTheProgram) {
     std::mt19937 rng(seed);
     Bytes bytes = good;
     if (seed % 3 == 0) bytes.resize(rng() % bytes.size());
-    for (int k = 0; k < 2 && !bytes.empty(); ++k) bytes[rng() % bytes.size()] ^= (uint8_t)(1 + rng() % 255);
+    for (int k = 0; k < 2 && !bytes.empty(); ++k)
+      bytes[rng() % bytes.size()] ^= (uint8_t)(1 + rng() % 255);
     WriteFileBytes(Path("f.bib"), bytes);
     for (const char* cmd : {"dump", "resave", "sim"}) {
       std::vector<std::string> args{cmd, Path("f.bib")};
       if (std::string(cmd) == "resave") args.push_back(Path("o.bib"));
       if (std::string(cmd) == "sim") args.push_back("2");
       CliRun r = Cli(args);
-      EXPECT_TRUE(r.status == 0 || r.status == 1) << cmd << " seed " << seed << " status " << r.status << "\n" << r.err;
+      EXPECT_TRUE(r.status == 0 || r.status == 1)
+          << cmd << " seed " << seed << " status " << r.status << "\n"
+          << r.err;
     }
   }
 }
@@ -179,12 +201,14 @@ TEST_F(LibraryPageCli, SimRunsAPagesSamples) {
   EXPECT_EQ(CountOf(r.out, "MAIN."), items.size()) << r.out;
   // Open inputs are high; the samples' pins do not meet (all samples lie at one place on the
   // page, and joined outputs would show one value).
-  EXPECT_EQ(r.out, "MAIN.AND1 5\nMAIN.NAND1 0\nMAIN.OR1 5\nMAIN.NOR1 0\nMAIN.EXOR1 0\nMAIN.INV1 0\n");
+  EXPECT_EQ(r.out,
+            "MAIN.AND1 5\nMAIN.NAND1 0\nMAIN.OR1 5\nMAIN.NOR1 0\nMAIN.EXOR1 0\nMAIN.INV1 0\n");
   // The page itself is not touched.
   EXPECT_EQ(FileBytes(Page("gatter.bib")), gates);
 
   CliRun help = Cli({"--help"});
-  EXPECT_NE(help.out.find("A FILE whose name ends in .bib (any letter case) is a library page"), std::string::npos);
+  EXPECT_NE(help.out.find("A FILE whose name ends in .bib (any letter case) is a library page"),
+            std::string::npos);
 }
 
 // The example projects shipped with the program: each re-saved byte for byte and listed.

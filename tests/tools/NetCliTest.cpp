@@ -27,7 +27,9 @@ using Bytes = std::vector<uint8_t>;
 struct NetCli : ::testing::Test {
   void SetUp() override { RegisterAllClasses(); }
   std::string Path(const std::string& name) const { return tmp.File(name); }
-  CliRun Cli(const std::vector<std::string>& args) { return RunProgram(QD_CLI_PATH, args, tmp.Path()); }
+  CliRun Cli(const std::vector<std::string>& args) {
+    return RunProgram(QD_CLI_PATH, args, tmp.Path());
+  }
   void Write(const std::string& name, TPlatine& board) {
     TMemoryStream s;
     {
@@ -35,7 +37,8 @@ struct NetCli : ::testing::Test {
       board.SaveCircuit(s, w, false);
     }
     Bytes b = s.Bytes();
-    std::ofstream(Path(name), std::ios::binary).write((const char*)b.data(), (std::streamsize)b.size());
+    std::ofstream(Path(name), std::ios::binary)
+        .write((const char*)b.data(), (std::streamsize)b.size());
   }
   // The printed line of a block.
   static std::string Line(const std::string& out, const std::string& designator) {
@@ -103,7 +106,8 @@ TEST_F(NetCli, AValueClientGetsItsAnswerFromThePeerTheProjectNames) {
 
 TEST_F(NetCli, AModbusTcpMasterReadsAServerOnTheLoopback) {
   uint16_t port = loopback::FreePortForPeer();
-  PeerProcess server({"/usr/bin/python3", std::string(QD_TEST_SUPPORT_DIR) + "/modbus_peer.py", "tcp", std::to_string(port)});
+  PeerProcess server({"/usr/bin/python3", std::string(QD_TEST_SUPPORT_DIR) + "/modbus_peer.py",
+                      "tcp", std::to_string(port)});
   ASSERT_TRUE(loopback::ConnectWhenUp(port, 20.0)) << "the Modbus server did not start";
   TPlatine board;
   // An inverter fed back on itself toggles in every step: the master's send clock.
@@ -115,9 +119,12 @@ TEST_F(NetCli, AModbusTcpMasterReadsAServerOnTheLoopback) {
   device->RebuildPinList();
   auto* hw = Put(board, new TBTHardware(std::move(device)), 1000, 400);
   Link(board, inv->Outputs[0], hw->Inputs[0]);
-  board.AddSegment({inv->Outputs[0].X, inv->Outputs[0].Y}, {inv->Outputs[0].X, inv->Outputs[0].Y + 200});
-  board.AddSegment({inv->Outputs[0].X, inv->Outputs[0].Y + 200}, {inv->Inputs[0].X, inv->Outputs[0].Y + 200});
-  board.AddSegment({inv->Inputs[0].X, inv->Outputs[0].Y + 200}, {inv->Inputs[0].X, inv->Inputs[0].Y});
+  board.AddSegment({inv->Outputs[0].X, inv->Outputs[0].Y},
+                   {inv->Outputs[0].X, inv->Outputs[0].Y + 200});
+  board.AddSegment({inv->Outputs[0].X, inv->Outputs[0].Y + 200},
+                   {inv->Inputs[0].X, inv->Outputs[0].Y + 200});
+  board.AddSegment({inv->Inputs[0].X, inv->Outputs[0].Y + 200},
+                   {inv->Inputs[0].X, inv->Inputs[0].Y});
   Write("modbus.qdc", board);
   CliRun r = Cli({"sim", Path("modbus.qdc"), "40"});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -158,9 +165,12 @@ TEST_F(NetCli, EveryClientIsConnectedInTheFirstStep) {
   text->SuffixText = "13 10";
   auto* textBlock = Put(board, new TBTHardware(std::move(text)), 1000, 400);
   Link(board, inv->Outputs[0], textBlock->Inputs[1]);  // "|SND"
-  board.AddSegment({inv->Outputs[0].X, inv->Outputs[0].Y}, {inv->Outputs[0].X, inv->Outputs[0].Y + 200});
-  board.AddSegment({inv->Outputs[0].X, inv->Outputs[0].Y + 200}, {inv->Inputs[0].X, inv->Outputs[0].Y + 200});
-  board.AddSegment({inv->Inputs[0].X, inv->Outputs[0].Y + 200}, {inv->Inputs[0].X, inv->Inputs[0].Y});
+  board.AddSegment({inv->Outputs[0].X, inv->Outputs[0].Y},
+                   {inv->Outputs[0].X, inv->Outputs[0].Y + 200});
+  board.AddSegment({inv->Outputs[0].X, inv->Outputs[0].Y + 200},
+                   {inv->Inputs[0].X, inv->Outputs[0].Y + 200});
+  board.AddSegment({inv->Inputs[0].X, inv->Outputs[0].Y + 200},
+                   {inv->Inputs[0].X, inv->Inputs[0].Y});
   auto modbus = std::make_unique<TModbus_ReadRegs>();
   modbus->Port = modbusPeer.Port();
   Put(board, new TBTHardware(std::move(modbus)), 3000, 400);

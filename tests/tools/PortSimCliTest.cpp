@@ -34,10 +34,13 @@ protected:
   void SetUp() override { RegisterAllClasses(); }
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
-  CliRun Cli(const std::vector<std::string>& args) { return RunProgram(QD_CLI_PATH, args, dir_.string()); }
+  CliRun Cli(const std::vector<std::string>& args) {
+    return RunProgram(QD_CLI_PATH, args, dir_.string());
+  }
 
   // A circuit stream with one hardware block per device class, at the given addresses.
-  void WriteCircuit(const std::string& name, const std::vector<std::pair<const char*, int>>& devices) {
+  void WriteCircuit(const std::string& name,
+                    const std::vector<std::pair<const char*, int>>& devices) {
     TPlatine board;
     int x = 400;
     for (auto [cls, base] : devices) {
@@ -54,9 +57,12 @@ protected:
       TWriter w(s, kClipboardBufferSize);
       board.SaveCircuit(s, w, false);
     }
-    std::ofstream(Path(name), std::ios::binary).write((const char*)s.Bytes().data(), (std::streamsize)s.Size());
+    std::ofstream(Path(name), std::ios::binary)
+        .write((const char*)s.Bytes().data(), (std::streamsize)s.Size());
   }
-  void WriteIni(const std::string& name, const std::string& text) { std::ofstream(Path(name)) << text; }
+  void WriteIni(const std::string& name, const std::string& text) {
+    std::ofstream(Path(name)) << text;
+  }
 
   // The log's lines of one step ("# step N" up to the next marker).
   static std::vector<std::string> StepLines(const std::string& log, int step) {
@@ -96,8 +102,12 @@ TEST_F(PortSimCli, HelpDocumentsTheIniFormatAndTheLog) {
 }
 
 TEST_F(PortSimCli, DigitalCardsRunAgainstTheSimulatorAndRoundTrip) {
-  WriteCircuit("dig.qdc", {{"TPIO32", 0x300}, {"T8255Interface", 0x310}, {"TLPTInterface", 0x378},
-                           {"TOpto3", 0x320}, {"TPCIDigitalkarte", 0xE000}, {"TCounter1", -1}});
+  WriteCircuit("dig.qdc", {{"TPIO32", 0x300},
+                           {"T8255Interface", 0x310},
+                           {"TLPTInterface", 0x378},
+                           {"TOpto3", 0x320},
+                           {"TPCIDigitalkarte", 0xE000},
+                           {"TCounter1", -1}});
   WriteIni("sim.ini",
            "; every card of the run\n"
            "[pio]\nModel=TPIO32\nBase=0300\nIn+0=0x01\nIn+1=0\nIn+2=0\nIn+3=$80\n"
@@ -106,7 +116,8 @@ TEST_F(PortSimCli, DigitalCardsRunAgainstTheSimulatorAndRoundTrip) {
            "[opto]\nModel=TOpto3\nBase=0320\nIn+0=0xFE\nIn+1=0xFF\n"
            "[pcid]\nModel=TPCIDigitalkarte\nBase=E000\nIn+4=0xFE\nIn+5=0xFF\n"
            "[cnt]\nModel=TCounter1\nBase=C000\nCounter0=197121\nCounter1=-5\nIncrement2=7\n");
-  CliRun r = Cli({"sim", Path("dig.qdc"), "2", "--port-sim", Path("sim.ini"), "--port-log", Path("log.txt")});
+  CliRun r = Cli(
+      {"sim", Path("dig.qdc"), "2", "--port-sim", Path("sim.ini"), "--port-log", Path("log.txt")});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   std::string log = ReadText(Path("log.txt"));
@@ -115,12 +126,12 @@ TEST_F(PortSimCli, DigitalCardsRunAgainstTheSimulatorAndRoundTrip) {
   auto has = [&](const std::string& line) {
     return std::find(step1.begin(), step1.end(), line) != step1.end();
   };
-  for (const char* line : {"W 0300 16 FFFF", "W 0302 16 FFFF", "R 0300 8 01", "R 0303 8 80",
-                           "W 0310 8 FF", "R 0311 8 A5", "W 0313 8 07", "R 0312 8 3F",
-                           "W 0378 8 FF", "R 037A 8 FF", "W 037A 8 F4", "R 0379 8 78",
-                           "W 0324 8 00", "W 0322 16 FFFF", "R 0320 8 FE",
-                           "R E004 8 FE", "W E000 16 FFFF",
-                           "R C000 8 00", "R C004 8 01", "R C008 8 02", "R C00C 8 03", "W C0FC 8 07"})
+  for (const char* line :
+       {"W 0300 16 FFFF", "W 0302 16 FFFF", "R 0300 8 01", "R 0303 8 80",    "W 0310 8 FF",
+        "R 0311 8 A5",    "W 0313 8 07",    "R 0312 8 3F", "W 0378 8 FF",    "R 037A 8 FF",
+        "W 037A 8 F4",    "R 0379 8 78",    "W 0324 8 00", "W 0322 16 FFFF", "R 0320 8 FE",
+        "R E004 8 FE",    "W E000 16 FFFF", "R C000 8 00", "R C004 8 01",    "R C008 8 02",
+        "R C00C 8 03",    "W C0FC 8 07"})
     EXPECT_TRUE(has(line)) << line << "\n" << log;
   // The start: the 8255's mode word, the counter's oscillator and clears.
   std::vector<std::string> start = StepLines(log, 0);
@@ -145,11 +156,12 @@ TEST_F(PortSimCli, TheLcdModelPrintsItsScreenAfterTheLastStep) {
   ASSERT_EQ(r.status, 0) << r.err;
   std::string log = ReadText(Path("log.txt"));
   // Unwired inputs are high: screen 255, backlight on.
-  size_t screen = log.find("# screen lcd: display on, backlight on\n"
-                           "# screen lcd 1 |[#255]          |\n"
-                           "# screen lcd 2 |                |\n"
-                           "# screen lcd 3 |                |\n"
-                           "# screen lcd 4 |                |\n");
+  size_t screen = log.find(
+      "# screen lcd: display on, backlight on\n"
+      "# screen lcd 1 |[#255]          |\n"
+      "# screen lcd 2 |                |\n"
+      "# screen lcd 3 |                |\n"
+      "# screen lcd 4 |                |\n");
   EXPECT_NE(screen, std::string::npos) << log.substr(log.size() > 600 ? log.size() - 600 : 0);
   // The first characters: line 1 at address 0, then '[' on the data lines.
   EXPECT_NE(log.find("W 0378 8 80"), std::string::npos);
@@ -157,8 +169,13 @@ TEST_F(PortSimCli, TheLcdModelPrintsItsScreenAfterTheLastStep) {
 }
 
 TEST_F(PortSimCli, ConvertersScanAndASilentOneNeverHangs) {
-  WriteCircuit("ad.qdc", {{"TPCIAnalogkarte", 0xD000}, {"TADGVT", -1}, {"TAD12LC", 0x340},
-                          {"TADA162", -1}, {"TADA8", 0x380}, {"TDAC416", 0xD400}, {"TDAC4", -1}});
+  WriteCircuit("ad.qdc", {{"TPCIAnalogkarte", 0xD000},
+                          {"TADGVT", -1},
+                          {"TAD12LC", 0x340},
+                          {"TADA162", -1},
+                          {"TADA8", 0x380},
+                          {"TDAC416", 0xD400},
+                          {"TDAC4", -1}});
   WriteIni("sim.ini",
            "[pcia]\nModel=TPCIAnalogkarte\nBase=D000\nAD1=32768\n"
            "[adgvt]\nModel=TADGVT\nBase=0300\nAD1=0xFFFF\nReadyAfter=never\n"
@@ -172,13 +189,18 @@ TEST_F(PortSimCli, ConvertersScanAndASilentOneNeverHangs) {
   EXPECT_EQ(overlap.status, 1);
   EXPECT_NE(overlap.err.find("[dac4] its registers overlap"), std::string::npos) << overlap.err;
 
-  WriteCircuit("ad.qdc", {{"TPCIAnalogkarte", 0xD000}, {"TADGVT", 0x3A0}, {"TAD12LC", 0x340},
-                          {"TADA162", 0x360}, {"TADA8", 0x380}, {"TDAC416", 0xD400}, {"TDAC4", -1}});
+  WriteCircuit("ad.qdc", {{"TPCIAnalogkarte", 0xD000},
+                          {"TADGVT", 0x3A0},
+                          {"TAD12LC", 0x340},
+                          {"TADA162", 0x360},
+                          {"TADA8", 0x380},
+                          {"TDAC416", 0xD400},
+                          {"TDAC4", -1}});
   std::string ini = ReadText(Path("sim.ini"));
   ini.replace(ini.find("Base=0300\nAD1=0xFFFF"), 9, "Base=03A0");
   WriteIni("sim.ini", ini);
   CliRun r = Cli({"sim", Path("ad.qdc"), "60", "--step-time", "1", "--port-sim", Path("sim.ini"),
-               "--port-log", Path("log.txt")});
+                  "--port-log", Path("log.txt")});
   ASSERT_EQ(r.status, 0) << r.err;
   std::string log = ReadText(Path("log.txt"));
   // PCI analog, first channel after start is 1: select, start, read (range +/-10 V).
@@ -188,7 +210,8 @@ TEST_F(PortSimCli, ConvertersScanAndASilentOneNeverHangs) {
   // The silent ADGVT: the run ended, its inputs kept 0.
   EXPECT_EQ(OutputsOf(r.out, "ADGVT-2"), "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0");
   // AD12LC channel 1, 12-bit unipolar: 0xABC * 5 / 4095.
-  EXPECT_NE(OutputsOf(r.out, "AD12-3").find(" 3.355311355 "), std::string::npos) << OutputsOf(r.out, "AD12-3");
+  EXPECT_NE(OutputsOf(r.out, "AD12-3").find(" 3.355311355 "), std::string::npos)
+      << OutputsOf(r.out, "AD12-3");
   // ADA16-2: -2048 at 16 bits over 0..2 V, sign from the status.
   std::string ada = OutputsOf(r.out, "ADA16-4");
   EXPECT_EQ(ada.substr(ada.rfind(' ') + 1), "-0.06250095369") << ada;
@@ -201,7 +224,8 @@ TEST_F(PortSimCli, ConvertersScanAndASilentOneNeverHangs) {
   std::vector<std::string> step2;
   for (int step = 0; step < 200; ++step)
     for (const std::string& line : StepLines(log, step)) step2.push_back(line);
-  EXPECT_NE(std::find(step2.begin(), step2.end(), "W 0300 16 0BFF"), step2.end()) << log.substr(0, 3000);
+  EXPECT_NE(std::find(step2.begin(), step2.end(), "W 0300 16 0BFF"), step2.end())
+      << log.substr(0, 3000);
   // PCI-DAC 416 (+/-2.5 V): 5 V is clamped to the top code.
   EXPECT_NE(std::find(step2.begin(), step2.end(), "W D400 16 FFFF"), step2.end());
   EXPECT_NE(std::find(step2.begin(), step2.end(), "W D438 8 00"), step2.end());
@@ -235,7 +259,8 @@ TEST_F(PortSimCli, BadDescriptionsAreClearErrors) {
   }
   CliRun missing = Cli({"sim", Path("one.qdc"), "1", "--port-sim", Path("none.ini")});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_NE(missing.err.find("none.ini: the file cannot be read"), std::string::npos) << missing.err;
+  EXPECT_NE(missing.err.find("none.ini: the file cannot be read"), std::string::npos)
+      << missing.err;
   CliRun noValue = Cli({"sim", Path("one.qdc"), "1", "--port-sim"});
   EXPECT_EQ(noValue.status, 2);
 }

@@ -57,7 +57,6 @@
 #include "tools/CircuitDump.h"
 #include "tools/CliFile.h"
 
-
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -174,7 +173,7 @@ TEST_F(QuandrelCli, DumpListsEveryValueWithOffsetAndMeaning) {
   ASSERT_EQ(r.status, 0) << r.err;
   const char* expected[] = {
       "# circuit stream, ",
-      "000000  02 04 ",                          // the count, with its bytes
+      "000000  02 04 ",  // the count, with its bytes
       "Integer 4",
       "item count",
       "item 1 of 4: TBTPin",
@@ -257,7 +256,12 @@ TEST_F(QuandrelCli, SimReportsReadErrorsWithTheirMessages) {
       {Bytes(bytes.begin(), bytes.begin() + 20), "Stream-Lesefehler"},
       {Bytes{2, 1, 6, 6, 'T', 'B', 'T', 'F', 'o', 'o', 2, 0}, "Klasse TBTFoo nicht gefunden"},
       {Bytes{2, 1, 5, 0, 0, 0, 0}, "Ung\xC3\xBCltiger Eigenschaftswert"},
-      {[&] { Bytes b = bytes; b.push_back(8); return b; }(), "1 bytes follow the circuit stream"},
+      {[&] {
+         Bytes b = bytes;
+         b.push_back(8);
+         return b;
+       }(),
+       "1 bytes follow the circuit stream"},
   };
   for (const Case& c : cases) {
     WriteFileBytes(Path("bad.qdc"), c.bytes);
@@ -327,12 +331,15 @@ TEST_F(QuandrelCli, StartTimeSetsTheSimulatedWallClock) {
   TPlatine board;
   Put(board, static_cast<TIOBauteil*>(CircuitClasses().Create("TBTSchaltUhr").release()), 400, 100);
   WriteFileBytes(Path("alarm.qdc"), ClipboardBytes(board));
-  CliRun r = Cli({"sim", Path("alarm.qdc"), "100", "--step-time", "50", "--start-time", "2024-01-01T23:59:58"});
+  CliRun r = Cli({"sim", Path("alarm.qdc"), "100", "--step-time", "50", "--start-time",
+                  "2024-01-01T23:59:58"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "MAIN.Ti1 5\n");
-  r = Cli({"sim", Path("alarm.qdc"), "100", "--step-time", "50", "--start-time", "2024-01-01T12:00:00"});
+  r = Cli({"sim", Path("alarm.qdc"), "100", "--step-time", "50", "--start-time",
+           "2024-01-01T12:00:00"});
   EXPECT_EQ(r.out, "MAIN.Ti1 0\n");
-  for (const char* bad : {"2024-01-01", "2024-02-30T00:00:00", "2024-01-01T24:00:00", "2024-01-01 12:00:00"}) {
+  for (const char* bad :
+       {"2024-01-01", "2024-02-30T00:00:00", "2024-01-01T24:00:00", "2024-01-01 12:00:00"}) {
     r = Cli({"sim", Path("alarm.qdc"), "1", "--step-time", "50", "--start-time", bad});
     EXPECT_EQ(r.status, 2) << bad;
   }
@@ -359,12 +366,14 @@ TEST_F(QuandrelCli, AStopBlockEndsTheRunAfterItsStep) {
 // byte for byte.
 TEST_F(QuandrelCli, FurtherLogicBlocksRunAndResaveUnchanged) {
   const char* const names[] = {
-      "TBTREG2_T", "TBTREG4_T", "TBTREG8_T", "TBTREG16_T", "TBTREG2", "TBTREG4", "TBTREG8",
-      "TBTREG16", "TBTSREG", "TBTSREG8", "TBTSREG16", "TBTSREGL", "TBTSREGL8", "TBTSREGL16",
-      "TBTMUX2", "TBTMUX4", "TBTMUX8", "TBTMUX16", "TBTDMUX2", "TBTDMUX4", "TBTDMUX8",
-      "TBTDMUX16", "TBTBustreiber", "TBTAdressdekoder", "TBTADD2", "TBTADD4", "TBTADD8",
-      "TBTVGL4", "TBTVGL8", "TBTBCDDekoder", "TBTSeg7Decoder", "TBTROM", "TBTRAM", "TBTJump",
-      "TBTJumpTarget", "TBTTestpunkt", "TBTStop"};
+      "TBTREG2_T",      "TBTREG4_T", "TBTREG8_T",     "TBTREG16_T",       "TBTREG2",
+      "TBTREG4",        "TBTREG8",   "TBTREG16",      "TBTSREG",          "TBTSREG8",
+      "TBTSREG16",      "TBTSREGL",  "TBTSREGL8",     "TBTSREGL16",       "TBTMUX2",
+      "TBTMUX4",        "TBTMUX8",   "TBTMUX16",      "TBTDMUX2",         "TBTDMUX4",
+      "TBTDMUX8",       "TBTDMUX16", "TBTBustreiber", "TBTAdressdekoder", "TBTADD2",
+      "TBTADD4",        "TBTADD8",   "TBTVGL4",       "TBTVGL8",          "TBTBCDDekoder",
+      "TBTSeg7Decoder", "TBTROM",    "TBTRAM",        "TBTJump",          "TBTJumpTarget",
+      "TBTTestpunkt",   "TBTStop"};
   TPlatine board;
   int x = 200;
   for (const char* name : names) {
@@ -554,9 +563,9 @@ TEST_F(QuandrelCli, DamagedProjectsAreRefusedWithTheReadError) {
           << c.what << ", " << cmd << ": " << r.err;
       if (std::string(cmd) == "dump")
         EXPECT_NE(r.out.find("# read error: " + std::string(c.message)), std::string::npos)
-            << c.what << "\n" << r.out;
-      else
-        EXPECT_TRUE(r.out.empty()) << c.what << ", " << cmd;
+            << c.what << "\n"
+            << r.out;
+      else EXPECT_TRUE(r.out.empty()) << c.what << ", " << cmd;
     }
     EXPECT_EQ(Files(), std::vector<std::string>{"bad.prj"}) << c.what;
   }
@@ -603,12 +612,11 @@ TEST_F(QuandrelCli, AProjectWithDecorationsRoundTrips) {
 
   r = Cli({"dump", Path("deco.prj")});
   ASSERT_EQ(r.status, 0) << r.err;
-  for (const char* e : {"decoration count", "decoration 1 of 4: TBeschriftung",
-                        "decoration 2 of 4: TRahmen", "decoration 3 of 4: TFlaeche",
-                        "decoration 4 of 4: TSkale", "Integer 200                        Left",
-                        "PanelNumber - 10000", "ClientWidth", "HtmlFooter count", "class fields",
-                        "|.Arial",
-                        "ShortString[50] \"Anlage\""})
+  for (const char* e :
+       {"decoration count", "decoration 1 of 4: TBeschriftung", "decoration 2 of 4: TRahmen",
+        "decoration 3 of 4: TFlaeche", "decoration 4 of 4: TSkale",
+        "Integer 200                        Left", "PanelNumber - 10000", "ClientWidth",
+        "HtmlFooter count", "class fields", "|.Arial", "ShortString[50] \"Anlage\""})
     EXPECT_NE(r.out.find(e), std::string::npos) << e << "\n" << r.out;
 
   r = Cli({"sim", Path("deco.prj"), "1"});
@@ -689,7 +697,8 @@ TEST_F(QuandrelCli, DamagedFilesNeverCrashTheProgram) {
         if (std::string(cmd) == "sim") args.push_back("2");
         CliRun r = Cli(args);
         EXPECT_TRUE(r.status == 0 || r.status == 1)
-            << in.name << " " << cmd << " seed " << seed << " status " << r.status << "\n" << r.err;
+            << in.name << " " << cmd << " seed " << seed << " status " << r.status << "\n"
+            << r.err;
       }
     }
   }
@@ -703,7 +712,8 @@ TEST_F(QuandrelCli, FilesTooShortDevicesAndPipesAreRefused) {
     WriteFileBytes(Path("short.prj"), bytes);
     for (const char* cmd : {"sim", "resave", "dump"}) {
       std::vector<std::string> args{cmd, Path("short.prj")};
-      if (std::string(cmd) != "dump") args.push_back(std::string(cmd) == "sim" ? "3" : Path("out.prj"));
+      if (std::string(cmd) != "dump")
+        args.push_back(std::string(cmd) == "sim" ? "3" : Path("out.prj"));
       CliRun r = Cli(args);
       EXPECT_EQ(r.status, 1) << cmd << " " << bytes.size();
       EXPECT_NE(r.err.find("short.prj: Stream-Lesefehler"), std::string::npos) << r.err;
@@ -755,11 +765,12 @@ TEST_F(QuandrelCli, HardwareBlocksRunResaveAndDumpWithTheirDevices) {
   EXPECT_EQ(FileBytes(Path("hw2.qdc")), FileBytes(Path("hw.qdc")));
   CliRun dump = Cli({"dump", Path("hw.qdc")});
   EXPECT_EQ(dump.status, 0) << dump.err;
-  for (const char* field : {"DeviceClass", "\"TLPTInterface\"", "BaseAddress", "\"Pin 2  - DATA 0^1\"",
-                            "RawMax", "Setting 10", "\"Drucker\""})
+  for (const char* field : {"DeviceClass", "\"TLPTInterface\"", "BaseAddress",
+                            "\"Pin 2  - DATA 0^1\"", "RawMax", "Setting 10", "\"Drucker\""})
     EXPECT_NE(dump.out.find(field), std::string::npos) << field;
   CliRun classes = Cli({"classes", "--lang", "1"});
-  EXPECT_NE(classes.out.find("TLPTInterface\tdevice\tLPT port\tports.bib\n"), std::string::npos) << classes.out;
+  EXPECT_NE(classes.out.find("TLPTInterface\tdevice\tLPT port\tports.bib\n"), std::string::npos)
+      << classes.out;
 }
 
 // A K8055 board through a library the user installed and named in the library map beside the
@@ -770,7 +781,8 @@ TEST_F(QuandrelCli, K8055BoardRunsOnTheMappedLibrary) {
   TPlatine board;
   Put(board, new TBTHardware(DeviceClasses().Create("TK8055")), 400, 200);
   WriteFileBytes(Path("k8055.qdc"), ClipboardBytes(board));
-  const std::string settings = std::string(QD_CLI_PATH).substr(0, std::string(QD_CLI_PATH).rfind('/')) + "/Settings";
+  const std::string settings =
+      std::string(QD_CLI_PATH).substr(0, std::string(QD_CLI_PATH).rfind('/')) + "/Settings";
   mkdir(settings.c_str(), 0755);
   const std::string map = settings + "/Libraries.ini";
   std::ofstream(map) << "[Libraries]\nK8055D.dll=" << fake.Path() << "\n";
@@ -803,7 +815,8 @@ TEST_F(QuandrelCli, SettingsFolderMapsAVendorLibraryAndTheFakeLogsTheRun) {
   mkdir(Path("cfg").c_str(), 0755);
   std::ofstream(Path("cfg/QUANDREL.INI")) << "[SERIAL]\n";
   std::ofstream(Path("cfg/libraries.ini")) << "[Libraries]\nk8055d.DLL = " << fake.Path() << "\n";
-  std::ofstream(Path("board.script")) << "[K8055D.dll]\nReadAllDigital = 2 | 3\n[other.dll]\nReadAllDigital = 31\n";
+  std::ofstream(Path("board.script"))
+      << "[K8055D.dll]\nReadAllDigital = 2 | 3\n[other.dll]\nReadAllDigital = 31\n";
   setenv("QD_FAKE_SCRIPT", Path("board.script").c_str(), 1);
   setenv("QD_FAKE_LOG", Path("calls.log").c_str(), 1);
   CliRun r = Cli({"sim", Path("k8055.qdc"), "2", "--settings", Path("cfg")});
@@ -844,7 +857,8 @@ TEST_F(QuandrelCli, LabJackU12RunsOnAStandInBackEnd) {
   EXPECT_NE(r.out.find(line + " 4 3 2 1 4 3 2 1\n"), std::string::npos) << r.out;
   std::string log = ReadText(Path("u12.log"));
   // The lists at start, then one exchange (steps at 60, 120 and 180 ms) and its samplings.
-  EXPECT_NE(log.find("U12PackList(8,9,10,11)\nU12PackList(1,1,1,1)\nU12Exchange("), std::string::npos)
+  EXPECT_NE(log.find("U12PackList(8,9,10,11)\nU12PackList(1,1,1,1)\nU12Exchange("),
+            std::string::npos)
       << log;
   EXPECT_EQ(log.find("U12Exchange("), log.rfind("U12Exchange(")) << log;  // only one
   CliRun resave = Cli({"resave", Path("u12.qdc"), Path("u12b.qdc")});
@@ -861,7 +875,8 @@ TEST_F(QuandrelCli, LabJackRequestListDevicesRunOnAStandInLibrary) {
   Put(board, new TBTHardware(DeviceClasses().Create("TLabJack_UE9_Timer_Counter")), 400, 1200);
   WriteFileBytes(Path("lj.qdc"), ClipboardBytes(board));
   mkdir(Path("ljcfg").c_str(), 0755);
-  std::ofstream(Path("ljcfg/Libraries.ini")) << "[Libraries]\nLabJackUD.dll=" << fake.Path() << "\n";
+  std::ofstream(Path("ljcfg/Libraries.ini"))
+      << "[Libraries]\nLabJackUD.dll=" << fake.Path() << "\n";
   std::ofstream(Path("lj.script")) << "OpenLabJack(3) = 0 *3\nOpenLabJack(9) = 0 *9\n"
                                       "GetResult(_,10) = 0 *2\nGetResult(_,30) = 0 *1\n";
   setenv("QD_FAKE_SCRIPT", Path("lj.script").c_str(), 1);
@@ -922,8 +937,9 @@ TEST_F(QuandrelCli, UniversalLibraryModuleRunsOnAStandInLibrary) {
   EXPECT_NE(r.out.find(line + " 5\n"), std::string::npos) << r.out;
   std::string log = ReadText(Path("pmd.log"));
   EXPECT_NE(log.find("cbDConfigPort(0,10,2)\n"), std::string::npos) << log;
-  EXPECT_NE(log.find("cbDIn(0,10,*)\ncbDIn(0,11,*)\ncbDIn(0,13,*)\ncbDIn(0,12,*)\ncbCIn32(0,1,*)\n"),
-            std::string::npos)
+  EXPECT_NE(
+      log.find("cbDIn(0,10,*)\ncbDIn(0,11,*)\ncbDIn(0,13,*)\ncbDIn(0,12,*)\ncbCIn32(0,1,*)\n"),
+      std::string::npos)
       << log;
   CliRun resave = Cli({"resave", Path("pmd.qdc"), Path("pmd2.qdc")});
   ASSERT_EQ(resave.status, 0) << resave.err;
@@ -942,12 +958,13 @@ TEST_F(QuandrelCli, BmcMeMDevicesRunOnStandInControls) {
   hw->Device->PropagateBaseAddress();
   WriteFileBytes(Path("mem.qdc"), ClipboardBytes(board));
   mkdir(Path("cfg").c_str(), 0755);
-  std::ofstream(Path("cfg/Libraries.ini")) << "[Libraries]\nmemadda.dll=" << adda.Path()
-                                           << "\nmempio.dll=" << pio.Path() << "\n";
-  std::ofstream(Path("mem.script")) << "[memadda.dll]\nMEMADCreate = 1\nMEMADAnalogIn(_,1) = 0 *1.5\n"
-                                       "MEMADDigitalIn = 0 *0x08\n"
-                                       "[mempio.dll]\nMEMPIOCreate = 3\nMEMPIODigitalIn(_,2) = 0 *0x01\n"
-                                       "MEMPIODigitalIn(_,3) = 0 *0x80\n";
+  std::ofstream(Path("cfg/Libraries.ini"))
+      << "[Libraries]\nmemadda.dll=" << adda.Path() << "\nmempio.dll=" << pio.Path() << "\n";
+  std::ofstream(Path("mem.script"))
+      << "[memadda.dll]\nMEMADCreate = 1\nMEMADAnalogIn(_,1) = 0 *1.5\n"
+         "MEMADDigitalIn = 0 *0x08\n"
+         "[mempio.dll]\nMEMPIOCreate = 3\nMEMPIODigitalIn(_,2) = 0 *0x01\n"
+         "MEMPIODigitalIn(_,3) = 0 *0x80\n";
   setenv("QD_FAKE_SCRIPT", Path("mem.script").c_str(), 1);
   setenv("QD_FAKE_LOG", Path("mem.log").c_str(), 1);
   CliRun r = Cli({"sim", Path("mem.qdc"), "3", "--step-time", "60", "--settings", Path("cfg")});
@@ -961,9 +978,10 @@ TEST_F(QuandrelCli, BmcMeMDevicesRunOnStandInControls) {
   EXPECT_NE(r.out.find("MAIN.meM-PIO-2 5 0 0 0 0 0 0 0 0 0 0 5\n"), std::string::npos) << r.out;
   std::string log = ReadText(Path("mem.log"));
   EXPECT_NE(log.find("MEMADSetCardId(0x1,0)\n"), std::string::npos) << log;
-  EXPECT_NE(log.find("MEMPIOSetCardId(0x3,1)\nMEMPIOSetDirection(0x3,1,1)\nMEMPIOSetDirection(0x3,2,0)\n"
-                     "MEMPIOSetDirection(0x3,3,1)\nMEMPIOSetDirection(0x3,4,0)\n"),
-            std::string::npos)
+  EXPECT_NE(
+      log.find("MEMPIOSetCardId(0x3,1)\nMEMPIOSetDirection(0x3,1,1)\nMEMPIOSetDirection(0x3,2,0)\n"
+               "MEMPIOSetDirection(0x3,3,1)\nMEMPIOSetDirection(0x3,4,0)\n"),
+      std::string::npos)
       << log;
   // Open inputs read high: port A and the low half of port C are written all ones.
   EXPECT_NE(log.find("MEMPIOPoll(0x3)\nMEMPIODigitalOut(0x3,1,255)\nMEMPIODigitalIn(0x3,2,*)\n"
@@ -1186,9 +1204,9 @@ TEST_F(QuandrelCli, SimulatedTimeIsExactForEveryStepTimeOfFourDecimals) {
     const char* steps;
     double output;
   } cases[] = {
-      {"250", "1", 0}, {"250", "2", 2}, {"250", "3", 2}, {"250", "4", 4},
+      {"250", "1", 0},       {"250", "2", 2},    {"250", "3", 2},      {"250", "4", 4},
       {"0.0625", "8000", 2}, {"0.5", "1000", 2}, {"499.9999", "1", 0}, {"500", "1", 2},
-      {"166.6666", "3", 0}, {"100", "20", 8},
+      {"166.6666", "3", 0},  {"100", "20", 8},
   };
   for (const auto& c : cases) {
     CliRun r = Cli({"sim", Path("pi.qdc"), c.steps, "--step-time", c.stepTime});
@@ -1231,12 +1249,29 @@ TEST_F(QuandrelCli, GeneratorsAndClocksRunOnSimulatedTime) {
 }
 
 TEST_F(QuandrelCli, EveryControlAndTimingClassRunsResavesAndDumps) {
-  const char* const names[] = {
-      "TBT_P_Regler", "TBT_PI_Regler", "TBT_PD_Regler", "TBT_PID_Regler", "TBT_2_Punkt_Regler",
-      "TBTPT1", "TBTPT2", "TBTDT1", "TBTIntegrierer", "TBTDifferenzierer", "TBTRampenGenerator",
-      "TBTPulse", "TBTFktGenerator", "TBTHiTakt", "TBTVCO", "TBTTaktgeber_ES", "TBTFreqCount",
-      "TBTMonoFlop", "TBTMonoFlopDyn", "TBTOnOffDelay", "TBTPowerOnReset", "TBTVerzoegerung",
-      "TBT_I2C_Master"};
+  const char* const names[] = {"TBT_P_Regler",
+                               "TBT_PI_Regler",
+                               "TBT_PD_Regler",
+                               "TBT_PID_Regler",
+                               "TBT_2_Punkt_Regler",
+                               "TBTPT1",
+                               "TBTPT2",
+                               "TBTDT1",
+                               "TBTIntegrierer",
+                               "TBTDifferenzierer",
+                               "TBTRampenGenerator",
+                               "TBTPulse",
+                               "TBTFktGenerator",
+                               "TBTHiTakt",
+                               "TBTVCO",
+                               "TBTTaktgeber_ES",
+                               "TBTFreqCount",
+                               "TBTMonoFlop",
+                               "TBTMonoFlopDyn",
+                               "TBTOnOffDelay",
+                               "TBTPowerOnReset",
+                               "TBTVerzoegerung",
+                               "TBT_I2C_Master"};
   TPlatine board;
   int x = 200;
   for (const char* name : names) {
@@ -1257,16 +1292,18 @@ TEST_F(QuandrelCli, EveryControlAndTimingClassRunsResavesAndDumps) {
   EXPECT_EQ(FileBytes(Path("ctl2.qdc")), FileBytes(Path("ctl.qdc")));
   CliRun dump = Cli({"dump", Path("ctl.qdc")});
   EXPECT_EQ(dump.status, 0) << dump.err;
-  for (const char* field : {"SamplePeriodIndex", "OutputMax", "Omega", "DurationTicks", "StepCount"})
+  for (const char* field :
+       {"SamplePeriodIndex", "OutputMax", "Omega", "DurationTicks", "StepCount"})
     EXPECT_NE(dump.out.find(field), std::string::npos) << field;
 }
 
 // Panel-bound blocks with their elements: saved by the program's project code, resaved byte for
 // byte, dumped and run by the tool, and read back with every element linked to its block.
 TEST_F(QuandrelCli, PanelBoundBlocksWithTheirElementsRoundTrip) {
-  const char* classes[] = {"TBTSchalter", "TBTTaster",  "TBTAnalogSchalter", "TBTAnalogTaster",
-                           "TBTAnalogSchalter2", "TBTAnalogTaster2", "TBTLed", "TBTDuoLED",
-                           "TBTRGB_LED", "TBTLampe", "TBT7Segment"};
+  const char* classes[] = {"TBTSchalter",     "TBTTaster",          "TBTAnalogSchalter",
+                           "TBTAnalogTaster", "TBTAnalogSchalter2", "TBTAnalogTaster2",
+                           "TBTLed",          "TBTDuoLED",          "TBTRGB_LED",
+                           "TBTLampe",        "TBT7Segment"};
   {
     HeadlessProject p;
     int x = 100;
@@ -1305,7 +1342,8 @@ TEST_F(QuandrelCli, PanelBoundBlocksWithTheirElementsRoundTrip) {
   EXPECT_EQ(linked, 11);
   // The push-button blocks made their elements push buttons when they were read.
   for (TBauteil* item : q.Board.Items)
-    if (auto* b = dynamic_cast<TIOBauteil*>(item); b && b->ClassName() == std::string_view("TBTTaster")) {
+    if (auto* b = dynamic_cast<TIOBauteil*>(item);
+        b && b->ClassName() == std::string_view("TBTTaster")) {
       EXPECT_TRUE(dynamic_cast<TSchalter*>(b->Element)->Taster);
     }
 }
@@ -1317,7 +1355,8 @@ TEST_F(QuandrelCli, SerialDevicesWithoutAPortRunAndRoundTrip) {
   int x = 200, count = 0;
   for (const TDeviceClass* row : DeviceClasses().Rows()) {
     std::string name = row->Name;
-    bool driver = std::find(SerialDriverTable().begin(), SerialDriverTable().end(), row) != SerialDriverTable().end();
+    bool driver = std::find(SerialDriverTable().begin(), SerialDriverTable().end(), row) !=
+                  SerialDriverTable().end();
     // The COM-port devices (TCom...), not the CompuLAB USB module.
     bool com = name.rfind("TCom", 0) == 0 && name != "TCompulab_USB";
     if (!com && name != "TDMMInterface" && !driver) continue;
@@ -1339,7 +1378,8 @@ TEST_F(QuandrelCli, SerialDevicesWithoutAPortRunAndRoundTrip) {
   EXPECT_EQ(FileBytes(Path("serial2.qdc")), FileBytes(Path("serial.qdc")));
   CliRun dump = Cli({"dump", Path("serial.qdc")});
   ASSERT_EQ(dump.status, 0) << dump.err;
-  for (const char* field : {"SyncString", "PrefixText", "FormatMarker", "Sequence 255", "MeterType"})
+  for (const char* field :
+       {"SyncString", "PrefixText", "FormatMarker", "Sequence 255", "MeterType"})
     EXPECT_NE(dump.out.find(field), std::string::npos) << field;
 }
 
@@ -1387,15 +1427,18 @@ TEST_F(QuandrelCli, EveryTruncationOfAMacroDumpsWithoutLeavingItsInnerBoard) {
       std::ostringstream out;
       std::string error;
       DumpCircuitFile(part, hp, out, error);
-      ASSERT_TRUE(hp.Project.InnerBoards.empty()) << (whole == &files.clip ? "clip" : "project") << " cut at " << n;
+      ASSERT_TRUE(hp.Project.InnerBoards.empty())
+          << (whole == &files.clip ? "clip" : "project") << " cut at " << n;
     }
   }
   // Every cut above ran in this process (where the sanitizers see it); through the program a
   // spread of them does, as each run of the sanitized program costs a third of a second.
   for (size_t n = 1; n < files.clip.size(); n += (n + 8 < files.clip.size() ? 13 : 1)) {
-    WriteFileBytes(Path("cut.qdc"), Bytes(files.clip.begin(), files.clip.begin() + (std::ptrdiff_t)n));
+    WriteFileBytes(Path("cut.qdc"),
+                   Bytes(files.clip.begin(), files.clip.begin() + (std::ptrdiff_t)n));
     CliRun r = Cli({"dump", Path("cut.qdc")});
-    ASSERT_TRUE(r.status == 0 || r.status == 1) << "cut at " << n << " status " << r.status << "\n" << r.err;
+    ASSERT_TRUE(r.status == 0 || r.status == 1) << "cut at " << n << " status " << r.status << "\n"
+                                                << r.err;
   }
 }
 
@@ -1456,8 +1499,8 @@ TEST_F(QuandrelCli, UsbBoardsRunOnStandInLibraries) {
   Put(board, new TBTHardware(DeviceClasses().Create("THT_USB_REL")), 400, 1400);
   WriteFileBytes(Path("usb.qdc"), ClipboardBytes(board));
   mkdir(Path("cfg").c_str(), 0755);
-  std::ofstream(Path("cfg/Libraries.ini")) << "[Libraries]\niowkit.dll=" << iow.Path()
-                                           << "\nUSB8IO.DLL=" << rel.Path() << "\n";
+  std::ofstream(Path("cfg/Libraries.ini"))
+      << "[Libraries]\niowkit.dll=" << iow.Path() << "\nUSB8IO.DLL=" << rel.Path() << "\n";
   std::ofstream(Path("usb.script")) << "[iowkit.dll]\nIowKitGetDeviceHandle = 0x20\n"
                                        "IowKitGetProductId = 0x1500\nIowKitReadImmediate = 1 *1\n"
                                        "[USB8IO.DLL]\nOpenDevice(0) = 0x100\nPB_ReadByte = 0x81\n";
@@ -1476,7 +1519,8 @@ TEST_F(QuandrelCli, UsbBoardsRunOnStandInLibraries) {
   std::string log = ReadText(Path("usb.log"));
   EXPECT_NE(log.find("IowKitGetDeviceHandle(1)\n"), std::string::npos) << log;
   EXPECT_NE(log.find("IowKitWrite(0x20,0,<00ffffffff>,5)\n"), std::string::npos) << log;
-  EXPECT_NE(log.find("OpenDevice(0,\"EZUSB\",0,0)\nSetDeviceEnabled(0,1)\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("OpenDevice(0,\"EZUSB\",0,0)\nSetDeviceEnabled(0,1)\n"), std::string::npos)
+      << log;
   EXPECT_NE(log.find("PB_ReadByte(0,255)\n"), std::string::npos) << log;
   EXPECT_NE(log.find("CloseDevice(0)\n"), std::string::npos) << log;
   CliRun resave = Cli({"resave", Path("usb.qdc"), Path("usb2.qdc")});

@@ -57,7 +57,9 @@ protected:
     return file;
   }
 
-  CliRun Cli(const std::vector<std::string>& args) { return RunProgram(QD_CLI_PATH, args, dir_.string()); }
+  CliRun Cli(const std::vector<std::string>& args) {
+    return RunProgram(QD_CLI_PATH, args, dir_.string());
+  }
 
   TempDir tmp_;
   fs::path dir_{tmp_.Path()};
@@ -96,7 +98,8 @@ TEST_F(CliSettings, AnAnsweringModuleRunsHeadlessOnSimulatedTime) {
   ASSERT_EQ(r.status, 0) << r.err;
   // Outputs from the top: AN5..AN0, then lines 7..0 (0xA5).
   std::string an = "4.995117188 ";
-  EXPECT_NE(r.out.find("MAIN.M232-1 " + an + an + an + an + an + an + "5 0 5 0 0 5 0 5\n"), std::string::npos)
+  EXPECT_NE(r.out.find("MAIN.M232-1 " + an + an + an + an + an + an + "5 0 5 0 0 5 0 5\n"),
+            std::string::npos)
       << r.out;
   auto log = peer.RequestLog();
   ASSERT_GE(log.size(), 4u);
@@ -202,10 +205,12 @@ TEST_F(CliSettings, ControlLineDevicesRunOnTheLineSimulator) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find(" 2.500000009\n"), std::string::npos) << r.out;
   std::string lines = ReadText(trace);
-  EXPECT_NE(lines.find("BRK1\nBRK0\nBRK1\nRTS1\nRTS0\nST\nRTS1\nRTS0\nST\nDTR1\nDTR0\n"), std::string::npos)
+  EXPECT_NE(lines.find("BRK1\nBRK0\nBRK1\nRTS1\nRTS0\nST\nRTS1\nRTS0\nST\nDTR1\nDTR0\n"),
+            std::string::npos)
       << lines;
   size_t clocks = 0;
-  for (size_t at = lines.find("DTR0\n"); at != std::string::npos; at = lines.find("DTR0\n", at + 1)) ++clocks;
+  for (size_t at = lines.find("DTR0\n"); at != std::string::npos; at = lines.find("DTR0\n", at + 1))
+    ++clocks;
   EXPECT_EQ(clocks, 2u * 32u);  // two steps, one read each
 
   // Open inputs read high: all three lines on, and the loop-back plug returns all four.
@@ -250,5 +255,6 @@ TEST_F(CliSettings, ComLineConvertersRunOnTheSimulators) {
   WriteSetting("HARDWARE.INI", "[1.VM-AD1]\nName=Kolter VModul A/D\nCOM=4\n");
   r = Cli({"sim", project, "30", "--step-time", "1", "--settings", Settings()});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("MAIN.VM-AD1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 -10 10\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("MAIN.VM-AD1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 -10 10\n"), std::string::npos)
+      << r.out;
 }

@@ -33,10 +33,14 @@ struct SimClockCli : ::testing::Test {
     setenv("TZ", "UTC", 1);
   }
   std::string Path(const std::string& name) const { return tmp.File(name); }
-  CliRun Cli(const std::vector<std::string>& args) { return RunProgram(QD_CLI_PATH, args, tmp.Path()); }
+  CliRun Cli(const std::vector<std::string>& args) {
+    return RunProgram(QD_CLI_PATH, args, tmp.Path());
+  }
   // A run of `steps` steps of 500 ms from the local time `start`.
-  CliRun Run(const std::string& file, int steps, const std::string& start, const std::string& stepMs = "500") {
-    return Cli({"sim", Path(file), std::to_string(steps), "--step-time", stepMs, "--start-time", start});
+  CliRun Run(const std::string& file, int steps, const std::string& start,
+             const std::string& stepMs = "500") {
+    return Cli(
+        {"sim", Path(file), std::to_string(steps), "--step-time", stepMs, "--start-time", start});
   }
   TempDir tmp;
 };
@@ -106,7 +110,8 @@ TEST_F(SimClockCli, AlarmClocksFireAtTheirOwnTimeAndWeekday) {
       EXPECT_EQ(r.out, c.out) << c.start;
     }
     // Four steps end at 07:00:00, before the tick that sees it.
-    EXPECT_EQ(Run("alarms.prj", 3, "2024-03-05T06:59:58").out, "MAIN.Ti1 0\nMAIN.Ti2 0\nMAIN.Ti3 0\n");
+    EXPECT_EQ(Run("alarms.prj", 3, "2024-03-05T06:59:58").out,
+              "MAIN.Ti1 0\nMAIN.Ti2 0\nMAIN.Ti3 0\n");
   }
 }
 
@@ -154,8 +159,8 @@ TEST_F(SimClockCli, DayAndWeekTimersSwitchAtTheirTimes) {
 // "QD - SimFreq" is the number of steps in the last second of the run's clock: on simulated
 // time the steps a simulated second holds.
 TEST_F(SimClockCli, TheStepRateIsCountedOnTheRunsClock) {
-  const int simFreq = (int)(std::find(TBTStrInfo::ItemNames().begin(), TBTStrInfo::ItemNames().end(),
-                                      "QD - SimFreq") -
+  const int simFreq = (int)(std::find(TBTStrInfo::ItemNames().begin(),
+                                      TBTStrInfo::ItemNames().end(), "QD - SimFreq") -
                             TBTStrInfo::ItemNames().begin());
   ASSERT_LT(simFreq, TBTStrInfo::ItemCount);
   TPlatine board;
@@ -169,15 +174,16 @@ TEST_F(SimClockCli, TheStepRateIsCountedOnTheRunsClock) {
     board.SaveCircuit(s, w, false);
   }
   std::vector<uint8_t> bytes = s.Bytes();
-  std::ofstream(Path("rate.qdc"), std::ios::binary).write((const char*)bytes.data(), (std::streamsize)bytes.size());
+  std::ofstream(Path("rate.qdc"), std::ios::binary)
+      .write((const char*)bytes.data(), (std::streamsize)bytes.size());
   struct Case {
     int steps;
     const char* stepMs;
     const char* rate;
   } cases[] = {
-      {10, "50", "0"},     // not a second yet
-      {30, "50", "20"},    // 20 steps a second
-      {45, "100", "10"},   // 10
+      {10, "50", "0"},    // not a second yet
+      {30, "50", "20"},   // 20 steps a second
+      {45, "100", "10"},  // 10
       {2500, "0.5", "2000"},
   };
   for (const Case& c : cases) {

@@ -65,13 +65,15 @@ TEST(UsbSimCli, BothModulesRunOnTheirModelsAndTheCircuitResaves) {
   std::string seraiTrace = dir.File("serai.txt"), clabTrace = dir.File("clab.txt");
   dir.Touch("QUANDREL.INI",
             "[USB]\n"
-            "ezusb-0=sim:serai812usb,an0=2042,an7=4095,pa=0x10,pb=0x80,trace=" + seraiTrace + "\n"
-            "CompuLABusb=0001:0001\n"
-            "CompuLABusb_1=sim:compulab,in=0xFF,a=1023,b=0,c=512,d0=1023,d7=1023,trace=" +
+            "ezusb-0=sim:serai812usb,an0=2042,an7=4095,pa=0x10,pb=0x80,trace=" +
+                seraiTrace +
+                "\n"
+                "CompuLABusb=0001:0001\n"
+                "CompuLABusb_1=sim:compulab,in=0xFF,a=1023,b=0,c=512,d0=1023,d7=1023,trace=" +
                 clabTrace + "\n");
-  CliRun r = RunProgram(QD_CLI_PATH,
-                        {"sim", dir.File("usb.qdc"), "4", "--step-time", "1", "--settings", dir.Path()},
-                        dir.Path());
+  CliRun r = RunProgram(
+      QD_CLI_PATH, {"sim", dir.File("usb.qdc"), "4", "--step-time", "1", "--settings", dir.Path()},
+      dir.Path());
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
 
@@ -98,7 +100,8 @@ TEST(UsbSimCli, BothModulesRunOnTheirModelsAndTheCircuitResaves) {
   // C, B, A, DI7..DI0 (DI0 and DI7 at full scale, the others 0).
   EXPECT_EQ(OutputsOf(r.out, "CLAB2"), "2.502443793 0 5 5 0 0 0 0 0 0 5") << r.out;
 
-  CliRun resave = RunProgram(QD_CLI_PATH, {"resave", dir.File("usb.qdc"), dir.File("usb2.qdc")}, dir.Path());
+  CliRun resave =
+      RunProgram(QD_CLI_PATH, {"resave", dir.File("usb.qdc"), dir.File("usb2.qdc")}, dir.Path());
   ASSERT_EQ(resave.status, 0) << resave.err;
   EXPECT_EQ(ReadText(dir.File("usb2.qdc")), ReadText(dir.File("usb.qdc")));
 }
@@ -106,7 +109,7 @@ TEST(UsbSimCli, BothModulesRunOnTheirModelsAndTheCircuitResaves) {
 TEST(UsbSimCli, HelpNamesTheSectionAndTheModels) {
   CliRun r = RunProgram(QD_CLI_PATH, {"--help"}, std::filesystem::temp_directory_path().string());
   ASSERT_EQ(r.status, 0);
-  for (const char* text : {"[USB]", "ezusb-N", "CompuLABusb_N", "ezusb=0547:2131", "serai812usb:",
-                           "compulab:", "trace=FILE"})
+  for (const char* text : {"[USB]", "ezusb-N", "CompuLABusb_N", "ezusb=0547:2131",
+                           "serai812usb:", "compulab:", "trace=FILE"})
     EXPECT_NE(r.out.find(text), std::string::npos) << text;
 }

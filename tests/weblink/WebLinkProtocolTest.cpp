@@ -28,17 +28,21 @@ TEST(WebLinkProtocol, SplitterCutsOverlongLines) {
 }
 
 TEST(WebLinkProtocol, RequestsAreRecognisedExactly) {
-  struct Case { const char* line; TWebRequest want; } cases[] = {
-      {"ShutDown!", TWebRequest::ShutDown}, {"Action!", TWebRequest::Action}, {"Name?", TWebRequest::Name},
-      {"", TWebRequest::None},              {"FPL=3", TWebRequest::Page},     {"FPL=", TWebRequest::Page},
-      {"name?", TWebRequest::Other},        {"Action! ", TWebRequest::Other}, {"FPL", TWebRequest::Other}};
+  struct Case {
+    const char* line;
+    TWebRequest want;
+  } cases[] = {{"ShutDown!", TWebRequest::ShutDown}, {"Action!", TWebRequest::Action},
+               {"Name?", TWebRequest::Name},         {"", TWebRequest::None},
+               {"FPL=3", TWebRequest::Page},         {"FPL=", TWebRequest::Page},
+               {"name?", TWebRequest::Other},        {"Action! ", TWebRequest::Other},
+               {"FPL", TWebRequest::Other}};
   for (const auto& c : cases) EXPECT_EQ(ClassifyRequest(c.line), c.want) << c.line;
 }
 
 TEST(WebLinkProtocol, NumbersConvertOnlyWhenWhole) {
   EXPECT_EQ(PagePanelNumber("FPL=12"), 12);
   EXPECT_EQ(PagePanelNumber("FPL=-1"), -1);
-  EXPECT_EQ(PagePanelNumber("FPL=00000000000000000007"), 7);  // 20 digits are read
+  EXPECT_EQ(PagePanelNumber("FPL=00000000000000000007"), 7);   // 20 digits are read
   EXPECT_EQ(PagePanelNumber("FPL=000000000000000000071"), 7);  // the 21st is not
   EXPECT_FALSE(PagePanelNumber("FPL="));
   EXPECT_FALSE(PagePanelNumber("FPL=1x"));

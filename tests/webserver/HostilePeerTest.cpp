@@ -193,8 +193,8 @@ TEST_F(HostilePeer, AcceptsAgainAfterRunningOutOfDescriptors) {
   }));
   for (int fd : flood) ::close(fd);
   // Served again once the server has seen the flood's connections close.
-  EXPECT_TRUE(loopback::WaitFor([&] { return webtest::Get(server.HttpPort(), "/").status == 303; },
-                                20.0));
+  EXPECT_TRUE(
+      loopback::WaitFor([&] { return webtest::Get(server.HttpPort(), "/").status == 303; }, 20.0));
 }
 
 // The link port takes as the program only a connection that proves it holds the key: a

@@ -54,7 +54,8 @@ TEST(HttpRequestHead, Table) {
       {"only empty lines", QByteArray("\r\n").repeated(web::kMaxRequestHead / 2 + 1),
        ParseResult::Bad, 400, "", ""},
       {"empty lines count into the limit",
-       QByteArray("\r\n").repeated(web::kMaxRequestHead / 2 - 4) + "GET / HTTP/1.1\r\nHost: x\r\n\r\n",
+       QByteArray("\r\n").repeated(web::kMaxRequestHead / 2 - 4) +
+           "GET / HTTP/1.1\r\nHost: x\r\n\r\n",
        ParseResult::Bad, 431, "", ""},
   };
   for (const HeadCase& c : cases) {

@@ -62,8 +62,10 @@ TEST_F(WebServerTest, PanelPageNamesTheClientOnceThenAsksForThePage) {
   std::string token = webtest::PageToken(r.body);
   EXPECT_EQ(token.size(), 32u) << r.body;
   EXPECT_NE(r.body.find("<html>\r\n<script>"), std::string::npos) << r.body;
-  EXPECT_NE(r.body.find("</script>\r\n<head>\r\n<BODY BGCOLOR=#ECE9D8>\r\n<TITLE>Tank</TITLE>\r\n</html>\r\n"),
-            std::string::npos)
+  EXPECT_NE(
+      r.body.find(
+          "</script>\r\n<head>\r\n<BODY BGCOLOR=#ECE9D8>\r\n<TITLE>Tank</TITLE>\r\n</html>\r\n"),
+      std::string::npos)
       << r.body;
   // The acknowledgement may reach the program after the browser has its page.
   ASSERT_TRUE(program->WaitLines(6));
@@ -107,7 +109,8 @@ TEST_F(WebServerTest, ElementActionsAndForms) {
   program->SetPage(0, "MainModul.NE1", {"<form action=\"/Submit\">"});
   const std::string query = "ClientNo=2&FPLNo=0&Control=MainModul.SW1&Action=2";
   // An action on an element goes back to the panel page.
-  webtest::HttpReply act = webtest::Post(server->HttpPort(), "/Details?" + query, "PageToken=" + token);
+  webtest::HttpReply act =
+      webtest::Post(server->HttpPort(), "/Details?" + query, "PageToken=" + token);
   EXPECT_EQ(act.status, 303);
   EXPECT_EQ(act.headers["location"], "/Front?ClientNo=2&FPLNo=0");
   // Action 1 shows the element's page, asked for by its decoded web name; it changes nothing,
@@ -143,36 +146,53 @@ TEST_F(WebServerTest, RequestsOfOtherSitesNeverReachTheProgram) {
     std::string request;
     int status;
   } cases[] = {
-      {"the attack", "GET " + act + " HTTP/1.1\r\nHost: evil.example\r\nOrigin: http://evil.example\r\n"
-                     "Sec-Fetch-Site: cross-site\r\n\r\n", 421},
-      {"rebound name", "GET /Front?ClientNo=1&FPLNo=0 HTTP/1.1\r\nHost: rebind.evil.example:" +
-                           std::to_string(port) + "\r\n\r\n", 421},
+      {"the attack",
+       "GET " + act +
+           " HTTP/1.1\r\nHost: evil.example\r\nOrigin: http://evil.example\r\n"
+           "Sec-Fetch-Site: cross-site\r\n\r\n",
+       421},
+      {"rebound name",
+       "GET /Front?ClientNo=1&FPLNo=0 HTTP/1.1\r\nHost: rebind.evil.example:" +
+           std::to_string(port) + "\r\n\r\n",
+       421},
       {"another port", "GET / HTTP/1.1\r\nHost: 127.0.0.1:1\r\n\r\n", 421},
       {"no port", "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 421},
       {"no host", "GET / HTTP/1.0\r\n\r\n", 421},
-      {"cross-site origin", "GET / HTTP/1.1\r\nHost: " + self + "\r\nOrigin: http://evil.example\r\n\r\n", 403},
+      {"cross-site origin",
+       "GET / HTTP/1.1\r\nHost: " + self + "\r\nOrigin: http://evil.example\r\n\r\n", 403},
       {"null origin", "GET / HTTP/1.1\r\nHost: " + self + "\r\nOrigin: null\r\n\r\n", 403},
-      {"cross-site fetch", "GET / HTTP/1.1\r\nHost: " + self + "\r\nSec-Fetch-Site: cross-site\r\n\r\n", 403},
-      {"same-site fetch", "GET / HTTP/1.1\r\nHost: " + self + "\r\nSec-Fetch-Site: same-site\r\n\r\n", 403},
+      {"cross-site fetch",
+       "GET / HTTP/1.1\r\nHost: " + self + "\r\nSec-Fetch-Site: cross-site\r\n\r\n", 403},
+      {"same-site fetch",
+       "GET / HTTP/1.1\r\nHost: " + self + "\r\nSec-Fetch-Site: same-site\r\n\r\n", 403},
       {"an action by GET", "GET " + act + " HTTP/1.1\r\nHost: " + self + "\r\n\r\n", 405},
-      {"a form by GET", "GET /Submit?Client1.FPL0.MainModul.NE1=4 HTTP/1.1\r\nHost: " + self + "\r\n\r\n", 405},
-      {"an action without token", "POST " + act + " HTTP/1.1\r\nHost: " + self + "\r\nContent-Length: 0\r\n\r\n", 403},
-      {"an action with a made-up token", "POST " + act + " HTTP/1.1\r\nHost: " + self +
+      {"a form by GET",
+       "GET /Submit?Client1.FPL0.MainModul.NE1=4 HTTP/1.1\r\nHost: " + self + "\r\n\r\n", 405},
+      {"an action without token",
+       "POST " + act + " HTTP/1.1\r\nHost: " + self + "\r\nContent-Length: 0\r\n\r\n", 403},
+      {"an action with a made-up token",
+       "POST " + act + " HTTP/1.1\r\nHost: " + self +
            "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: 42\r\n\r\n"
-           "PageToken=0123456789abcdef0123456789abcdef", 403},
-      {"a form posted from another site", "POST /Submit HTTP/1.1\r\nHost: " + self +
+           "PageToken=0123456789abcdef0123456789abcdef",
+       403},
+      {"a form posted from another site",
+       "POST /Submit HTTP/1.1\r\nHost: " + self +
            "\r\nOrigin: http://evil.example\r\nContent-Type: application/x-www-form-urlencoded\r\n"
-           "Content-Length: 30\r\n\r\nClient1.FPL0.MainModul.NE1=4&x", 403},
+           "Content-Length: 30\r\n\r\nClient1.FPL0.MainModul.NE1=4&x",
+       403},
   };
-  for (const Case& c : cases) EXPECT_EQ(webtest::SendRaw(port, c.request).status, c.status) << c.name;
+  for (const Case& c : cases)
+    EXPECT_EQ(webtest::SendRaw(port, c.request).status, c.status) << c.name;
   EXPECT_TRUE(program->Lines().empty());
 
   // This computer's own names for it, and the browser's own navigations, are answered.
-  for (const std::string& host : {self, "localhost:" + std::to_string(port), "LOCALHOST:" + std::to_string(port)})
-    EXPECT_EQ(webtest::SendRaw(port, "GET / HTTP/1.1\r\nHost: " + host + "\r\n\r\n").status, 303) << host;
+  for (const std::string& host :
+       {self, "localhost:" + std::to_string(port), "LOCALHOST:" + std::to_string(port)})
+    EXPECT_EQ(webtest::SendRaw(port, "GET / HTTP/1.1\r\nHost: " + host + "\r\n\r\n").status, 303)
+        << host;
   for (const char* site : {"same-origin", "none"})
-    EXPECT_EQ(webtest::SendRaw(port, "GET / HTTP/1.1\r\nHost: " + self + "\r\nSec-Fetch-Site: " + site +
-                                         "\r\nOrigin: http://" + self + "\r\n\r\n")
+    EXPECT_EQ(webtest::SendRaw(port, "GET / HTTP/1.1\r\nHost: " + self + "\r\nSec-Fetch-Site: " +
+                                         site + "\r\nOrigin: http://" + self + "\r\n\r\n")
                   .status,
               303)
         << site;
@@ -233,10 +253,11 @@ TEST_F(WebServerTest, BadRequestsNeverReachTheProgram) {
   EXPECT_EQ(webtest::SendRaw(server->HttpPort(), "GET / HTTP/1.1\r\n\r\n").status, 400);
   EXPECT_EQ(webtest::SendRaw(server->HttpPort(), "GET / HTTP/3.0\r\nHost: x\r\n\r\n").status, 505);
   // Bodies: a length given once, within the limit, URL-encoded.
-  EXPECT_EQ(webtest::SendRaw(server->HttpPort(), "POST /Submit HTTP/1.1\r\n" + host +
-                                                     "Content-Length: 1\r\nContent-Length: 1\r\n\r\nx")
-                .status,
-            400);
+  EXPECT_EQ(
+      webtest::SendRaw(server->HttpPort(), "POST /Submit HTTP/1.1\r\n" + host +
+                                               "Content-Length: 1\r\nContent-Length: 1\r\n\r\nx")
+          .status,
+      400);
   EXPECT_EQ(webtest::SendRaw(server->HttpPort(), "POST /Submit HTTP/1.1\r\n" + host +
                                                      "Content-Length: 99999999\r\n\r\n")
                 .status,
@@ -245,8 +266,9 @@ TEST_F(WebServerTest, BadRequestsNeverReachTheProgram) {
                                                      "Transfer-Encoding: chunked\r\n\r\n0\r\n\r\n")
                 .status,
             501);
-  EXPECT_EQ(webtest::SendRaw(server->HttpPort(), "POST /Submit HTTP/1.1\r\n" + host +
-                                                     "Content-Type: text/plain\r\nContent-Length: 5\r\n\r\nx=1&y")
+  EXPECT_EQ(webtest::SendRaw(server->HttpPort(),
+                             "POST /Submit HTTP/1.1\r\n" + host +
+                                 "Content-Type: text/plain\r\nContent-Length: 5\r\n\r\nx=1&y")
                 .status,
             415);
   // Still serving, and the program has heard nothing of it.

@@ -159,8 +159,9 @@ public:
                                   "--base-dir",      baseDir};
     args.insert(args.end(), options.begin(), options.end());
     if (openFiles > 0)
-      args.insert(args.begin(), {"/bin/sh", "-c",
-                                 "ulimit -n " + std::to_string(openFiles) + " && exec \"$0\" \"$@\""});
+      args.insert(
+          args.begin(),
+          {"/bin/sh", "-c", "ulimit -n " + std::to_string(openFiles) + " && exec \"$0\" \"$@\""});
     child_ = std::make_unique<Child>(args, std::vector<std::string>{"XDG_CACHE_HOME=" + cache_});
     banner_ = child_->ReadLine();
     std::smatch m;

@@ -80,8 +80,9 @@ const char* T(const char* de, const char* en, const char* fr) { return ByLanguag
 THexEditor::THexEditor(THexEditorModel& model, QWidget* parent)
     : QDialog(parent), model_(model), grid_(new THexGridModel(model, this)) {
   setObjectName("HexEditor");
-  setWindowTitle(Q(model.Caption.empty() ? T("Speicher RAM/ROM", "Memory RAM/ROM", "M\xE9moire RAM/ROM")
-                                         : model.Caption));
+  setWindowTitle(Q(model.Caption.empty()
+                       ? T("Speicher RAM/ROM", "Memory RAM/ROM", "M\xE9moire RAM/ROM")
+                       : model.Caption));
   SetupContextHelp(this, model.HelpContext);
 
   HexGrid = new QTableView(this);
@@ -93,14 +94,16 @@ THexEditor::THexEditor(THexEditorModel& model, QWidget* parent)
   HexGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   // Columns of 43 and 26 pixels, wider where the dialog's font needs more for an address, a
   // value or a header ("bit 7" of the binary view).
-  const int margin = 2 * (HexGrid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, HexGrid) + 1) + 2;
+  const int margin =
+      2 * (HexGrid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, HexGrid) + 1) + 2;
   const QFontMetrics cells(HexGrid->font()), heads(HexGrid->horizontalHeader()->font());
   int addressWidth = 43;
   for (const char* t : {"$0000", "$FFFF", "$8888", "65535"})
     addressWidth = std::max(addressWidth, cells.horizontalAdvance(t) + margin);
   int dataWidth = 26;
   for (const char* t : {"00", "88", "255", "bit 7", "+7"})
-    dataWidth = std::max({dataWidth, cells.horizontalAdvance(t) + margin, heads.horizontalAdvance(t) + margin});
+    dataWidth = std::max(
+        {dataWidth, cells.horizontalAdvance(t) + margin, heads.horizontalAdvance(t) + margin});
   // A refilled grid gets its sections anew: the widths are set again after every reset.
   auto sizeColumns = [this, addressWidth, dataWidth] {
     HexGrid->setColumnWidth(0, addressWidth);
@@ -127,7 +130,10 @@ THexEditor::THexEditor(THexEditorModel& model, QWidget* parent)
   viewGroup_ = new QGroupBox(Q(T("Darstellung", "Display", "Affichage")), this);
   RB_Hex = new QRadioButton(Q(T("&Hex", "Hex", "Hex")), viewGroup_);
   RB_Bin = new QRadioButton(Q(T("&Bin\xE4r", "Binary", "Binaire")), viewGroup_);
-  RB_Dez = new QRadioButton(Q(T("&Dezimal", "Decimal", "D\xE9""cimal")), viewGroup_);
+  RB_Dez = new QRadioButton(Q(T("&Dezimal", "Decimal",
+                                "D\xE9"
+                                "cimal")),
+                            viewGroup_);
   RB_Hex->setObjectName("RB_Hex");
   RB_Bin->setObjectName("RB_Bin");
   RB_Dez->setObjectName("RB_Dez");
@@ -141,9 +147,9 @@ THexEditor::THexEditor(THexEditorModel& model, QWidget* parent)
   L_Bin->setObjectName("L_Bin");
   L_Bin->setWordWrap(true);
 
-  label1_ = new QLabel(Q(T("Speichergr\xF6sse [Byte] :", "Memory size [bytes] :",
-                           "Taille m\xE9moire [octets] :")),
-                       this);
+  label1_ = new QLabel(
+      Q(T("Speichergr\xF6sse [Byte] :", "Memory size [bytes] :", "Taille m\xE9moire [octets] :")),
+      this);
   cb_Groesse = new QComboBox(this);
   cb_Groesse->setObjectName("cb_Groesse");
   for (const std::string& s : THexEditorModel::SizeItems()) cb_Groesse->addItem(Q(s));
@@ -159,10 +165,10 @@ THexEditor::THexEditor(THexEditorModel& model, QWidget* parent)
   Button4->setObjectName("Button4");
 
   fileGroup_ = new QGroupBox(Q(T("Datei", "File", "Fichier")), this);
-  CB_AutoLoad = new QCheckBox(Q(T("Datei bei Si&mulationsbeginn einlesen:",
-                                  "Load file &on project start",
-                                  "Charger fichier &au d\xE9marrage du projet")),
-                              fileGroup_);
+  CB_AutoLoad =
+      new QCheckBox(Q(T("Datei bei Si&mulationsbeginn einlesen:", "Load file &on project start",
+                        "Charger fichier &au d\xE9marrage du projet")),
+                    fileGroup_);
   CB_AutoLoad->setObjectName("CB_AutoLoad");
   E_Datei = new QLineEdit(fileGroup_);
   E_Datei->setObjectName("E_Datei");
@@ -225,9 +231,15 @@ THexEditor::THexEditor(THexEditorModel& model, QWidget* parent)
     ScrollToTop();
   };
 
-  connect(RB_Hex, &QRadioButton::toggled, this, [this](bool on) { if (on) ChooseView(THexEditorModel::Hex); });
-  connect(RB_Bin, &QRadioButton::toggled, this, [this](bool on) { if (on) ChooseView(THexEditorModel::Binary); });
-  connect(RB_Dez, &QRadioButton::toggled, this, [this](bool on) { if (on) ChooseView(THexEditorModel::Decimal); });
+  connect(RB_Hex, &QRadioButton::toggled, this, [this](bool on) {
+    if (on) ChooseView(THexEditorModel::Hex);
+  });
+  connect(RB_Bin, &QRadioButton::toggled, this, [this](bool on) {
+    if (on) ChooseView(THexEditorModel::Binary);
+  });
+  connect(RB_Dez, &QRadioButton::toggled, this, [this](bool on) {
+    if (on) ChooseView(THexEditorModel::Decimal);
+  });
   connect(cb_Groesse, qOverload<int>(&QComboBox::currentIndexChanged), this,
           [this](int k) { model_.SetSizeIndex(k); });
   connect(Button5, &QPushButton::clicked, this, &THexEditor::Fill);
@@ -243,14 +255,12 @@ THexEditor::THexEditor(THexEditorModel& model, QWidget* parent)
     return FromQ(name);
   };
   AskOkCancel = [this](const std::string& caption, const std::string& text) {
-    return QMessageBox::question(this, Q(caption), Q(text), QMessageBox::Ok | QMessageBox::Cancel) ==
-           QMessageBox::Ok;
+    return QMessageBox::question(this, Q(caption), Q(text),
+                                 QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
   };
   Tell = [this](const std::string& caption, const std::string& text, bool warning) {
-    if (warning)
-      QMessageBox::warning(this, Q(caption), Q(text));
-    else
-      QMessageBox::information(this, Q(caption), Q(text));
+    if (warning) QMessageBox::warning(this, Q(caption), Q(text));
+    else QMessageBox::information(this, Q(caption), Q(text));
   };
   ScrollToTop();
 }
@@ -278,8 +288,8 @@ void THexEditor::CellDoubleClicked(const QModelIndex& index) {
 }
 
 void THexEditor::Fill() {
-  if (AskOkCancel && !AskOkCancel(THexEditorModel::FillQuestionCaption(),
-                                  THexEditorModel::FillQuestionText()))
+  if (AskOkCancel &&
+      !AskOkCancel(THexEditorModel::FillQuestionCaption(), THexEditorModel::FillQuestionText()))
     return;
   model_.Fill((uint8_t)SE_Fill->value());
 }

@@ -48,7 +48,7 @@ public:
   explicit THexEditor(THexEditorModel& model, QWidget* parent = nullptr);
 
   // ---- seams for the file dialogs and message boxes (tests replace them) ----
-  std::function<std::string(bool save)> AskFileName;         // "" when cancelled
+  std::function<std::string(bool save)> AskFileName;  // "" when cancelled
   std::function<bool(const std::string& caption, const std::string& text)> AskOkCancel;
   std::function<void(const std::string& caption, const std::string& text, bool warning)> Tell;
 

@@ -3,6 +3,4 @@
 #include "blocks/system/ui/DllDlgView.h"
 #include "services/Desktop.h"
 
-void AddSystemDialogs(TDesktop& desktop) {
-  desktop.SetDialog<TDLLDlg>(&TDllDlgView::Run);
-}
+void AddSystemDialogs(TDesktop& desktop) { desktop.SetDialog<TDLLDlg>(&TDllDlgView::Run); }

@@ -71,7 +71,8 @@ QD_USERLIB_EXPORT void OutputName(int32_t index, unsigned char name[QD_USERLIB_N
 QD_USERLIB_EXPORT void InitValues(qd_extended* out, qd_extended* user);
 QD_USERLIB_EXPORT void SimStart(qd_extended* in, qd_extended* out, qd_extended* user);
 QD_USERLIB_EXPORT void Calculate(qd_extended* in, qd_extended* out, qd_extended* user);
-QD_USERLIB_EXPORT void CalculateEx(qd_extended* in, qd_extended* out, qd_extended* user, char** texts);
+QD_USERLIB_EXPORT void CalculateEx(qd_extended* in, qd_extended* out, qd_extended* user,
+                                   char** texts);
 QD_USERLIB_EXPORT void SimStop(qd_extended* in, qd_extended* out, qd_extended* user);
 /* The dialog's "Configure..." button: show your own settings and keep them in `user`. */
 QD_USERLIB_EXPORT void Configure(qd_extended* user);

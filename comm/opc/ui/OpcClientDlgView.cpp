@@ -22,7 +22,8 @@ QString Q(const std::string& s) { return QString::fromStdString(cp1252::ToUtf8(s
 std::string S(const QString& s) { return cp1252::FromUtf8(s.toStdString()); }
 }  // namespace
 
-TOpcClientDlgView::TOpcClientDlgView(TOPCclientDlg& model, QWidget* parent) : QDialog(parent), model_(model) {
+TOpcClientDlgView::TOpcClientDlgView(TOPCclientDlg& model, QWidget* parent)
+    : QDialog(parent), model_(model) {
   setWindowTitle(Q(model.Caption));
   auto* top = new QVBoxLayout(this);
 

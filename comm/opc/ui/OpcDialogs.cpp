@@ -3,6 +3,4 @@
 #include "comm/opc/ui/OpcClientDlgView.h"
 #include "services/Desktop.h"
 
-void AddOpcDialogs(TDesktop& desktop) {
-  desktop.SetDialog<TOPCclientDlg>(&TOpcClientDlgView::Run);
-}
+void AddOpcDialogs(TDesktop& desktop) { desktop.SetDialog<TOPCclientDlg>(&TOpcClientDlgView::Run); }

@@ -20,10 +20,10 @@ extern "C" {
 /* Samples four analogue channels once. `channels` and `gains` are lists made by
  * U12PackList; `channelCount` is 4, `led` 1 to light the module's LED. The four voltages go to
  * volts0..volts3; `ioState` and `overVoltage` are not read by the program. */
-int32_t U12AISample(int32_t* localId, int32_t demo, int32_t* ioState, int32_t updateIO,
-                    int32_t led, int32_t channelCount, int32_t channels, int32_t gains,
-                    int32_t disableCal, int32_t* overVoltage, float* volts0, float* volts1,
-                    float* volts2, float* volts3);
+int32_t U12AISample(int32_t* localId, int32_t demo, int32_t* ioState, int32_t updateIO, int32_t led,
+                    int32_t channelCount, int32_t channels, int32_t gains, int32_t disableCal,
+                    int32_t* overVoltage, float* volts0, float* volts1, float* volts2,
+                    float* volts3);
 
 /* Packs four small integers (channel numbers 0..11 or gain indexes 0..7) into one list value
  * for U12AISample. The encoding is the back end's own. */
@@ -33,9 +33,9 @@ int32_t U12PackList(int32_t a, int32_t b, int32_t c, int32_t d);
  * bit makes that line of D0..D15 / IO0..IO3 an input. stateD/stateIO: the output levels in,
  * the levels read out. `updateDigital` is 1; `resetCounter` 1 resets the counter after reading
  * it into `count`. */
-int32_t U12Exchange(int32_t* localId, int32_t demo, int32_t trisD, int32_t trisIO,
-                    int32_t* stateD, int32_t* stateIO, int32_t updateDigital,
-                    int32_t resetCounter, double* count, float analogOut0, float analogOut1);
+int32_t U12Exchange(int32_t* localId, int32_t demo, int32_t trisD, int32_t trisIO, int32_t* stateD,
+                    int32_t* stateIO, int32_t updateDigital, int32_t resetCounter, double* count,
+                    float analogOut0, float analogOut1);
 
 #ifdef __cplusplus
 }

@@ -22,8 +22,8 @@ int32_t PC20SetCardId(void* instance, int32_t card);
 int32_t PC20SetAnalogInRange(void* instance, int32_t range);
 /* Direction of a group of eight lines (group 0: lines 1..8 ... 3: lines 25..32): 1 output. */
 int32_t PC20SetDirection(void* instance, int32_t group, int32_t output);
-int32_t PC20AnalogIn(void* instance, int16_t channel, double* value);    /* channel 1..16 */
-int32_t PC20AnalogOut(void* instance, int16_t channel, double value);    /* channel 1..2 */
+int32_t PC20AnalogIn(void* instance, int16_t channel, double* value); /* channel 1..16 */
+int32_t PC20AnalogOut(void* instance, int16_t channel, double value); /* channel 1..2 */
 /* line 1..32; *value > 0 is high. */
 int32_t PC20DigitalIn(void* instance, int16_t line, int32_t* value);
 int32_t PC20DigitalOut(void* instance, int16_t line, int32_t value);

@@ -35,7 +35,8 @@ void SyncTimer(QTimer& t, int ms) {
 }
 }  // namespace
 
-TStopUhrView::TStopUhrView(TStopUhr& model, QWidget* parent) : TFP_ElementView(model, parent), watch_(&model) {}
+TStopUhrView::TStopUhrView(TStopUhr& model, QWidget* parent)
+    : TFP_ElementView(model, parent), watch_(&model) {}
 
 void TStopUhrView::contextMenuEvent(QContextMenuEvent* e) {
   if (!Element()) return;

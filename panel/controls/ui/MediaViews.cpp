@@ -270,7 +270,8 @@ public:
   TProjektorForm(TProjektor_Dlg& m, QWidget* parent) : QDialog(parent), m_(m) {
     setWindowTitle(ToQString(m.Caption));
     Qt::WindowFlags flags = windowFlags();
-    if (m.HelpContext != 0 && !ProgramSettings().StandaloneMode) flags |= Qt::WindowContextHelpButtonHint;
+    if (m.HelpContext != 0 && !ProgramSettings().StandaloneMode)
+      flags |= Qt::WindowContextHelpButtonHint;
     else flags &= ~Qt::WindowContextHelpButtonHint;
     setWindowFlags(flags);
 
@@ -330,9 +331,9 @@ public:
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(add_, &QPushButton::clicked, this, [this] {
-      QString file =
-          QFileDialog::getOpenFileName(this, QString(), ToQString(paths::ToNative(ProgramSettings().ProjectDir)),
-                                       "Bitmap (*.bmp *.jpg *.jpeg *.gif)");
+      QString file = QFileDialog::getOpenFileName(
+          this, QString(), ToQString(paths::ToNative(ProgramSettings().ProjectDir)),
+          "Bitmap (*.bmp *.jpg *.jpeg *.gif)");
       m_.AddSlide(file.isEmpty() ? std::string() : paths::FromNative(FromQString(file)));
       Show();
     });

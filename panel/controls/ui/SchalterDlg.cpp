@@ -31,10 +31,14 @@
 
 namespace {
 
-QString L(const char* de, const char* en, const char* fr) { return ToQString(ByLanguage(de, en, fr)); }
+QString L(const char* de, const char* en, const char* fr) {
+  return ToQString(ByLanguage(de, en, fr));
+}
 
 constexpr int kPixelsPerInch = 96;
-int FontSizeFromHeight(int height) { return -(height * 72 - (height < 0 ? kPixelsPerInch / 2 : -kPixelsPerInch / 2)) / kPixelsPerInch; }
+int FontSizeFromHeight(int height) {
+  return -(height * 72 - (height < 0 ? kPixelsPerInch / 2 : -kPixelsPerInch / 2)) / kPixelsPerInch;
+}
 int FontHeightFromSize(int size) { return -(size * kPixelsPerInch + 36) / 72; }
 
 QComboBox* Combo(QWidget* parent, const std::vector<std::string>& items) {
@@ -46,19 +50,24 @@ QComboBox* Combo(QWidget* parent, const std::vector<std::string>& items) {
 QPixmap PixmapOf(const TBitmap& b, bool half = false) {
   QImage img = ToQImage(b);
   if (img.isNull()) return QPixmap();
-  if (half) img = img.scaled(img.width() / 2, img.height() / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  if (half)
+    img = img.scaled(img.width() / 2, img.height() / 2, Qt::IgnoreAspectRatio,
+                     Qt::SmoothTransformation);
   return QPixmap::fromImage(img);
 }
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
 }
 
 }  // namespace
 
 TSchalterDlgForm::TSchalterDlgForm(QWidget* parent)
-    : QDialog(parent), buttonModel_(std::make_unique<TGradBtn>()), lampModel_(std::make_unique<TIAgaloLED>()) {
+    : QDialog(parent),
+      buttonModel_(std::make_unique<TGradBtn>()),
+      lampModel_(std::make_unique<TIAgaloLED>()) {
   setObjectName("SchalterDlg");
   setWindowTitle(L("Schalter / Taster", "Switch / Push button", "Interrupteur / Bouton-poussoir"));
   resize(375, 394);
@@ -67,7 +76,9 @@ TSchalterDlgForm::TSchalterDlgForm(QWidget* parent)
     QString f = QFileDialog::getOpenFileName(p, QString(), QString(), "Bitmaps (*.bmp)");
     return FromQString(f);
   };
-  ShowError = [this](const std::string& text) { QMessageBox::critical(this, "Quandrel", ToQString(text)); };
+  ShowError = [this](const std::string& text) {
+    QMessageBox::critical(this, "Quandrel", ToQString(text));
+  };
 
   auto* top = new QVBoxLayout(this);
   auto* row = new QGridLayout;
@@ -123,7 +134,8 @@ TSchalterDlgForm::TSchalterDlgForm(QWidget* parent)
   g1->addWidget(FontName, 1, 0, 1, 3);
   g1->addWidget(FontSize, 1, 3);
   auto* styles = new QHBoxLayout;
-  for (auto [btn, text] : {std::pair{&BoldBtn, "B"}, {&ItalicBtn, "I"}, {&UnderlineBtn, "U"}, {&StrikeBtn, "S"}}) {
+  for (auto [btn, text] :
+       {std::pair{&BoldBtn, "B"}, {&ItalicBtn, "I"}, {&UnderlineBtn, "U"}, {&StrikeBtn, "S"}}) {
     *btn = new QToolButton(p1);
     (*btn)->setText(text);
     (*btn)->setCheckable(true);
@@ -163,10 +175,12 @@ TSchalterDlgForm::TSchalterDlgForm(QWidget* parent)
   // ---- kind 2: user pictures ----
   auto* p2 = new QWidget;
   auto* g2 = new QVBoxLayout(p2);
-  LoadOffBtn = new QPushButton(L("Bitmap f\xFCr &ausgeschalteten Zustand laden...", "Load bitmap for OFF status",
-                                 "Charger image pour \xE9tat OFF"), p2);
-  LoadOnBtn = new QPushButton(L("Bitmap f\xFCr &eingeschalteten Zustand laden...", "Load bitmap for ON status",
-                                "Charger image pour \xE9tat ON"), p2);
+  LoadOffBtn = new QPushButton(L("Bitmap f\xFCr &ausgeschalteten Zustand laden...",
+                                 "Load bitmap for OFF status", "Charger image pour \xE9tat OFF"),
+                               p2);
+  LoadOnBtn = new QPushButton(L("Bitmap f\xFCr &eingeschalteten Zustand laden...",
+                                "Load bitmap for ON status", "Charger image pour \xE9tat ON"),
+                              p2);
   g2->addWidget(LoadOffBtn);
   g2->addWidget(LoadOnBtn);
   auto* r2 = new QHBoxLayout;
@@ -357,10 +371,8 @@ void TSchalterDlgForm::KindChanged() {
   int kind = TypCombo->currentIndex();
   Pages->setCurrentIndex(std::max(0, kind));
   // The preview blinks for the switch pictures, the user pictures and the lamp.
-  if (kind == 0 || kind == 2 || kind == 3)
-    PreviewTimer.start();
-  else
-    PreviewTimer.stop();
+  if (kind == 0 || kind == 2 || kind == 3) PreviewTimer.start();
+  else PreviewTimer.stop();
 }
 
 void TSchalterDlgForm::PreviewTick() {
@@ -376,7 +388,8 @@ void TSchalterDlgForm::PreviewTick() {
 void TSchalterDlgForm::UpdateSwitchPreview() {
   if (loading_) return;
   int type = std::max(0, Typ->currentIndex());
-  TBitmap b = SwitchPicture(SwitchColorBase((TFarbe)std::max(0, Farbe->currentIndex())) + 2 * type + (PreviewOn ? 1 : 0));
+  TBitmap b = SwitchPicture(SwitchColorBase((TFarbe)std::max(0, Farbe->currentIndex())) + 2 * type +
+                            (PreviewOn ? 1 : 0));
   switch (v_.Rotation) {
     case 1: RotateBitmapClockwise(b); break;
     case 2: RotateBitmap180(b); break;
@@ -425,7 +438,8 @@ void TSchalterDlgForm::LoadPicture(bool on) {
   if (path.empty()) return;
   TBitmap b;
   if (!b.LoadFromBmp(ReadFile(path))) {
-    ShowError(ByLanguage("Ung\xFCltiges Bitmap", "Bitmap image is not valid", "Image bitmap non valide"));
+    ShowError(
+        ByLanguage("Ung\xFCltiges Bitmap", "Bitmap image is not valid", "Image bitmap non valide"));
     return;
   }
   b.Transparent = cb_Transparent->isChecked();
@@ -437,10 +451,8 @@ void TSchalterDlgForm::LoadPicture(bool on) {
 void TSchalterDlgForm::RotatePictures(bool clockwise) {
   for (TBitmap* p : {&v_.OnPicture, &v_.OffPicture}) {
     if (p->Empty()) continue;
-    if (clockwise)
-      RotateBitmapClockwise(*p);
-    else
-      RotateBitmap(*p);
+    if (clockwise) RotateBitmapClockwise(*p);
+    else RotateBitmap(*p);
     p->Transparent = cb_Transparent->isChecked();
     p->TransparentColor = p->ColorAt(0, 0);
   }

@@ -8,7 +8,8 @@
 
 #include "panel/controls/FP_Stiftplotter.h"
 
-TStiftplotterView::TStiftplotterView(TStiftplotter& model, QWidget* parent) : TFP_ElementView(model, parent) {}
+TStiftplotterView::TStiftplotterView(TStiftplotter& model, QWidget* parent)
+    : TFP_ElementView(model, parent) {}
 
 void TStiftplotterView::contextMenuEvent(QContextMenuEvent* e) {
   auto* p = static_cast<TStiftplotter*>(Element());

@@ -30,7 +30,9 @@
 
 namespace {
 
-QString L(const char* de, const char* en, const char* fr) { return ToQString(ByLanguage(de, en, fr)); }
+QString L(const char* de, const char* en, const char* fr) {
+  return ToQString(ByLanguage(de, en, fr));
+}
 
 QString Css(TColor c) {
   return QString("#%1%2%3")
@@ -42,12 +44,13 @@ QString Css(TColor c) {
 class TWochenUhrForm : public QDialog {
 public:
   explicit TWochenUhrForm(TWochenUhr_Dlg& m, QWidget* parent) : QDialog(parent), m_(m) {
-    setWindowTitle(ToQString(m.Caption.empty() ? ByLanguage("Wochenschaltuhr", "Week timer", "Timer semaine") : m.Caption));
+    setWindowTitle(ToQString(m.Caption.empty()
+                                 ? ByLanguage("Wochenschaltuhr", "Week timer", "Timer semaine")
+                                 : m.Caption));
     Qt::WindowFlags flags = windowFlags();
     if (m.HelpContext != 0 && !ProgramSettings().StandaloneMode)
       flags |= Qt::WindowContextHelpButtonHint;
-    else
-      flags &= ~Qt::WindowContextHelpButtonHint;
+    else flags &= ~Qt::WindowContextHelpButtonHint;
     setWindowFlags(flags);
 
     auto* colours = new QGroupBox(L("Farben", "Colour", "Couleur"), this);
@@ -56,7 +59,8 @@ public:
     sBack_ = new TColorSwatch(colours);
     sChar_->setFixedSize(40, 20);
     sBack_->setFixedSize(40, 20);
-    cg->addWidget(new QLabel(L("Zeichenfarbe:", "System time:", "Heure syst\xE8me:"), colours), 0, 0);
+    cg->addWidget(new QLabel(L("Zeichenfarbe:", "System time:", "Heure syst\xE8me:"), colours), 0,
+                  0);
     cg->addWidget(sChar_, 0, 1);
     cg->addWidget(new QLabel(L("Hintergrund:", "Background:", "Fond:"), colours), 1, 0);
     cg->addWidget(sBack_, 1, 1);
@@ -74,7 +78,10 @@ public:
     pl->addWidget(lPreview2_);
     pv->addWidget(sPreview_);
 
-    auto* times = new QGroupBox(L("Schaltzeiten", "Alarm time", "Heure d\xB4" "alarme"), this);
+    auto* times = new QGroupBox(L("Schaltzeiten", "Alarm time",
+                                  "Heure d\xB4"
+                                  "alarme"),
+                                this);
     auto* tg = new QGridLayout(times);
     tg->addWidget(new QLabel("H   :   M   :   S", times), 0, 0, 1, 3);
     std_ = Spin(times, 23);
@@ -170,7 +177,8 @@ public:
       m_.ClickLine(list_->row(item));
       ShowEditors();
     });
-    for (QSpinBox* s : {std_, min_, sek_}) connect(s, &QSpinBox::valueChanged, this, [this] { EditorChanged(); });
+    for (QSpinBox* s : {std_, min_, sek_})
+      connect(s, &QSpinBox::valueChanged, this, [this] { EditorChanged(); });
     connect(tagCombo_, &QComboBox::currentIndexChanged, this, [this] { EditorChanged(); });
     connect(rbEin_, &QRadioButton::toggled, this, [this] { EditorChanged(); });
     connect(ok, &QPushButton::clicked, this, [this] {

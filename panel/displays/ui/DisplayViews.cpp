@@ -54,16 +54,14 @@ void TIAgaloLEDView::UpdateShape() {
   if (!led) return;
   QPolygon poly;
   for (TPoint p : led->OuterPoints()) poly << QPoint(p.X, p.Y);
-  if (poly.size() >= 3)
-    setMask(QRegion(poly, Qt::OddEvenFill));
-  else
-    clearMask();
+  if (poly.size() >= 3) setMask(QRegion(poly, Qt::OddEvenFill));
+  else clearMask();
 }
 
 void TIAgaloLEDView::UpdateGlow() {
   auto* led = static_cast<TIAgaloLED*>(Model());
-  bool show = led && led->LedOn() && led->GaloON() && led->GaloSize() > 0 && parentWidget() &&
-              isVisible();
+  bool show =
+      led && led->LedOn() && led->GaloON() && led->GaloSize() > 0 && parentWidget() && isVisible();
   if (!show) {
     if (halo_) halo_->hide();
     return;
@@ -87,8 +85,7 @@ void TIAgaloLEDView::ControlChanged(TPanelControl& control, TControlChange chang
   }
   if (change == TControlChange::Bounds) UpdateShape();
   // A lamp switched in the step glows again at the pacer's turn, not at every switch.
-  if (change == TControlChange::Invalidate && Paced())
-    glowAtTurn_ = true;
+  if (change == TControlChange::Invalidate && Paced()) glowAtTurn_ = true;
   else if (change == TControlChange::Invalidate || change == TControlChange::Bounds ||
            change == TControlChange::Visible)
     ScheduleGlow();
@@ -121,11 +118,10 @@ void TIAgaloLEDView::moveEvent(QMoveEvent* e) {
   if (halo_ && halo_->isVisible()) ScheduleGlow();
 }
 
-
-
 // ---------------------------------------------------------------------------------------------
 
-TMesswerkView::TMesswerkView(tmesswerk& model, QWidget* parent) : TPaced<TControlView>(model, parent) {
+TMesswerkView::TMesswerkView(tmesswerk& model, QWidget* parent)
+    : TPaced<TControlView>(model, parent) {
   connect(&inertia_, &QTimer::timeout, this, [this] {
     if (auto* m = static_cast<tmesswerk*>(Model())) m->InertiaStep();
   });

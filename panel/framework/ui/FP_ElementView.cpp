@@ -125,8 +125,8 @@ namespace {
 struct PacerState {
   std::vector<TControlView*> queued;
   std::vector<TControlView*> turn;  // the views of the turn being painted
-  bool handing = false;              // inside `Flush`
-  unsigned turns = 0;                // numbers the turns (`TControlView::paceTurn_`)
+  bool handing = false;             // inside `Flush`
+  unsigned turns = 0;               // numbers the turns (`TControlView::paceTurn_`)
   QTimer timer;
   PacerState() {
     timer.setTimerType(Qt::PreciseTimer);
@@ -150,10 +150,8 @@ void TRepaintPacer::Mark(TControlView* view, const QRect& r) {
   // Called from the step for every change: a view already queued for its whole face costs a test.
   if (view->paceQueued_ && view->paceWhole_) return;
   Queue(view);
-  if (r.isEmpty())
-    view->paceWhole_ = true;
-  else
-    view->pending_ += r;
+  if (r.isEmpty()) view->paceWhole_ = true;
+  else view->pending_ += r;
 }
 
 void TRepaintPacer::Queue(TControlView* view) {
@@ -209,7 +207,8 @@ bool TRepaintPacer::Pending() { return !Pacer().queued.empty(); }
 // ---------------------------------------------------------------------------------------------
 // TControlView
 
-TControlView::TControlView(TPanelControl& model, QWidget* parent) : QWidget(parent), model_(&model) {
+TControlView::TControlView(TPanelControl& model, QWidget* parent)
+    : QWidget(parent), model_(&model) {
   Views().insert(&model, this);
   model.AddObserver(this);
   setFocusPolicy(Qt::NoFocus);
@@ -276,18 +275,14 @@ void TControlView::ControlChanged(TPanelControl& control, TControlChange change)
   if (&control != model_) return;
   switch (change) {
     case TControlChange::Invalidate:
-      if (Paced())
-        TRepaintPacer::Mark(this, QRect());
-      else
-        update();
+      if (Paced()) TRepaintPacer::Mark(this, QRect());
+      else update();
       break;
     case TControlChange::InvalidateRect: {
       const TRect& r = model_->InvalidRect();
       QRect q(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
-      if (Paced())
-        TRepaintPacer::Mark(this, q);
-      else
-        update(q);
+      if (Paced()) TRepaintPacer::Mark(this, q);
+      else update(q);
       break;
     }
     case TControlChange::Bounds:
@@ -427,7 +422,8 @@ void TControlView::focusOutEvent(QFocusEvent* e) {
 // ---------------------------------------------------------------------------------------------
 // TFP_ElementView
 
-TFP_ElementView::TFP_ElementView(TFP_Element& model, QWidget* parent) : TControlView(model, parent) {}
+TFP_ElementView::TFP_ElementView(TFP_Element& model, QWidget* parent)
+    : TControlView(model, parent) {}
 
 TFP_Element* TFP_ElementView::Element() const { return static_cast<TFP_Element*>(Model()); }
 

@@ -16,7 +16,8 @@ void AddPanelFrameworkDialogs(TDesktop& desktop, TFrontplatte* window) {
   desktop.SetDialog<TClipboardText>(&PutTextOnClipboard);
   desktop.SetDialog<TSaveFileRequest>(&RunSaveFileRequest);
   if (!window) return;
-  desktop.SetDialog<TWindowIconSnapshot>([window = QPointer<TFrontplatte>(window)](TWindowIconSnapshot& icon) {
-    return window && window->SaveWindowIconJpeg(icon.NativePath) ? 1 : 0;
-  });
+  desktop.SetDialog<TWindowIconSnapshot>(
+      [window = QPointer<TFrontplatte>(window)](TWindowIconSnapshot& icon) {
+        return window && window->SaveWindowIconJpeg(icon.NativePath) ? 1 : 0;
+      });
 }

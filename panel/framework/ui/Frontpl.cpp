@@ -37,7 +37,9 @@
 
 namespace {
 
-int Lang() { return ProgramSettings().CurrentLanguage <= 2 ? ProgramSettings().CurrentLanguage : 0; }
+int Lang() {
+  return ProgramSettings().CurrentLanguage <= 2 ? ProgramSettings().CurrentLanguage : 0;
+}
 
 QString ByLang(const char* de, const char* en, const char* fr) {
   switch (Lang()) {
@@ -61,7 +63,6 @@ QToolButton* Tool(QWidget* parent, const QString& text, int tag = 0, bool checka
   b->setFixedSize(22, 22);
   return b;
 }
-
 
 }  // namespace
 
@@ -181,8 +182,8 @@ TFrontplatte::TFrontplatte(QWidget* parent) : QWidget(parent, Qt::Window) {
     return f.toStdString();
   };
   AskOpenFile = [this] {
-    return QFileDialog::getOpenFileName(this, QString(), QString::fromStdString(model_->LastSettingsFile),
-                                        SettingsFilter())
+    return QFileDialog::getOpenFileName(
+               this, QString(), QString::fromStdString(model_->LastSettingsFile), SettingsFilter())
         .toStdString();
   };
 
@@ -335,8 +336,8 @@ void TFrontplatte::BuildStatusbar() {
   SpeedButton3 = Tool(Statusbar, QString(), 4);
   SpeedButton4 = Tool(Statusbar, QString(), 5);
   int kind = 0;
-  for (QToolButton* b : {ar_Links_Btn, ar_Rechts_Btn, ar_Oben_Btn, ar_Unten_Btn, SpeedButton3,
-                         SpeedButton4}) {
+  for (QToolButton* b :
+       {ar_Links_Btn, ar_Rechts_Btn, ar_Oben_Btn, ar_Unten_Btn, SpeedButton3, SpeedButton4}) {
     b->setIcon(AlignIcon(kind++));
     h->addWidget(b);
   }
@@ -374,10 +375,11 @@ void TFrontplatte::BuildStatusbar() {
       }
     });
   // ar_Links_BtnClick
-  for (QToolButton* b : {ar_Links_Btn, ar_Rechts_Btn, ar_Oben_Btn, ar_Unten_Btn, SpeedButton3,
-                         SpeedButton4})
+  for (QToolButton* b :
+       {ar_Links_Btn, ar_Rechts_Btn, ar_Oben_Btn, ar_Unten_Btn, SpeedButton3, SpeedButton4})
     connect(b, &QToolButton::clicked, this, [this, b] {
-      if (model_ && model_->ShownDesign) model_->ShownDesign->AlignSelection(b->property("tag").toInt());
+      if (model_ && model_->ShownDesign)
+        model_->ShownDesign->AlignSelection(b->property("tag").toInt());
     });
   connect(GridColorBtn, &QToolButton::clicked, this, [this] {
     ProgramSettings().GridColor = PickColor(ProgramSettings().GridColor, this);
@@ -387,17 +389,20 @@ void TFrontplatte::BuildStatusbar() {
 
 void TFrontplatte::SetCaptions() {
   SB_Raster->setText(ByLang("Raster", "Grid", "Grille"));
-  OpenBtn->setToolTip(ByLang("Einstellung laden... F3", "Load setting... F3", "Charger r\xE9glages... F3"));
-  SaveBtn->setToolTip(ByLang("Einstellung speichern... F2", "Save setting... F2",
-                             "Sauvegarder r\xE9glages... F2"));
+  OpenBtn->setToolTip(
+      ByLang("Einstellung laden... F3", "Load setting... F3", "Charger r\xE9glages... F3"));
+  SaveBtn->setToolTip(
+      ByLang("Einstellung speichern... F2", "Save setting... F2", "Sauvegarder r\xE9glages... F2"));
   PrintBtn->setToolTip(ByLang("Frontplatte drucken... F5", "Print front panel... F5",
                               "Imprimer panneau de contr\xF4le... F5"));
   CopyBtn->setToolTip(ByLang("Frontplatte in die Zwischenablage kopieren F4",
                              "Copy front panel to clipboard F4",
                              "Copier panneau de contr\xF4le dans presse-papiers F4"));
-  HintBtn->setToolTip(ByLang("Hinweistexte ein/aus F8", "Hints on/off F8", "Commentaires on/off F8"));
+  HintBtn->setToolTip(
+      ByLang("Hinweistexte ein/aus F8", "Hints on/off F8", "Commentaires on/off F8"));
   HelpBtn->setToolTip(ByLang("Hilfedokument anzeigen... F1", "Show help document... F1",
-                             "Montrer document d\xB4" "aide... F1"));
+                             "Montrer document d\xB4"
+                             "aide... F1"));
   const std::string cfg = Translate("Konfiguration") + ": ";
   InternalBtn->setToolTip(ToQString(cfg + Translate("Anwendung") + "..."));
   HWBtn->setToolTip(ToQString(cfg + Translate("Hardware") + "... F6"));
@@ -427,7 +432,8 @@ void TFrontplatte::SetCaptions() {
   a[2]->setText(ByLang("Nach rechts setzen", "Move right", "D\xE9placer \xE0 droite"));
   a[3]->setText(ByLang("Neue Frontplatte hinzuf\xFCgen", "Add new front panel",
                        "Ajouter nouveau panneau de contr\xF4le"));
-  a[4]->setText(ByLang("Frontplatte l\xF6schen", "Remove front panel", "Enlever panneau decontr\xF4le"));
+  a[4]->setText(
+      ByLang("Frontplatte l\xF6schen", "Remove front panel", "Enlever panneau decontr\xF4le"));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -474,7 +480,8 @@ void TFrontplatte::ApplyToolState() {
       if (s.MinMaxButtons) f |= Qt::WindowMinMaxButtonsHint;
       break;
   }
-  bool fixed = s.BorderStyle == TBorderStyle::bsSingle || s.BorderStyle == TBorderStyle::bsToolWindow;
+  bool fixed =
+      s.BorderStyle == TBorderStyle::bsSingle || s.BorderStyle == TBorderStyle::bsToolWindow;
   bool wasVisible = isVisible();
   if (windowFlags() != f) setWindowFlags(f);
   if (fixed) {
@@ -609,7 +616,8 @@ bool TFrontplatte::PrintSnapshot(const QImage& snapshot, QPrinter* given) {
     printer = own.get();
     const QList<QPrinterInfo> printers = QPrinterInfo::availablePrinters();
     const int index = model_->PrinterIndex;
-    if (index >= 0 && index < printers.size()) printer->setPrinterName(printers[index].printerName());
+    if (index >= 0 && index < printers.size())
+      printer->setPrinterName(printers[index].printerName());
     // Without any printer there is nothing to print on (the file printer would need a name).
     if (printer->outputFormat() == QPrinter::PdfFormat && printer->outputFileName().isEmpty())
       return false;
@@ -640,8 +648,8 @@ void TFrontplatte::DrawPrintout(QPainter& painter, const QImage& snapshot, QSize
   const double ox = place.Offset.X, oy = place.Offset.Y;
   auto round = [](double x) { return (int)std::lround(x); };
   painter.save();
-  painter.drawImage(QRect(round(s * ox), round(s * oy), round(s * picture.cx), round(s * picture.cy)),
-                    snapshot);
+  painter.drawImage(
+      QRect(round(s * ox), round(s * oy), round(s * picture.cx), round(s * picture.cy)), snapshot);
   painter.setPen(Qt::black);
   QFont headline("Arial");
   headline.setBold(true);
@@ -725,12 +733,14 @@ bool TFrontplatte::eventFilter(QObject* watched, QEvent* e) {
 }
 
 bool TFrontplatte::focusNextPrevChild(bool next) {
-  TDesign* design = model_ ? (model_->ShownDesign ? model_->ShownDesign : model_->RootDesign.get()) : nullptr;
+  TDesign* design =
+      model_ ? (model_->ShownDesign ? model_->ShownDesign : model_->RootDesign.get()) : nullptr;
   if (!design) return false;
   // The element that holds the focus now: the nearest element view around the focus widget.
   const TFP_Element* current = nullptr;
   for (QWidget* w = QApplication::focusWidget(); w && w != this && !current; w = w->parentWidget())
-    if (auto* v = qobject_cast<TControlView*>(w)) current = dynamic_cast<const TFP_Element*>(v->Model());
+    if (auto* v = qobject_cast<TControlView*>(w))
+      current = dynamic_cast<const TFP_Element*>(v->Model());
   TFP_Element* target = design->FindNextTabStop(current, next);
   TControlView* view = TControlView::ViewOf(target);
   if (!view) return false;

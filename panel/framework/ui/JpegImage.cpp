@@ -15,7 +15,8 @@ bool SaveImageJpeg(const QImage& image, const std::string& nativePath) {
     QPainter p(&rgb);
     p.drawImage(0, 0, image);
   }
-  return jpeg::WriteRgb(nativePath, rgb.width(), rgb.height(), rgb.constBits(), (size_t)rgb.bytesPerLine());
+  return jpeg::WriteRgb(nativePath, rgb.width(), rgb.height(), rgb.constBits(),
+                        (size_t)rgb.bytesPerLine());
 }
 
 bool SaveIconJpeg(const QIcon& icon, const std::string& nativePath) {

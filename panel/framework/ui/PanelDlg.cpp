@@ -44,11 +44,11 @@ struct TTexts {
 };
 
 constexpr TTexts kTexts[3] = {
-    {"Rahmen & Hintergrund", "Rand", "Randbreite:", "\xC4usserer Rand:", "Innerer Rand:",
-     "H\xF6he/Tiefe:", "Kein", "Vertiefung", "Erh\xF6hung", "Randfarbe", "&individuelle Farbe:",
-     "an &Frontplatte anpassen", "Hintergrundfarbe", "i&ndividuelle Farbe:",
-     "an F&rontplatte anpassen", "Vorschau", "&transparent (Rahmen unsichtbar)", "&OK",
-     "&Abbrechen"},
+    {"Rahmen & Hintergrund", "Rand",
+     "Randbreite:", "\xC4usserer Rand:", "Innerer Rand:", "H\xF6he/Tiefe:", "Kein", "Vertiefung",
+     "Erh\xF6hung", "Randfarbe", "&individuelle Farbe:", "an &Frontplatte anpassen",
+     "Hintergrundfarbe", "i&ndividuelle Farbe:", "an F&rontplatte anpassen", "Vorschau",
+     "&transparent (Rahmen unsichtbar)", "&OK", "&Abbrechen"},
     {"Frame & Background", "Frame", "Frame width:", "Outer frame:", "Inner frame:", "Pen width:",
      "None", "Lowered", "Raised", "Frame colour", "&individual colour:", "&match with frontpanel",
      "Background colour", "&individual colour:", "&match with frontpanel", "Preview",
@@ -60,7 +60,9 @@ constexpr TTexts kTexts[3] = {
      "&transparent", "&OK", "&Annuler"},
 };
 
-const TTexts& Texts() { return kTexts[ProgramSettings().CurrentLanguage <= 2 ? ProgramSettings().CurrentLanguage : 0]; }
+const TTexts& Texts() {
+  return kTexts[ProgramSettings().CurrentLanguage <= 2 ? ProgramSettings().CurrentLanguage : 0];
+}
 
 // The preview: a panel with the chosen bevels and frame colour whose inner shape (dotted grey
 // outline) shows the background colour.
@@ -131,8 +133,7 @@ TPanelDlgForm::TPanelDlgForm(QWidget* parent) : QDialog(parent) {
   se_Bevel = new QSpinBox(GroupBox1);
   se_Bevel->setGeometry(124, 104, 90, 24);
   se_Bevel->setRange(0, 0xFFFF);
-  for (QComboBox* cb : {cb_Outer, cb_Inner})
-    cb->addItems({Q(t.None), Q(t.Lowered), Q(t.Raised)});
+  for (QComboBox* cb : {cb_Outer, cb_Inner}) cb->addItems({Q(t.None), Q(t.Lowered), Q(t.Raised)});
 
   GroupBox2 = new QGroupBox(Q(t.Group2), this);
   GroupBox2->setGeometry(240, 4, 223, 66);

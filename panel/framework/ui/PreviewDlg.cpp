@@ -73,7 +73,8 @@ TprTextDlg::TprTextDlg(QWidget* parent) : QDialog(parent) {
 
 // ---------------------------------------------------------------------------------- TPreviewDlg
 
-TPreviewDlg::TPreviewDlg(TPreviewDlgModel& model, QWidget* parent) : QDialog(parent), model_(model) {
+TPreviewDlg::TPreviewDlg(TPreviewDlgModel& model, QWidget* parent)
+    : QDialog(parent), model_(model) {
   TPreviewDlgTexts t = PreviewDlgTexts();
   setWindowTitle(Q(t.Caption));
   resize(481, 379);
@@ -229,7 +230,8 @@ TSize TQtPrinter::PageSize() {
   return TSize{r.width(), r.height()};
 }
 
-bool TQtPrinter::PrintPage(const std::string& title, const std::function<void(TCanvas&, TSize)>& paint) {
+bool TQtPrinter::PrintPage(const std::string& title,
+                           const std::function<void(TCanvas&, TSize)>& paint) {
   if (!OutputFile.empty() || printer_->printerName().isEmpty()) {
     printer_->setOutputFormat(QPrinter::PdfFormat);
     printer_->setOutputFileName(Q(OutputFile.empty() ? std::string("Plot.pdf") : OutputFile));

@@ -62,7 +62,8 @@ public:
   void SetOrientation(int orientation) override;
   std::string PrinterName() override;
   TSize PageSize() override;
-  bool PrintPage(const std::string& title, const std::function<void(TCanvas&, TSize)>& paint) override;
+  bool PrintPage(const std::string& title,
+                 const std::function<void(TCanvas&, TSize)>& paint) override;
   bool Setup() override;
   QPrinter& QtPrinter() { return *printer_; }
   std::string OutputFile;

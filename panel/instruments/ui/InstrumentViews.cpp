@@ -8,7 +8,8 @@
 #include "panel/instruments/Logikanalyser.h"
 #include "panel/instruments/Oszillograph.h"
 
-TInstrumentFormView::TInstrumentFormView(TInstrumentForm& model, QWidget* parent) : TControlView(model, parent) {}
+TInstrumentFormView::TInstrumentFormView(TInstrumentForm& model, QWidget* parent)
+    : TControlView(model, parent) {}
 
 TInstrumentFormView::~TInstrumentFormView() = default;
 
@@ -52,7 +53,8 @@ void TInstrumentFormView::SyncWidgets() {
     const TFormList& l = *b.List;
     QSignalBlocker block(box);
     bool same = box->count() == (int)l.Items.size();
-    for (int i = 0; same && i < box->count(); ++i) same = box->itemText(i) == ToQString(l.Items[(size_t)i]);
+    for (int i = 0; same && i < box->count(); ++i)
+      same = box->itemText(i) == ToQString(l.Items[(size_t)i]);
     if (!same) {
       box->clear();
       for (const std::string& item : l.Items) box->addItem(ToQString(item));
@@ -81,10 +83,8 @@ void TInstrumentFormView::ControlChanged(TPanelControl& control, TControlChange 
   if (&control == Model() && change == TControlChange::Invalidate) {
     // The live trace marks its strip in every step; the strip grows until the pacer's turn.
     faceChanged_ = true;
-    if (Paced())
-      TRepaintPacer::Queue(this);
-    else
-      FlushRepaint(QRegion());
+    if (Paced()) TRepaintPacer::Queue(this);
+    else FlushRepaint(QRegion());
     return;
   }
   TControlView::ControlChanged(control, change);
@@ -101,10 +101,8 @@ void TInstrumentFormView::FlushRepaint(const QRegion& region) {
   if (!faceChanged_) return;
   faceChanged_ = false;
   TRect r = TakeDirtyArea();
-  if (r.Width() > 0 && r.Height() > 0)
-    update(r.Left, r.Top, r.Width(), r.Height());
-  else
-    update();
+  if (r.Width() > 0 && r.Height() > 0) update(r.Left, r.Top, r.Width(), r.Height());
+  else update();
 }
 
 // ---- oscilloscope ----

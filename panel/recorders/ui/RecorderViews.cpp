@@ -23,7 +23,8 @@
 
 // ------------------------------------------------------------------------------- TRasterView
 
-TRasterView::TRasterView(TRaster& model, QWidget* parent) : TControlView(model, parent), raster_(&model) {
+TRasterView::TRasterView(TRaster& model, QWidget* parent)
+    : TControlView(model, parent), raster_(&model) {
   setMouseTracking(true);
   band_ = new QRubberBand(QRubberBand::Rectangle, this);
   band_->hide();
@@ -104,14 +105,39 @@ struct DlgTexts {
 DlgTexts KommentarTexts() {
   switch (ProgramSettings().CurrentLanguage) {
     case 1:
-      return {"Edit inscription", "Point", "      Delete inscription", "Default inscription", "x-value:",
-              "y-value:", "Text:", "&Font...", "&OK", "&Cancel"};
+      return {"Edit inscription",
+              "Point",
+              "      Delete inscription",
+              "Default inscription",
+              "x-value:",
+              "y-value:",
+              "Text:",
+              "&Font...",
+              "&OK",
+              "&Cancel"};
     case 2:
-      return {"Editer inscription", "Point", "      Effacer inscription", "Inscription par d\xE9" "faut",
-              "Valeur x:", "Valeur y:", "Texte:", "&Fonte...", "&OK", "&Annuler"};
+      return {"Editer inscription",
+              "Point",
+              "      Effacer inscription",
+              "Inscription par d\xE9"
+              "faut",
+              "Valeur x:",
+              "Valeur y:",
+              "Texte:",
+              "&Fonte...",
+              "&OK",
+              "&Annuler"};
     default:
-      return {"Beschriftung bearbeiten", "kommentierter Punkt", "   Beschriftung &l\xF6schen", "&Standardtext",
-              "x-Wert:", "y-Wert:", "Text:", "Schri&ftart...", "&OK", "&Abbrechen"};
+      return {"Beschriftung bearbeiten",
+              "kommentierter Punkt",
+              "   Beschriftung &l\xF6schen",
+              "&Standardtext",
+              "x-Wert:",
+              "y-Wert:",
+              "Text:",
+              "Schri&ftart...",
+              "&OK",
+              "&Abbrechen"};
   }
 }
 
@@ -194,8 +220,9 @@ TKommentarDlgForm::TKommentarDlgForm(TKommentarDlgValues& values, QWidget* paren
 bool TKommentarDlgForm::TakePoint() {
   double x = 0, y = 0;
   if (!ParseNumber(xEdit->text(), x) || !ParseNumber(yEdit->text(), y)) {
-    QMessageBox::warning(this, windowTitle(),
-                         ToQString(ByLanguage("Ung\xFCltige Zahl", "Invalid number", "Nombre invalide")));
+    QMessageBox::warning(
+        this, windowTitle(),
+        ToQString(ByLanguage("Ung\xFCltige Zahl", "Invalid number", "Nombre invalide")));
     return false;
   }
   v_.PointX = x;
@@ -206,8 +233,9 @@ bool TKommentarDlgForm::TakePoint() {
 void TKommentarDlgForm::DefaultText() {
   double x = 0, y = 0;
   if (!ParseNumber(xEdit->text(), x) || !ParseNumber(yEdit->text(), y)) {
-    QMessageBox::warning(this, windowTitle(),
-                         ToQString(ByLanguage("Ung\xFCltige Zahl", "Invalid number", "Nombre invalide")));
+    QMessageBox::warning(
+        this, windowTitle(),
+        ToQString(ByLanguage("Ung\xFCltige Zahl", "Invalid number", "Nombre invalide")));
     return;
   }
   KommentarEdit->setText(ToQString("x=" + ChartNumber(x, 4) + " ; y=" + ChartNumber(y, 4)));

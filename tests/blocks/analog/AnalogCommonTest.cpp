@@ -24,8 +24,8 @@ TEST(Real48, TheSamplePeriodPatternsDecodeAndEncodeExactly) {
   EXPECT_NE(Real48ToExtended(table[1].Stored), 0.001L);
   EXPECT_NEAR((double)Real48ToExtended(table[1].Stored), 0.001, 1e-14);
   EXPECT_NEAR((double)SamplePeriodSeconds(6), 0.05, 1e-13);
-  const double seconds[] = {-1,  0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1,  0.2,  0.5, 1,
-                            2,   5,     10,    30,    60,   120,  300,  600,  1200, 1800};
+  const double seconds[] = {-1, 0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1, 0.2,  0.5, 1,
+                            2,  5,     10,    30,    60,   120,  300,  600, 1200, 1800};
   for (int i = 0; i < 21; ++i) {
     EXPECT_EQ(ExtendedToReal48(seconds[i]), table[(size_t)i].Stored) << table[(size_t)i].Text;
     EXPECT_EQ(ExtendedToReal48(SamplePeriodSeconds(i)), table[(size_t)i].Stored);
@@ -55,8 +55,8 @@ TEST(AnalogPower, WholeAndFractionalExponentsAndFailures) {
     bool ok;
     Extended result;
   } cases[] = {
-      {2, 10, true, 1024},   {0, 0, true, 1},        {-2, 3, true, -8},    {2, -2, true, 0.25},
-      {0, 2.5, true, 0},     {0, -2.5, true, 0},     {4, 0.5, true, 2},    {0, -1, false, 0},
+      {2, 10, true, 1024},      {0, 0, true, 1},      {-2, 3, true, -8},    {2, -2, true, 0.25},
+      {0, 2.5, true, 0},        {0, -2.5, true, 0},   {4, 0.5, true, 2},    {0, -1, false, 0},
       {-8, 1.0L / 3, false, 0}, {10, 5000, false, 0}, {-1, 3e9L, false, 0},
   };
   for (const Case& c : cases) {
@@ -81,8 +81,9 @@ struct TwoNumbers : public TGrundBT {
   Extended A = 1.23456789012L, B = 2;
   static const TFieldTable<TwoNumbers>& Fields() {
     using F = TFieldOf<TwoNumbers>;
-    static const TFieldTable<TwoNumbers> table{F::Float("A", &TwoNumbers::A).DecimalRow("A").Verbatim(),
-                                               F::Float("B", &TwoNumbers::B).DecimalRow("B").Verbatim()};
+    static const TFieldTable<TwoNumbers> table{
+        F::Float("A", &TwoNumbers::A).DecimalRow("A").Verbatim(),
+        F::Float("B", &TwoNumbers::B).DecimalRow("B").Verbatim()};
     return table;
   }
   int EditProperties() override {

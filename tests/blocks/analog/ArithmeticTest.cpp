@@ -107,7 +107,7 @@ TEST(SettingBlocks, OffsetGainAmplifierAndFixedValue) {
   EXPECT_EQ(gain.Run({-2}), -6);
   Rig<TBTVerstaerker> amp;
   EXPECT_EQ(amp.Run({1e15L, 1e15L, 0}), 1e20L);
-  EXPECT_EQ(amp.Run({2, 1e13L, 0}), 2e12L);       // gain held at 1e12
+  EXPECT_EQ(amp.Run({2, 1e13L, 0}), 2e12L);        // gain held at 1e12
   EXPECT_EQ(amp.Run({-1e25L, 1, 5}), -1e20L + 5);  // signal held at 1e20 before the offset
   EXPECT_EQ(amp.Run({2, 3, 1}), 7);
 
@@ -207,7 +207,7 @@ TEST(Polynomial, SumsPowersAndFailsTo1e99) {
   EXPECT_EQ(p.Run({2, 1, 3}), 7);
   EXPECT_EQ(p.Run({0, 4, 3}), 4);
   EXPECT_EQ(p.Run({1e3000L, 0, 1e3000L}), 1e99L);  // overflow
-  Rig<TBTPolynom> c(2);  // n = 0: C0 only
+  Rig<TBTPolynom> c(2);                            // n = 0: C0 only
   EXPECT_EQ(c.Run({0, 9}), 9);
   EXPECT_EQ(c.Run({123, 9}), 9);
   Rig<TBTPolynom> q(5);  // X^3 - 2 X
@@ -230,13 +230,16 @@ TEST(MathBlock, FunctionsOnAWiredBoard) {
     Extended x, y;
     Extended out0, out1;
   } cases[] = {
-      {0, kPi / 2, 0, 1, 0},         {7, kPi, 0, 180, 0},         {30, -2.5, 0, -3, 0},
-      {30, -2, 0, -2, 0},            {30, 2.7L, 0, 2, 0},         {31, -2.5, 0, -0.5, 0},
-      {32, 0, 0, 0, 0},              {32, 0, -1, 3 * kPi / 2, 1}, {32, -1, 0, kPi, 1},
-      {32, 1, -1, 7 * kPi / 4, std::sqrt(2.0L)},                  {34, 3, 7, 3, 7},
-      {34, 7, 3, 3, 7},              {33, 2, 0, 0, 2},            {35, -0.1L, 0, -1, 0},
-      {24, 2, 10, 1024, 0},          {28, 27, 3, 3, 0},           {22, 3, 0, 1000, 0},
-      {19, 1000, 0, 3, 0},           {26, 4, 0, 0.25, 0},         {5, 0, 0, 2 * kPi, 0},
+      {0, kPi / 2, 0, 1, 0}, {7, kPi, 0, 180, 0},
+      {30, -2.5, 0, -3, 0},  {30, -2, 0, -2, 0},
+      {30, 2.7L, 0, 2, 0},   {31, -2.5, 0, -0.5, 0},
+      {32, 0, 0, 0, 0},      {32, 0, -1, 3 * kPi / 2, 1},
+      {32, -1, 0, kPi, 1},   {32, 1, -1, 7 * kPi / 4, std::sqrt(2.0L)},
+      {34, 3, 7, 3, 7},      {34, 7, 3, 3, 7},
+      {33, 2, 0, 0, 2},      {35, -0.1L, 0, -1, 0},
+      {24, 2, 10, 1024, 0},  {28, 27, 3, 3, 0},
+      {22, 3, 0, 1000, 0},   {19, 1000, 0, 3, 0},
+      {26, 4, 0, 0.25, 0},   {5, 0, 0, 2 * kPi, 0},
   };
   for (const Case& c : cases) {
     ClockedRig ab;
@@ -267,7 +270,11 @@ TEST(MathBlock, AFailedComputationKeepsTheOutputs) {
     src.Values = {0.5};
     ab.Step();
     Extended before = Out(m);
-    src.Values = {fn == 21 ? 1e6L : (fn == 16 ? 0.0L : (fn == 9 || fn == 17) ? 2.0L : (fn == 18 || fn == 27) ? -1.0L : 0.0L)};
+    src.Values = {fn == 21 ? 1e6L
+                           : (fn == 16                 ? 0.0L
+                              : (fn == 9 || fn == 17)  ? 2.0L
+                              : (fn == 18 || fn == 27) ? -1.0L
+                                                       : 0.0L)};
     ab.Step();
     EXPECT_EQ(Out(m), before) << TBTMath::FunctionName(fn);
   }

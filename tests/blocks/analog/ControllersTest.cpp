@@ -21,7 +21,9 @@ namespace {
 enum { XP, XM, KP, KI, KD };
 
 TEST(PController, DrivesGainTimesError) {
-  struct Case { Extended xp, xm, kp, y; };
+  struct Case {
+    Extended xp, xm, kp, y;
+  };
   const Case cases[] = {{5, 3, 2, 4}, {3, 5, 2, -4}, {1, 1, 7, 0}, {2.5L, 0, -1, -2.5L}};
   SourceRig rig;
   auto& p = rig.Add<TBT_P_Regler>();
@@ -68,8 +70,8 @@ TEST(PIController, HeldInResetDrivesErrorPlusInitValue) {
 // time elapsed at each sample, whatever the step width against the period.
 TEST(PIController, IntegratesRealElapsedTimeOnAGridOfWholePeriods) {
   struct Case {
-    int periodIndex;  // 10 = 1 s, 7 = 100 ms
-    double step;      // seconds between steps
+    int periodIndex;              // 10 = 1 s, 7 = 100 ms
+    double step;                  // seconds between steps
     std::vector<double> samples;  // times at which a sample is due, up to 6.5 s
   };
   const Case cases[] = {
@@ -92,7 +94,8 @@ TEST(PIController, IntegratesRealElapsedTimeOnAGridOfWholePeriods) {
       if (Out(b.pi) != last) {
         last = Out(b.pi);
         seen.push_back(b.rig.Now());
-        EXPECT_NEAR((double)last, (double)b.rig.CounterSeconds(), 1e-9) << "period " << c.periodIndex;
+        EXPECT_NEAR((double)last, (double)b.rig.CounterSeconds(), 1e-9)
+            << "period " << c.periodIndex;
       }
     }
     ASSERT_EQ(seen.size(), c.samples.size()) << "period " << c.periodIndex << " step " << c.step;
@@ -142,12 +145,12 @@ TEST(PIDController, ClosedLoopWithAPT1PlantSettlesAtTheSetpoint) {
   rig.Lb.Wire(pid, 0, plant, 0);
   rig.Lb.Wire(*rig.Src, 5, plant, 1);  // plant gain
   rig.Lb.Wire(*rig.Src, 6, plant, 2);  // plant 1/T1
-  rig.Set(0, 4);    // setpoint
-  rig.Set(2, 2);    // KP
-  rig.Set(3, 5);    // KI
-  rig.Set(4, 0.01L);  // KD
-  rig.Set(5, 2);    // plant gain
-  rig.Set(6, 5);    // plant time constant 0.2 s
+  rig.Set(0, 4);                       // setpoint
+  rig.Set(2, 2);                       // KP
+  rig.Set(3, 5);                       // KI
+  rig.Set(4, 0.01L);                   // KD
+  rig.Set(5, 2);                       // plant gain
+  rig.Set(6, 5);                       // plant time constant 0.2 s
   rig.Start();
   for (int i = 0; i < 20000; ++i) rig.StepAfterMs(1);
   EXPECT_NEAR((double)Out(plant), 4.0, 1e-4);
@@ -157,7 +160,7 @@ TEST(PIDController, ClosedLoopWithAPT1PlantSettlesAtTheSetpoint) {
 TEST(PIDController, FirstSampleAfterStartAndAfterResetMeasuresFromThatMoment) {
   PidBench b;
   b.rig.Set(0, 1);
-  b.rig.Set(3, 1);  // KI = 1, KP = KD = 0
+  b.rig.Set(3, 1);              // KI = 1, KP = KD = 0
   b.rig.StepAfterSeconds(100);  // long before the start: must not count
   b.rig.Start();
   b.rig.StepAfterSeconds(0.5);
@@ -228,8 +231,11 @@ TEST(TwoPointController, SwitchesWithHysteresis) {
   rig.Set(0, 20);
   rig.Set(2, 2);
   rig.Start();
-  struct Case { Extended xm; bool on; };
-  const Case seq[] = {{20, false}, {19.5L, false}, {19, false},  {18.99L, true}, {20, true},
+  struct Case {
+    Extended xm;
+    bool on;
+  };
+  const Case seq[] = {{20, false}, {19.5L, false},  {19, false}, {18.99L, true}, {20, true},
                       {21, true},  {21.01L, false}, {20, false}, {19.2L, false}, {10, true}};
   for (const Case& s : seq) {
     rig.Set(1, s.xm);
@@ -253,18 +259,29 @@ TEST(ControllerDialog, RowsInOrderOkAppliesCancelChangesNothing) {
   EXPECT_EQ(shown.HelpContext, 18853);
   std::vector<std::string> captions;
   for (const auto& r : shown.Rows) captions.push_back(r.Caption);
-  const std::vector<std::string> expected = {"Sample rate", "Output",   "Limit [min/max]",
-                                             "Integration", "Init",     "Filter",
-                                             "Enable",      "Filter fo [Hz]", "Options",
-                                             "Name",        "Editable at run-time"};
+  const std::vector<std::string> expected = {"Sample rate",
+                                             "Output",
+                                             "Limit [min/max]",
+                                             "Integration",
+                                             "Init",
+                                             "Filter",
+                                             "Enable",
+                                             "Filter fo [Hz]",
+                                             "Options",
+                                             "Name",
+                                             "Editable at run-time"};
   EXPECT_EQ(captions, expected);
   EXPECT_EQ(shown.Row("Sample rate").Items.size(), 21u);
   EXPECT_EQ(shown.Row("Sample rate").Items[10], "1 s");
   EXPECT_EQ(shown.Row("Filter fo [Hz]").Text, "10");
 
-  dlg.SetIndex("Sample rate", 4).SetRange("Limit [min/max]", "-2", "2.5")
-      .SetText("Init", "0.75").SetChecked("Enable", true).SetText("Filter fo [Hz]", "50")
-      .SetText("Name", "Loop").Cancel();
+  dlg.SetIndex("Sample rate", 4)
+      .SetRange("Limit [min/max]", "-2", "2.5")
+      .SetText("Init", "0.75")
+      .SetChecked("Enable", true)
+      .SetText("Filter fo [Hz]", "50")
+      .SetText("Name", "Loop")
+      .Cancel();
   pid.EditProperties();
   EXPECT_EQ(pid.SamplePeriodIndex, 0);
   EXPECT_EQ(pid.SamplePeriod, -1);
@@ -272,9 +289,13 @@ TEST(ControllerDialog, RowsInOrderOkAppliesCancelChangesNothing) {
   EXPECT_FALSE(pid.GetFilter().Enabled);
   EXPECT_EQ(pid.GetLabel(), "PID controller");
 
-  dlg.SetIndex("Sample rate", 4).SetRange("Limit [min/max]", "-2", "1.2345679")
-      .SetText("Init", "0.75").SetChecked("Enable", true).SetText("Filter fo [Hz]", "50")
-      .SetText("Name", "Loop").Ok();
+  dlg.SetIndex("Sample rate", 4)
+      .SetRange("Limit [min/max]", "-2", "1.2345679")
+      .SetText("Init", "0.75")
+      .SetChecked("Enable", true)
+      .SetText("Filter fo [Hz]", "50")
+      .SetText("Name", "Loop")
+      .Ok();
   pid.EditProperties();
   EXPECT_EQ(pid.SamplePeriodIndex, 4);
   EXPECT_NEAR((double)pid.SamplePeriod, 0.01, 1e-12);
@@ -298,7 +319,9 @@ TEST(ControllerDialog, ATextThatIsNoNumberIsReportedAndChangesNothing) {
     return false;
   };
   TBT_PD_Regler pd;
-  dlg.SetIndex("Abtastrate", 5).SetRange("Grenze [min/max]", "-1", "zehn").SetChecked("Aktivieren", true)
+  dlg.SetIndex("Abtastrate", 5)
+      .SetRange("Grenze [min/max]", "-1", "zehn")
+      .SetChecked("Aktivieren", true)
       .Ok();
   pd.EditProperties();
   old.OnPrompt = nullptr;

@@ -48,7 +48,8 @@ TEST(Converters, AdcRoundsHalfToEvenAndClampsToTheRange) {
   EXPECT_EQ(two.Outputs[0].Name, "D1");
   EXPECT_EQ(two.Outputs[1].Name, "D0");
   ab2.Start();
-  for (auto [in, code] : std::initializer_list<std::pair<Extended, int>>{{0.5, 0}, {1.5, 2}, {2.5, 2}}) {
+  for (auto [in, code] :
+       std::initializer_list<std::pair<Extended, int>>{{0.5, 0}, {1.5, 2}, {2.5, 2}}) {
     s2.Values[0] = in;
     ab2.Step();
     EXPECT_EQ(Code(two), code) << (double)in;
@@ -88,9 +89,9 @@ TEST(Converters, DialogHintAndRecord) {
   TScriptedPropDialog dlg;
   TDefaultDlgScope use(dlg);
   TBTADC adc;
-  EXPECT_NE(adc.GetHint().find("\r" + ValueToText(0) + " ... " + ValueToText(5) +
-                               "\r0000h ... 00FFh"),
-            std::string::npos);
+  EXPECT_NE(
+      adc.GetHint().find("\r" + ValueToText(0) + " ... " + ValueToText(5) + "\r0000h ... 00FFh"),
+      std::string::npos);
   dlg.SetSpin("Aufl\xF6sung [bit]", 12).SetRange("Bereich [min/max]", "-10", "10").Cancel();
   adc.EditProperties();
   EXPECT_EQ(adc.OutputCount, 8);

@@ -43,7 +43,8 @@ struct Prompt {
 TEST(CorrectionTable, InterpolatesAndExtendsTheEndSegments) {
   TKorrekturwerte def;
   EXPECT_EQ(def.Count(), 2);
-  for (auto [x, y] : std::initializer_list<std::pair<Extended, Extended>>{{0.5, 0.5}, {5, 5}, {-2, -2}})
+  for (auto [x, y] :
+       std::initializer_list<std::pair<Extended, Extended>>{{0.5, 0.5}, {5, 5}, {-2, -2}})
     EXPECT_EQ(def.CorrectionLookup(x), y);
   TKorrekturwerte t = Table({{10, 20}, {20, 0}, {0, 10}});
   ASSERT_EQ(t[0].Input, 0);  // sorted when added

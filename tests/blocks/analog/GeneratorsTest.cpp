@@ -97,7 +97,11 @@ TEST(RampGenerator, OpenTriggerNeverStarts) {
 }
 
 TEST(PulseGenerator, PeriodAndDutyCycleFromItsTimes) {
-  struct Case { Extended th, tl; double duty; int risingPer100s; };
+  struct Case {
+    Extended th, tl;
+    double duty;
+    int risingPer100s;
+  };
   const Case cases[] = {{0.5L, 1.5L, 0.25, 50}, {1, 1, 0.5, 50}, {0.2L, -3, 1.0, 500}};
   for (const Case& c : cases) {
     SourceRig rig;
@@ -147,7 +151,9 @@ TEST(PulseGenerator, ZeroTimesToggleEveryStepAndStartLowThenHighAfterTL) {
 }
 
 // The closed form of each output at phase p (0 <= p < 1) and amplitude a.
-struct Waves { double dwn, rup, tri, rec, sin; };
+struct Waves {
+  double dwn, rup, tri, rec, sin;
+};
 Waves Closed(double p, double a) {
   double s = a * std::sin(2 * kPi * p);
   return Waves{a - 2 * a * p, 2 * a * p - a, s >= 0 ? 4 * a * p - a : 4 * (a - a * p) - a,

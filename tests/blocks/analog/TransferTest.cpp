@@ -137,15 +137,16 @@ TEST(PT2, StepResponseMatchesTheDampedOscillation) {
   rig.WireInputs(pt2, {0, 1, 2, 3});
   rig.Set(0, 1);
   rig.Set(1, 1);
-  rig.Set(2, 10);   // w = 1/T
-  rig.Set(3, 0.1L); // D
+  rig.Set(2, 10);    // w = 1/T
+  rig.Set(3, 0.1L);  // D
   rig.Start();
   const double w = 10, d = 0.1, wd = w * std::sqrt(1 - d * d);
   double worst = 0, peak = 0;
   for (int i = 0; i < 30000; ++i) {
     rig.StepAfterCounts(358);
     double t = (double)rig.CounterSeconds();
-    double y = 1 - std::exp(-d * w * t) * (std::cos(wd * t) + d / std::sqrt(1 - d * d) * std::sin(wd * t));
+    double y =
+        1 - std::exp(-d * w * t) * (std::cos(wd * t) + d / std::sqrt(1 - d * d) * std::sin(wd * t));
     worst = std::max(worst, std::abs((double)Out(pt2) - y));
     peak = std::max(peak, (double)Out(pt2));
   }
@@ -273,7 +274,8 @@ TEST(TransferElements, ResetHoldsEveryOneAtZero) {
   for (int i = 0; i < 50; ++i) {
     rig.Set(0, i);
     rig.StepAfterMs(7);
-    for (TIOBauteil* b : {(TIOBauteil*)&pt1, (TIOBauteil*)&pt2, (TIOBauteil*)&in, (TIOBauteil*)&dif})
+    for (TIOBauteil* b :
+         {(TIOBauteil*)&pt1, (TIOBauteil*)&pt2, (TIOBauteil*)&in, (TIOBauteil*)&dif})
       ASSERT_EQ(Out(*b), 0) << b->ClassName();
   }
 }

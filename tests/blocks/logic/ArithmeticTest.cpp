@@ -32,9 +32,18 @@ TEST(Adders, FourBitOverflowAndOpenInputs) {
   t.Start();
   t.Run({
       // A0..A3 B0..B3 C0    C4 S3..S0
-      {"1111" "1000" "0", "10000"},   // 15 + 1
-      {"1111" "1111" "1", "11111"},   // 31
-      {"1010" "0101" "0", "01111"},   // 5 + 10
+      {"1111"
+       "1000"
+       "0",
+       "10000"},  // 15 + 1
+      {"1111"
+       "1111"
+       "1",
+       "11111"},  // 31
+      {"1010"
+       "0101"
+       "0",
+       "01111"},  // 5 + 10
   });
   // Nothing wired: every input reads high, 15 + 15 + 1 = 31.
   BlockTable open(NewBlock("TBTADD4"), {0});
@@ -62,14 +71,38 @@ TEST(Comparators, MagnitudeAndTheCascadeTableForEqualOperands) {
   t.Start();
   t.Run({
       // A0..A3 B0..B3 A<B A>B A=B     A=B A>B A<B
-      {"1000" "0100" "000", "001"},   // 1 < 2
-      {"0010" "0100" "111", "010"},   // 4 > 2, cascade ignored
-      {"1010" "1010" "001", "100"},   // equal: cascade A=B true
-      {"1010" "1010" "111", "100"},
-      {"1010" "1010" "000", "100"},   // none: equality
-      {"1010" "1010" "100", "001"},   // A<B only
-      {"1010" "1010" "010", "010"},   // A>B only
-      {"1010" "1010" "110", "010"},   // A>B and A<B: A>B
+      {"1000"
+       "0100"
+       "000",
+       "001"},  // 1 < 2
+      {"0010"
+       "0100"
+       "111",
+       "010"},  // 4 > 2, cascade ignored
+      {"1010"
+       "1010"
+       "001",
+       "100"},  // equal: cascade A=B true
+      {"1010"
+       "1010"
+       "111",
+       "100"},
+      {"1010"
+       "1010"
+       "000",
+       "100"},  // none: equality
+      {"1010"
+       "1010"
+       "100",
+       "001"},  // A<B only
+      {"1010"
+       "1010"
+       "010",
+       "010"},  // A>B only
+      {"1010"
+       "1010"
+       "110",
+       "010"},  // A>B and A<B: A>B
   });
 }
 
@@ -186,7 +219,8 @@ TEST(Arithmetic, FamilyTables) {
   EXPECT_EQ(std::string(cmp->Inputs[9].Name), "A>B");
   ProgramSettings().CurrentLanguage = 2;
   EXPECT_EQ(std::unique_ptr<TIOBauteil>(NewBlock("TBTSeg7Decoder"))->GetTypeName(),
-            "D\xE9""codeur\r7 segments");
+            "D\xE9"
+            "codeur\r7 segments");
 }
 
 }  // namespace

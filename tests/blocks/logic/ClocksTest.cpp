@@ -60,7 +60,10 @@ TEST(FastClock, SlowStepsChangeOncePerStepAndLag) {
 }
 
 TEST(AdjustableClock, RunsAtTheInputFrequencyWithinItsLimits) {
-  struct Case { Extended f; double halfPeriod; };
+  struct Case {
+    Extended f;
+    double halfPeriod;
+  };
   const Case cases[] = {{100, 0.005}, {5000, 0.0005}, {0.5L, 1.0}};
   for (const Case& c : cases) {
     SourceRig rig{6};
@@ -83,8 +86,12 @@ TEST(AdjustableClock, RunsAtTheInputFrequencyWithinItsLimits) {
 }
 
 TEST(SlowClock, TogglesWhenTheTickCountReachesTheHalfPeriod) {
-  struct Case { Extended in; int ticksPerChange; };
-  const Case cases[] = {{1.0L, 10}, {0.1L, 1}, {0, 1}, {-3, 1}, {0.25L, 2}, {0.35L, 4}, {2000, 10000}};
+  struct Case {
+    Extended in;
+    int ticksPerChange;
+  };
+  const Case cases[] = {{1.0L, 10}, {0.1L, 1},  {0, 1},       {-3, 1},
+                        {0.25L, 2}, {0.35L, 4}, {2000, 10000}};
   for (const Case& c : cases) {
     SourceRig rig{6};
     auto& g = rig.Add<TBTTaktgeber_ES>();
@@ -360,8 +367,12 @@ TEST(PowerOnReset, LowFromTenToAHundredMillisecondsAfterTheFirstStep) {
   rig.Lb.Start();
   rig.StepAfterMs(0.5);
   EXPECT_TRUE(Out(p, 0));
-  struct Case { double at; bool high; };
-  const Case seq[] = {{10, true}, {11, false}, {50, false}, {100, false}, {101, true}, {5000, true}};
+  struct Case {
+    double at;
+    bool high;
+  };
+  const Case seq[] = {{10, true},   {11, false}, {50, false},
+                      {100, false}, {101, true}, {5000, true}};
   double t0 = 0;
   for (const Case& c : seq) {
     rig.StepAfterMs(c.at - t0);
@@ -423,7 +434,8 @@ TEST(TimingDialogs, RowsApplyOnOkOnly) {
   EXPECT_NE(g.GetHint().find("\rf = 50 Hz"), std::string::npos);
 
   TBTOnOffDelay d;
-  dlg.SetSpin("Einschaltverz\xF6gerung [x 50ms]", 7).SetSpin("Ausschaltverz\xF6gerung [x 50ms]", 9)
+  dlg.SetSpin("Einschaltverz\xF6gerung [x 50ms]", 7)
+      .SetSpin("Ausschaltverz\xF6gerung [x 50ms]", 9)
       .Ok();
   d.EditProperties();
   EXPECT_EQ(d.OnDelay, 7);

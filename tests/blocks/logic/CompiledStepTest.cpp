@@ -135,7 +135,10 @@ struct RandomBoard {
         case 12: blk = new TBTRSFF; break;
         case 13: blk = new TCounterBlock(TBTCNT4::Row); break;
         case 14: blk = new TTextSource; break;
-        case 15: blk = new TBTAnd; blk->SetInputCount(3); break;
+        case 15:
+          blk = new TBTAnd;
+          blk->SetInputCount(3);
+          break;
         default: {
           // Adds itself to the board, which owns it; it owns its inner board.
           auto* mp = new TTestMacro(b, 1 + pick(2), 1 + pick(2));
@@ -241,8 +244,9 @@ TEST(CompiledStep, RandomBoardsStepAsEveryBlocksCalculate) {
       ASSERT_EQ(fast.Snapshot(), plain.Snapshot()) << "step " << step;
       ++stepped;
     }
-    for (TIOBauteil* b : fast.all) compiled += b->SkipCalculate.Entry() &&
-                                              b->SkipCalculate.Entry()->Kind != TEvalEntry::Calculate;
+    for (TIOBauteil* b : fast.all)
+      compiled +=
+          b->SkipCalculate.Entry() && b->SkipCalculate.Entry()->Kind != TEvalEntry::Calculate;
   }
   EXPECT_GT(compiled, 300);
   EXPECT_EQ(stepped, 60 * 80);
@@ -372,7 +376,7 @@ TEST(CompiledStep, LevelOutputsKeepABytePerOutputAndReadAsTheirValues) {
   lb.Wire(inv, 0, gate, 0);
   lb.Wire(inv, 0, reader, 0);
   lb.Wire(a, 0, gate, 1);
-  lb.Wire(b, 0, gate, 1);  // a and b drive one net: wired OR
+  lb.Wire(b, 0, gate, 1);       // a and b drive one net: wired OR
   odd.Outputs[0].Value = 3.0L;  // not a level: it keeps its 80-bit value until the gate writes
   src.Outputs[0].Value = 0.0L;
   lb.Start();

@@ -312,19 +312,27 @@ TEST(Counters, ClassTable) {
     const char* title[3];
   };
   const Row rows[] = {
-      {"ZBIN", {"4-bit Z\xE4hler", "Counter\r(4 bit)", "Compteur\r4 bits"},
+      {"ZBIN",
+       {"4-bit Z\xE4hler", "Counter\r(4 bit)", "Compteur\r4 bits"},
        {"Z\xE4hler (4)", "Counter (4)", "Compteur (4)"}},
-      {"Z8BIN", {"8-bit Z\xE4hler", "Counter\r(8 bit)", "Compteur\r8 bits"},
+      {"Z8BIN",
+       {"8-bit Z\xE4hler", "Counter\r(8 bit)", "Compteur\r8 bits"},
        {"Z\xE4hler (8)", "Counter (8)", "Compteur (8)"}},
-      {"Z16BIN", {"16-bit Z\xE4hler", "Counter\r(16 bit)", "Compteur\r16 bits"},
+      {"Z16BIN",
+       {"16-bit Z\xE4hler", "Counter\r(16 bit)", "Compteur\r16 bits"},
        {"Z\xE4hler (16)", "Counter (16)", "Compteur (16)"}},
-      {"ZDEK", {"4-bit Z\xE4hler\r(dekade)", "Decade counter\r(4 bit)", "Compteur d\xE9""cade\r4 bits"},
+      {"ZDEK",
+       {"4-bit Z\xE4hler\r(dekade)", "Decade counter\r(4 bit)",
+        "Compteur d\xE9"
+        "cade\r4 bits"},
        {"Z\xE4hler (Dez)", "D-counter", "Compteur-D"}},
       {"ZBINL",
-       {"4-bit Z\xE4hler\r(ladbar)", "Counter\rwith load (4 bit)", "Compteur avec\rchargement 4 bits"},
+       {"4-bit Z\xE4hler\r(ladbar)", "Counter\rwith load (4 bit)",
+        "Compteur avec\rchargement 4 bits"},
        {"Z\xE4hler, ladbar (4)", "Counter (4)", "Compteur (4)"}},
       {"Z8BINL",
-       {"8-bit Z\xE4hler\r(ladbar)", "Counter (8 bit)\rwith load", "Compteur avec\rchargement 8 bits"},
+       {"8-bit Z\xE4hler\r(ladbar)", "Counter (8 bit)\rwith load",
+        "Compteur avec\rchargement 8 bits"},
        {"Z\xE4hler, ladbar (8)", "Counter (8)", "Compteur (8)"}},
       {"Z16BINL",
        {"16-bit Z\xE4hler\r(ladbar)", "Counter (16 bit)\rwith load",
@@ -332,8 +340,11 @@ TEST(Counters, ClassTable) {
        {"Z\xE4hler, ladbar (16)", "Counter (16)", "Compteur (16)"}},
       {"ZDEKL",
        {"4-bit Z\xE4hler\r(dekade, ladbar)", "Decade counter\rwith load",
-        "Compteur d\xE9""cade\ravec chargement"},
-       {"Z\xE4hler, ladbar (Dez)", "Decade counter", "Compteur d\xE9""cade"}},
+        "Compteur d\xE9"
+        "cade\ravec chargement"},
+       {"Z\xE4hler, ladbar (Dez)", "Decade counter",
+        "Compteur d\xE9"
+        "cade"}},
   };
   StateScope state;
   for (size_t i = 0; i < std::size(kCounters); ++i) {

@@ -53,7 +53,8 @@ public:
 private:
   void InitGenrand(uint32_t s) {
     mt_[0] = s;
-    for (int i = 1; i < 624; ++i) mt_[i] = 1812433253u * (mt_[i - 1] ^ (mt_[i - 1] >> 30)) + (uint32_t)i;
+    for (int i = 1; i < 624; ++i)
+      mt_[i] = 1812433253u * (mt_[i - 1] ^ (mt_[i - 1] >> 30)) + (uint32_t)i;
     index_ = 624;
   }
   void InitByArray(const uint32_t* key, int len) {
@@ -204,7 +205,10 @@ inline std::vector<uint8_t> Simulate(const Netlist& net, int cycles) {
       const Gate& gt = net.gates[i];
       int x = gt.a.isQ ? q[(size_t)gt.a.index] : g[(size_t)gt.a.index];
       int y = gt.b.isQ ? q[(size_t)gt.b.index] : g[(size_t)gt.b.index];
-      int v = gt.kind == AND ? (x & y) : gt.kind == OR ? (x | y) : gt.kind == XOR ? (x ^ y) : 1 - (x & y);
+      int v = gt.kind == AND   ? (x & y)
+              : gt.kind == OR  ? (x | y)
+              : gt.kind == XOR ? (x ^ y)
+                               : 1 - (x & y);
       g[i] = (uint8_t)v;
     }
     for (int i = 0; i < net.r; ++i) q[(size_t)i] = g[(size_t)net.ffD[(size_t)i]];
@@ -257,8 +261,8 @@ inline Board Build(TPlatine& board, const Netlist& net) {
     out.ffs.push_back(ff);
   }
   for (const Gate& g : net.gates) {
-    TMultiInputGate* gate = g.kind == AND ? static_cast<TMultiInputGate*>(new TBTAnd)
-                            : g.kind == OR ? static_cast<TMultiInputGate*>(new TBTOr)
+    TMultiInputGate* gate = g.kind == AND   ? static_cast<TMultiInputGate*>(new TBTAnd)
+                            : g.kind == OR  ? static_cast<TMultiInputGate*>(new TBTOr)
                             : g.kind == XOR ? static_cast<TMultiInputGate*>(new TBTExor)
                                             : static_cast<TMultiInputGate*>(new TBTNand);
     place(gate);

@@ -99,7 +99,9 @@ TEST(Gates, InvertedPinsMakeInputsActiveLowAndInvertTheOutput) {
   lb.Wire(src, 0, o, 0);
   lb.Wire(src, 1, o, 1);
   lb.Start();
-  struct Row { bool in0, in1, andOut, orOut; };
+  struct Row {
+    bool in0, in1, andOut, orOut;
+  };
   const Row rows[] = {{false, false, false, true},
                       {true, false, true, false},
                       {true, true, false, false},
@@ -204,7 +206,8 @@ TEST(Gates, ClassTableValues) {
       {std::make_unique<TBTOr>(), "OR", "OR", "OR", "OR", 2, 18245, true},
       {std::make_unique<TBTNor>(), "NOR", "NOR", "NOR", "NOR", 2, 18250, true},
       {std::make_unique<TBTExor>(), "EXOR", "EXOR", "EXOR", "EXOR", 2, 18255, true},
-      {std::make_unique<TBTInverter>(), "INV", "Inverter", "Inverter", "Inverseur", 1, 18230, false},
+      {std::make_unique<TBTInverter>(), "INV", "Inverter", "Inverter", "Inverseur", 1, 18230,
+       false},
       {std::make_unique<TBTVcc>(), "", "Vcc (+5V)", "Vcc (+5V)", "Vcc (+5V)", 0, 18530, false},
       {std::make_unique<TBTMasse>(), "", "Masse", "Ground", "Masse", 0, 18525, false},
   };

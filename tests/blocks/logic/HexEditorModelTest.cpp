@@ -44,11 +44,16 @@ TEST(HexEditorModel, CellValidation) {
     const char* shown;
     int byte;
   } cases[] = {
-      {THexEditorModel::Hex, "", true, "00", 0x00},     {THexEditorModel::Hex, "f", true, "0F", 0x0F},
-      {THexEditorModel::Hex, "a5", true, "A5", 0xA5},   {THexEditorModel::Hex, "G1", false, "", -1},
-      {THexEditorModel::Hex, "123", false, "", -1},     {THexEditorModel::Decimal, "", true, "0", 0},
-      {THexEditorModel::Decimal, "007", true, "7", 7},  {THexEditorModel::Decimal, "255", true, "255", 255},
-      {THexEditorModel::Decimal, "256", false, "", -1}, {THexEditorModel::Decimal, "1a", false, "", -1},
+      {THexEditorModel::Hex, "", true, "00", 0x00},
+      {THexEditorModel::Hex, "f", true, "0F", 0x0F},
+      {THexEditorModel::Hex, "a5", true, "A5", 0xA5},
+      {THexEditorModel::Hex, "G1", false, "", -1},
+      {THexEditorModel::Hex, "123", false, "", -1},
+      {THexEditorModel::Decimal, "", true, "0", 0},
+      {THexEditorModel::Decimal, "007", true, "7", 7},
+      {THexEditorModel::Decimal, "255", true, "255", 255},
+      {THexEditorModel::Decimal, "256", false, "", -1},
+      {THexEditorModel::Decimal, "1a", false, "", -1},
       {THexEditorModel::Decimal, "1000", false, "", -1},
   };
   StateScope state;
@@ -64,7 +69,8 @@ TEST(HexEditorModel, CellValidation) {
       EXPECT_EQ(m.Work[9], c.byte) << c.text;
     } else {
       EXPECT_EQ(caption, "Invalid entry");
-      EXPECT_EQ(message, c.view == THexEditorModel::Hex ? "Invalid HEX value" : "Invalid decimal value");
+      EXPECT_EQ(message,
+                c.view == THexEditorModel::Hex ? "Invalid HEX value" : "Invalid decimal value");
       EXPECT_EQ(m.Work[9], 0x77);
     }
   }

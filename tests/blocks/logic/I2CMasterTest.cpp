@@ -45,9 +45,9 @@ struct Slave {
   bool PullSda = false;
   // Bus state.
   bool prevScl = true, prevSda = true;
-  int bit = 0;            // bits of the current byte so far, 9 = acknowledge bit
+  int bit = 0;  // bits of the current byte so far, 9 = acknowledge bit
   uint8_t shift = 0;
-  bool reading = false;   // the slave sends (after a read address)
+  bool reading = false;  // the slave sends (after a read address)
   bool addressPhase = false;
   bool fromSlave = false;  // the current byte is the slave's
   bool addressed = false;
@@ -138,12 +138,13 @@ struct I2CBench {
   }
 };
 
-const std::vector<int32_t> kWriteProgram = {i2cStart, i2cSendWriteAddress, i2cWaitAck,
-                                            i2cSendData, i2cWaitAck, i2cStop};
+const std::vector<int32_t> kWriteProgram = {i2cStart,    i2cSendWriteAddress, i2cWaitAck,
+                                            i2cSendData, i2cWaitAck,          i2cStop};
 
 TEST(I2CMaster, ProgramExpandsIntoTheLineOperations) {
   TBT_I2C_Master m;
-  m.Program = {i2cStart, i2cSendWriteAddress, i2cWaitAck, i2cReceiveData, i2cAck, i2cNoAck, i2cStop};
+  m.Program = {i2cStart, i2cSendWriteAddress, i2cWaitAck, i2cReceiveData, i2cAck, i2cNoAck,
+               i2cStop};
   m.ExpandProgram(0x50);
   std::vector<uint8_t> expected = {3, 1, 2, 0};
   for (int bit = 7; bit >= 0; --bit) {
@@ -193,7 +194,10 @@ TEST(I2CMaster, ReadsBytesMostSignificantBitFirst) {
 }
 
 TEST(I2CMaster, AddressIsHeldInsideSevenBits) {
-  struct Case { Extended adr; uint8_t byte; };
+  struct Case {
+    Extended adr;
+    uint8_t byte;
+  };
   const Case cases[] = {{200, 0xFE}, {-5, 0x00}, {0x50, 0xA0}, {2.5L, 0x04}, {3.5L, 0x08}};
   for (const Case& c : cases) {
     I2CBench b({i2cStart, i2cSendWriteAddress, i2cStop});
@@ -320,34 +324,34 @@ TEST(I2CMaster, RecordHoldsClockLoopsAndSteps) {
 
 TEST(I2CProgramEditor, ButtonsAddInsertMoveAndDelete) {
   TI2CProgramEditor e;
-  e.Command(i2cStart);                // nothing selected: appended
+  e.Command(i2cStart);  // nothing selected: appended
   e.Command(i2cStop);
   EXPECT_EQ(e.Steps, (std::vector<int32_t>{0, 5}));
   e.Selected = 1;
-  e.Command(i2cSendWriteAddress);     // before the selected line, which stays selected
+  e.Command(i2cSendWriteAddress);  // before the selected line, which stays selected
   e.Command(i2cWaitAck);
   EXPECT_EQ(e.Steps, (std::vector<int32_t>{0, 2, 7, 5}));
   EXPECT_EQ(e.Selected, 3);
   e.Command(i2cLoopStart);
   EXPECT_EQ(e.Steps, (std::vector<int32_t>{0, 2, 7, 9, 5}));
   e.Selected = 1;
-  e.Command(i2cLoopStart);            // present: moves to the selected line, stays selected
+  e.Command(i2cLoopStart);  // present: moves to the selected line, stays selected
   EXPECT_EQ(e.Steps, (std::vector<int32_t>{0, 9, 2, 7, 5}));
   EXPECT_EQ(e.Selected, 1);
-  e.Command(13);                      // down
+  e.Command(13);  // down
   EXPECT_EQ(e.Steps, (std::vector<int32_t>{0, 2, 9, 7, 5}));
   EXPECT_EQ(e.Selected, 2);
-  e.Command(12);                      // up
+  e.Command(12);  // up
   e.Command(12);
-  e.Command(12);                      // at the top: stays
+  e.Command(12);  // at the top: stays
   EXPECT_EQ(e.Steps, (std::vector<int32_t>{9, 0, 2, 7, 5}));
   EXPECT_EQ(e.Selected, 0);
   e.Selected = 4;
-  e.Command(11);                      // delete the last: the line now last is selected
+  e.Command(11);  // delete the last: the line now last is selected
   EXPECT_EQ(e.Steps, (std::vector<int32_t>{9, 0, 2, 7}));
   EXPECT_EQ(e.Selected, 3);
   e.Selected = -1;
-  e.Command(i2cLoopStart);            // present, nothing selected: nothing happens
+  e.Command(i2cLoopStart);  // present, nothing selected: nothing happens
   e.Command(11);
   EXPECT_EQ(e.Steps.size(), 4u);
   EXPECT_EQ(e.Lines()[3], "  WAIT ACKNOWLEDGE");

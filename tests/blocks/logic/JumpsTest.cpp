@@ -37,10 +37,8 @@ public:
   Extended Value = 0;
   std::string Text;
   void Calculate() override {
-    if (text_)
-      SetOutputText(0, Text);
-    else
-      SetAnalogOutput(0, Value);
+    if (text_) SetOutputText(0, Text);
+    else SetAnalogOutput(0, Value);
   }
 
 private:

@@ -87,18 +87,19 @@ TEST_P(LogicSweep, CancelledDialogChangesNothing) {
   });
   const std::vector<uint8_t> before = RecordAt(*b, kNewestRecordVersion);
   dlg.Do([](TScriptedPropDialog& d) {
-    // Change what can be changed, then cancel.
-    for (const auto& row : d.Sheet().Rows())
-      if (auto* combo = dynamic_cast<TComboProp*>(row.get()); combo && !combo->Items().empty())
-        combo->SetItemIndex(0);
-  }).Cancel();
+       // Change what can be changed, then cancel.
+       for (const auto& row : d.Sheet().Rows())
+         if (auto* combo = dynamic_cast<TComboProp*>(row.get()); combo && !combo->Items().empty())
+           combo->SetItemIndex(0);
+     })
+      .Cancel();
   b->EditProperties();
   old.SetDialog<THexEditorModel>(nullptr);
   EXPECT_EQ(RecordAt(*b, kNewestRecordVersion), before) << GetParam()->Name;
 }
 
-INSTANTIATE_TEST_SUITE_P(AllClasses, LogicSweep, ::testing::ValuesIn(LogicClassTable().begin(),
-                                                                     LogicClassTable().end()),
+INSTANTIATE_TEST_SUITE_P(AllClasses, LogicSweep,
+                         ::testing::ValuesIn(LogicClassTable().begin(), LogicClassTable().end()),
                          [](const ::testing::TestParamInfo<const TBlockClass*>& i) {
                            return std::string(i.param->Name);
                          });
@@ -112,8 +113,10 @@ TEST(JumpDrawing, ArrowAndLabelFollowTheMirror) {
   ASSERT_EQ(polys.size(), 1u);
   const TRect& r = j.BodyRect;
   const int cy = r.Top + r.Height() / 2;
-  const std::vector<TPoint> want{{r.Left, r.Top + 20},     {r.Right - 15, r.Top + 20},
-                                 {r.Right, cy},            {r.Right - 15, r.Bottom - 20},
+  const std::vector<TPoint> want{{r.Left, r.Top + 20},
+                                 {r.Right - 15, r.Top + 20},
+                                 {r.Right, cy},
+                                 {r.Right - 15, r.Bottom - 20},
                                  {r.Left, r.Bottom - 20}};
   ASSERT_EQ(polys[0]->pts.size(), 5u);
   for (size_t i = 0; i < 5; ++i) {

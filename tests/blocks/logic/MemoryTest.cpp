@@ -103,10 +103,22 @@ TEST(Ram, WritesOnTheFallingEdgeOfReadWriteAndShowsAfterIt) {
   t.Start();
   t.Run({
       //  A0..A7     Di0..Di7    R/W    D7..D0
-      {"11000000" "00001111" "1", "00010001"},   // read 3
-      {"11000000" "00001111" "0", "00010001"},   // falling: write F0, outputs unchanged
-      {"11000000" "11111111" "0", "00010001"},   // held low: nothing more
-      {"11000000" "11111111" "1", "11110000"},   // reading again shows what was written
+      {"11000000"
+       "00001111"
+       "1",
+       "00010001"},  // read 3
+      {"11000000"
+       "00001111"
+       "0",
+       "00010001"},  // falling: write F0, outputs unchanged
+      {"11000000"
+       "11111111"
+       "0",
+       "00010001"},  // held low: nothing more
+      {"11000000"
+       "11111111"
+       "1",
+       "11110000"},  // reading again shows what was written
   });
   EXPECT_EQ(ram->Data[3], 0xF0);
   // The run's writes are dropped at the stop: the next run starts with the record's contents.
@@ -200,7 +212,10 @@ TEST(MemoryFiles, LenientLinesAndBounds) {
   EXPECT_EQ(ParseMemoryText("0A\r\nff\r\n1B 2C\r\n", data.data(), 8), 3);
   EXPECT_EQ(data, (std::vector<uint8_t>{0x0A, 0x1B, 0x2C, 0, 0, 0, 0, 0}));
   // Pairs are consumed; an odd digit and pairs split by a line end are skipped.
-  EXPECT_EQ(ParseMemoryText("ABC\nD\nE\x01""F0\n", data.data(), 8), 2);
+  EXPECT_EQ(ParseMemoryText("ABC\nD\nE\x01"
+                            "F0\n",
+                            data.data(), 8),
+            2);
   EXPECT_EQ(data[0], 0xAB);
   EXPECT_EQ(data[1], 0xF0);
   // Never more than the size, however long the file.
@@ -225,7 +240,8 @@ TEST(MemoryFiles, WrittenAndReadBack) {
   EXPECT_EQ(r.Count, 256);
   EXPECT_TRUE(std::equal(data.begin(), data.end(), back.begin()));
   EXPECT_EQ(back[300], 0);
-  EXPECT_FALSE(WriteMemoryFile((fs::path(dir.Path()) / "no" / "such" / "x.hex").string(), data.data(), 1, error));
+  EXPECT_FALSE(WriteMemoryFile((fs::path(dir.Path()) / "no" / "such" / "x.hex").string(),
+                               data.data(), 1, error));
   EXPECT_FALSE(error.empty());
 }
 

@@ -25,11 +25,26 @@ TEST(Multiplexers, SelectedDataInputAndItsNegationWhileEnabled) {
   EXPECT_EQ(t.Outs(), "10");  // after the start: "/Q" high, "Q" low
   t.Run({
       // EN S0 S1 D0..D3    /Q Q
-      {"1" "10" "0100", "01"},   // channel 1
-      {"1" "10" "1011", "10"},
-      {"1" "11" "0001", "01"},   // channel 3
-      {"0" "11" "1111", "10"},   // disabled: Q low, /Q high
-      {"1" "00" "1000", "01"},
+      {"1"
+       "10"
+       "0100",
+       "01"},  // channel 1
+      {"1"
+       "10"
+       "1011",
+       "10"},
+      {"1"
+       "11"
+       "0001",
+       "01"},  // channel 3
+      {"0"
+       "11"
+       "1111",
+       "10"},  // disabled: Q low, /Q high
+      {"1"
+       "00"
+       "1000",
+       "01"},
   });
 }
 
@@ -57,10 +72,18 @@ TEST(Demultiplexers, OneOutputOfTheSelectionAndNothingDrivenWithoutChange) {
   EXPECT_EQ(t.Outs(), "00000000");
   t.Run({
       // EN S0 S1 S2    Q7..Q0
-      {"1" "101", "00100000"},   // select 5
-      {"1" "000", "00000001"},
-      {"0" "000", "00000000"},   // disabled
-      {"1" "111", "10000000"},
+      {"1"
+       "101",
+       "00100000"},  // select 5
+      {"1"
+       "000",
+       "00000001"},
+      {"0"
+       "000",
+       "00000000"},  // disabled
+      {"1"
+       "111",
+       "10000000"},
   });
   // The same selection again drives nothing: a level forced onto an output stays.
   b->Outputs[0].Value = 0.0L;
@@ -87,8 +110,18 @@ TEST(BusDriver, PassesWhileEnabledAndCarriesZeroWhenReleased) {
   for (const TBauteilPin& o : b->Outputs) EXPECT_EQ(o.Value, 0.0L);
   t.Run({
       // D0..D3 EN      D3 D2 D1 D0
-      {"1010" "1", "0" "0" "0" "1"},   // D2 high carries 0.0 through its inversion
-      {"1111" "1", "1" "0" "1" "1"},
+      {"1010"
+       "1",
+       "0"
+       "0"
+       "0"
+       "1"},  // D2 high carries 0.0 through its inversion
+      {"1111"
+       "1",
+       "1"
+       "0"
+       "1"
+       "1"},
   });
   t.Set(4, false);
   t.Step();
@@ -151,8 +184,8 @@ TEST(HexToWord, LastFourCharactersAndNonDigitsAsZero) {
   struct Case {
     const char* text;
     int value;
-  } cases[] = {{"", 0},         {"0010", 0x10},   {"G0", 0},        {"12345", 0x2345},
-               {"ffff", 0xFFFF}, {"1F", 0x1F},    {"xyz1", 1},      {"ABCDEF", 0xCDEF}};
+  } cases[] = {{"", 0},          {"0010", 0x10}, {"G0", 0},   {"12345", 0x2345},
+               {"ffff", 0xFFFF}, {"1F", 0x1F},   {"xyz1", 1}, {"ABCDEF", 0xCDEF}};
   for (const Case& c : cases) EXPECT_EQ(HexToWord(c.text), c.value) << c.text;
 }
 
@@ -284,9 +317,12 @@ TEST(Multiplexers, FamilyTables) {
   }
   StateScope state;
   ProgramSettings().CurrentLanguage = 2;
-  EXPECT_EQ(std::unique_ptr<TIOBauteil>(NewBlock("TBTMUX8"))->GetTypeName(), "Multplixeur\r8 canaux");
+  EXPECT_EQ(std::unique_ptr<TIOBauteil>(NewBlock("TBTMUX8"))->GetTypeName(),
+            "Multplixeur\r8 canaux");
   EXPECT_EQ(std::unique_ptr<TIOBauteil>(NewBlock("TBTAdressdekoder"))->GetTypeName(),
-            "D\xE9""codeur\rd\xB4""adresses");
+            "D\xE9"
+            "codeur\rd\xB4"
+            "adresses");
 }
 
 }  // namespace

@@ -119,7 +119,8 @@ TEST(NativeStep, GatesAndFlipFlopsWithInversionsAndOpenInputsAsInterpreted) {
           b.Wire(*gb[from - 3], 0, y, (int)i);
         }
       }
-      for (size_t o = 0; o < x.Outputs.size(); ++o) x.Outputs[o].Inverted = y.Outputs[o].Inverted = rng() % 4 == 0;
+      for (size_t o = 0; o < x.Outputs.size(); ++o)
+        x.Outputs[o].Inverted = y.Outputs[o].Inverted = rng() % 4 == 0;
       ga.push_back(&x);
       gb.push_back(&y);
     }
@@ -230,15 +231,17 @@ TEST(NativeStep, EmittedTablesAddressEveryByteAsTheListReadsIt) {
     auto operand = [&](int32_t near) -> const void* {
       switch (rng() % 8) {
         case 0: return &pinlevel::kOpenByte;
-        case 1: case 2: return &levels[rng() % (uint32_t)count];  // anywhere
-        default: {  // within 1.5 KB around the output
+        case 1:
+        case 2: return &levels[rng() % (uint32_t)count];  // anywhere
+        default: {                                        // within 1.5 KB around the output
           int32_t at = near + (int32_t)(rng() % 1536) - 1280;
           return &levels[(size_t)std::clamp(at, 0, count - 1)];
         }
       }
     };
     for (TEvalEntry& e : entries) {
-      out = rng() % 64 == 0 ? (int32_t)(rng() % (uint32_t)count) : std::min(out + 1 + (int32_t)(rng() % 3), count - 1);
+      out = rng() % 64 == 0 ? (int32_t)(rng() % (uint32_t)count)
+                            : std::min(out + 1 + (int32_t)(rng() % 3), count - 1);
       const bool two = rng() % 4 != 0;
       e.Kind = two ? TEvalEntry::Table2 : TEvalEntry::Table1;
       e.Bytes = TEvalEntry::AllBytes;
@@ -249,11 +252,14 @@ TEST(NativeStep, EmittedTablesAddressEveryByteAsTheListReadsIt) {
     }
     std::vector<uint8_t> expected = levels;
     auto at = [&](const void* p) -> uint8_t {
-      return p == &pinlevel::kOpenByte ? 1 : expected[(size_t)(static_cast<const uint8_t*>(p) - levels.data())];
+      return p == &pinlevel::kOpenByte
+                 ? 1
+                 : expected[(size_t)(static_cast<const uint8_t*>(p) - levels.data())];
     };
     for (const TEvalEntry& e : entries) {
       const unsigned x = at(e.gate.a), y = e.Kind == TEvalEntry::Table2 ? at(e.gate.b) : 0;
-      expected[(size_t)(static_cast<uint8_t*>(e.gate.out) - levels.data())] = (e.Table >> (x | (y << 1))) & 1u;
+      expected[(size_t)(static_cast<uint8_t*>(e.gate.out) - levels.data())] =
+          (e.Table >> (x | (y << 1))) & 1u;
     }
     TNativeStep native;
     ASSERT_TRUE(native.Build(entries, levels.data(), levels.size()));
@@ -294,17 +300,21 @@ TEST(NativeStep, UnchangedSourcesLeaveGatesOutWithTheSameLevels) {
       e.gate.a = operand();
       e.gate.b = two ? operand() : nullptr;
       // A few entries write a byte another entry writes too.
-      e.gate.out = &levels[(size_t)(round >= 4 && rng() % 100 == 0 ? out - 1 - (int32_t)(rng() % 4) : out)];
+      e.gate.out =
+          &levels[(size_t)(round >= 4 && rng() % 100 == 0 ? out - 1 - (int32_t)(rng() % 4) : out)];
     }
     for (int32_t k = sources; k < count; ++k) levels[(size_t)k] = rng() & 1;
     std::vector<uint8_t> expected = levels;
     auto evaluate = [&] {
       auto at = [&](const void* p) -> uint8_t {
-        return p == &pinlevel::kOpenByte ? 1 : expected[(size_t)(static_cast<const uint8_t*>(p) - levels.data())];
+        return p == &pinlevel::kOpenByte
+                   ? 1
+                   : expected[(size_t)(static_cast<const uint8_t*>(p) - levels.data())];
       };
       for (const TEvalEntry& e : entries) {
         const unsigned x = at(e.gate.a), y = e.Kind == TEvalEntry::Table2 ? at(e.gate.b) : 0;
-        expected[(size_t)(static_cast<uint8_t*>(e.gate.out) - levels.data())] = (e.Table >> (x | (y << 1))) & 1u;
+        expected[(size_t)(static_cast<uint8_t*>(e.gate.out) - levels.data())] =
+            (e.Table >> (x | (y << 1))) & 1u;
       }
     };
     TNativeStep native;
@@ -321,7 +331,8 @@ TEST(NativeStep, UnchangedSourcesLeaveGatesOutWithTheSameLevels) {
           levels[k] = expected[k] = (uint8_t)(levels[k] ^ 1);
         }
       if (what == 4 && call % 3 == 0) {
-        for (int32_t k = sources; k < count; k += 7) levels[(size_t)k] = expected[(size_t)k] = (uint8_t)(rng() & 1);
+        for (int32_t k = sources; k < count; k += 7)
+          levels[(size_t)k] = expected[(size_t)k] = (uint8_t)(rng() & 1);
         native.Runs()[0].Forget();
       }
       evaluate();

@@ -24,12 +24,24 @@ TEST(Registers, LatchFollowsWhileClockHighFreezesWhileLowAndResetWins) {
   t.Start();
   t.Run({
       //  /RST CK D0..D3      Q3..Q0
-      {"11" "1010", "0101"},   // follows
-      {"11" "0110", "0110"},
-      {"10" "1111", "0110"},   // CK low: frozen
-      {"00" "1111", "0000"},   // reset
-      {"01" "1111", "0000"},   // reset wins over CK
-      {"11" "1111", "1111"},
+      {"11"
+       "1010",
+       "0101"},  // follows
+      {"11"
+       "0110",
+       "0110"},
+      {"10"
+       "1111",
+       "0110"},  // CK low: frozen
+      {"00"
+       "1111",
+       "0000"},  // reset
+      {"01"
+       "1111",
+       "0000"},  // reset wins over CK
+      {"11"
+       "1111",
+       "1111"},
   });
 }
 
@@ -52,14 +64,30 @@ TEST(Registers, EdgeRegisterSamplesOnRisingAndShowsOnFallingEdge) {
   t.Start();
   t.Run({
       //  /RST |CK D0..D3     Q3..Q0
-      {"10" "1010", "0000"},
-      {"11" "1010", "0000"},   // rising: sampled, not shown
-      {"11" "0101", "0000"},
-      {"10" "0101", "0101"},   // falling: shows the sample of the rising edge
-      {"10" "1111", "0101"},
-      {"00" "1111", "0000"},   // reset clears the outputs
-      {"11" "1111", "0000"},   // released: a rising edge samples 15, nothing shown
-      {"01" "0000", "0000"},   // reset again
+      {"10"
+       "1010",
+       "0000"},
+      {"11"
+       "1010",
+       "0000"},  // rising: sampled, not shown
+      {"11"
+       "0101",
+       "0000"},
+      {"10"
+       "0101",
+       "0101"},  // falling: shows the sample of the rising edge
+      {"10"
+       "1111",
+       "0101"},
+      {"00"
+       "1111",
+       "0000"},  // reset clears the outputs
+      {"11"
+       "1111",
+       "0000"},  // released: a rising edge samples 15, nothing shown
+      {"01"
+       "0000",
+       "0000"},  // reset again
   });
 }
 
@@ -67,11 +95,21 @@ TEST(Registers, ResetKeepsTheMasterStage) {
   BlockTable t(Reg("TBTREG4"));
   t.Start();
   t.Run({
-      {"10" "1010", "0000"},
-      {"11" "1010", "0000"},   // sample 5
-      {"01" "0000", "0000"},   // reset while the clock is high
-      {"11" "0000", "0000"},   // released, clock still high: nothing
-      {"10" "0000", "0101"},   // a falling edge without a rising one shows the old sample
+      {"10"
+       "1010",
+       "0000"},
+      {"11"
+       "1010",
+       "0000"},  // sample 5
+      {"01"
+       "0000",
+       "0000"},  // reset while the clock is high
+      {"11"
+       "0000",
+       "0000"},  // released, clock still high: nothing
+      {"10"
+       "0000",
+       "0101"},  // a falling edge without a rising one shows the old sample
   });
 }
 
@@ -82,9 +120,15 @@ TEST(Registers, InvertedClockPinSwapsTheEdges) {
   t.Start();
   t.Run({
       // /RST |CK D0 D1   Q1 Q0
-      {"11" "11", "00"},   // reads low
-      {"10" "11", "00"},   // reads high: rising, sample 3
-      {"11" "00", "11"},   // reads low: falling, show
+      {"11"
+       "11",
+       "00"},  // reads low
+      {"10"
+       "11",
+       "00"},  // reads high: rising, sample 3
+      {"11"
+       "00",
+       "11"},  // reads low: falling, show
   });
 }
 
@@ -103,13 +147,13 @@ TEST(ShiftRegisters, LeftShiftEntersAtQ0RightShiftAtTheTop) {
       {"11110", "0111"},
       {"01110", "1111"},
       {"11110", "1111"},
-      {"01110", "1111"},   // shifted-out bits are lost
+      {"01110", "1111"},  // shifted-out bits are lost
       {"11100", "1111"},
-      {"01100", "1110"},   // DL low enters a 0
+      {"01100", "1110"},  // DL low enters a 0
   });
   t.Run({
       {"11001", "1110"},
-      {"01001", "1111"},   // right: DR enters at Q3
+      {"01001", "1111"},  // right: DR enters at Q3
       {"11000", "1111"},
       {"01000", "0111"},
       {"11000", "0111"},
@@ -122,12 +166,12 @@ TEST(ShiftRegisters, SerialLevelOfTheStepBeforeTheEdgeCounts) {
   t.Start();
   t.Run({
       // CK RST L/R DL DR        Q7..Q0
-      {"11100", "00000000"},   // DL low while the clock is high
-      {"01110", "00000000"},   // DL rises with the edge: the shift takes the old 0
+      {"11100", "00000000"},  // DL low while the clock is high
+      {"01110", "00000000"},  // DL rises with the edge: the shift takes the old 0
       {"11110", "00000000"},
-      {"01100", "00000001"},   // DL falls with the edge: the shift takes the 1 read before
-      {"01100", "00000001"},   // no edge
-      {"10000", "00000000"},   // reset
+      {"01100", "00000001"},  // DL falls with the edge: the shift takes the 1 read before
+      {"01100", "00000001"},  // no edge
+      {"10000", "00000000"},  // reset
       {"11110", "00000000"},
   });
 }
@@ -151,15 +195,42 @@ TEST(ShiftRegisters, LoadNeedsNoEdgeAndWinsOverTheReset) {
   t.Start();
   t.Run({
       // CK RST LR DL DR LD  D0..D3   Q3..Q0
-      {"11000" "1" "0000", "0000"},
-      {"11000" "0" "1100", "0011"},   // load at once, no edge: 3
-      {"11000" "1" "0010", "0011"},
-      {"11000" "0" "0010", "0100"},   // clock high, load 4
-      {"01000" "0" "1111", "0100"},   // falling-edge step: the value read before (4)
-      {"01000" "1" "1111", "0100"},
-      {"01000" "0" "1111", "1111"},   // ordinary step: this step's data
-      {"00000" "1" "1000", "0000"},   // reset clears
-      {"00000" "0" "0100", "1111"},   // reset and load: the value captured before the reset
+      {"11000"
+       "1"
+       "0000",
+       "0000"},
+      {"11000"
+       "0"
+       "1100",
+       "0011"},  // load at once, no edge: 3
+      {"11000"
+       "1"
+       "0010",
+       "0011"},
+      {"11000"
+       "0"
+       "0010",
+       "0100"},  // clock high, load 4
+      {"01000"
+       "0"
+       "1111",
+       "0100"},  // falling-edge step: the value read before (4)
+      {"01000"
+       "1"
+       "1111",
+       "0100"},
+      {"01000"
+       "0"
+       "1111",
+       "1111"},  // ordinary step: this step's data
+      {"00000"
+       "1"
+       "1000",
+       "0000"},  // reset clears
+      {"00000"
+       "0"
+       "0100",
+       "1111"},  // reset and load: the value captured before the reset
   });
 }
 
@@ -168,7 +239,15 @@ TEST(Registers, ContentsSurviveStopAndRestart) {
   TIniFile ini(tmp.File("state.ini"));
   BlockTable t(Reg("TBTREG4"));
   t.Start();
-  t.Run({{"11" "1010", "0000"}, {"10" "1010", "0101"}, {"11" "0110", "0101"}});  // master 6
+  t.Run({{"11"
+          "1010",
+          "0000"},
+         {"10"
+          "1010",
+          "0101"},
+         {"11"
+          "0110",
+          "0101"}});  // master 6
   t.Stop(ini);
   EXPECT_EQ(t.Outs(), "0000");  // stopped: outputs false in the editor
   EXPECT_EQ(ini.ReadInteger("MAIN.4REG1", "State", -1), 5);
@@ -177,7 +256,10 @@ TEST(Registers, ContentsSurviveStopAndRestart) {
   EXPECT_EQ(t.Outs(), "0101");  // shown before the first step
   // The clock was high at the end of the last run: the first low step is a falling edge that
   // shows the restored master.
-  t.Run({{"10" "0000", "0110"}});
+  t.Run(
+      {{"10"
+        "0000",
+        "0110"}});
   t.Stop();
 
   // A stored value beyond the width shows its low bits; a shift masks it.
@@ -233,7 +315,8 @@ TEST(Registers, FamilyTable) {
   StateScope state;
   ProgramSettings().CurrentLanguage = 2;
   EXPECT_EQ(std::unique_ptr<TRegisterBlock>(Reg("TBTSREGL8"))->GetTypeName(),
-            "Reg. \xE0 d\xE9""calage\ravec charg.(8)");
+            "Reg. \xE0 d\xE9"
+            "calage\ravec charg.(8)");
   ProgramSettings().CurrentLanguage = 1;
   EXPECT_EQ(std::unique_ptr<TRegisterBlock>(Reg("TBTREG8"))->GetTypeName(), "Register (8 bit)");
 }

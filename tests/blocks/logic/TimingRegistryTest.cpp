@@ -17,7 +17,7 @@ struct Expected {
   const char* prefixDe;
   const char* prefixFr;
   const char* typeEn;
-  const char* inputs;   // names joined by blanks
+  const char* inputs;  // names joined by blanks
   const char* outputs;
   int help;
   bool tick;
@@ -28,13 +28,15 @@ const Expected kClasses[] = {
     {"TBT_PI_Regler", "PI-", "PI-", "PI controller", "X+ X- KP KI /RST", "Y", 18847, false},
     {"TBT_PD_Regler", "PD-", "PD-", "PD controller", "X+ X- KP KD", "Y", 18850, false},
     {"TBT_PID_Regler", "PID-", "PID-", "PID controller", "X+ X- KP KI KD /RST", "Y", 18853, false},
-    {"TBT_2_Punkt_Regler", "2HYS-", "2HYS-", "Two-position\rcontroller", "X+ X- HYS", "ON", 18856, false},
+    {"TBT_2_Punkt_Regler", "2HYS-", "2HYS-", "Two-position\rcontroller", "X+ X- HYS", "ON", 18856,
+     false},
     {"TBTPT1", "PT1-", "PT1-", "PT1", "X P 1/T1 /RST", "Y", 18838, false},
     {"TBTPT2", "PT2-", "PT2-", "PT2", "X P 1/T D /RST", "Y", 18841, false},
     {"TBTDT1", "DT1-", "DT1-", "DT1", "X KD T1", "Y", 18842, false},
     {"TBTIntegrierer", "INT", "INT", "Integral", "E /RST", "A", 18485, false},
     {"TBTDifferenzierer", "DIF", "DIF", "Differential", "X /RST", "Y", 18490, false},
-    {"TBTRampenGenerator", "RG", "RG", "Ramp generator", "Y1 Y2 T Y0 |RUN", "RUN T Y", 18446, false},
+    {"TBTRampenGenerator", "RG", "RG", "Ramp generator", "Y1 Y2 T Y0 |RUN", "RUN T Y", 18446,
+     false},
     {"TBTPulse", "PG", "PG", "Pulse generator", "TH TL", "CLK", 18296, false},
     {"TBTFktGenerator", "SG", "GS", "Signal generator", "f A", "DWN RUP TRI REC SIN", 18445, false},
     {"TBTHiTakt", "G", "G", "Pulse generator\r1Hz...1kHz", "", "", 18275, true},
@@ -46,8 +48,10 @@ const Expected kClasses[] = {
     {"TBTOnOffDelay", "DLY", "DLY", "Switch delay", "In", "Out", 18295, true},
     {"TBTPowerOnReset", "PON", "PON", "Power-On-Reset", "", "", 18540, false},
     {"TBTVerzoegerung", "DLY", "DLY", "Delay", "E", "A", 18535, false},
-    {"TBT_I2C_Master", "I2CM", "I2CM", "I\xB2" "C Master", "SDA SCL ADR $WR CLK |NOW",
-     "ERR BSY $RD /SCL /SDA", 18757, false},
+    {"TBT_I2C_Master", "I2CM", "I2CM",
+     "I\xB2"
+     "C Master",
+     "SDA SCL ADR $WR CLK |NOW", "ERR BSY $RD /SCL /SDA", 18757, false},
 };
 
 std::string Joined(const TPinList& pins) {

@@ -238,8 +238,8 @@ TEST(DisplayBlocks, AsciiTerminalLatchesOnTheRisingAndSendsOnTheFallingClock) {
   };
   b.Start();
   drive('A', false, true);
-  drive('A', true, true);   // latched
-  drive('B', true, true);   // no edge: the latch keeps 'A'
+  drive('A', true, true);  // latched
+  drive('B', true, true);  // no edge: the latch keeps 'A'
   EXPECT_EQ(ad.Latched(), 'A');
   EXPECT_TRUE(d.Lines.empty() || d.Lines.back().empty());
   drive('B', false, true);  // sent

@@ -64,7 +64,9 @@ TEST(HotkeySend, FallingEdgePressesRisingEdgeReleasesTheKeyOfAReceiveBlock) {
   recv.Hotkey.Key = '5';
   std::vector<int> levels{1, 0, 0, 1};
   std::vector<bool> seen;
-  src.Script = [&](TScriptBlock& b, int call) { b.SetDigitalOutput(0, levels[(size_t)call - 1] != 0); };
+  src.Script = [&](TScriptBlock& b, int call) {
+    b.SetDigitalOutput(0, levels[(size_t)call - 1] != 0);
+  };
   rig.Wire(src, 0, send, 0);
   rig.Start();
   for (size_t i = 0; i < levels.size(); ++i) {
@@ -107,7 +109,9 @@ TEST(PanelActivation, FallingClockSendsThePanelCodeAndTheDialogSplitsThePrintBit
   TBTFPActivate& fpa = rig.Add<TBTFPActivate>();
   fpa.PanelCode = 0x1003;
   std::vector<int> levels{0, 1, 0, 0};
-  src.Script = [&](TScriptBlock& s, int call) { s.SetDigitalOutput(0, levels[(size_t)call - 1] != 0); };
+  src.Script = [&](TScriptBlock& s, int call) {
+    s.SetDigitalOutput(0, levels[(size_t)call - 1] != 0);
+  };
   rig.Wire(src, 0, fpa, 0);
   p.W.Tabs.SetTabIndex(0);
   rig.Start();

@@ -19,7 +19,6 @@
 
 namespace {
 
-
 TEST(PanelBlocks, RowsGiveNamesPinsPrefixesAndElementClasses) {
   struct {
     std::unique_ptr<TIOBauteil> block;
@@ -136,7 +135,7 @@ TEST(PanelBlocks, AnalogChangeoverAndDistributor) {
   auto& level = b.Add<TLevel>();
   auto& ch = b.Add<TBTAnalogSchalter>();
   auto& dist = b.Add<TBTAnalogSchalter2>();
-  b.Wire(level, 0, ch, 0);     // E0 = 3.3, E1 open
+  b.Wire(level, 0, ch, 0);  // E0 = 3.3, E1 open
   b.Wire(level, 0, dist, 0);
   auto& s1 = b.Link<TSchalter>(ch);
   auto& s2 = b.Link<TSchalter>(dist);

@@ -83,7 +83,9 @@ TEST(PanelInputBlocks, ThumbwheelTurnsQueuedStepsIntoPulsesOfSixSteps) {
     clk += Out(wb, 0) ? '1' : '0';
     dir += Out(wb, 1) ? '1' : '0';
   }
-  EXPECT_EQ(clk, "111111000000111111000000111111000000" "0000");
+  EXPECT_EQ(clk,
+            "111111000000111111000000111111000000"
+            "0000");
   EXPECT_EQ(dir.substr(0, 36), std::string(36, '1'));
   EXPECT_TRUE(w.WheelEvents.empty());
   // A step down after them: U/D goes low with the next rising edge.
@@ -189,7 +191,8 @@ TEST(PanelInputBlocks, SelectionListDialogSwitchesBetweenAnalogAndDigital) {
 
 TEST(PanelInputBlocks, SetListWithoutSelectionDrivesAnEmptyNameAndMinusOne) {
   StateScope state;
-  ProgramSettings().ProjectDir = testing::TempDir() + "no-settings-here-" + std::to_string(::getpid());
+  ProgramSettings().ProjectDir =
+      testing::TempDir() + "no-settings-here-" + std::to_string(::getpid());
   PanelBoard b;
   auto& sb = b.Add<TBTSetliste>();
   auto& probe = b.Add<TProbe>();

@@ -32,7 +32,8 @@ struct PlotterRig {
 TEST(PlotterBlock, Pins) {
   TBTStiftplotter block;
   ASSERT_EQ(block.InputCount, 14);
-  const char* names[] = {"X", "Y", "OX", "OY", "RX", "RY", "D/U", "PW", "R", "G", "B", "FAD", "CRS", "|RST"};
+  const char* names[] = {"X",  "Y", "OX", "OY", "RX",  "RY",  "D/U",
+                         "PW", "R", "G",  "B",  "FAD", "CRS", "|RST"};
   for (int i = 0; i < 14; ++i) EXPECT_EQ(block.Inputs[(size_t)i].Name, names[i]) << i;
   EXPECT_EQ(block.OutputCount, 0);
   EXPECT_EQ(block.DesignatorPrefix, "PLOT");
@@ -47,9 +48,10 @@ TEST(PlotterBlock, LevelsOfColourFadeAndWidth) {
   struct Case {
     Extended volts;
     int top, expected;
-  } cases[] = {{0, 255, 0},     {5, 255, 255},   {2.5L, 255, 128}, {-1, 255, 0},
-               {9, 255, 255},   {5, 254, 254},   {NAN, 255, 0},    {0.01L, 255, 1}};
-  for (const Case& c : cases) EXPECT_EQ(PlotterLevelByte(c.volts, c.top), c.expected) << (double)c.volts;
+  } cases[] = {{0, 255, 0},   {5, 255, 255}, {2.5L, 255, 128}, {-1, 255, 0},
+               {9, 255, 255}, {5, 254, 254}, {NAN, 255, 0},    {0.01L, 255, 1}};
+  for (const Case& c : cases)
+    EXPECT_EQ(PlotterLevelByte(c.volts, c.top), c.expected) << (double)c.volts;
 }
 
 TEST(PlotterBlock, InputsSetThePenAndTheRange) {

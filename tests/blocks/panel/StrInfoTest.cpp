@@ -34,11 +34,12 @@ TEST(StrInfo, EveryItemHasTheFormOfItsKind) {
   EXPECT_EQ(TBTStrInfo::ItemNames()[0], "SYS - BuildNumber");
   EXPECT_EQ(TBTStrInfo::ItemNames()[79], "CPU - Count");
   const std::regex boolean("True|False"), integer("-?[0-9]+"), percent("[0-9]+ %");
-  for (int i : {1, 6, 45, 47, 54, 57, 58, 63, 64, 70, 71}) EXPECT_TRUE(std::regex_match(ValueOf(i), boolean)) << i;
+  for (int i : {1, 6, 45, 47, 54, 57, 58, 63, 64, 70, 71})
+    EXPECT_TRUE(std::regex_match(ValueOf(i), boolean)) << i;
   for (int i : {0, 2, 7, 8, 48, 52, 53, 55, 56, 61, 68, 69, 79, 38, 39, 40, 41, 42, 43, 44})
     EXPECT_TRUE(std::regex_match(ValueOf(i), integer)) << i << ": " << ValueOf(i);
   EXPECT_TRUE(std::regex_match(ValueOf(37), percent)) << ValueOf(37);
-  EXPECT_FALSE(ValueOf(3).empty());   // the computer's name
+  EXPECT_FALSE(ValueOf(3).empty());  // the computer's name
   EXPECT_EQ(ValueOf(46), "Linux");
   EXPECT_EQ(ValueOf(59).back(), '/');
   EXPECT_EQ(ValueOf(70), "False");
@@ -52,7 +53,8 @@ TEST(StrInfo, LoadIsSampledOnceASecondAndMissingProcessorsGiveMinusOne) {
   TempDir dir;
   const std::string stat = dir.File("stat");
   auto write = [&](int idle, int busy) {
-    std::ofstream(stat) << "cpu0 " << busy << " 0 0 " << idle << " 0\ncpu1 " << busy << " 0 0 " << idle << " 0\n";
+    std::ofstream(stat) << "cpu0 " << busy << " 0 0 " << idle << " 0\ncpu1 " << busy << " 0 0 "
+                        << idle << " 0\n";
   };
   cpuload::StopLoadMonitoring();
   cpuload::SetStatFile(stat);

@@ -89,8 +89,16 @@ TEST(TimeSwitchBlock, StartStatesOfDailyAndWeeklyLists) {
     std::initializer_list<TSchaltZeit> entries;
     bool q;
   } daily[] = {
-      {"before the first: the last entry's state", 0, 5, {Entry(6, 0, 0, true), Entry(22, 0, 0, false)}, false},
-      {"all passed: the last entry's state", 0, 23, {Entry(6, 0, 0, true), Entry(22, 0, 0, false)}, false},
+      {"before the first: the last entry's state",
+       0,
+       5,
+       {Entry(6, 0, 0, true), Entry(22, 0, 0, false)},
+       false},
+      {"all passed: the last entry's state",
+       0,
+       23,
+       {Entry(6, 0, 0, true), Entry(22, 0, 0, false)},
+       false},
       {"ON wins at the same time", 0, 9, {Entry(8, 0, 0, true), Entry(8, 0, 0, false)}, true},
       {"empty list: off", 0, 9, {}, false},
   };

@@ -132,10 +132,12 @@ struct MailRig {
 // Waits (real time: the server is another process) until every send of `b` has ended and its
 // outcome is taken.
 bool SendsEnded(TBTEmailSenden& b, double seconds = 20.0) {
-  return loopback::WaitFor([&] {
-    b.TakeResults();
-    return b.SendsPending() == 0;
-  }, seconds);
+  return loopback::WaitFor(
+      [&] {
+        b.TakeResults();
+        return b.SendsPending() == 0;
+      },
+      seconds);
 }
 
 // A port that accepts connections but never greets.
@@ -163,7 +165,8 @@ std::vector<uint8_t> Record(TBauteil& block, uint8_t version = kNewestRecordVers
   return ms.Bytes();
 }
 
-void Read(TBauteil& block, const std::vector<uint8_t>& bytes, uint8_t version = kNewestRecordVersion) {
+void Read(TBauteil& block, const std::vector<uint8_t>& bytes,
+          uint8_t version = kNewestRecordVersion) {
   TMemoryStream ms(bytes);
   TReader r(ms);
   ReadRecord(block, r, version);
@@ -296,7 +299,10 @@ TEST(EmailBlock, LineEndsInsideTextsGoOutAsCrLf) {
       ASSERT_TRUE(i + 1 < wire.size() && wire[i + 1] == '\n') << "bare CR at " << i;
     }
   }
-  EXPECT_NE(wire.find("\r\n\r\nx\r\n.\r\nMAIL FROM:<evil@example.org>\r\ny\r\n.\r\nz\r\nw\r\n.\r\nv\r\n"), std::string::npos) << wire;
+  EXPECT_NE(
+      wire.find("\r\n\r\nx\r\n.\r\nMAIL FROM:<evil@example.org>\r\ny\r\n.\r\nz\r\nw\r\n.\r\nv\r\n"),
+      std::string::npos)
+      << wire;
 
   // Through a server: the line of one dot arrives as a line of the body, and one mail arrives.
   TempDir dir;
@@ -313,7 +319,8 @@ TEST(EmailBlock, LineEndsInsideTextsGoOutAsCrLf) {
   ASSERT_TRUE(SendsEnded(rig.Block));
   EXPECT_EQ(rig.Block.LastError, "");
   ASSERT_EQ(sink.Count(), 1);
-  EXPECT_NE(sink.Read(0, ".eml").find("x\r\n.\r\nRSET\r\n"), std::string::npos) << sink.Read(0, ".eml");
+  EXPECT_NE(sink.Read(0, ".eml").find("x\r\n.\r\nRSET\r\n"), std::string::npos)
+      << sink.Read(0, ".eml");
 }
 
 TEST(EmailBlock, RecordKeepsThePasswordAsItStandsAndOldFilesHaveNoFixedRecipients) {

@@ -30,7 +30,9 @@ struct Bench {
   T& Block;
   std::vector<Extended> In;
   explicit Bench(const std::string& file)
-      : Source(Rig.Add<TScriptBlock>(T::Row.Inputs)), Block(Rig.Add<T>()), In((size_t)T::Row.Inputs) {
+      : Source(Rig.Add<TScriptBlock>(T::Row.Inputs)),
+        Block(Rig.Add<T>()),
+        In((size_t)T::Row.Inputs) {
     Block.FileName = file;
     Source.Script = [this](TScriptBlock& b, int) {
       for (size_t i = 0; i < In.size(); ++i) b.SetAnalogOutput((int)i, In[i]);
@@ -74,7 +76,7 @@ TEST_F(FileBlocks, LineReaderPicksTheRoundedIndexAndReloadsOnReset) {
     std::string Line;
   };
   const Case cases[] = {{2.5L, false, "two"}, {3.5L, false, "four"}, {0, false, "zero"},
-                        {-2, true, ""},       {5, true, ""},          {1.4L, false, "one"}};
+                        {-2, true, ""},       {5, true, ""},         {1.4L, false, "one"}};
   for (const Case& c : cases) {
     b.In = {c.Index, 5};
     b.Step();

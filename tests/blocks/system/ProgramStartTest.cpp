@@ -164,7 +164,8 @@ TEST(ProgramStart, DialogMapsTheWindowComboAndTakesNothingOnCancel) {
   EXPECT_EQ(b.EditProperties(), mrOk);
   const auto& shown = dlg.Shown().back();
   EXPECT_EQ(shown.HelpContext, 18555);
-  EXPECT_EQ(shown.Row("Fenster").Items, (std::vector<std::string>{"Maximiert", "Normal", "Minimiert"}));
+  EXPECT_EQ(shown.Row("Fenster").Items,
+            (std::vector<std::string>{"Maximiert", "Normal", "Minimiert"}));
   EXPECT_EQ(shown.Row("Fenster").Index, 1) << "window mode 0 shows as Normal";
   EXPECT_EQ(b.WindowMode, 2);
   EXPECT_EQ(b.Action, "EXPLORE");
@@ -209,7 +210,8 @@ TEST(ProcessStart, DocumentsFoldersAndAddressesGoToTheShellUnknownVerbsNowhere) 
   EXPECT_FALSE(st.Start(req(dir.File("missing.txt"), "")));
   shell::SetShell(old);
   std::string folder = std::filesystem::path(doc).parent_path().string();
-  EXPECT_EQ(rec.Opened, (std::vector<std::string>{doc, dir.Path(), "https://example.org/", folder}));
+  EXPECT_EQ(rec.Opened,
+            (std::vector<std::string>{doc, dir.Path(), "https://example.org/", folder}));
 }
 
 TEST(ProcessStart, TheBlockStartsAScriptWithItsArgumentsInItsFolder) {

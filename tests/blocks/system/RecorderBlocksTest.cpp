@@ -46,8 +46,10 @@ struct Bench {
   T& Block;
   std::vector<Extended> In;
   explicit Bench(T* shaped)
-      : Shaped(shaped), Source(Rig.Add<TScriptBlock>(shaped->InputCount)),
-        Block(PlaceBlock(Rig.Board, shaped, 1200, 300)), In((size_t)shaped->InputCount) {
+      : Shaped(shaped),
+        Source(Rig.Add<TScriptBlock>(shaped->InputCount)),
+        Block(PlaceBlock(Rig.Board, shaped, 1200, 300)),
+        In((size_t)shaped->InputCount) {
     Source.Script = [this](TScriptBlock& b, int) {
       for (size_t i = 0; i < In.size(); ++i) b.SetAnalogOutput((int)i, In[i]);
     };
@@ -201,7 +203,8 @@ TEST_F(Recorders, DataRecorderLinesOnFallingEdgesOfAdd) {
   step(5, 5);
   step(0, 5);
   step(0, 5);
-  const std::string values = b.Block.Formats[0].FormatValue(1.234) + ";" + b.Block.Formats[1].FormatValue(0.5);
+  const std::string values =
+      b.Block.Formats[0].FormatValue(1.234) + ";" + b.Block.Formats[1].FormatValue(0.5);
   EXPECT_NE(values.find("1,23"), std::string::npos);
   EXPECT_EQ(Slurp(file), values + ";14:05:09\r\n");
   step(5, 5);

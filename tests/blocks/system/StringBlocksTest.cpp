@@ -93,9 +93,22 @@ TEST(StringBlocks, TextOperationsClipPositionsAndCountsAtTheText) {
       {&TextOf<TBTStrIndex>, {"abc", "4"}, ""},
       {&TextOf<TBTStrUpper>, {"aBz\xE4", hi}, "ABZ\xE4"},
       {&TextOf<TBTStrUpper>, {"AbZ\xC4", lo}, "abz\xC4"},
-      {&TextOf<TBTStrTrim>, {" \x01" "a \x1F", hi, lo}, "a \x1F"},
-      {&TextOf<TBTStrTrim>, {" \x01" "a \x1F", lo, hi}, " \x01" "a"},
-      {&TextOf<TBTStrTrim>, {" \x01" "a \x1F", hi, hi}, "a"},
+      {&TextOf<TBTStrTrim>,
+       {" \x01"
+        "a \x1F",
+        hi, lo},
+       "a \x1F"},
+      {&TextOf<TBTStrTrim>,
+       {" \x01"
+        "a \x1F",
+        lo, hi},
+       " \x01"
+       "a"},
+      {&TextOf<TBTStrTrim>,
+       {" \x01"
+        "a \x1F",
+        hi, hi},
+       "a"},
       {&TextOf<TBTStrInsert>, {"abc", "X", "0"}, "Xabc"},
       {&TextOf<TBTStrInsert>, {"abc", "X", "2"}, "aXbc"},
       {&TextOf<TBTStrInsert>, {"abc", "X", "9"}, "abcX"},
@@ -340,10 +353,8 @@ protected:
     tzset();
   }
   void TearDown() override {
-    if (savedTz_)
-      setenv("TZ", savedTz_->c_str(), 1);
-    else
-      unsetenv("TZ");
+    if (savedTz_) setenv("TZ", savedTz_->c_str(), 1);
+    else unsetenv("TZ");
     tzset();
   }
   // Seconds since 1970 of a UTC date and time.

@@ -127,7 +127,8 @@ TEST(WindowMessageBlock, DecidesMessagesButSendsNothing) {
   d.Rig.Start();
   d.Rig.Step(8);
   d.Rig.Stop();
-  EXPECT_EQ(due, (std::vector<std::pair<int, int32_t>>{{0, 100}, {0, 101}, {0, 100}, {0, 2}, {0, -30000}}));
+  EXPECT_EQ(due, (std::vector<std::pair<int, int32_t>>{
+                     {0, 100}, {0, 101}, {0, 100}, {0, 2}, {0, -30000}}));
   // The first step after a start sends unless the input is exactly -30000.
   due.clear();
   Driven<TBtSendMessage> e;
@@ -175,7 +176,9 @@ struct AudioRig {
   TBTAudioTrigger* Block = nullptr;
 
   explicit AudioRig(int deviceIndex) {
-    Desk.OnWarning = [this](const std::string& t, const std::string& x) { Warnings.emplace_back(t, x); };
+    Desk.OnWarning = [this](const std::string& t, const std::string& x) {
+      Warnings.emplace_back(t, x);
+    };
     Fake.Inputs = {"Line in"};
     Block = &Rig.Add<TBTAudioTrigger>();
     Block->DeviceIndex = deviceIndex;
@@ -246,7 +249,8 @@ TEST(AudioInputBlock, DialogListsNoneAndTheDevices) {
   dlg.SetIndex("Eingang", 2).Ok();
   EXPECT_EQ(b.EditProperties(), mrOk);
   EXPECT_EQ(b.DeviceIndex, 2);
-  EXPECT_EQ(dlg.LastShown().Row("Eingang").Items, (std::vector<std::string>{"KEIN", "Line in", "USB mic"}));
+  EXPECT_EQ(dlg.LastShown().Row("Eingang").Items,
+            (std::vector<std::string>{"KEIN", "Line in", "USB mic"}));
   TBTAudioTrigger back;
   Read(back, Record(b));
   EXPECT_EQ(back.DeviceIndex, 2);
@@ -265,8 +269,8 @@ TEST(AlsaAudio, RecordsThroughTheFilePlugin) {
   }
   audio::AlsaAudio alsa;
   alsa.AddInput("Test file", "qdtest",
-                "pcm.qdtest { type file slave.pcm { type null } file \"/dev/null\" infile \"" + raw +
-                    "\" format raw }");
+                "pcm.qdtest { type file slave.pcm { type null } file \"/dev/null\" infile \"" +
+                    raw + "\" format raw }");
   std::vector<std::string> names = alsa.InputDevices();
   ASSERT_FALSE(names.empty());
   EXPECT_EQ(names.back(), "Test file");
@@ -335,10 +339,14 @@ TEST(WavFiles, RefuseWhatIsNoPcmWav) {
   struct Case {
     const char* name;
     std::string bytes;
-  } cases[] = {{"empty", ""},
-               {"text", "hello world, this is no wave"},
-               {"truncated", std::string("RIFF\x10\0\0\0WAVEfmt ", 16)},
-               {"no data", std::string("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x02\0\x44\xAC\0\0\x10\xB1\x02\0\x04\0\x10\0", 36)}};
+  } cases[] = {
+      {"empty", ""},
+      {"text", "hello world, this is no wave"},
+      {"truncated", std::string("RIFF\x10\0\0\0WAVEfmt ", 16)},
+      {"no data",
+       std::string(
+           "RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x02\0\x44\xAC\0\0\x10\xB1\x02\0\x04\0\x10\0",
+           36)}};
   for (const Case& c : cases) {
     std::string p = dir.File(c.name);
     std::ofstream(p, std::ios::binary) << c.bytes;

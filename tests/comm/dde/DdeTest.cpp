@@ -87,7 +87,8 @@ TEST(DdeServer, ItemsAreNamedAfterBoardDesignatorAndInput) {
   r.Rig.Board.RefreshDdeServers();
   ASSERT_NE(DdeServerConv(), nullptr);
   EXPECT_EQ(DdeServerConv()->Name(), "DDE");
-  EXPECT_EQ(server.Items, (std::vector<std::string>{"MAIN_DDES1_S0", "MAIN_DDES1_S1", "MAIN_DDES1_S2"}));
+  EXPECT_EQ(server.Items,
+            (std::vector<std::string>{"MAIN_DDES1_S0", "MAIN_DDES1_S1", "MAIN_DDES1_S2"}));
   EXPECT_TRUE(DdeServerConv()->HasItem("MAIN_DDES1_S2"));
   EXPECT_EQ(DdeServerConv()->Text("MAIN_DDES1_S0"), "0");
   EXPECT_TRUE(DdeServerConv()->Offered());
@@ -161,7 +162,8 @@ TEST(DdeExchange, AServerBlockAndAClientBlockExchangeTextsOnTheBus) {
 }
 
 TEST(DdeClient, SharedConversationClosesForAllAndRetriesEveryThreeSeconds) {
-  QDBusConnection peer = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "dde-test-peer");
+  QDBusConnection peer =
+      QDBusConnection::connectToBus(QDBusConnection::SessionBus, "dde-test-peer");
   ASSERT_TRUE(peer.registerService("org.quandrel.dde.Peer"));
   DdeRig r;
   auto& a = r.Rig.Add<TBT_DDE_Client>();
@@ -191,10 +193,12 @@ TEST(DdeClient, SharedConversationClosesForAllAndRetriesEveryThreeSeconds) {
 // A peer may announce an item's text only up to a bound: a longer announcement is dropped and the
 // item keeps its text.
 TEST(DdeClient, AnAnnouncementTooLongIsDropped) {
-  QDBusConnection peer = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "dde-test-long");
+  QDBusConnection peer =
+      QDBusConnection::connectToBus(QDBusConnection::SessionBus, "dde-test-long");
   ASSERT_TRUE(peer.registerService("org.quandrel.dde.Long"));
   auto announce = [&](const QString& item, const QString& text) {
-    QDBusMessage signal = QDBusMessage::createSignal("/Sheet", "org.freedesktop.DBus.Properties", "PropertiesChanged");
+    QDBusMessage signal = QDBusMessage::createSignal("/Sheet", "org.freedesktop.DBus.Properties",
+                                                     "PropertiesChanged");
     QVariantMap changed;
     changed.insert(item, text);
     signal << QString(dde::kInterface) << changed << QStringList();

@@ -61,8 +61,8 @@ TEST(MidiConversions, ClampAndRoundHalvesToEven) {
   struct Case {
     long double x;
     int data, channel;
-  } cases[] = {{200, 127, 15}, {-3, 0, 0}, {2.5L, 2, 2}, {3.5L, 4, 4}, {15.4L, 15, 15},
-               {16, 16, 15},   {NAN, 0, 0}, {127.6L, 127, 15}};
+  } cases[] = {{200, 127, 15},  {-3, 0, 0},   {2.5L, 2, 2}, {3.5L, 4, 4},
+               {15.4L, 15, 15}, {16, 16, 15}, {NAN, 0, 0},  {127.6L, 127, 15}};
   for (const Case& c : cases) {
     EXPECT_EQ(MidiDataByte(c.x), c.data) << (double)c.x;
     EXPECT_EQ(MidiChannel(c.x), c.channel) << (double)c.x;
@@ -111,8 +111,8 @@ TEST(MidiSend, ValuePortsSendOnlyWhenTheWatchedValueChanges) {
   r.H->Step(3);
   r.In("VAL") = 200;  // clamped to 127
   r.H->Step();
-  EXPECT_EQ(r.Midi.SentTo(1), (std::vector<uint32_t>{PackMidiMessage(0xB0, 7, 64),
-                                                      PackMidiMessage(0xB0, 10, 127)}));
+  EXPECT_EQ(r.Midi.SentTo(1),
+            (std::vector<uint32_t>{PackMidiMessage(0xB0, 7, 64), PackMidiMessage(0xB0, 10, 127)}));
 }
 
 TEST(MidiSend, PitchwheelAndSongPositionSplitFourteenBits) {
@@ -154,8 +154,8 @@ TEST(MidiReceive, MessagesAreShownTwelveStepsApartEachWithAFallingClock) {
   r.Make<TMIDIReceiveInterface>(0, 1);
   r.H->Start();
   r.Midi.Receive(0, PackMidiMessage(0x90, 60, 100));
-  r.Midi.Receive(0, PackMidiMessage(0x91, 61, 0));     // Note On with velocity 0 is off
-  r.Midi.Receive(0, PackMidiMessage(0x82, 62, 64));    // Note Off keeps its velocity
+  r.Midi.Receive(0, PackMidiMessage(0x91, 61, 0));   // Note On with velocity 0 is off
+  r.Midi.Receive(0, PackMidiMessage(0x82, 62, 64));  // Note Off keeps its velocity
   std::vector<int> falls;
   std::vector<std::array<long double, 4>> shown;
   long double last = r.Out("|CLK");
@@ -226,7 +226,8 @@ TEST(MidiReceive, QueueIsBoundedAndEmptiedAtStart) {
   MidiRig r;
   auto& d = r.Make<TMIDIReceiveInterface>(2, 1);
   r.H->Start();
-  for (size_t i = 0; i < TMidiPort::kQueueCapacity + 5; ++i) r.Midi.Receive(0, PackMidiMessage(0xB0, 1, 2));
+  for (size_t i = 0; i < TMidiPort::kQueueCapacity + 5; ++i)
+    r.Midi.Receive(0, PackMidiMessage(0xB0, 1, 2));
   EXPECT_EQ(d.Port->QueueSize(), TMidiPort::kQueueCapacity);
   EXPECT_EQ(d.Port->Dropped(), 5u);
   r.H->Stop();
@@ -253,7 +254,7 @@ TEST(MidiAdministrator, SharesDevicesAndDeliversOnlyToTheirOwnClients) {
   EXPECT_EQ(fake.Receive(0, PackMidiMessage(0xB0, 1, 2)), 1);
   EXPECT_EQ(a.Port->QueueSize(), 1u);
   EXPECT_EQ(b.Port->QueueSize(), 1u);
-  EXPECT_EQ(other.Port->QueueSize(), 0u);  // another device's input
+  EXPECT_EQ(other.Port->QueueSize(), 0u);                           // another device's input
   fake.Receive(0, PackMidiMessage(0xB0, 1, 2), midi::kInLongData);  // no short message
   EXPECT_EQ(a.Port->QueueSize(), 1u);
   a.SimStop();
@@ -346,24 +347,31 @@ TEST(MidiDevices, DialogShowsTheFilterRowsOfTheChosenType) {
   TMIDIReceiveInterface d;
   d.KonfigDialog = d.CreateKonfigDialog();
   d.getKonfigData();
-  auto visible = [](TScriptedPropDialog& x, const char* caption) { return x.Row(caption).Visible(); };
+  auto visible = [](TScriptedPropDialog& x, const char* caption) {
+    return x.Row(caption).Visible();
+  };
   std::vector<std::vector<bool>> seen;
   auto look = [&](TScriptedPropDialog& x) {
     bool control = false;
     try {
       control = visible(x, "Control");
-    } catch (const std::logic_error&) {
-    }
+    } catch (const std::logic_error&) {}
     bool channel = false;
     try {
       channel = visible(x, "Channel");
-    } catch (const std::logic_error&) {
-    }
+    } catch (const std::logic_error&) {}
     seen.push_back({channel, control});
   };
-  dlg.Choose("MSG", "Control Change").Do(look).Choose("MSG", "Pitchwheel").Do(look)
-      .Choose("MSG", "Start").Do(look).Choose("MSG", "Control Change")
-      .SetChecked("Channel", true).SetIndex("Eingang", 1).Ok();
+  dlg.Choose("MSG", "Control Change")
+      .Do(look)
+      .Choose("MSG", "Pitchwheel")
+      .Do(look)
+      .Choose("MSG", "Start")
+      .Do(look)
+      .Choose("MSG", "Control Change")
+      .SetChecked("Channel", true)
+      .SetIndex("Eingang", 1)
+      .Ok();
   ASSERT_EQ(d.ShowKonfigDialog(), mrOk);
   d.setKonfigData();
   EXPECT_EQ(seen, (std::vector<std::vector<bool>>{{true, true}, {true, false}, {false, false}}));
@@ -459,7 +467,9 @@ TEST(AlsaMidi, WithoutASequencerNothingOpens) {
   EXPECT_TRUE(alsa.OutDevices().empty());
   EXPECT_NE(alsa.Problem().find("/dev/snd/seq"), std::string::npos);
   EXPECT_EQ(alsa.OpenOut(0), 0);
-  EXPECT_EQ(alsa.OpenIn(0, [](int, intptr_t, uint32_t) {}, 0), 0);
+  EXPECT_EQ(alsa.OpenIn(
+                0, [](int, intptr_t, uint32_t) {}, 0),
+            0);
   EXPECT_FALSE(alsa.ShortMsg(0, 0x90));
   midi::ScopedBackend scope(alsa);
   TMIDIInterface d;
@@ -483,7 +493,8 @@ TEST(AlsaMidi, LoopbackThroughTheSequencer) {
     return -1;
   };
   int in = find(ins), out = find(outs);
-  if (in < 0 || out < 0) GTEST_SKIP() << "no loopback port in the sequencer: end-to-end MIDI not run";
+  if (in < 0 || out < 0)
+    GTEST_SKIP() << "no loopback port in the sequencer: end-to-end MIDI not run";
   std::mutex m;
   std::condition_variable cv;
   uint32_t got = 0;

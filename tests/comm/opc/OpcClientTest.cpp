@@ -226,7 +226,9 @@ TEST(OpcDialog, ButtonsListsAndCaptions) {
   opc::FakeOpc::Fake& other = r.Opc.Add("", "Another.Server");
   other.Items["ns=2;i=7"] = {};
   TOPCclientDlg dlg;
-  EXPECT_EQ(dlg.AddBtn, "&Hinzuf\xFC" "gen");
+  EXPECT_EQ(dlg.AddBtn,
+            "&Hinzuf\xFC"
+            "gen");
   EXPECT_EQ(dlg.CancelBtn, "Abb&rechen");
   dlg.ServerText = "Demo.Server";
   dlg.UsedItems = {"ns=1;s=Pump"};
@@ -322,7 +324,8 @@ class UaServerTest : public testing::Test {
 protected:
   void SetUp() override {
     if (!std::filesystem::exists(ModulesDir() + "/node-opcua-server"))
-      GTEST_SKIP() << "node-opcua-server is not installed in " << ModulesDir() << " (scripts/install-deps)";
+      GTEST_SKIP() << "node-opcua-server is not installed in " << ModulesDir()
+                   << " (scripts/install-deps)";
     // The server takes a port the system hands out and names it in its READY line.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("NODE_PATH", QString::fromStdString(ModulesDir()));
@@ -384,7 +387,9 @@ TEST_F(UaServerTest, ListsBrowsesReadsAndWrites) {
     const char* id;
     uint16_t type;
     const char* text;
-  } cases[] = {{"ns=1;s=Temperature", 5, "21.5"}, {"ns=1;s=Label", 8, "idle"}, {"ns=1;s=Running", 11, "True"},
+  } cases[] = {{"ns=1;s=Temperature", 5, "21.5"},
+               {"ns=1;s=Label", 8, "idle"},
+               {"ns=1;s=Running", 11, "True"},
                {"ns=1;s=Count", 3, "7"}};
   std::vector<uint32_t> handles;
   for (const Case& c : cases) {
@@ -477,7 +482,8 @@ public:
       int c = ::accept(fd_, nullptr, nullptr);
       if (c < 0) return;
       char buf[4096];
-      if (::recv(c, buf, sizeof buf, 0) > 0) ::send(c, answer_.data(), answer_.size(), MSG_NOSIGNAL);
+      if (::recv(c, buf, sizeof buf, 0) > 0)
+        ::send(c, answer_.data(), answer_.size(), MSG_NOSIGNAL);
       ::shutdown(c, SHUT_RDWR);
       ::close(c);
     });
@@ -506,7 +512,8 @@ TEST(UaBackend, AServerAnsweringGarbageIsRefusedCleanly) {
       {"an error message", std::string("ERRF\x16\0\0\0\x02\0\x07\x80\x06\0\0\0reason", 22)},
       {"a huge size", std::string("ACKF\xff\xff\xff\x7f", 8)},
       {"a size below the header", std::string("ACKF\x04\0\0\0", 8)},
-      {"an acknowledgement, then a cut channel answer", ack + std::string("OPNF\x40\0\0\0\1\0\0\0", 12)},
+      {"an acknowledgement, then a cut channel answer",
+       ack + std::string("OPNF\x40\0\0\0\1\0\0\0", 12)},
   };
   for (const Case& c : cases) {
     GarbagePeer peer(c.bytes);
@@ -589,22 +596,22 @@ TEST(UaBackend, DiagnosticsNestedTooDeepAreRefused) {
   for (int depth : {3, 1000}) {
     SCOPED_TRACE(depth);
     std::string opn;
-    put32(opn, 7);                      // channel
-    put32(opn, 47);                     // policy URI
+    put32(opn, 7);   // channel
+    put32(opn, 47);  // policy URI
     opn += "http://opcfoundation.org/UA/SecurityPolicy#None";
     put32(opn, 0xFFFFFFFF), put32(opn, 0xFFFFFFFF);  // no certificate, no thumbprint
-    put32(opn, 1), put32(opn, 1);       // sequence, request
-    opn += std::string("\x01\x00\xC1\x01", 4);  // OpenSecureChannelResponse (449)
-    opn += std::string(8, '\0');        // time stamp
-    put32(opn, 1), put32(opn, 0);       // handle, good result
-    opn += std::string((size_t)depth, '\x40');  // diagnostics, each holding the next
+    put32(opn, 1), put32(opn, 1);                    // sequence, request
+    opn += std::string("\x01\x00\xC1\x01", 4);       // OpenSecureChannelResponse (449)
+    opn += std::string(8, '\0');                     // time stamp
+    put32(opn, 1), put32(opn, 0);                    // handle, good result
+    opn += std::string((size_t)depth, '\x40');       // diagnostics, each holding the next
     opn += '\0';
-    put32(opn, 0xFFFFFFFF);             // no string table
-    opn += std::string("\0\0\0", 3);   // no additional header
+    put32(opn, 0xFFFFFFFF);                        // no string table
+    opn += std::string("\0\0\0", 3);               // no additional header
     put32(opn, 0), put32(opn, 7), put32(opn, 99);  // version, channel, token
-    opn += std::string(8, '\0');        // created at
+    opn += std::string(8, '\0');                   // created at
     put32(opn, 3600000);
-    put32(opn, 0xFFFFFFFF);             // no nonce
+    put32(opn, 0xFFFFFFFF);  // no nonce
     std::string msg = "OPNF";
     put32(msg, (uint32_t)opn.size() + 8);
     msg += opn;
@@ -621,10 +628,8 @@ TEST(UaBackend, DiagnosticsNestedTooDeepAreRefused) {
     EXPECT_FALSE(ua.Connect("localhost:" + std::to_string(peer.Port), "", error));
     // A channel opens on the shallow answer (the session then finds no answer); the deep one is
     // refused as it stands.
-    if (depth == 3)
-      EXPECT_NE(error, "broken channel answer");
-    else
-      EXPECT_EQ(error, "broken channel answer");
+    if (depth == 3) EXPECT_NE(error, "broken channel answer");
+    else EXPECT_EQ(error, "broken channel answer");
   }
 }
 

@@ -10,7 +10,6 @@
 
 #include "../TestBlocks.h"
 
-
 TEST(Allocation, SimStepAllocatesNothing) {
   TPlatine main;
   // Chains with wired outputs, inverted pins and a macro with a net across its border.

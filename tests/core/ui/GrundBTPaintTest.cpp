@@ -147,9 +147,8 @@ TEST_F(GrundBTPaint, PinNamesWithOverlineAndClockArrow) {
   EXPECT_GT(CountColor(img, Body().Right + 6, OutY(1) - 26, Body().Right + 6 + NameWidth("Q"),
                        OutY(1), clSilver),
             10);
-  EXPECT_EQ(CountColor(img, Body().Right + 1, OutY(1) - 26, Body().Right + 5, OutY(1) - 3,
-                       clSilver),
-            0);
+  EXPECT_EQ(
+      CountColor(img, Body().Right + 1, OutY(1) - 26, Body().Right + 5, OutY(1) - 3, clSilver), 0);
 }
 
 TEST_F(GrundBTPaint, MirroredNamesStandRightWithTheirMarks) {
@@ -189,9 +188,8 @@ TEST_F(GrundBTPaint, SelectedNamesAreRedButTheDesignatorStaysGray) {
   int x = Body().Left + (Body().Width() - w) / 2;
   EXPECT_GT(CountColor(img, x, Body().Bottom - 30, x + w, Body().Bottom - 3, clGray, 10), 20);
   EXPECT_EQ(CountColor(img, x, Body().Bottom - 30, x + w, Body().Bottom - 3, clRed, 40), 0);
-  EXPECT_EQ(CountColor(img, Body().Left + 3, Body().Bottom - 30, x - 2, Body().Bottom - 3, clGray,
-                       40),
-            0)
+  EXPECT_EQ(
+      CountColor(img, Body().Left + 3, Body().Bottom - 30, x - 2, Body().Bottom - 3, clGray, 40), 0)
       << "centred: nothing left of the designator";
 }
 
@@ -211,7 +209,8 @@ TEST_F(GrundBTPaint, InversionCirclesOnTheBodyEdge) {
   EXPECT_TRUE(IsColor(img, Body().Left - 4, InY(2), clWhite, 0)) << "white inside, over the pin";
   EXPECT_TRUE(IsColor(img, Body().Left - 10, InY(2), clRed, 0)) << "red ring, radius 10";
   EXPECT_TRUE(IsColor(img, Body().Left, InY(2) - 10, clRed, 0));
-  EXPECT_TRUE(IsColor(img, Body().Right + 9, OutY(1), clRed, 0)) << "the box leaves out its right edge";
+  EXPECT_TRUE(IsColor(img, Body().Right + 9, OutY(1), clRed, 0))
+      << "the box leaves out its right edge";
   EXPECT_TRUE(IsColor(img, Body().Right + 4, OutY(1), clWhite, 0));
   EXPECT_TRUE(IsColor(img, Body().Left - 4, InY(0), clSilver, 0)) << "uninverted pin";
 }

@@ -59,8 +59,8 @@ protected:
                                             int tol = 8) {
     TColor got = Px(img, x, y);
     if (got >= 0 && Distance(got, want) <= tol) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << Hex(got)
-                                         << ", expected " << Hex(want);
+    return ::testing::AssertionFailure()
+           << "pixel (" << x << ", " << y << ") is " << Hex(got) << ", expected " << Hex(want);
   }
 
   // Number of pixels in [l, r) x [t, b) within `tol` of `want`.

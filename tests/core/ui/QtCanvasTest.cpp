@@ -127,8 +127,9 @@ TEST_F(QtCanvasTest, KeptExtentsFollowTheFontAndTheText) {
       uint8_t style;
       const char* name;
       const char* text;
-    } cases[] = {{-11, 0, "Arial", "/Q"}, {-30, 0, "Arial", "/Q"}, {-30, 1, "Arial", "/Q"},
-                 {-30, 1, "Courier New", "/Q"}, {-30, 1, "Courier New", "Q"}, {-11, 0, "Arial", "/Q"}};
+    } cases[] = {{-11, 0, "Arial", "/Q"},      {-30, 0, "Arial", "/Q"},
+                 {-30, 1, "Arial", "/Q"},      {-30, 1, "Courier New", "/Q"},
+                 {-30, 1, "Courier New", "Q"}, {-11, 0, "Arial", "/Q"}};
     for (int round = 0; round < 2; ++round)
       for (const Case& k : cases) {
         c.Font.Height = k.height;

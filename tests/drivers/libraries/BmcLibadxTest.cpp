@@ -90,7 +90,7 @@ TEST_F(BmcTest, Ad16fOutputsAndLinesGoThroughTheControl) {
   d->Address = "usbbase";
   DriverHarness h(std::move(d));
   EXPECT_EQ(h.Block->InputCount, 6);
-  h.In[0] = 2.5;  // AO0
+  h.In[0] = 2.5;      // AO0
   h.In[2 + 3] = 5.0;  // DO3
   h.Start();
   h.Clock.AdvanceMs(51);
@@ -114,7 +114,9 @@ TEST_F(BmcTest, Ad16fDialogShowsUsbbaseAndTheRecordKeepsTheAddress) {
   TDefaultDlgScope use(dlg);
   DriverHarness h(std::make_unique<TAD16f>());
   std::string shown;
-  dlg.Do([&](TScriptedPropDialog& s) { shown = s.Row<TEditProp>("Open").Text(); }).SetText("Open", "usb2").Ok();
+  dlg.Do([&](TScriptedPropDialog& s) { shown = s.Row<TEditProp>("Open").Text(); })
+      .SetText("Open", "usb2")
+      .Ok();
   ASSERT_EQ(h.Block->EditProperties(), mrOk);
   EXPECT_EQ(shown, "usbbase");
   auto& d = h.DeviceAs<TAD16f>();
@@ -197,8 +199,13 @@ TEST_F(BmcTest, GenericDeviceFunctionsAndAFailingCallZeroesThePin) {
     h.In[0] = 3.0;
     h.Start();
     h.Step();
-    const char* expected[] = {"", "LibadxAnalogOut(0x1,1,2,3)", "", "", "",
-                              "LibadxDigitalOutLine(0x1,1,2,1)", "LibadxDigitalDirection(0x1,1,3)"};
+    const char* expected[] = {"",
+                              "LibadxAnalogOut(0x1,1,2,3)",
+                              "",
+                              "",
+                              "",
+                              "LibadxDigitalOutLine(0x1,1,2,1)",
+                              "LibadxDigitalDirection(0x1,1,3)"};
     EXPECT_EQ(lx.Log().back(), expected[type]);
     h.Stop();
   }
@@ -213,7 +220,11 @@ TEST_F(BmcTest, GenericDeviceDialogTakesItsRowsAndReportsAnIndexThatIsNoNumber) 
     prompts.push_back(text);
     return false;
   };
-  dlg.SetText("Open", "im:10.0.0.2").SetIndex("Function", 0).SetText("Index", "7").SetText("Range/Line", "2").Ok();
+  dlg.SetText("Open", "im:10.0.0.2")
+      .SetIndex("Function", 0)
+      .SetText("Index", "7")
+      .SetText("Range/Line", "2")
+      .Ok();
   ASSERT_EQ(h.Block->EditProperties(), mrOk);
   auto& d = h.DeviceAs<TBMC_LIBADX>();
   EXPECT_EQ(d.Port->FunctionType, 0);

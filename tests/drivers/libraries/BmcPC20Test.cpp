@@ -37,8 +37,9 @@ TEST_F(PC20Test, GroupSwitchedToOutputBecomesBlockInputsAndIsSetAtStart) {
   TScriptedPropDialog dlg;
   TDefaultDlgScope use(dlg);
   pc.Reset();
-  pc.Script("PC20Create = 1\nPC20AnalogIn(_,3) = 0 *4.25\nPC20DigitalIn(_,1) = 0 *1\n"
-            "PC20DigitalIn(_,2) = 0 *-1\n");
+  pc.Script(
+      "PC20Create = 1\nPC20AnalogIn(_,3) = 0 *4.25\nPC20DigitalIn(_,1) = 0 *1\n"
+      "PC20DigitalIn(_,2) = 0 *-1\n");
   DriverHarness h(std::make_unique<TBMC_PC20>());
   dlg.SetText(Translate("Ger\xE4t"), "2")
       .SetIndex(Translate("Bereich") + " [Jumper]", 2)
@@ -69,13 +70,14 @@ TEST_F(PC20Test, GroupSwitchedToOutputBecomesBlockInputsAndIsSetAtStart) {
   run.Step();
   EXPECT_EQ(pc.Count("PC20AnalogIn"), 16);
   EXPECT_EQ(d.Ports[0]->Pins[2]->Value, 4.25L);
-  EXPECT_EQ(pc.Calls("PC20AnalogOut"), (Lines{"PC20AnalogOut(0x1,1,3.5)", "PC20AnalogOut(0x1,2,0)"}));
+  EXPECT_EQ(pc.Calls("PC20AnalogOut"),
+            (Lines{"PC20AnalogOut(0x1,1,3.5)", "PC20AnalogOut(0x1,2,0)"}));
   EXPECT_EQ(pc.Count("PC20DigitalOut(0x1,9,1)"), 1);
   EXPECT_EQ(pc.Count("PC20DigitalOut"), 8);
   EXPECT_EQ(pc.Count("PC20DigitalIn"), 24);
   EXPECT_EQ(d.Groups[0]->Pins[0]->Value, 5.0L);
   EXPECT_EQ(d.Groups[0]->Pins[1]->Value, 0.0L);  // -1 reads low
-  run.Step();  // every step again, without change detection
+  run.Step();                                    // every step again, without change detection
   EXPECT_EQ(pc.Count("PC20AnalogOut"), 4);
   EXPECT_EQ(pc.Count("PC20DigitalOut"), 16);
   run.Stop();

@@ -85,7 +85,7 @@ TEST_F(Ch341Test, FunctionsPassTheirArgumentsAndTakeTheirResults) {
   EXPECT_EQ(r, "hi");  // the returned count
   EXPECT_EQ(err(), 0.0L);
   EXPECT_EQ(run(6, {0}), Lines{"CH341EppReadData(3,*,&0)"});
-  EXPECT_EQ(r, "");  // a read of nothing leaves $r empty
+  EXPECT_EQ(r, "");                                             // a read of nothing leaves $r empty
   EXPECT_EQ(run(8, {0x1A5}), Lines{"CH341EppSetAddr(3,165)"});  // the low byte
   EXPECT_EQ(run(11, {0xFF, 0x0F, 0x05}), Lines{"CH341SetOutput(3,255,15,5)"});
   EXPECT_EQ(run(12, {0x3F, 0x21}), Lines{"CH341Set_D5_D0(3,63,33)"});
@@ -158,13 +158,17 @@ TEST_F(Ch341Test, WithoutTheLibraryEveryBoardWarnsAndStaysIdle) {
   struct Case {
     Make_ make;
     const char* caption;
-  } cases[] = {{&ConstructDevice<TCH341A>, "CH341A"},   {&ConstructDevice<TBRIXEL_LRB>, "USB LRB"},
-               {&ConstructDevice<TBRIXEL_ADC>, "USB ADC"}, {&ConstructDevice<TBRIXEL_DAC>, "USB DAC"},
+  } cases[] = {{&ConstructDevice<TCH341A>, "CH341A"},
+               {&ConstructDevice<TBRIXEL_LRB>, "USB LRB"},
+               {&ConstructDevice<TBRIXEL_ADC>, "USB ADC"},
+               {&ConstructDevice<TBRIXEL_DAC>, "USB DAC"},
                {&ConstructDevice<TUSBOUT9>, "USB-OUT9"}};
   for (const Case& c : cases) {
     Lines warned;
     DriverHarness h(c.make());
-    h.Desk.OnWarning = [&](const std::string& title, const std::string&) { warned.push_back(title); };
+    h.Desk.OnWarning = [&](const std::string& title, const std::string&) {
+      warned.push_back(title);
+    };
     h.Start();
     h.Step(3);
     h.Stop();
@@ -179,7 +183,8 @@ TEST_F(Ch341Test, WithoutTheLibraryEveryBoardWarnsAndStaysIdle) {
 // The data words of the CH341SetOutput calls in the log.
 std::vector<int> OutputLines(const FakeLibrary& lib) {
   std::vector<int> out;
-  for (const std::string& l : lib.Calls("CH341SetOutput")) out.push_back(std::stoi(l.substr(l.rfind(',') + 1)));
+  for (const std::string& l : lib.Calls("CH341SetOutput"))
+    out.push_back(std::stoi(l.substr(l.rfind(',') + 1)));
   return out;
 }
 
@@ -197,7 +202,8 @@ TEST_F(Ch341Test, RelayBoardShiftsTheByteMostSignificantBitFirstThenLatches) {
   }
   expected.insert(expected.end(), {0x00, 0x01, 0x00});
   EXPECT_EQ(OutputLines(ch), expected);
-  for (const std::string& l : ch.Calls("CH341SetOutput")) EXPECT_EQ(l.rfind("CH341SetOutput(0,63,63,", 0), 0u);
+  for (const std::string& l : ch.Calls("CH341SetOutput"))
+    EXPECT_EQ(l.rfind("CH341SetOutput(0,63,63,", 0), 0u);
   ch.ClearLog();
   h->Step(2);  // unchanged: nothing
   EXPECT_TRUE(ch.Log().empty());
@@ -219,12 +225,12 @@ TEST_F(Ch341Test, AdcRequestBytesAndCountDecoding) {
     int channel, range, polarity, count;
     int raw, rangeAfter, polarityAfter;
   } cases[] = {
-      {0, 0, 0, 0xFFF, 0, 0, 0},        // bit 11: 2047 - 2047
+      {0, 0, 0, 0xFFF, 0, 0, 0},  // bit 11: 2047 - 2047
       {0, 0, 0, 0x800, -2047, 0, 0},
-      {1, 0, 0, 1600, 1600, 8, 0},      // beyond 1500: the unsigned range
-      {1, 8, 0, 400, 400, 0, 0},        // below 500: back to the signed range
-      {2, 8, 0, 0, 77, 0, 0},           // a zero count keeps the last one
-      {2, 0, 0, 2047, 77, 8, 0},        // 2047 is no reading (but beyond 1500)
+      {1, 0, 0, 1600, 1600, 8, 0},             // beyond 1500: the unsigned range
+      {1, 8, 0, 400, 400, 0, 0},               // below 500: back to the signed range
+      {2, 8, 0, 0, 77, 0, 0},                  // a zero count keeps the last one
+      {2, 0, 0, 2047, 77, 8, 0},               // 2047 is no reading (but beyond 1500)
       {8, 0, 0, 0x800 | 500, -1547, 8, 0x40},  // a large negative difference: inputs swapped
       {8, 8, 0x40, 1000, -1000, 8, 0x40},      // the sign comes back for swapped inputs
       {8, 8, 0x40, 300, -300, 0, 0},

@@ -30,9 +30,18 @@ protected:
   void SetUp() override {
     usb::ClearNameOverrides();
     usb::SetNameOverride("CompuLABusb", "16c0:05dc");
-    sim = std::make_shared<TCompulabSim>(usb::SimParams{
-        {"in", "0xA5"}, {"a", "1023"}, {"b", "512"}, {"c", "1"}, {"d0", "100"}, {"d1", "200"},
-        {"d2", "300"}, {"d3", "400"}, {"d4", "1023"}, {"d5", "0"}, {"d6", "3"}, {"d7", "1022"}});
+    sim = std::make_shared<TCompulabSim>(usb::SimParams{{"in", "0xA5"},
+                                                        {"a", "1023"},
+                                                        {"b", "512"},
+                                                        {"c", "1"},
+                                                        {"d0", "100"},
+                                                        {"d1", "200"},
+                                                        {"d2", "300"},
+                                                        {"d3", "400"},
+                                                        {"d4", "1023"},
+                                                        {"d5", "0"},
+                                                        {"d6", "3"},
+                                                        {"d7", "1022"}});
     fake.Add(0x16c0, 0x05dc, sim);
   }
   void TearDown() override { usb::ClearNameOverrides(); }
@@ -58,8 +67,12 @@ TEST_F(CompulabUsbTest, PortsPinsAndTexts) {
   EXPECT_EQ(d.Beschriftung(), "CompuLAB USB");
   ASSERT_EQ(d.Ports.size(), 3u);
   EXPECT_EQ(d.Ports[0]->Name, "Sorties digitales");
-  EXPECT_EQ(d.Ports[1]->Name, "Entr\xE9" "es digitales");
-  EXPECT_EQ(d.Ports[2]->Name, "Entr\xE9" "es analogiques");
+  EXPECT_EQ(d.Ports[1]->Name,
+            "Entr\xE9"
+            "es digitales");
+  EXPECT_EQ(d.Ports[2]->Name,
+            "Entr\xE9"
+            "es analogiques");
   EXPECT_EQ(d.Ports[2]->Pins[1]->Name, "Analogique B");
   EXPECT_EQ(d.Ports[2]->Pins[2]->ShortName, "C");
   EXPECT_EQ(d.OutputCount, 8);
@@ -78,7 +91,8 @@ TEST_F(CompulabUsbTest, FrameValues) {
       {{0, 0, 0, 0, 0xCC, 0, 0, 0xCC}, {0, 0, 0, 0}},  // bits the format does not use
   };
   for (const Case& c : cases)
-    for (int k = 0; k < 4; ++k) EXPECT_EQ(TCompulab_USB::FrameValue(c.frame.data(), k), c.values[k]) << k;
+    for (int k = 0; k < 4; ++k)
+      EXPECT_EQ(TCompulab_USB::FrameValue(c.frame.data(), k), c.values[k]) << k;
   EXPECT_EQ(TCompulab_USB::Volts(1023), 5.0L);
 }
 
@@ -168,7 +182,9 @@ TEST_F(CompulabUsbTest, AFailedExchangeKeepsThePins) {
   h->Step();
   EXPECT_EQ(h->DeviceInput(0), 5.0L);
   struct Mute : usb::Link {
-    int Control(uint8_t, uint8_t, uint16_t, uint16_t, uint8_t*, uint16_t, unsigned) override { return -1; }
+    int Control(uint8_t, uint8_t, uint16_t, uint16_t, uint8_t*, uint16_t, unsigned) override {
+      return -1;
+    }
     int Transfer(uint8_t, uint8_t*, int, unsigned) override { return -7; }
   };
   h->DeviceAs<TCompulab_USB>().Handle = std::make_unique<Mute>();

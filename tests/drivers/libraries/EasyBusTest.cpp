@@ -17,7 +17,7 @@
 using Lines = std::vector<std::string>;
 
 namespace {
-enum { VAL = 0, INT = 1, PRI = 2, TRG = 3 };  // block inputs
+enum { VAL = 0, INT = 1, PRI = 2, TRG = 3 };     // block inputs
 enum { RVAL = 0, RINT = 1, RPRI = 2, BSY = 3 };  // device inputs
 
 class EasyBusTest : public VendorLibraryMap {

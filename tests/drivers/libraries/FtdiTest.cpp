@@ -105,9 +105,10 @@ TEST_F(FtdiTest, Csi8ListsMatchingBridgesByLibraryPositionAndOpensTheChosenOne) 
 
 TEST_F(FtdiTest, Csi8StuffsItsOutputFramesAndDecodesAnswers) {
   Bridges(d2xx, {"ELV CSI 8"});
-  d2xx.Script("FT_OpenEx = 0 *7\n"
-              // answer xx 10 14 04 (IN3), then the acknowledgement of the output frame
-              "FT_Read = 0 *x55 *1 | 0 *x10 *1 | 0 *x14 *1 | 0 *x04 *1 | 0 *x04 *1 | 0 *x00 *0");
+  d2xx.Script(
+      "FT_OpenEx = 0 *7\n"
+      // answer xx 10 14 04 (IN3), then the acknowledgement of the output frame
+      "FT_Read = 0 *x55 *1 | 0 *x10 *1 | 0 *x14 *1 | 0 *x04 *1 | 0 *x04 *1 | 0 *x00 *0");
   auto h = Make<TELV_CSI8>();
   h->Device().BaseAddress = 1;
   h->In[2] = 5.0;  // OUT3: output byte 0x04
@@ -184,7 +185,9 @@ TEST_F(FtdiTest, Csi8WithoutBridgeOrLibraryDoesNotRun) {
   auto h = Make<TELV_CSI8>();
   h->Device().BaseAddress = 1;
   Lines warned;
-  h->Desk.OnWarning = [&](const std::string& title, const std::string&) { warned.push_back(title); };
+  h->Desk.OnWarning = [&](const std::string& title, const std::string&) {
+    warned.push_back(title);
+  };
   h->Start();
   h->Step(3);
   EXPECT_EQ(warned, Lines{"ELV-CSI 8"});
@@ -209,8 +212,9 @@ TEST_F(FtdiTest, FailedListingShowsTheStatusText) {
 
 TEST_F(FtdiTest, Uad8AsksChannelByChannelAndScalesTheAnswers) {
   Bridges(d2xx, {"FT232R", "ELV USB-AD-Wandler"});
-  d2xx.Script("FT_Open(1) = 0 *9\nFT_GetQueueStatus = 0 *6\n"
-              "FT_Read = 0 *x023132333403 *6 | 0 *x0230303332 *5 | 0 *x03 *1 | 0 *x024142434403 *6");
+  d2xx.Script(
+      "FT_Open(1) = 0 *9\nFT_GetQueueStatus = 0 *6\n"
+      "FT_Read = 0 *x023132333403 *6 | 0 *x0230303332 *5 | 0 *x03 *1 | 0 *x024142434403 *6");
   auto h = Make<TUAD8>();
   h->Device().BaseAddress = 1;
   h->Start();
@@ -257,8 +261,9 @@ TEST_F(FtdiTest, Uad8ChannelEightIsFollowedByOneAndAnEmptyReadAsksAgain) {
 TEST_F(FtdiTest, Uio88EscapesOutputBytesAndDecodesEscapedInputs) {
   EXPECT_EQ(Uda7Frame(4, 1.0L), std::string("\x02\x34\x64\x03"));
   Bridges(uio, {"ELV USB-I/O-Interface"});
-  uio.Script("FT_OpenEx = 0 *5\n"
-             "FT_Read = 0 *x02 *1 | 0 *x49 *1 | 0 *x05 *1 | 0 *x15 *1 | 0 *x03 *1 | 0 *x00 *0");
+  uio.Script(
+      "FT_OpenEx = 0 *5\n"
+      "FT_Read = 0 *x02 *1 | 0 *x49 *1 | 0 *x05 *1 | 0 *x15 *1 | 0 *x03 *1 | 0 *x00 *0");
   auto h = Make<TUIO88>();
   auto& d = h->DeviceAs<TUIO88>();
   d.BaseAddress = 1;
@@ -267,9 +272,9 @@ TEST_F(FtdiTest, Uio88EscapesOutputBytesAndDecodesEscapedInputs) {
   h->In[1] = 5.0;  // 0x03
   h->Start();
   EXPECT_EQ(uio.Count("FT_OpenEx(\"S0\",1,*)"), 1);
-  for (const char* call : {"FT_SetBaudRate(5,9600)", "FT_SetDataCharacteristics(5,8,0,2)",
-                           "FT_SetFlowControl(5,0,17,19)", "FT_SetChars(5,0,0,0,0)",
-                           "FT_SetTimeouts(5,1,0)"})
+  for (const char* call :
+       {"FT_SetBaudRate(5,9600)", "FT_SetDataCharacteristics(5,8,0,2)",
+        "FT_SetFlowControl(5,0,17,19)", "FT_SetChars(5,0,0,0,0)", "FT_SetTimeouts(5,1,0)"})
     EXPECT_EQ(uio.Count(call), 1) << call;
   uio.ClearLog();
   h->Step();  // the input port first: purge, request
@@ -298,7 +303,8 @@ TEST_F(FtdiTest, Uio88EscapesOutputBytesAndDecodesEscapedInputs) {
 
 TEST_F(FtdiTest, Uio88WrongFrameKeepsTheRequestPending) {
   Bridges(uio, {"ELV USB-I/O-Interface"});
-  uio.Script("FT_OpenEx = 0 *5\nFT_Read = 0 *x02 *1 | 0 *x4F *1 | 0 *x01 *1 | 0 *x03 *1 | 0 *x00 *0");
+  uio.Script(
+      "FT_OpenEx = 0 *5\nFT_Read = 0 *x02 *1 | 0 *x4F *1 | 0 *x01 *1 | 0 *x03 *1 | 0 *x00 *0");
   auto h = Make<TUIO88>();
   auto& d = h->DeviceAs<TUIO88>();
   d.BaseAddress = 1;
@@ -346,9 +352,12 @@ TEST_F(FtdiTest, Uda7FramesTable) {
     int channel;
     Extended volts;
     std::string frame;
-  } cases[] = {{4, 1.0L, "\x02\x34\x64\x03"},         {1, 0.02L, "\x02\x31\x05\x12\x03"},
-               {8, 0.0L, std::string("\x02\x38\x00\x03", 4)}, {8, -1.0L, std::string("\x02\x38\x00\x03", 4)},
-               {2, 3.0L, "\x02\x32\xFF\x03"},          {3, 0.05L, "\x02\x33\x05\x15\x03"}};
+  } cases[] = {{4, 1.0L, "\x02\x34\x64\x03"},
+               {1, 0.02L, "\x02\x31\x05\x12\x03"},
+               {8, 0.0L, std::string("\x02\x38\x00\x03", 4)},
+               {8, -1.0L, std::string("\x02\x38\x00\x03", 4)},
+               {2, 3.0L, "\x02\x32\xFF\x03"},
+               {3, 0.05L, "\x02\x33\x05\x15\x03"}};
   for (const Case& c : cases) EXPECT_EQ(Uda7Frame(c.channel, c.volts), c.frame) << c.channel;
 }
 
@@ -378,11 +387,14 @@ TEST_F(FtdiTest, ElvModulesWithoutLibraryWarnAndStayIdle) {
   Map({});
   UnloadAll();
   // The UAD 8 warns at start, the UDA 7 at start and at stop.
-  for (auto [make, warnings] : {std::pair{&ConstructDevice<TUAD8>, 1}, {&ConstructDevice<TUDA7>, 2}}) {
+  for (auto [make, warnings] :
+       {std::pair{&ConstructDevice<TUAD8>, 1}, {&ConstructDevice<TUDA7>, 2}}) {
     Lines warned;
     DriverHarness h(make());
     h.Device().BaseAddress = 1;
-    h.Desk.OnWarning = [&](const std::string& title, const std::string&) { warned.push_back(title); };
+    h.Desk.OnWarning = [&](const std::string& title, const std::string&) {
+      warned.push_back(title);
+    };
     h.Start();
     h.Step(3);
     h.Stop();

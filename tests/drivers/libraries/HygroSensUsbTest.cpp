@@ -295,7 +295,9 @@ TEST_F(HygroSensUsbTest, AStoredModeBeyondTheFourIsAReadError) {
 // What the standalone program builder copies beside a program for each of these devices.
 TEST(UsbDriverFiles, StandaloneProgramsGetTheDriverLibraries) {
   using Files = std::vector<std::string>;
-  auto files = [](const TDeviceClass& row) { return Files(row.DriverFiles.begin(), row.DriverFiles.end()); };
+  auto files = [](const TDeviceClass& row) {
+    return Files(row.DriverFiles.begin(), row.DriverFiles.end());
+  };
   EXPECT_EQ(files(THT_USB_8841::Row), (Files{"USB8IOADD.DLL", "BORLNDMM.DLL"}));
   EXPECT_EQ(files(THT_USB_32In32Out::Row), (Files{"USB32IO.DLL", "BORLNDMM.DLL"}));
   EXPECT_EQ(files(THT_USB_REL::Row), (Files{"USB8IO.DLL", "BORLNDMM.DLL"}));

@@ -57,9 +57,10 @@ TEST_F(K8055Test, StartOpensTheCardAddressAndStopClosesIt) {
 }
 
 TEST_F(K8055Test, InputsAreReadEveryStepAndScaled) {
-  lib_.Script("ReadAllAnalog = *0x10033 *255\n"  // only the low 16 bits count
-              "ReadAllDigital = 21\n"  // DI1, DI3 and DI5
-              "ReadCounter(1) = 70000\nReadCounter(2) = 7");
+  lib_.Script(
+      "ReadAllAnalog = *0x10033 *255\n"  // only the low 16 bits count
+      "ReadAllDigital = 21\n"            // DI1, DI3 and DI5
+      "ReadCounter(1) = 70000\nReadCounter(2) = 7");
   auto h = Make();
   h->Start();
   h->Step();
@@ -74,8 +75,8 @@ TEST_F(K8055Test, AnalogueOutputsMapOntoTheRangeAndGoOutOnlyOnChange) {
   struct Case {
     long double rangeMax, value;
     int raw;
-  } cases[] = {{5.0L, 1.0L, 51}, {5.0L, 5.0L, 255}, {5.0L, 7.0L, 255}, {5.0L, -1.0L, 0},
-               {10.0L, 10.0L, 255}, {10.0L, 2.0L, 51}};
+  } cases[] = {{5.0L, 1.0L, 51}, {5.0L, 5.0L, 255},   {5.0L, 7.0L, 255},
+               {5.0L, -1.0L, 0}, {10.0L, 10.0L, 255}, {10.0L, 2.0L, 51}};
   for (const Case& c : cases) {
     Clear();
     auto h = Make();

@@ -25,11 +25,12 @@ protected:
     VendorLibraryMap::SetUp();
     Map({{"ljackuwx.dll", lj.Path()}});
     // Channel lists are told apart by their packed values; the gain list packs to 7.
-    lj.Script("U12PackList = 7\nU12PackList(0,1,2,3) = 100\nU12PackList(4,5,6,7) = 200\n"
-              "U12PackList(8,9,10,11) = 300\n"
-              "U12AISample(_,_,_,_,_,_,100) = 0 *0 *0 *0 *1 *2 *3 *4\n"
-              "U12AISample(_,_,_,_,_,_,200) = 0 *0 *0 *0 *5 *6 *7 *8\n"
-              "U12AISample(_,_,_,_,_,_,300) = 0 *0 *0 *0 *-1.5 *9 *9 *9\n");
+    lj.Script(
+        "U12PackList = 7\nU12PackList(0,1,2,3) = 100\nU12PackList(4,5,6,7) = 200\n"
+        "U12PackList(8,9,10,11) = 300\n"
+        "U12AISample(_,_,_,_,_,_,100) = 0 *0 *0 *0 *1 *2 *3 *4\n"
+        "U12AISample(_,_,_,_,_,_,200) = 0 *0 *0 *0 *5 *6 *7 *8\n"
+        "U12AISample(_,_,_,_,_,_,300) = 0 *0 *0 *0 *-1.5 *9 *9 *9\n");
   }
 };
 }  // namespace
@@ -60,7 +61,7 @@ TEST_F(LabJackU12Test, PortsPinsAndTexts) {
 TEST_F(LabJackU12Test, OneExchangeCarriesOutputsDirectionsAndReadsTheLinesBack) {
   lj.Script("U12Exchange = 0 *0 *0x8001 *0x9 *42");
   DriverHarness h(std::make_unique<TLabJack_U12>());
-  h.In[AO0] = 7.0;   // clamped to 0..5
+  h.In[AO0] = 7.0;  // clamped to 0..5
   h.In[AO1] = 1.25;
   h.In[DIO0 + 2] = 5.0;  // IO2 an output
   h.In[DD0] = 5.0;       // D0 an output
@@ -76,10 +77,9 @@ TEST_F(LabJackU12Test, OneExchangeCarriesOutputsDirectionsAndReadsTheLinesBack) 
   EXPECT_EQ(lj.Calls("U12Exchange"),
             (Lines{"U12Exchange(&0,0,65534,11,&32769,&12,1,1,&0,5,1.25)"}));
   // Three samplings, the LED flag in each.
-  EXPECT_EQ(lj.Calls("U12AISample"),
-            (Lines{"U12AISample(&0,0,&0,0,1,4,100,0,0,*,*,*,*,*)",
-                   "U12AISample(&0,0,&0,0,1,4,200,0,0,*,*,*,*,*)",
-                   "U12AISample(&0,0,&0,0,1,4,300,7,0,*,*,*,*,*)"}));
+  EXPECT_EQ(lj.Calls("U12AISample"), (Lines{"U12AISample(&0,0,&0,0,1,4,100,0,0,*,*,*,*,*)",
+                                            "U12AISample(&0,0,&0,0,1,4,200,0,0,*,*,*,*,*)",
+                                            "U12AISample(&0,0,&0,0,1,4,300,7,0,*,*,*,*,*)"}));
   EXPECT_EQ(h.DeviceInput(CNT), 42.0L);
   EXPECT_EQ(h.DeviceInput(DI0), 5.0L);
   EXPECT_EQ(h.DeviceInput(DI0 + 15), 5.0L);

@@ -43,7 +43,8 @@ TEST(OakReports, DecodeByType) {
   for (const Case& c : cases) {
     std::vector<Extended> v = DecodeOakReport(c.kind, c.report.data(), c.report.size());
     ASSERT_EQ(v.size(), c.values.size()) << int(c.kind);
-    for (size_t i = 0; i < v.size(); ++i) EXPECT_NEAR((double)v[i], (double)c.values[i], 1e-9) << int(c.kind) << " " << i;
+    for (size_t i = 0; i < v.size(); ++i)
+      EXPECT_NEAR((double)v[i], (double)c.values[i], 1e-9) << int(c.kind) << " " << i;
   }
   Report volts = Words({0xFC18, 10000, 0, 0, 0, 0, 0, 0x8000});
   std::vector<Extended> v = DecodeOakReport(TOakKind::Volt10, volts.data(), volts.size());

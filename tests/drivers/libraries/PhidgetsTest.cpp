@@ -26,8 +26,8 @@ protected:
   // Every open hands out module handle 0x50.
   static std::string Module(int outputs, int inputs, int sensors) {
     std::string s;
-    for (const char* t : {"InterfaceKit", "Accelerometer", "TemperatureSensor", "RFID", "Servo",
-                          "Encoder"})
+    for (const char* t :
+         {"InterfaceKit", "Accelerometer", "TemperatureSensor", "RFID", "Servo", "Encoder"})
       s += std::string("CPhidget") + t + "_open = 0 *0x50\n";
     s += "CPhidgetInterfaceKit_getNumOutputs = 0 *" + std::to_string(outputs) + "\n";
     s += "CPhidgetInterfaceKit_getNumInputs = 0 *" + std::to_string(inputs) + "\n";

@@ -67,9 +67,10 @@ TEST_F(RoboInterfaceTest, StartOpensTheDeviceAndStartsTheTransferStopEndsIt) {
   auto h = Make();
   ft.ClearLog();
   h->Start();
-  EXPECT_EQ(ft.Log(), (Lines{"InitFtLib()", "InitFtUsbDeviceList()", "GetFtUsbDeviceHandle(0)",
-                             "OpenFtUsbDevice(0x33)", "SetDistanceSensorMode(0x33,1,20,20,500,500,2,2)",
-                             "StartFtTransferArea(0x33,0x0)", "GetFtTransferAreaAddress(0x33)"}));
+  EXPECT_EQ(ft.Log(),
+            (Lines{"InitFtLib()", "InitFtUsbDeviceList()", "GetFtUsbDeviceHandle(0)",
+                   "OpenFtUsbDevice(0x33)", "SetDistanceSensorMode(0x33,1,20,20,500,500,2,2)",
+                   "StartFtTransferArea(0x33,0x0)", "GetFtTransferAreaAddress(0x33)"}));
   ft.ClearLog();
   h->Step(3);
   EXPECT_EQ(ft.LogText(), "");  // the step only touches the area
@@ -80,11 +81,17 @@ TEST_F(RoboInterfaceTest, StartOpensTheDeviceAndStartsTheTransferStopEndsIt) {
 TEST_F(RoboInterfaceTest, InputsComeFromTheAreaOnlyInTheStep) {
   auto h = Make();
   h->Start();
-  LibraryWrites({{0x01, 0x05}, {0x0E, 0xFF}, {0x10, 0xFF}, {0x11, 0x03}, {0x14, 0xFF}, {0x15, 0x03},
-                 {0x30, 0x34}, {0x31, 0x12}});
+  LibraryWrites({{0x01, 0x05},
+                 {0x0E, 0xFF},
+                 {0x10, 0xFF},
+                 {0x11, 0x03},
+                 {0x14, 0xFF},
+                 {0x15, 0x03},
+                 {0x30, 0x34},
+                 {0x31, 0x12}});
   EXPECT_EQ(h->DeviceInput(E1 + 8), 0.0L);  // nothing before the step
   h->Step();
-  EXPECT_EQ(h->DeviceInput(E1 + 8), 5.0L);   // E9
+  EXPECT_EQ(h->DeviceInput(E1 + 8), 5.0L);  // E9
   EXPECT_EQ(h->DeviceInput(E1 + 9), 0.0L);
   EXPECT_EQ(h->DeviceInput(E1 + 10), 5.0L);  // E11
   EXPECT_EQ(h->DeviceInput(E1 + 0), 0.0L);
@@ -102,8 +109,8 @@ TEST_F(RoboInterfaceTest, OutputsAndPwmLevelsGoIntoTheArea) {
     int pin;
     long double value;
     uint8_t level;
-  } cases[] = {{4, 50, 4}, {0, 100, 7}, {1, 150, 7}, {2, -3, 0}, {3, 0, 0}, {5, 100.0L / 14, 0},
-               {6, 300.0L / 14, 2}};
+  } cases[] = {{4, 50, 4}, {0, 100, 7},         {1, 150, 7},        {2, -3, 0},
+               {3, 0, 0},  {5, 100.0L / 14, 0}, {6, 300.0L / 14, 2}};
   for (const Case& c : cases) h->In[size_t(PW1 + c.pin)] = c.value;
   h->Start();
   h->Step();

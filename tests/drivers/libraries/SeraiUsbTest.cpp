@@ -148,7 +148,8 @@ TEST_F(SeraiUsbTest, StartPollAndStopSequencesOnTheThirdModule) {
   EXPECT_EQ(fake.Opened, Lines{fake.Devices[2].Entry.Path});
   EXPECT_EQ(sim->Trace, (Lines{"W:7F92/1", "RESET:1", "W:0000/64", "W:0040/64", "W:0080/64",
                                "W:00C0/58", "W:7F92/1", "RESET:0"}));
-  for (size_t i = 0; i < 0xFA; ++i) ASSERT_EQ(sim->Cpu.Xdata[i], h->DeviceAs<TSerai812_USB>().Image[i]);
+  for (size_t i = 0; i < 0xFA; ++i)
+    ASSERT_EQ(sim->Cpu.Xdata[i], h->DeviceAs<TSerai812_USB>().Image[i]);
   sim->Trace.clear();
   h->Clock.AdvanceMs(1);
   h->Step();
@@ -166,8 +167,9 @@ TEST_F(SeraiUsbTest, StartPollAndStopSequencesOnTheThirdModule) {
 // The firmware's scan seen on the channels: every converter channel by its select code, the
 // result bytes at 0200, and the port pins through 7F99..7F9B.
 TEST_F(SeraiUsbTest, FirmwareDeliversEveryChannelAndThePortPins) {
-  AddModules("an0=0,an1=1,an2=2042,an3=4095,an4=1234,an5=2048,an6=7,an7=3000,"
-             "pa=0x30,pb=0xA0,pc=0x5A");
+  AddModules(
+      "an0=0,an1=1,an2=2042,an3=4095,an4=1234,an5=2048,an6=7,an7=3000,"
+      "pa=0x30,pb=0xA0,pc=0x5A");
   auto h = Make(1);
   h->Clock.AdvanceMs(10);
   h->Start();
@@ -319,7 +321,8 @@ TEST_F(SeraiUsbTest, RecordSettingsAndDialog) {
   ASSERT_EQ(devices.size(), 10u);
   EXPECT_EQ(devices[0], Translate("Kein"));
   EXPECT_EQ(devices[9], "SERAI USB #9");
-  EXPECT_EQ(dlg.LastShown().Row("Port C").Items, (Lines{Translate("Eingang"), Translate("Ausgang")}));
+  EXPECT_EQ(dlg.LastShown().Row("Port C").Items,
+            (Lines{Translate("Eingang"), Translate("Ausgang")}));
   auto& d = h.DeviceAs<TSerai812_USB>();
   EXPECT_EQ(d.BaseAddress, 4);
   EXPECT_TRUE(d.PortCOutput);

@@ -19,11 +19,11 @@ TEST_F(VendorLibraryTest, MissingLibraryLoadsOnceItIsMappedAndOnlyOnce) {
 
   FakeLibrary fake("K8055D.dll");
   const int loadsBefore = lib.LoadCount();  // earlier tests of this process count too
-  Map({{"K8055D.DLL", fake.Path()}});  // any case of the Windows name
+  Map({{"K8055D.DLL", fake.Path()}});       // any case of the Windows name
   EXPECT_TRUE(lib.Load());
   EXPECT_EQ(lib.LoadedFrom(), fake.Path());
-  EXPECT_NE(lib.Entry(0), nullptr);   // OpenDevice
-  EXPECT_NE(lib.Entry(8), nullptr);   // SetCounterDebounceTime
+  EXPECT_NE(lib.Entry(0), nullptr);  // OpenDevice
+  EXPECT_NE(lib.Entry(8), nullptr);  // SetCounterDebounceTime
   EXPECT_TRUE(lib.Load());
   EXPECT_EQ(lib.LoadCount(), loadsBefore + 1);
 
@@ -59,10 +59,11 @@ TEST_F(VendorLibraryTest, EntryListsKeepTheirCountsAndDoubledPointers) {
   struct Row {
     TVendorLib lib;
     size_t entries;
-  } rows[] = {{TVendorLib::Phidget20, 41}, {TVendorLib::IowKit, 17}, {TVendorLib::K8055D, 9},
-              {TVendorLib::FtLib, 13},     {TVendorLib::Cbw32, 23},  {TVendorLib::FTD2XX, 50},
-              {TVendorLib::CH341, 24},     {TVendorLib::OpenLayers, 31}, {TVendorLib::UIO88, 12},
-              {TVendorLib::ME1400Counter, 3}, {TVendorLib::ME4000Counter, 2}};
+  } rows[] = {
+      {TVendorLib::Phidget20, 41},    {TVendorLib::IowKit, 17},      {TVendorLib::K8055D, 9},
+      {TVendorLib::FtLib, 13},        {TVendorLib::Cbw32, 23},       {TVendorLib::FTD2XX, 50},
+      {TVendorLib::CH341, 24},        {TVendorLib::OpenLayers, 31},  {TVendorLib::UIO88, 12},
+      {TVendorLib::ME1400Counter, 3}, {TVendorLib::ME4000Counter, 2}};
   for (const Row& r : rows)
     EXPECT_EQ(VendorLibrary(r.lib).EntryCount(), r.entries) << VendorLibrary(r.lib).Row().File;
   EXPECT_EQ(FindVendorLibrary("LoadK8055D"), &VendorLibrary(TVendorLib::K8055D));
@@ -73,10 +74,10 @@ TEST_F(VendorLibraryTest, EntryListsKeepTheirCountsAndDoubledPointers) {
 TEST_F(VendorLibraryTest, ProgramEndUnloadsAreTheFixedSet) {
   std::set<std::string> names;
   ForEachProgramEndUnload([&](const std::string& n, std::function<void()>) { names.insert(n); });
-  EXPECT_EQ(names, (std::set<std::string>{"UnloadCbw32", "UnloadME4000", "UnloadME630",
-                                          "UnloadME9x", "UnloadIowKit", "UnloadME1400",
-                                          "UnloadME8100", "UnloadUSB8IO", "UnloadUSB32IO",
-                                          "UnloadWasco"}));
+  EXPECT_EQ(names,
+            (std::set<std::string>{"UnloadCbw32", "UnloadME4000", "UnloadME630", "UnloadME9x",
+                                   "UnloadIowKit", "UnloadME1400", "UnloadME8100", "UnloadUSB8IO",
+                                   "UnloadUSB32IO", "UnloadWasco"}));
   // Nothing was loaded, so running them touches nothing (no IO-Warrior opened or closed).
   ForEachProgramEndUnload([](const std::string&, std::function<void()> u) { u(); });
   EXPECT_EQ(VendorLibrary(TVendorLib::IowKit).DeviceHandle, nullptr);
@@ -114,8 +115,9 @@ TEST_F(VendorLibraryTest, FindEzUsbBoardCountsFromTheUnitsIdentifierBase) {
   EXPECT_EQ(FindEzUsbBoard(add, 1), 255);
   EXPECT_EQ(addFake.Count("CloseDevice"), 0);
   // A board answers its open with its identifier; every other index reports an error.
-  addFake.Script("OpenDevice(2) = 0x401\nGetDeviceError(2) = 0\n"
-                 "OpenDevice(0) = 0x402\nGetDeviceError(0) = 0");
+  addFake.Script(
+      "OpenDevice(2) = 0x401\nGetDeviceError(2) = 0\n"
+      "OpenDevice(0) = 0x402\nGetDeviceError(0) = 0");
   relayFake.Script("GetDeviceError = 1\nOpenDevice(5) = 0x10101\nGetDeviceError(5) = 0");
   EXPECT_EQ(FindEzUsbBoard(add, 1), 2);
   addFake.ClearLog();
@@ -168,9 +170,8 @@ TEST_F(VendorLibraryTest, LibadxControlIsSharedPerDeviceName) {
   m.ReleaseControl("unknown");  // ignored
 
   // No control on this platform: the entry stays, the caller gets nil.
-  desk.SetMaker<TLibadxControl>([]() -> std::unique_ptr<TLibadxControl> {
-    throw std::runtime_error("no control");
-  });
+  desk.SetMaker<TLibadxControl>(
+      []() -> std::unique_ptr<TLibadxControl> { throw std::runtime_error("no control"); });
   EXPECT_EQ(m.AcquireControl("AD2"), nullptr);
   EXPECT_EQ(m.UseCount("AD2"), 1);
   m.ReleaseControl("AD2");
@@ -189,10 +190,12 @@ TEST_F(VendorLibraryTest, LibadxControlComesFromTheDesktopsMakerBeforeTheLibrary
     TMaker make;  // nil: no maker registered
     bool fake, library;
   } cases[] = {
-      {"a control of the desktop's", [&] { return std::make_unique<FakeControl>(&calls); }, true, false},
+      {"a control of the desktop's", [&] { return std::make_unique<FakeControl>(&calls); }, true,
+       false},
       {"nil from the maker", [] { return std::unique_ptr<TLibadxControl>(); }, false, false},
       {"a maker that throws",
-       []() -> std::unique_ptr<TLibadxControl> { throw std::runtime_error("no control"); }, false, false},
+       []() -> std::unique_ptr<TLibadxControl> { throw std::runtime_error("no control"); }, false,
+       false},
       {"no maker", nullptr, false, true},
   };
   TLibadxManager& m = TLibadxManager::Instance();
@@ -231,11 +234,11 @@ TEST_F(VendorLibraryTest, DeclarationsDescribeTheirCTypesToTheFakes) {
       {dll::iowkit::IowKitWrite, "u(p,u,<@4,u)"},              // an annotated buffer
       {dll::easybus::EBTransmit, "i(i,i,&i,&d,&i)"},
       {dll::k8061::ReadAllAnalog, "v(i,*i:8)"},
-      {dll::openlayers::olDaEnumBoards, "i(k,p)"},              // the callback by its type
+      {dll::openlayers::olDaEnumBoards, "i(k,p)"},  // the callback by its type
       {dll::ftlib::GetFtLongNameStrg, "s(p)"},
       {dll::cbw::cbToEngUnits, "i(i,i,H,*f)"},
-      {dll::d2xx::FT_OpenEx, "u(u,u,*Q)@2=4|u(s,u,*Q)"},        // forms, stated whole
-      {dll::cbw::cbAInScan, ""},                                // no type: logs no arguments
+      {dll::d2xx::FT_OpenEx, "u(u,u,*Q)@2=4|u(s,u,*Q)"},  // forms, stated whole
+      {dll::cbw::cbAInScan, ""},                          // no type: logs no arguments
   };
   for (const Row& r : rows) EXPECT_EQ(r.entry.Signature(), r.description) << r.entry.Name;
   // A buffer nobody annotated cannot be described: the fake's generator stops on it.

@@ -20,7 +20,9 @@ protected:
   void SetUp() override {
     VendorLibraryMap::SetUp();
     Map({{"adusb.dll", four.Path()}, {"adusb2xx.dll", three.Path()}});
-    four.Script("ADUSBCreate = 1\nADUSBOpen = 1\nADUSBAnalogIn(_,_,5) = 0 *-2.5\nADUSBDigitalIn = 0 *0x181\n");
+    four.Script(
+        "ADUSBCreate = 1\nADUSBOpen = 1\nADUSBAnalogIn(_,_,5) = 0 *-2.5\nADUSBDigitalIn = 0 "
+        "*0x181\n");
     three.Script("ADUSBCreate = 2\nADUSBOpen = 1\n");
   }
 };
@@ -33,9 +35,9 @@ TEST_F(ADUSBTest, OnePortPerStepInRotationOutputsEveryPass) {
   DriverHarness h(std::move(d));
   EXPECT_EQ(h.Block->InputCount, 10);
   EXPECT_EQ(h.Block->OutputCount, 16);
-  h.In[0] = 1.5;   // AO0
-  h.In[2] = 5.0;   // DO0
-  h.In[9] = 5.0;   // DO7
+  h.In[0] = 1.5;  // AO0
+  h.In[2] = 5.0;  // DO0
+  h.In[9] = 5.0;  // DO7
   h.Start();
   EXPECT_EQ(four.Count("ADUSBOpen(0x1,7)"), 1);
   h.Step();  // analogue inputs
@@ -44,7 +46,8 @@ TEST_F(ADUSBTest, OnePortPerStepInRotationOutputsEveryPass) {
   EXPECT_EQ(four.Count("ADUSBAnalogOut"), 0);
   EXPECT_EQ(h.DeviceInput(5), -2.5L);
   h.Step();  // analogue outputs
-  EXPECT_EQ(four.Calls("ADUSBAnalogOut"), (Lines{"ADUSBAnalogOut(0x1,7,0,1.5)", "ADUSBAnalogOut(0x1,7,1,0)"}));
+  EXPECT_EQ(four.Calls("ADUSBAnalogOut"),
+            (Lines{"ADUSBAnalogOut(0x1,7,0,1.5)", "ADUSBAnalogOut(0x1,7,1,0)"}));
   h.Step();  // digital inputs
   EXPECT_EQ(h.DeviceInput(8), 5.0L);
   EXPECT_EQ(h.DeviceInput(8 + 7), 5.0L);

@@ -87,8 +87,8 @@ TEST_F(WarriorTest, TwentyFourAndFortyPinChipsWriteOnlyOnChange) {
   h->In[0] = 5.0;   // W0.0
   h->In[31] = 5.0;  // W3.7
   h->Step(3);
-  EXPECT_EQ(Writes(), (Lines{"IowKitWrite(0x77,0,<0000000000>,5)",
-                             "IowKitWrite(0x77,0,<0001000080>,5)"}));
+  EXPECT_EQ(Writes(),
+            (Lines{"IowKitWrite(0x77,0,<0000000000>,5)", "IowKitWrite(0x77,0,<0001000080>,5)"}));
 
   for (unsigned id : {0x1501u, 0x1511u, 0x1512u}) {
     SCOPED_TRACE(id);
@@ -97,9 +97,10 @@ TEST_F(WarriorTest, TwentyFourAndFortyPinChipsWriteOnlyOnChange) {
     h24->Step();
     h24->In[16] = 5.0;  // W2.0: not on this chip
     h24->Step(3);
-    h24->In[9] = 5.0;   // W1.1
+    h24->In[9] = 5.0;  // W1.1
     h24->Step(3);
-    EXPECT_EQ(Writes(), (Lines{"IowKitWrite(0x77,0,<000000>,3)", "IowKitWrite(0x77,0,<000002>,3)"}));
+    EXPECT_EQ(Writes(),
+              (Lines{"IowKitWrite(0x77,0,<000000>,3)", "IowKitWrite(0x77,0,<000002>,3)"}));
   }
 }
 
@@ -201,7 +202,9 @@ TEST_F(WarriorTest, WithoutTheLibraryTheDialogOffersNoChipAndTheStartWarns) {
                         : std::make_unique<TWarrior>());
     SCOPED_TRACE(h.Device().Name);
     Lines titles;
-    h.Desk.OnWarning = [&](const std::string& title, const std::string&) { titles.push_back(title); };
+    h.Desk.OnWarning = [&](const std::string& title, const std::string&) {
+      titles.push_back(title);
+    };
     dlg.Do([](TScriptedPropDialog& s) {
          EXPECT_EQ(s.Row<TComboProp>(Translate("Ger\xE4t")).Items(), (Lines{Translate("Kein")}));
        })

@@ -26,7 +26,8 @@ std::string Dpm(char range, const char* digits, char function, uint8_t status = 
 }
 // LX 1108: 16 bytes; character 5 the lux flag, 7 the range, 12..15 the digits.
 std::string Lx(char luxFlag, char range, const std::string& digits) {
-  std::string f = "0000" + std::string(1, luxFlag) + "0" + std::string(1, range) + "0000" + digits + "\r";
+  std::string f =
+      "0000" + std::string(1, luxFlag) + "0" + std::string(1, range) + "0000" + digits + "\r";
   return f;
 }
 // GDM: number 1 in 3..8, unit 1 in 9..12, number 2 in 15..20, unit 2 in 21..24.
@@ -45,10 +46,27 @@ TEST(DigitMeters, FramesDecodeAsTheMetersShowThem) {
   };
   Case cases[] = {
       {"Benning millivolts", 26, Benning('4', "1234", ';'), {0.1234}, "123.400 mV", true},
-      {"Benning volts negative", 26, Benning('3', "1234", ';', 0x04), {-1234}, "-1,234.000 V", true},
+      {"Benning volts negative",
+       26,
+       Benning('3', "1234", ';', 0x04),
+       {-1234},
+       "-1,234.000 V",
+       true},
       {"Benning kilohm", 26, Benning('2', "1234", '3'), {12340}, "12.340 KOhm", true},
-      {"Benning microamps", 26, Benning('1', "0500", '='), {5e-4}, "500.000 \xB5" "A", true},
-      {"Benning microfarad", 26, Benning('4', "1000", '6'), {1e-5}, "10.000 \xB5" "F", true},
+      {"Benning microamps",
+       26,
+       Benning('1', "0500", '='),
+       {5e-4},
+       "500.000 \xB5"
+       "A",
+       true},
+      {"Benning microfarad",
+       26,
+       Benning('4', "1000", '6'),
+       {1e-5},
+       "10.000 \xB5"
+       "F",
+       true},
       {"Benning continuity", 26, Benning('1', "0001", '5'), {0}, "0.000 Cont", true},
       {"Benning unknown function", 26, Benning('1', "0001", 'x'), {0}, "0.000 ??", true},
       {"Benning digits unreadable", 26, Benning('1', "12a4", ';'), {7}, "", false},
@@ -61,13 +79,39 @@ TEST(DigitMeters, FramesDecodeAsTheMetersShowThem) {
       {"VC 9x0 negative", 21, "12345130\x34", {-1.2345}, "-1234.5 mV", true},
       {"VC 9x0 kilohm", 21, "123452400", {1234}, " 1.234 kOhm", true},
       {"VC 9x0 overload", 21, "1:3451300", {0}, " O.L mV", true},
-      {"VC 9x0 degrees", 21, "021500600", {215}, " 0215.0 \xB0" "C", true},
+      {"VC 9x0 degrees",
+       21,
+       "021500600",
+       {215},
+       " 0215.0 \xB0"
+       "C",
+       true},
       {"VC 9x0 too short", 21, "12345130", {7}, "", false},
-      {"VC 9x0 not nibble characters", 21, "1234\x85" "1300", {7}, "", false},
+      {"VC 9x0 not nibble characters",
+       21,
+       "1234\x85"
+       "1300",
+       {7},
+       "",
+       false},
       {"LX 1108 lux", 22, Lx('5', '1', "1234"), {123.4, 0, 0, 5.0}, "123.4 Lux", true},
       {"LX 1108 foot-candles x100", 22, Lx('0', '8', "0012"), {1200, 0, 0, 0}, "001200 Fc", true},
-      {"LX 1108 overrange", 22, Lx('5', '2', "1\x18" "34"), {0, 5.0, 0, 5.0}, "00.00 Lux", true},
-      {"LX 1108 underrange", 22, Lx('5', '0', "\x19" "234"), {0, 0, 5.0, 5.0}, "0000 Lux", true},
+      {"LX 1108 overrange",
+       22,
+       Lx('5', '2',
+          "1\x18"
+          "34"),
+       {0, 5.0, 0, 5.0},
+       "00.00 Lux",
+       true},
+      {"LX 1108 underrange",
+       22,
+       Lx('5', '0',
+          "\x19"
+          "234"),
+       {0, 0, 5.0, 5.0},
+       "0000 Lux",
+       true},
       {"LX 1108 other range code", 22, Lx('5', '9', "0042"), {42, 0, 0, 5.0}, "0042 Lux", true},
       {"LX 1108 wrong length", 22, Lx('5', '1', "1234") + "x", {7, 7, 7, 7}, "", false},
       {"GDM kilohm and hertz", 3, kGdm, {1234, 50}, "1.234 KOhm", true},

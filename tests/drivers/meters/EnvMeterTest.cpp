@@ -40,13 +40,23 @@ TEST(EnvironmentMeters, FramesDecodeAsTheInstrumentsShowThem) {
       {"thermometer 8851", 16, " 21.5 C  \r", {21.5}, true},
       {"thermometer 8851 without unit", 16, " 21.5    \r", {7}, false},
       {"thermometer 8856 both", 18, " 21.5 C     -3.2 C     \r", {21.5, -3.2}, true},
-      {"thermometer 8856 C only past position 23", 18, " 21.5 C     -3.2         C\r", {21.5, 7}, true},
+      {"thermometer 8856 C only past position 23",
+       18,
+       " 21.5 C     -3.2         C\r",
+       {21.5, 7},
+       true},
       {"manometer", 17, "P= 1013.2 hPa\r", {1013.2}, true},
       {"manometer number cut to 8 characters", 17, "1013.24567\r", {1013.245}, true},
       {"manometer without a number", 17, "P= hPa\r", {7}, false},
       {"scale stable, negative", 12, kScale, {-12.345, 5.0}, true},
       {"scale moving: no unit", 12, "    12.345   \r\n", {12.345, 0}, true},
-      {"line noise", 10, std::string("T23.4 C\x01" "45.6%\r", 14), {7, 7}, false},
+      {"line noise",
+       10,
+       std::string("T23.4 C\x01"
+                   "45.6%\r",
+                   14),
+       {7, 7},
+       false},
       {"line noise at the scale", 12, std::string("-\x02  12.345 g \r\n"), {7, 7}, false},
   };
   for (const Case& c : cases) {
@@ -110,7 +120,9 @@ TEST(EnvironmentMeters, HygrometerOnAFakeLineGarbageAndSilence) {
 
 TEST(EnvironmentMetersOnPty, TheScaleIsAskedTwiceAtOpeningAndOnceAfterEachFrame) {
   SerialOnPty<TSartoriusInterface> m(13);
-  m.Peer.On(responder::Text("\x1B" "P\r\n"), responder::Answer().Send(kScale));
+  m.Peer.On(responder::Text("\x1B"
+                            "P\r\n"),
+            responder::Answer().Send(kScale));
   ASSERT_TRUE(m.Start());
   ASSERT_TRUE(m.Peer.WaitForRequests(2));
   m.Run.Settle();

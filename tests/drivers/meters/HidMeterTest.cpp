@@ -17,7 +17,8 @@ using Report = std::vector<uint8_t>;
 
 // The VC 820 frame showing DC -1.234 V (the serial meter's layout).
 std::string Vc820Frame() {
-  const uint8_t b[14] = {0x14, 0x28, 0x35, 0x4D, 0x5B, 0x61, 0x7F, 0x82, 0x97, 0xA0, 0xB0, 0xC0, 0xD4, 0xE8};
+  const uint8_t b[14] = {0x14, 0x28, 0x35, 0x4D, 0x5B, 0x61, 0x7F,
+                         0x82, 0x97, 0xA0, 0xB0, 0xC0, 0xD4, 0xE8};
   return std::string(reinterpret_cast<const char*>(b), 14);
 }
 // Cable reports carrying `bytes`, at most `per` of them in each.
@@ -65,20 +66,24 @@ TEST(HidMeters, Vc820FrameSpreadOverReportsDecodesOnItsLastByte) {
 
 TEST(HidMeters, Vc9x0FramesStartWithTheirMarkByte) {
   TVC9x0USB m(1);
-  Feed(m, CableReports("\x8A" "123451300\r"));
+  Feed(m, CableReports("\x8A"
+                       "123451300\r"));
   EXPECT_DOUBLE_EQ(m.Values[0], 1.2345);
   EXPECT_EQ(m.DisplayText, " 1234.5 mV");
   // Without the mark byte, or too short, the frame is dropped at its CR.
   m.Values[0] = 7;
   Feed(m, CableReports("X123451300\r"));
-  Feed(m, CableReports("\x8A" "1234\r"));
+  Feed(m, CableReports("\x8A"
+                       "1234\r"));
   EXPECT_EQ(m.Values[0], 7.0);
   EXPECT_TRUE(m.Frame.empty());
 }
 
 TEST(HidMeters, Vc1008IgnoresShortOverloadsAndSettlesAfterARangeChange) {
   TVC1008 m(3);
-  auto frame = [&](const std::string& n, const std::string& u) { Feed(m, CableReports(Vc1008Frame(n, u))); };
+  auto frame = [&](const std::string& n, const std::string& u) {
+    Feed(m, CableReports(Vc1008Frame(n, u)));
+  };
   frame(" 1.234", "V  ");  // the point is new: this frame and the next five settle
   for (int i = 0; i < 5; ++i) frame(" 1.234", "V  ");
   EXPECT_EQ(m.DisplayText, "");
@@ -97,7 +102,9 @@ TEST(HidMeters, Vc1008IgnoresShortOverloadsAndSettlesAfterARangeChange) {
   }
   frame(" 12.34", "uA ");
   EXPECT_DOUBLE_EQ(m.Values[0], 12.34e-6);  // micro-ampere
-  EXPECT_EQ(m.DisplayText, " 12.34 \xB5" "A ");
+  EXPECT_EQ(m.DisplayText,
+            " 12.34 \xB5"
+            "A ");
   frame(" 12.34", "?  ");
   EXPECT_EQ(m.DisplayText, " 12.34 Ohm  ");
   // A frame too short for its fields is dropped.
@@ -109,7 +116,8 @@ TEST(HidMeters, Vc1008IgnoresShortOverloadsAndSettlesAfterARangeChange) {
 // Two reports of the M-3890D: display 1 with its digits in bytes 3 and 4, display 2 in 7 and 8,
 // display 3 in 12 and 13, the unit code in byte 6, the second report ending in 0xFA.
 std::string MetexFrame(uint8_t flags1, uint8_t d1hi, uint8_t d1lo, uint8_t unit) {
-  uint8_t f[18] = {0, flags1, 0, d1hi, d1lo, 0x04, unit, 0x00, 0x25, 0, 0x02, 0, 0x98, 0x76, 0, 0, 0, 0xFA};
+  uint8_t f[18] = {0, flags1, 0, d1hi, d1lo, 0x04, unit, 0x00, 0x25,
+                   0, 0x02,   0, 0x98, 0x76, 0,    0,    0,    0xFA};
   return std::string(reinterpret_cast<const char*>(f), 18);
 }
 
@@ -122,11 +130,11 @@ TEST(HidMeters, MetexDecodesThreeDisplaysAndShowsOverrange) {
     std::string text;
     double v1, overrange;
   } cases[] = {
-      {0x04 | 0x02, 0x12, 0x34, 1, "1.234 V", 1.234, 0},   // point after digit 1
+      {0x04 | 0x02, 0x12, 0x34, 1, "1.234 V", 1.234, 0},  // point after digit 1
       {0x01 | 0x04, 0x12, 0x34, 0, "-12.34 mV", -0.01234, 0},
       {0x02, 0x12, 0x34, 33, "123.4 kOhm", 123400, 0},
-      {0x00, 0x12, 0x34, 99, "1234 ", 1234, 0},            // a code not in the table: no unit
-      {0x00, 0x1F, 0x34, 1, "1?34 V", 0, 5.0},             // nibble 15: "?" and overrange
+      {0x00, 0x12, 0x34, 99, "1234 ", 1234, 0},  // a code not in the table: no unit
+      {0x00, 0x1F, 0x34, 1, "1?34 V", 0, 5.0},   // nibble 15: "?" and overrange
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -276,6 +284,7 @@ TEST_F(HidMeterDevice, DialogChoosesMeterAndDeviceAndTheRecordKeepsTheIds) {
   // The ids are two raw little-endian bytes each at the record's end.
   const auto& bytes = s.Bytes();
   ASSERT_GE(bytes.size(), 4u);
-  EXPECT_EQ(std::vector<uint8_t>(bytes.end() - 4, bytes.end()), (std::vector<uint8_t>{0x86, 0x1A, 0x08, 0xE0}));
+  EXPECT_EQ(std::vector<uint8_t>(bytes.end() - 4, bytes.end()),
+            (std::vector<uint8_t>{0x86, 0x1A, 0x08, 0xE0}));
 }
 }  // namespace

@@ -26,33 +26,53 @@ struct Variant {
   const char* port[3];
   const char* caption;
   std::vector<std::string> names;
-  int type;          // the meter type after creation
-  const char* other; // another name of the list, and the type it selects
+  int type;           // the meter type after creation
+  const char* other;  // another name of the list, and the type it selects
   int otherType;
-  int unknownType;   // the type of a name outside the list
+  int unknownType;  // the type of a name outside the list
   int help;
 };
 
 const std::vector<Variant>& Variants() {
   static const std::vector<Variant> v = {
-      {"TSartoriusInterface", [] { return std::make_unique<TSartoriusInterface>(); },
+      {"TSartoriusInterface",
+       [] { return std::make_unique<TSartoriusInterface>(); },
        {"Sartorius-Waage", "Sartorius-Scales", "Balances Sartorius"},
        {"Sartorius-Waage", "Sartorius scale", "Balance Sartorius"},
        {"Sartorius-Waage", "Sartorius scales", "Balances Sartorius"},
-       "Sartorius", {"Sartorius-Waage"}, 12, "Sartorius-Waage", 12, 12, 18765},
-      {"THygrotecInterface", [] { return std::make_unique<THygrotecInterface>(); },
+       "Sartorius",
+       {"Sartorius-Waage"},
+       12,
+       "Sartorius-Waage",
+       12,
+       12,
+       18765},
+      {"THygrotecInterface",
+       [] { return std::make_unique<THygrotecInterface>(); },
        {"HYGROSENS\rMessger\xE4te", "HYGROSENS\rmeter", "HYGROSENS\rvum\xE8tre"},
        {"Hygrometer 8711", "Hygrometer 8711", "Hygrometer 8711"},
        {"Kan\xE4le", "channels", "canaux"},
        "Hygrosens",
-       {"Hygrometer 8711", "Anemometer 8903", "Thermometer 8851", "Manometer 82...", "Anemometer 89...",
-        "Hygrometer 87...", "Schallpegel 89...", "pH/mV-Meter 86...", "Thermometer 8856"},
-       10, "Thermometer 8856", 18, 10, 36000},
-      {"TTrumeter", [] { return std::make_unique<TTrumeter>(); },
+       {"Hygrometer 8711", "Anemometer 8903", "Thermometer 8851", "Manometer 82...",
+        "Anemometer 89...", "Hygrometer 87...", "Schallpegel 89...", "pH/mV-Meter 86...",
+        "Thermometer 8856"},
+       10,
+       "Thermometer 8856",
+       18,
+       10,
+       36000},
+      {"TTrumeter",
+       [] { return std::make_unique<TTrumeter>(); },
        {"Trumeter\rpanel meter", "Trumeter\rpanel meter", "Trumeter\rpanel meter"},
        {"DPM822", "DPM822", "DPM822"},
        {"Trumeter", "Trumeter", "Trumeter"},
-       "Trumeter", {"DPM821", "DPM822"}, 25, "DPM821", 25, 25, 36000},
+       "Trumeter",
+       {"DPM821", "DPM822"},
+       25,
+       "DPM821",
+       25,
+       25,
+       36000},
   };
   return v;
 }

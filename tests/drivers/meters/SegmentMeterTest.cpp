@@ -18,9 +18,10 @@ std::unique_ptr<TSerialMultimeter> Parser(int type) {
 
 // The 14 bytes of the VC 820 / VA18B layout showing -1.234 (sign, point after digit 1, DC);
 // byte 12 carries the V bit; every byte holds its position + 1 in the high nibble.
-std::string SegmentFrame(uint8_t byte9 = 0, uint8_t byte10 = 0, uint8_t byte12 = 0x04, uint8_t byte13 = 0x08,
-                         bool blankDigit4 = false) {
-  uint8_t b[14] = {0x14, 0x28, 0x35, 0x4D, 0x5B, 0x61, 0x7F, 0x82, 0x97, 0xA0, 0xB0, 0xC0, 0xD0, 0xE0};
+std::string SegmentFrame(uint8_t byte9 = 0, uint8_t byte10 = 0, uint8_t byte12 = 0x04,
+                         uint8_t byte13 = 0x08, bool blankDigit4 = false) {
+  uint8_t b[14] = {0x14, 0x28, 0x35, 0x4D, 0x5B, 0x61, 0x7F,
+                   0x82, 0x97, 0xA0, 0xB0, 0xC0, 0xD0, 0xE0};
   b[9] |= byte9;
   b[10] |= byte10;
   b[12] |= byte12;
@@ -52,7 +53,9 @@ std::vector<int> Hc608Digit(int first, int digit) {
   return out;
 }
 
-std::string Ms1280(std::initializer_list<uint8_t> bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string Ms1280(std::initializer_list<uint8_t> bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
 
 }  // namespace
 
@@ -65,34 +68,116 @@ TEST(SegmentMeters, FramesDecodeAsTheMetersShowThem) {
     std::string display;         // "" = unchanged
     bool decodes;
   };
-  const std::string degC = "\xB0" "C";
+  const std::string degC =
+      "\xB0"
+      "C";
   Case cases[] = {
       {"VC 820 volts DC", 14, SegmentFrame(), {-1.234}, "DC -1.234 V", true},
       {"VC 820 millivolts", 14, SegmentFrame(0, 0x08), {-0.001234}, "DC -1.234 mV", true},
       {"VC 820 kilohm", 14, SegmentFrame(0x02, 0, 0), {-1234}, "DC -1.234 K", true},
-      {"VC 820 AC and DC both", 14, [] { auto f = SegmentFrame(); f[0] = 0x1C; return f; }(), {-1.234},
-       "DC AC -1.234 V", true},
-      {"VC 820 percent replaces the unit", 14, SegmentFrame(0, 0x08 | 0x04), {-1.234}, "DC -1.234 %", true},
-      {"VC 820 degrees carry no AC/DC", 14, SegmentFrame(0, 0, 0x04, 0x01), {-1.234}, "-1.234 " + degC, true},
-      {"VC 820 unreadable digit", 14, SegmentFrame(0, 0, 0x04, 0x08, true), {0}, "DC   O.L V", true},
+      {"VC 820 AC and DC both",
+       14,
+       [] {
+         auto f = SegmentFrame();
+         f[0] = 0x1C;
+         return f;
+       }(),
+       {-1.234},
+       "DC AC -1.234 V",
+       true},
+      {"VC 820 percent replaces the unit",
+       14,
+       SegmentFrame(0, 0x08 | 0x04),
+       {-1.234},
+       "DC -1.234 %",
+       true},
+      {"VC 820 degrees carry no AC/DC",
+       14,
+       SegmentFrame(0, 0, 0x04, 0x01),
+       {-1.234},
+       "-1.234 " + degC,
+       true},
+      {"VC 820 unreadable digit",
+       14,
+       SegmentFrame(0, 0, 0x04, 0x08, true),
+       {0},
+       "DC   O.L V",
+       true},
       {"VC 820 wrong end byte", 14, SegmentFrame(0, 0, 0x04, 0x09), {7}, "", false},
       {"VC 820 short frame", 14, SegmentFrame().substr(0, 13), {7}, "", false},
-      {"VA18B volts", 24, [] { auto f = SegmentFrame(); f[13] = (char)0xE0; return f; }(), {-1.234}, "-1.234 V",
+      {"VA18B volts",
+       24,
+       [] {
+         auto f = SegmentFrame();
+         f[13] = (char)0xE0;
+         return f;
+       }(),
+       {-1.234},
+       "-1.234 V",
        true},
-      {"VA18B millivolts", 24, [] { auto f = SegmentFrame(0, 0x08); f[13] = (char)0xE0; return f; }(),
-       {-0.001234}, "-1.234 mV", true},
-      {"VA18B degrees", 24, [] { auto f = SegmentFrame(0, 0, 0); f[13] = (char)0xE2; return f; }(), {-1.234},
-       "-1.234 " + degC, true},
-      {"DT 4000 ZC hFE", 20, [] { auto f = SegmentFrame(0, 0, 0); f[13] = (char)0xE2; return f; }(), {-1.234},
-       "-1.234 hFE", true},
-      {"DT 4000 ZC degrees", 20, [] { auto f = SegmentFrame(0, 0, 0); f[13] = (char)0xE4; return f; }(), {-1.234},
-       "-1.234 " + degC, true},
-      {"MS-1280 fixed text 1000 Hz", 23, Ms1280({0, 0xB0, 0, 0, 0x99, 0, 0x12, 0x34, 0}), {1000, 1234, 0},
-       "1000 Hz", true},
-      {"MS-1280 digits, sign and point", 23, Ms1280({0, 1, 0x12, 0x12, 0x34, 0x04, 0x05, 0x00, 0}),
-       {-123.4, 5, 0}, "-123.4 V", true},
-      {"MS-1280 kilohm", 23, Ms1280({0, 33, 0x08, 0x12, 0x34, 0, 0, 0, 0}), {1234, 0, 0}, "1.234 KOhm", true},
-      {"MS-1280 overload keeps channel 1", 23, Ms1280({0, 1, 0x20, 0, 0, 0x20, 0, 0, 0}), {7, 7, 5.0}, "O.L V",
+      {"VA18B millivolts",
+       24,
+       [] {
+         auto f = SegmentFrame(0, 0x08);
+         f[13] = (char)0xE0;
+         return f;
+       }(),
+       {-0.001234},
+       "-1.234 mV",
+       true},
+      {"VA18B degrees",
+       24,
+       [] {
+         auto f = SegmentFrame(0, 0, 0);
+         f[13] = (char)0xE2;
+         return f;
+       }(),
+       {-1.234},
+       "-1.234 " + degC,
+       true},
+      {"DT 4000 ZC hFE",
+       20,
+       [] {
+         auto f = SegmentFrame(0, 0, 0);
+         f[13] = (char)0xE2;
+         return f;
+       }(),
+       {-1.234},
+       "-1.234 hFE",
+       true},
+      {"DT 4000 ZC degrees",
+       20,
+       [] {
+         auto f = SegmentFrame(0, 0, 0);
+         f[13] = (char)0xE4;
+         return f;
+       }(),
+       {-1.234},
+       "-1.234 " + degC,
+       true},
+      {"MS-1280 fixed text 1000 Hz",
+       23,
+       Ms1280({0, 0xB0, 0, 0, 0x99, 0, 0x12, 0x34, 0}),
+       {1000, 1234, 0},
+       "1000 Hz",
+       true},
+      {"MS-1280 digits, sign and point",
+       23,
+       Ms1280({0, 1, 0x12, 0x12, 0x34, 0x04, 0x05, 0x00, 0}),
+       {-123.4, 5, 0},
+       "-123.4 V",
+       true},
+      {"MS-1280 kilohm",
+       23,
+       Ms1280({0, 33, 0x08, 0x12, 0x34, 0, 0, 0, 0}),
+       {1234, 0, 0},
+       "1.234 KOhm",
+       true},
+      {"MS-1280 overload keeps channel 1",
+       23,
+       Ms1280({0, 1, 0x20, 0, 0, 0x20, 0, 0, 0}),
+       {7, 7, 5.0},
+       "O.L V",
        true},
       {"MS-1280 short frame", 23, Ms1280({0, 1, 0, 0x12}), {7, 7, 7}, "", false},
       {"MS-1280 long frame", 23, std::string(10, '\x01'), {7, 7, 7}, "----", false},

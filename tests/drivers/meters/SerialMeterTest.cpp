@@ -18,9 +18,11 @@ using Bytes = std::vector<uint8_t>;
 Bytes B(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 // A 14-character display line: function, number (7), unit (4), CR.
-std::string Line14(const std::string& function, const std::string& number, const std::string& unit) {
+std::string Line14(const std::string& function, const std::string& number,
+                   const std::string& unit) {
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%-2.2s%7.7s%-4.4s\r", function.c_str(), number.c_str(), unit.c_str());
+  std::snprintf(buf, sizeof buf, "%-2.2s%7.7s%-4.4s\r", function.c_str(), number.c_str(),
+                unit.c_str());
   return std::string(buf, 14);
 }
 
@@ -40,13 +42,31 @@ struct LanguageScope {
 
 TEST(Multimeter, UnitPrefixFactorsTrimAndNumberExtraction) {
   TMultimeter m;
-  struct { const char* unit; double factor; } units[] = {
-      {"psi", 1},   {"mV", 1e-3}, {"", 1},      {"pF", 1e-12}, {"nF", 1e-9}, {"uA", 1e-6},
-      {"\xB5" "A", 1e-6}, {"kOhm", 1e3}, {"KHz", 1e3}, {"MOhm", 1e6}, {"GHz", 1e9}, {"V", 1}, {"pa", 1e-12}};
+  struct {
+    const char* unit;
+    double factor;
+  } units[] = {{"psi", 1},
+               {"mV", 1e-3},
+               {"", 1},
+               {"pF", 1e-12},
+               {"nF", 1e-9},
+               {"uA", 1e-6},
+               {"\xB5"
+                "A",
+                1e-6},
+               {"kOhm", 1e3},
+               {"KHz", 1e3},
+               {"MOhm", 1e6},
+               {"GHz", 1e9},
+               {"V", 1},
+               {"pa", 1e-12}};
   for (auto u : units) EXPECT_EQ(m.UnitPrefixFactor(u.unit), u.factor) << u.unit;
   EXPECT_EQ(m.TrimText("  a b  "), "a b");
   EXPECT_EQ(m.TrimText("\t a \t"), "\t a \t");  // blanks only
-  struct { const char* text; const char* number; } numbers[] = {
+  struct {
+    const char* text;
+    const char* number;
+  } numbers[] = {
       {"T=-12.5C", "-12.5"}, {"abc", ""}, {"x 42", "42"}, {"1.5E3V", "1.5E3"}, {"v+7", "+7"}};
   for (auto n : numbers) EXPECT_EQ(TMultimeter::ExtractNumber(n.text), n.number) << n.text;
   EXPECT_EQ(TMultimeter::DecimalValue(" -1.234 "), -1.234);
@@ -90,12 +110,20 @@ TEST(AsciiMeters, FramesDecodeAsTheMetersShowThem) {
       {"type 0 volts", 0, dc, {-1.234, 0}, dc},
       {"type 0 millivolts", 0, Line14("DC", "250.0", "mV"), {0.25, 0}, ""},
       {"type 0 overload keeps the value", 0, Line14("DC", " O.L", "V"), {7, 5.0}, ""},
-      {"type 0 temperature gets the degree sign", 0, Line14("TE", "21", " C"), {21, 0}, "TE     21\xB0" "C  \r"},
+      {"type 0 temperature gets the degree sign",
+       0,
+       Line14("TE", "21", " C"),
+       {21, 0},
+       "TE     21\xB0"
+       "C  \r"},
       {"type 0 dB display", 0, Line14("DB", "-3.0", "dB"), {-3, 0}, "dB   -3.0dB  \r"},
       {"type 0 wrong length ignored", 0, dc + "x", {7, 0}, ""},
-      {"type 1 four displays, the factor carries on", 1,
-       Line14("DC", "1.5", "mV") + Line14("AC", "2", "") + Line14("DC", "3", "V") + Line14("FR", "4", "kHz"),
-       {1.5e-3, 2e-3, 3, 4000, 0}, ""},
+      {"type 1 four displays, the factor carries on",
+       1,
+       Line14("DC", "1.5", "mV") + Line14("AC", "2", "") + Line14("DC", "3", "V") +
+           Line14("FR", "4", "kHz"),
+       {1.5e-3, 2e-3, 3, 4000, 0},
+       ""},
       {"type 1 with 42 characters ignored", 1, dc + dc + dc, {7, 7, 7, 7, 0}, ""},
       {"VC 630 Hz reads as kHz", 7, Line14("FR", "1.5", " Hz"), {1500}, "FR    1.5kHz \r"},
       {"VC 630 generator stays Hz", 7, Line14("FG", "1.5", "Hz"), {1.5}, ""},
@@ -287,7 +315,7 @@ TEST(DmmDevice, ReadsFramesOnRequestAndTheWatchdogRaisesErrorThenZeroes) {
   rig.Start();
   EXPECT_EQ(rig.Line().Settings.Baud, 1200);
   EXPECT_EQ(rig.Line().Settings.DataBits, 7);
-  EXPECT_TRUE(rig.Line().Dtr);  // the meter's interface is powered from DTR
+  EXPECT_TRUE(rig.Line().Dtr);            // the meter's interface is powered from DTR
   EXPECT_EQ(rig.Line().Written, B("D"));  // the first request goes out at start
   // The request was already answered: the frame waits.
   rig.Line().Feed(B(rig.answer));
@@ -387,7 +415,11 @@ TEST(DmmDevice, ReceivedBytesAreDataForEveryMeterAlike) {
       {"VC 630 garbage", 7, garbage, 0},
       {"hygrometer frame", 10, "T23.4 C 45.6%\r", 45.6},
       {"hygrometer frame without %", 10, "T23.4 C 45.6 \r", 0},
-      {"hygrometer line noise", 10, std::string("T23.4 C\x01" "45.6%\r", 14), 0},
+      {"hygrometer line noise", 10,
+       std::string("T23.4 C\x01"
+                   "45.6%\r",
+                   14),
+       0},
       {"VC 635 line (own receive handler)", 13, "DC -1.234V\r\n", -1.234},
       {"VC 635 line that does not decode", 13, "\r\n", 0},
   };

@@ -30,12 +30,9 @@ struct Board {
         if (Silent) return;
         int n = cmd.empty() ? 0 : cmd.back() - '0';
         if (n < 0 || n > 4) n = 0;
-        if (cmd.rfind("GETADC ", 0) == 0)
-          l.Send(Adc[(size_t)n] + "\r\n");
-        else if (cmd.rfind("GETPORT ", 0) == 0)
-          l.Send(In[(size_t)n] + "\r\n");
-        else
-          l.Send("ACK\r\n");
+        if (cmd.rfind("GETADC ", 0) == 0) l.Send(Adc[(size_t)n] + "\r\n");
+        else if (cmd.rfind("GETPORT ", 0) == 0) l.Send(In[(size_t)n] + "\r\n");
+        else l.Send("ACK\r\n");
       };
     };
   }
@@ -81,7 +78,8 @@ TEST(AvrNetIo, EachStepServesOnePortInTurnAndAnswersBecomeChannels) {
   ASSERT_TRUE(loopback::WaitFor([&] { return h.DeviceAs<TNetAVRTCP>().Client->Connected(); }));
   board.Forget();
   h.Step();  // analog: one dropped conversion, then the four
-  EXPECT_EQ(board.Commands(), (std::vector<std::string>{"GETADC 1", "GETADC 1", "GETADC 2", "GETADC 3", "GETADC 4"}));
+  EXPECT_EQ(board.Commands(),
+            (std::vector<std::string>{"GETADC 1", "GETADC 1", "GETADC 2", "GETADC 3", "GETADC 4"}));
   EXPECT_EQ(h.DeviceInput(0), 5.0L);
   EXPECT_NEAR((double)h.DeviceInput(1), 2.502, 0.001);
   EXPECT_EQ(h.DeviceInput(2), 0.0L);
@@ -91,7 +89,8 @@ TEST(AvrNetIo, EachStepServesOnePortInTurnAndAnswersBecomeChannels) {
   EXPECT_EQ(board.Commands(), (std::vector<std::string>{"SETPORT 3.1"}));
   board.Forget();
   h.Step();  // digital in
-  EXPECT_EQ(board.Commands(), (std::vector<std::string>{"GETPORT 1", "GETPORT 2", "GETPORT 3", "GETPORT 4"}));
+  EXPECT_EQ(board.Commands(),
+            (std::vector<std::string>{"GETPORT 1", "GETPORT 2", "GETPORT 3", "GETPORT 4"}));
   EXPECT_EQ(h.DeviceInput(4), 5.0L);
   EXPECT_EQ(h.DeviceInput(5), 0.0L);
   EXPECT_EQ(h.DeviceInput(6), 5.0L);
@@ -99,7 +98,8 @@ TEST(AvrNetIo, EachStepServesOnePortInTurnAndAnswersBecomeChannels) {
   board.Forget();
   h.Step(2);  // analog again, then outputs: DO2 is still high and is not sent again
   h.Step();
-  for (const std::string& c : board.Commands()) EXPECT_EQ(c.rfind("SETPORT", 0), std::string::npos) << c;
+  for (const std::string& c : board.Commands())
+    EXPECT_EQ(c.rfind("SETPORT", 0), std::string::npos) << c;
 }
 
 TEST(AvrNetIo, TheRequestDelayPacesThePorts) {

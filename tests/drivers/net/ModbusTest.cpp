@@ -52,7 +52,6 @@ bool Transact(DriverHarness& h, int clockInput) {
   });
 }
 
-
 }  // namespace
 
 TEST(ModbusFrames, RequestsAreBuiltByteForByte) {
@@ -72,7 +71,8 @@ TEST(ModbusFrames, RequestsAreBuiltByteForByte) {
   w.DataPort().Pins[0]->SetValue(1);
   w.DataPort().Pins[1]->SetValue(513);
   EXPECT_EQ(ModbusTcpFrame(255, ModbusRequestPdu(16, 1, w.DataPort())),
-            (Bytes{0, 0, 0, 0, 0, 0x0B, 0xFF, 0x10, 0x00, 0x00, 0x00, 0x02, 0x04, 0x00, 0x01, 0x02, 0x01}));
+            (Bytes{0, 0, 0, 0, 0, 0x0B, 0xFF, 0x10, 0x00, 0x00, 0x00, 0x02, 0x04, 0x00, 0x01, 0x02,
+                   0x01}));
 
   TModbus_WriteCoils c;
   c.DataPort().Rebuild(15, 10);
@@ -133,7 +133,8 @@ class ModbusTcp : public ::testing::Test {
 protected:
   void SetUp() override {
     port_ = loopback::FreePortForPeer();
-    server_ = std::make_unique<PeerProcess>(std::vector<std::string>{"/usr/bin/python3", kPeer, "tcp", std::to_string(port_)});
+    server_ = std::make_unique<PeerProcess>(
+        std::vector<std::string>{"/usr/bin/python3", kPeer, "tcp", std::to_string(port_)});
     ASSERT_TRUE(loopback::ConnectWhenUp(port_, 20.0)) << "the Modbus server did not start";
   }
   template <class D>
@@ -319,7 +320,8 @@ struct PtyPair {
   PtyPair() {
     socat = std::make_unique<PeerProcess>(std::vector<std::string>{
         "/usr/bin/socat", "pty,raw,echo=0,link=" + app, "pty,raw,echo=0,link=" + peer});
-    loopback::WaitFor([&] { return std::filesystem::exists(app) && std::filesystem::exists(peer); });
+    loopback::WaitFor(
+        [&] { return std::filesystem::exists(app) && std::filesystem::exists(peer); });
     serial::SetComPathOverride(kCom, app);
   }
   ~PtyPair() { serial::SetComPathOverride(kCom, ""); }
@@ -337,7 +339,8 @@ std::unique_ptr<D> Rtu(int channels, int start = 1, int timeout = 2000) {
 TEST(ModbusRtu, EveryFunctionReadsAndWritesAServerOnTheLine) {
   PtyPair line;
   PeerProcess server({"/usr/bin/python3", kPeer, "rtu", line.peer});
-  auto run = [&](auto device, std::vector<long double> values, std::vector<long double> want, int error = 0) {
+  auto run = [&](auto device, std::vector<long double> values, std::vector<long double> want,
+                 int error = 0) {
     DriverHarness h(std::move(device));
     PatientWaits waits(h);
     h.In[0] = 1;  // UID
@@ -491,7 +494,8 @@ TEST(ModbusMasters, TheMastersThemselvesReadAsFunction5WithOneChannelAndResaveBy
       EXPECT_EQ(tcp.DataPort().Pins.size(), 1u);
     }
     // The function classes keep their own names and functions.
-    auto sub = DeviceClasses().Create(family == "Modbus/RTU" ? "TModbusRTU_ReadRegs" : "TModbus_ReadRegs");
+    auto sub =
+        DeviceClasses().Create(family == "Modbus/RTU" ? "TModbusRTU_ReadRegs" : "TModbus_ReadRegs");
     EXPECT_EQ(sub->Name, family + "-Read Holding Registers");
   }
 }

@@ -54,7 +54,9 @@ TEST_F(PoolsFixture, ReceptionsEndAsTheirModeSays) {
       {"LF drops a CR before it", Mode(RxMode::Terminator, "\n"), "42\r\n7\n", {"42", "7"}},
       {"no terminator: one byte", Mode(RxMode::Terminator), std::string("x\0y", 3), {"x", "", "y"}},
       {"fixed length", Mode(RxMode::Fixed, {}, 4), "abcdef", {"abcd"}},
-      {"one Modbus frame", Mode(RxMode::ModbusFrame), std::string("\0\0\0\0\0\3\1\3\0", 9) + std::string("\0\0\0\0\0\2\1\5", 8),
+      {"one Modbus frame",
+       Mode(RxMode::ModbusFrame),
+       std::string("\0\0\0\0\0\3\1\3\0", 9) + std::string("\0\0\0\0\0\2\1\5", 8),
        {std::string("\0\0\0\0\0\3\1\3\0", 9), std::string("\0\0\0\0\0\2\1\5", 8)}},
   };
   for (const Case& c : cases) {
@@ -205,7 +207,8 @@ TEST_F(PoolsFixture, AServerTakesTheFirstCompleteReceptionOfAnyClient) {
   ASSERT_TRUE(loopback::WaitFor([&] { return !s.Armed(); }));
   EXPECT_EQ(s.LastText(), "whole");
   s.WriteToAll("hi");
-  EXPECT_TRUE(loopback::WaitFor([&] { return one->Received() == "hi" && two->Received() == "hi"; }));
+  EXPECT_TRUE(
+      loopback::WaitFor([&] { return one->Received() == "hi" && two->Received() == "hi"; }));
   two.reset();
   EXPECT_TRUE(loopback::WaitFor([&] { return s.ConnectionCount() == 1; }));
 }
@@ -232,8 +235,8 @@ TEST_F(PoolsFixture, ValueRecordsAreSixteenBytesAndOddOnesChangeNothing) {
     peer->Send(std::string((const char*)r.data(), r.size()));
   };
   send({3.5L, 0, 1});
-  send({99, 2, 1});   // kind 2: ignored
-  send({0, 1, 4});    // request for channel 4
+  send({99, 2, 1});  // kind 2: ignored
+  send({0, 1, 4});   // request for channel 4
   ASSERT_TRUE(loopback::WaitFor([&] { return s.Selected() == 4; }));
   EXPECT_EQ(s.Value(1), 3.5);
   EXPECT_FALSE(s.TakeSelected(3));
@@ -251,5 +254,6 @@ TEST_F(PoolsFixture, AServerPortThatIsTakenSaysSo) {
   TQDServer& s = ValueServers.ServerForPort(taken.Port());
   NetRunStarted();
   Flush();
-  EXPECT_NE(s.ListenError().find(std::to_string(taken.Port())), std::string::npos) << s.ListenError();
+  EXPECT_NE(s.ListenError().find(std::to_string(taken.Port())), std::string::npos)
+      << s.ListenError();
 }

@@ -13,7 +13,8 @@
 
 // Steps `h` (and `more`, when given) until `done()` holds, at most five seconds of real time;
 // every step moves the harness's clock by 1 ms.
-inline bool StepUntil(DriverHarness& h, const std::function<bool()>& done, DriverHarness* more = nullptr) {
+inline bool StepUntil(DriverHarness& h, const std::function<bool()>& done,
+                      DriverHarness* more = nullptr) {
   return loopback::WaitFor([&] {
     h.Clock.AdvanceMs(1);
     h.Step();

@@ -19,7 +19,9 @@ std::unique_ptr<TPureTCP> Device(uint8_t link, Word port) {
   d->Port = port;
   return d;
 }
-std::string Rx(DriverHarness& h) { return h.Block->Outputs[(size_t)h.Block->OutputCount - 1 - kRx].GetStrValue(); }
+std::string Rx(DriverHarness& h) {
+  return h.Block->Outputs[(size_t)h.Block->OutputCount - 1 - kRx].GetStrValue();
+}
 }  // namespace
 
 TEST(PureTcp, AFallingSendClockSendsTheFramedTextAndNothingElseDoes) {
@@ -38,7 +40,8 @@ TEST(PureTcp, AFallingSendClockSendsTheFramedTextAndNothingElseDoes) {
   EXPECT_EQ(h.DeviceInput(kBsy), 0.0L);
   h.In[kSnd] = 0.0;
   h.Step();
-  ASSERT_TRUE(loopback::WaitFor([&] { return peer.At(0)->Received() == "ABC\r\n"; })) << peer.At(0)->Received();
+  ASSERT_TRUE(loopback::WaitFor([&] { return peer.At(0)->Received() == "ABC\r\n"; }))
+      << peer.At(0)->Received();
 }
 
 TEST(PureTcp, AFallingReceiveClockArmsOneReceptionShownWhenItEnds) {
@@ -82,13 +85,15 @@ TEST(PureTcp, TwoServerDevicesOnOnePortShareWhatArrivesAndSendToEveryClient) {
   auto one = loopback::ConnectWhenUp(port);
   auto two = loopback::ConnectWhenUp(port);
   ASSERT_TRUE(one && two);
-  ASSERT_TRUE(StepUntil(a, [&] { return a.DeviceInput(kCn) == 5.0L; }, &b));
+  ASSERT_TRUE(StepUntil(
+      a, [&] { return a.DeviceInput(kCn) == 5.0L; }, &b));
   a.In[kRec] = 5.0;
   a.Step();
   a.In[kRec] = 0.0;
   a.Step();
   one->Send("hello\r");
-  ASSERT_TRUE(StepUntil(a, [&] { return Rx(a) == "hello"; }, &b));
+  ASSERT_TRUE(StepUntil(
+      a, [&] { return Rx(a) == "hello"; }, &b));
   EXPECT_EQ(Rx(b), "hello");
   // The send clock is sampled at most once a millisecond by all server devices together (the
   // time source in use is the last harness's clock).
@@ -102,7 +107,8 @@ TEST(PureTcp, TwoServerDevicesOnOnePortShareWhatArrivesAndSendToEveryClient) {
   EXPECT_EQ(one->Received(), "");
   b.Clock.AdvanceMs(2);
   a.Step();
-  EXPECT_TRUE(loopback::WaitFor([&] { return one->Received() == "out\n" && two->Received() == "out\n"; }));
+  EXPECT_TRUE(
+      loopback::WaitFor([&] { return one->Received() == "out\n" && two->Received() == "out\n"; }));
 }
 
 TEST(PureTcp, TheHostComesFromTheHardwareIniAndIsZeroWithoutIt) {

@@ -16,7 +16,8 @@ using namespace net;
 namespace {
 // The harness's wall clock starts at a full minute; this moves it to minute:second.
 void SetClock(DriverHarness& h, int minute, int second) {
-  h.Clock.SetWallClock(timing::WallTime(std::chrono::seconds(1'800'000'000 + minute * 60 + second)));
+  h.Clock.SetWallClock(
+      timing::WallTime(std::chrono::seconds(1'800'000'000 + minute * 60 + second)));
 }
 }  // namespace
 
@@ -112,7 +113,10 @@ TEST(NetDialogs, TheSignalMovesThePinsAtOnceAndABadPortTextKeepsThePort) {
   h.Block->EditProperties();
   EXPECT_EQ(d.Signal, 0);
   EXPECT_EQ(d.OutputCount, 2);
-  dlg.SetIndex(Translate("Signal"), 1).SetText("Port [TCP]", "4711").SetSpin(Translate("Kanal"), 9).Ok();
+  dlg.SetIndex(Translate("Signal"), 1)
+      .SetText("Port [TCP]", "4711")
+      .SetSpin(Translate("Kanal"), 9)
+      .Ok();
   ASSERT_EQ(h.Block->EditProperties(), mrOk);
   EXPECT_EQ(d.Signal, 1);
   EXPECT_EQ(d.Port, 4711);
@@ -126,7 +130,8 @@ TEST(NetDialogs, TheSignalMovesThePinsAtOnceAndABadPortTextKeepsThePort) {
 
   TPureTCP p;
   uint16_t port = 0;
-  for (const char* bad : {"", "65536", "-1", "12 3", "abc"}) EXPECT_FALSE(ParsePortText(bad, port)) << bad;
+  for (const char* bad : {"", "65536", "-1", "12 3", "abc"})
+    EXPECT_FALSE(ParsePortText(bad, port)) << bad;
   EXPECT_TRUE(ParsePortText(" 502 ", port));
   EXPECT_EQ(port, 502);
 }

@@ -104,7 +104,8 @@ TEST_F(ServerAccept, AcceptingResumesWhenDescriptorsComeBackAndTheOutageIsReport
     DescriptorsUsedUp used;
     ASSERT_TRUE(used.Ok());
     for (int fd : clients) ASSERT_TRUE(ConnectSocket(fd, port));
-    ASSERT_TRUE(loopback::WaitFor([&] { return !error().empty(); }, 10.0)) << "the outage is not reported";
+    ASSERT_TRUE(loopback::WaitFor([&] { return !error().empty(); }, 10.0))
+        << "the outage is not reported";
     EXPECT_EQ(error().rfind("TCP port " + std::to_string(port) + ": ", 0), 0u) << error();
     EXPECT_EQ(count(), 0);
     used.Release();
@@ -124,17 +125,21 @@ TEST_F(ServerAccept, AServerServesItsLimitOfClientsAndClosesTheOnesBeyond) {
     links.push_back(i == 0 ? loopback::ConnectWhenUp(port) : loopback::Connect(port));
     ASSERT_TRUE(links.back());
   }
-  ASSERT_TRUE(loopback::WaitFor([&] { return server.ConnectionCount() == (int)kMaxServerConnections; }));
+  ASSERT_TRUE(
+      loopback::WaitFor([&] { return server.ConnectionCount() == (int)kMaxServerConnections; }));
   auto extra = loopback::Connect(port);
   ASSERT_TRUE(extra);
-  EXPECT_TRUE(loopback::WaitFor([&] { return extra->Closed(); })) << "a client beyond the limit was kept";
+  EXPECT_TRUE(loopback::WaitFor([&] { return extra->Closed(); }))
+      << "a client beyond the limit was kept";
   for (const auto& l : links) EXPECT_FALSE(l->Closed());
   EXPECT_EQ(server.ConnectionCount(), (int)kMaxServerConnections);
   // One leaves: the next one is served.
   links.front().reset();
-  ASSERT_TRUE(loopback::WaitFor([&] { return server.ConnectionCount() == (int)kMaxServerConnections - 1; }));
+  ASSERT_TRUE(loopback::WaitFor(
+      [&] { return server.ConnectionCount() == (int)kMaxServerConnections - 1; }));
   auto next = loopback::Connect(port);
   ASSERT_TRUE(next);
-  EXPECT_TRUE(loopback::WaitFor([&] { return server.ConnectionCount() == (int)kMaxServerConnections; }));
+  EXPECT_TRUE(
+      loopback::WaitFor([&] { return server.ConnectionCount() == (int)kMaxServerConnections; }));
   EXPECT_FALSE(next->Closed());
 }

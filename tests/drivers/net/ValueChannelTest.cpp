@@ -56,10 +56,13 @@ TEST(ValueChannels, ADigitalClientAndServerExchangePatterns) {
   client.In[16] = 5.0;
   server.In[8] = 5.0;
   server.In[16] = 5.0;
-  ASSERT_TRUE(StepUntil(client, [&] { return server.DeviceInput(0) == 5.0L && server.DeviceInput(3) == 5.0L; }, &server));
+  ASSERT_TRUE(StepUntil(
+      client, [&] { return server.DeviceInput(0) == 5.0L && server.DeviceInput(3) == 5.0L; },
+      &server));
   EXPECT_EQ(server.DeviceAs<TTCP>().Server->Value(5), 9.1);
   for (int k : {1, 2, 4, 15}) EXPECT_EQ(server.DeviceInput(k), 0.0L) << k;
-  ASSERT_TRUE(StepUntil(client, [&] { return client.DeviceInput(8) == 5.0L; }, &server));
+  ASSERT_TRUE(StepUntil(
+      client, [&] { return client.DeviceInput(8) == 5.0L; }, &server));
   EXPECT_EQ(client.DeviceInput(16), 5.0L);  // CN
   EXPECT_EQ(server.DeviceInput(16), 5.0L);
 }
@@ -76,7 +79,8 @@ TEST(ValueChannels, ServersOfOnePortShareTheListenerAndKeepToTheirChannels) {
   auto peer = loopback::ConnectWhenUp(port);
   ASSERT_TRUE(peer);
   peer->Send(Record(1.5L, 0, 1) + Record(2.5L, 0, 2) + Record(7, 2, 1));
-  ASSERT_TRUE(StepUntil(one, [&] { return one.DeviceInput(0) == 1.5L && two.DeviceInput(0) == 2.5L; }, &two));
+  ASSERT_TRUE(StepUntil(
+      one, [&] { return one.DeviceInput(0) == 1.5L && two.DeviceInput(0) == 2.5L; }, &two));
   EXPECT_EQ(one.DeviceInput(1), 5.0L);
 }
 
@@ -87,7 +91,8 @@ TEST(ValueChannels, AClientSendsItsValueAndARequestAndTheServerAnswersUnchanged)
   client.In[0] = 1.25;
   client.In[1] = 5.0;  // EN
   client.Start();
-  ASSERT_TRUE(StepUntil(client, [&] { return peer.Count() > 0 && Records(peer.At(0)->Received()).size() >= 2; }));
+  ASSERT_TRUE(StepUntil(
+      client, [&] { return peer.Count() > 0 && Records(peer.At(0)->Received()).size() >= 2; }));
   auto sent = Records(peer.At(0)->Received());
   EXPECT_EQ(sent[0].Value, 1.25L);
   EXPECT_EQ(sent[0].Kind, 0);

@@ -45,7 +45,7 @@ TEST_F(Ada162, InputPhasesWaitsSignAndOverrange) {
   h.Step();  // select channel 0 and start, then 2 ms
   EXPECT_NE(std::find(h.Io.Log.begin(), h.Io.Log.end(), A{Op::Out, kBase, 0x40}), h.Io.Log.end());
   EXPECT_GE(timing::CountsToSeconds(h.Clock.Counter() - before), 0.002L);
-  h.Step();  // ready: read, next channel selected, 1 ms
+  h.Step();                                            // ready: read, next channel selected, 1 ms
   EXPECT_EQ(in().Pins[0]->Value, 2.0L * 2048 / 4095);  // 1.000244...
   EXPECT_EQ(in().Channel, 1);
   h.Step(2);

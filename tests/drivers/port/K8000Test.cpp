@@ -43,9 +43,10 @@ TEST_F(K8000Test, ShapeOfTheCard) {
 TEST_F(K8000Test, PortAndCardChooseTheChannelsAndChips) {
   DriverHarness h(std::make_unique<TK8000>());
   SetAddress(h, 0x31);  // LPT2, card 3
-  lib_.Script("ReadADchannel(13) = 51\n"
-              "ReadIOchip(6) = 0x105\n"  // only the low 8 bits count
-              "ReadIOchip(7) = 0x80\n");
+  lib_.Script(
+      "ReadADchannel(13) = 51\n"
+      "ReadIOchip(6) = 0x105\n"  // only the low 8 bits count
+      "ReadIOchip(7) = 0x80\n");
   h.Start();
   EXPECT_EQ(Log(), (std::vector<std::string>{"Start_K8000()", "SelectI2CprinterPort(2)",
                                              "ConfigAllIOasOutput()"}));

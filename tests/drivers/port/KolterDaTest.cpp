@@ -23,13 +23,10 @@ TEST(KolterDac416, CodesFromRangeAndPolarity) {
     long double value;
     Word code;
   } cases[] = {
-      {2, true, 2.5L, 16384},  // 16383.75 to the nearest code
-      {2, true, 12.0L, 65535}, // clamped
-      {2, true, -1, 0},
-      {0, false, 1.25L, 49151},
-      {0, false, -2.5L, 0},
-      {1, false, 5, 65535},
-      {1, true, 1.25L, 16384},  // 16383.75
+      {2, true, 2.5L, 16384},   // 16383.75 to the nearest code
+      {2, true, 12.0L, 65535},  // clamped
+      {2, true, -1, 0},        {0, false, 1.25L, 49151}, {0, false, -2.5L, 0},
+      {1, false, 5, 65535},    {1, true, 1.25L, 16384},  // 16383.75
   };
   for (const Case& c : cases) {
     p.Unipolar = c.unipolar;
@@ -107,7 +104,9 @@ TEST(KolterDac4, PropertiesShowTheCardsDataAndKeepTheAddress) {
   TScriptedPropDialog dlg;
   TDefaultDlgScope use(dlg);
   TScriptedDesktop old;
-  old.OnWarning = [&](const std::string& t, const std::string& text) { shown.emplace_back(t, text); };
+  old.OnWarning = [&](const std::string& t, const std::string& text) {
+    shown.emplace_back(t, text);
+  };
   DriverHarness h(std::make_unique<TDAC4>());
   h.Device().BaseAddress = 0x200;
   EXPECT_EQ(h.Block->EditProperties(), mrOk);
@@ -116,7 +115,8 @@ TEST(KolterDac4, PropertiesShowTheCardsDataAndKeepTheAddress) {
   EXPECT_EQ(dlg.ShowCount(), 0u);  // no dialog, only the box
   EXPECT_EQ(shown[0].first, "Kolter DAC-4");
   EXPECT_EQ(shown[0].second,
-            "4 Analogausg\xE4nge\rAusgangsspannung: -10V..+10V\rAufl\xF6sung: 12 Bit\rBasisadresse:   $300 (fest)");
+            "4 Analogausg\xE4nge\rAusgangsspannung: -10V..+10V\rAufl\xF6sung: 12 "
+            "Bit\rBasisadresse:   $300 (fest)");
   EXPECT_EQ(h.Device().BaseAddress, 0x300);
   EXPECT_EQ(h.Device().Ports[0]->BaseAddress, 0x300);
   EXPECT_EQ(h.Block->InputCount, 4);

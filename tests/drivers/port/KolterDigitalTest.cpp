@@ -20,14 +20,11 @@ TEST(KolterPciDigital, TypesGiveTheirPortsAndPinCounts) {
   struct Case {
     int type;
     int inputs, outputs;
-    const char* firstIn;   // first block input
-    const char* lastOut;   // last block output (the device's first input)
+    const char* firstIn;  // first block input
+    const char* lastOut;  // last block output (the device's first input)
   } cases[] = {
-      {0, 8, 0, "Re1", nullptr},
-      {1, 16, 0, "R1", nullptr},
-      {2, 16, 16, "R1", "OI0"},
-      {3, 16, 16, "DO0", "DI0"},
-      {4, 16, 16, "OA0", "OI0"},
+      {0, 8, 0, "Re1", nullptr}, {1, 16, 0, "R1", nullptr}, {2, 16, 16, "R1", "OI0"},
+      {3, 16, 16, "DO0", "DI0"}, {4, 16, 16, "OA0", "OI0"},
   };
   for (const Case& c : cases) {
     TPCIDigitalkarte d;
@@ -167,17 +164,17 @@ TEST(KolterOpto3, ZeroBeforeEveryTransferAndInvertedInputs) {
 TEST(KolterCounter, CountsWithSignLatchedEveryStep) {
   DriverHarness h(std::make_unique<TCounter1>());
   auto card = std::make_shared<portsim::CounterCard>();
-  card->Counters[0].Count = 197121;    // bytes 01 02 03
+  card->Counters[0].Count = 197121;  // bytes 01 02 03
   card->Counters[1].Count = -197121;
   card->Counters[2].Increment = 1000;  // events between the readings
   h.Io.Attach(TCounter1::kDefaultAddress, card);
   h.Start();
   // The start selects the oscillator and clears the three counter blocks.
   std::vector<A> start(h.Io.Log.begin(), h.Io.Log.end());
-  EXPECT_EQ(start, (std::vector<A>{{Op::Out, 0xC0F8, 3},
-                                   {Op::Out, 0xC000, 0},
-                                   {Op::Out, 0xC020, 0},
-                                   {Op::Out, 0xC040, 0}}));
+  EXPECT_EQ(
+      start,
+      (std::vector<A>{
+          {Op::Out, 0xC0F8, 3}, {Op::Out, 0xC000, 0}, {Op::Out, 0xC020, 0}, {Op::Out, 0xC040, 0}}));
   h.Io.Log.clear();
   h.In[1] = 5;
   h.Step();

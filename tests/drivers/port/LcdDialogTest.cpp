@@ -178,7 +178,11 @@ TEST(LcdDialog, CaptionsByLanguage) {
   ProgramSettings().CurrentLanguage = 2;
   {
     TLCDDlg d;
-    EXPECT_EQ(d.ScreenItems[16], "\xC9" "cran 16 ($10)");
-    EXPECT_EQ(d.ScreenGroupCaption, "\xC9" "cran choisi");
+    EXPECT_EQ(d.ScreenItems[16],
+              "\xC9"
+              "cran 16 ($10)");
+    EXPECT_EQ(d.ScreenGroupCaption,
+              "\xC9"
+              "cran choisi");
   }
 }

@@ -6,7 +6,7 @@
 
 namespace {
 constexpr Word kBase = 0x378;
-enum { SC0 = 0, IN0 = 8, BL = 16 };        // block inputs
+enum { SC0 = 0, IN0 = 8, BL = 16 };       // block inputs
 enum { D0 = 0, RS = 8, RW = 9, E = 10 };  // device inputs (the mirror pins)
 
 struct Lcd : ::testing::Test {

@@ -49,7 +49,7 @@ TEST_F(Lpt, DataAndControlRegistersPerStep) {
     uint8_t controlBefore;
     uint8_t dataReg, controlReg;
   } cases[] = {
-      {0x00, 0, 0, 0, 0xFF, 0x00, 0xFA},        // all low: (old & F0) | 0A
+      {0x00, 0, 0, 0, 0xFF, 0x00, 0xFA},  // all low: (old & F0) | 0A
       {0x00, 0, 0, 0, 0x00, 0x00, 0x0A},
       {0xA5, 5, 5, 5, 0x3F, 0xA5, 0x34},        // AF, SLI high clear their inverted bits
       {0x01, 2.5, 2.5, 2.5, 0xC1, 0x01, 0xCA},  // exactly 2.5 is low; bit 0 always 0
@@ -85,11 +85,8 @@ TEST_F(Lpt, StatusLinesPerStep) {
     uint8_t status;
     long double err, slt, pe, ack, bsy;
   } cases[] = {
-      {0x78, 5, 5, 5, 5, 5},
-      {0x80, 0, 0, 0, 0, 0},
-      {0x08, 5, 0, 0, 0, 5},
-      {0x40, 0, 0, 0, 5, 5},
-      {0x07, 0, 0, 0, 0, 5},  // the low three bits are no lines
+      {0x78, 5, 5, 5, 5, 5}, {0x80, 0, 0, 0, 0, 0}, {0x08, 5, 0, 0, 0, 5},
+      {0x40, 0, 0, 0, 5, 5}, {0x07, 0, 0, 0, 0, 5},  // the low three bits are no lines
   };
   h.Start();
   for (const Case& c : cases) {

@@ -17,4 +17,3 @@ inline void SetAddress(DriverHarness& h, Word base) {
   h.Device().BaseAddress = base;
   h.Device().PropagateBaseAddress();
 }
-

@@ -24,8 +24,14 @@ TEST(RawRegister, BlocksShowTheClockAndTheirDataPins) {
   std::vector<std::string> d16;
   for (int n = 15; n >= 0; --n) d16.push_back("D" + std::to_string(n));
   Case cases[4] = {
-      {std::make_unique<TrPort>(), {"|CK"}, {"D7", "D6", "D5", "D4", "D3", "D2", "D1", "D0"}, "RPort8-"},
-      {std::make_unique<TwPort>(), {"D0", "D1", "D2", "D3", "D4", "D5", "D6", "D7", "|CK"}, {}, "WPort8-"},
+      {std::make_unique<TrPort>(),
+       {"|CK"},
+       {"D7", "D6", "D5", "D4", "D3", "D2", "D1", "D0"},
+       "RPort8-"},
+      {std::make_unique<TwPort>(),
+       {"D0", "D1", "D2", "D3", "D4", "D5", "D6", "D7", "|CK"},
+       {},
+       "WPort8-"},
       {std::make_unique<TrPort16>(), {"|CK"}, d16, "RPort16-"},
       {std::make_unique<TwPort16>(), {}, {}, "WPort16-"},
   };

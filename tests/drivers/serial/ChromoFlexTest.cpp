@@ -31,7 +31,7 @@ TEST(ChromoFlex, FramesAreEscapedAndChecked) {
   } cases[] = {
       {0x010203, 0x7E, "AB", "CA 01 02 03 00 02 7E 41 42 AB 17"},
       {0xCA0102, 0xFF, "", "CA CB 00 01 02 00 00 FF 9E 1C"},  // address byte 0xCA escaped
-      {0, 0, "\xCB", "CA 00 00 00 00 01 00 CB 01 73 DC"},      // data byte 0xCB escaped
+      {0, 0, "\xCB", "CA 00 00 00 00 01 00 CB 01 73 DC"},     // data byte 0xCB escaped
   };
   for (auto& c : cases) EXPECT_EQ(HexOf(Usp3Frame(c.address, c.command, c.data)), c.frame);
   EXPECT_EQ(Usp3Frame(0x111111, 1, "").size(), 9u);  // an empty text: nine bytes
@@ -63,12 +63,12 @@ TEST(ChromoFlex, AFallingClockSendsOneFrameOnTheResponder) {
     dev.SetPinValue(3, clk);
     dev.MachEsJetzt();
   };
-  step(1.6L, 300, "AB", 5);   // rising: nothing
+  step(1.6L, 300, "AB", 5);  // rising: nothing
   step(1.6L, 300, "AB", 5);
-  step(1.6L, 300, "AB", 0);   // falling: address 2, command 255
+  step(1.6L, 300, "AB", 0);  // falling: address 2, command 255
   step(1.6L, 300, "AB", 0);
   step(2e9L, -3, "", 2.51L);
-  step(2e9L, -3, "", 2.5L);   // 2.5 is low: address 16777215, command 0
+  step(2e9L, -3, "", 2.5L);  // 2.5 is low: address 16777215, command 0
   ASSERT_TRUE(peer.WaitForRequests(2));
   dev.SimStop();
   EXPECT_EQ(peer.RequestLog().size(), 2u);

@@ -79,13 +79,16 @@ TEST(ComBlocks, ClassesFixModePrefixTextsAndPins) {
   ProgramSettings().CurrentLanguage = 1;
   Case cases[] = {
       {std::make_unique<TComByteSenden>(), 0, "CBS", "COM\rSend byte", "Send byte", 9, 0, "DO0"},
-      {std::make_unique<TComBytefolgeSenden>(), 1, "CTS", "COM\rSend sequence", "Send sequence", 9, 0, "DS0"},
+      {std::make_unique<TComBytefolgeSenden>(), 1, "CTS", "COM\rSend sequence", "Send sequence", 9,
+       0, "DS0"},
       {std::make_unique<TComZahlSenden>(), 2, "CVS", "COM\rSend value", "COM", 2, 0, "Z"},
-      {std::make_unique<TComByteEmpfangen>(), 3, "CRB", "COM\rReceive byte", "Receive byte", 1, 9, "|CK"},
+      {std::make_unique<TComByteEmpfangen>(), 3, "CRB", "COM\rReceive byte", "Receive byte", 1, 9,
+       "|CK"},
       {std::make_unique<TComZahlEmpfangen>(), 4, "CRV", "COM\rReceive value", "COM", 1, 2, "|CK"},
       {std::make_unique<TComControl>(), 5, "OCTR", "COM\rRTS / DTR", "OCTR", 2, 0, "RTS"},
       {std::make_unique<TComStringSenden>(), 6, "$CS", "COM\rSend string", "COM", 2, 0, "$"},
-      {std::make_unique<TComStringEmpfangen>(), 7, "$CR", "COM\rReceive string", "COM", 1, 2, "|CK"},
+      {std::make_unique<TComStringEmpfangen>(), 7, "$CR", "COM\rReceive string", "COM", 1, 2,
+       "|CK"},
   };
   for (auto& c : cases) {
     auto& d = dynamic_cast<TComInterface&>(*c.device);
@@ -200,7 +203,7 @@ TEST(ComBlocks, ReceiveByteStartsReadingInTheStepAfterTheClock) {
   ComRig<TComByteEmpfangen> rig;
   rig.Start();
   rig.Line().Feed({0x5A, 0x01});
-  rig.h.Step(2);  // not armed: the bytes wait
+  rig.h.Step(2);                       // not armed: the bytes wait
   EXPECT_EQ(rig.h.DeviceInput(8), 0);  // BSY
   rig.h.In[0] = 5.0L;
   rig.h.Step();
@@ -311,7 +314,8 @@ TEST(ComBlocks, RecordsRoundTripInEveryMode) {
     auto resaved = Save(e);
     EXPECT_EQ(resaved.size(), bytes.size());
     auto diff = std::mismatch(bytes.begin(), bytes.end(), resaved.begin(), resaved.end());
-    EXPECT_TRUE(diff.first == bytes.end()) << "first difference at " << (diff.first - bytes.begin()) << " of " << bytes.size() << ": "
+    EXPECT_TRUE(diff.first == bytes.end())
+        << "first difference at " << (diff.first - bytes.begin()) << " of " << bytes.size() << ": "
         << (diff.first != bytes.end() ? (int)*diff.first : -1) << " vs "
         << (diff.second != resaved.end() ? (int)*diff.second : -1);
     EXPECT_EQ(e.ComNumber, 5);

@@ -40,7 +40,8 @@ public:
 template <const TExchangeRow& R>
 class TRowDevice : public TSerialInterface {
 public:
-  static inline const TDeviceClass Row{.Name = "TRowDevice", .Create = &ConstructDevice<TRowDevice>};
+  static inline const TDeviceClass Row{.Name = "TRowDevice",
+                                       .Create = &ConstructDevice<TRowDevice>};
   TRowDevice() : TSerialInterface(Row) {
     AddPort<TRowPort<R>>();
     OutputCount = 0;
@@ -54,17 +55,20 @@ constexpr TExchangeRow kEnds{.Frame = {.EndBytes = "\r\n"}, .Decode = &RecordFra
 constexpr TExchangeRow kSkip{.Frame = {.EndBytes = "\n", .Skip = '\r'}, .Decode = &RecordFrame};
 constexpr TExchangeRow kRestart{.Frame = {.EndBytes = "\n", .Cap = 4}, .Decode = &RecordFrame};
 constexpr TExchangeRow kKeepHead{
-    .Frame = {.EndBytes = "\n", .Cap = 4, .Overflow = TFrameOverflow::KeepHead}, .Decode = &RecordFrame};
+    .Frame = {.EndBytes = "\n", .Cap = 4, .Overflow = TFrameOverflow::KeepHead},
+    .Decode = &RecordFrame};
 constexpr TExchangeRow kDropLine{
-    .Frame = {.EndBytes = "\n", .Cap = 4, .Overflow = TFrameOverflow::DropLine}, .Decode = &RecordFrame};
+    .Frame = {.EndBytes = "\n", .Cap = 4, .Overflow = TFrameOverflow::DropLine},
+    .Decode = &RecordFrame};
 constexpr TExchangeRow kTest{.Frame = {.Ends = &EndsHigh}, .Decode = &RecordFrame};
-constexpr TExchangeRow kEscape{.Frame = {.EndBytes = "\x03", .Escape = 0x10}, .Decode = &RecordFrame};
+constexpr TExchangeRow kEscape{.Frame = {.EndBytes = "\x03", .Escape = 0x10},
+                               .Decode = &RecordFrame};
 constexpr TExchangeRow kOneByte{.Frame = {.EndBytes = "\n"}, .ReadMax = 1, .Decode = &RecordFrame};
 
 struct RuleCase {
   const char* what;
-  std::vector<std::string> chunks;    // each fed before one step
-  std::vector<std::string> frames;    // what the decode got
+  std::vector<std::string> chunks;  // each fed before one step
+  std::vector<std::string> frames;  // what the decode got
 };
 
 template <const TExchangeRow& R>
@@ -87,15 +91,26 @@ void RunRule(const RuleCase& c) {
 }  // namespace
 
 TEST(ExchangeEngine, FrameRulesCutTheBytesIntoFrames) {
-  RunRule<kLength>({"length: a read's surplus stays in its frame", {"ab", "cdef", "ghi"}, {"abcdef"}});
-  RunRule<kEnds>({"end bytes: each ends a frame and stays in it", {"12\r\n3", "4\r"}, {"12\r", "\n", "34\r"}});
+  RunRule<kLength>(
+      {"length: a read's surplus stays in its frame", {"ab", "cdef", "ghi"}, {"abcdef"}});
+  RunRule<kEnds>(
+      {"end bytes: each ends a frame and stays in it", {"12\r\n3", "4\r"}, {"12\r", "\n", "34\r"}});
   RunRule<kSkip>({"a skipped byte never enters a frame", {"1\r2\r\n"}, {"12\n"}});
   RunRule<kRestart>({"beyond the cap the frame starts again", {"abcdefg\n"}, {"efg\n"}});
   RunRule<kKeepHead>({"beyond the cap the head stays", {"abcdefg\n"}, {"abcd"}});
   RunRule<kDropLine>({"beyond the cap the line goes", {"abcdefg\nxy\n"}, {"xy\n"}});
   RunRule<kEscape>({"an escaped byte is taken as it is and ends nothing; the escape goes",
-                    {"a\x10\x03" "b\x10", "\x10\x03"}, {"a\x03" "b\x10\x03"}});
-  RunRule<kTest>({"an end test after every byte", {"a\xF0", "b\xF1" "c"}, {"a\xF0" "b\xF1"}});
+                    {"a\x10\x03"
+                     "b\x10",
+                     "\x10\x03"},
+                    {"a\x03"
+                     "b\x10\x03"}});
+  RunRule<kTest>({"an end test after every byte",
+                  {"a\xF0",
+                   "b\xF1"
+                   "c"},
+                  {"a\xF0"
+                   "b\xF1"}});
 }
 
 TEST(ExchangeEngine, OneByteAStepTakesAsManyStepsAsBytes) {
@@ -121,8 +136,8 @@ constexpr TExchangeRow kAsking{.Request = "?\r",
                                .TimeoutMs = 1000,
                                .PauseMs = 50,
                                .Decode = &RecordFrame};
-constexpr TExchangeRow kPeriodic{.Request = "A", .Frame = {.EndBytes = "\n"}, .RequestEveryMs = 1000,
-                                 .Decode = &RecordFrame};
+constexpr TExchangeRow kPeriodic{
+    .Request = "A", .Frame = {.EndBytes = "\n"}, .RequestEveryMs = 1000, .Decode = &RecordFrame};
 constexpr int kCom = 26;
 }  // namespace
 

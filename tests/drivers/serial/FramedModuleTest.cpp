@@ -36,8 +36,7 @@ TEST(Framing, DescriptionsBuildTheModulesFrames) {
     std::vector<uint8_t> f;
     if (r.command.size() == 3)
       f = BuildFrame(*r.framing, {r.command[0], r.command[1], r.command[2]}, r.data);
-    else
-      f = BuildFrame(*r.framing, {r.command[0]}, r.data);
+    else f = BuildFrame(*r.framing, {r.command[0]}, r.data);
     EXPECT_EQ(f, r.frame);
     // Taken apart again: the command and data come back and the check holds.
     auto parsed = ParseFrame(*r.framing, f, r.command.size());
@@ -152,7 +151,9 @@ TEST(IO88, AlternatesInputsAndOutputsWithEscapesAndWaits) {
   EXPECT_EQ(line->Settings.Baud, 9600);
   EXPECT_EQ(line->Settings.ParityMode, serial::Parity::Even);
   auto& d = h->DeviceAs<TIO88>();
-  line->Peer = [](const Bytes& w) { return w == Bytes{0x02, 'I', 0x03} ? Bytes{0x02, 0x49, 0x05, 0x15, 0x03} : Bytes{}; };
+  line->Peer = [](const Bytes& w) {
+    return w == Bytes{0x02, 'I', 0x03} ? Bytes{0x02, 0x49, 0x05, 0x15, 0x03} : Bytes{};
+  };
   auto t0 = h->Clock.Elapsed();
   h->Step();  // inputs first
   EXPECT_EQ(Take(line), (Bytes{0x02, 0x49, 0x03}));

@@ -42,7 +42,7 @@ TEST(FtIntelligent, PollsTakeTurnsAndAnswersSetInputsAndAnalogs) {
   t.peer.On(Hex("C5 81"), Answer().Send({0x80, 0x02, 0x00}));
   t.Start();
   t.h->In = {5, 0, 0, 0, 0, 0, 0, 5};  // motor 1 left, motor 4 right
-  t.Poll();  // first poll: C9, no answer yet
+  t.Poll();                            // first poll: C9, no answer yet
   EXPECT_EQ(t.h->DeviceInput(0), 0.0L);
   t.Poll();  // C5 out, the answer to C9 in: E1, E3 and 256 counts to EY
   EXPECT_EQ(t.h->DeviceInput(0), 5.0L);

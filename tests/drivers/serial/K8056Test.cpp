@@ -18,9 +18,7 @@ struct K8056Fixture : ::testing::Test {
     h = std::make_unique<DriverHarness>(std::make_unique<TK8056>());
     h->Desk.OnProcessMessages = [this] { h->Clock.AdvanceMs(50); };
   }
-  void TearDown() override {
-    h.reset();
-  }
+  void TearDown() override { h.reset(); }
   TK8056& Card() { return h->DeviceAs<TK8056>(); }
   void Relays(std::initializer_list<int> on) {
     for (auto& v : h->In) v = 0;
@@ -42,7 +40,9 @@ TEST(K8056, FramesAddUpToZero) {
 
 TEST(K8056, AddressIsClampedAndDescriptionMatches) {
   TK8056 card;
-  struct { int in, out; } cases[] = {{0, 1}, {-5, 1}, {256, 255}, {1000, 255}, {42, 42}};
+  struct {
+    int in, out;
+  } cases[] = {{0, 1}, {-5, 1}, {256, 255}, {1000, 255}, {42, 42}};
   for (auto c : cases) {
     card.SetKartenAdresse(c.in);
     EXPECT_EQ(card.KartenAdresse(), c.out) << c.in;

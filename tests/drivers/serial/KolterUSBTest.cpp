@@ -103,7 +103,8 @@ TEST(KolterUSB, CounterReadsBothWordsAndResetsOnAFallingInput) {
   t.h->Step();  // lowered: the two reset words
   auto words = t.Words();
   ASSERT_EQ(words.size(), 6u);
-  EXPECT_EQ(std::vector<std::string>(words.begin() + 4, words.end()), (std::vector<std::string>{"6000/16", "0000/16"}));
+  EXPECT_EQ(std::vector<std::string>(words.begin() + 4, words.end()),
+            (std::vector<std::string>{"6000/16", "0000/16"}));
   t.h->Step();
   EXPECT_EQ(t.h->DeviceInput(0), 0.0L);
 }

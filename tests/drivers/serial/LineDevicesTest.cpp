@@ -60,11 +60,8 @@ TEST(ComLines, OutputsDriveTheLinesAndInputsReadThemEveryStep) {
     long double dtr, rts, txd;
     long double cts, dsr, ri, dcd;
   } cases[] = {
-      {0, 0, 0, 0, 0, 0, 0},
-      {5, 0, 0, 0, 5, 0, 5},
-      {0, 5, 0, 5, 0, 0, 0},
-      {0, 0, 5, 0, 0, 5, 0},
-      {2.5L, 2.51L, 0, 5, 0, 0, 0},  // exactly 2.5 is low
+      {0, 0, 0, 0, 0, 0, 0}, {5, 0, 0, 0, 5, 0, 5},        {0, 5, 0, 5, 0, 0, 0},
+      {0, 0, 5, 0, 0, 5, 0}, {2.5L, 2.51L, 0, 5, 0, 0, 0},  // exactly 2.5 is low
   };
   for (auto& c : cases) {
     h->In = {c.dtr, c.rts, c.txd};
@@ -168,13 +165,14 @@ TEST(Ltc2400, ResultWordsScaleToThePinRange) {
     uint32_t word;
     long double value;
   } cases[] = {
-      {0x2FFFFFFF, 5.0L},                                       // sign set, range clear: full scale
-      {0x00000000, -268435456.0L / 268435455.0L * 5.0L},        // sign clear: below zero
-      {0x30000000, 5.0L},                                       // sign and range set
-      {0x28000000, 134217728.0L / 268435455.0L * 5.0L},         // half scale
-      {0xEFFFFFFF, 5.0L},                                       // b31, b30 ignored
+      {0x2FFFFFFF, 5.0L},                                 // sign set, range clear: full scale
+      {0x00000000, -268435456.0L / 268435455.0L * 5.0L},  // sign clear: below zero
+      {0x30000000, 5.0L},                                 // sign and range set
+      {0x28000000, 134217728.0L / 268435455.0L * 5.0L},   // half scale
+      {0xEFFFFFFF, 5.0L},                                 // b31, b30 ignored
   };
-  for (auto& c : cases) EXPECT_NEAR((double)Ltc2400Value(c.word, 5.0L), (double)c.value, 1e-12) << std::hex << c.word;
+  for (auto& c : cases)
+    EXPECT_NEAR((double)Ltc2400Value(c.word, 5.0L), (double)c.value, 1e-12) << std::hex << c.word;
   EXPECT_NEAR((double)Ltc2400Value(0x2FFFFFFF, 2.0L), 2.0, 1e-12);
 }
 
@@ -217,7 +215,8 @@ TEST(Ltc2400, ABusyConverterOrNoLineLeavesThePinAlone) {
       // Only status reads after the start: no clocking while CTS is on.
       auto start = std::find(trace.begin(), trace.end(), "RTS0");
       ASSERT_NE(start, trace.end());
-      EXPECT_EQ(std::vector<std::string>(start + 1, trace.end()), (std::vector<std::string>{"ST", "ST", "ST"}));
+      EXPECT_EQ(std::vector<std::string>(start + 1, trace.end()),
+                (std::vector<std::string>{"ST", "ST", "ST"}));
     }
     h->Stop();
   }

@@ -18,7 +18,8 @@ using V = std::vector<Extended>;
 
 void ExpectValues(const V& got, const V& want, const std::string& what) {
   ASSERT_EQ(got.size(), want.size()) << what;
-  for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR((double)got[i], (double)want[i], 1e-9) << what << " pin " << i;
+  for (size_t i = 0; i < got.size(); ++i)
+    EXPECT_NEAR((double)got[i], (double)want[i], 1e-9) << what << " pin " << i;
 }
 }  // namespace
 
@@ -28,20 +29,31 @@ TEST(ListenerFrames, WeatherSensorKindsAndValues) {
     std::array<uint8_t, 5> data;
     V values;
   } cases[] = {
-      {5, {0x00, 0x57, 0, 0, 0}, {8.7L}},                        // 0xD7 arrives without its top bit
-      {5, {0x7F, 0x7F, 0, 0, 0}, {-0.1L}},                       // bit 6: 13-bit negative
-      {17, {0x01, 0x10, 55, 0, 0}, {14.4L, 55}},                 // outdoor with humidity
-      {33, {0x1F, 0x05, 0, 0, 0}, {15 * 128 + 5}},               // rain counter: low nibble only
-      {50, {0x00, 0x64, 0x07, 0x02, 0x0D}, {10.0L, 269, 3}},     // wind: speed, direction, variation
+      {5, {0x00, 0x57, 0, 0, 0}, {8.7L}},                     // 0xD7 arrives without its top bit
+      {5, {0x7F, 0x7F, 0, 0, 0}, {-0.1L}},                    // bit 6: 13-bit negative
+      {17, {0x01, 0x10, 55, 0, 0}, {14.4L, 55}},              // outdoor with humidity
+      {33, {0x1F, 0x05, 0, 0, 0}, {15 * 128 + 5}},            // rain counter: low nibble only
+      {50, {0x00, 0x64, 0x07, 0x02, 0x0D}, {10.0L, 269, 3}},  // wind: speed, direction, variation
       {66, {0x00, 0xC8, 40, 0x47, 0x7F}, {20.0L, 40, 7 * 128 + 127 - 8192}},  // indoor pressure
-      {90, {0x01, 0x10, 2, 0, 0}, {14400}},                      // luminosity x100
-      {105, {0x00, 0x05, 3, 0, 0}, {5000}},                      // pyranometer x1000
-      {127, {0x09, 0x0A, 0x0B, 0x0C, 0x7F}, {1, 2, 3, 4, 7}},    // remote control: low three bits
-      {80, {1, 2, 3, 4, 5}, {}},                                 // no kind: nothing
+      {90, {0x01, 0x10, 2, 0, 0}, {14400}},                                   // luminosity x100
+      {105, {0x00, 0x05, 3, 0, 0}, {5000}},                                   // pyranometer x1000
+      {127, {0x09, 0x0A, 0x0B, 0x0C, 0x7F}, {1, 2, 3, 4, 7}},  // remote control: low three bits
+      {80, {1, 2, 3, 4, 5}, {}},                               // no kind: nothing
   };
-  for (const Case& c : cases) ExpectValues(DecodeWeatherFrame(c.code, c.data), c.values, std::to_string(c.code));
-  for (auto [code, kind] : {std::pair{127, 0}, {0, 1}, {15, 2}, {31, 4}, {63, 8}, {79, 10}, {88, 11}, {111, 12},
-                            {80, -1}, {96, -1}, {112, -1}, {126, -1}})
+  for (const Case& c : cases)
+    ExpectValues(DecodeWeatherFrame(c.code, c.data), c.values, std::to_string(c.code));
+  for (auto [code, kind] : {std::pair{127, 0},
+                            {0, 1},
+                            {15, 2},
+                            {31, 4},
+                            {63, 8},
+                            {79, 10},
+                            {88, 11},
+                            {111, 12},
+                            {80, -1},
+                            {96, -1},
+                            {112, -1},
+                            {126, -1}})
     EXPECT_EQ(WeatherSensorKind(code), kind) << code;
 }
 
@@ -69,12 +81,9 @@ TEST(ListenerFrames, FieldLinesOfTheUserDeviceAndTheIbp) {
     size_t channels;
     V values;
   } user[] = {
-      {"1.5\\2,25\\ 7", 3, {1.5L, 2.25L, 7}},
-      {"12", 3, {12, 0, 0}},
-      {"ab\\cd\\ef\\gh", 2, {0, 0}},
-      {"3.3", 1, {3.3L}},
-      {"$1F\\TRUE\\FALSE", 3, {31, 5, 0}},
-      {"\\\\4", 3, {0, 0, 4}},
+      {"1.5\\2,25\\ 7", 3, {1.5L, 2.25L, 7}}, {"12", 3, {12, 0, 0}},
+      {"ab\\cd\\ef\\gh", 2, {0, 0}},          {"3.3", 1, {3.3L}},
+      {"$1F\\TRUE\\FALSE", 3, {31, 5, 0}},    {"\\\\4", 3, {0, 0, 4}},
   };
   for (const Case& c : user) ExpectValues(ParseUserLine(c.line, c.channels), c.values, c.line);
   ExpectValues(ParseIbpLine("1.2/3,4/5\r\n", 3), {1.2L, 3.4L, 5}, "ibp");
@@ -126,12 +135,9 @@ TEST(ListenerFrames, An80Frames) {
     Extended value, unit;
   } cases[] = {
       {"xxx08010000012300", true, 0, 0},  // 17 characters: not a frame
-      {"xxx0801000001230", true, 12.3L, 0},
-      {"xxx0212000010500", false, -10.5L, 0},
-      {"xxx0103000123450", false, 12.345L, 5.0L},
-      {"xxx0904000123450", true, 1.2345L, 3},
-      {"xxx1000000000420", true, 42, 4},
-      {"xxx1109000000420", true, 42, 2},
+      {"xxx0801000001230", true, 12.3L, 0},       {"xxx0212000010500", false, -10.5L, 0},
+      {"xxx0103000123450", false, 12.345L, 5.0L}, {"xxx0904000123450", true, 1.2345L, 3},
+      {"xxx1000000000420", true, 42, 4},          {"xxx1109000000420", true, 42, 2},
       {"xxx1201000000420", true, 4.2L, 1},
   };
   EXPECT_FALSE(DecodeAn80Frame(cases[0].frame));
@@ -151,7 +157,8 @@ TEST(ListenerFrames, Ir365Nibbles) {
   // Nibbles 1..14: mode in 2, temperature low byte in 5-6, high byte in 7-8, flags in 10.
   auto frame = [](int mode, int n5, int n6, int n7, int n8, int n10) {
     std::string s(14, '\0');
-    s[1] = (char)mode, s[4] = (char)n5, s[5] = (char)n6, s[6] = (char)n7, s[7] = (char)n8, s[9] = (char)n10;
+    s[1] = (char)mode, s[4] = (char)n5, s[5] = (char)n6, s[6] = (char)n7, s[7] = (char)n8,
+    s[9] = (char)n10;
     return s;
   };
   auto r = DecodeIr365Frame(frame(3, 2, 1, 0, 0, 4));
@@ -170,31 +177,33 @@ TEST(ListenerFrames, Lcr4080Display) {
   // Positions 0..36 (and two more to 39): functions, frequency, P/A, main digits and range,
   // secondary, unused, D, Q, flags.
   auto frame = [](const char* head, const char* main, char range, const char* sub, char subRange,
-                  const char* d = "0000", char dRange = '1', const char* q = "0000", char qRange = '1',
-                  const char* flags = "SFHARLTBAB") {
-    return std::string(head) + main + range + sub + subRange + "0" + d + dRange + q + qRange + flags + "\r\n";
+                  const char* d = "0000", char dRange = '1', const char* q = "0000",
+                  char qRange = '1', const char* flags = "SFHARLTBAB") {
+    return std::string(head) + main + range + sub + subRange + "0" + d + dRange + q + qRange +
+           flags + "\r\n";
   };
   struct Case {
     std::string frame;
     int pin;
     Extended value;
   } cases[] = {
-      {frame("CDAPA", "01000", '2', "1234", '1'), 0, 1.0e-8L},  // 010.00 nF
+      {frame("CDAPA", "01000", '2', "1234", '1'), 0, 1.0e-8L},    // 010.00 nF
       {frame("RQBPA", "12345", '4', "1234", '1'), 0, 123.45e3L},  // 123.45 kohm
       {frame("LQBPA", "12345", '6', "1234", '1'), 0, 12345},      // no point
       {frame("LQAPA", "12345", '0', "1234", '1'), 0, 1234.5e-6L},
       {frame("CDBPA", "12345", '6', "1234", '1'), 0, 12.345e-3L},
       {frame("CDAPA", "12345", '7', "1234", '1'), 0, 0.12345L},
-      {frame("CDAPA", "01000", '2', "1234", '1'), 5, 123.4L},   // range 1: the point 4th
-      {frame("CDAPA", "01000", '2', "1234", '3'), 5, 1.234L},   // range 3: the point 2nd
-      {frame("CRAPA", "01000", '2', "1234", '4'), 5, 123.4L},   // .1234, R in range 4: x1000
+      {frame("CDAPA", "01000", '2', "1234", '1'), 5, 123.4L},  // range 1: the point 4th
+      {frame("CDAPA", "01000", '2', "1234", '3'), 5, 1.234L},  // range 3: the point 2nd
+      {frame("CRAPA", "01000", '2', "1234", '4'), 5, 123.4L},  // .1234, R in range 4: x1000
       {frame("CDAPA", "01000", '2', "1234", '2', "0567", '3', "0890", '2'), 12, 0.567L},
       {frame("CDAPA", "01000", '2', "1234", '2', "0567", '3', "0890", '2'), 10, 8.9L},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(Lcr4080FrameValid(c.frame)) << c.frame;
     auto v = DecodeLcr4080Frame(c.frame);
-    EXPECT_NEAR((double)v[(size_t)c.pin], (double)c.value, std::fabs((double)c.value) * 1e-12) << c.frame;
+    EXPECT_NEAR((double)v[(size_t)c.pin], (double)c.value, std::fabs((double)c.value) * 1e-12)
+        << c.frame;
   }
   auto v = DecodeLcr4080Frame(frame("CDAPA", "91000", '2', "1234", '9', "0000", '9', "0000", '1'));
   EXPECT_EQ(v[1], 5.0L);   // main overflow

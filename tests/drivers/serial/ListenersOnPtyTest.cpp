@@ -96,8 +96,8 @@ TEST(ListenersOnPty, HygroSensWeatherStationLinesOneAStep) {
   m.Step(2);
   EXPECT_LE(m.D().Ports[0]->Pins.size(), 9u);
   EXPECT_EQ(static_cast<THT_WetterAInPort&>(*m.D().Ports[0]).LineBuffer.size(), 0u);
-  EXPECT_EQ(m.In(3), 0);        // the tail of the endless line read nothing
-  EXPECT_EQ(m.In(4), 0x0123);   // the line after it did
+  EXPECT_EQ(m.In(3), 0);       // the tail of the endless line read nothing
+  EXPECT_EQ(m.In(4), 0x0123);  // the line after it did
 }
 
 TEST(ListenersOnPty, HygroSensTemperatureSystemAssignsSensorsByIdentification) {
@@ -109,7 +109,9 @@ TEST(ListenersOnPty, HygroSensTemperatureSystemAssignsSensorsByIdentification) {
   m.Send("V000A28\r");  // before any identification: dropped
   m.Step();
   EXPECT_EQ(m.In(1), 0);
-  m.Send("I123456" "0123456789AB\rV000A28\r");
+  m.Send(
+      "I123456"
+      "0123456789AB\rV000A28\r");
   m.Step(2);
   EXPECT_EQ(port.Pins[1]->Name, "#0123456789AB");
   EXPECT_NEAR((double)m.In(1), 26.0, 1e-12);
@@ -118,7 +120,9 @@ TEST(ListenersOnPty, HygroSensTemperatureSystemAssignsSensorsByIdentification) {
   port.Pins[1]->Name = "?0123456789AB";
   m.H->Start();
   m.Run.Settle();
-  m.Send("I123456" "0123456789AB\rV00FF38\r");
+  m.Send(
+      "I123456"
+      "0123456789AB\rV00FF38\r");
   m.Step(2);
   EXPECT_EQ(port.Pins[1]->Name, "#0123456789AB");
   EXPECT_NEAR((double)m.In(1), -2.0, 1e-12);
@@ -204,7 +208,8 @@ TEST(ListenersOnPty, IbpAsksWaitsAfterEachLineAndRestartsASilentDevice) {
   EXPECT_EQ(log[asked], "48 44 4D 43 4D 46 0D");
   EXPECT_EQ(log[asked + 1], "48 44 4D 43 4D 4F 0D");
   m.H->Stop();
-  ASSERT_TRUE(m.Peer.WaitUntil([&] { return m.Peer.RequestLog().back() == "48 44 4D 43 4D 46 0D"; }));
+  ASSERT_TRUE(
+      m.Peer.WaitUntil([&] { return m.Peer.RequestLog().back() == "48 44 4D 43 4D 46 0D"; }));
 }
 
 TEST(ListenersOnPty, IbpTakesAnAnswerWithoutWhatTrailedTheLastOne) {
@@ -299,8 +304,8 @@ TEST(ListenersOnPty, An80AndIr365Frames) {
 
 TEST(ListenersOnPty, Lcr4080AsksDecodesAndAsksAgainAfterSilence) {
   // C at 1 kHz, 010.00 in range 2; secondary, D and Q values; the flags.
-  const std::string frame = std::string("CDAPA") + "01000" + "2" + "1234" + "1" + "0" + "0567" + "3" + "0980" + "2" +
-                            "SFHARLTBAB\r\n";
+  const std::string frame = std::string("CDAPA") + "01000" + "2" + "1234" + "1" + "0" + "0567" +
+                            "3" + "0980" + "2" + "SFHARLTBAB\r\n";
   SerialOnPty<TLCR4080> m(kCom);
   m.Peer.On("N\r\n", Answer().Send(frame.substr(0, 20)).Hold().Send(frame.substr(20)), 1);
   m.Peer.On("N\r\n", Answer().Send(std::string(39, '#')), 1);

@@ -153,7 +153,7 @@ TEST(Dlp, Io8ReadsEachModeAndTakesEveryAnswerAsItComes) {
   pins[1]->Options[0] = TDlpChannel::Digital;
   pins[2]->Options = {TDlpChannel::Temperature, 2, 0};  // DS18B20, degC
   pins[3]->Options = {TDlpChannel::Temperature, 0, 1};  // DS1820, degF
-  pins[4]->Settings[0] = 1;                              // disabled
+  pins[4]->Settings[0] = 1;                             // disabled
   pins[5]->Options[0] = TDlpChannel::Digital;
   pins[5]->IsOutput = 1;
   dev->RebuildPinList();
@@ -268,10 +268,10 @@ TEST(Brixel, FrequencyCounterRequestAnswerAndRounding) {
   auto& d = h->DeviceAs<TBrixelFreq>();
   // Block inputs: GT, DO1..5, the nine PWM registers.
   ASSERT_EQ(d.OutputCount, 15);
-  h->In[0] = 3;   // gate code
-  h->In[1] = 5;   // DO1 -> 0x08
-  h->In[5] = 5;   // DO5 -> 0x80
-  h->In[6] = 300; // OCR0A clamped to 255
+  h->In[0] = 3;    // gate code
+  h->In[1] = 5;    // DO1 -> 0x08
+  h->In[5] = 5;    // DO5 -> 0x80
+  h->In[6] = 300;  // OCR0A clamped to 255
   h->In[7] = 17.4L;
   h->Start();
   serial::FakeSerialPort* line = lines.Line(10);

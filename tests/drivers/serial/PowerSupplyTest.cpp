@@ -17,8 +17,10 @@ std::string Text(serial::FakeSerialPort* line) {
 }  // namespace
 
 TEST(PowerSupply, NumberTexts) {
-  struct { Extended v; const char* text; } digi[] = {{12.34L, "123"}, {35, "350"}, {0, "000"}, {0.05L, "000"},
-                                                      {0.15L, "002"}, {5, "050"}};
+  struct {
+    Extended v;
+    const char* text;
+  } digi[] = {{12.34L, "123"}, {35, "350"}, {0, "000"}, {0.05L, "000"}, {0.15L, "002"}, {5, "050"}};
   for (auto c : digi) EXPECT_EQ(Digi35Number(c.v), c.text) << (double)c.v;
   EXPECT_EQ(MotechNumber(12.5L), "12.5");
   EXPECT_EQ(MotechNumber(0), "0");
@@ -37,8 +39,11 @@ TEST(PowerSupply, Digi35SendsChangedValuesLimitedAndWaitsAfterEach) {
   // Start: everything once, each followed by its 75 ms wait.
   EXPECT_EQ(Text(line), "V000\r\nC000\r\nL\r");
   EXPECT_GE(h->Clock.Elapsed(), std::chrono::milliseconds(225));
-  struct { Extended u, i, en; const char* sent; } steps[] = {
-      {12.34L, 0, 0, "V123\r\n"}, {40, 0, 0, "V350\r\n"}, {40, 0, 0, ""}, {-1, 0, 0, "V000\r\n"},
+  struct {
+    Extended u, i, en;
+    const char* sent;
+  } steps[] = {
+      {12.34L, 0, 0, "V123\r\n"}, {40, 0, 0, "V350\r\n"}, {40, 0, 0, ""},    {-1, 0, 0, "V000\r\n"},
       {-1, 0.5L, 0, "C050\r\n"},  {-1, 3, 0, "C250\r\n"}, {-1, 3, 5, "E\r"}, {-1, 3, 2.5L, "L\r"},
   };
   for (auto s : steps) {
@@ -71,8 +76,8 @@ TEST(PowerSupply, MotechSendsAllNineCommandsAtStartThenOnlyChanges) {
   EXPECT_EQ(Text(line), "VOUT1\r");
   h->Step();
   EXPECT_EQ(Text(line), "");  // 12.5 again: nothing
-  h->In[5] = h->In[6] = 5;     // both tracking switches: "TRACK0" (code 3), a change from 0
-  h->In[2] = 5;                // outputs on: the digital voltage goes out again
+  h->In[5] = h->In[6] = 5;    // both tracking switches: "TRACK0" (code 3), a change from 0
+  h->In[2] = 5;               // outputs on: the digital voltage goes out again
   h->Step(2);
   EXPECT_EQ(Text(line), "VOUT1\rOUT1\rTRACK0\rVDD0\r");
 }
@@ -114,8 +119,8 @@ TEST(CounterThermometer, MxgLineDecodesAndOnlyWholeLinesCount) {
   h->Step();
   EXPECT_EQ(Text(line), "D");
   // 22 characters: ignored, and no new request.
-  line->Feed(Bytes{'1', '2', '.', '3', '4', '5', '6', '7', '8', ' ', 'K', ' ', ' ', 'A', ' ', '0', '1', 'F',
-                   'R', 'Q', 'H', 'A', '\r'});
+  line->Feed(Bytes{'1', '2', '.', '3', '4', '5', '6', '7', '8', ' ', 'K', ' ',
+                   ' ', 'A', ' ', '0', '1', 'F', 'R', 'Q', 'H', 'A', '\r'});
   h->Clock.AdvanceMs(250);
   h->Step();
   EXPECT_EQ(Text(line), "");

@@ -56,7 +56,8 @@ TEST(OnResponder, PowerSupplies) {
     ASSERT_TRUE(t.peer.WaitForRequests(11));
     EXPECT_EQ(t.peer.RequestLog(),
               (std::vector<std::string>{"56 30 30 30 0D", "0A", "43 30 30 30 0D", "0A", "4C 0D",
-                                        "56 31 32 33 0D", "0A", "43 30 35 30 0D", "0A", "45 0D", "45 0D"}));
+                                        "56 31 32 33 0D", "0A", "43 30 35 30 0D", "0A", "45 0D",
+                                        "45 0D"}));
   }
   {
     OnPty<TMotech_LPS305> t;
@@ -66,10 +67,11 @@ TEST(OnResponder, PowerSupplies) {
     t.peer.On("STATUS\r", Answer().Send("68\r\n"));
     t.peer.OnUntil('\r', Answer().Send("OK\r\n"));
     t.Start();
-    EXPECT_EQ(t.First(9), (std::vector<std::string>{
-                              "56 53 45 54 31 20 30 0D", "56 53 45 54 32 20 30 0D", "4F 55 54 30 0D",
-                              "49 53 45 54 31 20 30 0D", "49 53 45 54 32 20 30 0D", "54 52 41 43 4B 30 0D",
-                              "56 44 44 30 0D", "42 45 45 50 30 0D", "4C 4F 57 41 30 0D"}));
+    EXPECT_EQ(t.First(9),
+              (std::vector<std::string>{
+                  "56 53 45 54 31 20 30 0D", "56 53 45 54 32 20 30 0D", "4F 55 54 30 0D",
+                  "49 53 45 54 31 20 30 0D", "49 53 45 54 32 20 30 0D", "54 52 41 43 4B 30 0D",
+                  "56 44 44 30 0D", "42 45 45 50 30 0D", "4C 4F 57 41 30 0D"}));
     // The "OK" answers of the start are read by the first status turn and change nothing.
     t.Step(12);
     auto& d = t.Device();
@@ -117,8 +119,8 @@ TEST(OnResponder, ElvM232AndIo88) {
     t.Start();
     t.Step(16);
     // The start command's ACK ends the first output exchange.
-    EXPECT_EQ(t.First(5), (std::vector<std::string>{"01 4D 30 0D", "01 77 0D", "01 61 30 0D", "01 57 46 46 0D",
-                                                    "01 77 0D"}));
+    EXPECT_EQ(t.First(5), (std::vector<std::string>{"01 4D 30 0D", "01 77 0D", "01 61 30 0D",
+                                                    "01 57 46 46 0D", "01 77 0D"}));
     auto& d = t.Device();
     EXPECT_EQ(d.GetInputValue(0), 5);  // 0xA5: line 0
     EXPECT_EQ(d.GetInputValue(1), 0);
@@ -158,7 +160,8 @@ TEST(OnResponder, ElvFramedModules) {
     t.Start();
     t.h->In[0] = 5;
     t.Step(12);
-    EXPECT_EQ(t.First(3), (std::vector<std::string>{"01 53 52 04", "01 46 47 04", "01 43 10 81 00 43 04"}));
+    EXPECT_EQ(t.First(3),
+              (std::vector<std::string>{"01 53 52 04", "01 46 47 04", "01 43 10 81 00 43 04"}));
     EXPECT_EQ(t.Device().GetInputValue(0), 5);
     EXPECT_EQ(t.Device().GetInputValue(15), 5);
   }
@@ -173,7 +176,8 @@ TEST(OnResponder, ElexolAndDlp) {
     t.peer.On("c", Answer().Send({0x01}));
     t.Start();
     t.Step(6);
-    EXPECT_EQ(t.First(6), (std::vector<std::string>{"21 41 FF", "21 42 FF", "21 43 FF", "61", "62", "63"}));
+    EXPECT_EQ(t.First(6),
+              (std::vector<std::string>{"21 41 FF", "21 42 FF", "21 43 FF", "61", "62", "63"}));
     EXPECT_EQ(t.Device().GetInputValue(3), 5);
     EXPECT_EQ(t.Device().GetInputValue(12), 5);
     EXPECT_EQ(t.Device().GetInputValue(16), 5);
@@ -181,7 +185,8 @@ TEST(OnResponder, ElexolAndDlp) {
   {
     OnPty<TDLP_IO8> t;
     t.peer.On("\\", Answer::Silence());
-    for (const char* c : {"Z", "X", "C", "V", "B", "N", "M", ","}) t.peer.On(c, Answer().Send({0x03}).Hold().Send({0xFF}));
+    for (const char* c : {"Z", "X", "C", "V", "B", "N", "M", ","})
+      t.peer.On(c, Answer().Send({0x03}).Hold().Send({0xFF}));
     t.Start();
     t.Step();
     EXPECT_EQ(t.Device().GetInputValue(0), 0);
@@ -209,7 +214,9 @@ TEST(OnResponder, HTronicModules) {
     Bytes a(17, 0);
     a[0] = 0x03;
     a[1] = 0xFF;
-    t.peer.On("s9", Answer().Send(Bytes(a.begin(), a.begin() + 5)).Hold().Send(Bytes(a.begin() + 5, a.end())));
+    t.peer.On(
+        "s9",
+        Answer().Send(Bytes(a.begin(), a.begin() + 5)).Hold().Send(Bytes(a.begin() + 5, a.end())));
     t.Start();
     t.Step(2);
     t.peer.Release();
@@ -242,7 +249,8 @@ TEST(OnResponder, HTronicModules) {
     EXPECT_EQ(t.Device().Reconnects, 1);
     EXPECT_TRUE(t.Device().CommOf().IsOpen());
     // Started afresh: the outputs are written again before the next measurement.
-    EXPECT_EQ(t.peer.RequestLog(), (std::vector<std::string>{"63 31 39 00 FF", "63 30 39", "63 31 39 00 FF"}));
+    EXPECT_EQ(t.peer.RequestLog(),
+              (std::vector<std::string>{"63 31 39 00 FF", "63 30 39", "63 31 39 00 FF"}));
     t.Step(2);
     EXPECT_EQ(t.peer.RequestLog().back(), "63 30 39");
   }

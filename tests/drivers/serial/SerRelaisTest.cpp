@@ -38,18 +38,19 @@ TEST(SerRelais, ChangedCardsGetOneFrameEachOnTheResponder) {
   ASSERT_TRUE(dev.CommOf().IsOpen()) << dev.CommOf().OpenProblem();
   EXPECT_EQ(dev.CommOf().BaudRate(), TBaudRate::b19200);
   run.Settle();
-  run.Step();  // nothing changed yet
-  h.In[8 + 0] = 5;   // card 2, relays 1 and 3
+  run.Step();       // nothing changed yet
+  h.In[8 + 0] = 5;  // card 2, relays 1 and 3
   h.In[8 + 2] = 5;
   h.In[16 + 7] = 2.51L;  // card 3, relay 8
   h.In[16 + 6] = 2.5L;   // exactly 2.5 is off
   auto before = h.Clock.Elapsed();
   run.Step();
   EXPECT_GE(h.Clock.Elapsed() - before, std::chrono::milliseconds(20));  // two frames, 10 ms each
-  run.Step(2);  // unchanged: nothing more
+  run.Step(2);                                                           // unchanged: nothing more
   h.Stop();
   ASSERT_TRUE(peer.WaitForRequests(3));
-  EXPECT_EQ(peer.RequestLog(), (std::vector<std::string>{"01 01 00 00", "03 02 05 04", "03 03 80 80"}));
+  EXPECT_EQ(peer.RequestLog(),
+            (std::vector<std::string>{"01 01 00 00", "03 02 05 04", "03 03 80 80"}));
   EXPECT_EQ(peer.Unmatched(), 0u);
   // The last byte a card got outlives the run: the same relays after a new start send nothing.
   EXPECT_EQ(dev.Card(2).LastRelays, 0x05);
@@ -109,7 +110,9 @@ TEST(SerRelais, DialogRows) {
   {
     DriverHarness h(std::make_unique<TSerRelais>());
     auto& d = h.DeviceAs<TSerRelais>();
-    dlg.SetSpin(Translate("Karten"), 4).Do([&](TScriptedPropDialog&) { EXPECT_EQ(d.KartenAnz(), 4); }).Cancel();
+    dlg.SetSpin(Translate("Karten"), 4)
+        .Do([&](TScriptedPropDialog&) { EXPECT_EQ(d.KartenAnz(), 4); })
+        .Cancel();
     h.Block->EditProperties();
     EXPECT_EQ(d.KartenAnz(), 1);
     dlg.SetSpin(Translate("Karten"), 2).Ok();

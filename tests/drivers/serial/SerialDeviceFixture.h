@@ -31,7 +31,9 @@ public:
   // turn and, once bytes went out, let the answer come first: a wait for an answer sees it, as
   // on the real line; a step that sends and reads at once never does.
   PtyRun(responder::SerialResponder& peer, DriverHarness& h)
-      : peer_(peer), h_(h), base_(CommTraffic().Received.load()),
+      : peer_(peer),
+        h_(h),
+        base_(CommTraffic().Received.load()),
         sentBase_(CommTraffic().Sent.load() - peer.Received().size()) {
     peer_.HoldAnswers(true);
     h_.Desk.OnBusyWaitTurn = [this] {
@@ -50,7 +52,8 @@ public:
     }
   }
   void Settle() {
-    peer_.WaitUntil([&] { return peer_.Received().size() >= CommTraffic().Sent.load() - sentBase_; });
+    peer_.WaitUntil(
+        [&] { return peer_.Received().size() >= CommTraffic().Sent.load() - sentBase_; });
     peer_.HoldAnswers(false);
     peer_.WaitAnswered();
     peer_.WaitUntil([&] { return CommTraffic().Received.load() - base_ >= peer_.SentCount(); });

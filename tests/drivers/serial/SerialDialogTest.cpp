@@ -31,7 +31,8 @@ TEST(SerialDialogs, ElexolPortDirections) {
   DriverHarness h(std::make_unique<TRavar_USB_IO24>());
   EXPECT_EQ(h.Block->InputCount, 0);
   dlg.Do([](TScriptedPropDialog& d) {
-       EXPECT_EQ(d.Row<TComboProp>("Port B").Items(), (std::vector<std::string>{Translate("Eingang"), Translate("Ausgang")}));
+       EXPECT_EQ(d.Row<TComboProp>("Port B").Items(),
+                 (std::vector<std::string>{Translate("Eingang"), Translate("Ausgang")}));
      })
       .SetIndex("Port B", 1)
       .Ok();

@@ -133,7 +133,7 @@ TEST_F(ClocksTest, AlarmWebSubmitsChangeOnePartAndRefuseBadValues) {
     bool taken;
     int h, m, s, day;
   } cases[] = {
-      {"M30", true, 6, 30, 45, 0}, {"D3", true, 6, 30, 45, 3}, {"H23", true, 23, 30, 45, 3},
+      {"M30", true, 6, 30, 45, 0}, {"D3", true, 6, 30, 45, 3},   {"H23", true, 23, 30, 45, 3},
       {"S0", true, 23, 30, 0, 3},  {"H24", false, 23, 30, 0, 3}, {"D8", false, 23, 30, 0, 3},
       {"Mx", false, 23, 30, 0, 3}, {"X5", false, 23, 30, 0, 3},  {"M", false, 23, 30, 0, 3},
   };

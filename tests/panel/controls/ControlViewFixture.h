@@ -30,8 +30,8 @@ protected:
     return TControlView::ViewOf(&m);
   }
   static void Wheel(QWidget* v, int delta, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QWheelEvent e(QPointF(5, 5), v->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, delta), Qt::NoButton, mods,
-                  Qt::NoScrollPhase, false);
+    QWheelEvent e(QPointF(5, 5), v->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, delta),
+                  Qt::NoButton, mods, Qt::NoScrollPhase, false);
     QApplication::sendEvent(v, &e);
   }
   static QColor At(QWidget* w, int x, int y) { return w->grab().toImage().pixelColor(x, y); }

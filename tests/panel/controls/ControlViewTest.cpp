@@ -35,8 +35,8 @@ TEST_F(ControlViewTest, SwitchShowsItsPictureAndTheMouseAndWheelOperateIt) {
   EXPECT_TRUE(s.Eingeschaltet());
   QImage on = v->grab().toImage();
   EXPECT_NE(on, off);
-  QWheelEvent down(QPointF(5, 5), v->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
-                   Qt::NoModifier, Qt::NoScrollPhase, false);
+  QWheelEvent down(QPointF(5, 5), v->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120),
+                   Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(v, &down);
   EXPECT_FALSE(s.Eingeschaltet());
 }

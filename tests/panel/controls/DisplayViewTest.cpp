@@ -130,7 +130,8 @@ TEST_F(DisplayViewTest, APanelLedRepaintsWithItsLastStateOncePerTurn) {
     led.SetEingeschaltet(turn % 2 == 1);
     Settle();
     EXPECT_EQ(spy.Regions.size(), 1u) << turn;
-    EXPECT_EQ(v->grab().toImage().pixelColor(8, 8), turn % 2 == 1 ? QColor(0, 255, 0) : QColor(128, 128, 128))
+    EXPECT_EQ(v->grab().toImage().pixelColor(8, 8),
+              turn % 2 == 1 ? QColor(0, 255, 0) : QColor(128, 128, 128))
         << turn;
   }
   RunState().SimRunning = false;

@@ -60,8 +60,10 @@ TEST(GradBtn, OtherLayouts) {
     TGradientStyle style;
     const char* op;
     size_t count;
-  } cases[] = {{gsHorizontal, "FillRect", 256}, {gsElliptic, "Ellipse", 51},
-               {gsRectangle, "FillRect", 256}, {gsHorizCenter, "FillRect", 76}};
+  } cases[] = {{gsHorizontal, "FillRect", 256},
+               {gsElliptic, "Ellipse", 51},
+               {gsRectangle, "FillRect", 256},
+               {gsHorizCenter, "FillRect", 76}};
   for (auto k : cases) {
     TGradBtn b;
     b.SetGradientStyle(k.style);

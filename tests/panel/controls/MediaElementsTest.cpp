@@ -57,9 +57,7 @@ protected:
     ProgramSettings().ProgramDir = dir.Path() + "/";
     ProgramSettings().ProjectDir = dir.Path() + "/";
   }
-  void TearDown() override {
-    ProgramSettings().CurrentLanguage = 0;
-  }
+  void TearDown() override { ProgramSettings().CurrentLanguage = 0; }
   // Slides of the given sizes, as files in the project folder.
   std::vector<std::string> Slides(std::initializer_list<std::pair<int, int>> sizes) {
     std::vector<std::string> out;

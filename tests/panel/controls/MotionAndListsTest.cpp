@@ -99,8 +99,9 @@ TEST_F(MotionTest, JoystickWheelKeysAndHotkeys) {
   struct {
     int action;
     TPoint pos;
-  } cases[] = {{3, {0, 100}},  {4, {-100, 100}}, {5, {-100, 0}}, {6, {-100, -100}}, {7, {0, -100}},
-               {8, {100, -100}}, {9, {100, 0}},  {10, {100, 100}}, {1, {0, 0}}};
+  } cases[] = {{3, {0, 100}},     {4, {-100, 100}}, {5, {-100, 0}},
+               {6, {-100, -100}}, {7, {0, -100}},   {8, {100, -100}},
+               {9, {100, 0}},     {10, {100, 100}}, {1, {0, 0}}};
   j.AutoReturn = true;
   j.PresetPosition = TPoint{20, -20};
   for (auto c : cases) {
@@ -172,12 +173,16 @@ TEST_F(MotionTest, JoystickSettingsRecordAndDialog) {
     if (inRange)
       EXPECT_NO_THROW(ReadElement(other, ElementRecord(j))) << preset.X << ", " << preset.Y;
     else
-      EXPECT_THROW(ReadElement(other, ElementRecord(j)), EReadError) << preset.X << ", " << preset.Y;
+      EXPECT_THROW(ReadElement(other, ElementRecord(j)), EReadError)
+          << preset.X << ", " << preset.Y;
   }
 
   TScriptedPropDialog dlg;
   TDefaultDlgScope use(dlg);
-  dlg.SetSpin("Vorgabe [X]", 25).SetSpin("Vorgabe [Y]", -75).SetChecked("Mittelstellung einrastend", false).Ok();
+  dlg.SetSpin("Vorgabe [X]", 25)
+      .SetSpin("Vorgabe [Y]", -75)
+      .SetChecked("Mittelstellung einrastend", false)
+      .Ok();
   EXPECT_EQ(back.EditProperties(), mrOk);
   EXPECT_EQ(back.PresetPosition, (TPoint{25, -75}));
   EXPECT_FALSE(back.CentreSnap);
@@ -212,7 +217,9 @@ TEST_F(MotionTest, ThumbwheelDragStepsOncePerMoveAndPutsThePointerBack) {
   TScriptedDesktop desk;
   std::vector<std::string> calls;
   desk.OnPointerPosition = [] { return TScreenPoint{500, 400}; };
-  desk.OnMovePointer = [&](TScreenPoint p) { calls.push_back("move " + std::to_string(p.X) + "," + std::to_string(p.Y)); };
+  desk.OnMovePointer = [&](TScreenPoint p) {
+    calls.push_back("move " + std::to_string(p.X) + "," + std::to_string(p.Y));
+  };
   desk.OnShowPointer = [&](bool v) { calls.push_back(v ? "show" : "hide"); };
   TFPRaendel w;
   w.MouseDown(mbLeft, ssLeft, 8, 16);
@@ -267,14 +274,13 @@ protected:
     fs::remove_all(dir);
     fs::create_directories(dir);
     ProgramSettings().ProjectDir = dir.string();
-    desk.OnMessage = [this](const std::string&, const std::string& text, TPromptIcon, TPromptButtons) {
+    desk.OnMessage = [this](const std::string&, const std::string& text, TPromptIcon,
+                            TPromptButtons) {
       prompts.push_back(text);
       return mrOk;
     };
   }
-  void TearDown() override {
-    fs::remove_all(dir);
-  }
+  void TearDown() override { fs::remove_all(dir); }
   void Put(const std::string& name, const std::string& text = "x") {
     std::ofstream f(dir / name, std::ios::binary);
     f << text;

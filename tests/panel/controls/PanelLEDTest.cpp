@@ -51,7 +51,9 @@ TEST_F(PanelLEDTest, ChangesAreToldOnceUntilTheFaceIsPaintedWithTheLatestState) 
       {&plain, [&](int i) { plain.SetEingeschaltet(i % 2 == 1); },
        [](int i) { return i % 2 == 1 ? RGB(0, 255, 0) : RGB(128, 128, 128); }},
       {&duo, [&](int i) { duo.SetDuoLEDStatus(1 + i % 3); },
-       [](int i) { return (TColor[]){RGB(0, 255, 0), RGB(255, 0, 0), RGB(255, 255, 0)}[i % 3]; }},
+       [](int i) {
+         return (TColor[]){RGB(0, 255, 0), RGB(255, 0, 0), RGB(255, 255, 0)}[i % 3];
+       }},
       {&rgb, [&](int i) { rgb.SetRGBFarbe(RGB(i, 2, 3)); }, [](int i) { return RGB(i, 2, 3); }},
   };
   for (Case& c : cases) {

@@ -11,7 +11,8 @@ class PromptCaptureTest : public DisplayTest {
 protected:
   void SetUp() override {
     DisplayTest::SetUp();
-    desk_.OnMessage = [this](const std::string&, const std::string& text, TPromptIcon, TPromptButtons) {
+    desk_.OnMessage = [this](const std::string&, const std::string& text, TPromptIcon,
+                             TPromptButtons) {
       messages.push_back(text);
       return mrOk;
     };

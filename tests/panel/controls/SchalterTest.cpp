@@ -31,7 +31,8 @@ TEST_F(SchalterTest, ANewSwitchIsABlackFlipSwitchIIWithItsFrame) {
   EXPECT_FALSE(s.Taster);
   EXPECT_EQ(s.Hint(), "Schalter");
   EXPECT_EQ(s.Hotkeys.size(), 10u);
-  EXPECT_EQ(*s.HotkeyActions, (std::vector<std::string>{" ---", "= TOG", "= ON", "= OFF", "= RST"}));
+  EXPECT_EQ(*s.HotkeyActions,
+            (std::vector<std::string>{" ---", "= TOG", "= ON", "= OFF", "= RST"}));
   EXPECT_FALSE(s.Button().Visible());
   EXPECT_FALSE(s.Lamp().Visible());
   EXPECT_TRUE(s.OnPicture.Transparent);
@@ -105,8 +106,8 @@ TEST_F(SchalterTest, MouseWheelKeysAndHotkeysOperateASwitch) {
   struct {
     uint16_t key;
     bool before, after;
-  } keys[] = {{32, true, false}, {32, false, true}, {34, true, false}, {33, false, true},
-              {36, true, false}, {35, false, true}};
+  } keys[] = {{32, true, false}, {32, false, true}, {34, true, false},
+              {33, false, true}, {36, true, false}, {35, false, true}};
   for (auto k : keys) {
     ASSERT_EQ(s.Eingeschaltet(), k.before);
     uint16_t key = k.key;
@@ -181,7 +182,9 @@ TEST_F(SchalterTest, SettingTheSameStateRepaintsNothingAndLeavesTheButtonColours
   s.FaceKind = fkGradientButton;
   struct Counter : TControlObserver {
     int n = 0;
-    void ControlChanged(TPanelControl&, TControlChange c) override { n += c == TControlChange::Invalidate; }
+    void ControlChanged(TPanelControl&, TControlChange c) override {
+      n += c == TControlChange::Invalidate;
+    }
   } counter;
   s.AddObserver(&counter);
   TColor begin = s.Button().BeginColor();
@@ -292,11 +295,11 @@ TEST_F(SchalterTest, BrokenRecordsAreReadErrors) {
     const char* Field;
     uint8_t Value;
   };
-  for (const Case& c : {Case{fkSwitchPicture, "Farbe", 5}, Case{fkSwitchPicture, "Typ", 11},
-                        Case{fkGradientButton, "Button.GradientStyle", 6},
-                        Case{fkGradientButton, "Button.TextStyle", 3},
-                        Case{fkSwitchPicture, "FaceKind", 4}, Case{fkSwitchPicture, "Rotation", 4},
-                        Case{fkPlasticLamp, "Lamp.LedClass", 6}}) {
+  for (const Case& c :
+       {Case{fkSwitchPicture, "Farbe", 5}, Case{fkSwitchPicture, "Typ", 11},
+        Case{fkGradientButton, "Button.GradientStyle", 6},
+        Case{fkGradientButton, "Button.TextStyle", 3}, Case{fkSwitchPicture, "FaceKind", 4},
+        Case{fkSwitchPicture, "Rotation", 4}, Case{fkPlasticLamp, "Lamp.LedClass", 6}}) {
     TSchalter a;
     a.FaceKind = c.Face;
     a.Button().SetCaption("Stored");

@@ -96,7 +96,11 @@ TEST_F(SliderPotiTest, SliderStepsAreValuesWhenTheTrackHasRoomElsePixels) {
   struct {
     int action;
     int position;
-  } cases[] = {{2, 149}, {1, 11}, {3, 80}, {4, s.ValueToPosition(30)}, {5, s.ValueToPosition(31)},
+  } cases[] = {{2, 149},
+               {1, 11},
+               {3, 80},
+               {4, s.ValueToPosition(30)},
+               {5, s.ValueToPosition(31)},
                {6, s.ValueToPosition(30)}};
   for (auto& c : cases) {
     PressHotkeyAction(s, c.action);
@@ -235,8 +239,8 @@ TEST_F(SliderPotiTest, SliderDialogChecksEveryNumberBeforeTakingAnyOver) {
   EXPECT_EQ(s.PresetValue, 10);  // clamped into the range
   EXPECT_FALSE(s.Senkrecht);
   EXPECT_EQ(dlg.LastShown().Caption, s.Hint());
-  for (auto [lo, hi, preset] : {std::tuple{"x", "10", "0"}, {"0", "40000", "0"}, {"0", "10", "1.5"},
-                                {"5", "5", "5"}}) {
+  for (auto [lo, hi, preset] :
+       {std::tuple{"x", "10", "0"}, {"0", "40000", "0"}, {"0", "10", "1.5"}, {"5", "5", "5"}}) {
     messages.clear();
     dlg.SetRange("Bereich", lo, hi).SetText("Vorgabe", preset).SetChecked("Senkrecht", true).Ok();
     EXPECT_EQ(s.EditProperties(), mrCancel) << lo << hi << preset;
@@ -454,7 +458,8 @@ TEST_F(SliderPotiTest, PotDialogValidatesAndSkipsTheNextPress) {
   p.MouseDown(mbLeft, 0, 1, 1);
   EXPECT_TRUE(p.Dragging());
   p.MouseUp(mbLeft, 0, 1, 1);
-  for (auto [lo, hi, preset] : {std::tuple{"abc", "1", "0"}, {"0", "1x", "0"}, {"0", "1", ""}, {"3", "3", "3"}}) {
+  for (auto [lo, hi, preset] :
+       {std::tuple{"abc", "1", "0"}, {"0", "1x", "0"}, {"0", "1", ""}, {"3", "3", "3"}}) {
     messages.clear();
     dlg.SetRange("Bereich", lo, hi).SetText("Vorgabe", preset).SetSpin("Aufl\xF6sung", 500).Ok();
     EXPECT_EQ(p.EditProperties(), mrCancel);

@@ -47,7 +47,9 @@ TEST(SnapshotView, TheSwitchIsWrittenAsAJpegOfItsSizeAndColours) {
   QImage painted = TControlView::ViewOf(&s)->grab().toImage();
   // The picture is the view's (JPEG keeps colours close, not exact).
   QColor a = shot.pixelColor(20, 30), b = painted.pixelColor(20, 30);
-  EXPECT_LT(std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()), 60);
+  EXPECT_LT(
+      std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()),
+      60);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("Action=2\""), std::string::npos);
 

@@ -262,7 +262,8 @@ TEST(PenPlotter, ExportsReadBack) {
   ASSERT_TRUE(LoadBitmapFile(bmp, back));
   ASSERT_EQ(back.Width(), 192);
   for (int y : {0, 50, 96, 150})
-    for (int x : {0, 20, 96, 180}) EXPECT_EQ(back.ColorAt(x, y), p.Sheet().ColorAt(x, y)) << x << "," << y;
+    for (int x : {0, 20, 96, 180})
+      EXPECT_EQ(back.ColorAt(x, y), p.Sheet().ColorAt(x, y)) << x << "," << y;
   // JPEG with the loss of its compression.
   p.ExportFormat = 0;
   std::string jpg = dir.File("plot.jpg");
@@ -334,7 +335,8 @@ public:
   void SetOrientation(int o) override { orientation = o; }
   std::string PrinterName() override { return "fake"; }
   TSize PageSize() override { return TSize{4000, 6000}; }
-  bool PrintPage(const std::string& title, const std::function<void(TCanvas&, TSize)>& paint) override {
+  bool PrintPage(const std::string& title,
+                 const std::function<void(TCanvas&, TSize)>& paint) override {
     ++Pages;
     Title = title;
     paint(Canvas, PageSize());
@@ -418,7 +420,8 @@ TEST(PenPlotter, PropertiesTakeGridAndFormatAndClearThePaper) {
   auto gridKind = [](int index) {
     return [index](TScriptedPropDialog& d) {
       for (const auto& row : d.Sheet().Rows())
-        if (auto* combo = dynamic_cast<TComboProp*>(row.get()); combo && combo->Caption() == "Raster")
+        if (auto* combo = dynamic_cast<TComboProp*>(row.get());
+            combo && combo->Caption() == "Raster")
           combo->SetItemIndex(index);
     };
   };

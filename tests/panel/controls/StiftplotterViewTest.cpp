@@ -43,7 +43,8 @@ TEST_F(PenPlotterView, ShowsTheDrawingCaptionsAndMarker) {
   int redSeen = 0;
   for (int y = 0; y < p.Sheet().Height(); ++y)
     for (int x = 0; x < p.Sheet().Width(); ++x)
-      if (p.Sheet().ColorAt(x, y) == clRed && img.pixelColor(x + fw, y + fw) == QColor(255, 0, 0)) ++redSeen;
+      if (p.Sheet().ColorAt(x, y) == clRed && img.pixelColor(x + fw, y + fw) == QColor(255, 0, 0))
+        ++redSeen;
   EXPECT_GT(redSeen, 100);
   // The captions are on the paper: dark text pixels near the left edge at mid-height.
   int text = 0;
@@ -55,7 +56,8 @@ TEST_F(PenPlotterView, ShowsTheDrawingCaptionsAndMarker) {
   ASSERT_NE(marker, nullptr);
   EXPECT_TRUE(marker->isVisible());
   EXPECT_EQ(marker->geometry().width(), 7);
-  if (const char* dir = std::getenv("QD_SCREENSHOT_DIR")) img.save(QString(dir) + "/penplotter.png");
+  if (const char* dir = std::getenv("QD_SCREENSHOT_DIR"))
+    img.save(QString(dir) + "/penplotter.png");
 }
 
 }  // namespace

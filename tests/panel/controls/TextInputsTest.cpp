@@ -206,7 +206,10 @@ TEST_F(TextInputsTest, NumericDialogRefusesAPresetThatIsNoNumberAndChangesNothin
   EXPECT_EQ(n.EditProperties(), mrOk);
   EXPECT_EQ(n.PresetValue, 4.5);
   EXPECT_EQ(dlg.LastShown().Caption, n.Hint());
-  dlg.SetText("Vorgabe", "4.5x").PickColor("Farbe", clRed).SetChecked("Zur Laufzeit einstellbar", true).Ok();
+  dlg.SetText("Vorgabe", "4.5x")
+      .PickColor("Farbe", clRed)
+      .SetChecked("Zur Laufzeit einstellbar", true)
+      .Ok();
   EXPECT_EQ(n.EditProperties(), mrCancel);
   EXPECT_EQ(n.PresetValue, 4.5);
   EXPECT_NE(n.TextColor, clRed);

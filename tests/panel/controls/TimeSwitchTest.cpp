@@ -47,9 +47,11 @@ TEST_F(TimeSwitchTest, SortingPutsDaysThenTimesThenOffBeforeOn) {
                        Entry(9, 0, 0, true, 1), Entry(6, 59, 59, false, 2)};
   SortSwitchTimes(list);
   std::vector<int> order;
-  for (const TSchaltZeit& e : list) order.push_back(e.Day * 1000000 + e.AsSeconds() * 10 + e.Action);
-  EXPECT_EQ(order, (std::vector<int>{1000000 + 32400 * 10 + 1, 2000000 + 25199 * 10, 2000000 + 28800 * 10,
-                                      2000000 + 28800 * 10 + 1, 3000000 + 25200 * 10 + 1}));
+  for (const TSchaltZeit& e : list)
+    order.push_back(e.Day * 1000000 + e.AsSeconds() * 10 + e.Action);
+  EXPECT_EQ(order,
+            (std::vector<int>{1000000 + 32400 * 10 + 1, 2000000 + 25199 * 10, 2000000 + 28800 * 10,
+                              2000000 + 28800 * 10 + 1, 3000000 + 25200 * 10 + 1}));
   DeleteSwitchTime(list, 9);  // no such entry
   EXPECT_EQ(list.size(), 5u);
   TTagesSchaltuhr d;
@@ -166,11 +168,12 @@ TEST_F(TimeSwitchTest, WebPageListsTheEntriesAndOffersThemForEditing) {
   THtmlLines lines;
   w.WriteHtmlPage(lines);
   std::vector<std::string> tail(lines.end() - 13, lines.end() - 1);
-  EXPECT_EQ(tail, (std::vector<std::string>{
-                      "Mo. 07:05:00 ON</BR>", "</BR>", "H;M;S;D;STAT</BR>", "<form action=\"/Submit\">",
-                      "<textarea name=\"" + FormFieldName(w) + "\" cols=\"20\" rows=\"10\" wrap=\"off\">",
-                      "7;", "5;", "0;", "2;", "1\r", "</textarea></BR>",
-                      "<input type=\"submit\" value=\"Send\">"}));
+  EXPECT_EQ(
+      tail,
+      (std::vector<std::string>{
+          "Mo. 07:05:00 ON</BR>", "</BR>", "H;M;S;D;STAT</BR>", "<form action=\"/Submit\">",
+          "<textarea name=\"" + FormFieldName(w) + "\" cols=\"20\" rows=\"10\" wrap=\"off\">", "7;",
+          "5;", "0;", "2;", "1\r", "</textarea></BR>", "<input type=\"submit\" value=\"Send\">"}));
   EXPECT_EQ(lines.back(), "</form>");
 }
 

@@ -51,9 +51,10 @@ TEST_F(WebPagesTest, NamesLinksAndTheTitleRow) {
   Name(n, "NE1", 2);
   EXPECT_EQ(GetWebName(n), "MainModul.NE1");
   EXPECT_EQ(FormFieldName(n), "Client3.FPL2.MainModul.NE1");
-  EXPECT_EQ(HtmlAreaRect(n, 7, TRect{1, 2, 3, 4}, "t"),
-            "<area shape=\"rect\" coords=\"1,2,3,4\" "
-            "HREF=\"/Details?ClientNo=3&FPLNo=2&Control=MainModul.NE1&Action=7\"alt=\"t\" title=\"t\">");
+  EXPECT_EQ(
+      HtmlAreaRect(n, 7, TRect{1, 2, 3, 4}, "t"),
+      "<area shape=\"rect\" coords=\"1,2,3,4\" "
+      "HREF=\"/Details?ClientNo=3&FPLNo=2&Control=MainModul.NE1&Action=7\"alt=\"t\" title=\"t\">");
   THtmlLines row;
   WriteHtmlTitleRow(n, row);
   ASSERT_EQ(row.size(), 5u);
@@ -75,9 +76,10 @@ TEST_F(WebPagesTest, InputFormsAndTheAsciiDisplayPage) {
   ASSERT_EQ(lines.size(), 10u);
   EXPECT_EQ(lines[5], "</BR>");
   EXPECT_EQ(lines[6], "<form action=\"/Submit\">");
-  EXPECT_EQ(lines[7],
-            "<input style=\"width:96px;\" name=\"Client3.FPL0.MainModul.NE1\" type=\"text\" size=\"30\" "
-            "maxlength=\"30\" Value=\" 12.5\">");
+  EXPECT_EQ(
+      lines[7],
+      "<input style=\"width:96px;\" name=\"Client3.FPL0.MainModul.NE1\" type=\"text\" size=\"30\" "
+      "maxlength=\"30\" Value=\" 12.5\">");
   EXPECT_EQ(lines[9], "</form>");
   EXPECT_EQ(Count(lines, "refresh"), 0u);
   TASCII_Display d;
@@ -102,10 +104,16 @@ TEST_F(WebPagesTest, MapsOfTheSelectorWheelAndStickWithTheSnapshotFirst) {
   j.WriteHtmlPage(lines);
   EXPECT_EQ(Count(lines, "<meta http-equiv=\"refresh\" content=\"3\">"), 1u);
   EXPECT_EQ(Count(lines, "<area shape=\"rect\""), 25u);
-  EXPECT_EQ(Count(lines, "coords=\"0,0,19,19\" HREF=\"/Details?ClientNo=3&FPLNo=0&Control=MainModul.JST1&Action=100\""), 1u);
+  EXPECT_EQ(Count(lines,
+                  "coords=\"0,0,19,19\" "
+                  "HREF=\"/Details?ClientNo=3&FPLNo=0&Control=MainModul.JST1&Action=100\""),
+            1u);
   EXPECT_EQ(Count(lines, "coords=\"77,77,96,96\""), 1u);
   EXPECT_EQ(Count(lines, "Action=124\"alt=\"\""), 1u);
-  EXPECT_EQ(Count(lines, "<img src=\"\\TempFiles\\MainModul.JST1.jpg\" border=\"0\" alt=\"Joystick\" usemap=\"#MainModul.JST1\">"), 1u);
+  EXPECT_EQ(Count(lines,
+                  "<img src=\"\\TempFiles\\MainModul.JST1.jpg\" border=\"0\" alt=\"Joystick\" "
+                  "usemap=\"#MainModul.JST1\">"),
+            1u);
   ASSERT_EQ(saved.size(), 1u);
   EXPECT_NE(saved[0].find("TempFiles/MainModul.JST1.JPG"), std::string::npos);
 
@@ -113,7 +121,10 @@ TEST_F(WebPagesTest, MapsOfTheSelectorWheelAndStickWithTheSnapshotFirst) {
   Name(w, "RDL1");
   lines.clear();
   w.WriteHtmlExtra(lines);
-  EXPECT_EQ(Count(lines, "coords=\"0,0,16,16\" HREF=\"/Details?ClientNo=3&FPLNo=0&Control=MainModul.RDL1&Action=4\"alt=\"UP\""), 1u);
+  EXPECT_EQ(Count(lines,
+                  "coords=\"0,0,16,16\" "
+                  "HREF=\"/Details?ClientNo=3&FPLNo=0&Control=MainModul.RDL1&Action=4\"alt=\"UP\""),
+            1u);
   EXPECT_EQ(Count(lines, "coords=\"0,16,16,32\""), 1u);
   w.Horizontal = true;
   w.SetBounds(0, 0, 32, 16);
@@ -126,7 +137,8 @@ TEST_F(WebPagesTest, MapsOfTheSelectorWheelAndStickWithTheSnapshotFirst) {
   lines.clear();
   h.WriteHtmlExtra(lines);
   TRect p = h.PlusRect();
-  EXPECT_EQ(Count(lines, "coords=\"" + std::to_string(p.Left) + "," + std::to_string(p.Top) + ","), 1u);
+  EXPECT_EQ(Count(lines, "coords=\"" + std::to_string(p.Left) + "," + std::to_string(p.Top) + ","),
+            1u);
   EXPECT_EQ(Count(lines, "Action=0\"alt=\"" + h.Hint()), 1u);
 }
 
@@ -145,7 +157,11 @@ TEST_F(WebPagesTest, SliderBandsAndPotTriangles) {
   p.WriteHtmlExtra(lines);
   EXPECT_EQ(Count(lines, "<area shape=\"poly\""), 11u);
   // 48 x 48: the centre (24, 24), then (20 %, 100 %) and (0 %, 70 %) of the rim.
-  EXPECT_EQ(Count(lines, "coords=\"24,24,10,48,0,34\" HREF=\"/Details?ClientNo=3&FPLNo=0&Control=MainModul.PT1&Action=100\"alt=\"0%\""), 1u);
+  EXPECT_EQ(
+      Count(lines,
+            "coords=\"24,24,10,48,0,34\" "
+            "HREF=\"/Details?ClientNo=3&FPLNo=0&Control=MainModul.PT1&Action=100\"alt=\"0%\""),
+      1u);
   EXPECT_EQ(Count(lines, "Action=110\"alt=\"100%\""), 1u);
 }
 

@@ -26,4 +26,3 @@ inline std::vector<uint8_t> RecordOf(TFP_Element& e, uint8_t version) {
   }
   return ms.Bytes();
 }
-

@@ -21,7 +21,8 @@ TEST(IAgaloLED, DefaultsGiveA22By12FaceInASunkenBevel) {
 TEST(IAgaloLED, AnglesAreBroughtIntoRange) {
   struct {
     int in, stored;
-  } cases[] = {{3700, 100}, {-1800, 1800}, {1800, 1800}, {-1799, -1799}, {5400, 1800}, {-3700, -100}};
+  } cases[] = {{3700, 100},    {-1800, 1800}, {1800, 1800},
+               {-1799, -1799}, {5400, 1800},  {-3700, -100}};
   for (auto c : cases) {
     TIAgaloLED led;
     led.SetAngle(c.in);
@@ -64,8 +65,8 @@ TEST(IAgaloLED, ShapesHaveTheirPointCounts) {
   struct {
     TIALedClass cls;
     size_t points;
-  } cases[] = {{ialcRect, 4}, {ialcRound, 44}, {ialcRomb, 4}, {ialcHalfCircle, 46}, {ialcTriangle, 3},
-               {ialcTrapezium, 4}};
+  } cases[] = {{ialcRect, 4},        {ialcRound, 44},   {ialcRomb, 4},
+               {ialcHalfCircle, 46}, {ialcTriangle, 3}, {ialcTrapezium, 4}};
   for (auto c : cases) {
     TIAgaloLED led;  // 22 x 12: n = 22
     led.SetLedClass(c.cls);
@@ -96,10 +97,10 @@ TEST(IAgaloLED, RaisedBevelIsLightOnTopAndLeft) {
   led.SetBorderColor(RGB(128, 128, 128));
   const TBitmap& img = led.OffImage();
   TColor light = LightenColor32(RGB(128, 128, 128)), dark = DarkenColor32(RGB(128, 128, 128));
-  EXPECT_EQ(img.ColorAt(12, 0), light);   // top edge
-  EXPECT_EQ(img.ColorAt(12, 15), dark);   // bottom edge
-  EXPECT_EQ(img.ColorAt(0, 8), light);    // left edge
-  EXPECT_EQ(img.ColorAt(25, 8), dark);    // right edge
+  EXPECT_EQ(img.ColorAt(12, 0), light);  // top edge
+  EXPECT_EQ(img.ColorAt(12, 15), dark);  // bottom edge
+  EXPECT_EQ(img.ColorAt(0, 8), light);   // left edge
+  EXPECT_EQ(img.ColorAt(25, 8), dark);   // right edge
   led.SetAngle(1800);
   EXPECT_EQ(led.OffImage().ColorAt(12, 0), light);
   EXPECT_EQ(led.OffImage().ColorAt(12, 15), dark);
@@ -117,7 +118,8 @@ TEST(IAgaloLED, DarkFaceHasAtMostHalfTheRedOfTheLitFace) {
     for (int x = 0; x < led.Width(); ++x) {
       maxOn = std::max(maxOn, GetRValue(led.OnImage().ColorAt(x, y)));
       maxOff = std::max(maxOff, GetRValue(led.OffImage().ColorAt(x, y)));
-      EXPECT_LE(GetRValue(led.OffImage().ColorAt(x, y)) * 2, GetRValue(led.OnImage().ColorAt(x, y)) + 1);
+      EXPECT_LE(GetRValue(led.OffImage().ColorAt(x, y)) * 2,
+                GetRValue(led.OnImage().ColorAt(x, y)) + 1);
       EXPECT_EQ(GetGValue(led.OnImage().ColorAt(x, y)), 0);
     }
   EXPECT_GT(maxOn, 200);

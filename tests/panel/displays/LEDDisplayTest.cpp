@@ -23,7 +23,8 @@ TEST_F(LEDDisplayTest, CaptionShowsPointsUnitAndBlanksWhenOff) {
   // A decimal comma shows as a point.
   d.SetNDFormat(TFormatOptions{TFormatOption::Unformatted});
   d.SetNDUserText("3,25");
-  EXPECT_EQ(d.LedLabel().Caption(), d.Format.FormatText("3,25") == "3,25" ? "3.25 V" : d.LedCaption());
+  EXPECT_EQ(d.LedLabel().Caption(),
+            d.Format.FormatText("3,25") == "3,25" ? "3.25 V" : d.LedCaption());
   EXPECT_EQ(d.LedLabel().Caption().find(','), std::string::npos);
   d.SetNDFormat(TFormatOptions{TFormatOption::Float});
 

@@ -14,9 +14,9 @@ TEST_F(LampeTest, ColourFollowsTheVoltage) {
     Extended volts;
     TColor shown;
   } cases[] = {
-      {5, RGB(128, 0, 0)},     {3, RGB(77, 0, 0)},       {2, RGB(38, 0, 0)},    {0, RGB(38, 0, 0)},
-      {6, RGB(153, 25, 25)},   {10, RGB(255, 127, 127)}, {20, RGB(255, 127, 127)},
-      {-5, RGB(128, 0, 0)},
+      {5, RGB(128, 0, 0)},      {3, RGB(77, 0, 0)},    {2, RGB(38, 0, 0)},
+      {0, RGB(38, 0, 0)},       {6, RGB(153, 25, 25)}, {10, RGB(255, 127, 127)},
+      {20, RGB(255, 127, 127)}, {-5, RGB(128, 0, 0)},
   };
   // One lamp through the voltages in turn.
   TPLampe lamp;
@@ -119,7 +119,11 @@ TEST_F(LampeTest, DialogAppliesOnOkOnly) {
   lamp.EditProperties();
   EXPECT_EQ(lamp.NennSpannung, 5);
   EXPECT_EQ(lamp.Led().LedClass(), ialcRect);
-  dlg.SetText("Spannung [V]", "12").SetIndex("Form", 1).SetIndex("Drehung", 3).SetSpin("Breite", 4).Ok();
+  dlg.SetText("Spannung [V]", "12")
+      .SetIndex("Form", 1)
+      .SetIndex("Drehung", 3)
+      .SetSpin("Breite", 4)
+      .Ok();
   EXPECT_EQ(lamp.EditProperties(), mrOk);
   EXPECT_EQ(lamp.NennSpannung, 12);
   EXPECT_EQ(lamp.Led().LedClass(), ialcRound);
@@ -146,7 +150,8 @@ TEST(LampeRecord, AnOuterBevelBeyond255IsAReadError) {
     ASSERT_EQ(bytes[at - 1], 0x02);  // the tag of the small integer
     std::vector<uint8_t> patched(bytes.begin(), bytes.begin() + (long)at - 1);
     uint32_t u = (uint32_t)depth;
-    for (uint8_t b : {uint8_t(0x04), uint8_t(u), uint8_t(u >> 8), uint8_t(u >> 16), uint8_t(u >> 24)})
+    for (uint8_t b :
+         {uint8_t(0x04), uint8_t(u), uint8_t(u >> 8), uint8_t(u >> 16), uint8_t(u >> 24)})
       patched.push_back(b);
     patched.insert(patched.end(), bytes.begin() + (long)at + 1, bytes.end());
     TPLampe b;

@@ -21,9 +21,9 @@ TEST_F(NumDisplayTest, AutoRangePicksThePrefix) {
     double value, scaled;
     const char* unit;
   } cases[] = {
-      {1e-12, 0, "V"},      {1e-13, 0, "V"},       {2e-12, 2, "pV"},   {3e-9, 3, "nV"},
-      {4.5e-6, 4.5, "\xB5V"}, {-0.002, -2, "mV"},  {999.9, 999.9, "V"}, {1000, 1, "kV"},
-      {2.5e6, 2.5, "MV"},   {7e9, 7, "GV"},        {5e12, 5000, "GV"}, {0, 0, "V"},
+      {1e-12, 0, "V"},        {1e-13, 0, "V"},    {2e-12, 2, "pV"},    {3e-9, 3, "nV"},
+      {4.5e-6, 4.5, "\xB5V"}, {-0.002, -2, "mV"}, {999.9, 999.9, "V"}, {1000, 1, "kV"},
+      {2.5e6, 2.5, "MV"},     {7e9, 7, "GV"},     {5e12, 5000, "GV"},  {0, 0, "V"},
   };
   TNumDisplay d;
   d.AutoRange = true;

@@ -69,7 +69,9 @@ TEST_F(SevenSegmentTest, BackgroundColourComposesButDoesNotRepaint) {
   TLcdDisplay lcd;
   struct Counter : TControlObserver {
     int n = 0;
-    void ControlChanged(TPanelControl&, TControlChange c) override { n += c == TControlChange::Invalidate; }
+    void ControlChanged(TPanelControl&, TControlChange c) override {
+      n += c == TControlChange::Invalidate;
+    }
   } counter;
   lcd.AddObserver(&counter);
   int prepared = lcd.PrepareCount();

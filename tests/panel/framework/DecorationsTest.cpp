@@ -87,12 +87,12 @@ TEST_F(DecorationTest, LabelDefaultsAndOwnRecordBytes) {
   EXPECT_EQ(own[31], 0);
   EXPECT_EQ(own[32], 0xF4);  // -12
   EXPECT_EQ(own[33], 0xFF);
-  EXPECT_EQ(own[34], 0);     // style
-  EXPECT_EQ(own[39], 0);     // alignment left
-  EXPECT_EQ(own[43], 4);     // "Text"
+  EXPECT_EQ(own[34], 0);  // style
+  EXPECT_EQ(own[39], 0);  // alignment left
+  EXPECT_EQ(own[43], 4);  // "Text"
   EXPECT_EQ(std::string(own.begin() + 44, own.begin() + 48), "Text");
-  EXPECT_EQ(own[104], 60);   // width
-  EXPECT_EQ(own[106], 20);   // height
+  EXPECT_EQ(own[104], 60);  // width
+  EXPECT_EQ(own[106], 20);  // height
 }
 
 TEST_F(DecorationTest, LabelRecordRoundTrip) {
@@ -317,7 +317,9 @@ TEST_F(DecorationTest, ShapeDialog) {
       .PickColor("F\xFCllfarbe", 0x00FFFF)
       .Ok();
   s.EditProperties();
-  EXPECT_EQ(dlg.LastShown().Caption, "Fl\xE4""che");
+  EXPECT_EQ(dlg.LastShown().Caption,
+            "Fl\xE4"
+            "che");
   EXPECT_EQ(dlg.LastShown().Row("Stil").Index, 2);  // was a rectangle
   EXPECT_EQ(dlg.LastShown().Row("Stiftbreite").Max, 20);
   EXPECT_EQ(s.ShapeControl.Shape, stRoundSquare);
@@ -366,8 +368,8 @@ TEST_F(DecorationTest, LogoLoadsPictureSizes) {
   {
     Bytes gif = {'G', 'I', 'F', '8', '9', 'a', 7, 0, 9, 0, 0, 0, 0};
     std::ofstream(Path("a.gif"), std::ios::binary).write((const char*)gif.data(), gif.size());
-    Bytes jpg = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x04, 0x00, 0x00, 0xFF, 0xC0, 0x00, 0x0B,
-                 0x08, 0x00, 0x21, 0x01, 0x02, 0x01, 0x01, 0x11, 0x00};
+    Bytes jpg = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x04, 0x00, 0x00, 0xFF, 0xC0, 0x00,
+                 0x0B, 0x08, 0x00, 0x21, 0x01, 0x02, 0x01, 0x01, 0x11, 0x00};
     std::ofstream(Path("a.jpg"), std::ios::binary).write((const char*)jpg.data(), jpg.size());
     std::ofstream(Path("a.txt")) << "not a picture";
   }
@@ -387,16 +389,31 @@ TEST_F(DecorationTest, LogoLoadsPictureSizes) {
   struct Size {
     int w, h;
     bool shown;
-  } sizes[] = {{16384, 8, true}, {4000, 4000, true}, {16385, 8, false}, {8, 16385, false},
+  } sizes[] = {{16384, 8, true},
+               {4000, 4000, true},
+               {16385, 8, false},
+               {8, 16385, false},
                {6000, 6000, false}};
   for (const Size& s : sizes) {
-    Bytes gif = {'G', 'I', 'F', '8', '9', 'a', uint8_t(s.w), uint8_t(s.w >> 8), uint8_t(s.h),
-                 uint8_t(s.h >> 8), 0, 0, 0};
+    Bytes gif = {'G',
+                 'I',
+                 'F',
+                 '8',
+                 '9',
+                 'a',
+                 uint8_t(s.w),
+                 uint8_t(s.w >> 8),
+                 uint8_t(s.h),
+                 uint8_t(s.h >> 8),
+                 0,
+                 0,
+                 0};
     std::ofstream(Path("big.gif"), std::ios::binary).write((const char*)gif.data(), gif.size());
     TLogo big;
     big.PictureFile = Path("big.gif");
     big.LoadPicture();
-    EXPECT_EQ(big.LogoImage.Kind, s.shown ? TPicture::File : TPicture::Placeholder) << s.w << " x " << s.h;
+    EXPECT_EQ(big.LogoImage.Kind, s.shown ? TPicture::File : TPicture::Placeholder)
+        << s.w << " x " << s.h;
   }
 }
 
@@ -502,8 +519,8 @@ TEST_F(DecorationTest, ScaleRecord) {
   EXPECT_EQ(ElementRecord(b), bytes);
   // Before version 40 there is no colour; the numbers go through their setters.
   TSkale c;
-  Bytes old = {0x02, 0x00, 0x08, 0x03, 0xF0, 0xD8, 30, 0, 200, 0, 0x06, 0x00, 0x08,
-               0x00, 0x02, 2, 0, 3, 0, 3, 30, 0, 200, 0};
+  Bytes old = {0x02, 0x00, 0x08, 0x03, 0xF0, 0xD8, 30, 0, 200, 0, 0x06, 0x00,
+               0x08, 0x00, 0x02, 2,    0,    3,    0,  3, 30,  0, 200,  0};
   EXPECT_EQ(ReadElement(c, old, 39), (int64_t)old.size());
   EXPECT_EQ(c.SKTeile, 100);  // 512 held to 100
   EXPECT_EQ(c.SKOrientierung, unten);
@@ -517,7 +534,11 @@ TEST_F(DecorationTest, ScaleDialogTurnsTheScale) {
   TScriptedPropDialog dlg;
   TDefaultDlgScope use(dlg);
   TSkale s;
-  dlg.Choose("Orientierung", "Links").SetSpin("Teilungen", 8).SetSpin("Abstand", 2).SetSpin("Start", 3).Ok();
+  dlg.Choose("Orientierung", "Links")
+      .SetSpin("Teilungen", 8)
+      .SetSpin("Abstand", 2)
+      .SetSpin("Start", 3)
+      .Ok();
   s.EditProperties();
   EXPECT_EQ(dlg.LastShown().Caption, "Skale");
   EXPECT_EQ(dlg.LastShown().Row("Orientierung").Items,

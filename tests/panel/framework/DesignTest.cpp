@@ -146,9 +146,12 @@ TEST_F(DesignFixture, AlignSeveralToTheLastSelected) {
   EXPECT_EQ(Rect(c).Left, 90);
   EXPECT_TRUE(design->Selection().empty());
 
-  struct Row { int kind; int aLeft, aTop; };
-  const Row rows[] = {{1, 150 - 40, 10}, {2, 10, 110}, {3, 10, 140 - 30}, {4, 120 - 20, 10},
-                      {5, 10, 125 - 15}};
+  struct Row {
+    int kind;
+    int aLeft, aTop;
+  };
+  const Row rows[] = {
+      {1, 150 - 40, 10}, {2, 10, 110}, {3, 10, 140 - 30}, {4, 120 - 20, 10}, {5, 10, 125 - 15}};
   for (const Row& row : rows) {
     a.SetBounds(10, 10, 40, 30);
     c.SetBounds(90, 110, 60, 30);
@@ -162,7 +165,9 @@ TEST_F(DesignFixture, AlignSeveralToTheLastSelected) {
 
 TEST_F(DesignFixture, AlignOneToTheGrid) {
   auto& a = Add(10, 10, 30, 30);
-  struct Row { int kind, left, top; };
+  struct Row {
+    int kind, left, top;
+  };
   const Row rows[] = {{0, 16, 10}, {1, 2, 10}, {2, 10, 16}, {3, 10, 2}, {4, 17, 10}, {5, 10, 17}};
   for (const Row& row : rows) {
     a.SetBounds(10, 10, 30, 30);
@@ -280,7 +285,8 @@ TEST_F(DesignFixture, TabGoesThroughTheTabStopsInTheOrderTheyCameAndWraps) {
   auto& b = Add(100, 10, 40, 30);
   auto& other = Add(100, 100, 40, 30);  // on another page
   auto& off = Add(300, 100, 40, 30);    // a tab stop that is disabled
-  for (TFP_Element* e : std::initializer_list<TFP_Element*>{&a, &inner, &b, &other, &off}) e->TabStop = true;
+  for (TFP_Element* e : std::initializer_list<TFP_Element*>{&a, &inner, &b, &other, &off})
+    e->TabStop = true;
   other.SetFrontplattenNR(1);
   design->SetisVisible(true);
   design->SetisEditing(false);
@@ -291,16 +297,17 @@ TEST_F(DesignFixture, TabGoesThroughTheTabStopsInTheOrderTheyCameAndWraps) {
   Select(a);
   design->BringToFront();
   design->Deselect(-1);
-  EXPECT_EQ(design->TabOrder(), (std::vector<TFP_Element*>{&a, &label, &sub, &inner, &b, &other, &off}));
+  EXPECT_EQ(design->TabOrder(),
+            (std::vector<TFP_Element*>{&a, &label, &sub, &inner, &b, &other, &off}));
   struct Step {
     const TFP_Element* from;
     bool forward;
     const TFP_Element* to;
   };
   const Step steps[] = {
-      {nullptr, true, &a},   {&a, true, &inner},     {&inner, true, &b}, {&b, true, &a},
-      {nullptr, false, &b},  {&a, false, &b},        {&b, false, &inner},
-      {&label, true, &inner},  // from an element that is no tab stop (a click gave it the focus)
+      {nullptr, true, &a}, {&a, true, &inner},     {&inner, true, &b},
+      {&b, true, &a},      {nullptr, false, &b},   {&a, false, &b},
+      {&b, false, &inner}, {&label, true, &inner},  // from an element that is no tab stop (a click gave it the focus)
       {&sub, false, &a},
   };
   for (const Step& s : steps)
@@ -315,7 +322,8 @@ TEST_F(DesignFixture, TabGoesThroughTheTabStopsInTheOrderTheyCameAndWraps) {
   EXPECT_EQ(design->FindNextTabStop(nullptr, true), nullptr);
   // A deleted element leaves the order.
   design->DeleteElement(b);
-  EXPECT_EQ(design->TabOrder(), (std::vector<TFP_Element*>{&a, &label, &sub, &inner, &other, &off}));
+  EXPECT_EQ(design->TabOrder(),
+            (std::vector<TFP_Element*>{&a, &label, &sub, &inner, &other, &off}));
 }
 
 TEST_F(DesignFixture, SettingsNamesAndKeysGoToEveryChild) {
@@ -431,7 +439,7 @@ TEST_F(DesignFixture, OldDesignStreamsHaveFewerFields) {
     w.WriteString("TRahmen");
     w.WriteInteger(30);  // Left, Top
     w.WriteInteger(40);
-    w.WriteInteger(1);   // ZIndex, transparent, page - 10000, size, hint, editable
+    w.WriteInteger(1);  // ZIndex, transparent, page - 10000, size, hint, editable
     w.WriteBoolean(false);
     w.WriteInteger(-10000);
     rawrec::WriteInt16(w, 50);
@@ -559,7 +567,7 @@ TEST_F(DesignFixture, MenuEntriesFollowTheSelection) {
   EXPECT_TRUE(Entry(m, dcDuplicate)->Enabled);
   Select(e);
   m = design->PopupMenuItems();
-  EXPECT_FALSE(Entry(m, dcDelete)->Enabled);  // an element of a block is among them
+  EXPECT_FALSE(Entry(m, dcDelete)->Enabled);      // an element of a block is among them
   EXPECT_FALSE(Entry(m, dcProperties)->Enabled);  // two classes
   EXPECT_FALSE(Entry(m, dcFrameAndBackground)->Enabled);
 
@@ -624,7 +632,8 @@ TEST_F(DesignFixture, PropertiesCopiedToTheOtherSelectedElementsOnYes) {
   Select(b);
   int asked = 0;
   TScriptedDesktop desk;
-  desk.OnMessage = [&](const std::string& caption, const std::string&, TPromptIcon, TPromptButtons) {
+  desk.OnMessage = [&](const std::string& caption, const std::string&, TPromptIcon,
+                       TPromptButtons) {
     ++asked;
     EXPECT_EQ(caption, "Eigenschaften");
     return mrYes;
@@ -705,8 +714,8 @@ TEST_F(DesignFixture, TransparencyRefreshCapturesWhatLiesBehindHiddenElements) {
   // Each transparent element (a selected one with its frame) is hidden while what lies behind
   // it is copied; one parked on another page stays hidden. Opaque elements are left alone.
   EXPECT_EQ(log.Log, (std::vector<std::string>{"hide a", "hide frame b", "hide other",
-                                                "capture a hidden", "show a", "capture b shown",
-                                                "show frame b", "capture other hidden"}));
+                                               "capture a hidden", "show a", "capture b shown",
+                                               "show frame b", "capture other hidden"}));
   EXPECT_FALSE(design->ResizePending);
   EXPECT_EQ(hints, (std::vector<std::string>{""}));
   EXPECT_EQ(a.BackgroundBitmap.Kind, TPicture::Captured);

@@ -249,9 +249,9 @@ TEST_F(ElementTest, OversizedElementsAreReadErrors) {
     int w, h;
     bool ok;
   } cases[] = {
-      {185, 41, true},      {16384, 2048, true},  {2048, 16384, true}, {5793, 5792, true},
-      {16385, 10, false},   {10, 16385, false},   {32767, 32767, false}, {8193, 4097, false},
-      {5793, 5793, false},
+      {185, 41, true},       {16384, 2048, true}, {2048, 16384, true},
+      {5793, 5792, true},    {16385, 10, false},  {10, 16385, false},
+      {32767, 32767, false}, {8193, 4097, false}, {5793, 5793, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
@@ -488,13 +488,15 @@ TEST_F(ElementTest, HotkeyAndRuntimeRowsForElementClasses) {
   TScriptedPropDialog dlg;
   TDefaultDlgScope use(dlg);
   HotkeyElement e(2);
-  e.HotkeyActions = std::make_unique<std::vector<std::string>>(
-      std::vector<std::string>{" ---", "= RST"});
+  e.HotkeyActions =
+      std::make_unique<std::vector<std::string>>(std::vector<std::string>{" ---", "= RST"});
   e.Hotkeys[0]->Action = 1;
   e.userEdit = true;
   e.AddHotkeyRows(Default_Dlg().Sheet());
   e.AddRuntimeEditableRow(Default_Dlg().Sheet());
-  dlg.SetHotkey("Hotkey 2", 3, true, false, false, 1).SetChecked("Zur Laufzeit einstellbar", true).Ok();
+  dlg.SetHotkey("Hotkey 2", 3, true, false, false, 1)
+      .SetChecked("Zur Laufzeit einstellbar", true)
+      .Ok();
   Default_Dlg().ShowModal();
   const auto& shown = dlg.LastShown();
   ASSERT_EQ(shown.Rows.size(), 3u);

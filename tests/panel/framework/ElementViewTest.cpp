@@ -153,7 +153,8 @@ TEST_F(ViewTest, LabelTextStaysInsideTheFrame) {
   QImage img = TControlView::ViewOf(&l)->grab().toImage();
   bool textSeen = false;
   for (int y = 0; y < 20; ++y) {
-    for (int x = 58; x < 60; ++x) EXPECT_EQ(img.pixelColor(x, y), QColor(0, 0, 255)) << x << "," << y;
+    for (int x = 58; x < 60; ++x)
+      EXPECT_EQ(img.pixelColor(x, y), QColor(0, 0, 255)) << x << "," << y;
     for (int x = 3; x < 57; ++x) textSeen |= img.pixelColor(x, y) == QColor(0, 0, 0);
   }
   EXPECT_TRUE(textSeen);
@@ -249,9 +250,8 @@ TEST_F(ViewTest, ViewFactoryByClassName) {
     using TFP_ElementView::TFP_ElementView;
   };
   RegisterDecorationClasses();
-  SetElementView("tskale", [](TFP_Element& m, QWidget* p) -> TControlView* {
-    return new MarkedView(m, p);
-  });
+  SetElementView("tskale",
+                 [](TFP_Element& m, QWidget* p) -> TControlView* { return new MarkedView(m, p); });
   TSkale s;
   s.SetParent(&root);
   EXPECT_TRUE(dynamic_cast<MarkedView*>(TControlView::ViewOf(&s)));
@@ -266,9 +266,10 @@ TEST(VirtualKeys, FromQtKeys) {
   struct Case {
     int qt;
     uint16_t vk;
-  } cases[] = {{Qt::Key_A, 65}, {Qt::Key_Z, 90}, {Qt::Key_0, 48}, {Qt::Key_Space, 32},
-               {Qt::Key_F1, 112}, {Qt::Key_F12, 123}, {Qt::Key_Left, 37}, {Qt::Key_Down, 40},
-               {Qt::Key_Return, 13}, {Qt::Key_Escape, 27}, {Qt::Key_Delete, 46}, {Qt::Key_Dead_Grave, 0}};
+  } cases[] = {{Qt::Key_A, 65},      {Qt::Key_Z, 90},      {Qt::Key_0, 48},
+               {Qt::Key_Space, 32},  {Qt::Key_F1, 112},    {Qt::Key_F12, 123},
+               {Qt::Key_Left, 37},   {Qt::Key_Down, 40},   {Qt::Key_Return, 13},
+               {Qt::Key_Escape, 27}, {Qt::Key_Delete, 46}, {Qt::Key_Dead_Grave, 0}};
   for (const Case& c : cases) EXPECT_EQ(VirtualKeyFromQt(c.qt), c.vk) << c.qt;
   EXPECT_EQ(ShiftStateFromQt(Qt::ShiftModifier | Qt::ControlModifier, Qt::RightButton),
             ssShift | ssCtrl | ssRight);
@@ -313,9 +314,9 @@ TEST_F(PanelDlgTest, TransparentDisablesTheRest) {
   TPanelDlgForm dlg;
   dlg.Load(TPanelDlgValues{});
   dlg.cb_Transparent->setChecked(true);
-  for (QWidget* w : std::initializer_list<QWidget*>{dlg.GroupBox1, dlg.GroupBox2, dlg.GroupBox3,
-                                                    dlg.GroupBox4, dlg.se_Border, dlg.cb_Inner,
-                                                    dlg.rb_Anpassen, dlg.BK_Shape})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{dlg.GroupBox1, dlg.GroupBox2, dlg.GroupBox3, dlg.GroupBox4,
+                                       dlg.se_Border, dlg.cb_Inner, dlg.rb_Anpassen, dlg.BK_Shape})
     EXPECT_FALSE(w->isEnabled());
   EXPECT_TRUE(dlg.OKBtn->isEnabled());
   EXPECT_FALSE(dlg.VorschauPanel->Visible());

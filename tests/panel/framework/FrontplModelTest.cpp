@@ -125,13 +125,15 @@ TEST_F(FrontplFixture, DeletingPages) {
   // A page with elements is kept, with a message.
   std::vector<std::string> messages;
   TScriptedDesktop desk;
-  desk.OnMessage = [&](const std::string& caption, const std::string& text, TPromptIcon, TPromptButtons) {
+  desk.OnMessage = [&](const std::string& caption, const std::string& text, TPromptIcon,
+                       TPromptButtons) {
     messages.push_back(caption + "|" + text);
     return mrOk;
   };
   EXPECT_FALSE(w->DeletePage());
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0], "Frontplatte l\xF6schen|Es k\xF6nnen nur leere Frontplatten gel\xF6scht werden!");
+  EXPECT_EQ(messages[0],
+            "Frontplatte l\xF6schen|Es k\xF6nnen nur leere Frontplatten gel\xF6scht werden!");
   EXPECT_EQ(w->Tabs.Count(), 2);
   // The only page is never deleted.
   third.SetFrontplattenNR(0);
@@ -195,9 +197,13 @@ TEST_F(FrontplFixture, ArrowKeysNudgeAndCtrlHoldsTheGridAtOne) {
   auto& e = Add(0);
   e.SetBounds(100, 100, 40, 30);
   Root().SelectElement(Root().IndexOfElement(&e));
-  struct Row { uint16_t key; TShiftState shift; int dx, dy; };
-  const Row rows[] = {{39, 0, 16, 0}, {37, 0, -16, 0}, {40, 0, 0, 16}, {38, 0, 0, -16},
-                      {39, ssCtrl, 1, 0}, {40, ssCtrl, 0, 1}};
+  struct Row {
+    uint16_t key;
+    TShiftState shift;
+    int dx, dy;
+  };
+  const Row rows[] = {{39, 0, 16, 0},  {37, 0, -16, 0},    {40, 0, 0, 16},
+                      {38, 0, 0, -16}, {39, ssCtrl, 1, 0}, {40, ssCtrl, 0, 1}};
   for (const Row& row : rows) {
     TRect before = Root().ElementRect(e);
     uint16_t key = row.key;
@@ -372,7 +378,9 @@ TEST_F(FrontplFixture, HelpButtonOpensDocumentsAndAsksBeforePrograms) {
     EXPECT_EQ(rec.Opened, c.Opened) << c.HelpFile;
     EXPECT_EQ(asked.size(), c.Asked) << c.HelpFile;
     if (c.Asked && !asked.empty()) {
-      EXPECT_EQ(asked[0], "Soll \"" + dir + "tool.sh\" ge\xF6" "ffnet werden?");
+      EXPECT_EQ(asked[0], "Soll \"" + dir +
+                              "tool.sh\" ge\xF6"
+                              "ffnet werden?");
     }
   }
   shell::SetShell(oldShell);
@@ -393,8 +401,15 @@ TEST_F(FrontplFixture, PropertyDialogAppliesOnOkOnly) {
   EXPECT_EQ(dlg.LastShown().HelpContext, 5400);
   EXPECT_TRUE(dlg.LastShown().Has("Konfiguration: Frontplatte"));
 
-  dlg.SetText("Titel", "Pumpe").SetText("Name", "Start").SetIndex("Werkzeugleiste", 2)
-      .SetChecked("Letzte Einstellung merken", true).SetIndex("Ver\xF6" "ffentlichen", 1).Ok();
+  dlg.SetText("Titel", "Pumpe")
+      .SetText("Name", "Start")
+      .SetIndex("Werkzeugleiste", 2)
+      .SetChecked("Letzte Einstellung merken", true)
+      .SetIndex(
+          "Ver\xF6"
+          "ffentlichen",
+          1)
+      .Ok();
   EXPECT_TRUE(w->SetupDialog());
   EXPECT_EQ(w->Title, "Pumpe");
   EXPECT_EQ(w->Caption, "Pumpe");
@@ -414,7 +429,9 @@ TEST_F(FrontplFixture, PropertyDialogAppliesOnOkOnly) {
 TEST_F(FrontplFixture, SubPanelIsShownInTheWindowAndGivenBack) {
   auto& sub = static_cast<TDesign&>(Root().CreateElement("TDesign"));
   sub.Design = &Root();
-  sub.ElementName = "Makro\xE4" "1";
+  sub.ElementName =
+      "Makro\xE4"
+      "1";
   sub.SetBounds(50, 60, 120, 80);
   sub.SetFrontplattenNR(0);
   w->NewPage();
@@ -425,7 +442,9 @@ TEST_F(FrontplFixture, SubPanelIsShownInTheWindowAndGivenBack) {
   w->ShowDesign(sub);  // shown again after a mode switch: its own place is still remembered
   EXPECT_EQ(sub.Parent(), &w->ScrollBox);
   EXPECT_EQ(sub.BoundsRect(), (TRect{0, 0, 600, 400}));
-  EXPECT_EQ(w->Caption, "MAKRO\xC4" "1");
+  EXPECT_EQ(w->Caption,
+            "MAKRO\xC4"
+            "1");
   EXPECT_FALSE(w->TabsVisible);
   EXPECT_TRUE(sub.Enabled());
   w->ShowDesign(Root());

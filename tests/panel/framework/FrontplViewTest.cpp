@@ -187,7 +187,7 @@ TEST_F(FrontplViewFixture, PrintoutPutsPictureHeadlineAndCommentOnThePage) {
         if (page.pixelColor(x, y).lightness() < 100) return true;
     return false;
   };
-  EXPECT_TRUE(darkIn(QRect(20, 0, 200, 80)));    // headline above the picture
+  EXPECT_TRUE(darkIn(QRect(20, 0, 200, 80)));     // headline above the picture
   EXPECT_TRUE(darkIn(QRect(20, 181, 400, 120)));  // comment below it
   EXPECT_FALSE(darkIn(QRect(600, 0, 600, 800)));
 

@@ -19,7 +19,8 @@ protected:
   void SetUp() override {
     DesignGlobalsFixture::SetUp();
     dir = fs::path(testing::TempDir()) /
-          ("panelsettings_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+          ("panelsettings_" +
+           std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     ProgramSettings().ProgramDir = dir.string() + "/";

@@ -8,9 +8,12 @@ namespace {
 
 TEST(SizerHandles, AreasFollowTheFrameSize) {
   // A frame of 40 x 30: W div 2 = 20, H div 2 = 15.
-  struct Row { int handle; TRect r; };
+  struct Row {
+    int handle;
+    TRect r;
+  };
   const Row rows[] = {
-      {1, {0, 0, 6, 6}},   {2, {0, 12, 6, 18}},  {3, {0, 24, 6, 30}},  {4, {17, 0, 23, 6}},
+      {1, {0, 0, 6, 6}},     {2, {0, 12, 6, 18}},   {3, {0, 24, 6, 30}}, {4, {17, 0, 23, 6}},
       {5, {17, 24, 23, 30}}, {6, {34, 12, 40, 18}}, {7, {34, 0, 40, 6}}, {8, {34, 24, 40, 30}},
   };
   for (const Row& row : rows) {
@@ -54,13 +57,17 @@ TSizer::TOutlineInput Drag(int handle, int dx, int dy) {
 TEST(SizerOutline, EachHandleMovesItsEdges) {
   // Without a move the outline is the element grown by 1 px.
   EXPECT_EQ(TSizer::ComputeOutline(Drag(8, 0, 0)), (TRect{99, 199, 201, 251}));
-  struct Row { int handle; TRect r; };
+  struct Row {
+    int handle;
+    TRect r;
+  };
   const Row rows[] = {
       {1, {109, 219, 201, 251}}, {2, {109, 199, 201, 251}}, {3, {109, 199, 201, 271}},
       {4, {99, 219, 201, 251}},  {5, {99, 199, 201, 271}},  {6, {99, 199, 211, 251}},
       {7, {99, 219, 211, 251}},  {8, {99, 199, 211, 271}},
   };
-  for (const Row& row : rows) EXPECT_EQ(TSizer::ComputeOutline(Drag(row.handle, 10, 20)), row.r) << row.handle;
+  for (const Row& row : rows)
+    EXPECT_EQ(TSizer::ComputeOutline(Drag(row.handle, 10, 20)), row.r) << row.handle;
 }
 
 TEST(SizerOutline, AspectRatioMakesTheOtherSideFollow) {

@@ -38,7 +38,8 @@ protected:
   }
   // Feeds the lines; every result must be Going.
   void Feed(std::initializer_list<std::string> lines) {
-    for (const std::string& l : lines) ASSERT_EQ(session->Line(l), TWebLinkSession::TResult::Going) << l;
+    for (const std::string& l : lines)
+      ASSERT_EQ(session->Line(l), TWebLinkSession::TResult::Going) << l;
   }
   std::vector<std::string> Answer() {
     std::vector<std::string> out;
@@ -77,7 +78,8 @@ TEST_F(WebLinkSessionTest, NameExchangeSetsTheClientNumberAndWritesTheIcon) {
   Feed({"FPL=0", ""});
   std::vector<std::string> page = PageAnswer();
   bool linked = false;
-  for (const auto& l : page) linked |= l.find("/Details?ClientNo=7&FPLNo=0&Control=MainModul.SW1") != std::string::npos;
+  for (const auto& l : page)
+    linked |= l.find("/Details?ClientNo=7&FPLNo=0&Control=MainModul.SW1") != std::string::npos;
   EXPECT_TRUE(linked);
   // A second exchange answers with the number in use.
   Feed({weblink::kWebLinkPageAck.data(), "Name?", dir.Path()});
@@ -114,9 +116,11 @@ TEST_F(WebLinkSessionTest, AnActionIsDecodedDispatchedAndMakesTheNextPageRefresh
   std::vector<std::string> page = PageAnswer();
   ASSERT_GE(page.size(), 3u);
   EXPECT_EQ(page[0], "<head>");
-  EXPECT_EQ(page[1], "<meta http-equiv=\"cache-control\" content=\"no-cache\">");  // no refresh at 0
+  EXPECT_EQ(page[1],
+            "<meta http-equiv=\"cache-control\" content=\"no-cache\">");  // no refresh at 0
 
-  Feed({"OK", "Action!", "Client0.FPL0.MainModul.TXT1=a+b%20c%2Bd%26e&Client0.FPL0.MainModul.TXT1=", "", "12"});
+  Feed({"OK", "Action!",
+        "Client0.FPL0.MainModul.TXT1=a+b%20c%2Bd%26e&Client0.FPL0.MainModul.TXT1=", "", "12"});
   EXPECT_EQ(e.Texts, (std::vector<std::string>{"a b c+d&e", ""}));
   EXPECT_TRUE(Answer().empty());
   Feed({"FPL=0", ""});
@@ -139,17 +143,24 @@ TEST_F(WebLinkSessionTest, PagesOfOnePanelOneElementAndOfNothing) {
   std::vector<std::string> whole = PageAnswer();
   ASSERT_FALSE(whole.empty());
   EXPECT_EQ(whole.front(), "<head>");
-  EXPECT_EQ(whole.back().find("<A HREF=\"/Details?ClientNo=0&FPLNo=1&Control=MainModul.SW1&Action=1\">"), 0u);
+  EXPECT_EQ(
+      whole.back().find("<A HREF=\"/Details?ClientNo=0&FPLNo=1&Control=MainModul.SW1&Action=1\">"),
+      0u);
 
   Feed({"OK", "FPL=1", "MainModul.SW1"});
   std::vector<std::string> one = PageAnswer();
   ASSERT_FALSE(one.empty());
   EXPECT_EQ(one.front(), "<BASEFONT SIZE=\"2\">");  // no page head
-  EXPECT_EQ(one.back().find("<meta http-equiv=\"refresh\" content=\"3\"><img src=\"/TempFiles/MainModul.SW1.jpg\""), 0u);
+  EXPECT_EQ(
+      one.back().find(
+          "<meta http-equiv=\"refresh\" content=\"3\"><img src=\"/TempFiles/MainModul.SW1.jpg\""),
+      0u);
 
   // Unknown pages and elements: no lines at all.
-  for (auto req : {std::pair<const char*, const char*>{"FPL=2", ""}, {"FPL=0", "MainModul.SW1"},
-                   {"FPL=1", "MainModul.XX"}, {"FPL=-1", ""}}) {
+  for (auto req : {std::pair<const char*, const char*>{"FPL=2", ""},
+                   {"FPL=0", "MainModul.SW1"},
+                   {"FPL=1", "MainModul.XX"},
+                   {"FPL=-1", ""}}) {
     Feed({"OK", req.first, req.second});
     EXPECT_EQ(Answer(), (std::vector<std::string>{"0"})) << req.first << " " << req.second;
   }
@@ -163,7 +174,8 @@ TEST_F(WebLinkSessionTest, GarbageIsIgnoredBadNumbersEndTheLinkTimeOutsFillOptio
   Feed({"hello", "", "name?", "FPL"});
   EXPECT_TRUE(Answer().empty());
   EXPECT_EQ(session->Line("ShutDown!"), TWebLinkSession::TResult::ShutDown);
-  for (auto bad : {std::vector<std::string>{"FPL=x"}, {"Action!", "q", "12a"}, {"Name?", "/tmp", "-"}}) {
+  for (auto bad :
+       {std::vector<std::string>{"FPL=x"}, {"Action!", "q", "12a"}, {"Name?", "/tmp", "-"}}) {
     session->Reset();
     TWebLinkSession::TResult r = TWebLinkSession::TResult::Going;
     for (const auto& l : bad) r = session->Line(l);

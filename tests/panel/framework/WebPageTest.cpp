@@ -90,9 +90,10 @@ TEST_F(WebPageTest, AWholePanelIsItsHeaderThenTheBlocksInWebOrder) {
   int first = Find(page, "Control=MainModul.SW2&Action=1");
   ASSERT_GT(first, 0);
   ASSERT_GT(second, first);
-  EXPECT_EQ(page[(size_t)second],
-            "<A HREF=\"/Details?ClientNo=3&FPLNo=0&Control=MainModul.SW1&Action=1\"><IMG BORDER=\"0\" "
-            "SRC=\"\\TempFiles\\MainModul.SW1.jpg\" Alt=\"hint SW1\"></A> ");
+  EXPECT_EQ(
+      page[(size_t)second],
+      "<A HREF=\"/Details?ClientNo=3&FPLNo=0&Control=MainModul.SW1&Action=1\"><IMG BORDER=\"0\" "
+      "SRC=\"\\TempFiles\\MainModul.SW1.jpg\" Alt=\"hint SW1\"></A> ");
   EXPECT_EQ(page[(size_t)second - 1], "<h2>Pumpe</h2>");
   EXPECT_EQ(page[(size_t)second + 1], "<hr>");
   EXPECT_EQ(page[(size_t)second - 6], "</BR>");  // title row without a block: no label cell
@@ -132,7 +133,8 @@ TEST_F(WebPageTest, PagesOfSeveralTabsAndTheDetailPageOfOneElement) {
   int links = Find(page, " | ");
   ASSERT_GT(links, 0);
   EXPECT_EQ(page[(size_t)links + 1], "<span style=\"font-weight:normal\">");
-  EXPECT_EQ(page[(size_t)links + 2], "<A HREF=\"/Front?ClientNo=3&FPLNo=0\">" + w->Tabs.Tabs[0] + "</A>");
+  EXPECT_EQ(page[(size_t)links + 2],
+            "<A HREF=\"/Front?ClientNo=3&FPLNo=0\">" + w->Tabs.Tabs[0] + "</A>");
   EXPECT_EQ(page[(size_t)links + 4], "<span style=\"font-weight:bold\">");
   EXPECT_EQ(page[(size_t)links + 5], "<A HREF=\"/Front?ClientNo=3&FPLNo=1\">Kessel &amp; Co</A>");
   EXPECT_EQ(Find(page, "MainModul.SW1"), -1);  // the other page's element
@@ -146,7 +148,8 @@ TEST_F(WebPageTest, PagesOfSeveralTabsAndTheDetailPageOfOneElement) {
   ASSERT_GT(title, 0);
   EXPECT_EQ(page[(size_t)title + 4], "<p>");
   EXPECT_EQ(page[(size_t)title + 5],
-            "<meta http-equiv=\"refresh\" content=\"3\"><img src=\"/TempFiles/MainModul.SW2.jpg\" Alt=\"hint "
+            "<meta http-equiv=\"refresh\" content=\"3\"><img src=\"/TempFiles/MainModul.SW2.jpg\" "
+            "Alt=\"hint "
             "SW2\"> ");
   EXPECT_EQ(page.size(), (size_t)title + 6);
   EXPECT_TRUE(snapshots.empty());
@@ -169,17 +172,20 @@ TEST_F(WebPageTest, SubPanelsAreBlocksOfTheirOwnAndReachedByTheirNames) {
   int dark = Find(page, "bgcolor=#666666");
   ASSERT_GT(dark, 0);
   EXPECT_EQ(page[(size_t)dark - 1], "</BR></BR>");
-  EXPECT_EQ(page[(size_t)dark + 2], "<th><div align=\"left\"><FONT SIZE=\"2\"><FONT COLOR=#FFFFFF>MainModul.Makro 1: "
-                                    "Kessel</div></th>");
+  EXPECT_EQ(page[(size_t)dark + 2],
+            "<th><div align=\"left\"><FONT SIZE=\"2\"><FONT COLOR=#FFFFFF>MainModul.Makro 1: "
+            "Kessel</div></th>");
   int link = Find(page, "Control=MainModul.Makro 1: Kessel.SW1&Action=1");
   ASSERT_GT(link, dark);
   // The snapshot's file has blanks for the colons.
-  EXPECT_NE(page[(size_t)link].find("SRC=\"\\TempFiles\\MainModul.Makro 1  Kessel.SW1.jpg\""), std::string::npos);
+  EXPECT_NE(page[(size_t)link].find("SRC=\"\\TempFiles\\MainModul.Makro 1  Kessel.SW1.jpg\""),
+            std::string::npos);
   EXPECT_EQ(snapshots.back(), "/srv/web/TempFiles/MainModul.Makro 1  Kessel.SW1.JPG");
   EXPECT_EQ(page.back(), "<HR>");
 
   EXPECT_TRUE(w->PublishesPage(0, "MainModul.Makro 1: Kessel.SW1"));
-  w->RootDesign->DispatchWebRequest("ClientNo=3&FPLNo=0&Control=MainModul.Makro 1: Kessel.SW1&Action=7", 7);
+  w->RootDesign->DispatchWebRequest(
+      "ClientNo=3&FPLNo=0&Control=MainModul.Makro 1: Kessel.SW1&Action=7", 7);
   EXPECT_EQ(inner.Actions, (std::vector<int>{7}));
   // A sub-panel without published elements is left out.
   inner.WebPublish = false;
@@ -197,11 +203,11 @@ TEST_F(WebPageTest, RequestsReachTheElementTheyName) {
     std::vector<int> actionsA;
   } cases[] = {
       {"Client3.FPL0.MainModul.NE1=42", 12, {"42"}, {}},
-      {"Client3.FPL0.MainModul.NE1", 12, {""}, {}},               // no "=": empty text
-      {"x=1&Client3.FPL0.MainModul.NE1=a=b", 12, {"a=b"}, {}},   // the first "=" splits
+      {"Client3.FPL0.MainModul.NE1", 12, {""}, {}},             // no "=": empty text
+      {"x=1&Client3.FPL0.MainModul.NE1=a=b", 12, {"a=b"}, {}},  // the first "=" splits
       {"ClientNo=3&FPLNo=0&Control=MainModul.SW1&Action=2", 2, {}, {2}},
-      {"Control=MainModul.SW1", 12, {}, {}},                      // SW1 takes no text: nothing
-      {"Control=MainModul.SW", 2, {}, {}},                        // the whole name must match
+      {"Control=MainModul.SW1", 12, {}, {}},  // SW1 takes no text: nothing
+      {"Control=MainModul.SW", 2, {}, {}},    // the whole name must match
   };
   for (const Case& c : cases) {
     a.Actions.clear();
@@ -248,12 +254,20 @@ TEST_F(WebPageTest, TheWebDialogEditsCopiesAndOpensOnlyForElementsThatCanBePubli
   auto& label = w->RootDesign->CreateElement("TBeschriftung");
   EXPECT_FALSE(CanBePublished(label));
 
-  dlg.SetChecked(Translate("Ver\xF6" "ffentlichen"), true).SetSpin(Translate("Sortierung"), 7).Cancel();
+  dlg.SetChecked(Translate("Ver\xF6"
+                           "ffentlichen"),
+                 true)
+      .SetSpin(Translate("Sortierung"), 7)
+      .Cancel();
   EXPECT_EQ(e.ShowWebDialog(), mrCancel);
   EXPECT_FALSE(e.WebPublish);
   EXPECT_EQ(dlg.LastShown().Caption, "hint SW1");
   EXPECT_EQ(dlg.LastShown().HelpContext, 48100);
-  dlg.SetChecked(Translate("Ver\xF6" "ffentlichen"), true).SetSpin(Translate("Sortierung"), 7).Ok();
+  dlg.SetChecked(Translate("Ver\xF6"
+                           "ffentlichen"),
+                 true)
+      .SetSpin(Translate("Sortierung"), 7)
+      .Ok();
   EXPECT_EQ(e.ShowWebDialog(), mrOk);
   EXPECT_TRUE(e.WebPublish);
   EXPECT_EQ(e.WebSortOrder, 7);

@@ -86,7 +86,8 @@ TEST(Analyser, TraceLowHighAndFill) {
   EXPECT_EQ(fills[1]->pts[1], (TPoint{100, 20}));  // x_50 = 100, down to H
   // The drop at x_50 from row 0 to row H - 1.
   bool drop = false;
-  for (const auto* l : c.Of(Op::Line)) drop |= l->pts[0] == TPoint{100, 0} && l->pts[1] == TPoint{100, 19};
+  for (const auto* l : c.Of(Op::Line))
+    drop |= l->pts[0] == TPoint{100, 0} && l->pts[1] == TPoint{100, 19};
   EXPECT_TRUE(drop);
 }
 
@@ -106,7 +107,8 @@ TEST(Analyser, ProgressBarAndCompleteCapture) {
   f.Paint(c);
   bool full = false;
   for (const auto* r : c.Of(Op::FillRect))
-    full |= r->brush.Color == 0x0000FF && r->pts[1].X == f.P_Fortschritt.Left + f.P_Fortschritt.Width() - 1;
+    full |= r->brush.Color == 0x0000FF &&
+            r->pts[1].X == f.P_Fortschritt.Left + f.P_Fortschritt.Width() - 1;
   EXPECT_TRUE(full);
   f.SetAufnahme(false);
   EXPECT_EQ(f.ProgressPosition, -1);
@@ -312,7 +314,8 @@ public:
   void SetOrientation(int o) override { orientation = o; }
   std::string PrinterName() override { return "fake"; }
   TSize PageSize() override { return TSize{4000, 6000}; }
-  bool PrintPage(const std::string& title, const std::function<void(TCanvas&, TSize)>& paint) override {
+  bool PrintPage(const std::string& title,
+                 const std::function<void(TCanvas&, TSize)>& paint) override {
     ++Pages;
     Title = title;
     paint(Canvas, PageSize());

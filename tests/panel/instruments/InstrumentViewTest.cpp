@@ -23,7 +23,10 @@ QImage Grab(QWidget* w) {
   QCoreApplication::processEvents();
   QImage img = w->grab().toImage();
   if (const char* dir = std::getenv("QD_SHOT_DIR"))
-    img.save(QString(dir) + "/" + QString::fromStdString(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".png");
+    img.save(
+        QString(dir) + "/" +
+        QString::fromStdString(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+        ".png");
   return img;
 }
 
@@ -87,7 +90,8 @@ TEST(InstrumentViews, AnalyserTracesAndCursorOverlay) {
   TKanalDisplay& d1 = *form.ChannelDisplays[1];
   // Channel 0 high at first (row 0), channel 1 low (bottom row), both green.
   EXPECT_EQ(img.pixelColor(fw + d0.Left() + 20, fw + d0.Top()), QColor(0, 0xFF, 0));
-  EXPECT_EQ(img.pixelColor(fw + d1.Left() + 20, fw + d1.Top() + d1.Height() - 1), QColor(0, 0xFF, 0));
+  EXPECT_EQ(img.pixelColor(fw + d1.Left() + 20, fw + d1.Top() + d1.Height() - 1),
+            QColor(0, 0xFF, 0));
   EXPECT_EQ(img.pixelColor(fw + d1.Left() + 20, fw + d1.Top()), QColor(0, 0, 0));
 
   auto* tv = qobject_cast<TInstrumentFormView*>(TControlView::ViewOf(&form));
@@ -121,7 +125,8 @@ TEST(InstrumentViews, XYPlotterCurveAndMarker) {
   QPoint origin = TControlView::ViewOf(&r)->mapTo(view, QPoint(0, 0));
   int px = r.XToPixel(5), py = r.YToPixel(2);
   bool red = false;
-  for (int dy = -2; dy <= 2; ++dy) red |= img.pixelColor(origin.x() + px, origin.y() + py + dy) == QColor(255, 0, 0);
+  for (int dy = -2; dy <= 2; ++dy)
+    red |= img.pixelColor(origin.x() + px, origin.y() + py + dy) == QColor(255, 0, 0);
   EXPECT_TRUE(red);
   // The yellow marker around (0, 0).
   QPoint m = TControlView::ViewOf(&element.CursorMarker)->mapTo(view, QPoint(4, 4));

@@ -75,7 +75,7 @@ TEST(Scope, RowsClampAndNotANumberGoesToTheTop) {
   f.SetBounds(0, 0, 212, 200);  // display 100 x 200
   int h = f.DisplayRect().Height();
   EXPECT_EQ(f.RowOf(0, h, 1.0), 100);
-  EXPECT_EQ(f.RowOf(1, h, 1.0), 80);    // 20 px per volt
+  EXPECT_EQ(f.RowOf(1, h, 1.0), 80);  // 20 px per volt
   EXPECT_EQ(f.RowOf(-2, h, 1.0), 140);
   EXPECT_EQ(f.RowOf(1000, h, 1.0), -1);
   EXPECT_EQ(f.RowOf(-1000, h, 1.0), h + 1);
@@ -260,10 +260,12 @@ TEST(ScopeElement, WebFormValuesActionsAndMap) {
       if (l.find(what) != std::string::npos) return true;
     return false;
   };
-  EXPECT_TRUE(has(map, "&Action=6\""));   // manual trigger area
-  EXPECT_TRUE(has(map, "&Action=4\""));   // slope area while tools are shown
+  EXPECT_TRUE(has(map, "&Action=6\""));  // manual trigger area
+  EXPECT_TRUE(has(map, "&Action=4\""));  // slope area while tools are shown
   EXPECT_TRUE(has(map, "HREF=\"/Details?ClientNo=3&FPLNo=0&Control=SCP1&Action=16\""));
-  EXPECT_EQ(map.front(), "<img src=\"\\TempFiles\\SCP1.jpg\" border=\"0\" alt=\"2-Kanal-Scope\" usemap=\"#SCP1\">");
+  EXPECT_EQ(
+      map.front(),
+      "<img src=\"\\TempFiles\\SCP1.jpg\" border=\"0\" alt=\"2-Kanal-Scope\" usemap=\"#SCP1\">");
   d.element.HandleWebAction(16);
   EXPECT_FALSE(d.form.ToolsVisible);
   map.clear();

@@ -24,7 +24,8 @@ TEST(XYPlotter, ColumnsOfTheXRange) {
   struct Case {
     double x;
     int column;
-  } cases[] = {{0, 100}, {9.96, 200}, {-10, 0}, {10, 200}, {10.01, -1}, {-10.5, -1}, {0.05, 100}, {0.051, 101}};
+  } cases[] = {{0, 100},    {9.96, 200}, {-10, 0},    {10, 200},
+               {10.01, -1}, {-10.5, -1}, {0.05, 100}, {0.051, 101}};
   for (const Case& c : cases) EXPECT_EQ(e.XToColumn(c.x), c.column) << c.x;
   EXPECT_DOUBLE_EQ(e.ColumnToX(100), 0);
   EXPECT_EQ(e.XToColumn(std::nan("")), -1);

@@ -100,7 +100,8 @@ TEST_F(ChartPrintTest, CentringInThePreviewIsWhatThePrintUses) {
   EXPECT_EQ(chart.PreviewOffset, seenOffset);
   // The origin in chart pixels puts the chart in the middle of the box.
   double f = 600.0 / 400 * chart.PreviewZoom;
-  EXPECT_EQ(chart.PrintOffset.X, (int)std::lround(600 / 2.0 / f - (chart.PlotPanel.Width() + 30) / 2.0));
+  EXPECT_EQ(chart.PrintOffset.X,
+            (int)std::lround(600 / 2.0 / f - (chart.PlotPanel.Width() + 30) / 2.0));
   EXPECT_EQ(chart.PrintOffset.Y, (int)std::lround(420 / 2.0 / f - chart.PlotPanel.Height() / 2.0));
   EXPECT_EQ(chart.PrintOffset.Y, 40);
 }

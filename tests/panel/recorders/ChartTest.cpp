@@ -44,9 +44,9 @@ struct GridCase {
 
 TEST(ChartGrid, XGridStepsFollowWidthRangeAndTimeMode) {
   const GridCase cases[] = {
-      {tmNone, 401, 0, 100, 20},     // 1 -> 1000 -> 100 (400 px) -> /5 = 20 (80 px)
-      {tmZeit, 600, 0, 3600, 150},   // the ladder stops at 300 s (50 px), the grid halves it
-      {tmZeit, 300, 0, 0.5, 0.1},    // at most 1 s: decimal steps
+      {tmNone, 401, 0, 100, 20},    // 1 -> 1000 -> 100 (400 px) -> /5 = 20 (80 px)
+      {tmZeit, 600, 0, 3600, 150},  // the ladder stops at 300 s (50 px), the grid halves it
+      {tmZeit, 300, 0, 0.5, 0.1},   // at most 1 s: decimal steps
       {tmUhrzeit, 600, 0, 3600, 150},
   };
   for (const GridCase& c : cases) {
@@ -103,8 +103,8 @@ TEST(ChartGrid, ClockTimeAxisWritesDatesOnlyAfterZero) {
   for (const auto& call : canvas.Calls)
     if (call.Op == "Text" && call.R.Top == 12) {
       ++dateLines;
-      if (call.Text == zeroDate && call.R.Left + (int)call.Text.size() * canvas.CharWidth / 2 ==
-                                       x.XToPixel(0))
+      if (call.Text == zeroDate &&
+          call.R.Left + (int)call.Text.size() * canvas.CharWidth / 2 == x.XToPixel(0))
         ++zeroTickDate;
     }
   EXPECT_GT(dateLines, 0);

@@ -36,7 +36,9 @@ protected:
     QCoreApplication::processEvents();
   }
   void TearDown() override { delete view; }
-  TRasterView* RasterView() { return qobject_cast<TRasterView*>(TControlView::ViewOf(&chart.Raster)); }
+  TRasterView* RasterView() {
+    return qobject_cast<TRasterView*>(TControlView::ViewOf(&chart.Raster));
+  }
   TGraf chart;
   TControlView* view = nullptr;
 };
@@ -67,11 +69,13 @@ TEST_F(ChartViewTest, SoftScrollShiftsThePictureAndDrawsTheStrip) {
   const QImage& after = rv->Picture();
   // Column c + 4 of the old picture is column c of the new one, away from the strip.
   for (int x = 10; x < 380; x += 37)
-    for (int y = 0; y < after.height(); y += 11) ASSERT_EQ(after.pixel(x, y), before.pixel(x + 4, y)) << x << "," << y;
+    for (int y = 0; y < after.height(); y += 11)
+      ASSERT_EQ(after.pixel(x, y), before.pixel(x + 4, y)) << x << "," << y;
   // The strip holds the new segment in the curve's colour.
   bool red = false;
   for (int x = after.width() - 5; x < after.width(); ++x)
-    for (int y = 0; y < after.height(); ++y) red = red || after.pixel(x, y) == QColor(Qt::red).rgb();
+    for (int y = 0; y < after.height(); ++y)
+      red = red || after.pixel(x, y) == QColor(Qt::red).rgb();
   EXPECT_TRUE(red);
 }
 

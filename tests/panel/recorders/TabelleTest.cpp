@@ -113,7 +113,8 @@ TEST(ValueTable, ANewTableShowsItsColumnsWhole) {
     TReader r(in);
     TRecordFields f(r, c.version);
     back.RecordFields(f);
-    for (int k = 0; k < 3; ++k) EXPECT_EQ(back.Grid.ColWidth(k), c.expected[k]) << (int)c.version << "/" << k;
+    for (int k = 0; k < 3; ++k)
+      EXPECT_EQ(back.Grid.ColWidth(k), c.expected[k]) << (int)c.version << "/" << k;
   }
 }
 
@@ -245,8 +246,9 @@ TEST(ValueTable, ExportOfAFreshTableAndDecimalSeparators) {
             "Spannung U;Zeit;Datum\r\n1,25;12:00:01;09.12.2026\r\n-3,5;12:00:02;10.12.2026\r\n");
   std::vector<std::string> lines;
   t.TableToLines(lines);
-  EXPECT_EQ(lines, (std::vector<std::string>{"Spannung U\tZeit\tDatum", "1,25\t12:00:01\t09.12.2026",
-                                             "-3,5\t12:00:02\t10.12.2026"}));
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{"Spannung U\tZeit\tDatum", "1,25\t12:00:01\t09.12.2026",
+                                      "-3,5\t12:00:02\t10.12.2026"}));
 
   // The clipboard gets the same lines, tab-separated, each ending in CR LF.
   TScriptedDesktop desk;
@@ -256,7 +258,9 @@ TEST(ValueTable, ExportOfAFreshTableAndDecimalSeparators) {
     return 0;
   });
   t.CopyToClipboard();
-  EXPECT_EQ(clip, "Spannung U\tZeit\tDatum\r\n1,25\t12:00:01\t09.12.2026\r\n-3,5\t12:00:02\t10.12.2026\r\n");
+  EXPECT_EQ(
+      clip,
+      "Spannung U\tZeit\tDatum\r\n1,25\t12:00:01\t09.12.2026\r\n-3,5\t12:00:02\t10.12.2026\r\n");
 
   // The web page drops the blank of the heading, the export keeps it.
   THtmlLines page;
@@ -333,13 +337,16 @@ TEST(ValueTable, HotkeysAndHandOffs) {
   ASSERT_EQ(recording.Opened.size(), 3u);
   // Each hand-off copies first, then starts its program.
   EXPECT_EQ(clips, (std::vector<size_t>{0, 0, 1, 2}));
-  EXPECT_EQ(ReadAll(recording.Opened[0]), ";Zeit;Datum\r\n1.5;10:00:00;02.03.2027\r\n2.5;10:00:01;02.03.2027\r\n");
+  EXPECT_EQ(ReadAll(recording.Opened[0]),
+            ";Zeit;Datum\r\n1.5;10:00:00;02.03.2027\r\n2.5;10:00:01;02.03.2027\r\n");
   EXPECT_NE(recording.Opened[0].find("TAB1.csv"), std::string::npos);
   std::string rtf = ReadAll(recording.Opened[1]);
   EXPECT_EQ(rtf.rfind("{\\rtf1", 0), 0u);
-  EXPECT_NE(rtf.find("\\intbl 1.5\\cell \\intbl 10:00:00\\cell \\intbl 02.03.2027\\cell \\row"), std::string::npos);
+  EXPECT_NE(rtf.find("\\intbl 1.5\\cell \\intbl 10:00:00\\cell \\intbl 02.03.2027\\cell \\row"),
+            std::string::npos);
   EXPECT_NE(rtf.find("{\\f0 ARIAL;}"), std::string::npos);
-  EXPECT_EQ(ReadAll(recording.Opened[2]), "\tZeit\tDatum\n1.5\t10:00:00\t02.03.2027\n2.5\t10:00:01\t02.03.2027\n");
+  EXPECT_EQ(ReadAll(recording.Opened[2]),
+            "\tZeit\tDatum\n1.5\t10:00:00\t02.03.2027\n2.5\t10:00:01\t02.03.2027\n");
   // An empty spreadsheet template still hands the table on; it resolves to the data folder.
   EXPECT_EQ(t.ExcelTemplate, "");
   t.DoHotkeyDown(&rst);
@@ -420,8 +427,8 @@ TEST(ValueTable, UserSizesAColumnByItsBorderAndTheRecordKeepsIt) {
   struct Hit {
     int x, y, column;
   };
-  const Hit hits[] = {{w0, 5, 0}, {w0 - 2, 5, 0}, {w0 + 2, 5, 0}, {w0 - 3, 5, -1}, {w0, 25, -1},
-                      {2 * w0 + 1, 5, 1}, {20, 5, -1}};
+  const Hit hits[] = {{w0, 5, 0},   {w0 - 2, 5, 0},     {w0 + 2, 5, 0}, {w0 - 3, 5, -1},
+                      {w0, 25, -1}, {2 * w0 + 1, 5, 1}, {20, 5, -1}};
   for (const Hit& h : hits) EXPECT_EQ(g.ColumnBorderAt(h.x, h.y), h.column) << h.x << "," << h.y;
 
   g.MouseMove(0, w0, 5);
@@ -488,7 +495,8 @@ TEST(ValueTable, AClickOrTheCursorKeysSelectAWholeRow) {
     uint16_t key;
     int row;
   };
-  const Key keys[] = {{40, 4}, {38, 3}, {34, 3 + visible}, {35, 40}, {33, 40 - visible}, {36, 1}, {38, 1}};
+  const Key keys[] = {{40, 4}, {38, 3}, {34, 3 + visible}, {35, 40}, {33, 40 - visible},
+                      {36, 1}, {38, 1}};
   for (const Key& k : keys) {
     uint16_t key = k.key;
     g.KeyDown(key, 0);

@@ -54,11 +54,12 @@ TEST(TabelleView, ShowsHeadingRowsAndScrolls) {
     for (int x = fw + 2; x < fw + 40; ++x) dark += img.pixelColor(x, y).lightness() < 100;
   EXPECT_GT(dark, 5);
   EXPECT_TRUE(t.Grid.ScrollBarShown());
-  if (const char* dir = std::getenv("QD_SCREENSHOT_DIR")) img.save(QString(dir) + "/valuetable.png");
+  if (const char* dir = std::getenv("QD_SCREENSHOT_DIR"))
+    img.save(QString(dir) + "/valuetable.png");
   TControlView* grid = TControlView::ViewOf(&t.Grid);
   ASSERT_NE(grid, nullptr);
-  QWheelEvent e(QPointF(5, 5), grid->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
-                Qt::NoModifier, Qt::NoScrollPhase, false);
+  QWheelEvent e(QPointF(5, 5), grid->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120),
+                Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(grid, &e);
   EXPECT_EQ(t.Grid.TopRow(), 4);
   ProgramSettings().CurrentLanguage = savedLanguage;
@@ -94,7 +95,8 @@ TEST(TabelleView, ANewTableShowsTimeAndDateWhole) {
   view->show();
   QCoreApplication::processEvents();
   QImage img = view->grab().toImage();
-  if (const char* dir = std::getenv("QD_SCREENSHOT_DIR")) img.save(QString(dir) + "/valuetable-new.png");
+  if (const char* dir = std::getenv("QD_SCREENSHOT_DIR"))
+    img.save(QString(dir) + "/valuetable-new.png");
   // The date column ends where the scroll bar begins, its heading cell in the heading colour.
   int end = date;  // the lines between the columns
   for (int c = 0; c <= date; ++c) end += t.Grid.ColWidth(c);

@@ -254,12 +254,15 @@ TEST_F(YtTest, ExportAndImportGiveTheSameRecording) {
   EXPECT_EQ(b.Chart.Curves[2]->Note, "bar");
   ASSERT_EQ(b.Chart.Raster.Annotations.size(), 1u);
   EXPECT_EQ(b.Chart.Raster.Annotations[0]->Caption(), "peak");
-  EXPECT_NEAR((double)b.Chart.Raster.Annotations[0]->PointX, (double)a.Chart.Raster.Annotations[0]->PointX, 1e-12);
+  EXPECT_NEAR((double)b.Chart.Raster.Annotations[0]->PointX,
+              (double)a.Chart.Raster.Annotations[0]->PointX, 1e-12);
   for (int c = 0; c < 4; ++c) {
     ASSERT_EQ(b.Channels[(size_t)c].size(), a.Channels[(size_t)c].size());
     for (size_t i = 0; i < a.Channels[(size_t)c].size(); ++i) {
-      EXPECT_NEAR(b.Channels[(size_t)c][i].Y, a.Channels[(size_t)c][i].Y, 1e-14 * (1 + std::fabs(a.Channels[(size_t)c][i].Y)));
-      EXPECT_NEAR(b.Channels[(size_t)c][i].X, a.Channels[(size_t)c][i].X, 1e-14 * (1 + a.Channels[(size_t)c][i].X));
+      EXPECT_NEAR(b.Channels[(size_t)c][i].Y, a.Channels[(size_t)c][i].Y,
+                  1e-14 * (1 + std::fabs(a.Channels[(size_t)c][i].Y)));
+      EXPECT_NEAR(b.Channels[(size_t)c][i].X, a.Channels[(size_t)c][i].X,
+                  1e-14 * (1 + a.Channels[(size_t)c][i].X));
     }
   }
   // Written again: the same text.
@@ -270,8 +273,10 @@ TEST_F(YtTest, ExportAndImportGiveTheSameRecording) {
 TEST_F(YtTest, OldLayoutsImport) {
   // The earliest layout: the x unit first, no timebase.
   std::string earliest =
-      "t\r\nV\r\n 0.0E+0000\r\n 1.0E+0001\r\n-1.0E+0000\r\n 1.0E+0000\r\n-1.0E+0033\r\n 1.0E+0033\r\n"
-      "-1.0E+0020\r\n 1.0E+0020\r\nAlt\r\n0\r\n1\r\n\r\nKurve\r\n255\r\n2\r\n0\r\n1\r\n0.1\r\n2\r\n0\r\n";
+      "t\r\nV\r\n 0.0E+0000\r\n 1.0E+0001\r\n-1.0E+0000\r\n 1.0E+0000\r\n-1.0E+0033\r\n "
+      "1.0E+0033\r\n"
+      "-1.0E+0020\r\n "
+      "1.0E+0020\r\nAlt\r\n0\r\n1\r\n\r\nKurve\r\n255\r\n2\r\n0\r\n1\r\n0.1\r\n2\r\n0\r\n";
   Spit(File("old.GRF"), earliest);
   TFPGraf g;
   g.Chart.SetTimeMode(tmNone);
@@ -305,7 +310,8 @@ TEST_F(YtTest, CorruptOrTruncatedFilesChangeNothing) {
   cases.push_back({"empty", ""});
   cases.push_back({"cut in the header", good.substr(0, good.size() / 20)});
   cases.push_back({"cut in the points", good.substr(0, good.size() / 2)});
-  cases.push_back({"last line missing", join(std::vector<std::string>(lines.begin(), lines.end() - 2))});
+  cases.push_back(
+      {"last line missing", join(std::vector<std::string>(lines.begin(), lines.end() - 2))});
   {
     auto l = lines;
     l[4] = "abc";
@@ -356,7 +362,8 @@ TEST_F(YtTest, AFailedExportKeepsTheOldFileAndSaysSo) {
   fs::create_directories(dir / "folder.GRF");
   EXPECT_FALSE(g.ExportGrf(File("folder.GRF")));
   EXPECT_EQ(Slurp(File("keep.GRF")), before);
-  for (const auto& e : fs::directory_iterator(dir)) EXPECT_EQ(e.path().string().find(".tmp"), std::string::npos);
+  for (const auto& e : fs::directory_iterator(dir))
+    EXPECT_EQ(e.path().string().find(".tmp"), std::string::npos);
 }
 
 std::vector<uint8_t> RecordOf(TFPGraf& g, uint8_t version) {
@@ -504,7 +511,8 @@ TEST_F(YtTest, WebSubmitAndImageMap) {
   std::vector<std::string> lines;
   g.WriteHtmlExtra(lines);
   EXPECT_EQ(lines.front(),
-            "<img src=\"\\TempFiles\\MainModul.YT1.jpg\" border=\"0\" alt=\"Y(t)-Schreiber\" usemap=\"#MainModul.YT1\">");
+            "<img src=\"\\TempFiles\\MainModul.YT1.jpg\" border=\"0\" alt=\"Y(t)-Schreiber\" "
+            "usemap=\"#MainModul.YT1\">");
   EXPECT_EQ(lines.size(), 2u + 11u + 2u + 1u);
   g.SetBedienteilSichtbar(false);
   lines.clear();

@@ -34,11 +34,23 @@ TEST_F(ByteDlgsTest, FrameDialogTextsInThreeLanguages) {
     uint8_t lang;
     std::string caption, label1, label2, monitor, cancel, memoLine3;
   } rows[] = {
-      {0, "\xDC" "bertragung einrahmen", "Pr\xE4" "fix (wird vor dem Wert gesendet)", "Suffix (wird nach dem Wert gesendet)",
-       "\xDC" "bertragungsvorschau (HEX):", "&Abbrechen", "  - Textkonstanten in Anf\xFChrungszeichen z.B.\"HALLO\""},
-      {1, "Frame parameters", "Prefix (send before data)", "Suffix (send after data)", "Preview [HEX]", "&Cancel",
-       "- Text constants in quotation marks: \"Hello\""},
-      {2, "Param\xE8tres trame", "Pr\xE9" "fixe (envoy\xE9 apr\xE8s la donn\xE9" "e)", "Suffixe (envoy\xE9 avant la donn\xE9" "e)",
+      {0,
+       "\xDC"
+       "bertragung einrahmen",
+       "Pr\xE4"
+       "fix (wird vor dem Wert gesendet)",
+       "Suffix (wird nach dem Wert gesendet)",
+       "\xDC"
+       "bertragungsvorschau (HEX):",
+       "&Abbrechen", "  - Textkonstanten in Anf\xFChrungszeichen z.B.\"HALLO\""},
+      {1, "Frame parameters", "Prefix (send before data)", "Suffix (send after data)",
+       "Preview [HEX]", "&Cancel", "- Text constants in quotation marks: \"Hello\""},
+      {2, "Param\xE8tres trame",
+       "Pr\xE9"
+       "fixe (envoy\xE9 apr\xE8s la donn\xE9"
+       "e)",
+       "Suffixe (envoy\xE9 avant la donn\xE9"
+       "e)",
        "Vue-p\xE9liminaire [HEX]", "&Annuler", "- Texte entre parenth\xE8ses: \"Hello\""},
   };
   for (const Row& r : rows) {
@@ -56,11 +68,12 @@ TEST_F(ByteDlgsTest, FrameDialogTextsInThreeLanguages) {
     EXPECT_EQ(memo[1], "");
   }
   ProgramSettings().CurrentLanguage = 0;
-  EXPECT_EQ(TFrame_Dlg().Memo1->toPlainText(),
-            Lines({"F\xFCr Pre-/Suffix k\xF6nnen Sie verwenden:", "",
-                   "  - Textkonstanten in Anf\xFChrungszeichen z.B.\"HALLO\"",
-                   "  - Bytewerte als Zahl z.B. 127", "  - Bytewerte in Hexdarstellung z.B. $0D $10", "",
-                   "Trennen Sie Werte mit Leerzeichen."}));
+  EXPECT_EQ(
+      TFrame_Dlg().Memo1->toPlainText(),
+      Lines({"F\xFCr Pre-/Suffix k\xF6nnen Sie verwenden:", "",
+             "  - Textkonstanten in Anf\xFChrungszeichen z.B.\"HALLO\"",
+             "  - Bytewerte als Zahl z.B. 127", "  - Bytewerte in Hexdarstellung z.B. $0D $10", "",
+             "Trennen Sie Werte mit Leerzeichen."}));
 }
 
 TEST_F(ByteDlgsTest, SyncDialogTextsInThreeLanguages) {
@@ -68,11 +81,15 @@ TEST_F(ByteDlgsTest, SyncDialogTextsInThreeLanguages) {
     uint8_t lang;
     std::string caption, label1, monitor, cancel, line4, line5;
   } rows[] = {
-      {0, "Synchronzeichen definieren", "Definition der Synchronzeichenkette::", "Synchronzeichen (HEX):",
-       "&Abbrechen", "F\xFCr die Definition der Synchronzeichenkette ", "k\xF6nnen Sie verwenden:"},
-      {1, "Define sync. bytes", "Sync. bytes definition:", "Preview sync. bytes [HEX]", "&Cancel", "",
-       "Enter the sync. bytes in the folling format:"},
-      {2, "Definir octets sync.", "D\xE9" "finition octets sync.:", "Vue-pr\xE9liminaire octets sync. [HEX]", "&Annuler", "",
+      {0, "Synchronzeichen definieren",
+       "Definition der Synchronzeichenkette::", "Synchronzeichen (HEX):", "&Abbrechen",
+       "F\xFCr die Definition der Synchronzeichenkette ", "k\xF6nnen Sie verwenden:"},
+      {1, "Define sync. bytes", "Sync. bytes definition:", "Preview sync. bytes [HEX]", "&Cancel",
+       "", "Enter the sync. bytes in the folling format:"},
+      {2, "Definir octets sync.",
+       "D\xE9"
+       "finition octets sync.:",
+       "Vue-pr\xE9liminaire octets sync. [HEX]", "&Annuler", "",
        "Entrez les octets de sync. aux formats suivants:"},
   };
   for (const Row& r : rows) {
@@ -88,7 +105,8 @@ TEST_F(ByteDlgsTest, SyncDialogTextsInThreeLanguages) {
     EXPECT_EQ(memo[4], U(r.line5));
   }
   ProgramSettings().CurrentLanguage = 2;
-  EXPECT_EQ(Lines(SyncDlgTexts().Memo).split('\n').last(), U("S\xE9parez les valeur avec un ESPACE."));
+  EXPECT_EQ(Lines(SyncDlgTexts().Memo).split('\n').last(),
+            U("S\xE9parez les valeur avec un ESPACE."));
   ProgramSettings().CurrentLanguage = 9;  // unknown language: German
   EXPECT_EQ(TSync_Dlg().windowTitle(), "Synchronzeichen definieren");
 }
@@ -103,7 +121,9 @@ TEST_F(ByteDlgsTest, FramePreviewFollowsTyping) {
   QTest::keyClicks(d.PrefixEdit, " \"AB\"");
   EXPECT_EQ(d.MonitorMemo->toPlainText(), " 02 41 42 <Data> 0D 0A");
   ProgramSettings().CurrentLanguage = 2;
-  EXPECT_EQ(FramePreviewLine("", ""), " <Donn\xE9" "e>");
+  EXPECT_EQ(FramePreviewLine("", ""),
+            " <Donn\xE9"
+            "e>");
 }
 
 TEST_F(ByteDlgsTest, FramePreviewIsCutAt255Characters) {

@@ -40,7 +40,7 @@ std::string NewSlots(char from) {
 
 TEST_F(ColorPickTest, OkReturnsTheChoiceAndCreatesTheFile) {
   WhenModal<QColorDialog>([](QColorDialog* d) {
-    EXPECT_EQ(d->currentColor(), QColor(0x30, 0x20, 0x10));  // $102030 preselected
+    EXPECT_EQ(d->currentColor(), QColor(0x30, 0x20, 0x10));      // $102030 preselected
     EXPECT_EQ(QColorDialog::customColor(0), QColor(Qt::white));  // empty slots
     d->setCurrentColor(QColor(0xAA, 0xBB, 0xCC));
     QColorDialog::setCustomColor(2, QColor(255, 0, 0));
@@ -51,7 +51,8 @@ TEST_F(ColorPickTest, OkReturnsTheChoiceAndCreatesTheFile) {
 }
 
 TEST_F(ColorPickTest, StoredColoursAreOfferedAndOtherLinesStay) {
-  dir_.Touch("settings/colors.dat", "; mine\r\nColorB=ff8000\r\ncolora=12\r\nColorC=\r\nColorD=zz\r\n");
+  dir_.Touch("settings/colors.dat",
+             "; mine\r\nColorB=ff8000\r\ncolora=12\r\nColorC=\r\nColorD=zz\r\n");
   WhenModal<QColorDialog>([](QColorDialog* d) {
     EXPECT_EQ(QColorDialog::customColor(0), QColor(0x12, 0, 0));
     EXPECT_EQ(QColorDialog::customColor(1), QColor(0x00, 0x80, 0xFF));
@@ -61,7 +62,8 @@ TEST_F(ColorPickTest, StoredColoursAreOfferedAndOtherLinesStay) {
     d->accept();
   });
   PickColor(0);
-  std::string expected = "; mine\r\nColorB=FF8000\r\nColorA=000012\r\nColorC=FFFFFFFF\r\nColorD=FFFFFFFF\r\n";
+  std::string expected =
+      "; mine\r\nColorB=FF8000\r\nColorA=000012\r\nColorC=FFFFFFFF\r\nColorD=FFFFFFFF\r\n";
   for (char c = 'E'; c <= 'O'; ++c) expected += std::string("Color") + c + "=FFFFFFFF\r\n";
   expected += "ColorP=030201\r\n";
   std::ifstream in(dir_.Path() + "/settings/colors.dat", std::ios::binary);

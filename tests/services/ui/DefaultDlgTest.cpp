@@ -207,8 +207,8 @@ TEST_F(DefaultDlg, ShowsTheCaptionFocusesTheFirstEditorAndHidesThePinButtonOnClo
   ShowWith(dlg, [&] {
     title = dlg.windowTitle();
     // The section has no editor; the edit comes next.
-    editFocused = dlg.focusWidget() ==
-                  static_cast<TEditPropEditor*>(dlg.SheetBox->Editor("Name"))->Edit;
+    editFocused =
+        dlg.focusWidget() == static_cast<TEditPropEditor*>(dlg.SheetBox->Editor("Name"))->Edit;
     EXPECT_TRUE(dlg.PinBtn->isVisible());
     QTest::mouseClick(dlg.PinBtn, Qt::LeftButton);
   });

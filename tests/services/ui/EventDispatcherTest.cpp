@@ -18,17 +18,16 @@ std::optional<std::string> NoGlib() {
 }
 
 void SetNoGlib(const std::optional<std::string>& v) {
-  if (v)
-    setenv(TQtEventDispatcherChoice::kVariable, v->c_str(), 1);
-  else
-    unsetenv(TQtEventDispatcherChoice::kVariable);
+  if (v) setenv(TQtEventDispatcherChoice::kVariable, v->c_str(), 1);
+  else unsetenv(TQtEventDispatcherChoice::kVariable);
 }
 
 }  // namespace
 
 TEST(EventDispatcher, TheApplicationRunsQtsOwnLoop) {
   EnsureQApp();
-  EXPECT_FALSE(UsesGlibEventDispatcher()) << QCoreApplication::eventDispatcher()->metaObject()->className();
+  EXPECT_FALSE(UsesGlibEventDispatcher())
+      << QCoreApplication::eventDispatcher()->metaObject()->className();
   // Zero-delay timers (fast mode's slices) and queued calls still run on it.
   int slices = 0;
   QEventLoop loop;
@@ -46,8 +45,9 @@ TEST(EventDispatcher, TheApplicationRunsQtsOwnLoop) {
 TEST(EventDispatcher, TheUsersValueComesBackAfterTheChoice) {
   const std::optional<std::string> before = NoGlib();
   // unset, set but empty (GLib for Qt), and a value of the user's own
-  for (const std::optional<std::string>& user : {std::optional<std::string>(), std::optional<std::string>(""),
-                                                  std::optional<std::string>("0")}) {
+  for (const std::optional<std::string>& user :
+       {std::optional<std::string>(), std::optional<std::string>(""),
+        std::optional<std::string>("0")}) {
     SCOPED_TRACE(user ? "\"" + *user + "\"" : "unset");
     SetNoGlib(user);
     {

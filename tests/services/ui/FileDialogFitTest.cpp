@@ -29,9 +29,11 @@ TEST(FileDialogFit, EveryDetailColumnIsVisibleWhole) {
   WhenModal<QFileDialog>([&](QFileDialog* d) {
     // The directory is read on a thread: wait until its files are listed.
     auto* tree = d->findChild<QTreeView*>("treeView");
-    bool listed = tree && QTest::qWaitFor([&] {
-      return tree->model() && tree->model()->rowCount(tree->rootIndex()) >= 2;
-    }, 10000);
+    bool listed =
+        tree &&
+        QTest::qWaitFor(
+            [&] { return tree->model() && tree->model()->rowCount(tree->rootIndex()) >= 2; },
+            10000);
     if (!listed) {
       ADD_FAILURE() << "no detail view with the folder's files";
       d->reject();
@@ -42,7 +44,10 @@ TEST(FileDialogFit, EveryDetailColumnIsVisibleWhole) {
     for (int i = 0; i < h->count(); ++i) {
       if (h->isSectionHidden(i)) continue;
       right = std::max(right, h->sectionViewportPosition(i) + h->sectionSize(i));
-      if (i > 0) columns.push_back({h->sectionSize(i), std::max(h->sectionSizeHint(i), static_cast<QAbstractItemView*>(tree)->sizeHintForColumn(i))});
+      if (i > 0)
+        columns.push_back({h->sectionSize(i),
+                           std::max(h->sectionSizeHint(i),
+                                    static_cast<QAbstractItemView*>(tree)->sizeHintForColumn(i))});
     }
     nameWidth = h->sectionSize(0);
     viewport = tree->viewport()->width();

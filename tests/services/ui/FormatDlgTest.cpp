@@ -21,7 +21,9 @@ namespace {
 
 using O = TFormatOption;
 
-QString U(const std::string& cp1252Text) { return QString::fromStdString(cp1252::ToUtf8(cp1252Text)); }
+QString U(const std::string& cp1252Text) {
+  return QString::fromStdString(cp1252::ToUtf8(cp1252Text));
+}
 
 class FormatDlgTest : public ::testing::Test {
 protected:
@@ -47,15 +49,25 @@ TEST_F(FormatDlgTest, CaptionsInThreeLanguages) {
     uint8_t n;
     std::vector<std::string> shown;
   } langs[] = {
-      {0, {"Komma &fest:", "&Fliesskomma:", "&Hex:", "&Bin:", "&Exp:", "&Unformatiert/$String",
-           "Vorkomma", "Nachkomma", "Stellen", "f\xFChrende &Nullen unterdr\xFC" "cken", "&Pluszeichen anzeigen",
-           "Formatbeispiele", "Datenrahmen", "Prefix:", "Suffix:", "&OK", "&Abbrechen", "Format"}},
-      {1, {"&Fixed:", "F&loat:", "&Hex:", "&Unformated/$String", "Digits", "Suppress leading zero",
-           "Add \xB4+\xB4 to positive values", "Data frame", "Format examples", "Prefix:", "Suffix:",
-           "&Cancel", "&OK"}},
-      {2, {"&Fixe:", "F&lottante:", "&Unformated/$String", "Digits", "Suppression z\xE9ro d\xB4" "ent\xEAte",
-           "Ajouter \xB4+\xB4 aux valeurs positives", "Trame", "Exemples de format", "Pr\xE9" "fixe", "Suffixe",
-           "&Annuler"}},
+      {0,
+       {"Komma &fest:", "&Fliesskomma:", "&Hex:", "&Bin:", "&Exp:", "&Unformatiert/$String",
+        "Vorkomma", "Nachkomma", "Stellen",
+        "f\xFChrende &Nullen unterdr\xFC"
+        "cken",
+        "&Pluszeichen anzeigen", "Formatbeispiele", "Datenrahmen", "Prefix:", "Suffix:", "&OK",
+        "&Abbrechen", "Format"}},
+      {1,
+       {"&Fixed:", "F&loat:", "&Hex:", "&Unformated/$String", "Digits", "Suppress leading zero",
+        "Add \xB4+\xB4 to positive values", "Data frame", "Format examples",
+        "Prefix:", "Suffix:", "&Cancel", "&OK"}},
+      {2,
+       {"&Fixe:", "F&lottante:", "&Unformated/$String", "Digits",
+        "Suppression z\xE9ro d\xB4"
+        "ent\xEAte",
+        "Ajouter \xB4+\xB4 aux valeurs positives", "Trame", "Exemples de format",
+        "Pr\xE9"
+        "fixe",
+        "Suffixe", "&Annuler"}},
       {7, {"Komma &fest:", "&Abbrechen"}},  // an unknown language shows German
   };
   for (const Lang& l : langs) {
@@ -125,7 +137,8 @@ TEST_F(FormatDlgTest, OkAppliesTheChanges) {
     QTest::keyClicks(d->fStellen, "6");
     Click(d->cbPlus);
     d->SuffixEdit->setFocus();
-    QTest::keyClicks(d->SuffixEdit, U("\xB0" "C"));
+    QTest::keyClicks(d->SuffixEdit, U("\xB0"
+                                      "C"));
     Click(d->Button1);
   });
   EXPECT_TRUE(EditFormat(f, "Anzeige", nullptr));
@@ -133,7 +146,9 @@ TEST_F(FormatDlgTest, OkAppliesTheChanges) {
   EXPECT_EQ(f.Digits, 6);
   EXPECT_EQ(f.Decimals, 5);  // changes only under Fixed
   EXPECT_TRUE(f.ShowPlus);
-  EXPECT_EQ(f.Suffix, "\xB0" "C");
+  EXPECT_EQ(f.Suffix,
+            "\xB0"
+            "C");
 }
 
 TEST_F(FormatDlgTest, OkUnderFixedTakesBothSpins) {
@@ -223,7 +238,8 @@ TEST_F(FormatDlgTest, ReducedFormOffersThreeNotationsWithRangeExamples) {
   for (uint8_t lang : {0, 1, 2}) {
     ProgramSettings().CurrentLanguage = lang;
     TFormat_Dlg d;
-    EXPECT_EQ(d.windowTitle(), (QStringList{"Zahlenwert formatieren", "Format value", "Valeur format"}[lang]));
+    EXPECT_EQ(d.windowTitle(),
+              (QStringList{"Zahlenwert formatieren", "Format value", "Valeur format"}[lang]));
     EXPECT_EQ(d.FixedBtn->text(), "Komma &fest:");
     EXPECT_EQ(d.FloatBtn->text(), "&Komma");
     EXPECT_EQ(d.ExpBtn->text(), "&wissenschaftliche Exponentialdarstellung");

@@ -63,8 +63,7 @@ TEST(KorrekturtabelleView, TheBlockTakesTheTableOnOkOnly) {
       a->setText("");
       QTest::keyClicks(a, "50");
       QTest::mouseClick(view->findChild<QPushButton*>("AddBtn"), Qt::LeftButton);
-      QTest::mouseClick(view->findChild<QPushButton*>(ok ? "OKBtn" : "CancelBtn"),
-                        Qt::LeftButton);
+      QTest::mouseClick(view->findChild<QPushButton*>(ok ? "OKBtn" : "CancelBtn"), Qt::LeftButton);
     });
     return block.EditProperties();
   };

@@ -14,7 +14,6 @@
 #include "blocks/logic/LogicClasses.h"
 #include "core/ClassRegistry.h"
 
-
 TEST(LogicAllocation, NetlistStepsAllocateNothing) {
   netlist::Netlist net = netlist::Generate(1000);
   TPlatine board;
@@ -66,12 +65,14 @@ TEST(LogicAllocation, EveryFurtherBlockStepsWithoutAllocating) {
   LogicBoard lb;
   TLevelSource& src = lb.Source(8);
   const char* const names[] = {
-      "TBTREG2_T", "TBTREG4_T", "TBTREG8_T", "TBTREG16_T", "TBTREG2", "TBTREG4", "TBTREG8",
-      "TBTREG16", "TBTSREG", "TBTSREG8", "TBTSREG16", "TBTSREGL", "TBTSREGL8", "TBTSREGL16",
-      "TBTMUX2", "TBTMUX4", "TBTMUX8", "TBTMUX16", "TBTDMUX2", "TBTDMUX4", "TBTDMUX8",
-      "TBTDMUX16", "TBTBustreiber", "TBTAdressdekoder", "TBTADD2", "TBTADD4", "TBTADD8",
-      "TBTVGL4", "TBTVGL8", "TBTBCDDekoder", "TBTSeg7Decoder", "TBTROM", "TBTRAM", "TBTJump",
-      "TBTJumpTarget", "TBTTestpunkt", "TBTStop"};
+      "TBTREG2_T",      "TBTREG4_T", "TBTREG8_T",     "TBTREG16_T",       "TBTREG2",
+      "TBTREG4",        "TBTREG8",   "TBTREG16",      "TBTSREG",          "TBTSREG8",
+      "TBTSREG16",      "TBTSREGL",  "TBTSREGL8",     "TBTSREGL16",       "TBTMUX2",
+      "TBTMUX4",        "TBTMUX8",   "TBTMUX16",      "TBTDMUX2",         "TBTDMUX4",
+      "TBTDMUX8",       "TBTDMUX16", "TBTBustreiber", "TBTAdressdekoder", "TBTADD2",
+      "TBTADD4",        "TBTADD8",   "TBTVGL4",       "TBTVGL8",          "TBTBCDDekoder",
+      "TBTSeg7Decoder", "TBTROM",    "TBTRAM",        "TBTJump",          "TBTJumpTarget",
+      "TBTTestpunkt",   "TBTStop"};
   int x = 1000;
   for (const char* name : names) {
     auto* b = static_cast<TIOBauteil*>(registry.Create(name).release());

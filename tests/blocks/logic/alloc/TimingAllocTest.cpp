@@ -13,15 +13,28 @@
 
 TEST(TimingAllocation, StepsAndTicksAllocateNothing) {
   SourceRig rig(6);
-  std::vector<TIOBauteil*> blocks = {
-      &rig.Add<TBT_P_Regler>(),     &rig.Add<TBT_PI_Regler>(),  &rig.Add<TBT_PD_Regler>(),
-      &rig.Add<TBT_PID_Regler>(),   &rig.Add<TBT_2_Punkt_Regler>(), &rig.Add<TBTPT1>(),
-      &rig.Add<TBTPT2>(),           &rig.Add<TBTDT1>(),         &rig.Add<TBTIntegrierer>(),
-      &rig.Add<TBTDifferenzierer>(), &rig.Add<TBTRampenGenerator>(), &rig.Add<TBTPulse>(),
-      &rig.Add<TBTFktGenerator>(),  &rig.Add<TBTHiTakt>(),      &rig.Add<TBTVCO>(),
-      &rig.Add<TBTTaktgeber_ES>(),  &rig.Add<TBTFreqCount>(),   &rig.Add<TBTMonoFlop>(),
-      &rig.Add<TBTMonoFlopDyn>(),   &rig.Add<TBTOnOffDelay>(),  &rig.Add<TBTPowerOnReset>(),
-      &rig.Add<TBTVerzoegerung>()};
+  std::vector<TIOBauteil*> blocks = {&rig.Add<TBT_P_Regler>(),
+                                     &rig.Add<TBT_PI_Regler>(),
+                                     &rig.Add<TBT_PD_Regler>(),
+                                     &rig.Add<TBT_PID_Regler>(),
+                                     &rig.Add<TBT_2_Punkt_Regler>(),
+                                     &rig.Add<TBTPT1>(),
+                                     &rig.Add<TBTPT2>(),
+                                     &rig.Add<TBTDT1>(),
+                                     &rig.Add<TBTIntegrierer>(),
+                                     &rig.Add<TBTDifferenzierer>(),
+                                     &rig.Add<TBTRampenGenerator>(),
+                                     &rig.Add<TBTPulse>(),
+                                     &rig.Add<TBTFktGenerator>(),
+                                     &rig.Add<TBTHiTakt>(),
+                                     &rig.Add<TBTVCO>(),
+                                     &rig.Add<TBTTaktgeber_ES>(),
+                                     &rig.Add<TBTFreqCount>(),
+                                     &rig.Add<TBTMonoFlop>(),
+                                     &rig.Add<TBTMonoFlopDyn>(),
+                                     &rig.Add<TBTOnOffDelay>(),
+                                     &rig.Add<TBTPowerOnReset>(),
+                                     &rig.Add<TBTVerzoegerung>()};
   auto& i2c = rig.Add<TBT_I2C_Master>();
   i2c.Program = {i2cStart, i2cSendWriteAddress, i2cWaitAck, i2cReceiveData, i2cNoAck, i2cStop};
   for (TIOBauteil* b : blocks)

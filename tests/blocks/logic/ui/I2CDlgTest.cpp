@@ -15,9 +15,7 @@
 
 namespace {
 
-QPushButton* Button(TI2CDlgForm& f, const char* name) {
-  return f.findChild<QPushButton*>(name);
-}
+QPushButton* Button(TI2CDlgForm& f, const char* name) { return f.findChild<QPushButton*>(name); }
 
 std::vector<std::string> ListLines(TI2CDlgForm& f) {
   std::vector<std::string> out;
@@ -53,8 +51,8 @@ TEST(I2CDialog, CaptionsAndButtonsWorkOnTheSelectedLine) {
   Button(f, "SpeedButton9")->click();  // up
   EXPECT_EQ(f.lbProgramm->currentRow(), 2);
   Button(f, "DelBtn")->click();
-  EXPECT_EQ(ListLines(f), (std::vector<std::string>{"START", "  SEND WRITE ADDRESS",
-                                                    "  WAIT ACKNOWLEDGE"}));
+  EXPECT_EQ(ListLines(f),
+            (std::vector<std::string>{"START", "  SEND WRITE ADDRESS", "  WAIT ACKNOWLEDGE"}));
   ProgramSettings().CurrentLanguage = 0;
 }
 
