@@ -7,10 +7,7 @@
 TBlockDialog::TBlockDialog(TIOBauteil& block) : TBlockDialog(block, block.GetLabel()) {}
 
 TBlockDialog::TBlockDialog(TIOBauteil& block, const std::string& caption)
-    : block_(block), dlg_(Default_Dlg()) {
-  dlg_.SetCaption(caption);
-  dlg_.SetHelpContext(block.HelpContext);
-}
+    : TFieldDialog(caption, block.HelpContext), block_(block) {}
 
 void TBlockDialog::AddOptions() {
   if (RunState().SimRunning || ProgramSettings().StandaloneMode) return;

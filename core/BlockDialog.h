@@ -15,12 +15,9 @@
 // A class whose dialog is only its table's rows in its layout's order writes none: its
 // ClassFields() hands the table to TIOBauteil, which records it and makes this dialog.
 #include <string>
-#include <string_view>
-#include <type_traits>
 
 #include "core/Iobt.h"
-#include "services/FieldBinding.h"
-#include "services/Props.h"
+#include "services/FieldDialog.h"
 
 // The class fields of block class C, for its override of TIOBauteil::ClassFields:
 //   const TBlockFields* TBTHalve::ClassFields() const { return BlockFields<TBTHalve>(); }
@@ -30,35 +27,14 @@ const TBlockFields* BlockFields() {
   return &kClassFieldsOf<C, TIOBauteil, Table>;
 }
 
-class TBlockDialog {
+class TBlockDialog : public TFieldDialog {
 public:
   // Caption: the block's label.
   explicit TBlockDialog(TIOBauteil& block);
   TBlockDialog(TIOBauteil& block, const std::string& caption);
 
-  TPropDialog& Dialog() { return dlg_; }
-  TPropSheet& Sheet() { return dlg_.Sheet(); }
   TIOBauteil& Block() { return block_; }
 
-  // The row of field `name` of `object`'s table (the table says the class: a derived block's
-  // base table binds the block as that base).
-  template <class C>
-  TProp& Add(std::type_identity_t<C>& object, const TFieldTable<C>& table, std::string_view name) {
-    return rows_.Add(Sheet(), object, table, name);
-  }
-  // A combo row with entries computed by the caller (texts as shown).
-  template <class C>
-  TProp& Add(std::type_identity_t<C>& object, const TFieldTable<C>& table, std::string_view name,
-             std::vector<std::string> items) {
-    return rows_.For(object, table).Add(Sheet(), name, std::move(items));
-  }
-  // The rows of every field of the table that has one, in table order.
-  template <class C>
-  void AddAll(std::type_identity_t<C>& object, const TFieldTable<C>& table) {
-    for (const auto& f : table.List)
-      if (f.Row.Kind != TRowKind::None && (!f.Present || f.Present(object)))
-        Add(object, table, f.Name);
-  }
   // The rows of a class's own table, as its layout says.
   void AddClassRows(const TBlockFields& own) { own.AddRows(block_, rows_, Sheet()); }
   // "Optionen": the label and the run-time flag, only while the simulation is stopped and outside
@@ -70,6 +46,4 @@ public:
 
 private:
   TIOBauteil& block_;
-  TPropDialog& dlg_;
-  TRowGroup rows_;
 };

@@ -3,10 +3,7 @@
 TElementDialog::TElementDialog(TFP_Element& element) : TElementDialog(element, element.Hint()) {}
 
 TElementDialog::TElementDialog(TFP_Element& element, const std::string& caption)
-    : element_(element), dlg_(Default_Dlg()) {
-  dlg_.SetCaption(caption);
-  dlg_.SetHelpContext(element.HelpContext());
-}
+    : TFieldDialog(caption, element.HelpContext()), element_(element) {}
 
 void TElementDialog::AddRuntimeEditable() {
   if (element_.userEdit) Add(element_, TFP_Element::Fields(), "RuntimeEditable");

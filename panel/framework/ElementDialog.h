@@ -13,13 +13,9 @@
 //     return result;
 //   }
 #include <string>
-#include <string_view>
-#include <type_traits>
-#include <vector>
 
 #include "panel/framework/FP_Element.h"
-#include "services/FieldBinding.h"
-#include "services/Props.h"
+#include "services/FieldDialog.h"
 
 // The class fields of element class C, for its override of TFP_Element::ClassFields:
 //   const TElementFields* TBulb::ClassFields() const { return ElementFields<TBulb>(); }
@@ -29,34 +25,12 @@ const TElementFields* ElementFields() {
   return &kClassFieldsOf<C, TFP_Element, Table>;
 }
 
-class TElementDialog {
+class TElementDialog : public TFieldDialog {
 public:
   // Caption: the element's hint.
   explicit TElementDialog(TFP_Element& element);
   TElementDialog(TFP_Element& element, const std::string& caption);
 
-  TPropDialog& Dialog() { return dlg_; }
-  TPropSheet& Sheet() { return dlg_.Sheet(); }
-
-  // The row of field `name` of `object`'s table (a base class's table binds the element as that
-  // base).
-  template <class C>
-  TProp& Add(std::type_identity_t<C>& object, const TFieldTable<C>& table, std::string_view name) {
-    return rows_.Add(Sheet(), object, table, name);
-  }
-  // A combo row with entries computed by the caller (texts as shown).
-  template <class C>
-  TProp& Add(std::type_identity_t<C>& object, const TFieldTable<C>& table, std::string_view name,
-             std::vector<std::string> items) {
-    return rows_.For(object, table).Add(Sheet(), name, std::move(items));
-  }
-  // The rows of every field of the table that has one, in table order.
-  template <class C>
-  void AddAll(std::type_identity_t<C>& object, const TFieldTable<C>& table) {
-    for (const auto& f : table.List)
-      if (f.Row.Kind != TRowKind::None && (!f.Present || f.Present(object)))
-        Add(object, table, f.Name);
-  }
   // The rows of a class's own table, as its layout says.
   void AddClassRows(const TElementFields& own) { own.AddRows(element_, rows_, Sheet()); }
   // "Zur Laufzeit einstellbar", while the user edits the panel.
@@ -75,6 +49,4 @@ public:
 
 private:
   TFP_Element& element_;
-  TPropDialog& dlg_;
-  TRowGroup rows_;
 };
