@@ -199,13 +199,10 @@ void TBT_Analyser::Calculate() {
   TMyAnalyser* f = form_.get();
   if (!f) return;
   bool trg = GetDigitalInput(8), clk = GetDigitalInput(9);
-  auto readBits = [this] {
-    int bits = 0;
-    for (int i = 0; i < 8; ++i)
-      if (GetDigitalInput(i)) bits |= 1 << i;
-    return bits;
-  };
-  int bits = readBits();
+  // The inputs hold still during the step: one reading serves the trigger and the sample.
+  int bits = 0;
+  for (int i = 0; i < 8; ++i)
+    if (GetDigitalInput(i)) bits |= 1 << i;
   int t = f->GetTriggerIndex() & 0xFF;
   bool trigger = false;
   bool level = false;
@@ -245,7 +242,7 @@ void TBT_Analyser::Calculate() {
       default: due = LastClk && !clk;
     }
     if (due) {
-      f->StoreSample(SampleIndex, readBits());
+      f->StoreSample(SampleIndex, bits);
       if (++SampleIndex >= 100) {
         f->SetAufnahme(false);
         SampleIndex = 0;

@@ -50,7 +50,14 @@ void TKanalDisplay::Trace(TCanvas& canvas, bool fill) {
   }
 }
 
+void TKanalDisplay::TraceChanged() {
+  if (faceStale_) return;
+  faceStale_ = true;
+  Invalidate();
+}
+
 void TKanalDisplay::Paint(TCanvas& canvas) {
+  faceStale_ = false;
   // The display is a paint box: the screen panel behind it shows through.
   TColor back = Parent() ? Parent()->Color() : clBlack;
   if (auto* form = dynamic_cast<TMyAnalyser*>(Parent())) back = form->DisplayColor;
@@ -196,12 +203,19 @@ void TMyAnalyser::StoreSample(int position, int bits) {
   for (int i = 0; i < 8; ++i)
     ChannelDisplays[(size_t)i]->Samples[position] = (uint8_t)((bits >> i) & 1);
   ProgressPosition = position;
-  DirtyArea = P_Fortschritt;
-  Invalidate();
+  if (progressStale_) return;
+  progressStale_ = true;
+  InvalidateRect(P_Fortschritt);
 }
 
 void TMyAnalyser::RepaintChannels() {
-  for (TKanalDisplay* d : ChannelDisplays) d->Invalidate();
+  for (TKanalDisplay* d : ChannelDisplays) d->TraceChanged();
+}
+
+void TMyAnalyser::FaceChanged() {
+  if (faceStale_) return;
+  faceStale_ = true;
+  Invalidate();
 }
 
 void TMyAnalyser::FillTriggerCombo() {
@@ -236,7 +250,7 @@ void TMyAnalyser::SetAufnahme(bool v) {
     ProgressPosition = -1;
   }
   Aufnahme = v;
-  Invalidate();
+  FaceChanged();
 }
 
 void TMyAnalyser::SetTriggerPositiv(bool v) {
@@ -352,6 +366,7 @@ void TMyAnalyser::ArrangeTools() {
 }
 
 void TMyAnalyser::Paint(TCanvas& canvas) {
+  progressStale_ = faceStale_ = false;
   TRect d = DisplayRect();
   canvas.Pen = TPen{DisplayColor};
   canvas.Brush = TBrush{DisplayColor};

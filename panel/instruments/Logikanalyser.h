@@ -6,6 +6,9 @@
 //
 // The channel displays and labels are child controls of the form, so their views paint and
 // repaint each on its own; samples stored during a capture repaint nothing but the progress bar.
+// A capture at the step's pace stores far more samples than a screen shows: the form and the
+// displays tell their views of the first change since they were last painted, and the paint
+// shows the samples of its time.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -27,6 +30,9 @@ public:
   std::function<void()> OnDblClick;
 
   void Paint(TCanvas& canvas) override;
+  // The samples changed: the views hear of it once until the trace is painted again.
+  void TraceChanged();
+  bool FaceStale() const { return faceStale_; }
   // The trace as printed: a frame, then the trace without fill.
   void PrintTrace(TCanvas& canvas, bool blackWhite);
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
@@ -36,6 +42,7 @@ public:
 
 private:
   void Trace(TCanvas& canvas, bool fill);
+  bool faceStale_ = false;
 };
 
 // A channel name.
@@ -83,8 +90,10 @@ public:
   bool ToolsVisible = true;
 
   // ---- interface ----
-  // Bit i of `bits` becomes sample `position` of channel i; the progress bar follows.
+  // Bit i of `bits` becomes sample `position` of channel i; the progress bar follows (its area
+  // is asked for once until the form is painted again).
   void StoreSample(int position, int bits);
+  // The traces show the stored samples at their next paint.
   void RepaintChannels();
   int SysClockSkip() const;
   int TimeClockTicks() const;
@@ -130,13 +139,17 @@ public:
   void MouseMove(TShiftState shift, int x, int y) override;
   void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
   void ArrangeTools();
-  // The area changed since the last `ClearDirtyArea` (empty: the whole form).
-  TRect DirtyArea;
-  void ClearDirtyArea() { DirtyArea = TRect{}; }
+  // A change from the step waits for the next paint: the progress bar's area, or the whole form.
+  bool ProgressStale() const { return progressStale_; }
+  bool FaceStale() const { return faceStale_; }
 
 protected:
   void PaintButtonGlyph(TCanvas& canvas, const TFormButton& b) override;
 
 private:
   void PaintProgress(TCanvas& canvas);
+  // The whole form changed (the recording indicator): told once until the next paint.
+  void FaceChanged();
+  bool progressStale_ = false;
+  bool faceStale_ = false;
 };

@@ -133,12 +133,6 @@ TMyAnalyserView::TMyAnalyserView(TMyAnalyser& model, QWidget* parent)
   SyncWidgets();
 }
 
-TRect TMyAnalyserView::TakeDirtyArea() {
-  TRect r = analyser_->DirtyArea;
-  analyser_->ClearDirtyArea();
-  return r;
-}
-
 bool TMyAnalyserView::CursorShown(int& x) const {
   x = analyser_->CursorX;
   return analyser_->CursorShown;

@@ -37,7 +37,7 @@ protected:
   // Lists, cursor and the repaint of the changed area.
   void SyncWidgets();
   // The area to repaint after a change (empty: all), taken once.
-  virtual TRect TakeDirtyArea() = 0;
+  virtual TRect TakeDirtyArea() { return TRect{}; }
   virtual bool CursorShown(int& x) const { return false; }
 
 private:
@@ -65,7 +65,6 @@ public:
   TMyAnalyserView(TMyAnalyser& model, QWidget* parent);
 
 protected:
-  TRect TakeDirtyArea() override;
   bool CursorShown(int& x) const override;
 
 private:

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "PanelBoard.h"
@@ -371,6 +372,74 @@ TEST(AnalyserBlock, TriggerOnChannelWithFallingSlopeAndCompleteCapture) {
   EXPECT_EQ(r.form.ChannelDisplays[0]->Samples[50], 1);
   EXPECT_EQ(r.form.ChannelDisplays[3]->Samples[50], 0);
   EXPECT_EQ(r.form.ChannelDisplays[7]->Samples[50], 0);
+}
+
+// Counts the repaints a control asks for, whole or in part.
+struct RepaintCount : TControlObserver {
+  TPanelControl& c;
+  int asked = 0;
+  explicit RepaintCount(TPanelControl& control) : c(control) { c.AddObserver(this); }
+  ~RepaintCount() override { c.RemoveObserver(this); }
+  void ControlChanged(TPanelControl&, TControlChange change) override {
+    asked += change == TControlChange::Invalidate || change == TControlChange::InvalidateRect;
+  }
+};
+
+// At the step's pace ("Max", loop trigger) a sample comes in every step and a capture ends every
+// 100: the form and each trace ask for one repaint until they are painted, and every sample is
+// in the trace when the paint comes.
+TEST(AnalyserBlock, AFastCaptureAsksForOneRepaintPerPaintAndKeepsEverySample) {
+  AnalyserRig r;
+  r.form.SetTriggerIndex(1);
+  r.form.CB_Systemtakt.ItemIndex = 0;
+  RepaintCount formAsks(r.form);
+  std::vector<std::unique_ptr<RepaintCount>> traceAsks;
+  for (TKanalDisplay* d : r.form.ChannelDisplays)
+    traceAsks.push_back(std::make_unique<RepaintCount>(*d));
+  auto pattern = [](int step) { return (step * 37 + step / 7) & 0xFF; };
+  std::vector<int> taken(100, -1);  // the bits the analyser should hold at each position
+  int step = 0;
+  auto run = [&](int steps) {
+    for (int k = 0; k < steps; ++k, ++step) {
+      int bits = pattern(step);
+      for (int i = 0; i < 8; ++i) r.Set(i, (bits >> i) & 1);
+      int at = r.an.SampleIndex;
+      r.b.Step();
+      ASSERT_TRUE(r.an.SampleIndex == at + 1 || (at == 99 && r.an.SampleIndex == 0)) << step;
+      taken[(size_t)at] = bits;
+    }
+  };
+  auto traceHoldsEverySample = [&] {
+    for (int at = 0; at < 100; ++at)
+      for (int i = 0; i < 8; ++i)
+        ASSERT_EQ(r.form.ChannelDisplays[(size_t)i]->Samples[at], (taken[(size_t)at] >> i) & 1)
+            << "channel " << i << " sample " << at;
+  };
+  auto paint = [&] {
+    RecordingCanvas c;
+    r.form.Paint(c);
+    for (TKanalDisplay* d : r.form.ChannelDisplays) d->Paint(c);
+  };
+  r.b.Start();
+  paint();
+  formAsks.asked = 0;
+  run(1050);  // ten whole captures and half of the next, nothing painted
+  traceHoldsEverySample();
+  // The progress bar and the recording indicator, once each.
+  EXPECT_LE(formAsks.asked, 2) << "per 1,050 samples";
+  for (auto& t : traceAsks) EXPECT_EQ(t->asked, 1) << "per ten captures";
+  EXPECT_TRUE(r.form.ProgressStale());
+  paint();
+  EXPECT_FALSE(r.form.ProgressStale());
+  EXPECT_FALSE(r.form.ChannelDisplays[0]->FaceStale());
+  // After a paint the next changes are told again.
+  formAsks.asked = 0;
+  for (auto& t : traceAsks) t->asked = 0;
+  run(50);
+  traceHoldsEverySample();
+  EXPECT_GE(formAsks.asked, 1);
+  EXPECT_LE(formAsks.asked, 2);
+  for (auto& t : traceAsks) EXPECT_EQ(t->asked, 1);
 }
 
 TEST(AnalyserBlock, ManualTriggerAndOpenInputsReadHigh) {

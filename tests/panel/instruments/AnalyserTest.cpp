@@ -99,7 +99,7 @@ TEST(Analyser, ProgressBarAndCompleteCapture) {
     f.StoreSample(i, i & 1 ? 0x81 : 0);
     ASSERT_EQ(f.ProgressPosition, i);
   }
-  EXPECT_EQ(f.DirtyArea, f.P_Fortschritt);
+  EXPECT_TRUE(f.ProgressStale());
   EXPECT_EQ(f.ChannelDisplays[0]->Samples[1], 1);
   EXPECT_EQ(f.ChannelDisplays[7]->Samples[1], 1);
   EXPECT_EQ(f.ChannelDisplays[3]->Samples[1], 0);

@@ -16,6 +16,8 @@
 #include "panel/instruments/Oszillograph.h"
 #include "panel/recorders/ui/RecorderViews.h"
 #include "panel/instruments/ui/InstrumentViews.h"
+#include "support/PaintSpy.h"
+#include "support/StateScope.h"
 
 namespace {
 
@@ -106,6 +108,51 @@ TEST(InstrumentViews, AnalyserTracesAndCursorOverlay) {
   EXPECT_EQ(tv->CursorLine()->x(), 150);
   form.PB_DisplayMouseUp(mbRight, 150);
   EXPECT_FALSE(tv->CursorLine()->isVisible());
+  delete view;
+  element.SetAnalyserForm(nullptr);
+}
+
+// While the simulation runs the samples of a turn repaint the progress bar once; a capture that
+// ends in the same step as its last sample repaints the recording indicator too.
+TEST(InstrumentViews, AnalyserCaptureRepaintsOncePerTurnAndItsEnd) {
+  TestApp();
+  RegisterInstrumentViews();
+  StateScope state;
+  TFP_Analyser element;
+  element.SetBounds(0, 0, 400, 300);
+  TMyAnalyser form;
+  element.SetAnalyserForm(&form);
+  TControlView* view = CreateControlView(element, nullptr);
+  view->show();
+  QWidget* formView = TControlView::ViewOf(&form);
+  ASSERT_NE(formView, nullptr);
+  auto settle = [] {
+    QCoreApplication::processEvents();
+    TRepaintPacer::Flush();
+    QCoreApplication::processEvents();
+  };
+  settle();
+  PaintSpy spy(formView);
+  RunState().SimRunning = true;
+  form.SetAufnahme(true);
+  settle();
+  spy.Regions.clear();
+  for (int i = 0; i < 50; ++i) form.StoreSample(i, i);
+  settle();
+  ASSERT_EQ(spy.Regions.size(), 1u);
+  EXPECT_TRUE(
+      spy.Regions[0].contains(QRect(form.P_Fortschritt.Left, form.P_Fortschritt.Top,
+                                    form.P_Fortschritt.Width(), form.P_Fortschritt.Height())));
+  spy.Regions.clear();
+  for (int i = 50; i < 100; ++i) form.StoreSample(i, i);
+  form.SetAufnahme(false);
+  settle();
+  ASSERT_FALSE(spy.Regions.empty());
+  const QRect indicator(form.TriggerGroup.Bounds.Left + 6, 46, 14, 14);
+  QRegion painted;
+  for (const QRegion& r : spy.Regions) painted += r;
+  EXPECT_TRUE(painted.contains(indicator)) << "the indicator stays red after the capture";
+  RunState().SimRunning = false;
   delete view;
   element.SetAnalyserForm(nullptr);
 }
