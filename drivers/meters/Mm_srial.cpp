@@ -188,9 +188,10 @@ TFrameValues InPinOrder(std::span<const Extended> values) {
   return out;
 }
 
-TFrameValues BitsToPins(uint32_t bits, size_t pins) {
+TFrameValues BitsToPins(uint32_t bits, size_t pins, TIOPort* port) {
   TFrameValues out;
-  for (size_t i = 0; i < pins; ++i) out.push_back({i, (bits >> (i % 32)) & 1 ? 5.0L : 0.0L});
+  for (size_t i = 0; i < pins; ++i)
+    out.push_back({i, (bits >> (i % 32)) & 1 ? 5.0L : 0.0L, false, port});
   return out;
 }
 
@@ -205,6 +206,7 @@ void TExchangePort::SimStart() {
   LastRead = 0;
   LastRequest = now;
   Requesting = HasCom(*this);
+  firstDue_ = row_->RequestAtStart;
   if (row_->PurgeAtStart && HasCom(*this)) Comm->PurgeInput();
 }
 
@@ -229,11 +231,13 @@ bool TExchangePort::TakeFrame(std::string_view frame) {
   if (rule.AnswerLength && frame.size() != rule.AnswerLength) return false;
   if (row_->OnlyAnswers && !RequestPending) return false;
   RequestPending = false;
+  ++Frames;
   TFrameValues values = Decode(frame);
   int64_t stamp = hwclock::Counter();
   for (const TFrameValue& v : values) {
-    if (v.Pin >= Pins.size()) continue;
-    TPin& p = *Pins[v.Pin];
+    TIOPort& port = v.Port ? *v.Port : *this;
+    if (v.Pin >= port.Pins.size()) continue;
+    TPin& p = *port.Pins[v.Pin];
     if (v.Raw) p.SetRaw((Word)v.Value);
     else p.SetValue(v.Value);
     p.Stamp = stamp;
@@ -245,54 +249,61 @@ bool TExchangePort::TakeFrame(std::string_view frame) {
 
 bool TExchangePort::TakeBytes(std::string_view bytes) {
   const TFrameRule& rule = row_->Frame;
+  // A shared line's frame is assembled in its receiver; a whole one waits there for every
+  // listener's step.
+  TSharedReceiver* shared = row_->Receiver ? &row_->Receiver() : nullptr;
+  std::string& frame = shared ? shared->Frame : Frame;
+  bool& dropping = shared ? shared->Dropping : dropping_;
+  bool& escaped = shared ? shared->Escaped : escaped_;
   bool set = false;
+  auto whole = [&] {
+    std::string f = std::move(frame);
+    frame.clear();
+    if (shared) shared->Whole = std::move(f);
+    else set = TakeFrame(f) || set;
+  };
   for (char ch : bytes) {
     uint8_t b = (uint8_t)ch;
+    if (shared) shared->Whole.clear();
     if (rule.Skip >= 0 && b == (uint8_t)rule.Skip) continue;
-    bool literal = escaped_;
-    escaped_ = false;
+    bool literal = escaped;
+    escaped = false;
     if (!literal && rule.Escape >= 0 && b == (uint8_t)rule.Escape) {
-      escaped_ = true;
+      escaped = true;
       continue;
+    }
+    if (!literal && rule.StartBytes.find(ch) != std::string_view::npos) {
+      frame.clear();
+      dropping = false;
     }
     bool end = !literal && rule.EndBytes.find(ch) != std::string_view::npos;
-    if (dropping_) {
+    if (dropping) {
       // The rest of a line that outgrew the cap goes with it, its end too.
-      if (end) dropping_ = false;
+      if (end) dropping = false;
       continue;
     }
-    if (rule.Cap && Frame.size() >= rule.Cap && rule.Overflow == TFrameOverflow::KeepHead) {
+    if (rule.Cap && frame.size() >= rule.Cap && rule.Overflow == TFrameOverflow::KeepHead) {
       // The head stays as it is: the end byte ends it without joining it.
-      if (end) {
-        std::string f = std::move(Frame);
-        Frame.clear();
-        set = TakeFrame(f) || set;
-      }
+      if (end) whole();
       continue;
     }
-    if (rule.Cap && Frame.size() >= rule.Cap && !end) {
-      Frame.clear();
+    if (rule.Cap && frame.size() >= rule.Cap && !end) {
+      frame.clear();
       if (rule.Overflow == TFrameOverflow::DropLine) {
-        dropping_ = true;
+        dropping = true;
         continue;
       }
     }
-    Frame += ch;
-    if (end || (rule.Ends && rule.Ends(Frame))) {
-      std::string f = std::move(Frame);
-      Frame.clear();
-      set = TakeFrame(f) || set;
-    }
+    frame += ch;
+    if (end || (rule.Ends && rule.Ends(frame))) whole();
   }
-  if (rule.Length && Frame.size() >= rule.Length) {
-    std::string f = std::move(Frame);
-    Frame.clear();
-    set = TakeFrame(f) || set;
-  }
+  size_t length = FrameLength();
+  if (length && frame.size() >= length) whole();
   return set;
 }
 
 void TExchangePort::Collect(TCate& c) {
+  if (row_->WaitWhole && c.PendingInput() < (int)FrameLength()) return;
   char buf[4096];
   for (int taken = 0; taken < row_->ReadMax;) {
     int n = std::min({c.PendingInput(), row_->ReadMax - taken, (int)sizeof buf});
@@ -301,7 +312,17 @@ void TExchangePort::Collect(TCate& c) {
     if (got <= 0) break;
     taken += got;
     Mark = hwclock::TickCount();
+    uint32_t frames = Frames;
     TakeBytes(std::string_view(buf, (size_t)got));
+    if (row_->DropSurplus && Frames != frames) {
+      while (c.PendingInput() > 0 && c.ReceiveBytes(buf, (int)sizeof buf) > 0) {}
+      break;
+    }
+  }
+  // A shared line's last whole frame is this listener's too until the line's next byte.
+  if (row_->Receiver) {
+    std::string whole = row_->Receiver().Whole;
+    if (!whole.empty()) TakeFrame(whole);
   }
 }
 
@@ -309,13 +330,18 @@ void TExchangePort::MachEsJetzt() {
   if (!HasCom(*this)) return;
   TCate& c = *Comm;
   uint64_t now = hwclock::TickCount();
+  // A line still sending holds a request back (the step reads all the same).
+  bool busy = row_->SendWhenIdle && c.PendingOutput() != 0;
   if (row_->RequestEveryMs) {
-    if (Requesting && now - LastRequest >= row_->RequestEveryMs) {
+    if (Requesting && (firstDue_ || now - LastRequest >= row_->RequestEveryMs)) {
+      firstDue_ = false;
       LastRequest = now;
-      std::string r = BuildRequest();
-      c.SendBytes(r.data(), (int)r.size());
+      if (!busy) {
+        std::string r = BuildRequest();
+        c.SendBytes(r.data(), (int)r.size());
+      }
     }
-  } else if (Asks() && !RequestPending) {
+  } else if (Asks() && !RequestPending && !busy) {
     std::string r = BuildRequest();
     if (r.empty()) return;  // nothing to ask this step
     SendRequest(c, now, r);

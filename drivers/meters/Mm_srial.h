@@ -110,13 +110,15 @@ struct TFrameValue {
   size_t Pin = 0;
   Extended Value = 0;
   bool Raw = false;
+  TIOPort* Port = nullptr;  // a pin of another port of the device (null: the exchange's own)
 };
 // Empty: the frame is no reading and sets nothing.
 using TFrameValues = std::vector<TFrameValue>;
 // The values in pin order (pin 0 first).
 TFrameValues InPinOrder(std::span<const Extended> values);
-// Pin i high (5.0) when bit i % 32 is set, low otherwise, for `pins` pins.
-TFrameValues BitsToPins(uint32_t bits, size_t pins);
+// Pin i high (5.0) when bit i % 32 is set, low otherwise, for `pins` pins (of `port`, when
+// given).
+TFrameValues BitsToPins(uint32_t bits, size_t pins, TIOPort* port = nullptr);
 
 // What a frame that reached its cap without ending does with the next byte.
 enum class TFrameOverflow : uint8_t {
@@ -135,7 +137,18 @@ struct TFrameRule {
   int Escape = -1;  // the byte after it is taken as it is and ends nothing; it is not kept
   size_t Cap = 0;   // longest frame that has not ended (0: no limit)
   TFrameOverflow Overflow = TFrameOverflow::Restart;
-  size_t AnswerLength = 0;  // a whole frame of another length answers nothing (0: any length)
+  size_t AnswerLength = 0;      // a whole frame of another length answers nothing (0: any length)
+  std::string_view StartBytes;  // any of these drops what was collected and begins a frame
+};
+
+// A line several devices listen to, each with its own port and decode: the frame is
+// assembled once for all of them, and its last whole frame stays for every listener's step
+// until the line's next byte.
+struct TSharedReceiver {
+  std::string Frame;  // being assembled
+  std::string Whole;  // the last whole frame; empty once a byte came after it
+  bool Dropping = false;
+  bool Escaped = false;
 };
 
 struct TExchangeRow {
@@ -153,7 +166,14 @@ struct TExchangeRow {
   uint32_t ReadEveryMs = 0;   // the line is read at most this often (0: every step)
   uint32_t RequestEveryMs =
       0;  // the request goes out this often, answered or not (0: after each frame)
-  bool OnlyAnswers = false;  // a frame while nothing is asked is dropped
+  bool OnlyAnswers = false;     // a frame while nothing is asked is dropped
+  bool WaitWhole = false;       // nothing is read until a whole frame's length waits on the line
+  bool DropSurplus = false;     // what waits after a whole frame in that read is read and dropped
+  bool SendWhenIdle = false;    // a request waits while the line still sends (the step reads on)
+  bool RequestAtStart = false;  // with RequestEveryMs: the first request goes out at the first step
+  // The receiver of a line shared with other devices (null: the port assembles its own frames);
+  // it lives on across runs, as the line does.
+  TSharedReceiver& (*Receiver)() = nullptr;
   // Pin values of a whole frame; `pins` is the port's channel count.
   TFrameValues (*Decode)(std::string_view frame, size_t pins) = nullptr;
 };
@@ -168,6 +188,7 @@ public:
   uint64_t LastRead = 0;     // with ReadEveryMs
   uint64_t LastRequest = 0;  // with RequestEveryMs
   bool Requesting = false;   // with RequestEveryMs: the periodic request runs
+  uint32_t Frames = 0;       // frames taken (a device's selector turns on them)
   std::string Frame;
 
   void SimStart() override;
@@ -186,8 +207,10 @@ protected:
   virtual TFrameValues Decode(std::string_view frame) const {
     return row_->Decode ? row_->Decode(frame, Pins.size()) : TFrameValues{};
   }
-  // After every frame taken (a device's own watchdog hears of it here).
+  // After every frame taken (a device's own watchdog, or its selector, hears of it here).
   virtual void FrameTaken() {}
+  // The length of a whole frame (the row's; a device whose answers differ by request says so).
+  virtual size_t FrameLength() const { return row_->Frame.Length; }
   bool Asks() const { return !row_->Request.empty() || row_->BuildsRequest; }
 
 private:
@@ -196,4 +219,5 @@ private:
   const TExchangeRow* row_;
   bool dropping_ = false;  // DropLine: inside a line that outgrew the cap
   bool escaped_ = false;   // the last byte was the escape
+  bool firstDue_ = false;  // RequestAtStart: the first periodic request is due
 };

@@ -64,6 +64,14 @@ constexpr TExchangeRow kTest{.Frame = {.Ends = &EndsHigh}, .Decode = &RecordFram
 constexpr TExchangeRow kEscape{.Frame = {.EndBytes = "\x03", .Escape = 0x10},
                                .Decode = &RecordFrame};
 constexpr TExchangeRow kOneByte{.Frame = {.EndBytes = "\n"}, .ReadMax = 1, .Decode = &RecordFrame};
+constexpr TExchangeRow kStart{.Frame = {.Length = 4, .StartBytes = "\x02"}, .Decode = &RecordFrame};
+constexpr TExchangeRow kWaitWhole{
+    .Frame = {.Length = 4}, .ReadMax = 4, .WaitWhole = true, .Decode = &RecordFrame};
+constexpr TExchangeRow kDropSurplus{.Frame = {.Length = 2},
+                                    .ReadMax = 3,
+                                    .WaitWhole = true,
+                                    .DropSurplus = true,
+                                    .Decode = &RecordFrame};
 
 struct RuleCase {
   const char* what;
@@ -111,6 +119,17 @@ TEST(ExchangeEngine, FrameRulesCutTheBytesIntoFrames) {
                    "c"},
                   {"a\xF0"
                    "b\xF1"}});
+  RunRule<kStart>({"a start byte drops what came before it and begins a frame",
+                   {"ab\x02x",
+                    "y\x02"
+                    "123"},
+                   {"\x02"
+                    "123"}});
+  RunRule<kWaitWhole>({"nothing is read until a whole frame waits, then only the frame",
+                       {"ab", "cd", "efg", "h"},
+                       {"abcd", "efgh"}});
+  RunRule<kDropSurplus>(
+      {"what waits after a whole frame goes with it", {"a", "bcdefgh", "ij"}, {"abc", "ij"}});
 }
 
 TEST(ExchangeEngine, OneByteAStepTakesAsManyStepsAsBytes) {
@@ -197,4 +216,160 @@ TEST(ExchangeEngine, APeriodicRequestGoesOutOnTheClockAnsweredOrNot) {
   m.Advance(1000);
   m.Step();
   EXPECT_EQ(m.Peer.RequestLog().size(), 3u);
+}
+
+namespace {
+TSharedReceiver& TestReceiver() {
+  static TSharedReceiver r;
+  return r;
+}
+constexpr TExchangeRow kShared{
+    .Frame = {.EndBytes = "\n"}, .ReadMax = 1, .Receiver = &TestReceiver, .Decode = &RecordFrame};
+}  // namespace
+
+// Two listeners on one line: one frame assembler; the last whole frame is each one's until the
+// line's next byte, whoever read it.
+TEST(ExchangeEngine, ListenersOfASharedLineTakeItsLastWholeFrameUntilTheNextByte) {
+  TestReceiver() = {};
+  FakeSerialLines lines;
+  TRowDevice<kShared> a, b;
+  a.SelectCom(4);
+  b.SelectCom(4);
+  a.SimStart();
+  b.SimStart();
+  ASSERT_EQ(&a.CommOf(), &b.CommOf());
+  Frames().clear();
+  lines.Line(4)->Feed(Bytes{'x', 'y', '\n', 'q', '\n'});
+  a.Ports[0]->MachEsJetzt();  // x
+  b.Ports[0]->MachEsJetzt();  // y
+  a.Ports[0]->MachEsJetzt();  // \n: a frame whole, a takes it
+  EXPECT_EQ(Frames(), (std::vector<std::string>{"xy\n"}));
+  EXPECT_EQ(a.Ports[0]->Pins[0]->GetValue(), 3);
+  b.Ports[0]->MachEsJetzt();  // q: the frame is gone before b saw it
+  EXPECT_EQ(b.Ports[0]->Pins[0]->GetValue(), 0);
+  a.Ports[0]->MachEsJetzt();  // \n: "q\n" whole
+  b.Ports[0]->MachEsJetzt();  // nothing read: b takes it too
+  EXPECT_EQ(Frames(), (std::vector<std::string>{"xy\n", "q\n", "q\n"}));
+  EXPECT_EQ(b.Ports[0]->Pins[0]->GetValue(), 2);
+  // A new run keeps the line's receiver as it is: half a frame stays half a frame.
+  lines.Line(4)->Feed(Bytes{'z'});
+  a.Ports[0]->MachEsJetzt();
+  a.SimStop();
+  a.SimStart();
+  lines.Line(4)->Feed(Bytes{'\n'});
+  a.Ports[0]->MachEsJetzt();
+  EXPECT_EQ(Frames().back(), "z\n");
+  a.SimStop();
+  b.SimStop();
+}
+
+namespace {
+// A frame's bytes go to a second port: its first byte as bits, its length to the own port.
+class TSplitPort : public TRowPort<kLength> {
+public:
+  TIOPort* Bits = nullptr;
+  TFrameValues Decode(std::string_view frame) const override {
+    TFrameValues v = BitsToPins((uint8_t)frame[0], Bits->Pins.size(), Bits);
+    v.push_back({0, (Extended)frame.size()});
+    return v;
+  }
+};
+class TSplitDevice : public TSerialInterface {
+public:
+  static inline const TDeviceClass Row{.Name = "TSplitDevice",
+                                       .Create = &ConstructDevice<TSplitDevice>};
+  TSplitDevice() : TSerialInterface(Row) {
+    auto& bits = AddPort<TSerialDInPort>();
+    AddPort<TSplitPort>().Bits = &bits;
+    OutputCount = 0;
+    RebuildPinList();
+  }
+};
+}  // namespace
+
+TEST(ExchangeEngine, ADecodeMaySetThePinsOfAnotherPort) {
+  FakeSerialLines lines;
+  TSplitDevice d;
+  d.SelectCom(4);
+  d.SimStart();
+  lines.Line(4)->Feed(Bytes{0x05, 0, 0, 0});
+  d.Ports[1]->MachEsJetzt();
+  EXPECT_EQ(d.Ports[0]->Pins[0]->GetValue(), 5.0L);
+  EXPECT_EQ(d.Ports[0]->Pins[1]->GetValue(), 0.0L);
+  EXPECT_EQ(d.Ports[0]->Pins[2]->GetValue(), 5.0L);
+  EXPECT_EQ(d.Ports[1]->Pins[0]->GetValue(), 4);
+  EXPECT_EQ(static_cast<TExchangePort&>(*d.Ports[1]).Frames, 1u);
+  d.SimStop();
+}
+
+namespace {
+// A line whose output queue the test fills and empties.
+struct TBusyLine : serial::FakeSerialPort {
+  static inline int Queued = 0;
+  int PendingOutput() override { return Queued; }
+};
+constexpr TExchangeRow kIdleAsking{.Request = "?",
+                                   .Frame = {.Length = 1},
+                                   .ReadWithRequest = true,
+                                   .SendWhenIdle = true,
+                                   .Decode = &RecordFrame};
+constexpr TExchangeRow kAtStart{.Request = "P",
+                                .Frame = {.Length = 1},
+                                .RequestEveryMs = 21,
+                                .SendWhenIdle = true,
+                                .RequestAtStart = true,
+                                .Decode = &RecordFrame};
+}  // namespace
+
+TEST(ExchangeEngine, RequestsWaitWhileTheLineSendsAndAPeriodicOneMayGoOutAtOnce) {
+  std::vector<TBusyLine*> opened;
+  auto old = serial::SetSerialPortFactory([&opened] {
+    auto p = std::make_unique<TBusyLine>();
+    opened.push_back(p.get());
+    return p;
+  });
+  serial::SetComPathOverride(4, "busy4");
+  timing::ManualTimeSource clock;
+  timing::ScopedTimeSource scope(clock);
+  TBusyLine::Queued = 1;
+  {
+    TRowDevice<kIdleAsking> d;
+    d.SelectCom(4);
+    d.SimStart();
+    TBusyLine& line = *opened.back();
+    Frames().clear();
+    line.Feed(Bytes{'u'});
+    d.Ports[0]->MachEsJetzt();  // busy: no request, but the byte is read
+    EXPECT_TRUE(line.Written.empty());
+    EXPECT_EQ(Frames(), (std::vector<std::string>{"u"}));
+    TBusyLine::Queued = 0;
+    d.Ports[0]->MachEsJetzt();
+    EXPECT_EQ(line.Written, (Bytes{'?'}));
+    d.SimStop();
+  }
+  {
+    TRowDevice<kAtStart> d;
+    d.SelectCom(4);
+    d.SimStart();
+    TBusyLine& line = *opened.back();
+    d.Ports[0]->MachEsJetzt();  // the first step asks at once
+    EXPECT_EQ(line.Written, (Bytes{'P'}));
+    clock.AdvanceMs(20);
+    d.Ports[0]->MachEsJetzt();
+    EXPECT_EQ(line.Written.size(), 1u);
+    TBusyLine::Queued = 1;
+    clock.AdvanceMs(1);
+    d.Ports[0]->MachEsJetzt();  // due, but the line sends: this period passes unasked
+    EXPECT_EQ(line.Written.size(), 1u);
+    TBusyLine::Queued = 0;
+    clock.AdvanceMs(20);
+    d.Ports[0]->MachEsJetzt();
+    EXPECT_EQ(line.Written.size(), 1u);
+    clock.AdvanceMs(1);
+    d.Ports[0]->MachEsJetzt();
+    EXPECT_EQ(line.Written.size(), 2u);
+    d.SimStop();
+  }
+  serial::SetSerialPortFactory(std::move(old));
+  serial::ClearComPathOverrides();
 }
