@@ -17,3 +17,14 @@ const TDeviceClass& BaseDeviceClass() {
   };
   return row;
 }
+
+namespace {
+TDeviceLibraryLoader& LibraryLoader() {
+  static TDeviceLibraryLoader loader = nullptr;
+  return loader;
+}
+}  // namespace
+
+void SetDeviceLibraryLoader(TDeviceLibraryLoader loader) { LibraryLoader() = loader; }
+
+bool LoadDeviceLibrary(TVendorLib lib) { return LibraryLoader() && LibraryLoader()(lib); }

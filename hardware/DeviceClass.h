@@ -22,10 +22,17 @@
 // name) default to the type name. The old single-device block names that map to a device come
 // from the hardware block's fixed table (`LegacyBlockNames`).
 //
+// A device on a vendor library names it in its row; the base then loads it and guards the
+// configuration dialog (hardware/Io_ports.h, `LoadLibrary`):
+//
+//       .Library = TVendorLib::ME9x,          // drivers/libraries/VendorLibraries.h
+//       .LibraryGuard = TLibraryGuard::Cancel,
+//
 // A family registers its rows once at program start (drivers/port/PortDrivers.h and the like,
 // called by app/ClassRegistration.cpp).
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -34,6 +41,19 @@
 #include "core/ClassRegistry.h"
 
 class TIOInterface;
+
+// A vendor library of drivers/libraries/VendorLibraries.h (the table is defined there).
+enum class TVendorLib : uint8_t;
+
+// What the configuration dialog does while the device's library is missing. Every guard but
+// `None` first shows the driver-missing warning (captioned `LibraryCaption`, else the device's
+// name).
+enum class TLibraryGuard : uint8_t {
+  None,        // nothing: the dialog opens
+  ShowAnyway,  // the warning, then the dialog all the same
+  Cancel,      // the warning; the dialog is not shown and answers Cancel
+  NotShown,    // the warning; the dialog is not shown and answers mrNone
+};
 
 // How a serial device stores its COM number after the device record (comm/Io_srial.h writes it).
 enum class TComField : uint8_t { None, Byte, Integer };
@@ -58,6 +78,11 @@ struct TDeviceClass {
   int AlsoOrder = 0;
   // A serial device's COM number field: one raw byte (most devices) or a tagged integer.
   TComField ComField = TComField::None;
+  // The vendor library the device runs on (loaded by `TIOInterface::LoadLibrary`), the guard of
+  // its dialog, and the caption of its driver-missing warning (nil: the device's name).
+  std::optional<TVendorLib> Library = std::nullopt;
+  TLibraryGuard LibraryGuard = TLibraryGuard::None;
+  const char* LibraryCaption = nullptr;
 
   TClassInfo Info() const { return TClassInfo{Name, Kind, TypeName, LibraryPage}; }
 };
@@ -71,6 +96,12 @@ using TDeviceClassRegistry = TClassRegistry<TIOInterface, TDeviceClass>;
 
 // The program's devices by class name.
 TDeviceClassRegistry& DeviceClasses();
+
+// Loads a vendor library: whether it is loaded. drivers/libraries installs the one loader
+// (VendorLibraries.h); without one no library is there.
+using TDeviceLibraryLoader = bool (*)(TVendorLib lib);
+void SetDeviceLibraryLoader(TDeviceLibraryLoader loader);
+bool LoadDeviceLibrary(TVendorLib lib);
 
 // The bare interface's row ("TIOInterface"; texts "Hardware" / "Interface").
 const TDeviceClass& BaseDeviceClass();

@@ -799,9 +799,26 @@ void TIOInterface::RebuildPinList() {
 }
 
 int TIOInterface::ShowKonfigDialog() {
+  const TLibraryGuard guard = class_->LibraryGuard;
+  if (guard != TLibraryGuard::None && !LoadLibraryOrWarn() && guard != TLibraryGuard::ShowAnyway) {
+    RestoreKonfig();  // nothing is shown, nothing changes
+    return guard == TLibraryGuard::Cancel ? mrCancel : mrNone;
+  }
   int result = KonfigDialog ? KonfigDialog->ShowModal() : mrCancel;
   if (result != mrOk) RestoreKonfig();
   return result;
+}
+
+bool TIOInterface::LoadLibrary() { return !class_->Library || LoadDeviceLibrary(*class_->Library); }
+
+bool TIOInterface::LoadLibraryOrWarn() {
+  return LoadLibraryOrWarn(class_->LibraryCaption ? std::string(class_->LibraryCaption) : Name);
+}
+
+bool TIOInterface::LoadLibraryOrWarn(const std::string& caption) {
+  bool loaded = LoadLibrary();
+  if (!loaded) ShowDriverMissing(caption);
+  return loaded;
 }
 
 std::unique_ptr<TPropDialog> TIOInterface::CreateKonfigDialog() {

@@ -313,6 +313,9 @@ public:
   virtual std::string GetInputShortName(int index);
   virtual std::string GetPinShortName(int index);
   virtual void RebuildPinList();
+  // Shows the dialog; Cancel restores the configuration (RestoreKonfig). While the library is
+  // missing, the row's `LibraryGuard` decides (hardware/DeviceClass.h); a dialog not shown
+  // restores the configuration too.
   virtual int ShowKonfigDialog();
   virtual std::unique_ptr<TPropDialog> CreateKonfigDialog();
   virtual void RestoreKonfig();
@@ -388,6 +391,19 @@ public:
   static TField<D> AddressField() {
     return TFieldOf<D>::None("Address", &TIOInterface::Address, &TIOInterface::SetAddress);
   }
+  // ---- the vendor library (the row's `Library`, `LibraryGuard` and `LibraryCaption`) ----
+  // Loads the device's library, again after a failed load: whether it is there. Base: the row's
+  // library, true for a row without one. A device whose library follows its configuration (a
+  // card type) or that runs on a control of its own overrides this; the row's guard then
+  // follows it.
+  virtual bool LoadLibrary();
+  // LoadLibrary, and the driver-missing warning when it fails, captioned with the row's
+  // `LibraryCaption` (else the device's name) or with `caption`. A driver calls it where its
+  // device announces a missing library besides the dialog (at start); the dialog's guard is
+  // the base's (ShowKonfigDialog).
+  bool LoadLibraryOrWarn();
+  bool LoadLibraryOrWarn(const std::string& caption);
+
   // The pin editor of the pin dialog shows these ports (all of the device's when empty).
   void SetPinEditorPorts(std::vector<TIOPort*> ports = {});
   bool HasKonfigSnapshot() const { return konfigSnapshot_ != nullptr; }

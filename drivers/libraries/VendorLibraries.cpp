@@ -5,6 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "hardware/DeviceClass.h"
 #include "hardware/Io_ports.h"  // ShowDriverMissing
 #include "platform/Cp1252.h"
 #include "platform/Paths.h"
@@ -402,6 +403,15 @@ bool RequireDeviceLibrary(TVendorLibrary& lib, const std::string& deviceName) {
   bool loaded = lib.Load();
   if (!loaded) ShowDriverMissing(deviceName);
   return loaded;
+}
+
+TVendorLibrary& RowLibrary(const TIOInterface& device) {
+  return VendorLibrary(device.Class().Library.value());
+}
+
+bool InstallDeviceLibraryLoader() {
+  SetDeviceLibraryLoader([](TVendorLib lib) { return VendorLibrary(lib).Load(); });
+  return true;
 }
 
 void ForEachProgramEndUnload(

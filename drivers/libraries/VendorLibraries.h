@@ -13,7 +13,18 @@
 //
 // A missing library makes `Load` return false (and the next call tries again); a missing entry
 // point makes `Call` return nothing (false for a void function) without calling. Nothing here
-// shows a message: `RequireDeviceLibrary` does, for the drivers that announce a missing library.
+// shows a message.
+//
+// A device names its library in its row (hardware/DeviceClass.h), and the device base loads it,
+// warns and guards the dialog (hardware/Io_ports.h):
+//
+//   const TDeviceClass TMyCard::Row{..., .Library = TVendorLib::ME9x,
+//                                    .LibraryGuard = TLibraryGuard::Cancel};
+//   void TMyCard::SimStart() {
+//     TIOInterface::SimStart();
+//     if (LoadLibraryOrWarn())                  // the warning of this start, when missing
+//       RowLibrary(*this).Call(dll::meilhaus::me94DisableInt, BaseAddress);
+//   }
 //
 // Windows file names map to Linux files through platform/DynLib (a user's library map first).
 // Everything here runs on the GUI thread.
@@ -28,6 +39,8 @@
 
 #include "drivers/libraries/LibraryEntries.h"
 #include "platform/DynLib.h"
+
+class TIOInterface;
 
 enum class TLibraryFolder : uint8_t { Search, ProgramFolder };
 enum class TLibraryFreed : uint8_t { Never, ProgramEnd, SimulationStop };
@@ -177,8 +190,16 @@ void LoadUIO88();
 int FindEzUsbBoard(TVendorLibrary& lib, int boardNumber);
 
 // Loads the library for a driver and, when it is missing, shows the driver-missing warning with
-// the device's name as caption. Returns LibraryLoaded.
+// the device's name as caption. Returns LibraryLoaded. (A device whose row names its library
+// calls `LoadLibraryOrWarn` instead.)
 bool RequireDeviceLibrary(TVendorLibrary& lib, const std::string& deviceName);
+
+// The library a device's row names (`.Library`); the row must name one.
+TVendorLibrary& RowLibrary(const TIOInterface& device);
+// Makes `VendorLibrary(lib).Load()` the device base's loader (SetDeviceLibraryLoader). Every file
+// that includes this header installs it before the program starts.
+bool InstallDeviceLibraryLoader();
+inline const bool kDeviceLibraryLoaderInstalled = InstallDeviceLibraryLoader();
 
 // Calls `unload` for every library the program frees when it ends, with its unload operation
 // name (the application calls them in its fixed order).
