@@ -221,6 +221,7 @@ class DialogFitSweep : public ::testing::TestWithParam<Sample> {
 protected:
   static void SetUpTestSuite() {
     TestApp();
+    state_.emplace();
     dir_ = new TempDir;
     prompt_ = new ScriptedPrompt;
     TStartup s;
@@ -231,8 +232,10 @@ protected:
     delete form_;
     delete prompt_;
     delete dir_;
-    ProgramSettings().CurrentLanguage = 0;
+    state_.reset();
   }
+  // What the window changes lasts for the suite.
+  static inline std::optional<StateScope> state_;
   static TempDir* dir_;
   static ScriptedPrompt* prompt_;
   static TForm1* form_;
@@ -288,7 +291,6 @@ protected:
   static void TearDownTestSuite() {
     delete prompt_;
     delete dir_;
-    ProgramSettings().CurrentLanguage = 0;
   }
   static TempDir* dir_;
   static ScriptedPrompt* prompt_;
@@ -297,6 +299,7 @@ TempDir* MainDialogsFit::dir_ = nullptr;
 ScriptedPrompt* MainDialogsFit::prompt_ = nullptr;
 
 TEST_P(MainDialogsFit, CaptionsFitAndControlsLieInsideTheDialogInEveryLanguage) {
+  StateScope state;
   for (uint8_t lang = 0; lang <= 2; ++lang) {
     SCOPED_TRACE("language " + std::to_string(lang));
     {
@@ -337,7 +340,6 @@ TEST_P(MainDialogsFit, CaptionsFitAndControlsLieInsideTheDialogInEveryLanguage) 
     prompt_->Errors.clear();
     prompt_->Warnings.clear();
   }
-  ProgramSettings().CurrentLanguage = 0;
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, MainDialogsFit,
@@ -359,6 +361,7 @@ class NestedDialogsFit : public ::testing::TestWithParam<Nested> {};
 
 TEST_P(NestedDialogsFit, CaptionsFitAndControlsLieInsideTheDialogInEveryLanguage) {
   TestApp();
+  StateScope state;
   for (uint8_t lang = 0; lang <= 2; ++lang) {
     ProgramSettings().CurrentLanguage = lang;
     SCOPED_TRACE("language " + std::to_string(lang));
@@ -370,7 +373,6 @@ TEST_P(NestedDialogsFit, CaptionsFitAndControlsLieInsideTheDialogInEveryLanguage
     for (const std::string& f : Faults(dlg.get())) ADD_FAILURE() << f;
     dlg->reject();
   }
-  ProgramSettings().CurrentLanguage = 0;
 }
 
 TPreviewDlgModel& PreviewModel() {

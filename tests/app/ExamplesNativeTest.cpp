@@ -47,9 +47,7 @@ std::vector<uint8_t> RunExample(const std::string& file, Path path, int steps, b
 
 TEST(Examples, EveryExampleStepsAlikeOnEveryPath) {
   TempDir dir;
-  struct Restore {
-    StateScope state;
-  } restore;
+  StateScope state;
   ProgramSettings().ProgramDir = dir.Path() + "/";
   std::string shipped = std::string(QD_SOURCE_DIR) + "/data/examples";
   std::vector<std::string> files;

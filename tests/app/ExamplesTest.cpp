@@ -35,10 +35,6 @@ std::vector<std::string> Projects(const std::string& folder) {
   return out;
 }
 
-struct RestoreProgramDir {
-  StateScope state;
-};
-
 const std::string kShipped = std::string(QD_SOURCE_DIR) + "/data/examples";
 
 // What paint code draws, one line per call with the pen, brush and font in force; a picture
@@ -130,7 +126,7 @@ void Displays(TDesign& design, std::vector<TFP_Element*>& out) {
 
 TEST(Examples, EveryShippedExampleLoadsRunsAndResavesUnchanged) {
   TempDir dir;
-  RestoreProgramDir restore;
+  StateScope state;
   ProgramSettings().ProgramDir = dir.Path() + "/";
   std::vector<std::string> names = Projects(kShipped);
   ASSERT_EQ(names.size(), 8u);
@@ -167,9 +163,8 @@ TEST(Examples, EveryShippedExampleLoadsRunsAndResavesUnchanged) {
 // names blocks and elements take from the language they were made in. The designators stay.
 TEST(Examples, TheEnglishAndFrenchExamplesAreInTheirLanguage) {
   TempDir dir;
-  RestoreProgramDir restore;
+  StateScope state;
   ProgramSettings().ProgramDir = dir.Path() + "/";
-  uint8_t language = ProgramSettings().CurrentLanguage;
   struct Set {
     const char* folder;
     uint8_t language;
@@ -219,12 +214,11 @@ TEST(Examples, TheEnglishAndFrenchExamplesAreInTheirLanguage) {
     for (const std::string& t : set.titles) EXPECT_TRUE(titles.count(t)) << t;
     for (const std::string& l : set.labels) EXPECT_TRUE(texts.count(l)) << l;
   }
-  ProgramSettings().CurrentLanguage = language;
 }
 
 TEST(Examples, EveryDisplayOfEveryExampleChangesWithinSecondsOfStart) {
   TempDir dir;
-  RestoreProgramDir restore;
+  StateScope state;
   ProgramSettings().ProgramDir = dir.Path() + "/";
   // The meter example looks for its meter on COM1: here no device at all, never a port of this
   // machine. Its error lamp lights.

@@ -29,6 +29,7 @@
 #include "services/Globals.h"
 #include "support/ScriptedPropDialog.h"
 #include "support/StateScope.h"
+#include "support/EnvScope.h"
 
 namespace {
 
@@ -38,10 +39,6 @@ class HardwareDialogTest : public ::testing::Test {
 protected:
   void SetUp() override {
     TestApp();
-    // The command uses the system's temporary folder: a private one, so that parallel runs
-    // never share the file.
-    if (const char* t = std::getenv("TMPDIR")) savedTmp_ = t;
-    setenv("TMPDIR", dir.Path().c_str(), 1);
     ProgramSettings().StandaloneMode = false;
     TStartup s;
     s.ExecutablePath = dir.File("quandrel40");
@@ -51,9 +48,6 @@ protected:
   void TearDown() override {
     if (RunState().SimRunning) form->StopByKey();
     form.reset();
-    RunState().SimRunning = false;
-    if (savedTmp_.empty()) unsetenv("TMPDIR");
-    else setenv("TMPDIR", savedTmp_.c_str(), 1);
   }
   TBTHardware* AddLpt(Word base) {
     auto* block = new TBTHardware(std::make_unique<TLPTInterface>());
@@ -67,11 +61,13 @@ protected:
 
   portio::FakePortIo io;
   portio::ScopedPortIo useIo{io};
+  StateScope state_;
   TempDir dir;
+  // The command uses the system's temporary folder: a private one, so that parallel runs never
+  // share the file.
+  EnvScope tmp_{"TMPDIR", dir.Path()};
   ScriptedPrompt prompt;
   std::unique_ptr<TForm1> form;
-  std::string savedTmp_;
-  StateScope state_;
 };
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "services/HelpPages.h"
 #include "services/Helpers.h"
 #include "services/Translate.h"
+#include "support/StateScope.h"
 
 namespace {
 std::string ReadText(const std::string& file) {
@@ -76,7 +77,7 @@ TEST(HelpPages, APageNamesTheClassItsPagePinsRangesAndDialogRows) {
 // The help commands open the built pages with the desktop's browser: a topic with a page opens it,
 // a topic without one the index.
 TEST(HelpPages, TopicsOpenTheirBuiltPageWithTheBrowser) {
-  const std::string saved = ProgramSettings().ProgramDir;
+  StateScope state;
   ProgramSettings().ProgramDir = std::string(QD_BUILD_DIR) + "/app/";
   shell::TRecordingShell browser;
   shell::TShell* before = shell::SetShell(&browser);
@@ -86,7 +87,6 @@ TEST(HelpPages, TopicsOpenTheirBuiltPageWithTheBrowser) {
   ShowHelpContents();
   shell::SetShell(before);
   FreeHelpBinding();
-  ProgramSettings().ProgramDir = saved;
   EXPECT_EQ(browser.Opened,
             (std::vector<std::string>{kBuilt + "de/36010.html", kBuilt + "de/index.html",
                                       kBuilt + "de/index.html"}));

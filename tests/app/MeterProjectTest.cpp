@@ -23,6 +23,7 @@
 #include "platform/PortIo.h"
 #include "platform/TimeSource.h"
 #include "services/Globals.h"
+#include "support/StateScope.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ TEST(MeterProject, TheRunningProgramReadsAScriptedMeterThroughAPseudoTerminal) {
   NT40.Reset();
   TempDir dir;
   ScriptedPrompt prompt;
-  std::string savedDir = ProgramSettings().ProgramDir;
+  StateScope state;
   ProgramSettings().StandaloneMode = false;
   TStartup s;
   s.ExecutablePath = dir.File("quandrel40");
@@ -99,7 +100,5 @@ TEST(MeterProject, TheRunningProgramReadsAScriptedMeterThroughAPseudoTerminal) {
   form->StopByKey();
   EXPECT_FALSE(meter.Parser().Port->IsOpen());  // the line closes with the run
   form.reset();
-  RunState().SimRunning = false;
-  ProgramSettings().ProgramDir = savedDir;
   NT40.Reset();
 }

@@ -25,19 +25,20 @@
 #include "platform/Cp1252.h"
 #include "services/Globals.h"
 #include "services/Translate.h"
+#include "support/StateScope.h"
 
 namespace {
 
 std::string Library() { return std::string(QD_SOURCE_DIR) + "/data/EXP_BIBO/"; }
 
 struct PartsListTest : ::testing::Test {
+  StateScope state_;
   TempDir dir;
   std::unique_ptr<HeadlessProject> p = std::make_unique<HeadlessProject>();
   void SetUp() override {
     TestApp();
     ProgramSettings().ProgramDir = dir.Path() + "/";
   }
-  void TearDown() override { ProgramSettings().CurrentLanguage = 0; }
   std::string GateMacro() {
     AppendBlock<TBTPin>(p->Board, 200, 400)->PinName = "IN";
     AppendBlock<TBTAnd>(p->Board, 600, 400);

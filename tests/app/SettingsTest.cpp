@@ -11,6 +11,7 @@
 #include "platform/SerialPort.h"
 #include "services/Globals.h"
 #include "support/StateScope.h"
+#include "support/EnvScope.h"
 
 namespace {
 
@@ -115,10 +116,8 @@ TEST(ProgramSettings, ReadOnlyProgramFolderWritesToTheUserFolderKeepingShippedKe
   }
   std::filesystem::permissions(program.File("Settings"), std::filesystem::perms::owner_read |
                                                              std::filesystem::perms::owner_exec);
-  std::string saved = ProgramSettings().ProgramDir;
-  const char* oldXdg = getenv("XDG_CONFIG_HOME");
-  std::string keepXdg = oldXdg ? oldXdg : "";
-  setenv("XDG_CONFIG_HOME", home.Path().c_str(), 1);
+  StateScope state;
+  EnvScope config("XDG_CONFIG_HOME", home.Path());
   ProgramSettings().ProgramDir = program.Path() + "/";
 
   auto ini = OpenProgramSettings(kMainSettingsFile);
@@ -131,9 +130,6 @@ TEST(ProgramSettings, ReadOnlyProgramFolderWritesToTheUserFolderKeepingShippedKe
   EXPECT_EQ(back.ReadString("History", "D1", ""), "/x/a.prj");
   EXPECT_EQ(back.ReadString("History", "D2", ""), "/x/b.prj");
 
-  ProgramSettings().ProgramDir = saved;
-  if (oldXdg) setenv("XDG_CONFIG_HOME", keepXdg.c_str(), 1);
-  else unsetenv("XDG_CONFIG_HOME");
   std::filesystem::permissions(program.File("Settings"), std::filesystem::perms::owner_all);
 }
 

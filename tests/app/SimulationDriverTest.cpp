@@ -17,6 +17,7 @@
 #include "services/Globals.h"
 #include "services/IniFile.h"
 #include "support/StateScope.h"
+#include "support/LocaleScope.h"
 
 namespace {
 
@@ -292,7 +293,7 @@ TEST_F(DriverTest, AnErrorInAStepEndsTheRunAndIsReported) {
 }
 
 TEST_F(DriverTest, RateDisplayOncePerTwentyTicks) {
-  SetLocaleInfo(TLocaleInfo{});
+  LocaleScope plain{TLocaleInfo{}};
   driver.SetFastMode(false);
   driver.StartSimulation();
   // The ticks are driven by hand here; the step timer may add a step or two meanwhile.

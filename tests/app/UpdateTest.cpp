@@ -18,6 +18,8 @@
 #include "platform/Locale.h"
 #include "services/Globals.h"
 #include "services/Translate.h"
+#include "support/LocaleScope.h"
+#include "support/StateScope.h"
 
 namespace fs = std::filesystem;
 
@@ -97,17 +99,7 @@ private:
 
 struct UpdateTest : ::testing::Test {
   TempDir dir;
-  void SetUp() override {
-    TestApp();
-    TLocaleInfo l;
-    l.ShortDateFormat = "%d.%m.%Y";
-    saved_ = LocaleInfo();
-    SetLocaleInfo(l);
-  }
-  void TearDown() override {
-    SetLocaleInfo(saved_);
-    ProgramSettings().CurrentLanguage = 0;
-  }
+  void SetUp() override { TestApp(); }
   // A dialog on the server's folder, with every reaction recorded.
   std::unique_ptr<TIUpdater> Dialog(const HttpsServer& server, const std::string& name) {
     auto d = std::make_unique<TIUpdater>();
@@ -134,7 +126,12 @@ struct UpdateTest : ::testing::Test {
   std::vector<std::string> messages, questions, started;
   bool answer = true;
   int closed = 0, quitCode = -1;
-  TLocaleInfo saved_;
+  StateScope state_;
+  LocaleScope locale_{[] {
+    TLocaleInfo l;
+    l.ShortDateFormat = "%d.%m.%Y";
+    return l;
+  }()};
 };
 
 }  // namespace

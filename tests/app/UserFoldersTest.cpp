@@ -13,26 +13,9 @@
 #include "platform/Cp1252.h"
 #include "services/Globals.h"
 #include "support/StateScope.h"
+#include "support/EnvScope.h"
 
 namespace {
-
-// Sets an environment variable for the life of the guard.
-class EnvGuard {
-public:
-  EnvGuard(const char* name, const std::string& value) : name_(name) {
-    if (const char* v = std::getenv(name)) saved_ = v, had_ = true;
-    setenv(name, value.c_str(), 1);
-  }
-  ~EnvGuard() {
-    if (had_) setenv(name_, saved_.c_str(), 1);
-    else unsetenv(name_);
-  }
-
-private:
-  const char* name_;
-  std::string saved_;
-  bool had_ = false;
-};
 
 class UserFolders : public ::testing::Test {
 protected:
@@ -51,8 +34,8 @@ protected:
     return *form;
   }
   TempDir home, program;
-  EnvGuard homeVar{"HOME", home.Path()};
-  EnvGuard configVar{"XDG_CONFIG_HOME", home.File("config")};
+  EnvScope homeVar{"HOME", home.Path()};
+  EnvScope configVar{"XDG_CONFIG_HOME", home.File("config")};
   ScriptedPrompt prompt;
   std::unique_ptr<TForm1> form;
   StateScope state_;

@@ -93,9 +93,6 @@ class WebLinkClientTest : public ::testing::Test {
 protected:
   void SetUp() override {
     TestApp();
-    // The link's key where the program looks for it, in a cache folder of the test's own.
-    cacheHome = qgetenv("XDG_CACHE_HOME");
-    qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(cache.Path()));
     key = weblink::NewSecret();
     ASSERT_TRUE(weblink::WriteKeyFile(weblink::KeyFilePath(peer.Port()), key));
     ProgramSettings().StandaloneMode = false;
@@ -107,24 +104,20 @@ protected:
       started.push_back(path);
       return true;
     };
-    path = ProgramSettings().WebServerPath;
   }
   void TearDown() override {
     client.reset();
     panel.reset();
-    ProgramSettings().WebServerPath = path;
-    RunState().WebClientNo = 0;
-    ProgramSettings().WebBaseDir.clear();
-    qputenv("XDG_CACHE_HOME", cacheHome);
   }
+  StateScope state_;
   TempDir cache;
-  QByteArray cacheHome, key;
+  // The link's key where the program looks for it, in a cache folder of the test's own.
+  EnvScope cacheHome_{"XDG_CACHE_HOME", cache.Path()};
+  QByteArray key;
   Peer peer;
   std::unique_ptr<TFrontplatteModel> panel;
   std::unique_ptr<TWebLinkClient> client;
   std::vector<std::string> started;
-  std::string path;
-  StateScope state_;
 };
 
 TEST_F(WebLinkClientTest, AnswersTheServersRequestsOverTheConnection) {
@@ -300,13 +293,13 @@ TEST_F(WebLinkClientTest, ServerThatDoesNotReadEndsTheLink) {
 }  // namespace
 
 #include "blocks/panel/BT_StrInfo.h"
+#include "support/EnvScope.h"
 
 namespace {
 
 // The system-information block's item 71 ("QD - WebServerRunning") follows the link: "True"
 // while the web-server program is connected, "False" before, after it went away and after a stop.
 TEST_F(WebLinkClientTest, SystemInformationSaysWhetherTheWebServerIsLinked) {
-  TFrontplatteModel* savedWindow = RunState().FrontPanelWindow;
   RunState().FrontPanelWindow = panel.get();
   auto running = [] { return TBTStrInfo::ItemText(71); };
   EXPECT_EQ(running(), "False");
@@ -324,7 +317,6 @@ TEST_F(WebLinkClientTest, SystemInformationSaysWhetherTheWebServerIsLinked) {
   EXPECT_EQ(running(), "False");
   RunState().FrontPanelWindow = nullptr;
   EXPECT_EQ(running(), "False");
-  RunState().FrontPanelWindow = savedWindow;
 }
 
 }  // namespace

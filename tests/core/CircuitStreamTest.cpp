@@ -8,6 +8,7 @@
 #include "core/BT_Textlabel.h"
 #include "core/Segment.h"
 #include "services/Translate.h"
+#include "support/StateScope.h"
 
 namespace {
 
@@ -525,9 +526,8 @@ TEST_F(CircuitStreamTest, ReadingAFileShowsProgressPerItem) {
       {1, true, {"pos 0", "caption Reading... ", "show", "pos 33", "pos 67", "pos 100", "close"}},
       {2, false, {"pos 0", "caption Lecture... ", "pos 33", "pos 67", "pos 100", "close"}},
   };
-  uint8_t language = ProgramSettings().CurrentLanguage;
   for (const Case& c : cases) {
-    ProgramSettings().CurrentLanguage = c.language;
+    LanguageScope language(c.language);
     ProgressLog log;
     TPlatine board;
     board.Progress = &log;
@@ -535,7 +535,6 @@ TEST_F(CircuitStreamTest, ReadingAFileShowsProgressPerItem) {
     LoadBytes(board, data, c.file);
     EXPECT_EQ(log.calls, c.calls);
   }
-  ProgramSettings().CurrentLanguage = language;
 
   // A failed read closes the window too.
   ProgressLog log;

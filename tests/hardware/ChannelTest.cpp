@@ -7,6 +7,7 @@
 #include "platform/TimeSource.h"
 #include "services/Translate.h"
 #include "support/ScriptedDesktop.h"
+#include "support/StateScope.h"
 
 namespace {
 
@@ -249,12 +250,10 @@ TEST(HardwareUtilities, DriverMissingWarningInEveryLanguage) {
   std::vector<std::pair<std::string, std::string>> shown;
   TScriptedDesktop old;
   old.OnWarning = [&](const std::string& t, const std::string& x) { shown.emplace_back(t, x); };
-  uint8_t lang = ProgramSettings().CurrentLanguage;
   for (uint8_t l : {0, 1, 2}) {
-    ProgramSettings().CurrentLanguage = l;
+    LanguageScope language(l);
     ShowDriverMissing("K8055");
   }
-  ProgramSettings().CurrentLanguage = lang;
   old.OnWarning = nullptr;
   ASSERT_EQ(shown.size(), 3u);
   EXPECT_EQ(shown[0].first, "K8055");

@@ -11,6 +11,7 @@
 #include "services/Translate.h"
 #include "support/ScriptedDesktop.h"
 #include "support/RecordBytes.h"
+#include "support/StateScope.h"
 
 namespace {
 
@@ -81,17 +82,15 @@ TEST(DevicePorts, PlainPortGuardsItsInputGetters) {
 }
 
 TEST(DevicePorts, StandardPortsInEveryLanguage) {
-  uint8_t lang = ProgramSettings().CurrentLanguage;
   const char* outs[] = {"Digitalausg\xE4nge", "Digital outputs", "Sorties digitales"};
   const char* ains[] = {"Analogeing\xE4nge", "Analogue inputs",
                         "Entr\xE9"
                         "es analogiques"};
   for (uint8_t l : {0, 1, 2}) {
-    ProgramSettings().CurrentLanguage = l;
+    LanguageScope language(l);
     EXPECT_EQ(TDOutPort().Name, outs[l]);
     EXPECT_EQ(TAInPort().Name, ains[l]);
   }
-  ProgramSettings().CurrentLanguage = lang;
   TDInPort in;
   EXPECT_EQ(in.IsInput, 1);
   EXPECT_EQ(in.Pins[7]->ShortName, "DI7");
@@ -124,7 +123,7 @@ TEST(DevicePorts, RecordRoundTripsByteForByte) {
 }
 
 TEST(DevicePorts, StoredNamesOfPortsAreNotTakenButKeepPortPinsKeepsChannelNames) {
-  uint8_t lang = ProgramSettings().CurrentLanguage;
+  StateScope state;
   ProgramSettings().CurrentLanguage = 1;
   TTwoPortDevice english;
   english.Ports[0]->Pins[0]->RangeMax = 7;  // a stored value taken either way
@@ -135,7 +134,6 @@ TEST(DevicePorts, StoredNamesOfPortsAreNotTakenButKeepPortPinsKeepsChannelNames)
   RunState().KeepPortPins = true;
   ReadDevice(german, bytes);
   RunState().KeepPortPins = false;
-  ProgramSettings().CurrentLanguage = lang;
   EXPECT_EQ(german.Name, "Zwei Ports");
   EXPECT_EQ(german.Ports[0]->Name, "Digitalausg\xE4nge");
   EXPECT_EQ(german.Ports[0]->Pins[0]->Name, "Lampe");

@@ -7,6 +7,7 @@
 #include "platform/Locale.h"
 #include "platform/TimeSource.h"
 #include "services/ValueStream.h"
+#include "support/LocaleScope.h"
 
 namespace {
 TInsert Make(uint8_t type, int digits = 5) {
@@ -65,13 +66,12 @@ TEST(LcdInsert, RendersEveryNumberFormat) {
       {"exp positive keeps the sign place", Make(itExp, 5), 1.2345678e12, " 1.2346E+12"},
       {"exp without sign", with(Make(itExp, 3), noSign), -2e-5, "2.00E-05"},
   };
-  TLocaleInfo dot;
-  SetLocaleInfo(dot);
+  LocaleScope dot{TLocaleInfo{}};
   for (const Case& c : cases) EXPECT_EQ(Render(c.in, c.v), c.want) << c.what;
 }
 
 TEST(LcdInsert, FixedAndFloatPadToTheirWidths) {
-  SetLocaleInfo(TLocaleInfo{});
+  LocaleScope dot{TLocaleInfo{}};
   TInsert fixed = Make(itFixed, 3);
   std::string t = Render(fixed, 1.5);
   EXPECT_EQ(t.size(), 3u + 2 + 1 + 1);
@@ -116,10 +116,11 @@ TEST(LcdInsert, UnboundInsertsShowTheirFormatAtFullWidth) {
 TEST(LcdInsert, TimeAndDateFollowTheClockAndLocale) {
   timing::ManualTimeSource clock;
   timing::ScopedTimeSource scope(clock);
-  TLocaleInfo l;
-  l.LongTimeFormat = "%H-%M";
-  l.ShortDateFormat = "%Y";
-  SetLocaleInfo(l);
+  LocaleScope locale([](TLocaleInfo& l) {
+    l = TLocaleInfo{};
+    l.LongTimeFormat = "%H-%M";
+    l.ShortDateFormat = "%Y";
+  });
   std::time_t t = std::chrono::system_clock::to_time_t(clock.WallClock());
   std::tm tm{};
   localtime_r(&t, &tm);
@@ -128,7 +129,6 @@ TEST(LcdInsert, TimeAndDateFollowTheClockAndLocale) {
   TInsert time = Make(itTime), date = Make(itDate);
   EXPECT_EQ(RenderInsert(time), want);
   EXPECT_EQ(RenderInsert(date), std::to_string(tm.tm_year + 1900));
-  SetLocaleInfo(TLocaleInfo{});
 }
 
 TEST(LcdInsert, Captions) {

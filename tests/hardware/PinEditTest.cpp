@@ -6,6 +6,8 @@
 #include "support/ScriptedPropDialog.h"
 #include "services/Translate.h"
 #include "support/ScriptedDesktop.h"
+#include "support/LocaleScope.h"
+#include "support/StateScope.h"
 
 namespace {
 struct PinEditFixture : ::testing::Test {
@@ -56,20 +58,18 @@ TEST_F(PinEditFixture, DescriptionsAreStoredOnPortChangeRowClickAndClose) {
 }
 
 TEST_F(PinEditFixture, RangeLineAndRangeEditor) {
-  TLocaleInfo saved = LocaleInfo(), dot = saved;
-  dot.DecimalSeparator = '.';
-  SetLocaleInfo(dot);
+  LocaleScope dot([](TLocaleInfo& l) { l.DecimalSeparator = '.'; });
   TPin& a = out.AddPin("Analog", "AO", 0, 5.0L, true);
   TPin& b = in.AddPin("Sensor", "AI", -10, 10, true);
   out.SetIsInput(false);  // AddPin leaves the direction to the driver
   edit.ShowPin(&a);
   EXPECT_TRUE(edit.ConfigureEnabled);
   EXPECT_EQ(edit.RangeLabel, "0 ... 5 (Ausgang)");
-  uint8_t lang = ProgramSettings().CurrentLanguage;
-  ProgramSettings().CurrentLanguage = 1;
-  edit.ShowPin(&b);
-  EXPECT_EQ(edit.RangeLabel, "-10 ... 10 (input)");
-  ProgramSettings().CurrentLanguage = lang;
+  {
+    LanguageScope english(1);
+    edit.ShowPin(&b);
+    EXPECT_EQ(edit.RangeLabel, "-10 ... 10 (input)");
+  }
 
   TScriptedPropDialog dlg;
   TDefaultDlgScope use(dlg);
@@ -97,7 +97,6 @@ TEST_F(PinEditFixture, RangeLineAndRangeEditor) {
   dlg.SetRange(caption, "3", "4").Cancel();
   edit.ConfigureBtnClick();
   EXPECT_EQ(a.RangeMax, 20);
-  SetLocaleInfo(saved);
 }
 
 TEST_F(PinEditFixture, DriverHandlerReplacesTheRangeEditor) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include "support/EnvScope.h"
 
 namespace {
 
@@ -35,17 +36,14 @@ TEST(LocaleTest, SettableForTests) {
 }
 
 TEST(LocaleTest, SystemConventionsComeFromTheEnvironment) {
-  const char* old = std::getenv("LC_ALL");
-  std::string saved = old ? old : "";
-  ::setenv("LC_ALL", "C", 1);
+  EnvScope locale("LC_ALL", "C");
   TLocaleInfo c = SystemLocaleInfo();
   EXPECT_EQ(c.DecimalSeparator, '.');
   EXPECT_EQ(c.LongTimeFormat, "%H:%M:%S");
   EXPECT_EQ(c.ShortDateFormat, "%m/%d/%y");
   // An unknown locale falls back to the defaults instead of failing.
-  ::setenv("LC_ALL", "xx_NOWHERE.UTF-8", 1);
+  locale.Set("xx_NOWHERE.UTF-8");
   EXPECT_EQ(SystemLocaleInfo().DecimalSeparator, '.');
-  old ? ::setenv("LC_ALL", saved.c_str(), 1) : ::unsetenv("LC_ALL");
 }
 
 }  // namespace

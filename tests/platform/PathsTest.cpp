@@ -11,6 +11,7 @@
 
 #include "platform/Cp1252.h"
 #include "support/TempDir.h"
+#include "support/EnvScope.h"
 
 namespace fs = std::filesystem;
 
@@ -115,45 +116,31 @@ TEST(PathNamesTest, ExecutableFolder) {
   EXPECT_TRUE(fs::is_directory(dir));
 }
 
-class EnvGuard {
-public:
-  EnvGuard(const char* name, const char* value) : name_(name) {
-    if (const char* v = std::getenv(name)) saved_ = v, had_ = true;
-    value ? ::setenv(name, value, 1) : ::unsetenv(name);
-  }
-  ~EnvGuard() { had_ ? ::setenv(name_, saved_.c_str(), 1) : ::unsetenv(name_); }
-
-private:
-  const char* name_;
-  std::string saved_;
-  bool had_ = false;
-};
-
 TEST(PathNamesTest, UserFoldersFollowXdg) {
   {
-    EnvGuard c("XDG_CONFIG_HOME", "/cfg/home");
-    EnvGuard d("XDG_DATA_HOME", "/data/home");
+    EnvScope c("XDG_CONFIG_HOME", "/cfg/home");
+    EnvScope d("XDG_DATA_HOME", "/data/home");
     EXPECT_EQ(paths::UserFolderPath(paths::UserFolder::Config), "/cfg/home/quandrel/");
     EXPECT_EQ(paths::UserFolderPath(paths::UserFolder::Data), "/data/home/quandrel/");
   }
   {
-    EnvGuard c("XDG_CONFIG_HOME", "relative/ignored");
-    EnvGuard h("HOME", "/home/user");
+    EnvScope c("XDG_CONFIG_HOME", "relative/ignored");
+    EnvScope h("HOME", "/home/user");
     EXPECT_EQ(paths::UserFolderPath(paths::UserFolder::Config), "/home/user/.config/quandrel/");
   }
   {
-    EnvGuard d("XDG_DATA_DIRS", "/opt/share:/usr/share");
+    EnvScope d("XDG_DATA_DIRS", "/opt/share:/usr/share");
     EXPECT_EQ(paths::SharedDataFolder(), "/opt/share/");
   }
   {
-    EnvGuard d("XDG_DATA_DIRS", nullptr);
+    EnvScope d("XDG_DATA_DIRS", nullptr);
     EXPECT_EQ(paths::SharedDataFolder(), "/usr/local/share/");
   }
 }
 
 TEST_F(PathsTest, WritableProgramFolderHoldsTheSettings) {
   std::string prog = Make("prog/");
-  EnvGuard c("XDG_CONFIG_HOME", (root_ + "/cfg").c_str());
+  EnvScope c("XDG_CONFIG_HOME", (root_ + "/cfg").c_str());
   EXPECT_EQ(paths::BesideProgramForWrite(prog, "Settings\\Colors.dat"),
             prog + "/Settings/Colors.dat");
   EXPECT_EQ(paths::BesideProgramForRead(prog + "/", "Settings\\Colors.dat"),
@@ -184,7 +171,7 @@ TEST_F(PathsTest, ReadOnlyProgramFolderSendsSettingsToXdg) {
   Make("cfg/");
   fs::permissions(root_ + "/cfg", fs::perms(0777));
   std::string cfg = root_ + "/cfg";
-  EnvGuard c("XDG_CONFIG_HOME", cfg.c_str());
+  EnvScope c("XDG_CONFIG_HOME", cfg.c_str());
   AsReadOnlyUser(prog, [&] {
     bool ok = paths::BesideProgramForWrite(prog, "Settings\\Colors.dat") ==
               cfg + "/quandrel/Settings/Colors.dat";
@@ -206,7 +193,7 @@ TEST_F(PathsTest, AProgramRunFromItsBuildFolderWritesToTheUsersFolders) {
   Make("build/app/CMakeFiles/");
   Make("build/app/cmake_install.cmake");
   std::string cfg = Make("cfg/");
-  EnvGuard c("XDG_CONFIG_HOME", cfg.c_str());
+  EnvScope c("XDG_CONFIG_HOME", cfg.c_str());
   EXPECT_EQ(paths::BesideProgramForWrite(prog, "Settings\\QUANDREL.INI"),
             cfg + "/quandrel/Settings/QUANDREL.INI");
   // What the build put there is still read from there until the user has a copy.
@@ -222,7 +209,7 @@ TEST_F(PathsTest, FilesBesideAProjectInAReadOnlyFolderGoToTheUsersDataFolder) {
   std::string other = Make("cdrom/");
   std::string data = Make("data/");
   fs::permissions(data, fs::perms(0777));
-  EnvGuard d("XDG_DATA_HOME", data.c_str());
+  EnvScope d("XDG_DATA_HOME", data.c_str());
   // A writable folder keeps its file.
   EXPECT_EQ(paths::BesideProjectForWrite(prog, prog + "/Examples/SCOPE_Default.set"),
             prog + "/Examples/SCOPE_Default.set");

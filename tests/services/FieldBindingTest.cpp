@@ -10,6 +10,7 @@
 #include "support/ScriptedPropDialog.h"
 #include "services/Translate.h"
 #include "services/ValueStream.h"
+#include "support/StateScope.h"
 
 namespace {
 
@@ -824,8 +825,7 @@ std::vector<uint8_t> WrittenStarter(TStarter& s, uint8_t version) {
 }  // namespace
 
 TEST(FieldBindingRows, FilterSuggestionsTimeAndHotkeyRowsTakeWhatTheUserChose) {
-  const uint8_t language = ProgramSettings().CurrentLanguage;
-  ProgramSettings().CurrentLanguage = 1;
+  LanguageScope english(1);
   TScriptedPropDialog dlg;
   TDefaultDlgScope use(dlg);
   const std::string action = Translate("Aktion"), time = Translate("Zeit"),
@@ -861,7 +861,6 @@ TEST(FieldBindingRows, FilterSuggestionsTimeAndHotkeyRowsTakeWhatTheUserChose) {
   EXPECT_EQ(s.Key.Key, 'A');
   EXPECT_EQ(s.Key.Shift, ssCtrl | ssShift);
   EXPECT_EQ(s.Key.Action, -1) << "a row without actions clears the action";
-  ProgramSettings().CurrentLanguage = language;
 }
 
 TEST(FieldBinding, ANumberOlderVersionsStoreOtherwiseIsShiftedBothWays) {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "services/LocaleGuard.h"
+#include "support/LocaleScope.h"
 #include "services/Translate.h"
 
 namespace {

@@ -12,10 +12,11 @@
 #include <vector>
 
 #include "platform/Shell.h"
-#include "services/LocaleGuard.h"
+#include "support/LocaleScope.h"
 #include "services/Translate.h"
 #include "support/TempDir.h"
 #include "support/StateScope.h"
+#include "support/EnvScope.h"
 
 namespace {
 
@@ -189,11 +190,8 @@ TEST_F(FindDataFileTest, SettingsFilesGoBesideTheProgramWhenWritable) {
 }
 
 TEST(WebServerFolderTest, SharedDataFolderOfTheWebServer) {
-  const char* old = std::getenv("XDG_DATA_DIRS");
-  std::string saved = old ? old : "";
-  ::setenv("XDG_DATA_DIRS", "/srv/share:/usr/share", 1);
+  EnvScope data("XDG_DATA_DIRS", "/srv/share:/usr/share");
   EXPECT_EQ(GetWebServerFolder(), "/srv/share/QDWebServer10/");
-  old ? ::setenv("XDG_DATA_DIRS", saved.c_str(), 1) : ::unsetenv("XDG_DATA_DIRS");
 }
 
 TEST(HelpTest, TopicsGoToTheBoundViewer) {

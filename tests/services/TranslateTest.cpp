@@ -9,15 +9,16 @@
 #include <unistd.h>
 #include <vector>
 #include "support/TempDir.h"
+#include "support/StateScope.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Restores the language after each test; it is a global.
+// The tests change the language; each puts it back.
 class TranslateTest : public ::testing::Test {
 protected:
-  void TearDown() override { ProgramSettings().CurrentLanguage = 0; }
+  StateScope state_;
 };
 
 std::string In(uint8_t lang, std::string_view key) {
@@ -456,9 +457,8 @@ TEST_F(LoadLanguageTest, AnOutOfRangeNumberIsReturnedAndTranslatesToQuestionMark
   Write("SPRACHE.INI", "[sprache]\nSPRACHE = 7\n");
   int32_t n = LoadLanguage(dir_);
   EXPECT_EQ(n, 7);
-  ProgramSettings().CurrentLanguage = uint8_t(n);
+  LanguageScope language{uint8_t(n)};
   EXPECT_EQ(Translate("Dauer"), "???");
-  ProgramSettings().CurrentLanguage = 0;
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #pragma once
 // Saves the process's run state and program settings and puts both back when the scope ends,
 // so a test may change any of them (a fixture member covers SetUp and TearDown too).
+#include <cstdint>
+
 #include "services/Globals.h"
 
 class StateScope {
@@ -16,4 +18,16 @@ public:
 private:
   TRunState run_;
   TProgramSettings settings_;
+};
+
+// The state scope with the user's language set for its life (0 German, 1 English, 2 French).
+class LanguageScope : public StateScope {
+public:
+  explicit LanguageScope(uint8_t language) { ProgramSettings().CurrentLanguage = language; }
+};
+
+// The state scope with the simulation marked running (or stopped) for its life.
+class RunningScope : public StateScope {
+public:
+  explicit RunningScope(bool running) { RunState().SimRunning = running; }
 };

@@ -13,6 +13,7 @@
 #include "services/Props.h"
 #include "services/RecordFields.h"
 #include "services/Translate.h"
+#include "support/StateScope.h"
 
 namespace {
 constexpr size_t kAnalogClasses = 29;
@@ -32,11 +33,10 @@ TEST(AnalogClasses, EveryNameCreatesItsOwnClassWithItsTexts) {
     EXPECT_EQ(block->HelpContext, e->HelpContext);
     EXPECT_FALSE(block->DesignatorPrefix.empty()) << e->Name;
     for (uint8_t lang = 0; lang < 3; ++lang) {
-      ProgramSettings().CurrentLanguage = lang;
+      LanguageScope language(lang);
       EXPECT_NE(block->GetTypeName(), "") << e->Name;
       EXPECT_EQ(block->GetTypeName().find("???"), std::string::npos) << e->Name;
     }
-    ProgramSettings().CurrentLanguage = 0;
     if (e->InputNames.Rule != TPinNames::Blank) {
       for (const TBauteilPin& p : block->Inputs) EXPECT_FALSE(p.Name.empty()) << e->Name;
     }

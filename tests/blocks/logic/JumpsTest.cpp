@@ -17,6 +17,7 @@
 #include "support/ScriptedPropDialog.h"
 #include "services/Translate.h"
 #include "support/BlockTable.h"
+#include "support/StateScope.h"
 
 namespace {
 
@@ -263,11 +264,11 @@ TEST(Jumps, FamilyTable) {
     EXPECT_EQ(b->HelpContext, w.help);
     EXPECT_EQ(b->HasProperties, w.props) << w.name;
   }
-  uint8_t keep = ProgramSettings().CurrentLanguage;
-  ProgramSettings().CurrentLanguage = 1;
-  EXPECT_EQ(std::unique_ptr<TIOBauteil>(NewBlock("TBTJumpTarget"))->GetTypeName(),
-            "Jump (Destination)");
-  ProgramSettings().CurrentLanguage = keep;
+  {
+    LanguageScope english(1);
+    EXPECT_EQ(std::unique_ptr<TIOBauteil>(NewBlock("TBTJumpTarget"))->GetTypeName(),
+              "Jump (Destination)");
+  }
   std::unique_ptr<TIOBauteil> stop(NewBlock("TBTStop"));
   EXPECT_EQ(std::string(stop->Inputs[0].Name), "|Stp");
   EXPECT_EQ(stop->GetTypeName(), "Simulation\rStop");

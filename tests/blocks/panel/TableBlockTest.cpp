@@ -15,6 +15,8 @@
 #include "platform/TimeSource.h"
 #include "support/ScriptedPropDialog.h"
 #include "services/Translate.h"
+#include "support/EnvScope.h"
+#include "support/LocaleScope.h"
 
 namespace {
 
@@ -24,7 +26,6 @@ using timing::ScopedTimeSource;
 struct TableRig {
   ManualTimeSource time;
   ScopedTimeSource guard{time};
-  TLocaleInfo savedLocale = LocaleInfo();
   PanelBoard b;
   TLevel& e1 = b.Add<TLevel>();
   TLevel& add = b.Add<TLevel>();
@@ -32,14 +33,13 @@ struct TableRig {
   TBTTabelle& block = b.Add<TBTTabelle>();
   TTabelle& table = b.Link<TTabelle>(block);
   TMyStringGrid& grid = table.Grid;
-  explicit TableRig(bool wireAdd = true, bool wireE1 = true) {
-    setenv("TZ", "UTC0", 1);
-    tzset();
-    TLocaleInfo li = savedLocale;
+  TimeZoneScope utc{"UTC0"};
+  LocaleScope locale{[](TLocaleInfo& li) {
     li.LongTimeFormat = "%H:%M:%S";
     li.ShortDateFormat = "%d.%m.%Y";
     li.DecimalSeparator = '.';
-    SetLocaleInfo(li);
+  }};
+  explicit TableRig(bool wireAdd = true, bool wireE1 = true) {
     std::tm tm{};
     tm.tm_year = 126;
     tm.tm_mon = 11;
@@ -53,11 +53,6 @@ struct TableRig {
     b.Wire(rst, 0, block, 2);
     add.Value = 5;
     rst.Value = 5;
-  }
-  ~TableRig() {
-    SetLocaleInfo(savedLocale);
-    unsetenv("TZ");
-    tzset();
   }
   // Start, and one step with "|Add" high so that the next low is a falling edge.
   void Start() {

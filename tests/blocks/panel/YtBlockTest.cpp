@@ -15,6 +15,7 @@
 #include "support/ScriptedPropDialog.h"
 #include "support/TempDir.h"
 #include "support/StateScope.h"
+#include "support/LocaleScope.h"
 
 namespace fs = std::filesystem;
 
@@ -194,11 +195,7 @@ TEST(YtBlock, StopExportsUnderTheDataFolder) {
   timing::ManualTimeSource clock(timing::ManualTimeSource::kDefaultFrequency,
                                  timing::WallTime(std::chrono::seconds(1'800'000'000)));
   timing::ScopedTimeSource use(clock);
-  TLocaleInfo savedLocale = LocaleInfo();
-  TLocaleInfo li;
-  li.ShortDateFormat = "%d/%m/%Y";
-  li.LongTimeFormat = "%H:%M:%S";
-  SetLocaleInfo(li);
+  LocaleGuard locale('.', "%H:%M:%S", "%d/%m/%Y");
   {
     Rig r;
     r.g.ExportPrefix = "Run";
@@ -222,7 +219,6 @@ TEST(YtBlock, StopExportsUnderTheDataFolder) {
     r.g.ControlButtonClick(2);
     EXPECT_FALSE(fs::exists(dir / "Data" / "Run.GRF"));
   }
-  SetLocaleInfo(savedLocale);
 }
 
 TEST(YtBlock, PreparationImportsTheFileAndKeepsIt) {

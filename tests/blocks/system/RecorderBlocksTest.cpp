@@ -15,6 +15,8 @@
 #include "support/BoardRig.h"
 #include "support/TempDir.h"
 #include "support/StateScope.h"
+#include "support/EnvScope.h"
+#include "support/LocaleScope.h"
 
 namespace {
 
@@ -178,12 +180,11 @@ TBTMesswertRecorder* DataRecorder(int channels, bool overwrite) {
 }
 
 TEST_F(Recorders, DataRecorderLinesOnFallingEdgesOfAdd) {
-  TLocaleInfo saved = LocaleInfo(), de = saved;
-  de.DecimalSeparator = ',';
-  de.LongTimeFormat = "%H:%M:%S";
-  SetLocaleInfo(de);
-  setenv("TZ", "UTC0", 1);
-  tzset();
+  LocaleScope de([](TLocaleInfo& l) {
+    l.DecimalSeparator = ',';
+    l.LongTimeFormat = "%H:%M:%S";
+  });
+  TimeZoneScope utc("UTC0");
   std::tm tm{};
   tm.tm_year = 126;
   tm.tm_mon = 11;
@@ -214,9 +215,6 @@ TEST_F(Recorders, DataRecorderLinesOnFallingEdgesOfAdd) {
   step(5, 5);
   step(0, 5);
   EXPECT_EQ(Slurp(file), values + "\r\n");
-  SetLocaleInfo(saved);
-  unsetenv("TZ");
-  tzset();
 }
 
 TEST_F(Recorders, DataRecorderNumberedFilesAndUnformattedText) {

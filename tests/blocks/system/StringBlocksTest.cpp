@@ -18,6 +18,8 @@
 #include "support/ScriptedPropDialog.h"
 #include "support/BoardRig.h"
 #include "support/TempDir.h"
+#include "support/EnvScope.h"
+#include "support/LocaleScope.h"
 
 namespace {
 
@@ -190,9 +192,7 @@ TEST(StringBlocks, TextOutputsDriveLogicAndNumbersReadAsText) {
   EXPECT_EQ(up.Value(), 5.0L);
 
   // A numeric output read by a string input: general format, the system's decimal separator.
-  TLocaleInfo saved = LocaleInfo(), comma = saved;
-  comma.DecimalSeparator = ',';
-  SetLocaleInfo(comma);
+  LocaleScope comma([](TLocaleInfo& l) { l.DecimalSeparator = ','; });
   BoardRig rig;
   auto& src = rig.Add<TScriptBlock>(1);
   auto& plus = rig.Add<TBTStrPlus>();
@@ -200,7 +200,6 @@ TEST(StringBlocks, TextOutputsDriveLogicAndNumbersReadAsText) {
   rig.Wire(src, 0, plus, 0);
   rig.Start();
   rig.Step();
-  SetLocaleInfo(saved);
   EXPECT_EQ(plus.Outputs[0].GetStrValue(), "2,5");  // the second input is open: empty
 }
 
@@ -346,17 +345,6 @@ TEST(StringBlocks, RecordsAndDialogs) {
 
 class WallClockTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    const char* tz = std::getenv("TZ");
-    savedTz_ = tz ? std::optional<std::string>(tz) : std::nullopt;
-    setenv("TZ", "UTC0", 1);
-    tzset();
-  }
-  void TearDown() override {
-    if (savedTz_) setenv("TZ", savedTz_->c_str(), 1);
-    else unsetenv("TZ");
-    tzset();
-  }
   // Seconds since 1970 of a UTC date and time.
   static timing::WallTime At(int y, int mo, int d, int h, int mi, int s, int ms) {
     std::tm tm{};
@@ -372,14 +360,14 @@ protected:
   timing::ScopedTimeSource use_{clock_};
 
 private:
-  std::optional<std::string> savedTz_;
+  TimeZoneScope utc_{"UTC0"};
 };
 
 TEST_F(WallClockTest, DateAndTimeOnTheirOutputs) {
-  TLocaleInfo saved = LocaleInfo(), de = saved;
-  de.ShortDateFormat = "%d.%m.%Y";
-  de.LongTimeFormat = "%H:%M:%S";
-  SetLocaleInfo(de);
+  LocaleScope de([](TLocaleInfo& l) {
+    l.ShortDateFormat = "%d.%m.%Y";
+    l.LongTimeFormat = "%H:%M:%S";
+  });
   BoardRig rig;
   auto& date = rig.Add<TBTSysDate>();
   auto& time = rig.Add<TBTSysTime>();
@@ -403,7 +391,6 @@ TEST_F(WallClockTest, DateAndTimeOnTheirOutputs) {
   rig.Step();
   EXPECT_EQ(date.Outputs[0].Value, 7);
   EXPECT_NE(date.GetHint().find("\r19.12.2026"), std::string::npos);
-  SetLocaleInfo(saved);
 }
 
 TEST_F(WallClockTest, OldDateAndTimeBlocksWithoutTheTextOutput) {

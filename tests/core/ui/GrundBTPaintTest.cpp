@@ -33,11 +33,6 @@ public:
   }
 };
 
-struct RunningScope {
-  StateScope state;
-  explicit RunningScope(bool b) { RunState().SimRunning = b; }
-};
-
 }  // namespace
 
 class GrundBTPaint : public PaintTest {

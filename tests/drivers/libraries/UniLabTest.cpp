@@ -19,6 +19,7 @@
 #include "support/ScriptedPropDialog.h"
 #include "services/RecordFields.h"
 #include "services/Translate.h"
+#include "support/StateScope.h"
 
 using Lines = std::vector<std::string>;
 
@@ -413,12 +414,13 @@ TEST_F(UniLabTest, Pmd1008SurvivesALibraryThatThrowsWhileConfiguring) {
   EXPECT_EQ(h->Block->EditProperties(), mrOk);
   EXPECT_EQ(h->Device().Ports[0]->Pins.size(), 4u);
   EXPECT_GE(cb.Count("cbSetConfig"), 1);
-  uint8_t lang = ProgramSettings().CurrentLanguage;
-  ProgramSettings().CurrentLanguage = 0;
-  EXPECT_EQ(h->Device().Praefix(), "PMD");
-  ProgramSettings().CurrentLanguage = 1;
-  EXPECT_EQ(h->Device().Praefix(), "mLb");
-  ProgramSettings().CurrentLanguage = lang;
+  {
+    StateScope state;
+    ProgramSettings().CurrentLanguage = 0;
+    EXPECT_EQ(h->Device().Praefix(), "PMD");
+    ProgramSettings().CurrentLanguage = 1;
+    EXPECT_EQ(h->Device().Praefix(), "mLb");
+  }
   EXPECT_EQ(h->Device().HelpContext, 18832);
 }
 

@@ -9,6 +9,7 @@
 #include "drivers/serial/SerialLine.h"
 #include "support/SerialOnPty.h"
 #include "services/Translate.h"
+#include "support/StateScope.h"
 
 namespace {
 
@@ -72,10 +73,9 @@ TEST(EnvironmentMeters, FramesDecodeAsTheInstrumentsShowThem) {
 }
 
 TEST(EnvironmentMeters, TheScaleNamesItsChannels) {
-  uint8_t saved = ProgramSettings().CurrentLanguage;
   const char* names[] = {"Wert", "Value", "Valeur"};
   for (uint8_t lang : {0, 1, 2}) {
-    ProgramSettings().CurrentLanguage = lang;
+    LanguageScope language(lang);
     auto p = Parser(12);
     ASSERT_EQ(p->KanalAnz(), 2);
     EXPECT_EQ(p->ChannelNames[0], names[lang]);
@@ -83,7 +83,6 @@ TEST(EnvironmentMeters, TheScaleNamesItsChannels) {
     EXPECT_EQ(p->ChannelNames[1], "Ready");
     EXPECT_EQ(p->ChannelShortNames[1], "RDY");
   }
-  ProgramSettings().CurrentLanguage = saved;
   EXPECT_EQ(Parser(10)->ChannelShortNames[0], Parser(16)->ChannelShortNames[0]);
 }
 

@@ -6,6 +6,7 @@
 #include "platform/Hid.h"
 #include "services/IniFile.h"
 #include "services/Translate.h"
+#include "support/StateScope.h"
 
 namespace {
 // A device on the HID base with one port and one channel, as the HID drivers build theirs.
@@ -31,15 +32,13 @@ protected:
 
 TEST_F(HidTest, WithoutDevicesTheListHoldsOnlyNone) {
   const char* none[] = {"Kein", "None", "Aucun"};
-  uint8_t old = ProgramSettings().CurrentLanguage;
   for (int lang = 0; lang < 3; ++lang) {
-    ProgramSettings().CurrentLanguage = uint8_t(lang);
+    LanguageScope language{uint8_t(lang)};
     TTestHidDevice d;
     ASSERT_EQ(d.Devices.size(), 1u);
     EXPECT_EQ(d.Devices[0]->DisplayName, none[lang]);
     EXPECT_EQ(d.Devices[0]->Path, "");
   }
-  ProgramSettings().CurrentLanguage = old;
   Fake.Loaded = false;  // no HID library: the same list, with devices present
   Fake.Add(0x1234, 0x0001, "Maker", "Thing");
   TTestHidDevice d;

@@ -13,11 +13,6 @@
 
 namespace {
 
-struct LanguageScope {
-  StateScope state;
-  explicit LanguageScope(uint8_t l) { ProgramSettings().CurrentLanguage = l; }
-};
-
 struct Variant {
   const char* className;
   std::function<std::unique_ptr<TDMMInterface>()> make;

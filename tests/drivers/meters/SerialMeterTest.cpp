@@ -31,11 +31,6 @@ std::unique_ptr<TSerialMultimeter> Parser(int type) {
   return d.CreateMeterParser(type);
 }
 
-struct LanguageScope {
-  StateScope state;
-  explicit LanguageScope(uint8_t l) { ProgramSettings().CurrentLanguage = l; }
-};
-
 }  // namespace
 
 // ---- the helpers every parser uses ----

@@ -15,6 +15,7 @@
 #include "services/Translate.h"
 #include "NetRig.h"
 #include "support/RecordBytes.h"
+#include "support/StateScope.h"
 
 namespace {
 
@@ -406,10 +407,7 @@ TEST(NetRecords, EveryFieldTheDialogsSetReadsBack) {
 }
 
 TEST(NetDialogs, TheRemotePanelsNumberRowIsNamedInEveryLanguage) {
-  struct Restore {
-    uint8_t before = ProgramSettings().CurrentLanguage;
-    ~Restore() { ProgramSettings().CurrentLanguage = before; }
-  } restore;
+  StateScope state;
   const char* names[] = {"Nummer", "Number", "Num\xE9ro"};
   for (uint8_t language : {0, 1, 2}) {
     ProgramSettings().CurrentLanguage = language;

@@ -12,6 +12,7 @@
 #include "services/RecordFields.h"
 #include "services/Translate.h"
 #include "support/ScriptedDesktop.h"
+#include "support/StateScope.h"
 
 namespace {
 
@@ -75,40 +76,40 @@ TEST(ComBlocks, ClassesFixModePrefixTextsAndPins) {
     int inputs, outputs;
     const char* firstInput;
   };
-  uint8_t saved = ProgramSettings().CurrentLanguage;
-  ProgramSettings().CurrentLanguage = 1;
-  Case cases[] = {
-      {std::make_unique<TComByteSenden>(), 0, "CBS", "COM\rSend byte", "Send byte", 9, 0, "DO0"},
-      {std::make_unique<TComBytefolgeSenden>(), 1, "CTS", "COM\rSend sequence", "Send sequence", 9,
-       0, "DS0"},
-      {std::make_unique<TComZahlSenden>(), 2, "CVS", "COM\rSend value", "COM", 2, 0, "Z"},
-      {std::make_unique<TComByteEmpfangen>(), 3, "CRB", "COM\rReceive byte", "Receive byte", 1, 9,
-       "|CK"},
-      {std::make_unique<TComZahlEmpfangen>(), 4, "CRV", "COM\rReceive value", "COM", 1, 2, "|CK"},
-      {std::make_unique<TComControl>(), 5, "OCTR", "COM\rRTS / DTR", "OCTR", 2, 0, "RTS"},
-      {std::make_unique<TComStringSenden>(), 6, "$CS", "COM\rSend string", "COM", 2, 0, "$"},
-      {std::make_unique<TComStringEmpfangen>(), 7, "$CR", "COM\rReceive string", "COM", 1, 2,
-       "|CK"},
-  };
-  for (auto& c : cases) {
-    auto& d = dynamic_cast<TComInterface&>(*c.device);
-    SCOPED_TRACE(c.prefix);
-    EXPECT_EQ(d.Mode, c.mode);
-    EXPECT_EQ(d.Praefix(), c.prefix);
-    EXPECT_EQ(d.BiboName(), c.caption);
-    EXPECT_EQ(d.Beschriftung(), c.label);
-    EXPECT_EQ(d.Name, "Serial interface");
-    EXPECT_EQ(d.HelpContext, 41000);
-    TBTHardware block(std::move(c.device));
-    EXPECT_EQ(block.InputCount, c.inputs);
-    EXPECT_EQ(block.OutputCount, c.outputs);
-    EXPECT_EQ(block.Inputs.at(0).Name, c.firstInput);
+  {
+    LanguageScope english(1);
+    Case cases[] = {
+        {std::make_unique<TComByteSenden>(), 0, "CBS", "COM\rSend byte", "Send byte", 9, 0, "DO0"},
+        {std::make_unique<TComBytefolgeSenden>(), 1, "CTS", "COM\rSend sequence", "Send sequence",
+         9, 0, "DS0"},
+        {std::make_unique<TComZahlSenden>(), 2, "CVS", "COM\rSend value", "COM", 2, 0, "Z"},
+        {std::make_unique<TComByteEmpfangen>(), 3, "CRB", "COM\rReceive byte", "Receive byte", 1, 9,
+         "|CK"},
+        {std::make_unique<TComZahlEmpfangen>(), 4, "CRV", "COM\rReceive value", "COM", 1, 2, "|CK"},
+        {std::make_unique<TComControl>(), 5, "OCTR", "COM\rRTS / DTR", "OCTR", 2, 0, "RTS"},
+        {std::make_unique<TComStringSenden>(), 6, "$CS", "COM\rSend string", "COM", 2, 0, "$"},
+        {std::make_unique<TComStringEmpfangen>(), 7, "$CR", "COM\rReceive string", "COM", 1, 2,
+         "|CK"},
+    };
+    for (auto& c : cases) {
+      auto& d = dynamic_cast<TComInterface&>(*c.device);
+      SCOPED_TRACE(c.prefix);
+      EXPECT_EQ(d.Mode, c.mode);
+      EXPECT_EQ(d.Praefix(), c.prefix);
+      EXPECT_EQ(d.BiboName(), c.caption);
+      EXPECT_EQ(d.Beschriftung(), c.label);
+      EXPECT_EQ(d.Name, "Serial interface");
+      EXPECT_EQ(d.HelpContext, 41000);
+      TBTHardware block(std::move(c.device));
+      EXPECT_EQ(block.InputCount, c.inputs);
+      EXPECT_EQ(block.OutputCount, c.outputs);
+      EXPECT_EQ(block.Inputs.at(0).Name, c.firstInput);
+    }
+    // The receive-byte block: outputs from the top are BSY, DI7 .. DI0.
+    TBTHardware rb(std::make_unique<TComByteEmpfangen>());
+    EXPECT_EQ(rb.Outputs.at(0).Name, "BSY");
+    EXPECT_EQ(rb.Outputs.at(8).Name, "DI0");
   }
-  // The receive-byte block: outputs from the top are BSY, DI7 .. DI0.
-  TBTHardware rb(std::make_unique<TComByteEmpfangen>());
-  EXPECT_EQ(rb.Outputs.at(0).Name, "BSY");
-  EXPECT_EQ(rb.Outputs.at(8).Name, "DI0");
-  ProgramSettings().CurrentLanguage = saved;
   // Suffixes a mode starts with.
   EXPECT_EQ(TComByteSenden().SuffixText, "");
   EXPECT_EQ(TComBytefolgeSenden().SuffixText, "13 10");

@@ -19,6 +19,8 @@
 #include "support/ScriptedDesktop.h"
 #include "support/TempDir.h"
 #include "support/StateScope.h"
+#include "support/EnvScope.h"
+#include "support/LocaleScope.h"
 
 namespace {
 
@@ -45,10 +47,10 @@ struct Plain : TStiftplotter {
 };
 
 TEST(PenPlotter, NewElement) {
-  uint8_t saved = ProgramSettings().CurrentLanguage;
-  ProgramSettings().CurrentLanguage = 1;
-  TStiftplotter p;
-  ProgramSettings().CurrentLanguage = saved;
+  TStiftplotter p = [] {  // made in English, read in the language before
+    LanguageScope english(1);
+    return TStiftplotter();
+  }();
   EXPECT_EQ(p.Width(), 192);
   EXPECT_EQ(p.Hint(), "Pen plotter");
   EXPECT_EQ(p.HintergrundFarbe, clWhite);
@@ -289,12 +291,11 @@ TEST(PenPlotter, ExportsReadBack) {
 TEST(PenPlotter, AutomaticFileName) {
   timing::ManualTimeSource time;
   timing::ScopedTimeSource guard(time);
-  setenv("TZ", "UTC0", 1);
-  tzset();
-  TLocaleInfo saved = LocaleInfo(), li = saved;
-  li.ShortDateFormat = "%d/%m/%Y";
-  li.LongTimeFormat = "%H:%M:%S";
-  SetLocaleInfo(li);
+  TimeZoneScope utc("UTC0");
+  LocaleScope locale([](TLocaleInfo& li) {
+    li.ShortDateFormat = "%d/%m/%Y";
+    li.LongTimeFormat = "%H:%M:%S";
+  });
   std::tm tm{};
   tm.tm_year = 126;
   tm.tm_mon = 11;
@@ -304,7 +305,7 @@ TEST(PenPlotter, AutomaticFileName) {
   tm.tm_sec = 6;
   time.SetWallClock(std::chrono::system_clock::from_time_t(timegm(&tm)));
   TempDir dir;
-  std::string savedDir = ProgramSettings().ProgramDir;
+  StateScope state;
   ProgramSettings().ProgramDir = dir.Path() + "/";
   Plain p;
   p.SetHint("Plot:A");
@@ -316,10 +317,6 @@ TEST(PenPlotter, AutomaticFileName) {
   EXPECT_EQ(written, dir.Path() + "/Data/Plot.A 19_12_2026 08_07_06.BMP");
   TBitmap back;
   EXPECT_TRUE(LoadBitmapFile(written, back));
-  ProgramSettings().ProgramDir = savedDir;
-  SetLocaleInfo(saved);
-  unsetenv("TZ");
-  tzset();
 }
 
 class FakePrinter : public TPrinterSeam {

@@ -337,7 +337,7 @@ TEST_F(FrontplFixture, PrintoutPlacement) {
 
 TEST_F(FrontplFixture, HelpButtonOpensDocumentsAndAsksBeforePrograms) {
   namespace fs = std::filesystem;
-  std::string programDir = ProgramSettings().ProgramDir;
+  StateScope state;
   std::string dir = testing::TempDir() + "frontpl_help/";
   fs::create_directories(dir);
   ProgramSettings().ProgramDir = dir;
@@ -384,7 +384,6 @@ TEST_F(FrontplFixture, HelpButtonOpensDocumentsAndAsksBeforePrograms) {
     }
   }
   shell::SetShell(oldShell);
-  ProgramSettings().ProgramDir = programDir;
   fs::remove_all(dir);
 }
 

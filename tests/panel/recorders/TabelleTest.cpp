@@ -17,24 +17,13 @@
 #include "support/ScriptedDesktop.h"
 #include "support/TempDir.h"
 #include "support/StateScope.h"
+#include "support/LocaleScope.h"
 
 namespace {
 
 // The German locale's conventions while it lives.
-struct GermanLocale {
-  TLocaleInfo saved = LocaleInfo();
-  GermanLocale() {
-    TLocaleInfo de = saved;
-    de.DecimalSeparator = ',';
-    SetLocaleInfo(de);
-  }
-  ~GermanLocale() { SetLocaleInfo(saved); }
-};
-
-struct LanguageScope {
-  uint8_t saved = ProgramSettings().CurrentLanguage;
-  explicit LanguageScope(uint8_t l) { ProgramSettings().CurrentLanguage = l; }
-  ~LanguageScope() { ProgramSettings().CurrentLanguage = saved; }
+struct GermanLocale : LocaleScope {
+  GermanLocale() : LocaleScope([](TLocaleInfo& de) { de.DecimalSeparator = ','; }) {}
 };
 
 // Rows of cells after the heading (value cells, then time and date).

@@ -15,14 +15,14 @@
 #include "services/Translate.h"
 #include "support/QtApp.h"
 #include "support/ScriptedDesktop.h"
+#include "support/StateScope.h"
 
 namespace {
 
 TEST(TabelleView, ShowsHeadingRowsAndScrolls) {
   TestApp();
   RegisterRecorderViews();
-  uint8_t savedLanguage = ProgramSettings().CurrentLanguage;
-  ProgramSettings().CurrentLanguage = 0;
+  LanguageScope german(0);
   TTabelle t;
   t.SetKanal(2);
   t.SetBounds(0, 0, 300, 160);
@@ -62,7 +62,6 @@ TEST(TabelleView, ShowsHeadingRowsAndScrolls) {
                 Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(grid, &e);
   EXPECT_EQ(t.Grid.TopRow(), 4);
-  ProgramSettings().CurrentLanguage = savedLanguage;
 }
 
 // A new table in the shipped grid font: the times and dates a row writes (German, C and US

@@ -12,6 +12,7 @@
 #include "services/ui/FrameDlg.h"
 #include "services/ui/QtApp.h"
 #include "services/ui/SyncDlg.h"
+#include "support/StateScope.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ QString Lines(const std::vector<std::string>& l) {
 class ByteDlgsTest : public ::testing::Test {
 protected:
   void SetUp() override { EnsureQApp(); }
-  void TearDown() override { ProgramSettings().CurrentLanguage = 0; }
+  StateScope state_;
 };
 
 TEST_F(ByteDlgsTest, FrameDialogTextsInThreeLanguages) {

@@ -10,6 +10,7 @@
 
 #include "support/TempDir.h"
 #include "services/ui/QtApp.h"
+#include "support/StateScope.h"
 
 namespace {
 
@@ -17,10 +18,8 @@ class ColorPickTest : public ::testing::Test {
 protected:
   void SetUp() override {
     EnsureQApp();
-    saved_ = ProgramSettings().ProgramDir;
     ProgramSettings().ProgramDir = dir_.Path() + "/";
   }
-  void TearDown() override { ProgramSettings().ProgramDir = saved_; }
   std::string File() const { return dir_.Path() + "/Settings/Colors.dat"; }
   std::string Read() const {
     std::ifstream in(File(), std::ios::binary);
@@ -28,8 +27,8 @@ protected:
     ss << in.rdbuf();
     return ss.str();
   }
+  StateScope state_;
   TempDir dir_;
-  std::string saved_;
 };
 
 std::string NewSlots(char from) {

@@ -220,7 +220,7 @@ TEST_F(DefaultDlg, ShowsTheCaptionFocusesTheFirstEditorAndHidesThePinButtonOnClo
 }
 
 TEST_F(DefaultDlg, TitleBarHelpOpensTheHelpTopicOfTheContext) {
-  bool savedMode = ProgramSettings().StandaloneMode;
+  StateScope state;
   ProgramSettings().StandaloneMode = false;
   std::vector<intptr_t> topics;
   SetHelpHandler([&](const std::string&, int command, intptr_t data) -> intptr_t {
@@ -244,7 +244,6 @@ TEST_F(DefaultDlg, TitleBarHelpOpensTheHelpTopicOfTheContext) {
   dlg.Sheet().AddCheckProp("B", b);
   ShowWith(dlg, [&] { helpButton = dlg.windowFlags() & Qt::WindowContextHelpButtonHint; });
   EXPECT_FALSE(helpButton);
-  ProgramSettings().StandaloneMode = savedMode;
   SetHelpHandler(nullptr);
 }
 

@@ -16,6 +16,7 @@
 #include "services/Helpers.h"
 #include "services/Translate.h"
 #include "services/ui/QtApp.h"
+#include "support/StateScope.h"
 
 namespace {
 
@@ -28,11 +29,8 @@ QString U(const std::string& cp1252Text) {
 class FormatDlgTest : public ::testing::Test {
 protected:
   void SetUp() override { EnsureQApp(); }
-  void TearDown() override {
-    ProgramSettings().CurrentLanguage = 0;
-    ProgramSettings().StandaloneMode = false;
-    FreeHelpBinding();
-  }
+  void TearDown() override { FreeHelpBinding(); }
+  StateScope state_;
 };
 
 // Every caption shown in the dialog.
@@ -236,7 +234,7 @@ namespace {
 
 TEST_F(FormatDlgTest, ReducedFormOffersThreeNotationsWithRangeExamples) {
   for (uint8_t lang : {0, 1, 2}) {
-    ProgramSettings().CurrentLanguage = lang;
+    LanguageScope language(lang);
     TFormat_Dlg d;
     EXPECT_EQ(d.windowTitle(),
               (QStringList{"Zahlenwert formatieren", "Format value", "Valeur format"}[lang]));
@@ -246,8 +244,7 @@ TEST_F(FormatDlgTest, ReducedFormOffersThreeNotationsWithRangeExamples) {
     EXPECT_EQ(d.Button2->text(), "&Abbrechen");
     EXPECT_TRUE(Texts(&d).contains("Bereich"));
   }
-  ProgramSettings().CurrentLanguage = 0;
-  TFormat_Dlg d;
+  TFormat_Dlg d;  // German again
   EXPECT_EQ(d.NK->value(), 2);
   EXPECT_EQ(d.VK->value(), 4);
   EXPECT_EQ(d.fStellen->value(), 4);
