@@ -184,6 +184,7 @@ void TBibo::paintEvent(QPaintEvent*) {
 }
 
 void TBibo::PickAt(QPoint pos, Qt::MouseButton button) {
+  picked_ = false;
   int r = PixelsPer254();
   int x = pos.x() * 254 / r, y = pos.y() * 254 / r;
   int i = BlockAt(x, y);
@@ -205,6 +206,7 @@ void TBibo::PickAt(QPoint pos, Qt::MouseButton button) {
   auto* macro = dynamic_cast<TMakro*>(&item);
   PickedMacro = macro;
   if (button != Qt::LeftButton) return;
+  picked_ = true;
   if (macro) {
     if (OnPickMacro) OnPickMacro(*macro);
     return;
@@ -217,6 +219,16 @@ void TBibo::PickAt(QPoint pos, Qt::MouseButton button) {
 void TBibo::mousePressEvent(QMouseEvent* event) {
   PickAt(event->position().toPoint(), event->button());
 }
+
+void TBibo::mouseMoveEvent(QMouseEvent* event) {
+  // The library holds the mouse until the button is released (Qt's implicit grab): without
+  // this the board would not see the moves of a drag, and the picked block would wait where
+  // it was inserted.
+  if (picked_ && (event->buttons() & Qt::LeftButton) && OnPickDrag)
+    OnPickDrag(event->globalPosition().toPoint());
+}
+
+void TBibo::mouseReleaseEvent(QMouseEvent*) { picked_ = false; }
 
 void TBibo::wheelEvent(QWheelEvent* event) {
   int dy = event->angleDelta().y();

@@ -38,6 +38,10 @@ public:
   std::function<void(TBTHardware& block)> OnInfo;
   // A page could not be read (the items read before the error stay shown).
   std::function<void(const std::string& error)> OnError;
+  // The mouse moved (screen position) while the button that picked a block or macro is still
+  // held: the picked items hang on the mouse, so the board follows the moves of the drag as it
+  // follows those after the release.
+  std::function<void(QPoint global)> OnPickDrag;
   // The wheel turned while the middle button is held: next (down) or previous (up) page.
   std::function<void(bool next)> OnWheelPage;
 
@@ -58,10 +62,13 @@ public:
 protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
 
 private:
   void LayoutBlock(TBauteil& block);
   // Lays the rows out for the current width; the height stays.
   void LayoutRows();
+  bool picked_ = false;  // the last press picked a block or macro
 };

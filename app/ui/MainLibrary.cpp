@@ -2,10 +2,12 @@
 // page and quick find.
 #include <algorithm>
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -198,6 +200,15 @@ void TForm1::CreateLibrary(QWidget* parent) {
   bibo_->OnPickMacro = [this](TMakro& macro) {
     if (RunState().SimRunning) return;
     ImportMacroFile(macro.FileName, true, *ActiveBoard);
+  };
+  bibo_->OnPickDrag = [this](QPoint global) {
+    // Over the board the drag's moves are the board's own: the picked items follow them.
+    QWidget* port = view_->viewport();
+    QPoint local = port->mapFromGlobal(global);
+    if (!port->rect().contains(local)) return;
+    QMouseEvent move(QEvent::MouseMove, QPointF(local), QPointF(global), Qt::NoButton, Qt::NoButton,
+                     QGuiApplication::keyboardModifiers());
+    QCoreApplication::sendEvent(port, &move);
   };
   bibo_->OnError = [this](const std::string& error) { ShowError(error); };
   bibo_->OnInfo = [this](TBTHardware& block) {

@@ -333,8 +333,10 @@ void TMyAnalyser::PB_DisplayMouseUp(TMouseButton button, int x) {
 
 void TMyAnalyser::SetBounds(int left, int top, int width, int height) {
   TPanelControl::SetBounds(left, top, width, height);
+  // As the oscilloscope's: the views' lists follow the new layout with the repaint.
   ArrangeTools();
   if (ChannelDisplays[0]) ArrangeChannels();
+  Invalidate();
 }
 
 void TMyAnalyser::ArrangeTools() {

@@ -243,7 +243,10 @@ void TOscillograph::SetSample(int index, int channel, bool draw, long double val
 
 void TOscillograph::SetBounds(int left, int top, int width, int height) {
   TPanelControl::SetBounds(left, top, width, height);
+  // The views heard of the new bounds before the tools were laid out for them: the lists they
+  // lay over the tool panel follow with the repaint.
   ArrangeTools();
+  Invalidate();
 }
 
 void TOscillograph::ArrangeTools() {

@@ -8,12 +8,14 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QTimer>
 #include <QToolButton>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QWheelEvent>
 #include <QtTest/QTest>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -128,6 +130,58 @@ TEST_F(LibraryBrowserTest, PickABlockFromAPageAndDropItOnTheBoard) {
   form->findChild<QCheckBox*>("cb_NurText")->setChecked(true);
   ASSERT_GE(Bibo().RowBottoms.size(), 2u);
   EXPECT_EQ(Bibo().RowBottoms[1] - Bibo().RowBottoms[0], 99);
+}
+
+// A block dragged from the library (the button held from the pick to the board) follows the
+// moves of the drag over the board, although the library holds the mouse until the release;
+// after the release it hangs on the mouse until the click that drops it.
+TEST_F(LibraryBrowserTest, ADraggedBlockFollowsTheDragOverTheBoard) {
+  std::vector<TBiboPage> pages = InitLibraryPages();
+  int plots = -1;
+  for (size_t i = 0; i < pages.size(); ++i)
+    if (pages[i].FileName == "Schreiber.bib") plots = (int)i;
+  ASSERT_GE(plots, 0);
+  form->ShowLibraryPage(plots);
+  for (const char* cls : {"TBT_Scope", "TBT_Analyser"}) {
+    SCOPED_TRACE(cls);
+    int row = -1;
+    for (size_t i = 0; i < Bibo().Items.size(); ++i)
+      if (Bibo().Items[i]->ClassName() == cls) row = (int)i;
+    ASSERT_GE(row, 0);
+    size_t before = form->MainBoard->Items.size();
+    QTest::mousePress(&Bibo(), Qt::LeftButton, {}, Row(row));
+    ASSERT_EQ(Ed().Mode, TPlatineMode::pmInsert);
+    auto* block = dynamic_cast<TIOBauteil*>(form->MainBoard->Items.at(before));
+    ASSERT_NE(block, nullptr);
+    ASSERT_EQ(block->ClassName(), cls);
+    // The drag's moves reach the library; the block's centre follows them over the board.
+    auto dragTo = [&](QPoint onBoard) {
+      QPoint global = Port()->mapToGlobal(onBoard);
+      QMouseEvent move(QEvent::MouseMove, QPointF(Bibo().mapFromGlobal(global)), QPointF(global),
+                       Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(&Bibo(), &move);
+    };
+    auto centre = [&] {
+      TRect b;
+      Ed().GetItemsBounds(true, b);
+      return form->View().BoardToView(TPoint{(b.Left + b.Right) / 2, (b.Top + b.Bottom) / 2});
+    };
+    dragTo(centre());
+    const QPoint where(420, 330);
+    dragTo(where);
+    QPoint c = centre();
+    EXPECT_LE(std::abs(c.x() - where.x()), 20) << "the block stayed where it was inserted";
+    EXPECT_LE(std::abs(c.y() - where.y()), 20);
+    QTest::mouseRelease(&Bibo(), Qt::LeftButton, {},
+                        Bibo().mapFromGlobal(Port()->mapToGlobal(where)));
+    EXPECT_EQ(Ed().Mode, TPlatineMode::pmInsert) << "the release in the library drops nothing";
+    const TPoint dragged{block->X, block->Y};
+    QTest::mouseClick(Port(), Qt::LeftButton, {}, where);
+    EXPECT_EQ(Ed().Mode, TPlatineMode::pmSelect);
+    EXPECT_EQ(Count(cls), 1);
+    EXPECT_EQ(block->X, dragged.X);
+    EXPECT_EQ(block->Y, dragged.Y);
+  }
 }
 
 TEST_F(LibraryBrowserTest, QuickFindAddsTheBlockAndADamagedPageAddsNothing) {

@@ -75,6 +75,51 @@ TEST(InstrumentViews, ScopeScreenTraceAndLists) {
   element.SetScopeForm(nullptr);
 }
 
+// The drop-down lists lie over the tool panel's list boxes as the form is docked and whenever
+// the element is resized, with no other change to bring them there.
+TEST(InstrumentViews, ListsFollowTheToolPanelWhenTheFormIsSized) {
+  TestApp();
+  RegisterInstrumentViews();
+  TFP_Scope scopeElement;
+  TFP_Analyser analyserElement;
+  TControlView* scopeView = CreateControlView(scopeElement, nullptr);
+  TControlView* analyserView = CreateControlView(analyserElement, nullptr);
+  scopeView->show();
+  analyserView->show();
+  TOscillograph scope;
+  TMyAnalyser analyser;
+  scopeElement.SetScopeForm(&scope);
+  analyserElement.SetAnalyserForm(&analyser);
+  struct Case {
+    const char* name;
+    TFP_Element& element;
+    TInstrumentForm& form;
+    std::vector<const TFormList*> lists;
+  } cases[] = {
+      {"scope", scopeElement, scope, {&scope.TriggerCombo, &scope.CB_TimeBase, &scope.RangeACombo}},
+      {"analyser", analyserElement, analyser, {&analyser.TriggerCombo, &analyser.CB_TimeBase}},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* view = qobject_cast<TInstrumentFormView*>(TControlView::ViewOf(&c.form));
+    ASSERT_NE(view, nullptr);
+    for (int width : {0, 520, 300}) {
+      if (width) c.element.SetBounds(0, 0, width, 260);
+      for (const TFormList* l : c.lists) {
+        QComboBox* box = view->ComboOf(*l);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->geometry(),
+                  QRect(l->Bounds.Left, l->Bounds.Top, l->Bounds.Width(), l->Bounds.Height()))
+            << "width " << width;
+      }
+    }
+  }
+  delete scopeView;
+  delete analyserView;
+  scopeElement.SetScopeForm(nullptr);
+  analyserElement.SetAnalyserForm(nullptr);
+}
+
 TEST(InstrumentViews, AnalyserTracesAndCursorOverlay) {
   TestApp();
   RegisterInstrumentViews();
