@@ -252,9 +252,6 @@ TLabJack_U12::TLabJack_U12() : TIOInterface(Row) {
   Ctrl = &AddPort<TLabJack_U12_Control>();
   Counter = &AddPort<TLabJack_U12_Counter>();
   BaseAddress = 0;
-  PropagateBaseAddress();
-  RebuildPinList();
-  HelpContext = 18820;
 }
 
 TLabJack_U12::~TLabJack_U12() = default;
@@ -344,12 +341,6 @@ const TFieldTable<TLabJack_U12>& TLabJack_U12::Fields() {
   return table;
 }
 
-void TLabJack_U12::setKonfigData() {
-  TIOInterface::setKonfigData();
-  PropagateBaseAddress();
-  RebuildPinList();
-}
-
 int TLabJack_U12::ConfigureAnalogPin(TPin& pin) {
   using F = TFieldOf<TPin>;
   static const TFieldTable<TPin> table{
@@ -395,8 +386,8 @@ void TLabJack_U12::AfterRead() {
     p.RangeMin = -p.RangeMax;
     p.RangeEditable = i % 2 == 0;
   }
+  // The ports take the module's local ID (and its control), whatever the record held.
   PropagateBaseAddress();
-  RebuildPinList();
 }
 
 void TLabJack_U12::RecordFields(TRecordFields& f) {
@@ -410,6 +401,5 @@ void TLabJack_U12::WriteIni(TIniFile& ini, const std::string& section) {
 }
 
 void TLabJack_U12::ReadIni(TIniFile& ini, const std::string& section) {
-  BaseAddress = HexToWord(ini.ReadString(section, "Device", "0000"));
-  PropagateBaseAddress();
+  SetAddress(HexToWord(ini.ReadString(section, "Device", "0000")));
 }

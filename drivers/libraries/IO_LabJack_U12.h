@@ -100,7 +100,6 @@ public:
   ~TLabJack_U12() override;
 
   void MachEsJetzt() override;
-  void setKonfigData() override;
   void getKonfigData() override;
   void RecordFields(TRecordFields& f) override;
   static const TFieldTable<TLabJack_U12>& Fields();

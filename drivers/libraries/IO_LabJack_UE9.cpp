@@ -239,8 +239,6 @@ TLabJack_UE9::TLabJack_UE9(const TDeviceClass& row) : TLabJackUD(row) {
   MPort = &AddPort<TLJDigitalPort>('M');
   ClockBaseNames = {"750 kHz", "48 MHz"};
   TimerModeNames = labjackud::TimerModeNames();
-  RebuildPinList();
-  PropagateBaseAddress();
 }
 
 bool TLabJack_UE9::RequireDeviceLibrary() { return RequireLibrary(Name); }
@@ -257,12 +255,6 @@ void TLabJack_UE9::getKonfigData() {
   GetPinEditor();
   KonfigSheet().AddCaptionProp("(@USB: Local ID)   (@Ethernet: IP)");
   AddKonfigRow(Fields(), "Address");
-}
-
-void TLabJack_UE9::setKonfigData() {
-  TIOInterface::setKonfigData();
-  RebuildPinList();
-  PropagateBaseAddress();
 }
 
 int TLabJack_UE9::ConfigurePin(TPin& pin) {
@@ -407,8 +399,6 @@ TLabJack_UE9_Timer_Counter::TLabJack_UE9_Timer_Counter() : TLabJack_UE9(Row) {
   Ports.insert(Ports.begin(), std::move(port));
   // Ports E, C and M start as outputs.
   for (TLJDigitalPort* p : {EPort, CPort, MPort}) p->SetIsInput(false);
-  RebuildPinList();
-  PropagateBaseAddress();
 }
 
 void TLabJack_UE9_Timer_Counter::getKonfigData() {

@@ -74,7 +74,6 @@ public:
   TLabJack_UE9();
 
   void MachEsJetzt() override;
-  void setKonfigData() override;
   void getKonfigData() override;
   void RecordFields(TRecordFields& f) override;
   void SimStart() override;

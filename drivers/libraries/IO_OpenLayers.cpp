@@ -193,12 +193,6 @@ void TOpenLayerDevice::AddChannelSpin(int maxChannels) {
   AddKonfigRow(Fields(), maxChannels > 16 ? "AnalogChannels" : "DigitalChannels");
 }
 
-void TOpenLayerDevice::setKonfigData() {
-  TIOInterface::setKonfigData();
-  RebuildPinList();
-  PropagateBaseAddress();
-}
-
 void TOpenLayerDevice::SimStart() {
   if (!RequireDeviceLibrary()) return;
   if (BaseAddress != 0) {

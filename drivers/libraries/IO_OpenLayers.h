@@ -39,7 +39,6 @@ public:
   void RecordFields(TRecordFields& f) override;
   static const TFieldTable<TOpenLayerDevice>& Fields();
   void getKonfigData() override;
-  void setKonfigData() override;
   void SimStart() override;
   void SimStop() override;
   bool RequireDeviceLibrary();

@@ -110,7 +110,6 @@ TSerai812_USB::TSerai812_USB() : TIOInterface(Row) {
   portC_ = &AddPort<TSerai812USBPortC>();
   HexLines.assign(std::begin(kFirmware), std::end(kFirmware));
   SetPortCOutput(false);
-  PropagateBaseAddress();
 }
 
 TSerai812_USB::~TSerai812_USB() = default;
@@ -139,7 +138,6 @@ const TFieldTable<TSerai812_USB>& TSerai812_USB::Fields() {
 void TSerai812_USB::RecordFields(TRecordFields& f) {
   TIOInterface::RecordFields(f);
   f.Fields(*this, Fields());
-  if (f.Reading()) RebuildPinList();
 }
 
 void TSerai812_USB::getKonfigData() {
@@ -148,11 +146,6 @@ void TSerai812_USB::getKonfigData() {
   AddKonfigRow(Fields(), "Device");
   // The direction changes the pin layout: not while running nor in a standalone program.
   if (!RuntimeMode && !StandaloneMode) AddKonfigRow(Fields(), "PortCDirection");
-}
-
-void TSerai812_USB::setKonfigData() {
-  TIOInterface::setKonfigData();
-  RebuildPinList();
 }
 
 std::string TSerai812_USB::DevicePath(int deviceNumber) {
@@ -269,6 +262,5 @@ void TSerai812_USB::WriteIni(TIniFile& ini, const std::string& section) {
 }
 
 void TSerai812_USB::ReadIni(TIniFile& ini, const std::string& section) {
-  BaseAddress = HexToWord(ini.ReadString(section, "Device", "0000"));
-  PropagateBaseAddress();
+  SetAddress(HexToWord(ini.ReadString(section, "Device", "0000")));
 }

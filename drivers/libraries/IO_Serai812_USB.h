@@ -49,7 +49,6 @@ public:
   static const TFieldTable<TSerai812_USB>& Fields();
   void RecordFields(TRecordFields& f) override;
   void getKonfigData() override;
-  void setKonfigData() override;
   void SimStart() override;
   void SimStop() override;
   void MachEsJetzt() override;

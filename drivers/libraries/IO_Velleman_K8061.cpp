@@ -146,8 +146,6 @@ TK8061::TK8061() : TIOInterface(Row) {
   AddPort<TK8061_AOutPort>();
   AddPort<TK8061_DOutPort>();
   AddPort<TK8061_PWMPort>();
-  RebuildPinList();
-  PropagateBaseAddress();
 }
 
 const TFieldTable<TK8061>& TK8061::Fields() {
@@ -185,6 +183,5 @@ void TK8061::WriteIni(TIniFile& ini, const std::string& section) {
 }
 
 void TK8061::ReadIni(TIniFile& ini, const std::string& section) {
-  BaseAddress = HexToWord(ini.ReadString(section, "Device", "0000"));
-  PropagateBaseAddress();
+  SetAddress(HexToWord(ini.ReadString(section, "Device", "0000")));
 }

@@ -130,8 +130,6 @@ TVoltcraft_AD_USB::TVoltcraft_AD_USB(const TDeviceClass& row, TVendorLib lib) : 
   AddPort<TVoltcraft_AD_USB_DinPort>();
   AddPort<TVoltcraft_AD_USB_DoutPort>();
   BaseAddress = 0;
-  PropagateBaseAddress();
-  RebuildPinList();
 }
 
 template <class D>
@@ -171,18 +169,10 @@ int TVoltcraft_AD_USB::ShowKonfigDialog() {
   return TIOInterface::ShowKonfigDialog();
 }
 
-void TVoltcraft_AD_USB::setKonfigData() {
-  TIOInterface::setKonfigData();
-  PropagateBaseAddress();
-  RebuildPinList();
-}
-
 void TVoltcraft_AD_USB::RecordFields(TRecordFields& f) {
   TIOInterface::RecordFields(f);
-  if (f.Reading()) {
-    PropagateBaseAddress();
-    RebuildPinList();
-  }
+  // The ports take the module's number (and its control), whatever the record held.
+  if (f.Reading()) PropagateBaseAddress();
 }
 
 void TVoltcraft_AD_USB::SimStart() {
@@ -216,8 +206,7 @@ void TVoltcraft_AD_USB::WriteIni(TIniFile& ini, const std::string& section) {
 }
 
 void TVoltcraft_AD_USB::ReadIni(TIniFile& ini, const std::string& section) {
-  BaseAddress = HexToWord(ini.ReadString(section, "Device", "0000"));
-  PropagateBaseAddress();
+  SetAddress(HexToWord(ini.ReadString(section, "Device", "0000")));
 }
 
 const TDeviceClass TVoltcraft_AD_USB4::Row{

@@ -60,7 +60,6 @@ public:
   void SimStart() override;
   void SimStop() override;
   int ShowKonfigDialog() override;
-  void setKonfigData() override;
   void PropagateBaseAddress() override;
   void WriteIni(TIniFile& ini, const std::string& section) override;
   void ReadIni(TIniFile& ini, const std::string& section) override;

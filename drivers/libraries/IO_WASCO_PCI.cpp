@@ -181,10 +181,7 @@ const TDeviceClass TWasco::Row{
 TWasco::TWasco() : TIOInterface(Row) {
   Lib().Load();  // silent when the library is missing
   FunctionPort = &AddPort<TWascoFunctionPort>();
-  RebuildPinList();
-  HelpContext = 0;
   BaseAddress = 0;
-  PropagateBaseAddress();
 }
 
 const TFieldTable<TWasco>& TWasco::Fields() {
@@ -230,12 +227,6 @@ int TWasco::ShowKonfigDialog() {
   return TIOInterface::ShowKonfigDialog();
 }
 
-void TWasco::setKonfigData() {
-  TIOInterface::setKonfigData();  // board, function (the pins) and register
-  RebuildPinList();
-  PropagateBaseAddress();
-}
-
 void TWasco::RecordFields(TRecordFields& f) {
   TIOInterface::RecordFields(f);
   int32_t function = FunctionPort->AccessFunction, reg = FunctionPort->RegisterIndex;
@@ -244,7 +235,6 @@ void TWasco::RecordFields(TRecordFields& f) {
   if (f.Reading()) {
     FunctionPort->SetFunction(function);
     FunctionPort->RegisterIndex = reg;
-    RebuildPinList();
   }
 }
 

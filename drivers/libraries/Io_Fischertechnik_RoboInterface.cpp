@@ -140,10 +140,7 @@ TRoboInterface::TRoboInterface() : TIOInterface(Row) {
   AddPort<TRoboInterfaceRFPort>();
   AddPort<TRoboInterfacePWMPort>();
   AddPort<TRoboInterfaceTimerPort>();
-  OutputCount = 64;
-  RebuildPinList();
   BaseAddress = 0;
-  PropagateBaseAddress();
 }
 
 void TRoboInterface::PropagateBaseAddress() {
@@ -189,12 +186,6 @@ const TFieldTable<TRoboInterface>& TRoboInterface::Fields() {
   return table;
 }
 
-void TRoboInterface::setKonfigData() {
-  TIOInterface::setKonfigData();
-  RebuildPinList();
-  PropagateBaseAddress();
-}
-
 void TRoboInterface::SimStart() {
   Opened = false;
   FtHandle = nullptr;
@@ -235,6 +226,5 @@ void TRoboInterface::WriteIni(TIniFile& ini, const std::string& section) {
 }
 
 void TRoboInterface::ReadIni(TIniFile& ini, const std::string& section) {
-  BaseAddress = HexToWord(ini.ReadString(section, "Device", "0000"));
-  PropagateBaseAddress();
+  SetAddress(HexToWord(ini.ReadString(section, "Device", "0000")));
 }

@@ -66,7 +66,6 @@ public:
 
   TRoboInterface();
   void getKonfigData() override;
-  void setKonfigData() override;
   static const TFieldTable<TRoboInterface>& Fields();
   int ShowKonfigDialog() override;
   void SimStart() override;

@@ -168,8 +168,6 @@ TK8055::TK8055() : TIOInterface(Row) {
   AddPort<TK8055_DOutPort>();
   AddPort<TK8055_CInPort>();
   AddPort<TK8055_CCPort>();
-  RebuildPinList();
-  PropagateBaseAddress();
 }
 
 const TFieldTable<TK8055>& TK8055::Fields() {
@@ -207,6 +205,5 @@ void TK8055::WriteIni(TIniFile& ini, const std::string& section) {
 }
 
 void TK8055::ReadIni(TIniFile& ini, const std::string& section) {
-  BaseAddress = HexToWord(ini.ReadString(section, "Device", "0000"));
-  PropagateBaseAddress();
+  SetAddress(HexToWord(ini.ReadString(section, "Device", "0000")));
 }

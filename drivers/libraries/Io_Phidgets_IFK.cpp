@@ -204,10 +204,7 @@ TPhidgets::TPhidgets(const TDeviceClass& row, uint8_t type) : TIOInterface(row),
   SensorPort = &AddPort<TPhidgets_Sensors>();
   for (auto& p : Ports) static_cast<TPhidgets_Port&>(*p).BuildPins(8);
   for (auto& p : Ports) static_cast<TPhidgets_Port&>(*p).PhidgetType = type;
-  OutputCount = OutPort ? int(OutPort->Pins.size()) : 0;
-  RebuildPinList();
   BaseAddress = 0;
-  PropagateBaseAddress();
 }
 
 void TPhidgets::ProbeDevice() {
@@ -232,17 +229,11 @@ void TPhidgets::ProbeDevice() {
   if (OutPort) OutPort->BuildPins(bounded(outputs));
   if (InPort) InPort->BuildPins(bounded(inputs));
   SensorPort->BuildPins(bounded(sensors));
-  OutputCount = OutPort ? int(OutPort->Pins.size()) : 0;
-  RebuildPinList();
 }
 
 void TPhidgets::RecordFields(TRecordFields& f) {
   TIOInterface::RecordFields(f);
-  if (f.Reading()) {
-    OutputCount = OutPort ? int(OutPort->Pins.size()) : 0;
-    RebuildPinList();
-    ProbeDevice();
-  }
+  if (f.Reading()) ProbeDevice();
 }
 
 // The serial number as a decimal text (sign and leading blanks allowed), kept in 16 bits.
@@ -293,8 +284,6 @@ void TPhidgets::setKonfigData() {
                              "n'est pas une valeur enti\xE8re valide"));
   rows_.reset();
   TIOInterface::setKonfigData();
-  RebuildPinList();
-  PropagateBaseAddress();
 }
 
 void TPhidgets::SimStart() {
@@ -320,7 +309,6 @@ void TPhidgets::WriteIni(TIniFile& ini, const std::string& section) {
 }
 
 void TPhidgets::ReadIni(TIniFile& ini, const std::string& section) {
-  BaseAddress = HexToWord(ini.ReadString(section, "Device", "0000"));
+  SetAddress(HexToWord(ini.ReadString(section, "Device", "0000")));
   ProbeDevice();
-  PropagateBaseAddress();
 }

@@ -51,7 +51,6 @@ TWarrior::TWarrior(const TDeviceClass& row) : TIOInterface(row) {
   Lib().Load();  // silent: the dialog and the start announce a missing library
   AddChipPorts('0', '3');
   BaseAddress = 0;
-  PropagateBaseAddress();
 }
 
 void TWarrior::AddChipPorts(char first, char last) {
@@ -65,14 +64,9 @@ void TWarrior::AddChipPorts(char first, char last) {
     p.BuildPins(d, false);
     ReadPorts.push_back(&p);
   }
-  OutputCount = int(WritePorts.size()) * 8;
-  RebuildPinList();
 }
 
-TWarrior56::TWarrior56() : TWarrior(Row) {
-  AddChipPorts('4', '6');
-  PropagateBaseAddress();
-}
+TWarrior56::TWarrior56() : TWarrior(Row) { AddChipPorts('4', '6'); }
 
 void TWarrior::getKonfigData() {
   TIOInterface::getKonfigData();
@@ -93,12 +87,6 @@ void TWarrior::getKonfigData() {
 const TFieldTable<TWarrior>& TWarrior::Fields() {
   static const TFieldTable<TWarrior> table{ListedDeviceField<TWarrior>(130)};
   return table;
-}
-
-void TWarrior::setKonfigData() {
-  TIOInterface::setKonfigData();
-  RebuildPinList();
-  PropagateBaseAddress();
 }
 
 void TWarrior::SimStart() {
@@ -163,6 +151,5 @@ void TWarrior::WriteIni(TIniFile& ini, const std::string& section) {
 }
 
 void TWarrior::ReadIni(TIniFile& ini, const std::string& section) {
-  BaseAddress = HexToWord(ini.ReadString(section, "Device", "0000"));
-  PropagateBaseAddress();
+  SetAddress(HexToWord(ini.ReadString(section, "Device", "0000")));
 }

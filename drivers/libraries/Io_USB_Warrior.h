@@ -25,7 +25,6 @@ public:
 
   TWarrior();
   void getKonfigData() override;
-  void setKonfigData() override;
   static const TFieldTable<TWarrior>& Fields();
   void SimStart() override;
   void MachEsJetzt() override;

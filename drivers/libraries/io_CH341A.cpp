@@ -72,9 +72,6 @@ const TDeviceClass TCH341A::Row{
 TCH341A::TCH341A() : TIOInterface(Row) {
   ch341::Load();
   Port = &AddPort<TCH341APort>();
-  OutputCount = 6;
-  RebuildPinList();
-  PropagateBaseAddress();
 }
 
 const TFieldTable<TCH341A>& TCH341A::Fields() {

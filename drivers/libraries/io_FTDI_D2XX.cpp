@@ -16,12 +16,7 @@ const TDeviceClass TFTDIDevice::Row{
     .Prefix = "LPT",
 };
 
-TFTDIDevice::TFTDIDevice(const TDeviceClass& row) : TIOInterface(row) {
-  RebuildPinList();
-  OutputCount = 0;
-  BaseAddress = 0;
-  PropagateBaseAddress();
-}
+TFTDIDevice::TFTDIDevice(const TDeviceClass& row) : TIOInterface(row) { BaseAddress = 0; }
 
 bool TFTDIDevice::RequireDeviceLibrary() { return ::RequireDeviceLibrary(Lib().Library(), Name); }
 
@@ -122,9 +117,6 @@ TELV_CSI8::TELV_CSI8() : TFTDIDevice(Row) {
   Description = "ELV CSI 8";
   OutPort = &AddPort<TELV_CSI8_DOUT_Port>();
   InPort = &AddPort<TELV_CSI8_DIN_Port>();
-  OutputCount = 8;
-  RebuildPinList();
-  PropagateBaseAddress();
 }
 
 void TELV_CSI8::SimStart() {

@@ -390,9 +390,7 @@ TLabJack_U3::TLabJack_U3() : TLabJackUD(Row) {
   TimerModeNames = labjackud::TimerModeNames();
   ClockBaseNames = ClockBaseList();
   PinOffsetNames = LineNames();
-  RebuildPinList();
   BaseAddress = 1;
-  PropagateBaseAddress();
 }
 
 bool TLabJack_U3::RequireDeviceLibrary() { return RequireLibrary(Name); }
@@ -422,12 +420,6 @@ void TLabJack_U3::getKonfigData() {
   s.AddCaptionProp("Counter");
   AddKonfigRow(Fields(), "Counter0Enabled");
   AddKonfigRow(Fields(), "Counter1Enabled");
-}
-
-void TLabJack_U3::setKonfigData() {
-  TIOInterface::setKonfigData();
-  RebuildPinList();
-  PropagateBaseAddress();
 }
 
 int TLabJack_U3::ConfigurePin(TPin& pin) {

@@ -161,7 +161,6 @@ public:
   TLabJack_U3();
 
   void MachEsJetzt() override;
-  void setKonfigData() override;
   void getKonfigData() override;
   void RecordFields(TRecordFields& f) override;
   void SimStart() override;

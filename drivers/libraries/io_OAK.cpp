@@ -247,8 +247,8 @@ THID_OAK::THID_OAK(Word productId, const TDeviceClass& row)
   // The acceleration type chose its port by 0x100A; it lists and opens product 10.
   ProductId = Word(ProductId & 0x0FFF);
   SetDeviceHandle(Handle);
+  // The block's inputs are the ports' outputs, not the none the HID base sets.
   RebuildPinList();
-  PropagateBaseAddress();
 }
 
 std::string THID_OAK::BiboName() { return DeviceName; }
@@ -275,11 +275,6 @@ const TFieldTable<THID_OAK>& THID_OAK::Fields() {
       DeviceEntryField<THID_OAK>("Ger\xE4t", 250),
   };
   return table;
-}
-
-void THID_OAK::setKonfigData() {
-  TIOInterface::setKonfigData();
-  RebuildPinList();
 }
 
 void THID_OAK::ConfigurePin(TPin& pin) {

@@ -61,7 +61,6 @@ public:
   std::string BiboName() override;
 
   void getKonfigData() override;
-  void setKonfigData() override;
   void RecordFields(TRecordFields& f) override;
   static const TFieldTable<THID_OAK>& Fields();
   void SimStart() override;

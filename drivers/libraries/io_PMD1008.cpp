@@ -113,9 +113,6 @@ TPMD1008::TPMD1008() : TULModeDevice(Row, "ABC") {
   StepOrder = {8, 4, 5, 6, 7, 3, 1, 9, 0, 2};
   SetDifferential(false);
   BaseAddress = 0;
-  PropagateBaseAddress();
-  RebuildPinList();
-  HelpContext = 18832;
 }
 
 std::string TPMD1008::Praefix() { return ProgramSettings().CurrentLanguage == 0 ? "PMD" : "mLb"; }
@@ -139,8 +136,6 @@ void TPMD1008::ApplyBoardConfig() {
       PortC->ConfigurePort();
     }
   } catch (...) {}
-  PropagateBaseAddress();
-  RebuildPinList();
 }
 
 void TPMD1008::MachEsJetzt() {

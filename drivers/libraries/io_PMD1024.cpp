@@ -20,8 +20,6 @@ TPMD1024::TPMD1024() : TUniLabDevice(Row) {
   AddPort<TULCounterPort>();
   // A falling /RES clears the counter before the same step reads it.
   StepOrder = {3, 0, 1, 2, 4};
-  PropagateBaseAddress();
-  RebuildPinList();
 }
 
 TIOPort* TPMD1024::DirectionPort(char letter) {
@@ -41,6 +39,4 @@ void TPMD1024::ApplyBoardConfig() {
   PortA->ConfigurePort();
   PortB->ConfigurePort();
   PortC->ConfigurePort();
-  PropagateBaseAddress();
-  RebuildPinList();
 }

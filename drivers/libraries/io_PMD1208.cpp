@@ -101,8 +101,6 @@ TPMD1208LS::TPMD1208LS(const TDeviceClass& row, int outputRangeCode) : TULModeDe
   StepOrder = {4, 2, 3, 1, 5, 0};
   SetDifferential(false);  // with the library present this configures board 0
   BaseAddress = 0;
-  PropagateBaseAddress();
-  RebuildPinList();
 }
 
 TPMD1208FS::TPMD1208FS() : TPMD1208FS(Row) {}
@@ -141,7 +139,7 @@ void TULModeDevice::getKonfigData() {
   // The module and the pin editor follow the mode at once; Cancel brings the stored one back.
   mode.OnChange = [this](TProp& p) {
     SetDifferential(static_cast<TComboProp&>(p).ItemIndex() != 0);
-    RebuildPinList();
+    Settle();
     SetPinEditorPorts();
   };
 }
@@ -159,8 +157,6 @@ void TPMD1208LS::ApplyBoardConfig() {
     PortA->ConfigurePort();
     PortB->ConfigurePort();
   }
-  PropagateBaseAddress();
-  RebuildPinList();
 }
 
 void TULModeDevice::RecordFields(TRecordFields& f) {
@@ -169,10 +165,8 @@ void TULModeDevice::RecordFields(TRecordFields& f) {
   f.Boolean("Differential", d);
   if (f.Reading()) SetDifferential(d);
   TUniLabDevice::RecordFields(f);
-  if (f.Reading()) {
-    PropagateBaseAddress();
-    RebuildPinList();
-  }
+  // The ports take the module's board number, whatever the record held.
+  if (f.Reading()) PropagateBaseAddress();
 }
 
 int TULModeDevice::ConfigurePin(TPin& pin) {

@@ -44,15 +44,12 @@ TPMD1608::TPMD1608() : TUniLabDevice(Row) {
   AddPort<TULCounterPort>();
   DPort = &AddPort<TULBitPort>("Digital I/O", "DIO ", "DIO", true);
   StepOrder = {1, 3, 2, 0};
-  PropagateBaseAddress();
-  RebuildPinList();
 }
 
 void TPMD1608::ApplyBoardConfig() {
   PropagateBaseAddress();
   if (Loaded()) SetConfig(BaseAddress, 8);
   DPort->SetConfig();
-  RebuildPinList();
 }
 
 int TPMD1608::ConfigurePin(TPin& pin) {

@@ -54,15 +54,11 @@ TPMD_31xx::TPMD_31xx() : TUniLabDevice(Row) {
   AddPort<TULCounterPort>();
   AddPort<TPMD_UOutPort>().SetChannelCount(16);
   DigitalPort = &AddPort<TULBitPort>(Translate("Digital"), "Digital IO", "DIO", false);
-  PropagateBaseAddress();
-  RebuildPinList();
 }
 
 void TPMD_31xx::ApplyBoardConfig() {
   PropagateBaseAddress();
   DigitalPort->SetConfig();
-  PropagateBaseAddress();
-  RebuildPinList();
 }
 
 int TPMD_31xx::ConfigurePin(TPin& pin) {

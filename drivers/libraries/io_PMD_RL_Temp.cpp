@@ -159,8 +159,6 @@ TPMD_Temp::TPMD_Temp() : TPMD_Temp(Row) {}
 TPMD_Temp::TPMD_Temp(const TDeviceClass& row) : TUniLabDevice(row) {
   AddPort<TPMD_Temp_Temp>();
   DigitalPort = &AddPort<TULBitPort>("Digital IO", "Digital IO", "IO", false);
-  PropagateBaseAddress();
-  RebuildPinList();
 }
 
 TPMD_RL5201::TPMD_RL5201() : TPMD_Temp(Row) {}
@@ -172,15 +170,11 @@ TPMD_RLTempAI::TPMD_RLTempAI() : TPMD_Temp(Row) {
   AddPort<TPMD_Temp_AIN>();
   DigitalPort = &AddPort<TULBitPort>("Digital IO", "Digital IO", "IO", false);
   CounterPort = &AddPort<TPMD_Temp_Counter>();
-  PropagateBaseAddress();
-  RebuildPinList();
 }
 
 void TPMD_Temp::ApplyBoardConfig() {
   PropagateBaseAddress();
   DigitalPort->SetConfig();
-  PropagateBaseAddress();
-  RebuildPinList();
 }
 
 int TPMD_Temp::ConfigurePin(TPin& pin) {

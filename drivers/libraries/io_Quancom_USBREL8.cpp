@@ -66,9 +66,6 @@ TQuancom_USBREL8::TQuancom_USBREL8() : TIOInterface(Row) {
   port_ = &AddPort<TQuancom_USBREL8_DOutPort>();
   SetCardType(0);
   BaseAddress = 0;
-  PropagateBaseAddress();
-  RebuildPinList();
-  HelpContext = 37000;
 }
 
 uint32_t TQuancom_USBREL8::CardIdOfType(int type) {
@@ -79,7 +76,6 @@ uint32_t TQuancom_USBREL8::CardIdOfType(int type) {
 void TQuancom_USBREL8::SetCardType(int type) {
   CardType = type;
   port_->SetCardType(type);
-  RebuildPinList();
 }
 
 void TQuancom_USBREL8::RecordFields(TRecordFields& f) {
@@ -171,6 +167,5 @@ void TQuancom_USBREL8::WriteIni(TIniFile& ini, const std::string& section) {
 }
 
 void TQuancom_USBREL8::ReadIni(TIniFile& ini, const std::string& section) {
-  BaseAddress = HexToWord(ini.ReadString(section, "Device", "0000"));
-  PropagateBaseAddress();
+  SetAddress(HexToWord(ini.ReadString(section, "Device", "0000")));
 }

@@ -78,8 +78,6 @@ const TDeviceClass TBRIXEL_LRB::Row{
 
 TBRIXEL_LRB::TBRIXEL_LRB() : TBrixelBoard(Row, TVendorLib::CH341, 255) {
   Port = &AddPort<TBRIXEL_LRB_Port>();
-  RebuildPinList();
-  PropagateBaseAddress();
 }
 
 void TBRIXEL_LRB::Lines(uint32_t data) { ch341::SetOutput(Lib(), BaseAddress, 0x3F, 0x3F, data); }
@@ -144,9 +142,6 @@ const TDeviceClass TBRIXEL_ADC::Row{
 
 TBRIXEL_ADC::TBRIXEL_ADC() : TBrixelBoard(Row, TVendorLib::CH341, 255) {
   Port = &AddPort<TBRIXEL_ADC_Port>();
-  OutputCount = 0;
-  RebuildPinList();
-  PropagateBaseAddress();
 }
 
 const TFieldTable<TBRIXEL_ADC>& TBRIXEL_ADC::Fields() {
@@ -306,9 +301,6 @@ const TDeviceClass TBRIXEL_DAC::Row{
 
 TBRIXEL_DAC::TBRIXEL_DAC() : TBrixelBoard(Row, TVendorLib::CH341, 255) {
   Port = &AddPort<TBRIXEL_DAC_Port>();
-  OutputCount = 2;
-  RebuildPinList();
-  PropagateBaseAddress();
 }
 
 void TBRIXEL_DAC::SimStart() {
@@ -387,12 +379,7 @@ const TDeviceClass TUSBOUT9::Row{
     .DriverFiles = {"UOUT9DLL.dll"},
 };
 
-TUSBOUT9::TUSBOUT9() : TBrixelBoard(Row, TVendorLib::UOut9, 32) {
-  Port = &AddPort<TUSBOUT9Port>();
-  OutputCount = 9;
-  RebuildPinList();
-  PropagateBaseAddress();
-}
+TUSBOUT9::TUSBOUT9() : TBrixelBoard(Row, TVendorLib::UOut9, 32) { Port = &AddPort<TUSBOUT9Port>(); }
 
 void TUSBOUT9::SimStop() {
   TIOInterface::SimStop();
@@ -405,6 +392,5 @@ void TUSBOUT9::WriteIni(TIniFile& ini, const std::string& section) {
 }
 
 void TUSBOUT9::ReadIni(TIniFile& ini, const std::string& section) {
-  BaseAddress = HexToWord(ini.ReadString(section, "Device", "0000"));
-  PropagateBaseAddress();
+  SetAddress(HexToWord(ini.ReadString(section, "Device", "0000")));
 }

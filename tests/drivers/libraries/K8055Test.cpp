@@ -36,6 +36,7 @@ protected:
 
 TEST_F(K8055Test, BoardHasItsPortsPinsAndTexts) {
   TK8055 d;
+  d.Settle();  // what every use of the device does first
   EXPECT_EQ(d.Ports.size(), 6u);
   EXPECT_EQ(d.OutputCount, 12);
   EXPECT_EQ(d.PinCount() - d.OutputCount, 9);

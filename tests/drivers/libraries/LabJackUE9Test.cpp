@@ -46,6 +46,7 @@ TEST_F(LabJackUE9Test, PortsPinsAndTextsOfBothClasses) {
     return out;
   };
   TLabJack_UE9 d;
+  d.Settle();  // what every use of the device does first
   EXPECT_EQ(layout(d),
             (Lines{"AIN 0..13:14", "DAC 0..1:2", "Port F:8", "Port E:8", "Port C:4", "Port M:3"}));
   EXPECT_EQ(d.Praefix(), "UE9");
@@ -59,6 +60,7 @@ TEST_F(LabJackUE9Test, PortsPinsAndTextsOfBothClasses) {
   EXPECT_EQ(d.OutputCount, 2);  // the DACs; every digital line an input
 
   TLabJack_UE9_Timer_Counter t;
+  t.Settle();
   EXPECT_EQ(layout(t), (Lines{":16", "AIN 0..13:14", "DAC 0..1:2", "Port F:8", "Port E:8",
                               "Port C:4", "Port M:3"}));
   EXPECT_EQ(t.Praefix(), "UE9");

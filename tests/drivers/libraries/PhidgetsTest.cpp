@@ -74,6 +74,7 @@ TEST_F(PhidgetsTest, ProbeRebuildsThePortsFromTheModule) {
   EXPECT_EQ(ifk.OutPort->Pins.size(), 0u);
   EXPECT_EQ(ifk.InPort->Pins.size(), 16u);
   EXPECT_EQ(ifk.SensorPort->Pins.size(), 16u);
+  ifk.Settle();  // the next use lists the probed pins
   EXPECT_EQ(ifk.OutputCount, 0);
   EXPECT_EQ(ifk.PinCount(), 32);
 
@@ -96,6 +97,7 @@ TEST_F(PhidgetsTest, ProbeRebuildsThePortsFromTheModule) {
   for (Case& c : cases) {
     c.dev->ProbeDevice();
     EXPECT_EQ(c.dev->SensorPort->Pins.size(), c.sensors) << c.dev->Name;
+    c.dev->Settle();
     EXPECT_EQ(c.dev->OutputCount, 0);
   }
   // A module that cannot be opened: the kit loses its queried pins.

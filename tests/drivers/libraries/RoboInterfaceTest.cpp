@@ -50,6 +50,7 @@ protected:
 
 TEST_F(RoboInterfaceTest, PortsPinsAndTexts) {
   TRoboInterface d;
+  d.Settle();  // what every use of the device does first
   EXPECT_EQ(d.Ports.size(), 12u);
   EXPECT_EQ(d.OutputCount, 64);
   EXPECT_EQ(d.PinCount() - d.OutputCount, 59);

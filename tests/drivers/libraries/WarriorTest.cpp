@@ -40,6 +40,8 @@ protected:
 TEST_F(WarriorTest, PortsPinsAndTexts) {
   TWarrior w;
   TWarrior56 w56;
+  w.Settle();  // what every use of the device does first
+  w56.Settle();
   EXPECT_EQ(w.Ports.size(), 8u);
   EXPECT_EQ(w.OutputCount, 32);
   EXPECT_EQ(w.PinCount(), 64);

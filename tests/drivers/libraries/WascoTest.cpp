@@ -43,6 +43,7 @@ protected:
 
 TEST_F(WascoTest, NewDeviceReadsOptoInAWithEightPinsAndTheClock) {
   TWasco d;
+  d.Settle();  // what every use of the device does first
   auto& port = *d.FunctionPort;
   EXPECT_EQ(port.RegisterIndex, 15);
   EXPECT_EQ(wasco::RegisterNames()[15], "OPTO_IN_A");
