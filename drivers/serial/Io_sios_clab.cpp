@@ -28,12 +28,26 @@ void AddBits(TIOPort& port, const char* shortPrefix, bool input) {
   port.SetIsInput(input);
 }
 
-void SendPair(TCate& c, uint8_t command, uint8_t data) {
-  uint8_t b[2] = {command, data};
-  c.SendBytes(b, 2);
-}
+std::string Pair(uint8_t command, uint8_t data) { return {(char)command, (char)data}; }
+
+void SendPair(TCate& c, uint8_t command, uint8_t data) { SendText(c, Pair(command, data)); }
+
+// One answer byte to a request outstanding; a byte nobody asked for is no reading.
+constexpr TExchangeRow kSchoolExchange{.BuildsRequest = true,
+                                       .Frame = {.Length = 1},
+                                       .ReadMax = 1,
+                                       .ReadWithRequest = true,
+                                       .OnlyAnswers = true,
+                                       .SendWhenIdle = true};
 
 }  // namespace
+
+TSchoolInPort::TSchoolInPort() : TExchangePort(kSchoolExchange) {}
+
+std::string TSchoolInPort::BuildRequest() {
+  std::string r = Output ? Output->Command() : std::string();
+  return r + (char)ReadCommand();
+}
 
 // ---- ports --------------------------------------------------------------------------------
 
@@ -41,7 +55,7 @@ TSiosDOutPort::TSiosDOutPort() {
   Name = DigitalOutName();
   AddBits(*this, "DO", false);
 }
-void TSiosDOutPort::Send(TCate& c) { SendPair(c, 0x10, uint8_t(GetPinBits16() & 0xFF)); }
+std::string TSiosDOutPort::Command() { return Pair(0x10, uint8_t(GetPinBits16() & 0xFF)); }
 void TSiosDOutPort::ResetPins() {
   TSerialPort::ResetPins();
   if (HasCom(*this)) SendPair(*Comm, 0x10, 0);
@@ -55,10 +69,10 @@ TSiosAOutPort::TSiosAOutPort() {
          true);
   SetIsInput(false);
 }
-void TSiosAOutPort::Send(TCate& c) {
+std::string TSiosAOutPort::Command() {
   int ch = NextIsA ? 0 : 1;
-  SendPair(c, uint8_t(0x40 + ch), uint8_t(Pins[(size_t)ch]->GetRaw()));
   NextIsA = !NextIsA;
+  return Pair(uint8_t(0x40 + ch), uint8_t(Pins[(size_t)ch]->GetRaw()));
 }
 void TSiosAOutPort::ResetPins() {
   TSerialPort::ResetPins();
@@ -72,7 +86,9 @@ TSiosDInPort::TSiosDInPort() {
   Name = DigitalInName();
   AddBits(*this, "DI", true);
 }
-void TSiosDInPort::TakeAnswer(uint8_t b) { SetPinsFromBits16(b); }
+TFrameValues TSiosDInPort::Decode(std::string_view a) const {
+  return BitsToPins((uint8_t)a[0], Pins.size());
+}
 
 TSiosAInPort::TSiosAInPort() {
   Name = AnalogInName();
@@ -86,9 +102,8 @@ TSiosAInPort::TSiosAInPort() {
   }
   SetIsInput(true);
 }
-void TSiosAInPort::TakeAnswer(uint8_t b) {
-  Pins[(size_t)Channel]->SetRaw(b);
-  Channel = (Channel + 1) % 4;
+TFrameValues TSiosAInPort::Decode(std::string_view a) const {
+  return {{(size_t)Channel, (Extended)(uint8_t)a[0], true}};
 }
 void TSiosAInPort::ResetPins() {
   TSerialPort::ResetPins();
@@ -99,13 +114,15 @@ TCompuLabDOutPort::TCompuLabDOutPort() {
   Name = DigitalOutName();
   AddBits(*this, "DO", false);
 }
-void TCompuLabDOutPort::Send(TCate& c) { SendPair(c, 0x48, uint8_t(GetPinBits16() & 0xFF)); }
+std::string TCompuLabDOutPort::Command() { return Pair(0x48, uint8_t(GetPinBits16() & 0xFF)); }
 
 TCompuLabDInPort::TCompuLabDInPort() {
   Name = DigitalInName();
   AddBits(*this, "DI", true);
 }
-void TCompuLabDInPort::TakeAnswer(uint8_t b) { SetPinsFromBits16(b); }
+TFrameValues TCompuLabDInPort::Decode(std::string_view a) const {
+  return BitsToPins((uint8_t)a[0], Pins.size());
+}
 
 TCompuLabAInPort::TCompuLabAInPort() {
   Name = AnalogInName();
@@ -113,9 +130,8 @@ TCompuLabAInPort::TCompuLabAInPort() {
   AddPin(ByLanguage("Analog B", "Analogue B", "Analogique B"), "AIB", 0, 5, true);
   SetIsInput(true);
 }
-void TCompuLabAInPort::TakeAnswer(uint8_t b) {
-  Pins[AskB ? 1 : 0]->SetRaw(b);
-  AskB = !AskB;
+TFrameValues TCompuLabAInPort::Decode(std::string_view a) const {
+  return {{AskB ? 1u : 0u, (Extended)(uint8_t)a[0], true}};
 }
 
 // ---- devices ------------------------------------------------------------------------------
@@ -133,7 +149,7 @@ void TSchoolInterface::ResetPins() {
   Phase = DigitalInPort();
   Selector = 0;
   for (auto& p : Ports)
-    if (auto* in = dynamic_cast<TSchoolInPort*>(p.get())) in->RequestOutstanding = false;
+    if (auto* in = dynamic_cast<TSchoolInPort*>(p.get())) in->RequestPending = false;
   if (auto* a = dynamic_cast<TCompuLabAInPort*>(Ports[(size_t)AnalogInPort()].get()))
     a->AskB = true;
   TSerialInterface::ResetPins();
@@ -143,22 +159,12 @@ void TSchoolInterface::MachEsJetzt() {
   TCate& c = CommOf();
   if (c.Port() == NoPort) return;
   auto& in = static_cast<TSchoolInPort&>(*Ports[(size_t)Phase]);
-  if (c.PendingOutput() == 0) {
-    auto& out = static_cast<TSchoolOutPort&>(*Ports[(size_t)OutputPortOfStep()]);
-    if (!in.RequestOutstanding) {
-      out.Send(c);
-      SendByte(c, in.ReadCommand());
-      in.RequestOutstanding = true;
-    }
-  }
-  if (c.PendingInput() < 1) return;
-  uint8_t b = 0;
-  if (c.ReceiveBytes(&b, 1) != 1) return;
-  // A byte nobody asked for is no reading.
-  if (!in.RequestOutstanding) return;
-  in.RequestOutstanding = false;
-  in.TakeAnswer(b);
-  Phase = Phase == DigitalInPort() ? AnalogInPort() : DigitalInPort();
+  // The output port turns in every step the line is idle, asked or not.
+  if (c.PendingOutput() == 0)
+    in.Output = &static_cast<TSchoolOutPort&>(*Ports[(size_t)OutputPortOfStep()]);
+  uint32_t frames = in.Frames;
+  in.MachEsJetzt();
+  if (in.Frames != frames) Phase = Phase == DigitalInPort() ? AnalogInPort() : DigitalInPort();
 }
 
 void TSchoolInterface::RecordFields(TRecordFields& f) {
