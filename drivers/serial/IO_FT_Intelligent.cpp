@@ -1,13 +1,29 @@
 #include "drivers/serial/IO_FT_Intelligent.h"
 
 #include "drivers/serial/SerialDevice.h"
-#include "hardware/HardwareClock.h"
 #include "services/RecordFields.h"
 #include "services/Translate.h"
 
 namespace {
-constexpr uint32_t kPollGapMs = 20;  // polls need more than this between them
-}
+// A poll in the first step and then every 21 ms, answered or not (a command waits while the line
+// still sends); the line is read with the poll, a whole answer only.
+constexpr TExchangeRow kPoll{.BuildsRequest = true,
+                             .Frame = {.Length = 3},
+                             .ReadMax = 3,
+                             .ReadEveryMs = 21,
+                             .RequestEveryMs = 21,
+                             .WaitWhole = true,
+                             .SendWhenIdle = true,
+                             .RequestAtStart = true};
+constexpr TExchangeRow kExtensionPoll{.BuildsRequest = true,
+                                      .Frame = {.Length = 4},
+                                      .ReadMax = 4,
+                                      .ReadEveryMs = 21,
+                                      .RequestEveryMs = 21,
+                                      .WaitWhole = true,
+                                      .SendWhenIdle = true,
+                                      .RequestAtStart = true};
+}  // namespace
 
 // ---- ports ----------------------------------------------------------------------------------
 
@@ -28,10 +44,9 @@ TFT_IntelligentDOutPort::TFT_IntelligentDOutPort(int first) {
   SetIsInput(false);
 }
 
-void TFT_IntelligentDOutPort::SendCommand(TCate& c) {
+std::string TFT_IntelligentDOutPort::NextCommand() {
   Command = Command == 0xC5 ? 0xC9 : 0xC5;
-  uint8_t bytes[2] = {Command, MotorByte()};
-  c.SendBytes(bytes, 2);
+  return {(char)Command, (char)MotorByte()};
 }
 
 TFT_IntelligentDInPort::TFT_IntelligentDInPort(int first) {
@@ -57,13 +72,13 @@ TFT_IntelligentExtensionDOutPort::TFT_IntelligentExtensionDOutPort() : TFT_Intel
   Command = 0xC6;
 }
 
-void TFT_IntelligentExtensionDOutPort::SendCommand(TCate& c) {
+std::string TFT_IntelligentExtensionDOutPort::NextCommand() {
   Command = Command == 0xC6 ? 0xCA : 0xC6;
-  uint8_t bytes[3] = {Command, BaseMotors, MotorByte()};
-  c.SendBytes(bytes, 3);
+  return {(char)Command, (char)BaseMotors, (char)MotorByte()};
 }
 
-TFT_IntelligentAInPort::TFT_IntelligentAInPort() {
+TFT_IntelligentAInPort::TFT_IntelligentAInPort(TFT_Intelligent& device, const TExchangeRow& row)
+    : TExchangePort(row), interface_(device) {
   Name = ByLanguage("Analog-Eing\xE4nge", "Analogue inputs",
                     "Entr\xE9"
                     "es analogiques");
@@ -77,11 +92,14 @@ TFT_IntelligentAInPort::TFT_IntelligentAInPort() {
   SetIsInput(true);
 }
 
-void TFT_IntelligentAInPort::Take(uint8_t command, Word reading) {
-  Command = command;
-  Reading = reading;
-  if (Pins.size() < 2) return;
-  Pins[command == 0xC5 || command == 0xCA ? 1 : 0]->SetRaw(reading);
+std::string TFT_IntelligentAInPort::BuildRequest() { return interface_.Command(); }
+
+TFrameValues TFT_IntelligentAInPort::Decode(std::string_view a) const {
+  TFrameValues values = interface_.Inputs(a);
+  uint8_t command = interface_.AnalogCommand();
+  Word reading = Word((uint8_t)a[a.size() - 2] * 256 + (uint8_t)a[a.size() - 1]);
+  values.push_back({command == 0xC5 || command == 0xCA ? 1u : 0u, (Extended)reading, true});
+  return values;
 }
 
 // ---- devices --------------------------------------------------------------------------------
@@ -111,20 +129,21 @@ const TDeviceClass TFT_IntelligentExtension::Row{
     .Create = &ConstructDevice<TFT_IntelligentExtension>,
 };
 
-TFT_Intelligent::TFT_Intelligent(const TDeviceClass& row) : TSerialInterface(row) {
+TFT_Intelligent::TFT_Intelligent(const TDeviceClass& row, const TExchangeRow& exchange)
+    : TSerialInterface(row) {
   AddPort<TFT_IntelligentDOutPort>();
   AddPort<TFT_IntelligentDInPort>();
-  AddPort<TFT_IntelligentAInPort>();
+  AddPort<TFT_IntelligentAInPort>(*this, exchange);
 }
 
-TFT_Intelligent::TFT_Intelligent() : TFT_Intelligent(Row) {
+TFT_Intelligent::TFT_Intelligent() : TFT_Intelligent(Row, kPoll) {
   OutputCount = 8;
   RebuildPinList();
   BaseAddress = 0;
   PropagateBaseAddress();
 }
 
-TFT_IntelligentExtension::TFT_IntelligentExtension() : TFT_Intelligent(Row) {
+TFT_IntelligentExtension::TFT_IntelligentExtension() : TFT_Intelligent(Row, kExtensionPoll) {
   AddPort<TFT_IntelligentExtensionDOutPort>();
   AddPort<TFT_IntelligentExtensionDInPort>();
   std::swap(Ports[2], Ports[4]);
@@ -148,37 +167,28 @@ void TFT_Intelligent::SimStart() {
   TSerialInterface::SimStart();
 }
 
-void TFT_Intelligent::Send(TCate& c) { MotorPort().SendCommand(c); }
-
-Word TFT_Intelligent::TakeAnswer(const uint8_t* a) {
-  InputPort().SetPinsFromBits16(a[0]);
-  return Word(a[1] * 256 + a[2]);
+TFrameValues TFT_Intelligent::Inputs(std::string_view a) {
+  return BitsToPins((uint8_t)a[0], InputPort().Pins.size(), &InputPort());
 }
 
-void TFT_IntelligentExtension::Send(TCate& c) {
+std::string TFT_IntelligentExtension::Command() {
   ExtensionMotorPort().BaseMotors = MotorPort().MotorByte();
-  ExtensionMotorPort().SendCommand(c);
+  return ExtensionMotorPort().NextCommand();
 }
 
-Word TFT_IntelligentExtension::TakeAnswer(const uint8_t* a) {
-  InputPort().SetPinsFromBits16(a[0]);
-  ExtensionInputPort().SetPinsFromBits16(a[1]);
-  return Word(a[2] * 256 + a[3]);
+TFrameValues TFT_IntelligentExtension::Inputs(std::string_view a) {
+  TFrameValues values = TFT_Intelligent::Inputs(a);
+  TFrameValues more =
+      BitsToPins((uint8_t)a[1], ExtensionInputPort().Pins.size(), &ExtensionInputPort());
+  values.insert(values.end(), more.begin(), more.end());
+  return values;
 }
 
 void TFT_Intelligent::MachEsJetzt() {
   TCate& c = CommOf();
   if (c.Port() == NoPort || !c.IsOpen()) return;
-  uint32_t now = (uint32_t)hwclock::TickCount();
-  if (now - LastPoll <= kPollGapMs) return;
-  LastPoll = now;
-  if (c.PendingOutput() == 0) Send(c);
-  int size = AnswerSize();
-  if (c.PendingInput() <= size - 1) return;
-  uint8_t answer[4] = {};
-  if (c.ReceiveBytes(answer, size) < size) return;
   // Only a poll that read an answer moves EX or EY: in silence both keep their values.
-  AnalogPort().Take(AnalogCommand(), TakeAnswer(answer));
+  AnalogPort().MachEsJetzt();
 }
 
 void TFT_Intelligent::RecordFields(TRecordFields& f) {

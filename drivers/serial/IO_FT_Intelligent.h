@@ -1,10 +1,14 @@
 #pragma once
 // The fischertechnik Intelligent Interface on a serial line, alone or with its extension
-// module: at most every 21 ms a short command carries the motor states, and the answer brings
-// the digital inputs and one of the analog inputs EX and EY, the two taking turns.
+// module: every 21 ms, answered or not, a short command carries the motor states, and the
+// answer brings the digital inputs and one of the analog inputs EX and EY, the two taking turns.
+// The analog port runs the exchange; its answer sets the digital inputs too.
 #include <cstdint>
 
 #include "comm/Io_srial.h"
+#include "drivers/meters/Mm_srial.h"
+
+class TFT_Intelligent;
 
 // Eight pins, two a motor (left, right); pin k is bit k of the motor byte.
 class TFT_IntelligentDOutPort : public TSerialPort {
@@ -13,8 +17,8 @@ public:
   explicit TFT_IntelligentDOutPort(int first = 1);
   uint8_t Command = 0xC5;  // the command byte sent last
   uint8_t MotorByte() const { return uint8_t(GetPinBits16() & 0xFF); }
-  // Flips the command between the pair and writes the command with the motor byte.
-  virtual void SendCommand(TCate& c);
+  // Flips the command between the pair: the command with the motor byte.
+  virtual std::string NextCommand();
 };
 
 class TFT_IntelligentDInPort : public TSerialPort {
@@ -22,13 +26,18 @@ public:
   explicit TFT_IntelligentDInPort(int first = 1);
 };
 
-class TFT_IntelligentAInPort : public TSerialPort {
+class TFT_IntelligentAInPort : public TExchangePort {
 public:
-  TFT_IntelligentAInPort();
-  uint8_t Command = 0;
-  Word Reading = 0;
-  // The reading goes to EY after the commands C5 and CA, to EX otherwise.
-  void Take(uint8_t command, Word reading);
+  TFT_IntelligentAInPort(TFT_Intelligent& device, const TExchangeRow& row);
+
+protected:
+  std::string BuildRequest() override;
+  // The inputs to the digital ports; the reading to EY after the commands C5 and CA, to EX
+  // otherwise.
+  TFrameValues Decode(std::string_view answer) const override;
+
+private:
+  TFT_Intelligent& interface_;
 };
 
 class TFT_IntelligentExtensionDInPort : public TFT_IntelligentDInPort {
@@ -40,14 +49,13 @@ class TFT_IntelligentExtensionDOutPort : public TFT_IntelligentDOutPort {
 public:
   TFT_IntelligentExtensionDOutPort();
   uint8_t BaseMotors = 0;
-  void SendCommand(TCate& c) override;
+  std::string NextCommand() override;
 };
 
 class TFT_Intelligent : public TSerialInterface {
 public:
   static const TDeviceClass Row;
   TFT_Intelligent();
-  uint32_t LastPoll = 0;
 
   void InitComm() override;
   void SimStart() override;
@@ -60,14 +68,14 @@ public:
     return static_cast<TFT_IntelligentAInPort&>(*Ports[2]);
   }
 
-protected:
-  explicit TFT_Intelligent(const TDeviceClass& row);
-  // Command bytes and answer bytes of one poll.
-  virtual void Send(TCate& c);
-  virtual int AnswerSize() const { return 3; }
-  // The answer's input bytes to the pins; the reading.
-  virtual Word TakeAnswer(const uint8_t* answer);
+  // The command of one poll.
+  virtual std::string Command() { return MotorPort().NextCommand(); }
+  // The answer's input bytes as pin values of the digital ports.
+  virtual TFrameValues Inputs(std::string_view answer);
   virtual uint8_t AnalogCommand() { return MotorPort().Command; }
+
+protected:
+  TFT_Intelligent(const TDeviceClass& row, const TExchangeRow& exchange);
 };
 
 class TFT_IntelligentExtension : public TFT_Intelligent {
@@ -85,9 +93,7 @@ public:
     return static_cast<TFT_IntelligentAInPort&>(*Ports[4]);
   }
 
-protected:
-  void Send(TCate& c) override;
-  int AnswerSize() const override { return 4; }
-  Word TakeAnswer(const uint8_t* answer) override;
+  std::string Command() override;
+  TFrameValues Inputs(std::string_view answer) override;
   uint8_t AnalogCommand() override { return ExtensionMotorPort().Command; }
 };
