@@ -12,6 +12,14 @@ constexpr TLineSettings kIo8Line{.Baud = TBaudRate::b115200, .ClosePortFirst = t
 constexpr const char* kOn = "12345678";
 constexpr const char* kOff = "QWERTYUI";
 constexpr const char* kCommands[5] = {"12345678", "QWERTYUI", "ASDFGHJK", "ZXCVBNM,", "90-=OP[]"};
+// An answer waits until it is whole; whatever came with it goes with it. No time-out: a channel
+// waits for its answer.
+constexpr TExchangeRow kIo8Exchange{.BuildsRequest = true,
+                                    .Frame = {.Length = 2},
+                                    .ReadMax = 256,
+                                    .PurgeAtStart = true,
+                                    .WaitWhole = true,
+                                    .DropSurplus = true};
 }  // namespace
 
 char DlpIo8Command(int channel, int kind) { return kCommands[kind][channel & 7]; }
@@ -76,7 +84,7 @@ const TDeviceClass TDLP_IO8::Row{
     .Create = &ConstructDevice<TDLP_IO8>,
 };
 
-TDLP_IO8Port::TDLP_IO8Port() {
+TDLP_IO8Port::TDLP_IO8Port() : TExchangePort(kIo8Exchange) {
   Name = Translate("Kan\xE4le");
   for (int n = 1; n <= 8; ++n)
     AddPin(Translate("Kanal") + " " + std::to_string(n), "CH" + std::to_string(n), 0, 5, true);
@@ -84,10 +92,8 @@ TDLP_IO8Port::TDLP_IO8Port() {
 }
 
 void TDLP_IO8Port::SimStart() {
-  TSerialPort::SimStart();
-  AnswerAwaited = 0;
+  TExchangePort::SimStart();
   if (!HasCom(*this)) return;
-  Comm->PurgeInput();
   SendByte(*Comm, '\\');
   for (auto& p : Pins) {
     p->HistoryLength = TDlpChannel::ModeOf(*p) == TDlpChannel::Temperature ? 3 : 0;
@@ -118,43 +124,40 @@ bool TDLP_IO8Port::Decode(const TPin& pin, const uint8_t* b, int count, Extended
   }
 }
 
+std::string TDLP_IO8Port::BuildRequest() {
+  int mode = TDlpChannel::ModeOf(*Pins[NextChannel]);
+  int kind = mode == TDlpChannel::Digital ? 2 : mode == TDlpChannel::Temperature ? 4 : 3;
+  return std::string(1, DlpIo8Command(NextChannel, kind));
+}
+
+size_t TDLP_IO8Port::FrameLength() const {
+  return TDlpChannel::ModeOf(*Pins[NextChannel]) == TDlpChannel::Digital ? 1 : 2;
+}
+
+TFrameValues TDLP_IO8Port::Decode(std::string_view a) const {
+  Extended v = 0;
+  if (!Decode(*Pins[NextChannel], (const uint8_t*)a.data(), (int)a.size(), v)) return {};
+  return {{NextChannel, v}};
+}
+
 void TDLP_IO8Port::MachEsJetzt() {
   if (!HasCom(*this)) return;
-  TCate& c = *Comm;
   TPin& p = *Pins[NextChannel];
-  auto next = [&] { NextChannel = NextChannel >= 7 ? 0 : NextChannel + 1; };
-  if (TDlpChannel::DisabledOf(p) && !AnswerAwaited) {
+  if (TDlpChannel::DisabledOf(p) && !RequestPending) {
     p.SetValue(0);
-    next();
+    Next();
     return;
   }
   if (p.IsOutput) {
     uint8_t state = p.GetBool() ? 1 : 0;
     if (state != p.LastState) {
       p.LastState = state;
-      SendByte(c, (uint8_t)DlpIo8Command(NextChannel, state ? 0 : 1));
+      SendByte(*Comm, (uint8_t)DlpIo8Command(NextChannel, state ? 0 : 1));
     }
-    next();
+    Next();
     return;
   }
-  int mode = TDlpChannel::ModeOf(p);
-  if (!AnswerAwaited) {
-    AnswerAwaited = 1;
-    int kind = mode == TDlpChannel::Digital ? 2 : mode == TDlpChannel::Temperature ? 4 : 3;
-    SendByte(c, (uint8_t)DlpIo8Command(NextChannel, kind));
-    return;
-  }
-  int need = mode == TDlpChannel::Digital ? 1 : 2;
-  int n = c.PendingInput();
-  if (n < need) return;
-  uint8_t buf[256];
-  int got = c.ReceiveBytes(buf, std::min(n, (int)sizeof buf));
-  // Surplus beyond the buffer is dropped with the answer.
-  while (c.PendingInput() > 0) c.ReceiveBytes(buf + 128, 128);
-  Extended v = 0;
-  if (got >= need && Decode(p, buf, got, v)) p.SetValue(v);
-  AnswerAwaited = 0;
-  next();
+  TExchangePort::MachEsJetzt();
 }
 
 TDLP_IO8::TDLP_IO8() : TSerialInterface(Row) {

@@ -3,9 +3,11 @@
 // per step:
 //  - DLP-IOR4: four relays, write-only; a relay's character goes out when its state changes.
 //  - DLP-IO8: eight channels, each an analog input, a digital input or output, or a DS18x20
-//    temperature input; read commands one at a time, the answer taken in later steps.
+//    temperature input; an input channel is one exchange (its read command, an answer of one
+//    byte for a digital channel and two otherwise, taken in later steps).
 // The DLP-IO8's channel settings live in the channel's pin record (Options 0..2, Settings 0),
 // so they travel with the pin in the project file.
+#include "drivers/meters/Mm_srial.h"
 #include "drivers/serial/SerialDevice.h"
 
 class TDLP_IOR4Port : public TSerialPort {
@@ -33,17 +35,25 @@ struct TDlpChannel {
   static bool DisabledOf(const TPin& p) { return p.Settings[0] != 0; }
 };
 
-class TDLP_IO8Port : public TSerialPort {
+class TDLP_IO8Port : public TExchangePort {
 public:
   TDLP_IO8Port();
   uint8_t NextChannel = 0;
-  uint8_t AnswerAwaited = 0;
   void SimStart() override;
   void MachEsJetzt() override;
   // The reading of channel `pin` from its answer bytes; false when too few arrived. Any byte
   // values are a reading: the module is taken at its word, as a converter or sensor fault
   // shows itself on the pin instead of leaving the last value standing.
   static bool Decode(const TPin& pin, const uint8_t* bytes, int count, Extended& value);
+
+protected:
+  std::string BuildRequest() override;
+  size_t FrameLength() const override;
+  TFrameValues Decode(std::string_view answer) const override;
+  void FrameTaken() override { Next(); }
+
+private:
+  void Next() { NextChannel = NextChannel >= 7 ? 0 : NextChannel + 1; }
 };
 
 class TDLP_IO8 : public TSerialInterface {
