@@ -69,7 +69,14 @@ const TDeviceClass TBrixelFreq::Row{
     .Create = &ConstructDevice<TBrixelFreq>,
 };
 
-TCounterPort::TCounterPort() {
+namespace {
+// No time-out: the counter waits for its answer.
+constexpr TExchangeRow kCounterExchange{
+    .BuildsRequest = true, .Frame = {.Length = 37}, .ReadMax = 37, .WaitWhole = true};
+}  // namespace
+
+TCounterPort::TCounterPort(TBrixelFreq& counter)
+    : TExchangePort(kCounterExchange), counter_(counter) {
   Name = Translate("Z\xE4hler");
   AddPin(Translate("Z\xE4hler"), "Z", 0, 5, false).IsOutput = 0;
   AddPin(Translate("Torzeit"), "GT", 0, 5, false).IsOutput = 1;
@@ -124,8 +131,17 @@ int BrixelDigits(Extended f, int h) {
   return kTable[row][col];
 }
 
+std::string TCounterPort::BuildRequest() {
+  auto r = counter_.Request();
+  return std::string(r.begin(), r.end());
+}
+
+TFrameValues TCounterPort::Decode(std::string_view a) const {
+  return counter_.Answer((const uint8_t*)a.data());
+}
+
 TBrixelFreq::TBrixelFreq() : TSerialInterface(Row) {
-  AddPort<TCounterPort>();
+  AddPort<TCounterPort>(*this);
   AddPort<TADPort>();
   AddPort<TDIPort>();
   AddPort<TDOPort>();
@@ -136,11 +152,6 @@ TBrixelFreq::TBrixelFreq() : TSerialInterface(Row) {
 
 void TBrixelFreq::InitComm() {
   ApplyLine(CommOf(), {.Baud = TBaudRate::b115200, .ClosePortFirst = true});
-}
-
-void TBrixelFreq::SimStart() {
-  TSerialInterface::SimStart();
-  RequestSent = 0;
 }
 
 std::array<uint8_t, 10> TBrixelFreq::Request() {
@@ -157,6 +168,11 @@ std::array<uint8_t, 10> TBrixelFreq::Request() {
 }
 
 void TBrixelFreq::TakeAnswer(const uint8_t* a) {
+  Counter().TakeFrame(std::string_view((const char*)a, 37));
+}
+
+TFrameValues TBrixelFreq::Answer(const uint8_t* a) {
+  TFrameValues values;
   auto u40 = [&](int at) {
     int64_t v = 0;
     for (int i = 4; i >= 0; --i) v = (v << 8) | a[at + i];
@@ -174,16 +190,17 @@ void TBrixelFreq::TakeAnswer(const uint8_t* a) {
       f = d > 0 ? 18432000.0L / (Extended)d : -1.0L;
     }
     int digits = BrixelDigits(f, h);
-    Counter().Pins[0]->SetValue(digits ? RoundSignificant(digits, f) : f);
+    values.push_back({0, digits ? RoundSignificant(digits, f) : f});
   } else {
     --FrequencySkip;
   }
   for (size_t k = 0; k < 8; ++k) {
     int raw = a[18 + 2 * k] * 256 + a[19 + 2 * k];
-    AD().Pins[k]->SetValue(raw * 1.1L / 1023.0L);
+    values.push_back({k, raw * 1.1L / 1023.0L, false, &AD()});
   }
   const int di[4] = {14, 15, 16, 34};
-  for (size_t k = 0; k < 4; ++k) DI().Pins[k]->SetValue(a[di[k]]);
+  for (size_t k = 0; k < 4; ++k) values.push_back({k, (Extended)a[di[k]], false, &DI()});
+  return values;
 }
 
 void TBrixelFreq::MachEsJetzt() {
@@ -192,24 +209,14 @@ void TBrixelFreq::MachEsJetzt() {
   TCate& c = CommOf();
   if (c.Port() == NoPort) return;
   GateCode = uint8_t(std::clamp<int64_t>(Counter().Pins[1]->GetRounded(), 0, 255));
-  if (!RequestSent) {
-    auto r = Request();
-    c.SendBytes(r.data(), (int)r.size());
-    RequestSent = 1;
-    return;
-  }
-  int64_t now = hwclock::Counter();
-  if (PollMark > now) PollMark = now;
-  if ((now - PollMark) * 1000 < 15 * hwclock::Frequency()) return;
-  if (c.PendingInput() < 37) {
+  if (Counter().RequestPending) {
+    // The answer is looked for at most every 15 ms (on the counter, not in whole ms).
+    int64_t now = hwclock::Counter();
+    if (PollMark > now) PollMark = now;
+    if ((now - PollMark) * 1000 < 15 * hwclock::Frequency()) return;
     PollMark = now;
-    return;
   }
-  uint8_t answer[37];
-  if (c.ReceiveBytes(answer, 37) != 37) return;
-  TakeAnswer(answer);
-  RequestSent = 0;
-  PollMark = now;
+  Counter().MachEsJetzt();
 }
 
 void TBrixelFreq::RecordFields(TRecordFields& f) {
