@@ -56,15 +56,6 @@ Extended Tenths(uint8_t a, uint8_t b) {
 
 }  // namespace
 
-void TWeatherFrame::Take(uint8_t byte) {
-  if (byte == 0x02) Pos = 1;
-  Bytes[(size_t)Pos] = byte & 0x7F;
-  // Any byte after a whole frame overwrites it, so only the ETX in position 8 leaves one: bytes
-  // between frames must not be read with the last frame's data.
-  Complete = byte == 0x03 && Pos == 8;
-  Pos = Pos >= 8 ? 1 : Pos + 1;
-}
-
 TWeatherFrame& WeatherFrame() {
   static TWeatherFrame frame;
   return frame;
@@ -115,7 +106,14 @@ std::vector<Extended> DecodeWeatherFrame(int code, const std::array<uint8_t, 5>&
 
 // ---- the port ---------------------------------------------------------------------------
 
-TWettersensorInPort::TWettersensorInPort() {
+namespace {
+// Any byte after a whole frame ends it for every listener, so bytes between frames are never
+// read with the last frame's data.
+constexpr TExchangeRow kWeatherExchange{
+    .Frame = {.Length = 8, .StartBytes = "\x02"}, .ReadMax = 1, .Receiver = &WeatherFrame};
+}  // namespace
+
+TWettersensorInPort::TWettersensorInPort() : TExchangePort(kWeatherExchange) {
   SetIsInput(true);
   SensorCode = 1;
   SetSensorCode(0);
@@ -177,16 +175,10 @@ void TWettersensorInPort::SetSensorCode(int code) {
   SetIsInput(true);
 }
 
-void TWettersensorInPort::MachEsJetzt() {
-  TWeatherFrame& frame = WeatherFrame();
-  if (HasCom(*this) && Comm->PendingInput() > 0) {
-    uint8_t b = 0;
-    if (Comm->ReceiveBytes(&b, 1) == 1) frame.Take(b);
-  }
-  if (!frame.Complete || frame.Bytes[2] != SensorCode) return;
-  std::vector<Extended> values = DecodeWeatherFrame(
-      SensorCode, {frame.Bytes[3], frame.Bytes[4], frame.Bytes[5], frame.Bytes[6], frame.Bytes[7]});
-  for (size_t i = 0; i < values.size() && i < Pins.size(); ++i) Pins[i]->SetValue(values[i]);
+TFrameValues TWettersensorInPort::Decode(std::string_view frame) const {
+  auto byte = [&](size_t i) { return uint8_t(frame[i] & 0x7F); };
+  if (frame.size() != 8 || (uint8_t)frame[7] != 0x03 || byte(1) != SensorCode) return {};
+  return InPinOrder(DecodeWeatherFrame(SensorCode, {byte(2), byte(3), byte(4), byte(5), byte(6)}));
 }
 
 // ---- the device -------------------------------------------------------------------------

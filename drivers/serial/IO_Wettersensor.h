@@ -3,20 +3,16 @@
 // as one eight-byte frame (STX, sensor code, five data bytes, ETX). Each device stands for one
 // sensor (a kind and an address 0..7) and shows that sensor's quantities; several devices on
 // the same COM number share the receiver and one frame assembler, each reading one byte a step.
+// A frame is eight bytes from an STX on; only an ETX in position eight makes it a telegram.
 #include <array>
 #include <cstdint>
 #include <vector>
 
+#include "drivers/meters/Mm_srial.h"
 #include "drivers/serial/SerialDevice.h"
 
-// The frame being assembled, shared by every weather sensor device of the program.
-struct TWeatherFrame {
-  std::array<uint8_t, 9> Bytes{};  // positions 1..8
-  int Pos = 1;                     // next write position
-  bool Complete = false;           // the last byte was an ETX in position 8
-  // One received byte (stored without its top bit).
-  void Take(uint8_t byte);
-};
+// The receiver shared by every weather sensor device of the program.
+using TWeatherFrame = TSharedReceiver;
 TWeatherFrame& WeatherFrame();
 
 // The kind index (0 remote control .. 12 pyranometer) of a sensor code; -1 for codes of no kind.
@@ -27,13 +23,16 @@ int WeatherKindFirstCode(int kind);
 // of no kind).
 std::vector<Extended> DecodeWeatherFrame(int code, const std::array<uint8_t, 5>& data);
 
-class TWettersensorInPort : public TSerialPort {
+class TWettersensorInPort : public TExchangePort {
 public:
   TWettersensorInPort();
   uint8_t SensorCode = 1;
   // A new code makes the port anew: its name and the pins of its kind.
   void SetSensorCode(int code);
-  void MachEsJetzt() override;
+
+protected:
+  // The values of a telegram of this sensor's code (bytes taken without their top bit).
+  TFrameValues Decode(std::string_view frame) const override;
 };
 
 class TWettersensor : public TSerialInterface {

@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "drivers/serial/IO_HygroSens.h"
+#include "drivers/serial/SerialLine.h"
+#include "support/SerialResponder.h"
 #include "drivers/serial/IO_Wettersensor.h"
 #include "drivers/serial/Io_Voltcraft_AN80.h"
 #include "drivers/serial/Io_Voltcraft_IR365RF.h"
@@ -57,22 +59,58 @@ TEST(ListenerFrames, WeatherSensorKindsAndValues) {
     EXPECT_EQ(WeatherSensorKind(code), kind) << code;
 }
 
+// The receiver's frames, fed to an outdoor sensor of code 5 one byte a step.
 TEST(ListenerFrames, WeatherFrameAssemblyNeedsEtxInPositionEight) {
-  TWeatherFrame f;
-  for (uint8_t b : {0x02, 0x05, 0xD7, 0x00, 0x00, 0x00, 0x00, 0x03}) f.Take(b);
-  EXPECT_TRUE(f.Complete);
-  EXPECT_EQ(f.Bytes[3], 0x57);
-  // The next STX starts again and clears the flag; a short frame's ETX completes nothing.
-  for (uint8_t b : {0x02, 0x06, 0x01, 0x03}) f.Take(b);
-  EXPECT_FALSE(f.Complete);
-  // Garbage before a frame is overwritten by it.
-  for (uint8_t b : {0x41, 0x42, 0x02, 0x06, 0, 0, 0, 0, 0, 0x03}) f.Take(b);
-  EXPECT_TRUE(f.Complete);
-  EXPECT_EQ(f.Bytes[2], 6);
-  // Noise after a frame that puts a sensor's code in position 2 is no frame of that sensor.
-  f.Take(0x41);
-  f.Take(0x05);
-  EXPECT_FALSE(f.Complete);
+  struct Case {
+    const char* what;
+    const char* bytes;
+    double temperature;
+  } cases[] = {
+      {"a telegram, each byte without its top bit", "02 85 00 D7 00 00 00 03", 8.7},
+      {"an ETX before position eight completes nothing", "02 05 00 57 03", 0},
+      {"an ETX with its top bit set is no ETX", "02 05 00 57 00 00 00 83", 0},
+      {"the next STX starts again", "02 05 00 11 02 05 00 57 00 00 00 03", 8.7},
+      {"garbage before a frame is overwritten by it", "41 42 02 05 00 57 00 00 00 03", 8.7},
+      {"another sensor's telegram", "02 06 00 57 00 00 00 03", 0},
+      {"eight bytes after a telegram are a frame of their own, STX or not",
+       "02 06 00 00 00 00 00 03 41 05 00 57 00 00 00 03", 8.7},
+      {"noise after a telegram that puts the code in position 2 is none",
+       "02 06 00 57 00 00 00 03 41 05", 0},
+  };
+  for (const Case& c : cases) {
+    WeatherFrame() = TWeatherFrame{};
+    FakeSerialLines lines;
+    TWettersensor w;
+    w.SelectCom(3);
+    w.InPort().SetSensorCode(5);
+    w.SimStart();
+    responder::Bytes bytes = responder::HexBytes(c.bytes);
+    lines.Line(3)->Feed(bytes);
+    for (size_t i = 0; i < bytes.size(); ++i) w.InPort().MachEsJetzt();
+    EXPECT_NEAR((double)w.InPort().Pins[0]->Value, c.temperature, 1e-12) << c.what;
+    w.SimStop();
+  }
+}
+
+// A sensor with no line takes none of the telegrams another one's line brought.
+TEST(ListenerFrames, AWeatherSensorWithoutALineTakesNoTelegram) {
+  WeatherFrame() = TWeatherFrame{};
+  FakeSerialLines lines;
+  TWettersensor on, off;
+  on.SelectCom(3);
+  on.InPort().SetSensorCode(5);
+  off.InPort().SetSensorCode(5);
+  on.SimStart();
+  off.SimStart();
+  lines.Line(3)->Feed(responder::HexBytes("02 05 00 57 00 00 00 03"));
+  for (int i = 0; i < 8; ++i) {
+    on.InPort().MachEsJetzt();
+    off.InPort().MachEsJetzt();
+  }
+  EXPECT_NEAR((double)on.InPort().Pins[0]->Value, 8.7, 1e-12);
+  EXPECT_EQ(off.InPort().Pins[0]->Value, 0);
+  on.SimStop();
+  off.SimStop();
 }
 
 TEST(ListenerFrames, FieldLinesOfTheUserDeviceAndTheIbp) {
