@@ -155,20 +155,19 @@ bool TVC350::ParseFrame() {
 
 // ---- TVC6x5 ----------------------------------------------------------------------------------
 
-void TVC6x5::RxChar() {
-  std::string bytes = ReadPort(99);
-  Frame += bytes.substr(0, bytes.find('\0'));
-  if (Frame.find('\n') == std::string::npos) {
-    // A line never ended (noise on the line) does not grow without bound.
-    if (Frame.size() > kMaxLine) Frame.erase(0, Frame.size() - kMaxLine);
-    return;
-  }
-  // A whole line is data from the meter, whether it decodes or not.
-  DataValid = true;
-  FrameSeen = true;
-  ParseFrame();
-  Frame.clear();
+namespace {
+
+// A whole line is data from the meter, whether it decodes or not; all that came with it is the
+// frame.
+size_t WholeLine(std::string_view collected) {
+  return collected.find('\n') == std::string_view::npos ? 0 : collected.size();
 }
+
+}  // namespace
+
+// A line never ended (noise on the line) does not grow without bound.
+const TMeterReader TVC6x5::Reader{
+    .CutAtNul = true, .Trim = &KeepTail<kMaxLine, kMaxLine>, .Split = &WholeLine};
 
 bool TVC6x5::ParseFrame() {
   size_t cr = Frame.find('\r');

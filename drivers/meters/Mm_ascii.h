@@ -50,7 +50,7 @@ public:
 
 class TVC6x5 : public TSerialMultimeter {
 public:
+  static const TMeterReader Reader;  // a line, read as it arrives
   explicit TVC6x5(int type) : TSerialMultimeter(type) {}
-  void RxChar() override;
   bool ParseFrame() override;
 };

@@ -22,37 +22,36 @@ bool IsNumber(const std::string& s) { return !s.empty() && TMultimeter::ExtractN
 
 }  // namespace
 
-// ---- the 11-byte poll ------------------------------------------------------------------------
+// ---- the 11-byte polls ---------------------------------------------------------------------
 
-void TElevenBytePoll::FrameWatchdog() {
-  if (!Port->IsOpen()) return;
-  for (;;) {
-    std::string part = ReadPort(99);
-    if (part.empty()) break;
-    if (sevenBits_)
-      for (char& c : part) c = (char)(c & 0x7F);
-    Frame += part;
-  }
-  // Whole frames only; a runaway buffer keeps its last frames.
-  if (Frame.size() > kMaxCollected) Frame.erase(0, (Frame.size() - kMaxCollected) / 11 * 11 + 11);
-  while (Frame.size() >= 11) {
-    DataValid = true;
-    FrameSeen = true;
-    ParseFrame();
-    if (Frame.size() < 12) Frame.clear();
-    else Frame.erase(0, 11);
-  }
-  if (FrameSeen) {
-    FrameSeen = false;
-    SilentTicks = 0;
-    return;
-  }
-  if (SilentTicks < silentLimit_) ++SilentTicks;
-  if (SilentTicks == silentLimit_) {
-    ZeroValues();
-    DataValid = false;
-  }
+namespace {
+
+size_t ElevenBytes(std::string_view collected) { return collected.size() >= 11 ? 11 : 0; }
+
+// Whole frames only; a runaway buffer keeps its last frames.
+void KeepLastFrames(std::string& collected) {
+  if (collected.size() > kMaxCollected)
+    collected.erase(0, (collected.size() - kMaxCollected) / 11 * 11 + 11);
 }
+
+}  // namespace
+
+const TMeterReader TBenningMM10::Reader{.Polled = true,
+                                        .ReadAll = true,
+                                        .Mask = 0x7F,
+                                        .InvalidAfter = 20,
+                                        .ZeroAfter = 20,
+                                        .Trim = &KeepLastFrames,
+                                        .TrimFirst = true,
+                                        .Split = &ElevenBytes};
+
+const TMeterReader TDPM8xx::Reader{.Polled = true,
+                                   .ReadAll = true,
+                                   .InvalidAfter = 15,
+                                   .ZeroAfter = 15,
+                                   .Trim = &KeepLastFrames,
+                                   .TrimFirst = true,
+                                   .Split = &ElevenBytes};
 
 // ---- TBenningMM10 ----------------------------------------------------------------------------
 
@@ -245,25 +244,32 @@ bool TLX1108::ParseFrame() {
 
 // ---- TGDM70x ---------------------------------------------------------------------------------
 
-void TGDM70x::FrameWatchdog() {
-  if (SilentPolls > 99) DataValid = false;
-  else ++SilentPolls;
-  if (Port->PendingInput() <= 0) return;
-  SilentPolls = 0;
-  std::string bytes = ReadPort(2000);
-  Received += bytes.substr(0, bytes.find('\0'));
-  size_t last = Received.rfind('\x02');
-  size_t before =
-      last == std::string::npos || last == 0 ? std::string::npos : Received.rfind('\x02', last - 1);
-  if (before == std::string::npos) {
-    if (Received.size() > kMaxCollected) Received.erase(0, Received.size() - kMaxCollected / 2);
-    return;
-  }
-  Frame = Received.substr(before + 1, last - before - 1);
-  ParseFrame();
-  DataValid = true;
-  Received.erase(0, last);
+namespace {
+
+// Up to the last STX, when another one stands before it.
+size_t UpToLastStx(std::string_view collected) {
+  size_t last = collected.rfind('\x02');
+  if (last == std::string_view::npos || last == 0) return 0;
+  return collected.rfind('\x02', last - 1) == std::string_view::npos ? 0 : last;
 }
+
+// The text after the head's last STX.
+std::string AfterStx(std::string_view head) {
+  return std::string(head.substr(head.rfind('\x02') + 1));
+}
+
+}  // namespace
+
+const TMeterReader TGDM70x::Reader{.Polled = true,
+                                   .ReadMax = 2000,
+                                   .CutAtNul = true,
+                                   .SeenOnBytes = true,
+                                   .SilenceFirst = true,
+                                   .InvalidAfter = 101,
+                                   .ZeroAfter = 0,
+                                   .Trim = &KeepTail<kMaxCollected, kMaxCollected / 2>,
+                                   .Split = &UpToLastStx,
+                                   .Unwrap = &AfterStx};
 
 bool TGDM70x::ParseFrame() {
   auto cut = [&](size_t from, size_t n) {

@@ -10,27 +10,17 @@
 // A frame that does not fit changes nothing, so "Error" follows as for a silent meter.
 #include "drivers/meters/Mm_srial.h"
 
-// The poll of the 11-byte meters: frames in steps of 11 bytes from wherever the buffer starts.
-class TElevenBytePoll : public TSerialMultimeter {
+class TBenningMM10 : public TSerialMultimeter {
 public:
-  TElevenBytePoll(int type, int silentLimit, bool sevenBits)
-      : TSerialMultimeter(type), silentLimit_(silentLimit), sevenBits_(sevenBits) {}
-  void FrameWatchdog() override;
-
-private:
-  int silentLimit_;
-  bool sevenBits_;
-};
-
-class TBenningMM10 : public TElevenBytePoll {
-public:
-  explicit TBenningMM10(int type) : TElevenBytePoll(type, 20, true) {}
+  static const TMeterReader Reader;  // 11-byte frames, 7 bits a byte; zeroed after 20 polls
+  explicit TBenningMM10(int type) : TSerialMultimeter(type) {}
   bool ParseFrame() override;
 };
 
-class TDPM8xx : public TElevenBytePoll {
+class TDPM8xx : public TSerialMultimeter {
 public:
-  explicit TDPM8xx(int type) : TElevenBytePoll(type, 15, false) {}
+  static const TMeterReader Reader;  // 11-byte frames; zeroed after 15 silent polls
+  explicit TDPM8xx(int type) : TSerialMultimeter(type) {}
   bool ParseFrame() override;
 };
 
@@ -48,10 +38,13 @@ public:
 
 class TGDM70x : public TSerialMultimeter {
 public:
+  // The 10 ms poll: the last text between two STX bytes; invalid after 100 polls without bytes.
+  static const TMeterReader Reader;
   explicit TGDM70x(int type) : TSerialMultimeter(type), MeterType(type) {}
   int MeterType;
-  int SilentPolls = 0;
   std::string Received;
-  void FrameWatchdog() override;  // the 10 ms poll
   bool ParseFrame() override;
+
+protected:
+  std::string& Collected() override { return Received; }
 };

@@ -92,26 +92,34 @@ bool TVC8x0::ParseFrame() {
 
 THC608::THC608(int type) : TSerialMultimeter(type) {}
 
-void THC608::RxChar() {
-  // Bytes came: the meter is there, whether they make a frame or not.
-  DataValid = true;
-  FrameSeen = true;
-  RawText += ReadPort(1000);
-  for (;;) {
-    size_t close = RawText.find(']');
-    if (close == std::string::npos) break;
-    // The characters between the last "[" before the "]" and the "]"; anything before is noise.
-    size_t open = RawText.rfind('[', close);
-    std::string inner =
-        open == std::string::npos ? std::string() : RawText.substr(open + 1, close - open - 1);
-    RawText.erase(0, close + 1);
-    Frame.clear();
-    for (size_t i = 0; i + 1 < inner.size(); i += 2)
-      Frame += (char)((16 * (uint8_t)inner[i + 1] + (uint8_t)inner[i]) & 0xFF);
-    ParseFrame();
-  }
-  if (RawText.size() > kMaxCollected) RawText.erase(0, RawText.size() - kMaxCollected / 2);
+namespace {
+
+size_t UpToClose(std::string_view collected) {
+  size_t close = collected.find(']');
+  return close == std::string_view::npos ? 0 : close + 1;
 }
+
+// The bytes of the character pairs between the last "[" and the closing "]"; anything before is
+// noise.
+std::string Hc608Pairs(std::string_view head) {
+  size_t close = head.size() - 1, open = head.rfind('[');
+  std::string_view inner =
+      open == std::string_view::npos ? std::string_view() : head.substr(open + 1, close - open - 1);
+  std::string frame;
+  for (size_t i = 0; i + 1 < inner.size(); i += 2)
+    frame += (char)((16 * (uint8_t)inner[i + 1] + (uint8_t)inner[i]) & 0xFF);
+  return frame;
+}
+
+}  // namespace
+
+// Bytes came: the meter is there, whether they make a frame or not.
+const TMeterReader THC608::Reader{.ReadMax = 1000,
+                                  .ValidOnBytes = true,
+                                  .SeenOnBytes = true,
+                                  .Trim = &KeepTail<kMaxCollected, kMaxCollected / 2>,
+                                  .Split = &UpToClose,
+                                  .Unwrap = &Hc608Pairs};
 
 bool THC608::ParseFrame() {
   const std::string& f = Frame;
@@ -165,63 +173,44 @@ bool THC608::ParseFrame() {
 
 // ---- TVA18B, TDT_4000ZC ----------------------------------------------------------------------
 
-void TVA18B::SyncFrame() {
+namespace {
+
+void SyncSegmentFrame(std::string& frame) {
   // Every byte of a frame carries its position in the high nibble (0x1x .. 0xEx): a run that
   // breaks this is no frame, and its first byte goes.
   for (;;) {
-    while (Frame.size() >= 2 && (At(Frame, 0) < 0x10 || At(Frame, 0) > 0x1F)) Frame.erase(0, 1);
-    size_t n = std::min<size_t>(Frame.size(), 14);
+    while (frame.size() >= 2 && (At(frame, 0) < 0x10 || At(frame, 0) > 0x1F)) frame.erase(0, 1);
+    size_t n = std::min<size_t>(frame.size(), 14);
     if (n <= 1) return;
     size_t i = 1;
-    while (i < n && At(Frame, i) >> 4 == i + 1) ++i;
+    while (i < n && At(frame, i) >> 4 == i + 1) ++i;
     if (i == n) return;
-    Frame.erase(0, 1);
+    frame.erase(0, 1);
   }
 }
 
-void TVA18B::FrameWatchdog() {
-  if (!Port->IsOpen()) return;
-  for (;;) {
-    std::string part = ReadPort(99);
-    if (part.empty()) break;
-    Frame += part;
-    if (Frame.size() > kMaxCollected) Frame.erase(0, Frame.size() - kMaxCollected);
-  }
-  SyncFrame();
-  while (Frame.size() >= 14) {
-    DataValid = true;
-    FrameSeen = true;
-    ParseFrame();
-    Frame.erase(0, 14);
-    SyncFrame();
-  }
-  if (FrameSeen) {
-    FrameSeen = false;
-    SilentTicks = 0;
-    return;
-  }
-  if (SilentTicks < 10) ++SilentTicks;
-  if (SilentTicks == 10) {
-    ZeroValues();
-    DataValid = false;
-  }
+size_t FourteenBytes(std::string_view collected) { return collected.size() >= 14 ? 14 : 0; }
+// A frame takes all that came with it.
+size_t FrameAndRest(std::string_view collected) {
+  return collected.size() >= 14 ? collected.size() : 0;
 }
 
-void TDT_4000ZC::RxChar() {
-  for (;;) {
-    std::string part = ReadPort(99);
-    if (part.empty()) break;
-    Frame += part;
-    if (Frame.size() > kMaxCollected) Frame.erase(0, Frame.size() - kMaxCollected);
-  }
-  SyncFrame();
-  if (Frame.size() > 13) {
-    DataValid = true;
-    FrameSeen = true;
-    ParseFrame();
-    Frame.clear();
-  }
-}
+}  // namespace
+
+const TMeterReader TVA18B::Reader{.Polled = true,
+                                  .ReadAll = true,
+                                  .InvalidAfter = 10,
+                                  .ZeroAfter = 10,
+                                  .Trim = &KeepTail<kMaxCollected, kMaxCollected>,
+                                  .TrimFirst = true,
+                                  .Sync = &SyncSegmentFrame,
+                                  .Split = &FourteenBytes};
+
+const TMeterReader TDT_4000ZC::Reader{.ReadAll = true,
+                                      .Trim = &KeepTail<kMaxCollected, kMaxCollected>,
+                                      .TrimFirst = true,
+                                      .Sync = &SyncSegmentFrame,
+                                      .Split = &FrameAndRest};
 
 bool TVA18B::ParseFrame() {
   const std::string& f = Frame;
@@ -266,10 +255,7 @@ bool TVA18B::ParseFrame() {
 
 // ---- TMetexMS1280 ----------------------------------------------------------------------------
 
-void TMetexMS1280::RxChar() {
-  DataValid = true;
-  if (!CollectTimer.Enabled()) CollectTimer.SetEnabled(true);
-}
+const TMeterReader TMetexMS1280::Reader{.Window = true, .ReadsFirst = false};
 
 namespace {
 

@@ -19,31 +19,31 @@ public:
 
 class THC608 : public TSerialMultimeter {
 public:
+  static const TMeterReader Reader;  // "[" character pairs "]", read as they arrive
   explicit THC608(int type);
   std::string RawText;  // characters received and not yet framed
   int PointCode = 0;    // where the decimal point stood in the last frame
-  void RxChar() override;
   bool ParseFrame() override;
+
+protected:
+  std::string& Collected() override { return RawText; }
 };
 
 // The frame of the VA18B and the DT 4000 ZC.
 class TVA18B : public TSerialMultimeter {
 public:
+  static const TMeterReader Reader;  // the 300 ms poll; zeroed after ten silent polls
   explicit TVA18B(int type) : TSerialMultimeter(type) {}
-  void FrameWatchdog() override;  // the poll: reads, parses, counts silent polls
   bool ParseFrame() override;
 
 protected:
-  // Drops bytes until the collected text starts with a frame's first byte.
-  void SyncFrame();
   virtual bool DtUnits() const { return false; }
 };
 
 class TDT_4000ZC : public TVA18B {
 public:
+  static const TMeterReader Reader;  // read as it arrives, one frame at a time
   explicit TDT_4000ZC(int type) : TVA18B(type) {}
-  void FrameWatchdog() override { TSerialMultimeter::FrameWatchdog(); }
-  void RxChar() override;
 
 protected:
   bool DtUnits() const override { return true; }
@@ -51,8 +51,8 @@ protected:
 
 class TMetexMS1280 : public TSerialMultimeter {
 public:
+  static const TMeterReader Reader;  // the collect window, all of it read at its end
   explicit TMetexMS1280(int type) : TSerialMultimeter(type) {}
-  void RxChar() override;
   bool ParseFrame() override;
 };
 

@@ -16,7 +16,9 @@ using B = TBaudRate;
 using D = TDataBits;
 using P = TParity;
 using S = TStopBits;
-using A = TMeterAcquisition;
+
+// What a row without a reader of its own gets.
+constexpr TMeterReader kCollectWindow{.Window = true, .CutAtNul = true};
 
 template <class T>
 std::unique_ptr<TSerialMultimeter> Make(int type) {
@@ -26,52 +28,52 @@ std::unique_ptr<TSerialMultimeter> Make(int type) {
 // clang-format off
 const std::array<TMeterType, 27> kTypes{{
     {.Type = 0, .ParserName = "TMetex", .Create = &Make<TMetex>, .Baud = B::b1200, .Data = D::_7,
-     .Stop = S::_2, .Channels = 2, .Overrange = true, .Acquisition = A::RequestAfterFrame, .Request = "D"},
+     .Stop = S::_2, .Channels = 2, .Overrange = true, .Request = "D"},
     {.Type = 1, .ParserName = "TMetex", .Create = &Make<TMetex>, .Baud = B::b9600, .Data = D::_7,
-     .Stop = S::_2, .Channels = 5, .Overrange = true, .Acquisition = A::RequestAfterFrame, .Request = "D"},
+     .Stop = S::_2, .Channels = 5, .Overrange = true, .Request = "D"},
     {.Type = 2, .ParserName = "TPR506", .Create = &Make<TPR506>, .Baud = B::b1200, .Data = D::_7,
-     .Stop = S::_2, .Channels = 2, .Overrange = true, .Acquisition = A::RequestAfterFrame, .Request = "D"},
+     .Stop = S::_2, .Channels = 2, .Overrange = true, .Request = "D"},
     {.Type = 3, .ParserName = "TGDM70x", .Create = &Make<TGDM70x>, .Baud = B::b9600, .DuvorERO = true, .Buffers = 2048, .Channels = 2,
-     .WatchdogMs = 10, .Acquisition = A::Polled},
+     .WatchdogMs = 10, .Reader = &TGDM70x::Reader},
     {.Type = 4, .ParserName = "TME32", .Create = &Make<TME32>, .Baud = B::b2400, .Data = D::_7, .Stop = S::_2,
-     .Channels = 2, .Overrange = true, .Acquisition = A::DelayedRequest, .Request = "D"},
+     .Channels = 2, .Overrange = true, .Request = "D"},
     {.Type = 5, .ParserName = "TME32", .Create = &Make<TME32>, .Baud = B::b600, .Data = D::_7, .Stop = S::_2,
-     .Channels = 2, .Overrange = true, .CollectMs = 400, .Acquisition = A::DelayedRequest, .Request = "D"},
+     .Channels = 2, .Overrange = true, .CollectMs = 400, .Request = "D"},
     {.Type = 6, .ParserName = "TVC350", .Create = &Make<TVC350>, .Baud = B::b1200, .Channels = 2,
-     .Overrange = true, .Acquisition = A::RequestAfterFrame, .Request = std::string_view("\xE0\xFF", 2)},
+     .Overrange = true, .Request = std::string_view("\xE0\xFF", 2)},
     {.Type = 7, .ParserName = "TVC6x0", .Create = &Make<TVC6x0>, .Baud = B::b4800, .Data = D::_7,
-     .Stop = S::_2, .Channels = 1, .Acquisition = A::RequestAfterFrame, .Request = "D"},
+     .Stop = S::_2, .Channels = 1, .Request = "D"},
     {.Type = 8, .ParserName = "TVC350", .Create = &Make<TVC350>, .Baud = B::b1200, .Channels = 2,
-     .Overrange = true, .Acquisition = A::RequestAfterFrame, .Request = std::string_view("\xE0\x0D", 2)},
+     .Overrange = true, .Request = std::string_view("\xE0\x0D", 2)},
     {.Type = 9, .ParserName = "TAnemometer8903", .Create = &Make<TAnemometer8903>, .Baud = B::b2400, .Channels = 2, .WatchdogMs = 3000},
     {.Type = 10, .ParserName = "THygrometer8711", .Create = &Make<THygrometer8711>, .Baud = B::b1200, .Data = D::_7, .Channels = 2,
      .CollectMs = 300, .WatchdogMs = 3000},
     {.Type = 11, .ParserName = "TME32", .Create = &Make<TME32>, .Baud = B::b600, .Data = D::_7, .Stop = S::_2,
-     .Channels = 2, .Overrange = true, .CollectMs = 400, .Acquisition = A::DelayedRequest, .Request = "D"},
+     .Channels = 2, .Overrange = true, .CollectMs = 400, .Request = "D"},
     {.Type = 12, .ParserName = "TSartoriusWaage", .Create = &Make<TSartoriusWaage>, .Baud = B::b1200, .Data = D::_7, .Parity = P::Odd,
-     .Channels = 2, .Acquisition = A::RequestAfterFrame, .Request = "\x1BP\r\n"},
+     .Channels = 2, .Request = "\x1BP\r\n"},
     {.Type = 13, .ParserName = "TVC6x5", .Create = &Make<TVC6x5>, .Baud = B::b2400, .Channels = 1,
-     .Acquisition = A::OwnReceive},
+     .Reader = &TVC6x5::Reader},
     {.Type = 14, .ParserName = "TVC8x0", .Create = &Make<TVC8x0>, .Baud = B::b2400, .Channels = 1},
     {.Type = 15, .ParserName = "THC608", .Create = &Make<THC608>, .Baud = B::b9600, .Data = D::_7, .Channels = 1,
-     .Acquisition = A::OwnReceive},
+     .Reader = &THC608::Reader},
     {.Type = 16, .ParserName = "TThermometer8851", .Create = &Make<TThermometer8851>, .Baud = B::b2400, .Channels = 1},
     {.Type = 17, .ParserName = "TManometer82xxx", .Create = &Make<TManometer82xxx>, .Baud = B::b2400, .Channels = 1},
     {.Type = 18, .ParserName = "TThermometer8851", .Create = &Make<TThermometer8851>, .Baud = B::b2400, .Channels = 2},
     {.Type = 19, .ParserName = "TGDM70x", .Create = &Make<TGDM70x>, .Baud = B::b9600, .Buffers = 2048, .Channels = 2, .WatchdogMs = 10,
-     .Acquisition = A::Polled},
+     .Reader = &TGDM70x::Reader},
     {.Type = 20, .ParserName = "TDT_4000ZC", .Create = &Make<TDT_4000ZC>, .Baud = B::b2400, .Channels = 1, .WatchdogMs = 3000,
-     .Acquisition = A::OwnReceive},
+     .Reader = &TDT_4000ZC::Reader},
     {.Type = 21, .ParserName = "TVC9x0", .Create = &Make<TVC9x0>, .Baud = B::b2400, .Channels = 1},
     {.Type = 22, .ParserName = "TLX1108", .Create = &Make<TLX1108>, .Baud = B::b9600, .Buffers = 2048, .Channels = 4},
     {.Type = 23, .ParserName = "TMetexMS1280", .Create = &Make<TMetexMS1280>, .Baud = B::b9600, .Channels = 3, .Overrange = true,
-     .Acquisition = A::OwnReceive, .Request = "D"},
+     .Reader = &TMetexMS1280::Reader, .Request = "D"},
     {.Type = 24, .ParserName = "TVA18B", .Create = &Make<TVA18B>, .Baud = B::b2400, .Channels = 1, .WatchdogMs = 300,
-     .Acquisition = A::Polled},
+     .Reader = &TVA18B::Reader},
     {.Type = 25, .ParserName = "TDPM8xx", .Create = &Make<TDPM8xx>, .Baud = B::b2400, .Data = D::_7, .Parity = P::Odd, .Channels = 1,
-     .WatchdogMs = 300, .Acquisition = A::Polled},
+     .WatchdogMs = 300, .Reader = &TDPM8xx::Reader},
     {.Type = 26, .ParserName = "TBenningMM10", .Create = &Make<TBenningMM10>, .Baud = B::b19200, .Channels = 1, .WatchdogMs = 300,
-     .Acquisition = A::Polled},
+     .Reader = &TBenningMM10::Reader},
 }};
 // clang-format on
 
@@ -81,6 +83,10 @@ std::span<const TMeterType> MeterTypeTable() { return kTypes; }
 
 const TMeterType& MeterTypeRow(int type) {
   return type >= 0 && (size_t)type < kTypes.size() ? kTypes[(size_t)type] : kTypes[0];
+}
+
+const TMeterReader& TSerialMultimeter::Reader() const {
+  return row_->Reader ? *row_->Reader : kCollectWindow;
 }
 
 TSerialMultimeter::TSerialMultimeter(int type) : row_(&MeterTypeRow(type)) {
@@ -94,8 +100,7 @@ TSerialMultimeter::TSerialMultimeter(int type) : row_(&MeterTypeRow(type)) {
   c.SetBaudRate(row_->Baud);
   c.SetDatabits(row_->Data);
   c.SetStopbits(row_->Stop);
-  if (row_->Acquisition != TMeterAcquisition::Polled)
-    c.OnRxChar = [this](TCustomComm&, int) { RxChar(); };
+  if (!Reader().Polled) c.OnRxChar = [this](TCustomComm&, int) { RxChar(); };
   Watchdog.Interval = row_->WatchdogMs;
   Watchdog.OnTimer = [this] { FrameWatchdog(); };
   Watchdog.SetEnabled(true);
@@ -131,18 +136,6 @@ void TSerialMultimeter::SendRequest() {
   if (!r.empty()) Port->SendBytes(r.data(), (int)r.size());
 }
 
-void TSerialMultimeter::FrameWatchdog() {
-  if (FrameSeen) {
-    FrameSeen = false;
-    SilentTicks = 0;
-    return;
-  }
-  SendRequest();
-  if (SilentTicks < 2) ++SilentTicks;
-  if (SilentTicks == 2) ZeroValues();
-  DataValid = false;
-}
-
 std::string TSerialMultimeter::ReadPort(int max) {
   std::string bytes((size_t)max, '\0');
   int n = Port->ReceiveBytes(bytes.data(), max);
@@ -150,21 +143,85 @@ std::string TSerialMultimeter::ReadPort(int max) {
   return bytes;
 }
 
+std::string TSerialMultimeter::ReadLine(const TMeterReader& r, bool& came) {
+  std::string got;
+  for (;;) {
+    std::string part = ReadPort(r.ReadMax);
+    if (part.empty()) break;
+    came = true;
+    if (r.CutAtNul) part.resize(std::min(part.size(), part.find('\0')));
+    if (r.Mask != 0xFF)
+      for (char& ch : part) ch = (char)(ch & r.Mask);
+    got += part;
+    if (!r.ReadAll) break;
+  }
+  return got;
+}
+
 void TSerialMultimeter::RxChar() {
+  const TMeterReader& r = Reader();
+  if (!r.Window) return Receive(r);
   // Bytes came: the meter is there. Whether they decode decides the values only.
   DataValid = true;
   if (CollectTimer.Enabled()) return;
-  std::string first = ReadPort(99);
-  Frame = first.substr(0, first.find('\0'));
+  if (r.ReadsFirst) {
+    bool came = false;
+    Frame = ReadLine(r, came);
+  }
   CollectTimer.SetEnabled(true);
 }
 
 void TSerialMultimeter::CollectFrame() {
-  Frame += ReadPort(99);
+  Frame += ReadPort(Reader().ReadMax);
   FrameSeen = true;
   ParseFrame();
   CollectTimer.SetEnabled(false);
   SendRequest();
+}
+
+void TSerialMultimeter::Receive(const TMeterReader& r) {
+  bool came = false;
+  std::string got = ReadLine(r, came);
+  if (came && r.ValidOnBytes) DataValid = true;
+  if (came && r.SeenOnBytes) FrameSeen = true;
+  std::string& collected = Collected();
+  collected += got;
+  if (r.Trim && r.TrimFirst) r.Trim(collected);
+  for (;;) {
+    if (r.Sync) r.Sync(collected);
+    size_t n = r.Split ? r.Split(collected) : 0;
+    if (!n) break;
+    if (r.Unwrap) Frame = r.Unwrap(std::string_view(collected).substr(0, n));
+    DataValid = true;
+    FrameSeen = true;
+    ParseFrame();
+    // The parser may have dropped what was collected (a frame that breaks the line's rhythm).
+    collected.erase(0, std::min(n, collected.size()));
+  }
+  if (r.Trim && !r.TrimFirst) r.Trim(collected);
+}
+
+void TSerialMultimeter::CountSilence(const TMeterReader& r) {
+  if (SilentTicks < std::max(r.InvalidAfter, r.ZeroAfter)) ++SilentTicks;
+  if (r.ZeroAfter && SilentTicks == r.ZeroAfter) ZeroValues();
+  if (SilentTicks >= r.InvalidAfter) DataValid = false;
+}
+
+void TSerialMultimeter::FrameWatchdog() {
+  const TMeterReader& r = Reader();
+  if (r.Polled) {
+    if (r.SilenceFirst) CountSilence(r);
+    if (!Port->IsOpen()) return;
+    Receive(r);
+  }
+  if (FrameSeen) {
+    FrameSeen = false;
+    SilentTicks = 0;
+    return;
+  }
+  if (r.SilenceFirst) return;
+  SendRequest();
+  CountSilence(r);
 }
 
 void TSerialMultimeter::Service() {

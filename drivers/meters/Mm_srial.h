@@ -1,13 +1,17 @@
 #pragma once
 // Meters on a serial line. Every meter type is one row of a table (line settings, channels,
-// how data is asked for, collect and watchdog times, the request bytes, the parser); the port,
-// the timers, frame collection and the watchdog exist once, here.
+// the request bytes, collect and watchdog times, how its bytes become frames, the parser); the
+// port, the timers, reading, framing and the watchdog exist once, here, and a parser only
+// decodes a frame into values.
 //
-// Frames: the first receive event of a frame reads what waits (at most 99 bytes) and starts the
-// collect timer; when it fires (200 ms by default) the rest is read (at most 99 bytes), the frame
-// is parsed and the next request goes out. Received bytes mark the data valid, whether the frame
-// decodes or not (a frame that does not decode leaves the values). The watchdog (2000 ms by default) marks the data
-// invalid after one silent interval and zeroes the values from the second on.
+// Frames: by default the first receive event of a frame reads what waits (at most 99 bytes) and
+// starts the collect timer; when it fires (200 ms by default) the rest is read (at most 99 bytes),
+// the frame is parsed and the next request goes out. Received bytes mark the data valid, whether
+// the frame decodes or not (a frame that does not decode leaves the values). The watchdog (2000 ms
+// by default) asks again and marks the data invalid after one silent interval and zeroes the
+// values from the second on. A row's reader (`TMeterReader`) states what differs: frames found
+// in what arrives as it arrives, or in what a poll on each watchdog tick reads, and what silence
+// does then.
 //
 // Everything runs on the GUI thread: the owner calls `Service` in every step (it dispatches the
 // port's receive events and runs the timers due on the time source), so a step always sees whole
@@ -25,13 +29,37 @@
 
 class TSerialMultimeter;
 
-enum class TMeterAcquisition : uint8_t {
-  RequestAfterFrame,  // the request goes out after each frame (and after a silent tick)
-  DelayedRequest,     // the same, 400 ms later
-  NoRequest,          // the meter sends on its own
-  OwnReceive,         // the parser assembles frames in its own receive handler
-  Polled,             // the parser reads the line itself on every watchdog tick
+// How a meter's bytes become frames, when its line is read and what its silence does. The
+// collect window is the reader of a row that names none.
+struct TMeterReader {
+  bool Polled = false;        // the line is read on each watchdog tick, not as bytes arrive
+  bool Window = false;        // a frame is what came within the collect interval of its first bytes
+  bool ReadsFirst = true;     // with Window: the first bytes are read at once
+  int ReadMax = 99;           // bytes one read takes
+  bool ReadAll = false;       // reads on until nothing waits
+  bool CutAtNul = false;      // a read ends at its first NUL byte (with Window: the first read)
+  uint8_t Mask = 0xFF;        // the bits a byte keeps
+  bool ValidOnBytes = false;  // bytes mark the data valid, not only frames
+  bool SeenOnBytes = false;   // bytes keep the watchdog quiet, not only frames
+  bool SilenceFirst = false;  // a poll counts silence before it reads and never asks
+  int InvalidAfter = 1;       // silent watchdog ticks that mark the data invalid
+  int ZeroAfter = 2;          // silent watchdog ticks that zero the values (0: never)
+  // Bounds what waits for a frame: before the frames are taken, or after.
+  void (*Trim)(std::string& collected) = nullptr;
+  bool TrimFirst = false;
+  // Drops the bytes before a frame's start.
+  void (*Sync)(std::string& collected) = nullptr;
+  // The length of the whole frame at the head of what was collected (0: none yet).
+  size_t (*Split)(std::string_view collected) = nullptr;
+  // The frame such a head carries; without it the parser reads the collected bytes themselves.
+  std::string (*Unwrap)(std::string_view head) = nullptr;
 };
+
+// Keeps the last `Keep` bytes once more than `Cap` wait.
+template <size_t Cap, size_t Keep>
+void KeepTail(std::string& collected) {
+  if (collected.size() > Cap) collected.erase(0, collected.size() - Keep);
+}
 
 struct TMeterType {
   int Type = 0;
@@ -46,9 +74,11 @@ struct TMeterType {
   int Channels = 1;
   bool Overrange = false;  // the last channel is "Overrange" / "OL"
   int CollectMs = 200;
-  int WatchdogMs = 2000;  // or the poll period of a polled reader
-  TMeterAcquisition Acquisition = TMeterAcquisition::NoRequest;
-  std::string_view Request;  // bytes of one request
+  int WatchdogMs = 2000;                 // or the poll period of a polled reader
+  const TMeterReader* Reader = nullptr;  // null: the collect window
+  // Bytes of one request, sent after each frame and each silent watchdog tick (a parser may
+  // delay them); empty: the meter sends on its own.
+  std::string_view Request;
 };
 
 // The row of a type (type 0's row for an unknown type).
@@ -61,6 +91,7 @@ public:
   ~TSerialMultimeter() override;
 
   const TMeterType& Row() const { return *row_; }
+  const TMeterReader& Reader() const;
   int ComNumber = 0;
   int SilentTicks = 0;
   std::unique_ptr<TCate> Port;
@@ -75,9 +106,6 @@ public:
   virtual bool ParseFrame();
   // Writes the row's request bytes (nothing for meters that send on their own).
   virtual void SendRequest();
-  virtual void FrameWatchdog();
-  virtual void RxChar();
-  void CollectFrame();
 
   // Dispatches the port's events and runs the timers that are due (GUI thread).
   void Service();
@@ -87,10 +115,21 @@ public:
 protected:
   // Timers of a parser's own (serviced after the framework's).
   virtual void ServiceOwnTimers(uint64_t nowMs) {}
+  // Where the reader collects bytes until they make a frame (Frame itself unless the reader
+  // unwraps frames out of them).
+  virtual std::string& Collected() { return Frame; }
   // Reads at most `max` queued bytes.
   std::string ReadPort(int max);
 
 private:
+  void RxChar();
+  void CollectFrame();
+  void FrameWatchdog();
+  // Reads as the reader says; `came`: bytes were read (before a NUL cut them).
+  std::string ReadLine(const TMeterReader& r, bool& came);
+  // Reads and takes every whole frame.
+  void Receive(const TMeterReader& r);
+  void CountSilence(const TMeterReader& r);
   const TMeterType* row_;
   std::string openProblem_;
 };

@@ -57,6 +57,11 @@ template <size_t N>
 std::string Bin(const char (&s)[N]) {
   return std::string(s, N - 1);
 }
+// As a line with 8 data bits brings a 7-bit meter's bytes.
+std::string HighBit(std::string s) {
+  for (char& c : s) c = (char)(c | 0x80);
+  return s;
+}
 std::string Garbage(size_t n) {
   std::string s;
   for (size_t i = 0; i < n; ++i) s.push_back(char((i * 37 + 5) & 0xFF));
@@ -122,9 +127,9 @@ const std::vector<Row>& Rows() {
       {26,
        Bin("41234;\x00"
            "0000"),
-       Bin("21234"
-           "3\x00"
-           "0000"),
+       HighBit(Bin("21234"
+                   "3\x00"
+                   "0000")),
        0.1234},
   };
   return rows;
