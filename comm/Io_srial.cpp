@@ -91,13 +91,13 @@ const TFieldTable<TSerialInterface>& TSerialInterface::Fields() {
   using F = TFieldOf<TSerialInterface>;
   using T = TSerialInterface;
   auto line = [](const char* name, auto get, auto set, const std::vector<std::string>& (*items)()) {
-    return F::None(name, get, set)
+    return F::DialogOnly(name, get, set)
         .ComboRow(
             name, [items] { return items(); }, 90)
         .Verbatim();
   };
   static const TFieldTable<T> table{
-      F::None(
+      F::DialogOnly(
           "COM", [](const T& d) { return d.ComNumber; }, [](T& d, int n) { d.SelectCom(n); })
           .ComboRow("COM", &SerialComNames, 90)
           .Verbatim(),
@@ -151,6 +151,7 @@ const TFieldTable<TSerialInterface>& ComNumberFields(TComField form) {
 void TSerialInterface::RecordFields(TRecordFields& f) {
   TIOInterface::RecordFields(f);
   if (Class().ComField != TComField::None) f.Fields(*this, ComNumberFields(Class().ComField));
+  RecordClassFields(typeid(TSerialInterface), f);
 }
 
 TCate& TSerialInterface::CommOf() {
@@ -256,6 +257,7 @@ void TSerialInterface::getKonfigData() {
   SetPinEditorPorts();
   rows_ = std::make_unique<TFieldRows<TSerialInterface>>(*this, Fields());
   rows_->Add(KonfigSheet(), "COM");
+  AddClassRows(typeid(TSerialInterface));
 }
 
 void TSerialInterface::AddLineSettingRows() {

@@ -325,6 +325,11 @@ void TIOPort::RecordFields(TRecordFields& f) {
   }
   if (f.Reading() && ReadVersion < 1)
     for (auto& p : Pins) p->IsOutput = IsInput ? 0 : 1;
+  RecordClassFields(typeid(TIOPort), f);
+}
+
+void TIOPort::RecordClassFields(std::type_index level, TRecordFields& f) {
+  if (const TDriverFields* own = ClassFields()) own->Table.RecordAfter(level, *this, f);
 }
 
 void TIOPort::writeToStream(TStream&, TWriter& w) {
@@ -624,6 +629,12 @@ void TIOInterface::getKonfigData() {
   konfigAddress_ = BaseAddress;
   if (BoardNameList().empty())
     for (int i = 0; i < 128; ++i) BoardNameList().push_back("Board #" + std::to_string(i));
+  AddClassRows(typeid(TIOInterface));
+}
+
+void TIOInterface::AddClassRows(std::type_index level) {
+  const TDriverFields* own = ClassFields();
+  if (own && own->DialogAfter == level) own->Table.AddRows(*this, konfigRows_, KonfigSheet());
 }
 
 void TIOInterface::RecordFields(TRecordFields& f) {
@@ -641,6 +652,7 @@ void TIOInterface::RecordFields(TRecordFields& f) {
     // the addresses their records hold.
     pinsStale_ = true;
   }
+  RecordClassFields(typeid(TIOInterface), f);
 }
 
 void TIOInterface::SimStart() {
@@ -878,6 +890,12 @@ void TIOInterface::AddAddressRow(const char* key, const char* suffix) {
   addressRow_ = std::make_unique<TFieldTable<TIOInterface>>(
       TFieldTable<TIOInterface>{AddressField<TIOInterface>().HexRow(key).Suffix(suffix)});
   AddKonfigRow(*addressRow_, "Address");
+}
+
+const TFieldTable<TIOInterface>& TIOInterface::AddressFields() {
+  static const TFieldTable<TIOInterface> table{
+      AddressField<TIOInterface>().HexRow("Basisadresse").Suffix(" [hex]")};
+  return table;
 }
 
 int TIOInterface::GrantRegisters(Word lastOffset) {

@@ -22,14 +22,17 @@
 // and overrides only what its device does differently:
 //   - `MachEsJetzt` of its ports (or of the device): one step of device I/O; wait only through
 //     `Delay`, which keeps the circuit stepping;
-//   - its fields declared once (services/FieldBinding.h): a static `Fields()` table, read and
-//     written by `f.Fields(*this, Fields())` in its `RecordFields`, edited by rows that
-//     `getKonfigData` adds with `AddKonfigRow(Fields(), "Name")` (call the base first; give the
-//     pin editor its ports with `SetPinEditorPorts()`). The base `setKonfigData` checks those rows
-//     after OK and sets them in row order; Cancel sets nothing. A driver overrides
-//     `setKonfigData` (base first) only for what follows the values;
+//   - its fields declared once (services/FieldBinding.h): a static `Fields()` table with its
+//     dialog layout (`.Shown({{"Address", Section("Optionen"), ...}})`), handed to the bases by
+//     `ClassFields()` (`return DriverFields<TMyDevice>();`): the base records the table after
+//     its own fields and adds the layout's rows to the dialog after its own. A dialog with more
+//     than rows (change handlers, rows of a port) keeps a `getKonfigData` (base first) that adds
+//     them with `AddKonfigRow(Fields(), "Name")`; the pin editor shows every port unless it
+//     calls `SetPinEditorPorts(...)`. The base `setKonfigData` checks those rows after OK and
+//     sets them in row order; Cancel sets nothing. A driver overrides `setKonfigData` (base
+//     first) only for what follows the values;
 //   - `SetPortAccess` (register drivers: `NT40.GrantPortRange` of their register block);
-//   - `RecordFields` when its record has fields of its own (call the base first; test
+//   - `RecordFields` when its record is more than its table (call the base first; test
 //     `ReadVersion` for fields of later layouts; apply what was read when `f.Reading()`);
 //   - `UpdateInfo`, `WriteIni` / `ReadIni` when its Part gives other lines or keys.
 // Everything else is done here once: the record with its versioned names, the configuration
@@ -48,6 +51,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
 #include <vector>
 
 #include "services/FieldBinding.h"
@@ -60,7 +64,15 @@ class TPropSheet;
 class TIniFile;
 class TRecordFields;
 struct TDeviceClass;
+class TIOPort;
 class TIOInterface;
+
+// What a port's or a device's `ClassFields()` hands its bases (DriverFields<C>()): the class's
+// field table, and the class whose getKonfigData it inherits (the table's rows follow that one's).
+struct TDriverFields {
+  const TClassFields<TIOPort>& Table;
+  std::type_index DialogAfter;
+};
 
 using Word = uint16_t;
 
@@ -205,6 +217,12 @@ public:
   // Devices whose name is the user's choice (a meter, a connection) take the stored name when a
   // record is read; every other port keeps the name its constructor gave.
   virtual bool ReadsStoredName() const { return false; }
+  // The class's own fields (services/FieldBinding.h): its static `Fields()` table, laid out by
+  // `.Shown({...})`. The base whose RecordFields the class inherits records them at its end; a
+  // device's dialog shows their rows after the rows of the base whose getKonfigData it inherits,
+  // and the base `setKonfigData` sets them. Base: none.
+  //   const TDriverFields* TMyDevice::ClassFields() const { return DriverFields<TMyDevice>(); }
+  virtual const TDriverFields* ClassFields() const { return nullptr; }
 
   // ---- the rest ----
   void SetIsInput(bool value);
@@ -234,6 +252,9 @@ public:
   void Out16(Word offset, uint16_t value) const;
 
 protected:
+  // The end of the RecordFields of class `level`: records the class fields of a class below it
+  // that inherits that RecordFields. A base that writes its own RecordFields ends with it.
+  void RecordClassFields(std::type_index level, TRecordFields& f);
   // The channel at a flattened or port index; nil outside (a debug build stops there).
   TPin* PinAt(int index) const;
   // The channel list changed: the device rebuilds its flat list before it is next used.
@@ -381,6 +402,9 @@ public:
   // Translate(key) + suffix, bound to the device's address; after OK the base `setKonfigData`
   // sets it with the other rows and hands it to the ports. `key` and `suffix` are literals.
   void AddAddressRow(const char* key = "Basisadresse", const char* suffix = " [hex]");
+  // The table of a register driver whose dialog is the address row alone (the row AddAddressRow
+  // makes by default), for its ClassFields: `DriverFields<TMyCard, &TIOInterface::AddressFields>()`.
+  static const TFieldTable<TIOInterface>& AddressFields();
   // SetPortAccess of a register driver: BaseAddress .. BaseAddress + lastOffset. A device
   // without an address asks for nothing (it touches no port, so it has nothing to be refused).
   int GrantRegisters(Word lastOffset);
@@ -389,7 +413,7 @@ public:
   //   AddressField<TLPTInterface>().HexRow("Adresse").Suffix(" [LPT]")
   template <class D>
   static TField<D> AddressField() {
-    return TFieldOf<D>::None("Address", &TIOInterface::Address, &TIOInterface::SetAddress);
+    return TFieldOf<D>::DialogOnly("Address", &TIOInterface::Address, &TIOInterface::SetAddress);
   }
   // ---- the vendor library (the row's `Library`, `LibraryGuard` and `LibraryCaption`) ----
   // Loads the device's library, again after a failed load: whether it is there. Base: the row's
@@ -423,6 +447,10 @@ public:
   const std::string& PortAccessText() const { return accessText_; }
 
 protected:
+  // The end of the getKonfigData of class `level`: adds the rows of the class fields of a class
+  // below it that inherits that getKonfigData. A base that writes its own getKonfigData ends
+  // with it.
+  void AddClassRows(std::type_index level);
   // Adds the line naming the port-I/O back end to Info (when the device asked for ports).
   void AddPortAccessInfo();
 
@@ -443,3 +471,13 @@ private:
   bool inert_ = false;
   std::string accessText_;
 };
+
+// The class fields of port or device class C (its static `Fields()`, or the table function
+// `Table`), for its override of TIOPort::ClassFields.
+template <class C, auto Table = nullptr>
+const TDriverFields* DriverFields() {
+  static const TDriverFields fields{
+      kClassFieldsOf<C, TIOPort, Table>,
+      typeid(typename fieldbinding::MemberOf<decltype(&C::getKonfigData)>::Class)};
+  return &fields;
+}

@@ -501,12 +501,19 @@ struct TFieldOf {
 struct TLayoutRow {
   TLayoutRow(const char* field) : Field(field) {}
   std::string_view Field, Section;
+  bool TranslateSection = true;
 };
 // The caption (a translation key) of a section that begins at this place of a layout.
 inline TLayoutRow Section(std::string_view caption) {
   TLayoutRow r("");
   r.Field = {};
   r.Section = caption;
+  return r;
+}
+// A section whose caption is shown as it stands (a protocol's or a product's name).
+inline TLayoutRow VerbatimSection(std::string_view caption) {
+  TLayoutRow r = Section(caption);
+  r.TranslateSection = false;
   return r;
 }
 // How the properties dialog a base class makes for a class shows the class's table.
@@ -857,7 +864,8 @@ public:
       return;
     }
     for (const TLayoutRow& r : table.Layout.Rows) {
-      if (!r.Section.empty()) sheet.AddCaptionProp(Translate(r.Section));
+      if (!r.Section.empty())
+        sheet.AddCaptionProp(r.TranslateSection ? Translate(r.Section) : std::string(r.Section));
       else rows.Add<T>(sheet, c, table, r.Field);
     }
   }

@@ -66,10 +66,7 @@ const TFieldTable<TNetAVRAINPort>& TNetAVRAINPort::Fields() {
   return table;
 }
 
-void TNetAVRAINPort::RecordFields(TRecordFields& f) {
-  TIOPort::RecordFields(f);
-  f.Fields(*this, Fields());
-}
+const TDriverFields* TNetAVRAINPort::ClassFields() const { return DriverFields<TNetAVRAINPort>(); }
 
 TNetAVRDOUTPort::TNetAVRDOUTPort() {
   Name = "Digital OUT";
@@ -130,7 +127,7 @@ const TFieldTable<TNetAVRTCP>& TNetAVRTCP::Fields() {
           .SpinRow("Request Delay [ms]", 0, 1000, 60)
           .Verbatim(),
       // The reference of the analog port, kept in the port's record.
-      F::None(
+      F::DialogOnly(
           "Vref", [](const T& d) { return static_cast<const TNetAVRAINPort&>(*d.Ports[0]).Vref; },
           [](T& d, int mv) { d.AnalogPort().Vref = mv; })
           .Clamp(0, TNetAVRAINPort::kMaxVref)
@@ -153,10 +150,7 @@ void TNetAVRTCP::getKonfigData() {
   AddKonfigRow(Fields(), "Vref");
 }
 
-void TNetAVRTCP::RecordFields(TRecordFields& f) {
-  TPureTCP::RecordFields(f);
-  f.Fields(*this, Fields());
-}
+const TDriverFields* TNetAVRTCP::ClassFields() const { return DriverFields<TNetAVRTCP>(); }
 
 void TNetAVRTCP::SimStart() {
   Mode = 0;

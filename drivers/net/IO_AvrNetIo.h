@@ -24,7 +24,7 @@ public:
   static constexpr int kMaxVref = 6000;
   int Vref = 5000;  // mV, 0..kMaxVref
   bool Serve() override;
-  void RecordFields(TRecordFields& f) override;
+  const TDriverFields* ClassFields() const override;
   static const TFieldTable<TNetAVRAINPort>& Fields();
 };
 
@@ -54,7 +54,7 @@ public:
   TNetAVRDINPort& InPort() { return static_cast<TNetAVRDINPort&>(*Ports[2]); }
 
   void getKonfigData() override;
-  void RecordFields(TRecordFields& f) override;
+  const TDriverFields* ClassFields() const override;
   static const TFieldTable<TNetAVRTCP>& Fields();
   void SimStart() override;
   void MachEsJetzt() override;

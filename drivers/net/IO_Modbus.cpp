@@ -239,7 +239,7 @@ TField<T> StartAddressField() {
 // The data port's channel count; setKonfigData rebuilds the port from it.
 template <class T>
 TField<T> ChannelsField() {
-  return TFieldOf<T>::None(
+  return TFieldOf<T>::DialogOnly(
              "Channels", [](const T& d) { return (int)d.Ports[2]->Pins.size(); },
              [](T& d, int n) { d.ChannelCount = n; })
       .SpinRow("Kan\xE4le", 1, 64, 60);
@@ -284,8 +284,7 @@ const TFieldTable<TModbusRTU>& TModbusRTU::Fields() {
       {},
       [](T& d, const TStagedFields&) {
         d.ChannelCount = (int)d.DataPort().Pins.size();
-        d.RebuildPinList();
-        d.PropagateBaseAddress();
+        d.PropagateBaseAddress();  // the serial ports take the line of the COM number read
       }};
   return table;
 }
@@ -310,10 +309,7 @@ void TModbusRTU::setKonfigData() {
   ChannelCount = (int)DataPort().Pins.size();
 }
 
-void TModbusRTU::RecordFields(TRecordFields& f) {
-  TSerialInterface::RecordFields(f);
-  f.Fields(*this, Fields());
-}
+const TDriverFields* TModbusRTU::ClassFields() const { return DriverFields<TModbusRTU>(); }
 
 void TModbusRTU::SimStart() {
   TSerialInterface::SimStart();
@@ -446,15 +442,12 @@ const TFieldTable<TModbusTCP>& TModbusTCP::Fields() {
       {F::Integer("UnitID", &T::UnitID).Clamp(0, 255).SpinRow("Unit ID", 0, 255, 60).Verbatim(),
        StartAddressField<T>(), ChannelsField<T>(),
        // The base's read time-out, which this device's answers wait for.
-       F::None("ResponseTimeout", &T::TimeoutMs)
+       F::DialogOnly("ResponseTimeout", &T::TimeoutMs)
            .WithRow(TimeoutRow())
            .Verbatim()
            .RowSets<int>([](T& d, int ms) { d.TimeoutMs = std::clamp(ms, 0, 20000); })},
       {},
-      [](T& d, const TStagedFields&) {
-        d.ChannelCount = (int)d.DataPort().Pins.size();
-        d.RebuildPinList();
-      }};
+      [](T& d, const TStagedFields&) { d.ChannelCount = (int)d.DataPort().Pins.size(); }};
   return table;
 }
 
@@ -481,10 +474,7 @@ void TModbusTCP::setKonfigData() {
   ChannelCount = (int)DataPort().Pins.size();
 }
 
-void TModbusTCP::RecordFields(TRecordFields& f) {
-  TPureTCP::RecordFields(f);
-  f.Fields(*this, Fields());
-}
+const TDriverFields* TModbusTCP::ClassFields() const { return DriverFields<TModbusTCP>(); }
 
 void TModbusTCP::SimStart() {
   Mode = 2;

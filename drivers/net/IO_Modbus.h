@@ -78,7 +78,7 @@ public:
   void InitComm() override;
   void getKonfigData() override;
   void setKonfigData() override;
-  void RecordFields(TRecordFields& f) override;
+  const TDriverFields* ClassFields() const override;
   static const TFieldTable<TModbusRTU>& Fields();
   void SimStart() override;
   void MachEsJetzt() override;
@@ -113,7 +113,7 @@ public:
 
   void getKonfigData() override;
   void setKonfigData() override;
-  void RecordFields(TRecordFields& f) override;
+  const TDriverFields* ClassFields() const override;
   static const TFieldTable<TModbusTCP>& Fields();
   void SimStart() override;
   void MachEsJetzt() override;

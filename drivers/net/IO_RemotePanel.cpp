@@ -47,8 +47,6 @@ TflTCP::TflTCP() : TIOInterface(Row) {
   rx.AddPin("Receive Data", "$RX", 0, 5.0L, false);
   rx.SetIsInput(true);
   OutputCount = 1;
-  PropagateBaseAddress();
-  RebuildPinList();
 }
 
 std::string TflTCP::Key() const {
@@ -60,47 +58,31 @@ std::string TflTCP::Key() const {
 const TFieldTable<TflTCP>& TflTCP::Fields() {
   using F = TFieldOf<TflTCP>;
   using T = TflTCP;
-  static const TFieldTable<T> table{
-      F::String("Host", &T::Host).TextRow("Host", 255, 120).Verbatim(),
-      F::Integer("Port", &T::Port, [](T& d, int v) { d.Port = (Word)v; }),
-      // "Nummer" is no key of the translation table: the caption names itself.
-      F::Integer("Number", &T::Number).SpinRow("Nummer", 1, 1000, 60).CaptionFrom([] {
-        return std::string(ByLanguage("Nummer", "Number", "Num\xE9ro"));
-      }),
-      F::Integer("Kind", &T::Kind),
-      net::PortTextField<T>(),
-      // The list shows a stored kind beyond it as its last entry.
-      F::None(
-          "ControlKind",
-          [](const T& d) { return std::clamp(d.Kind, 0, (int)RemoteControlKinds().size() - 1); },
-          [](T& d, int v) { d.Kind = v; })
-          .ComboRow("Typ", &RemoteControlKinds, 120),
-  };
+  static const TFieldTable<T> table =
+      TFieldTable<T>{
+          F::String("Host", &T::Host).TextRow("Host", 255, 120).Verbatim(),
+          F::Integer("Port", &T::Port, [](T& d, int v) { d.Port = (Word)v; }),
+          // "Nummer" is no key of the translation table: the caption names itself.
+          F::Integer("Number", &T::Number).SpinRow("Nummer", 1, 1000, 60).CaptionFrom([] {
+            return std::string(ByLanguage("Nummer", "Number", "Num\xE9ro"));
+          }),
+          F::Integer("Kind", &T::Kind),
+          net::PortTextField<T>(),
+          // The list shows a stored kind beyond it as its last entry.
+          F::DialogOnly(
+              "ControlKind",
+              [](const T& d) {
+                return std::clamp(d.Kind, 0, (int)RemoteControlKinds().size() - 1);
+              },
+              [](T& d, int v) { d.Kind = v; })
+              .ComboRow("Typ", &RemoteControlKinds, 120),
+      }
+          .Shown({.Rows = {VerbatimSection("TCP"), "PortText", "Host", VerbatimSection("flControl"),
+                           "ControlKind", "Number", Section("Optionen")}});
   return table;
 }
 
-void TflTCP::getKonfigData() {
-  TIOInterface::getKonfigData();
-  SetPinEditorPorts();
-  TPropSheet& sheet = KonfigSheet();
-  sheet.AddCaptionProp("TCP");
-  AddKonfigRow(Fields(), "PortText");
-  AddKonfigRow(Fields(), "Host");
-  sheet.AddCaptionProp("flControl");
-  AddKonfigRow(Fields(), "ControlKind");
-  AddKonfigRow(Fields(), "Number");
-  sheet.AddCaptionProp(Translate("Optionen"));
-}
-
-void TflTCP::setKonfigData() {
-  TIOInterface::setKonfigData();
-  PropagateBaseAddress();
-}
-
-void TflTCP::RecordFields(TRecordFields& f) {
-  TIOInterface::RecordFields(f);
-  f.Fields(*this, Fields());
-}
+const TDriverFields* TflTCP::ClassFields() const { return DriverFields<TflTCP>(); }
 
 void TflTCP::Connect() {
   Connecting = true;

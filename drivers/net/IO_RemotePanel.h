@@ -33,9 +33,7 @@ public:
   // Kind name + number: the control's key.
   std::string Key() const;
 
-  void getKonfigData() override;
-  void setKonfigData() override;
-  void RecordFields(TRecordFields& f) override;
+  const TDriverFields* ClassFields() const override;
   static const TFieldTable<TflTCP>& Fields();
   void SimStart() override;
   void SimStop() override;

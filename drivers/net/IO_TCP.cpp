@@ -75,7 +75,7 @@ void TTCP::SetSignal(int kind) {
   Signal = (uint8_t)kind;
   TransmitPort().Rebuild(Signal == 1);
   ReceivePort().Rebuild(Signal == 1);
-  RebuildPinList();
+  RebuildPinList();  // the dialog's pin list and counts follow at once
 }
 
 const TFieldTable<TTCP>& TTCP::Fields() {
@@ -90,9 +90,7 @@ const TFieldTable<TTCP>& TTCP::Fields() {
        F::Integer("Signal", &T::Signal, [](T& d, int v) { d.Signal = v == 1 ? 1 : 0; })
            .ComboRow("Signal", {"Analog", "Digital"}, 120)
            .RowSets<int>(&T::SetSignal),
-       net::PortTextField<T>()},
-      {},
-      [](T& d, const TStagedFields&) { d.RebuildPinList(); }};
+       net::PortTextField<T>()}};
   return table;
 }
 
@@ -131,10 +129,7 @@ void TTCP::setKonfigData() {
   hostRow_ = nullptr;
 }
 
-void TTCP::RecordFields(TRecordFields& f) {
-  TIOInterface::RecordFields(f);
-  f.Fields(*this, Fields());
-}
+const TDriverFields* TTCP::ClassFields() const { return DriverFields<TTCP>(); }
 
 void TTCP::MoveLastSent() {
   Extended& last = TransmitPort().LastSent;

@@ -44,7 +44,7 @@ public:
   void SetSignal(int kind);
   void getKonfigData() override;
   void setKonfigData() override;
-  void RecordFields(TRecordFields& f) override;
+  const TDriverFields* ClassFields() const override;
   static const TFieldTable<TTCP>& Fields();
   void SimStart() override;
   void SimStop() override;

@@ -77,9 +77,9 @@ const TFieldTable<TPureTCP>& TPureTCP::Fields() {
        F::String("SuffixText", &T::SuffixText), F::Integer("TimeoutMs", &T::TimeoutMs),
        net::PortTextField<T>(),
        // The host row of the devices built on this one.
-       F::None("HostIP", &T::Host).TextRow("Host [IP]", 255, 120).Verbatim(),
+       F::DialogOnly("HostIP", &T::Host).TextRow("Host [IP]", 255, 120).Verbatim(),
        // The dialog offers the two text modes; a Modbus frame device has a dialog of its own.
-       F::None(
+       F::DialogOnly(
            "Synchronisation", [](const T& d) { return std::min<int>(d.Mode, 1); },
            [](T& d, int v) { d.Mode = (uint8_t)std::clamp(v, 0, 1); })
            .ComboRow(
@@ -89,9 +89,7 @@ const TFieldTable<TPureTCP>& TPureTCP::Fields() {
                                                  Translate("Fest") + " (n Bytes)"};
                },
                120)
-           .Verbatim()},
-      {},
-      [](T& d, const TStagedFields&) { d.RebuildPinList(); }};
+           .Verbatim()}};
   return table;
 }
 
@@ -142,6 +140,7 @@ void TPureTCP::setKonfigData() {
 void TPureTCP::RecordFields(TRecordFields& f) {
   TIOInterface::RecordFields(f);
   f.Fields(*this, Fields());
+  RecordClassFields(typeid(TPureTCP), f);
 }
 
 void TPureTCP::WriteIni(TIniFile& ini, const std::string& section) {

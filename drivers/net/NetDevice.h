@@ -50,7 +50,7 @@ TField<D> PortField() {
 // port number keeps the port and says so (the other rows still take their values).
 template <class D>
 TField<D> PortTextField() {
-  return TFieldOf<D>::None(
+  return TFieldOf<D>::DialogOnly(
              "PortText", [](const D& d) { return std::to_string(d.Port); },
              [](D& d, const std::string& text) {
                uint16_t port = d.Port;

@@ -106,10 +106,7 @@ void TADA162AInPort::MachEsJetzt() {
   Delay(1);
 }
 
-void TADA162AInPort::RecordFields(TRecordFields& f) {
-  TAInPort::RecordFields(f);
-  f.Fields(*this, Fields());
-}
+const TDriverFields* TADA162AInPort::ClassFields() const { return DriverFields<TADA162AInPort>(); }
 
 const TDeviceClass TADA162::Row{
     .Name = "TADA162",
@@ -219,10 +216,8 @@ TADA8::TADA8() : TIOInterface(Row) {
   BaseAddress = kDefaultAddress;
 }
 
-void TADA8::getKonfigData() {
-  TIOInterface::getKonfigData();
-  SetPinEditorPorts();
-  AddAddressRow();
+const TDriverFields* TADA8::ClassFields() const {
+  return DriverFields<TADA8, &TIOInterface::AddressFields>();
 }
 
 int TADA8::SetPortAccess() { return GrantRegisters(6); }

@@ -34,7 +34,7 @@ public:
   static const TFieldTable<TADA162AInPort>& Fields();
   void SimStart() override;
   void MachEsJetzt() override;
-  void RecordFields(TRecordFields& f) override;
+  const TDriverFields* ClassFields() const override;
 };
 
 class TADA162 : public TIOInterface {
@@ -77,6 +77,6 @@ public:
   static const TDeviceClass Row;
   static constexpr Word kDefaultAddress = 0x300;
   TADA8();
-  void getKonfigData() override;
+  const TDriverFields* ClassFields() const override;
   int SetPortAccess() override;
 };

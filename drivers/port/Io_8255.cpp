@@ -190,7 +190,7 @@ const TFieldTable<T8255Interface>& T8255Interface::Fields() {
   using F = TFieldOf<T8255Interface>;
   using T = T8255Interface;
   auto direction = [](const char* name, const char* caption, int T::*var, uint8_t inputBit) {
-    return F::None(
+    return F::DialogOnly(
                name, [inputBit](const T& d) { return d.ControlWord & inputBit ? 0 : 1; },
                [var](T& d, int v) { d.*var = v; })
         .ComboRow(caption, {"Eingang", "Ausgang"}, 100)
@@ -206,7 +206,4 @@ const TFieldTable<T8255Interface>& T8255Interface::Fields() {
   return table;
 }
 
-void T8255Interface::RecordFields(TRecordFields& f) {
-  TIOInterface::RecordFields(f);
-  f.Fields(*this, Fields());
-}
+const TDriverFields* T8255Interface::ClassFields() const { return DriverFields<T8255Interface>(); }

@@ -87,7 +87,7 @@ public:
   int SetPortAccess() override;
   void ResetPins() override;
   void SimStart() override;
-  void RecordFields(TRecordFields& f) override;
+  const TDriverFields* ClassFields() const override;
   // A at BaseAddress, B at + 1, both halves of C at the control register (+ 3).
 
   // The mode word for the directions (0 input, 1 output) of A, B, C low, C high.

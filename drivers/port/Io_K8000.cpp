@@ -175,7 +175,7 @@ const TFieldTable<TK8000>& TK8000::Fields() {
   using F = TFieldOf<TK8000>;
   using T = TK8000;
   static const TFieldTable<T> table{
-      F::None(
+      F::DialogOnly(
           "Port", [](const T& d) { return std::clamp(d.Port(), 0, 2); },
           [](T& d, int port) {
             d.BaseAddress = Word((d.BaseAddress & 0xF0) | std::clamp(port, 0, 2));
@@ -188,7 +188,7 @@ const TFieldTable<TK8000>& TK8000::Fields() {
               },
               140)
           .Verbatim(),
-      F::None(
+      F::DialogOnly(
           "Card", [](const T& d) { return std::clamp(d.Card(), 0, 3); },
           [](T& d, int card) {
             d.BaseAddress = Word((d.BaseAddress & 0x0F) | (std::clamp(card, 0, 3) << 4));
@@ -200,12 +200,7 @@ const TFieldTable<TK8000>& TK8000::Fields() {
   return table;
 }
 
-void TK8000::getKonfigData() {
-  TIOInterface::getKonfigData();
-  SetPinEditorPorts();
-  AddKonfigRow(Fields(), "Port");
-  AddKonfigRow(Fields(), "Card");
-}
+const TDriverFields* TK8000::ClassFields() const { return DriverFields<TK8000>(); }
 
 int TK8000::SetPortAccess() {
   if (!Started()) return 0;  // nothing uses the ports, so nothing is asked for (or refused)
@@ -250,8 +245,8 @@ const TFieldTable<TK8000N>& TK8000N::Fields() {
   using T = TK8000N;
   static const TFieldTable<T> table{
       AddressField<T>().HexRow("Adresse").Suffix(" [hex]"),
-      TFieldOf<T>::None("CardNumber", &T::CardNumber,
-                        [](T& d, int card) { d.CardNumber = std::clamp(card, 0, 3); })
+      TFieldOf<T>::DialogOnly("CardNumber", &T::CardNumber,
+                              [](T& d, int card) { d.CardNumber = std::clamp(card, 0, 3); })
           .Check(0, 3)
           .ComboRow(
               "Karte", [] { return CardItems(); }, 140),
@@ -259,12 +254,7 @@ const TFieldTable<TK8000N>& TK8000N::Fields() {
   return table;
 }
 
-void TK8000N::getKonfigData() {
-  TIOInterface::getKonfigData();
-  SetPinEditorPorts();
-  AddKonfigRow(Fields(), "Address");
-  AddKonfigRow(Fields(), "CardNumber");
-}
+const TDriverFields* TK8000N::ClassFields() const { return DriverFields<TK8000N>(); }
 
 void TK8000N::setKonfigData() {
   TIOInterface::setKonfigData();

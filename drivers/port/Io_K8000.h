@@ -74,7 +74,7 @@ public:
   int Card() const override { return (BaseAddress >> 4) & 0x0F; }
   int Port() const { return BaseAddress & 0x0F; }
   void PropagateBaseAddress() override;
-  void getKonfigData() override;
+  const TDriverFields* ClassFields() const override;
   int SetPortAccess() override;
   void WriteIni(TIniFile& ini, const std::string& section) override;
   void ReadIni(TIniFile& ini, const std::string& section) override;
@@ -91,7 +91,7 @@ public:
   static const TFieldTable<TK8000N>& Fields();
   int Card() const override { return CardNumber; }
   void PropagateBaseAddress() override;
-  void getKonfigData() override;
+  const TDriverFields* ClassFields() const override;
   void setKonfigData() override;
   int SetPortAccess() override;
 

@@ -161,7 +161,7 @@ void TJoystickBase::getKonfigData() {
 const TFieldTable<TJoystickBase>& TJoystickBase::Fields() {
   using T = TJoystickBase;
   static const TFieldTable<T> table{
-      TFieldOf<T>::None(
+      TFieldOf<T>::DialogOnly(
           "Joystick",
           [](const T& d) {
             auto it = std::find(d.JoystickNumbers.begin(), d.JoystickNumbers.end(), d.BaseAddress);

@@ -83,19 +83,16 @@ TLPTInterface::TLPTInterface() : TLPTInterface(Row) {
 
 TLPTInterface::TLPTInterface(const TDeviceClass& row) : TIOInterface(row) {}
 
-const TFieldTable<TLPTInterface>& TLPTInterface::Fields() {
-  static const TFieldTable<TLPTInterface> table{
-      AddressField<TLPTInterface>().HexRow("Adresse").Suffix(" [LPT]"),
-  };
+const TFieldTable<TIOInterface>& TLPTInterface::Fields() {
+  static const TFieldTable<TIOInterface> table =
+      TFieldTable<TIOInterface>{
+          AddressField<TIOInterface>().HexRow("Adresse").Suffix(" [LPT]"),
+      }
+          .Shown({.Rows = {VerbatimSection("LPT1=0378 LPT2=0278 LPT3=03BC"), "Address"}});
   return table;
 }
 
-void TLPTInterface::getKonfigData() {
-  TIOInterface::getKonfigData();
-  SetPinEditorPorts();
-  KonfigSheet().AddCaptionProp("LPT1=0378 LPT2=0278 LPT3=03BC");
-  AddKonfigRow(Fields(), "Address");
-}
+const TDriverFields* TLPTInterface::ClassFields() const { return DriverFields<TLPTInterface>(); }
 
 int TLPTInterface::SetPortAccess() { return GrantRegisters(3); }
 

@@ -32,9 +32,10 @@ public:
   // For devices on the parallel port that replace the ports.
   explicit TLPTInterface(const TDeviceClass& row);
 
-  // The address row (the record keeps the address in the port's own fields).
-  static const TFieldTable<TLPTInterface>& Fields();
-  void getKonfigData() override;
+  // The address row under the usual port addresses (the record keeps the address in the port's
+  // own fields); the watchdog relay card on the parallel port shows it too.
+  static const TFieldTable<TIOInterface>& Fields();
+  const TDriverFields* ClassFields() const override;
   int SetPortAccess() override;
   void UpdateInfo() override;
 };

@@ -285,10 +285,7 @@ const TFieldTable<TADGVTAInPort>& TADGVTAInPort::Fields() {
   return table;
 }
 
-void TADGVTAInPort::RecordFields(TRecordFields& f) {
-  TScanInPort::RecordFields(f);
-  f.Fields(*this, Fields());
-}
+const TDriverFields* TADGVTAInPort::ClassFields() const { return DriverFields<TADGVTAInPort>(); }
 
 void TADGVTAInPort::Control(uint8_t value) {
   for (int i = 0; i < kAdgvtRepeats; ++i) Out8(1, value);
@@ -384,10 +381,7 @@ const TFieldTable<TAD12AInPort>& TAD12AInPort::Fields() {
   return table;
 }
 
-void TAD12AInPort::RecordFields(TRecordFields& f) {
-  TScanInPort::RecordFields(f);
-  f.Fields(*this, Fields());
-}
+const TDriverFields* TAD12AInPort::ClassFields() const { return DriverFields<TAD12AInPort>(); }
 
 bool TAD12AInPort::ConverterReady() { return !(In8(2) & 0x80); }
 void TAD12AInPort::SelectChannel(uint8_t channel) { Out8(1, channel); }
@@ -431,37 +425,35 @@ TAD12LC::TAD12LC() : TIOInterface(Row) {
   AddPort<TAD12DigitalPort>();
 }
 
-void TAD12LC::getKonfigData() {
-  TIOInterface::getKonfigData();
-  SetPinEditorPorts();
-  for (const char* name : {"Address", "Analog", "Digital"}) AddKonfigRow(Fields(), name);
-}
-
 const TFieldTable<TAD12LC>& TAD12LC::Fields() {
   using F = TFieldOf<TAD12LC>;
   using T = TAD12LC;
-  static const TFieldTable<T> table{
-      F::Integer("ControlWord", &T::ControlWord).Check(0, 255),
-      AddressField<T>().HexRow("Basisadresse").Suffix(" [hex]"),
-      F::None(
-          "Analog",
-          [](const T& d) { return static_cast<const TAD12AInPort&>(*d.Ports[0]).Unipolar ? 0 : 1; },
-          [](T& d, int v) { d.InputPort().SetUnipolar(v == 0); })
-          .ComboRow("Analog", {"Unipolar", "Bipolar"}, 100),
-      // The port's direction is bit 4 of the mode word (set: input).
-      F::None(
-          "Digital", [](const T& d) { return d.ControlWord & 0x10 ? 0 : 1; },
-          [](T& d, int v) {
-            if (v == 0) {
-              d.ControlWord = 0x98;
-              d.DigitalPort().MakeInput();
-            } else {
-              d.ControlWord = 0x88;
-              d.DigitalPort().MakeOutput();
-            }
-          })
-          .ComboRow("Digital", {"Eingang", "Ausgang"}, 100),
-  };
+  static const TFieldTable<T> table =
+      TFieldTable<T>{
+          F::Integer("ControlWord", &T::ControlWord).Check(0, 255),
+          AddressField<T>().HexRow("Basisadresse").Suffix(" [hex]"),
+          F::DialogOnly(
+              "Analog",
+              [](const T& d) {
+                return static_cast<const TAD12AInPort&>(*d.Ports[0]).Unipolar ? 0 : 1;
+              },
+              [](T& d, int v) { d.InputPort().SetUnipolar(v == 0); })
+              .ComboRow("Analog", {"Unipolar", "Bipolar"}, 100),
+          // The port's direction is bit 4 of the mode word (set: input).
+          F::DialogOnly(
+              "Digital", [](const T& d) { return d.ControlWord & 0x10 ? 0 : 1; },
+              [](T& d, int v) {
+                if (v == 0) {
+                  d.ControlWord = 0x98;
+                  d.DigitalPort().MakeInput();
+                } else {
+                  d.ControlWord = 0x88;
+                  d.DigitalPort().MakeOutput();
+                }
+              })
+              .ComboRow("Digital", {"Eingang", "Ausgang"}, 100),
+      }
+          .Shown({.Rows = {"Address", "Analog", "Digital"}});
   return table;
 }
 
@@ -485,7 +477,4 @@ void TAD12LC::SimStart() {
   ResetPins();
 }
 
-void TAD12LC::RecordFields(TRecordFields& f) {
-  TIOInterface::RecordFields(f);
-  f.Fields(*this, Fields());
-}
+const TDriverFields* TAD12LC::ClassFields() const { return DriverFields<TAD12LC>(); }

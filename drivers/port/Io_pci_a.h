@@ -93,7 +93,7 @@ public:
   void SetRange(int r);
   static const std::vector<std::string>& RangeNames();
   static const TFieldTable<TADGVTAInPort>& Fields();
-  void RecordFields(TRecordFields& f) override;
+  const TDriverFields* ClassFields() const override;
 
 protected:
   bool ConverterReady() override;
@@ -130,7 +130,7 @@ public:
   bool Unipolar = true;
   void SetUnipolar(bool u);
   static const TFieldTable<TAD12AInPort>& Fields();
-  void RecordFields(TRecordFields& f) override;
+  const TDriverFields* ClassFields() const override;
 
 protected:
   bool ConverterReady() override;
@@ -162,10 +162,9 @@ public:
   TAD12AInPort& InputPort() { return static_cast<TAD12AInPort&>(*Ports[0]); }
   TAD12DigitalPort& DigitalPort() { return static_cast<TAD12DigitalPort&>(*Ports[1]); }
 
-  void getKonfigData() override;
   void setKonfigData() override;
   int SetPortAccess() override;
   void ResetPins() override;
   void SimStart() override;
-  void RecordFields(TRecordFields& f) override;
+  const TDriverFields* ClassFields() const override;
 };

@@ -208,10 +208,8 @@ TOpto3::TOpto3() : TIOInterface(Row) {
   AddPort<TOpto3DInPort>();
 }
 
-void TOpto3::getKonfigData() {
-  TIOInterface::getKonfigData();
-  SetPinEditorPorts();
-  AddAddressRow();
+const TDriverFields* TOpto3::ClassFields() const {
+  return DriverFields<TOpto3, &TIOInterface::AddressFields>();
 }
 
 int TOpto3::SetPortAccess() { return GrantRegisters(6); }
@@ -308,7 +306,4 @@ void TCounter1::SimStart() {
   if (!Inert()) ResetPins();
 }
 
-void TCounter1::RecordFields(TRecordFields& f) {
-  TIOInterface::RecordFields(f);
-  f.Fields(*this, Fields());
-}
+const TDriverFields* TCounter1::ClassFields() const { return DriverFields<TCounter1>(); }

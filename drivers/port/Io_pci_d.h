@@ -83,7 +83,7 @@ class TOpto3 : public TIOInterface {
 public:
   static const TDeviceClass Row;
   TOpto3();
-  void getKonfigData() override;
+  const TDriverFields* ClassFields() const override;
   int SetPortAccess() override;
 };
 
@@ -115,7 +115,7 @@ public:
   int SetPortAccess() override;
   void ResetPins() override;
   void SimStart() override;
-  void RecordFields(TRecordFields& f) override;
+  const TDriverFields* ClassFields() const override;
 
 private:
   std::unique_ptr<TFieldRows<TCounter1>> rows_;

@@ -52,10 +52,8 @@ TPIO32::TPIO32() : TIOInterface(Row) {
   AddPort<TPIO32DInPort>();
 }
 
-void TPIO32::getKonfigData() {
-  TIOInterface::getKonfigData();
-  SetPinEditorPorts();
-  AddAddressRow();
+const TDriverFields* TPIO32::ClassFields() const {
+  return DriverFields<TPIO32, &TIOInterface::AddressFields>();
 }
 
 int TPIO32::SetPortAccess() { return GrantRegisters(4); }

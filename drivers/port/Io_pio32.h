@@ -17,7 +17,7 @@ class TPIO32 : public TIOInterface {
 public:
   static const TDeviceClass Row;
   TPIO32();
-  void getKonfigData() override;
+  const TDriverFields* ClassFields() const override;
   int SetPortAccess() override;
   void UpdateInfo() override;
 };

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "drivers/port/Io_lpt.h"
 #include "hardware/HardwareClock.h"
 #include "platform/PrinterPort.h"
 #include "services/Desktop.h"
@@ -71,11 +72,7 @@ const TFieldTable<TRelaiskarte>& TRelaiskarte::Fields() {
   return table;
 }
 
-void TRelaiskarte::getKonfigData() {
-  TIOInterface::getKonfigData();
-  SetPinEditorPorts();
-  AddKonfigRow(Fields(), "Address");
-}
+const TDriverFields* TRelaiskarte::ClassFields() const { return DriverFields<TRelaiskarte>(); }
 
 void TRelaiskarte::UpdateInfo() {
   Info.clear();
@@ -172,11 +169,8 @@ TWatchdogRel::TWatchdogRel() : TIOInterface(Row) {
   AddPort<TWatchdogRelInPort>();
 }
 
-void TWatchdogRel::getKonfigData() {
-  TIOInterface::getKonfigData();
-  SetPinEditorPorts();
-  KonfigSheet().AddCaptionProp("LPT1=0378 LPT2=0278 LPT3=03BC");
-  AddAddressRow("Adresse", " [LPT]");
+const TDriverFields* TWatchdogRel::ClassFields() const {
+  return DriverFields<TWatchdogRel, &TLPTInterface::Fields>();
 }
 
 int TWatchdogRel::SetPortAccess() { return GrantRegisters(3); }

@@ -24,7 +24,7 @@ public:
   static const TDeviceClass Row;
   TRelaiskarte();
   static const TFieldTable<TRelaiskarte>& Fields();
-  void getKonfigData() override;
+  const TDriverFields* ClassFields() const override;
   void UpdateInfo() override;
   void WriteIni(TIniFile& ini, const std::string& section) override;
   void ReadIni(TIniFile& ini, const std::string& section) override;
@@ -53,6 +53,6 @@ class TWatchdogRel : public TIOInterface {
 public:
   static const TDeviceClass Row;
   TWatchdogRel();
-  void getKonfigData() override;
+  const TDriverFields* ClassFields() const override;
   int SetPortAccess() override;
 };

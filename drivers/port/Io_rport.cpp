@@ -67,10 +67,16 @@ void TRawPortBase::RecordFields(TRecordFields& f) {
   if (f.Reading()) OutputCount = BlockInputs();
 }
 
-void TRawPortBase::getKonfigData() {
-  TIOInterface::getKonfigData();
-  SetPinEditorPorts();
-  AddAddressRow("Adresse", " [hex]");
+namespace {
+const TFieldTable<TIOInterface>& RawPortFields() {
+  static const TFieldTable<TIOInterface> table{
+      TIOInterface::AddressField<TIOInterface>().HexRow("Adresse").Suffix(" [hex]")};
+  return table;
+}
+}  // namespace
+
+const TDriverFields* TRawPortBase::ClassFields() const {
+  return DriverFields<TRawPortBase, &RawPortFields>();
 }
 
 void TRawPortBase::setKonfigData() {

@@ -26,7 +26,7 @@ public:
   void MachEsJetzt() override;
   void SimStart() override;
   void RecordFields(TRecordFields& f) override;
-  void getKonfigData() override;
+  const TDriverFields* ClassFields() const override;
   void setKonfigData() override;
   int SetPortAccess() override;
 

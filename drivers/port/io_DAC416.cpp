@@ -45,7 +45,7 @@ const TFieldTable<TDAOutPort>& TDAOutPort::Fields() {
               },
               100),
       F::Boolean("Unipolar", &TDAOutPort::Unipolar),
-      F::None(
+      F::DialogOnly(
           "Mode", [](const TDAOutPort& p) { return p.Unipolar ? 0 : 1; },
           [](TDAOutPort& p, int v) { p.Unipolar = v == 0; })
           .ComboRow("Modus", {"Unipolar", "Bipolar"}, 100),
@@ -53,10 +53,7 @@ const TFieldTable<TDAOutPort>& TDAOutPort::Fields() {
   return table;
 }
 
-void TDAOutPort::RecordFields(TRecordFields& f) {
-  TAOutPort::RecordFields(f);
-  f.Fields(*this, Fields());
-}
+const TDriverFields* TDAOutPort::ClassFields() const { return DriverFields<TDAOutPort>(); }
 
 TDigitalOutPort::TDigitalOutPort() : TRegisterPort(kDac416Digital) {
   SetDigitalPins(

@@ -22,7 +22,7 @@ public:
   // Range and Unipolar as the record stores them, and their rows ("Bereich", "Modus").
   static const TFieldTable<TDAOutPort>& Fields();
   void MachEsJetzt() override;
-  void RecordFields(TRecordFields& f) override;
+  const TDriverFields* ClassFields() const override;
 };
 class TDigitalOutPort : public TRegisterPort<TDOutPort> {
 public:
