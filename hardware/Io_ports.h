@@ -220,7 +220,9 @@ public:
   // The class's own fields (services/FieldBinding.h): its static `Fields()` table, laid out by
   // `.Shown({...})`. The base whose RecordFields the class inherits records them at its end; a
   // device's dialog shows their rows after the rows of the base whose getKonfigData it inherits,
-  // and the base `setKonfigData` sets them. Base: none.
+  // and the base `setKonfigData` sets them. Base: none. The levels are those of the class named in
+  // DriverFields: a class below that writes its own RecordFields or getKonfigData names itself in
+  // its own ClassFields.
   //   const TDriverFields* TMyDevice::ClassFields() const { return DriverFields<TMyDevice>(); }
   virtual const TDriverFields* ClassFields() const { return nullptr; }
 

@@ -12,10 +12,11 @@
 
 namespace {
 
-class TBareDevice : public TIOInterface {
+// Its ports and what its fields set.
+class TBarePorts : public TIOInterface {
 public:
   static const TDeviceClass Row;
-  TBareDevice() : TIOInterface(Row) {
+  TBarePorts() : TIOInterface(Row) {
     AddPort<TDOutPort>();
     AddPort<TDInPort>().AddressOffset = 2;  // the second register
     TIOPort& counter = AddPort<TAInPort>();
@@ -32,6 +33,11 @@ public:
   void SetExtra(int n) {
     while (Extra() < n) Ports[2]->AddPin("Extra", "EX", 0, 10, false);
   }
+};
+
+// Its record and dialog written out by hand.
+class TBareDevice : public TBarePorts {
+public:
   static const TFieldTable<TBareDevice>& Fields() {
     using F = TFieldOf<TBareDevice>;
     static const TFieldTable<TBareDevice> table{
@@ -50,7 +56,7 @@ public:
     f.Fields(*this, Fields());
   }
 };
-const TDeviceClass TBareDevice::Row{
+const TDeviceClass TBarePorts::Row{
     .Name = "TBareDevice",
     .TypeName = {"Bar", "Bare", "Nu"},
     .HelpContext = 18123,
@@ -138,4 +144,86 @@ TEST(DeviceLifecycle, ACountOfBlockInputsTheDriverSetsStays) {
   };
   TBTHardware block(std::make_unique<TFewInputs>());
   EXPECT_EQ(block.InputCount, 3);
+}
+
+namespace {
+
+// The same device declared through its table alone: the base records the table and shows it.
+class TTableDevice : public TBarePorts {
+public:
+  static const TFieldTable<TTableDevice>& Table() {
+    using F = TFieldOf<TTableDevice>;
+    static const TFieldTable<TTableDevice> table =
+        TFieldTable<TTableDevice>{
+            F::Integer("Raw", &TTableDevice::Raw, &TTableDevice::SetRaw).NumberRow("Adresse"),
+            F::Integer("Extra", &TTableDevice::Extra, &TTableDevice::SetExtra).NumberRow("Typ"),
+            F::DialogOnly("Name", &TTableDevice::Name).TextRow("Name", 0, 100),
+        }
+            .Shown({.Rows = {"Extra", Section("Optionen"), "Raw", VerbatimSection("TCP")}});
+    return table;
+  }
+  const TDriverFields* ClassFields() const override {
+    return DriverFields<TTableDevice, &TTableDevice::Table>();
+  }
+};
+
+// A class below it with a dialog of its own, which it names in its ClassFields: the base adds no
+// rows, the record keeps the table.
+class TOwnDialogDevice : public TTableDevice {
+public:
+  void getKonfigData() override {
+    TIOInterface::getKonfigData();
+    AddKonfigRow(Table(), "Name");
+  }
+  const TDriverFields* ClassFields() const override {
+    return DriverFields<TOwnDialogDevice, &TTableDevice::Table>();
+  }
+};
+
+std::vector<std::string> Captions(const TShownDialog& shown) {
+  std::vector<std::string> out;
+  for (const auto& r : shown.Rows) out.push_back(r.Caption);
+  return out;
+}
+
+}  // namespace
+
+TEST(DeviceLifecycle, ADeviceThatIsItsTableIsRecordedAndShownByTheBase) {
+  TScriptedPropDialog dlg;
+  TDefaultDlgScope use(dlg);
+  TBTHardware hand(std::make_unique<TBareDevice>());
+  TBTHardware table(std::make_unique<TTableDevice>());
+  static_cast<TBarePorts&>(*hand.Device).SetExtra(2);
+  static_cast<TBarePorts&>(*table.Device).SetExtra(2);
+  // The table follows the base's fields, as a driver's own RecordFields wrote it.
+  EXPECT_EQ(Record(table), Record(hand));
+
+  dlg.SetText(Translate("Adresse"), "1024").Cancel();
+  ASSERT_EQ(table.EditProperties(), mrCancel);
+  EXPECT_EQ(Captions(dlg.LastShown()),
+            (std::vector<std::string>{Translate("Typ"), Translate("Optionen"), Translate("Adresse"),
+                                      "TCP", Translate("Zur Laufzeit einstellbar")}));
+  EXPECT_EQ(table.Device->BaseAddress, 0x300);
+
+  dlg.SetText(Translate("Adresse"), "1024").SetText(Translate("Typ"), "3").Ok();
+  ASSERT_EQ(table.EditProperties(), mrOk);
+  EXPECT_EQ(PortAddresses(*table.Device), (std::vector<Word>{0x400, 0x402, 7}));
+  EXPECT_EQ(table.OutputCount, 12);
+
+  TBTHardware back(std::make_unique<TTableDevice>());
+  Read(*back.Device, Record(table));
+  EXPECT_EQ(back.Device->BaseAddress, 0x400);
+  EXPECT_EQ(back.Device->GetInputShortName(11), "EX");
+  EXPECT_EQ(Record(back), Record(table));
+
+  TBTHardware own(std::make_unique<TOwnDialogDevice>());
+  dlg.SetText("Name", "Mine").Ok();
+  ASSERT_EQ(own.EditProperties(), mrOk);
+  EXPECT_EQ(Captions(dlg.LastShown()),
+            (std::vector<std::string>{"Name", Translate("Zur Laufzeit einstellbar")}));
+  EXPECT_EQ(own.Device->Name, "Mine");
+  static_cast<TBarePorts&>(*own.Device).SetExtra(2);
+  own.Device->BaseAddress = hand.Device->BaseAddress;
+  own.Device->Name = hand.Device->Name;
+  EXPECT_EQ(Record(own), Record(hand));
 }
