@@ -64,7 +64,6 @@ TCOM_D::TCOM_D() : TIOInterface(Row) {
   AddPort<TCOM_DOutPort>();
   AddPort<TCOM_DInPort>();
   OutputCount = 3;
-  BaseAddress = 0;
 }
 
 TCOM_D::~TCOM_D() { SetHandle(nullptr); }
@@ -78,7 +77,7 @@ void TCOM_D::SetComIndex(int n) {
 const TFieldTable<TCOM_D>& TCOM_D::Fields() {
   using F = TFieldOf<TCOM_D>;
   static const TFieldTable<TCOM_D> table{
-      F::None("COM", &TCOM_D::ComIndex, &TCOM_D::SetComIndex)
+      F::DialogOnly("COM", &TCOM_D::ComIndex, &TCOM_D::SetComIndex)
           .Check(0, kMaxCom)
           .ComboRow(
               "COM",

@@ -16,6 +16,7 @@ const TDeviceClass TVoltcraft_MXG9810A::Row{
     .Label = {"MXG-9810A"},
     .DeviceName = {"Voltcraft MXG-9810A"},
     .Create = &ConstructDevice<TVoltcraft_MXG9810A>,
+    .ComField = TComField::Byte,
 };
 
 namespace {
@@ -66,19 +67,11 @@ TFrameValues Mxg9810aPins(std::string_view frame, size_t) {
 }
 
 TVoltcraft_MXG9810A::TVoltcraft_MXG9810A() : TSerialInterface(Row) {
-  BaseAddress = 0;
   AddPort<TVoltcraft_MXG9810AStatusPort>();
-  RebuildPinList();
-  PropagateBaseAddress();
 }
 
 void TVoltcraft_MXG9810A::InitComm() {
   ApplyLine(CommOf(), {.Baud = TBaudRate::b9600, .Multimeter = true});
-}
-
-void TVoltcraft_MXG9810A::RecordFields(TRecordFields& f) {
-  TSerialInterface::RecordFields(f);
-  ComByteField(*this, f);
 }
 
 // ---- Dostmann P500 ------------------------------------------------------------------------
@@ -91,6 +84,7 @@ const TDeviceClass TP500::Row{
     .Label = {"TMP"},
     .DeviceName = {"Dostmann Thermometer", "Dostmann thermometer", "Thermom\xE8tre Dostmann"},
     .Create = &ConstructDevice<TP500>,
+    .ComField = TComField::Byte,
 };
 
 TFrameValues P500Pins(std::string_view frame, size_t) {
@@ -118,11 +112,7 @@ TP500InPort::TP500InPort() : TExchangePort(kP500Exchange) {
   SetIsInput(true);
 }
 
-TP500::TP500() : TSerialInterface(Row) {
-  AddPort<TP500InPort>();
-  RebuildPinList();
-  PropagateBaseAddress();
-}
+TP500::TP500() : TSerialInterface(Row) { AddPort<TP500InPort>(); }
 
 void TP500::InitComm() { ApplyLine(CommOf(), {.Baud = TBaudRate::b2400, .Stop = TStopBits::_2}); }
 
@@ -131,9 +121,4 @@ void TP500::SimStart() {
   if (!HasCom(InPort())) return;
   CommOf().SetRTS(true);
   CommOf().SetDTR(false);
-}
-
-void TP500::RecordFields(TRecordFields& f) {
-  TSerialInterface::RecordFields(f);
-  ComByteField(*this, f);
 }

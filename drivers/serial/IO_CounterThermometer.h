@@ -22,7 +22,6 @@ public:
   static const TDeviceClass Row;
   TVoltcraft_MXG9810A();
   void InitComm() override;
-  void RecordFields(TRecordFields& f) override;
 };
 
 class TP500InPort : public TExchangePort {
@@ -36,6 +35,5 @@ public:
   TP500();
   void InitComm() override;
   void SimStart() override;
-  void RecordFields(TRecordFields& f) override;
   TP500InPort& InPort() { return static_cast<TP500InPort&>(*Ports[0]); }
 };

@@ -124,11 +124,6 @@ void TElvFramedDevice::MachEsJetzt() {
   if (!port.RequestPending) Phase = 1 - Phase;
 }
 
-void TElvFramedDevice::RecordFields(TRecordFields& f) {
-  TSerialInterface::RecordFields(f);
-  ComByteField(*this, f);
-}
-
 const TDeviceClass TCSI7002::Row{
     .Name = "TCSI7002",
     .TypeName = {"ELV-CSI-7002"},
@@ -137,13 +132,12 @@ const TDeviceClass TCSI7002::Row{
     .Label = {"ELV-CSI-7002"},
     .DeviceName = {"ELV-CSI 7002"},
     .Create = &ConstructDevice<TCSI7002>,
+    .ComField = TComField::Byte,
 };
 
 TCSI7002::TCSI7002() : TElvFramedDevice(Row) {
   AddPort<TCSI7002DOutPort>();
   AddPort<TCSI7002DInPort>();
-  RebuildPinList();
-  PropagateBaseAddress();
 }
 
 void TCSI7002::SimStart() {
@@ -167,13 +161,12 @@ const TDeviceClass TELVInterface::Row{
     .Label = {"ELV PC-IO 16"},
     .DeviceName = {"ELV PC-IO Interface"},
     .Create = &ConstructDevice<TELVInterface>,
+    .ComField = TComField::Byte,
 };
 
 TELVInterface::TELVInterface() : TElvFramedDevice(Row) {
   AddPort<TELVInterfaceDOutPort>();
   AddPort<TELVInterfaceDInPort>();
-  RebuildPinList();
-  PropagateBaseAddress();
 }
 
 void TELVInterface::SimStart() {

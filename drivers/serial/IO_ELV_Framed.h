@@ -64,7 +64,6 @@ public:
   TElvFramedInPort& InPort() { return static_cast<TElvFramedInPort&>(*Ports[1]); }
   void InitComm() override;
   void MachEsJetzt() override;
-  void RecordFields(TRecordFields& f) override;
 
 protected:
   using TSerialInterface::TSerialInterface;

@@ -114,6 +114,7 @@ const TDeviceClass TFT_Intelligent::Row{
     .DeviceName = {"ft-Intelligent Interface", "ft-Intelligent Interface",
                    "ft-Intelligent Interface"},
     .Create = &ConstructDevice<TFT_Intelligent>,
+    .ComField = TComField::Byte,
 };
 
 const TDeviceClass TFT_IntelligentExtension::Row{
@@ -127,6 +128,7 @@ const TDeviceClass TFT_IntelligentExtension::Row{
     .DeviceName = {"ft-Interface + Extension", "ft-Interface + Extension",
                    "ft-Interface + Extension"},
     .Create = &ConstructDevice<TFT_IntelligentExtension>,
+    .ComField = TComField::Byte,
 };
 
 TFT_Intelligent::TFT_Intelligent(const TDeviceClass& row, const TExchangeRow& exchange)
@@ -136,21 +138,12 @@ TFT_Intelligent::TFT_Intelligent(const TDeviceClass& row, const TExchangeRow& ex
   AddPort<TFT_IntelligentAInPort>(*this, exchange);
 }
 
-TFT_Intelligent::TFT_Intelligent() : TFT_Intelligent(Row, kPoll) {
-  OutputCount = 8;
-  RebuildPinList();
-  BaseAddress = 0;
-  PropagateBaseAddress();
-}
+TFT_Intelligent::TFT_Intelligent() : TFT_Intelligent(Row, kPoll) {}
 
 TFT_IntelligentExtension::TFT_IntelligentExtension() : TFT_Intelligent(Row, kExtensionPoll) {
   AddPort<TFT_IntelligentExtensionDOutPort>();
   AddPort<TFT_IntelligentExtensionDInPort>();
   std::swap(Ports[2], Ports[4]);
-  OutputCount = 16;
-  RebuildPinList();
-  BaseAddress = 0;
-  PropagateBaseAddress();
 }
 
 void TFT_Intelligent::InitComm() {
@@ -189,9 +182,4 @@ void TFT_Intelligent::MachEsJetzt() {
   if (c.Port() == NoPort || !c.IsOpen()) return;
   // Only a poll that read an answer moves EX or EY: in silence both keep their values.
   AnalogPort().MachEsJetzt();
-}
-
-void TFT_Intelligent::RecordFields(TRecordFields& f) {
-  TSerialInterface::RecordFields(f);
-  ComByteField(*this, f);
 }

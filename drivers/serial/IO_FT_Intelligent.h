@@ -60,7 +60,6 @@ public:
   void InitComm() override;
   void SimStart() override;
   void MachEsJetzt() override;
-  void RecordFields(TRecordFields& f) override;
 
   TFT_IntelligentDOutPort& MotorPort() { return static_cast<TFT_IntelligentDOutPort&>(*Ports[0]); }
   TFT_IntelligentDInPort& InputPort() { return static_cast<TFT_IntelligentDInPort&>(*Ports[1]); }

@@ -70,6 +70,7 @@ const TDeviceClass THTronic_USB_Modul::Row{
     .Label = {"H-TRONIC USB"},
     .DeviceName = {"H-TRONIC USB"},
     .Create = &ConstructDevice<THTronic_USB_Modul>,
+    .ComField = TComField::Byte,
 };
 
 THTronic_USB_ModulAInPort::THTronic_USB_ModulAInPort() : TExchangePort(kUsbExchange) {
@@ -79,16 +80,9 @@ THTronic_USB_ModulAInPort::THTronic_USB_ModulAInPort() : TExchangePort(kUsbExcha
 
 THTronic_USB_Modul::THTronic_USB_Modul() : TSerialInterface(Row) {
   AddPort<THTronic_USB_ModulAInPort>();
-  RebuildPinList();
-  PropagateBaseAddress();
 }
 
 void THTronic_USB_Modul::InitComm() { ApplyLine(CommOf(), {.Baud = TBaudRate::b115200}); }
-
-void THTronic_USB_Modul::RecordFields(TRecordFields& f) {
-  TSerialInterface::RecordFields(f);
-  ComByteField(*this, f);
-}
 
 // ---- Bluetooth family ---------------------------------------------------------------------
 
@@ -100,6 +94,7 @@ const TDeviceClass THTronic_BT_Modul::Row{
     .Label = {"H-TRONIC Bluetooth"},
     .DeviceName = {"H-TRONIC Bluetooth"},
     .Create = &ConstructDevice<THTronic_BT_Modul>,
+    .ComField = TComField::Byte,
 };
 const TDeviceClass THTronic_HB628::Row{
     .Name = "THTronic_HB628",
@@ -109,6 +104,7 @@ const TDeviceClass THTronic_HB628::Row{
     .Label = {"H-TRONIC HB628"},
     .DeviceName = {"H-TRONIC HB628"},
     .Create = &ConstructDevice<THTronic_HB628>,
+    .ComField = TComField::Byte,
 };
 const TDeviceClass THTronic_HB627::Row{
     .Name = "THTronic_HB627",
@@ -118,6 +114,7 @@ const TDeviceClass THTronic_HB627::Row{
     .Label = {"H-TRONIC HB627"},
     .DeviceName = {"H-TRONIC HB627"},
     .Create = &ConstructDevice<THTronic_HB627>,
+    .ComField = TComField::Byte,
 };
 
 THTronic_BT_ModulAInPort::THTronic_BT_ModulAInPort() {
@@ -202,8 +199,6 @@ THTronic_BT_Modul::THTronic_BT_Modul() : THTronic_BT_Modul(Row) {}
 THTronic_BT_Modul::THTronic_BT_Modul(const TDeviceClass& row) : TSerialInterface(row) {
   AddPort<THTronic_BT_ModulAInPort>();
   AddPort<THTronic_BT_ModulDOutPort>();
-  RebuildPinList();
-  PropagateBaseAddress();
 }
 
 THTronic_BT_ModulDOutPort* THTronic_BT_Modul::OutPort() {
@@ -259,11 +254,6 @@ void THTronic_BT_Modul::MachEsJetzt() {
   }
 }
 
-void THTronic_BT_Modul::RecordFields(TRecordFields& f) {
-  TSerialInterface::RecordFields(f);
-  ComByteField(*this, f);
-}
-
 THTronic_HB628::THTronic_HB628() : THTronic_BT_Modul(Row) {}
 
 void THTronic_HB628::LineOpened() {
@@ -288,8 +278,4 @@ void THTronic_HB628::RecordFields(TRecordFields& f) {
   f.Fields(*this, Fields());
 }
 
-THTronic_HB627::THTronic_HB627() : THTronic_BT_Modul(Row) {
-  Ports.pop_back();
-  RebuildPinList();
-  PropagateBaseAddress();
-}
+THTronic_HB627::THTronic_HB627() : THTronic_BT_Modul(Row) { Ports.pop_back(); }

@@ -30,7 +30,6 @@ public:
   static const TDeviceClass Row;
   THTronic_USB_Modul();
   void InitComm() override;
-  void RecordFields(TRecordFields& f) override;
 };
 
 // The Bluetooth ports time their answers on the tick count.
@@ -66,7 +65,6 @@ public:
   void InitComm() override;
   void SimStart() override;
   void MachEsJetzt() override;
-  void RecordFields(TRecordFields& f) override;
 
   THTronic_BT_ModulAInPort& AnalogPort() {
     return static_cast<THTronic_BT_ModulAInPort&>(*Ports[0]);

@@ -19,6 +19,7 @@ const TDeviceClass TIO88::Row{
     .Label = {"ELV - IO88"},
     .DeviceName = {"ELV-IO88"},
     .Create = &ConstructDevice<TIO88>,
+    .ComField = TComField::Byte,
 };
 
 TIO88DOutPort::TIO88DOutPort() {
@@ -75,8 +76,6 @@ TFrameValues Io88InputPins(std::string_view frame, size_t pins) {
 TIO88::TIO88() : TSerialInterface(Row) {
   AddPort<TIO88DOutPort>();
   AddPort<TIO88DInPort>();
-  RebuildPinList();
-  PropagateBaseAddress();
 }
 
 void TIO88::InitComm() {
@@ -98,9 +97,4 @@ void TIO88::MachEsJetzt() {
     Ports[1]->MachEsJetzt();
     OutputTurn = true;
   }
-}
-
-void TIO88::RecordFields(TRecordFields& f) {
-  TSerialInterface::RecordFields(f);
-  ComByteField(*this, f);
 }

@@ -33,7 +33,6 @@ public:
   void InitComm() override;
   void SimStart() override;
   void MachEsJetzt() override;
-  void RecordFields(TRecordFields& f) override;
 };
 
 // Waits `ms` with the board stepping and window messages off.

@@ -70,5 +70,4 @@ const TDeviceClass TLTC2400::Row{
 TLTC2400::TLTC2400() : TSerialInterface(Row) {
   AddPort<TLTC2400AInPort>();
   OutputCount = 0;
-  BaseAddress = 0;
 }

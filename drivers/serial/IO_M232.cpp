@@ -61,6 +61,7 @@ const TDeviceClass TM232::Row{
     .Label = {"ELV - M232"},
     .DeviceName = {"M232-Interface"},
     .Create = &ConstructDevice<TM232>,
+    .ComField = TComField::Byte,
 };
 
 TM232DOutPort::TM232DOutPort() : TExchangePort(kWriteExchange) {
@@ -142,7 +143,6 @@ TM232::TM232() : TSerialInterface(Row) {
   AddPort<TM232DInPort>();
   AddPort<TM232AInPort>();
   PlaceLines(LineIsInput);
-  PropagateBaseAddress();
 }
 
 void TM232::PlaceLines(const std::array<bool, 8>& isInput) {
@@ -191,7 +191,6 @@ void TM232::setKonfigData() {
     // Pins move only when a direction changed, so the others keep their settings.
     if (in != LineIsInput) PlaceLines(in);
   }
-  RebuildPinList();
 }
 
 void TM232::SimStart() {
@@ -239,7 +238,7 @@ const TFieldTable<TM232>& TM232::Fields() {
           [n](TM232& m, bool v) { m.LineIsInput[n] = v; }));
     // The dialog: a choice per line, 0 input, 1 output.
     for (size_t n = 0; n < 8; ++n)
-      list.push_back(F::None(
+      list.push_back(F::DialogOnly(
                          kDirectionFields[n],
                          [n](const TM232& m) { return m.KonfigLineDirection[n]; },
                          [n](TM232& m, int v) { m.KonfigLineDirection[n] = v; })
@@ -254,6 +253,5 @@ const TFieldTable<TM232>& TM232::Fields() {
 
 void TM232::RecordFields(TRecordFields& f) {
   TSerialInterface::RecordFields(f);
-  ComByteField(*this, f);
   f.Fields(*this, Fields());
 }

@@ -13,6 +13,7 @@ const TDeviceClass TRavar_USB_IO24::Row{
     .Label = {"USB I/O 24 II"},
     .DeviceName = {"USB I/O 24 II"},
     .Create = &ConstructDevice<TRavar_USB_IO24>,
+    .ComField = TComField::Byte,
 };
 
 namespace {
@@ -51,8 +52,6 @@ void TRavar_USB_IO24_Port::ResetPins() {
 
 TRavar_USB_IO24::TRavar_USB_IO24() : TSerialInterface(Row) {
   for (char l : {'A', 'B', 'C'}) AddPort<TRavar_USB_IO24_Port>(l);
-  RebuildPinList();
-  PropagateBaseAddress();
 }
 
 void TRavar_USB_IO24::InitComm() { ApplyLine(CommOf(), kLine); }
@@ -61,7 +60,7 @@ const TFieldTable<TRavar_USB_IO24>& TRavar_USB_IO24::Fields() {
   using F = TFieldOf<TRavar_USB_IO24>;
   // The directions live in the ports' records; these rows only edit them (0 input, 1 output).
   auto direction = [](const char* caption, int i) {
-    return F::None(
+    return F::DialogOnly(
                caption,
                [i](const TRavar_USB_IO24& d) { return d.Ports[(size_t)i]->IsInput ? 0 : 1; },
                [i](TRavar_USB_IO24& d, int v) { d.Ports[(size_t)i]->SetIsInput(v == 0); })
@@ -78,11 +77,6 @@ void TRavar_USB_IO24::getKonfigData() {
   TPropSheet& sheet = KonfigSheet();
   sheet.AddCaptionProp(ByLanguage("Digital", "Digital", "Digitale"));
   for (const char* port : {"Port A", "Port B", "Port C"}) AddKonfigRow(Fields(), port);
-}
-
-void TRavar_USB_IO24::setKonfigData() {
-  TSerialInterface::setKonfigData();  // the direction rows are set first
-  RebuildPinList();
 }
 
 void TRavar_USB_IO24::SimStart() {
@@ -112,5 +106,4 @@ void TRavar_USB_IO24::MachEsJetzt() {
 void TRavar_USB_IO24::RecordFields(TRecordFields& f) {
   if (f.Writing()) RebuildPinList();
   TSerialInterface::RecordFields(f);
-  ComByteField(*this, f);
 }

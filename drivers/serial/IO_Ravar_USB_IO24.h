@@ -37,7 +37,6 @@ public:
   }
   void InitComm() override;
   void getKonfigData() override;
-  void setKonfigData() override;
   void SimStart() override;
   void MachEsJetzt() override;
   void RecordFields(TRecordFields& f) override;

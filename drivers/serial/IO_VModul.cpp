@@ -248,7 +248,6 @@ TVModul::TVModul(const TDeviceClass& row) : TIOInterface(row) {
   AddPort<TVModulOutPort>();
   AddPort<TVModulInPort>();
   OutputCount = 16;
-  BaseAddress = 0;
 }
 TVModul::TVModul() : TVModul(Row) {}
 TVModul::~TVModul() { SetHandle(nullptr); }
@@ -278,7 +277,7 @@ void TVModul::SetComIndex(int n) {
 const TFieldTable<TVModul>& TVModul::Fields() {
   using F = TFieldOf<TVModul>;
   static const TFieldTable<TVModul> table{
-      F::None("COM", &TVModul::ComIndex, &TVModul::SetComIndex)
+      F::DialogOnly("COM", &TVModul::ComIndex, &TVModul::SetComIndex)
           .Check(0, kMaxCom)
           .ComboRow(
               "COM", [] { return ComItems(kMaxCom); }, 130)
@@ -463,7 +462,6 @@ const TDeviceClass TMini_AD::Row =
 TVModulAD::TVModulAD(const TDeviceClass& row) : TIOInterface(row) {
   AddPort<TVModulADAInPort>();
   OutputCount = 0;
-  BaseAddress = 0;
 }
 TVModulAD::TVModulAD() : TVModulAD(Row) {}
 TVModulAD::~TVModulAD() { SetHandle(nullptr); }
@@ -498,7 +496,7 @@ const TFieldTable<TVModulAD>& TVModulAD::Fields() {
           .ComboRow(
               "Bereich", [] { return VModulRangeNames(); }, 130)
           .Suffix(" [Jumper]"),
-      F::None("COM", &TVModulAD::ComIndex, &TVModulAD::SetComIndex)
+      F::DialogOnly("COM", &TVModulAD::ComIndex, &TVModulAD::SetComIndex)
           .Check(0, kMaxCom)
           .ComboRow(
               "COM", [] { return ComItems(kMaxCom); }, 130)

@@ -191,14 +191,10 @@ const TDeviceClass TWettersensor::Row{
     .Label = {"W"},
     .DeviceName = {"ELV-Wettersensor", "ELV weather sensor", "Capteur m\xE9t\xE9o ELV"},
     .Create = &ConstructDevice<TWettersensor>,
+    .ComField = TComField::Byte,
 };
 
-TWettersensor::TWettersensor() : TSerialInterface(Row) {
-  AddPort<TWettersensorInPort>();
-  OutputCount = 0;
-  RebuildPinList();
-  PropagateBaseAddress();
-}
+TWettersensor::TWettersensor() : TSerialInterface(Row) { AddPort<TWettersensorInPort>(); }
 
 void TWettersensor::LoadSensorCode(int code) { InPort().SetSensorCode(code == 255 ? 127 : code); }
 
@@ -240,7 +236,7 @@ const TFieldTable<TWettersensor>& TWettersensor::Fields() {
   using T = TWettersensor;
   static const TFieldTable<T> table{
       F::Integer("SensorCode", &T::SensorCode, &T::LoadSensorCode),
-      F::None("SensorKind", &T::SensorKind, &T::SetSensorKind)
+      F::DialogOnly("SensorKind", &T::SensorKind, &T::SetSensorKind)
           .ComboRow(
               "Sensor",
               [] {
@@ -250,7 +246,7 @@ const TFieldTable<TWettersensor>& TWettersensor::Fields() {
               },
               0)
           .CaptionFrom([] { return std::string(ByLanguage("Sensor", "Sensor", "Sonde")); }),
-      F::None("SensorAddress", &T::SensorAddress, &T::SetSensorAddress)
+      F::DialogOnly("SensorAddress", &T::SensorAddress, &T::SetSensorAddress)
           .SpinRow("Adresse", 0, 7, 50),
   };
   return table;
@@ -273,11 +269,9 @@ void TWettersensor::setKonfigData() {
   kindRow_ = nullptr;
   addressRow_ = nullptr;
   TSerialInterface::setKonfigData();
-  RebuildPinList();
 }
 
 void TWettersensor::RecordFields(TRecordFields& f) {
   f.Fields(*this, Fields());
   TSerialInterface::RecordFields(f);
-  ComByteField(*this, f);
 }

@@ -57,7 +57,6 @@ TK8056::TK8056() : TSerialInterface(Row) {
   AddPort<TK8056OutPort>();
   SetKartenAdresse(1);
   OutputCount = 8;
-  BaseAddress = 0;
 }
 
 void TK8056::SetKartenAdresse(int address) {
@@ -79,7 +78,7 @@ void TK8056::InitComm() {
 const TFieldTable<TK8056>& TK8056::Fields() {
   using F = TFieldOf<TK8056>;
   static const TFieldTable<TK8056> table{
-      F::None("KartenAdresse", &TK8056::KartenAdresse, &TK8056::SetKartenAdresse)
+      F::DialogOnly("KartenAdresse", &TK8056::KartenAdresse, &TK8056::SetKartenAdresse)
           .SpinRow("", 1, 255, 90)
           .CaptionFrom([] { return Translate("Adresse") + " (" + Translate("Karte") + ")"; }),
   };

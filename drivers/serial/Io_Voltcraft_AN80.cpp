@@ -67,18 +67,9 @@ const TDeviceClass TAN80::Row{
     .Label = {"Voltcraft AN-80"},
     .DeviceName = {"Voltcraft AN-80"},
     .Create = &ConstructDevice<TAN80>,
+    .ComField = TComField::Byte,
 };
 
-TAN80::TAN80() : TSerialInterface(Row) {
-  AddPort<TAN80Port>();
-  OutputCount = 0;
-  RebuildPinList();
-  PropagateBaseAddress();
-}
+TAN80::TAN80() : TSerialInterface(Row) { AddPort<TAN80Port>(); }
 
 void TAN80::InitComm() { ApplyLine(CommOf(), {.Baud = TBaudRate::b9600}); }
-
-void TAN80::RecordFields(TRecordFields& f) {
-  TSerialInterface::RecordFields(f);
-  ComByteField(*this, f);
-}

@@ -29,5 +29,4 @@ public:
   static const TDeviceClass Row;
   TAN80();
   void InitComm() override;
-  void RecordFields(TRecordFields& f) override;
 };

@@ -49,18 +49,9 @@ const TDeviceClass TIR365RF::Row{
     .Label = {"IR-365 RF"},
     .DeviceName = {"Voltcraft IR-365 RF"},
     .Create = &ConstructDevice<TIR365RF>,
+    .ComField = TComField::Byte,
 };
 
-TIR365RF::TIR365RF() : TSerialInterface(Row) {
-  AddPort<TIR365RFPort>();
-  OutputCount = 0;
-  RebuildPinList();
-  PropagateBaseAddress();
-}
+TIR365RF::TIR365RF() : TSerialInterface(Row) { AddPort<TIR365RFPort>(); }
 
 void TIR365RF::InitComm() { ApplyLine(CommOf(), {.Baud = TBaudRate::b2400}); }
-
-void TIR365RF::RecordFields(TRecordFields& f) {
-  TSerialInterface::RecordFields(f);
-  ComByteField(*this, f);
-}

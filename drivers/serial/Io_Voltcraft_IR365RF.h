@@ -32,5 +32,4 @@ public:
   static const TDeviceClass Row;
   TIR365RF();
   void InitComm() override;
-  void RecordFields(TRecordFields& f) override;
 };

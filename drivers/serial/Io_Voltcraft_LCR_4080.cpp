@@ -154,20 +154,11 @@ const TDeviceClass TLCR4080::Row{
     .Label = {"Voltcraft LCR 4080"},
     .DeviceName = {"Voltcraft LCR 4080"},
     .Create = &ConstructDevice<TLCR4080>,
+    .ComField = TComField::Byte,
 };
 
-TLCR4080::TLCR4080() : TSerialInterface(Row) {
-  AddPort<TLCR4080DataPort>();
-  OutputCount = 0;
-  RebuildPinList();
-  PropagateBaseAddress();
-}
+TLCR4080::TLCR4080() : TSerialInterface(Row) { AddPort<TLCR4080DataPort>(); }
 
 void TLCR4080::InitComm() {
   ApplyLine(CommOf(), {.Baud = TBaudRate::b1200, .Data = TDataBits::_7, .Parity = TParity::Even});
-}
-
-void TLCR4080::RecordFields(TRecordFields& f) {
-  TSerialInterface::RecordFields(f);
-  ComByteField(*this, f);
 }

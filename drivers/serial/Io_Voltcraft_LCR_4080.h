@@ -32,5 +32,4 @@ public:
   static const TDeviceClass Row;
   TLCR4080();
   void InitComm() override;
-  void RecordFields(TRecordFields& f) override;
 };

@@ -42,12 +42,10 @@ const TDeviceClass TSerRelais::Row{
     .HelpContext = 37000,
     .Create = &ConstructDevice<TSerRelais>,
     .AlsoOnPage = "relais.bib",
+    .ComField = TComField::Integer,
 };
 
-TSerRelais::TSerRelais() : TSerialInterface(Row) {
-  SetKartenAnz(1);
-  BaseAddress = 0;
-}
+TSerRelais::TSerRelais() : TSerialInterface(Row) { SetKartenAnz(1); }
 
 void TSerRelais::SetKartenAnz(int cards) {
   cards = std::clamp(cards, 1, kMaxCards);
@@ -96,5 +94,4 @@ void TSerRelais::RecordFields(TRecordFields& f) {
   // The card count comes first, so the card ports exist before their records are read.
   f.Fields(*this, Fields());
   TSerialInterface::RecordFields(f);
-  ComIntegerField(*this, f);
 }

@@ -167,11 +167,6 @@ void TSchoolInterface::MachEsJetzt() {
   if (in.Frames != frames) Phase = Phase == DigitalInPort() ? AnalogInPort() : DigitalInPort();
 }
 
-void TSchoolInterface::RecordFields(TRecordFields& f) {
-  TSerialInterface::RecordFields(f);
-  ComByteField(*this, f);
-}
-
 const TDeviceClass TSios::Row{
     .Name = "TSios",
     .TypeName = {"SIOS"},
@@ -180,6 +175,7 @@ const TDeviceClass TSios::Row{
     .Label = {"SIOS"},
     .DeviceName = {"SIOS-Interface"},
     .Create = &ConstructDevice<TSios>,
+    .ComField = TComField::Byte,
 };
 
 TSios::TSios() : TSchoolInterface(Row) {
@@ -188,8 +184,6 @@ TSios::TSios() : TSchoolInterface(Row) {
   AddPort<TSiosDInPort>();
   AddPort<TSiosAInPort>();
   Phase = DigitalInPort();
-  RebuildPinList();
-  PropagateBaseAddress();
 }
 
 int TSios::OutputPortOfStep() {
@@ -206,6 +200,7 @@ const TDeviceClass TCompuLab::Row{
     .Label = {"CompuLAB (RS232)"},
     .DeviceName = {"CompuLAB-Interface"},
     .Create = &ConstructDevice<TCompuLab>,
+    .ComField = TComField::Byte,
 };
 
 TCompuLab::TCompuLab() : TSchoolInterface(Row) {
@@ -213,6 +208,4 @@ TCompuLab::TCompuLab() : TSchoolInterface(Row) {
   AddPort<TCompuLabDInPort>();
   AddPort<TCompuLabAInPort>();
   Phase = DigitalInPort();
-  RebuildPinList();
-  PropagateBaseAddress();
 }

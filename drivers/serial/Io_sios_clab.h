@@ -80,7 +80,6 @@ public:
   void SimStart() override;
   void ResetPins() override;
   void MachEsJetzt() override;
-  void RecordFields(TRecordFields& f) override;
 
 protected:
   using TSerialInterface::TSerialInterface;

@@ -7,11 +7,6 @@
 #include "services/FieldBinding.h"
 #include "services/RecordFields.h"
 
-const TFieldTable<TSerialInterface>& ComByteFields() { return ComNumberFields(TComField::Byte); }
-const TFieldTable<TSerialInterface>& ComIntegerFields() {
-  return ComNumberFields(TComField::Integer);
-}
-
 void ApplyLine(TCate& c, const TLineSettings& line) {
   if (line.ClosePortFirst && c.Port() != NoPort) c.SetPort(NoPort);
   c.Multimeter = line.Multimeter;
@@ -21,9 +16,6 @@ void ApplyLine(TCate& c, const TLineSettings& line) {
   c.SetParity(line.Parity);
   c.SetStopbits(line.Stop);
 }
-
-void ComByteField(TSerialInterface& d, TRecordFields& f) { f.Fields(d, ComByteFields()); }
-void ComIntegerField(TSerialInterface& d, TRecordFields& f) { f.Fields(d, ComIntegerFields()); }
 
 std::string ReadWaiting(TCate& c, int max) {
   int n = c.PendingInput();

@@ -1,6 +1,6 @@
 #pragma once
-// What the request/answer devices on a COM port share: their line settings as one row, the COM
-// number after the inherited record, and a receive buffer that hands out whole lines.
+// What the request/answer devices on a COM port share: their line settings as one row and a
+// receive buffer that hands out whole lines (the COM number is the row's `ComField`).
 #include <string>
 
 #include "comm/Io_srial.h"
@@ -17,15 +17,6 @@ struct TLineSettings {
 
 // InitComm of such a device: the settings on its shared port object.
 void ApplyLine(TCate& c, const TLineSettings& line);
-
-template <class C>
-struct TFieldTable;
-// The COM number after the inherited device record: one raw byte (most devices) or a tagged
-// integer; reading selects it and hands the shared port object to the ports.
-const TFieldTable<TSerialInterface>& ComByteFields();
-const TFieldTable<TSerialInterface>& ComIntegerFields();
-void ComByteField(TSerialInterface& device, TRecordFields& f);
-void ComIntegerField(TSerialInterface& device, TRecordFields& f);
 
 // True while the device's shared port is set to a COM number (the ports test it before every
 // exchange).

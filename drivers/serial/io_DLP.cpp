@@ -34,6 +34,7 @@ const TDeviceClass TDLP_IOR4::Row{
     .Label = {"DLP-IOR4"},
     .DeviceName = {"DLP-IOR4"},
     .Create = &ConstructDevice<TDLP_IOR4>,
+    .ComField = TComField::Integer,
 };
 
 TDLP_IOR4Port::TDLP_IOR4Port() {
@@ -59,18 +60,9 @@ void TDLP_IOR4Port::MachEsJetzt() {
   NextChannel = NextChannel >= 3 ? 0 : NextChannel + 1;
 }
 
-TDLP_IOR4::TDLP_IOR4() : TSerialInterface(Row) {
-  AddPort<TDLP_IOR4Port>();
-  RebuildPinList();
-  PropagateBaseAddress();
-}
+TDLP_IOR4::TDLP_IOR4() : TSerialInterface(Row) { AddPort<TDLP_IOR4Port>(); }
 
 void TDLP_IOR4::InitComm() { ApplyLine(CommOf(), kIor4Line); }
-
-void TDLP_IOR4::RecordFields(TRecordFields& f) {
-  TSerialInterface::RecordFields(f);
-  ComIntegerField(*this, f);
-}
 
 // ---- DLP-IO8 ------------------------------------------------------------------------------
 
@@ -82,6 +74,7 @@ const TDeviceClass TDLP_IO8::Row{
     .Label = {"DLP-IO8"},
     .DeviceName = {"DLP-IO8"},
     .Create = &ConstructDevice<TDLP_IO8>,
+    .ComField = TComField::Integer,
 };
 
 TDLP_IO8Port::TDLP_IO8Port() : TExchangePort(kIo8Exchange) {
@@ -160,11 +153,7 @@ void TDLP_IO8Port::MachEsJetzt() {
   TExchangePort::MachEsJetzt();
 }
 
-TDLP_IO8::TDLP_IO8() : TSerialInterface(Row) {
-  AddPort<TDLP_IO8Port>();
-  RebuildPinList();
-  PropagateBaseAddress();
-}
+TDLP_IO8::TDLP_IO8() : TSerialInterface(Row) { AddPort<TDLP_IO8Port>(); }
 
 void TDLP_IO8::InitComm() { ApplyLine(CommOf(), kIo8Line); }
 
@@ -180,18 +169,18 @@ const TFieldTable<TPin>& DlpChannelFields() {
   using F = TFieldOf<TPin>;
   auto option = [](const TPin& p, size_t i) { return (int)p.Options[i]; };
   static const TFieldTable<TPin> table{
-      F::None(
+      F::DialogOnly(
           "ChannelMode", [=](const TPin& p) { return option(p, 0); },
           [](TPin& p, int v) { p.Options[0] = (uint8_t)std::clamp(v, 0, 2); })
           .ComboRow("Modus", {"Analog", "Digital", "Temperatur"}, 150),
       // After the mode (rows are set in order): only a digital channel can be an output.
-      F::None(
+      F::DialogOnly(
           "Direction", [](const TPin& p) { return p.IsOutput ? 1 : 0; },
           [](TPin& p, int v) {
             p.IsOutput = p.Options[0] == TDlpChannel::Digital && v == 1 ? 1 : 0;
           })
           .ComboRow("Richtung", {"Eingang", "Ausgang"}, 150),
-      F::None(
+      F::DialogOnly(
           "SensorType", [=](const TPin& p) { return option(p, 1); },
           [](TPin& p, int v) { p.Options[1] = (uint8_t)std::clamp(v, 0, 2); })
           .ComboRow(
@@ -200,7 +189,7 @@ const TFieldTable<TPin>& DlpChannelFields() {
                 return std::vector<std::string>{"DS1820", "DS18S20", "DS18B20"};
               },
               150),
-      F::None(
+      F::DialogOnly(
           "TempUnit", [=](const TPin& p) { return option(p, 2); },
           [](TPin& p, int v) { p.Options[2] = (uint8_t)std::clamp(v, 0, 2); })
           .ComboRow(
@@ -215,7 +204,7 @@ const TFieldTable<TPin>& DlpChannelFields() {
                     "K"};
               },
               150),
-      F::None(
+      F::DialogOnly(
           "ChannelDisabled", [](const TPin& p) { return p.Settings[0] != 0; },
           [](TPin& p, bool v) { p.Settings[0] = v ? 1 : 0; })
           .CheckRow("Kanal deaktivieren"),
@@ -250,15 +239,4 @@ int TDLP_IO8::ConfigureChannel(TPin& pin) {
   int result = dlg->ShowModal();
   if (result == mrOk) rows.Commit();
   return result;
-}
-
-void TDLP_IO8::setKonfigData() {
-  TSerialInterface::setKonfigData();
-  RebuildPinList();
-  PropagateBaseAddress();
-}
-
-void TDLP_IO8::RecordFields(TRecordFields& f) {
-  TSerialInterface::RecordFields(f);
-  ComIntegerField(*this, f);
 }

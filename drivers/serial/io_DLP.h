@@ -23,7 +23,6 @@ public:
   static const TDeviceClass Row;
   TDLP_IOR4();
   void InitComm() override;
-  void RecordFields(TRecordFields& f) override;
 };
 
 // Channel settings of the DLP-IO8 in a pin.
@@ -62,8 +61,6 @@ public:
   TDLP_IO8();
   void InitComm() override;
   void getKonfigData() override;
-  void setKonfigData() override;
-  void RecordFields(TRecordFields& f) override;
   // The channel dialog of the pin editor's configure button (its rows are the channel's fields);
   // 1 on OK.
   int ConfigureChannel(TPin& pin);

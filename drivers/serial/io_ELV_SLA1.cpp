@@ -50,23 +50,14 @@ const TDeviceClass TELV_SLA1::Row{
     .Label = {"ELV SLA1"},
     .DeviceName = {"ELV SLA1"},
     .Create = &ConstructDevice<TELV_SLA1>,
+    .ComField = TComField::Byte,
 };
 
-TELV_SLA1::TELV_SLA1() : TSerialInterface(Row) {
-  AddPort<TELV_SLA1DInPort>();
-  OutputCount = 0;
-  RebuildPinList();
-  PropagateBaseAddress();
-}
+TELV_SLA1::TELV_SLA1() : TSerialInterface(Row) { AddPort<TELV_SLA1DInPort>(); }
 
 void TELV_SLA1::InitComm() { ApplyLine(CommOf(), {.Baud = TBaudRate::b9600, .Multimeter = true}); }
 
 void TELV_SLA1::getKonfigData() {
   KonfigSheet().AddCaptionProp("BAUDRATE => 9600");
   TSerialInterface::getKonfigData();
-}
-
-void TELV_SLA1::RecordFields(TRecordFields& f) {
-  TSerialInterface::RecordFields(f);
-  ComByteField(*this, f);
 }

@@ -33,5 +33,4 @@ public:
   TELV_SLA1();
   void InitComm() override;
   void getKonfigData() override;
-  void RecordFields(TRecordFields& f) override;
 };

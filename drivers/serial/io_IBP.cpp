@@ -104,14 +104,10 @@ const TDeviceClass TIBP::Row{
     .Label = {"IBP"},
     .DeviceName = {"IBP"},
     .Create = &ConstructDevice<TIBP>,
+    .ComField = TComField::Byte,
 };
 
-TIBP::TIBP() : TSerialInterface(Row) {
-  AddPort<TIBPAInPort>();
-  OutputCount = 0;
-  RebuildPinList();
-  PropagateBaseAddress();
-}
+TIBP::TIBP() : TSerialInterface(Row) { AddPort<TIBPAInPort>(); }
 
 void TIBP::SetChannelCount(int n) {
   InPort().SetChannelCount(n);
@@ -121,7 +117,7 @@ void TIBP::SetChannelCount(int n) {
 const TFieldTable<TIBP>& TIBP::Fields() {
   using F = TFieldOf<TIBP>;
   static const TFieldTable<TIBP> table{
-      F::None("Channels", &TIBP::ChannelCount, &TIBP::SetChannelCount)
+      F::DialogOnly("Channels", &TIBP::ChannelCount, &TIBP::SetChannelCount)
           .SpinRow("Kan\xE4le", 1, 40, 90),
   };
   return table;
@@ -135,9 +131,4 @@ void TIBP::getKonfigData() {
   // The channel count changes the pins: not while the simulation runs.
   if (StandaloneMode || RuntimeMode) return;
   AddKonfigRow(Fields(), "Channels");
-}
-
-void TIBP::RecordFields(TRecordFields& f) {
-  TSerialInterface::RecordFields(f);
-  ComByteField(*this, f);
 }

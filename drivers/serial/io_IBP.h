@@ -44,5 +44,4 @@ public:
   static const TFieldTable<TIBP>& Fields();
   void InitComm() override;
   void getKonfigData() override;
-  void RecordFields(TRecordFields& f) override;
 };

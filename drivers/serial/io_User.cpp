@@ -69,15 +69,10 @@ const TDeviceClass TUserInterface::Row{
     .Label = {"COM"},
     .DeviceName = {"User Interface"},
     .Create = &ConstructDevice<TUserInterface>,
+    .ComField = TComField::Integer,
 };
 
-TUserInterface::TUserInterface() : TSerialInterface(Row) {
-  AddPort<TUserInterfacePort>();
-  OutputCount = 0;
-  RebuildPinList();
-  BaseAddress = 0;
-  PropagateBaseAddress();
-}
+TUserInterface::TUserInterface() : TSerialInterface(Row) { AddPort<TUserInterfacePort>(); }
 
 void TUserInterface::SetChannelCount(int n) {
   InPort().SetChannelCount(n);
@@ -100,7 +95,7 @@ const TFieldTable<TUserInterface>& TUserInterface::Fields() {
       line("DataBitsIndex", &TUserInterface::DataBitsIndex, 4, "Data", &SerialDatabitNames),
       line("StopBitsIndex", &TUserInterface::StopBitsIndex, 2, "Stop", &SerialStopbitNames),
       line("ParityIndex", &TUserInterface::ParityIndex, 4, "Parity", &SerialParityNames),
-      F::None("Channels", &TUserInterface::ChannelCount, &TUserInterface::SetChannelCount)
+      F::DialogOnly("Channels", &TUserInterface::ChannelCount, &TUserInterface::SetChannelCount)
           .SpinRow("Kan\xE4le", 1, 100, 90),
   };
   return table;
@@ -127,15 +122,7 @@ void TUserInterface::getKonfigData() {
   AddKonfigRow(Fields(), "Channels");
 }
 
-void TUserInterface::setKonfigData() {
-  // The rows (the channel count among them) are set by the base, then the COM selection.
-  TSerialInterface::setKonfigData();
-  RebuildPinList();
-}
-
 void TUserInterface::RecordFields(TRecordFields& f) {
   TSerialInterface::RecordFields(f);
-  ComIntegerField(*this, f);
   f.Fields(*this, Fields());  // the channel count is the pins', not stored here
-  if (f.Reading()) PropagateBaseAddress();
 }

@@ -44,6 +44,5 @@ public:
 
   void InitComm() override;
   void getKonfigData() override;
-  void setKonfigData() override;
   void RecordFields(TRecordFields& f) override;
 };

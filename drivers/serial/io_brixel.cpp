@@ -18,6 +18,7 @@ const TDeviceClass TBrixelRelais::Row{
     .DeviceName = {"BRIXEL USB-Relaiskarte", "BRIXEL USB relay card", "Carte relais USB BRIXEL"},
     .HelpContext = 37000,
     .Create = &ConstructDevice<TBrixelRelais>,
+    .ComField = TComField::Integer,
 };
 
 TBrixelRelaisOutPort::TBrixelRelaisOutPort() {
@@ -40,19 +41,10 @@ void TBrixelRelaisOutPort::MachEsJetzt() {
   Delay(10);
 }
 
-TBrixelRelais::TBrixelRelais() : TSerialInterface(Row) {
-  AddPort<TBrixelRelaisOutPort>();
-  RebuildPinList();
-  PropagateBaseAddress();
-}
+TBrixelRelais::TBrixelRelais() : TSerialInterface(Row) { AddPort<TBrixelRelaisOutPort>(); }
 
 void TBrixelRelais::InitComm() {
   ApplyLine(CommOf(), {.Baud = TBaudRate::b9600, .ClosePortFirst = true});
-}
-
-void TBrixelRelais::RecordFields(TRecordFields& f) {
-  TSerialInterface::RecordFields(f);
-  ComIntegerField(*this, f);
 }
 
 // ---- frequency counter --------------------------------------------------------------------
@@ -67,6 +59,7 @@ const TDeviceClass TBrixelFreq::Row{
     .DeviceName = {"Frequenzz\xE4hler", "Frequency counter", "Compteur de fr\xE9quence"},
     .HelpContext = 37000,
     .Create = &ConstructDevice<TBrixelFreq>,
+    .ComField = TComField::Integer,
 };
 
 namespace {
@@ -146,8 +139,6 @@ TBrixelFreq::TBrixelFreq() : TSerialInterface(Row) {
   AddPort<TDIPort>();
   AddPort<TDOPort>();
   AddPort<TPWMPort>();
-  RebuildPinList();
-  PropagateBaseAddress();
 }
 
 void TBrixelFreq::InitComm() {
@@ -217,9 +208,4 @@ void TBrixelFreq::MachEsJetzt() {
     PollMark = now;
   }
   Counter().MachEsJetzt();
-}
-
-void TBrixelFreq::RecordFields(TRecordFields& f) {
-  TSerialInterface::RecordFields(f);
-  ComIntegerField(*this, f);
 }

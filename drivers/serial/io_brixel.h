@@ -21,7 +21,6 @@ public:
   static const TDeviceClass Row;
   TBrixelRelais();
   void InitComm() override;
-  void RecordFields(TRecordFields& f) override;
 };
 
 class TBrixelFreq;
@@ -69,7 +68,6 @@ public:
 
   void InitComm() override;
   void MachEsJetzt() override;
-  void RecordFields(TRecordFields& f) override;
   // The request of this step.
   std::array<uint8_t, 10> Request();
   // The pin values of one 37-byte answer (the counter's own pin only every so many answers).

@@ -77,7 +77,6 @@ const TDeviceClass TChromoFlex::Row{
 TChromoFlex::TChromoFlex() : TSerialInterface(Row) {
   AddPort<TChromoFlexOutPort>();
   OutputCount = 4;
-  BaseAddress = 0;
 }
 
 void TChromoFlex::InitComm() {
