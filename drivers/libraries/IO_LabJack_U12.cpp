@@ -233,6 +233,7 @@ const TDeviceClass TLabJack_U12::Row{
     .DeviceName = {"LabJack U12"},
     .HelpContext = 18820,
     .Create = &ConstructDevice<TLabJack_U12>,
+    .LibraryGuard = TLibraryGuard::ShowAnyway,
 };
 
 TLabJack_U12::TLabJack_U12() : TIOInterface(Row) {
@@ -301,10 +302,7 @@ void TLabJack_U12::SimStart() {
   TIOInterface::SimStart();
 }
 
-int TLabJack_U12::ShowKonfigDialog() {
-  if (!control_) ShowDriverMissing(Name);
-  return TIOInterface::ShowKonfigDialog();
-}
+bool TLabJack_U12::LoadLibrary() { return control_ != nullptr; }
 
 void TLabJack_U12::getKonfigData() {
   TIOInterface::getKonfigData();

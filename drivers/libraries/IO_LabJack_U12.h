@@ -104,7 +104,8 @@ public:
   void RecordFields(TRecordFields& f) override;
   static const TFieldTable<TLabJack_U12>& Fields();
   void SimStart() override;
-  int ShowKonfigDialog() override;
+  // The module's control stands for its library.
+  bool LoadLibrary() override;
   void PropagateBaseAddress() override;
   void WriteIni(TIniFile& ini, const std::string& section) override;
   void ReadIni(TIniFile& ini, const std::string& section) override;

@@ -18,9 +18,6 @@ constexpr size_t kPolarityOption = 1;  // option byte of an analogue input: 1 bi
 constexpr size_t kRangeSetting = 2;    // settings entry: range index of an analogue input
 constexpr Extended kRangeMax[] = {5.0L, 2.5L, 1.25L, 0.625L};
 
-bool Disabled(const TPin& p) { return p.Settings[kDisabledSetting] != 0; }
-bool Reserved(const TPin& p) { return p.Settings[kReservedSetting] != 0; }
-
 // The rows of a line's dialog, on the pin itself. Polarity and range set the pin's span with them.
 const TFieldTable<TPin>& UE9PinFields() {
   using F = TFieldOf<TPin>;
@@ -55,10 +52,7 @@ const TFieldTable<TPin>& UE9PinFields() {
           "Direction", [](const TPin& p) { return p.IsOutput ? 1 : 0; },
           [](TPin& p, int direction) { p.IsOutput = direction == 1 ? 1 : 0; })
           .ComboRow("Richtung", {"Eingang", "Ausgang"}, 150),
-      F::None(
-          "Disabled", [](const TPin& p) { return Disabled(p); },
-          [](TPin& p, bool off) { p.Settings[kDisabledSetting] = off ? 1 : 0; })
-          .CheckRow("Kanal deaktivieren"),
+      DisabledField(),
   };
   return table;
 }
@@ -214,15 +208,11 @@ const TDeviceClass TLabJack_UE9::Row{
     .Label = {"LabJack UE9"},
     .DeviceName = {"LabJack UE9"},
     .Create = &ConstructDevice<TLabJack_UE9>,
+    .LibraryGuard = TLibraryGuard::Cancel,
 };
 
 const TFieldTable<TLabJack_UE9>& TLabJack_UE9::Fields() {
-  using F = TFieldOf<TLabJack_UE9>;
-  static const TFieldTable<TLabJack_UE9> table{
-      F::String("Address", &TLabJack_UE9::Address).TextRow("Adresse", 15, 120).CaptionFrom([] {
-        return Translate("Adresse") + " (->LJControlPanel)";
-      }),
-  };
+  static const TFieldTable<TLabJack_UE9> table{ModuleAddressField<TLabJack_UE9>()};
   return table;
 }
 
@@ -241,16 +231,6 @@ TLabJack_UE9::TLabJack_UE9(const TDeviceClass& row) : TLabJackUD(row) {
   TimerModeNames = labjackud::TimerModeNames();
 }
 
-bool TLabJack_UE9::RequireDeviceLibrary() { return RequireLibrary(Name); }
-
-int TLabJack_UE9::ShowKonfigDialog() {
-  if (!RequireDeviceLibrary()) {
-    RestoreKonfig();  // nothing shown, nothing changed
-    return mrCancel;
-  }
-  return TIOInterface::ShowKonfigDialog();
-}
-
 void TLabJack_UE9::getKonfigData() {
   GetPinEditor();
   KonfigSheet().AddCaptionProp("(@USB: Local ID)   (@Ethernet: IP)");
@@ -258,39 +238,18 @@ void TLabJack_UE9::getKonfigData() {
 }
 
 int TLabJack_UE9::ConfigurePin(TPin& pin) {
-  if (!pin.RangeEditable) return mrCancel;  // the pin editor offers no dialog there
-  std::unique_ptr<TPropDialog> dlg = NewPropDialog();
-  dlg->SetHelpContext(0);
-  dlg->SetCaption(pin.Name);
-  dlg->SetPinButtonVisible(false);
-  TPropSheet& s = dlg->Sheet();
-  TFieldRows<TPin> rows(pin, UE9PinFields());
-  if (pin.Options[kDigitalOption] == 0) {
-    auto& polarityRow = static_cast<TComboProp&>(rows.Add(s, "Polarity"));
-    auto& rangeRow = static_cast<TComboProp&>(rows.Add(s, "Range"));
-    auto& off = static_cast<TCheckProp&>(rows.Add(s, "Disabled"));
-    // A bipolar input has the 5 V range only.
-    auto update = [&] {
-      if (off.Checked()) {
-        polarityRow.SetEnabled(false);
-        rangeRow.SetEnabled(false);
-        return;
-      }
-      polarityRow.SetEnabled(true);
-      bool bipolar = polarityRow.ItemIndex() == 1;
-      rangeRow.SetEnabled(!bipolar);
-      if (bipolar) rangeRow.SetItemIndex(0);
-    };
-    update();
-    polarityRow.OnChange = [&](TProp&) { update(); };
-    off.OnChange = [&](TProp&) { update(); };
-  } else {
-    rows.Add(s, "Direction");
-    rows.Add(s, "Disabled");
-  }
-  int result = dlg->ShowModal();
-  if (result == mrOk) rows.Commit();
-  return result;
+  return RunPinDialog(pin, UE9PinFields(), [&](TPropSheet& s, TFieldRows<TPin>& rows) {
+    if (pin.Options[kDigitalOption] == 0) {
+      auto& polarityRow = static_cast<TComboProp&>(rows.Add(s, "Polarity"));
+      auto& rangeRow = static_cast<TComboProp&>(rows.Add(s, "Range"));
+      auto& off = static_cast<TCheckProp&>(rows.Add(s, "Disabled"));
+      // A bipolar input has the 5 V range only.
+      LinkAnalogRows(off, polarityRow, rangeRow, [](int polarity) { return polarity != 1; });
+    } else {
+      rows.Add(s, "Direction");
+      rows.Add(s, "Disabled");
+    }
+  });
 }
 
 void TLabJack_UE9::SimStart() {
@@ -348,6 +307,7 @@ const TDeviceClass TLabJack_UE9_Timer_Counter::Row{
     .Label = {"LabJack UE9"},
     .DeviceName = {"LabJack UE9"},
     .Create = &ConstructDevice<TLabJack_UE9_Timer_Counter>,
+    .LibraryGuard = TLibraryGuard::Cancel,
 };
 
 const TFieldTable<TLabJack_UE9_Timer_Counter>& TLabJack_UE9_Timer_Counter::Fields() {

@@ -77,12 +77,10 @@ public:
   void getKonfigData() override;
   void RecordFields(TRecordFields& f) override;
   void SimStart() override;
-  int ShowKonfigDialog() override;
   static const TFieldTable<TLabJack_UE9>& Fields();
 
   // The UE9 pin dialog: range and polarity of an analogue input, direction of a digital line.
   int ConfigurePin(TPin& pin);
-  bool RequireDeviceLibrary();
 
   std::string Address = "0";
   int32_t LJHandle = 0;

@@ -173,13 +173,9 @@ void TOpenLayerDevice::RecordFields(TRecordFields& f) {
   f.Fields(*this, Fields());
 }
 
-bool TOpenLayerDevice::RequireDeviceLibrary() {
-  return ::RequireDeviceLibrary(Library(), "Data Translation");
-}
-
 void TOpenLayerDevice::getKonfigData() {
   TIOInterface::getKonfigData();
-  RequireDeviceLibrary();
+  LoadLibrary();  // the boards the library lists; the dialog warns when it is missing
   EnumerateBoards();
   SetPinEditorPorts();
   AddKonfigRow(Fields(), "Board");
@@ -194,7 +190,7 @@ void TOpenLayerDevice::AddChannelSpin(int maxChannels) {
 }
 
 void TOpenLayerDevice::SimStart() {
-  if (!RequireDeviceLibrary()) return;
+  if (!LoadLibraryOrWarn()) return;
   if (BaseAddress != 0) {
     BoardHandle = nullptr;
     Call(ol::olDaInitialize, BoardName.c_str(), &BoardHandle);
@@ -233,6 +229,9 @@ const TDeviceClass TOpenLayer_DIN::Row{
     .Label = {"DIN"},
     .DeviceName = {"Data Translation Open Layers"},
     .Create = &ConstructDevice<TOpenLayer_DIN>,
+    .Library = TVendorLib::OpenLayers,
+    .LibraryGuard = TLibraryGuard::ShowAnyway,
+    .LibraryCaption = "Data Translation",
 };
 
 namespace {
@@ -297,6 +296,9 @@ const TDeviceClass TOpenLayer_DOUT::Row{
     .Label = {"DOUT"},
     .DeviceName = {"Data Translation Open Layers"},
     .Create = &ConstructDevice<TOpenLayer_DOUT>,
+    .Library = TVendorLib::OpenLayers,
+    .LibraryGuard = TLibraryGuard::ShowAnyway,
+    .LibraryCaption = "Data Translation",
 };
 
 TOpenLayer_DOUT::TOpenLayer_DOUT() : TOpenLayerDevice(Row) { UsePort(DigitalPort(false)); }
@@ -344,6 +346,9 @@ const TDeviceClass TOpenLayer_CT::Row{
     .Label = {"CNT"},
     .DeviceName = {"Data Translation Open Layers"},
     .Create = &ConstructDevice<TOpenLayer_CT>,
+    .Library = TVendorLib::OpenLayers,
+    .LibraryGuard = TLibraryGuard::ShowAnyway,
+    .LibraryCaption = "Data Translation",
 };
 
 namespace {
@@ -627,6 +632,9 @@ const TDeviceClass TOpenLayer_DA::Row{
     .Label = {"D/A"},
     .DeviceName = {"Data Translation Open Layers"},
     .Create = &ConstructDevice<TOpenLayer_DA>,
+    .Library = TVendorLib::OpenLayers,
+    .LibraryGuard = TLibraryGuard::ShowAnyway,
+    .LibraryCaption = "Data Translation",
 };
 TOpenLayer_DA::TOpenLayer_DA() : TOpenLayerAnalog(Row, false) {}
 
@@ -638,5 +646,8 @@ const TDeviceClass TOpenLayer_AD::Row{
     .Label = {"A/D"},
     .DeviceName = {"Data Translation Open Layers"},
     .Create = &ConstructDevice<TOpenLayer_AD>,
+    .Library = TVendorLib::OpenLayers,
+    .LibraryGuard = TLibraryGuard::ShowAnyway,
+    .LibraryCaption = "Data Translation",
 };
 TOpenLayer_AD::TOpenLayer_AD() : TOpenLayerAnalog(Row, true) {}

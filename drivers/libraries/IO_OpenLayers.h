@@ -41,7 +41,6 @@ public:
   void getKonfigData() override;
   void SimStart() override;
   void SimStop() override;
-  bool RequireDeviceLibrary();
   // Gets and sets up the subsystem once the board has a handle.
   virtual void ConfigureSubsystem() {}
   // The subclass's own dialog rows.

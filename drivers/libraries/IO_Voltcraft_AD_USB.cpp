@@ -160,14 +160,7 @@ void TVoltcraft_AD_USB::PropagateBaseAddress() {
     }
 }
 
-int TVoltcraft_AD_USB::ShowKonfigDialog() {
-  if (!control_) {
-    ShowDriverMissing(Name);
-    RestoreKonfig();  // the dialog is not shown: nothing changes
-    return mrCancel;
-  }
-  return TIOInterface::ShowKonfigDialog();
-}
+bool TVoltcraft_AD_USB::LoadLibrary() { return control_ != nullptr; }
 
 void TVoltcraft_AD_USB::RecordFields(TRecordFields& f) {
   TIOInterface::RecordFields(f);
@@ -217,6 +210,7 @@ const TDeviceClass TVoltcraft_AD_USB4::Row{
     .Label = {"Voltcraft AD-USB 4"},
     .DeviceName = {"Voltcraft AD-USB 4"},
     .Create = &ConstructDevice<TVoltcraft_AD_USB4>,
+    .LibraryGuard = TLibraryGuard::Cancel,
 };
 TVoltcraft_AD_USB4::TVoltcraft_AD_USB4() : TVoltcraft_AD_USB(Row, TVendorLib::ADUSB4) {}
 
@@ -228,5 +222,6 @@ const TDeviceClass TVoltcraft_AD_USB3::Row{
     .Label = {"Voltcraft AD-USB 3"},
     .DeviceName = {"Voltcraft AD-USB 3"},
     .Create = &ConstructDevice<TVoltcraft_AD_USB3>,
+    .LibraryGuard = TLibraryGuard::Cancel,
 };
 TVoltcraft_AD_USB3::TVoltcraft_AD_USB3() : TVoltcraft_AD_USB(Row, TVendorLib::ADUSB3) {}

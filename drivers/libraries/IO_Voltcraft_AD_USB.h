@@ -59,7 +59,8 @@ public:
   void RecordFields(TRecordFields& f) override;
   void SimStart() override;
   void SimStop() override;
-  int ShowKonfigDialog() override;
+  // The module's control stands for its library.
+  bool LoadLibrary() override;
   void PropagateBaseAddress() override;
   void WriteIni(TIniFile& ini, const std::string& section) override;
   void ReadIni(TIniFile& ini, const std::string& section) override;

@@ -176,6 +176,9 @@ const TDeviceClass TWasco::Row{
     .Create = &ConstructDevice<TWasco>,
     .DriverFiles = {"Wasco.dll"},
     .LibraryOrder = 3,
+    .Library = TVendorLib::Wasco,
+    .LibraryGuard = TLibraryGuard::ShowAnyway,
+    .LibraryCaption = "Wasco",
 };
 
 TWasco::TWasco() : TIOInterface(Row) {
@@ -222,11 +225,6 @@ void TWasco::getKonfigData() {
   AddKonfigRow(Fields(), "Register");
 }
 
-int TWasco::ShowKonfigDialog() {
-  RequireDeviceLibrary(Lib(), "Wasco");  // the warning, and the dialog opens all the same
-  return TIOInterface::ShowKonfigDialog();
-}
-
 void TWasco::RecordFields(TRecordFields& f) {
   TIOInterface::RecordFields(f);
   int32_t function = FunctionPort->AccessFunction, reg = FunctionPort->RegisterIndex;
@@ -241,7 +239,7 @@ void TWasco::RecordFields(TRecordFields& f) {
 void TWasco::SimStart() {
   TIOInterface::SimStart();
   PropagateBaseAddress();
-  if (!RequireDeviceLibrary(Lib(), "Wasco")) return;
+  if (!LoadLibraryOrWarn()) return;
   // Board numbers beyond the handle table (possible only through the settings file) open nothing.
   if (BaseAddress >= wasco::BoardHandles.size()) return;
   auto info = Lib().Fn(dll::wasco::wasco_getBoardInfo);

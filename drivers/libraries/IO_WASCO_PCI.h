@@ -32,7 +32,6 @@ public:
 
   static const TFieldTable<TWasco>& Fields();
   void getKonfigData() override;
-  int ShowKonfigDialog() override;
   void RecordFields(TRecordFields& f) override;
   void SimStart() override;
 

@@ -130,6 +130,8 @@ const TDeviceClass TRoboInterface::Row{
     .DeviceName = {"ROBO Interface"},
     .Create = &ConstructDevice<TRoboInterface>,
     .DriverFiles = {"FTLIB.DLL"},
+    .Library = TVendorLib::FtLib,
+    .LibraryGuard = TLibraryGuard::Cancel,
 };
 
 TRoboInterface::TRoboInterface() : TIOInterface(Row) {
@@ -148,17 +150,9 @@ void TRoboInterface::PropagateBaseAddress() {
   for (auto& p : Ports) static_cast<TRoboInterfacePort&>(*p).TransferArea = TransferArea;
 }
 
-int TRoboInterface::ShowKonfigDialog() {
-  if (!Lib().LibraryLoaded()) {
-    RestoreKonfig();  // nothing is shown, nothing changes
-    return mrCancel;
-  }
-  return TIOInterface::ShowKonfigDialog();
-}
-
 void TRoboInterface::getKonfigData() {
   TIOInterface::getKonfigData();
-  bool loaded = RequireDeviceLibrary(Lib(), Name);
+  bool loaded = LoadLibrary();  // the dialog warns when it is missing
   if (loaded) {
     Lib().Call(ft::InitFtLib);
     Lib().Call(ft::InitFtUsbDeviceList);
@@ -190,7 +184,7 @@ void TRoboInterface::SimStart() {
   Opened = false;
   FtHandle = nullptr;
   TransferArea = nullptr;
-  if (!RequireDeviceLibrary(Lib(), Name)) return;  // idle for the run
+  if (!LoadLibraryOrWarn()) return;  // idle for the run
   Lib().Call(ft::InitFtLib);
   Lib().Call(ft::InitFtUsbDeviceList);
   // Number 0 asks for index -1.

@@ -67,7 +67,6 @@ public:
   TRoboInterface();
   void getKonfigData() override;
   static const TFieldTable<TRoboInterface>& Fields();
-  int ShowKonfigDialog() override;
   void SimStart() override;
   void SimStop() override;
   void MachEsJetzt() override;

@@ -153,48 +153,72 @@ void TPhidgets_Sensors::MachEsJetzt() {
 
 // ---- the device ----
 
-const TDeviceClass TPhidgets_IFK::Row{.Name = "TPhidgets_IFK",
-                                      .TypeName = {"Phidgets\rInterface Kit"},
-                                      .LibraryPage = "phidgets.bib",
-                                      .Prefix = "IFK-",
-                                      .Label = {"IFK"},
-                                      .DeviceName = {"Interface Kit"},
-                                      .Create = &ConstructDevice<TPhidgets_IFK>};
-const TDeviceClass TPhidgets_ACCEL::Row{.Name = "TPhidgets_ACCEL",
-                                        .TypeName = {"Phidgets\rAccelerometer"},
-                                        .LibraryPage = "phidgets.bib",
-                                        .Prefix = "ACC-",
-                                        .Label = {"ACC"},
-                                        .DeviceName = {"Accelerometer"},
-                                        .Create = &ConstructDevice<TPhidgets_ACCEL>};
-const TDeviceClass TPhidgets_TEMP::Row{.Name = "TPhidgets_TEMP",
-                                       .TypeName = {"Phidgets\rTemp. Sensor"},
-                                       .LibraryPage = "phidgets.bib",
-                                       .Prefix = "TMP-",
-                                       .Label = {"TEMP"},
-                                       .DeviceName = {"Temp. Sensor"},
-                                       .Create = &ConstructDevice<TPhidgets_TEMP>};
-const TDeviceClass TPhidgets_RFID::Row{.Name = "TPhidgets_RFID",
-                                       .TypeName = {"Phidgets\rRFID"},
-                                       .LibraryPage = "phidgets.bib",
-                                       .Prefix = "RFID-",
-                                       .Label = {"RFID"},
-                                       .DeviceName = {"RFID"},
-                                       .Create = &ConstructDevice<TPhidgets_RFID>};
-const TDeviceClass TPhidgets_Servo::Row{.Name = "TPhidgets_Servo",
-                                        .TypeName = {"Phidgets\rServo"},
-                                        .LibraryPage = "phidgets.bib",
-                                        .Prefix = "SRV-",
-                                        .Label = {"SERVO"},
-                                        .DeviceName = {"Servo"},
-                                        .Create = &ConstructDevice<TPhidgets_Servo>};
-const TDeviceClass TPhidgets_Encoder::Row{.Name = "TPhidgets_Encoder",
-                                          .TypeName = {"Phidgets\rEncoder"},
-                                          .LibraryPage = "phidgets.bib",
-                                          .Prefix = "ENC-",
-                                          .Label = {"ENC"},
-                                          .DeviceName = {"Encoder"},
-                                          .Create = &ConstructDevice<TPhidgets_Encoder>};
+const TDeviceClass TPhidgets_IFK::Row{
+    .Name = "TPhidgets_IFK",
+    .TypeName = {"Phidgets\rInterface Kit"},
+    .LibraryPage = "phidgets.bib",
+    .Prefix = "IFK-",
+    .Label = {"IFK"},
+    .DeviceName = {"Interface Kit"},
+    .Create = &ConstructDevice<TPhidgets_IFK>,
+    .Library = TVendorLib::Phidget20,
+    .LibraryGuard = TLibraryGuard::Cancel,
+};
+const TDeviceClass TPhidgets_ACCEL::Row{
+    .Name = "TPhidgets_ACCEL",
+    .TypeName = {"Phidgets\rAccelerometer"},
+    .LibraryPage = "phidgets.bib",
+    .Prefix = "ACC-",
+    .Label = {"ACC"},
+    .DeviceName = {"Accelerometer"},
+    .Create = &ConstructDevice<TPhidgets_ACCEL>,
+    .Library = TVendorLib::Phidget20,
+    .LibraryGuard = TLibraryGuard::Cancel,
+};
+const TDeviceClass TPhidgets_TEMP::Row{
+    .Name = "TPhidgets_TEMP",
+    .TypeName = {"Phidgets\rTemp. Sensor"},
+    .LibraryPage = "phidgets.bib",
+    .Prefix = "TMP-",
+    .Label = {"TEMP"},
+    .DeviceName = {"Temp. Sensor"},
+    .Create = &ConstructDevice<TPhidgets_TEMP>,
+    .Library = TVendorLib::Phidget20,
+    .LibraryGuard = TLibraryGuard::Cancel,
+};
+const TDeviceClass TPhidgets_RFID::Row{
+    .Name = "TPhidgets_RFID",
+    .TypeName = {"Phidgets\rRFID"},
+    .LibraryPage = "phidgets.bib",
+    .Prefix = "RFID-",
+    .Label = {"RFID"},
+    .DeviceName = {"RFID"},
+    .Create = &ConstructDevice<TPhidgets_RFID>,
+    .Library = TVendorLib::Phidget20,
+    .LibraryGuard = TLibraryGuard::Cancel,
+};
+const TDeviceClass TPhidgets_Servo::Row{
+    .Name = "TPhidgets_Servo",
+    .TypeName = {"Phidgets\rServo"},
+    .LibraryPage = "phidgets.bib",
+    .Prefix = "SRV-",
+    .Label = {"SERVO"},
+    .DeviceName = {"Servo"},
+    .Create = &ConstructDevice<TPhidgets_Servo>,
+    .Library = TVendorLib::Phidget20,
+    .LibraryGuard = TLibraryGuard::Cancel,
+};
+const TDeviceClass TPhidgets_Encoder::Row{
+    .Name = "TPhidgets_Encoder",
+    .TypeName = {"Phidgets\rEncoder"},
+    .LibraryPage = "phidgets.bib",
+    .Prefix = "ENC-",
+    .Label = {"ENC"},
+    .DeviceName = {"Encoder"},
+    .Create = &ConstructDevice<TPhidgets_Encoder>,
+    .Library = TVendorLib::Phidget20,
+    .LibraryGuard = TLibraryGuard::Cancel,
+};
 
 TPhidgets::TPhidgets(const TDeviceClass& row, uint8_t type) : TIOInterface(row), PhidgetType(type) {
   Lib().Load();  // silent: the dialog and the start announce a missing library
@@ -262,18 +286,9 @@ void TPhidgets::SetSerialNumber(int64_t serial) {
 
 void TPhidgets::getKonfigData() {
   TIOInterface::getKonfigData();
-  RequireDeviceLibrary(Lib(), Name);
   SetPinEditorPorts();
   rows_ = std::make_unique<TFieldRows<TPhidgets>>(*this, Fields());
   rows_->Add(KonfigSheet(), "SerialNumber");
-}
-
-int TPhidgets::ShowKonfigDialog() {
-  if (!Lib().LibraryLoaded()) {
-    RestoreKonfig();  // nothing is shown, nothing changes
-    return mrCancel;
-  }
-  return TIOInterface::ShowKonfigDialog();
 }
 
 void TPhidgets::setKonfigData() {
@@ -288,7 +303,7 @@ void TPhidgets::setKonfigData() {
 
 void TPhidgets::SimStart() {
   PhidgetHandle = nullptr;
-  if (!RequireDeviceLibrary(Lib(), Name)) return;  // idle for the run
+  if (!LoadLibraryOrWarn()) return;  // idle for the run
   PhidgetHandle = OpenModule(PhidgetType, BaseAddress == 0 ? -1 : int32_t(BaseAddress));
   for (auto& p : Ports) static_cast<TPhidgets_Port&>(*p).PhidgetHandle = PhidgetHandle;
   TIOInterface::SimStart();
@@ -296,7 +311,7 @@ void TPhidgets::SimStart() {
 }
 
 void TPhidgets::SimStop() {
-  if (!RequireDeviceLibrary(Lib(), Name)) return;
+  if (!LoadLibraryOrWarn()) return;
   TIOInterface::SimStop();
   if (PhidgetHandle) CloseModule(PhidgetHandle);
   PhidgetHandle = nullptr;

@@ -48,7 +48,6 @@ public:
   void RecordFields(TRecordFields& f) override;
   void getKonfigData() override;
   void setKonfigData() override;
-  int ShowKonfigDialog() override;
   void SimStart() override;
   void SimStop() override;
   void WriteIni(TIniFile& ini, const std::string& section) override;

@@ -372,19 +372,11 @@ void TUniLabDevice::setKonfigData() {
   ApplyBoardConfig();
 }
 
-int TUniLabDevice::ShowKonfigDialog() {
-  if (!RequireDeviceLibrary(Library(), Name)) {
-    RestoreKonfig();  // the dialog is not shown: nothing changes
-    return mrCancel;
-  }
-  return TIOInterface::ShowKonfigDialog();
-}
-
 void TUniLabDevice::SimStart() {
   PropagateBaseAddress();
   ApplyBoardConfig();
   TIOInterface::SimStart();
-  RequireDeviceLibrary(Library(), Name);  // a missing library is announced once per start
+  LoadLibraryOrWarn();  // a missing library is announced once per start
 }
 
 void TUniLabDevice::MachEsJetzt() {

@@ -119,7 +119,6 @@ public:
   static const TFieldTable<TUniLabDevice>& Fields();
   void getKonfigData() override;
   void setKonfigData() override;
-  int ShowKonfigDialog() override;
   void SimStart() override;
   void MachEsJetzt() override;
   void WriteIni(TIniFile& ini, const std::string& section) override;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "drivers/libraries/VendorLibraries.h"
 #include "services/RecordFields.h"
 #include "services/Translate.h"
 
@@ -67,6 +68,9 @@ const TDeviceClass TCH341A::Row{
     .Prefix = "CH341A-",
     .Create = &ConstructDevice<TCH341A>,
     .DriverFiles = {"CH341DLL.dll"},
+    .Library = TVendorLib::CH341,
+    .LibraryGuard = TLibraryGuard::ShowAnyway,
+    .LibraryCaption = "CH341A",
 };
 
 TCH341A::TCH341A() : TIOInterface(Row) {
@@ -89,11 +93,8 @@ const TFieldTable<TCH341A>& TCH341A::Fields() {
   return table;
 }
 
-bool TCH341A::RequireDeviceLibrary() { return ::RequireDeviceLibrary(ch341::Library(), "CH341A"); }
-
 void TCH341A::getKonfigData() {
   TIOInterface::getKonfigData();
-  RequireDeviceLibrary();
   SetPinEditorPorts();
   AddKonfigRow(Fields(), "Device");
   AddKonfigRow(Fields(), "Function");
@@ -107,7 +108,7 @@ void TCH341A::RecordFields(TRecordFields& f) {
 }
 
 void TCH341A::SimStart() {
-  if (!RequireDeviceLibrary()) return;  // the device does not run this time
+  if (!LoadLibraryOrWarn()) return;  // the device does not run this time
   ch341::OpenDevice(ch341::Library(), BaseAddress);
   TIOInterface::SimStart();
 }

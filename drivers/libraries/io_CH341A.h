@@ -41,7 +41,6 @@ public:
   static constexpr size_t kBufferSize = 1001;
   TCH341A();
   static const TFieldTable<TCH341A>& Fields();
-  bool RequireDeviceLibrary();
   void getKonfigData() override;
   void RecordFields(TRecordFields& f) override;
   void SimStart() override;

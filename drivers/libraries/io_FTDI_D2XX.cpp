@@ -18,14 +18,16 @@ const TDeviceClass TFTDIDevice::Row{
 
 TFTDIDevice::TFTDIDevice(const TDeviceClass& row) : TIOInterface(row) { BaseAddress = 0; }
 
-bool TFTDIDevice::RequireDeviceLibrary() { return ::RequireDeviceLibrary(Lib().Library(), Name); }
+bool TFTDIDevice::LoadLibrary() {
+  return Class().Library ? TIOInterface::LoadLibrary() : Lib().Library().Load();
+}
 
 bool TFTDIDevice::MatchesDescription() const {
   return Description.empty() || Description == FTDeviceDescription;
 }
 
 int TFTDIDevice::FindDeviceIndex() {
-  if (!RequireDeviceLibrary()) return -1;
+  if (!LoadLibraryOrWarn()) return -1;
   GetFTDeviceCount();
   int k = 0;
   for (int i = 0; i < FTDeviceCount; ++i) {
@@ -53,7 +55,7 @@ void TFTDIDevice::getKonfigData() {
   if (KonfigDialog) KonfigDialog->SetCaption(Description);
   SetPinEditorPorts();
   DeviceChoices = {Translate("Kein")};
-  if (RequireDeviceLibrary()) {
+  if (LoadLibraryOrWarn()) {
     GetFTDeviceCount();
     for (int i = 0; i < FTDeviceCount; ++i) {
       GetFTDeviceDescription(i);
@@ -120,7 +122,7 @@ TELV_CSI8::TELV_CSI8() : TFTDIDevice(Row) {
 }
 
 void TELV_CSI8::SimStart() {
-  if (!RequireDeviceLibrary()) return;
+  if (!LoadLibraryOrWarn()) return;
   TFTDIDevice::SimStart();
   if (Handle) {
     Lib().ResetDevice(Handle);

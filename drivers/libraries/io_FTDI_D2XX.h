@@ -21,7 +21,8 @@ public:
   FT_HANDLE Handle = nullptr;
 
   static const TFieldTable<TFTDIDevice>& Fields();
-  bool RequireDeviceLibrary();
+  // The bridges' library (the row's, when it names one).
+  bool LoadLibrary() override;
   bool MatchesDescription() const;
   // The library index of the configured bridge; -1 for none.
   int FindDeviceIndex();

@@ -28,15 +28,51 @@ void Call(const TEntry<F>& entry, A... args) {
 
 TVendorLibrary& Library() { return VendorLibrary(TVendorLib::LabJackUD); }
 
-bool RequireLibrary(const std::string& deviceName) {
+bool LoadComplete() {
   TVendorLibrary& lib = Library();
-  if (!::RequireDeviceLibrary(lib, deviceName)) return false;  // warned there
+  if (!lib.Load()) return false;
   for (size_t i = 0; i < lib.EntryCount(); ++i)
-    if (!lib.Entry(i)) {
-      ShowDriverMissing(deviceName);
-      return false;
-    }
+    if (!lib.Entry(i)) return false;
   return true;
+}
+
+TField<TPin> DisabledField() {
+  return TFieldOf<TPin>::None(
+             "Disabled", [](const TPin& p) { return Disabled(p); },
+             [](TPin& p, bool off) { p.Settings[kDisabledSetting] = off ? 1 : 0; })
+      .CheckRow("Kanal deaktivieren");
+}
+
+int RunPinDialog(TPin& pin, const TFieldTable<TPin>& table,
+                 const std::function<void(TPropSheet&, TFieldRows<TPin>&)>& fill) {
+  if (!pin.RangeEditable) return mrCancel;
+  std::unique_ptr<TPropDialog> dlg = NewPropDialog();
+  dlg->SetHelpContext(0);
+  dlg->SetCaption(pin.Name);
+  dlg->SetPinButtonVisible(false);
+  TFieldRows<TPin> rows(pin, table);
+  fill(dlg->Sheet(), rows);
+  int result = dlg->ShowModal();
+  if (result == mrOk) rows.Commit();
+  return result;
+}
+
+void LinkAnalogRows(TCheckProp& off, TComboProp& first, TComboProp& second,
+                    bool (*applies)(int firstIndex)) {
+  auto update = [&off, &first, &second, applies] {
+    if (off.Checked()) {
+      first.SetEnabled(false);
+      second.SetEnabled(false);
+      return;
+    }
+    first.SetEnabled(true);
+    bool on = applies(first.ItemIndex());
+    second.SetEnabled(on);
+    if (!on) second.SetItemIndex(0);
+  };
+  update();
+  first.OnChange = [update](TProp&) { update(); };
+  off.OnChange = [update](TProp&) { update(); };
 }
 
 int32_t ConnectionType(const std::string& address) {
@@ -123,9 +159,6 @@ void SetupPin(TPin& p, int32_t pinClass, int32_t kind, bool output, bool digital
   p.Options[kDigitalOption] = digital ? 1 : 0;
 }
 
-bool Disabled(const TPin& p) { return p.Settings[kDisabledSetting] != 0; }
-bool Reserved(const TPin& p) { return p.Settings[kReservedSetting] != 0; }
-
 // The rows of a line's dialog, on the pin itself. A flexible line's mode sets its direction and
 // whether it is digital with it; an entry out of the lists (none chosen) keeps the nearest one.
 const TFieldTable<TPin>& U3PinFields() {
@@ -167,10 +200,7 @@ const TFieldTable<TPin>& U3PinFields() {
             p.Settings[kKindSetting] = direction;
           })
           .ComboRow("Richtung", {"Eingang", "Ausgang"}, 150),
-      F::None(
-          "Disabled", [](const TPin& p) { return Disabled(p); },
-          [](TPin& p, bool off) { p.Settings[kDisabledSetting] = off ? 1 : 0; })
-          .CheckRow("Kanal deaktivieren"),
+      DisabledField(),
   };
   return table;
 }
@@ -333,14 +363,13 @@ const TDeviceClass TLabJack_U3::Row{
     .Label = {"LabJack U3"},
     .DeviceName = {"LabJack U3"},
     .Create = &ConstructDevice<TLabJack_U3>,
+    .LibraryGuard = TLibraryGuard::Cancel,
 };
 
 const TFieldTable<TLabJack_U3>& TLabJack_U3::Fields() {
   using F = TFieldOf<TLabJack_U3>;
   static const TFieldTable<TLabJack_U3> table{
-      F::String("Address", &TLabJack_U3::Address).TextRow("Adresse", 15, 120).CaptionFrom([] {
-        return Translate("Adresse") + " (->LJControlPanel)";
-      }),
+      ModuleAddressField<TLabJack_U3>(),
       F::Integer("NumberOfTimers", &TLabJack_U3::NumberOfTimers)
           .Clamp(0, 2)
           .SpinRow("Number of timers enabled", 0, 2, 60)
@@ -393,16 +422,6 @@ TLabJack_U3::TLabJack_U3() : TLabJackUD(Row) {
   BaseAddress = 1;
 }
 
-bool TLabJack_U3::RequireDeviceLibrary() { return RequireLibrary(Name); }
-
-int TLabJack_U3::ShowKonfigDialog() {
-  if (!RequireDeviceLibrary()) {
-    RestoreKonfig();  // nothing shown, nothing changed
-    return mrCancel;
-  }
-  return TIOInterface::ShowKonfigDialog();
-}
-
 void TLabJack_U3::getKonfigData() {
   GetPinEditor();
   TPropSheet& s = KonfigSheet();
@@ -423,41 +442,19 @@ void TLabJack_U3::getKonfigData() {
 }
 
 int TLabJack_U3::ConfigurePin(TPin& pin) {
-  // Only the lines whose range is editable have a dialog (the pin editor's button).
-  if (!pin.RangeEditable) return mrCancel;
-  std::unique_ptr<TPropDialog> dlg = NewPropDialog();
-  dlg->SetHelpContext(0);
-  dlg->SetCaption(pin.Name);
-  dlg->SetPinButtonVisible(false);
-  TPropSheet& s = dlg->Sheet();
-  TFieldRows<TPin> rows(pin, U3PinFields());
-  const int32_t pinClass = pin.Settings[kClassSetting];
-  if (pinClass == 0) {
-    auto& modeRow = static_cast<TComboProp&>(rows.Add(s, "Mode"));
-    auto& negRow = static_cast<TComboProp&>(rows.Add(s, "Negative"));
-    auto& off = static_cast<TCheckProp&>(rows.Add(s, "Disabled"));
-    // A negative channel only for an analogue input of an enabled line.
-    auto update = [&] {
-      if (off.Checked()) {
-        modeRow.SetEnabled(false);
-        negRow.SetEnabled(false);
-        return;
-      }
-      modeRow.SetEnabled(true);
-      bool analog = modeRow.ItemIndex() == kKindAnalogIn;
-      negRow.SetEnabled(analog);
-      if (!analog) negRow.SetItemIndex(0);
-    };
-    update();
-    modeRow.OnChange = [&](TProp&) { update(); };
-    off.OnChange = [&](TProp&) { update(); };
-  } else {
-    if (pinClass == 1) rows.Add(s, "Direction");
-    rows.Add(s, "Disabled");
-  }
-  int result = dlg->ShowModal();
-  if (result == mrOk) rows.Commit();
-  return result;
+  return RunPinDialog(pin, U3PinFields(), [&](TPropSheet& s, TFieldRows<TPin>& rows) {
+    const int32_t pinClass = pin.Settings[kClassSetting];
+    if (pinClass == 0) {
+      auto& modeRow = static_cast<TComboProp&>(rows.Add(s, "Mode"));
+      auto& negRow = static_cast<TComboProp&>(rows.Add(s, "Negative"));
+      auto& off = static_cast<TCheckProp&>(rows.Add(s, "Disabled"));
+      // A negative channel only for an analogue input.
+      LinkAnalogRows(off, modeRow, negRow, [](int mode) { return mode == kKindAnalogIn; });
+    } else {
+      if (pinClass == 1) rows.Add(s, "Direction");
+      rows.Add(s, "Disabled");
+    }
+  });
 }
 
 void TLabJack_U3::SetLineReserved(int line, bool reserved) {

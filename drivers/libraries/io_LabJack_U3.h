@@ -7,6 +7,7 @@
 // The per-pin configuration travels in the pin records: `TPin.Settings` entries (see the
 // kSetting constants), the digital flag in option byte 2, the direction in `TPin.IsOutput`.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,17 +15,20 @@
 #include "hardware/Io_ports.h"
 #include "hardware/Pin_edit.h"
 #include "services/IniFile.h"
+#include "services/Translate.h"
 
 class TVendorLibrary;
+class TCheckProp;
+class TComboProp;
+class TPropSheet;
 
 // The calls of "LabJackUD.dll" both LabJack request-list devices make. Each one skips the call
 // when the library or its entry point is missing; a result value read that way is 0.
 namespace labjackud {
 TVendorLibrary& Library();
 // Loads the library; false when it is missing or lacks one of the calls (a library of another
-// interface under that name): the device then stays idle. Shows the driver-missing warning
-// with the device's name when it fails.
-bool RequireLibrary(const std::string& deviceName);
+// interface under that name): the device then stays idle.
+bool LoadComplete();
 // Connection type of an address: 2 (Ethernet) when it holds a ".", else 1 (USB).
 int32_t ConnectionType(const std::string& address);
 void Open(int32_t deviceType, const std::string& address, int32_t& handle);
@@ -78,6 +82,26 @@ enum : int32_t {
 };
 // The timer-mode list of both devices (the library takes the index).
 const std::vector<std::string>& TimerModeNames();
+// A line switched off in its dialog, and a line a timer or counter takes.
+inline bool Disabled(const TPin& p) { return p.Settings[kDisabledSetting] != 0; }
+inline bool Reserved(const TPin& p) { return p.Settings[kReservedSetting] != 0; }
+// The row of a line's dialog that switches the line off.
+TField<TPin> DisabledField();
+// The dialog of a line: the rows `fill` adds from the pin's table; OK sets them. Only a line
+// whose range is editable has one (the pin editor's button): mrCancel otherwise.
+int RunPinDialog(TPin& pin, const TFieldTable<TPin>& table,
+                 const std::function<void(TPropSheet&, TFieldRows<TPin>&)>& fill);
+// The two rows of an analogue input: both off while the line is off; `second` only where
+// `applies` to the entry of `first`, else at its first entry.
+void LinkAnalogRows(TCheckProp& off, TComboProp& first, TComboProp& second,
+                    bool (*applies)(int firstIndex));
+// The module's address row: its USB local ID or its IP address, as the vendor's panel shows it.
+template <class D>
+TField<D> ModuleAddressField() {
+  return TFieldOf<D>::String("Address", &D::Address).TextRow("Adresse", 15, 120).CaptionFrom([] {
+    return Translate("Adresse") + " (->LJControlPanel)";
+  });
+}
 // The pause after every step.
 inline constexpr double kStepPauseMs = 0.3;
 }  // namespace labjackud
@@ -95,6 +119,9 @@ template <class D>
 class TLabJackUD : public TIOInterface {
 public:
   using TIOInterface::TIOInterface;
+  // The library with every call of the request interface; the dialog and the start warn when
+  // it is not there.
+  bool LoadLibrary() override { return labjackud::LoadComplete(); }
   void WriteIni(TIniFile& ini, const std::string& section) override {
     ini.WriteString(section, "Name", Name);
     ini.WriteString(section, "ADDRESS", Self().Address);
@@ -112,7 +139,7 @@ protected:
     PropagateBaseAddress();
     opened_ = false;
     for (auto& p : Ports) static_cast<TLJPort&>(*p).Opened = false;
-    if (!d.RequireDeviceLibrary()) return false;
+    if (!LoadLibraryOrWarn()) return false;
     labjackud::Open(deviceType, d.Address, d.LJHandle);
     for (auto& p : Ports) {
       auto& port = static_cast<TLJPort&>(*p);
@@ -165,7 +192,6 @@ public:
   void RecordFields(TRecordFields& f) override;
   void SimStart() override;
   void SimStop() override;
-  int ShowKonfigDialog() override;
   static const TFieldTable<TLabJack_U3>& Fields();
 
   // The pin dialog of the selected pin, by its class; returns the dialog's result.
@@ -174,7 +200,6 @@ public:
   void ReadTimerCounterResults();
   // Marks line 0..15 (FIO0..FIO7, EIO0..EIO7) as taken by a timer or counter, or frees it.
   void SetLineReserved(int line, bool reserved);
-  bool RequireDeviceLibrary();
 
   std::string Address = "1";
   int32_t LJHandle = 0;

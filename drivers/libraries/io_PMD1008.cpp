@@ -1,5 +1,6 @@
 #include "drivers/libraries/io_PMD1008.h"
 
+#include "drivers/libraries/VendorLibraries.h"
 #include "hardware/HardwareClock.h"
 #include "services/Translate.h"
 
@@ -97,6 +98,8 @@ const TDeviceClass TPMD1008::Row{
     .Create = &ConstructDevice<TPMD1008>,
     .DriverFiles = {"cbw32.dll"},
     .LibraryOrder = 6,
+    .Library = TVendorLib::Cbw32,
+    .LibraryGuard = TLibraryGuard::Cancel,
 };
 
 TPMD1008::TPMD1008() : TULModeDevice(Row, "ABC") {

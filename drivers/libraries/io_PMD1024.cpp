@@ -1,5 +1,7 @@
 #include "drivers/libraries/io_PMD1024.h"
 
+#include "drivers/libraries/VendorLibraries.h"
+
 const TDeviceClass TPMD1024::Row{
     .Name = "TPMD1024",
     .TypeName = {"Meilhaus\rPMD-1024"},
@@ -10,6 +12,8 @@ const TDeviceClass TPMD1024::Row{
     .Create = &ConstructDevice<TPMD1024>,
     .DriverFiles = {"cbw32.dll"},
     .LibraryOrder = 1,
+    .Library = TVendorLib::Cbw32,
+    .LibraryGuard = TLibraryGuard::Cancel,
 };
 
 TPMD1024::TPMD1024() : TUniLabDevice(Row) {

@@ -1,5 +1,6 @@
 #include "drivers/libraries/io_PMD1208.h"
 
+#include "drivers/libraries/VendorLibraries.h"
 #include "hardware/Pin_edit.h"
 #include "services/Props.h"
 #include "services/RecordFields.h"
@@ -65,6 +66,8 @@ const TDeviceClass TPMD1208LS::Row{
     .Create = &ConstructDevice<TPMD1208LS>,
     .DriverFiles = {"cbw32.dll"},
     .LibraryOrder = 3,
+    .Library = TVendorLib::Cbw32,
+    .LibraryGuard = TLibraryGuard::Cancel,
 };
 const TDeviceClass TPMD1208FS::Row{
     .Name = "TPMD1208FS",
@@ -76,6 +79,8 @@ const TDeviceClass TPMD1208FS::Row{
     .Create = &ConstructDevice<TPMD1208FS>,
     .DriverFiles = {"cbw32.dll"},
     .LibraryOrder = 4,
+    .Library = TVendorLib::Cbw32,
+    .LibraryGuard = TLibraryGuard::Cancel,
 };
 const TDeviceClass TPMD1408FS::Row{
     .Name = "TPMD1408FS",
@@ -87,6 +92,8 @@ const TDeviceClass TPMD1408FS::Row{
     .Create = &ConstructDevice<TPMD1408FS>,
     .DriverFiles = {"cbw32.dll"},
     .LibraryOrder = 5,
+    .Library = TVendorLib::Cbw32,
+    .LibraryGuard = TLibraryGuard::Cancel,
 };
 
 TPMD1208LS::TPMD1208LS() : TPMD1208LS(Row, 101) {}

@@ -1,5 +1,6 @@
 #include "drivers/libraries/io_PMD1608.h"
 
+#include "drivers/libraries/VendorLibraries.h"
 #include "services/Props.h"
 #include "services/Translate.h"
 
@@ -36,6 +37,8 @@ const TDeviceClass TPMD1608::Row{
     .Create = &ConstructDevice<TPMD1608>,
     .DriverFiles = {"cbw32.dll"},
     .LibraryOrder = 2,
+    .Library = TVendorLib::Cbw32,
+    .LibraryGuard = TLibraryGuard::Cancel,
 };
 
 TPMD1608::TPMD1608() : TUniLabDevice(Row) {

@@ -1,5 +1,6 @@
 #include "drivers/libraries/io_PMD_31xx.h"
 
+#include "drivers/libraries/VendorLibraries.h"
 #include "services/Props.h"
 #include "services/Translate.h"
 
@@ -47,6 +48,8 @@ const TDeviceClass TPMD_31xx::Row{
     .Create = &ConstructDevice<TPMD_31xx>,
     .DriverFiles = {"cbw32.dll"},
     .LibraryOrder = 11,
+    .Library = TVendorLib::Cbw32,
+    .LibraryGuard = TLibraryGuard::Cancel,
 };
 
 TPMD_31xx::TPMD_31xx() : TUniLabDevice(Row) {

@@ -1,5 +1,6 @@
 #include "drivers/libraries/io_PMD_RL_Temp.h"
 
+#include "drivers/libraries/VendorLibraries.h"
 #include "hardware/HardwareClock.h"
 #include "services/Props.h"
 #include "services/RecordFields.h"
@@ -119,6 +120,8 @@ const TDeviceClass TPMD_Temp::Row{
     .Create = &ConstructDevice<TPMD_Temp>,
     .DriverFiles = {"cbw32.dll"},
     .LibraryOrder = 7,
+    .Library = TVendorLib::Cbw32,
+    .LibraryGuard = TLibraryGuard::Cancel,
 };
 const TDeviceClass TPMD_RL5201::Row{
     .Name = "TPMD_RL5201",
@@ -130,6 +133,8 @@ const TDeviceClass TPMD_RL5201::Row{
     .Create = &ConstructDevice<TPMD_RL5201>,
     .DriverFiles = {"cbw32.dll"},
     .LibraryOrder = 8,
+    .Library = TVendorLib::Cbw32,
+    .LibraryGuard = TLibraryGuard::Cancel,
 };
 const TDeviceClass TPMD_RL5203::Row{
     .Name = "TPMD_RL5203",
@@ -141,6 +146,8 @@ const TDeviceClass TPMD_RL5203::Row{
     .Create = &ConstructDevice<TPMD_RL5203>,
     .DriverFiles = {"cbw32.dll"},
     .LibraryOrder = 9,
+    .Library = TVendorLib::Cbw32,
+    .LibraryGuard = TLibraryGuard::Cancel,
 };
 const TDeviceClass TPMD_RLTempAI::Row{
     .Name = "TPMD_RLTempAI",
@@ -152,6 +159,8 @@ const TDeviceClass TPMD_RLTempAI::Row{
     .Create = &ConstructDevice<TPMD_RLTempAI>,
     .DriverFiles = {"cbw32.dll"},
     .LibraryOrder = 10,
+    .Library = TVendorLib::Cbw32,
+    .LibraryGuard = TLibraryGuard::Cancel,
 };
 
 TPMD_Temp::TPMD_Temp() : TPMD_Temp(Row) {}

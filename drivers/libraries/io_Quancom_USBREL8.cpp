@@ -59,6 +59,9 @@ const TDeviceClass TQuancom_USBREL8::Row{
     .DeviceName = {"Quancom"},
     .HelpContext = 37000,
     .Create = &ConstructDevice<TQuancom_USBREL8>,
+    .Library = TVendorLib::QLib32,
+    .LibraryGuard = TLibraryGuard::ShowAnyway,
+    .LibraryCaption = "Quancom",
 };
 
 TQuancom_USBREL8::TQuancom_USBREL8() : TIOInterface(Row) {
@@ -95,8 +98,6 @@ void TQuancom_USBREL8::RecordFields(TRecordFields& f) {
   }
 }
 
-bool TQuancom_USBREL8::RequireDeviceLibrary() { return ::RequireDeviceLibrary(Lib(), "Quancom"); }
-
 // The card number is the address; the type changes the pin layout, so it is offered only while
 // the circuit is edited.
 const TFieldTable<TQuancom_USBREL8>& TQuancom_USBREL8::Fields() {
@@ -131,14 +132,9 @@ void TQuancom_USBREL8::getKonfigData() {
   AddKonfigRow(Fields(), "CardType");
 }
 
-int TQuancom_USBREL8::ShowKonfigDialog() {
-  RequireDeviceLibrary();  // the warning, then the dialog in any case
-  return TIOInterface::ShowKonfigDialog();
-}
-
 void TQuancom_USBREL8::SimStart() {
   CardHandle = 0;
-  if (RequireDeviceLibrary())
+  if (LoadLibraryOrWarn())
     if (auto open = Lib().Fn(dll::qlib::QAPIExtOpenCard))
       if (uint32_t id = CardIdOfType(CardType)) CardHandle = open(id, BaseAddress);
   port_->CardHandle = CardHandle;

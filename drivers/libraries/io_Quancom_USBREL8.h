@@ -24,7 +24,6 @@ public:
   TQuancom_USBREL8();
   void RecordFields(TRecordFields& f) override;
   void getKonfigData() override;
-  int ShowKonfigDialog() override;
   void SimStart() override;
   void SimStop() override;
   void WriteIni(TIniFile& ini, const std::string& section) override;
@@ -32,7 +31,6 @@ public:
   void SetCardType(int type);
   // The library's identifier of a card type; 0 (no card) for a type beyond the list.
   static uint32_t CardIdOfType(int type);
-  bool RequireDeviceLibrary();
 
   int CardType = 0;  // 0 USBREL8, 1 USBREL8LC, 2 USBOPTO8, 3 USBOPTO8LC
   uint32_t CardHandle = 0;

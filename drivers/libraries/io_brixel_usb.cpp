@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "drivers/libraries/VendorLibraries.h"
 #include "hardware/HardwareClock.h"
 #include "hardware/Pin_edit.h"
 #include "platform/TimeSource.h"
@@ -30,22 +31,19 @@ void Sleep5ms() { timing::Time().Sleep(std::chrono::milliseconds(5)); }
 
 // ---- common ----
 
-TBrixelBoard::TBrixelBoard(const TDeviceClass& row, TVendorLib lib, int maxIndex)
-    : TIOInterface(row), MaxIndex(maxIndex), lib_(lib) {
+TBrixelBoard::TBrixelBoard(const TDeviceClass& row, int maxIndex)
+    : TIOInterface(row), MaxIndex(maxIndex) {
   Lib().Load();  // silently: a missing library shows only when the board is used
 }
 
-bool TBrixelBoard::RequireDeviceLibrary() { return ::RequireDeviceLibrary(Lib(), Name); }
-
 void TBrixelBoard::getKonfigData() {
   TIOInterface::getKonfigData();
-  RequireDeviceLibrary();
   SetPinEditorPorts();
   AddKonfigRow(BoardFields(), MaxIndex == 32 ? "Device32" : "Device");
 }
 
 void TBrixelBoard::SimStart() {
-  if (!RequireDeviceLibrary()) return;  // the board does not run this time
+  if (!LoadLibraryOrWarn()) return;  // the board does not run this time
   ch341::OpenDevice(Lib(), BaseAddress);
   TIOInterface::SimStart();
 }
@@ -74,11 +72,11 @@ const TDeviceClass TBRIXEL_LRB::Row{
     .DeviceName = {"USB LRB"},
     .Create = &ConstructDevice<TBRIXEL_LRB>,
     .DriverFiles = {"CH341DLL.dll"},
+    .Library = TVendorLib::CH341,
+    .LibraryGuard = TLibraryGuard::ShowAnyway,
 };
 
-TBRIXEL_LRB::TBRIXEL_LRB() : TBrixelBoard(Row, TVendorLib::CH341, 255) {
-  Port = &AddPort<TBRIXEL_LRB_Port>();
-}
+TBRIXEL_LRB::TBRIXEL_LRB() : TBrixelBoard(Row, 255) { Port = &AddPort<TBRIXEL_LRB_Port>(); }
 
 void TBRIXEL_LRB::Lines(uint32_t data) { ch341::SetOutput(Lib(), BaseAddress, 0x3F, 0x3F, data); }
 
@@ -138,11 +136,11 @@ const TDeviceClass TBRIXEL_ADC::Row{
     .DeviceName = {"USB ADC"},
     .Create = &ConstructDevice<TBRIXEL_ADC>,
     .DriverFiles = {"CH341DLL.dll"},
+    .Library = TVendorLib::CH341,
+    .LibraryGuard = TLibraryGuard::ShowAnyway,
 };
 
-TBRIXEL_ADC::TBRIXEL_ADC() : TBrixelBoard(Row, TVendorLib::CH341, 255) {
-  Port = &AddPort<TBRIXEL_ADC_Port>();
-}
+TBRIXEL_ADC::TBRIXEL_ADC() : TBrixelBoard(Row, 255) { Port = &AddPort<TBRIXEL_ADC_Port>(); }
 
 const TFieldTable<TBRIXEL_ADC>& TBRIXEL_ADC::Fields() {
   using F = TFieldOf<TBRIXEL_ADC>;
@@ -190,7 +188,7 @@ void TBRIXEL_ADC::RecordFields(TRecordFields& f) {
 }
 
 void TBRIXEL_ADC::SimStart() {
-  if (!RequireDeviceLibrary()) return;
+  if (!LoadLibraryOrWarn()) return;
   ch341::OpenDevice(Lib(), BaseAddress);
   ch341::SetStream(BaseAddress, 2);
   TIOInterface::SimStart();
@@ -297,11 +295,11 @@ const TDeviceClass TBRIXEL_DAC::Row{
     .DeviceName = {"USB DAC"},
     .Create = &ConstructDevice<TBRIXEL_DAC>,
     .DriverFiles = {"CH341DLL.dll"},
+    .Library = TVendorLib::CH341,
+    .LibraryGuard = TLibraryGuard::ShowAnyway,
 };
 
-TBRIXEL_DAC::TBRIXEL_DAC() : TBrixelBoard(Row, TVendorLib::CH341, 255) {
-  Port = &AddPort<TBRIXEL_DAC_Port>();
-}
+TBRIXEL_DAC::TBRIXEL_DAC() : TBrixelBoard(Row, 255) { Port = &AddPort<TBRIXEL_DAC_Port>(); }
 
 void TBRIXEL_DAC::SimStart() {
   TBrixelBoard::SimStart();
@@ -377,9 +375,11 @@ const TDeviceClass TUSBOUT9::Row{
     .DeviceName = {"USB-OUT9"},
     .Create = &ConstructDevice<TUSBOUT9>,
     .DriverFiles = {"UOUT9DLL.dll"},
+    .Library = TVendorLib::UOut9,
+    .LibraryGuard = TLibraryGuard::ShowAnyway,
 };
 
-TUSBOUT9::TUSBOUT9() : TBrixelBoard(Row, TVendorLib::UOut9, 32) { Port = &AddPort<TUSBOUT9Port>(); }
+TUSBOUT9::TUSBOUT9() : TBrixelBoard(Row, 32) { Port = &AddPort<TUSBOUT9Port>(); }
 
 void TUSBOUT9::SimStop() {
   TIOInterface::SimStop();

@@ -19,17 +19,14 @@ public:
 // What the four boards share: the device row, opening and closing the bridge.
 class TBrixelBoard : public TIOInterface {
 public:
-  explicit TBrixelBoard(const TDeviceClass& row, TVendorLib lib, int maxIndex);
-  TVendorLibrary& Lib() const { return VendorLibrary(lib_); }
-  bool RequireDeviceLibrary();
+  // The row names the board's library.
+  TBrixelBoard(const TDeviceClass& row, int maxIndex);
+  TVendorLibrary& Lib() const { return RowLibrary(*this); }
   bool Runs() const { return Lib().LibraryLoaded() && Running; }
   void getKonfigData() override;
   void SimStart() override;
   void SimStop() override;
   int MaxIndex;
-
-private:
-  TVendorLib lib_;
 };
 
 class TBRIXEL_LRB : public TBrixelBoard {
