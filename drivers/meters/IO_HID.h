@@ -67,8 +67,8 @@ public:
   // The dialog row of the device list; the driver gives it the entries it listed.
   template <class D>
   static TField<D> DeviceEntryField(std::string_view caption, int width) {
-    return TFieldOf<D>::None("HidDevice", &THIDInterface::DeviceEntry,
-                             &THIDInterface::ChooseDeviceEntry)
+    return TFieldOf<D>::DialogOnly("HidDevice", &THIDInterface::DeviceEntry,
+                                   &THIDInterface::ChooseDeviceEntry)
         .ComboRow(caption, std::vector<std::string_view>{}, width);
   }
   // Opens the path unless a device is open already. Returns false (with the reason) when it

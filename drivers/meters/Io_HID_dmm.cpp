@@ -73,7 +73,6 @@ void THID_DMM::SetMeterType(int type) {
   port.Parser = CreateMeterParser(type);
   port.Parser->Handle = Handle;
   port.RebuildChannels();
-  RebuildPinList();
 }
 
 void THID_DMM::PropagateBaseAddress() {

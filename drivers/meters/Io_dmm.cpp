@@ -66,7 +66,6 @@ void TDMMInterface::BecomeVariant(std::string name, std::string portName, int ty
   InPort().Name = std::move(portName);
   Name = std::move(name);
   SetMeterType(type);
-  RebuildPinList();
 }
 
 TDMMInterface::~TDMMInterface() {

@@ -55,7 +55,7 @@ public:
 // listed), and OK takes the chosen name with the meter type it stands for.
 template <class T>
 TField<T> MeterNameField(std::vector<std::string> T::*names, int width) {
-  return TFieldOf<T>::None(
+  return TFieldOf<T>::DialogOnly(
              "Device",
              [names](const T& d) {
                const std::vector<std::string>& list = d.*names;
