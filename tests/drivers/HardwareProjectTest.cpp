@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include "hardware/DeviceClass.h"
 #include "services/IniFile.h"
 #include "support/TempDir.h"
+#include "app/LibraryPages.h"
 
 namespace fs = std::filesystem;
 
@@ -46,6 +48,26 @@ TBTHardware* AddLpt(TPlatine& board, Word base, const std::string& name) {
   board.RenumberClass(*block);
   if (!name.empty()) block->SetLabel(name);
   return block;
+}
+
+// The device classes of the hardware blocks on the shipped library pages (data/EXP_BIBO), by
+// upper-case name: a record kept beside the code, made again only when a page changes. A class a
+// page holds that is not registered stops that page's read; it is listed with a "?" before it.
+std::set<std::string> ShippedPageDevices() {
+  std::set<std::string> out;
+  for (const auto& e : fs::directory_iterator(std::string(QD_SOURCE_DIR) + "/data/EXP_BIBO")) {
+    if (e.path().extension() != ".bib") continue;
+    std::vector<std::unique_ptr<TBauteil>> items;
+    try {
+      ReadLibraryPage(ReadAll(e.path().string()), items);
+    } catch (const EClassNotFound& missing) {
+      out.insert("?" + TDeviceClassRegistry::Key(missing.ClassName()));
+    }
+    for (const auto& item : items)
+      if (auto* hw = dynamic_cast<TBTHardware*>(item.get()); hw && hw->Device)
+        out.insert(TDeviceClassRegistry::Key(hw->Device->ClassName()));
+  }
+  return out;
 }
 
 TBTHardware* OnlyHardwareBlock(TPlatine& board) {
@@ -304,15 +326,22 @@ TEST(HardwareBlock, DeviceFaultsShowOnceAndTheStepGoesOn) {
 
 // ---- every registered device ----
 
-TEST(DeviceSweep, EveryDeviceIsCountedCreatedRecordedAndRunWithoutHardware) {
+TEST(DeviceSweep, EveryDeviceIsOnItsPageCreatedRecordedAndRunWithoutHardware) {
   RegisterAllClasses();
-  // A device that drops out of the registration fails here.
-  EXPECT_EQ(DeviceClasses().Count(),
-            206u);  // 34, the twelve port cards, 28 on COM-port lines, ten listeners,
-                    // 81 on vendor libraries, HID, controls and USB, three MIDI, two OPC,
-                    // 13 on a parallel port, 22 TCP and Modbus
+  // The shipped pages and the registry hold the same devices: a device that drops out of the
+  // registration, or one registered without its page (or the reason it has none), fails here.
+  const std::set<std::string> shipped = ShippedPageDevices();
+  EXPECT_GE(shipped.size(), 100u) << "the shipped pages were not read";
+  for (const std::string& name : shipped)
+    EXPECT_TRUE(name[0] != '?' && DeviceClasses().IsRegistered(name))
+        << name << " is on a shipped library page but not registered";
+  std::set<std::string> swept;
   for (const TDeviceClass* row : DeviceClasses().Rows()) {
     SCOPED_TRACE(row->Name);
+    EXPECT_TRUE(swept.insert(TDeviceClassRegistry::Key(row->Name)).second) << "swept twice";
+    EXPECT_TRUE(shipped.count(TDeviceClassRegistry::Key(row->Name)) ||
+                LibraryPageAbsence(row->Name))
+        << row->Name << " is registered but on no shipped library page";
     EXPECT_EQ(row->Kind, TClassKind::Device);
     for (int lang = 0; lang < 3; ++lang) EXPECT_STRNE(row->TypeName.Get(lang), "");
     std::unique_ptr<TIOInterface> device = row->Create();
@@ -340,6 +369,8 @@ TEST(DeviceSweep, EveryDeviceIsCountedCreatedRecordedAndRunWithoutHardware) {
     h.Stop();
     EXPECT_LE(h.Status.size(), 2u);
   }
+  // Every registered device went through the sweep.
+  EXPECT_EQ(swept.size(), DeviceClasses().Count());
 }
 
 // A device that waits keeps the circuit stepping: the board's step runs inside the wait, the
