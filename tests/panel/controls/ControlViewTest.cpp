@@ -71,6 +71,9 @@ TEST_F(ControlViewTest, LedHoverAndHeldButtons) {
   led.SetBisteTransparent(false);
   TControlView* v = Place(led);
   ASSERT_TRUE(v->hasMouseTracking());
+  // The pointer may rest on the spot already (an earlier test left it there): a move to where it
+  // is sends no event, so it goes through a neighbouring spot first.
+  QTest::mouseMove(v, QPoint(7, 7));
   QTest::mouseMove(v, QPoint(8, 8));
   EXPECT_TRUE(led.MouseOver);
   QTest::mousePress(v, Qt::LeftButton, {}, QPoint(8, 8));
