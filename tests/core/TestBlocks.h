@@ -12,6 +12,7 @@
 #include "core/MacroBlock.h"
 #include "core/Schaltung.h"
 #include "core/Segment.h"
+#include "support/BoardRig.h"
 
 // Drives its outputs from a function of the step number (analog values).
 class TScriptBlock : public TGrundBT {
@@ -98,17 +99,6 @@ public:
 private:
   std::unique_ptr<TPlatine> inner_;
 };
-
-// Places a block on a board with its pin stubs; returns it.
-template <class T>
-T* Place(TPlatine& board, T* block, int x = 300, int y = 300) {
-  block->X = x;
-  block->Y = y;
-  block->UpdateGeometry();
-  board.AddItem(block);
-  board.CreatePinStubs(*block);
-  return block;
-}
 
 inline TPoint InTip(TIOBauteil& b, int i) {
   return TPoint{b.Inputs[(size_t)i].X, b.Inputs[(size_t)i].Y};

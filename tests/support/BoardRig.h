@@ -16,13 +16,20 @@
 #include "services/IniFile.h"
 #include "services/ValueStream.h"
 
+// Puts `block` on `board` at (x, y) with its pin stubs; it keeps the number it has.
+template <class T>
+T* Place(TPlatine& board, T* block, int x = 300, int y = 300) {
+  block->MoveBy(x - block->X, y - block->Y);
+  board.AddItem(block);
+  board.CreatePinStubs(*block);
+  return block;
+}
+
 // Puts `block` on `board` at (x, y) as the editor places a new block: with its pin stubs and
 // the next designator of its class (of its device class for a hardware block).
 template <class T>
 T& PlaceBlock(TPlatine& board, T* block, int x, int y) {
-  block->MoveBy(x - block->X, y - block->Y);
-  board.AddItem(block);
-  board.CreatePinStubs(*block);
+  Place(board, block, x, y);
   board.RenumberClass(*block);
   return *block;
 }
@@ -106,6 +113,17 @@ public:
   void Calculate() override {
     for (int i = 0; i < OutputCount; ++i) SetAnalogOutput(i, Values[(size_t)i]);
   }
+};
+
+// Drives its output "$T" with the text the test puts into `Text`.
+class TTextSource : public TGrundBT {
+public:
+  TTextSource() {
+    SetOutputCount(1);
+    Outputs[0].SetName("$T");
+  }
+  std::string Text;
+  void Calculate() override { SetOutputText(0, Text); }
 };
 
 // The board on a manual time source that the test moves on between steps.

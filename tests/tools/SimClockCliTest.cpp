@@ -23,6 +23,7 @@
 #include "support/BoardRig.h"
 #include "support/CliRun.h"
 #include "support/TempDir.h"
+#include "support/SwitchTimes.h"
 
 namespace {
 
@@ -56,16 +57,6 @@ E& AddWithElement(HeadlessProject& p, const char* cls, int x) {
   block->SetElement(&e);
   e.Block = block;
   return dynamic_cast<E&>(e);
-}
-
-TSchaltZeit Entry(int day, int h, int m, int s, bool on) {
-  TSchaltZeit e;
-  e.Day = (uint16_t)day;
-  e.Hour = (uint16_t)h;
-  e.Minute = (uint16_t)m;
-  e.Second = (uint16_t)s;
-  e.Action = on ? 1 : 0;
-  return e;
 }
 
 }  // namespace
@@ -125,9 +116,9 @@ TEST_F(SimClockCli, DayAndWeekTimersSwitchAtTheirTimes) {
       HeadlessProject p;
       p.Panel.AutoSave = autoSave;
       auto& day = AddWithElement<TTimeSwitch>(p, "TBTTagesSchaltuhr", 100);
-      day.SwitchTimes = {Entry(0, 6, 0, 1, true), Entry(0, 22, 0, 0, false)};
+      day.SwitchTimes = {SwitchTime(6, 0, 1, true, 0), SwitchTime(22, 0, 0, false, 0)};
       auto& week = AddWithElement<TTimeSwitch>(p, "TBTWochenSchaltuhr", 400);
-      week.SwitchTimes = {Entry(2, 6, 0, 1, true), Entry(6, 18, 0, 0, false)};
+      week.SwitchTimes = {SwitchTime(6, 0, 1, true, 2), SwitchTime(18, 0, 0, false, 6)};
       ASSERT_TRUE(p.Save(Path("timers.prj"))) << p.Error;
     }
     struct Case {

@@ -78,13 +78,13 @@ TEST(PinLevels, IntegerReadsAnswerAsTheFpu) {
 }
 
 // A block with a text output ("$"): gates reading it go through their Calculate.
-class TTextSource : public TGrundBT {
+class TCountingTextSource : public TGrundBT {
 public:
-  TTextSource() {
+  TCountingTextSource() {
     SetOutputCount(1);
     Outputs[0].SetName("$T");
   }
-  std::string_view ClassName() const override { return "TTextSource"; }
+  std::string_view ClassName() const override { return "TCountingTextSource"; }
   int Calls = 0;
   void Calculate() override { SetOutputText(0, (++Calls % 3) == 0 ? "0" : "5"); }
 };
@@ -134,7 +134,7 @@ struct RandomBoard {
         case 11: blk = new TBTDFFZ; break;
         case 12: blk = new TBTRSFF; break;
         case 13: blk = new TCounterBlock(TBTCNT4::Row); break;
-        case 14: blk = new TTextSource; break;
+        case 14: blk = new TCountingTextSource; break;
         case 15:
           blk = new TBTAnd;
           blk->SetInputCount(3);

@@ -13,22 +13,12 @@
 #include "services/Props.h"
 #include "services/RecordFields.h"
 #include "support/ScriptedDesktop.h"
+#include "support/BoardRig.h"
 
 namespace {
 
 enum { SDA, SCL, ADR, WR, CLK, NOW };
 enum { ERR, BSY, RD, nSCL, nSDA };
-
-// A text output "$T" carrying Text.
-class TTextSource : public TGrundBT {
-public:
-  TTextSource() {
-    SetOutputCount(1);
-    Outputs[0].SetName("$T");
-  }
-  std::string Text;
-  void Calculate() override { SetOutputText(0, Text); }
-};
 
 // A slave on the bus: answers its address, acknowledges every byte it receives, and sends
 // `ToSend` when read. The lines are wired AND: low when the master or the slave pulls them.

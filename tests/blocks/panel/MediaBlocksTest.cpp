@@ -14,20 +14,11 @@
 #include "support/FakeMedia.h"
 #include "support/TempDir.h"
 #include "support/StateScope.h"
+#include "support/BoardRig.h"
 
 namespace {
 
 enum { RUN, STP, RST };
-
-class TTextSource : public TGrundBT {
-public:
-  TTextSource() {
-    SetOutputCount(1);
-    Outputs[0].SetName("$T");
-  }
-  std::string Text;
-  void Calculate() override { SetOutputText(0, Text); }
-};
 
 struct MediaRig {
   TempDir dir;

@@ -13,6 +13,7 @@
 #include "panel/controls/FP_Schaltuhr_taeglich.h"
 #include "panel/controls/FP_Schaltuhr_woechentlich.h"
 #include "platform/TimeSource.h"
+#include "support/SwitchTimes.h"
 
 namespace {
 
@@ -24,16 +25,6 @@ constexpr int64_t kMonday = 1704067200;
 
 timing::WallTime At(int day, int h, int m, int s) {
   return timing::WallTime(std::chrono::seconds(kMonday + day * 86400LL + h * 3600 + m * 60 + s));
-}
-
-TSchaltZeit Entry(int h, int m, int s, bool on, int day = 0) {
-  TSchaltZeit e;
-  e.Hour = (uint16_t)h;
-  e.Minute = (uint16_t)m;
-  e.Second = (uint16_t)s;
-  e.Day = (uint16_t)day;
-  e.Action = on ? 1 : 0;
-  return e;
 }
 
 template <class Block, class Element>
@@ -65,7 +56,7 @@ using DailyRig = SwitchRig<TBTTagesSchaltuhr, TTagesSchaltuhr>;
 using WeeklyRig = SwitchRig<TBTWochenSchaltuhr, TWochenSchaltuhr>;
 
 TEST(TimeSwitchBlock, DailyListFollowsTheLatestPassedTime) {
-  DailyRig r(At(0, 12, 0, 0), {Entry(22, 0, 0, false), Entry(6, 0, 0, true)});
+  DailyRig r(At(0, 12, 0, 0), {SwitchTime(22, 0, 0, false), SwitchTime(6, 0, 0, true)});
   EXPECT_EQ(r.block.DesignatorPrefix, "DTi");
   EXPECT_TRUE(r.Q());  // 06:00 ON has passed
   r.time.SetWallClock(At(0, 21, 59, 58));
@@ -92,14 +83,18 @@ TEST(TimeSwitchBlock, StartStatesOfDailyAndWeeklyLists) {
       {"before the first: the last entry's state",
        0,
        5,
-       {Entry(6, 0, 0, true), Entry(22, 0, 0, false)},
+       {SwitchTime(6, 0, 0, true), SwitchTime(22, 0, 0, false)},
        false},
       {"all passed: the last entry's state",
        0,
        23,
-       {Entry(6, 0, 0, true), Entry(22, 0, 0, false)},
+       {SwitchTime(6, 0, 0, true), SwitchTime(22, 0, 0, false)},
        false},
-      {"ON wins at the same time", 0, 9, {Entry(8, 0, 0, true), Entry(8, 0, 0, false)}, true},
+      {"ON wins at the same time",
+       0,
+       9,
+       {SwitchTime(8, 0, 0, true), SwitchTime(8, 0, 0, false)},
+       true},
       {"empty list: off", 0, 9, {}, false},
   };
   for (const auto& c : daily) {
@@ -113,14 +108,15 @@ TEST(TimeSwitchBlock, StartStatesOfDailyAndWeeklyLists) {
     bool q;
   } weekly[] = {{"Wednesday", 2, true}, {"Saturday", 5, false}, {"Sunday", 6, false}};
   for (const auto& c : weekly) {
-    WeeklyRig r(At(c.day, 12, 0, 0), {Entry(7, 0, 0, true, 2), Entry(18, 0, 0, false, 6)});
+    WeeklyRig r(At(c.day, 12, 0, 0),
+                {SwitchTime(7, 0, 0, true, 2), SwitchTime(18, 0, 0, false, 6)});
     EXPECT_EQ(r.Q(), c.q) << c.what;
   }
 }
 
 TEST(TimeSwitchBlock, WeeklyEntriesSwitchOnlyOnTheirDay) {
   // Sunday 23:59:58; Monday 00:00:00 ON is the first entry of the week.
-  WeeklyRig r(At(6, 23, 59, 58), {Entry(0, 0, 0, true, 2), Entry(0, 0, 5, false, 3)});
+  WeeklyRig r(At(6, 23, 59, 58), {SwitchTime(0, 0, 0, true, 2), SwitchTime(0, 0, 5, false, 3)});
   EXPECT_FALSE(r.Q());
   r.Run(2);  // Monday 00:00:00: a new day re-arms; the entry is not yet due
   EXPECT_FALSE(r.Q());
@@ -131,7 +127,7 @@ TEST(TimeSwitchBlock, WeeklyEntriesSwitchOnlyOnTheirDay) {
 }
 
 TEST(TimeSwitchBlock, AClockSetBackReArmsFromTheNewTime) {
-  DailyRig r(At(0, 10, 0, 0), {Entry(9, 30, 0, true), Entry(10, 30, 0, false)});
+  DailyRig r(At(0, 10, 0, 0), {SwitchTime(9, 30, 0, true), SwitchTime(10, 30, 0, false)});
   EXPECT_TRUE(r.Q());
   r.Run(1801);
   EXPECT_FALSE(r.Q());  // 10:30:01 passed

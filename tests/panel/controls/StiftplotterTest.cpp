@@ -21,6 +21,7 @@
 #include "support/StateScope.h"
 #include "support/EnvScope.h"
 #include "support/LocaleScope.h"
+#include "support/RecordingPrinter.h"
 
 namespace {
 
@@ -319,25 +320,11 @@ TEST(PenPlotter, AutomaticFileName) {
   EXPECT_TRUE(LoadBitmapFile(written, back));
 }
 
-class FakePrinter : public TPrinterSeam {
-public:
-  int Pages = 0;
-  std::string Title;
-  ElementCanvas Canvas;
-  int index = 0, orientation = 0;
-  int PrinterCount() override { return 2; }
-  int PrinterIndex() override { return index; }
-  void SetPrinterIndex(int i) override { index = i; }
-  int Orientation() override { return orientation; }
-  void SetOrientation(int o) override { orientation = o; }
-  std::string PrinterName() override { return "fake"; }
-  TSize PageSize() override { return TSize{4000, 6000}; }
-  bool PrintPage(const std::string& title,
-                 const std::function<void(TCanvas&, TSize)>& paint) override {
-    ++Pages;
-    Title = title;
-    paint(Canvas, PageSize());
-    return true;
+// Two printers, the first one chosen.
+struct FakePrinter : RecordingPrinter<ElementCanvas> {
+  FakePrinter() {
+    Count = 2;
+    index = 0;
   }
 };
 

@@ -13,18 +13,9 @@
 #include "services/RecordFields.h"
 #include "services/Translate.h"
 #include "support/ScriptedDesktop.h"
+#include "support/SwitchTimes.h"
 
 namespace {
-
-TSchaltZeit Entry(int h, int m, int s, bool on, int day = 0) {
-  TSchaltZeit e;
-  e.Hour = (uint16_t)h;
-  e.Minute = (uint16_t)m;
-  e.Second = (uint16_t)s;
-  e.Day = (uint16_t)day;
-  e.Action = on ? 1 : 0;
-  return e;
-}
 
 std::vector<std::string> Texts(const TTimeSwitch& t) {
   std::vector<std::string> out;
@@ -43,8 +34,9 @@ protected:
 };
 
 TEST_F(TimeSwitchTest, SortingPutsDaysThenTimesThenOffBeforeOn) {
-  TSwitchTimes list = {Entry(8, 0, 0, true, 2), Entry(8, 0, 0, false, 2), Entry(7, 0, 0, true, 3),
-                       Entry(9, 0, 0, true, 1), Entry(6, 59, 59, false, 2)};
+  TSwitchTimes list = {SwitchTime(8, 0, 0, true, 2), SwitchTime(8, 0, 0, false, 2),
+                       SwitchTime(7, 0, 0, true, 3), SwitchTime(9, 0, 0, true, 1),
+                       SwitchTime(6, 59, 59, false, 2)};
   SortSwitchTimes(list);
   std::vector<int> order;
   for (const TSchaltZeit& e : list)
@@ -55,9 +47,9 @@ TEST_F(TimeSwitchTest, SortingPutsDaysThenTimesThenOffBeforeOn) {
   DeleteSwitchTime(list, 9);  // no such entry
   EXPECT_EQ(list.size(), 5u);
   TTagesSchaltuhr d;
-  d.SwitchTimes = {Entry(6, 5, 0, true)};
+  d.SwitchTimes = {SwitchTime(6, 5, 0, true)};
   TWochenSchaltuhr w;
-  w.SwitchTimes = {Entry(18, 0, 0, false, 6)};
+  w.SwitchTimes = {SwitchTime(18, 0, 0, false, 6)};
   EXPECT_EQ(Texts(d), std::vector<std::string>{"06:05:00 ON"});
   EXPECT_EQ(Texts(w), std::vector<std::string>{"Fr. 18:00:00 OFF"});
   ProgramSettings().CurrentLanguage = 0;
@@ -69,7 +61,7 @@ TEST_F(TimeSwitchTest, RecordsKeepTheStoredOrderAndRefuseABrokenCount) {
   a.SetBounds(0, 0, 150, 50);
   a.TextColor = 0x123456;
   a.Tag = 7;
-  a.SwitchTimes = {Entry(9, 0, 0, true, 3), Entry(7, 0, 0, false, 2)};  // not sorted
+  a.SwitchTimes = {SwitchTime(9, 0, 0, true, 3), SwitchTime(7, 0, 0, false, 2)};  // not sorted
   TMemoryStream ms;
   {
     TWriter w(ms);
@@ -94,7 +86,7 @@ TEST_F(TimeSwitchTest, RecordsKeepTheStoredOrderAndRefuseABrokenCount) {
   // A record cut inside its entries is a read error and leaves the list as it was.
   bytes.resize(bytes.size() - 5);
   TWochenSchaltuhr c;
-  c.SwitchTimes = {Entry(1, 1, 1, true, 1)};
+  c.SwitchTimes = {SwitchTime(1, 1, 1, true, 1)};
   TMemoryStream in(bytes);
   TReader r(in);
   EXPECT_ANY_THROW(c.ReadElementData(in, r, kNewestRecordVersion));
@@ -104,7 +96,7 @@ TEST_F(TimeSwitchTest, RecordsKeepTheStoredOrderAndRefuseABrokenCount) {
 TEST_F(TimeSwitchTest, SettingsCarryEveryEntryAndTheWeeklyDay) {
   TWochenSchaltuhr w;
   w.ElementName = "WTi1";
-  w.SwitchTimes = {Entry(7, 30, 0, true, 2), Entry(22, 0, 5, false, 6)};
+  w.SwitchTimes = {SwitchTime(7, 30, 0, true, 2), SwitchTime(22, 0, 5, false, 6)};
   TIniFile ini("/nonexistent/never.ini");
   w.SaveSettings(ini, "MAIN");
   EXPECT_EQ(ini.ReadInteger("MAIN.WTi1", "ActionCount", 0), 2);
@@ -135,7 +127,7 @@ TEST_F(TimeSwitchTest, SettingsCarryEveryEntryAndTheWeeklyDay) {
 
 TEST_F(TimeSwitchTest, WebSubmissionsReplaceTheListOrChangeNothing) {
   TTagesSchaltuhr d;
-  d.SwitchTimes = {Entry(1, 0, 0, true)};
+  d.SwitchTimes = {SwitchTime(1, 0, 0, true)};
   EXPECT_TRUE(d.TakeWebSubmit("7;30;0;1\r\n22;0;0;0"));
   EXPECT_EQ(Texts(d), (std::vector<std::string>{"07:30:00 ON", "22:00:00 OFF"}));
   struct {
@@ -164,7 +156,7 @@ TEST_F(TimeSwitchTest, WebSubmissionsReplaceTheListOrChangeNothing) {
 TEST_F(TimeSwitchTest, WebPageListsTheEntriesAndOffersThemForEditing) {
   TWochenSchaltuhr w;
   w.ElementName = "WTi1";
-  w.SwitchTimes = {Entry(7, 5, 0, true, 2)};
+  w.SwitchTimes = {SwitchTime(7, 5, 0, true, 2)};
   THtmlLines lines;
   w.WriteHtmlPage(lines);
   std::vector<std::string> tail(lines.end() - 13, lines.end() - 1);
@@ -218,7 +210,7 @@ TEST_F(TimeSwitchTest, DialogEditsACopyOfTheListSortedAndSelected) {
   EXPECT_TRUE(d.Lines.empty());
   // The element takes the dialog's list on OK only, and re-arms.
   TWochenSchaltuhr w;
-  w.SwitchTimes = {Entry(6, 0, 0, true, 1)};
+  w.SwitchTimes = {SwitchTime(6, 0, 0, true, 1)};
   desktop.SetDialog<TWochenUhr_Dlg>([](TWochenUhr_Dlg& m) {
     EXPECT_EQ(m.Lines, std::vector<std::string>{"Su. 06:00:00 ON"});
     EXPECT_EQ(m.HelpContext, 18215);

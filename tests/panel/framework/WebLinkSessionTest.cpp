@@ -30,8 +30,6 @@ protected:
     });
   }
   void TearDown() override {
-    RunState().WebClientNo = 0;
-    ProgramSettings().WebBaseDir.clear();
     session.reset();
     w.reset();
     DesignGlobalsFixture::TearDown();

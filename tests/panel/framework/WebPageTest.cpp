@@ -8,6 +8,7 @@
 #include "panel/framework/WebPublish.h"
 #include "services/Helpers.h"
 #include "support/ScriptedPropDialog.h"
+#include "support/StateScope.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ public:
 
 class WebPageTest : public DesignGlobalsFixture {
 protected:
+  StateScope state_;
   TScriptedDesktop desk;
   void SetUp() override {
     DesignGlobalsFixture::SetUp();
@@ -40,8 +42,6 @@ protected:
     });
   }
   void TearDown() override {
-    RunState().WebClientNo = 0;
-    ProgramSettings().WebBaseDir.clear();
     w.reset();
     DesignGlobalsFixture::TearDown();
   }

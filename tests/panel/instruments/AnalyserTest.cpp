@@ -13,6 +13,7 @@
 #include "services/Translate.h"
 #include "support/ScriptedDesktop.h"
 #include "support/StateScope.h"
+#include "support/RecordingPrinter.h"
 
 namespace {
 
@@ -300,28 +301,7 @@ TEST(Analyser, PrintedPageShrinksWideTexts) {
   EXPECT_EQ(c.FindText("Data 7")->font.Color, f.ChannelLabels[7]->Font.Color);
 }
 
-// A printer that records what it printed.
-class FakePrinter : public TPrinterSeam {
-public:
-  int Pages = 0;
-  std::string Title;
-  RecordingCanvas Canvas;
-  int index = -1, orientation = 0;
-  int PrinterCount() override { return 1; }
-  int PrinterIndex() override { return index; }
-  void SetPrinterIndex(int i) override { index = i; }
-  int Orientation() override { return orientation; }
-  void SetOrientation(int o) override { orientation = o; }
-  std::string PrinterName() override { return "fake"; }
-  TSize PageSize() override { return TSize{4000, 6000}; }
-  bool PrintPage(const std::string& title,
-                 const std::function<void(TCanvas&, TSize)>& paint) override {
-    ++Pages;
-    Title = title;
-    paint(Canvas, PageSize());
-    return true;
-  }
-};
+using FakePrinter = RecordingPrinter<RecordingCanvas>;
 
 TEST(InstrumentPrint, PreviewStoresItsChoicesAndPrintsOnItsPrintButton) {
   FakePrinter printer;

@@ -9,24 +9,17 @@
 #include "support/ElementCanvas.h"
 #include "panel/recorders/Schreiber_Graf.h"
 #include "support/ScriptedDesktop.h"
+#include "support/RecordingPrinter.h"
 
 namespace {
 
-struct FakePrinter : TPrinterSeam {
-  int index = -1, orientation = 0, pages = 0;
-  int PrinterCount() override { return 2; }
-  int PrinterIndex() override { return index; }
-  void SetPrinterIndex(int i) override { index = i; }
-  int Orientation() override { return orientation; }
-  void SetOrientation(int o) override { orientation = o; }
-  std::string PrinterName() override { return "Fake"; }
-  TSize PageSize() override { return TSize{2000, 1400}; }
-  bool PrintPage(const std::string&, const std::function<void(TCanvas&, TSize)>& paint) override {
-    ++pages;
-    paint(canvas, PageSize());
-    return true;
+// Two printers, the default one chosen; a landscape-sized page.
+struct FakePrinter : RecordingPrinter<ElementCanvas> {
+  FakePrinter() {
+    Count = 2;
+    Page = {2000, 1400};
+    Name = "Fake";
   }
-  ElementCanvas canvas;
 };
 
 class ChartPrintTest : public ::testing::Test {
@@ -96,7 +89,7 @@ TEST_F(ChartPrintTest, CentringInThePreviewIsWhatThePrintUses) {
   chart.PrintPreview();
   EXPECT_EQ(printer.index, -1);
   EXPECT_EQ(printer.orientation, 1);
-  EXPECT_EQ(printer.pages, 1);
+  EXPECT_EQ(printer.Pages, 1);
   EXPECT_EQ(chart.PreviewOffset, seenOffset);
   // The origin in chart pixels puts the chart in the middle of the box.
   double f = 600.0 / 400 * chart.PreviewZoom;
@@ -130,7 +123,7 @@ TEST_F(ChartPrintTest, CancelKeepsEverySetting) {
   EXPECT_DOUBLE_EQ(chart.PreviewZoom, 1);
   EXPECT_EQ(chart.PreviewOffset, (TPoint{0, 0}));
   EXPECT_EQ(chart.PrintOffset, (TPoint{0, 0}));
-  EXPECT_EQ(printer.pages, 0);
+  EXPECT_EQ(printer.Pages, 0);
 
   // OK keeps what the dialog holds and prints nothing.
   desk.SetDialog<TPreviewDlgModel>([&](TPreviewDlgModel& m) {
@@ -141,7 +134,7 @@ TEST_F(ChartPrintTest, CancelKeepsEverySetting) {
   chart.PrintPreview();
   EXPECT_EQ(chart.Headline, "new");
   EXPECT_DOUBLE_EQ(chart.PreviewZoom, 10);
-  EXPECT_EQ(printer.pages, 0);
+  EXPECT_EQ(printer.Pages, 0);
 }
 
 TEST_F(ChartPrintTest, ClipboardBitmapHasTheChartsSize) {

@@ -21,18 +21,9 @@
 #include "panel/controls/ui/MediaViews.h"
 #include "support/QtApp.h"
 #include "support/TempDir.h"
+#include "support/BoardRig.h"
 
 namespace {
-
-class TTextSource : public TGrundBT {
-public:
-  TTextSource() {
-    SetOutputCount(1);
-    Outputs[0].SetName("$T");
-  }
-  std::string Text;
-  void Calculate() override { SetOutputText(0, Text); }
-};
 
 // Lets the event loop run (and `each` after every turn) until `done` holds; false after 30 s.
 bool RunUntil(const std::function<bool()>& done, const std::function<void()>& each = {}) {
