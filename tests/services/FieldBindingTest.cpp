@@ -11,6 +11,7 @@
 #include "services/Translate.h"
 #include "services/ValueStream.h"
 #include "support/StateScope.h"
+#include "services/Hotkey.h"
 
 namespace {
 
@@ -825,6 +826,9 @@ std::vector<uint8_t> WrittenStarter(TStarter& s, uint8_t version) {
 }  // namespace
 
 TEST(FieldBindingRows, FilterSuggestionsTimeAndHotkeyRowsTakeWhatTheUserChose) {
+  // The key names are made once, in the language the program starts in: German, as the other
+  // tests of this program expect, whichever test makes them first.
+  HotkeyKeyNames();
   LanguageScope english(1);
   TScriptedPropDialog dlg;
   TDefaultDlgScope use(dlg);
