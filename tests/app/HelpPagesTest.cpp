@@ -15,6 +15,7 @@
 #include "services/Helpers.h"
 #include "services/Translate.h"
 #include "support/StateScope.h"
+#include "support/SeamScope.h"
 
 namespace {
 std::string ReadText(const std::string& file) {
@@ -80,12 +81,11 @@ TEST(HelpPages, TopicsOpenTheirBuiltPageWithTheBrowser) {
   StateScope state;
   ProgramSettings().ProgramDir = std::string(QD_BUILD_DIR) + "/app/";
   shell::TRecordingShell browser;
-  shell::TShell* before = shell::SetShell(&browser);
+  ShellScope useShell(browser);
   LoadHelpBinding();
   ShowHelpTopic(36010);
   ShowHelpTopic(1);
   ShowHelpContents();
-  shell::SetShell(before);
   FreeHelpBinding();
   EXPECT_EQ(browser.Opened,
             (std::vector<std::string>{kBuilt + "de/36010.html", kBuilt + "de/index.html",

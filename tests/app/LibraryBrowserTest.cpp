@@ -44,6 +44,7 @@
 #include "services/Globals.h"
 #include "services/Translate.h"
 #include "support/StateScope.h"
+#include "support/SeamScope.h"
 
 namespace {
 
@@ -251,7 +252,7 @@ TEST_F(LibraryBrowserTest, TheMacroPageImportsAMacroAtTheMouse) {
 
 TEST_F(LibraryBrowserTest, HardwareEntriesShowTheirManufacturerAndOpenTheirDeviceAfterTheDrop) {
   shell::TRecordingShell browser;
-  shell::TShell* before = shell::SetShell(&browser);
+  ShellScope useShell(browser);
   int page = -1;
   std::vector<TBiboPage> pages = InitLibraryPages();
   for (int i = 0; i < (int)pages.size(); ++i)
@@ -328,7 +329,6 @@ TEST_F(LibraryBrowserTest, HardwareEntriesShowTheirManufacturerAndOpenTheirDevic
   ASSERT_TRUE(made && made->Device);
   EXPECT_EQ(made->Device->ClassName(), device);
   EXPECT_EQ(props.ShowCount(), 1u);  // quick find does not open the device dialog
-  shell::SetShell(before);
 }
 
 TEST_F(LibraryBrowserTest, DeveloperCommandsWriteTheBoardAsAPageAndReadOneForEditing) {

@@ -60,6 +60,7 @@
 #include "services/ui/FormatDlg.h"
 #include "services/ui/LanguageDlg.h"
 #include "support/StateScope.h"
+#include "support/SeamScope.h"
 
 namespace {
 
@@ -792,12 +793,13 @@ TEST_F(MainWindowTest, HelpShowsTheSelectedBlocksTopicElseTheContents) {
   std::ofstream(dir.File("Hilfe/de/index.html")) << "<html></html>";
   std::ofstream(dir.File("Hilfe/de/1234.html")) << "<html></html>";
   shell::TRecordingShell browser;
-  shell::TShell* before = shell::SetShell(&browser);
-  LoadHelpBinding();
-  Act("Index")->trigger();
-  gate->HelpContext = 4321;
-  Act("Index")->trigger();
-  shell::SetShell(before);
+  {
+    ShellScope useShell(browser);
+    LoadHelpBinding();
+    Act("Index")->trigger();
+    gate->HelpContext = 4321;
+    Act("Index")->trigger();
+  }
   EXPECT_EQ(browser.Opened, (std::vector<std::string>{dir.File("Hilfe/de/1234.html"),
                                                       dir.File("Hilfe/de/index.html")}));
   std::filesystem::remove_all(dir.File("Hilfe"));
@@ -1000,9 +1002,10 @@ TEST_F(MainWindowTest, HelpMenuPartsListAndAboutBoxCommands) {
 
   // The support page through the shell; the hardware list library is not installed: a message.
   shell::TRecordingShell recording;
-  shell::TShell* before = shell::SetShell(&recording);
-  Act("Forum")->trigger();
-  shell::SetShell(before);
+  {
+    ShellScope useShell(recording);
+    Act("Forum")->trigger();
+  }
   ASSERT_EQ(recording.Opened.size(), 1u);
   Act("UntersttzeHardware1")->trigger();
   ASSERT_EQ(prompt.Errors.size(), 1u);

@@ -17,6 +17,7 @@
 #include "support/TempDir.h"
 #include "support/StateScope.h"
 #include "support/EnvScope.h"
+#include "support/SeamScope.h"
 
 namespace {
 
@@ -228,7 +229,7 @@ TEST(HelpTest, PagesOfTopicsOpenWithTheBrowserAndTopicsWithoutAPageOpenTheIndex)
   StateScope state;
   ProgramSettings().ProgramDir = dir.Path() + "/";
   shell::TRecordingShell browser;
-  shell::TShell* before = shell::SetShell(&browser);
+  ShellScope useShell(browser);
   ProgramSettings().CurrentLanguage = 1;
   const std::string en = HelpLanguageFolder();
   EXPECT_EQ(en, dir.Path() + "/Hilfe/en/");
@@ -250,7 +251,6 @@ TEST(HelpTest, PagesOfTopicsOpenWithTheBrowserAndTopicsWithoutAPageOpenTheIndex)
   EXPECT_EQ(HelpLanguageFolder(), dir.Path() + "/Hilfe/fr/");
   ProgramSettings().CurrentLanguage = 0;
   EXPECT_EQ(HelpLanguageFolder(), dir.Path() + "/Hilfe/de/");
-  shell::SetShell(before);
 }
 
 std::vector<int> Bytes(std::string_view notation) {

@@ -14,6 +14,7 @@
 #include "services/PropsLink.h"
 #include "support/TempDir.h"
 #include "support/StateScope.h"
+#include "support/SeamScope.h"
 
 namespace {
 
@@ -596,7 +597,7 @@ TEST_F(PropLinks, LinksOpenWebMailAndDocumentsAndAskForEverythingElse) {
   }
 
   shell::TRecordingShell rec;
-  shell::TShell* old = shell::SetShell(&rec);
+  ShellScope useShell(rec);
   std::vector<std::string> asked;
   bool agree = false;
   auto confirm = [&](const std::string& t) {
@@ -609,7 +610,6 @@ TEST_F(PropLinks, LinksOpenWebMailAndDocumentsAndAskForEverythingElse) {
   EXPECT_TRUE(OpenLink(script, confirm));
   EXPECT_FALSE(OpenLink("", confirm));
   EXPECT_FALSE(OpenLink(program, nullptr)) << "without a way to ask, nothing risky opens";
-  shell::SetShell(old);
   EXPECT_EQ(rec.Opened, (std::vector<std::string>{"mailto:a.b@example.org", script}));
   EXPECT_EQ(asked, (std::vector<std::string>{script, script}));
 }

@@ -21,6 +21,7 @@
 #include "support/LoopbackPeer.h"
 #include "support/ScriptedDesktop.h"
 #include "support/TempDir.h"
+#include "support/SeamScope.h"
 
 extern char** environ;
 
@@ -215,24 +216,16 @@ TEST(EmailBlock, NoServerARefusedRecipientAndASilentServerAreNamedOnceARun) {
   SilentServer silent;
   ASSERT_GT(silent.port, 0);
   // And one where nothing listens.
-  int closed = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in c{};
-  c.sin_family = AF_INET;
-  c.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(closed, (sockaddr*)&c, sizeof c);
-  socklen_t len = sizeof c;
-  ::getsockname(closed, (sockaddr*)&c, &len);
-  ::close(closed);
+  const uint16_t closedPort = loopback::FreePortForPeer();
 
   struct Case {
     const char* what;
     int port;
     const char* to;
-  } cases[] = {{"no server", ntohs(c.sin_port), "a@example.org"},
+  } cases[] = {{"no server", closedPort, "a@example.org"},
                {"refused", sink.Port, "refuse@example.org"},
                {"silent", silent.port, "a@example.org"}};
-  const long timeout = TBTEmailSenden::TimeoutMs;
-  TBTEmailSenden::TimeoutMs = 1000;
+  ValueScope shortTimeout(TBTEmailSenden::TimeoutMs, 1000L);
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     TScriptedDesktop desk;
@@ -254,7 +247,6 @@ TEST(EmailBlock, NoServerARefusedRecipientAndASilentServerAreNamedOnceARun) {
     ASSERT_EQ(status.size(), 1u);
     EXPECT_NE(status[0].find(rig.Block.LastError), std::string::npos) << status[0];
   }
-  TBTEmailSenden::TimeoutMs = timeout;
   EXPECT_EQ(sink.Count(), 0);
 }
 

@@ -19,6 +19,7 @@
 #include "support/BoardRig.h"
 #include "support/TempDir.h"
 #include "support/RecordBytes.h"
+#include "support/SeamScope.h"
 
 namespace {
 
@@ -193,7 +194,7 @@ TEST(ProcessStart, DocumentsFoldersAndAddressesGoToTheShellUnknownVerbsNowhere) 
   std::string doc = dir.File("note.txt");
   std::ofstream(doc) << "x";
   shell::TRecordingShell rec;
-  shell::TShell* old = shell::SetShell(&rec);
+  ShellScope useShell(rec);
   process::TSystemStarter st;
   auto req = [](std::string file, std::string verb) {
     process::TStartRequest r;
@@ -208,7 +209,6 @@ TEST(ProcessStart, DocumentsFoldersAndAddressesGoToTheShellUnknownVerbsNowhere) 
   EXPECT_FALSE(st.Start(req(doc, "frobnicate")));
   EXPECT_FALSE(st.Start(req("", "")));
   EXPECT_FALSE(st.Start(req(dir.File("missing.txt"), "")));
-  shell::SetShell(old);
   std::string folder = std::filesystem::path(doc).parent_path().string();
   EXPECT_EQ(rec.Opened,
             (std::vector<std::string>{doc, dir.Path(), "https://example.org/", folder}));

@@ -12,6 +12,7 @@
 #include <fstream>
 #include "support/ScriptedDesktop.h"
 #include "support/StateScope.h"
+#include "support/SeamScope.h"
 
 namespace {
 
@@ -345,7 +346,7 @@ TEST_F(FrontplFixture, HelpButtonOpensDocumentsAndAsksBeforePrograms) {
   std::ofstream(dir + "tool.sh") << "#!/bin/sh\n";
   fs::permissions(dir + "tool.sh", fs::perms::owner_all);
   shell::TRecordingShell rec;
-  shell::TShell* oldShell = shell::SetShell(&rec);
+  ShellScope useShell(rec);
   std::vector<std::string> asked;
   int answer = mrNo;
   TScriptedDesktop desk;
@@ -383,7 +384,6 @@ TEST_F(FrontplFixture, HelpButtonOpensDocumentsAndAsksBeforePrograms) {
                               "ffnet werden?");
     }
   }
-  shell::SetShell(oldShell);
   fs::remove_all(dir);
 }
 

@@ -18,6 +18,7 @@
 #include "support/TempDir.h"
 #include "support/StateScope.h"
 #include "support/LocaleScope.h"
+#include "support/SeamScope.h"
 
 namespace {
 
@@ -293,7 +294,7 @@ TEST(ValueTable, HotkeysAndHandOffs) {
   StateScope state;
   ProgramSettings().ProgramDir = dir.Path() + "/";
   shell::TRecordingShell recording;
-  shell::TShell* oldShell = shell::SetShell(&recording);
+  ShellScope useShell(recording);
   TScriptedDesktop desk;
   // Per clipboard copy: the programs started before it.
   std::vector<size_t> clips;
@@ -341,7 +342,6 @@ TEST(ValueTable, HotkeysAndHandOffs) {
   t.DoHotkeyDown(&rst);
   EXPECT_EQ(t.Grid.RowCount(), 2);
   EXPECT_EQ(t.Grid.Cell(0, 1), "");
-  shell::SetShell(oldShell);
 }
 
 TEST(ValueTable, PopupMenu) {

@@ -25,6 +25,7 @@
 #include "services/ui/FormatDlg.h"
 #include "services/ui/Props.h"
 #include "services/ui/QtApp.h"
+#include "support/SeamScope.h"
 
 namespace {
 
@@ -47,17 +48,18 @@ TEST_F(PropsSheet, EditRowShowsItsLinkButtonInTheNameColumnAndOpensTheLink) {
   EXPECT_EQ(e->ContentExtent(), 4 + 190) << "the link button is not part of the editor";
 
   shell::TRecordingShell rec;
-  shell::TShell* old = shell::SetShell(&rec);
+  ShellScope useShell(rec);
   QTest::mouseClick(e->ChangeBtn, Qt::LeftButton);
   e->Edit->setText("info@quandrel.example");
   QTest::mouseClick(e->ChangeBtn, Qt::LeftButton);
-  auto savedConfirm = TEditPropEditor::ConfirmLink;
   int asked = 0;
-  TEditPropEditor::ConfirmLink = [&](const std::string&) { return ++asked, false; };
-  e->Edit->setText("ssh://host");
-  e->OpenLink();
-  TEditPropEditor::ConfirmLink = savedConfirm;
-  shell::SetShell(old);
+  {
+    ValueScope confirm(
+        TEditPropEditor::ConfirmLink,
+        decltype(TEditPropEditor::ConfirmLink)([&](const std::string&) { return ++asked, false; }));
+    e->Edit->setText("ssh://host");
+    e->OpenLink();
+  }
   EXPECT_EQ(rec.Opened, (std::vector<std::string>{"http://www.quandrel.example",
                                                   "mailto:info@quandrel.example"}));
   EXPECT_EQ(asked, 1);
