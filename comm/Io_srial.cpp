@@ -243,9 +243,7 @@ void TSerialInterface::ResetPins() {
   // What the devices sent at their start reaches the line before the reopening purges.
   c.DrainOutput();
   if (port != NoPort) c.SetPort(NoPort);
-  PropagateBaseAddress();
   if (port != c.Port()) c.SetPort(port);
-  PropagateBaseAddress();
   uint8_t b;
   while (c.PendingInput() > 0) c.ReceiveBytes(&b, 1);
   TIOInterface::ResetPins();

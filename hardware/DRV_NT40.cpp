@@ -5,7 +5,11 @@
 #include "platform/PortIo.h"
 #include "services/Globals.h"
 
-TNT40 NT40;
+namespace {
+TNT40 nt40;
+}  // namespace
+
+TNT40& NT40() { return nt40; }
 
 TNT40::TNT40() { Reset(); }
 
@@ -137,15 +141,15 @@ uint16_t ReadIoPort16(uint16_t port) { return portio::Current().In16(port); }
 void WriteIoPort16(uint16_t port, uint16_t value) { portio::Current().Out16(port, value); }
 
 void InstallPortDriver() {
-  NT40.OpenServiceManager();
-  NT40.InstallDriver();
-  NT40.StartDriver();
-  NT40.CloseServiceManager();
+  NT40().OpenServiceManager();
+  NT40().InstallDriver();
+  NT40().StartDriver();
+  NT40().CloseServiceManager();
 }
 
 void RemovePortDriver() {
-  NT40.OpenServiceManager();
-  NT40.StopDriver();
-  NT40.RemoveDriver();
-  NT40.CloseServiceManager();
+  NT40().OpenServiceManager();
+  NT40().StopDriver();
+  NT40().RemoveDriver();
+  NT40().CloseServiceManager();
 }

@@ -70,7 +70,7 @@ private:
 };
 
 // The one instance.
-extern TNT40 NT40;
+TNT40& NT40();
 
 // One access of that width; refused (portio::EPortIoError) for a port that is not enabled.
 uint8_t ReadIoPort8(uint16_t port);

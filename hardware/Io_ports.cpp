@@ -659,13 +659,13 @@ void TIOInterface::SimStart() {
   Settle();
   inert_ = false;
   fault_.clear();
-  NT40.DeviceOpen();
-  NT40.TakeGrants();
+  NT40().DeviceOpen();
+  NT40().TakeGrants();
   SetPortAccess();
-  NT40.ActivateIopm();
+  NT40().ActivateIopm();
   // The ports this device asked for, and who serves them.
   accessText_.clear();
-  std::vector<std::pair<Word, Word>> grants = NT40.TakeGrants();
+  std::vector<std::pair<Word, Word>> grants = NT40().TakeGrants();
   std::string backend, missing;
   for (auto [first, last] : grants) {
     for (uint32_t p = first; p <= last; ++p) {
@@ -722,7 +722,7 @@ void TIOInterface::SimStart() {
 
 void TIOInterface::SimStop() {
   Running = 0;
-  NT40.DeviceClose();
+  NT40().DeviceClose();
   OnIdle = nullptr;
   for (auto& p : Ports) {
     p->SimStop();
@@ -862,6 +862,7 @@ void TIOInterface::PropagateBaseAddress() {
 void TIOInterface::ClearSubPorts() {
   ClearPins();
   while (!Ports.empty()) Ports.pop_back();
+  pinsStale_ = true;
 }
 
 void TIOInterface::WriteIni(TIniFile& ini, const std::string& section) {
@@ -901,7 +902,7 @@ const TFieldTable<TIOInterface>& TIOInterface::AddressFields() {
 int TIOInterface::GrantRegisters(Word lastOffset) {
   if (!HasAddress()) return 0;
   uint32_t last = std::min<uint32_t>(uint32_t(BaseAddress) + lastOffset, 0xFFFF);
-  return NT40.GrantPortRange(BaseAddress, Word(last), true);
+  return NT40().GrantPortRange(BaseAddress, Word(last), true);
 }
 
 TPropSheet& TIOInterface::KonfigSheet() {

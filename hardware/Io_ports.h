@@ -31,7 +31,7 @@
 //     calls `SetPinEditorPorts(...)`. The base `setKonfigData` checks those rows after OK and
 //     sets them in row order; Cancel sets nothing. A driver overrides `setKonfigData` (base
 //     first) only for what follows the values;
-//   - `SetPortAccess` (register drivers: `NT40.GrantPortRange` of their register block);
+//   - `SetPortAccess` (register drivers: `NT40().GrantPortRange` of their register block);
 //   - `RecordFields` when its record is more than its table (call the base first; test
 //     `ReadVersion` for fields of later layouts; apply what was read when `f.Reading()`);
 //   - `UpdateInfo`, `WriteIni` / `ReadIni` when its Part gives other lines or keys.
@@ -359,6 +359,15 @@ public:
   template <class P, class... A>
   P& AddPort(A&&... args) {
     auto port = std::make_unique<P>(std::forward<A>(args)...);
+    P& ref = *port;
+    ref.device_ = this;
+    Ports.push_back(std::move(port));
+    addressStale_ = pinsStale_ = true;
+    return ref;
+  }
+  // The same for a port made elsewhere (a factory's).
+  template <class P>
+  P& AddPort(std::unique_ptr<P> port) {
     P& ref = *port;
     ref.device_ = this;
     Ports.push_back(std::move(port));

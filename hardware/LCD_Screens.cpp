@@ -17,8 +17,13 @@ const char* const kLcdDisplayTypeNames[kLcdDisplayTypes] = {"1x8",  "1x16", "8+8
                                                             "2x8",  "2x12", "2x16", "2x20", "2x24",
                                                             "2x40", "4x16", "4x20"};
 
+namespace {
+// What an unbound insert shows: the sample its last rendering chose.
 Extended LcdPreviewValue = 0;
-std::string LcdPreviewText;
+std::string PreviewText;
+}  // namespace
+
+const std::string& LcdPreviewText() { return PreviewText; }
 
 namespace {
 constexpr int kLines[kLcdDisplayTypes] = {1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 4, 4};
@@ -162,10 +167,10 @@ std::string RenderBar(TInsert& in) {
 }
 
 std::string RenderString(TInsert& in) {
-  LcdPreviewText = "$";
+  PreviewText = "$";
   int digits = std::clamp(in.Digits, 0, kMaxDigits);
-  for (int i = 0; i < digits; ++i) LcdPreviewText += char('A' + ((i + 1) / 2) % 26);
-  const std::string& text = in.TextRef ? *in.TextRef : LcdPreviewText;
+  for (int i = 0; i < digits; ++i) PreviewText += char('A' + ((i + 1) / 2) % 26);
+  const std::string& text = in.TextRef ? *in.TextRef : PreviewText;
   std::string t = text.substr(0, size_t(digits));
   if (in.RightAlign) t = PadLeft(t, digits);
   return t;

@@ -80,9 +80,8 @@ public:
   void ReadScreen(TStream& stream, TReader& reader);
 };
 
-// What an unbound insert shows: the sample its last rendering chose.
-extern Extended LcdPreviewValue;
-extern std::string LcdPreviewText;
+// What an unbound insert shows: the sample text its last rendering chose.
+const std::string& LcdPreviewText();
 
 // The text of one insert.
 std::string RenderInsert(TInsert& insert);

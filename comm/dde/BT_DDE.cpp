@@ -90,10 +90,7 @@ const TFieldTable<TBT_DDE_Client>& TBT_DDE_Client::Fields() {
   return table;
 }
 
-void TBT_DDE_Client::RecordFields(TRecordFields& f) {
-  TGrundBT::RecordFields(f);
-  f.Fields(*this, Fields());
-}
+const TBlockFields* TBT_DDE_Client::ClassFields() const { return BlockFields<TBT_DDE_Client>(); }
 
 void TBT_DDE_Client::DdeLink() {
   DdeUnlink();
@@ -274,31 +271,29 @@ const TFieldTable<TBT_DDE_Server>& TBT_DDE_Server::Fields() {
   using F = TFieldOf<TBT_DDE_Server>;
   using T = TBT_DDE_Server;
   // The number of inputs, 1..16, shown by position: a new count registers the items anew.
-  static const TFieldTable<T> table{
-      F::None(
-          "Inputs", [](const T& b) { return std::clamp(b.InputCount - 1, 0, 15); },
-          [](T& b, int index) {
-            b.ClearItems();
-            b.SetInputCount(std::clamp(index, 0, 15) + 1);
-            b.CreateItems();
-          })
-          .ComboRow(
-              "Eing\xE4nge",
-              [] {
-                std::vector<std::string> counts;
-                for (int i = 1; i <= 16; ++i) counts.push_back(std::to_string(i));
-                return counts;
-              },
-              64),
-  };
+  static const TFieldTable<T> table =
+      TFieldTable<T>{
+          F::DialogOnly(
+              "Inputs", [](const T& b) { return std::clamp(b.InputCount - 1, 0, 15); },
+              [](T& b, int index) {
+                b.ClearItems();
+                b.SetInputCount(std::clamp(index, 0, 15) + 1);
+                b.CreateItems();
+              })
+              .ComboRow(
+                  "Eing\xE4nge",
+                  [] {
+                    std::vector<std::string> counts;
+                    for (int i = 1; i <= 16; ++i) counts.push_back(std::to_string(i));
+                    return counts;
+                  },
+                  64),
+      }
+          .Shown({.Rows = {"Inputs"}, .Options = false, .TypeNameTitle = true});
   return table;
 }
 
-int TBT_DDE_Server::EditProperties() {
-  TBlockDialog dlg(*this, GetTypeName());
-  dlg.Add(*this, Fields(), "Inputs");
-  return dlg.Show();
-}
+const TBlockFields* TBT_DDE_Server::ClassFields() const { return BlockFields<TBT_DDE_Server>(); }
 
 std::span<const TBlockClass* const> DdeBlockTable() {
   static const TBlockClass* const rows[] = {&TBT_DDE_Server::Row, &TBT_DDE_Client::Row,

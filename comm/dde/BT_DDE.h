@@ -39,7 +39,7 @@ public:
   void Calculate() override;
   void Paint(TCanvas& canvas) override;
   int EditProperties() override;
-  void RecordFields(TRecordFields& f) override;
+  const TBlockFields* ClassFields() const override;
   void DdeLink() override;
   void DdeUnlink() override;
   static const TFieldTable<TBT_DDE_Client>& Fields();
@@ -70,7 +70,7 @@ public:
   void SimStart() override;
   void Calculate() override;
   void Paint(TCanvas& canvas) override;
-  int EditProperties() override;
+  const TBlockFields* ClassFields() const override;
   static const TFieldTable<TBT_DDE_Server>& Fields();
   void DdeSetBoardName(const std::string& boardName) override;
   void DdeRefreshItems() override;

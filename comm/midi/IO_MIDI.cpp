@@ -246,11 +246,7 @@ std::unique_ptr<TMidiPort> TMIDIReceiveInterface::MakePort(int index) {
 void TMIDIInterface::ReplacePort(int index) {
   ClearSubPorts();
   Port = nullptr;
-  std::unique_ptr<TMidiPort> p = MakePort(index);
-  Port = p.get();
-  Ports.push_back(std::move(p));
-  PropagateBaseAddress();
-  RebuildPinList();
+  Port = &AddPort(MakePort(index));
 }
 
 void TMIDIInterface::SetMessageType(int index) {
@@ -263,7 +259,6 @@ void TMIDIThruInterface::SetMessageType(int index) {
   if (index < 0 || index > 14) return;
   MessageType = (uint8_t)index;
   ClearSubPorts();
-  RebuildPinList();
   Port = nullptr;
 }
 
@@ -321,18 +316,17 @@ const TFieldTable<TMIDIInterface>& TMIDIInterface::Fields() {
   // A device number the combo could not show (one of another computer) stays.
   auto setDevice = [](T& d, int index) {
     if (index >= 0) d.BaseAddress = Word(index);
-    d.PropagateBaseAddress();
   };
   auto device = [](const T& d) { return int(d.BaseAddress); };
   static const TFieldTable<T> table{
-      F::None("Name", &T::Name).TextRow("Name", 0, 200),
-      F::None("InDevice", device, setDevice)
+      F::DialogOnly("Name", &T::Name).TextRow("Name", 0, 200),
+      F::DialogOnly("InDevice", device, setDevice)
           .ComboRow(
               "Eingang", [] { return MidiInDeviceNames(); }, 200),
-      F::None("OutDevice", device, setDevice)
+      F::DialogOnly("OutDevice", device, setDevice)
           .ComboRow(
               "Ausgang", [] { return MidiOutDeviceNames(); }, 200),
-      F::None(
+      F::DialogOnly(
           "MessageType", [](const T& d) { return int(d.MessageType); },
           [](T& d, int index) { d.SetMessageType(index); })
           .ComboRow(
@@ -418,9 +412,6 @@ void TMIDIThruInterface::getKonfigData() {
   AddKonfigRow(Fields(), "InDevice");
   AddKonfigRow(Fields(), "ThruTarget");
 }
-
-// Not the sending device's: a thru device has no port to rebuild.
-void TMIDIThruInterface::setKonfigData() { TIOInterface::setKonfigData(); }
 
 // ---- record and settings ----
 

@@ -119,7 +119,6 @@ public:
   bool IsThru() const override { return true; }
   void SetMessageType(int index) override;
   void getKonfigData() override;
-  void setKonfigData() override;
 };
 
 std::span<const TDeviceClass* const> MidiDriverTable();

@@ -183,7 +183,7 @@ void TNetAVRTCP::MachEsJetzt() {
   if ((second == 0 || second == 30) && !Client->Connecting()) {
     Reconnecting = true;
     AttemptMinute = net::ClockMinute();
-    Client = &net::PureClients.ClientFor(Port, Host);
+    Client = &net::PureClients().ClientFor(Port, Host);
     if (!Client->Connected()) Client->Connect(3000);
     Client->SetThread(false);
   }

@@ -11,9 +11,15 @@
 #include "services/Translate.h"
 #include "platform/TimeSource.h"
 
+namespace {
+// The RTU master in its transaction, or null: one request at a time on the lines.
 TModbusRTU* RtuCurrent = nullptr;
+// The same for the TCP masters.
 TModbusTCP* TcpCurrent = nullptr;
+// The transaction identifier of the next Modbus TCP request: 0 for the first of a run, then
+// counting up, so that a late answer to an earlier request is told from the one awaited.
 Word TcpNextTransaction = 0;
+}  // namespace
 
 std::string ModbusFunctionText(int function) {
   switch (function) {

@@ -89,9 +89,6 @@ private:
   std::vector<uint8_t> request_;
 };
 
-// The RTU master in its transaction, or null.
-extern TModbusRTU* RtuCurrent;
-
 // ---- TCP ----------------------------------------------------------------------------------------
 
 class TModbusTCP : public TPureTCP {
@@ -126,11 +123,6 @@ private:
   Word transaction_ = 0;  // of the request under way
   uint64_t sentAt_ = 0;   // tick count of its sending
 };
-
-extern TModbusTCP* TcpCurrent;
-// The transaction identifier of the next Modbus TCP request: 0 for the first of a run, then
-// counting up, so that a late answer to an earlier request is told from the one awaited.
-extern Word TcpNextTransaction;
 
 #define QD_MODBUS_CLASS(Cls, Base) \
   class Cls : public Base {        \

@@ -87,7 +87,7 @@ const TDriverFields* TflTCP::ClassFields() const { return DriverFields<TflTCP>()
 void TflTCP::Connect() {
   Connecting = true;
   ConnectTick = hwclock::TickCount();
-  Client = &net::PureClients.ClientFor(Port, Host);
+  Client = &net::PureClients().ClientFor(Port, Host);
   if (Client->Connected() || Client->Connecting()) return;
   net::RxSettings s;
   s.Mode = net::RxMode::Terminator;

@@ -10,7 +10,10 @@
 #include "services/RecordFields.h"
 #include "services/Translate.h"
 
+namespace {
+// True while some value device waits after sending: another one starting meanwhile returns.
 bool TcpSendGuard = false;
+}  // namespace
 
 const TDeviceClass TTCP::Row{
     .Name = "TTCP",
@@ -137,7 +140,7 @@ void TTCP::MoveLastSent() {
 }
 
 void TTCP::ConnectClient() {
-  Client = &net::ValueClients.ClientFor(Port, Host);
+  Client = &net::ValueClients().ClientFor(Port, Host);
   // Connecting runs on the I/O thread; "CN" rises once it is up.
   if (!Client->Connected()) Client->Connect(20000);
 }
@@ -150,7 +153,7 @@ void TTCP::SimStart() {
     SendNow = true;
     ConnectClient();
   } else {
-    Server = &net::ValueServers.ServerForPort(Port);
+    Server = &net::ValueServers().ServerForPort(Port);
   }
   TIOInterface::SimStart();
 }
@@ -158,7 +161,7 @@ void TTCP::SimStart() {
 void TTCP::SimStop() {
   TIOInterface::SimStop();
   if (LinkType == 0 && Client) {
-    net::ValueClients.StopClient(*Client);
+    net::ValueClients().StopClient(*Client);
     if (Client->Connected()) Client->Disconnect();
   }
   Client = nullptr;

@@ -20,9 +20,6 @@ public:
   void Rebuild(bool digital);
 };
 
-// True while some value device waits after sending: another one starting meanwhile returns.
-extern bool TcpSendGuard;
-
 class TTCP : public TIOInterface {
 public:
   static const TDeviceClass Row;

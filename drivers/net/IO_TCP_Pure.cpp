@@ -11,7 +11,13 @@
 #include "services/RecordFields.h"
 #include "services/Translate.h"
 
+namespace {
+// Counter reading of the last time a server-role device sampled its send clock (one clock for
+// all of them).
 int64_t PureTcpSendStamp = 0;
+}  // namespace
+
+void TPureTCP::ResetSendClock() { PureTcpSendStamp = 0; }
 
 const TDeviceClass TPureTCP::Row{
     .Name = "TPureTCP",
@@ -153,7 +159,7 @@ void TPureTCP::ReadIni(TIniFile& ini, const std::string& section) {
 }
 
 void TPureTCP::ConnectClient(int timeoutMs) {
-  Client = &net::PureClients.ClientFor(Port, Host);
+  Client = &net::PureClients().ClientFor(Port, Host);
   if (!Client->Connected() && !Client->Connecting()) {
     Client->Connect(timeoutMs);
     // A client another device connected already keeps its settings.
@@ -181,7 +187,7 @@ void TPureTCP::SimStart() {
     Reconnecting = true;
     ConnectClient(20000);
   } else {
-    Server = &net::PureServers.ServerForPort(Port);
+    Server = &net::PureServers().ServerForPort(Port);
     Server->Settings = RxSettings();
   }
   TIOInterface::SimStart();

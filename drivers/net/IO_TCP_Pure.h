@@ -22,12 +22,12 @@ public:
   TPureTCPInPort();
 };
 
-// Counter reading of the last time a server-role device sampled its send clock.
-extern int64_t PureTcpSendStamp;
-
 class TPureTCP : public TIOInterface {
 public:
   static const TDeviceClass Row;
+  // The server-role devices share one send clock; this forgets its last sample (a new time
+  // source starts afresh).
+  static void ResetSendClock();
   TPureTCP();
   explicit TPureTCP(const TDeviceClass& row);
 

@@ -16,10 +16,17 @@ namespace net {
 
 using asio::ip::tcp;
 
-TServers ValueServers;
-TClients ValueClients;
-TPureServers PureServers;
-TPureClients PureClients;
+namespace {
+TServers valueServers;
+TClients valueClients;
+TPureServers pureServers;
+TPureClients pureClients;
+}  // namespace
+
+TServers& ValueServers() { return valueServers; }
+TClients& ValueClients() { return valueClients; }
+TPureServers& PureServers() { return pureServers; }
+TPureClients& PureClients() { return pureClients; }
 
 Traffic& NetTraffic() {
   static Traffic t;
@@ -833,22 +840,22 @@ bool TPureClients::Connecting() const {
 // ---- the run ----------------------------------------------------------------------------------
 
 void NetRunStarted() {
-  ValueServers.SetActive(true);
-  PureServers.SetActive(true);
+  ValueServers().SetActive(true);
+  PureServers().SetActive(true);
 }
 
 void NetRunStopped() {
-  ValueServers.SetActive(false);
-  PureServers.SetActive(false);
-  ValueServers.Clear();
-  ValueClients.Clear();
-  PureServers.Clear();
-  PureClients.Clear();
+  ValueServers().SetActive(false);
+  PureServers().SetActive(false);
+  ValueServers().Clear();
+  ValueClients().Clear();
+  PureServers().Clear();
+  PureClients().Clear();
 }
 
 bool WaitForConnections(std::chrono::milliseconds limit) {
   using clock = std::chrono::steady_clock;
-  auto connecting = [] { return ValueClients.Waiting() || PureClients.Connecting(); };
+  auto connecting = [] { return ValueClients().Waiting() || PureClients().Connecting(); };
   Flush();
   const auto end = clock::now() + limit;
   while (connecting()) {
@@ -864,7 +871,7 @@ void Settle(std::chrono::milliseconds limit) {
   Flush();
   // A value client's channel request is answered once, however long a loaded peer takes (up to
   // the limit); the quiet time alone would miss an answer slower than it.
-  auto waiting = [] { return ValueClients.Awaiting() || PureClients.Waiting(); };
+  auto waiting = [] { return ValueClients().Awaiting() || PureClients().Waiting(); };
   // Each request and each connection attempt is waited for once.
   if (NetTraffic().Asked.load() == settledAsked) return;
   auto start = clock::now(), lastChange = start;

@@ -147,8 +147,9 @@ private:
   std::vector<std::unique_ptr<TQDClient>> clients_;
 };
 
-extern TServers ValueServers;
-extern TClients ValueClients;
+// The value devices' pools of the program.
+TServers& ValueServers();
+TClients& ValueClients();
 
 // ---- text devices -----------------------------------------------------------------------------
 
@@ -262,8 +263,9 @@ private:
   std::vector<std::unique_ptr<TPureClient>> clients_;
 };
 
-extern TPureServers PureServers;
-extern TPureClients PureClients;
+// The text devices' pools of the program.
+TPureServers& PureServers();
+TPureClients& PureClients();
 
 // The connection's read time-out of the text clients.
 constexpr int kReadTimeoutMs = 1000;

@@ -4,7 +4,12 @@
 #include "services/RecordFields.h"
 #include "services/Translate.h"
 
+namespace {
+// The last value written to an ADA8 control register, by any ADA8 of the program.
 uint8_t ADA8ControlImage = 0;
+}  // namespace
+
+void TADA8::ResetControlImage() { ADA8ControlImage = 0; }
 
 namespace {
 std::string ChannelName(int n) {

@@ -52,9 +52,6 @@ private:
   std::unique_ptr<TFieldRows<TADA162AInPort>> rows_;
 };
 
-// The last value written to an ADA8 control register, by any ADA8 of the program.
-extern uint8_t ADA8ControlImage;
-
 class TADA8AOutPort : public TAOutPort {
 public:
   TADA8AOutPort();
@@ -77,6 +74,9 @@ public:
   static const TDeviceClass Row;
   static constexpr Word kDefaultAddress = 0x300;
   TADA8();
+  // The cards share the image of the last control value written (0 in a new program); this puts
+  // it back to 0.
+  static void ResetControlImage();
   const TDriverFields* ClassFields() const override;
   int SetPortAccess() override;
 };

@@ -206,7 +206,7 @@ int TK8000::SetPortAccess() {
   if (!Started()) return 0;  // nothing uses the ports, so nothing is asked for (or refused)
   static const Word kBase[3] = {0x378, 0x278, 0x3BC};
   Word base = kBase[std::clamp(Port(), 0, 2)];
-  return NT40.GrantPortRange(base, Word(base + 3), true);
+  return NT40().GrantPortRange(base, Word(base + 3), true);
 }
 
 void TK8000::WriteIni(TIniFile& ini, const std::string& section) {

@@ -29,12 +29,12 @@ namespace {
 class HardwareRoadTest : public MainWindowRoad {
 protected:
   void SetUp() override {
-    NT40.Reset();
+    NT40().Reset();
     MainWindowRoad::SetUp();
   }
   void TearDown() override {
     MainWindowRoad::TearDown();
-    NT40.Reset();
+    NT40().Reset();
   }
 
   // Picks `sample` as the library does and drops it at `where`.

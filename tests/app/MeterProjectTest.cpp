@@ -53,7 +53,7 @@ TEST(MeterProject, TheRunningProgramReadsAScriptedMeterThroughAPseudoTerminal) {
   timing::ScopedTimeSource useClock(clock);
   portio::FakePortIo io;
   portio::ScopedPortIo useIo(io);
-  NT40.Reset();
+  NT40().Reset();
   TempDir dir;
   ScriptedPrompt prompt;
   StateScope state;
@@ -100,5 +100,5 @@ TEST(MeterProject, TheRunningProgramReadsAScriptedMeterThroughAPseudoTerminal) {
   form->StopByKey();
   EXPECT_FALSE(meter.Parser().Port->IsOpen());  // the line closes with the run
   form.reset();
-  NT40.Reset();
+  NT40().Reset();
 }

@@ -362,10 +362,10 @@ TEST_F(DriverTest, StartWaitsShortlyForTheClientsToConnect) {
   bool connectedAtFirstStep = false;
   net::TQDClient* near = nullptr;
   first->OnStart = [&] {
-    near = &net::ValueClients.ClientFor(peer.Port(), "127.0.0.1");
+    near = &net::ValueClients().ClientFor(peer.Port(), "127.0.0.1");
     near->Connect(20000);
     // Nobody listens here: the attempt fails at once and is not waited for.
-    net::ValueClients.ClientFor(silentPort, "127.0.0.1").Connect(20000);
+    net::ValueClients().ClientFor(silentPort, "127.0.0.1").Connect(20000);
   };
   first->Script = [&](int call) {
     if (call == 1) connectedAtFirstStep = near && near->Connected();

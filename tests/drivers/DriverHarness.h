@@ -43,7 +43,7 @@ public:
   // `wired`: every block input gets a source; otherwise the inputs stay open (they read 5.0).
   explicit DriverHarness(std::unique_ptr<TIOInterface> device, bool wired = true)
       : ioScope_(Io), timeScope_(Clock) {
-    NT40.Reset();
+    NT40().Reset();
     ProgramSettings().PciDevicesDir.clear();  // the machine's PCI devices play no part
     // A device's busy wait moves the clock 10 us a turn, so waits end without a ticking block.
     Desk.OnBusyWaitTurn = [this] { Clock.Advance(std::chrono::microseconds(10)); };
@@ -81,7 +81,7 @@ public:
   }
   ~DriverHarness() {
     if (started_) Stop();
-    NT40.Reset();
+    NT40().Reset();
   }
 
   TIOInterface& Device() { return *Block->Device; }

@@ -101,7 +101,7 @@ TEST(LcdInsert, UnboundInsertsShowTheirFormatAtFullWidth) {
   EXPECT_EQ(bar.HighText, "=");
   TInsert str = Make(itString, 5);
   EXPECT_EQ(RenderInsert(str), "$ABBC");
-  EXPECT_EQ(LcdPreviewText, "$ABBCC");
+  EXPECT_EQ(LcdPreviewText(), "$ABBCC");
   std::string text = "Hi";
   str.TextRef = &text;
   EXPECT_EQ(RenderInsert(str), "   Hi");

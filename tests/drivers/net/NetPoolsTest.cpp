@@ -19,7 +19,7 @@ struct PoolsFixture : ::testing::Test {
 
   // A pooled text client connected to `server`, with the given receive settings.
   TPureClient& ClientOf(loopback::Server& server, RxSettings s) {
-    TPureClient& c = PureClients.ClientFor(server.Port(), "127.0.0.1");
+    TPureClient& c = PureClients().ClientFor(server.Port(), "127.0.0.1");
     c.Settings = s;
     c.Connect(5000);
     EXPECT_TRUE(loopback::WaitFor([&] { return c.Connected(); }));
@@ -180,21 +180,21 @@ TEST_F(PoolsFixture, PeersThatMisbehaveNeverStallAReception) {
 }
 
 TEST_F(PoolsFixture, DevicesOfOneHostAndPortShareOneClient) {
-  TPureClient& a = PureClients.ClientFor(40000, "127.0.0.1");
-  TPureClient& b = PureClients.ClientFor(40000, "127.0.0.1");
-  TPureClient& other = PureClients.ClientFor(40000, "localhost");
+  TPureClient& a = PureClients().ClientFor(40000, "127.0.0.1");
+  TPureClient& b = PureClients().ClientFor(40000, "127.0.0.1");
+  TPureClient& other = PureClients().ClientFor(40000, "localhost");
   EXPECT_EQ(&a, &b);
   EXPECT_NE(&a, &other);
-  EXPECT_EQ(PureClients.Count(), 2u);
-  EXPECT_EQ(&ValueServers.ServerForPort(30000), &ValueServers.ServerForPort(30000));
+  EXPECT_EQ(PureClients().Count(), 2u);
+  EXPECT_EQ(&ValueServers().ServerForPort(30000), &ValueServers().ServerForPort(30000));
   NetRunStopped();
-  EXPECT_EQ(PureClients.Count(), 0u);
-  EXPECT_EQ(ValueServers.Count(), 0u);
+  EXPECT_EQ(PureClients().Count(), 0u);
+  EXPECT_EQ(ValueServers().Count(), 0u);
 }
 
 TEST_F(PoolsFixture, AServerTakesTheFirstCompleteReceptionOfAnyClient) {
   uint16_t port = loopback::FreePort();
-  TPureServer& s = PureServers.ServerForPort(port);
+  TPureServer& s = PureServers().ServerForPort(port);
   s.Settings = Mode(RxMode::Terminator, "\r");
   NetRunStarted();
   auto one = loopback::ConnectWhenUp(port);
@@ -226,7 +226,7 @@ TEST_F(PoolsFixture, ValueRecordsAreSixteenBytesAndOddOnesChangeNothing) {
   EXPECT_EQ(back.Channel, 7);
 
   uint16_t port = loopback::FreePort();
-  TQDServer& s = ValueServers.ServerForPort(port);
+  TQDServer& s = ValueServers().ServerForPort(port);
   NetRunStarted();
   auto peer = loopback::ConnectWhenUp(port);
   ASSERT_TRUE(peer);
@@ -251,7 +251,7 @@ TEST_F(PoolsFixture, ValueRecordsAreSixteenBytesAndOddOnesChangeNothing) {
 
 TEST_F(PoolsFixture, AServerPortThatIsTakenSaysSo) {
   loopback::Server taken;
-  TQDServer& s = ValueServers.ServerForPort(taken.Port());
+  TQDServer& s = ValueServers().ServerForPort(taken.Port());
   NetRunStarted();
   Flush();
   EXPECT_NE(s.ListenError().find(std::to_string(taken.Port())), std::string::npos)

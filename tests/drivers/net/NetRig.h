@@ -39,10 +39,10 @@ struct PatientWaits {
 // Clears the pools however a test ends. Each test's clock starts afresh, so the send clock's
 // last sample of an earlier test must not hold back the next one.
 struct NetRun {
-  NetRun() { PureTcpSendStamp = 0; }
+  NetRun() { TPureTCP::ResetSendClock(); }
   ~NetRun() {
     net::NetRunStopped();
-    PureTcpSendStamp = 0;
+    TPureTCP::ResetSendClock();
   }
   void Started() { net::NetRunStarted(); }
 };

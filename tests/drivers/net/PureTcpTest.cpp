@@ -80,7 +80,7 @@ TEST(PureTcp, TwoServerDevicesOnOnePortShareWhatArrivesAndSendToEveryClient) {
   a.DeviceAs<TPureTCP>().SuffixText = "10";
   a.Start();
   b.Start();
-  EXPECT_EQ(PureServers.Count(), 1u);
+  EXPECT_EQ(PureServers().Count(), 1u);
   run.Started();
   auto one = loopback::ConnectWhenUp(port);
   auto two = loopback::ConnectWhenUp(port);

@@ -27,7 +27,7 @@ TEST(RemotePanel, LinesReachTheDevicesWhoseKeyTheyBeginWith) {
   DriverHarness one(Device(app.Port(), 0, 1));
   three.Start();
   one.Start();
-  EXPECT_EQ(PureClients.Count(), 1u);  // one shared connection
+  EXPECT_EQ(PureClients().Count(), 1u);  // one shared connection
   ASSERT_TRUE(StepUntil(
       three, [&] { return Up(three); }, &one));
   ASSERT_TRUE(app.WaitClients(1));

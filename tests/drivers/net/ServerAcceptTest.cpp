@@ -81,11 +81,11 @@ TEST_F(ServerAccept, AcceptingResumesWhenDescriptorsComeBackAndTheOutageIsReport
     std::function<int()> count;
     std::function<std::string()> error;
     if (kind == 0) {
-      TQDServer& s = ValueServers.ServerForPort(port);
+      TQDServer& s = ValueServers().ServerForPort(port);
       count = [&s] { return s.ConnectionCount(); };
       error = [&s] { return s.ListenError(); };
     } else {
-      TPureServer& s = PureServers.ServerForPort(port);
+      TPureServer& s = PureServers().ServerForPort(port);
       count = [&s] { return s.ConnectionCount(); };
       error = [&s] { return s.ListenError(); };
     }
@@ -118,7 +118,7 @@ TEST_F(ServerAccept, AcceptingResumesWhenDescriptorsComeBackAndTheOutageIsReport
 
 TEST_F(ServerAccept, AServerServesItsLimitOfClientsAndClosesTheOnesBeyond) {
   Word port = loopback::FreePort();
-  TQDServer& server = ValueServers.ServerForPort(port);
+  TQDServer& server = ValueServers().ServerForPort(port);
   NetRunStarted();
   std::vector<std::unique_ptr<loopback::Link>> links;
   for (size_t i = 0; i < kMaxServerConnections; ++i) {

@@ -74,7 +74,7 @@ TEST(ValueChannels, ServersOfOnePortShareTheListenerAndKeepToTheirChannels) {
   DriverHarness two(Device(1, port, 2));
   one.Start();
   two.Start();
-  EXPECT_EQ(ValueServers.Count(), 1u);
+  EXPECT_EQ(ValueServers().Count(), 1u);
   run.Started();
   auto peer = loopback::ConnectWhenUp(port);
   ASSERT_TRUE(peer);

@@ -87,7 +87,7 @@ TEST_F(Ada162, ResolutionRowAndRecord) {
 }
 
 TEST(Ada8, OutputsStrobeOverTwoStepsAndInputsConvertAllEight) {
-  ADA8ControlImage = 0;
+  TADA8::ResetControlImage();
   DriverHarness h(std::make_unique<TADA8>());
   auto card = std::make_shared<portsim::Ada8Card>();
   card->Codes = {128, 1, 2, 3, 4, 5, 6, 255};
@@ -110,7 +110,7 @@ TEST(Ada8, OutputsStrobeOverTwoStepsAndInputsConvertAllEight) {
 }
 
 TEST(Ada8, TwoCardsShareTheControlImage) {
-  ADA8ControlImage = 0;
+  TADA8::ResetControlImage();
   auto a = std::make_unique<TADA8>(), b = std::make_unique<TADA8>();
   TADA8AOutPort& outA = static_cast<TADA8AOutPort&>(*a->Ports[0]);
   TADA8AOutPort& outB = static_cast<TADA8AOutPort&>(*b->Ports[0]);
