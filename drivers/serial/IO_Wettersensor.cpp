@@ -227,7 +227,6 @@ void TWettersensor::SetSensorCode(int firstCode, int address) {
   TWettersensorInPort& port = InPort();
   port.SetSensorCode(firstCode);
   if (firstCode != 127) port.SetSensorCode(firstCode + (address & 7));
-  RebuildPinList();
 }
 
 // The code is shown as the kind and the address it stands for; the pins follow both at once.
