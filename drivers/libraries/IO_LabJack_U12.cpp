@@ -320,7 +320,7 @@ void TLabJack_U12::getKonfigData() {
 const TFieldTable<TLabJack_U12>& TLabJack_U12::Fields() {
   using T = TLabJack_U12;
   static const TFieldTable<T> table{
-      TFieldOf<T>::None(
+      TFieldOf<T>::DialogOnly(
           "LocalID", [](const T& d) { return (int)d.BaseAddress; },
           [](T& d, int id) { d.BaseAddress = Word(id); })
           .IntRow("Local ID (LJControlPanel)", 50, 4)
@@ -342,7 +342,7 @@ const TFieldTable<TLabJack_U12>& TLabJack_U12::Fields() {
 int TLabJack_U12::ConfigureAnalogPin(TPin& pin) {
   using F = TFieldOf<TPin>;
   static const TFieldTable<TPin> table{
-      F::None(
+      F::DialogOnly(
           "Mode", [](const TPin& p) { return p.Options[kModeOption] == 1 ? 1 : 0; },
           [](TPin& p, int mode) { p.Options[kModeOption] = uint8_t(mode); })
           .ComboRow(
@@ -351,7 +351,7 @@ int TLabJack_U12::ConfigureAnalogPin(TPin& pin) {
                 return std::vector<std::string>{"Single ended", "Differential"};
               },
               150),
-      F::None(
+      F::DialogOnly(
           "Range", [](const TPin& p) { return std::clamp<int>(p.Settings[kRangeSetting], 0, 7); },
           [](TPin& p, int range) {
             range = std::clamp(range, 0, 7);

@@ -22,7 +22,7 @@ constexpr Extended kRangeMax[] = {5.0L, 2.5L, 1.25L, 0.625L};
 const TFieldTable<TPin>& UE9PinFields() {
   using F = TFieldOf<TPin>;
   static const TFieldTable<TPin> table{
-      F::None(
+      F::DialogOnly(
           "Polarity", [](const TPin& p) { return p.Options[kPolarityOption] == 1 ? 1 : 0; },
           [](TPin& p, int polarity) {
             bool bipolar = polarity == 1;
@@ -35,7 +35,7 @@ const TFieldTable<TPin>& UE9PinFields() {
                 return std::vector<std::string>{"Unipolar", "Bipolar"};
               },
               150),
-      F::None(
+      F::DialogOnly(
           "Range", [](const TPin& p) { return std::clamp<int>(p.Settings[kRangeSetting], 0, 3); },
           [](TPin& p, int range) {
             range = std::clamp(range, 0, 3);
@@ -48,7 +48,7 @@ const TFieldTable<TPin>& UE9PinFields() {
                 return std::vector<std::string>{"5,000 V", "2,500 V", "1,250 V", "0,625 V"};
               },
               150),
-      F::None(
+      F::DialogOnly(
           "Direction", [](const TPin& p) { return p.IsOutput ? 1 : 0; },
           [](TPin& p, int direction) { p.IsOutput = direction == 1 ? 1 : 0; })
           .ComboRow("Richtung", {"Eingang", "Ausgang"}, 150),

@@ -136,7 +136,7 @@ const TFieldTable<TOpenLayerDevice>& TOpenLayerDevice::Fields() {
         name, [i](const T& d) { return d.Reserved[i]; }, [i](T& d, int v) { d.Reserved[i] = v; });
   };
   auto channels = [](const char* name, int max) {
-    return F::None(
+    return F::DialogOnly(
                name, [](const T& d) { return (int)d.port_->Pins.size(); },
                [](T& d, int n) { d.port_->SetPinCount(n); })
         .SpinRow("Kan\xE4le", 1, max, 60);
@@ -150,7 +150,7 @@ const TFieldTable<TOpenLayerDevice>& TOpenLayerDevice::Fields() {
       reserved("Reserved1", 0),
       reserved("Reserved2", 1),
       reserved("Reserved3", 2),
-      F::None(
+      F::DialogOnly(
           "Board",
           [](const T& d) {
             return size_t(d.BaseAddress) < BoardList().size() ? (int)d.BaseAddress : 0;
@@ -171,6 +171,7 @@ const TFieldTable<TOpenLayerDevice>& TOpenLayerDevice::Fields() {
 void TOpenLayerDevice::RecordFields(TRecordFields& f) {
   TIOInterface::RecordFields(f);
   f.Fields(*this, Fields());
+  RecordClassFields(typeid(TOpenLayerDevice), f);  // the subsystem's own fields follow
 }
 
 void TOpenLayerDevice::getKonfigData() {
@@ -264,11 +265,6 @@ const TFieldTable<TOpenLayer_DIN>& TOpenLayer_DIN::Fields() {
   return table;
 }
 
-void TOpenLayer_DIN::RecordFields(TRecordFields& f) {
-  TOpenLayerDevice::RecordFields(f);
-  f.Fields(*this, Fields());
-}
-
 void TOpenLayer_DIN::AddSubsystemRows() {
   KonfigSheet().AddCaptionProp("Digital IN Subsystem");
   AddSubsystemSpin();
@@ -306,11 +302,6 @@ TOpenLayer_DOUT::TOpenLayer_DOUT() : TOpenLayerDevice(Row) { UsePort(DigitalPort
 const TFieldTable<TOpenLayer_DOUT>& TOpenLayer_DOUT::Fields() {
   static const TFieldTable<TOpenLayer_DOUT> table{PortChoiceField<TOpenLayer_DOUT>()};
   return table;
-}
-
-void TOpenLayer_DOUT::RecordFields(TRecordFields& f) {
-  TOpenLayerDevice::RecordFields(f);
-  f.Fields(*this, Fields());
 }
 
 void TOpenLayer_DOUT::AddSubsystemRows() {
@@ -423,11 +414,6 @@ const TFieldTable<TOpenLayer_CT>& TOpenLayer_CT::Fields() {
   return table;
 }
 
-void TOpenLayer_CT::RecordFields(TRecordFields& f) {
-  TOpenLayerDevice::RecordFields(f);
-  f.Fields(*this, Fields());
-}
-
 void TOpenLayer_CT::AddSubsystemRows() {
   KonfigSheet().AddCaptionProp("Counter/Timer Subsystem");
   AddSubsystemSpin();
@@ -496,7 +482,7 @@ TOpenLayerAnalog::TOpenLayerAnalog(const TDeviceClass& row, bool input)
 const TFieldTable<TOpenLayerAnalog>& TOpenLayerAnalog::Fields() {
   using T = TOpenLayerAnalog;
   static const TFieldTable<T> table{
-      TFieldOf<T>::None(
+      TFieldOf<T>::DialogOnly(
           "Mode",
           [](const T& d) { return d.port_->Pins.empty() ? 0 : (int)d.port_->Pins[0]->Options[0]; },
           [](T& d, int mode) {
@@ -528,12 +514,12 @@ void TOpenLayerAnalog::AddSubsystemRows() {
 int TOpenLayerAnalog::ConfigureAnalogPin(TPin& pin) {
   using F = TFieldOf<TPin>;
   static const TFieldTable<TPin> table{
-      F::None("RangeMin", &TPin::RangeMin)
+      F::DialogOnly("RangeMin", &TPin::RangeMin)
           .RangeRow("Bereich", "RangeMax")
           .Suffix(" [min/max]")
           .Shown(PinNumberText, PinNumberParse),
-      F::None("RangeMax", &TPin::RangeMax).Shown(PinNumberText, PinNumberParse),
-      F::None("Factor", &TPin::Factor)
+      F::DialogOnly("RangeMax", &TPin::RangeMax).Shown(PinNumberText, PinNumberParse),
+      F::DialogOnly("Factor", &TPin::Factor)
           .IntRow("Verst\xE4rkung", 60, 0)
           .Shown(PinNumberText, PinNumberParse),
   };

@@ -68,8 +68,8 @@ class TOpenLayer_DIN : public TOpenLayerDevice {
 public:
   static const TDeviceClass Row;
   TOpenLayer_DIN();
-  void RecordFields(TRecordFields& f) override;
   static const TFieldTable<TOpenLayer_DIN>& Fields();
+  const TDriverFields* ClassFields() const override { return DriverFields<TOpenLayer_DIN>(); }
   void AddSubsystemRows() override;
   void ConfigureSubsystem() override;
   void MachEsJetzt() override;
@@ -80,8 +80,8 @@ class TOpenLayer_DOUT : public TOpenLayerDevice {
 public:
   static const TDeviceClass Row;
   TOpenLayer_DOUT();
-  void RecordFields(TRecordFields& f) override;
   static const TFieldTable<TOpenLayer_DOUT>& Fields();
+  const TDriverFields* ClassFields() const override { return DriverFields<TOpenLayer_DOUT>(); }
   void AddSubsystemRows() override;
   void ConfigureSubsystem() override;
   void MachEsJetzt() override;
@@ -93,8 +93,8 @@ class TOpenLayer_CT : public TOpenLayerDevice {
 public:
   static const TDeviceClass Row;
   TOpenLayer_CT();
-  void RecordFields(TRecordFields& f) override;
   static const TFieldTable<TOpenLayer_CT>& Fields();
+  const TDriverFields* ClassFields() const override { return DriverFields<TOpenLayer_CT>(); }
   void AddSubsystemRows() override;
   void ConfigureSubsystem() override;
   void SimStop() override;

@@ -117,35 +117,24 @@ TSerai812_USB::~TSerai812_USB() = default;
 const TFieldTable<TSerai812_USB>& TSerai812_USB::Fields() {
   using F = TFieldOf<TSerai812_USB>;
   static const TFieldTable<TSerai812_USB> table{
-      F::None(
+      F::DialogOnly(
           "Device", [](const TSerai812_USB& d) { return int(d.BaseAddress); },
           [](TSerai812_USB& d, int v) { d.SetAddress(Word(std::clamp(v, 0, 9))); })
           .ComboRow(
               "Ger\xE4t", [] { return DeviceChoices(); }, 130),
-      F::None(
+      F::DialogOnly(
           "PortCDirection", [](const TSerai812_USB& d) { return d.PortCOutput ? 1 : 0; },
           [](TSerai812_USB& d, int v) { d.SetPortCOutput(v == 1); })
           .ComboRow("Port C", {"Eingang", "Ausgang"}, 130)
-          .Verbatim(),
+          .Verbatim()
+          // The direction changes the pin layout: not while running nor in a standalone program.
+          .If([](const TSerai812_USB& d) { return !d.RuntimeMode && !d.StandaloneMode; }),
       // The record: after the inherited one, the direction of port C.
       F::Boolean(
           "PortCOutput", [](const TSerai812_USB& d) { return d.PortCOutput; },
           [](TSerai812_USB& d, bool v) { d.SetPortCOutput(v); }),
   };
   return table;
-}
-
-void TSerai812_USB::RecordFields(TRecordFields& f) {
-  TIOInterface::RecordFields(f);
-  f.Fields(*this, Fields());
-}
-
-void TSerai812_USB::getKonfigData() {
-  TIOInterface::getKonfigData();
-  SetPinEditorPorts();
-  AddKonfigRow(Fields(), "Device");
-  // The direction changes the pin layout: not while running nor in a standalone program.
-  if (!RuntimeMode && !StandaloneMode) AddKonfigRow(Fields(), "PortCDirection");
 }
 
 std::string TSerai812_USB::DevicePath(int deviceNumber) {

@@ -47,8 +47,7 @@ public:
   TSerai812_USB();
   ~TSerai812_USB() override;
   static const TFieldTable<TSerai812_USB>& Fields();
-  void RecordFields(TRecordFields& f) override;
-  void getKonfigData() override;
+  const TDriverFields* ClassFields() const override { return DriverFields<TSerai812_USB>(); }
   void SimStart() override;
   void SimStop() override;
   void MachEsJetzt() override;

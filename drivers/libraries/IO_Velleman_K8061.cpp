@@ -155,12 +155,6 @@ const TFieldTable<TK8061>& TK8061::Fields() {
   return table;
 }
 
-void TK8061::getKonfigData() {
-  TIOInterface::getKonfigData();
-  SetPinEditorPorts();
-  AddKonfigRow(Fields(), "Address");
-}
-
 void TK8061::SimStart() {
   // No message when the library is missing: the card simply stays idle for the run.
   if (!Lib().Load()) return;

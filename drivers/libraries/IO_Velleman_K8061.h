@@ -40,7 +40,7 @@ public:
   static const TDeviceClass Row;
   TK8061();
   static const TFieldTable<TK8061>& Fields();
-  void getKonfigData() override;
+  const TDriverFields* ClassFields() const override { return DriverFields<TK8061>(); }
   void SimStart() override;
   void SimStop() override;
   void WriteIni(TIniFile& ini, const std::string& section) override;

@@ -132,23 +132,11 @@ TVoltcraft_AD_USB::TVoltcraft_AD_USB(const TDeviceClass& row, TVendorLib lib) : 
   BaseAddress = 0;
 }
 
-template <class D>
-const TFieldTable<D>& TVoltcraft_AD_USB::FieldsOf() {
-  static const TFieldTable<D> table{
-      TIOInterface::AddressField<D>().SpinRow("Ger\xE4t", 0, 126, 50).Suffix(" #"),
+const TFieldTable<TVoltcraft_AD_USB>& TVoltcraft_AD_USB::Fields() {
+  static const TFieldTable<TVoltcraft_AD_USB> table{
+      AddressField<TVoltcraft_AD_USB>().SpinRow("Ger\xE4t", 0, 126, 50).Suffix(" #"),
   };
   return table;
-}
-
-void TVoltcraft_AD_USB4::getKonfigData() {
-  TIOInterface::getKonfigData();
-  SetPinEditorPorts();
-  AddKonfigRow(FieldsOf<TVoltcraft_AD_USB4>(), "Address");
-}
-void TVoltcraft_AD_USB3::getKonfigData() {
-  TIOInterface::getKonfigData();
-  SetPinEditorPorts();
-  AddKonfigRow(FieldsOf<TVoltcraft_AD_USB3>(), "Address");
 }
 
 void TVoltcraft_AD_USB::PropagateBaseAddress() {

@@ -53,8 +53,8 @@ public:
 class TVoltcraft_AD_USB : public TIOInterface {
 public:
   TVoltcraft_AD_USB(const TDeviceClass& row, TVendorLib lib);
-  template <class D>
-  static const TFieldTable<D>& FieldsOf();
+  static const TFieldTable<TVoltcraft_AD_USB>& Fields();
+  const TDriverFields* ClassFields() const override { return DriverFields<TVoltcraft_AD_USB>(); }
   void MachEsJetzt() override;
   void RecordFields(TRecordFields& f) override;
   void SimStart() override;
@@ -77,11 +77,9 @@ class TVoltcraft_AD_USB4 : public TVoltcraft_AD_USB {
 public:
   static const TDeviceClass Row;
   TVoltcraft_AD_USB4();
-  void getKonfigData() override;
 };
 class TVoltcraft_AD_USB3 : public TVoltcraft_AD_USB {
 public:
   static const TDeviceClass Row;
   TVoltcraft_AD_USB3();
-  void getKonfigData() override;
 };

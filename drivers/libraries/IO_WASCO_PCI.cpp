@@ -190,13 +190,13 @@ TWasco::TWasco() : TIOInterface(Row) {
 const TFieldTable<TWasco>& TWasco::Fields() {
   using F = TFieldOf<TWasco>;
   static const TFieldTable<TWasco> table{
-      F::None(
+      F::DialogOnly(
           "Board", [](const TWasco& d) { return (int)d.BaseAddress; },
           [](TWasco& d, int v) { d.BaseAddress = Word(v); })
           .ComboRow(
               "Board", [] { return wasco::BoardList(); }, 200)
           .Verbatim(),
-      F::None(
+      F::DialogOnly(
           "Function", [](const TWasco& d) { return d.FunctionPort->AccessFunction; },
           [](TWasco& d, int v) { d.FunctionPort->SetFunction(v); })
           .ComboRow(
@@ -206,7 +206,7 @@ const TFieldTable<TWasco>& TWasco::Fields() {
                                                 std::end(wasco::kFunctionTexts));
               },
               200),
-      F::None(
+      F::DialogOnly(
           "Register", [](const TWasco& d) { return d.FunctionPort->RegisterIndex; },
           [](TWasco& d, int v) { d.FunctionPort->RegisterIndex = v; })
           .ComboRow(

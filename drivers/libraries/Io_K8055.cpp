@@ -177,12 +177,6 @@ const TFieldTable<TK8055>& TK8055::Fields() {
   return table;
 }
 
-void TK8055::getKonfigData() {
-  TIOInterface::getKonfigData();
-  SetPinEditorPorts();
-  AddKonfigRow(Fields(), "Address");
-}
-
 void TK8055::SimStart() {
   // Without its library the board stays idle for the whole run; the block says so once.
   if (!Lib().Load()) {

@@ -58,7 +58,7 @@ public:
   TK8055();
   // The address row (the record keeps the address in the port's own fields).
   static const TFieldTable<TK8055>& Fields();
-  void getKonfigData() override;
+  const TDriverFields* ClassFields() const override { return DriverFields<TK8055>(); }
   void SimStart() override;
   void SimStop() override;
   void WriteIni(TIniFile& ini, const std::string& section) override;

@@ -264,7 +264,7 @@ void TPhidgets::RecordFields(TRecordFields& f) {
 const TFieldTable<TPhidgets>& TPhidgets::Fields() {
   using T = TPhidgets;
   static const TFieldTable<T> table{
-      TFieldOf<T>::None(
+      TFieldOf<T>::DialogOnly(
           "SerialNumber", [](const T& d) { return (int64_t)d.BaseAddress; }, &T::SetSerialNumber)
           .IntRow("Seriennummer", 100, 0)
           .Shown([](const TFieldValue& v) { return std::to_string(FieldInt(v)); },

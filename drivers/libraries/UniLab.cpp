@@ -102,7 +102,7 @@ void SetRangeFrom(TPin& pin, const TULRange (&table)[N], int index) {
 const TFieldTable<TPin>& UniLabPinFields() {
   using F = TFieldOf<TPin>;
   auto direction = [](const char* name, int width) {
-    return F::None(
+    return F::DialogOnly(
                name, [](const TPin& p) { return p.IsOutput ? 1 : 0; },
                [](TPin& p, int v) { p.IsOutput = v ? 1 : 0; })
         .ComboRow("Richtung", {"Eingang", "Ausgang"}, width);
@@ -111,30 +111,30 @@ const TFieldTable<TPin>& UniLabPinFields() {
   static const TFieldTable<TPin> table{
       direction("Direction120", 120),
       direction("Direction150", 150),
-      F::None("Range1608", settings(1),
-              [](TPin& p, int v) {
-                p.Settings[1] = v;
-                SetRangeFrom(p, kRanges1608, v);
-              })
+      F::DialogOnly("Range1608", settings(1),
+                    [](TPin& p, int v) {
+                      p.Settings[1] = v;
+                      SetRangeFrom(p, kRanges1608, v);
+                    })
           .ComboRow("Bereich", Texts(kRanges1608), 100),
-      F::None("RangeDiff", settings(1),
-              [](TPin& p, int v) {
-                p.Settings[1] = v;
-                SetRangeFrom(p, kRangesDiff, v);
-              })
+      F::DialogOnly("RangeDiff", settings(1),
+                    [](TPin& p, int v) {
+                      p.Settings[1] = v;
+                      SetRangeFrom(p, kRangesDiff, v);
+                    })
           .ComboRow("Bereich", Texts(kRangesDiff), 100),
-      F::None("Unit", settings(1), [](TPin& p, int v) { p.Settings[1] = v; })
+      F::DialogOnly("Unit", settings(1), [](TPin& p, int v) { p.Settings[1] = v; })
           .ComboRow(
               "Einheit",
               [] {
                 return std::vector<std::string>{"Celsius", "Fahrenheit", "Kelvin"};
               },
               120),
-      F::None(
+      F::DialogOnly(
           "Filter", [](const TPin& p) { return p.Settings[2] == 1024; },
           [](TPin& p, bool v) { p.Settings[2] = v ? 1024 : 0; })
           .CheckRow("Filter"),
-      F::None(
+      F::DialogOnly(
           "OutputRange", [](const TPin& p) { return (int)p.Settings[2]; },
           [](TPin& p, int v) { p.Settings[2] = v; })
           .ComboRow("Bereich", Texts(kRanges31xx), 120)
@@ -310,7 +310,7 @@ const TFieldTable<TUniLabDevice>& TUniLabDevice::Fields() {
   using F = TFieldOf<TUniLabDevice>;
   // The port directions live in the port records; these rows only edit them.
   auto direction = [](const char* caption, char letter) {
-    return F::None(
+    return F::DialogOnly(
                caption,
                [letter](const TUniLabDevice& d) {
                  TIOPort* p = const_cast<TUniLabDevice&>(d).DirectionPort(letter);
@@ -323,7 +323,7 @@ const TFieldTable<TUniLabDevice>& TUniLabDevice::Fields() {
         .Verbatim();
   };
   static const TFieldTable<TUniLabDevice> table{
-      F::None(
+      F::DialogOnly(
           "Board", [](const TUniLabDevice& d) { return (int)d.BaseAddress; },
           [](TUniLabDevice& d, int v) { d.SetAddress(Word(v)); })
           .ComboRow(

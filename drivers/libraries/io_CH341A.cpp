@@ -81,23 +81,16 @@ TCH341A::TCH341A() : TIOInterface(Row) {
 const TFieldTable<TCH341A>& TCH341A::Fields() {
   using F = TFieldOf<TCH341A>;
   static const TFieldTable<TCH341A> table{
-      F::None(
+      F::DialogOnly(
           "Device", [](const TCH341A& d) { return (int)d.BaseAddress; },
           [](TCH341A& d, int v) { d.SetAddress(Word(v)); })
           .SpinRow("Ger\xE4t", 0, 255, 60),
-      F::None("Function", &TCH341A::Function)
+      F::DialogOnly("Function", &TCH341A::Function)
           .ComboRow(
               "Funktion", [] { return CH341FunctionNames(); }, 250)
           .Check(0, 21),
   };
   return table;
-}
-
-void TCH341A::getKonfigData() {
-  TIOInterface::getKonfigData();
-  SetPinEditorPorts();
-  AddKonfigRow(Fields(), "Device");
-  AddKonfigRow(Fields(), "Function");
 }
 
 void TCH341A::RecordFields(TRecordFields& f) {

@@ -41,7 +41,7 @@ public:
   static constexpr size_t kBufferSize = 1001;
   TCH341A();
   static const TFieldTable<TCH341A>& Fields();
-  void getKonfigData() override;
+  const TDriverFields* ClassFields() const override { return DriverFields<TCH341A>(); }
   void RecordFields(TRecordFields& f) override;
   void SimStart() override;
   void SimStop() override;

@@ -41,7 +41,7 @@ int TFTDIDevice::FindDeviceIndex() {
 const TFieldTable<TFTDIDevice>& TFTDIDevice::Fields() {
   using F = TFieldOf<TFTDIDevice>;
   static const TFieldTable<TFTDIDevice> table{
-      F::None(
+      F::DialogOnly(
           "Device", [](const TFTDIDevice& d) { return (int)d.BaseAddress; },
           [](TFTDIDevice& d, int v) { d.SetAddress(Word(v)); })
           .ComboRow(

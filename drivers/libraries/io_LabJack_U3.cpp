@@ -37,7 +37,7 @@ bool LoadComplete() {
 }
 
 TField<TPin> DisabledField() {
-  return TFieldOf<TPin>::None(
+  return TFieldOf<TPin>::DialogOnly(
              "Disabled", [](const TPin& p) { return Disabled(p); },
              [](TPin& p, bool off) { p.Settings[kDisabledSetting] = off ? 1 : 0; })
       .CheckRow("Kanal deaktivieren");
@@ -164,7 +164,7 @@ void SetupPin(TPin& p, int32_t pinClass, int32_t kind, bool output, bool digital
 const TFieldTable<TPin>& U3PinFields() {
   using F = TFieldOf<TPin>;
   static const TFieldTable<TPin> table{
-      F::None(
+      F::DialogOnly(
           "Mode",
           [](const TPin& p) {
             return std::clamp<int>(p.Settings[kKindSetting], kKindDigitalIn, kKindAnalogIn);
@@ -182,7 +182,7 @@ const TFieldTable<TPin>& U3PinFields() {
               },
               150)
           .Verbatim(),
-      F::None(
+      F::DialogOnly(
           "Negative",
           [](const TPin& p) {
             return std::clamp<int>(p.Settings[kNegativeSetting], 0,
@@ -192,7 +192,7 @@ const TFieldTable<TPin>& U3PinFields() {
           .ComboRow(
               "Neg. Channel", [] { return NegativeChannelNames(); }, 150)
           .Verbatim(),
-      F::None(
+      F::DialogOnly(
           "Direction", [](const TPin& p) { return p.IsOutput ? 1 : 0; },
           [](TPin& p, int direction) {
             direction = direction == 1 ? 1 : 0;

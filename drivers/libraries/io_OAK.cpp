@@ -280,11 +280,11 @@ const TFieldTable<THID_OAK>& THID_OAK::Fields() {
 void THID_OAK::ConfigurePin(TPin& pin) {
   using F = TFieldOf<TPin>;
   static const TFieldTable<TPin> table{
-      F::None(
+      F::DialogOnly(
           "Direction", [](const TPin& p) { return p.IsOutput ? 1 : 0; },
           [](TPin& p, int v) { p.IsOutput = v ? 1 : 0; })
           .ComboRow("Richtung", {"Eingang", "Ausgang"}, 150),
-      F::None(
+      F::DialogOnly(
           "OutputMode", [](const TPin& p) { return (int)p.Settings[kOutputModeSetting]; },
           [](TPin& p, int v) { p.Settings[kOutputModeSetting] = v; })
           .ComboRow("Output mode", {"CMOS", "OPEN DRAIN"}, 150)

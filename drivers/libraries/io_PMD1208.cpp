@@ -124,7 +124,7 @@ TULModeDevice::TULModeDevice(const TDeviceClass& row, const char* directionLette
 const TFieldTable<TULModeDevice>& TULModeDevice::Fields() {
   using F = TFieldOf<TULModeDevice>;
   static const TFieldTable<TULModeDevice> table{
-      F::None(
+      F::DialogOnly(
           "Mode", [](const TULModeDevice& d) { return d.Differential ? 1 : 0; },
           [](TULModeDevice& d, int v) { d.SetDifferential(v != 0); })
           .ComboRow(

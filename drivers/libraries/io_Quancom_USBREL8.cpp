@@ -113,7 +113,9 @@ const TFieldTable<TQuancom_USBREL8>& TQuancom_USBREL8::Fields() {
             return cards;
           },
           120),
-      F::None("CardType", &T::CardType, &T::SetCardType)
+      // The type changes the pin layout: offered only while the circuit is edited.
+      F::DialogOnly("CardType", &T::CardType, &T::SetCardType)
+          .If([](const T& d) { return !d.RuntimeMode && !d.StandaloneMode; })
           .ComboRow(
               "Typ",
               [] {
@@ -122,14 +124,6 @@ const TFieldTable<TQuancom_USBREL8>& TQuancom_USBREL8::Fields() {
               120),
   };
   return table;
-}
-
-void TQuancom_USBREL8::getKonfigData() {
-  TIOInterface::getKonfigData();
-  SetPinEditorPorts();
-  AddKonfigRow(Fields(), "Address");
-  if (RuntimeMode || StandaloneMode) return;
-  AddKonfigRow(Fields(), "CardType");
 }
 
 void TQuancom_USBREL8::SimStart() {

@@ -23,7 +23,7 @@ public:
   static const TDeviceClass Row;
   TQuancom_USBREL8();
   void RecordFields(TRecordFields& f) override;
-  void getKonfigData() override;
+  const TDriverFields* ClassFields() const override { return DriverFields<TQuancom_USBREL8>(); }
   void SimStart() override;
   void SimStop() override;
   void WriteIni(TIniFile& ini, const std::string& section) override;

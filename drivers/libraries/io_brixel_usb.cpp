@@ -17,7 +17,7 @@ constexpr size_t kDisabledSetting = 8;
 const TFieldTable<TBrixelBoard>& BoardFields() {
   using F = TFieldOf<TBrixelBoard>;
   auto device = [](const char* name, int max) {
-    return F::None(
+    return F::DialogOnly(
                name, [](const TBrixelBoard& d) { return (int)d.BaseAddress; },
                [](TBrixelBoard& d, int v) { d.SetAddress(Word(v)); })
         .SpinRow("Ger\xE4t", 0, max, 60);
@@ -168,7 +168,7 @@ void TBRIXEL_ADC::getKonfigData() {
 void TBRIXEL_ADC::ConfigureChannel(TPin& pin) {
   using F = TFieldOf<TPin>;
   static const TFieldTable<TPin> table{
-      F::None(
+      F::DialogOnly(
           "Disabled", [](const TPin& p) { return p.Settings[kDisabledSetting] == 1; },
           [](TPin& p, bool v) { p.Settings[kDisabledSetting] = v ? 1 : 0; })
           .CheckRow("Kanal deaktivieren"),
@@ -180,11 +180,6 @@ void TBRIXEL_ADC::ConfigureChannel(TPin& pin) {
   TFieldRows<TPin> rows(pin, table);
   rows.Add(dlg->Sheet(), "Disabled");
   if (dlg->ShowModal() == mrOk) rows.Commit();
-}
-
-void TBRIXEL_ADC::RecordFields(TRecordFields& f) {
-  TIOInterface::RecordFields(f);
-  f.Fields(*this, Fields());
 }
 
 void TBRIXEL_ADC::SimStart() {

@@ -58,7 +58,7 @@ public:
   TBRIXEL_ADC();
   static const TFieldTable<TBRIXEL_ADC>& Fields();
   void getKonfigData() override;
-  void RecordFields(TRecordFields& f) override;
+  const TDriverFields* ClassFields() const override { return DriverFields<TBRIXEL_ADC>(); }
   void SimStart() override;
   void MachEsJetzt() override;
   void ReadNextChannel();
