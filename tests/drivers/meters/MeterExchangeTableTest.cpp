@@ -30,23 +30,6 @@ std::string Segment(uint8_t byte10, uint8_t last) {
   b[13] = last;
   return std::string((const char*)b, 14);
 }
-std::string Hc608(int firstDigit) {
-  std::vector<int> bits{52, 114};
-  static constexpr int kCodes[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x27, 0x7F, 0x6F};
-  static constexpr int kSegment[7] = {0, 5, 4, 3, 1, 6, 2};
-  const int firsts[5] = {45, 53, 61, 89, 97};
-  for (int k = 0; k < 5; ++k)
-    for (int i = 0; i < 7; ++i)
-      if (kCodes[(firstDigit + k) % 10] & (1 << kSegment[i])) bits.push_back(firsts[k] + i);
-  uint8_t bytes[15] = {};
-  for (int n : bits) bytes[(n - 1) / 8] |= (uint8_t)(1 << ((n - 1) % 8));
-  std::string s = "[";
-  for (uint8_t v : bytes) {
-    s += (char)(0x30 + (v & 0x0F));
-    s += (char)(0x30 + (((v >> 4) - 3) & 0x0F));
-  }
-  return s + "]";
-}
 std::string Raw(std::initializer_list<int> bytes) {
   std::string s;
   for (int b : bytes) s.push_back((char)b);
@@ -74,6 +57,8 @@ struct Row {
   double value;               // channel 1 after the first frame
 };
 
+const std::string kVc608A = "[0=0=0=0=0=0==:367=0=0=24;30=2=]";
+const std::string kVc608B = "[0=0=0=0=0=0<>05<7=0=0=;4?20=2=]";
 const std::string kGdmA =
     "\x02"
     "DC 1.234KOHM    50.0Hz  \x02";
@@ -103,7 +88,8 @@ const std::vector<Row>& Rows() {
       {12, "-   12.345 g \r\n", "    12.345   \r\n", -12.345},
       {13, "DC -12.34 mV\r\n", "DC 1.5 V\r\n", -0.01234},
       {14, Segment(0, 0xE8), Segment(0x08, 0xE8), -1.234},
-      {15, Hc608(1) + Hc608(1), Hc608(6), 1.2345},
+      // VC 608: 1.2345 V and 6.7890 V; the first frame after a new point position only sets it.
+      {15, kVc608A + kVc608A, kVc608B, 1.2345},
       {16, " 21.5 C  \r", " 22.5 C  \r", 21.5},
       {17, "P= 1013.2 hPa\r", "P= 999.5 hPa\r", 1013.2},
       {18, " 21.5 C     -3.2 C     \r", " 20.0 C      1.0 C     \r", 21.5},
@@ -188,19 +174,31 @@ std::string Hex(const Bytes& b) {
   return s;
 }
 
+// A meter of the table by its type on COM 6, running.
+struct MeterRig {
+  FakeSerialLines lines;
+  DriverHarness h;
+  explicit MeterRig(int type)
+      : h([type] {
+          auto d = std::make_unique<TDMMInterface>();
+          d->SetMeterType(type);
+          d->SelectCom(6);
+          return d;
+        }()) {
+    h.Start();
+  }
+  TSerialMultimeter& Parser() { return h.DeviceAs<TDMMInterface>().Parser(); }
+};
+
 // One stream through one row's meter: a line each time what the block shows or the meter was
 // sent changes.
 std::string Trace(const Row& row, const Stream& stream) {
-  FakeSerialLines lines;
-  auto d = std::make_unique<TDMMInterface>();
-  d->SetMeterType(row.type);
-  d->SelectCom(6);
-  DriverHarness h(std::move(d));
-  h.Start();
-  serial::FakeSerialPort* line = lines.Line(6);
+  MeterRig rig(row.type);
+  DriverHarness& h = rig.h;
+  serial::FakeSerialPort* line = rig.lines.Line(6);
   if (!line) return "no line\n";
   std::vector<Arrival> arrivals = stream.make(row);
-  TSerialMultimeter& p = h.DeviceAs<TDMMInterface>().Parser();
+  TSerialMultimeter& p = rig.Parser();
   const int pins = p.KanalAnz() + 1;
   std::ostringstream out;
   std::string last;
@@ -248,14 +246,10 @@ TEST(MeterExchangeTable, EveryRowReadsItsFirstFrame) {
   ASSERT_EQ(Rows().size(), MeterTypeTable().size());
   for (const Row& r : Rows()) {
     SCOPED_TRACE("type " + std::to_string(r.type));
-    FakeSerialLines lines;
-    auto d = std::make_unique<TDMMInterface>();
-    d->SetMeterType(r.type);
-    d->SelectCom(6);
-    DriverHarness h(std::move(d));
-    h.Start();
-    ASSERT_NE(lines.Line(6), nullptr);
-    lines.Line(6)->Feed(Bytes(r.first.begin(), r.first.end()));
+    MeterRig rig(r.type);
+    DriverHarness& h = rig.h;
+    ASSERT_NE(rig.lines.Line(6), nullptr);
+    rig.lines.Line(6)->Feed(Bytes(r.first.begin(), r.first.end()));
     // Within the slowest reader's time (the collect interval, the longest poll), and with the
     // data marked valid.
     auto reads = [&] {
@@ -266,7 +260,7 @@ TEST(MeterExchangeTable, EveryRowReadsItsFirstFrame) {
       h.Clock.AdvanceMs(kStepMs);
     }
     EXPECT_NEAR((double)h.DeviceInput(0), r.value, std::abs(r.value) * 1e-9);
-    EXPECT_EQ(h.DeviceInput(h.DeviceAs<TDMMInterface>().Parser().KanalAnz()), 0) << "Error";
+    EXPECT_EQ(h.DeviceInput(rig.Parser().KanalAnz()), 0) << "Error";
   }
 }
 
