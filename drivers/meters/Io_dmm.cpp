@@ -155,21 +155,20 @@ void TDMMInterface::setKonfigData() {
 }
 
 const TFieldTable<TDMMInterface>& TDMMInterface::Fields() {
-  static const TFieldTable<TDMMInterface> table{MeterNameField(&TDMMInterface::SortedNames, 120)};
+  using F = TFieldOf<TDMMInterface>;
+  static const TFieldTable<TDMMInterface> table{
+      // The name decides; the stored type is not used.
+      F::Integer(
+          "MeterType", [](const TDMMInterface& d) { return d.MeterType; },
+          [](TDMMInterface& d, int) { d.SetMeterType(d.DeviceTypeOfName(d.Name)); }),
+      F::Integer(
+          "COM", [](const TDMMInterface& d) { return d.ComNumber; },
+          [](TDMMInterface& d, int n) { d.SelectCom(n); }),
+      MeterNameField(&TDMMInterface::SortedNames, 120)};
   return table;
 }
 
-void TDMMInterface::RecordFields(TRecordFields& f) {
-  TSerialInterface::RecordFields(f);
-  int32_t type = MeterType, com = ComNumber;
-  f.Integer("MeterType", type);
-  f.Integer("COM", com);
-  if (f.Reading()) {
-    // The name decides; the stored type is not used.
-    SetMeterType(DeviceTypeOfName(Name));
-    SelectCom(com);
-  }
-}
+const TDriverFields* TDMMInterface::ClassFields() const { return DriverFields<TDMMInterface>(); }
 
 // ---- the variants ---------------------------------------------------------------------------
 

@@ -36,9 +36,9 @@ public:
   bool ReadsStoredName() const override { return true; }
   void getKonfigData() override;
   void setKonfigData() override;
-  // The meter row.
+  // The record's meter type and COM number, and the meter row.
   static const TFieldTable<TDMMInterface>& Fields();
-  void RecordFields(TRecordFields& f) override;
+  const TDriverFields* ClassFields() const override;
   void SimStart() override;
   void SimStop() override;
   void MachEsJetzt() override;
