@@ -16,6 +16,7 @@
 #include "panel/controls/FP_Stoppuhr.h"
 #include "platform/TimeSource.h"
 #include "services/IniFile.h"
+#include "support/EnvScope.h"
 
 namespace {
 
@@ -30,15 +31,8 @@ timing::WallTime At(int dayOffset, int h, int m, int s, int ms = 0) {
       (kMonday + dayOffset * 86400LL + h * 3600 + m * 60 + s) * 1000 + ms));
 }
 
-struct UtcZone {
-  UtcZone() {
-    setenv("TZ", "UTC", 1);
-    tzset();
-  }
-};
-
 struct AlarmRig {
-  UtcZone zone;
+  TimeZoneScope zone{"UTC"};
   ManualTimeSource time;
   ScopedTimeSource guard{time};
   PanelBoard b;

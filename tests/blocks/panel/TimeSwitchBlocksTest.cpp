@@ -14,6 +14,7 @@
 #include "panel/controls/FP_Schaltuhr_woechentlich.h"
 #include "platform/TimeSource.h"
 #include "support/SwitchTimes.h"
+#include "support/EnvScope.h"
 
 namespace {
 
@@ -34,9 +35,8 @@ struct SwitchRig {
   PanelBoard b;
   Block& block = b.Add<Block>();
   Element& element = b.Link<Element>(block);
+  TimeZoneScope zone{"UTC"};
   SwitchRig(timing::WallTime start, std::initializer_list<TSchaltZeit> entries) {
-    setenv("TZ", "UTC", 1);
-    tzset();
     time.SetWallClock(start);
     element.SwitchTimes = entries;
     SortSwitchTimes(element.SwitchTimes);

@@ -19,6 +19,7 @@
 #include "services/Props.h"
 #include "services/Timer.h"
 #include "services/Translate.h"
+#include "support/EnvScope.h"
 
 namespace {
 
@@ -88,8 +89,7 @@ TEST_F(ClockViewTest, TheSwitchingTimeFormsPreviewClockTicks) {
     void TimerGone(TTimer& t) override { std::erase(on, &t); }
   } timers;
   TTimerBackend* previous = TTimer::SetBackend(&timers);
-  setenv("TZ", "UTC", 1);
-  tzset();
+  TimeZoneScope utc("UTC");
   timing::ManualTimeSource clock;
   timing::ScopedTimeSource use(clock);
   clock.SetWallClock(timing::WallTime(std::chrono::seconds(1'800'000'000)));  // 08:00:00 UTC

@@ -15,6 +15,8 @@
 #include "services/RecordFields.h"
 #include "services/Translate.h"
 #include "support/RecordBytes.h"
+#include "support/EnvScope.h"
+#include "support/StateScope.h"
 
 namespace {
 
@@ -23,12 +25,9 @@ using timing::ScopedTimeSource;
 
 class ClocksTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    setenv("TZ", "UTC", 1);
-    tzset();
-    ProgramSettings().CurrentLanguage = 0;
-  }
-  void TearDown() override { ProgramSettings().CurrentLanguage = 0; }
+  void SetUp() override { ProgramSettings().CurrentLanguage = 0; }
+  StateScope state_;
+  TimeZoneScope zone_{"UTC"};
 };
 
 double DayTime(int h, int m, int s) {

@@ -14,6 +14,8 @@
 #include "services/Translate.h"
 #include "support/ScriptedDesktop.h"
 #include "support/SwitchTimes.h"
+#include "support/EnvScope.h"
+#include "support/StateScope.h"
 
 namespace {
 
@@ -25,12 +27,9 @@ std::vector<std::string> Texts(const TTimeSwitch& t) {
 
 class TimeSwitchTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    setenv("TZ", "UTC", 1);
-    tzset();
-    ProgramSettings().CurrentLanguage = 1;
-  }
-  void TearDown() override { ProgramSettings().CurrentLanguage = 0; }
+  void SetUp() override { ProgramSettings().CurrentLanguage = 1; }
+  StateScope state_;
+  TimeZoneScope zone_{"UTC"};
 };
 
 TEST_F(TimeSwitchTest, SortingPutsDaysThenTimesThenOffBeforeOn) {
