@@ -8,13 +8,23 @@
 //   (e) gates_panel      the 10,000-gate benchmark netlist with a panel of 20 elements
 //
 //   BM_OpenInProgram/N   opening the project of the N-gate benchmark netlist in the main window
-//                        (read, tidied, panel and board view set up and painted); real time
+//                        (read, tidied, panel and board view set up) up to the end of the board
+//                        view's first paint; real time
 //   BM_Program/C/M       case C (0..4); M = 0 the board stepped bare (no window, no event loop),
 //                        M = 1 the project opened and run in the main window; items = steps, so
 //                        items/s is the step rate
 // Rates are steps per second of the process's CPU time, so that a machine shared with other work
 // still gives the rate the program has on its own (fast mode never waits).
 //
+//   bench_program --shot PROJECT|N ZOOM FILE.png
+//                        opens a project file (or the N-gate netlist's project) in the main
+//                        window, sets the zoom (0 keeps the one of the opening) with the board's
+//                        top left corner in view and saves the board view as painted: pictures
+//                        of two builds compare their drawing
+//   bench_program --resave PROJECT|N OUT
+//                        opens the project (or the N-gate netlist's) in the main window, says
+//                        whether closing it would ask to save, and saves it to OUT as File >
+//                        Save does: the bytes of two builds compare their reading and tidying
 //   bench_program --table [SECONDS] [ROUNDS]
 //                        every case bare and in the program, ROUNDS rounds of SECONDS each
 //                        (default 2 and 3), a case's bare and program runs next to each other in
@@ -26,6 +36,8 @@
 // so GLib's loop runs it where Qt offers one: the two loops compared in the same run.
 #include <benchmark/benchmark.h>
 
+#include <QAbstractScrollArea>
+#include <QScrollBar>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -44,6 +56,7 @@
 #include "app/AppPrompt.h"
 #include "app/AppStart.h"
 #include "app/HeadlessProject.h"
+#include "app/ui/BoardView.h"
 #include "app/ui/Main.h"
 #include "blocks/analog/BT_Arithmetic.h"
 #include "blocks/logic/BT_Clocks.h"
@@ -223,8 +236,10 @@ double BareRate(int c, double seconds) {
 class QuietPrompt : public AppPrompt {
 public:
   TPromptAnswer AskYesNoCancel(const std::string&, const std::string&) override {
+    ++Asked;
     return TPromptAnswer::No;
   }
+  int Asked = 0;
   void ShowError(const std::string& text) override {
     std::fprintf(stderr, "error: %s\n", text.c_str());
   }
@@ -300,6 +315,7 @@ public:
   }
 
   TForm1& Form() { return *form_; }
+  int Asked() const { return prompt_.Asked; }
 
 private:
   QuietPrompt prompt_;
@@ -328,17 +344,44 @@ BENCHMARK(BM_Program)
 // Opening the project of the N-gate benchmark netlist in the main window, as File > Open does
 // it: reading, the tidying of the wiring, the panel and the board view set up and painted once.
 // Real time (what the user waits for).
-void BM_OpenInProgram(benchmark::State& state) {
-  const std::string file = Folder() + "/open" + std::to_string(state.range(0)) + ".prj";
-  {
-    HeadlessProject p;
-    netlist::Build(p.Board, netlist::Generate((int)state.range(0)));
-    if (!p.Save(file)) {
-      state.SkipWithError(p.Error.c_str());
-      return;
-    }
+// Counts the paints a widget receives.
+class PaintCount : public QObject {
+public:
+  explicit PaintCount(QWidget* w) : widget_(w) { w->installEventFilter(this); }
+  ~PaintCount() override { widget_->removeEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* e) override {
+    paints_ += e->type() == QEvent::Paint;
+    return false;
   }
+  // Runs the event loop until the widget has been painted once more (at most 10 s). A paint is
+  // delivered inside processEvents, so when that returns the paint is done.
+  bool WaitForPaint() {
+    const int before = paints_;
+    QElapsedTimer t;
+    t.start();
+    while (paints_ == before && t.elapsed() < 10000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return paints_ != before;
+  }
+
+private:
+  QWidget* widget_;
+  int paints_ = 0;
+};
+
+std::string NetlistProject(int gates) {
+  const std::string file = Folder() + "/open" + std::to_string(gates) + ".prj";
+  if (std::filesystem::exists(file)) return file;
+  HeadlessProject p;
+  netlist::Build(p.Board, netlist::Generate(gates));
+  if (!p.Save(file)) throw std::runtime_error(p.Error);
+  return file;
+}
+
+void BM_OpenInProgram(benchmark::State& state) {
+  const std::string file = NetlistProject((int)state.range(0));
   Program window;
+  PaintCount painted(window.Form().View().viewport());
   for (auto _ : state) {
     state.PauseTiming();
     window.Form().Session().NewProject();
@@ -346,7 +389,8 @@ void BM_OpenInProgram(benchmark::State& state) {
     state.ResumeTiming();
     if (!window.Form().Session().OpenProjectFile(file))
       state.SkipWithError("the project did not open");
-    QCoreApplication::processEvents();
+    // The paint event itself returns when the board is drawn into the window's buffer.
+    if (!painted.WaitForPaint()) state.SkipWithError("the board was not painted");
   }
   window.Form().Session().NewProject();
 }
@@ -383,6 +427,38 @@ int Table(double seconds, int rounds) {
   return below ? 1 : 0;
 }
 
+std::string ProjectArgument(const std::string& project) {
+  const bool number =
+      !project.empty() && project.find_first_not_of("0123456789") == std::string::npos;
+  return number ? NetlistProject(std::atoi(project.c_str())) : project;
+}
+
+int Resave(const std::string& project, const std::string& out) {
+  const std::string file = ProjectArgument(project);
+  Program window;
+  if (!window.Form().Session().OpenProjectFile(file)) return 2;
+  QCoreApplication::processEvents();
+  window.Form().Session().QuerySaveChanges();
+  std::printf("%s\n", window.Asked() ? "asks to save" : "asks nothing");
+  return window.Form().Session().SaveProjectFile(out) ? 0 : 2;
+}
+
+int Shot(const std::string& project, double zoom, const std::string& png) {
+  const std::string file = ProjectArgument(project);
+  Program window;
+  if (!window.Form().Session().OpenProjectFile(file)) return 2;
+  BoardView& view = window.Form().View();
+  if (zoom > 0) {
+    view.SetZoom(zoom);
+    view.horizontalScrollBar()->setValue(0);
+    view.verticalScrollBar()->setValue(0);
+  }
+  QCoreApplication::processEvents();
+  if (!view.viewport()->grab().save(QString::fromStdString(png))) return 2;
+  std::printf("zoom %g, %d pixels per 254 units\n", view.Zoom(), view.PixelsPer254());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -395,7 +471,11 @@ int main(int argc, char** argv) {
   ProgramSettings().ProgramDir = Folder() + "/";
   int rc = 0;
   try {
-    if (argc > 1 && std::strcmp(argv[1], "--table") == 0) {
+    if (argc == 4 && std::strcmp(argv[1], "--resave") == 0) {
+      rc = Resave(argv[2], argv[3]);
+    } else if (argc == 5 && std::strcmp(argv[1], "--shot") == 0) {
+      rc = Shot(argv[2], std::atof(argv[3]), argv[4]);
+    } else if (argc > 1 && std::strcmp(argv[1], "--table") == 0) {
       double seconds = argc > 2 ? std::atof(argv[2]) : 2.0;
       int rounds = argc > 3 ? std::atoi(argv[3]) : 3;
       rc = Table(seconds, rounds);

@@ -51,3 +51,13 @@ inline int64_t RoundHalfEven(long double x) {
   if (frac > 0.5L || (frac == 0.5L && (i & 1))) ++i;
   return x < 0 ? -i : i;
 }
+
+// RoundHalfEven(num / den) for whole numbers (den > 0), without floating point: the pin places
+// of every block read are worked out with it.
+constexpr int RoundHalfEvenRatio(int num, int den) {
+  const long long a = num < 0 ? -(long long)num : num;
+  long long q = a / den;
+  const long long twice = 2 * (a % den);
+  if (twice > den || (twice == den && (q & 1))) ++q;
+  return (int)(num < 0 ? -q : q);
+}

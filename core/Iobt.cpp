@@ -325,7 +325,7 @@ void TIOBauteil::UpdateGeometry() {
   auto place = [&](TPinList& pins, bool isInput) {
     int n = (int)pins.size();
     if (n == 0) return;
-    int r = (int)RoundHalfEven(2.0L * (m + 1) / (n + 1));
+    int r = RoundHalfEvenRatio(2 * (m + 1), n + 1);
     int p = r * PinPitchUnit;
     bool left = isInput != (Mirrored != 0);
     int tipX = left ? BodyRect.Left - 40 : BodyRect.Right + 40;

@@ -69,6 +69,25 @@ public:
     }
   }
   V* Find(uint64_t key) { return const_cast<V*>(std::as_const(*this).Find(key)); }
+  // The place of key's value in Values(), or -1.
+  int64_t IndexOf(uint64_t key) const {
+    if (slots_.empty()) return -1;
+    for (size_t i = Hash(key) & mask_;; i = (i + 1) & mask_) {
+      const Slot& s = slots_[i];
+      if (s.index == kEmpty) return -1;
+      if (s.key == key) return s.index;
+    }
+  }
+  // A board's tables are far larger than the caches: a walk over many keys asks for the slot of
+  // a key some steps ahead (Prefetch) and, once that is near, for its value (PrefetchValue).
+  void Prefetch(uint64_t key) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[Hash(key) & mask_]);
+  }
+  void PrefetchValue(uint64_t key) const {
+    if (slots_.empty()) return;
+    const Slot& s = slots_[Hash(key) & mask_];
+    if (s.index != kEmpty && s.key == key) __builtin_prefetch(&values_[s.index]);
+  }
   // The value of key, made when it is new (`added` tells).
   V& Get(uint64_t key, bool* added = nullptr) {
     if ((values_.size() + 1) * 2 > slots_.size()) Rehash(std::max<size_t>(8, values_.size() * 2));
@@ -158,6 +177,14 @@ public:
     return at ? *at : none;
   }
   int CountEndsAt(TPoint p) const { return (int)At(p).size(); }
+  void PrefetchEnds(const TSegment& s) const {
+    ends_.Prefetch(Key(s.StartPoint()));
+    ends_.Prefetch(Key(s.EndPoint()));
+  }
+  void PrefetchEndLists(const TSegment& s) const {
+    ends_.PrefetchValue(Key(s.StartPoint()));
+    ends_.PrefetchValue(Key(s.EndPoint()));
+  }
 
   // Every segment whose interior holds p (needs the lines).
   template <class F>
@@ -184,12 +211,8 @@ public:
     for (; it != stop; ++it)
       if (it->seg != &s) f(it->seg, vertical ? TPoint{s.x1, it->at} : TPoint{it->at, s.y1});
   }
-  // Every point where segments end, with the segments ending there.
-  template <class F>
-  void ForEachPoint(F f) const {
-    for (const SegList& segs : ends_.Values())
-      if (!segs.empty()) f(segs);
-  }
+  // Every point where segments end, with the segments ending there (some lists may be empty).
+  const std::vector<SegList>& Points() const { return ends_.Values(); }
 
 private:
   struct LineEnd {
@@ -280,7 +303,7 @@ public:
 
   void Add(TSegment* s) {
     bool added = false;
-    int& order = order_.Get((uint64_t)(uintptr_t)s, &added);
+    int& order = order_.Get(PointerKey(s), &added);
     if (!added) return;
     order = (int)work_.size();
     work_.push_back(s);
@@ -288,11 +311,28 @@ public:
     index_.Add(s);
   }
 
+  // Every segment of the board, in board order; each comes once.
+  void AddAll(const std::vector<TSegment*>& segs) {
+    const size_t n = segs.size();
+    for (size_t i = 0; i < n; ++i) {
+      if (i + 2 * kAhead < n) {
+        order_.Prefetch(PointerKey(segs[i + 2 * kAhead]));
+        index_.PrefetchEnds(*segs[i + 2 * kAhead]);
+      }
+      if (i + kAhead < n) index_.PrefetchEndLists(*segs[i + kAhead]);
+      Add(segs[i]);
+    }
+  }
+
   // The nets as the net builder sees them: segments sharing an end point.
   void NoteNets() {
-    index_.ForEachPoint([&](const SegList& at) {
+    const std::vector<SegList>& points = index_.Points();
+    for (size_t j = 0; j < points.size(); ++j) {
+      if (j + kAhead < points.size())
+        for (TSegment* s : points[j + kAhead]) order_.Prefetch(PointerKey(s));
+      const SegList& at = points[j];
       for (size_t i = 1; i < at.size(); ++i) Join(Order(at[0]), Order(at[i]));
-    });
+    }
   }
 
   // The segments touching s among `all` (the whole board), unselected ones only.
@@ -356,12 +396,16 @@ public:
 
   // ---- dots ----
   void UpdateDots() {
-    for (TSegment* s : work_)
-      if (!Gone(s)) UpdateDotsOf(*s);
+    for (size_t i = 0; i < work_.size(); ++i) {
+      PrefetchEndsOf(i);
+      if (!Gone(work_[i])) UpdateDotsOf(*work_[i]);
+    }
   }
 
   void ConnectPins() {
-    for (TSegment* s : work_) {
+    for (size_t i = 0; i < work_.size(); ++i) {
+      PrefetchEndsOf(i);
+      TSegment* s = work_[i];
       if (Gone(s) || !s->IsPinStub()) continue;
       if (index_.CountEndsAt(Tip(*s)) > 1) SetConnected(*s, 1);
     }
@@ -401,7 +445,16 @@ public:
   bool Reshaped() const { return reshaped_; }
 
 private:
-  bool Gone(const TSegment* s) const { return gone_.count(const_cast<TSegment*>(s)) != 0; }
+  static constexpr size_t kAhead = 8;  // segments between a prefetch and the use
+  static uint64_t PointerKey(const TSegment* s) { return (uint64_t)(uintptr_t)s; }
+  // Asks for what the walks over the work list read of the segments further on.
+  void PrefetchEndsOf(size_t i) const {
+    if (i + 2 * kAhead < work_.size()) index_.PrefetchEnds(*work_[i + 2 * kAhead]);
+    if (i + kAhead < work_.size()) index_.PrefetchEndLists(*work_[i + kAhead]);
+  }
+  bool Gone(const TSegment* s) const {
+    return !gone_.empty() && gone_.count(const_cast<TSegment*>(s)) != 0;
+  }
   static TPoint Tip(const TSegment& stub) { return stub.StartPoint(); }
   bool Mergeable(const TSegment& s) const { return !Gone(&s) && !s.IsPinStub() && !s.IsSlanted(); }
 
@@ -419,8 +472,9 @@ private:
   }
   // The place of a segment in the work list.
   int Order(const TSegment* s) const {
-    const int* o = order_.Find((uint64_t)(uintptr_t)s);
-    return o ? *o : 0;
+    // A segment's value is its place in the work list, and so is its place among the values.
+    const int64_t o = order_.IndexOf(PointerKey(s));
+    return o < 0 ? 0 : (int)o;
   }
 
   // The partner of a that comes first in the work list, or nil.
@@ -573,9 +627,12 @@ void NormalizeSelection(TPlatine& board) {
 bool NormalizeAll(TPlatine& board, bool* reshaped) {
   // What was read computes what it computed: the tidying keeps its nets.
   Normalizer n(board, true);
-  n.Reserve(board.Items.size());
+  std::vector<TSegment*> segs;
+  segs.reserve(board.Items.size());
   for (TBauteil* item : board.Items)
-    if (IsSeg(item)) n.Add(static_cast<TSegment*>(item));
+    if (IsSeg(item)) segs.push_back(static_cast<TSegment*>(item));
+  n.Reserve(board.Items.size());
+  n.AddAll(segs);
   n.NoteNets();
   n.Merge();
   n.UpdateDots();

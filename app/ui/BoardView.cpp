@@ -179,6 +179,10 @@ void BoardView::ApplyCursor() {
 
 void BoardView::paintEvent(QPaintEvent* event) {
   QPainter painter(viewport());
+  // The area to paint as the painter's own clip, although the widget's paint area clips anyway:
+  // only with a clip rectangle of its own does the raster engine draw thin lines straight into
+  // the pixels, several times faster on a board seen whole with its wires by the ten thousand.
+  if (event->region().rectCount() == 1) painter.setClipRect(event->rect());
   bool running = board_ && board_->RootBoard->Running;
   painter.fillRect(event->rect(), running ? kRunBackground : kEditBackground);
   if (!board_) return;

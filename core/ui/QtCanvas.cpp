@@ -246,7 +246,19 @@ void QtCanvas::GradientFill(const TRect& r, TColor c1, TColor c2, bool horizonta
   painter_.fillRect(QRectF(r.Left, r.Top, r.Width(), r.Height()), QBrush(g));
 }
 
+double QtCanvas::CellPixels() const {
+  const int h = Font.Height;
+  double cell = h > 0   ? h
+                : h < 0 ? -h * CellPerEm(ToQString(Font.Name.empty() ? "Arial" : Font.Name))
+                        : 16.0;
+  // Whatever the painter's own transform adds to the mapping counts too.
+  return cell * std::sqrt(std::fabs(painter_.combinedTransform().determinant()));
+}
+
 void QtCanvas::TextOut(int x, int y, std::string_view text) {
+  // Text less than a pixel high cannot be read, and a big board seen whole holds thousands of
+  // such pin names: only a solid background is still filled.
+  if (Brush.Style != TBrushStyle::bsSolid && CellPixels() < 1.0) return;
   QFont f = CurrentFont();
   painter_.setFont(f);
   QFontMetricsF fm(f, painter_.device());

@@ -45,6 +45,8 @@ public:
   QPen CurrentPen() const;
   QBrush CurrentBrush() const;
   QFont CurrentFont() const;
+  // The height of the current font's text cell in device pixels.
+  double CellPixels() const;
 
 private:
   QRectF OutlineRect(const TRect& r) const;

@@ -41,4 +41,14 @@ TEST(RoundHalfEven, HalvesGoToEvenAndHugeValuesHoldAtTheEnds) {
   for (const Case& c : cases) EXPECT_EQ(RoundHalfEven(c.x), c.expected) << (double)c.x;
 }
 
+// The whole-number quotient rounds as the long double one does, halves and signs included.
+TEST(RoundHalfEven, RatioOfWholeNumbersAgrees) {
+  for (int num = -700; num <= 700; ++num)
+    for (int den = 1; den <= 300; ++den)
+      ASSERT_EQ(RoundHalfEvenRatio(num, den), RoundHalfEven((long double)num / den))
+          << num << " / " << den;
+  static_assert(RoundHalfEvenRatio(5, 2) == 2 && RoundHalfEvenRatio(7, 2) == 4);
+  static_assert(RoundHalfEvenRatio(-5, 2) == -2 && RoundHalfEvenRatio(8, 3) == 3);
+}
+
 }  // namespace

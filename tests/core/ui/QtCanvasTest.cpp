@@ -161,6 +161,44 @@ TEST_F(QtCanvasTest, TextCellTopLeftAndOpaqueBackground) {
   EXPECT_TRUE(IsColor(img, 25, 30 + ext.cy + 2, kBackground, 0));
 }
 
+// A board seen whole at the smallest zoom: pin names (cell 26 units) are less than a pixel high
+// and left out; from a pixel up they are drawn, and a solid background is filled either way.
+TEST_F(QtCanvasTest, TextBelowOnePixelIsLeftOut) {
+  struct Case {
+    int pixels;  // per 254 units
+    TBrushStyle brush;
+    bool ink;                                            // dark pixels of the text
+    bool background;                                     // the lime cell
+  } cases[] = {{8, TBrushStyle::bsClear, false, false},  // zoom 0.5: 0.82 px
+               {9, TBrushStyle::bsClear, false, false},  // 0.92 px
+               {10, TBrushStyle::bsClear, true, false},  // 1.02 px
+               {16, TBrushStyle::bsClear, true, false},
+               {8, TBrushStyle::bsSolid, true, true}};
+  for (const Case& k : cases) {
+    QImage img = Render(120, 40, [&](QtCanvas& c) {
+      c.SetBoardMapping(k.pixels);
+      c.Font.Name = "ARIAL";
+      c.Font.Height = 26;
+      c.Font.Color = clBlack;
+      c.Brush.Color = clLime;
+      c.Brush.Style = k.brush;
+      c.TextOut(0, 0, std::string(60, 'M'));
+      EXPECT_EQ(c.CellPixels() < 1.0, k.pixels < 10) << k.pixels;
+    });
+    int changed = img.width() * img.height() - CountColor(img, 0, 0, 120, 40, kBackground, 0);
+    int lime = CountColor(img, 0, 0, 120, 40, clLime, 60);
+    EXPECT_EQ(changed > 0, k.ink || k.background) << k.pixels << " pixels per 254 units";
+    EXPECT_EQ(lime > 0, k.background) << k.pixels;
+  }
+  // Negative heights are character heights: the cell is the family's, taller.
+  Render(10, 10, [](QtCanvas& c) {
+    c.SetBoardMapping(10);
+    c.Font.Name = "ARIAL";
+    c.Font.Height = -25;
+    EXPECT_NEAR(c.CellPixels(), 25 * 10 / 254.0 * 1.117, 0.02);
+  });
+}
+
 TEST_F(QtCanvasTest, EscapementTurnsTextCounterClockwise) {
   TSize ext;
   QImage img = Render(200, 300, [&](QtCanvas& c) {
