@@ -1,5 +1,6 @@
 #include "app/ProjectSession.h"
 
+#include <cstring>
 #include <filesystem>
 
 #include "app/AppSettings.h"
@@ -47,9 +48,20 @@ std::string ProjectSession::SaveQuestionText() {
 }
 
 namespace {
+// FNV-1a over 8-byte words, the last few bytes one by one: a big project has ten million bytes,
+// and a fingerprint only ever meets another one of the same session. Each step is one-to-one in
+// the value so far, so bytes that differ in a single word never meet the same fingerprint.
 uint64_t Fingerprint(const std::vector<uint8_t>& bytes) {
-  uint64_t h = 14695981039346656037ull;  // FNV-1a
-  for (uint8_t b : bytes) h = (h ^ b) * 1099511628211ull;
+  uint64_t h = 14695981039346656037ull;
+  const size_t n = bytes.size();
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, bytes.data() + i, sizeof w);
+    h = (h ^ w) * 1099511628211ull;
+    h ^= h >> 29;
+  }
+  for (; i < n; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
   return h;
 }
 }  // namespace

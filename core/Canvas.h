@@ -101,6 +101,9 @@ public:
   virtual void TextOut(int x, int y, std::string_view text) = 0;
   // Extent of the text in the current font, unturned, in logical units.
   virtual TSize TextExtent(std::string_view text) = 0;
+  // Whether TextOut in the current font and brush puts anything on the device; a caller may
+  // leave out measuring a text that is not drawn.
+  virtual bool DrawsText() const { return true; }
   int TextWidth(std::string_view text) { return TextExtent(text).cx; }
   int TextHeight(std::string_view text) { return TextExtent(text).cy; }
 

@@ -35,14 +35,17 @@ void TGrundBT::Paint(TCanvas& canvas) {
   canvas.Brush.Style = TBrushStyle::bsClear;
   canvas.Rectangle(BodyRect);
   if (!DesignatorPrefix.empty()) {
-    std::string text = (DesignatorPrefix + std::to_string(Number)).substr(0, 20);
     canvas.Font.Name = "ARIAL";
     canvas.Font.Height = 26;
     canvas.Font.Style = kItalic;
     canvas.Font.Color = Monochrome ? clBlack : clGray;
     canvas.Brush.Style = TBrushStyle::bsClear;
-    int w = canvas.TextWidth(text);
-    canvas.TextOut(BodyRect.Left + (BodyRect.Width() - w) / 2, BodyRect.Bottom - 30, text);
+    // Every block's own text: on a big board seen whole it is not drawn, nor measured.
+    if (canvas.DrawsText()) {
+      std::string text = (DesignatorPrefix + std::to_string(Number)).substr(0, 20);
+      int w = canvas.TextWidth(text);
+      canvas.TextOut(BodyRect.Left + (BodyRect.Width() - w) / 2, BodyRect.Bottom - 30, text);
+    }
     canvas.Font.Style = 0;
   }
   for (int i = 0; i < (int)Inputs.size(); ++i) PaintInversionMark(canvas, i, true);

@@ -143,8 +143,9 @@ QFont QtCanvas::CurrentFont() const {
   else if (h > 0) em = h / CellPerEm(family);
   else em = 16.0 / CellPerEm(family);
   // Sizes are logical units; the point size is chosen so that the device's own DPI gives them.
-  QPaintDevice* d = painter_.device();
-  double dpi = d ? d->logicalDpiY() : 96.0;
+  int dpiX = 0, dpiY = 0;
+  DeviceDpi(dpiX, dpiY);
+  double dpi = painter_.device() ? dpiY : 96.0;
   if (dpi <= 0) dpi = 96.0;
   f.setPointSizeF(std::max(0.1, em * 72.0 / dpi));
   f.setBold(Font.Style & 1);
@@ -168,8 +169,19 @@ void QtCanvas::ApplyPenMode() {
   }
 }
 
+QPen QtCanvas::MadePen() {
+  const double scale = std::min(std::fabs(ScaleX()), std::fabs(ScaleY()));
+  if (!penMade_ || !(Pen == madeFor_) || scale != madeScale_) {
+    made_ = CurrentPen();
+    madeFor_ = Pen;
+    madeScale_ = scale;
+    penMade_ = true;
+  }
+  return made_;
+}
+
 void QtCanvas::ApplyPen() {
-  painter_.setPen(CurrentPen());
+  painter_.setPen(MadePen());
   ApplyPenMode();
 }
 
@@ -255,10 +267,23 @@ double QtCanvas::CellPixels() const {
   return cell * std::sqrt(std::fabs(painter_.combinedTransform().determinant()));
 }
 
+bool QtCanvas::DrawsText() const {
+  return Brush.Style == TBrushStyle::bsSolid || CellPixels() >= 1.0;
+}
+
+void QtCanvas::DeviceDpi(int& x, int& y) const {
+  QPaintDevice* d = painter_.device();
+  if (d != dpiDevice_) {
+    dpiDevice_ = d;
+    dpiX_ = d ? d->logicalDpiX() : 0;
+    dpiY_ = d ? d->logicalDpiY() : 0;
+  }
+  x = dpiX_;
+  y = dpiY_;
+}
+
 void QtCanvas::TextOut(int x, int y, std::string_view text) {
-  // Text less than a pixel high cannot be read, and a big board seen whole holds thousands of
-  // such pin names: only a solid background is still filled.
-  if (Brush.Style != TBrushStyle::bsSolid && CellPixels() < 1.0) return;
+  if (!DrawsText()) return;
   QFont f = CurrentFont();
   painter_.setFont(f);
   QFontMetricsF fm(f, painter_.device());
@@ -281,7 +306,8 @@ TSize QtCanvas::TextExtent(std::string_view text) {
   // text in a font on a device of a resolution is kept (what the font is made of, see
   // CurrentFont).
   QPaintDevice* d = painter_.device();
-  const int dpi[2] = {d ? d->logicalDpiX() : 0, d ? d->logicalDpiY() : 0};
+  int dpi[2] = {0, 0};
+  DeviceDpi(dpi[0], dpi[1]);
   const int32_t height = Font.Height;
   const uint8_t style = Font.Style & 0x0F;
   std::string key;

@@ -33,6 +33,9 @@ public:
   void GradientFill(const TRect& r, TColor c1, TColor c2, bool horizontal) override;
   void TextOut(int x, int y, std::string_view text) override;
   TSize TextExtent(std::string_view text) override;
+  // Text less than a pixel high is not drawn: a big board seen whole holds thousands of such
+  // pin names. A solid background is still filled.
+  bool DrawsText() const override;
   using TCanvas::LogicalToDevice;
   TPoint LogicalToDevice(TPoint p) const override;
   TRect ClipRect() const override;
@@ -56,7 +59,19 @@ private:
   double ScaleX() const { return (double)vExt_.cx / wExt_.cx; }
   double ScaleY() const { return (double)vExt_.cy / wExt_.cy; }
 
+  // The device's resolution, asked for once per device (a widget asks its screen).
+  void DeviceDpi(int& x, int& y) const;
+  // The pen made for the current one at the current scale: a board's paint sets the same few
+  // pens for its lines by the ten thousand.
+  QPen MadePen();
+
   QPainter& painter_;
+  mutable const QPaintDevice* dpiDevice_ = nullptr;
+  mutable int dpiX_ = 0, dpiY_ = 0;
+  bool penMade_ = false;
+  TPen madeFor_;
+  double madeScale_ = 0;
+  QPen made_;
   TPoint wOrg_{0, 0}, vOrg_{0, 0};
   TSize wExt_{1, 1}, vExt_{1, 1};
   QTransform transform_;

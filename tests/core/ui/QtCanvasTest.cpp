@@ -184,6 +184,7 @@ TEST_F(QtCanvasTest, TextBelowOnePixelIsLeftOut) {
       c.Brush.Style = k.brush;
       c.TextOut(0, 0, std::string(60, 'M'));
       EXPECT_EQ(c.CellPixels() < 1.0, k.pixels < 10) << k.pixels;
+      EXPECT_EQ(c.DrawsText(), k.ink) << k.pixels;
     });
     int changed = img.width() * img.height() - CountColor(img, 0, 0, 120, 40, kBackground, 0);
     int lime = CountColor(img, 0, 0, 120, 40, clLime, 60);
