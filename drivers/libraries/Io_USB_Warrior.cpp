@@ -34,6 +34,7 @@ const TDeviceClass TWarrior::Row{
     .Prefix = "IOW-",
     .Create = &ConstructDevice<TWarrior>,
     .DriverFiles = {"IOWKIT.DLL"},
+    .Library = TVendorLib::IowKit,
 };
 
 const TDeviceClass TWarrior56::Row{
@@ -43,6 +44,7 @@ const TDeviceClass TWarrior56::Row{
     .Prefix = "IOW-",
     .Create = &ConstructDevice<TWarrior56>,
     .DriverFiles = {"IOWKIT.DLL"},
+    .Library = TVendorLib::IowKit,
 };
 
 TWarrior::TWarrior() : TWarrior(Row) {}
@@ -73,7 +75,7 @@ void TWarrior::getKonfigData() {
   if (!DeviceNames) {
     DeviceNames = std::make_unique<std::vector<std::string>>();
     DeviceNames->push_back(Translate("Kein"));
-    if (RequireDeviceLibrary(Lib(), Name))
+    if (LoadLibraryOrWarn())  // once, with the first list of chips
       if (auto count = Lib().Fn(dll::iowkit::IowKitGetNumDevs)) {
         uint32_t n = count();
         for (uint32_t i = 1; i <= n && i < 0x10000; ++i)
@@ -90,7 +92,7 @@ const TFieldTable<TWarrior>& TWarrior::Fields() {
 }
 
 void TWarrior::SimStart() {
-  if (!RequireDeviceLibrary(Lib(), Name)) return;  // idle for the whole run
+  if (!LoadLibraryOrWarn()) return;  // idle for the whole run
   DeviceHandle = nullptr;
   ProductId = 0;
   if (auto h = Lib().Call(dll::iowkit::IowKitGetDeviceHandle, BaseAddress)) DeviceHandle = *h;
