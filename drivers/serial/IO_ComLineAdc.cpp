@@ -62,12 +62,15 @@ void AddSerai18Pin(TIOPort& port) {
              "E1", 0, 5.0L, 255, true);
 }
 
-// What every register driver of these boards does in its dialog and after it: the address of
-// the serial port, as hex, with the usual addresses named above it.
-void AddComAddressRows(TIOInterface& d) {
-  d.SetPinEditorPorts();
-  d.KonfigSheet().AddCaptionProp("COM1=03F8 COM2=02F8 COM3=03E8 COM4=02E8");
-  d.AddAddressRow("Adresse", " [COM]");
+// The dialog of every register driver of these boards: the address of the serial port, as hex,
+// with the usual addresses named above it.
+const TFieldTable<TIOInterface>& ComAddressFields() {
+  static const TFieldTable<TIOInterface> table =
+      TFieldTable<TIOInterface>{
+          TIOInterface::AddressField<TIOInterface>().HexRow("Adresse").Suffix(" [COM]"),
+      }
+          .Shown({.Rows = {VerbatimSection("COM1=03F8 COM2=02F8 COM3=03E8 COM4=02E8"), "Address"}});
+  return table;
 }
 
 // The boards on a UART's registers start at COM1's.
@@ -179,9 +182,8 @@ TSerai812::TSerai812() : TIOInterface(Row) {
   OutputCount = 0;
   BaseAddress = kCom1Registers;
 }
-void TSerai812::getKonfigData() {
-  TIOInterface::getKonfigData();
-  AddComAddressRows(*this);
+const TDriverFields* TSerai812::ClassFields() const {
+  return DriverFields<TSerai812, &ComAddressFields>();
 }
 int TSerai812::SetPortAccess() { return GrantRegisters(6); }
 
@@ -299,9 +301,8 @@ TSerai610::TSerai610() : TIOInterface(Row) {
   OutputCount = 0;
   BaseAddress = kCom1Registers;
 }
-void TSerai610::getKonfigData() {
-  TIOInterface::getKonfigData();
-  AddComAddressRows(*this);
+const TDriverFields* TSerai610::ClassFields() const {
+  return DriverFields<TSerai610, &ComAddressFields>();
 }
 int TSerai610::SetPortAccess() { return GrantRegisters(6); }
 
@@ -395,9 +396,8 @@ TSerai18::TSerai18() : TIOInterface(Row) {
   OutputCount = 0;
   BaseAddress = kCom1Registers;
 }
-void TSerai18::getKonfigData() {
-  TIOInterface::getKonfigData();
-  AddComAddressRows(*this);
+const TDriverFields* TSerai18::ClassFields() const {
+  return DriverFields<TSerai18, &ComAddressFields>();
 }
 int TSerai18::SetPortAccess() { return GrantRegisters(6); }
 
@@ -508,9 +508,8 @@ TADS12::TADS12() : TIOInterface(Row) {
   OutputCount = 0;
   BaseAddress = kCom1Registers;
 }
-void TADS12::getKonfigData() {
-  TIOInterface::getKonfigData();
-  AddComAddressRows(*this);
+const TDriverFields* TADS12::ClassFields() const {
+  return DriverFields<TADS12, &ComAddressFields>();
 }
 int TADS12::SetPortAccess() { return GrantRegisters(8); }
 
@@ -628,9 +627,8 @@ T8KanalInterface::T8KanalInterface() : TIOInterface(Row) {
   OutputCount = 0;
   BaseAddress = kCom1Registers;
 }
-void T8KanalInterface::getKonfigData() {
-  TIOInterface::getKonfigData();
-  AddComAddressRows(*this);
+const TDriverFields* T8KanalInterface::ClassFields() const {
+  return DriverFields<T8KanalInterface, &ComAddressFields>();
 }
 int T8KanalInterface::SetPortAccess() { return GrantRegisters(6); }
 

@@ -56,7 +56,7 @@ class TSerai812 : public TIOInterface {
 public:
   static const TDeviceClass Row;
   TSerai812();
-  void getKonfigData() override;
+  const TDriverFields* ClassFields() const override;
   int SetPortAccess() override;
 };
 
@@ -86,7 +86,7 @@ class TSerai610 : public TIOInterface {
 public:
   static const TDeviceClass Row;
   TSerai610();
-  void getKonfigData() override;
+  const TDriverFields* ClassFields() const override;
   int SetPortAccess() override;
 };
 
@@ -116,7 +116,7 @@ public:
   static const TDeviceClass Row;
   TSerai18();
   std::string Beschriftung() override { return ""; }
-  void getKonfigData() override;
+  const TDriverFields* ClassFields() const override;
   int SetPortAccess() override;
 };
 
@@ -150,7 +150,7 @@ class TADS12 : public TIOInterface {
 public:
   static const TDeviceClass Row;
   TADS12();
-  void getKonfigData() override;
+  const TDriverFields* ClassFields() const override;
   int SetPortAccess() override;
 };
 
@@ -181,7 +181,7 @@ class T8KanalInterface : public TIOInterface {
 public:
   static const TDeviceClass Row;
   T8KanalInterface();
-  void getKonfigData() override;
+  const TDriverFields* ClassFields() const override;
   int SetPortAccess() override;
 };
 
