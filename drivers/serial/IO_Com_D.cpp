@@ -92,11 +92,7 @@ const TFieldTable<TCOM_D>& TCOM_D::Fields() {
   return table;
 }
 
-void TCOM_D::getKonfigData() {
-  TIOInterface::getKonfigData();
-  SetPinEditorPorts();
-  AddKonfigRow(Fields(), "COM");
-}
+const TDriverFields* TCOM_D::ClassFields() const { return DriverFields<TCOM_D>(); }
 
 void TCOM_D::setKonfigData() {
   TIOInterface::setKonfigData();

@@ -37,7 +37,7 @@ public:
   // Ignores an index outside 0..19.
   void SetComIndex(int n);
 
-  void getKonfigData() override;
+  const TDriverFields* ClassFields() const override;
   void setKonfigData() override;
   void ResetPins() override;
   void SimStart() override;

@@ -268,14 +268,6 @@ const TFieldTable<THTronic_HB628>& THTronic_HB628::Fields() {
   return table;
 }
 
-void THTronic_HB628::getKonfigData() {
-  THTronic_BT_Modul::getKonfigData();
-  AddKonfigRow(Fields(), "Watchdog");
-}
-
-void THTronic_HB628::RecordFields(TRecordFields& f) {
-  THTronic_BT_Modul::RecordFields(f);
-  f.Fields(*this, Fields());
-}
+const TDriverFields* THTronic_HB628::ClassFields() const { return DriverFields<THTronic_HB628>(); }
 
 THTronic_HB627::THTronic_HB627() : THTronic_BT_Modul(Row) { Ports.pop_back(); }

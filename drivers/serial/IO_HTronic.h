@@ -87,8 +87,7 @@ public:
   static const TDeviceClass Row;
   THTronic_HB628();
   bool Watchdog = false;
-  void getKonfigData() override;
-  void RecordFields(TRecordFields& f) override;
+  const TDriverFields* ClassFields() const override;
   // The watchdog: its record field after the COM number and its dialog row.
   static const TFieldTable<THTronic_HB628>& Fields();
 

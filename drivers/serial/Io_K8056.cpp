@@ -85,11 +85,7 @@ const TFieldTable<TK8056>& TK8056::Fields() {
   return table;
 }
 
-void TK8056::getKonfigData() {
-  TSerialInterface::getKonfigData();
-  SetPinEditorPorts();
-  AddKonfigRow(Fields(), "KartenAdresse");
-}
+const TDriverFields* TK8056::ClassFields() const { return DriverFields<TK8056>(); }
 
 void TK8056::RecordFields(TRecordFields& f) {
   int32_t address = address_;

@@ -25,7 +25,7 @@ public:
   static const TFieldTable<TK8056>& Fields();
 
   void InitComm() override;
-  void getKonfigData() override;
+  const TDriverFields* ClassFields() const override;
   void RecordFields(TRecordFields& f) override;
   void SimStart() override;
 
