@@ -251,7 +251,4 @@ const TFieldTable<TM232>& TM232::Fields() {
   return table;
 }
 
-void TM232::RecordFields(TRecordFields& f) {
-  TSerialInterface::RecordFields(f);
-  f.Fields(*this, Fields());
-}
+const TDriverFields* TM232::ClassFields() const { return DriverFields<TM232>(); }

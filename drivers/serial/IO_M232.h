@@ -66,7 +66,7 @@ public:
   void SimStart() override;
   void ResetPins() override;
   void MachEsJetzt() override;
-  void RecordFields(TRecordFields& f) override;
+  const TDriverFields* ClassFields() const override;
   // Its own fields: the eight line directions after the COM number in the record, and their
   // dialog rows.
   static const TFieldTable<TM232>& Fields();

@@ -286,11 +286,7 @@ const TFieldTable<TVModul>& TVModul::Fields() {
   return table;
 }
 
-void TVModul::getKonfigData() {
-  TIOInterface::getKonfigData();
-  SetPinEditorPorts();
-  AddKonfigRow(Fields(), "COM");
-}
+const TDriverFields* TVModul::ClassFields() const { return DriverFields<TVModul>(); }
 
 void TVModul::setKonfigData() {
   TIOInterface::setKonfigData();
@@ -491,26 +487,23 @@ void TVModulAD::SetRangeIndex(int index) {
 
 const TFieldTable<TVModulAD>& TVModulAD::Fields() {
   using F = TFieldOf<TVModulAD>;
-  static const TFieldTable<TVModulAD> table{
-      F::Integer("RangeIndex", &TVModulAD::Range, &TVModulAD::SetRangeIndex)
-          .ComboRow(
-              "Bereich", [] { return VModulRangeNames(); }, 130)
-          .Suffix(" [Jumper]"),
-      F::DialogOnly("COM", &TVModulAD::ComIndex, &TVModulAD::SetComIndex)
-          .Check(0, kMaxCom)
-          .ComboRow(
-              "COM", [] { return ComItems(kMaxCom); }, 130)
-          .Verbatim(),
-  };
+  static const TFieldTable<TVModulAD> table =
+      TFieldTable<TVModulAD>{
+          F::Integer("RangeIndex", &TVModulAD::Range, &TVModulAD::SetRangeIndex)
+              .ComboRow(
+                  "Bereich", [] { return VModulRangeNames(); }, 130)
+              .Suffix(" [Jumper]"),
+          F::DialogOnly("COM", &TVModulAD::ComIndex, &TVModulAD::SetComIndex)
+              .Check(0, kMaxCom)
+              .ComboRow(
+                  "COM", [] { return ComItems(kMaxCom); }, 130)
+              .Verbatim(),
+      }
+          .Shown({.Rows = {"COM", "RangeIndex"}});
   return table;
 }
 
-void TVModulAD::getKonfigData() {
-  TIOInterface::getKonfigData();
-  SetPinEditorPorts();
-  AddKonfigRow(Fields(), "COM");
-  AddKonfigRow(Fields(), "RangeIndex");
-}
+const TDriverFields* TVModulAD::ClassFields() const { return DriverFields<TVModulAD>(); }
 
 void TVModulAD::SetHandle(std::shared_ptr<serial::SerialPort> handle) {
   if (ComHandle && ComHandle != handle) ComHandle->Close();

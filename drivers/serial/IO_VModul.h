@@ -96,7 +96,7 @@ public:
   int ComIndex() const { return BaseAddress; }
   void SetComIndex(int n);
 
-  void getKonfigData() override;
+  const TDriverFields* ClassFields() const override;
   void setKonfigData() override;
   void ResetPins() override;
   void SimStart() override;
@@ -174,7 +174,7 @@ public:
   int Range() const { return RangeIndex; }
   void SetRangeIndex(int index);
 
-  void getKonfigData() override;
+  const TDriverFields* ClassFields() const override;
   void SimStart() override;
   void SimStop() override;
   void UpdateInfo() override;

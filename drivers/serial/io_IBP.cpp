@@ -117,7 +117,9 @@ void TIBP::SetChannelCount(int n) {
 const TFieldTable<TIBP>& TIBP::Fields() {
   using F = TFieldOf<TIBP>;
   static const TFieldTable<TIBP> table{
+      // The channel count changes the pins: offered only while the circuit is edited.
       F::DialogOnly("Channels", &TIBP::ChannelCount, &TIBP::SetChannelCount)
+          .If([](const TIBP& d) { return !d.StandaloneMode && !d.RuntimeMode; })
           .SpinRow("Kan\xE4le", 1, 40, 90),
   };
   return table;
@@ -125,10 +127,4 @@ const TFieldTable<TIBP>& TIBP::Fields() {
 
 void TIBP::InitComm() { ApplyLine(CommOf(), {.Baud = TBaudRate::b9600}); }
 
-void TIBP::getKonfigData() {
-  TSerialInterface::getKonfigData();
-  SetPinEditorPorts();
-  // The channel count changes the pins: not while the simulation runs.
-  if (StandaloneMode || RuntimeMode) return;
-  AddKonfigRow(Fields(), "Channels");
-}
+const TDriverFields* TIBP::ClassFields() const { return DriverFields<TIBP>(); }

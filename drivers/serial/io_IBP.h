@@ -43,5 +43,5 @@ public:
   void SetChannelCount(int n);
   static const TFieldTable<TIBP>& Fields();
   void InitComm() override;
-  void getKonfigData() override;
+  const TDriverFields* ClassFields() const override;
 };

@@ -122,7 +122,4 @@ void TUserInterface::getKonfigData() {
   AddKonfigRow(Fields(), "Channels");
 }
 
-void TUserInterface::RecordFields(TRecordFields& f) {
-  TSerialInterface::RecordFields(f);
-  f.Fields(*this, Fields());  // the channel count is the pins', not stored here
-}
+const TDriverFields* TUserInterface::ClassFields() const { return DriverFields<TUserInterface>(); }

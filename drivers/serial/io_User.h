@@ -44,5 +44,5 @@ public:
 
   void InitComm() override;
   void getKonfigData() override;
-  void RecordFields(TRecordFields& f) override;
+  const TDriverFields* ClassFields() const override;
 };
