@@ -45,14 +45,7 @@ const TDeviceClass THID_DMM::Row{
     .Create = &ConstructDevice<THID_DMM>,
 };
 
-THID_DMM::THID_DMM() : THIDInterface(Row) {
-  FillDeviceNames(DeviceNames);
-  auto& port = AddPort<THIDDMMInPort>();
-  port.Parser = CreateMeterParser(0);
-  Name = "Multimeter M-3890D USB";
-  port.RebuildChannels();
-  OutputCount = 0;
-}
+THID_DMM::THID_DMM() : TMeterDevice(Row) { AddMeterPort("Multimeter M-3890D USB"); }
 
 THID_DMM::~THID_DMM() {
   if (!Ports.empty() && InPort().Parser) InPort().Parser->Timer.SetEnabled(false);
@@ -66,14 +59,6 @@ std::unique_ptr<THIDMultimeter> THID_DMM::CreateMeterParser(int type) {
 int THID_DMM::DeviceTypeOfName(const std::string& name) { return MeterTypeOfName(kNames, name, 0); }
 
 void THID_DMM::FillDeviceNames(std::vector<std::string>& list) { ListMeterNames(kNames, list); }
-
-void THID_DMM::SetMeterType(int type) {
-  MeterType = type;
-  THIDDMMInPort& port = InPort();
-  port.Parser = CreateMeterParser(type);
-  port.Parser->Handle = Handle;
-  port.RebuildChannels();
-}
 
 void THID_DMM::PropagateBaseAddress() {
   THIDInterface::PropagateBaseAddress();
@@ -102,7 +87,7 @@ const TFieldTable<THID_DMM>& THID_DMM::Fields() {
   static const TFieldTable<THID_DMM> table{
       DeviceIdField<THID_DMM>("VendorID", &TDeviceInfo::VendorID),
       DeviceIdField<THID_DMM>("ProductID", &TDeviceInfo::ProductID),
-      MeterNameField(&THID_DMM::DeviceNames, 250),
+      MeterNameField<THID_DMM>(&THID_DMM::DeviceNames, 250),
       DeviceEntryField<THID_DMM>("Treiber", 250).Suffix(" [HID]"),
   };
   return table;

@@ -17,24 +17,18 @@ public:
   void SetHandle(int handle) override;
 };
 
-class THID_DMM : public THIDInterface {
+class THID_DMM : public TMeterDevice<THIDInterface, THIDDMMInPort> {
 public:
   static const TDeviceClass Row;
   THID_DMM();
   ~THID_DMM() override;
 
-  int MeterType = 0;
-  std::vector<std::string> DeviceNames, DriverNames;
+  std::vector<std::string> DriverNames;
 
-  virtual std::unique_ptr<THIDMultimeter> CreateMeterParser(int type);
-  virtual int DeviceTypeOfName(const std::string& name);
-  virtual void FillDeviceNames(std::vector<std::string>& list);
-  void SetMeterType(int type);
+  std::unique_ptr<THIDMultimeter> CreateMeterParser(int type) override;
+  int DeviceTypeOfName(const std::string& name) override;
+  void FillDeviceNames(std::vector<std::string>& list) override;
 
-  THIDDMMInPort& InPort() { return static_cast<THIDDMMInPort&>(*Ports.at(0)); }
-  THIDMultimeter& Parser() { return *InPort().Parser; }
-
-  bool ReadsStoredName() const override { return true; }
   void getKonfigData() override;
   void setKonfigData() override;
   // The device IDs of the record, the meter row and the device row.
@@ -44,10 +38,11 @@ public:
   void SimStop() override;
   void MachEsJetzt() override;
   void PropagateBaseAddress() override;
-  void ResetPins() override {}
 
 protected:
   bool SteppedWithoutDevice() const override { return true; }
+  // The new parser reads the open device.
+  void AdoptParser(THIDMultimeter& p) override { p.Handle = Handle; }
 };
 
 // The meter names in list order, with their HID meter types.

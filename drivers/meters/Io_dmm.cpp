@@ -52,13 +52,8 @@ const TDeviceClass TDMMInterface::Row{
 
 TDMMInterface::TDMMInterface() : TDMMInterface(Row) {}
 
-TDMMInterface::TDMMInterface(const TDeviceClass& row) : TSerialInterface(row) {
-  FillDeviceNames(DeviceNames);
-  auto& port = AddPort<TDMMInPort>();
-  port.Parser = CreateMeterParser(0);
-  Name = "M 3610 D";
-  port.RebuildChannels();
-  OutputCount = 0;
+TDMMInterface::TDMMInterface(const TDeviceClass& row) : TMeterDevice(row) {
+  AddMeterPort("M 3610 D");
 }
 
 void TDMMInterface::BecomeVariant(std::string name, std::string portName, int type) {
@@ -91,13 +86,9 @@ std::unique_ptr<TSerialMultimeter> TDMMInterface::CreateMeterParser(int type) {
   return std::make_unique<TSerialMultimeter>(row.Type);
 }
 
-void TDMMInterface::SetMeterType(int type) {
-  MeterType = type;
-  TDMMInPort& port = InPort();
+void TDMMInterface::ReleaseParser(TDMMInPort& port) {
   if (port.Parser) port.Parser->SetComPort(0);
   port.Parser.reset();
-  port.Parser = CreateMeterParser(type);
-  port.RebuildChannels();
 }
 
 void TDMMInterface::PropagateBaseAddress() {

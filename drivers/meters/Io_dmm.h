@@ -13,7 +13,7 @@
 
 class TDMMInPort : public TMeterInPort<TSerialPort, TSerialMultimeter> {};
 
-class TDMMInterface : public TSerialInterface {
+class TDMMInterface : public TMeterDevice<TSerialInterface, TDMMInPort> {
 public:
   static const TDeviceClass Row;
   TDMMInterface();
@@ -21,19 +21,12 @@ public:
   // The configuration dialog's caption.
   virtual std::string DialogCaption() { return BiboName(); }
 
-  int MeterType = 0;
   std::vector<std::string> SortedNames;
-  std::vector<std::string> DeviceNames;
 
-  virtual int DeviceTypeOfName(const std::string& name);
-  virtual std::unique_ptr<TSerialMultimeter> CreateMeterParser(int type);
-  virtual void FillDeviceNames(std::vector<std::string>& list);
-  void SetMeterType(int type);
+  int DeviceTypeOfName(const std::string& name) override;
+  std::unique_ptr<TSerialMultimeter> CreateMeterParser(int type) override;
+  void FillDeviceNames(std::vector<std::string>& list) override;
 
-  TDMMInPort& InPort() { return static_cast<TDMMInPort&>(*Ports.at(0)); }
-  TSerialMultimeter& Parser() { return *InPort().Parser; }
-
-  bool ReadsStoredName() const override { return true; }
   void getKonfigData() override;
   void setKonfigData() override;
   // The record's meter type and COM number, and the meter row.
@@ -43,12 +36,13 @@ public:
   void SimStop() override;
   void MachEsJetzt() override;
   void PropagateBaseAddress() override;
-  void ResetPins() override {}
 
 protected:
   // For the variants: they fill their own list and pick their own meter once constructed.
   explicit TDMMInterface(const TDeviceClass& row);
   void BecomeVariant(std::string name, std::string portName, int type);
+  // The old parser lets go of its line before the new one is made.
+  void ReleaseParser(TDMMInPort& port) override;
 
 private:
   std::unique_ptr<TFieldRows<TDMMInterface>> meterRows_;

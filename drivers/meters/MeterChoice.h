@@ -1,6 +1,7 @@
 #pragma once
 // What the serial and the USB multimeter devices share: their name lists, the input port that
-// shows the parser's channels, and the meter row of the dialog.
+// shows the parser's channels, the meter choice that makes the parser, and the meter row of the
+// dialog.
 #include <algorithm>
 #include <memory>
 #include <span>
@@ -33,6 +34,7 @@ inline void ListMeterNames(std::span<const TMeterName> names, std::vector<std::s
 template <class Base, class Meter>
 class TMeterInPort : public Base {
 public:
+  using TMeter = Meter;
   TMeterInPort() {
     this->Name = ByLanguage("DMM-Kan\xE4le", "DMM channels", "Canaux DMM");
     this->SetIsInput(true);
@@ -49,6 +51,53 @@ public:
   }
   Extended GetInputValue(int index) override { return Parser ? Parser->PortPinValue(index) : 0; }
   int64_t GetInputStamp(int) override { return timing::Time().Counter(); }
+};
+
+// A meter device on the device base `Base` with the input port `Port`: the chosen meter type, the
+// class's names, and the parser that the type makes. How the parser reaches its meter (a line, a
+// handle) is the device's own.
+template <class Base, class Port>
+class TMeterDevice : public Base {
+public:
+  using TMeter = typename Port::TMeter;
+
+  int MeterType = 0;
+  std::vector<std::string> DeviceNames;
+
+  virtual int DeviceTypeOfName(const std::string& name) = 0;
+  virtual std::unique_ptr<TMeter> CreateMeterParser(int type) = 0;
+  virtual void FillDeviceNames(std::vector<std::string>& list) = 0;
+  // A new parser for `type`; the pins follow its channels.
+  void SetMeterType(int type) {
+    MeterType = type;
+    Port& port = InPort();
+    ReleaseParser(port);
+    port.Parser = CreateMeterParser(type);
+    AdoptParser(*port.Parser);
+    port.RebuildChannels();
+  }
+
+  Port& InPort() { return static_cast<Port&>(*this->Ports.at(0)); }
+  TMeter& Parser() { return *InPort().Parser; }
+
+  bool ReadsStoredName() const override { return true; }
+  void ResetPins() override {}
+
+protected:
+  using Base::Base;
+  // From the device's constructor (so that its own names and parsers are the ones used): the
+  // port with the parser of type 0, the device named `name`, no outputs.
+  void AddMeterPort(std::string name) {
+    FillDeviceNames(DeviceNames);
+    Port& port = this->template AddPort<Port>();
+    port.Parser = CreateMeterParser(0);
+    this->Name = std::move(name);
+    port.RebuildChannels();
+    this->OutputCount = 0;
+  }
+  // Before the parser of a new type replaces the old one, and once it has.
+  virtual void ReleaseParser(Port&) {}
+  virtual void AdoptParser(TMeter&) {}
 };
 
 // The meter row: it shows the device's name among the class's names (the first when it is not
