@@ -71,10 +71,7 @@ const TDeviceClass TME8254::Row{
 TME8254::TME8254() : TIOInterface(Row) {
   AddPort<TME8254LadeRegister>();
   AddPort<TME8254CounterRegister>();
-  RebuildPinList();
   OutputCount = 2;
-  BaseAddress = 0;
-  PropagateBaseAddress();
 }
 
 const TFieldTable<TME8254>& TME8254::Fields() {
@@ -94,7 +91,7 @@ const TFieldTable<TME8254>& TME8254::Fields() {
                 return std::vector<std::string>{"ME-1400", "ME-4600", "ME-8100"};
               },
               135),
-      F::None(
+      F::DialogOnly(
           "Card", [](const TME8254& d) { return int(d.BaseAddress); },
           [](TME8254& d, int v) { d.BaseAddress = Word(v); })
           .ComboRow(
@@ -117,20 +114,14 @@ const TFieldTable<TME8254>& TME8254::Fields() {
 void TME8254::RecordFields(TRecordFields& f) {
   TIOInterface::RecordFields(f);
   f.Fields(*this, Fields());
-  if (f.Reading()) PropagateBaseAddress();
+  if (f.Reading()) PropagateBaseAddress();  // the ports take the card type and the counter
 }
 
-void TME8254::getKonfigData() {
-  TIOInterface::getKonfigData();
-  SetPinEditorPorts();
-  for (const char* row : {"CardType", "Card", "CounterNumber", "CounterMode", "ClockSource"})
-    AddKonfigRow(Fields(), row);
-}
+const TDriverFields* TME8254::ClassFields() const { return DriverFields<TME8254>(); }
 
 void TME8254::setKonfigData() {
   TIOInterface::setKonfigData();
-  RebuildPinList();
-  PropagateBaseAddress();
+  PropagateBaseAddress();  // the ports take the card type and the counter
 }
 
 void TME8254::PropagateBaseAddress() {
@@ -143,16 +134,12 @@ void TME8254::PropagateBaseAddress() {
     }
 }
 
-bool TME8254::RequireDeviceLibrary() {
-  bool loaded = LoadME8254Counter(CardType);
-  if (!loaded) ShowDriverMissing(Name);
-  return loaded;
-}
+bool TME8254::LoadLibrary() { return LoadME8254Counter(CardType); }
 
 void TME8254::SimStart() {
   TIOInterface::SimStart();
   PropagateBaseAddress();
-  if (!RequireDeviceLibrary()) return;
+  if (!LoadLibraryOrWarn()) return;
   if (CardType == 0)
     Call(TVendorLib::ME1400Counter, dll::meilhaus::me1400CntInitSrc, BaseAddress, CounterNumber,
          ClockSource);

@@ -34,11 +34,12 @@ public:
   TME8254();
   static const TFieldTable<TME8254>& Fields();
   void RecordFields(TRecordFields& f) override;
-  void getKonfigData() override;
+  const TDriverFields* ClassFields() const override;
   void setKonfigData() override;
   void SimStart() override;
   void PropagateBaseAddress() override;
-  bool RequireDeviceLibrary();
+  // The counter library of the card type.
+  bool LoadLibrary() override;
 
   int CardType = 0;       // 0 ME-1400, 1 ME-4600, 2 ME-8100
   int CounterNumber = 0;  // 0..29

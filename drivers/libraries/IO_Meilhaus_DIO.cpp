@@ -169,20 +169,12 @@ std::vector<std::string> PortItems(const char* letters) {
 }
 }  // namespace
 
-TMeilhausDIOCard::TMeilhausDIOCard(const TDeviceClass& row, TVendorLib lib,
-                                   std::unique_ptr<TMeilhausDIOPort> port)
-    : TIOInterface(row), lib_(lib) {
-  VendorLibrary(lib_).Load();  // placing the block loads the library when it can
+TMeilhausDIOCard::TMeilhausDIOCard(const TDeviceClass& row, std::unique_ptr<TMeilhausDIOPort> port)
+    : TIOInterface(row) {
+  LoadLibrary();  // placing the block loads the library when it can
   port_ = port.get();
   Ports.push_back(std::move(port));
   port_->SelectPort('A');
-  RebuildPinList();
-  BaseAddress = 0;
-  PropagateBaseAddress();
-}
-
-bool TMeilhausDIOCard::RequireDeviceLibrary() {
-  return ::RequireDeviceLibrary(VendorLibrary(lib_), Name);
 }
 
 // The port and direction rows change the pins; OK sets the letter and the direction, and the
@@ -192,13 +184,13 @@ TFieldTable<TMeilhausDIOCard> TMeilhausDIOCard::MakeFields(const char* letters) 
   using T = TMeilhausDIOCard;
   return {
       CardField<T>(),
-      F::None(
+      F::DialogOnly(
           "Port", [](const T& d) { return d.port_->PortLetter - 'A'; },
           [](T& d, int v) { d.port_->PortLetter = char('A' + v); })
           .ComboRow(
               "Port", [letters] { return PortItems(letters); }, 130)
           .Verbatim(),
-      F::None(
+      F::DialogOnly(
           "Direction", [](const T& d) { return d.port_->IsInput ? 0 : 1; },
           [](T& d, int v) { d.port_->SetIsInput(v == 0); })
           .ComboRow("Richtung", {"Eingang", "Ausgang"}, 130),
@@ -241,25 +233,11 @@ void TMeilhausDIOCard::setKonfigData() {
   // A letter before "A" (no entry chosen, a damaged record) selects port A.
   port_->SelectPort(std::max(port_->PortLetter, 'A'));
   directionRow_ = nullptr;
-  RebuildPinList();
-  PropagateBaseAddress();
-}
-
-int TMeilhausDIOCard::ShowKonfigDialog() {
-  if (!RequireDeviceLibrary()) {
-    RestoreKonfig();  // not shown: nothing changes
-    directionRow_ = nullptr;
-    return mrCancel;
-  }
-  int result = TIOInterface::ShowKonfigDialog();
-  if (result != mrOk) directionRow_ = nullptr;
-  return result;
 }
 
 void TMeilhausDIOCard::SimStart() {
   TIOInterface::SimStart();
-  PropagateBaseAddress();
-  RequireDeviceLibrary();
+  LoadLibraryOrWarn();
 }
 
 // ---- the three cards ----
@@ -272,6 +250,8 @@ const TDeviceClass TME1000::Row{
     .Label = {"ME-1000"},
     .DeviceName = {"Meilhaus ME-1000 Port"},
     .Create = &ConstructDevice<TME1000>,
+    .Library = TVendorLib::ME1000,
+    .LibraryGuard = TLibraryGuard::Cancel,
 };
 const TDeviceClass TME1400::Row{
     .Name = "TME1400",
@@ -281,6 +261,8 @@ const TDeviceClass TME1400::Row{
     .Label = {"ME-1400"},
     .DeviceName = {"Meilhaus ME-1400 Port"},
     .Create = &ConstructDevice<TME1400>,
+    .Library = TVendorLib::ME1400,
+    .LibraryGuard = TLibraryGuard::Cancel,
 };
 const TDeviceClass TME8100::Row{
     .Name = "TME8100",
@@ -290,10 +272,11 @@ const TDeviceClass TME8100::Row{
     .Label = {"ME-8100"},
     .DeviceName = {"Meilhaus ME-8100 Port"},
     .Create = &ConstructDevice<TME8100>,
+    .Library = TVendorLib::ME8100,
+    .LibraryGuard = TLibraryGuard::Cancel,
 };
 
-TME1000::TME1000()
-    : TMeilhausDIOCard(Row, TVendorLib::ME1000, std::make_unique<TME1000DIOPort>()) {}
+TME1000::TME1000() : TMeilhausDIOCard(Row, std::make_unique<TME1000DIOPort>()) {}
 
 void TME1000::WriteIni(TIniFile& ini, const std::string& section) {
   ini.WriteString(section, "Name", Name);
@@ -305,11 +288,9 @@ void TME1000::ReadIni(TIniFile& ini, const std::string& section) {
   PropagateBaseAddress();
 }
 
-TME1400::TME1400()
-    : TMeilhausDIOCard(Row, TVendorLib::ME1400, std::make_unique<TME1400DIOPort>()) {}
+TME1400::TME1400() : TMeilhausDIOCard(Row, std::make_unique<TME1400DIOPort>()) {}
 
-TME8100::TME8100()
-    : TMeilhausDIOCard(Row, TVendorLib::ME8100, std::make_unique<TME8100DIOPort>()) {}
+TME8100::TME8100() : TMeilhausDIOCard(Row, std::make_unique<TME8100DIOPort>()) {}
 
 const TFieldTable<TME8100>& TME8100::Fields() {
   using F = TFieldOf<TME8100>;
@@ -317,7 +298,7 @@ const TFieldTable<TME8100>& TME8100::Fields() {
     return static_cast<TME8100DIOPort&>(*d.port_);
   };
   static const TFieldTable<TME8100> table{
-      F::None(
+      F::DialogOnly(
           "Mode", [port](const TME8100& d) { return port(d).SinkSource; },
           [port](TME8100& d, int v) { port(d).SinkSource = v; })
           .ComboRow(

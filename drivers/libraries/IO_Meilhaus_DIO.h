@@ -65,23 +65,20 @@ protected:
 // The device: one port, the card and the port chosen in the dialog.
 class TMeilhausDIOCard : public TIOInterface {
 public:
-  TMeilhausDIOCard(const TDeviceClass& row, TVendorLib lib, std::unique_ptr<TMeilhausDIOPort> port);
+  TMeilhausDIOCard(const TDeviceClass& row, std::unique_ptr<TMeilhausDIOPort> port);
   // The dialog's rows: card, port (the card's own list) and direction.
   const TFieldTable<TMeilhausDIOCard>& KonfigFields() const;
   void getKonfigData() override;
   void setKonfigData() override;
-  int ShowKonfigDialog() override;
   void SimStart() override;
-  bool RequireDeviceLibrary();
   // The "Port" combo moved: the pins follow at once.
   virtual void PortComboChanged(int index);
   TMeilhausDIOPort& Port() { return *port_; }
 
 protected:
   static TFieldTable<TMeilhausDIOCard> MakeFields(const char* letters);
-  TVendorLib lib_;
   TMeilhausDIOPort* port_;
-  TComboProp* directionRow_ = nullptr;
+  TComboProp* directionRow_ = nullptr;  // of the open dialog; set anew by every getKonfigData
 };
 
 class TME1000 : public TMeilhausDIOCard {

@@ -189,16 +189,15 @@ const TDeviceClass TME4600::Row{
                    "Carte d\xB4"
                    "extension Meilhaus ME-4600"},
     .Create = &ConstructDevice<TME4600>,
+    .Library = TVendorLib::ME4000,
+    .LibraryGuard = TLibraryGuard::ShowAnyway,
 };
 
 TME4600::TME4600() : TIOInterface(Row) {
-  VendorLibrary(kLib).Load();
+  LoadLibrary();
   AIn = &AddPort<TME4600AInPort>();
   AOut = &AddPort<TME4600AOutPort>();
   for (int i = 0; i < 4; ++i) DPorts[i] = &AddPort<TME4600DPort>(char('A' + i));
-  RebuildPinList();
-  BaseAddress = 0;
-  PropagateBaseAddress();
 }
 
 void TME4600::SetChannelCount(int n) {
@@ -211,7 +210,7 @@ void TME4600::SetChannelCount(int n) {
 const TFieldTable<TME4600>& TME4600::Fields() {
   using F = TFieldOf<TME4600>;
   auto direction = [](const char* name, const char* caption, int port) {
-    return F::None(
+    return F::DialogOnly(
                name, [port](const TME4600& d) { return d.DPorts[port]->Direction; },
                [port](TME4600& d, int v) { d.DPorts[port]->SetDirection(v == 1 ? 1 : 0); })
         .ComboRow(caption, {"Eingang", "Ausgang"}, 130)
@@ -219,7 +218,7 @@ const TFieldTable<TME4600>& TME4600::Fields() {
   };
   static const TFieldTable<TME4600> table{
       CardField<TME4600>(),
-      F::None(
+      F::DialogOnly(
           "Channels", [](const TME4600& d) { return int(d.AIn->Pins.size()); },
           &TME4600::SetChannelCount)
           .Clamp(1, 32)
@@ -264,21 +263,9 @@ void TME4600::DialogChanged() {
   RebuildPinList();
 }
 
-void TME4600::setKonfigData() {
-  TIOInterface::setKonfigData();
-  RebuildPinList();
-  PropagateBaseAddress();
-}
-
-int TME4600::ShowKonfigDialog() {
-  RequireDeviceLibrary(VendorLibrary(kLib), Name);  // the warning, then the dialog all the same
-  return TIOInterface::ShowKonfigDialog();
-}
-
 void TME4600::SimStart() {
   TIOInterface::SimStart();
-  PropagateBaseAddress();
-  RequireDeviceLibrary(VendorLibrary(kLib), "ME4600");
+  LoadLibraryOrWarn("ME4600");
 }
 
 namespace {
@@ -286,7 +273,7 @@ namespace {
 const TFieldTable<TPin>& ChannelFields() {
   using F = TFieldOf<TPin>;
   static const TFieldTable<TPin> table{
-      F::None(
+      F::DialogOnly(
           "Range", [](const TPin& p) { return int(p.Settings[kRangeIndex]); },
           [](TPin& p, int v) { p.Settings[kRangeIndex] = v; })
           .ComboRow(
@@ -295,11 +282,11 @@ const TFieldTable<TPin>& ChannelFields() {
                 return std::vector<std::string>{"2,5 V", "10 V"};
               },
               120),
-      F::None(
+      F::DialogOnly(
           "Polarity", [](const TPin& p) { return int(p.Options[kPolarityOption]); },
           [](TPin& p, int v) { p.Options[kPolarityOption] = uint8_t(v); })
           .ComboRow("Polarit\xE4t", {"Unipolar", "Bipolar"}, 120),
-      F::None(
+      F::DialogOnly(
           "Mode", [](const TPin& p) { return int(p.Options[kModeOption]); },
           [](TPin& p, int v) { p.Options[kModeOption] = uint8_t(v); })
           .ComboRow(

@@ -48,8 +48,6 @@ public:
   TME4600();
   static const TFieldTable<TME4600>& Fields();
   void getKonfigData() override;
-  void setKonfigData() override;
-  int ShowKonfigDialog() override;
   void SimStart() override;
 
   void SetChannelCount(int n);

@@ -88,6 +88,8 @@ const TDeviceClass TME94::Row{
     .Label = {"ME-94"},
     .DeviceName = {"Meilhaus ME-94"},
     .Create = &ConstructDevice<TME94>,
+    .Library = TVendorLib::ME9x,
+    .LibraryGuard = TLibraryGuard::Cancel,
 };
 const TDeviceClass TME95::Row{
     .Name = "TME95",
@@ -97,6 +99,8 @@ const TDeviceClass TME95::Row{
     .Label = {"ME-95"},
     .DeviceName = {"Meilhaus ME-95"},
     .Create = &ConstructDevice<TME95>,
+    .Library = TVendorLib::ME9x,
+    .LibraryGuard = TLibraryGuard::Cancel,
 };
 const TDeviceClass TME96::Row{
     .Name = "TME96",
@@ -106,10 +110,12 @@ const TDeviceClass TME96::Row{
     .Label = {"ME-96"},
     .DeviceName = {"Meilhaus ME-96"},
     .Create = &ConstructDevice<TME96>,
+    .Library = TVendorLib::ME9x,
+    .LibraryGuard = TLibraryGuard::Cancel,
 };
 
 TME9x::TME9x(const TDeviceClass& row, TME9xModel model) : TIOInterface(row), Model(model) {
-  VendorLibrary(kLib9x).Load();
+  LoadLibrary();  // placing the block loads the library when it can
   switch (model) {
     case TME9xModel::ME94:
       AddPort<TME9xAINPort>(model);
@@ -126,39 +132,17 @@ TME9x::TME9x(const TDeviceClass& row, TME9xModel model) : TIOInterface(row), Mod
       AddPort<TME9xCINPort>(model);
       break;
   }
-  RebuildPinList();
-  BaseAddress = 0;
-  PropagateBaseAddress();
 }
 
 const TFieldTable<TME9x>& TME9x::Fields() {
   static const TFieldTable<TME9x> table{CardField<TME9x>()};
   return table;
 }
-
-void TME9x::getKonfigData() {
-  TIOInterface::getKonfigData();
-  SetPinEditorPorts();
-  AddKonfigRow(Fields(), "Card");
-}
-
-void TME9x::setKonfigData() {
-  TIOInterface::setKonfigData();
-  PropagateBaseAddress();
-}
-
-int TME9x::ShowKonfigDialog() {
-  if (!RequireDeviceLibrary(VendorLibrary(kLib9x), Name)) {
-    RestoreKonfig();
-    return mrCancel;
-  }
-  return TIOInterface::ShowKonfigDialog();
-}
+const TDriverFields* TME9x::ClassFields() const { return DriverFields<TME9x>(); }
 
 void TME9x::SimStart() {
   TIOInterface::SimStart();
-  PropagateBaseAddress();
-  if (!RequireDeviceLibrary(VendorLibrary(kLib9x), Name)) return;
+  if (!LoadLibraryOrWarn()) return;
   if (Model == TME9xModel::ME94) Call(kLib9x, dll::meilhaus::me94DisableInt, BaseAddress);
   if (Model == TME9xModel::ME96) Call(kLib9x, dll::meilhaus::me96DisableInt, BaseAddress);
 }
@@ -218,23 +202,23 @@ const TDeviceClass TME630::Row{
     .Label = {"ME-630"},
     .DeviceName = {"Meilhaus ME-630"},
     .Create = &ConstructDevice<TME630>,
+    .Library = TVendorLib::ME630,
+    .LibraryGuard = TLibraryGuard::Cancel,
+    .LibraryCaption = "ME630",
 };
 
 TME630::TME630() : TIOInterface(Row) {
-  VendorLibrary(kLib630).Load();
+  LoadLibrary();
   AddPort<TME630Relais>();
   AddPort<TME630TTLIn>();
   AddPort<TME630OptoIn>();
-  RebuildPinList();
-  BaseAddress = 0;
-  PropagateBaseAddress();
 }
 
 // A card number beyond the spin's range (from the settings file) is taken as 31 on OK.
 const TFieldTable<TME630>& TME630::Fields() {
   using F = TFieldOf<TME630>;
   static const TFieldTable<TME630> table{
-      F::None(
+      F::DialogOnly(
           "Board", [](const TME630& d) { return int(d.BaseAddress); },
           [](TME630& d, int v) { d.BaseAddress = Word(std::clamp(v, 0, 31)); })
           .SpinRow("Board number", 0, 31, 50)
@@ -242,28 +226,9 @@ const TFieldTable<TME630>& TME630::Fields() {
   };
   return table;
 }
-
-void TME630::getKonfigData() {
-  TIOInterface::getKonfigData();
-  SetPinEditorPorts();
-  AddKonfigRow(Fields(), "Board");
-}
-
-void TME630::setKonfigData() {
-  TIOInterface::setKonfigData();
-  PropagateBaseAddress();
-}
-
-int TME630::ShowKonfigDialog() {
-  if (!RequireDeviceLibrary(VendorLibrary(kLib630), "ME630")) {
-    RestoreKonfig();
-    return mrCancel;
-  }
-  return TIOInterface::ShowKonfigDialog();
-}
+const TDriverFields* TME630::ClassFields() const { return DriverFields<TME630>(); }
 
 void TME630::SimStart() {
   TIOInterface::SimStart();
-  PropagateBaseAddress();
-  RequireDeviceLibrary(VendorLibrary(kLib630), "ME630");
+  LoadLibraryOrWarn();
 }

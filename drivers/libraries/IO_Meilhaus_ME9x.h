@@ -48,9 +48,7 @@ class TME9x : public TIOInterface {
 public:
   TME9x(const TDeviceClass& row, TME9xModel model);
   static const TFieldTable<TME9x>& Fields();
-  void getKonfigData() override;
-  void setKonfigData() override;
-  int ShowKonfigDialog() override;
+  const TDriverFields* ClassFields() const override;
   void SimStart() override;
   TME9xModel Model;
 };
@@ -92,8 +90,6 @@ public:
   static const TDeviceClass Row;
   TME630();
   static const TFieldTable<TME630>& Fields();
-  void getKonfigData() override;
-  void setKonfigData() override;
-  int ShowKonfigDialog() override;
+  const TDriverFields* ClassFields() const override;
   void SimStart() override;
 };

@@ -18,7 +18,7 @@ std::vector<std::string> CardList();
 // The "Karte" row of a card driver D: the card list, entry i setting BaseAddress to i.
 template <class D>
 TField<D> CardField(int width = 130) {
-  return TFieldOf<D>::None(
+  return TFieldOf<D>::DialogOnly(
              "Card", [](const D& d) { return int(d.BaseAddress); },
              [](D& d, int v) { d.BaseAddress = Word(v); })
       .ComboRow(
