@@ -147,19 +147,9 @@ void TBMC_Device::getKonfigData() {
   AddKonfigRow(Fields(), "Address");
 }
 
-void TBMC_Device::setKonfigData() {
-  TIOInterface::setKonfigData();
-  PropagateBaseAddress();
-  RebuildPinList();
-}
-
 void TBMC_Device::RecordFields(TRecordFields& f) {
   TIOInterface::RecordFields(f);
   f.Fields(*this, Fields());
-  if (f.Reading()) {
-    PropagateBaseAddress();
-    RebuildPinList();
-  }
 }
 
 void TBMC_Device::SimStart() {
@@ -214,9 +204,6 @@ TAD16f::TAD16f() : TBMC_Device(Row) {
   AOut = &AddPort<bmc::TAoutPort>();
   DIn = &AddPort<bmc::TDinPort>();
   DOut = &AddPort<bmc::TDoutPort>();
-  OutputCount = 6;
-  PropagateBaseAddress();
-  RebuildPinList();
 }
 
 void TAD16f::getKonfigData() {
@@ -305,9 +292,6 @@ const TDeviceClass TBMC_LIBADX::Row{
 TBMC_LIBADX::TBMC_LIBADX() : TIOInterface(Row) {
   TLibadxManager::Instance();
   Port = &AddPort<TBMC_LIBADXPort>();
-  BaseAddress = 0;
-  PropagateBaseAddress();
-  RebuildPinList();
 }
 
 // Index and range/line are typed as decimal numbers; the function changes the pin only when
@@ -374,17 +358,11 @@ void TBMC_LIBADX::setKonfigData() {
       break;
     }
   numberRows_.clear();
-  PropagateBaseAddress();
-  RebuildPinList();
 }
 
 void TBMC_LIBADX::RecordFields(TRecordFields& f) {
   TIOInterface::RecordFields(f);
   f.Fields(*this, Fields());
-  if (f.Reading()) {
-    PropagateBaseAddress();
-    RebuildPinList();
-  }
 }
 
 void TBMC_LIBADX::SimStart() {
@@ -407,7 +385,6 @@ void TBMC_LIBADX::SimStart() {
   TPin& p = *Port->Pins[0];
   p.LastValue = p.GetValue() - 1;  // the first acting step writes an output
   p.LastState = p.GetBool() ? 0 : 1;
-  PropagateBaseAddress();
   TIOInterface::SimStart();
 }
 
@@ -485,52 +462,27 @@ TBMC_AD25A::TBMC_AD25A() : TIOInterface(Row) {
   TLibadxManager::Instance();
   AIn = &AddPort<TBMC_AD25A_AInPort>();
   DOut = &AddPort<TBMC_AD25A_Digital1bis4>();
-  OutputCount = 4;
-  BaseAddress = 0;
-  PropagateBaseAddress();
-  RebuildPinList();
 }
 
 const TFieldTable<TBMC_AD25A>& TBMC_AD25A::Fields() {
   using F = TFieldOf<TBMC_AD25A>;
   using T = TBMC_AD25A;
-  static const TFieldTable<T> table{
-      F::String("Address", &T::Address).TextRow("Adresse", 15, 120).Suffix(" (IP)"),
-      F::Integer(
-          "Range", [](const T& d) { return d.AIn->Range; },
-          [](T& d, int32_t v) { d.AIn->Range = v; })
-          .ComboRow(
-              "Bereich",
-              [] {
-                return std::vector<std::string>{"+/-  5.12 V", "+/- 10.24 V"};
-              },
-              130),
-  };
+  static const TFieldTable<T> table = TFieldTable<T>{
+      {
+          F::String("Address", &T::Address).TextRow("Adresse", 15, 120).Suffix(" (IP)"),
+          F::Integer(
+              "Range", [](const T& d) { return d.AIn->Range; },
+              [](T& d, int32_t v) { d.AIn->Range = v; })
+              .ComboRow(
+                  "Bereich",
+                  [] {
+                    return std::vector<std::string>{"+/-  5.12 V", "+/- 10.24 V"};
+                  },
+                  130),
+      }}.Shown({.Rows = {"Address", Section("Spannung"), "Range"}});
   return table;
 }
-
-void TBMC_AD25A::getKonfigData() {
-  TIOInterface::getKonfigData();
-  SetPinEditorPorts();
-  AddKonfigRow(Fields(), "Address");
-  KonfigSheet().AddCaptionProp(Translate("Spannung"));
-  AddKonfigRow(Fields(), "Range");
-}
-
-void TBMC_AD25A::setKonfigData() {
-  TIOInterface::setKonfigData();
-  PropagateBaseAddress();
-  RebuildPinList();
-}
-
-void TBMC_AD25A::RecordFields(TRecordFields& f) {
-  TIOInterface::RecordFields(f);
-  f.Fields(*this, Fields());
-  if (f.Reading()) {
-    PropagateBaseAddress();
-    RebuildPinList();
-  }
-}
+const TDeviceFields* TBMC_AD25A::ClassFields() const { return DeviceFields<TBMC_AD25A>(); }
 
 void TBMC_AD25A::SimStart() {
   Control = nullptr;

@@ -54,7 +54,6 @@ public:
   explicit TBMC_Device(const TDeviceClass& row);
   static const TFieldTable<TBMC_Device>& Fields();
   void getKonfigData() override;
-  void setKonfigData() override;
   void RecordFields(TRecordFields& f) override;
   void SimStart() override;
   void SimStop() override;
@@ -148,9 +147,7 @@ public:
   static const TDeviceClass Row;
   TBMC_AD25A();
   static const TFieldTable<TBMC_AD25A>& Fields();
-  void getKonfigData() override;
-  void setKonfigData() override;
-  void RecordFields(TRecordFields& f) override;
+  const TDeviceFields* ClassFields() const override;
   void SimStart() override;
   void SimStop() override;
   void WriteIni(TIniFile& ini, const std::string& section) override;

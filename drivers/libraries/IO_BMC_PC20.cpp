@@ -124,6 +124,7 @@ const TDeviceClass TBMC_PC20::Row{
     .Label = {"BMC-PC16/PC20"},
     .DeviceName = {"BMC-PC20"},
     .Create = &ConstructDevice<TBMC_PC20>,
+    .LibraryGuard = TLibraryGuard::ShowAnyway,
 };
 
 TBMC_PC20::TBMC_PC20() : TIOInterface(Row) {
@@ -136,21 +137,11 @@ TBMC_PC20::TBMC_PC20() : TIOInterface(Row) {
   AddPort<TBMC_PC20_AOutPort>();
   Groups = {&AddPort<TBMC_PC20_Digital1bis8>(), &AddPort<TBMC_PC20_Digital9bis16>(),
             &AddPort<TBMC_PC20_Digital17bis24>(), &AddPort<TBMC_PC20_Digital25bis32>()};
-  BaseAddress = 0;
-  PropagateBaseAddress();
-  RebuildPinList();
-}
-
-void TBMC_PC20::PropagateBaseAddress() {
-  TIOInterface::PropagateBaseAddress();
   for (auto& port : Ports)
     if (auto* p = dynamic_cast<TBMC_PC20Port*>(port.get())) p->Karte = control_.get();
 }
 
-int TBMC_PC20::ShowKonfigDialog() {
-  if (!control_) ShowDriverMissing(Name);
-  return TIOInterface::ShowKonfigDialog();
-}
+bool TBMC_PC20::LoadLibrary() { return control_ != nullptr; }
 
 // The card number is edited in decimal; a text that is no number from 0 to 65535 keeps the one
 // set before. A group's direction is stored as "input", its row shows input or output.
@@ -165,7 +156,7 @@ const TFieldTable<TBMC_PC20>& TBMC_PC20::Fields() {
         .Suffix(lines);
   };
   static const TFieldTable<T> table{
-      F::None(
+      F::DialogOnly(
           "Card", [](const T& d) { return std::to_string(d.BaseAddress); },
           [](T& d, const std::string& text) {
             unsigned card = 0;
@@ -202,19 +193,9 @@ void TBMC_PC20::getKonfigData() {
     AddKonfigRow(Fields(), row);
 }
 
-void TBMC_PC20::setKonfigData() {
-  TIOInterface::setKonfigData();
-  PropagateBaseAddress();
-  RebuildPinList();
-}
-
 void TBMC_PC20::RecordFields(TRecordFields& f) {
   TIOInterface::RecordFields(f);
   f.Fields(*this, Fields());
-  if (f.Reading()) {
-    PropagateBaseAddress();
-    RebuildPinList();
-  }
 }
 
 void TBMC_PC20::SimStart() {
@@ -222,6 +203,5 @@ void TBMC_PC20::SimStart() {
   control_->SetCardId(BaseAddress);
   control_->SetAnalogInRange(InputRange);
   for (size_t g = 0; g < 4; ++g) control_->SetDirection(int32_t(g), Groups[g]->IsInput == 0);
-  PropagateBaseAddress();
   TIOInterface::SimStart();
 }

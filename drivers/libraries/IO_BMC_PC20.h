@@ -68,11 +68,10 @@ public:
   TBMC_PC20();
   static const TFieldTable<TBMC_PC20>& Fields();
   void getKonfigData() override;
-  void setKonfigData() override;
   void RecordFields(TRecordFields& f) override;
   void SimStart() override;
-  int ShowKonfigDialog() override;
-  void PropagateBaseAddress() override;
+  // The card's control: the library is there when the back end made one.
+  bool LoadLibrary() override;
 
   TPC20Control* Control() const { return control_.get(); }
   int32_t InputRange = 0;  // the input range jumper: 0 = 10 V, 1 = 5 V, 2 = 2 V, 3 = 1 V

@@ -209,42 +209,27 @@ TBMCMEMADFO_Opto::TBMCMEMADFO_Opto() {
 
 TBMCmeMDevice::TBMCmeMDevice(const TDeviceClass& row) : TIOInterface(row) {}
 
-int TBMCmeMDevice::ShowKonfigDialog() {
-  if (!HasControl()) {
-    ShowDriverMissing(Name);
-    return mrNone;  // the dialog is not shown
-  }
-  return TIOInterface::ShowKonfigDialog();
-}
+bool TBMCmeMDevice::LoadLibrary() { return HasControl(); }
 
 // The card number, edited in hex. It reaches the ports (and the PIO's directions the module)
 // once, after every row is set.
 const TFieldTable<TBMCmeMDevice>& TBMCmeMDevice::Fields() {
   using F = TFieldOf<TBMCmeMDevice>;
   static const TFieldTable<TBMCmeMDevice> table{
-      F::None("Card", &TIOInterface::Address, [](TBMCmeMDevice& d, Word v) { d.BaseAddress = v; })
+      F::DialogOnly("Card", &TIOInterface::Address,
+                    [](TBMCmeMDevice& d, Word v) { d.BaseAddress = v; })
           .HexRow("Ger\xE4t")
           .Suffix(" [hex]"),
   };
   return table;
 }
 
-void TBMCmeMDevice::getKonfigData() {
-  TIOInterface::getKonfigData();
-  SetPinEditorPorts();
-  AddKonfigRow(Fields(), "Card");
-}
-
-void TBMCmeMDevice::setKonfigData() {
-  TIOInterface::setKonfigData();
-  PropagateBaseAddress();
-  RebuildPinList();
-}
+const TDeviceFields* TBMCmeMDevice::ClassFields() const { return DeviceFields<TBMCmeMDevice>(); }
 
 void TBMCmeMDevice::SimStart() {
   TIOInterface::SimStart();
   if (HasControl()) SelectCard();
-  PropagateBaseAddress();
+  PropagateBaseAddress();  // the PIO's ports take their directions from the mode word
   ResetPins();
   LastTick = Now();
 }
@@ -269,6 +254,7 @@ const TDeviceClass TBMCMEMADDA::Row{
     .Prefix = "meM-ADDA-",
     .Label = {"BMC meM-ADDA"},
     .Create = &ConstructDevice<TBMCMEMADDA>,
+    .LibraryGuard = TLibraryGuard::NotShown,
 };
 
 TBMCMEMADDA::TBMCMEMADDA() : TBMCMEMADDA(Row) {}
@@ -279,11 +265,8 @@ TBMCMEMADDA::TBMCMEMADDA(const TDeviceClass& row) : TBMCmeMDevice(row) {
   AddPort<TBMCMEMADDA_AOUT>().Control = control_.get();
   AddPort<TBMCMEMADDA_DIN>().Control = control_.get();
   AddPort<TBMCMEMADDA_DOUT>().Control = control_.get();
-  OutputCount = 5;
-  BaseAddress = 0;
+  for (auto& p : Ports) p->KeepsOwnAddress = true;  // the ports keep no card number
   if (control_) control_->SetCardId(0);
-  PropagateBaseAddress();
-  RebuildPinList();
 }
 
 TBMCMEMADDA::~TBMCMEMADDA() = default;
@@ -298,6 +281,7 @@ const TDeviceClass TBMC_USB_AD12::Row{
     .Prefix = "USB-AD12-",
     .Label = {"BMC USB-AD12"},
     .Create = &ConstructDevice<TBMC_USB_AD12>,
+    .LibraryGuard = TLibraryGuard::NotShown,
 };
 
 TBMC_USB_AD12::TBMC_USB_AD12() : TBMCMEMADDA(Row) {}
@@ -310,6 +294,7 @@ const TDeviceClass TBMCMEMADFO::Row{
     .Label = {"BMC meM-ADfo"},
     .DeviceName = {"BMC meM-ADfo"},
     .Create = &ConstructDevice<TBMCMEMADFO>,
+    .LibraryGuard = TLibraryGuard::NotShown,
 };
 
 TBMCMEMADFO::TBMCMEMADFO() : TBMCmeMDevice(Row) {
@@ -318,11 +303,8 @@ TBMCMEMADFO::TBMCMEMADFO() : TBMCmeMDevice(Row) {
   AddPort<TBMCMEMADFO_Opto>().Control = control_.get();
   AddPort<TBMCMEMADFO_AIN>().Control = control_.get();
   AddPort<TBMCMEMADFO_AOUT>().Control = control_.get();
-  OutputCount = 9;
-  BaseAddress = 0;
+  for (auto& p : Ports) p->KeepsOwnAddress = true;  // the ports keep no card number
   if (control_) control_->SetCardId(0);
-  PropagateBaseAddress();
-  RebuildPinList();
 }
 
 TBMCMEMADFO::~TBMCMEMADFO() = default;
@@ -425,6 +407,7 @@ const TDeviceClass TBMCMEMPIO::Row{
     .Label = {"BMC meM-PIO"},
     .DeviceName = {"BMC meM-PIO"},
     .Create = &ConstructDevice<TBMCMEMPIO>,
+    .LibraryGuard = TLibraryGuard::NotShown,
 };
 
 TBMCMEMPIO::TBMCMEMPIO() : TBMCMEMPIO(Row) {}
@@ -436,11 +419,7 @@ TBMCMEMPIO::TBMCMEMPIO(const TDeviceClass& row) : TBMCmeMDevice(row) {
   auto& low = AddPort<TMEMPIOPortCL>();
   AddPort<TMEMPIOPortCH>().Low = &low;
   for (int i = 0; i < 4; ++i) Port(i).Control = control_.get();
-  OutputCount = 12;
-  BaseAddress = 0;
   if (control_) control_->SetCardId(0);
-  PropagateBaseAddress();
-  RebuildPinList();
 }
 
 TBMCMEMPIO::~TBMCMEMPIO() = default;
@@ -463,7 +442,7 @@ const TFieldTable<TBMCMEMPIO>& TBMCMEMPIO::Fields() {
   using F = TFieldOf<TBMCMEMPIO>;
   using T = TBMCMEMPIO;
   auto direction = [](const char* name, const char* caption, int port) {
-    return F::None(
+    return F::DialogOnly(
                name, [port](const T& d) { return d.Mode & d.Port(port).ModeBit ? 0 : 1; },
                [port](T& d, int v) {
                  int directions = 0;
@@ -508,15 +487,13 @@ void TBMCMEMPIO::ApplyKonfigDirections() {
 void TBMCMEMPIO::setKonfigData() {
   std::fill(std::begin(combos_), std::end(combos_), nullptr);
   TBMCmeMDevice::setKonfigData();
+  PropagateBaseAddress();  // the ports take their directions from the mode word
 }
 
 void TBMCMEMPIO::RecordFields(TRecordFields& f) {
   TBMCmeMDevice::RecordFields(f);
   f.Fields(*this, Fields());
-  if (f.Reading()) {
-    PropagateBaseAddress();
-    RebuildPinList();
-  }
+  if (f.Reading()) PropagateBaseAddress();  // the directions of the mode word
 }
 
 const TDeviceClass TBMCUSBPIO::Row{
@@ -527,6 +504,7 @@ const TDeviceClass TBMCUSBPIO::Row{
     .Label = {"BMC USB-PIO"},
     .DeviceName = {"BMC USB-PIO"},
     .Create = &ConstructDevice<TBMCUSBPIO>,
+    .LibraryGuard = TLibraryGuard::NotShown,
 };
 
 TBMCUSBPIO::TBMCUSBPIO() : TBMCMEMPIO(Row) {}

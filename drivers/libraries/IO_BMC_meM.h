@@ -115,9 +115,9 @@ class TBMCmeMDevice : public TIOInterface {
 public:
   explicit TBMCmeMDevice(const TDeviceClass& row);
   static const TFieldTable<TBMCmeMDevice>& Fields();
-  int ShowKonfigDialog() override;
-  void getKonfigData() override;
-  void setKonfigData() override;
+  const TDeviceFields* ClassFields() const override;
+  // The library is there when the back end made the device's control.
+  bool LoadLibrary() override;
   void SimStart() override;
   void MachEsJetzt() override;
 
@@ -137,8 +137,6 @@ public:
   static const TDeviceClass Row;
   TBMCMEMADDA();
   ~TBMCMEMADDA() override;
-  // The ports keep no card number of their own.
-  void PropagateBaseAddress() override {}
   TmeMADDA* Control() const { return control_.get(); }
 
 protected:
@@ -164,8 +162,6 @@ public:
   static const TDeviceClass Row;
   TBMCMEMADFO();
   ~TBMCMEMADFO() override;
-  // The ports keep no card number of their own.
-  void PropagateBaseAddress() override {}
   TmeMADfo* Control() const { return control_.get(); }
 
 protected:
