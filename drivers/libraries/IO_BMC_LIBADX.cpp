@@ -204,6 +204,7 @@ TAD16f::TAD16f() : TBMC_Device(Row) {
   AOut = &AddPort<bmc::TAoutPort>();
   DIn = &AddPort<bmc::TDinPort>();
   DOut = &AddPort<bmc::TDoutPort>();
+  OutputCount = 6;
 }
 
 void TAD16f::getKonfigData() {
@@ -462,6 +463,7 @@ TBMC_AD25A::TBMC_AD25A() : TIOInterface(Row) {
   TLibadxManager::Instance();
   AIn = &AddPort<TBMC_AD25A_AInPort>();
   DOut = &AddPort<TBMC_AD25A_Digital1bis4>();
+  OutputCount = 4;
 }
 
 const TFieldTable<TBMC_AD25A>& TBMC_AD25A::Fields() {

@@ -265,6 +265,7 @@ TBMCMEMADDA::TBMCMEMADDA(const TDeviceClass& row) : TBMCmeMDevice(row) {
   AddPort<TBMCMEMADDA_AOUT>().Control = control_.get();
   AddPort<TBMCMEMADDA_DIN>().Control = control_.get();
   AddPort<TBMCMEMADDA_DOUT>().Control = control_.get();
+  OutputCount = 5;
   for (auto& p : Ports) p->KeepsOwnAddress = true;  // the ports keep no card number
   if (control_) control_->SetCardId(0);
 }
@@ -303,6 +304,7 @@ TBMCMEMADFO::TBMCMEMADFO() : TBMCmeMDevice(Row) {
   AddPort<TBMCMEMADFO_Opto>().Control = control_.get();
   AddPort<TBMCMEMADFO_AIN>().Control = control_.get();
   AddPort<TBMCMEMADFO_AOUT>().Control = control_.get();
+  OutputCount = 9;
   for (auto& p : Ports) p->KeepsOwnAddress = true;  // the ports keep no card number
   if (control_) control_->SetCardId(0);
 }
@@ -419,6 +421,7 @@ TBMCMEMPIO::TBMCMEMPIO(const TDeviceClass& row) : TBMCmeMDevice(row) {
   auto& low = AddPort<TMEMPIOPortCL>();
   AddPort<TMEMPIOPortCH>().Low = &low;
   for (int i = 0; i < 4; ++i) Port(i).Control = control_.get();
+  OutputCount = 12;
   if (control_) control_->SetCardId(0);
 }
 

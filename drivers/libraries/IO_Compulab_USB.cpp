@@ -46,9 +46,6 @@ TCompulab_USB::TCompulab_USB() : TIOInterface(Row) {
                                         "Entr\xE9"
                                         "es digitales");
   AddPort<TCompulabUSBAnalogInPort>();
-  RebuildPinList();
-  OutputCount = 8;
-  PropagateBaseAddress();
 }
 
 TCompulab_USB::~TCompulab_USB() = default;
@@ -56,40 +53,28 @@ TCompulab_USB::~TCompulab_USB() = default;
 const TFieldTable<TCompulab_USB>& TCompulab_USB::Fields() {
   using F = TFieldOf<TCompulab_USB>;
   auto group = [](const char* name, bool TCompulab_USB::*member, const char* caption) {
-    return F::None(
+    return F::DialogOnly(
                name, [member](const TCompulab_USB& d) { return d.*member ? 1 : 0; },
                [member](TCompulab_USB& d, int v) { d.*member = v != 0; })
         .ComboRow(caption, {"Digital", "Analog"}, 130)
         .Verbatim();
   };
-  static const TFieldTable<TCompulab_USB> table{
-      F::None(
-          "Device", [](const TCompulab_USB& d) { return int(d.BaseAddress); },
-          [](TCompulab_USB& d, int v) { d.SetAddress(Word(std::clamp(v, 0, 9))); })
-          .ComboRow(
-              "Ger\xE4t", [] { return DeviceChoices(); }, 130),
-      group("LowGroupMode", &TCompulab_USB::LowGroupAnalog, "DI0 .. DI3"),
-      group("HighGroupMode", &TCompulab_USB::HighGroupAnalog, "DI4 .. DI7"),
-      // The record: after the inherited one, the two group modes.
-      F::Boolean("LowGroupAnalog", &TCompulab_USB::LowGroupAnalog),
-      F::Boolean("HighGroupAnalog", &TCompulab_USB::HighGroupAnalog),
-  };
+  static const TFieldTable<TCompulab_USB> table = TFieldTable<TCompulab_USB>{
+      {
+          F::DialogOnly(
+              "Device", [](const TCompulab_USB& d) { return int(d.BaseAddress); },
+              [](TCompulab_USB& d, int v) { d.SetAddress(Word(std::clamp(v, 0, 9))); })
+              .ComboRow(
+                  "Ger\xE4t", [] { return DeviceChoices(); }, 130),
+          group("LowGroupMode", &TCompulab_USB::LowGroupAnalog, "DI0 .. DI3"),
+          group("HighGroupMode", &TCompulab_USB::HighGroupAnalog, "DI4 .. DI7"),
+          // The record: after the inherited one, the two group modes.
+          F::Boolean("LowGroupAnalog", &TCompulab_USB::LowGroupAnalog),
+          F::Boolean("HighGroupAnalog", &TCompulab_USB::HighGroupAnalog),
+      }}.Shown({.Rows = {"Device", Section("Modus"), "LowGroupMode", "HighGroupMode"}});
   return table;
 }
-
-void TCompulab_USB::RecordFields(TRecordFields& f) {
-  TIOInterface::RecordFields(f);
-  f.Fields(*this, Fields());
-}
-
-void TCompulab_USB::getKonfigData() {
-  TIOInterface::getKonfigData();
-  SetPinEditorPorts();
-  AddKonfigRow(Fields(), "Device");
-  KonfigSheet().AddCaptionProp(Translate("Modus"));
-  AddKonfigRow(Fields(), "LowGroupMode");
-  AddKonfigRow(Fields(), "HighGroupMode");
-}
+const TDeviceFields* TCompulab_USB::ClassFields() const { return DeviceFields<TCompulab_USB>(); }
 
 std::string TCompulab_USB::DevicePath(int deviceNumber) {
   return "CompuLABusb_" + std::to_string(deviceNumber - 1);

@@ -33,8 +33,7 @@ public:
   TCompulab_USB();
   ~TCompulab_USB() override;
   static const TFieldTable<TCompulab_USB>& Fields();
-  void RecordFields(TRecordFields& f) override;
-  void getKonfigData() override;
+  const TDeviceFields* ClassFields() const override;
   void SimStart() override;
   void SimStop() override;
   void MachEsJetzt() override;

@@ -17,7 +17,7 @@ const char* const kUda7Description = "ELV USB-DA-Wandler";
 // The device row of the three modules: a choice over the dialog's list, bound to BaseAddress.
 template <class D>
 TField<D> DeviceField() {
-  return TFieldOf<D>::None(
+  return TFieldOf<D>::DialogOnly(
              "Device", [](const D& d) { return (int)d.BaseAddress; },
              [](D& d, int v) { d.SetAddress(Word(v)); })
       .ComboRow(
@@ -64,14 +64,14 @@ const TDeviceClass TUAD8::Row{
     .Prefix = "UAD8-",
     .Create = &ConstructDevice<TUAD8>,
     .DriverFiles = {"FTD2XX.dll"},
+    .Library = TVendorLib::UAD8D2xx,
+    .LibraryGuard = TLibraryGuard::ShowAnyway,
 };
 
 TUAD8::TUAD8() : TIOInterface(Row) {
-  UAD8D2xx().Library().Load();
+  LoadLibrary();  // placing the block loads the library when it can
   Port = &AddPort<TUAD8AINPort>();
   OutputCount = 0;
-  RebuildPinList();
-  PropagateBaseAddress();
 }
 
 const TFieldTable<TUAD8>& TUAD8::Fields() {
@@ -79,12 +79,10 @@ const TFieldTable<TUAD8>& TUAD8::Fields() {
   return table;
 }
 
-bool TUAD8::RequireDeviceLibrary() { return ::RequireDeviceLibrary(UAD8D2xx().Library(), Name); }
-
 void TUAD8::getKonfigData() {
   TIOInterface::getKonfigData();
   SetPinEditorPorts();
-  bool loaded = RequireDeviceLibrary();
+  bool loaded = LoadLibrary();  // the dialog warns when it is missing
   if (DeviceList.empty())
     DeviceList = loaded ? ListByIndex(UAD8D2xx(), kUad8Description, "ELV-UAD 8")
                         : std::vector<std::string>{Translate("Kein")};
@@ -94,7 +92,7 @@ void TUAD8::getKonfigData() {
 }
 
 void TUAD8::SimStart() {
-  if (!RequireDeviceLibrary()) return;
+  if (!LoadLibraryOrWarn()) return;
   const TD2xx& lib = UAD8D2xx();
   Opened = false;
   Handle = nullptr;
@@ -109,7 +107,6 @@ void TUAD8::SimStart() {
   Answer.clear();
   Channel = 1;
   TIOInterface::SimStart();
-  PropagateBaseAddress();
   if (Opened) {
     lib.SetBaudRate(Handle, 38400);
     lib.SetDataCharacteristics(Handle, 8, 0, 2);
@@ -256,20 +253,11 @@ const TDeviceClass TUIO88::Row{
 TUIO88::TUIO88() : TIOInterface(Row) {
   OutPort = &AddPort<TUIO88DOutPort>();
   InPort = &AddPort<TUIO88DInPort>();
-  OutputCount = 8;
-  RebuildPinList();
-  PropagateBaseAddress();
 }
 
 const TFieldTable<TUIO88>& TUIO88::Fields() {
   static const TFieldTable<TUIO88> table{DeviceField<TUIO88>()};
   return table;
-}
-
-void TUIO88::PropagateBaseAddress() {
-  TIOInterface::PropagateBaseAddress();
-  OutPort->Handle = Handle;
-  InPort->Handle = Handle;
 }
 
 void TUIO88::RefreshSerialList() {
@@ -329,15 +317,14 @@ void TUIO88::SimStart() {
   lib.SetFlowControl(Handle, 0, 0x11, 0x13);
   lib.SetChars(Handle, 0, 0, 0, 0);
   lib.SetTimeouts(Handle, 1, 0);
-  PropagateBaseAddress();
+  OutPort->Handle = InPort->Handle = Handle;
   TIOInterface::SimStart();
 }
 
 void TUIO88::SimStop() {
   TIOInterface::SimStop();
   UIO88D2xx().Close(Handle);
-  Handle = nullptr;
-  PropagateBaseAddress();
+  Handle = OutPort->Handle = InPort->Handle = nullptr;
 }
 
 void TUIO88::MachEsJetzt() {
@@ -376,25 +363,20 @@ const TDeviceClass TUDA7::Row{
     .Prefix = "UDA7-",
     .Create = &ConstructDevice<TUDA7>,
     .DriverFiles = {"FTD2XX.dll"},
+    .Library = TVendorLib::UAD8D2xx,
+    .LibraryGuard = TLibraryGuard::ShowAnyway,
 };
 
-TUDA7::TUDA7() : TIOInterface(Row) {
-  Port = &AddPort<TUDA7AOutPort>();
-  OutputCount = 0;
-  RebuildPinList();
-  PropagateBaseAddress();
-}
+TUDA7::TUDA7() : TIOInterface(Row) { Port = &AddPort<TUDA7AOutPort>(); }
 
 const TFieldTable<TUDA7>& TUDA7::Fields() {
   static const TFieldTable<TUDA7> table{DeviceField<TUDA7>()};
   return table;
 }
 
-bool TUDA7::RequireDeviceLibrary() { return ::RequireDeviceLibrary(UAD8D2xx().Library(), Name); }
-
 void TUDA7::getKonfigData() {
   TIOInterface::getKonfigData();
-  bool loaded = RequireDeviceLibrary();
+  bool loaded = LoadLibrary();  // the dialog warns when it is missing
   if (DeviceList.empty())
     DeviceList = loaded ? ListByIndex(UAD8D2xx(), kUda7Description, "ELV-UDA 7")
                         : std::vector<std::string>{Translate("Kein")};
@@ -405,7 +387,7 @@ void TUDA7::getKonfigData() {
 }
 
 void TUDA7::SimStart() {
-  if (!RequireDeviceLibrary()) return;
+  if (!LoadLibraryOrWarn()) return;
   const TD2xx& lib = UAD8D2xx();
   Opened = false;
   Handle = nullptr;
@@ -418,7 +400,6 @@ void TUDA7::SimStart() {
   }
   Channel = 1;
   TIOInterface::SimStart();
-  PropagateBaseAddress();
   if (Opened) {
     lib.SetBaudRate(Handle, 19200);
     lib.SetDataCharacteristics(Handle, 8, 0, 2);
@@ -429,7 +410,7 @@ void TUDA7::SimStart() {
 
 void TUDA7::SimStop() {
   TIOInterface::SimStop();
-  if (RequireDeviceLibrary() && Opened) {
+  if (LoadLibraryOrWarn() && Opened) {
     UAD8D2xx().Close(Handle);
     Opened = false;
     Handle = nullptr;

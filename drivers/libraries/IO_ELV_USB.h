@@ -25,7 +25,6 @@ public:
   static const TDeviceClass Row;
   TUAD8();
   static const TFieldTable<TUAD8>& Fields();
-  bool RequireDeviceLibrary();
   void getKonfigData() override;
   void SimStart() override;
   void SimStop() override;
@@ -73,7 +72,6 @@ public:
   void getKonfigData() override;
   void setKonfigData() override;
   void RecordFields(TRecordFields& f) override;
-  void PropagateBaseAddress() override;
   void SimStart() override;
   void SimStop() override;
   void MachEsJetzt() override;
@@ -100,7 +98,6 @@ public:
   static const TDeviceClass Row;
   TUDA7();
   static const TFieldTable<TUDA7>& Fields();
-  bool RequireDeviceLibrary();
   void getKonfigData() override;
   void SimStart() override;
   void SimStop() override;

@@ -80,8 +80,6 @@ TEasyBus::TEasyBus() : TIOInterface(Row) {
   OutPort = &AddPort<TEasyBusOutPort>();
   InPort = &AddPort<TEasyBusInPort>();
   OutputCount = 4;
-  RebuildPinList();
-  PropagateBaseAddress();
 }
 
 TEasyBus::~TEasyBus() {
@@ -92,34 +90,30 @@ TEasyBus::~TEasyBus() {
 // The address row shows at most 255; OK takes what it shows.
 const TFieldTable<TEasyBus>& TEasyBus::Fields() {
   using F = TFieldOf<TEasyBus>;
-  static const TFieldTable<TEasyBus> table{
-      F::Integer("Converter", &TEasyBus::Converter)
-          .ComboRow(
-              "Converter", [] { return ConverterNames(); }, 250)
-          .Verbatim(),
-      F::Integer("ComPort", &TEasyBus::ComPort)
-          .ComboRow(
-              "COM", [] { return ComNames(); }, 80)
-          .Verbatim(),
-      F::Integer("Function", &TEasyBus::Function)
-          .ComboRow(
-              "Function", [] { return FunctionNames(); }, 250)
-          .Verbatim(),
-      F::None(
-          "Address", [](const TEasyBus& d) { return std::min<int>(d.BaseAddress, 255); },
-          [](TEasyBus& d, int v) { d.SetAddress(Word(v)); })
-          .Clamp(0, 255)
-          .SpinRow("Adresse", 0, 255, 60)
-          .Suffix(" [0..255]"),
-  };
+  static const TFieldTable<TEasyBus> table = TFieldTable<TEasyBus>{
+      {
+          F::Integer("Converter", &TEasyBus::Converter)
+              .ComboRow(
+                  "Converter", [] { return ConverterNames(); }, 250)
+              .Verbatim(),
+          F::Integer("ComPort", &TEasyBus::ComPort)
+              .ComboRow(
+                  "COM", [] { return ComNames(); }, 80)
+              .Verbatim(),
+          F::Integer("Function", &TEasyBus::Function)
+              .ComboRow(
+                  "Function", [] { return FunctionNames(); }, 250)
+              .Verbatim(),
+          F::DialogOnly(
+              "Address", [](const TEasyBus& d) { return std::min<int>(d.BaseAddress, 255); },
+              [](TEasyBus& d, int v) { d.SetAddress(Word(v)); })
+              .Clamp(0, 255)
+              .SpinRow("Adresse", 0, 255, 60)
+              .Suffix(" [0..255]"),
+      }}.Shown({.Rows = {"ComPort", "Converter", "Address", "Function"}});
   return table;
 }
-
-void TEasyBus::RecordFields(TRecordFields& f) {
-  TIOInterface::RecordFields(f);
-  f.Fields(*this, Fields());
-  if (f.Reading()) PropagateBaseAddress();
-}
+const TDeviceFields* TEasyBus::ClassFields() const { return DeviceFields<TEasyBus>(); }
 
 const std::vector<std::string>& TEasyBus::ComNames() {
   static std::vector<std::string> names;
@@ -222,13 +216,6 @@ const std::vector<std::string>& TEasyBus::FunctionNames() {
   return names;
 }
 
-void TEasyBus::getKonfigData() {
-  TIOInterface::getKonfigData();
-  SetPinEditorPorts();
-  for (const char* row : {"ComPort", "Converter", "Address", "Function"})
-    AddKonfigRow(Fields(), row);
-}
-
 void TEasyBus::PrepareHardware() {
   TIOInterface::PrepareHardware();
   Lib().Load();  // a missing library leaves the device idle, without a message
@@ -240,7 +227,6 @@ void TEasyBus::SimStart() {
   EasyBusTurn = 0;
   Pending = false;
   Thread.reset();
-  PropagateBaseAddress();
   if (Lib().LibraryLoaded()) Lib().Call(dll::easybus::EBOpenCom, ComPort, 4800, Converter);
   TIOInterface::SimStart();
   if (OutPort->Pins.size() > kTrg) OutPort->Pins[kTrg]->LastState = 0;

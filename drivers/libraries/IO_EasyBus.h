@@ -57,8 +57,7 @@ public:
   TEasyBus();
   ~TEasyBus() override;
   static const TFieldTable<TEasyBus>& Fields();
-  void RecordFields(TRecordFields& f) override;
-  void getKonfigData() override;
+  const TDeviceFields* ClassFields() const override;
   void PrepareHardware() override;
   void SimStart() override;
   void SimStop() override;

@@ -39,12 +39,6 @@ THTUsbDevice::THTUsbDevice(const TDeviceClass& row, int library, bool closesAtSt
 
 TVendorLibrary& THTUsbDevice::Library() const { return LibOf(library_); }
 
-void THTUsbDevice::PropagateBaseAddress() {
-  TIOInterface::PropagateBaseAddress();
-  for (auto& p : Ports)
-    if (auto* hp = dynamic_cast<THTUsbPort*>(p.get())) hp->DeviceIndex = DeviceIndex;
-}
-
 void THTUsbDevice::PrepareHardware() {
   TIOInterface::PrepareHardware();
   // A missing library leaves the board unfound: no entry point is called and the device is silent.
@@ -52,7 +46,9 @@ void THTUsbDevice::PrepareHardware() {
 }
 
 void THTUsbDevice::SimStart() {
-  PropagateBaseAddress();
+  // The ports take the board found.
+  for (auto& p : Ports)
+    if (auto* hp = dynamic_cast<THTUsbPort*>(p.get())) hp->DeviceIndex = DeviceIndex;
   if (DeviceIndex != 255) {
     Library().Call(ez::OpenDevice, DeviceIndex, "EZUSB", 0, 0);
     Library().Call(ez::SetDeviceEnabled, DeviceIndex, 1);
@@ -74,7 +70,7 @@ const TFieldTable<THTUsbDevice>& THTUsbDevice::Fields() {
   using F = TFieldOf<THTUsbDevice>;
   using T = THTUsbDevice;
   static const TFieldTable<T> table{
-      F::None(
+      F::DialogOnly(
           "Address", [](const T& d) { return std::min<int>(d.BaseAddress, 31); },
           [](T& d, int v) { d.BaseAddress = Word(v); })
           .Check(0, 31)
@@ -84,17 +80,7 @@ const TFieldTable<THTUsbDevice>& THTUsbDevice::Fields() {
   return table;
 }
 
-void THTUsbDevice::getKonfigData() {
-  TIOInterface::getKonfigData();
-  SetPinEditorPorts();
-  AddKonfigRow(Fields(), "Address");
-}
-
-void THTUsbDevice::setKonfigData() {
-  TIOInterface::setKonfigData();
-  RebuildPinList();
-  PropagateBaseAddress();
-}
+const TDeviceFields* THTUsbDevice::ClassFields() const { return DeviceFields<THTUsbDevice>(); }
 
 void THTUsbDevice::WriteIni(TIniFile& ini, const std::string& section) {
   ini.WriteString(section, "Name", Name);
@@ -230,8 +216,6 @@ THT_USB_8841::THT_USB_8841() : THTUsbDevice(Row, int(TVendorLib::USB8IOADD), fal
   ain_ = &AddPort<THT_USB_8841AInPort>();
   AddPort<THT_USB_8841AOutPort>(*ain_);
   OutputCount = 9;
-  RebuildPinList();
-  PropagateBaseAddress();
 }
 
 // The record keeps the mode and the pins it had; the dialog's mode makes the pins anew, and the
@@ -270,16 +254,11 @@ void THT_USB_8841::RecordFields(TRecordFields& f) {
 }
 
 void THT_USB_8841::getKonfigData() {
-  THTUsbDevice::getKonfigData();
+  THTUsbDevice::getKonfigData();              // the card row
   if (RuntimeMode || StandaloneMode) return;  // the mode changes the pin layout
   AddKonfigRow(Fields(), "Mode").OnChange = [this](TProp& p) {
     PreviewMode(static_cast<TComboProp&>(p).ItemIndex());
   };
-}
-
-void THT_USB_8841::setKonfigData() {
-  THTUsbDevice::setKonfigData();
-  RebuildPinList();
 }
 
 void THT_USB_8841::SimStart() {
@@ -339,8 +318,6 @@ THT_USB_32In32Out::THT_USB_32In32Out() : THTUsbDevice(Row, int(TVendorLib::USB32
   AddPort<THT_USB_32In32OutDOutPort>();
   AddPort<THT_USB_32In32OutDInPort>();
   OutputCount = 32;
-  RebuildPinList();
-  PropagateBaseAddress();
 }
 
 void THT_USB_32In32Out::SimStart() {
@@ -399,7 +376,4 @@ const TDeviceClass THT_USB_REL::Row{
 THT_USB_REL::THT_USB_REL() : THTUsbDevice(Row, int(TVendorLib::USB8IO), true) {
   auto& out = AddPort<THT_USB_RELDOutPort>();
   AddPort<THT_USB_RELDInPort>(out);
-  OutputCount = 8;
-  RebuildPinList();
-  PropagateBaseAddress();
 }

@@ -27,8 +27,7 @@ public:
   void PrepareHardware() override;
   void SimStart() override;
   void SimStop() override;
-  void getKonfigData() override;
-  void setKonfigData() override;
+  const TDeviceFields* ClassFields() const override;
   void WriteIni(TIniFile& ini, const std::string& section) override;
   void ReadIni(TIniFile& ini, const std::string& section) override;
   TVendorLibrary& Library() const;
@@ -36,7 +35,6 @@ public:
 
 protected:
   THTUsbDevice(const TDeviceClass& row, int library, bool closesAtStop);
-  void PropagateBaseAddress() override;
 
 private:
   int library_;
@@ -85,7 +83,6 @@ public:
   THT_USB_8841();
   void RecordFields(TRecordFields& f) override;
   void getKonfigData() override;
-  void setKonfigData() override;
   void SimStart() override;
   THT_USB_8841AInPort& AInPort() { return *ain_; }
   static const TFieldTable<THT_USB_8841>& Fields();
