@@ -10,7 +10,7 @@
 
 template <class D>
 TField<D> ListedDeviceField(int width) {
-  return TFieldOf<D>::None(
+  return TFieldOf<D>::DialogOnly(
              "Address",
              [](const D& d) {
                return d.DeviceNames && d.BaseAddress < d.DeviceNames->size() ? (int)d.BaseAddress
