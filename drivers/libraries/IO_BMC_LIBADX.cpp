@@ -484,7 +484,7 @@ const TFieldTable<TBMC_AD25A>& TBMC_AD25A::Fields() {
       }}.Shown({.Rows = {"Address", Section("Spannung"), "Range"}});
   return table;
 }
-const TDeviceFields* TBMC_AD25A::ClassFields() const { return DeviceFields<TBMC_AD25A>(); }
+const TDriverFields* TBMC_AD25A::ClassFields() const { return DriverFields<TBMC_AD25A>(); }
 
 void TBMC_AD25A::SimStart() {
   Control = nullptr;

@@ -147,7 +147,7 @@ public:
   static const TDeviceClass Row;
   TBMC_AD25A();
   static const TFieldTable<TBMC_AD25A>& Fields();
-  const TDeviceFields* ClassFields() const override;
+  const TDriverFields* ClassFields() const override;
   void SimStart() override;
   void SimStop() override;
   void WriteIni(TIniFile& ini, const std::string& section) override;

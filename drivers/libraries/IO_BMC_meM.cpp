@@ -224,7 +224,7 @@ const TFieldTable<TBMCmeMDevice>& TBMCmeMDevice::Fields() {
   return table;
 }
 
-const TDeviceFields* TBMCmeMDevice::ClassFields() const { return DeviceFields<TBMCmeMDevice>(); }
+const TDriverFields* TBMCmeMDevice::ClassFields() const { return DriverFields<TBMCmeMDevice>(); }
 
 void TBMCmeMDevice::SimStart() {
   TIOInterface::SimStart();

@@ -115,7 +115,7 @@ class TBMCmeMDevice : public TIOInterface {
 public:
   explicit TBMCmeMDevice(const TDeviceClass& row);
   static const TFieldTable<TBMCmeMDevice>& Fields();
-  const TDeviceFields* ClassFields() const override;
+  const TDriverFields* ClassFields() const override;
   // The library is there when the back end made the device's control.
   bool LoadLibrary() override;
   void SimStart() override;

@@ -74,7 +74,7 @@ const TFieldTable<TCompulab_USB>& TCompulab_USB::Fields() {
       }}.Shown({.Rows = {"Device", Section("Modus"), "LowGroupMode", "HighGroupMode"}});
   return table;
 }
-const TDeviceFields* TCompulab_USB::ClassFields() const { return DeviceFields<TCompulab_USB>(); }
+const TDriverFields* TCompulab_USB::ClassFields() const { return DriverFields<TCompulab_USB>(); }
 
 std::string TCompulab_USB::DevicePath(int deviceNumber) {
   return "CompuLABusb_" + std::to_string(deviceNumber - 1);

@@ -33,7 +33,7 @@ public:
   TCompulab_USB();
   ~TCompulab_USB() override;
   static const TFieldTable<TCompulab_USB>& Fields();
-  const TDeviceFields* ClassFields() const override;
+  const TDriverFields* ClassFields() const override;
   void SimStart() override;
   void SimStop() override;
   void MachEsJetzt() override;

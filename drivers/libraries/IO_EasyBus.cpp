@@ -113,7 +113,7 @@ const TFieldTable<TEasyBus>& TEasyBus::Fields() {
       }}.Shown({.Rows = {"ComPort", "Converter", "Address", "Function"}});
   return table;
 }
-const TDeviceFields* TEasyBus::ClassFields() const { return DeviceFields<TEasyBus>(); }
+const TDriverFields* TEasyBus::ClassFields() const { return DriverFields<TEasyBus>(); }
 
 const std::vector<std::string>& TEasyBus::ComNames() {
   static std::vector<std::string> names;

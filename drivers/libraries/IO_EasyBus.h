@@ -57,7 +57,7 @@ public:
   TEasyBus();
   ~TEasyBus() override;
   static const TFieldTable<TEasyBus>& Fields();
-  const TDeviceFields* ClassFields() const override;
+  const TDriverFields* ClassFields() const override;
   void PrepareHardware() override;
   void SimStart() override;
   void SimStop() override;

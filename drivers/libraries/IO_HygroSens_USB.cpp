@@ -80,7 +80,7 @@ const TFieldTable<THTUsbDevice>& THTUsbDevice::Fields() {
   return table;
 }
 
-const TDeviceFields* THTUsbDevice::ClassFields() const { return DeviceFields<THTUsbDevice>(); }
+const TDriverFields* THTUsbDevice::ClassFields() const { return DriverFields<THTUsbDevice>(); }
 
 void THTUsbDevice::WriteIni(TIniFile& ini, const std::string& section) {
   ini.WriteString(section, "Name", Name);

@@ -27,7 +27,7 @@ public:
   void PrepareHardware() override;
   void SimStart() override;
   void SimStop() override;
-  const TDeviceFields* ClassFields() const override;
+  const TDriverFields* ClassFields() const override;
   void WriteIni(TIniFile& ini, const std::string& section) override;
   void ReadIni(TIniFile& ini, const std::string& section) override;
   TVendorLibrary& Library() const;
