@@ -147,10 +147,7 @@ void TBMC_Device::getKonfigData() {
   AddKonfigRow(Fields(), "Address");
 }
 
-void TBMC_Device::RecordFields(TRecordFields& f) {
-  TIOInterface::RecordFields(f);
-  f.Fields(*this, Fields());
-}
+const TDriverFields* TBMC_Device::ClassFields() const { return DriverFields<TBMC_Device>(); }
 
 void TBMC_Device::SimStart() {
   Control = nullptr;
@@ -361,10 +358,7 @@ void TBMC_LIBADX::setKonfigData() {
   numberRows_.clear();
 }
 
-void TBMC_LIBADX::RecordFields(TRecordFields& f) {
-  TIOInterface::RecordFields(f);
-  f.Fields(*this, Fields());
-}
+const TDriverFields* TBMC_LIBADX::ClassFields() const { return DriverFields<TBMC_LIBADX>(); }
 
 void TBMC_LIBADX::SimStart() {
   Control = nullptr;

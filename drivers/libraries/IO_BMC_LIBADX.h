@@ -54,7 +54,7 @@ public:
   explicit TBMC_Device(const TDeviceClass& row);
   static const TFieldTable<TBMC_Device>& Fields();
   void getKonfigData() override;
-  void RecordFields(TRecordFields& f) override;
+  const TDriverFields* ClassFields() const override;
   void SimStart() override;
   void SimStop() override;
   void WriteIni(TIniFile& ini, const std::string& section) override;
@@ -104,7 +104,7 @@ public:
   static const TFieldTable<TBMC_LIBADX>& Fields();
   void getKonfigData() override;
   void setKonfigData() override;
-  void RecordFields(TRecordFields& f) override;
+  const TDriverFields* ClassFields() const override;
   void SimStart() override;
   void SimStop() override;
   void WriteIni(TIniFile& ini, const std::string& section) override;

@@ -193,10 +193,7 @@ void TBMC_PC20::getKonfigData() {
     AddKonfigRow(Fields(), row);
 }
 
-void TBMC_PC20::RecordFields(TRecordFields& f) {
-  TIOInterface::RecordFields(f);
-  f.Fields(*this, Fields());
-}
+const TDriverFields* TBMC_PC20::ClassFields() const { return DriverFields<TBMC_PC20>(); }
 
 void TBMC_PC20::SimStart() {
   if (BaseAddress == 0 || !control_) return;  // the device does not run

@@ -68,7 +68,7 @@ public:
   TBMC_PC20();
   static const TFieldTable<TBMC_PC20>& Fields();
   void getKonfigData() override;
-  void RecordFields(TRecordFields& f) override;
+  const TDriverFields* ClassFields() const override;
   void SimStart() override;
   // The card's control: the library is there when the back end made one.
   bool LoadLibrary() override;
