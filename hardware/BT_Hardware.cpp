@@ -153,9 +153,6 @@ const TBlockClass TBTHardware::Row{
 };
 
 TBTHardware::TBTHardware() : TGrundBT(Row) {
-  ElementClassName.clear();
-  HasProperties = 1;
-  HelpContext = 35500;
   BodyColor1 = 0x909090;
   BodyColor2 = 0xD0D0D0;
 }

@@ -483,11 +483,6 @@ struct TFieldOf {
   // A field the record does not hold: only the dialog edits it.
   QD_FIELD_MAKER(DialogOnly)
 #undef QD_FIELD_MAKER
-  // The former name of DialogOnly, for the device classes not moved yet.
-  template <class... A>
-  static TField<C> None(std::string_view name, A... a) {
-    return Make(name, TStreamKind::DialogOnly, a...);
-  }
   template <class... A>
   static TField<C> ShortString(std::string_view name, int capacity, A... a) {
     return Make(name, TStreamKind::ShortString, a...).Chars(capacity);

@@ -189,7 +189,7 @@ void THT_Temp16::InitComm() { ApplyLine(CommOf(), kHygroLine); }
 const TFieldTable<THT_Temp16>& THT_Temp16::Fields() {
   using T = THT_Temp16;
   static const TFieldTable<T> table{
-      TFieldOf<T>::None("SensorCount", &T::SensorCount, &T::SetSensorCount)
+      TFieldOf<T>::DialogOnly("SensorCount", &T::SensorCount, &T::SetSensorCount)
           .SpinRow("Kan\xE4le", 1, 64, 90),
   };
   return table;
