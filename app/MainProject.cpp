@@ -67,13 +67,39 @@ void MainProject::Write(TStream& stream, TWriter& writer, bool macroFile) {
   Window->WriteToProject(stream, writer);
 }
 
+namespace {
+void CollectElements(TDesign& design, std::vector<TFP_Element*>& out) {
+  out.push_back(&design);
+  for (TFP_Element* e : design.Elements()) {
+    if (auto* d = dynamic_cast<TDesign*>(e)) CollectElements(*d, out);
+    else out.push_back(e);
+  }
+}
+}  // namespace
+
 void MainProject::WriteForComparison(TStream& stream, TWriter& writer, bool macroFile) {
   if (!Window) return Write(stream, writer, macroFile);
+  // A colour that follows the panel's is what the first paint stores, not an edit: the question
+  // compares it as painted, so a file whose stored one is stale asks nothing after a paint.
+  struct Shown {
+    TFP_Element* e;
+    TColor frame, background;
+  };
+  std::vector<TFP_Element*> elements;
+  CollectElements(RootDesign, elements);
+  std::vector<Shown> stored;
+  stored.reserve(elements.size());
+  for (TFP_Element* e : elements) stored.push_back({e, e->Color(), e->HintergrundFarbe});
   struct Restore {
     PanelWindowRecord& w;
-    ~Restore() { w.WithoutPosition = false; }
-  } restore{*Window};
+    std::vector<Shown>& stored;
+    ~Restore() {
+      w.WithoutPosition = false;
+      for (const Shown& s : stored) s.e->StoreColours(s.frame, s.background);
+    }
+  } restore{*Window, stored};
   Window->WithoutPosition = true;
+  for (TFP_Element* e : elements) e->StoreFollowedColours(ProgramSettings().PanelColor);
   Write(stream, writer, macroFile);
 }
 

@@ -404,6 +404,17 @@ public:
   virtual Extended AspectRatio() const { return 0; }
   // When different: store, repaint, and set `Color` to the same value.
   virtual void SetHintergrundFarbe(TColor c);
+  // Puts in place the frame and background colours a paint would: while they follow the
+  // panel, the stored ones are stale until the first paint. Stores only, repaints nothing.
+  void StoreFollowedColours(TColor panel) {
+    if (FrameFollowsPanel) StoreColor(panel);
+    if (BackgroundFollowsPanel) HintergrundFarbe = panel;
+  }
+  // Stores both colours as they were, without a repaint.
+  void StoreColours(TColor frame, TColor background) {
+    StoreColor(frame);
+    HintergrundFarbe = background;
+  }
   // Passed to every hotkey in list order.
   virtual void HotkeyDown(uint16_t key, TShiftState shift);
   virtual void HotkeyUp(uint16_t key, TShiftState shift);

@@ -433,6 +433,34 @@ TEST_F(MainWindowTest, ATidyProjectOpensAndSavesUnchangedAndAsksNothing) {
   EXPECT_EQ(prompt.Questions.size(), 1u);
 }
 
+// Opening a shipped example, letting the window show and paint it, and closing it asks nothing:
+// a colour the first paint puts in place (a frame that follows the panel's) is no edit.
+TEST_F(MainWindowTest, EveryShippedExampleOpensAndClosesWithoutAQuestion) {
+  std::vector<std::filesystem::path> files;
+  for (const auto& e :
+       std::filesystem::directory_iterator(std::string(QD_SOURCE_DIR) + "/data/examples"))
+    if (e.path().extension() == ".prj") files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  ASSERT_GE(files.size(), 8u);
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.string());
+    prompt.Questions.clear();
+    // A copy: nothing of the test may land beside the shipped file.
+    std::string copy = dir.File(file.filename().string());
+    std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing);
+    TForm1& f = Make();
+    f.FormShow();
+    ASSERT_TRUE(f.Session().OpenProjectFile(copy));
+    QCoreApplication::processEvents();
+    f.grab();
+    QCoreApplication::processEvents();
+    prompt.Answers = {TPromptAnswer::Cancel};
+    EXPECT_TRUE(f.close());
+    EXPECT_TRUE(prompt.Questions.empty()) << prompt.Questions.front();
+    form.reset();
+  }
+}
+
 // A file written elsewhere, its wires without the dots the program draws, gets them on opening
 // and asks nothing at close; one whose wires merge on opening is asked about.
 TEST_F(MainWindowTest, DotsSetOnOpeningAreNoEditButMergedWiresAre) {
