@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "hardware/DeviceClass.h"
-#include "hardware/Io_ports.h"  // ShowDriverMissing
+#include "hardware/Io_ports.h"  // TIOInterface
 #include "platform/Cp1252.h"
 #include "platform/Paths.h"
 #include "services/Desktop.h"
@@ -397,12 +397,6 @@ int FindEzUsbBoard(TVendorLibrary& lib, int boardNumber) {
     if (id == uint16_t(lib.Row().EzUsbIdBase + boardNumber)) return index;
   }
   return 255;
-}
-
-bool RequireDeviceLibrary(TVendorLibrary& lib, const std::string& deviceName) {
-  bool loaded = lib.Load();
-  if (!loaded) ShowDriverMissing(deviceName);
-  return loaded;
 }
 
 TVendorLibrary& RowLibrary(const TIOInterface& device) {

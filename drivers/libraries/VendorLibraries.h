@@ -189,11 +189,6 @@ void LoadUIO88();
 // `lib` is one of the three HygroSens units; it must be loaded.
 int FindEzUsbBoard(TVendorLibrary& lib, int boardNumber);
 
-// Loads the library for a driver and, when it is missing, shows the driver-missing warning with
-// the device's name as caption. Returns LibraryLoaded. (A device whose row names its library
-// calls `LoadLibraryOrWarn` instead.)
-bool RequireDeviceLibrary(TVendorLibrary& lib, const std::string& deviceName);
-
 // The library a device's row names (`.Library`); the row must name one.
 TVendorLibrary& RowLibrary(const TIOInterface& device);
 // Makes `VendorLibrary(lib).Load()` the device base's loader (SetDeviceLibraryLoader). Every file
