@@ -52,6 +52,23 @@ std::unique_ptr<T> Reloaded(B& block, uint8_t version = kCircuitFileVersion) {
   return copy;
 }
 
+// The fields `object` records at a file version (`RecordFields`, or what `fields(f)` records),
+// and the same read back; ReadAtVersion gives the reader's position after it.
+template <class B>
+std::vector<uint8_t> WrittenAtVersion(B& object, uint8_t version) {
+  return Written([&](TWriter& w) {
+    TRecordFields f(w, version);
+    object.RecordFields(f);
+  });
+}
+template <class B>
+int64_t ReadAtVersion(B& object, std::vector<uint8_t> bytes, uint8_t version) {
+  return ReadBytes(std::move(bytes), [&](TReader& r) {
+    TRecordFields f(r, version);
+    object.RecordFields(f);
+  });
+}
+
 // A record written and read through the class's field table alone.
 template <class B>
 std::vector<uint8_t> FieldsRecord(B& object) {

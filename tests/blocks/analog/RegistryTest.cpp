@@ -13,6 +13,7 @@
 #include "services/Props.h"
 #include "services/RecordFields.h"
 #include "services/Translate.h"
+#include "support/RecordBytes.h"
 #include "support/StateScope.h"
 
 namespace {
@@ -110,14 +111,8 @@ TEST(AnalogClasses, OlderFileVersionsReadTheirOwnFields) {
   for (uint8_t version : {uint8_t(2), uint8_t(39)}) {
     for (const TBlockClass* e : AnalogClassTable()) {
       std::unique_ptr<TBauteil> obj = e->Create();
-      TMemoryStream ms;
-      {
-        TWriter w(ms);
-        TRecordFields f(w, version);
-        obj->RecordFields(f);
-      }
-      const std::vector<uint8_t> old = ms.Bytes();
-      ms.Seek(0);
+      const std::vector<uint8_t> old = WrittenAtVersion(*obj, version);
+      TMemoryStream ms(old);
       std::unique_ptr<TBauteil> copy = e->Create();
       {
         TReader r(ms);
@@ -126,13 +121,7 @@ TEST(AnalogClasses, OlderFileVersionsReadTheirOwnFields) {
       }
       auto* b = static_cast<TIOBauteil*>(copy.get());
       EXPECT_EQ(b->GetLabel(), PropDialogTitle(b->GetTypeName())) << e->Name;
-      TMemoryStream again;
-      {
-        TWriter w(again);
-        TRecordFields f(w, version);
-        copy->RecordFields(f);
-      }
-      EXPECT_EQ(again.Bytes(), old) << e->Name << " version " << (int)version;
+      EXPECT_EQ(WrittenAtVersion(*copy, version), old) << e->Name << " version " << (int)version;
     }
   }
 }

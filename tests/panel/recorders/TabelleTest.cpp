@@ -12,6 +12,7 @@
 #include "platform/Locale.h"
 #include "platform/Shell.h"
 #include "services/Globals.h"
+#include "support/RecordBytes.h"
 #include "support/ScriptedPropDialog.h"
 #include "services/Translate.h"
 #include "support/ScriptedDesktop.h"
@@ -92,17 +93,8 @@ TEST(ValueTable, ANewTableShowsItsColumnsWhole) {
     int expected[3];
   } cases[] = {{30, {64, 64, 64}}, {1, {64, 64, 64}}, {44, {g.ColWidth(0), 47, 60}}};
   for (const Case& c : cases) {
-    TMemoryStream ms;
-    {
-      TWriter w(ms);
-      TRecordFields f(w, c.version);
-      t.RecordFields(f);
-    }
     TTabelle back;
-    TMemoryStream in(ms.Bytes());
-    TReader r(in);
-    TRecordFields f(r, c.version);
-    back.RecordFields(f);
+    ReadAtVersion(back, WrittenAtVersion(t, c.version), c.version);
     for (int k = 0; k < 3; ++k)
       EXPECT_EQ(back.Grid.ColWidth(k), c.expected[k]) << (int)c.version << "/" << k;
   }
@@ -188,19 +180,11 @@ TEST(ValueTable, HeadingsByFileVersion) {
     TTabelle t;
     t.SetKanal(c.channels);
     for (int k = 0; k < c.channels; ++k) t.Grid.SetCell(k, 0, names[(size_t)k]);
-    TMemoryStream ms;
-    {
-      TWriter w(ms);
-      TRecordFields f(w, c.version);
-      t.RecordFields(f);
-    }
+    const std::vector<uint8_t> bytes = WrittenAtVersion(t, c.version);
     TTabelle back;
-    TMemoryStream in(ms.Bytes());
-    TReader r(in);
-    TRecordFields f(r, c.version);
-    back.RecordFields(f);
     // Every byte of the record was read, no more.
-    EXPECT_EQ(in.Position(), in.Size()) << (int)c.version << "/" << c.channels;
+    EXPECT_EQ(ReadAtVersion(back, bytes, c.version), int64_t(bytes.size()))
+        << (int)c.version << "/" << c.channels;
     ASSERT_EQ(back.Kanal, c.channels);
     for (int k = 0; k < c.channels; ++k)
       EXPECT_EQ(back.Heading(k), c.expected[(size_t)k]) << (int)c.version << "/" << k;
