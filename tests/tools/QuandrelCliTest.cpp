@@ -25,6 +25,7 @@
 
 #include "support/CliRun.h"
 #include "support/FakeLibrary.h"
+#include "support/LogicFamilies.h"
 #include "app/ClassRegistration.h"
 #include "app/HeadlessProject.h"
 #include "blocks/analog/BT_Arithmetic.h"
@@ -365,18 +366,9 @@ TEST_F(QuandrelCli, AStopBlockEndsTheRunAfterItsStep) {
 // One block of every register, routing, arithmetic, memory and jump class: read, run and resaved
 // byte for byte.
 TEST_F(QuandrelCli, FurtherLogicBlocksRunAndResaveUnchanged) {
-  const char* const names[] = {
-      "TBTREG2_T",      "TBTREG4_T", "TBTREG8_T",     "TBTREG16_T",       "TBTREG2",
-      "TBTREG4",        "TBTREG8",   "TBTREG16",      "TBTSREG",          "TBTSREG8",
-      "TBTSREG16",      "TBTSREGL",  "TBTSREGL8",     "TBTSREGL16",       "TBTMUX2",
-      "TBTMUX4",        "TBTMUX8",   "TBTMUX16",      "TBTDMUX2",         "TBTDMUX4",
-      "TBTDMUX8",       "TBTDMUX16", "TBTBustreiber", "TBTAdressdekoder", "TBTADD2",
-      "TBTADD4",        "TBTADD8",   "TBTVGL4",       "TBTVGL8",          "TBTBCDDekoder",
-      "TBTSeg7Decoder", "TBTROM",    "TBTRAM",        "TBTJump",          "TBTJumpTarget",
-      "TBTTestpunkt",   "TBTStop"};
   TPlatine board;
   int x = 200;
-  for (const char* name : names) {
+  for (const char* name : kFurtherLogicClasses) {
     auto* b = static_cast<TIOBauteil*>(CircuitClasses().Create(name).release());
     ASSERT_NE(b, nullptr) << name;
     Put(board, b, x, 200);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "support/AllocCounter.h"
+#include "support/LogicFamilies.h"
 
 #include <algorithm>
 #include <atomic>
@@ -64,17 +65,8 @@ TEST(LogicAllocation, EveryFurtherBlockStepsWithoutAllocating) {
   RegisterLogicClasses(registry);
   LogicBoard lb;
   TLevelSource& src = lb.Source(8);
-  const char* const names[] = {
-      "TBTREG2_T",      "TBTREG4_T", "TBTREG8_T",     "TBTREG16_T",       "TBTREG2",
-      "TBTREG4",        "TBTREG8",   "TBTREG16",      "TBTSREG",          "TBTSREG8",
-      "TBTSREG16",      "TBTSREGL",  "TBTSREGL8",     "TBTSREGL16",       "TBTMUX2",
-      "TBTMUX4",        "TBTMUX8",   "TBTMUX16",      "TBTDMUX2",         "TBTDMUX4",
-      "TBTDMUX8",       "TBTDMUX16", "TBTBustreiber", "TBTAdressdekoder", "TBTADD2",
-      "TBTADD4",        "TBTADD8",   "TBTVGL4",       "TBTVGL8",          "TBTBCDDekoder",
-      "TBTSeg7Decoder", "TBTROM",    "TBTRAM",        "TBTJump",          "TBTJumpTarget",
-      "TBTTestpunkt",   "TBTStop"};
   int x = 1000;
-  for (const char* name : names) {
+  for (const char* name : kFurtherLogicClasses) {
     auto* b = static_cast<TIOBauteil*>(registry.Create(name).release());
     b->MoveBy(x - b->X, 300 - b->Y);
     x += 400;
